@@ -48,9 +48,8 @@ int main(int argc, char** argv) {
     if (debugFile) {
         const std::size_t dot = output.rfind('.');
         const std::size_t slash = output.rfind('/');
-        const std::string base = dot == std::string::npos || (slash != std::string::npos && dot < slash)
-                                     ? output
-                                     : output.substr(0, dot);
+        const std::string base =
+            dot == std::string::npos || (slash != std::string::npos && dot < slash) ? output : output.substr(0, dot);
         if (!QfBuild_Write(base + ".zddebug", qfbuild::WriteDebugFile(project.codeRows.size()))) {
             std::fprintf(stderr, "qfbuild: %s.zddebug: cannot write the debug-information file\n", base.c_str());
             return 1;

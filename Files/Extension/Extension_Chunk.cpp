@@ -3,8 +3,11 @@
 
 #include "Files/Code/Console.h"
 
-bool Extension_LoadChunk(std::uint8_t*, std::uint32_t, std::uint8_t*) { return true; }
+bool Extension_LoadChunk(std::uint8_t*, std::uint32_t, std::uint8_t*) {
+    return true;
+}
 void Extension_LoadLibraries() {}
 void Extension_PreGraphicsInit(const char* libraryFile, const char*) {
-    g_DebugConsole->Output("Pre-graphics initialisation library %s is not loaded yet\n", libraryFile ? libraryFile : "");
+    g_DebugConsole->Output("Pre-graphics initialisation library %s is not loaded yet\n",
+                           libraryFile ? libraryFile : "");
 }

@@ -5,7 +5,9 @@
 
 LanguageTable g_Language;
 
-void Language_Reset() { g_Language = LanguageTable(); }
+void Language_Reset() {
+    g_Language = LanguageTable();
+}
 
 bool Language_LoadChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
     Language_Reset();

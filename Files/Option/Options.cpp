@@ -23,7 +23,9 @@ void Options_SetDefaults() {
 }
 
 namespace {
-bool Options_Bit(std::uint64_t bits, int bit) { return (bits >> bit) & 1; }
+bool Options_Bit(std::uint64_t bits, int bit) {
+    return (bits >> bit) & 1;
+}
 
 long long Options_ParseInteger(const char* text, int base) {
     if (!text) return 0;

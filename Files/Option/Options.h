@@ -8,14 +8,14 @@
 
 struct OptionsSettings {
     // Reset at the start of every chunk pass.
-    bool fullScreen = false;         // bit 0
-    bool showCursor = true;          // bit 4
+    bool fullScreen = false; // bit 0
+    bool showCursor = true;  // bit 4
     std::uint32_t windowColour = 0xFFFFFF;
-    bool altEnterToggle = true;      // bit 9
+    bool altEnterToggle = true; // bit 9
     bool errorDialogs = true;
     bool bit1 = false, bit3 = false, bit5 = false, bit20 = false, bit22 = false; // kept, not read
-    bool freezeWhenInactive = false; // bit 15
-    bool errorsFatal = false;        // bit 21
+    bool freezeWhenInactive = false;                                             // bit 15
+    bool errorsFatal = false;                                                    // bit 21
     std::vector<std::pair<std::string, std::string>> constants; // every constant without a meaning here
 
     // Bits 27 to 36 keep their values until an options chunk sets them. Their start values are

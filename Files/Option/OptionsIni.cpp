@@ -35,7 +35,8 @@ bool OptionsIniFile::Parse(const std::string& text, OptionsIniFile& out) {
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
         if (line[0] == '[') {
             const std::size_t close = line.find(']');
-            out.sections.push_back({OptionsIni_Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)), {}});
+            out.sections.push_back(
+                {OptionsIni_Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)), {}});
             continue;
         }
         const std::size_t equals = line.find('=');
@@ -76,10 +77,17 @@ void Runner_ReadOptionsIni(const OptionsIniFile* ini) {
     }
     if (const char* method = ini->Get("Windows", "VertexBufferMethod"); method && !g_CommandLine.vertexBufferSet) {
         switch (std::strtol(method, nullptr, 10)) {
-            case 0: g_CommandLine.multiVB = true, g_CommandLine.noVB = false; break;
-            case 1: g_CommandLine.multiVB = false, g_CommandLine.noVB = false; break;
-            case 2: g_CommandLine.multiVB = false, g_CommandLine.noVB = true; break;
-            default: break;
+            case 0:
+                g_CommandLine.multiVB = true, g_CommandLine.noVB = false;
+                break;
+            case 1:
+                g_CommandLine.multiVB = false, g_CommandLine.noVB = false;
+                break;
+            case 2:
+                g_CommandLine.multiVB = false, g_CommandLine.noVB = true;
+                break;
+            default:
+                break;
         }
     }
     if (const char* sync = ini->Get("Windows", "AlternateSyncMethod"); sync && !g_CommandLine.manualVSync)
@@ -89,9 +97,11 @@ void Runner_ReadOptionsIni(const OptionsIniFile* ini) {
         g_CommandLine.sleepMargin = value < 0 ? 0 : int(value);
     }
     if (const char* v = ini->Get("DEFAULT", "OrientLandscape")) g_Options.orientLandscape = OptionsIni_Flag(v);
-    if (const char* v = ini->Get("DEFAULT", "OrientLandscapeFlipped")) g_Options.orientLandscapeFlipped = OptionsIni_Flag(v);
+    if (const char* v = ini->Get("DEFAULT", "OrientLandscapeFlipped"))
+        g_Options.orientLandscapeFlipped = OptionsIni_Flag(v);
     if (const char* v = ini->Get("DEFAULT", "OrientPortrait")) g_Options.orientPortrait = OptionsIni_Flag(v);
-    if (const char* v = ini->Get("DEFAULT", "OrientPortraitFlipped")) g_Options.orientPortraitFlipped = OptionsIni_Flag(v);
+    if (const char* v = ini->Get("DEFAULT", "OrientPortraitFlipped"))
+        g_Options.orientPortraitFlipped = OptionsIni_Flag(v);
     if (const char* debug = ini->Get("DEFAULT", "Debug")) {
         if (std::strtol(debug, nullptr, 10) != 0) {
             g_CommandLine.debug = true;

@@ -15,7 +15,7 @@ struct OptionsIniFile {
     std::vector<Section> sections;
 
     static bool Parse(const std::string& text, OptionsIniFile& out);
-    static bool Load(const char* path, OptionsIniFile& out); // false when the file cannot be read
+    static bool Load(const char* path, OptionsIniFile& out);     // false when the file cannot be read
     const char* Get(const char* section, const char* key) const; // null when missing
 };
 

@@ -22,7 +22,9 @@ std::uint32_t RoomChunk_OrderCountOffset(unsigned version) {
 }
 } // namespace
 
-bool Room_Load(std::uint8_t*, std::uint32_t, std::uint8_t*) { return true; }
+bool Room_Load(std::uint8_t*, std::uint32_t, std::uint8_t*) {
+    return true;
+}
 
 bool Room_LoadOrder(const std::uint8_t* header, std::uint32_t length) {
     g_RoomChunkOrder.clear();
@@ -36,12 +38,22 @@ bool Room_LoadOrder(const std::uint8_t* header, std::uint32_t length) {
     return true;
 }
 
-int Room_OrderCount() { return int(g_RoomChunkOrder.size()); }
+int Room_OrderCount() {
+    return int(g_RoomChunkOrder.size());
+}
 int Room_OrderAt(int position) {
     return position >= 0 && position < int(g_RoomChunkOrder.size()) ? g_RoomChunkOrder[position] : -1;
 }
 
-void Room_SetLastInstanceId(std::int32_t id) { g_RoomChunkLastInstanceId = id; }
-void Room_SetLastTileId(std::int32_t id) { g_RoomChunkLastTileId = id; }
-std::int32_t Room_GetLastInstanceId() { return g_RoomChunkLastInstanceId; }
-std::int32_t Room_GetLastTileId() { return g_RoomChunkLastTileId; }
+void Room_SetLastInstanceId(std::int32_t id) {
+    g_RoomChunkLastInstanceId = id;
+}
+void Room_SetLastTileId(std::int32_t id) {
+    g_RoomChunkLastTileId = id;
+}
+std::int32_t Room_GetLastInstanceId() {
+    return g_RoomChunkLastInstanceId;
+}
+std::int32_t Room_GetLastTileId() {
+    return g_RoomChunkLastTileId;
+}

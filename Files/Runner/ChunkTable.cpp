@@ -16,7 +16,8 @@
 #include "Files/Runner/DataFile.h"
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Runner/GameHeader.h"
-#include "Files/Script/Script_Chunk.h"
+#include "Files/Code/Console.h"
+#include "Files/Script/Script.h"
 #include "Files/Sequence/Sequence_Chunk.h"
 #include "Files/Shader/Shader_Chunk.h"
 #include "Files/Sound/Audio_Chunk.h"
@@ -31,9 +32,30 @@ bool ChunkTable_Extension(std::uint8_t* chunk, std::uint32_t length, std::uint8_
     return result;
 }
 
+// The script table's reader trusts its entries; every offset is checked here first.
+bool ChunkTable_Scripts(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image) {
+    const ChunkView view{chunk, length};
+    const std::uint64_t count = view.U32(0);
+    if (!view.Has(4, count * 4)) {
+        g_DebugConsole->Output("SCPT: the list of %u scripts runs past its chunk (%u bytes)\n", unsigned(count),
+                               length);
+        return false;
+    }
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint32_t offset = view.U32(4 + i * 4);
+        if (offset == 0) continue;
+        const std::uint8_t* entry = DataFile_At(offset, 8);
+        if (!entry || !DataFile_String(DataFile_U32(entry))) {
+            g_DebugConsole->Output("SCPT: script %u lies outside the data file; no scripts loaded\n", unsigned(i));
+            return false;
+        }
+    }
+    return Script_LoadChunk(chunk, length, image);
+}
+
 const ChunkHandler kChunkTableHeaderPass[] = {
-    {DataFile_Tag("STRG"), DataFile_StringChunk},  {DataFile_Tag("GEN7"), Runner_HeaderStep},
-    {DataFile_Tag("GEN8"), Runner_HeaderStep},     {DataFile_Tag("GENL"), Runner_HeaderStep},
+    {DataFile_Tag("STRG"), DataFile_StringChunk},     {DataFile_Tag("GEN7"), Runner_HeaderStep},
+    {DataFile_Tag("GEN8"), Runner_HeaderStep},        {DataFile_Tag("GENL"), Runner_HeaderStep},
     {DataFile_Tag("CODE"), DataFile_CodeChunkHeader}, {DataFile_Tag("VARI"), VARI_Load},
     {DataFile_Tag("EXTN"), ChunkTable_Extension},
 };
@@ -50,7 +72,7 @@ const ChunkHandler kChunkTableChunkPass[] = {
     {DataFile_Tag("SPRT"), Sprite_Load},
     {DataFile_Tag("BGND"), Background_Load},
     {DataFile_Tag("PATH"), Path_Load},
-    {DataFile_Tag("SCPT"), Script_LoadChunk},
+    {DataFile_Tag("SCPT"), ChunkTable_Scripts},
     {DataFile_Tag("GLOB"), DataFile_GlobalInitChunk},
     {DataFile_Tag("QFEN"), DataFile_GameEndChunk},
     {DataFile_Tag("SHDR"), Shader_LoadChunk},
@@ -83,5 +105,6 @@ const ChunkHandler kChunkTableChunkPass[] = {
 };
 } // namespace
 
-const ChunkTable g_HeaderPassChunks{kChunkTableHeaderPass, sizeof kChunkTableHeaderPass / sizeof kChunkTableHeaderPass[0]};
+const ChunkTable g_HeaderPassChunks{kChunkTableHeaderPass,
+                                    sizeof kChunkTableHeaderPass / sizeof kChunkTableHeaderPass[0]};
 const ChunkTable g_ChunkPassChunks{kChunkTableChunkPass, sizeof kChunkTableChunkPass / sizeof kChunkTableChunkPass[0]};

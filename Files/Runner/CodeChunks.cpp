@@ -5,10 +5,13 @@
 #include "Files/Particle/Particle_Chunk.h"
 #include "Files/Runner/DataFile.h"
 #include "Files/Runner/DataFileImage.h"
-#include "Files/Runner/DataFile_Links.h"
+#include "Files/Code/Function.h"
+#include "Files/Script/Script.h"
+#include "Files/Variable/Variable.h"
 #include "Files/Runner/GameHeader.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 // A count followed by count words, all inside the chunk; false (count 0) otherwise.
@@ -19,7 +22,8 @@ bool CodeChunks_CountedWords(std::uint8_t* chunk, std::uint32_t length, const ch
     words = nullptr;
     const std::uint64_t n = view.U32(0);
     if (!view.Has(0, 4) || !view.Has(4, n * 4)) {
-        g_DebugConsole->Output("%s: the list of %u entries runs past its chunk (%u bytes)\n", what, unsigned(n), length);
+        g_DebugConsole->Output("%s: the list of %u entries runs past its chunk (%u bytes)\n", what, unsigned(n),
+                               length);
         return false;
     }
     count = std::uint32_t(n);
@@ -31,14 +35,22 @@ bool CodeChunks_CountedWords(std::uint8_t* chunk, std::uint32_t length, const ch
 std::uint32_t CodeChunks_OperandSize(std::uint32_t instruction) {
     if (!((instruction >> 24) & 0x40)) return 0;
     switch ((instruction >> 16) & 0xF) {
-        case 0: case 3: return 8;
-        case 1: case 2: case 4: case 5: case 6: return 4;
-        default: return 0;
+        case 0:
+        case 3:
+            return 8;
+        case 1:
+        case 2:
+        case 4:
+        case 5:
+        case 6:
+            return 4;
+        default:
+            return 0;
     }
 }
 
 const std::uint8_t kCodeChunksOldOperations[32] = {0,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
-                                                    20, 21, 21, 21, 21, 21, 21, 22, 23, 24, 25, 26, 27, 28, 29, 31};
+                                                   20, 21, 21, 21, 21, 21, 21, 22, 23, 24, 25, 26, 27, 28, 29, 31};
 
 // Steps through [code, code + length); the old layout rewrites each instruction's operation.
 void CodeChunks_Walk(std::uint8_t* code, std::uint32_t length, bool oldLayout) {
@@ -106,8 +118,13 @@ bool DataFile_CodeChunkWalk(std::uint8_t* chunk, std::uint32_t length, std::uint
 }
 
 bool DataFile_GlobalInitChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
-    return CodeChunks_CountedWords(chunk, length, "GLOB", g_DataFileState.globalInitCount,
-                                   g_DataFileState.globalInitIds);
+    const bool ok =
+        CodeChunks_CountedWords(chunk, length, "GLOB", g_DataFileState.globalInitCount, g_DataFileState.globalInitIds);
+    std::vector<std::int32_t> ids(g_DataFileState.globalInitCount);
+    for (std::uint32_t i = 0; i < g_DataFileState.globalInitCount; ++i)
+        ids[i] = DataFile_I32(g_DataFileState.globalInitIds + 4 * i);
+    Script_SetGlobalInitialisers(ids.data(), int(ids.size()));
+    return ok;
 }
 
 bool DataFile_GameEndChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
@@ -125,7 +142,8 @@ bool DataFile_FeatureChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8
     std::uint32_t count;
     const std::uint8_t* list;
     if (!CodeChunks_CountedWords(chunk, length, "FEAT", count, list)) return false;
-    for (std::uint32_t i = 0; i < count; ++i) g_DataFileState.features.push_back(DataFile_String(DataFile_U32(list + 4 * i)));
+    for (std::uint32_t i = 0; i < count; ++i)
+        g_DataFileState.features.push_back(DataFile_String(DataFile_U32(list + 4 * i)));
     return true;
 }
 
@@ -165,7 +183,8 @@ bool FUNC_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
     for (std::uint64_t r = 0; r < count; ++r) {
         const std::uint64_t at = first + r * 12;
         const char* name = view.String(at);
-        const int id = Function_FindIdByName(name);
+        int id = -1;
+        Function_FindIdByName(name, &id);
         if (id < 0) CodeChunks_LoadError("Error on load\nUnable to find function %s\n", name, true);
         std::uint64_t offset = view.U32(at + 8);
         const std::uint32_t references = view.U32(at + 4);
@@ -202,7 +221,8 @@ bool VARI_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
         const std::int32_t globals = view.I32(0);
         std::int32_t instances = view.I32(4);
         if (instances == 0) instances = 2;
-        (void)instances;
+        g_DataFileState.variGlobalCount = globals;
+        g_DataFileState.variInstanceCount = instances;
         Variable_InitTables(globals, int((std::uint64_t(length) - 12 + 19) / 20));
         at = 12;
         recordSize = 20;

@@ -9,7 +9,10 @@
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Runner/DataFile_Links.h"
 #include "Files/Runner/GameHeader.h"
-#include "Files/Script/Script_Chunk.h"
+#include "Files/Code/CodeTable.h"
+#include "Files/Code/Error.h"
+#include "Files/Script/Script.h"
+#include "Files/Variable/Variable.h"
 #include "Files/Sequence/Sequence_Chunk.h"
 #include "Win32/QuillfenM.h"
 
@@ -101,20 +104,22 @@ void DataFile_ReadDebugFile(const std::string& gamePath) {
 }
 
 // Step 9 of the chunk pass: names of the compiled code's records become slots and ids.
-void DataFile_BindCompiledCode(DataFileCodeInfo* info) {
+void DataFile_BindCompiledCode(CompiledCodeInfo* info) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     int variableCount = 0, functionCount = 0;
-    if (info->variables) {
-        for (DataFileCodeRecord** r = info->variables; *r; ++r, ++variableCount) {
-            DataFileCodeRecord* record = *r;
-            if (record->id >= 100000) {
-                const int index = record->id - 100000;
-                if (index >= Variable_InstanceNameCapacity()) {
+    if (info->variableRecords) {
+        for (CompiledRecord** r = info->variableRecords; *r; ++r, ++variableCount) {
+            CompiledRecord* record = *r;
+            if (record->id >= VARIABLE_SLOT_BASE) {
+                // The instance-name table holds the counts the tables were made with; an id past it
+                // would write outside the table.
+                const int index = record->id - VARIABLE_SLOT_BASE;
+                if (index >= g_DataFileState.instanceNameCapacity) {
                     char text[1024];
                     std::snprintf(text, sizeof text,
                                   "Error on load\nVariable %s has id %d, beyond the %d instance variable names\n",
-                                  record->name ? record->name : "", record->id, Variable_InstanceNameCapacity());
+                                  record->name ? record->name : "", record->id, g_DataFileState.instanceNameCapacity);
                     Error_ReportText(text);
                     DataFile_Exit(1);
                 }
@@ -125,22 +130,24 @@ void DataFile_BindCompiledCode(DataFileCodeInfo* info) {
         }
     }
     const auto afterVariables = Clock::now();
-    if (info->functions)
-        for (DataFileCodeRecord** r = info->functions; *r; ++r, ++functionCount)
-            (*r)->id = Function_FindIdByName((*r)->name);
+    if (info->functionRecords)
+        for (CompiledRecord** r = info->functionRecords; *r; ++r, ++functionCount) {
+            int id = -1;
+            Function_FindIdByName((*r)->name, &id);
+            (*r)->id = id;
+        }
     const auto afterFunctions = Clock::now();
-    for (int i = 0; info->rows && i < info->codeCount; ++i) {
-        DataFileCodeRow& row = info->rows[i];
+    for (int i = 0; info->functionTable && i < info->codeEntryCount; ++i) {
+        CompiledFunctionRow& row = info->functionTable[i];
         if (!row.record) continue;
-        const int id = Function_FindIdByName(row.name);
-        if (id > 0) row.record->id = id;
+        int id = -1;
+        if (Function_FindIdByName(row.name, &id) && id > 0) row.record->id = id;
     }
     const auto end = Clock::now();
     auto ms = [](Clock::duration d) { return int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); };
-    g_OutputConsole->Output(
-        "ZDC lookup took %d (%d) (%d) (%d) ms with %d userfuncs %d patched funcs %d vars\n", ms(end - start),
-        ms(afterVariables - start), ms(afterFunctions - afterVariables), ms(end - afterFunctions), info->codeCount,
-        functionCount, variableCount);
+    g_OutputConsole->Output("ZDC lookup took %d (%d) (%d) (%d) ms with %d userfuncs %d patched funcs %d vars\n",
+                            ms(end - start), ms(afterVariables - start), ms(afterFunctions - afterVariables),
+                            ms(end - afterFunctions), info->codeEntryCount, functionCount, variableCount);
 }
 } // namespace
 
@@ -158,10 +165,11 @@ void DataFile_Exit(int code) {
 
 bool RunnerLoadGame() {
     g_StartupLogConsole->Output("RunnerLoadGame: %s\n", g_GameFileName.c_str());
-    DataFileCodeInfo* info = DataFile_GetCodeInfo();
+    CompiledCodeInfo* info = Code_GetCompiledCode();
+    if (info) Code_InitGlobals(info);
 
     std::string path;
-    bool embedded = info && info->embeddedData && info->embeddedSize > 0;
+    const bool embedded = info && info->embeddedData && info->embeddedSize > 0;
     if (!embedded) {
         if (g_GameFileName.empty()) {
             // No file dialog on this platform yet: a missing game ends the run as in headless mode.
@@ -193,7 +201,8 @@ bool RunnerLoadGame() {
     if (!embedded) DataFile_ReadDebugFile(path);
 
     if (embedded) {
-        std::vector<std::uint8_t> copy(info->embeddedData, info->embeddedData + info->embeddedSize);
+        const auto* bytes = static_cast<const std::uint8_t*>(info->embeddedData);
+        std::vector<std::uint8_t> copy(bytes, bytes + info->embeddedSize);
         DataFile_SetImage(std::move(copy));
     } else if (!g_DataFile.base) {
         const auto start = std::chrono::steady_clock::now();
@@ -216,7 +225,9 @@ bool RunnerLoadGame() {
     return true;
 }
 
-bool Runner_HeaderPass() { return Runner_HeaderPass(g_DataFile.base, g_DataFile.size); }
+bool Runner_HeaderPass() {
+    return Runner_HeaderPass(g_DataFile.base, g_DataFile.size);
+}
 
 bool Runner_HeaderPass(std::uint8_t* image, std::uint32_t size) {
     if (image != g_DataFile.base || size != g_DataFile.size) {
@@ -235,20 +246,26 @@ bool Runner_ChunkPass(std::uint8_t* image, std::uint32_t size) {
     g_StartupLogConsole->Output("initialise everything! %p, %u\n", static_cast<void*>(image), size);
     g_DataFile.base = image;
     g_DataFile.size = size;
-    ScriptChunk_Reset();
+    Script_Init();
     Options_SetDefaults();
     Language_Reset();
 
-    DataFileCodeInfo* info = DataFile_GetCodeInfo();
-    int globalCount = 0, instanceCount = 0;
+    CompiledCodeInfo* info = Code_GetCompiledCode();
+    int globalCount = g_DataFileState.variGlobalCount, instanceCount = g_DataFileState.variInstanceCount;
     if (info) {
-        globalCount = info->globalCount;
-        instanceCount = info->instanceCount;
-        Variable_InitTables(globalCount, instanceCount);
-        if (info->variables) {
-            int i = 0;
-            for (DataFileCodeRecord** r = info->variables; *r && i < globalCount; ++r, ++i)
-                (*r)->id = Variable_RegisterGlobal((*r)->name);
+        if (info->globalVariableCount >= 1) globalCount = info->globalVariableCount;
+        if (info->instanceVariableCount >= 1) instanceCount = info->instanceVariableCount;
+        // Units made while loading (rooms, UI layers) size the code table from the compiled
+        // table's rows: a compiled data file has no bytecode entries to count.
+        g_CodeEntryCount = info->codeEntryCount;
+    }
+    Variable_InitTables(globalCount, instanceCount);
+    g_DataFileState.instanceNameCapacity = instanceCount;
+    if (info && info->variableRecords) {
+        int i = 0;
+        for (CompiledRecord** r = info->variableRecords; *r && i < globalCount; ++r, ++i) {
+            (*r)->id = Variable_RegisterGlobal((*r)->name);
+            Variable_AppendGlobalName((*r)->name);
         }
     }
     Runner_CreateGlobalObject(globalCount > instanceCount ? globalCount : instanceCount);
@@ -266,7 +283,7 @@ bool PrepareGame() {
     g_OutputConsole->Output("Audio_Init()\n");
     g_OutputConsole->Output("Game_Prepare()\n");
     g_OutputConsole->Output("Script_Prepare() \n");
-    if (Script_Prepare() != 1) failure = "Failed to compile the scripts.";
+    if (!Script_Prepare()) failure = "Failed to compile the scripts.";
     if (!failure) {
         g_OutputConsole->Output("TimeLine_Prepare() \n");
         if (!TimeLine_Prepare()) failure = "Failed to compile the actions in the time lines.";
@@ -296,6 +313,5 @@ const std::uint8_t* Code_GetEntry(int codeIndex) {
 void Runner_FreeGameData() {
     DataFile_SetImage({});
     g_DataFileState = DataFileState();
-    ScriptChunk_Reset();
     Language_Reset();
 }

@@ -11,10 +11,13 @@ struct DataFileState {
     std::uint32_t stringCount = 0;
     const std::uint8_t* stringList = nullptr; // the offsets after the STRG count
     bool codePresent = false;
-    std::uint32_t codeCount = 0;              // bytecode entries; kept only without compiled code
+    std::uint32_t codeCount = 0; // bytecode entries; kept only without compiled code
     const std::uint8_t* codeOffsets = nullptr;
     const std::uint8_t* variChunk = nullptr;
     std::uint32_t variWords = 0;
+    int variGlobalCount = 0; // the variable chunk's counts, used without compiled code
+    int variInstanceCount = 0;
+    int instanceNameCapacity = 0;      // entries of the instance-name table made by the chunk pass
     std::uint32_t globalInitCount = 0; // GLOB: code ids of the global initialisers
     const std::uint8_t* globalInitIds = nullptr;
     std::uint32_t gameEndCount = 0; // QFEN: code ids run at game end

@@ -23,7 +23,9 @@ inline std::uint32_t DataFile_U32(const std::uint8_t* at) {
     std::memcpy(&v, at, 4);
     return v;
 }
-inline std::int32_t DataFile_I32(const std::uint8_t* at) { return std::int32_t(DataFile_U32(at)); }
+inline std::int32_t DataFile_I32(const std::uint8_t* at) {
+    return std::int32_t(DataFile_U32(at));
+}
 inline std::uint64_t DataFile_U64(const std::uint8_t* at) {
     std::uint64_t v;
     std::memcpy(&v, at, 8);
@@ -34,7 +36,9 @@ inline float DataFile_F32(const std::uint8_t* at) {
     std::memcpy(&v, at, 4);
     return v;
 }
-inline void DataFile_PutU32(std::uint8_t* at, std::uint32_t v) { std::memcpy(at, &v, 4); }
+inline void DataFile_PutU32(std::uint8_t* at, std::uint32_t v) {
+    std::memcpy(at, &v, 4);
+}
 
 // True when [offset, offset + length) lies inside the loaded image.
 bool DataFile_InImage(std::uint64_t offset, std::uint64_t length);

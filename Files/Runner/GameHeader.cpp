@@ -5,12 +5,15 @@
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Runner/DataFile_Links.h"
+#include "Files/Variable/Variable.h"
 
 #include <cstring>
 
 GameHeaderState g_GameHeader;
 
-void GameHeader_Reset() { g_GameHeader = GameHeaderState(); }
+void GameHeader_Reset() {
+    g_GameHeader = GameHeaderState();
+}
 
 namespace {
 // Window size and option flags, read by both passes from version 8 on.
@@ -49,6 +52,7 @@ bool Runner_HeaderStep(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*)
     g_GameHeader.featureMask = g_GameHeader.version >= 12 ? view.U64(112, ~std::uint64_t(0)) : ~std::uint64_t(0);
     GameHeader_ReadWindow(view);
     g_GameHeader.newLayout = g_GameHeader.version >= 15;
+    g_VariableNewLayout = g_GameHeader.newLayout;
 
     g_StartupLogConsole->Output("InitQFLFunctions\n");
     InitQFLFunctions();

@@ -23,7 +23,8 @@ bool TXTR_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
         const std::uint32_t blobLength = DataFile_U32(entry + 8);
         const std::uint32_t blobOffset = DataFile_U32(entry + 24);
         const std::uint8_t* blob = blobOffset ? DataFile_At(blobOffset, blobLength) : nullptr;
-        if (blobOffset && !blob) g_DebugConsole->Output("TXTR: page %u's image lies outside the data file\n", unsigned(i));
+        if (blobOffset && !blob)
+            g_DebugConsole->Output("TXTR: page %u's image lies outside the data file\n", unsigned(i));
         // A page without a blob is loaded on demand; the graphics area keeps its size then.
         g_DataFileState.texturePageIds.push_back(GR_Texture_AddPage(blob, blob ? blobLength : 0, (flags & 1) != 0));
     }

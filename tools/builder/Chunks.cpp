@@ -8,7 +8,10 @@ void WriteHeader(DataFileWriter& writer, const HeaderDesc& h) {
     c.U8(h.version);
     c.U16(0);
     c.U32(0);
-    if (h.configName) c.String(*h.configName); else c.NoString();
+    if (h.configName)
+        c.String(*h.configName);
+    else
+        c.NoString();
     c.I32(h.lastInstanceId);
     c.I32(h.lastTileId);
     c.U32(h.gameId);
@@ -19,19 +22,26 @@ void WriteHeader(DataFileWriter& writer, const HeaderDesc& h) {
     c.I32(h.height);
     c.U32(h.flags);
     c.Zeros(28); // 72
-    if (h.displayName) c.String(*h.displayName); else c.NoString(); // 100
-    c.U64(0);              // 104
-    c.U64(h.featureMask);  // 112
-    c.I32(0);              // 120
-    c.I32(6502);           // 124
+    if (h.displayName)
+        c.String(*h.displayName);
+    else
+        c.NoString();                         // 100
+    c.U64(0);                                 // 104
+    c.U64(h.featureMask);                     // 112
+    c.I32(0);                                 // 120
+    c.I32(6502);                              // 124
     c.U32(std::uint32_t(h.roomOrder.size())); // 128
     for (std::int32_t room : h.roomOrder) c.I32(room);
     c.Zeros(40);
     c.F32(h.gameSpeed);
     if (h.version < 14) {
         // Older headers keep the room order count at a version-dependent offset, list after it.
-        const std::size_t at = h.version < 8 ? 44 : h.version < 10 ? 100 : h.version == 10 ? 104
-                             : h.version == 11 ? 112 : h.version == 12 ? 120 : 124;
+        const std::size_t at = h.version < 8     ? 44
+                               : h.version < 10  ? 100
+                               : h.version == 10 ? 104
+                               : h.version == 11 ? 112
+                               : h.version == 12 ? 120
+                                                 : 124;
         c.PutU32(at, std::uint32_t(h.roomOrder.size()));
         for (std::size_t i = 0; i < h.roomOrder.size(); ++i) c.PutU32(at + 4 + 4 * i, std::uint32_t(h.roomOrder[i]));
     }
@@ -43,8 +53,8 @@ void WriteOptions(DataFileWriter& writer, const OptionsDesc& o) {
     c.U32(o.layoutVersion);
     c.U64(o.bits);
     c.Zeros(4);
-    c.U32(o.windowColour); // 20
-    c.Zeros(36);           // 24
+    c.U32(o.windowColour);                    // 20
+    c.Zeros(36);                              // 24
     c.U32(std::uint32_t(o.constants.size())); // 60
     for (const auto& constant : o.constants) {
         c.String(constant.first);
@@ -62,7 +72,10 @@ void WriteLanguages(DataFileWriter& writer, const LanguageDesc& l) {
         c.String(language.name);
         c.String(language.region);
         for (std::size_t e = 0; e < l.entries.size(); ++e)
-            if (e < language.texts.size()) c.String(language.texts[e]); else c.NoString();
+            if (e < language.texts.size())
+                c.String(language.texts[e]);
+            else
+                c.NoString();
     }
 }
 

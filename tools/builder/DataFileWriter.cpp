@@ -16,7 +16,9 @@ std::size_t Chunk::Bytes(const void* bytes, std::size_t count) {
     data_.insert(data_.end(), p, p + count);
     return at;
 }
-std::size_t Chunk::U8(std::uint8_t v) { return Bytes(&v, 1); }
+std::size_t Chunk::U8(std::uint8_t v) {
+    return Bytes(&v, 1);
+}
 std::size_t Chunk::U16(std::uint16_t v) {
     const std::uint8_t b[2] = {std::uint8_t(v), std::uint8_t(v >> 8)};
     return Bytes(b, 2);
@@ -68,7 +70,9 @@ void Chunk::PutU32(std::size_t position, std::uint32_t v) {
     std::memcpy(&data_[position], b, 4);
 }
 
-Chunk& DataFileWriter::Add(const std::string& tag) { return chunks_.emplace_back(tag); }
+Chunk& DataFileWriter::Add(const std::string& tag) {
+    return chunks_.emplace_back(tag);
+}
 
 std::vector<std::uint8_t> DataFileWriter::Finish(bool alwaysWriteStrings) {
     // The string table: every distinct text once, in the order of first use.

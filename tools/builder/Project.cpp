@@ -94,8 +94,8 @@ private:
 };
 
 const std::map<std::string, std::uint32_t> kHeaderFlagNames = {
-    {"full_screen", 0x1},   {"keep_aspect", 0x10},         {"show_cursor", 0x20}, {"resizable", 0x40},
-    {"steam", 0x1000},      {"roaming_save_area", 0x2000}, {"borderless", 0x4000}, {"extension_flag", 0x10000},
+    {"full_screen", 0x1}, {"keep_aspect", 0x10},         {"show_cursor", 0x20},  {"resizable", 0x40},
+    {"steam", 0x1000},    {"roaming_save_area", 0x2000}, {"borderless", 0x4000}, {"extension_flag", 0x10000},
 };
 
 // Option bits by name; the inverted ones are named after what setting the bit does.
@@ -124,7 +124,8 @@ void ReadHeader(const Reader& r, json_object* h, HeaderDesc& out) {
     if (json_object* v = Reader::Get(h, "project_name")) out.projectName = r.String(v, "header.project_name");
     if (json_object* v = Reader::Get(h, "display_name")) out.displayName = r.String(v, "header.display_name");
     if (json_object* v = Reader::Get(h, "config")) out.configName = r.String(v, "header.config");
-    if (json_object* v = Reader::Get(h, "game_id")) out.gameId = std::uint32_t(r.Int(v, "header.game_id", 0, 0xFFFFFFFF));
+    if (json_object* v = Reader::Get(h, "game_id"))
+        out.gameId = std::uint32_t(r.Int(v, "header.game_id", 0, 0xFFFFFFFF));
     if (json_object* v = Reader::Get(h, "width")) out.width = std::int32_t(r.Int(v, "header.width", 1, 65535));
     if (json_object* v = Reader::Get(h, "height")) out.height = std::int32_t(r.Int(v, "header.height", 1, 65535));
     if (json_object* v = Reader::Get(h, "speed")) out.gameSpeed = float(r.Number(v, "header.speed"));
@@ -235,7 +236,8 @@ void ReadManifest(const Reader& r, json_object* v, Project& out, Rows& rows) {
     std::string line;
     while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) r.Fail("code_manifest", "\"" + file + "\" row " + std::to_string(out.codeRows.size()) + " has no name");
+        if (line.empty())
+            r.Fail("code_manifest", "\"" + file + "\" row " + std::to_string(out.codeRows.size()) + " has no name");
         if (!rows.byName.emplace(line, std::uint32_t(out.codeRows.size())).second)
             r.Fail("code_manifest", "\"" + file + "\" has the duplicate name \"" + line + "\"");
         out.codeRows.push_back(line);
@@ -265,7 +267,8 @@ void ReadScripts(const Reader& r, json_object* v, const Rows& rows, std::vector<
             script.name = r.String(name, entry + ".name");
             code = script.name;
             if (json_object* c = Reader::Get(item, "code")) code = r.String(c, entry + ".code");
-            if (json_object* c = Reader::Get(item, "constructor")) script.constructor = r.Bool(c, entry + ".constructor");
+            if (json_object* c = Reader::Get(item, "constructor"))
+                script.constructor = r.Bool(c, entry + ".constructor");
         }
         if (script.name.empty()) r.Fail(entry, "has an empty name");
         if (!seen.insert(script.name).second) r.Fail(entry, "duplicate name \"" + script.name + "\"");
@@ -326,7 +329,8 @@ void ReadTexturePages(const Reader& r, json_object* v, std::vector<TexturePageDe
             r.Fail(entry, "image \"" + file + "\" has an unsupported size");
         if (json_object* g = Reader::Get(item, "group_index"))
             page.groupIndex = std::uint32_t(r.Int(g, entry + ".group_index", 0, 0xFFFF));
-        if (json_object* d = Reader::Get(item, "may_downscale")) page.flags = r.Bool(d, entry + ".may_downscale") ? 1 : 0;
+        if (json_object* d = Reader::Get(item, "may_downscale"))
+            page.flags = r.Bool(d, entry + ".may_downscale") ? 1 : 0;
         out.push_back(std::move(page));
     }
 }
@@ -340,10 +344,10 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
     json_object* root = json_tokener_parse_ex(tokener, jsonText.c_str(), int(jsonText.size()));
     const json_tokener_error parseError = json_tokener_get_error(tokener);
     if (!root || parseError != json_tokener_success) {
-        error = path + ": not valid JSON (" + json_tokener_error_desc(parseError == json_tokener_success
-                                                                         ? json_tokener_error_parse_eof
-                                                                         : parseError) +
-                " near byte " + std::to_string(json_tokener_get_parse_end(tokener)) + ")";
+        error =
+            path + ": not valid JSON (" +
+            json_tokener_error_desc(parseError == json_tokener_success ? json_tokener_error_parse_eof : parseError) +
+            " near byte " + std::to_string(json_tokener_get_parse_end(tokener)) + ")";
         json_tokener_free(tokener);
         if (root) json_object_put(root);
         return false;
