@@ -2,6 +2,7 @@
 #include "Files/Code/Error.h"
 
 #include "Files/Code/Console.h"
+#include "Files/Code/Exception.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/String.h"
 #include "Files/Code/ValueHooks.h"
@@ -15,11 +16,6 @@
 std::atomic<bool> g_ErrorSuppress{false};
 std::atomic<bool> g_ErrorRaised{false};
 bool g_WarningsAsErrors = false;
-RValue g_ExceptionUnhandledHandler = [] {
-    RValue v;
-    v.InitUndefined();
-    return v;
-}();
 
 namespace {
 void Error_Hand(const char* text) {
@@ -99,11 +95,11 @@ void VM_Fatal(VMContext* context, const char* format, ...) {
 
 void Exception_ReportUnhandled(const RValue& exception) {
     int exitCode = 1;
-    if (ValueHook_IsCallable(g_ExceptionUnhandledHandler)) {
+    if (ValueHook_IsCallable(g_UnhandledExceptionHandler)) {
         ValueHook_ClearPendingException();
         RValue result;
         result.InitNumber(1.0);
-        ValueHook_CallHandler(g_ExceptionUnhandledHandler, result, exception);
+        ValueHook_CallHandler(g_UnhandledExceptionHandler, result, exception);
         g_ErrorSuppress = true;
         // A handler that returns nothing leaves no number: the process then ends with 1.
         exitCode = Error_IsNumericKind(result) ? result.ToInt32() : 1;

@@ -7,10 +7,9 @@ struct RValue;
 struct VMContext;
 
 // Process-wide flags. Reports may come from any thread, so both are atomic.
-extern std::atomic<bool> g_ErrorSuppress;  // while set, reports only mark g_ErrorRaised
-extern std::atomic<bool> g_ErrorRaised;    // sticky: cleared by code that dealt with the error
-extern bool g_WarningsAsErrors;            // set by debug_event("ErrorOnWarning")
-extern RValue g_ExceptionUnhandledHandler; // stored by exception_unhandled_handler
+extern std::atomic<bool> g_ErrorSuppress; // while set, reports only mark g_ErrorRaised
+extern std::atomic<bool> g_ErrorRaised;   // sticky: cleared by code that dealt with the error
+extern bool g_WarningsAsErrors;           // set by debug_event("ErrorOnWarning")
 
 constexpr int ERROR_MESSAGE_SIZE = 1024;
 

@@ -4,9 +4,11 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/RValue.h"
+#include "Files/Code/CompiledCall.h"
+#include "Files/Code/Exception.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/StackTrace.h"
 #include "Platform/MemoryManager.h"
-
-#include <mutex>
 
 namespace {
 // Stand-in until the collector's array holders exist: payloads are kept on a list and their
@@ -46,10 +48,6 @@ struct ValueHookNurseryCleanup {
     }
 } s_valueHookNurseryCleanup;
 
-std::mutex& ValueHook_StringMutex() {
-    static std::mutex m;
-    return m;
-}
 } // namespace
 
 // Collector: no barrier and no local roots until the collector is in place.
@@ -95,12 +93,15 @@ const char* ValueHook_AssetName(std::uint32_t, std::int32_t) {
     return nullptr;
 }
 
-// Registry and call stack: no built-in names and no script positions until they are in place.
 const char* ValueHook_CurrentBuiltinName() {
-    return nullptr;
+    return Function_CurrentEntry ? Function_CurrentEntry->name : nullptr;
 }
-bool ValueHook_ScriptPosition(const char**, int*) {
-    return false;
+
+bool ValueHook_ScriptPosition(const char** name, int* line) {
+    if (!g_StackTraceHead) return false;
+    *name = g_StackTraceHead->name;
+    *line = g_StackTraceHead->line;
+    return true;
 }
 
 void* ValueHook_NurseryAlloc(std::size_t bytes) {
@@ -111,21 +112,32 @@ void* ValueHook_NurseryAlloc(std::size_t bytes) {
     return slot;
 }
 
-// The memory manager's MemoryManagerMutex takes over here once it is exposed.
 void ValueHook_StringLock() {
-    ValueHook_StringMutex().lock();
+    MemoryManagerMutex_Lock();
 }
 void ValueHook_StringUnlock() {
-    ValueHook_StringMutex().unlock();
+    MemoryManagerMutex_Unlock();
 }
 
-// Exceptions and calls: without the object model and the call support nothing is callable,
-// objects have no class or members, and shutdown has nothing to do.
-bool ValueHook_IsCallable(const RValue&) {
-    return false;
+// Until the call support can tell, an object value (a method) counts as callable.
+bool ValueHook_IsCallable(const RValue& value) {
+    return value.Kind() == VALUE_OBJECT && value.pObject;
 }
-void ValueHook_CallHandler(const RValue&, RValue&, const RValue&) {}
-void ValueHook_ClearPendingException() {}
+
+// The global object is not in place yet: the handler runs with no self and other.
+void ValueHook_CallHandler(const RValue& handler, RValue& result, const RValue& argument) {
+    RValue arg;
+    arg.CopyInit(argument);
+    RValue* argv[1] = {&arg};
+    Method_Call(nullptr, nullptr, result, 1, handler, argv);
+    arg.Release();
+}
+
+void ValueHook_ClearPendingException() {
+    PendingException.pending = false;
+}
+
+// Without the object model objects have no class or members, and shutdown has nothing to do.
 const char* ValueHook_ClassName(ZDObjectBase*) {
     return nullptr;
 }
