@@ -3,95 +3,105 @@
 #include "Files/Code/ValueHooks.h"
 
 #include "Files/Code/Array.h"
-#include "Files/Code/RValue.h"
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/GCArrayThing.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/Nursery.h"
+#include "Files/Code/ObjectServices.h"
+#include "Files/Code/RValue.h"
+#include "Files/Code/ScriptRef.h"
 #include "Files/Code/StackTrace.h"
+#include "Files/Code/ZDObjectBase.h"
 #include "Platform/MemoryManager.h"
 
-namespace {
-// Stand-in until the collector's array holders exist: payloads are kept on a list and their
-// elements released at process exit, so that nothing leaks.
-struct ValueHookOrphanArrays {
-    ArrayPayload** items = nullptr;
-    std::size_t used = 0, capacity = 0;
-    ~ValueHookOrphanArrays() {
-        for (std::size_t i = 0; i < used; ++i) {
-            ArrayPayload* p = items[i];
-            for (int e = 0; e < p->length; ++e) p->items[e].Release();
-            QF_FREE(p->items);
-            QF_FREE(p);
-        }
-        QF_FREE(items);
-    }
-    void Add(ArrayPayload* p) {
-        if (used == capacity) {
-            capacity = capacity ? capacity * 2 : 64;
-            items = static_cast<ArrayPayload**>(QF_REALLOC(items, capacity * sizeof(ArrayPayload*)));
-        }
-        items[used++] = p;
-    }
-};
-ValueHookOrphanArrays s_valueHookOrphans;
+// ---- Collector
 
-// Stand-in until the frame nursery exists: a ring of recent blocks, the oldest recycled.
-constexpr int kValueHookNurserySlots = 256;
-void* s_valueHookNursery[kValueHookNurserySlots];
-int s_valueHookNurseryNext = 0;
-struct ValueHookNurseryCleanup {
-    ~ValueHookNurseryCleanup() {
-        for (void*& p : s_valueHookNursery) {
-            QF_FREE(p);
-            p = nullptr;
-        }
-    }
-} s_valueHookNurseryCleanup;
-
-} // namespace
-
-// Collector: no barrier and no local roots until the collector is in place.
 ZDObjectBase* ValueHook_PeekLocalRoot() {
-    return nullptr;
+    return GC_PeekLocalRoot();
 }
-void ValueHook_PushLocalRoot(ZDObjectBase*) {}
-void ValueHook_PopLocalRoot() {}
-void ValueHook_WriteBarrier(ZDObjectBase*, ZDObjectBase*) {}
-void ValueHook_NoteDroppedReference(ZDObjectBase*) {}
+void ValueHook_PushLocalRoot(ZDObjectBase* object) {
+    GC_PushLocalRoot(object);
+}
+void ValueHook_PopLocalRoot() {
+    GC_PopLocalRoots(1);
+}
+void ValueHook_WriteBarrier(ZDObjectBase* parent, ZDObjectBase* child) {
+    if (child) GC_WriteBarrier(parent, child);
+}
+void ValueHook_NoteDroppedReference(ZDObjectBase* object) {
+    if (object) GC_NoteDroppedReference(object);
+}
 ZDObjectBase* ValueHook_GlobalObject() {
-    return nullptr;
+    return GC_GetGlobalObject();
 }
 
 ArrayPayload* ValueHook_NewArrayPayload() {
-    auto* p = static_cast<ArrayPayload*>(QF_ALLOC(sizeof(ArrayPayload)));
-    s_valueHookOrphans.Add(p);
+    auto* holder = new GCArrayThing();
+    ArrayPayload* p = holder->m_pPayload;
+    if (!p) {
+        // The holder does not make its payload record yet: give it one.
+        p = static_cast<ArrayPayload*>(QF_ALLOC(sizeof(ArrayPayload)));
+        holder->m_pPayload = p;
+    }
+    p->holder = holder;
     return p;
 }
 
 ZDObjectBase* ArrayPayload::HolderObject() const {
-    return nullptr;
+    return holder;
 }
 
-// Objects: kinds, ids, toString and accessors need the object model; until then objects have no
-// kind, instances no id, and slots are plain values.
-int ValueHook_ObjectKind(const ZDObjectBase*) {
-    return 0;
+// ---- Objects
+
+int ValueHook_ObjectKind(const ZDObjectBase* object) {
+    return object ? object->ObjectKind() : -1;
 }
+
+// Instances are not built yet: no object has an instance id.
 std::int32_t ValueHook_InstanceId(const ZDObjectBase*) {
     return -1;
 }
-bool ValueHook_CallToString(ZDObjectBase*, RValue&) {
-    return false;
+
+namespace {
+// A member by name, looked up through the prototype chain.
+RValue* ValueHook_FindInChain(ZDObjectBase* object, const char* name) {
+    for (ZDObjectBase* o = object; o; o = o->m_pPrototype) {
+        RValue* member = o->FindMember(name);
+        if (member && member->Kind() != VALUE_UNSET) return member;
+    }
+    return nullptr;
 }
-void ValueHook_ReadThroughAccessor(RValue& result, const RValue& slot, ZDObjectBase*) {
+} // namespace
+
+bool ValueHook_CallToString(ZDObjectBase* object, RValue& result) {
+    RValue* member = ValueHook_FindInChain(object, "toString");
+    if (!member) return false;
+    return ObjectServices_CallBound(object, &result, member) == 0;
+}
+
+void ValueHook_ReadThroughAccessor(RValue& result, const RValue& slot, ZDObjectBase* self) {
+    if (slot.Kind() == VALUE_OBJECT && slot.pObject && slot.pObject->ObjectKind() == OBJECT_KIND_PROPERTY) {
+        result.Release();
+        result.InitUndefined();
+        ObjectServices_ReadProperty(&result, self, slot.pObject, static_cast<std::int32_t>(0x80000000u));
+        return;
+    }
     result = slot;
 }
+
+// The accessor setters are not exposed yet: an accessor slot is assigned like a plain one.
 void ValueHook_WriteThroughAccessor(RValue& slot, const RValue& value, ZDObjectBase*) {
     slot = value;
 }
+
+// Asset names belong to the resource tables, which are not built yet.
 const char* ValueHook_AssetName(std::uint32_t, std::int32_t) {
     return nullptr;
 }
+
+// ---- Registry, call stack and nursery
 
 const char* ValueHook_CurrentBuiltinName() {
     return Function_CurrentEntry ? Function_CurrentEntry->name : nullptr;
@@ -105,11 +115,7 @@ bool ValueHook_ScriptPosition(const char** name, int* line) {
 }
 
 void* ValueHook_NurseryAlloc(std::size_t bytes) {
-    void*& slot = s_valueHookNursery[s_valueHookNurseryNext];
-    s_valueHookNurseryNext = (s_valueHookNurseryNext + 1) % kValueHookNurserySlots;
-    QF_FREE(slot);
-    slot = QF_ALLOC(bytes ? bytes : 1);
-    return slot;
+    return Nursery_Alloc(bytes ? bytes : 1);
 }
 
 void ValueHook_StringLock() {
@@ -119,17 +125,28 @@ void ValueHook_StringUnlock() {
     MemoryManagerMutex_Unlock();
 }
 
-// Until the call support can tell, an object value (a method) counts as callable.
+// ---- Exceptions and calls
+
+// Until the call support can tell, a method value or a valid function id counts as callable.
 bool ValueHook_IsCallable(const RValue& value) {
-    return value.Kind() == VALUE_OBJECT && value.pObject;
+    switch (value.Kind()) {
+        case VALUE_OBJECT:
+            return value.pObject && value.pObject->ObjectKind() == OBJECT_KIND_METHOD;
+        case VALUE_REAL:
+        case VALUE_INT32:
+        case VALUE_INT64:
+            return Function_IsValidId(value.ToInt32());
+        default:
+            return false;
+    }
 }
 
-// The global object is not in place yet: the handler runs with no self and other.
 void ValueHook_CallHandler(const RValue& handler, RValue& result, const RValue& argument) {
     RValue arg;
     arg.CopyInit(argument);
     RValue* argv[1] = {&arg};
-    Method_Call(nullptr, nullptr, result, 1, handler, argv);
+    auto* global = reinterpret_cast<CInstance*>(GC_GetGlobalObject());
+    Method_Call(global, global, result, 1, handler, argv);
     arg.Release();
 }
 
@@ -137,19 +154,28 @@ void ValueHook_ClearPendingException() {
     PendingException.pending = false;
 }
 
-// Without the object model objects have no class or members, and shutdown has nothing to do.
-const char* ValueHook_ClassName(ZDObjectBase*) {
-    return nullptr;
+const char* ValueHook_ClassName(ZDObjectBase* object) {
+    return object ? object->m_pClassName : nullptr;
 }
-bool ValueHook_GetMember(ZDObjectBase*, const char*, RValue&) {
-    return false;
+
+bool ValueHook_GetMember(ZDObjectBase* object, const char* name, RValue& out) {
+    RValue* member = ValueHook_FindInChain(object, name);
+    if (!member) return false;
+    out = *member;
+    return true;
 }
-const char* ValueHook_FunctionName(ZDObjectBase*) {
-    return nullptr;
+
+const char* ValueHook_FunctionName(ZDObjectBase* function) {
+    if (!function || function->ObjectKind() != OBJECT_KIND_METHOD) return nullptr;
+    return static_cast<CScriptRef*>(function)->m_pName;
 }
+
+// The runner's shutdown is not built yet: nothing to run.
 void ValueHook_RunShutdown() {}
+
 // The interpreter is not built: there is no running code to stop.
 void ValueHook_StopVMContext(VMContext*) {}
+
 // The built-in `method` is not registered yet: no method value can be made from an index.
 bool ValueHook_MethodFromIndex(std::int32_t, RValue&) {
     return false;
