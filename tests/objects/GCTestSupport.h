@@ -58,7 +58,6 @@ protected:
         for (int i = 0; i < 3; ++i) GC_SetFrameRoot(static_cast<GCFrameRoot>(i), nullptr);
         GC_SetGlobalObject(nullptr);
         GC_Shutdown();
-        Variable_FreeTables();
         g_GCSettings.collectorFrame = 0;
         g_GCSettings.plannedGeneration = 0;
         g_GCSettings.forcedRequest = false;

@@ -2,13 +2,15 @@
 // incremental young collections and with freeing on the collector thread.
 #include "GCTestSupport.h"
 
+#include "Files/Code/Array.h"
+#include "Files/Code/GCArrayThing.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/WeakRef.h"
 
 namespace {
 
-enum class NodeKind { Struct, Method, Weak };
-enum class EdgeKind { Member, BoundSelf, Statics, Prototype, WeakTarget };
+enum class NodeKind { Struct, Method, Weak, Array };
+enum class EdgeKind { Member, BoundSelf, Statics, Prototype, WeakTarget, Element };
 enum class RootKind { GlobalMember, Pinned, FrameRoot };
 enum class Mode { ImmediateFull, IncrementalYoung, Threaded };
 
@@ -28,7 +30,7 @@ struct GraphCase {
     std::vector<bool> alive;
 };
 
-const NodeKind S = NodeKind::Struct, M = NodeKind::Method, W = NodeKind::Weak;
+const NodeKind S = NodeKind::Struct, M = NodeKind::Method, W = NodeKind::Weak, A = NodeKind::Array;
 
 const GraphCase kGraphCases[] = {
     {"unreferenced struct", {S}, {}, {}, {false}},
@@ -78,6 +80,23 @@ const GraphCase kGraphCases[] = {
      {{0, 1, EdgeKind::Member}, {1, 2, EdgeKind::BoundSelf}, {2, 0, EdgeKind::Member}},
      {{0, RootKind::GlobalMember}},
      {true, true, true}},
+    {"array in a member keeps its elements",
+     {S, A, S},
+     {{0, 1, EdgeKind::Member}, {1, 2, EdgeKind::Element}},
+     {{0, RootKind::GlobalMember}},
+     {true, true, true}},
+    {"nested arrays",
+     {S, A, A, S},
+     {{0, 1, EdgeKind::Member}, {1, 2, EdgeKind::Element}, {2, 3, EdgeKind::Element}},
+     {{0, RootKind::GlobalMember}},
+     {true, true, true, true}},
+    {"unreachable array and its elements",
+     {A, S, A},
+     {{0, 1, EdgeKind::Element}, {0, 2, EdgeKind::Element}},
+     {},
+     {false, false, false}},
+    {"array and struct in a cycle", {A, S}, {{0, 1, EdgeKind::Element}, {1, 0, EdgeKind::Member}}, {}, {false, false}},
+    {"pinned array", {A, S}, {{0, 1, EdgeKind::Element}}, {{0, RootKind::Pinned}}, {true, true}},
 };
 
 class ReachabilityTest : public GCTest, public ::testing::WithParamInterface<std::tuple<int, Mode>> {};
@@ -89,21 +108,36 @@ TEST_P(ReachabilityTest, KeepsExactlyTheReachableObjects) {
     if (mode == Mode::Threaded) GC_StartThread();
 
     std::vector<ZDObjectBase*> nodes;
+    std::vector<RValue> values; // the value that stands for each node
     for (NodeKind kind : c.nodes) {
-        if (kind == S)
-            nodes.push_back(NewStruct());
-        else if (kind == M)
-            nodes.push_back(new CScriptRef(0, VALUE_UNSET));
-        else
-            nodes.push_back(WeakRef_Create(nullptr));
+        RValue v;
+        if (kind == A) {
+            v.kind = VALUE_ARRAY;
+            v.flags = 0;
+            v.pArray = Array_Create();
+            nodes.push_back(v.pArray->holder);
+        } else {
+            if (kind == S)
+                nodes.push_back(NewStruct());
+            else if (kind == M)
+                nodes.push_back(new CScriptRef(0, VALUE_UNSET));
+            else
+                nodes.push_back(WeakRef_Create(nullptr));
+            v.InitObject(nodes.back());
+        }
+        values.push_back(v);
     }
+    int elementIndex = 0;
     int edgeNumber = 0;
     for (const Edge& e : c.edges) {
         ZDObjectBase* from = nodes[e.from];
         ZDObjectBase* to = nodes[e.to];
         switch (e.kind) {
             case EdgeKind::Member:
-                from->SetSlotObject(Slot(("edge" + std::to_string(edgeNumber++)).c_str()), to, 0);
+                from->SetSlotValue(Slot(("edge" + std::to_string(edgeNumber++)).c_str()), &values[e.to], 0);
+                break;
+            case EdgeKind::Element:
+                Array_StoreElement(values[e.from], values[e.to], nullptr, elementIndex++);
                 break;
             case EdgeKind::BoundSelf:
                 ScriptRef_SetBoundSelf(static_cast<CScriptRef*>(from), to);
@@ -122,7 +156,7 @@ TEST_P(ReachabilityTest, KeepsExactlyTheReachableObjects) {
     }
     for (const Root& r : c.roots) {
         if (r.kind == RootKind::GlobalMember)
-            m_global->SetSlotObject(Slot(("root" + std::to_string(r.node)).c_str()), nodes[r.node], 0);
+            m_global->SetSlotValue(Slot(("root" + std::to_string(r.node)).c_str()), &values[r.node], 0);
         else if (r.kind == RootKind::Pinned)
             GC_PinObject(nodes[r.node]);
         else
