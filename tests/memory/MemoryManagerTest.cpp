@@ -220,6 +220,12 @@ TEST_F(MemoryManagerTest, StatisticsAndPoolUsage) {
     MemoryManager_Free(element);
     EXPECT_EQ(MemoryManager_PoolUsage(), freeBytes);
 
+    std::int64_t total = 0, free = 0, peak = 0;
+    MemoryManager_HeapUsage(&total, &free, &peak);
+    EXPECT_GT(total, 0);
+    EXPECT_GE(free, static_cast<std::int64_t>(MemoryManager_PoolUsage())); // free elements are not "used"
+    EXPECT_GE(peak, total);
+
     std::vector<std::string> keys;
     int result = MemoryManager_GetStats(
         [](void* target, const char* key, std::int64_t value) {
