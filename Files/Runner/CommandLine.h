@@ -1,6 +1,7 @@
 // The runner's command line: tokens, the parameter list and the option settings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ struct CommandLineSettings {
     std::string debugOutputFile; // -debugoutput
     bool headless = false;
     std::string profileDumpFile;
-    int profileDumpInterval = 0;
+    int profileDumpInterval = 0; // passed on as given; its meaning is the profiler's
     bool sleepMarginSet = false; // blocks the ini file's "SleepMargin"
     int sleepMargin = 0;
     bool vertexBufferSet = false; // -multivb or -novb: blocks the ini file's "VertexBufferMethod"
@@ -49,11 +50,28 @@ struct CommandLineSettings {
 
 extern CommandLineSettings g_CommandLine;
 
+// The error-dialog setting of the error display: -noerrors clears it, the options reset at the
+// start of the chunk pass sets it again.
+extern bool g_ErrorDialogsOn;
+
+// The token buffer: a token is cut to kTokenBufferBytes - 1 bytes (the scan still reads on to
+// the separator, so the next token starts in the right place).
+constexpr std::size_t kTokenBufferBytes = 4096;
+
+// Prints the banner, resets the per-pass settings and reads every token. Null: banner and
+// reset only.
 void Runner_ParseCommandLine(const char* commandLine);
 // Reads one token at position into the token buffer, adds it to the parameter list, returns
-// the position just after it.
+// the position just after it. Nothing but separators left: nothing is added.
 std::size_t Runner_NextToken(std::size_t position, const char* text);
+// The token that the last Runner_NextToken read.
+const char* Runner_CurrentToken();
 
-// The parameter list behind parameter_count and parameter_string.
+// The parameter list behind parameter_count and parameter_string. It keeps every token of the
+// last parse, beyond 100 too.
 int Runner_ParameterCount();
 const char* Runner_ParameterString(int index); // null when out of range
+
+// Decimal text to int: leading white space and a sign allowed, digits up to the first other
+// character, 0 when there are none; out-of-range values clamp to the int32 range.
+int Runner_ParseDecimal(const char* text);

@@ -1,0 +1,38 @@
+// Services of the graphics back end that the runner shell and the script runtime call. Minimal bodies
+// (Graphics_Services.cpp) until this subsystem is built: see the comment there.
+#pragma once
+
+#include <cstdint>
+
+bool GR_D3D_Init(void* window, int width, int height, std::uint32_t optionFlags);
+void GR_BeginFrameProfiled();
+void GR_EndFrame(bool present);
+void GR_ResetDevice();
+void GR_SetPresentInterval(int interval);
+void Display_Refresh();
+void GR_Sleep(std::int64_t micros, bool flag);
+std::int64_t GR_FrameStatistics();
+bool GR_GetTextureInterpolation();
+void GR_SetTextureInterpolation(bool linear);
+int GR_Texture_AddPage(const std::uint8_t* blob, std::uint32_t length, int flags, bool onDemand);
+void GR_Texture_FreeAll();
+void GR_Shutdown();
+void VertexBuilder_Flush();
+void TextureLoadManager_Create();
+void TextureLoadManager_Update();
+void TextureGroup_RemapTextureIds();
+void TextureGroup_MarkInternal();
+void Video_Step();
+void Shader_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std::uint8_t* imageBase);
+void EffectsManager_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std::uint8_t* imageBase);
+void TextureGroup_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std::uint8_t* imageBase);
+void EmbeddedImage_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std::uint8_t* imageBase);
+void GR_Texture_FindFallback();
+void Function_Shader_Register();
+void Function_VertexBuffer_Register();
+void Function_VertexFormat_Register();
+void Function_3D_Register();
+void Function_VertexBuffer_SelectWriters(bool checked);
+void GR_PrepareForDialog();
+void GR_D3D_ReleaseAll();
+void Flip();
