@@ -2,6 +2,7 @@
 // with its fixed log lines, the registrar order and the splash screen.
 #include "Win32/QuillfenM.h"
 
+#include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
 #include "Files/Debug/Debug_Services.h"
@@ -19,6 +20,7 @@
 #include "Files/Runner/ShellServices.h"
 #include "Files/Sound/Audio_Services.h"
 #include "Files/Sprite/Sprite_Services.h"
+#include "Files/Variable/Variable.h"
 #include "Files/Support/DS_Services.h"
 #include "Host/Sys/Locale.h"
 #include "Host/Sys/SysInfo.h"
@@ -49,7 +51,7 @@ void Runner_InitPlatform() {
 bool Runner_EarlyInit() {
     EmbeddedImages_Install();
     Platform_InitTimer();
-    ArrayRefToken_Seed(static_cast<std::uint32_t>(Host::NowMicros()));
+    Array_SeedRefToken(static_cast<std::uint32_t>(Host::NowMicros()));
     CRC32_InitTable();
     Runner_InitPlatform();
     Runner_CreateTempDirectory();
@@ -90,7 +92,7 @@ void Runner_LoadAndStart() {
     ErrorForm_CreateData();
     JobManager_CreateAndInit();
     TextureLoadManager_Create();
-    MemoryManager_EnsureMutex();
+    MemoryManagerMutex_Create(); // kept when it exists already
     // 3. Without a game file there is nothing to run: a fatal load error (exit code 1).
     if (!RunnerLoadGame()) {
         g_ExitCode = 1;

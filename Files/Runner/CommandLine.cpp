@@ -1,6 +1,7 @@
 #include "Files/Runner/CommandLine.h"
 
 #include "Files/Code/Console.h"
+#include "Files/Code/GCScheduler.h"
 #include "Files/Run/FrameTiming.h"
 #include "Win32/QuillfenM.h"
 
@@ -158,6 +159,8 @@ void Runner_ParseCommandLine(const char* commandLine) {
         } else if (is("-headless")) {
             s.headless = true;
             s.crashDumps = true;
+            g_GCSettings.headless = true; // collection off, no forced full collections
+            g_GCSettings.collectionActive = false;
         } else if (is("-profiledump")) {
             s.profileDumpFile = CommandLine_Argument(pos, commandLine);
             s.profileDumpInterval = Runner_ParseDecimal(CommandLine_Argument(pos, commandLine).c_str());

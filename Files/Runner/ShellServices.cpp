@@ -98,9 +98,6 @@ QF_SHELL_LEAST void ErrorForm_CreateData() {}
 QF_SHELL_LEAST void Runner_CreateTempDirectory() {}
 QF_SHELL_LEAST void Run_ClearInstanceLists() {}
 
-QF_SHELL_LEAST void ArrayRefToken_Seed(std::uint32_t) {}
-QF_SHELL_LEAST void Variable_Global_Init() {}
 QF_SHELL_LEAST void Path_ForgetTable() {}
-QF_SHELL_LEAST void MemoryManager_EnsureMutex() {}
 
 #undef QF_SHELL_LEAST

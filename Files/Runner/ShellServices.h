@@ -62,8 +62,5 @@ void Runner_CreateTempDirectory();
 // Per-run instance lists of the frame step.
 void Run_ClearInstanceLists();
 
-// Script runtime core pieces whose owners are not in place yet.
-void ArrayRefToken_Seed(std::uint32_t seed);
-void Variable_Global_Init();
+// Forgets the path table without freeing it (start-up).
 void Path_ForgetTable();
-void MemoryManager_EnsureMutex();
