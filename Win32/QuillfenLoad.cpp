@@ -17,6 +17,7 @@
 #include "Files/Room/Layer_Services.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/DataFile.h"
+#include "Files/Runner/GameHeader.h"
 #include "Files/Runner/ShellServices.h"
 #include "Files/Sound/Audio_Services.h"
 #include "Files/Sprite/Sprite_Services.h"
@@ -74,7 +75,7 @@ bool Runner_EarlyInit() {
 
 bool Runner_InitGraphics() {
     g_StartupLogConsole->Output("GR_D3D_Init()\n");
-    if (!GR_D3D_Init(Window_GetHandle(), GameHeader_WindowWidth(), GameHeader_WindowHeight(), GameHeader_OptionFlags()))
+    if (!GR_D3D_Init(Window_GetHandle(), g_GameHeader.width, g_GameHeader.height, g_GameHeader.optionFlags))
         return false;
     g_StartupLogConsole->Output("Tileset_InitTextures()\n");
     Tileset_InitTextures();
@@ -106,7 +107,7 @@ void Runner_LoadAndStart() {
     }
     // 5.
     log->Output("Create Window\n");
-    Window_Create(GameHeader_WindowWidth(), GameHeader_WindowHeight());
+    Window_Create(g_GameHeader.width, g_GameHeader.height);
     // 6. Failing graphics end start-up; that is a fatal load error, so the exit code is 1.
     log->Output("Init Graphics\n");
     if (!Runner_InitGraphics()) {
@@ -122,7 +123,7 @@ void Runner_LoadAndStart() {
     // 9.
     log->Output("Splash!\n");
     if (!g_CommandLine.headless && Splash_Exists()) {
-        GR_SetPresentInterval(GameHeader_VSync() ? 1 : 0);
+        GR_SetPresentInterval(GR_VSyncEnabled() ? 1 : 0);
         const bool linear = GR_GetTextureInterpolation();
         GR_SetTextureInterpolation(true);
         for (int i = 0; i < 5; ++i) {
@@ -158,7 +159,6 @@ void Runner_LoadAndStart() {
     std::srand(static_cast<unsigned>(Host::WallSeconds()));
     CRC32_InitTable();
     // 16.
-    log->Output("LoadGameData()\n");
     if (!LoadGameData()) {
         g_DebugConsole->Output("Failed to load the game\n");
         g_ExitCode = 1; // a failed load is not a success

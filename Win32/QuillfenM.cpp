@@ -8,6 +8,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Run/FrameTiming.h"
 #include "Files/Runner/CommandLine.h"
+#include "Files/Runner/GameHeader.h"
 #include "Files/Runner/ShellServices.h"
 #include "Files/Sound/Audio_Services.h"
 #include "Files/Support/DS_Services.h"
@@ -24,6 +25,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
+
+// The command-line settings are defined here, with the rest of the start-up state, and not
+// beside the parser: weak stand-ins elsewhere in Files/Runner must never share a translation
+// unit (unity blob) with this definition.
+CommandLineSettings g_CommandLine;
 
 std::string g_CommandLineText;
 std::string g_GameFileName;
@@ -187,10 +193,10 @@ std::string Runner_GetGameDirectory() {
 }
 
 std::string Runner_GetSavePath() {
-    const char* project = GameHeader_ProjectName();
-    if (!s_savePrefix.empty() || !project || !*project) return s_savePrefix;
+    const std::string& project = g_GameHeader.projectName;
+    if (!s_savePrefix.empty() || project.empty()) return s_savePrefix;
     // %LOCALAPPDATA% is the XDG data folder, %APPDATA% (header option bit 0x2000) the config one.
-    const bool roaming = (GameHeader_OptionFlags() & 0x2000u) != 0;
+    const bool roaming = (g_GameHeader.optionFlags & kHeaderFlagRoamingSaveArea) != 0;
     std::string folder;
     if (auto v = Host::GetEnv(roaming ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME"); v && !v->empty()) {
         folder = *v;

@@ -10,6 +10,9 @@ __attribute__((weak)) void GR_BeginFrameProfiled() {}
 __attribute__((weak)) void GR_EndFrame(bool) {}
 __attribute__((weak)) void GR_ResetDevice() {}
 __attribute__((weak)) void GR_SetPresentInterval(int) {}
+__attribute__((weak)) bool GR_VSyncEnabled() {
+    return false;
+}
 __attribute__((weak)) void Display_Refresh() {}
 __attribute__((weak)) void GR_Sleep(std::int64_t, bool) {}
 __attribute__((weak)) std::int64_t GR_FrameStatistics() {
@@ -19,9 +22,6 @@ __attribute__((weak)) bool GR_GetTextureInterpolation() {
     return false;
 }
 __attribute__((weak)) void GR_SetTextureInterpolation(bool) {}
-__attribute__((weak)) int GR_Texture_AddPage(const std::uint8_t*, std::uint32_t, int, bool) {
-    return -1;
-}
 __attribute__((weak)) void GR_Texture_FreeAll() {}
 __attribute__((weak)) void GR_Shutdown() {}
 __attribute__((weak)) void VertexBuilder_Flush() {}
@@ -30,11 +30,6 @@ __attribute__((weak)) void TextureLoadManager_Update() {}
 __attribute__((weak)) void TextureGroup_RemapTextureIds() {}
 __attribute__((weak)) void TextureGroup_MarkInternal() {}
 __attribute__((weak)) void Video_Step() {}
-__attribute__((weak)) void Shader_LoadChunk(const std::uint8_t*, std::uint32_t, const std::uint8_t*) {}
-__attribute__((weak)) void EffectsManager_LoadChunk(const std::uint8_t*, std::uint32_t, const std::uint8_t*) {}
-__attribute__((weak)) void TextureGroup_LoadChunk(const std::uint8_t*, std::uint32_t, const std::uint8_t*) {}
-__attribute__((weak)) void EmbeddedImage_LoadChunk(const std::uint8_t*, std::uint32_t, const std::uint8_t*) {}
-__attribute__((weak)) void GR_Texture_FindFallback() {}
 __attribute__((weak)) void Function_Shader_Register() {}
 __attribute__((weak)) void Function_VertexBuffer_Register() {}
 __attribute__((weak)) void Function_VertexFormat_Register() {}

@@ -30,11 +30,6 @@ __attribute__((weak)) bool Room_Exists(int) {
 __attribute__((weak)) const char* Room_GetName(int) {
     return "<undefined>";
 }
-__attribute__((weak)) bool Room_LoadOrder(const std::uint8_t*) {
-    return true;
-}
-__attribute__((weak)) void Room_SetLastInstanceId(int) {}
-__attribute__((weak)) void Room_SetLastTileId(int) {}
 __attribute__((weak)) void Room_FreeAssets() {}
 __attribute__((weak)) void Room_FreeAll() {}
 __attribute__((weak)) void Room_ResetGlobals() {}
@@ -69,12 +64,6 @@ __attribute__((weak)) int TimeLine_PrepareAll() {
 __attribute__((weak)) void Tileset_InitTextures() {}
 __attribute__((weak)) void Variable_BuiltIn_Init() {}
 __attribute__((weak)) void Runner_InitOsInfo() {}
-__attribute__((weak)) void Background_Load(const std::uint8_t*, std::uint32_t, const std::uint8_t*) {}
-__attribute__((weak)) void Path_Load(const std::uint8_t*, std::uint32_t, const std::uint8_t*) {}
-__attribute__((weak)) void TimeLine_Load(const std::uint8_t*, std::uint32_t, const std::uint8_t*) {}
-__attribute__((weak)) void Object_Load(const std::uint8_t*, std::uint32_t, const std::uint8_t*) {}
-__attribute__((weak)) void Tags_Load(const std::uint8_t*, std::uint32_t, const std::uint8_t*) {}
-__attribute__((weak)) void Room_Load(const std::uint8_t*, std::uint32_t, const std::uint8_t*) {}
 __attribute__((weak)) void Function_Game_Register() {}
 __attribute__((weak)) void Resource_Register() {}
 __attribute__((weak)) void TimeSource_Register() {}

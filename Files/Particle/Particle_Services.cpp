@@ -4,7 +4,6 @@
 #include "Files/Particle/Particle_Services.h"
 
 __attribute__((weak)) void ParticleShapes_CreateTextures() {}
-__attribute__((weak)) void ParticleShapes_Register() {}
 __attribute__((weak)) void ParticleSystem_UpdateAll() {}
 __attribute__((weak)) void Particles_RoomStart() {}
 __attribute__((weak)) void Particles_RoomEnd() {}
@@ -12,6 +11,4 @@ __attribute__((weak)) void ParticleEffects_Clear() {}
 __attribute__((weak)) void Particles_ResetTables() {}
 __attribute__((weak)) void Particles_FreeAll() {}
 __attribute__((weak)) void ParticleSystem_MoveToDepthLayer(int) {}
-__attribute__((weak)) void ParticleEmitters_LoadChunk(const std::uint8_t*, std::uint32_t, const std::uint8_t*) {}
-__attribute__((weak)) void ParticleSystems_LoadChunk(const std::uint8_t*, std::uint32_t, const std::uint8_t*) {}
 __attribute__((weak)) void Function_Particle_Register() {}

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 void ParticleShapes_CreateTextures();
-void ParticleShapes_Register();
 void ParticleSystem_UpdateAll();
 void Particles_RoomStart();
 void Particles_RoomEnd();
@@ -13,6 +12,4 @@ void ParticleEffects_Clear();
 void Particles_ResetTables();
 void Particles_FreeAll();
 void ParticleSystem_MoveToDepthLayer(int id);
-void ParticleEmitters_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std::uint8_t* imageBase);
-void ParticleSystems_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std::uint8_t* imageBase);
 void Function_Particle_Register();

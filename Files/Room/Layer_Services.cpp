@@ -23,7 +23,6 @@ __attribute__((weak)) void AppSurface_FitRoom() {}
 __attribute__((weak)) void UILayer_CreateForRoom() {}
 __attribute__((weak)) void UILayer_LayoutAll() {}
 __attribute__((weak)) void UILayer_DestroyAll() {}
-__attribute__((weak)) void UILayer_LoadChunk(const std::uint8_t*, std::uint32_t) {}
 __attribute__((weak)) void Function_Layer_Register() {}
 __attribute__((weak)) void View_InitDefaultCamera() {}
 __attribute__((weak)) void Camera_Register(CCameraManager*) {}

@@ -23,7 +23,6 @@ void AppSurface_FitRoom();
 void UILayer_CreateForRoom();
 void UILayer_LayoutAll();
 void UILayer_DestroyAll();
-void UILayer_LoadChunk(const std::uint8_t* chunk, std::uint32_t length);
 void Function_Layer_Register();
 void View_InitDefaultCamera();
 void Camera_Register(CCameraManager* manager);

@@ -2,6 +2,7 @@
 
 #include "Files/Code/Console.h"
 #include "Files/Code/GCScheduler.h"
+#include "Files/Option/Options.h"
 #include "Files/Run/FrameTiming.h"
 #include "Win32/QuillfenM.h"
 
@@ -9,9 +10,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-
-CommandLineSettings g_CommandLine;
-bool g_ErrorDialogsOn = true;
 
 namespace {
 char s_tokenBuffer[kTokenBufferBytes];
@@ -111,7 +109,7 @@ void Runner_ParseCommandLine(const char* commandLine) {
             s.noExtensions = true;
         } else if (is("-noerrors")) {
             s.noErrors = true;
-            g_ErrorDialogsOn = false;
+            g_Options.errorDialogs = false;
         } else if (is("-oldexec")) {
             s.codeUnitExecutor = false;
         } else if (is("-noaudio")) {

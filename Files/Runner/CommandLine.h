@@ -46,13 +46,22 @@ struct CommandLineSettings {
     int monitorMode = 0; // 0 main monitor, 1 monitor by index, 2 span all monitors
     int monitorIndex = 0;
     bool normalProcessPriority = false;
+
+    CommandLineSettings() = default;
+    CommandLineSettings(const CommandLineSettings&) = default;
+    CommandLineSettings(CommandLineSettings&&) = default;
+    CommandLineSettings& operator=(const CommandLineSettings&) = default;
+    CommandLineSettings& operator=(CommandLineSettings&&) = default;
+    // Safe to run twice on the same object: a weak stand-in definition of g_CommandLine in
+    // another translation unit registers a second destructor call for the same object.
+    ~CommandLineSettings() {
+        for (std::string* text : {&minidumpDir, &exitGame, &dir, &zdDebugPath, &inputFile, &outputFile,
+                                  &debugOutputFile, &profileDumpFile})
+            std::string().swap(*text);
+    }
 };
 
 extern CommandLineSettings g_CommandLine;
-
-// The error-dialog setting of the error display: -noerrors clears it, the options reset at the
-// start of the chunk pass sets it again.
-extern bool g_ErrorDialogsOn;
 
 // The token buffer: a token is cut to kTokenBufferBytes - 1 bytes (the scan still reads on to
 // the separator, so the next token starts in the right place).

@@ -1,29 +1,12 @@
 // Minimal bodies of runner services not built yet. Each does the least that start-up and
-// shutdown need: nothing is created, the header gives the defaults of a fresh window record,
-// no room ever starts (so the running flag stays clear) and no window exists. They are weak so
-// that the real code, once linked in, takes their place.
+// shutdown need: nothing is created, no room ever starts (so the running flag stays clear) and no window exists. They
+// are weak so that the real code, once linked in, takes their place.
 #include "Files/Runner/ShellServices.h"
 
 #include "Files/Runner/CommandLine.h"
 #include "Win32/QuillfenM.h"
 
 #define QF_SHELL_LEAST __attribute__((weak))
-
-QF_SHELL_LEAST int GameHeader_WindowWidth() {
-    return 640;
-}
-QF_SHELL_LEAST int GameHeader_WindowHeight() {
-    return 480;
-}
-QF_SHELL_LEAST std::uint32_t GameHeader_OptionFlags() {
-    return 0;
-}
-QF_SHELL_LEAST const char* GameHeader_ProjectName() {
-    return "";
-}
-QF_SHELL_LEAST bool GameHeader_VSync() {
-    return false;
-}
 
 QF_SHELL_LEAST int Run_Frame() {
     return 60;

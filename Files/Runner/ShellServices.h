@@ -7,13 +7,6 @@
 
 union SDL_Event;
 
-// Game header values read by the header pass (window size, option flags word, project name).
-int GameHeader_WindowWidth();
-int GameHeader_WindowHeight();
-std::uint32_t GameHeader_OptionFlags();
-const char* GameHeader_ProjectName();
-bool GameHeader_VSync();
-
 // Frame driver: one frame; the frames per second of the main frame timer.
 int Run_Frame();
 // Room switching: starts the first room (sets the running flag).

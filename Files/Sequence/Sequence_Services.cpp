@@ -4,9 +4,4 @@
 #include "Files/Sequence/Sequence_Services.h"
 
 __attribute__((weak)) void Sequences_DeliverBroadcasts() {}
-__attribute__((weak)) bool Sequences_PrepareAll() {
-    return true;
-}
 __attribute__((weak)) void Sequences_FreeAll() {}
-__attribute__((weak)) void AnimCurves_LoadChunk(const std::uint8_t*, std::uint32_t, const std::uint8_t*) {}
-__attribute__((weak)) void Sequences_LoadChunk(const std::uint8_t*, std::uint32_t, const std::uint8_t*) {}

@@ -5,7 +5,4 @@
 #include <cstdint>
 
 void Sequences_DeliverBroadcasts();
-bool Sequences_PrepareAll();
 void Sequences_FreeAll();
-void AnimCurves_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std::uint8_t* imageBase);
-void Sequences_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std::uint8_t* imageBase);

@@ -11,6 +11,3 @@ __attribute__((weak)) void Audio_SoundStopAll(int) {}
 __attribute__((weak)) void Audio_Quit() {}
 __attribute__((weak)) void Audio_SetThrowOnError(bool) {}
 __attribute__((weak)) void Function_Sound_Register() {}
-__attribute__((weak)) void Sound_LoadChunk(const std::uint8_t*, std::uint32_t, const std::uint8_t*) {}
-__attribute__((weak)) void AudioGroup_LoadChunk(const std::uint8_t*, std::uint32_t, const std::uint8_t*) {}
-__attribute__((weak)) void Audio_LoadChunk(const std::uint8_t*, std::uint32_t, const std::uint8_t*) {}

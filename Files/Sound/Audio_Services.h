@@ -12,6 +12,3 @@ void Audio_SoundStopAll(int flag);
 void Audio_Quit();
 void Audio_SetThrowOnError(bool flag);
 void Function_Sound_Register();
-void Sound_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std::uint8_t* imageBase);
-void AudioGroup_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std::uint8_t* imageBase);
-void Audio_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std::uint8_t* imageBase);

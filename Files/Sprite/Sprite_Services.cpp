@@ -13,11 +13,8 @@ __attribute__((weak)) bool Sprite_Exists(int) {
 __attribute__((weak)) CSprite* Sprite_Data(int) {
     return nullptr;
 }
-__attribute__((weak)) void Sprite_Load(const std::uint8_t*, std::uint32_t, const std::uint8_t*) {}
-__attribute__((weak)) void Font_Load(const std::uint8_t*, std::uint32_t, const std::uint8_t*) {}
 __attribute__((weak)) void Font_Init() {}
 __attribute__((weak)) void Font_ReleaseAll() {}
-__attribute__((weak)) void Font_InitSDFShaders() {}
 __attribute__((weak)) void Text_Shutdown() {}
 __attribute__((weak)) void Text_ResetState() {}
 __attribute__((weak)) void Draw_InitCircleTable() {}

@@ -1,3 +1,4 @@
+#include "Files/Option/Options.h"
 #include "Files/Run/FrameTiming.h"
 #include "Files/Runner/CommandLine.h"
 #include "Win32/QuillfenM.h"
@@ -108,7 +109,7 @@ TEST_F(CommandLine, OptionsTable) {
         {"-trace", [] { return g_CommandLine.trace; }},
         {"-vmtrace", [] { return g_CommandLine.vmTrace; }},
         {"-ext", [] { return g_CommandLine.noExtensions; }},
-        {"-noerrors", [] { return g_CommandLine.noErrors && !g_ErrorDialogsOn; }},
+        {"-noerrors", [] { return g_CommandLine.noErrors && !g_Options.errorDialogs; }},
         {"-oldexec", [] { return !g_CommandLine.codeUnitExecutor; }},
         {"-noaudio", [] { return g_CommandLine.noAudio; }},
         {"-inawindow", [] { return g_CommandLine.inAWindow; }},
@@ -152,7 +153,7 @@ TEST_F(CommandLine, OptionsTable) {
     };
     for (const Case& c : cases) {
         SetUp();
-        g_ErrorDialogsOn = true;
+        g_Options.errorDialogs = true;
         Parse(c.line);
         EXPECT_TRUE(c.check()) << c.line;
     }
