@@ -74,6 +74,12 @@ inline void* MM_ReadFreeLink(void* element) {
     return next;
 }
 
+inline void MM_WriteFreeLink(void* element, void* next) {
+    MM_Unpoison(element, sizeof(void*));
+    std::memcpy(element, &next, sizeof next);
+    MM_Poison(element, sizeof(void*));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Heap blocks and statistics.
 constinit std::atomic<bool> s_mmPoolSwitch{false};
@@ -208,8 +214,9 @@ bool MMTable_Register(std::uintptr_t first, std::uintptr_t last) {
     return true;
 }
 
-// The registered pool whose chunk holds the address, or null.
-CBucketBase* MMTable_Find(const void* block) {
+// The registered pool whose chunk holds the address, or null; *first and *last get the chunk's
+// range when given.
+CBucketBase* MMTable_Find(const void* block, std::uintptr_t* first = nullptr, std::uintptr_t* last = nullptr) {
     auto address = reinterpret_cast<std::uintptr_t>(block);
     for (;;) {
         std::uint64_t seq = s_mmTableSeq.load(std::memory_order_acquire);
@@ -226,10 +233,14 @@ CBucketBase* MMTable_Find(const void* block) {
             else
                 hi = mid;
         }
-        std::uintptr_t chunk = (lo < entries && (lo & 1)) ? MMTable_Load(table, lo - 1) : 0;
+        bool inside = lo < entries && (lo & 1);
+        std::uintptr_t chunk = inside ? MMTable_Load(table, lo - 1) : 0;
+        std::uintptr_t chunkLast = inside ? MMTable_Load(table, lo) : 0;
         std::atomic_thread_fence(std::memory_order_acquire);
         if (s_mmTableSeq.load(std::memory_order_relaxed) != seq) continue;
         if (!chunk) return nullptr;
+        if (first) *first = chunk;
+        if (last) *last = chunkLast;
         CBucketBase* owner;
         std::memcpy(&owner, reinterpret_cast<const unsigned char*>(chunk) + sizeof(void*), sizeof owner);
         return owner;
@@ -249,16 +260,192 @@ constinit CBucket<16384, 262144, true> s_mmPool16K;
 constinit ValueCellBucket s_mmValueCells;
 constinit VMStackBucket s_mmVMStacks;
 
-constinit CBucketBase* const s_mmSmallClasses[7] = {&s_mmPool8,   &s_mmPool16,  &s_mmPool32, &s_mmPool64,
-                                                    &s_mmPool128, &s_mmPool256, &s_mmPool512};
 constinit CBucketBase* const s_mmAllPools[10] = {&s_mmPool8,      &s_mmPool16,  &s_mmPool32,  &s_mmPool64,
                                                  &s_mmPool128,    &s_mmPool256, &s_mmPool512, &s_mmPool16K,
                                                  &s_mmValueCells, &s_mmVMStacks};
 
-inline CBucketBase* MM_PoolFor(std::uint64_t size) {
-    if (size <= 8) return size ? &s_mmPool8 : nullptr;
-    if (size <= 512) return s_mmSmallClasses[64 - __builtin_clzll(size - 1) - 3];
-    return size == 16384 ? &s_mmPool16K : nullptr;
+// ---------------------------------------------------------------------------------------------
+// Per-thread element caches of the registered pools. The general allocator takes elements from
+// and returns them to a small cache of the calling thread, which trades them with the pool in
+// batches under the pool lock; so a small request or release takes no lock at all most of the
+// time, and threads do not contend. Cached elements are free: they are poisoned, they count as
+// free in MemoryManager_PoolUsage, and a thread's cache goes back to the pools when it ends.
+constexpr int kMM_ClassCount = 8;
+constexpr std::size_t kMM_ClassSizes[kMM_ClassCount] = {8, 16, 32, 64, 128, 256, 512, 16384};
+constexpr std::uint32_t kMM_CacheLimits[kMM_ClassCount] = {64, 64, 64, 64, 64, 64, 64, 4};
+constinit CBucketBase* const s_mmClassPools[kMM_ClassCount] = {&s_mmPool8,   &s_mmPool16,  &s_mmPool32,  &s_mmPool64,
+                                                               &s_mmPool128, &s_mmPool256, &s_mmPool512, &s_mmPool16K};
+
+inline int MM_ClassOf(std::uint64_t size) {
+    if (size <= 8) return 0;
+    if (size <= 512) return 64 - __builtin_clzll(size - 1) - 3;
+    return size == 16384 ? 7 : -1;
+}
+
+struct MMThreadCache {
+    void* head[kMM_ClassCount];
+    std::atomic<std::uint32_t> count[kMM_ClassCount]; // read by other threads for the figures
+    std::uint32_t limit[kMM_ClassCount];              // 0 until the cache is registered
+    // The chunk of the last pool release looked up in the table (chunks are never released).
+    std::uintptr_t rangeFirst;
+    std::uintptr_t rangeSpan;
+    CBucketBase* rangeOwner;
+    MMThreadCache* prev;
+    MMThreadCache* next;
+    bool registered;
+    bool dead; // the thread is ending: its elements go straight to the pools
+};
+constinit thread_local MMThreadCache t_mmCache __attribute__((tls_model("initial-exec"))){};
+
+constinit std::mutex s_mmCacheRegistryLock;
+constinit MMThreadCache* s_mmCacheRegistry = nullptr;
+
+} // namespace
+
+struct MemoryManagerPoolAccess {
+    static int Class(const CBucketBase* pool) { return pool->m_sizeClass; }
+    static std::size_t Take(CBucketBase* pool, std::size_t want, void*& head) {
+        return pool->TakeChainLocked(want, head);
+    }
+    static void Give(CBucketBase* pool, void* head, void* tail, std::size_t count) {
+        pool->GiveChainLocked(head, tail, count);
+    }
+};
+
+namespace {
+
+// Returns the first `count` elements of a class's cache to its pool.
+void MM_CacheFlush(MMThreadCache& tc, int c, std::uint32_t count) {
+    if (count == 0) return;
+    void* head = tc.head[c];
+    void* tail = head;
+    for (std::uint32_t i = 1; i < count; ++i) tail = MM_ReadFreeLink(tail);
+    tc.head[c] = MM_ReadFreeLink(tail);
+    tc.count[c].store(tc.count[c].load(std::memory_order_relaxed) - count, std::memory_order_relaxed);
+    CBucketBase* pool = s_mmClassPools[c];
+    std::lock_guard<std::mutex> guard(pool->Lock());
+    MemoryManagerPoolAccess::Give(pool, head, tail, count);
+}
+
+void MM_CacheRetire(MMThreadCache& tc) {
+    tc.dead = true;
+    for (int c = 0; c < kMM_ClassCount; ++c) {
+        tc.limit[c] = 0;
+        MM_CacheFlush(tc, c, tc.count[c].load(std::memory_order_relaxed));
+    }
+    if (!tc.registered) return;
+    std::lock_guard<std::mutex> guard(s_mmCacheRegistryLock);
+    if (tc.prev)
+        tc.prev->next = tc.next;
+    else
+        s_mmCacheRegistry = tc.next;
+    if (tc.next) tc.next->prev = tc.prev;
+    tc.prev = tc.next = nullptr;
+    tc.registered = false;
+}
+
+struct MMThreadCacheExit {
+    bool armed = false;
+    ~MMThreadCacheExit() {
+        if (armed) MM_CacheRetire(t_mmCache);
+    }
+};
+thread_local MMThreadCacheExit t_mmCacheExit;
+
+// False when the thread is ending: the caller goes to the pool directly.
+bool MM_CacheRegister(MMThreadCache& tc) {
+    if (tc.registered) return true;
+    if (tc.dead) return false;
+    tc.registered = true;
+    t_mmCacheExit.armed = true;
+    {
+        std::lock_guard<std::mutex> guard(s_mmCacheRegistryLock);
+        tc.prev = nullptr;
+        tc.next = s_mmCacheRegistry;
+        if (s_mmCacheRegistry) s_mmCacheRegistry->prev = &tc;
+        s_mmCacheRegistry = &tc;
+    }
+    for (int c = 0; c < kMM_ClassCount; ++c) tc.limit[c] = kMM_CacheLimits[c];
+    return true;
+}
+
+inline void* MM_CachePop(MMThreadCache& tc, int c, bool clear) {
+    void* element = tc.head[c];
+    if (!element) return nullptr;
+    std::size_t bytes = kMM_ClassSizes[c];
+    MM_Unpoison(element, bytes);
+    std::memcpy(&tc.head[c], element, sizeof(void*));
+    tc.count[c].store(tc.count[c].load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    if (clear) std::memset(element, 0, bytes);
+    return element;
+}
+
+[[gnu::noinline]] void* MM_CacheAllocSlow(MMThreadCache& tc, int c, bool clear) {
+    CBucketBase* pool = s_mmClassPools[c];
+    if (!MM_CacheRegister(tc)) {
+        std::lock_guard<std::mutex> guard(pool->Lock());
+        return pool->PopLocked(clear);
+    }
+    void* chain = nullptr;
+    std::size_t taken;
+    {
+        std::lock_guard<std::mutex> guard(pool->Lock());
+        taken = MemoryManagerPoolAccess::Take(pool, tc.limit[c] / 2, chain);
+    }
+    if (taken == 0) return nullptr;
+    tc.head[c] = chain;
+    tc.count[c].store(static_cast<std::uint32_t>(taken), std::memory_order_relaxed);
+    return MM_CachePop(tc, c, clear);
+}
+
+[[gnu::noinline]] void MM_CacheFreeSlow(MMThreadCache& tc, CBucketBase* pool, int c, void* block) {
+    if (!MM_CacheRegister(tc)) {
+        pool->Release(block);
+        return;
+    }
+    std::uint32_t count = tc.count[c].load(std::memory_order_relaxed);
+    if (count >= tc.limit[c]) MM_CacheFlush(tc, c, count - tc.limit[c] / 2);
+    std::memcpy(block, &tc.head[c], sizeof(void*));
+    tc.head[c] = block;
+    tc.count[c].store(tc.count[c].load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    MM_Poison(block, kMM_ClassSizes[c]);
+}
+
+inline void MM_CachePush(MMThreadCache& tc, CBucketBase* pool, void* block) {
+    int c = MemoryManagerPoolAccess::Class(pool);
+    std::uint32_t count = tc.count[c].load(std::memory_order_relaxed);
+    if (count < tc.limit[c]) {
+        std::memcpy(block, &tc.head[c], sizeof(void*));
+        tc.head[c] = block;
+        tc.count[c].store(count + 1, std::memory_order_relaxed);
+        MM_Poison(block, kMM_ClassSizes[c]);
+        return;
+    }
+    MM_CacheFreeSlow(tc, pool, c, block);
+}
+
+// The registered pool owning the address, through the thread's last-chunk memo first.
+inline CBucketBase* MM_FindPool(MMThreadCache& tc, const void* block) {
+    auto address = reinterpret_cast<std::uintptr_t>(block);
+    if (address - tc.rangeFirst <= tc.rangeSpan) return tc.rangeOwner;
+    std::uintptr_t first, last;
+    CBucketBase* owner = MMTable_Find(block, &first, &last);
+    if (owner) {
+        tc.rangeFirst = first;
+        tc.rangeSpan = last - first;
+        tc.rangeOwner = owner;
+    }
+    return owner;
+}
+
+// Bytes of the elements in every thread's cache.
+std::uint64_t MM_CachedBytes() {
+    std::uint64_t bytes = 0;
+    std::lock_guard<std::mutex> guard(s_mmCacheRegistryLock);
+    for (MMThreadCache* tc = s_mmCacheRegistry; tc; tc = tc->next)
+        for (int c = 0; c < kMM_ClassCount; ++c)
+            bytes += tc->count[c].load(std::memory_order_relaxed) * kMM_ClassSizes[c];
+    return bytes;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -332,16 +519,15 @@ void MM_ReportFailure(std::uint64_t size, MMReport mode) {
         g_OutputConsole->Output("%s", text);
 }
 
-void* MM_Alloc(std::uint64_t size, bool clear, MMReport mode) {
+// Everything but a hit in the thread's cache: kept out of line so that the hit stays short.
+[[gnu::noinline]] void* MM_AllocSlow(std::uint64_t size, bool clear, MMReport mode) {
     if (size == 0) return nullptr;
     if (s_mmPoolSwitch.load(std::memory_order_relaxed)) {
-        if (CBucketBase* pool = MM_PoolFor(size)) {
-            void* element;
-            {
-                std::lock_guard<std::mutex> guard(pool->Lock());
-                element = pool->PopLocked(clear);
-            }
-            if (element) return element;
+        int c = MM_ClassOf(size);
+        if (c >= 0) {
+            MMThreadCache& tc = t_mmCache;
+            if (void* element = MM_CachePop(tc, c, clear)) return element; // the 16,384-byte class
+            if (void* element = MM_CacheAllocSlow(tc, c, clear)) return element;
             MM_ReportFailure(size, mode);
             return nullptr;
         }
@@ -349,6 +535,13 @@ void* MM_Alloc(std::uint64_t size, bool clear, MMReport mode) {
     if (void* block = MMHeap_Alloc(size, clear)) return block;
     MM_ReportFailure(size, mode);
     return nullptr;
+}
+
+inline void* MM_Alloc(std::uint64_t size, bool clear, MMReport mode) {
+    if (size - 1 < 512 && s_mmPoolSwitch.load(std::memory_order_relaxed)) {
+        if (void* element = MM_CachePop(t_mmCache, MM_ClassOf(size), clear)) return element;
+    }
+    return MM_AllocSlow(size, clear, mode);
 }
 
 void* MM_AllocAligned(std::uint64_t size, std::uint64_t alignment, MMReport mode) {
@@ -444,6 +637,26 @@ void CBucketBase::PushLocked(void* element) {
     MM_Poison(element, m_elementSize);
 }
 
+std::size_t CBucketBase::TakeChainLocked(std::size_t want, void*& head) {
+    if (want == 0 || (!m_freeList && !AddChunkLocked())) return 0;
+    head = m_freeList;
+    void* tail = head;
+    std::size_t count = 1;
+    for (void* next; count < want && (next = MM_ReadFreeLink(tail)) != nullptr; ++count) tail = next;
+    m_freeList = MM_ReadFreeLink(tail);
+    MM_WriteFreeLink(tail, nullptr);
+    m_freeCount -= static_cast<int>(count);
+    m_usedCount += static_cast<int>(count);
+    return count;
+}
+
+void CBucketBase::GiveChainLocked(void* head, void* tail, std::size_t count) {
+    MM_WriteFreeLink(tail, m_freeList);
+    m_freeList = head;
+    m_freeCount += static_cast<int>(count);
+    m_usedCount -= static_cast<int>(count);
+}
+
 void* CBucketBase::Acquire(bool clear) {
     void* element;
     {
@@ -464,14 +677,19 @@ bool CBucketBase::ReleaseImpl(void* block) {
 
 bool CBucketBase::ValidateImpl() {
     std::lock_guard<std::mutex> guard(m_lock);
-    for (void* element = m_freeList; element; element = MM_ReadFreeLink(element)) {
-        ++g_MemoryManager_ValidateCount;
-        if (!OwnsLocked(element)) {
-            if (g_MemoryManager_PoolCorrupt == 0) g_MemoryManager_PoolCorrupt = 1;
-            std::fputs("Memory manager: pool free list corrupt\n", stderr);
-            std::abort();
+    auto walk = [this](void* element) {
+        for (; element; element = MM_ReadFreeLink(element)) {
+            ++g_MemoryManager_ValidateCount;
+            if (!OwnsLocked(element)) {
+                if (g_MemoryManager_PoolCorrupt == 0) g_MemoryManager_PoolCorrupt = 1;
+                std::fputs("Memory manager: pool free list corrupt\n", stderr);
+                std::abort();
+            }
         }
-    }
+    };
+    walk(m_freeList);
+    // The calling thread's cached elements of this pool are free elements too.
+    if (m_sizeClass >= 0) walk(t_mmCache.head[m_sizeClass]);
     return true;
 }
 
@@ -482,23 +700,49 @@ void* MemoryManager_Alloc(std::uint64_t size, const char*, int, bool clear) {
     return MM_Alloc(size, clear, MMReport::ErrorReport);
 }
 
-void MemoryManager_Free(void* block, bool fromRealloc) {
-    if (!block) return;
+namespace {
+[[gnu::noinline]] void MM_FreeSlow(void* block, bool fromRealloc) {
+    MMThreadCache& tc = t_mmCache;
+    // A pool element goes to the thread's cache. The stripe lock serialises heap releases only:
+    // pool releases are already guarded by the pool lock, and a shared stripe there would only
+    // make unrelated threads wait on each other.
+    if (CBucketBase* owner = MM_FindPool(tc, block)) {
+        MM_CachePush(tc, owner, block);
+        return;
+    }
     std::mutex* stripe = nullptr;
     if (!fromRealloc) {
         stripe = &s_mmStripes[MM_StripeOf(block)].lock;
         stripe->lock();
     }
-    CBucketBase* owner = MMTable_Find(block);
-    if (!owner || !owner->Release(block)) MMHeap_Release(block);
+    MMHeap_Release(block);
     if (stripe) stripe->unlock();
+}
+} // namespace
+
+void MemoryManager_Free(void* block, bool fromRealloc) {
+    if (!block) return;
+    // The fast case: an element of the chunk last looked up, with room in the thread's cache.
+    MMThreadCache& tc = t_mmCache;
+    if (reinterpret_cast<std::uintptr_t>(block) - tc.rangeFirst <= tc.rangeSpan) {
+        int c = MemoryManagerPoolAccess::Class(tc.rangeOwner);
+        std::uint32_t count = tc.count[c].load(std::memory_order_relaxed);
+        if (count < tc.limit[c]) {
+            std::memcpy(block, &tc.head[c], sizeof(void*));
+            tc.head[c] = block;
+            tc.count[c].store(count + 1, std::memory_order_relaxed);
+            MM_Poison(block, kMM_ClassSizes[c]);
+            return;
+        }
+    }
+    MM_FreeSlow(block, fromRealloc);
 }
 
 void* MemoryManager_Realloc(void* block, std::uint64_t newSize, const char* file, int line, bool clear) {
     if (!block) return MemoryManager_Alloc(newSize, file, line, clear);
     auto* p = static_cast<unsigned char*>(block);
     std::uint64_t oldSize;
-    if (CBucketBase* owner = MMTable_Find(block)) {
+    if (CBucketBase* owner = MM_FindPool(t_mmCache, block)) {
         oldSize = owner->ElementSize();
     } else if (std::uint32_t distance = MM_AlignDistance(p); distance != 0 && MM_HasGuards(p - distance)) {
         oldSize = MM_Read64(p - distance - kMM_HeaderBytes) - distance;
@@ -550,6 +794,13 @@ int MemoryManager_GetStats(MemoryStatsCallback callback, void* target, bool quie
     return MM_PrintFigures(figures);
 }
 
+void MemoryManager_HeapUsage(std::int64_t* totalUsed, std::int64_t* freeBytes, std::int64_t* peak) {
+    MMHeapFigures figures = MMHeap_ReadFigures();
+    if (totalUsed) *totalUsed = figures.totalUsed;
+    if (freeBytes) *freeBytes = figures.free;
+    if (peak) *peak = figures.peak;
+}
+
 std::uint64_t MemoryManager_PoolUsage() {
     std::uint64_t bytes = 0;
     for (CBucketBase* pool : s_mmAllPools) {
@@ -557,7 +808,7 @@ std::uint64_t MemoryManager_PoolUsage() {
         std::lock_guard<std::mutex> guard(pool->Lock());
         bytes += static_cast<std::uint64_t>(pool->FreeCount()) * pool->ElementSize();
     }
-    return bytes;
+    return bytes + MM_CachedBytes();
 }
 
 void MemoryManager_Init() {
@@ -628,7 +879,8 @@ VMStackBucket& MemoryManager_VMStackPool() {
     return s_mmVMStacks;
 }
 CBucketBase* MemoryManager_PoolForSize(std::uint64_t size) {
-    return MM_PoolFor(size);
+    int c = size ? MM_ClassOf(size) : -1;
+    return c >= 0 ? s_mmClassPools[c] : nullptr;
 }
 
 void MemoryManager_ValidatePools() {
@@ -657,6 +909,7 @@ bool MemoryManager_TestLocksFree() {
     };
     probe(s_mmHeapLock);
     probe(s_mmTableLock);
+    probe(s_mmCacheRegistryLock);
     for (MMStripeLock& stripe : s_mmStripes) probe(stripe.lock);
     for (CBucketBase* pool : s_mmAllPools) probe(pool->Lock());
     return free;

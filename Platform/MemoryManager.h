@@ -19,8 +19,14 @@ bool MemoryManager_IsBlock(const void* block);
 // Callback form: called with (target, key, value) for each non-zero figure; returns the last result.
 using MemoryStatsCallback = int (*)(void* target, const char* key, std::int64_t value);
 int MemoryManager_GetStats(MemoryStatsCallback callback, void* target, bool quiet);
-// Bytes held on the free lists of the registered pools and of the interpreter's stack pool.
+// Bytes held on the free lists of the registered pools and of the interpreter's stack pool
+// (free memory, not used memory).
 std::uint64_t MemoryManager_PoolUsage();
+// The heap-statistics figures behind GetStats and the out-of-memory report: the system heap's
+// bytes in use less the free pool elements and free member value cells; those free bytes; the
+// recorded peak, raised to the total when the total is above it. Takes the manager's locks
+// itself (call it with none of them held); the debugger's heap-usage service can forward here.
+void MemoryManager_HeapUsage(std::int64_t* totalUsed, std::int64_t* freeBytes, std::int64_t* peak);
 void MemoryManager_Init();
 
 void* MemoryManager_AllocRaw(std::uint64_t size);
@@ -78,16 +84,26 @@ public:
     // True when the element lies inside one of this pool's chunks. Caller holds Lock().
     bool OwnsLocked(const void* element) const;
 
+    // Elements off the free list / on it. The general allocator moves the registered pools'
+    // elements to and from small per-thread caches in batches, so for those pools these figures
+    // move in steps; MemoryManager_PoolUsage counts the cached elements as free.
     int UsedCount() const { return m_usedCount; }
     int FreeCount() const { return m_freeCount; }
 
 protected:
-    constexpr CBucketBase(std::size_t elementSize, std::size_t poolBytes, bool registered)
-        : m_elementSize(elementSize), m_poolBytes(poolBytes), m_registered(registered) {}
+    constexpr CBucketBase(std::size_t elementSize, std::size_t poolBytes, bool registered, int sizeClass)
+        : m_elementSize(elementSize), m_poolBytes(poolBytes), m_registered(registered), m_sizeClass(sizeClass) {}
     bool ValidateImpl();
     bool ReleaseImpl(void* block);
 
 private:
+    friend struct MemoryManagerPoolAccess; // the per-thread element caches of the general allocator
+    // Moves up to `want` free elements (adding a chunk when none is free) onto a chain ending in
+    // null; returns how many, 0 when the heap refuses the chunk.
+    std::size_t TakeChainLocked(std::size_t want, void*& head);
+    // Puts a chain of `count` elements from head to tail back on the free list.
+    void GiveChainLocked(void* head, void* tail, std::size_t count);
+
     void* m_chunks = nullptr;   // newest first, linked through the first word of each chunk
     void* m_freeList = nullptr; // threaded through the first 8 bytes of each free element
     int m_usedCount = 0;
@@ -96,6 +112,7 @@ private:
     std::size_t m_elementSize;
     std::size_t m_poolBytes;
     bool m_registered;
+    int m_sizeClass; // index among the registered pools; -1 for the others
 };
 
 template <std::size_t ElementBytes, std::size_t PoolBytes, bool Registered> class CBucket final : public CBucketBase {
@@ -103,10 +120,19 @@ template <std::size_t ElementBytes, std::size_t PoolBytes, bool Registered> clas
     static_assert(PoolBytes / ElementBytes >= 2, "a chunk holds at least one element");
 
 public:
-    constexpr CBucket() : CBucketBase(ElementBytes, PoolBytes, Registered) {}
+    constexpr CBucket() : CBucketBase(ElementBytes, PoolBytes, Registered, SizeClass()) {}
     bool Validate() override { return ValidateImpl(); }
     std::size_t ElementSize() override { return ElementBytes; }
     bool Release(void* block) override { return ReleaseImpl(block); }
+
+private:
+    static constexpr int SizeClass() {
+        if (!Registered) return -1;
+        if (ElementBytes == 16384) return 7;
+        int index = 0;
+        for (std::size_t e = 8; e < ElementBytes; e *= 2) ++index;
+        return index;
+    }
 };
 
 // The two pools that the general allocator does not serve: their elements never reach

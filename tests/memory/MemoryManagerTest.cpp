@@ -95,7 +95,7 @@ TEST_F(MemoryManagerTest, SizesGoToTheirPoolOrTheHeap) {
         SCOPED_TRACE("size " + std::to_string(c.size) + " alignment " + std::to_string(c.alignment));
         CBucketBase* pool = MemoryManager_PoolForSize(c.size);
         if (pool) MemoryManager_Free(Alloc(c.size)); // the class's first chunk is a heap block too
-        int usedBefore = pool ? pool->UsedCount() : 0;
+        std::uint64_t freeBefore = MemoryManager_PoolUsage();
         MemoryManagerCounters before = MemoryManager_GetCounters();
         void* p = c.alignment ? MemoryManager_AllocAligned(c.size, c.alignment, kTestTag, __LINE__) : Alloc(c.size);
         ASSERT_NE(p, nullptr);
@@ -103,7 +103,7 @@ TEST_F(MemoryManagerTest, SizesGoToTheirPoolOrTheHeap) {
         if (c.poolElement) {
             ASSERT_NE(pool, nullptr);
             EXPECT_EQ(pool->ElementSize(), c.poolElement);
-            EXPECT_EQ(pool->UsedCount(), usedBefore + 1);
+            EXPECT_EQ(freeBefore - MemoryManager_PoolUsage(), c.poolElement);
             EXPECT_FALSE(MemoryManager_IsBlock(p));
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % c.poolElement, 0u);
             EXPECT_TRUE(AllBytes(p, c.poolElement, 0));
@@ -122,9 +122,7 @@ TEST_F(MemoryManagerTest, SizesGoToTheirPoolOrTheHeap) {
         MemoryManagerCounters after = MemoryManager_GetCounters();
         EXPECT_EQ(after.liveBlocks, before.liveBlocks);
         EXPECT_EQ(after.bytesInUse, before.bytesInUse);
-        if (pool && c.poolElement) {
-            EXPECT_EQ(pool->UsedCount(), usedBefore);
-        }
+        EXPECT_EQ(MemoryManager_PoolUsage(), freeBefore);
     }
     EXPECT_EQ(Alloc(0), nullptr);
     EXPECT_EQ(MemoryManager_AllocAligned(0, 64, kTestTag, __LINE__), nullptr);
@@ -222,6 +220,12 @@ TEST_F(MemoryManagerTest, StatisticsAndPoolUsage) {
     MemoryManager_Free(element);
     EXPECT_EQ(MemoryManager_PoolUsage(), freeBytes);
 
+    std::int64_t total = 0, free = 0, peak = 0;
+    MemoryManager_HeapUsage(&total, &free, &peak);
+    EXPECT_GT(total, 0);
+    EXPECT_GE(free, static_cast<std::int64_t>(MemoryManager_PoolUsage())); // free elements are not "used"
+    EXPECT_GE(peak, total);
+
     std::vector<std::string> keys;
     int result = MemoryManager_GetStats(
         [](void* target, const char* key, std::int64_t value) {
@@ -270,6 +274,34 @@ TEST_F(MemoryManagerReportTest, HeapFailureReportsOnceWithEveryLockFree) {
     m_capture.text.clear();
     EXPECT_EQ(Mem_AllocArray(UINT64_MAX / 2, 4), nullptr);
     EXPECT_EQ(m_capture.Count("Memory allocation failed"), 1);
+}
+
+// A refused chunk fails while the pool's own lock is held: the report must come after it is let go.
+TEST_F(MemoryManagerReportTest, RefusedPoolChunkReportsWithEveryLockFree) {
+    std::vector<void*> blocks;
+    void* block;
+    for (;;) { // served from free elements until the class needs a new chunk
+        MemoryManager_TestFailHeapRequests(1);
+        block = Alloc(16384);
+        MemoryManager_TestFailHeapRequests(0);
+        if (!block || blocks.size() > 100) break;
+        blocks.push_back(block);
+    }
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(m_capture.Count("Memory allocation failed: Attempting to allocate 16384 bytes\n"), 1);
+    EXPECT_TRUE(m_capture.locksFreeAtEveryLine);
+    EXPECT_TRUE(MemoryManager_TestLocksFree());
+
+    VMStackBucket& stacks = MemoryManager_VMStackPool();
+    std::vector<void*> taken;
+    while (stacks.FreeCount() > 0) taken.push_back(stacks.Acquire(false));
+    m_capture.text.clear();
+    MemoryManager_TestFailHeapRequests(1);
+    EXPECT_EQ(stacks.Acquire(true), nullptr);
+    EXPECT_EQ(m_capture.Count("Memory allocation failed"), 1);
+    EXPECT_TRUE(m_capture.locksFreeAtEveryLine);
+    for (void* p : taken) EXPECT_TRUE(stacks.Release(p));
+    for (void* p : blocks) MemoryManager_Free(p);
 }
 
 TEST_F(MemoryManagerReportTest, OperatorNewThrowsBadAlloc) {
@@ -404,6 +436,20 @@ TEST_F(MemoryManagerTest, ThreadsAllocateAndReleaseEachOthersBlocks) {
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(errors[t], 0) << "thread " << t;
     EXPECT_EQ(MemoryManager_GetCounters().liveBlocks, before.liveBlocks);
     EXPECT_TRUE(MemoryManager_TestLocksFree());
+    MemoryManager_ValidatePools();
+}
+
+TEST_F(MemoryManagerTest, AnEndingThreadGivesItsCachedElementsBack) {
+    CBucketBase* pool = MemoryManager_PoolForSize(48);
+    int usedBefore = pool->UsedCount();
+    std::uint64_t freeBefore = MemoryManager_PoolUsage();
+    std::thread([] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 300; ++i) blocks.push_back(Alloc(48));
+        for (void* p : blocks) MemoryManager_Free(p);
+    }).join();
+    EXPECT_EQ(pool->UsedCount(), usedBefore);
+    EXPECT_GE(MemoryManager_PoolUsage(), freeBefore);
     MemoryManager_ValidatePools();
 }
 
