@@ -164,6 +164,9 @@ RValue* RValue::ArrayElementForWrite(int index) {
         kind = VALUE_ARRAY;
         pArray = Array_Create();
         pArray->owner = s_arrayCurrentOwner;
+        // Arrays that element writes bring into being grow by half, so that filling one element
+        // after another does not reallocate on every write.
+        pArray->flags |= ARRAY_FLAG_GROW_BY_HALF;
         ValueHook_WriteBarrier(Array_BarrierParentOrGlobal(), pArray->HolderObject());
     } else if (g_ArrayCopyOnWrite) {
         Array_CopyOnWrite(*this);
@@ -284,6 +287,7 @@ void Array_WriteElement(RValue& array, const RValue& element, ZDObjectBase* self
         keep.CopyInit(element);
         Array_MakeEmpty(array, ValueHook_PeekLocalRoot());
         ArrayPayload* p = array.pArray;
+        p->flags |= ARRAY_FLAG_GROW_BY_HALF;
         if (!p->owner) p->owner = s_arrayCurrentOwner;
         Array_StoreIntoPayload(p, keep, self, index);
         keep.Release();

@@ -196,48 +196,24 @@ inline RValue Compare_Number(double d) {
 }
 } // namespace
 
-bool RValue::operator==(const RValue& r) const {
-    return Compare(*this, r, g_CompareEpsilon, false) == 0;
-}
 bool RValue::operator==(int n) const {
-    return Compare(*this, Compare_Number(n), g_CompareEpsilon, false) == 0;
-}
-bool RValue::operator!=(const RValue& r) const {
-    return Compare(*this, r, g_CompareEpsilon, false) != 0;
+    return *this == Compare_Number(n);
 }
 bool RValue::operator!=(int n) const {
-    return Compare(*this, Compare_Number(n), g_CompareEpsilon, false) != 0;
+    return *this != Compare_Number(n);
 }
 bool RValue::operator!=(double d) const {
-    return Compare(*this, Compare_Number(d), g_CompareEpsilon, false) != 0;
-}
-bool RValue::operator<(const RValue& r) const {
-    int c = Compare(*this, r, g_CompareEpsilon, true);
-    return c < 0 && c != kCompareNotComparable;
+    return *this != Compare_Number(d);
 }
 bool RValue::operator<(int n) const {
-    int c = Compare(*this, Compare_Number(n), g_CompareEpsilon, true);
-    return c < 0 && c != kCompareNotComparable;
-}
-bool RValue::operator<=(const RValue& r) const {
-    int c = Compare(*this, r, g_CompareEpsilon, true);
-    return c == -1 || c == 0;
+    return *this < Compare_Number(n);
 }
 bool RValue::operator<=(int n) const {
-    int c = Compare(*this, Compare_Number(n), g_CompareEpsilon, true);
-    return c == -1 || c == 0;
-}
-bool RValue::operator>(const RValue& r) const {
-    return Compare(*this, r, g_CompareEpsilon, true) == 1;
+    return *this <= Compare_Number(n);
 }
 bool RValue::operator>(int n) const {
-    return Compare(*this, Compare_Number(n), g_CompareEpsilon, true) == 1;
-}
-bool RValue::operator>=(const RValue& r) const {
-    int c = Compare(*this, r, g_CompareEpsilon, true);
-    return c == 0 || c == 1;
+    return *this > Compare_Number(n);
 }
 bool RValue::operator>=(int n) const {
-    int c = Compare(*this, Compare_Number(n), g_CompareEpsilon, true);
-    return c == 0 || c == 1;
+    return *this >= Compare_Number(n);
 }

@@ -120,7 +120,7 @@ void RValue_ReportOperatorTypeError(const char* op, const RValue& left, const RV
 
 // ---- +=
 
-RValue& RValue::operator+=(const RValue& r) {
+RValue& RValue::AddAssignSlow(const RValue& r) {
     switch (Kind()) {
         case VALUE_REAL:
             Op_SetNumber(*this, val + Op_Real(r));
@@ -201,7 +201,7 @@ RValue& RValue::operator+=(double x) {
 
 // ---- -=
 
-RValue& RValue::operator-=(const RValue& r) {
+RValue& RValue::SubAssignSlow(const RValue& r) {
     switch (Kind()) {
         case VALUE_REAL:
         case VALUE_BOOL:
@@ -235,7 +235,7 @@ RValue& RValue::operator-=(const RValue& r) {
 
 // ---- *=
 
-RValue& RValue::operator*=(const RValue& r) {
+RValue& RValue::MulAssignSlow(const RValue& r) {
     if (Kind_InMask(Kind(), KIND_MASK_REPEAT_NUMERIC) && r.Kind() == VALUE_STRING) {
         RepeatString(r);
         return *this;
@@ -270,7 +270,7 @@ RValue& RValue::operator*=(const RValue& r) {
 
 // ---- /=
 
-RValue& RValue::operator/=(const RValue& r) {
+RValue& RValue::DivAssignSlow(const RValue& r) {
     const std::uint32_t rk = r.Kind();
     switch (Kind()) {
         case VALUE_REAL:
@@ -453,16 +453,16 @@ void RValue::RepeatString(const RValue& text) {
 
 // ---- Binary forms
 
-RValue RValue::operator+(const RValue& r) const {
+RValue RValue::AddSlow(const RValue& r) const {
     return Op_CopyApply(*this, [&](RValue& v) { v += r; });
 }
-RValue RValue::operator-(const RValue& r) const {
+RValue RValue::SubSlow(const RValue& r) const {
     return Op_CopyApply(*this, [&](RValue& v) { v -= r; });
 }
-RValue RValue::operator*(const RValue& r) const {
+RValue RValue::MulSlow(const RValue& r) const {
     return Op_CopyApply(*this, [&](RValue& v) { v *= r; });
 }
-RValue RValue::operator/(const RValue& r) const {
+RValue RValue::DivSlow(const RValue& r) const {
     return Op_CopyApply(*this, [&](RValue& v) { v /= r; });
 }
 RValue RValue::operator%(const RValue& r) const {

@@ -215,23 +215,133 @@ struct RValue {
 
 private:
     void AssignSlow(const RValue& src);
+    // The general forms behind the inline number paths.
+    RValue& AddAssignSlow(const RValue& r);
+    RValue& SubAssignSlow(const RValue& r);
+    RValue& MulAssignSlow(const RValue& r);
+    RValue& DivAssignSlow(const RValue& r);
+    RValue AddSlow(const RValue& r) const;
+    RValue SubSlow(const RValue& r) const;
+    RValue MulSlow(const RValue& r) const;
+    RValue DivSlow(const RValue& r) const;
+    // Both operands plain numbers (kind word 0 once the nesting marks are masked off).
+    bool BothNumbers(const RValue& r) const { return ((kind | r.kind) & KIND_MASK) == VALUE_REAL; }
 };
 
 static_assert(sizeof(RValue) == 16, "RValue is 16 bytes: payload, flags, kind");
 static_assert(alignof(RValue) == 8, "RValue payload is 8-byte aligned");
 
 inline RValue& RValue::operator=(const RValue& src) {
-    if (this == &src) return *this;
-    // Plain kinds over plain kinds: copy the 16 bytes (undefined may report a dropped reference).
-    if (!Kind_InMask(kind, KIND_MASK_COUNTED) && !Kind_InMask(src.kind, KIND_MASK_COUNTED) &&
-        (src.kind & KIND_MASK) != VALUE_UNDEFINED) {
-        v64 = src.v64;
-        flags = src.flags;
-        kind = src.kind;
+    // Plain kinds over plain kinds copy the 16 bytes. A counted kind on either side, or undefined
+    // arriving (which may report a dropped reference), takes the full path.
+    constexpr std::uint32_t slowSource = KIND_MASK_COUNTED | (1u << VALUE_UNDEFINED);
+    if ((((slowSource >> (src.kind & 31)) | (KIND_MASK_COUNTED >> (kind & 31))) & 1) == 0) {
+        const std::int64_t payload = src.v64;
+        const std::uint32_t f = src.flags, k = src.kind;
+        v64 = payload;
+        flags = f;
+        kind = k;
         return *this;
     }
-    AssignSlow(src);
+    if (this != &src) AssignSlow(src);
     return *this;
+}
+
+// ---- Number paths of the operators; every other pair goes out of line.
+extern double g_CompareEpsilon;
+
+inline RValue& RValue::operator+=(const RValue& r) {
+    if (BothNumbers(r)) {
+        val += r.val;
+        kind = VALUE_REAL;
+        return *this;
+    }
+    if ((kind & KIND_MASK) == VALUE_INT32 && (r.kind & KIND_MASK) == VALUE_INT32) {
+        // Two's-complement wrap without signed overflow.
+        v64 = static_cast<std::uint32_t>(static_cast<std::uint32_t>(v32) + static_cast<std::uint32_t>(r.v32));
+        kind = VALUE_INT32;
+        return *this;
+    }
+    return AddAssignSlow(r);
+}
+inline RValue& RValue::operator-=(const RValue& r) {
+    if (BothNumbers(r)) {
+        val -= r.val;
+        kind = VALUE_REAL;
+        return *this;
+    }
+    return SubAssignSlow(r);
+}
+inline RValue& RValue::operator*=(const RValue& r) {
+    if (BothNumbers(r)) {
+        val *= r.val;
+        kind = VALUE_REAL;
+        return *this;
+    }
+    return MulAssignSlow(r);
+}
+inline RValue& RValue::operator/=(const RValue& r) {
+    if (BothNumbers(r)) {
+        val /= r.val;
+        kind = VALUE_REAL;
+        return *this;
+    }
+    return DivAssignSlow(r);
+}
+
+#define QF_RVALUE_NUMBER_BINARY(op, slow)                                                                              \
+    inline RValue RValue::operator op(const RValue& r) const {                                                         \
+        if (BothNumbers(r)) {                                                                                          \
+            RValue out;                                                                                                \
+            out.val = val op r.val;                                                                                    \
+            out.flags = flags;                                                                                         \
+            out.kind = VALUE_REAL;                                                                                     \
+            return out;                                                                                                \
+        }                                                                                                              \
+        return slow(r);                                                                                                \
+    }
+QF_RVALUE_NUMBER_BINARY(+, AddSlow)
+QF_RVALUE_NUMBER_BINARY(-, SubSlow)
+QF_RVALUE_NUMBER_BINARY(*, MulSlow)
+QF_RVALUE_NUMBER_BINARY(/, DivSlow)
+#undef QF_RVALUE_NUMBER_BINARY
+
+// Tolerant comparison of two numbers without the general dispatch. For a NaN difference the two
+// are equal only when they are the same infinity.
+inline bool RValue::operator==(const RValue& r) const {
+    if (BothNumbers(r)) {
+        const double d = val - r.val;
+        return d == d ? (d <= g_CompareEpsilon && d >= -g_CompareEpsilon) : val == r.val;
+    }
+    return Compare(*this, r, g_CompareEpsilon, false) == 0;
+}
+inline bool RValue::operator!=(const RValue& r) const {
+    return !(*this == r);
+}
+inline bool RValue::operator<(const RValue& r) const {
+    if (BothNumbers(r)) return val - r.val < -g_CompareEpsilon;
+    const int c = Compare(*this, r, g_CompareEpsilon, true);
+    return c == -1;
+}
+inline bool RValue::operator>(const RValue& r) const {
+    if (BothNumbers(r)) return val - r.val > g_CompareEpsilon;
+    return Compare(*this, r, g_CompareEpsilon, true) == 1;
+}
+inline bool RValue::operator<=(const RValue& r) const {
+    if (BothNumbers(r)) {
+        const double d = val - r.val;
+        return d == d ? d <= g_CompareEpsilon : val == r.val;
+    }
+    const int c = Compare(*this, r, g_CompareEpsilon, true);
+    return c == -1 || c == 0;
+}
+inline bool RValue::operator>=(const RValue& r) const {
+    if (BothNumbers(r)) {
+        const double d = val - r.val;
+        return d == d ? d >= -g_CompareEpsilon : val == r.val;
+    }
+    const int c = Compare(*this, r, g_CompareEpsilon, true);
+    return c == 0 || c == 1;
 }
 
 // Mixed forms: number(n) or number(x) first, then the compound operator with the value.

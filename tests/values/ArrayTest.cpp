@@ -49,16 +49,19 @@ TEST_F(ArrayTest, GrowthByHalfOrExactly) {
     RValue& v = NewVar();
     v.ArrayElementForWrite(3);
     EXPECT_EQ(v.pArray->capacity, 4);
-    v.pArray->flags |= ARRAY_FLAG_GROW_BY_HALF;
+    EXPECT_TRUE(v.pArray->flags & ARRAY_FLAG_GROW_BY_HALF); // arrays made by element writes
     v.ArrayElementForWrite(4);
     EXPECT_EQ(v.pArray->capacity, 6);
     RValue& w = NewVar();
     w.ArrayElementForWrite(3);
-    w.pArray->flags |= ARRAY_FLAG_GROW_BY_HALF;
     w.ArrayElementForWrite(10);
     EXPECT_EQ(w.pArray->capacity, 11);
+    // Without the flag the capacity follows the highest index written.
     RValue& x = NewVar();
     x.ArrayElementForWrite(3);
+    x.pArray->flags &= ~ARRAY_FLAG_GROW_BY_HALF;
+    x.ArrayElementForWrite(4);
+    EXPECT_EQ(x.pArray->capacity, 5);
     x.ArrayElementForWrite(9);
     EXPECT_EQ(x.pArray->capacity, 10);
 }

@@ -144,3 +144,20 @@ TEST_F(ValueTest, ComparisonOperators) {
     EXPECT_FALSE(Str("abc") < 5);
     EXPECT_EQ(OneError(), "unable to convert string \"abc\" to float");
 }
+
+// The inline number paths of the operators agree with the general comparison.
+TEST_F(ValueTest, NumberFastPathsAgreeWithCompare) {
+    const double xs[] = {0,     -0.0,   1,        1.000001,  1.00002, -1,      0.1 + 0.2, 0.3,
+                         1e300, -1e300, INFINITY, -INFINITY, NAN,     0.00001, -0.00001,  2e-5};
+    for (double a : xs)
+        for (double b : xs) {
+            RValue l = Num(a), r = Num(b);
+            const int c = RValue::Compare(l, r, g_CompareEpsilon, true);
+            EXPECT_EQ(l == r, c == 0) << a << " " << b;
+            EXPECT_EQ(l != r, c != 0) << a << " " << b;
+            EXPECT_EQ(l < r, c == -1) << a << " " << b;
+            EXPECT_EQ(l <= r, c == -1 || c == 0) << a << " " << b;
+            EXPECT_EQ(l > r, c == 1) << a << " " << b;
+            EXPECT_EQ(l >= r, c == 0 || c == 1) << a << " " << b;
+        }
+}
