@@ -1,0 +1,75 @@
+// The code table and the code runner.
+#include "Files/Code/CodeTable.h"
+
+#include "Files/Code/CompiledCall.h"
+#include "Files/Code/Error.h"
+#include "Files/Script/Script.h"
+#include "Platform/MemoryManager.h"
+
+int g_CodeEntryCount = 0;
+
+namespace {
+CCode** s_codeTable = nullptr;
+int s_codeCount = 0;
+int s_codeCapacity = 0;
+} // namespace
+
+int Code_Add(int codeIndex, int flags) {
+    if (s_codeCount >= s_codeCapacity) {
+        int capacity = (s_codeCapacity * 3 + 1) / 2;
+        if (capacity <= s_codeCapacity)
+            capacity = g_CodeEntryCount > s_codeCapacity ? g_CodeEntryCount : s_codeCapacity + 1;
+        auto* grown = static_cast<CCode**>(QF_REALLOC(s_codeTable, sizeof(CCode*) * static_cast<unsigned>(capacity)));
+        if (!grown) return 0;
+        for (int i = s_codeCapacity; i < capacity; ++i) grown[i] = nullptr;
+        s_codeTable = grown;
+        s_codeCapacity = capacity;
+    }
+    // Every build of this program is compiled, so a unit is made for every real index.
+    s_codeTable[s_codeCount] = (g_CompiledBuild && codeIndex != -1) ? new CCode(codeIndex, flags) : nullptr;
+    return s_codeCount++;
+}
+
+CCode* Code_Get(int position) {
+    if (position < 0 || position >= s_codeCount) return nullptr;
+    return s_codeTable[position];
+}
+
+int Code_Count() {
+    return s_codeCount;
+}
+
+void Code_FreeTable() {
+    for (int i = 0; i < s_codeCount; ++i) delete s_codeTable[i];
+    QF_FREE(s_codeTable);
+    s_codeTable = nullptr;
+    s_codeCount = s_codeCapacity = 0;
+}
+
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int /*argc*/) {
+    g_ErrorRaised = false;
+    if (!code) return true;
+    if (code->kind == 1 || code->kind == 2) {
+        if (code->compiledRow && code->compiledRow->function) {
+            if (code->scriptFlag)
+                reinterpret_cast<CompiledScript>(code->compiledRow->function)(self, other, *result, 0, nullptr);
+            else
+                reinterpret_cast<CompiledEvent>(code->compiledRow->function)(self, other);
+        }
+        // No bytecode units exist in a compiled build.
+    } else if (code->kind == 3) {
+        *result = code->constantValue; // minimal: raw copy until the value layer lands
+    }
+    return true;
+}
+
+bool Code_RunReportingError(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc) {
+    return Code_Execute(self, other, code, result, argc);
+}
+
+RValue* CInstanceBase_LookupVariable(CInstanceBase*, int) {
+    return nullptr;
+}
+RValue* CInstanceBase_LookupOwnVariable(CInstanceBase*, int) {
+    return nullptr;
+}

@@ -1,0 +1,49 @@
+// The built-in function registry: one row per script-callable built-in, found by name, called by id.
+#pragma once
+
+#include <cstdint>
+
+struct RValue;
+class CInstance;
+
+// Every built-in: result first, then self, other, the argument count and the contiguous arguments.
+using BuiltinFunction = void (*)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+
+struct BuiltinFunctionEntry {
+    const char* name; // not copied: must outlive the registry
+    BuiltinFunction function;
+    int argc; // declared argument count, -1 for any number
+};
+
+// Id spaces of callable things.
+constexpr int FUNCTION_ID_SCRIPT_BASE = 100000;
+constexpr int FUNCTION_ID_EXTENSION_BASE = 500000;
+
+// The row of the built-in running now, or null. Argument messages name it.
+extern BuiltinFunctionEntry* Function_CurrentEntry;
+// The rows themselves; a row number is a built-in id for the life of the table.
+extern BuiltinFunctionEntry* g_FunctionTable;
+extern int g_FunctionCount;
+extern int g_FunctionCapacity;
+
+// The flag is accepted for the registrars' sake and not kept.
+void Function_Add(const char* name, BuiltinFunction function, int argc, bool flag);
+// Script, then extension function, then built-in; false and -1 when nothing has the name.
+bool Function_FindIdByName(const char* name, int* id);
+// Copies the fields of a row; an index outside the table leaves the outputs untouched.
+void Function_GetEntry(int index, const char** name, BuiltinFunction* function, int* argc);
+void Function_ReplaceCallback(const char* name, BuiltinFunction function);
+void Function_FreeAll();
+// Empties the name map as well (tests and restarts).
+void Function_ResetRegistry();
+
+inline int Function_Count() {
+    return g_FunctionCount;
+}
+inline bool Function_IsBuiltinId(int id) {
+    return static_cast<std::uint32_t>(id) < static_cast<std::uint32_t>(g_FunctionCount);
+}
+// The running built-in's name for messages; "Unknown Function" when none runs.
+inline const char* Function_CurrentName() {
+    return Function_CurrentEntry ? Function_CurrentEntry->name : "Unknown Function";
+}

@@ -1,0 +1,345 @@
+// The script table, code units and the compiled-code descriptor.
+#include "Files/Script/Script.h"
+
+#include "Files/Code/CodeTable.h"
+#include "Files/Code/Console.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/HashMap.h"
+#include "Platform/MemoryManager.h"
+
+#include <cstdio>
+#include <cstring>
+
+bool g_CompiledBuild = true;
+CCode* g_CodeList = nullptr;
+int g_CodeListCount = 0;
+
+namespace {
+CompiledCodeInfo* s_compiledCode = nullptr;
+
+CScript** s_scripts = nullptr;
+int s_scriptCount = 0;
+char** s_scriptNames = nullptr; // one per slot; "Missing Func" for an empty slot
+int s_scriptNameCount = 0;
+
+void Script_ReleaseNameKey(const char** key, int*) {
+    QF_FREE(const_cast<char*>(*key));
+}
+using ScriptNameMap = RobinHoodMap<const char*, int, StringKeyTraits>;
+using ScriptFunctionCache = RobinHoodMap<const void*, CScript*, PointerKeyTraits>;
+using ScriptIndexCache = RobinHoodMap<std::int32_t, CScript*, IntKeyTraits>;
+ScriptNameMap* s_scriptNameMap = nullptr;
+ScriptFunctionCache* s_functionCache = nullptr;
+ScriptIndexCache* s_codeIndexCache = nullptr;
+
+std::int32_t* s_globalInitIds = nullptr;
+int s_globalInitCount = 0;
+CCode** s_globalInitUnits = nullptr;
+int s_globalInitUnitCount = 0;
+
+ScriptNameMap& Script_NameMap() {
+    if (!s_scriptNameMap) s_scriptNameMap = new ScriptNameMap(8, Script_ReleaseNameKey);
+    return *s_scriptNameMap;
+}
+
+void Script_DropCaches() {
+    delete s_functionCache;
+    s_functionCache = nullptr;
+    delete s_codeIndexCache;
+    s_codeIndexCache = nullptr;
+}
+
+void Script_AppendName(const char* name) {
+    s_scriptNames =
+        static_cast<char**>(QF_REALLOC(s_scriptNames, sizeof(char*) * static_cast<unsigned>(s_scriptNameCount + 1)));
+    s_scriptNames[s_scriptNameCount++] = MemoryManager_StrDup(name);
+}
+
+void Script_FreeNames() {
+    for (int i = 0; i < s_scriptNameCount; ++i) QF_FREE(s_scriptNames[i]);
+    QF_FREE(s_scriptNames);
+    s_scriptNames = nullptr;
+    s_scriptNameCount = 0;
+}
+
+void Script_FreeTable() {
+    for (int i = 0; i < s_scriptCount; ++i) delete s_scripts[i];
+    QF_FREE(s_scripts);
+    s_scripts = nullptr;
+    s_scriptCount = 0;
+}
+
+// Fills slot i (the table already has room for it).
+void Script_FillSlot(int i, const char* name, std::int32_t codeIndex) {
+    if (s_scriptNameCount != i) Error_Report("Script_Main_names mismatch");
+    if (name) {
+        s_scripts[i] = new CScript(name, codeIndex);
+        Script_AppendName(name);
+        Script_NameMap().Insert(MemoryManager_StrDup(name), i);
+    } else {
+        s_scripts[i] = nullptr;
+        Script_AppendName("Missing Func");
+    }
+}
+
+bool Script_StartsWith(const char* text, const char* prefix) {
+    return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// The compiled function table row for a code index, checked against the descriptor's row count.
+CompiledFunctionRow* Script_CompiledRow(std::int32_t codeIndex) {
+    int index = codeIndex & 0x7FFFFFFF;
+    if (!s_compiledCode || !s_compiledCode->functionTable || index >= s_compiledCode->codeEntryCount) return nullptr;
+    return &s_compiledCode->functionTable[index];
+}
+} // namespace
+
+void Code_SetCompiledCode(CompiledCodeInfo* info) {
+    s_compiledCode = info;
+}
+CompiledCodeInfo* Code_GetCompiledCode() {
+    return s_compiledCode;
+}
+
+CCode::CCode(int codeIndex, int codeKind) {
+    index = codeIndex & 0x7FFFFFFF;
+    if (codeIndex < 0) flags |= 0x80000000u;
+    if (g_CompiledBuild) {
+        if (CompiledFunctionRow* row = Script_CompiledRow(codeIndex)) {
+            compiledRow = row;
+            name = row->name;
+            scriptFlag = (Script_StartsWith(name, "qfl_Script") || Script_StartsWith(name, "qfl_GlobalScript")) ? 1 : 0;
+        }
+    }
+    kind = codeKind + 1;
+    constantValue.v64 = 0;
+    constantValue.flags = 0;
+    constantValue.kind = VALUE_UNSET;
+    if (codeIndex >= 0) {
+        next = g_CodeList;
+        g_CodeList = this;
+        ++g_CodeListCount;
+    } else {
+        notListed = true;
+    }
+}
+
+CCode::~CCode() {
+    if (!notListed) {
+        for (CCode** link = &g_CodeList; *link; link = &(*link)->next) {
+            if (*link == this) {
+                *link = next;
+                --g_CodeListCount;
+                break;
+            }
+        }
+    }
+}
+
+CScript::CScript(const char* scriptName, std::int32_t index) : codeIndex(index) {
+    name = MemoryManager_StrDup(scriptName ? scriptName : "");
+}
+
+CScript::~CScript() {
+    delete code;
+    QF_FREE(name);
+}
+
+bool CScript::LoadCode() {
+    if (!g_CompiledBuild) return false; // bytecode units are never built in this program
+    compiledRow = Script_CompiledRow(codeIndex);
+    if (!compiledRow) {
+        // An index past the compiled table would read beyond it.
+        Error_Report("Error on load: script %s has code index %d outside the compiled table", name,
+                     codeIndex & 0x7FFFFFFF);
+        return false;
+    }
+    return true;
+}
+
+bool Code_InitGlobals(CompiledCodeInfo* info) {
+    if (!info) return true;
+    info->stackTraceHead = &g_StackTraceHead;
+    // Variable records get their slots through the variable service; function records their ids.
+    if (info->functionRecords) {
+        for (CompiledRecord** record = info->functionRecords; *record; ++record) {
+            int id = -1;
+            Function_FindIdByName((*record)->name, &id);
+            (*record)->id = id;
+        }
+    }
+    if (info->functionTable) {
+        for (int i = 0; i < info->codeEntryCount; ++i) {
+            CompiledFunctionRow& row = info->functionTable[i];
+            if (!row.record) continue;
+            int id = -1;
+            if (Function_FindIdByName(row.name, &id) && id > 0) row.record->id = id;
+        }
+    }
+    return true;
+}
+
+CScript* Script_Get(int index) {
+    if (index < 0 || index >= s_scriptCount) return nullptr;
+    return s_scripts[index];
+}
+
+bool Script_IsValid(int idOrIndex) {
+    int index = idOrIndex >= FUNCTION_ID_SCRIPT_BASE ? idOrIndex - FUNCTION_ID_SCRIPT_BASE : idOrIndex;
+    return Script_Get(index) != nullptr;
+}
+
+int Script_Count() {
+    return s_scriptCount;
+}
+
+int Script_FindByName(const char* name) {
+    if (!name || !s_scriptNameMap) return -1;
+    int* index = s_scriptNameMap->Find(name);
+    return index ? *index : -1;
+}
+
+int Script_FindIndexByName(const char* name) {
+    if (!name) return -1;
+    char prefixed[1024];
+    std::snprintf(prefixed, sizeof prefixed, "qfl_Script_%s", name);
+    for (int i = s_scriptNameCount - 1; i >= 0; --i)
+        if (std::strcmp(s_scriptNames[i], prefixed) == 0 || std::strcmp(s_scriptNames[i], name) == 0)
+            return FUNCTION_ID_SCRIPT_BASE + i;
+    return -1;
+}
+
+const char* Script_GetName(int idOrIndex) {
+    int index = idOrIndex >= FUNCTION_ID_SCRIPT_BASE ? idOrIndex - FUNCTION_ID_SCRIPT_BASE : idOrIndex;
+    CScript* script = Script_Get(index);
+    if (!script) return "<undefined>";
+    return Script_StartsWith(script->name, "qfl_Script_") ? script->name + 11 : script->name;
+}
+
+CScript* Script_FindByFunction(CompiledScript function) {
+    if (!s_functionCache) s_functionCache = new ScriptFunctionCache(8);
+    const void* key = reinterpret_cast<const void*>(function);
+    if (CScript** hit = s_functionCache->Find(key)) return *hit;
+    CScript* found = nullptr;
+    for (int i = 0; i < s_scriptCount && !found; ++i) {
+        CScript* script = s_scripts[i];
+        if (!script) continue;
+        CompiledFunctionRow* row = script->compiledRow ? script->compiledRow : Script_CompiledRow(script->codeIndex);
+        if (row && reinterpret_cast<const void*>(row->function) == key) found = script;
+    }
+    s_functionCache->Insert(key, found);
+    return found;
+}
+
+CScript* Script_FindByCodeIndex(int codeIndex) {
+    if (!s_codeIndexCache) s_codeIndexCache = new ScriptIndexCache(8);
+    if (CScript** hit = s_codeIndexCache->Find(codeIndex)) return *hit;
+    CScript* found = nullptr;
+    for (int i = 0; i < s_scriptCount && !found; ++i)
+        if (s_scripts[i] && s_scripts[i]->code && s_scripts[i]->code->index == codeIndex) found = s_scripts[i];
+    s_codeIndexCache->Insert(codeIndex, found);
+    return found;
+}
+
+int Script_CollectIds(int* ids) {
+    for (int i = 0; i < s_scriptCount; ++i) ids[i] = FUNCTION_ID_SCRIPT_BASE + i;
+    return s_scriptCount;
+}
+
+bool Script_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std::uint8_t* image) {
+    if (length < 4) return true;
+    std::uint32_t count;
+    std::memcpy(&count, chunk, 4);
+    if (count > (length - 4) / 4) count = (length - 4) / 4;
+    Script_FreeTable();
+    Script_DropCaches();
+    s_scripts = static_cast<CScript**>(QF_ALLOC(sizeof(CScript*) * (count ? count : 1)));
+    s_scriptCount = static_cast<int>(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t offset;
+        std::memcpy(&offset, chunk + 4 + 4 * i, 4);
+        if (offset == 0) {
+            Script_FillSlot(static_cast<int>(i), nullptr, 0);
+            continue;
+        }
+        std::uint32_t nameOffset;
+        std::int32_t codeIndex;
+        std::memcpy(&nameOffset, image + offset, 4);
+        std::memcpy(&codeIndex, image + offset + 4, 4);
+        Script_FillSlot(static_cast<int>(i), reinterpret_cast<const char*>(image + nameOffset), codeIndex);
+    }
+    return true;
+}
+
+int Script_AddEntry(const char* name, std::int32_t codeIndex) {
+    s_scripts =
+        static_cast<CScript**>(QF_REALLOC(s_scripts, sizeof(CScript*) * static_cast<unsigned>(s_scriptCount + 1)));
+    int i = s_scriptCount++;
+    Script_FillSlot(i, name, codeIndex);
+    Script_DropCaches();
+    return i;
+}
+
+void Script_SetGlobalInitialisers(const std::int32_t* codeIds, int count) {
+    QF_FREE(s_globalInitIds);
+    s_globalInitIds = nullptr;
+    s_globalInitCount = 0;
+    if (count <= 0) return;
+    s_globalInitIds = static_cast<std::int32_t*>(QF_ALLOC(sizeof(std::int32_t) * static_cast<unsigned>(count)));
+    std::memcpy(s_globalInitIds, codeIds, sizeof(std::int32_t) * static_cast<unsigned>(count));
+    s_globalInitCount = count;
+}
+
+bool Script_Prepare() {
+    for (int i = 0; i < s_scriptCount; ++i) {
+        if (s_scripts[i] && !s_scripts[i]->LoadCode()) return false;
+    }
+    Script_DropCaches();
+    // Minimal: the global initialisers run once the global object exists.
+    return true;
+}
+
+bool Script_Call(int id, CInstance* self, CInstance* other, int argc, RValue* result, RValue* args) {
+    if (id >= FUNCTION_ID_SCRIPT_BASE) {
+        CScript* script = Script_Get(id - FUNCTION_ID_SCRIPT_BASE);
+        if (!script || !script->compiledRow || !script->compiledRow->function) return false;
+        RValue* local[16];
+        RValue** pointers =
+            argc <= 16 ? local : static_cast<RValue**>(QF_ALLOC(sizeof(RValue*) * static_cast<unsigned>(argc)));
+        for (int i = 0; i < argc; ++i) pointers[i] = &args[i];
+        reinterpret_cast<CompiledScript>(script->compiledRow->function)(self, other, *result, argc, pointers);
+        if (pointers != local) QF_FREE(pointers);
+        return true;
+    }
+    if (!Function_IsBuiltinId(id)) return false;
+    BuiltinFunctionEntry* saved = Function_CurrentEntry;
+    Function_CurrentEntry = &g_FunctionTable[id];
+    StackTraceRecord record;
+    StackTrace_Push(&record, g_FunctionTable[id].name, -1);
+    g_FunctionTable[id].function(*result, self, other, argc, args);
+    StackTrace_Pop(&record);
+    Function_CurrentEntry = saved;
+    return true;
+}
+
+void Script_Init() {
+    if (!s_scripts && !s_scriptNameCount) return;
+    g_DebugConsole->Output("Script_Init called with Script_Main_number %d\n", s_scriptCount);
+    Script_FreeNames();
+    Script_FreeTable();
+    if (s_scriptNameMap) s_scriptNameMap->Clear();
+    Script_DropCaches();
+}
+
+void Script_Free() {
+    g_DebugConsole->Output("Script_Free called with %d and global %d\n", s_scriptCount, s_globalInitUnitCount);
+    Script_FreeTable();
+    Script_FreeNames();
+    for (int i = 0; i < s_globalInitUnitCount; ++i) delete s_globalInitUnits[i];
+    QF_FREE(s_globalInitUnits);
+    s_globalInitUnits = nullptr;
+    s_globalInitUnitCount = 0;
+    if (s_scriptNameMap) s_scriptNameMap->Clear();
+    Script_DropCaches();
+}

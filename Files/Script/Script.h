@@ -1,0 +1,111 @@
+// Scripts and code units: the compiled-code descriptor, the script table and its lookups, the
+// script chunk reader, start-up preparation with the global initialisers, and calls by id.
+#pragma once
+
+#include "Files/Code/CompiledCall.h"
+#include "Files/Code/RValue.h"
+
+#include <cstdint>
+
+class CInstance;
+class ZDObjectBase;
+class VMBuffer;
+
+// A function or variable record of compiled code: the name, and the id resolved at load.
+struct CompiledRecord {
+    const char* name;
+    std::int32_t id;
+};
+
+// One row of the compiled function table. Scripts and file initialisers have the CompiledScript
+// signature, object events the CompiledEvent one; the code unit's script flag tells which.
+struct CompiledFunctionRow {
+    const char* name;
+    void (*function)();
+    CompiledRecord* record; // the row's own function record, or null
+};
+
+// What a compiled application exports.
+struct CompiledCodeInfo {
+    const void* embeddedData;
+    std::int32_t embeddedSize;
+    std::int32_t globalVariableCount;
+    std::int32_t instanceVariableCount;
+    std::int32_t codeEntryCount;
+    CompiledRecord** variableRecords; // null-ended
+    CompiledRecord** functionRecords; // null-ended
+    CompiledFunctionRow* functionTable;
+    StackTraceRecord** stackTraceHead;
+};
+
+// The program's compiled code. Every program that links the runner supplies it before the runner
+// starts (Code_SetCompiledCode); without one the runner runs with an empty table.
+void Code_SetCompiledCode(CompiledCodeInfo* info);
+CompiledCodeInfo* Code_GetCompiledCode();
+// Resolves the descriptor's records (variables to slots, functions to ids) and hands it the trace
+// head. Returns false, after a report, when a record that compiled code calls stays unresolved.
+bool Code_InitGlobals(CompiledCodeInfo* info);
+
+extern bool g_CompiledBuild; // always on in this program
+
+class CCode {
+public:
+    CCode(int index, int kind);
+    virtual ~CCode();
+
+    CCode* next = nullptr;
+    int kind = 0; // 1 and 2 runnable code, 3 a constant value
+    const char* text = "";
+    const char* shownText = "";
+    RValue constantValue;
+    VMBuffer* bytecode = nullptr;
+    VMBuffer* debugBytecode = nullptr;
+    const char* name = nullptr;
+    int index = 0;
+    CompiledFunctionRow* compiledRow = nullptr;
+    bool notListed = false;
+    int scriptFlag = 0; // 1 when the compiled function has the script signature
+    int localsCount = 0;
+    int argumentCount = 0;
+    std::uint32_t flags = 0;
+    ZDObjectBase* staticsObject = nullptr;
+};
+
+extern CCode* g_CodeList;
+extern int g_CodeListCount;
+
+class CScript {
+public:
+    CScript(const char* name, std::int32_t codeIndex);
+    virtual ~CScript();
+
+    bool LoadCode();
+    CCode* GetCode() const { return code; }
+
+    CCode* code = nullptr;
+    CompiledFunctionRow* compiledRow = nullptr;
+    ZDObjectBase* staticsObject = nullptr;
+    std::int32_t codeIndex = 0; // bit 31 marks a constructor
+    char* name = nullptr;
+};
+
+CScript* Script_Get(int index);
+bool Script_IsValid(int idOrIndex);
+int Script_Count();
+int Script_FindByName(const char* name);
+int Script_FindIndexByName(const char* name);
+const char* Script_GetName(int idOrIndex);
+CScript* Script_FindByFunction(CompiledScript function);
+CScript* Script_FindByCodeIndex(int codeIndex);
+// Appends 100000 + i for every slot to ids (room for Script_Count entries); returns the count added.
+int Script_CollectIds(int* ids);
+// The SCPT chunk: a count, then that many absolute offsets (0 for an empty slot) into image.
+bool Script_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std::uint8_t* image);
+// Adds one slot directly (used by the loader when no chunk bytes are at hand, and by tests).
+int Script_AddEntry(const char* name, std::int32_t codeIndex);
+// The GLOB list of global-initialiser code ids, run by Script_Prepare.
+void Script_SetGlobalInitialisers(const std::int32_t* codeIds, int count);
+bool Script_Prepare();
+bool Script_Call(int id, CInstance* self, CInstance* other, int argc, RValue* result, RValue* args);
+void Script_Init();
+void Script_Free();
