@@ -1,46 +1,909 @@
-// Placeholder bodies over the C heap until the pooled manager is in place.
+// The runner's memory manager. Every piece of state here is constant-initialised: the global
+// operator new reaches this file before main and before any dynamic initialiser has run, and
+// after static destructors have run.
 #include "Platform/MemoryManager.h"
 
+#include "Files/Code/Console.h"
+#include "Files/Code/Error.h"
+
+#include <atomic>
+#include <cassert>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
+#include <new>
 
-void* MemoryManager_Alloc(std::uint64_t size, const char*, int, bool clear) {
-    if (size == 0) return nullptr;
-    return clear ? std::calloc(1, size) : std::malloc(size);
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// From the sanitizer runtime's allocator interface (not every compiler ships its header).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+const char kMM_SourceTag[] = "Platform/MemoryManager.cpp";
+const char kMM_HeaderTag[] = "Platform/MemoryManager.h";
+
+constexpr std::uint32_t kMM_GuardA = 0xdeadc0de;
+constexpr std::uint32_t kMM_GuardB = 0xbaadb00b;
+constexpr std::uint32_t kMM_AlignMarker = 0x1234abcd;
+constexpr std::uint32_t kMM_AlignDistanceBit = 0x80000000u;
+constexpr std::uint64_t kMM_HeaderBytes = 32;
+constexpr std::size_t kMM_ChunkHeaderBytes = 16;
+constexpr std::size_t kMM_StripeCount = 32;
+constexpr std::size_t kMM_TableInitialPairs = 16;
+
+// ---------------------------------------------------------------------------------------------
+// Sanitizer support: free pool elements (and the slack of a chunk) are poisoned, so that an
+// overflow out of a live element into free memory is still reported.
+inline void MM_Poison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t n) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(p, n);
+#endif
 }
-void MemoryManager_Free(void* block, bool) { std::free(block); }
-void* MemoryManager_Realloc(void* block, std::uint64_t newSize, const char*, int, bool) {
-    if (newSize == 0) {
-        std::free(block);
+inline void MM_Unpoison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t n) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+#endif
+}
+
+inline std::uint32_t MM_Read32(const unsigned char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline std::uint64_t MM_Read64(const unsigned char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void MM_Write32(unsigned char* p, std::uint32_t v) {
+    std::memcpy(p, &v, sizeof v);
+}
+inline void MM_Write64(unsigned char* p, std::uint64_t v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Free-list links of elements that are on the list (and so poisoned).
+inline void* MM_ReadFreeLink(void* element) {
+    MM_Unpoison(element, sizeof(void*));
+    void* next;
+    std::memcpy(&next, element, sizeof next);
+    MM_Poison(element, sizeof(void*));
+    return next;
+}
+
+inline void MM_WriteFreeLink(void* element, void* next) {
+    MM_Unpoison(element, sizeof(void*));
+    std::memcpy(element, &next, sizeof next);
+    MM_Poison(element, sizeof(void*));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Heap blocks and statistics.
+constinit std::atomic<bool> s_mmPoolSwitch{false};
+constinit std::mutex s_mmHeapLock;
+// The byte counters: kept three ways (two 64-bit, one 32-bit), all under the heap lock.
+constinit std::int64_t s_mmBytesInUse = 0;
+constinit std::int64_t s_mmBytesInUseTotal = 0;
+constinit std::uint32_t s_mmBytesInUse32 = 0;
+constinit std::int64_t s_mmPeakBytes = 0;
+constinit std::int32_t s_mmLiveBlocks = 0;
+constinit std::atomic<int> s_mmFailInjection{0};
+
+struct alignas(64) MMStripeLock {
+    std::mutex lock;
+};
+constinit MMStripeLock s_mmStripes[kMM_StripeCount];
+
+inline std::size_t MM_StripeOf(const void* p) {
+    auto a = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
+    return static_cast<std::size_t>((((a >> 8) ^ a) * 7u) & (kMM_StripeCount - 1));
+}
+
+inline bool MM_HasGuards(const unsigned char* p) {
+    return MM_Read32(p - 20) == kMM_GuardA && MM_Read32(p - 16) == kMM_GuardB;
+}
+// The distance back to the underlying block when p carries the aligned marker, else 0.
+inline std::uint32_t MM_AlignDistance(const unsigned char* p) {
+    std::uint32_t word = MM_Read32(p - 4);
+    if ((word & kMM_AlignDistanceBit) == 0 || MM_Read32(p - 8) != kMM_AlignMarker) return 0;
+    return word & ~kMM_AlignDistanceBit;
+}
+
+// A system-heap block with the guard header; nothing is reported on failure.
+void* MMHeap_Alloc(std::uint64_t size, bool clear) {
+    if (size > UINT64_MAX - kMM_HeaderBytes || size + kMM_HeaderBytes > SIZE_MAX) return nullptr;
+    if (s_mmFailInjection.load(std::memory_order_relaxed) > 0 &&
+        s_mmFailInjection.fetch_sub(1, std::memory_order_relaxed) > 0)
+        return nullptr;
+    auto total = static_cast<std::size_t>(size + kMM_HeaderBytes);
+    auto* raw = static_cast<unsigned char*>(clear ? std::calloc(1, total) : std::malloc(total));
+    if (!raw) return nullptr;
+    // The first 8 bytes hold the full size (the 32-bit field alone would lose blocks of 4 GiB
+    // and more); the 32-bit field keeps the low half.
+    MM_Write64(raw, size);
+    MM_Write32(raw + 8, static_cast<std::uint32_t>(size));
+    MM_Write32(raw + 12, kMM_GuardA);
+    MM_Write32(raw + 16, kMM_GuardB);
+    MM_Write64(raw + 20, 0);
+    MM_Write32(raw + 28, 0);
+    {
+        std::lock_guard<std::mutex> guard(s_mmHeapLock);
+        auto s = static_cast<std::int64_t>(size);
+        s_mmBytesInUse += s;
+        s_mmBytesInUseTotal += s;
+        s_mmBytesInUse32 += static_cast<std::uint32_t>(size);
+        if (s_mmBytesInUse > s_mmPeakBytes) s_mmPeakBytes = s_mmBytesInUse;
+        ++s_mmLiveBlocks;
+    }
+    return raw + kMM_HeaderBytes;
+}
+
+void MMHeap_Release(void* block) {
+    auto* p = static_cast<unsigned char*>(block);
+    if (std::uint32_t distance = MM_AlignDistance(p)) p -= distance;
+    if (!MM_HasGuards(p)) {
+        // Memory the system heap gave directly. The runner allocates everything through the
+        // manager, so this is a caller's mistake worth catching in debug builds.
+        assert(!"MemoryManager_Free of a block the manager did not allocate");
+        std::free(p);
+        return;
+    }
+    auto size = static_cast<std::int64_t>(MM_Read64(p - kMM_HeaderBytes));
+    {
+        std::lock_guard<std::mutex> guard(s_mmHeapLock);
+        s_mmBytesInUse -= size;
+        s_mmBytesInUseTotal -= size;
+        s_mmBytesInUse32 -= static_cast<std::uint32_t>(size);
+        --s_mmLiveBlocks;
+    }
+    std::free(p - kMM_HeaderBytes);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chunk-range table: sorted (first byte, last byte) pairs of the registered pools' chunks.
+// Lookups run on every release, from every thread, so they take no lock: the table is read
+// under a sequence counter and retried when a registration ran meanwhile. A grown table leaves
+// the old array in place (linked from the new one) so that a reader still in it stays safe.
+// Array layout: [0] previous array, [1] capacity in pairs, then 2 x capacity addresses.
+constinit std::mutex s_mmTableLock;
+constinit std::atomic<std::uintptr_t*> s_mmTable{nullptr};
+constinit std::atomic<std::size_t> s_mmTablePairs{0};
+constinit std::atomic<std::uint64_t> s_mmTableSeq{0};
+
+inline std::uintptr_t MMTable_Load(std::uintptr_t* table, std::size_t index) {
+    return std::atomic_ref<std::uintptr_t>(table[2 + index]).load(std::memory_order_relaxed);
+}
+inline void MMTable_Store(std::uintptr_t* table, std::size_t index, std::uintptr_t value) {
+    std::atomic_ref<std::uintptr_t>(table[2 + index]).store(value, std::memory_order_relaxed);
+}
+
+std::uintptr_t* MMTable_NewArray(std::uintptr_t* previous, std::size_t capacity) {
+    auto* table = static_cast<std::uintptr_t*>(std::calloc(2 + 2 * capacity, sizeof(std::uintptr_t)));
+    if (!table) return nullptr;
+    table[0] = reinterpret_cast<std::uintptr_t>(previous);
+    table[1] = capacity;
+    return table;
+}
+
+// Called with the owning pool's lock held; takes the table lock.
+bool MMTable_Register(std::uintptr_t first, std::uintptr_t last) {
+    std::lock_guard<std::mutex> guard(s_mmTableLock);
+    std::uintptr_t* table = s_mmTable.load(std::memory_order_relaxed);
+    std::size_t pairs = s_mmTablePairs.load(std::memory_order_relaxed);
+    if (!table || pairs + 1 >= table[1]) {
+        std::size_t capacity = table ? table[1] * 3 / 2 : kMM_TableInitialPairs;
+        std::uintptr_t* grown = MMTable_NewArray(table, capacity);
+        if (!grown) return false;
+        for (std::size_t i = 0; i < 2 * pairs; ++i) grown[2 + i] = table[2 + i];
+        s_mmTable.store(grown, std::memory_order_release);
+        table = grown;
+    }
+    std::uint64_t seq = s_mmTableSeq.load(std::memory_order_relaxed);
+    s_mmTableSeq.store(seq + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    std::size_t at = 0;
+    while (at < pairs && MMTable_Load(table, 2 * at) <= first) ++at;
+    for (std::size_t i = 2 * pairs; i > 2 * at; --i) MMTable_Store(table, i + 1, MMTable_Load(table, i - 1));
+    MMTable_Store(table, 2 * at, first);
+    MMTable_Store(table, 2 * at + 1, last);
+    s_mmTablePairs.store(pairs + 1, std::memory_order_relaxed);
+    s_mmTableSeq.store(seq + 2, std::memory_order_release);
+    return true;
+}
+
+// The registered pool whose chunk holds the address, or null; *first and *last get the chunk's
+// range when given.
+CBucketBase* MMTable_Find(const void* block, std::uintptr_t* first = nullptr, std::uintptr_t* last = nullptr) {
+    auto address = reinterpret_cast<std::uintptr_t>(block);
+    for (;;) {
+        std::uint64_t seq = s_mmTableSeq.load(std::memory_order_acquire);
+        if (seq & 1) continue;
+        std::uintptr_t* table = s_mmTable.load(std::memory_order_acquire);
+        if (!table) return nullptr;
+        std::size_t entries = 2 * s_mmTablePairs.load(std::memory_order_relaxed);
+        // First entry of the sequence first, last, first, last, ... not below the address.
+        std::size_t lo = 0, hi = entries;
+        while (lo < hi) {
+            std::size_t mid = (lo + hi) / 2;
+            if (MMTable_Load(table, mid) < address)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        bool inside = lo < entries && (lo & 1);
+        std::uintptr_t chunk = inside ? MMTable_Load(table, lo - 1) : 0;
+        std::uintptr_t chunkLast = inside ? MMTable_Load(table, lo) : 0;
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (s_mmTableSeq.load(std::memory_order_relaxed) != seq) continue;
+        if (!chunk) return nullptr;
+        if (first) *first = chunk;
+        if (last) *last = chunkLast;
+        CBucketBase* owner;
+        std::memcpy(&owner, reinterpret_cast<const unsigned char*>(chunk) + sizeof(void*), sizeof owner);
+        return owner;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pools.
+constinit CBucket<8, 131072, true> s_mmPool8;
+constinit CBucket<16, 262144, true> s_mmPool16;
+constinit CBucket<32, 262144, true> s_mmPool32;
+constinit CBucket<64, 524288, true> s_mmPool64;
+constinit CBucket<128, 524288, true> s_mmPool128;
+constinit CBucket<256, 1048576, true> s_mmPool256;
+constinit CBucket<512, 2097152, true> s_mmPool512;
+constinit CBucket<16384, 262144, true> s_mmPool16K;
+constinit ValueCellBucket s_mmValueCells;
+constinit VMStackBucket s_mmVMStacks;
+
+constinit CBucketBase* const s_mmAllPools[10] = {&s_mmPool8,      &s_mmPool16,  &s_mmPool32,  &s_mmPool64,
+                                                 &s_mmPool128,    &s_mmPool256, &s_mmPool512, &s_mmPool16K,
+                                                 &s_mmValueCells, &s_mmVMStacks};
+
+// ---------------------------------------------------------------------------------------------
+// Per-thread element caches of the registered pools. The general allocator takes elements from
+// and returns them to a small cache of the calling thread, which trades them with the pool in
+// batches under the pool lock; so a small request or release takes no lock at all most of the
+// time, and threads do not contend. Cached elements are free: they are poisoned, they count as
+// free in MemoryManager_PoolUsage, and a thread's cache goes back to the pools when it ends.
+constexpr int kMM_ClassCount = 8;
+constexpr std::size_t kMM_ClassSizes[kMM_ClassCount] = {8, 16, 32, 64, 128, 256, 512, 16384};
+constexpr std::uint32_t kMM_CacheLimits[kMM_ClassCount] = {64, 64, 64, 64, 64, 64, 64, 4};
+constinit CBucketBase* const s_mmClassPools[kMM_ClassCount] = {&s_mmPool8,   &s_mmPool16,  &s_mmPool32,  &s_mmPool64,
+                                                               &s_mmPool128, &s_mmPool256, &s_mmPool512, &s_mmPool16K};
+
+inline int MM_ClassOf(std::uint64_t size) {
+    if (size <= 8) return 0;
+    if (size <= 512) return 64 - __builtin_clzll(size - 1) - 3;
+    return size == 16384 ? 7 : -1;
+}
+
+struct MMThreadCache {
+    void* head[kMM_ClassCount];
+    std::atomic<std::uint32_t> count[kMM_ClassCount]; // read by other threads for the figures
+    std::uint32_t limit[kMM_ClassCount];              // 0 until the cache is registered
+    // The chunk of the last pool release looked up in the table (chunks are never released).
+    std::uintptr_t rangeFirst;
+    std::uintptr_t rangeSpan;
+    CBucketBase* rangeOwner;
+    MMThreadCache* prev;
+    MMThreadCache* next;
+    bool registered;
+    bool dead; // the thread is ending: its elements go straight to the pools
+};
+constinit thread_local MMThreadCache t_mmCache __attribute__((tls_model("initial-exec"))){};
+
+constinit std::mutex s_mmCacheRegistryLock;
+constinit MMThreadCache* s_mmCacheRegistry = nullptr;
+
+} // namespace
+
+struct MemoryManagerPoolAccess {
+    static int Class(const CBucketBase* pool) { return pool->m_sizeClass; }
+    static std::size_t Take(CBucketBase* pool, std::size_t want, void*& head) {
+        return pool->TakeChainLocked(want, head);
+    }
+    static void Give(CBucketBase* pool, void* head, void* tail, std::size_t count) {
+        pool->GiveChainLocked(head, tail, count);
+    }
+};
+
+namespace {
+
+// Returns the first `count` elements of a class's cache to its pool.
+void MM_CacheFlush(MMThreadCache& tc, int c, std::uint32_t count) {
+    if (count == 0) return;
+    void* head = tc.head[c];
+    void* tail = head;
+    for (std::uint32_t i = 1; i < count; ++i) tail = MM_ReadFreeLink(tail);
+    tc.head[c] = MM_ReadFreeLink(tail);
+    tc.count[c].store(tc.count[c].load(std::memory_order_relaxed) - count, std::memory_order_relaxed);
+    CBucketBase* pool = s_mmClassPools[c];
+    std::lock_guard<std::mutex> guard(pool->Lock());
+    MemoryManagerPoolAccess::Give(pool, head, tail, count);
+}
+
+void MM_CacheRetire(MMThreadCache& tc) {
+    tc.dead = true;
+    for (int c = 0; c < kMM_ClassCount; ++c) {
+        tc.limit[c] = 0;
+        MM_CacheFlush(tc, c, tc.count[c].load(std::memory_order_relaxed));
+    }
+    if (!tc.registered) return;
+    std::lock_guard<std::mutex> guard(s_mmCacheRegistryLock);
+    if (tc.prev)
+        tc.prev->next = tc.next;
+    else
+        s_mmCacheRegistry = tc.next;
+    if (tc.next) tc.next->prev = tc.prev;
+    tc.prev = tc.next = nullptr;
+    tc.registered = false;
+}
+
+struct MMThreadCacheExit {
+    bool armed = false;
+    ~MMThreadCacheExit() {
+        if (armed) MM_CacheRetire(t_mmCache);
+    }
+};
+thread_local MMThreadCacheExit t_mmCacheExit;
+
+// False when the thread is ending: the caller goes to the pool directly.
+bool MM_CacheRegister(MMThreadCache& tc) {
+    if (tc.registered) return true;
+    if (tc.dead) return false;
+    tc.registered = true;
+    t_mmCacheExit.armed = true;
+    {
+        std::lock_guard<std::mutex> guard(s_mmCacheRegistryLock);
+        tc.prev = nullptr;
+        tc.next = s_mmCacheRegistry;
+        if (s_mmCacheRegistry) s_mmCacheRegistry->prev = &tc;
+        s_mmCacheRegistry = &tc;
+    }
+    for (int c = 0; c < kMM_ClassCount; ++c) tc.limit[c] = kMM_CacheLimits[c];
+    return true;
+}
+
+inline void* MM_CachePop(MMThreadCache& tc, int c, bool clear) {
+    void* element = tc.head[c];
+    if (!element) return nullptr;
+    std::size_t bytes = kMM_ClassSizes[c];
+    MM_Unpoison(element, bytes);
+    std::memcpy(&tc.head[c], element, sizeof(void*));
+    tc.count[c].store(tc.count[c].load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    if (clear) std::memset(element, 0, bytes);
+    return element;
+}
+
+[[gnu::noinline]] void* MM_CacheAllocSlow(MMThreadCache& tc, int c, bool clear) {
+    CBucketBase* pool = s_mmClassPools[c];
+    if (!MM_CacheRegister(tc)) {
+        std::lock_guard<std::mutex> guard(pool->Lock());
+        return pool->PopLocked(clear);
+    }
+    void* chain = nullptr;
+    std::size_t taken;
+    {
+        std::lock_guard<std::mutex> guard(pool->Lock());
+        taken = MemoryManagerPoolAccess::Take(pool, tc.limit[c] / 2, chain);
+    }
+    if (taken == 0) return nullptr;
+    tc.head[c] = chain;
+    tc.count[c].store(static_cast<std::uint32_t>(taken), std::memory_order_relaxed);
+    return MM_CachePop(tc, c, clear);
+}
+
+[[gnu::noinline]] void MM_CacheFreeSlow(MMThreadCache& tc, CBucketBase* pool, int c, void* block) {
+    if (!MM_CacheRegister(tc)) {
+        pool->Release(block);
+        return;
+    }
+    std::uint32_t count = tc.count[c].load(std::memory_order_relaxed);
+    if (count >= tc.limit[c]) MM_CacheFlush(tc, c, count - tc.limit[c] / 2);
+    std::memcpy(block, &tc.head[c], sizeof(void*));
+    tc.head[c] = block;
+    tc.count[c].store(tc.count[c].load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    MM_Poison(block, kMM_ClassSizes[c]);
+}
+
+inline void MM_CachePush(MMThreadCache& tc, CBucketBase* pool, void* block) {
+    int c = MemoryManagerPoolAccess::Class(pool);
+    std::uint32_t count = tc.count[c].load(std::memory_order_relaxed);
+    if (count < tc.limit[c]) {
+        std::memcpy(block, &tc.head[c], sizeof(void*));
+        tc.head[c] = block;
+        tc.count[c].store(count + 1, std::memory_order_relaxed);
+        MM_Poison(block, kMM_ClassSizes[c]);
+        return;
+    }
+    MM_CacheFreeSlow(tc, pool, c, block);
+}
+
+// The registered pool owning the address, through the thread's last-chunk memo first.
+inline CBucketBase* MM_FindPool(MMThreadCache& tc, const void* block) {
+    auto address = reinterpret_cast<std::uintptr_t>(block);
+    if (address - tc.rangeFirst <= tc.rangeSpan) return tc.rangeOwner;
+    std::uintptr_t first, last;
+    CBucketBase* owner = MMTable_Find(block, &first, &last);
+    if (owner) {
+        tc.rangeFirst = first;
+        tc.rangeSpan = last - first;
+        tc.rangeOwner = owner;
+    }
+    return owner;
+}
+
+// Bytes of the elements in every thread's cache.
+std::uint64_t MM_CachedBytes() {
+    std::uint64_t bytes = 0;
+    std::lock_guard<std::mutex> guard(s_mmCacheRegistryLock);
+    for (MMThreadCache* tc = s_mmCacheRegistry; tc; tc = tc->next)
+        for (int c = 0; c < kMM_ClassCount; ++c)
+            bytes += tc->count[c].load(std::memory_order_relaxed) * kMM_ClassSizes[c];
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The out-of-memory report. It runs with no manager lock held: the report may raise a script
+// exception, and its console output may allocate. A failure while this thread is already
+// reporting one is not reported again (the console itself could be what cannot allocate).
+constinit thread_local bool t_mmReporting = false;
+
+struct MMHeapFigures {
+    std::int64_t totalUsed;
+    std::int64_t free;
+    std::int64_t peak;
+};
+
+// The heap-statistics service: the system heap's bytes in use, less the free pool elements and
+// free member value cells, which count as free. The pool figures are read before the heap lock
+// is taken: a pool lock is held while a chunk is added, which takes the heap lock.
+MMHeapFigures MMHeap_ReadFigures() {
+    std::uint64_t poolFree = MemoryManager_PoolUsage();
+    {
+        std::lock_guard<std::mutex> cells(s_mmValueCells.Lock());
+        poolFree += static_cast<std::uint64_t>(s_mmValueCells.FreeCount()) * s_mmValueCells.ElementSize();
+    }
+    std::uint64_t heapUsed;
+    std::int64_t peak;
+    {
+        std::lock_guard<std::mutex> guard(s_mmHeapLock);
+#if defined(__SANITIZE_ADDRESS__)
+        heapUsed = __sanitizer_get_current_allocated_bytes();
+#else
+        struct mallinfo2 info = mallinfo2();
+        heapUsed = info.uordblks + info.hblkhd;
+#endif
+        peak = s_mmPeakBytes;
+    }
+    MMHeapFigures figures{};
+    figures.totalUsed = heapUsed > poolFree ? static_cast<std::int64_t>(heapUsed - poolFree) : 0;
+    figures.free = static_cast<std::int64_t>(poolFree);
+    figures.peak = peak < figures.totalUsed ? figures.totalUsed : peak;
+    return figures;
+}
+
+int MM_PrintFigures(const MMHeapFigures& f) {
+    int result = 0;
+    auto print = [&result](const char* format, std::int64_t value) {
+        if (value == 0) return;
+        result = g_OutputConsole->Output(format, static_cast<long long>(value), static_cast<unsigned long long>(value),
+                                         static_cast<double>(value) / 1048576.0);
+    };
+    print("Total memory used = %lld (0x%08llx) bytes %.2fMB\n", f.totalUsed);
+    print("Free memory = %lld (0x%08llx) bytes %.2fMB\n", f.free);
+    print("Peak memory used = %lld (0x%08llx) bytes %.2fMB\n", f.peak);
+    return result;
+}
+
+enum class MMReport { ErrorReport, ConsoleOnly };
+
+void MM_ReportFailure(std::uint64_t size, MMReport mode) {
+    if (t_mmReporting) return;
+    struct Reentry {
+        Reentry() { t_mmReporting = true; }
+        ~Reentry() { t_mmReporting = false; }
+    } reentry;
+    MM_PrintFigures(MMHeap_ReadFigures());
+    char text[1024];
+    std::snprintf(text, sizeof text, "Memory allocation failed: Attempting to allocate %llu bytes\n",
+                  static_cast<unsigned long long>(size));
+    if (mode == MMReport::ErrorReport)
+        Error_Report("%s", text);
+    else
+        g_OutputConsole->Output("%s", text);
+}
+
+// Everything but a hit in the thread's cache: kept out of line so that the hit stays short.
+[[gnu::noinline]] void* MM_AllocSlow(std::uint64_t size, bool clear, MMReport mode) {
+    if (size == 0) return nullptr;
+    if (s_mmPoolSwitch.load(std::memory_order_relaxed)) {
+        int c = MM_ClassOf(size);
+        if (c >= 0) {
+            MMThreadCache& tc = t_mmCache;
+            if (void* element = MM_CachePop(tc, c, clear)) return element; // the 16,384-byte class
+            if (void* element = MM_CacheAllocSlow(tc, c, clear)) return element;
+            MM_ReportFailure(size, mode);
+            return nullptr;
+        }
+    }
+    if (void* block = MMHeap_Alloc(size, clear)) return block;
+    MM_ReportFailure(size, mode);
+    return nullptr;
+}
+
+inline void* MM_Alloc(std::uint64_t size, bool clear, MMReport mode) {
+    if (size - 1 < 512 && s_mmPoolSwitch.load(std::memory_order_relaxed)) {
+        if (void* element = MM_CachePop(t_mmCache, MM_ClassOf(size), clear)) return element;
+    }
+    return MM_AllocSlow(size, clear, mode);
+}
+
+void* MM_AllocAligned(std::uint64_t size, std::uint64_t alignment, MMReport mode) {
+    if (size == 0) return nullptr;
+    if (alignment == 0 || (alignment & (alignment - 1)) != 0 || alignment > kMM_AlignDistanceBit ||
+        size > UINT64_MAX - alignment) {
+        MM_ReportFailure(size, mode);
         return nullptr;
     }
-    return std::realloc(block, newSize);
+    // Always a heap block (never a pool element), so that the release can find the underlying
+    // block from the marker.
+    std::uint64_t padded = size + alignment - 1;
+    auto* raw = static_cast<unsigned char*>(MMHeap_Alloc(padded, false));
+    if (!raw) {
+        MM_ReportFailure(size, mode);
+        return nullptr;
+    }
+    auto address = reinterpret_cast<std::uintptr_t>(raw);
+    std::uintptr_t aligned = (address + alignment - 1) & ~static_cast<std::uintptr_t>(alignment - 1);
+    auto distance = static_cast<std::uint32_t>(aligned - address);
+    unsigned char* result = raw + distance;
+    if (distance != 0) {
+        // Heap blocks are 16-aligned, so a moved address always leaves room for the marker. The
+        // padding is cleared so that stale bytes there cannot pass for a heap header.
+        std::memset(raw, 0, distance - 8);
+        MM_Write32(result - 8, kMM_AlignMarker);
+        MM_Write32(result - 4, distance | kMM_AlignDistanceBit);
+    }
+    return result;
 }
+
+} // namespace
+
+// -------------------------------------------------------------------------------------------------
+// CBucketBase
+
+int g_MemoryManager_PoolCorrupt = 0;
+std::int64_t g_MemoryManager_ValidateCount = 0;
+
+bool CBucketBase::OwnsLocked(const void* element) const {
+    auto address = reinterpret_cast<std::uintptr_t>(element);
+    for (void* chunk = m_chunks; chunk;) {
+        auto start = reinterpret_cast<std::uintptr_t>(chunk) + kMM_ChunkHeaderBytes;
+        if (address >= start && address < start + m_poolBytes) return true;
+        std::memcpy(&chunk, chunk, sizeof chunk);
+    }
+    return false;
+}
+
+bool CBucketBase::AddChunkLocked() {
+    std::size_t chunkBytes = kMM_ChunkHeaderBytes + m_poolBytes + m_elementSize;
+    auto* chunk = static_cast<unsigned char*>(MMHeap_Alloc(chunkBytes, false));
+    if (!chunk) return false;
+    CBucketBase* self = this;
+    std::memcpy(chunk, &m_chunks, sizeof(void*));
+    std::memcpy(chunk + sizeof(void*), &self, sizeof self);
+    auto base = reinterpret_cast<std::uintptr_t>(chunk);
+    if (m_registered && !MMTable_Register(base, base + chunkBytes - 1)) {
+        MMHeap_Release(chunk);
+        return false;
+    }
+    std::memset(chunk + kMM_ChunkHeaderBytes, 0x78, m_poolBytes + m_elementSize);
+    std::uintptr_t first = (base + kMM_ChunkHeaderBytes + m_elementSize) / m_elementSize * m_elementSize;
+    std::size_t count = m_poolBytes / m_elementSize - 1;
+    // Pushed last to first, so that the elements are handed out in address order.
+    for (std::size_t i = count; i-- > 0;) {
+        auto* element = reinterpret_cast<void*>(first + i * m_elementSize);
+        std::memcpy(element, &m_freeList, sizeof(void*));
+        m_freeList = element;
+    }
+    m_freeCount += static_cast<int>(count);
+    m_chunks = chunk;
+    MM_Poison(chunk + kMM_ChunkHeaderBytes, m_poolBytes + m_elementSize);
+    return true;
+}
+
+void* CBucketBase::PopLocked(bool clear) {
+    if (!m_freeList && !AddChunkLocked()) return nullptr;
+    void* element = m_freeList;
+    MM_Unpoison(element, m_elementSize);
+    std::memcpy(&m_freeList, element, sizeof(void*));
+    --m_freeCount;
+    ++m_usedCount;
+    if (clear) std::memset(element, 0, m_elementSize);
+    return element;
+}
+
+void CBucketBase::PushLocked(void* element) {
+    std::memcpy(element, &m_freeList, sizeof(void*));
+    m_freeList = element;
+    ++m_freeCount;
+    --m_usedCount;
+    MM_Poison(element, m_elementSize);
+}
+
+std::size_t CBucketBase::TakeChainLocked(std::size_t want, void*& head) {
+    if (want == 0 || (!m_freeList && !AddChunkLocked())) return 0;
+    head = m_freeList;
+    void* tail = head;
+    std::size_t count = 1;
+    for (void* next; count < want && (next = MM_ReadFreeLink(tail)) != nullptr; ++count) tail = next;
+    m_freeList = MM_ReadFreeLink(tail);
+    MM_WriteFreeLink(tail, nullptr);
+    m_freeCount -= static_cast<int>(count);
+    m_usedCount += static_cast<int>(count);
+    return count;
+}
+
+void CBucketBase::GiveChainLocked(void* head, void* tail, std::size_t count) {
+    MM_WriteFreeLink(tail, m_freeList);
+    m_freeList = head;
+    m_freeCount += static_cast<int>(count);
+    m_usedCount -= static_cast<int>(count);
+}
+
+void* CBucketBase::Acquire(bool clear) {
+    void* element;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        element = PopLocked(clear);
+    }
+    if (!element) MM_ReportFailure(m_elementSize, MMReport::ErrorReport);
+    return element;
+}
+
+bool CBucketBase::ReleaseImpl(void* block) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    // A registered pool was found through the chunk-range table, so the block is its own.
+    if (!m_registered && !OwnsLocked(block)) return false;
+    PushLocked(block);
+    return true;
+}
+
+bool CBucketBase::ValidateImpl() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto walk = [this](void* element) {
+        for (; element; element = MM_ReadFreeLink(element)) {
+            ++g_MemoryManager_ValidateCount;
+            if (!OwnsLocked(element)) {
+                if (g_MemoryManager_PoolCorrupt == 0) g_MemoryManager_PoolCorrupt = 1;
+                std::fputs("Memory manager: pool free list corrupt\n", stderr);
+                std::abort();
+            }
+        }
+    };
+    walk(m_freeList);
+    // The calling thread's cached elements of this pool are free elements too.
+    if (m_sizeClass >= 0) walk(t_mmCache.head[m_sizeClass]);
+    return true;
+}
+
+// -------------------------------------------------------------------------------------------------
+// Operations
+
+void* MemoryManager_Alloc(std::uint64_t size, const char*, int, bool clear) {
+    return MM_Alloc(size, clear, MMReport::ErrorReport);
+}
+
+namespace {
+[[gnu::noinline]] void MM_FreeSlow(void* block, bool fromRealloc) {
+    MMThreadCache& tc = t_mmCache;
+    // A pool element goes to the thread's cache. The stripe lock serialises heap releases only:
+    // pool releases are already guarded by the pool lock, and a shared stripe there would only
+    // make unrelated threads wait on each other.
+    if (CBucketBase* owner = MM_FindPool(tc, block)) {
+        MM_CachePush(tc, owner, block);
+        return;
+    }
+    std::mutex* stripe = nullptr;
+    if (!fromRealloc) {
+        stripe = &s_mmStripes[MM_StripeOf(block)].lock;
+        stripe->lock();
+    }
+    MMHeap_Release(block);
+    if (stripe) stripe->unlock();
+}
+} // namespace
+
+void MemoryManager_Free(void* block, bool fromRealloc) {
+    if (!block) return;
+    // The fast case: an element of the chunk last looked up, with room in the thread's cache.
+    MMThreadCache& tc = t_mmCache;
+    if (reinterpret_cast<std::uintptr_t>(block) - tc.rangeFirst <= tc.rangeSpan) {
+        int c = MemoryManagerPoolAccess::Class(tc.rangeOwner);
+        std::uint32_t count = tc.count[c].load(std::memory_order_relaxed);
+        if (count < tc.limit[c]) {
+            std::memcpy(block, &tc.head[c], sizeof(void*));
+            tc.head[c] = block;
+            tc.count[c].store(count + 1, std::memory_order_relaxed);
+            MM_Poison(block, kMM_ClassSizes[c]);
+            return;
+        }
+    }
+    MM_FreeSlow(block, fromRealloc);
+}
+
+void* MemoryManager_Realloc(void* block, std::uint64_t newSize, const char* file, int line, bool clear) {
+    if (!block) return MemoryManager_Alloc(newSize, file, line, clear);
+    auto* p = static_cast<unsigned char*>(block);
+    std::uint64_t oldSize;
+    if (CBucketBase* owner = MM_FindPool(t_mmCache, block)) {
+        oldSize = owner->ElementSize();
+    } else if (std::uint32_t distance = MM_AlignDistance(p); distance != 0 && MM_HasGuards(p - distance)) {
+        oldSize = MM_Read64(p - distance - kMM_HeaderBytes) - distance;
+    } else if (MM_HasGuards(p)) {
+        oldSize = MM_Read64(p - kMM_HeaderBytes);
+    } else {
+        g_DebugConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
+        std::abort();
+    }
+    if (newSize == oldSize) return block;
+    if (newSize == 0) {
+        MemoryManager_Free(block, true);
+        return nullptr;
+    }
+    // With clear on the new block is zero-filled already, the bytes past the old size included.
+    auto* moved = static_cast<unsigned char*>(MemoryManager_Alloc(newSize, file, line, clear));
+    if (!moved) return nullptr;
+    std::memcpy(moved, block, newSize < oldSize ? newSize : oldSize);
+    MemoryManager_Free(block, true);
+    return moved;
+}
+
 void* MemoryManager_ReallocInPlace(void** block, std::uint64_t newSize, const char* file, int line) {
-    void* p = MemoryManager_Realloc(*block, newSize, file, line, true);
-    if (p || newSize == 0) *block = p;
-    return p;
+    void* result = MemoryManager_Realloc(*block, newSize, file, line, true);
+    if (result || newSize == 0) *block = result;
+    return result;
 }
+
 void* MemoryManager_AllocAligned(std::uint64_t size, std::uint64_t alignment, const char*, int) {
-    if (size == 0) return nullptr;
-    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+    return MM_AllocAligned(size, alignment, MMReport::ErrorReport);
 }
-bool MemoryManager_IsBlock(const void*) { return false; }
-int MemoryManager_GetStats(MemoryStatsCallback, void*, bool) { return 0; }
-std::uint64_t MemoryManager_PoolUsage() { return 0; }
-void MemoryManager_Init() {}
-void* MemoryManager_AllocRaw(std::uint64_t size) { return MemoryManager_Alloc(size, __FILE__, __LINE__, false); }
-void* Mem_AllocNoThrow(std::uint64_t size) { return MemoryManager_Alloc(size, __FILE__, __LINE__, true); }
+
+bool MemoryManager_IsBlock(const void* block) {
+    if (!block || MMTable_Find(block)) return false;
+    const auto* p = static_cast<const unsigned char*>(block);
+    if (std::uint32_t distance = MM_AlignDistance(p)) return MM_HasGuards(p - distance);
+    return MM_HasGuards(p);
+}
+
+int MemoryManager_GetStats(MemoryStatsCallback callback, void* target, bool quiet) {
+    MMHeapFigures figures = MMHeap_ReadFigures();
+    int result = 0;
+    if (callback) {
+        if (figures.totalUsed) result = callback(target, "totalUsed", figures.totalUsed);
+        if (figures.free) result = callback(target, "free", figures.free);
+        if (figures.peak) result = callback(target, "peakUsage", figures.peak);
+    }
+    if (quiet) return result;
+    return MM_PrintFigures(figures);
+}
+
+std::uint64_t MemoryManager_PoolUsage() {
+    std::uint64_t bytes = 0;
+    for (CBucketBase* pool : s_mmAllPools) {
+        if (pool == &s_mmValueCells) continue;
+        std::lock_guard<std::mutex> guard(pool->Lock());
+        bytes += static_cast<std::uint64_t>(pool->FreeCount()) * pool->ElementSize();
+    }
+    return bytes + MM_CachedBytes();
+}
+
+void MemoryManager_Init() {
+    s_mmPoolSwitch.store(true, std::memory_order_relaxed);
+}
+
+void* MemoryManager_AllocRaw(std::uint64_t size) {
+    return MemoryManager_Alloc(size, kMM_SourceTag, 579, false);
+}
+void* Mem_AllocNoThrow(std::uint64_t size) {
+    return MM_Alloc(size, true, MMReport::ConsoleOnly);
+}
 void* Mem_AllocArray(std::uint64_t count, std::uint64_t size) {
-    if (size && count > UINT64_MAX / size) return nullptr;
-    return MemoryManager_Alloc(count * size, __FILE__, __LINE__, true);
+    if (size != 0 && count > UINT64_MAX / size) {
+        MM_ReportFailure(UINT64_MAX, MMReport::ErrorReport);
+        return nullptr;
+    }
+    return MemoryManager_Alloc(count * size, kMM_HeaderTag, 94, true);
 }
 char* MemoryManager_StrDup(const char* text) {
     std::size_t n = std::strlen(text) + 1;
-    char* p = static_cast<char*>(MemoryManager_Alloc(n, __FILE__, __LINE__, true));
-    std::memcpy(p, text, n);
-    return p;
+    auto* copy = static_cast<char*>(MemoryManager_Alloc(n, kMM_HeaderTag, 94, true));
+    if (copy) std::memcpy(copy, text, n);
+    return copy;
 }
-void* Mem_Realloc(void* block, std::uint64_t size) { return MemoryManager_Realloc(block, size, __FILE__, __LINE__, true); }
-void Mem_Free(void* block) { MemoryManager_Free(block, false); }
-void Mem_FreeNoThrow(void* block) { MemoryManager_Free(block, false); }
+void* Mem_Realloc(void* block, std::uint64_t size) {
+    return MemoryManager_Realloc(block, size, kMM_HeaderTag, 98, true);
+}
+void Mem_Free(void* block) {
+    MemoryManager_Free(block, false);
+}
+void Mem_FreeNoThrow(void* block) {
+    MemoryManager_Free(block, false);
+}
+
+void* MemoryManager_AllocForNew(std::uint64_t size, bool clear) {
+    return MM_Alloc(size ? size : 1, clear, MMReport::ConsoleOnly);
+}
+void* MemoryManager_AllocAlignedForNew(std::uint64_t size, std::uint64_t alignment) {
+    return MM_AllocAligned(size ? size : 1, alignment, MMReport::ConsoleOnly);
+}
+
+// -------------------------------------------------------------------------------------------------
+// "MemoryManagerMutex": built in static storage and never destroyed, so that releases during
+// process exit still find it.
+std::recursive_mutex& MemoryManager_GetMutex() {
+    alignas(std::recursive_mutex) static unsigned char storage[sizeof(std::recursive_mutex)];
+    static std::recursive_mutex* mutex = new (storage) std::recursive_mutex;
+    return *mutex;
+}
+void MemoryManagerMutex_Create() {
+    MemoryManager_GetMutex();
+}
+void MemoryManagerMutex_Lock() {
+    MemoryManager_GetMutex().lock();
+}
+void MemoryManagerMutex_Unlock() {
+    MemoryManager_GetMutex().unlock();
+}
+
+// -------------------------------------------------------------------------------------------------
+// Pools for their users, diagnostics and test hooks
+
+ValueCellBucket& MemoryManager_ValueCellPool() {
+    return s_mmValueCells;
+}
+VMStackBucket& MemoryManager_VMStackPool() {
+    return s_mmVMStacks;
+}
+CBucketBase* MemoryManager_PoolForSize(std::uint64_t size) {
+    int c = size ? MM_ClassOf(size) : -1;
+    return c >= 0 ? s_mmClassPools[c] : nullptr;
+}
+
+void MemoryManager_ValidatePools() {
+    for (CBucketBase* pool : s_mmAllPools) pool->Validate();
+}
+
+MemoryManagerCounters MemoryManager_GetCounters() {
+    std::lock_guard<std::mutex> guard(s_mmHeapLock);
+    return MemoryManagerCounters{s_mmBytesInUse, s_mmPeakBytes, s_mmLiveBlocks};
+}
+
+void MemoryManager_TestFailHeapRequests(int count) {
+    s_mmFailInjection.store(count, std::memory_order_relaxed);
+}
+void MemoryManager_TestSetPoolSwitch(bool on) {
+    s_mmPoolSwitch.store(on, std::memory_order_relaxed);
+}
+
+bool MemoryManager_TestLocksFree() {
+    bool free = true;
+    auto probe = [&free](std::mutex& lock) {
+        if (lock.try_lock())
+            lock.unlock();
+        else
+            free = false;
+    };
+    probe(s_mmHeapLock);
+    probe(s_mmTableLock);
+    probe(s_mmCacheRegistryLock);
+    for (MMStripeLock& stripe : s_mmStripes) probe(stripe.lock);
+    for (CBucketBase* pool : s_mmAllPools) probe(pool->Lock());
+    return free;
+}

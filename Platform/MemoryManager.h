@@ -4,21 +4,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 void* MemoryManager_Alloc(std::uint64_t size, const char* file, int line, bool clear);
 void MemoryManager_Free(void* block, bool fromRealloc = false);
 void* MemoryManager_Realloc(void* block, std::uint64_t newSize, const char* file, int line, bool clear);
+// Stores the result in *block only when it is a block (or the block was released by a new size
+// of 0); on failure the old block stays valid and in place, and null is returned.
 void* MemoryManager_ReallocInPlace(void** block, std::uint64_t newSize, const char* file, int line);
+// Always a heap block, never a pool element, so the marker in front of it can be trusted.
 void* MemoryManager_AllocAligned(std::uint64_t size, std::uint64_t alignment, const char* file, int line);
+// Reads the bytes in front of the pointer: pass only pointers that came from this manager.
 bool MemoryManager_IsBlock(const void* block);
 // Callback form: called with (target, key, value) for each non-zero figure; returns the last result.
 using MemoryStatsCallback = int (*)(void* target, const char* key, std::int64_t value);
 int MemoryManager_GetStats(MemoryStatsCallback callback, void* target, bool quiet);
+// Bytes held on the free lists of the registered pools and of the interpreter's stack pool.
 std::uint64_t MemoryManager_PoolUsage();
 void MemoryManager_Init();
 
 void* MemoryManager_AllocRaw(std::uint64_t size);
 void* Mem_AllocNoThrow(std::uint64_t size);
+// count x size; an overflowing product is an allocation failure.
 void* Mem_AllocArray(std::uint64_t count, std::uint64_t size);
 char* MemoryManager_StrDup(const char* text);
 void* Mem_Realloc(void* block, std::uint64_t size);
@@ -30,3 +37,122 @@ void Mem_FreeNoThrow(void* block);
 #define QF_ALLOC_RAW(size) MemoryManager_Alloc((size), __FILE__, __LINE__, false)
 #define QF_REALLOC(block, size) MemoryManager_Realloc((block), (size), __FILE__, __LINE__, true)
 #define QF_FREE(block) MemoryManager_Free((block), false)
+
+// ---------------------------------------------------------------------------------------------
+// Allocation for the global operator new family: size 0 is served as 1 byte, and a failure is
+// printed on the output console (never raised as a script error); the caller throws or returns
+// null.
+void* MemoryManager_AllocForNew(std::uint64_t size, bool clear);
+void* MemoryManager_AllocAlignedForNew(std::uint64_t size, std::uint64_t alignment);
+
+// ---------------------------------------------------------------------------------------------
+// "MemoryManagerMutex": the process-wide lock of the string and value code around reference
+// count releases. The manager itself never takes it. Recursive, like the runner's other locks.
+std::recursive_mutex& MemoryManager_GetMutex();
+void MemoryManagerMutex_Create();
+void MemoryManagerMutex_Lock();
+void MemoryManagerMutex_Unlock();
+
+// ---------------------------------------------------------------------------------------------
+// Fixed-size block pools. A chunk is one heap block: a 16-byte header (next chunk, owning pool)
+// and then the element area; chunks are never returned to the heap.
+class CBucketBase {
+public:
+    // Walks the free list; an element outside every chunk of the pool stops the process.
+    virtual bool Validate() = 0;
+    virtual std::size_t ElementSize() = 0;
+    // Returns one element; false (and nothing changed) when an unregistered pool does not own it.
+    virtual bool Release(void* block) = 0;
+
+    // For the users of the unregistered pools, who drive the pool under its own lock.
+    std::mutex& Lock() { return m_lock; }
+    // Pops a free element, adding a chunk when the list is empty; null when the heap refuses the
+    // chunk (nothing is reported: report after letting go of the lock). Caller holds Lock().
+    void* PopLocked(bool clear);
+    // Pushes an element back. Caller holds Lock().
+    void PushLocked(void* element);
+    // Adds one chunk and pushes its elements; false when the heap refuses. Caller holds Lock().
+    bool AddChunkLocked();
+    // Lock + PopLocked; a refused chunk is reported as an allocation failure after unlocking.
+    void* Acquire(bool clear);
+    // True when the element lies inside one of this pool's chunks. Caller holds Lock().
+    bool OwnsLocked(const void* element) const;
+
+    // Elements off the free list / on it. The general allocator moves the registered pools'
+    // elements to and from small per-thread caches in batches, so for those pools these figures
+    // move in steps; MemoryManager_PoolUsage counts the cached elements as free.
+    int UsedCount() const { return m_usedCount; }
+    int FreeCount() const { return m_freeCount; }
+
+protected:
+    constexpr CBucketBase(std::size_t elementSize, std::size_t poolBytes, bool registered, int sizeClass)
+        : m_elementSize(elementSize), m_poolBytes(poolBytes), m_registered(registered), m_sizeClass(sizeClass) {}
+    bool ValidateImpl();
+    bool ReleaseImpl(void* block);
+
+private:
+    friend struct MemoryManagerPoolAccess; // the per-thread element caches of the general allocator
+    // Moves up to `want` free elements (adding a chunk when none is free) onto a chain ending in
+    // null; returns how many, 0 when the heap refuses the chunk.
+    std::size_t TakeChainLocked(std::size_t want, void*& head);
+    // Puts a chain of `count` elements from head to tail back on the free list.
+    void GiveChainLocked(void* head, void* tail, std::size_t count);
+
+    void* m_chunks = nullptr;   // newest first, linked through the first word of each chunk
+    void* m_freeList = nullptr; // threaded through the first 8 bytes of each free element
+    int m_usedCount = 0;
+    int m_freeCount = 0;
+    std::mutex m_lock;
+    std::size_t m_elementSize;
+    std::size_t m_poolBytes;
+    bool m_registered;
+    int m_sizeClass; // index among the registered pools; -1 for the others
+};
+
+template <std::size_t ElementBytes, std::size_t PoolBytes, bool Registered> class CBucket final : public CBucketBase {
+    static_assert(ElementBytes >= 8 && ElementBytes % 8 == 0, "elements hold the free-list link");
+    static_assert(PoolBytes / ElementBytes >= 2, "a chunk holds at least one element");
+
+public:
+    constexpr CBucket() : CBucketBase(ElementBytes, PoolBytes, Registered, SizeClass()) {}
+    bool Validate() override { return ValidateImpl(); }
+    std::size_t ElementSize() override { return ElementBytes; }
+    bool Release(void* block) override { return ReleaseImpl(block); }
+
+private:
+    static constexpr int SizeClass() {
+        if (!Registered) return -1;
+        if (ElementBytes == 16384) return 7;
+        int index = 0;
+        for (std::size_t e = 8; e < ElementBytes; e *= 2) ++index;
+        return index;
+    }
+};
+
+// The two pools that the general allocator does not serve: their elements never reach
+// MemoryManager_Free.
+using ValueCellBucket = CBucket<16, 1048576, false>;  // member value cells of objects
+using VMStackBucket = CBucket<32768, 1048576, false>; // the interpreter's value stacks
+ValueCellBucket& MemoryManager_ValueCellPool();
+VMStackBucket& MemoryManager_VMStackPool();
+
+// The registered pool that serves a request of this size, or null when the heap serves it.
+CBucketBase* MemoryManager_PoolForSize(std::uint64_t size);
+// Validates every pool (diagnostics and tests; the runner does not call it).
+void MemoryManager_ValidatePools();
+extern int g_MemoryManager_PoolCorrupt;            // set to 1 by a failed validation
+extern std::int64_t g_MemoryManager_ValidateCount; // free elements checked by validations
+
+// Heap-block figures of the manager itself (under the heap lock).
+struct MemoryManagerCounters {
+    std::int64_t bytesInUse;
+    std::int64_t peakBytes;
+    std::int32_t liveBlocks;
+};
+MemoryManagerCounters MemoryManager_GetCounters();
+
+// Test hooks: the next `count` system-heap requests fail; the pool switch without Init; and a
+// probe that every manager lock is free right now (false when another thread holds one).
+void MemoryManager_TestFailHeapRequests(int count);
+void MemoryManager_TestSetPoolSwitch(bool on);
+bool MemoryManager_TestLocksFree();

@@ -5,6 +5,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb
   libgtest-dev libgmock-dev googletest libbenchmark-dev lua5.4
+  libjson-c-dev
 )
 missing=()
 for p in "${packages[@]}"; do

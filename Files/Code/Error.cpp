@@ -1,25 +1,49 @@
-// Placeholder reports printing to the output console until the error display is in place.
+// Error reports, warnings, fatal interpreter errors and the unhandled-exception report.
 #include "Files/Code/Error.h"
 
 #include "Files/Code/Console.h"
+#include "Files/Code/Exception.h"
+#include "Files/Code/RValue.h"
+#include "Files/Code/String.h"
+#include "Files/Code/ValueHooks.h"
+#include "Files/Code/ValueText.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-bool g_ErrorSuppress = false;
-bool g_ErrorRaised = false;
+std::atomic<bool> g_ErrorSuppress{false};
+std::atomic<bool> g_ErrorRaised{false};
+bool g_WarningsAsErrors = false;
+
+namespace {
+void Error_Hand(const char* text) {
+    if (g_ErrorSuppress) return;
+    Error_Display(text, true, false);
+}
+
+bool Error_IsNumericKind(const RValue& v) {
+    const std::uint32_t k = v.Kind();
+    return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL;
+}
+
+constexpr char kErrorHashRow[] =
+    "############################################################################################";
+static_assert(sizeof(kErrorHashRow) == 93, "92 '#' characters");
+} // namespace
 
 void Error_Report(const char* format, ...) {
     if (g_ErrorSuppress) {
         g_ErrorRaised = true;
         return;
     }
-    char buffer[1024];
+    char buffer[ERROR_MESSAGE_SIZE];
     va_list ap;
     va_start(ap, format);
     std::vsnprintf(buffer, sizeof buffer, format, ap);
     va_end(ap);
-    Error_ReportText(buffer);
+    Error_Hand(buffer);
 }
 
 void Error_ReportText(const char* text) {
@@ -27,14 +51,100 @@ void Error_ReportText(const char* text) {
         g_ErrorRaised = true;
         return;
     }
-    g_OutputConsole->Output("ERROR!!! :: %s\n", text);
+    char buffer[ERROR_MESSAGE_SIZE];
+    std::snprintf(buffer, sizeof buffer, "%s", text ? text : "");
+    Error_Hand(buffer);
 }
 
 int Warning_Report(const char* format, ...) {
-    char buffer[1024];
+    const char* name = "<unknown>";
+    int line = 0;
+    const char* recordName = nullptr;
+    int recordLine = 0;
+    if (ValueHook_ScriptPosition(&recordName, &recordLine)) {
+        name = recordName ? recordName : "<unknown>";
+        line = recordLine + 1;
+    }
+    char buffer[ERROR_MESSAGE_SIZE];
     va_list ap;
     va_start(ap, format);
     std::vsnprintf(buffer, sizeof buffer, format, ap);
     va_end(ap);
-    return g_OutputConsole->Output("Warning! - %s(%d) : %s\n", "<unknown>", 0, buffer);
+    if (g_WarningsAsErrors) {
+        Error_ReportText(buffer);
+        return 0;
+    }
+    return g_OutputConsole->Output("Warning! - %s(%d) : %s\n", name, line, buffer);
+}
+
+void VM_Fatal(VMContext* context, const char* format, ...) {
+    g_ErrorRaised = true;
+    if (g_ErrorSuppress) {
+        ValueHook_StopVMContext(context);
+        return;
+    }
+    char buffer[ERROR_MESSAGE_SIZE];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(buffer, sizeof buffer, format, ap);
+    va_end(ap);
+    if (g_ErrorSuppress) return;
+    Error_Display(buffer, true, false);
+    std::exit(-1);
+}
+
+void Exception_ReportUnhandled(const RValue& exception) {
+    int exitCode = 1;
+    if (ValueHook_IsCallable(g_UnhandledExceptionHandler)) {
+        ValueHook_ClearPendingException();
+        RValue result;
+        result.InitNumber(1.0);
+        ValueHook_CallHandler(g_UnhandledExceptionHandler, result, exception);
+        g_ErrorSuppress = true;
+        // A handler that returns nothing leaves no number: the process then ends with 1.
+        exitCode = Error_IsNumericKind(result) ? result.ToInt32() : 1;
+        result.Release();
+    } else {
+        TextBuffer text = {};
+        ZDObjectBase* object = exception.Kind() == VALUE_OBJECT ? exception.pObject : nullptr;
+        const char* className = object ? ValueHook_ClassName(object) : nullptr;
+        if (className && std::strcmp(className, "ZDQFLException") == 0) {
+            text.Printf("%s\n", kErrorHashRow);
+            RValue member;
+            member.InitUnset();
+            if (ValueHook_GetMember(object, "longMessage", member) && member.Kind() == VALUE_STRING)
+                text.Printf("%s", member.GetStringOrEmpty() ? member.GetStringOrEmpty() : "");
+            member.Release();
+            text.Printf("%s\n", kErrorHashRow);
+            member.InitUnset();
+            if (ValueHook_GetMember(object, "stacktrace", member) && member.Kind() == VALUE_ARRAY) {
+                for (int i = 0;; ++i) {
+                    RValue* line = member.ArrayElementOrNull(i);
+                    if (!line) break;
+                    text.AppendValue(*line);
+                    text.Append("\n");
+                }
+            }
+            member.Release();
+        } else {
+            Value_ToScriptText(text, exception);
+            text.Append("\n");
+        }
+        Error_DisplayText(text.data ? text.data : "", true);
+        text.Free();
+    }
+    try {
+        ValueHook_RunShutdown();
+    } catch (...) {
+    }
+    std::exit(exitCode);
+}
+
+void Error_Display(const char* message, bool, bool) {
+    if (g_ErrorSuppress) return;
+    g_OutputConsole->Output("ERROR!!! :: %s\n", message ? message : "");
+}
+
+void Error_DisplayText(const char* text, bool) {
+    g_OutputConsole->Output("%s", text ? text : "");
 }

@@ -1,9 +1,32 @@
-// Runtime error reports and warnings.
+// Runtime error reports, warnings, fatal interpreter errors and the end of an uncaught exception.
 #pragma once
 
-extern bool g_ErrorSuppress; // while set, reports only mark g_ErrorRaised
-extern bool g_ErrorRaised;
+#include <atomic>
 
+struct RValue;
+struct VMContext;
+
+// Process-wide flags. Reports may come from any thread, so both are atomic.
+extern std::atomic<bool> g_ErrorSuppress; // while set, reports only mark g_ErrorRaised
+extern std::atomic<bool> g_ErrorRaised;   // sticky: cleared by code that dealt with the error
+extern bool g_WarningsAsErrors;           // set by debug_event("ErrorOnWarning")
+
+constexpr int ERROR_MESSAGE_SIZE = 1024;
+
+// Formats into 1,024 bytes (longer messages are cut) and hands the text to the error display.
+// Returns whenever it returns at all: callers go on with a neutral result.
 void Error_Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Error_ReportText(const char* text);
+// "Warning! - name(line) : message" on the output console, or an error with warnings as errors.
 int Warning_Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Fatal condition of the interpreter: ends the process with -1 unless errors are suppressed, in
+// which case the context's code is stopped and the call returns.
+void VM_Fatal(VMContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Reports an exception that nothing caught (or runs the unhandled-exception handler) and ends the
+// process.
+[[noreturn]] void Exception_ReportUnhandled(const RValue& exception);
+
+// The error display. It is not built yet: these bodies print the text on the output console
+// ("ERROR!!! :: %s") and never raise a script exception.
+void Error_Display(const char* message, bool abort, bool noThrow);
+void Error_DisplayText(const char* text, bool abort);

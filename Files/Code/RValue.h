@@ -1,4 +1,10 @@
 // The dynamic value of the script runtime: 16 bytes of payload, flags and kind.
+//
+// RValue is deliberately a plain 16-byte record with an explicit life cycle: constructing or
+// copy-constructing one copies bits and takes no reference, and nothing is released when it goes
+// out of scope. Code that shares a value uses CopyInit (raw storage) or operator= (a live value),
+// and calls Release before a value is dropped. That keeps arrays of values, argument windows and
+// member slots plain memory that the collector can walk.
 #pragma once
 
 #include <cstdint>
@@ -30,11 +36,30 @@ enum ValueKind : std::uint32_t {
 
 constexpr std::uint32_t KIND_MASK = 0xFFFFFF;
 // Bit n stands for kind n; a kind is tested by bit (kind & 31), so unset is in no mask.
-constexpr std::uint32_t KIND_MASK_COUNTED = 0x46;         // string, array, object
-constexpr std::uint32_t KIND_MASK_COLLECTED = 0x844;      // array, object, accessor
+constexpr std::uint32_t KIND_MASK_COUNTED = 0x46;          // string, array, object
+constexpr std::uint32_t KIND_MASK_COLLECTED = 0x844;       // array, object, accessor
 constexpr std::uint32_t KIND_MASK_REPEAT_NUMERIC = 0x2481; // number, int32, int64, bool
 
-constexpr bool Kind_InMask(std::uint32_t kind, std::uint32_t mask) { return ((mask >> (kind & 31)) & 1) != 0; }
+// Flags word: member attributes in bits 0-2; bit 3 on a ptr marks an owned (deletable) object.
+constexpr std::uint32_t VALUE_FLAG_ENUMERABLE = 0x1;
+constexpr std::uint32_t VALUE_FLAG_CONFIGURABLE = 0x2;
+constexpr std::uint32_t VALUE_FLAG_WRITABLE = 0x4;
+constexpr std::uint32_t VALUE_FLAG_OWNED_PTR = 0x8;
+
+constexpr bool Kind_InMask(std::uint32_t kind, std::uint32_t mask) {
+    return ((mask >> (kind & 31)) & 1) != 0;
+}
+
+// Type codes of reference values (upper 32 bits of a ref payload).
+constexpr std::uint32_t REFTYPE_INSTANCE = 0x4000001;
+constexpr std::uint32_t REFTYPE_PARTICLE_SYSTEM_INSTANCE = 0x4000004;
+constexpr std::uint32_t REFTYPE_ASSET_BASE = 0x1000000;
+constexpr std::uint32_t REFTYPE_SCRIPT = 0x1000005;
+
+// An object whose owner deletes it through its virtual destructor (ptr values with flag bit 3).
+struct OwnedPointerBase {
+    virtual ~OwnedPointerBase() = default;
+};
 
 struct RValue {
     union {
@@ -49,7 +74,184 @@ struct RValue {
     std::uint32_t flags;
     std::uint32_t kind;
 
+    RValue() = default;
+    RValue(const RValue&) = default; // bit copy, no reference taken (see the header comment)
+
     std::uint32_t Kind() const { return kind & KIND_MASK; }
+
+    // ---- Initialisers: raw storage in, nothing released; every initialiser writes flags 0.
+    void InitUnset() { v64 = 0, flags = 0, kind = VALUE_UNSET; }
+    void InitUndefined() { v64 = 0, flags = 0, kind = VALUE_UNDEFINED; }
+    void InitNumber(double d) { val = d, flags = 0, kind = VALUE_REAL; }
+    void InitNumberFromInt(int n) { val = static_cast<double>(n), flags = 0, kind = VALUE_REAL; }
+    void InitBool(bool b) { val = b ? 1.0 : 0.0, flags = 0, kind = VALUE_BOOL; }
+    void InitInt32(std::int32_t n) { v64 = 0, v32 = n, flags = 0, kind = VALUE_INT32; }
+    void InitInt64(std::int64_t n) { v64 = n, flags = 0, kind = VALUE_INT64; }
+    void InitPtr(void* p) { v64 = 0, ptr = p, flags = 0, kind = VALUE_PTR; }
+    void InitNull() { v64 = 0, flags = 0, kind = VALUE_NULL; }
+    void InitRef(std::uint32_t typeCode, std::int32_t index) {
+        v64 =
+            static_cast<std::int64_t>((static_cast<std::uint64_t>(typeCode) << 32) | static_cast<std::uint32_t>(index));
+        flags = 0, kind = VALUE_REF;
+    }
+    void InitObject(ZDObjectBase* object) { v64 = 0, pObject = object, flags = 0, kind = VALUE_OBJECT; }
+    // Asset number: top byte the asset type, low 24 bits the index.
+    void InitAssetRef(std::int32_t asset);
+
+    // ---- Strings (String.cpp)
+    void InitConstString(const char* text);       // borrows the text for ever (static record)
+    void SetString(const char* text);             // releases, then a copy of the text
+    void SetStringRecordCopy(StringPayload* rec); // releases, then shares the record
+    const char* GetStringOrEmpty() const;
+
+    // ---- Assigning forms: release the old value first.
+    RValue& operator=(int n) {
+        Release();
+        InitNumber(static_cast<double>(n));
+        return *this;
+    }
+    RValue& operator=(double d) {
+        Release();
+        InitNumber(d);
+        return *this;
+    }
+    RValue& operator=(bool b) {
+        Release();
+        InitBool(b);
+        return *this;
+    }
+    RValue& operator=(ZDObjectBase* object); // with the write barrier
+    RValue& operator=(const RValue& src);
+
+    // ---- Life cycle
+    void Release() {
+        if (Kind_InMask(kind, KIND_MASK_COUNTED)) ReleaseCounted();
+    }
+    void ReleaseCounted();
+    // After flags and kind have been copied from src: copies the payload and takes its reference.
+    void RetainPayload(const RValue& src);
+    void CopyInit(const RValue& src) {
+        flags = src.flags;
+        kind = src.kind;
+        if (Kind_InMask(src.kind, KIND_MASK_COUNTED))
+            RetainPayload(src);
+        else
+            v64 = src.v64;
+    }
+    // Assignment steps without the self guard: release, copy, retain, dropped-reference report.
+    void AssignFrom(const RValue& src);
+    const char* KindName() const;
+
+    // ---- Array elements (Array.cpp)
+    RValue* ArrayElementForWrite(int index);
+    RValue* ArrayElementForWriteRooted(int index); // caller pops one local root afterwards
+    RValue* ArrayElementRead(int index);
+    RValue* ArrayElementOrNull(int index);
+
+    // ---- Conversions (Convert.cpp); reported errors return the neutral result.
+    bool ToBool() const;
+    std::int32_t ToInt32() const;
+    std::int64_t ToInt64() const;
+    double ToReal() const;
+    std::intptr_t ToPointer() const;
+    double AsReal() const { return Kind() == VALUE_REAL ? val : ToReal(); }
+    bool AsBool() const { return ToBool(); }
+    std::int32_t AsInt32() const { return ToInt32(); }
+    std::int64_t AsInt64() const { return ToInt64(); }
+    std::uint64_t Hash() const;
+    std::uint32_t Hash32() const;
+
+    // ---- Comparison (Compare.cpp): -1 less, 0 equal, 1 greater or different, -2 not comparable.
+    static int Compare(const RValue& left, const RValue& right, double epsilon, bool relational);
+    bool operator==(const RValue& r) const;
+    bool operator==(int n) const;
+    bool operator!=(const RValue& r) const;
+    bool operator!=(int n) const;
+    bool operator!=(double d) const;
+    bool operator<(const RValue& r) const;
+    bool operator<(int n) const;
+    bool operator<=(const RValue& r) const;
+    bool operator<=(int n) const;
+    bool operator>(const RValue& r) const;
+    bool operator>(int n) const;
+    bool operator>=(const RValue& r) const;
+    bool operator>=(int n) const;
+
+    // ---- Arithmetic (Operators.cpp): compound forms change this value in place.
+    RValue& operator+=(const RValue& r);
+    RValue& operator+=(int n);
+    RValue& operator+=(double x);
+    RValue& operator-=(const RValue& r);
+    RValue& operator*=(const RValue& r);
+    RValue& operator/=(const RValue& r);
+    RValue& operator%=(const RValue& r);
+    RValue& operator++();
+    RValue& operator--();
+    // Binary forms: a new value (the caller releases it).
+    RValue operator+(const RValue& r) const;
+    RValue operator-(const RValue& r) const;
+    RValue operator*(const RValue& r) const;
+    RValue operator/(const RValue& r) const;
+    RValue operator%(const RValue& r) const;
+    RValue operator+(int n) const;
+    RValue operator-(int n) const;
+    RValue operator*(int n) const;
+    RValue operator%(int n) const;
+    RValue operator+(double x) const;
+    RValue operator-(double x) const;
+    RValue operator*(double x) const;
+    RValue operator/(double x) const;
+    // Bitwise forms: both operands as int64, result int64; shift counts taken modulo 64.
+    RValue operator|(const RValue& r) const;
+    RValue operator&(const RValue& r) const;
+    RValue operator^(const RValue& r) const;
+    RValue operator<<(const RValue& r) const;
+    RValue operator>>(const RValue& r) const;
+    RValue operator~() const;
+    void PostIncrement(RValue& result);
+    void PostDecrement(RValue& result);
+    // This (numeric) value becomes text repeated ToInt32(this) times.
+    void RepeatString(const RValue& text);
+
+private:
+    void AssignSlow(const RValue& src);
 };
 
 static_assert(sizeof(RValue) == 16, "RValue is 16 bytes: payload, flags, kind");
+static_assert(alignof(RValue) == 8, "RValue payload is 8-byte aligned");
+
+inline RValue& RValue::operator=(const RValue& src) {
+    if (this == &src) return *this;
+    // Plain kinds over plain kinds: copy the 16 bytes (undefined may report a dropped reference).
+    if (!Kind_InMask(kind, KIND_MASK_COUNTED) && !Kind_InMask(src.kind, KIND_MASK_COUNTED) &&
+        (src.kind & KIND_MASK) != VALUE_UNDEFINED) {
+        v64 = src.v64;
+        flags = src.flags;
+        kind = src.kind;
+        return *this;
+    }
+    AssignSlow(src);
+    return *this;
+}
+
+// Mixed forms: number(n) or number(x) first, then the compound operator with the value.
+RValue RValue_AddToInt(int n, const RValue& v);
+RValue RValue_SubtractFromInt(int n, const RValue& v);
+RValue RValue_MultiplyIntValue(int n, const RValue& v);
+RValue RValue_AddToDouble(double x, const RValue& v);
+RValue RValue_MultiplyDoubleValue(double x, const RValue& v);
+// Integer division (the `div` operator); result is released first.
+void RValue_IntDivide(RValue& result, const RValue& left, const RValue& right);
+void RValue_IntDivideInt64(RValue& result, const RValue& left, std::int64_t right);
+void RValue_ReportOperatorTypeError(const char* op, const RValue& left, const RValue& right);
+
+// An argument list that owns copies of its values: one block holding capacity pointers, then the
+// capacity values; pointer i points at value i.
+struct ArgumentList {
+    std::int32_t capacity;
+    RValue** block;
+
+    void Init(int count, int requestedCapacity, RValue* const* values);
+    void Free();
+    RValue** Pointers() const { return block; }
+};

@@ -1,7 +1,317 @@
-// Placeholder bodies: the data file reader fills these in.
 #include "Files/Runner/DataFile.h"
 
-bool RunnerLoadGame() { return false; }
-bool Runner_HeaderPass() { return false; }
-bool LoadGameData() { return false; }
-bool PrepareGame() { return false; }
+#include "Files/Code/Console.h"
+#include "Files/Language/Language.h"
+#include "Files/Option/Options.h"
+#include "Files/Option/OptionsIni.h"
+#include "Files/Runner/ChunkWalk.h"
+#include "Files/Runner/CommandLine.h"
+#include "Files/Runner/DataFileImage.h"
+#include "Files/Runner/DataFile_Links.h"
+#include "Files/Runner/GameHeader.h"
+#include "Files/Code/CodeTable.h"
+#include "Files/Code/Error.h"
+#include "Files/Script/Script.h"
+#include "Files/Variable/Variable.h"
+#include "Files/Sequence/Sequence_Chunk.h"
+#include "Win32/QuillfenM.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+DataFileState g_DataFileState;
+
+namespace {
+std::vector<std::uint8_t> g_DataFileBytes; // owns the image g_DataFile points at
+
+bool DataFile_FileExists(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    std::fclose(file);
+    return true;
+}
+
+bool DataFile_ReadWhole(const std::string& path, std::vector<std::uint8_t>& out) {
+    out.clear();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    std::uint8_t buffer[65536];
+    std::size_t got;
+    bool ok = true;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        if (out.size() + got > 0xFFFFFFF0u) { // sizes and offsets are 32-bit
+            ok = false;
+            break;
+        }
+        out.insert(out.end(), buffer, buffer + got);
+    }
+    if (std::ferror(file)) ok = false;
+    std::fclose(file);
+    if (!ok) out.clear();
+    return ok;
+}
+
+// Text up to the last "/", else the last "\"; npos when neither.
+std::size_t DataFile_LastSeparator(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash != std::string::npos ? slash : path.rfind('\\');
+}
+
+// The debug-information file: same container, chunks DBGI, SCPT and INST.
+void DataFile_ReadDebugFile(const std::string& gamePath) {
+    const std::size_t dot = gamePath.rfind('.');
+    const std::size_t separator = DataFile_LastSeparator(gamePath);
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return;
+    const std::string path = gamePath.substr(0, dot) + ".zddebug";
+    std::vector<std::uint8_t>& image = g_DataFileState.debugImage;
+    if (!DataFile_FileExists(path) || !DataFile_ReadWhole(path, image)) return;
+    const std::uint32_t size = std::uint32_t(image.size());
+    if (!DataFile_FormLengthMatches(image.data(), size)) {
+        image.clear();
+        return;
+    }
+    for (std::uint32_t offset = 8; offset < size;) {
+        if (size - offset < 8) break;
+        const std::uint32_t tag = DataFile_U32(&image[offset]);
+        const std::uint32_t length = DataFile_U32(&image[offset + 4]);
+        if (length > size - offset - 8) break;
+        char text[5];
+        DataFile_TagText(tag, text);
+        g_StartupLogConsole->Output("Process Chunk: %s   %d\n", text, int(length));
+        const ChunkView view{&image[offset + 8], length};
+        if (tag == DataFile_Tag("DBGI")) {
+            const std::uint64_t n = view.U32(0);
+            if (view.Has(4, n * 4 + 4)) {
+                const std::uint64_t m = view.U32(4 + n * 4);
+                if (view.Has(8 + n * 4, m * 4)) {
+                    g_DataFileState.debugMapCount = std::uint32_t(n);
+                    g_DataFileState.debugMap = view.data + 4;
+                    g_DataFileState.debugEntryCount = std::uint32_t(m);
+                    g_DataFileState.debugEntries = view.data + 8 + n * 4;
+                }
+            }
+        } else if (tag == DataFile_Tag("SCPT") && view.Has(0, 4)) {
+            g_DataFileState.debugScriptCount = view.U32(0);
+            g_DataFileState.debugScripts = view.data + 4;
+        } else if (tag == DataFile_Tag("INST") && view.Has(0, 4)) {
+            g_DataFileState.debugInstanceCount = view.U32(0);
+            g_DataFileState.debugInstances = view.data + 4;
+        }
+        offset += 8 + length;
+    }
+}
+
+// Step 9 of the chunk pass: names of the compiled code's records become slots and ids.
+void DataFile_BindCompiledCode(CompiledCodeInfo* info) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    int variableCount = 0, functionCount = 0;
+    if (info->variableRecords) {
+        for (CompiledRecord** r = info->variableRecords; *r; ++r, ++variableCount) {
+            CompiledRecord* record = *r;
+            if (record->id >= VARIABLE_SLOT_BASE) {
+                // The instance-name table holds the counts the tables were made with; an id past it
+                // would write outside the table.
+                const int index = record->id - VARIABLE_SLOT_BASE;
+                if (index >= g_DataFileState.instanceNameCapacity) {
+                    char text[1024];
+                    std::snprintf(text, sizeof text,
+                                  "Error on load\nVariable %s has id %d, beyond the %d instance variable names\n",
+                                  record->name ? record->name : "", record->id, g_DataFileState.instanceNameCapacity);
+                    Error_ReportText(text);
+                    DataFile_Exit(1);
+                }
+                Variable_AddName(record->name, record->id);
+            } else {
+                record->id = Variable_AddGlobalName(record->name);
+            }
+        }
+    }
+    const auto afterVariables = Clock::now();
+    if (info->functionRecords)
+        for (CompiledRecord** r = info->functionRecords; *r; ++r, ++functionCount) {
+            int id = -1;
+            Function_FindIdByName((*r)->name, &id);
+            (*r)->id = id;
+        }
+    const auto afterFunctions = Clock::now();
+    for (int i = 0; info->functionTable && i < info->codeEntryCount; ++i) {
+        CompiledFunctionRow& row = info->functionTable[i];
+        if (!row.record) continue;
+        int id = -1;
+        if (Function_FindIdByName(row.name, &id) && id > 0) row.record->id = id;
+    }
+    const auto end = Clock::now();
+    auto ms = [](Clock::duration d) { return int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); };
+    g_OutputConsole->Output("ZDC lookup took %d (%d) (%d) (%d) ms with %d userfuncs %d patched funcs %d vars\n",
+                            ms(end - start), ms(afterVariables - start), ms(afterFunctions - afterVariables),
+                            ms(end - afterFunctions), info->codeEntryCount, functionCount, variableCount);
+}
+} // namespace
+
+void DataFile_SetImage(std::vector<std::uint8_t> image) {
+    g_DataFileBytes = std::move(image);
+    g_DataFile.base = g_DataFileBytes.empty() ? nullptr : g_DataFileBytes.data();
+    g_DataFile.size = std::uint32_t(g_DataFileBytes.size());
+}
+
+void DataFile_Exit(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(code);
+}
+
+bool RunnerLoadGame() {
+    g_StartupLogConsole->Output("RunnerLoadGame: %s\n", g_GameFileName.c_str());
+    CompiledCodeInfo* info = Code_GetCompiledCode();
+    if (info) Code_InitGlobals(info);
+
+    std::string path;
+    const bool embedded = info && info->embeddedData && info->embeddedSize > 0;
+    if (!embedded) {
+        if (g_GameFileName.empty()) {
+            // No file dialog on this platform yet: a missing game ends the run as in headless mode.
+            g_OutputConsole->Output("No game file given (use -game <file>)\n");
+            DataFile_Exit(1);
+        }
+        Runner_LogWorkingDirectory(g_GameFileName.c_str());
+        path = g_GameFileName;
+        if (!DataFile_FileExists(path)) g_StartupLogConsole->Output("not in bundle\n");
+        g_StartupLogConsole->Output("RunnerLoadGame() - %s\n", path.c_str());
+        g_GameFileName = path;
+    }
+
+    // The options ini file beside the data file.
+    const std::size_t separator = DataFile_LastSeparator(path);
+    g_StartupLogConsole->Output("ZDG Game launching. Game file: %s\n", path.c_str());
+    OptionsIniFile ini;
+    g_DataFileState.iniLoaded = false;
+    if (separator != std::string::npos) {
+        g_DataFileState.iniPath = path.substr(0, separator) + "/options.ini";
+        g_StartupLogConsole->Output("Checking if INIFile exists at %s\n", g_DataFileState.iniPath.c_str());
+        if (DataFile_FileExists(g_DataFileState.iniPath)) {
+            g_StartupLogConsole->Output("INIFile %s Exists, loading....\n", g_DataFileState.iniPath.c_str());
+            g_DataFileState.iniLoaded = OptionsIniFile::Load(g_DataFileState.iniPath.c_str(), ini);
+        }
+    }
+    Runner_ReadOptionsIni(g_DataFileState.iniLoaded ? &ini : nullptr);
+
+    if (!embedded) DataFile_ReadDebugFile(path);
+
+    if (embedded) {
+        const auto* bytes = static_cast<const std::uint8_t*>(info->embeddedData);
+        std::vector<std::uint8_t> copy(bytes, bytes + info->embeddedSize);
+        DataFile_SetImage(std::move(copy));
+    } else if (!g_DataFile.base) {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::uint8_t> bytes;
+        if (DataFile_ReadWhole(path, bytes) && !bytes.empty()) {
+            g_StartupLogConsole->Output("Loaded File %s(%d)\n", path.c_str(), int(bytes.size()));
+            DataFile_SetImage(std::move(bytes));
+        } else {
+            g_OutputConsole->Output("FAILED to load File %s\n", path.c_str());
+        }
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        g_OutputConsole->Output("Reading File %s took %d ms\n", path.c_str(), int(ms.count()));
+    }
+    if (!g_DataFile.base) {
+        char text[1024];
+        std::snprintf(text, sizeof text, "Unable to find game!!: %s", g_GameFileName.c_str());
+        Platform_MessageBox(text);
+        DataFile_Exit(1);
+    }
+    return true;
+}
+
+bool Runner_HeaderPass() {
+    return Runner_HeaderPass(g_DataFile.base, g_DataFile.size);
+}
+
+bool Runner_HeaderPass(std::uint8_t* image, std::uint32_t size) {
+    if (image != g_DataFile.base || size != g_DataFile.size) {
+        g_DataFile.base = image;
+        g_DataFile.size = size;
+    }
+    return Runner_WalkHeaderChunks(image, size, g_HeaderPassChunks);
+}
+
+bool LoadGameData() {
+    g_StartupLogConsole->Output("LoadGameData()\n");
+    return Runner_ChunkPass(g_DataFile.base, g_DataFile.size);
+}
+
+bool Runner_ChunkPass(std::uint8_t* image, std::uint32_t size) {
+    g_StartupLogConsole->Output("initialise everything! %p, %u\n", static_cast<void*>(image), size);
+    g_DataFile.base = image;
+    g_DataFile.size = size;
+    Script_Init();
+    Options_SetDefaults();
+    Language_Reset();
+
+    CompiledCodeInfo* info = Code_GetCompiledCode();
+    int globalCount = g_DataFileState.variGlobalCount, instanceCount = g_DataFileState.variInstanceCount;
+    if (info) {
+        if (info->globalVariableCount >= 1) globalCount = info->globalVariableCount;
+        if (info->instanceVariableCount >= 1) instanceCount = info->instanceVariableCount;
+        // Units made while loading (rooms, UI layers) size the code table from the compiled
+        // table's rows: a compiled data file has no bytecode entries to count.
+        g_CodeEntryCount = info->codeEntryCount;
+    }
+    Variable_InitTables(globalCount, instanceCount);
+    g_DataFileState.instanceNameCapacity = instanceCount;
+    if (info && info->variableRecords) {
+        int i = 0;
+        for (CompiledRecord** r = info->variableRecords; *r && i < globalCount; ++r, ++i) {
+            (*r)->id = Variable_RegisterGlobal((*r)->name);
+            Variable_AppendGlobalName((*r)->name);
+        }
+    }
+    Runner_CreateGlobalObject(globalCount > instanceCount ? globalCount : instanceCount);
+
+    if (!image) return false;
+    const bool result = Runner_WalkChunks(image, size, g_ChunkPassChunks);
+    GR_Texture_FindFallback();
+    Font_InitSDFShaders();
+    if (info) DataFile_BindCompiledCode(info);
+    return result;
+}
+
+bool PrepareGame() {
+    const char* failure = nullptr;
+    g_OutputConsole->Output("Audio_Init()\n");
+    g_OutputConsole->Output("Game_Prepare()\n");
+    g_OutputConsole->Output("Script_Prepare() \n");
+    if (!Script_Prepare()) failure = "Failed to compile the scripts.";
+    if (!failure) {
+        g_OutputConsole->Output("TimeLine_Prepare() \n");
+        if (!TimeLine_Prepare()) failure = "Failed to compile the actions in the time lines.";
+    }
+    if (!failure) {
+        g_OutputConsole->Output("Object_Prepare() \n");
+        g_OutputConsole->Output("Room_Prepare() \n");
+        if (!Sequences_PrepareAll()) failure = "Failed to prepare Sequences";
+    }
+    if (failure) {
+        Platform_MessageBox(failure);
+        return false;
+    }
+    g_OutputConsole->Output("Finished PrepareGame() \n");
+    return true;
+}
+
+const std::uint8_t* Code_GetEntry(int codeIndex) {
+    if (codeIndex < 0 || std::uint32_t(codeIndex) >= g_DataFileState.debugMapCount) return nullptr;
+    const std::uint32_t mapped = DataFile_U32(g_DataFileState.debugMap + 4 * std::uint32_t(codeIndex));
+    if (mapped >= g_DataFileState.debugEntryCount) return nullptr;
+    const std::uint32_t offset = DataFile_U32(g_DataFileState.debugEntries + 4 * mapped);
+    if (offset == 0 || offset >= g_DataFileState.debugImage.size()) return nullptr;
+    return g_DataFileState.debugImage.data() + offset;
+}
+
+void Runner_FreeGameData() {
+    DataFile_SetImage({});
+    g_DataFileState = DataFileState();
+    Language_Reset();
+}

@@ -1,13 +1,83 @@
-// Loading the data file: finding and reading it, the header pass and the chunk pass.
+// Loading the data file: finding and reading it, the header pass and the chunk pass, the binding
+// of the compiled code and the preparation steps that follow loading.
 #pragma once
 
-// Finds the game file, reads it whole and reads the options ini file beside it. A missing game
-// file shows the file dialog, or in headless mode ends the process with exit code 1.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the two passes remember of the image (pointers into it; one instance, main thread).
+struct DataFileState {
+    std::uint32_t stringCount = 0;
+    const std::uint8_t* stringList = nullptr; // the offsets after the STRG count
+    bool codePresent = false;
+    std::uint32_t codeCount = 0; // bytecode entries; kept only without compiled code
+    const std::uint8_t* codeOffsets = nullptr;
+    const std::uint8_t* variChunk = nullptr;
+    std::uint32_t variWords = 0;
+    int variGlobalCount = 0; // the variable chunk's counts, used without compiled code
+    int variInstanceCount = 0;
+    int instanceNameCapacity = 0;      // entries of the instance-name table made by the chunk pass
+    std::uint32_t globalInitCount = 0; // GLOB: code ids of the global initialisers
+    const std::uint8_t* globalInitIds = nullptr;
+    std::uint32_t gameEndCount = 0; // QFEN: code ids run at game end
+    const std::uint8_t* gameEndIds = nullptr;
+    std::uint8_t* texturePageEntries = nullptr; // TPAG chunk data
+    std::uint32_t texturePageEntriesLength = 0;
+    std::vector<const char*> features; // FEAT; null where the offset is 0
+    std::vector<int> texturePageIds;   // TXTR: texture id per page
+    std::string iniPath;
+    bool iniLoaded = false;
+    // The debug-information file beside the data file.
+    std::vector<std::uint8_t> debugImage;
+    std::uint32_t debugMapCount = 0;
+    const std::uint8_t* debugMap = nullptr;
+    std::uint32_t debugEntryCount = 0;
+    const std::uint8_t* debugEntries = nullptr;
+    std::uint32_t debugScriptCount = 0;
+    const std::uint8_t* debugScripts = nullptr;
+    std::uint32_t debugInstanceCount = 0;
+    const std::uint8_t* debugInstances = nullptr;
+};
+extern DataFileState g_DataFileState;
+
+// Finds the game file, reads it whole and reads the options ini file and the debug-information
+// file beside it. Never returns without a file image: a missing file ends the process with
+// exit code 1 (after the file dialog, or at once when headless).
 bool RunnerLoadGame();
-// The header pass over the chunks (the header chunk calls InitQFLFunctions, the extension chunk
-// loads native extensions).
+// The header pass over the loaded image (the header chunk calls InitQFLFunctions, the extension
+// chunk loads native extensions). False when the container is wrong.
 bool Runner_HeaderPass();
-// The chunk pass: every chunk is handed to its reader.
+bool Runner_HeaderPass(std::uint8_t* image, std::uint32_t size);
+// Logs "LoadGameData()" and runs the chunk pass over the loaded image.
 bool LoadGameData();
-// Binds what the chunk pass read and prepares the first room.
+// The chunk pass and the compiled-code binding; false when the image is missing, the container
+// is wrong, a chunk runs past the end or an unknown chunk was met.
+bool Runner_ChunkPass(std::uint8_t* image, std::uint32_t size);
+// The preparation steps after loading; a failing step shows its message and answers false.
 bool PrepareGame();
+// Address of a code unit's entry in the debug-information image, or null.
+const std::uint8_t* Code_GetEntry(int codeIndex);
+// Teardown at shutdown: forgets the image, the debug image and the tables.
+void Runner_FreeGameData();
+
+// Hands an image to the loader (the loader then owns it), as RunnerLoadGame does after reading.
+void DataFile_SetImage(std::vector<std::uint8_t> image);
+
+// The chunk readers of this area.
+bool FUNC_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
+bool VARI_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
+bool TXTR_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
+// Inline chunks of the two passes.
+bool DataFile_StringChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
+bool DataFile_CodeChunkHeader(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
+bool DataFile_CodeChunkWalk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
+bool DataFile_GlobalInitChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
+bool DataFile_GameEndChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
+bool DataFile_TexturePageEntryChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
+bool DataFile_FeatureChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
+bool DataFile_NineSliceChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
+bool DataFile_EmbeddedImageChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
+
+// Ends the process for a fatal load error (exit code 1 and the like).
+[[noreturn]] void DataFile_Exit(int code);

@@ -1,0 +1,414 @@
+#include "Files/Code/GCScheduler.h"
+
+#include <pthread.h>
+
+#include <cassert>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "Files/Code/Console.h"
+#include "Files/Code/GCArrayThing.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/MemberCell.h"
+#include "Files/Code/ObjectServices.h"
+#include "Files/Code/ZDObjectBase.h"
+#include "Platform/MemoryManager.h"
+
+GCDeferredContext g_GCDeferred;
+GCSettings g_GCSettings;
+GCFrameTiming g_GCFrameTiming;
+
+namespace {
+
+struct GCPendingFreeList {
+    ZDObjectBase* head = nullptr;
+    ZDObjectBase* tail = nullptr;
+};
+GCPendingFreeList s_gcPendingFree[OBJECT_KIND_COUNT];
+
+// The collector thread. Its stop flag is read and written under `termMutex` ("TermMutex"); the
+// condition variables only wake the other side: the counters carry the hand-over itself.
+struct GCThreadState {
+    std::thread thread;
+    std::mutex termMutex;
+    bool stop = false;
+    bool running = false;
+    std::mutex wakeMutex;
+    std::condition_variable wakeThread;
+    std::condition_variable wakeMain;
+};
+GCThreadState s_gcThread;
+
+template <typename T> void GCScheduler_Grow(T*& items, std::uint32_t& capacity, std::uint32_t count) {
+    if (count < capacity) return;
+    capacity = capacity ? capacity * 2 : 1;
+    items = static_cast<T*>(QF_REALLOC(items, sizeof(T) * capacity));
+}
+
+bool GCScheduler_WorkPending() {
+    return g_GCSettings.completionCounter.load(std::memory_order_acquire) <
+           g_GCSettings.requestCounter.load(std::memory_order_acquire);
+}
+
+bool GCScheduler_StopRequested() {
+    std::lock_guard<std::mutex> lock(s_gcThread.termMutex);
+    return s_gcThread.stop;
+}
+
+// One work item on the collector thread.
+void GCScheduler_DoWork() {
+    GCDeferredContext& ctx = g_GCDeferred;
+    for (std::uint32_t i = ctx.arrayFreeCount; i-- > 0;) {
+        GCArrayThing* holder = ctx.arrayFree[i];
+        if (!holder) {
+            g_DebugConsole->Output("NULL array found in free list\n");
+            continue;
+        }
+        if (!holder->m_pPayload) g_DebugConsole->Output("Array in free list is malformed\n");
+        delete holder; // without a payload only the object part is released
+    }
+    ctx.arrayFreeCount = 0;
+    for (std::uint32_t i = 0; i < ctx.itemCount && i < ctx.handOverCount; ++i) {
+        ZDObjectBase* object = ctx.handOver[i];
+        if (ZDObjectBase_IsPlain(object)) {
+            object->FreeDeferredBody(true, &ctx);
+            std::int32_t kind = object->m_objectKind;
+            if (kind < 0 || kind >= OBJECT_KIND_COUNT) kind = OBJECT_KIND_STRUCT;
+            GCPendingFreeList& list = s_gcPendingFree[kind];
+            object->m_pFreePrev = nullptr;
+            object->m_pFreeNext = list.head;
+            if (!list.head) list.tail = object;
+            list.head = object;
+        } else {
+            object->FreeDeferred(true, &ctx);
+        }
+    }
+}
+
+void GCScheduler_ThreadBody() {
+    pthread_setname_np(pthread_self(), "GC Thread");
+    bool firstPass = true;
+    std::int64_t previousStart = 0;
+    double sleepMicros = -1.0; // none yet
+    while (!GCScheduler_StopRequested()) {
+        const std::int64_t t = GC_TimeMicros();
+        bool haveDeadline = false;
+        std::int64_t deadline = 0;
+        const bool pending = GCScheduler_WorkPending();
+        if (!firstPass) {
+            double fps = g_GCFrameTiming.framesPerSecond.load(std::memory_order_relaxed);
+            if (fps < 2.0) fps = 1.0;
+            std::int64_t period = static_cast<std::int64_t>(1000000.0 / fps);
+            std::int64_t interval = pending ? t - previousStart : period;
+            std::int64_t wait = interval < period ? interval : period;
+            if (wait > 40000) wait = 40000;
+            deadline = t + wait;
+            haveDeadline = true;
+        }
+        firstPass = false;
+        previousStart = t;
+        if (pending) {
+            GCScheduler_DoWork();
+            {
+                std::lock_guard<std::mutex> lock(s_gcThread.wakeMutex);
+                g_GCSettings.completionCounter.fetch_add(1, std::memory_order_release);
+            }
+            s_gcThread.wakeMain.notify_all();
+        }
+        if (haveDeadline) {
+            const std::int64_t now = GC_TimeMicros();
+            g_GCSettings.collectionTime.store(now - t, std::memory_order_relaxed);
+            if (sleepMicros < 0) {
+                sleepMicros = 0;
+            } else {
+                double r = static_cast<double>(deadline - now);
+                if (0.7 * r < sleepMicros)
+                    sleepMicros = 0.7 * r;
+                else
+                    sleepMicros += (r - sleepMicros) * 0.02;
+                if (sleepMicros < 0) sleepMicros = 0;
+            }
+            std::unique_lock<std::mutex> lock(s_gcThread.wakeMutex);
+            s_gcThread.wakeThread.wait_for(lock, std::chrono::microseconds(static_cast<std::int64_t>(sleepMicros)),
+                                           [] { return GCScheduler_WorkPending() || s_gcThread.stop; });
+        }
+    }
+}
+
+// Chooses the generation after a finished collection of `plan`.
+int GCScheduler_NextPlan(int plan) {
+    GCGenerationStats& r = g_GCGenerations[plan];
+    const double T = r.objectsTouched, C = r.objectsCollected;
+    const double BT = r.baselineTouched, BC = r.baselineCollected;
+    const double X = static_cast<double>(r.traversalTime);
+    bool escalate = false;
+    if (T <= 200 && X <= 500) return 0;
+    if (BT - BC > 0 && (T - C) / (BT - BC) > 2.0) {
+        escalate = true;
+    } else {
+        if (plan < 3 && T > 0) {
+            const double R = r.baselineFreedRatio;
+            if (R == 0) {
+                escalate = true;
+            } else if (R > 0) {
+                escalate = C / T < 4.0 && (C / T) / R < 0.5;
+                r.baselineFreedRatio = static_cast<float>(R * 1.1);
+            }
+        }
+        if (!escalate && (plan == 1 || plan == 2)) {
+            const std::int64_t younger = g_GCGenerations[plan - 1].traversalTime;
+            if (younger > 0 && X / static_cast<double>(younger) > 2.0) escalate = true;
+        }
+    }
+    if (!escalate) return 0;
+    if (plan + 1 >= 4) {
+        g_GCGenerations[3].baselineTouched = g_GCGenerations[3].objectsTouched;
+        return 3;
+    }
+    return plan + 1;
+}
+
+void GCScheduler_ShrinkRememberedSets(int below) {
+    for (int g = 0; g < below && g < GC_GENERATION_COUNT; ++g) {
+        ObjectHashMap* set = g_GCGenerations[g].rememberedSet;
+        if (!set || set->Capacity() <= 16 || set->Used() >= set->Capacity() / 16) continue;
+        std::uint32_t capacity = HashMap_ShrunkCapacity(set->Used(), 16);
+        if (capacity <= set->Capacity()) set->Rebuild(capacity);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Deferred context
+
+void GCDeferredContext::AddDecref(RValue* value, std::uint8_t cellFlag) {
+    if (decrefCount == decrefCapacity) {
+        std::uint32_t capacity = decrefCapacity;
+        GCScheduler_Grow(decrefValues, capacity, decrefCount);
+        std::uint32_t flagsCapacity = decrefCapacity;
+        GCScheduler_Grow(decrefCellFlags, flagsCapacity, decrefCount);
+        decrefCapacity = capacity;
+    }
+    decrefValues[decrefCount] = value;
+    decrefCellFlags[decrefCount] = cellFlag;
+    ++decrefCount;
+}
+
+void GCDeferredContext::AddArrayToFree(GCArrayThing* holder) {
+    GCScheduler_Grow(arrayFree, arrayFreeCapacity, arrayFreeCount);
+    arrayFree[arrayFreeCount++] = holder;
+}
+
+void GCDeferredContext::AddCell(RValue* cell) {
+    cell->ptr = nullptr;
+    if (cellTail)
+        cellTail->ptr = cell;
+    else
+        cellHead = cell;
+    cellTail = cell;
+    ++cellCount;
+}
+
+void GCDeferredContext::AddHandOver(ZDObjectBase* object) {
+    GCScheduler_Grow(handOver, handOverCapacity, handOverCount);
+    handOver[handOverCount++] = object;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Thread control and merge
+
+void GC_StartThread() {
+    if (s_gcThread.running) return;
+    {
+        std::lock_guard<std::mutex> lock(s_gcThread.termMutex);
+        s_gcThread.stop = false;
+    }
+    s_gcThread.thread = std::thread(GCScheduler_ThreadBody);
+    s_gcThread.running = true;
+}
+
+void GC_StopThread() {
+    if (!s_gcThread.running) return;
+    GC_WaitAndMerge();
+    {
+        std::lock_guard<std::mutex> lock(s_gcThread.termMutex);
+        std::lock_guard<std::mutex> wake(s_gcThread.wakeMutex);
+        s_gcThread.stop = true;
+    }
+    s_gcThread.wakeThread.notify_all();
+    s_gcThread.thread.join();
+    s_gcThread.running = false;
+    // Holders queued by the last work item: their elements were released in the merge.
+    GCDeferredContext& ctx = g_GCDeferred;
+    for (std::uint32_t i = ctx.arrayFreeCount; i-- > 0;) delete ctx.arrayFree[i];
+    ctx.arrayFreeCount = 0;
+}
+
+bool GC_ThreadRunning() {
+    return s_gcThread.running;
+}
+bool GC_ThreadBusy() {
+    return s_gcThread.running && GCScheduler_WorkPending();
+}
+
+void GC_PublishHandOver() {
+    g_GCDeferred.itemCount = g_GCDeferred.handOverCount;
+    {
+        std::lock_guard<std::mutex> lock(s_gcThread.wakeMutex);
+        g_GCSettings.requestCounter.fetch_add(1, std::memory_order_release);
+    }
+    s_gcThread.wakeThread.notify_all();
+}
+
+void GC_WaitAndMerge() {
+    if (s_gcThread.running) {
+        std::unique_lock<std::mutex> lock(s_gcThread.wakeMutex);
+        s_gcThread.wakeMain.wait(lock, [] { return !GCScheduler_WorkPending(); });
+    }
+    GC_MergeThreadResults();
+}
+
+void GC_MergeThreadResults() {
+    GCDeferredContext& ctx = g_GCDeferred;
+    for (std::int32_t kind = 0; kind < OBJECT_KIND_COUNT; ++kind) {
+        GCPendingFreeList& list = s_gcPendingFree[kind];
+        if (list.head) ZDObjectBase_SpliceFreeList(kind, list.head, list.tail);
+        list.head = list.tail = nullptr;
+    }
+    for (std::uint32_t i = ctx.decrefCount; i-- > 0;) {
+        RValue* value = ctx.decrefValues[i];
+        std::uint32_t kind = value->Kind();
+        if (kind == VALUE_ARRAY || kind == VALUE_STRING || (kind == VALUE_PTR && (value->flags & 8u)))
+            ObjectValue_Release(value);
+        else
+            g_DebugConsole->Output("Invalid rval found in decref list\n");
+        value->v64 = 0;
+        value->flags = 0;
+        value->kind = VALUE_UNSET;
+        if (ctx.decrefCellFlags[i] == 1) ctx.AddCell(value);
+    }
+    if (ctx.cellHead) MemberCell_SpliceFree(ctx.cellHead, ctx.cellTail, ctx.cellCount);
+    ctx.cellHead = ctx.cellTail = nullptr;
+    ctx.cellCount = 0;
+    ctx.decrefCount = 0;
+    ctx.handOverCount = 0;
+    ctx.itemCount = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Budget
+
+void GC_UpdateMinimumMarkCount(std::int64_t liveCount) {
+    GCSettings& s = g_GCSettings;
+    if (s.previousLiveCount >= 0) {
+        std::int64_t growth = liveCount - s.previousLiveCount;
+        if (growth < 0) growth = 0;
+        s.minimumMarkCount = static_cast<double>(growth) * 3.0 * 0.02 + 0.98 * s.minimumMarkCount;
+    } else {
+        s.minimumMarkCount = 0;
+    }
+    s.previousLiveCount = liveCount;
+}
+
+std::int64_t GC_StepBudget(std::int64_t stepStartMicros) {
+    GC_UpdateMinimumMarkCount(g_GCObjectTable.liveCount);
+    std::int64_t target = g_GCSettings.targetFrameTime;
+    if (target >= 0) return target;
+    std::int64_t budget = -target;
+    if (g_GCFrameTiming.timingMethod.load(std::memory_order_relaxed) != 2) {
+        double fps = g_GCFrameTiming.framesPerSecond.load(std::memory_order_relaxed);
+        if (fps <= 0) fps = 60.0;
+        std::int64_t rest = static_cast<std::int64_t>(1000000.0 / fps) -
+                            (stepStartMicros - g_GCFrameTiming.frameStartMicros.load(std::memory_order_relaxed));
+        std::int64_t overrun = g_GCFrameTiming.previousOverrunMicros.load(std::memory_order_relaxed);
+        if (overrun >= 0) rest -= overrun;
+        rest -= g_GCSettings.frameSafetyMargin;
+        if (rest > budget) budget = rest;
+    }
+    return budget;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Per-frame step
+
+void GC_Step(int requestedGeneration) {
+    GCSettings& s = g_GCSettings;
+    g_GC.collectionFinishedThisFrame = false;
+    if (!s.collectionActive && !s.forcedRequest) return;
+    // Collections run only at frame boundaries, where no compiled frame holds local roots.
+    assert(GC_LocalRootDepth() == 0);
+    bool forced = false;
+    if (s.forcedRequest || requestedGeneration >= 0) {
+        g_GC.collectionState = 0;
+        forced = true;
+        s.forcedRequest = false;
+    }
+    if (g_GC.collectionState != 1) {
+        if (requestedGeneration >= 0) {
+            s.plannedGeneration = requestedGeneration;
+        } else if (!forced) {
+            int raised = g_GC.droppedGenerationMark + 1;
+            if (raised > 3) raised = 3;
+            if (raised >= s.plannedGeneration) s.plannedGeneration = raised;
+            g_GC.droppedGenerationMark = -1;
+        }
+        GCScheduler_ShrinkRememberedSets(s.plannedGeneration);
+    } else {
+        s.plannedGeneration = g_GC.collectingGeneration;
+    }
+    const int plan = s.plannedGeneration;
+    GC_Collect(plan, s.collectorFrame, forced);
+    if (g_GC.collectionState == 1) return;
+    if (g_GC.collectionState == 2) {
+        s.lastCollectedGeneration = plan;
+        g_GC.collectionState = 0;
+        ++s.collectorFrame;
+        return;
+    }
+    s.lastCollectedGeneration = plan;
+    if (plan >= 0 && plan < GC_GENERATION_COUNT) s.plannedGeneration = GCScheduler_NextPlan(plan);
+    ++s.collectorFrame;
+}
+
+void GC_StepAndWait() {
+    if (g_GCSettings.headless) return;
+    bool active = g_GCSettings.collectionActive;
+    g_GCSettings.collectionActive = true;
+    GC_Step(4);
+    GC_WaitAndMerge();
+    g_GCSettings.collectionActive = active;
+}
+
+void GC_FinishFrame() {
+    GC_WaitAndMerge();
+    g_GCSettings.plannedGeneration = 0;
+    g_GCSettings.collectorFrame = 0;
+    for (GCGenerationStats& record : g_GCGenerations) {
+        int generation = record.generation;
+        record.Reset();
+        record.generation = generation;
+    }
+}
+
+void GC_FinishFrameAndFree() {
+    GC_WaitAndMerge();
+    ObjectServices_ForgetPrototypes();
+    GC_SetGlobalObject(nullptr);
+}
+
+void GC_RequestCollect() {
+    g_GCSettings.forcedRequest = true;
+    g_GCSettings.plannedGeneration = 3;
+}
+
+void GC_RequestThreadUse(bool use) {
+    g_GCSettings.threadUseRequested = use;
+}
+void GC_SetTargetFrameTime(std::int64_t micros) {
+    g_GCSettings.targetFrameTime = micros;
+}
+std::int64_t GC_GetTargetFrameTime() {
+    return g_GCSettings.targetFrameTime;
+}

@@ -1,0 +1,98 @@
+// Collector scheduling: the per-frame step and its generation choice, the marking budget, the
+// collector thread "GC Thread" that releases members of unreachable objects, and the deferred
+// context through which counted values come back to the main thread (the decref list).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "Files/Code/RValue.h"
+
+class ZDObjectBase;
+class GCArrayThing;
+
+// Shared between the main thread and the collector thread; ownership passes with the counters.
+struct GCDeferredContext {
+    // Member cells returned by the thread (linked through their payload).
+    RValue* cellHead = nullptr;
+    RValue* cellTail = nullptr;
+    std::uint32_t cellCount = 0;
+    // Decref list: values that only the main thread may release; cell flag 1 = pooled member cell.
+    RValue** decrefValues = nullptr;
+    std::uint8_t* decrefCellFlags = nullptr;
+    std::uint32_t decrefCount = 0;
+    std::uint32_t decrefCapacity = 0;
+    // Array holders deleted by the thread one work item after they were queued.
+    GCArrayThing** arrayFree = nullptr;
+    std::uint32_t arrayFreeCount = 0;
+    std::uint32_t arrayFreeCapacity = 0;
+    // Hand-over list of unreachable objects.
+    ZDObjectBase** handOver = nullptr;
+    std::uint32_t handOverCount = 0;
+    std::uint32_t handOverCapacity = 0;
+    std::uint32_t itemCount = 0;
+
+    void AddDecref(RValue* value, std::uint8_t cellFlag);
+    void AddArrayToFree(GCArrayThing* holder);
+    void AddCell(RValue* cell);
+    void AddHandOver(ZDObjectBase* object);
+};
+extern GCDeferredContext g_GCDeferred;
+
+// Collector settings and counters.
+struct GCSettings {
+    bool collectionActive = true;
+    bool forcedRequest = false;
+    std::int32_t plannedGeneration = 0;
+    std::int32_t lastCollectedGeneration = 0;
+    std::int32_t collectorFrame = 0;
+    std::int64_t targetFrameTime = 100; // microseconds; negative: at least its magnitude, else the frame's rest
+    std::int64_t frameSafetyMargin = 2000;
+    std::int64_t previousLiveCount = -1;
+    double minimumMarkCount = 0.0;
+    bool threadUseRequested = true;
+    bool threadInUse = true;
+    bool headless = false; // "-headless": collection off and GC_StepAndWait does nothing
+    std::atomic<std::uint32_t> requestCounter{0};
+    std::atomic<std::uint32_t> completionCounter{0};
+    std::atomic<std::int64_t> collectionTime{0};
+};
+extern GCSettings g_GCSettings;
+
+// Frame timing that the frame driver publishes for the collector and its thread.
+struct GCFrameTiming {
+    std::atomic<double> framesPerSecond{60.0};
+    std::atomic<std::int64_t> frameStartMicros{0};
+    std::atomic<std::int64_t> previousOverrunMicros{-1}; // -1: not known
+    std::atomic<int> timingMethod{0};                    // display_set_timing_method
+};
+extern GCFrameTiming g_GCFrameTiming;
+
+// Once per frame with -1; with 4 by GC_StepAndWait.
+void GC_Step(int requestedGeneration);
+// A forced full collection that waits for the thread and merges its results.
+void GC_StepAndWait();
+void GC_FinishFrame();
+void GC_FinishFrameAndFree();
+// `gc_collect`: the next step runs a forced collection of generation 3.
+void GC_RequestCollect();
+// "MultithreadGCOn" / "MultithreadGCOff": takes effect between collections.
+void GC_RequestThreadUse(bool use);
+void GC_SetTargetFrameTime(std::int64_t micros);
+std::int64_t GC_GetTargetFrameTime();
+
+// The time budget of one marking step and the minimum item count before the first time check.
+std::int64_t GC_StepBudget(std::int64_t stepStartMicros);
+void GC_UpdateMinimumMarkCount(std::int64_t liveCount);
+
+// The collector thread: started once at the end of loading, stopped at shutdown.
+void GC_StartThread();
+void GC_StopThread();
+bool GC_ThreadRunning();
+// True while the thread has not completed the last published work item.
+bool GC_ThreadBusy();
+// Publishes the hand-over list (main thread; only when the thread is idle).
+void GC_PublishHandOver();
+// Waits until the thread has completed every request, then merges its results on the main thread.
+void GC_WaitAndMerge();
+void GC_MergeThreadResults();

@@ -1,0 +1,733 @@
+#include "Files/Code/GarbageCollector.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "Files/Code/Console.h"
+#include "Files/Code/GCArrayThing.h"
+#include "Files/Code/GCScheduler.h"
+#include "Files/Code/MemberCell.h"
+#include "Files/Code/Nursery.h"
+#include "Files/Code/ObjectServices.h"
+#include "Files/Code/ScriptRef.h"
+#include "Files/Code/ZDObjectBase.h"
+#include "Files/Variable/Variable.h"
+#include "Platform/MemoryManager.h"
+#include "Win32/QuillfenM.h"
+
+GCObjectTable g_GCObjectTable;
+GCGenerationStats g_GCGenerations[GC_GENERATION_COUNT];
+GCState g_GC;
+std::int32_t g_GCDisposeSlot = -1;
+
+namespace {
+
+struct GCMarkEntry {
+    ZDObjectBase* object;
+    bool force;
+};
+
+// A growable array that doubles from 1.
+template <typename T> struct GCGrowArray {
+    T* items = nullptr;
+    std::int32_t count = 0;
+    std::int32_t capacity = 0;
+    void Push(const T& item) {
+        if (count == capacity) {
+            capacity = capacity ? capacity * 2 : 1;
+            items = static_cast<T*>(QF_REALLOC(items, sizeof(T) * static_cast<std::size_t>(capacity)));
+        }
+        items[count++] = item;
+    }
+    void FreeStorage() {
+        QF_FREE(items);
+        items = nullptr;
+        count = capacity = 0;
+    }
+};
+
+GCGrowArray<GCMarkEntry> s_gcMarkStack;
+std::int32_t s_gcMarkResume = 0;
+GCGrowArray<ZDObjectBase*> s_gcDeadList;
+GCGrowArray<ZDObjectBase*> s_gcLocalRoots;
+
+std::uint32_t* s_gcMarkBits = nullptr;
+std::int32_t s_gcMarkBitWords = 0;
+
+std::int32_t s_gcSweepLow = 0;
+std::int32_t s_gcSweepEnd = 0; // one past the last slot
+
+ZDObjectBase* s_gcFrameRoots[3] = {nullptr, nullptr, nullptr};
+bool s_gcRoomRunning = false;
+bool s_gcAbortOffMainThread = false;
+
+ZDObjectBase* s_gcGlobalObject = nullptr;
+GCObjectContainer* s_gcContainer = nullptr;
+
+const char* const kGCAllocOffThread =
+    "You are allocating a struct/array on a thread - this can also be caused by putting "
+    "an object\\array into a data structure (i.e. a ds_map) on a thread";
+const char* const kGCCopyOffThread =
+    "You are copying a struct/array to another struct/array or a data structure on a thread";
+
+ObjectHashMap* GC_RememberedSet(int generation) {
+    GCGenerationStats& record = g_GCGenerations[generation];
+    if (!record.rememberedSet) record.rememberedSet = new ObjectHashMap(16);
+    return record.rememberedSet;
+}
+
+bool GC_IsMarked(const ZDObjectBase* object) {
+    return object->m_lastMarkedEpoch == g_GC.epoch;
+}
+
+void GC_TablePushRange(std::int32_t first, std::int32_t last) {
+    GCObjectTable& t = g_GCObjectTable;
+    // The stack normally holds at most one range per slot; it grows further if stale entries pile up.
+    std::int32_t room = t.capacity * 2;
+    if (t.freeRangeCount + 2 > room) room = t.freeRangeCount + 2;
+    if (room > t.freeRangeCapacity) {
+        t.freeRanges = static_cast<std::int32_t*>(QF_REALLOC(t.freeRanges, sizeof(std::int32_t) * room));
+        t.freeRangeCapacity = room;
+    }
+    t.freeRanges[t.freeRangeCount++] = first;
+    t.freeRanges[t.freeRangeCount++] = last;
+}
+
+void GC_TableGrow() {
+    GCObjectTable& t = g_GCObjectTable;
+    std::int32_t oldCapacity = t.capacity;
+    std::int32_t newCapacity = (oldCapacity * 3 + 3) / 2;
+    t.slots = static_cast<ZDObjectBase**>(QF_REALLOC(t.slots, sizeof(ZDObjectBase*) * newCapacity));
+    std::memset(t.slots + oldCapacity, 0, sizeof(ZDObjectBase*) * (newCapacity - oldCapacity));
+    t.capacity = newCapacity;
+    GC_TablePushRange(oldCapacity, newCapacity - 1);
+    std::int32_t words = (newCapacity + 31) / 32;
+    t.usedBits = static_cast<std::uint32_t*>(QF_REALLOC(t.usedBits, sizeof(std::uint32_t) * words));
+    std::memset(t.usedBits + t.usedBitWords, 0, sizeof(std::uint32_t) * (words - t.usedBitWords));
+    t.usedBitWords = words;
+}
+
+void GC_TableSetUsed(std::int32_t slot, bool used) {
+    std::uint32_t bit = 1u << (slot & 31);
+    if (used)
+        g_GCObjectTable.usedBits[slot >> 5] |= bit;
+    else
+        g_GCObjectTable.usedBits[slot >> 5] &= ~bit;
+}
+
+// Removes an object from the mark stack (it is being destroyed while queued).
+void GC_UnqueueObject(ZDObjectBase* object) {
+    for (std::int32_t i = 0; i < s_gcMarkStack.count; ++i)
+        if (s_gcMarkStack.items[i].object == object) s_gcMarkStack.items[i].object = nullptr;
+    object->m_flags &= ~OBJECT_FLAG_QUEUED;
+}
+
+void GC_ResizeMarkBits(bool clearAll) {
+    std::int32_t words = (g_GCObjectTable.capacity + 31) / 32;
+    if (words > s_gcMarkBitWords) {
+        s_gcMarkBits = static_cast<std::uint32_t*>(QF_REALLOC(s_gcMarkBits, sizeof(std::uint32_t) * words));
+        std::memset(s_gcMarkBits + s_gcMarkBitWords, 0, sizeof(std::uint32_t) * (words - s_gcMarkBitWords));
+        s_gcMarkBitWords = words;
+    }
+    if (clearAll && s_gcMarkBits) std::memset(s_gcMarkBits, 0, sizeof(std::uint32_t) * s_gcMarkBitWords);
+}
+
+void GC_LeaveRememberedSets(ZDObjectBase* object) {
+    if (!(object->m_flags & OBJECT_FLAG_REMEMBERED_CHILD)) return;
+    if (object->m_flags & OBJECT_FLAG_REMEMBERED_PARENT) {
+        GC_ForgetObject(object);
+    } else {
+        int g = object->m_generation;
+        if (g >= 0 && g < GC_GENERATION_COUNT) g_GCGenerations[g].Forget(object);
+        object->m_flags &= ~OBJECT_FLAG_REMEMBERED_CHILD;
+    }
+}
+
+// Releases what an unreachable object holds before any object of the batch is deleted, so that a
+// release never reaches a payload that was freed a moment earlier.
+void GC_ReleaseContents(ZDObjectBase* object) {
+    if (object->m_objectKind == OBJECT_KIND_ARRAY) static_cast<GCArrayThing*>(object)->ReleaseElements();
+    object->ReleaseMembers(false);
+}
+
+void GC_RememberAsRoot(ZDObjectBase* object) {
+    object->m_flags |= OBJECT_FLAG_REMEMBERED_CHILD | OBJECT_FLAG_REMEMBERED_PARENT;
+    GC_RememberedSet(GC_GENERATION_COUNT - 1)->Insert(object, object);
+}
+
+std::int64_t GC_ElapsedSince(std::int64_t start) {
+    return GC_TimeMicros() - start;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Clock and thread checks
+
+std::int64_t GC_TimeMicros() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool GC_CheckMainThread(const char* text) {
+    if (Runner_IsMainThread()) return true;
+    Runner_CheckMainThread(text);
+    if (s_gcAbortOffMainThread) std::abort();
+    return false;
+}
+
+void GC_SetAbortOffMainThread(bool abortOnFailure) {
+    s_gcAbortOffMainThread = abortOnFailure;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object table
+
+std::int32_t GCObjectTable::Add(ZDObjectBase* object) {
+    GC_CheckMainThread(kGCAllocOffThread);
+    GCObjectTable& t = g_GCObjectTable;
+    if (t.liveCount == t.capacity) GC_TableGrow();
+    std::int32_t slot = -1;
+    while (t.freeRangeCount >= 2) {
+        std::int32_t& first = t.freeRanges[t.freeRangeCount - 2];
+        std::int32_t last = t.freeRanges[t.freeRangeCount - 1];
+        std::int32_t candidate = first++;
+        if (first > last) t.freeRangeCount -= 2;
+        if (candidate < t.capacity && !t.slots[candidate]) {
+            slot = candidate;
+            break;
+        }
+    }
+    if (slot < 0) {
+        for (std::int32_t i = 0; i < t.capacity; ++i) {
+            std::int32_t s = (t.searchHint + i) % t.capacity;
+            if (!t.slots[s]) {
+                slot = s;
+                break;
+            }
+        }
+    }
+    t.slots[slot] = object;
+    t.searchHint = slot;
+    GC_TableSetUsed(slot, true);
+    ++t.liveCount;
+    object->m_tableSlot = slot;
+    return slot;
+}
+
+void GCObjectTable::Remove(ZDObjectBase* object) {
+    GCObjectTable& t = g_GCObjectTable;
+    std::int32_t s = object->m_tableSlot;
+    if (s < 0 || s >= t.capacity || t.slots[s] != object) return;
+    if (object->m_flags & OBJECT_FLAG_QUEUED) GC_UnqueueObject(object);
+    t.slots[s] = nullptr;
+    GC_TablePushRange(s, s);
+    if (s < t.searchHint) t.searchHint = s;
+    GC_TableSetUsed(s, false);
+    --t.liveCount;
+    object->m_tableSlot = -1;
+}
+
+void GC_RegisterNewObject(ZDObjectBase* object) {
+    GCObjectTable::Add(object);
+    object->m_generation = g_GC.allocationGeneration;
+    object->m_creationEpoch = g_GC.epoch;
+    g_GCGenerations[object->m_generation].slotRange.Include(object->m_tableSlot);
+}
+
+void GC_SetAllocationGeneration(int generation) {
+    if (generation >= 0 && generation < GC_GENERATION_COUNT) g_GC.allocationGeneration = generation;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Generation records
+
+void GCGenerationStats::Forget(ZDObjectBase* object) {
+    if (object && rememberedSet) rememberedSet->Remove(object);
+}
+
+void GCGenerationStats::Reset() {
+    delete rememberedSet;
+    rememberedSet = new ObjectHashMap(16);
+    rootCount = 0;
+    slotRange.Reset();
+    baselineTouched = objectsTouched = 0;
+    baselineCollected = objectsCollected = 0;
+    baselineFreedRatio = 4096.0f;
+    oldestAge = 0;
+    lastCollectionFrame = -1;
+    traversalTime = previousTraversalTime = -1;
+}
+
+void GCGenerationStats::AddRoot(ZDObjectBase* object) {
+    if (rootCount == rootCapacity) {
+        rootCapacity = rootCapacity ? rootCapacity * 2 : 1;
+        roots = static_cast<ZDObjectBase**>(QF_REALLOC(roots, sizeof(ZDObjectBase*) * rootCapacity));
+    }
+    roots[rootCount++] = object;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Barrier, queueing and marking
+
+void GC_QueueMark(ZDObjectBase* object, bool force, ZDObjectBase*) {
+    if (!object) return;
+    if (object->m_flags & OBJECT_FLAG_QUEUED) return;
+    if (GC_IsMarked(object)) return;
+    if (!force && object->m_generation > g_GC.markLimit) return;
+    object->m_flags |= OBJECT_FLAG_QUEUED;
+    s_gcMarkStack.Push(GCMarkEntry{object, force});
+}
+
+void GC_MarkValue(const RValue* value, ZDObjectBase* parent) {
+    switch (value->Kind()) {
+        case VALUE_ARRAY:
+            if (value->pArray) GC_QueueMark(ObjectValue_ArrayHolder(value), false, parent);
+            break;
+        case VALUE_OBJECT:
+        case VALUE_ACCESSOR:
+            GC_QueueMark(value->pObject, false, parent);
+            break;
+        default:
+            break;
+    }
+}
+
+void GC_MarkMethodValue(ZDObjectBase* method) {
+    CScriptRef* ref = static_cast<CScriptRef*>(method);
+    GC_MarkValue(&ref->m_tag, method);
+    GC_MarkValue(&ref->m_boundSelf, method);
+    if (ref->m_pStatics) GC_QueueMark(ref->m_pStatics, false, method);
+}
+
+std::uint32_t* GC_CurrentMarkBits(std::uint32_t* count) {
+    *count = static_cast<std::uint32_t>(s_gcMarkBitWords) * 32u;
+    return s_gcMarkBits;
+}
+
+void GC_WriteBarrier(ZDObjectBase* parent, ZDObjectBase* child) {
+    GC_CheckMainThread(kGCCopyOffThread);
+    if (!parent || !child) return;
+    const std::uint32_t epoch = g_GC.epoch;
+    const bool marking = g_GC.collectionState == 1;
+    bool queued = false;
+    if (marking && child->m_creationEpoch != epoch && child->m_lastMarkedEpoch != epoch &&
+        child->m_generation <= g_GC.collectingGeneration &&
+        (parent->m_lastMarkedEpoch == epoch || parent->m_creationEpoch == epoch)) {
+        GC_QueueMark(child, false, parent);
+        queued = true;
+    }
+    const int childGeneration = child->m_generation;
+    const int parentGeneration = parent->m_generation;
+    if (childGeneration >= parentGeneration) return;
+    child->m_flags |= OBJECT_FLAG_REMEMBERED_CHILD;
+    GC_RememberedSet(childGeneration)->Insert(child, child);
+    if (marking && !queued && child->m_creationEpoch != epoch && child->m_lastMarkedEpoch != epoch &&
+        childGeneration <= g_GC.collectingGeneration)
+        GC_QueueMark(child, false, parent);
+    for (int g = childGeneration + 1; g < parentGeneration; ++g) {
+        parent->m_flags |= OBJECT_FLAG_REMEMBERED_CHILD | OBJECT_FLAG_REMEMBERED_PARENT;
+        GC_RememberedSet(g)->Insert(parent, parent);
+    }
+}
+
+void GC_ForgetObject(ZDObjectBase* object) {
+    if (!object) return;
+    int top = object->m_generation;
+    if (object->m_flags & OBJECT_FLAG_REMEMBERED_PARENT) top = GC_GENERATION_COUNT - 1;
+    for (int g = 0; g <= top && g < GC_GENERATION_COUNT; ++g) g_GCGenerations[g].Forget(object);
+    object->m_flags &= ~(OBJECT_FLAG_REMEMBERED_CHILD | OBJECT_FLAG_REMEMBERED_PARENT);
+}
+
+void GC_NoteDroppedReference(ZDObjectBase* object) {
+    if (object && object->m_generation > g_GC.droppedGenerationMark) g_GC.droppedGenerationMark = object->m_generation;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Local roots
+
+void GC_PushLocalRoot(ZDObjectBase* object) {
+    s_gcLocalRoots.Push(object);
+}
+void GC_PopLocalRoots(int count) {
+    s_gcLocalRoots.count -= count;
+    if (s_gcLocalRoots.count < 0) s_gcLocalRoots.count = 0;
+}
+ZDObjectBase* GC_PeekLocalRoot() {
+    return s_gcLocalRoots.count ? s_gcLocalRoots.items[s_gcLocalRoots.count - 1] : nullptr;
+}
+int GC_LocalRootDepth() {
+    return s_gcLocalRoots.count;
+}
+void GC_RestoreLocalRootDepth(int depth) {
+    if (depth >= 0 && depth < s_gcLocalRoots.count) s_gcLocalRoots.count = depth;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Global object, container and pinning
+
+GCObjectContainer* GC_GetObjectContainer() {
+    return s_gcContainer;
+}
+ZDObjectBase* GC_GetGlobalObject() {
+    return s_gcGlobalObject;
+}
+
+namespace {
+GCObjectContainer* GC_EnsureContainer() {
+    if (!s_gcContainer) {
+        s_gcContainer = new GCObjectContainer();
+        // The container lives for the whole run: it is old and traced by every collection through
+        // the remembered sets, whether or not a global object holds it yet.
+        int g = s_gcContainer->m_generation;
+        if (g != GC_GENERATION_COUNT - 1) {
+            s_gcContainer->m_generation = GC_GENERATION_COUNT - 1;
+            g_GCGenerations[GC_GENERATION_COUNT - 1].slotRange.Include(s_gcContainer->m_tableSlot);
+        }
+        GC_RememberAsRoot(s_gcContainer);
+        if (s_gcGlobalObject)
+            s_gcGlobalObject->SetSlotObject(Variable_FindOrAddSlot(s_gcGlobalObject, "@@ObjectContainer@@"),
+                                            s_gcContainer, 0);
+    }
+    return s_gcContainer;
+}
+} // namespace
+
+void GC_SetGlobalObject(ZDObjectBase* globalObject) {
+    if (globalObject == s_gcGlobalObject) return;
+    if (s_gcGlobalObject) GC_ForgetObject(s_gcGlobalObject);
+    s_gcGlobalObject = globalObject;
+    if (!globalObject) {
+        if (s_gcContainer) GC_ForgetObject(s_gcContainer);
+        s_gcContainer = nullptr;
+        return;
+    }
+    GC_RememberAsRoot(globalObject);
+    GCObjectContainer* container = GC_EnsureContainer();
+    globalObject->SetSlotObject(Variable_FindOrAddSlot(globalObject, "@@ObjectContainer@@"), container, 0);
+}
+
+void GC_PinObject(ZDObjectBase* object) {
+    if (!object) return;
+    GC_EnsureContainer()->Add(object);
+}
+
+void GC_UnpinObject(ZDObjectBase* object) {
+    if (!object || !s_gcContainer) return;
+    if (!s_gcContainer->Remove(object)) return;
+    ObjectHashMap* set = s_gcContainer->m_pObjects;
+    if (set->Used() < set->Capacity() / 4) {
+        std::uint32_t capacity = HashMap_ShrunkCapacity(set->Used(), 8);
+        if (capacity <= set->Capacity()) set->Rebuild(capacity);
+    }
+}
+
+bool GC_IsPinned(const ZDObjectBase* object) {
+    return s_gcContainer && s_gcContainer->Contains(object);
+}
+
+void GC_SetFrameRoot(GCFrameRoot which, ZDObjectBase* object) {
+    s_gcFrameRoots[which] = object;
+}
+void GC_SetRoomRunning(bool running) {
+    s_gcRoomRunning = running;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One collection step
+
+void GC_Collect(int generation, int collectorFrame, bool forced) {
+    const std::int64_t stepStart = GC_TimeMicros();
+    GCObjectTable& t = g_GCObjectTable;
+    GC_ResizeMarkBits(g_GC.collectionState == 0);
+
+    if (g_GC.collectionState == 0) {
+        if (generation < 0 || generation >= GC_GENERATION_COUNT) return;
+        ++g_GC.epoch;
+        g_GC.collectingGeneration = generation;
+        GCGenerationStats& record = g_GCGenerations[generation];
+        record.generation = generation;
+        record.previousTraversalTime = record.traversalTime;
+        record.traversalTime = 0;
+        IntRange sweep;
+        for (int g = 0; g <= generation; ++g) {
+            const IntRange& r = g_GCGenerations[g].slotRange;
+            if (!r.Empty()) {
+                sweep.Include(r.lowest);
+                sweep.Include(r.highest);
+            }
+        }
+        s_gcSweepLow = sweep.Empty() ? 0 : sweep.lowest;
+        s_gcSweepEnd = sweep.Empty() ? 0 : sweep.highest + 1;
+        for (std::int32_t i = 0; i < s_gcMarkStack.count; ++i)
+            if (s_gcMarkStack.items[i].object) s_gcMarkStack.items[i].object->m_flags &= ~OBJECT_FLAG_QUEUED;
+        s_gcMarkStack.count = 0;
+        s_gcMarkResume = 0;
+        g_GC.touched = 0;
+        g_GC.collected = 0;
+        g_GC.markLimit = generation;
+        g_GC.collectionState = 1;
+        std::uint32_t oldest = 0;
+        GC_RememberedSet(generation)->ForEach([&](const void* key, void*) {
+            ZDObjectBase* object = const_cast<ZDObjectBase*>(static_cast<const ZDObjectBase*>(key));
+            if (object->m_generation == generation) {
+                std::uint32_t age = g_GC.epoch - object->m_creationEpoch;
+                if (age > oldest) oldest = age;
+            }
+            GC_QueueMark(object, true, nullptr);
+        });
+        record.oldestAge = oldest;
+    }
+
+    GCGenerationStats& record = g_GCGenerations[g_GC.collectingGeneration];
+    const int g = g_GC.collectingGeneration;
+    const std::int64_t budget = GC_StepBudget(stepStart);
+    record.ClearRoots();
+    if (s_gcRoomRunning)
+        for (ZDObjectBase* root : s_gcFrameRoots)
+            if (root) record.AddRoot(root);
+    for (std::int32_t i = 0; i < record.rootCount; ++i) GC_QueueMark(record.roots[i], true, nullptr);
+
+    // Marking.
+    const std::int32_t minimumItems = static_cast<std::int32_t>(g_GCSettings.minimumMarkCount);
+    std::int32_t handled = 0;
+    bool markedThisStep = false;
+    std::uint32_t markBitCount = static_cast<std::uint32_t>(s_gcMarkBitWords) * 32u;
+    while (s_gcMarkResume < s_gcMarkStack.count) {
+        GCMarkEntry entry = s_gcMarkStack.items[s_gcMarkResume++];
+        markedThisStep = true;
+        if (entry.object) {
+            g_GC.forceFlag = entry.force;
+            entry.object->GCMark(s_gcMarkBits, markBitCount);
+            entry.object->m_flags &= ~OBJECT_FLAG_QUEUED;
+            g_GC.forceFlag = false;
+        }
+        ++handled;
+        if (!forced && handled >= minimumItems && (handled & 31) == 0) {
+            std::int64_t elapsed = GC_ElapsedSince(stepStart);
+            if (elapsed > budget) {
+                record.traversalTime += elapsed;
+                return;
+            }
+        }
+    }
+    s_gcMarkStack.count = 0;
+    s_gcMarkResume = 0;
+    if (markedThisStep && !forced && record.previousTraversalTime > 0) {
+        std::int64_t elapsed = GC_ElapsedSince(stepStart);
+        if (record.previousTraversalTime - (record.traversalTime + elapsed) > budget) {
+            record.traversalTime += elapsed;
+            return;
+        }
+    }
+
+    // The collector thread must have finished its last item before anything new is handed over.
+    if (g_GCSettings.threadInUse && GC_ThreadRunning()) {
+        if (!forced && GC_ThreadBusy()) {
+            record.traversalTime += GC_ElapsedSince(stepStart);
+            return;
+        }
+        GC_WaitAndMerge();
+    }
+    g_GCSettings.threadInUse = g_GCSettings.threadUseRequested;
+    const bool useThread = g_GCSettings.threadInUse && GC_ThreadRunning() && !forced;
+
+    // Sweep.
+    g_GC.markLimit = GC_MARK_LIMIT_NONE;
+    s_gcDeadList.count = 0;
+    std::int32_t markedCount = 0;
+    if (s_gcSweepEnd > t.capacity) s_gcSweepEnd = t.capacity;
+    for (std::int32_t s = s_gcSweepLow; s < s_gcSweepEnd;) {
+        std::int32_t word = s >> 5;
+        if ((s & 31) == 0 && s + 32 <= s_gcSweepEnd) {
+            std::uint32_t bits = s_gcMarkBits[word];
+            if (bits == 0xFFFFFFFFu) {
+                markedCount += 32;
+                s += 32;
+                continue;
+            }
+            if (bits == 0 && t.usedBits[word] == 0) {
+                s += 32;
+                continue;
+            }
+        }
+        if (s_gcMarkBits[word] & (1u << (s & 31)))
+            ++markedCount;
+        else if (t.slots[s])
+            s_gcDeadList.Push(t.slots[s]);
+        ++s;
+    }
+
+    // Dispose pass.
+    g_GCDisposeSlot = Variable_FindSlotOrMinusOne("@@Dispose@@");
+    if (g_GCDisposeSlot >= 0 && g_Running) {
+        bool anyRan = false;
+        for (std::int32_t i = 0; i < s_gcDeadList.count; ++i) {
+            ZDObjectBase* object = s_gcDeadList.items[i];
+            if (object->m_generation > g || object->m_creationEpoch == g_GC.epoch ||
+                (object->m_flags & OBJECT_FLAG_DISPOSED))
+                continue;
+            RValue* method = object->GetDisposeMethod();
+            if (!method || method->Kind() == VALUE_UNSET) continue;
+            RValue methodCopy = *method;
+            RValue result{};
+            result.kind = VALUE_UNDEFINED;
+            ObjectServices_CallBound(object, &result, &methodCopy);
+            ObjectValue_Release(&result);
+            object->m_flags |= OBJECT_FLAG_DISPOSED;
+            anyRan = true;
+        }
+        if (anyRan) {
+            g_GC.collectionState = 2;
+            s_gcSweepLow = s_gcSweepEnd = 0;
+            s_gcDeadList.count = 0;
+            record.traversalTime += GC_ElapsedSince(stepStart);
+            return;
+        }
+    }
+
+    // Free. Contents first, so that no release reaches a payload deleted earlier in the batch.
+    std::int32_t firstDeadSlot = 2147483647;
+    std::int32_t freeCount = 0;
+    for (std::int32_t i = s_gcDeadList.count - 1; i >= 0; --i) {
+        ZDObjectBase* object = s_gcDeadList.items[i];
+        if (object->m_generation > g || object->m_creationEpoch == g_GC.epoch) continue;
+        s_gcDeadList.items[freeCount++] = object; // compacted in walking order
+    }
+    if (!useThread)
+        for (std::int32_t i = 0; i < freeCount; ++i) GC_ReleaseContents(s_gcDeadList.items[i]);
+    for (std::int32_t i = 0; i < freeCount; ++i) {
+        ZDObjectBase* object = s_gcDeadList.items[i];
+        if (object->m_tableSlot < firstDeadSlot) firstDeadSlot = object->m_tableSlot;
+        GC_LeaveRememberedSets(object);
+        const std::int32_t kind = object->m_objectKind;
+        if (!useThread || kind == OBJECT_KIND_INSTANCE || kind == OBJECT_KIND_CONTAINER) {
+            // Instances and resource proxies tear down main-thread state: never on the thread.
+            if (useThread) GC_ReleaseContents(object);
+            object->RemoveFromGCTable(false);
+        } else {
+            object->ClearWeakRefs();
+            GCObjectTable::Remove(object);
+            g_GCDeferred.AddHandOver(object);
+        }
+        ++g_GC.collected;
+    }
+    s_gcDeadList.count = 0;
+
+    // Hand-over.
+    if (useThread && (g_GCDeferred.handOverCount > 0 || g_GCDeferred.arrayFreeCount > 0)) GC_PublishHandOver();
+
+    // Promotion of the remembered sets.
+    if (g >= 2) {
+        ObjectHashMap* from = GC_RememberedSet(g - 2);
+        ObjectHashMap* into = GC_RememberedSet(g - 1);
+        from->ForEach([into](const void* key, void* value) { into->Insert(key, value); });
+        for (int i = g - 3; i >= 0; --i) g_GCGenerations[i + 1].rememberedSet = g_GCGenerations[i].rememberedSet;
+        from->Clear();
+        g_GCGenerations[0].rememberedSet = from;
+    }
+
+    // Compaction and promotion of objects.
+    const std::int32_t span = s_gcSweepEnd - s_gcSweepLow;
+    if (g >= 2 || (markedCount > 0 && static_cast<double>(span) / markedCount > 2.0) ||
+        (markedCount == 0 && span > 0)) {
+        const int top = g >= 2 ? g - 2 : g;
+        IntRange combined;
+        for (int i = 0; i <= top; ++i) {
+            IntRange& r = g_GCGenerations[i].slotRange;
+            if (!r.Empty()) {
+                combined.Include(r.lowest);
+                combined.Include(r.highest);
+            }
+            r.Reset();
+        }
+        if (!combined.Empty()) {
+            if (firstDeadSlot < combined.lowest) combined.lowest = firstDeadSlot;
+            std::int32_t dst = combined.lowest;
+            std::int32_t end = combined.highest < t.capacity ? combined.highest : t.capacity - 1;
+            for (std::int32_t s = combined.lowest; s <= end; ++s) {
+                ZDObjectBase* object = t.slots[s];
+                if (!object) continue;
+                if (object->m_generation < g - 1) ++object->m_generation;
+                while (dst < s && t.slots[dst]) ++dst;
+                if (dst < s) {
+                    t.slots[dst] = object;
+                    t.slots[s] = nullptr;
+                    GC_TableSetUsed(dst, true);
+                    GC_TableSetUsed(s, false);
+                    object->m_tableSlot = dst;
+                }
+                g_GCGenerations[object->m_generation].slotRange.Include(object->m_tableSlot);
+            }
+            while (dst < t.capacity && t.slots[dst]) ++dst;
+            t.freeRangeCount = 0;
+            if (dst < t.capacity) GC_TablePushRange(dst, t.capacity - 1);
+            t.searchHint = dst < t.capacity ? dst : 0;
+        }
+    }
+
+    // Statistics.
+    if (record.lastCollectionFrame == -1) {
+        record.baselineTouched = g_GC.touched;
+        record.baselineCollected = g_GC.collected;
+    } else if (record.lastCollectionFrame != collectorFrame - 1) {
+        bool olderSince = false;
+        for (int i = g + 1; i < GC_GENERATION_COUNT; ++i)
+            if (g_GCGenerations[i].lastCollectionFrame > record.lastCollectionFrame) olderSince = true;
+        if (olderSince) {
+            record.baselineTouched = g_GC.touched;
+            record.baselineFreedRatio =
+                g_GC.touched ? static_cast<float>(g_GC.collected) / static_cast<float>(g_GC.touched) : 4096.0f;
+        }
+    }
+    record.lastCollectionFrame = collectorFrame;
+    record.objectsTouched = g_GC.touched;
+    record.objectsCollected = g_GC.collected;
+    record.traversalTime += GC_ElapsedSince(stepStart);
+    g_GC.collectionState = 0;
+    g_GC.collectionFinishedThisFrame = true;
+    s_gcSweepLow = s_gcSweepEnd = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shutdown
+
+void GC_Shutdown() {
+    GC_StopThread();
+    GC_MergeThreadResults();
+    ObjectServices_ForgetPrototypes();
+    s_gcGlobalObject = nullptr;
+    s_gcContainer = nullptr;
+    GCObjectTable& t = g_GCObjectTable;
+    for (std::int32_t s = 0; s < t.capacity; ++s)
+        if (t.slots[s]) GC_ReleaseContents(t.slots[s]);
+    for (std::int32_t s = 0; s < t.capacity; ++s) {
+        if (ZDObjectBase* object = t.slots[s]) {
+            object->m_flags &= ~(OBJECT_FLAG_REMEMBERED_CHILD | OBJECT_FLAG_REMEMBERED_PARENT | OBJECT_FLAG_QUEUED);
+            object->RemoveFromGCTable(false);
+        }
+    }
+    ZDObjectBase_FreePools();
+    for (GCGenerationStats& record : g_GCGenerations) {
+        delete record.rememberedSet;
+        QF_FREE(record.roots);
+        record = GCGenerationStats{};
+    }
+    QF_FREE(t.slots);
+    QF_FREE(t.freeRanges);
+    QF_FREE(t.usedBits);
+    t = GCObjectTable{};
+    QF_FREE(s_gcMarkBits);
+    s_gcMarkBits = nullptr;
+    s_gcMarkBitWords = 0;
+    s_gcMarkStack.FreeStorage();
+    s_gcMarkResume = 0;
+    s_gcDeadList.FreeStorage();
+    s_gcLocalRoots.FreeStorage();
+    for (ZDObjectBase*& root : s_gcFrameRoots) root = nullptr;
+    g_GC = GCState{};
+    g_GCDisposeSlot = -1;
+    MemberCell_FreeAll();
+    Nursery_Shutdown();
+}

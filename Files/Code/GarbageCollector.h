@@ -1,0 +1,137 @@
+// The generational, incremental mark-and-sweep collector: the object table, generation records,
+// write barrier, remembered sets, local-root stack, marking and one collection step.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/ObjectHashMap.h"
+#include "Files/Code/RValue.h"
+
+class ZDObjectBase;
+class GCObjectContainer;
+
+constexpr int GC_GENERATION_COUNT = 5;
+constexpr int GC_MARK_LIMIT_NONE = 5;
+
+// Every script object is registered here; its slot is stored in the object.
+struct GCObjectTable {
+    ZDObjectBase** slots = nullptr;
+    std::int32_t capacity = 0;
+    std::int32_t liveCount = 0;
+    std::int32_t searchHint = 0;
+    std::int32_t* freeRanges = nullptr; // {first, last} pairs
+    std::int32_t freeRangeCount = 0;    // 32-bit entries in use (two per range)
+    std::int32_t freeRangeCapacity = 0;
+    std::uint32_t* usedBits = nullptr;
+    std::int32_t usedBitWords = 0;
+
+    static std::int32_t Add(ZDObjectBase* object);
+    // Slot release: the object leaves the table, its slot becomes -1.
+    static void Remove(ZDObjectBase* object);
+};
+extern GCObjectTable g_GCObjectTable;
+
+struct IntRange {
+    std::int32_t lowest = 2147483647;
+    std::int32_t highest = -1;
+    void Include(std::int32_t v) {
+        if (v < lowest) lowest = v;
+        if (v > highest) highest = v;
+    }
+    bool Empty() const { return highest < lowest; }
+    void Reset() { lowest = 2147483647, highest = -1; }
+};
+
+struct GCGenerationStats {
+    ObjectHashMap* rememberedSet = nullptr;
+    ZDObjectBase** roots = nullptr;
+    std::int32_t rootCount = 0;
+    std::int32_t rootCapacity = 0;
+    std::int32_t generation = 0;
+    IntRange slotRange;
+    std::int32_t lastCollectionFrame = -1;
+    std::int32_t baselineTouched = 0;
+    std::int32_t baselineCollected = 0;
+    std::int32_t objectsTouched = 0;
+    std::int32_t objectsCollected = 0;
+    float baselineFreedRatio = 4096.0f;
+    std::uint32_t oldestAge = 0;
+    std::int64_t traversalTime = -1;
+    std::int64_t previousTraversalTime = -1;
+
+    void Forget(ZDObjectBase* object);
+    void Reset();
+    void ClearRoots() { rootCount = 0; }
+    void AddRoot(ZDObjectBase* object);
+};
+extern GCGenerationStats g_GCGenerations[GC_GENERATION_COUNT];
+
+// Collector state shared with the scheduler.
+struct GCState {
+    std::uint32_t epoch = 1;
+    std::int32_t allocationGeneration = 0;
+    std::int32_t collectionState = 0; // 0 idle, 1 marking, 2 ended after dispose methods
+    std::int32_t collectingGeneration = 0;
+    std::int32_t markLimit = GC_MARK_LIMIT_NONE;
+    bool forceFlag = false;
+    bool collectionFinishedThisFrame = false;
+    std::int32_t touched = 0;
+    std::int32_t collected = 0;
+    std::int32_t droppedGenerationMark = -1;
+};
+extern GCState g_GC;
+
+// Object table and barrier.
+void GC_WriteBarrier(ZDObjectBase* parent, ZDObjectBase* child);
+void GC_QueueMark(ZDObjectBase* object, bool force, ZDObjectBase* parent);
+// Marks a value: an array queues its holder, an object or accessor its object.
+void GC_MarkValue(const RValue* value, ZDObjectBase* parent);
+void GC_ForgetObject(ZDObjectBase* object);
+void GC_NoteDroppedReference(ZDObjectBase* object);
+void GC_Collect(int generation, int collectorFrame, bool forced);
+
+// The local-root (write-barrier parent) stack.
+void GC_PushLocalRoot(ZDObjectBase* object);
+void GC_PopLocalRoots(int count);
+ZDObjectBase* GC_PeekLocalRoot();
+// Depth save and restore for unwinding paths (a thrown exception skips the pops).
+int GC_LocalRootDepth();
+void GC_RestoreLocalRootDepth(int depth);
+
+// Pinning into the global object container.
+void GC_PinObject(ZDObjectBase* object);
+void GC_UnpinObject(ZDObjectBase* object);
+bool GC_IsPinned(const ZDObjectBase* object);
+
+// The global object and its container: the global object is remembered in generation 4 and holds the
+// container under "@@ObjectContainer@@". GC_SetGlobalObject(null) drops both.
+void GC_SetGlobalObject(ZDObjectBase* globalObject);
+ZDObjectBase* GC_GetGlobalObject();
+GCObjectContainer* GC_GetObjectContainer();
+
+// Extra roots that other subsystems own; each collection queues them with force while a room runs.
+enum GCFrameRoot { GC_ROOT_LAYER_SCRIPT_INSTANCE = 0, GC_ROOT_CAMERA_MANAGER = 1, GC_ROOT_DEBUGGER_DUMMY = 2 };
+void GC_SetFrameRoot(GCFrameRoot which, ZDObjectBase* object);
+void GC_SetRoomRunning(bool running);
+
+// The allocation generation: 4 while the data file loads, 0 afterwards.
+void GC_SetAllocationGeneration(int generation);
+// Assigns a newly constructed object its table slot, generation and creation epoch.
+void GC_RegisterNewObject(ZDObjectBase* object);
+
+// The collector's clock in microseconds.
+std::int64_t GC_TimeMicros();
+// Called by the debug thread checks; prints `text` off the main thread (and aborts in debug builds
+// when GC_SetAbortOffMainThread(true)).
+bool GC_CheckMainThread(const char* text);
+void GC_SetAbortOffMainThread(bool abortOnFailure);
+
+// The mark bits of the collection in progress.
+std::uint32_t* GC_CurrentMarkBits(std::uint32_t* count);
+// The method-value branch of the base marking: tag, bound self and statics.
+void GC_MarkMethodValue(ZDObjectBase* method);
+// The slot of "@@Dispose@@" (-1 until a collection has looked it up).
+extern std::int32_t g_GCDisposeSlot;
+
+// Frees every object still in the table and resets the collector (final shutdown).
+void GC_Shutdown();

@@ -1,0 +1,42 @@
+#include "Files/Code/MemberCell.h"
+
+#include "Platform/MemoryManager.h"
+
+namespace {
+RValue* s_memberCellFreeHead = nullptr;
+std::uint32_t s_memberCellFreeCount = 0;
+} // namespace
+
+RValue* MemberCell_Alloc() {
+    if (RValue* cell = s_memberCellFreeHead) {
+        s_memberCellFreeHead = static_cast<RValue*>(cell->ptr);
+        --s_memberCellFreeCount;
+        return cell;
+    }
+    return static_cast<RValue*>(QF_ALLOC_RAW(sizeof(RValue)));
+}
+
+void MemberCell_Free(RValue* cell) {
+    cell->ptr = s_memberCellFreeHead;
+    s_memberCellFreeHead = cell;
+    ++s_memberCellFreeCount;
+}
+
+void MemberCell_SpliceFree(RValue* head, RValue* tail, std::uint32_t count) {
+    if (!head) return;
+    tail->ptr = s_memberCellFreeHead;
+    s_memberCellFreeHead = head;
+    s_memberCellFreeCount += count;
+}
+
+void MemberCell_FreeAll() {
+    while (RValue* cell = s_memberCellFreeHead) {
+        s_memberCellFreeHead = static_cast<RValue*>(cell->ptr);
+        QF_FREE(cell);
+    }
+    s_memberCellFreeCount = 0;
+}
+
+std::uint32_t MemberCell_FreeCount() {
+    return s_memberCellFreeCount;
+}

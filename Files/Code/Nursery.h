@@ -1,0 +1,12 @@
+// The nursery: a bump allocator for short-lived temporaries, freed as a whole once per frame and
+// guarded by the lock "NurseryMutex".
+#pragma once
+
+#include <cstddef>
+
+void* Nursery_Alloc(std::size_t bytes);
+void Nursery_Release(void* pointer);
+void Nursery_FreeAll();
+// Frees the main block too (shutdown).
+void Nursery_Shutdown();
+std::size_t Nursery_MainBlockSize();

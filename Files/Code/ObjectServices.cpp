@@ -1,0 +1,135 @@
+#include "Files/Code/ObjectServices.h"
+
+#include "Files/Code/Error.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/ScriptRef.h"
+#include "Files/Code/ZDObjectBase.h"
+
+namespace {
+ZDObjectBase* s_rootPrototype = nullptr;
+ZDObjectBase* s_methodPrototype = nullptr;
+
+void ObjectServices_SetPtrMember(ZDObjectBase* object, std::int32_t slot, void* pointer) {
+    RValue* cell = object->FindOrAddSlot(slot);
+    cell->ptr = pointer;
+    cell->flags = 0;
+    cell->kind = VALUE_PTR;
+}
+
+void* ObjectServices_PtrMember(ZDObjectBase* object, std::int32_t slot) {
+    RValue* cell = object->FindSlot(slot);
+    return cell && cell->Kind() == VALUE_PTR ? cell->ptr : nullptr;
+}
+} // namespace
+
+ZDObjectBase* ObjectServices_CreateProperty(ZDObjectBase* target, ObjectPropertyFunction getter,
+                                            ObjectPropertyFunction setter) {
+    ZDObjectBase* property = ZDObjectBase_New(3, VALUE_UNSET, OBJECT_KIND_PROPERTY);
+    property->m_pClassName = "Property";
+    property->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    ObjectServices_SetPtrMember(property, 0, target);
+    ObjectServices_SetPtrMember(property, 1, reinterpret_cast<void*>(getter));
+    ObjectServices_SetPtrMember(property, 2, reinterpret_cast<void*>(setter));
+    // The target is held as a raw pointer; the barrier keeps a younger target remembered.
+    GC_WriteBarrier(property, target);
+    return property;
+}
+
+void ObjectServices_ReadProperty(RValue* result, ZDObjectBase* self, ZDObjectBase* property, std::int32_t index) {
+    ZDObjectBase* target = static_cast<ZDObjectBase*>(ObjectServices_PtrMember(property, 0));
+    auto getter = reinterpret_cast<ObjectPropertyFunction>(ObjectServices_PtrMember(property, 1));
+    if (!target) target = self;
+    if (!target) {
+        Error_Report("Dynamically bound property called with NULL self");
+        return;
+    }
+    if (!getter) {
+        Error_Report("Unable to get property");
+        return;
+    }
+    if (target->m_objectKind == OBJECT_KIND_PROTOTYPE) return;
+    RValue argument{};
+    argument.v64 = index;
+    argument.kind = VALUE_INT64;
+    RValue* arguments[1] = {&argument};
+    getter(reinterpret_cast<CInstance*>(target), reinterpret_cast<CInstance*>(target), *result, 1, arguments);
+    std::uint32_t kind = result->Kind();
+    if (kind == VALUE_ARRAY)
+        GC_WriteBarrier(GC_PeekLocalRoot(), ObjectValue_ArrayHolder(result));
+    else if (kind == VALUE_OBJECT || kind == VALUE_ACCESSOR)
+        GC_WriteBarrier(GC_PeekLocalRoot(), result->pObject);
+}
+
+int ObjectServices_CallBound(ZDObjectBase* self, RValue* result, const RValue* method) {
+    if (method->Kind() != VALUE_OBJECT || !method->pObject || method->pObject->m_objectKind != OBJECT_KIND_METHOD)
+        return 1;
+    CScriptRef* ref = static_cast<CScriptRef*>(method->pObject);
+    ZDObjectBase* runSelf = ref->m_boundSelf.Kind() == VALUE_OBJECT ? ref->m_boundSelf.pObject : self;
+    CInstance* selfArg = reinterpret_cast<CInstance*>(runSelf);
+    CInstance* otherArg = reinterpret_cast<CInstance*>(self);
+    GC_PushLocalRoot(runSelf);
+    if (ref->m_pNativeFunction)
+        ref->m_pNativeFunction(*result, selfArg, otherArg, 0, nullptr);
+    else if (ref->m_pCompiledFunction)
+        ref->m_pCompiledFunction(selfArg, otherArg, *result, 0, nullptr);
+    GC_PopLocalRoots(1);
+    return 0;
+}
+
+ZDObjectBase* ObjectServices_RootPrototype() {
+    if (!s_rootPrototype) {
+        s_rootPrototype = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_PROTOTYPE);
+        GC_PinObject(s_rootPrototype);
+    }
+    return s_rootPrototype;
+}
+
+ZDObjectBase* ObjectServices_MethodPrototype() {
+    if (!s_methodPrototype) {
+        s_methodPrototype = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_PROTOTYPE);
+        s_methodPrototype->m_pClassName = "[[Method]]";
+        GC_PinObject(s_methodPrototype);
+    }
+    return s_methodPrototype;
+}
+
+void ObjectServices_ForgetPrototypes() {
+    if (s_rootPrototype) GC_UnpinObject(s_rootPrototype);
+    if (s_methodPrototype) GC_UnpinObject(s_methodPrototype);
+    s_rootPrototype = nullptr;
+    s_methodPrototype = nullptr;
+}
+
+void ObjectServices_CloneMembers(ZDObjectBase* target, const ZDObjectBase* source) {
+    if (!source->m_pMembers) return;
+    source->m_pMembers->ForEach([target](std::int32_t slot, RValue* value) {
+        RValue* cell = target->FindOrAddSlot(slot);
+        if (cell == value) return;
+        ObjectValue_Release(cell);
+        ObjectValue_CopyRetain(cell, value);
+        std::uint32_t kind = cell->Kind();
+        if (kind == VALUE_ARRAY)
+            GC_WriteBarrier(target, ObjectValue_ArrayHolder(cell));
+        else if (kind == VALUE_OBJECT || kind == VALUE_ACCESSOR)
+            GC_WriteBarrier(target, cell->pObject);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Value operations. Minimal until the value layer's release and retain are in place: values are
+// copied as bits and nothing is counted.
+
+void ObjectValue_Release(RValue*) {}
+
+void ObjectValue_CopyRetain(RValue* dest, const RValue* source) {
+    *dest = *source;
+}
+
+void ObjectValue_SetString(RValue* dest, const char*) {
+    dest->v64 = 0;
+    dest->kind = VALUE_UNDEFINED;
+}
+
+ZDObjectBase* ObjectValue_ArrayHolder(const RValue*) {
+    return nullptr;
+}

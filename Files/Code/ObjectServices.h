@@ -1,0 +1,40 @@
+// Services that the object model needs from the variable machinery and the calling layer. Until
+// those areas provide them, these bodies do the least that keeps objects usable: native "Property" objects, bound calls
+// of method values, and the shared prototypes. Once the calling layer provides them, these forward to it.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/CompiledCall.h"
+#include "Files/Code/RValue.h"
+
+class ZDObjectBase;
+
+// Getter and setter of a native "Property" have the compiled-script signature.
+using ObjectPropertyFunction = CompiledScript;
+// A native accessor object: object kind 4, class name "Property", members 0, 1, 2 = target, getter,
+// setter as ptr values; no prototype; extensible.
+ZDObjectBase* ObjectServices_CreateProperty(ZDObjectBase* target, ObjectPropertyFunction getter,
+                                            ObjectPropertyFunction setter);
+// Reads a native accessor with `self` (index 0x80000000: no index) into `result`.
+void ObjectServices_ReadProperty(RValue* result, ZDObjectBase* self, ZDObjectBase* property, std::int32_t index);
+// Calls a method value with its bound self or else `self`; 1 when the value is not a method value.
+int ObjectServices_CallBound(ZDObjectBase* self, RValue* result, const RValue* method);
+// The root struct prototype and the "[[Method]]" prototype of method values, created once and pinned.
+ZDObjectBase* ObjectServices_RootPrototype();
+ZDObjectBase* ObjectServices_MethodPrototype();
+// Forgets the shared prototypes (the collector frees them with everything else).
+void ObjectServices_ForgetPrototypes();
+// Copies every member of `source` into `target` (one level deep: nested objects are shared).
+void ObjectServices_CloneMembers(ZDObjectBase* target, const ZDObjectBase* source);
+
+// Value operations used by the object model.
+// Releases a counted value in place: a string or array reference, or an owned ptr (flags bit 3),
+// which is deleted. Objects are not counted.
+void ObjectValue_Release(RValue* value);
+// Copies kind, flags and payload, taking a reference for counted kinds (no barrier).
+void ObjectValue_CopyRetain(RValue* dest, const RValue* source);
+// A new string value copied from zero-terminated text.
+void ObjectValue_SetString(RValue* dest, const char* text);
+// The GCArrayThing of an array payload (null for a null payload).
+ZDObjectBase* ObjectValue_ArrayHolder(const RValue* value);

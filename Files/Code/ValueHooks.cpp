@@ -1,0 +1,182 @@
+// Bodies of the value layer's hooks into its neighbours. Where the neighbour's interface is not in
+// place yet, the body does the least and says so.
+#include "Files/Code/ValueHooks.h"
+
+#include "Files/Code/Array.h"
+#include "Files/Code/CompiledCall.h"
+#include "Files/Code/Exception.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/GCArrayThing.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/Nursery.h"
+#include "Files/Code/ObjectServices.h"
+#include "Files/Code/RValue.h"
+#include "Files/Code/ScriptRef.h"
+#include "Files/Code/StackTrace.h"
+#include "Files/Code/ZDObjectBase.h"
+#include "Platform/MemoryManager.h"
+
+// ---- Collector
+
+ZDObjectBase* ValueHook_PeekLocalRoot() {
+    return GC_PeekLocalRoot();
+}
+void ValueHook_PushLocalRoot(ZDObjectBase* object) {
+    GC_PushLocalRoot(object);
+}
+void ValueHook_PopLocalRoot() {
+    GC_PopLocalRoots(1);
+}
+void ValueHook_WriteBarrier(ZDObjectBase* parent, ZDObjectBase* child) {
+    if (child) GC_WriteBarrier(parent, child);
+}
+void ValueHook_NoteDroppedReference(ZDObjectBase* object) {
+    if (object) GC_NoteDroppedReference(object);
+}
+ZDObjectBase* ValueHook_GlobalObject() {
+    return GC_GetGlobalObject();
+}
+
+ArrayPayload* ValueHook_NewArrayPayload() {
+    auto* holder = new GCArrayThing();
+    ArrayPayload* p = holder->m_pPayload;
+    if (!p) {
+        // The holder does not make its payload record yet: give it one.
+        p = static_cast<ArrayPayload*>(QF_ALLOC(sizeof(ArrayPayload)));
+        holder->m_pPayload = p;
+    }
+    p->holder = holder;
+    return p;
+}
+
+ZDObjectBase* ArrayPayload::HolderObject() const {
+    return holder;
+}
+
+// ---- Objects
+
+int ValueHook_ObjectKind(const ZDObjectBase* object) {
+    return object ? object->ObjectKind() : -1;
+}
+
+// Instances are not built yet: no object has an instance id.
+std::int32_t ValueHook_InstanceId(const ZDObjectBase*) {
+    return -1;
+}
+
+namespace {
+// A member by name, looked up through the prototype chain.
+RValue* ValueHook_FindInChain(ZDObjectBase* object, const char* name) {
+    for (ZDObjectBase* o = object; o; o = o->m_pPrototype) {
+        RValue* member = o->FindMember(name);
+        if (member && member->Kind() != VALUE_UNSET) return member;
+    }
+    return nullptr;
+}
+} // namespace
+
+bool ValueHook_CallToString(ZDObjectBase* object, RValue& result) {
+    RValue* member = ValueHook_FindInChain(object, "toString");
+    if (!member) return false;
+    return ObjectServices_CallBound(object, &result, member) == 0;
+}
+
+void ValueHook_ReadThroughAccessor(RValue& result, const RValue& slot, ZDObjectBase* self) {
+    if (slot.Kind() == VALUE_OBJECT && slot.pObject && slot.pObject->ObjectKind() == OBJECT_KIND_PROPERTY) {
+        result.Release();
+        result.InitUndefined();
+        ObjectServices_ReadProperty(&result, self, slot.pObject, static_cast<std::int32_t>(0x80000000u));
+        return;
+    }
+    result = slot;
+}
+
+// The accessor setters are not exposed yet: an accessor slot is assigned like a plain one.
+void ValueHook_WriteThroughAccessor(RValue& slot, const RValue& value, ZDObjectBase*) {
+    slot = value;
+}
+
+// Asset names belong to the resource tables, which are not built yet.
+const char* ValueHook_AssetName(std::uint32_t, std::int32_t) {
+    return nullptr;
+}
+
+// ---- Registry, call stack and nursery
+
+const char* ValueHook_CurrentBuiltinName() {
+    return Function_CurrentEntry ? Function_CurrentEntry->name : nullptr;
+}
+
+bool ValueHook_ScriptPosition(const char** name, int* line) {
+    if (!g_StackTraceHead) return false;
+    *name = g_StackTraceHead->name;
+    *line = g_StackTraceHead->line;
+    return true;
+}
+
+void* ValueHook_NurseryAlloc(std::size_t bytes) {
+    return Nursery_Alloc(bytes ? bytes : 1);
+}
+
+void ValueHook_StringLock() {
+    MemoryManagerMutex_Lock();
+}
+void ValueHook_StringUnlock() {
+    MemoryManagerMutex_Unlock();
+}
+
+// ---- Exceptions and calls
+
+// Until the call support can tell, a method value or a valid function id counts as callable.
+bool ValueHook_IsCallable(const RValue& value) {
+    switch (value.Kind()) {
+        case VALUE_OBJECT:
+            return value.pObject && value.pObject->ObjectKind() == OBJECT_KIND_METHOD;
+        case VALUE_REAL:
+        case VALUE_INT32:
+        case VALUE_INT64:
+            return Function_IsValidId(value.ToInt32());
+        default:
+            return false;
+    }
+}
+
+void ValueHook_CallHandler(const RValue& handler, RValue& result, const RValue& argument) {
+    RValue arg;
+    arg.CopyInit(argument);
+    RValue* argv[1] = {&arg};
+    auto* global = reinterpret_cast<CInstance*>(GC_GetGlobalObject());
+    Method_Call(global, global, result, 1, handler, argv);
+    arg.Release();
+}
+
+void ValueHook_ClearPendingException() {
+    PendingException.pending = false;
+}
+
+const char* ValueHook_ClassName(ZDObjectBase* object) {
+    return object ? object->m_pClassName : nullptr;
+}
+
+bool ValueHook_GetMember(ZDObjectBase* object, const char* name, RValue& out) {
+    RValue* member = ValueHook_FindInChain(object, name);
+    if (!member) return false;
+    out = *member;
+    return true;
+}
+
+const char* ValueHook_FunctionName(ZDObjectBase* function) {
+    if (!function || function->ObjectKind() != OBJECT_KIND_METHOD) return nullptr;
+    return static_cast<CScriptRef*>(function)->m_pName;
+}
+
+// The runner's shutdown is not built yet: nothing to run.
+void ValueHook_RunShutdown() {}
+
+// The interpreter is not built: there is no running code to stop.
+void ValueHook_StopVMContext(VMContext*) {}
+
+// The built-in `method` is not registered yet: no method value can be made from an index.
+bool ValueHook_MethodFromIndex(std::int32_t, RValue&) {
+    return false;
+}

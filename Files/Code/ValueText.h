@@ -1,0 +1,44 @@
+// Text of values: the runtime's one value formatter, the shortest number text and text buffers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct RValue;
+class ZDObjectBase;
+
+// A growable byte text (always zero-terminated once anything was appended).
+struct TextBuffer {
+    char* data;
+    std::size_t capacity;
+    std::size_t length;
+
+    void Reserve(std::size_t n); // room for n more bytes and the terminator
+    void Append(const char* text);
+    void Append(const char* text, std::size_t n);
+    void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void AppendValue(const RValue& value);
+    void Free();
+};
+
+// Appends the value's text at `position` inside `block` (a memory-manager block of `capacity`
+// bytes, reallocated when needed; the position keeps its offset). The text is zero-terminated.
+void RValue_FormatText(char*& position, char*& block, std::size_t& capacity, const RValue& value);
+
+// Arrays and structs being printed now: nesting depth (strings are quoted inside) and the set.
+extern int g_ValueTextDepth;
+int PointerRegistry_Add(const void* address);
+bool PointerRegistry_Contains(const void* address);
+void PointerRegistry_Remove(const void* address);
+
+// Shortest round-trip text (digits <= 0) or `digits` significant digits; returns the end of the
+// text, or null when the buffer is too small.
+char* Number_ToShortestText(char* buffer, double x, int digits, std::size_t bufferSize);
+
+// toString of a function object: "function" and its name when it has one.
+void Function_ToString(RValue& result, ZDObjectBase* function);
+
+// The script-level text of a value as the uncaught-exception report shows it: shortest numbers,
+// "true"/"false", "undefined", "null". Stands in for the script object layer's string conversion,
+// which is not built; objects use the value formatter.
+void Value_ToScriptText(TextBuffer& out, const RValue& value);

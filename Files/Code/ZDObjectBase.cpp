@@ -1,0 +1,629 @@
+#include "Files/Code/ZDObjectBase.h"
+
+#include <typeinfo>
+
+#include "Files/Code/Error.h"
+#include "Files/Code/GCScheduler.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/MemberCell.h"
+#include "Files/Code/Nursery.h"
+#include "Files/Code/ObjectServices.h"
+#include "Files/Code/WeakRef.h"
+#include "Platform/MemoryManager.h"
+#include "Files/Variable/Variable.h"
+#include "Win32/QuillfenM.h"
+
+namespace {
+
+constexpr std::uint32_t kObjectMapInitialCapacity = 8;
+constexpr std::int32_t kObjectNoIndex = static_cast<std::int32_t>(0x80000000u);
+
+struct ObjectFreeList {
+    ZDObjectBase* head = nullptr;
+    ZDObjectBase* tail = nullptr;
+    int count = 0;
+};
+ObjectFreeList s_objectFreeLists[OBJECT_KIND_COUNT];
+
+void ObjectFreeList_PushFront(std::int32_t kind, ZDObjectBase* object) {
+    ObjectFreeList& list = s_objectFreeLists[kind];
+    object->m_pFreePrev = nullptr;
+    object->m_pFreeNext = list.head;
+    if (list.head)
+        list.head->m_pFreePrev = object;
+    else
+        list.tail = object;
+    list.head = object;
+    ++list.count;
+}
+
+ZDObjectBase* ObjectFreeList_PopFront(std::int32_t kind) {
+    ObjectFreeList& list = s_objectFreeLists[kind];
+    ZDObjectBase* object = list.head;
+    if (!object) return nullptr;
+    list.head = object->m_pFreeNext;
+    if (list.head)
+        list.head->m_pFreePrev = nullptr;
+    else
+        list.tail = nullptr;
+    --list.count;
+    object->m_pFreeNext = object->m_pFreePrev = nullptr;
+    return object;
+}
+
+ZDObjectBase* ObjectFreeList_PopBack(std::int32_t kind) {
+    ObjectFreeList& list = s_objectFreeLists[kind];
+    ZDObjectBase* object = list.tail;
+    if (!object) return nullptr;
+    list.tail = object->m_pFreePrev;
+    if (list.tail)
+        list.tail->m_pFreeNext = nullptr;
+    else
+        list.head = nullptr;
+    --list.count;
+    object->m_pFreeNext = object->m_pFreePrev = nullptr;
+    return object;
+}
+
+bool ObjectKind_IsValid(std::int32_t kind) {
+    return kind >= 0 && kind < OBJECT_KIND_COUNT;
+}
+
+// The object held by a value of a collected kind (array: its holder).
+ZDObjectBase* ObjectValue_CollectedObject(const RValue* value) {
+    switch (value->Kind()) {
+        case VALUE_ARRAY:
+            return ObjectValue_ArrayHolder(value);
+        case VALUE_OBJECT:
+        case VALUE_ACCESSOR:
+            return value->pObject;
+        default:
+            return nullptr;
+    }
+}
+
+void ObjectCell_SetUnsetKind(RValue* cell, std::uint32_t kind) {
+    cell->v64 = 0;
+    cell->flags = 0;
+    cell->kind = kind;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// MemberMap
+
+MemberMap* MemberMap::Create(std::uint32_t capacity) {
+    MemberMap* map = static_cast<MemberMap*>(QF_ALLOC(sizeof(MemberMap)));
+    map->capacity = capacity;
+    map->used = 0;
+    map->mask = capacity - 1;
+    map->growThreshold = static_cast<std::uint32_t>(capacity * 0.6);
+    map->entries = static_cast<MemberEntry*>(QF_ALLOC(sizeof(MemberEntry) * capacity));
+    return map;
+}
+
+void MemberMap::Destroy(MemberMap* map) {
+    if (!map) return;
+    QF_FREE(map->entries);
+    QF_FREE(map);
+}
+
+RValue* MemberMap::Find(std::int32_t slot) const {
+    std::uint32_t hash = HashSlot(slot);
+    std::uint32_t index = hash & mask;
+    for (std::uint32_t distance = 0;; ++distance) {
+        const MemberEntry& e = entries[index];
+        if (e.hash == 0) return nullptr;
+        if (e.hash == hash && e.slot == slot) return e.value;
+        if (distance > ((capacity + index - (e.hash & mask)) & mask)) return nullptr;
+        index = (index + 1) & mask;
+    }
+}
+
+void MemberMap::Insert(std::int32_t slot, RValue* cell) {
+    if (used > growThreshold) {
+        MemberEntry* old = entries;
+        std::uint32_t oldCapacity = capacity;
+        capacity *= 2;
+        mask = capacity - 1;
+        growThreshold = static_cast<std::uint32_t>(capacity * 0.6);
+        entries = static_cast<MemberEntry*>(QF_ALLOC(sizeof(MemberEntry) * capacity));
+        used = 0;
+        for (std::uint32_t i = 0; i < oldCapacity; ++i)
+            if (old[i].hash != 0) Insert(old[i].slot, old[i].value);
+        QF_FREE(old);
+    }
+    ++used;
+    MemberEntry item{cell, slot, HashSlot(slot)};
+    std::uint32_t index = item.hash & mask;
+    std::uint32_t distance = 0;
+    for (;;) {
+        MemberEntry& resident = entries[index];
+        if (resident.hash == 0) {
+            resident = item;
+            return;
+        }
+        if (resident.hash == item.hash && resident.slot == item.slot) {
+            resident.value = item.value;
+            --used;
+            return;
+        }
+        std::uint32_t residentDistance = (capacity + index - (resident.hash & mask)) & mask;
+        if (residentDistance < distance) {
+            MemberEntry displaced = resident;
+            resident = item;
+            item = displaced;
+            distance = residentDistance;
+        }
+        index = (index + 1) & mask;
+        ++distance;
+    }
+}
+
+void MemberMap::Clear() {
+    for (std::uint32_t i = 0; i < capacity; ++i) entries[i] = MemberEntry{};
+    used = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction and destruction
+
+ZDObjectBase::ZDObjectBase(std::int32_t slotCountHint, std::uint32_t defaultMemberKind)
+    : m_slotCountHint(slotCountHint), m_largestSlotCountHint(slotCountHint), m_creationEpoch(g_GC.epoch),
+      m_defaultMemberKind(defaultMemberKind) {}
+
+void ZDObjectBase::RegisterWithCollector() {
+    GC_RegisterNewObject(this);
+}
+
+ZDObjectBase::~ZDObjectBase() {
+    // An object deleted outside the collector must not leave a table entry or a remembered-set entry.
+    if (m_tableSlot >= 0) GCObjectTable::Remove(this);
+    if (m_flags & OBJECT_FLAG_REMEMBERED_CHILD) GC_ForgetObject(this);
+    ReleaseMembers(false);
+    QF_FREE(m_pWeakRefs);
+    m_pWeakRefs = nullptr;
+    m_weakRefCount = 0;
+    m_pPrototype = nullptr;
+}
+
+ZDObjectBase* ZDObjectBase_New(std::int32_t slotCountHint, std::uint32_t defaultMemberKind, std::int32_t objectKind) {
+    ZDObjectBase* object = ObjectKind_IsValid(objectKind) ? ObjectFreeList_PopFront(objectKind) : nullptr;
+    if (object) {
+        if (slotCountHint > object->m_largestSlotCountHint) object->m_largestSlotCountHint = slotCountHint;
+        object->m_slotCountHint = slotCountHint;
+        object->m_pPrototype = nullptr;
+        object->m_defaultMemberKind = defaultMemberKind;
+    } else {
+        object = new ZDObjectBase(slotCountHint, defaultMemberKind);
+    }
+    object->m_objectKind = objectKind;
+    object->m_flags = OBJECT_FLAG_EXTENSIBLE;
+    GC_RegisterNewObject(object);
+    return object;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookup
+
+RValue* ZDObjectBase::FindSlot(std::int32_t slot) const {
+    return m_pMembers ? m_pMembers->Find(slot) : nullptr;
+}
+
+RValue* ZDObjectBase::FindOrAddSlot(std::int32_t slot) {
+    if (slot < 0) {
+        // A negative slot is an unresolved variable; its hash would collide with the empty mark.
+        Error_Report("Variable %s(%d) not set before reading it.", "<unknown variable>", slot);
+        RValue* temp = static_cast<RValue*>(Nursery_Alloc(sizeof(RValue)));
+        ObjectCell_SetUnsetKind(temp, VALUE_UNSET);
+        return temp;
+    }
+    if (!m_pMembers) m_pMembers = MemberMap::Create(kObjectMapInitialCapacity);
+    RValue* cell = m_pMembers->Find(slot);
+    if (cell) return cell;
+    cell = MemberCell_Alloc();
+    ObjectCell_SetUnsetKind(cell, m_defaultMemberKind);
+    m_pMembers->Insert(slot, cell);
+    return cell;
+}
+
+RValue* ZDObjectBase::LookupOwnVariable(std::int32_t slot) {
+    return FindOrAddSlot(slot);
+}
+
+RValue* ZDObjectBase::LookupVariable(std::int32_t slot) {
+    if (slot < 0) return FindOrAddSlot(slot);
+    if (!m_pMembers) m_pMembers = MemberMap::Create(kObjectMapInitialCapacity);
+    RValue* result = m_pMembers->Find(slot);
+    if (!result) {
+        for (ZDObjectBase* proto = m_pPrototype; proto && !result; proto = proto->m_pPrototype)
+            if (proto->m_pMembers) result = proto->m_pMembers->Find(slot);
+        if (!result) result = FindOrAddSlot(slot);
+    }
+    if (result->Kind() == VALUE_OBJECT && result->pObject && result->pObject->m_objectKind == OBJECT_KIND_PROPERTY) {
+        RValue* temp = static_cast<RValue*>(Nursery_Alloc(sizeof(RValue)));
+        ObjectCell_SetUnsetKind(temp, VALUE_UNDEFINED);
+        ObjectServices_ReadProperty(temp, this, result->pObject, kObjectNoIndex);
+        return temp;
+    }
+    return result;
+}
+
+RValue* ZDObjectBase::FindMember(const char* name) const {
+    if (!m_pMembers || !name) return nullptr;
+    std::int32_t slot = Variable_FindSlot(const_cast<ZDObjectBase*>(this), name);
+    return slot < 0 ? nullptr : m_pMembers->Find(slot);
+}
+
+RValue* ZDObjectBase_FindOrAddMember(ZDObjectBase* object, const char* name) {
+    return object->FindOrAddSlot(Variable_FindOrAddSlot(object, name));
+}
+
+bool ZDObjectBase::HasMember(const char* name) const {
+    RValue* member = FindMember(name);
+    return member && member->Kind() != VALUE_UNSET;
+}
+
+void ZDObjectBase::CopyMembersFrom(const ZDObjectBase* source, bool keepExistingMap) {
+    if (!source || !source->m_pMembers) return;
+    if (!(keepExistingMap && m_pMembers)) {
+        ReleaseMembers(false);
+        m_pMembers = MemberMap::Create(kObjectMapInitialCapacity);
+    }
+    ObjectServices_CloneMembers(this, source);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Typed setters
+
+RValue* ZDObjectBase::SetSlotValue(std::int32_t slot, const RValue* value, std::uint32_t flags) {
+    if (!IsExtensible()) return nullptr;
+    RValue* cell = FindOrAddSlot(slot);
+    if (cell == value) {
+        cell->flags = flags;
+        return cell;
+    }
+    GC_PushLocalRoot(this);
+    RValue source = *value; // the source may live in this map
+    std::uint32_t oldKind = cell->Kind();
+    ZDObjectBase* oldObject = Kind_InMask(oldKind, KIND_MASK_COLLECTED) ? ObjectValue_CollectedObject(cell) : nullptr;
+    if (Kind_InMask(oldKind, KIND_MASK_COUNTED)) ObjectValue_Release(cell);
+    std::uint32_t newKind = source.Kind();
+    if (Kind_InMask(newKind, KIND_MASK_COUNTED)) {
+        ObjectValue_CopyRetain(cell, &source);
+        if (ZDObjectBase* child = ObjectValue_CollectedObject(cell)) GC_WriteBarrier(GC_PeekLocalRoot(), child);
+    } else {
+        *cell = source;
+        // Accessor objects are collected too: a store of one needs the barrier like an object.
+        if (newKind == VALUE_ACCESSOR && source.pObject) GC_WriteBarrier(GC_PeekLocalRoot(), source.pObject);
+        if (newKind == VALUE_UNDEFINED && oldObject) GC_NoteDroppedReference(oldObject);
+    }
+    GC_PopLocalRoots(1);
+    cell->flags = flags;
+    return cell;
+}
+
+namespace {
+// Gets the member and releases its counted old value; null when the object is not extensible.
+RValue* ObjectSetter_Prepare(ZDObjectBase* object, std::int32_t slot) {
+    if (!object->IsExtensible()) return nullptr;
+    RValue* cell = object->FindOrAddSlot(slot);
+    if (Kind_InMask(cell->Kind(), KIND_MASK_COUNTED)) ObjectValue_Release(cell);
+    return cell;
+}
+} // namespace
+
+RValue* ZDObjectBase::SetSlotInt(std::int32_t slot, std::int32_t value, std::uint32_t flags) {
+    return SetSlotReal(slot, static_cast<double>(value), flags);
+}
+
+RValue* ZDObjectBase::SetSlotReal(std::int32_t slot, double value, std::uint32_t flags) {
+    RValue* cell = ObjectSetter_Prepare(this, slot);
+    if (!cell) return nullptr;
+    cell->val = value;
+    cell->kind = VALUE_REAL;
+    cell->flags = flags;
+    return cell;
+}
+
+RValue* ZDObjectBase::SetSlotObject(std::int32_t slot, ZDObjectBase* value, std::uint32_t flags) {
+    RValue* cell = ObjectSetter_Prepare(this, slot);
+    if (!cell) return nullptr;
+    cell->pObject = value;
+    cell->kind = VALUE_OBJECT;
+    GC_WriteBarrier(this, value);
+    cell->flags = flags;
+    return cell;
+}
+
+RValue* ZDObjectBase::SetSlotString(std::int32_t slot, const char* text, std::uint32_t flags) {
+    RValue* cell = ObjectSetter_Prepare(this, slot);
+    if (!cell) return nullptr;
+    ObjectValue_SetString(cell, text);
+    cell->flags = flags;
+    return cell;
+}
+
+RValue* ZDObjectBase::SetSlotInt64(std::int32_t slot, std::int64_t value, std::uint32_t flags) {
+    RValue* cell = ObjectSetter_Prepare(this, slot);
+    if (!cell) return nullptr;
+    cell->v64 = value;
+    cell->kind = VALUE_INT64;
+    cell->flags = flags;
+    return cell;
+}
+
+RValue* ZDObjectBase::SetSlotBool(std::int32_t slot, bool value, std::uint32_t flags) {
+    RValue* cell = ObjectSetter_Prepare(this, slot);
+    if (!cell) return nullptr;
+    cell->val = value ? 1.0 : 0.0;
+    cell->kind = VALUE_BOOL;
+    cell->flags = flags;
+    return cell;
+}
+
+RValue* ZDObjectBase::SetSlotRef(std::int32_t slot, std::int64_t refCode, std::uint32_t flags) {
+    RValue* cell = ObjectSetter_Prepare(this, slot);
+    if (!cell) return nullptr;
+    cell->v64 = refCode;
+    cell->kind = VALUE_REF;
+    cell->flags = flags;
+    return cell;
+}
+
+// The by-name forms resolve the slot only for an extensible object, so that a refused store does
+// not add a name either.
+#define QF_OBJECT_BY_NAME(call)                                                                                        \
+    if (!IsExtensible()) return nullptr;                                                                               \
+    return call
+RValue* ZDObjectBase::SetMemberValue(const char* name, const RValue* value, std::uint32_t flags) {
+    QF_OBJECT_BY_NAME(SetSlotValue(Variable_FindOrAddSlot(this, name), value, flags));
+}
+RValue* ZDObjectBase::SetMemberInt(const char* name, std::int32_t value, std::uint32_t flags) {
+    QF_OBJECT_BY_NAME(SetSlotInt(Variable_FindOrAddSlot(this, name), value, flags));
+}
+RValue* ZDObjectBase::SetMemberReal(const char* name, double value, std::uint32_t flags) {
+    QF_OBJECT_BY_NAME(SetSlotReal(Variable_FindOrAddSlot(this, name), value, flags));
+}
+RValue* ZDObjectBase::SetMemberObject(const char* name, ZDObjectBase* value, std::uint32_t flags) {
+    QF_OBJECT_BY_NAME(SetSlotObject(Variable_FindOrAddSlot(this, name), value, flags));
+}
+RValue* ZDObjectBase::SetMemberString(const char* name, const char* text, std::uint32_t flags) {
+    QF_OBJECT_BY_NAME(SetSlotString(Variable_FindOrAddSlot(this, name), text, flags));
+}
+RValue* ZDObjectBase::SetMemberInt64(const char* name, std::int64_t value, std::uint32_t flags) {
+    QF_OBJECT_BY_NAME(SetSlotInt64(Variable_FindOrAddSlot(this, name), value, flags));
+}
+RValue* ZDObjectBase::SetMemberBool(const char* name, bool value, std::uint32_t flags) {
+    QF_OBJECT_BY_NAME(SetSlotBool(Variable_FindOrAddSlot(this, name), value, flags));
+}
+RValue* ZDObjectBase::SetMemberRef(const char* name, std::int64_t refCode, std::uint32_t flags) {
+    QF_OBJECT_BY_NAME(SetSlotRef(Variable_FindOrAddSlot(this, name), refCode, flags));
+}
+#undef QF_OBJECT_BY_NAME
+
+RValue* ZDObjectBase::SetMemberPtr(const char* name, void* value, std::uint32_t flags) {
+    if (!IsExtensible()) return nullptr;
+    RValue* cell = ObjectSetter_Prepare(this, Variable_FindOrAddSlot(this, name));
+    cell->ptr = value;
+    cell->kind = VALUE_PTR;
+    cell->flags = flags;
+    return cell;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Prototypes and weak references
+
+void ZDObjectBase::SetPrototype(ZDObjectBase* prototype) {
+    m_pPrototype = prototype;
+    GC_WriteBarrier(this, prototype);
+}
+
+void ZDObjectBase::SetupPrototype(ZDObjectBase** prototypeCell, const char* className, const char* prototypeClassName,
+                                  const ObjectMethodEntry* methods, int methodCount) {
+    m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    m_pClassName = className;
+    if (!prototypeCell) return;
+    if (!*prototypeCell) {
+        ZDObjectBase* proto = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_PROTOTYPE);
+        GC_PushLocalRoot(proto);
+        proto->SetPrototype(ObjectServices_RootPrototype());
+        proto->m_pClassName = prototypeClassName;
+        for (int i = 0; i < methodCount; ++i) {
+            std::int32_t slot = Variable_FindOrAddSlot(proto, methods[i].name);
+            RValue undefinedValue{};
+            undefinedValue.kind = VALUE_UNDEFINED;
+            proto->SetSlotValue(slot, &undefinedValue, 0);
+            ZDObjectBase* property = ObjectServices_CreateProperty(nullptr, methods[i].getter, methods[i].setter);
+            proto->SetSlotObject(slot, property, 0);
+        }
+        GC_PinObject(proto);
+        GC_PopLocalRoots(1);
+        *prototypeCell = proto;
+    }
+    SetPrototype(*prototypeCell);
+}
+
+void ZDObjectBase::AddWeakRef(CWeakRef* weakRef) {
+    m_pWeakRefs = static_cast<CWeakRef**>(QF_REALLOC(m_pWeakRefs, sizeof(CWeakRef*) * (m_weakRefCount + 1)));
+    m_pWeakRefs[m_weakRefCount++] = weakRef;
+    GC_WriteBarrier(this, weakRef);
+}
+
+void ZDObjectBase::ClearWeakRefs() {
+    for (std::uint32_t i = 0; i < m_weakRefCount; ++i)
+        if (m_pWeakRefs[i]) m_pWeakRefs[i]->m_pTarget = nullptr;
+    QF_FREE(m_pWeakRefs);
+    m_pWeakRefs = nullptr;
+    m_weakRefCount = 0;
+}
+
+RValue* ZDObjectBase::GetDisposeMethod() {
+    if (!g_Running || g_GCDisposeSlot < 0) return nullptr;
+    RValue* member = FindSlot(g_GCDisposeSlot);
+    return member && member->Kind() == VALUE_OBJECT ? member : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Marking
+
+bool ZDObjectBase::GCMarkSelf(std::uint32_t* markBits, std::uint32_t markBitCount) {
+    if (m_lastMarkedEpoch == g_GC.epoch) return false;
+    m_lastMarkedEpoch = g_GC.epoch;
+    if (m_tableSlot >= 0 && static_cast<std::uint32_t>(m_tableSlot) < markBitCount)
+        markBits[m_tableSlot >> 5] |= 1u << (m_tableSlot & 31);
+    return true;
+}
+
+void ZDObjectBase::GCMarkChildren() {
+    std::uint32_t count = 0;
+    std::uint32_t* bits = GC_CurrentMarkBits(&count);
+    if (m_pPrototype) m_pPrototype->GCMarkSelf(bits, count);
+    if (!m_pMembers) return;
+    m_pMembers->ForEach([&](std::int32_t, RValue* value) {
+        std::uint32_t kind = value->Kind();
+        if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && value->pObject) value->pObject->GCMarkSelf(bits, count);
+    });
+}
+
+bool ZDObjectBase::GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) {
+    bool forced = g_GC.forceFlag;
+    g_GC.forceFlag = false;
+    if (!forced && m_generation > g_GC.markLimit) return false;
+    if (m_lastMarkedEpoch == g_GC.epoch) return false;
+    m_lastMarkedEpoch = g_GC.epoch;
+    ++g_GC.touched;
+    m_flags &= ~OBJECT_FLAG_DISPOSED;
+    if (m_objectKind == OBJECT_KIND_METHOD) GC_MarkMethodValue(this);
+    if (m_tableSlot >= 0 && static_cast<std::uint32_t>(m_tableSlot) < markBitCount)
+        markBits[m_tableSlot >> 5] |= 1u << (m_tableSlot & 31);
+    if (m_pPrototype) GC_QueueMark(m_pPrototype, false, this);
+    if (m_pMembers) m_pMembers->ForEach([this](std::int32_t, RValue* value) { GC_MarkValue(value, this); });
+    for (std::uint32_t i = 0; i < m_weakRefCount; ++i)
+        if (m_pWeakRefs[i]) GC_QueueMark(m_pWeakRefs[i], false, this);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Freeing
+
+void ZDObjectBase::ReleaseMembers(bool keepSmallMap) {
+    if (!m_pMembers) return;
+    m_pMembers->ForEach([](std::int32_t, RValue* cell) {
+        ObjectValue_Release(cell);
+        ObjectCell_SetUnsetKind(cell, VALUE_UNDEFINED);
+        MemberCell_Free(cell);
+    });
+    if (keepSmallMap && m_pMembers->capacity <= kObjectMapInitialCapacity) {
+        m_pMembers->Clear();
+    } else {
+        MemberMap::Destroy(m_pMembers);
+        m_pMembers = nullptr;
+    }
+}
+
+void ZDObjectBase::Free(bool keepSmallMap) {
+    ClearWeakRefs();
+    ReleaseMembers(keepSmallMap);
+    m_pPrototype = nullptr;
+}
+
+void ZDObjectBase::FreeDeferredBody(bool keepSmallMap, GCDeferredContext* context) {
+    if (m_pMembers) {
+        m_pMembers->ForEach([context](std::int32_t, RValue* cell) {
+            std::uint32_t kind = cell->Kind();
+            if (kind == VALUE_STRING || kind == VALUE_ARRAY) {
+                context->AddDecref(cell, 1);
+            } else {
+                // Owned pointer objects are handed back too: their destructors may touch main-thread state.
+                if (kind == VALUE_PTR && (cell->flags & 8u) && cell->ptr) {
+                    context->AddDecref(cell, 1);
+                    return;
+                }
+                ObjectCell_SetUnsetKind(cell, VALUE_UNDEFINED);
+                context->AddCell(cell);
+            }
+        });
+        if (keepSmallMap && m_pMembers->capacity <= kObjectMapInitialCapacity) {
+            m_pMembers->Clear();
+        } else {
+            MemberMap::Destroy(m_pMembers);
+            m_pMembers = nullptr;
+        }
+    }
+    m_pPrototype = nullptr;
+}
+
+void ZDObjectBase::FreeDeferred(bool keepSmallMap, GCDeferredContext* context) {
+    FreeDeferredBody(keepSmallMap, context);
+}
+
+bool ZDObjectBase_IsPlain(const ZDObjectBase* object) {
+    return typeid(*object) == typeid(ZDObjectBase);
+}
+
+void ZDObjectBase_Recycle(ZDObjectBase* object) {
+    if (ObjectKind_IsValid(object->m_objectKind))
+        ObjectFreeList_PushFront(object->m_objectKind, object);
+    else
+        delete object;
+}
+
+void ZDObjectBase::RemoveFromGCTable(bool keepSmallMap) {
+    if (m_objectKind == OBJECT_KIND_METHOD) {
+        if (m_tableSlot >= 0) GCObjectTable::Remove(this);
+        ClearWeakRefs();
+        delete this;
+        return;
+    }
+    if (m_tableSlot >= 0) GCObjectTable::Remove(this);
+    if (m_flags & OBJECT_FLAG_REMEMBERED_CHILD) GC_ForgetObject(this);
+    m_generation = 0;
+    m_pClassName = nullptr;
+    m_pPrototype = nullptr;
+    m_flags = OBJECT_FLAG_EXTENSIBLE;
+    // Plain objects (of any kind) are recycled; derived classes delete themselves in Free.
+    bool plain = ZDObjectBase_IsPlain(this);
+    Free(plain && keepSmallMap);
+    if (plain) ZDObjectBase_Recycle(this);
+}
+
+void ZDObjectBase_SpliceFreeList(std::int32_t objectKind, ZDObjectBase* head, ZDObjectBase* tail) {
+    if (!head || !ObjectKind_IsValid(objectKind)) return;
+    ObjectFreeList& list = s_objectFreeLists[objectKind];
+    int count = 0;
+    for (ZDObjectBase* o = head; o; o = o->m_pFreeNext) {
+        ++count;
+        if (o == tail) break;
+    }
+    head->m_pFreePrev = nullptr;
+    tail->m_pFreeNext = list.head;
+    if (list.head)
+        list.head->m_pFreePrev = tail;
+    else
+        list.tail = tail;
+    list.head = head;
+    list.count += count;
+}
+
+void ZDObjectBase_FreePools() {
+    for (std::int32_t kind = 0; kind < OBJECT_KIND_COUNT; ++kind)
+        while (ZDObjectBase* object = ObjectFreeList_PopFront(kind)) delete object;
+}
+
+int ZDObjectBase_DeletePooled(std::int64_t deadlineMicros) {
+    int deleted = 0;
+    for (std::int32_t kind = 0; kind < OBJECT_KIND_COUNT; ++kind) {
+        while (ZDObjectBase* object = ObjectFreeList_PopBack(kind)) {
+            delete object;
+            ++deleted;
+            if ((deleted & 63) == 0 && GC_TimeMicros() >= deadlineMicros) return deleted;
+        }
+    }
+    return deleted;
+}
+
+int ZDObjectBase_PooledCount(std::int32_t objectKind) {
+    return ObjectKind_IsValid(objectKind) ? s_objectFreeLists[objectKind].count : 0;
+}

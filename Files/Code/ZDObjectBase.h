@@ -1,0 +1,211 @@
+// The garbage-collected script object: a member map from variable slot to value, a prototype link,
+// a class name and the virtual operations that the collector and the variable machinery call.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/CompiledCall.h"
+#include "Files/Code/RValue.h"
+
+class CWeakRef;
+class ZDObjectBase;
+struct GCDeferredContext;
+
+// The object kind stored in every object.
+enum ObjectKind : std::int32_t {
+    OBJECT_KIND_STRUCT = 0,
+    OBJECT_KIND_INSTANCE = 1,
+    OBJECT_KIND_ACCESSOR = 2,  // script accessor property: slot 0 getter, slot 1 setter
+    OBJECT_KIND_METHOD = 3,    // CScriptRef
+    OBJECT_KIND_PROPERTY = 4,  // native "Property": slots 0, 1, 2 = target, getter, setter
+    OBJECT_KIND_ARRAY = 5,     // GCArrayThing
+    OBJECT_KIND_WEAKREF = 6,   // CWeakRef
+    OBJECT_KIND_CONTAINER = 7, // GCObjectContainer and resource proxies
+    OBJECT_KIND_SEQUENCE = 8,
+    OBJECT_KIND_SEQUENCE_INSTANCE = 9,
+    OBJECT_KIND_SEQUENCE_TRACK = 10,
+    OBJECT_KIND_ANIMCURVE = 11,
+    OBJECT_KIND_ANIMCURVE_CHANNEL = 12,
+    OBJECT_KIND_CURVE_POINT = 13,
+    OBJECT_KIND_KEYFRAME_STORE = 14,
+    OBJECT_KIND_KEYFRAME = 15,
+    OBJECT_KIND_TRACK_KEY = 16,
+    OBJECT_KIND_TRACK_EVAL_NODE = 18,
+    OBJECT_KIND_NINESLICE = 20,
+    OBJECT_KIND_FILTER_HOST = 21,
+    OBJECT_KIND_EFFECT_INSTANCE = 22,
+    OBJECT_KIND_SKELETON_SKIN = 23,
+    OBJECT_KIND_AUDIO_BUS = 26,
+    OBJECT_KIND_AUDIO_EFFECT = 27,
+    OBJECT_KIND_ZIP = 28,
+    OBJECT_KIND_PROTOTYPE = 29,
+    OBJECT_KIND_COUNT = 30,
+};
+
+// Object flag bits.
+constexpr std::uint32_t OBJECT_FLAG_EXTENSIBLE = 1u << 0;
+constexpr std::uint32_t OBJECT_FLAG_DISPOSED = 1u << 1;
+constexpr std::uint32_t OBJECT_FLAG_QUEUED = 1u << 4;
+constexpr std::uint32_t OBJECT_FLAG_REMEMBERED_CHILD = 1u << 5;
+constexpr std::uint32_t OBJECT_FLAG_REMEMBERED_PARENT = 1u << 6;
+
+// Member map: slot -> pooled value cell; Robin Hood probing, hash (slot + 1) & 0x7FFFFFFF (0 -> 1).
+struct MemberEntry {
+    RValue* value;
+    std::int32_t slot;
+    std::uint32_t hash; // 0: empty
+};
+
+struct MemberMap {
+    std::uint32_t capacity;
+    std::uint32_t used;
+    std::uint32_t mask;
+    std::uint32_t growThreshold;
+    MemberEntry* entries;
+
+    static MemberMap* Create(std::uint32_t capacity);
+    // Frees the entries and the map; the cells are the caller's business.
+    static void Destroy(MemberMap* map);
+    static std::uint32_t HashSlot(std::int32_t slot) {
+        std::uint32_t h = (static_cast<std::uint32_t>(slot) + 1u) & 0x7FFFFFFFu;
+        return h != 0 ? h : 1u;
+    }
+    RValue* Find(std::int32_t slot) const;
+    void Insert(std::int32_t slot, RValue* cell);
+    // Forgets every entry, keeping the entry array.
+    void Clear();
+    template <typename Fn> void ForEach(Fn&& fn) const {
+        for (std::uint32_t i = 0; i < capacity; ++i)
+            if (entries[i].hash != 0) fn(entries[i].slot, entries[i].value);
+    }
+};
+
+// Property hooks of the object (installed by the JS-style object layer).
+using ObjectGetOwnPropertyHook = void (*)(ZDObjectBase* object, RValue* out, const char* name);
+using ObjectDeletePropertyHook = void (*)(ZDObjectBase* object, RValue* out, const char* name, bool strict);
+using ObjectDefineOwnPropertyHook = void (*)(ZDObjectBase* object, const char* name, RValue* value,
+                                             std::uint32_t flags);
+
+// Root interface: the destructor and the two lookups.
+class CInstanceBase {
+public:
+    virtual ~CInstanceBase() = default;
+    virtual RValue* LookupVariable(std::int32_t slot) = 0;
+    virtual RValue* LookupOwnVariable(std::int32_t slot) = 0;
+};
+
+// One entry of a prototype's methods table for SetupPrototype.
+struct ObjectMethodEntry {
+    const char* name;
+    CompiledScript getter;
+    CompiledScript setter;
+};
+
+class ZDObjectBase : public CInstanceBase {
+public:
+    ZDObjectBase(std::int32_t slotCountHint, std::uint32_t defaultMemberKind);
+    ~ZDObjectBase() override;
+    ZDObjectBase(const ZDObjectBase&) = delete;
+    ZDObjectBase& operator=(const ZDObjectBase&) = delete;
+
+    // The ten virtual operations, in this order.
+    RValue* LookupVariable(std::int32_t slot) final;
+    RValue* LookupOwnVariable(std::int32_t slot) final;
+    // Marks the object and queues everything it references; false when not newly marked.
+    virtual bool GCMark(std::uint32_t* markBits, std::uint32_t markBitCount);
+    virtual bool GCMarkSelf(std::uint32_t* markBits, std::uint32_t markBitCount) final;
+    virtual void GCMarkChildren() final;
+    virtual void Free(bool keepSmallMap);
+    virtual void FreeDeferred(bool keepSmallMap, GCDeferredContext* context);
+    virtual void ClearWeakRefs();
+    virtual RValue* GetDisposeMethod() final;
+
+    // Lookups by slot.
+    RValue* FindSlot(std::int32_t slot) const;
+    RValue* FindOrAddSlot(std::int32_t slot);
+    // Lookups by name.
+    RValue* FindMember(const char* name) const;
+    bool HasMember(const char* name) const;
+    void CopyMembersFrom(const ZDObjectBase* source, bool keepExistingMap);
+
+    // Typed setters: null without doing anything when the object is not extensible.
+    RValue* SetSlotValue(std::int32_t slot, const RValue* value, std::uint32_t flags);
+    RValue* SetSlotInt(std::int32_t slot, std::int32_t value, std::uint32_t flags);
+    RValue* SetSlotReal(std::int32_t slot, double value, std::uint32_t flags);
+    RValue* SetSlotObject(std::int32_t slot, ZDObjectBase* value, std::uint32_t flags);
+    RValue* SetSlotString(std::int32_t slot, const char* text, std::uint32_t flags);
+    RValue* SetSlotInt64(std::int32_t slot, std::int64_t value, std::uint32_t flags);
+    RValue* SetSlotBool(std::int32_t slot, bool value, std::uint32_t flags);
+    RValue* SetSlotRef(std::int32_t slot, std::int64_t refCode, std::uint32_t flags);
+    RValue* SetMemberValue(const char* name, const RValue* value, std::uint32_t flags);
+    RValue* SetMemberInt(const char* name, std::int32_t value, std::uint32_t flags);
+    RValue* SetMemberReal(const char* name, double value, std::uint32_t flags);
+    RValue* SetMemberObject(const char* name, ZDObjectBase* value, std::uint32_t flags);
+    RValue* SetMemberString(const char* name, const char* text, std::uint32_t flags);
+    RValue* SetMemberInt64(const char* name, std::int64_t value, std::uint32_t flags);
+    RValue* SetMemberBool(const char* name, bool value, std::uint32_t flags);
+    RValue* SetMemberRef(const char* name, std::int64_t refCode, std::uint32_t flags);
+    RValue* SetMemberPtr(const char* name, void* value, std::uint32_t flags);
+
+    // Prototypes.
+    void SetupPrototype(ZDObjectBase** prototypeCell, const char* className, const char* prototypeClassName,
+                        const ObjectMethodEntry* methods, int methodCount);
+    void SetPrototype(ZDObjectBase* prototype); // with the write barrier
+
+    // Weak-reference list.
+    void AddWeakRef(CWeakRef* weakRef);
+
+    // Destroys the object now (outside the collector), recycling plain objects.
+    void RemoveFromGCTable(bool keepSmallMap);
+
+    // Releases every member now; with keepSmallMap a map of capacity <= 8 is kept, emptied.
+    void ReleaseMembers(bool keepSmallMap);
+    // Deferred member release on the collector thread: counted strings and arrays go to the
+    // context's decref list, cells to its cell list.
+    void FreeDeferredBody(bool keepSmallMap, GCDeferredContext* context);
+
+    std::int32_t ObjectKind() const { return m_objectKind; }
+    bool IsExtensible() const { return (m_flags & OBJECT_FLAG_EXTENSIBLE) != 0; }
+
+    // Fields, in order.
+    MemberMap* m_pMembers = nullptr;
+    ZDObjectBase* m_pFreeNext = nullptr;
+    ZDObjectBase* m_pFreePrev = nullptr;
+    ZDObjectBase* m_pPrototype = nullptr;
+    const char* m_pClassName = nullptr;
+    ObjectGetOwnPropertyHook m_getOwnProperty = nullptr;
+    ObjectDeletePropertyHook m_deleteProperty = nullptr;
+    ObjectDefineOwnPropertyHook m_defineOwnProperty = nullptr;
+    CWeakRef** m_pWeakRefs = nullptr;
+    std::uint32_t m_weakRefCount = 0;
+    std::int32_t m_slotCountHint = 0;
+    std::uint32_t m_flags = OBJECT_FLAG_EXTENSIBLE;
+    std::int32_t m_largestSlotCountHint = 0;
+    std::uint32_t m_lastMarkedEpoch = 0;
+    std::int32_t m_generation = 0;
+    std::uint32_t m_creationEpoch = 0;
+    std::int32_t m_tableSlot = -1;
+    std::int32_t m_objectKind = OBJECT_KIND_STRUCT;
+    std::uint32_t m_defaultMemberKind = VALUE_UNSET;
+
+protected:
+    // Run by every derived constructor after its kind is set: table slot, generation, epoch.
+    void RegisterWithCollector();
+};
+
+// A plain object of the given kind, recycled from that kind's free list when one is there.
+ZDObjectBase* ZDObjectBase_New(std::int32_t slotCountHint, std::uint32_t defaultMemberKind, std::int32_t objectKind);
+RValue* ZDObjectBase_FindOrAddMember(ZDObjectBase* object, const char* name);
+// Deletes every object held in the per-kind free lists (game restart).
+void ZDObjectBase_FreePools();
+// Deletes recycled objects from the backs of the free lists until `deadlineMicros` (GC_TimeMicros) has
+// passed or the lists are empty; the frame driver calls it in its spare time. Returns the count deleted.
+int ZDObjectBase_DeletePooled(std::int64_t deadlineMicros);
+// Number of objects of a kind waiting in its free list.
+int ZDObjectBase_PooledCount(std::int32_t objectKind);
+// True for an object of the base class itself (recycled, never deleted by its Free).
+bool ZDObjectBase_IsPlain(const ZDObjectBase* object);
+// Puts a freed plain object on the front of its kind's free list.
+void ZDObjectBase_Recycle(ZDObjectBase* object);
+// Splices a chain (head..tail, linked by m_pFreeNext) in front of a kind's free list.
+void ZDObjectBase_SpliceFreeList(std::int32_t objectKind, ZDObjectBase* head, ZDObjectBase* tail);

@@ -1,0 +1,19 @@
+// The room chunk reader (ROOM) and the room manager's part of the game header: the room order
+// and the last used instance and tile ids.
+#pragma once
+
+#include <cstdint>
+
+// Reads the ROOM chunk: its data, its length and the image base (offsets inside are absolute).
+bool Room_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
+
+// Reads the room order from the game header at the offset its format version selects. A count
+// whose list would run past the header chunk loads no order and answers false.
+bool Room_LoadOrder(const std::uint8_t* header, std::uint32_t length);
+int Room_OrderCount();
+int Room_OrderAt(int position); // -1 when out of range
+
+void Room_SetLastInstanceId(std::int32_t id);
+void Room_SetLastTileId(std::int32_t id);
+std::int32_t Room_GetLastInstanceId();
+std::int32_t Room_GetLastTileId();

@@ -1,0 +1,74 @@
+// The loaded data file image and the bounds-checked reads every chunk reader uses.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+// The data file image: read once per pass of the restart loop, lives until Runner_FreeGameData.
+struct DataFileImage {
+    std::uint8_t* base = nullptr;
+    std::uint32_t size = 0;
+    std::uint8_t* end() const { return base + size; }
+};
+extern DataFileImage g_DataFile;
+
+// Chunk tags are compared as one little-endian word: "GEN8" is 0x384E4547.
+constexpr std::uint32_t DataFile_Tag(const char (&text)[5]) {
+    return std::uint32_t(std::uint8_t(text[0])) | std::uint32_t(std::uint8_t(text[1])) << 8 |
+           std::uint32_t(std::uint8_t(text[2])) << 16 | std::uint32_t(std::uint8_t(text[3])) << 24;
+}
+
+inline std::uint32_t DataFile_U32(const std::uint8_t* at) {
+    std::uint32_t v;
+    std::memcpy(&v, at, 4);
+    return v;
+}
+inline std::int32_t DataFile_I32(const std::uint8_t* at) {
+    return std::int32_t(DataFile_U32(at));
+}
+inline std::uint64_t DataFile_U64(const std::uint8_t* at) {
+    std::uint64_t v;
+    std::memcpy(&v, at, 8);
+    return v;
+}
+inline float DataFile_F32(const std::uint8_t* at) {
+    float v;
+    std::memcpy(&v, at, 4);
+    return v;
+}
+inline void DataFile_PutU32(std::uint8_t* at, std::uint32_t v) {
+    std::memcpy(at, &v, 4);
+}
+
+// True when [offset, offset + length) lies inside the loaded image.
+bool DataFile_InImage(std::uint64_t offset, std::uint64_t length);
+// The text a string field points at: null for offset 0, for an offset outside the image, or for
+// text that is not NUL-terminated before the image ends.
+const char* DataFile_String(std::uint32_t offset);
+// The address of an absolute offset when length bytes from there lie inside the image, else null.
+std::uint8_t* DataFile_At(std::uint32_t offset, std::uint32_t length);
+
+// A view of one chunk's data with reads that never leave it: a read past the chunk answers
+// false (or the fallback value) instead of touching memory beyond it.
+struct ChunkView {
+    std::uint8_t* data;
+    std::uint32_t length;
+
+    bool Has(std::uint64_t offset, std::uint64_t bytes) const { return offset + bytes <= length; }
+    std::uint32_t U32(std::uint64_t offset, std::uint32_t fallback = 0) const {
+        return Has(offset, 4) ? DataFile_U32(data + offset) : fallback;
+    }
+    std::int32_t I32(std::uint64_t offset, std::int32_t fallback = 0) const {
+        return Has(offset, 4) ? DataFile_I32(data + offset) : fallback;
+    }
+    std::uint64_t U64(std::uint64_t offset, std::uint64_t fallback = 0) const {
+        return Has(offset, 8) ? DataFile_U64(data + offset) : fallback;
+    }
+    float F32(std::uint64_t offset, float fallback = 0) const {
+        return Has(offset, 4) ? DataFile_F32(data + offset) : fallback;
+    }
+    std::uint8_t U8(std::uint64_t offset, std::uint8_t fallback = 0) const {
+        return Has(offset, 1) ? data[offset] : fallback;
+    }
+    const char* String(std::uint64_t offset) const { return Has(offset, 4) ? DataFile_String(U32(offset)) : nullptr; }
+};

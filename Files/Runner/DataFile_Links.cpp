@@ -1,0 +1,53 @@
+// Least bodies of what the loader calls in areas that have not landed yet (see the header).
+// They are weak so that each owner's own definition takes their place without an edit here.
+#include "Files/Runner/DataFile_Links.h"
+
+#include "Files/Code/Console.h"
+#include "Files/Runner/CommandLine.h"
+
+#include <cstring>
+#include <string>
+
+#define QF_DATAFILE_WEAK __attribute__((weak))
+
+namespace {
+int g_DataFileLinkTextureCount = 0;
+} // namespace
+
+// The command-line settings live with the command line; this weak definition lets the loader
+// link before that lands.
+QF_DATAFILE_WEAK CommandLineSettings g_CommandLine;
+
+QF_DATAFILE_WEAK void InitQFLFunctions() {
+    g_StartupLogConsole->Output("Fini\n");
+}
+
+QF_DATAFILE_WEAK int GR_Texture_AddPage(const std::uint8_t*, std::uint32_t, bool) {
+    return g_DataFileLinkTextureCount++;
+}
+
+QF_DATAFILE_WEAK void Platform_MessageBox(const char* text) {
+    g_OutputConsole->Output("%s\n", text ? text : "");
+}
+
+QF_DATAFILE_WEAK void Window_SetColour(std::uint32_t) {}
+
+QF_DATAFILE_WEAK void Runner_LogWorkingDirectory(const char* gameFileName) {
+    static bool s_logged = false;
+    if (s_logged || !gameFileName) return;
+    const char* slash = std::strrchr(gameFileName, '/');
+    if (!slash) slash = std::strrchr(gameFileName, '\\');
+    if (!slash) return;
+    s_logged = true;
+    const std::string folder(gameFileName, std::size_t(slash - gameFileName + 1));
+    const std::string row(73, '#');
+    g_StartupLogConsole->Output("%s\n####!!!!$$$$$$ pwd - %s\n%s\n", row.c_str(), folder.c_str(), row.c_str());
+}
+QF_DATAFILE_WEAK void Runner_CreateGlobalObject(int) {}
+QF_DATAFILE_WEAK void GR_Texture_FindFallback() {}
+QF_DATAFILE_WEAK void Font_InitSDFShaders() {}
+QF_DATAFILE_WEAK bool TimeLine_Prepare() {
+    return true;
+}
+
+#undef QF_DATAFILE_WEAK

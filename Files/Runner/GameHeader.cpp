@@ -1,0 +1,81 @@
+#include "Files/Runner/GameHeader.h"
+
+#include "Files/Code/Console.h"
+#include "Files/Room/Room_Chunk.h"
+#include "Files/Runner/CommandLine.h"
+#include "Files/Runner/DataFileImage.h"
+#include "Files/Runner/DataFile_Links.h"
+#include "Files/Variable/Variable.h"
+
+#include <cstring>
+
+GameHeaderState g_GameHeader;
+
+void GameHeader_Reset() {
+    g_GameHeader = GameHeaderState();
+}
+
+namespace {
+// Window size and option flags, read by both passes from version 8 on.
+void GameHeader_ReadWindow(const ChunkView& view) {
+    if (g_GameHeader.version < 8 || !view.Has(60, 12)) return;
+    g_GameHeader.width = view.I32(60);
+    g_GameHeader.height = view.I32(64);
+    g_GameHeader.optionFlags = view.U32(68);
+    if (g_CommandLine.inAWindow) g_GameHeader.optionFlags &= ~kHeaderFlagFullScreen;
+}
+} // namespace
+
+bool Runner_HeaderStep(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
+    g_StartupLogConsole->Output("Get Header Information\n");
+    const ChunkView view{chunk, length};
+    g_GameHeader.header = chunk;
+    g_GameHeader.length = length;
+    g_GameHeader.debuggerOff = view.U8(0) != 0;
+    g_GameHeader.version = view.U8(1);
+
+    const char* config = view.String(8);
+    g_GameHeader.configName = config ? config : "Default";
+    const char* project = view.String(40);
+    g_GameHeader.projectName = project ? project : "";
+    g_GameHeader.gameId = view.U32(20);
+
+    const std::uint32_t flags = view.U32(68);
+    if (flags & kHeaderFlagSteam) g_CommandLine.steam = true;
+    if (flags & kHeaderFlagExtension) g_GameHeader.extensionFlag = true;
+
+    if (g_GameHeader.version >= 10 && view.U32(100) != 0) {
+        const char* display = view.String(100);
+        g_GameHeader.hasDisplayName = display != nullptr;
+        g_GameHeader.displayName = display ? display : "";
+    }
+    g_GameHeader.featureMask = g_GameHeader.version >= 12 ? view.U64(112, ~std::uint64_t(0)) : ~std::uint64_t(0);
+    GameHeader_ReadWindow(view);
+    g_GameHeader.newLayout = g_GameHeader.version >= 15;
+    g_VariableNewLayout = g_GameHeader.newLayout;
+
+    g_StartupLogConsole->Output("InitQFLFunctions\n");
+    InitQFLFunctions();
+    return true;
+}
+
+bool Runner_ReadHeader(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
+    const ChunkView view{chunk, length};
+    g_GameHeader.header = chunk;
+    g_GameHeader.length = length;
+    g_GameHeader.version = view.U8(1);
+    g_GameHeader.newLayout = g_GameHeader.version >= 15;
+    g_GameHeader.gameId = view.U32(20);
+    if (view.Has(24, 16)) std::memcpy(g_GameHeader.gameIdExtra, chunk + 24, 16);
+    Room_SetLastInstanceId(view.I32(12));
+    Room_SetLastTileId(view.I32(16));
+    GameHeader_ReadWindow(view);
+    if (!Room_LoadOrder(chunk, length))
+        g_DebugConsole->Output("GEN8: the room order runs past the header chunk (%u bytes); no room order\n", length);
+    if (g_GameHeader.version >= 14) {
+        const std::uint64_t count = view.U32(128);
+        const std::uint64_t at = 172 + 4 * count;
+        if (view.Has(at, 4)) g_GameHeader.gameSpeed = view.F32(at);
+    }
+    return true;
+}

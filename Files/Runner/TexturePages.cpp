@@ -1,0 +1,51 @@
+// The texture page chunk (TXTR): registers each page and patches the texture page entries.
+#include "Files/Code/Console.h"
+#include "Files/Runner/DataFile.h"
+#include "Files/Runner/DataFileImage.h"
+#include "Files/Runner/DataFile_Links.h"
+
+bool TXTR_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
+    const ChunkView view{chunk, length};
+    const std::uint64_t count = view.U32(0);
+    g_DataFileState.texturePageIds.clear();
+    if (!view.Has(4, count * 4)) {
+        g_DebugConsole->Output("TXTR: the list of %u pages runs past its chunk (%u bytes)\n", unsigned(count), length);
+        return false;
+    }
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint32_t offset = view.U32(4 + i * 4);
+        const std::uint8_t* entry = offset ? DataFile_At(offset, 28) : nullptr;
+        if (!entry) {
+            g_DataFileState.texturePageIds.push_back(-1);
+            continue;
+        }
+        const std::uint32_t flags = DataFile_U32(entry);
+        const std::uint32_t blobLength = DataFile_U32(entry + 8);
+        const std::uint32_t blobOffset = DataFile_U32(entry + 24);
+        const std::uint8_t* blob = blobOffset ? DataFile_At(blobOffset, blobLength) : nullptr;
+        if (blobOffset && !blob)
+            g_DebugConsole->Output("TXTR: page %u's image lies outside the data file\n", unsigned(i));
+        // A page without a blob is loaded on demand; the graphics area keeps its size then.
+        g_DataFileState.texturePageIds.push_back(GR_Texture_AddPage(blob, blob ? blobLength : 0, (flags & 1) != 0));
+    }
+
+    // Page indices of the texture page entries become texture ids.
+    std::uint8_t* entries = g_DataFileState.texturePageEntries;
+    if (!entries) return true;
+    const ChunkView pages{entries, g_DataFileState.texturePageEntriesLength};
+    const std::uint64_t entryCount = pages.U32(0);
+    if (!pages.Has(4, entryCount * 4)) return true;
+    for (std::uint64_t i = 0; i < entryCount; ++i) {
+        std::uint8_t* entry = DataFile_At(pages.U32(4 + i * 4), 22);
+        if (!entry) continue;
+        std::int16_t page;
+        std::memcpy(&page, entry + 20, 2);
+        if (page < 0 || std::size_t(page) >= g_DataFileState.texturePageIds.size()) {
+            g_DebugConsole->Output("what!!!!\n");
+            continue;
+        }
+        const std::uint16_t id = std::uint16_t(g_DataFileState.texturePageIds[page] & 0xFFFF);
+        std::memcpy(entry + 20, &id, 2);
+    }
+    return true;
+}

@@ -1,0 +1,172 @@
+// The container and the two walks: lengths, unknown tags, chunks past the end.
+#include "DataFileFixture.h"
+
+#include "Files/Runner/DataFileImage.h"
+
+#include <cstring>
+
+namespace {
+
+std::vector<std::uint8_t> ContainerBytes(const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& chunks) {
+    qfbuild::DataFileWriter writer;
+    for (const auto& chunk : chunks) writer.Add(chunk.first).Bytes(chunk.second.data(), chunk.second.size());
+    return writer.Finish();
+}
+
+std::vector<std::uint8_t> WithHeader(const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& more) {
+    qfbuild::DataFileWriter writer;
+    qfbuild::HeaderDesc header;
+    header.projectName = "Container";
+    qfbuild::WriteHeader(writer, header);
+    for (const auto& chunk : more) writer.Add(chunk.first).Bytes(chunk.second.data(), chunk.second.size());
+    return writer.Finish();
+}
+
+void SetU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {
+    std::memcpy(&bytes[at], &v, 4);
+}
+
+struct ContainerCase {
+    const char* name;
+    std::vector<std::uint8_t> (*make)();
+    bool headerPass;
+    bool chunkPass;
+    std::vector<std::string> expected;  // text that must appear in the logs
+    std::vector<std::string> forbidden; // text that must not
+};
+
+const ContainerCase kContainerCases[] = {
+    {"valid file",
+     [] { return WithHeader({}); },
+     true,
+     true,
+     {"Get Header Information", "InitQFLFunctions", "Process Chunk: GEN8   176"},
+     {"unknown Chunk"}},
+    {"FORM length one short",
+     [] {
+         auto bytes = WithHeader({});
+         SetU32(bytes, 4, std::uint32_t(bytes.size() - 9));
+         return bytes;
+     },
+     false,
+     false,
+     {"Error attempting to load wad file with unexpected size 224 szFORM 215"},
+     {"Get Header Information", "Process Chunk"}},
+    {"zero-length unknown tag is skipped",
+     [] {
+         return WithHeader({{"ZZZZ", {}}});
+     },
+     true,
+     true,
+     {"Process Chunk: ZZZZ   0"},
+     {"unknown Chunk"}},
+    {"two unknown tags, two lines",
+     [] {
+         return WithHeader({{"ABCD", {1, 2, 3, 4}}, {"WXYZ", {5, 6, 7, 8}}});
+     },
+     true,
+     false,
+     {"unknown Chunk ABCD:1145258561", "unknown Chunk WXYZ:"},
+     {}},
+    {"GEN7 is unknown in the chunk pass",
+     [] {
+         return WithHeader({{"GEN7", std::vector<std::uint8_t>(176, 0)}});
+     },
+     true,
+     false,
+     {"unknown Chunk GEN7"},
+     {}},
+    {"chunk runs past the end",
+     [] {
+         auto bytes = WithHeader({{"OPTN", std::vector<std::uint8_t>(64, 0)}});
+         SetU32(bytes, 196, std::uint32_t(bytes.size() - 200 + 1)); // one byte more than the file holds
+         return bytes;
+     },
+     false,
+     false,
+     {"Chunk OPTN at offset 192 runs past the end of the file"},
+     {}},
+    {"chunk length wraps around",
+     [] {
+         auto bytes = WithHeader({{"OPTN", std::vector<std::uint8_t>(8, 0)}});
+         SetU32(bytes, 196, 0xFFFFFFF8u);
+         return bytes;
+     },
+     false,
+     false,
+     {"runs past the end of the file"},
+     {}},
+    {"truncated chunk header",
+     [] {
+         auto bytes = WithHeader({});
+         bytes.insert(bytes.end(), {'S', 'T', 'R', 'G'});
+         SetU32(bytes, 4, std::uint32_t(bytes.size() - 8));
+         return bytes;
+     },
+     false,
+     false,
+     {"Chunk header at offset 224 runs past the end of the file (4 bytes left)"},
+     {}},
+    {"file shorter than the container header",
+     [] {
+         return std::vector<std::uint8_t>{'F', 'O', 'R'};
+     },
+     false,
+     false,
+     {"unexpected size 3 szFORM 0"},
+     {}},
+    {"tag bytes that are not text",
+     [] {
+         return ContainerBytes({{std::string("\x01\x02\x03\x04", 4), {9, 9, 9, 9}}});
+     },
+     true,
+     false,
+     {"unknown Chunk ????:67305985"},
+     {}},
+};
+
+class ContainerCaseTest : public DataFileTest, public ::testing::WithParamInterface<ContainerCase> {};
+
+TEST_P(ContainerCaseTest, PassesAndMessages) {
+    const ContainerCase& c = GetParam();
+    EXPECT_EQ(Load(c.make()), c.chunkPass);
+    EXPECT_EQ(headerResult, c.headerPass);
+    const std::string text = AllText();
+    for (const std::string& e : c.expected) EXPECT_NE(text.find(e), std::string::npos) << e << "\n---\n" << text;
+    for (const std::string& f : c.forbidden) EXPECT_EQ(text.find(f), std::string::npos) << f << "\n---\n" << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Container, ContainerCaseTest, ::testing::ValuesIn(kContainerCases), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+});
+
+TEST_F(DataFileTest, KnownIgnoredTagsDoNotFailTheLoad) {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> chunks;
+    for (const char* tag : {"DAFL", "HELP", "RASP", "PSPS", "STAT", "EXTN"}) chunks.push_back({tag, {0, 0, 0, 0}});
+    EXPECT_TRUE(Load(WithHeader(chunks)));
+    EXPECT_EQ(AllText().find("unknown Chunk"), std::string::npos);
+}
+
+TEST_F(DataFileTest, NineSliceChunkIsNamedAndSkipped) {
+    EXPECT_TRUE(Load(WithHeader({{"NINE", {0, 0, 0, 0}}})));
+    EXPECT_NE(debug_.text.find("Nine-slice resource type not handled yet\n"), std::string::npos);
+}
+
+TEST_F(DataFileTest, TagsCompareAsLittleEndianWords) {
+    EXPECT_EQ(DataFile_Tag("GEN8"), 0x384E4547u);
+}
+
+TEST_F(DataFileTest, StringFieldsOutsideTheImageReadAsNone) {
+    DataFile_SetImage({'F', 'O', 'R', 'M', 4, 0, 0, 0, 'a', 'b', 'c', 0});
+    EXPECT_STREQ(DataFile_String(8), "abc");
+    EXPECT_EQ(DataFile_String(0), nullptr);
+    EXPECT_EQ(DataFile_String(12), nullptr);
+    EXPECT_EQ(DataFile_String(0xFFFFFFFFu), nullptr);
+    DataFile_SetImage({'F', 'O', 'R', 'M', 4, 0, 0, 0, 'a', 'b', 'c', 'd'});
+    EXPECT_EQ(DataFile_String(8), nullptr); // no terminating NUL before the end
+}
+
+} // namespace

@@ -1,0 +1,454 @@
+#include "Platform/MemoryManager.h"
+
+#include "Files/Code/Console.h"
+
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <cstring>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace {
+
+const char kTestTag[] = "tests/memory";
+
+void* Alloc(std::uint64_t size, bool clear = true) {
+    return MemoryManager_Alloc(size, kTestTag, __LINE__, clear);
+}
+
+bool AllBytes(const void* p, std::size_t n, unsigned char value) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i)
+        if (b[i] != value) return false;
+    return true;
+}
+
+// Collects what the consoles print and checks, at every line, that no manager lock is held.
+struct CaptureConsole final : tagIConsole {
+    std::string text;
+    bool locksFreeAtEveryLine = true;
+    int Output(const char* format, ...) override {
+        locksFreeAtEveryLine = locksFreeAtEveryLine && MemoryManager_TestLocksFree();
+        char buffer[2048];
+        va_list ap;
+        va_start(ap, format);
+        int n = std::vsnprintf(buffer, sizeof buffer, format, ap);
+        va_end(ap);
+        text += buffer;
+        return n;
+    }
+    int Count(const std::string& needle) const {
+        int count = 0;
+        for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+        return count;
+    }
+};
+
+class MemoryManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override { MemoryManager_Init(); }
+    void TearDown() override { MemoryManager_TestFailHeapRequests(0); }
+};
+
+class MemoryManagerReportTest : public MemoryManagerTest {
+protected:
+    void SetUp() override {
+        MemoryManagerTest::SetUp();
+        m_savedOutput = g_OutputConsole;
+        m_savedDebug = g_DebugConsole;
+        g_OutputConsole = &m_capture;
+        g_DebugConsole = &m_capture;
+    }
+    void TearDown() override {
+        g_OutputConsole = m_savedOutput;
+        g_DebugConsole = m_savedDebug;
+        MemoryManagerTest::TearDown();
+    }
+    CaptureConsole m_capture;
+
+private:
+    tagIConsole* m_savedOutput = nullptr;
+    tagIConsole* m_savedDebug = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+struct SizeCase {
+    std::uint64_t size;
+    std::uint64_t alignment; // 0: MemoryManager_Alloc
+    std::size_t poolElement; // 0: a heap block
+};
+
+TEST_F(MemoryManagerTest, SizesGoToTheirPoolOrTheHeap) {
+    const SizeCase cases[] = {
+        {8, 0, 8},         {9, 0, 16},    {20, 0, 32},    {512, 0, 512}, {513, 0, 0},   {16383, 0, 0},
+        {16384, 0, 16384}, {16385, 0, 0}, {100000, 0, 0}, {40, 64, 0},   {300, 128, 0},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE("size " + std::to_string(c.size) + " alignment " + std::to_string(c.alignment));
+        CBucketBase* pool = MemoryManager_PoolForSize(c.size);
+        if (pool) MemoryManager_Free(Alloc(c.size)); // the class's first chunk is a heap block too
+        std::uint64_t freeBefore = MemoryManager_PoolUsage();
+        MemoryManagerCounters before = MemoryManager_GetCounters();
+        void* p = c.alignment ? MemoryManager_AllocAligned(c.size, c.alignment, kTestTag, __LINE__) : Alloc(c.size);
+        ASSERT_NE(p, nullptr);
+        MemoryManagerCounters during = MemoryManager_GetCounters();
+        if (c.poolElement) {
+            ASSERT_NE(pool, nullptr);
+            EXPECT_EQ(pool->ElementSize(), c.poolElement);
+            EXPECT_EQ(freeBefore - MemoryManager_PoolUsage(), c.poolElement);
+            EXPECT_FALSE(MemoryManager_IsBlock(p));
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % c.poolElement, 0u);
+            EXPECT_TRUE(AllBytes(p, c.poolElement, 0));
+        } else {
+            EXPECT_TRUE(MemoryManager_IsBlock(p));
+            EXPECT_EQ(during.liveBlocks, before.liveBlocks + 1);
+            EXPECT_GE(during.bytesInUse, before.bytesInUse + static_cast<std::int64_t>(c.size));
+            if (c.alignment) {
+                EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % c.alignment, 0u);
+            } else {
+                EXPECT_TRUE(AllBytes(p, c.size, 0));
+            }
+        }
+        std::memset(p, 0x5a, c.size);
+        MemoryManager_Free(p);
+        MemoryManagerCounters after = MemoryManager_GetCounters();
+        EXPECT_EQ(after.liveBlocks, before.liveBlocks);
+        EXPECT_EQ(after.bytesInUse, before.bytesInUse);
+        EXPECT_EQ(MemoryManager_PoolUsage(), freeBefore);
+    }
+    EXPECT_EQ(Alloc(0), nullptr);
+    EXPECT_EQ(MemoryManager_AllocAligned(0, 64, kTestTag, __LINE__), nullptr);
+}
+
+TEST_F(MemoryManagerTest, ClearFlagZeroesTheWholeElement) {
+    auto* first = static_cast<unsigned char*>(Alloc(32, false));
+    std::memset(first, 0xab, 32);
+    MemoryManager_Free(first);
+    // The last freed element comes back first.
+    auto* cleared = static_cast<unsigned char*>(Alloc(20, true));
+    ASSERT_EQ(cleared, first);
+    EXPECT_TRUE(AllBytes(cleared, 32, 0));
+    std::memset(cleared, 0xab, 32);
+    MemoryManager_Free(cleared);
+    auto* raw = static_cast<unsigned char*>(Alloc(20, false));
+    ASSERT_EQ(raw, first);
+    EXPECT_TRUE(AllBytes(raw + 8, 24, 0xab)); // the free-list link took only the first 8 bytes
+    MemoryManager_Free(raw);
+}
+
+TEST_F(MemoryManagerTest, ReallocKeepsOrMovesTheBlock) {
+    auto* p = static_cast<unsigned char*>(Alloc(20));
+    for (int i = 0; i < 20; ++i) p[i] = static_cast<unsigned char>(i + 1);
+    // The old size of a pool block is its element size.
+    EXPECT_EQ(MemoryManager_Realloc(p, 32, kTestTag, __LINE__, true), p);
+    auto* q = static_cast<unsigned char*>(MemoryManager_Realloc(p, 24, kTestTag, __LINE__, true));
+    ASSERT_NE(q, p);
+    EXPECT_EQ(MemoryManager_PoolForSize(24), MemoryManager_PoolForSize(32));
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(q[i], i + 1);
+    EXPECT_TRUE(AllBytes(q + 20, 4, 0));
+    // Heap block growing: contents copied, the new bytes zero.
+    auto* big = static_cast<unsigned char*>(MemoryManager_Realloc(q, 3000, kTestTag, __LINE__, true));
+    ASSERT_TRUE(MemoryManager_IsBlock(big));
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(big[i], i + 1);
+    EXPECT_TRUE(AllBytes(big + 32, 3000 - 32, 0));
+    EXPECT_EQ(MemoryManager_Realloc(big, 3000, kTestTag, __LINE__, true), big);
+    // An aligned block's old size is what lies past its aligned address.
+    auto* aligned = static_cast<unsigned char*>(MemoryManager_AllocAligned(1000, 256, kTestTag, __LINE__));
+    std::memset(aligned, 7, 1000);
+    auto* moved = static_cast<unsigned char*>(MemoryManager_Realloc(aligned, 2000, kTestTag, __LINE__, true));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_TRUE(AllBytes(moved, 1000, 7));
+    MemoryManager_Free(moved);
+    // Null block: an allocation; size 0: a release.
+    MemoryManagerCounters before = MemoryManager_GetCounters();
+    void* fresh = MemoryManager_Realloc(nullptr, 5000, kTestTag, __LINE__, true);
+    ASSERT_TRUE(MemoryManager_IsBlock(fresh));
+    EXPECT_EQ(MemoryManager_Realloc(fresh, 0, kTestTag, __LINE__, true), nullptr);
+    EXPECT_EQ(MemoryManager_GetCounters().liveBlocks, before.liveBlocks);
+    MemoryManager_Free(big);
+}
+
+TEST_F(MemoryManagerTest, IsBlockTellsHeapBlocksApart) {
+    auto* heap = static_cast<unsigned char*>(Alloc(1000));
+    void* aligned = MemoryManager_AllocAligned(100, 128, kTestTag, __LINE__);
+    void* pool = Alloc(100);
+    const struct {
+        const void* pointer;
+        bool expected;
+    } cases[] = {{heap, true}, {aligned, true}, {pool, false}, {nullptr, false}, {heap + 100, false}};
+    for (const auto& c : cases) EXPECT_EQ(MemoryManager_IsBlock(c.pointer), c.expected) << c.pointer;
+    MemoryManager_Free(heap);
+    MemoryManager_Free(aligned);
+    MemoryManager_Free(pool);
+}
+
+TEST_F(MemoryManagerTest, BlocksFromBeforeThePoolSwitchAreReleasedAfterIt) {
+    MemoryManager_TestSetPoolSwitch(false);
+    void* early = Alloc(16);
+    EXPECT_TRUE(MemoryManager_IsBlock(early));
+    MemoryManager_Init();
+    MemoryManager_Free(Alloc(16)); // the class's first chunk
+    MemoryManagerCounters before = MemoryManager_GetCounters();
+    void* late = Alloc(16);
+    EXPECT_FALSE(MemoryManager_IsBlock(late));
+    MemoryManager_Free(early);
+    MemoryManager_Free(late);
+    EXPECT_EQ(MemoryManager_GetCounters().liveBlocks, before.liveBlocks - 1);
+}
+
+TEST_F(MemoryManagerTest, StatisticsAndPoolUsage) {
+    MemoryManagerCounters before = MemoryManager_GetCounters();
+    void* block = Alloc(123456);
+    MemoryManagerCounters during = MemoryManager_GetCounters();
+    EXPECT_EQ(during.bytesInUse, before.bytesInUse + 123456);
+    EXPECT_GE(during.peakBytes, during.bytesInUse);
+    MemoryManager_Free(block);
+    EXPECT_EQ(MemoryManager_GetCounters().bytesInUse, before.bytesInUse);
+
+    MemoryManager_Free(Alloc(64)); // make sure the class has a chunk
+    std::uint64_t freeBytes = MemoryManager_PoolUsage();
+    void* element = Alloc(64);
+    EXPECT_EQ(freeBytes - MemoryManager_PoolUsage(), 64u);
+    MemoryManager_Free(element);
+    EXPECT_EQ(MemoryManager_PoolUsage(), freeBytes);
+
+    std::vector<std::string> keys;
+    int result = MemoryManager_GetStats(
+        [](void* target, const char* key, std::int64_t value) {
+            static_cast<std::vector<std::string>*>(target)->push_back(key);
+            return value > 0 ? 7 : 0;
+        },
+        &keys, true);
+    EXPECT_EQ(result, 7);
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0], "totalUsed");
+    EXPECT_EQ(keys[1], "free");
+    EXPECT_EQ(keys[2], "peakUsage");
+}
+
+TEST_F(MemoryManagerReportTest, GetStatsPrintsTheFigures) {
+    MemoryManager_Free(Alloc(64)); // free pool elements make the free figure non-zero
+    EXPECT_GT(MemoryManager_GetStats(nullptr, nullptr, false), 0);
+    EXPECT_EQ(m_capture.Count("Total memory used = "), 1);
+    EXPECT_EQ(m_capture.Count("Free memory = "), 1);
+    EXPECT_EQ(m_capture.Count("Peak memory used = "), 1);
+    EXPECT_NE(m_capture.text.find("MB\n"), std::string::npos);
+}
+
+TEST_F(MemoryManagerReportTest, HeapFailureReportsOnceWithEveryLockFree) {
+    void* kept = Alloc(2000);
+    MemoryManager_TestFailHeapRequests(1);
+    EXPECT_EQ(Alloc(100000), nullptr);
+    EXPECT_EQ(m_capture.Count("Memory allocation failed: Attempting to allocate 100000 bytes\n"), 1);
+    EXPECT_EQ(m_capture.Count("Total memory used = "), 1);
+    EXPECT_LE(m_capture.Count("Free memory = "), 1);
+    EXPECT_EQ(m_capture.Count("Peak memory used = "), 1);
+    EXPECT_TRUE(m_capture.locksFreeAtEveryLine);
+    EXPECT_TRUE(MemoryManager_TestLocksFree());
+
+    // A failed reallocation keeps the old block where it was.
+    void* slot = kept;
+    MemoryManager_TestFailHeapRequests(1);
+    EXPECT_EQ(MemoryManager_ReallocInPlace(&slot, 4000, kTestTag, __LINE__), nullptr);
+    EXPECT_EQ(slot, kept);
+    EXPECT_TRUE(MemoryManager_IsBlock(kept));
+    EXPECT_NE(MemoryManager_ReallocInPlace(&slot, 4000, kTestTag, __LINE__), nullptr);
+    EXPECT_NE(slot, kept);
+    MemoryManager_Free(slot);
+
+    // An overflowing array size is a failure too.
+    m_capture.text.clear();
+    EXPECT_EQ(Mem_AllocArray(UINT64_MAX / 2, 4), nullptr);
+    EXPECT_EQ(m_capture.Count("Memory allocation failed"), 1);
+}
+
+TEST_F(MemoryManagerReportTest, OperatorNewThrowsBadAlloc) {
+    MemoryManager_TestFailHeapRequests(1);
+    EXPECT_THROW(static_cast<void>(::operator new(70000)), std::bad_alloc);
+    EXPECT_EQ(m_capture.Count("Memory allocation failed: Attempting to allocate 70000 bytes\n"), 1);
+    EXPECT_EQ(m_capture.Count("ERROR"), 0); // never raised as a script error
+    MemoryManager_TestFailHeapRequests(1);
+    EXPECT_EQ(::operator new(70000, std::nothrow), nullptr);
+    MemoryManager_TestFailHeapRequests(1);
+    EXPECT_EQ(Mem_AllocNoThrow(70000), nullptr);
+    EXPECT_TRUE(MemoryManager_TestLocksFree());
+}
+
+TEST_F(MemoryManagerTest, OperatorNewUsesTheManager) {
+    void* small = ::operator new(24);
+    EXPECT_FALSE(MemoryManager_IsBlock(small));
+    EXPECT_TRUE(AllBytes(small, 32, 0));
+    ::operator delete(small, 24);
+    void* zero = ::operator new(0);
+    ASSERT_NE(zero, nullptr);
+    ::operator delete(zero);
+    void* big = ::operator new[](5000);
+    EXPECT_TRUE(MemoryManager_IsBlock(big));
+    ::operator delete[](big);
+    void* aligned = ::operator new(100, std::align_val_t(128));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(aligned) % 128, 0u);
+    EXPECT_TRUE(MemoryManager_IsBlock(aligned));
+    ::operator delete(aligned, std::align_val_t(128));
+}
+
+TEST_F(MemoryManagerTest, UnregisteredPoolsServeTheirUsers) {
+    VMStackBucket& stacks = MemoryManager_VMStackPool();
+    EXPECT_EQ(stacks.ElementSize(), 32768u);
+    void* stack = stacks.Acquire(true);
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(stack) % 32768, 0u);
+    EXPECT_TRUE(AllBytes(stack, 32768, 0));
+    int used = stacks.UsedCount();
+    void* heap = Alloc(32768);
+    EXPECT_FALSE(stacks.Release(heap)); // not one of its elements: nothing changes
+    EXPECT_EQ(stacks.UsedCount(), used);
+    MemoryManager_Free(heap);
+    EXPECT_TRUE(stacks.Release(stack));
+    EXPECT_EQ(stacks.UsedCount(), used - 1);
+
+    ValueCellBucket& cells = MemoryManager_ValueCellPool();
+    void* cell;
+    {
+        std::lock_guard<std::mutex> guard(cells.Lock());
+        cell = cells.PopLocked(true);
+    }
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(AllBytes(cell, 16, 0));
+    {
+        std::lock_guard<std::mutex> guard(cells.Lock());
+        EXPECT_TRUE(cells.OwnsLocked(cell));
+        cells.PushLocked(cell);
+    }
+    MemoryManager_ValidatePools();
+}
+
+TEST_F(MemoryManagerTest, ValidateAcceptsIntactFreeLists) {
+    MemoryManager_Free(Alloc(200));
+    std::int64_t checked = g_MemoryManager_ValidateCount;
+    MemoryManager_ValidatePools();
+    EXPECT_GT(g_MemoryManager_ValidateCount, checked);
+    EXPECT_EQ(g_MemoryManager_PoolCorrupt, 0);
+}
+
+using MemoryManagerDeathTest = MemoryManagerTest;
+
+TEST_F(MemoryManagerDeathTest, ValidateStopsOnACorruptedFreeList) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            void* element = Alloc(200);
+            MemoryManager_Free(element);
+            static int outside;
+            void* bogus = &outside;
+#if defined(__SANITIZE_ADDRESS__)
+            ASAN_UNPOISON_MEMORY_REGION(element, sizeof bogus);
+#endif
+            std::memcpy(element, &bogus, sizeof bogus);
+            MemoryManager_ValidatePools();
+        },
+        "free list corrupt");
+}
+
+TEST_F(MemoryManagerDeathTest, ReallocOfAForeignPointerStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto* heap = static_cast<unsigned char*>(Alloc(1000));
+    EXPECT_DEATH(MemoryManager_Realloc(heap + 200, 10, kTestTag, __LINE__, true), "");
+    MemoryManager_Free(heap);
+}
+
+TEST_F(MemoryManagerTest, ThreadsAllocateAndReleaseEachOthersBlocks) {
+    constexpr int kThreads = 4, kRounds = 4, kBlocks = 1500;
+    const std::uint64_t sizes[] = {1, 8, 13, 16, 31, 64, 100, 128, 200, 256, 400, 512, 513, 2000, 16384, 20000};
+    std::vector<std::vector<std::pair<unsigned char*, std::uint64_t>>> blocks(kThreads);
+    std::barrier sync(kThreads);
+    std::vector<int> errors(kThreads, 0);
+    auto body = [&](int self) {
+        for (int round = 0; round < kRounds; ++round) {
+            auto& mine = blocks[self];
+            for (int i = 0; i < kBlocks; ++i) {
+                std::uint64_t size = sizes[(i * 7 + self + round) % std::size(sizes)];
+                auto* p = static_cast<unsigned char*>(Alloc(size, (i & 1) != 0));
+                std::memset(p, self + 1, size);
+                mine.emplace_back(p, size);
+            }
+            sync.arrive_and_wait();
+            auto& theirs = blocks[(self + 1) % kThreads];
+            for (auto [p, size] : theirs) {
+                if (!AllBytes(p, size, static_cast<unsigned char>((self + 1) % kThreads + 1))) ++errors[self];
+                MemoryManager_Free(p);
+            }
+            sync.arrive_and_wait();
+            theirs.clear();
+            sync.arrive_and_wait();
+        }
+    };
+    auto run = [&] {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) threads.emplace_back(body, t);
+        for (auto& t : threads) t.join();
+    };
+    run();
+    // The first run added the pools' chunks; a second one must leave no block behind.
+    MemoryManagerCounters before = MemoryManager_GetCounters();
+    run();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(errors[t], 0) << "thread " << t;
+    EXPECT_EQ(MemoryManager_GetCounters().liveBlocks, before.liveBlocks);
+    EXPECT_TRUE(MemoryManager_TestLocksFree());
+    MemoryManager_ValidatePools();
+}
+
+TEST_F(MemoryManagerTest, AnEndingThreadGivesItsCachedElementsBack) {
+    CBucketBase* pool = MemoryManager_PoolForSize(48);
+    int usedBefore = pool->UsedCount();
+    std::uint64_t freeBefore = MemoryManager_PoolUsage();
+    std::thread([] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 300; ++i) blocks.push_back(Alloc(48));
+        for (void* p : blocks) MemoryManager_Free(p);
+    }).join();
+    EXPECT_EQ(pool->UsedCount(), usedBefore);
+    EXPECT_GE(MemoryManager_PoolUsage(), freeBefore);
+    MemoryManager_ValidatePools();
+}
+
+TEST(MemoryManagerMutexTest, IsRecursiveAndExcludesOtherThreads) {
+    MemoryManagerMutex_Create();
+    MemoryManagerMutex_Lock();
+    MemoryManagerMutex_Lock();
+    bool otherGotIt = true;
+    std::thread([&] {
+        otherGotIt = MemoryManager_GetMutex().try_lock();
+        if (otherGotIt) MemoryManager_GetMutex().unlock();
+    }).join();
+    EXPECT_FALSE(otherGotIt);
+    MemoryManagerMutex_Unlock();
+    MemoryManagerMutex_Unlock();
+    EXPECT_TRUE(MemoryManager_GetMutex().try_lock());
+    MemoryManager_GetMutex().unlock();
+}
+
+} // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+TEST_F(MemoryManagerDeathTest, SanitizerCatchesAnOverflowIntoAFreeElement) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            MemoryManager_Free(Alloc(128)); // its neighbour in address order is still free
+            auto* element = static_cast<unsigned char*>(Alloc(128));
+            volatile unsigned char* past = element + 128;
+            *past = 1;
+        },
+        "use-after-poison");
+}
+} // namespace
+#endif

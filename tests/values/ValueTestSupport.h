@@ -1,0 +1,117 @@
+// Fixture for value tests: records what reaches the output console (error and warning lines).
+#pragma once
+
+#include "Files/Code/Console.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/RValue.h"
+#include "Files/Code/String.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct RecordingConsole final : tagIConsole {
+    std::string text;
+    int Output(const char* format, ...) override {
+        char buffer[4096];
+        va_list ap;
+        va_start(ap, format);
+        int n = std::vsnprintf(buffer, sizeof buffer, format, ap);
+        va_end(ap);
+        text += buffer;
+        return n;
+    }
+};
+
+class ValueTest : public ::testing::Test {
+protected:
+    RecordingConsole console;
+    tagIConsole* savedOutput = nullptr;
+    std::vector<RValue*> owned;
+
+    void SetUp() override {
+        savedOutput = g_OutputConsole;
+        g_OutputConsole = &console;
+        g_ErrorSuppress = false;
+        g_ErrorRaised = false;
+    }
+    void TearDown() override {
+        for (RValue* v : owned) {
+            v->Release();
+            delete v;
+        }
+        g_OutputConsole = savedOutput;
+    }
+    // Error lines reported since the last call, without the "ERROR!!! :: " prefix.
+    std::vector<std::string> Errors() {
+        std::vector<std::string> out;
+        std::size_t at = 0;
+        const std::string prefix = "ERROR!!! :: ";
+        while ((at = console.text.find(prefix, at)) != std::string::npos) {
+            std::size_t end = console.text.find('\n', at);
+            out.push_back(console.text.substr(at + prefix.size(), end - at - prefix.size()));
+            at = end;
+        }
+        console.text.clear();
+        return out;
+    }
+    std::string OneError() {
+        auto e = Errors();
+        return e.size() == 1 ? e[0] : "<" + std::to_string(e.size()) + " errors>";
+    }
+    // Values that the fixture releases at the end of the test.
+    RValue& Str(const char* text) {
+        RValue* v = new RValue;
+        v->InitUndefined();
+        v->SetString(text);
+        owned.push_back(v);
+        return *v;
+    }
+};
+
+inline RValue Num(double d) {
+    RValue v;
+    v.InitNumber(d);
+    return v;
+}
+inline RValue I32(std::int32_t n) {
+    RValue v;
+    v.InitInt32(n);
+    return v;
+}
+inline RValue I64(std::int64_t n) {
+    RValue v;
+    v.InitInt64(n);
+    return v;
+}
+inline RValue Bool(bool b) {
+    RValue v;
+    v.InitBool(b);
+    return v;
+}
+inline RValue Undef() {
+    RValue v;
+    v.InitUndefined();
+    return v;
+}
+inline RValue Unset() {
+    RValue v;
+    v.InitUnset();
+    return v;
+}
+inline RValue Ref(std::uint32_t type, std::int32_t index) {
+    RValue v;
+    v.InitRef(type, index);
+    return v;
+}
+inline RValue Ptr(void* p) {
+    RValue v;
+    v.InitPtr(p);
+    return v;
+}
+inline std::int32_t Count(const RValue& v) {
+    return v.pString ? v.pString->count.load() : -1;
+}

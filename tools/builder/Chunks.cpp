@@ -1,0 +1,150 @@
+#include "builder/Chunks.h"
+
+namespace qfbuild {
+
+void WriteHeader(DataFileWriter& writer, const HeaderDesc& h) {
+    Chunk& c = writer.Add("GEN8");
+    c.U8(h.debuggerOff ? 1 : 0);
+    c.U8(h.version);
+    c.U16(0);
+    c.U32(0);
+    if (h.configName)
+        c.String(*h.configName);
+    else
+        c.NoString();
+    c.I32(h.lastInstanceId);
+    c.I32(h.lastTileId);
+    c.U32(h.gameId);
+    c.Zeros(16);
+    c.String(h.projectName); // 40
+    c.Zeros(16);             // 44
+    c.I32(h.width);          // 60
+    c.I32(h.height);
+    c.U32(h.flags);
+    c.Zeros(28); // 72
+    if (h.displayName)
+        c.String(*h.displayName);
+    else
+        c.NoString();                         // 100
+    c.U64(0);                                 // 104
+    c.U64(h.featureMask);                     // 112
+    c.I32(0);                                 // 120
+    c.I32(6502);                              // 124
+    c.U32(std::uint32_t(h.roomOrder.size())); // 128
+    for (std::int32_t room : h.roomOrder) c.I32(room);
+    c.Zeros(40);
+    c.F32(h.gameSpeed);
+    if (h.version < 14) {
+        // Older headers keep the room order count at a version-dependent offset, list after it.
+        const std::size_t at = h.version < 8     ? 44
+                               : h.version < 10  ? 100
+                               : h.version == 10 ? 104
+                               : h.version == 11 ? 112
+                               : h.version == 12 ? 120
+                                                 : 124;
+        c.PutU32(at, std::uint32_t(h.roomOrder.size()));
+        for (std::size_t i = 0; i < h.roomOrder.size(); ++i) c.PutU32(at + 4 + 4 * i, std::uint32_t(h.roomOrder[i]));
+    }
+}
+
+void WriteOptions(DataFileWriter& writer, const OptionsDesc& o) {
+    Chunk& c = writer.Add("OPTN");
+    c.I32(o.marker);
+    c.U32(o.layoutVersion);
+    c.U64(o.bits);
+    c.Zeros(4);
+    c.U32(o.windowColour);                    // 20
+    c.Zeros(36);                              // 24
+    c.U32(std::uint32_t(o.constants.size())); // 60
+    for (const auto& constant : o.constants) {
+        c.String(constant.first);
+        c.String(constant.second);
+    }
+}
+
+void WriteLanguages(DataFileWriter& writer, const LanguageDesc& l) {
+    Chunk& c = writer.Add("LANG");
+    c.U32(1);
+    c.U32(std::uint32_t(l.languages.size()));
+    c.U32(std::uint32_t(l.entries.size()));
+    for (const std::string& entry : l.entries) c.String(entry);
+    for (const LanguageDesc::Language& language : l.languages) {
+        c.String(language.name);
+        c.String(language.region);
+        for (std::size_t e = 0; e < l.entries.size(); ++e)
+            if (e < language.texts.size())
+                c.String(language.texts[e]);
+            else
+                c.NoString();
+    }
+}
+
+void WriteScripts(DataFileWriter& writer, const std::vector<ScriptDesc>& scripts) {
+    Chunk& c = writer.Add("SCPT");
+    const std::vector<std::size_t> slots = c.List(scripts.size());
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        if (scripts[i].name.empty()) continue;
+        c.BindHere(slots[i]);
+        c.String(scripts[i].name);
+        c.U32(scripts[i].codeIndex | (scripts[i].constructor ? 0x80000000u : 0));
+    }
+}
+
+void WriteCodeIdList(DataFileWriter& writer, const std::string& tag, const std::vector<std::uint32_t>& rows) {
+    Chunk& c = writer.Add(tag);
+    c.U32(std::uint32_t(rows.size()));
+    for (std::uint32_t row : rows) c.U32(row);
+}
+
+void WriteFeatures(DataFileWriter& writer, const std::vector<std::string>& features) {
+    Chunk& c = writer.Add("FEAT");
+    c.U32(std::uint32_t(features.size()));
+    for (const std::string& feature : features) c.String(feature);
+}
+
+void WriteTexturePageEntries(DataFileWriter& writer, const std::vector<TexturePageEntryDesc>& entries) {
+    Chunk& c = writer.Add("TPAG");
+    const std::vector<std::size_t> slots = c.List(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        c.BindHere(slots[i]);
+        for (std::int16_t field : entries[i].fields) c.I16(field);
+        c.Align(); // 22-byte entries padded to 24
+    }
+}
+
+void WriteTexturePages(DataFileWriter& writer, const std::vector<TexturePageDesc>& pages) {
+    Chunk& c = writer.Add("TXTR");
+    const std::vector<std::size_t> slots = c.List(pages.size());
+    std::vector<std::size_t> blobFields;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        c.BindHere(slots[i]);
+        c.U32(pages[i].flags);
+        c.U32(pages[i].mipCount);
+        c.U32(std::uint32_t(pages[i].blob.size()));
+        c.U32(pages[i].width & 0xFFFF); // 32-bit fields with a zero high half
+        c.U32(pages[i].height & 0xFFFF);
+        c.U32(pages[i].groupIndex);
+        blobFields.push_back(c.Offset());
+    }
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (pages[i].blob.empty()) continue;
+        c.Align(16);
+        c.BindHere(blobFields[i]);
+        c.Bytes(pages[i].blob.data(), pages[i].blob.size());
+    }
+}
+
+std::vector<std::uint8_t> WriteDebugFile(std::size_t codeUnits) {
+    DataFileWriter writer;
+    Chunk& info = writer.Add("DBGI");
+    info.U32(std::uint32_t(codeUnits));
+    for (std::size_t i = 0; i < codeUnits; ++i) info.U32(0xFFFFFFFFu); // no line table
+    info.U32(0);
+    Chunk& scripts = writer.Add("SCPT");
+    scripts.U32(0);
+    Chunk& instances = writer.Add("INST");
+    instances.U32(0);
+    return writer.Finish();
+}
+
+} // namespace qfbuild

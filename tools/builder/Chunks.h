@@ -1,0 +1,84 @@
+// The chunk layouts the runner's readers read, written through DataFileWriter.
+#pragma once
+
+#include "builder/DataFileWriter.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qfbuild {
+
+// The highest header version any reader tests; older versions are written for tests only.
+constexpr std::uint8_t kHeaderVersion = 17;
+
+struct HeaderDesc {
+    bool debuggerOff = true;
+    std::uint8_t version = kHeaderVersion;
+    std::optional<std::string> configName; // none: offset 0 ("Default")
+    std::string projectName;
+    std::optional<std::string> displayName;
+    std::int32_t lastInstanceId = 100000;
+    std::int32_t lastTileId = 10000000;
+    std::uint32_t gameId = 0;
+    std::int32_t width = 800;
+    std::int32_t height = 480;
+    std::uint32_t flags = 0;
+    std::uint64_t featureMask = 0;
+    std::vector<std::int32_t> roomOrder;
+    float gameSpeed = 60;
+};
+void WriteHeader(DataFileWriter& writer, const HeaderDesc& header);
+
+struct OptionsDesc {
+    std::int32_t marker = -1;
+    std::uint32_t layoutVersion = 2;
+    std::uint64_t bits = 0;
+    std::uint32_t windowColour = 0xFFFFFF;
+    std::vector<std::pair<std::string, std::string>> constants;
+};
+void WriteOptions(DataFileWriter& writer, const OptionsDesc& options);
+
+struct LanguageDesc {
+    struct Language {
+        std::string name, region;
+        std::vector<std::string> texts; // one per entry
+    };
+    std::vector<std::string> entries;
+    std::vector<Language> languages;
+};
+void WriteLanguages(DataFileWriter& writer, const LanguageDesc& languages);
+
+// SCPT: slot i names script i; an empty name leaves the slot empty (offset 0).
+struct ScriptDesc {
+    std::string name;
+    std::uint32_t codeIndex = 0; // row of the compiled function table
+    bool constructor = false;
+};
+void WriteScripts(DataFileWriter& writer, const std::vector<ScriptDesc>& scripts);
+// GLOB and QFEN: code ids (rows) in run order.
+void WriteCodeIdList(DataFileWriter& writer, const std::string& tag, const std::vector<std::uint32_t>& rows);
+// FEAT: feature names.
+void WriteFeatures(DataFileWriter& writer, const std::vector<std::string>& features);
+
+// TXTR pages with their image blobs, and TPAG entries (11 int16, the page index at +20).
+struct TexturePageDesc {
+    std::uint32_t flags = 0;
+    std::uint32_t mipCount = 0;
+    std::uint32_t width = 0, height = 0;
+    std::uint32_t groupIndex = 0;
+    std::vector<std::uint8_t> blob; // empty: loaded on demand (offset 0)
+};
+struct TexturePageEntryDesc {
+    std::int16_t fields[11] = {};
+};
+void WriteTexturePageEntries(DataFileWriter& writer, const std::vector<TexturePageEntryDesc>& entries);
+void WriteTexturePages(DataFileWriter& writer, const std::vector<TexturePageDesc>& pages);
+
+// The debug-information file beside the data file ("<name>.zddebug"): no line tables (the
+// compiled program has no bytecode units).
+std::vector<std::uint8_t> WriteDebugFile(std::size_t codeUnits);
+
+} // namespace qfbuild

@@ -1,0 +1,430 @@
+#include "builder/Project.h"
+
+#include <json-c/json.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <initializer_list>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+namespace qfbuild {
+
+namespace {
+
+struct ProjectError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class Reader {
+public:
+    Reader(std::string path, std::string baseDir) : path_(std::move(path)), baseDir_(std::move(baseDir)) {}
+
+    [[noreturn]] void Fail(const std::string& entry, const std::string& what) const {
+        throw ProjectError(path_ + ": " + entry + ": " + what);
+    }
+
+    void Keys(json_object* object, const std::string& entry, std::initializer_list<const char*> allowed) const {
+        if (!json_object_is_type(object, json_type_object)) Fail(entry, "expected an object");
+        json_object_object_foreach(object, key, value) {
+            (void)value;
+            if (std::none_of(allowed.begin(), allowed.end(), [&](const char* k) { return std::string(k) == key; }))
+                Fail(entry, std::string("unknown key \"") + key + "\"");
+        }
+    }
+
+    static json_object* Get(json_object* object, const char* key) {
+        json_object* value = nullptr;
+        return json_object_object_get_ex(object, key, &value) ? value : nullptr;
+    }
+
+    std::int64_t Int(json_object* value, const std::string& entry, std::int64_t low, std::int64_t high) const {
+        if (!json_object_is_type(value, json_type_int)) Fail(entry, "expected an integer");
+        errno = 0;
+        const std::int64_t v = json_object_get_int64(value);
+        if (v < low || v > high) Fail(entry, "value " + std::to_string(v) + " is out of range");
+        return v;
+    }
+    std::uint64_t UInt64(json_object* value, const std::string& entry) const {
+        if (!json_object_is_type(value, json_type_int)) Fail(entry, "expected an integer");
+        if (json_object_get_int64(value) < 0) Fail(entry, "expected a non-negative integer");
+        return json_object_get_uint64(value);
+    }
+    double Number(json_object* value, const std::string& entry) const {
+        if (!json_object_is_type(value, json_type_int) && !json_object_is_type(value, json_type_double))
+            Fail(entry, "expected a number");
+        return json_object_get_double(value);
+    }
+    bool Bool(json_object* value, const std::string& entry) const {
+        if (!json_object_is_type(value, json_type_boolean)) Fail(entry, "expected true or false");
+        return json_object_get_boolean(value);
+    }
+    std::string String(json_object* value, const std::string& entry) const {
+        if (!json_object_is_type(value, json_type_string)) Fail(entry, "expected a string");
+        return std::string(json_object_get_string(value), std::size_t(json_object_get_string_len(value)));
+    }
+    json_object* Array(json_object* value, const std::string& entry) const {
+        if (!json_object_is_type(value, json_type_array)) Fail(entry, "expected an array");
+        return value;
+    }
+    std::vector<std::string> Strings(json_object* value, const std::string& entry) const {
+        std::vector<std::string> out;
+        Array(value, entry);
+        for (std::size_t i = 0; i < json_object_array_length(value); ++i)
+            out.push_back(String(json_object_array_get_idx(value, i), entry + "[" + std::to_string(i) + "]"));
+        return out;
+    }
+
+    std::string Resolve(const std::string& file) const {
+        if (file.empty() || file[0] == '/' || baseDir_.empty()) return file;
+        return baseDir_ + "/" + file;
+    }
+    bool ReadFile(const std::string& file, std::vector<std::uint8_t>& out) const {
+        std::ifstream in(Resolve(file), std::ios::binary);
+        if (!in) return false;
+        out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return true;
+    }
+
+private:
+    std::string path_, baseDir_;
+};
+
+const std::map<std::string, std::uint32_t> kHeaderFlagNames = {
+    {"full_screen", 0x1}, {"keep_aspect", 0x10},         {"show_cursor", 0x20},  {"resizable", 0x40},
+    {"steam", 0x1000},    {"roaming_save_area", 0x2000}, {"borderless", 0x4000}, {"extension_flag", 0x10000},
+};
+
+// Option bits by name; the inverted ones are named after what setting the bit does.
+const std::map<std::string, int> kOptionBitNames = {
+    {"full_screen", 0},
+    {"show_cursor", 4},
+    {"alt_enter_toggle", 9},
+    {"freeze_when_inactive", 15},
+    {"errors_fatal", 21},
+    {"collision_compatibility", 27},
+    {"file_access", 28},
+    {"array_copy_on_write", 29},
+    {"json_setting_off", 30},
+    {"strict_number_parsing_off", 31},
+    {"method_caller_not_other", 32},
+    {"audio_errors_silent", 33},
+    {"instance_change_setting", 34},
+    {"primitive_offsets", 35},
+    {"key_state_setting", 36},
+};
+
+void ReadHeader(const Reader& r, json_object* h, HeaderDesc& out) {
+    r.Keys(h, "header",
+           {"project_name", "display_name", "config", "game_id", "width", "height", "flags", "speed", "debugger_off",
+            "last_instance_id", "last_tile_id", "feature_mask", "room_order", "version"});
+    if (json_object* v = Reader::Get(h, "project_name")) out.projectName = r.String(v, "header.project_name");
+    if (json_object* v = Reader::Get(h, "display_name")) out.displayName = r.String(v, "header.display_name");
+    if (json_object* v = Reader::Get(h, "config")) out.configName = r.String(v, "header.config");
+    if (json_object* v = Reader::Get(h, "game_id"))
+        out.gameId = std::uint32_t(r.Int(v, "header.game_id", 0, 0xFFFFFFFF));
+    if (json_object* v = Reader::Get(h, "width")) out.width = std::int32_t(r.Int(v, "header.width", 1, 65535));
+    if (json_object* v = Reader::Get(h, "height")) out.height = std::int32_t(r.Int(v, "header.height", 1, 65535));
+    if (json_object* v = Reader::Get(h, "speed")) out.gameSpeed = float(r.Number(v, "header.speed"));
+    if (json_object* v = Reader::Get(h, "debugger_off")) out.debuggerOff = r.Bool(v, "header.debugger_off");
+    if (json_object* v = Reader::Get(h, "version")) out.version = std::uint8_t(r.Int(v, "header.version", 1, 17));
+    if (json_object* v = Reader::Get(h, "last_instance_id"))
+        out.lastInstanceId = std::int32_t(r.Int(v, "header.last_instance_id", 100000, 0x7FFFFFFF));
+    if (json_object* v = Reader::Get(h, "last_tile_id"))
+        out.lastTileId = std::int32_t(r.Int(v, "header.last_tile_id", 0, 0x7FFFFFFF));
+    if (json_object* v = Reader::Get(h, "feature_mask")) out.featureMask = r.UInt64(v, "header.feature_mask");
+    if (json_object* v = Reader::Get(h, "flags")) {
+        r.Array(v, "header.flags");
+        for (std::size_t i = 0; i < json_object_array_length(v); ++i) {
+            const std::string entry = "header.flags[" + std::to_string(i) + "]";
+            const std::string name = r.String(json_object_array_get_idx(v, i), entry);
+            const auto found = kHeaderFlagNames.find(name);
+            if (found == kHeaderFlagNames.end()) r.Fail(entry, "unknown flag \"" + name + "\"");
+            out.flags |= found->second;
+        }
+    }
+    if (json_object* v = Reader::Get(h, "room_order")) {
+        r.Array(v, "header.room_order");
+        for (std::size_t i = 0; i < json_object_array_length(v); ++i)
+            out.roomOrder.push_back(std::int32_t(
+                r.Int(json_object_array_get_idx(v, i), "header.room_order[" + std::to_string(i) + "]", 0, 0x7FFFFFFF)));
+    }
+}
+
+void ReadOptions(const Reader& r, json_object* o, OptionsDesc& out) {
+    r.Keys(o, "options", {"bits", "window_colour", "constants"});
+    if (json_object* v = Reader::Get(o, "window_colour"))
+        out.windowColour = std::uint32_t(r.Int(v, "options.window_colour", 0, 0xFFFFFFFF));
+    if (json_object* v = Reader::Get(o, "bits")) {
+        r.Array(v, "options.bits");
+        for (std::size_t i = 0; i < json_object_array_length(v); ++i) {
+            const std::string entry = "options.bits[" + std::to_string(i) + "]";
+            json_object* bit = json_object_array_get_idx(v, i);
+            int number;
+            if (json_object_is_type(bit, json_type_string)) {
+                const std::string name = r.String(bit, entry);
+                const auto found = kOptionBitNames.find(name);
+                if (found == kOptionBitNames.end()) r.Fail(entry, "unknown option \"" + name + "\"");
+                number = found->second;
+            } else {
+                number = int(r.Int(bit, entry, 0, 63));
+            }
+            out.bits |= std::uint64_t(1) << number;
+        }
+    }
+    if (json_object* v = Reader::Get(o, "constants")) {
+        r.Array(v, "options.constants");
+        std::set<std::string> seen;
+        for (std::size_t i = 0; i < json_object_array_length(v); ++i) {
+            const std::string entry = "options.constants[" + std::to_string(i) + "]";
+            const std::vector<std::string> pair = r.Strings(json_object_array_get_idx(v, i), entry);
+            if (pair.size() != 2) r.Fail(entry, "expected [name, value]");
+            if (!seen.insert(pair[0]).second) r.Fail(entry, "duplicate name \"" + pair[0] + "\"");
+            out.constants.emplace_back(pair[0], pair[1]);
+        }
+    }
+}
+
+void ReadLanguages(const Reader& r, json_object* l, LanguageDesc& out) {
+    r.Keys(l, "languages", {"entries", "languages"});
+    if (json_object* v = Reader::Get(l, "entries")) out.entries = r.Strings(v, "languages.entries");
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < out.entries.size(); ++i)
+        if (!seen.insert(out.entries[i]).second)
+            r.Fail("languages.entries[" + std::to_string(i) + "]", "duplicate name \"" + out.entries[i] + "\"");
+    seen.clear();
+    if (json_object* v = Reader::Get(l, "languages")) {
+        r.Array(v, "languages.languages");
+        for (std::size_t i = 0; i < json_object_array_length(v); ++i) {
+            const std::string entry = "languages.languages[" + std::to_string(i) + "]";
+            json_object* item = json_object_array_get_idx(v, i);
+            r.Keys(item, entry, {"name", "region", "texts"});
+            LanguageDesc::Language language;
+            if (json_object* n = Reader::Get(item, "name")) language.name = r.String(n, entry + ".name");
+            if (json_object* n = Reader::Get(item, "region")) language.region = r.String(n, entry + ".region");
+            if (json_object* n = Reader::Get(item, "texts")) language.texts = r.Strings(n, entry + ".texts");
+            if (language.texts.size() != out.entries.size())
+                r.Fail(entry, "has " + std::to_string(language.texts.size()) + " texts for " +
+                                  std::to_string(out.entries.size()) + " entries");
+            if (!seen.insert(language.name + "/" + language.region).second)
+                r.Fail(entry, "duplicate name \"" + language.name + "\"");
+            out.languages.push_back(std::move(language));
+        }
+    }
+}
+
+// Row numbers by name from the manifest.
+struct Rows {
+    std::map<std::string, std::uint32_t> byName;
+    bool loaded = false;
+    std::uint32_t Find(const Reader& r, const std::string& name, const std::string& entry) const {
+        if (!loaded) r.Fail(entry, "names code \"" + name + "\" but the description has no \"code_manifest\"");
+        const auto found = byName.find(name);
+        if (found == byName.end()) r.Fail(entry, "no row \"" + name + "\" in the code manifest");
+        return found->second;
+    }
+};
+
+void ReadManifest(const Reader& r, json_object* v, Project& out, Rows& rows) {
+    const std::string file = r.String(v, "code_manifest");
+    std::vector<std::uint8_t> bytes;
+    if (!r.ReadFile(file, bytes)) r.Fail("code_manifest", "file \"" + file + "\" not found");
+    std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty())
+            r.Fail("code_manifest", "\"" + file + "\" row " + std::to_string(out.codeRows.size()) + " has no name");
+        if (!rows.byName.emplace(line, std::uint32_t(out.codeRows.size())).second)
+            r.Fail("code_manifest", "\"" + file + "\" has the duplicate name \"" + line + "\"");
+        out.codeRows.push_back(line);
+    }
+    rows.loaded = true;
+}
+
+void ReadScripts(const Reader& r, json_object* v, const Rows& rows, std::vector<ScriptDesc>& out) {
+    r.Array(v, "scripts");
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < json_object_array_length(v); ++i) {
+        const std::string entry = "scripts[" + std::to_string(i) + "]";
+        json_object* item = json_object_array_get_idx(v, i);
+        ScriptDesc script;
+        if (!item) { // an empty slot
+            out.push_back(script);
+            continue;
+        }
+        std::string code;
+        if (json_object_is_type(item, json_type_string)) {
+            script.name = r.String(item, entry);
+            code = script.name;
+        } else {
+            r.Keys(item, entry, {"name", "code", "constructor"});
+            json_object* name = Reader::Get(item, "name");
+            if (!name) r.Fail(entry, "has no \"name\"");
+            script.name = r.String(name, entry + ".name");
+            code = script.name;
+            if (json_object* c = Reader::Get(item, "code")) code = r.String(c, entry + ".code");
+            if (json_object* c = Reader::Get(item, "constructor"))
+                script.constructor = r.Bool(c, entry + ".constructor");
+        }
+        if (script.name.empty()) r.Fail(entry, "has an empty name");
+        if (!seen.insert(script.name).second) r.Fail(entry, "duplicate name \"" + script.name + "\"");
+        script.codeIndex = rows.Find(r, code, entry + " \"" + script.name + "\"");
+        out.push_back(script);
+    }
+}
+
+std::vector<std::uint32_t> ReadCodeList(const Reader& r, json_object* v, const std::string& key, const Rows& rows,
+                                        const char* prefix) {
+    std::vector<std::uint32_t> out;
+    std::set<std::string> seen;
+    const std::vector<std::string> names = r.Strings(v, key);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string entry = key + "[" + std::to_string(i) + "] \"" + names[i] + "\"";
+        if (!seen.insert(names[i]).second) r.Fail(entry, "duplicate name \"" + names[i] + "\"");
+        if (prefix && names[i].rfind(prefix, 0) != 0) r.Fail(entry, std::string("is not a ") + prefix + " row");
+        out.push_back(rows.Find(r, names[i], entry));
+    }
+    return out;
+}
+
+std::uint32_t ReadBigEndian32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+std::uint32_t ReadLittleEndian32(const std::uint8_t* p) {
+    return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+
+void ReadTexturePages(const Reader& r, json_object* v, std::vector<TexturePageDesc>& out) {
+    r.Array(v, "texture_pages");
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < json_object_array_length(v); ++i) {
+        std::string entry = "texture_pages[" + std::to_string(i) + "]";
+        json_object* item = json_object_array_get_idx(v, i);
+        r.Keys(item, entry, {"name", "image", "group_index", "may_downscale"});
+        json_object* name = Reader::Get(item, "name");
+        if (!name) r.Fail(entry, "has no \"name\"");
+        const std::string pageName = r.String(name, entry + ".name");
+        entry += " \"" + pageName + "\"";
+        if (!seen.insert(pageName).second) r.Fail(entry, "duplicate name \"" + pageName + "\"");
+        json_object* image = Reader::Get(item, "image");
+        if (!image) r.Fail(entry, "has no \"image\"");
+        const std::string file = r.String(image, entry + ".image");
+        TexturePageDesc page;
+        if (!r.ReadFile(file, page.blob)) r.Fail(entry, "image \"" + file + "\" not found");
+        static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        if (page.blob.size() >= 24 && std::equal(kPng, kPng + 8, page.blob.begin())) {
+            page.width = ReadBigEndian32(&page.blob[16]);
+            page.height = ReadBigEndian32(&page.blob[20]);
+        } else if (page.blob.size() >= 16 && std::equal(page.blob.begin(), page.blob.begin() + 4, "RAW ")) {
+            page.width = ReadLittleEndian32(&page.blob[4]);
+            page.height = ReadLittleEndian32(&page.blob[8]);
+        } else {
+            r.Fail(entry, "image \"" + file + "\" is neither a PNG file nor a \"RAW \" image");
+        }
+        if (page.width == 0 || page.height == 0 || page.width > 0xFFFF || page.height > 0xFFFF)
+            r.Fail(entry, "image \"" + file + "\" has an unsupported size");
+        if (json_object* g = Reader::Get(item, "group_index"))
+            page.groupIndex = std::uint32_t(r.Int(g, entry + ".group_index", 0, 0xFFFF));
+        if (json_object* d = Reader::Get(item, "may_downscale"))
+            page.flags = r.Bool(d, entry + ".may_downscale") ? 1 : 0;
+        out.push_back(std::move(page));
+    }
+}
+
+} // namespace
+
+bool Project_Parse(const std::string& jsonText, const std::string& path, const std::string& baseDir, Project& out,
+                   std::string& error) {
+    out = Project();
+    json_tokener* tokener = json_tokener_new();
+    json_object* root = json_tokener_parse_ex(tokener, jsonText.c_str(), int(jsonText.size()));
+    const json_tokener_error parseError = json_tokener_get_error(tokener);
+    if (!root || parseError != json_tokener_success) {
+        error =
+            path + ": not valid JSON (" +
+            json_tokener_error_desc(parseError == json_tokener_success ? json_tokener_error_parse_eof : parseError) +
+            " near byte " + std::to_string(json_tokener_get_parse_end(tokener)) + ")";
+        json_tokener_free(tokener);
+        if (root) json_object_put(root);
+        return false;
+    }
+    json_tokener_free(tokener);
+
+    const Reader r(path, baseDir);
+    try {
+        r.Keys(root, "description",
+               {"header", "options", "languages", "code_manifest", "scripts", "global_scripts", "game_end_scripts",
+                "features", "texture_pages"});
+        json_object* header = Reader::Get(root, "header");
+        if (!header) r.Fail("description", "has no \"header\"");
+        ReadHeader(r, header, out.header);
+        if (json_object* v = Reader::Get(root, "options")) {
+            out.hasOptions = true;
+            ReadOptions(r, v, out.options);
+        }
+        if (json_object* v = Reader::Get(root, "languages")) {
+            out.hasLanguages = true;
+            ReadLanguages(r, v, out.languages);
+        }
+        Rows rows;
+        if (json_object* v = Reader::Get(root, "code_manifest")) ReadManifest(r, v, out, rows);
+        if (json_object* v = Reader::Get(root, "scripts")) {
+            out.hasScripts = true;
+            ReadScripts(r, v, rows, out.scripts);
+        }
+        if (json_object* v = Reader::Get(root, "global_scripts")) {
+            out.hasGlobalScripts = true;
+            out.globalScripts = ReadCodeList(r, v, "global_scripts", rows, "qfl_GlobalScript_");
+        }
+        if (json_object* v = Reader::Get(root, "game_end_scripts")) {
+            out.hasGameEndScripts = true;
+            out.gameEndScripts = ReadCodeList(r, v, "game_end_scripts", rows, nullptr);
+        }
+        if (json_object* v = Reader::Get(root, "features")) {
+            out.hasFeatures = true;
+            out.features = r.Strings(v, "features");
+        }
+        if (json_object* v = Reader::Get(root, "texture_pages")) ReadTexturePages(r, v, out.texturePages);
+    } catch (const ProjectError& e) {
+        error = e.what();
+        json_object_put(root);
+        return false;
+    }
+    json_object_put(root);
+    return true;
+}
+
+bool Project_Load(const std::string& path, Project& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot read the description";
+        return false;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t slash = path.rfind('/');
+    return Project_Parse(text, path, slash == std::string::npos ? std::string(".") : path.substr(0, slash), out, error);
+}
+
+std::vector<std::uint8_t> Project_Build(const Project& p) {
+    DataFileWriter writer;
+    // Chunk order: the header first (the header pass registers the built-ins there), then the
+    // order of the chunk table, texture page entries before the pages.
+    WriteHeader(writer, p.header);
+    if (p.hasOptions) WriteOptions(writer, p.options);
+    if (p.hasLanguages) WriteLanguages(writer, p.languages);
+    if (p.hasScripts) WriteScripts(writer, p.scripts);
+    if (p.hasGlobalScripts) WriteCodeIdList(writer, "GLOB", p.globalScripts);
+    if (p.hasGameEndScripts) WriteCodeIdList(writer, "QFEN", p.gameEndScripts);
+    if (!p.texturePages.empty()) {
+        WriteTexturePageEntries(writer, {});
+        WriteTexturePages(writer, p.texturePages);
+    }
+    if (p.hasFeatures) WriteFeatures(writer, p.features);
+    return writer.Finish();
+}
+
+} // namespace qfbuild

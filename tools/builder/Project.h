@@ -1,0 +1,56 @@
+// The project description: a JSON file of our own design that names what goes into data.win.
+//
+// {
+//   "header": { "project_name": "...", "display_name": "...", "config": "Default", "game_id": 1,
+//               "width": 1280, "height": 720, "flags": ["show_cursor", "resizable"],
+//               "speed": 60, "debugger_off": true, "last_instance_id": 100000,
+//               "last_tile_id": 10000000, "feature_mask": 0, "room_order": [0] },
+//   "options": { "bits": ["array_copy_on_write", 21], "window_colour": 16777215,
+//                "constants": [["@@DrawColour", "0xFFFFFF"]] },
+//   "languages": { "entries": ["hello"],
+//                  "languages": [{ "name": "English", "region": "GB", "texts": ["Hello"] }] },
+//   "code_manifest": "rows.txt",   // one compiled function table row name per line: row n = line n
+//   "scripts": ["qfl_Script_sc_a", { "name": "qfl_Script_sc_b", "constructor": true }, null],
+//   "global_scripts": ["qfl_GlobalScript_file"],
+//   "game_end_scripts": [],
+//   "features": ["..."],
+//   "texture_pages": [{ "name": "page0", "image": "page0.png" }]
+// }
+//
+// Paths are relative to the description's folder. Code references name rows of the manifest;
+// their indices come from it and are never invented here.
+#pragma once
+
+#include "builder/Chunks.h"
+
+#include <string>
+#include <vector>
+
+namespace qfbuild {
+
+struct Project {
+    HeaderDesc header;
+    bool hasOptions = false;
+    OptionsDesc options;
+    bool hasLanguages = false;
+    LanguageDesc languages;
+    std::vector<std::string> codeRows; // from the manifest
+    std::vector<ScriptDesc> scripts;
+    bool hasScripts = false;
+    std::vector<std::uint32_t> globalScripts;
+    bool hasGlobalScripts = false;
+    std::vector<std::uint32_t> gameEndScripts;
+    bool hasGameEndScripts = false;
+    std::vector<std::string> features;
+    bool hasFeatures = false;
+    std::vector<TexturePageDesc> texturePages;
+};
+
+// Reads a description; on bad input answers false with a message that names the file and the entry.
+bool Project_Load(const std::string& path, Project& out, std::string& error);
+bool Project_Parse(const std::string& jsonText, const std::string& path, const std::string& baseDir, Project& out,
+                   std::string& error);
+// The data file of a description.
+std::vector<std::uint8_t> Project_Build(const Project& project);
+
+} // namespace qfbuild

@@ -1,0 +1,59 @@
+// qfbuild: builds a data file from a project description.
+//   qfbuild <description.json> <output.win> [--zddebug]
+#include "builder/Chunks.h"
+#include "builder/Project.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+bool QfBuild_Write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string input, output;
+    bool debugFile = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--zddebug") == 0) {
+            debugFile = true;
+        } else if (input.empty()) {
+            input = argv[i];
+        } else if (output.empty()) {
+            output = argv[i];
+        } else {
+            input.clear();
+            break;
+        }
+    }
+    if (input.empty() || output.empty()) {
+        std::fprintf(stderr, "usage: qfbuild <description.json> <output.win> [--zddebug]\n");
+        return 2;
+    }
+    qfbuild::Project project;
+    std::string error;
+    if (!qfbuild::Project_Load(input, project, error)) {
+        std::fprintf(stderr, "qfbuild: %s\n", error.c_str());
+        return 1;
+    }
+    if (!QfBuild_Write(output, qfbuild::Project_Build(project))) {
+        std::fprintf(stderr, "qfbuild: %s: cannot write the data file\n", output.c_str());
+        return 1;
+    }
+    if (debugFile) {
+        const std::size_t dot = output.rfind('.');
+        const std::size_t slash = output.rfind('/');
+        const std::string base =
+            dot == std::string::npos || (slash != std::string::npos && dot < slash) ? output : output.substr(0, dot);
+        if (!QfBuild_Write(base + ".zddebug", qfbuild::WriteDebugFile(project.codeRows.size()))) {
+            std::fprintf(stderr, "qfbuild: %s.zddebug: cannot write the debug-information file\n", base.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
