@@ -1,6 +1,11 @@
 #include "Files/Run/Run_Main.h"
 
+#include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
+#include "Files/Code/GCScheduler.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/Nursery.h"
+#include "Files/Code/ZDObjectBase.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Neighbours.h"
@@ -136,22 +141,11 @@ RunPacing Run_ApplyVsyncPacing(int syncMode, bool displayResetUnderWay, bool vsy
 // Deferred deletions
 
 std::int64_t Run_RunPendingWork(std::int64_t budget) {
-    const std::int64_t start = Platform_TimeMicros();
-    for (int list = 0; list < kGCDeferredListCount; ++list) {
-        ZDObjectBase* o = GC_DeferredHead(list);
-        int count = 0;
-        while (o) {
-            ZDObjectBase* next = GC_DeferredNext(o);
-            GC_DeleteDeferred(o);
-            o = next;
-            if (++count % 8 == 0 && Platform_TimeMicros() - start > budget) {
-                GC_SetDeferredHead(list, o);
-                return 0;
-            }
-        }
-        GC_SetDeferredHead(list, nullptr);
-    }
-    return std::max<std::int64_t>(0, budget - (Platform_TimeMicros() - start));
+    // The collector keeps the objects waiting for deletion in one list per kind; it deletes from
+    // them until the deadline, checking the clock only every few objects.
+    const std::int64_t start = GC_TimeMicros();
+    ZDObjectBase_DeletePooled(start + budget);
+    return std::max<std::int64_t>(0, budget - (GC_TimeMicros() - start));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -226,6 +220,10 @@ int Run_FrameBody(RunFrameLockGuard& lock) {
         g_RunLastSecondMark = g_RunFrameStart;
     }
     ++g_RunTotalFrames;
+    // What the collector's budget reads of the frame.
+    g_GCFrameTiming.frameStartMicros.store(GC_TimeMicros(), std::memory_order_relaxed);
+    g_GCFrameTiming.framesPerSecond.store(FrameTimer_GetFPS(&g_MainFrameTimer), std::memory_order_relaxed);
+    g_GCFrameTiming.timingMethod.store(g_RunSyncMode, std::memory_order_relaxed);
     // 8.
     if (g_CommandLine.wallpaper) {
         ++g_RunWallpaperFrameCount;

@@ -71,12 +71,6 @@ void Platform_SleepMicros(std::int64_t micros, bool precise) {
         while (Platform_TimeMicros() < end) {}
 }
 
-void Nursery_FreeAll() {}
-void GC_Step(int) {}
-ZDObjectBase* GC_DeferredHead(int) { return nullptr; }
-ZDObjectBase* GC_DeferredNext(ZDObjectBase*) { return nullptr; }
-void GC_SetDeferredHead(int, ZDObjectBase*) {}
-void GC_DeleteDeferred(ZDObjectBase*) {}
 
 void Profiler_BeginFrame() {}
 void Profiler_EndFrame() {}
@@ -115,10 +109,6 @@ void Sprite_FrameUpkeep() {}
 void VirtualKeys_Draw() {}
 void Audio_Tick() {}
 
-void Exception_ReportUnhandled(const RValue&) {
-    g_OutputConsole->Output("Unhandled script exception\n");
-    std::exit(1);
-}
 
 void Instance_SetListsChanged() {}
 void Gesture_FreeAll() {}
@@ -140,16 +130,12 @@ void Text_Shutdown() {}
 void Files_CloseAll() {}
 void TimeLine_FreeAll() {}
 void TimeSource_Shutdown() {}
-void Runner_FreeGameData() {}
 void TimeSource_FreeTable() {}
 void Audio_Quit() {}
 void GR_Shutdown() {}
 void Buffer_FreeAll() {}
 void Ds_FreeAll() {}
-void GC_FinishFrameAndFree() {}
-void GC_StepAndWait() {}
 void Object_FreeAll() {}
-void GC_FinishFrame() {}
 void IO_Shutdown() {}
 void Game_FreeState() {}
 void ErrorDisplay_ClearQuitting() {}

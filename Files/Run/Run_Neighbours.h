@@ -39,16 +39,6 @@ void Runner_RequestPauseEvent();
 std::int64_t Platform_TimeMicros();
 void Platform_SleepMicros(std::int64_t micros, bool precise);
 
-// Collector: the nursery reset at the top of a frame, the per-frame step and the deferred
-// deletions (30 lists, one per kind of collector object).
-void Nursery_FreeAll();
-void GC_Step(int generationLimit);
-constexpr int kGCDeferredListCount = 30;
-struct ZDObjectBase;
-ZDObjectBase* GC_DeferredHead(int list);
-ZDObjectBase* GC_DeferredNext(ZDObjectBase* object);
-void GC_SetDeferredHead(int list, ZDObjectBase* object); // clears the new head's back link
-void GC_DeleteDeferred(ZDObjectBase* object);            // the deleting destructor
 
 // Debugger, profiler and overlay.
 void Profiler_BeginFrame();
@@ -91,10 +81,6 @@ void VirtualKeys_Draw();
 // Audio: the per-frame service.
 void Audio_Tick();
 
-// Error reports: an uncaught script exception ends the process through this report.
-struct RValue;
-[[noreturn]] void Exception_ReportUnhandled(const RValue& value);
-
 // Instances: the two instance-list-changed flags that activation, deactivation and destruction set.
 void Instance_SetListsChanged();
 
@@ -118,16 +104,12 @@ void Text_Shutdown();
 void Files_CloseAll();
 void TimeLine_FreeAll();
 void TimeSource_Shutdown();
-void Runner_FreeGameData();
 void TimeSource_FreeTable();
 void Audio_Quit();
 void GR_Shutdown();
 void Buffer_FreeAll();
 void Ds_FreeAll();
-void GC_FinishFrameAndFree();
-void GC_StepAndWait();
 void Object_FreeAll();
-void GC_FinishFrame();
 void IO_Shutdown();
 void Game_FreeState();
 // The error display's quitting-after-error flag and the save area's extra folder prefix.

@@ -2,6 +2,7 @@
 // is not built yet its entry does the least (nothing, or the neutral answer) until it is.
 #include "Files/Run/Run_Services.h"
 
+#include "Files/Code/GCScheduler.h"
 #include "Files/Run/Run_Neighbours.h"
 
 RunServices RunServices_Defaults() {

@@ -1,7 +1,10 @@
 #include "Files/Run/Run_Shutdown.h"
 
 #include "Files/Code/Console.h"
+#include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
+#include "Files/Code/GCScheduler.h"
+#include "Files/Runner/DataFile.h"
 #include "Files/Code/Function.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"

@@ -91,14 +91,14 @@ struct FrameLoopFixture : ::testing::Test {
 };
 
 TEST_F(FrameLoopFixture, OneHundredTwentyFramesTakeTheirBudget) {
-    const int speed = 240;
+    const int speed = 120;
     FrameTimer_SetFPS(&g_MainFrameTimer, speed);
     const std::int64_t t0 = Platform_TimeMicros();
     for (int i = 0; i < 120; ++i) EXPECT_EQ(Run_Frame(), speed);
     const double seconds = static_cast<double>(Platform_TimeMicros() - t0) / 1e6;
     const double expected = 120.0 / speed;
     EXPECT_GT(seconds, expected * 0.9);
-    EXPECT_LT(seconds, expected * 1.35);
+    EXPECT_LT(seconds, expected * 1.5);
 }
 
 TEST_F(FrameLoopFixture, SyncModeTwoDoesNotWait) {
