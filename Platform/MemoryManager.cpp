@@ -794,6 +794,13 @@ int MemoryManager_GetStats(MemoryStatsCallback callback, void* target, bool quie
     return MM_PrintFigures(figures);
 }
 
+void MemoryManager_HeapUsage(std::int64_t* totalUsed, std::int64_t* freeBytes, std::int64_t* peak) {
+    MMHeapFigures figures = MMHeap_ReadFigures();
+    if (totalUsed) *totalUsed = figures.totalUsed;
+    if (freeBytes) *freeBytes = figures.free;
+    if (peak) *peak = figures.peak;
+}
+
 std::uint64_t MemoryManager_PoolUsage() {
     std::uint64_t bytes = 0;
     for (CBucketBase* pool : s_mmAllPools) {

@@ -19,8 +19,14 @@ bool MemoryManager_IsBlock(const void* block);
 // Callback form: called with (target, key, value) for each non-zero figure; returns the last result.
 using MemoryStatsCallback = int (*)(void* target, const char* key, std::int64_t value);
 int MemoryManager_GetStats(MemoryStatsCallback callback, void* target, bool quiet);
-// Bytes held on the free lists of the registered pools and of the interpreter's stack pool.
+// Bytes held on the free lists of the registered pools and of the interpreter's stack pool
+// (free memory, not used memory).
 std::uint64_t MemoryManager_PoolUsage();
+// The heap-statistics figures behind GetStats and the out-of-memory report: the system heap's
+// bytes in use less the free pool elements and free member value cells; those free bytes; the
+// recorded peak, raised to the total when the total is above it. Takes the manager's locks
+// itself (call it with none of them held); the debugger's heap-usage service can forward here.
+void MemoryManager_HeapUsage(std::int64_t* totalUsed, std::int64_t* freeBytes, std::int64_t* peak);
 void MemoryManager_Init();
 
 void* MemoryManager_AllocRaw(std::uint64_t size);

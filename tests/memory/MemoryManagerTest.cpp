@@ -220,6 +220,12 @@ TEST_F(MemoryManagerTest, StatisticsAndPoolUsage) {
     MemoryManager_Free(element);
     EXPECT_EQ(MemoryManager_PoolUsage(), freeBytes);
 
+    std::int64_t total = 0, free = 0, peak = 0;
+    MemoryManager_HeapUsage(&total, &free, &peak);
+    EXPECT_GT(total, 0);
+    EXPECT_GE(free, static_cast<std::int64_t>(MemoryManager_PoolUsage())); // free elements are not "used"
+    EXPECT_GE(peak, total);
+
     std::vector<std::string> keys;
     int result = MemoryManager_GetStats(
         [](void* target, const char* key, std::int64_t value) {
@@ -268,6 +274,34 @@ TEST_F(MemoryManagerReportTest, HeapFailureReportsOnceWithEveryLockFree) {
     m_capture.text.clear();
     EXPECT_EQ(Mem_AllocArray(UINT64_MAX / 2, 4), nullptr);
     EXPECT_EQ(m_capture.Count("Memory allocation failed"), 1);
+}
+
+// A refused chunk fails while the pool's own lock is held: the report must come after it is let go.
+TEST_F(MemoryManagerReportTest, RefusedPoolChunkReportsWithEveryLockFree) {
+    std::vector<void*> blocks;
+    void* block;
+    for (;;) { // served from free elements until the class needs a new chunk
+        MemoryManager_TestFailHeapRequests(1);
+        block = Alloc(16384);
+        MemoryManager_TestFailHeapRequests(0);
+        if (!block || blocks.size() > 100) break;
+        blocks.push_back(block);
+    }
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(m_capture.Count("Memory allocation failed: Attempting to allocate 16384 bytes\n"), 1);
+    EXPECT_TRUE(m_capture.locksFreeAtEveryLine);
+    EXPECT_TRUE(MemoryManager_TestLocksFree());
+
+    VMStackBucket& stacks = MemoryManager_VMStackPool();
+    std::vector<void*> taken;
+    while (stacks.FreeCount() > 0) taken.push_back(stacks.Acquire(false));
+    m_capture.text.clear();
+    MemoryManager_TestFailHeapRequests(1);
+    EXPECT_EQ(stacks.Acquire(true), nullptr);
+    EXPECT_EQ(m_capture.Count("Memory allocation failed"), 1);
+    EXPECT_TRUE(m_capture.locksFreeAtEveryLine);
+    for (void* p : taken) EXPECT_TRUE(stacks.Release(p));
+    for (void* p : blocks) MemoryManager_Free(p);
 }
 
 TEST_F(MemoryManagerReportTest, OperatorNewThrowsBadAlloc) {
