@@ -57,7 +57,7 @@ void BM_EmptyRoomFrameWithWindow(benchmark::State& state) {
     }
     Window_GL().SetSwapInterval(0);
     RunFrames(state);
-    Window_Destroy(Window_Handle());
+    Window_Destroy(Window_GetHandle());
 }
 BENCHMARK(BM_EmptyRoomFrameWithWindow)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 

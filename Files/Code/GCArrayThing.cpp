@@ -1,25 +1,45 @@
 #include "Files/Code/GCArrayThing.h"
 
+#include "Files/Code/Array.h"
 #include "Files/Code/GCScheduler.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ObjectServices.h"
+#include "Platform/MemoryManager.h"
 
 // ---------------------------------------------------------------------------------------------
-// Array holder. Minimal until the array payload layout is in place: the holder owns no payload.
+// Array holder
 
 GCArrayThing::GCArrayThing() : ZDObjectBase(0, VALUE_UNSET) {
+    m_pPayload = static_cast<ArrayPayload*>(QF_ALLOC(sizeof(ArrayPayload)));
+    m_pPayload->holder = this;
     m_objectKind = OBJECT_KIND_ARRAY;
     RegisterWithCollector();
 }
 
 GCArrayThing::~GCArrayThing() {
     ReleaseElements();
+    QF_FREE(m_pPayload);
+    m_pPayload = nullptr;
 }
 
-void GCArrayThing::ReleaseElements() {}
+void GCArrayThing::ReleaseElements() {
+    ArrayPayload* p = m_pPayload;
+    if (!p) return;
+    for (std::int32_t i = 0; i < p->length; ++i) {
+        RValue& element = p->items[i];
+        ObjectValue_Release(&element);
+        element.InitUndefined();
+    }
+    QF_FREE(p->items);
+    p->items = nullptr;
+    p->length = p->capacity = 0;
+}
 
 bool GCArrayThing::GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) {
-    return ZDObjectBase::GCMark(markBits, markBitCount);
+    if (!ZDObjectBase::GCMark(markBits, markBitCount)) return false;
+    if (ArrayPayload* p = m_pPayload)
+        for (std::int32_t i = 0; i < p->length; ++i) GC_MarkValue(&p->items[i], this);
+    return true;
 }
 
 void GCArrayThing::Free(bool keepSmallMap) {
@@ -30,6 +50,21 @@ void GCArrayThing::Free(bool keepSmallMap) {
 
 void GCArrayThing::FreeDeferred(bool keepSmallMap, GCDeferredContext* context) {
     FreeDeferredBody(keepSmallMap, context);
+    if (ArrayPayload* p = m_pPayload) {
+        for (std::int32_t i = 0; i < p->length; ++i) {
+            RValue& element = p->items[i];
+            std::uint32_t kind = element.Kind();
+            // Counted strings and arrays, and owned pointers, are released on the main thread.
+            if (context && (kind == VALUE_STRING || kind == VALUE_ARRAY ||
+                            (kind == VALUE_PTR && (element.flags & VALUE_FLAG_OWNED_PTR)))) {
+                context->AddDecref(&element, 0);
+            } else {
+                ObjectValue_Release(&element);
+                element.InitUndefined();
+            }
+        }
+        p->length = 0;
+    }
     if (context)
         context->AddArrayToFree(this);
     else

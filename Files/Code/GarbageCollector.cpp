@@ -590,14 +590,14 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     // Free. Contents first, so that no release reaches a payload deleted earlier in the batch.
     std::int32_t firstDeadSlot = 2147483647;
     std::int32_t freeCount = 0;
-    for (std::int32_t i = s_gcDeadList.count - 1; i >= 0; --i) {
+    for (std::int32_t i = 0; i < s_gcDeadList.count; ++i) {
         ZDObjectBase* object = s_gcDeadList.items[i];
         if (object->m_generation > g || object->m_creationEpoch == g_GC.epoch) continue;
-        s_gcDeadList.items[freeCount++] = object; // compacted in walking order
+        s_gcDeadList.items[freeCount++] = object;
     }
     if (!useThread)
-        for (std::int32_t i = 0; i < freeCount; ++i) GC_ReleaseContents(s_gcDeadList.items[i]);
-    for (std::int32_t i = 0; i < freeCount; ++i) {
+        for (std::int32_t i = freeCount; i-- > 0;) GC_ReleaseContents(s_gcDeadList.items[i]);
+    for (std::int32_t i = freeCount; i-- > 0;) {
         ZDObjectBase* object = s_gcDeadList.items[i];
         if (object->m_tableSlot < firstDeadSlot) firstDeadSlot = object->m_tableSlot;
         GC_LeaveRememberedSets(object);

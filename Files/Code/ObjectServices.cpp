@@ -1,6 +1,8 @@
 #include "Files/Code/ObjectServices.h"
 
+#include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/GCArrayThing.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/ZDObjectBase.h"
@@ -116,20 +118,23 @@ void ObjectServices_CloneMembers(ZDObjectBase* target, const ZDObjectBase* sourc
 }
 
 // ---------------------------------------------------------------------------------------------
-// Value operations. Minimal until the value layer's release and retain are in place: values are
-// copied as bits and nothing is counted.
+// Value operations
 
-void ObjectValue_Release(RValue*) {}
+void ObjectValue_Release(RValue* value) {
+    std::uint32_t kind = value->Kind();
+    if (Kind_InMask(kind, KIND_MASK_COUNTED) || (kind == VALUE_PTR && (value->flags & VALUE_FLAG_OWNED_PTR)))
+        value->ReleaseCounted();
+}
 
 void ObjectValue_CopyRetain(RValue* dest, const RValue* source) {
-    *dest = *source;
+    dest->CopyInit(*source);
 }
 
-void ObjectValue_SetString(RValue* dest, const char*) {
-    dest->v64 = 0;
-    dest->kind = VALUE_UNDEFINED;
+void ObjectValue_SetString(RValue* dest, const char* text) {
+    dest->InitUnset();
+    dest->SetString(text);
 }
 
-ZDObjectBase* ObjectValue_ArrayHolder(const RValue*) {
-    return nullptr;
+ZDObjectBase* ObjectValue_ArrayHolder(const RValue* value) {
+    return value->pArray ? value->pArray->holder : nullptr;
 }

@@ -291,8 +291,8 @@ RValue* ZDObjectBase::SetSlotValue(std::int32_t slot, const RValue* value, std::
     if (Kind_InMask(oldKind, KIND_MASK_COUNTED)) ObjectValue_Release(cell);
     std::uint32_t newKind = source.Kind();
     if (Kind_InMask(newKind, KIND_MASK_COUNTED)) {
+        // The retain applies the write barrier with this object (the top of the stack) as parent.
         ObjectValue_CopyRetain(cell, &source);
-        if (ZDObjectBase* child = ObjectValue_CollectedObject(cell)) GC_WriteBarrier(GC_PeekLocalRoot(), child);
     } else {
         *cell = source;
         // Accessor objects are collected too: a store of one needs the barrier like an object.

@@ -1,6 +1,8 @@
 #include "Files/Run/Run_Frame.h"
 
 #include "Files/Run/Run_Main.h"
+#include "Files/Debug/Debug_Services.h"
+#include "Files/Option/Options.h"
 #include "Files/Run/Run_Neighbours.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Services.h"
@@ -13,7 +15,6 @@ std::vector<int> g_RunParticleDepthList;
 std::unordered_set<CLayerElement*> g_RunElementRemovalSet;
 
 bool g_RunDrawEventEnabled = true;
-bool g_RunFreezeWhenInactive = false;
 bool g_RunDraw65Request = false;
 int g_RunDrawCounter = 0;
 std::int64_t g_RunMotionStamp = 0;
@@ -100,7 +101,7 @@ void Run_FrameStep() {
     // 3.
     Run_InputStep();
     // 4.
-    if (g_RunFreezeWhenInactive && !g_RunnerBlock->hasFocus) return;
+    if (g_Options.freezeWhenInactive && !g_RunnerBlock->hasFocus) return;
     // 5.
     Run_Update();
     // 6.

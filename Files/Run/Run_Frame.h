@@ -19,7 +19,6 @@ extern std::unordered_set<CLayerElement*> g_RunElementRemovalSet;
 void Run_ClearInstanceLists();
 
 extern bool g_RunDrawEventEnabled;     // draw_enable_drawevent
-extern bool g_RunFreezeWhenInactive;   // option bit 15
 extern bool g_RunDraw65Request;        // one-shot; nothing sets it
 extern int g_RunDrawCounter;           // reset by the game preparation
 extern std::int64_t g_RunMotionStamp;  // advanced by each motion pass

@@ -8,7 +8,13 @@
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/Run/Run_Frame.h"
+#include "Files/Debug/Debug_Services.h"
+#include "Files/Function/Function_Services.h"
+#include "Files/Graphics/Graphics_Services.h"
+#include "Files/IO/Input_Services.h"
 #include "Files/Run/Run_Neighbours.h"
+#include "Files/Sound/Audio_Services.h"
+#include "Files/Sprite/Sprite_Services.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Shutdown.h"
 #include "Files/Runner/CommandLine.h"
@@ -17,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <mutex>
 
 FrameTimer g_MainFrameTimer;
@@ -38,14 +43,11 @@ int g_RunSyncMode = 1;
 float g_RunRefreshRate = 60.0f;
 int g_RunVsyncInterval = 0;
 bool g_RunVsyncOn = false;
-int g_RunSleepMargin = 10;
 int g_DisplayResetCountdown = 0;
 bool g_RunWallpaperCovered = false;
 int g_RunWallpaperFrameCount = 0;
 bool g_RunDebuggerHoldsGame = false;
 std::int64_t g_RunLastPresentTime = 0;
-std::uint8_t g_RunInputState[kRunInputStateSize];
-std::uint8_t g_RunInputStatePrevious[kRunInputStateSize];
 
 // ---------------------------------------------------------------------------------------------
 // Frame timer
@@ -303,15 +305,4 @@ void Run_ResetFrameTiming() {
     g_RunLastSecondMark = now;
     g_RunFps = 0;
     g_RunFramesThisSecond = 0;
-}
-
-void Runner_MessageLoop() {
-    while (g_Running && !g_CommandLine.headless) {
-        // 1.
-        std::memcpy(g_RunInputStatePrevious, g_RunInputState, kRunInputStateSize);
-        // 2. (The wallpaper's timed wait is not built: its frames run here as every other frame.)
-        Run_Frame();
-        // 3.
-        if (Runner_IsMainThread()) Runner_ProcessMessages();
-    }
 }

@@ -1,4 +1,4 @@
-// The message loop and the frame driver: frame timing, the frame budget, spare-time work, sleeping
+// The frame driver: frame timing, the frame budget, spare-time work, sleeping
 // and the frame lock around each frame's work.
 #pragma once
 
@@ -39,16 +39,11 @@ extern int g_RunSyncMode;                // 0..3, default 1
 extern float g_RunRefreshRate;           // display refresh rate, default 60
 extern int g_RunVsyncInterval;           // frames per presentation
 extern bool g_RunVsyncOn;
-extern int g_RunSleepMargin;             // milliseconds, default 10
 extern int g_DisplayResetCountdown;
 extern bool g_RunWallpaperCovered;
 extern int g_RunWallpaperFrameCount;
 extern bool g_RunDebuggerHoldsGame;
 extern std::int64_t g_RunLastPresentTime; // microseconds after the frame start
-// Input state: the input subsystem's current bytes and the loop's copy of the previous frame.
-constexpr int kRunInputStateSize = 2560;
-extern std::uint8_t g_RunInputState[kRunInputStateSize];
-extern std::uint8_t g_RunInputStatePrevious[kRunInputStateSize];
 
 // The frame lock, held for the whole of each frame's work (recursive, as a critical section is).
 void Run_FrameLockEnter();
@@ -82,7 +77,5 @@ struct RunPacing {
 RunPacing Run_ApplyVsyncPacing(int syncMode, bool displayResetUnderWay, bool vsyncOn, bool hasTarget,
                                float refreshRate, int speed, int previousInterval, std::int64_t budget);
 
-// The message loop, run by the entry point while the running flag is set and not headless.
-void Runner_MessageLoop();
 // Resets the frame-time bookkeeping when the game starts (frame start and last-second mark = now).
 void Run_ResetFrameTiming();

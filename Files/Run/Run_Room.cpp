@@ -3,7 +3,11 @@
 #include "Files/Code/Console.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Debug/Debug_Services.h"
+#include "Files/Function/Function_Services.h"
+#include "Files/Object/Object_Services.h"
 #include "Files/Run/Run_Neighbours.h"
+#include "Files/Runner/GameHeader.h"
 #include "Files/Run/Run_Services.h"
 #include "Files/Run/Run_Shutdown.h"
 #include "Files/Runner/CommandLine.h"
@@ -16,7 +20,6 @@ int g_PendingRoom = kRoomNone;
 std::vector<CRoom*> g_RunRooms;
 int g_RunRoomIndex = -1;
 CRoom* Run_Room = nullptr;
-bool g_RunDebuggerOff = false;
 std::vector<CInstance*> g_RunCarried;
 std::vector<char*> g_RunCarriedLayerNames;
 
@@ -39,6 +42,8 @@ int Room_LogStat(void* target, const char* key, std::int64_t value) {
     return 0;
 }
 } // namespace
+
+CRoom* Room_Current() { return Run_Room; }
 
 void Run_FreeCarriedLists() {
     for (char* n : g_RunCarriedLayerNames)
@@ -63,7 +68,7 @@ void Run_Start() {
     g_OutputConsole->Output("**********************************.\n");
     g_RunPreviousFrameTime = Platform_TimeMicros();
     // 4.
-    if (!g_RunDebuggerOff)
+    if (!g_GameHeader.debuggerOff)
         Profiler_Init(g_CommandLine.profileDumpFile.empty() ? nullptr : g_CommandLine.profileDumpFile.c_str(),
                       g_CommandLine.profileDumpInterval);
     // 5.
@@ -151,7 +156,7 @@ bool Run_HandlePendingRoom() {
 }
 
 void Run_RoomSwitch(int index) {
-    if (!g_RunDebuggerOff)
+    if (!g_GameHeader.debuggerOff)
         Debug_AddMessage(2, "Room switch from %s to %s", g_RunServices.roomGetName(g_RunRoomIndex),
                          g_RunServices.roomGetName(index));
     Run_RoomEnd(false);
@@ -252,6 +257,13 @@ void Run_RelinkDeactivatedNow() {
 
 void Run_RoomStart(int index, bool first) {
     RunServices& s = g_RunServices;
+    // A game without rooms (or a first room that does not exist) has no room to start: the game
+    // stops as after a quit instead of indexing outside the rooms.
+    if (index < 0) {
+        g_DebugConsole->Output("No room to start (room index %d)\n", index);
+        g_PendingRoom = kRoomQuit;
+        return;
+    }
     // 1.
     g_PendingRoom = kRoomNone;
     if (first) s.ioClear();

@@ -18,7 +18,6 @@ extern int g_PendingRoom;
 extern std::vector<CRoom*> g_RunRooms; // owning, by room index; null until first entered
 extern int g_RunRoomIndex;
 extern CRoom* Run_Room; // the room in play; null before the first room and after the game ended
-extern bool g_RunDebuggerOff; // the header's debugger-off flag
 
 // Carried-over instances and the name of the layer each was on (null when none).
 extern std::vector<CInstance*> g_RunCarried;

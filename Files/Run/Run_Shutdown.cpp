@@ -10,7 +10,19 @@
 #include "Files/Variable/Variable.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/Run/Run_Frame.h"
+#include "Files/Debug/Debug_Services.h"
+#include "Files/Graphics/Graphics_Services.h"
+#include "Files/IO/Input_Services.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Networking/Network_Services.h"
+#include "Files/Object/Object_Services.h"
+#include "Files/Particle/Particle_Services.h"
 #include "Files/Run/Run_Neighbours.h"
+#include "Files/Runner/ShellServices.h"
+#include "Files/Sequence/Sequence_Services.h"
+#include "Files/Sound/Audio_Services.h"
+#include "Files/Sprite/Sprite_Services.h"
+#include "Files/Support/DS_Services.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Services.h"
 #include "Files/Runner/CommandLine.h"
@@ -23,6 +35,11 @@ std::string g_GameChangeReturnFile;
 bool g_RunnerShuttingDown = false;
 
 bool Runner_GameChangeRequested() { return !g_GameChangeFile.empty(); }
+
+void Runner_RequestGameChange(const char* game, const char* returnTo) {
+    g_GameChangeFile = game ? game : "";
+    g_GameChangeReturnFile = returnTo ? returnTo : "";
+}
 
 namespace {
 constexpr int kShutdownCommandLineSize = 4096;
@@ -118,7 +135,7 @@ void Runner_Shutdown() {
         Audio_Quit();
         GR_Shutdown();
         // 7.
-        if (void* w = Window_Handle()) Window_Destroy(w);
+        if (void* w = Window_GetHandle()) Window_Destroy(w);
         // 8. (GDI+ has nothing to stop on this system.)
         // 9.
         Buffer_FreeAll();
@@ -154,12 +171,12 @@ void Runner_Relaunch() {
         } else {
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);
-            Runner_SetCommandLine(line.c_str());
+            g_CommandLineText = line;
             g_RestartFlag = true;
         }
         g_GameChangeFile.clear();
         g_GameChangeReturnFile.clear();
-        Runner_ResetSavePathCache();
+        Runner_ResetPathCaches();
         return;
     }
     if (!g_CommandLine.exitGame.empty()) {
@@ -168,30 +185,13 @@ void Runner_Relaunch() {
         if (!Runner_BuildRelaunchCommandLine(g_CommandLine.exitGame.c_str(), nullptr, &line)) {
             g_OutputConsole->Output("%s\n", line.c_str());
         } else {
-            Runner_SetCommandLine(line.c_str());
+            g_CommandLineText = line;
             LoadSave_ForgetPrefix();
             g_RestartFlag = true;
         }
         g_CommandLine.exitGame.clear();
-        Runner_ResetSavePathCache();
+        Runner_ResetPathCaches();
         Runner_ResetProjectName();
     }
     // 3. Otherwise the process ends after this pass.
-}
-
-void Runner_EndOfLoop() {
-    // 1.
-    if (!g_Running) Run_GameEnd();
-    // 2.
-    Runner_ShutdownInput();
-    // 3.
-    Audio_Quit();
-    // 4.
-    Window_PostQuit();
-    // 5.
-    Runner_Shutdown();
-    // 6.
-    Runner_Relaunch();
-    // 7.
-    Game_FreeState();
 }

@@ -9,6 +9,7 @@
 extern std::string g_GameChangeFile;
 extern std::string g_GameChangeReturnFile;
 bool Runner_GameChangeRequested();
+void Runner_RequestGameChange(const char* game, const char* returnTo);
 
 // While set, objects' dispose methods are not looked up: the registry and scripts they would call
 // are being freed.
@@ -19,9 +20,6 @@ void Runner_ShutdownInput();
 void Runner_Shutdown();
 void Runner_Relaunch();
 void Run_FreePersistentInstances();
-// The end of the message loop in the entry point, steps 1 to 6 in order: game end (when the running
-// flag is clear), input shutdown, audio, WM_QUIT, shutdown, relaunch decision.
-void Runner_EndOfLoop();
 
 // Builds the relaunch command line into out; false (with the reason in out) when it does not fit.
 bool Runner_BuildRelaunchCommandLine(const char* game, const char* returnFile, std::string* out);

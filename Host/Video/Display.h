@@ -13,5 +13,8 @@ int Display_ForWindow(const HostWindow& window); // -1 without a window
 void Display_GlobalMouse(int* x, int* y);
 void Display_WarpGlobal(int x, int y);
 float Display_Dpi(int index); // 96 when unknown
+// The refresh rate of the current mode of the first display in Hz; 0 when unknown or when no
+// video is started.
+float DisplayRefreshRate();
 
 } // namespace Host

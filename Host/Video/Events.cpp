@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace Host {
@@ -202,15 +203,34 @@ bool Events_Translate(const void* sdlEvent, HostMsgSink sink, void* ctx) {
     }
 }
 
-int Events_Pump(HostMsgSink sink, void* ctx) {
-    if (!Video_IsStarted()) return 0;
-    int n = 0;
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        ++n;
-        if (!Events_Translate(&e, sink, ctx)) break;
+namespace {
+std::atomic<bool> s_eventsQuitPosted{false};
+} // namespace
+
+void PumpEvents(EventHandler& handler) {
+    if (s_eventsQuitPosted.exchange(false)) {
+        handler.OnQuit();
+        return;
     }
-    return n;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        handler.OnEvent(event); // a closed window is the window procedure's to answer
+        if (s_eventsQuitPosted.exchange(false)) {
+            handler.OnQuit();
+            return;
+        }
+    }
+}
+
+void PostQuit() { s_eventsQuitPosted.store(true); }
+
+bool QuitPosted() { return s_eventsQuitPosted.load(); }
+
+void ModalWaitPump() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MULTIGESTURE);
 }
 
 void Events_PushClose(std::uint32_t windowId) {

@@ -5,7 +5,29 @@
 
 #include <cstdint>
 
+union SDL_Event;
+
 namespace Host {
+
+// The message pump (D6, D7). Input and window events are taken from the system only here, on
+// the main thread, and handed to the handler at once.
+class EventHandler {
+public:
+    virtual ~EventHandler() = default;
+    // The quit message posted by PostQuit (the counterpart of WM_QUIT).
+    virtual void OnQuit() = 0;
+    // Any other event, in arrival order.
+    virtual void OnEvent(const SDL_Event& event) = 0;
+};
+
+// Drains pending events: a posted quit is delivered and ends the draining (as WM_QUIT does);
+// every system event goes to OnEvent. System events exist only once SDL video is started.
+void PumpEvents(EventHandler& handler);
+// Posts the quit message that the next PumpEvents delivers.
+void PostQuit();
+bool QuitPosted();
+// Keeps the window alive during a modal wait: pumps the system queue and drops input.
+void ModalWaitPump();
 
 enum HostMsg : std::uint32_t {
     HostMsg_Destroy = 0x0002,
@@ -69,9 +91,6 @@ inline int HostMsg_Hi(std::int64_t v) { return static_cast<std::int16_t>((v >> 1
 // Returns false to stop the pump after the current event.
 using HostMsgSink = bool (*)(void* context, std::uint32_t windowId, std::uint32_t message, std::uint64_t wparam,
                              std::int64_t lparam);
-
-// Drains the queue on the calling (main) thread. Returns the number of SDL events taken.
-int Events_Pump(HostMsgSink sink, void* context);
 
 // Translates one SDL event (an SDL_Event*) into its messages; used by the pump and by tests.
 bool Events_Translate(const void* sdlEvent, HostMsgSink sink, void* context);

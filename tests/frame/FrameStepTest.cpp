@@ -1,5 +1,6 @@
 // The order of a frame's passes and what a pending room change, the freeze option, a disabled
 // draw and a physics world do to it, watched through a recording services table.
+#include "Files/Option/Options.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Services.h"
@@ -66,7 +67,7 @@ struct FrameStepFixture : ::testing::Test {
         g_PendingRoom = kRoomNone;
         Run_Room = FakeRoom();
         g_RunDrawEventEnabled = true;
-        g_RunFreezeWhenInactive = false;
+        g_Options.freezeWhenInactive = false;
         g_RunnerBlock->hasFocus = 1;
     }
     void TearDown() override {
@@ -109,7 +110,7 @@ TEST_F(FrameStepFixture, RoomGotoInStepEndsTheUpdateAndSkipsTheDraw) {
 }
 
 TEST_F(FrameStepFixture, FreezeWhileInactiveReadsInputButRunsNoEvent) {
-    g_RunFreezeWhenInactive = true;
+    g_Options.freezeWhenInactive = true;
     g_RunnerBlock->hasFocus = 0;
     Run_FrameStep();
     EXPECT_EQ(g_trace, (std::vector<std::string>{"ApplyAll", "QueuedLoad", "IO_Step", "PauseEventStep"}));

@@ -1,4 +1,6 @@
 // Frame budget, vsync pacing, the frame timer and the sleep of the frame driver.
+#include "Files/Function/Function_Services.h"
+#include "Files/Run/FrameTiming.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Neighbours.h"
 #include "Files/Run/Run_Room.h"
@@ -76,15 +78,15 @@ struct FrameLoopFixture : ::testing::Test {
         g_PendingRoom = kRoomNone;
         g_RunFramePacing = true;
         g_RunSyncMode = 0; // the budget is slept, not paced by presentation
-        saved = g_RunSleepMargin;
-        g_RunSleepMargin = 1;
+        saved = g_SleepMargin;
+        g_SleepMargin = 1;
         g_MainFrameTimer.useTarget = true;
         Run_ResetFrameTiming();
         g_RunLastFrameTime = Platform_TimeMicros();
     }
     void TearDown() override {
         g_Running = false;
-        g_RunSleepMargin = saved;
+        g_SleepMargin = saved;
         FrameTimer_SetFPS(&g_MainFrameTimer, 0.0);
     }
     int saved = 10;

@@ -19,7 +19,7 @@ struct RelaunchFixture : ::testing::Test {
         g_CommandLine.exitGame.clear();
         g_GameChangeFile.clear();
         g_GameChangeReturnFile.clear();
-        Runner_SetCommandLine("");
+        g_CommandLineText.clear();
     }
 };
 
@@ -27,7 +27,7 @@ TEST_F(RelaunchFixture, ExitOptionRunsTheReturnGameInTheSameProcess) {
     g_CommandLine.exitGame = "b.win";
     Runner_Relaunch();
     EXPECT_TRUE(g_RestartFlag);
-    EXPECT_STREQ(Runner_GetCommandLine(), "-game \"b.win\"");
+    EXPECT_EQ(g_CommandLineText, "-game \"b.win\"");
     EXPECT_TRUE(g_CommandLine.exitGame.empty());
     // The next pass without -exit ends the process.
     g_RestartFlag = false;
@@ -36,13 +36,12 @@ TEST_F(RelaunchFixture, ExitOptionRunsTheReturnGameInTheSameProcess) {
 }
 
 TEST_F(RelaunchFixture, GameChangeRequestStartsTheRequestedGameWithItsReturn) {
-    g_GameChangeFile = "a.win";
-    g_GameChangeReturnFile = "b.win";
+    Runner_RequestGameChange("a.win", "b.win");
     testing::internal::CaptureStdout();
     Runner_Relaunch();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(g_RestartFlag);
-    EXPECT_STREQ(Runner_GetCommandLine(), "-game \"a.win\" -exit \"b.win\"");
+    EXPECT_EQ(g_CommandLineText, "-game \"a.win\" -exit \"b.win\"");
     EXPECT_NE(out.find("-game \"a.win\" -exit \"b.win\""), std::string::npos);
     EXPECT_FALSE(Runner_GameChangeRequested());
 }

@@ -204,6 +204,17 @@ TEST_F(RoomFixture, GameEndedBeforeTheFirstRoom) {
     EXPECT_EQ(Run_Room, nullptr);
 }
 
+TEST_F(RoomFixture, GameWithoutRoomsQuitsInsteadOfStartingOne) {
+    g_RunServices.roomGetFirst = [] { return -1; };
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(Run_StartGame(false));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Run_Room, nullptr);
+    EXPECT_EQ(g_PendingRoom, kRoomQuit);
+    EXPECT_TRUE(Run_HandlePendingRoom());
+    EXPECT_FALSE(g_Running);
+}
+
 TEST_F(RoomFixture, FailedExtensionInitialisationStartsNoRoom) {
     g_RunServices.extensionsInitialise = [] { return false; };
     EXPECT_FALSE(Run_StartGame(false));

@@ -1,6 +1,8 @@
 // The game window on the offscreen driver: creation and size fitting, the GL context and a
 // presented frame (with a screenshot), the window messages and closing the window.
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/Option/Options.h"
+#include "Files/Runner/GameHeader.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_SharedBlock.h"
 #include "Files/Runner/CommandLine.h"
@@ -27,11 +29,12 @@ struct WindowFixture : ::testing::Test {
     void SetUp() override {
         *g_RunnerBlock = SharedRunnerBlock_Default();
         g_RunnerBlockFresh = true;
-        g_WindowSettings = WindowGameSettings{};
+        g_GameHeader.optionFlags = 0;
+        g_Options.showCursor = true;
         g_DisplayResetCountdown = 0;
     }
     void TearDown() override {
-        if (Window_Handle()) Window_Destroy(Window_Handle());
+        if (Window_GetHandle()) Window_Destroy(Window_GetHandle());
     }
 };
 
@@ -44,24 +47,24 @@ TEST_F(WindowFixture, WantedSizeIsFittedToTheScreenKeepingTheAspect) {
     const int h1 = static_cast<int>(static_cast<float>(screen.w) / wantW * wantH);
     const int h2 = screen.h - 31;
     const int w2 = static_cast<int>(static_cast<float>(h2) / h1 * screen.w);
-    g_WindowSettings.optionFlags = kWindowOptKeepAspect;
+    g_GameHeader.optionFlags = kWindowOptKeepAspect;
     Window_Create(wantW, wantH);
-    ASSERT_NE(Window_Handle(), nullptr);
+    ASSERT_NE(Window_GetHandle(), nullptr);
     EXPECT_EQ(g_RunnerBlock->width, w2);
     EXPECT_EQ(g_RunnerBlock->height, h2);
     EXPECT_EQ(g_RunnerBlock->decoratedStyle, kWindowStyleFixed);
-    EXPECT_EQ(g_RunnerBlock->windowHandle, Window_Handle());
+    EXPECT_EQ(g_RunnerBlock->windowHandle, Window_GetHandle());
 }
 
 TEST_F(WindowFixture, ResizableWindowRequestsABackBufferOfItsClientSize) {
-    g_WindowSettings.optionFlags = kWindowOptResizable;
+    g_GameHeader.optionFlags = kWindowOptResizable;
     Window_Create(320, 240);
     ASSERT_TRUE(Window_CreateGraphics());
-    Window_Proc(Window_Handle(), Host::HostMsg_Size, Host::kHostSizeRestored, Host::HostMsg_Pack(400, 300));
+    Window_Proc(Window_GetHandle(), Host::HostMsg_Size, Host::kHostSizeRestored, Host::HostMsg_Pack(400, 300));
     EXPECT_EQ(g_WindowRequestedWidth, 400);
     EXPECT_EQ(g_WindowRequestedHeight, 300);
     EXPECT_EQ(g_DisplayResetCountdown, 1);
-    Window_Proc(Window_Handle(), Host::HostMsg_Size, Host::kHostSizeMinimised, 0);
+    Window_Proc(Window_GetHandle(), Host::HostMsg_Size, Host::kHostSizeMinimised, 0);
     EXPECT_EQ(g_WindowRequestedWidth, -1);
     EXPECT_EQ(g_WindowRequestedHeight, -1);
 }
@@ -89,37 +92,38 @@ TEST_F(WindowFixture, PresentedFrameShowsTheWindowAndReadsBackItsColour) {
 
 TEST_F(WindowFixture, ClosingTheWindowEndsTheLoopWithoutDestroyingIt) {
     Window_Create(64, 48);
-    ASSERT_NE(Window_Handle(), nullptr);
+    ASSERT_NE(Window_GetHandle(), nullptr);
     Host::Events_PushClose(Window_Host().Id());
     testing::internal::CaptureStdout();
     const bool quit = Window_ProcessMessages();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(quit);
     EXPECT_NE(out.find("###game_end###254\n"), std::string::npos);
-    EXPECT_NE(Window_Handle(), nullptr);
+    EXPECT_NE(Window_GetHandle(), nullptr);
     EXPECT_FALSE(Window_ProcessMessages()); // WM_QUIT is taken once
 }
 
-TEST_F(WindowFixture, DestroyingTheWindowForgetsAQuitPostedForIt) {
+TEST_F(WindowFixture, DestroyMessagePostsTheQuit) {
     Window_Create(64, 48);
-    Window_Proc(Window_Handle(), Host::HostMsg_Destroy, 0, 0);
-    EXPECT_TRUE(Window_QuitPosted());
-    Window_Destroy(Window_Handle());
-    EXPECT_FALSE(Window_QuitPosted());
+    Window_Proc(Window_GetHandle(), Host::HostMsg_Destroy, 0, 0);
+    EXPECT_TRUE(Host::QuitPosted());
+    EXPECT_TRUE(Window_ProcessMessages());
+    Window_Destroy(Window_GetHandle());
     EXPECT_TRUE(g_WindowClosed);
+    EXPECT_EQ(g_RunnerBlock->windowHandle, nullptr);
 }
 
 TEST_F(WindowFixture, CaptureFollowsTheButtonCount) {
     Window_Create(64, 48);
     g_WindowCaptureCount = 0;
-    Window_Proc(Window_Handle(), Host::HostMsg_LButtonDown, 0, Host::HostMsg_Pack(1, 1));
-    Window_Proc(Window_Handle(), Host::HostMsg_RButtonDown, 0, Host::HostMsg_Pack(1, 1));
+    Window_Proc(Window_GetHandle(), Host::HostMsg_LButtonDown, 0, Host::HostMsg_Pack(1, 1));
+    Window_Proc(Window_GetHandle(), Host::HostMsg_RButtonDown, 0, Host::HostMsg_Pack(1, 1));
     EXPECT_EQ(g_WindowCaptureCount, 2);
-    Window_Proc(Window_Handle(), Host::HostMsg_LButtonUp, 0, Host::HostMsg_Pack(1, 1));
+    Window_Proc(Window_GetHandle(), Host::HostMsg_LButtonUp, 0, Host::HostMsg_Pack(1, 1));
     EXPECT_EQ(g_WindowCaptureCount, 1);
-    Window_Proc(Window_Handle(), Host::HostMsg_RButtonUp, 0, Host::HostMsg_Pack(1, 1));
+    Window_Proc(Window_GetHandle(), Host::HostMsg_RButtonUp, 0, Host::HostMsg_Pack(1, 1));
     EXPECT_EQ(g_WindowCaptureCount, 0);
-    Window_Proc(Window_Handle(), Host::HostMsg_RButtonUp, 0, Host::HostMsg_Pack(1, 1));
+    Window_Proc(Window_GetHandle(), Host::HostMsg_RButtonUp, 0, Host::HostMsg_Pack(1, 1));
     EXPECT_EQ(g_WindowCaptureCount, 0); // never below 0
 }
 
@@ -301,7 +305,7 @@ TEST(NoDisplay, HeadlessRunsOnTheOffscreenDriver) {
             Host::Video_Stop();
             g_CommandLine.headless = true;
             Window_Create(64, 48);
-            std::exit(Window_Handle() && std::string(Host::Video_DriverName()) == "offscreen" ? 0 : 5);
+            std::exit(Window_GetHandle() && std::string(Host::Video_DriverName()) == "offscreen" ? 0 : 5);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -2,7 +2,11 @@
 
 #include "Files/Code/Console.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/IO/Input_Services.h"
+#include "Files/Function/Function_Services.h"
+#include "Files/Option/Options.h"
 #include "Files/Run/Run_Neighbours.h"
+#include "Files/Runner/GameHeader.h"
 #include "Files/Run/Run_SharedBlock.h"
 #include "Files/Runner/CommandLine.h"
 #include "Host/Input/VkMap.h"
@@ -13,8 +17,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-
-WindowGameSettings g_WindowSettings;
 
 std::uint32_t g_WindowDecoratedStyle = kWindowStyleFixed;
 std::uint32_t g_WindowBorderlessStyle = kWindowStyleBorderless;
@@ -34,7 +36,6 @@ bool g_WindowClosed = false;
 namespace {
 Host::HostWindow s_gameWindow;
 Host::HostGLContext s_gameGL;
-bool s_windowQuitPosted = false;
 bool s_windowShownOnce = false;
 
 // Windows' metrics at 96 DPI, used to size the frame before the window exists: the frame of a
@@ -148,27 +149,35 @@ bool Window_MessageSink(void*, std::uint32_t windowId, std::uint32_t message, st
         Window_Proc(s_gameWindow.Handle(), message, wparam, lparam);
     else if (windowId == 0)
         Window_HandleMessage(message, wparam, lparam); // a thread message: no window named
-    return !s_windowQuitPosted;
+    return !Host::QuitPosted();
 }
 } // namespace
 
 Host::HostWindow& Window_Host() { return s_gameWindow; }
 Host::HostGLContext& Window_GL() { return s_gameGL; }
-void* Window_Handle() { return s_gameWindow.Handle(); }
+void* Window_GetHandle() { return s_gameWindow.Handle(); }
 
-void Window_PostQuit() { s_windowQuitPosted = true; }
-bool Window_QuitPosted() { return s_windowQuitPosted; }
+void Window_HandleSystemEvent(const SDL_Event& event) { Host::Events_Translate(&event, &Window_MessageSink, nullptr); }
 
 bool Window_ProcessMessages() {
-    if (!s_windowQuitPosted) Host::Events_Pump(&Window_MessageSink, nullptr);
-    if (!s_windowQuitPosted) return false;
-    s_windowQuitPosted = false; // taking WM_QUIT from the queue
-    return true;
+    struct Drain final : Host::EventHandler {
+        bool quit = false;
+        void OnQuit() override { quit = true; }
+        void OnEvent(const SDL_Event& e) override { Window_HandleSystemEvent(e); }
+    } drain;
+    Host::PumpEvents(drain);
+    return drain.quit;
 }
 
-void Window_Create(int width, int height) {
+void Window_Focus() {
+    if (!s_gameWindow.Exists()) return;
+    s_gameWindow.Raise();
+    s_gameWindow.TakeFocus();
+}
+
+bool Window_Create(int width, int height) {
     SharedRunnerBlock& b = *g_RunnerBlock;
-    const std::uint32_t opt = g_WindowSettings.optionFlags;
+    const std::uint32_t opt = g_GameHeader.optionFlags;
     const bool wallpaper = g_CommandLine.wallpaper;
 
     // 1. The DirectInput gamepad slots.
@@ -185,7 +194,7 @@ void Window_Create(int width, int height) {
         case Host::VideoStart::Failed:
             g_OutputConsole->Output("%s\n", reason);
             g_OutputConsole->Output("Failed to create mainwindow\n");
-            return;
+            return false;
     }
 
     // 3. The screen size.
@@ -217,11 +226,11 @@ void Window_Create(int width, int height) {
         createStyle = b.currentWindowedStyle;
         if ((opt & kWindowOptFullscreen) || wallpaper) {
             createStyle = kWindowStylePopup;
-            g_WindowSavedWidth = g_WindowSettings.configuredWidth;
-            g_WindowSavedHeight = g_WindowSettings.configuredHeight;
+            g_WindowSavedWidth = g_GameHeader.width;
+            g_WindowSavedHeight = g_GameHeader.height;
         }
-        g_WindowBaseWidth = g_WindowSettings.configuredWidth;
-        g_WindowBaseHeight = g_WindowSettings.configuredHeight;
+        g_WindowBaseWidth = g_GameHeader.width;
+        g_WindowBaseHeight = g_GameHeader.height;
         b.style = createStyle;
         b.decoratedStyle = g_WindowDecoratedStyle;
         b.borderlessStyle = g_WindowBorderlessStyle;
@@ -231,8 +240,8 @@ void Window_Create(int width, int height) {
         b.windowHeight = b.height;
         g_WindowSavedWidth = b.savedWidth;
         g_WindowSavedHeight = b.savedHeight;
-        g_WindowSettings.configuredWidth = g_WindowBaseWidth = b.width;
-        g_WindowSettings.configuredHeight = g_WindowBaseHeight = b.height;
+        g_GameHeader.width = g_WindowBaseWidth = b.width;
+        g_GameHeader.height = g_WindowBaseHeight = b.height;
         createStyle = b.style;
     }
 
@@ -285,7 +294,7 @@ void Window_Create(int width, int height) {
     info.hidden = true;
     if (!s_gameWindow.Create(info)) {
         g_OutputConsole->Output("Failed to create mainwindow\n");
-        return;
+        return false;
     }
     s_windowShownOnce = false;
     g_WindowClosed = false;
@@ -300,7 +309,7 @@ void Window_Create(int width, int height) {
     }
 
     // 12. The caption.
-    Window_SetCaption(g_WindowSettings.displayName);
+    Window_SetCaption(g_GameHeader.hasDisplayName ? g_GameHeader.displayName.c_str() : "");
 
     // 14. The icons on the game window.
     s_gameWindow.SetIcon(Window_IconPixels(), 32, 32);
@@ -309,17 +318,15 @@ void Window_Create(int width, int height) {
     s_gameWindow.SetSizeLimits(b.minWidth, b.minHeight, b.maxWidth, b.maxHeight);
 
     // 15. The cursor.
-    if ((opt & kWindowOptShowCursor) && g_WindowSettings.showCursor) Window_SetCursor(0);
+    if ((opt & kWindowOptShowCursor) && g_Options.showCursor) Window_SetCursor(0);
     else Window_SetCursor(-1);
+    return true;
 }
 
 void Window_Destroy(void* window) {
     if (!Window_IsOurs(window)) return;
     s_gameGL.Destroy();
     s_gameWindow.Destroy();
-    // Destroying the window flushes the messages still queued for it, WM_QUIT included; the WM_QUIT
-    // that WM_DESTROY posts goes with them, so a further pass of the restart loop starts clean.
-    s_windowQuitPosted = false;
     g_RunnerBlock->windowHandle = nullptr;
     g_WindowClosed = true;
 }
@@ -332,7 +339,7 @@ std::int64_t Window_Proc(void* window, std::uint32_t message, std::uint64_t wpar
     const bool wallpaper = g_CommandLine.wallpaper;
     switch (message) {
         case Host::HostMsg_Destroy: // WM_DESTROY
-            Window_PostQuit();
+            Host::PostQuit();
             return 0;
         case Host::HostMsg_Size: // WM_SIZE
             Window_HandleMessage(kWindowMsgResize, wparam, lparam);
@@ -355,7 +362,7 @@ std::int64_t Window_Proc(void* window, std::uint32_t message, std::uint64_t wpar
             return 0;
         case Host::HostMsg_Close: // WM_CLOSE: ends the loop; the window stays until shutdown
             g_OutputConsole->Output("###game_end###254\n");
-            Window_PostQuit();
+            Host::PostQuit();
             return 0;
         case Host::HostMsg_ActivateApp: { // WM_ACTIVATEAPP
             const int now = wparam != 0 ? 1 : 0;
@@ -371,7 +378,7 @@ std::int64_t Window_Proc(void* window, std::uint32_t message, std::uint64_t wpar
         }
         case Host::HostMsg_SetCursor: // WM_SETCURSOR
             if ((lparam & 0xFFFF) == Host::kHostHitClient) {
-                Window_SetCursor(g_WindowSettings.showCursor ? g_WindowCursorKind : -1);
+                Window_SetCursor(g_Options.showCursor ? g_WindowCursorKind : -1);
                 return 1;
             }
             return 0;
@@ -412,7 +419,7 @@ std::int64_t Window_Proc(void* window, std::uint32_t message, std::uint64_t wpar
             return 0;
         case Host::HostMsg_SysCommand: // WM_SYSCOMMAND: SC_KEYMENU with Return is Alt+Enter
             if ((wparam & 0xFFF0) == Host::kHostSysCommandKeyMenu && lparam == 13) {
-                if (g_WindowSettings.allowAltEnter) Window_SetFullscreen(!b.fullScreen);
+                if (g_Options.altEnterToggle) Window_SetFullscreen(!b.fullScreen);
                 return 0;
             }
             return Window_DefaultProc(message, wparam, lparam);
@@ -491,7 +498,7 @@ void Window_HandleMessage(std::uint32_t message, std::uint64_t wparam, std::int6
             break;
         case Host::HostMsg_Close: // WM_CLOSE
             g_OutputConsole->Output("###game_end###254\n");
-            Window_PostQuit();
+            Host::PostQuit();
             break;
         case Host::HostMsg_Char: IO_CharMsg(static_cast<int>(wparam)); break; // WM_CHAR
         case Host::HostMsg_MouseMove: // WM_MOUSEMOVE
@@ -527,7 +534,7 @@ void Window_HandleMessage(std::uint32_t message, std::uint64_t wparam, std::int6
                         static_cast<int>(wparam), g_WindowScriptSizeRequest ? 1 : 0);
                 break;
             }
-            if ((g_WindowSettings.optionFlags & kWindowOptResizable) && !g_WindowScriptSizeRequest) {
+            if ((g_GameHeader.optionFlags & kWindowOptResizable) && !g_WindowScriptSizeRequest) {
                 if (cw != 0 && ch != 0 && wparam != Host::kHostSizeMinimised) {
                     g_WindowRequestedWidth = cw;
                     g_WindowRequestedHeight = ch;

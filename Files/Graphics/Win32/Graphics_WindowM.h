@@ -24,17 +24,6 @@ constexpr std::uint32_t kWindowStyleFullscreen = kWindowStylePopup;
 constexpr std::uint32_t kWindowOptFullscreen = 0x1, kWindowOptKeepAspect = 0x10, kWindowOptShowCursor = 0x20,
                         kWindowOptResizable = 0x40, kWindowOptBorderless = 0x4000;
 
-// What the window takes from the game header and options; filled by their readers before the window
-// is created.
-struct WindowGameSettings {
-    std::uint32_t optionFlags = 0;
-    int configuredWidth = 640, configuredHeight = 480; // the header's window size
-    bool showCursor = true;    // option byte
-    bool allowAltEnter = true; // option byte
-    const char* displayName = "";
-};
-extern WindowGameSettings g_WindowSettings;
-
 // Window globals (main thread).
 extern std::uint32_t g_WindowDecoratedStyle;
 extern std::uint32_t g_WindowBorderlessStyle;
@@ -51,22 +40,27 @@ extern bool g_WindowScriptSizeRequest;
 extern bool g_WindowActivationLogging;
 extern bool g_WindowClosed;
 
+union SDL_Event;
+
 Host::HostWindow& Window_Host();   // the game window (may not exist)
 Host::HostGLContext& Window_GL();  // its OpenGL context (may not exist)
-void* Window_Handle();             // null when there is no window
+void* Window_GetHandle();          // null when there is no window
 
-void Window_Create(int width, int height);
+// Creates the game window with a wanted client size (the header's, with its option flags and the
+// options' cursor and Alt+Enter settings); false when no window could be made.
+bool Window_Create(int width, int height);
+// Gives the game window the keyboard focus (start-up).
+void Window_Focus();
+// A system event from the message pump: turned into the window messages it stands for.
+void Window_HandleSystemEvent(const SDL_Event& event);
 std::int64_t Window_Proc(void* window, std::uint32_t message, std::uint64_t wparam, std::int64_t lparam);
 void Window_HandleMessage(std::uint32_t message, std::uint64_t wparam, std::int64_t lparam);
 void Window_KeyDown(int virtualKey, bool repeat);
 void Window_KeyUp(int virtualKey);
 void Window_Destroy(void* window);
 
-// WM_QUIT: the message loop's end. Posting sets the flag; the message drain takes it.
-void Window_PostQuit();
-bool Window_QuitPosted();
-// Drains the window messages once on the main thread (PeekMessage/Translate/Dispatch); returns
-// true when WM_QUIT was taken, which the caller turns into the end of the loop.
+// Drains the window messages once (the message pump with a handler of its own); true when the
+// quit message (WM_QUIT) was taken. The runner's own drain is Runner_ProcessMessages.
 bool Window_ProcessMessages();
 
 // The GL context of the game window, made after the window (the graphics start-up).

@@ -1,0 +1,90 @@
+// Fixture for the object and collector tests: a global object in generation 4, silent consoles
+// (or a capturing one), and a full reset of the collector after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Console.h"
+#include "Files/Code/GCScheduler.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/ZDObjectBase.h"
+#include "Files/Variable/Variable.h"
+
+// Collects console lines (from any thread).
+struct CapturingConsole final : tagIConsole {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    int Output(const char* format, ...) override {
+        char buffer[1024];
+        va_list ap;
+        va_start(ap, format);
+        int n = std::vsnprintf(buffer, sizeof buffer, format, ap);
+        va_end(ap);
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.emplace_back(buffer);
+        return n;
+    }
+    int Count(const std::string& part) {
+        std::lock_guard<std::mutex> lock(mutex);
+        int n = 0;
+        for (const std::string& line : lines)
+            if (line.find(part) != std::string::npos) ++n;
+        return n;
+    }
+};
+
+struct QuietConsole final : tagIConsole {
+    int Output(const char*, ...) override { return 0; }
+};
+
+class GCTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_savedConsole = g_DebugConsole;
+        g_DebugConsole = &m_quiet;
+        GC_SetAllocationGeneration(4);
+        m_global = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+        GC_SetGlobalObject(m_global);
+        GC_SetAllocationGeneration(0);
+        g_GCSettings.threadUseRequested = g_GCSettings.threadInUse = true;
+        g_GCSettings.targetFrameTime = 100;
+    }
+    void TearDown() override {
+        GC_SetRoomRunning(false);
+        for (int i = 0; i < 3; ++i) GC_SetFrameRoot(static_cast<GCFrameRoot>(i), nullptr);
+        GC_SetGlobalObject(nullptr);
+        GC_Shutdown();
+        g_GCSettings.collectorFrame = 0;
+        g_GCSettings.plannedGeneration = 0;
+        g_GCSettings.forcedRequest = false;
+        g_GCSettings.collectionActive = true;
+        g_GCSettings.previousLiveCount = -1;
+        g_GCSettings.minimumMarkCount = 0;
+        g_DebugConsole = m_savedConsole;
+    }
+
+    // True while the object is registered in the table (compares pointers only).
+    static bool Alive(const ZDObjectBase* object) {
+        for (std::int32_t i = 0; i < g_GCObjectTable.capacity; ++i)
+            if (g_GCObjectTable.slots[i] == object) return true;
+        return false;
+    }
+    static ZDObjectBase* NewStruct() { return ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT); }
+    static int Slot(const char* name) { return Variable_FindOrAddSlot(nullptr, name); }
+    void FullCollect() { GC_Collect(4, m_frame++, true); }
+    // Runs unforced steps of one generation until the collection completes.
+    void Collect(int generation) {
+        GC_Collect(generation, m_frame, false);
+        for (int i = 0; i < 10000 && g_GC.collectionState == 1; ++i) GC_Collect(generation, m_frame, false);
+        ++m_frame;
+    }
+
+    ZDObjectBase* m_global = nullptr;
+    int m_frame = 0;
+    QuietConsole m_quiet;
+    tagIConsole* m_savedConsole = nullptr;
+};
