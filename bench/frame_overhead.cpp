@@ -43,7 +43,9 @@ void RunFrames(benchmark::State& state) {
 
 // No window: the frame driver, the frame step with every pass, the after-pass work and the room
 // check, with the services of a room that holds nothing.
-void BM_EmptyRoomFrame(benchmark::State& state) { RunFrames(state); }
+void BM_EmptyRoomFrame(benchmark::State& state) {
+    RunFrames(state);
+}
 BENCHMARK(BM_EmptyRoomFrame)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 
 // The same with the game window on the offscreen driver: each frame is also cleared and

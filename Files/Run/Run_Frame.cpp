@@ -32,7 +32,9 @@ constexpr std::uint32_t kRunTimelineRunning = 0x800;
 constexpr int kRunEventOther = 7, kRunEventDraw = 8;
 constexpr int kRunOtherEndOfPath = 8;
 
-bool Run_RoomChangePending() { return g_PendingRoom != kRoomNone; }
+bool Run_RoomChangePending() {
+    return g_PendingRoom != kRoomNone;
+}
 
 // After a pass: the requested changes, then whether the update must stop for a room change.
 bool Run_AfterPass() {
@@ -65,7 +67,9 @@ void Run_InputStep() {
     DebugOverlay_PopTimingBar();
 }
 
-void Run_UpdateStep() { Run_Update(); }
+void Run_UpdateStep() {
+    Run_Update();
+}
 
 void Run_DrawStep() {
     DebugOverlay_PushTimingBar(0xFF00FFFFu, "Draw");
@@ -88,7 +92,9 @@ void Run_GarbageCollectEnd() {
     DebugOverlay_PopTimingBar();
 }
 
-bool Run_CheckPendingRoom() { return Run_HandlePendingRoom(); }
+bool Run_CheckPendingRoom() {
+    return Run_HandlePendingRoom();
+}
 
 void Run_FrameStep() {
     // 1.
@@ -265,8 +271,10 @@ bool Instance_AdvanceImage(RunImageAnimation& a, bool hasSprite) {
         a.imageIndex += a.imageSpeed;
         return false;
     }
-    if (!a.speedPerSecond) a.imageIndex += a.imageSpeed * a.spriteSpeed;
-    else if (a.gameSpeed != 0) a.imageIndex += a.spriteSpeed / static_cast<double>(a.gameSpeed) * a.imageSpeed;
+    if (!a.speedPerSecond)
+        a.imageIndex += a.imageSpeed * a.spriteSpeed;
+    else if (a.gameSpeed != 0)
+        a.imageIndex += a.spriteSpeed / static_cast<double>(a.gameSpeed) * a.imageSpeed;
     const double n = static_cast<double>(a.frameCount);
     if (a.imageIndex >= n) {
         a.imageIndex -= n;
@@ -282,13 +290,27 @@ bool Instance_AdvanceImage(RunImageAnimation& a, bool hasSprite) {
 
 // ---------------------------------------------------------------------------------------------
 
-std::int64_t Run_GetConfirmedFrame() { return s_runConfirmedFrame; }
-void Run_SetRollbackValue(std::int64_t frame) { s_runConfirmedFrame = frame; }
-std::int64_t Run_GetRollbackFrame() { return s_runRollbackFrame; }
-void Run_SetRollbackFrame(std::int64_t frame) { s_runRollbackFrame = frame; }
-bool Run_GetDeferredDestroyFlag() { return s_runDeferredDestroy; }
-void Run_SetRollbackValue2(bool deferredDestroy) { s_runDeferredDestroy = deferredDestroy; }
-void* Run_GetFrameCounter() { return s_runStepOverrideData; }
+std::int64_t Run_GetConfirmedFrame() {
+    return s_runConfirmedFrame;
+}
+void Run_SetRollbackValue(std::int64_t frame) {
+    s_runConfirmedFrame = frame;
+}
+std::int64_t Run_GetRollbackFrame() {
+    return s_runRollbackFrame;
+}
+void Run_SetRollbackFrame(std::int64_t frame) {
+    s_runRollbackFrame = frame;
+}
+bool Run_GetDeferredDestroyFlag() {
+    return s_runDeferredDestroy;
+}
+void Run_SetRollbackValue2(bool deferredDestroy) {
+    s_runDeferredDestroy = deferredDestroy;
+}
+void* Run_GetFrameCounter() {
+    return s_runStepOverrideData;
+}
 void Run_SetRollbackValue3(RunFrameStepOverride function, void* data) {
     s_runStepOverride = function;
     s_runStepOverrideData = data;

@@ -18,10 +18,10 @@ extern std::vector<int> g_RunParticleDepthList;
 extern std::unordered_set<CLayerElement*> g_RunElementRemovalSet;
 void Run_ClearInstanceLists();
 
-extern bool g_RunDrawEventEnabled;     // draw_enable_drawevent
-extern bool g_RunDraw65Request;        // one-shot; nothing sets it
-extern int g_RunDrawCounter;           // reset by the game preparation
-extern std::int64_t g_RunMotionStamp;  // advanced by each motion pass
+extern bool g_RunDrawEventEnabled;    // draw_enable_drawevent
+extern bool g_RunDraw65Request;       // one-shot; nothing sets it
+extern int g_RunDrawCounter;          // reset by the game preparation
+extern std::int64_t g_RunMotionStamp; // advanced by each motion pass
 extern bool g_RunWallpaperMode;
 
 void Run_FrameStep();
@@ -55,10 +55,10 @@ void InstanceList_Remove(CInstance* instance);
 struct RunImageAnimation {
     double imageIndex;
     double imageSpeed;
-    double frameCounter;    // the instance's running frame counter
-    int frameCount;         // frames of the sprite; 0 without a sprite
-    double spriteSpeed;     // the sprite's playback speed
-    bool speedPerSecond;    // the sprite's speed is given per second
+    double frameCounter; // the instance's running frame counter
+    int frameCount;      // frames of the sprite; 0 without a sprite
+    double spriteSpeed;  // the sprite's playback speed
+    bool speedPerSecond; // the sprite's speed is given per second
     int gameSpeed;
 };
 bool Instance_AdvanceImage(RunImageAnimation& a, bool hasSprite);

@@ -55,8 +55,8 @@ std::int64_t g_RunLastPresentTime = 0;
 void FrameTimer_Tick(FrameTimer* t) {
     const double target = t->targetSpeed.load(std::memory_order_relaxed);
     const std::int64_t last = t->lastTick.load(std::memory_order_relaxed);
-    const std::int64_t tick = (t->useTarget && target > 0.0) ? last + static_cast<std::int64_t>(1000000.0 / target)
-                                                              : Platform_TimeMicros();
+    const std::int64_t tick =
+        (t->useTarget && target > 0.0) ? last + static_cast<std::int64_t>(1000000.0 / target) : Platform_TimeMicros();
     const std::int64_t delta = tick - last;
     t->lastDelta.store(delta, std::memory_order_relaxed);
     if (!t->paused) t->accumulated.fetch_add(delta, std::memory_order_relaxed);
@@ -94,16 +94,24 @@ std::recursive_mutex& Run_FrameLockObject() {
 }
 } // namespace
 
-void Run_FrameLockEnter() { Run_FrameLockObject().lock(); }
-void Run_FrameLockLeave() { Run_FrameLockObject().unlock(); }
+void Run_FrameLockEnter() {
+    Run_FrameLockObject().lock();
+}
+void Run_FrameLockLeave() {
+    Run_FrameLockObject().unlock();
+}
 
-RunFrameLockGuard::RunFrameLockGuard() { Acquire(); }
+RunFrameLockGuard::RunFrameLockGuard() {
+    Acquire();
+}
 void RunFrameLockGuard::Acquire() {
     if (m_held) return;
     Run_FrameLockEnter();
     m_held = true;
 }
-RunFrameLockGuard::~RunFrameLockGuard() { Release(); }
+RunFrameLockGuard::~RunFrameLockGuard() {
+    Release();
+}
 void RunFrameLockGuard::Release() {
     if (!m_held) return;
     m_held = false;
@@ -121,8 +129,8 @@ std::int64_t Run_ComputeBudget(bool hasTarget, int speed, std::int64_t elapsedMi
     return std::min<std::int64_t>(1000000, static_cast<std::int64_t>(std::trunc(left)));
 }
 
-RunPacing Run_ApplyVsyncPacing(int syncMode, bool displayResetUnderWay, bool vsyncOn, bool hasTarget,
-                               float refreshRate, int speed, int previousInterval, std::int64_t budget) {
+RunPacing Run_ApplyVsyncPacing(int syncMode, bool displayResetUnderWay, bool vsyncOn, bool hasTarget, float refreshRate,
+                               int speed, int previousInterval, std::int64_t budget) {
     RunPacing p{previousInterval, budget};
     if ((syncMode != 1 && syncMode != 3) || displayResetUnderWay) return p;
     p.vsyncInterval = vsyncOn ? 1 : 0;
@@ -276,9 +284,12 @@ int Run_FrameBody(RunFrameLockGuard& lock) {
     Profiler_EndFrame();
     Debug_Update();
     const std::int64_t stats = GR_FrameStatistics();
-    if (stats >= 0) g_RunFrameTimeDelta = stats;
-    else if (g_RunPreviousFrameTime != 0) g_RunFrameTimeDelta = now - g_RunPreviousFrameTime;
-    else g_RunFrameTimeDelta = 1000000 / (speed > 0 ? speed : 60);
+    if (stats >= 0)
+        g_RunFrameTimeDelta = stats;
+    else if (g_RunPreviousFrameTime != 0)
+        g_RunFrameTimeDelta = now - g_RunPreviousFrameTime;
+    else
+        g_RunFrameTimeDelta = 1000000 / (speed > 0 ? speed : 60);
     g_RunPreviousFrameTime = now;
     ++g_RunFrameTimeNumber;
     // 17.

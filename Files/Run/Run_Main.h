@@ -27,17 +27,17 @@ extern std::int64_t g_RunLastFrameTime;  // clock at the start of the last frame
 extern std::int64_t g_RunFrameStart;     // clock after the last sleep
 extern std::int64_t g_RunLastSecondMark; // for the frames-per-second count
 extern int g_RunFramesThisSecond;
-extern int g_RunFps;                 // the `fps` value shown to scripts
+extern int g_RunFps; // the `fps` value shown to scripts
 extern std::int64_t g_RunTotalFrames;
-extern std::int64_t g_RunFrameTimeDelta;     // microseconds
-extern std::int64_t g_RunFrameTimeNumber;    // frame number of that delta
-extern std::int64_t g_RunPreviousFrameTime;  // 0 = not set yet
-extern int g_RunSpeed;                   // effective speed (60 without a target)
+extern std::int64_t g_RunFrameTimeDelta;    // microseconds
+extern std::int64_t g_RunFrameTimeNumber;   // frame number of that delta
+extern std::int64_t g_RunPreviousFrameTime; // 0 = not set yet
+extern int g_RunSpeed;                      // effective speed (60 without a target)
 extern bool g_RunHasTarget;
-extern bool g_RunFramePacing;            // on by default
-extern int g_RunSyncMode;                // 0..3, default 1
-extern float g_RunRefreshRate;           // display refresh rate, default 60
-extern int g_RunVsyncInterval;           // frames per presentation
+extern bool g_RunFramePacing;  // on by default
+extern int g_RunSyncMode;      // 0..3, default 1
+extern float g_RunRefreshRate; // display refresh rate, default 60
+extern int g_RunVsyncInterval; // frames per presentation
 extern bool g_RunVsyncOn;
 extern int g_DisplayResetCountdown;
 extern bool g_RunWallpaperCovered;
@@ -74,8 +74,8 @@ struct RunPacing {
     int vsyncInterval;
     std::int64_t budget;
 };
-RunPacing Run_ApplyVsyncPacing(int syncMode, bool displayResetUnderWay, bool vsyncOn, bool hasTarget,
-                               float refreshRate, int speed, int previousInterval, std::int64_t budget);
+RunPacing Run_ApplyVsyncPacing(int syncMode, bool displayResetUnderWay, bool vsyncOn, bool hasTarget, float refreshRate,
+                               int speed, int previousInterval, std::int64_t budget);
 
 // Resets the frame-time bookkeeping when the game starts (frame start and last-second mark = now).
 void Run_ResetFrameTiming();

@@ -15,20 +15,34 @@ struct RunNeighbourSlotInit {
 } s_runNeighbourSlotInit;
 } // namespace
 
-QF_RUN_LEAST IOPointerSlot* IO_PointerSlots() { return s_runNeighbourPointerSlots; }
+QF_RUN_LEAST IOPointerSlot* IO_PointerSlots() {
+    return s_runNeighbourPointerSlots;
+}
 QF_RUN_LEAST void IO_SetDeviceTouch(int, int, int, bool) {}
 
-QF_RUN_LEAST bool Profiler_IsProfiling() { return false; }
-QF_RUN_LEAST std::int64_t Profiler_FrameOwnTime() { return 0; }
-QF_RUN_LEAST bool Debug_WaitForDebugger() { return false; }
-QF_RUN_LEAST bool Debug_VariablesChanged() { return false; }
+QF_RUN_LEAST bool Profiler_IsProfiling() {
+    return false;
+}
+QF_RUN_LEAST std::int64_t Profiler_FrameOwnTime() {
+    return 0;
+}
+QF_RUN_LEAST bool Debug_WaitForDebugger() {
+    return false;
+}
+QF_RUN_LEAST bool Debug_VariablesChanged() {
+    return false;
+}
 
 QF_RUN_LEAST void TimeSource_AdvanceRoots(std::int64_t) {}
-QF_RUN_LEAST std::int64_t JobManager_RunMainThreadJobs(std::int64_t budget) { return budget; }
+QF_RUN_LEAST std::int64_t JobManager_RunMainThreadJobs(std::int64_t budget) {
+    return budget;
+}
 
 QF_RUN_LEAST void Instance_SetListsChanged() {}
 QF_RUN_LEAST void Instance_DeleteAll() {}
-QF_RUN_LEAST bool GC_ManagesInstances() { return true; }
+QF_RUN_LEAST bool GC_ManagesInstances() {
+    return true;
+}
 
 QF_RUN_LEAST void TempFolder_Delete() {}
 QF_RUN_LEAST void VertexFormat_FreeAll() {}

@@ -32,9 +32,13 @@ constexpr std::uint32_t kRoomKeepMask = 0x2100043;
 constexpr std::uint32_t kRoomCarryMask = 0x2000040;
 constexpr std::uint32_t kRoomGoneMask = 0x100003;
 
-void Room_Reap(bool roomEnd) { g_RunServices.roomReapDestroyed(Run_Room, roomEnd); }
+void Room_Reap(bool roomEnd) {
+    g_RunServices.roomReapDestroyed(Run_Room, roomEnd);
+}
 
-void Room_ClearFlags(CInstance* i, std::uint32_t mask) { g_RunServices.instanceSetFlags(i, 0, mask); }
+void Room_ClearFlags(CInstance* i, std::uint32_t mask) {
+    g_RunServices.instanceSetFlags(i, 0, mask);
+}
 
 int Room_LogStat(void* target, const char* key, std::int64_t value) {
     (void)target;
@@ -43,7 +47,9 @@ int Room_LogStat(void* target, const char* key, std::int64_t value) {
 }
 } // namespace
 
-CRoom* Room_Current() { return Run_Room; }
+CRoom* Room_Current() {
+    return Run_Room;
+}
 
 void Run_FreeCarriedLists() {
     for (char* n : g_RunCarriedLayerNames)
@@ -135,8 +141,11 @@ bool Run_StartGame(bool restart) {
 bool Run_HandlePendingRoom() {
     switch (g_PendingRoom) {
         case kRoomQuit:
-        case kRoomEndGame: g_Running = false; return true;
-        case kRoomNone: return false;
+        case kRoomEndGame:
+            g_Running = false;
+            return true;
+        case kRoomNone:
+            return false;
         case kRoomRestart:
             Run_GameEnd();
             g_RunServices.gamepadPostConnectionEvents();

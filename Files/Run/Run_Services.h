@@ -84,7 +84,7 @@ struct RunServices {
     void (*roomFreeCreationList)(CRoom* room);
     void (*roomRunCreationCode)(CRoom* room); // fresh struct as self/other, context (-1, -2, -1)
     void (*roomRelinkCarried)(CRoom* room, CInstance* instance, void* layer); // placing a carried instance
-    void (*cameraRoomEnd)(CRoom* room);   // views mark their cameras kept (persistent) or not; RoomEnd
+    void (*cameraRoomEnd)(CRoom* room); // views mark their cameras kept (persistent) or not; RoomEnd
     void (*cameraRoomStart)();
     void (*effectsRoomHook)(CRoom* room, const char* hook); // "room_start" / "room_end"
     void (*particlesRoomEnd)();

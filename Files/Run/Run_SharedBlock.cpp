@@ -34,7 +34,7 @@ void Runner_OpenSharedBlock() {
         unsigned error = 0;
         const bool parsed = end != text && *end == '\0' && h <= 0x7FFFFFFFull;
         if (!parsed || !Host::SharedMemory_OpenInherited(static_cast<int>(h), sizeof(SharedRunnerBlock),
-                                                          &s_runBlockMapping, &error)) {
+                                                         &s_runBlockMapping, &error)) {
             if (!parsed) error = 22; // not a handle at all (EINVAL)
             g_DebugConsole->Output("Unable to map inherited SharedRunnerBlock (error %u)!\n", error);
             std::exit(1);
@@ -82,4 +82,6 @@ std::int32_t SharedBlock_PresentedFrames() {
     return __atomic_load_n(&g_RunnerBlock->presentedFrames, __ATOMIC_ACQUIRE);
 }
 
-void SharedBlock_CountPresentedFrame() { __atomic_fetch_add(&g_RunnerBlock->presentedFrames, 1, __ATOMIC_ACQ_REL); }
+void SharedBlock_CountPresentedFrame() {
+    __atomic_fetch_add(&g_RunnerBlock->presentedFrames, 1, __ATOMIC_ACQ_REL);
+}

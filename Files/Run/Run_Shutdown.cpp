@@ -34,7 +34,9 @@ std::string g_GameChangeFile;
 std::string g_GameChangeReturnFile;
 bool g_RunnerShuttingDown = false;
 
-bool Runner_GameChangeRequested() { return !g_GameChangeFile.empty(); }
+bool Runner_GameChangeRequested() {
+    return !g_GameChangeFile.empty();
+}
 
 void Runner_RequestGameChange(const char* game, const char* returnTo) {
     g_GameChangeFile = game ? game : "";
@@ -152,8 +154,10 @@ void Runner_Shutdown() {
 bool Runner_BuildRelaunchCommandLine(const char* game, const char* returnFile, std::string* out) {
     char text[kShutdownCommandLineSize];
     int n;
-    if (returnFile && *returnFile) n = std::snprintf(text, sizeof text, "-game \"%s\" -exit \"%s\"", game, returnFile);
-    else n = std::snprintf(text, sizeof text, "-game \"%s\"", game);
+    if (returnFile && *returnFile)
+        n = std::snprintf(text, sizeof text, "-game \"%s\" -exit \"%s\"", game, returnFile);
+    else
+        n = std::snprintf(text, sizeof text, "-game \"%s\"", game);
     if (n < 0 || n >= static_cast<int>(sizeof text)) {
         *out = "The relaunch command line is longer than 4,095 bytes; the game is not relaunched";
         return false;

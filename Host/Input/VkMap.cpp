@@ -6,12 +6,11 @@ namespace Host {
 
 namespace {
 constexpr int kVkBack = 0x08, kVkTab = 0x09, kVkClear = 0x0C, kVkReturn = 0x0D, kVkShift = 0x10, kVkControl = 0x11,
-              kVkMenu = 0x12, kVkPause = 0x13, kVkCapital = 0x14, kVkEscape = 0x1B, kVkSpace = 0x20,
-              kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24, kVkLeft = 0x25, kVkUp = 0x26,
-              kVkRight = 0x27, kVkDown = 0x28, kVkSnapshot = 0x2C, kVkInsert = 0x2D, kVkDelete = 0x2E,
-              kVkLWin = 0x5B, kVkRWin = 0x5C, kVkApps = 0x5D, kVkNumpad0 = 0x60, kVkMultiply = 0x6A,
-              kVkAdd = 0x6B, kVkSubtract = 0x6D, kVkDecimal = 0x6E, kVkDivide = 0x6F, kVkF1 = 0x70,
-              kVkF13 = 0x7C, kVkNumLock = 0x90, kVkScroll = 0x91;
+              kVkMenu = 0x12, kVkPause = 0x13, kVkCapital = 0x14, kVkEscape = 0x1B, kVkSpace = 0x20, kVkPrior = 0x21,
+              kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27,
+              kVkDown = 0x28, kVkSnapshot = 0x2C, kVkInsert = 0x2D, kVkDelete = 0x2E, kVkLWin = 0x5B, kVkRWin = 0x5C,
+              kVkApps = 0x5D, kVkNumpad0 = 0x60, kVkMultiply = 0x6A, kVkAdd = 0x6B, kVkSubtract = 0x6D,
+              kVkDecimal = 0x6E, kVkDivide = 0x6F, kVkF1 = 0x70, kVkF13 = 0x7C, kVkNumLock = 0x90, kVkScroll = 0x91;
 } // namespace
 
 VkKey VkMap_FromSdl(int sdlScancode, int sdlKeycode, bool numLock) {
@@ -26,60 +25,107 @@ VkKey VkMap_FromSdl(int sdlScancode, int sdlKeycode, bool numLock) {
     if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_0) {
         const int digit = sc == SDL_SCANCODE_KP_0 ? 0 : 1 + (sc - SDL_SCANCODE_KP_1);
         if (numLock) return {kVkNumpad0 + digit, false};
-        static const int kVkMapKeypadNav[10] = {kVkInsert, kVkEnd,  kVkDown, kVkNext,  kVkLeft,
-                                                kVkClear,  kVkRight, kVkHome, kVkUp,    kVkPrior};
+        static const int kVkMapKeypadNav[10] = {kVkInsert, kVkEnd,   kVkDown, kVkNext, kVkLeft,
+                                                kVkClear,  kVkRight, kVkHome, kVkUp,   kVkPrior};
         return {kVkMapKeypadNav[digit], false};
     }
     switch (sc) {
-        case SDL_SCANCODE_BACKSPACE: return {kVkBack, false};
-        case SDL_SCANCODE_TAB: return {kVkTab, false};
-        case SDL_SCANCODE_RETURN: return {kVkReturn, false};
-        case SDL_SCANCODE_KP_ENTER: return {kVkReturn, true};
+        case SDL_SCANCODE_BACKSPACE:
+            return {kVkBack, false};
+        case SDL_SCANCODE_TAB:
+            return {kVkTab, false};
+        case SDL_SCANCODE_RETURN:
+            return {kVkReturn, false};
+        case SDL_SCANCODE_KP_ENTER:
+            return {kVkReturn, true};
         case SDL_SCANCODE_LSHIFT:
-        case SDL_SCANCODE_RSHIFT: return {kVkShift, false};
-        case SDL_SCANCODE_LCTRL: return {kVkControl, false};
-        case SDL_SCANCODE_RCTRL: return {kVkControl, true};
-        case SDL_SCANCODE_LALT: return {kVkMenu, false};
-        case SDL_SCANCODE_RALT: return {kVkMenu, true};
-        case SDL_SCANCODE_PAUSE: return {kVkPause, false};
-        case SDL_SCANCODE_CAPSLOCK: return {kVkCapital, false};
-        case SDL_SCANCODE_ESCAPE: return {kVkEscape, false};
-        case SDL_SCANCODE_SPACE: return {kVkSpace, false};
-        case SDL_SCANCODE_PAGEUP: return {kVkPrior, true};
-        case SDL_SCANCODE_PAGEDOWN: return {kVkNext, true};
-        case SDL_SCANCODE_END: return {kVkEnd, true};
-        case SDL_SCANCODE_HOME: return {kVkHome, true};
-        case SDL_SCANCODE_LEFT: return {kVkLeft, true};
-        case SDL_SCANCODE_UP: return {kVkUp, true};
-        case SDL_SCANCODE_RIGHT: return {kVkRight, true};
-        case SDL_SCANCODE_DOWN: return {kVkDown, true};
-        case SDL_SCANCODE_PRINTSCREEN: return {kVkSnapshot, true};
-        case SDL_SCANCODE_INSERT: return {kVkInsert, true};
-        case SDL_SCANCODE_DELETE: return {kVkDelete, true};
-        case SDL_SCANCODE_LGUI: return {kVkLWin, true};
-        case SDL_SCANCODE_RGUI: return {kVkRWin, true};
-        case SDL_SCANCODE_APPLICATION: return {kVkApps, true};
-        case SDL_SCANCODE_KP_MULTIPLY: return {kVkMultiply, false};
-        case SDL_SCANCODE_KP_PLUS: return {kVkAdd, false};
-        case SDL_SCANCODE_KP_MINUS: return {kVkSubtract, false};
-        case SDL_SCANCODE_KP_PERIOD: return {numLock ? kVkDecimal : kVkDelete, false};
-        case SDL_SCANCODE_KP_DIVIDE: return {kVkDivide, true};
-        case SDL_SCANCODE_NUMLOCKCLEAR: return {kVkNumLock, true};
-        case SDL_SCANCODE_SCROLLLOCK: return {kVkScroll, false};
+        case SDL_SCANCODE_RSHIFT:
+            return {kVkShift, false};
+        case SDL_SCANCODE_LCTRL:
+            return {kVkControl, false};
+        case SDL_SCANCODE_RCTRL:
+            return {kVkControl, true};
+        case SDL_SCANCODE_LALT:
+            return {kVkMenu, false};
+        case SDL_SCANCODE_RALT:
+            return {kVkMenu, true};
+        case SDL_SCANCODE_PAUSE:
+            return {kVkPause, false};
+        case SDL_SCANCODE_CAPSLOCK:
+            return {kVkCapital, false};
+        case SDL_SCANCODE_ESCAPE:
+            return {kVkEscape, false};
+        case SDL_SCANCODE_SPACE:
+            return {kVkSpace, false};
+        case SDL_SCANCODE_PAGEUP:
+            return {kVkPrior, true};
+        case SDL_SCANCODE_PAGEDOWN:
+            return {kVkNext, true};
+        case SDL_SCANCODE_END:
+            return {kVkEnd, true};
+        case SDL_SCANCODE_HOME:
+            return {kVkHome, true};
+        case SDL_SCANCODE_LEFT:
+            return {kVkLeft, true};
+        case SDL_SCANCODE_UP:
+            return {kVkUp, true};
+        case SDL_SCANCODE_RIGHT:
+            return {kVkRight, true};
+        case SDL_SCANCODE_DOWN:
+            return {kVkDown, true};
+        case SDL_SCANCODE_PRINTSCREEN:
+            return {kVkSnapshot, true};
+        case SDL_SCANCODE_INSERT:
+            return {kVkInsert, true};
+        case SDL_SCANCODE_DELETE:
+            return {kVkDelete, true};
+        case SDL_SCANCODE_LGUI:
+            return {kVkLWin, true};
+        case SDL_SCANCODE_RGUI:
+            return {kVkRWin, true};
+        case SDL_SCANCODE_APPLICATION:
+            return {kVkApps, true};
+        case SDL_SCANCODE_KP_MULTIPLY:
+            return {kVkMultiply, false};
+        case SDL_SCANCODE_KP_PLUS:
+            return {kVkAdd, false};
+        case SDL_SCANCODE_KP_MINUS:
+            return {kVkSubtract, false};
+        case SDL_SCANCODE_KP_PERIOD:
+            return {numLock ? kVkDecimal : kVkDelete, false};
+        case SDL_SCANCODE_KP_DIVIDE:
+            return {kVkDivide, true};
+        case SDL_SCANCODE_NUMLOCKCLEAR:
+            return {kVkNumLock, true};
+        case SDL_SCANCODE_SCROLLLOCK:
+            return {kVkScroll, false};
         // The punctuation keys of a US layout, by position.
-        case SDL_SCANCODE_SEMICOLON: return {0xBA, false};
-        case SDL_SCANCODE_EQUALS: return {0xBB, false};
-        case SDL_SCANCODE_COMMA: return {0xBC, false};
-        case SDL_SCANCODE_MINUS: return {0xBD, false};
-        case SDL_SCANCODE_PERIOD: return {0xBE, false};
-        case SDL_SCANCODE_SLASH: return {0xBF, false};
-        case SDL_SCANCODE_GRAVE: return {0xC0, false};
-        case SDL_SCANCODE_LEFTBRACKET: return {0xDB, false};
-        case SDL_SCANCODE_BACKSLASH: return {0xDC, false};
-        case SDL_SCANCODE_RIGHTBRACKET: return {0xDD, false};
-        case SDL_SCANCODE_APOSTROPHE: return {0xDE, false};
-        case SDL_SCANCODE_NONUSBACKSLASH: return {0xE2, false};
-        default: break;
+        case SDL_SCANCODE_SEMICOLON:
+            return {0xBA, false};
+        case SDL_SCANCODE_EQUALS:
+            return {0xBB, false};
+        case SDL_SCANCODE_COMMA:
+            return {0xBC, false};
+        case SDL_SCANCODE_MINUS:
+            return {0xBD, false};
+        case SDL_SCANCODE_PERIOD:
+            return {0xBE, false};
+        case SDL_SCANCODE_SLASH:
+            return {0xBF, false};
+        case SDL_SCANCODE_GRAVE:
+            return {0xC0, false};
+        case SDL_SCANCODE_LEFTBRACKET:
+            return {0xDB, false};
+        case SDL_SCANCODE_BACKSLASH:
+            return {0xDC, false};
+        case SDL_SCANCODE_RIGHTBRACKET:
+            return {0xDD, false};
+        case SDL_SCANCODE_APOSTROPHE:
+            return {0xDE, false};
+        case SDL_SCANCODE_NONUSBACKSLASH:
+            return {0xE2, false};
+        default:
+            break;
     }
     // Letters or digits by position when the layout gives them another key code (e.g. a Cyrillic
     // layout): virtual keys still name them by the Latin letter.
@@ -93,11 +139,16 @@ int VkMap_ControlChar(int vk, bool ctrl, bool alt) {
     // With Alt held the system gives system characters, which the game never sees as characters.
     if (alt) return 0;
     switch (vk) {
-        case kVkBack: return 8;
-        case kVkTab: return 9;
-        case kVkReturn: return 13;
-        case kVkEscape: return 27;
-        default: break;
+        case kVkBack:
+            return 8;
+        case kVkTab:
+            return 9;
+        case kVkReturn:
+            return 13;
+        case kVkEscape:
+            return 27;
+        default:
+            break;
     }
     if (ctrl && vk >= 0x41 && vk <= 0x5A) return vk - 0x40;
     return 0;
@@ -114,5 +165,7 @@ int Keyboard_ModifierMask() {
     if (m & KMOD_CTRL) mask |= 4;
     return mask;
 }
-bool Keyboard_NumLock() { return (SDL_GetModState() & KMOD_NUM) != 0; }
+bool Keyboard_NumLock() {
+    return (SDL_GetModState() & KMOD_NUM) != 0;
+}
 } // namespace Host

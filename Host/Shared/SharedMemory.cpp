@@ -79,6 +79,10 @@ bool SharedMemory_ReadVariable(const char* name, char* text, std::size_t size) {
     text[size - 1] = '\0';
     return true;
 }
-bool SharedMemory_WriteVariable(const char* name, const char* text) { return setenv(name, text, 1) == 0; }
-void SharedMemory_ClearVariable(const char* name) { unsetenv(name); }
+bool SharedMemory_WriteVariable(const char* name, const char* text) {
+    return setenv(name, text, 1) == 0;
+}
+void SharedMemory_ClearVariable(const char* name) {
+    unsetenv(name);
+}
 } // namespace Host

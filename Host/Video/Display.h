@@ -5,10 +5,10 @@
 
 namespace Host {
 
-int Display_Count();                      // at least 1 once video is started
-WindowRect Display_Bounds(int index);     // index 0 is the primary display
+int Display_Count();                  // at least 1 once video is started
+WindowRect Display_Bounds(int index); // index 0 is the primary display
 WindowRect Display_UsableBounds(int index);
-int Display_RefreshRate(int index);       // 0 when unknown
+int Display_RefreshRate(int index);              // 0 when unknown
 int Display_ForWindow(const HostWindow& window); // -1 without a window
 void Display_GlobalMouse(int* x, int* y);
 void Display_WarpGlobal(int x, int y);

@@ -50,7 +50,8 @@ bool Events_Key(const SDL_KeyboardEvent& k, bool down, HostMsgSink sink, void* c
     if (alt) lparam |= kHostKeyAltBit;
     if (!down || k.repeat) lparam |= kHostKeyRepeatBit; // "previous key state": down before this message
     if (!down) lparam |= 1LL << 31;
-    const std::uint32_t msg = down ? (sys ? HostMsg_SysKeyDown : HostMsg_KeyDown) : (sys ? HostMsg_SysKeyUp : HostMsg_KeyUp);
+    const std::uint32_t msg =
+        down ? (sys ? HostMsg_SysKeyDown : HostMsg_KeyDown) : (sys ? HostMsg_SysKeyUp : HostMsg_KeyUp);
     bool go = sink(ctx, k.windowID, msg, static_cast<std::uint64_t>(key.vk), lparam);
     if (!down) return go;
     if (sys) {
@@ -72,10 +73,14 @@ bool Events_Text(const SDL_TextInputEvent& t, HostMsgSink sink, void* ctx) {
     while (*p) {
         std::uint32_t cp;
         int extra;
-        if (*p < 0x80) cp = *p, extra = 0;
-        else if ((*p & 0xE0) == 0xC0) cp = *p & 0x1F, extra = 1;
-        else if ((*p & 0xF0) == 0xE0) cp = *p & 0x0F, extra = 2;
-        else if ((*p & 0xF8) == 0xF0) cp = *p & 0x07, extra = 3;
+        if (*p < 0x80)
+            cp = *p, extra = 0;
+        else if ((*p & 0xE0) == 0xC0)
+            cp = *p & 0x1F, extra = 1;
+        else if ((*p & 0xF0) == 0xE0)
+            cp = *p & 0x0F, extra = 2;
+        else if ((*p & 0xF8) == 0xF0)
+            cp = *p & 0x07, extra = 3;
         else {
             ++p;
             continue;
@@ -104,7 +109,8 @@ bool Events_Text(const SDL_TextInputEvent& t, HostMsgSink sink, void* ctx) {
 bool Events_Window(const SDL_WindowEvent& w, HostMsgSink sink, void* ctx) {
     const Uint32 id = w.windowID;
     switch (w.event) {
-        case SDL_WINDOWEVENT_CLOSE: return sink(ctx, id, HostMsg_Close, 0, 0);
+        case SDL_WINDOWEVENT_CLOSE:
+            return sink(ctx, id, HostMsg_Close, 0, 0);
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED: {
@@ -115,7 +121,8 @@ bool Events_Window(const SDL_WindowEvent& w, HostMsgSink sink, void* ctx) {
             const EventsWindowInfo i = Events_WindowInfo(id);
             return sink(ctx, id, HostMsg_Size, maxed ? kHostSizeMaximised : kHostSizeRestored, HostMsg_Pack(i.w, i.h));
         }
-        case SDL_WINDOWEVENT_MINIMIZED: return sink(ctx, id, HostMsg_Size, kHostSizeMinimised, 0);
+        case SDL_WINDOWEVENT_MINIMIZED:
+            return sink(ctx, id, HostMsg_Size, kHostSizeMinimised, 0);
         case SDL_WINDOWEVENT_FOCUS_GAINED: {
             // The activation messages in the order the system sends them.
             bool go = sink(ctx, id, HostMsg_ActivateApp, 1, 0);
@@ -132,9 +139,12 @@ bool Events_Window(const SDL_WindowEvent& w, HostMsgSink sink, void* ctx) {
             go = sink(ctx, id, HostMsg_CaptureChanged, 0, 0) && go;
             return sink(ctx, id, HostMsg_KillFocus, 0, 0) && go;
         }
-        case SDL_WINDOWEVENT_ENTER: return sink(ctx, id, HostMsg_SetCursor, 0, HostMsg_Pack(kHostHitClient, 0));
-        case SDL_WINDOWEVENT_DISPLAY_CHANGED: return sink(ctx, id, HostMsg_DpiChanged, (96u << 16) | 96u, 0);
-        default: return true;
+        case SDL_WINDOWEVENT_ENTER:
+            return sink(ctx, id, HostMsg_SetCursor, 0, HostMsg_Pack(kHostHitClient, 0));
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            return sink(ctx, id, HostMsg_DpiChanged, (96u << 16) | 96u, 0);
+        default:
+            return true;
     }
 }
 
@@ -143,15 +153,22 @@ bool Events_Button(const SDL_MouseButtonEvent& b, bool down, HostMsgSink sink, v
     std::uint32_t msg;
     std::uint64_t wparam = Events_MouseKeyFlags();
     switch (b.button) {
-        case SDL_BUTTON_LEFT: msg = down ? HostMsg_LButtonDown : HostMsg_LButtonUp; break;
-        case SDL_BUTTON_RIGHT: msg = down ? HostMsg_RButtonDown : HostMsg_RButtonUp; break;
-        case SDL_BUTTON_MIDDLE: msg = down ? HostMsg_MButtonDown : HostMsg_MButtonUp; break;
+        case SDL_BUTTON_LEFT:
+            msg = down ? HostMsg_LButtonDown : HostMsg_LButtonUp;
+            break;
+        case SDL_BUTTON_RIGHT:
+            msg = down ? HostMsg_RButtonDown : HostMsg_RButtonUp;
+            break;
+        case SDL_BUTTON_MIDDLE:
+            msg = down ? HostMsg_MButtonDown : HostMsg_MButtonUp;
+            break;
         case SDL_BUTTON_X1:
         case SDL_BUTTON_X2:
             msg = down ? HostMsg_XButtonDown : HostMsg_XButtonUp;
             wparam |= static_cast<std::uint64_t>(b.button == SDL_BUTTON_X1 ? 1 : 2) << 16;
             break;
-        default: return true;
+        default:
+            return true;
     }
     return sink(ctx, b.windowID, msg, wparam, HostMsg_Pack(b.x, b.y));
 }
@@ -180,26 +197,39 @@ bool Events_Finger(const SDL_TouchFingerEvent& f, std::uint32_t msg, HostMsgSink
 bool Events_Translate(const void* sdlEvent, HostMsgSink sink, void* ctx) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
     switch (e.type) {
-        case SDL_QUIT: return sink(ctx, 0, HostMsg_Close, 0, 0); // the session or a signal asks to close
-        case SDL_WINDOWEVENT: return Events_Window(e.window, sink, ctx);
-        case SDL_KEYDOWN: return Events_Key(e.key, true, sink, ctx);
-        case SDL_KEYUP: return Events_Key(e.key, false, sink, ctx);
-        case SDL_TEXTINPUT: return Events_Text(e.text, sink, ctx);
+        case SDL_QUIT:
+            return sink(ctx, 0, HostMsg_Close, 0, 0); // the session or a signal asks to close
+        case SDL_WINDOWEVENT:
+            return Events_Window(e.window, sink, ctx);
+        case SDL_KEYDOWN:
+            return Events_Key(e.key, true, sink, ctx);
+        case SDL_KEYUP:
+            return Events_Key(e.key, false, sink, ctx);
+        case SDL_TEXTINPUT:
+            return Events_Text(e.text, sink, ctx);
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) return true;
             return sink(ctx, e.motion.windowID, HostMsg_MouseMove, Events_MouseKeyFlags(),
                         HostMsg_Pack(e.motion.x, e.motion.y));
-        case SDL_MOUSEBUTTONDOWN: return Events_Button(e.button, true, sink, ctx);
-        case SDL_MOUSEBUTTONUP: return Events_Button(e.button, false, sink, ctx);
-        case SDL_MOUSEWHEEL: return Events_Wheel(e.wheel, sink, ctx);
-        case SDL_FINGERDOWN: return Events_Finger(e.tfinger, HostMsg_PointerDown, sink, ctx);
-        case SDL_FINGERMOTION: return Events_Finger(e.tfinger, HostMsg_PointerUpdate, sink, ctx);
-        case SDL_FINGERUP: return Events_Finger(e.tfinger, HostMsg_PointerUp, sink, ctx);
+        case SDL_MOUSEBUTTONDOWN:
+            return Events_Button(e.button, true, sink, ctx);
+        case SDL_MOUSEBUTTONUP:
+            return Events_Button(e.button, false, sink, ctx);
+        case SDL_MOUSEWHEEL:
+            return Events_Wheel(e.wheel, sink, ctx);
+        case SDL_FINGERDOWN:
+            return Events_Finger(e.tfinger, HostMsg_PointerDown, sink, ctx);
+        case SDL_FINGERMOTION:
+            return Events_Finger(e.tfinger, HostMsg_PointerUpdate, sink, ctx);
+        case SDL_FINGERUP:
+            return Events_Finger(e.tfinger, HostMsg_PointerUp, sink, ctx);
         case SDL_JOYDEVICEADDED:
         case SDL_JOYDEVICEREMOVED:
         case SDL_CONTROLLERDEVICEADDED:
-        case SDL_CONTROLLERDEVICEREMOVED: return sink(ctx, 0, HostMsg_DeviceChange, kEventsDevNodesChanged, 0);
-        default: return true;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            return sink(ctx, 0, HostMsg_DeviceChange, kEventsDevNodesChanged, 0);
+        default:
+            return true;
     }
 }
 
@@ -223,9 +253,13 @@ void PumpEvents(EventHandler& handler) {
     }
 }
 
-void PostQuit() { s_eventsQuitPosted.store(true); }
+void PostQuit() {
+    s_eventsQuitPosted.store(true);
+}
 
-bool QuitPosted() { return s_eventsQuitPosted.load(); }
+bool QuitPosted() {
+    return s_eventsQuitPosted.load();
+}
 
 void ModalWaitPump() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;

@@ -84,8 +84,12 @@ inline std::int64_t HostMsg_Pack(int lo, int hi) {
     return static_cast<std::int64_t>((static_cast<std::uint32_t>(lo) & 0xFFFFu) |
                                      ((static_cast<std::uint32_t>(hi) & 0xFFFFu) << 16));
 }
-inline int HostMsg_Lo(std::int64_t v) { return static_cast<std::int16_t>(v & 0xFFFF); }
-inline int HostMsg_Hi(std::int64_t v) { return static_cast<std::int16_t>((v >> 16) & 0xFFFF); }
+inline int HostMsg_Lo(std::int64_t v) {
+    return static_cast<std::int16_t>(v & 0xFFFF);
+}
+inline int HostMsg_Hi(std::int64_t v) {
+    return static_cast<std::int16_t>((v >> 16) & 0xFFFF);
+}
 
 // Receives one message for the window with the given SDL window id (0: the event names no window).
 // Returns false to stop the pump after the current event.

@@ -28,9 +28,13 @@ template <typename F> void HostGL_Load(F& slot, const char* name) {
 }
 } // namespace
 
-HostGLContext::~HostGLContext() { Destroy(); }
+HostGLContext::~HostGLContext() {
+    Destroy();
+}
 
-const char* HostGLContext::LastError() { return SDL_GetError(); }
+const char* HostGLContext::LastError() {
+    return SDL_GetError();
+}
 
 bool HostGLContext::Create(HostWindow& window) {
     Destroy();

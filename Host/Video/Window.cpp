@@ -46,7 +46,9 @@ VideoStart Video_Start(bool headless, char* reason, int reasonSize) {
     return VideoStart::Started;
 }
 
-bool Video_IsStarted() { return s_hostVideoStarted; }
+bool Video_IsStarted() {
+    return s_hostVideoStarted;
+}
 
 void Video_Stop() {
     if (!s_hostVideoStarted) return;
@@ -63,9 +65,13 @@ const char* Video_DriverName() {
     return d ? d : "";
 }
 
-HostWindow::~HostWindow() { Destroy(); }
+HostWindow::~HostWindow() {
+    Destroy();
+}
 
-const char* HostWindow::LastError() { return SDL_GetError(); }
+const char* HostWindow::LastError() {
+    return SDL_GetError();
+}
 
 bool HostWindow::Create(const CreateInfo& info) {
     Destroy();
@@ -171,10 +177,18 @@ void HostWindow::TakeFocus() {
     // Window managers may refuse; the focus flag of the runner is set either way.
     if (m_window && IsShown()) SDL_SetWindowInputFocus(m_window);
 }
-bool HostWindow::HasFocus() const { return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS); }
-bool HostWindow::IsMinimised() const { return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED); }
-bool HostWindow::IsMaximised() const { return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MAXIMIZED); }
-bool HostWindow::IsShown() const { return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_SHOWN); }
+bool HostWindow::HasFocus() const {
+    return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS);
+}
+bool HostWindow::IsMinimised() const {
+    return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED);
+}
+bool HostWindow::IsMaximised() const {
+    return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MAXIMIZED);
+}
+bool HostWindow::IsShown() const {
+    return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_SHOWN);
+}
 
 void HostWindow::Capture(bool on) {
     if (m_window) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
@@ -189,9 +203,9 @@ void HostWindow::SetCursor(CursorShape shape) {
         return;
     }
     static const SDL_SystemCursor kHostCursorIds[13] = {
-        SDL_SYSTEM_CURSOR_ARROW,     SDL_SYSTEM_CURSOR_ARROW,  SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_IBEAM,
-        SDL_SYSTEM_CURSOR_SIZENESW,  SDL_SYSTEM_CURSOR_SIZENS, SDL_SYSTEM_CURSOR_SIZENWSE,  SDL_SYSTEM_CURSOR_SIZEWE,
-        SDL_SYSTEM_CURSOR_WAIT,      SDL_SYSTEM_CURSOR_HAND,   SDL_SYSTEM_CURSOR_NO,        SDL_SYSTEM_CURSOR_WAITARROW,
+        SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_ARROW,  SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_IBEAM,
+        SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS, SDL_SYSTEM_CURSOR_SIZENWSE,  SDL_SYSTEM_CURSOR_SIZEWE,
+        SDL_SYSTEM_CURSOR_WAIT,     SDL_SYSTEM_CURSOR_HAND,   SDL_SYSTEM_CURSOR_NO,        SDL_SYSTEM_CURSOR_WAITARROW,
         SDL_SYSTEM_CURSOR_SIZEALL};
     const int i = static_cast<int>(shape);
     if (!s_hostCursors[i]) s_hostCursors[i] = SDL_CreateSystemCursor(kHostCursorIds[i]);

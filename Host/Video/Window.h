@@ -24,14 +24,26 @@ struct WindowRect {
 
 // System cursors that SDL can show; "none" hides the cursor.
 enum class CursorShape {
-    None, Arrow, Cross, IBeam, SizeNESW, SizeNS, SizeNWSE, SizeWE, Wait, Hand, No, AppStarting, SizeAll
+    None,
+    Arrow,
+    Cross,
+    IBeam,
+    SizeNESW,
+    SizeNS,
+    SizeNWSE,
+    SizeWE,
+    Wait,
+    Hand,
+    No,
+    AppStarting,
+    SizeAll
 };
 
 class HostWindow {
 public:
     struct CreateInfo {
         const char* title = "";
-        int x = 0, y = 0;           // outer position
+        int x = 0, y = 0;              // outer position
         int width = 640, height = 480; // client size
         bool resizable = false;
         bool bordered = true;

@@ -17,9 +17,13 @@ std::vector<std::string> g_trace;
 void* g_world = nullptr;
 int g_gotoInStep = -1; // a room index that the Step event "requests"
 int g_fakeRoomStorage;
-CRoom* FakeRoom() { return reinterpret_cast<CRoom*>(&g_fakeRoomStorage); }
+CRoom* FakeRoom() {
+    return reinterpret_cast<CRoom*>(&g_fakeRoomStorage);
+}
 
-void T(const char* s) { g_trace.emplace_back(s); }
+void T(const char* s) {
+    g_trace.emplace_back(s);
+}
 
 RunServices Recording() {
     RunServices s = RunServices_Defaults();
@@ -78,10 +82,10 @@ struct FrameStepFixture : ::testing::Test {
 };
 
 const std::vector<std::string> kUpdateOrder = {
-    "BeginStepRoom", "SeqBegin", "BeginStep", "Pending", "Network", "Pending", "Pending", // timeline skipped
-    "TimeSources", "Pending", "Alarm", "Pending", "Keyboard", "Pending", "Joystick", "Pending", "Mouse",
-    "Pending", "Effects", "SeqUpdate", "SeqStep", "Step", "Pending", "Broadcasts", "Pending", "Outside",
-    "Pending", "Async", "Pending", "Collision", "Pending", "SeqEnd", "EndStep", "Pending", "Particles"};
+    "BeginStepRoom", "SeqBegin", "BeginStep", "Pending",   "Network",  "Pending", "Pending", // timeline skipped
+    "TimeSources",   "Pending",  "Alarm",     "Pending",   "Keyboard", "Pending", "Joystick",   "Pending", "Mouse",
+    "Pending",       "Effects",  "SeqUpdate", "SeqStep",   "Step",     "Pending", "Broadcasts", "Pending", "Outside",
+    "Pending",       "Async",    "Pending",   "Collision", "Pending",  "SeqEnd",  "EndStep",    "Pending", "Particles"};
 
 std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -90,9 +94,9 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 
 TEST_F(FrameStepFixture, PassesRunInTheirOrderWithTheAfterPassWorkAfterEach) {
     Run_FrameStep();
-    const auto expected = Join(Join({"ApplyAll", "QueuedLoad", "IO_Step", "PauseEventStep"}, kUpdateOrder),
-                               {"TextureLoad", "Reap", "Layer_DrawAll", "Pending", "Video_Step", "Pending",
-                                "GC_Step(-1)"});
+    const auto expected =
+        Join(Join({"ApplyAll", "QueuedLoad", "IO_Step", "PauseEventStep"}, kUpdateOrder),
+             {"TextureLoad", "Reap", "Layer_DrawAll", "Pending", "Video_Step", "Pending", "GC_Step(-1)"});
     EXPECT_EQ(g_trace, expected);
 }
 
@@ -150,10 +154,10 @@ struct AnimCase {
 
 TEST(ImageAnimation, WrapsOnceAndReportsAnimationEnd) {
     const AnimCase cases[] = {
-        {3.0, 1.0, 4, 0.0, true},   // last frame of four, speed 1: back to 0 with Animation End
-        {0.0, 5.0, 4, 1.0, true},   // speed 5 from frame 0: 1, not a multiple wrap
-        {1.0, 1.0, 4, 2.0, false},  // inside the sprite
-        {0.0, -1.0, 4, 3.0, true},  // backwards below 0
+        {3.0, 1.0, 4, 0.0, true},  // last frame of four, speed 1: back to 0 with Animation End
+        {0.0, 5.0, 4, 1.0, true},  // speed 5 from frame 0: 1, not a multiple wrap
+        {1.0, 1.0, 4, 2.0, false}, // inside the sprite
+        {0.0, -1.0, 4, 3.0, true}, // backwards below 0
     };
     for (const AnimCase& c : cases) {
         RunImageAnimation a{c.index, c.speed, 0.0, c.frames, 1.0, false, 60};

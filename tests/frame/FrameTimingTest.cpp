@@ -18,8 +18,8 @@ TEST(FrameBudget, IsTheRestOfTheFrameAndNeverNegativeNorOverASecond) {
         std::int64_t elapsed, budget;
     };
     const Case cases[] = {
-        {true, 60, 0, 16666},   {true, 60, 6666, 10000}, {true, 60, 40000, 0}, // a long frame sleeps 0
-        {false, 60, 0, 0},      {true, 1, 0, 1000000},   {true, 30, -2000000, 1000000}, // cut to one second
+        {true, 60, 0, 16666}, {true, 60, 6666, 10000}, {true, 60, 40000, 0},          // a long frame sleeps 0
+        {false, 60, 0, 0},    {true, 1, 0, 1000000},   {true, 30, -2000000, 1000000}, // cut to one second
         {true, 0, 0, 0},
     };
     for (const Case& c : cases)
@@ -35,11 +35,11 @@ TEST(FramePacing, PresentationPacesTheFrameOnlyForSmallRatios) {
         std::int64_t budget;
     };
     const Case cases[] = {
-        {1, 60.0f, 60, 1, 0},      // 60 on 60 Hz: r = 1, paced by presentation
-        {1, 144.0f, 60, 2, 0},     // 2.4 rounds to 2
-        {1, 240.0f, 30, 1, 5000},  // r = 8: the budget is slept
-        {1, 150.0f, 60, 2, 0},     // exactly 2.5 rounds down
-        {2, 60.0f, 60, 0, 5000},   // sync mode 2: untouched
+        {1, 60.0f, 60, 1, 0},     // 60 on 60 Hz: r = 1, paced by presentation
+        {1, 144.0f, 60, 2, 0},    // 2.4 rounds to 2
+        {1, 240.0f, 30, 1, 5000}, // r = 8: the budget is slept
+        {1, 150.0f, 60, 2, 0},    // exactly 2.5 rounds down
+        {2, 60.0f, 60, 0, 5000},  // sync mode 2: untouched
         {0, 60.0f, 60, 0, 5000},
     };
     for (const Case& c : cases) {

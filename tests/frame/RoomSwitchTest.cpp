@@ -32,10 +32,18 @@ std::map<int, std::vector<int>> g_placed; // room index -> placed instance ids
 int g_gotoDuringCreate = -1;              // room requested by the Create event of instance id
 std::vector<FakeInstance*> g_allInstances;
 
-FakeRoomRec* R(CRoom* r) { return reinterpret_cast<FakeRoomRec*>(r); }
-FakeInstance* I(CInstance* i) { return reinterpret_cast<FakeInstance*>(i); }
-CInstance* C(FakeInstance* i) { return reinterpret_cast<CInstance*>(i); }
-void L(const std::string& s) { g_log.push_back(s); }
+FakeRoomRec* R(CRoom* r) {
+    return reinterpret_cast<FakeRoomRec*>(r);
+}
+FakeInstance* I(CInstance* i) {
+    return reinterpret_cast<FakeInstance*>(i);
+}
+CInstance* C(FakeInstance* i) {
+    return reinterpret_cast<CInstance*>(i);
+}
+void L(const std::string& s) {
+    g_log.push_back(s);
+}
 
 RunServices RoomFakes() {
     RunServices s = RunServices_Defaults();
@@ -80,8 +88,8 @@ RunServices RoomFakes() {
     s.instanceRunPreCreateCode = [](CInstance* i) { L("precode " + std::to_string(I(i)->id)); };
     s.instanceRunCreationCode = [](CInstance* i) { L("code " + std::to_string(I(i)->id)); };
     s.eventPerformAll = [](int type, int number) {
-        static const std::map<int, std::string> names = {{2, "GameStart"}, {3, "GameEnd"}, {4, "RoomStart"},
-                                                         {5, "RoomEnd"}};
+        static const std::map<int, std::string> names = {
+            {2, "GameStart"}, {3, "GameEnd"}, {4, "RoomStart"}, {5, "RoomEnd"}};
         if (type == 7 && names.count(number)) L(names.at(number));
     };
     s.roomRunCreationCode = [](CRoom* r) { L("roomcode " + std::to_string(R(r)->index)); };
@@ -132,8 +140,9 @@ TEST_F(RoomFixture, PendingValuesAfterAFrame) {
         int roomAfter;
     };
     const Case cases[] = {
-        {kRoomNone, false, true, 0},  {kRoomEndGame, true, false, 0}, {kRoomQuit, true, false, 0},
-        {-300, false, true, 0},       {2, false, true, 2},             {kRoomRestart, false, true, 0},
+        {kRoomNone, false, true, 0}, {kRoomEndGame, true, false, 0},
+        {kRoomQuit, true, false, 0}, {-300, false, true, 0},
+        {2, false, true, 2},         {kRoomRestart, false, true, 0},
     };
     for (const Case& c : cases) {
         SetUp();

@@ -33,7 +33,8 @@ inline bool Write(const std::string& path, int w, int h, const std::uint8_t* rgb
     std::vector<std::uint8_t> raw;
     for (int y = 0; y < h; ++y) {
         raw.push_back(0);
-        raw.insert(raw.end(), rgba + static_cast<std::size_t>(y) * w * 4, rgba + static_cast<std::size_t>(y + 1) * w * 4);
+        raw.insert(raw.end(), rgba + static_cast<std::size_t>(y) * w * 4,
+                   rgba + static_cast<std::size_t>(y + 1) * w * 4);
     }
     std::vector<std::uint8_t> z = {0x78, 0x01};
     std::uint32_t a = 1, b = 0;

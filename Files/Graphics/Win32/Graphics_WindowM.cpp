@@ -64,7 +64,9 @@ const std::uint32_t* Window_IconPixels() {
     return pixels;
 }
 
-bool Window_IsOurs(void* window) { return window && window == s_gameWindow.Handle(); }
+bool Window_IsOurs(void* window) {
+    return window && window == s_gameWindow.Handle();
+}
 
 // The outer rectangle of a client rectangle for a style (AdjustWindowRectEx).
 void Window_AdjustRect(std::uint32_t style, int* x, int* y, int* w, int* h) {
@@ -153,11 +155,19 @@ bool Window_MessageSink(void*, std::uint32_t windowId, std::uint32_t message, st
 }
 } // namespace
 
-Host::HostWindow& Window_Host() { return s_gameWindow; }
-Host::HostGLContext& Window_GL() { return s_gameGL; }
-void* Window_GetHandle() { return s_gameWindow.Handle(); }
+Host::HostWindow& Window_Host() {
+    return s_gameWindow;
+}
+Host::HostGLContext& Window_GL() {
+    return s_gameGL;
+}
+void* Window_GetHandle() {
+    return s_gameWindow.Handle();
+}
 
-void Window_HandleSystemEvent(const SDL_Event& event) { Host::Events_Translate(&event, &Window_MessageSink, nullptr); }
+void Window_HandleSystemEvent(const SDL_Event& event) {
+    Host::Events_Translate(&event, &Window_MessageSink, nullptr);
+}
 
 bool Window_ProcessMessages() {
     struct Drain final : Host::EventHandler {
@@ -186,7 +196,8 @@ bool Window_Create(int width, int height) {
     // The video system; a user without a display gets one clear line instead of a hidden window.
     char reason[256] = "";
     switch (Host::Video_Start(g_CommandLine.headless, reason, sizeof reason)) {
-        case Host::VideoStart::Started: break;
+        case Host::VideoStart::Started:
+            break;
         case Host::VideoStart::NoDisplay:
             std::fprintf(stderr, "%s\n", reason);
             std::fflush(stderr);
@@ -318,8 +329,10 @@ bool Window_Create(int width, int height) {
     s_gameWindow.SetSizeLimits(b.minWidth, b.minHeight, b.maxWidth, b.maxHeight);
 
     // 15. The cursor.
-    if ((opt & kWindowOptShowCursor) && g_Options.showCursor) Window_SetCursor(0);
-    else Window_SetCursor(-1);
+    if ((opt & kWindowOptShowCursor) && g_Options.showCursor)
+        Window_SetCursor(0);
+    else
+        Window_SetCursor(-1);
     return true;
 }
 
@@ -331,8 +344,12 @@ void Window_Destroy(void* window) {
     g_WindowClosed = true;
 }
 
-void Window_KeyDown(int virtualKey, bool repeat) { IO_KeyDownMsg(virtualKey, Host::Keyboard_ModifierMask(), repeat); }
-void Window_KeyUp(int virtualKey) { IO_KeyUpMsg(virtualKey, Host::Keyboard_ModifierMask()); }
+void Window_KeyDown(int virtualKey, bool repeat) {
+    IO_KeyDownMsg(virtualKey, Host::Keyboard_ModifierMask(), repeat);
+}
+void Window_KeyUp(int virtualKey) {
+    IO_KeyUpMsg(virtualKey, Host::Keyboard_ModifierMask());
+}
 
 std::int64_t Window_Proc(void* window, std::uint32_t message, std::uint64_t wparam, std::int64_t lparam) {
     SharedRunnerBlock& b = *g_RunnerBlock;
@@ -347,8 +364,10 @@ std::int64_t Window_Proc(void* window, std::uint32_t message, std::uint64_t wpar
         case Host::HostMsg_Activate: // WM_ACTIVATE
             Window_HandleMessage(message, wparam, lparam);
             if (b.fullScreen && !b.borderlessFullScreen) {
-                if ((wparam & 0xFFFF) == Host::kHostActivateInactive) s_gameWindow.Minimise();
-                else s_gameWindow.Restore();
+                if ((wparam & 0xFFFF) == Host::kHostActivateInactive)
+                    s_gameWindow.Minimise();
+                else
+                    s_gameWindow.Restore();
             }
             return 0;
         case Host::HostMsg_SetFocus: // WM_SETFOCUS
@@ -382,7 +401,8 @@ std::int64_t Window_Proc(void* window, std::uint32_t message, std::uint64_t wpar
                 return 1;
             }
             return 0;
-        case Host::HostMsg_EraseBkgnd: return 1;
+        case Host::HostMsg_EraseBkgnd:
+            return 1;
         case Host::HostMsg_GetMinMaxInfo: // WM_GETMINMAXINFO: limits are client sizes on this system
             s_gameWindow.SetSizeLimits(b.minWidth, b.minHeight, b.maxWidth, b.maxHeight);
             return 0;
@@ -403,14 +423,14 @@ std::int64_t Window_Proc(void* window, std::uint32_t message, std::uint64_t wpar
                 g_DisplayResetCountdown = 1;
             }
             return 0;
-        case Host::HostMsg_KeyDown: // WM_KEYDOWN
+        case Host::HostMsg_KeyDown:    // WM_KEYDOWN
         case Host::HostMsg_SysKeyDown: // WM_SYSKEYDOWN
             if (message == Host::HostMsg_SysKeyDown && wparam == static_cast<std::uint64_t>(kWindowVkF4))
                 return Window_DefaultProc(message, wparam, lparam);
             if (wparam == 0xE5 || wparam == 0xF2) return 0;
             Window_KeyMessage(true, wparam, lparam);
             return 0;
-        case Host::HostMsg_KeyUp: // WM_KEYUP
+        case Host::HostMsg_KeyUp:    // WM_KEYUP
         case Host::HostMsg_SysKeyUp: // WM_SYSKEYUP
             Window_KeyMessage(false, wparam, lparam);
             return 0;
@@ -423,8 +443,9 @@ std::int64_t Window_Proc(void* window, std::uint32_t message, std::uint64_t wpar
                 return 0;
             }
             return Window_DefaultProc(message, wparam, lparam);
-        case Host::HostMsg_MenuChar: return 0x10000; // MNC_CLOSE: no beep for Alt+letter
-        case Host::HostMsg_MouseMove: // WM_MOUSEMOVE
+        case Host::HostMsg_MenuChar:
+            return 0x10000;              // MNC_CLOSE: no beep for Alt+letter
+        case Host::HostMsg_MouseMove:    // WM_MOUSEMOVE
         case Host::HostMsg_DeviceChange: // WM_DEVICECHANGE
             Window_HandleMessage(message, wparam, lparam);
             return 0;
@@ -458,14 +479,19 @@ std::int64_t Window_Proc(void* window, std::uint32_t message, std::uint64_t wpar
             IO_ButtonUpMsg(button, Host::HostMsg_Lo(lparam), Host::HostMsg_Hi(lparam));
             return 0;
         }
-        case Host::HostMsg_Sizing: g_WindowSizing = true; return 0;
-        case Host::HostMsg_ExitSizeMove: g_WindowSizing = false; return 0;
+        case Host::HostMsg_Sizing:
+            g_WindowSizing = true;
+            return 0;
+        case Host::HostMsg_ExitSizeMove:
+            g_WindowSizing = false;
+            return 0;
         case Host::HostMsg_CaptureChanged: // WM_CAPTURECHANGED: lparam is the window taking the capture
             if (!Window_IsOurs(reinterpret_cast<void*>(lparam))) g_WindowCaptureCount = 0;
             return 0;
         case Host::HostMsg_PointerDown: // WM_POINTERDOWN, WM_POINTERUPDATE, WM_POINTERUP
         case Host::HostMsg_PointerUpdate:
-        case Host::HostMsg_PointerUp: return Window_PointerMessage(message, wparam, lparam) ? 0 : 1;
+        case Host::HostMsg_PointerUp:
+            return Window_PointerMessage(message, wparam, lparam) ? 0 : 1;
         case Host::HostMsg_ImeNotify: // WM_IME_NOTIFY: IMN_OPENCANDIDATE ends full screen
             if (wparam == 5) Window_SetFullscreen(false);
             return 0;
@@ -473,7 +499,9 @@ std::int64_t Window_Proc(void* window, std::uint32_t message, std::uint64_t wpar
             g_DebugConsole->Output("WM_DPICHANGED  %d %d\n", static_cast<int>(wparam & 0xFFFF),
                                    static_cast<int>((wparam >> 16) & 0xFFFF));
             return 0;
-        default: (void)window; return Window_DefaultProc(message, wparam, lparam);
+        default:
+            (void)window;
+            return Window_DefaultProc(message, wparam, lparam);
     }
 }
 
@@ -500,7 +528,9 @@ void Window_HandleMessage(std::uint32_t message, std::uint64_t wparam, std::int6
             g_OutputConsole->Output("###game_end###254\n");
             Host::PostQuit();
             break;
-        case Host::HostMsg_Char: IO_CharMsg(static_cast<int>(wparam)); break; // WM_CHAR
+        case Host::HostMsg_Char:
+            IO_CharMsg(static_cast<int>(wparam));
+            break;                    // WM_CHAR
         case Host::HostMsg_MouseMove: // WM_MOUSEMOVE
             g_WindowMouseX = Host::HostMsg_Lo(lparam);
             g_WindowMouseY = Host::HostMsg_Hi(lparam);
@@ -516,7 +546,8 @@ void Window_HandleMessage(std::uint32_t message, std::uint64_t wparam, std::int6
             if (wparam & Host::kHostMkMButton) mods |= 32;
             g_WindowWheelH = 0.0f;
             g_WindowWheelV = static_cast<float>(delta) / 120.0f;
-            if (delta != 0) IO_MouseWheelMsg(delta > 0 ? 1 : -1, mods, Host::HostMsg_Lo(lparam), Host::HostMsg_Hi(lparam));
+            if (delta != 0)
+                IO_MouseWheelMsg(delta > 0 ? 1 : -1, mods, Host::HostMsg_Lo(lparam), Host::HostMsg_Hi(lparam));
             break;
         }
         case Host::HostMsg_DeviceChange: // WM_DEVICECHANGE
@@ -548,7 +579,8 @@ void Window_HandleMessage(std::uint32_t message, std::uint64_t wparam, std::int6
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -563,7 +595,9 @@ bool Window_CreateGraphics() {
     return true;
 }
 
-bool Window_GraphicsReady() { return s_gameGL.Exists(); }
+bool Window_GraphicsReady() {
+    return s_gameGL.Exists();
+}
 
 void Window_PresentFrame() {
     if (!s_gameGL.Exists()) return;
@@ -576,17 +610,19 @@ void Window_PresentFrame() {
     SharedBlock_CountPresentedFrame();
 }
 
-void Window_SetCaption(const char* utf8) { s_gameWindow.SetTitle(utf8 ? utf8 : ""); }
+void Window_SetCaption(const char* utf8) {
+    s_gameWindow.SetTitle(utf8 ? utf8 : "");
+}
 
 void Window_SetCursor(int kind) {
     // Kinds 0 and above name system cursors; -1 hides the cursor.
     static const Host::CursorShape kWindowCursorKinds[16] = {
-        Host::CursorShape::Arrow,    Host::CursorShape::None,     Host::CursorShape::Cross,
-        Host::CursorShape::IBeam,    Host::CursorShape::SizeNESW, Host::CursorShape::SizeNS,
-        Host::CursorShape::SizeNWSE, Host::CursorShape::SizeWE,   Host::CursorShape::Arrow, // up arrow
-        Host::CursorShape::Wait,     Host::CursorShape::Hand,     Host::CursorShape::No,
+        Host::CursorShape::Arrow,       Host::CursorShape::None,     Host::CursorShape::Cross,
+        Host::CursorShape::IBeam,       Host::CursorShape::SizeNESW, Host::CursorShape::SizeNS,
+        Host::CursorShape::SizeNWSE,    Host::CursorShape::SizeWE,   Host::CursorShape::Arrow, // up arrow
+        Host::CursorShape::Wait,        Host::CursorShape::Hand,     Host::CursorShape::No,
         Host::CursorShape::AppStarting, Host::CursorShape::Arrow, // help
-        Host::CursorShape::SizeAll,  Host::CursorShape::None};
+        Host::CursorShape::SizeAll,     Host::CursorShape::None};
     g_WindowCursorKind = kind;
     if (!Host::Video_IsStarted()) return;
     s_gameWindow.SetCursor(kind >= 0 && kind < 16 ? kWindowCursorKinds[kind] : Host::CursorShape::None);

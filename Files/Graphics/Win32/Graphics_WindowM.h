@@ -15,9 +15,9 @@ constexpr std::uint32_t kWindowStylePopup = 0x80000000u;
 constexpr std::uint32_t kWindowStyleSysMenu = 0x00080000u;
 constexpr std::uint32_t kWindowStyleCaption = 0x00C00000u;
 constexpr std::uint32_t kWindowStyleThickFrame = 0x00040000u;
-constexpr std::uint32_t kWindowStyleOverlapped = 0x00CF0000u;   // caption, frame, sizing, min/max boxes
-constexpr std::uint32_t kWindowStyleFixed = 0x00CA0000u;        // caption, system menu, minimise box
-constexpr std::uint32_t kWindowStyleBorderless = 0x80080000u;   // popup with system menu
+constexpr std::uint32_t kWindowStyleOverlapped = 0x00CF0000u; // caption, frame, sizing, min/max boxes
+constexpr std::uint32_t kWindowStyleFixed = 0x00CA0000u;      // caption, system menu, minimise box
+constexpr std::uint32_t kWindowStyleBorderless = 0x80080000u; // popup with system menu
 constexpr std::uint32_t kWindowStyleFullscreen = kWindowStylePopup;
 
 // Header option bits that drive creation.
@@ -42,9 +42,9 @@ extern bool g_WindowClosed;
 
 union SDL_Event;
 
-Host::HostWindow& Window_Host();   // the game window (may not exist)
-Host::HostGLContext& Window_GL();  // its OpenGL context (may not exist)
-void* Window_GetHandle();          // null when there is no window
+Host::HostWindow& Window_Host();  // the game window (may not exist)
+Host::HostGLContext& Window_GL(); // its OpenGL context (may not exist)
+void* Window_GetHandle();         // null when there is no window
 
 // Creates the game window with a wanted client size (the header's, with its option flags and the
 // options' cursor and Alt+Enter settings); false when no window could be made.
