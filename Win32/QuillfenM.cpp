@@ -1,27 +1,359 @@
-// Placeholder entry until the start-up sequence is in place.
+// The program entry: the flattened file names, the restart loop and the start-up settings
+// (priorities, the system timer period), plus the process-wide start-up state and paths.
 #include "Win32/QuillfenM.h"
 
 #include "Files/Code/Console.h"
+#include "Files/Graphics/Graphics_Services.h"
+#include "Files/IO/Input_Services.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Run/FrameTiming.h"
+#include "Files/Runner/CommandLine.h"
+#include "Files/Runner/GameHeader.h"
+#include "Files/Runner/ShellServices.h"
+#include "Files/Sound/Audio_Services.h"
+#include "Files/Support/DS_Services.h"
+#include "Host/Base/Text.h"
+#include "Host/FS/FileSystem.h"
+#include "Host/FS/Path.h"
+#include "Host/Process/Env.h"
+#include "Host/Process/Process.h"
+#include "Host/Thread/Thread.h"
+#include "Host/Time/Clock.h"
+#include "Host/Video/Display.h"
+#include "Host/Video/Events.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+// The command-line settings are defined here, with the rest of the start-up state, and not
+// beside the parser: weak stand-ins elsewhere in Files/Runner must never share a translation
+// unit (unity blob) with this definition.
+CommandLineSettings g_CommandLine;
+
+std::string g_CommandLineText;
 std::string g_GameFileName;
 int g_ExitCode = 0;
 bool g_RestartFlag = false;
 bool g_Running = false;
 bool g_QuitMessageSeen = false;
+bool g_HighPriorityWanted = true;
+std::uint32_t g_MainThreadId = 0;
 
 namespace {
 thread_local std::uint32_t t_mainThreadMarker = 0;
+
+Host::TimerCaps s_timerCaps;
+int s_schedulerPeriod = 0;
+bool s_schedulerSet = false;
+int s_savedSleepMargin = 10;
+
+bool s_gameDirectoryCached = false;
+std::string s_gameDirectory;
+std::string s_savePrefix;
+bool s_debugVerbosity = false;
+
+// The window procedure side of the message pump.
+class QuillfenM_MessageHandler final : public Host::EventHandler {
+public:
+    void OnQuit() override {
+        g_Running = false;
+        g_QuitMessageSeen = true;
+    }
+    void OnEvent(const SDL_Event& event) override { Window_HandleSystemEvent(event); }
+};
+
+// True when a flattened name would spell a folder or file name that is empty, "." or "..":
+// such a name could move a file out of the folder ("@x" would become "/x").
+bool QuillfenM_UnsafeFlattenedName(const std::string& name) {
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t at = name.find('@', start);
+        const std::string segment = name.substr(start, at == std::string::npos ? std::string::npos : at - start);
+        if (segment.empty() || segment == "." || segment == "..") return true;
+        if (at == std::string::npos) return false;
+        start = at + 1;
+    }
 }
 
-bool Runner_IsMainThread() { return t_mainThreadMarker == 0x1337C0DE; }
+void QuillfenM_SetPriorities() {
+    tagIConsole* con = g_DebugConsole;
+    Host::Process& proc = Host::Proc();
+    con->Output("Attempting to use high process priority settings\n");
+    if (int err = proc.SetPriority(Host::ProcessPriority::High); err == 0) {
+        con->Output("Set process priority to HIGH_PRIORITY_CLASS\n");
+    } else {
+        con->Output("!!! Couldn't set priority class of process to HIGH_PRIORITY_CLASS (error: 0x%08x), trying "
+                    "ABOVE_NORMAL_PRIORITY_CLASS\n",
+                    static_cast<unsigned>(err));
+        if (int err2 = proc.SetPriority(Host::ProcessPriority::AboveNormal); err2 == 0)
+            con->Output("Set process priority to ABOVE_NORMAL_PRIORITY_CLASS\n");
+        else
+            con->Output("!!! Couldn't set priority class of process to ABOVE_NORMAL_PRIORITY_CLASS (error: 0x%08x)\n",
+                        static_cast<unsigned>(err2));
+    }
+    if (int err = proc.SetCurrentThreadHighest(); err == 0)
+        con->Output("Set main thread priority to HIGHEST\n");
+    else
+        con->Output("!!! Couldn't set thread priority to HIGHEST (error: 0x%08x)\n", static_cast<unsigned>(err));
+    if (proc.IgnoreTimerResolutionThrottling() != 0) con->Output("!!! Couldn't set process power settings\n");
+    if (int err = proc.RegisterGamesTask(); err == 0) {
+        con->Output("Registered with MMCSS 'Games' task\n");
+        if (int err2 = proc.SetGamesTaskCritical(); err2 == 0)
+            con->Output("Set MMCSS thread priority to CRITICAL\n");
+        else
+            con->Output("!!! Couldn't set MMCSS thread priority to CRITICAL (error: 0x%08x)\n",
+                        static_cast<unsigned>(err2));
+    } else {
+        con->Output("Couldn't set main thread characteristics with AvSetMmThreadCharacteristicsA() - error: 0x%08x\n",
+                    static_cast<unsigned>(err));
+    }
+}
+
+void QuillfenM_EndSchedulerResolution() {
+    if (!s_schedulerSet) return;
+    Host::Timer().EndPeriod(static_cast<std::uint32_t>(s_schedulerPeriod));
+    g_DebugConsole->Output("Unsetting previous scheduler resolution of %d\n", s_schedulerPeriod);
+    s_schedulerSet = false;
+    g_SleepMargin = s_savedSleepMargin;
+}
+
+// The message loop between start-up and shutdown.
+void QuillfenM_MessageLoop() {
+    while (g_Running) {
+        IO_SavePreviousState();
+        if (Wallpaper_TimerMode())
+            Wallpaper_WaitForFrame();
+        else
+            Run_Frame();
+        if (Runner_IsMainThread()) Runner_ProcessMessages();
+    }
+}
+} // namespace
+
+bool Runner_IsMainThread() {
+    return t_mainThreadMarker == kMainThreadMarker;
+}
+
 void Runner_CheckMainThread(const char* text) {
     if (!Runner_IsMainThread())
-        g_DebugConsole->Output("THREAD SAFETY ERROR, this code can only be executed on the main thread:\n%s\n", text);
+        g_DebugConsole->Output("THREAD SAFETY ERROR, this code can only be executed on the main thread:\n%s\n",
+                               text ? text : "");
 }
-void Runner_ProcessMessages() {}
 
-int WinMain(int, char**) {
-    t_mainThreadMarker = 0x1337C0DE;
-    g_OutputConsole->Output("Quillfen runner: start-up not yet built\n");
-    return 1;
+void Runner_MarkMainThread() {
+    t_mainThreadMarker = kMainThreadMarker;
+}
+
+void Runner_ClearMainThreadMark() {
+    t_mainThreadMarker = 0;
+}
+
+void Runner_ProcessMessages() {
+    if (!Runner_IsMainThread()) return;
+    QuillfenM_MessageHandler handler;
+    Host::PumpEvents(handler);
+}
+
+void Runner_PostQuit() {
+    Audio_Quit();
+    Host::PostQuit();
+}
+
+void Runner_SetSchedulerResolution(int periodMs) {
+    QuillfenM_EndSchedulerResolution();
+    if (periodMs <= 0) return;
+    std::uint32_t period = static_cast<std::uint32_t>(periodMs);
+    if (period > s_timerCaps.periodMax) period = s_timerCaps.periodMax;
+    if (period < s_timerCaps.periodMin) period = s_timerCaps.periodMin;
+    if (!Host::Timer().BeginPeriod(period)) return; // a refused request changes nothing
+    s_schedulerPeriod = static_cast<int>(period);
+    s_schedulerSet = true;
+    g_DebugConsole->Output("Setting scheduler resolution to %d\n", s_schedulerPeriod);
+    s_savedSleepMargin = g_SleepMargin;
+    if (static_cast<unsigned>(g_SleepMargin) > period) g_SleepMargin = static_cast<int>(period);
+}
+
+int Runner_GetSchedulerResolution() {
+    return s_schedulerSet ? s_schedulerPeriod : -1;
+}
+
+std::string Runner_GetExePath() {
+    return Host::Proc().ExePath();
+}
+
+std::string Runner_GetGameDirectory() {
+    if (!s_gameDirectoryCached) {
+        std::size_t cut = g_GameFileName.rfind('/');
+        if (cut == std::string::npos) cut = g_GameFileName.rfind('\\');
+        s_gameDirectory = Host::Path::ToRunner(cut == std::string::npos ? "" : g_GameFileName.substr(0, cut)) + "\\";
+        s_gameDirectoryCached = true;
+    }
+    return s_gameDirectory;
+}
+
+std::string Runner_GetSavePath() {
+    const std::string& project = g_GameHeader.projectName;
+    if (!s_savePrefix.empty() || project.empty()) return s_savePrefix;
+    // %LOCALAPPDATA% is the XDG data folder, %APPDATA% (header option bit 0x2000) the config one.
+    const bool roaming = (g_GameHeader.optionFlags & kHeaderFlagRoamingSaveArea) != 0;
+    std::string folder;
+    if (auto v = Host::GetEnv(roaming ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME"); v && !v->empty()) {
+        folder = *v;
+    } else if (auto home = Host::GetEnv("HOME"); home && !home->empty()) {
+        folder = *home + (roaming ? "/.config" : "/.local/share");
+    } else {
+        return s_savePrefix;
+    }
+    s_savePrefix = Host::Path::ToRunner(folder) + "\\" + project + "\\";
+    g_StartupLogConsole->Output("SavePrePend = %s\n", s_savePrefix.c_str());
+    return s_savePrefix;
+}
+
+void Runner_ResetPathCaches() {
+    s_savePrefix.clear();
+    s_gameDirectory.clear();
+    s_gameDirectoryCached = false;
+}
+
+float Display_GetFrequency() {
+    return Host::DisplayRefreshRate();
+}
+
+int Runner_Printf(const char* format, ...) {
+    if (!format) return 0;
+    va_list ap;
+    va_start(ap, format);
+    const int n = std::vprintf(format, ap);
+    va_end(ap);
+    return n;
+}
+
+int Runner_WPrintf(const char16_t* format, ...) {
+    if (!format) return 0;
+    const std::string utf8 = Host::Utf16ToUtf8(format);
+    va_list ap;
+    va_start(ap, format);
+    const int n = std::vprintf(utf8.c_str(), ap);
+    va_end(ap);
+    return n;
+}
+
+void Runner_SetDebugVerbosity(bool flag) {
+    if (g_CommandLine.wallpaper) return;
+    s_debugVerbosity = flag;
+    DsGrid_SelectAccessors(flag);
+    Function_VertexBuffer_SelectWriters(flag);
+}
+
+bool Runner_DebugVerbosity() {
+    return s_debugVerbosity;
+}
+
+std::string Runner_BuildCommandLine(int argc, char** argv) {
+    std::string line;
+    for (int i = 0; i < argc; ++i) {
+        if (!argv[i]) continue;
+        const std::string arg = argv[i];
+        if (!line.empty()) line += ' ';
+        bool quote = arg.empty();
+        for (char c : arg)
+            if (static_cast<unsigned char>(c) <= 0x20) quote = true;
+        if (quote) line += '"';
+        // A double quote cannot be given inside a token (the tokenizer never copies one).
+        for (char c : arg)
+            if (c != '"') line += c;
+        if (quote) line += '"';
+    }
+    return line;
+}
+
+void Runner_UnflattenFileNames(const std::string& folder) {
+    Host::FileSystem& fs = Host::FS();
+    const std::string base = folder.empty() || folder == "." ? "" : folder + "/";
+    constexpr std::uint32_t kSkipMask =
+        Host::kAttrReadOnly | Host::kAttrHidden | Host::kAttrSystem | Host::kAttrDirectory;
+    for (const Host::DirEntry& entry : fs.List(folder.empty() ? "." : folder)) {
+        if (entry.attributes & kSkipMask) continue;
+        // Names as the folder listing gives them, at most 259 UTF-16 units.
+        const std::string name = Host::Utf8TruncateUnits(entry.name, 259);
+        if (name.find('@') == std::string::npos || QuillfenM_UnsafeFlattenedName(name)) continue;
+        std::string rebuilt;
+        for (char c : name) {
+            if (c == '@') {
+                fs.MakeDirectory(base + rebuilt); // one level; an existing folder is no error
+                rebuilt += '/';
+            } else {
+                rebuilt += c;
+            }
+        }
+        fs.RenameNoReplace(base + entry.name, base + rebuilt);
+    }
+}
+
+int WinMain(int argc, char** argv) {
+    // 1. Exit code, main thread (marked here too, so start-up code may already check it).
+    g_ExitCode = 0;
+    g_MainThreadId = Host::CurrentThreadId();
+    Runner_MarkMainThread();
+    // 2. The command line as UTF-8.
+    g_CommandLineText = Runner_BuildCommandLine(argc, argv);
+    // 3. Flattened file names of the working folder.
+    Runner_UnflattenFileNames(".");
+
+    // 4. The restart loop.
+    do {
+        // 5. "data.win" beside the program.
+        g_RestartFlag = false;
+        const std::string exe = Runner_GetExePath();
+        const std::size_t cut = exe.rfind('/');
+        const std::string besideExe = (cut == std::string::npos ? std::string() : exe.substr(0, cut + 1)) + "data.win";
+        if (std::FILE* f = Host::FS().Open(besideExe, "rb")) {
+            std::fclose(f);
+            g_GameFileName = besideExe;
+        }
+        // 6. The command line.
+        Runner_ParseCommandLine(g_CommandLineText.c_str());
+        g_HighPriorityWanted = !g_CommandLine.normalProcessPriority;
+        // 7. Crash dumps.
+        if (g_CommandLine.crashDumps || g_CommandLine.headless)
+            Crash_InstallHandlers(g_CommandLine.fullDump, g_CommandLine.minidumpDir.c_str());
+        // 8. The absolute form of the game file name.
+        if (!g_GameFileName.empty()) g_GameFileName = Host::Path::FullPath(g_GameFileName);
+        // 9.
+        if (!Runner_EarlyInit()) return 0;
+        // 10. The system timer period.
+        Host::Timer().GetCaps(s_timerCaps);
+        Runner_SetSchedulerResolution(static_cast<int>(s_timerCaps.periodMin));
+        // 11. Priorities; no failure stops start-up.
+        if (g_HighPriorityWanted) QuillfenM_SetPriorities();
+        // 12.
+        Runner_LoadAndStart();
+        // 13.
+        Window_Focus();
+        Wallpaper_ArmFrameTimer();
+        // 14.
+        if (!g_CommandLine.headless) QuillfenM_MessageLoop();
+        // 15. In headless mode after a successful start the flag is still set.
+        if (!g_Running) Run_GameEnd();
+        // 16. Shutdown.
+        Runner_ShutdownInput();
+        Audio_Quit();
+        Host::PostQuit();
+        Runner_Shutdown();
+        Runner_Relaunch();
+        Game_FreeState();
+        g_Running = false;
+        // The quit posted for the window of this pass is not the next pass's.
+        if (Host::QuitPosted()) {
+            QuillfenM_MessageHandler drain;
+            Host::PumpEvents(drain);
+        }
+        g_QuitMessageSeen = false;
+        // 17.
+    } while (g_RestartFlag);
+
+    // 18.
+    QuillfenM_EndSchedulerResolution();
+    return g_ExitCode;
 }

@@ -1,32 +1,129 @@
-// Placeholder consoles writing to standard output until the full console layer is in place.
 #include "Files/Code/Console.h"
 
+#include "Files/Debug/Debug_Services.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Runner/CommandLine.h"
+#include "Host/Sys/DebugOutput.h"
+#include "Platform/MemoryManager.h"
+
 #include <cstdio>
+#include <cstring>
+
+ConsoleOutputCallback g_ConsoleOutputCallback = nullptr;
+bool g_ConsoleOutputDebugString = false;
 
 namespace {
-struct StdoutConsole final : tagIConsole {
-    int Output(const char* format, ...) override {
-        if (!format) return 0;
-        va_list ap;
-        va_start(ap, format);
-        int n = std::vprintf(format, ap);
-        va_end(ap);
-        std::fflush(stdout);
-        return n;
+constexpr int kConsoleLineBytes = 4096;
+constexpr int kErrStreamScratchBytes = 16384;
+constexpr std::uint32_t kErrStreamInitialCapacity = 102400;
+
+TConsole s_debugConsole(true);
+TConsole s_outputConsole(false);
+DummyConsole s_startupLogConsole;
+
+// Turns each CR LF pair and each LF CR pair into one LF (the standard output copy).
+void Console_FoldLineBreaks(const char* in, char* out, std::size_t outSize) {
+    std::size_t o = 0;
+    for (std::size_t i = 0; in[i] && o + 1 < outSize;) {
+        const char c = in[i];
+        const char n = in[i + 1];
+        if ((c == '\r' && n == '\n') || (c == '\n' && n == '\r')) {
+            out[o++] = '\n';
+            i += 2;
+        } else {
+            out[o++] = c;
+            ++i;
+        }
     }
-};
-struct SilentConsole final : tagIConsole {
-    int Output(const char*, ...) override { return 0; }
-};
-StdoutConsole s_debugConsole, s_outputConsole;
-SilentConsole s_startupConsole;
+    out[o] = 0;
+}
 } // namespace
 
 tagIConsole* g_DebugConsole = &s_debugConsole;
 tagIConsole* g_OutputConsole = &s_outputConsole;
-tagIConsole* g_StartupLogConsole = &s_startupConsole;
+tagIConsole* g_StartupLogConsole = &s_startupLogConsole;
+
+void Console_EnableStartupLog() {
+    g_StartupLogConsole = &s_debugConsole;
+}
+void Console_DisableStartupLog() {
+    g_StartupLogConsole = &s_startupLogConsole;
+}
+
+int TConsole::Output(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    const int n = OutputV(format, ap);
+    va_end(ap);
+    return n;
+}
+
+int TConsole::OutputV(const char* format, va_list args) {
+    if (!format) return 0;
+    // Buffers of this call only: any thread may write; lines of two threads may interleave.
+    char text[kConsoleLineBytes];
+    const int n = std::vsnprintf(text, sizeof text, format, args); // longer lines are cut
+    if (n < 0) return 0;
+    if (Debug_ConsoleForwarding() && Debug_IsConnected()) Debug_AppendOutput(text);
+    if (ConsoleOutputCallback callback = g_ConsoleOutputCallback) callback(text);
+    if (g_ConsoleOutputDebugString) Host::OutputDebugText(text);
+    const std::string& logFile = m_debugLog ? g_CommandLine.debugOutputFile : g_CommandLine.outputFile;
+    if (!logFile.empty()) {
+        // Opened and closed for every line. A file that cannot be opened gets nothing; the
+        // other outputs still happen.
+        if (std::FILE* f = LoadSave_OpenFile(logFile.c_str(), "a+")) {
+            std::fprintf(f, "%s", text);
+            std::fclose(f);
+        }
+    }
+    char folded[kConsoleLineBytes];
+    Console_FoldLineBreaks(text, folded, sizeof folded);
+    std::fputs(folded, stdout);
+    std::fflush(stdout);
+    return n;
+}
+
+TErrStreamConsole::TErrStreamConsole()
+    : m_capacity(kErrStreamInitialCapacity), m_text(static_cast<char*>(QF_ALLOC_RAW(kErrStreamInitialCapacity))) {
+    m_text[0] = 0;
+}
+
+TErrStreamConsole::~TErrStreamConsole() {
+    QF_FREE(m_text);
+}
+
+int TErrStreamConsole::Output(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    const char* start = Append(format, ap);
+    va_end(ap);
+    return start ? static_cast<int>(std::strlen(start)) : 0;
+}
+
+char* TErrStreamConsole::Append(const char* format, va_list args) {
+    if (!format) return nullptr;
+    // One scratch buffer per thread: two threads may build reports at the same time.
+    thread_local char scratch[kErrStreamScratchBytes];
+    int n = std::vsnprintf(scratch, sizeof scratch, format, args);
+    if (n < 0) return nullptr;
+    if (n >= kErrStreamScratchBytes) n = kErrStreamScratchBytes - 1;
+    const auto added = static_cast<std::uint32_t>(n);
+    if (m_length + added + 2 >= m_capacity) {
+        const std::uint32_t grown = m_capacity + added + 1024;
+        char* text = static_cast<char*>(QF_REALLOC(m_text, grown));
+        if (!text) return nullptr; // the collected text stays as it was
+        m_text = text;
+        m_capacity = grown;
+    }
+    char* start = m_text + m_length;
+    std::memcpy(start, scratch, added);
+    m_length += added;
+    m_text[m_length] = 0;
+    return start;
+}
 
 int Console_DebugPrintf(const char* format, ...) {
+    if (!format) return 0;
     char buffer[1024];
     va_list ap;
     va_start(ap, format);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 
 struct tagIConsole {
     virtual ~tagIConsole() = default;
@@ -9,10 +10,62 @@ struct tagIConsole {
     virtual int Output(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
 };
 
-// The three process-wide consoles.
+// The runner's console: each line goes to the remote debugger (when forwarding is on), the
+// output callback, the system debugger output (when switched on), the console's log file and
+// the standard output, in that order.
+class TConsole : public tagIConsole {
+public:
+    // debugLog set: the log file is the one of -debugoutput, else the one of -output.
+    explicit TConsole(bool debugLog) : m_debugLog(debugLog) {}
+    int Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+    // The same with a va_list.
+    int OutputV(const char* format, va_list args);
+
+private:
+    bool m_debugLog;
+};
+
+// Collects text in a growing buffer (error reports are built with it).
+class TErrStreamConsole : public tagIConsole {
+public:
+    TErrStreamConsole();
+    ~TErrStreamConsole() override;
+    TErrStreamConsole(const TErrStreamConsole&) = delete;
+    TErrStreamConsole& operator=(const TErrStreamConsole&) = delete;
+    // Appends the formatted text (at most 16,383 characters per call); returns its length.
+    int Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+    // Appends and returns where the new text starts in the buffer.
+    char* Append(const char* format, va_list args);
+    // The collected text, owned by the console.
+    const char* GetText() const { return m_text; }
+    std::uint32_t Capacity() const { return m_capacity; }
+
+private:
+    std::uint32_t m_capacity;
+    char* m_text;
+    std::uint32_t m_length = 0;
+};
+
+// A console whose Output does nothing.
+class DummyConsole : public tagIConsole {
+public:
+    int Output(const char*, ...) override { return 0; }
+};
+
+// The three process-wide consoles. The start-up log console is a DummyConsole until
+// -debugoutput is given; from then on it is the debug console.
 extern tagIConsole* g_DebugConsole;      // most diagnostics; also the -debugoutput file
 extern tagIConsole* g_OutputConsole;     // lines a game developer reads; also the -output file
 extern tagIConsole* g_StartupLogConsole; // silent unless -debugoutput is given
+
+// Output switches read by TConsole.
+using ConsoleOutputCallback = void (*)(const char* text);
+extern ConsoleOutputCallback g_ConsoleOutputCallback; // the debug overlay's log window
+extern bool g_ConsoleOutputDebugString;               // -outputdebugstring, "OutputDebugOn"
+
+// Makes the start-up log console print like the debug console (-debugoutput), or silent again.
+void Console_EnableStartupLog();
+void Console_DisableStartupLog();
 
 // Formats into 1,024 bytes and writes the result to the debug console as text.
 int Console_DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

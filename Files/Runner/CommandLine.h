@@ -1,6 +1,7 @@
 // The runner's command line: tokens, the parameter list and the option settings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ struct CommandLineSettings {
     std::string debugOutputFile; // -debugoutput
     bool headless = false;
     std::string profileDumpFile;
-    int profileDumpInterval = 0;
+    int profileDumpInterval = 0; // passed on as given; its meaning is the profiler's
     bool sleepMarginSet = false; // blocks the ini file's "SleepMargin"
     int sleepMargin = 0;
     bool vertexBufferSet = false; // -multivb or -novb: blocks the ini file's "VertexBufferMethod"
@@ -45,15 +46,41 @@ struct CommandLineSettings {
     int monitorMode = 0; // 0 main monitor, 1 monitor by index, 2 span all monitors
     int monitorIndex = 0;
     bool normalProcessPriority = false;
+
+    CommandLineSettings() = default;
+    CommandLineSettings(const CommandLineSettings&) = default;
+    CommandLineSettings(CommandLineSettings&&) = default;
+    CommandLineSettings& operator=(const CommandLineSettings&) = default;
+    CommandLineSettings& operator=(CommandLineSettings&&) = default;
+    // Safe to run twice on the same object: a weak stand-in definition of g_CommandLine in
+    // another translation unit registers a second destructor call for the same object.
+    ~CommandLineSettings() {
+        for (std::string* text : {&minidumpDir, &exitGame, &dir, &zdDebugPath, &inputFile, &outputFile,
+                                  &debugOutputFile, &profileDumpFile})
+            std::string().swap(*text);
+    }
 };
 
 extern CommandLineSettings g_CommandLine;
 
+// The token buffer: a token is cut to kTokenBufferBytes - 1 bytes (the scan still reads on to
+// the separator, so the next token starts in the right place).
+constexpr std::size_t kTokenBufferBytes = 4096;
+
+// Prints the banner, resets the per-pass settings and reads every token. Null: banner and
+// reset only.
 void Runner_ParseCommandLine(const char* commandLine);
 // Reads one token at position into the token buffer, adds it to the parameter list, returns
-// the position just after it.
+// the position just after it. Nothing but separators left: nothing is added.
 std::size_t Runner_NextToken(std::size_t position, const char* text);
+// The token that the last Runner_NextToken read.
+const char* Runner_CurrentToken();
 
-// The parameter list behind parameter_count and parameter_string.
+// The parameter list behind parameter_count and parameter_string. It keeps every token of the
+// last parse, beyond 100 too.
 int Runner_ParameterCount();
 const char* Runner_ParameterString(int index); // null when out of range
+
+// Decimal text to int: leading white space and a sign allowed, digits up to the first other
+// character, 0 when there are none; out-of-range values clamp to the int32 range.
+int Runner_ParseDecimal(const char* text);

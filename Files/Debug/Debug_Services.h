@@ -1,0 +1,37 @@
+// Services of the debugger and profiler that the rest of the runner calls. Minimal bodies
+// (Debug_Services.cpp) until the debugger and profiler are built: they do nothing, report
+// "not connected" and keep nothing.
+#pragma once
+
+#include <cstdint>
+
+struct RValue;
+class IBuffer;
+
+void Profiler_BeginFrame();
+void Profiler_EndFrame();
+void Profiler_BeginStep();
+void Profiler_EndStep();
+void Profiler_Init(const char* dumpFile, int interval);
+std::int64_t Profiler_Push(int kind, int id);
+void Profiler_Pop();
+void Profiler_SetPaused(bool paused);
+void Profiler_DumpAtExit();
+void Profiler_Shutdown();
+
+void DebugOverlay_PushTimingBar(std::uint32_t colour, const char* label);
+void DebugOverlay_PopTimingBar();
+
+void Debug_Update();
+void Debug_AddMessage(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Debug_FlushLookupCache();
+void Debug_ResetWatchTable();
+void Debug_EvaluateExpression(RValue* result, IBuffer* buffer);
+void Debug_GetHeapUsage(std::int64_t* totalUsed, std::int64_t* freeBytes, std::int64_t* peak);
+// Appends console text to the debugger's 32 KB output buffer.
+void Debug_AppendOutput(const char* text);
+bool Debug_IsConnected();
+// Whether console lines are forwarded to the debugger's output buffer. Nothing in this program
+// turns forwarding on.
+bool Debug_ConsoleForwarding();
+void Debug_RunPausedLoop();

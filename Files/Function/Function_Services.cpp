@@ -1,0 +1,205 @@
+#include "Files/Function/Function_Services.h"
+
+#include "Files/Run/FrameTiming.h"
+#include "Host/Thread/Thread.h"
+#include "Host/Time/Clock.h"
+#include "Files/Runner/ShellServices.h"
+
+#include <SDL.h>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+namespace {
+std::atomic<std::int64_t> s_timerBase{0};
+std::uint32_t s_crcTable[256];
+std::atomic<bool> s_crcBuilt{false};
+} // namespace
+
+void Platform_InitTimer() {
+    s_timerBase.store(Host::NowMicros());
+}
+
+std::int64_t Platform_TimeMicros() {
+    return Host::NowMicros() - s_timerBase.load(std::memory_order_relaxed);
+}
+
+void Platform_SleepMicros(std::int64_t micros, bool precise) {
+    if (micros <= 0) return;
+    if (micros > 3000000) micros = 3000000;
+    if (!precise) {
+        Host::SleepMicros(micros);
+        return;
+    }
+    const std::int64_t end = Platform_TimeMicros() + micros;
+    const std::int64_t coarse = micros - static_cast<std::int64_t>(g_SleepMargin) * 1000;
+    if (coarse > 0) Host::SleepMicros(coarse);
+    while (Platform_TimeMicros() < end) {
+    }
+}
+
+int Platform_HardwareConcurrency() {
+    return Host::HardwareConcurrency();
+}
+
+void Platform_MessageBox(const char* text) {
+    if (!text) text = "";
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_Window* window = static_cast<SDL_Window*>(Window_GetHandle());
+        const char* caption = window ? SDL_GetWindowTitle(window) : "";
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, window) == 0) return;
+    }
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+}
+
+// Minimal until the system dialogs are built: no dialog, so nothing is chosen.
+__attribute__((weak)) const char* Platform_ChooseGameFile() {
+    return nullptr;
+}
+
+void CRC32_InitTable() {
+    if (s_crcBuilt.load(std::memory_order_acquire)) return;
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        s_crcTable[i] = c;
+    }
+    s_crcBuilt.store(true, std::memory_order_release);
+}
+
+std::uint32_t CRC32_Bytes(const void* data, std::size_t size) {
+    CRC32_InitTable();
+    std::uint32_t crc = 0xFFFFFFFFu;
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    for (std::size_t i = 0; i < size; ++i) crc = s_crcTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+std::uint32_t CRC32_String(const char* text) {
+    if (!text) return 0xFFFFFFFFu;
+    return CRC32_Bytes(text, std::strlen(text));
+}
+
+// Minimal bodies until the general runtime functions and their registrars are built.
+__attribute__((weak)) void Runtime_PauseEventStep() {}
+__attribute__((weak)) void Runner_RequestPauseEvent() {}
+__attribute__((weak)) void Function_Math_Register() {}
+__attribute__((weak)) void Function_Misc_Register() {}
+__attribute__((weak)) void Function_Zandor_Register() {}
+__attribute__((weak)) void Function_Uwp_Register() {}
+
+const char* Utf8_FindLastOf(const char* text, char a, char b) {
+    if (!text) return nullptr;
+    const char* found = nullptr;
+    for (const char* p = text; *p; ++p)
+        if (*p == a || *p == b) found = p;
+    return found;
+}
+
+std::uint32_t Utf8_DecodeNext(const char*& text) {
+    const auto b0 = static_cast<unsigned char>(*text);
+    if (b0 == 0) return 0;
+    int extra = b0 < 0x80 ? 0 : (b0 & 0xE0) == 0xC0 ? 1 : (b0 & 0xF0) == 0xE0 ? 2 : (b0 & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0) {
+        ++text;
+        return 0xFFFD;
+    }
+    std::uint32_t cp = extra == 0 ? b0 : b0 & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        const auto b = static_cast<unsigned char>(text[k]);
+        if ((b & 0xC0) != 0x80) {
+            ++text;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    text += extra + 1;
+    return cp;
+}
+
+struct CThread::State {
+    Host::RecursiveMutex lock;
+    std::mutex signalLock; // guards the signalled flag only, so a waiter may hold the record's lock
+    std::condition_variable signal;
+    bool signalled = false;
+    std::thread thread;
+    std::atomic<bool> running{false};
+};
+
+CThread::~CThread() {
+    Free();
+}
+
+bool CThread::Start(Function function, void* argument, const char* name, int priority) {
+    if (!m_state) m_state = new State;
+    m_state->running.store(true);
+    const std::string threadName = name ? name : "";
+    try {
+        m_state->thread = std::thread([this, function, argument, threadName, priority] {
+            Host::SetCurrentThreadName(threadName.c_str());
+            Host::SetCurrentThreadPriority(static_cast<Host::ThreadPriority>(priority < 0   ? 0
+                                                                             : priority > 2 ? 2
+                                                                                            : priority));
+            m_result = function ? function(argument) : 0;
+            m_state->running.store(false);
+        });
+    } catch (const std::system_error& e) {
+        m_errorCode = e.code().value();
+        m_state->running.store(false);
+        return false;
+    }
+    return true;
+}
+
+void CThread::Lock() {
+    if (!m_state) m_state = new State;
+    m_state->lock.lock();
+}
+
+void CThread::Unlock() {
+    if (m_state) m_state->lock.unlock();
+}
+
+int CThread::WaitForSignal(std::int64_t micros) {
+    if (!m_state) return -1;
+    std::unique_lock<std::mutex> hold(m_state->signalLock);
+    const auto woken = [this] { return m_state->signalled; };
+    bool ok = true;
+    if (micros < 0) {
+        m_state->signal.wait(hold, woken);
+    } else {
+        ok = m_state->signal.wait_for(hold, std::chrono::milliseconds(micros / 1000), woken);
+    }
+    if (!ok) return 1;
+    m_state->signalled = false;
+    return 0;
+}
+
+void CThread::Signal() {
+    if (!m_state) return;
+    {
+        std::lock_guard<std::mutex> hold(m_state->signalLock);
+        m_state->signalled = true;
+    }
+    m_state->signal.notify_all();
+}
+
+void CThread::Join() {
+    if (m_state && m_state->thread.joinable()) m_state->thread.join();
+}
+
+void CThread::Free() {
+    if (!m_state) return;
+    // A thread still running would use the record after it is gone: wait for it first.
+    if (m_state->thread.joinable()) m_state->thread.join();
+    delete m_state;
+    m_state = nullptr;
+}
+
+bool CThread::Running() const {
+    return m_state && m_state->running.load();
+}

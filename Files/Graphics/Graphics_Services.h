@@ -1,0 +1,33 @@
+// Services of the graphics back end that the runner shell and the script runtime call. Minimal bodies
+// (Graphics_Services.cpp) until this subsystem is built: see the comment there.
+#pragma once
+
+#include <cstdint>
+
+bool GR_D3D_Init(void* window, int width, int height, std::uint32_t optionFlags);
+void GR_BeginFrameProfiled();
+void GR_EndFrame(bool present);
+void GR_ResetDevice();
+void GR_SetPresentInterval(int interval);
+bool GR_VSyncEnabled();
+void Display_Refresh();
+void GR_Sleep(std::int64_t micros, bool flag);
+std::int64_t GR_FrameStatistics();
+bool GR_GetTextureInterpolation();
+void GR_SetTextureInterpolation(bool linear);
+void GR_Texture_FreeAll();
+void GR_Shutdown();
+void VertexBuilder_Flush();
+void TextureLoadManager_Create();
+void TextureLoadManager_Update();
+void TextureGroup_RemapTextureIds();
+void TextureGroup_MarkInternal();
+void Video_Step();
+void Function_Shader_Register();
+void Function_VertexBuffer_Register();
+void Function_VertexFormat_Register();
+void Function_3D_Register();
+void Function_VertexBuffer_SelectWriters(bool checked);
+void GR_PrepareForDialog();
+void GR_D3D_ReleaseAll();
+void Flip();

@@ -1,0 +1,65 @@
+// Services of instances, objects, events, rooms, time sources and cameras that the runner shell and the script runtime
+// call. Minimal bodies (Object_Services.cpp) until this subsystem is built: see the comment there.
+#pragma once
+
+#include <cstdint>
+
+class CRoom;
+class CInstance;
+class CObject;
+struct YYRoom;
+struct RValue;
+
+CRoom* Room_Current();
+YYRoom* Room_Get(int index);
+int Room_Count();
+int Room_GetFirst();
+int Room_GetLast();
+int Room_GetNext(int index);
+int Room_GetPrevious(int index);
+bool Room_Exists(int index);
+const char* Room_GetName(int index);
+void Room_FreeAssets();
+void Room_FreeAll();
+void Room_ResetGlobals();
+void Event_PerformAll(int eventType, int eventNumber);
+bool Event_Perform(CInstance* instance, CInstance* other, int eventType, int subtype);
+void Event_StepPass(int kind);
+void Event_TimelinePass();
+void Event_AlarmPass();
+void Event_OutsidePass();
+void Event_AsyncPass();
+void Event_CollisionPass();
+void TimeSource_UpdateAll();
+void TimeSource_Init();
+void TimeSource_Shutdown();
+void TimeSource_FreeTable();
+void ObjectLists_Build();
+void ObjectLists_Free();
+void Background_FreeAll();
+void Path_FreeAll();
+void Path_FreeAll2();
+void TimeLine_InitTable();
+void TimeLine_FreeAll();
+void TimeLine_FreeAll2();
+void Object_InitTable();
+void Object_FreeAll();
+void MotionGrid_FreeAll();
+int TimeLine_PrepareAll();
+void Tileset_InitTextures();
+void Variable_BuiltIn_Init();
+void Runner_InitOsInfo();
+void Function_Game_Register();
+void Resource_Register();
+void TimeSource_Register();
+bool Object_Exists(int objectIndex);
+const char* Object_GetName(int objectIndex);
+const char* TimeLine_GetName(int index);
+const char* Asset_GetName(int index, int assetKind);
+void RTree_ResetAll();
+void RTree_RebuildAll(bool reRegister);
+void RTree_FlushDirty();
+void Instance_RefreshBBox(CInstance* instance);
+void Instance_MarkBBoxDirty(CInstance* instance);
+void Instance_AddToIdMap(CInstance* instance);
+void RTree_RemoveInstance(CInstance* instance);

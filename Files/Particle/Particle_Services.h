@@ -1,0 +1,15 @@
+// Services of the particles that the runner shell and the script runtime call. Minimal bodies
+// (Particle_Services.cpp) until this subsystem is built: see the comment there.
+#pragma once
+
+#include <cstdint>
+
+void ParticleShapes_CreateTextures();
+void ParticleSystem_UpdateAll();
+void Particles_RoomStart();
+void Particles_RoomEnd();
+void ParticleEffects_Clear();
+void Particles_ResetTables();
+void Particles_FreeAll();
+void ParticleSystem_MoveToDepthLayer(int id);
+void Function_Particle_Register();

@@ -1,0 +1,28 @@
+// Services of room layers and UI layers that the runner shell and the script runtime call. Minimal bodies
+// (Layer_Services.cpp) until this subsystem is built: see the comment there.
+#pragma once
+
+#include <cstdint>
+
+class CRoom;
+class CInstance;
+class CLayer;
+class CCameraManager;
+
+void Layer_DrawAll();
+void Layer_UpdateInstanceDepth(CRoom* room, CInstance* instance);
+void Layer_RemoveInstance(CRoom* room, CInstance* instance);
+CLayer* Layer_Create(CRoom* room, int depth, const char* name, int dynamic);
+void Layer_ProcessPending(CRoom* room);
+void Layer_DetachUILayers(CRoom* room);
+void Layer_ReleaseElementLinks(CRoom* room);
+void Layer_CreateSequenceInstances(CRoom* room);
+CLayer* Layer_FindById(CRoom* room, int layerId);
+CLayer* Layer_FindByName(CRoom* room, const char* name);
+void AppSurface_FitRoom();
+void UILayer_CreateForRoom();
+void UILayer_LayoutAll();
+void UILayer_DestroyAll();
+void Function_Layer_Register();
+void View_InitDefaultCamera();
+void Camera_Register(CCameraManager* manager);

@@ -1,0 +1,3 @@
+#include "Files/Run/FrameTiming.h"
+
+int g_SleepMargin = 10;

@@ -1,0 +1,59 @@
+// Runner services that start-up and shutdown call and whose own code is not built yet: each
+// has a minimal body (ShellServices.cpp) that does the least its caller needs and says so. The
+// code that builds one of these replaces its minimal body.
+#pragma once
+
+#include <cstdint>
+
+union SDL_Event;
+
+// Frame driver: one frame; the frames per second of the main frame timer.
+int Run_Frame();
+// Room switching: starts the first room (sets the running flag).
+void Run_Start();
+
+// Shutdown and relaunch.
+void Run_GameEnd();
+void Runner_ShutdownInput();
+void Runner_Shutdown();
+// Decides the next pass: -exit or a game-change request set the restart flag and a new
+// command line.
+void Runner_Relaunch();
+// Inherits or creates the shared runner block.
+void Runner_OpenSharedBlock();
+// The game-change request (game to start, game to return to); empty when none.
+void Runner_RequestGameChange(const char* game, const char* returnTo);
+
+// Crash dumps: the exception filter and the runtime-check handler.
+void Crash_InstallHandlers(bool fullDump, const char* dumpFolder);
+
+// The game window.
+bool Window_Create(int clientWidth, int clientHeight);
+void* Window_GetHandle();
+void Window_Focus();
+// A system event from the message pump, handed to the window procedure.
+void Window_HandleSystemEvent(const SDL_Event& event);
+void WindowViews_Reset();
+
+// Game-state globals (captions, per-game values).
+void Game_InitState();
+void Game_FreeState();
+
+// Wallpaper mode.
+bool Wallpaper_TimerMode();
+void Wallpaper_WaitForFrame();
+void Wallpaper_ArmFrameTimer();
+void Wallpaper_StartNetwork();
+void Function_Wallpaper_Register();
+
+// Job manager: created and initialised at start-up (its workers start with the first job).
+void JobManager_CreateAndInit();
+// The error form's data record.
+void ErrorForm_CreateData();
+// The temporary folder of this run.
+void Runner_CreateTempDirectory();
+// Per-run instance lists of the frame step.
+void Run_ClearInstanceLists();
+
+// Forgets the path table without freeing it (start-up).
+void Path_ForgetTable();

@@ -1,0 +1,270 @@
+// Start-up before and after the data file: early platform start-up, the load-and-start sequence
+// with its fixed log lines, the registrar order and the splash screen.
+#include "Win32/QuillfenM.h"
+
+#include "Files/Code/Array.h"
+#include "Files/Code/Console.h"
+#include "Files/Code/Error.h"
+#include "Files/Debug/Debug_Services.h"
+#include "Files/Function/Function_Services.h"
+#include "Files/Graphics/Graphics_Services.h"
+#include "Files/IO/Input_Services.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Networking/Network_Services.h"
+#include "Files/Object/Object_Services.h"
+#include "Files/Particle/Particle_Services.h"
+#include "Files/Physics/Physics_Services.h"
+#include "Files/Room/Layer_Services.h"
+#include "Files/Runner/CommandLine.h"
+#include "Files/Runner/DataFile.h"
+#include "Files/Runner/GameHeader.h"
+#include "Files/Runner/ShellServices.h"
+#include "Files/Sound/Audio_Services.h"
+#include "Files/Sprite/Sprite_Services.h"
+#include "Files/Variable/Variable.h"
+#include "Files/Support/DS_Services.h"
+#include "Host/Sys/Locale.h"
+#include "Host/Sys/SysInfo.h"
+#include "Host/Time/Clock.h"
+#include "Platform/MemoryManager.h"
+#include "multiplayer/Rollback_Services.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+// Minimal registrars of two areas whose services are not declared elsewhere yet.
+__attribute__((weak)) void Files_RegisterFunctions() {}
+__attribute__((weak)) void Function_Buffer_Register() {}
+
+namespace {
+void* s_splashBytes = nullptr;
+std::size_t s_splashSize = 0;
+int s_splashFrames = 0;
+} // namespace
+
+void Runner_InitPlatform() {
+    // Common controls and GDI+ have no counterpart here.
+    IO_ResetState();
+    MemoryManager_Init();
+    Runner_OpenSharedBlock();
+}
+
+bool Runner_EarlyInit() {
+    EmbeddedImages_Install();
+    Platform_InitTimer();
+    Array_SeedRefToken(static_cast<std::uint32_t>(Host::NowMicros()));
+    CRC32_InitTable();
+    Runner_InitPlatform();
+    Runner_CreateTempDirectory();
+    Draw_InitCircleTable();
+    Runner_InitOsInfo();
+    g_DebugConsole->Output("Host system: %s\n", Host::RealOsDescription().c_str());
+    Host::SetRunnerLocale();
+    WindowViews_Reset();
+    Particles_ResetTables();
+    Game_InitState();
+    TimeSource_Init();
+    Variable_BuiltIn_Init();
+    Path_ForgetTable();
+    HighScore_ClearNames();
+    Run_ClearInstanceLists();
+    Camera_Register(nullptr); // the camera manager is process-wide
+    Runner_ProcessMessages();
+    return true;
+}
+
+bool Runner_InitGraphics() {
+    g_StartupLogConsole->Output("GR_D3D_Init()\n");
+    if (!GR_D3D_Init(Window_GetHandle(), g_GameHeader.width, g_GameHeader.height, g_GameHeader.optionFlags))
+        return false;
+    g_StartupLogConsole->Output("Tileset_InitTextures()\n");
+    Tileset_InitTextures();
+    g_StartupLogConsole->Output("Sprite_InitTextures()\n");
+    Sprite_InitTextures();
+    return true;
+}
+
+void Runner_LoadAndStart() {
+    tagIConsole* log = g_StartupLogConsole;
+    // 1.
+    Runner_MarkMainThread();
+    // 2.
+    log->Output("Create Error Form\n");
+    ErrorForm_CreateData();
+    JobManager_CreateAndInit();
+    TextureLoadManager_Create();
+    MemoryManagerMutex_Create(); // kept when it exists already
+    // 3. Without a game file there is nothing to run: a fatal load error (exit code 1).
+    if (!RunnerLoadGame()) {
+        g_ExitCode = 1;
+        return;
+    }
+    // 4.
+    log->Output("Get Resolution\n");
+    if (!Runner_HeaderPass()) {
+        g_ExitCode = 1;
+        return;
+    }
+    // 5.
+    log->Output("Create Window\n");
+    Window_Create(g_GameHeader.width, g_GameHeader.height);
+    // 6. Failing graphics end start-up; that is a fatal load error, so the exit code is 1.
+    log->Output("Init Graphics\n");
+    if (!Runner_InitGraphics()) {
+        g_ExitCode = 1;
+        return;
+    }
+    // 7.
+    log->Output("IO Init\n");
+    IO_Init();
+    // 8.
+    log->Output("Process Messages\n");
+    Runner_ProcessMessages();
+    // 9.
+    log->Output("Splash!\n");
+    if (!g_CommandLine.headless && Splash_Exists()) {
+        GR_SetPresentInterval(GR_VSyncEnabled() ? 1 : 0);
+        const bool linear = GR_GetTextureInterpolation();
+        GR_SetTextureInterpolation(true);
+        for (int i = 0; i < 5; ++i) {
+            GR_BeginFrameProfiled();
+            Draw_Clear(0xFF000000u);
+            Splash_DrawFrame(i);
+            GR_EndFrame(true);
+            Runner_ProcessMessages();
+            VertexBuilder_Flush();
+        }
+        GR_SetTextureInterpolation(linear);
+        Splash_DrawFrame(-1);
+    }
+    // 10.
+    log->Output("Start Frame\n");
+    GR_BeginFrameProfiled();
+    // 11.
+    log->Output("Part Create Textures\n");
+    ParticleShapes_CreateTextures();
+    // 12. The remote interface starts later.
+    log->Output("Debug Init Remote Interface\n");
+    // 13.
+    log->Output("VM Init\n");
+    Debug_ResetWatchTable();
+    // 14.
+    if (g_CommandLine.wallpaper) {
+        log->Output("Wallpaper Network\n");
+        Wallpaper_StartNetwork();
+    }
+    // 15.
+    log->Output("Create Load Form\n");
+    log->Output("Do The Work\n");
+    std::srand(static_cast<unsigned>(Host::WallSeconds()));
+    CRC32_InitTable();
+    // 16.
+    if (!LoadGameData()) {
+        g_DebugConsole->Output("Failed to load the game\n");
+        g_ExitCode = 1; // a failed load is not a success
+    } else {
+        // 17.
+        g_OutputConsole->Output("Variable_Global_Init()\n");
+        Variable_Global_Init();
+        // 18.
+        g_OutputConsole->Output("PrepareGame()\n");
+        if (PrepareGame()) {
+            g_OutputConsole->Output("Run_Start\n");
+            Run_Start();
+            Audio_EngineIsAvailable();
+        } else {
+            g_ExitCode = 1;
+        }
+    }
+    // 19. Also after a failed chunk pass.
+    if (const int errors = Skeleton_ErrorCount(); errors > 0) {
+        char text[1536];
+        std::snprintf(
+            text, sizeof text,
+            "Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors", errors,
+            Skeleton_LastError());
+        Error_ReportText(text);
+    }
+}
+
+void InitQFLFunctions() {
+    tagIConsole* log = g_StartupLogConsole;
+    log->Output("Game..");
+    Function_Game_Register();
+    log->Output("Math..");
+    Function_Math_Register();
+    log->Output("Graphic..");
+    Function_Graphics_Register();
+    log->Output("File..");
+    Files_RegisterFunctions();
+    log->Output("Resource..");
+    Resource_Register();
+    log->Output("Interaction..");
+    Function_Interaction_Register();
+    log->Output("3D..");
+    Function_3D_Register();
+    log->Output("Particle..");
+    Function_Particle_Register();
+    log->Output("Misc..");
+    Function_Misc_Register();
+    log->Output("Time..");
+    TimeSource_Register();
+    log->Output("DS..");
+    Function_DS_Register();
+    log->Output("Sound..");
+    Function_Sound_Register();
+    log->Output("Physics..");
+    Function_Physics_Register();
+    log->Output("Gamepad..");
+    Function_Gamepad_Register();
+    log->Output("Buffers..");
+    Function_Buffer_Register();
+    Function_VertexBuffer_Register();
+    log->Output("Networking..");
+    Function_Network_Register();
+    log->Output("Shaders..");
+    Function_Shader_Register();
+    Function_VertexFormat_Register();
+    log->Output("Zandor..");
+    Function_Zandor_Register();
+    Function_Uwp_Register();
+    Function_Layer_Register();
+    log->Output("Multiplayer..");
+    Function_Rollback_Register();
+    Function_Wallpaper_Register();
+    log->Output("Fini\n");
+}
+
+bool Splash_Exists() {
+    return LoadSave_BundleFileExists("splash.png");
+}
+
+void Splash_FitRect(float windowAspect, float imageAspect, float out[4]) {
+    out[0] = 0.0f, out[1] = 0.0f, out[2] = 1.0f, out[3] = 1.0f;
+    if (windowAspect > imageAspect) {
+        const float margin = (1.0f - imageAspect / windowAspect) / 2.0f;
+        out[0] = margin, out[2] = 1.0f - margin;
+    } else if (windowAspect < imageAspect) {
+        const float margin = (1.0f - windowAspect / imageAspect) / 2.0f;
+        out[1] = margin, out[3] = 1.0f - margin;
+    }
+}
+
+void Splash_DrawFrame(int index) {
+    if (index == -1) {
+        QF_FREE(s_splashBytes);
+        s_splashBytes = nullptr;
+        s_splashSize = 0;
+        return;
+    }
+    if (!s_splashBytes) s_splashBytes = LoadSave_ReadBundleFile("splash.png", &s_splashSize);
+    // The letterboxed quad (Splash_FitRect) is drawn by the graphics back end's texture and
+    // drawing calls; until they exist the frame only counts.
+    // Every frame after the first waits, so that the five frames last about two seconds.
+    if (s_splashFrames > 0) Host::SleepMicros(500000);
+    ++s_splashFrames;
+}
+
+int Splash_FramesDrawn() {
+    return s_splashFrames;
+}
