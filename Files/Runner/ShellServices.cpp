@@ -16,7 +16,6 @@ QF_SHELL_LEAST void Run_Start() {}
 QF_SHELL_LEAST void Run_GameEnd() {}
 QF_SHELL_LEAST void Runner_ShutdownInput() {}
 QF_SHELL_LEAST void Runner_Shutdown() {}
-QF_SHELL_LEAST void Runner_OpenSharedBlock() {}
 
 namespace {
 std::string s_changeGame, s_changeReturn;
