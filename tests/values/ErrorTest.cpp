@@ -1,0 +1,161 @@
+// Error reports, warnings, fatal interpreter errors and the end of an uncaught exception.
+#include "ValueTestSupport.h"
+
+#include "Files/Code/CompiledCall.h"
+#include "Files/Code/Exception.h"
+#include "Files/Code/ScriptRef.h"
+#include "Files/Code/StackTrace.h"
+#include "Files/Code/ZDObjectBase.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+struct StderrConsole final : tagIConsole {
+    int Output(const char* format, ...) override {
+        va_list ap;
+        va_start(ap, format);
+        int n = std::vfprintf(stderr, format, ap);
+        va_end(ap);
+        return n;
+    }
+} s_errorTestStderr;
+
+RValue& ErrorTest_ReturnsThree(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    result = 3.0;
+    return result;
+}
+RValue& ErrorTest_ReturnsNothing(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    result = RValue(Undef());
+    return result;
+}
+RValue ErrorTest_Method(CompiledScript function) {
+    auto* ref = new CScriptRef(0, VALUE_UNSET);
+    ref->m_pCompiledFunction = function;
+    RValue v;
+    v.InitObject(ref);
+    return v;
+}
+// True once method values can be called through Method_Call.
+bool ErrorTest_MethodCallsRun() {
+    RValue m = ErrorTest_Method(ErrorTest_ReturnsThree);
+    RValue r = Num(0);
+    Method_Call(nullptr, nullptr, r, 0, m, nullptr);
+    return r.Kind() == VALUE_REAL && r.val == 3;
+}
+} // namespace
+
+TEST_F(ValueTest, SuppressedReportsOnlyRaiseTheFlag) {
+    g_ErrorSuppress = true;
+    Error_Report("hidden %d", 1);
+    Error_ReportText("hidden too");
+    EXPECT_TRUE(g_ErrorRaised);
+    EXPECT_TRUE(console.text.empty());
+    g_ErrorSuppress = false;
+    g_ErrorRaised = false;
+    Error_Report("shown %d", 2);
+    EXPECT_EQ(OneError(), "shown 2");
+    EXPECT_FALSE(g_ErrorRaised);
+    Error_ReportText("100% as it stands");
+    EXPECT_EQ(OneError(), "100% as it stands");
+}
+
+TEST_F(ValueTest, LongMessagesAreCut) {
+    std::string longText(3000, 'x');
+    Error_Report("%s", longText.c_str());
+    EXPECT_EQ(OneError().size(), 1023u);
+    Error_ReportText(longText.c_str());
+    EXPECT_EQ(OneError().size(), 1023u);
+}
+
+TEST_F(ValueTest, WarningsCarryTheScriptPosition) {
+    Warning_Report("first %s", "one");
+    EXPECT_EQ(console.text, "Warning! - <unknown>(0) : first one\n");
+    console.text.clear();
+    StackTraceRecord record;
+    StackTrace_Push(&record, "qfl_Script_sc_test", 11);
+    Warning_Report("second");
+    StackTrace_Pop(&record);
+    EXPECT_EQ(console.text, "Warning! - qfl_Script_sc_test(12) : second\n");
+    console.text.clear();
+
+    g_WarningsAsErrors = true;
+    EXPECT_EQ(Warning_Report("now an error %d", 5), 0);
+    g_WarningsAsErrors = false;
+    EXPECT_EQ(OneError(), "now an error 5");
+}
+
+TEST_F(ValueTest, SuppressedFatalErrorsReturn) {
+    g_ErrorSuppress = true;
+    VM_Fatal(nullptr, "stop %d", 1);
+    g_ErrorSuppress = false;
+    EXPECT_TRUE(g_ErrorRaised);
+    EXPECT_TRUE(console.text.empty());
+}
+
+using ErrorDeathTest = ValueTest;
+
+TEST_F(ErrorDeathTest, FatalErrorsEndTheProcessWithMinusOne) {
+    EXPECT_EXIT(
+        {
+            g_OutputConsole = &s_errorTestStderr;
+            VM_Fatal(nullptr, "bad opcode %d", 7);
+        },
+        ::testing::ExitedWithCode(255), "ERROR!!! :: bad opcode 7");
+}
+
+TEST_F(ErrorDeathTest, UncaughtValueIsShownAndExitsWithOne) {
+    EXPECT_EXIT(
+        {
+            g_OutputConsole = &s_errorTestStderr;
+            Exception_ReportUnhandled(Num(42));
+        },
+        ::testing::ExitedWithCode(1), "^42\n$");
+    EXPECT_EXIT(
+        {
+            g_OutputConsole = &s_errorTestStderr;
+            Exception_ReportUnhandled(Num(2.5));
+        },
+        ::testing::ExitedWithCode(1), "^2.5\n$");
+}
+
+TEST_F(ErrorDeathTest, UncaughtRuntimeErrorShowsTheFramedLongMessage) {
+    EXPECT_EXIT(
+        {
+            g_OutputConsole = &s_errorTestStderr;
+            ZDObjectBase* e = ZDObjectBase_New(4, VALUE_UNSET, OBJECT_KIND_STRUCT);
+            e->m_pClassName = "ZDQFLException";
+            RValue text;
+            text.InitUndefined();
+            text.SetString("something broke\n");
+            e->SetMemberValue("longMessage", &text, 0);
+            RValue stack;
+            stack.InitUndefined();
+            stack.ArrayElementForWrite(0)->SetString("qfl_Script_a (line 3)");
+            stack.ArrayElementForWrite(1)->SetString("qfl_Script_b");
+            e->SetMemberValue("stacktrace", &stack, 0);
+            RValue v;
+            v.InitObject(e);
+            Exception_ReportUnhandled(v);
+        },
+        ::testing::ExitedWithCode(1), "#{92}\nsomething broke\n#{92}\nqfl_Script_a \\(line 3\\)\nqfl_Script_b\n");
+}
+
+TEST_F(ErrorDeathTest, HandlerResultIsTheExitCode) {
+    if (!ErrorTest_MethodCallsRun()) GTEST_SKIP() << "method values cannot be called yet";
+    EXPECT_EXIT(
+        {
+            g_OutputConsole = &s_errorTestStderr;
+            g_UnhandledExceptionHandler = ErrorTest_Method(ErrorTest_ReturnsThree);
+            Exception_ReportUnhandled(Num(42));
+        },
+        ::testing::ExitedWithCode(3), "^$");
+    // A handler that returns nothing ends the process with 1, not 0.
+    EXPECT_EXIT(
+        {
+            g_OutputConsole = &s_errorTestStderr;
+            g_UnhandledExceptionHandler = ErrorTest_Method(ErrorTest_ReturnsNothing);
+            Exception_ReportUnhandled(Num(42));
+        },
+        ::testing::ExitedWithCode(1), "^$");
+}
