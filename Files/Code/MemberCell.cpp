@@ -13,7 +13,7 @@ RValue* MemberCell_Alloc() {
         --s_memberCellFreeCount;
         return cell;
     }
-    return static_cast<RValue*>(QF_ALLOC_RAW(sizeof(RValue)));
+    return static_cast<RValue*>(MemoryManager_ValueCellPool().Acquire(false));
 }
 
 void MemberCell_Free(RValue* cell) {
@@ -32,7 +32,7 @@ void MemberCell_SpliceFree(RValue* head, RValue* tail, std::uint32_t count) {
 void MemberCell_FreeAll() {
     while (RValue* cell = s_memberCellFreeHead) {
         s_memberCellFreeHead = static_cast<RValue*>(cell->ptr);
-        QF_FREE(cell);
+        MemoryManager_ValueCellPool().Release(cell);
     }
     s_memberCellFreeCount = 0;
 }

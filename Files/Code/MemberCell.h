@@ -1,5 +1,6 @@
 // The 16-byte value cells that hold object members. Cells are returned to a main-thread free list
-// (linked through their payload) and reused before new ones are taken from the memory manager.
+// (linked through their payload) and reused before new ones are taken from the memory manager's
+// value-cell pool.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,6 @@ RValue* MemberCell_Alloc();
 void MemberCell_Free(RValue* cell);
 // Puts a chain of cells (linked through `ptr`, head..tail, `count` cells) in front of the free list.
 void MemberCell_SpliceFree(RValue* head, RValue* tail, std::uint32_t count);
-// Returns every cell on the free list to the memory manager (shutdown).
+// Returns every cell on the free list to the value-cell pool (shutdown).
 void MemberCell_FreeAll();
 std::uint32_t MemberCell_FreeCount();
