@@ -13,7 +13,6 @@
 #include "Files/Networking/Network_Services.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Particle/Particle_Services.h"
-#include "Files/Run/SharedBlock.h"
 #include "Files/Physics/Physics_Services.h"
 #include "Files/Room/Layer_Services.h"
 #include "Files/Runner/CommandLine.h"

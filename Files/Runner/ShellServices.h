@@ -19,6 +19,8 @@ void Runner_Shutdown();
 // Decides the next pass: -exit or a game-change request set the restart flag and a new
 // command line.
 void Runner_Relaunch();
+// Inherits or creates the shared runner block.
+void Runner_OpenSharedBlock();
 // The game-change request (game to start, game to return to); empty when none.
 void Runner_RequestGameChange(const char* game, const char* returnTo);
 
