@@ -3,18 +3,30 @@
 // so that the real code, once linked in, takes their place.
 #include "Files/Graphics/Graphics_Services.h"
 
+#include "Files/Function/Function_Services.h"
+#include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Host/Video/GLContext.h"
+
+// Until the back end exists its device is the window's GL 3.3 context, a frame is a cleared window
+// presented when asked, and the sleep is the runner clock's sleep with the sleep margin.
 __attribute__((weak)) bool GR_D3D_Init(void*, int, int, std::uint32_t) {
-    return true;
+    return Window_CreateGraphics();
 }
-__attribute__((weak)) void GR_BeginFrameProfiled() {}
-__attribute__((weak)) void GR_EndFrame(bool) {}
+__attribute__((weak)) void GR_BeginFrameProfiled() {
+    if (Window_GraphicsReady()) Window_GL().Clear(0.0f, 0.0f, 0.0f, 1.0f);
+}
+__attribute__((weak)) void GR_EndFrame(bool present) {
+    if (present) Window_PresentFrame();
+}
 __attribute__((weak)) void GR_ResetDevice() {}
 __attribute__((weak)) void GR_SetPresentInterval(int) {}
 __attribute__((weak)) bool GR_VSyncEnabled() {
     return false;
 }
 __attribute__((weak)) void Display_Refresh() {}
-__attribute__((weak)) void GR_Sleep(std::int64_t, bool) {}
+__attribute__((weak)) void GR_Sleep(std::int64_t micros, bool) {
+    Platform_SleepMicros(micros, true);
+}
 __attribute__((weak)) std::int64_t GR_FrameStatistics() {
     return -1;
 }

@@ -3,9 +3,6 @@
 // so that the real code, once linked in, takes their place.
 #include "Files/Object/Object_Services.h"
 
-__attribute__((weak)) CRoom* Room_Current() {
-    return nullptr;
-}
 __attribute__((weak)) YYRoom* Room_Get(int) {
     return nullptr;
 }

@@ -1,6 +1,7 @@
 #include "Files/Runner/GameHeader.h"
 
 #include "Files/Code/Console.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/DataFileImage.h"
@@ -76,6 +77,7 @@ bool Runner_ReadHeader(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*)
         const std::uint64_t count = view.U32(128);
         const std::uint64_t at = 172 + 4 * count;
         if (view.Has(at, 4)) g_GameHeader.gameSpeed = view.F32(at);
+        FrameTimer_SetFPS(&g_MainFrameTimer, g_GameHeader.gameSpeed);
     }
     return true;
 }

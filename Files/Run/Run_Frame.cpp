@@ -1,0 +1,317 @@
+#include "Files/Run/Run_Frame.h"
+
+#include "Files/Run/Run_Main.h"
+#include "Files/Debug/Debug_Services.h"
+#include "Files/Option/Options.h"
+#include "Files/Run/Run_Neighbours.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Services.h"
+#include "Files/Run/Run_SharedBlock.h"
+
+std::unordered_set<CInstance*> g_RunActivationSet;
+std::vector<CInstance*> g_RunObjectUnlinkList;
+std::vector<CInstance*> g_RunDepthChangeList;
+std::vector<int> g_RunParticleDepthList;
+std::unordered_set<CLayerElement*> g_RunElementRemovalSet;
+
+bool g_RunDrawEventEnabled = true;
+bool g_RunDraw65Request = false;
+int g_RunDrawCounter = 0;
+std::int64_t g_RunMotionStamp = 0;
+bool g_RunWallpaperMode = false;
+
+namespace {
+RunFrameStepOverride s_runStepOverride = nullptr;
+void* s_runStepOverrideData = nullptr;
+std::int64_t s_runConfirmedFrame = 0;
+std::int64_t s_runRollbackFrame = 0;
+bool s_runDeferredDestroy = false;
+
+constexpr std::uint32_t kRunInstDestroyed = 0x1, kRunInstDeactivated = 0x2, kRunInstUnlinked = 0x40000;
+constexpr std::uint32_t kRunTimelineRunning = 0x800;
+constexpr int kRunEventOther = 7, kRunEventDraw = 8;
+constexpr int kRunOtherEndOfPath = 8;
+
+bool Run_RoomChangePending() {
+    return g_PendingRoom != kRoomNone;
+}
+
+// After a pass: the requested changes, then whether the update must stop for a room change.
+bool Run_AfterPass() {
+    Run_ProcessPending();
+    return Run_RoomChangePending();
+}
+} // namespace
+
+void Run_ClearInstanceLists() {
+    g_RunActivationSet.clear();
+    g_RunObjectUnlinkList.clear();
+    g_RunDepthChangeList.clear();
+    g_RunParticleDepthList.clear();
+    g_RunElementRemovalSet.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void Run_GarbageCollectStep() {
+    DebugOverlay_PushTimingBar(0xFFFF0000u, "Garbage Collector");
+    DebugOverlay_PopTimingBar();
+    g_RunServices.renderStateApplyAll();
+    g_RunServices.gamePerformQueuedLoad();
+}
+
+void Run_InputStep() {
+    DebugOverlay_PushTimingBar(0xFF00FF00u, "IO&Zandor");
+    g_RunServices.ioStep();
+    g_RunServices.runtimePauseEventStep();
+    DebugOverlay_PopTimingBar();
+}
+
+void Run_UpdateStep() {
+    Run_Update();
+}
+
+void Run_DrawStep() {
+    DebugOverlay_PushTimingBar(0xFF00FFFFu, "Draw");
+    g_RunServices.textureLoadUpdate();
+    // Destroyed instances are reaped without the room-end treatment here.
+    g_RunServices.roomReapDestroyed(Run_Room, false);
+    if (g_RunDrawEventEnabled) {
+        g_RunServices.layerDrawAll();
+        Run_ProcessPending();
+    }
+    DebugOverlay_PopTimingBar();
+    g_RunServices.videoStep();
+    Run_ProcessPending();
+    ++g_RunDrawCounter;
+}
+
+void Run_GarbageCollectEnd() {
+    DebugOverlay_PushTimingBar(0xFFFF0000u, "Garbage Collector");
+    g_RunServices.gcStep(-1);
+    DebugOverlay_PopTimingBar();
+}
+
+bool Run_CheckPendingRoom() {
+    return Run_HandlePendingRoom();
+}
+
+void Run_FrameStep() {
+    // 1.
+    if (s_runStepOverride) {
+        s_runStepOverride(s_runStepOverrideData);
+        return;
+    }
+    // 2.
+    Run_GarbageCollectStep();
+    // 3.
+    Run_InputStep();
+    // 4.
+    if (g_Options.freezeWhenInactive && !g_RunnerBlock->hasFocus) return;
+    // 5.
+    Run_Update();
+    // 6.
+    if (Run_RoomChangePending()) return;
+    // 7.
+    Run_DrawStep();
+    // 8.
+    if (!Run_RoomChangePending()) Run_GarbageCollectEnd();
+}
+
+void Run_Update() {
+    DebugOverlay_PushTimingBar(0xFF0000FFu, "Update");
+    struct UpdateBar {
+        ~UpdateBar() { DebugOverlay_PopTimingBar(); }
+    } bar;
+    RunServices& s = g_RunServices;
+    CRoom* room = Run_Room;
+    // 0.
+    if (g_RunDraw65Request) {
+        g_RunDraw65Request = false;
+        s.roomReapDestroyed(room, false);
+        s.eventPerformAll(kRunEventDraw, 65);
+        Run_ProcessPending();
+        s.roomReapDestroyed(room, false);
+    }
+    // 1.
+    bool anyTimeline = false, anyPath = false;
+    if (room) {
+        for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
+            s.instanceStorePrevious(i);
+            s.instanceStepAnimation(i);
+            if (s.instanceFlags(i) & kRunTimelineRunning) anyTimeline = true;
+            if (s.instanceHasPath(i)) anyPath = true;
+        }
+    }
+    // 2.
+    s.roomBeginStep(room);
+    s.sequencesFireRoomEvents(room, 1);
+    s.eventStepPass(1);
+    if (Run_AfterPass()) return;
+    // 3.
+    s.networkProcessSockets();
+    if (Run_AfterPass()) return;
+    // 4.
+    if (anyTimeline) s.eventTimelinePass();
+    if (Run_AfterPass()) return;
+    // 5.
+    s.timeSourceUpdateAll();
+    if (Run_AfterPass()) return;
+    // 6.
+    s.eventAlarmPass();
+    if (Run_AfterPass()) return;
+    // 7.
+    s.ioKeyboardEvents();
+    if (Run_AfterPass()) return;
+    // 8.
+    s.ioJoystickEvents();
+    if (Run_AfterPass()) return;
+    // 9.
+    s.ioMouseEvents();
+    if (Run_AfterPass()) return;
+    // 10.
+    s.effectsStepLayers(room);
+    s.sequencesUpdate(room);
+    s.sequencesFireRoomEvents(room, 0);
+    s.eventStepPass(0);
+    if (Run_AfterPass()) return;
+    // 11.
+    s.sequencesDeliverBroadcasts();
+    Profiler_Push(-1, 11);
+    void* world = room ? s.roomPhysicsWorld(room) : nullptr;
+    if (!world) {
+        const std::int64_t stamp = ++g_RunMotionStamp;
+        if (room) {
+            for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
+                if (s.instanceFlags(i) & (kRunInstDestroyed | kRunInstDeactivated)) continue;
+                s.instanceApplyFriction(i);
+                if (s.instanceStepPath(i) && s.instanceCreationStamp(i) <= stamp)
+                    s.eventPerform(i, i, kRunEventOther, kRunOtherEndOfPath);
+                s.instanceMoveBySpeed(i);
+            }
+        }
+    } else {
+        s.physicsWorldStep(world, g_RunSpeed, anyPath);
+    }
+    Profiler_Pop();
+    if (Run_AfterPass()) return;
+    // 12.
+    s.eventOutsidePass();
+    if (Run_AfterPass()) return;
+    // 13.
+    s.eventAsyncPass();
+    if (Run_AfterPass()) return;
+    // 14. (the world reports its own contacts)
+    if (!world) {
+        s.eventCollisionPass();
+        if (Run_AfterPass()) return;
+    }
+    // 15.
+    s.sequencesFireRoomEvents(room, 2);
+    s.eventStepPass(2);
+    if (Run_AfterPass()) return;
+    // 16.
+    s.particleSystemUpdateAll();
+    if (g_RunWallpaperMode) s.wallpaperNetworkStep();
+}
+
+void Run_ProcessPending() {
+    RunServices& s = g_RunServices;
+    Profiler_Push(-1, 16);
+    CRoom* room = Run_Room;
+    // 1.
+    if (!g_RunActivationSet.empty()) {
+        if (room) s.roomRelinkDeactivated(room);
+        g_RunActivationSet.clear();
+    }
+    // 2.-5. Each list is taken before it is worked, so a service that queues more work meets an
+    // empty list instead of one that is being walked.
+    if (!g_RunObjectUnlinkList.empty()) {
+        std::vector<CInstance*> list;
+        list.swap(g_RunObjectUnlinkList);
+        for (CInstance* i : list) {
+            s.instanceUnlinkFromObject(i);
+            s.instanceSetFlags(i, 0, kRunInstUnlinked);
+        }
+    }
+    if (!g_RunDepthChangeList.empty()) {
+        std::vector<CInstance*> list;
+        list.swap(g_RunDepthChangeList);
+        for (CInstance* i : list) s.layerUpdateInstanceDepth(room, i);
+    }
+    if (!g_RunParticleDepthList.empty()) {
+        std::vector<int> list;
+        list.swap(g_RunParticleDepthList);
+        for (int id : list) s.particleSystemMoveToDepthLayer(id);
+    }
+    if (!g_RunElementRemovalSet.empty()) {
+        std::unordered_set<CLayerElement*> set;
+        set.swap(g_RunElementRemovalSet);
+        for (CLayerElement* e : set) {
+            s.elementClearRemovalFlag(e);
+            s.layerRemoveElementAndLayer(room, e);
+        }
+    }
+    // 6.
+    s.audioSubTick();
+    Profiler_Pop();
+}
+
+void InstanceList_Remove(CInstance* instance) {
+    if (!g_RunActivationSet.empty()) {
+        g_RunActivationSet.erase(instance);
+        if (Run_Room) g_RunServices.roomRemoveDeactivated(Run_Room, instance);
+    }
+    std::erase(g_RunDepthChangeList, instance);
+    std::erase(g_RunObjectUnlinkList, instance);
+}
+
+bool Instance_AdvanceImage(RunImageAnimation& a, bool hasSprite) {
+    if (!hasSprite) {
+        a.imageIndex += a.imageSpeed;
+        return false;
+    }
+    if (!a.speedPerSecond)
+        a.imageIndex += a.imageSpeed * a.spriteSpeed;
+    else if (a.gameSpeed != 0)
+        a.imageIndex += a.spriteSpeed / static_cast<double>(a.gameSpeed) * a.imageSpeed;
+    const double n = static_cast<double>(a.frameCount);
+    if (a.imageIndex >= n) {
+        a.imageIndex -= n;
+        a.frameCounter += n;
+    } else if (a.imageIndex < 0.0) {
+        a.imageIndex += n;
+        a.frameCounter -= n;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::int64_t Run_GetConfirmedFrame() {
+    return s_runConfirmedFrame;
+}
+void Run_SetRollbackValue(std::int64_t frame) {
+    s_runConfirmedFrame = frame;
+}
+std::int64_t Run_GetRollbackFrame() {
+    return s_runRollbackFrame;
+}
+void Run_SetRollbackFrame(std::int64_t frame) {
+    s_runRollbackFrame = frame;
+}
+bool Run_GetDeferredDestroyFlag() {
+    return s_runDeferredDestroy;
+}
+void Run_SetRollbackValue2(bool deferredDestroy) {
+    s_runDeferredDestroy = deferredDestroy;
+}
+void* Run_GetFrameCounter() {
+    return s_runStepOverrideData;
+}
+void Run_SetRollbackValue3(RunFrameStepOverride function, void* data) {
+    s_runStepOverride = function;
+    s_runStepOverrideData = data;
+}

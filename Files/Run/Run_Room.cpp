@@ -1,0 +1,373 @@
+#include "Files/Run/Run_Room.h"
+
+#include "Files/Code/Console.h"
+#include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Debug/Debug_Services.h"
+#include "Files/Function/Function_Services.h"
+#include "Files/Object/Object_Services.h"
+#include "Files/Run/Run_Neighbours.h"
+#include "Files/Runner/GameHeader.h"
+#include "Files/Run/Run_Services.h"
+#include "Files/Run/Run_Shutdown.h"
+#include "Files/Runner/CommandLine.h"
+#include "Platform/MemoryManager.h"
+#include "Win32/QuillfenM.h"
+
+#include <cstring>
+
+int g_PendingRoom = kRoomNone;
+std::vector<CRoom*> g_RunRooms;
+int g_RunRoomIndex = -1;
+CRoom* Run_Room = nullptr;
+std::vector<CInstance*> g_RunCarried;
+std::vector<char*> g_RunCarriedLayerNames;
+
+namespace {
+constexpr int kRoomEvCreate = 0, kRoomEvPreCreate = 14, kRoomEvOther = 7;
+constexpr int kRoomOtherGameStart = 2, kRoomOtherGameEnd = 3, kRoomOtherRoomStart = 4, kRoomOtherRoomEnd = 5;
+// Room end: instances kept with a persistent room are those that are none of destroyed, deactivated,
+// persistent, waiting for a deferred destroy or exempt from the room filter.
+constexpr std::uint32_t kRoomKeepMask = 0x2100043;
+constexpr std::uint32_t kRoomCarryMask = 0x2000040;
+constexpr std::uint32_t kRoomGoneMask = 0x100003;
+
+void Room_Reap(bool roomEnd) {
+    g_RunServices.roomReapDestroyed(Run_Room, roomEnd);
+}
+
+void Room_ClearFlags(CInstance* i, std::uint32_t mask) {
+    g_RunServices.instanceSetFlags(i, 0, mask);
+}
+
+int Room_LogStat(void* target, const char* key, std::int64_t value) {
+    (void)target;
+    g_OutputConsole->Output("%s = %lld\n", key, static_cast<long long>(value));
+    return 0;
+}
+} // namespace
+
+CRoom* Room_Current() {
+    return Run_Room;
+}
+
+void Run_FreeCarriedLists() {
+    for (char* n : g_RunCarriedLayerNames)
+        if (n) QF_FREE(n);
+    g_RunCarried.clear();
+    g_RunCarriedLayerNames.clear();
+}
+
+void Run_Start() {
+    // 1.
+    if (!g_Running) {
+        g_Running = true;
+        Run_StartGame(false);
+    }
+    // 2.
+    g_RunDebuggerHoldsGame = false;
+    Run_ResetFrameTiming();
+    Runner_ProcessMessages();
+    // 3.
+    g_OutputConsole->Output("**********************************.\n");
+    g_OutputConsole->Output("Entering main loop.\n");
+    g_OutputConsole->Output("**********************************.\n");
+    g_RunPreviousFrameTime = Platform_TimeMicros();
+    // 4.
+    if (!g_GameHeader.debuggerOff)
+        Profiler_Init(g_CommandLine.profileDumpFile.empty() ? nullptr : g_CommandLine.profileDumpFile.c_str(),
+                      g_CommandLine.profileDumpInterval);
+    // 5.
+    if (Debug_WaitForDebugger()) {
+        g_RunDebuggerHoldsGame = true;
+        g_OutputConsole->Output("...Waiting for debugger to connect...\n");
+    }
+}
+
+bool Run_StartGame(bool restart) {
+    RunServices& s = g_RunServices;
+    // 1.
+    s.effectsManagerInit();
+    g_OutputConsole->Output("Done g_EffectsManager.Init()\n");
+    s.renderStatePopPush();
+    g_OutputConsole->Output("Done RenderStateManager\n");
+    s.objectListsBuild();
+    g_OutputConsole->Output("Done ObjectLists\n");
+    // 2.
+    if (!s.extensionsInitialise()) return false;
+    g_OutputConsole->Output("Done Extension_Initialize\n");
+    // 3.
+    if (restart) s.uiLayerCreateForRoom();
+    // 4.
+    const int rooms = s.roomCount();
+    if (static_cast<int>(g_RunRooms.size()) < rooms) g_RunRooms.resize(rooms > 0 ? rooms : 0, nullptr);
+    // 5.
+    if (!g_RunCarried.empty()) {
+        g_OutputConsole->Output("Doing Persistent Instances\n");
+        std::vector<CInstance*> keep;
+        std::vector<char*> keepNames;
+        for (std::size_t k = 0; k < g_RunCarried.size(); ++k) {
+            CInstance* i = g_RunCarried[k];
+            if (!restart || (s.instanceFlags(i) & kInstPersistent)) {
+                s.gcUnpinObject(i);
+                if (g_RunCarriedLayerNames[k]) QF_FREE(g_RunCarriedLayerNames[k]);
+            } else {
+                keep.push_back(i);
+                keepNames.push_back(g_RunCarriedLayerNames[k]);
+            }
+        }
+        g_RunCarried.swap(keep);
+        g_RunCarriedLayerNames.swap(keepNames);
+        g_OutputConsole->Output("Done Persistent Instances\n");
+        if (!restart) Run_FreeCarriedLists();
+    }
+    // 6.
+    if (!Debug_WaitForDebugger()) {
+        if (g_PendingRoom == kRoomEndGame || g_PendingRoom == kRoomQuit) {
+            g_DebugConsole->Output("Game ended before loading first room\n");
+            g_Running = false;
+            return true;
+        }
+        if (g_PendingRoom == kRoomNone || g_PendingRoom == kRoomRestart) g_PendingRoom = s.roomGetFirst();
+        g_OutputConsole->Output("About to startroom\n");
+        Run_RoomStart(g_PendingRoom, true);
+        if (g_PendingRoom >= 0) Run_RoomSwitch(g_PendingRoom);
+    }
+    // 7.
+    MemoryManager_GetStats(&Room_LogStat, nullptr, true);
+    return true;
+}
+
+bool Run_HandlePendingRoom() {
+    switch (g_PendingRoom) {
+        case kRoomQuit:
+        case kRoomEndGame:
+            g_Running = false;
+            return true;
+        case kRoomNone:
+            return false;
+        case kRoomRestart:
+            Run_GameEnd();
+            g_RunServices.gamepadPostConnectionEvents();
+            if (Debug_VariablesChanged()) Debug_FlushLookupCache();
+            Run_StartGame(true);
+            return false;
+        default:
+            // Only room indices are left; other negative values (the saved-game load request -300
+            // is not used by this runner) would index no room, so they are dropped.
+            if (g_PendingRoom < 0) {
+                g_PendingRoom = kRoomNone;
+                return false;
+            }
+            Run_RoomSwitch(g_PendingRoom);
+            return false;
+    }
+}
+
+void Run_RoomSwitch(int index) {
+    if (!g_GameHeader.debuggerOff)
+        Debug_AddMessage(2, "Room switch from %s to %s", g_RunServices.roomGetName(g_RunRoomIndex),
+                         g_RunServices.roomGetName(index));
+    Run_RoomEnd(false);
+    Run_RoomStart(index, false);
+}
+
+void Run_RoomEnd(bool gameEnding) {
+    CRoom* room = Run_Room;
+    if (!room) return;
+    RunServices& s = g_RunServices;
+    // 1.
+    s.cameraRoomEnd(room);
+    // 2.
+    Run_ProcessPending();
+    Room_Reap(true);
+    // 3. The events below must run, so nothing is pending while they do.
+    const int saved = g_PendingRoom;
+    g_PendingRoom = kRoomNone;
+    s.effectsRoomHook(room, "room_end");
+    s.eventPerformAll(kRoomEvOther, kRoomOtherRoomEnd);
+    Run_ProcessPending();
+    Room_Reap(true);
+    // 4.
+    if (gameEnding) {
+        s.eventPerformAll(kRoomEvOther, kRoomOtherGameEnd);
+        s.roomPerformCleanUpPersistent(room);
+        Run_ProcessPending();
+        Room_Reap(true);
+    }
+    // 5.
+    g_PendingRoom = saved;
+    s.particlesRoomEnd();
+    s.virtualKeyDeleteAll();
+    Run_RelinkDeactivatedNow();
+    Run_ResetInstanceList(true);
+    // 6.
+    Instance_SetListsChanged();
+    // 7.
+    if (s.roomIsPersistent(room)) {
+        s.layerDetachUILayers(room);
+        for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
+            if (s.instanceFlags(i) & kRoomKeepMask) continue;
+            s.objectRemoveInstance(i);
+            s.instanceRemoveFromIdMap(i);
+        }
+        s.layerReleaseElementLinks(room);
+        s.rtreeResetAll();
+    } else {
+        s.layerReleaseElementLinks(room);
+        s.roomClearAndDelete(room);
+        if (g_RunRoomIndex >= 0 && g_RunRoomIndex < static_cast<int>(g_RunRooms.size()))
+            g_RunRooms[g_RunRoomIndex] = nullptr;
+        Run_Room = nullptr;
+    }
+    // 8.
+    g_RunActivationSet.clear();
+}
+
+void Run_ResetInstanceList(bool roomEnding) {
+    RunServices& s = g_RunServices;
+    CRoom* room = Run_Room;
+    // 1.
+    Run_FreeCarriedLists();
+    g_RunCarried.reserve(10);
+    g_RunCarriedLayerNames.reserve(10);
+    if (!room) return;
+    // 2.
+    for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
+        s.instanceFreePhysicsBody(i);
+        const std::uint32_t f = s.instanceFlags(i);
+        if ((f & kInstExemptRoomFilter) || (roomEnding && !(f & kRoomGoneMask) && (f & kRoomCarryMask)))
+            Run_AddPersistentInstance(i);
+    }
+    // 3.
+    for (CInstance* i = s.roomFirstDeactivated(room); i; i = s.instanceNextInRoom(i)) {
+        s.instanceFreePhysicsBody(i);
+        if (s.instanceFlags(i) & kInstExemptRoomFilter) Run_AddPersistentInstance(i);
+    }
+    // 4.
+    if (s.roomIsPersistent(room))
+        for (CInstance* i : g_RunCarried) s.roomDeleteInstance(room, i);
+    // 5.
+    Run_ProcessPending();
+    Room_Reap(true);
+}
+
+void Run_AddPersistentInstance(CInstance* instance) {
+    g_RunCarried.push_back(instance);
+    const char* name = g_RunServices.instanceCarriedLayerName(instance);
+    g_RunCarriedLayerNames.push_back(name ? MemoryManager_StrDup(name) : nullptr);
+}
+
+void Run_RelinkDeactivatedNow() {
+    if (g_RunActivationSet.empty()) return;
+    if (Run_Room) g_RunServices.roomRelinkDeactivated(Run_Room);
+    g_RunActivationSet.clear();
+}
+
+void Run_RoomStart(int index, bool first) {
+    RunServices& s = g_RunServices;
+    // A game without rooms (or a first room that does not exist) has no room to start: the game
+    // stops as after a quit instead of indexing outside the rooms.
+    if (index < 0) {
+        g_DebugConsole->Output("No room to start (room index %d)\n", index);
+        g_PendingRoom = kRoomQuit;
+        return;
+    }
+    // 1.
+    g_PendingRoom = kRoomNone;
+    if (first) s.ioClear();
+    s.particleEffectsClear();
+    if (index >= static_cast<int>(g_RunRooms.size())) g_RunRooms.resize(index + 1, nullptr);
+    g_RunRoomIndex = index;
+    CRoom* room = g_RunRooms[index];
+    Run_Room = room;
+    const bool isNew = room == nullptr;
+    // 2.
+    if (!isNew) {
+        for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
+            s.objectAddInstance(i);
+            s.instanceRecreatePhysicsBody(i, room);
+            s.instanceAddToIdMap(i);
+            Room_ClearFlags(i, kInstNotInRTree);
+            s.instanceRefreshBBox(i);
+        }
+        for (CInstance* i = s.roomFirstDeactivated(room); i; i = s.instanceNextInRoom(i)) {
+            s.instanceRecreatePhysicsBody(i, room);
+            Room_ClearFlags(i, kInstNotInRTree);
+        }
+    } else {
+        room = s.roomCreateFromAsset(index);
+        g_RunRooms[index] = room;
+        Run_Room = room;
+        s.roomSetCurrent(index);
+    }
+    // 3.
+    s.rtreeRebuildAll(true);
+    s.cameraRoomStart();
+    s.particlesRoomStart();
+    s.appSurfaceFitRoom();
+    s.layerProcessPending(room);
+    s.uiLayerLayoutAll();
+    Run_RelinkInstances();
+    s.layerCreateSequenceInstances(room);
+    // 4.
+    if (isNew && room) {
+        const bool persistentRoom = s.roomIsPersistent(room);
+        const int n = s.roomCreationCount(room);
+        for (int k = 0; k < n; ++k) {
+            CInstance* i = s.instanceFind(s.roomCreationId(room, k));
+            if (!i) continue;
+            std::uint32_t f = s.instanceFlags(i);
+            if (f & kInstReplacedCarried) {
+                Room_ClearFlags(i, kInstReplacedCarried);
+                continue;
+            }
+            if (f & (kInstDestroyed | kInstDeferredDestroy)) continue;
+            auto codesRun = [&] {
+                // A room change requested meanwhile skips the codes of ordinary instances.
+                if (g_PendingRoom == kRoomNone || persistentRoom) return true;
+                return (s.instanceFlags(i) & (kInstPersistent | kInstRollbackManaged)) != 0;
+            };
+            s.eventPerform(i, i, kRoomEvPreCreate, 0);
+            if (codesRun()) s.instanceRunPreCreateCode(i);
+            s.instanceSetFlags(i, kInstFullyCreated, 0);
+            s.eventPerform(i, i, kRoomEvCreate, 0);
+            if (codesRun()) s.instanceRunCreationCode(i);
+        }
+        s.roomFreeCreationList(room);
+    }
+    // 5.
+    Run_ProcessPending();
+    Room_Reap(false);
+    Run_FreeCarriedLists();
+    // 6.
+    if (first) {
+        s.eventPerformAll(kRoomEvOther, kRoomOtherGameStart);
+        Run_ProcessPending();
+        Room_Reap(false);
+    }
+    // 7.
+    if (isNew && room) s.roomRunCreationCode(room);
+    // 8.
+    s.eventPerformAll(kRoomEvOther, kRoomOtherRoomStart);
+    s.effectsRoomHook(room, "room_start");
+    Run_ProcessPending();
+    Room_Reap(false);
+    if (room) s.roomSetStarted(room);
+}
+
+void Run_RelinkInstances() {
+    RunServices& s = g_RunServices;
+    CRoom* room = Run_Room;
+    for (std::size_t k = 0; k < g_RunCarried.size(); ++k) {
+        CInstance* i = g_RunCarried[k];
+        const char* name = g_RunCarriedLayerNames[k];
+        void* layer = nullptr;
+        if (name && room) {
+            layer = s.layerFindByName(room, name);
+            if (!layer) layer = s.layerCreate(room, s.instanceDepth(i), name);
+        }
+        s.roomRelinkCarried(room, i, layer);
+    }
+    Run_FreeCarriedLists();
+}

@@ -1,0 +1,201 @@
+#include "Files/Run/Run_Shutdown.h"
+
+#include "Files/Code/Console.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/Exception.h"
+#include "Files/Code/GCScheduler.h"
+#include "Files/Runner/DataFile.h"
+#include "Files/Code/Function.h"
+#include "Files/Script/Script.h"
+#include "Files/Variable/Variable.h"
+#include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/Run/Run_Frame.h"
+#include "Files/Debug/Debug_Services.h"
+#include "Files/Graphics/Graphics_Services.h"
+#include "Files/IO/Input_Services.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Networking/Network_Services.h"
+#include "Files/Object/Object_Services.h"
+#include "Files/Particle/Particle_Services.h"
+#include "Files/Run/Run_Neighbours.h"
+#include "Files/Runner/ShellServices.h"
+#include "Files/Sequence/Sequence_Services.h"
+#include "Files/Sound/Audio_Services.h"
+#include "Files/Sprite/Sprite_Services.h"
+#include "Files/Support/DS_Services.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Services.h"
+#include "Files/Runner/CommandLine.h"
+#include "Win32/QuillfenM.h"
+
+#include <cstdio>
+
+std::string g_GameChangeFile;
+std::string g_GameChangeReturnFile;
+bool g_RunnerShuttingDown = false;
+
+bool Runner_GameChangeRequested() {
+    return !g_GameChangeFile.empty();
+}
+
+void Runner_RequestGameChange(const char* game, const char* returnTo) {
+    g_GameChangeFile = game ? game : "";
+    g_GameChangeReturnFile = returnTo ? returnTo : "";
+}
+
+namespace {
+constexpr int kShutdownCommandLineSize = 4096;
+
+template <typename F> void Shutdown_Guarded(F&& body) {
+    try {
+        body();
+    } catch (const ZDQFLException& e) {
+        Exception_ReportUnhandled(e.Value());
+    }
+}
+} // namespace
+
+void Run_GameEnd() {
+    Shutdown_Guarded([] {
+        RunServices& s = g_RunServices;
+        // 1.
+        s.uiLayerDestroyAll();
+        // 2.
+        Run_RoomEnd(true);
+        // 3.
+        for (CRoom*& r : g_RunRooms)
+            if (r) {
+                s.roomClearAndDelete(r);
+                r = nullptr;
+            }
+        g_RunRooms.clear();
+        g_RunRooms.shrink_to_fit();
+        Run_Room = nullptr;
+        g_RunRoomIndex = -1;
+        // 4.
+        if (!s.extensionsFinalise()) return;
+        Window_SetCursor(0);
+        s.audioSoundStopAll(1);
+        s.textResetState();
+        s.renderStateReset();
+        s.rtreeResetAll();
+        s.effectsManagerClear();
+        s.timeSourceDestroyThirdRoot();
+        s.gcStep(4);
+    });
+}
+
+void Runner_ShutdownInput() {
+    IO_Shutdown();
+    Profiler_DumpAtExit();
+}
+
+void Run_FreePersistentInstances() {
+    // While the collector owns instances it frees them itself; otherwise they are deleted here.
+    if (!GC_ManagesInstances())
+        for (CInstance* i : g_RunCarried) g_RunServices.instanceDelete(i);
+    Run_FreeCarriedLists();
+}
+
+void Runner_Shutdown() {
+    // Dispose methods that run during the collections below must not call into the registry and
+    // scripts that are freed first.
+    g_RunnerShuttingDown = true;
+    Shutdown_Guarded([] {
+        // 1.
+        Gesture_FreeAll();
+        Network_FreeAllSockets();
+        Sequences_FreeAll();
+        HighScore_Save();
+        // 2.
+        Function_FreeAll();
+        MotionGrid_FreeAll();
+        Room_FreeAll();
+        Instance_DeleteAll();
+        Run_FreePersistentInstances();
+        ObjectLists_Free();
+        // 3.
+        Particles_FreeAll();
+        Sprite_FreeAll();
+        TempFolder_Delete();
+        VertexFormat_FreeAll();
+        IO_FreeAtExit();
+        GR_Texture_FreeAll();
+        // 4.
+        Script_Free();
+        BuiltinVariable_FreeAll();
+        Font_ReleaseAll();
+        Text_Shutdown();
+        Files_CloseAll();
+        TimeLine_FreeAll();
+        TimeSource_Shutdown();
+        // 5.
+        Runner_FreeGameData();
+        TimeSource_FreeTable();
+        // 6.
+        Profiler_Shutdown();
+        Audio_Quit();
+        GR_Shutdown();
+        // 7.
+        if (void* w = Window_GetHandle()) Window_Destroy(w);
+        // 8. (GDI+ has nothing to stop on this system.)
+        // 9.
+        Buffer_FreeAll();
+        Ds_FreeAll();
+        // 10.
+        GC_FinishFrameAndFree();
+        GC_StepAndWait();
+        Object_FreeAll();
+        GC_StepAndWait();
+        GC_FinishFrame();
+    });
+}
+
+bool Runner_BuildRelaunchCommandLine(const char* game, const char* returnFile, std::string* out) {
+    char text[kShutdownCommandLineSize];
+    int n;
+    if (returnFile && *returnFile)
+        n = std::snprintf(text, sizeof text, "-game \"%s\" -exit \"%s\"", game, returnFile);
+    else
+        n = std::snprintf(text, sizeof text, "-game \"%s\"", game);
+    if (n < 0 || n >= static_cast<int>(sizeof text)) {
+        *out = "The relaunch command line is longer than 4,095 bytes; the game is not relaunched";
+        return false;
+    }
+    *out = text;
+    return true;
+}
+
+void Runner_Relaunch() {
+    std::string line;
+    if (Runner_GameChangeRequested()) {
+        // 1. Two long paths may not fit the command line: the process then ends, saying why.
+        if (!Runner_BuildRelaunchCommandLine(g_GameChangeFile.c_str(), g_GameChangeReturnFile.c_str(), &line)) {
+            g_OutputConsole->Output("%s\n", line.c_str());
+        } else {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+            g_CommandLineText = line;
+            g_RestartFlag = true;
+        }
+        g_GameChangeFile.clear();
+        g_GameChangeReturnFile.clear();
+        Runner_ResetPathCaches();
+        return;
+    }
+    if (!g_CommandLine.exitGame.empty()) {
+        // 2.
+        ErrorDisplay_ClearQuitting();
+        if (!Runner_BuildRelaunchCommandLine(g_CommandLine.exitGame.c_str(), nullptr, &line)) {
+            g_OutputConsole->Output("%s\n", line.c_str());
+        } else {
+            g_CommandLineText = line;
+            LoadSave_ForgetPrefix();
+            g_RestartFlag = true;
+        }
+        g_CommandLine.exitGame.clear();
+        Runner_ResetPathCaches();
+        Runner_ResetProjectName();
+    }
+    // 3. Otherwise the process ends after this pass.
+}

@@ -1,0 +1,53 @@
+// The OpenGL 3.3 core context of the game window, kept to what the window and the frame need:
+// make current, clear, present, read back. The graphics back end builds its device on top of it.
+#pragma once
+
+#include <cstdint>
+
+namespace Host {
+
+class HostWindow;
+
+class HostGLContext {
+public:
+    HostGLContext() = default;
+    ~HostGLContext();
+    HostGLContext(const HostGLContext&) = delete;
+    HostGLContext& operator=(const HostGLContext&) = delete;
+
+    bool Create(HostWindow& window); // false with the reason in LastError()
+    void Destroy();
+    bool Exists() const { return m_context != nullptr; }
+    static const char* LastError();
+
+    const char* Renderer() const; // GL_RENDERER, "" without a context
+    const char* Version() const;  // GL_VERSION
+    bool IsSoftware() const;      // llvmpipe / softpipe: the software rasterizer
+
+    // Frames per presentation: 1 vsync, 0 immediate, -1 adaptive. Set only on change.
+    bool SetSwapInterval(int interval);
+    void Clear(float r, float g, float b, float a);
+    void Present();
+    // Reads the default framebuffer into top-row-first RGBA bytes (width * height * 4).
+    bool ReadPixels(int width, int height, std::uint8_t* rgba);
+    void DrawableSize(int* w, int* h) const;
+
+private:
+    void* m_context = nullptr;
+    HostWindow* m_window = nullptr;
+    int m_swapInterval = -2;
+    struct Fns {
+        void (*clearColor)(float, float, float, float) = nullptr;
+        void (*clear)(unsigned) = nullptr;
+        void (*viewport)(int, int, int, int) = nullptr;
+        void (*readPixels)(int, int, int, int, unsigned, unsigned, void*) = nullptr;
+        void (*pixelStorei)(unsigned, int) = nullptr;
+        void (*readBuffer)(unsigned) = nullptr;
+        void (*bindFramebuffer)(unsigned, unsigned) = nullptr;
+        void (*disable)(unsigned) = nullptr;
+        void (*colorMask)(unsigned char, unsigned char, unsigned char, unsigned char) = nullptr;
+        const unsigned char* (*getString)(unsigned) = nullptr;
+    } m_gl;
+};
+
+} // namespace Host

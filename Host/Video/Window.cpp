@@ -1,0 +1,216 @@
+#include "Host/Video/Window.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace Host {
+
+namespace {
+bool s_hostVideoStarted = false;
+SDL_Cursor* s_hostCursors[13] = {};
+
+bool HostWindow_EnvSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+} // namespace
+
+VideoStart Video_Start(bool headless, char* reason, int reasonSize) {
+    if (s_hostVideoStarted) return VideoStart::Started;
+    // SDL falls back to its offscreen driver by itself when no display answers, which would run an
+    // invisible window; a user without a display must be told instead.
+    const bool driverChosen = HostWindow_EnvSet("SDL_VIDEODRIVER");
+    const bool display = HostWindow_EnvSet("DISPLAY") || HostWindow_EnvSet("WAYLAND_DISPLAY");
+    if (!driverChosen && !display) {
+        if (!headless) {
+            if (reason && reasonSize > 0)
+                std::snprintf(reason, reasonSize,
+                              "No display found: set DISPLAY (an X server), or SDL_VIDEODRIVER=offscreen to run "
+                              "without one, or start with -headless");
+            return VideoStart::NoDisplay;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    }
+    // Closing the window is our WM_CLOSE; SDL must not add a quit of its own after it.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Pixels are window units: no high-DPI scaling, as for a DPI-aware program.
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (reason && reasonSize > 0) std::snprintf(reason, reasonSize, "SDL video start failed: %s", SDL_GetError());
+        return VideoStart::Failed;
+    }
+    s_hostVideoStarted = true;
+    return VideoStart::Started;
+}
+
+bool Video_IsStarted() {
+    return s_hostVideoStarted;
+}
+
+void Video_Stop() {
+    if (!s_hostVideoStarted) return;
+    for (auto& c : s_hostCursors) {
+        if (c) SDL_FreeCursor(c);
+        c = nullptr;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    s_hostVideoStarted = false;
+}
+
+const char* Video_DriverName() {
+    const char* d = s_hostVideoStarted ? SDL_GetCurrentVideoDriver() : nullptr;
+    return d ? d : "";
+}
+
+HostWindow::~HostWindow() {
+    Destroy();
+}
+
+const char* HostWindow::LastError() {
+    return SDL_GetError();
+}
+
+bool HostWindow::Create(const CreateInfo& info) {
+    Destroy();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 0);
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (info.hidden) flags |= SDL_WINDOW_HIDDEN;
+    if (info.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (!info.bordered) flags |= SDL_WINDOW_BORDERLESS;
+    if (info.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    m_window = SDL_CreateWindow(info.title ? info.title : "", info.x, info.y, info.width > 0 ? info.width : 1,
+                                info.height > 0 ? info.height : 1, flags);
+    if (!m_window) return false;
+    m_id = SDL_GetWindowID(m_window);
+    return true;
+}
+
+void HostWindow::Destroy() {
+    if (!m_window) return;
+    SDL_DestroyWindow(m_window);
+    m_window = nullptr;
+    m_id = 0;
+}
+
+void HostWindow::SetTitle(const char* utf8) {
+    if (m_window) SDL_SetWindowTitle(m_window, utf8 ? utf8 : "");
+}
+
+void HostWindow::SetIcon(const std::uint32_t* rgbaPixels, int width, int height) {
+    if (!m_window || !rgbaPixels) return;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(rgbaPixels), width, height, 32,
+                                                        width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return;
+    SDL_SetWindowIcon(m_window, s);
+    SDL_FreeSurface(s);
+}
+
+void HostWindow::SetBordered(bool bordered) {
+    if (m_window) SDL_SetWindowBordered(m_window, bordered ? SDL_TRUE : SDL_FALSE);
+}
+void HostWindow::SetResizable(bool resizable) {
+    if (m_window) SDL_SetWindowResizable(m_window, resizable ? SDL_TRUE : SDL_FALSE);
+}
+void HostWindow::SetFullscreen(bool on) {
+    if (m_window) SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void HostWindow::SetSizeLimits(int minW, int minH, int maxW, int maxH) {
+    if (!m_window) return;
+    SDL_SetWindowMinimumSize(m_window, minW > 0 ? minW : 0, minH > 0 ? minH : 0);
+    // SDL has no "no limit" value for the maximum: a large one stands for it.
+    SDL_SetWindowMaximumSize(m_window, maxW > 0 ? maxW : 16384, maxH > 0 ? maxH : 16384);
+}
+
+void HostWindow::SetPosition(int x, int y) {
+    if (m_window) SDL_SetWindowPosition(m_window, x, y);
+}
+void HostWindow::SetClientSize(int w, int h) {
+    if (m_window) SDL_SetWindowSize(m_window, w, h);
+}
+
+WindowRect HostWindow::ClientRect() const {
+    WindowRect r;
+    if (!m_window) return r;
+    SDL_GetWindowPosition(m_window, &r.x, &r.y);
+    SDL_GetWindowSize(m_window, &r.w, &r.h);
+    return r;
+}
+
+void HostWindow::BorderSizes(int* top, int* left, int* bottom, int* right) const {
+    int t = 0, l = 0, b = 0, r = 0;
+    if (m_window && SDL_GetWindowBordersSize(m_window, &t, &l, &b, &r) != 0) t = l = b = r = 0;
+    if (top) *top = t;
+    if (left) *left = l;
+    if (bottom) *bottom = b;
+    if (right) *right = r;
+}
+
+void HostWindow::Show() {
+    if (m_window) SDL_ShowWindow(m_window);
+}
+void HostWindow::Hide() {
+    if (m_window) SDL_HideWindow(m_window);
+}
+void HostWindow::Minimise() {
+    if (m_window) SDL_MinimizeWindow(m_window);
+}
+void HostWindow::Restore() {
+    if (m_window) SDL_RestoreWindow(m_window);
+}
+void HostWindow::Maximise() {
+    if (m_window) SDL_MaximizeWindow(m_window);
+}
+void HostWindow::Raise() {
+    if (m_window) SDL_RaiseWindow(m_window);
+}
+void HostWindow::TakeFocus() {
+    // Window managers may refuse; the focus flag of the runner is set either way.
+    if (m_window && IsShown()) SDL_SetWindowInputFocus(m_window);
+}
+bool HostWindow::HasFocus() const {
+    return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS);
+}
+bool HostWindow::IsMinimised() const {
+    return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED);
+}
+bool HostWindow::IsMaximised() const {
+    return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MAXIMIZED);
+}
+bool HostWindow::IsShown() const {
+    return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_SHOWN);
+}
+
+void HostWindow::Capture(bool on) {
+    if (m_window) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+}
+void HostWindow::WarpMouse(int x, int y) {
+    if (m_window) SDL_WarpMouseInWindow(m_window, x, y);
+}
+
+void HostWindow::SetCursor(CursorShape shape) {
+    if (shape == CursorShape::None) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    static const SDL_SystemCursor kHostCursorIds[13] = {
+        SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_ARROW,  SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_IBEAM,
+        SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS, SDL_SYSTEM_CURSOR_SIZENWSE,  SDL_SYSTEM_CURSOR_SIZEWE,
+        SDL_SYSTEM_CURSOR_WAIT,     SDL_SYSTEM_CURSOR_HAND,   SDL_SYSTEM_CURSOR_NO,        SDL_SYSTEM_CURSOR_WAITARROW,
+        SDL_SYSTEM_CURSOR_SIZEALL};
+    const int i = static_cast<int>(shape);
+    if (!s_hostCursors[i]) s_hostCursors[i] = SDL_CreateSystemCursor(kHostCursorIds[i]);
+    if (s_hostCursors[i]) SDL_SetCursor(s_hostCursors[i]);
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+} // namespace Host

@@ -1,0 +1,98 @@
+// The game window on SDL2: creation, styles, placement, cursor and capture.
+// The runner's window code keeps its own Windows-shaped state; this class only carries it to SDL.
+#pragma once
+
+#include <cstdint>
+
+struct SDL_Window;
+struct SDL_Cursor;
+
+namespace Host {
+
+// Starts the video subsystem once. When no display is reachable and no driver was chosen,
+// `headless` picks the offscreen driver; otherwise the reason is written to `reason` and false is
+// returned without starting anything.
+enum class VideoStart { Started, NoDisplay, Failed };
+VideoStart Video_Start(bool headless, char* reason, int reasonSize);
+bool Video_IsStarted();
+void Video_Stop();
+const char* Video_DriverName(); // "" before the start
+
+struct WindowRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// System cursors that SDL can show; "none" hides the cursor.
+enum class CursorShape {
+    None,
+    Arrow,
+    Cross,
+    IBeam,
+    SizeNESW,
+    SizeNS,
+    SizeNWSE,
+    SizeWE,
+    Wait,
+    Hand,
+    No,
+    AppStarting,
+    SizeAll
+};
+
+class HostWindow {
+public:
+    struct CreateInfo {
+        const char* title = "";
+        int x = 0, y = 0;              // outer position
+        int width = 640, height = 480; // client size
+        bool resizable = false;
+        bool bordered = true;
+        bool fullscreen = false; // desktop-sized full screen
+        bool hidden = true;      // shown at the first presented frame
+    };
+
+    HostWindow() = default;
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    bool Create(const CreateInfo& info); // false with SDL's reason in LastError()
+    void Destroy();
+    bool Exists() const { return m_window != nullptr; }
+    SDL_Window* Handle() const { return m_window; }
+    std::uint32_t Id() const { return m_id; }
+    static const char* LastError();
+
+    void SetTitle(const char* utf8);
+    void SetIcon(const std::uint32_t* rgbaPixels, int width, int height);
+    void SetBordered(bool bordered);
+    void SetResizable(bool resizable);
+    void SetFullscreen(bool on);
+    void SetSizeLimits(int minW, int minH, int maxW, int maxH); // values <= 0: no limit
+    void SetPosition(int x, int y);
+    void SetClientSize(int w, int h);
+    WindowRect ClientRect() const; // position and size of the drawing area in screen coordinates
+    void BorderSizes(int* top, int* left, int* bottom, int* right) const;
+
+    void Show();
+    void Hide();
+    void Minimise();
+    void Restore();
+    void Maximise();
+    void Raise();
+    void TakeFocus();
+    bool HasFocus() const;
+    bool IsMinimised() const;
+    bool IsMaximised() const;
+    bool IsShown() const;
+
+    void Capture(bool on);
+    void WarpMouse(int x, int y);
+    void SetCursor(CursorShape shape);
+
+private:
+    SDL_Window* m_window = nullptr;
+    std::uint32_t m_id = 0;
+};
+
+} // namespace Host

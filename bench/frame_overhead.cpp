@@ -1,0 +1,68 @@
+// The runner's own per-frame overhead with an empty room: Run_Frame with sleeping off (timing
+// method 2, no pacing), CPU time of the main thread per frame, median over 10,000 frames.
+#include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Services.h"
+#include "Host/Video/GLContext.h"
+#include "Win32/QuillfenM.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+double ThreadCpuMicros() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
+void RunFrames(benchmark::State& state) {
+    g_Running = true;
+    g_PendingRoom = kRoomNone;
+    g_RunSyncMode = 2;
+    g_RunFramePacing = false;
+    g_MainFrameTimer.useTarget = false;
+    Run_ResetFrameTiming();
+    std::vector<double> times;
+    times.reserve(10000);
+    for (auto _ : state) {
+        const double t0 = ThreadCpuMicros();
+        benchmark::DoNotOptimize(Run_Frame());
+        times.push_back(ThreadCpuMicros() - t0);
+    }
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    state.counters["median_cpu_us"] = times[times.size() / 2];
+    g_Running = false;
+}
+
+// No window: the frame driver, the frame step with every pass, the after-pass work and the room
+// check, with the services of a room that holds nothing.
+void BM_EmptyRoomFrame(benchmark::State& state) {
+    RunFrames(state);
+}
+BENCHMARK(BM_EmptyRoomFrame)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+
+// The same with the game window on the offscreen driver: each frame is also cleared and
+// presented by the software rasterizer (its cost is the rasterizer's, not the runner's).
+void BM_EmptyRoomFrameWithWindow(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    Window_Create(640, 480);
+    if (!Window_CreateGraphics()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    Window_GL().SetSwapInterval(0);
+    RunFrames(state);
+    Window_Destroy(Window_GetHandle());
+}
+BENCHMARK(BM_EmptyRoomFrameWithWindow)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

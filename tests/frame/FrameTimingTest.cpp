@@ -1,0 +1,122 @@
+// Frame budget, vsync pacing, the frame timer and the sleep of the frame driver.
+#include "Files/Function/Function_Services.h"
+#include "Files/Run/FrameTiming.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Neighbours.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Services.h"
+#include "Win32/QuillfenM.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FrameBudget, IsTheRestOfTheFrameAndNeverNegativeNorOverASecond) {
+    struct Case {
+        bool target;
+        int speed;
+        std::int64_t elapsed, budget;
+    };
+    const Case cases[] = {
+        {true, 60, 0, 16666}, {true, 60, 6666, 10000}, {true, 60, 40000, 0},          // a long frame sleeps 0
+        {false, 60, 0, 0},    {true, 1, 0, 1000000},   {true, 30, -2000000, 1000000}, // cut to one second
+        {true, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run_ComputeBudget(c.target, c.speed, c.elapsed), c.budget) << c.speed << " " << c.elapsed;
+}
+
+TEST(FramePacing, PresentationPacesTheFrameOnlyForSmallRatios) {
+    struct Case {
+        int syncMode;
+        float refresh;
+        int speed;
+        int interval;
+        std::int64_t budget;
+    };
+    const Case cases[] = {
+        {1, 60.0f, 60, 1, 0},     // 60 on 60 Hz: r = 1, paced by presentation
+        {1, 144.0f, 60, 2, 0},    // 2.4 rounds to 2
+        {1, 240.0f, 30, 1, 5000}, // r = 8: the budget is slept
+        {1, 150.0f, 60, 2, 0},    // exactly 2.5 rounds down
+        {2, 60.0f, 60, 0, 5000},  // sync mode 2: untouched
+        {0, 60.0f, 60, 0, 5000},
+    };
+    for (const Case& c : cases) {
+        const RunPacing p = Run_ApplyVsyncPacing(c.syncMode, false, true, true, c.refresh, c.speed, 0, 5000);
+        EXPECT_EQ(p.vsyncInterval, c.interval) << c.refresh << "/" << c.speed;
+        EXPECT_EQ(p.budget, c.budget) << c.refresh << "/" << c.speed;
+    }
+    // A display reset under way leaves everything as it was.
+    const RunPacing r = Run_ApplyVsyncPacing(1, true, true, true, 60.0f, 60, 3, 5000);
+    EXPECT_EQ(r.vsyncInterval, 3);
+    EXPECT_EQ(r.budget, 5000);
+}
+
+TEST(FrameTimer, ReportsTargetElseMeasuredElseThirty) {
+    FrameTimer t;
+    EXPECT_DOUBLE_EQ(FrameTimer_GetFPS(&t), 30.0);
+    FrameTimer_SetFPS(&t, 60.0);
+    EXPECT_DOUBLE_EQ(FrameTimer_GetFPS(&t), 60.0);
+    const std::int64_t start = t.lastTick.load();
+    FrameTimer_Tick(&t);
+    EXPECT_EQ(t.lastTick.load() - start, 16666); // nominal steps of the target
+    EXPECT_EQ(t.accumulated.load(), 16666);
+    t.useTarget = false;
+    t.lastDelta = 20000;
+    EXPECT_DOUBLE_EQ(FrameTimer_GetFPS(&t), 50.0);
+    t.paused = true;
+    t.useTarget = true;
+    FrameTimer_Tick(&t);
+    EXPECT_EQ(t.accumulated.load(), 16666); // paused ticks add nothing
+}
+
+struct FrameLoopFixture : ::testing::Test {
+    void SetUp() override {
+        g_RunServices = RunServices_Defaults();
+        g_Running = true;
+        g_PendingRoom = kRoomNone;
+        g_RunFramePacing = true;
+        g_RunSyncMode = 0; // the budget is slept, not paced by presentation
+        saved = g_SleepMargin;
+        g_SleepMargin = 1;
+        g_MainFrameTimer.useTarget = true;
+        Run_ResetFrameTiming();
+        g_RunLastFrameTime = Platform_TimeMicros();
+    }
+    void TearDown() override {
+        g_Running = false;
+        g_SleepMargin = saved;
+        FrameTimer_SetFPS(&g_MainFrameTimer, 0.0);
+    }
+    int saved = 10;
+};
+
+TEST_F(FrameLoopFixture, OneHundredTwentyFramesTakeTheirBudget) {
+    const int speed = 120;
+    FrameTimer_SetFPS(&g_MainFrameTimer, speed);
+    const std::int64_t t0 = Platform_TimeMicros();
+    for (int i = 0; i < 120; ++i) EXPECT_EQ(Run_Frame(), speed);
+    const double seconds = static_cast<double>(Platform_TimeMicros() - t0) / 1e6;
+    const double expected = 120.0 / speed;
+    EXPECT_GT(seconds, expected * 0.9);
+    EXPECT_LT(seconds, expected * 1.5);
+}
+
+TEST_F(FrameLoopFixture, SyncModeTwoDoesNotWait) {
+    g_RunSyncMode = 2;
+    g_MainFrameTimer.useTarget = false;
+    const std::int64_t t0 = Platform_TimeMicros();
+    for (int i = 0; i < 120; ++i) Run_Frame();
+    EXPECT_LT(Platform_TimeMicros() - t0, 120 * 4000); // far below 120 frames at 60 a second
+}
+
+TEST_F(FrameLoopFixture, EndOfGameEndsTheFrameAndReturnsSixty) {
+    FrameTimer_SetFPS(&g_MainFrameTimer, 30);
+    g_PendingRoom = kRoomEndGame;
+    EXPECT_EQ(Run_Frame(), 60);
+    EXPECT_FALSE(g_Running);
+    EXPECT_EQ(Run_Frame(), 60); // keeps returning 60 without work
+}
+
+} // namespace
