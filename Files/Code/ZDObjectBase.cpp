@@ -182,6 +182,9 @@ ZDObjectBase::~ZDObjectBase() {
     if (m_tableSlot >= 0) GCObjectTable::Remove(this);
     if (m_flags & OBJECT_FLAG_REMEMBERED_CHILD) GC_ForgetObject(this);
     ReleaseMembers(false);
+    // Weak references still listed (classes whose Free keeps the list) must not keep a dangling target.
+    for (std::uint32_t i = 0; i < m_weakRefCount; ++i)
+        if (m_pWeakRefs[i]) m_pWeakRefs[i]->m_pTarget = nullptr;
     QF_FREE(m_pWeakRefs);
     m_pWeakRefs = nullptr;
     m_weakRefCount = 0;
