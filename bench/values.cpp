@@ -6,6 +6,7 @@
 #include "Files/Code/String.h"
 #include "Files/Code/ValueText.h"
 #include "Platform/MemoryManager.h"
+#include "Win32/QuillfenM.h"
 
 #include <benchmark/benchmark.h>
 
@@ -159,4 +160,12 @@ void format_number(benchmark::State& state) {
 BENCHMARK(format_number);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    MemoryManager_Init(); // the size-class pools, as the runner starts them
+    Runner_MarkMainThread();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

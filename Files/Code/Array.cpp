@@ -33,7 +33,10 @@ bool Array_Reserve(ArrayPayload* p, std::int64_t capacity) {
         Error_Report("unable to allocate an array of %lld elements", static_cast<long long>(capacity));
         return false;
     }
-    auto* items = static_cast<RValue*>(QF_REALLOC(p->items, static_cast<std::size_t>(capacity) * sizeof(RValue)));
+    // Not the clearing form: only the new part needs zeros, and clearing the whole block on every
+    // growth costs more than the copy.
+    auto* items = static_cast<RValue*>(MemoryManager_Realloc(
+        p->items, static_cast<std::size_t>(capacity) * sizeof(RValue), __FILE__, __LINE__, false));
     if (!items) {
         Error_Report("unable to allocate an array of %lld elements", static_cast<long long>(capacity));
         return false;

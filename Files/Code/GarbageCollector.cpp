@@ -273,9 +273,10 @@ void GCGenerationStats::AddRoot(ZDObjectBase* object) {
 
 void GC_QueueMark(ZDObjectBase* object, bool force, ZDObjectBase*) {
     if (!object) return;
+    // The generation test first: in a young collection most references lead to older objects.
+    if (!force && object->m_generation > g_GC.markLimit) return;
     if (object->m_flags & OBJECT_FLAG_QUEUED) return;
     if (GC_IsMarked(object)) return;
-    if (!force && object->m_generation > g_GC.markLimit) return;
     object->m_flags |= OBJECT_FLAG_QUEUED;
     s_gcMarkStack.Push(GCMarkEntry{object, force});
 }

@@ -1,0 +1,188 @@
+// Objects and the collector, against the same workload in Lua 5.4 for the allocation and member
+// figures (bench/lua/objects.lua, run together by bench/run_objects.sh). Names match the Lua script's.
+#include "Files/Code/Array.h"
+#include "Files/Code/GCArrayThing.h"
+#include "Files/Code/GCScheduler.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/RValue.h"
+#include "Files/Code/ZDObjectBase.h"
+#include "Files/Variable/Variable.h"
+#include "Platform/MemoryManager.h"
+#include "Win32/QuillfenM.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// A global object in generation 4 and the collector thread, as after loading a game.
+struct BenchWorld {
+    ZDObjectBase* global = nullptr;
+    std::int32_t slots[4] = {};
+    BenchWorld() {
+        Runner_MarkMainThread();
+        GC_SetAllocationGeneration(4);
+        global = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+        GC_SetGlobalObject(global);
+        GC_SetAllocationGeneration(0);
+        const char* names[4] = {"bench_a", "bench_b", "bench_c", "bench_d"};
+        for (int i = 0; i < 4; ++i) slots[i] = Variable_FindOrAddSlot(nullptr, names[i]);
+        GC_StartThread();
+    }
+    ZDObjectBase* NewSmallStruct(double x) {
+        ZDObjectBase* s = ZDObjectBase_New(4, VALUE_UNSET, OBJECT_KIND_STRUCT);
+        for (int k = 0; k < 4; ++k) s->SetSlotReal(slots[k], x + k, 0);
+        return s;
+    }
+};
+BenchWorld& World() {
+    static BenchWorld world;
+    return world;
+}
+
+// 1,000,000 structs of 4 number members created and dropped, then the collection that frees them
+// (a forced full collection that waits for the collector thread). Time per struct, after one
+// untimed round.
+void struct_alloc_drop(benchmark::State& state) {
+    BenchWorld& w = World();
+    constexpr int kCount = 1000000;
+    // One untimed round first (as the Lua side warms up): the pools and the table reach their size.
+    for (int i = 0; i < kCount; ++i) benchmark::DoNotOptimize(w.NewSmallStruct(i));
+    GC_StepAndWait();
+    double createMicros = 0, collectMicros = 0;
+    for (auto _ : state) {
+        const std::int64_t t0 = GC_TimeMicros();
+        for (int i = 0; i < kCount; ++i) benchmark::DoNotOptimize(w.NewSmallStruct(i));
+        const std::int64_t t1 = GC_TimeMicros();
+        GC_StepAndWait();
+        createMicros += static_cast<double>(t1 - t0);
+        collectMicros += static_cast<double>(GC_TimeMicros() - t1);
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+    // Per struct: the creation and the collection that frees it.
+    state.counters["create_ns"] = createMicros * 1000.0 / static_cast<double>(state.iterations() * kCount);
+    state.counters["collect_ns"] = collectMicros * 1000.0 / static_cast<double>(state.iterations() * kCount);
+}
+BENCHMARK(struct_alloc_drop)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// x = s.a + s.b + s.c + s.d: four member reads by slot (the own map, no prototype walk); time per read.
+void member_read(benchmark::State& state) {
+    BenchWorld& w = World();
+    ZDObjectBase* s = w.NewSmallStruct(1);
+    w.global->SetSlotObject(w.slots[0], s, 0);
+    double sum = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 4; ++k) sum += s->LookupVariable(w.slots[k])->val;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(member_read);
+
+// s.a = x (and b, c, d): four member writes by slot, assignment into the own member; time per write.
+void member_write(benchmark::State& state) {
+    BenchWorld& w = World();
+    ZDObjectBase* s = w.NewSmallStruct(1);
+    w.global->SetSlotObject(w.slots[0], s, 0);
+    RValue x;
+    x.InitNumber(2.5);
+    for (auto _ : state) {
+        for (int k = 0; k < 4; ++k) *s->LookupOwnVariable(w.slots[k]) = x;
+        benchmark::DoNotOptimize(s);
+        x.val += 1;
+    }
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(member_write);
+
+// The same writes through the typed setter (parent pushed for the write barrier, flags stored).
+void member_write_setter(benchmark::State& state) {
+    BenchWorld& w = World();
+    ZDObjectBase* s = w.NewSmallStruct(1);
+    w.global->SetSlotObject(w.slots[0], s, 0);
+    RValue x;
+    x.InitNumber(2.5);
+    for (auto _ : state) {
+        for (int k = 0; k < 4; ++k) s->SetSlotValue(w.slots[k], &x, 0);
+        benchmark::DoNotOptimize(s);
+        x.val += 1;
+    }
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(member_write_setter);
+
+// The per-frame collector step with 1,000,000 live structs (1,000 arrays of 1,000, reachable from
+// the global object). Each frame makes 1,000 short-lived structs and replaces range(0) live ones
+// (a new struct written into a random old array), then runs GC_Step(-1); the step's wall time is
+// recorded. Counters: median, 99th percentile and maximum in microseconds over 3,000 frames, and
+// the target frame time.
+void gc_step_1m_live(benchmark::State& state) {
+    BenchWorld& w = World();
+    constexpr int kOuter = 1000, kInner = 1000, kFrames = 3000;
+    const std::int32_t keep = Variable_FindOrAddSlot(nullptr, "bench_live");
+    RValue outer;
+    outer.InitUndefined();
+    for (int i = 0; i < kOuter; ++i) {
+        RValue* inner = outer.ArrayElementForWrite(i);
+        for (int j = 0; j < kInner; ++j) {
+            RValue v;
+            v.InitObject(w.NewSmallStruct(j));
+            GC_PushLocalRoot(inner->Kind() == VALUE_ARRAY ? inner->pArray->holder : nullptr);
+            *inner->ArrayElementForWrite(j) = v;
+            GC_PopLocalRoots(1);
+        }
+    }
+    w.global->SetSlotValue(keep, &outer, 0);
+    outer.Release();
+    // Settle: full collections promote the live set to the old generations.
+    for (int i = 0; i < 4; ++i) GC_StepAndWait();
+    RValue* live = w.global->FindSlot(keep);
+
+    std::vector<double> times;
+    times.reserve(kFrames);
+    unsigned seed = 1;
+    for (auto _ : state) {
+        for (int f = 0; f < kFrames; ++f) {
+            for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(w.NewSmallStruct(i));
+            for (int i = 0; i < state.range(0); ++i) {
+                seed = seed * 1103515245u + 12345u;
+                RValue* inner = live->ArrayElementOrNull(static_cast<int>((seed >> 8) % kOuter));
+                RValue v;
+                v.InitObject(w.NewSmallStruct(f));
+                GC_PushLocalRoot(inner->pArray->holder);
+                *inner->ArrayElementForWrite(static_cast<int>((seed >> 4) % kInner)) = v;
+                GC_PopLocalRoots(1);
+            }
+            const std::int64_t t0 = GC_TimeMicros();
+            GC_Step(-1);
+            times.push_back(static_cast<double>(GC_TimeMicros() - t0));
+        }
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["median_us"] = times[times.size() / 2];
+    state.counters["p99_us"] = times[times.size() * 99 / 100];
+    state.counters["max_us"] = times.back();
+    state.counters["target_us"] = static_cast<double>(GC_GetTargetFrameTime());
+    state.counters["live"] = g_GCObjectTable.liveCount;
+    RValue none;
+    none.InitUndefined();
+    w.global->SetSlotValue(keep, &none, 0);
+    GC_StepAndWait();
+}
+BENCHMARK(gc_step_1m_live)->Arg(0)->Arg(20)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    MemoryManager_Init(); // the size-class pools, as the runner starts them
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // Stops the collector thread and frees every object.
+    GC_SetGlobalObject(nullptr);
+    GC_Shutdown();
+    return 0;
+}
