@@ -4,6 +4,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/ValueHooks.h"
+#include "Files/Runner/CommandLine.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstring>
@@ -129,6 +130,13 @@ void Array_SetCurrentOwner(ZDObjectBase* owner) {
 }
 void Array_SeedRefToken(std::uint32_t seed) {
     g_ArrayRefToken = seed;
+}
+
+bool Array_RefTokenValid(const RValue& reference) {
+    if (!g_CommandLine.wallpaper) return true;
+    const bool valid = reference.flags == g_ArrayRefToken;
+    g_ArrayRefToken += 16;
+    return valid;
 }
 
 RValue* ArrayPayload::Item(ArrayPayload* payload, int i) {

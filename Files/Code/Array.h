@@ -46,6 +46,11 @@ ZDObjectBase* Array_GetCurrentOwner();
 void Array_SetCurrentOwner(ZDObjectBase* owner);
 // Seeds the element-reference token (the low 32 bits of the microsecond clock at start-up).
 void Array_SeedRefToken(std::uint32_t seed);
+// For the users of an element reference handed out for writing (a ptr value whose flags word holds
+// the token). In wallpaper mode a reference is honoured once: it is valid only while its flags word
+// equals the current token, and every check moves the token on by 16. False: the caller uses the
+// global object in its place. Outside wallpaper mode every reference is valid.
+bool Array_RefTokenValid(const RValue& reference);
 
 ArrayPayload* Array_Create();
 // Copy of `count` elements from `start` (2147483647: the whole array); lowers the source's count.

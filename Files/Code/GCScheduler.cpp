@@ -12,6 +12,7 @@
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/MemberCell.h"
 #include "Files/Code/ObjectServices.h"
+#include "Files/Code/StackTrace.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Platform/MemoryManager.h"
 
@@ -337,8 +338,10 @@ void GC_Step(int requestedGeneration) {
     GCSettings& s = g_GCSettings;
     g_GC.collectionFinishedThisFrame = false;
     if (!s.collectionActive && !s.forcedRequest) return;
-    // Collections run only at frame boundaries, where no compiled frame holds local roots.
+    // Collections run only at frame boundaries, where no compiled frame holds local roots: the
+    // locals of compiled code are no roots. (GC_StepAndWait may run inside `game_change`.)
     assert(GC_LocalRootDepth() == 0);
+    assert(requestedGeneration >= 0 || g_StackTraceHead == nullptr);
     bool forced = false;
     if (s.forcedRequest || requestedGeneration >= 0) {
         g_GC.collectionState = 0;

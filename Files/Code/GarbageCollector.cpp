@@ -18,6 +18,14 @@
 
 GCObjectTable g_GCObjectTable;
 GCGenerationStats g_GCGenerations[GC_GENERATION_COUNT];
+namespace {
+// Each record keeps its generation number for the whole run.
+struct GCNumberRecords {
+    GCNumberRecords() {
+        for (int g = 0; g < GC_GENERATION_COUNT; ++g) g_GCGenerations[g].generation = g;
+    }
+} s_gcNumberRecords;
+} // namespace
 GCState g_GC;
 std::int32_t g_GCDisposeSlot = -1;
 
@@ -710,10 +718,12 @@ void GC_Shutdown() {
         }
     }
     ZDObjectBase_FreePools();
-    for (GCGenerationStats& record : g_GCGenerations) {
+    for (int g = 0; g < GC_GENERATION_COUNT; ++g) {
+        GCGenerationStats& record = g_GCGenerations[g];
         delete record.rememberedSet;
         QF_FREE(record.roots);
         record = GCGenerationStats{};
+        record.generation = g;
     }
     QF_FREE(t.slots);
     QF_FREE(t.freeRanges);

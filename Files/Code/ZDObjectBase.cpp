@@ -207,6 +207,14 @@ ZDObjectBase* ZDObjectBase_New(std::int32_t slotCountHint, std::uint32_t default
     return object;
 }
 
+ZDObjectBase* Struct_NewLocals(std::int32_t slotCount) {
+    if (slotCount <= 0) return nullptr;
+    ZDObjectBase* locals = ZDObjectBase_New(slotCount, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    locals->m_pClassName = "Locals";
+    locals->m_pPrototype = nullptr;
+    return locals;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Lookup
 

@@ -196,6 +196,9 @@ protected:
 // A plain object of the given kind, recycled from that kind's free list when one is there.
 ZDObjectBase* ZDObjectBase_New(std::int32_t slotCountHint, std::uint32_t defaultMemberKind, std::int32_t objectKind);
 RValue* ZDObjectBase_FindOrAddMember(ZDObjectBase* object, const char* name);
+// The locals object of a called script or method: null for n <= 0, else a plain struct sized for n
+// slots, class name "Locals", no prototype.
+ZDObjectBase* Struct_NewLocals(std::int32_t slotCount);
 // Deletes every object held in the per-kind free lists (game restart).
 void ZDObjectBase_FreePools();
 // Deletes recycled objects from the backs of the free lists until `deadlineMicros` (GC_TimeMicros) has

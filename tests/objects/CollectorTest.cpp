@@ -9,6 +9,7 @@
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/String.h"
 #include "Files/Code/WeakRef.h"
+#include "Platform/MemoryManager.h"
 #include "Win32/QuillfenM.h"
 
 namespace {
@@ -308,6 +309,72 @@ TEST_F(GCTest, ThreadUseChangesOnlyBetweenCollections) {
     while (g_GC.collectionState == 1) GC_Collect(0, m_frame, false);
     EXPECT_FALSE(g_GCSettings.threadInUse);
     GC_RequestThreadUse(true);
+}
+
+TEST_F(GCTest, DamagedFreeAndDecrefEntriesArePrintedAndSkipped) {
+    GC_StartThread();
+    CapturingConsole capture;
+    g_DebugConsole = &capture;
+    // A holder that has lost its payload, a null holder, and a plain number on the decref list.
+    RValue array;
+    array.kind = VALUE_ARRAY;
+    array.flags = 0;
+    array.pArray = Array_Create();
+    GCArrayThing* holder = array.pArray->holder;
+    GCObjectTable::Remove(holder);
+    QF_FREE(holder->m_pPayload);
+    holder->m_pPayload = nullptr;
+    g_GCDeferred.AddArrayToFree(holder);
+    g_GCDeferred.AddArrayToFree(nullptr);
+    RValue number;
+    number.InitNumber(7);
+    g_GCDeferred.AddDecref(&number, 0);
+    GC_PublishHandOver();
+    GC_WaitAndMerge();
+    g_DebugConsole = &m_quiet;
+    EXPECT_EQ(capture.Count("NULL array found in free list"), 1);
+    EXPECT_EQ(capture.Count("Array in free list is malformed"), 1);
+    EXPECT_EQ(capture.Count("Invalid rval found in decref list"), 1);
+    EXPECT_EQ(g_GCDeferred.arrayFreeCount, 0u);
+    EXPECT_EQ(number.Kind(), VALUE_UNSET) << "the entry is cleared all the same";
+}
+
+TEST_F(GCTest, FinishingTheFrameResetsThePlanAndTheGenerationRecords) {
+    GC_StartThread();
+    ZDObjectBase* child = NewStruct();
+    m_global->SetSlotObject(Slot("kept"), child, 0); // remembered in generation 0
+    Collect(0);
+    Collect(2);
+    g_GCSettings.plannedGeneration = 2;
+    g_GCSettings.collectorFrame = 9;
+    GC_FinishFrame();
+    EXPECT_EQ(g_GCSettings.plannedGeneration, 0);
+    EXPECT_EQ(g_GCSettings.collectorFrame, 0);
+    for (int g = 0; g < GC_GENERATION_COUNT; ++g) {
+        const GCGenerationStats& r = g_GCGenerations[g];
+        EXPECT_EQ(r.generation, g);
+        EXPECT_EQ(r.rememberedSet->Used(), 0u) << g;
+        EXPECT_TRUE(r.slotRange.Empty()) << g;
+        EXPECT_EQ(r.lastCollectionFrame, -1) << g;
+        EXPECT_EQ(r.objectsTouched, 0) << g;
+        EXPECT_FLOAT_EQ(r.baselineFreedRatio, 4096.0f) << g;
+    }
+}
+
+TEST_F(GCTest, FinishingAndFreeingForgetsTheGlobalObjectAndItsContainer) {
+    GC_StartThread();
+    ZDObjectBase* global = m_global;
+    ASSERT_TRUE(g_GCGenerations[4].rememberedSet->Contains(global));
+    GC_FinishFrameAndFree();
+    EXPECT_EQ(GC_GetGlobalObject(), nullptr);
+    EXPECT_EQ(GC_GetObjectContainer(), nullptr);
+    for (int g = 0; g < GC_GENERATION_COUNT; ++g) {
+        const ObjectHashMap* set = g_GCGenerations[g].rememberedSet;
+        EXPECT_FALSE(set && set->Contains(global)) << g;
+    }
+    // Nothing holds the old global object any more: a full collection frees it and its container.
+    FullCollect();
+    EXPECT_EQ(g_GCObjectTable.liveCount, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

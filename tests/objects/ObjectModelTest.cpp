@@ -128,6 +128,24 @@ TEST_F(GCTest, PlainObjectsOfEveryKindAreRecycledWithTheirSmallMap) {
     EXPECT_EQ(ZDObjectBase_PooledCount(OBJECT_KIND_PROTOTYPE), 0);
 }
 
+TEST_F(GCTest, LocalsObjectsAreNamedStructsWithoutPrototype) {
+    EXPECT_EQ(Struct_NewLocals(0), nullptr);
+    EXPECT_EQ(Struct_NewLocals(-2), nullptr);
+    ZDObjectBase* locals = Struct_NewLocals(3);
+    ASSERT_NE(locals, nullptr);
+    EXPECT_STREQ(locals->m_pClassName, "Locals");
+    EXPECT_EQ(locals->m_pPrototype, nullptr);
+    EXPECT_EQ(locals->m_slotCountHint, 3);
+    EXPECT_EQ(locals->ObjectKind(), OBJECT_KIND_STRUCT);
+    EXPECT_EQ(locals->FindSlot(0), nullptr) << "the slots start empty";
+    EXPECT_GE(locals->m_tableSlot, 0);
+    // A recycled struct comes back without the old class name.
+    locals->RemoveFromGCTable(true);
+    ZDObjectBase* plain = NewStruct();
+    EXPECT_EQ(plain, locals);
+    EXPECT_EQ(plain->m_pClassName, nullptr);
+}
+
 TEST_F(GCTest, NegativeSlotIsRefusedWithoutTouchingTheMap) {
     ZDObjectBase* object = NewStruct();
     object->SetSlotReal(Slot("a"), 1, 0);

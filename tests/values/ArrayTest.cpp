@@ -4,6 +4,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ZDObjectBase.h"
+#include "Files/Runner/CommandLine.h"
 
 namespace {
 class ArrayTest : public ValueTest {
@@ -240,6 +241,18 @@ TEST_F(ArrayTest, WriteModeReadHandsOutAnElementReference) {
     EXPECT_EQ(element, v.ArrayElementRead(2));
     EXPECT_EQ(element->Kind(), VALUE_ARRAY); // the element became an empty array
     EXPECT_EQ(g_ArrayLastHolder, v.pArray->HolderObject());
+    // Outside wallpaper mode every use is honoured; in wallpaper mode only the first one.
+    EXPECT_TRUE(Array_RefTokenValid(ref));
+    EXPECT_TRUE(Array_RefTokenValid(ref));
+    g_CommandLine.wallpaper = true;
+    EXPECT_TRUE(Array_RefTokenValid(ref));
+    EXPECT_EQ(g_ArrayRefToken, 0x1244u);
+    EXPECT_FALSE(Array_RefTokenValid(ref));
+    RValue fresh;
+    fresh.InitUndefined();
+    EXPECT_TRUE(Array_ReadElement(fresh, v, nullptr, 2, true, false));
+    EXPECT_TRUE(Array_RefTokenValid(fresh)); // a reference made after the check carries the new token
+    g_CommandLine.wallpaper = false;
     // With grow set, writing past the end lengthens the array to exactly the index.
     EXPECT_TRUE(Array_ReadElement(ref, v, nullptr, 6, true, true));
     EXPECT_EQ(v.pArray->length, 7);

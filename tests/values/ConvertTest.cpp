@@ -5,6 +5,9 @@
 #include "Files/Code/Convert.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/NumberParse.h"
+#include "Files/Code/ScriptRef.h"
+#include "Files/Code/ValueText.h"
+#include "Files/Code/ZDObjectBase.h"
 
 #include <cmath>
 
@@ -165,7 +168,27 @@ TEST_F(ValueTest, GetterMessagesNameTheBuiltinAndArgument) {
     Function_CurrentEntry = &entry;
     Arg_GetInt32(args, 1);
     EXPECT_EQ(OneError(), "draw_thing argument 2 incorrect type (string) expecting a Number (ZDGI32)");
+    // A struct (or nothing) as self where an instance is needed.
+    ZDObjectBase* plain = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    Builtin_RequireInstance(plain);
+    EXPECT_EQ(OneError(), "draw_thing() must be called in an instance context");
+    Builtin_RequireInstance(nullptr);
+    EXPECT_EQ(OneError(), "draw_thing() must be called in an instance context");
     Function_CurrentEntry = nullptr;
+    plain->RemoveFromGCTable(false);
+}
+
+TEST_F(ValueTest, FunctionTextNamesTheFunction) {
+    auto* named = new CScriptRef(0, VALUE_UNSET);
+    named->m_pName = "scr_move";
+    auto* anonymous = new CScriptRef(0, VALUE_UNSET);
+    RValue& text = Str(nullptr);
+    Function_ToString(text, named);
+    EXPECT_STREQ(text.GetStringOrEmpty(), "function scr_move");
+    Function_ToString(text, anonymous);
+    EXPECT_STREQ(text.GetStringOrEmpty(), "function");
+    named->RemoveFromGCTable(false);
+    anonymous->RemoveFromGCTable(false);
 }
 
 TEST_F(ValueTest, GettersReadDigitStrings) {
