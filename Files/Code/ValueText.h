@@ -6,6 +6,7 @@
 
 struct RValue;
 class ZDObjectBase;
+struct json_object;
 
 // A growable byte text (always zero-terminated once anything was appended).
 struct TextBuffer {
@@ -42,3 +43,11 @@ void Function_ToString(RValue& result, ZDObjectBase* function);
 // "true"/"false", "undefined", "null". Stands in for the script object layer's string conversion,
 // which is not built; objects use the value formatter.
 void Value_ToScriptText(TextBuffer& out, const RValue& value);
+
+// A JSON object (json-c) with one member per own or inherited member of the struct: unset members,
+// method values and the hidden member slot are skipped, an own member hides an inherited one, and
+// each value (accessors evaluated) is encoded by Json_EncodeValue.
+json_object* Struct_ToJsonObject(ZDObjectBase* structObject);
+json_object* Json_EncodeValue(const RValue& value);
+// The slot of the hidden member that marks a statics object's initialisation (-1: none known).
+extern std::int32_t g_StructHiddenMemberSlot;

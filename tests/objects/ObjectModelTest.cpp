@@ -14,6 +14,9 @@
 #include "Files/Code/ObjectServices.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/String.h"
+#include "Files/Code/ValueText.h"
+
+#include <json-c/json.h>
 
 namespace {
 
@@ -144,6 +147,42 @@ TEST_F(GCTest, LocalsObjectsAreNamedStructsWithoutPrototype) {
     ZDObjectBase* plain = NewStruct();
     EXPECT_EQ(plain, locals);
     EXPECT_EQ(plain->m_pClassName, nullptr);
+}
+
+TEST_F(GCTest, JsonFormOfAStructTakesOwnThenInheritedMembers) {
+    ZDObjectBase* proto = NewStruct();
+    proto->SetMemberReal("json_a", 5, 0); // hidden by the own member
+    proto->SetMemberBool("json_c", true, 0);
+    ZDObjectBase* s = NewStruct();
+    s->SetPrototype(proto);
+    s->SetMemberReal("json_a", 1, 0);
+    s->SetMemberString("json_b", "text", 0);
+    s->SetMemberObject("json_m", new CScriptRef(0, VALUE_UNSET), 0); // methods are left out
+    ZDObjectBase_FindOrAddMember(s, "json_unset");                   // unset: left out
+    ZDObjectBase* inner = NewStruct();
+    inner->SetMemberInt64("json_n", 7, 0);
+    inner->SetMemberObject("json_back", s, 0); // a cycle ends in null
+    s->SetMemberObject("json_inner", inner, 0);
+
+    json_object* out = Struct_ToJsonObject(s);
+    json_object* field = nullptr;
+    ASSERT_TRUE(json_object_object_get_ex(out, "json_a", &field));
+    EXPECT_DOUBLE_EQ(json_object_get_double(field), 1.0);
+    ASSERT_TRUE(json_object_object_get_ex(out, "json_b", &field));
+    EXPECT_STREQ(json_object_get_string(field), "text");
+    ASSERT_TRUE(json_object_object_get_ex(out, "json_c", &field));
+    EXPECT_TRUE(json_object_get_boolean(field));
+    EXPECT_FALSE(json_object_object_get_ex(out, "json_m", nullptr));
+    EXPECT_FALSE(json_object_object_get_ex(out, "json_unset", nullptr));
+    ASSERT_TRUE(json_object_object_get_ex(out, "json_inner", &field));
+    json_object* n = nullptr;
+    ASSERT_TRUE(json_object_object_get_ex(field, "json_n", &n));
+    EXPECT_EQ(json_object_get_int64(n), 7);
+    json_object* back = nullptr;
+    ASSERT_TRUE(json_object_object_get_ex(field, "json_back", &back));
+    EXPECT_EQ(back, nullptr);
+    EXPECT_EQ(json_object_object_length(out), 4);
+    json_object_put(out);
 }
 
 TEST_F(GCTest, NegativeSlotIsRefusedWithoutTouchingTheMap) {
