@@ -2,6 +2,7 @@
 // methods, pinning, the collector thread and its deferred releases, and the per-frame plan.
 #include "GCTestSupport.h"
 
+#include <set>
 #include <thread>
 
 #include "Files/Code/Array.h"
@@ -188,6 +189,27 @@ TEST_F(GCTest, FreedSlotBelowTheHintIsReusedFirst) {
     EXPECT_TRUE(Alive(a));
 }
 
+TEST_F(GCTest, TheTableGrowsByHalfPlusOneAndSlotsStayUnique) {
+    // Every growth takes the capacity c to (3c + 3) / 2 (100 would become 151) at the moment the
+    // table is full, and hands out each free slot once.
+    std::set<std::int32_t> slots;
+    for (std::int32_t i = 0; i < g_GCObjectTable.capacity; ++i)
+        if (g_GCObjectTable.slots[i]) slots.insert(i);
+    std::int32_t capacity = g_GCObjectTable.capacity;
+    for (int i = 0; i < 400; ++i) {
+        const bool full = g_GCObjectTable.liveCount == capacity;
+        ZDObjectBase* o = NewStruct();
+        if (full) {
+            EXPECT_EQ(g_GCObjectTable.capacity, (capacity * 3 + 3) / 2);
+            capacity = g_GCObjectTable.capacity;
+        } else {
+            EXPECT_EQ(g_GCObjectTable.capacity, capacity);
+        }
+        EXPECT_TRUE(slots.insert(o->m_tableSlot).second) << o->m_tableSlot;
+    }
+    EXPECT_EQ(g_GCObjectTable.liveCount, static_cast<std::int32_t>(slots.size()));
+}
+
 TEST_F(GCTest, PinnedObjectsLiveUntilUnpinned) {
     ZDObjectBase* pinned = NewStruct();
     GC_PinObject(pinned);
@@ -227,6 +249,41 @@ TEST_F(GCTest, WeakReferencesClearWhenTheirTargetGoes) {
     EXPECT_FALSE(Alive(target));
     EXPECT_EQ(kept->m_pTarget, nullptr);
     EXPECT_EQ(kept->LookupVariable(Slot("ref"))->Kind(), VALUE_UNDEFINED);
+}
+
+TEST_F(GCTest, WeakReferenceReadsUndefinedBeforeTheThreadFreesItsTarget) {
+    GC_StartThread();
+    ZDObjectBase* target = NewStruct();
+    target->SetMemberString("name", "gone soon", 0);
+    CWeakRef* weak = WeakRef_Create(target);
+    m_global->SetSlotObject(Slot("weak"), weak, 0);
+    Collect(0); // unforced: the target goes to the collector thread
+    EXPECT_FALSE(Alive(target));
+    EXPECT_EQ(weak->m_pTarget, nullptr) << "cleared on the main thread, before the thread runs";
+    EXPECT_EQ(weak->LookupVariable(Slot("ref"))->Kind(), VALUE_UNDEFINED);
+    GC_WaitAndMerge();
+    EXPECT_TRUE(Alive(weak));
+}
+
+TEST_F(GCTest, IndexingTheRefPropertyIsAnError) {
+    CapturingConsole capture;
+    tagIConsole* savedOutput = g_OutputConsole;
+    g_OutputConsole = &capture;
+    ZDObjectBase* target = NewStruct();
+    CWeakRef* weak = WeakRef_Create(target);
+    RValue index;
+    index.InitInt64(3);
+    RValue* args[1] = {&index};
+    RValue out;
+    out.InitNumber(11);
+    c_weak_ref_callback(reinterpret_cast<CInstance*>(weak), nullptr, out, 1, args);
+    EXPECT_EQ(capture.Count("trying to index a property which is not an array"), 1);
+    EXPECT_EQ(out.Kind(), VALUE_REAL) << "the out value is left untouched";
+    index.InitInt64(static_cast<std::int32_t>(0x80000000u));
+    c_weak_ref_callback(reinterpret_cast<CInstance*>(weak), nullptr, out, 1, args);
+    EXPECT_EQ(out.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(out.pObject, target);
+    g_OutputConsole = savedOutput;
 }
 
 TEST_F(GCTest, RetargetingAWeakReferenceLeavesTheOldTargetsOtherEntries) {
@@ -408,10 +465,17 @@ TEST_F(GCTest, RequestedCollectionIsForcedAndCompletesWithinTheStep) {
 TEST_F(GCTest, CreatingObjectsOffTheMainThreadWarns) {
     CapturingConsole capture;
     g_DebugConsole = &capture;
-    std::thread worker([] { NewStruct(); });
+    ZDObjectBase* parent = NewStruct();
+    ZDObjectBase* child = NewStruct();
+    std::thread worker([&] {
+        NewStruct();
+        GC_WriteBarrier(parent, child);
+    });
     worker.join();
     g_DebugConsole = &m_quiet;
     EXPECT_GE(capture.Count("You are allocating a struct/array on a thread"), 1);
+    EXPECT_GE(capture.Count("You are copying a struct/array to another struct/array or a data structure on a thread"),
+              1);
     EXPECT_FALSE(Runner_IsMainThread() && capture.Count("THREAD SAFETY") > 1);
 }
 
