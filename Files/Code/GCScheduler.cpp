@@ -25,6 +25,7 @@ namespace {
 struct GCPendingFreeList {
     ZDObjectBase* head = nullptr;
     ZDObjectBase* tail = nullptr;
+    int count = 0;
 };
 GCPendingFreeList s_gcPendingFree[OBJECT_KIND_COUNT];
 
@@ -79,8 +80,13 @@ void GCScheduler_DoWork() {
             GCPendingFreeList& list = s_gcPendingFree[kind];
             object->m_pFreePrev = nullptr;
             object->m_pFreeNext = list.head;
-            if (!list.head) list.tail = object;
+            // The back links matter: the frame driver deletes spare objects from the list's tail.
+            if (list.head)
+                list.head->m_pFreePrev = object;
+            else
+                list.tail = object;
             list.head = object;
+            ++list.count;
         } else {
             object->FreeDeferred(true, &ctx);
         }
@@ -275,8 +281,9 @@ void GC_MergeThreadResults() {
     GCDeferredContext& ctx = g_GCDeferred;
     for (std::int32_t kind = 0; kind < OBJECT_KIND_COUNT; ++kind) {
         GCPendingFreeList& list = s_gcPendingFree[kind];
-        if (list.head) ZDObjectBase_SpliceFreeList(kind, list.head, list.tail);
+        if (list.head) ZDObjectBase_SpliceFreeList(kind, list.head, list.tail, list.count);
         list.head = list.tail = nullptr;
+        list.count = 0;
     }
     for (std::uint32_t i = ctx.decrefCount; i-- > 0;) {
         RValue* value = ctx.decrefValues[i];

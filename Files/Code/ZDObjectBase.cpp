@@ -600,13 +600,15 @@ void ZDObjectBase::RemoveFromGCTable(bool keepSmallMap) {
     if (plain) ZDObjectBase_Recycle(this);
 }
 
-void ZDObjectBase_SpliceFreeList(std::int32_t objectKind, ZDObjectBase* head, ZDObjectBase* tail) {
+void ZDObjectBase_SpliceFreeList(std::int32_t objectKind, ZDObjectBase* head, ZDObjectBase* tail, int count) {
     if (!head || !ObjectKind_IsValid(objectKind)) return;
     ObjectFreeList& list = s_objectFreeLists[objectKind];
-    int count = 0;
-    for (ZDObjectBase* o = head; o; o = o->m_pFreeNext) {
-        ++count;
-        if (o == tail) break;
+    if (count < 0) {
+        count = 0;
+        for (ZDObjectBase* o = head; o; o = o->m_pFreeNext) {
+            ++count;
+            if (o == tail) break;
+        }
     }
     head->m_pFreePrev = nullptr;
     tail->m_pFreeNext = list.head;

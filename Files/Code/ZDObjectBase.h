@@ -210,5 +210,6 @@ int ZDObjectBase_PooledCount(std::int32_t objectKind);
 bool ZDObjectBase_IsPlain(const ZDObjectBase* object);
 // Puts a freed plain object on the front of its kind's free list.
 void ZDObjectBase_Recycle(ZDObjectBase* object);
-// Splices a chain (head..tail, linked by m_pFreeNext) in front of a kind's free list.
-void ZDObjectBase_SpliceFreeList(std::int32_t objectKind, ZDObjectBase* head, ZDObjectBase* tail);
+// Splices a chain (head..tail, linked by m_pFreeNext) of `count` objects in front of a kind's free
+// list; a negative count is found by walking the chain.
+void ZDObjectBase_SpliceFreeList(std::int32_t objectKind, ZDObjectBase* head, ZDObjectBase* tail, int count = -1);

@@ -2,6 +2,7 @@
 // methods, pinning, the collector thread and its deferred releases, and the per-frame plan.
 #include "GCTestSupport.h"
 
+#include <climits>
 #include <set>
 #include <thread>
 
@@ -319,6 +320,22 @@ TEST_F(GCTest, StringsOfObjectsFreedOnTheThreadStayCountedUntilTheMerge) {
     GC_WaitAndMerge();
     EXPECT_EQ(observer.pString->count.load(), 1);
     observer.Release();
+}
+
+TEST_F(GCTest, StructsRecycledByTheThreadCanBeDeletedFromTheBackOfTheFreeList) {
+    GC_StartThread();
+    ZDObjectBase_FreePools();
+    for (int i = 0; i < 5; ++i) NewStruct()->SetMemberReal("x", i, 0);
+    Collect(0);
+    GC_WaitAndMerge();
+    const int pooled = ZDObjectBase_PooledCount(OBJECT_KIND_STRUCT);
+    ASSERT_EQ(pooled, 5);
+    // The frame driver's spare-time deletion walks the back links that the thread's chain carries.
+    EXPECT_EQ(ZDObjectBase_DeletePooled(INT64_MAX), pooled);
+    EXPECT_EQ(ZDObjectBase_PooledCount(OBJECT_KIND_STRUCT), 0);
+    ZDObjectBase* fresh = NewStruct();
+    EXPECT_EQ(fresh->m_pFreeNext, nullptr);
+    EXPECT_TRUE(Alive(fresh));
 }
 
 TEST_F(GCTest, ArrayOfStringsFreedOnTheThreadDeletesItsHolderOneCycleLater) {
