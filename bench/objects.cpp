@@ -13,6 +13,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -116,11 +118,14 @@ BENCHMARK(member_write_setter);
 // The per-frame collector step with 1,000,000 live structs (1,000 arrays of 1,000, reachable from
 // the global object). Each frame makes 1,000 short-lived structs and replaces range(0) live ones
 // (a new struct written into a random old array), then runs GC_Step(-1); the step's wall time is
-// recorded. Counters: median, 99th percentile and maximum in microseconds over 3,000 frames, and
-// the target frame time.
+// recorded. With range(1) = 0 the frames follow each other at once (3,000 frames: the collector
+// thread has the least time); with 1 each frame is paced to 60 per second (600 frames).
+// Counters: median, 99th percentile and maximum in microseconds, and the target frame time.
 void gc_step_1m_live(benchmark::State& state) {
     BenchWorld& w = World();
-    constexpr int kOuter = 1000, kInner = 1000, kFrames = 3000;
+    constexpr int kOuter = 1000, kInner = 1000;
+    const bool paced = state.range(1) != 0;
+    const int kFrames = paced ? 600 : 3000;
     const std::int32_t keep = Variable_FindOrAddSlot(nullptr, "bench_live");
     RValue outer;
     outer.InitUndefined();
@@ -145,6 +150,7 @@ void gc_step_1m_live(benchmark::State& state) {
     unsigned seed = 1;
     for (auto _ : state) {
         for (int f = 0; f < kFrames; ++f) {
+            const auto frameEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(16667);
             for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(w.NewSmallStruct(i));
             for (int i = 0; i < state.range(0); ++i) {
                 seed = seed * 1103515245u + 12345u;
@@ -158,6 +164,7 @@ void gc_step_1m_live(benchmark::State& state) {
             const std::int64_t t0 = GC_TimeMicros();
             GC_Step(-1);
             times.push_back(static_cast<double>(GC_TimeMicros() - t0));
+            if (paced) std::this_thread::sleep_until(frameEnd);
         }
     }
     std::sort(times.begin(), times.end());
@@ -171,7 +178,7 @@ void gc_step_1m_live(benchmark::State& state) {
     w.global->SetSlotValue(keep, &none, 0);
     GC_StepAndWait();
 }
-BENCHMARK(gc_step_1m_live)->Arg(0)->Arg(20)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(gc_step_1m_live)->Args({0, 0})->Args({20, 0})->Args({0, 1})->Args({20, 1})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
