@@ -152,6 +152,15 @@ void GC_LeaveRememberedSets(ZDObjectBase* object) {
     }
 }
 
+// A method value whose tag or bound self holds a string or an array: its destructor releases them,
+// which only the main thread may do.
+bool GC_MethodHoldsCountedValues(const ZDObjectBase* object) {
+    if (object->m_objectKind != OBJECT_KIND_METHOD) return false;
+    const auto* method = static_cast<const CScriptRef*>(object);
+    constexpr std::uint32_t kCounted = (1u << VALUE_STRING) | (1u << VALUE_ARRAY);
+    return Kind_InMask(method->m_tag.kind, kCounted) || Kind_InMask(method->m_boundSelf.kind, kCounted);
+}
+
 // Releases what an unreachable object holds before any object of the batch is deleted, so that a
 // release never reaches a payload that was freed a moment earlier.
 void GC_ReleaseContents(ZDObjectBase* object) {
@@ -611,8 +620,10 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         if (object->m_tableSlot < firstDeadSlot) firstDeadSlot = object->m_tableSlot;
         GC_LeaveRememberedSets(object);
         const std::int32_t kind = object->m_objectKind;
-        if (!useThread || kind == OBJECT_KIND_INSTANCE || kind == OBJECT_KIND_CONTAINER) {
-            // Instances and resource proxies tear down main-thread state: never on the thread.
+        if (!useThread || kind == OBJECT_KIND_INSTANCE || kind == OBJECT_KIND_CONTAINER ||
+            GC_MethodHoldsCountedValues(object)) {
+            // Instances and resource proxies tear down main-thread state, and counted values may
+            // only be released on the main thread: never on the thread.
             if (useThread) GC_ReleaseContents(object);
             object->RemoveFromGCTable(false);
         } else {

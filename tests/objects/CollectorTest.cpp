@@ -338,6 +338,21 @@ TEST_F(GCTest, StructsRecycledByTheThreadCanBeDeletedFromTheBackOfTheFreeList) {
     EXPECT_TRUE(Alive(fresh));
 }
 
+TEST_F(GCTest, MethodValueWithAStringTagIsFreedOnTheMainThread) {
+    GC_StartThread();
+    RValue observer;
+    observer.InitUnset();
+    observer.SetString("tag");
+    auto* method = new CScriptRef(0, VALUE_UNSET);
+    method->m_tag.CopyInit(observer);
+    ASSERT_EQ(observer.pString->count.load(), 2);
+    Collect(0);
+    EXPECT_FALSE(Alive(method));
+    EXPECT_EQ(observer.pString->count.load(), 1) << "released at once, not by the collector thread";
+    GC_WaitAndMerge();
+    observer.Release();
+}
+
 TEST_F(GCTest, ArrayOfStringsFreedOnTheThreadDeletesItsHolderOneCycleLater) {
     GC_StartThread();
     RValue observer;
