@@ -112,13 +112,17 @@ void Array_StoreIntoPayload(ArrayPayload* p, const RValue& element, ZDObjectBase
         Array_FillIndexError(index, p->length);
         return;
     }
-    ValueHook_PushLocalRoot(p->HolderObject());
+    // The holder stays a local root for the write; a setter that throws a script exception still
+    // pops it on the way out.
+    struct RootScope {
+        explicit RootScope(ZDObjectBase* holder) { ValueHook_PushLocalRoot(holder); }
+        ~RootScope() { ValueHook_PopLocalRoot(); }
+    } root(p->HolderObject());
     RValue& slot = p->items[index];
     if (Array_IsAccessor(slot))
         ValueHook_WriteThroughAccessor(slot, *e, self);
     else
         slot = *e;
-    ValueHook_PopLocalRoot();
 }
 } // namespace
 
