@@ -1,5 +1,6 @@
 #include "Files/Code/GarbageCollector.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -68,7 +69,16 @@ std::int32_t s_gcSweepEnd = 0; // one past the last slot
 
 ZDObjectBase* s_gcFrameRoots[3] = {nullptr, nullptr, nullptr};
 bool s_gcRoomRunning = false;
+// Debug builds abort when a script object is created or stored off the main thread (worker, HTTP,
+// audio and extension threads hand plain data to the main thread instead); release builds warn and
+// go on. The abort waits until the main thread has passed a check, so that programs and tests that
+// never mark a main thread only warn.
+#ifdef NDEBUG
 bool s_gcAbortOffMainThread = false;
+#else
+bool s_gcAbortOffMainThread = true;
+#endif
+std::atomic<bool> s_gcMainThreadSeen{false};
 
 ZDObjectBase* s_gcGlobalObject = nullptr;
 GCObjectContainer* s_gcContainer = nullptr;
@@ -188,9 +198,12 @@ std::int64_t GC_TimeMicros() {
 }
 
 bool GC_CheckMainThread(const char* text) {
-    if (Runner_IsMainThread()) return true;
+    if (Runner_IsMainThread()) {
+        if (!s_gcMainThreadSeen.load(std::memory_order_relaxed)) s_gcMainThreadSeen.store(true);
+        return true;
+    }
     Runner_CheckMainThread(text);
-    if (s_gcAbortOffMainThread) std::abort();
+    if (s_gcAbortOffMainThread && s_gcMainThreadSeen.load()) std::abort();
     return false;
 }
 

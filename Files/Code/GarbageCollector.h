@@ -121,8 +121,9 @@ void GC_RegisterNewObject(ZDObjectBase* object);
 
 // The collector's clock in microseconds.
 std::int64_t GC_TimeMicros();
-// Called by the debug thread checks; prints `text` off the main thread (and aborts in debug builds
-// when GC_SetAbortOffMainThread(true)).
+// The main-thread check of the table and the barrier: prints `text` off the main thread; debug builds
+// (without NDEBUG) then abort once a main thread has passed a check. GC_SetAbortOffMainThread(false)
+// keeps them warning.
 bool GC_CheckMainThread(const char* text);
 void GC_SetAbortOffMainThread(bool abortOnFailure);
 

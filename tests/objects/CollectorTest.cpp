@@ -495,6 +495,7 @@ TEST_F(GCTest, RequestedCollectionIsForcedAndCompletesWithinTheStep) {
 // Thread checks
 
 TEST_F(GCTest, CreatingObjectsOffTheMainThreadWarns) {
+    GC_SetAbortOffMainThread(false);
     CapturingConsole capture;
     g_DebugConsole = &capture;
     ZDObjectBase* parent = NewStruct();
@@ -509,6 +510,36 @@ TEST_F(GCTest, CreatingObjectsOffTheMainThreadWarns) {
     EXPECT_GE(capture.Count("You are copying a struct/array to another struct/array or a data structure on a thread"),
               1);
     EXPECT_FALSE(Runner_IsMainThread() && capture.Count("THREAD SAFETY") > 1);
+#ifndef NDEBUG
+    GC_SetAbortOffMainThread(true);
+#endif
 }
+
+#ifndef NDEBUG
+struct StderrConsole final : tagIConsole {
+    int Output(const char* format, ...) override {
+        va_list ap;
+        va_start(ap, format);
+        int n = std::vfprintf(stderr, format, ap);
+        va_end(ap);
+        return n;
+    }
+};
+
+using GCDeathTest = GCTest;
+TEST_F(GCDeathTest, DebugBuildsAbortOnObjectsMadeOffTheMainThread) {
+    static StderrConsole toStderr;
+    EXPECT_DEATH(
+        {
+            g_DebugConsole = &toStderr;
+            g_OutputConsole = &toStderr;
+            Runner_MarkMainThread();
+            NewStruct(); // the main thread passes a check
+            std::thread worker([] { NewStruct(); });
+            worker.join();
+        },
+        "You are allocating a struct/array on a thread");
+}
+#endif
 
 } // namespace
