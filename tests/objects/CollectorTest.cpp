@@ -380,6 +380,34 @@ TEST_F(GCTest, ArrayOfStringsFreedOnTheThreadDeletesItsHolderOneCycleLater) {
     observer.Release();
 }
 
+TEST_F(GCTest, ShutdownFreesEveryObjectAndGivesBackEveryReference) {
+    GC_StartThread();
+    RValue text;
+    text.InitUnset();
+    text.SetString("shared");
+    // Live objects of several kinds, some garbage on its way through the thread, a recycled struct.
+    ZDObjectBase* s = NewStruct();
+    s->SetSlotValue(Slot("text"), &text, 0);
+    m_global->SetSlotObject(Slot("s"), s, 0);
+    RValue array;
+    array.InitUndefined();
+    array.ArrayElementForWrite(0)->CopyInit(text);
+    s->SetSlotValue(Slot("list"), &array, 0);
+    array.Release();
+    m_global->SetSlotObject(Slot("weak"), WeakRef_Create(s), 0);
+    GC_PinObject(new CScriptRef(0, VALUE_UNSET));
+    for (int i = 0; i < 100; ++i) NewStruct()->SetSlotValue(Slot("text"), &text, 0);
+    Collect(0);
+    NewStruct()->RemoveFromGCTable(true);
+    GC_SetGlobalObject(nullptr);
+    GC_Shutdown();
+    EXPECT_EQ(g_GCObjectTable.liveCount, 0);
+    EXPECT_EQ(g_GCObjectTable.capacity, 0);
+    for (int kind = 0; kind < OBJECT_KIND_COUNT; ++kind) EXPECT_EQ(ZDObjectBase_PooledCount(kind), 0) << kind;
+    EXPECT_EQ(text.pString->count.load(), 1) << "every member and element reference was given back";
+    text.Release();
+}
+
 TEST_F(GCTest, ThreadUseChangesOnlyBetweenCollections) {
     GC_StartThread();
     for (int i = 0; i < 20000; ++i) m_global->SetSlotObject(Slot("chainroot"), NewStruct(), 0);
