@@ -178,7 +178,14 @@ void gc_step_1m_live(benchmark::State& state) {
     w.global->SetSlotValue(keep, &none, 0);
     GC_StepAndWait();
 }
-BENCHMARK(gc_step_1m_live)->Args({0, 0})->Args({20, 0})->Args({0, 1})->Args({20, 1})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(gc_step_1m_live)
+    ->Args({0, 0})
+    ->Args({20, 0})
+    ->Args({0, 1})
+    ->Args({20, 1})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
