@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QF_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -382,7 +382,7 @@ TEST_F(MemoryManagerDeathTest, ValidateStopsOnACorruptedFreeList) {
             MemoryManager_Free(element);
             static int outside;
             void* bogus = &outside;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QF_ADDRESS_SANITIZER)
             ASAN_UNPOISON_MEMORY_REGION(element, sizeof bogus);
 #endif
             std::memcpy(element, &bogus, sizeof bogus);
@@ -471,7 +471,7 @@ TEST(MemoryManagerMutexTest, IsRecursiveAndExcludesOtherThreads) {
 
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QF_ADDRESS_SANITIZER)
 namespace {
 TEST_F(MemoryManagerDeathTest, SanitizerCatchesAnOverflowIntoAFreeElement) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
