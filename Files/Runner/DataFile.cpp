@@ -14,7 +14,10 @@
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Object/Object_Services.h"
+#include "Files/Room/Layer_Services.h"
 #include "Files/Script/Script.h"
+#include "Files/Sprite/Sprite_Services.h"
 #include "Files/Sound/Audio_Services.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Sequence/Sequence_Chunk.h"
@@ -257,8 +260,17 @@ bool Runner_ChunkPass(std::uint8_t* image, std::uint32_t size) {
     g_StartupLogConsole->Output("initialise everything! %p, %u\n", static_cast<void*>(image), size);
     g_DataFile.base = image;
     g_DataFile.size = size;
+    // The resource tables that the chunks fill start empty.
+    Sprite_FreeAll();
+    Background_FreeAll();
+    Path_FreeAll();
     Script_Init();
+    Font_Init();
+    TimeLine_InitTable();
+    Object_InitTable();
+    Room_FreeAssets();
     Options_SetDefaults();
+    View_InitDefaultCamera();
     Language_Reset();
 
     CompiledCodeInfo* info = Code_GetCompiledCode();
