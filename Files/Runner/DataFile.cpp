@@ -345,6 +345,9 @@ const std::uint8_t* Code_GetEntry(int codeIndex) {
 }
 
 void Runner_FreeGameData() {
+    // The loaded game's paths and timelines point into the image: they go first.
+    Path_FreeAll2();
+    TimeLine_FreeAll2();
     DataFile_SetImage({});
     g_DataFileState = DataFileState();
     Language_Reset();
