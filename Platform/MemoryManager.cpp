@@ -14,7 +14,7 @@
 #include <malloc.h>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QF_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 // From the sanitizer runtime's allocator interface (not every compiler ships its header).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
@@ -38,12 +38,12 @@ constexpr std::size_t kMM_TableInitialPairs = 16;
 // Sanitizer support: free pool elements (and the slack of a chunk) are poisoned, so that an
 // overflow out of a live element into free memory is still reported.
 inline void MM_Poison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t n) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QF_ADDRESS_SANITIZER)
     ASAN_POISON_MEMORY_REGION(p, n);
 #endif
 }
 inline void MM_Unpoison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t n) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QF_ADDRESS_SANITIZER)
     ASAN_UNPOISON_MEMORY_REGION(p, n);
 #endif
 }
@@ -473,7 +473,7 @@ MMHeapFigures MMHeap_ReadFigures() {
     std::int64_t peak;
     {
         std::lock_guard<std::mutex> guard(s_mmHeapLock);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QF_ADDRESS_SANITIZER)
         heapUsed = __sanitizer_get_current_allocated_bytes();
 #else
         struct mallinfo2 info = mallinfo2();

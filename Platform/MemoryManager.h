@@ -6,6 +6,15 @@
 #include <cstdint>
 #include <mutex>
 
+// Set when AddressSanitizer instruments this build (GCC and clang say so differently).
+#if defined(__SANITIZE_ADDRESS__)
+#define QF_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QF_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 void* MemoryManager_Alloc(std::uint64_t size, const char* file, int line, bool clear);
 void MemoryManager_Free(void* block, bool fromRealloc = false);
 void* MemoryManager_Realloc(void* block, std::uint64_t newSize, const char* file, int line, bool clear);

@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb
   libgtest-dev libgmock-dev googletest libbenchmark-dev lua5.4
-  libjson-c-dev
+  libjson-c-dev clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -16,8 +16,23 @@ configure_and_build() { # dir, extra cmake arguments...
 }
 
 status=0
-if configure_and_build build/asan -DQF_SANITIZE=ON -DQF_BENCH=OFF; then
+# The sanitizer build uses clang, which also builds the libFuzzer target of the data-file readers.
+asan_compiler=()
+if command -v clang++ >/dev/null 2>&1; then
+  asan_compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+fi
+if configure_and_build build/asan -DQF_SANITIZE=ON -DQF_BENCH=OFF "${asan_compiler[@]}"; then
   (cd build/asan && ctest -j"$jobs" --output-on-failure --timeout 900) || status=1
+  if [ -x build/asan/tests/fuzz_datafile ]; then
+    # A short fuzzing run from the kept inputs; a crash input is left in build/asan as fuzz-crash-*.
+    corpus=$(mktemp -d)
+    cp tests/datafile/regressions/* "$corpus"/
+    echo "Fuzzing the data-file readers for 30 s"
+    build/asan/tests/fuzz_datafile -max_total_time=30 -print_final_stats=1 \
+      -artifact_prefix=build/asan/fuzz- "$corpus" > build/asan/fuzz.log 2>&1 || {
+      tail -n 40 build/asan/fuzz.log; echo "fuzzing found a fault"; status=1; }
+    rm -rf "$corpus"
+  fi
 else
   echo "sanitizer build failed"; status=1
 fi

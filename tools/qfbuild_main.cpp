@@ -1,10 +1,13 @@
 // qfbuild: builds a data file from a project description.
-//   qfbuild <description.json> <output.win> [--zddebug]
+//   qfbuild <description.json> <output.win> [--zddebug] [--manifest <rows.txt>]
+// --zddebug also writes the debug-information file beside the output (".zddebug"); --manifest
+// names the code manifest (the compiled function table's rows) in place of the description's.
 #include "builder/Chunks.h"
 #include "builder/Project.h"
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <string>
 
@@ -17,11 +20,17 @@ bool QfBuild_Write(const std::string& path, const std::vector<std::uint8_t>& byt
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string input, output;
+    std::string input, output, manifest;
     bool debugFile = false;
+    bool bad = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--zddebug") == 0) {
             debugFile = true;
+        } else if (std::strcmp(argv[i], "--manifest") == 0) {
+            if (i + 1 >= argc)
+                bad = true;
+            else
+                manifest = argv[++i];
         } else if (input.empty()) {
             input = argv[i];
         } else if (output.empty()) {
@@ -31,17 +40,24 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    if (input.empty() || output.empty()) {
-        std::fprintf(stderr, "usage: qfbuild <description.json> <output.win> [--zddebug]\n");
+    if (bad || input.empty() || output.empty()) {
+        std::fprintf(stderr, "usage: qfbuild <description.json> <output.win> [--zddebug] [--manifest <rows.txt>]\n");
         return 2;
     }
     qfbuild::Project project;
     std::string error;
-    if (!qfbuild::Project_Load(input, project, error)) {
+    if (!qfbuild::Project_Load(input, project, error, manifest)) {
         std::fprintf(stderr, "qfbuild: %s\n", error.c_str());
         return 1;
     }
-    if (!QfBuild_Write(output, qfbuild::Project_Build(project))) {
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = qfbuild::Project_Build(project);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qfbuild: %s: %s\n", input.c_str(), e.what());
+        return 1;
+    }
+    if (!QfBuild_Write(output, bytes)) {
         std::fprintf(stderr, "qfbuild: %s: cannot write the data file\n", output.c_str());
         return 1;
     }

@@ -7,6 +7,7 @@
 #include "Platform/MemoryManager.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 ConsoleOutputCallback g_ConsoleOutputCallback = nullptr;
@@ -130,4 +131,22 @@ int Console_DebugPrintf(const char* format, ...) {
     std::vsnprintf(buffer, sizeof buffer, format, ap);
     va_end(ap);
     return g_DebugConsole->Output("%s", buffer);
+}
+
+bool TextBuffer_Grow(DebugTextBuffer* buffer, std::uint32_t extra) {
+    if (!buffer) return false;
+    const std::uint64_t base = buffer->capacity ? buffer->capacity : extra;
+    std::uint64_t capacity = base * 3 / 2;
+    const std::uint64_t needed = std::uint64_t(buffer->used) + extra;
+    if (capacity < needed) capacity = needed * 3 / 2;
+    if (capacity > 0xFFFFFFFFu) return false; // the capacity is a 32-bit count
+    char* data = static_cast<char*>(std::malloc(std::size_t(capacity)));
+    if (!data) return false;
+    if (buffer->data) {
+        std::memcpy(data, buffer->data, buffer->capacity);
+        std::free(buffer->data);
+    }
+    buffer->data = data;
+    buffer->capacity = std::uint32_t(capacity);
+    return true;
 }

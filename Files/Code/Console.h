@@ -69,3 +69,15 @@ void Console_DisableStartupLog();
 
 // Formats into 1,024 bytes and writes the result to the debug console as text.
 int Console_DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The byte buffer of the debugger's text builder: printf-style text of up to 4,095 characters
+// is appended to it (the builder is the debugger's).
+struct DebugTextBuffer {
+    char* data = nullptr;
+    std::uint32_t capacity = 0;
+    std::uint32_t used = 0;
+};
+// Makes room for `extra` more bytes: the capacity becomes 3/2 of itself (of `extra` when it is
+// 0), or 3/2 of used + extra when that is still short; the block comes from the system heap and
+// keeps the old bytes. A failed request leaves the buffer as it was and answers false.
+bool TextBuffer_Grow(DebugTextBuffer* buffer, std::uint32_t extra);

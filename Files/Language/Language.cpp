@@ -16,7 +16,10 @@ bool Language_LoadChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*
     const std::int32_t entries = view.I32(8);
     if (languages <= 0 || entries <= 0) return true;
     const std::uint64_t recordWords = std::uint64_t(entries) + 2;
-    if (!view.Has(12, 4 * (std::uint64_t(entries) + std::uint64_t(languages) * recordWords))) {
+    // Each count alone must fit the chunk first: the product of two large counts would wrap.
+    const std::uint64_t words = length / 4;
+    if (std::uint64_t(entries) > words || std::uint64_t(languages) > words ||
+        !view.Has(12, 4 * (std::uint64_t(entries) + std::uint64_t(languages) * recordWords))) {
         g_DebugConsole->Output("LANG: %d languages of %d entries run past the chunk (%u bytes)\n", languages, entries,
                                length);
         return false;

@@ -1,5 +1,6 @@
 #include "Files/Option/Options.h"
 
+#include "Files/Run/FrameTiming.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Runner/DataFile_Links.h"
@@ -77,7 +78,9 @@ bool Options_LoadChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*)
             const bool special = std::strcmp(name, "@@SleepMargin") == 0 || std::strcmp(name, "@@DrawColour") == 0;
             if (round == 0) {
                 if (std::strcmp(name, "@@SleepMargin") == 0) {
+                    // Overrides -sleepmargin and the ini file.
                     g_CommandLine.sleepMargin = int(Options_ParseInteger(value, 10));
+                    g_SleepMargin = g_CommandLine.sleepMargin;
                 } else if (std::strcmp(name, "@@DrawColour") == 0) {
                     g_Options.drawColour = std::uint32_t(Options_ParseInteger(value, 0));
                     g_Options.drawColourSet = true;

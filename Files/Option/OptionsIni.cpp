@@ -2,6 +2,7 @@
 
 #include "Files/Extension/Extension_Chunk.h"
 #include "Files/Option/Options.h"
+#include "Files/Run/FrameTiming.h"
 #include "Files/Runner/CommandLine.h"
 
 #include <cstdio>
@@ -95,6 +96,7 @@ void Runner_ReadOptionsIni(const OptionsIniFile* ini) {
     if (const char* margin = ini->Get("Windows", "SleepMargin"); margin && !g_CommandLine.sleepMarginSet) {
         const long value = std::strtol(margin, nullptr, 10);
         g_CommandLine.sleepMargin = value < 0 ? 0 : int(value);
+        g_SleepMargin = g_CommandLine.sleepMargin;
     }
     if (const char* v = ini->Get("DEFAULT", "OrientLandscape")) g_Options.orientLandscape = OptionsIni_Flag(v);
     if (const char* v = ini->Get("DEFAULT", "OrientLandscapeFlipped"))

@@ -11,7 +11,14 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Function/Function_Services.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Object/Object_Services.h"
+#include "Files/Room/Layer_Services.h"
 #include "Files/Script/Script.h"
+#include "Files/Sprite/Sprite_Services.h"
+#include "Files/Sound/Audio_Services.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Sequence/Sequence_Chunk.h"
 #include "Win32/QuillfenM.h"
@@ -25,13 +32,6 @@ DataFileState g_DataFileState;
 
 namespace {
 std::vector<std::uint8_t> g_DataFileBytes; // owns the image g_DataFile points at
-
-bool DataFile_FileExists(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    std::fclose(file);
-    return true;
-}
 
 bool DataFile_ReadWhole(const std::string& path, std::vector<std::uint8_t>& out) {
     out.clear();
@@ -66,7 +66,7 @@ void DataFile_ReadDebugFile(const std::string& gamePath) {
     if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return;
     const std::string path = gamePath.substr(0, dot) + ".zddebug";
     std::vector<std::uint8_t>& image = g_DataFileState.debugImage;
-    if (!DataFile_FileExists(path) || !DataFile_ReadWhole(path, image)) return;
+    if (!LoadSave_BundleFileExists(path.c_str()) || !DataFile_ReadWhole(path, image)) return;
     const std::uint32_t size = std::uint32_t(image.size());
     if (!DataFile_FormLengthMatches(image.data(), size)) {
         image.clear();
@@ -170,18 +170,32 @@ bool RunnerLoadGame() {
 
     std::string path;
     const bool embedded = info && info->embeddedData && info->embeddedSize > 0;
-    if (!embedded) {
+    if (embedded) {
+        path = Runner_GetExePath();
+    } else {
         if (g_GameFileName.empty()) {
-            // No file dialog on this platform yet: a missing game ends the run as in headless mode.
-            g_OutputConsole->Output("No game file given (use -game <file>)\n");
-            DataFile_Exit(1);
+            // Headless runs cannot ask; the dialog's cancel ends the run the same way.
+            const char* chosen = g_CommandLine.headless ? nullptr : Platform_ChooseGameFile();
+            if (!chosen || !*chosen) {
+                g_OutputConsole->Output("No game file given (use -game <file>)\n");
+                DataFile_Exit(1);
+            }
+            g_GameFileName = chosen;
         }
         Runner_LogWorkingDirectory(g_GameFileName.c_str());
-        path = g_GameFileName;
-        if (!DataFile_FileExists(path)) g_StartupLogConsole->Output("not in bundle\n");
+        std::vector<char> resolved(g_GameFileName.size() + 4096);
+        if (LoadSave_BundleFileExists(g_GameFileName.c_str()) &&
+            LoadSave_BundlePath(resolved.data(), resolved.size(), g_GameFileName.c_str()) == 0) {
+            path = resolved.data();
+        } else {
+            path = LoadSave_SavePath(resolved.data(), resolved.size(), g_GameFileName.c_str()) == 0 ? resolved.data()
+                                                                                                    : g_GameFileName;
+            g_StartupLogConsole->Output("not in bundle\n");
+        }
         g_StartupLogConsole->Output("RunnerLoadGame() - %s\n", path.c_str());
-        g_GameFileName = path;
     }
+    g_GameFileName = path;
+    Runner_LogWorkingDirectory(path.c_str());
 
     // The options ini file beside the data file.
     const std::size_t separator = DataFile_LastSeparator(path);
@@ -191,7 +205,7 @@ bool RunnerLoadGame() {
     if (separator != std::string::npos) {
         g_DataFileState.iniPath = path.substr(0, separator) + "/options.ini";
         g_StartupLogConsole->Output("Checking if INIFile exists at %s\n", g_DataFileState.iniPath.c_str());
-        if (DataFile_FileExists(g_DataFileState.iniPath)) {
+        if (LoadSave_BundleFileExists(g_DataFileState.iniPath.c_str())) {
             g_StartupLogConsole->Output("INIFile %s Exists, loading....\n", g_DataFileState.iniPath.c_str());
             g_DataFileState.iniLoaded = OptionsIniFile::Load(g_DataFileState.iniPath.c_str(), ini);
         }
@@ -246,8 +260,17 @@ bool Runner_ChunkPass(std::uint8_t* image, std::uint32_t size) {
     g_StartupLogConsole->Output("initialise everything! %p, %u\n", static_cast<void*>(image), size);
     g_DataFile.base = image;
     g_DataFile.size = size;
+    // The resource tables that the chunks fill start empty.
+    Sprite_FreeAll();
+    Background_FreeAll();
+    Path_FreeAll();
     Script_Init();
+    Font_Init();
+    TimeLine_InitTable();
+    Object_InitTable();
+    Room_FreeAssets();
     Options_SetDefaults();
+    View_InitDefaultCamera();
     Language_Reset();
 
     CompiledCodeInfo* info = Code_GetCompiledCode();
@@ -268,20 +291,30 @@ bool Runner_ChunkPass(std::uint8_t* image, std::uint32_t size) {
             Variable_AppendGlobalName((*r)->name);
         }
     }
+    // Objects made while loading go to the oldest generation, so that the collector leaves them
+    // alone; the global object's own maker may set the generation back, so it is set again after.
+    GC_SetAllocationGeneration(4);
     Runner_CreateGlobalObject(globalCount > instanceCount ? globalCount : instanceCount);
+    GC_SetAllocationGeneration(4);
 
-    if (!image) return false;
-    const bool result = Runner_WalkChunks(image, size, g_ChunkPassChunks);
-    GR_Texture_FindFallback();
-    Font_InitSDFShaders();
-    if (info) DataFile_BindCompiledCode(info);
+    bool result = false;
+    if (image) {
+        result = Runner_WalkChunks(image, size, g_ChunkPassChunks);
+        GR_Texture_FindFallback();
+        Font_InitSDFShaders();
+        if (info) DataFile_BindCompiledCode(info);
+    }
+    GC_SetAllocationGeneration(0);
     return result;
 }
 
 bool PrepareGame() {
     const char* failure = nullptr;
     g_OutputConsole->Output("Audio_Init()\n");
+    Audio_Init();
+    Gamepad_Init();
     g_OutputConsole->Output("Game_Prepare()\n");
+    Game_Prepare();
     g_OutputConsole->Output("Script_Prepare() \n");
     if (!Script_Prepare()) failure = "Failed to compile the scripts.";
     if (!failure) {
@@ -297,6 +330,7 @@ bool PrepareGame() {
         Platform_MessageBox(failure);
         return false;
     }
+    RenderState_PushState();
     g_OutputConsole->Output("Finished PrepareGame() \n");
     return true;
 }
@@ -311,6 +345,9 @@ const std::uint8_t* Code_GetEntry(int codeIndex) {
 }
 
 void Runner_FreeGameData() {
+    // The loaded game's paths and timelines point into the image: they go first.
+    Path_FreeAll2();
+    TimeLine_FreeAll2();
     DataFile_SetImage({});
     g_DataFileState = DataFileState();
     Language_Reset();

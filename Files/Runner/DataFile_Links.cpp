@@ -3,7 +3,11 @@
 #include "Files/Runner/DataFile_Links.h"
 
 #include "Files/Code/Console.h"
+#include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/Option/Options.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
+#include "Files/Runner/GameHeader.h"
 
 #include <cstring>
 #include <string>
@@ -49,5 +53,18 @@ QF_DATAFILE_WEAK void Font_InitSDFShaders() {}
 QF_DATAFILE_WEAK bool TimeLine_Prepare() {
     return true;
 }
+
+QF_DATAFILE_WEAK void Gamepad_Init() {}
+
+// The parts of the game's start values whose services exist: the main frame timer's target is the
+// header's game speed (0 leaves it without one) and the window cursor follows the show-cursor
+// option. The draw colour, lives, score, cursor sprite, room transition and texture filtering are
+// set by the drawing and game-state areas' own Game_Prepare.
+QF_DATAFILE_WEAK void Game_Prepare() {
+    FrameTimer_SetFPS(&g_MainFrameTimer, g_GameHeader.gameSpeed);
+    Window_SetCursor(g_Options.showCursor ? 0 : -1);
+}
+
+QF_DATAFILE_WEAK void RenderState_PushState() {}
 
 #undef QF_DATAFILE_WEAK

@@ -27,7 +27,7 @@ void GameHeader_ReadWindow(const ChunkView& view) {
 }
 } // namespace
 
-bool Runner_HeaderStep(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
+bool Runner_ReadHeaderFields(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
     g_StartupLogConsole->Output("Get Header Information\n");
     const ChunkView view{chunk, length};
     g_GameHeader.header = chunk;
@@ -54,7 +54,11 @@ bool Runner_HeaderStep(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*)
     GameHeader_ReadWindow(view);
     g_GameHeader.newLayout = g_GameHeader.version >= 15;
     g_VariableNewLayout = g_GameHeader.newLayout;
+    return true;
+}
 
+bool Runner_HeaderStep(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image) {
+    Runner_ReadHeaderFields(chunk, length, image);
     g_StartupLogConsole->Output("InitQFLFunctions\n");
     InitQFLFunctions();
     return true;

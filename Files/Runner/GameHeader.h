@@ -39,7 +39,8 @@ extern GameHeaderState g_GameHeader;
 
 // Back to the values a game without a header has.
 void GameHeader_Reset();
-// The header pass's step: names, sizes and flags, then InitQFLFunctions.
+// The header pass's step: names, sizes and flags (Runner_ReadHeaderFields), then InitQFLFunctions.
+bool Runner_ReadHeaderFields(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
 bool Runner_HeaderStep(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
 // The chunk pass's part: ids, sizes and flags again, the room order and the game speed.
 bool Runner_ReadHeader(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);

@@ -125,6 +125,10 @@ const ContainerCase kContainerCases[] = {
      {}},
 };
 
+void PrintTo(const ContainerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ContainerCaseTest : public DataFileTest, public ::testing::WithParamInterface<ContainerCase> {};
 
 TEST_P(ContainerCaseTest, PassesAndMessages) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,33 @@ TEST(ErrStreamConsole, GrowsAsOftenAsNeededAndKeepsTheWholeText) {
     TErrStreamConsole small;
     small.Output("%s", std::string(20000, 'q').c_str());
     EXPECT_EQ(std::string(small.GetText()).size(), 16383u);
+}
+
+struct GrowCase {
+    std::uint32_t capacity, used, extra, expected;
+};
+
+TEST(TextBuffer, GrowsByHalfOrToHalfAgainTheNeed) {
+    const GrowCase cases[] = {
+        {0, 0, 100, 150},    // empty: 3/2 of the extra amount
+        {100, 90, 20, 150},  // 3/2 of the capacity is enough
+        {100, 90, 200, 435}, // not enough: 3/2 of used + extra
+        {1000, 0, 1, 1500},
+    };
+    for (const GrowCase& c : cases) {
+        DebugTextBuffer buffer;
+        if (c.capacity) {
+            buffer.data = static_cast<char*>(std::malloc(c.capacity));
+            for (std::uint32_t i = 0; i < c.capacity; ++i) buffer.data[i] = char('a' + i % 26);
+        }
+        buffer.capacity = c.capacity;
+        buffer.used = c.used;
+        ASSERT_TRUE(TextBuffer_Grow(&buffer, c.extra));
+        EXPECT_EQ(buffer.capacity, c.expected) << c.capacity << " " << c.used << " " << c.extra;
+        EXPECT_EQ(buffer.used, c.used);
+        for (std::uint32_t i = 0; i < c.capacity; ++i) ASSERT_EQ(buffer.data[i], char('a' + i % 26));
+        std::free(buffer.data);
+    }
 }
 
 } // namespace

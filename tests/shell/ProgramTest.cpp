@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +59,98 @@ TEST_F(Program, HeadlessWithTheDataFileBesideTheProgramStartsAndEnds) {
     if (haveData) {
         EXPECT_NE(m_dir.Read("out.log").find("Run_Start\n"), std::string::npos);
     }
+}
+
+// The bytes of a data file: "FORM", its length (file size - 8, plus delta) and the chunks.
+std::string DataFileBytes(const std::vector<std::pair<std::string, std::string>>& chunks, int delta = 0) {
+    std::string body;
+    auto put32 = [](std::string& to, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) to += char((v >> (8 * i)) & 0xFF);
+    };
+    for (const auto& [tag, data] : chunks) {
+        body += tag;
+        put32(body, std::uint32_t(data.size()));
+        body += data;
+    }
+    std::string file = "FORM";
+    put32(file, std::uint32_t(int(body.size()) + delta));
+    return file + body;
+}
+
+// A version-17 header chunk with a project name (the string sits after the header's 176 bytes).
+std::string HeaderChunk() {
+    std::string header(176, '\0');
+    header[0] = 1;
+    header[1] = 17;
+    return header;
+}
+
+struct MalformedCase {
+    const char* name;
+    std::string bytes;
+    std::vector<const char*> expected; // on the standard output or error
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MalformedDataFile : public Program, public testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(MalformedDataFile, ReportsAndEndsWithExitCodeOne) {
+    const MalformedCase& c = GetParam();
+    {
+        std::ofstream out(m_dir / "some.win", std::ios::binary);
+        out << c.bytes;
+    }
+    EXPECT_EQ(RunProgram(m_dir, "-headless -game some.win"), 1);
+    // The message box of a headless run is the standard error.
+    const std::string out = m_dir.Read("stdout.txt") + m_dir.Read("stderr.txt");
+    for (const char* e : c.expected) EXPECT_NE(out.find(e), std::string::npos) << e << "\n---\n" << out;
+    EXPECT_EQ(out.find("Run_Start"), std::string::npos);
+}
+
+const MalformedCase kMalformedCases[] = {
+    {"wrong container length",
+     DataFileBytes({{"GEN8", HeaderChunk()}}, -1),
+     {"Error attempting to load wad file with unexpected size 192 szFORM 183"}},
+    {"unknown chunk",
+     DataFileBytes({{"GEN8", HeaderChunk()}, {"ABCD", "1234"}}),
+     {"unknown Chunk ABCD:1145258561\n", "Failed to load the game\n"}},
+    {"chunk past the end",
+     [] {
+         std::string bytes = DataFileBytes({{"GEN8", HeaderChunk()}, {"OPTN", std::string(64, '\0')}});
+         bytes[8 + 8 + 176 + 4] = 65; // one byte more than the file holds
+         return bytes;
+     }(),
+     {"Chunk OPTN at offset 192 runs past the end of the file"}},
+    {"not a data file at all", "FOR", {"unexpected size 3 szFORM 0"}},
+    {"empty file", "", {"FAILED to load File", "Unable to find game!!"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Program, MalformedDataFile, testing::ValuesIn(kMalformedCases), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+});
+
+TEST_F(Program, GameFileFromTheCommandLineWithItsOptionsIniBesideIt) {
+    std::filesystem::create_directory(m_dir / "game");
+    {
+        std::ofstream out(m_dir / "game/some.win", std::ios::binary);
+        out << DataFileBytes({{"GEN8", HeaderChunk()}});
+    }
+    m_dir.Write("game/options.ini", "[Windows]\nSleepMargin=3\n[DEFAULT]\nTrace=1\n");
+    EXPECT_EQ(RunProgram(m_dir, "-headless -game game/some.win -debugoutput debug.log"), 0);
+    const std::string log = m_dir.Read("debug.log");
+    const std::string folder = std::filesystem::canonical(m_dir.Path()).string() + "/game";
+    EXPECT_NE(log.find("RunnerLoadGame: " + folder + "/some.win\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Checking if INIFile exists at " + folder + "/options.ini\n"), std::string::npos);
+    EXPECT_NE(log.find("INIFile " + folder + "/options.ini Exists, loading....\n"), std::string::npos);
+    EXPECT_NE(log.find("Get Header Information\n"), std::string::npos);
+    EXPECT_NE(log.find("Process Chunk: GEN8   176"), std::string::npos);
+    EXPECT_NE(m_dir.Read("stdout.txt").find("Run_Start\n"), std::string::npos);
 }
 
 } // namespace

@@ -22,10 +22,10 @@ void WriteHeader(DataFileWriter& writer, const HeaderDesc& h) {
     c.I32(h.height);
     c.U32(h.flags);
     c.Zeros(28); // 72
-    if (h.displayName)
+    if (h.displayName && h.version >= 10)
         c.String(*h.displayName);
     else
-        c.NoString();                         // 100
+        c.NoString();                         // 100 (older headers: the room order count)
     c.U64(0);                                 // 104
     c.U64(h.featureMask);                     // 112
     c.I32(0);                                 // 120
@@ -131,6 +131,20 @@ void WriteTexturePages(DataFileWriter& writer, const std::vector<TexturePageDesc
         c.Align(16);
         c.BindHere(blobFields[i]);
         c.Bytes(pages[i].blob.data(), pages[i].blob.size());
+    }
+}
+
+void WriteCodeEntries(DataFileWriter& writer, const std::vector<std::string>& rows) {
+    Chunk& c = writer.Add("CODE");
+    const std::vector<std::size_t> slots = c.List(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        c.BindHere(slots[i]);
+        c.String(rows[i]); // 0 name
+        c.U32(0);          // 4 code length
+        c.U16(0);          // 8 locals
+        c.U16(0);          // 10 arguments and flags
+        c.I32(8);          // 12 first instruction, relative to +12: just past the entry
+        c.U32(0);          // 16 start offset (0: the entry is walked)
     }
 }
 

@@ -77,6 +77,11 @@ struct TexturePageEntryDesc {
 void WriteTexturePageEntries(DataFileWriter& writer, const std::vector<TexturePageEntryDesc>& entries);
 void WriteTexturePages(DataFileWriter& writer, const std::vector<TexturePageDesc>& pages);
 
+// CODE: one entry per row of the compiled function table, named after the row, with no
+// bytecode (length 0). The runner binds code by row number; the entries keep the names beside
+// the numbers for tools that read the file.
+void WriteCodeEntries(DataFileWriter& writer, const std::vector<std::string>& rows);
+
 // The debug-information file beside the data file ("<name>.zddebug"): no line tables (the
 // compiled program has no bytecode units).
 std::vector<std::uint8_t> WriteDebugFile(std::size_t codeUnits);

@@ -83,7 +83,10 @@ public:
         return baseDir_ + "/" + file;
     }
     bool ReadFile(const std::string& file, std::vector<std::uint8_t>& out) const {
-        std::ifstream in(Resolve(file), std::ios::binary);
+        return ReadFileAsGiven(Resolve(file), out);
+    }
+    static bool ReadFileAsGiven(const std::string& file, std::vector<std::uint8_t>& out) {
+        std::ifstream in(file, std::ios::binary);
         if (!in) return false;
         out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         return true;
@@ -228,10 +231,14 @@ struct Rows {
     }
 };
 
-void ReadManifest(const Reader& r, json_object* v, Project& out, Rows& rows) {
-    const std::string file = r.String(v, "code_manifest");
+// The manifest names the compiled function table's rows in order, one per line: the builder
+// takes every code index from it. An override (the build's generated manifest) is read as given,
+// not relative to the description.
+void ReadManifest(const Reader& r, json_object* v, const std::string& overridePath, Project& out, Rows& rows) {
+    const std::string file = overridePath.empty() ? r.String(v, "code_manifest") : overridePath;
     std::vector<std::uint8_t> bytes;
-    if (!r.ReadFile(file, bytes)) r.Fail("code_manifest", "file \"" + file + "\" not found");
+    if (!(overridePath.empty() ? r.ReadFile(file, bytes) : Reader::ReadFileAsGiven(file, bytes)))
+        r.Fail("code_manifest", "file \"" + file + "\" not found");
     std::istringstream lines(std::string(bytes.begin(), bytes.end()));
     std::string line;
     while (std::getline(lines, line)) {
@@ -338,7 +345,7 @@ void ReadTexturePages(const Reader& r, json_object* v, std::vector<TexturePageDe
 } // namespace
 
 bool Project_Parse(const std::string& jsonText, const std::string& path, const std::string& baseDir, Project& out,
-                   std::string& error) {
+                   std::string& error, const std::string& manifestPath) {
     out = Project();
     json_tokener* tokener = json_tokener_new();
     json_object* root = json_tokener_parse_ex(tokener, jsonText.c_str(), int(jsonText.size()));
@@ -371,7 +378,8 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
             ReadLanguages(r, v, out.languages);
         }
         Rows rows;
-        if (json_object* v = Reader::Get(root, "code_manifest")) ReadManifest(r, v, out, rows);
+        json_object* manifest = Reader::Get(root, "code_manifest");
+        if (manifest || !manifestPath.empty()) ReadManifest(r, manifest, manifestPath, out, rows);
         if (json_object* v = Reader::Get(root, "scripts")) {
             out.hasScripts = true;
             ReadScripts(r, v, rows, out.scripts);
@@ -398,7 +406,7 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
     return true;
 }
 
-bool Project_Load(const std::string& path, Project& out, std::string& error) {
+bool Project_Load(const std::string& path, Project& out, std::string& error, const std::string& manifestPath) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot read the description";
@@ -406,7 +414,8 @@ bool Project_Load(const std::string& path, Project& out, std::string& error) {
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::size_t slash = path.rfind('/');
-    return Project_Parse(text, path, slash == std::string::npos ? std::string(".") : path.substr(0, slash), out, error);
+    return Project_Parse(text, path, slash == std::string::npos ? std::string(".") : path.substr(0, slash), out, error,
+                         manifestPath);
 }
 
 std::vector<std::uint8_t> Project_Build(const Project& p) {
@@ -424,6 +433,7 @@ std::vector<std::uint8_t> Project_Build(const Project& p) {
         WriteTexturePages(writer, p.texturePages);
     }
     if (p.hasFeatures) WriteFeatures(writer, p.features);
+    if (!p.codeRows.empty()) WriteCodeEntries(writer, p.codeRows);
     return writer.Finish();
 }
 

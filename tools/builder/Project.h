@@ -47,9 +47,11 @@ struct Project {
 };
 
 // Reads a description; on bad input answers false with a message that names the file and the entry.
-bool Project_Load(const std::string& path, Project& out, std::string& error);
+// manifestPath, when given, is the code manifest to use in place of the description's own
+// "code_manifest" (the build passes the one it generates from the compiled function table).
+bool Project_Load(const std::string& path, Project& out, std::string& error, const std::string& manifestPath = "");
 bool Project_Parse(const std::string& jsonText, const std::string& path, const std::string& baseDir, Project& out,
-                   std::string& error);
+                   std::string& error, const std::string& manifestPath = "");
 // The data file of a description.
 std::vector<std::uint8_t> Project_Build(const Project& project);
 

@@ -1,0 +1,249 @@
+// The builder program over project descriptions, its layouts (string table, lists, alignment,
+// texture pages, code entries) and the kept fuzz inputs.
+#include "DataFileFixture.h"
+
+#include "builder/Project.h"
+#include "support/ShellTempFolder.h"
+
+#include <sys/wait.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+namespace {
+
+struct RunResult {
+    int exitCode;
+    std::string output;
+};
+
+RunResult RunBuilder(const std::string& arguments) {
+    const std::string command = std::string(QFBUILD_PROGRAM) + " " + arguments + " 2>&1";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return {-1, ""};
+    std::string text;
+    char buffer[512];
+    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, got);
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::uint32_t U32At(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    std::uint32_t v;
+    std::memcpy(&v, &bytes[at], 4);
+    return v;
+}
+
+// A "RAW " image: tag, width, height, kind, then RGBA8 pixels.
+std::string RawImage(std::uint32_t w, std::uint32_t h) {
+    std::string bytes = "RAW ";
+    for (std::uint32_t v : {w, h, 0u}) bytes.append(reinterpret_cast<const char*>(&v), 4);
+    bytes.append(std::size_t(w) * h * 4, '\x7f');
+    return bytes;
+}
+
+struct BadInputCase {
+    const char* name;
+    const char* description;
+    std::vector<std::string> expected; // the message must name these (file, entry, problem)
+};
+
+const BadInputCase kBadInputCases[] = {
+    {"missing image",
+     R"({"header": {"project_name": "P"}, "texture_pages": [{"name": "page0", "image": "nowhere.png"}]})",
+     {"project.json", "texture_pages[0] \"page0\"", "image \"nowhere.png\" not found"}},
+    {"unknown key",
+     R"({"header": {"project_name": "P", "colour": 3}})",
+     {"project.json", "header", "unknown key \"colour\""}},
+    {"unknown top-level key", R"({"header": {}, "rooms2": []})", {"project.json", "description", "unknown key"}},
+    {"duplicate script name",
+     R"({"header": {}, "code_manifest": "rows.txt", "scripts": ["qfl_Script_a", "qfl_Script_a"]})",
+     {"project.json", "scripts[1]", "duplicate name \"qfl_Script_a\""}},
+    {"duplicate texture page",
+     R"({"header": {}, "texture_pages": [{"name": "p", "image": "page.raw"}, {"name": "p", "image": "page.raw"}]})",
+     {"project.json", "texture_pages[1]", "duplicate name \"p\""}},
+    {"script without a manifest row",
+     R"({"header": {}, "code_manifest": "rows.txt", "scripts": ["qfl_Script_missing"]})",
+     {"project.json", "scripts[0]", "no row \"qfl_Script_missing\""}},
+    {"global initialiser of the wrong kind",
+     R"({"header": {}, "code_manifest": "rows.txt", "global_scripts": ["qfl_Script_a"]})",
+     {"project.json", "global_scripts[0]", "is not a qfl_GlobalScript_ row"}},
+    {"not JSON", R"({"header": )", {"project.json", "not valid JSON"}},
+    {"unknown header flag", R"({"header": {"flags": ["sparkly"]}})", {"header.flags[0]", "unknown flag \"sparkly\""}},
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BuilderBadInput : public ::testing::TestWithParam<BadInputCase> {};
+
+TEST_P(BuilderBadInput, NamesTheFileAndTheEntryAndExitsWithOne) {
+    const BadInputCase& c = GetParam();
+    ShellTempFolder folder;
+    folder.Write("project.json", c.description);
+    folder.Write("rows.txt", "qfl_Script_a\nqfl_GlobalScript_init\n");
+    folder.Write("page.raw", RawImage(2, 2));
+    const RunResult result = RunBuilder(folder / "project.json" + " " + folder / "data.win");
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    for (const std::string& e : c.expected)
+        EXPECT_NE(result.output.find(e), std::string::npos) << e << ": " << result.output;
+    EXPECT_FALSE(folder.Exists("data.win"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Builder, BuilderBadInput, ::testing::ValuesIn(kBadInputCases), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+});
+
+TEST(Builder, MissingArgumentsPrintTheUsage) {
+    const RunResult result = RunBuilder("");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.output.find("usage: qfbuild"), std::string::npos);
+}
+
+using BuilderProgram = DataFileTest;
+
+TEST_F(BuilderProgram, DescriptionBuildsAFileTheRunnerReadsWithItsDebugFile) {
+    ShellTempFolder folder;
+    folder.Write("project.json", R"({
+      "header": {"project_name": "Built", "display_name": "Built Game", "width": 640, "height": 360,
+                 "flags": ["show_cursor", "resizable"], "speed": 50, "room_order": [0]},
+      "options": {"bits": ["array_copy_on_write"], "constants": [["@@VersionMajor", "2"]]},
+      "languages": {"entries": ["hi"], "languages": [{"name": "English", "region": "GB", "texts": ["Hi"]}]},
+      "code_manifest": "rows.txt",
+      "scripts": ["qfl_Script_sc_b", null, {"name": "qfl_Script_sc_a", "constructor": true}],
+      "global_scripts": ["qfl_GlobalScript_init"],
+      "features": ["feature one"],
+      "texture_pages": [{"name": "page0", "image": "page.raw", "may_downscale": true}]
+    })");
+    folder.Write("rows.txt", "qfl_Script_sc_a\nqfl_GlobalScript_init\nqfl_Script_sc_b\n");
+    folder.Write("page.raw", RawImage(3, 2));
+    const RunResult result = RunBuilder(folder / "project.json" + " " + folder / "game.win" + " --zddebug");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+
+    std::vector<std::uint8_t> bytes = ReadBytes(folder / "game.win");
+    ASSERT_GE(bytes.size(), 16u);
+    EXPECT_EQ(U32At(bytes, 4), bytes.size() - 8);
+    // Every chunk starts 4-aligned.
+    for (std::size_t at = 8; at + 8 <= bytes.size(); at += 8 + U32At(bytes, at + 4)) EXPECT_EQ(at % 4, 0u) << at;
+
+    ASSERT_TRUE(Load(bytes)) << AllText();
+    EXPECT_EQ(g_GameHeader.projectName, "Built");
+    EXPECT_EQ(g_GameHeader.displayName, "Built Game");
+    EXPECT_EQ(g_GameHeader.width, 640);
+    EXPECT_EQ(g_GameHeader.optionFlags, 0x60u);
+    EXPECT_FLOAT_EQ(g_GameHeader.gameSpeed, 50.0f);
+    EXPECT_TRUE(g_Options.arrayCopyOnWrite);
+    EXPECT_EQ(g_Options.versionMajor, 2);
+    ASSERT_EQ(g_Language.languages.size(), 1u);
+    EXPECT_STREQ(g_Language.languages[0].texts[0], "Hi");
+    ASSERT_EQ(g_DataFileState.features.size(), 1u);
+    EXPECT_STREQ(g_DataFileState.features[0], "feature one");
+    EXPECT_EQ(g_DataFileState.globalInitCount, 1u);
+    EXPECT_EQ(DataFile_I32(g_DataFileState.globalInitIds), 1); // the row of qfl_GlobalScript_init
+    EXPECT_TRUE(g_DataFileState.codePresent);
+
+    // Scripts carry their manifest rows; the empty slot stays empty.
+    ASSERT_EQ(Script_Count(), 3);
+    EXPECT_EQ(Script_Get(0)->codeIndex, 2);
+    EXPECT_EQ(Script_Get(1), nullptr);
+    EXPECT_EQ(Script_Get(2)->codeIndex, std::int32_t(0x80000000u));
+    EXPECT_STREQ(Script_Get(2)->name, "qfl_Script_sc_a");
+
+    // The string table: every text once, each list entry a length prefix before the characters
+    // that the string fields point at.
+    EXPECT_GT(g_DataFileState.stringCount, 0u);
+    for (std::uint32_t i = 0; i < g_DataFileState.stringCount; ++i) {
+        const std::uint32_t entry = DataFile_U32(g_DataFileState.stringList + 4 * i);
+        const char* text = DataFile_String(entry + 4);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(DataFile_U32(g_DataFile.base + entry), std::strlen(text));
+    }
+    EXPECT_EQ(DataFile_String(DataFile_U32(g_GameHeader.header + 40)), std::string("Built"));
+
+    // The code entries name the rows in row order; the texture page keeps its size and blob.
+    const std::uint8_t* code = nullptr;
+    const std::uint8_t* pages = nullptr;
+    for (std::uint32_t at = 8; at + 8 <= g_DataFile.size; at += 8 + DataFile_U32(g_DataFile.base + at + 4)) {
+        if (DataFile_U32(g_DataFile.base + at) == DataFile_Tag("CODE")) code = g_DataFile.base + at + 8;
+        if (DataFile_U32(g_DataFile.base + at) == DataFile_Tag("TXTR")) pages = g_DataFile.base + at + 8;
+    }
+    ASSERT_NE(code, nullptr);
+    ASSERT_EQ(DataFile_U32(code), 3u);
+    const char* rowNames[] = {"qfl_Script_sc_a", "qfl_GlobalScript_init", "qfl_Script_sc_b"};
+    for (std::uint32_t row = 0; row < 3; ++row) {
+        const std::uint8_t* entry = DataFile_At(DataFile_U32(code + 4 + 4 * row), 20);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_STREQ(DataFile_String(DataFile_U32(entry)), rowNames[row]);
+        EXPECT_EQ(DataFile_U32(entry + 4), 0u); // no bytecode
+    }
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(DataFile_U32(pages), 1u);
+    const std::uint8_t* page = DataFile_At(DataFile_U32(pages + 4), 28);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(DataFile_U32(page), 1u); // may be downscaled
+    EXPECT_EQ(DataFile_U32(page + 12), 3u);
+    EXPECT_EQ(DataFile_U32(page + 16), 2u);
+    const std::uint8_t* blob = DataFile_At(DataFile_U32(page + 24), DataFile_U32(page + 8));
+    ASSERT_NE(blob, nullptr);
+    EXPECT_EQ(std::memcmp(blob, "RAW ", 4), 0);
+
+    // The debug-information file: the same container, one map entry per row.
+    const std::vector<std::uint8_t> debug = ReadBytes(folder / "game.zddebug");
+    ASSERT_GE(debug.size(), 20u);
+    EXPECT_EQ(U32At(debug, 4), debug.size() - 8);
+    EXPECT_EQ(U32At(debug, 8), DataFile_Tag("DBGI"));
+    EXPECT_EQ(U32At(debug, 16), 3u);
+}
+
+TEST_F(BuilderProgram, ManifestOptionReplacesTheDescriptionsOwn) {
+    ShellTempFolder folder;
+    folder.Write("project.json",
+                 R"({"header": {"project_name": "M"}, "code_manifest": "old.txt", "scripts": ["qfl_Script_x"]})");
+    folder.Write("old.txt", "qfl_Script_x\n");
+    folder.Write("generated.txt", "qfl_Script_y\nqfl_Script_x\n");
+    const RunResult result =
+        RunBuilder(folder / "project.json" + " " + folder / "m.win" + " --manifest " + folder / "generated.txt");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    ASSERT_TRUE(Load(ReadBytes(folder / "m.win"))) << AllText();
+    ASSERT_EQ(Script_Count(), 1);
+    EXPECT_EQ(Script_Get(0)->codeIndex, 1);
+}
+
+TEST_F(BuilderProgram, EmptyListsPointAtAZeroCount) {
+    qfbuild::DataFileWriter writer;
+    qfbuild::WriteHeader(writer, qfbuild::HeaderDesc{});
+    qfbuild::WriteTexturePageEntries(writer, {});
+    qfbuild::WriteScripts(writer, {});
+    const std::vector<std::uint8_t> bytes = writer.Finish();
+    ASSERT_TRUE(Load(bytes)) << AllText();
+    EXPECT_EQ(Script_Count(), 0);
+    ASSERT_NE(g_DataFileState.texturePageEntries, nullptr);
+    EXPECT_EQ(DataFile_U32(g_DataFileState.texturePageEntries), 0u);
+}
+
+// Every kept input of the fuzz target still goes through without a fault.
+TEST(DataFileFuzzRegressions, KeptInputsLoadWithoutAFault) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(QF_DATAFILE_REGRESSIONS)) {
+        if (!entry.is_regular_file()) continue;
+        const std::vector<std::uint8_t> bytes = ReadBytes(entry.path().string());
+        SCOPED_TRACE(entry.path().filename().string());
+        EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0);
+        ++count;
+    }
+    EXPECT_GT(count, 0);
+}
+
+} // namespace

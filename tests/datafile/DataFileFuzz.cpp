@@ -1,0 +1,69 @@
+// One fuzz input: the bytes as a data file image, walked by both passes over the container with
+// the readers of the header, the options, the language table, the string list and the feature
+// list. The libFuzzer target (fuzz_datafile, clang sanitizer builds) calls it for every input it
+// makes; the data-file tests call it for every kept crash input (datafile/regressions).
+//
+// The extension chunk is left out on purpose: its reader loads native libraries named by the
+// file. The registrars are left out too (they run once per process, not once per input).
+#include "Files/Code/Console.h"
+#include "Files/Code/Error.h"
+#include "Files/Language/Language.h"
+#include "Files/Option/Options.h"
+#include "Files/Runner/ChunkWalk.h"
+#include "Files/Runner/CommandLine.h"
+#include "Files/Runner/DataFile.h"
+#include "Files/Runner/DataFileImage.h"
+#include "Files/Runner/GameHeader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+const ChunkHandler kFuzzHeaderPass[] = {
+    {DataFile_Tag("STRG"), DataFile_StringChunk},     {DataFile_Tag("GEN7"), Runner_ReadHeaderFields},
+    {DataFile_Tag("GEN8"), Runner_ReadHeaderFields},  {DataFile_Tag("GENL"), Runner_ReadHeaderFields},
+    {DataFile_Tag("CODE"), DataFile_CodeChunkHeader},
+};
+const ChunkHandler kFuzzChunkPass[] = {
+    {DataFile_Tag("GEN8"), Runner_ReadHeader},       {DataFile_Tag("OPTN"), Options_LoadChunk},
+    {DataFile_Tag("LANG"), Language_LoadChunk},      {DataFile_Tag("FEAT"), DataFile_FeatureChunk},
+    {DataFile_Tag("NINE"), DataFile_NineSliceChunk}, {DataFile_Tag("STRG"), nullptr},
+};
+const ChunkTable kFuzzHeaderTable{kFuzzHeaderPass, sizeof kFuzzHeaderPass / sizeof kFuzzHeaderPass[0]};
+const ChunkTable kFuzzChunkTable{kFuzzChunkPass, sizeof kFuzzChunkPass / sizeof kFuzzChunkPass[0]};
+
+DummyConsole s_fuzzConsole;
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 1u << 24) return 0;
+    tagIConsole* saved[3] = {g_DebugConsole, g_OutputConsole, g_StartupLogConsole};
+    g_DebugConsole = g_OutputConsole = g_StartupLogConsole = &s_fuzzConsole;
+    const bool suppress = g_ErrorSuppress;
+    g_ErrorSuppress = true;
+
+    GameHeader_Reset();
+    Options_SetDefaults();
+    Language_Reset();
+    DataFile_SetImage(std::vector<std::uint8_t>(data, data + size));
+    Runner_WalkHeaderChunks(g_DataFile.base, g_DataFile.size, kFuzzHeaderTable);
+    Runner_WalkChunks(g_DataFile.base, g_DataFile.size, kFuzzChunkTable);
+    // Read back what the readers kept: every kept text must be readable to its end.
+    std::size_t sum = g_GameHeader.configName.size() + g_GameHeader.projectName.size();
+    for (const char* name : g_Language.entryNames)
+        if (name) sum += std::char_traits<char>::length(name);
+    for (const LanguageTable::Language& language : g_Language.languages)
+        for (const char* text : language.texts)
+            if (text) sum += std::char_traits<char>::length(text);
+    for (const char* feature : g_DataFileState.features)
+        if (feature) sum += std::char_traits<char>::length(feature);
+    for (const auto& constant : g_Options.constants) sum += constant.first.size() + constant.second.size();
+    Runner_FreeGameData();
+
+    g_ErrorSuppress = suppress;
+    g_DebugConsole = saved[0];
+    g_OutputConsole = saved[1];
+    g_StartupLogConsole = saved[2];
+    return sum == std::size_t(-1) ? 1 : 0;
+}
