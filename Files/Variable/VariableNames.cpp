@@ -227,6 +227,13 @@ unsigned char* Variable_GlobalFlags() {
     return s_globalFlags;
 }
 
+void Variable_ReplaceGlobalFlags(int count) {
+    QF_FREE(s_globalFlags);
+    s_globalFlagCount = count > 0 ? count : 0;
+    s_globalFlags =
+        static_cast<unsigned char*>(QF_ALLOC(static_cast<unsigned>(s_globalFlagCount ? s_globalFlagCount : 1)));
+}
+
 void Variable_Global_Init() {
     QF_FREE(s_globalFlags);
     s_globalFlagCount = 10000;
