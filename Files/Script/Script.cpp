@@ -4,11 +4,16 @@
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Exception.h"
+#include "Files/Code/ObjectServices.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Variable/Variable.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/HashMap.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 bool g_CompiledBuild = true;
@@ -95,6 +100,18 @@ CompiledFunctionRow* Script_CompiledRow(std::int32_t codeIndex) {
 }
 } // namespace
 
+bool Script_CheckCodeIndex(std::int32_t codeIndex, const char* what) {
+    if (Script_CompiledRow(codeIndex)) return true;
+    // An index past the compiled table would read beyond it: the data file does not match the program.
+    char text[1024];
+    std::snprintf(text, sizeof text, "Error on load\n%s has code index %d outside the %d compiled functions\n",
+                  what ? what : "<no name>", codeIndex & 0x7FFFFFFF,
+                  s_compiledCode ? s_compiledCode->codeEntryCount : 0);
+    Error_DisplayText(text, true);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
 void Code_SetCompiledCode(CompiledCodeInfo* info) {
     s_compiledCode = info;
 }
@@ -148,13 +165,8 @@ CScript::~CScript() {
 
 bool CScript::LoadCode() {
     if (!g_CompiledBuild) return false; // bytecode units are never built in this program
+    if (!Script_CheckCodeIndex(codeIndex, name)) return false;
     compiledRow = Script_CompiledRow(codeIndex);
-    if (!compiledRow) {
-        // An index past the compiled table would read beyond it.
-        Error_Report("Error on load: script %s has code index %d outside the compiled table", name,
-                     codeIndex & 0x7FFFFFFF);
-        return false;
-    }
     return true;
 }
 
@@ -292,11 +304,40 @@ void Script_SetGlobalInitialisers(const std::int32_t* codeIds, int count) {
 }
 
 bool Script_Prepare() {
+    // 1. The prototype of every method value, pinned for the run.
+    ObjectServices_MethodPrototype();
+    // 2. Each script's compiled row.
     for (int i = 0; i < s_scriptCount; ++i) {
         if (s_scripts[i] && !s_scripts[i]->LoadCode()) return false;
     }
     Script_DropCaches();
-    // Minimal: the global initialisers run once the global object exists.
+    // From here on a runtime error on the main thread is a script exception.
+    Error_SetGameLoaded(true);
+    // 4. The global initialisers, with self and other the global object.
+    for (int i = 0; i < s_globalInitUnitCount; ++i) delete s_globalInitUnits[i];
+    QF_FREE(s_globalInitUnits);
+    s_globalInitUnits = nullptr;
+    s_globalInitUnitCount = 0;
+    if (s_globalInitCount > 0)
+        s_globalInitUnits = static_cast<CCode**>(QF_ALLOC(sizeof(CCode*) * static_cast<unsigned>(s_globalInitCount)));
+    auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
+    for (int i = 0; i < s_globalInitCount; ++i) {
+        if (g_PendingRoom == kRoomEndGame) break;
+        const std::int32_t codeId = s_globalInitIds[i];
+        if (!Script_CheckCodeIndex(codeId, "global initialiser")) return false;
+        CCode* unit = new CCode(codeId, 0);
+        s_globalInitUnits[s_globalInitUnitCount++] = unit;
+        RValue result;
+        result.InitUndefined();
+        try {
+            Code_RunReportingError(global, global, unit, &result, 0);
+        } catch (const ZDQFLException& e) {
+            // Start-up is one of the places where an uncaught script exception ends the run.
+            result.Release();
+            Exception_ReportUnhandled(e.Value());
+        }
+        result.Release();
+    }
     return true;
 }
 
@@ -333,6 +374,7 @@ void Script_Init() {
 }
 
 void Script_Free() {
+    Error_SetGameLoaded(false);
     g_DebugConsole->Output("Script_Free called with %d and global %d\n", s_scriptCount, s_globalInitUnitCount);
     Script_FreeTable();
     Script_FreeNames();

@@ -106,6 +106,9 @@ int Script_AddEntry(const char* name, std::int32_t codeIndex);
 // The GLOB list of global-initialiser code ids, run by Script_Prepare.
 void Script_SetGlobalInitialisers(const std::int32_t* codeIds, int count);
 bool Script_Prepare();
+// True when the code index (bit 31 cleared) names a row of the compiled function table; otherwise
+// shows "Error on load" (what names the script) and ends the run with exit code 1.
+bool Script_CheckCodeIndex(std::int32_t codeIndex, const char* what);
 bool Script_Call(int id, CInstance* self, CInstance* other, int argc, RValue* result, RValue* args);
 void Script_Init();
 void Script_Free();
