@@ -12,6 +12,7 @@
 #include "Files/Code/ObjectHashMap.h"
 #include "Files/Code/ObjectServices.h"
 #include "Files/Code/ScriptRef.h"
+#include "Files/Code/String.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Option/Options.h"
@@ -543,4 +544,22 @@ void Struct_InitPlain(RValue* value, CInstance*, CInstance*, int) {
     object->m_flags |= OBJECT_FLAG_EXTENSIBLE;
     object->m_pClassName = "Object";
     object->SetPrototype(Struct_SharedPrototype()); // with the write barrier
+}
+
+void RValue_InitString(RValue* value, const char* text) {
+    value->InitUndefined();
+    value->SetString(text);
+}
+
+void RValue_AppendString(RValue* value, const RValue& other) {
+    if (value->Kind() != VALUE_STRING) {
+        value->Release();
+        value->InitUndefined();
+        value->SetString("");
+    }
+    if (other.Kind() == VALUE_STRING) String_Concatenate(*value, other);
+}
+
+char* Mem_StrDup(const char* text) {
+    return text ? MemoryManager_StrDup(text) : nullptr;
 }

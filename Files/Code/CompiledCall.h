@@ -58,5 +58,11 @@ void RValue_InitNewStruct(RValue* value);
 void RValue_InitEmptyMethod(RValue* value);
 void RValue_InitMethod(RValue* value, CompiledScript function, ZDObjectBase* boundSelf);
 void Struct_InitPlain(RValue* value, CInstance* self, CInstance* other, int count);
+// A string copied from the text (null: a string of length 0), over a value that holds nothing yet.
+void RValue_InitString(RValue* value, const char* text);
+// String +=: the value's text followed by the other string's text, in a new payload.
+void RValue_AppendString(RValue* value, const RValue& other);
+// A copy of the text from the memory manager; null for null.
+char* Mem_StrDup(const char* text);
 // The slot-count hint of new structs and methods (the loader sets it to the instance-variable count).
 extern int g_NewStructSlotHint;

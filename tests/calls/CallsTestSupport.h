@@ -79,9 +79,11 @@ protected:
         Script_Init();
         Code_SetCompiledCode(nullptr);
         g_Options.methodCallerIsOther = true;
+        Error_SetGameLoaded(false);
     }
     void TearDown() override {
         g_CallsWorld.Clear();
+        Error_SetGameLoaded(false);
         Function_ResetStaticObjects();
         Script_Free();
         Code_SetCompiledCode(nullptr);
