@@ -285,6 +285,17 @@ TEST_F(CompiledTest, ObjectFieldWriteIsSilentWithoutInstancesInTheFacade) {
     g_CallsWorld.names[7] = "ob_empty";
     qf::TargetSet(7, app::v_x, V(5));
     EXPECT_TRUE(Errors().empty());
+    // The runtime's own write reports it, which on the main thread is a script exception.
+    RValue five;
+    five.InitNumber(5);
+    try {
+        Variable_SetOnInstanceId(7, app::v_x.id, ARRAY_INDEX_NONE, &five);
+        ADD_FAILURE() << "no exception";
+    } catch (const ZDQFLException& e) {
+        V error = qf::Caught(e);
+        EXPECT_EQ(std::string(V(qf::Member(error.object(), app::v_message)).text()),
+                  "Unable to find any instance for object index '7' name 'ob_empty'");
+    }
     // Every live instance of the object is written.
     qf::TargetSet(1, app::v_x, V(6));
     EXPECT_EQ(V(qf::Member(m_self, app::v_x)).real(), 6);
