@@ -158,10 +158,6 @@ void Variable_BuiltinMethod(RValue* out, int id) {
     out->Release();
     out->InitUnset();
     RValue_InitEmptyMethod(out);
-    if (out->Kind() != VALUE_OBJECT || !out->pObject || out->pObject->ObjectKind() != OBJECT_KIND_METHOD) {
-        // The calling layer has not made one: make the bare method value here.
-        out->InitObject(new CScriptRef(g_NewStructSlotHint, VALUE_UNSET));
-    }
     BuiltinFunction function = nullptr;
     const char* name = nullptr;
     int argc = 0;
