@@ -165,9 +165,8 @@ CScript::~CScript() {
 
 bool CScript::LoadCode() {
     if (!g_CompiledBuild) return false; // bytecode units are never built in this program
-    if (!Script_CheckCodeIndex(codeIndex, name)) return false;
     compiledRow = Script_CompiledRow(codeIndex);
-    return true;
+    return compiledRow != nullptr;
 }
 
 bool Code_InitGlobals(CompiledCodeInfo* info) {
@@ -308,7 +307,10 @@ bool Script_Prepare() {
     ObjectServices_MethodPrototype();
     // 2. Each script's compiled row.
     for (int i = 0; i < s_scriptCount; ++i) {
-        if (s_scripts[i] && !s_scripts[i]->LoadCode()) return false;
+        if (!s_scripts[i]) continue;
+        // A data file whose code indices run past the program's table ends the load here.
+        if (!Script_CheckCodeIndex(s_scripts[i]->codeIndex, s_scripts[i]->name)) return false;
+        s_scripts[i]->LoadCode();
     }
     Script_DropCaches();
     // From here on a runtime error on the main thread is a script exception.
