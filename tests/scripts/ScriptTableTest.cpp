@@ -5,6 +5,7 @@
 #include "Files/Code/MethodCall.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Runner/DataFileImage.h"
 
 #include <cstring>
 
@@ -99,9 +100,12 @@ protected:
         g_PendingRoom = kRoomNone;
         image = ScriptChunkImage({"qfl_Script_greet", "other", "qfl_Script_other", nullptr, "qfl_Script_greet"},
                                  {0, 1, 1, 0, 0});
+        g_DataFile.base = image.data();
+        g_DataFile.size = static_cast<std::uint32_t>(image.size());
         ASSERT_TRUE(Script_LoadChunk(image.data(), static_cast<std::uint32_t>(image.size()), image.data()));
     }
     void TearDown() override {
+        g_DataFile = DataFileImage{};
         g_PendingRoom = kRoomNone;
         ScriptTest::TearDown();
     }
@@ -127,6 +131,19 @@ TEST_F(ScriptTableTest, ChunkSlotsNamesAndLookups) {
     int ids[5];
     EXPECT_EQ(Script_CollectIds(ids), 5);
     EXPECT_EQ(ids[4], 100004);
+}
+
+TEST_F(ScriptTableTest, EntriesOutsideTheDataFileLeaveTheirSlotsEmpty) {
+    std::vector<std::uint8_t> bad = ScriptChunkImage({"qfl_Script_greet", "qfl_Script_other"}, {0, 1});
+    DataFile_PutU32(&bad[8], 0xFFFFFF00u);                     // slot 1's entry offset
+    DataFile_PutU32(&bad[DataFile_U32(&bad[4])], 0x7FFFFFFFu); // slot 0's name offset
+    g_DataFile.base = bad.data();
+    g_DataFile.size = static_cast<std::uint32_t>(bad.size());
+    Script_Init();
+    ASSERT_TRUE(Script_LoadChunk(bad.data(), static_cast<std::uint32_t>(bad.size()), bad.data()));
+    EXPECT_EQ(Script_Count(), 2);
+    EXPECT_EQ(Script_Get(0), nullptr); // its name lies outside
+    EXPECT_EQ(Script_Get(1), nullptr); // its entry lies outside
 }
 
 TEST_F(ScriptTableTest, FunctionLookupIsCachedIncludingMisses) {
