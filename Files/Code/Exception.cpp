@@ -57,30 +57,6 @@ ZDObjectBase* Exception_NewPrototype() {
     return prototype;
 }
 
-// A method value for a valid function id: the built-in `method` when it is registered, else the
-// bare method value made here.
-void Exception_MethodFromId(int id, RValue& out) {
-    out.InitUndefined();
-    if (ValueHook_MethodFromIndex(id, out) && out.Kind() == VALUE_OBJECT) return;
-    out.Release();
-    auto* ref = new CScriptRef(g_NewStructSlotHint, VALUE_UNSET);
-    if (Function_IsBuiltinId(id)) {
-        ref->m_pNativeFunction = g_FunctionTable[id].function;
-        ref->m_pName = g_FunctionTable[id].name;
-    } else if (CScript* script = Script_Get(id - FUNCTION_ID_SCRIPT_BASE)) {
-        ref->m_pScript = script;
-        if (script->compiledRow)
-            ref->m_pCompiledFunction = reinterpret_cast<CompiledScript>(script->compiledRow->function);
-        ref->m_pName = script->name;
-    }
-    out.InitObject(ref);
-}
-
-bool Exception_IdIsValid(int id) {
-    if (Function_IsBuiltinId(id)) return true;
-    if (id > 99999 && id < FUNCTION_ID_EXTENSION_BASE) return Script_IsValid(id);
-    return id > FUNCTION_ID_EXTENSION_BASE && Function_IsValidId(id);
-}
 } // namespace
 
 void ZDQFLException_Create(RValue* out, const char* message, const char* longMessage, const char* script, int line,
@@ -226,11 +202,11 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance*, CInstance*, int arg
     const std::uint32_t kind = argument.Kind();
     if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL || kind == VALUE_REF) {
         const int index = kind == VALUE_REF ? static_cast<std::int32_t>(argument.v64) : argument.ToInt32();
-        if (Exception_IdIsValid(index)) {
+        if (Function_IsValidId(index)) {
             // The method value is what is kept (and pinned), never the bare number.
             RValue method;
-            Exception_MethodFromId(index, method);
-            argument.Release();
+            method.InitUndefined();
+            Method_FromFunctionId(index, &method);
             argument = method;
             method.Release();
         } else {

@@ -7,6 +7,7 @@
 #include "Files/Code/Exception.h"
 #include "Files/Code/ObjectServices.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Runner/DataFileImage.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/HashMap.h"
@@ -165,9 +166,8 @@ CScript::~CScript() {
 
 bool CScript::LoadCode() {
     if (!g_CompiledBuild) return false; // bytecode units are never built in this program
-    if (!Script_CheckCodeIndex(codeIndex, name)) return false;
     compiledRow = Script_CompiledRow(codeIndex);
-    return true;
+    return compiledRow != nullptr;
 }
 
 bool Code_InitGlobals(CompiledCodeInfo* info) {
@@ -275,11 +275,25 @@ bool Script_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std
             Script_FillSlot(static_cast<int>(i), nullptr, 0);
             continue;
         }
-        std::uint32_t nameOffset;
-        std::int32_t codeIndex;
-        std::memcpy(&nameOffset, image + offset, 4);
-        std::memcpy(&codeIndex, image + offset + 4, 4);
-        Script_FillSlot(static_cast<int>(i), reinterpret_cast<const char*>(image + nameOffset), codeIndex);
+        const char* name = nullptr;
+        std::int32_t codeIndex = 0;
+        if (image == g_DataFile.base) {
+            // Offsets come from the file: an entry or name outside the image leaves the slot empty.
+            const std::uint8_t* entry = DataFile_At(offset, 8);
+            name = entry ? DataFile_String(DataFile_U32(entry)) : nullptr;
+            if (!name) {
+                g_DebugConsole->Output("SCPT: script %u lies outside the data file\n", i);
+                Script_FillSlot(static_cast<int>(i), nullptr, 0);
+                continue;
+            }
+            codeIndex = DataFile_I32(entry + 4);
+        } else {
+            std::uint32_t nameOffset;
+            std::memcpy(&nameOffset, image + offset, 4);
+            std::memcpy(&codeIndex, image + offset + 4, 4);
+            name = reinterpret_cast<const char*>(image + nameOffset);
+        }
+        Script_FillSlot(static_cast<int>(i), name, codeIndex);
     }
     return true;
 }
@@ -308,7 +322,10 @@ bool Script_Prepare() {
     ObjectServices_MethodPrototype();
     // 2. Each script's compiled row.
     for (int i = 0; i < s_scriptCount; ++i) {
-        if (s_scripts[i] && !s_scripts[i]->LoadCode()) return false;
+        if (!s_scripts[i]) continue;
+        // A data file whose code indices run past the program's table ends the load here.
+        if (!Script_CheckCodeIndex(s_scripts[i]->codeIndex, s_scripts[i]->name)) return false;
+        s_scripts[i]->LoadCode();
     }
     Script_DropCaches();
     // From here on a runtime error on the main thread is a script exception.

@@ -99,7 +99,8 @@ CScript* Script_FindByFunction(CompiledScript function);
 CScript* Script_FindByCodeIndex(int codeIndex);
 // Appends 100000 + i for every slot to ids (room for Script_Count entries); returns the count added.
 int Script_CollectIds(int* ids);
-// The SCPT chunk: a count, then that many absolute offsets (0 for an empty slot) into image.
+// The SCPT chunk: a count, then that many absolute offsets (0 for an empty slot) into image. When
+// image is the loaded data file, entries and names outside it leave their slots empty.
 bool Script_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std::uint8_t* image);
 // Adds one slot directly (used by the loader when no chunk bytes are at hand, and by tests).
 int Script_AddEntry(const char* name, std::int32_t codeIndex);

@@ -1,8 +1,7 @@
 // What variable access needs of instances, object definitions and the room in play: an instance's
-// id, flags and object, the instance id map, and walks of the instance lists. The instance
-// subsystem provides these; until it is linked in, the weak bodies in InstanceLinks.cpp see no
-// room and no instances. Every CInstance is a ZDObjectBase of object kind 1, so the two pointer
-// types name the same object.
+// id, flags and object, the instance id map, and walks of the instance lists. InstanceLinks.cpp
+// forwards them to the run services and the calling support's instance services. Every CInstance is a ZDObjectBase of
+// object kind 1, so the two pointer types name the same object.
 #pragma once
 
 #include <cstdint>

@@ -158,10 +158,6 @@ void Variable_BuiltinMethod(RValue* out, int id) {
     out->Release();
     out->InitUnset();
     RValue_InitEmptyMethod(out);
-    if (out->Kind() != VALUE_OBJECT || !out->pObject || out->pObject->ObjectKind() != OBJECT_KIND_METHOD) {
-        // The calling layer has not made one: make the bare method value here.
-        out->InitObject(new CScriptRef(g_NewStructSlotHint, VALUE_UNSET));
-    }
     BuiltinFunction function = nullptr;
     const char* name = nullptr;
     int argc = 0;
@@ -597,9 +593,11 @@ bool Variable_LoadGlobals(IBuffer* buffer, bool restoreObjects) {
         RValue value;
         value.InitUnset();
         if (!Value_ReadFromBuffer(&value, buffer)) return false;
+        // The saved form holds no object payload: an object comes back null, and writing it would
+        // drop what the member held (the object container among them). Such values are skipped.
         const std::uint32_t kind = value.Kind();
-        if (restoreObjects || (kind != VALUE_OBJECT && kind != VALUE_ACCESSOR))
-            GlobalObject_SetVariable(slot, ARRAY_INDEX_NONE, &value);
+        const bool object = kind == VALUE_OBJECT || kind == VALUE_ACCESSOR;
+        if (!object || (restoreObjects && value.pObject)) GlobalObject_SetVariable(slot, ARRAY_INDEX_NONE, &value);
         value.Release();
     }
     return true;

@@ -112,8 +112,8 @@ int BuiltinVariable_Find(const char* name) {
 }
 
 bool BuiltinVariable_Get(CInstance* object, int index, int arrayIndex, RValue* out) {
-    out->v64 = 0;
-    out->kind = VALUE_UNSET;
+    out->Release();
+    out->InitUnset();
     if (index < 0 || index >= g_BuiltinVariableCount || !g_BuiltinVariables[index].getter) return false;
     return g_BuiltinVariables[index].getter(object, arrayIndex, out);
 }

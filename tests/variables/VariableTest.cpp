@@ -1,6 +1,7 @@
 // Reads and writes of variables on objects, the global object and targets, and their messages.
 #include "VariableTestSupport.h"
 
+#include "Files/Code/BufferLink.h"
 #include "Files/Code/ScriptRef.h"
 
 #include <cmath>
@@ -389,4 +390,59 @@ TEST_F(VariableTest, TargetClassNames) {
     g_VariableUnknownObject = false;
     EXPECT_STREQ(Variable_GetTargetClassName(nullptr, nullptr, 100099, 0), "<unknown_object>");
     EXPECT_TRUE(g_VariableUnknownObject);
+}
+
+TEST_F(VariableTest, SavedGlobalsRoundTrip) {
+    g_GlobalVariableCount = 3;
+    const int a = Slot("saved_a"), b = Slot("saved_b"), c = Slot("saved_c"), d = Slot("saved_d");
+    Variable_SetGlobalFlag(a, true);
+    RValue v = Num(5);
+    GlobalObject_SetVariable(a, ARRAY_INDEX_NONE, &v);
+    v.InitUndefined();
+    v.SetString("hi");
+    GlobalObject_SetVariable(b, ARRAY_INDEX_NONE, &v);
+    v.Release();
+    v = Num(1);
+    GlobalObject_SetVariable(c, 0, &v);
+    v.InitUndefined();
+    v.SetString("x");
+    GlobalObject_SetVariable(c, 1, &v);
+    v.Release();
+    ZDObjectBase* s = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    v.InitObject(s);
+    GlobalObject_SetVariable(d, ARRAY_INDEX_NONE, &v);
+    const int container = Variable_FindSlotOrMinusOne("@@ObjectContainer@@");
+    ZDObjectBase* containerObject = g_GlobalObject->FindSlot(container)->pObject;
+
+    IBuffer buffer;
+    ASSERT_TRUE(Variable_SaveGlobals(&buffer));
+    // Change everything, then load.
+    v = Num(0);
+    GlobalObject_SetVariable(a, ARRAY_INDEX_NONE, &v);
+    GlobalObject_SetVariable(b, ARRAY_INDEX_NONE, &v);
+    GlobalObject_SetVariable(c, ARRAY_INDEX_NONE, &v);
+    Variable_SetGlobalFlag(a, false);
+    buffer.Seek(0);
+    ASSERT_TRUE(Variable_LoadGlobals(&buffer, true));
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_TRUE(Variable_IsGlobal(a));
+    RValue out;
+    out.InitUnset();
+    ASSERT_TRUE(GlobalObject_GetVariable(a, ARRAY_INDEX_NONE, &out, false, 0));
+    EXPECT_EQ(out.val, 5);
+    ASSERT_TRUE(GlobalObject_GetVariable(b, ARRAY_INDEX_NONE, &out, false, 0));
+    EXPECT_STREQ(out.GetStringOrEmpty(), "hi");
+    ASSERT_TRUE(GlobalObject_GetVariable(c, 1, &out, false, 0));
+    EXPECT_STREQ(out.GetStringOrEmpty(), "x");
+    // Object members are not in the saved form: they keep what they held.
+    EXPECT_EQ(g_GlobalObject->FindSlot(d)->pObject, s);
+    EXPECT_EQ(g_GlobalObject->FindSlot(container)->pObject, containerObject);
+    out.Release();
+
+    // A save of another program's globals is refused whole.
+    g_GlobalVariableCount = 4;
+    buffer.Seek(0);
+    EXPECT_FALSE(Variable_LoadGlobals(&buffer, false));
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Save game format has changed"});
+    g_GlobalVariableCount = 0;
 }
