@@ -3,6 +3,8 @@
 
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/ZDObjectBase.h"
+#include "Files/Runner/CommandLine.h"
 #include "Files/Script/Script.h"
 #include "Platform/MemoryManager.h"
 
@@ -47,6 +49,8 @@ void Code_FreeTable() {
 }
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int /*argc*/) {
+    // -oldexec switches the code-unit executor off: nothing runs.
+    if (!g_CommandLine.codeUnitExecutor) return true;
     g_ErrorRaised = false;
     if (!code) return true;
     if (code->kind == 1 || code->kind == 2) {
@@ -58,7 +62,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
         }
         // No bytecode units exist in a compiled build.
     } else if (code->kind == 3) {
-        *result = code->constantValue; // minimal: raw copy until the value layer lands
+        *result = code->constantValue;
     }
     return true;
 }
@@ -67,9 +71,9 @@ bool Code_RunReportingError(CInstance* self, CInstance* other, CCode* code, RVal
     return Code_Execute(self, other, code, result, argc);
 }
 
-RValue* CInstanceBase_LookupVariable(CInstanceBase*, int) {
-    return nullptr;
+RValue* CInstanceBase_LookupVariable(CInstanceBase* object, int slot) {
+    return object ? object->LookupVariable(slot) : nullptr;
 }
-RValue* CInstanceBase_LookupOwnVariable(CInstanceBase*, int) {
-    return nullptr;
+RValue* CInstanceBase_LookupOwnVariable(CInstanceBase* object, int slot) {
+    return object ? object->LookupOwnVariable(slot) : nullptr;
 }

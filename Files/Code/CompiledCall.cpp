@@ -1,66 +1,592 @@
-// Compiled-code calling support. Minimal bodies for now: the value and object layers they call are
-// landing alongside; each body below is filled in as they arrive.
+// Compiled-code calling support: built-ins by id, method and function values, the with-statement,
+// instance-target reads, statics objects and the value constructors of compiled code.
 #include "Files/Code/CompiledCall.h"
 
+#include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/ExtensionLink.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/HashMap.h"
+#include "Files/Code/MethodCall.h"
+#include "Files/Code/ObjectHashMap.h"
+#include "Files/Code/ObjectServices.h"
+#include "Files/Code/ScriptRef.h"
+#include "Files/Code/String.h"
+#include "Files/Code/ZDObjectBase.h"
+#include "Files/Object/Object_Services.h"
+#include "Files/Option/Options.h"
+#include "Files/Script/Script.h"
+#include "Files/Variable/InstanceLinks.h"
+#include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
+
+#include <cassert>
+#include <cstring>
 
 StackTraceRecord* g_StackTraceHead = nullptr;
 int g_NewStructSlotHint = 0;
 
+// ---------------------------------------------------------------------------------------------
+// Instance services
+
+namespace {
+bool CallServices_NoObjectExists(int objectIndex) {
+    return Object_Exists(objectIndex);
+}
+void CallServices_NoObjectInstances(int, void (*)(void*, CInstance*), void*) {}
+void CallServices_NoChangedInstances(void (*)(void*, CInstance*), void*) {}
+int CallServices_NoObjectIndex(CInstance*) {
+    return -1;
+}
+bool CallServices_SameObjectOnly(int objectIndex, int ancestor) {
+    return objectIndex == ancestor;
+}
+int CallServices_NoInstanceId(CInstance*) {
+    return -1;
+}
+} // namespace
+
+CallInstanceServices CallInstanceServices_Defaults() {
+    return CallInstanceServices{&CallServices_NoObjectExists,     &CallServices_NoObjectInstances,
+                                &CallServices_NoChangedInstances, &CallServices_NoObjectIndex,
+                                &CallServices_SameObjectOnly,     &CallServices_NoInstanceId};
+}
+CallInstanceServices g_CallInstanceServices = CallInstanceServices_Defaults();
+
+// ---------------------------------------------------------------------------------------------
+// Built-ins by id
+
+namespace {
+// Restores the running built-in on every exit, a script exception included.
+struct CurrentEntryScope {
+    BuiltinFunctionEntry* saved;
+    explicit CurrentEntryScope(BuiltinFunctionEntry* entry) : saved(Function_CurrentEntry) {
+        Function_CurrentEntry = entry;
+    }
+    ~CurrentEntryScope() { Function_CurrentEntry = saved; }
+};
+
+// A heap block for a call with many arguments, freed on every exit.
+struct ArgumentBlock {
+    void* block = nullptr;
+    ~ArgumentBlock() {
+        if (block) QF_FREE(block);
+    }
+};
+} // namespace
+
 RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int argc, int id, RValue** argv) {
     // Raw 16-byte copies: the built-in receives values it does not own.
     RValue local[16];
-    RValue* args =
-        argc <= 16 ? local : static_cast<RValue*>(QF_ALLOC_RAW(sizeof(RValue) * static_cast<unsigned>(argc)));
-    for (int i = 0; i < argc; ++i) args[i] = *argv[i];
-    result.v64 = 0;
-    result.flags = 0;
-    result.kind = VALUE_UNDEFINED;
+    ArgumentBlock heap;
+    RValue* args = local;
+    if (argc > 16) {
+        heap.block = QF_ALLOC_RAW(sizeof(RValue) * static_cast<unsigned>(argc));
+        args = static_cast<RValue*>(heap.block);
+    }
+    for (int i = 0; i < argc; ++i) {
+        // The result is released below, before the built-in reads its raw argument copies: a result
+        // that is also an argument would hand the built-in a freed payload.
+        assert(argv[i] != &result && "Builtin_Call: the result must be a fresh value, not an argument");
+        std::memcpy(static_cast<void*>(&args[i]), argv[i], sizeof(RValue));
+    }
+    result.Release();
+    result.InitUndefined();
+    // One unsigned compare: a record left unresolved (-1) must not index the table.
     if (!Function_IsBuiltinId(id)) {
         Error_Report("attempting to call invalid function with script index %d", id);
         return result;
     }
-    BuiltinFunctionEntry* saved = Function_CurrentEntry;
-    Function_CurrentEntry = &g_FunctionTable[id];
-    g_FunctionTable[id].function(result, self, other, argc, args);
-    Function_CurrentEntry = saved;
-    if (args != local) QF_FREE(args);
+    BuiltinFunctionEntry* entry = &g_FunctionTable[id];
+    CurrentEntryScope scope(entry);
+    entry->function(result, self, other, argc, args);
     return result;
 }
 
-// Minimal: filled in with the method objects.
-RValue& Method_Call(CInstance*, CInstance*, RValue& result, int, const RValue&, RValue**) {
+// ---------------------------------------------------------------------------------------------
+// Function ids and method values
+
+bool Function_IsValidId(int id) {
+    if (Function_IsBuiltinId(id)) return true;
+    if (id > FUNCTION_ID_EXTENSION_BASE) return Extension_FunctionExists(id - FUNCTION_ID_EXTENSION_BASE);
+    if (id >= FUNCTION_ID_SCRIPT_BASE && id < FUNCTION_ID_EXTENSION_BASE) return Script_IsValid(id);
+    return false;
+}
+
+namespace {
+CScriptRef* Method_NewRef() {
+    return new CScriptRef(g_NewStructSlotHint, VALUE_UNSET);
+}
+
+// The statics object of a script entry, created on first use.
+ZDObjectBase* Script_StaticsOf(CScript* script) {
+    if (!script->staticsObject) script->staticsObject = Method_NewFunctionObject();
+    return script->staticsObject;
+}
+
+CompiledScript Script_CompiledFunction(CScript* script) {
+    if (!script->compiledRow) script->LoadCode();
+    return script->compiledRow ? reinterpret_cast<CompiledScript>(script->compiledRow->function) : nullptr;
+}
+
+// Fills a fresh method with the function that a valid id names.
+void Method_SetFunction(CScriptRef* method, int id) {
+    if (Function_IsBuiltinId(id)) {
+        method->m_pNativeFunction = g_FunctionTable[id].function;
+        method->m_pName = g_FunctionTable[id].name;
+    } else if (id > FUNCTION_ID_EXTENSION_BASE) {
+        method->m_extensionIndex = id - FUNCTION_ID_EXTENSION_BASE;
+    } else if (CScript* script = Script_Get(id - FUNCTION_ID_SCRIPT_BASE)) {
+        // With every script compiled, a script's method runs its compiled function directly.
+        method->m_pScript = script;
+        method->m_pCompiledFunction = Script_CompiledFunction(script);
+        method->m_pName = script->name;
+        ScriptRef_SetStatics(method, Script_StaticsOf(script));
+    }
+}
+} // namespace
+
+bool Method_FromFunctionId(int id, RValue* out) {
+    if (!Function_IsValidId(id)) return false;
+    CScriptRef* method = Method_NewRef();
+    Method_SetFunction(method, id);
+    out->Release();
+    out->InitObject(method);
+    return true;
+}
+
+void F_Method(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    result.Release();
+    result.InitUndefined();
+    if (argc < 2) return;
+    // The object to bind: a struct or instance value, an instance id, or nothing.
+    ZDObjectBase* bind = nullptr;
+    const RValue& target = args[0];
+    switch (target.Kind()) {
+        case VALUE_OBJECT:
+            bind = target.pObject;
+            break;
+        case VALUE_UNDEFINED:
+        case VALUE_UNSET:
+        case VALUE_NULL:
+            break;
+        case VALUE_REAL:
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_REF: {
+            int id = target.ToInt32();
+            CInstance* instance = Instance_FindById(id);
+            if (!instance) {
+                Error_Report("Unable to find instance for id %d", id);
+                return;
+            }
+            bind = reinterpret_cast<ZDObjectBase*>(instance);
+            break;
+        }
+        default:
+            bind = reinterpret_cast<ZDObjectBase*>(self);
+            break;
+    }
+    const RValue& function = args[1];
+    CScriptRef* method = nullptr;
+    if (function.Kind() == VALUE_OBJECT && function.pObject && function.pObject->ObjectKind() == OBJECT_KIND_METHOD) {
+        // A copy of the method value, rebound.
+        const CScriptRef* source = static_cast<const CScriptRef*>(function.pObject);
+        method = Method_NewRef();
+        method->m_pScript = source->m_pScript;
+        method->m_pNativeFunction = source->m_pNativeFunction;
+        method->m_pCompiledFunction = source->m_pCompiledFunction;
+        method->m_pName = source->m_pName;
+        method->m_extensionIndex = source->m_extensionIndex;
+        method->m_tag.CopyInit(source->m_tag);
+        if (source->m_pStatics) ScriptRef_SetStatics(method, source->m_pStatics);
+    } else {
+        int id = function.ToInt32();
+        if (!Function_IsValidId(id)) return;
+        method = Method_NewRef();
+        Method_SetFunction(method, id);
+    }
+    ScriptRef_SetBoundSelf(method, bind);
+    result.InitObject(method);
+}
+
+RValue& Method_Call(CInstance* self, CInstance* other, RValue& result, int argc, const RValue& callee, RValue** argv) {
+    RValue made;
+    made.InitUndefined();
+    const RValue* value = &callee;
+    bool fromId = false;
+    switch (callee.Kind()) {
+        case VALUE_REF:
+            if (static_cast<std::uint32_t>(static_cast<std::uint64_t>(callee.v64) >> 32) != REFTYPE_SCRIPT) {
+                Error_Report("argument is not a method, unable to call");
+                return result;
+            }
+            [[fallthrough]];
+        case VALUE_REAL:
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_BOOL: {
+            int id = callee.Kind() == VALUE_REF ? static_cast<std::int32_t>(callee.v64) : callee.ToInt32();
+            if (!Function_IsValidId(id)) {
+                Error_Report("attempting to call invalid function with script index %d", id);
+                Error_Report("argument is not a method, unable to call");
+                return result;
+            }
+            // Through the built-in `method` with (undefined, id).
+            RValue methodArgs[2];
+            methodArgs[0].InitUndefined();
+            methodArgs[1].InitNumberFromInt(id);
+            F_Method(made, self, other, 2, methodArgs);
+            value = &made;
+            fromId = true;
+            break;
+        }
+        case VALUE_OBJECT:
+            break;
+        default:
+            Error_Report("argument is not a method, unable to call");
+            return result;
+    }
+    if (value->Kind() != VALUE_OBJECT || !value->pObject || value->pObject->ObjectKind() != OBJECT_KIND_METHOD) {
+        Error_Report("argument is not a method, unable to call");
+        return result;
+    }
+    CScriptRef* method = static_cast<CScriptRef*>(value->pObject);
+    // A method made here lives only for this call: keep it from the collector while it runs.
+    struct RootScope {
+        ZDObjectBase* object;
+        explicit RootScope(ZDObjectBase* o) : object(o) {
+            if (object) GC_PushLocalRoot(object);
+        }
+        ~RootScope() {
+            if (object) GC_PopLocalRoots(1);
+        }
+    } root(fromId ? method : nullptr);
+
+    result.Release();
+    result.InitUndefined();
+    if (method->m_boundSelf.Kind() == VALUE_OBJECT && method->m_boundSelf.pObject) {
+        if (!fromId && g_Options.methodCallerIsOther) other = self;
+        self = reinterpret_cast<CInstance*>(method->m_boundSelf.pObject);
+    }
+    if (method->m_pCompiledFunction) return method->m_pCompiledFunction(self, other, result, argc, argv);
+
+    // Counted copies for the byte-code, native and extension paths.
+    RValue local[16];
+    ArgumentBlock heap;
+    RValue* args = local;
+    if (argc > 16) {
+        heap.block = QF_ALLOC_RAW(sizeof(RValue) * static_cast<unsigned>(argc));
+        args = static_cast<RValue*>(heap.block);
+    }
+    for (int i = 0; i < argc; ++i) args[i].CopyInit(*argv[i]);
+    struct ReleaseScope {
+        RValue* values;
+        int count;
+        ~ReleaseScope() {
+            for (int i = 0; i < count; ++i) values[i].Release();
+        }
+    } release{args, argc};
+    if (method->m_extensionIndex < 0)
+        ScriptRef_Invoke(self, other, &result, method, argc, args);
+    else
+        Extension_CallFunction(self, other, method->m_extensionIndex, argc, args, &result);
     return result;
 }
-bool Function_IsValidId(int id) {
-    return Function_IsBuiltinId(id);
+
+// ---------------------------------------------------------------------------------------------
+// The with-statement
+
+namespace {
+// The gathering list: each instance listed once, at the place of its last addition. The instance
+// layer has no link field for it yet, so the list keeps its own order and a pointer index.
+struct WithGatherList {
+    CInstance** items = nullptr;
+    int count = 0;
+    int capacity = 0;
+    RobinHoodMap<const void*, int, PointerKeyTraits>* positions = nullptr;
+
+    void Add(CInstance* instance) {
+        if (!positions) positions = new RobinHoodMap<const void*, int, PointerKeyTraits>(16);
+        if (int* at = positions->Find(instance)) items[*at] = nullptr; // moves to the end
+        if (count == capacity) {
+            capacity = capacity ? capacity * 2 : 16;
+            items = static_cast<CInstance**>(QF_REALLOC(items, sizeof(CInstance*) * static_cast<unsigned>(capacity)));
+        }
+        items[count] = instance;
+        positions->Insert(instance, count);
+        ++count;
+    }
+    void Empty() {
+        count = 0;
+        if (positions) positions->Clear();
+    }
+};
+WithGatherList s_withGather;
+
+// Fully created and neither destroyed, deactivated nor pending a deferred destroy.
+bool With_Qualifies(CInstance* instance) {
+    if (!instance) return false;
+    std::uint32_t flags = Instance_GetFlags(instance);
+    return (flags & INSTANCE_FLAG_CREATED) != 0 && (flags & INSTANCE_FLAGS_NOT_LIVE) == 0;
 }
+
+bool With_AddIfQualifies(CInstance* instance, void*) {
+    if (With_Qualifies(instance)) s_withGather.Add(instance);
+    return true;
+}
+
+bool With_AddIfOfObject(CInstance* instance, void* context) {
+    int wanted = *static_cast<int*>(context);
+    if (!With_Qualifies(instance)) return true;
+    int objectIndex = Instance_GetObjectIndex(instance);
+    if (objectIndex >= 0 && Object_IsOrDescendsFrom(objectIndex, wanted)) s_withGather.Add(instance);
+    return true;
+}
+
+// Copies the gathered instances into the state's block behind the null sentinel; self becomes the
+// last gathered, which is visited first.
+int With_TakeList(WithLoop* state, CInstance** self, CInstance** other) {
+    int visible = 0;
+    for (int i = 0; i < s_withGather.count; ++i)
+        if (s_withGather.items[i]) ++visible;
+    *other = state->savedSelf;
+    if (visible == 0) {
+        s_withGather.Empty();
+        return 0;
+    }
+    state->list = static_cast<CInstance**>(QF_ALLOC(sizeof(CInstance*) * static_cast<unsigned>(visible + 1)));
+    state->list[0] = nullptr;
+    int n = 1;
+    for (int i = 0; i < s_withGather.count; ++i)
+        if (s_withGather.items[i]) state->list[n++] = s_withGather.items[i];
+    s_withGather.Empty();
+    state->cursor = state->list + visible;
+    *self = *state->cursor;
+    return visible;
+}
+
+int With_GatherObject(WithLoop* state, CInstance** self, CInstance** other, int objectIndex) {
+    *other = state->savedSelf;
+    if (!Object_Exists(objectIndex)) return 0;
+    s_withGather.Empty();
+    Object_ForEachInstance(objectIndex, &With_AddIfQualifies, nullptr);
+    Instance_ForEachChanged(&With_AddIfOfObject, &objectIndex);
+    // The carried-over instances: listed between the end of one room and the start of the next.
+    Instance_ForEachCarried(&With_AddIfOfObject, &objectIndex);
+    return With_TakeList(state, self, other);
+}
+
+int With_GatherAll(WithLoop* state, CInstance** self, CInstance** other) {
+    *other = state->savedSelf;
+    if (!Room_InPlay()) return -1;
+    s_withGather.Empty();
+    Room_ForEachInstance(&With_AddIfQualifies, nullptr);
+    return With_TakeList(state, self, other);
+}
+
+int With_GatherId(WithLoop* state, CInstance** self, CInstance** other, int id) {
+    *other = state->savedSelf;
+    CInstance* instance = Instance_FindById(id);
+    if (!With_Qualifies(instance)) return 0;
+    s_withGather.Empty();
+    s_withGather.Add(instance);
+    return With_TakeList(state, self, other);
+}
+} // namespace
+
 void WithLoop::FreeList(WithLoop* state) {
+    if (state->list) QF_FREE(state->list);
     state->list = state->cursor = nullptr;
 }
-int WithLoop_Begin(WithLoop* state, CInstance** self, CInstance** other, const RValue&) {
+
+int WithLoop_Begin(WithLoop* state, CInstance** self, CInstance** other, const RValue& target) {
     state->savedSelf = *self;
     state->savedOther = *other;
     state->list = state->cursor = nullptr;
-    return -1;
+    int id;
+    switch (target.Kind()) {
+        case VALUE_REAL:
+        case VALUE_STRING:
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_BOOL:
+            id = target.ToInt32();
+            break;
+        case VALUE_REF:
+            id = static_cast<std::int32_t>(target.v64);
+            break;
+        case VALUE_UNDEFINED:
+            return -1;
+        case VALUE_OBJECT:
+            *self = reinterpret_cast<CInstance*>(target.pObject);
+            *other = state->savedSelf;
+            return 1;
+        default:
+            Error_Report("invalid with reference");
+            return -1;
+    }
+    if (id == -9) id = -4;
+    switch (id) {
+        case -1:
+        case -6:
+            *other = state->savedSelf;
+            return 1;
+        case -2:
+            *self = state->savedOther;
+            *other = state->savedSelf;
+            return 1;
+        case -3:
+            return With_GatherAll(state, self, other);
+        case -4:
+        case -5:
+        case -7:
+            return -1;
+        default:
+            break;
+    }
+    if (id < 0) return 0; // -8 and below -9
+    if (id < FUNCTION_ID_SCRIPT_BASE) return With_GatherObject(state, self, other, id);
+    return With_GatherId(state, self, other, id);
 }
-bool WithLoop_Next(WithLoop*, CInstance**, CInstance**) {
-    return false;
+
+bool WithLoop_Next(WithLoop* state, CInstance** self, CInstance**) {
+    if (!state->list) return false;
+    --state->cursor;
+    if (!*state->cursor) return false;
+    *self = *state->cursor;
+    return true;
 }
+
 void WithLoop_End(WithLoop* state, CInstance** self, CInstance** other) {
     WithLoop::FreeList(state);
     *self = state->savedSelf;
     *other = state->savedOther;
 }
-bool Variable_GetOnInstanceId(int, int, int, RValue*) {
+
+// ---------------------------------------------------------------------------------------------
+// Instance-target reads
+
+bool Variable_GetOnInstanceId(int target, int slot, int arrayIndex, RValue* out) {
+    // A stale flag from an earlier access would turn this failure into the wrong message.
+    g_ArrayIndexError.set = false;
+    g_VariableUnknownObject = false;
+    if (Variable_GetOnTargetId(target, slot, arrayIndex, out, false, 0)) return true;
+    if (g_ArrayIndexError.set) {
+        g_ArrayIndexError.set = false;
+        Error_Report("Variable Index [%d] out of range [%d] - %d.%d(%d,%d)", g_ArrayIndexError.first,
+                     g_ArrayIndexError.length, target, slot, slot, arrayIndex);
+    } else if (g_VariableUnknownObject) {
+        Error_Report("Unable to find any instance for object index '%d' name '%s'", target, Object_GetName(target));
+    } else {
+        int shown = target;
+        if (target == TARGET_SELF) {
+            // The running code's self is the array owner that every compiled entry sets.
+            ZDObjectBase* owner = Array_GetCurrentOwner();
+            shown = owner ? Instance_GetId(Object_AsInstance(owner)) : -1;
+        }
+        Error_Report("Variable Get %d (%d, %d)", shown, slot, arrayIndex);
+    }
     return false;
 }
-ZDObjectBase* Function_GetStaticObject(int) {
-    return nullptr;
+
+// ---------------------------------------------------------------------------------------------
+// Statics
+
+namespace {
+IntObjectMap* s_staticObjects = nullptr;
+} // namespace
+
+ZDObjectBase* Function_GetStaticObject(int id) {
+    if (id < FUNCTION_ID_SCRIPT_BASE) return nullptr;
+    int index = id - FUNCTION_ID_SCRIPT_BASE;
+    if (!s_staticObjects) s_staticObjects = new IntObjectMap(8);
+    if (s_staticObjects->Contains(index)) return static_cast<ZDObjectBase*>(s_staticObjects->Find(index));
+    ZDObjectBase* statics = nullptr;
+    if (CScript* script = Script_Get(index)) {
+        statics = Script_StaticsOf(script);
+    } else {
+        for (CCode* code = g_CodeList; code; code = code->next) {
+            if (code->index != index) continue;
+            if (!code->staticsObject) code->staticsObject = Method_NewFunctionObject();
+            statics = code->staticsObject;
+            break;
+        }
+    }
+    s_staticObjects->Insert(index, statics);
+    return statics;
 }
-void RValue_InitNewStruct(RValue*) {}
-void RValue_InitEmptyMethod(RValue*) {}
-void RValue_InitMethod(RValue*, CompiledScript, ZDObjectBase*) {}
-void Struct_InitPlain(RValue*, CInstance*, CInstance*, int) {}
+
+void Function_ResetStaticObjects() {
+    delete s_staticObjects;
+    s_staticObjects = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Value constructors
+
+void RValue_InitNewStruct(RValue* value) {
+    ZDObjectBase* object = ZDObjectBase_New(g_NewStructSlotHint, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    value->InitObject(object);
+}
+
+void RValue_InitEmptyMethod(RValue* value) {
+    value->InitObject(Method_NewRef());
+}
+
+void RValue_InitMethod(RValue* value, CompiledScript function, ZDObjectBase* boundSelf) {
+    CScriptRef* method = Method_NewRef();
+    value->InitObject(method);
+    // Keep the new method from the collector while the statics object is made.
+    GC_PushLocalRoot(method);
+    if (boundSelf) ScriptRef_SetBoundSelf(method, boundSelf);
+    method->m_pCompiledFunction = function;
+    if (CScript* script = Script_FindByFunction(function)) {
+        if (script->codeIndex < 0) method->m_isConstructor = true;
+        method->m_pScript = script;
+        method->m_pName = script->name;
+        ScriptRef_SetStatics(method, Script_StaticsOf(script));
+    }
+    GC_PopLocalRoots(1);
+}
+
+namespace {
+ZDObjectBase* s_plainStructPrototype = nullptr;
+
+ZDObjectBase* Struct_SharedPrototype() {
+    if (!s_plainStructPrototype) {
+        ZDObjectBase* prototype = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_PROTOTYPE);
+        prototype->m_pClassName = "___struct___";
+        GC_PinObject(prototype);
+        s_plainStructPrototype = prototype;
+    }
+    return s_plainStructPrototype;
+}
+} // namespace
+
+void Struct_InitPlain(RValue* value, CInstance*, CInstance*, int) {
+    if (value->Kind() != VALUE_OBJECT || !value->pObject) return;
+    ZDObjectBase* object = value->pObject;
+    object->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    object->m_pClassName = "Object";
+    object->SetPrototype(Struct_SharedPrototype()); // with the write barrier
+}
+
+void RValue_InitString(RValue* value, const char* text) {
+    value->InitUndefined();
+    value->SetString(text);
+}
+
+void RValue_AppendString(RValue* value, const RValue& other) {
+    if (value->Kind() != VALUE_STRING) {
+        value->Release();
+        value->InitUndefined();
+        value->SetString("");
+    }
+    if (other.Kind() == VALUE_STRING) String_Concatenate(*value, other);
+}
+
+char* Mem_StrDup(const char* text) {
+    return text ? MemoryManager_StrDup(text) : nullptr;
+}

@@ -5,6 +5,8 @@
 #include "Files/Code/RValue.h"
 #include "Files/Code/StackTrace.h"
 
+#include <cstdint>
+
 class CInstance;
 class ZDObjectBase;
 
@@ -39,16 +41,45 @@ int WithLoop_Begin(WithLoop* state, CInstance** self, CInstance** other, const R
 bool WithLoop_Next(WithLoop* state, CInstance** self, CInstance** other);
 void WithLoop_End(WithLoop* state, CInstance** self, CInstance** other);
 
+// What the instance links (Files/Variable/InstanceLinks.h) read of the instance layer beyond the
+// room walk, the flags and the id map of g_RunServices. Each entry starts as the least body (no
+// object has instances); the instance layer puts its own functions in.
+struct CallInstanceServices {
+    bool (*objectExists)(int objectIndex);
+    // Calls visit for every instance on the object's instance list (its descendants' included).
+    void (*forEachObjectInstance)(int objectIndex, void (*visit)(void* context, CInstance* instance), void* context);
+    // Calls visit for every instance whose object was changed during this step.
+    void (*forEachChangedInstance)(void (*visit)(void* context, CInstance* instance), void* context);
+    int (*instanceObjectIndex)(CInstance* instance);
+    // True when the object is ancestor or has it among its parents.
+    bool (*objectIsOrDescendsFrom)(int objectIndex, int ancestor);
+    int (*instanceId)(CInstance* instance);
+};
+extern CallInstanceServices g_CallInstanceServices;
+CallInstanceServices CallInstanceServices_Defaults();
+
 // Reads other.x, obj.x or id.x, reporting failures.
 bool Variable_GetOnInstanceId(int target, int slot, int arrayIndex, RValue* out);
 
 // The object holding a script's static variables, created on first use; null below 100000.
 ZDObjectBase* Function_GetStaticObject(int id);
 
+// Makes out a method value for the function that id names (built-in row, script or extension
+// function), unbound; false when the id names nothing.
+bool Method_FromFunctionId(int id, RValue* out);
+// The built-in `method` (struct, instance or undefined; method value or function id).
+void F_Method(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+
 // Value constructors of compiled code.
 void RValue_InitNewStruct(RValue* value);
 void RValue_InitEmptyMethod(RValue* value);
 void RValue_InitMethod(RValue* value, CompiledScript function, ZDObjectBase* boundSelf);
 void Struct_InitPlain(RValue* value, CInstance* self, CInstance* other, int count);
+// A string copied from the text (null: a string of length 0), over a value that holds nothing yet.
+void RValue_InitString(RValue* value, const char* text);
+// String +=: the value's text followed by the other string's text, in a new payload.
+void RValue_AppendString(RValue* value, const RValue& other);
+// A copy of the text from the memory manager; null for null.
+char* Mem_StrDup(const char* text);
 // The slot-count hint of new structs and methods (the loader sets it to the instance-variable count).
 extern int g_NewStructSlotHint;

@@ -6,7 +6,10 @@
 #include "Files/Code/RValue.h"
 #include "Files/Code/String.h"
 #include "Files/Code/ValueHooks.h"
+#include "Files/Code/StackTrace.h"
 #include "Files/Code/ValueText.h"
+#include "Platform/MemoryManager.h"
+#include "Win32/QuillfenM.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -140,9 +143,43 @@ void Exception_ReportUnhandled(const RValue& exception) {
     std::exit(exitCode);
 }
 
-void Error_Display(const char* message, bool, bool) {
+namespace {
+bool s_gameLoaded = false;
+} // namespace
+
+void Error_SetGameLoaded(bool loaded) {
+    s_gameLoaded = loaded;
+}
+bool Error_GameLoaded() {
+    return s_gameLoaded;
+}
+
+// The running event and object for the headline. The event dispatcher provides them; without one
+// both read as "<undefined>".
+__attribute__((weak)) const char* ErrorDisplay_EventName() {
+    return "<undefined>";
+}
+__attribute__((weak)) const char* ErrorDisplay_ObjectName() {
+    return "<undefined>";
+}
+
+void Error_Display(const char* message, bool, bool noThrow) {
+    if (!message) message = "";
+    if (!noThrow && s_gameLoaded && Runner_IsMainThread()) {
+        // No byte-code runs here, so the action number is 1 and the line 0.
+        TErrStreamConsole longText;
+        longText.Output("ERROR in action number %d\nof %s for object %s:\n%s\n", 1, ErrorDisplay_EventName(),
+                        ErrorDisplay_ObjectName(), message);
+        const char* script = g_StackTraceHead && g_StackTraceHead->name ? g_StackTraceHead->name : "unknown";
+        char** lines = nullptr;
+        const int count = Exception_CollectStackLines(&lines);
+        RValue exception;
+        ZDQFLException_Create(&exception, message, longText.GetText(), script, 0, lines, count);
+        QF_FREE(lines);
+        throw ZDQFLException(exception);
+    }
     if (g_ErrorSuppress) return;
-    g_OutputConsole->Output("ERROR!!! :: %s\n", message ? message : "");
+    g_OutputConsole->Output("ERROR!!! :: %s\n", message);
 }
 
 void Error_DisplayText(const char* text, bool) {

@@ -26,7 +26,13 @@ void VM_Fatal(VMContext* context, const char* format, ...) __attribute__((format
 // process.
 [[noreturn]] void Exception_ReportUnhandled(const RValue& exception);
 
-// The error display. It is not built yet: these bodies print the text on the output console
-// ("ERROR!!! :: %s") and never raise a script exception.
+// Set once the game is loaded (its scripts are prepared) and cleared when they are freed: from then
+// on a report on the main thread is raised as a script exception.
+void Error_SetGameLoaded(bool loaded);
+bool Error_GameLoaded();
+
+// The error display. On the main thread of a loaded game (no-throw clear) it raises the report as
+// a ZDQFLException carrying the exception struct. Otherwise, until the error form is built, it
+// prints the text on the output console ("ERROR!!! :: %s").
 void Error_Display(const char* message, bool abort, bool noThrow);
 void Error_DisplayText(const char* text, bool abort);

@@ -1,37 +1,223 @@
-// Script exceptions. Minimal bodies for now: the exception struct is built once the object layer
-// has landed.
+// Script exceptions: the exception struct that runtime errors become, the native exception that
+// compiled code throws and catches, the pending state of byte-code handlers and the
+// unhandled-exception handler.
+//
+// This program runs no byte-code of its own (only the debugger's watch expressions), so no
+// byte-code frame ever holds a try record here: the handler search finds none and ends in the
+// native exception or the report.
 #include "Files/Code/Exception.h"
 
+#include "Files/Code/Array.h"
+#include "Files/Code/CompiledCall.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/ScriptRef.h"
+#include "Files/Code/StackTrace.h"
+#include "Files/Code/ValueHooks.h"
+#include "Files/Code/ValueText.h"
+#include "Files/Code/ZDObjectBase.h"
+#include "Files/Script/Script.h"
+#include "Files/Variable/Variable.h"
+#include "Platform/MemoryManager.h"
+
+#include <cstdio>
+#include <cstring>
+
 PendingExceptionState PendingException = {};
-RValue g_UnhandledExceptionHandler = {};
+RValue g_UnhandledExceptionHandler = [] {
+    RValue v;
+    v.InitUndefined();
+    return v;
+}();
 
-ZDQFLException::ZDQFLException(const RValue& carried) : value(carried) {}
-ZDQFLException::ZDQFLException(const ZDQFLException& other) : value(other.value) {}
-ZDQFLException::~ZDQFLException() {}
-
-void ZDQFLException_Create(RValue* out, const char*, const char*, const char*, int, char**, int) {
-    out->v64 = 0;
-    out->flags = 0;
-    out->kind = VALUE_UNDEFINED;
+ZDQFLException::ZDQFLException(const RValue& carried) {
+    value.CopyInit(carried);
 }
+ZDQFLException::ZDQFLException(const ZDQFLException& other) {
+    value.CopyInit(other.value);
+}
+ZDQFLException::~ZDQFLException() {
+    value.Release();
+}
+
+namespace {
+void Exception_SetString(ZDObjectBase* object, const char* name, const char* text) {
+    RValue v;
+    v.InitUndefined();
+    v.SetString(text ? text : "");
+    object->SetMemberValue(name, &v, 0);
+    v.Release();
+}
+
+ZDObjectBase* Exception_NewPrototype() {
+    ZDObjectBase* prototype = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_PROTOTYPE);
+    prototype->m_pClassName = "[[ZDQFLException]]";
+    prototype->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    return prototype;
+}
+
+} // namespace
+
+void ZDQFLException_Create(RValue* out, const char* message, const char* longMessage, const char* script, int line,
+                           char** stackLines, int stackLineCount) {
+    ZDObjectBase* exception = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    exception->m_pClassName = "ZDQFLException";
+    // The struct stays on the local-root stack while its members are made.
+    GC_PushLocalRoot(exception);
+    exception->SetPrototype(Exception_NewPrototype());
+    Exception_SetString(exception, "message", message);
+    Exception_SetString(exception, "longMessage", longMessage);
+    Exception_SetString(exception, "script", script);
+    RValue number;
+    number.InitNumber(line);
+    exception->SetMemberValue("line", &number, 0);
+    RValue stack;
+    stack.InitUnset();
+    stack.v64 = 0;
+    stack.kind = VALUE_ARRAY;
+    stack.pArray = Array_Create();
+    for (int i = stackLineCount - 1; i >= 0; --i) {
+        RValue text;
+        text.InitUndefined();
+        text.SetString(stackLines[i] ? stackLines[i] : "");
+        Array_WriteElement(stack, text, exception, i);
+        text.Release();
+        QF_FREE(stackLines[i]);
+        stackLines[i] = nullptr;
+    }
+    exception->SetMemberValue("stacktrace", &stack, 0);
+    stack.Release();
+    GC_PopLocalRoots(1);
+    out->InitObject(exception);
+}
+
 int Exception_CollectStackLines(char*** lines) {
-    *lines = nullptr;
-    return 0;
+    int count = 0;
+    for (StackTraceRecord* r = g_StackTraceHead; r; r = r->next) ++count;
+    *lines = count ? static_cast<char**>(QF_ALLOC(sizeof(char*) * static_cast<unsigned>(count))) : nullptr;
+    int i = 0;
+    for (StackTraceRecord* r = g_StackTraceHead; r; r = r->next, ++i) {
+        const char* name = r->name ? r->name : "";
+        char buffer[1024];
+        if (r->line < 0)
+            std::snprintf(buffer, sizeof buffer, "%s", name);
+        else
+            std::snprintf(buffer, sizeof buffer, "%s (line %d)", name, r->line);
+        (*lines)[i] = MemoryManager_StrDup(buffer);
+    }
+    return count;
 }
-void Exception_Throw(const RValue& value) {
+
+bool Exception_IsExceptionStruct(const RValue& value) {
+    return value.Kind() == VALUE_OBJECT && value.pObject && value.pObject->m_pClassName &&
+           std::strcmp(value.pObject->m_pClassName, "ZDQFLException") == 0;
+}
+
+void Exception_Raise(const RValue& value) {
     throw ZDQFLException(value);
 }
-void Exception_FindHandler() {}
+
+void Exception_Throw(const RValue& value) {
+    PendingException.value = value;
+    PendingException.pending = true;
+    g_VariableUnknownObject = false;
+    g_ArrayIndexError.set = false;
+    Exception_FindHandler();
+}
+
+void Exception_FindHandler() {
+    // No byte-code context holds a try record in this program: nothing to unwind into.
+    PendingException.unwinding = false;
+    PendingException.handlerContext = nullptr;
+    const RValue& value = PendingException.value;
+    if (Exception_IsExceptionStruct(value)) throw ZDQFLException(value);
+    TextBuffer text = {};
+    Value_ToScriptText(text, value);
+    if (!text.data) return;
+    RValue callstack;
+    callstack.InitUnset();
+    if (value.Kind() == VALUE_OBJECT && ValueHook_GetMember(value.pObject, "callstack", callstack)) {
+        TextBuffer stackText = {};
+        Value_ToScriptText(stackText, callstack);
+        callstack.Release();
+        char message[ERROR_MESSAGE_SIZE];
+        std::snprintf(message, sizeof message, "Unable to find a handler for exception %s\n%s\n", text.data,
+                      stackText.data ? stackText.data : "");
+        stackText.Free();
+        text.Free();
+        Error_ReportText(message);
+        return;
+    }
+    char message[ERROR_MESSAGE_SIZE];
+    std::snprintf(message, sizeof message, "Unable to find a handler for exception %s\n", text.data);
+    text.Free();
+    Error_ReportText(message);
+}
+
 bool Exception_AnyHandler() {
     return false;
 }
-void Exception_ThrowReferenceError(const char*) {}
-bool Exception_IsExceptionStruct(const RValue&) {
-    return false;
+
+void Exception_ThrowReferenceError(const char* message) {
+    ZDObjectBase* error = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    GC_PushLocalRoot(error);
+    error->m_pClassName = "Error";
+    error->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    Exception_SetString(error, "message", message);
+    Exception_SetString(error, "name", "ReferenceError");
+    Exception_SetString(error, "callstack", "");
+    RValue value;
+    value.InitObject(error);
+    GC_PopLocalRoots(1);
+    Exception_Throw(value);
 }
+
 void F_TryHook(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void F_TryUnhook(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_Throw(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_FinishCatch(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_FinishFinally(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_ExceptionUnhandledHandler(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+void F_Throw(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue value;
+    value.InitUndefined();
+    if (argc > 0) value = args[0];
+    Exception_Throw(value);
+    value.Release();
+}
+
+void F_FinishCatch(RValue&, CInstance*, CInstance*, int, RValue*) {
+    PendingException.pending = false;
+    PendingException.handlerContext = nullptr;
+}
+
+void F_FinishFinally(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    if (!PendingException.pending) return;
+    Exception_FindHandler();
+    result = PendingException.value;
+}
+
+void F_ExceptionUnhandledHandler(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue argument;
+    argument.InitUndefined();
+    if (argc > 0) argument = args[0];
+    const std::uint32_t kind = argument.Kind();
+    if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL || kind == VALUE_REF) {
+        const int index = kind == VALUE_REF ? static_cast<std::int32_t>(argument.v64) : argument.ToInt32();
+        if (Function_IsValidId(index)) {
+            // The method value is what is kept (and pinned), never the bare number.
+            RValue method;
+            method.InitUndefined();
+            Method_FromFunctionId(index, &method);
+            argument = method;
+            method.Release();
+        } else {
+            Error_Report("attempting to call invalid function with script index %d", index);
+        }
+    } else if (kind != VALUE_UNDEFINED && !ValueHook_IsCallable(argument)) {
+        Error_Report("argument needs to be callable");
+    }
+    if (g_UnhandledExceptionHandler.Kind() == VALUE_OBJECT) GC_UnpinObject(g_UnhandledExceptionHandler.pObject);
+    if (argument.Kind() == VALUE_OBJECT) GC_PinObject(argument.pObject);
+    result = g_UnhandledExceptionHandler;
+    g_UnhandledExceptionHandler = argument;
+    argument.Release();
+}

@@ -12,6 +12,7 @@ class CInstance;
 // exception hold their own reference to a counted value; the catcher copies the value out.
 class ZDQFLException {
 public:
+    // Takes its own reference to a counted value.
     explicit ZDQFLException(const RValue& carried);
     ZDQFLException(const ZDQFLException& other);
     ZDQFLException& operator=(const ZDQFLException&) = delete;
@@ -46,6 +47,8 @@ void ZDQFLException_Create(RValue* out, const char* message, const char* longMes
 // The stack lines of the running compiled code, innermost first ("name" or "name (line n)"), each a
 // memory-manager block; returns the count. The caller frees the array with QF_FREE.
 int Exception_CollectStackLines(char*** lines);
+// The `throw` of compiled code: raises the native exception carrying a copy of the value.
+[[noreturn]] void Exception_Raise(const RValue& value);
 // Raises value as a script exception: handed to a byte-code handler when one exists, otherwise
 // thrown natively (an exception struct) or reported as "Unable to find a handler for exception".
 void Exception_Throw(const RValue& value);

@@ -4,6 +4,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GCArrayThing.h"
 #include "Files/Code/GarbageCollector.h"
+#include "Files/Code/MethodCall.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/ZDObjectBase.h"
 
@@ -63,19 +64,7 @@ void ObjectServices_ReadProperty(RValue* result, ZDObjectBase* self, ZDObjectBas
 }
 
 int ObjectServices_CallBound(ZDObjectBase* self, RValue* result, const RValue* method) {
-    if (method->Kind() != VALUE_OBJECT || !method->pObject || method->pObject->m_objectKind != OBJECT_KIND_METHOD)
-        return 1;
-    CScriptRef* ref = static_cast<CScriptRef*>(method->pObject);
-    ZDObjectBase* runSelf = ref->m_boundSelf.Kind() == VALUE_OBJECT ? ref->m_boundSelf.pObject : self;
-    CInstance* selfArg = reinterpret_cast<CInstance*>(runSelf);
-    CInstance* otherArg = reinterpret_cast<CInstance*>(self);
-    GC_PushLocalRoot(runSelf);
-    if (ref->m_pNativeFunction)
-        ref->m_pNativeFunction(*result, selfArg, otherArg, 0, nullptr);
-    else if (ref->m_pCompiledFunction)
-        ref->m_pCompiledFunction(selfArg, otherArg, *result, 0, nullptr);
-    GC_PopLocalRoots(1);
-    return 0;
+    return Method_CallBound(reinterpret_cast<CInstance*>(self), result, *method, 0, nullptr);
 }
 
 ZDObjectBase* ObjectServices_RootPrototype() {

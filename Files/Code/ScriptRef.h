@@ -27,6 +27,7 @@ public:
     void* m_pExtra[2] = {nullptr, nullptr};
     const char* m_pName = nullptr;
     std::int32_t m_extensionIndex = -1;
+    bool m_isConstructor = false; // made from a script whose code index has bit 31 set
 };
 
 // Binds `self` (null: unbound) with the write barrier.

@@ -127,14 +127,18 @@ void ValueHook_StringUnlock() {
 
 // ---- Exceptions and calls
 
-// Until the call support can tell, a method value or a valid function id counts as callable.
+// A method value, or a value that names a valid function id.
 bool ValueHook_IsCallable(const RValue& value) {
     switch (value.Kind()) {
         case VALUE_OBJECT:
             return value.pObject && value.pObject->ObjectKind() == OBJECT_KIND_METHOD;
+        case VALUE_REF:
+            return static_cast<std::uint32_t>(static_cast<std::uint64_t>(value.v64) >> 32) == REFTYPE_SCRIPT &&
+                   Function_IsValidId(static_cast<std::int32_t>(value.v64));
         case VALUE_REAL:
         case VALUE_INT32:
         case VALUE_INT64:
+        case VALUE_BOOL:
             return Function_IsValidId(value.ToInt32());
         default:
             return false;
@@ -176,7 +180,6 @@ void ValueHook_RunShutdown() {}
 // The interpreter is not built: there is no running code to stop.
 void ValueHook_StopVMContext(VMContext*) {}
 
-// The built-in `method` is not registered yet: no method value can be made from an index.
-bool ValueHook_MethodFromIndex(std::int32_t, RValue&) {
-    return false;
+bool ValueHook_MethodFromIndex(std::int32_t index, RValue& out) {
+    return Method_FromFunctionId(index, &out);
 }

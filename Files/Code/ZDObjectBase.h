@@ -147,6 +147,9 @@ public:
     RValue* SetMemberRef(const char* name, std::int64_t refCode, std::uint32_t flags);
     RValue* SetMemberPtr(const char* name, void* value, std::uint32_t flags);
 
+    // Writes a variable by id (built-in ids on instances go to their setters); false when refused.
+    bool SetVariable(std::int32_t id, std::int32_t arrayIndex, RValue* value);
+
     // Prototypes.
     void SetupPrototype(ZDObjectBase** prototypeCell, const char* className, const char* prototypeClassName,
                         const ObjectMethodEntry* methods, int methodCount);

@@ -4,11 +4,17 @@
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Exception.h"
+#include "Files/Code/ObjectServices.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Runner/DataFileImage.h"
+#include "Files/Variable/Variable.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/HashMap.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 bool g_CompiledBuild = true;
@@ -95,6 +101,18 @@ CompiledFunctionRow* Script_CompiledRow(std::int32_t codeIndex) {
 }
 } // namespace
 
+bool Script_CheckCodeIndex(std::int32_t codeIndex, const char* what) {
+    if (Script_CompiledRow(codeIndex)) return true;
+    // An index past the compiled table would read beyond it: the data file does not match the program.
+    char text[1024];
+    std::snprintf(text, sizeof text, "Error on load\n%s has code index %d outside the %d compiled functions\n",
+                  what ? what : "<no name>", codeIndex & 0x7FFFFFFF,
+                  s_compiledCode ? s_compiledCode->codeEntryCount : 0);
+    Error_DisplayText(text, true);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
 void Code_SetCompiledCode(CompiledCodeInfo* info) {
     s_compiledCode = info;
 }
@@ -149,13 +167,7 @@ CScript::~CScript() {
 bool CScript::LoadCode() {
     if (!g_CompiledBuild) return false; // bytecode units are never built in this program
     compiledRow = Script_CompiledRow(codeIndex);
-    if (!compiledRow) {
-        // An index past the compiled table would read beyond it.
-        Error_Report("Error on load: script %s has code index %d outside the compiled table", name,
-                     codeIndex & 0x7FFFFFFF);
-        return false;
-    }
-    return true;
+    return compiledRow != nullptr;
 }
 
 bool Code_InitGlobals(CompiledCodeInfo* info) {
@@ -263,11 +275,25 @@ bool Script_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std
             Script_FillSlot(static_cast<int>(i), nullptr, 0);
             continue;
         }
-        std::uint32_t nameOffset;
-        std::int32_t codeIndex;
-        std::memcpy(&nameOffset, image + offset, 4);
-        std::memcpy(&codeIndex, image + offset + 4, 4);
-        Script_FillSlot(static_cast<int>(i), reinterpret_cast<const char*>(image + nameOffset), codeIndex);
+        const char* name = nullptr;
+        std::int32_t codeIndex = 0;
+        if (image == g_DataFile.base) {
+            // Offsets come from the file: an entry or name outside the image leaves the slot empty.
+            const std::uint8_t* entry = DataFile_At(offset, 8);
+            name = entry ? DataFile_String(DataFile_U32(entry)) : nullptr;
+            if (!name) {
+                g_DebugConsole->Output("SCPT: script %u lies outside the data file\n", i);
+                Script_FillSlot(static_cast<int>(i), nullptr, 0);
+                continue;
+            }
+            codeIndex = DataFile_I32(entry + 4);
+        } else {
+            std::uint32_t nameOffset;
+            std::memcpy(&nameOffset, image + offset, 4);
+            std::memcpy(&codeIndex, image + offset + 4, 4);
+            name = reinterpret_cast<const char*>(image + nameOffset);
+        }
+        Script_FillSlot(static_cast<int>(i), name, codeIndex);
     }
     return true;
 }
@@ -292,11 +318,43 @@ void Script_SetGlobalInitialisers(const std::int32_t* codeIds, int count) {
 }
 
 bool Script_Prepare() {
+    // 1. The prototype of every method value, pinned for the run.
+    ObjectServices_MethodPrototype();
+    // 2. Each script's compiled row.
     for (int i = 0; i < s_scriptCount; ++i) {
-        if (s_scripts[i] && !s_scripts[i]->LoadCode()) return false;
+        if (!s_scripts[i]) continue;
+        // A data file whose code indices run past the program's table ends the load here.
+        if (!Script_CheckCodeIndex(s_scripts[i]->codeIndex, s_scripts[i]->name)) return false;
+        s_scripts[i]->LoadCode();
     }
     Script_DropCaches();
-    // Minimal: the global initialisers run once the global object exists.
+    // From here on a runtime error on the main thread is a script exception.
+    Error_SetGameLoaded(true);
+    // 4. The global initialisers, with self and other the global object.
+    for (int i = 0; i < s_globalInitUnitCount; ++i) delete s_globalInitUnits[i];
+    QF_FREE(s_globalInitUnits);
+    s_globalInitUnits = nullptr;
+    s_globalInitUnitCount = 0;
+    if (s_globalInitCount > 0)
+        s_globalInitUnits = static_cast<CCode**>(QF_ALLOC(sizeof(CCode*) * static_cast<unsigned>(s_globalInitCount)));
+    auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
+    for (int i = 0; i < s_globalInitCount; ++i) {
+        if (g_PendingRoom == kRoomEndGame) break;
+        const std::int32_t codeId = s_globalInitIds[i];
+        if (!Script_CheckCodeIndex(codeId, "global initialiser")) return false;
+        CCode* unit = new CCode(codeId, 0);
+        s_globalInitUnits[s_globalInitUnitCount++] = unit;
+        RValue result;
+        result.InitUndefined();
+        try {
+            Code_RunReportingError(global, global, unit, &result, 0);
+        } catch (const ZDQFLException& e) {
+            // Start-up is one of the places where an uncaught script exception ends the run.
+            result.Release();
+            Exception_ReportUnhandled(e.Value());
+        }
+        result.Release();
+    }
     return true;
 }
 
@@ -333,6 +391,7 @@ void Script_Init() {
 }
 
 void Script_Free() {
+    Error_SetGameLoaded(false);
     g_DebugConsole->Output("Script_Free called with %d and global %d\n", s_scriptCount, s_globalInitUnitCount);
     Script_FreeTable();
     Script_FreeNames();

@@ -99,13 +99,17 @@ CScript* Script_FindByFunction(CompiledScript function);
 CScript* Script_FindByCodeIndex(int codeIndex);
 // Appends 100000 + i for every slot to ids (room for Script_Count entries); returns the count added.
 int Script_CollectIds(int* ids);
-// The SCPT chunk: a count, then that many absolute offsets (0 for an empty slot) into image.
+// The SCPT chunk: a count, then that many absolute offsets (0 for an empty slot) into image. When
+// image is the loaded data file, entries and names outside it leave their slots empty.
 bool Script_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std::uint8_t* image);
 // Adds one slot directly (used by the loader when no chunk bytes are at hand, and by tests).
 int Script_AddEntry(const char* name, std::int32_t codeIndex);
 // The GLOB list of global-initialiser code ids, run by Script_Prepare.
 void Script_SetGlobalInitialisers(const std::int32_t* codeIds, int count);
 bool Script_Prepare();
+// True when the code index (bit 31 cleared) names a row of the compiled function table; otherwise
+// shows "Error on load" (what names the script) and ends the run with exit code 1.
+bool Script_CheckCodeIndex(std::int32_t codeIndex, const char* what);
 bool Script_Call(int id, CInstance* self, CInstance* other, int argc, RValue* result, RValue* args);
 void Script_Init();
 void Script_Free();

@@ -73,10 +73,15 @@ void Variable_SetGlobalFlag(int id, bool global);
 void Variable_AppendGlobalName(const char* name);
 int Variable_GlobalFlagCount();
 unsigned char* Variable_GlobalFlags();
+// Replaces the global flags by count zeroed entries (a saved game brings its own table).
+void Variable_ReplaceGlobalFlags(int count);
 // Frees every table of this module (shutdown, tests).
 void Variable_FreeTables();
 
-// Reading and writing.
+// The global object is made while loading (Runner_CreateGlobalObject); this drops it again.
+void Variable_ForgetGlobalObject();
+
+// Reading and writing. Out values are live values: the read releases what they held.
 bool Variable_GetOnObject(ZDObjectBase* object, int id, int arrayIndex, RValue* out, bool createAsArray, int flags);
 bool Variable_SetOnObject(ZDObjectBase* object, int id, int arrayIndex, RValue* value);
 bool GlobalObject_GetVariable(int id, int arrayIndex, RValue* out, bool createAsArray, int flags);

@@ -112,8 +112,8 @@ int BuiltinVariable_Find(const char* name) {
 }
 
 bool BuiltinVariable_Get(CInstance* object, int index, int arrayIndex, RValue* out) {
-    out->v64 = 0;
-    out->kind = VALUE_UNSET;
+    out->Release();
+    out->InitUnset();
     if (index < 0 || index >= g_BuiltinVariableCount || !g_BuiltinVariables[index].getter) return false;
     return g_BuiltinVariables[index].getter(object, arrayIndex, out);
 }
@@ -225,6 +225,13 @@ int Variable_GlobalFlagCount() {
 }
 unsigned char* Variable_GlobalFlags() {
     return s_globalFlags;
+}
+
+void Variable_ReplaceGlobalFlags(int count) {
+    QF_FREE(s_globalFlags);
+    s_globalFlagCount = count > 0 ? count : 0;
+    s_globalFlags =
+        static_cast<unsigned char*>(QF_ALLOC(static_cast<unsigned>(s_globalFlagCount ? s_globalFlagCount : 1)));
 }
 
 void Variable_Global_Init() {

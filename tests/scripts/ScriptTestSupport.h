@@ -1,0 +1,144 @@
+// Fixture for the script and exception tests: a loaded-game set-up (global object, variable tables,
+// registry, an empty script table) and compiled functions written the way the application's are:
+// a trace record and the array owner set on entry and restored on every exit.
+#pragma once
+
+#include "Files/Code/Array.h"
+#include "Files/Code/CompiledCall.h"
+#include "Files/Code/Console.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/Exception.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/StackTrace.h"
+#include "Files/Code/ValueHooks.h"
+#include "Files/Code/ZDObjectBase.h"
+#include "Files/Runner/DataFile_Links.h"
+#include "Files/Script/Script.h"
+#include "Files/Variable/Variable.h"
+#include "Win32/QuillfenM.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct ScriptConsole final : tagIConsole {
+    std::string text;
+    int Output(const char* format, ...) override {
+        char buffer[8192];
+        va_list ap;
+        va_start(ap, format);
+        int n = std::vsnprintf(buffer, sizeof buffer, format, ap);
+        va_end(ap);
+        text += buffer;
+        return n;
+    }
+};
+
+// Entry and exit of one compiled function.
+class TestFrame {
+public:
+    TestFrame(const char* name, CInstance* self, int line = 0) {
+        StackTrace_Push(&m_record, name, line);
+        m_owner = Array_GetCurrentOwner();
+        Array_SetCurrentOwner(reinterpret_cast<ZDObjectBase*>(self));
+    }
+    ~TestFrame() {
+        StackTrace_Pop(&m_record);
+        Array_SetCurrentOwner(m_owner);
+    }
+    TestFrame(const TestFrame&) = delete;
+    TestFrame& operator=(const TestFrame&) = delete;
+    void At(int line) { m_record.line = line; }
+
+private:
+    StackTraceRecord m_record;
+    ZDObjectBase* m_owner;
+};
+
+class ScriptTest : public ::testing::Test {
+protected:
+    ScriptConsole console;
+    ScriptConsole quiet;
+    tagIConsole* savedOutput = nullptr;
+    tagIConsole* savedDebug = nullptr;
+
+    void SetUp() override {
+        savedOutput = g_OutputConsole;
+        savedDebug = g_DebugConsole;
+        g_OutputConsole = &console;
+        g_DebugConsole = &quiet;
+        g_ErrorSuppress = false;
+        g_ErrorRaised = false;
+        Function_ResetRegistry();
+        Script_Init();
+        Code_SetCompiledCode(nullptr);
+        Variable_Global_Init();
+        Variable_InitTables(8, 8);
+        Runner_CreateGlobalObject(16);
+    }
+    void TearDown() override {
+        Runner_ClearMainThreadMark();
+        Error_SetGameLoaded(false);
+        if (g_UnhandledExceptionHandler.Kind() == VALUE_OBJECT) GC_UnpinObject(g_UnhandledExceptionHandler.pObject);
+        g_UnhandledExceptionHandler.Release();
+        g_UnhandledExceptionHandler.InitUndefined();
+        PendingException.value.Release();
+        PendingException.value.InitUndefined();
+        PendingException.pending = false;
+        Script_Free();
+        Script_SetGlobalInitialisers(nullptr, 0);
+        Code_SetCompiledCode(nullptr);
+        Function_ResetRegistry();
+        Variable_ForgetGlobalObject();
+        GC_Shutdown();
+        Variable_FreeTables();
+        g_StackTraceHead = nullptr;
+        g_OutputConsole = savedOutput;
+        g_DebugConsole = savedDebug;
+    }
+    // The state of a loaded game on its main thread: reports become script exceptions.
+    static void EnterLoadedGame() {
+        Runner_MarkMainThread();
+        Error_SetGameLoaded(true);
+    }
+    std::vector<std::string> Errors() {
+        std::vector<std::string> out;
+        std::size_t at = 0;
+        const std::string prefix = "ERROR!!! :: ";
+        while ((at = console.text.find(prefix, at)) != std::string::npos) {
+            std::size_t end = console.text.find('\n', at);
+            out.push_back(console.text.substr(at + prefix.size(), end - at - prefix.size()));
+            at = end;
+        }
+        console.text.clear();
+        return out;
+    }
+    // A member's text ("<absent>" or "<kind n>" when it is not a string).
+    static std::string MemberText(const RValue& value, const char* name) {
+        if (value.Kind() != VALUE_OBJECT) return "<not an object>";
+        RValue member;
+        member.InitUnset();
+        if (!ValueHook_GetMember(value.pObject, name, member)) return "<absent>";
+        std::string text =
+            member.Kind() == VALUE_STRING ? member.GetStringOrEmpty() : "<kind " + std::to_string(member.Kind()) + ">";
+        member.Release();
+        return text;
+    }
+    static std::vector<std::string> StackLines(const RValue& value) {
+        std::vector<std::string> lines;
+        RValue stack;
+        stack.InitUnset();
+        if (value.Kind() != VALUE_OBJECT || !ValueHook_GetMember(value.pObject, "stacktrace", stack)) return lines;
+        for (int i = 0;; ++i) {
+            RValue* line = stack.ArrayElementOrNull(i);
+            if (!line) break;
+            lines.push_back(line->Kind() == VALUE_STRING ? line->GetStringOrEmpty() : "<not text>");
+        }
+        stack.Release();
+        return lines;
+    }
+};
