@@ -1,4 +1,6 @@
-// Minimal bodies: this subsystem is not built yet. Each does the least its callers need:
+// Minimal bodies of what this subsystem has not built yet (the object table, the event dispatch,
+// the per-event lists and the instance id table live in Object_Main, Object_Event, Object_Lists and
+// Instance). Each does the least its callers need:
 // nothing is created or kept, queries find nothing, preparation steps succeed. They are weak
 // so that the real code, once linked in, takes their place.
 #include "Files/Object/Object_Services.h"
@@ -30,10 +32,6 @@ __attribute__((weak)) const char* Room_GetName(int) {
 __attribute__((weak)) void Room_FreeAssets() {}
 __attribute__((weak)) void Room_FreeAll() {}
 __attribute__((weak)) void Room_ResetGlobals() {}
-__attribute__((weak)) void Event_PerformAll(int, int) {}
-__attribute__((weak)) bool Event_Perform(CInstance*, CInstance*, int, int) {
-    return false;
-}
 __attribute__((weak)) void Event_StepPass(int) {}
 __attribute__((weak)) void Event_TimelinePass() {}
 __attribute__((weak)) void Event_AlarmPass() {}
@@ -44,16 +42,12 @@ __attribute__((weak)) void TimeSource_UpdateAll() {}
 __attribute__((weak)) void TimeSource_Init() {}
 __attribute__((weak)) void TimeSource_Shutdown() {}
 __attribute__((weak)) void TimeSource_FreeTable() {}
-__attribute__((weak)) void ObjectLists_Build() {}
-__attribute__((weak)) void ObjectLists_Free() {}
 __attribute__((weak)) void Background_FreeAll() {}
 __attribute__((weak)) void Path_FreeAll() {}
 __attribute__((weak)) void Path_FreeAll2() {}
 __attribute__((weak)) void TimeLine_InitTable() {}
 __attribute__((weak)) void TimeLine_FreeAll() {}
 __attribute__((weak)) void TimeLine_FreeAll2() {}
-__attribute__((weak)) void Object_InitTable() {}
-__attribute__((weak)) void Object_FreeAll() {}
 __attribute__((weak)) void MotionGrid_FreeAll() {}
 __attribute__((weak)) int TimeLine_PrepareAll() {
     return 1;
@@ -64,12 +58,6 @@ __attribute__((weak)) void Runner_InitOsInfo() {}
 __attribute__((weak)) void Function_Game_Register() {}
 __attribute__((weak)) void Resource_Register() {}
 __attribute__((weak)) void TimeSource_Register() {}
-__attribute__((weak)) bool Object_Exists(int) {
-    return false;
-}
-__attribute__((weak)) const char* Object_GetName(int) {
-    return "<undefined>";
-}
 __attribute__((weak)) const char* TimeLine_GetName(int) {
     return "<undefined>";
 }
@@ -81,5 +69,4 @@ __attribute__((weak)) void RTree_RebuildAll(bool) {}
 __attribute__((weak)) void RTree_FlushDirty() {}
 __attribute__((weak)) void Instance_RefreshBBox(CInstance*) {}
 __attribute__((weak)) void Instance_MarkBBoxDirty(CInstance*) {}
-__attribute__((weak)) void Instance_AddToIdMap(CInstance*) {}
 __attribute__((weak)) void RTree_RemoveInstance(CInstance*) {}

@@ -67,6 +67,13 @@ RunServices RoomFakes() {
         return reinterpret_cast<CRoom*>(r);
     };
     s.roomIsPersistent = [](CRoom* r) { return R(r)->persistent; };
+    // The fake instances are not instances: the object lists and the id table stay out of it.
+    s.objectAddInstance = [](CInstance*) {};
+    s.objectRemoveInstance = [](CInstance*) {};
+    s.instanceAddToIdMap = [](CInstance*) {};
+    s.instanceRemoveFromIdMap = [](CInstance*) {};
+    s.instanceDepth = [](CInstance*) { return 0; };
+    s.roomFirstDeactivated = [](CRoom*) -> CInstance* { return nullptr; };
     s.roomClearAndDelete = [](CRoom* r) { L("clear " + std::to_string(R(r)->index)); };
     s.roomFirstActive = [](CRoom* r) { return C(R(r)->first); };
     s.instanceNextInRoom = [](CInstance* i) { return C(I(i)->next); };
