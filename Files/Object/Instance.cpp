@@ -280,3 +280,23 @@ __attribute__((weak)) CInstance* Room_CreateInstanceLayer(CRoom* room, float x, 
 __attribute__((weak)) void Room_AddInstance(CRoom* room, CInstance* instance) {
     if (room && instance) Instance_LinkIntoRoom(room, instance);
 }
+
+// ---------------------------------------------------------------------------------------------
+
+void Instance_SetListsChanged() {
+    ++g_InstanceListGeneration;
+}
+
+void Instance_DeleteAll() {
+    std::vector<CInstance*> all;
+    for (const auto& [id, instance] : Instance_IdTable()) all.push_back(instance);
+    Instance_IdTable().clear();
+    for (CInstance* i : all) {
+        // Out of whichever list of the room in play holds it, so no list keeps a freed link.
+        if (Run_Room)
+            for (CInstanceList* list : {Room_ActiveList(Run_Room), Room_DeactivatedList(Run_Room)})
+                if (list && list->Contains(i)) list->Remove(i);
+        GC_UnpinObject(i);
+        delete i;
+    }
+}
