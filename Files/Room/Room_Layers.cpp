@@ -478,6 +478,7 @@ void CLayer::Reset() {
     dynamic = false;
     kind = kLayerKindOrdinary;
     name = nullptr;
+    ownsName = false;
     beginScript.InitNumber(-1);
     endScript.InitNumber(-1);
     effectDrawn = true;
@@ -646,7 +647,10 @@ CLayer* Layer_Create(CRoom* room, int depth, const char* name, int kind) {
     layer->depth = depth;
     layer->dynamic = false;
     layer->kind = kind;
-    if (name) layer->name = MemoryManager_StrDup(name);
+    if (name) {
+        layer->name = MemoryManager_StrDup(name);
+        layer->ownsName = true;
+    }
     if (room) Layer_InsertByDepth(room, layer);
     return layer;
 }
@@ -1197,7 +1201,12 @@ void Layer_CopyRoomLayers(CRoom* roomInPlay, CRoom* definition) {
         layer->effectEnabled = src->effectEnabled;
         layer->shader = src->shader;
         layer->effectInfo = CopyEffectInfo(src->effectInfo);
-        layer->name = (!src->name || InImage(src->name)) ? src->name : MemoryManager_StrDup(src->name);
+        if (!src->name || InImage(src->name)) {
+            layer->name = src->name;
+        } else {
+            layer->name = MemoryManager_StrDup(src->name);
+            layer->ownsName = true;
+        }
         for (CLayerElement* e = src->first; e; e = e->next) {
             CLayerElement* copy = CopyElement(e);
             if (copy) Layer_InsertElement(roomInPlay, layer, copy, false);
@@ -1283,7 +1292,8 @@ void Layer_ReleaseElementLinks(CRoom* room) {
 
 void CLayer_Free(CLayer* layer, bool deleteLayer) {
     if (!layer) return;
-    if (layer->name && !InImage(layer->name)) QF_FREE(const_cast<char*>(layer->name));
+    if (layer->name && layer->ownsName) QF_FREE(const_cast<char*>(layer->name));
+    layer->ownsName = false;
     layer->name = nullptr;
     FreeEffectInfo(layer->effectInfo);
     layer->effectInfo = nullptr;

@@ -169,6 +169,7 @@ public:
     bool dynamic = false;
     std::int32_t kind = kLayerKindOrdinary;
     const char* name = nullptr; // owned copy, or a pointer into the data file image
+    bool ownsName = false;
     RValue beginScript;
     RValue endScript;
     bool effectDrawn = true;
