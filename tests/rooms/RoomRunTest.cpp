@@ -19,6 +19,7 @@
 #include "builder/Objects.h"
 #include "builder/Rooms.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -85,7 +86,7 @@ enum Rows : int {
     rPreCode = 62,
 };
 
-constexpr int kP = 100001, kA = 100002, kB = 100003, kW = 100004, kA1 = 100005;
+constexpr int kP = 100001, kA = 100002, kB = 100003, kW = 100004, kA1 = 100005, kW2 = 100006, kW3 = 100007;
 
 class RoomRunTest : public DataFileTest {
 protected:
@@ -143,7 +144,7 @@ protected:
                 obj("ob_b", A, {{7, 10, rBUser0}}), obj("ob_w", -1, {{0, 0, rWCreate}, {3, 0, rWStep}})};
     }
 
-    static std::vector<RoomDesc> Rooms() {
+    static std::vector<RoomDesc> Rooms(bool moreWidgets) {
         RoomDesc r0;
         r0.name = "R0";
         r0.creationCode = rRoomCode;
@@ -170,6 +171,13 @@ protected:
         la10.id = 2;
         la10.depth = -100;
         la10.instances = {kW};
+        if (moreWidgets) {
+            r0.instances.push_back(inst(W, kW2));
+            r0.instances.push_back(inst(W, kW3));
+            r0.creationOrder.push_back(kW2);
+            r0.creationOrder.push_back(kW3);
+            la10.instances = {kW, kW2, kW3};
+        }
         r0.layers = {inst0, la10};
         RoomDesc r1;
         r1.name = "R1";
@@ -180,7 +188,7 @@ protected:
         return {r0, r1};
     }
 
-    void LoadGame() {
+    void LoadGame(bool moreWidgets = false) {
         Code_SetCompiledCode(Code());
         DataFileWriter w;
         HeaderDesc h;
@@ -189,7 +197,7 @@ protected:
         h.lastInstanceId = 100010;
         WriteHeader(w, h);
         WriteObjects(w, Objects(), 17);
-        WriteRooms(w, Rooms());
+        WriteRooms(w, Rooms(moreWidgets));
         ASSERT_TRUE(Load(w.Finish(true))) << AllText();
         ASSERT_EQ(Room_Count(), 2);
         ASSERT_EQ(Object_Count(), 5);
@@ -264,6 +272,188 @@ TEST_F(RoomRunTest, GameStartFramesAndRoomSwitchRunInTheirOrder) {
     g_body[rPStep] = nullptr;
     Frame();
     EXPECT_EQ(Take(), (Log{"3,1,100005", "3,0,100001", "3,0,100005", "3,2,100005"}));
+}
+
+// Creates an instance as the creation built-ins do: PreCreate, then Create.
+CInstance* Create(int object) {
+    CInstance* i = Run_Room->CreateInstanceDepth(0, 0, 0, object);
+    Event_Perform(i, i, EVENT_PRECREATE, 0);
+    i->m_instanceFlags |= kInstanceCreated;
+    Event_Perform(i, i, EVENT_CREATE, 0);
+    return i;
+}
+
+TEST_F(RoomRunTest, InstancesCreatedDuringAPassWaitForTheNextPass) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    Take();
+    // A new A sets alarm 1 to 1 in its Create.
+    int created = 0;
+    g_body[rACreate] = [](CInstance* self) { self->SetAlarm(1, 1); };
+    // Made in begin step: no begin step of its own; the same frame's alarm pass fires alarm 1;
+    // Step and End Step reach it.
+    g_body[rWStep] = nullptr;
+    g_body[rABeginStep] = [&created](CInstance* self) {
+        if (self->id == kA && !created) created = Create(A)->id;
+    };
+    Frame();
+    const std::string c = std::to_string(created);
+    // Passes walk the objects in order and each object's own instances in creation order.
+    EXPECT_EQ(Take(), (Log{"3,1,100002", "14,0," + c, "0,0," + c, "3,1,100003", "2,1," + c, "3,0,100001", "3,0,100002",
+                           "3,0," + c, "3,0,100003", "3,0,100004", "3,2,100002", "3,2," + c, "3,2,100003"}));
+    // Made in Step: no Step that frame, but End Step; its alarm fires in the next frame.
+    g_body[rABeginStep] = nullptr;
+    int second = 0;
+    g_body[rWStep] = [&second](CInstance*) {
+        if (!second) second = Create(A)->id;
+    };
+    Frame();
+    const std::string d = std::to_string(second);
+    Log frame = Take();
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "3,0," + d), 0);
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "3,2," + d), 1);
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "2,1," + d), 0);
+    g_body[rWStep] = nullptr;
+    Frame();
+    frame = Take();
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "2,1," + d), 1);
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "3,1," + d), 1);
+}
+
+TEST_F(RoomRunTest, DestroyedInStepGetsNoMoreEventsAndIsReapedBeforeDrawing) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    Take();
+    CInstance* a = Instance_FindById(kA);
+    bool stillListed = false;
+    g_body[rAStep] = [](CInstance* self) {
+        if (self->id != kA) return;
+        self->m_instanceFlags |= kInstanceDestroyed;
+        ++g_InstanceDestroyedCount;
+    };
+    // Still in the room's list when the end step runs (it is skipped there).
+    g_body[rAEndStep] = [&stillListed, a](CInstance*) { stillListed = Run_Room->active.Contains(a); };
+    Frame();
+    Log frame = Take();
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "3,2,100002"), 0);
+    EXPECT_TRUE(stillListed);
+    EXPECT_EQ(Instance_FindById(kA), nullptr);
+    EXPECT_EQ(ActiveIds(), (std::vector<int>{kP, kB, kW}));
+    EXPECT_EQ(LayerIds("Instances"), (std::vector<int>{kP, kB}));
+}
+
+TEST_F(RoomRunTest, DeactivatedWidgetsGoBehindTheActiveOnesOnTheirLayer) {
+    LoadGame(true);
+    ASSERT_TRUE(Run_StartGame(false));
+    Take();
+    EXPECT_EQ(LayerIds("la_10"), (std::vector<int>{kW, kW2, kW3}));
+    // Deactivated and activated again in the same step: nothing moves.
+    g_body[rPStep] = [](CInstance*) {
+        Instance_FindById(kW2)->SetDeactivated(true);
+        Instance_FindById(kW2)->SetDeactivated(false);
+    };
+    Frame();
+    EXPECT_EQ(LayerIds("la_10"), (std::vector<int>{kW, kW2, kW3}));
+    // Deactivated: to the end of the layer and out of the passes.
+    g_body[rPStep] = [](CInstance*) { Instance_FindById(kW)->SetDeactivated(true); };
+    Frame();
+    EXPECT_EQ(LayerIds("la_10"), (std::vector<int>{kW2, kW3, kW}));
+    EXPECT_TRUE(Run_Room->deactivated.Contains(Instance_FindById(kW)));
+    Take();
+    g_body[rPStep] = nullptr;
+    Frame();
+    Log frame = Take();
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "3,0,100004"), 0);
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "3,0,100006"), 1);
+    // Activated again: to the front of the layer and the end of the active list.
+    g_body[rPStep] = [](CInstance*) { Instance_FindById(kW)->SetDeactivated(false); };
+    Frame();
+    EXPECT_EQ(LayerIds("la_10"), (std::vector<int>{kW, kW2, kW3}));
+    EXPECT_EQ(Run_Room->active.last->id, kW);
+}
+
+TEST_F(RoomRunTest, RoomGotoInTheFirstCreateSkipsGameStartAndFiltersLaterCreates) {
+    LoadGame();
+    // P is persistent: its Create passes the filter; the ordinary instances after it do not.
+    g_body[rPCreate] = [](CInstance*) { g_PendingRoom = 1; };
+    ASSERT_TRUE(Run_StartGame(false));
+    Log log = Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "7,2,100001"), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "0,0,100002"), 0);
+    EXPECT_EQ(g_RunRoomIndex, 1);
+    EXPECT_EQ(ActiveIds(), (std::vector<int>{kP, kA1}));
+}
+
+// A request record whose completion makes the finished map.
+struct TestRequest final : HTTP_REQ_CONTEXT {
+    static int Complete(HTTP_REQ_CONTEXT* r, void*, int* id) {
+        *id = CreateDsMap(2, "id", double(r->id), (const char*)nullptr, "status", 0.0, (const char*)nullptr);
+        return 62;
+    }
+    explicit TestRequest(int requestId) {
+        id = requestId;
+        complete = &Complete;
+        state = kHttpStateInTransfer;
+    }
+};
+
+TEST_F(RoomRunTest, AsyncProgressThenFinalEventsWithTheirMaps) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    Take();
+    std::vector<std::string> seen;
+    g_body[rAHttp] = [&seen](CInstance* self) {
+        if (self->id != kA) return;
+        const DsMapValue* id = DsMap_Find(g_AsyncLoadId, "id");
+        const DsMapValue* status = DsMap_Find(g_AsyncLoadId, "status");
+        seen.push_back(std::to_string(int(id ? id->number : -9)) + ":" + std::to_string(int(status->number)));
+    };
+    auto* r = new TestRequest(7);
+    Http_AddRequest(r);
+    for (int f = 0; f < 3; ++f) {
+        Frame();
+        EXPECT_EQ(g_AsyncLoadId, -1);
+        EXPECT_EQ(DsMap_Count(), 0);
+    }
+    r->state = kHttpStateFinished;
+    Frame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"7:1", "7:1", "7:1", "7:0"}));
+    EXPECT_EQ(Http_FirstRequest(), nullptr);
+    EXPECT_EQ(DsMap_Count(), 0);
+    // The child B inherits the handler: both heard each event.
+    Log log = Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "7,62,100003"), 4);
+
+    // Newest first; after a finished record the walk starts again, so a transfer ahead of it
+    // reports twice in that frame.
+    seen.clear();
+    auto* finished = new TestRequest(1);
+    finished->state = kHttpStateFinished;
+    Http_AddRequest(finished);
+    Http_AddRequest(new TestRequest(2));
+    Frame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"2:1", "1:0", "2:1"}));
+}
+
+TEST_F(RoomRunTest, PostedMapReachesTheHandlersAndOnlyItIsDestroyed) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    Take();
+    int replacement = -1;
+    g_body[rAHttp] = [&replacement](CInstance* self) {
+        if (self->id != kA) return;
+        EXPECT_EQ(DsMap_Find(g_AsyncLoadId, "url")->text, "http://x");
+        // The handler destroys the map and makes a new one, which takes the same index.
+        DestroyDsMap(g_AsyncLoadId);
+        replacement = CreateDsMap(0);
+    };
+    const int map = CreateDsMap(1, "url", 0.0, "http://x");
+    AsyncEvent_Post(map, 62);
+    Frame();
+    EXPECT_EQ(replacement, map);
+    EXPECT_TRUE(DsMap_Exists(replacement));
+    EXPECT_EQ(g_AsyncLoadId, -1);
+    DestroyDsMap(replacement);
 }
 
 } // namespace
