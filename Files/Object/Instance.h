@@ -151,7 +151,6 @@ using InstanceVisitor = bool (*)(CInstance* instance, void* context);
 std::int32_t Instance_GetId(CInstance* instance);
 std::uint32_t Instance_GetFlags(CInstance* instance);
 std::int32_t Instance_GetObjectIndex(CInstance* instance);
-bool Room_InPlay();
 void Room_ForEachInstance(InstanceVisitor visit, void* context);
 void Object_ForEachInstance(std::int32_t objectIndex, InstanceVisitor visit, void* context);
 void Instance_ForEachChanged(InstanceVisitor visit, void* context);

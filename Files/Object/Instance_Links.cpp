@@ -16,10 +16,6 @@ std::int32_t Instance_GetObjectIndex(CInstance* instance) {
     return instance ? instance->m_objectIndex : -1;
 }
 
-bool Room_InPlay() {
-    return Run_Room != nullptr;
-}
-
 void Room_ForEachInstance(InstanceVisitor visit, void* context) {
     for (CInstanceList* list : {Room_ActiveList(Run_Room), Room_DeactivatedList(Run_Room)}) {
         if (!list) continue;

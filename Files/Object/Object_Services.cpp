@@ -7,38 +7,8 @@
 
 #include "Files/Function/Function_Instance.h"
 
-__attribute__((weak)) YYRoom* Room_Get(int) {
-    return nullptr;
-}
-__attribute__((weak)) int Room_Count() {
-    return 0;
-}
-__attribute__((weak)) int Room_GetFirst() {
-    return -1;
-}
-__attribute__((weak)) int Room_GetLast() {
-    return -1;
-}
-__attribute__((weak)) int Room_GetNext(int) {
-    return -1;
-}
-__attribute__((weak)) int Room_GetPrevious(int) {
-    return -1;
-}
-__attribute__((weak)) bool Room_Exists(int) {
-    return false;
-}
-__attribute__((weak)) const char* Room_GetName(int) {
-    return "<undefined>";
-}
-__attribute__((weak)) void Room_FreeAssets() {}
-__attribute__((weak)) void Room_FreeAll() {}
 __attribute__((weak)) void Room_ResetGlobals() {}
-__attribute__((weak)) void Event_StepPass(int) {}
 __attribute__((weak)) void Event_TimelinePass() {}
-__attribute__((weak)) void Event_AlarmPass() {}
-__attribute__((weak)) void Event_OutsidePass() {}
-__attribute__((weak)) void Event_AsyncPass() {}
 __attribute__((weak)) void Event_CollisionPass() {}
 __attribute__((weak)) void TimeSource_UpdateAll() {}
 __attribute__((weak)) void TimeSource_Init() {}

@@ -13,6 +13,7 @@
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Particle/Particle_Services.h"
 #include "Files/Room/Layer_Services.h"
+#include "Files/Room/Room_Services.h"
 #include "Files/Run/Run_Neighbours.h"
 #include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sound/Audio_Services.h"
@@ -146,6 +147,7 @@ RunServices RunServices_Defaults() {
     s.audioSoundStopAll = &Audio_SoundStopAll;
     s.textResetState = &Text_ResetState;
     s.timeSourceDestroyThirdRoot = [] {}; // CTimeSource::RemoveChild on the internal root
+    Room_FillRunServices(s);
     return s;
 }
 

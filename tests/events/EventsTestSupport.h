@@ -3,6 +3,7 @@
 // room in play to create instances in.
 #pragma once
 
+#include "Files/Room/Room_Class.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/Error.h"
@@ -110,7 +111,7 @@ protected:
         g_seen.clear();
         for (auto& b : g_rowBody) b = nullptr;
         g_PendingRoom = kRoomNone;
-        Run_Room = reinterpret_cast<CRoom*>(&roomStandIn_);
+        Run_Room = &roomStandIn_;
         g_ErrorRaised = false;
         Event_Depth = 0;
     }
@@ -147,7 +148,7 @@ protected:
     }
 
     QuietConsole console_;
-    char roomStandIn_ = 0;
+    CRoom roomStandIn_; // a real room in play, so that instances have lists to join
 
 private:
     tagIConsole* saved_[2] = {};

@@ -47,6 +47,20 @@ void L(const std::string& s) {
 
 RunServices RoomFakes() {
     RunServices s = RunServices_Defaults();
+    // The fake rooms are not rooms: every room entry of the table gets a fake.
+    s.roomReapDestroyed = [](CRoom*, bool) {};
+    s.roomRelinkDeactivated = [](CRoom*) {};
+    s.roomRemoveDeactivated = [](CRoom*, CInstance*) {};
+    s.roomDeleteInstance = [](CRoom*, CInstance*) {};
+    s.roomSetStarted = [](CRoom*) {};
+    s.roomFreeCreationList = [](CRoom*) {};
+    s.roomRelinkCarried = [](CRoom*, CInstance*, void*) {};
+    s.roomPerformCleanUpPersistent = [](CRoom*) {};
+    s.instanceCarriedLayerName = [](CInstance*) -> const char* { return nullptr; };
+    s.layerDetachUILayers = [](CRoom*) {};
+    s.layerReleaseElementLinks = [](CRoom*) {};
+    s.layerProcessPending = [](CRoom*) {};
+    s.layerCreateSequenceInstances = [](CRoom*) {};
     s.roomCount = [] { return 4; };
     s.roomGetFirst = [] { return 0; };
     s.roomCreateFromAsset = [](int index) {
