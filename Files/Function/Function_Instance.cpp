@@ -200,6 +200,7 @@ void Command_InstanceChange(CInstance* i, int objectIndex, bool runEvents) {
     // and the counts find it through the changed list meanwhile.
     if (!(i->m_instanceFlags & kInstanceObjectChanged)) {
         i->m_pOldObject = i->m_pObject;
+        i->m_oldObjectIndex = i->m_objectIndex;
         i->m_instanceFlags |= kInstanceObjectChanged;
         g_RunObjectUnlinkList.push_back(i);
     }

@@ -56,17 +56,28 @@ CInstance::~CInstance() {
     InstanceList_Remove(this);
 }
 
+namespace {
+// The definition still in the table under the index, or null: an instance can outlive the object
+// table (the collector frees it later), and then it has no lists to leave.
+CObject* Instance_LiveObject(CObject* object, std::int32_t index) {
+    return (object && Object_Find(index) == object) ? object : nullptr;
+}
+} // namespace
+
 void CInstance::UnlinkFromObject() {
-    CObject* o = m_pOldObject ? m_pOldObject : m_pObject;
-    if (o) Object_RemoveInstance(o, this);
-    if (m_pOldObject && m_pObject && m_pOldObject != m_pObject) Object_RemoveInstance(m_pObject, this);
+    CObject* old = Instance_LiveObject(m_pOldObject, m_oldObjectIndex);
+    CObject* now = Instance_LiveObject(m_pObject, m_objectIndex);
+    if (old) Object_RemoveInstance(old, this);
+    if (now && now != old) Object_RemoveInstance(now, this);
     m_pOldObject = nullptr;
+    m_oldObjectIndex = -1;
 }
 
 void CInstance::FinishObjectChange() {
     if (!m_pOldObject) return;
-    Object_RemoveInstance(m_pOldObject, this);
+    if (CObject* old = Instance_LiveObject(m_pOldObject, m_oldObjectIndex)) Object_RemoveInstance(old, this);
     m_pOldObject = nullptr;
+    m_oldObjectIndex = -1;
     if (!(m_instanceFlags & kInstanceInDeactivatedList)) Object_AddInstance(m_pObject, this);
 }
 

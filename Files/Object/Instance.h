@@ -78,6 +78,7 @@ public:
     CObject* m_pObject = nullptr;
     std::int32_t m_objectIndex = -1;
     CObject* m_pOldObject = nullptr; // the object before a change within the frame
+    std::int32_t m_oldObjectIndex = -1;
     std::uint32_t m_instanceFlags = 0;
     std::int32_t id = 0;
     std::int32_t sprite_index = -1;
