@@ -2,6 +2,8 @@
 // place yet, the body does the least and says so.
 #include "Files/Code/ValueHooks.h"
 
+#include "Files/Object/Instance.h"
+
 #include "Files/Code/Array.h"
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Exception.h"
@@ -59,9 +61,9 @@ int ValueHook_ObjectKind(const ZDObjectBase* object) {
     return object ? object->ObjectKind() : -1;
 }
 
-// Instances are not built yet: no object has an instance id.
-std::int32_t ValueHook_InstanceId(const ZDObjectBase*) {
-    return -1;
+std::int32_t ValueHook_InstanceId(const ZDObjectBase* object) {
+    if (!object || object->ObjectKind() != OBJECT_KIND_INSTANCE) return -1;
+    return static_cast<const CInstance*>(object)->id;
 }
 
 namespace {

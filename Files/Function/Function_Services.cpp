@@ -1,5 +1,7 @@
 #include "Files/Function/Function_Services.h"
 
+#include "Files/Function/Function_Event.h"
+
 #include "Files/Run/FrameTiming.h"
 #include "Host/Thread/Thread.h"
 #include "Host/Time/Clock.h"
@@ -88,7 +90,10 @@ std::uint32_t CRC32_String(const char* text) {
 __attribute__((weak)) void Runtime_PauseEventStep() {}
 __attribute__((weak)) void Runner_RequestPauseEvent() {}
 __attribute__((weak)) void Function_Math_Register() {}
-__attribute__((weak)) void Function_Misc_Register() {}
+// Of the miscellaneous built-ins only the event ones are built so far.
+__attribute__((weak)) void Function_Misc_Register() {
+    Function_Event_Register();
+}
 __attribute__((weak)) void Function_Zandor_Register() {}
 __attribute__((weak)) void Function_Uwp_Register() {}
 

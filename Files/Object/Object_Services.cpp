@@ -1,59 +1,25 @@
-// Minimal bodies: this subsystem is not built yet. Each does the least its callers need:
+// Minimal bodies of what this subsystem has not built yet (the object table, the event dispatch,
+// the per-event lists and the instance id table live in Object_Main, Object_Event, Object_Lists and
+// Instance). Each does the least its callers need:
 // nothing is created or kept, queries find nothing, preparation steps succeed. They are weak
 // so that the real code, once linked in, takes their place.
 #include "Files/Object/Object_Services.h"
 
-__attribute__((weak)) YYRoom* Room_Get(int) {
-    return nullptr;
-}
-__attribute__((weak)) int Room_Count() {
-    return 0;
-}
-__attribute__((weak)) int Room_GetFirst() {
-    return -1;
-}
-__attribute__((weak)) int Room_GetLast() {
-    return -1;
-}
-__attribute__((weak)) int Room_GetNext(int) {
-    return -1;
-}
-__attribute__((weak)) int Room_GetPrevious(int) {
-    return -1;
-}
-__attribute__((weak)) bool Room_Exists(int) {
-    return false;
-}
-__attribute__((weak)) const char* Room_GetName(int) {
-    return "<undefined>";
-}
-__attribute__((weak)) void Room_FreeAssets() {}
-__attribute__((weak)) void Room_FreeAll() {}
+#include "Files/Function/Function_Instance.h"
+
 __attribute__((weak)) void Room_ResetGlobals() {}
-__attribute__((weak)) void Event_PerformAll(int, int) {}
-__attribute__((weak)) bool Event_Perform(CInstance*, CInstance*, int, int) {
-    return false;
-}
-__attribute__((weak)) void Event_StepPass(int) {}
 __attribute__((weak)) void Event_TimelinePass() {}
-__attribute__((weak)) void Event_AlarmPass() {}
-__attribute__((weak)) void Event_OutsidePass() {}
-__attribute__((weak)) void Event_AsyncPass() {}
 __attribute__((weak)) void Event_CollisionPass() {}
 __attribute__((weak)) void TimeSource_UpdateAll() {}
 __attribute__((weak)) void TimeSource_Init() {}
 __attribute__((weak)) void TimeSource_Shutdown() {}
 __attribute__((weak)) void TimeSource_FreeTable() {}
-__attribute__((weak)) void ObjectLists_Build() {}
-__attribute__((weak)) void ObjectLists_Free() {}
 __attribute__((weak)) void Background_FreeAll() {}
 __attribute__((weak)) void Path_FreeAll() {}
 __attribute__((weak)) void Path_FreeAll2() {}
 __attribute__((weak)) void TimeLine_InitTable() {}
 __attribute__((weak)) void TimeLine_FreeAll() {}
 __attribute__((weak)) void TimeLine_FreeAll2() {}
-__attribute__((weak)) void Object_InitTable() {}
-__attribute__((weak)) void Object_FreeAll() {}
 __attribute__((weak)) void MotionGrid_FreeAll() {}
 __attribute__((weak)) int TimeLine_PrepareAll() {
     return 1;
@@ -61,15 +27,12 @@ __attribute__((weak)) int TimeLine_PrepareAll() {
 __attribute__((weak)) void Tileset_InitTextures() {}
 __attribute__((weak)) void Variable_BuiltIn_Init() {}
 __attribute__((weak)) void Runner_InitOsInfo() {}
-__attribute__((weak)) void Function_Game_Register() {}
+// Of the game registrar only the instance built-ins are built so far.
+__attribute__((weak)) void Function_Game_Register() {
+    Function_Instance_Register();
+}
 __attribute__((weak)) void Resource_Register() {}
 __attribute__((weak)) void TimeSource_Register() {}
-__attribute__((weak)) bool Object_Exists(int) {
-    return false;
-}
-__attribute__((weak)) const char* Object_GetName(int) {
-    return "<undefined>";
-}
 __attribute__((weak)) const char* TimeLine_GetName(int) {
     return "<undefined>";
 }
@@ -81,5 +44,4 @@ __attribute__((weak)) void RTree_RebuildAll(bool) {}
 __attribute__((weak)) void RTree_FlushDirty() {}
 __attribute__((weak)) void Instance_RefreshBBox(CInstance*) {}
 __attribute__((weak)) void Instance_MarkBBoxDirty(CInstance*) {}
-__attribute__((weak)) void Instance_AddToIdMap(CInstance*) {}
 __attribute__((weak)) void RTree_RemoveInstance(CInstance*) {}

@@ -12,7 +12,7 @@ class CCameraManager;
 void Layer_DrawAll();
 void Layer_UpdateInstanceDepth(CRoom* room, CInstance* instance);
 void Layer_RemoveInstance(CRoom* room, CInstance* instance);
-CLayer* Layer_Create(CRoom* room, int depth, const char* name, int dynamic);
+CLayer* Layer_Create(CRoom* room, int depth, const char* name, int kind);
 void Layer_ProcessPending(CRoom* room);
 void Layer_DetachUILayers(CRoom* room);
 void Layer_ReleaseElementLinks(CRoom* room);

@@ -1,15 +1,26 @@
-// The room order and the last-id globals are complete; the ROOM reader is a minimal body that
-// accepts the chunk until the room subsystem fills it in.
+// The room asset table and its name table, read from the ROOM chunk; the room order and the
+// last-id globals of the game header; the room queries.
 #include "Files/Room/Room_Chunk.h"
 
+#include "Files/Code/CodeTable.h"
+#include "Files/Code/Console.h"
+#include "Files/Code/Error.h"
+#include "Files/Object/Object_Services.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/Runner/DataFileImage.h"
+#include "Files/Runner/GameHeader.h"
+#include "Platform/MemoryManager.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
 std::vector<int> g_RoomChunkOrder;
 std::int32_t g_RoomChunkLastInstanceId = 0;
 std::int32_t g_RoomChunkLastTileId = 0;
+std::vector<CRoom*> g_RoomAssets;
+std::vector<char*> g_RoomNames;
 
 std::uint32_t RoomChunk_OrderCountOffset(unsigned version) {
     if (version < 8) return 44;
@@ -20,10 +31,127 @@ std::uint32_t RoomChunk_OrderCountOffset(unsigned version) {
     if (version == 13) return 124;
     return 128;
 }
+
+// A list field of the entry: the list's address when its u32 count lies in the image.
+const std::uint8_t* EntryList(const std::uint8_t* entry, int field) {
+    const std::uint32_t off = DataFile_U32(entry + field);
+    return off ? DataFile_At(off, 4) : nullptr;
+}
 } // namespace
 
-bool Room_Load(std::uint8_t*, std::uint32_t, std::uint8_t*) {
+bool Room_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
+    Room_FreeAssets();
+    if (!chunk || length < 4) return true;
+    ChunkView view{chunk, length};
+    const std::uint32_t n = view.U32(0);
+    if (!view.Has(4, std::uint64_t(n) * 4)) return false;
+    g_RoomAssets.assign(n, nullptr);
+    g_RoomNames.assign(n, nullptr);
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const std::uint32_t off = view.U32(4 + 4 * k);
+        if (!off) continue;
+        std::uint8_t* entry = DataFile_At(off, 100);
+        if (!entry) continue;
+        auto* room = new CRoom;
+        Room_LoadEntry(room, entry);
+        g_RoomAssets[k] = room;
+        const char* name = DataFile_String(DataFile_U32(entry));
+        g_RoomNames[k] = MemoryManager_StrDup(name ? name : "");
+    }
     return true;
+}
+
+void Room_LoadEntry(CRoom* room, std::uint8_t* entry) {
+    // 1.
+    room->Reset();
+    room->layers.ResetMaps();
+    room->roomData = entry;
+    // 2.
+    const char* name = DataFile_String(DataFile_U32(entry));
+    const char* caption = DataFile_String(DataFile_U32(entry + 4));
+    room->name = MemoryManager_StrDup(name ? name : "");
+    room->caption = caption ? MemoryManager_StrDup(caption) : nullptr;
+    room->width = DataFile_I32(entry + 8);
+    room->height = DataFile_I32(entry + 12);
+    room->speed = DataFile_I32(entry + 16);
+    room->persistent = DataFile_U32(entry + 20) != 0;
+    // 3. Every build is compiled: the creation code is a unit of the code table.
+    room->creationCodeText = MemoryManager_StrDup("");
+    const std::int32_t code = DataFile_I32(entry + 32);
+    if (code != -1) {
+        room->creationCodeSlot = Code_Add(code, 0);
+        room->creationCode = Code_Get(room->creationCodeSlot);
+    }
+    // 4.
+    const std::uint32_t word = DataFile_U32(entry + 36);
+    room->viewsEnabled = (word & 1) != 0;
+    room->clearViewBackgrounds = (word & 2) != 0;
+    room->clearDisplay = (word & 4) == 0;
+    const int layout = static_cast<std::int16_t>(word >> 16);
+    // 5. The physics world itself is made by the physics subsystem, which is not built.
+    if (g_GameHeader.version >= 6) {
+        room->usesPhysics = DataFile_U32(entry + 60) != 0;
+        room->gravityX = static_cast<std::int32_t>(DataFile_F32(entry + 80));
+        room->gravityY = static_cast<std::int32_t>(DataFile_F32(entry + 84));
+        room->pixelsToMetres = DataFile_F32(entry + 88);
+    }
+    // 6.
+    if (const std::uint8_t* bgs = EntryList(entry, 40); bgs && DataFile_U32(bgs) != 0) Error_Report("Background found");
+    // 7.
+    if (const std::uint8_t* viewList = EntryList(entry, 44)) {
+        const std::uint32_t count = DataFile_U32(viewList);
+        for (std::uint32_t v = 0; v < count && v < 8; ++v) {
+            const std::uint8_t* ve = DataFile_At(DataFile_U32(viewList + 4 + 4 * v), 56);
+            if (!ve) continue;
+            CView* view = room->views[v];
+            view->visible = DataFile_U32(ve) != 0;
+            view->viewX = static_cast<float>(DataFile_I32(ve + 4));
+            view->viewY = static_cast<float>(DataFile_I32(ve + 8));
+            view->viewW = static_cast<float>(DataFile_I32(ve + 12));
+            view->viewH = static_cast<float>(DataFile_I32(ve + 16));
+            view->portX = DataFile_I32(ve + 20);
+            view->portY = DataFile_I32(ve + 24);
+            view->portW = DataFile_I32(ve + 28);
+            view->portH = DataFile_I32(ve + 32);
+            view->borderH = DataFile_I32(ve + 36);
+            view->borderV = DataFile_I32(ve + 40);
+            view->speedH = DataFile_I32(ve + 44);
+            view->speedV = DataFile_I32(ve + 48);
+            view->followObject = DataFile_I32(ve + 52);
+            view->angle = 0;
+        }
+    }
+    // 8. The code words of each record become code table slots, written back into the image.
+    if (const std::uint8_t* instances = EntryList(entry, 48)) {
+        const std::uint32_t count = DataFile_U32(instances);
+        if (count == 0) {
+            DataFile_PutU32(entry + 48, 0);
+        } else {
+            room->instanceRecords.reserve(count);
+            for (std::uint32_t r = 0; r < count; ++r) {
+                std::uint8_t* rec = DataFile_At(DataFile_U32(instances + 4 + 4 * r), 48);
+                if (!rec) continue;
+                DataFile_PutU32(rec + 16, static_cast<std::uint32_t>(Code_Add(DataFile_I32(rec + 16), 0)));
+                DataFile_PutU32(rec + 44, static_cast<std::uint32_t>(Code_Add(DataFile_I32(rec + 44), 0)));
+                room->instanceRecords.push_back(rec);
+            }
+        }
+    }
+    // 9.
+    if (const std::uint8_t* tiles = EntryList(entry, 52); tiles && DataFile_U32(tiles) != 0)
+        Error_Report("Room tiles found\n");
+    // 10.
+    if (layout >= 4) {
+        if (const std::uint8_t* order = EntryList(entry, 56)) {
+            const std::uint32_t count = DataFile_U32(order);
+            if (DataFile_At(DataFile_U32(entry + 56), 4 + 4 * count))
+                for (std::uint32_t k = 0; k < count; ++k)
+                    room->AddCreationOrderId(DataFile_I32(order + 4 + 4 * k), static_cast<int>(count));
+        }
+    }
+    if (layout < 2) return;
+    // 11. The room's sequences belong to the sequence subsystem, which is not built.
+    if (const std::uint8_t* layers = EntryList(entry, 92)) Layer_LoadRoomChunk(room, layers);
 }
 
 bool Room_LoadOrder(const std::uint8_t* header, std::uint32_t length) {
@@ -44,16 +172,92 @@ int Room_OrderCount() {
 int Room_OrderAt(int position) {
     return position >= 0 && position < int(g_RoomChunkOrder.size()) ? g_RoomChunkOrder[position] : -1;
 }
+void Room_SetOrder(const std::vector<int>& order) {
+    g_RoomChunkOrder = order;
+}
 
 void Room_SetLastInstanceId(std::int32_t id) {
     g_RoomChunkLastInstanceId = id;
+    g_InstanceLastId = id;
 }
 void Room_SetLastTileId(std::int32_t id) {
     g_RoomChunkLastTileId = id;
 }
 std::int32_t Room_GetLastInstanceId() {
-    return g_RoomChunkLastInstanceId;
+    return g_InstanceLastId;
 }
 std::int32_t Room_GetLastTileId() {
     return g_RoomChunkLastTileId;
+}
+
+YYRoom* Room_Get(int index) {
+    return reinterpret_cast<YYRoom*>(Room_GetAsset(index));
+}
+CRoom* Room_GetAsset(int index) {
+    return index >= 0 && index < static_cast<int>(g_RoomAssets.size()) ? g_RoomAssets[index] : nullptr;
+}
+int Room_Count() {
+    return static_cast<int>(g_RoomAssets.size());
+}
+int Room_CountExisting() {
+    int n = 0;
+    for (CRoom* r : g_RoomAssets) n += r != nullptr;
+    return n;
+}
+bool Room_Exists(int index) {
+    return Room_GetAsset(index) != nullptr;
+}
+const char* Room_GetName(int index) {
+    if (!Room_Exists(index) || !g_RoomNames[index]) return "<undefined>";
+    return g_RoomNames[index];
+}
+int Room_FindByName(const char* name) {
+    if (!name) return -1;
+    for (std::size_t k = 0; k < g_RoomAssets.size(); ++k)
+        if (g_RoomAssets[k] && g_RoomNames[k] && std::strcmp(g_RoomNames[k], name) == 0) return static_cast<int>(k);
+    return -1;
+}
+void Room_ListIndices(std::vector<int>& out) {
+    for (std::size_t k = 0; k < g_RoomAssets.size(); ++k)
+        if (g_RoomAssets[k]) out.push_back(static_cast<int>(k));
+}
+
+// An empty order has no first or last room: -1, which the room start takes as "no room".
+int Room_GetFirst() {
+    return g_RoomChunkOrder.empty() ? -1 : g_RoomChunkOrder.front();
+}
+int Room_GetLast() {
+    return g_RoomChunkOrder.empty() ? -1 : g_RoomChunkOrder.back();
+}
+int Room_GetNext(int index) {
+    const int n = static_cast<int>(g_RoomChunkOrder.size());
+    if (n < 2) return -1;
+    for (int k = n - 2; k >= 0; --k)
+        if (g_RoomChunkOrder[k] == index) return g_RoomChunkOrder[k + 1];
+    return -1;
+}
+int Room_GetPrevious(int index) {
+    const int n = static_cast<int>(g_RoomChunkOrder.size());
+    if (n < 2) return -1;
+    for (int k = 1; k < n; ++k)
+        if (g_RoomChunkOrder[k] == index) return g_RoomChunkOrder[k - 1];
+    return -1;
+}
+
+void Room_FreeAssets() {
+    for (CRoom* r : g_RoomAssets) delete r;
+    g_RoomAssets.clear();
+    for (char* n : g_RoomNames) QF_FREE(n);
+    g_RoomNames.clear();
+}
+
+void Room_FreeAll() {
+    Run_Room = nullptr;
+    for (CRoom*& r : g_RunRooms) {
+        delete r;
+        r = nullptr;
+    }
+    g_RunRooms.clear();
+    Room_FreeAssets();
+    g_RoomChunkOrder.clear();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Reads the ROOM chunk: its data, its length and the image base (offsets inside are absolute).
 bool Room_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
@@ -17,3 +18,16 @@ void Room_SetLastInstanceId(std::int32_t id);
 void Room_SetLastTileId(std::int32_t id);
 std::int32_t Room_GetLastInstanceId();
 std::int32_t Room_GetLastTileId();
+
+class CRoom;
+
+// Fills one asset room from its ROOM entry (the code words of its instance records are replaced
+// in the image by code table slots).
+void Room_LoadEntry(CRoom* room, std::uint8_t* entry);
+// The asset room of an index; null when out of range or empty.
+CRoom* Room_GetAsset(int index);
+int Room_CountExisting();
+int Room_FindByName(const char* name);
+void Room_ListIndices(std::vector<int>& out);
+// Replaces the room order (tests and game headers without an order).
+void Room_SetOrder(const std::vector<int>& order);

@@ -1,4 +1,5 @@
 #include "Files/Run/Run_Frame.h"
+#include "Files/Object/Instance.h"
 
 #include "Files/Run/Run_Main.h"
 #include "Files/Debug/Debug_Services.h"
@@ -45,6 +46,7 @@ bool Run_AfterPass() {
 
 void Run_ClearInstanceLists() {
     g_RunActivationSet.clear();
+    Instance_ActivatedClear();
     g_RunObjectUnlinkList.clear();
     g_RunDepthChangeList.clear();
     g_RunParticleDepthList.clear();
@@ -223,6 +225,7 @@ void Run_ProcessPending() {
     if (!g_RunActivationSet.empty()) {
         if (room) s.roomRelinkDeactivated(room);
         g_RunActivationSet.clear();
+        Instance_ActivatedClear();
     }
     // 2.-5. Each list is taken before it is worked, so a service that queues more work meets an
     // empty list instead of one that is being walked.

@@ -2,6 +2,7 @@
 
 #include "Files/Code/Console.h"
 #include "Files/Run/Run_Frame.h"
+#include "Files/Object/Instance.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Function/Function_Services.h"
@@ -222,6 +223,7 @@ void Run_RoomEnd(bool gameEnding) {
     }
     // 8.
     g_RunActivationSet.clear();
+    Instance_ActivatedClear();
 }
 
 void Run_ResetInstanceList(bool roomEnding) {
@@ -262,6 +264,7 @@ void Run_RelinkDeactivatedNow() {
     if (g_RunActivationSet.empty()) return;
     if (Run_Room) g_RunServices.roomRelinkDeactivated(Run_Room);
     g_RunActivationSet.clear();
+    Instance_ActivatedClear();
 }
 
 void Run_RoomStart(int index, bool first) {

@@ -8,9 +8,12 @@
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/IO/Input_Services.h"
 #include "Files/Networking/Network_Services.h"
+#include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
+#include "Files/Code/GarbageCollector.h"
 #include "Files/Particle/Particle_Services.h"
 #include "Files/Room/Layer_Services.h"
+#include "Files/Room/Room_Services.h"
 #include "Files/Run/Run_Neighbours.h"
 #include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sound/Audio_Services.h"
@@ -48,23 +51,33 @@ RunServices RunServices_Defaults() {
     s.eventCollisionPass = &Event_CollisionPass;
     s.particleSystemUpdateAll = &ParticleSystem_UpdateAll;
     s.wallpaperNetworkStep = [] {}; // the wallpaper's network manager
-    s.roomFirstActive = [](CRoom*) -> CInstance* { return nullptr; };
-    s.roomFirstDeactivated = [](CRoom*) -> CInstance* { return nullptr; };
-    s.instanceNextInRoom = [](CInstance*) -> CInstance* { return nullptr; };
+    s.roomFirstActive = [](CRoom* r) -> CInstance* {
+        CInstanceList* l = Room_ActiveList(r);
+        return l ? l->first : nullptr;
+    };
+    s.roomFirstDeactivated = [](CRoom* r) -> CInstance* {
+        CInstanceList* l = Room_DeactivatedList(r);
+        return l ? l->first : nullptr;
+    };
+    s.instanceNextInRoom = [](CInstance* i) -> CInstance* { return i ? i->m_pNext : nullptr; };
     s.roomPhysicsWorld = [](CRoom*) -> void* { return nullptr; };
-    s.roomIsPersistent = [](CRoom*) { return false; };
-    s.instanceFlags = [](CInstance*) -> std::uint32_t { return 0; };
-    s.instanceSetFlags = [](CInstance*, std::uint32_t, std::uint32_t) {};
+    s.roomIsPersistent = &Room_IsPersistent;
+    s.instanceFlags = [](CInstance* i) -> std::uint32_t { return i ? i->m_instanceFlags : 0; };
+    s.instanceSetFlags = [](CInstance* i, std::uint32_t set, std::uint32_t clear) {
+        if (i) i->m_instanceFlags = (i->m_instanceFlags & ~clear) | set;
+    };
     s.instanceStorePrevious = [](CInstance*) {};
     s.instanceHasPath = [](CInstance*) { return false; };
     s.instanceStepAnimation = [](CInstance*) {};           // Instance_StepAnimation over the instance's sprite
     s.instanceApplyFriction = [](CInstance*) {};           // CInstance::ApplyFriction
     s.instanceStepPath = [](CInstance*) { return false; }; // CInstance::StepPath
-    s.instanceCreationStamp = [](CInstance*) -> std::int64_t { return 0; };
+    s.instanceCreationStamp = [](CInstance* i) -> std::int64_t { return i ? i->m_creationStamp : 0; };
     s.instanceMoveBySpeed = [](CInstance*) {};           // CInstance::SetPosition
     s.roomRelinkDeactivated = [](CRoom*) {};             // CRoom::RelinkDeactivated
     s.roomRemoveDeactivated = [](CRoom*, CInstance*) {}; // CRoom::RemoveDeactivated
-    s.instanceUnlinkFromObject = [](CInstance*) {};      // CInstance::UnlinkFromObject
+    s.instanceUnlinkFromObject = [](CInstance* i) {
+        if (i) i->FinishObjectChange();
+    };
     s.layerUpdateInstanceDepth = &Layer_UpdateInstanceDepth;
     s.particleSystemMoveToDepthLayer = &ParticleSystem_MoveToDepthLayer;
     s.layerRemoveElementAndLayer = [](CRoom*, CLayerElement*) {}; // Layer_RemoveElementAndLayer (room, e, 1, 0, 0)
@@ -105,24 +118,28 @@ RunServices RunServices_Defaults() {
     s.uiLayerDestroyAll = &UILayer_DestroyAll;
     s.rtreeResetAll = &RTree_ResetAll;
     s.rtreeRebuildAll = &RTree_RebuildAll;
-    s.instanceFind = [](int) -> CInstance* { return nullptr; };
+    s.instanceFind = &Instance_FindById;
     s.instanceAddToIdMap = &Instance_AddToIdMap;
-    s.instanceRemoveFromIdMap = [](CInstance*) {};
-    s.objectAddInstance = [](CInstance*) {};                   // Object_AddInstance
-    s.objectRemoveInstance = [](CInstance*) {};                // Object_RemoveInstance
+    s.instanceRemoveFromIdMap = &Instance_RemoveFromIdMap;
+    s.objectAddInstance = [](CInstance* i) {
+        if (i) Object_AddInstance(i->m_pObject, i);
+    };
+    s.objectRemoveInstance = [](CInstance* i) {
+        if (i) Object_RemoveInstance(i->m_pObject, i);
+    };
     s.instanceFreePhysicsBody = [](CInstance*) {};             // PhysicsObject_Destroy
     s.instanceRecreatePhysicsBody = [](CInstance*, CRoom*) {}; // CInstance::RecreatePhysicsBody
     s.instanceRefreshBBox = &Instance_RefreshBBox;
     s.instanceCarriedLayerName = [](CInstance*) -> const char* { return nullptr; };
-    s.instanceDepth = [](CInstance*) { return 0; };
+    s.instanceDepth = [](CInstance* i) { return i ? static_cast<int>(i->depth) : 0; };
     s.instanceRunPreCreateCode = [](CInstance*) {}; // Code_RunReportingError, context (object, 14, 0)
     s.instanceRunCreationCode = [](CInstance*) {};  // Code_RunReportingError
-    s.instanceDelete = [](CInstance*) {};           // CInstance::~CInstance
-    s.gcUnpinObject = [](CInstance*) {};            // GC_UnpinObject
-    s.effectsManagerInit = [] {};                   // EffectsManager::Init
-    s.effectsManagerClear = [] {};                  // EffectsManager::Clear
-    s.renderStatePopPush = [] {};                   // RenderStateManager::PopState, ::PushState
-    s.renderStateReset = [] {};                     // RenderStateManager::Reset
+    s.instanceDelete = [](CInstance* i) { delete i; };
+    s.gcUnpinObject = [](CInstance* i) { GC_UnpinObject(i); };
+    s.effectsManagerInit = [] {};  // EffectsManager::Init
+    s.effectsManagerClear = [] {}; // EffectsManager::Clear
+    s.renderStatePopPush = [] {};  // RenderStateManager::PopState, ::PushState
+    s.renderStateReset = [] {};    // RenderStateManager::Reset
     s.objectListsBuild = &ObjectLists_Build;
     s.extensionsInitialise = [] { return true; }; // the extensions' initialisation
     s.extensionsFinalise = [] { return true; };   // the extensions' finalisation
@@ -130,6 +147,7 @@ RunServices RunServices_Defaults() {
     s.audioSoundStopAll = &Audio_SoundStopAll;
     s.textResetState = &Text_ResetState;
     s.timeSourceDestroyThirdRoot = [] {}; // CTimeSource::RemoveChild on the internal root
+    Room_FillRunServices(s);
     return s;
 }
 

@@ -47,6 +47,20 @@ void L(const std::string& s) {
 
 RunServices RoomFakes() {
     RunServices s = RunServices_Defaults();
+    // The fake rooms are not rooms: every room entry of the table gets a fake.
+    s.roomReapDestroyed = [](CRoom*, bool) {};
+    s.roomRelinkDeactivated = [](CRoom*) {};
+    s.roomRemoveDeactivated = [](CRoom*, CInstance*) {};
+    s.roomDeleteInstance = [](CRoom*, CInstance*) {};
+    s.roomSetStarted = [](CRoom*) {};
+    s.roomFreeCreationList = [](CRoom*) {};
+    s.roomRelinkCarried = [](CRoom*, CInstance*, void*) {};
+    s.roomPerformCleanUpPersistent = [](CRoom*) {};
+    s.instanceCarriedLayerName = [](CInstance*) -> const char* { return nullptr; };
+    s.layerDetachUILayers = [](CRoom*) {};
+    s.layerReleaseElementLinks = [](CRoom*) {};
+    s.layerProcessPending = [](CRoom*) {};
+    s.layerCreateSequenceInstances = [](CRoom*) {};
     s.roomCount = [] { return 4; };
     s.roomGetFirst = [] { return 0; };
     s.roomCreateFromAsset = [](int index) {
@@ -67,6 +81,13 @@ RunServices RoomFakes() {
         return reinterpret_cast<CRoom*>(r);
     };
     s.roomIsPersistent = [](CRoom* r) { return R(r)->persistent; };
+    // The fake instances are not instances: the object lists and the id table stay out of it.
+    s.objectAddInstance = [](CInstance*) {};
+    s.objectRemoveInstance = [](CInstance*) {};
+    s.instanceAddToIdMap = [](CInstance*) {};
+    s.instanceRemoveFromIdMap = [](CInstance*) {};
+    s.instanceDepth = [](CInstance*) { return 0; };
+    s.roomFirstDeactivated = [](CRoom*) -> CInstance* { return nullptr; };
     s.roomClearAndDelete = [](CRoom* r) { L("clear " + std::to_string(R(r)->index)); };
     s.roomFirstActive = [](CRoom* r) { return C(R(r)->first); };
     s.instanceNextInRoom = [](CInstance* i) { return C(I(i)->next); };

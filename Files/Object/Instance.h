@@ -1,0 +1,159 @@
+// The instance: a garbage-collected script object of kind 1 made from an object definition. It
+// carries its own variables (the member map of ZDObjectBase), the instance members that built-ins
+// and passes read, its links in the room's active or deactivated list, and its place in the
+// run-wide id table.
+#pragma once
+
+#include "Files/Code/ZDObjectBase.h"
+
+#include <cstdint>
+
+class CObject;
+class CCode;
+class CRoom;
+class CLayer;
+
+// Instance flags word.
+constexpr std::uint32_t kInstanceDestroyed = 0x1;
+constexpr std::uint32_t kInstanceDeactivated = 0x2;
+constexpr std::uint32_t kInstanceCreated = 0x4; // Create dispatched: Clean Up may run
+constexpr std::uint32_t kInstanceBBoxDirty = 0x8;
+constexpr std::uint32_t kInstanceVisible = 0x10;
+constexpr std::uint32_t kInstanceSolid = 0x20;
+constexpr std::uint32_t kInstancePersistent = 0x40;
+constexpr std::uint32_t kInstanceDestroying = 0x80;
+constexpr std::uint32_t kInstanceSkipRoomCreation = 0x100;
+constexpr std::uint32_t kInstanceHasElement = 0x400;
+constexpr std::uint32_t kInstanceTimelineRunning = 0x800;
+constexpr std::uint32_t kInstanceWasOutside = 0x2000;
+constexpr std::uint32_t kInstanceInRTree = 0x8000;
+constexpr std::uint32_t kInstanceObjectChanged = 0x40000;
+constexpr std::uint32_t kInstanceInDeactivatedList = 0x80000;
+constexpr std::uint32_t kInstanceDeferredDestroy = 0x100000;
+constexpr std::uint32_t kInstanceManaged = 0x200000;
+constexpr std::uint32_t kInstanceDeferredRunsDestroy = 0x400000;
+constexpr std::uint32_t kInstanceExempt = 0x2000000; // collision space 1; passes the pending-room filter
+constexpr std::uint32_t kInstanceSpace2 = 0x4000000;
+// Not live: destroyed, deactivated or waiting for a deferred destroy.
+constexpr std::uint32_t kInstanceGoneMask = kInstanceDestroyed | kInstanceDeactivated | kInstanceDeferredDestroy;
+
+constexpr int kInstanceIdBase = 100000;
+constexpr int kAlarmCount = 12;
+
+// The pass counter: every pass reads it and increments it; an instance records its value when it
+// is constructed, so a pass can skip instances made while it runs.
+extern std::int64_t g_EventPassCounter;
+// The last instance id handed out (the data file's header starts it).
+extern std::int32_t g_InstanceLastId;
+// Instances destroyed since the last reap (the reaper reads it).
+extern std::int32_t g_InstanceDestroyedCount;
+
+class CInstance : public ZDObjectBase {
+public:
+    CInstance(float x, float y, std::int32_t id, std::int32_t objectIndex, std::uint32_t flags = 0);
+    ~CInstance() override;
+
+    std::int32_t GetAlarm(int index) const { return (index >= 0 && index < kAlarmCount) ? alarm[index] : -1; }
+    void SetAlarm(int index, std::int32_t value) {
+        if (index >= 0 && index < kAlarmCount) alarm[index] = value;
+    }
+    bool IsLive() const { return (m_instanceFlags & kInstanceGoneMask) == 0; }
+    // The activation flag changes. Deactivate and ActivateNow put the instance into the
+    // activation set when it sits in the other list than its new flag says, so that the pending
+    // pass moves it; SetDeactivated only flips the flag (callers insert it themselves). Each
+    // returns the new flags word.
+    std::uint32_t Deactivate();
+    std::uint32_t ActivateNow();
+    void SetDeactivated(bool deactivated);
+    // Copies the members that make an instance what it is (used by instance_copy); the id and
+    // the room links stay the copy's own.
+    void CopyFrom(const CInstance* source);
+    // Takes the instance out of its object's instance lists (and out of those of the object it had
+    // before a change within the frame): reaping and deletion.
+    void UnlinkFromObject();
+    // The pending pass's half of an object change: out of the old object's lists, into the new
+    // one's (unless the instance sits in the deactivated list, which keeps it out of both).
+    void FinishObjectChange();
+
+    CObject* m_pObject = nullptr;
+    std::int32_t m_objectIndex = -1;
+    CObject* m_pOldObject = nullptr; // the object before a change within the frame
+    std::int32_t m_oldObjectIndex = -1;
+    std::uint32_t m_instanceFlags = 0;
+    std::int32_t id = 0;
+    std::int32_t sprite_index = -1;
+    std::int32_t mask_index = -1;
+    float image_index = 0, image_speed = 1, image_xscale = 1, image_yscale = 1, image_angle = 0, image_alpha = 1;
+    std::uint32_t image_blend = 0xFFFFFF;
+    float x = 0, y = 0, xstart = 0, ystart = 0, xprevious = 0, yprevious = 0;
+    float direction = 0, speed = 0, friction = 0, gravity_direction = 270, gravity = 0, hspeed = 0, vspeed = 0;
+    float bbox_left = 0, bbox_top = 0, bbox_right = 0, bbox_bottom = 0;
+    std::int32_t alarm[kAlarmCount];
+    CCode* m_pCreationCode = nullptr;
+    CCode* m_pPreCreateCode = nullptr;
+    std::int32_t m_layerId = -1;
+    float depth = 0;
+    std::int32_t m_collisionStamp = -1;
+    std::int64_t m_creationStamp = 0;
+    std::int64_t m_rollbackFrame = 0;
+    // Links of the room's active or deactivated list.
+    CInstance* m_pNext = nullptr;
+    CInstance* m_pPrev = nullptr;
+};
+
+// A doubly linked list of instances through their m_pNext / m_pPrev links; a room keeps two.
+struct CInstanceList {
+    CInstance* first = nullptr;
+    CInstance* last = nullptr;
+    std::int32_t count = 0;
+
+    void Append(CInstance* instance);
+    void Prepend(CInstance* instance);
+    void Remove(CInstance* instance);
+    bool Contains(const CInstance* instance) const;
+};
+
+// The run-wide instance id table.
+void Instance_AddToIdMap(CInstance* instance);
+void Instance_RemoveFromIdMap(CInstance* instance);
+CInstance* Instance_FindById(std::int32_t id);
+std::int32_t Instance_IdMapCount();
+void Instance_ClearIdMap();
+
+// The room's two instance lists. The room type owns them; these reach them from outside it.
+// Null with no room.
+CInstanceList* Room_ActiveList(CRoom* room);
+CInstanceList* Room_DeactivatedList(CRoom* room);
+bool Room_IsPersistent(CRoom* room);
+
+// Making instances in the room in play. The instance is constructed with the next id, linked at
+// the end of the active list, entered in the id table and in its object's lists, and put on its
+// layer; no event runs here (the callers run PreCreate and Create).
+CInstance* Room_CreateInstanceDepth(CRoom* room, float x, float y, int depth, int objectIndex);
+CInstance* Room_CreateInstanceLayer(CRoom* room, float x, float y, CLayer* layer, int objectIndex);
+// Links an instance made elsewhere (instance copies).
+void Room_AddInstance(CRoom* room, CInstance* instance);
+
+// The instances activated this frame, in the order they were activated (the runner's activation
+// set holds the same instances without order); emptied by the pending pass. The instances whose
+// object changed this frame are the runner's object-unlink list.
+int Instance_ActivatedCount();
+CInstance* Instance_ActivatedAt(int position);
+void Instance_ActivatedAdd(CInstance* instance);
+void Instance_ActivatedClear();
+// The generation of the room lists: bumped by every insert into or removal from a room list and
+// every change of the destroyed or deactivated flags, so a cached candidate list can tell that it
+// no longer matches.
+extern std::uint64_t g_InstanceListGeneration;
+
+// What variable access and the with-statement need of instances, in plain calls: fields, the id
+// table and walks of the room's, an object's, the changed and the carried instances.
+using InstanceVisitor = bool (*)(CInstance* instance, void* context);
+std::int32_t Instance_GetId(CInstance* instance);
+std::uint32_t Instance_GetFlags(CInstance* instance);
+std::int32_t Instance_GetObjectIndex(CInstance* instance);
+void Room_ForEachInstance(InstanceVisitor visit, void* context);
+void Object_ForEachInstance(std::int32_t objectIndex, InstanceVisitor visit, void* context);
+void Instance_ForEachChanged(InstanceVisitor visit, void* context);
+void Instance_ForEachCarried(InstanceVisitor visit, void* context);
+bool Object_IsOrDescendsFrom(std::int32_t objectIndex, std::int32_t ancestorIndex);

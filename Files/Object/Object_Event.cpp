@@ -1,0 +1,160 @@
+// The event dispatcher: every event of every instance passes through PerformEvent, which applies
+// the pending-room filter, finds the handler in the object's event map (inherited handlers are
+// already there), keeps the nesting under its limit and sets the current-event globals around it.
+#include "Files/Code/CodeTable.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/Exception.h"
+#include "Files/Code/Function.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Script/Script.h"
+
+std::int32_t Event_CurrentType = -1;
+std::int32_t Event_CurrentSubtype = -1;
+std::int32_t Event_CurrentObject = -1;
+std::int32_t Event_Depth = 0;
+std::int64_t g_EventPerformAllVisits = 0;
+
+// The flag that makes relative action arguments; every handler starts with it clear.
+bool g_ArgumentRelative = false;
+
+namespace {
+// Puts the nesting depth and the current-event globals back however the handler is left, so an
+// exception caught by a script try around an inherited or performed event leaks nothing.
+struct EventScope {
+    std::int32_t type, subtype, object;
+    explicit EventScope(int t, int s, int o)
+        : type(Event_CurrentType), subtype(Event_CurrentSubtype), object(Event_CurrentObject) {
+        Event_CurrentType = t;
+        Event_CurrentSubtype = s;
+        Event_CurrentObject = o;
+    }
+    ~EventScope() {
+        Event_CurrentType = type;
+        Event_CurrentSubtype = subtype;
+        Event_CurrentObject = object;
+        --Event_Depth;
+    }
+    EventScope(const EventScope&) = delete;
+    EventScope& operator=(const EventScope&) = delete;
+};
+
+// Types that still run on a kept instance while a room change is pending: Create, Destroy,
+// Alarm, Other and PreCreate.
+constexpr std::uint32_t kEventPendingTypes = 0x4087;
+
+bool Event_RunHandler(CInstance* self, CInstance* other, CEvent* event, int type, int subtype) {
+    ++Event_Depth;
+    if (Event_Depth > kEventDepthLimit) {
+        --Event_Depth;
+        Error_Report("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+        return true;
+    }
+    EventScope scope(type, subtype, event->owner);
+    if (event->code) event->Execute(self, other);
+    return true;
+}
+} // namespace
+
+void CEvent::Execute(CInstance* self, CInstance* other) {
+    struct RelativeScope {
+        bool saved = g_ArgumentRelative;
+        RelativeScope() { g_ArgumentRelative = false; }
+        ~RelativeScope() { g_ArgumentRelative = saved; }
+    } relative;
+    RValue result;
+    result.InitUndefined();
+    Code_RunReportingError(self, other, code, &result, 0);
+}
+
+bool PerformEvent(ZDObjectBase* selfObject, ZDObjectBase* otherObject, int objectIndex, int type, int subtype,
+                  bool force) {
+    // 1.
+    if (!selfObject || selfObject->ObjectKind() != OBJECT_KIND_INSTANCE) {
+        Error_Report("Attempt to dispatch event on non-instance object");
+        return false;
+    }
+    auto* self = static_cast<CInstance*>(selfObject);
+    // 2.
+    if (!Run_Room) return false;
+    // 3.
+    const std::uint32_t f = self->m_instanceFlags;
+    if (type == EVENT_CLEANUP) {
+        if (g_ErrorRaised.load() || !(f & kInstanceCreated)) return false;
+    } else if (g_PendingRoom != kRoomNone && !force && !(f & kInstanceExempt)) {
+        if (!(f & kInstancePersistent) && !Room_IsPersistent(Run_Room)) return false;
+        if (type < 0 || type > 14 || !((kEventPendingTypes >> type) & 1u)) return false;
+    }
+    // 4.
+    CObject* object = Object_Find(objectIndex);
+    if (!object) return true;
+    CEvent* event = object->FindEvent(type, subtype);
+    if (!event) return true;
+    // 5. - 8.
+    CInstance* other = (otherObject && otherObject->ObjectKind() == OBJECT_KIND_INSTANCE)
+                           ? static_cast<CInstance*>(otherObject)
+                           : reinterpret_cast<CInstance*>(otherObject);
+    return Event_RunHandler(self, other, event, type, subtype);
+}
+
+bool Event_Perform(CInstance* self, CInstance* other, int type, int subtype) {
+    if (!self) return false;
+    try {
+        return PerformEvent(self, other, self->m_objectIndex, type, subtype, false);
+    } catch (const ZDQFLException& e) {
+        Exception_ReportUnhandled(e.Value());
+    }
+    return false;
+}
+
+void Event_PerformAll(int type, int subtype) {
+    if (g_PendingRoom != kRoomNone || !Run_Room) return;
+    CInstanceList* list = Room_ActiveList(Run_Room);
+    if (!list) return;
+    g_EventPerformAllVisits = 0;
+    for (CInstance* i = list->first; i;) {
+        // Instances appended by the handlers are met too: the next link is read after the event.
+        if (!(i->m_instanceFlags & kInstanceGoneMask)) {
+            ++g_EventPerformAllVisits;
+            PerformEvent(i, i, i->m_objectIndex, type, subtype, false);
+        }
+        i = i->m_pNext;
+    }
+}
+
+void Event_PerformObject(CInstance* self, CInstance* other, int objectIndex, int type, int subtype) {
+    CObject* object = Object_Find(objectIndex);
+    if (!object) return;
+    CEvent* event = object->FindEvent(type, subtype);
+    if (!event) return;
+    Event_RunHandler(self, other, event, type, subtype);
+}
+
+bool Instance_PerformUserEvent(CInstance* self, CInstance* other, int n) {
+    return Event_Perform(self, other, EVENT_OTHER, kOtherUser0 + n);
+}
+
+__attribute__((weak)) bool TimeLine_GetMoment(int, int, CEvent**, int*, int*) {
+    return false;
+}
+
+void Event_PerformTimelineMoment(CInstance* self, CInstance* other, int timelineIndex, int momentIndex) {
+    // 1. - 2.
+    if (g_PendingRoom != kRoomNone) return;
+    CEvent* event = nullptr;
+    int scriptId = -1, time = 0;
+    if (!TimeLine_GetMoment(timelineIndex, momentIndex, &event, &scriptId, &time)) return;
+    if (!event && scriptId < 0) return;
+    // 3. The nesting depth is not counted for moments; the scope puts the globals back.
+    ++Event_Depth;
+    EventScope scope(kEventTimelineType, time, timelineIndex);
+    // 4.
+    if (event) {
+        event->Execute(self, other);
+    } else {
+        RValue result;
+        result.InitUndefined();
+        Script_Call(scriptId < FUNCTION_ID_SCRIPT_BASE ? scriptId + FUNCTION_ID_SCRIPT_BASE : scriptId, self, other, 0,
+                    &result, nullptr);
+    }
+}

@@ -1,0 +1,554 @@
+// The object table, the OBJT reader with the resolution of parents and inherited handlers, the
+// object instance lists and the instance iterator.
+#include "Files/Code/Console.h"
+#include "Files/Function/Function_Services.h"
+#include "Files/Object/Object_Chunk.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Room/Layer_Services.h"
+#include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Runner/GameHeader.h"
+#include "Files/Script/Script.h"
+#include "Platform/MemoryManager.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace object_detail {
+TableNode* g_ObjectBuckets[512][2] = {};
+} // namespace object_detail
+
+namespace {
+using object_detail::g_ObjectBuckets;
+using object_detail::TableNode;
+
+int s_objectCount = 0;
+int s_objectInternalIndex = -1;
+int s_objectTableNodes = 0;
+bool s_objectAnyManaged = false;
+// Every handler record made by the reader; shared between heirs, so freed once from here.
+std::vector<CEvent*> s_objectEvents;
+
+void Object_TableInsert(CObject* object) {
+    auto* node = static_cast<TableNode*>(QF_ALLOC(sizeof(TableNode)));
+    node->key = object->index;
+    node->object = object;
+    node->next = nullptr;
+    TableNode*& first = g_ObjectBuckets[object->index & 511][0];
+    TableNode*& last = g_ObjectBuckets[object->index & 511][1];
+    node->prev = last;
+    if (last)
+        last->next = node;
+    else
+        first = node;
+    last = node;
+    ++s_objectTableNodes;
+}
+
+struct ObjectReader {
+    const std::uint8_t* image;
+    std::uint32_t U32(const std::uint8_t* at) const {
+        std::uint32_t v;
+        std::memcpy(&v, at, 4);
+        return v;
+    }
+    std::int32_t I32(const std::uint8_t* at) const { return static_cast<std::int32_t>(U32(at)); }
+    float F32(const std::uint8_t* at) const {
+        float v;
+        std::memcpy(&v, at, 4);
+        return v;
+    }
+    const std::uint8_t* At(std::uint32_t offset) const { return offset ? image + offset : nullptr; }
+};
+
+// Inserts the handlers of a collected collision pair below the other object's heirs.
+void Object_SpreadCollision(CObject* object, CEvent* handler, CObject* other) {
+    for (int s = 0; s < other->children.Capacity(); ++s) {
+        const auto& e = other->children.At(s);
+        if (!e.hash) continue;
+        CObject* heir = e.value;
+        const std::uint64_t key = Event_Key(EVENT_COLLISION, heir->index);
+        if (object->events.Find(key)) continue;
+        object->events.Insert(key, handler);
+        Object_SpreadCollision(object, handler, heir);
+    }
+}
+
+std::vector<std::pair<CEvent*, CObject*>> s_objectCollisionPairs;
+
+void Object_ResolveCollisions(CObject* object) {
+    if (object->flags & kObjectCollisionResolved) return;
+    if (object->parent && !(object->parent->flags & kObjectCollisionResolved)) Object_ResolveCollisions(object->parent);
+    s_objectCollisionPairs.clear();
+    if (s_objectCollisionPairs.capacity() < 256) s_objectCollisionPairs.reserve(256);
+    for (int s = 0; s < object->events.Capacity(); ++s) {
+        const auto& e = object->events.At(s);
+        if (!e.hash || static_cast<int>(e.key >> 32) != EVENT_COLLISION) continue;
+        CObject* other = Object_Find(static_cast<std::int32_t>(e.key & 0xFFFFFFFFu));
+        if (other && other->children.Count() > 0) s_objectCollisionPairs.emplace_back(e.value, other);
+    }
+    const auto pairs = s_objectCollisionPairs;
+    for (const auto& [handler, other] : pairs) Object_SpreadCollision(object, handler, other);
+    if (CObject* p = object->parent) {
+        for (int s = 0; s < p->events.Capacity(); ++s) {
+            const auto& e = p->events.At(s);
+            if (!e.hash || static_cast<int>(e.key >> 32) != EVENT_COLLISION) continue;
+            if (!Object_Exists(static_cast<std::int32_t>(e.key & 0xFFFFFFFFu))) continue;
+            if (!object->events.Find(e.key)) object->events.Insert(e.key, e.value);
+        }
+    }
+    object->flags |= kObjectCollisionResolved;
+}
+
+void Object_Resolve() {
+    // 1. Parent links.
+    Object_ForEach([](CObject* o) {
+        if (o->parentIndex < 0 || o->parentIndex > 99999) return;
+        CObject* p = Object_Find(o->parentIndex);
+        if (!p || p == o) return;
+        o->parent = p;
+        p->children.Insert(o->index, o);
+    });
+    // 2. - 3. Inheritance: the nearest ancestor that declares a key wins.
+    const std::int64_t start = Platform_TimeMicros();
+    Object_ForEach([](CObject* o) {
+        int guard = 0;
+        for (CObject* a = o->parent; a && a != o && guard < 100000; a = a->parent, ++guard) {
+            for (int s = 0; s < a->events.Capacity(); ++s) {
+                const auto& e = a->events.At(s);
+                if (e.hash && !o->events.Find(e.key)) o->events.Insert(e.key, e.value);
+            }
+        }
+    });
+    // 4. Collision handlers spread to the heirs of the other object.
+    Object_ForEach([](CObject* o) { Object_ResolveCollisions(o); });
+    // 5.
+    g_OutputConsole->Output("Collision Event time(microsecs)=%ld\n", static_cast<long>(Platform_TimeMicros() - start));
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CEvent
+
+void CEvent::LoadAction(const std::uint8_t* actionList, const std::uint8_t* image) {
+    code = nullptr;
+    if (!actionList) return;
+    ObjectReader r{image};
+    if (r.U32(actionList) == 0) return;
+    const std::uint32_t first = r.U32(actionList + 4);
+    if (first == 0) return;
+    const std::int32_t codeIndex = r.I32(image + first + 32);
+    if (codeIndex == -1 || !g_CompiledBuild) return;
+    code = new CCode(codeIndex, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CObject
+
+CObject::CObject(std::int32_t objectIndex) : index(objectIndex) {}
+
+CObject::~CObject() {
+    QF_FREE(name);
+    QF_FREE(shapePoints);
+    ownInstances.Clear();
+    familyInstances.Clear();
+}
+
+void CObjectInstanceList::Append(CInstance* instance) {
+    auto* n = static_cast<CObjectInstanceNode*>(QF_ALLOC(sizeof(CObjectInstanceNode)));
+    n->instance = instance;
+    n->next = nullptr;
+    n->prev = last;
+    if (last)
+        last->next = n;
+    else
+        first = n;
+    last = n;
+    ++count;
+}
+
+bool CObjectInstanceList::Remove(CInstance* instance) {
+    for (CObjectInstanceNode* n = first; n; n = n->next) {
+        if (n->instance != instance) continue;
+        if (n->prev)
+            n->prev->next = n->next;
+        else
+            first = n->next;
+        if (n->next)
+            n->next->prev = n->prev;
+        else
+            last = n->prev;
+        QF_FREE(n);
+        --count;
+        return true;
+    }
+    return false;
+}
+
+void CObjectInstanceList::Clear() {
+    for (CObjectInstanceNode* n = first; n;) {
+        CObjectInstanceNode* next = n->next;
+        QF_FREE(n);
+        n = next;
+    }
+    first = last = nullptr;
+    count = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The table
+
+void Object_InitTable() {
+    Object_FreeAll();
+    s_objectCount = 0;
+}
+
+bool Object_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image) {
+    ObjectReader r{image};
+    if (length < 4) {
+        s_objectCount = 0;
+    } else {
+        const std::uint32_t n = r.U32(chunk);
+        s_objectCount = static_cast<int>(n);
+        const unsigned version = g_GameHeader.version;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint32_t offset = r.U32(chunk + 4 + 4 * i);
+            if (!offset) continue;
+            const std::uint8_t* e = image + offset;
+            auto* o = new CObject(static_cast<std::int32_t>(i));
+            // 1.
+            std::int32_t sprite = r.I32(e + 4);
+            if ((static_cast<std::uint32_t>(sprite) & 0x70000000u) == 0) sprite &= 0x7FFFFFFF;
+            o->spriteIndex = sprite;
+            auto setFlag = [o](std::uint32_t bit, bool on) { o->flags = on ? (o->flags | bit) : (o->flags & ~bit); };
+            setFlag(kObjectSolid, r.U32(e + 16) != 0);
+            setFlag(kObjectVisible, r.U32(e + 8) != 0);
+            setFlag(kObjectPersistent, r.U32(e + 24) != 0);
+            setFlag(kObjectManaged, r.U32(e + 12) != 0);
+            if (r.U32(e + 12) != 0) s_objectAnyManaged = true;
+            o->depth = r.I32(e + 20);
+            o->parentIndex = r.I32(e + 28);
+            o->maskIndex = r.I32(e + 32);
+            // 2.
+            const std::uint8_t* lists = e + 36;
+            if (version >= 6) {
+                o->usesPhysics = r.U32(e + 36) != 0;
+                o->sensor = r.U32(e + 40) != 0;
+                o->shape = r.I32(e + 44);
+                o->density = r.F32(e + 48);
+                o->restitution = r.F32(e + 52);
+                o->collisionGroup = r.I32(e + 56);
+                o->linearDamping = r.F32(e + 60);
+                o->angularDamping = r.F32(e + 64);
+                o->pointCount = r.I32(e + 68);
+                const std::uint8_t* points = e + 72;
+                if (version >= 9) {
+                    o->friction = r.F32(e + 72);
+                    o->awake = r.U32(e + 76) != 0;
+                    o->kinematic = r.U32(e + 80) != 0;
+                    points = e + 84;
+                }
+                if (o->pointCount < 0) o->pointCount = 0;
+                if (o->pointCount > 0) {
+                    o->shapePoints = static_cast<PhysicsPoint*>(
+                        QF_ALLOC(sizeof(PhysicsPoint) * static_cast<unsigned>(o->pointCount)));
+                    for (int p = 0; p < o->pointCount; ++p) {
+                        o->shapePoints[p].x = r.F32(points + 8 * p);
+                        o->shapePoints[p].y = r.F32(points + 8 * p + 4);
+                    }
+                }
+                lists = points + 8 * o->pointCount;
+            } else {
+                o->friction = 0;
+                o->awake = false;
+            }
+            // 3.
+            const std::uint32_t types = r.U32(lists);
+            for (std::uint32_t t = 0; t < types; ++t) {
+                const std::uint8_t* list = r.At(r.U32(lists + 4 + 4 * t));
+                if (!list) continue;
+                const std::uint32_t count = r.U32(list);
+                for (std::uint32_t k = 0; k < count; ++k) {
+                    const std::uint8_t* entry = r.At(r.U32(list + 4 + 4 * k));
+                    if (!entry) continue;
+                    auto* ev = new CEvent();
+                    ev->owner = o->index;
+                    ev->LoadAction(entry + 4, image);
+                    s_objectEvents.push_back(ev);
+                    o->events.Insert(Event_Key(static_cast<int>(t), r.I32(entry)), ev);
+                }
+            }
+            // 4.
+            const std::uint32_t nameOffset = r.U32(e);
+            const char* nameText = nameOffset ? reinterpret_cast<const char*>(image + nameOffset) : "";
+            if (*nameText) o->name = MemoryManager_StrDup(nameText);
+            Object_TableInsert(o);
+        }
+    }
+    Object_Resolve();
+    // The internal object: instances that must run code with no game object behind them.
+    auto* internal = new CObject(s_objectCount);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%s%d", kInternalObjectPrefix, s_objectCount);
+    internal->name = MemoryManager_StrDup(buffer);
+    internal->flags |= kObjectCollisionResolved;
+    Object_TableInsert(internal);
+    s_objectInternalIndex = s_objectCount;
+    s_objectCount += 1;
+    return true;
+}
+
+bool Object_PrepareAll() {
+    return true;
+}
+
+void Object_FreeAll() {
+    if (CObject* internal = Object_Find(s_objectInternalIndex)) (void)internal;
+    for (int b = 0; b < 512; ++b) {
+        for (TableNode* n = g_ObjectBuckets[b][0]; n;) {
+            TableNode* next = n->next;
+            delete n->object;
+            QF_FREE(n);
+            n = next;
+        }
+        g_ObjectBuckets[b][0] = g_ObjectBuckets[b][1] = nullptr;
+    }
+    for (CEvent* e : s_objectEvents) {
+        delete e->code;
+        delete e;
+    }
+    s_objectEvents.clear();
+    s_objectTableNodes = 0;
+    s_objectCount = 0;
+    s_objectInternalIndex = -1;
+    s_objectAnyManaged = false;
+}
+
+CObject* Object_Find(int index) {
+    for (TableNode* n = g_ObjectBuckets[index & 511][0]; n; n = n->next)
+        if (n->key == index) return n->object;
+    return nullptr;
+}
+
+bool Object_Exists(int index) {
+    return Object_Find(index) != nullptr;
+}
+
+const char* Object_GetName(int index) {
+    CObject* o = Object_Find(index);
+    if (!o) return "<undefined>";
+    return o->name ? o->name : "";
+}
+
+int Object_FindByName(const char* name) {
+    if (!name) return -1;
+    int found = -1;
+    for (int b = 0; b < 512 && found < 0; ++b)
+        for (TableNode* n = g_ObjectBuckets[b][0]; n; n = n->next)
+            if (n->object->name && std::strcmp(n->object->name, name) == 0) {
+                found = n->key;
+                break;
+            }
+    return found;
+}
+
+void Object_ListIndices(std::vector<int>& out) {
+    const std::size_t prefix = std::strlen(kInternalObjectPrefix);
+    Object_ForEach([&](CObject* o) {
+        if (o->name && std::strncmp(o->name, kInternalObjectPrefix, prefix) == 0) return;
+        out.push_back(o->index);
+    });
+}
+
+CEvent* Object_FindEvent(CObject* object, int type, int subtype) {
+    return object ? object->FindEvent(type, subtype) : nullptr;
+}
+
+bool Object_HasEvent(CObject* object, int type, int subtype) {
+    return Object_FindEvent(object, type, subtype) != nullptr;
+}
+
+bool Object_IsAncestor(CObject* object, int index) {
+    if (!object) return false;
+    int guard = 0;
+    for (int p = object->parentIndex; p >= 0 && guard < 100000; ++guard) {
+        if (p == index) return true;
+        CObject* o = Object_Find(p);
+        if (!o || o == object) return false;
+        p = o->parentIndex;
+    }
+    return false;
+}
+
+void Object_AddInstance(CObject* object, CInstance* instance) {
+    if (!object || !instance) return;
+    object->ownInstances.Append(instance);
+    for (CObject* o = object; o; o = o->parent) o->familyInstances.Append(instance);
+}
+
+void Object_RemoveInstance(CObject* object, CInstance* instance) {
+    if (!object || !instance) return;
+    object->ownInstances.Remove(instance);
+    for (CObject* o = object; o; o = o->parent) o->familyInstances.Remove(instance);
+}
+
+void Object_SetHasCollisionEvents(CObject* object) {
+    if (!object || (object->flags & (kObjectCollisionEvents | kObjectCollisionTarget))) return;
+    object->flags |= kObjectCollisionTarget;
+    for (int s = 0; s < object->children.Capacity(); ++s) {
+        const auto& e = object->children.At(s);
+        if (e.hash) Object_SetHasCollisionEvents(e.value);
+    }
+}
+
+int Object_Count() {
+    return s_objectCount;
+}
+int Object_InternalIndex() {
+    return s_objectInternalIndex;
+}
+bool Object_AnyManaged() {
+    return s_objectAnyManaged;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The iterator
+
+// The object of the global variables; none until the variable store provides it.
+__attribute__((weak)) ZDObjectBase* Global_Object() {
+    return nullptr;
+}
+
+namespace {
+bool Object_IsOrHeir(CObject* o, int target) {
+    return o && (o->index == target || Object_IsAncestor(o, target));
+}
+} // namespace
+
+void InstanceIterator_Init(InstanceIterator* it, int target, ZDObjectBase* self, ZDObjectBase* other,
+                           bool includeDeactivated) {
+    *it = InstanceIterator{};
+    it->target = target;
+    it->includeDeactivated = includeDeactivated;
+    it->state = 99;
+    if (target == -1 || target == -2 || target == -5) {
+        if (target == -5) {
+            it->single = Global_Object();
+        } else {
+            it->single = target == -1 ? self : other;
+        }
+        it->state = -1;
+        return;
+    }
+    if (target == -3) {
+        if (CInstanceList* list = Room_ActiveList(Run_Room)) {
+            it->roomCursor = list->first;
+            it->state = -2;
+        }
+        return;
+    }
+    if (target >= kInstanceIdBase) {
+        it->single = Instance_FindById(target);
+        it->state = -1;
+        return;
+    }
+    CObject* o = Object_Find(target);
+    if (!o) return;
+    it->object = o;
+    it->node = o->familyInstances.first;
+    it->state = it->node ? 0 : 1;
+    it->position = 0;
+}
+
+ZDObjectBase* InstanceIterator_Current(InstanceIterator* it) {
+    switch (it->state) {
+        case -2:
+            return it->roomCursor;
+        case -1:
+            return it->single;
+        case 0:
+            // Instances whose object changed this frame still sit in their old family list.
+            while (it->node && it->node->instance && (it->node->instance->m_instanceFlags & kInstanceObjectChanged) &&
+                   !Object_IsOrHeir(it->node->instance->m_pObject, it->target))
+                it->node = it->node->next;
+            return it->node ? it->node->instance : nullptr;
+        default:
+            break;
+    }
+    if (it->state == 1) {
+        const int n = static_cast<int>(g_RunObjectUnlinkList.size());
+        while (it->position < n) {
+            CInstance* i = g_RunObjectUnlinkList[it->position];
+            if (Object_IsOrHeir(i->m_pObject, it->target)) return i;
+            ++it->position;
+        }
+        it->position = 0;
+        it->state = 2;
+    }
+    if (it->state == 2) {
+        const int n = Instance_ActivatedCount();
+        while (it->position < n) {
+            CInstance* i = Instance_ActivatedAt(it->position);
+            if ((i->m_instanceFlags & kInstanceInDeactivatedList) && Object_IsOrHeir(i->m_pObject, it->target))
+                return i;
+            ++it->position;
+        }
+        it->position = 0;
+        it->state = 3;
+        it->deactivatedCursor = nullptr;
+        if (it->includeDeactivated)
+            if (CInstanceList* list = Room_DeactivatedList(Run_Room)) it->deactivatedCursor = list->first;
+    }
+    if (it->state == 3 && it->includeDeactivated) {
+        while (it->deactivatedCursor && !Object_IsOrHeir(it->deactivatedCursor->m_pObject, it->target))
+            it->deactivatedCursor = it->deactivatedCursor->m_pNext;
+        return it->deactivatedCursor;
+    }
+    return nullptr;
+}
+
+void InstanceIterator_Next(InstanceIterator* it) {
+    switch (it->state) {
+        case 0:
+            if (it->node) it->node = it->node->next;
+            if (!it->node || !it->node->instance) {
+                it->state = 1;
+                it->position = 0;
+            }
+            break;
+        case 1:
+            if (it->position < static_cast<int>(g_RunObjectUnlinkList.size()))
+                ++it->position;
+            else
+                it->state = 2, it->position = 0;
+            break;
+        case 2:
+            if (it->position < Instance_ActivatedCount())
+                ++it->position;
+            else
+                it->state = 3, it->position = 0;
+            break;
+        case 3:
+            if (it->deactivatedCursor) it->deactivatedCursor = it->deactivatedCursor->m_pNext;
+            break;
+        case -2:
+            if (it->roomCursor) it->roomCursor = it->roomCursor->m_pNext;
+            break;
+        case -1:
+            it->single = nullptr;
+            break;
+        default:
+            break;
+    }
+}
+
+CInstance* Iterator_NextLive(InstanceIterator* it, std::uint32_t mask) {
+    for (ZDObjectBase* o = InstanceIterator_Current(it); o; o = InstanceIterator_Current(it)) {
+        InstanceIterator_Next(it);
+        if (o->ObjectKind() != OBJECT_KIND_INSTANCE) continue;
+        auto* i = static_cast<CInstance*>(o);
+        if (i->m_instanceFlags & mask) continue;
+        return i;
+    }
+    return nullptr;
+}

@@ -1,0 +1,521 @@
+#include "Files/Room/Room_Class.h"
+
+#include "Files/Code/CodeTable.h"
+#include "Files/Code/Console.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Services.h"
+#include "Files/Room/Room_Chunk.h"
+#include "Files/Room/Room_InstanceLink.h"
+#include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Neighbours.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Runner/DataFileImage.h"
+#include "Platform/MemoryManager.h"
+
+#include <algorithm>
+#include <cstring>
+
+int g_RoomReapCount = 0;
+int g_RoomDeferredDestroyCount = 0;
+bool g_RoomBuiltSinceStart = false;
+
+// Frames of a sprite as layer elements animate it; sprites are not built, so none exist.
+__attribute__((weak)) int Sprite_GetElementFrameCount(int) {
+    return 0;
+}
+
+namespace {
+
+void Room_FreeText(char*& text) {
+    if (text) QF_FREE(text);
+    text = nullptr;
+}
+
+// Removes an instance from the run: off its layer, out of the id map and its object's lists,
+// unpinned for the collector (or deleted without it). The caller unlinks it from its list.
+void Room_ReleaseInstance(CRoom* room, CInstance* i, bool leaveLayer) {
+    if (leaveLayer) Layer_RemoveInstance(room, i);
+    Instance_RemoveFromIdMap(i);
+    std::erase(g_RunDepthChangeList, i);
+    std::erase(g_RunObjectUnlinkList, i);
+    g_RunActivationSet.erase(i);
+}
+
+void Room_DropInstance(CInstance* i) {
+    i->UnlinkFromObject();
+    RTree_RemoveInstance(i);
+    if (GC_ManagesInstances())
+        GC_UnpinObject(i);
+    else
+        delete i;
+}
+
+// Shared steps of every way a new instance joins the room.
+void Room_LinkNew(CRoom* room, CInstance* i, bool physics) {
+    (void)physics; // physics shapes belong to the physics subsystem, which is not built
+    if (GC_ManagesInstances()) GC_PinObject(i);
+    room->active.Append(i);
+    Instance_AddToIdMap(i);
+    if (i->m_pObject) Object_AddInstance(i->m_pObject, i);
+}
+
+void Room_InheritCollisionTracking(CInstance* i) {
+    CObject* o = i->m_pObject;
+    if (!o || (o->flags & (kObjectCollisionEvents | kObjectCollisionTarget))) return;
+    for (CObject* a = o->parent; a; a = a->parent)
+        if (a->flags & (kObjectCollisionEvents | kObjectCollisionTarget)) {
+            o->flags |= kObjectCollisionTarget;
+            return;
+        }
+}
+
+bool Room_RefuseCreation(CRoom* room) {
+    if (!room->beingCleared) return false;
+    // Instances made while a room's Clean Up events run would be deleted with the room, without
+    // events: they are refused instead.
+    g_DebugConsole->Output("Instance creation refused while room %s is being cleared\n",
+                           room->name ? room->name : "<in play>");
+    return true;
+}
+
+} // namespace
+
+CRoom::CRoom() {
+    for (CView*& v : views) v = new CView;
+    Reset();
+}
+
+CRoom::~CRoom() {
+    Reset();
+    for (CView*& v : views) {
+        delete v;
+        v = nullptr;
+    }
+    Room_FreeText(caption);
+    Room_FreeText(creationCodeText);
+    Room_FreeText(name);
+    for (std::uint8_t* r : ownedRecords) QF_FREE(r);
+    ownedRecords.clear();
+    if (ownedData) QF_FREE(ownedData);
+}
+
+void CRoom::Reset() {
+    width = 640;
+    height = 480;
+    speed = 30;
+    persistent = viewsEnabled = clearViewBackgrounds = clearDisplay = false;
+    Room_FreeText(caption);
+    Room_FreeText(creationCodeText);
+    creationCode = nullptr;
+    creationCodeSlot = -1;
+    roomData = nullptr;
+    instanceRecords.clear();
+    for (CView* v : views)
+        if (v) v->Reset();
+    DeleteActiveInstances(false);
+    DeleteDeactivatedInstances(false);
+    creationOrder.clear();
+    creationOrder.shrink_to_fit();
+    hasCreationOrder = false;
+    Layer_DestroyAll(this);
+    layers.ResetMaps();
+    sequenceElementIds.clear();
+    RTree_RebuildAll(false);
+}
+
+CInstanceList& CRoom::ListOf(CInstance* i) {
+    return (i->m_instanceFlags & kInstanceDeactivated) ? deactivated : active;
+}
+bool CRoom::InActiveList(CInstance* i) const {
+    return active.Contains(i);
+}
+bool CRoom::InDeactivatedList(CInstance* i) const {
+    return deactivated.Contains(i);
+}
+
+void CRoom::AddCreationOrderId(std::int32_t id, int firstCapacity) {
+    if (!hasCreationOrder) {
+        creationOrder.reserve(firstCapacity > 0 ? firstCapacity : 256);
+        hasCreationOrder = true;
+    } else if (creationOrder.size() == creationOrder.capacity()) {
+        creationOrder.reserve(creationOrder.capacity() + 256);
+    }
+    creationOrder.push_back(id);
+}
+
+void CRoom::RemoveSequenceElementId(std::int32_t id) {
+    auto it = std::find(sequenceElementIds.begin(), sequenceElementIds.end(), id);
+    if (it == sequenceElementIds.end()) return;
+    *it = sequenceElementIds.back();
+    sequenceElementIds.pop_back();
+}
+void CRoom::AddFxLayer(std::int32_t id) {
+    if (std::find(effectLayerIds.begin(), effectLayerIds.end(), id) == effectLayerIds.end())
+        effectLayerIds.push_back(id);
+}
+void CRoom::RemoveFxLayer(std::int32_t id) {
+    auto it = std::find(effectLayerIds.begin(), effectLayerIds.end(), id);
+    if (it == effectLayerIds.end()) return;
+    *it = effectLayerIds.back();
+    effectLayerIds.pop_back();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void CRoom::BuildFromAsset(CRoom* source, bool resetFirst, bool createInstances) {
+    // 1.
+    if (resetFirst) Reset();
+    if (!source) return;
+    // 2.
+    Room_FreeText(caption);
+    caption = source->caption ? MemoryManager_StrDup(source->caption) : nullptr;
+    width = source->width;
+    height = source->height;
+    speed = source->speed;
+    persistent = source->persistent;
+    Room_FreeText(creationCodeText);
+    creationCodeText = source->creationCodeText ? MemoryManager_StrDup(source->creationCodeText) : nullptr;
+    creationCode = source->creationCode;
+    creationCodeSlot = source->creationCodeSlot;
+    usesPhysics = source->usesPhysics;
+    gravityX = source->gravityX;
+    gravityY = source->gravityY;
+    pixelsToMetres = source->pixelsToMetres;
+    viewsEnabled = source->viewsEnabled;
+    clearViewBackgrounds = source->clearViewBackgrounds;
+    clearDisplay = source->clearDisplay;
+    for (int v = 0; v < 8; ++v) *views[v] = *source->views[v];
+    // 3. The physics world is the physics subsystem's (not built).
+    // 4.
+    Layer_CopyRoomLayers(this, source);
+    // 5.
+    roomData = source->roomData;
+    instanceRecords = source->instanceRecords;
+    // 6.
+    bool copiedOrder = false;
+    if (source->hasCreationOrder && !g_RoomBuiltSinceStart && Room_GetAsset(Room_GetFirst()) == source) {
+        creationOrder = source->creationOrder;
+        hasCreationOrder = true;
+        copiedOrder = true;
+    }
+    // 7.
+    if (createInstances && source->roomData) {
+        for (const std::uint8_t* rec : source->instanceRecords) {
+            const std::int32_t object = DataFile_I32(rec + 8);
+            const std::int32_t id = DataFile_I32(rec + 12);
+            if (object < 0) continue;
+            bool carried = false;
+            for (CInstance* c : g_RunCarried)
+                if (c->id == id) carried = true;
+            if (carried) continue;
+            auto* i = new CInstance(static_cast<float>(DataFile_I32(rec)), static_cast<float>(DataFile_I32(rec + 4)),
+                                    id, object);
+            i->m_pCreationCode = Code_Get(DataFile_I32(rec + 16));
+            i->m_pPreCreateCode = Code_Get(DataFile_I32(rec + 44));
+            i->image_xscale = DataFile_F32(rec + 20);
+            i->image_yscale = DataFile_F32(rec + 24);
+            i->image_speed = DataFile_F32(rec + 28);
+            i->image_index = static_cast<float>(DataFile_I32(rec + 32));
+            const std::uint32_t colour = DataFile_U32(rec + 36);
+            i->image_blend = colour & 0xFFFFFF;
+            i->image_alpha = static_cast<float>(colour >> 24) / 255.0f;
+            i->image_angle = DataFile_F32(rec + 40);
+            const std::int32_t savedObject = Event_CurrentObject;
+            Event_CurrentObject = object;
+            CLayerElement** mapped = layers.instanceElements->Find(id);
+            if (mapped && (*mapped)->layer) Layer_AddInstanceElement(this, (*mapped)->layer, i, 0);
+            Event_CurrentObject = savedObject;
+            Room_LinkNew(this, i, true);
+            Instance_RefreshBBox(i);
+            if (!copiedOrder) AddCreationOrderId(id, 0);
+        }
+    }
+    // 8.
+    g_RoomBuiltSinceStart = true;
+    // 9. Asset rooms hold no live instances; a copy of a room in play clones them.
+    for (CInstance* s = source->active.first; s; s = s->m_pNext) {
+        auto* i = new CInstance(s->x, s->y, ++g_InstanceLastId, Object_InternalIndex());
+        i->CopyFrom(s);
+        Room_LinkNew(this, i, false);
+    }
+    for (CInstance* s = source->deactivated.first; s; s = s->m_pNext) {
+        auto* i = new CInstance(s->x, s->y, ++g_InstanceLastId, Object_InternalIndex());
+        i->CopyFrom(s);
+        i->m_instanceFlags |= kInstanceInDeactivatedList;
+        if (GC_ManagesInstances()) GC_PinObject(i);
+        deactivated.Append(i);
+    }
+}
+
+CInstance* CRoom::CreateInstance(float x, float y, int object) {
+    if (Room_RefuseCreation(this)) return nullptr;
+    auto* i = new CInstance(x, y, ++g_InstanceLastId, object);
+    Room_LinkNew(this, i, true);
+    Layer_AddInstance(this, i);
+    Room_InheritCollisionTracking(i);
+    Instance_RefreshBBox(i);
+    return i;
+}
+
+CInstance* CRoom::CreateInstanceDepth(float x, float y, int depth, int object) {
+    if (Room_RefuseCreation(this)) return nullptr;
+    auto* i = new CInstance(x, y, ++g_InstanceLastId, object);
+    i->depth = static_cast<float>(depth);
+    Room_LinkNew(this, i, true);
+    Layer_AddInstance(this, i);
+    Room_InheritCollisionTracking(i);
+    Instance_RefreshBBox(i);
+    return i;
+}
+
+CInstance* CRoom::CreateInstanceLayer(float x, float y, CLayer* layer, int object) {
+    if (!layer || Room_RefuseCreation(this)) return nullptr;
+    auto* i = new CInstance(x, y, ++g_InstanceLastId, object);
+    i->depth = static_cast<float>(layer->depth);
+    Room_LinkNew(this, i, true);
+    Layer_AddInstanceElement(this, layer, i, 0);
+    Room_InheritCollisionTracking(i);
+    Instance_RefreshBBox(i);
+    return i;
+}
+
+void CRoom::AddInstance(CInstance* i) {
+    if (!i) return;
+    Room_LinkNew(this, i, false);
+    Layer_AddInstance(this, i);
+    Room_InheritCollisionTracking(i);
+    Instance_RefreshBBox(i);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void CRoom::RemoveInstance(CInstance* i, bool leaveLayer, bool leaveLayerAgain, bool checkMembership) {
+    if (!i) return;
+    CInstanceList& list = ListOf(i);
+    if (checkMembership && !list.Contains(i)) return;
+    if (leaveLayer || leaveLayerAgain) Layer_RemoveInstance(this, i);
+    Instance_RemoveFromIdMap(i);
+    if (GC_ManagesInstances()) {
+        i->UnlinkFromObject();
+        if (leaveLayer) GC_UnpinObject(i);
+        list.Remove(i);
+    } else {
+        list.Remove(i);
+        delete i;
+    }
+}
+
+void CRoom::DeleteInstance(CInstance* i, bool leaveLayer) {
+    if (!i) return;
+    // The instance keeps its object link (a carried instance is put back into its lists later).
+    CInstanceList& list = ListOf(i);
+    if (!list.Contains(i)) return;
+    if (leaveLayer && !(i->m_instanceFlags & kInstanceExempt)) Layer_RemoveInstance(this, i);
+    Instance_RemoveFromIdMap(i);
+    list.Remove(i);
+}
+
+void CRoom::RemoveDeactivated(CInstance* i) {
+    if (!i) return;
+    if (deactivated.Contains(i))
+        deactivated.Remove(i);
+    else if (active.Contains(i))
+        active.Remove(i);
+    else
+        return;
+    if (GC_ManagesInstances()) GC_UnpinObject(i);
+}
+
+void CRoom::DeleteActiveInstances(bool keepExempt) {
+    CInstance* next = nullptr;
+    for (CInstance* i = active.first; i; i = next) {
+        next = i->m_pNext;
+        if (keepExempt && (i->m_instanceFlags & kInstanceExempt)) continue;
+        Room_ReleaseInstance(this, i, true);
+        active.Remove(i);
+        Room_DropInstance(i);
+    }
+}
+
+void CRoom::DeleteDeactivatedInstances(bool keepExempt) {
+    CInstance* next = nullptr;
+    for (CInstance* i = deactivated.first; i; i = next) {
+        next = i->m_pNext;
+        if (keepExempt && (i->m_instanceFlags & kInstanceExempt)) continue;
+        Room_ReleaseInstance(this, i, true);
+        deactivated.Remove(i);
+        Room_DropInstance(i);
+    }
+}
+
+void CRoom::RelinkDeactivated() {
+    // 1. Activated: to the end of the active list, back into the object's lists; the layer
+    // element moves to the front so that it leads the layer again.
+    CInstance* next = nullptr;
+    for (CInstance* i = deactivated.first; i; i = next) {
+        next = i->m_pNext;
+        if (i->m_instanceFlags & kInstanceDeactivated) continue;
+        deactivated.Remove(i);
+        active.Append(i);
+        i->m_instanceFlags &= ~kInstanceInDeactivatedList;
+        if (i->m_pObject) Object_AddInstance(i->m_pObject, i);
+        Layer_RelinkInstanceElement(this, i);
+        Layer_UpdateUIInstance(this, i);
+    }
+    // 2. Deactivated: to the end of the deactivated list; the element to the end of its layer.
+    // The walk stops at the first instance moved in step 1, which now sits at the end.
+    for (CInstance* i = active.first; i; i = next) {
+        next = i->m_pNext;
+        if (!(i->m_instanceFlags & kInstanceDeactivated)) continue;
+        active.Remove(i);
+        deactivated.Append(i);
+        if (i->m_pObject) Object_RemoveInstance(i->m_pObject, i);
+        i->m_instanceFlags |= kInstanceInDeactivatedList;
+        Layer_RelinkInstanceElement(this, i);
+        Layer_UpdateUIInstance(this, i);
+    }
+}
+
+void CRoom::ReapDestroyed(bool includeNextFrame) {
+    // 1.-2. Deferred destroys of managed instances (rollback play): one pass over both lists.
+    if (g_RoomDeferredDestroyCount > 0) {
+        const std::int64_t limit = includeNextFrame ? Run_GetRollbackFrame() + 1 : Run_GetConfirmedFrame();
+        for (CInstanceList* list : {&active, &deactivated}) {
+            CInstance* next = nullptr;
+            for (CInstance* i = list->first; i; i = next) {
+                next = i->m_pNext;
+                if (!(i->m_instanceFlags & kInstanceDeferredDestroy) || i->m_rollbackFrame >= limit) continue;
+                i->m_instanceFlags &= ~kInstanceDeferredDestroy;
+                if (i->m_instanceFlags & kInstanceDeferredRunsDestroy) {
+                    Event_Perform(i, i, EVENT_DESTROY, 0);
+                }
+                Event_Perform(i, i, EVENT_CLEANUP, 0);
+                i->m_instanceFlags |= kInstanceDestroyed;
+                ++g_InstanceDestroyedCount;
+                if (g_RoomDeferredDestroyCount > 0) --g_RoomDeferredDestroyCount;
+            }
+        }
+    }
+    g_RoomReapCount += g_InstanceDestroyedCount;
+    g_InstanceDestroyedCount = 0;
+    if (g_RoomReapCount <= 0) {
+        g_RoomReapCount = 0;
+        return;
+    }
+    // 3.
+    const bool rebuild = g_RoomReapCount > 250;
+    // 4.
+    for (CInstanceList* list : {&active, &deactivated}) {
+        CInstance* next = nullptr;
+        for (CInstance* i = list->first; i; i = next) {
+            next = i->m_pNext;
+            if (!(i->m_instanceFlags & kInstanceDestroyed)) continue;
+            Room_ReleaseInstance(this, i, true);
+            list->Remove(i);
+            Room_DropInstance(i);
+        }
+    }
+    // 5.
+    if (rebuild) RTree_RebuildAll(false);
+    g_RoomReapCount = 0;
+}
+
+void CRoom::Clear() {
+    CRoom* previous = Run_Room;
+    Run_Room = this;
+    beingCleared = true;
+    // 1.
+    CInstance* next = nullptr;
+    for (CInstance* i = active.first; i; i = next) {
+        next = i->m_pNext;
+        if (i->m_instanceFlags & (kInstanceDestroyed | kInstanceDeactivated | kInstancePersistent | kInstanceExempt))
+            continue;
+        i->m_instanceFlags |= kInstanceDestroying;
+        Event_Perform(i, i, EVENT_CLEANUP, 0);
+    }
+    for (CInstance* i = deactivated.first; i; i = next) {
+        next = i->m_pNext;
+        if (i->m_instanceFlags & (kInstanceDestroyed | kInstancePersistent | kInstanceExempt)) continue;
+        i->m_instanceFlags |= kInstanceDestroying;
+        Event_Perform(i, i, EVENT_CLEANUP, 0);
+    }
+    // 2.
+    // Carried instances stay pinned and keep their object link: the next room takes them in.
+    for (CInstance* c : g_RunCarried) DeleteInstance(c, true);
+    // 3.
+    beingCleared = false;
+    Reset();
+    Run_Room = previous == this ? nullptr : previous;
+}
+
+void CRoom::PerformCleanUpPersistent() {
+    CInstance* next = nullptr;
+    for (CInstance* i = active.first; i; i = next) {
+        next = i->m_pNext;
+        if (i->m_instanceFlags & kInstancePersistent) Event_Perform(i, i, EVENT_CLEANUP, 0);
+    }
+}
+
+void CRoom::BeginStep() {
+    const double fps = FrameTimer_GetFPS(&g_MainFrameTimer);
+    for (CLayer* l = layers.first; l; l = l->next) {
+        l->xoffset += l->hspeed;
+        l->yoffset += l->vspeed;
+        for (CLayerElement* e = l->first; e; e = e->next) {
+            if (e->kind == kLayerElementBackground) {
+                auto* b = static_cast<CLayerBackgroundElement*>(e)->data;
+                if (!b) continue;
+                if (b->speedType == 1)
+                    b->imageIndex += b->imageSpeed;
+                else if (fps != 0)
+                    b->imageIndex += static_cast<float>(b->imageSpeed / fps);
+                const int frames = Sprite_GetElementFrameCount(b->sprite);
+                if (b->imageIndex >= frames)
+                    b->imageIndex -= static_cast<float>(frames);
+                else if (b->imageIndex < 0)
+                    b->imageIndex += static_cast<float>(frames);
+            } else if (e->kind == kLayerElementSprite) {
+                auto* s = static_cast<CLayerSpriteElement*>(e);
+                const int frames = Sprite_GetElementFrameCount(s->sprite);
+                if (fps == 0 || frames <= 0) continue;
+                s->imageIndex += static_cast<float>(s->imageSpeed / fps);
+                if (s->imageIndex >= frames)
+                    s->imageIndex -= static_cast<float>(frames);
+                else if (s->imageIndex < 0)
+                    s->imageIndex += static_cast<float>(frames);
+            } else if (e->kind == kLayerElementInstance && l->kind == kLayerKindOrdinary) {
+                // Deactivated instance elements sit at the end: the walk of this layer ends here.
+                CInstance* i = static_cast<CLayerInstanceElement*>(e)->instance;
+                if (i && (i->m_instanceFlags & kInstanceDeactivated)) break;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The room side of the instance code.
+
+CInstanceList* Room_ActiveList(CRoom* room) {
+    return room ? &room->active : nullptr;
+}
+CInstanceList* Room_DeactivatedList(CRoom* room) {
+    return room ? &room->deactivated : nullptr;
+}
+bool Room_IsPersistent(CRoom* room) {
+    return room && room->persistent;
+}
+CInstance* Room_CreateInstanceDepth(CRoom* room, float x, float y, int depth, int objectIndex) {
+    return room ? room->CreateInstanceDepth(x, y, depth, objectIndex) : nullptr;
+}
+CInstance* Room_CreateInstanceLayer(CRoom* room, float x, float y, CLayer* layer, int objectIndex) {
+    return room ? room->CreateInstanceLayer(x, y, layer, objectIndex) : nullptr;
+}
+void Room_AddInstance(CRoom* room, CInstance* instance) {
+    if (room) room->AddInstance(instance);
+}
+CRoom* Room_InPlay() {
+    return Run_Room;
+}

@@ -1,0 +1,272 @@
+// Room layers and their elements: the records, the per-kind pools, the two list orders that
+// drawing and lookup rely on (layers by kind and depth, elements by kind within a layer), the
+// run-wide layer and element ids, reading layers from room data, copying a room definition's
+// layers into the room in play, and keeping instances on the layer of their depth.
+#pragma once
+
+#include "Files/Code/HashMap.h"
+#include "Files/Code/RValue.h"
+
+#include <cstdint>
+#include <unordered_set>
+
+class CInstance;
+class CRoom;
+class CLayer;
+
+// Element kinds.
+enum : std::uint32_t {
+    kLayerElementBackground = 1,
+    kLayerElementInstance = 2,
+    kLayerElementOldTilemap = 3,
+    kLayerElementSprite = 4,
+    kLayerElementTilemap = 5,
+    kLayerElementParticle = 6,
+    kLayerElementTile = 7,
+    kLayerElementSequence = 8,
+    kLayerElementText = 9,
+};
+// Set in an element's kind while it waits for its deferred destruction.
+constexpr std::uint32_t kLayerElementPendingDestroy = 0x10000;
+
+// Layer kinds: 1 ordinary (room space); 2 and 4 the screen-space kinds of UI layers.
+constexpr int kLayerKindOrdinary = 1;
+
+struct CLayerElement {
+    std::uint32_t kind = 0;
+    std::int32_t id = -1;
+    bool runtimeCreated = false;
+    std::int32_t sortKey = 0;
+    const char* name = nullptr;
+    CLayer* layer = nullptr;
+    void* uiElement = nullptr;
+    float* uiLayout = nullptr; // four floats, allocated on first layout
+    CLayerElement* next = nullptr;
+    CLayerElement* prev = nullptr;
+};
+
+struct BackgroundData {
+    bool visible = true;
+    bool foreground = false;
+    std::int32_t sprite = -1;
+    bool htiled = false;
+    bool vtiled = false;
+    float xscale = 1, yscale = 1;
+    bool stretch = false;
+    std::uint32_t blend = 0xFFFFFF;
+    float alpha = 1;
+    float imageIndex = 0;
+    float imageSpeed = 0;
+    std::int32_t speedType = 0; // 1: frames per game frame, otherwise per second
+};
+
+struct CLayerBackgroundElement : CLayerElement {
+    BackgroundData* data = nullptr;
+};
+struct CLayerInstanceElement : CLayerElement {
+    std::int32_t instanceId = -1;
+    CInstance* instance = nullptr;
+};
+struct CLayerOldTilemapElement : CLayerElement {
+    void* tiles = nullptr; // only ever copied from a definition; no room-data reader makes one
+    std::int32_t tileCount = 0;
+};
+struct CLayerSpriteElement : CLayerElement {
+    std::int32_t sprite = -1;
+    float framePosition = 0;
+    float frameRateFactor = 1;
+    float imageIndex = 0;
+    float imageSpeed = 1;
+    std::int32_t speedType = 0;
+    float xscale = 1, yscale = 1;
+    float angle = 0;
+    std::uint32_t blend = 0xFFFFFFFF;
+    float alpha = 1;
+    float x = 0, y = 0;
+    std::uint16_t word = 0;
+};
+struct CLayerTilemapElement : CLayerElement {
+    std::int32_t tileset = -1;
+    float x = 0, y = 0;
+    std::int32_t width = 0, height = 0; // in cells
+    std::int32_t frame = 0;
+    float animationTime = 0;
+    std::uint32_t* tiles = nullptr;            // owned storage of width x height words (room in play)
+    const std::uint8_t* packedTiles = nullptr; // compressed words in the data file (definitions)
+    std::uint32_t mask = 0x7FFFFFFF;
+};
+struct CLayerParticleElement : CLayerElement {
+    std::int32_t systemInstance = -1;
+    std::int32_t systemAsset = -1;
+    float xscale = 1, yscale = 1;
+    float angle = 0;
+    std::uint32_t blend = 0xFFFFFF;
+    float alpha = 1;
+    float x = 0, y = 0;
+};
+struct CLayerTileElement : CLayerElement {
+    bool visible = false;
+    std::int32_t sprite = -1;
+    float x = 0, y = 0;
+    std::int32_t width = 0, height = 0;
+    float xscale = 1, yscale = 1;
+    float frame = 0;
+    std::uint32_t blend = 0xFFFFFFFF;
+    float alpha = 1;
+    std::int32_t sourceLeft = 0, sourceTop = 0;
+};
+struct CLayerSequenceElement : CLayerElement {
+    std::int32_t sequence = -1;
+    std::int32_t sequenceInstance = -1;
+    float speedScale = 1;
+    std::int32_t speedType = 0;
+    float xscale = 1, yscale = 1;
+    float angle = 0;
+    std::uint32_t blend = 0xFFFFFFFF;
+    float alpha = 1;
+    float x = 0, y = 0;
+    float headPosition = 0;
+    std::uint32_t words[2] = {0, 0};
+};
+struct CLayerTextElement : CLayerElement {
+    float x = 0, y = 0;
+    std::int32_t font = -1;
+    float xscale = 1, yscale = 1;
+    float angle = 0;
+    std::uint32_t blend = 0xFFFFFF;
+    float alpha = 1;
+    float xorigin = 0, yorigin = 0;
+    std::int32_t origin = 0;
+    const char* text = nullptr;
+    std::uint32_t alignment = 0;
+    float charSpacing = 0, lineSpacing = 0, paragraphSpacing = 0;
+    float frameWidth = -1, frameHeight = -1;
+    bool wrap = false;
+    std::int32_t wrapMode = 0;
+};
+
+struct LayerEffectParam {
+    char* name = nullptr;
+    std::uint32_t valueKind = 0; // 1 floats, 3 bytes, 4 texts
+    std::int32_t count = 0;
+    void* values = nullptr; // float[count], or char*[count] for texts
+};
+struct LayerEffectInfo {
+    char* type = nullptr;
+    std::int32_t paramCount = 0;
+    LayerEffectParam* params = nullptr;
+    std::uint8_t ordinary = 1; // 1 for an ordinary layer's effect, 0 for an effect layer
+};
+
+class CLayer {
+public:
+    std::int32_t id = -1;
+    std::int32_t depth = 0;
+    float xoffset = 0, yoffset = 0;
+    float hspeed = 0, vspeed = 0;
+    bool visible = true;
+    bool beingDestroyed = false;
+    bool dynamic = false;
+    std::int32_t kind = kLayerKindOrdinary;
+    const char* name = nullptr; // owned copy, or a pointer into the data file image
+    bool ownsName = false;
+    RValue beginScript;
+    RValue endScript;
+    bool effectDrawn = true;
+    bool effectEnabled = true;
+    RValue effectStruct;
+    LayerEffectInfo* effectInfo = nullptr;
+    std::int32_t shader = -1;
+    CLayerElement* first = nullptr;
+    CLayerElement* last = nullptr;
+    std::int32_t count = 0;
+    std::int32_t listMode = 1;
+    CLayer* next = nullptr;
+    CLayer* prev = nullptr;
+    void* gcProxy = nullptr;
+
+    CLayer() { Reset(); }
+    // Puts back every default (does not free what the layer owns: see CLayer_Free).
+    void Reset();
+};
+
+using LayerIdMap = RobinHoodMap<std::int32_t, CLayer*, IntKeyTraits>;
+using ElementIdMap = RobinHoodMap<std::int32_t, CLayerElement*, IntKeyTraits>;
+
+// The layer half of a room: its list, the three id maps and the element cache.
+struct RoomLayers {
+    CLayer* first = nullptr;
+    CLayer* last = nullptr;
+    std::int32_t count = 0;
+    LayerIdMap* layerIds = nullptr;
+    ElementIdMap* elementIds = nullptr;
+    ElementIdMap* instanceElements = nullptr;
+    CLayerElement* lastElement = nullptr; // one-entry cache of Layer_FindElement
+
+    RoomLayers();
+    ~RoomLayers();
+    RoomLayers(const RoomLayers&) = delete;
+    RoomLayers& operator=(const RoomLayers&) = delete;
+    void ResetMaps(); // empty maps of 8 slots
+};
+
+// ---- Pools and ids.
+void Layer_InitPools();
+CLayer* Layer_TakeFromPool();
+void Layer_ReturnToPool(CLayer* layer);
+CLayerElement* LayerElement_Take(std::uint32_t kind); // null for a kind outside 1..9
+void LayerElement_Return(CLayerElement* element);     // resets and returns it to its pool
+std::int32_t Layer_NextId();
+std::int32_t LayerElement_NextId();
+void Layer_NoteRoomDataId(std::int32_t id);
+void Layer_ResetIds(); // both layer counters and the element counter back to 0 (data reload, tests)
+int Layer_PoolFreeCount(std::uint32_t kind); // free records in a kind's pool (0 = layers)
+
+// ---- Lists of a room.
+void Layer_InsertByDepth(CRoom* room, CLayer* layer);
+void LayerList_Append(CRoom* room, CLayer* layer);
+void LayerList_Unlink(CRoom* room, CLayer* layer);
+void ElementList_Unlink(CLayer* layer, CLayerElement* element);
+void Layer_InsertElement(CRoom* room, CLayer* layer, CLayerElement* element, bool append);
+CLayer* Layer_Create(CRoom* room, int depth, const char* name, int kind);
+CLayer* Layer_CreateAtDepth(CRoom* room, int depth);
+CLayer* Layer_FindById(CRoom* room, int layerId);
+CLayer* Layer_FindByName(CRoom* room, const char* name);
+CLayer* Layer_FindAtDepth(CRoom* room, int depth, bool onlyDynamic);
+CLayerElement* Layer_FindElement(CRoom* room, int elementId, CLayer** outLayer);
+std::int32_t Layer_AddElement(CRoom* room, CLayer* layer, CLayerElement* element, bool createRuntime);
+
+// ---- Instances on layers.
+void Layer_AddInstance(CRoom* room, CInstance* instance);
+void Layer_AddInstanceElement(CRoom* room, CLayer* layer, CInstance* instance, int sortKey);
+void Layer_RemoveInstance(CRoom* room, CInstance* instance);
+void Layer_UpdateInstanceDepth(CRoom* room, CInstance* instance);
+void Layer_SetDepth(CRoom* room, CLayer* layer, int depth, bool merge);
+// Moves an instance's element to the end of its ordinary layer (deactivated) or to its front
+// (activated), so that active instance elements always lead the layer.
+void Layer_RelinkInstanceElement(CRoom* room, CInstance* instance);
+void Layer_UpdateUIInstance(CRoom* room, CInstance* instance);
+
+// ---- Element removal.
+void Layer_RemoveElement(CRoom* room, CLayer* layer, CLayerElement* element, bool destroyInstance, bool unqueue);
+void Layer_RemoveElementAndLayer(CRoom* room, CLayerElement* element, bool deleteEmptyDynamic, bool destroyInstance,
+                                 bool unqueue);
+void Layer_RemoveElementById(CRoom* room, int elementId, bool deleteEmptyDynamic, bool destroyInstance, bool unqueue);
+// Queues an element of the room in play for removal at the next pending pass.
+void Layer_QueueElementDestroy(CLayerElement* element);
+extern std::unordered_set<CLayerElement*> Layer_PendingElementDestroys;
+
+// ---- Room data, copies, room start and end.
+void Layer_LoadRoomChunk(CRoom* definition, const std::uint8_t* layerList);
+void Layer_CopyRoomLayers(CRoom* roomInPlay, CRoom* definition);
+void Layer_InitElementRuntime(CRoom* room, CLayer* layer, CLayerElement* element);
+void Layer_ReleaseElementRuntime(CRoom* room, CLayerElement* element);
+void Layer_CreateSequenceInstances(CRoom* room);
+void Layer_ReleaseElementLinks(CRoom* room);
+void Layer_DestroyAll(CRoom* room);
+void Layer_DetachUILayers(CRoom* room);
+void Layer_ProcessPending(CRoom* room);
+void CLayer_Free(CLayer* layer, bool deleteLayer);
+
+// Decodes run-length tile data; returns the number of words the runs described.
+int Layer_DecodeTiles(const std::uint8_t* packed, std::uint32_t* out, int expected);

@@ -1,0 +1,157 @@
+// The room side of the runner's services table: the room start and end, the reaping and
+// relinking after each stage and the begin-step work reach the rooms in play through these.
+#include "Files/Room/Room_Services.h"
+
+#include "Files/Code/CodeTable.h"
+#include "Files/Code/CompiledCall.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Chunk.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Event_Passes.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Services.h"
+#include "Files/Script/Script.h"
+
+#include <algorithm>
+
+namespace {
+
+// Runs a code unit on an instance under the given event context, restoring the context after.
+void Room_RunCode(CInstance* self, CInstance* other, CCode* code, int object, int type, int subtype) {
+    if (!code) return;
+    struct Context {
+        std::int32_t object, type, subtype;
+        ~Context() {
+            Event_CurrentObject = object;
+            Event_CurrentType = type;
+            Event_CurrentSubtype = subtype;
+        }
+    } saved{Event_CurrentObject, Event_CurrentType, Event_CurrentSubtype};
+    Event_CurrentObject = object;
+    Event_CurrentType = type;
+    Event_CurrentSubtype = subtype;
+    RValue result;
+    result.InitUndefined();
+    Code_RunReportingError(self, other, code, &result, 0);
+    result.Release();
+}
+
+CRoom* Room_CreateFromAsset(int index) {
+    CRoom* asset = Room_GetAsset(index);
+    auto* room = new CRoom;
+    room->BuildFromAsset(asset, false, true);
+    return room;
+}
+
+// A carried instance joins the new room at the head of its list, behind the carried instances
+// placed before it, and keeps its object link.
+void Room_RelinkCarried(CRoom* room, CInstance* i, void* layer) {
+    if (!room || !i) return;
+    i->m_instanceFlags |= kInstanceSkipRoomCreation;
+    CInstanceList& list = (i->m_instanceFlags & kInstanceDeactivated) ? room->deactivated : room->active;
+    CInstance* after = nullptr;
+    for (CInstance* c = list.first; c; c = c->m_pNext) {
+        if (std::find(g_RunCarried.begin(), g_RunCarried.end(), c) == g_RunCarried.end()) break;
+        after = c;
+    }
+    if (!after) {
+        list.Prepend(i);
+    } else {
+        // Insert behind `after`.
+        i->m_pPrev = after;
+        i->m_pNext = after->m_pNext;
+        if (after->m_pNext)
+            after->m_pNext->m_pPrev = i;
+        else
+            list.last = i;
+        after->m_pNext = i;
+        ++list.count;
+        ++g_InstanceListGeneration;
+    }
+    if (i->m_instanceFlags & kInstanceDeactivated) i->m_instanceFlags |= kInstanceInDeactivatedList;
+    Instance_AddToIdMap(i);
+    i->m_instanceFlags &= ~kInstanceHasElement;
+    i->m_layerId = -1;
+    if (layer)
+        Layer_AddInstanceElement(room, static_cast<CLayer*>(layer), i, 0);
+    else
+        Layer_AddInstance(room, i);
+}
+
+const char* Room_CarriedLayerName(CInstance* i) {
+    if (!i || !Run_Room) return nullptr;
+    CLayer* layer = Layer_FindById(Run_Room, i->m_layerId);
+    return (layer && !layer->dynamic) ? layer->name : nullptr;
+}
+
+} // namespace
+
+void Room_FillRunServices(RunServices& s) {
+    s.roomReapDestroyed = [](CRoom* r, bool roomEnd) {
+        if (r) r->ReapDestroyed(roomEnd);
+    };
+    s.roomBeginStep = [](CRoom* r) {
+        if (r) r->BeginStep();
+    };
+    s.roomRelinkDeactivated = [](CRoom* r) {
+        if (r) r->RelinkDeactivated();
+    };
+    s.roomRemoveDeactivated = [](CRoom* r, CInstance* i) {
+        if (r) r->RemoveDeactivated(i);
+    };
+    s.layerRemoveElementAndLayer = [](CRoom* r, CLayerElement* e) {
+        Layer_RemoveElementAndLayer(r, e, true, false, false);
+    };
+    s.elementClearRemovalFlag = [](CLayerElement* e) {
+        if (e) e->kind &= ~kLayerElementPendingDestroy;
+    };
+    s.roomCreateFromAsset = &Room_CreateFromAsset;
+    s.roomClearAndDelete = [](CRoom* r) {
+        if (!r) return;
+        r->Clear();
+        delete r;
+    };
+    s.roomPerformCleanUpPersistent = [](CRoom* r) {
+        if (r) r->PerformCleanUpPersistent();
+    };
+    s.roomDeleteInstance = [](CRoom* r, CInstance* i) {
+        if (r) r->DeleteInstance(i, false);
+    };
+    s.roomSetStarted = [](CRoom* r) {
+        if (r) r->started = true;
+    };
+    s.roomCreationCount = [](CRoom* r) { return r ? static_cast<int>(r->creationOrder.size()) : 0; };
+    s.roomCreationId = [](CRoom* r, int k) { return r ? r->creationOrder[k] : -1; };
+    s.roomFreeCreationList = [](CRoom* r) {
+        if (!r) return;
+        r->creationOrder.clear();
+        r->creationOrder.shrink_to_fit();
+        r->hasCreationOrder = false;
+    };
+    s.roomRunCreationCode = [](CRoom* r) {
+        if (!r || !r->creationCode) return;
+        // A fresh struct is self and other of the room's creation code.
+        RValue self;
+        RValue_InitNewStruct(&self);
+        auto* s = reinterpret_cast<CInstance*>(self.pObject);
+        Room_RunCode(s, s, r->creationCode, -1, -2, -1);
+        self.Release();
+    };
+    s.roomRelinkCarried = &Room_RelinkCarried;
+    s.layerDetachUILayers = &Layer_DetachUILayers;
+    s.layerReleaseElementLinks = &Layer_ReleaseElementLinks;
+    s.layerProcessPending = &Layer_ProcessPending;
+    s.layerCreateSequenceInstances = &Layer_CreateSequenceInstances;
+    s.layerUpdateInstanceDepth = &Layer_UpdateInstanceDepth;
+    s.instanceCarriedLayerName = &Room_CarriedLayerName;
+    s.instanceRunPreCreateCode = [](CInstance* i) {
+        if (i) Room_RunCode(i, i, i->m_pPreCreateCode, i->m_objectIndex, EVENT_PRECREATE, 0);
+    };
+    s.instanceRunCreationCode = [](CInstance* i) {
+        if (i) Room_RunCode(i, i, i->m_pCreationCode, i->m_objectIndex, EVENT_CREATE, 0);
+    };
+    s.eventAlarmPass = &Event_AlarmPass;
+    s.eventStepPass = &Event_StepPass;
+    s.eventOutsidePass = &Event_OutsidePass;
+    s.eventAsyncPass = &Event_AsyncPass;
+}

@@ -1,0 +1,65 @@
+// The per-frame event passes over the per-event object lists (alarms, begin step / step / end
+// step, outside room and boundary, views), the dispatch of one asynchronous event, and the
+// asynchronous delivery of finished requests with their `async_load` map.
+#pragma once
+
+#include "Files/Code/RValue.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+class CInstance;
+
+void Event_AlarmPass();
+void Event_StepPass(int subtype);
+void Event_OutsidePass();
+void Event_AsyncDispatch(int subtype);
+void Event_AsyncPass();
+
+// ---- The request list of the asynchronous delivery.
+struct HTTP_REQ_CONTEXT;
+using HttpCompleteFn = int (*)(HTTP_REQ_CONTEXT* request, void* userData, int* asyncLoadId);
+using HttpCleanupFn = void (*)(HTTP_REQ_CONTEXT* request);
+using HttpPassFn = void (*)(HTTP_REQ_CONTEXT* request);
+
+constexpr int kHttpStateInTransfer = 3, kHttpStateFinished = 7;
+
+struct HTTP_REQ_CONTEXT {
+    HTTP_REQ_CONTEXT* next = nullptr;
+    void* userData = nullptr;
+    char* url = nullptr; // owned
+    HttpCompleteFn complete = nullptr;
+    HttpCleanupFn cleanup = nullptr;
+    HttpPassFn perPass = nullptr;
+    std::atomic<bool> active{true};
+    // Written by worker threads while the main thread reads them.
+    std::atomic<std::int32_t> state{0};
+    std::int32_t id = 0;
+    std::atomic<std::int32_t> bytesReceived{0};
+    std::atomic<std::int32_t> contentLength{-1};
+    std::int32_t httpStatus = 0;
+    std::int32_t responseHeaders = -1;
+    bool success = false;
+
+    HTTP_REQ_CONTEXT();
+    virtual ~HTTP_REQ_CONTEXT();
+    HTTP_REQ_CONTEXT(const HTTP_REQ_CONTEXT&) = delete;
+    HTTP_REQ_CONTEXT& operator=(const HTTP_REQ_CONTEXT&) = delete;
+};
+
+// The lock of the request list: re-entrant, so that handlers running under it may start requests.
+std::recursive_mutex& Http_Mutex();
+// Newest first: a record is linked at the head of the list (under the lock).
+void Http_AddRequest(HTTP_REQ_CONTEXT* request);
+HTTP_REQ_CONTEXT* Http_FirstRequest();
+void Http_ReapThreads();
+// Deletes every record (shutdown, tests).
+void Http_FreeAllRequests();
+
+// ---- Queued script callbacks (a method and one argument), run first in each delivery.
+void Async_QueueCallback(const RValue& method, const RValue& argument);
+int Async_QueuedCallbackCount();
+
+// ---- `async_load`: the map of the asynchronous event being raised, -1 at every other time.
+extern int g_AsyncLoadId;

@@ -1,0 +1,272 @@
+// ROOM entries written by the builder and read by the runner's reader: fields, views, placed
+// instances, creation order, and the layer records with their elements.
+#include "datafile/DataFileFixture.h"
+
+#include "Files/Code/CodeTable.h"
+#include "Files/Object/Object_Services.h"
+#include "Files/Room/Room_Chunk.h"
+#include "Files/Room/Room_Class.h"
+#include "builder/Rooms.h"
+
+#include <cstring>
+
+namespace {
+
+using namespace qfbuild;
+
+class RoomDataTest : public DataFileTest {
+protected:
+    void LoadRooms(const std::vector<RoomDesc>& rooms, std::vector<std::int32_t> order = {0}) {
+        DataFileWriter w;
+        HeaderDesc h;
+        h.projectName = "rooms";
+        h.roomOrder = std::move(order);
+        WriteHeader(w, h);
+        WriteRooms(w, rooms);
+        ASSERT_TRUE(Load(w.Finish(true))) << AllText();
+    }
+};
+
+LayerDesc InstanceLayer(const std::string& name, int id, int depth, std::vector<std::int32_t> ids) {
+    LayerDesc l;
+    l.name = name;
+    l.id = id;
+    l.depth = depth;
+    l.type = 2;
+    l.instances = std::move(ids);
+    return l;
+}
+
+TEST_F(RoomDataTest, EntryFieldsViewsInstancesAndCreationOrder) {
+    RoomDesc r;
+    r.name = "rm_main";
+    r.caption = "Main";
+    r.width = 1366;
+    r.height = 768;
+    r.speed = 60;
+    r.persistent = true;
+    r.viewsEnabled = true;
+    r.clearDisplay = false;
+    RoomViewDesc v;
+    v.visible = true;
+    v.viewW = 1366;
+    v.follow = 3;
+    r.views = {v};
+    RoomInstanceDesc a, b;
+    a.x = 10, a.y = 20, a.object = 0, a.id = 100001, a.colour = 0x80112233, a.xscale = 2;
+    b.object = -1, b.id = 100002;
+    r.instances = {a, b};
+    r.creationOrder = {100002, 100001};
+    r.layers = {InstanceLayer("la_10", 7, 100, {100001})};
+    RoomDesc gap;
+    gap.present = false;
+    LoadRooms({r, gap});
+
+    ASSERT_EQ(Room_Count(), 2);
+    EXPECT_FALSE(Room_Exists(1));
+    EXPECT_STREQ(Room_GetName(1), "<undefined>");
+    EXPECT_STREQ(Room_GetName(0), "rm_main");
+    EXPECT_EQ(Room_FindByName("rm_main"), 0);
+    EXPECT_EQ(Room_FindByName("RM_MAIN"), -1);
+    CRoom* room = Room_GetAsset(0);
+    ASSERT_NE(room, nullptr);
+    EXPECT_STREQ(room->caption, "Main");
+    EXPECT_EQ(room->width, 1366);
+    EXPECT_EQ(room->height, 768);
+    EXPECT_TRUE(room->persistent);
+    EXPECT_TRUE(room->viewsEnabled);
+    EXPECT_FALSE(room->clearDisplay);
+    EXPECT_TRUE(room->views[0]->visible);
+    EXPECT_FLOAT_EQ(room->views[0]->viewW, 1366.0f);
+    EXPECT_EQ(room->views[0]->followObject, 3);
+    EXPECT_FALSE(room->views[1]->visible);
+    ASSERT_EQ(room->instanceRecords.size(), 2u);
+    EXPECT_EQ(DataFile_I32(room->instanceRecords[0] + 12), 100001);
+    // The code words became code table slots whose units are empty (-1 named no code).
+    EXPECT_EQ(Code_Get(DataFile_I32(room->instanceRecords[0] + 16)), nullptr);
+    EXPECT_EQ(room->creationOrder, (std::vector<std::int32_t>{100002, 100001}));
+    ASSERT_NE(Layer_FindByName(room, "LA_10"), nullptr);
+    EXPECT_EQ(Layer_FindById(room, 7), Layer_FindByName(room, "la_10"));
+}
+
+TEST_F(RoomDataTest, LayoutVersionDecidesLayersAndCreationOrder) {
+    struct Case {
+        std::int16_t layout;
+        bool layers, order;
+    };
+    for (const Case& c : {Case{1, false, false}, Case{2, true, false}, Case{4, true, true}}) {
+        RoomDesc r;
+        r.name = "r";
+        r.layoutVersion = c.layout;
+        RoomInstanceDesc a;
+        a.object = 0, a.id = 100001;
+        r.instances = {a};
+        r.layers = {InstanceLayer("l", 1, 0, {100001})};
+        LoadRooms({r});
+        CRoom* room = Room_GetAsset(0);
+        ASSERT_NE(room, nullptr);
+        EXPECT_EQ(room->layers.count > 0, c.layers) << c.layout;
+        EXPECT_EQ(!room->creationOrder.empty(), c.order) << c.layout;
+    }
+}
+
+TEST_F(RoomDataTest, EmptyInstanceListWritesZeroIntoTheEntry) {
+    RoomDesc r;
+    r.name = "empty";
+    LoadRooms({r});
+    CRoom* room = Room_GetAsset(0);
+    ASSERT_NE(room, nullptr);
+    EXPECT_TRUE(room->instanceRecords.empty());
+    EXPECT_EQ(DataFile_U32(room->roomData + 48), 0u);
+    EXPECT_EQ(room->width, 640);
+}
+
+TEST_F(RoomDataTest, RoomOrderNextAndPrevious) {
+    RoomDesc r;
+    r.name = "r";
+    std::vector<RoomDesc> rooms(6, r);
+    LoadRooms(rooms, {3, 0, 5});
+    EXPECT_EQ(Room_GetFirst(), 3);
+    EXPECT_EQ(Room_GetLast(), 5);
+    EXPECT_EQ(Room_GetNext(3), 0);
+    EXPECT_EQ(Room_GetNext(0), 5);
+    EXPECT_EQ(Room_GetNext(5), -1);
+    EXPECT_EQ(Room_GetNext(4), -1);
+    EXPECT_EQ(Room_GetPrevious(0), 3);
+    EXPECT_EQ(Room_GetPrevious(3), -1);
+    EXPECT_EQ(Room_CountExisting(), 6);
+}
+
+TEST_F(RoomDataTest, LayerRecordsGiveLayersByDepthAndTheirElements) {
+    RoomDesc r;
+    r.name = "r";
+    LayerDesc bg;
+    bg.name = "Background";
+    bg.id = 1;
+    bg.type = 1;
+    bg.depth = 1000;
+    bg.bgColour = 0x7F0000FF;
+    bg.bgSpeedType = 1;
+    LayerDesc assets;
+    assets.name = "assets";
+    assets.id = 2;
+    assets.type = 3;
+    assets.depth = 50;
+    LayerAssetSpriteDesc a, b;
+    a.name = "A", b.name = "B";
+    assets.sprites = {a, b};
+    assets.tiles = {LayerAssetTileDesc{}};
+    LayerDesc map;
+    map.name = "tiles";
+    map.id = 3;
+    map.type = 4;
+    map.depth = 60;
+    map.tileset = 0;
+    map.tilemapWidth = 3;
+    map.tilemapHeight = 2;
+    map.tileWords = {5, 5, 5, 5, 1, 2};
+    LayerDesc none = InstanceLayer("odd", 4, -10, {});
+    none.type = 5;
+    LayerDesc fx;
+    fx.name = "fx";
+    fx.id = 200;
+    fx.type = 6;
+    fx.depth = 0;
+    fx.effectType = "_filter_tint";
+    fx.effectParams = {{0, "g_Strength", "0.5"},
+                       {0, "g_Strength", "2"},
+                       {1, "g_Tint", "#FF0000FF"},
+                       {2, "g_Name", "a.png"},
+                       {2, "g_Label", "hello"}};
+    r.layers = {bg, assets, map, none, fx};
+    LoadRooms({r});
+    CRoom* room = Room_GetAsset(0);
+    ASSERT_NE(room, nullptr);
+    // Depth ascends along the list.
+    std::vector<std::string> names;
+    for (CLayer* l = room->layers.first; l; l = l->next) names.push_back(l->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"odd", "fx", "assets", "tiles", "Background"}));
+    EXPECT_EQ(Layer_FindByName(room, "odd")->count, 0);
+    // A layer made afterwards gets an id above every room-data id.
+    EXPECT_GT(Layer_NextId(), 200);
+
+    CLayer* b0 = Layer_FindByName(room, "Background");
+    ASSERT_EQ(b0->count, 1);
+    auto* be = static_cast<CLayerBackgroundElement*>(b0->first);
+    EXPECT_EQ(be->data->blend, 0x0000FFu);
+    EXPECT_NEAR(be->data->alpha, 127.0f / 255.0f, 1e-6);
+    EXPECT_STREQ(be->name, "Background");
+
+    // Each new non-instance element goes in front of the earlier ones: sprites A, B read as B, A,
+    // and the tile (read first) ends last.
+    CLayer* al = Layer_FindByName(room, "assets");
+    std::vector<std::string> order;
+    for (CLayerElement* e = al->first; e; e = e->next)
+        order.push_back(e->kind == kLayerElementSprite ? e->name : "tile");
+    EXPECT_EQ(order, (std::vector<std::string>{"B", "A", "tile"}));
+
+    CLayer* fl = Layer_FindByName(room, "fx");
+    ASSERT_NE(fl->effectInfo, nullptr);
+    EXPECT_EQ(fl->effectInfo->ordinary, 0);
+    ASSERT_EQ(fl->effectInfo->paramCount, 3); // the .png text is dropped, the two strengths merged
+    EXPECT_EQ(fl->effectInfo->params[0].count, 2);
+    const float* tint = static_cast<const float*>(fl->effectInfo->params[1].values);
+    ASSERT_EQ(fl->effectInfo->params[1].count, 4);
+    EXPECT_FLOAT_EQ(tint[0], 1);
+    EXPECT_FLOAT_EQ(tint[1], 0);
+    EXPECT_FLOAT_EQ(tint[2], 0);
+    EXPECT_FLOAT_EQ(tint[3], 1);
+    EXPECT_EQ(fl->effectInfo->params[2].valueKind, 4u);
+
+    // The room in play: copies in the definition's order, each again in front of the earlier
+    // ones, so the sprites read A, B again; the tilemap words are decoded.
+    CRoom play;
+    Layer_CopyRoomLayers(&play, room);
+    CLayer* pl = Layer_FindByName(&play, "assets");
+    order.clear();
+    for (CLayerElement* e = pl->first; e; e = e->next)
+        order.push_back(e->kind == kLayerElementSprite ? e->name : "tile");
+    EXPECT_EQ(order, (std::vector<std::string>{"tile", "A", "B"}));
+    auto* tm = static_cast<CLayerTilemapElement*>(Layer_FindByName(&play, "tiles")->first);
+    ASSERT_NE(tm->tiles, nullptr);
+    EXPECT_EQ(std::vector<std::uint32_t>(tm->tiles, tm->tiles + 6), (std::vector<std::uint32_t>{5, 5, 5, 5, 1, 2}));
+    // Element ids carry over to the copy.
+    EXPECT_EQ(Layer_FindElement(&play, al->first->id, nullptr)->kind, al->first->kind);
+}
+
+TEST(LayerTiles, RunsDecodeToWords) {
+    struct Case {
+        std::vector<std::uint8_t> packed;
+        int expected;
+        std::vector<std::uint32_t> words;
+        int described;
+    };
+    auto w = [](std::uint32_t v) {
+        return std::vector<std::uint8_t>{std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16),
+                                         std::uint8_t(v >> 24)};
+    };
+    auto cat = [](std::initializer_list<std::vector<std::uint8_t>> parts) {
+        std::vector<std::uint8_t> out;
+        for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const Case cases[] = {
+        {cat({{0x83}, w(9)}), 4, {9, 9, 9, 9}, 4},
+        {cat({{0x02}, w(1), w(2)}), 2, {1, 2}, 2},
+        {cat({{0x01}, w(7), {0x81}, w(3)}), 3, {7, 3, 3}, 3},
+        {cat({{0x85}, w(4)}), 3, {4, 4, 4}, 6}, // more described than expected: the rest is dropped
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> out(c.expected, 0);
+        EXPECT_EQ(Layer_DecodeTiles(c.packed.data(), out.data(), c.expected), c.described);
+        EXPECT_EQ(out, c.words);
+    }
+    // The builder's packing decodes back to the same words.
+    const std::vector<std::uint32_t> words = {1, 1, 1, 2, 3, 4, 4, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const auto packed = qfbuild::PackTileWords(words);
+    std::vector<std::uint32_t> out(words.size());
+    EXPECT_EQ(Layer_DecodeTiles(packed.data(), out.data(), int(words.size())), int(words.size()));
+    EXPECT_EQ(out, words);
+}
+
+} // namespace

@@ -1,0 +1,459 @@
+// A builder-made data file with two rooms and a few objects (a persistent one, a parent with
+// alarms and user events, its child, a widget on a named layer) read by the runner's own
+// passes, started and stepped by the runner's frame code; every handler records what ran.
+#include "datafile/DataFileFixture.h"
+
+#include "Files/Code/CodeTable.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Services.h"
+#include "Files/Room/Room_Chunk.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Async_DsMap.h"
+#include "Files/Run/Event_Passes.h"
+#include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Services.h"
+#include "Files/Networking/Network_Services.h"
+#include "Win32/QuillfenM.h"
+#include "builder/Objects.h"
+#include "builder/Rooms.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qfbuild;
+
+std::vector<std::string> g_log;
+std::function<void(CInstance* self)> g_body[64];
+constexpr int kRows = 64;
+
+std::string Entry(int type, int subtype, int id) {
+    return std::to_string(type) + "," + std::to_string(subtype) + "," + std::to_string(id);
+}
+
+template <int N> void Row(CInstance* self, CInstance*) {
+    // Rows 60 and up are codes, not events: they log their own name.
+    if (N == 60)
+        g_log.push_back("roomcode");
+    else if (N == 61)
+        g_log.push_back("code " + std::to_string(self->id));
+    else if (N == 62)
+        g_log.push_back("precode " + std::to_string(self->id));
+    else
+        g_log.push_back(Entry(Event_CurrentType, Event_CurrentSubtype, self->id));
+    if (g_body[N]) g_body[N](self);
+}
+template <int... I> CompiledFunctionRow* RowTable(std::integer_sequence<int, I...>) {
+    static CompiledFunctionRow rows[] = {{"qfl_Object_row", reinterpret_cast<void (*)()>(&Row<I>), nullptr}...};
+    return rows;
+}
+CompiledCodeInfo* Code() {
+    static CompiledCodeInfo info{};
+    info.functionTable = RowTable(std::make_integer_sequence<int, kRows>{});
+    info.codeEntryCount = kRows;
+    return &info;
+}
+
+// Object indices and rows. Each handler has its own row so that a body can be attached to it.
+enum : int { P = 0, A = 1, B = 2, W = 3 };
+enum Rows : int {
+    rPCreate = 0,
+    rPGameStart,
+    rPRoomStart,
+    rPRoomEnd,
+    rPStep,
+    rACreate,
+    rAPreCreate,
+    rABeginStep,
+    rAStep,
+    rAEndStep,
+    rAAlarm0,
+    rAAlarm1,
+    rAUser0,
+    rARoomEnd,
+    rACleanUp,
+    rAHttp,
+    rWCreate,
+    rWStep,
+    rBUser0,
+    rRoomCode = 60,
+    rInstCode = 61,
+    rPreCode = 62,
+};
+
+constexpr int kP = 100001, kA = 100002, kB = 100003, kW = 100004, kA1 = 100005, kW2 = 100006, kW3 = 100007;
+
+class RoomRunTest : public DataFileTest {
+protected:
+    void SetUp() override {
+        DataFileTest::SetUp();
+        g_log.clear();
+        for (auto& b : g_body) b = nullptr;
+        g_RunServices = RunServices_Defaults();
+        g_PendingRoom = kRoomNone;
+        g_RoomBuiltSinceStart = false;
+        g_Running = true;
+    }
+    void TearDown() override {
+        if (Run_Room) Run_RoomEnd(false);
+        Room_FreeAll();
+        Run_FreeCarriedLists();
+        Run_ClearInstanceLists();
+        Instance_ActivatedClear();
+        Http_FreeAllRequests();
+        Object_FreeAll();
+        ObjectLists_Free();
+        Instance_ClearIdMap();
+        g_PendingRoom = kRoomNone;
+        g_RunRoomIndex = -1;
+        g_Running = false;
+        g_RoomBuiltSinceStart = false;
+        DataFileTest::TearDown();
+    }
+
+    static std::vector<ObjectDesc> Objects() {
+        auto obj = [](const std::string& name, int parent, std::vector<ObjectEventDesc> events) {
+            ObjectDesc o;
+            o.name = name;
+            o.parent = parent;
+            o.events = std::move(events);
+            return o;
+        };
+        ObjectDesc p =
+            obj("ob_p", -1,
+                {{0, 0, rPCreate}, {7, 2, rPGameStart}, {7, 4, rPRoomStart}, {7, 5, rPRoomEnd}, {3, 0, rPStep}});
+        p.persistent = true;
+        return {p,
+                obj("ob_a", -1,
+                    {{0, 0, rACreate},
+                     {14, 0, rAPreCreate},
+                     {3, 1, rABeginStep},
+                     {3, 0, rAStep},
+                     {3, 2, rAEndStep},
+                     {2, 0, rAAlarm0},
+                     {2, 1, rAAlarm1},
+                     {7, 10, rAUser0},
+                     {7, 5, rARoomEnd},
+                     {12, 0, rACleanUp},
+                     {7, 62, rAHttp}}),
+                obj("ob_b", A, {{7, 10, rBUser0}}), obj("ob_w", -1, {{0, 0, rWCreate}, {3, 0, rWStep}})};
+    }
+
+    static std::vector<RoomDesc> Rooms(bool moreWidgets) {
+        RoomDesc r0;
+        r0.name = "R0";
+        r0.creationCode = rRoomCode;
+        auto inst = [](int object, int id, int x = 10, int y = 10) {
+            RoomInstanceDesc i;
+            i.object = object;
+            i.id = id;
+            i.x = x;
+            i.y = y;
+            return i;
+        };
+        r0.instances = {inst(P, kP), inst(A, kA), inst(B, kB), inst(W, kW)};
+        r0.instances[1].creationCode = rInstCode;
+        r0.instances[2].preCreateCode = rPreCode;
+        // The stored creation order differs from the record order.
+        r0.creationOrder = {kP, kB, kA, kW};
+        LayerDesc inst0;
+        inst0.name = "Instances";
+        inst0.id = 1;
+        inst0.depth = 0;
+        inst0.instances = {kP, kA, kB};
+        LayerDesc la10;
+        la10.name = "la_10";
+        la10.id = 2;
+        la10.depth = -100;
+        la10.instances = {kW};
+        if (moreWidgets) {
+            r0.instances.push_back(inst(W, kW2));
+            r0.instances.push_back(inst(W, kW3));
+            r0.creationOrder.push_back(kW2);
+            r0.creationOrder.push_back(kW3);
+            la10.instances = {kW, kW2, kW3};
+        }
+        r0.layers = {inst0, la10};
+        RoomDesc r1;
+        r1.name = "R1";
+        r1.instances = {inst(A, kA1)};
+        LayerDesc inst1 = inst0;
+        inst1.instances = {kA1};
+        r1.layers = {inst1};
+        return {r0, r1};
+    }
+
+    void LoadGame(bool moreWidgets = false) {
+        Code_SetCompiledCode(Code());
+        DataFileWriter w;
+        HeaderDesc h;
+        h.projectName = "rooms";
+        h.roomOrder = {0, 1};
+        h.lastInstanceId = 100010;
+        WriteHeader(w, h);
+        WriteObjects(w, Objects(), 17);
+        WriteRooms(w, Rooms(moreWidgets));
+        ASSERT_TRUE(Load(w.Finish(true))) << AllText();
+        ASSERT_EQ(Room_Count(), 2);
+        ASSERT_EQ(Object_Count(), 5);
+    }
+
+    static std::vector<std::string> Take() {
+        std::vector<std::string> out;
+        out.swap(g_log);
+        return out;
+    }
+    static std::vector<int> ActiveIds() {
+        std::vector<int> ids;
+        for (CInstance* i = Run_Room ? Run_Room->active.first : nullptr; i; i = i->m_pNext) ids.push_back(i->id);
+        return ids;
+    }
+    static std::vector<int> LayerIds(const char* name) {
+        std::vector<int> ids;
+        CLayer* l = Layer_FindByName(Run_Room, name);
+        for (CLayerElement* e = l ? l->first : nullptr; e; e = e->next)
+            if (e->kind == kLayerElementInstance) ids.push_back(static_cast<CLayerInstanceElement*>(e)->instanceId);
+        return ids;
+    }
+    // One frame as the runner's loop does it: the frame step, then the pending room.
+    static void Frame() {
+        Run_FrameStep();
+        Run_HandlePendingRoom();
+    }
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(RoomRunTest, GameStartFramesAndRoomSwitchRunInTheirOrder) {
+    LoadGame();
+    g_body[rACreate] = [](CInstance* self) { self->SetAlarm(0, 2); };
+    g_body[rAAlarm0] = [](CInstance* self) { Instance_PerformUserEvent(self, self, 0); };
+    ASSERT_TRUE(Run_StartGame(false));
+    // The stored creation order (first room, first build): PreCreate (A and its child B have one),
+    // the pre-create code, Create, the creation code; then Game Start, the room's code, Room Start.
+    EXPECT_EQ(Take(), (Log{"0,0,100001", "14,0,100003", "precode 100003", "0,0,100003", "14,0,100002", "0,0,100002",
+                           "code 100002", "0,0,100004", "7,2,100001", "roomcode", "7,4,100001"}));
+    // Placed instances sit on their layers: the definition holds its ids newest first, and the
+    // copy into the room in play turns that round again.
+    EXPECT_EQ(LayerIds("Instances"), (std::vector<int>{kP, kA, kB}));
+    EXPECT_EQ(LayerIds("la_10"), (std::vector<int>{kW}));
+    EXPECT_EQ(Run_Room->active.count, 4);
+
+    // Frame 1: begin step, alarms count down (2 -> 1), step, end step. The child B runs its
+    // parent's handlers except the user event it has itself.
+    Frame();
+    EXPECT_EQ(Take(), (Log{"3,1,100002", "3,1,100003", "3,0,100001", "3,0,100002", "3,0,100003", "3,0,100004",
+                           "3,2,100002", "3,2,100003"}));
+    // Frame 2: the alarms reach 0 and fire between begin step and step; each runs user event 0.
+    Frame();
+    EXPECT_EQ(Take(), (Log{"3,1,100002", "3,1,100003", "2,0,100002", "7,10,100002", "2,0,100003", "7,10,100003",
+                           "3,0,100001", "3,0,100002", "3,0,100003", "3,0,100004", "3,2,100002", "3,2,100003"}));
+    EXPECT_EQ(g_RunRoomIndex, 0);
+
+    // Frame 3: P's Step asks for room 1. While the change is pending the other Steps are refused,
+    // the update stops after that stage (no end step, no draw), then the switch: Room End
+    // (persistent P first), Clean Up of the room's own instances; R1 builds its instance in record
+    // order; P is carried, with no Create, and gets Room Start.
+    g_body[rPStep] = [](CInstance*) { g_PendingRoom = 1; };
+    Frame();
+    EXPECT_EQ(Take(), (Log{"3,1,100002", "3,1,100003", "3,0,100001", "7,5,100001", "7,5,100002", "7,5,100003",
+                           "12,0,100002", "12,0,100003", "14,0,100005", "0,0,100005", "7,4,100001"}));
+    EXPECT_EQ(g_RunRoomIndex, 1);
+    EXPECT_EQ(ActiveIds(), (std::vector<int>{kP, kA1}));
+    EXPECT_EQ(Instance_FindById(kA), nullptr);
+    ASSERT_NE(Instance_FindById(kP), nullptr);
+    // The carried instance is back on the layer of the same name.
+    EXPECT_EQ(LayerIds("Instances"), (std::vector<int>{kP, kA1}));
+    g_body[rPStep] = nullptr;
+    Frame();
+    EXPECT_EQ(Take(), (Log{"3,1,100005", "3,0,100001", "3,0,100005", "3,2,100005"}));
+}
+
+// Creates an instance as the creation built-ins do: PreCreate, then Create.
+CInstance* Create(int object) {
+    CInstance* i = Run_Room->CreateInstanceDepth(0, 0, 0, object);
+    Event_Perform(i, i, EVENT_PRECREATE, 0);
+    i->m_instanceFlags |= kInstanceCreated;
+    Event_Perform(i, i, EVENT_CREATE, 0);
+    return i;
+}
+
+TEST_F(RoomRunTest, InstancesCreatedDuringAPassWaitForTheNextPass) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    Take();
+    // A new A sets alarm 1 to 1 in its Create.
+    int created = 0;
+    g_body[rACreate] = [](CInstance* self) { self->SetAlarm(1, 1); };
+    // Made in begin step: no begin step of its own; the same frame's alarm pass fires alarm 1;
+    // Step and End Step reach it.
+    g_body[rWStep] = nullptr;
+    g_body[rABeginStep] = [&created](CInstance* self) {
+        if (self->id == kA && !created) created = Create(A)->id;
+    };
+    Frame();
+    const std::string c = std::to_string(created);
+    // Passes walk the objects in order and each object's own instances in creation order.
+    EXPECT_EQ(Take(), (Log{"3,1,100002", "14,0," + c, "0,0," + c, "3,1,100003", "2,1," + c, "3,0,100001", "3,0,100002",
+                           "3,0," + c, "3,0,100003", "3,0,100004", "3,2,100002", "3,2," + c, "3,2,100003"}));
+    // Made in Step: no Step that frame, but End Step; its alarm fires in the next frame.
+    g_body[rABeginStep] = nullptr;
+    int second = 0;
+    g_body[rWStep] = [&second](CInstance*) {
+        if (!second) second = Create(A)->id;
+    };
+    Frame();
+    const std::string d = std::to_string(second);
+    Log frame = Take();
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "3,0," + d), 0);
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "3,2," + d), 1);
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "2,1," + d), 0);
+    g_body[rWStep] = nullptr;
+    Frame();
+    frame = Take();
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "2,1," + d), 1);
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "3,1," + d), 1);
+}
+
+TEST_F(RoomRunTest, DestroyedInStepGetsNoMoreEventsAndIsReapedBeforeDrawing) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    Take();
+    CInstance* a = Instance_FindById(kA);
+    bool stillListed = false;
+    g_body[rAStep] = [](CInstance* self) {
+        if (self->id != kA) return;
+        self->m_instanceFlags |= kInstanceDestroyed;
+        ++g_InstanceDestroyedCount;
+    };
+    // Still in the room's list when the end step runs (it is skipped there).
+    g_body[rAEndStep] = [&stillListed, a](CInstance*) { stillListed = Run_Room->active.Contains(a); };
+    Frame();
+    Log frame = Take();
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "3,2,100002"), 0);
+    EXPECT_TRUE(stillListed);
+    EXPECT_EQ(Instance_FindById(kA), nullptr);
+    EXPECT_EQ(ActiveIds(), (std::vector<int>{kP, kB, kW}));
+    EXPECT_EQ(LayerIds("Instances"), (std::vector<int>{kP, kB}));
+}
+
+TEST_F(RoomRunTest, DeactivatedWidgetsGoBehindTheActiveOnesOnTheirLayer) {
+    LoadGame(true);
+    ASSERT_TRUE(Run_StartGame(false));
+    Take();
+    EXPECT_EQ(LayerIds("la_10"), (std::vector<int>{kW, kW2, kW3}));
+    // Deactivated and activated again in the same step: nothing moves.
+    g_body[rPStep] = [](CInstance*) {
+        Instance_FindById(kW2)->Deactivate();
+        Instance_FindById(kW2)->ActivateNow();
+    };
+    Frame();
+    EXPECT_EQ(LayerIds("la_10"), (std::vector<int>{kW, kW2, kW3}));
+    // Deactivated: to the end of the layer and out of the passes.
+    g_body[rPStep] = [](CInstance*) { Instance_FindById(kW)->Deactivate(); };
+    Frame();
+    EXPECT_EQ(LayerIds("la_10"), (std::vector<int>{kW2, kW3, kW}));
+    EXPECT_TRUE(Run_Room->deactivated.Contains(Instance_FindById(kW)));
+    Take();
+    g_body[rPStep] = nullptr;
+    Frame();
+    Log frame = Take();
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "3,0,100004"), 0);
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "3,0,100006"), 1);
+    // Activated again: to the front of the layer and the end of the active list.
+    g_body[rPStep] = [](CInstance*) { Instance_FindById(kW)->ActivateNow(); };
+    Frame();
+    EXPECT_EQ(LayerIds("la_10"), (std::vector<int>{kW, kW2, kW3}));
+    EXPECT_EQ(Run_Room->active.last->id, kW);
+}
+
+TEST_F(RoomRunTest, RoomGotoInTheFirstCreateSkipsGameStartAndFiltersLaterCreates) {
+    LoadGame();
+    // P is persistent: its Create passes the filter; the ordinary instances after it do not.
+    g_body[rPCreate] = [](CInstance*) { g_PendingRoom = 1; };
+    ASSERT_TRUE(Run_StartGame(false));
+    Log log = Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "7,2,100001"), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "0,0,100002"), 0);
+    EXPECT_EQ(g_RunRoomIndex, 1);
+    EXPECT_EQ(ActiveIds(), (std::vector<int>{kP, kA1}));
+}
+
+// A request record whose completion makes the finished map.
+struct TestRequest final : HTTP_REQ_CONTEXT {
+    static int Complete(HTTP_REQ_CONTEXT* r, void*, int* id) {
+        *id = CreateDsMap(2, "id", double(r->id), (const char*)nullptr, "status", 0.0, (const char*)nullptr);
+        return 62;
+    }
+    explicit TestRequest(int requestId) {
+        id = requestId;
+        complete = &Complete;
+        state = kHttpStateInTransfer;
+    }
+};
+
+TEST_F(RoomRunTest, AsyncProgressThenFinalEventsWithTheirMaps) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    Take();
+    std::vector<std::string> seen;
+    g_body[rAHttp] = [&seen](CInstance* self) {
+        if (self->id != kA) return;
+        const DsMapValue* id = DsMap_Find(g_AsyncLoadId, "id");
+        const DsMapValue* status = DsMap_Find(g_AsyncLoadId, "status");
+        seen.push_back(std::to_string(int(id ? id->number : -9)) + ":" + std::to_string(int(status->number)));
+    };
+    auto* r = new TestRequest(7);
+    Http_AddRequest(r);
+    for (int f = 0; f < 3; ++f) {
+        Frame();
+        EXPECT_EQ(g_AsyncLoadId, -1);
+        EXPECT_EQ(DsMap_Count(), 0);
+    }
+    r->state = kHttpStateFinished;
+    Frame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"7:1", "7:1", "7:1", "7:0"}));
+    EXPECT_EQ(Http_FirstRequest(), nullptr);
+    EXPECT_EQ(DsMap_Count(), 0);
+    // The child B inherits the handler: both heard each event.
+    Log log = Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "7,62,100003"), 4);
+
+    // Newest first; after a finished record the walk starts again, so a transfer ahead of it
+    // reports twice in that frame.
+    seen.clear();
+    auto* finished = new TestRequest(1);
+    finished->state = kHttpStateFinished;
+    Http_AddRequest(finished);
+    Http_AddRequest(new TestRequest(2));
+    Frame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"2:1", "1:0", "2:1"}));
+}
+
+TEST_F(RoomRunTest, PostedMapReachesTheHandlersAndOnlyItIsDestroyed) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    Take();
+    int replacement = -1;
+    g_body[rAHttp] = [&replacement](CInstance* self) {
+        if (self->id != kA) return;
+        EXPECT_EQ(DsMap_Find(g_AsyncLoadId, "url")->text, "http://x");
+        // The handler destroys the map and makes a new one, which takes the same index.
+        DestroyDsMap(g_AsyncLoadId);
+        replacement = CreateDsMap(0);
+    };
+    const int map = CreateDsMap(1, "url", 0.0, "http://x");
+    AsyncEvent_Post(map, 62);
+    Frame();
+    EXPECT_EQ(replacement, map);
+    EXPECT_TRUE(DsMap_Exists(replacement));
+    EXPECT_EQ(g_AsyncLoadId, -1);
+    DestroyDsMap(replacement);
+}
+
+} // namespace
