@@ -63,16 +63,38 @@ void CInstance::UnlinkFromObject() {
     m_pOldObject = nullptr;
 }
 
+void CInstance::FinishObjectChange() {
+    if (!m_pOldObject) return;
+    Object_RemoveInstance(m_pOldObject, this);
+    m_pOldObject = nullptr;
+    if (!(m_instanceFlags & kInstanceInDeactivatedList)) Object_AddInstance(m_pObject, this);
+}
+
+std::uint32_t CInstance::Deactivate() {
+    const std::uint32_t before = m_instanceFlags;
+    if (!(m_instanceFlags & kInstanceInDeactivatedList)) Instance_ActivatedAdd(this);
+    m_instanceFlags |= kInstanceDeactivated;
+    if (m_instanceFlags != before) ++g_InstanceListGeneration;
+    return m_instanceFlags;
+}
+
+std::uint32_t CInstance::ActivateNow() {
+    const std::uint32_t before = m_instanceFlags;
+    if (m_instanceFlags & kInstanceInDeactivatedList) Instance_ActivatedAdd(this);
+    if (m_instanceFlags & kInstanceDeactivated) Instance_MarkBBoxDirty(this);
+    m_instanceFlags &= ~kInstanceDeactivated;
+    if (m_instanceFlags != before) ++g_InstanceListGeneration;
+    return m_instanceFlags;
+}
+
 void CInstance::SetDeactivated(bool deactivated) {
-    const bool now = (m_instanceFlags & kInstanceDeactivated) != 0;
-    if (now == deactivated) return;
+    const std::uint32_t before = m_instanceFlags;
+    if (!deactivated && (m_instanceFlags & kInstanceDeactivated)) Instance_MarkBBoxDirty(this);
     if (deactivated)
         m_instanceFlags |= kInstanceDeactivated;
     else
         m_instanceFlags &= ~kInstanceDeactivated;
-    ++g_InstanceListGeneration;
-    if (g_RunActivationSet.insert(this).second) s_instanceActivated.push_back(this);
-    m_instanceFlags |= kInstanceBBoxDirty;
+    if (m_instanceFlags != before) ++g_InstanceListGeneration;
 }
 
 void CInstance::CopyFrom(const CInstance* s) {

@@ -58,14 +58,22 @@ public:
         if (index >= 0 && index < kAlarmCount) alarm[index] = value;
     }
     bool IsLive() const { return (m_instanceFlags & kInstanceGoneMask) == 0; }
-    // Flips the deactivated flag and records the change for the pending pass, which moves the
-    // instance between the room's two lists.
+    // The activation flag changes. Deactivate and ActivateNow put the instance into the
+    // activation set when it sits in the other list than its new flag says, so that the pending
+    // pass moves it; SetDeactivated only flips the flag (callers insert it themselves). Each
+    // returns the new flags word.
+    std::uint32_t Deactivate();
+    std::uint32_t ActivateNow();
     void SetDeactivated(bool deactivated);
     // Copies the members that make an instance what it is (used by instance_copy); the id and
     // the room links stay the copy's own.
     void CopyFrom(const CInstance* source);
-    // Takes the instance out of its object's instance lists (object change, reaping).
+    // Takes the instance out of its object's instance lists (and out of those of the object it had
+    // before a change within the frame): reaping and deletion.
     void UnlinkFromObject();
+    // The pending pass's half of an object change: out of the old object's lists, into the new
+    // one's (unless the instance sits in the deactivated list, which keeps it out of both).
+    void FinishObjectChange();
 
     CObject* m_pObject = nullptr;
     std::int32_t m_objectIndex = -1;

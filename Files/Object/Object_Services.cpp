@@ -5,6 +5,8 @@
 // so that the real code, once linked in, takes their place.
 #include "Files/Object/Object_Services.h"
 
+#include "Files/Function/Function_Instance.h"
+
 __attribute__((weak)) void Room_ResetGlobals() {}
 __attribute__((weak)) void Event_TimelinePass() {}
 __attribute__((weak)) void Event_CollisionPass() {}
@@ -25,7 +27,10 @@ __attribute__((weak)) int TimeLine_PrepareAll() {
 __attribute__((weak)) void Tileset_InitTextures() {}
 __attribute__((weak)) void Variable_BuiltIn_Init() {}
 __attribute__((weak)) void Runner_InitOsInfo() {}
-__attribute__((weak)) void Function_Game_Register() {}
+// Of the game registrar only the instance built-ins are built so far.
+__attribute__((weak)) void Function_Game_Register() {
+    Function_Instance_Register();
+}
 __attribute__((weak)) void Resource_Register() {}
 __attribute__((weak)) void TimeSource_Register() {}
 __attribute__((weak)) const char* TimeLine_GetName(int) {

@@ -76,7 +76,7 @@ RunServices RunServices_Defaults() {
     s.roomRelinkDeactivated = [](CRoom*) {};             // CRoom::RelinkDeactivated
     s.roomRemoveDeactivated = [](CRoom*, CInstance*) {}; // CRoom::RemoveDeactivated
     s.instanceUnlinkFromObject = [](CInstance* i) {
-        if (i) i->UnlinkFromObject();
+        if (i) i->FinishObjectChange();
     };
     s.layerUpdateInstanceDepth = &Layer_UpdateInstanceDepth;
     s.particleSystemMoveToDepthLayer = &ParticleSystem_MoveToDepthLayer;

@@ -13,6 +13,7 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Script/Script.h"
+#include "Win32/QuillfenM.h"
 #include "builder/DataFileWriter.h"
 #include "builder/Objects.h"
 
@@ -105,6 +106,7 @@ protected:
         saved_[1] = g_OutputConsole;
         g_DebugConsole = &console_;
         g_OutputConsole = &console_;
+        Runner_MarkMainThread();
         Code_SetCompiledCode(TestCode());
         g_seen.clear();
         for (auto& b : g_rowBody) b = nullptr;
