@@ -391,6 +391,31 @@ TEST_F(RoomRunTest, RoomGotoInTheFirstCreateSkipsGameStartAndFiltersLaterCreates
     EXPECT_EQ(ActiveIds(), (std::vector<int>{kP, kA1}));
 }
 
+TEST_F(RoomRunTest, DeactivatedPersistentInstanceIsCarriedStillDeactivated) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    Take();
+    g_body[rPStep] = [](CInstance*) {
+        SetActive(kP, false);
+        g_PendingRoom = 1;
+    };
+    Frame();
+    ASSERT_EQ(g_RunRoomIndex, 1);
+    CInstance* p = Instance_FindById(kP);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(Run_Room->deactivated.Contains(p));
+    EXPECT_EQ(ActiveIds(), (std::vector<int>{kA1}));
+    // No Room Start for it while deactivated; activated again it steps.
+    Log log = Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "7,4,100001"), 0);
+    g_body[rPStep] = nullptr;
+    SetActive(kP, true);
+    Run_ProcessPending();
+    Frame();
+    log = Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "3,0,100001"), 1);
+}
+
 // A request record whose completion makes the finished map.
 struct TestRequest final : HTTP_REQ_CONTEXT {
     static int Complete(HTTP_REQ_CONTEXT* r, void*, int* id) {
