@@ -81,6 +81,9 @@ enum Rows : int {
     rWCreate,
     rWStep,
     rBUser0,
+    rWOutside,
+    rWBoundary,
+    rPAlarm11,
     rRoomCode = 60,
     rInstCode = 61,
     rPreCode = 62,
@@ -141,7 +144,8 @@ protected:
                      {7, 5, rARoomEnd},
                      {12, 0, rACleanUp},
                      {7, 62, rAHttp}}),
-                obj("ob_b", A, {{7, 10, rBUser0}}), obj("ob_w", -1, {{0, 0, rWCreate}, {3, 0, rWStep}})};
+                obj("ob_b", A, {{7, 10, rBUser0}}),
+                obj("ob_w", -1, {{0, 0, rWCreate}, {3, 0, rWStep}, {7, 0, rWOutside}, {7, 1, rWBoundary}})};
     }
 
     static std::vector<RoomDesc> Rooms(bool moreWidgets) {
@@ -274,6 +278,13 @@ TEST_F(RoomRunTest, GameStartFramesAndRoomSwitchRunInTheirOrder) {
     EXPECT_EQ(Take(), (Log{"3,1,100005", "3,0,100001", "3,0,100005", "3,2,100005"}));
 }
 
+// (De)activates as the activation built-ins do: the flag now, the list move at the pending pass.
+void SetActive(int id, bool active) {
+    CInstance* i = Instance_FindById(id);
+    i->SetDeactivated(!active);
+    Instance_ActivatedAdd(i);
+}
+
 // Creates an instance as the creation built-ins do: PreCreate, then Create.
 CInstance* Create(int object) {
     CInstance* i = Run_Room->CreateInstanceDepth(0, 0, 0, object);
@@ -349,13 +360,13 @@ TEST_F(RoomRunTest, DeactivatedWidgetsGoBehindTheActiveOnesOnTheirLayer) {
     EXPECT_EQ(LayerIds("la_10"), (std::vector<int>{kW, kW2, kW3}));
     // Deactivated and activated again in the same step: nothing moves.
     g_body[rPStep] = [](CInstance*) {
-        Instance_FindById(kW2)->Deactivate();
-        Instance_FindById(kW2)->ActivateNow();
+        SetActive(kW2, false);
+        SetActive(kW2, true);
     };
     Frame();
     EXPECT_EQ(LayerIds("la_10"), (std::vector<int>{kW, kW2, kW3}));
     // Deactivated: to the end of the layer and out of the passes.
-    g_body[rPStep] = [](CInstance*) { Instance_FindById(kW)->Deactivate(); };
+    g_body[rPStep] = [](CInstance*) { SetActive(kW, false); };
     Frame();
     EXPECT_EQ(LayerIds("la_10"), (std::vector<int>{kW2, kW3, kW}));
     EXPECT_TRUE(Run_Room->deactivated.Contains(Instance_FindById(kW)));
@@ -366,7 +377,7 @@ TEST_F(RoomRunTest, DeactivatedWidgetsGoBehindTheActiveOnesOnTheirLayer) {
     EXPECT_EQ(std::count(frame.begin(), frame.end(), "3,0,100004"), 0);
     EXPECT_EQ(std::count(frame.begin(), frame.end(), "3,0,100006"), 1);
     // Activated again: to the front of the layer and the end of the active list.
-    g_body[rPStep] = [](CInstance*) { Instance_FindById(kW)->ActivateNow(); };
+    g_body[rPStep] = [](CInstance*) { SetActive(kW, true); };
     Frame();
     EXPECT_EQ(LayerIds("la_10"), (std::vector<int>{kW, kW2, kW3}));
     EXPECT_EQ(Run_Room->active.last->id, kW);
@@ -382,6 +393,88 @@ TEST_F(RoomRunTest, RoomGotoInTheFirstCreateSkipsGameStartAndFiltersLaterCreates
     EXPECT_EQ(std::count(log.begin(), log.end(), "0,0,100002"), 0);
     EXPECT_EQ(g_RunRoomIndex, 1);
     EXPECT_EQ(ActiveIds(), (std::vector<int>{kP, kA1}));
+}
+
+TEST_F(RoomRunTest, DeactivatedPersistentInstanceIsCarriedStillDeactivated) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    Take();
+    g_body[rPStep] = [](CInstance*) {
+        SetActive(kP, false);
+        g_PendingRoom = 1;
+    };
+    Frame();
+    ASSERT_EQ(g_RunRoomIndex, 1);
+    CInstance* p = Instance_FindById(kP);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(Run_Room->deactivated.Contains(p));
+    EXPECT_EQ(ActiveIds(), (std::vector<int>{kA1}));
+    // No Room Start for it while deactivated; activated again it steps.
+    Log log = Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "7,4,100001"), 0);
+    g_body[rPStep] = nullptr;
+    SetActive(kP, true);
+    Run_ProcessPending();
+    Frame();
+    log = Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "3,0,100001"), 1);
+}
+
+TEST_F(RoomRunTest, OutsideRoomOnceOnLeavingBoundaryEveryPassWhileOutside) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    Take();
+    CInstance* w = Instance_FindById(kW);
+    auto outsideEvents = [](const Log& log) {
+        std::string out;
+        for (const std::string& e : log)
+            if (e == "7,0,100004")
+                out += "O";
+            else if (e == "7,1,100004")
+                out += "B";
+        return out;
+    };
+    std::string seen;
+    for (float x : {700.0f, 700.0f, 100.0f, -5.0f, -5.0f}) {
+        w->x = x;
+        Frame();
+        seen += outsideEvents(Take()) + "|";
+    }
+    EXPECT_EQ(seen, "OB|B||OB|B|");
+}
+
+TEST_F(RoomRunTest, RoomGotoInRoomStartCostsOneFrameWithoutDrawing) {
+    LoadGame();
+    g_RunServices.layerDrawAll = [] { g_log.push_back("draw"); };
+    // A goto in the first room's Room Start switches at once, before any frame.
+    g_body[rPRoomStart] = [](CInstance*) {
+        if (g_RunRoomIndex == 0) g_PendingRoom = 1;
+    };
+    ASSERT_TRUE(Run_StartGame(false));
+    EXPECT_EQ(g_RunRoomIndex, 1);
+    // One made by a later switch leaves a dead frame: the begin-step stage runs (its events are
+    // refused to the room's ordinary instances while the change is pending), then the update
+    // stops; nothing is drawn; the switch follows.
+    g_body[rPRoomStart] = [](CInstance*) {
+        if (g_RunRoomIndex == 1) g_PendingRoom = 0;
+    };
+    g_PendingRoom = 0;
+    Run_HandlePendingRoom();
+    ASSERT_EQ(g_RunRoomIndex, 0);
+    g_PendingRoom = 1;
+    Run_HandlePendingRoom();
+    ASSERT_EQ(g_PendingRoom, 0);
+    Take();
+    Frame();
+    Log log = Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "draw"), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "3,1,100005"), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "3,0,100001"), 0);
+    EXPECT_EQ(g_RunRoomIndex, 0);
+    g_body[rPRoomStart] = nullptr;
+    Frame();
+    log = Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "draw"), 1);
 }
 
 // A request record whose completion makes the finished map.
