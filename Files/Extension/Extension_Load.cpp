@@ -107,6 +107,23 @@ void Extension_CallInitialiseEntry(void* module, const char* path) {
     }
 }
 
+// At most 16 arguments, and at most 4 when any is a text.
+bool Extension_WithinLimits(const char* functionName, int count, const std::int32_t* stringFlags) {
+    bool anyString = false;
+    for (int i = 0; i < count && i < 16; ++i) anyString = anyString || (stringFlags && stringFlags[i]);
+    if (count > 16) {
+        g_DebugConsole->Output("ERROR :: Extension function %s has too many parameters (limit 16) - has %d\n",
+                               functionName, count);
+        return false;
+    }
+    if (count > 4 && anyString) {
+        g_DebugConsole->Output(
+            "ERROR :: Extension function %s has more than 4 parameters and they are not all numbers\n", functionName);
+        return false;
+    }
+    return true;
+}
+
 bool Extension_IsScriptFile(const char* fileName) {
     const char* dot = fileName ? std::strrchr(fileName, '.') : nullptr;
     return !dot || std::strncmp(dot + 1, "qfl", 3) == 0;
@@ -183,6 +200,11 @@ int Extension_DefineFunction(void* module, const char* libraryName, const char* 
             break;
         }
     }
+    // A second definition may not take a plain or decorated record past the limits either: the
+    // call forms exist only within them.
+    if (index >= 0 && g_ExtensionFunctions[index]->callKind != 2 &&
+        !Extension_WithinLimits(functionName, count, stringFlags))
+        return -1;
     if (index >= 0 && !g_ExtensionFunctions[index]->module) {
         // Defined again after its library was freed: the record takes the reloaded library.
         int callKind = 0;
@@ -196,21 +218,7 @@ int Extension_DefineFunction(void* module, const char* libraryName, const char* 
     if (index < 0) {
         int callKind = 0;
         void* address = Extension_Bind(module, functionName, stringFlags, count, &callKind);
-        if (callKind != 2 || !address) {
-            bool anyString = false;
-            for (int i = 0; i < count && i < 16; ++i) anyString = anyString || (stringFlags && stringFlags[i]);
-            if (count > 16) {
-                g_DebugConsole->Output("ERROR :: Extension function %s has too many parameters (limit 16) - has %d\n",
-                                       functionName, count);
-                return -1;
-            }
-            if (count > 4 && anyString) {
-                g_DebugConsole->Output(
-                    "ERROR :: Extension function %s has more than 4 parameters and they are not all numbers\n",
-                    functionName);
-                return -1;
-            }
-        }
+        if ((callKind != 2 || !address) && !Extension_WithinLimits(functionName, count, stringFlags)) return -1;
         if (!address) {
             if (!stringFlags) return -1;
             std::string types;
