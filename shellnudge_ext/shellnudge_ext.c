@@ -32,9 +32,12 @@ static uint32_t Utf8_Next(const unsigned char** text) {
     uint32_t c = *p++;
     int more = 0;
     uint32_t min = 0;
-    if (c >= 0xF0 && c <= 0xF4) more = 3, c &= 0x07, min = 0x10000;
-    else if (c >= 0xE0) more = 2, c &= 0x0F, min = 0x800;
-    else if (c >= 0xC2 && c < 0xE0) more = 1, c &= 0x1F, min = 0x80;
+    if (c >= 0xF0 && c <= 0xF4)
+        more = 3, c &= 0x07, min = 0x10000;
+    else if (c >= 0xE0)
+        more = 2, c &= 0x0F, min = 0x800;
+    else if (c >= 0xC2 && c < 0xE0)
+        more = 1, c &= 0x1F, min = 0x80;
     else if (c >= 0x80) {
         *text = p;
         return 0xFFFD;
@@ -104,8 +107,8 @@ static void* Shellnudge_Reap(void* argument) {
     return NULL;
 }
 
-__attribute__((visibility("default"))) double shellnudge_raw(const char* file, const char* parameters,
-                                                             const char* verb, double show) {
+__attribute__((visibility("default"))) double shellnudge_raw(const char* file, const char* parameters, const char* verb,
+                                                             double show) {
     (void)show;
     Shellnudge_CopyUnits(s_file, file);
     Shellnudge_CopyUnits(s_parameters, parameters);

@@ -47,8 +47,7 @@ EXPORT const char* ext_mixed4(const char* a, double b, const char* c, double d) 
 
 /* Sixteen numbers: a weighted sum shows that each arrives in its place. */
 EXPORT double ext_sum16(double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7,
-                        double a8, double a9, double a10, double a11, double a12, double a13, double a14,
-                        double a15) {
+                        double a8, double a9, double a10, double a11, double a12, double a13, double a14, double a15) {
     const double a[16] = {a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15};
     double sum = 0;
     for (int i = 0; i < 16; ++i) sum += (i + 1) * a[i];
@@ -82,7 +81,7 @@ EXPORT void _Z21ZDExtensionInitialisePK17ZDRunnerInterfacem(void* const* table, 
         if (table[i]) ++s_interfaceSlotsSet;
     /* Slot 0 prints on the debug console, slot 39 is the runner clock. */
     ((int (*)(const char*, ...))table[0])("testext: interface of %d bytes\n", (int)size);
-    s_timeFromRunner = (double)((int64_t (*)(void))table[39])();
+    s_timeFromRunner = (double)((int64_t(*)(void))table[39])();
 }
 
 EXPORT double ext_interface_size(void) {
