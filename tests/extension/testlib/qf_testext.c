@@ -113,3 +113,13 @@ EXPORT void ext_RegisterCallbacks(void* a, void* b, void* c, void* d) {
 EXPORT double ext_registered(void) {
     return s_registered;
 }
+
+/* The pre-graphics entry: takes the options file's argument text. */
+static char s_preArgument[256];
+EXPORT double PreGraphicsInitialisation(const char* argument) {
+    snprintf(s_preArgument, sizeof s_preArgument, "%s", argument ? argument : "(null)");
+    return 1;
+}
+EXPORT const char* ext_pre_argument(void) {
+    return s_preArgument;
+}
