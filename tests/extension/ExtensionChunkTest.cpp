@@ -3,7 +3,6 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/ZDObjectBase.h"
-#include "Files/Variable/Variable.h"
 
 #include <cstring>
 
@@ -11,11 +10,7 @@ namespace {
 
 class ExtensionChunk : public ExtensionTest {
 protected:
-    // The option structs name their members in the process-wide variable name table.
-    void TearDown() override {
-        ExtensionTest::TearDown();
-        Variable_FreeTables();
-    }
+
     // Two packages that both declare "shared"; options of every type; nothing is loadable.
     void LoadSample() {
         qfbuild::ExtensionFunctionDesc wide = ExtFunction("wide", 4, std::string(20, 's'));
