@@ -23,6 +23,37 @@ TEST_F(ExtensionPasses, UnknownInitialiserStopsThePass) {
     EXPECT_NE(output_.text.find("Could not locate finalization function also_not_declared"), std::string::npos);
 }
 
+int s_created = 0, s_destroyed = 0;
+CInstance* FakeCreate() {
+    ++s_created;
+    return reinterpret_cast<CInstance*>(std::uintptr_t(0x1000 * s_created));
+}
+void FakeDestroy(CInstance*) {
+    ++s_destroyed;
+}
+
+TEST_F(ExtensionPasses, PassInstancesAreDestroyedAfterUse) {
+    Install(QF_TESTEXT_LIBRARY, "qf_testext.so");
+    std::vector<qfbuild::ExtensionFileDesc> files;
+    for (int i = 0; i < 3; ++i) {
+        files.push_back(ExtFile("qf_testext.dll", {ExtFunction("ext_on_init", 1), ExtFunction("ext_on_final", 2)}));
+        files.back().initialisation = "ext_on_init";
+        files.back().finalisation = "ext_on_final";
+    }
+    ASSERT_TRUE(LoadPackages({ExtPackage("three", files)}));
+    Extension_SetInstanceHooks(FakeCreate, FakeDestroy);
+    s_created = s_destroyed = 0;
+    // The initialisers share one instance, destroyed after the pass.
+    EXPECT_TRUE(Extension_RunInitialisers());
+    EXPECT_EQ(s_created, 1);
+    EXPECT_EQ(s_destroyed, 1);
+    // The finalisers get one per file.
+    EXPECT_TRUE(Extension_RunFinalisers());
+    EXPECT_EQ(s_created, 4);
+    EXPECT_EQ(s_destroyed, 4);
+    Extension_SetInstanceHooks(nullptr, nullptr);
+}
+
 TEST_F(ExtensionPasses, EmptyNamesAndPackagesWithoutFilesDoNothing) {
     ASSERT_TRUE(LoadPackages({ExtPackage("empty", {}), ExtPackage("script", {ExtFile("a.qfl", {})})}));
     EXPECT_TRUE(Extension_RunInitialisers());
