@@ -4,6 +4,7 @@
 #include "Files/Run/Run_Services.h"
 
 #include "Files/Code/GCScheduler.h"
+#include "Files/Extension/Extension_Load.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/IO/Input_Services.h"
@@ -141,8 +142,8 @@ RunServices RunServices_Defaults() {
     s.renderStatePopPush = [] {};  // RenderStateManager::PopState, ::PushState
     s.renderStateReset = [] {};    // RenderStateManager::Reset
     s.objectListsBuild = &ObjectLists_Build;
-    s.extensionsInitialise = [] { return true; }; // the extensions' initialisation
-    s.extensionsFinalise = [] { return true; };   // the extensions' finalisation
+    s.extensionsInitialise = &Extension_RunInitialisers;
+    s.extensionsFinalise = &Extension_RunFinalisers;
     s.gamepadPostConnectionEvents = &Gamepad_PostConnectionEvents;
     s.audioSoundStopAll = &Audio_SoundStopAll;
     s.textResetState = &Text_ResetState;

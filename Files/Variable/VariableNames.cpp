@@ -142,6 +142,8 @@ void BuiltinVariable_FreeAll() {
 void Variable_InitTables(int globalCount, int slotCount) {
     s_globalNames.Reset(globalCount);
     s_slotNames.Reset(slotCount);
+    // The map owns its names: deleting it does not free them, emptying it does.
+    if (s_variableNameMap) s_variableNameMap->Clear();
     delete s_variableNameMap;
     s_variableNameMap = new NameIdMap(8, VariableNames_ReleaseKey);
 }
@@ -244,6 +246,7 @@ void Variable_FreeTables() {
     s_slotNames.Free();
     s_compiledNames.Free();
     s_globalNames.Free();
+    if (s_variableNameMap) s_variableNameMap->Clear();
     delete s_variableNameMap;
     s_variableNameMap = nullptr;
     BuiltinVariable_FreeAll();

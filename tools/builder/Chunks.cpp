@@ -148,6 +148,70 @@ void WriteCodeEntries(DataFileWriter& writer, const std::vector<std::string>& ro
     }
 }
 
+std::string Base64Text(const std::string& text) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); i += 3) {
+        const std::uint32_t b0 = std::uint8_t(text[i]);
+        const std::uint32_t b1 = i + 1 < text.size() ? std::uint8_t(text[i + 1]) : 0;
+        const std::uint32_t b2 = i + 2 < text.size() ? std::uint8_t(text[i + 2]) : 0;
+        const std::uint32_t word = b0 << 16 | b1 << 8 | b2;
+        out += kAlphabet[(word >> 18) & 63];
+        out += kAlphabet[(word >> 12) & 63];
+        out += i + 1 < text.size() ? kAlphabet[(word >> 6) & 63] : '=';
+        out += i + 2 < text.size() ? kAlphabet[word & 63] : '=';
+    }
+    return out;
+}
+
+void WriteExtensions(DataFileWriter& writer, const std::vector<std::optional<ExtensionPackageDesc>>& packages) {
+    Chunk& c = writer.Add("EXTN");
+    const std::vector<std::size_t> slots = c.List(packages.size());
+    for (std::size_t p = 0; p < packages.size(); ++p) {
+        if (!packages[p]) continue;
+        const ExtensionPackageDesc& package = *packages[p];
+        c.BindHere(slots[p]);
+        c.String(package.label);
+        c.String(package.name);
+        c.String(package.version);
+        c.String(package.extra);
+        const std::size_t fileList = c.Offset();
+        const std::size_t optionList = c.Offset();
+
+        c.BindHere(fileList);
+        const std::vector<std::size_t> files = c.List(package.files.size());
+        for (std::size_t f = 0; f < package.files.size(); ++f) {
+            const ExtensionFileDesc& file = package.files[f];
+            c.BindHere(files[f]);
+            c.String(file.fileName);
+            c.String(file.finalisation); // the finalisation name comes first
+            c.String(file.initialisation);
+            c.I32(file.kind);
+            const std::vector<std::size_t> functions = c.List(file.functions.size());
+            for (std::size_t i = 0; i < file.functions.size(); ++i) {
+                const ExtensionFunctionDesc& function = file.functions[i];
+                c.BindHere(functions[i]);
+                c.String(function.name);
+                c.I32(function.id);
+                c.I32(function.kind);
+                c.I32(function.returnType);
+                c.String(function.externalName);
+                c.U32(std::uint32_t(function.argumentTypes.size()));
+                for (std::int32_t type : function.argumentTypes) c.I32(type);
+            }
+        }
+
+        c.BindHere(optionList);
+        const std::vector<std::size_t> options = c.List(package.options.size());
+        for (std::size_t o = 0; o < package.options.size(); ++o) {
+            c.BindHere(options[o]);
+            c.String(package.options[o].name);
+            c.String(Base64Text(package.options[o].value));
+            c.I32(package.options[o].type);
+        }
+    }
+}
+
 std::vector<std::uint8_t> WriteDebugFile(std::size_t codeUnits) {
     DataFileWriter writer;
     Chunk& info = writer.Add("DBGI");

@@ -82,6 +82,39 @@ void WriteTexturePages(DataFileWriter& writer, const std::vector<TexturePageDesc
 // the numbers for tools that read the file.
 void WriteCodeEntries(DataFileWriter& writer, const std::vector<std::string>& rows);
 
+// EXTN: the native extension declarations. A package slot without a value is written as an
+// empty slot (offset 0). Option values are given as plain text and stored as base64.
+struct ExtensionFunctionDesc {
+    std::string name;
+    std::string externalName;
+    std::int32_t id = 1;
+    std::int32_t kind = 11;
+    std::int32_t returnType = 2;             // 1 string, 2 number
+    std::vector<std::int32_t> argumentTypes; // 1 string, 2 number; the count is their number
+};
+struct ExtensionFileDesc {
+    std::string fileName;
+    std::string initialisation;
+    std::string finalisation;
+    std::int32_t kind = 1; // 5: never called
+    std::vector<ExtensionFunctionDesc> functions;
+};
+struct ExtensionOptionDesc {
+    std::string name;
+    std::string value;     // plain text
+    std::int32_t type = 2; // 0 bool, 1 number, 2 string
+};
+struct ExtensionPackageDesc {
+    std::string label;
+    std::string name;
+    std::string version;
+    std::string extra;
+    std::vector<ExtensionFileDesc> files;
+    std::vector<ExtensionOptionDesc> options;
+};
+void WriteExtensions(DataFileWriter& writer, const std::vector<std::optional<ExtensionPackageDesc>>& packages);
+std::string Base64Text(const std::string& text);
+
 // The debug-information file beside the data file ("<name>.zddebug"): no line tables (the
 // compiled program has no bytecode units).
 std::vector<std::uint8_t> WriteDebugFile(std::size_t codeUnits);

@@ -14,8 +14,17 @@
 //   "global_scripts": ["qfl_GlobalScript_file"],
 //   "game_end_scripts": [],
 //   "features": ["..."],
-//   "texture_pages": [{ "name": "page0", "image": "page0.png" }]
+//   "texture_pages": [{ "name": "page0", "image": "page0.png" }],
+//   "extensions": [{ "name": "shellnudge_ext", "version": "1.0.0", "label": "", "extra": "",
+//                    "files": [{ "file": "shellnudge_ext.dll", "kind": 1, "init": "", "final": "",
+//                                "functions": [{ "name": "shellnudge_raw", "external": "shellnudge_raw",
+//                                                "id": 1, "kind": 11, "returns": "number",
+//                                                "args": ["string", "string", "string", "number"] }] }],
+//                    "options": [{ "name": "opt", "type": "string", "value": "text" }] }]
 // }
+//
+// Extension function ids are 1 or more and unique over all packages; a function without "id"
+// gets the next free one.
 //
 // Paths are relative to the description's folder. Code references name rows of the manifest;
 // their indices come from it and are never invented here.
@@ -44,6 +53,8 @@ struct Project {
     std::vector<std::string> features;
     bool hasFeatures = false;
     std::vector<TexturePageDesc> texturePages;
+    bool hasExtensions = false;
+    std::vector<std::optional<ExtensionPackageDesc>> extensions;
 };
 
 // Reads a description; on bad input answers false with a message that names the file and the entry.

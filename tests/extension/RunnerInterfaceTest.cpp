@@ -1,0 +1,115 @@
+// The runner interface as a library sees it: slots called through their positions.
+#include "ExtensionFixture.h"
+
+#include "Files/Code/Function.h"
+#include "Files/Extension/Extension_Interface.h"
+
+#include "builder/Project.h"
+
+#include <cstring>
+
+namespace {
+
+class RunnerInterface : public ExtensionTest {
+protected:
+    void SetUp() override {
+        ExtensionTest::SetUp();
+        Extension_FillRunnerInterface(&table_);
+    }
+    template <typename F> F Slot(int i) const { return reinterpret_cast<F>(table_.slots[i]); }
+    ZDRunnerInterface table_{};
+};
+
+TEST_F(RunnerInterface, EverySlotIsFilled) {
+    for (int i = 0; i < 100; ++i) EXPECT_NE(table_.slots[i], nullptr) << i;
+    // Slot 54 is a stable 32-bit variable of the runner's, 0 at first.
+    EXPECT_EQ(*static_cast<std::int32_t*>(table_.slots[54]), 0);
+}
+
+TEST_F(RunnerInterface, Base64OutputSizeRule) {
+    using Encode = bool (*)(const void*, std::size_t, char*, std::size_t);
+    const Encode encode = Slot<Encode>(65);
+    char out[16];
+    struct Case {
+        std::size_t dataSize, outSize;
+        bool ok;
+    };
+    const Case cases[] = {{3, 7, false}, {3, 8, true}, {0, 3, false}, {0, 4, true}, {4, 11, false}, {4, 12, true}};
+    for (const Case& c : cases) EXPECT_EQ(encode("abcd", c.dataSize, out, c.outSize), c.ok) << c.dataSize << c.outSize;
+    encode("abc", 3, out, 8);
+    EXPECT_STREQ(out, "YWJj");
+}
+
+TEST_F(RunnerInterface, AllowedPathLists) {
+    using Allow = bool (*)(const char*);
+    const Allow readFolder = Slot<Allow>(67), readFile = Slot<Allow>(68), writeFile = Slot<Allow>(70);
+    const Allow readCheck = Slot<Allow>(81), writeCheck = Slot<Allow>(82);
+    EXPECT_TRUE(readFolder("/data/shared/"));
+    EXPECT_TRUE(readFolder("/data/shared/inner/")); // already covered
+    EXPECT_TRUE(readCheck("/data/shared/inner/x.txt"));
+    EXPECT_FALSE(readCheck("/data/other.txt"));
+    EXPECT_TRUE(readFile("/data/other.txt"));
+    EXPECT_FALSE(readCheck("/data/other.txt")); // an exact entry is not a prefix
+    EXPECT_TRUE(writeFile("/out/report.csv"));
+    EXPECT_TRUE(writeCheck("/out/report.csv"));
+    EXPECT_FALSE(writeCheck("/out/report.csv.bak"));
+}
+
+TEST_F(RunnerInterface, StructArgumentOfTheWrongKindIsReported) {
+    using StructArg = RValue* (*)(RValue*, int);
+    RValue args[2];
+    args[0].InitNumber(1);
+    args[1].InitNumber(2);
+    EXPECT_EQ(Slot<StructArg>(93)(args, 1), nullptr);
+    EXPECT_NE(output_.text.find("argument 2 incorrect type (number) expecting a struct (object)"), std::string::npos)
+        << output_.text;
+}
+
+TEST_F(RunnerInterface, ValuesAndOptions) {
+    using SetString = void (*)(RValue*, const char*);
+    using Kind = std::uint32_t (*)(const RValue*);
+    using Release = int (*)(RValue*);
+    RValue v;
+    v.InitUndefined();
+    Slot<SetString>(28)(&v, "text");
+    EXPECT_EQ(Slot<Kind>(26)(&v), VALUE_STRING);
+    EXPECT_EQ(Slot<Release>(27)(&v), 0);
+    EXPECT_EQ(v.Kind(), VALUE_UNDEFINED);
+
+    ASSERT_TRUE(LoadPackages({ExtPackage("pkg", {}, {{"level", "7", 1}, {"name", "Ann", 2}})}));
+    using Number = double (*)(const char*, const char*);
+    using Text = const char* (*)(const char*, const char*);
+    using Version = const char* (*)(const char*);
+    EXPECT_EQ(Slot<Number>(96)("pkg", "level"), 7);
+    EXPECT_STREQ(Slot<Text>(95)("pkg", "name"), "Ann");
+    EXPECT_STREQ(Slot<Version>(99)("pkg"), "1.2.3");
+    EXPECT_EQ(Slot<Version>(99)("nope"), nullptr);
+}
+
+TEST(ExtensionBuilder, IdsAreOneOrMoreAndUnique) {
+    struct Case {
+        const char* functions;
+        bool ok;
+    };
+    const Case cases[] = {
+        {R"([{"name": "a", "id": 0}])", false},
+        {R"([{"name": "a", "id": 3}, {"name": "b", "id": 3}])", false},
+        {R"([{"name": "a", "id": 70000}])", false},
+        {R"([{"name": "a", "id": 4}, {"name": "b"}, {"name": "c", "args": ["string", "text"]}])", false},
+        {R"([{"name": "a", "id": 4}, {"name": "b"}])", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.functions);
+        const std::string json = std::string(R"({"header": {"project_name": "P"}, "extensions": [{"name": "x",
+            "files": [{"file": "x.dll", "functions": )") +
+                                 c.functions + "}]}]}";
+        qfbuild::Project project;
+        std::string error;
+        EXPECT_EQ(qfbuild::Project_Parse(json, "p.json", ".", project, error), c.ok) << error;
+        if (c.ok) {
+            EXPECT_EQ(project.extensions[0]->files[0].functions[1].id, 5);
+        }
+    }
+}
+
+} // namespace
