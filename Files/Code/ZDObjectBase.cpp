@@ -12,6 +12,7 @@
 #include "Platform/MemoryManager.h"
 #include "Files/Variable/Variable.h"
 #include "Win32/QuillfenM.h"
+#include "Files/Run/Run_Shutdown.h"
 
 namespace {
 
@@ -463,7 +464,9 @@ void ZDObjectBase::ClearWeakRefs() {
 }
 
 RValue* ZDObjectBase::GetDisposeMethod() {
-    if (!g_Running || g_GCDisposeSlot < 0) return nullptr;
+    // While the runner shuts down, the registry and the scripts a dispose method would call are
+    // being freed: no dispose method runs then.
+    if (!g_Running || g_RunnerShuttingDown || g_GCDisposeSlot < 0) return nullptr;
     RValue* member = FindSlot(g_GCDisposeSlot);
     return member && member->Kind() == VALUE_OBJECT ? member : nullptr;
 }

@@ -23,6 +23,11 @@ __attribute__((weak)) void GR_SetPresentInterval(int) {}
 __attribute__((weak)) bool GR_VSyncEnabled() {
     return false;
 }
+// The window's context presents without waiting for the display (offscreen and virtual displays
+// have no vertical blank to wait for), so the frame driver sleeps the budget itself.
+__attribute__((weak)) bool GR_PresentPaces() {
+    return false;
+}
 __attribute__((weak)) void Display_Refresh() {}
 __attribute__((weak)) void GR_Sleep(std::int64_t micros, bool) {
     Platform_SleepMicros(micros, true);

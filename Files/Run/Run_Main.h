@@ -74,8 +74,10 @@ struct RunPacing {
     int vsyncInterval;
     std::int64_t budget;
 };
+// presentPaces: the back end's presentation really waits for the display at the interval it is
+// given; when it does not, the budget is kept and slept so the game still runs at its speed.
 RunPacing Run_ApplyVsyncPacing(int syncMode, bool displayResetUnderWay, bool vsyncOn, bool hasTarget, float refreshRate,
-                               int speed, int previousInterval, std::int64_t budget);
+                               int speed, int previousInterval, std::int64_t budget, bool presentPaces = true);
 
 // Resets the frame-time bookkeeping when the game starts (frame start and last-second mark = now).
 void Run_ResetFrameTiming();

@@ -10,6 +10,7 @@
 #include "Files/Networking/Network_Services.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Particle/Particle_Services.h"
+#include "Files/Physics/Physics_Services.h"
 #include "Files/Room/Layer_Services.h"
 #include "Files/Run/Run_Neighbours.h"
 #include "Files/Sequence/Sequence_Services.h"
@@ -42,7 +43,7 @@ RunServices RunServices_Defaults() {
     s.effectsStepLayers = [](CRoom*) {}; // Effects_StepLayers
     s.sequencesUpdate = [](CRoom*) {};   // Sequences_Update
     s.sequencesDeliverBroadcasts = &Sequences_DeliverBroadcasts;
-    s.physicsWorldStep = [](void*, int, bool) {}; // PhysicsWorld_Step
+    s.physicsWorldStep = &PhysicsWorld_Step;
     s.eventOutsidePass = &Event_OutsidePass;
     s.eventAsyncPass = &Event_AsyncPass;
     s.eventCollisionPass = &Event_CollisionPass;

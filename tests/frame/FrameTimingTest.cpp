@@ -47,6 +47,14 @@ TEST(FramePacing, PresentationPacesTheFrameOnlyForSmallRatios) {
         EXPECT_EQ(p.vsyncInterval, c.interval) << c.refresh << "/" << c.speed;
         EXPECT_EQ(p.budget, c.budget) << c.refresh << "/" << c.speed;
     }
+    // A game faster than twice the refresh rate gets interval 0: nothing would pace it, so its
+    // budget is slept. A presentation that does not wait keeps the budget too.
+    const RunPacing fast = Run_ApplyVsyncPacing(1, false, false, true, 60.0f, 120, 0, 5000);
+    EXPECT_EQ(fast.vsyncInterval, 0);
+    EXPECT_EQ(fast.budget, 5000);
+    const RunPacing noWait = Run_ApplyVsyncPacing(1, false, true, true, 60.0f, 60, 0, 5000, false);
+    EXPECT_EQ(noWait.vsyncInterval, 1);
+    EXPECT_EQ(noWait.budget, 5000);
     // A display reset under way leaves everything as it was.
     const RunPacing r = Run_ApplyVsyncPacing(1, true, true, true, 60.0f, 60, 3, 5000);
     EXPECT_EQ(r.vsyncInterval, 3);
