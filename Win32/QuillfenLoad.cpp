@@ -8,6 +8,7 @@
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics_Services.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Input_Services.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Networking/Network_Services.h"
@@ -195,6 +196,7 @@ void InitQFLFunctions() {
     Function_Math_Register();
     log->Output("Graphic..");
     Function_Graphics_Register();
+    Function_Window_Register();
     log->Output("File..");
     Files_RegisterFunctions();
     log->Output("Resource..");

@@ -18,7 +18,11 @@ __attribute__((weak)) void GR_BeginFrameProfiled() {
 __attribute__((weak)) void GR_EndFrame(bool present) {
     if (present) Window_PresentFrame();
 }
-__attribute__((weak)) void GR_ResetDevice() {}
+// A device reset applies what the window operations asked of the display: full screen, the
+// requested back-buffer size, a move that waited for it and the centring.
+__attribute__((weak)) void GR_ResetDevice() {
+    Window_ApplyDisplayReset();
+}
 __attribute__((weak)) void GR_SetPresentInterval(int) {}
 __attribute__((weak)) bool GR_VSyncEnabled() {
     return false;
