@@ -5,12 +5,19 @@
 
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/Run/Run_SharedBlock.h"
 #include "Host/Video/GLContext.h"
 
 // Until the back end exists its device is the window's GL 3.3 context, a frame is a cleared window
 // presented when asked, and the sleep is the runner clock's sleep with the sleep margin.
-__attribute__((weak)) bool GR_D3D_Init(void*, int, int, std::uint32_t) {
-    return Window_CreateGraphics();
+__attribute__((weak)) bool GR_D3D_Init(void*, int, int, std::uint32_t optionFlags) {
+    if (!Window_CreateGraphics()) return false;
+    // A game that starts in full screen switches the display with the device.
+    if (optionFlags & kWindowOptFullscreen) {
+        g_RunnerBlock->fullScreen = 1;
+        Window_ApplyDisplayReset();
+    }
+    return true;
 }
 __attribute__((weak)) void GR_BeginFrameProfiled() {
     if (Window_GraphicsReady()) Window_GL().Clear(0.0f, 0.0f, 0.0f, 1.0f);

@@ -288,17 +288,30 @@ void Window_SetRectangle(int x, int y, int width, int height) {
     Window_SetSize(width, height);
 }
 
+namespace {
+// SDL has no sizing message to answer with the limits: it is given them at once, and keeps them
+// for the user's next sizing of the window.
+void Window_PassSizeLimits() {
+    const SharedRunnerBlock& b = *g_RunnerBlock;
+    Window_Host().SetSizeLimits(b.minWidth, b.minHeight, b.maxWidth, b.maxHeight);
+}
+} // namespace
+
 void Window_SetMinWidth(int value) {
     g_RunnerBlock->minWidth = value;
+    Window_PassSizeLimits();
 }
 void Window_SetMaxWidth(int value) {
     g_RunnerBlock->maxWidth = value;
+    Window_PassSizeLimits();
 }
 void Window_SetMinHeight(int value) {
     g_RunnerBlock->minHeight = value;
+    Window_PassSizeLimits();
 }
 void Window_SetMaxHeight(int value) {
     g_RunnerBlock->maxHeight = value;
+    Window_PassSizeLimits();
 }
 
 const char* Window_GetCaption() {

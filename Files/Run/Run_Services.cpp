@@ -62,7 +62,9 @@ RunServices RunServices_Defaults() {
     s.instanceApplyFriction = [](CInstance*) {};           // CInstance::ApplyFriction
     s.instanceStepPath = [](CInstance*) { return false; }; // CInstance::StepPath
     s.instanceCreationStamp = [](CInstance*) -> std::int64_t { return 0; };
-    s.instanceMoveBySpeed = [](CInstance*) {};           // CInstance::SetPosition
+    s.instanceMoveBySpeed = [](CInstance*) {}; // CInstance::SetPosition
+    s.instanceCollidePoint = [](CInstance*, int, int) { return false; };
+    s.instanceId = [](CInstance*) { return -1; };
     s.roomRelinkDeactivated = [](CRoom*) {};             // CRoom::RelinkDeactivated
     s.roomRemoveDeactivated = [](CRoom*, CInstance*) {}; // CRoom::RemoveDeactivated
     s.instanceUnlinkFromObject = [](CInstance*) {};      // CInstance::UnlinkFromObject

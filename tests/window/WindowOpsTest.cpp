@@ -392,6 +392,11 @@ TEST_F(OpsFixture, PositionBorderCaptionColourAndLimits) {
     EXPECT_EQ(g_RunnerBlock->minWidth, 100);
     EXPECT_EQ(g_RunnerBlock->maxHeight, 900);
     EXPECT_EQ(g_RunnerBlock->maxWidth, -1);
+    int minW = 0, minH = 0, maxW = 0, maxH = 0;
+    SDL_GetWindowMinimumSize(Window_Host().Handle(), &minW, &minH);
+    SDL_GetWindowMaximumSize(Window_Host().Handle(), &maxW, &maxH);
+    EXPECT_EQ(minW, 100);
+    EXPECT_EQ(maxH, 900);
 }
 
 TEST_F(OpsFixture, CentreAndVisibleRects) {
