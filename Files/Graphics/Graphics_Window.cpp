@@ -419,8 +419,10 @@ void Window_ApplyDisplayReset() {
         if (!wantFull && g_WindowSavedWidth > 0 && g_WindowSavedHeight > 0)
             w.SetClientSize(g_WindowSavedWidth, g_WindowSavedHeight);
     }
-    if (!wantFull && g_WindowScriptSizeRequest && g_WindowRequestedWidth > 0 && g_WindowRequestedHeight > 0) {
-        w.SetClientSize(g_WindowRequestedWidth, g_WindowRequestedHeight);
+    // The requested back-buffer size: a script's request sizes the window; a user's sizing of a
+    // resizable window already did. Either way the drawing area now has that size.
+    if (!wantFull && g_WindowRequestedWidth > 0 && g_WindowRequestedHeight > 0) {
+        if (g_WindowScriptSizeRequest) w.SetClientSize(g_WindowRequestedWidth, g_WindowRequestedHeight);
         b.width = g_WindowRequestedWidth;
         b.height = g_WindowRequestedHeight;
     }
