@@ -624,7 +624,9 @@ int ZDObjectBase_DeletePooled(std::int64_t deadlineMicros) {
         while (ZDObjectBase* object = ObjectFreeList_PopBack(kind)) {
             delete object;
             ++deleted;
-            if ((deleted & 63) == 0 && GC_TimeMicros() >= deadlineMicros) return deleted;
+            // The clock is read after every 8th deletion: cheap, and close enough to the deadline
+            // for the frame's spare time.
+            if ((deleted & 7) == 0 && GC_TimeMicros() >= deadlineMicros) return deleted;
         }
     }
     return deleted;

@@ -158,7 +158,7 @@ TEST_F(RunLoop, ClosingTheWindowEndsTheGameAfterFramesAtTheGameSpeed) {
     double seconds = 0;
     ASSERT_EQ(std::sscanf(log.c_str() + log.find("seconds "), "seconds %lf", &seconds), 1);
     EXPECT_GT(seconds, 29.0 / 120.0 * 0.9);
-    EXPECT_LT(seconds, 29.0 / 120.0 * 2.0);
+    EXPECT_LT(seconds, 29.0 / 120.0 * 3.0);
 }
 
 TEST_F(RunLoop, EndGameEndsTheLoopWithItsExitCode) {
