@@ -16,6 +16,7 @@
 #include "Files/Particle/Particle_Services.h"
 #include "Files/Physics/Physics_Services.h"
 #include "Files/Room/Layer_Services.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/DataFile.h"
 #include "Files/Runner/GameHeader.h"
@@ -220,6 +221,8 @@ void InitQFLFunctions() {
     log->Output("Gamepad..");
     Function_Gamepad_Register();
     log->Output("Buffers..");
+    // The frame lock is made with the buffer built-ins, whose runner-interface entries take it.
+    if (!Run_FrameLock.section) Mutex_Create(&Run_FrameLock, "g_pBufferMutex");
     Function_Buffer_Register();
     Function_VertexBuffer_Register();
     log->Output("Networking..");

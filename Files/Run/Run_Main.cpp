@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 FrameTimer g_MainFrameTimer;
 
@@ -87,18 +86,14 @@ void FrameTimer_Reset(FrameTimer* t) {
 // ---------------------------------------------------------------------------------------------
 // Frame lock
 
-namespace {
-std::recursive_mutex& Run_FrameLockObject() {
-    static std::recursive_mutex lock;
-    return lock;
-}
-} // namespace
+// Made on first use when the buffer built-ins' registrar has not made it yet.
+Mutex Run_FrameLock;
 
 void Run_FrameLockEnter() {
-    Run_FrameLockObject().lock();
+    Mutex_Lock(&Run_FrameLock);
 }
 void Run_FrameLockLeave() {
-    Run_FrameLockObject().unlock();
+    Mutex_Unlock(&Run_FrameLock);
 }
 
 RunFrameLockGuard::RunFrameLockGuard() {

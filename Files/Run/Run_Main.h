@@ -2,6 +2,8 @@
 // and the frame lock around each frame's work.
 #pragma once
 
+#include "Platform/Mutex.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -45,7 +47,9 @@ extern int g_RunWallpaperFrameCount;
 extern bool g_RunDebuggerHoldsGame;
 extern std::int64_t g_RunLastPresentTime; // microseconds after the frame start
 
-// The frame lock, held for the whole of each frame's work (recursive, as a critical section is).
+// The frame lock, held for the whole of each frame's work (re-entrant, as every runner Mutex is);
+// native extensions' buffer entries take it from their own threads.
+extern Mutex Run_FrameLock;
 void Run_FrameLockEnter();
 void Run_FrameLockLeave();
 // Scoped hold of the frame lock: an exception leaving the frame cannot leave it held.

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 TEST(FrameBudget, IsTheRestOfTheFrameAndNeverNegativeNorOverASecond) {
@@ -125,6 +129,33 @@ TEST_F(FrameLoopFixture, EndOfGameEndsTheFrameAndReturnsSixty) {
     EXPECT_EQ(Run_Frame(), 60);
     EXPECT_FALSE(g_Running);
     EXPECT_EQ(Run_Frame(), 60); // keeps returning 60 without work
+}
+
+TEST_F(FrameLoopFixture, OtherThreadsWaitForTheFrameToLeaveItsLock) {
+    // A native extension's buffer entry on its own thread takes the frame lock: it must wait until
+    // the frame's work is done.
+    static std::atomic<int> s_stage{0};
+    static int s_seen = -1;
+    static std::thread* s_thread = nullptr;
+    s_stage = 0;
+    g_RunServices.eventStepPass = [](int kind) {
+        if (kind != 0) return;
+        s_thread = new std::thread([] {
+            Run_FrameLockEnter();
+            s_seen = s_stage.load();
+            Run_FrameLockLeave();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        s_stage = 1;
+    };
+    FrameTimer_SetFPS(&g_MainFrameTimer, 60);
+    Run_Frame();
+    ASSERT_NE(s_thread, nullptr);
+    s_thread->join();
+    delete s_thread;
+    s_thread = nullptr;
+    EXPECT_EQ(s_seen, 1);
+    g_RunServices = RunServices_Defaults();
 }
 
 } // namespace
