@@ -591,6 +591,9 @@ bool Window_CreateGraphics() {
         g_OutputConsole->Output("OpenGL 3.3 core context could not be created: %s\n", Host::HostGLContext::LastError());
         return false;
     }
+    // Presenting never waits for the display: the frame driver sleeps the frame's budget itself
+    // (a waiting presentation on top of it would halve the speed on a real display).
+    s_gameGL.SetSwapInterval(0);
     g_DebugConsole->Output("OpenGL: %s, %s\n", s_gameGL.Renderer(), s_gameGL.Version());
     return true;
 }
