@@ -4,13 +4,13 @@
 #include "Files/Run/Run_Services.h"
 
 #include "Files/Code/GCScheduler.h"
+#include "Files/Physics/Physics_Services.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/IO/Input_Services.h"
 #include "Files/Networking/Network_Services.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Particle/Particle_Services.h"
-#include "Files/Physics/Physics_Services.h"
 #include "Files/Room/Layer_Services.h"
 #include "Files/Run/Run_Neighbours.h"
 #include "Files/Sequence/Sequence_Services.h"
@@ -62,9 +62,7 @@ RunServices RunServices_Defaults() {
     s.instanceApplyFriction = [](CInstance*) {};           // CInstance::ApplyFriction
     s.instanceStepPath = [](CInstance*) { return false; }; // CInstance::StepPath
     s.instanceCreationStamp = [](CInstance*) -> std::int64_t { return 0; };
-    s.instanceMoveBySpeed = [](CInstance*) {}; // CInstance::SetPosition
-    s.instanceCollidePoint = [](CInstance*, int, int) { return false; };
-    s.instanceId = [](CInstance*) { return -1; };
+    s.instanceMoveBySpeed = [](CInstance*) {};           // CInstance::SetPosition
     s.roomRelinkDeactivated = [](CRoom*) {};             // CRoom::RelinkDeactivated
     s.roomRemoveDeactivated = [](CRoom*, CInstance*) {}; // CRoom::RemoveDeactivated
     s.instanceUnlinkFromObject = [](CInstance*) {};      // CInstance::UnlinkFromObject
@@ -133,6 +131,9 @@ RunServices RunServices_Defaults() {
     s.audioSoundStopAll = &Audio_SoundStopAll;
     s.textResetState = &Text_ResetState;
     s.timeSourceDestroyThirdRoot = [] {}; // CTimeSource::RemoveChild on the internal root
+    // The debugger's pick (CInstance::CollidePoint, precise, and the instance's id).
+    s.instanceCollidePoint = [](CInstance*, int, int) { return false; };
+    s.instanceId = [](CInstance*) { return -1; };
     return s;
 }
 
