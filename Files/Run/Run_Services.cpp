@@ -4,7 +4,6 @@
 #include "Files/Run/Run_Services.h"
 
 #include "Files/Code/GCScheduler.h"
-#include "Files/Physics/Physics_Services.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/IO/Input_Services.h"
@@ -16,9 +15,13 @@
 #include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sound/Audio_Services.h"
 #include "Files/Sprite/Sprite_Services.h"
+#include "Files/Physics/Physics_Services.h"
 
 RunServices RunServices_Defaults() {
     RunServices s{};
+    // The debugger's pick (CInstance::CollidePoint, precise, and the instance's id).
+    s.instanceCollidePoint = [](CInstance*, int, int) { return false; };
+    s.instanceId = [](CInstance*) { return -1; };
     s.renderStateApplyAll = [] {};   // RenderStateManager::ApplyAll
     s.gamePerformQueuedLoad = [] {}; // Game_PerformQueuedLoad
     s.ioStep = &IO_Step;
@@ -131,9 +134,6 @@ RunServices RunServices_Defaults() {
     s.audioSoundStopAll = &Audio_SoundStopAll;
     s.textResetState = &Text_ResetState;
     s.timeSourceDestroyThirdRoot = [] {}; // CTimeSource::RemoveChild on the internal root
-    // The debugger's pick (CInstance::CollidePoint, precise, and the instance's id).
-    s.instanceCollidePoint = [](CInstance*, int, int) { return false; };
-    s.instanceId = [](CInstance*) { return -1; };
     return s;
 }
 

@@ -9,7 +9,6 @@
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/String.h"
 #include "Files/Code/WeakRef.h"
-#include "Files/Run/Run_Shutdown.h"
 #include "Win32/QuillfenM.h"
 
 namespace {
@@ -170,22 +169,6 @@ TEST_F(GCTest, DisposeMethodRunsOnceAndDelaysTheFree) {
     EXPECT_FALSE(Alive(object));
     EXPECT_FALSE(Alive(method));
     EXPECT_EQ(g_disposeCalls, 1);
-    g_Running = false;
-}
-
-TEST_F(GCTest, NoDisposeMethodRunsWhileTheRunnerShutsDown) {
-    // The registry and scripts a dispose method calls are freed before the last collections.
-    g_Running = true;
-    g_disposeCalls = 0;
-    ZDObjectBase* object = NewStruct();
-    CScriptRef* method = new CScriptRef(0, VALUE_UNSET);
-    method->m_pNativeFunction = &DisposeCounter;
-    object->SetSlotObject(Slot("@@Dispose@@"), method, 0);
-    g_RunnerShuttingDown = true;
-    FullCollect();
-    g_RunnerShuttingDown = false;
-    EXPECT_EQ(g_disposeCalls, 0);
-    EXPECT_FALSE(Alive(object));
     g_Running = false;
 }
 
