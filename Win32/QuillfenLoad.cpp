@@ -9,6 +9,7 @@
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics_Services.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Input_Services.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Networking/Network_Services.h"
@@ -16,6 +17,7 @@
 #include "Files/Particle/Particle_Services.h"
 #include "Files/Physics/Physics_Services.h"
 #include "Files/Room/Layer_Services.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/DataFile.h"
 #include "Files/Runner/GameHeader.h"
@@ -196,6 +198,7 @@ void InitQFLFunctions() {
     Function_Math_Register();
     log->Output("Graphic..");
     Function_Graphics_Register();
+    Function_Window_Register();
     log->Output("File..");
     Files_RegisterFunctions();
     log->Output("Resource..");
@@ -220,6 +223,8 @@ void InitQFLFunctions() {
     log->Output("Gamepad..");
     Function_Gamepad_Register();
     log->Output("Buffers..");
+    // The frame lock is made with the buffer built-ins, whose runner-interface entries take it.
+    if (!Run_FrameLock.section) Mutex_Create(&Run_FrameLock, "g_pBufferMutex");
     Function_Buffer_Register();
     Function_VertexBuffer_Register();
     log->Output("Networking..");

@@ -12,6 +12,7 @@
 #include "Platform/MemoryManager.h"
 #include "Files/Variable/Variable.h"
 #include "Win32/QuillfenM.h"
+#include "Files/Run/Run_Shutdown.h"
 
 namespace {
 
@@ -471,7 +472,9 @@ void ZDObjectBase::ClearWeakRefs() {
 }
 
 RValue* ZDObjectBase::GetDisposeMethod() {
-    if (!g_Running || g_GCDisposeSlot < 0) return nullptr;
+    // While the runner shuts down, the registry and the scripts a dispose method would call are
+    // being freed: no dispose method runs then.
+    if (!g_Running || g_RunnerShuttingDown || g_GCDisposeSlot < 0) return nullptr;
     RValue* member = FindSlot(g_GCDisposeSlot);
     return member && member->Kind() == VALUE_OBJECT ? member : nullptr;
 }
@@ -631,7 +634,9 @@ int ZDObjectBase_DeletePooled(std::int64_t deadlineMicros) {
         while (ZDObjectBase* object = ObjectFreeList_PopBack(kind)) {
             delete object;
             ++deleted;
-            if ((deleted & 63) == 0 && GC_TimeMicros() >= deadlineMicros) return deleted;
+            // The clock is read after every 8th deletion: cheap, and close enough to the deadline
+            // for the frame's spare time.
+            if ((deleted & 7) == 0 && GC_TimeMicros() >= deadlineMicros) return deleted;
         }
     }
     return deleted;

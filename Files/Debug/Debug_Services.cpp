@@ -2,6 +2,8 @@
 // need: nothing is profiled, no debugger is ever connected, no text is kept.
 #include "Files/Debug/Debug_Services.h"
 
+#include "Files/Run/Run_Frame.h"
+
 void Profiler_BeginFrame() {}
 void Profiler_EndFrame() {}
 void Profiler_BeginStep() {}
@@ -16,7 +18,10 @@ void Profiler_DumpAtExit() {}
 void Profiler_Shutdown() {}
 void DebugOverlay_PushTimingBar(std::uint32_t, const char*) {}
 void DebugOverlay_PopTimingBar() {}
-void Debug_Update() {}
+// The per-frame poll: of the debugger's work only the instance pick exists yet.
+void Debug_Update() {
+    Debug_PickInstanceAtMouse();
+}
 void Debug_AddMessage(int, const char*, ...) {}
 void Debug_FlushLookupCache() {}
 void Debug_ResetWatchTable() {}

@@ -5,12 +5,19 @@
 
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/Run/Run_SharedBlock.h"
 #include "Host/Video/GLContext.h"
 
 // Until the back end exists its device is the window's GL 3.3 context, a frame is a cleared window
 // presented when asked, and the sleep is the runner clock's sleep with the sleep margin.
-__attribute__((weak)) bool GR_D3D_Init(void*, int, int, std::uint32_t) {
-    return Window_CreateGraphics();
+__attribute__((weak)) bool GR_D3D_Init(void*, int, int, std::uint32_t optionFlags) {
+    if (!Window_CreateGraphics()) return false;
+    // A game that starts in full screen switches the display with the device.
+    if (optionFlags & kWindowOptFullscreen) {
+        g_RunnerBlock->fullScreen = 1;
+        Window_ApplyDisplayReset();
+    }
+    return true;
 }
 __attribute__((weak)) void GR_BeginFrameProfiled() {
     if (Window_GraphicsReady()) Window_GL().Clear(0.0f, 0.0f, 0.0f, 1.0f);
@@ -18,9 +25,18 @@ __attribute__((weak)) void GR_BeginFrameProfiled() {
 __attribute__((weak)) void GR_EndFrame(bool present) {
     if (present) Window_PresentFrame();
 }
-__attribute__((weak)) void GR_ResetDevice() {}
+// A device reset applies what the window operations asked of the display: full screen, the
+// requested back-buffer size, a move that waited for it and the centring.
+__attribute__((weak)) void GR_ResetDevice() {
+    Window_ApplyDisplayReset();
+}
 __attribute__((weak)) void GR_SetPresentInterval(int) {}
 __attribute__((weak)) bool GR_VSyncEnabled() {
+    return false;
+}
+// The window's context presents without waiting for the display (offscreen and virtual displays
+// have no vertical blank to wait for), so the frame driver sleeps the budget itself.
+__attribute__((weak)) bool GR_PresentPaces() {
     return false;
 }
 __attribute__((weak)) void Display_Refresh() {}

@@ -10,6 +10,8 @@ void GR_EndFrame(bool present);
 void GR_ResetDevice();
 void GR_SetPresentInterval(int interval);
 bool GR_VSyncEnabled();
+// True when presenting waits for the display at the present interval (so that it can pace frames).
+bool GR_PresentPaces();
 void Display_Refresh();
 void GR_Sleep(std::int64_t micros, bool flag);
 std::int64_t GR_FrameStatistics();

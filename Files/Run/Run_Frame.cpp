@@ -3,6 +3,7 @@
 
 #include "Files/Run/Run_Main.h"
 #include "Files/Debug/Debug_Services.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Option/Options.h"
 #include "Files/Run/Run_Neighbours.h"
 #include "Files/Run/Run_Room.h"
@@ -273,6 +274,28 @@ void InstanceList_Remove(CInstance* instance) {
     }
     std::erase(g_RunDepthChangeList, instance);
     std::erase(g_RunObjectUnlinkList, instance);
+}
+
+void Debug_PickInstanceAtMouse() {
+    static bool s_pickModeWas = false;
+    const bool mode = Debug_PickModeOn();
+    const bool switchedOn = mode && !s_pickModeWas;
+    s_pickModeWas = mode;
+    if (!switchedOn) return;
+    int x = 0, y = 0;
+    Window_ToRoomCoords(Window_GetMouseX(), Window_GetMouseY(), &x, &y, true);
+    RunServices& s = g_RunServices;
+    int picked = -1;
+    if (Run_Room) {
+        for (CInstance* i = s.roomFirstActive(Run_Room); i; i = s.instanceNextInRoom(i)) {
+            if (s.instanceFlags(i) & (kRunInstDestroyed | kRunInstDeactivated)) continue;
+            if (s.instanceCollidePoint(i, x, y)) {
+                picked = s.instanceId(i);
+                break;
+            }
+        }
+    }
+    Debug_SetPickedInstance(picked);
 }
 
 bool Instance_AdvanceImage(RunImageAnimation& a, bool hasSprite) {

@@ -47,6 +47,10 @@ void Run_SetRollbackValue2(bool deferredDestroy);
 void* Run_GetFrameCounter(); // the override's data record
 void Run_SetRollbackValue3(RunFrameStepOverride function, void* data);
 
+// The debugger's pick: when its pick mode has just been switched on, the first active instance
+// under the mouse (through the views drawn in the last frame) becomes its picked instance.
+void Debug_PickInstanceAtMouse();
+
 // Forgets an instance that is being deleted.
 void InstanceList_Remove(CInstance* instance);
 

@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 FrameTimer g_MainFrameTimer;
 
@@ -87,18 +86,14 @@ void FrameTimer_Reset(FrameTimer* t) {
 // ---------------------------------------------------------------------------------------------
 // Frame lock
 
-namespace {
-std::recursive_mutex& Run_FrameLockObject() {
-    static std::recursive_mutex lock;
-    return lock;
-}
-} // namespace
+// Made on first use when the buffer built-ins' registrar has not made it yet.
+Mutex Run_FrameLock;
 
 void Run_FrameLockEnter() {
-    Run_FrameLockObject().lock();
+    Mutex_Lock(&Run_FrameLock);
 }
 void Run_FrameLockLeave() {
-    Run_FrameLockObject().unlock();
+    Mutex_Unlock(&Run_FrameLock);
 }
 
 RunFrameLockGuard::RunFrameLockGuard() {
@@ -130,7 +125,7 @@ std::int64_t Run_ComputeBudget(bool hasTarget, int speed, std::int64_t elapsedMi
 }
 
 RunPacing Run_ApplyVsyncPacing(int syncMode, bool displayResetUnderWay, bool vsyncOn, bool hasTarget, float refreshRate,
-                               int speed, int previousInterval, std::int64_t budget) {
+                               int speed, int previousInterval, std::int64_t budget, bool presentPaces) {
     RunPacing p{previousInterval, budget};
     if ((syncMode != 1 && syncMode != 3) || displayResetUnderWay) return p;
     p.vsyncInterval = vsyncOn ? 1 : 0;
@@ -141,7 +136,9 @@ RunPacing Run_ApplyVsyncPacing(int syncMode, bool displayResetUnderWay, bool vsy
         const int r = static_cast<int>(ratio - fl > 0.5 ? fl + 1.0 : fl);
         if (r < 5) {
             p.vsyncInterval = std::max(r, p.vsyncInterval);
-            p.budget = 0;
+            // Only a presentation that waits paces the frame: a game faster than half the refresh
+            // rate (interval 0) or a back end whose presentation does not wait keeps its budget.
+            if (presentPaces && p.vsyncInterval >= 1) p.budget = 0;
         }
     }
     return p;
@@ -198,8 +195,12 @@ int Run_FrameBody(RunFrameLockGuard& lock) {
     // 5.
     bool upkept = false;
     if (g_RunFramePacing && g_RunSyncMode != 2) {
-        const RunPacing p = Run_ApplyVsyncPacing(g_RunSyncMode, g_DisplayResetCountdown != 0, g_RunVsyncOn,
-                                                 g_RunHasTarget, g_RunRefreshRate, speed, g_RunVsyncInterval, budget);
+        // The back end says whether vsync is on; the interval chosen here is the one it presents with.
+        g_RunVsyncOn = GR_VSyncEnabled();
+        const RunPacing p =
+            Run_ApplyVsyncPacing(g_RunSyncMode, g_DisplayResetCountdown != 0, g_RunVsyncOn, g_RunHasTarget,
+                                 g_RunRefreshRate, speed, g_RunVsyncInterval, budget, GR_PresentPaces());
+        if (p.vsyncInterval != g_RunVsyncInterval) GR_SetPresentInterval(p.vsyncInterval);
         g_RunVsyncInterval = p.vsyncInterval;
         budget = p.budget;
         DebugOverlay_PushTimingBar(0xFF804040u, "TimingWait");

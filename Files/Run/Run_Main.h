@@ -2,6 +2,8 @@
 // and the frame lock around each frame's work.
 #pragma once
 
+#include "Platform/Mutex.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -45,7 +47,9 @@ extern int g_RunWallpaperFrameCount;
 extern bool g_RunDebuggerHoldsGame;
 extern std::int64_t g_RunLastPresentTime; // microseconds after the frame start
 
-// The frame lock, held for the whole of each frame's work (recursive, as a critical section is).
+// The frame lock, held for the whole of each frame's work (re-entrant, as every runner Mutex is);
+// native extensions' buffer entries take it from their own threads.
+extern Mutex Run_FrameLock;
 void Run_FrameLockEnter();
 void Run_FrameLockLeave();
 // Scoped hold of the frame lock: an exception leaving the frame cannot leave it held.
@@ -74,8 +78,10 @@ struct RunPacing {
     int vsyncInterval;
     std::int64_t budget;
 };
+// presentPaces: the back end's presentation really waits for the display at the interval it is
+// given; when it does not, the budget is kept and slept so the game still runs at its speed.
 RunPacing Run_ApplyVsyncPacing(int syncMode, bool displayResetUnderWay, bool vsyncOn, bool hasTarget, float refreshRate,
-                               int speed, int previousInterval, std::int64_t budget);
+                               int speed, int previousInterval, std::int64_t budget, bool presentPaces = true);
 
 // Resets the frame-time bookkeeping when the game starts (frame start and last-second mark = now).
 void Run_ResetFrameTiming();

@@ -32,6 +32,10 @@ QF_RUN_LEAST bool Debug_WaitForDebugger() {
 QF_RUN_LEAST bool Debug_VariablesChanged() {
     return false;
 }
+QF_RUN_LEAST bool Debug_PickModeOn() {
+    return false;
+}
+QF_RUN_LEAST void Debug_SetPickedInstance(int) {}
 
 QF_RUN_LEAST void TimeSource_AdvanceRoots(std::int64_t) {}
 QF_RUN_LEAST std::int64_t JobManager_RunMainThreadJobs(std::int64_t budget) {

@@ -24,6 +24,8 @@ bool Profiler_IsProfiling();
 std::int64_t Profiler_FrameOwnTime(); // the profiler's own time in this frame
 bool Debug_WaitForDebugger();         // the debugger link asked to wait for a debugger
 bool Debug_VariablesChanged();        // the debugger changed variables since the last restart
+bool Debug_PickModeOn();              // the debugger's instance-pick mode
+void Debug_SetPickedInstance(int id); // -1: none
 
 // Time sources: the global and frame roots advance by each frame's microseconds.
 void TimeSource_AdvanceRoots(std::int64_t micros);

@@ -19,9 +19,13 @@
 #include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sound/Audio_Services.h"
 #include "Files/Sprite/Sprite_Services.h"
+#include "Files/Physics/Physics_Services.h"
 
 RunServices RunServices_Defaults() {
     RunServices s{};
+    // The debugger's pick (CInstance::CollidePoint, precise, and the instance's id).
+    s.instanceCollidePoint = [](CInstance*, int, int) { return false; };
+    s.instanceId = [](CInstance*) { return -1; };
     s.renderStateApplyAll = [] {};   // RenderStateManager::ApplyAll
     s.gamePerformQueuedLoad = [] {}; // Game_PerformQueuedLoad
     s.ioStep = &IO_Step;
@@ -46,7 +50,7 @@ RunServices RunServices_Defaults() {
     s.effectsStepLayers = [](CRoom*) {}; // Effects_StepLayers
     s.sequencesUpdate = [](CRoom*) {};   // Sequences_Update
     s.sequencesDeliverBroadcasts = &Sequences_DeliverBroadcasts;
-    s.physicsWorldStep = [](void*, int, bool) {}; // PhysicsWorld_Step
+    s.physicsWorldStep = &PhysicsWorld_Step;
     s.eventOutsidePass = &Event_OutsidePass;
     s.eventAsyncPass = &Event_AsyncPass;
     s.eventCollisionPass = &Event_CollisionPass;

@@ -58,7 +58,9 @@ struct RunServices {
     void (*instanceApplyFriction)(CInstance* instance);
     bool (*instanceStepPath)(CInstance* instance);
     std::int64_t (*instanceCreationStamp)(CInstance* instance);
-    void (*instanceMoveBySpeed)(CInstance* instance); // SetPosition (x + hspeed, y + vspeed)
+    void (*instanceMoveBySpeed)(CInstance* instance);                // SetPosition (x + hspeed, y + vspeed)
+    bool (*instanceCollidePoint)(CInstance* instance, int x, int y); // CInstance::CollidePoint, precise
+    int (*instanceId)(CInstance* instance);
     // After-pass work.
     void (*roomRelinkDeactivated)(CRoom* room);
     void (*roomRemoveDeactivated)(CRoom* room, CInstance* instance);

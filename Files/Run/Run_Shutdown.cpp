@@ -149,6 +149,10 @@ void Runner_Shutdown() {
         GC_StepAndWait();
         GC_FinishFrame();
     });
+    // The next pass of the restart loop runs dispose methods again, and starts its game with no
+    // room change pending: the end-game request that ended this pass is not the next game's.
+    g_RunnerShuttingDown = false;
+    g_PendingRoom = kRoomNone;
 }
 
 bool Runner_BuildRelaunchCommandLine(const char* game, const char* returnFile, std::string* out) {
@@ -173,8 +177,11 @@ void Runner_Relaunch() {
         if (!Runner_BuildRelaunchCommandLine(g_GameChangeFile.c_str(), g_GameChangeReturnFile.c_str(), &line)) {
             g_OutputConsole->Output("%s\n", line.c_str());
         } else {
-            std::printf("%s\n", line.c_str());
-            std::fflush(stdout);
+            // The text is shown when the changed game will return to another.
+            if (!g_GameChangeReturnFile.empty()) {
+                std::printf("%s\n", line.c_str());
+                std::fflush(stdout);
+            }
             g_CommandLineText = line;
             g_RestartFlag = true;
         }

@@ -34,7 +34,7 @@ QF_DATAFILE_WEAK void Platform_MessageBox(const char* text) {
     g_OutputConsole->Output("%s\n", text ? text : "");
 }
 
-QF_DATAFILE_WEAK void Window_SetColour(std::uint32_t) {}
+// Window_SetColour is built (Files/Graphics/Graphics_Window).
 
 QF_DATAFILE_WEAK void Runner_LogWorkingDirectory(const char* gameFileName) {
     static bool s_logged = false;

@@ -15,7 +15,7 @@
 
 QF_SHELL_LEAST void Crash_InstallHandlers(bool, const char*) {}
 
-QF_SHELL_LEAST void WindowViews_Reset() {}
+// WindowViews_Reset is built (Files/Graphics/Graphics_Window).
 
 QF_SHELL_LEAST void Game_InitState() {}
 QF_SHELL_LEAST void Game_FreeState() {

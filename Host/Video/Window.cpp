@@ -126,7 +126,8 @@ void HostWindow::SetFullscreen(bool on) {
 
 void HostWindow::SetSizeLimits(int minW, int minH, int maxW, int maxH) {
     if (!m_window) return;
-    SDL_SetWindowMinimumSize(m_window, minW > 0 ? minW : 0, minH > 0 ? minH : 0);
+    // SDL refuses a minimum of 0: 1 stands for no limit.
+    SDL_SetWindowMinimumSize(m_window, minW > 0 ? minW : 1, minH > 0 ? minH : 1);
     // SDL has no "no limit" value for the maximum: a large one stands for it.
     SDL_SetWindowMaximumSize(m_window, maxW > 0 ? maxW : 16384, maxH > 0 ? maxH : 16384);
 }

@@ -1,6 +1,8 @@
 // The order of a frame's passes and what a pending room change, the freeze option, a disabled
 // draw and a physics world do to it, watched through a recording services table.
+#include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/Option/Options.h"
+#include "Files/Run/Run_Neighbours.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Services.h"
@@ -171,6 +173,68 @@ TEST(ImageAnimation, WrapsOnceAndReportsAnimationEnd) {
     RunImageAnimation perSecond{0.0, 1.0, 0.0, 10, 30.0, true, 60}; // 30 frames a second at game speed 60
     Instance_AdvanceImage(perSecond, true);
     EXPECT_DOUBLE_EQ(perSecond.imageIndex, 0.5);
+}
+
+// --- The debugger's pick -----------------------------------------------------------------
+
+struct PickInstance {
+    int id;
+    std::uint32_t flags;
+    int x0, y0, x1, y1; // what its collision test contains
+    PickInstance* next;
+};
+PickInstance* g_pickFirst = nullptr;
+int g_picked = -2;
+int g_pickCalls = 0;
+bool g_pickMode = false;
+
+} // namespace
+
+bool Debug_PickModeOn() {
+    return g_pickMode;
+}
+void Debug_SetPickedInstance(int id) {
+    g_picked = id;
+    ++g_pickCalls;
+}
+
+namespace {
+
+TEST_F(FrameStepFixture, DebuggerPicksTheFirstLiveInstanceUnderTheMouseWhenPickingStarts) {
+    PickInstance c{3, 0, 0, 0, 50, 50, nullptr};
+    PickInstance b{2, 0x1, 0, 0, 50, 50, &c}; // destroyed: passed over
+    PickInstance a{1, 0, 60, 60, 90, 90, &b}; // elsewhere
+    g_pickFirst = &a;
+    g_RunServices.roomFirstActive = [](CRoom*) { return reinterpret_cast<CInstance*>(g_pickFirst); };
+    g_RunServices.instanceNextInRoom = [](CInstance* i) {
+        return reinterpret_cast<CInstance*>(reinterpret_cast<PickInstance*>(i)->next);
+    };
+    g_RunServices.instanceFlags = [](CInstance* i) { return reinterpret_cast<PickInstance*>(i)->flags; };
+    g_RunServices.instanceId = [](CInstance* i) { return reinterpret_cast<PickInstance*>(i)->id; };
+    g_RunServices.instanceCollidePoint = [](CInstance* i, int x, int y) {
+        const PickInstance* p = reinterpret_cast<PickInstance*>(i);
+        return x >= p->x0 && x < p->x1 && y >= p->y0 && y < p->y1;
+    };
+    g_WindowMouseX = 10; // no room size known: the window position is the room position
+    g_WindowMouseY = 20;
+    g_pickCalls = 0;
+    g_pickMode = false;
+    Debug_PickInstanceAtMouse();
+    EXPECT_EQ(g_pickCalls, 0);
+    g_pickMode = true;
+    Debug_PickInstanceAtMouse();
+    EXPECT_EQ(g_picked, 3);
+    Debug_PickInstanceAtMouse(); // the mode stays on: nothing more
+    EXPECT_EQ(g_pickCalls, 1);
+    g_pickMode = false;
+    Debug_PickInstanceAtMouse();
+    g_WindowMouseX = 200;
+    g_pickMode = true;
+    Debug_PickInstanceAtMouse();
+    EXPECT_EQ(g_picked, -1);
+    EXPECT_EQ(g_pickCalls, 2);
+    g_pickMode = false;
+    Debug_PickInstanceAtMouse();
 }
 
 } // namespace

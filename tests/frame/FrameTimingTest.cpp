@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 TEST(FrameBudget, IsTheRestOfTheFrameAndNeverNegativeNorOverASecond) {
@@ -47,6 +51,14 @@ TEST(FramePacing, PresentationPacesTheFrameOnlyForSmallRatios) {
         EXPECT_EQ(p.vsyncInterval, c.interval) << c.refresh << "/" << c.speed;
         EXPECT_EQ(p.budget, c.budget) << c.refresh << "/" << c.speed;
     }
+    // A game faster than twice the refresh rate gets interval 0: nothing would pace it, so its
+    // budget is slept. A presentation that does not wait keeps the budget too.
+    const RunPacing fast = Run_ApplyVsyncPacing(1, false, false, true, 60.0f, 120, 0, 5000);
+    EXPECT_EQ(fast.vsyncInterval, 0);
+    EXPECT_EQ(fast.budget, 5000);
+    const RunPacing noWait = Run_ApplyVsyncPacing(1, false, true, true, 60.0f, 60, 0, 5000, false);
+    EXPECT_EQ(noWait.vsyncInterval, 1);
+    EXPECT_EQ(noWait.budget, 5000);
     // A display reset under way leaves everything as it was.
     const RunPacing r = Run_ApplyVsyncPacing(1, true, true, true, 60.0f, 60, 3, 5000);
     EXPECT_EQ(r.vsyncInterval, 3);
@@ -117,6 +129,33 @@ TEST_F(FrameLoopFixture, EndOfGameEndsTheFrameAndReturnsSixty) {
     EXPECT_EQ(Run_Frame(), 60);
     EXPECT_FALSE(g_Running);
     EXPECT_EQ(Run_Frame(), 60); // keeps returning 60 without work
+}
+
+TEST_F(FrameLoopFixture, OtherThreadsWaitForTheFrameToLeaveItsLock) {
+    // A native extension's buffer entry on its own thread takes the frame lock: it must wait until
+    // the frame's work is done.
+    static std::atomic<int> s_stage{0};
+    static int s_seen = -1;
+    static std::thread* s_thread = nullptr;
+    s_stage = 0;
+    g_RunServices.eventStepPass = [](int kind) {
+        if (kind != 0) return;
+        s_thread = new std::thread([] {
+            Run_FrameLockEnter();
+            s_seen = s_stage.load();
+            Run_FrameLockLeave();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        s_stage = 1;
+    };
+    FrameTimer_SetFPS(&g_MainFrameTimer, 60);
+    Run_Frame();
+    ASSERT_NE(s_thread, nullptr);
+    s_thread->join();
+    delete s_thread;
+    s_thread = nullptr;
+    EXPECT_EQ(s_seen, 1);
+    g_RunServices = RunServices_Defaults();
 }
 
 } // namespace

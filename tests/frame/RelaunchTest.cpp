@@ -1,8 +1,12 @@
 // The relaunch decision of the restart loop and the shared runner block.
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/ScriptRef.h"
+#include "Files/Code/ZDObjectBase.h"
 #include "Files/Run/Run_Neighbours.h"
 #include "Files/Run/Run_SharedBlock.h"
 #include "Files/Run/Run_Shutdown.h"
 #include "Files/Runner/CommandLine.h"
+#include "Files/Variable/Variable.h"
 #include "Host/Shared/SharedMemory.h"
 #include "Win32/QuillfenM.h"
 
@@ -116,6 +120,23 @@ TEST(SharedBlockDeathTest, ChildInheritsTheBlockAndTheVariableIsGone) {
         ::testing::ExitedWithCode(0), "");
     unsetenv(kRunnerBlockEnvName);
     Host::SharedMemory_Close(&parent);
+}
+
+TEST(ShutdownDispose, NoDisposeMethodIsFoundWhileTheRunnerShutsDown) {
+    // The registry and scripts a dispose method calls are freed before the shutdown's collections.
+    const bool running = g_Running;
+    const std::int32_t savedSlot = g_GCDisposeSlot;
+    g_Running = true;
+    g_GCDisposeSlot = Variable_FindOrAddSlot(nullptr, "@@Dispose@@");
+    ZDObjectBase* object = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    object->SetSlotObject(g_GCDisposeSlot, new CScriptRef(0, VALUE_UNSET), 0);
+    EXPECT_NE(object->GetDisposeMethod(), nullptr);
+    g_RunnerShuttingDown = true;
+    EXPECT_EQ(object->GetDisposeMethod(), nullptr);
+    g_RunnerShuttingDown = false;
+    EXPECT_NE(object->GetDisposeMethod(), nullptr);
+    g_GCDisposeSlot = savedSlot;
+    g_Running = running;
 }
 
 } // namespace

@@ -251,4 +251,83 @@ TEST_F(RoomFixture, FailedExtensionInitialisationStartsNoRoom) {
     EXPECT_TRUE(g_log.empty());
 }
 
+TEST_F(RoomFixture, QuitDuringCreationCodeSkipsTheCodesOfOrdinaryInstancesOnly) {
+    g_placed[0] = {1, 2, 3};
+    // Instances are built in reverse order by the fake; the creation list keeps the placed order.
+    g_RunServices.instanceRunCreationCode = [](CInstance* i) {
+        L("code " + std::to_string(I(i)->id));
+        if (I(i)->id == 3) g_PendingRoom = kRoomQuit;
+    };
+    g_RunServices.roomCreateFromAsset = [](int index) {
+        auto* r = new FakeRoomRec;
+        r->index = index;
+        for (int id : g_placed[index]) {
+            auto* i = new FakeInstance;
+            i->id = id;
+            i->flags = id == 1 ? kInstPersistent : 0;
+            g_ids[id] = i;
+            g_allInstances.push_back(i);
+            r->creation.push_back(id);
+        }
+        r->creation = {3, 2, 1};
+        g_made.push_back(r);
+        return reinterpret_cast<CRoom*>(r);
+    };
+    ASSERT_TRUE(Run_StartGame(false));
+    EXPECT_TRUE(Has("code 3"));
+    EXPECT_TRUE(Has("create 2"));   // events still run
+    EXPECT_FALSE(Has("precode 2")); // an ordinary instance's codes do not
+    EXPECT_FALSE(Has("code 2"));
+    EXPECT_TRUE(Has("precode 1")); // a persistent instance's codes do
+    EXPECT_TRUE(Has("code 1"));
+    EXPECT_EQ(g_PendingRoom, kRoomQuit);
+    EXPECT_TRUE(Run_HandlePendingRoom());
+    EXPECT_FALSE(g_Running);
+}
+
+struct CarriedLayer {
+    bool roomHasLayer;
+    std::vector<std::string> expected;
+};
+
+TEST_F(RoomFixture, PersistentInstanceArrivesOnTheLayerOfItsName) {
+    const CarriedLayer cases[] = {
+        {true, {"relink 5 on found Instances"}},
+        {false, {"create layer Instances at depth 40", "relink 5 on new Instances"}},
+    };
+    static bool s_roomHasLayer;
+    static std::string s_layerName;
+    for (const CarriedLayer& c : cases) {
+        SetUp();
+        s_roomHasLayer = c.roomHasLayer;
+        g_placed[0] = {5};
+        ASSERT_TRUE(Run_StartGame(false));
+        g_ids[5]->flags |= kInstPersistent;
+        g_RunServices.instanceCarriedLayerName = [](CInstance*) -> const char* { return "Instances"; };
+        g_RunServices.instanceDepth = [](CInstance*) { return 40; };
+        g_RunServices.layerFindByName = [](CRoom* r, const char* name) -> void* {
+            s_layerName = name;
+            return s_roomHasLayer && R(r)->index == 2 ? static_cast<void*>(&s_roomHasLayer) : nullptr;
+        };
+        g_RunServices.layerCreate = [](CRoom*, int depth, const char* name) -> void* {
+            L(std::string("create layer ") + name + " at depth " + std::to_string(depth));
+            return &s_layerName;
+        };
+        g_RunServices.roomRelinkCarried = [](CRoom* r, CInstance* i, void* layer) {
+            ASSERT_EQ(R(r)->index, 2);
+            L("relink " + std::to_string(I(i)->id) + (layer == &s_roomHasLayer ? " on found " : " on new ") +
+              s_layerName);
+        };
+        g_log.clear();
+        g_PendingRoom = 2;
+        Run_HandlePendingRoom();
+        std::vector<std::string> relinks;
+        for (const std::string& line : g_log)
+            if (line.rfind("relink", 0) == 0 || line.rfind("create layer", 0) == 0) relinks.push_back(line);
+        EXPECT_EQ(relinks, c.expected);
+        EXPECT_TRUE(g_RunCarried.empty()); // the carry-over lists are emptied once placed
+        TearDown();
+    }
+}
+
 } // namespace

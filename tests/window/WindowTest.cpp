@@ -1,5 +1,6 @@
 // The game window on the offscreen driver: creation and size fitting, the GL context and a
 // presented frame (with a screenshot), the window messages and closing the window.
+#include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/Option/Options.h"
 #include "Files/Runner/GameHeader.h"
@@ -64,6 +65,9 @@ TEST_F(WindowFixture, ResizableWindowRequestsABackBufferOfItsClientSize) {
     EXPECT_EQ(g_WindowRequestedWidth, 400);
     EXPECT_EQ(g_WindowRequestedHeight, 300);
     EXPECT_EQ(g_DisplayResetCountdown, 1);
+    GR_ResetDevice(); // the drawing area the game maps the mouse through follows the sizing
+    EXPECT_EQ(g_RunnerBlock->width, 400);
+    EXPECT_EQ(g_RunnerBlock->height, 300);
     Window_Proc(Window_GetHandle(), Host::HostMsg_Size, Host::kHostSizeMinimised, 0);
     EXPECT_EQ(g_WindowRequestedWidth, -1);
     EXPECT_EQ(g_WindowRequestedHeight, -1);

@@ -397,7 +397,7 @@ std::int64_t Window_Proc(void* window, std::uint32_t message, std::uint64_t wpar
         }
         case Host::HostMsg_SetCursor: // WM_SETCURSOR
             if ((lparam & 0xFFFF) == Host::kHostHitClient) {
-                Window_SetCursor(g_Options.showCursor ? g_WindowCursorKind : -1);
+                Window_ApplyCurrentCursor(); // the kind stays as the game set it
                 return 1;
             }
             return 0;
@@ -591,6 +591,9 @@ bool Window_CreateGraphics() {
         g_OutputConsole->Output("OpenGL 3.3 core context could not be created: %s\n", Host::HostGLContext::LastError());
         return false;
     }
+    // Presenting never waits for the display: the frame driver sleeps the frame's budget itself
+    // (a waiting presentation on top of it would halve the speed on a real display).
+    s_gameGL.SetSwapInterval(0);
     g_DebugConsole->Output("OpenGL: %s, %s\n", s_gameGL.Renderer(), s_gameGL.Version());
     return true;
 }
@@ -608,29 +611,4 @@ void Window_PresentFrame() {
         s_windowShownOnce = true;
     }
     SharedBlock_CountPresentedFrame();
-}
-
-void Window_SetCaption(const char* utf8) {
-    s_gameWindow.SetTitle(utf8 ? utf8 : "");
-}
-
-void Window_SetCursor(int kind) {
-    // Kinds 0 and above name system cursors; -1 hides the cursor.
-    static const Host::CursorShape kWindowCursorKinds[16] = {
-        Host::CursorShape::Arrow,       Host::CursorShape::None,     Host::CursorShape::Cross,
-        Host::CursorShape::IBeam,       Host::CursorShape::SizeNESW, Host::CursorShape::SizeNS,
-        Host::CursorShape::SizeNWSE,    Host::CursorShape::SizeWE,   Host::CursorShape::Arrow, // up arrow
-        Host::CursorShape::Wait,        Host::CursorShape::Hand,     Host::CursorShape::No,
-        Host::CursorShape::AppStarting, Host::CursorShape::Arrow, // help
-        Host::CursorShape::SizeAll,     Host::CursorShape::None};
-    g_WindowCursorKind = kind;
-    if (!Host::Video_IsStarted()) return;
-    s_gameWindow.SetCursor(kind >= 0 && kind < 16 ? kWindowCursorKinds[kind] : Host::CursorShape::None);
-}
-
-void Window_SetFullscreen(bool on) {
-    // The least of the window operation: the flag and a desktop-sized full screen.
-    g_RunnerBlock->fullScreen = on ? 1 : 0;
-    g_RunnerBlock->displayFullScreen = on ? 1 : 0;
-    s_gameWindow.SetFullscreen(on);
 }

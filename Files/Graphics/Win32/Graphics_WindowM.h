@@ -2,6 +2,8 @@
 // messages into input, activation, sizing and the end of the message loop.
 #pragma once
 
+#include "Files/Graphics/Graphics_Window.h"
+
 #include <cstdint>
 
 namespace Host {
@@ -69,7 +71,4 @@ bool Window_GraphicsReady();
 // Presents the frame: the first presentation shows the window; every one counts in the block.
 void Window_PresentFrame();
 
-// Window operations the creation and the game end use: caption and cursor kind.
-void Window_SetCaption(const char* utf8);
-void Window_SetCursor(int kind);
-void Window_SetFullscreen(bool on);
+// The window operations (caption, cursor, full screen ...) are in Graphics_Window.h.

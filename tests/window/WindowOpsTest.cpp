@@ -1,0 +1,467 @@
+// Window operations on a real window (offscreen driver) and the window-to-room mapping through
+// the views of the last frame, with fake rooms, cameras and graphics sizes.
+#include "Files/Code/Function.h"
+#include "Files/Code/RValue.h"
+#include "Files/Graphics/Graphics_Services.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/Option/Options.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_SharedBlock.h"
+#include "Files/Runner/GameHeader.h"
+#include "Files/Code/Array.h"
+#include "Host/Video/Display.h"
+#include "Host/Video/Window.h"
+#include "Platform/MemoryManager.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Window and view coordinates
+
+struct Sizes {
+    int aw = 640, ah = 480; // application surface
+    int bw = 640, bh = 480; // back buffer
+    int rw = 1280, rh = 960;
+    bool room = true;
+    bool visible[8] = {true, true, true, true, true, true, true, true};
+    int mouseX = 0, mouseY = 0;
+    float inverse[16] = {};
+    float viewProj[16] = {};
+};
+Sizes g_sizes;
+
+struct ViewFixture : ::testing::Test {
+    void SetUp() override {
+        g_sizes = Sizes{};
+        WindowViews_Reset();
+        g_RunnerBlock->width = 640;
+        g_RunnerBlock->height = 480;
+        WindowViewServices s = WindowViewServices_Defaults();
+        s.appSurfaceSize = [](int* w, int* h) { *w = g_sizes.aw, *h = g_sizes.ah; };
+        s.backBufferSize = [](int* w, int* h) { *w = g_sizes.bw, *h = g_sizes.bh; };
+        s.roomSize = [](int* w, int* h) {
+            *w = g_sizes.rw, *h = g_sizes.rh;
+            return g_sizes.room;
+        };
+        s.roomViewVisible = [](int v) { return g_sizes.visible[v]; };
+        s.cameraExists = [](int c) { return c == 9; };
+        s.cameraInverseMatrix = [](int, float m[16]) { std::memcpy(m, g_sizes.inverse, sizeof g_sizes.inverse); };
+        s.cameraViewProjMatrix = [](int, float m[16]) { std::memcpy(m, g_sizes.viewProj, sizeof g_sizes.viewProj); };
+        s.deviceWindowPosition = [](int device, int* x, int* y) {
+            *x = device == 0 ? g_sizes.mouseX : 7;
+            *y = device == 0 ? g_sizes.mouseY : 7;
+        };
+        g_WindowViewServices = s;
+    }
+    void TearDown() override {
+        g_WindowViewServices = WindowViewServices_Defaults();
+        WindowViews_Reset();
+    }
+    static void Port(int slot, float x, float y, float w, float h, int surface = -1, int camera = -1) {
+        WindowView_Set(slot, x, y, w, h, 0, 0, w, h, 0, surface, camera);
+    }
+};
+
+TEST_F(ViewFixture, WithoutViewsTheWindowScalesToTheRoom) {
+    struct Case {
+        int wx, wy;
+        bool room;
+        int rx, ry;
+    };
+    const Case cases[] = {
+        {320, 240, true, 640, 480}, // room 1280 x 960 in a 640 x 480 window
+        {0, 0, true, 0, 0},
+        {639, 479, true, 1278, 958},
+        {320, 240, false, 320, 240}, // no room: the window position
+    };
+    for (const Case& c : cases) {
+        g_sizes.room = c.room;
+        int x = -1, y = -1;
+        Window_ToRoomCoords(c.wx, c.wy, &x, &y, true);
+        EXPECT_EQ(x, c.rx) << c.wx;
+        EXPECT_EQ(y, c.ry) << c.wy;
+    }
+}
+
+TEST_F(ViewFixture, LetterboxOffsetsAndTheGameImageRectangle) {
+    struct Case {
+        int bw, bh;
+        int x, y, w, h; // where the game image lies
+        int wx, rx;     // a window x and its room x (no views)
+    };
+    const Case cases[] = {
+        {800, 480, 80, 0, 720, 480, 80, 0},  // wider back buffer: bars left and right
+        {640, 600, 0, 60, 640, 540, 0, 0},   // taller: bars above and below
+        {640, 480, 0, 0, 640, 480, 320, 640} // same aspect: no bars
+    };
+    for (const Case& c : cases) {
+        g_sizes.bw = c.bw;
+        g_sizes.bh = c.bh;
+        g_RunnerBlock->width = c.bw;
+        g_RunnerBlock->height = c.bh;
+        int x, y, w, h;
+        Window_GetAppSurfaceRect(&x, &y, &w, &h);
+        EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{c.x, c.y, c.w, c.h})) << c.bw << "x" << c.bh;
+        int rx = -1, ry = -1;
+        Window_ToRoomCoords(c.wx, 0, &rx, &ry, false);
+        EXPECT_EQ(rx, c.rx) << c.bw << "x" << c.bh;
+    }
+    // Without the letterbox condition the image fills the back buffer.
+    g_WindowViewAutoDraw = false;
+    g_sizes.bw = 640;
+    g_sizes.bh = 600;
+    int x, y, w, h;
+    Window_GetAppSurfaceRect(&x, &y, &w, &h);
+    EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{0, 0, 640, 600}));
+}
+
+TEST_F(ViewFixture, ViewSearchTable) {
+    struct Case {
+        const char* what;
+        int wx, wy;
+        int found; // Window_FindViewAt
+        int rx, ry;
+    };
+    // Slot 1: port (10, 0, 100, 100); slot 2: port (200, 0, 100, 100); slot 3 over all of slot 2;
+    // slot 4 draws to its own surface; slot 5 is not visible in the room.
+    const Case cases[] = {
+        {"inside slot 1", 50, 20, 1, 40, 20},
+        {"the higher view wins", 250, 20, 3, 50, 20},
+        {"outside every port: the lowest drawn view", 150, 50, -1, 140, 50},
+    };
+    Port(1, 10, 0, 100, 100);
+    Port(2, 200, 0, 100, 100);
+    Port(3, 200, 0, 100, 100);
+    Port(4, 0, 0, 640, 480, 12);
+    Port(5, 0, 0, 640, 480);
+    g_sizes.visible[5] = false;
+    EXPECT_EQ(g_WindowViewCount, 5);
+    for (const Case& c : cases) {
+        EXPECT_EQ(Window_FindViewAt(c.wx, c.wy), c.found) << c.what;
+        int x = 0, y = 0;
+        Window_ToRoomCoords(c.wx, c.wy, &x, &y, true);
+        EXPECT_EQ(x, c.rx) << c.what;
+        EXPECT_EQ(y, c.ry) << c.what;
+    }
+    WindowView_Clear(3);
+    WindowView_Clear(3);
+    EXPECT_EQ(g_WindowViewCount, 4);
+    EXPECT_EQ(Window_FindViewAt(250, 20), 2);
+}
+
+TEST_F(ViewFixture, OnlyViewsOnTheApplicationSurfaceTakePart) {
+    Port(0, 0, 0, 320, 240, 3); // a view drawing to its own surface
+    int x = 0, y = 0;
+    Window_ToRoomCoords(100, 100, &x, &y, true);
+    EXPECT_EQ(x, 200); // the whole-window mapping of a 1280-wide room
+    EXPECT_EQ(y, 200);
+}
+
+TEST_F(ViewFixture, CameraMapsThroughItsInverseAndBack) {
+    // A camera showing room area (1000, 500) - (1320, 740) in a 320 x 240 port at (100, 100).
+    Port(0, 100, 100, 320, 240, -1, 9);
+    float* m = g_sizes.inverse;
+    m[0] = 160, m[5] = 120, m[12] = 1160, m[13] = 620, m[10] = m[15] = 1;
+    int x = 0, y = 0;
+    Window_ToRoomCoords(260, 220, &x, &y, true); // the port's centre
+    EXPECT_EQ(x, 1160);
+    EXPECT_EQ(y, 620);
+    Window_ToRoomCoords(100, 100, &x, &y, true); // its top-left corner
+    EXPECT_EQ(x, 1000);
+    EXPECT_EQ(y, 500);
+    Window_ToRoomCoords(260, 220, &x, &y, false); // without the camera: port coordinates
+    EXPECT_EQ(x, 160);
+    EXPECT_EQ(y, 120);
+    g_sizes.mouseX = 260, g_sizes.mouseY = 220;
+    EXPECT_EQ(Window_GetViewMouseX(0), 1160);
+    EXPECT_EQ(Window_GetViewMouseY(0), 620);
+    EXPECT_EQ(Window_GetDeviceMouseX(0), 1160);
+    // Back: the view-projection takes the room point into [-1, 1].
+    float* v = g_sizes.viewProj;
+    v[0] = 1.0f / 160, v[5] = 1.0f / 120, v[12] = -1160.0f / 160, v[13] = -620.0f / 120, v[15] = 1;
+    View_RoomToWindow(0, 1160, 620, &x, &y);
+    EXPECT_EQ(x, 260);
+    EXPECT_EQ(y, 220);
+    // A slot without a drawn view gives the rounded room position.
+    View_RoomToWindow(6, 12.6f, 3.4f, &x, &y);
+    EXPECT_EQ(x, 13);
+    EXPECT_EQ(y, 3);
+}
+
+TEST_F(ViewFixture, DevicesAndUnusableSizes) {
+    EXPECT_EQ(Window_GetDeviceMouseX(10), 0);
+    EXPECT_EQ(Window_GetDeviceMouseY(-1), 0);
+    EXPECT_EQ(Window_GetDeviceMouseX(3), 14); // device 3 at window x 7
+    // A minimised window (size 0) or an application surface not made yet maps nothing: the window
+    // position stays as it is.
+    Port(0, 0, 0, 640, 480);
+    g_RunnerBlock->width = 0;
+    int x = 0, y = 0;
+    Window_ToRoomCoords(33, 44, &x, &y, true);
+    EXPECT_EQ(x, 33);
+    EXPECT_EQ(y, 44);
+    g_RunnerBlock->width = 640;
+    g_sizes.aw = -1;
+    Window_ToRoomCoords(33, 44, &x, &y, false);
+    EXPECT_EQ(x, 33);
+    EXPECT_EQ(y, 44);
+}
+
+TEST(DisplayFindBest, LargestOverlapElseNearest) {
+    const std::int32_t displays[] = {0, 0, 1920, 1080, 1920, 0, 3840, 1080, -1280, 0, 0, 1024};
+    struct Case {
+        int x, y, w, h;
+        bool nearest;
+        int best;
+    };
+    const Case cases[] = {
+        {100, 100, 800, 600, true, 0},  {1800, 100, 800, 600, true, 1}, // more of it on the second
+        {-300, 10, 400, 300, true, 2},                                // 100 x 300 on the first, 300 x 300 on the third
+        {-400, 10, 400, 300, true, 2},  {5000, 0, 100, 100, true, 1}, // off every display: the nearest
+        {5000, 0, 100, 100, false, -1}, {0, 2000, 10, 10, true, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Display_FindBest(c.x, c.y, c.w, c.h, 3, displays, c.nearest), c.best) << c.x << "," << c.y;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window operations
+
+struct OpsFixture : ::testing::Test {
+    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 0); }
+    void SetUp() override {
+        *g_RunnerBlock = SharedRunnerBlock_Default();
+        g_RunnerBlockFresh = true;
+        g_GameHeader.optionFlags = 0;
+        g_Options.showCursor = true;
+        g_DisplayResetCountdown = 0;
+        g_WindowScriptSizeRequest = false;
+        Window_Create(320, 240);
+        ASSERT_NE(Window_GetHandle(), nullptr);
+        // The window's own reactions to the resizes made here are not under test.
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override {
+        Window_SetMouseLocked(false);
+        Window_SetFullscreen(false);
+        GR_ResetDevice();
+        if (Window_GetHandle()) Window_Destroy(Window_GetHandle());
+        g_DisplayResetCountdown = 0;
+    }
+};
+
+TEST_F(OpsFixture, SetSizeTable) {
+    struct Case {
+        int w, h;
+        bool requested; // a new back-buffer size is asked for
+        int afterW, afterH;
+    };
+    const Case cases[] = {
+        {320, 240, false, 320, 240}, // the current size: nothing
+        {0, 100, false, 320, 240},   // ignored
+        {-5, -5, false, 320, 240},
+        {400, 300, true, 400, 300}, // applied by the next display reset
+    };
+    for (const Case& c : cases) {
+        g_DisplayResetCountdown = 0;
+        g_WindowScriptSizeRequest = false;
+        Window_SetSize(c.w, c.h);
+        EXPECT_EQ(g_WindowScriptSizeRequest, c.requested) << c.w;
+        EXPECT_EQ(g_DisplayResetCountdown, c.requested ? 1 : 0) << c.w;
+        if (g_DisplayResetCountdown == 1) GR_ResetDevice();
+        EXPECT_EQ(Window_GetClientWidth(), c.afterW) << c.w;
+        EXPECT_EQ(Window_GetClientHeight(), c.afterH) << c.w;
+    }
+    EXPECT_FALSE(g_WindowScriptSizeRequest); // the reset took the request
+    EXPECT_EQ(g_RunnerBlock->width, 400);
+}
+
+TEST_F(OpsFixture, CursorKindsAndTheMouseLock) {
+    struct Case {
+        int kind, index;
+    };
+    const Case table[] = {{0, 0},    {-2, 0},   {-1, 1},   {-5, 1},   {-3, 2},   {-4, 3},   {-6, 4},
+                          {-7, 5},   {-8, 6},   {-9, 7},   {-10, 8},  {-11, 9},  {-12, 10}, {-21, 10},
+                          {-13, 11}, {-18, 11}, {-19, 12}, {-22, 14}, {-20, -1}, {-23, -1}, {3, -1}};
+    for (const Case& c : table) EXPECT_EQ(Window_CursorTableIndex(c.kind), c.index) << c.kind;
+
+    Window_SetCursor(-3);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    Window_SetCursor(-20); // no entry: the cursor stays, the kind is remembered
+    EXPECT_EQ(Window_GetCursor(), -20);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    Window_SetCursor(-1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    Window_SetCursor(-4);
+    // Locking hides the cursor and keeps the kind; unlocking shows it again.
+    g_WindowMouseSettle = 0;
+    Window_SetMouseLocked(true);
+    EXPECT_TRUE(Window_GetMouseLocked());
+    EXPECT_EQ(g_WindowMouseSettle, 10);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    EXPECT_EQ(Window_GetCursor(), -4);
+    g_WindowMouseSettle = 0;
+    Window_SetMouseLocked(true); // no change: nothing happens
+    EXPECT_EQ(g_WindowMouseSettle, 0);
+    Window_SetMouseLocked(false);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    // Over the client area the remembered cursor is shown again, not the kind reset.
+    Window_Proc(Window_GetHandle(), 0x0020, 0, 1);
+    EXPECT_EQ(Window_GetCursor(), -4);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    g_Options.showCursor = false;
+    EXPECT_EQ(Window_Proc(Window_GetHandle(), 0x0020, 0, 1), 1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    EXPECT_EQ(Window_GetCursor(), -4);
+}
+
+TEST_F(OpsFixture, FullScreenSwitchesOnceAndComesBackToTheWindowedSize) {
+    Window_SetFullscreen(true);
+    EXPECT_TRUE(Window_IsFullscreen());
+    EXPECT_EQ(g_DisplayResetCountdown, 1);
+    EXPECT_EQ(g_WindowSavedWidth, 320);
+    g_DisplayResetCountdown = 0;
+    Window_SetFullscreen(true); // the second call changes nothing
+    EXPECT_EQ(g_DisplayResetCountdown, 0);
+    GR_ResetDevice();
+    EXPECT_EQ(g_RunnerBlock->displayFullScreen, 1);
+    EXPECT_TRUE(SDL_GetWindowFlags(Window_Host().Handle()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Moves and sizes are refused in full screen.
+    Window_SetPosition(5, 5);
+    EXPECT_FALSE(g_WindowPendingPosition);
+    Window_SetFullscreen(false);
+    GR_ResetDevice();
+    EXPECT_EQ(g_RunnerBlock->displayFullScreen, 0);
+    EXPECT_FALSE(SDL_GetWindowFlags(Window_Host().Handle()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    EXPECT_EQ(Window_GetClientWidth(), 320);
+    EXPECT_EQ(Window_GetClientHeight(), 240);
+}
+
+TEST_F(OpsFixture, PositionBorderCaptionColourAndLimits) {
+    Window_SetPosition(100, 60);
+    EXPECT_EQ(Window_GetX(), 100);
+    EXPECT_EQ(Window_GetY(), 60);
+    // While a display reset is pending the move waits for it.
+    g_DisplayResetCountdown = 1;
+    Window_SetRectangle(30, 40, 200, 100);
+    EXPECT_EQ(Window_GetX(), 100);
+    GR_ResetDevice();
+    EXPECT_EQ(Window_GetX(), 30);
+    EXPECT_EQ(Window_GetY(), 40);
+    EXPECT_EQ(Window_GetClientWidth(), 200);
+
+    EXPECT_TRUE(Window_GetShowBorder());
+    g_DisplayResetCountdown = 0;
+    Window_SetShowBorder(false);
+    EXPECT_FALSE(Window_GetShowBorder());
+    EXPECT_EQ(g_RunnerBlock->currentWindowedStyle, kWindowStyleBorderless);
+    // The offscreen driver keeps no border state; a real window system (x11 under Xvfb) does.
+    const bool borders = std::string(Host::Video_DriverName()) == "x11";
+    if (borders) {
+        EXPECT_TRUE(SDL_GetWindowFlags(Window_Host().Handle()) & SDL_WINDOW_BORDERLESS);
+    }
+    EXPECT_EQ(g_DisplayResetCountdown, 1);
+    g_DisplayResetCountdown = 0;
+    Window_SetShowBorder(false);
+    EXPECT_EQ(g_DisplayResetCountdown, 0);
+    Window_SetShowBorder(true);
+    if (borders) {
+        EXPECT_FALSE(SDL_GetWindowFlags(Window_Host().Handle()) & SDL_WINDOW_BORDERLESS);
+    }
+    EXPECT_TRUE(Window_GetShowBorder());
+
+    Window_SetCaption("Tidewell \xE2\x80\x94 week 3");
+    EXPECT_STREQ(Window_GetCaption(), "Tidewell \xE2\x80\x94 week 3");
+    EXPECT_STREQ(SDL_GetWindowTitle(Window_Host().Handle()), "Tidewell \xE2\x80\x94 week 3");
+    Window_SetCaption(nullptr);
+    EXPECT_STREQ(Window_GetCaption(), "");
+
+    Window_SetColour(0xAB123456u);
+    EXPECT_EQ(Window_GetColour(), 0x123456u);
+
+    Window_SetMinWidth(100);
+    Window_SetMaxHeight(900);
+    EXPECT_EQ(g_RunnerBlock->minWidth, 100);
+    EXPECT_EQ(g_RunnerBlock->maxHeight, 900);
+    EXPECT_EQ(g_RunnerBlock->maxWidth, -1);
+    int minW = 0, minH = 0, maxW = 0, maxH = 0;
+    SDL_GetWindowMinimumSize(Window_Host().Handle(), &minW, &minH);
+    SDL_GetWindowMaximumSize(Window_Host().Handle(), &maxW, &maxH);
+    EXPECT_EQ(minW, 100);
+    EXPECT_EQ(maxH, 900);
+}
+
+TEST_F(OpsFixture, CentreAndVisibleRects) {
+    const Host::WindowRect screen = Host::Display_Bounds(0);
+    Window_Center();
+    int top = 0, left = 0, bottom = 0, right = 0;
+    Window_Host().BorderSizes(&top, &left, &bottom, &right);
+    EXPECT_EQ(Window_GetX(), screen.x + (screen.w - 320 - left - right) / 2 + left);
+    EXPECT_EQ(Window_GetY(), screen.y + (screen.h - 240 - top - bottom) / 2 + top);
+
+    int count = 0;
+    std::int32_t* rects = Display_GetVisibleRects(-100, -100, 100, 50, &count);
+    ASSERT_GE(count, 1);
+    ASSERT_NE(rects, nullptr);
+    EXPECT_EQ((std::vector<int>(rects, rects + 8)), (std::vector<int>{screen.x, screen.y, 100, 50, screen.x, screen.y,
+                                                                      screen.x + screen.w, screen.y + screen.h}));
+    QF_FREE(rects);
+    rects = Display_GetVisibleRects(-500, -500, -400, -400, &count); // off the display: overlap left at 0
+    EXPECT_EQ((std::vector<int>(rects, rects + 4)), (std::vector<int>{0, 0, 0, 0}));
+    QF_FREE(rects);
+
+    // A window moved off every display is brought back onto the nearest one.
+    Window_Host().SetPosition(screen.x + screen.w + 500, 100);
+    g_RunnerBlock->width = 320;
+    g_RunnerBlock->height = 240;
+    Window_ApplyDisplayChange();
+    EXPECT_EQ(Window_GetX(), screen.x + screen.w - 320);
+    EXPECT_EQ(Window_GetY(), 100);
+}
+
+TEST_F(OpsFixture, BuiltinsCallTheOperations) {
+    Function_ResetRegistry();
+    Function_Window_Register();
+    auto call = [](const char* name, std::vector<RValue> args) {
+        int id = -1;
+        EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
+        const char* n;
+        BuiltinFunction f = nullptr;
+        int argc = 0;
+        Function_GetEntry(id, &n, &f, &argc);
+        EXPECT_EQ(argc, static_cast<int>(args.size())) << name;
+        RValue result;
+        result.InitUndefined();
+        f(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        return result;
+    };
+    auto num = [](double d) {
+        RValue v;
+        v.InitNumber(d);
+        return v;
+    };
+    call("window_set_position", {num(70), num(80)});
+    EXPECT_EQ(call("window_get_x", {}).val, 70.0);
+    EXPECT_EQ(call("window_get_width", {}).val, 320.0);
+    call("window_set_colour", {num(0x00FF00)});
+    EXPECT_EQ(call("window_get_color", {}).val, static_cast<double>(0x00FF00));
+    call("window_set_cursor", {num(-19)});
+    EXPECT_EQ(call("window_get_cursor", {}).val, -19.0);
+    EXPECT_EQ(call("device_mouse_x", {num(10)}).val, 0.0);
+    RValue rects = call("window_get_visible_rects", {num(0), num(0), num(10), num(10)});
+    EXPECT_EQ(rects.Kind(), static_cast<std::uint32_t>(VALUE_ARRAY));
+    EXPECT_EQ(ArrayPayload::Length(rects.pArray) % 8, 0);
+    EXPECT_GE(ArrayPayload::Length(rects.pArray), 8);
+    rects.Release();
+    Function_ResetRegistry();
+}
+
+} // namespace
