@@ -14,33 +14,10 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/IntIntHashMap.h"
+
 class CThread;
 class JobManager;
-
-// The integer-keyed open-addressing map of the token table: linear probing ordered by distance
-// from the home slot, removal by shifting the following entries back.
-class IntIntHashMap {
-public:
-    explicit IntIntHashMap(std::uint32_t capacity = 8);
-    std::int32_t* Find(std::int32_t key);
-    void Insert(std::int32_t key, std::int32_t value);
-    bool Remove(std::int32_t key);
-    std::uint32_t Count() const { return m_used; }
-    std::uint32_t Capacity() const { return std::uint32_t(m_entries.size()); }
-    static std::uint32_t Hash(std::int32_t key);
-
-private:
-    struct Entry {
-        std::int32_t value;
-        std::int32_t key;
-        std::uint32_t hash; // 0: empty
-    };
-    std::uint32_t Distance(std::uint32_t slot) const;
-    int IndexOf(std::int32_t key) const;
-    void Grow();
-    std::vector<Entry> m_entries;
-    std::uint32_t m_used = 0;
-};
 
 using JobFunction = void (*)(void* argument);
 

@@ -37,34 +37,3 @@ class IKeyframeStore : public ZDObjectBase {
 public:
     IKeyframeStore();
 };
-
-// An integer-keyed open-addressing map: entries (value, key, stored hash), hash 1 - key x
-// 0x61C8864F with the top bit cleared (0 marks an empty entry, so a hash of 0 is stored as 1),
-// linear probing, doubling when more than 0.6 full.
-class IntIntHashMap {
-public:
-    explicit IntIntHashMap(int capacity = 16);
-    ~IntIntHashMap();
-    IntIntHashMap(const IntIntHashMap&) = delete;
-    IntIntHashMap& operator=(const IntIntHashMap&) = delete;
-
-    // Adds the key or replaces its value.
-    void Insert(std::int32_t key, std::int32_t value);
-    // The value of the key; false when it is not in the map.
-    bool Find(std::int32_t key, std::int32_t* value) const;
-    int Count() const { return m_count; }
-    int Capacity() const { return m_capacity; }
-
-    static std::uint32_t Hash(std::int32_t key);
-
-private:
-    struct Entry {
-        std::int32_t value;
-        std::int32_t key;
-        std::uint32_t hash; // 0: empty
-    };
-    void Grow();
-    Entry* m_entries = nullptr;
-    int m_capacity = 0; // a power of two
-    int m_count = 0;
-};

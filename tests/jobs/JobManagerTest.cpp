@@ -210,7 +210,7 @@ TEST_F(JobManagerTest, IdleThreadEndsAfterTenSecondsAndRestarts) {
 TEST(IntIntHashMapTest, InsertFindRemoveKeepEveryOtherKey) {
     IntIntHashMap map(8);
     for (int k = 0; k < 200; ++k) map.Insert(k * 7 - 50, k);
-    EXPECT_EQ(map.Count(), 200u);
+    EXPECT_EQ(map.Count(), 200);
     EXPECT_LE(double(map.Count()), 0.6 * map.Capacity());
     for (int k = 0; k < 200; k += 2) EXPECT_TRUE(map.Remove(k * 7 - 50));
     EXPECT_FALSE(map.Remove(-50));

@@ -1,5 +1,5 @@
 // The integer-keyed map of the job manager's tokens.
-#include "Files/Sequence/Sequence_Services.h"
+#include "Platform/IntIntHashMap.h"
 
 #include <gtest/gtest.h>
 
