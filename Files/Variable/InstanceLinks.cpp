@@ -36,8 +36,8 @@ QF_INSTANCE_LEAST std::int32_t Instance_GetObjectIndex(CInstance* instance) {
 QF_INSTANCE_LEAST CInstance* Instance_FindById(std::int32_t id) {
     return id >= 0 && g_RunServices.instanceFind ? g_RunServices.instanceFind(id) : nullptr;
 }
-QF_INSTANCE_LEAST bool Room_InPlay() {
-    return Run_Room != nullptr;
+QF_INSTANCE_LEAST CRoom* Room_InPlay() {
+    return Run_Room;
 }
 QF_INSTANCE_LEAST void Room_ForEachInstance(InstanceVisitor visit, void* context) {
     if (!Run_Room || !g_RunServices.roomFirstActive || !g_RunServices.instanceNextInRoom) return;

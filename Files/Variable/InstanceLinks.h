@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class CInstance;
+class CRoom;
 class ZDObjectBase;
 
 constexpr std::uint32_t INSTANCE_FLAG_DESTROYED = 0x1;
@@ -33,8 +34,8 @@ std::uint32_t Instance_GetFlags(CInstance* instance);
 std::int32_t Instance_GetObjectIndex(CInstance* instance);
 // The instance with that id from the instance id map, or null (a negative id gives null).
 CInstance* Instance_FindById(std::int32_t id);
-// True while a room is in play.
-bool Room_InPlay();
+// The room in play; null before the first room and after the game ended.
+CRoom* Room_InPlay();
 // Every instance of the room in play, in room order (destroyed and deactivated ones included).
 void Room_ForEachInstance(InstanceVisitor visit, void* context);
 // The object's instance list: its own instances and those of its descendants, in list order.
