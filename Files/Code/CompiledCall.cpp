@@ -28,33 +28,6 @@ StackTraceRecord* g_StackTraceHead = nullptr;
 int g_NewStructSlotHint = 0;
 
 // ---------------------------------------------------------------------------------------------
-// Instance services
-
-namespace {
-bool CallServices_NoObjectExists(int objectIndex) {
-    return Object_Exists(objectIndex);
-}
-void CallServices_NoObjectInstances(int, void (*)(void*, CInstance*), void*) {}
-void CallServices_NoChangedInstances(void (*)(void*, CInstance*), void*) {}
-int CallServices_NoObjectIndex(CInstance*) {
-    return -1;
-}
-bool CallServices_SameObjectOnly(int objectIndex, int ancestor) {
-    return objectIndex == ancestor;
-}
-int CallServices_NoInstanceId(CInstance*) {
-    return -1;
-}
-} // namespace
-
-CallInstanceServices CallInstanceServices_Defaults() {
-    return CallInstanceServices{&CallServices_NoObjectExists,     &CallServices_NoObjectInstances,
-                                &CallServices_NoChangedInstances, &CallServices_NoObjectIndex,
-                                &CallServices_SameObjectOnly,     &CallServices_NoInstanceId};
-}
-CallInstanceServices g_CallInstanceServices = CallInstanceServices_Defaults();
-
-// ---------------------------------------------------------------------------------------------
 // Built-ins by id
 
 namespace {

@@ -41,23 +41,6 @@ int WithLoop_Begin(WithLoop* state, CInstance** self, CInstance** other, const R
 bool WithLoop_Next(WithLoop* state, CInstance** self, CInstance** other);
 void WithLoop_End(WithLoop* state, CInstance** self, CInstance** other);
 
-// What the instance links (Files/Variable/InstanceLinks.h) read of the instance layer beyond the
-// room walk, the flags and the id map of g_RunServices. Each entry starts as the least body (no
-// object has instances); the instance layer puts its own functions in.
-struct CallInstanceServices {
-    bool (*objectExists)(int objectIndex);
-    // Calls visit for every instance on the object's instance list (its descendants' included).
-    void (*forEachObjectInstance)(int objectIndex, void (*visit)(void* context, CInstance* instance), void* context);
-    // Calls visit for every instance whose object was changed during this step.
-    void (*forEachChangedInstance)(void (*visit)(void* context, CInstance* instance), void* context);
-    int (*instanceObjectIndex)(CInstance* instance);
-    // True when the object is ancestor or has it among its parents.
-    bool (*objectIsOrDescendsFrom)(int objectIndex, int ancestor);
-    int (*instanceId)(CInstance* instance);
-};
-extern CallInstanceServices g_CallInstanceServices;
-CallInstanceServices CallInstanceServices_Defaults();
-
 // Reads other.x, obj.x or id.x, reporting failures.
 bool Variable_GetOnInstanceId(int target, int slot, int arrayIndex, RValue* out);
 

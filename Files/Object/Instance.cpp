@@ -56,6 +56,16 @@ CInstance::~CInstance() {
     InstanceList_Remove(this);
 }
 
+void CInstance::Free(bool keepSmallMap) {
+    ZDObjectBase::Free(keepSmallMap);
+    delete this;
+}
+
+void CInstance::FreeDeferred(bool keepSmallMap, GCDeferredContext* context) {
+    FreeDeferredBody(keepSmallMap, context);
+    delete this;
+}
+
 namespace {
 // The definition still in the table under the index, or null: an instance can outlive the object
 // table (the collector frees it later), and then it has no lists to leave.

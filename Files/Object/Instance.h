@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Files/Code/ZDObjectBase.h"
+#include "Files/Variable/InstanceLinks.h"
 
 #include <cstdint>
 
@@ -52,6 +53,9 @@ class CInstance : public ZDObjectBase {
 public:
     CInstance(float x, float y, std::int32_t id, std::int32_t objectIndex, std::uint32_t flags = 0);
     ~CInstance() override;
+    // The collector's release of an unreachable instance: the members go, then the instance itself.
+    void Free(bool keepSmallMap) override;
+    void FreeDeferred(bool keepSmallMap, GCDeferredContext* context) override;
 
     std::int32_t GetAlarm(int index) const { return (index >= 0 && index < kAlarmCount) ? alarm[index] : -1; }
     void SetAlarm(int index, std::int32_t value) {
@@ -146,14 +150,6 @@ void Instance_ActivatedClear();
 // no longer matches.
 extern std::uint64_t g_InstanceListGeneration;
 
-// What variable access and the with-statement need of instances, in plain calls: fields, the id
-// table and walks of the room's, an object's, the changed and the carried instances.
-using InstanceVisitor = bool (*)(CInstance* instance, void* context);
-std::int32_t Instance_GetId(CInstance* instance);
-std::uint32_t Instance_GetFlags(CInstance* instance);
-std::int32_t Instance_GetObjectIndex(CInstance* instance);
-void Room_ForEachInstance(InstanceVisitor visit, void* context);
-void Object_ForEachInstance(std::int32_t objectIndex, InstanceVisitor visit, void* context);
-void Instance_ForEachChanged(InstanceVisitor visit, void* context);
-void Instance_ForEachCarried(InstanceVisitor visit, void* context);
-bool Object_IsOrDescendsFrom(std::int32_t objectIndex, std::int32_t ancestorIndex);
+// What variable access and the with-statement need of instances, in plain calls (fields, the id
+// table and walks of the room's, an object's, the changed and the carried instances), is declared
+// in Files/Variable/InstanceLinks.h and defined by this layer.

@@ -1,7 +1,9 @@
-// What variable access needs of instances, object definitions and the room in play: an instance's
-// id, flags and object, the instance id map, and walks of the instance lists. InstanceLinks.cpp
-// forwards them to the run services and the calling support's instance services. Every CInstance is a ZDObjectBase of
-// object kind 1, so the two pointer types name the same object.
+// What variable access and the with-statement need of instances, object definitions and the room
+// in play: an instance's id, flags and object, the instance id map, and walks of the instance
+// lists. The instance layer defines them (Files/Object/Instance_Links.cpp, Instance.cpp,
+// Files/Room/Room_Class.cpp); the managed-object rules belong to rollback play
+// (multiplayer/Rollback_Services.cpp). Every CInstance is a ZDObjectBase of object kind 1, so the
+// two pointer types name the same object.
 #pragma once
 
 #include <cstdint>

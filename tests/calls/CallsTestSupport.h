@@ -1,13 +1,12 @@
 // Fixture for the calling tests: a collector with a global object, a console that records error
-// lines, an empty registry and script table, and a small fake world of instances behind the
-// instance services (room order, object lists with parents, changed and carried instances).
+// lines, an empty registry and script table, and a world of real objects and instances (room
+// order, object lists with parents, changed and carried instances).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdarg>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Option/Options.h"
 #include "Files/Script/Script.h"
+#include "support/ObjectWorld.h"
 
 struct CallsConsole final : tagIConsole {
     std::string text;
@@ -36,31 +36,9 @@ struct CallsConsole final : tagIConsole {
     }
 };
 
-// Instances are collector objects of kind 1 standing in for CInstance; the world keeps their id,
-// object and flags. CallsWorld.cpp defines the instance links over it, in place of the runner's
-// weak least bodies.
-struct CallsWorld {
-    struct Instance {
-        int id;
-        int objectIndex;
-        std::uint32_t flags;
-    };
-    std::map<CInstance*, Instance> instances;
-    std::vector<CInstance*> room;                       // room order
-    std::map<int, int> parent;                          // object -> parent object (absent: none)
-    std::map<int, std::vector<CInstance*>> objectLists; // instance lists, ancestors' lists included
-    std::map<int, std::string> names;                   // objects that exist
-    std::vector<CInstance*> changed;
-    std::vector<CInstance*> carried;
-    bool roomInPlay = true;
-
-    bool IsOrDescends(int object, int ancestor) const;
-    // A new instance of the object, entered in the room (unless inRoom is false) and in the lists of
-    // the object and its ancestors.
-    CInstance* Add(int id, int objectIndex, std::uint32_t flags = 0x4, bool inRoom = true);
-    void Clear();
-};
-extern CallsWorld g_CallsWorld;
+// The calling tests' objects and instances: real object definitions and real instances in a room
+// of the tests' own (support/ObjectWorld.h). Tests that need instances load their objects first.
+extern test_world::ObjectWorld g_CallsWorld;
 
 class CallsTest : public ::testing::Test {
 protected:
@@ -82,7 +60,7 @@ protected:
         Error_SetGameLoaded(false);
     }
     void TearDown() override {
-        g_CallsWorld.Clear();
+        g_CallsWorld.End();
         Error_SetGameLoaded(false);
         Function_ResetStaticObjects();
         Script_Free();

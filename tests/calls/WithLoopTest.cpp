@@ -17,8 +17,8 @@ protected:
     void SetUp() override {
         CallsTest::SetUp();
         // Object 2 has parent 1; object 3 stands alone; object 0 is a real object.
-        g_CallsWorld.parent[2] = 1;
-        g_CallsWorld.names[3] = "object3";
+        using test_world::Obj;
+        g_CallsWorld.Load({Obj("object0"), Obj("object1"), Obj("object2", 1), Obj("object3")});
         m_a = g_CallsWorld.Add(100001, 1);
         m_b = g_CallsWorld.Add(100002, 2);
         m_c = g_CallsWorld.Add(100003, 0);
@@ -123,22 +123,24 @@ TEST_F(WithLoopTest, TargetTable) {
 }
 
 TEST_F(WithLoopTest, AllWithoutARoomRunsNothing) {
-    g_CallsWorld.roomInPlay = false;
+    g_CallsWorld.SetRoomInPlay(false);
     Visit v = Run(Num(-3));
     EXPECT_EQ(v.count, -1);
     EXPECT_TRUE(v.selfs.empty());
 }
 
 TEST_F(WithLoopTest, ObjectGatheringListsEachInstanceOnceAtItsLastAddition) {
-    // b changed object during this step and is also on the list; a carried-over instance of a
-    // descendant object joins too.
-    CInstance* carried = g_CallsWorld.Add(100010, 2, 0x4, false);
-    g_CallsWorld.objectLists[1].erase(
-        std::find(g_CallsWorld.objectLists[1].begin(), g_CallsWorld.objectLists[1].end(), carried));
-    g_CallsWorld.changed = {m_b, m_c, m_dead};
-    g_CallsWorld.carried = {carried};
+    // b changed object during this step (into object 1) and is still on its old object's list; c
+    // changed into an unrelated object and the destroyed instance into object 2; a carried-over
+    // instance of a descendant object joins too.
+    CInstance* carried = g_CallsWorld.Add(100010, 2);
+    g_CallsWorld.Carry(carried);
+    g_CallsWorld.ChangeObject(m_b, 1);
+    g_CallsWorld.ChangeObject(m_c, 3);
+    g_CallsWorld.ChangeObject(m_dead, 2);
     Visit v = Run(Num(1));
-    // Gathering order: a, b (object list), then b again (changed: moved to the end), carried.
+    // Gathering order: a, b, carried (object list), then b again (changed: moved to the end), then
+    // carried again (carried: moved to the end).
     EXPECT_EQ(v.count, 3);
     EXPECT_EQ(v.selfs, (std::vector<CInstance*>{carried, m_b, m_a}));
 }

@@ -59,6 +59,11 @@ protected:
         ASSERT_TRUE(Code_InitGlobals(info));
         ASSERT_TRUE(qf::CheckResolved()) << ::testing::PrintToString(qf::Unresolved());
         ASSERT_TRUE(Script_Prepare());
+        // Object 2 is a child of object 1; object 7 has no instances.
+        using test_world::NoObject;
+        using test_world::Obj;
+        g_CallsWorld.Load({Obj("object0"), Obj("object1"), Obj("object2", 1), NoObject(), NoObject(), NoObject(),
+                           NoObject(), Obj("ob_empty")});
         m_self = g_CallsWorld.Add(100001, 1);
         m_other = g_CallsWorld.Add(100002, 1);
         Errors();
@@ -173,10 +178,7 @@ TEST_F(CompiledTest, FramesRestoreTraceHeadAndOwnerOnUnwind) {
 }
 
 TEST_F(CompiledTest, WithVisitsInOrderWithSelfAndOther) {
-    CInstance* c = g_CallsWorld.Add(100003, 2);
-    g_CallsWorld.parent[2] = 1;
-    // Rebuild object 1's list with the child object's instance on it.
-    g_CallsWorld.objectLists[1].push_back(c);
+    CInstance* c = g_CallsWorld.Add(100003, 2); // on object 1's list too
     ZDObjectBase* s = NewStruct();
     GC_PinObject(s);
     RValue arrayBits;
@@ -282,7 +284,6 @@ TEST_F(CompiledTest, MemberWriteAppliesTheWriteBarrier) {
 }
 
 TEST_F(CompiledTest, ObjectFieldWriteIsSilentWithoutInstancesInTheFacade) {
-    g_CallsWorld.names[7] = "ob_empty";
     qf::TargetSet(7, app::v_x, V(5));
     EXPECT_TRUE(Errors().empty());
     // The runtime's own write reports it, which on the main thread is a script exception.

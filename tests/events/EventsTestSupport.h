@@ -14,8 +14,7 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Script/Script.h"
 #include "Win32/QuillfenM.h"
-#include "builder/DataFileWriter.h"
-#include "builder/Objects.h"
+#include "support/ObjectWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -70,34 +69,9 @@ struct QuietConsole final : tagIConsole {
     }
 };
 
-// Reads the OBJT chunk of a builder-made file.
-inline std::vector<std::uint8_t> g_image;
-inline void LoadObjects(const std::vector<qfbuild::ObjectDesc>& objects, unsigned version = 17) {
-    qfbuild::DataFileWriter writer;
-    qfbuild::WriteObjects(writer, objects, version);
-    g_image = writer.Finish();
-    g_GameHeader.version = version;
-    std::size_t at = 8;
-    while (at + 8 <= g_image.size() && std::memcmp(&g_image[at], "OBJT", 4) != 0) {
-        std::uint32_t len;
-        std::memcpy(&len, &g_image[at + 4], 4);
-        at += 8 + len;
-    }
-    ASSERT_LT(at + 8, g_image.size() + 1);
-    std::uint32_t len;
-    std::memcpy(&len, &g_image[at + 4], 4);
-    Object_InitTable();
-    ASSERT_TRUE(Object_Load(g_image.data() + at + 8, len, g_image.data()));
-}
-
-inline qfbuild::ObjectDesc Obj(const std::string& name, int parent = -1,
-                               std::vector<qfbuild::ObjectEventDesc> events = {}) {
-    qfbuild::ObjectDesc o;
-    o.name = name;
-    o.parent = parent;
-    o.events = std::move(events);
-    return o;
-}
+// Object definitions written by the builder and read by the OBJT reader.
+using test_world::LoadObjects;
+using test_world::Obj;
 
 class EventsTest : public ::testing::Test {
 protected:

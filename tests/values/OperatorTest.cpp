@@ -145,7 +145,8 @@ TEST_F(ValueTest, StringsInArithmetic) {
     --m;
     ExpectValue(m, VALUE_REAL, 2, "-- string");
     RValue& q = Str("8");
-    q -= q; // the right operand is read before the string goes
+    const RValue& same = q; // the same value on both sides
+    q -= same;              // the right operand is read before the string goes
     ExpectValue(q, VALUE_REAL, 0, "s -= s");
 }
 

@@ -8,6 +8,18 @@
 #include <cstring>
 
 std::map<const void*, double> g_FakeX;
+bool g_ManagedMode = false;
+bool g_ManagedWritesRefused = false;
+
+// In the place of the rollback layer's weak least bodies: with the mode on, an instance is managed
+// when its object definition is.
+bool Instance_IsManaged(CInstance* instance) {
+    return g_ManagedMode && instance && (instance->m_instanceFlags & kInstanceManaged);
+}
+bool Managed_WritesRefused(const char** reason) {
+    if (reason) *reason = "No error";
+    return g_ManagedWritesRefused;
+}
 
 namespace {
 bool FakeX_Get(CInstance* self, int, RValue* out) {
@@ -45,17 +57,18 @@ void VariableTest::SetUp() {
     Variable_InitTables(4, 4);
     Slot("hp"); // 100000, the first slot, named in the failure table
     Runner_CreateGlobalObject(16);
-    g_FakeWorld.Clear();
-    g_FakeWorld.objectNames = {{0, "obj_zero"}, {3, "obj_three"}, {4, "obj_base"}, {5, "obj_child"}};
-    g_FakeWorld.objectParents = {{5, 4}};
+    world.Load(Objects(false));
+    world.SetRoomInPlay(false);
+    g_ManagedMode = false;
+    g_ManagedWritesRefused = false;
     g_FakeX.clear();
     g_ArrayIndexError.set = false;
 }
 
 void VariableTest::TearDown() {
     Variable_ForgetGlobalObject();
+    world.End();
     GC_Shutdown();
-    g_FakeWorld.Clear();
     Variable_FreeTables();
     Function_ResetRegistry();
     g_OutputConsole = savedOutput;
@@ -133,7 +146,7 @@ TEST_F(VariableTest, StructMembersByIdAndThroughPrototypes) {
 }
 
 TEST_F(VariableTest, BuiltinIdsOnInstancesUseTheTableAndOnStructsAreMembers) {
-    CInstance* inst = g_FakeWorld.Add(100001, 3);
+    CInstance* inst = world.Add(100001, 3);
     ZDObjectBase* s = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
     RValue v = Num(42), out;
     out.InitUnset();
@@ -182,14 +195,15 @@ TEST_F(VariableTest, UnsetGlobalNamedLikeABuiltinReadsAsItsMethod) {
 }
 
 TEST_F(VariableTest, ObjectTargetWritesEveryLiveInstanceOnce) {
-    g_FakeWorld.roomInPlay = true;
-    CInstance* a = g_FakeWorld.Add(100001, 4);
-    CInstance* b = g_FakeWorld.Add(100002, 5); // a child of object 4
-    CInstance* dead = g_FakeWorld.Add(100003, 4, INSTANCE_FLAG_CREATED | INSTANCE_FLAG_DESTROYED);
-    CInstance* off = g_FakeWorld.Add(100004, 4, INSTANCE_FLAG_CREATED | INSTANCE_FLAG_DEACTIVATED);
-    CInstance* moved = g_FakeWorld.Add(100005, 5);
-    g_FakeWorld.changed = {100005};
-    CInstance* other = g_FakeWorld.Add(100006, 3);
+    world.SetRoomInPlay(true);
+    CInstance* a = world.Add(100001, 4);
+    CInstance* b = world.Add(100002, 5); // a child of object 4
+    CInstance* dead = world.Add(100003, 4, INSTANCE_FLAG_CREATED | INSTANCE_FLAG_DESTROYED);
+    CInstance* off = world.Add(100004, 4, INSTANCE_FLAG_CREATED | INSTANCE_FLAG_DEACTIVATED);
+    // Changed from object 3 into object 4's child within the frame: only on object 3's list yet.
+    CInstance* moved = world.Add(100005, 3);
+    world.ChangeObject(moved, 5);
+    CInstance* other = world.Add(100006, 3);
     const int hp = Slot("hp");
     RValue v = Num(9);
     EXPECT_TRUE(Variable_SetOnInstanceId(4, hp, ARRAY_INDEX_NONE, &v));
@@ -220,8 +234,8 @@ TEST_F(VariableTest, ObjectTargetWritesEveryLiveInstanceOnce) {
 }
 
 TEST_F(VariableTest, CarriedInstancesAreReachedByObjectTargets) {
-    CInstance* kept = g_FakeWorld.Add(100010, 3);
-    g_FakeWorld.carried = {100010};
+    CInstance* kept = world.Add(100010, 3);
+    world.Carry(kept);
     const int hp = Slot("hp");
     RValue v = Num(8), out;
     out.InitUnset();
@@ -248,10 +262,10 @@ class VariableFailureTest : public VariableTest, public ::testing::WithParamInte
 
 TEST_P(VariableFailureTest, ReportsTheRightText) {
     const FailureCase& c = GetParam();
-    g_FakeWorld.roomInPlay = c.roomInPlay;
+    world.SetRoomInPlay(c.roomInPlay);
     const int hp = Slot("hp"); // 100000
     for (int i = 0; i < c.instanceCount; ++i) {
-        CInstance* inst = g_FakeWorld.Add(100001 + i, 3);
+        CInstance* inst = world.Add(100001 + i, 3);
         RValue list;
         list.InitUnset();
         list.v64 = 0;
@@ -259,9 +273,8 @@ TEST_P(VariableFailureTest, ReportsTheRightText) {
         // hp is an array of two on every instance.
         Instance_AsObject(inst)->SetVariable(hp, 1, &v);
     }
-    g_FakeWorld.Add(100009, 3, INSTANCE_FLAG_CREATED | INSTANCE_FLAG_DESTROYED);
-    g_FakeWorld.Add(100020, 0); // an instance of object 0
-    g_FakeWorld.instances.back().flags |= INSTANCE_FLAG_DESTROYED;
+    world.Add(100009, 3, INSTANCE_FLAG_CREATED | INSTANCE_FLAG_DESTROYED);
+    world.Add(100020, 0, INSTANCE_FLAG_CREATED | INSTANCE_FLAG_DESTROYED); // an instance of object 0
     RValue out, v = Num(5);
     out.InitUnset();
     const bool result = c.write ? Variable_SetOnInstanceId(c.target, hp, c.arrayIndex, &v)
@@ -321,7 +334,7 @@ TEST_F(VariableTest, AStaleIndexErrorDoesNotLeakIntoALaterMessage) {
 }
 
 TEST_F(VariableTest, ValueTargets) {
-    CInstance* inst = g_FakeWorld.Add(100001, 3);
+    CInstance* inst = world.Add(100001, 3);
     ZDObjectBase* s = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
     const int hp = Slot("hp");
     RValue target, v = Num(11), out;
@@ -345,7 +358,7 @@ TEST_F(VariableTest, ValueTargets) {
 }
 
 TEST_F(VariableTest, SetArrayElementOnInstancesIsSilentForMissingTargets) {
-    CInstance* a = g_FakeWorld.Add(100001, 3);
+    CInstance* a = world.Add(100001, 3);
     const int list = Slot("list");
     RValue v = Num(4), out;
     out.InitUnset();
@@ -359,16 +372,17 @@ TEST_F(VariableTest, SetArrayElementOnInstancesIsSilentForMissingTargets) {
 }
 
 TEST_F(VariableTest, ManagedObjectsRefuseWrites) {
-    CInstance* inst = g_FakeWorld.Add(100001, 3);
-    CInstance* plain = g_FakeWorld.Add(100002, 0);
-    g_FakeWorld.managedObjects = {3};
+    world.Load(Objects(true));
+    CInstance* inst = world.Add(100001, 3);
+    CInstance* plain = world.Add(100002, 0);
+    g_ManagedMode = true;
     const int hp = Slot("hp");
     RValue v = Num(1);
-    g_FakeWorld.managedRefused = true;
+    g_ManagedWritesRefused = true;
     EXPECT_TRUE(Instance_AsObject(inst)->SetVariable(hp, ARRAY_INDEX_NONE, &v));
     EXPECT_EQ(OneError(), "Writing to variable 'hp' in managed object 'obj_three' which is read-only. No error");
     EXPECT_EQ(Instance_AsObject(inst)->FindSlot(hp), nullptr);
-    g_FakeWorld.managedRefused = false;
+    g_ManagedWritesRefused = false;
     v.InitRef(REFTYPE_INSTANCE, Instance_GetId(plain));
     EXPECT_TRUE(Instance_AsObject(inst)->SetVariable(hp, ARRAY_INDEX_NONE, &v));
     EXPECT_EQ(OneError(), "Writing reference to unmanaged object 'obj_zero' to variable 'hp' in managed object "
@@ -379,7 +393,7 @@ TEST_F(VariableTest, ManagedObjectsRefuseWrites) {
 }
 
 TEST_F(VariableTest, TargetClassNames) {
-    CInstance* inst = g_FakeWorld.Add(100001, 3);
+    CInstance* inst = world.Add(100001, 3);
     ZDObjectBase* s = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
     s->m_pClassName = "___struct___12";
     EXPECT_STREQ(Variable_GetTargetClassName(inst, nullptr, TARGET_SELF, 0), "obj_three");

@@ -1,9 +1,8 @@
 // Fixture for the variable tests: a global object, fresh name tables, a few built-in variables
-// (per-instance "x" and read-only "id", global "argument_relative"), the fake instance world and
-// a console that records error lines.
+// (per-instance "x" and read-only "id", global "argument_relative"), a world of real objects and
+// instances (support/ObjectWorld.h; no room in play unless a test puts it in play) and a console
+// that records error lines.
 #pragma once
-
-#include "FakeInstances.h"
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
@@ -11,7 +10,9 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Runner/DataFile_Links.h"
+#include "Files/Variable/InstanceLinks.h"
 #include "Files/Variable/Variable.h"
+#include "support/ObjectWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,11 @@ struct VariableConsole final : tagIConsole {
 // Per-instance value of the built-in "x", by object.
 extern std::map<const void*, double> g_FakeX;
 
+// The rollback layer's side of managed objects, which this program stands in for: whether the
+// managed-object mode is on and whether writes to managed objects are refused.
+extern bool g_ManagedMode;
+extern bool g_ManagedWritesRefused;
+
 class VariableTest : public ::testing::Test {
 protected:
     VariableConsole console;
@@ -45,6 +51,7 @@ protected:
     tagIConsole* savedOutput = nullptr;
     tagIConsole* savedDebug = nullptr;
     int xIndex = -1, idIndex = -1;
+    test_world::ObjectWorld world;
 
     void SetUp() override;
     void TearDown() override;
@@ -65,6 +72,16 @@ protected:
     std::string OneError() {
         auto e = Errors();
         return e.size() == 1 ? e[0] : "<" + std::to_string(e.size()) + " errors>";
+    }
+    // 0 obj_zero, 3 obj_three (managed when asked), 4 obj_base, 5 obj_child (a child of 4); 1 and 2
+    // hold no object.
+    static std::vector<qfbuild::ObjectDesc> Objects(bool managedThree) {
+        using test_world::NoObject;
+        using test_world::Obj;
+        std::vector<qfbuild::ObjectDesc> objects = {Obj("obj_zero"),  NoObject(),      NoObject(),
+                                                    Obj("obj_three"), Obj("obj_base"), Obj("obj_child", 4)};
+        objects[3].managed = managedThree;
+        return objects;
     }
     static int Slot(const char* name) { return Variable_FindOrAddSlot(nullptr, name); }
     static RValue Num(double d) {

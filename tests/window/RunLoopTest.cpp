@@ -1,9 +1,11 @@
 // The whole program on a data file made by the builder, with a real window on the offscreen
 // driver: the restart loop, the message loop and its frames at the game speed, and the three
 // ways a game ends (closing the window, the end-game request with its exit code, a relaunch to
-// the -exit game). Each run is a child process; rooms and events are fakes that log to a file.
+// the -exit game). Each run is a child process; the room is an empty real one and the events are
+// fakes that log to a file.
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Services.h"
@@ -41,7 +43,6 @@ struct LoopRun {
     std::int64_t firstStep = 0, lastStep = 0;
 };
 LoopRun g_run;
-int g_roomStorage[4];
 
 void Log(const char* text) {
     std::fprintf(g_run.log, "%s\n", text);
@@ -53,7 +54,8 @@ void InstallOneRoom() {
     s.roomCount = [] { return 1; };
     s.roomGetFirst = [] { return 0; };
     s.roomGetName = [](int) { return "rm_only"; };
-    s.roomCreateFromAsset = [](int index) { return reinterpret_cast<CRoom*>(&g_roomStorage[index]); };
+    // An empty real room: the room services clear and delete it at the room's end.
+    s.roomCreateFromAsset = [](int) { return new CRoom; };
     s.eventPerformAll = [](int type, int number) {
         if (type != 7) return;
         if (number == 2) {
