@@ -177,11 +177,11 @@ void F_TryHook(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void F_TryUnhook(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 void F_Throw(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue value;
-    value.InitUndefined();
-    if (argc > 0) value = args[0];
-    Exception_Throw(value);
-    value.Release();
+    // Exception_Throw leaves by a native exception: a local counted copy here would never be
+    // released. The pending value and the exception take their own references.
+    RValue undefinedValue;
+    undefinedValue.InitUndefined();
+    Exception_Throw(argc > 0 ? args[0] : undefinedValue);
 }
 
 void F_FinishCatch(RValue&, CInstance*, CInstance*, int, RValue*) {

@@ -34,7 +34,13 @@ public:
         while (capacity < initialCapacity) capacity <<= 1;
         Allocate(capacity);
     }
-    ~RobinHoodMap() { QF_FREE(m_entries); }
+    // Entries still held are released first: a map that owns its keys must not lose them.
+    ~RobinHoodMap() {
+        if (m_release)
+            for (int i = 0; i < m_capacity; ++i)
+                if (m_entries[i].hash) m_release(&m_entries[i].key, &m_entries[i].value);
+        QF_FREE(m_entries);
+    }
     RobinHoodMap(const RobinHoodMap&) = delete;
     RobinHoodMap& operator=(const RobinHoodMap&) = delete;
 
