@@ -4,6 +4,7 @@
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/ZDObjectBase.h"
+#include "Files/Runner/CommandLine.h"
 #include "Files/Script/Script.h"
 #include "Platform/MemoryManager.h"
 
@@ -48,6 +49,8 @@ void Code_FreeTable() {
 }
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int /*argc*/) {
+    // -oldexec switches the code-unit executor off: nothing runs.
+    if (!g_CommandLine.codeUnitExecutor) return true;
     g_ErrorRaised = false;
     if (!code) return true;
     if (code->kind == 1 || code->kind == 2) {

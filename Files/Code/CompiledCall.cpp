@@ -12,12 +12,12 @@
 #include "Files/Code/ObjectHashMap.h"
 #include "Files/Code/ObjectServices.h"
 #include "Files/Code/ScriptRef.h"
+#include "Files/Code/String.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Option/Options.h"
-#include "Files/Run/Run_Room.h"
-#include "Files/Run/Run_Services.h"
 #include "Files/Script/Script.h"
+#include "Files/Variable/InstanceLinks.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
 
@@ -176,7 +176,7 @@ void F_Method(RValue& result, CInstance* self, CInstance*, int argc, RValue* arg
         case VALUE_INT64:
         case VALUE_REF: {
             int id = target.ToInt32();
-            CInstance* instance = g_RunServices.instanceFind ? g_RunServices.instanceFind(id) : nullptr;
+            CInstance* instance = Instance_FindById(id);
             if (!instance) {
                 Error_Report("Unable to find instance for id %d", id);
                 return;
@@ -325,25 +325,24 @@ struct WithGatherList {
 };
 WithGatherList s_withGather;
 
+// Fully created and neither destroyed, deactivated nor pending a deferred destroy.
 bool With_Qualifies(CInstance* instance) {
     if (!instance) return false;
-    std::uint32_t flags = g_RunServices.instanceFlags ? g_RunServices.instanceFlags(instance) : 0;
-    return (flags & WITH_REQUIRED_FLAGS) != 0 && (flags & WITH_EXCLUDED_FLAGS) == 0;
+    std::uint32_t flags = Instance_GetFlags(instance);
+    return (flags & INSTANCE_FLAG_CREATED) != 0 && (flags & INSTANCE_FLAGS_NOT_LIVE) == 0;
 }
 
-void With_AddIfQualifies(void*, CInstance* instance) {
+bool With_AddIfQualifies(CInstance* instance, void*) {
     if (With_Qualifies(instance)) s_withGather.Add(instance);
+    return true;
 }
 
-struct WithObjectFilter {
-    int objectIndex;
-};
-void With_AddIfOfObject(void* context, CInstance* instance) {
-    int wanted = static_cast<WithObjectFilter*>(context)->objectIndex;
-    if (!With_Qualifies(instance)) return;
-    int objectIndex = g_CallInstanceServices.instanceObjectIndex(instance);
-    if (objectIndex >= 0 && g_CallInstanceServices.objectIsOrDescendsFrom(objectIndex, wanted))
-        s_withGather.Add(instance);
+bool With_AddIfOfObject(CInstance* instance, void* context) {
+    int wanted = *static_cast<int*>(context);
+    if (!With_Qualifies(instance)) return true;
+    int objectIndex = Instance_GetObjectIndex(instance);
+    if (objectIndex >= 0 && Object_IsOrDescendsFrom(objectIndex, wanted)) s_withGather.Add(instance);
+    return true;
 }
 
 // Copies the gathered instances into the state's block behind the null sentinel; self becomes the
@@ -370,28 +369,26 @@ int With_TakeList(WithLoop* state, CInstance** self, CInstance** other) {
 
 int With_GatherObject(WithLoop* state, CInstance** self, CInstance** other, int objectIndex) {
     *other = state->savedSelf;
-    if (!g_CallInstanceServices.objectExists(objectIndex)) return 0;
+    if (!Object_Exists(objectIndex)) return 0;
     s_withGather.Empty();
-    g_CallInstanceServices.forEachObjectInstance(objectIndex, &With_AddIfQualifies, nullptr);
-    WithObjectFilter filter{objectIndex};
-    g_CallInstanceServices.forEachChangedInstance(&With_AddIfOfObject, &filter);
+    Object_ForEachInstance(objectIndex, &With_AddIfQualifies, nullptr);
+    Instance_ForEachChanged(&With_AddIfOfObject, &objectIndex);
     // The carried-over instances: listed between the end of one room and the start of the next.
-    for (CInstance* carried : g_RunCarried) With_AddIfOfObject(&filter, carried);
+    Instance_ForEachCarried(&With_AddIfOfObject, &objectIndex);
     return With_TakeList(state, self, other);
 }
 
 int With_GatherAll(WithLoop* state, CInstance** self, CInstance** other) {
     *other = state->savedSelf;
-    if (!Run_Room || !g_RunServices.roomFirstActive) return -1;
+    if (!Room_InPlay()) return -1;
     s_withGather.Empty();
-    for (CInstance* i = g_RunServices.roomFirstActive(Run_Room); i; i = g_RunServices.instanceNextInRoom(i))
-        With_AddIfQualifies(nullptr, i);
+    Room_ForEachInstance(&With_AddIfQualifies, nullptr);
     return With_TakeList(state, self, other);
 }
 
 int With_GatherId(WithLoop* state, CInstance** self, CInstance** other, int id) {
     *other = state->savedSelf;
-    CInstance* instance = g_RunServices.instanceFind ? g_RunServices.instanceFind(id) : nullptr;
+    CInstance* instance = Instance_FindById(id);
     if (!With_Qualifies(instance)) return 0;
     s_withGather.Empty();
     s_withGather.Add(instance);
@@ -486,7 +483,8 @@ bool Variable_GetOnInstanceId(int target, int slot, int arrayIndex, RValue* out)
         int shown = target;
         if (target == TARGET_SELF) {
             // The running code's self is the array owner that every compiled entry sets.
-            shown = g_CallInstanceServices.instanceId(reinterpret_cast<CInstance*>(Array_GetCurrentOwner()));
+            ZDObjectBase* owner = Array_GetCurrentOwner();
+            shown = owner ? Instance_GetId(Object_AsInstance(owner)) : -1;
         }
         Error_Report("Variable Get %d (%d, %d)", shown, slot, arrayIndex);
     }
@@ -573,4 +571,22 @@ void Struct_InitPlain(RValue* value, CInstance*, CInstance*, int) {
     object->m_flags |= OBJECT_FLAG_EXTENSIBLE;
     object->m_pClassName = "Object";
     object->SetPrototype(Struct_SharedPrototype()); // with the write barrier
+}
+
+void RValue_InitString(RValue* value, const char* text) {
+    value->InitUndefined();
+    value->SetString(text);
+}
+
+void RValue_AppendString(RValue* value, const RValue& other) {
+    if (value->Kind() != VALUE_STRING) {
+        value->Release();
+        value->InitUndefined();
+        value->SetString("");
+    }
+    if (other.Kind() == VALUE_STRING) String_Concatenate(*value, other);
+}
+
+char* Mem_StrDup(const char* text) {
+    return text ? MemoryManager_StrDup(text) : nullptr;
 }

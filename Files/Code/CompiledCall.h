@@ -41,9 +41,9 @@ int WithLoop_Begin(WithLoop* state, CInstance** self, CInstance** other, const R
 bool WithLoop_Next(WithLoop* state, CInstance** self, CInstance** other);
 void WithLoop_End(WithLoop* state, CInstance** self, CInstance** other);
 
-// What the with-statement and the instance-target reads need of the instance layer beyond the room
-// walk, the flags and the id map of g_RunServices. Each entry starts as the least body (no object
-// has instances); the instance layer, or a test, puts its own functions in.
+// What the instance links (Files/Variable/InstanceLinks.h) read of the instance layer beyond the
+// room walk, the flags and the id map of g_RunServices. Each entry starts as the least body (no
+// object has instances); the instance layer puts its own functions in.
 struct CallInstanceServices {
     bool (*objectExists)(int objectIndex);
     // Calls visit for every instance on the object's instance list (its descendants' included).
@@ -57,11 +57,6 @@ struct CallInstanceServices {
 };
 extern CallInstanceServices g_CallInstanceServices;
 CallInstanceServices CallInstanceServices_Defaults();
-
-// Instance flags that exclude an instance from a with-statement (destroyed, deactivated, pending
-// destroy), and the flag every visited instance must carry (fully created).
-constexpr std::uint32_t WITH_EXCLUDED_FLAGS = 0x100003;
-constexpr std::uint32_t WITH_REQUIRED_FLAGS = 0x4;
 
 // Reads other.x, obj.x or id.x, reporting failures.
 bool Variable_GetOnInstanceId(int target, int slot, int arrayIndex, RValue* out);
@@ -80,5 +75,11 @@ void RValue_InitNewStruct(RValue* value);
 void RValue_InitEmptyMethod(RValue* value);
 void RValue_InitMethod(RValue* value, CompiledScript function, ZDObjectBase* boundSelf);
 void Struct_InitPlain(RValue* value, CInstance* self, CInstance* other, int count);
+// A string copied from the text (null: a string of length 0), over a value that holds nothing yet.
+void RValue_InitString(RValue* value, const char* text);
+// String +=: the value's text followed by the other string's text, in a new payload.
+void RValue_AppendString(RValue* value, const RValue& other);
+// A copy of the text from the memory manager; null for null.
+char* Mem_StrDup(const char* text);
 // The slot-count hint of new structs and methods (the loader sets it to the instance-variable count).
 extern int g_NewStructSlotHint;

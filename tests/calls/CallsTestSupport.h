@@ -21,8 +21,6 @@
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Option/Options.h"
-#include "Files/Run/Run_Room.h"
-#include "Files/Run/Run_Services.h"
 #include "Files/Script/Script.h"
 
 struct CallsConsole final : tagIConsole {
@@ -38,92 +36,31 @@ struct CallsConsole final : tagIConsole {
     }
 };
 
-// Instances are plain collector objects standing in for CInstance; the fake keeps their id, object
-// and flags.
-struct FakeWorld {
+// Instances are collector objects of kind 1 standing in for CInstance; the world keeps their id,
+// object and flags. CallsWorld.cpp defines the instance links over it, in place of the runner's
+// weak least bodies.
+struct CallsWorld {
     struct Instance {
         int id;
         int objectIndex;
         std::uint32_t flags;
-        CInstance* next = nullptr; // room order
     };
     std::map<CInstance*, Instance> instances;
-    std::vector<CInstance*> room;
+    std::vector<CInstance*> room;                       // room order
     std::map<int, int> parent;                          // object -> parent object (absent: none)
     std::map<int, std::vector<CInstance*>> objectLists; // instance lists, ancestors' lists included
+    std::map<int, std::string> names;                   // objects that exist
     std::vector<CInstance*> changed;
-    bool roomExists = true;
+    std::vector<CInstance*> carried;
+    bool roomInPlay = true;
 
-    static inline FakeWorld* current = nullptr;
-
-    bool IsOrDescends(int object, int ancestor) const {
-        for (int o = object, guard = 0; guard < 64; ++guard) {
-            if (o == ancestor) return true;
-            auto it = parent.find(o);
-            if (it == parent.end()) return false;
-            o = it->second;
-        }
-        return false;
-    }
-    // A live instance of the object, entered in the room and in the lists of the object and its
-    // ancestors.
-    CInstance* Add(int id, int objectIndex, std::uint32_t flags = 0x4, bool inRoom = true) {
-        ZDObjectBase* object = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
-        GC_PinObject(object);
-        auto* instance = reinterpret_cast<CInstance*>(object);
-        instances[instance] = Instance{id, objectIndex, flags};
-        if (inRoom) {
-            if (!room.empty()) instances[room.back()].next = instance;
-            room.push_back(instance);
-        }
-        for (int o = objectIndex, guard = 0; o >= 0 && guard < 64; ++guard) {
-            objectLists[o].push_back(instance);
-            auto it = parent.find(o);
-            if (it == parent.end()) break;
-            o = it->second;
-        }
-        return instance;
-    }
-    void Install() {
-        current = this;
-        g_RunServices.roomFirstActive = [](CRoom*) -> CInstance* {
-            return current->room.empty() ? nullptr : current->room.front();
-        };
-        g_RunServices.instanceNextInRoom = [](CInstance* i) { return current->instances[i].next; };
-        g_RunServices.instanceFlags = [](CInstance* i) { return current->instances[i].flags; };
-        g_RunServices.instanceFind = [](int id) -> CInstance* {
-            for (auto& [instance, info] : current->instances)
-                if (info.id == id) return instance;
-            return nullptr;
-        };
-        g_CallInstanceServices.objectExists = [](int o) {
-            return current->objectLists.count(o) > 0 || current->parent.count(o) > 0;
-        };
-        g_CallInstanceServices.forEachObjectInstance = [](int o, void (*visit)(void*, CInstance*), void* context) {
-            auto it = current->objectLists.find(o);
-            if (it == current->objectLists.end()) return;
-            for (CInstance* i : it->second) visit(context, i);
-        };
-        g_CallInstanceServices.forEachChangedInstance = [](void (*visit)(void*, CInstance*), void* context) {
-            for (CInstance* i : current->changed) visit(context, i);
-        };
-        g_CallInstanceServices.instanceObjectIndex = [](CInstance* i) { return current->instances[i].objectIndex; };
-        g_CallInstanceServices.objectIsOrDescendsFrom = [](int o, int a) { return current->IsOrDescends(o, a); };
-        g_CallInstanceServices.instanceId = [](CInstance* i) {
-            auto it = current->instances.find(i);
-            return it == current->instances.end() ? -1 : it->second.id;
-        };
-        Run_Room = roomExists ? reinterpret_cast<CRoom*>(this) : nullptr;
-    }
-    void Uninstall() {
-        for (auto& [instance, info] : instances) GC_UnpinObject(reinterpret_cast<ZDObjectBase*>(instance));
-        g_RunServices = RunServices_Defaults();
-        g_CallInstanceServices = CallInstanceServices_Defaults();
-        Run_Room = nullptr;
-        g_RunCarried.clear();
-        current = nullptr;
-    }
+    bool IsOrDescends(int object, int ancestor) const;
+    // A new instance of the object, entered in the room (unless inRoom is false) and in the lists of
+    // the object and its ancestors.
+    CInstance* Add(int id, int objectIndex, std::uint32_t flags = 0x4, bool inRoom = true);
+    void Clear();
 };
+extern CallsWorld g_CallsWorld;
 
 class CallsTest : public ::testing::Test {
 protected:
@@ -142,9 +79,11 @@ protected:
         Script_Init();
         Code_SetCompiledCode(nullptr);
         g_Options.methodCallerIsOther = true;
+        Error_SetGameLoaded(false);
     }
     void TearDown() override {
-        m_world.Uninstall();
+        g_CallsWorld.Clear();
+        Error_SetGameLoaded(false);
         Function_ResetStaticObjects();
         Script_Free();
         Code_SetCompiledCode(nullptr);
@@ -176,5 +115,4 @@ protected:
     tagIConsole* m_savedOutput = nullptr;
     tagIConsole* m_savedDebug = nullptr;
     ZDObjectBase* m_global = nullptr;
-    FakeWorld m_world;
 };

@@ -1,6 +1,7 @@
 // The built-in registry and calls by id.
 #include "CallsTestSupport.h"
 
+#include "Files/Code/Convert.h"
 #include "Files/Code/String.h"
 
 #include <stdexcept>
@@ -169,4 +170,25 @@ TEST_F(RegistryTest, ManyArgumentsGoThroughAHeapBlock) {
     Builtin_Call(nullptr, nullptr, result, 20, 0, argv.data());
     EXPECT_EQ(s_seenArgc, 20);
     EXPECT_EQ(s_seenArgs[3].val, 3);
+}
+
+namespace {
+void B_WantsNumber(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result.InitNumber(Arg_GetInt32(args, 0));
+}
+} // namespace
+
+TEST_F(RegistryTest, ArgumentMessagesNameTheRunningBuiltin) {
+    Function_Add("padding", &B_Nothing, 0, false);
+    Function_Add("wants_number", &B_WantsNumber, 1, false);
+    RValue text;
+    text.InitUndefined();
+    text.SetString("x");
+    RValue* argv[] = {&text};
+    RValue result;
+    result.InitUndefined();
+    Builtin_Call(nullptr, nullptr, result, 1, 1, argv);
+    EXPECT_EQ(Errors(),
+              std::vector<std::string>{"wants_number argument 1 incorrect type (string) expecting a Number (ZDGI32)"});
+    text.Release();
 }

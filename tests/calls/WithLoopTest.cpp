@@ -1,6 +1,9 @@
 // The with-statement over every target kind: what is visited, in which order, with which other.
 #include "CallsTestSupport.h"
 
+#include "Files/Code/Array.h"
+#include "Files/Variable/Variable.h"
+
 namespace {
 struct Visit {
     int count;                     // WithLoop_Begin's result
@@ -14,16 +17,15 @@ protected:
     void SetUp() override {
         CallsTest::SetUp();
         // Object 2 has parent 1; object 3 stands alone; object 0 is a real object.
-        m_world.parent[2] = 1;
-        m_world.objectLists[3];
-        m_a = m_world.Add(100001, 1);
-        m_b = m_world.Add(100002, 2);
-        m_c = m_world.Add(100003, 0);
-        m_dead = m_world.Add(100004, 1, 0x4 | 0x1);         // destroyed
-        m_inactive = m_world.Add(100005, 1, 0x4 | 0x2);     // deactivated
-        m_unborn = m_world.Add(100006, 1, 0x0);             // not fully created
-        m_pending = m_world.Add(100007, 2, 0x4 | 0x100000); // deferred destroy
-        m_world.Install();
+        g_CallsWorld.parent[2] = 1;
+        g_CallsWorld.names[3] = "object3";
+        m_a = g_CallsWorld.Add(100001, 1);
+        m_b = g_CallsWorld.Add(100002, 2);
+        m_c = g_CallsWorld.Add(100003, 0);
+        m_dead = g_CallsWorld.Add(100004, 1, 0x4 | 0x1);         // destroyed
+        m_inactive = g_CallsWorld.Add(100005, 1, 0x4 | 0x2);     // deactivated
+        m_unborn = g_CallsWorld.Add(100006, 1, 0x0);             // not fully created
+        m_pending = g_CallsWorld.Add(100007, 2, 0x4 | 0x100000); // deferred destroy
         m_self = AsInstance(NewStruct());
         m_other = AsInstance(NewStruct());
         GC_PinObject(reinterpret_cast<ZDObjectBase*>(m_self));
@@ -121,7 +123,7 @@ TEST_F(WithLoopTest, TargetTable) {
 }
 
 TEST_F(WithLoopTest, AllWithoutARoomRunsNothing) {
-    Run_Room = nullptr;
+    g_CallsWorld.roomInPlay = false;
     Visit v = Run(Num(-3));
     EXPECT_EQ(v.count, -1);
     EXPECT_TRUE(v.selfs.empty());
@@ -130,10 +132,11 @@ TEST_F(WithLoopTest, AllWithoutARoomRunsNothing) {
 TEST_F(WithLoopTest, ObjectGatheringListsEachInstanceOnceAtItsLastAddition) {
     // b changed object during this step and is also on the list; a carried-over instance of a
     // descendant object joins too.
-    CInstance* carried = m_world.Add(100010, 2, 0x4, false);
-    m_world.objectLists[1].erase(std::find(m_world.objectLists[1].begin(), m_world.objectLists[1].end(), carried));
-    m_world.changed = {m_b, m_c, m_dead};
-    g_RunCarried = {carried};
+    CInstance* carried = g_CallsWorld.Add(100010, 2, 0x4, false);
+    g_CallsWorld.objectLists[1].erase(
+        std::find(g_CallsWorld.objectLists[1].begin(), g_CallsWorld.objectLists[1].end(), carried));
+    g_CallsWorld.changed = {m_b, m_c, m_dead};
+    g_CallsWorld.carried = {carried};
     Visit v = Run(Num(1));
     // Gathering order: a, b (object list), then b again (changed: moved to the end), carried.
     EXPECT_EQ(v.count, 3);
@@ -154,4 +157,50 @@ TEST_F(WithLoopTest, BreakThenEndRestoresAndFreeListOnUnwind) {
     WithLoop::FreeList(&state);
     EXPECT_EQ(state.list, nullptr);
     EXPECT_FALSE(WithLoop_Next(&state, &self, &other));
+}
+
+// ---- Instance-target reads of compiled code (other.x, obj.x, id.x)
+
+TEST_F(WithLoopTest, InstanceIdReadsAndTheirMessages) {
+    ZDObjectBase* a = reinterpret_cast<ZDObjectBase*>(m_a);
+    a->SetSlotReal(100003, 42, 0);
+    RValue list;
+    list.InitUndefined();
+    RValue two;
+    two.InitNumber(2);
+    Array_WriteElement(list, two, a, 1); // a two-element array
+    a->SetSlotValue(100004, &list, 0);
+    list.Release();
+    struct Case {
+        const char* label;
+        int target, slot, index;
+        bool ok;
+        std::string error;
+    };
+    std::vector<Case> cases = {
+        {"instance id", 100001, 100003, ARRAY_INDEX_NONE, true, ""},
+        {"object index", 1, 100003, ARRAY_INDEX_NONE, true, ""},
+        {"index past the array", 100001, 100004, 5, false,
+         "Variable Index [5] out of range [2] - 100001.100004(100004,5)"},
+        {"destroyed id", 100004, 100003, ARRAY_INDEX_NONE, false,
+         "Unable to find any instance for object index '100004' name '<undefined>'"},
+        {"object without instances", 3, 100003, ARRAY_INDEX_NONE, false,
+         "Unable to find any instance for object index '3' name 'object3'"},
+        {"unset member", 100002, 100003, ARRAY_INDEX_NONE, false, "Variable Get 100002 (100003, -2147483648)"},
+    };
+    for (const Case& c : cases) {
+        RValue out;
+        out.InitUndefined();
+        // A stale index error from an earlier access must not leak into this read's message.
+        g_ArrayIndexError.set = true;
+        EXPECT_EQ(Variable_GetOnInstanceId(c.target, c.slot, c.index, &out), c.ok) << c.label;
+        std::vector<std::string> errors = Errors();
+        if (c.ok) {
+            EXPECT_TRUE(errors.empty()) << c.label;
+            EXPECT_EQ(out.val, 42) << c.label;
+        } else {
+            EXPECT_EQ(errors, std::vector<std::string>{c.error}) << c.label;
+        }
+        out.Release();
+    }
 }

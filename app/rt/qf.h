@@ -1,0 +1,492 @@
+// The way the planner's compiled code is written by hand. Every function here is a thin, inlined
+// wrapper over the runtime's compiled-code entry points (Builtin_Call, Method_Call, the
+// with-statement, the variable service, StackTrace_Push/Pop, the array owner), so a compiled
+// script reads close to the script it stands for and still reaches the runtime only through them.
+//
+//     QF_SCRIPT(add_two) {
+//         qf::Script s(__func__, self, other, result, argc, argv); // first local: trace + owner
+//         s.at(1);
+//         return s.ret(s.arg(0) + s.arg(1));
+//     }
+//
+// Rules:
+// - qf::Script / qf::Event is the first local of every compiled function; it restores the trace
+//   head and the array owner on every exit, a script exception included.
+// - A built-in is named once (qf::Builtin<argc> name{"name"}); the runtime resolves every record at
+//   load and qf::CheckResolved() refuses to start when one stayed unresolved, because Builtin_Call
+//   trusts the id it is given.
+// - A call's result is always a fresh temporary, never one of its own arguments (x = f(x) would hand
+//   the built-in a released payload otherwise).
+// - Right-hand sides are evaluated into a local qf::V before an element write, which may move the
+//   array's items.
+#pragma once
+
+#include "Files/Code/Array.h"
+#include "Files/Code/CompiledCall.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/Exception.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/RValue.h"
+#include "Files/Code/String.h"
+#include "Files/Code/ZDObjectBase.h"
+#include "Files/Script/Script.h"
+#include "Files/Variable/InstanceLinks.h"
+#include "Files/Variable/Variable.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qf {
+
+// ---------------------------------------------------------------------------------------------
+// Records: each one the compiled code uses enters itself in a list at start-up; the descriptor
+// hands the null-ended lists to the runtime, which fills in the ids at load.
+
+inline std::vector<CompiledRecord*>& FunctionRecords() {
+    static std::vector<CompiledRecord*> list{nullptr};
+    return list;
+}
+inline std::vector<CompiledRecord*>& VariableRecords() {
+    static std::vector<CompiledRecord*> list{nullptr};
+    return list;
+}
+inline void Enter(std::vector<CompiledRecord*>& list, CompiledRecord* record) {
+    list.back() = record;
+    list.push_back(nullptr);
+}
+inline void Leave(std::vector<CompiledRecord*>& list, CompiledRecord* record) {
+    for (std::size_t i = 0; i + 1 < list.size(); ++i)
+        if (list[i] == record) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
+
+// A function record: a built-in, script or extension function named once, resolved at load.
+struct Fn : CompiledRecord {
+    explicit Fn(const char* functionName) : CompiledRecord{functionName, -1} { Enter(FunctionRecords(), this); }
+    ~Fn() { Leave(FunctionRecords(), this); }
+    Fn(const Fn&) = delete;
+    Fn& operator=(const Fn&) = delete;
+};
+
+// A variable record: a global, instance or struct variable by name; its id is the variable slot.
+struct Var : CompiledRecord {
+    explicit Var(const char* variableName) : CompiledRecord{variableName, -1} { Enter(VariableRecords(), this); }
+    ~Var() { Leave(VariableRecords(), this); }
+    Var(const Var&) = delete;
+    Var& operator=(const Var&) = delete;
+};
+
+// The names of the records that stayed unresolved (-1) after load: empty when the program may start.
+inline std::vector<std::string> Unresolved() {
+    std::vector<std::string> missing;
+    for (auto* list : {&FunctionRecords(), &VariableRecords()})
+        for (CompiledRecord* r : *list)
+            if (r && r->id < 0) missing.emplace_back(r->name);
+    return missing;
+}
+// Start-up check: reports every unresolved record and returns false when there is one.
+inline bool CheckResolved() {
+    std::vector<std::string> missing = Unresolved();
+    for (const std::string& name : missing)
+        Error_Report("compiled code refers to %s, which the runner does not have", name.c_str());
+    return missing.empty();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values
+
+inline ZDObjectBase* Obj(CInstance* instance) {
+    return reinterpret_cast<ZDObjectBase*>(instance);
+}
+inline CInstance* Inst(ZDObjectBase* object) {
+    return reinterpret_cast<CInstance*>(object);
+}
+
+// An owned value: copies take a reference, the destructor releases it. Operators are those of the
+// compiled code (RValue's), comparisons use the runtime's epsilon.
+class V {
+public:
+    V() { m_v.InitUndefined(); }
+    V(double d) { m_v.InitNumber(d); }
+    V(int n) { m_v.InitNumberFromInt(n); }
+    V(bool b) { m_v.InitBool(b); }
+    V(std::int64_t n) { m_v.InitInt64(n); }
+    V(const char* text) {
+        m_v.InitUndefined();
+        m_v.SetString(text);
+    }
+    V(ZDObjectBase* object) {
+        if (object)
+            m_v.InitObject(object);
+        else
+            m_v.InitUndefined();
+    }
+    explicit V(const RValue& r) { m_v.CopyInit(r); }
+    V(const V& o) { m_v.CopyInit(o.m_v); }
+    V(V&& o) noexcept {
+        std::memcpy(static_cast<void*>(&m_v), &o.m_v, sizeof(RValue));
+        o.m_v.InitUndefined();
+    }
+    V& operator=(const V& o) {
+        m_v = o.m_v;
+        return *this;
+    }
+    V& operator=(V&& o) noexcept {
+        if (this != &o) {
+            m_v.Release();
+            std::memcpy(static_cast<void*>(&m_v), &o.m_v, sizeof(RValue));
+            o.m_v.InitUndefined();
+        }
+        return *this;
+    }
+    ~V() { m_v.Release(); }
+
+    // Takes over the bits of a value that the caller owned (a call's result).
+    static V Adopt(RValue& r) {
+        V v;
+        std::memcpy(static_cast<void*>(&v.m_v), &r, sizeof(RValue));
+        r.InitUndefined();
+        return v;
+    }
+    static V Struct() {
+        V v;
+        RValue_InitNewStruct(&v.m_v);
+        Struct_InitPlain(&v.m_v, nullptr, nullptr, 0);
+        return v;
+    }
+
+    RValue& raw() { return m_v; }
+    const RValue& raw() const { return m_v; }
+    std::uint32_t kind() const { return m_v.Kind(); }
+    bool undefined() const { return m_v.Kind() == VALUE_UNDEFINED || m_v.Kind() == VALUE_UNSET; }
+    double real() const { return m_v.ToReal(); }
+    std::int32_t i32() const { return m_v.ToInt32(); }
+    bool truthy() const { return m_v.ToBool(); }
+    const char* text() const { return m_v.GetStringOrEmpty(); }
+    ZDObjectBase* object() const { return m_v.Kind() == VALUE_OBJECT ? m_v.pObject : nullptr; }
+
+    V& operator+=(const V& r) {
+        if (m_v.Kind() == VALUE_STRING && r.m_v.Kind() == VALUE_STRING)
+            RValue_AppendString(&m_v, r.m_v);
+        else
+            m_v += r.m_v;
+        return *this;
+    }
+    V& operator-=(const V& r) {
+        m_v -= r.m_v;
+        return *this;
+    }
+    V& operator*=(const V& r) {
+        m_v *= r.m_v;
+        return *this;
+    }
+    V& operator/=(const V& r) {
+        m_v /= r.m_v;
+        return *this;
+    }
+    V& operator%=(const V& r) {
+        m_v %= r.m_v;
+        return *this;
+    }
+    V& operator++() {
+        ++m_v;
+        return *this;
+    }
+    V& operator--() {
+        --m_v;
+        return *this;
+    }
+    // Copy, then apply: the operands are left as they were.
+    friend V operator+(V l, const V& r) { return l += r; }
+    friend V operator-(V l, const V& r) { return l -= r; }
+    friend V operator*(V l, const V& r) { return l *= r; }
+    friend V operator/(V l, const V& r) { return l /= r; }
+    friend V operator%(V l, const V& r) { return l %= r; }
+    friend bool operator==(const V& l, const V& r) { return l.m_v == r.m_v; }
+    friend bool operator!=(const V& l, const V& r) { return l.m_v != r.m_v; }
+    friend bool operator<(const V& l, const V& r) { return l.m_v < r.m_v; }
+    friend bool operator<=(const V& l, const V& r) { return l.m_v <= r.m_v; }
+    friend bool operator>(const V& l, const V& r) { return l.m_v > r.m_v; }
+    friend bool operator>=(const V& l, const V& r) { return l.m_v >= r.m_v; }
+
+private:
+    RValue m_v;
+};
+
+// Argument pointers for the script convention.
+template <std::size_t N> struct ArgPointers { RValue* p[N ? N : 1]; };
+template <class... A> ArgPointers<sizeof...(A)> Pointers(A&... values) {
+    return ArgPointers<sizeof...(A)>{{&values.raw()...}};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frames
+
+// The running function's self and other; a with-statement changes them for its body.
+struct Ctx {
+    CInstance* self;
+    CInstance* other;
+};
+
+// The stack-trace record and the array owner of one compiled function, restored on every exit.
+class Frame : public Ctx {
+public:
+    Frame(const char* name, CInstance* self, CInstance* other, int line = 0) : Ctx{self, other} {
+        StackTrace_Push(&m_record, name, line);
+        m_owner = Array_GetCurrentOwner();
+        Array_SetCurrentOwner(Obj(self));
+    }
+    ~Frame() {
+        StackTrace_Pop(&m_record);
+        Array_SetCurrentOwner(m_owner);
+    }
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+    // The line about to run, counted from 0.
+    void at(int line) { m_record.line = line; }
+
+private:
+    StackTraceRecord m_record;
+    ZDObjectBase* m_owner;
+};
+
+// A compiled script or file initialiser: the frame, the arguments and the result.
+class Script : public Frame {
+public:
+    Script(const char* name, CInstance* self, CInstance* other, RValue& result, int argc, RValue** argv)
+        : Frame(name, self, other), m_result(result), m_argc(argc), m_argv(argv) {
+        m_result.InitUndefined();
+    }
+    int argc() const { return m_argc; }
+    // argument[i], undefined past the count.
+    V arg(int i) const { return i < m_argc ? V(*m_argv[i]) : V(); }
+    RValue& ret(const V& value) {
+        m_result = value.raw();
+        return m_result;
+    }
+    RValue& ret() { return m_result; }
+
+private:
+    RValue& m_result;
+    int m_argc;
+    RValue** m_argv;
+};
+
+// An object event: the frame only.
+using Event = Frame;
+
+// ---------------------------------------------------------------------------------------------
+// Calls
+
+// A built-in named once and called by its resolved id. Argc >= 0 checks the count at compile time.
+template <int Argc = -1> struct Builtin : Fn {
+    explicit Builtin(const char* functionName) : Fn(functionName) {}
+    template <class... A> V operator()(const Ctx& c, A&&... a) const {
+        static_assert(Argc < 0 || Argc == static_cast<int>(sizeof...(A)), "wrong number of arguments");
+        V args[sizeof...(A) ? sizeof...(A) : 1] = {V(std::forward<A>(a))...};
+        RValue* pointers[sizeof...(A) ? sizeof...(A) : 1];
+        for (std::size_t i = 0; i < sizeof...(A); ++i) pointers[i] = &args[i].raw();
+        RValue result;
+        result.InitUndefined();
+        Builtin_Call(c.self, c.other, result, static_cast<int>(sizeof...(A)), id, pointers);
+        return V::Adopt(result);
+    }
+};
+
+// Calls a method value or function id (f(...) where f is a variable).
+template <class... A> V CallMethod(const Ctx& c, const V& callee, A&&... a) {
+    V args[sizeof...(A) ? sizeof...(A) : 1] = {V(std::forward<A>(a))...};
+    RValue* pointers[sizeof...(A) ? sizeof...(A) : 1];
+    for (std::size_t i = 0; i < sizeof...(A); ++i) pointers[i] = &args[i].raw();
+    RValue result;
+    result.InitUndefined();
+    Method_Call(c.self, c.other, result, static_cast<int>(sizeof...(A)), callee.raw(), pointers);
+    return V::Adopt(result);
+}
+
+// App-to-app script call: the compiled function directly, with the script convention.
+template <class... A> V CallScript(const Ctx& c, CompiledScript script, A&&... a) {
+    V args[sizeof...(A) ? sizeof...(A) : 1] = {V(std::forward<A>(a))...};
+    RValue* pointers[sizeof...(A) ? sizeof...(A) : 1];
+    for (std::size_t i = 0; i < sizeof...(A); ++i) pointers[i] = &args[i].raw();
+    RValue result;
+    result.InitUndefined();
+    script(c.self, c.other, result, static_cast<int>(sizeof...(A)), pointers);
+    return V::Adopt(result);
+}
+
+// new script(...): a fresh struct as self, the constructor run on it, the struct as the value.
+template <class... A> V New(const Ctx& c, CompiledScript constructor, A&&... a) {
+    V object = V::Struct();
+    CallScript(Ctx{Inst(object.object()), c.self}, constructor, std::forward<A>(a)...);
+    return object;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Variables
+
+// A member of one object by slot: self.x, a struct's member, a statics member.
+class Member {
+public:
+    Member(ZDObjectBase* object, const Var& var) : m_object(object), m_slot(var.id) {}
+    Member(CInstance* instance, const Var& var) : m_object(Obj(instance)), m_slot(var.id) {}
+    Member(const Member&) = default;
+    V get() const {
+        V out;
+        Variable_GetOnObject(m_object, m_slot, ARRAY_INDEX_NONE, &out.raw(), false, 0);
+        return out;
+    }
+    operator V() const { return get(); }
+    // The store runs with the object on the write-barrier parent stack, so a younger child stored
+    // into an older object stays remembered.
+    const Member& operator=(const V& value) const {
+        if (m_slot < VARIABLE_SLOT_BASE) {
+            RValue copy = value.raw();
+            m_object->SetVariable(m_slot, ARRAY_INDEX_NONE, &copy);
+            return *this;
+        }
+        RValue* cell = m_object->LookupOwnVariable(m_slot);
+        GC_PushLocalRoot(m_object);
+        *cell = value.raw();
+        GC_PopLocalRoots(1);
+        return *this;
+    }
+    const Member& operator=(const Member& other) const { return *this = other.get(); }
+    bool exists() const {
+        RValue* cell = m_object->FindSlot(m_slot);
+        return cell && cell->Kind() != VALUE_UNSET;
+    }
+
+private:
+    ZDObjectBase* m_object;
+    int m_slot;
+};
+
+// global.x
+struct Global {
+    const Var& var;
+    V get() const {
+        V out;
+        GlobalObject_GetVariable(var.id, ARRAY_INDEX_NONE, &out.raw(), false, 0);
+        return out;
+    }
+    operator V() const { return get(); }
+    const Global& operator=(const V& value) const {
+        RValue copy = value.raw();
+        GlobalObject_SetVariable(var.id, ARRAY_INDEX_NONE, &copy);
+        return *this;
+    }
+};
+
+// obj.x / id.x for an object index or instance id.
+inline V TargetGet(int target, const Var& var) {
+    V out;
+    Variable_GetOnInstanceIdChecked(target, var.id, ARRAY_INDEX_NONE, &out.raw(), false, 0);
+    return out;
+}
+
+namespace detail {
+inline bool AnyLive(CInstance* instance, void* found) {
+    if ((Instance_GetFlags(instance) & INSTANCE_FLAGS_NOT_LIVE) != 0) return true;
+    *static_cast<bool*>(found) = true;
+    return false;
+}
+} // namespace detail
+
+// obj.x = v writes every live instance of the object; the planner relies on nothing happening (no
+// report) when the object has no live instance, so that case is checked here first.
+inline void TargetSet(int target, const Var& var, const V& value) {
+    bool any = true;
+    if (target >= 0 && target < VARIABLE_SLOT_BASE) {
+        any = false;
+        Object_ForEachInstance(target, &detail::AnyLive, &any);
+    } else if (target >= VARIABLE_SLOT_BASE) {
+        CInstance* instance = Instance_FindById(target);
+        any = instance && (Instance_GetFlags(instance) & INSTANCE_FLAGS_GONE) == 0;
+    }
+    if (!any) return;
+    RValue copy = value.raw();
+    Variable_SetOnInstanceId(target, var.id, ARRAY_INDEX_NONE, &copy);
+}
+
+// static x = init: a member of the script's statics object, set to init on the first run only.
+inline Member Static(const Fn& script, const Var& var, const V& init) {
+    ZDObjectBase* statics = Function_GetStaticObject(script.id);
+    Member m(statics, var);
+    if (!m.exists()) m = init;
+    return m;
+}
+
+// A file initialiser's whole work: global.<name> becomes an unbound method value of the script, so
+// the script keeps its caller as self.
+inline void BindGlobalMethod(const Var& var, CompiledScript script) {
+    RValue method;
+    RValue_InitMethod(&method, script, nullptr);
+    GlobalObject_SetVariable(var.id, ARRAY_INDEX_NONE, &method);
+}
+
+// ---------------------------------------------------------------------------------------------
+// with, try/finally, throw
+
+//     for (qf::With w(s, target); w.next();) { ... s.self is the visited instance ... }
+class With {
+public:
+    With(Ctx& c, const V& target) : m_ctx(c) { m_count = WithLoop_Begin(&m_state, &c.self, &c.other, target.raw()); }
+    bool next() {
+        if (m_first) {
+            m_first = false;
+            return m_count > 0;
+        }
+        return WithLoop_Next(&m_state, &m_ctx.self, &m_ctx.other);
+    }
+    // Also on a break and on unwinding: the list is freed and self and other come back.
+    ~With() { WithLoop_End(&m_state, &m_ctx.self, &m_ctx.other); }
+    With(const With&) = delete;
+    With& operator=(const With&) = delete;
+
+private:
+    WithLoop m_state;
+    Ctx& m_ctx;
+    int m_count;
+    bool m_first = true;
+};
+
+// try { body } finally { tail }: the tail runs on both paths, and an exception goes on after it.
+template <class Body, class Tail> void TryFinally(Body&& body, Tail&& tail) {
+    try {
+        body();
+    } catch (...) {
+        tail();
+        throw;
+    }
+    tail();
+}
+
+// The value a catch receives.
+inline V Caught(const ZDQFLException& e) {
+    return V(e.Value());
+}
+
+} // namespace qf
+
+// Declarations with the exported names.
+#define QF_SCRIPT(n) RValue& qfl_Script_##n(CInstance* self, CInstance* other, RValue& result, int argc, RValue** argv)
+#define QF_GLOBAL(file)                                                                                                \
+    RValue& qfl_GlobalScript_##file(CInstance* self, CInstance* other, RValue& result, int argc, RValue** argv)
+#define QF_EVENT(object, event, number) void qfl_Object_##object##_##event##_##number(CInstance* self, CInstance* other)
+// Rows of the compiled function table, in the manifest's order; each script row names its record.
+#define QF_ROW_SCRIPT(n, record)                                                                                       \
+    { "qfl_Script_" #n, reinterpret_cast<void (*)()>(&qfl_Script_##n), &(record) }
+#define QF_ROW_GLOBAL(file)                                                                                            \
+    { "qfl_GlobalScript_" #file, reinterpret_cast<void (*)()>(&qfl_GlobalScript_##file), nullptr }
+#define QF_ROW_EVENT(object, event, number)                                                                            \
+    {                                                                                                                  \
+        "qfl_Object_" #object "_" #event "_" #number,                                                                  \
+            reinterpret_cast<void (*)()>(&qfl_Object_##object##_##event##_##number), nullptr                           \
+    }

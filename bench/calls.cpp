@@ -1,0 +1,193 @@
+// Calls of compiled code into the runtime, and the runner's Robin Hood map against
+// std::unordered_map in the same run. Times are per call (or per map operation).
+#include "Files/Code/Array.h"
+#include "Files/Code/CompiledCall.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/HashMap.h"
+#include "Files/Code/ScriptRef.h"
+#include "Files/Code/ZDObjectBase.h"
+#include "Files/Script/Script.h"
+#include "Files/Variable/Variable.h"
+#include "Win32/QuillfenM.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+void B_Trivial(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    result.InitNumber(1);
+}
+
+// A compiled script with the full entry and exit work of the convention: result, trace record,
+// array owner.
+RValue& qfl_Script_bench_add(CInstance* self, CInstance*, RValue& result, int, RValue** argv) {
+    StackTraceRecord record;
+    StackTrace_Push(&record, "qfl_Script_bench_add", 0);
+    ZDObjectBase* owner = Array_GetCurrentOwner();
+    Array_SetCurrentOwner(reinterpret_cast<ZDObjectBase*>(self));
+    result.InitNumber(argv[0]->val + argv[1]->val);
+    StackTrace_Pop(&record);
+    Array_SetCurrentOwner(owner);
+    return result;
+}
+
+struct World {
+    World() {
+        Runner_MarkMainThread();
+        GC_SetAllocationGeneration(4);
+        global = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+        GC_SetGlobalObject(global);
+        GC_SetAllocationGeneration(0);
+        Function_ResetRegistry();
+        Function_Add("trivial", &B_Trivial, 0, false);
+        self = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+        GC_PinObject(self);
+    }
+    ~World() {
+        Function_ResetRegistry();
+        GC_SetGlobalObject(nullptr);
+        GC_Shutdown();
+    }
+    ZDObjectBase* global;
+    ZDObjectBase* self;
+};
+
+void BM_BuiltinCall(benchmark::State& state) {
+    World w;
+    auto* self = reinterpret_cast<CInstance*>(w.self);
+    RValue result;
+    result.InitUndefined();
+    for (auto _ : state) {
+        Builtin_Call(self, self, result, 0, 0, nullptr);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_BuiltinCall);
+
+// The same trivial work called through a plain function pointer: the floor of a call by id.
+void BM_DirectFunctionPointer(benchmark::State& state) {
+    World w;
+    auto* self = reinterpret_cast<CInstance*>(w.self);
+    RValue result;
+    result.InitUndefined();
+    BuiltinFunction volatile fn = &B_Trivial;
+    for (auto _ : state) {
+        fn(result, self, self, 0, nullptr);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_DirectFunctionPointer);
+
+void BM_CompiledScriptTwoArguments(benchmark::State& state) {
+    World w;
+    auto* self = reinterpret_cast<CInstance*>(w.self);
+    RValue a, b, result;
+    a.InitNumber(2);
+    b.InitNumber(3);
+    result.InitUndefined();
+    RValue* argv[] = {&a, &b};
+    CompiledScript volatile script = &qfl_Script_bench_add;
+    for (auto _ : state) {
+        script(self, self, result, 2, argv);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_CompiledScriptTwoArguments);
+
+void BM_MethodCall(benchmark::State& state) {
+    World w;
+    auto* self = reinterpret_cast<CInstance*>(w.self);
+    RValue method;
+    RValue_InitMethod(&method, &qfl_Script_bench_add, w.self);
+    GC_PinObject(method.pObject);
+    RValue a, b, result;
+    a.InitNumber(2);
+    b.InitNumber(3);
+    result.InitUndefined();
+    RValue* argv[] = {&a, &b};
+    for (auto _ : state) {
+        Method_Call(self, self, result, 2, method, argv);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_MethodCall);
+
+// s.x of a struct with 8 members, through the variable service.
+void BM_StructMemberReadBySlot(benchmark::State& state) {
+    World w;
+    ZDObjectBase* s = ZDObjectBase_New(8, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    GC_PinObject(s);
+    for (int i = 0; i < 8; ++i) s->SetSlotReal(100000 + i, i, 0);
+    RValue out;
+    out.InitUndefined();
+    for (auto _ : state) {
+        Variable_GetOnObject(s, 100005, ARRAY_INDEX_NONE, &out, false, 0);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_StructMemberReadBySlot);
+
+// ---- Maps: N int keys inserted into an empty map, then N lookups of present keys.
+
+std::vector<std::int32_t> Keys(int n) {
+    std::vector<std::int32_t> keys(static_cast<std::size_t>(n));
+    std::mt19937 rng(12345);
+    for (auto& k : keys) k = static_cast<std::int32_t>(rng());
+    return keys;
+}
+
+void BM_RobinHoodInsert(benchmark::State& state) {
+    std::vector<std::int32_t> keys = Keys(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        RobinHoodMap<std::int32_t, int, IntKeyTraits> map(8);
+        for (std::int32_t k : keys) map.Insert(k, k);
+        benchmark::DoNotOptimize(map.Count());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RobinHoodInsert)->Arg(1000)->Arg(100000);
+
+void BM_UnorderedMapInsert(benchmark::State& state) {
+    std::vector<std::int32_t> keys = Keys(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::unordered_map<std::int32_t, int> map;
+        for (std::int32_t k : keys) map.emplace(k, k);
+        benchmark::DoNotOptimize(map.size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_UnorderedMapInsert)->Arg(1000)->Arg(100000);
+
+void BM_RobinHoodLookup(benchmark::State& state) {
+    std::vector<std::int32_t> keys = Keys(static_cast<int>(state.range(0)));
+    RobinHoodMap<std::int32_t, int, IntKeyTraits> map(8);
+    for (std::int32_t k : keys) map.Insert(k, k);
+    for (auto _ : state) {
+        long sum = 0;
+        for (std::int32_t k : keys) sum += *map.Find(k);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RobinHoodLookup)->Arg(1000)->Arg(100000);
+
+void BM_UnorderedMapLookup(benchmark::State& state) {
+    std::vector<std::int32_t> keys = Keys(static_cast<int>(state.range(0)));
+    std::unordered_map<std::int32_t, int> map;
+    for (std::int32_t k : keys) map.emplace(k, k);
+    for (auto _ : state) {
+        long sum = 0;
+        for (std::int32_t k : keys) sum += map.find(k)->second;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_UnorderedMapLookup)->Arg(1000)->Arg(100000);
+} // namespace
+
+BENCHMARK_MAIN();

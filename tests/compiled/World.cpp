@@ -1,0 +1,2 @@
+// The calling tests' world of instances, shared with this program.
+#include "calls/CallsWorld.cpp"
