@@ -5,6 +5,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Exception.h"
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics_Services.h"
@@ -207,6 +208,7 @@ void InitQFLFunctions() {
     Function_Particle_Register();
     log->Output("Misc..");
     Function_Misc_Register();
+    Exception_RegisterFunctions();
     log->Output("Time..");
     TimeSource_Register();
     log->Output("DS..");

@@ -199,6 +199,8 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance*, CInstance*, int arg
     RValue argument;
     argument.InitUndefined();
     if (argc > 0) argument = args[0];
+    int invalidIndex = 0;
+    bool invalid = false, notCallable = false;
     const std::uint32_t kind = argument.Kind();
     if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL || kind == VALUE_REF) {
         const int index = kind == VALUE_REF ? static_cast<std::int32_t>(argument.v64) : argument.ToInt32();
@@ -210,14 +212,27 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance*, CInstance*, int arg
             argument = method;
             method.Release();
         } else {
-            Error_Report("attempting to call invalid function with script index %d", index);
+            invalid = true;
+            invalidIndex = index;
         }
     } else if (kind != VALUE_UNDEFINED && !ValueHook_IsCallable(argument)) {
-        Error_Report("argument needs to be callable");
+        notCallable = true;
     }
+    // The argument is stored even when it is reported, so the report comes last.
     if (g_UnhandledExceptionHandler.Kind() == VALUE_OBJECT) GC_UnpinObject(g_UnhandledExceptionHandler.pObject);
     if (argument.Kind() == VALUE_OBJECT) GC_PinObject(argument.pObject);
     result = g_UnhandledExceptionHandler;
     g_UnhandledExceptionHandler = argument;
     argument.Release();
+    if (invalid) Error_Report("attempting to call invalid function with script index %d", invalidIndex);
+    if (notCallable) Error_Report("argument needs to be callable");
+}
+
+void Exception_RegisterFunctions() {
+    Function_Add("@@try_hook@@", F_TryHook, 2, false);
+    Function_Add("@@try_unhook@@", F_TryUnhook, 0, false);
+    Function_Add("@@throw@@", F_Throw, 1, false);
+    Function_Add("@@finish_catch@@", F_FinishCatch, 0, false);
+    Function_Add("@@finish_finally@@", F_FinishFinally, 0, false);
+    Function_Add("exception_unhandled_handler", F_ExceptionUnhandledHandler, 1, false);
 }

@@ -34,11 +34,9 @@ public:
         while (capacity < initialCapacity) capacity <<= 1;
         Allocate(capacity);
     }
-    // Entries still held are released first: a map that owns its keys must not lose them.
+    // Entries still held are released first, as Clear does.
     ~RobinHoodMap() {
-        if (m_release)
-            for (int i = 0; i < m_capacity; ++i)
-                if (m_entries[i].hash) m_release(&m_entries[i].key, &m_entries[i].value);
+        if (m_release) Clear();
         QF_FREE(m_entries);
     }
     RobinHoodMap(const RobinHoodMap&) = delete;

@@ -210,7 +210,10 @@ TEST_F(ExceptionTest, TheHandlerSearchWithoutByteCodeHandlers) {
 }
 
 TEST_F(ExceptionTest, UnhandledHandlerStoresMethodValuesAndPinsThem) {
-    Function_Add("exception_unhandled_handler", F_ExceptionUnhandledHandler, 1, false);
+    Exception_RegisterFunctions();
+    int handlerId = -1;
+    ASSERT_TRUE(Function_FindIdByName("exception_unhandled_handler", &handlerId));
+    EXPECT_EQ(g_FunctionTable[handlerId].function, &F_ExceptionUnhandledHandler);
     static CompiledFunctionRow rows[] = {
         {"qfl_Script_handler", reinterpret_cast<void (*)()>(&qfl_Script_handler_returns_three), nullptr}};
     static CompiledCodeInfo info = {nullptr, 0, 8, 8, 1, nullptr, nullptr, rows, nullptr};
