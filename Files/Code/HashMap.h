@@ -34,7 +34,11 @@ public:
         while (capacity < initialCapacity) capacity <<= 1;
         Allocate(capacity);
     }
-    ~RobinHoodMap() { QF_FREE(m_entries); }
+    // Entries still held are released first, as Clear does.
+    ~RobinHoodMap() {
+        if (m_release) Clear();
+        QF_FREE(m_entries);
+    }
     RobinHoodMap(const RobinHoodMap&) = delete;
     RobinHoodMap& operator=(const RobinHoodMap&) = delete;
 
