@@ -177,11 +177,10 @@ void F_TryHook(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void F_TryUnhook(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 void F_Throw(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    RValue value;
-    value.InitUndefined();
-    if (argc > 0) value = args[0];
-    Exception_Throw(value);
-    value.Release();
+    // No local copy: the search leaves by an exception, which would skip its release.
+    RValue undefined;
+    undefined.InitUndefined();
+    Exception_Throw(argc > 0 ? args[0] : undefined);
 }
 
 void F_FinishCatch(RValue&, CInstance*, CInstance*, int, RValue*) {
