@@ -177,11 +177,10 @@ void F_TryHook(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void F_TryUnhook(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 void F_Throw(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    // Exception_Throw leaves by a native exception: a local counted copy here would never be
-    // released. The pending value and the exception take their own references.
-    RValue undefinedValue;
-    undefinedValue.InitUndefined();
-    Exception_Throw(argc > 0 ? args[0] : undefinedValue);
+    // No local copy: the search leaves by an exception, which would skip its release.
+    RValue undefined;
+    undefined.InitUndefined();
+    Exception_Throw(argc > 0 ? args[0] : undefined);
 }
 
 void F_FinishCatch(RValue&, CInstance*, CInstance*, int, RValue*) {

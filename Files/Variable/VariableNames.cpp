@@ -3,6 +3,7 @@
 
 #include "Files/Code/Console.h"
 #include "Files/Code/HashMap.h"
+#include "Files/Function/Function_Services.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstring>
@@ -88,8 +89,7 @@ void BuiltinVariable_InitMap() {
 
 void BuiltinVariable_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
     if (g_BuiltinVariableCount >= BUILTIN_VARIABLE_MAX) {
-        // The message box of the runner's dialogs is not built yet: the console carries the text.
-        g_OutputConsole->Output("INTERNAL ERROR: Adding too many variables\n");
+        Platform_MessageBox("INTERNAL ERROR: Adding too many variables");
         return;
     }
     BuiltinVariableEntry& entry = g_BuiltinVariables[g_BuiltinVariableCount];

@@ -190,6 +190,17 @@ TEST_F(ExceptionTest, TheHandlerSearchWithoutByteCodeHandlers) {
     } catch (const ZDQFLException& e) {
         EXPECT_EQ(MemberText(e.Value(), "message"), "Unable to find a handler for exception 42\n");
     }
+    // The intrinsic form of throw, with a counted value (the sanitizer build checks nothing leaks).
+    RValue text0;
+    text0.InitUndefined();
+    text0.SetString("thrown text");
+    try {
+        F_Throw(number, nullptr, nullptr, 1, &text0);
+        ADD_FAILURE();
+    } catch (const ZDQFLException& e) {
+        EXPECT_EQ(MemberText(e.Value(), "message"), "Unable to find a handler for exception thrown text\n");
+    }
+    text0.Release();
     // A value with a call stack reports both.
     ZDObjectBase* error = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
     RValue text;

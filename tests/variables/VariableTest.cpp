@@ -106,11 +106,13 @@ TEST_F(VariableTest, RegisterGlobalBeyondTheDeclaredCountGrows) {
 TEST_F(VariableTest, TheFiveHundredAndFirstBuiltinIsRefused) {
     while (g_BuiltinVariableCount < BUILTIN_VARIABLE_MAX)
         BuiltinVariable_Add(("bv" + std::to_string(g_BuiltinVariableCount)).c_str(), FakeId_Get, nullptr);
-    console.text.clear();
+    // Without a window the message box text goes to standard error.
+    ::testing::internal::CaptureStderr();
     BuiltinVariable_Add("one_too_many", FakeId_Get, nullptr);
+    const std::string shown = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(g_BuiltinVariableCount, BUILTIN_VARIABLE_MAX);
     EXPECT_EQ(BuiltinVariable_Find("one_too_many"), -1);
-    EXPECT_NE(console.text.find("INTERNAL ERROR: Adding too many variables"), std::string::npos);
+    EXPECT_NE(shown.find("INTERNAL ERROR: Adding too many variables"), std::string::npos);
 }
 
 TEST_F(VariableTest, StructMembersByIdAndThroughPrototypes) {
