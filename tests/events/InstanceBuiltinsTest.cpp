@@ -4,6 +4,7 @@
 #include "Files/Function/Function_Instance.h"
 #include "Files/Option/Options.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Run/Run_Services.h"
 
 using namespace events_test;
 
@@ -154,6 +155,12 @@ TEST_F(InstanceBuiltinsTest, DestroyForms) {
     Call(F_InstanceDestroy, c, {N(0)}); // an object target covers heirs
     EXPECT_TRUE(c->m_instanceFlags & kInstanceDestroyed);
     EXPECT_EQ(Rows(), (std::vector<int>{2, 3}));
+    // The reap takes them out of the room, the id table and the object lists.
+    const int ids[] = {a->id, b->id, c->id};
+    g_RunServices.roomReapDestroyed(Run_Room, false);
+    EXPECT_EQ(Room_ActiveList(Run_Room)->count, 0);
+    for (int id : ids) EXPECT_EQ(Instance_FindById(id), nullptr);
+    EXPECT_EQ(Object_Find(0)->familyInstances.count, 0);
 }
 
 TEST_F(InstanceBuiltinsTest, DestroyHandlerThatCreatesItsOwnObjectDoesNotLoop) {
