@@ -132,6 +132,7 @@ protected:
     }
     static void ClearList(CInstanceList* l) {
         while (CInstance* i = l->first) {
+            Layer_RemoveInstance(Run_Room, i); // the room's layer elements must not outlive it
             l->Remove(i);
             GC_UnpinObject(i);
             delete i;
