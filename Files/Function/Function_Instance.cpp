@@ -103,6 +103,13 @@ void Instance_KeepSelfActive(CInstance* self, bool notMe) {
     if (s && notMe && !(s->m_instanceFlags & (kInstanceDestroyed | kInstanceDeferredDestroy))) s->ActivateNow();
 }
 
+// A kept room's instances stay in the id table; by id, only those of the room in play are acted on.
+bool Instance_InRoomInPlay(CInstance* i) {
+    CInstanceList* active = Room_ActiveList(Run_Room);
+    CInstanceList* deactivated = Room_DeactivatedList(Run_Room);
+    return (active && active->Contains(i)) || (deactivated && deactivated->Contains(i));
+}
+
 bool Instance_IsOrHeirOf(const CInstance* i, int objectIndex) {
     return i->m_pObject && (i->m_objectIndex == objectIndex || Object_IsAncestor(i->m_pObject, objectIndex));
 }
@@ -200,6 +207,7 @@ void Command_InstanceChange(CInstance* i, int objectIndex, bool runEvents) {
     // and the counts find it through the changed list meanwhile.
     if (!(i->m_instanceFlags & kInstanceObjectChanged)) {
         i->m_pOldObject = i->m_pObject;
+        i->m_oldObjectIndex = i->m_objectIndex;
         i->m_instanceFlags |= kInstanceObjectChanged;
         g_RunObjectUnlinkList.push_back(i);
     }
@@ -286,6 +294,7 @@ void Instance_DestroyTarget(CInstance* self, CInstance* other, int target, bool 
         InstanceIterator_Next(&it);
         CInstance* i = Instance_AsInstance(o);
         if (!i || i->m_creationStamp > stamp) continue;
+        if (target >= kInstanceIdBase && !Instance_InRoomInPlay(i)) continue;
         if (i->m_instanceFlags & (kInstanceDestroyed | kInstanceDeactivated)) continue;
         if (!neverDefer && (i->m_instanceFlags & kInstanceManaged) && Run_GetDeferredDestroyFlag()) {
             if (!(i->m_instanceFlags & kInstanceDeferredDestroy)) {
@@ -323,8 +332,10 @@ void Instance_ActivateTarget(CInstance* self, CInstance* other, int target, int 
     }
     if (target >= kInstanceIdBase) {
         CInstance* i = Instance_FindById(target);
-        if (i && (i->m_instanceFlags & (kInstanceDestroyed | kInstanceDeferredDestroy | kInstanceDeactivated)) ==
-                     kInstanceDeactivated)
+        if (i &&
+            (i->m_instanceFlags & (kInstanceDestroyed | kInstanceDeferredDestroy | kInstanceDeactivated)) ==
+                kInstanceDeactivated &&
+            Instance_InRoomInPlay(i))
             i->ActivateNow();
         return;
     }

@@ -56,17 +56,28 @@ CInstance::~CInstance() {
     InstanceList_Remove(this);
 }
 
+namespace {
+// The definition still in the table under the index, or null: an instance can outlive the object
+// table (the collector frees it later), and then it has no lists to leave.
+CObject* Instance_LiveObject(CObject* object, std::int32_t index) {
+    return (object && Object_Find(index) == object) ? object : nullptr;
+}
+} // namespace
+
 void CInstance::UnlinkFromObject() {
-    CObject* o = m_pOldObject ? m_pOldObject : m_pObject;
-    if (o) Object_RemoveInstance(o, this);
-    if (m_pOldObject && m_pObject && m_pOldObject != m_pObject) Object_RemoveInstance(m_pObject, this);
+    CObject* old = Instance_LiveObject(m_pOldObject, m_oldObjectIndex);
+    CObject* now = Instance_LiveObject(m_pObject, m_objectIndex);
+    if (old) Object_RemoveInstance(old, this);
+    if (now && now != old) Object_RemoveInstance(now, this);
     m_pOldObject = nullptr;
+    m_oldObjectIndex = -1;
 }
 
 void CInstance::FinishObjectChange() {
     if (!m_pOldObject) return;
-    Object_RemoveInstance(m_pOldObject, this);
+    if (CObject* old = Instance_LiveObject(m_pOldObject, m_oldObjectIndex)) Object_RemoveInstance(old, this);
     m_pOldObject = nullptr;
+    m_oldObjectIndex = -1;
     if (!(m_instanceFlags & kInstanceInDeactivatedList)) Object_AddInstance(m_pObject, this);
 }
 
@@ -216,67 +227,21 @@ void Instance_ActivatedClear() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Least bodies of the room side, until the room type is linked in: the room is opaque here, so its
-// two lists are kept beside it, keyed by the room pointer, and no room is persistent. The room
-// type defines the strong versions (its own list fields).
 
-namespace {
-struct InstanceLeastRoomLists {
-    CInstanceList active, deactivated;
-};
-std::unordered_map<CRoom*, InstanceLeastRoomLists>& Instance_LeastRooms() {
-    static std::unordered_map<CRoom*, InstanceLeastRoomLists> rooms;
-    return rooms;
-}
-} // namespace
-
-__attribute__((weak)) CInstanceList* Room_ActiveList(CRoom* room) {
-    return room ? &Instance_LeastRooms()[room].active : nullptr;
-}
-__attribute__((weak)) CInstanceList* Room_DeactivatedList(CRoom* room) {
-    return room ? &Instance_LeastRooms()[room].deactivated : nullptr;
-}
-__attribute__((weak)) bool Room_IsPersistent(CRoom*) {
-    return false;
+void Instance_SetListsChanged() {
+    ++g_InstanceListGeneration;
 }
 
-namespace {
-// Steps shared by every way of linking an instance into the room: pin, active list, id table,
-// object lists, collision tracking inherited from an ancestor.
-void Instance_LinkIntoRoom(CRoom* room, CInstance* i) {
-    if (GC_ManagesInstances()) GC_PinObject(i);
-    if (CInstanceList* list = Room_ActiveList(room)) list->Append(i);
-    Instance_AddToIdMap(i);
-    if (i->m_pObject) {
-        Object_AddInstance(i->m_pObject, i);
-        CObject* o = i->m_pObject;
-        if (!(o->flags & (kObjectCollisionEvents | kObjectCollisionTarget)))
-            for (CObject* a = o->parent; a; a = a->parent)
-                if (a->flags & (kObjectCollisionEvents | kObjectCollisionTarget)) {
-                    o->flags |= kObjectCollisionTarget;
-                    break;
-                }
+void Instance_DeleteAll() {
+    std::vector<CInstance*> all;
+    for (const auto& [id, instance] : Instance_IdTable()) all.push_back(instance);
+    Instance_IdTable().clear();
+    for (CInstance* i : all) {
+        // Out of whichever list of the room in play holds it, so no list keeps a freed link.
+        if (Run_Room)
+            for (CInstanceList* list : {Room_ActiveList(Run_Room), Room_DeactivatedList(Run_Room)})
+                if (list && list->Contains(i)) list->Remove(i);
+        GC_UnpinObject(i);
+        delete i;
     }
-    Instance_RefreshBBox(i);
-}
-} // namespace
-
-__attribute__((weak)) CInstance* Room_CreateInstanceDepth(CRoom* room, float x, float y, int depth, int objectIndex) {
-    if (!room) return nullptr;
-    auto* i = new CInstance(x, y, ++g_InstanceLastId, objectIndex);
-    i->depth = static_cast<float>(depth);
-    Instance_LinkIntoRoom(room, i);
-    return i;
-}
-
-__attribute__((weak)) CInstance* Room_CreateInstanceLayer(CRoom* room, float x, float y, CLayer* layer,
-                                                          int objectIndex) {
-    if (!room || !layer) return nullptr;
-    auto* i = new CInstance(x, y, ++g_InstanceLastId, objectIndex);
-    Instance_LinkIntoRoom(room, i);
-    return i;
-}
-
-__attribute__((weak)) void Room_AddInstance(CRoom* room, CInstance* instance) {
-    if (room && instance) Instance_LinkIntoRoom(room, instance);
 }

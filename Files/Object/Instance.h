@@ -78,6 +78,7 @@ public:
     CObject* m_pObject = nullptr;
     std::int32_t m_objectIndex = -1;
     CObject* m_pOldObject = nullptr; // the object before a change within the frame
+    std::int32_t m_oldObjectIndex = -1;
     std::uint32_t m_instanceFlags = 0;
     std::int32_t id = 0;
     std::int32_t sprite_index = -1;
@@ -144,3 +145,15 @@ void Instance_ActivatedClear();
 // every change of the destroyed or deactivated flags, so a cached candidate list can tell that it
 // no longer matches.
 extern std::uint64_t g_InstanceListGeneration;
+
+// What variable access and the with-statement need of instances, in plain calls: fields, the id
+// table and walks of the room's, an object's, the changed and the carried instances.
+using InstanceVisitor = bool (*)(CInstance* instance, void* context);
+std::int32_t Instance_GetId(CInstance* instance);
+std::uint32_t Instance_GetFlags(CInstance* instance);
+std::int32_t Instance_GetObjectIndex(CInstance* instance);
+void Room_ForEachInstance(InstanceVisitor visit, void* context);
+void Object_ForEachInstance(std::int32_t objectIndex, InstanceVisitor visit, void* context);
+void Instance_ForEachChanged(InstanceVisitor visit, void* context);
+void Instance_ForEachCarried(InstanceVisitor visit, void* context);
+bool Object_IsOrDescendsFrom(std::int32_t objectIndex, std::int32_t ancestorIndex);

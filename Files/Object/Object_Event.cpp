@@ -4,6 +4,7 @@
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
+#include "Files/Code/Function.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Script/Script.h"
@@ -131,4 +132,29 @@ void Event_PerformObject(CInstance* self, CInstance* other, int objectIndex, int
 
 bool Instance_PerformUserEvent(CInstance* self, CInstance* other, int n) {
     return Event_Perform(self, other, EVENT_OTHER, kOtherUser0 + n);
+}
+
+__attribute__((weak)) bool TimeLine_GetMoment(int, int, CEvent**, int*, int*) {
+    return false;
+}
+
+void Event_PerformTimelineMoment(CInstance* self, CInstance* other, int timelineIndex, int momentIndex) {
+    // 1. - 2.
+    if (g_PendingRoom != kRoomNone) return;
+    CEvent* event = nullptr;
+    int scriptId = -1, time = 0;
+    if (!TimeLine_GetMoment(timelineIndex, momentIndex, &event, &scriptId, &time)) return;
+    if (!event && scriptId < 0) return;
+    // 3. The nesting depth is not counted for moments; the scope puts the globals back.
+    ++Event_Depth;
+    EventScope scope(kEventTimelineType, time, timelineIndex);
+    // 4.
+    if (event) {
+        event->Execute(self, other);
+    } else {
+        RValue result;
+        result.InitUndefined();
+        Script_Call(scriptId < FUNCTION_ID_SCRIPT_BASE ? scriptId + FUNCTION_ID_SCRIPT_BASE : scriptId, self, other, 0,
+                    &result, nullptr);
+    }
 }

@@ -116,8 +116,8 @@ protected:
         Event_Depth = 0;
     }
     void TearDown() override {
-        if (CInstanceList* l = Room_ActiveList(Run_Room)) ClearList(l);
-        if (CInstanceList* l = Room_DeactivatedList(Run_Room)) ClearList(l);
+        // The room takes its instances off its layers and lists before the objects go.
+        roomStandIn_.Reset();
         Run_ClearInstanceLists();
         Instance_ActivatedClear();
         Instance_ClearIdMap();
@@ -129,14 +129,6 @@ protected:
         Code_SetCompiledCode(nullptr);
         g_DebugConsole = saved_[0];
         g_OutputConsole = saved_[1];
-    }
-    static void ClearList(CInstanceList* l) {
-        while (CInstance* i = l->first) {
-            Layer_RemoveInstance(Run_Room, i); // the room's layer elements must not outlive it
-            l->Remove(i);
-            GC_UnpinObject(i);
-            delete i;
-        }
     }
     // An instance of an object, linked into the room as the creators do, without events.
     CInstance* Make(int object, float x = 0, float y = 0) {

@@ -3,6 +3,7 @@
 
 #include "Files/Function/Function_Instance.h"
 #include "Files/Option/Options.h"
+#include "Files/Room/Room_Layers.h"
 
 using namespace events_test;
 
@@ -322,6 +323,43 @@ TEST_F(InstanceBuiltinsTest, ChangeIsRefusedUnlessAllowedAndIsSeenUnderTheNewObj
     EXPECT_EQ(Object_Find(2)->ownInstances.count, 1);
     EXPECT_EQ(Object_Find(0)->familyInstances.count, 0);
     EXPECT_EQ(Call(F_InstanceNumber, a, {N(2)}), 1);
+}
+
+} // namespace
+
+namespace {
+
+class InstanceLayerTest : public InstanceBuiltinsTest {};
+
+TEST_F(InstanceLayerTest, CreateLayerByNameOrIdAndThePendingFilter) {
+    CLayer* layer = Layer_Create(Run_Room, 100, "la_10", 1);
+    ASSERT_NE(layer, nullptr);
+    RValue args[5] = {N(1), N(2), RValue(), N(0), RValue()};
+    args[2].SetString("LA_10"); // names are found without regard to case
+    RValue r;
+    F_InstanceCreateLayer(r, nullptr, nullptr, 4, args);
+    CInstance* byName = Instance_FindById(RefIndex(r));
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byName->m_layerId, layer->id);
+    EXPECT_FLOAT_EQ(byName->depth, 100);
+    EXPECT_EQ(Rows(), (std::vector<int>{0, 1}));
+    args[2] = N(layer->id);
+    F_InstanceCreateLayer(r, nullptr, nullptr, 4, args);
+    EXPECT_EQ(Instance_FindById(RefIndex(r))->m_layerId, layer->id);
+    // While a room change is pending, an ordinary instance made on a layer gets PreCreate refused
+    // and with it the struct and Create; it is made all the same.
+    ZDObjectBase* vars = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    vars->SetMemberReal("v", 1, 0);
+    args[4].InitObject(vars);
+    g_seen.clear();
+    g_PendingRoom = 1;
+    F_InstanceCreateLayer(r, nullptr, nullptr, 5, args);
+    g_PendingRoom = kRoomNone;
+    CInstance* filtered = Instance_FindById(RefIndex(r));
+    ASSERT_NE(filtered, nullptr);
+    EXPECT_TRUE(g_seen.empty());
+    EXPECT_EQ(filtered->FindMember("v"), nullptr);
+    EXPECT_FALSE(filtered->m_instanceFlags & kInstanceCreated);
 }
 
 } // namespace

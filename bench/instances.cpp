@@ -1,0 +1,100 @@
+// A room with 10,000 instances, each with a Step handler that adds 1 to one of its members: CPU
+// time of the main thread per frame update (every pass, the Step pass among them), median over
+// the frames. bench/lua/instances.lua runs the same loop in Lua 5.4 (a table per instance, a step
+// function each); bench/run_instances.sh runs both and prints the ratio.
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Runner/GameHeader.h"
+#include "Files/Script/Script.h"
+#include "Win32/QuillfenM.h"
+#include "builder/Objects.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+constexpr int kInstances = 10000;
+constexpr std::int32_t kCounterSlot = 0;
+
+double ThreadCpuMicros() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
+// The compiled Step event: counter += 1.
+void StepAddsOne(CInstance* self, CInstance*) {
+    RValue* v = reinterpret_cast<ZDObjectBase*>(self)->FindOrAddSlot(kCounterSlot);
+    v->val += 1;
+}
+
+CompiledFunctionRow s_rows[] = {{"qfl_Object_ob_step_Step_0", reinterpret_cast<void (*)()>(&StepAddsOne), nullptr}};
+
+struct Game {
+    std::vector<std::uint8_t> image;
+    CRoom room;
+    Game() {
+        Runner_MarkMainThread();
+        static CompiledCodeInfo info{};
+        info.functionTable = s_rows;
+        info.codeEntryCount = 1;
+        Code_SetCompiledCode(&info);
+        qfbuild::DataFileWriter writer;
+        qfbuild::ObjectDesc o;
+        o.name = "ob_step";
+        o.events = {{3, 0, 0}};
+        qfbuild::WriteObjects(writer, {o}, 17);
+        image = writer.Finish();
+        g_GameHeader.version = 17;
+        std::uint32_t length;
+        std::memcpy(&length, &image[12], 4);
+        Object_InitTable();
+        Object_Load(image.data() + 16, length, image.data());
+        ObjectLists_Build();
+        Run_Room = &room;
+        g_PendingRoom = kRoomNone;
+        for (int i = 0; i < kInstances; ++i) {
+            CInstance* inst = Room_CreateInstanceDepth(&room, 0, 0, 0, 0);
+            reinterpret_cast<ZDObjectBase*>(inst)->SetSlotReal(kCounterSlot, 0, 0);
+        }
+    }
+};
+
+void Frames(benchmark::State& state, void (*frame)()) {
+    static Game game;
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double t0 = ThreadCpuMicros();
+        frame();
+        times.push_back(ThreadCpuMicros() - t0);
+    }
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    state.counters["median_cpu_us"] = times[times.size() / 2];
+    const RValue* v = reinterpret_cast<ZDObjectBase*>(game.room.active.first)->FindSlot(kCounterSlot);
+    if (!v || v->val < static_cast<double>(state.iterations())) state.SkipWithError("the Step events did not run");
+}
+
+// The whole frame update: every pass of the frame in order with the pending work after each.
+void BM_Update10000Steps(benchmark::State& state) {
+    Frames(state, [] { Run_Update(); });
+}
+BENCHMARK(BM_Update10000Steps)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// The Step pass alone.
+void BM_StepPass10000(benchmark::State& state) {
+    Frames(state, [] { Event_StepPass(kStepNormal); });
+}
+BENCHMARK(BM_StepPass10000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
