@@ -4,6 +4,7 @@
 #include "datafile/DataFileFixture.h"
 
 #include "Files/Code/CodeTable.h"
+#include "Files/Function/Function_Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Room_Chunk.h"
@@ -468,6 +469,22 @@ TEST_F(RoomRunTest, RoomGotoInRoomStartCostsOneFrameWithoutDrawing) {
     Frame();
     log = Take();
     EXPECT_EQ(std::count(log.begin(), log.end(), "draw"), 1);
+}
+
+TEST_F(RoomRunTest, CreationWhileTheEndingRoomIsClearedIsRefused) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    // A Clean Up handler creates a persistent instance: it would pass the pending filter, get its
+    // Create and then be deleted with the room. It is refused instead.
+    CInstance* made = reinterpret_cast<CInstance*>(1);
+    g_body[rACleanUp] = [&made](CInstance* self) {
+        if (self->id == kA) made = Command_CreateInstance(P, 0, 0, 0, nullptr, nullptr);
+    };
+    g_body[rPStep] = [](CInstance*) { g_PendingRoom = 1; };
+    Frame();
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(g_RunRoomIndex, 1);
+    EXPECT_EQ(ActiveIds(), (std::vector<int>{kP, kA1}));
 }
 
 // A request record whose completion makes the finished map.
