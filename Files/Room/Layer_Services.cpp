@@ -1,7 +1,7 @@
 // Minimal bodies of the parts of this subsystem that are not built yet (drawing, UI layers,
 // cameras); rooms and layers themselves are in Room_Layers.cpp.
-// Each does the least its callers need: nothing is created or kept, queries find nothing, preparation steps succeed. They are weak
-// so that the real code, once linked in, takes their place.
+// Each does the least its callers need: nothing is created or kept, queries find nothing, preparation steps succeed.
+// They are weak so that the real code, once linked in, takes their place.
 #include "Files/Room/Layer_Services.h"
 
 __attribute__((weak)) void Layer_DrawAll() {}

@@ -12,6 +12,7 @@
 #include "Files/Runner/GameHeader.h"
 #include "Platform/MemoryManager.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -260,4 +261,102 @@ void Room_FreeAll() {
     g_RunRooms.clear();
     Room_FreeAssets();
     g_RoomChunkOrder.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rooms made while the game runs.
+
+namespace {
+// A room data block with no lists: speed 30, the instance list field pointing at an empty block.
+std::uint8_t* Room_NewEmptyData() {
+    auto* data = static_cast<std::uint8_t*>(QF_ALLOC(108));
+    std::memset(data, 0, 108);
+    DataFile_PutU32(data + 16, 30);
+    DataFile_PutU32(data + 48, 92);
+    return data;
+}
+
+int Room_AppendSlot(CRoom* room) {
+    const int index = static_cast<int>(g_RoomNames.size());
+    char name[64];
+    std::snprintf(name, sizeof name, "__newroom%d", index);
+    g_RoomNames.push_back(MemoryManager_StrDup(name));
+    g_RoomAssets.push_back(room);
+    return index;
+}
+} // namespace
+
+int Room_Add() {
+    auto* room = new CRoom;
+    room->ownedData = Room_NewEmptyData();
+    room->roomData = room->ownedData;
+    room->ownsData = true;
+    return Room_AppendSlot(room);
+}
+
+int Room_Duplicate(int index) {
+    CRoom* source = Room_GetAsset(index);
+    if (!source) return -1;
+    auto* room = new CRoom;
+    room->ownsData = true;
+    room->ownedData = Room_NewEmptyData();
+    DataFile_PutU32(room->ownedData + 16, static_cast<std::uint32_t>(source->speed));
+    const int slot = Room_AppendSlot(room);
+    room->BuildFromAsset(source, false, false);
+    // The copy owns its data header and deep copies of the records.
+    room->roomData = room->ownedData;
+    std::vector<const std::uint8_t*> records;
+    for (const std::uint8_t* rec : source->instanceRecords) {
+        auto* copy = static_cast<std::uint8_t*>(QF_ALLOC(48));
+        std::memcpy(copy, rec, 48);
+        room->ownedRecords.push_back(copy);
+        records.push_back(copy);
+    }
+    room->instanceRecords = std::move(records);
+    return slot;
+}
+
+bool Room_Assign(int index, int source) {
+    CRoom* from = Room_GetAsset(source);
+    if (!Room_GetAsset(index) || !from) return false;
+    auto* room = new CRoom;
+    // An asset room holds no live instances: made here they would take the source records' ids,
+    // which the source's own instances use when it is played.
+    room->BuildFromAsset(from, false, false);
+    delete g_RoomAssets[index];
+    g_RoomAssets[index] = room;
+    return true;
+}
+
+std::int32_t Room_AddInstanceRecord(CRoom* room, float x, float y, int object) {
+    if (!room) return -1;
+    auto* rec = static_cast<std::uint8_t*>(QF_ALLOC(48));
+    std::memset(rec, 0, 48);
+    const std::int32_t id = ++g_InstanceLastId;
+    DataFile_PutU32(rec, static_cast<std::uint32_t>(static_cast<std::int32_t>(x)));
+    DataFile_PutU32(rec + 4, static_cast<std::uint32_t>(static_cast<std::int32_t>(y)));
+    DataFile_PutU32(rec + 8, static_cast<std::uint32_t>(object));
+    DataFile_PutU32(rec + 12, static_cast<std::uint32_t>(id));
+    DataFile_PutU32(rec + 16, static_cast<std::uint32_t>(Code_Add(-1, 0)));
+    const float one = 1;
+    std::memcpy(rec + 20, &one, 4);
+    std::memcpy(rec + 24, &one, 4);
+    std::memcpy(rec + 28, &one, 4);
+    DataFile_PutU32(rec + 36, 0xFFFFFFFFu);
+    DataFile_PutU32(rec + 44, static_cast<std::uint32_t>(Code_Add(-1, 0)));
+    room->ownedRecords.push_back(rec);
+    room->instanceRecords.push_back(rec);
+    if (!room->roomData) {
+        room->ownedData = Room_NewEmptyData();
+        room->roomData = room->ownedData;
+    }
+    if (!g_RoomBuiltSinceStart && Room_GetAsset(Room_GetFirst()) == room) room->AddCreationOrderId(id, 0);
+    return id;
+}
+
+void Room_ClearInstanceRecords(CRoom* room) {
+    if (!room) return;
+    for (std::uint8_t* r : room->ownedRecords) QF_FREE(r);
+    room->ownedRecords.clear();
+    room->instanceRecords.clear();
 }

@@ -31,3 +31,11 @@ int Room_FindByName(const char* name);
 void Room_ListIndices(std::vector<int>& out);
 // Replaces the room order (tests and game headers without an order).
 void Room_SetOrder(const std::vector<int>& order);
+
+// Rooms made while the game runs (room_add, room_duplicate, room_assign) and their records
+// (room_instance_add, room_instance_clear).
+int Room_Add();
+int Room_Duplicate(int index);
+bool Room_Assign(int index, int source);
+std::int32_t Room_AddInstanceRecord(CRoom* room, float x, float y, int object);
+void Room_ClearInstanceRecords(CRoom* room);

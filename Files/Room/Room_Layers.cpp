@@ -678,6 +678,7 @@ CLayer* Layer_FindByName(CRoom* room, const char* name) {
 CLayer* Layer_FindAtDepth(CRoom* room, int depth, bool onlyDynamic) {
     if (!room) return nullptr;
     for (CLayer* l = LayersOf(room).first; l; l = l->next) {
+        if (l->kind != kLayerKindOrdinary) continue;
         if (l->depth > depth) break;
         if (l->depth == depth && (!onlyDynamic || l->dynamic)) return l;
     }
@@ -716,6 +717,7 @@ void Layer_AddInstance(CRoom* room, CInstance* instance) {
         const int depth = static_cast<int>(RoomInst_Depth(instance));
         CLayer* l = LayersOf(room).first;
         for (; l; l = l->next) {
+            if (l->kind != kLayerKindOrdinary) continue; // screen-space layers lead the list
             if (l->depth > depth) break;
             if (l->dynamic && l->depth == depth) break;
         }
@@ -812,6 +814,7 @@ void Layer_UpdateInstanceDepth(CRoom* room, CInstance* instance) {
     if (RoomInst_Flags(instance) & kInstanceHasElement) return;
     CLayer* l = LayersOf(room).first;
     for (; l; l = l->next) {
+        if (l->kind != kLayerKindOrdinary) continue;
         if (l->depth > d) break;
         if (l->dynamic && l->depth == d) break;
     }

@@ -29,6 +29,8 @@ std::int64_t s_runRollbackFrame = 0;
 bool s_runDeferredDestroy = false;
 
 constexpr std::uint32_t kRunInstDestroyed = 0x1, kRunInstDeactivated = 0x2, kRunInstUnlinked = 0x40000;
+// The skip rule of the passes: destroyed, deactivated or waiting for a deferred destroy.
+constexpr std::uint32_t kRunPassSkip = kRunInstDestroyed | kRunInstDeactivated | 0x100000;
 constexpr std::uint32_t kRunTimelineRunning = 0x800;
 constexpr int kRunEventOther = 7, kRunEventDraw = 8;
 constexpr int kRunOtherEndOfPath = 8;
@@ -138,7 +140,11 @@ void Run_Update() {
     // 1.
     bool anyTimeline = false, anyPath = false;
     if (room) {
+        // Destroyed instances wait in the list for the reap, and instances made by Animation End
+        // handlers wait for the next frame: the pass skip rule keeps both out.
+        const std::int64_t v = g_EventPassCounter++;
         for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
+            if ((s.instanceFlags(i) & kRunPassSkip) || s.instanceCreationStamp(i) > v) continue;
             s.instanceStorePrevious(i);
             s.instanceStepAnimation(i);
             if (s.instanceFlags(i) & kRunTimelineRunning) anyTimeline = true;
@@ -182,13 +188,13 @@ void Run_Update() {
     Profiler_Push(-1, 11);
     void* world = room ? s.roomPhysicsWorld(room) : nullptr;
     if (!world) {
-        const std::int64_t stamp = ++g_RunMotionStamp;
+        ++g_RunMotionStamp;
+        const std::int64_t v = g_EventPassCounter++;
         if (room) {
             for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
-                if (s.instanceFlags(i) & (kRunInstDestroyed | kRunInstDeactivated)) continue;
+                if ((s.instanceFlags(i) & kRunPassSkip) || s.instanceCreationStamp(i) > v) continue;
                 s.instanceApplyFriction(i);
-                if (s.instanceStepPath(i) && s.instanceCreationStamp(i) <= stamp)
-                    s.eventPerform(i, i, kRunEventOther, kRunOtherEndOfPath);
+                if (s.instanceStepPath(i)) s.eventPerform(i, i, kRunEventOther, kRunOtherEndOfPath);
                 s.instanceMoveBySpeed(i);
             }
         }

@@ -242,9 +242,14 @@ void Run_ResetInstanceList(bool roomEnding) {
             Run_AddPersistentInstance(i);
     }
     // 3.
+    // Deactivated persistent instances are carried too, still deactivated: left behind they
+    // would be deleted with the room without any event.
     for (CInstance* i = s.roomFirstDeactivated(room); i; i = s.instanceNextInRoom(i)) {
         s.instanceFreePhysicsBody(i);
-        if (s.instanceFlags(i) & kInstExemptRoomFilter) Run_AddPersistentInstance(i);
+        const std::uint32_t f = s.instanceFlags(i);
+        if ((f & kInstExemptRoomFilter) ||
+            (roomEnding && (f & kInstPersistent) && !(f & (kInstDestroyed | kInstDeferredDestroy))))
+            Run_AddPersistentInstance(i);
     }
     // 4.
     if (s.roomIsPersistent(room))

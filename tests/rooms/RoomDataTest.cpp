@@ -16,6 +16,10 @@ using namespace qfbuild;
 
 class RoomDataTest : public DataFileTest {
 protected:
+    void TearDown() override {
+        Room_FreeAll();
+        DataFileTest::TearDown();
+    }
     void LoadRooms(const std::vector<RoomDesc>& rooms, std::vector<std::int32_t> order = {0}) {
         DataFileWriter w;
         HeaderDesc h;
@@ -232,6 +236,36 @@ TEST_F(RoomDataTest, LayerRecordsGiveLayersByDepthAndTheirElements) {
     EXPECT_EQ(std::vector<std::uint32_t>(tm->tiles, tm->tiles + 6), (std::vector<std::uint32_t>{5, 5, 5, 5, 1, 2}));
     // Element ids carry over to the copy.
     EXPECT_EQ(Layer_FindElement(&play, al->first->id, nullptr)->kind, al->first->kind);
+}
+
+TEST_F(RoomDataTest, RoomsAddedDuplicatedAndAssignedWhileRunning) {
+    RoomDesc r;
+    r.name = "r";
+    r.speed = 45;
+    RoomInstanceDesc a;
+    a.object = 0, a.id = 100001, a.x = 5;
+    r.instances = {a};
+    LoadRooms({r, r});
+    EXPECT_EQ(Room_Add(), 2);
+    EXPECT_STREQ(Room_GetName(2), "__newroom2");
+    EXPECT_EQ(Room_GetAsset(2)->speed, 30);
+    EXPECT_EQ(Room_GetAsset(2)->width, 640);
+    EXPECT_EQ(Room_Duplicate(0), 3);
+    EXPECT_EQ(Room_Duplicate(9), -1);
+    CRoom* copy = Room_GetAsset(3);
+    ASSERT_EQ(copy->instanceRecords.size(), 1u);
+    EXPECT_NE(copy->instanceRecords[0], Room_GetAsset(0)->instanceRecords[0]);
+    EXPECT_EQ(DataFile_I32(copy->instanceRecords[0]), 5);
+    EXPECT_EQ(copy->speed, 45);
+    const std::int32_t last = Room_GetLastInstanceId();
+    EXPECT_EQ(Room_AddInstanceRecord(copy, 7.9f, 1, 0), last + 1);
+    EXPECT_EQ(copy->instanceRecords.size(), 2u);
+    EXPECT_EQ(DataFile_I32(copy->instanceRecords[1]), 7);
+    Room_ClearInstanceRecords(copy);
+    EXPECT_TRUE(copy->instanceRecords.empty());
+    EXPECT_TRUE(Room_Assign(1, 3));
+    EXPECT_FALSE(Room_Assign(1, 8));
+    EXPECT_EQ(Room_GetAsset(1)->speed, 45);
 }
 
 TEST(LayerTiles, RunsDecodeToWords) {

@@ -4,6 +4,7 @@
 #include "datafile/DataFileFixture.h"
 
 #include "Files/Code/CodeTable.h"
+#include "Files/Function/Function_Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Room_Chunk.h"
@@ -81,6 +82,9 @@ enum Rows : int {
     rWCreate,
     rWStep,
     rBUser0,
+    rWOutside,
+    rWBoundary,
+    rPAlarm11,
     rRoomCode = 60,
     rInstCode = 61,
     rPreCode = 62,
@@ -141,7 +145,8 @@ protected:
                      {7, 5, rARoomEnd},
                      {12, 0, rACleanUp},
                      {7, 62, rAHttp}}),
-                obj("ob_b", A, {{7, 10, rBUser0}}), obj("ob_w", -1, {{0, 0, rWCreate}, {3, 0, rWStep}})};
+                obj("ob_b", A, {{7, 10, rBUser0}}),
+                obj("ob_w", -1, {{0, 0, rWCreate}, {3, 0, rWStep}, {7, 0, rWOutside}, {7, 1, rWBoundary}})};
     }
 
     static std::vector<RoomDesc> Rooms(bool moreWidgets) {
@@ -380,6 +385,104 @@ TEST_F(RoomRunTest, RoomGotoInTheFirstCreateSkipsGameStartAndFiltersLaterCreates
     Log log = Take();
     EXPECT_EQ(std::count(log.begin(), log.end(), "7,2,100001"), 0);
     EXPECT_EQ(std::count(log.begin(), log.end(), "0,0,100002"), 0);
+    EXPECT_EQ(g_RunRoomIndex, 1);
+    EXPECT_EQ(ActiveIds(), (std::vector<int>{kP, kA1}));
+}
+
+TEST_F(RoomRunTest, DeactivatedPersistentInstanceIsCarriedStillDeactivated) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    Take();
+    g_body[rPStep] = [](CInstance*) {
+        Instance_FindById(kP)->Deactivate();
+        g_PendingRoom = 1;
+    };
+    Frame();
+    ASSERT_EQ(g_RunRoomIndex, 1);
+    CInstance* p = Instance_FindById(kP);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(Run_Room->deactivated.Contains(p));
+    EXPECT_EQ(ActiveIds(), (std::vector<int>{kA1}));
+    // No Room Start for it while deactivated; activated again it steps.
+    Log log = Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "7,4,100001"), 0);
+    g_body[rPStep] = nullptr;
+    Instance_FindById(kP)->ActivateNow();
+    Run_ProcessPending();
+    Frame();
+    log = Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "3,0,100001"), 1);
+}
+
+TEST_F(RoomRunTest, OutsideRoomOnceOnLeavingBoundaryEveryPassWhileOutside) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    Take();
+    CInstance* w = Instance_FindById(kW);
+    auto outsideEvents = [](const Log& log) {
+        std::string out;
+        for (const std::string& e : log)
+            if (e == "7,0,100004")
+                out += "O";
+            else if (e == "7,1,100004")
+                out += "B";
+        return out;
+    };
+    std::string seen;
+    for (float x : {700.0f, 700.0f, 100.0f, -5.0f, -5.0f}) {
+        w->x = x;
+        Frame();
+        seen += outsideEvents(Take()) + "|";
+    }
+    EXPECT_EQ(seen, "OB|B||OB|B|");
+}
+
+TEST_F(RoomRunTest, RoomGotoInRoomStartCostsOneFrameWithoutDrawing) {
+    LoadGame();
+    g_RunServices.layerDrawAll = [] { g_log.push_back("draw"); };
+    // A goto in the first room's Room Start switches at once, before any frame.
+    g_body[rPRoomStart] = [](CInstance*) {
+        if (g_RunRoomIndex == 0) g_PendingRoom = 1;
+    };
+    ASSERT_TRUE(Run_StartGame(false));
+    EXPECT_EQ(g_RunRoomIndex, 1);
+    // One made by a later switch leaves a dead frame: the begin-step stage runs (its events are
+    // refused to the room's ordinary instances while the change is pending), then the update
+    // stops; nothing is drawn; the switch follows.
+    g_body[rPRoomStart] = [](CInstance*) {
+        if (g_RunRoomIndex == 1) g_PendingRoom = 0;
+    };
+    g_PendingRoom = 0;
+    Run_HandlePendingRoom();
+    ASSERT_EQ(g_RunRoomIndex, 0);
+    g_PendingRoom = 1;
+    Run_HandlePendingRoom();
+    ASSERT_EQ(g_PendingRoom, 0);
+    Take();
+    Frame();
+    Log log = Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "draw"), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "3,1,100005"), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "3,0,100001"), 0);
+    EXPECT_EQ(g_RunRoomIndex, 0);
+    g_body[rPRoomStart] = nullptr;
+    Frame();
+    log = Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "draw"), 1);
+}
+
+TEST_F(RoomRunTest, CreationWhileTheEndingRoomIsClearedIsRefused) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    // A Clean Up handler creates a persistent instance: it would pass the pending filter, get its
+    // Create and then be deleted with the room. It is refused instead.
+    CInstance* made = reinterpret_cast<CInstance*>(1);
+    g_body[rACleanUp] = [&made](CInstance* self) {
+        if (self->id == kA) made = Command_CreateInstance(P, 0, 0, 0, nullptr, nullptr);
+    };
+    g_body[rPStep] = [](CInstance*) { g_PendingRoom = 1; };
+    Frame();
+    EXPECT_EQ(made, nullptr);
     EXPECT_EQ(g_RunRoomIndex, 1);
     EXPECT_EQ(ActiveIds(), (std::vector<int>{kP, kA1}));
 }

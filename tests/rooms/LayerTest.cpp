@@ -1,0 +1,111 @@
+// Layer list order, element order within a layer, and instances kept on the layer of their depth.
+#include "Files/Object/Instance.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Layers.h"
+#include "Win32/QuillfenM.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class LayerTest : public ::testing::Test {
+protected:
+    void SetUp() override { Runner_MarkMainThread(); }
+    void TearDown() override { Instance_ClearIdMap(); }
+    std::vector<std::string> Names() {
+        std::vector<std::string> out;
+        for (CLayer* l = room.layers.first; l; l = l->next)
+            out.push_back(l->name ? l->name : "dyn" + std::to_string(l->depth));
+        return out;
+    }
+    CRoom room;
+};
+
+TEST_F(LayerTest, LayersKeepKindThenDepthOrderAndArrivalOrderAtEqualDepth) {
+    Layer_Create(&room, 10, "b", 1);
+    Layer_Create(&room, 0, "a", 1);
+    Layer_Create(&room, 10, "c", 1);
+    Layer_Create(&room, 500, "ui", 2); // screen-space: before every ordinary layer
+    Layer_Create(&room, 5, "ui2", 4);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"ui2", "ui", "a", "b", "c"}));
+    EXPECT_EQ(Layer_FindByName(&room, "B"), Layer_FindById(&room, Layer_FindByName(&room, "b")->id));
+    EXPECT_EQ(Layer_FindAtDepth(&room, 10, false), Layer_FindByName(&room, "b"));
+}
+
+TEST_F(LayerTest, MovingALayerLandsInFrontOrBehindTheLayersOfThatDepth) {
+    Layer_Create(&room, 0, "m", 1);
+    Layer_Create(&room, 10, "x", 1);
+    Layer_Create(&room, 10, "y", 1);
+    Layer_Create(&room, 20, "n", 1);
+    Layer_SetDepth(&room, Layer_FindByName(&room, "m"), 10, false);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"x", "y", "m", "n"}));
+    Layer_SetDepth(&room, Layer_FindByName(&room, "n"), 10, false);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"n", "x", "y", "m"}));
+}
+
+TEST_F(LayerTest, InstancesByDepthUseDynamicLayersOfTheTruncatedDepth) {
+    CInstance* a = room.CreateInstanceDepth(0, 0, 0, -1);
+    a->depth = 7.9f;
+    Layer_RemoveInstance(&room, a);
+    Layer_AddInstance(&room, a);
+    CLayer* l7 = Layer_FindById(&room, a->m_layerId);
+    ASSERT_NE(l7, nullptr);
+    EXPECT_TRUE(l7->dynamic);
+    EXPECT_EQ(l7->depth, 7);
+    CInstance* b = room.CreateInstanceDepth(0, 0, 7, -1);
+    EXPECT_EQ(b->m_layerId, l7->id); // reused
+    CInstance* c = room.CreateInstanceDepth(0, 0, 0, -1);
+    c->depth = -7.9f;
+    Layer_RemoveInstance(&room, c);
+    Layer_AddInstance(&room, c);
+    EXPECT_EQ(Layer_FindById(&room, c->m_layerId)->depth, -7);
+    // Adding an instance that has its element already does nothing.
+    const int count = l7->count;
+    Layer_AddInstanceElement(&room, l7, a, 0);
+    EXPECT_EQ(l7->count, count);
+}
+
+TEST_F(LayerTest, DepthChangeMovesAOneInstanceLayerOrTheInstance) {
+    CInstance* a = room.CreateInstanceDepth(0, 0, 100, -1);
+    const int layerId = a->m_layerId;
+    a->depth = 110;
+    Layer_UpdateInstanceDepth(&room, a);
+    EXPECT_EQ(a->m_layerId, layerId);
+    EXPECT_EQ(Layer_FindById(&room, layerId)->depth, 110);
+    a->depth = 130;
+    Layer_UpdateInstanceDepth(&room, a);
+    EXPECT_NE(a->m_layerId, layerId);
+    EXPECT_EQ(Layer_FindById(&room, a->m_layerId)->depth, 130);
+    EXPECT_FLOAT_EQ(a->depth, 130);
+}
+
+TEST_F(LayerTest, OrdinaryLayerHoldsActiveInstancesThenOtherElementsThenDeactivatedOnes) {
+    CLayer* l = Layer_Create(&room, 0, "la", 1);
+    CInstance* a = room.CreateInstanceLayer(0, 0, l, -1);
+    CInstance* b = room.CreateInstanceLayer(0, 0, l, -1);
+    CInstance* d = room.CreateInstanceLayer(0, 0, l, -1);
+    d->SetDeactivated(true);
+    room.RelinkDeactivated();
+    auto* sprite = LayerElement_Take(kLayerElementSprite);
+    Layer_AddElement(&room, l, sprite, false);
+    std::vector<std::string> order;
+    for (CLayerElement* e = l->first; e; e = e->next) {
+        if (e->kind == kLayerElementSprite)
+            order.push_back("sprite");
+        else
+            order.push_back(std::to_string(static_cast<CLayerInstanceElement*>(e)->instance->id - a->id));
+    }
+    EXPECT_EQ(order,
+              (std::vector<std::string>{std::to_string(b->id - a->id), "0", "sprite", std::to_string(d->id - a->id)}));
+    EXPECT_TRUE(room.deactivated.Contains(d));
+    // Queued for removal: the element waits for the pending pass and is then gone.
+    Layer_QueueElementDestroy(sprite);
+    EXPECT_EQ(Layer_FindElement(&room, sprite->id, nullptr), sprite);
+    EXPECT_EQ(Layer_PendingElementDestroys.size(), 1u);
+    Layer_PendingElementDestroys.clear();
+}
+
+} // namespace
