@@ -14,14 +14,23 @@
 //   "global_scripts": ["qfl_GlobalScript_file"],
 //   "game_end_scripts": [],
 //   "features": ["..."],
-//   "texture_pages": [{ "name": "page0", "image": "page0.png" }]
+//   "texture_pages": [{ "name": "page0", "image": "page0.png" }],
+//   "objects": [{ "name": "ob_a", "parent": "ob_base", "persistent": true, "depth": 0,
+//                 "events": [{ "type": "step", "subtype": 0, "code": "qfl_Object_ob_a_Step_0" },
+//                            { "type": "alarm", "subtype": 11 }] },   // no "code": a handler without code
+//               null]                                                 // an empty object slot
 // }
+//
+// Objects are numbered by position; a parent (and a collision event's subtype) may name an object
+// or give its index. Event types are numbers 0-14 or the names create, destroy, alarm, step,
+// collision, keyboard, mouse, other, draw, keypress, keyrelease, cleanup, gesture, precreate.
 //
 // Paths are relative to the description's folder. Code references name rows of the manifest;
 // their indices come from it and are never invented here.
 #pragma once
 
 #include "builder/Chunks.h"
+#include "builder/Objects.h"
 
 #include <string>
 #include <vector>
@@ -44,6 +53,8 @@ struct Project {
     std::vector<std::string> features;
     bool hasFeatures = false;
     std::vector<TexturePageDesc> texturePages;
+    std::vector<ObjectDesc> objects;
+    bool hasObjects = false;
 };
 
 // Reads a description; on bad input answers false with a message that names the file and the entry.
