@@ -5,6 +5,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
+#include "Files/Code/ScriptRef.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
@@ -36,7 +37,19 @@ bool Instance_IsLive(const CInstance* i) {
 void Instance_RunCreation(CInstance* i, ZDObjectBase* variables, bool onlyWhenAccepted) {
     const bool accepted = Event_Perform(i, i, EVENT_PRECREATE, 0);
     if (onlyWhenAccepted && !accepted) return;
-    if (variables) i->CopyMembersFrom(variables, true);
+    if (variables) {
+        i->CopyMembersFrom(variables, true);
+        // Methods bound to the struct become the instance's, in the copies and in the struct.
+        auto rebind = [&](std::int32_t, RValue* v) {
+            if (!v || v->Kind() != VALUE_OBJECT || !v->pObject || v->pObject->ObjectKind() != OBJECT_KIND_METHOD)
+                return;
+            auto* method = static_cast<CScriptRef*>(v->pObject);
+            if (method->m_boundSelf.Kind() == VALUE_OBJECT && method->m_boundSelf.pObject == variables)
+                ScriptRef_SetBoundSelf(method, i);
+        };
+        if (variables->m_pMembers) variables->m_pMembers->ForEach(rebind);
+        if (i->m_pMembers) i->m_pMembers->ForEach(rebind);
+    }
     i->m_instanceFlags |= kInstanceCreated;
     // Create refused by the pending-room filter: Clean Up must not run on it later.
     if (!Event_Perform(i, i, EVENT_CREATE, 0)) i->m_instanceFlags &= ~kInstanceCreated;
@@ -101,6 +114,13 @@ bool Instance_PointOutside(const CInstance* i, const Region& r) {
 void Instance_KeepSelfActive(CInstance* self, bool notMe) {
     CInstance* s = Instance_AsInstance(self);
     if (s && notMe && !(s->m_instanceFlags & (kInstanceDestroyed | kInstanceDeferredDestroy))) s->ActivateNow();
+}
+
+// A kept room's instances stay in the id table; by id, only those of the room in play are acted on.
+bool Instance_InRoomInPlay(CInstance* i) {
+    CInstanceList* active = Room_ActiveList(Run_Room);
+    CInstanceList* deactivated = Room_DeactivatedList(Run_Room);
+    return (active && active->Contains(i)) || (deactivated && deactivated->Contains(i));
 }
 
 bool Instance_IsOrHeirOf(const CInstance* i, int objectIndex) {
@@ -287,6 +307,7 @@ void Instance_DestroyTarget(CInstance* self, CInstance* other, int target, bool 
         InstanceIterator_Next(&it);
         CInstance* i = Instance_AsInstance(o);
         if (!i || i->m_creationStamp > stamp) continue;
+        if (target >= kInstanceIdBase && !Instance_InRoomInPlay(i)) continue;
         if (i->m_instanceFlags & (kInstanceDestroyed | kInstanceDeactivated)) continue;
         if (!neverDefer && (i->m_instanceFlags & kInstanceManaged) && Run_GetDeferredDestroyFlag()) {
             if (!(i->m_instanceFlags & kInstanceDeferredDestroy)) {
@@ -324,8 +345,10 @@ void Instance_ActivateTarget(CInstance* self, CInstance* other, int target, int 
     }
     if (target >= kInstanceIdBase) {
         CInstance* i = Instance_FindById(target);
-        if (i && (i->m_instanceFlags & (kInstanceDestroyed | kInstanceDeferredDestroy | kInstanceDeactivated)) ==
-                     kInstanceDeactivated)
+        if (i &&
+            (i->m_instanceFlags & (kInstanceDestroyed | kInstanceDeferredDestroy | kInstanceDeactivated)) ==
+                kInstanceDeactivated &&
+            Instance_InRoomInPlay(i))
             i->ActivateNow();
         return;
     }

@@ -467,9 +467,9 @@ ZDObjectBase* InstanceIterator_Current(InstanceIterator* it) {
         case -1:
             return it->single;
         case 0:
-            // Instances whose object changed this frame still sit in their old family list.
-            while (it->node && it->node->instance && (it->node->instance->m_instanceFlags & kInstanceObjectChanged) &&
-                   !Object_IsOrHeir(it->node->instance->m_pObject, it->target))
+            // Instances whose object changed this frame still sit in their old family list: they
+            // are met through the changed list instead (once, under their new object).
+            while (it->node && it->node->instance && (it->node->instance->m_instanceFlags & kInstanceObjectChanged))
                 it->node = it->node->next;
             return it->node ? it->node->instance : nullptr;
         default:

@@ -56,8 +56,15 @@ TEST_F(IteratorTest, TargetsAndFrameLists) {
     EXPECT_EQ(Walk(0), (std::vector<int>{ia, ib, ic}));
     EXPECT_TRUE(Walk(2).empty());
     Run_ProcessPending();
-    c->m_instanceFlags &= ~kInstanceObjectChanged;
     EXPECT_EQ(Walk(0), (std::vector<int>{ia, ib, ic}));
+    // Changed from an heir to its parent: still in the parent's family list, met once.
+    Command_InstanceChange(b, 0, false);
+    EXPECT_EQ(Walk(0), (std::vector<int>{ia, ic, ib}));
+    EXPECT_EQ(Command_InstanceNumber(0), 3);
+    EXPECT_TRUE(Walk(1).empty());
+    Run_ProcessPending();
+    EXPECT_EQ(Walk(0), (std::vector<int>{ia, ic, ib}));
+    EXPECT_EQ(Object_Find(0)->ownInstances.count, 3);
 }
 
 TEST_F(IteratorTest, ActivatedInstancesStillInTheDeactivatedListAreVisited) {

@@ -170,3 +170,41 @@ TEST_F(ObjectsTest, PerEventListsNameObjectsWithHandlers) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ObjectsTest, TableOrderIsByIndexModulo512First) {
+    std::vector<qfbuild::ObjectDesc> many;
+    for (int i = 0; i < 514; ++i) many.push_back(Obj("o" + std::to_string(i)));
+    LoadObjects(many);
+    std::vector<int> ids;
+    Object_ListIndices(ids);
+    ASSERT_EQ(ids.size(), 514u); // the internal object (514) is left out
+    EXPECT_EQ((std::vector<int>(ids.begin(), ids.begin() + 5)), (std::vector<int>{0, 512, 1, 513, 2}));
+    EXPECT_EQ(Object_FindByName("o513"), 513);
+    EXPECT_STREQ(Object_GetName(514), "__ZDInternalObject__514");
+}
+
+TEST_F(ObjectsTest, CollisionTargetMarkStopsAtMarkedObjects) {
+    // 0 A, 1 B child of A, 2 C child of B, 3 D child of A (already a target).
+    LoadObjects({Obj("A"), Obj("B", 0), Obj("C", 1), Obj("D", 0)});
+    Object_Find(3)->flags |= kObjectCollisionEvents;
+    Object_SetHasCollisionEvents(Object_Find(0));
+    EXPECT_TRUE(Object_Find(0)->flags & kObjectCollisionTarget);
+    EXPECT_TRUE(Object_Find(1)->flags & kObjectCollisionTarget);
+    EXPECT_TRUE(Object_Find(2)->flags & kObjectCollisionTarget);
+    EXPECT_FALSE(Object_Find(3)->flags & kObjectCollisionTarget);
+}
+
+TEST_F(ObjectsTest, PairSetHoldsOneKeyPerPairWhenWanted) {
+    // A handles B and B handles A; managed objects make pairs wanted.
+    qfbuild::ObjectDesc a = Obj("A", -1, {{4, 1, -1}});
+    a.managed = true;
+    LoadObjects({a, Obj("B", -1, {{4, 0, -1}}), Obj("C")});
+    ObjectLists_Build();
+    EXPECT_EQ(ObjectLists_PairCount(), 1);
+    EXPECT_TRUE(ObjectLists_PairWanted(1, 0));
+    EXPECT_FALSE(ObjectLists_PairWanted(0, 2));
+}
+
+} // namespace

@@ -29,6 +29,11 @@ void T(const char* s) {
 
 RunServices Recording() {
     RunServices s = RunServices_Defaults();
+    // Fake instances carry no creation stamp: every one is older than the passes.
+    s.instanceCreationStamp = [](CInstance*) -> std::int64_t { return 0; };
+    // The fake room is not a room: it has no instances.
+    s.roomFirstActive = [](CRoom*) -> CInstance* { return nullptr; };
+    s.roomFirstDeactivated = [](CRoom*) -> CInstance* { return nullptr; };
     s.renderStateApplyAll = [] { T("ApplyAll"); };
     s.gamePerformQueuedLoad = [] { T("QueuedLoad"); };
     s.ioStep = [] { T("IO_Step"); };
@@ -61,9 +66,6 @@ RunServices Recording() {
     s.eventCollisionPass = [] { T("Collision"); };
     s.particleSystemUpdateAll = [] { T("Particles"); };
     s.audioSubTick = [] { T("Pending"); }; // the last step of every Run_ProcessPending
-    // The fake room holds no instances.
-    s.roomFirstActive = [](CRoom*) -> CInstance* { return nullptr; };
-    s.roomFirstDeactivated = [](CRoom*) -> CInstance* { return nullptr; };
     s.roomIsPersistent = [](CRoom*) { return false; };
     return s;
 }

@@ -16,6 +16,10 @@ using namespace qfbuild;
 
 class RoomDataTest : public DataFileTest {
 protected:
+    void TearDown() override {
+        Room_FreeAll();
+        DataFileTest::TearDown();
+    }
     void LoadRooms(const std::vector<RoomDesc>& rooms, std::vector<std::int32_t> order = {0}) {
         DataFileWriter w;
         HeaderDesc h;

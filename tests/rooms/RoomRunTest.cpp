@@ -4,6 +4,7 @@
 #include "datafile/DataFileFixture.h"
 
 #include "Files/Code/CodeTable.h"
+#include "Files/Function/Function_Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Room_Chunk.h"
@@ -278,13 +279,6 @@ TEST_F(RoomRunTest, GameStartFramesAndRoomSwitchRunInTheirOrder) {
     EXPECT_EQ(Take(), (Log{"3,1,100005", "3,0,100001", "3,0,100005", "3,2,100005"}));
 }
 
-// (De)activates as the activation built-ins do: the flag now, the list move at the pending pass.
-void SetActive(int id, bool active) {
-    CInstance* i = Instance_FindById(id);
-    i->SetDeactivated(!active);
-    Instance_ActivatedAdd(i);
-}
-
 // Creates an instance as the creation built-ins do: PreCreate, then Create.
 CInstance* Create(int object) {
     CInstance* i = Run_Room->CreateInstanceDepth(0, 0, 0, object);
@@ -360,13 +354,13 @@ TEST_F(RoomRunTest, DeactivatedWidgetsGoBehindTheActiveOnesOnTheirLayer) {
     EXPECT_EQ(LayerIds("la_10"), (std::vector<int>{kW, kW2, kW3}));
     // Deactivated and activated again in the same step: nothing moves.
     g_body[rPStep] = [](CInstance*) {
-        SetActive(kW2, false);
-        SetActive(kW2, true);
+        Instance_FindById(kW2)->Deactivate();
+        Instance_FindById(kW2)->ActivateNow();
     };
     Frame();
     EXPECT_EQ(LayerIds("la_10"), (std::vector<int>{kW, kW2, kW3}));
     // Deactivated: to the end of the layer and out of the passes.
-    g_body[rPStep] = [](CInstance*) { SetActive(kW, false); };
+    g_body[rPStep] = [](CInstance*) { Instance_FindById(kW)->Deactivate(); };
     Frame();
     EXPECT_EQ(LayerIds("la_10"), (std::vector<int>{kW2, kW3, kW}));
     EXPECT_TRUE(Run_Room->deactivated.Contains(Instance_FindById(kW)));
@@ -377,7 +371,7 @@ TEST_F(RoomRunTest, DeactivatedWidgetsGoBehindTheActiveOnesOnTheirLayer) {
     EXPECT_EQ(std::count(frame.begin(), frame.end(), "3,0,100004"), 0);
     EXPECT_EQ(std::count(frame.begin(), frame.end(), "3,0,100006"), 1);
     // Activated again: to the front of the layer and the end of the active list.
-    g_body[rPStep] = [](CInstance*) { SetActive(kW, true); };
+    g_body[rPStep] = [](CInstance*) { Instance_FindById(kW)->ActivateNow(); };
     Frame();
     EXPECT_EQ(LayerIds("la_10"), (std::vector<int>{kW, kW2, kW3}));
     EXPECT_EQ(Run_Room->active.last->id, kW);
@@ -400,7 +394,7 @@ TEST_F(RoomRunTest, DeactivatedPersistentInstanceIsCarriedStillDeactivated) {
     ASSERT_TRUE(Run_StartGame(false));
     Take();
     g_body[rPStep] = [](CInstance*) {
-        SetActive(kP, false);
+        Instance_FindById(kP)->Deactivate();
         g_PendingRoom = 1;
     };
     Frame();
@@ -413,7 +407,7 @@ TEST_F(RoomRunTest, DeactivatedPersistentInstanceIsCarriedStillDeactivated) {
     Log log = Take();
     EXPECT_EQ(std::count(log.begin(), log.end(), "7,4,100001"), 0);
     g_body[rPStep] = nullptr;
-    SetActive(kP, true);
+    Instance_FindById(kP)->ActivateNow();
     Run_ProcessPending();
     Frame();
     log = Take();
@@ -475,6 +469,22 @@ TEST_F(RoomRunTest, RoomGotoInRoomStartCostsOneFrameWithoutDrawing) {
     Frame();
     log = Take();
     EXPECT_EQ(std::count(log.begin(), log.end(), "draw"), 1);
+}
+
+TEST_F(RoomRunTest, CreationWhileTheEndingRoomIsClearedIsRefused) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    // A Clean Up handler creates a persistent instance: it would pass the pending filter, get its
+    // Create and then be deleted with the room. It is refused instead.
+    CInstance* made = reinterpret_cast<CInstance*>(1);
+    g_body[rACleanUp] = [&made](CInstance* self) {
+        if (self->id == kA) made = Command_CreateInstance(P, 0, 0, 0, nullptr, nullptr);
+    };
+    g_body[rPStep] = [](CInstance*) { g_PendingRoom = 1; };
+    Frame();
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(g_RunRoomIndex, 1);
+    EXPECT_EQ(ActiveIds(), (std::vector<int>{kP, kA1}));
 }
 
 // A request record whose completion makes the finished map.

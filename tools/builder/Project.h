@@ -20,17 +20,26 @@
 //                                "functions": [{ "name": "shellnudge_raw", "external": "shellnudge_raw",
 //                                                "id": 1, "kind": 11, "returns": "number",
 //                                                "args": ["string", "string", "string", "number"] }] }],
-//                    "options": [{ "name": "opt", "type": "string", "value": "text" }] }]
+//                    "options": [{ "name": "opt", "type": "string", "value": "text" }] }],
+//   "objects": [{ "name": "ob_a", "parent": "ob_base", "persistent": true, "depth": 0,
+//                 "events": [{ "type": "step", "subtype": 0, "code": "qfl_Object_ob_a_Step_0" },
+//                            { "type": "alarm", "subtype": 11 }] },   // no "code": a handler without code
+//               null]                                                 // an empty object slot
 // }
 //
 // Extension function ids are 1 or more and unique over all packages; a function without "id"
 // gets the next free one.
+//
+// Objects are numbered by position; a parent (and a collision event's subtype) may name an object
+// or give its index. Event types are numbers 0-14 or the names create, destroy, alarm, step,
+// collision, keyboard, mouse, other, draw, keypress, keyrelease, cleanup, gesture, precreate.
 //
 // Paths are relative to the description's folder. Code references name rows of the manifest;
 // their indices come from it and are never invented here.
 #pragma once
 
 #include "builder/Chunks.h"
+#include "builder/Objects.h"
 
 #include <string>
 #include <vector>
@@ -55,6 +64,8 @@ struct Project {
     std::vector<TexturePageDesc> texturePages;
     bool hasExtensions = false;
     std::vector<std::optional<ExtensionPackageDesc>> extensions;
+    std::vector<ObjectDesc> objects;
+    bool hasObjects = false;
 };
 
 // Reads a description; on bad input answers false with a message that names the file and the entry.
