@@ -6,6 +6,7 @@
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Room/Room_Class.h"
+#include "builder/Project.h"
 #include "builder/Rooms.h"
 
 #include <cstring>
@@ -266,6 +267,40 @@ TEST_F(RoomDataTest, RoomsAddedDuplicatedAndAssignedWhileRunning) {
     EXPECT_TRUE(Room_Assign(1, 3));
     EXPECT_FALSE(Room_Assign(1, 8));
     EXPECT_EQ(Room_GetAsset(1)->speed, 45);
+}
+
+TEST_F(RoomDataTest, DescriptionRoomsBuildIntoTheRoomChunk) {
+    const std::string json = R"({
+        "header": { "project_name": "p", "room_order": [0, 1], "last_instance_id": 100000 },
+        "rooms": [
+          { "name": "rm_a", "width": 1280, "height": 720, "persistent": false,
+            "instances": [{ "x": 4, "y": 5, "object": 2 }, { "object": 0, "id": 100050 }],
+            "creation_order": [100050, 100001],
+            "layers": [{ "name": "la_10", "id": 3, "type": "instances", "depth": -100,
+                         "instances": [100001, 100050] }] },
+          null
+        ] })";
+    Project project;
+    std::string error;
+    ASSERT_TRUE(Project_Parse(json, "p.json", ".", project, error)) << error;
+    EXPECT_EQ(project.header.lastInstanceId, 100050);
+    ASSERT_TRUE(Load(Project_Build(project))) << AllText();
+    ASSERT_EQ(Room_Count(), 2);
+    EXPECT_FALSE(Room_Exists(1));
+    CRoom* room = Room_GetAsset(0);
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->width, 1280);
+    ASSERT_EQ(room->instanceRecords.size(), 2u);
+    EXPECT_EQ(DataFile_I32(room->instanceRecords[0] + 12), 100001);
+    EXPECT_EQ(DataFile_I32(room->instanceRecords[0] + 8), 2);
+    EXPECT_EQ(room->creationOrder, (std::vector<std::int32_t>{100050, 100001}));
+    EXPECT_EQ(Layer_FindByName(room, "la_10")->count, 2);
+    EXPECT_EQ(Room_GetLastInstanceId(), 100050);
+
+    const std::string bad = R"({ "header": { "project_name": "p" },
+        "rooms": [{ "name": "r", "layers": [{ "name": "l", "type": "wall" }] }] })";
+    EXPECT_FALSE(Project_Parse(bad, "p.json", ".", project, error));
+    EXPECT_NE(error.find("unknown layer type \"wall\""), std::string::npos) << error;
 }
 
 TEST(LayerTiles, RunsDecodeToWords) {

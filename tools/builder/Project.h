@@ -14,7 +14,13 @@
 //   "global_scripts": ["qfl_GlobalScript_file"],
 //   "game_end_scripts": [],
 //   "features": ["..."],
-//   "texture_pages": [{ "name": "page0", "image": "page0.png" }]
+//   "texture_pages": [{ "name": "page0", "image": "page0.png" }],
+//   "rooms": [{ "name": "rm_main", "width": 1280, "height": 720, "speed": 60, "persistent": false,
+//               "creation_code": "qfl_Room_rm_main_Create",
+//               "instances": [{ "x": 0, "y": 0, "object": 0, "id": 100001 }],  // id: next one if absent
+//               "creation_order": [100001],
+//               "layers": [{ "name": "la_10", "id": 1, "type": "instances", "depth": -100,
+//                            "instances": [100001] }] }]
 // }
 //
 // Paths are relative to the description's folder. Code references name rows of the manifest;
@@ -22,6 +28,7 @@
 #pragma once
 
 #include "builder/Chunks.h"
+#include "builder/Rooms.h"
 
 #include <string>
 #include <vector>
@@ -44,6 +51,8 @@ struct Project {
     std::vector<std::string> features;
     bool hasFeatures = false;
     std::vector<TexturePageDesc> texturePages;
+    bool hasRooms = false;
+    std::vector<RoomDesc> rooms;
 };
 
 // Reads a description; on bad input answers false with a message that names the file and the entry.
