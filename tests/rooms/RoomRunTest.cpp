@@ -85,6 +85,7 @@ enum Rows : int {
     rWOutside,
     rWBoundary,
     rPAlarm11,
+    rWOutsideView0,
     rRoomCode = 60,
     rInstCode = 61,
     rPreCode = 62,
@@ -132,21 +133,23 @@ protected:
             obj("ob_p", -1,
                 {{0, 0, rPCreate}, {7, 2, rPGameStart}, {7, 4, rPRoomStart}, {7, 5, rPRoomEnd}, {3, 0, rPStep}});
         p.persistent = true;
-        return {p,
-                obj("ob_a", -1,
-                    {{0, 0, rACreate},
-                     {14, 0, rAPreCreate},
-                     {3, 1, rABeginStep},
-                     {3, 0, rAStep},
-                     {3, 2, rAEndStep},
-                     {2, 0, rAAlarm0},
-                     {2, 1, rAAlarm1},
-                     {7, 10, rAUser0},
-                     {7, 5, rARoomEnd},
-                     {12, 0, rACleanUp},
-                     {7, 62, rAHttp}}),
-                obj("ob_b", A, {{7, 10, rBUser0}}),
-                obj("ob_w", -1, {{0, 0, rWCreate}, {3, 0, rWStep}, {7, 0, rWOutside}, {7, 1, rWBoundary}})};
+        return {
+            p,
+            obj("ob_a", -1,
+                {{0, 0, rACreate},
+                 {14, 0, rAPreCreate},
+                 {3, 1, rABeginStep},
+                 {3, 0, rAStep},
+                 {3, 2, rAEndStep},
+                 {2, 0, rAAlarm0},
+                 {2, 1, rAAlarm1},
+                 {7, 10, rAUser0},
+                 {7, 5, rARoomEnd},
+                 {12, 0, rACleanUp},
+                 {7, 62, rAHttp}}),
+            obj("ob_b", A, {{7, 10, rBUser0}}),
+            obj("ob_w", -1,
+                {{0, 0, rWCreate}, {3, 0, rWStep}, {7, 0, rWOutside}, {7, 1, rWBoundary}, {7, 40, rWOutsideView0}})};
     }
 
     static std::vector<RoomDesc> Rooms(bool moreWidgets) {
@@ -435,6 +438,28 @@ TEST_F(RoomRunTest, OutsideRoomOnceOnLeavingBoundaryEveryPassWhileOutside) {
         seen += outsideEvents(Take()) + "|";
     }
     EXPECT_EQ(seen, "OB|B||OB|B|");
+}
+
+TEST_F(RoomRunTest, OutsideViewFollowsTheTurnedViewNotOnlyItsBox) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    Take();
+    Run_Room->viewsEnabled = true;
+    CView& view = *Run_Room->views[0];
+    view.visible = true;
+    view.viewX = 0, view.viewY = 0, view.viewW = 200, view.viewH = 200;
+    view.angle = 45;
+    CInstance* w = Instance_FindById(kW);
+    std::string seen;
+    // Centre: inside. A corner of the unturned rectangle: inside the box, outside the turned
+    // view. Far away: outside both. Every pass while outside.
+    for (auto [x, y] : {std::pair{100.0f, 100.0f}, {5.0f, 5.0f}, {5.0f, 5.0f}, {300.0f, 300.0f}}) {
+        w->x = x, w->y = y;
+        Frame();
+        const Log log = Take();
+        seen += std::to_string(std::count(log.begin(), log.end(), "7,40,100004"));
+    }
+    EXPECT_EQ(seen, "0111");
 }
 
 TEST_F(RoomRunTest, RoomGotoInRoomStartCostsOneFrameWithoutDrawing) {
