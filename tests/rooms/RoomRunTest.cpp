@@ -152,7 +152,7 @@ protected:
                 {{0, 0, rWCreate}, {3, 0, rWStep}, {7, 0, rWOutside}, {7, 1, rWBoundary}, {7, 40, rWOutsideView0}})};
     }
 
-    static std::vector<RoomDesc> Rooms(bool moreWidgets) {
+    static std::vector<RoomDesc> Rooms(bool moreWidgets, bool persistentR1) {
         RoomDesc r0;
         r0.name = "R0";
         r0.creationCode = rRoomCode;
@@ -189,6 +189,7 @@ protected:
         r0.layers = {inst0, la10};
         RoomDesc r1;
         r1.name = "R1";
+        r1.persistent = persistentR1;
         r1.instances = {inst(A, kA1)};
         LayerDesc inst1 = inst0;
         inst1.instances = {kA1};
@@ -196,7 +197,7 @@ protected:
         return {r0, r1};
     }
 
-    void LoadGame(bool moreWidgets = false) {
+    void LoadGame(bool moreWidgets = false, bool persistentR1 = false) {
         Code_SetCompiledCode(Code());
         DataFileWriter w;
         HeaderDesc h;
@@ -205,7 +206,7 @@ protected:
         h.lastInstanceId = 100010;
         WriteHeader(w, h);
         WriteObjects(w, Objects(), 17);
-        WriteRooms(w, Rooms(moreWidgets));
+        WriteRooms(w, Rooms(moreWidgets, persistentR1));
         ASSERT_TRUE(Load(w.Finish(true))) << AllText();
         ASSERT_EQ(Room_Count(), 2);
         ASSERT_EQ(Object_Count(), 5);
@@ -438,6 +439,37 @@ TEST_F(RoomRunTest, OutsideRoomOnceOnLeavingBoundaryEveryPassWhileOutside) {
         seen += outsideEvents(Take()) + "|";
     }
     EXPECT_EQ(seen, "OB|B||OB|B|");
+}
+
+TEST_F(RoomRunTest, PersistentRoomIsKeptAndTheFirstRoomAgainUsesRecordOrder) {
+    LoadGame(false, true);
+    ASSERT_TRUE(Run_StartGame(false));
+    auto go = [this](int room) {
+        g_PendingRoom = room;
+        Run_HandlePendingRoom();
+        return Take();
+    };
+    Take();
+    Log log = go(1);
+    CInstance* a1 = Instance_FindById(kA1);
+    ASSERT_NE(a1, nullptr);
+    a1->SetAlarm(5, 77);
+    log = go(0);
+    // R1 was kept: its instance is out of the id map while another room plays.
+    EXPECT_EQ(Instance_FindById(kA1), nullptr);
+    // R0 again: built anew, its records in record order (P's record is skipped: P came along).
+    Log creates;
+    for (const std::string& e : log)
+        if (e.rfind("0,0,", 0) == 0) creates.push_back(e);
+    EXPECT_EQ(creates, (Log{"0,0,100002", "0,0,100003", "0,0,100004"}));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "7,2,100001"), 0);
+    // R1 again: the same instance with its state, no creation events, Room Start for P.
+    log = go(1);
+    EXPECT_EQ(Instance_FindById(kA1), a1);
+    EXPECT_EQ(a1->GetAlarm(5), 77);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "0,0,100005"), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "7,4,100001"), 1);
+    EXPECT_EQ(ActiveIds(), (std::vector<int>{kP, kA1}));
 }
 
 TEST_F(RoomRunTest, OutsideViewFollowsTheTurnedViewNotOnlyItsBox) {
