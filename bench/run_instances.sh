@@ -8,9 +8,9 @@ bin="${1:-$root/build/rel/bench/bench_instances}"
 [ -x "$bin" ] || { echo "no benchmark binary at $bin" >&2; exit 1; }
 command -v lua5.4 >/dev/null || { echo "lua5.4 is not installed (scripts/install-packages.sh)" >&2; exit 1; }
 ours="$("$bin" --benchmark_filter=BM_StepPass10000 --benchmark_format=csv 2>/dev/null |
-  awk -F, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i ~ /median_cpu_us/) c = i; next } c { print $c }')"
+  awk -F, '/^name,/ { for (i = 1; i <= NF; ++i) if ($i ~ /median_cpu_us/) c = i; next } c { print $c }')"
 update="$("$bin" --benchmark_filter=BM_Update10000Steps --benchmark_format=csv 2>/dev/null |
-  awk -F, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i ~ /median_cpu_us/) c = i; next } c { print $c }')"
+  awk -F, '/^name,/ { for (i = 1; i <= NF; ++i) if ($i ~ /median_cpu_us/) c = i; next } c { print $c }')"
 lua="$(lua5.4 "$root/bench/lua/instances.lua" | awk '{ print $2 }')"
 printf "%-28s %10s\n" "step pass, ours (us)" "$ours"
 printf "%-28s %10s\n" "whole update, ours (us)" "$update"

@@ -47,7 +47,8 @@ void Code_FreeTable() {
 }
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int /*argc*/) {
-    g_ErrorRaised = false;
+    // Every event handler passes here: a plain read first, so the usual case costs no locked store.
+    if (g_ErrorRaised.load(std::memory_order_relaxed)) g_ErrorRaised.store(false);
     if (!code) return true;
     if (code->kind == 1 || code->kind == 2) {
         if (code->compiledRow && code->compiledRow->function) {

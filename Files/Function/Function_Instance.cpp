@@ -5,6 +5,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
+#include "Files/Code/ScriptRef.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
@@ -36,7 +37,19 @@ bool Instance_IsLive(const CInstance* i) {
 void Instance_RunCreation(CInstance* i, ZDObjectBase* variables, bool onlyWhenAccepted) {
     const bool accepted = Event_Perform(i, i, EVENT_PRECREATE, 0);
     if (onlyWhenAccepted && !accepted) return;
-    if (variables) i->CopyMembersFrom(variables, true);
+    if (variables) {
+        i->CopyMembersFrom(variables, true);
+        // Methods bound to the struct become the instance's, in the copies and in the struct.
+        auto rebind = [&](std::int32_t, RValue* v) {
+            if (!v || v->Kind() != VALUE_OBJECT || !v->pObject || v->pObject->ObjectKind() != OBJECT_KIND_METHOD)
+                return;
+            auto* method = static_cast<CScriptRef*>(v->pObject);
+            if (method->m_boundSelf.Kind() == VALUE_OBJECT && method->m_boundSelf.pObject == variables)
+                ScriptRef_SetBoundSelf(method, i);
+        };
+        if (variables->m_pMembers) variables->m_pMembers->ForEach(rebind);
+        if (i->m_pMembers) i->m_pMembers->ForEach(rebind);
+    }
     i->m_instanceFlags |= kInstanceCreated;
     // Create refused by the pending-room filter: Clean Up must not run on it later.
     if (!Event_Perform(i, i, EVENT_CREATE, 0)) i->m_instanceFlags &= ~kInstanceCreated;

@@ -26,7 +26,7 @@ std::vector<CInstance*> s_instanceActivated;
 } // namespace
 
 CInstance::CInstance(float px, float py, std::int32_t newId, std::int32_t objectIndex, std::uint32_t flags)
-    : ZDObjectBase(0, VALUE_UNSET), m_objectIndex(objectIndex), m_instanceFlags(flags), id(newId), x(px), y(py),
+    : ZDObjectBase(0, VALUE_UNSET), m_instanceFlags(flags), m_objectIndex(objectIndex), id(newId), x(px), y(py),
       xstart(px), ystart(py), xprevious(px), yprevious(py) {
     m_objectKind = OBJECT_KIND_INSTANCE;
     m_pClassName = "instance";

@@ -75,11 +75,16 @@ public:
     // one's (unless the instance sits in the deactivated list, which keeps it out of both).
     void FinishObjectChange();
 
-    CObject* m_pObject = nullptr;
+    // What every pass reads of every instance comes first, together: the room links, the flags,
+    // the creation stamp and the object.
+    CInstance* m_pNext = nullptr; // links of the room's active or deactivated list
+    CInstance* m_pPrev = nullptr;
+    std::uint32_t m_instanceFlags = 0;
     std::int32_t m_objectIndex = -1;
+    std::int64_t m_creationStamp = 0;
+    CObject* m_pObject = nullptr;
     CObject* m_pOldObject = nullptr; // the object before a change within the frame
     std::int32_t m_oldObjectIndex = -1;
-    std::uint32_t m_instanceFlags = 0;
     std::int32_t id = 0;
     std::int32_t sprite_index = -1;
     std::int32_t mask_index = -1;
@@ -94,11 +99,7 @@ public:
     std::int32_t m_layerId = -1;
     float depth = 0;
     std::int32_t m_collisionStamp = -1;
-    std::int64_t m_creationStamp = 0;
     std::int64_t m_rollbackFrame = 0;
-    // Links of the room's active or deactivated list.
-    CInstance* m_pNext = nullptr;
-    CInstance* m_pPrev = nullptr;
 };
 
 // A doubly linked list of instances through their m_pNext / m_pPrev links; a room keeps two.

@@ -215,3 +215,27 @@ TEST_F(DispatchTest, PerformAllReachesInstancesCreatedDuringTheWalkAndSkipsGoneO
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DispatchTest, PerformObjectIgnoresThePendingFilterAndCountsTheDepth) {
+    CInstance* a = Make(0);
+    g_PendingRoom = 4;
+    Event_PerformObject(a, a, 0, EVENT_STEP, 0); // an ordinary instance, a Step event
+    Event_PerformObject(a, a, 7, EVENT_STEP, 0); // no such object: nothing
+    g_PendingRoom = kRoomNone;
+    ASSERT_EQ(Rows(), (std::vector<int>{1}));
+    EXPECT_EQ(g_seen[0].depth, 1);
+    EXPECT_EQ(Event_Depth, 0);
+}
+
+TEST_F(DispatchTest, TimelineMomentWithoutTimelineRunsNothing) {
+    CInstance* a = Make(0);
+    Event_CurrentType = 3;
+    Event_PerformTimelineMoment(a, a, 0, 0);
+    EXPECT_TRUE(g_seen.empty());
+    EXPECT_EQ(Event_CurrentType, 3);
+    EXPECT_EQ(Event_Depth, 0);
+}
+
+} // namespace

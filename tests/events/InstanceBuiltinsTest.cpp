@@ -1,9 +1,11 @@
 // The instance built-ins: each one's normal result and its refusals.
 #include "EventsTestSupport.h"
 
+#include "Files/Code/ScriptRef.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Option/Options.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Run/Run_Services.h"
 
 using namespace events_test;
 
@@ -108,10 +110,19 @@ TEST_F(InstanceBuiltinsTest, StructVariablesArriveBeforeCreateNotBeforePreCreate
     auto look = [&](int, CInstance* self, CInstance*) { seenIn.push_back(self->FindMember("speed_bonus") != nullptr); };
     g_rowBody[0] = look;
     g_rowBody[1] = look;
+    auto* method = new CScriptRef(0, VALUE_UNSET);
+    ScriptRef_SetBoundSelf(method, vars);
+    vars->SetMemberObject("on_click", method, 0);
     RValue s;
     s.InitObject(vars);
-    Create(0, 0, 0, {s});
+    CInstance* made = Instance_FindById(Create(0, 0, 0, {s}));
     EXPECT_EQ(seenIn, (std::vector<bool>{false, true}));
+    // A method bound to the struct is bound to the new instance.
+    const RValue* copied = made->FindMember("on_click");
+    ASSERT_NE(copied, nullptr);
+    ASSERT_EQ(copied->Kind(), VALUE_OBJECT);
+    EXPECT_EQ(static_cast<CScriptRef*>(copied->pObject)->m_boundSelf.pObject, made);
+    EXPECT_EQ(method->m_boundSelf.pObject, made);
     // undefined: no struct, no message; a number: reported, and the instance is made all the same.
     console_.text.clear();
     RValue u;
@@ -154,6 +165,12 @@ TEST_F(InstanceBuiltinsTest, DestroyForms) {
     Call(F_InstanceDestroy, c, {N(0)}); // an object target covers heirs
     EXPECT_TRUE(c->m_instanceFlags & kInstanceDestroyed);
     EXPECT_EQ(Rows(), (std::vector<int>{2, 3}));
+    // The reap takes them out of the room, the id table and the object lists.
+    const int ids[] = {a->id, b->id, c->id};
+    g_RunServices.roomReapDestroyed(Run_Room, false);
+    EXPECT_EQ(Room_ActiveList(Run_Room)->count, 0);
+    for (int id : ids) EXPECT_EQ(Instance_FindById(id), nullptr);
+    EXPECT_EQ(Object_Find(0)->familyInstances.count, 0);
 }
 
 TEST_F(InstanceBuiltinsTest, DestroyHandlerThatCreatesItsOwnObjectDoesNotLoop) {

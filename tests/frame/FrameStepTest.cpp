@@ -64,9 +64,6 @@ RunServices Recording() {
     s.eventCollisionPass = [] { T("Collision"); };
     s.particleSystemUpdateAll = [] { T("Particles"); };
     s.audioSubTick = [] { T("Pending"); }; // the last step of every Run_ProcessPending
-    // The fake room holds no instances.
-    s.roomFirstActive = [](CRoom*) -> CInstance* { return nullptr; };
-    s.roomFirstDeactivated = [](CRoom*) -> CInstance* { return nullptr; };
     s.roomIsPersistent = [](CRoom*) { return false; };
     return s;
 }

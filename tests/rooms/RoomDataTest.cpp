@@ -3,6 +3,7 @@
 #include "datafile/DataFileFixture.h"
 
 #include "Files/Code/CodeTable.h"
+#include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Room/Room_Class.h"
@@ -19,6 +20,7 @@ class RoomDataTest : public DataFileTest {
 protected:
     void TearDown() override {
         Room_FreeAll();
+        Object_FreeAll(); // descriptions with objects load them too
         DataFileTest::TearDown();
     }
     void LoadRooms(const std::vector<RoomDesc>& rooms, std::vector<std::int32_t> order = {0}) {
@@ -272,9 +274,10 @@ TEST_F(RoomDataTest, RoomsAddedDuplicatedAndAssignedWhileRunning) {
 TEST_F(RoomDataTest, DescriptionRoomsBuildIntoTheRoomChunk) {
     const std::string json = R"({
         "header": { "project_name": "p", "room_order": [0, 1], "last_instance_id": 100000 },
+        "objects": [{ "name": "ob_x" }, { "name": "ob_y" }, { "name": "ob_z" }],
         "rooms": [
           { "name": "rm_a", "width": 1280, "height": 720, "persistent": false,
-            "instances": [{ "x": 4, "y": 5, "object": 2 }, { "object": 0, "id": 100050 }],
+            "instances": [{ "x": 4, "y": 5, "object": "ob_z" }, { "object": 0, "id": 100050 }],
             "creation_order": [100050, 100001],
             "layers": [{ "name": "la_10", "id": 3, "type": "instances", "depth": -100,
                          "instances": [100001, 100050] }] },

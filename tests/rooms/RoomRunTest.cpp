@@ -97,6 +97,7 @@ class RoomRunTest : public DataFileTest {
 protected:
     void SetUp() override {
         DataFileTest::SetUp();
+        Object_FreeAll(); // a table left by another test would take the objects' places
         g_log.clear();
         for (auto& b : g_body) b = nullptr;
         g_RunServices = RunServices_Defaults();

@@ -3,6 +3,7 @@
 #include <json-c/json.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <initializer_list>
@@ -294,8 +295,9 @@ std::vector<std::uint32_t> ReadCodeList(const Reader& r, json_object* v, const s
 const std::map<std::string, std::int32_t> kLayerTypeNames = {
     {"background", 1}, {"instances", 2}, {"assets", 3}, {"tilemap", 4}, {"effect", 6}};
 
-// Rooms: instances name their object by index; ids not given follow the header's last id.
-void ReadRooms(const Reader& r, json_object* v, const Rows& rows, std::int32_t& lastId, std::vector<RoomDesc>& out) {
+// Rooms: instances name their object by name or index; ids not given follow the header's last id.
+void ReadRooms(const Reader& r, json_object* v, const Rows& rows, const std::vector<ObjectDesc>& objects,
+               std::int32_t& lastId, std::vector<RoomDesc>& out) {
     r.Array(v, "rooms");
     std::set<std::string> names;
     std::set<std::int32_t> ids;
@@ -337,7 +339,15 @@ void ReadRooms(const Reader& r, json_object* v, const Rows& rows, std::int32_t& 
                 RoomInstanceDesc d;
                 json_object* object = Reader::Get(in, "object");
                 if (!object) r.Fail(ie, "has no \"object\"");
-                d.object = std::int32_t(r.Int(object, ie + ".object", 0, 0x7FFFFFFF));
+                if (json_object_is_type(object, json_type_string)) {
+                    const std::string objectName = r.String(object, ie + ".object");
+                    d.object = -1;
+                    for (std::size_t o = 0; o < objects.size(); ++o)
+                        if (objects[o].present && objects[o].name == objectName) d.object = std::int32_t(o);
+                    if (d.object < 0) r.Fail(ie, "no object \"" + objectName + "\"");
+                } else {
+                    d.object = std::int32_t(r.Int(object, ie + ".object", 0, 0x7FFFFFFF));
+                }
                 if (json_object* c = Reader::Get(in, "x")) d.x = std::int32_t(r.Int(c, ie + ".x", -(1 << 24), 1 << 24));
                 if (json_object* c = Reader::Get(in, "y")) d.y = std::int32_t(r.Int(c, ie + ".y", -(1 << 24), 1 << 24));
                 if (json_object* c = Reader::Get(in, "id"))
@@ -392,6 +402,96 @@ void ReadRooms(const Reader& r, json_object* v, const Rows& rows, std::int32_t& 
             }
         }
         out.push_back(room);
+    }
+}
+
+const std::map<std::string, int> kEventTypeNames = {
+    {"create", 0},      {"destroy", 1},  {"alarm", 2},    {"step", 3},       {"collision", 4},
+    {"keyboard", 5},    {"mouse", 6},    {"other", 7},    {"draw", 8},       {"keypress", 9},
+    {"keyrelease", 10}, {"cleanup", 12}, {"gesture", 13}, {"precreate", 14},
+};
+
+// An object named by its name or given by its index.
+std::int32_t ObjectReference(const Reader& r, json_object* v, const std::vector<std::string>& names,
+                             const std::string& entry) {
+    if (json_object_is_type(v, json_type_int)) return std::int32_t(r.Int(v, entry, -1, 99999));
+    const std::string name = r.String(v, entry);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return std::int32_t(i);
+    r.Fail(entry, "no object \"" + name + "\"");
+}
+
+void ReadObjects(const Reader& r, json_object* v, const Rows& rows, std::vector<ObjectDesc>& out) {
+    r.Array(v, "objects");
+    const std::size_t n = json_object_array_length(v);
+    // Names first, so that a parent may come after its heir.
+    std::vector<std::string> names(n);
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < n; ++i) {
+        json_object* item = json_object_array_get_idx(v, i);
+        if (!item) continue;
+        const std::string entry = "objects[" + std::to_string(i) + "]";
+        r.Keys(item, entry,
+               {"name", "sprite", "visible", "managed", "solid", "persistent", "depth", "parent", "mask", "events"});
+        json_object* name = Reader::Get(item, "name");
+        if (!name) r.Fail(entry, "has no \"name\"");
+        names[i] = r.String(name, entry + ".name");
+        if (names[i].empty()) r.Fail(entry, "has an empty name");
+        if (!seen.insert(names[i]).second) r.Fail(entry, "duplicate name \"" + names[i] + "\"");
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        json_object* item = json_object_array_get_idx(v, i);
+        ObjectDesc o;
+        if (!item) {
+            o.present = false;
+            out.push_back(o);
+            continue;
+        }
+        const std::string entry = "objects[" + std::to_string(i) + "] \"" + names[i] + "\"";
+        o.name = names[i];
+        if (json_object* f = Reader::Get(item, "sprite"))
+            o.sprite = std::int32_t(r.Int(f, entry + ".sprite", -1, INT32_MAX));
+        if (json_object* f = Reader::Get(item, "mask")) o.mask = std::int32_t(r.Int(f, entry + ".mask", -1, INT32_MAX));
+        if (json_object* f = Reader::Get(item, "visible")) o.visible = r.Bool(f, entry + ".visible");
+        if (json_object* f = Reader::Get(item, "managed")) o.managed = r.Bool(f, entry + ".managed");
+        if (json_object* f = Reader::Get(item, "solid")) o.solid = r.Bool(f, entry + ".solid");
+        if (json_object* f = Reader::Get(item, "persistent")) o.persistent = r.Bool(f, entry + ".persistent");
+        if (json_object* f = Reader::Get(item, "depth"))
+            o.depth = std::int32_t(r.Int(f, entry + ".depth", INT32_MIN, INT32_MAX));
+        if (json_object* f = Reader::Get(item, "parent")) {
+            o.parent = ObjectReference(r, f, names, entry + ".parent");
+            if (o.parent == std::int32_t(i)) r.Fail(entry + ".parent", "an object cannot be its own parent");
+        }
+        if (json_object* events = Reader::Get(item, "events")) {
+            r.Array(events, entry + ".events");
+            for (std::size_t k = 0; k < json_object_array_length(events); ++k) {
+                const std::string e = entry + ".events[" + std::to_string(k) + "]";
+                json_object* ev = json_object_array_get_idx(events, k);
+                r.Keys(ev, e, {"type", "subtype", "code"});
+                ObjectEventDesc d;
+                json_object* type = Reader::Get(ev, "type");
+                if (!type) r.Fail(e, "has no \"type\"");
+                if (json_object_is_type(type, json_type_int)) {
+                    d.type = std::int32_t(r.Int(type, e + ".type", 0, 14));
+                } else {
+                    const auto found = kEventTypeNames.find(r.String(type, e + ".type"));
+                    if (found == kEventTypeNames.end()) r.Fail(e + ".type", "unknown event type");
+                    d.type = found->second;
+                }
+                if (json_object* sub = Reader::Get(ev, "subtype")) {
+                    if (d.type == 4 && json_object_is_type(sub, json_type_string))
+                        d.subtype = ObjectReference(r, sub, names, e + ".subtype");
+                    else
+                        d.subtype = std::int32_t(r.Int(sub, e + ".subtype", 0, INT32_MAX));
+                }
+                if (json_object* code = Reader::Get(ev, "code"))
+                    d.codeRow = std::int32_t(rows.Find(r, r.String(code, e + ".code"), e + ".code"));
+                for (const ObjectEventDesc& other : o.events)
+                    if (other.type == d.type && other.subtype == d.subtype) r.Fail(e, "the same event twice");
+                o.events.push_back(d);
+            }
+        }
+        out.push_back(o);
     }
 }
 
@@ -462,7 +562,7 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
     try {
         r.Keys(root, "description",
                {"header", "options", "languages", "code_manifest", "scripts", "global_scripts", "game_end_scripts",
-                "features", "texture_pages", "rooms"});
+                "features", "texture_pages", "objects", "rooms"});
         json_object* header = Reader::Get(root, "header");
         if (!header) r.Fail("description", "has no \"header\"");
         ReadHeader(r, header, out.header);
@@ -493,9 +593,13 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
             out.features = r.Strings(v, "features");
         }
         if (json_object* v = Reader::Get(root, "texture_pages")) ReadTexturePages(r, v, out.texturePages);
+        if (json_object* v = Reader::Get(root, "objects")) {
+            out.hasObjects = true;
+            ReadObjects(r, v, rows, out.objects);
+        }
         if (json_object* v = Reader::Get(root, "rooms")) {
             out.hasRooms = true;
-            ReadRooms(r, v, rows, out.header.lastInstanceId, out.rooms);
+            ReadRooms(r, v, rows, out.objects, out.header.lastInstanceId, out.rooms);
         }
     } catch (const ProjectError& e) {
         error = e.what();
@@ -527,6 +631,7 @@ std::vector<std::uint8_t> Project_Build(const Project& p) {
     if (p.hasScripts) WriteScripts(writer, p.scripts);
     if (p.hasGlobalScripts) WriteCodeIdList(writer, "GLOB", p.globalScripts);
     if (p.hasGameEndScripts) WriteCodeIdList(writer, "QFEN", p.gameEndScripts);
+    if (p.hasObjects) WriteObjects(writer, p.objects, p.header.version);
     if (!p.texturePages.empty()) {
         WriteTexturePageEntries(writer, {});
         WriteTexturePages(writer, p.texturePages);

@@ -20,8 +20,16 @@
 //               "instances": [{ "x": 0, "y": 0, "object": 0, "id": 100001 }],  // id: next one if absent
 //               "creation_order": [100001],
 //               "layers": [{ "name": "la_10", "id": 1, "type": "instances", "depth": -100,
-//                            "instances": [100001] }] }]
+//                            "instances": [100001] }] }],
+//   "objects": [{ "name": "ob_a", "parent": "ob_base", "persistent": true, "depth": 0,
+//                 "events": [{ "type": "step", "subtype": 0, "code": "qfl_Object_ob_a_Step_0" },
+//                            { "type": "alarm", "subtype": 11 }] },   // no "code": a handler without code
+//               null]                                                 // an empty object slot
 // }
+//
+// Objects are numbered by position; a parent (and a collision event's subtype) may name an object
+// or give its index. Event types are numbers 0-14 or the names create, destroy, alarm, step,
+// collision, keyboard, mouse, other, draw, keypress, keyrelease, cleanup, gesture, precreate.
 //
 // Paths are relative to the description's folder. Code references name rows of the manifest;
 // their indices come from it and are never invented here.
@@ -29,6 +37,7 @@
 
 #include "builder/Chunks.h"
 #include "builder/Rooms.h"
+#include "builder/Objects.h"
 
 #include <string>
 #include <vector>
@@ -53,6 +62,8 @@ struct Project {
     std::vector<TexturePageDesc> texturePages;
     bool hasRooms = false;
     std::vector<RoomDesc> rooms;
+    std::vector<ObjectDesc> objects;
+    bool hasObjects = false;
 };
 
 // Reads a description; on bad input answers false with a message that names the file and the entry.
