@@ -108,4 +108,16 @@ TEST_F(LayerTest, OrdinaryLayerHoldsActiveInstancesThenOtherElementsThenDeactiva
     Layer_PendingElementDestroys.clear();
 }
 
+TEST_F(LayerTest, ParticleElementsFindOrMakeTheLayerOfTheirDepth) {
+    CLayer* named = Layer_Create(&room, 20, "named", 1);
+    auto* e = LayerElement_Take(kLayerElementParticle);
+    EXPECT_EQ(Layer_AddParticleElement(&room, 30, e, false, false), -1);
+    EXPECT_GE(Layer_AddParticleElement(&room, 20, e, false, false), 0);
+    EXPECT_EQ(e->layer, named);
+    auto* f = LayerElement_Take(kLayerElementParticle);
+    EXPECT_GE(Layer_AddParticleElement(&room, 20, f, false, true), 0);
+    EXPECT_TRUE(f->layer->dynamic); // only a dynamic layer counts when it may make one
+    EXPECT_EQ(f->layer->depth, 20);
+}
+
 } // namespace
