@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+// The spatial index is not built: this test program counts its rebuilds instead.
+int g_rebuilds = 0;
+void RTree_RebuildAll(bool) {
+    ++g_rebuilds;
+}
+
 namespace {
 
 class LayerTest : public ::testing::Test {
@@ -118,6 +124,21 @@ TEST_F(LayerTest, ParticleElementsFindOrMakeTheLayerOfTheirDepth) {
     EXPECT_GE(Layer_AddParticleElement(&room, 20, f, false, true), 0);
     EXPECT_TRUE(f->layer->dynamic); // only a dynamic layer counts when it may make one
     EXPECT_EQ(f->layer->depth, 20);
+}
+
+TEST_F(LayerTest, ReapingMoreThanTwoHundredFiftyRebuildsTheSpatialIndex) {
+    for (int n : {250, 251}) {
+        for (int k = 0; k < n; ++k) {
+            CInstance* i = room.CreateInstanceDepth(0, 0, 0, -1);
+            i->m_instanceFlags |= kInstanceDestroyed;
+            ++g_InstanceDestroyedCount;
+        }
+        const int before = g_rebuilds;
+        room.ReapDestroyed(false);
+        EXPECT_EQ(g_rebuilds - before, n > 250 ? 1 : 0) << n;
+        EXPECT_EQ(room.active.count, 0);
+        EXPECT_EQ(Instance_IdMapCount(), 0);
+    }
 }
 
 } // namespace
