@@ -2,6 +2,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Run/Run_Main.h"
 #include "Win32/QuillfenM.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,31 @@ TEST_F(LayerTest, ReapingMoreThanTwoHundredFiftyRebuildsTheSpatialIndex) {
         EXPECT_EQ(room.active.count, 0);
         EXPECT_EQ(Instance_IdMapCount(), 0);
     }
+}
+
+TEST_F(LayerTest, BeginStepScrollsLayersAndAdvancesBackgroundsBySpeedType) {
+    const double fps = FrameTimer_GetFPS(&g_MainFrameTimer);
+    FrameTimer_SetFPS(&g_MainFrameTimer, 60);
+    CLayer* l = Layer_Create(&room, 0, "bg", 1);
+    l->hspeed = 1.5f;
+    l->vspeed = -2;
+    auto* perSecond = static_cast<CLayerBackgroundElement*>(LayerElement_Take(kLayerElementBackground));
+    perSecond->data = new BackgroundData;
+    perSecond->data->imageSpeed = 2;
+    perSecond->data->speedType = 0;
+    auto* perFrame = static_cast<CLayerBackgroundElement*>(LayerElement_Take(kLayerElementBackground));
+    perFrame->data = new BackgroundData;
+    perFrame->data->imageSpeed = 2;
+    perFrame->data->speedType = 1;
+    Layer_AddElement(&room, l, perSecond, false);
+    Layer_AddElement(&room, l, perFrame, false);
+    room.BeginStep();
+    room.BeginStep();
+    EXPECT_FLOAT_EQ(l->xoffset, 3);
+    EXPECT_FLOAT_EQ(l->yoffset, -4);
+    EXPECT_NEAR(perSecond->data->imageIndex, 2.0 / 30.0, 1e-6);
+    EXPECT_FLOAT_EQ(perFrame->data->imageIndex, 4);
+    FrameTimer_SetFPS(&g_MainFrameTimer, fps);
 }
 
 } // namespace
