@@ -21,6 +21,12 @@
 //                                                "id": 1, "kind": 11, "returns": "number",
 //                                                "args": ["string", "string", "string", "number"] }] }],
 //                    "options": [{ "name": "opt", "type": "string", "value": "text" }] }],
+//   "rooms": [{ "name": "rm_main", "width": 1280, "height": 720, "speed": 60, "persistent": false,
+//               "creation_code": "qfl_Room_rm_main_Create",
+//               "instances": [{ "x": 0, "y": 0, "object": 0, "id": 100001 }],  // id: next one if absent
+//               "creation_order": [100001],
+//               "layers": [{ "name": "la_10", "id": 1, "type": "instances", "depth": -100,
+//                            "instances": [100001] }] }],
 //   "objects": [{ "name": "ob_a", "parent": "ob_base", "persistent": true, "depth": 0,
 //                 "events": [{ "type": "step", "subtype": 0, "code": "qfl_Object_ob_a_Step_0" },
 //                            { "type": "alarm", "subtype": 11 }] },   // no "code": a handler without code
@@ -39,6 +45,7 @@
 #pragma once
 
 #include "builder/Chunks.h"
+#include "builder/Rooms.h"
 #include "builder/Objects.h"
 
 #include <string>
@@ -64,6 +71,8 @@ struct Project {
     std::vector<TexturePageDesc> texturePages;
     bool hasExtensions = false;
     std::vector<std::optional<ExtensionPackageDesc>> extensions;
+    bool hasRooms = false;
+    std::vector<RoomDesc> rooms;
     std::vector<ObjectDesc> objects;
     bool hasObjects = false;
 };
