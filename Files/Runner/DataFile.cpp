@@ -23,6 +23,7 @@
 #include "Files/Sequence/Sequence_Chunk.h"
 #include "Win32/QuillfenM.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,42 +66,9 @@ void DataFile_ReadDebugFile(const std::string& gamePath) {
     const std::size_t separator = DataFile_LastSeparator(gamePath);
     if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return;
     const std::string path = gamePath.substr(0, dot) + ".zddebug";
-    std::vector<std::uint8_t>& image = g_DataFileState.debugImage;
+    std::vector<std::uint8_t> image;
     if (!LoadSave_BundleFileExists(path.c_str()) || !DataFile_ReadWhole(path, image)) return;
-    const std::uint32_t size = std::uint32_t(image.size());
-    if (!DataFile_FormLengthMatches(image.data(), size)) {
-        image.clear();
-        return;
-    }
-    for (std::uint32_t offset = 8; offset < size;) {
-        if (size - offset < 8) break;
-        const std::uint32_t tag = DataFile_U32(&image[offset]);
-        const std::uint32_t length = DataFile_U32(&image[offset + 4]);
-        if (length > size - offset - 8) break;
-        char text[5];
-        DataFile_TagText(tag, text);
-        g_StartupLogConsole->Output("Process Chunk: %s   %d\n", text, int(length));
-        const ChunkView view{&image[offset + 8], length};
-        if (tag == DataFile_Tag("DBGI")) {
-            const std::uint64_t n = view.U32(0);
-            if (view.Has(4, n * 4 + 4)) {
-                const std::uint64_t m = view.U32(4 + n * 4);
-                if (view.Has(8 + n * 4, m * 4)) {
-                    g_DataFileState.debugMapCount = std::uint32_t(n);
-                    g_DataFileState.debugMap = view.data + 4;
-                    g_DataFileState.debugEntryCount = std::uint32_t(m);
-                    g_DataFileState.debugEntries = view.data + 8 + n * 4;
-                }
-            }
-        } else if (tag == DataFile_Tag("SCPT") && view.Has(0, 4)) {
-            g_DataFileState.debugScriptCount = view.U32(0);
-            g_DataFileState.debugScripts = view.data + 4;
-        } else if (tag == DataFile_Tag("INST") && view.Has(0, 4)) {
-            g_DataFileState.debugInstanceCount = view.U32(0);
-            g_DataFileState.debugInstances = view.data + 4;
-        }
-        offset += 8 + length;
-    }
+    DataFile_SetDebugImage(std::move(image));
 }
 
 // Step 9 of the chunk pass: names of the compiled code's records become slots and ids.
@@ -155,6 +123,54 @@ void DataFile_SetImage(std::vector<std::uint8_t> image) {
     g_DataFileBytes = std::move(image);
     g_DataFile.base = g_DataFileBytes.empty() ? nullptr : g_DataFileBytes.data();
     g_DataFile.size = std::uint32_t(g_DataFileBytes.size());
+}
+
+bool DataFile_SetDebugImage(std::vector<std::uint8_t> bytes) {
+    DataFileState& state = g_DataFileState;
+    state.debugImage = std::move(bytes);
+    state.debugMapCount = state.debugEntryCount = state.debugScriptCount = state.debugInstanceCount = 0;
+    state.debugMap = state.debugEntries = state.debugScripts = state.debugInstances = nullptr;
+    std::vector<std::uint8_t>& image = state.debugImage;
+    const std::uint32_t size = std::uint32_t(image.size());
+    if (!DataFile_FormLengthMatches(image.data(), size)) {
+        image.clear();
+        return false;
+    }
+    for (std::uint32_t offset = 8; offset < size;) {
+        if (size - offset < 8) break;
+        const std::uint32_t tag = DataFile_U32(&image[offset]);
+        const std::uint32_t length = DataFile_U32(&image[offset + 4]);
+        if (length > size - offset - 8) break;
+        char text[5];
+        DataFile_TagText(tag, text);
+        g_StartupLogConsole->Output("Process Chunk: %s   %d\n", text, int(length));
+        const ChunkView view{&image[offset + 8], length};
+        if (tag == DataFile_Tag("DBGI")) {
+            const std::uint64_t n = view.U32(0);
+            if (view.Has(4, n * 4 + 4)) {
+                const std::uint64_t m = view.U32(4 + n * 4);
+                if (view.Has(8 + n * 4, m * 4)) {
+                    state.debugMapCount = std::uint32_t(n);
+                    state.debugMap = view.data + 4;
+                    state.debugEntryCount = std::uint32_t(m);
+                    state.debugEntries = view.data + 8 + n * 4;
+                }
+            }
+        } else if ((tag == DataFile_Tag("SCPT") || tag == DataFile_Tag("INST")) && view.Has(0, 4)) {
+            // A count larger than its chunk holds is cut to the words the chunk holds, so that
+            // the readers of the lists stay inside the file.
+            const std::uint32_t count = std::min<std::uint32_t>(view.U32(0), (length - 4) / 4);
+            if (tag == DataFile_Tag("SCPT")) {
+                state.debugScriptCount = count;
+                state.debugScripts = view.data + 4;
+            } else {
+                state.debugInstanceCount = count;
+                state.debugInstances = view.data + 4;
+            }
+        }
+        offset += 8 + length;
+    }
+    return true;
 }
 
 void DataFile_Exit(int code) {

@@ -63,6 +63,9 @@ void Runner_FreeGameData();
 
 // Hands an image to the loader (the loader then owns it), as RunnerLoadGame does after reading.
 void DataFile_SetImage(std::vector<std::uint8_t> image);
+// Takes the bytes of the debug-information file and walks its chunks (DBGI, SCPT, INST); false,
+// with no debug image kept, when its container length is wrong.
+bool DataFile_SetDebugImage(std::vector<std::uint8_t> bytes);
 
 // The chunk readers of this area.
 bool FUNC_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);

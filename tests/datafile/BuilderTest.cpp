@@ -233,6 +233,26 @@ TEST_F(BuilderProgram, EmptyListsPointAtAZeroCount) {
     EXPECT_EQ(DataFile_U32(g_DataFileState.texturePageEntries), 0u);
 }
 
+TEST_F(BuilderProgram, DebugFileListsStayInsideTheirChunks) {
+    ASSERT_TRUE(DataFile_SetDebugImage(qfbuild::WriteDebugFile(3)));
+    EXPECT_EQ(g_DataFileState.debugMapCount, 3u);
+    EXPECT_EQ(Code_GetEntry(0), nullptr); // no line tables
+    EXPECT_EQ(Code_GetEntry(3), nullptr);
+    // A script list that claims more entries than its chunk holds is cut to the chunk.
+    qfbuild::DataFileWriter writer;
+    qfbuild::Chunk& scripts = writer.Add("SCPT");
+    scripts.U32(1000);
+    scripts.U32(8);
+    scripts.U32(8);
+    ASSERT_TRUE(DataFile_SetDebugImage(writer.Finish()));
+    EXPECT_EQ(g_DataFileState.debugScriptCount, 2u);
+    std::vector<std::uint8_t> wrong = qfbuild::WriteDebugFile(1);
+    wrong[4] ^= 1;
+    EXPECT_FALSE(DataFile_SetDebugImage(wrong));
+    EXPECT_EQ(g_DataFileState.debugMapCount, 0u);
+    EXPECT_TRUE(g_DataFileState.debugImage.empty());
+}
+
 // Every kept input of the fuzz target still goes through without a fault.
 TEST(DataFileFuzzRegressions, KeptInputsLoadWithoutAFault) {
     int count = 0;

@@ -1,7 +1,8 @@
 // One fuzz input: the bytes as a data file image, walked by both passes over the container with
-// the readers of the header, the options, the language table, the string list and the feature
-// list. The libFuzzer target (fuzz_datafile, clang sanitizer builds) calls it for every input it
-// makes; the data-file tests call it for every kept crash input (datafile/regressions).
+// the readers of the header, the options, the language table, the string list, the feature list
+// and the code walk; then the same bytes as a debug-information file. The libFuzzer target (fuzz_datafile, clang
+// sanitizer builds) calls it for every input it makes; the data-file tests call it for every kept crash input
+// (datafile/regressions).
 //
 // The extension chunk is left out on purpose: its reader loads native libraries named by the
 // file. The registrars are left out too (they run once per process, not once per input).
@@ -29,6 +30,7 @@ const ChunkHandler kFuzzChunkPass[] = {
     {DataFile_Tag("GEN8"), Runner_ReadHeader},       {DataFile_Tag("OPTN"), Options_LoadChunk},
     {DataFile_Tag("LANG"), Language_LoadChunk},      {DataFile_Tag("FEAT"), DataFile_FeatureChunk},
     {DataFile_Tag("NINE"), DataFile_NineSliceChunk}, {DataFile_Tag("STRG"), nullptr},
+    {DataFile_Tag("CODE"), DataFile_CodeChunkWalk},
 };
 const ChunkTable kFuzzHeaderTable{kFuzzHeaderPass, sizeof kFuzzHeaderPass / sizeof kFuzzHeaderPass[0]};
 const ChunkTable kFuzzChunkTable{kFuzzChunkPass, sizeof kFuzzChunkPass / sizeof kFuzzChunkPass[0]};
@@ -59,6 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* feature : g_DataFileState.features)
         if (feature) sum += std::char_traits<char>::length(feature);
     for (const auto& constant : g_Options.constants) sum += constant.first.size() + constant.second.size();
+    // The same bytes as a debug-information file: its lists must lie inside it.
+    DataFile_SetDebugImage(std::vector<std::uint8_t>(data, data + size));
+    for (int unit = 0; unit < 64; ++unit)
+        if (const std::uint8_t* entry = Code_GetEntry(unit)) sum += *entry;
+    for (std::uint32_t i = 0; i < g_DataFileState.debugScriptCount; ++i)
+        sum += DataFile_U32(g_DataFileState.debugScripts + 4 * i);
+    for (std::uint32_t i = 0; i < g_DataFileState.debugInstanceCount; ++i)
+        sum += DataFile_U32(g_DataFileState.debugInstances + 4 * i);
     Runner_FreeGameData();
 
     g_ErrorSuppress = suppress;

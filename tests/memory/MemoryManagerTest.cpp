@@ -285,11 +285,14 @@ TEST_F(MemoryManagerReportTest, HeapFailureReportsOnceWithEveryLockFree) {
 TEST_F(MemoryManagerReportTest, RefusedPoolChunkReportsWithEveryLockFree) {
     std::vector<void*> blocks;
     void* block;
+    // Earlier tests may have left many free elements in the class (and a few in this thread's
+    // cache): all of them are served before the class needs a new chunk.
+    const std::size_t limit = std::size_t(MemoryManager_PoolForSize(16384)->FreeCount()) + 64;
     for (;;) { // served from free elements until the class needs a new chunk
         MemoryManager_TestFailHeapRequests(1);
         block = Alloc(16384);
         MemoryManager_TestFailHeapRequests(0);
-        if (!block || blocks.size() > 100) break;
+        if (!block || blocks.size() > limit) break;
         blocks.push_back(block);
     }
     EXPECT_EQ(block, nullptr);
