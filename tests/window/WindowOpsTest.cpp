@@ -13,6 +13,7 @@
 #include "Host/Video/Display.h"
 #include "Host/Video/Window.h"
 #include "Platform/MemoryManager.h"
+#include "Win32/QuillfenM.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -428,6 +429,7 @@ TEST_F(OpsFixture, CentreAndVisibleRects) {
 }
 
 TEST_F(OpsFixture, BuiltinsCallTheOperations) {
+    Runner_MarkMainThread(); // the built-ins make their arrays on the main thread
     Function_ResetRegistry();
     Function_Window_Register();
     auto call = [](const char* name, std::vector<RValue> args) {
