@@ -38,9 +38,6 @@ QF_RUN_LEAST bool Debug_PickModeOn() {
 QF_RUN_LEAST void Debug_SetPickedInstance(int) {}
 
 QF_RUN_LEAST void TimeSource_AdvanceRoots(std::int64_t) {}
-QF_RUN_LEAST std::int64_t JobManager_RunMainThreadJobs(std::int64_t budget) {
-    return budget;
-}
 
 QF_RUN_LEAST void Instance_SetListsChanged() {}
 QF_RUN_LEAST void Instance_DeleteAll() {}

@@ -10,7 +10,6 @@ namespace {
 
 class ExtensionChunk : public ExtensionTest {
 protected:
-
     // Two packages that both declare "shared"; options of every type; nothing is loadable.
     void LoadSample() {
         qfbuild::ExtensionFunctionDesc wide = ExtFunction("wide", 4, std::string(20, 's'));
