@@ -47,20 +47,7 @@ TEST_F(ProjectObjectsTest, ObjectsFromTheDescriptionLoadWithTheirParents) {
     ])",
                       p, error))
         << error;
-    const std::vector<std::uint8_t> bytes = qfbuild::Project_Build(p);
-    std::size_t at = 8;
-    while (std::memcmp(&bytes[at], "OBJT", 4) != 0) {
-        std::uint32_t len;
-        std::memcpy(&len, &bytes[at + 4], 4);
-        at += 8 + len;
-        ASSERT_LT(at, bytes.size());
-    }
-    std::uint32_t len;
-    std::memcpy(&len, &bytes[at + 4], 4);
-    g_image = bytes;
-    g_GameHeader.version = p.header.version;
-    Object_InitTable();
-    ASSERT_TRUE(Object_Load(g_image.data() + at + 8, len, g_image.data()));
+    test_world::LoadObjectsFromImage(qfbuild::Project_Build(p), p.header.version);
     EXPECT_STREQ(Object_GetName(0), "ob_child");
     EXPECT_FALSE(Object_Exists(1));
     EXPECT_EQ(Object_Find(0)->parent, Object_Find(2));

@@ -445,7 +445,7 @@ TEST_F(RoomRunTest, OutsideRoomOnceOnLeavingBoundaryEveryPassWhileOutside) {
 TEST_F(RoomRunTest, PersistentRoomIsKeptAndTheFirstRoomAgainUsesRecordOrder) {
     LoadGame(false, true);
     ASSERT_TRUE(Run_StartGame(false));
-    auto go = [this](int room) {
+    auto go = [](int room) {
         g_PendingRoom = room;
         Run_HandlePendingRoom();
         return Take();

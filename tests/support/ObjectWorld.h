@@ -29,12 +29,10 @@ namespace test_world {
 // The image the loaded objects were read from: the object table points into it.
 inline std::vector<std::uint8_t> g_objectImage;
 
-// Writes the objects with the builder and reads them with the OBJT reader: object i is objects[i]
-// (an entry with present = false leaves index i without an object).
-inline void LoadObjects(const std::vector<qfbuild::ObjectDesc>& objects, unsigned version = 17) {
-    qfbuild::DataFileWriter writer;
-    qfbuild::WriteObjects(writer, objects, version);
-    g_objectImage = writer.Finish();
+// Reads the OBJT chunk of a data file made by the builder with the OBJT reader (the image is kept
+// as g_objectImage).
+inline void LoadObjectsFromImage(std::vector<std::uint8_t> image, unsigned version) {
+    g_objectImage = std::move(image);
     g_GameHeader.version = version;
     std::size_t at = 8;
     while (at + 8 <= g_objectImage.size() && std::memcmp(&g_objectImage[at], "OBJT", 4) != 0) {
@@ -47,6 +45,14 @@ inline void LoadObjects(const std::vector<qfbuild::ObjectDesc>& objects, unsigne
     std::memcpy(&len, &g_objectImage[at + 4], 4);
     Object_InitTable();
     ASSERT_TRUE(Object_Load(g_objectImage.data() + at + 8, len, g_objectImage.data()));
+}
+
+// Writes the objects with the builder and reads them with the OBJT reader: object i is objects[i]
+// (an entry with present = false leaves index i without an object).
+inline void LoadObjects(const std::vector<qfbuild::ObjectDesc>& objects, unsigned version = 17) {
+    qfbuild::DataFileWriter writer;
+    qfbuild::WriteObjects(writer, objects, version);
+    LoadObjectsFromImage(writer.Finish(), version);
 }
 
 inline qfbuild::ObjectDesc Obj(const std::string& name, int parent = -1,
