@@ -7,5 +7,4 @@ __attribute__((weak)) void Network_Init() {}
 __attribute__((weak)) void Network_ProcessSockets() {}
 __attribute__((weak)) void Network_FreeAllSockets() {}
 __attribute__((weak)) void Function_Network_Register() {}
-__attribute__((weak)) void AsyncEvent_Post(int, int) {}
 __attribute__((weak)) void AsyncEvent_PostBuffer(int, int, int) {}

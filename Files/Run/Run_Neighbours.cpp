@@ -39,8 +39,6 @@ QF_RUN_LEAST void Debug_SetPickedInstance(int) {}
 
 QF_RUN_LEAST void TimeSource_AdvanceRoots(std::int64_t) {}
 
-QF_RUN_LEAST void Instance_SetListsChanged() {}
-QF_RUN_LEAST void Instance_DeleteAll() {}
 QF_RUN_LEAST bool GC_ManagesInstances() {
     return true;
 }

@@ -18,20 +18,8 @@ namespace {
 int g_DataFileLinkTextureCount = 0;
 } // namespace
 
-// The command-line settings live with the command line; this weak definition lets the loader
-// link before that lands.
-QF_DATAFILE_WEAK CommandLineSettings g_CommandLine;
-
-QF_DATAFILE_WEAK void InitQFLFunctions() {
-    g_StartupLogConsole->Output("Fini\n");
-}
-
 QF_DATAFILE_WEAK int GR_Texture_AddPage(const std::uint8_t*, std::uint32_t, bool) {
     return g_DataFileLinkTextureCount++;
-}
-
-QF_DATAFILE_WEAK void Platform_MessageBox(const char* text) {
-    g_OutputConsole->Output("%s\n", text ? text : "");
 }
 
 // Window_SetColour is built (Files/Graphics/Graphics_Window).
@@ -47,7 +35,6 @@ QF_DATAFILE_WEAK void Runner_LogWorkingDirectory(const char* gameFileName) {
     const std::string row(73, '#');
     g_StartupLogConsole->Output("%s\n####!!!!$$$$$$ pwd - %s\n%s\n", row.c_str(), folder.c_str(), row.c_str());
 }
-QF_DATAFILE_WEAK void Runner_CreateGlobalObject(int) {}
 QF_DATAFILE_WEAK void GR_Texture_FindFallback() {}
 QF_DATAFILE_WEAK void Font_InitSDFShaders() {}
 QF_DATAFILE_WEAK bool TimeLine_Prepare() {
