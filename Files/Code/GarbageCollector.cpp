@@ -593,9 +593,12 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     }
     s_gcMarkStack.count = 0;
     s_gcMarkResume = 0;
-    if (markedThisStep && !forced && record.previousTraversalTime > 0) {
+    if (markedThisStep && !forced) {
+        // A step whose marking has used up the budget leaves the end of the collection (sweep,
+        // freeing, compaction) to the next step, so that the two costs do not add up in one frame.
         std::int64_t elapsed = GC_ElapsedSince(stepStart);
-        if (record.previousTraversalTime - (record.traversalTime + elapsed) > budget) {
+        if (elapsed > budget || (record.previousTraversalTime > 0 &&
+                                 record.previousTraversalTime - (record.traversalTime + elapsed) > budget)) {
             record.traversalTime += elapsed;
             return;
         }
