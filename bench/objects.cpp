@@ -120,7 +120,8 @@ BENCHMARK(member_write_setter);
 // (a new struct written into a random old array), then runs GC_Step(-1); the step's wall time is
 // recorded. With range(1) = 0 the frames follow each other at once (3,000 frames: the collector
 // thread has the least time); with 1 each frame is paced to 60 per second (600 frames).
-// Counters: median, 99th percentile and maximum in microseconds, and the target frame time.
+// Counters: median, 99th percentile and maximum in microseconds, and the target frame time; the
+// same split into steps that only marked (mark_*) and steps that ended a collection (end_*).
 void gc_step_1m_live(benchmark::State& state) {
     BenchWorld& w = World();
     constexpr int kOuter = 1000, kInner = 1000;
@@ -145,7 +146,7 @@ void gc_step_1m_live(benchmark::State& state) {
     for (int i = 0; i < 4; ++i) GC_StepAndWait();
     RValue* live = w.global->FindSlot(keep);
 
-    std::vector<double> times;
+    std::vector<double> times, markTimes, endTimes; // all steps; steps that did not / did end a collection
     times.reserve(kFrames);
     unsigned seed = 1;
     for (auto _ : state) {
@@ -163,7 +164,9 @@ void gc_step_1m_live(benchmark::State& state) {
             }
             const std::int64_t t0 = GC_TimeMicros();
             GC_Step(-1);
-            times.push_back(static_cast<double>(GC_TimeMicros() - t0));
+            const double t = static_cast<double>(GC_TimeMicros() - t0);
+            times.push_back(t);
+            (g_GC.collectionFinishedThisFrame ? endTimes : markTimes).push_back(t);
             if (paced) std::this_thread::sleep_until(frameEnd);
         }
     }
@@ -171,6 +174,19 @@ void gc_step_1m_live(benchmark::State& state) {
     state.counters["median_us"] = times[times.size() / 2];
     state.counters["p99_us"] = times[times.size() * 99 / 100];
     state.counters["max_us"] = times.back();
+    // The split: steps that only marked (or waited for the thread), and steps that ended a
+    // collection (sweep, freeing, hand-over, compaction).
+    std::sort(markTimes.begin(), markTimes.end());
+    std::sort(endTimes.begin(), endTimes.end());
+    if (!markTimes.empty()) {
+        state.counters["mark_p99_us"] = markTimes[markTimes.size() * 99 / 100];
+        state.counters["mark_max_us"] = markTimes.back();
+    }
+    if (!endTimes.empty()) {
+        state.counters["end_steps"] = static_cast<double>(endTimes.size());
+        state.counters["end_median_us"] = endTimes[endTimes.size() / 2];
+        state.counters["end_max_us"] = endTimes.back();
+    }
     state.counters["target_us"] = static_cast<double>(GC_GetTargetFrameTime());
     state.counters["live"] = g_GCObjectTable.liveCount;
     RValue none;

@@ -36,10 +36,25 @@ void GCArrayThing::ReleaseElements() {
 }
 
 bool GCArrayThing::GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) {
-    if (!ZDObjectBase::GCMark(markBits, markBitCount)) return false;
-    if (ArrayPayload* p = m_pPayload)
-        for (std::int32_t i = 0; i < p->length; ++i) GC_MarkValue(&p->items[i], this);
+    if (!GCMarkHolder(markBits, markBitCount)) return false;
+    GCMarkElements(0, ElementCount());
     return true;
+}
+
+bool GCArrayThing::GCMarkHolder(std::uint32_t* markBits, std::uint32_t markBitCount) {
+    return ZDObjectBase::GCMark(markBits, markBitCount);
+}
+
+std::int32_t GCArrayThing::GCMarkElements(std::int32_t from, std::int32_t to) {
+    ArrayPayload* p = m_pPayload;
+    if (!p) return 0;
+    if (to > p->length) to = p->length;
+    for (std::int32_t i = from; i < to; ++i) GC_MarkValue(&p->items[i], this);
+    return to > from ? to : from;
+}
+
+std::int32_t GCArrayThing::ElementCount() const {
+    return m_pPayload ? m_pPayload->length : 0;
 }
 
 void GCArrayThing::Free(bool keepSmallMap) {

@@ -17,6 +17,13 @@ public:
     void Free(bool keepSmallMap) override;
     void FreeDeferred(bool keepSmallMap, GCDeferredContext* context) override;
 
+    // The two halves of GCMark, for the collector's sliced marking of large arrays: the holder
+    // itself (its members, prototype and weak references; false when it is not marked), then the
+    // elements from `from` up to `to` (clamped to the length). Returns where the next slice starts.
+    bool GCMarkHolder(std::uint32_t* markBits, std::uint32_t markBitCount);
+    std::int32_t GCMarkElements(std::int32_t from, std::int32_t to);
+    std::int32_t ElementCount() const;
+
     // Releases the counted elements, frees the element storage and nulls it.
     void ReleaseElements();
 

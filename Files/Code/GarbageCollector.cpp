@@ -58,6 +58,20 @@ template <typename T> struct GCGrowArray {
 
 GCGrowArray<GCMarkEntry> s_gcMarkStack;
 std::int32_t s_gcMarkResume = 0;
+
+// Large arrays are marked a slice of elements at a time, with the clock checked between slices, and
+// a step may end in the middle of one: the cursor names the array whose entry sits at the resume
+// position and the first element still to mark. Elements appended meanwhile are scanned when the
+// scan reaches them; stores into the array go through the write barrier, which queues an unmarked
+// child of the (already marked) array. An array that has become shorter since the last slice may
+// have had elements moved down past the cursor, so its scan starts again from the first element.
+constexpr std::int32_t kGCArraySlice = 256;
+struct GCArrayCursor {
+    GCArrayThing* holder = nullptr;
+    std::int32_t next = 0;
+    std::int32_t lengthSeen = 0;
+};
+GCArrayCursor s_gcArrayCursor;
 GCGrowArray<ZDObjectBase*> s_gcDeadList;
 GCGrowArray<ZDObjectBase*> s_gcLocalRoots;
 
@@ -136,6 +150,7 @@ void GC_TableSetUsed(std::int32_t slot, bool used) {
 
 // Removes an object from the mark stack (it is being destroyed while queued).
 void GC_UnqueueObject(ZDObjectBase* object) {
+    if (s_gcArrayCursor.holder == object) s_gcArrayCursor = GCArrayCursor{};
     for (std::int32_t i = 0; i < s_gcMarkStack.count; ++i)
         if (s_gcMarkStack.items[i].object == object) s_gcMarkStack.items[i].object = nullptr;
     object->m_flags &= ~OBJECT_FLAG_QUEUED;
@@ -495,6 +510,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
             if (s_gcMarkStack.items[i].object) s_gcMarkStack.items[i].object->m_flags &= ~OBJECT_FLAG_QUEUED;
         s_gcMarkStack.count = 0;
         s_gcMarkResume = 0;
+        s_gcArrayCursor = GCArrayCursor{};
         g_GC.touched = 0;
         g_GC.collected = 0;
         g_GC.markLimit = generation;
@@ -520,34 +536,69 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
             if (root) record.AddRoot(root);
     for (std::int32_t i = 0; i < record.rootCount; ++i) GC_QueueMark(record.roots[i], true, nullptr);
 
-    // Marking.
-    const std::int32_t minimumItems = static_cast<std::int32_t>(g_GCSettings.minimumMarkCount);
-    std::int32_t handled = 0;
+    // Marking. Work is counted per object and per array element, so that the clock is looked at
+    // after the minimum mark count and then every 32 units of work however large the objects are.
+    const std::int64_t minimumItems = static_cast<std::int64_t>(g_GCSettings.minimumMarkCount);
+    std::int64_t handled = 0;
+    std::int64_t nextCheck = minimumItems > 32 ? (minimumItems + 31) / 32 * 32 : 32;
     bool markedThisStep = false;
     std::uint32_t markBitCount = static_cast<std::uint32_t>(s_gcMarkBitWords) * 32u;
+    auto outOfTime = [&]() {
+        if (forced || handled < nextCheck) return false;
+        nextCheck = (handled / 32 + 1) * 32;
+        std::int64_t elapsed = GC_ElapsedSince(stepStart);
+        if (elapsed <= budget) return false;
+        record.traversalTime += elapsed;
+        return true;
+    };
     while (s_gcMarkResume < s_gcMarkStack.count) {
         GCMarkEntry entry = s_gcMarkStack.items[s_gcMarkResume++];
         markedThisStep = true;
-        if (entry.object) {
-            g_GC.forceFlag = entry.force;
-            entry.object->GCMark(s_gcMarkBits, markBitCount);
-            entry.object->m_flags &= ~OBJECT_FLAG_QUEUED;
-            g_GC.forceFlag = false;
-        }
-        ++handled;
-        if (!forced && handled >= minimumItems && (handled & 31) == 0) {
-            std::int64_t elapsed = GC_ElapsedSince(stepStart);
-            if (elapsed > budget) {
-                record.traversalTime += elapsed;
-                return;
+        ZDObjectBase* object = entry.object;
+        if (object && object->m_objectKind == OBJECT_KIND_ARRAY) {
+            GCArrayThing* array = static_cast<GCArrayThing*>(object);
+            GCArrayCursor& cursor = s_gcArrayCursor;
+            bool scanning = cursor.holder == array;
+            if (!scanning) {
+                g_GC.forceFlag = entry.force;
+                scanning = array->GCMarkHolder(s_gcMarkBits, markBitCount);
+                g_GC.forceFlag = false;
+                cursor = GCArrayCursor{array, 0, array->ElementCount()};
+            } else if (array->ElementCount() < cursor.lengthSeen) {
+                cursor.next = 0;
             }
+            ++handled;
+            while (scanning && cursor.next < array->ElementCount()) {
+                cursor.lengthSeen = array->ElementCount();
+                std::int32_t from = cursor.next;
+                cursor.next = array->GCMarkElements(from, from + kGCArraySlice);
+                handled += cursor.next - from;
+                if (cursor.next < array->ElementCount() && outOfTime()) {
+                    --s_gcMarkResume; // the array's entry stays queued; the scan resumes there
+                    return;
+                }
+            }
+            cursor = GCArrayCursor{};
+            array->m_flags &= ~OBJECT_FLAG_QUEUED;
+        } else {
+            if (object) {
+                g_GC.forceFlag = entry.force;
+                object->GCMark(s_gcMarkBits, markBitCount);
+                object->m_flags &= ~OBJECT_FLAG_QUEUED;
+                g_GC.forceFlag = false;
+            }
+            ++handled;
         }
+        if (outOfTime()) return;
     }
     s_gcMarkStack.count = 0;
     s_gcMarkResume = 0;
-    if (markedThisStep && !forced && record.previousTraversalTime > 0) {
+    if (markedThisStep && !forced) {
+        // A step whose marking has used up the budget leaves the end of the collection (sweep,
+        // freeing, compaction) to the next step, so that the two costs do not add up in one frame.
         std::int64_t elapsed = GC_ElapsedSince(stepStart);
-        if (record.previousTraversalTime - (record.traversalTime + elapsed) > budget) {
+        if (elapsed > budget || (record.previousTraversalTime > 0 &&
+                                 record.previousTraversalTime - (record.traversalTime + elapsed) > budget)) {
             record.traversalTime += elapsed;
             return;
         }
@@ -758,6 +809,7 @@ void GC_Shutdown() {
     s_gcMarkBitWords = 0;
     s_gcMarkStack.FreeStorage();
     s_gcMarkResume = 0;
+    s_gcArrayCursor = GCArrayCursor{};
     s_gcDeadList.FreeStorage();
     s_gcLocalRoots.FreeStorage();
     for (ZDObjectBase*& root : s_gcFrameRoots) root = nullptr;

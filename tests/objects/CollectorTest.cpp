@@ -571,3 +571,118 @@ TEST_F(GCDeathTest, DebugBuildsAbortOnObjectsMadeOffTheMainThread) {
 #endif
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Step budget over large arrays
+
+// An array value of `length` new structs, built by element writes (which grow the array by half).
+RValue NewArrayOfStructs(int length, std::vector<ZDObjectBase*>& elements) {
+    RValue array;
+    array.InitUndefined();
+    for (int i = 0; i < length; ++i) {
+        RValue v;
+        v.InitObject(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
+        elements.push_back(v.pObject);
+        RValue* element = array.ArrayElementForWrite(i);
+        GC_PushLocalRoot(array.pArray->holder);
+        *element = v;
+        GC_PopLocalRoots(1);
+    }
+    return array;
+}
+
+// One array of 200,000 young structs: a step with a zero budget marks one slice of it and ends;
+// elements moved from the unscanned end into the scanned front, and elements appended, survive;
+// the collection completes over later steps and then frees what the array dropped.
+TEST_F(GCTest, AStepOverAHugeArrayEndsPartWayAndTheScanResumes) {
+    constexpr int kLength = 200000;
+    std::vector<ZDObjectBase*> elements;
+    RValue array = NewArrayOfStructs(kLength, elements);
+    m_global->SetSlotValue(Slot("huge"), &array, 0);
+    ZDObjectBase* holder = array.pArray->holder;
+
+    g_GCSettings.targetFrameTime = 0;
+    g_GCSettings.previousLiveCount = -1; // no minimum mark count in the first step
+    GC_Collect(0, m_frame, false);
+    ASSERT_EQ(g_GC.collectionState, 1);
+    ASSERT_EQ(holder->m_lastMarkedEpoch, g_GC.epoch);
+    // The step queued only the front of the array.
+    int queuedOrMarked = 0;
+    for (ZDObjectBase* e : elements)
+        if (e->m_lastMarkedEpoch == g_GC.epoch || (e->m_flags & OBJECT_FLAG_QUEUED)) ++queuedOrMarked;
+    EXPECT_GT(queuedOrMarked, 0);
+    EXPECT_LT(queuedOrMarked, kLength / 10);
+
+    // Move the last element into the first (already scanned) place, drop element 1, append one.
+    RValue undefinedValue;
+    undefinedValue.InitUndefined();
+    RValue last;
+    last.InitObject(elements.back());
+    Array_StoreElement(array, last, nullptr, 0);
+    Array_StoreElement(array, undefinedValue, nullptr, kLength - 1);
+    RValue dropped;
+    dropped.InitObject(elements[1]);
+    Array_StoreElement(array, undefinedValue, nullptr, 1);
+    RValue appended;
+    appended.InitObject(NewStruct());
+    Array_StoreElement(array, appended, nullptr, kLength);
+
+    int steps = 1;
+    while (g_GC.collectionState == 1 && steps < 100000) {
+        GC_Collect(0, m_frame, false);
+        ++steps;
+    }
+    ++m_frame;
+    EXPECT_EQ(g_GC.collectionState, 0);
+    EXPECT_GT(steps, 10) << "the array should have been marked over many steps";
+    EXPECT_TRUE(Alive(elements.back()));
+    EXPECT_TRUE(Alive(appended.pObject));
+    EXPECT_TRUE(Alive(elements[kLength / 2]));
+    EXPECT_TRUE(Alive(elements[1])) << "marked before it was dropped, so it outlives this collection";
+    Collect(0);
+    EXPECT_FALSE(Alive(dropped.pObject));
+    EXPECT_FALSE(Alive(elements[0])) << "overwritten by the move";
+    EXPECT_TRUE(Alive(elements.back()));
+
+    // With the default budget a step over the array returns within a bounded time.
+    g_GCSettings.targetFrameTime = 100;
+    g_GCSettings.previousLiveCount = -1;
+    const std::int64_t t0 = GC_TimeMicros();
+    GC_Collect(0, m_frame, false);
+    const std::int64_t stepTime = GC_TimeMicros() - t0;
+    EXPECT_EQ(g_GC.collectionState, 1);
+    EXPECT_LT(stepTime, 20000) << "one step took " << stepTime << " us";
+    while (g_GC.collectionState == 1) GC_Collect(0, m_frame, false);
+    ++m_frame;
+    EXPECT_TRUE(Alive(elements[kLength / 2]));
+    array.Release();
+}
+
+// An array left part-way through its scan when the collection is abandoned, then dropped and freed:
+// a later array, possibly at the same address, is marked from its own start.
+TEST_F(GCTest, AnArrayFreedPartWayThroughItsScanLeavesNoCursorBehind) {
+    const int slot = Slot("partly");
+    for (int round = 0; round < 3; ++round) {
+        std::vector<ZDObjectBase*> elements;
+        RValue array = NewArrayOfStructs(5000, elements);
+        m_global->SetSlotValue(slot, &array, 0);
+        array.Release();
+        g_GCSettings.targetFrameTime = 0;
+        g_GCSettings.previousLiveCount = -1;
+        GC_Collect(0, m_frame, false);
+        ASSERT_EQ(g_GC.collectionState, 1);
+        while (g_GC.collectionState == 1) GC_Collect(0, m_frame, false);
+        ++m_frame;
+        for (ZDObjectBase* e : elements) ASSERT_TRUE(Alive(e));
+        // Start the next collection part-way, abandon it as a forced request does, then drop the
+        // array and free it with a forced collection.
+        GC_Collect(0, m_frame, false);
+        ASSERT_EQ(g_GC.collectionState, 1);
+        g_GC.collectionState = 0;
+        RValue undefinedValue;
+        undefinedValue.InitUndefined();
+        m_global->SetSlotValue(slot, &undefinedValue, 0);
+        FullCollect();
+        for (ZDObjectBase* e : elements) ASSERT_FALSE(Alive(e));
+    }
+}
