@@ -2,6 +2,8 @@
 // instance-target reads, statics objects and the value constructors of compiled code.
 #include "Files/Code/CompiledCall.h"
 
+#include "Files/Code/JSObject.h"
+
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/ExtensionLink.h"
@@ -559,6 +561,8 @@ ZDObjectBase* Struct_SharedPrototype() {
         ZDObjectBase* prototype = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_PROTOTYPE);
         prototype->m_pClassName = "___struct___";
         GC_PinObject(prototype);
+        prototype->m_getOwnProperty = Object_GetOwnPropertyDefault;
+        Prototype_AddToString(prototype, Struct_DefaultToString);
         s_plainStructPrototype = prototype;
     }
     return s_plainStructPrototype;
