@@ -144,6 +144,7 @@ void Method_SetFunction(CScriptRef* method, int id) {
         method->m_pScript = script;
         method->m_pCompiledFunction = Script_CompiledFunction(script);
         method->m_pName = script->name;
+        method->m_isConstructor = script->codeIndex < 0;
         ScriptRef_SetStatics(method, Script_StaticsOf(script));
     }
 }
@@ -201,6 +202,7 @@ void F_Method(RValue& result, CInstance* self, CInstance*, int argc, RValue* arg
         method->m_pCompiledFunction = source->m_pCompiledFunction;
         method->m_pName = source->m_pName;
         method->m_extensionIndex = source->m_extensionIndex;
+        method->m_isConstructor = source->m_isConstructor;
         method->m_tag.CopyInit(source->m_tag);
         if (source->m_pStatics) ScriptRef_SetStatics(method, source->m_pStatics);
     } else {
