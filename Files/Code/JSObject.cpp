@@ -509,7 +509,6 @@ void StringToNumber(RValue* out, const char* text, bool integer) {
         return;
     }
     const char* p = JSSkipSpace(text);
-    const char* end = p;
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
         std::uint64_t n = 0;
         const char* q = p + 2;
@@ -547,7 +546,6 @@ void StringToNumber(RValue* out, const char* text, bool integer) {
     } else {
         return JSSetNaN(out);
     }
-    (void)end;
     if (*JSSkipSpace(rest)) return JSSetNaN(out);
     out->InitNumber(value);
 }

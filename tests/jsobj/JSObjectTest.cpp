@@ -239,7 +239,8 @@ TEST_F(JSObjectTest, DeleteProperty) {
 TEST_F(JSObjectTest, ArgumentsObjectElements) {
     RValue args[2];
     args[0].InitNumber(10);
-    args[1] = Str("b");
+    args[1].InitUndefined();
+    args[1].SetString("b");
     RValue arguments;
     Args_Build(&arguments, nullptr, 2, args, true);
     args[1].Release();
@@ -371,7 +372,8 @@ TEST_F(JSObjectTest, GetIndexed) {
     EXPECT_TRUE(JS_GetIndexed(holder, key, &out));
     EXPECT_EQ(out.val, 8);
     key.Release();
-    key = Str("none");
+    key.InitUndefined();
+    key.SetString("none");
     EXPECT_FALSE(JS_GetIndexed(holder, key, &out));
     key.Release();
     RValue number;
