@@ -2,6 +2,7 @@
 // the default toString texts of structs, method values and exception structs, and Function objects.
 #include "scripts/ScriptTestSupport.h"
 
+#include "Files/Code/Constructor.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/MethodCall.h"
 #include "Files/Code/ObjectServices.h"
@@ -379,5 +380,69 @@ TEST_F(JSObjectTest, GetIndexed) {
     RValue number;
     number.InitNumber(1);
     EXPECT_FALSE(JS_GetIndexed(number, number, &out));
+    GC_PopLocalRoots(1);
+}
+
+namespace {
+ZDObjectBase* s_setterSelf = nullptr;
+double s_setterValue = 0;
+void bi_setter(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    s_setterSelf = reinterpret_cast<ZDObjectBase*>(self);
+    s_setterValue = argc > 0 ? args[0].ToReal() : -1;
+    result.Release();
+    result.InitUndefined();
+}
+void bi_getter(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    result.Release();
+    result.InitNumber(s_setterValue * 10);
+}
+} // namespace
+
+// An accessor in the prototype runs for the child: put calls its setter with the child as self,
+// the resolved read its getter; the child gets no own member.
+TEST_F(JSObjectTest, InheritedAccessorRunsForTheChild) {
+    RValue parentHolder, childHolder;
+    ZDObjectBase* parent = NewStruct(parentHolder);
+    GC_PushLocalRoot(parent);
+    ZDObjectBase* child = NewStruct(childHolder);
+    GC_PushLocalRoot(child);
+    child->SetPrototype(parent);
+    RValue functions[2];
+    functions[0].InitObject(FunctionObject_Create(bi_setter, 1, false));
+    functions[1].InitObject(FunctionObject_Create(bi_getter, 0, false));
+    RValue property;
+    property.InitUndefined();
+    F_NewProperty(property, nullptr, nullptr, 2, functions);
+    parent->SetMemberValue("p", &property, 7);
+    EXPECT_TRUE(Object_CanPut(child, "p"));
+    RValue five;
+    five.InitNumber(5);
+    Object_PutProperty(child, five, "p", true);
+    EXPECT_EQ(s_setterSelf, child);
+    EXPECT_EQ(s_setterValue, 5);
+    EXPECT_EQ(child->FindMember("p"), nullptr);
+    RValue read;
+    Object_GetValueResolved(child, &read, "p");
+    EXPECT_EQ(read.Kind(), VALUE_REAL);
+    EXPECT_EQ(read.val, 50);
+    read.Release();
+    GC_PopLocalRoots(2);
+}
+
+// Hidden "@@" members and unset members are left out of the text.
+TEST_F(JSObjectTest, DefaultToStringSkipsHiddenMembers) {
+    RValue holder;
+    ZDObjectBase* s = NewStruct(holder);
+    GC_PushLocalRoot(s);
+    s->SetMemberReal("@@hidden", 1, 7);
+    s->SetMemberReal("seen", 2, 7);
+    RValue unset;
+    unset.InitUnset();
+    s->SetMemberValue("gone", &unset, 7);
+    RValue result;
+    result.InitUndefined();
+    Struct_DefaultToString(result, reinterpret_cast<CInstance*>(s), nullptr, 0, nullptr);
+    EXPECT_EQ(Text(result), "{ seen : 2 }");
+    result.Release();
     GC_PopLocalRoots(1);
 }
