@@ -6,6 +6,7 @@
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
+#include "Files/Code/Constructor.h"
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics_Services.h"
@@ -212,6 +213,7 @@ void InitQFLFunctions() {
     log->Output("Misc..");
     Function_Misc_Register();
     Exception_RegisterFunctions();
+    Constructor_RegisterFunctions();
     log->Output("Time..");
     TimeSource_Register();
     log->Output("DS..");

@@ -2,6 +2,8 @@
 // instance-target reads, statics objects and the value constructors of compiled code.
 #include "Files/Code/CompiledCall.h"
 
+#include "Files/Code/JSObject.h"
+
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/ExtensionLink.h"
@@ -115,6 +117,7 @@ void Method_SetFunction(CScriptRef* method, int id) {
         method->m_pScript = script;
         method->m_pCompiledFunction = Script_CompiledFunction(script);
         method->m_pName = script->name;
+        method->m_isConstructor = script->codeIndex < 0;
         ScriptRef_SetStatics(method, Script_StaticsOf(script));
     }
 }
@@ -172,6 +175,7 @@ void F_Method(RValue& result, CInstance* self, CInstance*, int argc, RValue* arg
         method->m_pCompiledFunction = source->m_pCompiledFunction;
         method->m_pName = source->m_pName;
         method->m_extensionIndex = source->m_extensionIndex;
+        method->m_isConstructor = source->m_isConstructor;
         method->m_tag.CopyInit(source->m_tag);
         if (source->m_pStatics) ScriptRef_SetStatics(method, source->m_pStatics);
     } else {
@@ -532,6 +536,8 @@ ZDObjectBase* Struct_SharedPrototype() {
         ZDObjectBase* prototype = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_PROTOTYPE);
         prototype->m_pClassName = "___struct___";
         GC_PinObject(prototype);
+        prototype->m_getOwnProperty = Object_GetOwnPropertyDefault;
+        Prototype_AddToString(prototype, Struct_DefaultToString);
         s_plainStructPrototype = prototype;
     }
     return s_plainStructPrototype;

@@ -7,6 +7,8 @@
 // native exception or the report.
 #include "Files/Code/Exception.h"
 
+#include "Files/Code/JSObject.h"
+
 #include "Files/Code/Array.h"
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Error.h"
@@ -54,6 +56,8 @@ ZDObjectBase* Exception_NewPrototype() {
     ZDObjectBase* prototype = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_PROTOTYPE);
     prototype->m_pClassName = "[[ZDQFLException]]";
     prototype->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    prototype->m_getOwnProperty = Object_GetOwnPropertyDefault;
+    Prototype_AddToString(prototype, Struct_DefaultToString);
     return prototype;
 }
 

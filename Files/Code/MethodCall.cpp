@@ -91,7 +91,8 @@ int Method_CallWithOther(CInstance* self, CInstance* other, RValue* result, cons
 namespace {
 // Runs one accessor function (member `which` of a descriptor) with self as self and other.
 void Accessor_Run(CInstance* self, RValue* result, const RValue& function, int argc, RValue* args) {
-    if (function.Kind() != VALUE_OBJECT || !function.pObject) return;
+    // Literal properties hold their functions as accessor-kind values; both kinds carry the object.
+    if ((function.Kind() != VALUE_OBJECT && function.Kind() != VALUE_ACCESSOR) || !function.pObject) return;
     ZDObjectBase* object = function.pObject;
     if (object->ObjectKind() == OBJECT_KIND_METHOD) {
         CScriptRef* ref = static_cast<CScriptRef*>(object);

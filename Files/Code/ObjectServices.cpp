@@ -1,5 +1,7 @@
 #include "Files/Code/ObjectServices.h"
 
+#include "Files/Code/JSObject.h"
+
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/GCArrayThing.h"
@@ -71,6 +73,7 @@ ZDObjectBase* ObjectServices_RootPrototype() {
     if (!s_rootPrototype) {
         s_rootPrototype = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_PROTOTYPE);
         GC_PinObject(s_rootPrototype);
+        StructPrototype_Prepare(s_rootPrototype);
     }
     return s_rootPrototype;
 }
@@ -80,6 +83,8 @@ ZDObjectBase* ObjectServices_MethodPrototype() {
         s_methodPrototype = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_PROTOTYPE);
         s_methodPrototype->m_pClassName = "[[Method]]";
         GC_PinObject(s_methodPrototype);
+        s_methodPrototype->m_getOwnProperty = Object_GetOwnPropertyDefault;
+        Prototype_AddToString(s_methodPrototype, Method_DefaultToString);
     }
     return s_methodPrototype;
 }
