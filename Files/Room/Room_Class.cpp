@@ -366,7 +366,6 @@ void CRoom::RelinkDeactivated() {
         Layer_UpdateUIInstance(this, i);
     }
     // 2. Deactivated: to the end of the deactivated list; the element to the end of its layer.
-    // The walk stops at the first instance moved in step 1, which now sits at the end.
     for (CInstance* i = active.first; i; i = next) {
         next = i->m_pNext;
         if (!(i->m_instanceFlags & kInstanceDeactivated)) continue;

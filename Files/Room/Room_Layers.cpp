@@ -708,6 +708,28 @@ std::int32_t Layer_AddElement(CRoom* room, CLayer* layer, CLayerElement* element
     return element->id;
 }
 
+std::int32_t Layer_AddParticleElement(CRoom* room, int depth, CLayerElement* element, bool createRuntime,
+                                      bool createLayer) {
+    if (!room || !element) return -1;
+    CLayer* layer = nullptr;
+    for (CLayer* l = LayersOf(room).first; l; l = l->next) {
+        if (l->kind != kLayerKindOrdinary) continue;
+        if (l->depth > depth) break;
+        if (l->depth == depth && (!createLayer || l->dynamic)) {
+            layer = l;
+            break;
+        }
+    }
+    if (!layer) {
+        if (!createLayer) return -1;
+        layer = Layer_CreateAtDepth(room, depth);
+    }
+    element->id = LayerElement_NextId();
+    Layer_InsertElement(room, layer, element, false);
+    if (createRuntime) Layer_InitElementRuntime(room, layer, element);
+    return element->id;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void Layer_AddInstance(CRoom* room, CInstance* instance) {

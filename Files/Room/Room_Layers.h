@@ -235,6 +235,10 @@ CLayer* Layer_FindByName(CRoom* room, const char* name);
 CLayer* Layer_FindAtDepth(CRoom* room, int depth, bool onlyDynamic);
 CLayerElement* Layer_FindElement(CRoom* room, int elementId, CLayer** outLayer);
 std::int32_t Layer_AddElement(CRoom* room, CLayer* layer, CLayerElement* element, bool createRuntime);
+// A particle system's element on the first layer of that depth (a dynamic one when it may make a
+// layer, which it does when none is found); -1 when there is none and it may not make one.
+std::int32_t Layer_AddParticleElement(CRoom* room, int depth, CLayerElement* element, bool createRuntime,
+                                      bool createLayer);
 
 // ---- Instances on layers.
 void Layer_AddInstance(CRoom* room, CInstance* instance);

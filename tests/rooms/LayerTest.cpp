@@ -2,12 +2,19 @@
 #include "Files/Object/Instance.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Run/Run_Main.h"
 #include "Win32/QuillfenM.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+// The spatial index is not built: this test program counts its rebuilds instead.
+int g_rebuilds = 0;
+void RTree_RebuildAll(bool) {
+    ++g_rebuilds;
+}
 
 namespace {
 
@@ -106,6 +113,58 @@ TEST_F(LayerTest, OrdinaryLayerHoldsActiveInstancesThenOtherElementsThenDeactiva
     EXPECT_EQ(Layer_FindElement(&room, sprite->id, nullptr), sprite);
     EXPECT_EQ(Layer_PendingElementDestroys.size(), 1u);
     Layer_PendingElementDestroys.clear();
+}
+
+TEST_F(LayerTest, ParticleElementsFindOrMakeTheLayerOfTheirDepth) {
+    CLayer* named = Layer_Create(&room, 20, "named", 1);
+    auto* e = LayerElement_Take(kLayerElementParticle);
+    EXPECT_EQ(Layer_AddParticleElement(&room, 30, e, false, false), -1);
+    EXPECT_GE(Layer_AddParticleElement(&room, 20, e, false, false), 0);
+    EXPECT_EQ(e->layer, named);
+    auto* f = LayerElement_Take(kLayerElementParticle);
+    EXPECT_GE(Layer_AddParticleElement(&room, 20, f, false, true), 0);
+    EXPECT_TRUE(f->layer->dynamic); // only a dynamic layer counts when it may make one
+    EXPECT_EQ(f->layer->depth, 20);
+}
+
+TEST_F(LayerTest, ReapingMoreThanTwoHundredFiftyRebuildsTheSpatialIndex) {
+    for (int n : {250, 251}) {
+        for (int k = 0; k < n; ++k) {
+            CInstance* i = room.CreateInstanceDepth(0, 0, 0, -1);
+            i->m_instanceFlags |= kInstanceDestroyed;
+            ++g_InstanceDestroyedCount;
+        }
+        const int before = g_rebuilds;
+        room.ReapDestroyed(false);
+        EXPECT_EQ(g_rebuilds - before, n > 250 ? 1 : 0) << n;
+        EXPECT_EQ(room.active.count, 0);
+        EXPECT_EQ(Instance_IdMapCount(), 0);
+    }
+}
+
+TEST_F(LayerTest, BeginStepScrollsLayersAndAdvancesBackgroundsBySpeedType) {
+    const double fps = FrameTimer_GetFPS(&g_MainFrameTimer);
+    FrameTimer_SetFPS(&g_MainFrameTimer, 60);
+    CLayer* l = Layer_Create(&room, 0, "bg", 1);
+    l->hspeed = 1.5f;
+    l->vspeed = -2;
+    auto* perSecond = static_cast<CLayerBackgroundElement*>(LayerElement_Take(kLayerElementBackground));
+    perSecond->data = new BackgroundData;
+    perSecond->data->imageSpeed = 2;
+    perSecond->data->speedType = 0;
+    auto* perFrame = static_cast<CLayerBackgroundElement*>(LayerElement_Take(kLayerElementBackground));
+    perFrame->data = new BackgroundData;
+    perFrame->data->imageSpeed = 2;
+    perFrame->data->speedType = 1;
+    Layer_AddElement(&room, l, perSecond, false);
+    Layer_AddElement(&room, l, perFrame, false);
+    room.BeginStep();
+    room.BeginStep();
+    EXPECT_FLOAT_EQ(l->xoffset, 3);
+    EXPECT_FLOAT_EQ(l->yoffset, -4);
+    EXPECT_NEAR(perSecond->data->imageIndex, 2.0 / 30.0, 1e-6);
+    EXPECT_FLOAT_EQ(perFrame->data->imageIndex, 4);
+    FrameTimer_SetFPS(&g_MainFrameTimer, fps);
 }
 
 } // namespace

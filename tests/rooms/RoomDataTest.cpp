@@ -3,9 +3,11 @@
 #include "datafile/DataFileFixture.h"
 
 #include "Files/Code/CodeTable.h"
+#include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Room/Room_Class.h"
+#include "builder/Project.h"
 #include "builder/Rooms.h"
 
 #include <cstring>
@@ -18,6 +20,7 @@ class RoomDataTest : public DataFileTest {
 protected:
     void TearDown() override {
         Room_FreeAll();
+        Object_FreeAll(); // descriptions with objects load them too
         DataFileTest::TearDown();
     }
     void LoadRooms(const std::vector<RoomDesc>& rooms, std::vector<std::int32_t> order = {0}) {
@@ -266,6 +269,41 @@ TEST_F(RoomDataTest, RoomsAddedDuplicatedAndAssignedWhileRunning) {
     EXPECT_TRUE(Room_Assign(1, 3));
     EXPECT_FALSE(Room_Assign(1, 8));
     EXPECT_EQ(Room_GetAsset(1)->speed, 45);
+}
+
+TEST_F(RoomDataTest, DescriptionRoomsBuildIntoTheRoomChunk) {
+    const std::string json = R"({
+        "header": { "project_name": "p", "room_order": [0, 1], "last_instance_id": 100000 },
+        "objects": [{ "name": "ob_x" }, { "name": "ob_y" }, { "name": "ob_z" }],
+        "rooms": [
+          { "name": "rm_a", "width": 1280, "height": 720, "persistent": false,
+            "instances": [{ "x": 4, "y": 5, "object": "ob_z" }, { "object": 0, "id": 100050 }],
+            "creation_order": [100050, 100001],
+            "layers": [{ "name": "la_10", "id": 3, "type": "instances", "depth": -100,
+                         "instances": [100001, 100050] }] },
+          null
+        ] })";
+    Project project;
+    std::string error;
+    ASSERT_TRUE(Project_Parse(json, "p.json", ".", project, error)) << error;
+    EXPECT_EQ(project.header.lastInstanceId, 100050);
+    ASSERT_TRUE(Load(Project_Build(project))) << AllText();
+    ASSERT_EQ(Room_Count(), 2);
+    EXPECT_FALSE(Room_Exists(1));
+    CRoom* room = Room_GetAsset(0);
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->width, 1280);
+    ASSERT_EQ(room->instanceRecords.size(), 2u);
+    EXPECT_EQ(DataFile_I32(room->instanceRecords[0] + 12), 100001);
+    EXPECT_EQ(DataFile_I32(room->instanceRecords[0] + 8), 2);
+    EXPECT_EQ(room->creationOrder, (std::vector<std::int32_t>{100050, 100001}));
+    EXPECT_EQ(Layer_FindByName(room, "la_10")->count, 2);
+    EXPECT_EQ(Room_GetLastInstanceId(), 100050);
+
+    const std::string bad = R"({ "header": { "project_name": "p" },
+        "rooms": [{ "name": "r", "layers": [{ "name": "l", "type": "wall" }] }] })";
+    EXPECT_FALSE(Project_Parse(bad, "p.json", ".", project, error));
+    EXPECT_NE(error.find("unknown layer type \"wall\""), std::string::npos) << error;
 }
 
 TEST(LayerTiles, RunsDecodeToWords) {

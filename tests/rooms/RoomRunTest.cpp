@@ -85,6 +85,7 @@ enum Rows : int {
     rWOutside,
     rWBoundary,
     rPAlarm11,
+    rWOutsideView0,
     rRoomCode = 60,
     rInstCode = 61,
     rPreCode = 62,
@@ -96,6 +97,7 @@ class RoomRunTest : public DataFileTest {
 protected:
     void SetUp() override {
         DataFileTest::SetUp();
+        Object_FreeAll(); // a table left by another test would take the objects' places
         g_log.clear();
         for (auto& b : g_body) b = nullptr;
         g_RunServices = RunServices_Defaults();
@@ -132,24 +134,26 @@ protected:
             obj("ob_p", -1,
                 {{0, 0, rPCreate}, {7, 2, rPGameStart}, {7, 4, rPRoomStart}, {7, 5, rPRoomEnd}, {3, 0, rPStep}});
         p.persistent = true;
-        return {p,
-                obj("ob_a", -1,
-                    {{0, 0, rACreate},
-                     {14, 0, rAPreCreate},
-                     {3, 1, rABeginStep},
-                     {3, 0, rAStep},
-                     {3, 2, rAEndStep},
-                     {2, 0, rAAlarm0},
-                     {2, 1, rAAlarm1},
-                     {7, 10, rAUser0},
-                     {7, 5, rARoomEnd},
-                     {12, 0, rACleanUp},
-                     {7, 62, rAHttp}}),
-                obj("ob_b", A, {{7, 10, rBUser0}}),
-                obj("ob_w", -1, {{0, 0, rWCreate}, {3, 0, rWStep}, {7, 0, rWOutside}, {7, 1, rWBoundary}})};
+        return {
+            p,
+            obj("ob_a", -1,
+                {{0, 0, rACreate},
+                 {14, 0, rAPreCreate},
+                 {3, 1, rABeginStep},
+                 {3, 0, rAStep},
+                 {3, 2, rAEndStep},
+                 {2, 0, rAAlarm0},
+                 {2, 1, rAAlarm1},
+                 {7, 10, rAUser0},
+                 {7, 5, rARoomEnd},
+                 {12, 0, rACleanUp},
+                 {7, 62, rAHttp}}),
+            obj("ob_b", A, {{7, 10, rBUser0}}),
+            obj("ob_w", -1,
+                {{0, 0, rWCreate}, {3, 0, rWStep}, {7, 0, rWOutside}, {7, 1, rWBoundary}, {7, 40, rWOutsideView0}})};
     }
 
-    static std::vector<RoomDesc> Rooms(bool moreWidgets) {
+    static std::vector<RoomDesc> Rooms(bool moreWidgets, bool persistentR1) {
         RoomDesc r0;
         r0.name = "R0";
         r0.creationCode = rRoomCode;
@@ -186,6 +190,7 @@ protected:
         r0.layers = {inst0, la10};
         RoomDesc r1;
         r1.name = "R1";
+        r1.persistent = persistentR1;
         r1.instances = {inst(A, kA1)};
         LayerDesc inst1 = inst0;
         inst1.instances = {kA1};
@@ -193,7 +198,7 @@ protected:
         return {r0, r1};
     }
 
-    void LoadGame(bool moreWidgets = false) {
+    void LoadGame(bool moreWidgets = false, bool persistentR1 = false) {
         Code_SetCompiledCode(Code());
         DataFileWriter w;
         HeaderDesc h;
@@ -202,7 +207,7 @@ protected:
         h.lastInstanceId = 100010;
         WriteHeader(w, h);
         WriteObjects(w, Objects(), 17);
-        WriteRooms(w, Rooms(moreWidgets));
+        WriteRooms(w, Rooms(moreWidgets, persistentR1));
         ASSERT_TRUE(Load(w.Finish(true))) << AllText();
         ASSERT_EQ(Room_Count(), 2);
         ASSERT_EQ(Object_Count(), 5);
@@ -435,6 +440,59 @@ TEST_F(RoomRunTest, OutsideRoomOnceOnLeavingBoundaryEveryPassWhileOutside) {
         seen += outsideEvents(Take()) + "|";
     }
     EXPECT_EQ(seen, "OB|B||OB|B|");
+}
+
+TEST_F(RoomRunTest, PersistentRoomIsKeptAndTheFirstRoomAgainUsesRecordOrder) {
+    LoadGame(false, true);
+    ASSERT_TRUE(Run_StartGame(false));
+    auto go = [this](int room) {
+        g_PendingRoom = room;
+        Run_HandlePendingRoom();
+        return Take();
+    };
+    Take();
+    Log log = go(1);
+    CInstance* a1 = Instance_FindById(kA1);
+    ASSERT_NE(a1, nullptr);
+    a1->SetAlarm(5, 77);
+    log = go(0);
+    // R1 was kept: its instance is out of the id map while another room plays.
+    EXPECT_EQ(Instance_FindById(kA1), nullptr);
+    // R0 again: built anew, its records in record order (P's record is skipped: P came along).
+    Log creates;
+    for (const std::string& e : log)
+        if (e.rfind("0,0,", 0) == 0) creates.push_back(e);
+    EXPECT_EQ(creates, (Log{"0,0,100002", "0,0,100003", "0,0,100004"}));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "7,2,100001"), 0);
+    // R1 again: the same instance with its state, no creation events, Room Start for P.
+    log = go(1);
+    EXPECT_EQ(Instance_FindById(kA1), a1);
+    EXPECT_EQ(a1->GetAlarm(5), 77);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "0,0,100005"), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "7,4,100001"), 1);
+    EXPECT_EQ(ActiveIds(), (std::vector<int>{kP, kA1}));
+}
+
+TEST_F(RoomRunTest, OutsideViewFollowsTheTurnedViewNotOnlyItsBox) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    Take();
+    Run_Room->viewsEnabled = true;
+    CView& view = *Run_Room->views[0];
+    view.visible = true;
+    view.viewX = 0, view.viewY = 0, view.viewW = 200, view.viewH = 200;
+    view.angle = 45;
+    CInstance* w = Instance_FindById(kW);
+    std::string seen;
+    // Centre: inside. A corner of the unturned rectangle: inside the box, outside the turned
+    // view. Far away: outside both. Every pass while outside.
+    for (auto [x, y] : {std::pair{100.0f, 100.0f}, {5.0f, 5.0f}, {5.0f, 5.0f}, {300.0f, 300.0f}}) {
+        w->x = x, w->y = y;
+        Frame();
+        const Log log = Take();
+        seen += std::to_string(std::count(log.begin(), log.end(), "7,40,100004"));
+    }
+    EXPECT_EQ(seen, "0111");
 }
 
 TEST_F(RoomRunTest, RoomGotoInRoomStartCostsOneFrameWithoutDrawing) {

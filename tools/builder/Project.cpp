@@ -292,6 +292,119 @@ std::vector<std::uint32_t> ReadCodeList(const Reader& r, json_object* v, const s
     return out;
 }
 
+const std::map<std::string, std::int32_t> kLayerTypeNames = {
+    {"background", 1}, {"instances", 2}, {"assets", 3}, {"tilemap", 4}, {"effect", 6}};
+
+// Rooms: instances name their object by name or index; ids not given follow the header's last id.
+void ReadRooms(const Reader& r, json_object* v, const Rows& rows, const std::vector<ObjectDesc>& objects,
+               std::int32_t& lastId, std::vector<RoomDesc>& out) {
+    r.Array(v, "rooms");
+    std::set<std::string> names;
+    std::set<std::int32_t> ids;
+    for (std::size_t i = 0; i < json_object_array_length(v); ++i) {
+        std::string entry = "rooms[" + std::to_string(i) + "]";
+        json_object* item = json_object_array_get_idx(v, i);
+        RoomDesc room;
+        if (!item) { // an empty slot
+            room.present = false;
+            out.push_back(room);
+            continue;
+        }
+        r.Keys(item, entry,
+               {"name", "caption", "width", "height", "speed", "persistent", "creation_code", "views_enabled",
+                "instances", "creation_order", "layers"});
+        json_object* name = Reader::Get(item, "name");
+        if (!name) r.Fail(entry, "has no \"name\"");
+        room.name = r.String(name, entry + ".name");
+        entry += " \"" + room.name + "\"";
+        if (!names.insert(room.name).second) r.Fail(entry, "duplicate name \"" + room.name + "\"");
+        if (json_object* c = Reader::Get(item, "caption")) room.caption = r.String(c, entry + ".caption");
+        if (json_object* c = Reader::Get(item, "width"))
+            room.width = std::int32_t(r.Int(c, entry + ".width", 1, 1 << 20));
+        if (json_object* c = Reader::Get(item, "height"))
+            room.height = std::int32_t(r.Int(c, entry + ".height", 1, 1 << 20));
+        if (json_object* c = Reader::Get(item, "speed"))
+            room.speed = std::int32_t(r.Int(c, entry + ".speed", 0, 10000));
+        if (json_object* c = Reader::Get(item, "persistent")) room.persistent = r.Bool(c, entry + ".persistent");
+        if (json_object* c = Reader::Get(item, "views_enabled"))
+            room.viewsEnabled = r.Bool(c, entry + ".views_enabled");
+        if (json_object* c = Reader::Get(item, "creation_code"))
+            room.creationCode = std::int32_t(rows.Find(r, r.String(c, entry + ".creation_code"), entry));
+        if (json_object* list = Reader::Get(item, "instances")) {
+            r.Array(list, entry + ".instances");
+            for (std::size_t k = 0; k < json_object_array_length(list); ++k) {
+                const std::string ie = entry + ".instances[" + std::to_string(k) + "]";
+                json_object* in = json_object_array_get_idx(list, k);
+                r.Keys(in, ie, {"x", "y", "object", "id", "creation_code", "pre_create_code"});
+                RoomInstanceDesc d;
+                json_object* object = Reader::Get(in, "object");
+                if (!object) r.Fail(ie, "has no \"object\"");
+                if (json_object_is_type(object, json_type_string)) {
+                    const std::string objectName = r.String(object, ie + ".object");
+                    d.object = -1;
+                    for (std::size_t o = 0; o < objects.size(); ++o)
+                        if (objects[o].present && objects[o].name == objectName) d.object = std::int32_t(o);
+                    if (d.object < 0) r.Fail(ie, "no object \"" + objectName + "\"");
+                } else {
+                    d.object = std::int32_t(r.Int(object, ie + ".object", 0, 0x7FFFFFFF));
+                }
+                if (json_object* c = Reader::Get(in, "x")) d.x = std::int32_t(r.Int(c, ie + ".x", -(1 << 24), 1 << 24));
+                if (json_object* c = Reader::Get(in, "y")) d.y = std::int32_t(r.Int(c, ie + ".y", -(1 << 24), 1 << 24));
+                if (json_object* c = Reader::Get(in, "id"))
+                    d.id = std::int32_t(r.Int(c, ie + ".id", 100000, 0x7FFFFFFF));
+                else
+                    d.id = ++lastId;
+                if (d.id > lastId) lastId = d.id;
+                if (!ids.insert(d.id).second) r.Fail(ie, "duplicate instance id " + std::to_string(d.id));
+                if (json_object* c = Reader::Get(in, "creation_code"))
+                    d.creationCode = std::int32_t(rows.Find(r, r.String(c, ie + ".creation_code"), ie));
+                if (json_object* c = Reader::Get(in, "pre_create_code"))
+                    d.preCreateCode = std::int32_t(rows.Find(r, r.String(c, ie + ".pre_create_code"), ie));
+                room.instances.push_back(d);
+            }
+        }
+        if (json_object* list = Reader::Get(item, "creation_order")) {
+            r.Array(list, entry + ".creation_order");
+            for (std::size_t k = 0; k < json_object_array_length(list); ++k)
+                room.creationOrder.push_back(
+                    std::int32_t(r.Int(json_object_array_get_idx(list, k),
+                                       entry + ".creation_order[" + std::to_string(k) + "]", 100000, 0x7FFFFFFF)));
+        }
+        if (json_object* list = Reader::Get(item, "layers")) {
+            r.Array(list, entry + ".layers");
+            for (std::size_t k = 0; k < json_object_array_length(list); ++k) {
+                const std::string le = entry + ".layers[" + std::to_string(k) + "]";
+                json_object* l = json_object_array_get_idx(list, k);
+                r.Keys(l, le, {"name", "id", "type", "depth", "visible", "instances"});
+                LayerDesc d;
+                json_object* ln = Reader::Get(l, "name");
+                if (!ln) r.Fail(le, "has no \"name\"");
+                d.name = r.String(ln, le + ".name");
+                d.id = std::int32_t(k + 1);
+                if (json_object* c = Reader::Get(l, "id")) d.id = std::int32_t(r.Int(c, le + ".id", 0, 0x7FFFFFFF));
+                if (json_object* c = Reader::Get(l, "type")) {
+                    const std::string t = r.String(c, le + ".type");
+                    const auto found = kLayerTypeNames.find(t);
+                    if (found == kLayerTypeNames.end()) r.Fail(le, "unknown layer type \"" + t + "\"");
+                    d.type = found->second;
+                }
+                if (json_object* c = Reader::Get(l, "depth"))
+                    d.depth = std::int32_t(r.Int(c, le + ".depth", -(1 << 30), 1 << 30));
+                if (json_object* c = Reader::Get(l, "visible")) d.visible = r.Bool(c, le + ".visible");
+                if (json_object* ins = Reader::Get(l, "instances")) {
+                    r.Array(ins, le + ".instances");
+                    for (std::size_t j = 0; j < json_object_array_length(ins); ++j)
+                        d.instances.push_back(
+                            std::int32_t(r.Int(json_object_array_get_idx(ins, j),
+                                               le + ".instances[" + std::to_string(j) + "]", 100000, 0x7FFFFFFF)));
+                }
+                room.layers.push_back(d);
+            }
+        }
+        out.push_back(room);
+    }
+}
+
 const std::map<std::string, int> kEventTypeNames = {
     {"create", 0},      {"destroy", 1},  {"alarm", 2},    {"step", 3},       {"collision", 4},
     {"keyboard", 5},    {"mouse", 6},    {"other", 7},    {"draw", 8},       {"keypress", 9},
@@ -449,7 +562,7 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
     try {
         r.Keys(root, "description",
                {"header", "options", "languages", "code_manifest", "scripts", "global_scripts", "game_end_scripts",
-                "features", "texture_pages", "objects"});
+                "features", "texture_pages", "objects", "rooms"});
         json_object* header = Reader::Get(root, "header");
         if (!header) r.Fail("description", "has no \"header\"");
         ReadHeader(r, header, out.header);
@@ -483,6 +596,10 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
         if (json_object* v = Reader::Get(root, "objects")) {
             out.hasObjects = true;
             ReadObjects(r, v, rows, out.objects);
+        }
+        if (json_object* v = Reader::Get(root, "rooms")) {
+            out.hasRooms = true;
+            ReadRooms(r, v, rows, out.objects, out.header.lastInstanceId, out.rooms);
         }
     } catch (const ProjectError& e) {
         error = e.what();
@@ -520,6 +637,7 @@ std::vector<std::uint8_t> Project_Build(const Project& p) {
         WriteTexturePages(writer, p.texturePages);
     }
     if (p.hasFeatures) WriteFeatures(writer, p.features);
+    if (p.hasRooms) WriteRooms(writer, p.rooms);
     return writer.Finish();
 }
 

@@ -15,6 +15,12 @@
 //   "game_end_scripts": [],
 //   "features": ["..."],
 //   "texture_pages": [{ "name": "page0", "image": "page0.png" }],
+//   "rooms": [{ "name": "rm_main", "width": 1280, "height": 720, "speed": 60, "persistent": false,
+//               "creation_code": "qfl_Room_rm_main_Create",
+//               "instances": [{ "x": 0, "y": 0, "object": 0, "id": 100001 }],  // id: next one if absent
+//               "creation_order": [100001],
+//               "layers": [{ "name": "la_10", "id": 1, "type": "instances", "depth": -100,
+//                            "instances": [100001] }] }],
 //   "objects": [{ "name": "ob_a", "parent": "ob_base", "persistent": true, "depth": 0,
 //                 "events": [{ "type": "step", "subtype": 0, "code": "qfl_Object_ob_a_Step_0" },
 //                            { "type": "alarm", "subtype": 11 }] },   // no "code": a handler without code
@@ -30,6 +36,7 @@
 #pragma once
 
 #include "builder/Chunks.h"
+#include "builder/Rooms.h"
 #include "builder/Objects.h"
 
 #include <string>
@@ -53,6 +60,8 @@ struct Project {
     std::vector<std::string> features;
     bool hasFeatures = false;
     std::vector<TexturePageDesc> texturePages;
+    bool hasRooms = false;
+    std::vector<RoomDesc> rooms;
     std::vector<ObjectDesc> objects;
     bool hasObjects = false;
 };
