@@ -75,6 +75,25 @@ public:
     // one's (unless the instance sits in the deactivated list, which keeps it out of both).
     void FinishObjectChange();
 
+    // Motion and collision geometry (Files/Motion). The speed setters keep speed, direction and
+    // the per-axis speeds consistent; the collision tests use the oriented bounding box of the
+    // mask or sprite (an instance with neither collides with nothing).
+    void UpdateSpeedAndDirection();
+    void UpdateHVSpeed();
+    void SetPosition(float newX, float newY);
+    void SetDirection(float degrees);
+    void SetSpeed(float newSpeed);
+    void SetHSpeed(float h);
+    void SetVSpeed(float v);
+    bool HasCollisionShape() const;
+    void GetOrientedBox(struct OrientedBox& out) const;
+    void ComputeBoundingBox();
+    bool CollidePoint(float px, float py, bool precise);
+    bool CollideRectangle(float x1, float y1, float x2, float y2, bool precise);
+    bool CollideLine(float x1, float y1, float x2, float y2, bool precise);
+    bool CollideEllipse(float x1, float y1, float x2, float y2, bool precise);
+    bool CollideInstance(CInstance* other, bool precise);
+
     // What every pass reads of every instance comes first, together: the room links, the flags,
     // the creation stamp and the object.
     CInstance* m_pNext = nullptr; // links of the room's active or deactivated list

@@ -11,6 +11,7 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Sequence/Sequence_Chunk.h"
