@@ -13,7 +13,10 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
+#include "Files/Code/GCScheduler.h"
+#include "Files/Code/ZDObjectBase.h"
 #include "Platform/MemoryManager.h"
+#include "Win32/QuillfenM.h"
 
 #include <cstring>
 
@@ -136,6 +139,10 @@ void Game_FreeState() {
     Game_Free(g_CaptionScore);
     Game_Free(g_CaptionLives);
     Game_Free(g_CaptionHealth);
+    g_GameFileName.clear();
+    // What the collector still holds goes before the pooled objects are deleted.
+    GC_StepAndWait();
+    ZDObjectBase_FreePools();
 }
 
 // ---------------------------------------------------------------------------------------------
