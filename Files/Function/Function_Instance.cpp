@@ -227,16 +227,7 @@ void Command_InstanceChange(CInstance* i, int objectIndex, bool runEvents) {
         Event_Perform(i, i, EVENT_DESTROY, 0);
         Event_Perform(i, i, EVENT_CLEANUP, 0);
     }
-    // The instance stays in its old object's lists until the pending pass moves it; the iterator
-    // and the counts find it through the changed list meanwhile.
-    if (!(i->m_instanceFlags & kInstanceObjectChanged)) {
-        i->m_pOldObject = i->m_pObject;
-        i->m_oldObjectIndex = i->m_objectIndex;
-        i->m_instanceFlags |= kInstanceObjectChanged;
-        g_RunObjectUnlinkList.push_back(i);
-    }
-    i->m_pObject = target;
-    i->m_objectIndex = objectIndex;
+    i->ChangeObject(objectIndex);
     if (runEvents) {
         Event_Perform(i, i, EVENT_PRECREATE, 0);
         Event_Perform(i, i, EVENT_CREATE, 0);

@@ -1,7 +1,9 @@
 #include "Files/Motion/Motion_Geometry.h"
 
 #include "Files/Object/Instance.h"
+#include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
+#include "Files/Run/Run_Frame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -231,4 +233,32 @@ bool CInstance::CollideInstance(CInstance* other, bool) {
     GetOrientedBox(a);
     other->GetOrientedBox(b);
     return a.OverlapsBox(b);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object change
+
+void CInstance::ChangeObject(int newObjectIndex) {
+    // The instance stays in its old object's lists until the pending pass moves it; the iterator
+    // and the counts find it through the changed list meanwhile.
+    if (!(m_instanceFlags & kInstanceObjectChanged)) {
+        m_pOldObject = m_pObject;
+        m_oldObjectIndex = m_objectIndex;
+        m_instanceFlags |= kInstanceObjectChanged;
+        g_RunObjectUnlinkList.push_back(this);
+    }
+    m_objectIndex = newObjectIndex;
+    m_pObject = Object_Find(newObjectIndex);
+    if (!m_pObject) return;
+    mask_index = m_pObject->maskIndex;
+    if (m_pObject->flags & kObjectSolid)
+        m_instanceFlags |= kInstanceBBoxDirty | kInstanceSolid;
+    else
+        m_instanceFlags &= ~kInstanceSolid; // the spatial trees are not built: nothing to leave
+    m_instanceFlags &= ~(kInstanceVisible | kInstancePersistent);
+    if (m_pObject->flags & kObjectVisible) m_instanceFlags |= kInstanceVisible;
+    if (m_pObject->flags & kObjectPersistent) m_instanceFlags |= kInstancePersistent;
+    sprite_index = m_pObject->spriteIndex;
+    m_instanceFlags |= kInstanceBBoxDirty;
+    Instance_MarkBBoxDirty(this);
 }

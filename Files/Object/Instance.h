@@ -93,6 +93,9 @@ public:
     bool CollideLine(float x1, float y1, float x2, float y2, bool precise);
     bool CollideEllipse(float x1, float y1, float x2, float y2, bool precise);
     bool CollideInstance(CInstance* other, bool precise);
+    // The core of instance_change: the new object's definition, mask, sprite and flags; the
+    // instance joins the list of those whose object changed in this frame.
+    void ChangeObject(int newObjectIndex);
 
     // What every pass reads of every instance comes first, together: the room links, the flags,
     // the creation stamp and the object.

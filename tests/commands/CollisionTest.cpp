@@ -18,7 +18,10 @@ class CollisionTest : public EventsTest {
 protected:
     void SetUp() override {
         EventsTest::SetUp();
-        LoadObjects({Obj("A"), Obj("B", A), Obj("C")});
+        qfbuild::ObjectDesc solidC = Obj("C");
+        solidC.solid = true;
+        solidC.sprite = kSprite32x8;
+        LoadObjects({Obj("A"), Obj("B", A), solidC});
         // a [0,16]x[0,16], b [8,24]x[0,16], c far away, shapeless a C without sprite at (4, 4).
         a = Put(A, 0, 0);
         b = Put(B, 8, 0);
@@ -231,12 +234,17 @@ TEST_F(CollisionTest, TowardsPointAndSnap) {
 
 TEST_F(CollisionTest, PositionDestroyAndChangeActOnTheInstancesAtThePoint) {
     Command_PositionChange(10, 5, C, false);
-    EXPECT_EQ(a->m_objectIndex, C);
-    EXPECT_EQ(b->m_objectIndex, C);
+    // Both take over C's definition: its sprite and its solid flag.
+    for (CInstance* i : {a, b}) {
+        EXPECT_EQ(i->m_objectIndex, C);
+        EXPECT_EQ(i->sprite_index, kSprite32x8);
+        EXPECT_TRUE(i->m_instanceFlags & kInstanceSolid);
+        EXPECT_TRUE(i->m_instanceFlags & kInstanceObjectChanged);
+    }
     console_.text.clear();
     Command_PositionChange(10, 5, 42, false);
     EXPECT_NE(console_.text.find("Asking to change into non-existing object: 42"), std::string::npos);
-    Command_PositionDestroy(20, 5);
+    Command_PositionDestroy(36, 5); // past a (now 32 wide), on b
     EXPECT_FALSE(a->m_instanceFlags & kInstanceDestroyed);
     EXPECT_TRUE(b->m_instanceFlags & kInstanceDestroyed);
     EXPECT_FALSE(c->m_instanceFlags & kInstanceDestroyed);
