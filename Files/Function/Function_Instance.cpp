@@ -197,7 +197,7 @@ CInstance* Command_CreateInstanceLayerName(int objectIndex, float x, float y, co
 
 void Command_DestroyInstance(CInstance* i) {
     if (!i) return;
-    if (i->ObjectKind() != OBJECT_KIND_INSTANCE) {
+    if (static_cast<const ZDObjectBase*>(i)->ObjectKind() != OBJECT_KIND_INSTANCE) {
         Error_Report("not an instance");
         return;
     }
@@ -218,7 +218,7 @@ void Command_InstanceChange(CInstance* i, int objectIndex, bool runEvents) {
         return;
     }
     // The kind first: the object index of anything but an instance is not there to read.
-    if (i->ObjectKind() != OBJECT_KIND_INSTANCE) {
+    if (static_cast<const ZDObjectBase*>(i)->ObjectKind() != OBJECT_KIND_INSTANCE) {
         Error_Report("not an instance");
         return;
     }

@@ -8,6 +8,7 @@
 #include "Files/Function/Function_Instance.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Services.h"
 #include "Files/Run/Run_Room.h"
 
 #include <cmath>
@@ -87,6 +88,18 @@ float Motion_RoundEven(float v) {
     return std::nearbyint(v);
 }
 } // namespace
+
+std::uint32_t g_RTreeExclusionMask = 0;
+
+void Command_RebuildTrees() {
+    g_RTreeExclusionMask &= ~kInstanceManaged;
+    RTree_RebuildAll(false);
+}
+
+void Command_RebuildTrees2() {
+    g_RTreeExclusionMask |= kInstanceManaged;
+    RTree_RebuildAll(false);
+}
 
 int Collision_PrepareTarget(int target) {
     if (target >= kInstanceIdBase || target == -3) return 2;

@@ -4,6 +4,7 @@
 // and those of its descendants), 100,000 and above one instance id.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 class CInstance;
@@ -36,6 +37,12 @@ void Command_MoveContact(CInstance* self, float direction, float maximum, bool a
 void Command_MoveOutside(CInstance* self, float direction, float maximum, bool all);
 void Command_MoveTowardsPoint(CInstance* self, float x, float y, float speed);
 void Command_MoveSnap(CInstance* self, float hgrid, float vgrid);
+
+// Instances with any flag of the mask are kept out of the spatial trees. Rollback sessions exclude
+// the managed instances (flag 0x200000) while they run.
+extern std::uint32_t g_RTreeExclusionMask;
+void Command_RebuildTrees();  // managed instances included again
+void Command_RebuildTrees2(); // managed instances excluded
 
 // Built-ins: collision_*, instance_place, instance_position, place_*, position_*, move_*.
 void Function_Motion_Register();
