@@ -9,7 +9,11 @@
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_Main.h"
+#include "Win32/QuillfenM.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Services.h"
 #include "builder/Objects.h"
 #include "builder/Rooms.h"
 
@@ -165,6 +169,28 @@ TEST_F(RoomCommandsTest, BuiltinsReachTheCommands) {
     g_FunctionTable[id].function(result, nullptr, nullptr, 0, nullptr);
     EXPECT_EQ(g_PendingRoom, kRoomRestart);
     Function_ResetRegistry();
+}
+
+// The frame driver acts on the requests: the next room in the order, then the end of the game.
+TEST_F(RoomCommandsTest, TheRoomSwitchFollowsTheRequests) {
+    g_RunServices = RunServices_Defaults();
+    g_Running = true;
+    ASSERT_TRUE(Run_StartGame(false));
+    EXPECT_EQ(g_RunRoomIndex, 2);
+    Command_RoomGotoNext();
+    EXPECT_FALSE(Run_HandlePendingRoom());
+    EXPECT_EQ(g_RunRoomIndex, 0);
+    EXPECT_EQ(g_PendingRoom, kRoomNone);
+    Command_RoomRestart();
+    EXPECT_FALSE(Run_HandlePendingRoom());
+    EXPECT_EQ(g_RunRoomIndex, 0);
+    Command_GameEnd();
+    EXPECT_EQ(g_ran, (std::vector<int>{1, 3}));
+    EXPECT_TRUE(Run_HandlePendingRoom());
+    EXPECT_FALSE(g_Running);
+    Run_RoomEnd(false);
+    Run_FreeCarriedLists();
+    Run_ClearInstanceLists();
 }
 
 TEST(GameStateTest, StartValuesAndFree) {
