@@ -262,3 +262,30 @@ void CInstance::ChangeObject(int newObjectIndex) {
     m_instanceFlags |= kInstanceBBoxDirty;
     Instance_MarkBBoxDirty(this);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Skeleton collision (least forms until skeleton sprites exist)
+
+bool CInstance::HasSpriteSkeleton() {
+    return false;
+}
+
+bool CInstance::UsesSkeletonCollision() {
+    return false;
+}
+
+void* CInstance::GetMaskSkeleton() {
+    return nullptr;
+}
+
+void* CInstance::GetCollisionSkeleton() {
+    return nullptr;
+}
+
+int CInstance::GetSkeletonFrame(bool) {
+    return static_cast<int>(image_index);
+}
+
+void CInstance::UpdateCollisionBounds(bool) {
+    if (m_instanceFlags & kInstanceBBoxDirty) ComputeBoundingBox();
+}

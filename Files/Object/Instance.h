@@ -93,6 +93,15 @@ public:
     bool CollideLine(float x1, float y1, float x2, float y2, bool precise);
     bool CollideEllipse(float x1, float y1, float x2, float y2, bool precise);
     bool CollideInstance(CInstance* other, bool precise);
+    // Skeleton-mesh collision. Skeleton sprites are not built yet: no instance has a skeleton, so
+    // these answer false and null and the frame is the image index.
+    bool HasSpriteSkeleton();
+    bool UsesSkeletonCollision();
+    void* GetMaskSkeleton();
+    void* GetCollisionSkeleton();
+    int GetSkeletonFrame(bool consume);
+    // Recomputes the bounding box when it is dirty (a posed skeleton would also make it so).
+    void UpdateCollisionBounds(bool flag);
     // The core of instance_change: the new object's definition, mask, sprite and flags; the
     // instance joins the list of those whose object changed in this frame.
     void ChangeObject(int newObjectIndex);
