@@ -4,6 +4,7 @@
 #include "events/EventsTestSupport.h"
 
 #include "Files/Function/Function_Instance.h"
+#include "Files/Code/Function.h"
 #include "Files/Motion/Motion_Commands.h"
 
 #include <cmath>
@@ -255,6 +256,31 @@ TEST_F(CollisionTest, NearestAndFurthest) {
     // a at (0, 0) and b at (8, 0) are both 4 from (4, 0): the first in list order wins.
     EXPECT_EQ(Command_InstanceNearest(4, 0, A), a);
     EXPECT_EQ(Command_InstanceFurthest(4, 0, -3), c);
+}
+
+TEST_F(CollisionTest, BuiltinsPassSelfAndTheirArguments) {
+    Function_ResetRegistry();
+    Function_Instance_Register();
+    auto call = [&](const char* name, CInstance* self, std::vector<double> numbers) {
+        int id = -1;
+        EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
+        std::vector<RValue> args(numbers.size());
+        for (std::size_t k = 0; k < numbers.size(); ++k) args[k].InitNumber(numbers[k]);
+        RValue r;
+        g_FunctionTable[id].function(r, self, self, static_cast<int>(args.size()), args.data());
+        return r;
+    };
+    auto ref = [](const RValue& v) { return static_cast<std::int32_t>(v.v64 & 0xFFFFFFFF); };
+    EXPECT_EQ(ref(call("collision_point", a, {10, 5, -3, 1, 1})), b->id);
+    EXPECT_EQ(ref(call("collision_circle", nullptr, {119, 119, 4, -3, 1, 0})), c->id);
+    EXPECT_EQ(ref(call("instance_place", c, {10, 5, -3})), a->id);
+    EXPECT_EQ(ref(call("instance_position", nullptr, {50, 50, -3})), -4);
+    EXPECT_TRUE(call("place_meeting", c, {10, 5, A}).val != 0);
+    EXPECT_TRUE(call("position_empty", nullptr, {50, 50}).val != 0);
+    EXPECT_FALSE(call("position_empty", nullptr, {10, 5}).val != 0);
+    call("move_snap", c, {30, 30});
+    EXPECT_FLOAT_EQ(c->x, 90);
+    Function_ResetRegistry();
 }
 
 } // namespace
