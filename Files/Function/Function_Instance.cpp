@@ -11,6 +11,8 @@
 #include "Files/Object/Object_Services.h"
 #include "Files/Option/Options.h"
 #include "Files/Room/Layer_Services.h"
+#include "Files/Motion/Motion_Commands.h"
+#include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Sprite/Sprite_Services.h"
@@ -195,6 +197,10 @@ CInstance* Command_CreateInstanceLayerName(int objectIndex, float x, float y, co
 
 void Command_DestroyInstance(CInstance* i) {
     if (!i) return;
+    if (static_cast<const ZDObjectBase*>(i)->ObjectKind() != OBJECT_KIND_INSTANCE) {
+        Error_Report("not an instance");
+        return;
+    }
     if (i->m_instanceFlags & kInstanceDestroying) return;
     i->m_instanceFlags |= kInstanceDestroying;
     Event_Perform(i, i, EVENT_DESTROY, 0);
@@ -211,25 +217,46 @@ void Command_InstanceChange(CInstance* i, int objectIndex, bool runEvents) {
         Error_Report("Asking to change into non-existing object: %d", objectIndex);
         return;
     }
+    // The kind first: the object index of anything but an instance is not there to read.
+    if (static_cast<const ZDObjectBase*>(i)->ObjectKind() != OBJECT_KIND_INSTANCE) {
+        Error_Report("not an instance");
+        return;
+    }
     if (objectIndex == i->m_objectIndex) return;
     if (runEvents && !(i->m_instanceFlags & kInstanceDestroying)) {
         Event_Perform(i, i, EVENT_DESTROY, 0);
         Event_Perform(i, i, EVENT_CLEANUP, 0);
     }
-    // The instance stays in its old object's lists until the pending pass moves it; the iterator
-    // and the counts find it through the changed list meanwhile.
-    if (!(i->m_instanceFlags & kInstanceObjectChanged)) {
-        i->m_pOldObject = i->m_pObject;
-        i->m_oldObjectIndex = i->m_objectIndex;
-        i->m_instanceFlags |= kInstanceObjectChanged;
-        g_RunObjectUnlinkList.push_back(i);
-    }
-    i->m_pObject = target;
-    i->m_objectIndex = objectIndex;
+    i->ChangeObject(objectIndex);
     if (runEvents) {
         Event_Perform(i, i, EVENT_PRECREATE, 0);
         Event_Perform(i, i, EVENT_CREATE, 0);
     }
+}
+
+namespace {
+// The instances of the room in play whose mask contains the point, each successor taken before
+// the instance is handled.
+template <typename Handle> void Command_AtPoint(float x, float y, Handle handle) {
+    CInstanceList* l = Run_Room ? Room_ActiveList(Run_Room) : nullptr;
+    for (CInstance* i = l ? l->first : nullptr; i;) {
+        CInstance* next = i->m_pNext;
+        if (Instance_IsLive(i) && i->CollidePoint(x, y, true)) handle(i);
+        i = next;
+    }
+}
+} // namespace
+
+void Command_PositionChange(float x, float y, int objectIndex, bool runEvents) {
+    if (!Object_Find(objectIndex)) {
+        Error_Report("Asking to change into non-existing object: %d", objectIndex);
+        return;
+    }
+    Command_AtPoint(x, y, [&](CInstance* i) { Command_InstanceChange(i, objectIndex, runEvents); });
+}
+
+void Command_PositionDestroy(float x, float y) {
+    Command_AtPoint(x, y, [](CInstance* i) { Command_DestroyInstance(i); });
 }
 
 int Command_InstanceNumber(int target) {
@@ -618,6 +645,16 @@ void F_InstanceDeactivateRegion(RValue& result, CInstance* self, CInstance*, int
     Instance_KeepSelfActive(self, notMe);
 }
 
+void F_PositionChange(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result.InitUndefined();
+    Command_PositionChange(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetInt32(args, 2), Arg_GetBool(args, 3));
+}
+
+void F_PositionDestroy(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result.InitUndefined();
+    Command_PositionDestroy(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
+}
+
 void Function_Instance_Register() {
     Function_Add("instance_find", &F_InstanceFind, 2, false);
     Function_Add("instance_exists", &F_InstanceExists, 1, false);
@@ -636,4 +673,8 @@ void Function_Instance_Register() {
     Function_Add("instance_activate_all", &F_InstanceActivateAll, 0, false);
     Function_Add("instance_activate_object", &F_InstanceActivateObject, 1, false);
     Function_Add("instance_activate_region", &F_InstanceActivateRegion, 5, false);
+    Function_Add("position_change", &F_PositionChange, 4, false);
+    Function_Add("position_destroy", &F_PositionDestroy, 2, false);
+    Function_RoomCommand_Register();
+    Function_Motion_Register();
 }

@@ -25,6 +25,8 @@ void F_InstanceNumber(RValue& result, CInstance* self, CInstance* other, int arg
 void F_InstanceIdGet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_InstanceCopy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_InstanceChange(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_PositionChange(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_PositionDestroy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_InstanceActivateAll(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_InstanceActivateObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_InstanceActivateRegion(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
@@ -53,6 +55,8 @@ CInstance* Command_CreateInstanceLayerName(int objectIndex, float x, float y, co
                                            ZDObjectBase* variables);
 void Command_DestroyInstance(CInstance* instance);
 void Command_InstanceChange(CInstance* instance, int objectIndex, bool runEvents);
+void Command_PositionChange(float x, float y, int objectIndex, bool runEvents);
+void Command_PositionDestroy(float x, float y);
 int Command_InstanceNumber(int target);
 CInstance* Command_InstanceNearest(float x, float y, int target);
 CInstance* Command_InstanceFurthest(float x, float y, int target);

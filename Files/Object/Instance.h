@@ -79,6 +79,37 @@ public:
     // one's (unless the instance sits in the deactivated list, which keeps it out of both).
     void FinishObjectChange();
 
+    // Motion and collision geometry (Files/Motion). The speed setters keep speed, direction and
+    // the per-axis speeds consistent; the collision tests use the oriented bounding box of the
+    // mask or sprite (an instance with neither collides with nothing).
+    void UpdateSpeedAndDirection();
+    void UpdateHVSpeed();
+    void SetPosition(float newX, float newY);
+    void SetDirection(float degrees);
+    void SetSpeed(float newSpeed);
+    void SetHSpeed(float h);
+    void SetVSpeed(float v);
+    bool HasCollisionShape() const;
+    void GetOrientedBox(struct OrientedBox& out) const;
+    void ComputeBoundingBox();
+    bool CollidePoint(float px, float py, bool precise);
+    bool CollideRectangle(float x1, float y1, float x2, float y2, bool precise);
+    bool CollideLine(float x1, float y1, float x2, float y2, bool precise);
+    bool CollideEllipse(float x1, float y1, float x2, float y2, bool precise);
+    bool CollideInstance(CInstance* other, bool precise);
+    // Skeleton-mesh collision. Skeleton sprites are not built yet: no instance has a skeleton, so
+    // these answer false and null and the frame is the image index.
+    bool HasSpriteSkeleton();
+    bool UsesSkeletonCollision();
+    void* GetMaskSkeleton();
+    void* GetCollisionSkeleton();
+    int GetSkeletonFrame(bool consume);
+    // Recomputes the bounding box when it is dirty (a posed skeleton would also make it so).
+    void UpdateCollisionBounds(bool flag);
+    // The core of instance_change: the new object's definition, mask, sprite and flags; the
+    // instance joins the list of those whose object changed in this frame.
+    void ChangeObject(int newObjectIndex);
+
     // What every pass reads of every instance comes first, together: the room links, the flags,
     // the creation stamp and the object.
     CInstance* m_pNext = nullptr; // links of the room's active or deactivated list

@@ -2,6 +2,7 @@
 
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Exception.h"
+#include "Files/Code/Error.h"
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"

@@ -16,6 +16,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Layer_Services.h"
+#include "Files/Code/Function.h"
 #include "Files/Script/Script.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/Sound/Audio_Services.h"

@@ -1,0 +1,367 @@
+#include "Files/Motion/Motion_Commands.h"
+
+#include "Files/Code/Console.h"
+#include "Files/Code/Convert.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/RValue.h"
+#include "Files/Function/Function_Instance.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Services.h"
+#include "Files/Run/Run_Room.h"
+
+#include <cmath>
+
+namespace {
+constexpr std::uint32_t kGone = kInstanceGoneMask;
+
+bool Motion_IsInstance(CInstance* self) {
+    if (self && self->ObjectKind() == OBJECT_KIND_INSTANCE) return true;
+    Error_Report("current self is not an instance");
+    return false;
+}
+
+bool Motion_Matches(CInstance* i, int target) {
+    if (target == -3) return true;
+    if (target >= kInstanceIdBase) return i->id == target;
+    return i->m_pObject && (i->m_objectIndex == target || Object_IsAncestor(i->m_pObject, target));
+}
+
+// Walks the target's instances in list order; hit answers whether an instance is met. Returns the
+// first hit, or with a list appends every hit and returns null.
+template <typename Hit> CInstance* Motion_Walk(int target, CInstance* skip, int tree, CollisionList* list, Hit hit) {
+    if (!Run_Room || Collision_PrepareTarget(target) < 0) return nullptr;
+    auto visit = [&](CInstance* i) -> bool { // true: stop
+        if (!i || i->ObjectKind() != OBJECT_KIND_INSTANCE || (i->m_instanceFlags & kGone)) return false;
+        if (i == skip || !Motion_Matches(i, target)) return false;
+        if (tree >= 0 && !Instance_InCollisionSpace(i, tree)) return false;
+        if (!hit(i)) return false;
+        if (list) {
+            list->push_back(i);
+            return false;
+        }
+        return true;
+    };
+    if (target == -3) {
+        if (CInstanceList* l = Room_ActiveList(Run_Room))
+            for (CInstance* i = l->first; i; i = i->m_pNext)
+                if (visit(i)) return i;
+        return nullptr;
+    }
+    if (target >= kInstanceIdBase) {
+        CInstance* i = Instance_FindById(target);
+        return visit(i) ? i : nullptr;
+    }
+    CObject* o = Object_Find(target);
+    for (CObjectInstanceNode* node = o ? o->familyInstances.first : nullptr; node; node = node->next)
+        if (visit(node->instance)) return node->instance;
+    return nullptr;
+}
+
+CInstance* Motion_NotMe(CInstance* self, bool notMe) {
+    return (notMe && self && self->ObjectKind() == OBJECT_KIND_INSTANCE) ? self : nullptr;
+}
+
+// Runs a placement query with self standing at x, y; position and box are put back afterwards.
+template <typename Query> auto Motion_AtPosition(CInstance* self, float x, float y, Query query) {
+    const float ox = self->x, oy = self->y;
+    const float box[4] = {self->bbox_left, self->bbox_top, self->bbox_right, self->bbox_bottom};
+    const std::uint32_t dirty = self->m_instanceFlags & kInstanceBBoxDirty;
+    self->x = x;
+    self->y = y;
+    self->ComputeBoundingBox();
+    auto r = query();
+    self->x = ox;
+    self->y = oy;
+    self->bbox_left = box[0], self->bbox_top = box[1], self->bbox_right = box[2], self->bbox_bottom = box[3];
+    self->m_instanceFlags = (self->m_instanceFlags & ~kInstanceBBoxDirty) | dirty;
+    return r;
+}
+
+bool Motion_Free(CInstance* self, float x, float y, bool all) {
+    return all ? Command_PlaceEmpty(self, x, y, -3) : Command_PlaceFree(self, x, y);
+}
+
+// Rounds to the nearest integer, halves to even.
+float Motion_RoundEven(float v) {
+    return std::nearbyint(v);
+}
+} // namespace
+
+std::uint32_t g_RTreeExclusionMask = 0;
+
+void Command_RebuildTrees() {
+    g_RTreeExclusionMask &= ~kInstanceManaged;
+    RTree_RebuildAll(false);
+}
+
+void Command_RebuildTrees2() {
+    g_RTreeExclusionMask |= kInstanceManaged;
+    RTree_RebuildAll(false);
+}
+
+int Collision_PrepareTarget(int target) {
+    if (target >= kInstanceIdBase || target == -3) return 2;
+    if (target < 0) {
+        g_DebugConsole->Output("not sure if this should happen\n");
+        return -1;
+    }
+    CObject* o = Object_Find(target);
+    if (!o || !o->familyInstances.first) return -1;
+    return 2;
+}
+
+CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int target, bool precise, bool notMe,
+                                  CollisionList* list) {
+    return Motion_Walk(target, Motion_NotMe(self, notMe), -1, list,
+                       [&](CInstance* i) { return i->CollidePoint(x, y, precise); });
+}
+
+CInstance* Command_CollisionShape(CInstance* self, float x1, float y1, float x2, float y2, int target, bool precise,
+                                  bool notMe, CollisionList* list) {
+    return Motion_Walk(target, Motion_NotMe(self, notMe), -1, list,
+                       [&](CInstance* i) { return i->CollideEllipse(x1, y1, x2, y2, precise); });
+}
+
+CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int tree, int target,
+                                 bool precise, bool notMe, CollisionList* list) {
+    return Motion_Walk(target, Motion_NotMe(self, notMe), tree, list,
+                       [&](CInstance* i) { return i->CollideLine(x1, y1, x2, y2, precise); });
+}
+
+CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int tree, int target,
+                                      bool precise, bool notMe, CollisionList* list) {
+    return Motion_Walk(target, Motion_NotMe(self, notMe), tree, list,
+                       [&](CInstance* i) { return i->CollideRectangle(x1, y1, x2, y2, precise); });
+}
+
+CInstance* Command_InstancePlace(CInstance* self, float x, float y, int target, CollisionList* list) {
+    if (!Motion_IsInstance(self)) return nullptr;
+    return Motion_AtPosition(self, x, y, [&] {
+        return Motion_Walk(target, self, Instance_GetCollisionSpace(self), list,
+                           [&](CInstance* i) { return self->CollideInstance(i, true); });
+    });
+}
+
+CInstance* Command_InstancePosition(float x, float y, int tree, int target, CollisionList* list) {
+    return Motion_Walk(target, nullptr, tree, list, [&](CInstance* i) { return i->CollidePoint(x, y, true); });
+}
+
+bool Command_PlaceEmpty(CInstance* self, float x, float y, int target) {
+    if (!Motion_IsInstance(self)) return true;
+    return Command_InstancePlace(self, x, y, target, nullptr) == nullptr;
+}
+
+bool Command_PlaceFree(CInstance* self, float x, float y) {
+    if (!Motion_IsInstance(self)) return true;
+    return Motion_AtPosition(self, x, y, [&] {
+        return Motion_Walk(-3, self, Instance_GetCollisionSpace(self), nullptr, [&](CInstance* i) {
+                   return (i->m_instanceFlags & kInstanceSolid) && self->CollideInstance(i, true);
+               }) == nullptr;
+    });
+}
+
+bool Command_PlaceMeeting(CInstance* self, int target, float x, float y) {
+    if (!Motion_IsInstance(self)) return false;
+    return Command_InstancePlace(self, x, y, target, nullptr) != nullptr;
+}
+
+bool Command_PositionEmpty(float x, float y, int tree, int target) {
+    return Command_InstancePosition(x, y, tree, target, nullptr) != nullptr;
+}
+
+void Command_MoveBounce(CInstance* self, bool advanced, bool all) {
+    if (!Motion_IsInstance(self)) return;
+    bool blocked = false;
+    if (!Motion_Free(self, self->x, self->y, all)) {
+        self->SetPosition(self->xprevious, self->yprevious);
+        blocked = true;
+    }
+    const float x = self->x, y = self->y;
+    if (!advanced) {
+        const float hs = self->hspeed, vs = self->vspeed;
+        const bool h = Motion_Free(self, x + hs, y, all);
+        const bool v = Motion_Free(self, x, y + vs, all);
+        const bool d = Motion_Free(self, x + hs, y + vs, all);
+        if (!h) {
+            self->SetHSpeed(-self->hspeed);
+            if (!v) self->SetVSpeed(-self->vspeed);
+        } else if (v) {
+            if (!d) {
+                self->SetHSpeed(-self->hspeed);
+                self->SetVSpeed(-self->vspeed);
+            }
+        } else {
+            self->SetVSpeed(-self->vspeed);
+        }
+        return;
+    }
+    constexpr float kDeg = 3.1415927f / 180.0f;
+    const float speed = self->speed;
+    const float base = Motion_RoundEven(self->direction / 10.0f) * 10.0f;
+    auto freeAt = [&](float angle) {
+        return Motion_Free(self, x + std::cos(angle * kDeg) * speed, y - std::sin(angle * kDeg) * speed, all);
+    };
+    float a1 = base;
+    for (int k = 1; k <= 35; ++k) {
+        a1 = base - 10.0f * static_cast<float>(k);
+        if (freeAt(a1)) break;
+        blocked = true;
+    }
+    float a2 = base;
+    bool upFree = false;
+    for (int k = 1; k <= 35; ++k) {
+        a2 = base + 10.0f * static_cast<float>(k);
+        if (freeAt(a2)) {
+            upFree = true;
+            break;
+        }
+        blocked = true;
+    }
+    if (upFree && !blocked) return;
+    self->SetDirection(a1 + a2 + 180.0f - base);
+}
+
+void Command_MoveContact(CInstance* self, float direction, float maximum, bool all) {
+    if (!Motion_IsInstance(self)) return;
+    constexpr float kDeg = 3.1415927f / 180.0f;
+    const float dx = std::cos(direction * kDeg), dy = -std::sin(direction * kDeg);
+    if (!Motion_Free(self, self->x, self->y, all)) return;
+    const int steps = maximum <= 0 ? 1000 : static_cast<int>(Motion_RoundEven(maximum));
+    for (int k = 0; k < steps; ++k) {
+        const float nx = self->x + dx, ny = self->y + dy;
+        if (!Motion_Free(self, nx, ny, all)) break;
+        self->SetPosition(nx, ny);
+    }
+}
+
+void Command_MoveOutside(CInstance* self, float direction, float maximum, bool all) {
+    if (!Motion_IsInstance(self)) return;
+    constexpr float kDeg = 3.1415927f / 180.0f;
+    const float dx = std::cos(direction * kDeg), dy = -std::sin(direction * kDeg);
+    if (Motion_Free(self, self->x, self->y, all)) return;
+    const int steps = maximum <= 0 ? 1000 : static_cast<int>(Motion_RoundEven(maximum));
+    for (int k = 0; k < steps; ++k) {
+        self->SetPosition(self->x + dx, self->y + dy);
+        if (Motion_Free(self, self->x, self->y, all)) break;
+    }
+}
+
+void Command_MoveTowardsPoint(CInstance* self, float x, float y, float speed) {
+    if (!Motion_IsInstance(self)) return;
+    self->SetHSpeed(x - self->x);
+    self->SetVSpeed(y - self->y);
+    self->SetSpeed(speed);
+}
+
+void Command_MoveSnap(CInstance* self, float hgrid, float vgrid) {
+    if (!Motion_IsInstance(self)) return;
+    float nx = self->x, ny = self->y;
+    if (hgrid > 0) nx = Motion_RoundEven(nx / hgrid) * hgrid;
+    if (vgrid > 0) ny = Motion_RoundEven(ny / vgrid) * vgrid;
+    self->SetPosition(nx, ny);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Built-ins
+
+namespace {
+void Motion_SetInstance(RValue& result, CInstance* i) {
+    result.InitRef(kRefTypeInstance, i ? i->id : -4);
+}
+int Motion_Tree(CInstance* self) {
+    return (self && self->ObjectKind() == OBJECT_KIND_INSTANCE) ? Instance_GetCollisionSpace(self) : 0;
+}
+
+void F_CollisionPoint(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    Motion_SetInstance(r, Command_CollisionPoint(self, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Arg_GetInt32(a, 2),
+                                                 Arg_GetBool(a, 3), Arg_GetBool(a, 4), nullptr));
+}
+void F_CollisionRectangle(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    Motion_SetInstance(r, Command_CollisionRectangle(self, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Arg_GetFloat(a, 2),
+                                                     Arg_GetFloat(a, 3), Motion_Tree(self), Arg_GetInt32(a, 4),
+                                                     Arg_GetBool(a, 5), Arg_GetBool(a, 6), nullptr));
+}
+void F_CollisionLine(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    Motion_SetInstance(r, Command_CollisionLine(self, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Arg_GetFloat(a, 2),
+                                                Arg_GetFloat(a, 3), Motion_Tree(self), Arg_GetInt32(a, 4),
+                                                Arg_GetBool(a, 5), Arg_GetBool(a, 6), nullptr));
+}
+void F_CollisionCircle(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    const float x = Arg_GetFloat(a, 0), y = Arg_GetFloat(a, 1), rad = Arg_GetFloat(a, 2);
+    Motion_SetInstance(r, Command_CollisionShape(self, x - rad, y - rad, x + rad, y + rad, Arg_GetInt32(a, 3),
+                                                 Arg_GetBool(a, 4), Arg_GetBool(a, 5), nullptr));
+}
+void F_CollisionEllipse(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    Motion_SetInstance(r, Command_CollisionShape(self, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Arg_GetFloat(a, 2),
+                                                 Arg_GetFloat(a, 3), Arg_GetInt32(a, 4), Arg_GetBool(a, 5),
+                                                 Arg_GetBool(a, 6), nullptr));
+}
+void F_InstancePlace(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    Motion_SetInstance(
+        r, Command_InstancePlace(self, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Arg_GetInt32(a, 2), nullptr));
+}
+void F_InstancePosition(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    Motion_SetInstance(r, Command_InstancePosition(Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Motion_Tree(self),
+                                                   Arg_GetInt32(a, 2), nullptr));
+}
+void F_PlaceEmpty(RValue& r, CInstance* self, CInstance*, int argc, RValue* a) {
+    r.InitBool(Command_PlaceEmpty(self, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), argc > 2 ? Arg_GetInt32(a, 2) : -3));
+}
+void F_PlaceFree(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    r.InitBool(Command_PlaceFree(self, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1)));
+}
+void F_PlaceMeeting(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    r.InitBool(Command_PlaceMeeting(self, Arg_GetInt32(a, 2), Arg_GetFloat(a, 0), Arg_GetFloat(a, 1)));
+}
+void F_PositionEmpty(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    r.InitBool(!Command_PositionEmpty(Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Motion_Tree(self), -3));
+}
+void F_PositionMeeting(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    r.InitBool(Command_PositionEmpty(Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Motion_Tree(self), Arg_GetInt32(a, 2)));
+}
+template <bool All> void F_MoveBounce(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    r.InitUndefined();
+    Command_MoveBounce(self, Arg_GetBool(a, 0), All);
+}
+template <bool All> void F_MoveContact(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    r.InitUndefined();
+    Command_MoveContact(self, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), All);
+}
+template <bool All> void F_MoveOutside(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    r.InitUndefined();
+    Command_MoveOutside(self, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), All);
+}
+void F_MoveTowardsPoint(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    r.InitUndefined();
+    Command_MoveTowardsPoint(self, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Arg_GetFloat(a, 2));
+}
+void F_MoveSnap(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    r.InitUndefined();
+    Command_MoveSnap(self, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1));
+}
+} // namespace
+
+void Function_Motion_Register() {
+    Function_Add("collision_point", &F_CollisionPoint, 5, false);
+    Function_Add("collision_rectangle", &F_CollisionRectangle, 7, false);
+    Function_Add("collision_circle", &F_CollisionCircle, 6, false);
+    Function_Add("collision_ellipse", &F_CollisionEllipse, 7, false);
+    Function_Add("collision_line", &F_CollisionLine, 7, false);
+    Function_Add("instance_place", &F_InstancePlace, 3, false);
+    Function_Add("instance_position", &F_InstancePosition, 3, false);
+    Function_Add("place_empty", &F_PlaceEmpty, -1, false);
+    Function_Add("place_free", &F_PlaceFree, 2, false);
+    Function_Add("place_meeting", &F_PlaceMeeting, 3, false);
+    Function_Add("position_empty", &F_PositionEmpty, 2, false);
+    Function_Add("position_meeting", &F_PositionMeeting, 3, false);
+    Function_Add("move_bounce_all", &F_MoveBounce<true>, 1, false);
+    Function_Add("move_bounce_solid", &F_MoveBounce<false>, 1, false);
+    Function_Add("move_contact_all", &F_MoveContact<true>, 2, false);
+    Function_Add("move_contact_solid", &F_MoveContact<false>, 2, false);
+    Function_Add("move_outside_all", &F_MoveOutside<true>, 2, false);
+    Function_Add("move_outside_solid", &F_MoveOutside<false>, 2, false);
+    Function_Add("move_towards_point", &F_MoveTowardsPoint, 3, false);
+    Function_Add("move_snap", &F_MoveSnap, 2, false);
+}

@@ -1,0 +1,48 @@
+// Collision, placement and motion commands: which instances a point, line, rectangle or ellipse
+// touches, whether self would meet others at a position, and moving self until it touches or
+// leaves them. Targets: -3 every instance of the room in play, 0..99,999 an object (its instances
+// and those of its descendants), 100,000 and above one instance id.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CInstance;
+
+// A result list: every hit in the order met. Lists of the data-structure built-ins are not built
+// yet; the built-ins that fill one come with them.
+using CollisionList = std::vector<CInstance*>;
+
+// 2 walk the instances, 1 search the spatial trees, -1 nothing can match. The trees are not built
+// yet, so every query walks.
+int Collision_PrepareTarget(int target);
+
+CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int target, bool precise, bool notMe,
+                                  CollisionList* list);
+CInstance* Command_CollisionShape(CInstance* self, float x1, float y1, float x2, float y2, int target, bool precise,
+                                  bool notMe, CollisionList* list);
+CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int tree, int target,
+                                 bool precise, bool notMe, CollisionList* list);
+CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int tree, int target,
+                                      bool precise, bool notMe, CollisionList* list);
+CInstance* Command_InstancePlace(CInstance* self, float x, float y, int target, CollisionList* list);
+CInstance* Command_InstancePosition(float x, float y, int tree, int target, CollisionList* list);
+bool Command_PlaceEmpty(CInstance* self, float x, float y, int target);
+bool Command_PlaceFree(CInstance* self, float x, float y);
+bool Command_PlaceMeeting(CInstance* self, int target, float x, float y);
+bool Command_PositionEmpty(float x, float y, int tree, int target);
+
+void Command_MoveBounce(CInstance* self, bool advanced, bool all);
+void Command_MoveContact(CInstance* self, float direction, float maximum, bool all);
+void Command_MoveOutside(CInstance* self, float direction, float maximum, bool all);
+void Command_MoveTowardsPoint(CInstance* self, float x, float y, float speed);
+void Command_MoveSnap(CInstance* self, float hgrid, float vgrid);
+
+// Instances with any flag of the mask are kept out of the spatial trees. Rollback sessions exclude
+// the managed instances (flag 0x200000) while they run.
+extern std::uint32_t g_RTreeExclusionMask;
+void Command_RebuildTrees();  // managed instances included again
+void Command_RebuildTrees2(); // managed instances excluded
+
+// Built-ins: collision_*, instance_place, instance_position, place_*, position_*, move_*.
+void Function_Motion_Register();

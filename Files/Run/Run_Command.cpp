@@ -1,0 +1,185 @@
+#include "Files/Run/Run_Command.h"
+
+#include "Files/Code/Console.h"
+#include "Files/Code/Convert.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/RValue.h"
+#include "Files/Code/CodeTable.h"
+#include "Files/Debug/Debug_Services.h"
+#include "Files/Object/Object_Services.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Runner/DataFile.h"
+#include "Files/Runner/GameHeader.h"
+#include "Files/Script/Script.h"
+#include "Files/Variable/Variable.h"
+#include "Files/Code/GCScheduler.h"
+#include "Files/Code/ZDObjectBase.h"
+#include "Platform/MemoryManager.h"
+#include "Win32/QuillfenM.h"
+
+#include <cstring>
+
+int g_TransitionKind = 0;
+bool g_GameEndUnderWay = false;
+bool g_DebuggerRestarting = false;
+
+char* g_CaptionScore = nullptr;
+char* g_CaptionLives = nullptr;
+char* g_CaptionHealth = nullptr;
+double g_Score = 0, g_Lives = -1, g_Health = 100.0;
+bool g_ShowScore = true, g_ShowScoreAssigned = false, g_ShowLives = false, g_ShowHealth = false;
+int g_CursorSprite = -1, g_GameId = 0, g_ViewCurrent = 0;
+
+namespace {
+char* Game_Dup(const char* text) {
+    const std::size_t n = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(QF_ALLOC(n));
+    std::memcpy(copy, text, n);
+    return copy;
+}
+void Game_Free(char*& text) {
+    if (text) QF_FREE(text);
+    text = nullptr;
+}
+} // namespace
+
+void Room_SetCurrent(CRoom* room) {
+    Run_Room = room;
+}
+
+void Command_RoomGoto(int room) {
+    if (g_PendingRoom == kRoomQuit || g_PendingRoom == kRoomEndGame) {
+        g_DebugConsole->Output("Unable to change room when exiting the game\n");
+        return;
+    }
+    g_TransitionKind = 0;
+    g_PendingRoom = room;
+    if (!Room_Exists(room)) {
+        Error_Report("Unexisting room number: %d", room);
+        g_PendingRoom = kRoomQuit;
+    }
+}
+
+void Command_RoomGotoNext() {
+    if (g_RunRoomIndex != Room_GetLast()) {
+        Command_RoomGoto(Room_GetNext(g_RunRoomIndex));
+        return;
+    }
+    Error_Report("Moving to next room after the last room.");
+    g_PendingRoom = kRoomQuit;
+}
+
+void Command_RoomGotoPrevious() {
+    if (g_RunRoomIndex != Room_GetFirst()) {
+        Command_RoomGoto(Room_GetPrevious(g_RunRoomIndex));
+        return;
+    }
+    Error_Report("Moving to previous room before the first room.");
+    g_PendingRoom = kRoomQuit;
+}
+
+void Command_RoomRestart() {
+    Command_RoomGoto(g_RunRoomIndex);
+}
+
+void Command_GameRestart() {
+    g_PendingRoom = kRoomRestart;
+    if (!g_GameHeader.debuggerOff) Debug_AddMessage(2, "Game restarted");
+}
+
+void Command_GameEnd() {
+    if (g_DebuggerRestarting) return;
+    // A game_end from a game-end script only records the request: running the list again would
+    // recurse without end.
+    if (g_GameEndUnderWay) {
+        g_PendingRoom = kRoomEndGame;
+        return;
+    }
+    g_GameEndUnderWay = true;
+    const std::uint32_t count = g_DataFileState.gameEndCount;
+    const std::uint8_t* ids = g_DataFileState.gameEndIds;
+    // They run once.
+    g_DataFileState.gameEndCount = 0;
+    g_DataFileState.gameEndIds = nullptr;
+    for (std::uint32_t k = 0; ids && k < count; ++k) {
+        std::int32_t id;
+        std::memcpy(&id, ids + 4 * k, 4);
+        CCode code(id, 1);
+        RValue result;
+        result.InitUndefined();
+        Code_RunReportingError(reinterpret_cast<CInstance*>(g_GlobalObject),
+                               reinterpret_cast<CInstance*>(g_GlobalObject), &code, &result, 0);
+        result.Release();
+    }
+    g_GameEndUnderWay = false;
+    g_PendingRoom = kRoomEndGame;
+}
+
+void Game_InitState() {
+    Game_Free(g_CaptionScore);
+    Game_Free(g_CaptionLives);
+    Game_Free(g_CaptionHealth);
+    g_CaptionScore = Game_Dup("Score: '");
+    g_CaptionLives = Game_Dup("Lives: ");
+    g_CaptionHealth = Game_Dup("Health: ");
+    g_Score = 0;
+    g_Lives = -1;
+    g_Health = 100.0;
+    g_ShowScore = true;
+    g_ShowScoreAssigned = false;
+    g_ShowLives = g_ShowHealth = false;
+    g_TransitionKind = 0;
+    g_CursorSprite = -1;
+    g_GameId = 0;
+    g_ViewCurrent = 0;
+}
+
+void Game_FreeState() {
+    Game_Free(g_CaptionScore);
+    Game_Free(g_CaptionLives);
+    Game_Free(g_CaptionHealth);
+    g_GameFileName.clear();
+    // What the collector still holds goes before the pooled objects are deleted.
+    GC_StepAndWait();
+    ZDObjectBase_FreePools();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Built-ins
+
+namespace {
+void F_RoomGoto(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result.InitUndefined();
+    Command_RoomGoto(Arg_GetInt32(args, 0));
+}
+void F_RoomGotoNext(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    result.InitUndefined();
+    Command_RoomGotoNext();
+}
+void F_RoomGotoPrevious(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    result.InitUndefined();
+    Command_RoomGotoPrevious();
+}
+void F_RoomRestart(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    result.InitUndefined();
+    Command_RoomRestart();
+}
+void F_GameEnd(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    result.InitUndefined();
+    Command_GameEnd();
+}
+void F_GameRestart(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    result.InitUndefined();
+    Command_GameRestart();
+}
+} // namespace
+
+void Function_RoomCommand_Register() {
+    Function_Add("room_goto", &F_RoomGoto, 1, false);
+    Function_Add("room_goto_next", &F_RoomGotoNext, 0, false);
+    Function_Add("room_goto_previous", &F_RoomGotoPrevious, 0, false);
+    Function_Add("room_restart", &F_RoomRestart, 0, false);
+    Function_Add("game_end", &F_GameEnd, -1, false);
+    Function_Add("game_restart", &F_GameRestart, 0, false);
+}

@@ -1,0 +1,214 @@
+// Room and game commands on a builder-made file with three rooms (order R2, R0, R1) and two
+// game-end scripts: each request only sets the pending room value, in the cases the scripts meet.
+#include "datafile/DataFileFixture.h"
+
+#include "Files/Code/CodeTable.h"
+#include "Files/Code/Function.h"
+#include "Files/Function/Function_Instance.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Services.h"
+#include "Files/Room/Room_Chunk.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_Main.h"
+#include "Win32/QuillfenM.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Services.h"
+#include "builder/Objects.h"
+#include "builder/Rooms.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qfbuild;
+
+std::vector<int> g_ran;
+std::function<void()> g_body[4];
+
+template <int N> void Row(CInstance*, CInstance*) {
+    g_ran.push_back(N);
+    if (g_body[N]) g_body[N]();
+}
+CompiledCodeInfo* Code() {
+    static CompiledFunctionRow rows[] = {{"qfl_Script_end0", reinterpret_cast<void (*)()>(&Row<0>), nullptr},
+                                         {"qfl_Script_end1", reinterpret_cast<void (*)()>(&Row<1>), nullptr},
+                                         {"qfl_Script_end2", reinterpret_cast<void (*)()>(&Row<2>), nullptr},
+                                         {"qfl_Script_end3", reinterpret_cast<void (*)()>(&Row<3>), nullptr}};
+    static CompiledCodeInfo info{};
+    info.functionTable = rows;
+    info.codeEntryCount = 4;
+    return &info;
+}
+
+class RoomCommandsTest : public DataFileTest {
+protected:
+    void SetUp() override {
+        DataFileTest::SetUp();
+        Object_FreeAll();
+        g_ran.clear();
+        for (auto& b : g_body) b = nullptr;
+        Code_SetCompiledCode(Code());
+        DataFileWriter w;
+        HeaderDesc h;
+        h.projectName = "commands";
+        h.roomOrder = {2, 0, 1};
+        WriteHeader(w, h);
+        std::vector<RoomDesc> rooms(3);
+        for (int k = 0; k < 3; ++k) rooms[k].name = "R" + std::to_string(k);
+        WriteRooms(w, rooms);
+        WriteCodeIdList(w, "QFEN", {1, 3});
+        ASSERT_TRUE(Load(w.Finish(true))) << AllText();
+        ASSERT_EQ(Room_Count(), 3);
+        g_PendingRoom = kRoomNone;
+        g_RunRoomIndex = 0;
+        g_GameEndUnderWay = false;
+    }
+    void TearDown() override {
+        Room_FreeAll();
+        g_PendingRoom = kRoomNone;
+        g_RunRoomIndex = -1;
+        DataFileTest::TearDown();
+    }
+    bool Said(const std::string& text) const { return AllText().find(text) != std::string::npos; }
+};
+
+TEST_F(RoomCommandsTest, RequestsSetThePendingRoom) {
+    struct Case {
+        const char* name;
+        int current; // room in play
+        int pending; // pending value before the request
+        void (*request)();
+        int expected;
+        const char* message; // null: none
+    };
+    const Case cases[] = {
+        {"goto existing", 0, kRoomNone, [] { Command_RoomGoto(1); }, 1, nullptr},
+        {"goto missing", 0, kRoomNone, [] { Command_RoomGoto(7); }, kRoomQuit, "Unexisting room number: 7"},
+        {"goto negative", 0, kRoomNone, [] { Command_RoomGoto(-5); }, kRoomQuit, "Unexisting room number: -5"},
+        {"goto after game_end", 0, kRoomEndGame, [] { Command_RoomGoto(1); }, kRoomEndGame,
+         "Unable to change room when exiting the game\n"},
+        {"goto after quit", 0, kRoomQuit, [] { Command_RoomGoto(1); }, kRoomQuit,
+         "Unable to change room when exiting the game\n"},
+        {"later request replaces", 0, 2, [] { Command_RoomGoto(0); }, 0, nullptr},
+        {"next in order", 2, kRoomNone, Command_RoomGotoNext, 0, nullptr},
+        {"next of middle", 0, kRoomNone, Command_RoomGotoNext, 1, nullptr},
+        {"next after last", 1, kRoomNone, Command_RoomGotoNext, kRoomQuit, "Moving to next room after the last room."},
+        {"next after last with end pending", 1, kRoomEndGame, Command_RoomGotoNext, kRoomQuit,
+         "Moving to next room after the last room."},
+        {"previous in order", 1, kRoomNone, Command_RoomGotoPrevious, 0, nullptr},
+        {"previous before first", 2, kRoomNone, Command_RoomGotoPrevious, kRoomQuit,
+         "Moving to previous room before the first room."},
+        {"restart room", 1, kRoomNone, Command_RoomRestart, 1, nullptr},
+        {"game_restart in any case", 0, kRoomQuit, Command_GameRestart, kRoomRestart, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        debug_.text.clear();
+        output_.text.clear();
+        startup_.text.clear();
+        g_RunRoomIndex = c.current;
+        g_PendingRoom = c.pending;
+        g_TransitionKind = 5;
+        c.request();
+        EXPECT_EQ(g_PendingRoom, c.expected);
+        if (c.message)
+            EXPECT_TRUE(Said(c.message)) << AllText();
+        else
+            EXPECT_EQ(AllText(), "");
+    }
+}
+
+TEST_F(RoomCommandsTest, GameEndRunsItsScriptsOnceInOrder) {
+    Command_GameEnd();
+    EXPECT_EQ(g_ran, (std::vector<int>{1, 3}));
+    EXPECT_EQ(g_PendingRoom, kRoomEndGame);
+    EXPECT_FALSE(g_GameEndUnderWay);
+    // room_goto in the same frame is refused and the game still ends.
+    Command_RoomGoto(0);
+    EXPECT_EQ(g_PendingRoom, kRoomEndGame);
+    EXPECT_TRUE(Said("Unable to change room when exiting the game\n"));
+    // A second game_end does not run them again.
+    g_PendingRoom = kRoomNone;
+    Command_GameEnd();
+    EXPECT_EQ(g_ran, (std::vector<int>{1, 3}));
+    EXPECT_EQ(g_PendingRoom, kRoomEndGame);
+}
+
+TEST_F(RoomCommandsTest, GameEndFromAGameEndScriptDoesNotRecurse) {
+    int depth = 0;
+    g_body[1] = [&] {
+        ++depth;
+        Command_GameEnd();
+    };
+    Command_GameEnd();
+    EXPECT_EQ(depth, 1);
+    EXPECT_EQ(g_ran, (std::vector<int>{1, 3}));
+    EXPECT_EQ(g_PendingRoom, kRoomEndGame);
+}
+
+TEST_F(RoomCommandsTest, GameEndDoesNothingWhileTheDebuggerRestarts) {
+    g_DebuggerRestarting = true;
+    Command_GameEnd();
+    g_DebuggerRestarting = false;
+    EXPECT_TRUE(g_ran.empty());
+    EXPECT_EQ(g_PendingRoom, kRoomNone);
+}
+
+TEST_F(RoomCommandsTest, BuiltinsReachTheCommands) {
+    Function_ResetRegistry();
+    Function_Instance_Register();
+    int id = -1;
+    ASSERT_TRUE(Function_FindIdByName("room_goto_next", &id));
+    RValue result;
+    g_FunctionTable[id].function(result, nullptr, nullptr, 0, nullptr);
+    EXPECT_EQ(g_PendingRoom, 1);
+    ASSERT_TRUE(Function_FindIdByName("game_restart", &id));
+    g_FunctionTable[id].function(result, nullptr, nullptr, 0, nullptr);
+    EXPECT_EQ(g_PendingRoom, kRoomRestart);
+    Function_ResetRegistry();
+}
+
+// The frame driver acts on the requests: the next room in the order, then the end of the game.
+TEST_F(RoomCommandsTest, TheRoomSwitchFollowsTheRequests) {
+    g_RunServices = RunServices_Defaults();
+    g_Running = true;
+    ASSERT_TRUE(Run_StartGame(false));
+    EXPECT_EQ(g_RunRoomIndex, 2);
+    Command_RoomGotoNext();
+    EXPECT_FALSE(Run_HandlePendingRoom());
+    EXPECT_EQ(g_RunRoomIndex, 0);
+    EXPECT_EQ(g_PendingRoom, kRoomNone);
+    Command_RoomRestart();
+    EXPECT_FALSE(Run_HandlePendingRoom());
+    EXPECT_EQ(g_RunRoomIndex, 0);
+    Command_GameEnd();
+    EXPECT_EQ(g_ran, (std::vector<int>{1, 3}));
+    EXPECT_TRUE(Run_HandlePendingRoom());
+    EXPECT_FALSE(g_Running);
+    Run_RoomEnd(false);
+    Run_FreeCarriedLists();
+    Run_ClearInstanceLists();
+}
+
+TEST(GameStateTest, StartValuesAndFree) {
+    g_Score = 12;
+    g_Lives = 3;
+    g_ShowScore = false;
+    Game_InitState();
+    EXPECT_STREQ(g_CaptionScore, "Score: '");
+    EXPECT_STREQ(g_CaptionLives, "Lives: ");
+    EXPECT_STREQ(g_CaptionHealth, "Health: ");
+    EXPECT_EQ(g_Score, 0);
+    EXPECT_EQ(g_Lives, -1);
+    EXPECT_EQ(g_Health, 100.0);
+    EXPECT_TRUE(g_ShowScore);
+    EXPECT_FALSE(g_ShowLives);
+    EXPECT_EQ(g_CursorSprite, -1);
+    Game_FreeState();
+    EXPECT_EQ(g_CaptionScore, nullptr);
+}
+
+} // namespace
