@@ -28,9 +28,11 @@ using namespace qfbuild;
 std::vector<int> g_ran;
 std::function<void()> g_body[4];
 
-template <int N> void Row(CInstance*, CInstance*) {
+// Game-end code units are scripts: they are called with the script signature.
+template <int N> RValue& Row(CInstance*, CInstance*, RValue& result, int, RValue**) {
     g_ran.push_back(N);
     if (g_body[N]) g_body[N]();
+    return result;
 }
 CompiledCodeInfo* Code() {
     static CompiledFunctionRow rows[] = {{"qfl_Script_end0", reinterpret_cast<void (*)()>(&Row<0>), nullptr},
