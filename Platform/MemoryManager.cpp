@@ -591,6 +591,10 @@ bool CBucketBase::OwnsLocked(const void* element) const {
     return false;
 }
 
+namespace {
+std::atomic<std::int32_t> s_mmPoolChunks{0};
+}
+
 bool CBucketBase::AddChunkLocked() {
     std::size_t chunkBytes = kMM_ChunkHeaderBytes + m_poolBytes + m_elementSize;
     auto* chunk = static_cast<unsigned char*>(MMHeap_Alloc(chunkBytes, false));
@@ -614,6 +618,7 @@ bool CBucketBase::AddChunkLocked() {
     }
     m_freeCount += static_cast<int>(count);
     m_chunks = chunk;
+    s_mmPoolChunks.fetch_add(1, std::memory_order_relaxed);
     MM_Poison(chunk + kMM_ChunkHeaderBytes, m_poolBytes + m_elementSize);
     return true;
 }
@@ -889,7 +894,8 @@ void MemoryManager_ValidatePools() {
 
 MemoryManagerCounters MemoryManager_GetCounters() {
     std::lock_guard<std::mutex> guard(s_mmHeapLock);
-    return MemoryManagerCounters{s_mmBytesInUse, s_mmPeakBytes, s_mmLiveBlocks};
+    return MemoryManagerCounters{s_mmBytesInUse, s_mmPeakBytes, s_mmLiveBlocks,
+                                 s_mmPoolChunks.load(std::memory_order_relaxed)};
 }
 
 void MemoryManager_TestFailHeapRequests(int count) {

@@ -163,6 +163,7 @@ struct MemoryManagerCounters {
     std::int64_t bytesInUse;
     std::int64_t peakBytes;
     std::int32_t liveBlocks;
+    std::int32_t poolChunks; // heap blocks that are pool chunks (counted in liveBlocks too)
 };
 MemoryManagerCounters MemoryManager_GetCounters();
 

@@ -28,7 +28,7 @@ if configure_and_build build/asan -DQF_SANITIZE=ON -DQF_BENCH=OFF "${asan_compil
     corpus=$(mktemp -d)
     cp tests/datafile/regressions/* "$corpus"/
     echo "Fuzzing the data-file readers for 30 s"
-    build/asan/tests/fuzz_datafile -max_total_time=30 -print_final_stats=1 \
+    build/asan/tests/fuzz_datafile -max_total_time=30 -seed=1 -print_final_stats=1 \
       -artifact_prefix=build/asan/fuzz- "$corpus" > build/asan/fuzz.log 2>&1 || {
       tail -n 40 build/asan/fuzz.log; echo "fuzzing found a fault"; status=1; }
     rm -rf "$corpus"

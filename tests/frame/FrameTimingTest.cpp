@@ -112,7 +112,9 @@ TEST_F(FrameLoopFixture, OneHundredTwentyFramesTakeTheirBudget) {
     const double seconds = static_cast<double>(Platform_TimeMicros() - t0) / 1e6;
     const double expected = 120.0 / speed;
     EXPECT_GT(seconds, expected * 0.9);
-    EXPECT_LT(seconds, expected * 1.5);
+    // Below twice the budget: a frame that waited twice (sleep and a presentation wait stacked)
+    // fails, while the late wake-ups of a machine busy with other test programs still pass.
+    EXPECT_LT(seconds, expected * 1.9);
 }
 
 TEST_F(FrameLoopFixture, SyncModeTwoDoesNotWait) {

@@ -173,11 +173,10 @@ TEST_F(MemoryManagerTest, ReallocKeepsOrMovesTheBlock) {
     ASSERT_TRUE(MemoryManager_IsBlock(fresh));
     EXPECT_EQ(MemoryManager_Realloc(fresh, 0, kTestTag, __LINE__, true), nullptr);
     // No heap block is left behind. Pool chunks are heap blocks too and are never released: another
-    // interleaving of the threads (elements parked in per-thread caches) may need a new chunk or
-    // two, while a lost block would show as hundreds (a fifth of the blocks come from the heap).
-    const std::int32_t added = MemoryManager_GetCounters().liveBlocks - before.liveBlocks;
-    EXPECT_GE(added, 0);
-    EXPECT_LE(added, 4);
+    // interleaving of the threads (elements parked in per-thread caches) may need new chunks, so
+    // they are counted apart.
+    const MemoryManagerCounters after = MemoryManager_GetCounters();
+    EXPECT_EQ(after.liveBlocks - before.liveBlocks, after.poolChunks - before.poolChunks);
     MemoryManager_Free(big);
 }
 
@@ -443,11 +442,10 @@ TEST_F(MemoryManagerTest, ThreadsAllocateAndReleaseEachOthersBlocks) {
     run();
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(errors[t], 0) << "thread " << t;
     // No heap block is left behind. Pool chunks are heap blocks too and are never released: another
-    // interleaving of the threads (elements parked in per-thread caches) may need a new chunk or
-    // two, while a lost block would show as hundreds (a fifth of the blocks come from the heap).
-    const std::int32_t added = MemoryManager_GetCounters().liveBlocks - before.liveBlocks;
-    EXPECT_GE(added, 0);
-    EXPECT_LE(added, 4);
+    // interleaving of the threads (elements parked in per-thread caches) may need new chunks, so
+    // they are counted apart.
+    const MemoryManagerCounters after = MemoryManager_GetCounters();
+    EXPECT_EQ(after.liveBlocks - before.liveBlocks, after.poolChunks - before.poolChunks);
     EXPECT_TRUE(MemoryManager_TestLocksFree());
     MemoryManager_ValidatePools();
 }
