@@ -1,10 +1,13 @@
 // Calling through values: method values, accessors, arguments objects and statics objects.
 #include "Files/Code/MethodCall.h"
 
+#include <algorithm>
+
 #include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/ExtensionLink.h"
 #include "Files/Code/GarbageCollector.h"
+#include "Files/Code/JSObject.h"
 #include "Files/Code/ObjectServices.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/ZDObjectBase.h"
@@ -182,16 +185,26 @@ void Property_Write(ZDObjectBase* self, ZDObjectBase* property, std::int32_t ind
 // Arguments objects and prototypes
 
 void Args_Build(RValue* out, ZDObjectBase* function, int argc, RValue* args, bool suppressCallee) {
-    // The least object: only byte-code functions read it, and this program runs none.
-    ZDObjectBase* arguments = ZDObjectBase_New(3, VALUE_UNSET, OBJECT_KIND_STRUCT);
-    out->InitObject(arguments);
+    StructPrototype_Init(out);
+    ZDObjectBase* arguments = out->pObject;
     GC_PushLocalRoot(arguments);
-    arguments->SetPrototype(ObjectServices_RootPrototype());
     arguments->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    Object_SetDefaultHooks(arguments);
     arguments->m_pClassName = "Arguments";
     arguments->SetMemberInt("length", argc, 6);
-    ZDObjectBase* storage = ZDObjectBase_New(argc, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    // The storage has room for every declared parameter even when fewer were passed.
+    int declared = 0;
+    if (function) {
+        RValue length;
+        length.InitUndefined();
+        Object_GetPropertyFromChain(function, &length, "length");
+        if (length.Kind() == VALUE_REAL || length.Kind() == VALUE_INT32 || length.Kind() == VALUE_INT64)
+            declared = static_cast<int>(length.AsReal());
+        length.Release();
+    }
+    ZDObjectBase* storage = ZDObjectBase_New(std::max(declared, argc), VALUE_UNSET, OBJECT_KIND_STRUCT);
     arguments->SetSlotObject(1, storage, 0);
+    GC_WriteBarrier(arguments, storage);
     GC_PushLocalRoot(storage);
     for (int i = argc - 1; i >= 0; --i) {
         RValue* cell = storage->FindOrAddSlot(i);
@@ -199,13 +212,23 @@ void Args_Build(RValue* out, ZDObjectBase* function, int argc, RValue* args, boo
         cell->flags = 7;
     }
     GC_PopLocalRoots(1);
-    if (!suppressCallee && function) arguments->SetMemberObject("callee", function, 6);
+    if (!suppressCallee && function) {
+        RValue callee;
+        callee.InitObject(function);
+        callee.flags = 6;
+        if (arguments->m_defineOwnProperty)
+            arguments->m_defineOwnProperty(arguments, "callee", &callee, 0);
+        else
+            Object_DefineProperty(arguments, "callee", callee, false);
+    }
     GC_PopLocalRoots(1);
 }
 
 ZDObjectBase* Object_InitBasePrototypes() {
-    // The object model builds the root prototype once; its callers take it while none is stored.
-    return ObjectServices_RootPrototype();
+    // Its callers store and pin the result as the one root prototype; nothing is kept here.
+    ZDObjectBase* prototype = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_PROTOTYPE);
+    StructPrototype_Prepare(prototype);
+    return prototype;
 }
 
 ZDObjectBase* Method_NewFunctionObject() {

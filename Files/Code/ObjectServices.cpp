@@ -71,9 +71,8 @@ int ObjectServices_CallBound(ZDObjectBase* self, RValue* result, const RValue* m
 
 ZDObjectBase* ObjectServices_RootPrototype() {
     if (!s_rootPrototype) {
-        s_rootPrototype = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_PROTOTYPE);
+        s_rootPrototype = Object_InitBasePrototypes();
         GC_PinObject(s_rootPrototype);
-        StructPrototype_Prepare(s_rootPrototype);
     }
     return s_rootPrototype;
 }

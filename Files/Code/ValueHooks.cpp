@@ -10,6 +10,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/GCArrayThing.h"
 #include "Files/Code/GarbageCollector.h"
+#include "Files/Code/MethodCall.h"
 #include "Files/Code/Nursery.h"
 #include "Files/Code/ObjectServices.h"
 #include "Files/Code/RValue.h"
@@ -93,8 +94,12 @@ void ValueHook_ReadThroughAccessor(RValue& result, const RValue& slot, ZDObjectB
     result = slot;
 }
 
-// The accessor setters are not exposed yet: an accessor slot is assigned like a plain one.
-void ValueHook_WriteThroughAccessor(RValue& slot, const RValue& value, ZDObjectBase*) {
+// A native accessor in the slot takes the write through its setter; anything else is assigned.
+void ValueHook_WriteThroughAccessor(RValue& slot, const RValue& value, ZDObjectBase* self) {
+    if (slot.Kind() == VALUE_OBJECT && slot.pObject && slot.pObject->ObjectKind() == OBJECT_KIND_PROPERTY) {
+        Property_Write(self, slot.pObject, static_cast<std::int32_t>(0x80000000u), value);
+        return;
+    }
     slot = value;
 }
 

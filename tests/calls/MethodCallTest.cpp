@@ -1,7 +1,10 @@
 // Calls through values: function ids, refs, method values bound and unbound, and what is refused.
 #include "CallsTestSupport.h"
 
+#include "Files/Code/Array.h"
 #include "Files/Code/Exception.h"
+#include "Files/Code/JSObject.h"
+#include "Files/Code/ObjectServices.h"
 
 namespace {
 struct Seen {
@@ -324,4 +327,93 @@ TEST_F(MethodCallTest, DescriptorWithoutSetterBecomesUndefined) {
     EXPECT_EQ(result.val, 11);
     Accessor_InvokeSetter(m_self, value, d);
     EXPECT_EQ(d.Kind(), VALUE_UNDEFINED);
+}
+
+TEST_F(MethodCallTest, ArgumentsObjectTable) {
+    ZDObjectBase* f = FunctionObject_Create(&B_Native, 3, false);
+    GC_PinObject(f);
+    RValue args[2];
+    args[0].InitNumber(1.5);
+    args[1].InitNumber(2.5);
+    struct Case {
+        int argc;
+        bool suppress;
+        int storageRoom;
+    } cases[] = {{1, false, 3}, {2, true, 3}, {0, false, 3}};
+    for (const Case& c : cases) {
+        RValue out;
+        out.InitUndefined();
+        Args_Build(&out, f, c.argc, args, c.suppress);
+        ASSERT_EQ(out.Kind(), VALUE_OBJECT);
+        ZDObjectBase* a = out.pObject;
+        EXPECT_STREQ(a->m_pClassName, "Arguments");
+        EXPECT_NE(a->m_defineOwnProperty, nullptr);
+        EXPECT_EQ(a->m_pPrototype, ObjectServices_RootPrototype());
+        RValue length;
+        length.InitUndefined();
+        Object_GetPropertyFromChain(a, &length, "length");
+        EXPECT_EQ(length.AsReal(), c.argc);
+        RValue* storage = a->FindSlot(1);
+        ASSERT_TRUE(storage && storage->Kind() == VALUE_OBJECT);
+        EXPECT_GE(storage->pObject->m_slotCountHint, c.storageRoom);
+        for (int i = 0; i < c.argc; ++i) {
+            RValue* cell = storage->pObject->FindSlot(i);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->val, args[i].val);
+            EXPECT_EQ(cell->flags, 7u);
+        }
+        RValue callee;
+        callee.InitUndefined();
+        Object_GetPropertyFromChain(a, &callee, "callee");
+        if (c.suppress)
+            EXPECT_NE(callee.Kind(), VALUE_OBJECT);
+        else
+            EXPECT_TRUE(callee.Kind() == VALUE_OBJECT && callee.pObject == f);
+        callee.Release();
+        out.Release();
+    }
+}
+
+TEST_F(MethodCallTest, BasePrototypeIsNewAndNotStored) {
+    ZDObjectBase* root = ObjectServices_RootPrototype();
+    ZDObjectBase* made = Object_InitBasePrototypes();
+    GC_PinObject(made);
+    EXPECT_NE(made, root);
+    EXPECT_EQ(ObjectServices_RootPrototype(), root);
+    EXPECT_EQ(made->ObjectKind(), OBJECT_KIND_PROTOTYPE);
+    EXPECT_STREQ(made->m_pClassName, "struct");
+    RValue toString;
+    toString.InitUndefined();
+    Object_GetPropertyFromChain(made, &toString, "toString");
+    ASSERT_EQ(toString.Kind(), VALUE_OBJECT);
+    EXPECT_STREQ(toString.pObject->m_pClassName, "Function");
+    EXPECT_NE(toString.pObject, nullptr);
+    RValue length;
+    length.InitUndefined();
+    Object_GetPropertyFromChain(toString.pObject, &length, "length");
+    EXPECT_EQ(length.AsReal(), 0);
+    toString.Release();
+}
+
+TEST_F(MethodCallTest, ArrayElementAccessorWriteGoesThroughSetter) {
+    ZDObjectBase* target = NewStruct();
+    GC_PinObject(target);
+    ZDObjectBase* property = Property_Create(target, &Getter, &Setter);
+    GC_PinObject(property);
+    RValue array;
+    array.InitUndefined();
+    RValue accessor;
+    accessor.InitObject(property);
+    Array_WriteElement(array, accessor, nullptr, 0);
+    ASSERT_EQ(array.Kind(), VALUE_ARRAY);
+    s_setterArgc = -1;
+    RValue v;
+    v.InitNumber(7.75);
+    Array_WriteElement(array, v, nullptr, 0);
+    EXPECT_EQ(s_setterArgc, 1);
+    EXPECT_EQ(s_setterValue, 7.75);
+    // The accessor stays in the slot.
+    EXPECT_EQ(array.pArray->items[0].Kind(), VALUE_OBJECT);
+    EXPECT_EQ(array.pArray->items[0].pObject, property);
+    array.Release();
 }
