@@ -16,4 +16,9 @@ std::vector<std::string> TakeErrorLines(std::string& text) {
     return out;
 }
 
+std::string TakeOneErrorLine(std::string& text) {
+    const std::vector<std::string> lines = TakeErrorLines(text);
+    return lines.size() == 1 ? lines[0] : "<" + std::to_string(lines.size()) + " errors>";
+}
+
 } // namespace test_support

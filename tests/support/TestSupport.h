@@ -65,5 +65,7 @@ private:
 // The error lines in a console's text, without the "ERROR!!! :: " prefix; the text is cleared, so
 // the next call sees only what was reported after this one.
 std::vector<std::string> TakeErrorLines(std::string& text);
+// The one error line in a console's text ("<n errors>" when there is not exactly one); clears it.
+std::string TakeOneErrorLine(std::string& text);
 
 } // namespace test_support

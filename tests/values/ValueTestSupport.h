@@ -36,10 +36,7 @@ protected:
     }
     // Error lines reported since the last call, without the "ERROR!!! :: " prefix.
     std::vector<std::string> Errors() { return test_support::TakeErrorLines(console.text); }
-    std::string OneError() {
-        auto e = Errors();
-        return e.size() == 1 ? e[0] : "<" + std::to_string(e.size()) + " errors>";
-    }
+    std::string OneError() { return test_support::TakeOneErrorLine(console.text); }
     // Values that the fixture releases at the end of the test.
     RValue& Str(const char* text) {
         RValue* v = new RValue;

@@ -47,10 +47,7 @@ protected:
 
     // Error lines since the last call, without the "ERROR!!! :: " prefix.
     std::vector<std::string> Errors() { return test_support::TakeErrorLines(console.text); }
-    std::string OneError() {
-        auto e = Errors();
-        return e.size() == 1 ? e[0] : "<" + std::to_string(e.size()) + " errors>";
-    }
+    std::string OneError() { return test_support::TakeOneErrorLine(console.text); }
     // 0 obj_zero, 3 obj_three (managed when asked), 4 obj_base, 5 obj_child (a child of 4); 1 and 2
     // hold no object.
     static std::vector<qfbuild::ObjectDesc> Objects(bool managedThree) {
