@@ -22,19 +22,9 @@
 #include "Files/Option/Options.h"
 #include "Files/Script/Script.h"
 #include "support/ObjectWorld.h"
+#include "support/TestSupport.h"
 
-struct CallsConsole final : tagIConsole {
-    std::string text;
-    int Output(const char* format, ...) override {
-        char buffer[4096];
-        va_list ap;
-        va_start(ap, format);
-        int n = std::vsnprintf(buffer, sizeof buffer, format, ap);
-        va_end(ap);
-        text += buffer;
-        return n;
-    }
-};
+using CallsConsole = test_support::RecordingConsole;
 
 // The calling tests' objects and instances: real object definitions and real instances in a room
 // of the tests' own (support/ObjectWorld.h). Tests that need instances load their objects first.
@@ -43,10 +33,8 @@ extern test_world::ObjectWorld g_CallsWorld;
 class CallsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_savedOutput = g_OutputConsole;
-        m_savedDebug = g_DebugConsole;
-        g_OutputConsole = &m_console;
-        g_DebugConsole = &m_console;
+        m_consoles.To(g_OutputConsole, &m_console);
+        m_consoles.To(g_DebugConsole, &m_console);
         g_ErrorSuppress = false;
         g_ErrorRaised = false;
         GC_SetAllocationGeneration(4);
@@ -68,29 +56,16 @@ protected:
         Function_ResetRegistry();
         GC_SetGlobalObject(nullptr);
         GC_Shutdown();
-        g_OutputConsole = m_savedOutput;
-        g_DebugConsole = m_savedDebug;
+        m_consoles.Restore();
     }
 
     // Error lines since the last call, without the "ERROR!!! :: " prefix.
-    std::vector<std::string> Errors() {
-        std::vector<std::string> out;
-        std::size_t at = 0;
-        const std::string prefix = "ERROR!!! :: ";
-        while ((at = m_console.text.find(prefix, at)) != std::string::npos) {
-            std::size_t end = m_console.text.find('\n', at);
-            out.push_back(m_console.text.substr(at + prefix.size(), end - at - prefix.size()));
-            at = end;
-        }
-        m_console.text.clear();
-        return out;
-    }
+    std::vector<std::string> Errors() { return test_support::TakeErrorLines(m_console.text); }
 
     static ZDObjectBase* NewStruct() { return ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT); }
     static CInstance* AsInstance(ZDObjectBase* o) { return reinterpret_cast<CInstance*>(o); }
 
     CallsConsole m_console;
-    tagIConsole* m_savedOutput = nullptr;
-    tagIConsole* m_savedDebug = nullptr;
+    test_support::ConsoleRedirect m_consoles;
     ZDObjectBase* m_global = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "Files/Script/Script.h"
 #include "builder/Chunks.h"
 #include "builder/DataFileWriter.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,28 +21,14 @@
 #include <string>
 #include <vector>
 
-struct CaptureConsole final : tagIConsole {
-    std::string text;
-    int Output(const char* format, ...) override {
-        char buffer[2048];
-        va_list ap;
-        va_start(ap, format);
-        const int n = std::vsnprintf(buffer, sizeof buffer, format, ap);
-        va_end(ap);
-        text += buffer;
-        return n;
-    }
-};
+using CaptureConsole = test_support::RecordingConsole;
 
 class DataFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_[0] = g_DebugConsole;
-        saved_[1] = g_OutputConsole;
-        saved_[2] = g_StartupLogConsole;
-        g_DebugConsole = &debug_;
-        g_OutputConsole = &output_;
-        g_StartupLogConsole = &startup_;
+        consoles_.To(g_DebugConsole, &debug_);
+        consoles_.To(g_OutputConsole, &output_);
+        consoles_.To(g_StartupLogConsole, &startup_);
         g_CommandLine = CommandLineSettings();
         g_Options = OptionsSettings();
         GameHeader_Reset();
@@ -51,9 +38,7 @@ protected:
     void TearDown() override {
         Runner_FreeGameData();
         Code_SetCompiledCode(nullptr);
-        g_DebugConsole = saved_[0];
-        g_OutputConsole = saved_[1];
-        g_StartupLogConsole = saved_[2];
+        consoles_.Restore();
     }
 
     // Both passes over the bytes; the image stays loaded for the checks.
@@ -69,5 +54,5 @@ protected:
     CaptureConsole debug_, output_, startup_;
 
 private:
-    tagIConsole* saved_[3] = {};
+    test_support::ConsoleRedirect consoles_;
 };

@@ -15,6 +15,7 @@
 #include "Files/Script/Script.h"
 #include "Win32/QuillfenM.h"
 #include "support/ObjectWorld.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -56,18 +57,7 @@ inline CompiledCodeInfo* TestCode() {
     return &info;
 }
 
-struct QuietConsole final : tagIConsole {
-    std::string text;
-    int Output(const char* format, ...) override {
-        char buffer[2048];
-        va_list ap;
-        va_start(ap, format);
-        const int n = std::vsnprintf(buffer, sizeof buffer, format, ap);
-        va_end(ap);
-        text += buffer;
-        return n;
-    }
-};
+using QuietConsole = test_support::RecordingConsole;
 
 // Object definitions written by the builder and read by the OBJT reader.
 using test_world::LoadObjects;
@@ -76,10 +66,8 @@ using test_world::Obj;
 class EventsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_[0] = g_DebugConsole;
-        saved_[1] = g_OutputConsole;
-        g_DebugConsole = &console_;
-        g_OutputConsole = &console_;
+        consoles_.To(g_DebugConsole, &console_);
+        consoles_.To(g_OutputConsole, &console_);
         Runner_MarkMainThread();
         Code_SetCompiledCode(TestCode());
         g_seen.clear();
@@ -101,8 +89,7 @@ protected:
         g_PendingRoom = kRoomNone;
         g_ErrorRaised = false;
         Code_SetCompiledCode(nullptr);
-        g_DebugConsole = saved_[0];
-        g_OutputConsole = saved_[1];
+        consoles_.Restore();
     }
     // An instance of an object, linked into the room as the creators do, without events.
     CInstance* Make(int object, float x = 0, float y = 0) {
@@ -118,7 +105,7 @@ protected:
     CRoom roomStandIn_; // a real room in play, so that instances have lists to join
 
 private:
-    tagIConsole* saved_[2] = {};
+    test_support::ConsoleRedirect consoles_;
 };
 
 } // namespace events_test

@@ -2,6 +2,7 @@
 // (with a fake clock) and the token table.
 #include "Files/Code/Console.h"
 #include "Platform/JobManager.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,7 @@
 
 namespace {
 
-struct CaptureConsole final : tagIConsole {
-    std::mutex lock;
-    std::string text;
-    int Output(const char* format, ...) override {
-        char buffer[2048];
-        va_list ap;
-        va_start(ap, format);
-        const int n = std::vsnprintf(buffer, sizeof buffer, format, ap);
-        va_end(ap);
-        std::lock_guard<std::mutex> hold(lock);
-        text += buffer;
-        return n;
-    }
-};
+using CaptureConsole = test_support::RecordingConsole;
 
 std::atomic<std::int64_t> s_fakeNow{0};
 std::int64_t FakeClock() {
@@ -60,11 +48,8 @@ template <typename Predicate> bool WaitFor(Predicate done) {
 
 class JobManagerTest : public testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = g_OutputConsole;
-        g_OutputConsole = &output_;
-    }
-    void TearDown() override { g_OutputConsole = saved_; }
+    void SetUp() override { consoles_.To(g_OutputConsole, &output_); }
+    void TearDown() override { consoles_.Restore(); }
 
     CaptureConsole output_;
     Journal journal_;
@@ -75,7 +60,7 @@ protected:
     }();
 
 private:
-    tagIConsole* saved_ = nullptr;
+    test_support::ConsoleRedirect consoles_;
 };
 
 TEST_F(JobManagerTest, PoolSizeFollowsTheHardware) {

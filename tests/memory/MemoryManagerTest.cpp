@@ -1,6 +1,7 @@
 #include "Platform/MemoryManager.h"
 
 #include "Files/Code/Console.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -61,21 +62,17 @@ class MemoryManagerReportTest : public MemoryManagerTest {
 protected:
     void SetUp() override {
         MemoryManagerTest::SetUp();
-        m_savedOutput = g_OutputConsole;
-        m_savedDebug = g_DebugConsole;
-        g_OutputConsole = &m_capture;
-        g_DebugConsole = &m_capture;
+        m_consoles.To(g_OutputConsole, &m_capture);
+        m_consoles.To(g_DebugConsole, &m_capture);
     }
     void TearDown() override {
-        g_OutputConsole = m_savedOutput;
-        g_DebugConsole = m_savedDebug;
+        m_consoles.Restore();
         MemoryManagerTest::TearDown();
     }
     CaptureConsole m_capture;
 
 private:
-    tagIConsole* m_savedOutput = nullptr;
-    tagIConsole* m_savedDebug = nullptr;
+    test_support::ConsoleRedirect m_consoles;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The collector's rules: write barrier, generations and promotion, incremental marking, dispose
 // methods, pinning, the collector thread and its deferred releases, and the per-frame plan.
 #include "GCTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <climits>
 #include <set>
@@ -544,15 +545,7 @@ TEST_F(GCTest, CreatingObjectsOffTheMainThreadWarns) {
 }
 
 #ifndef NDEBUG
-struct StderrConsole final : tagIConsole {
-    int Output(const char* format, ...) override {
-        va_list ap;
-        va_start(ap, format);
-        int n = std::vfprintf(stderr, format, ap);
-        va_end(ap);
-        return n;
-    }
-};
+using StderrConsole = test_support::StderrConsole;
 
 using GCDeathTest = GCTest;
 TEST_F(GCDeathTest, DebugBuildsAbortOnObjectsMadeOffTheMainThread) {

@@ -13,6 +13,7 @@
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Variable/Variable.h"
+#include "support/TestSupport.h"
 
 // Collects console lines (from any thread).
 struct CapturingConsole final : tagIConsole {
@@ -44,8 +45,7 @@ struct QuietConsole final : tagIConsole {
 class GCTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_savedConsole = g_DebugConsole;
-        g_DebugConsole = &m_quiet;
+        m_consoles.To(g_DebugConsole, &m_quiet);
         GC_SetAllocationGeneration(4);
         m_global = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
         GC_SetGlobalObject(m_global);
@@ -64,7 +64,7 @@ protected:
         g_GCSettings.collectionActive = true;
         g_GCSettings.previousLiveCount = -1;
         g_GCSettings.minimumMarkCount = 0;
-        g_DebugConsole = m_savedConsole;
+        m_consoles.Restore();
     }
 
     // True while the object is registered in the table (compares pointers only).
@@ -86,5 +86,5 @@ protected:
     ZDObjectBase* m_global = nullptr;
     int m_frame = 0;
     QuietConsole m_quiet;
-    tagIConsole* m_savedConsole = nullptr;
+    test_support::ConsoleRedirect m_consoles;
 };

@@ -2,6 +2,7 @@
 // caught by compiled try blocks across compiled calls and built-ins; throw of any value; the
 // unhandled-exception handler; uncaught exceptions ending the process.
 #include "ScriptTestSupport.h"
+#include "support/TestSupport.h"
 
 #include "Files/Code/MethodCall.h"
 #include "Files/Code/ScriptRef.h"
@@ -266,15 +267,7 @@ TEST_F(ExceptionTest, UnhandledHandlerStoresMethodValuesAndPinsThem) {
 using ExceptionDeathTest = ExceptionTest;
 
 namespace {
-struct StderrConsole final : tagIConsole {
-    int Output(const char* format, ...) override {
-        va_list ap;
-        va_start(ap, format);
-        int n = std::vfprintf(stderr, format, ap);
-        va_end(ap);
-        return n;
-    }
-} s_stderr;
+test_support::StderrConsole s_stderr;
 
 // What the runner's dispatch points do with an exception that nothing caught.
 void RunAsDispatchPoint(CompiledScript script) {

@@ -17,6 +17,7 @@
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
 #include "Win32/QuillfenM.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +26,7 @@
 #include <string>
 #include <vector>
 
-struct ScriptConsole final : tagIConsole {
-    std::string text;
-    int Output(const char* format, ...) override {
-        char buffer[8192];
-        va_list ap;
-        va_start(ap, format);
-        int n = std::vsnprintf(buffer, sizeof buffer, format, ap);
-        va_end(ap);
-        text += buffer;
-        return n;
-    }
-};
+using ScriptConsole = test_support::RecordingConsole;
 
 // Entry and exit of one compiled function.
 class TestFrame {
@@ -63,14 +53,11 @@ class ScriptTest : public ::testing::Test {
 protected:
     ScriptConsole console;
     ScriptConsole quiet;
-    tagIConsole* savedOutput = nullptr;
-    tagIConsole* savedDebug = nullptr;
+    test_support::ConsoleRedirect consoles;
 
     void SetUp() override {
-        savedOutput = g_OutputConsole;
-        savedDebug = g_DebugConsole;
-        g_OutputConsole = &console;
-        g_DebugConsole = &quiet;
+        consoles.To(g_OutputConsole, &console);
+        consoles.To(g_DebugConsole, &quiet);
         g_ErrorSuppress = false;
         g_ErrorRaised = false;
         Function_ResetRegistry();
@@ -97,26 +84,14 @@ protected:
         GC_Shutdown();
         Variable_FreeTables();
         g_StackTraceHead = nullptr;
-        g_OutputConsole = savedOutput;
-        g_DebugConsole = savedDebug;
+        consoles.Restore();
     }
     // The state of a loaded game on its main thread: reports become script exceptions.
     static void EnterLoadedGame() {
         Runner_MarkMainThread();
         Error_SetGameLoaded(true);
     }
-    std::vector<std::string> Errors() {
-        std::vector<std::string> out;
-        std::size_t at = 0;
-        const std::string prefix = "ERROR!!! :: ";
-        while ((at = console.text.find(prefix, at)) != std::string::npos) {
-            std::size_t end = console.text.find('\n', at);
-            out.push_back(console.text.substr(at + prefix.size(), end - at - prefix.size()));
-            at = end;
-        }
-        console.text.clear();
-        return out;
-    }
+    std::vector<std::string> Errors() { return test_support::TakeErrorLines(console.text); }
     // A member's text ("<absent>" or "<kind n>" when it is not a string).
     static std::string MemberText(const RValue& value, const char* name) {
         if (value.Kind() != VALUE_OBJECT) return "<not an object>";

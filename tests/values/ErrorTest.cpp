@@ -1,5 +1,6 @@
 // Error reports, warnings, fatal interpreter errors and the end of an uncaught exception.
 #include "ValueTestSupport.h"
+#include "support/TestSupport.h"
 
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Exception.h"
@@ -11,15 +12,7 @@
 #include <string>
 
 namespace {
-struct StderrConsole final : tagIConsole {
-    int Output(const char* format, ...) override {
-        va_list ap;
-        va_start(ap, format);
-        int n = std::vfprintf(stderr, format, ap);
-        va_end(ap);
-        return n;
-    }
-} s_errorTestStderr;
+test_support::StderrConsole s_errorTestStderr;
 
 RValue& ErrorTest_ReturnsThree(CInstance*, CInstance*, RValue& result, int, RValue**) {
     result = 3.0;

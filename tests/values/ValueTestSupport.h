@@ -5,6 +5,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/String.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,28 +14,16 @@
 #include <string>
 #include <vector>
 
-struct RecordingConsole final : tagIConsole {
-    std::string text;
-    int Output(const char* format, ...) override {
-        char buffer[4096];
-        va_list ap;
-        va_start(ap, format);
-        int n = std::vsnprintf(buffer, sizeof buffer, format, ap);
-        va_end(ap);
-        text += buffer;
-        return n;
-    }
-};
+using test_support::RecordingConsole;
 
 class ValueTest : public ::testing::Test {
 protected:
     RecordingConsole console;
-    tagIConsole* savedOutput = nullptr;
+    test_support::ConsoleRedirect consoles;
     std::vector<RValue*> owned;
 
     void SetUp() override {
-        savedOutput = g_OutputConsole;
-        g_OutputConsole = &console;
+        consoles.To(g_OutputConsole, &console);
         g_ErrorSuppress = false;
         g_ErrorRaised = false;
     }
@@ -43,25 +32,11 @@ protected:
             v->Release();
             delete v;
         }
-        g_OutputConsole = savedOutput;
+        consoles.Restore();
     }
     // Error lines reported since the last call, without the "ERROR!!! :: " prefix.
-    std::vector<std::string> Errors() {
-        std::vector<std::string> out;
-        std::size_t at = 0;
-        const std::string prefix = "ERROR!!! :: ";
-        while ((at = console.text.find(prefix, at)) != std::string::npos) {
-            std::size_t end = console.text.find('\n', at);
-            out.push_back(console.text.substr(at + prefix.size(), end - at - prefix.size()));
-            at = end;
-        }
-        console.text.clear();
-        return out;
-    }
-    std::string OneError() {
-        auto e = Errors();
-        return e.size() == 1 ? e[0] : "<" + std::to_string(e.size()) + " errors>";
-    }
+    std::vector<std::string> Errors() { return test_support::TakeErrorLines(console.text); }
+    std::string OneError() { return test_support::TakeOneErrorLine(console.text); }
     // Values that the fixture releases at the end of the test.
     RValue& Str(const char* text) {
         RValue* v = new RValue;

@@ -40,10 +40,8 @@ void FakeBuiltin_Abs(RValue& result, CInstance*, CInstance*, int, RValue* args) 
 } // namespace
 
 void VariableTest::SetUp() {
-    savedOutput = g_OutputConsole;
-    savedDebug = g_DebugConsole;
-    g_OutputConsole = &console;
-    g_DebugConsole = &quiet;
+    consoles.To(g_OutputConsole, &console);
+    consoles.To(g_DebugConsole, &quiet);
     g_ErrorSuppress = false;
     g_ErrorRaised = false;
     BuiltinVariable_InitMap();
@@ -71,8 +69,7 @@ void VariableTest::TearDown() {
     GC_Shutdown();
     Variable_FreeTables();
     Function_ResetRegistry();
-    g_OutputConsole = savedOutput;
-    g_DebugConsole = savedDebug;
+    consoles.Restore();
 }
 
 TEST_F(VariableTest, SlotsAndNames) {

@@ -13,6 +13,7 @@
 #include "Files/Variable/InstanceLinks.h"
 #include "Files/Variable/Variable.h"
 #include "support/ObjectWorld.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,18 +24,7 @@
 #include <string>
 #include <vector>
 
-struct VariableConsole final : tagIConsole {
-    std::string text;
-    int Output(const char* format, ...) override {
-        char buffer[4096];
-        va_list ap;
-        va_start(ap, format);
-        int n = std::vsnprintf(buffer, sizeof buffer, format, ap);
-        va_end(ap);
-        text += buffer;
-        return n;
-    }
-};
+using VariableConsole = test_support::RecordingConsole;
 
 // Per-instance value of the built-in "x", by object.
 extern std::map<const void*, double> g_FakeX;
@@ -48,8 +38,7 @@ class VariableTest : public ::testing::Test {
 protected:
     VariableConsole console;
     VariableConsole quiet;
-    tagIConsole* savedOutput = nullptr;
-    tagIConsole* savedDebug = nullptr;
+    test_support::ConsoleRedirect consoles;
     int xIndex = -1, idIndex = -1;
     test_world::ObjectWorld world;
 
@@ -57,22 +46,8 @@ protected:
     void TearDown() override;
 
     // Error lines since the last call, without the "ERROR!!! :: " prefix.
-    std::vector<std::string> Errors() {
-        std::vector<std::string> out;
-        std::size_t at = 0;
-        const std::string prefix = "ERROR!!! :: ";
-        while ((at = console.text.find(prefix, at)) != std::string::npos) {
-            std::size_t end = console.text.find('\n', at);
-            out.push_back(console.text.substr(at + prefix.size(), end - at - prefix.size()));
-            at = end;
-        }
-        console.text.clear();
-        return out;
-    }
-    std::string OneError() {
-        auto e = Errors();
-        return e.size() == 1 ? e[0] : "<" + std::to_string(e.size()) + " errors>";
-    }
+    std::vector<std::string> Errors() { return test_support::TakeErrorLines(console.text); }
+    std::string OneError() { return test_support::TakeOneErrorLine(console.text); }
     // 0 obj_zero, 3 obj_three (managed when asked), 4 obj_base, 5 obj_child (a child of 4); 1 and 2
     // hold no object.
     static std::vector<qfbuild::ObjectDesc> Objects(bool managedThree) {
