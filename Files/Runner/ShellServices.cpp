@@ -8,8 +8,6 @@
 
 #define QF_SHELL_LEAST __attribute__((weak))
 
-
-
 // The frame driver, room switching, shutdown, relaunch, the shared block and the window are built
 // (Files/Run, Files/Graphics/Win32).
 

@@ -28,4 +28,3 @@ IKeyframeStore::IKeyframeStore() : ZDObjectBase(0, VALUE_UNSET) {
     m_objectKind = OBJECT_KIND_KEYFRAME_STORE;
     RegisterWithCollector();
 }
-
