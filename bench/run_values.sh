@@ -6,24 +6,5 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${1:-$root/build/rel/bench/bench_values}"
 [ -x "$bin" ] || { echo "no benchmark binary at $bin" >&2; exit 1; }
-command -v lua5.4 >/dev/null || { echo "lua5.4 is not installed (scripts/install-packages.sh)" >&2; exit 1; }
-
-ours="$(mktemp)"
-theirs="$(mktemp)"
-trap 'rm -f "$ours" "$theirs"' EXIT
-"$bin" --benchmark_format=csv --benchmark_min_time=0.3 2>/dev/null >"$ours"
-lua5.4 "$root/bench/lua/values.lua" >"$theirs"
-
-# Per-operation times: the loop benchmarks report items per second, the others time per iteration.
-awk -F, 'NR > 1 && $1 !~ /^"?name/ {
-    name = $1; gsub(/"/, "", name); sub(/\/.*/, "", name)
-    unit = $5; t = $3
-    if (unit == "us") t *= 1000; else if (unit == "ms") t *= 1000000
-    if ($7 != "") t = 1e9 / $7
-    print name, t
-}' "$ours" >"$ours.ns"
-
-printf "%-20s %12s %12s %8s\n" operation "ours (ns)" "lua (ns)" ratio
-awk 'NR == FNR { lua[$1] = $2; next }
-     ($1 in lua) { printf "%-20s %12.2f %12.2f %8.2f\n", $1, $2, lua[$1], $2 / lua[$1] }' "$theirs" "$ours.ns"
-rm -f "$ours.ns"
+source "$root/bench/lua_compare.sh"
+compare_with_lua "$bin" . "$root/bench/lua/values.lua"
