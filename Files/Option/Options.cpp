@@ -1,5 +1,6 @@
 #include "Files/Option/Options.h"
 
+#include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Run/FrameTiming.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/DataFileImage.h"
@@ -84,6 +85,8 @@ bool Options_LoadChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*)
                 } else if (std::strcmp(name, "@@DrawColour") == 0) {
                     g_Options.drawColour = std::uint32_t(Options_ParseInteger(value, 0));
                     g_Options.drawColourSet = true;
+                    Draw_SetDefaultColour(g_Options.drawColour);
+                    Draw_SetColour(g_Options.drawColour);
                 }
                 continue;
             }

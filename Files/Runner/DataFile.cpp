@@ -13,6 +13,11 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Function/Function_Services.h"
+#include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/Graphics_Services.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Layer_Services.h"
@@ -323,6 +328,17 @@ bool Runner_ChunkPass(std::uint8_t* image, std::uint32_t size) {
     }
     GC_SetAllocationGeneration(0);
     return result;
+}
+
+void Game_Prepare() {
+    Draw_SetColour(Draw_GetDefaultColour());
+    FrameTimer_SetFPS(&g_MainFrameTimer, g_GameHeader.gameSpeed);
+    g_Lives = -1;
+    g_CursorSprite = -1;
+    g_Score = 0;
+    g_TransitionKind = 0;
+    Window_SetCursor(g_Options.showCursor ? 0 : -1);
+    GR_SetTextureInterpolation((g_GameHeader.optionFlags & kHeaderFlagLinearFiltering) != 0);
 }
 
 bool PrepareGame() {

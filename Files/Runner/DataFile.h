@@ -54,6 +54,9 @@ bool LoadGameData();
 // The chunk pass and the compiled-code binding; false when the image is missing, the container
 // is wrong, a chunk runs past the end or an unknown chunk was met.
 bool Runner_ChunkPass(std::uint8_t* image, std::uint32_t size);
+// The game's start values: draw colour, frame timer target, lives, score, cursor sprite, room
+// transition, window cursor and texture filtering.
+void Game_Prepare();
 // The preparation steps after loading; a failing step shows its message and answers false.
 bool PrepareGame();
 // Address of a code unit's entry in the debug-information image, or null.

@@ -43,15 +43,6 @@ QF_DATAFILE_WEAK bool TimeLine_Prepare() {
 
 QF_DATAFILE_WEAK void Gamepad_Init() {}
 
-// The parts of the game's start values whose services exist: the main frame timer's target is the
-// header's game speed (0 leaves it without one) and the window cursor follows the show-cursor
-// option. The draw colour, lives, score, cursor sprite, room transition and texture filtering are
-// set by the drawing and game-state areas' own Game_Prepare.
-QF_DATAFILE_WEAK void Game_Prepare() {
-    FrameTimer_SetFPS(&g_MainFrameTimer, g_GameHeader.gameSpeed);
-    Window_SetCursor(g_Options.showCursor ? 0 : -1);
-}
-
 QF_DATAFILE_WEAK void RenderState_PushState() {}
 
 #undef QF_DATAFILE_WEAK

@@ -32,9 +32,6 @@ void Runner_CreateGlobalObject(int slotCount);
 // Prepares the timelines; false fails PrepareGame.
 bool TimeLine_Prepare();
 
-// PrepareGame's steps in areas not built yet: the gamepads' start-up; the game's start values
-// (draw colour, frame timer target, lives, score, cursor sprite, room transition, window cursor,
-// texture filtering); saving the GPU state.
+// PrepareGame's steps in areas not built yet: the gamepads' start-up; saving the GPU state.
 void Gamepad_Init();
-void Game_Prepare();
 void RenderState_PushState();

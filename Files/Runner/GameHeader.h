@@ -7,6 +7,7 @@
 // Option flags word bits of the header.
 enum : std::uint32_t {
     kHeaderFlagFullScreen = 0x1,
+    kHeaderFlagLinearFiltering = 0x8, // linear texture filtering by default
     kHeaderFlagKeepAspect = 0x10,
     kHeaderFlagShowCursor = 0x20,
     kHeaderFlagResizable = 0x40,

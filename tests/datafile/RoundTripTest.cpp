@@ -3,6 +3,8 @@
 #include "DataFileFixture.h"
 
 #include "Files/Code/Function.h"
+#include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Run/Run_Command.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Run/FrameTiming.h"
 #include "Files/Run/Run_Main.h"
@@ -144,6 +146,40 @@ TEST_F(DataFileTest, HeaderSpeedBecomesTheMainFrameTimersTarget) {
     h.gameSpeed = 45;
     ASSERT_TRUE(Load(Build([](qfbuild::DataFileWriter&) {}, h)));
     EXPECT_DOUBLE_EQ(FrameTimer_GetFPS(&g_MainFrameTimer), 45.0);
+}
+
+TEST_F(DataFileTest, GamePrepareSetsTheStartValuesFromTheLoadedGame) {
+    auto h = Header(17);
+    h.gameSpeed = 50;
+    qfbuild::OptionsDesc o;
+    o.constants = {{"@@DrawColour", "0x0080FF"}};
+    ASSERT_TRUE(Load(Build([&o](qfbuild::DataFileWriter& w) { qfbuild::WriteOptions(w, o); }, h))) << AllText();
+    // What a previous game left behind must not survive into this one.
+    Draw_SetColour(0x123456);
+    g_Lives = 3;
+    g_Score = 120;
+    g_CursorSprite = 4;
+    g_TransitionKind = 2;
+    FrameTimer_SetFPS(&g_MainFrameTimer, 10);
+    Game_Prepare();
+    EXPECT_EQ(Draw_GetColour() & 0xFFFFFFu, 0x0080FFu);
+    EXPECT_DOUBLE_EQ(g_Lives, -1.0);
+    EXPECT_DOUBLE_EQ(g_Score, 0.0);
+    EXPECT_EQ(g_CursorSprite, -1);
+    EXPECT_EQ(g_TransitionKind, 0);
+    EXPECT_DOUBLE_EQ(FrameTimer_GetFPS(&g_MainFrameTimer), 50.0);
+    Draw_SetDefaultColour(0xFFFFFFFFu);
+    Draw_SetColour(0xFFFFFFu);
+}
+
+TEST(DrawState, ColourKeepsTheAlphaAndAlphaKeepsTheColour) {
+    Draw_SetAlpha(1.0f);
+    EXPECT_EQ(Draw_SetColour(0xAB123456u), 0xFF123456u);
+    EXPECT_EQ(Draw_SetAlpha(0.5f), 0x7F123456u);
+    EXPECT_EQ(Draw_SetAlpha(-3.0f), 0x00123456u);
+    EXPECT_EQ(Draw_SetAlpha(7.0f), 0xFF123456u);
+    EXPECT_FLOAT_EQ(Draw_GetAlpha(), 1.0f);
+    Draw_SetColour(0xFFFFFFu);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,16 @@
+// The global draw colour: a word laid out 0xAABBGGRR (scripts see 0xBBGGRR numbers), whose top
+// byte is always the draw alpha, and the default colour that game start and draw-state resets
+// restore.
+#pragma once
+
+#include <cstdint>
+
+// colour word = (alpha byte << 24) | (colour & 0xFFFFFF); the alpha stays. Answers the new word.
+std::uint32_t Draw_SetColour(std::uint32_t colour);
+// Alpha clamped to 0..1; the alpha byte is the truncation of alpha * 255. Answers the new word.
+std::uint32_t Draw_SetAlpha(float alpha);
+std::uint32_t Draw_GetColour();
+float Draw_GetAlpha();
+// The default draw colour ("@@DrawColour" of the options, else opaque white).
+void Draw_SetDefaultColour(std::uint32_t colour);
+std::uint32_t Draw_GetDefaultColour();
