@@ -98,8 +98,11 @@ private:
 };
 
 const std::map<std::string, std::uint32_t> kHeaderFlagNames = {
-    {"full_screen", 0x1}, {"keep_aspect", 0x10},         {"show_cursor", 0x20},  {"resizable", 0x40},
-    {"steam", 0x1000},    {"roaming_save_area", 0x2000}, {"borderless", 0x4000}, {"extension_flag", 0x10000},
+    {"full_screen", 0x1},      {"vsync", 0x2},
+    {"linear_filtering", 0x8}, {"keep_aspect", 0x10},
+    {"show_cursor", 0x20},     {"resizable", 0x40},
+    {"steam", 0x1000},         {"roaming_save_area", 0x2000},
+    {"borderless", 0x4000},    {"extension_flag", 0x10000},
 };
 
 // Option bits by name; the inverted ones are named after what setting the bit does.
