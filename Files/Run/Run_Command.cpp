@@ -7,13 +7,17 @@
 #include "Files/Code/RValue.h"
 #include "Files/Code/CodeTable.h"
 #include "Files/Debug/Debug_Services.h"
+#include "Files/Graphics/Graphics_Services.h"
 #include "Files/Object/Object_Services.h"
+#include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Runner/DataFile_Links.h"
 #include "Files/Runner/DataFile.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Code/GCScheduler.h"
+#include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/QuillfenM.h"
@@ -116,13 +120,9 @@ void Command_GameEnd() {
     g_PendingRoom = kRoomEndGame;
 }
 
-void Game_InitState() {
-    Game_Free(g_CaptionScore);
-    Game_Free(g_CaptionLives);
-    Game_Free(g_CaptionHealth);
-    g_CaptionScore = Game_Dup("Score: '");
-    g_CaptionLives = Game_Dup("Lives: ");
-    g_CaptionHealth = Game_Dup("Health: ");
+namespace {
+// The per-game values other than the captions, at their start values.
+void Game_SetStartValues() {
     g_Score = 0;
     g_Lives = -1;
     g_Health = 100.0;
@@ -133,13 +133,38 @@ void Game_InitState() {
     g_CursorSprite = -1;
     g_GameId = 0;
     g_ViewCurrent = 0;
+    g_RunDrawCounter = 0;
+    g_RunDrawEventEnabled = true;
+    g_Running = false;
+    g_QuitMessageSeen = false;
+    Debug_SetPaused(false);
+    AppSurface_ResetState();
+}
+} // namespace
+
+void Game_InitState() {
+    Game_Free(g_CaptionScore);
+    Game_Free(g_CaptionLives);
+    Game_Free(g_CaptionHealth);
+    g_CaptionScore = Game_Dup("Score: '");
+    g_CaptionLives = Game_Dup("Lives: ");
+    g_CaptionHealth = Game_Dup("Health: ");
+    Game_SetStartValues();
 }
 
 void Game_FreeState() {
     Game_Free(g_CaptionScore);
     Game_Free(g_CaptionLives);
     Game_Free(g_CaptionHealth);
+    Game_Free(g_WorkingDirectoryText);
     g_GameFileName.clear();
+    Runner_ResetPathCaches();
+    Game_SetStartValues();
+    // The global object is no longer a root: the collector step below takes it with the rest.
+    if (g_GlobalObject) {
+        GC_SetGlobalObject(nullptr);
+        g_GlobalObject = nullptr;
+    }
     // What the collector still holds goes before the pooled objects are deleted.
     GC_StepAndWait();
     ZDObjectBase_FreePools();

@@ -1,6 +1,7 @@
 // The order of the events around an instance's change and destruction, and the refusals.
 #include "events/EventsTestSupport.h"
 
+#include "Files/Code/ScriptRef.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Function/Function_Instance.h"
 
@@ -70,6 +71,76 @@ TEST_F(InstanceCommandsTest, ReceiversThatAreNoInstanceAreRefused) {
     Command_InstanceChange(reinterpret_cast<CInstance*>(plain), B, true);
     EXPECT_NE(console_.text.find("not an instance"), std::string::npos);
     EXPECT_TRUE(g_seen.empty());
+}
+
+TEST_F(InstanceCommandsTest, SourceObjectIsKeptWithItsFlags) {
+    ZDObjectBase* source = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    struct Case {
+        const char* name;
+        ZDObjectBase* source;
+        std::uint32_t flags;
+    };
+    const Case cases[] = {{"with a source", source, kInstanceFromSource}, {"without", nullptr, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CInstance* i = Command_CreateInstance(A, 0, 0, 0, c.source, nullptr);
+        ASSERT_NE(i, nullptr);
+        EXPECT_EQ(i->m_instanceFlags & kInstanceFromSource, c.flags);
+        EXPECT_EQ(i->m_pSourceObject, c.source);
+        EXPECT_TRUE(i->m_instanceFlags & kInstanceCreated);
+    }
+}
+
+TEST_F(InstanceCommandsTest, DestroyRaisesTheReaperFlagOfItsList) {
+    struct Case {
+        const char* name;
+        bool deactivated;
+    };
+    for (const Case& c : {Case{"active", false}, Case{"deactivated", true}}) {
+        SCOPED_TRACE(c.name);
+        CInstance* i = Command_CreateInstance(A, 0, 0, 0, nullptr, nullptr);
+        if (c.deactivated) i->m_instanceFlags |= kInstanceDeactivated;
+        g_InstanceReapActive = g_InstanceReapDeactivated = false;
+        Command_DestroyInstance(i);
+        EXPECT_EQ(g_InstanceReapDeactivated, c.deactivated);
+        EXPECT_EQ(g_InstanceReapActive, !c.deactivated);
+        roomStandIn_.ReapDestroyed(false);
+        EXPECT_FALSE(g_InstanceReapActive || g_InstanceReapDeactivated);
+        EXPECT_EQ(g_InstanceDestroyedCount, 0);
+    }
+}
+
+TEST_F(InstanceCommandsTest, VariableStructIsWrittenAndItsMethodsRebound) {
+    ZDObjectBase* vars = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    ZDObjectBase* elsewhere = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    auto* own = new CScriptRef(0, VALUE_UNSET);
+    ScriptRef_SetBoundSelf(own, vars);
+    auto* foreign = new CScriptRef(0, VALUE_UNSET);
+    ScriptRef_SetBoundSelf(foreign, elsewhere);
+    RValue v;
+    v.InitNumber(3);
+    vars->SetMemberValue("hp", &v, 0);
+    v.InitObject(own);
+    vars->SetMemberValue("own", &v, 0);
+    v.InitObject(foreign);
+    vars->SetMemberValue("foreign", &v, 0);
+
+    CInstance* i = Command_CreateInstance(A, 0, 0, 0, nullptr, vars);
+    ASSERT_NE(i, nullptr);
+    RValue* hp = i->FindMember("hp");
+    ASSERT_NE(hp, nullptr);
+    EXPECT_EQ(hp->val, 3);
+    // The struct's own method: the instance has a copy of it, and both are bound to the instance.
+    RValue* mine = i->FindMember("own");
+    ASSERT_TRUE(mine && mine->Kind() == VALUE_OBJECT);
+    EXPECT_NE(mine->pObject, own);
+    EXPECT_EQ(static_cast<CScriptRef*>(mine->pObject)->m_boundSelf.pObject, i);
+    EXPECT_EQ(own->m_boundSelf.pObject, i);
+    // A method bound elsewhere is shared as it is.
+    RValue* shared = i->FindMember("foreign");
+    ASSERT_TRUE(shared && shared->Kind() == VALUE_OBJECT);
+    EXPECT_EQ(shared->pObject, foreign);
+    EXPECT_EQ(foreign->m_boundSelf.pObject, elsewhere);
 }
 
 } // namespace
