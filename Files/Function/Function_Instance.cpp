@@ -183,7 +183,7 @@ CInstance* Command_CreateOnLayer(int objectIndex, float x, float y, CLayer* laye
 
 CInstance* Command_CreateInstanceLayer(int objectIndex, float x, float y, int layerId, ZDObjectBase* source,
                                        ZDObjectBase* variables) {
-    if (!Run_Room) return nullptr;
+    // No room test of its own: without a room no layer is found, and that is reported.
     if (!Object_Exists(objectIndex)) {
         Error_Report("Creating instance for non-existing object: %d", objectIndex);
         return nullptr;
@@ -198,7 +198,7 @@ CInstance* Command_CreateInstanceLayer(int objectIndex, float x, float y, int la
 
 CInstance* Command_CreateInstanceLayerName(int objectIndex, float x, float y, const char* layerName,
                                            ZDObjectBase* source, ZDObjectBase* variables) {
-    if (!Run_Room) return nullptr;
+    // No room test of its own: without a room no layer is found, and that is reported.
     if (!Object_Exists(objectIndex)) {
         Error_Report("Creating instance for non-existing object: %d", objectIndex);
         return nullptr;

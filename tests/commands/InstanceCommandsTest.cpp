@@ -5,6 +5,8 @@
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Function/Function_Instance.h"
 
+#include <functional>
+
 using namespace events_test;
 
 namespace {
@@ -141,6 +143,38 @@ TEST_F(InstanceCommandsTest, VariableStructIsWrittenAndItsMethodsRebound) {
     ASSERT_TRUE(shared && shared->Kind() == VALUE_OBJECT);
     EXPECT_EQ(shared->pObject, foreign);
     EXPECT_EQ(foreign->m_boundSelf.pObject, elsewhere);
+}
+
+TEST_F(InstanceCommandsTest, CreationRefusalsAreReported) {
+    struct Case {
+        const char* name;
+        bool room;
+        std::function<CInstance*()> create;
+        const char* text; // null: nothing reported
+    };
+    const Case cases[] = {
+        {"missing object", true, [] { return Command_CreateInstance(99, 0, 0, 0, nullptr, nullptr); },
+         "Creating instance for non-existing object: 99"},
+        {"depth without a room", false, [] { return Command_CreateInstance(A, 0, 0, 0, nullptr, nullptr); }, nullptr},
+        {"layer id without a room", false, [] { return Command_CreateInstanceLayer(A, 0, 0, 5, nullptr, nullptr); },
+         "instance_create_layer :: specified layer (5) does not exist"},
+        {"layer name without a room", false,
+         [] { return Command_CreateInstanceLayerName(A, 0, 0, "la_10", nullptr, nullptr); },
+         "instance_create_layer :: specified layer \"la_10\" does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run_Room = c.room ? &roomStandIn_ : nullptr;
+        console_.text.clear();
+        EXPECT_EQ(c.create(), nullptr);
+        if (c.text) {
+            EXPECT_NE(console_.text.find(c.text), std::string::npos) << console_.text;
+        } else {
+            EXPECT_TRUE(console_.text.empty()) << console_.text;
+        }
+    }
+    Run_Room = &roomStandIn_;
+    EXPECT_TRUE(g_seen.empty());
 }
 
 } // namespace

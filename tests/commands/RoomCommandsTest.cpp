@@ -4,6 +4,7 @@
 
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/String.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
@@ -202,9 +203,12 @@ TEST(GameStateTest, StartValuesAndFree) {
     g_Lives = 3;
     g_ShowScore = false;
     Game_InitState();
-    EXPECT_STREQ(g_CaptionScore, "Score: '");
-    EXPECT_STREQ(g_CaptionLives, "Lives: ");
-    EXPECT_STREQ(g_CaptionHealth, "Health: ");
+    ASSERT_TRUE(g_CaptionScore && g_CaptionLives && g_CaptionHealth);
+    EXPECT_STREQ(g_CaptionScore->TextOrEmpty(), "Score: '");
+    EXPECT_STREQ(g_CaptionLives->TextOrEmpty(), "Lives: ");
+    EXPECT_STREQ(g_CaptionHealth->TextOrEmpty(), "Health: ");
+    EXPECT_EQ(g_CaptionHealth->Length(), 8u);
+    EXPECT_EQ(g_CaptionHealth->count.load(), 1);
     EXPECT_EQ(g_Score, 0);
     EXPECT_EQ(g_Lives, -1);
     EXPECT_EQ(g_Health, 100.0);
