@@ -168,16 +168,7 @@ void F_Method(RValue& result, CInstance* self, CInstance*, int argc, RValue* arg
     CScriptRef* method = nullptr;
     if (function.Kind() == VALUE_OBJECT && function.pObject && function.pObject->ObjectKind() == OBJECT_KIND_METHOD) {
         // A copy of the method value, rebound.
-        const CScriptRef* source = static_cast<const CScriptRef*>(function.pObject);
-        method = Method_NewRef();
-        method->m_pScript = source->m_pScript;
-        method->m_pNativeFunction = source->m_pNativeFunction;
-        method->m_pCompiledFunction = source->m_pCompiledFunction;
-        method->m_pName = source->m_pName;
-        method->m_extensionIndex = source->m_extensionIndex;
-        method->m_isConstructor = source->m_isConstructor;
-        method->m_tag.CopyInit(source->m_tag);
-        if (source->m_pStatics) ScriptRef_SetStatics(method, source->m_pStatics);
+        method = ScriptRef_Copy(static_cast<const CScriptRef*>(function.pObject));
     } else {
         int id = function.ToInt32();
         if (!Function_IsValidId(id)) return;

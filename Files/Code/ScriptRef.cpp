@@ -30,6 +30,21 @@ void CScriptRef::FreeDeferred(bool keepSmallMap, GCDeferredContext* context) {
     delete this;
 }
 
+CScriptRef* ScriptRef_Copy(const CScriptRef* source) {
+    auto* method = new CScriptRef(g_NewStructSlotHint, VALUE_UNSET);
+    method->m_pScript = source->m_pScript;
+    method->m_pNativeFunction = source->m_pNativeFunction;
+    method->m_pCompiledFunction = source->m_pCompiledFunction;
+    method->m_pName = source->m_pName;
+    method->m_extensionIndex = source->m_extensionIndex;
+    method->m_isConstructor = source->m_isConstructor;
+    method->m_pExtra[0] = source->m_pExtra[0];
+    method->m_pExtra[1] = source->m_pExtra[1];
+    method->m_tag.CopyInit(source->m_tag);
+    if (source->m_pStatics) ScriptRef_SetStatics(method, source->m_pStatics);
+    return method;
+}
+
 void ScriptRef_SetBoundSelf(CScriptRef* method, ZDObjectBase* self) {
     if (self) {
         method->m_boundSelf.pObject = self;

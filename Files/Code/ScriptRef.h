@@ -30,6 +30,8 @@ public:
     bool m_isConstructor = false; // made from a script whose code index has bit 31 set
 };
 
+// A new method with the same callable, name, tag and statics as the source, unbound.
+CScriptRef* ScriptRef_Copy(const CScriptRef* source);
 // Binds `self` (null: unbound) with the write barrier.
 void ScriptRef_SetBoundSelf(CScriptRef* method, ZDObjectBase* self);
 void ScriptRef_SetStatics(CScriptRef* method, ZDObjectBase* statics);

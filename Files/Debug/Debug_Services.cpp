@@ -39,3 +39,4 @@ bool Debug_ConsoleForwarding() {
     return false;
 }
 void Debug_RunPausedLoop() {}
+void Debug_SetPaused(bool) {}

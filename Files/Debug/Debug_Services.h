@@ -35,3 +35,5 @@ bool Debug_IsConnected();
 // turns forwarding on.
 bool Debug_ConsoleForwarding();
 void Debug_RunPausedLoop();
+// The debugger's pause flag.
+void Debug_SetPaused(bool paused);

@@ -19,7 +19,12 @@
 std::int32_t g_ExtensionLargestId = 0;
 std::vector<std::int32_t> g_ExtensionBoundIndex;
 std::vector<std::int32_t> g_ExtensionCallKind;
-std::vector<DLL_RFunction*> g_ExtensionFunctions;
+cOwningArrayDelete<DLL_RFunction*> g_ExtensionFunctions;
+
+DLL_RFunction::~DLL_RFunction() {
+    if (libraryName) QF_FREE(libraryName);
+    if (functionName) QF_FREE(functionName);
+}
 int g_ExtensionFunctionsUsed = 0;
 
 namespace {
@@ -43,7 +48,7 @@ std::string Extension_SystemSuffix(const char* dot) {
 // A module already loaded under that library name, or null.
 void* Extension_LoadedModule(const char* libraryName) {
     for (int i = 0; i < g_ExtensionFunctionsUsed; ++i) {
-        const DLL_RFunction* r = g_ExtensionFunctions[i];
+        const DLL_RFunction* r = g_ExtensionFunctions.Get(i);
         if (r && r->module && r->libraryName && std::strcmp(r->libraryName, libraryName) == 0) return r->module;
     }
     return nullptr;
@@ -102,7 +107,7 @@ void Extension_CallInitialiseEntry(void* module, const char* path) {
         ZDRunnerInterface table;
         Extension_FillRunnerInterface(&table);
         using Entry = void (*)(const ZDRunnerInterface*, std::size_t);
-        reinterpret_cast<Entry>(g_ExtensionFunctions[index]->address)(&table, sizeof table);
+        reinterpret_cast<Entry>(g_ExtensionFunctions.Get(index)->address)(&table, sizeof table);
         return;
     }
 }
@@ -194,7 +199,7 @@ int Extension_DefineFunction(void* module, const char* libraryName, const char* 
     if (!libraryName) libraryName = "";
     int index = -1;
     for (int i = 0; i < g_ExtensionFunctionsUsed; ++i) {
-        const DLL_RFunction* r = g_ExtensionFunctions[i];
+        const DLL_RFunction* r = g_ExtensionFunctions.Get(i);
         if (std::strcmp(r->libraryName, libraryName) == 0 && std::strcmp(r->functionName, functionName) == 0) {
             index = i;
             break;
@@ -202,14 +207,14 @@ int Extension_DefineFunction(void* module, const char* libraryName, const char* 
     }
     // A second definition may not take a plain or decorated record past the limits either: the
     // call forms exist only within them.
-    if (index >= 0 && g_ExtensionFunctions[index]->callKind != 2 &&
+    if (index >= 0 && g_ExtensionFunctions.Get(index)->callKind != 2 &&
         !Extension_WithinLimits(functionName, count, stringFlags))
         return -1;
-    if (index >= 0 && !g_ExtensionFunctions[index]->module) {
+    if (index >= 0 && !g_ExtensionFunctions.Get(index)->module) {
         // Defined again after its library was freed: the record takes the reloaded library.
         int callKind = 0;
         if (void* address = Extension_Bind(module, functionName, stringFlags, count, &callKind)) {
-            DLL_RFunction* r = g_ExtensionFunctions[index];
+            DLL_RFunction* r = g_ExtensionFunctions.Get(index);
             r->module = module;
             r->address = address;
             r->callKind = callKind;
@@ -236,12 +241,12 @@ int Extension_DefineFunction(void* module, const char* libraryName, const char* 
         r->module = module;
         r->address = address;
         r->callKind = callKind;
-        if (g_ExtensionFunctionsUsed >= static_cast<int>(g_ExtensionFunctions.size()))
-            g_ExtensionFunctions.resize(std::size_t(g_ExtensionFunctionsUsed) + 5, nullptr);
+        if (g_ExtensionFunctionsUsed >= g_ExtensionFunctions.Length())
+            g_ExtensionFunctions.SetLength(g_ExtensionFunctionsUsed + 5);
         index = g_ExtensionFunctionsUsed++;
-        g_ExtensionFunctions[index] = r;
+        g_ExtensionFunctions.Set(index, r);
     }
-    DLL_RFunction* r = g_ExtensionFunctions[index];
+    DLL_RFunction* r = g_ExtensionFunctions.Get(index);
     r->argumentCount = count;
     for (int i = 0; i < 16; ++i) r->stringFlags[i] = (i < count && stringFlags && stringFlags[i]) ? 1 : 0;
     r->returnsString = returnsString ? 1 : 0;
@@ -255,8 +260,7 @@ int Extension_DefineFunction(void* module, const char* libraryName, const char* 
 }
 
 DLL_RFunction* Extension_GetDllFunction(int index) {
-    if (index < 0 || index >= static_cast<int>(g_ExtensionFunctions.size())) return nullptr;
-    return g_ExtensionFunctions[index];
+    return g_ExtensionFunctions.Get(index);
 }
 
 int External_Define(const char* libraryName, const char* functionName, int hint, int count,
@@ -271,7 +275,7 @@ void External_Free(const char* libraryName) {
     Extension_ResolvePath(libraryName, resolved, sizeof resolved);
     void* freed = nullptr;
     for (int i = 0; i < g_ExtensionFunctionsUsed; ++i) {
-        DLL_RFunction* r = g_ExtensionFunctions[i];
+        DLL_RFunction* r = g_ExtensionFunctions.Get(i);
         if (r->module && std::strcmp(r->libraryName, resolved) == 0) {
             freed = r->module;
             break;
@@ -282,7 +286,7 @@ void External_Free(const char* libraryName) {
     // Every record of that module is cleared, whatever name it was bound under: a record left
     // holding the closed module would call into unmapped code.
     for (int i = 0; i < g_ExtensionFunctionsUsed; ++i)
-        if (g_ExtensionFunctions[i]->module == freed) g_ExtensionFunctions[i]->module = nullptr;
+        if (g_ExtensionFunctions.Get(i)->module == freed) g_ExtensionFunctions.Get(i)->module = nullptr;
 }
 
 void Extension_LoadLibraries() {
@@ -362,16 +366,13 @@ void Extension_PreGraphicsInit(const char* libraryFile, const char* argument) {
 void Extension_ResetBindings() {
     std::vector<void*> closed;
     for (int i = 0; i < g_ExtensionFunctionsUsed; ++i) {
-        DLL_RFunction* r = g_ExtensionFunctions[i];
+        DLL_RFunction* r = g_ExtensionFunctions.Get(i);
         if (r->module && std::find(closed.begin(), closed.end(), r->module) == closed.end()) {
             closed.push_back(r->module);
             Host::LibraryClose(r->module);
         }
-        QF_FREE(r->libraryName);
-        QF_FREE(r->functionName);
-        delete r;
     }
-    g_ExtensionFunctions.clear();
+    g_ExtensionFunctions.ClearAll();
     g_ExtensionFunctionsUsed = 0;
     g_ExtensionLargestId = 0;
     g_ExtensionBoundIndex.clear();

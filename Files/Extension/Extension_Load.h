@@ -2,6 +2,8 @@
 // table; the calls through that table; the load-failure diagnosis.
 #pragma once
 
+#include "Platform/cArray.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,8 +12,13 @@
 class CInstance;
 struct RValue;
 
-// One bound function.
+// One bound function; deleting it frees its two texts.
 struct DLL_RFunction {
+    DLL_RFunction() = default;
+    DLL_RFunction(const DLL_RFunction&) = delete;
+    DLL_RFunction& operator=(const DLL_RFunction&) = delete;
+    ~DLL_RFunction();
+
     char* libraryName = nullptr; // resolved path for declared files, as given for external_define
     void* module = nullptr;      // null once the library was freed
     char* functionName = nullptr;
@@ -26,8 +33,8 @@ struct DLL_RFunction {
 extern std::int32_t g_ExtensionLargestId;
 extern std::vector<std::int32_t> g_ExtensionBoundIndex; // -1 not bound
 extern std::vector<std::int32_t> g_ExtensionCallKind;   // 0 callable, 5 never called, -1 none
-// The bound-function table; records are never removed.
-extern std::vector<DLL_RFunction*> g_ExtensionFunctions;
+// The bound-function table; records are never removed (it grows five slots at a time).
+extern cOwningArrayDelete<DLL_RFunction*> g_ExtensionFunctions;
 extern int g_ExtensionFunctionsUsed;
 
 constexpr std::size_t kExtensionPathSize = 1024;

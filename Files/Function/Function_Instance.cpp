@@ -1,9 +1,11 @@
 #include "Files/Function/Function_Instance.h"
 
+#include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/GarbageCollector.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Object/Instance.h"
@@ -34,24 +36,18 @@ bool Instance_IsLive(const CInstance* i) {
     return i && (i->m_instanceFlags & kInstanceGoneMask) == 0;
 }
 
-// PreCreate, the variables of the struct, flag 0x4 and Create, as every creator runs them. With
-// onlyWhenAccepted the last three wait for PreCreate to get through the pending-room filter.
-void Instance_RunCreation(CInstance* i, ZDObjectBase* variables, bool onlyWhenAccepted) {
+// The source step, PreCreate, the variables of the struct, flag 0x4 and Create, as every creator
+// runs them. With onlyWhenAccepted the last three wait for PreCreate to get through the
+// pending-room filter.
+void Instance_RunCreation(CInstance* i, ZDObjectBase* source, ZDObjectBase* variables, bool onlyWhenAccepted) {
+    if (source) {
+        i->m_instanceFlags |= kInstanceFromSource;
+        i->m_pSourceObject = source;
+        GC_WriteBarrier(i, source);
+    }
     const bool accepted = Event_Perform(i, i, EVENT_PRECREATE, 0);
     if (onlyWhenAccepted && !accepted) return;
-    if (variables) {
-        i->CopyMembersFrom(variables, true);
-        // Methods bound to the struct become the instance's, in the copies and in the struct.
-        auto rebind = [&](std::int32_t, RValue* v) {
-            if (!v || v->Kind() != VALUE_OBJECT || !v->pObject || v->pObject->ObjectKind() != OBJECT_KIND_METHOD)
-                return;
-            auto* method = static_cast<CScriptRef*>(v->pObject);
-            if (method->m_boundSelf.Kind() == VALUE_OBJECT && method->m_boundSelf.pObject == variables)
-                ScriptRef_SetBoundSelf(method, i);
-        };
-        if (variables->m_pMembers) variables->m_pMembers->ForEach(rebind);
-        if (i->m_pMembers) i->m_pMembers->ForEach(rebind);
-    }
+    Command_ApplyVariableStruct(i, variables);
     i->m_instanceFlags |= kInstanceCreated;
     // Create refused by the pending-room filter: Clean Up must not run on it later.
     if (!Event_Perform(i, i, EVENT_CREATE, 0)) i->m_instanceFlags &= ~kInstanceCreated;
@@ -144,7 +140,26 @@ bool Instance_InCollisionSpace(const CInstance* i, int space) {
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-CInstance* Command_CreateInstance(int objectIndex, float x, float y, int depth, CInstance*, ZDObjectBase* variables) {
+void Command_ApplyVariableStruct(CInstance* instance, ZDObjectBase* variables) {
+    if (!instance || !variables || !variables->m_pMembers || variables->m_pMembers->used == 0) return;
+    variables->m_pMembers->ForEach([&](std::int32_t slot, RValue* value) {
+        if (!value || !instance->SetVariable(slot, ARRAY_NO_INDEX, value)) return;
+        RValue* now = instance->FindSlot(slot);
+        if (!now || now->Kind() != VALUE_OBJECT || !now->pObject || now->pObject->ObjectKind() != OBJECT_KIND_METHOD)
+            return;
+        auto* method = static_cast<CScriptRef*>(now->pObject);
+        if (method->m_boundSelf.Kind() != VALUE_OBJECT || method->m_boundSelf.pObject != variables) return;
+        // A method defined in the struct becomes the instance's: the instance gets its own copy
+        // bound to it, and the struct's is rebound to the instance as well.
+        CScriptRef* copy = ScriptRef_Copy(method);
+        ScriptRef_SetBoundSelf(copy, instance);
+        instance->SetSlotObject(slot, copy, now->flags);
+        ScriptRef_SetBoundSelf(method, instance);
+    });
+}
+
+CInstance* Command_CreateInstance(int objectIndex, float x, float y, int depth, ZDObjectBase* source,
+                                  ZDObjectBase* variables) {
     if (!Run_Room) return nullptr;
     if (!Object_Exists(objectIndex)) {
         Error_Report("Creating instance for non-existing object: %d", objectIndex);
@@ -152,22 +167,23 @@ CInstance* Command_CreateInstance(int objectIndex, float x, float y, int depth, 
     }
     CInstance* i = Room_CreateInstanceDepth(Run_Room, x, y, depth, objectIndex);
     if (!i) return nullptr;
-    Instance_RunCreation(i, variables, false);
+    Instance_RunCreation(i, source, variables, false);
     return i;
 }
 
 namespace {
-CInstance* Command_CreateOnLayer(int objectIndex, float x, float y, CLayer* layer, ZDObjectBase* variables) {
+CInstance* Command_CreateOnLayer(int objectIndex, float x, float y, CLayer* layer, ZDObjectBase* source,
+                                 ZDObjectBase* variables) {
     CInstance* i = Room_CreateInstanceLayer(Run_Room, x, y, layer, objectIndex);
     if (!i) return nullptr;
-    Instance_RunCreation(i, variables, true);
+    Instance_RunCreation(i, source, variables, true);
     return i;
 }
 } // namespace
 
-CInstance* Command_CreateInstanceLayer(int objectIndex, float x, float y, int layerId, CInstance*,
+CInstance* Command_CreateInstanceLayer(int objectIndex, float x, float y, int layerId, ZDObjectBase* source,
                                        ZDObjectBase* variables) {
-    if (!Run_Room) return nullptr;
+    // No room test of its own: without a room no layer is found, and that is reported.
     if (!Object_Exists(objectIndex)) {
         Error_Report("Creating instance for non-existing object: %d", objectIndex);
         return nullptr;
@@ -177,12 +193,12 @@ CInstance* Command_CreateInstanceLayer(int objectIndex, float x, float y, int la
         Error_Report("instance_create_layer :: specified layer (%d) does not exist", layerId);
         return nullptr;
     }
-    return Command_CreateOnLayer(objectIndex, x, y, layer, variables);
+    return Command_CreateOnLayer(objectIndex, x, y, layer, source, variables);
 }
 
-CInstance* Command_CreateInstanceLayerName(int objectIndex, float x, float y, const char* layerName, CInstance*,
-                                           ZDObjectBase* variables) {
-    if (!Run_Room) return nullptr;
+CInstance* Command_CreateInstanceLayerName(int objectIndex, float x, float y, const char* layerName,
+                                           ZDObjectBase* source, ZDObjectBase* variables) {
+    // No room test of its own: without a room no layer is found, and that is reported.
     if (!Object_Exists(objectIndex)) {
         Error_Report("Creating instance for non-existing object: %d", objectIndex);
         return nullptr;
@@ -192,7 +208,7 @@ CInstance* Command_CreateInstanceLayerName(int objectIndex, float x, float y, co
         Error_Report("instance_create_layer :: specified layer \"%s\" does not exist", layerName ? layerName : "");
         return nullptr;
     }
-    return Command_CreateOnLayer(objectIndex, x, y, layer, variables);
+    return Command_CreateOnLayer(objectIndex, x, y, layer, source, variables);
 }
 
 void Command_DestroyInstance(CInstance* i) {
@@ -206,7 +222,7 @@ void Command_DestroyInstance(CInstance* i) {
     Event_Perform(i, i, EVENT_DESTROY, 0);
     Event_Perform(i, i, EVENT_CLEANUP, 0);
     i->m_instanceFlags |= kInstanceDestroyed;
-    ++g_InstanceDestroyedCount;
+    Instance_CountDestroyed(i);
     ++g_InstanceListGeneration;
 }
 
@@ -352,7 +368,7 @@ void Instance_DestroyTarget(CInstance* self, CInstance* other, int target, bool 
         } else {
             Event_Perform(i, i, EVENT_CLEANUP, 0);
             i->m_instanceFlags |= kInstanceDestroyed;
-            ++g_InstanceDestroyedCount;
+            Instance_CountDestroyed(i);
             ++g_InstanceListGeneration;
         }
     }

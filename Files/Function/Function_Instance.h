@@ -46,13 +46,15 @@ void Instance_ActivateTarget(CInstance* self, CInstance* other, int target, int 
 int Instance_GetCollisionSpace(const CInstance* instance);
 bool Instance_InCollisionSpace(const CInstance* instance, int space);
 
-// Instance commands. An owner (sequences) is passed through and not used yet.
-CInstance* Command_CreateInstance(int objectIndex, float x, float y, int depth, CInstance* owner,
+// Instance commands. A source object (a sequence) is kept by the new instance, which marks it.
+CInstance* Command_CreateInstance(int objectIndex, float x, float y, int depth, ZDObjectBase* source,
                                   ZDObjectBase* variables);
-CInstance* Command_CreateInstanceLayer(int objectIndex, float x, float y, int layerId, CInstance* owner,
+CInstance* Command_CreateInstanceLayer(int objectIndex, float x, float y, int layerId, ZDObjectBase* source,
                                        ZDObjectBase* variables);
-CInstance* Command_CreateInstanceLayerName(int objectIndex, float x, float y, const char* layerName, CInstance* owner,
-                                           ZDObjectBase* variables);
+CInstance* Command_CreateInstanceLayerName(int objectIndex, float x, float y, const char* layerName,
+                                           ZDObjectBase* source, ZDObjectBase* variables);
+// Writes each variable of the struct onto the instance; a method bound to the struct is rebound.
+void Command_ApplyVariableStruct(CInstance* instance, ZDObjectBase* variables);
 void Command_DestroyInstance(CInstance* instance);
 void Command_InstanceChange(CInstance* instance, int objectIndex, bool runEvents);
 void Command_PositionChange(float x, float y, int objectIndex, bool runEvents);

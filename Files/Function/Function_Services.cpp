@@ -1,6 +1,7 @@
 #include "Files/Function/Function_Services.h"
 
 #include "Files/Function/Function_Event.h"
+#include "Files/Function/Function_Extension.h"
 
 #include "Files/Run/FrameTiming.h"
 #include "Host/Thread/Thread.h"
@@ -90,9 +91,12 @@ std::uint32_t CRC32_String(const char* text) {
 __attribute__((weak)) void Runtime_PauseEventStep() {}
 __attribute__((weak)) void Runner_RequestPauseEvent() {}
 __attribute__((weak)) void Function_Math_Register() {}
-// Of the miscellaneous built-ins only the event ones are built so far.
+// Of the miscellaneous built-ins the event, external and extension ones are built so far; they
+// keep their places in the registrar's order.
 __attribute__((weak)) void Function_Misc_Register() {
     Function_Event_Register();
+    Function_External_Register();
+    Function_Extension_Register();
 }
 __attribute__((weak)) void Function_Zandor_Register() {}
 __attribute__((weak)) void Function_Uwp_Register() {}

@@ -58,6 +58,7 @@ __attribute__((weak)) void TextureLoadManager_Update() {}
 __attribute__((weak)) void TextureGroup_RemapTextureIds() {}
 __attribute__((weak)) void TextureGroup_MarkInternal() {}
 __attribute__((weak)) void Video_Step() {}
+__attribute__((weak)) void AppSurface_ResetState() {}
 __attribute__((weak)) void Function_Shader_Register() {}
 __attribute__((weak)) void Function_VertexBuffer_Register() {}
 __attribute__((weak)) void Function_VertexFormat_Register() {}

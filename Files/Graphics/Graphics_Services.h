@@ -33,3 +33,6 @@ void Function_VertexBuffer_SelectWriters(bool checked);
 void GR_PrepareForDialog();
 void GR_D3D_ReleaseAll();
 void Flip();
+// The application surface's state at start: no surface (id 0xFEEEDEAD), size -1 x -1, drawn
+// automatically, no resize pending.
+void AppSurface_ResetState();

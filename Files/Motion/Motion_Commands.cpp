@@ -31,7 +31,7 @@ bool Motion_Matches(CInstance* i, int target) {
 // Walks the target's instances in list order; hit answers whether an instance is met. Returns the
 // first hit, or with a list appends every hit and returns null.
 template <typename Hit> CInstance* Motion_Walk(int target, CInstance* skip, int tree, CollisionList* list, Hit hit) {
-    if (!Run_Room || Collision_PrepareTarget(target) < 0) return nullptr;
+    if (!Run_Room || Collision_PrepareTarget(target, nullptr) < 0) return nullptr;
     auto visit = [&](CInstance* i) -> bool { // true: stop
         if (!i || i->ObjectKind() != OBJECT_KIND_INSTANCE || (i->m_instanceFlags & kGone)) return false;
         if (i == skip || !Motion_Matches(i, target)) return false;
@@ -101,13 +101,15 @@ void Command_RebuildTrees2() {
     RTree_RebuildAll(false);
 }
 
-int Collision_PrepareTarget(int target) {
+int Collision_PrepareTarget(int target, CObject** found) {
+    if (found) *found = nullptr;
     if (target >= kInstanceIdBase || target == -3) return 2;
     if (target < 0) {
         g_DebugConsole->Output("not sure if this should happen\n");
         return -1;
     }
     CObject* o = Object_Find(target);
+    if (found) *found = o;
     if (!o || !o->familyInstances.first) return -1;
     return 2;
 }

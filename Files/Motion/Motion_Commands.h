@@ -8,14 +8,15 @@
 #include <vector>
 
 class CInstance;
+class CObject;
 
 // A result list: every hit in the order met. Lists of the data-structure built-ins are not built
 // yet; the built-ins that fill one come with them.
 using CollisionList = std::vector<CInstance*>;
 
 // 2 walk the instances, 1 search the spatial trees, -1 nothing can match. The trees are not built
-// yet, so every query walks.
-int Collision_PrepareTarget(int target);
+// yet, so every query walks. The object of an object target is left in found (null otherwise).
+int Collision_PrepareTarget(int target, CObject** found);
 
 CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int target, bool precise, bool notMe,
                                   CollisionList* list);

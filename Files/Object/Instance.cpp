@@ -15,6 +15,8 @@
 std::int64_t g_EventPassCounter = 0;
 std::int32_t g_InstanceLastId = kInstanceIdBase;
 std::int32_t g_InstanceDestroyedCount = 0;
+bool g_InstanceReapDeactivated = false;
+bool g_InstanceReapActive = false;
 std::uint64_t g_InstanceListGeneration = 0;
 
 namespace {
@@ -64,6 +66,20 @@ void CInstance::Free(bool keepSmallMap) {
 void CInstance::FreeDeferred(bool keepSmallMap, GCDeferredContext* context) {
     FreeDeferredBody(keepSmallMap, context);
     delete this;
+}
+
+bool CInstance::GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) {
+    if (!ZDObjectBase::GCMark(markBits, markBitCount)) return false;
+    if (m_pSourceObject) GC_QueueMark(m_pSourceObject, false, this);
+    return true;
+}
+
+void Instance_CountDestroyed(const CInstance* instance) {
+    ++g_InstanceDestroyedCount;
+    if (instance->m_instanceFlags & kInstanceDeactivated)
+        g_InstanceReapDeactivated = true;
+    else
+        g_InstanceReapActive = true;
 }
 
 namespace {

@@ -28,6 +28,8 @@ constexpr std::uint32_t kInstanceHasElement = 0x400;
 constexpr std::uint32_t kInstanceTimelineRunning = 0x800;
 constexpr std::uint32_t kInstanceWasOutside = 0x2000;
 constexpr std::uint32_t kInstanceInRTree = 0x8000;
+// Set together on an instance made on behalf of a source object (a sequence's instance track).
+constexpr std::uint32_t kInstanceFromSource = 0x10000 | 0x20000 | 0x800000;
 constexpr std::uint32_t kInstanceObjectChanged = 0x40000;
 constexpr std::uint32_t kInstanceInDeactivatedList = 0x80000;
 constexpr std::uint32_t kInstanceDeferredDestroy = 0x100000;
@@ -46,8 +48,13 @@ constexpr int kAlarmCount = 12;
 extern std::int64_t g_EventPassCounter;
 // The last instance id handed out (the data file's header starts it).
 extern std::int32_t g_InstanceLastId;
-// Instances destroyed since the last reap (the reaper reads it).
+// Instances destroyed since the last reap (the reaper reads it), and whether any of them was
+// deactivated or active when destroyed; the reaper clears all three.
 extern std::int32_t g_InstanceDestroyedCount;
+extern bool g_InstanceReapDeactivated;
+extern bool g_InstanceReapActive;
+// Counts one destroyed instance (flag 0x1 just set) for the next reap.
+void Instance_CountDestroyed(const CInstance* instance);
 
 class CInstance : public ZDObjectBase {
 public:
@@ -56,6 +63,8 @@ public:
     // The collector's release of an unreachable instance: the members go, then the instance itself.
     void Free(bool keepSmallMap) override;
     void FreeDeferred(bool keepSmallMap, GCDeferredContext* context) override;
+    // Also keeps the source object alive while the instance is.
+    bool GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) override;
 
     std::int32_t GetAlarm(int index) const { return (index >= 0 && index < kAlarmCount) ? alarm[index] : -1; }
     void SetAlarm(int index, std::int32_t value) {
@@ -135,6 +144,7 @@ public:
     float depth = 0;
     std::int32_t m_collisionStamp = -1;
     std::int64_t m_rollbackFrame = 0;
+    ZDObjectBase* m_pSourceObject = nullptr; // the object this instance was made for (flags kInstanceFromSource)
 };
 
 // A doubly linked list of instances through their m_pNext / m_pPrev links; a room keeps two.

@@ -254,11 +254,7 @@ void Room_FreeAssets() {
 
 void Room_FreeAll() {
     Run_Room = nullptr;
-    for (CRoom*& r : g_RunRooms) {
-        delete r;
-        r = nullptr;
-    }
-    g_RunRooms.clear();
+    g_RunRooms.ClearAll();
     Room_FreeAssets();
     g_RoomChunkOrder.clear();
 }

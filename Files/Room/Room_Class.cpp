@@ -393,13 +393,14 @@ void CRoom::ReapDestroyed(bool includeNextFrame) {
                 }
                 Event_Perform(i, i, EVENT_CLEANUP, 0);
                 i->m_instanceFlags |= kInstanceDestroyed;
-                ++g_InstanceDestroyedCount;
+                Instance_CountDestroyed(i);
                 if (g_RoomDeferredDestroyCount > 0) --g_RoomDeferredDestroyCount;
             }
         }
     }
     g_RoomReapCount += g_InstanceDestroyedCount;
     g_InstanceDestroyedCount = 0;
+    g_InstanceReapDeactivated = g_InstanceReapActive = false;
     if (g_RoomReapCount <= 0) {
         g_RoomReapCount = 0;
         return;

@@ -5,15 +5,20 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
+#include "Files/Code/String.h"
 #include "Files/Code/CodeTable.h"
 #include "Files/Debug/Debug_Services.h"
+#include "Files/Graphics/Graphics_Services.h"
 #include "Files/Object/Object_Services.h"
+#include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Runner/DataFile_Links.h"
 #include "Files/Runner/DataFile.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Code/GCScheduler.h"
+#include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/QuillfenM.h"
@@ -24,19 +29,20 @@ int g_TransitionKind = 0;
 bool g_GameEndUnderWay = false;
 bool g_DebuggerRestarting = false;
 
-char* g_CaptionScore = nullptr;
-char* g_CaptionLives = nullptr;
-char* g_CaptionHealth = nullptr;
+StringPayload* g_CaptionScore = nullptr;
+StringPayload* g_CaptionLives = nullptr;
+StringPayload* g_CaptionHealth = nullptr;
 double g_Score = 0, g_Lives = -1, g_Health = 100.0;
 bool g_ShowScore = true, g_ShowScoreAssigned = false, g_ShowLives = false, g_ShowHealth = false;
 int g_CursorSprite = -1, g_GameId = 0, g_ViewCurrent = 0;
 
 namespace {
-char* Game_Dup(const char* text) {
-    const std::size_t n = std::strlen(text) + 1;
-    auto* copy = static_cast<char*>(QF_ALLOC(n));
-    std::memcpy(copy, text, n);
-    return copy;
+StringPayload* Game_Caption(const char* text) {
+    return StringPayload::CreateCopy(text, std::strlen(text));
+}
+void Game_Free(StringPayload*& caption) {
+    if (caption) StringPayload::Release(caption);
+    caption = nullptr;
 }
 void Game_Free(char*& text) {
     if (text) QF_FREE(text);
@@ -116,13 +122,9 @@ void Command_GameEnd() {
     g_PendingRoom = kRoomEndGame;
 }
 
-void Game_InitState() {
-    Game_Free(g_CaptionScore);
-    Game_Free(g_CaptionLives);
-    Game_Free(g_CaptionHealth);
-    g_CaptionScore = Game_Dup("Score: '");
-    g_CaptionLives = Game_Dup("Lives: ");
-    g_CaptionHealth = Game_Dup("Health: ");
+namespace {
+// The per-game values other than the captions, at their start values.
+void Game_SetStartValues() {
     g_Score = 0;
     g_Lives = -1;
     g_Health = 100.0;
@@ -133,13 +135,38 @@ void Game_InitState() {
     g_CursorSprite = -1;
     g_GameId = 0;
     g_ViewCurrent = 0;
+    g_RunDrawCounter = 0;
+    g_RunDrawEventEnabled = true;
+    g_Running = false;
+    g_QuitMessageSeen = false;
+    Debug_SetPaused(false);
+    AppSurface_ResetState();
+}
+} // namespace
+
+void Game_InitState() {
+    Game_Free(g_CaptionScore);
+    Game_Free(g_CaptionLives);
+    Game_Free(g_CaptionHealth);
+    g_CaptionScore = Game_Caption("Score: '");
+    g_CaptionLives = Game_Caption("Lives: ");
+    g_CaptionHealth = Game_Caption("Health: ");
+    Game_SetStartValues();
 }
 
 void Game_FreeState() {
     Game_Free(g_CaptionScore);
     Game_Free(g_CaptionLives);
     Game_Free(g_CaptionHealth);
+    Game_Free(g_WorkingDirectoryText);
     g_GameFileName.clear();
+    Runner_ResetPathCaches();
+    Game_SetStartValues();
+    // The global object is no longer a root: the collector step below takes it with the rest.
+    if (g_GlobalObject) {
+        GC_SetGlobalObject(nullptr);
+        g_GlobalObject = nullptr;
+    }
     // What the collector still holds goes before the pooled objects are deleted.
     GC_StepAndWait();
     ZDObjectBase_FreePools();

@@ -5,15 +5,17 @@
 #include <cstdint>
 
 class CRoom;
+struct StringPayload;
 
 extern int g_TransitionKind;
 extern bool g_GameEndUnderWay;
 extern bool g_DebuggerRestarting; // set while the remote debugger restarts the game
 
-// Game-state globals.
-extern char* g_CaptionScore;
-extern char* g_CaptionLives;
-extern char* g_CaptionHealth;
+// Game-state globals. The captions are string records (one reference each, held here) that the
+// caption variables share.
+extern StringPayload* g_CaptionScore;
+extern StringPayload* g_CaptionLives;
+extern StringPayload* g_CaptionHealth;
 extern double g_Score, g_Lives, g_Health;
 extern bool g_ShowScore, g_ShowScoreAssigned, g_ShowLives, g_ShowHealth;
 extern int g_CursorSprite, g_GameId, g_ViewCurrent;

@@ -7,6 +7,7 @@
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Object/Object_Services.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Neighbours.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Run/Run_Services.h"
@@ -18,7 +19,7 @@
 #include <cstring>
 
 int g_PendingRoom = kRoomNone;
-std::vector<CRoom*> g_RunRooms;
+cOwningArrayDelete<CRoom*> g_RunRooms;
 int g_RunRoomIndex = -1;
 CRoom* Run_Room = nullptr;
 std::vector<CInstance*> g_RunCarried;
@@ -101,7 +102,7 @@ bool Run_StartGame(bool restart) {
     if (restart) s.uiLayerCreateForRoom();
     // 4.
     const int rooms = s.roomCount();
-    if (static_cast<int>(g_RunRooms.size()) < rooms) g_RunRooms.resize(rooms > 0 ? rooms : 0, nullptr);
+    if (g_RunRooms.Length() < rooms) g_RunRooms.SetLength(rooms);
     // 5.
     if (!g_RunCarried.empty()) {
         g_OutputConsole->Output("Doing Persistent Instances\n");
@@ -217,8 +218,7 @@ void Run_RoomEnd(bool gameEnding) {
     } else {
         s.layerReleaseElementLinks(room);
         s.roomClearAndDelete(room);
-        if (g_RunRoomIndex >= 0 && g_RunRoomIndex < static_cast<int>(g_RunRooms.size()))
-            g_RunRooms[g_RunRoomIndex] = nullptr;
+        g_RunRooms.Set(g_RunRoomIndex, nullptr);
         Run_Room = nullptr;
     }
     // 8.
@@ -285,9 +285,9 @@ void Run_RoomStart(int index, bool first) {
     g_PendingRoom = kRoomNone;
     if (first) s.ioClear();
     s.particleEffectsClear();
-    if (index >= static_cast<int>(g_RunRooms.size())) g_RunRooms.resize(index + 1, nullptr);
+    if (index >= g_RunRooms.Length()) g_RunRooms.SetLength(index + 1);
     g_RunRoomIndex = index;
-    CRoom* room = g_RunRooms[index];
+    CRoom* room = g_RunRooms.Get(index);
     Run_Room = room;
     const bool isNew = room == nullptr;
     // 2.
@@ -305,7 +305,7 @@ void Run_RoomStart(int index, bool first) {
         }
     } else {
         room = s.roomCreateFromAsset(index);
-        g_RunRooms[index] = room;
+        g_RunRooms.Set(index, room);
         Run_Room = room;
         s.roomSetCurrent(index);
     }

@@ -2,6 +2,8 @@
 // each room, the end of a room and the carrying of persistent instances into the next room.
 #pragma once
 
+#include "Platform/cArray.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -15,7 +17,7 @@ constexpr int kRoomRestart = -200; // game_restart
 constexpr int kRoomQuit = -400;    // stop running (fatal error, no such room, game change)
 
 extern int g_PendingRoom;
-extern std::vector<CRoom*> g_RunRooms; // owning, by room index; null until first entered
+extern cOwningArrayDelete<CRoom*> g_RunRooms; // by room index; null until first entered
 extern int g_RunRoomIndex;
 extern CRoom* Run_Room; // the room in play; null before the first room and after the game ended
 

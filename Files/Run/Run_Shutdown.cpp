@@ -68,8 +68,7 @@ void Run_GameEnd() {
                 s.roomClearAndDelete(r);
                 r = nullptr;
             }
-        g_RunRooms.clear();
-        g_RunRooms.shrink_to_fit();
+        g_RunRooms.ClearAll();
         Run_Room = nullptr;
         g_RunRoomIndex = -1;
         // 4.

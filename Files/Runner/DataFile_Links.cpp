@@ -8,6 +8,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameHeader.h"
+#include "Platform/MemoryManager.h"
 
 #include <cstring>
 #include <string>
@@ -24,14 +25,18 @@ QF_DATAFILE_WEAK int GR_Texture_AddPage(const std::uint8_t*, std::uint32_t, bool
 
 // Window_SetColour is built (Files/Graphics/Graphics_Window).
 
+char* g_WorkingDirectoryText = nullptr;
+
 QF_DATAFILE_WEAK void Runner_LogWorkingDirectory(const char* gameFileName) {
-    static bool s_logged = false;
-    if (s_logged || !gameFileName) return;
+    if (g_WorkingDirectoryText || !gameFileName) return;
     const char* slash = std::strrchr(gameFileName, '/');
     if (!slash) slash = std::strrchr(gameFileName, '\\');
-    if (!slash) return;
-    s_logged = true;
+    if (!slash) {
+        g_WorkingDirectoryText = MemoryManager_StrDup("");
+        return;
+    }
     const std::string folder(gameFileName, std::size_t(slash - gameFileName + 1));
+    g_WorkingDirectoryText = MemoryManager_StrDup(folder.c_str());
     const std::string row(73, '#');
     g_StartupLogConsole->Output("%s\n####!!!!$$$$$$ pwd - %s\n%s\n", row.c_str(), folder.c_str(), row.c_str());
 }

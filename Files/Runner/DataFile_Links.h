@@ -26,6 +26,8 @@ void Window_SetColour(std::uint32_t colour);
 // The working-directory value of the built-in variables: set once from the game file name and
 // logged between two rows of "#" when the name has a folder.
 void Runner_LogWorkingDirectory(const char* gameFileName);
+// That value (memory manager text, null until set); the per-game state frees it at the end of a pass.
+extern char* g_WorkingDirectoryText;
 // Creates the global object the chunk pass needs (slot count: the larger variable count).
 void Runner_CreateGlobalObject(int slotCount);
 

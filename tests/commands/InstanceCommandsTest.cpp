@@ -1,8 +1,11 @@
 // The order of the events around an instance's change and destruction, and the refusals.
 #include "events/EventsTestSupport.h"
 
+#include "Files/Code/ScriptRef.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Function/Function_Instance.h"
+
+#include <functional>
 
 using namespace events_test;
 
@@ -69,6 +72,108 @@ TEST_F(InstanceCommandsTest, ReceiversThatAreNoInstanceAreRefused) {
     console_.text.clear();
     Command_InstanceChange(reinterpret_cast<CInstance*>(plain), B, true);
     EXPECT_NE(console_.text.find("not an instance"), std::string::npos);
+    EXPECT_TRUE(g_seen.empty());
+}
+
+TEST_F(InstanceCommandsTest, SourceObjectIsKeptWithItsFlags) {
+    ZDObjectBase* source = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    struct Case {
+        const char* name;
+        ZDObjectBase* source;
+        std::uint32_t flags;
+    };
+    const Case cases[] = {{"with a source", source, kInstanceFromSource}, {"without", nullptr, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CInstance* i = Command_CreateInstance(A, 0, 0, 0, c.source, nullptr);
+        ASSERT_NE(i, nullptr);
+        EXPECT_EQ(i->m_instanceFlags & kInstanceFromSource, c.flags);
+        EXPECT_EQ(i->m_pSourceObject, c.source);
+        EXPECT_TRUE(i->m_instanceFlags & kInstanceCreated);
+    }
+}
+
+TEST_F(InstanceCommandsTest, DestroyRaisesTheReaperFlagOfItsList) {
+    struct Case {
+        const char* name;
+        bool deactivated;
+    };
+    for (const Case& c : {Case{"active", false}, Case{"deactivated", true}}) {
+        SCOPED_TRACE(c.name);
+        CInstance* i = Command_CreateInstance(A, 0, 0, 0, nullptr, nullptr);
+        if (c.deactivated) i->m_instanceFlags |= kInstanceDeactivated;
+        g_InstanceReapActive = g_InstanceReapDeactivated = false;
+        Command_DestroyInstance(i);
+        EXPECT_EQ(g_InstanceReapDeactivated, c.deactivated);
+        EXPECT_EQ(g_InstanceReapActive, !c.deactivated);
+        roomStandIn_.ReapDestroyed(false);
+        EXPECT_FALSE(g_InstanceReapActive || g_InstanceReapDeactivated);
+        EXPECT_EQ(g_InstanceDestroyedCount, 0);
+    }
+}
+
+TEST_F(InstanceCommandsTest, VariableStructIsWrittenAndItsMethodsRebound) {
+    ZDObjectBase* vars = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    ZDObjectBase* elsewhere = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    auto* own = new CScriptRef(0, VALUE_UNSET);
+    ScriptRef_SetBoundSelf(own, vars);
+    auto* foreign = new CScriptRef(0, VALUE_UNSET);
+    ScriptRef_SetBoundSelf(foreign, elsewhere);
+    RValue v;
+    v.InitNumber(3);
+    vars->SetMemberValue("hp", &v, 0);
+    v.InitObject(own);
+    vars->SetMemberValue("own", &v, 0);
+    v.InitObject(foreign);
+    vars->SetMemberValue("foreign", &v, 0);
+
+    CInstance* i = Command_CreateInstance(A, 0, 0, 0, nullptr, vars);
+    ASSERT_NE(i, nullptr);
+    RValue* hp = i->FindMember("hp");
+    ASSERT_NE(hp, nullptr);
+    EXPECT_EQ(hp->val, 3);
+    // The struct's own method: the instance has a copy of it, and both are bound to the instance.
+    RValue* mine = i->FindMember("own");
+    ASSERT_TRUE(mine && mine->Kind() == VALUE_OBJECT);
+    EXPECT_NE(mine->pObject, own);
+    EXPECT_EQ(static_cast<CScriptRef*>(mine->pObject)->m_boundSelf.pObject, i);
+    EXPECT_EQ(own->m_boundSelf.pObject, i);
+    // A method bound elsewhere is shared as it is.
+    RValue* shared = i->FindMember("foreign");
+    ASSERT_TRUE(shared && shared->Kind() == VALUE_OBJECT);
+    EXPECT_EQ(shared->pObject, foreign);
+    EXPECT_EQ(foreign->m_boundSelf.pObject, elsewhere);
+}
+
+TEST_F(InstanceCommandsTest, CreationRefusalsAreReported) {
+    struct Case {
+        const char* name;
+        bool room;
+        std::function<CInstance*()> create;
+        const char* text; // null: nothing reported
+    };
+    const Case cases[] = {
+        {"missing object", true, [] { return Command_CreateInstance(99, 0, 0, 0, nullptr, nullptr); },
+         "Creating instance for non-existing object: 99"},
+        {"depth without a room", false, [] { return Command_CreateInstance(A, 0, 0, 0, nullptr, nullptr); }, nullptr},
+        {"layer id without a room", false, [] { return Command_CreateInstanceLayer(A, 0, 0, 5, nullptr, nullptr); },
+         "instance_create_layer :: specified layer (5) does not exist"},
+        {"layer name without a room", false,
+         [] { return Command_CreateInstanceLayerName(A, 0, 0, "la_10", nullptr, nullptr); },
+         "instance_create_layer :: specified layer \"la_10\" does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run_Room = c.room ? &roomStandIn_ : nullptr;
+        console_.text.clear();
+        EXPECT_EQ(c.create(), nullptr);
+        if (c.text) {
+            EXPECT_NE(console_.text.find(c.text), std::string::npos) << console_.text;
+        } else {
+            EXPECT_TRUE(console_.text.empty()) << console_.text;
+        }
+    }
+    Run_Room = &roomStandIn_;
     EXPECT_TRUE(g_seen.empty());
 }
 

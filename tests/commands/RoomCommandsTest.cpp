@@ -4,11 +4,14 @@
 
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/String.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Variable/Variable.h"
+#include "Files/Runner/DataFile_Links.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
 #include "Win32/QuillfenM.h"
@@ -200,9 +203,12 @@ TEST(GameStateTest, StartValuesAndFree) {
     g_Lives = 3;
     g_ShowScore = false;
     Game_InitState();
-    EXPECT_STREQ(g_CaptionScore, "Score: '");
-    EXPECT_STREQ(g_CaptionLives, "Lives: ");
-    EXPECT_STREQ(g_CaptionHealth, "Health: ");
+    ASSERT_TRUE(g_CaptionScore && g_CaptionLives && g_CaptionHealth);
+    EXPECT_STREQ(g_CaptionScore->TextOrEmpty(), "Score: '");
+    EXPECT_STREQ(g_CaptionLives->TextOrEmpty(), "Lives: ");
+    EXPECT_STREQ(g_CaptionHealth->TextOrEmpty(), "Health: ");
+    EXPECT_EQ(g_CaptionHealth->Length(), 8u);
+    EXPECT_EQ(g_CaptionHealth->count.load(), 1);
     EXPECT_EQ(g_Score, 0);
     EXPECT_EQ(g_Lives, -1);
     EXPECT_EQ(g_Health, 100.0);
@@ -211,6 +217,31 @@ TEST(GameStateTest, StartValuesAndFree) {
     EXPECT_EQ(g_CursorSprite, -1);
     Game_FreeState();
     EXPECT_EQ(g_CaptionScore, nullptr);
+}
+
+TEST(GameStateTest, FreeingResetsTheWorkingDirectoryAndTheStartValues) {
+    Game_InitState();
+    Runner_LogWorkingDirectory("/games/one/game.qfd");
+    ASSERT_NE(g_WorkingDirectoryText, nullptr);
+    EXPECT_STREQ(g_WorkingDirectoryText, "/games/one/");
+    // Set once per pass.
+    Runner_LogWorkingDirectory("/games/two/game.qfd");
+    EXPECT_STREQ(g_WorkingDirectoryText, "/games/one/");
+    g_RunDrawCounter = 7;
+    g_RunDrawEventEnabled = false;
+    g_Score = 5;
+    ZDObjectBase* const global = g_GlobalObject;
+    Game_FreeState();
+    EXPECT_EQ(g_WorkingDirectoryText, nullptr);
+    EXPECT_EQ(g_RunDrawCounter, 0);
+    EXPECT_TRUE(g_RunDrawEventEnabled);
+    EXPECT_EQ(g_Score, 0);
+    EXPECT_EQ(g_GlobalObject, nullptr);
+    // The next pass sets it again from its own game file.
+    Runner_LogWorkingDirectory("/games/two/game.qfd");
+    EXPECT_STREQ(g_WorkingDirectoryText, "/games/two/");
+    Game_FreeState();
+    if (global) Runner_CreateGlobalObject(0); // later tests of this program expect one
 }
 
 } // namespace

@@ -2,7 +2,12 @@
 // them in every form.
 #include "ExtensionFixture.h"
 
+#include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/String.h"
+#include "Files/Function/Function_Extension.h"
+#include "Files/Runner/GameHeader.h"
+#include "Win32/QuillfenM.h"
 #include "Files/Runner/CommandLine.h"
 
 #include <cstring>
@@ -210,6 +215,147 @@ TEST_F(ExtensionCall, SharedModuleAndExternalDefineAndFree) {
     result.InitUndefined();
     Extension_CallDll(nullptr, nullptr, index, 2, args, &result);
     EXPECT_EQ(result.val, 5);
+}
+
+// The built-ins over the packages and the run-time definitions, called as scripts call them.
+class ExtensionBuiltins : public ExtensionCall {
+protected:
+    void SetUp() override {
+        ExtensionCall::SetUp();
+        Runner_MarkMainThread(); // the struct and array results are made on the main thread only
+    }
+    RValue Call(BuiltinFunction f, std::vector<RValue> args) {
+        RValue r;
+        r.InitUndefined();
+        debug_.text.clear();
+        output_.text.clear();
+        f(r, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        for (RValue& a : args) a.Release();
+        return r;
+    }
+    // Whether the last call reported the text (any report at all for null).
+    bool Reported(const char* text) const {
+        const std::string all = debug_.text + output_.text;
+        return text ? all.find(text) != std::string::npos : !all.empty();
+    }
+};
+
+TEST_F(ExtensionBuiltins, PackageLookupsAndTheirCountChecks) {
+    struct Case {
+        const char* name;
+        BuiltinFunction f;
+        std::vector<const char*> args;
+        std::uint32_t kind;
+        double number; // for numbers
+        const char* error;
+    };
+    const Case cases[] = {
+        {"exists", &F_ExtensionExists, {"testext"}, VALUE_REAL, 1, nullptr},
+        {"exists, unknown", &F_ExtensionExists, {"nope"}, VALUE_REAL, 0, nullptr},
+        {"exists, no argument",
+         &F_ExtensionExists,
+         {},
+         VALUE_UNDEFINED,
+         0,
+         "extension_exists() - requires one argument to be passed in"},
+        {"version", &F_ExtensionGetVersion, {"testext"}, VALUE_STRING, 0, nullptr},
+        {"version, unknown", &F_ExtensionGetVersion, {"nope"}, VALUE_UNDEFINED, 0, nullptr},
+        {"version, two arguments",
+         &F_ExtensionGetVersion,
+         {"testext", "x"},
+         VALUE_UNDEFINED,
+         0,
+         "extension_get_version() - requires one argument to be passed in"},
+        {"option count", &F_ExtensionGetOptionCount, {"testext"}, VALUE_REAL, 0, nullptr},
+        {"option names", &F_ExtensionGetOptionNames, {"testext"}, VALUE_ARRAY, 0, nullptr},
+        {"options", &F_ExtensionGetOptions, {"testext"}, VALUE_OBJECT, 0, nullptr},
+        {"options, unknown", &F_ExtensionGetOptions, {"nope"}, VALUE_UNDEFINED, 0, nullptr},
+        {"option value, unknown package", &F_ExtensionGetOptionValue, {"nope", "flag"}, VALUE_UNDEFINED, 0, nullptr},
+        {"option value, one argument",
+         &F_ExtensionGetOptionValue,
+         {"testext"},
+         VALUE_UNDEFINED,
+         0,
+         "extension_get_option_value() - requires two arguments to be passed in"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RValue> args;
+        for (const char* a : c.args) args.push_back(Str(a));
+        RValue r = Call(c.f, std::move(args));
+        EXPECT_EQ(r.Kind(), c.kind);
+        if (c.kind == VALUE_REAL) {
+            EXPECT_EQ(r.val, c.number);
+        }
+        if (c.kind == VALUE_STRING) {
+            EXPECT_STREQ(r.GetStringOrEmpty(), "1.2.3");
+        }
+        if (c.error) {
+            EXPECT_TRUE(Reported(c.error));
+        } else {
+            EXPECT_FALSE(Reported(nullptr));
+        }
+        r.Release();
+    }
+}
+
+TEST_F(ExtensionBuiltins, ExternalDefineChecksThenBindsAndCalls) {
+    const std::string path = program_ / "qf_testext.so";
+    struct Case {
+        const char* name;
+        const char* function;
+        std::vector<double> tail; // call type, result type, count, argument types
+        const char* error;        // null: bound
+    };
+    const char* kWrongCount = "Wrong number of arguments to external_define()";
+    const Case cases[] = {
+        {"four arguments in all", "ext_add", {1, 0}, kWrongCount},
+        {"count and types differ", "ext_add", {1, 0, 2, 0}, kWrongCount},
+        {"seventeen numbers",
+         "ext_add",
+         {1, 0, 17, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         "DLL functions can have at most 16 arguments"},
+        {"five with a text",
+         "ext_add",
+         {1, 0, 5, 0, 0, 0, 0, 1},
+         "DLL functions with more than 4 arguments cannot have string arguments"},
+        {"missing function", "ext_not_there", {1, 0, 0}, "Error defining an external function."},
+        {"two numbers", "ext_add", {1, 0, 2, 0, 0}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RValue> args = {Str(path.c_str()), Str(c.function)};
+        for (double d : c.tail) args.push_back(Num(d));
+        RValue id = Call(&F_ExternalDefine, std::move(args));
+        if (c.error) {
+            EXPECT_TRUE(Reported(c.error));
+            EXPECT_EQ(id.val, -1);
+            continue;
+        }
+        ASSERT_GE(id.val, 0);
+        RValue sum = Call(&F_ExternalCall, {id, Num(2), Num(3)});
+        EXPECT_EQ(sum.val, 5);
+    }
+    // A negative id is not called.
+    EXPECT_EQ(Call(&F_ExternalCall, {Num(-1), Num(2), Num(3)}).val, -1);
+}
+
+TEST_F(ExtensionBuiltins, ExternalFunctionsAreRefusedOnTheStoreBuild) {
+    struct Case {
+        std::uint32_t headerFlags;
+        bool steam;
+        bool allowed;
+    };
+    const Case cases[] = {{0, false, true}, {kHeaderFlagSteam, false, false}, {0, true, false}};
+    const std::uint32_t flags = g_GameHeader.optionFlags;
+    const bool steam = g_CommandLine.steam;
+    for (const Case& c : cases) {
+        g_GameHeader.optionFlags = c.headerFlags;
+        g_CommandLine.steam = c.steam;
+        EXPECT_EQ(External_Allowed(), c.allowed);
+    }
+    g_GameHeader.optionFlags = flags;
+    g_CommandLine.steam = steam;
 }
 
 class ExtensionDeclarations : public ExtensionTest {};

@@ -117,6 +117,12 @@ RunServices RoomFakes() {
     return s;
 }
 
+// The rooms here are fakes the test deletes itself: the array only forgets them.
+void ForgetRooms() {
+    for (CRoom*& r : g_RunRooms) r = nullptr;
+    g_RunRooms.ClearAll();
+}
+
 struct RoomFixture : ::testing::Test {
     void SetUp() override {
         g_log.clear();
@@ -125,14 +131,14 @@ struct RoomFixture : ::testing::Test {
         g_gotoDuringCreate = -1;
         g_RunServices = RoomFakes();
         g_PendingRoom = kRoomNone;
-        g_RunRooms.clear();
+        ForgetRooms();
         Run_Room = nullptr;
         g_RunRoomIndex = -1;
         g_Running = true;
     }
     void TearDown() override {
         g_RunServices = RunServices_Defaults();
-        g_RunRooms.clear();
+        ForgetRooms();
         Run_Room = nullptr;
         g_PendingRoom = kRoomNone;
         g_Running = false;
@@ -197,7 +203,7 @@ TEST_F(RoomFixture, PersistentRoomIsKeptAndRevisitedWithoutCreateEvents) {
     g_PendingRoom = 2;
     Run_HandlePendingRoom();
     EXPECT_FALSE(Has("clear 1"));
-    ASSERT_NE(g_RunRooms[1], nullptr);
+    ASSERT_NE(g_RunRooms.Get(1), nullptr);
     g_log.clear();
     g_PendingRoom = 1;
     Run_HandlePendingRoom();
