@@ -5,6 +5,7 @@
 
 #include "Files/Code/CodeTable.h"
 #include "Files/Function/Function_Instance.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Room_Chunk.h"
@@ -481,18 +482,29 @@ TEST_F(RoomRunTest, OutsideViewFollowsTheTurnedViewNotOnlyItsBox) {
     CView& view = *Run_Room->views[0];
     view.visible = true;
     view.viewX = 0, view.viewY = 0, view.viewW = 200, view.viewH = 200;
-    view.angle = 45;
     CInstance* w = Instance_FindById(kW);
-    std::string seen;
-    // Centre: inside. A corner of the unturned rectangle: inside the box, outside the turned
-    // view. Far away: outside both. Every pass while outside.
-    for (auto [x, y] : {std::pair{100.0f, 100.0f}, {5.0f, 5.0f}, {5.0f, 5.0f}, {300.0f, 300.0f}}) {
-        w->x = x, w->y = y;
-        Frame();
-        const Log log = Take();
-        seen += std::to_string(std::count(log.begin(), log.end(), "7,40,100004"));
-    }
-    EXPECT_EQ(seen, "0111");
+    auto run = [&](std::initializer_list<std::pair<float, float>> places) {
+        std::string seen;
+        for (auto [x, y] : places) {
+            w->x = x, w->y = y;
+            Frame();
+            const Log log = Take();
+            seen += std::to_string(std::count(log.begin(), log.end(), "7,40,100004"));
+        }
+        return seen;
+    };
+    // Without a camera the view has the box (0, 0, 0, 0): everything but its corner is outside.
+    view.cameraId = -1;
+    EXPECT_EQ(run({{0.0f, 0.0f}, {100.0f, 100.0f}}), "01");
+    // The view's camera, turned by 45 degrees after it was made (its matrices are stale until the
+    // pass brings them up to date). Centre: inside. A corner of the unturned rectangle: inside the
+    // box, outside the turned view. Far away: outside both. Every pass while outside.
+    CCamera* camera = g_CameraManager.CreateFromView(view);
+    camera->angle = 45;
+    camera->viewDirty = true;
+    view.cameraId = camera->id;
+    EXPECT_EQ(run({{100.0f, 100.0f}, {5.0f, 5.0f}, {5.0f, 5.0f}, {300.0f, 300.0f}}), "0111");
+    g_CameraManager.DestroyCamera(camera->id);
 }
 
 TEST_F(RoomRunTest, RoomGotoInRoomStartCostsOneFrameWithoutDrawing) {
