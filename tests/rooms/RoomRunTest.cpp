@@ -87,6 +87,7 @@ enum Rows : int {
     rWBoundary,
     rPAlarm11,
     rWOutsideView0,
+    rPGameEnd,
     rRoomCode = 60,
     rInstCode = 61,
     rPreCode = 62,
@@ -131,9 +132,13 @@ protected:
             o.events = std::move(events);
             return o;
         };
-        ObjectDesc p =
-            obj("ob_p", -1,
-                {{0, 0, rPCreate}, {7, 2, rPGameStart}, {7, 4, rPRoomStart}, {7, 5, rPRoomEnd}, {3, 0, rPStep}});
+        ObjectDesc p = obj("ob_p", -1,
+                           {{0, 0, rPCreate},
+                            {7, 2, rPGameStart},
+                            {7, 3, rPGameEnd},
+                            {7, 4, rPRoomStart},
+                            {7, 5, rPRoomEnd},
+                            {3, 0, rPStep}});
         p.persistent = true;
         return {
             p,
@@ -630,3 +635,29 @@ TEST_F(RoomRunTest, PostedMapReachesTheHandlersAndOnlyItIsDestroyed) {
 }
 
 } // namespace
+
+TEST_F(RoomRunTest, RequestsMadeWhileARoomEndsKeepTheStrongestGameRequest) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    // At a switch: a room_goto from Room End is dropped; a game_end from a Clean Up of the
+    // cleared room survives the next room's start, whose ordinary Creates it then filters.
+    g_body[rARoomEnd] = [](CInstance*) { g_PendingRoom = 0; };
+    g_body[rACleanUp] = [](CInstance*) { g_PendingRoom = kRoomEndGame; };
+    g_PendingRoom = 1;
+    Run_HandlePendingRoom();
+    EXPECT_EQ(g_RunRoomIndex, 1);
+    EXPECT_EQ(g_PendingRoom, kRoomEndGame);
+    EXPECT_NE(AllText().find("Room change to 0 requested while a room ends: ignored"), std::string::npos);
+    CInstance* a1 = Instance_FindById(kA1);
+    ASSERT_NE(a1, nullptr);
+    EXPECT_FALSE(a1->m_instanceFlags & kInstanceCreated); // its refused Create allows no Clean Up
+    // At game end: a room_goto from Room End neither silences Game End nor replaces the end.
+    g_body[rACleanUp] = nullptr;
+    g_body[rPRoomEnd] = [](CInstance*) { g_PendingRoom = 0; };
+    g_PendingRoom = kRoomEndGame;
+    Take();
+    Run_RoomEnd(true);
+    const Log log = Take();
+    EXPECT_NE(std::find(log.begin(), log.end(), Entry(7, 3, kP)), log.end());
+    EXPECT_EQ(g_PendingRoom, kRoomEndGame);
+}
