@@ -3,6 +3,7 @@
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Background/Background_Chunk.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Object/Object_Class.h"
@@ -14,11 +15,14 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Neighbours.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Sequence/Sequence_Services.h"
+#include "Files/Sprite/Sprite_Services.h"
 #include "Files/Runner/DataFileImage.h"
 #include "Platform/MemoryManager.h"
 #include "multiplayer/Rollback_Services.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 int g_RoomReapCount = 0;
@@ -513,13 +517,32 @@ void CRoom::BeginStep() {
                     b->imageIndex += static_cast<float>(frames);
             } else if (e->kind == kLayerElementSprite) {
                 auto* s = static_cast<CLayerSpriteElement*>(e);
-                const int frames = Sprite_GetElementFrameCount(s->sprite);
-                if (fps == 0 || frames <= 0) continue;
-                s->imageIndex += static_cast<float>(s->imageSpeed / fps);
-                if (s->imageIndex >= frames)
-                    s->imageIndex -= static_cast<float>(frames);
-                else if (s->imageIndex < 0)
-                    s->imageIndex += static_cast<float>(frames);
+                bool perFrame = false;
+                const float playback = Sprite_GetPlaybackSpeed(s->sprite, &perFrame);
+                const float perStep = perFrame ? playback : (fps != 0 ? static_cast<float>(playback / fps) : 0.0f);
+                if (CSequence* sequence = Sprite_GetFrameSequence(s->sprite)) {
+                    // Frames timed by the sprite's sequence: the shown frame is the key at the head.
+                    s->framePosition += perStep * s->frameRateFactor * s->imageSpeed;
+                    Sequence_EvaluateAt(sequence, s->framePosition);
+                    s->imageIndex = static_cast<float>(
+                        Track_FrameAtPosition(Sequence_SpriteFramesTrack(sequence), s->framePosition));
+                } else if (fps != 0 && Sprite_Exists(s->sprite)) {
+                    s->imageIndex += perStep * s->imageSpeed;
+                    const int frames = Sprite_GetElementFrameCount(s->sprite);
+                    if (s->imageIndex >= frames)
+                        s->imageIndex -= static_cast<float>(frames);
+                    else if (s->imageIndex < 0)
+                        s->imageIndex += static_cast<float>(frames);
+                }
+            } else if (e->kind == kLayerElementTilemap) {
+                auto* t = static_cast<CLayerTilemapElement*>(e);
+                int frames = 0;
+                std::int64_t frameMicros = 0;
+                if (fps != 0 && Tileset_GetAnimation(t->tileset, &frames, &frameMicros) && frames > 0 &&
+                    frameMicros > 0) {
+                    t->animationTime += static_cast<float>(1000000.0 / static_cast<double>(frameMicros) / fps);
+                    t->animationTime = std::fmod(t->animationTime, static_cast<float>(frames));
+                }
             } else if (e->kind == kLayerElementInstance && l->kind == kLayerKindOrdinary) {
                 // Deactivated instance elements sit at the end: the walk of this layer ends here.
                 CInstance* i = static_cast<CLayerInstanceElement*>(e)->instance;

@@ -10,6 +10,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Async_DsMap.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Platform/MemoryManager.h"
 
@@ -261,7 +262,7 @@ void Event_OutsidePass() {
 void Event_AsyncDispatch(int subtype) {
     const bool dispatched = (subtype >= 60 && subtype <= 64) || (subtype >= 66 && subtype <= 75) || subtype == 80;
     if (!dispatched) return;
-    // The sequences of the room would receive it first; sequences are not built.
+    Sequences_FireRoomEvent(Run_Room, EVENT_OTHER, subtype);
     const std::int64_t v = Pass_Begin();
     Pass_ForListed(EVENT_OTHER, subtype, v, 0, [subtype](CInstance* i, int) {
         // A script error that escapes a handler is reported like any event's, so that the lock,

@@ -21,6 +21,26 @@ void RTree_RebuildAll(bool) {
     ++g_rebuilds;
 }
 
+// Sprites and tilesets are not built: while g_spriteFrames is above 0 sprite 3 exists with that
+// many frames (playback 15 per second) and tileset 2 animates 4 frames of 250 ms.
+int g_spriteFrames = 0;
+bool Sprite_Exists(int sprite) {
+    return g_spriteFrames > 0 && sprite == 3;
+}
+float Sprite_GetPlaybackSpeed(int, bool* perGameFrame) {
+    *perGameFrame = false;
+    return 15;
+}
+int Sprite_GetElementFrameCount(int sprite) {
+    return Sprite_Exists(sprite) ? g_spriteFrames : 0;
+}
+bool Tileset_GetAnimation(int tileset, int* frames, std::int64_t* frameMicros) {
+    if (g_spriteFrames <= 0 || tileset != 2) return false;
+    *frames = 4;
+    *frameMicros = 250000;
+    return true;
+}
+
 namespace {
 
 class LayerTest : public ::testing::Test {
@@ -169,6 +189,37 @@ TEST_F(LayerTest, BeginStepScrollsLayersAndAdvancesBackgroundsBySpeedType) {
     EXPECT_FLOAT_EQ(l->yoffset, -4);
     EXPECT_NEAR(perSecond->data->imageIndex, 2.0 / 30.0, 1e-6);
     EXPECT_FLOAT_EQ(perFrame->data->imageIndex, 4);
+    FrameTimer_SetFPS(&g_MainFrameTimer, fps);
+}
+
+TEST_F(LayerTest, BeginStepAnimatesSpritesByPlaybackSpeedAndTilemapsByTheirTileset) {
+    const double fps = FrameTimer_GetFPS(&g_MainFrameTimer);
+    FrameTimer_SetFPS(&g_MainFrameTimer, 30);
+    g_spriteFrames = 4;
+    CLayer* l = Layer_Create(&room, 0, "assets", 1);
+    auto* sprite = static_cast<CLayerSpriteElement*>(LayerElement_Take(kLayerElementSprite));
+    sprite->sprite = 3;
+    sprite->imageSpeed = 2;
+    sprite->imageIndex = 3;
+    auto* missing = static_cast<CLayerSpriteElement*>(LayerElement_Take(kLayerElementSprite));
+    missing->sprite = 9;
+    auto* tiles = static_cast<CLayerTilemapElement*>(LayerElement_Take(kLayerElementTilemap));
+    tiles->tileset = 2;
+    Layer_AddElement(&room, l, sprite, false);
+    Layer_AddElement(&room, l, missing, false);
+    Layer_AddElement(&room, l, tiles, false);
+    // 15 frames a second at 30 fps, times the element's speed 2: one frame per step, wrapping.
+    room.BeginStep();
+    EXPECT_FLOAT_EQ(sprite->imageIndex, 0);
+    room.BeginStep();
+    EXPECT_FLOAT_EQ(sprite->imageIndex, 1);
+    EXPECT_FLOAT_EQ(missing->imageIndex, 0);
+    // 4 frames a second at 30 fps: 2/15 of a frame per step, modulo 4.
+    for (int k = 0; k < 28; ++k) room.BeginStep();
+    EXPECT_NEAR(tiles->animationTime, 0, 1e-3);
+    room.BeginStep();
+    EXPECT_NEAR(tiles->animationTime, 4.0 / 30.0, 1e-4);
+    g_spriteFrames = 0;
     FrameTimer_SetFPS(&g_MainFrameTimer, fps);
 }
 
