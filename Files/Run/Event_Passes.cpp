@@ -422,6 +422,12 @@ int PostedEvent_Complete(HTTP_REQ_CONTEXT* request, void*, int* asyncLoadId) {
 }
 } // namespace
 
+bool Variable_GetAsyncLoad(CInstance*, int, RValue* out) {
+    constexpr std::uint32_t kRefTypeDsMap = 0x2000002;
+    out->InitRef(kRefTypeDsMap, g_AsyncLoadId);
+    return true;
+}
+
 void AsyncEvent_Post(int mapIndex, int eventNumber) {
     auto* p = new PostedEvent;
     p->map = mapIndex;

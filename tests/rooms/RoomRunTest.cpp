@@ -4,6 +4,7 @@
 #include "datafile/DataFileFixture.h"
 
 #include "Files/Code/CodeTable.h"
+#include "Files/Function/Function_Event.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Object/Object_Class.h"
@@ -660,4 +661,41 @@ TEST_F(RoomRunTest, RequestsMadeWhileARoomEndsKeepTheStrongestGameRequest) {
     const Log log = Take();
     EXPECT_NE(std::find(log.begin(), log.end(), Entry(7, 3, kP)), log.end());
     EXPECT_EQ(g_PendingRoom, kRoomEndGame);
+}
+
+TEST_F(RoomRunTest, EventPerformAsyncHandsTheMapOverForTheNextFrame) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    Take();
+    auto asyncLoad = [] {
+        RValue v;
+        Variable_GetAsyncLoad(nullptr, 0, &v);
+        EXPECT_EQ(v.kind, VALUE_REF);
+        EXPECT_EQ(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v.v64) >> 32), 0x2000002u);
+        return static_cast<std::int32_t>(v.v64 & 0xFFFFFFFF);
+    };
+    std::vector<int> seen;
+    g_body[rAHttp] = [&](CInstance* self) {
+        if (self->id == kA) seen.push_back(asyncLoad());
+    };
+    auto perform = [](int subtype, int map) {
+        RValue args[2], result;
+        args[0].InitNumber(subtype);
+        args[1].InitNumber(map);
+        F_EventPerformAsync(result, nullptr, nullptr, 2, args);
+    };
+    const int map = CreateDsMap(1, "id", 7.0, (const char*)nullptr);
+    perform(62, map);
+    EXPECT_TRUE(seen.empty()); // delivered on the next frame, not at the call
+    Frame();
+    EXPECT_EQ(seen, (std::vector<int>{map}));
+    EXPECT_FALSE(DsMap_Exists(map));
+    EXPECT_EQ(asyncLoad(), -1);
+    // A subtype below 60 raises nothing; the map is destroyed all the same.
+    seen.clear();
+    const int quiet = CreateDsMap(0);
+    perform(12, quiet);
+    Frame();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_FALSE(DsMap_Exists(quiet));
 }
