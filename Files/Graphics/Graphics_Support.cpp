@@ -172,6 +172,11 @@ void CCameraManager::DestroyCamera(int id) {
     delete c;
 }
 
+void CCameraManager::RoomEnd() {
+    for (CCamera* c : m_cameras)
+        if (c && c->roomCopy && !c->keep) DestroyCamera(c->id);
+}
+
 void CCameraManager::Reset() {
     for (CCamera* c : m_cameras) delete c;
     m_cameras.clear();

@@ -59,6 +59,10 @@ public:
     CCamera* CreateFromView(const CView& view);
     CCamera* GetCamera(int id) const;
     void DestroyCamera(int id);
+    // The room start's part (camera scripts and the window's view slots come with the cameras).
+    void RoomStart() {}
+    // The room end's part: every room copy that is not kept is destroyed.
+    void RoomEnd();
     // Destroys every camera (data reload, tests).
     void Reset();
     int Count() const { return static_cast<int>(m_cameras.size()); }
