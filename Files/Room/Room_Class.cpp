@@ -142,6 +142,7 @@ void CRoom::Reset() {
     layers.ResetMaps();
     sequenceElementIds.clear();
     RTree_RebuildAll(false);
+    Collision_AllTracked = false;
 }
 
 CInstanceList& CRoom::ListOf(CInstance* i) {
