@@ -1283,8 +1283,11 @@ void Layer_ReleaseElementRuntime(CRoom* room, CLayerElement* element) {
 
 void Layer_CreateSequenceInstances(CRoom* room) {
     if (!room) return;
-    for (CLayer* l = room->layers.first; l; l = l->next)
+    for (CLayer* l = room->layers.first; l; l = l->next) {
+        // A kept room entered again has its layers (and their scripts) but lost the host at its end.
+        if (l->HasBeginScript() || l->HasEndScript()) Layer_EnsureScriptHost();
         for (CLayerElement* e = l->first; e; e = e->next) Layer_InitElementRuntime(room, l, e);
+    }
     // Instances of this room without a layer element go to the layer of their depth. Only this
     // room's lists are walked, so a kept room's instances never get elements here.
     for (CInstanceList* list : {&room->active, &room->deactivated})
