@@ -7,6 +7,12 @@
 
 __attribute__((weak)) void Function_Rollback_Register() {}
 
+// Rollback play never runs yet: nothing is forbidden and no lock is held.
+bool Rollback_CreateForbidden = false;
+const char* Rollback_ErrorText = "No error";
+int Rollback_ManagedObjectLock = 0;
+const char* Rollback_ManagedObjectLockReason = "No error";
+
 // Managed objects (Files/Variable/InstanceLinks.h): the managed-object mode belongs to rollback
 // play, so until it is built the mode is never on, no instance counts as managed and no write is
 // refused.

@@ -3,3 +3,13 @@
 #pragma once
 
 void Function_Rollback_Register();
+
+// What rooms and the instance built-ins read of rollback play. Set while creating managed
+// instances is not allowed (draw and destroy events, before the rollback start event), with the
+// rollback layer's current error text.
+extern bool Rollback_CreateForbidden;
+extern const char* Rollback_ErrorText;
+// Above zero while managed objects must not change (the rollback start before the game has
+// started, the draw pass inside a rollback step), with the reason quoted by instance_change.
+extern int Rollback_ManagedObjectLock;
+extern const char* Rollback_ManagedObjectLockReason;

@@ -4,3 +4,7 @@
 bool Background_Load(std::uint8_t*, std::uint32_t, std::uint8_t*) {
     return true;
 }
+
+__attribute__((weak)) bool Tileset_GetAnimation(int, int*, std::int64_t*) {
+    return false;
+}

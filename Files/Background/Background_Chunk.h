@@ -5,3 +5,7 @@
 
 // Reads the BGND chunk: its data, its length and the image base (offsets inside are absolute).
 bool Background_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
+
+// A tileset's tile animation: the number of animation frames and the time of one frame in
+// microseconds; false when the tileset does not exist or has no animation.
+bool Tileset_GetAnimation(int tileset, int* frames, std::int64_t* frameMicros);

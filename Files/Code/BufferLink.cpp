@@ -56,6 +56,11 @@ void IBuffer::Write(int type, const RValue& value) {
             WriteBytes(&v, 8);
             break;
         }
+        case BUFFER_F32: {
+            auto v = static_cast<float>(real);
+            WriteBytes(&v, 4);
+            break;
+        }
         case BUFFER_F64:
         default:
             WriteBytes(&real, 8);
@@ -86,6 +91,13 @@ void IBuffer::Read(int type, RValue* out) {
             ReadBytes(&v, 8);
             out->v64 = static_cast<std::int64_t>(v);
             out->kind = VALUE_INT64;
+            break;
+        }
+        case BUFFER_F32: {
+            float v = 0;
+            ReadBytes(&v, 4);
+            out->val = v;
+            out->kind = VALUE_REAL;
             break;
         }
         case BUFFER_F64:

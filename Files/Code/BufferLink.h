@@ -9,6 +9,7 @@
 // Buffer data types used by the saved formats.
 constexpr int BUFFER_U32 = 5;
 constexpr int BUFFER_S32 = 6;
+constexpr int BUFFER_F32 = 8;
 constexpr int BUFFER_F64 = 9;
 constexpr int BUFFER_U64 = 12;
 
@@ -21,7 +22,8 @@ public:
 
     // Writes value (a number, int32 or int64 value) as the data type at the position.
     void Write(int type, const RValue& value);
-    // Reads one value of the data type: u32 and u64 come back as int64, s32 as int32, f64 as a number.
+    // Reads one value of the data type: u32 and u64 come back as int64, s32 as int32, f32 and f64 as
+    // a number.
     // Reading past the end gives 0 and sets the overrun flag.
     void Read(int type, RValue* out);
     void WriteString(const char* text);

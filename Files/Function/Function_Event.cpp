@@ -4,6 +4,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
+#include "Files/Networking/Network_Services.h"
 #include "Files/Object/Object_Class.h"
 
 bool Instance_PerformEvent(CInstance* instance, CInstance* other, int type, int subtype) {
@@ -37,6 +38,13 @@ void F_EventPerformObject(RValue& result, CInstance* self, CInstance* other, int
     result.InitBool(PerformEvent(self, other, object, type, subtype, false));
 }
 
+void F_EventPerformAsync(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result.InitUndefined();
+    const int subtype = Arg_GetInt32(args, 0);
+    const int map = Arg_GetInt32(args, 1);
+    AsyncEvent_Post(map, subtype);
+}
+
 void F_EventUser(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
     result.InitUndefined();
     Instance_PerformUserEvent(self, other, Arg_GetInt32(args, 0));
@@ -45,6 +53,7 @@ void F_EventUser(RValue& result, CInstance* self, CInstance* other, int, RValue*
 void Function_Event_Register() {
     Function_Add("event_inherited", &F_EventInherited, 0, false);
     Function_Add("event_perform", &F_EventPerform, 2, false);
+    Function_Add("event_perform_async", &F_EventPerformAsync, 2, false);
     Function_Add("event_user", &F_EventUser, 1, false);
     Function_Add("event_perform_object", &F_EventPerformObject, 3, false);
 }

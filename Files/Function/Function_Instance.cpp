@@ -13,11 +13,13 @@
 #include "Files/Object/Object_Services.h"
 #include "Files/Option/Options.h"
 #include "Files/Room/Layer_Services.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Motion/Motion_Commands.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Sprite/Sprite_Services.h"
+#include "multiplayer/Rollback_Services.h"
 
 #include <cfloat>
 #include <vector>
@@ -351,10 +353,16 @@ void Instance_DestroyTarget(CInstance* self, CInstance* other, int target, bool 
         CInstance* i = Instance_AsInstance(o);
         if (!i || i->m_creationStamp > stamp) continue;
         if (target >= kInstanceIdBase && !Instance_InRoomInPlay(i)) continue;
+        // 1.
+        if (i->m_pObject && (i->m_pObject->flags & kObjectManaged) && Rollback_ManagedObjectLock > 0)
+            Error_Report("Unable to destroy managed object during draw or destroy event and before the rollback "
+                         "start event.");
+        // 2.
         if (i->m_instanceFlags & (kInstanceDestroyed | kInstanceDeactivated)) continue;
         if (!neverDefer && (i->m_instanceFlags & kInstanceManaged) && Run_GetDeferredDestroyFlag()) {
             if (!(i->m_instanceFlags & kInstanceDeferredDestroy)) {
                 i->m_instanceFlags |= kInstanceDeferredDestroy;
+                ++g_RoomDeferredDestroyCount;
                 i->m_rollbackFrame = Run_GetRollbackFrame();
                 if (runDestroy)
                     i->m_instanceFlags |= kInstanceDeferredRunsDestroy;
@@ -591,6 +599,12 @@ void F_InstanceChange(RValue& result, CInstance* self, CInstance*, int, RValue* 
     }
     const int object = Arg_GetInt32(args, 0);
     const bool runEvents = Arg_GetBool(args, 1);
+    if (Rollback_ManagedObjectLock > 0) {
+        const CObject* target = Object_Find(object);
+        const bool managed =
+            (i->m_pObject && (i->m_pObject->flags & kObjectManaged)) || (target && (target->flags & kObjectManaged));
+        if (managed) Error_Report("Unable to change managed object: %s", Rollback_ManagedObjectLockReason);
+    }
     Command_InstanceChange(i, object, runEvents);
 }
 

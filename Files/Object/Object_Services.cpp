@@ -45,3 +45,5 @@ __attribute__((weak)) void RTree_FlushDirty() {}
 __attribute__((weak)) void Instance_RefreshBBox(CInstance*) {}
 __attribute__((weak)) void Instance_MarkBBoxDirty(CInstance*) {}
 __attribute__((weak)) void RTree_RemoveInstance(CInstance*) {}
+
+bool Collision_AllTracked = false;

@@ -58,6 +58,9 @@ const char* TimeLine_GetName(int index);
 const char* Asset_GetName(int index, int assetKind);
 void RTree_ResetAll();
 void RTree_RebuildAll(bool reRegister);
+// Set once a query has made every object a collision target (all instances are tracked in the
+// spatial index); cleared when a room is reset.
+extern bool Collision_AllTracked;
 void RTree_FlushDirty();
 void Instance_RefreshBBox(CInstance* instance);
 void Instance_MarkBBoxDirty(CInstance* instance);

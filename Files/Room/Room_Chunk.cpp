@@ -5,7 +5,9 @@
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Object/Object_Services.h"
+#include "Files/Physics/Physics_Services.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Runner/DataFileImage.h"
@@ -89,12 +91,17 @@ void Room_LoadEntry(CRoom* room, std::uint8_t* entry) {
     room->clearViewBackgrounds = (word & 2) != 0;
     room->clearDisplay = (word & 4) == 0;
     const int layout = static_cast<std::int16_t>(word >> 16);
-    // 5. The physics world itself is made by the physics subsystem, which is not built.
+    // 5.
     if (g_GameHeader.version >= 6) {
         room->usesPhysics = DataFile_U32(entry + 60) != 0;
         room->gravityX = static_cast<std::int32_t>(DataFile_F32(entry + 80));
         room->gravityY = static_cast<std::int32_t>(DataFile_F32(entry + 84));
         room->pixelsToMetres = DataFile_F32(entry + 88);
+        if (room->usesPhysics) {
+            delete room->physicsWorld;
+            room->physicsWorld = new CPhysicsWorld(room->pixelsToMetres, static_cast<int>(g_GameHeader.gameSpeed));
+            room->physicsWorld->SetGravity(static_cast<float>(room->gravityX), static_cast<float>(room->gravityY));
+        }
     }
     // 6.
     if (const std::uint8_t* bgs = EntryList(entry, 40); bgs && DataFile_U32(bgs) != 0) Error_Report("Background found");
@@ -120,6 +127,7 @@ void Room_LoadEntry(CRoom* room, std::uint8_t* entry) {
             view->speedV = DataFile_I32(ve + 48);
             view->followObject = DataFile_I32(ve + 52);
             view->angle = 0;
+            view->cameraId = g_CameraManager.CreateFromView(*view)->id;
         }
     }
     // 8. The code words of each record become code table slots, written back into the image.

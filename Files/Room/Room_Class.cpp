@@ -3,19 +3,26 @@
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Background/Background_Chunk.h"
 #include "Files/Code/GarbageCollector.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
+#include "Files/Physics/Physics_Services.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Room/Room_InstanceLink.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Neighbours.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Sequence/Sequence_Services.h"
+#include "Files/Sprite/Sprite_Services.h"
 #include "Files/Runner/DataFileImage.h"
 #include "Platform/MemoryManager.h"
+#include "multiplayer/Rollback_Services.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 int g_RoomReapCount = 0;
@@ -72,6 +79,15 @@ void Room_InheritCollisionTracking(CInstance* i) {
         }
 }
 
+// Managed instances may not be made while rollback play forbids it; the report returns when a
+// script try catches it, and the instance is made all the same.
+void Room_CheckManagedCreation(CInstance* i) {
+    if ((i->m_instanceFlags & kInstanceManaged) && Rollback_CreateForbidden)
+        Error_Report("Unable to create managed object during draw or destroy event and before the rollback start "
+                     "event. %s",
+                     Rollback_ErrorText);
+}
+
 bool Room_RefuseCreation(CRoom* room) {
     if (!room->beingCleared) return false;
     // Instances made while a room's Clean Up events run would be deleted with the room, without
@@ -97,6 +113,8 @@ CRoom::~CRoom() {
     Room_FreeText(caption);
     Room_FreeText(creationCodeText);
     Room_FreeText(name);
+    delete physicsWorld;
+    physicsWorld = nullptr;
     for (std::uint8_t* r : ownedRecords) QF_FREE(r);
     ownedRecords.clear();
     if (ownedData) QF_FREE(ownedData);
@@ -124,6 +142,7 @@ void CRoom::Reset() {
     layers.ResetMaps();
     sequenceElementIds.clear();
     RTree_RebuildAll(false);
+    Collision_AllTracked = false;
 }
 
 CInstanceList& CRoom::ListOf(CInstance* i) {
@@ -187,8 +206,13 @@ void CRoom::BuildFromAsset(CRoom* source, bool resetFirst, bool createInstances)
     viewsEnabled = source->viewsEnabled;
     clearViewBackgrounds = source->clearViewBackgrounds;
     clearDisplay = source->clearDisplay;
-    for (int v = 0; v < 8; ++v) *views[v] = *source->views[v];
-    // 3. The physics world is the physics subsystem's (not built).
+    for (int v = 0; v < 8; ++v) {
+        *views[v] = *source->views[v];
+        if (!g_CameraManager.GetCamera(views[v]->cameraId)) views[v]->cameraId = -1;
+    }
+    // 3.
+    delete physicsWorld;
+    physicsWorld = source->physicsWorld ? new CPhysicsWorld(*source->physicsWorld) : nullptr;
     // 4.
     Layer_CopyRoomLayers(this, source);
     // 5.
@@ -263,6 +287,7 @@ CInstance* CRoom::CreateInstance(float x, float y, int object) {
 CInstance* CRoom::CreateInstanceDepth(float x, float y, int depth, int object) {
     if (Room_RefuseCreation(this)) return nullptr;
     auto* i = new CInstance(x, y, ++g_InstanceLastId, object);
+    Room_CheckManagedCreation(i);
     i->depth = static_cast<float>(depth);
     Room_LinkNew(this, i, true);
     Layer_AddInstance(this, i);
@@ -274,6 +299,7 @@ CInstance* CRoom::CreateInstanceDepth(float x, float y, int depth, int object) {
 CInstance* CRoom::CreateInstanceLayer(float x, float y, CLayer* layer, int object) {
     if (!layer || Room_RefuseCreation(this)) return nullptr;
     auto* i = new CInstance(x, y, ++g_InstanceLastId, object);
+    Room_CheckManagedCreation(i);
     i->depth = static_cast<float>(layer->depth);
     Room_LinkNew(this, i, true);
     Layer_AddInstanceElement(this, layer, i, 0);
@@ -347,6 +373,18 @@ void CRoom::DeleteDeactivatedInstances(bool keepExempt) {
         if (keepExempt && (i->m_instanceFlags & kInstanceExempt)) continue;
         Room_ReleaseInstance(this, i, true);
         deactivated.Remove(i);
+        Room_DropInstance(i);
+    }
+}
+
+void CRoom::DeleteManagedInstances() {
+    CInstance* next = nullptr;
+    for (CInstance* i = active.first; i; i = next) {
+        next = i->m_pNext;
+        if (!(i->m_instanceFlags & kInstanceManaged)) continue;
+        i->m_instanceFlags &= ~kInstancePersistent;
+        Room_ReleaseInstance(this, i, true);
+        active.Remove(i);
         Room_DropInstance(i);
     }
 }
@@ -448,6 +486,8 @@ void CRoom::Clear() {
     // 3.
     beingCleared = false;
     Reset();
+    delete physicsWorld;
+    physicsWorld = nullptr;
     Run_Room = previous == this ? nullptr : previous;
 }
 
@@ -479,13 +519,32 @@ void CRoom::BeginStep() {
                     b->imageIndex += static_cast<float>(frames);
             } else if (e->kind == kLayerElementSprite) {
                 auto* s = static_cast<CLayerSpriteElement*>(e);
-                const int frames = Sprite_GetElementFrameCount(s->sprite);
-                if (fps == 0 || frames <= 0) continue;
-                s->imageIndex += static_cast<float>(s->imageSpeed / fps);
-                if (s->imageIndex >= frames)
-                    s->imageIndex -= static_cast<float>(frames);
-                else if (s->imageIndex < 0)
-                    s->imageIndex += static_cast<float>(frames);
+                bool perFrame = false;
+                const float playback = Sprite_GetPlaybackSpeed(s->sprite, &perFrame);
+                const float perStep = perFrame ? playback : (fps != 0 ? static_cast<float>(playback / fps) : 0.0f);
+                if (CSequence* sequence = Sprite_GetFrameSequence(s->sprite)) {
+                    // Frames timed by the sprite's sequence: the shown frame is the key at the head.
+                    s->framePosition += perStep * s->frameRateFactor * s->imageSpeed;
+                    Sequence_EvaluateAt(sequence, s->framePosition);
+                    s->imageIndex = static_cast<float>(
+                        Track_FrameAtPosition(Sequence_SpriteFramesTrack(sequence), s->framePosition));
+                } else if (fps != 0 && Sprite_Exists(s->sprite)) {
+                    s->imageIndex += perStep * s->imageSpeed;
+                    const int frames = Sprite_GetElementFrameCount(s->sprite);
+                    if (s->imageIndex >= frames)
+                        s->imageIndex -= static_cast<float>(frames);
+                    else if (s->imageIndex < 0)
+                        s->imageIndex += static_cast<float>(frames);
+                }
+            } else if (e->kind == kLayerElementTilemap) {
+                auto* t = static_cast<CLayerTilemapElement*>(e);
+                int frames = 0;
+                std::int64_t frameMicros = 0;
+                if (fps != 0 && Tileset_GetAnimation(t->tileset, &frames, &frameMicros) && frames > 0 &&
+                    frameMicros > 0) {
+                    t->animationTime += static_cast<float>(1000000.0 / static_cast<double>(frameMicros) / fps);
+                    t->animationTime = std::fmod(t->animationTime, static_cast<float>(frames));
+                }
             } else if (e->kind == kLayerElementInstance && l->kind == kLayerKindOrdinary) {
                 // Deactivated instance elements sit at the end: the walk of this layer ends here.
                 CInstance* i = static_cast<CLayerInstanceElement*>(e)->instance;

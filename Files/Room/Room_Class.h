@@ -11,6 +11,7 @@
 
 class CInstance;
 class CCode;
+class CPhysicsWorld;
 
 // One of a room's eight views (the camera itself belongs to the camera manager).
 struct CView {
@@ -42,6 +43,7 @@ public:
     bool usesPhysics = false;
     std::int32_t gravityX = 0, gravityY = 0;
     float pixelsToMetres = 0.1f;
+    CPhysicsWorld* physicsWorld = nullptr; // owned; null without physics
     CInstanceList active;
     CInstanceList deactivated;
     std::vector<std::int32_t> creationOrder;
@@ -78,6 +80,8 @@ public:
     void RemoveDeactivated(CInstance* instance);
     void DeleteActiveInstances(bool keepExempt);
     void DeleteDeactivatedInstances(bool keepExempt);
+    // The managed instances of the active list, their persistence dropped (rollback restore).
+    void DeleteManagedInstances();
 
     void RelinkDeactivated();
     void ReapDestroyed(bool includeNextFrame);

@@ -4,6 +4,9 @@
 #include "Files/Code/Error.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_InstanceLink.h"
+#include "Files/Room/Layer_Proxy.h"
+#include "Files/Graphics/Graphics_Support.h"
+#include "Files/Code/GarbageCollector.h"
 #include "Files/Runner/DataFileImage.h"
 #include "Platform/MemoryManager.h"
 
@@ -1218,14 +1221,21 @@ void Layer_CopyRoomLayers(CRoom* roomInPlay, CRoom* definition) {
         layer->hspeed = src->hspeed;
         layer->vspeed = src->vspeed;
         layer->visible = src->visible;
-        // Script values of definitions are plain numbers (room data holds no scripts).
-        layer->beginScript = src->beginScript;
-        layer->endScript = src->endScript;
-        layer->effectStruct = src->effectStruct;
+        // A definition changed by the layer built-ins may hold methods or effect objects: each
+        // value is copied under the new layer's proxy.
+        ScriptRef_Assign(src->beginScript, "layer_script_begin");
+        ScriptRef_Assign(src->endScript, "layer_script_end");
+        Layer_StoreValue(layer, &layer->beginScript, src->beginScript);
+        Layer_StoreValue(layer, &layer->endScript, src->endScript);
+        Layer_StoreValue(layer, &layer->effectStruct, src->effectStruct);
         layer->effectDrawn = src->effectDrawn;
         layer->effectEnabled = src->effectEnabled;
         layer->shader = src->shader;
+        if (layer->effectStruct.Kind() == VALUE_OBJECT && layer->effectStruct.pObject &&
+            layer->effectStruct.pObject->ObjectKind() == OBJECT_KIND_EFFECT_INSTANCE)
+            roomInPlay->AddFxLayer(layer->id);
         layer->effectInfo = CopyEffectInfo(src->effectInfo);
+        if (layer->HasBeginScript() || layer->HasEndScript()) Layer_EnsureScriptHost();
         if (!src->name || InImage(src->name)) {
             layer->name = src->name;
         } else {
@@ -1273,8 +1283,11 @@ void Layer_ReleaseElementRuntime(CRoom* room, CLayerElement* element) {
 
 void Layer_CreateSequenceInstances(CRoom* room) {
     if (!room) return;
-    for (CLayer* l = room->layers.first; l; l = l->next)
+    for (CLayer* l = room->layers.first; l; l = l->next) {
+        // A kept room entered again has its layers (and their scripts) but lost the host at its end.
+        if (l->HasBeginScript() || l->HasEndScript()) Layer_EnsureScriptHost();
         for (CLayerElement* e = l->first; e; e = e->next) Layer_InitElementRuntime(room, l, e);
+    }
     // Instances of this room without a layer element go to the layer of their depth. Only this
     // room's lists are walked, so a kept room's instances never get elements here.
     for (CInstanceList* list : {&room->active, &room->deactivated})
@@ -1313,6 +1326,7 @@ void Layer_ReleaseElementLinks(CRoom* room) {
         if (l->kind != kLayerKindOrdinary) continue;
         for (CLayerElement* e = l->first; e; e = e->next) Layer_ReleaseElementRuntime(room, e);
     }
+    Layer_DropScriptHost();
 }
 
 void CLayer_Free(CLayer* layer, bool deleteLayer) {
@@ -1322,6 +1336,14 @@ void CLayer_Free(CLayer* layer, bool deleteLayer) {
     layer->name = nullptr;
     FreeEffectInfo(layer->effectInfo);
     layer->effectInfo = nullptr;
+    Layer_ReleaseProxy(layer->gcProxy);
+    layer->gcProxy = nullptr;
+    layer->beginScript.Release();
+    layer->endScript.Release();
+    layer->effectStruct.Release();
+    layer->beginScript.InitNumber(-1);
+    layer->endScript.InitNumber(-1);
+    layer->effectStruct.InitUndefined();
     CLayerElement* next = nullptr;
     for (CLayerElement* e = layer->first; e; e = next) {
         next = e->next;

@@ -13,6 +13,8 @@
 class CInstance;
 class CRoom;
 class CLayer;
+class Layer_GCProxy;
+class IBuffer;
 
 // Element kinds.
 enum : std::uint32_t {
@@ -183,11 +185,17 @@ public:
     std::int32_t listMode = 1;
     CLayer* next = nullptr;
     CLayer* prev = nullptr;
-    void* gcProxy = nullptr;
+    Layer_GCProxy* gcProxy = nullptr;
 
     CLayer() { Reset(); }
     // Puts back every default (does not free what the layer owns: see CLayer_Free).
     void Reset();
+    // The begin and end scripts: checked as script references, stored with the collector's rules,
+    // and the layer script host made when the script is set (Layer_Proxy.cpp).
+    void SetBeginScript(const RValue& value);
+    void SetEndScript(const RValue& value);
+    bool HasBeginScript() const;
+    bool HasEndScript() const;
 };
 
 using LayerIdMap = RobinHoodMap<std::int32_t, CLayer*, IntKeyTraits>;
@@ -271,6 +279,12 @@ void Layer_DestroyAll(CRoom* room);
 void Layer_DetachUILayers(CRoom* room);
 void Layer_ProcessPending(CRoom* room);
 void CLayer_Free(CLayer* layer, bool deleteLayer);
+// One layer of a saved game, with its background, tilemap, sprite and tile elements; inserted
+// into the room when one is given (Layer_Deserialize.cpp).
+CLayer* Layer_Deserialize(CRoom* room, IBuffer* buffer);
+// The layer's effect value (effect built-ins): an effect instance puts the layer on the room's
+// list of layers with active effects.
+void Layer_SetFxStruct(CRoom* room, CLayer* layer, const RValue& value);
 
 // Decodes run-length tile data; returns the number of words the runs described.
 int Layer_DecodeTiles(const std::uint8_t* packed, std::uint32_t* out, int expected);

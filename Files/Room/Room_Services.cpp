@@ -4,6 +4,7 @@
 
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/CompiledCall.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Room/Room_Class.h"
@@ -138,6 +139,14 @@ void Room_FillRunServices(RunServices& s) {
         self.Release();
     };
     s.roomRelinkCarried = &Room_RelinkCarried;
+    s.cameraRoomEnd = [](CRoom* r) {
+        // The cameras of a persistent room's views survive its end.
+        if (r)
+            for (CView* v : r->views)
+                if (CCamera* c = v ? g_CameraManager.GetCamera(v->cameraId) : nullptr) c->keep = r->persistent;
+        g_CameraManager.RoomEnd();
+    };
+    s.cameraRoomStart = [] { g_CameraManager.RoomStart(); };
     s.layerDetachUILayers = &Layer_DetachUILayers;
     s.layerReleaseElementLinks = &Layer_ReleaseElementLinks;
     s.layerProcessPending = &Layer_ProcessPending;

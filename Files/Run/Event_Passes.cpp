@@ -4,11 +4,13 @@
 #include "Files/Code/Exception.h"
 #include "Files/Code/Error.h"
 #include "Files/Debug/Debug_Services.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Async_DsMap.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Platform/MemoryManager.h"
 
@@ -66,24 +68,28 @@ struct Vec2 {
     float x, y;
 };
 
-// A view's quadrilateral in room space and its integer box. The view's own rectangle, turned by
-// its angle about its centre, stands for the camera made from it.
+// A view's quadrilateral in room space and its integer box, from its camera's inverse
+// view-projection (clip-space corners mapped back into the room). A view without a camera has
+// the box (0, 0, 0, 0) and no quadrilateral.
 struct ViewShape {
+    bool hasCamera = false;
     Vec2 q[4];
     Vec2 e[4];
-    float left, top, right, bottom;
+    float left = 0, top = 0, right = 0, bottom = 0;
 };
 
 ViewShape View_Shape(const CView& view) {
     ViewShape s{};
-    const float cx = view.viewX + view.viewW / 2, cy = view.viewY + view.viewH / 2;
-    const float hw = view.viewW / 2, hh = view.viewH / 2;
-    const float a = -view.angle * 3.1415927f / 180.0f;
-    const float c = std::cos(a), sn = std::sin(a);
-    // Corners in the order of a clockwise walk on screen, so that inside points have negative
-    // side values for every edge.
-    const Vec2 local[4] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
-    for (int k = 0; k < 4; ++k) s.q[k] = {cx + local[k].x * c - local[k].y * sn, cy + local[k].x * sn + local[k].y * c};
+    CCamera* camera = g_CameraManager.GetCamera(view.cameraId);
+    if (!camera) return s;
+    camera->Update();
+    const float* m = camera->inverseViewProjection;
+    const Vec2 r0{m[0], m[1]}, r1{m[4], m[5]}, r3{m[12], m[13]};
+    s.hasCamera = true;
+    s.q[0] = {r1.x - r0.x + r3.x, r1.y - r0.y + r3.y};
+    s.q[1] = {r1.x + r0.x + r3.x, r1.y + r0.y + r3.y};
+    s.q[2] = {r0.x - r1.x + r3.x, r0.y - r1.y + r3.y};
+    s.q[3] = {-r0.x - r1.x + r3.x, -r0.y - r1.y + r3.y};
     for (int k = 0; k < 4; ++k) s.e[k] = {s.q[(k + 1) % 4].x - s.q[k].x, s.q[(k + 1) % 4].y - s.q[k].y};
     float l = s.q[0].x, r = s.q[0].x, t = s.q[0].y, b = s.q[0].y;
     for (const Vec2& p : s.q) {
@@ -93,10 +99,9 @@ ViewShape View_Shape(const CView& view) {
     return s;
 }
 
-// Negative inside for all four edges. The side value's sign is turned so that a clockwise walk on
-// a y-down screen gives negative values inside.
+// Negative inside the quadrilateral for all four edges.
 float Side(const ViewShape& s, int k, Vec2 p) {
-    return -((p.y - s.q[k].y) * s.e[k].x - (p.x - s.q[k].x) * s.e[k].y);
+    return (p.y - s.q[k].y) * s.e[k].x - (p.x - s.q[k].x) * s.e[k].y;
 }
 
 bool BoxBeyond(const CInstance* i, const ViewShape& s) {
@@ -200,7 +205,7 @@ void Event_OutsidePass() {
             if (Inst_HasSpriteOrMask(i)) {
                 Inst_FreshBox(i);
                 outside = BoxBeyond(i, s);
-                if (!outside) {
+                if (!outside && s.hasCamera) {
                     const Vec2 corners[4] = {{i->bbox_left, i->bbox_top},
                                              {i->bbox_right, i->bbox_top},
                                              {i->bbox_right, i->bbox_bottom},
@@ -214,7 +219,7 @@ void Event_OutsidePass() {
             } else {
                 const Vec2 p{i->x, i->y};
                 outside = p.x < s.left || p.x > s.right || p.y < s.top || p.y > s.bottom;
-                for (int k = 0; k < 4 && !outside; ++k) outside = Side(s, k, p) >= 0;
+                for (int k = 0; k < 4 && !outside && s.hasCamera; ++k) outside = Side(s, k, p) >= 0;
             }
             if (outside) Event_Perform(i, i, EVENT_OTHER, 40 + j);
         });
@@ -228,6 +233,13 @@ void Event_OutsidePass() {
             if (!Inst_HasSpriteOrMask(i)) return;
             Inst_FreshBox(i);
             if (BoxBeyond(i, s)) return;
+            if (!s.hasCamera) {
+                // Fires unless the box lies strictly inside the view's box.
+                const bool inside = s.right > i->bbox_right && s.left < i->bbox_left && s.bottom > i->bbox_bottom &&
+                                    s.top < i->bbox_top;
+                if (!inside) Event_Perform(i, i, EVENT_OTHER, 50 + j);
+                return;
+            }
             const Vec2 corners[4] = {{i->bbox_left, i->bbox_top},
                                      {i->bbox_right, i->bbox_top},
                                      {i->bbox_right, i->bbox_bottom},
@@ -250,7 +262,7 @@ void Event_OutsidePass() {
 void Event_AsyncDispatch(int subtype) {
     const bool dispatched = (subtype >= 60 && subtype <= 64) || (subtype >= 66 && subtype <= 75) || subtype == 80;
     if (!dispatched) return;
-    // The sequences of the room would receive it first; sequences are not built.
+    Sequences_FireRoomEvent(Run_Room, EVENT_OTHER, subtype);
     const std::int64_t v = Pass_Begin();
     Pass_ForListed(EVENT_OTHER, subtype, v, 0, [subtype](CInstance* i, int) {
         // A script error that escapes a handler is reported like any event's, so that the lock,
@@ -409,6 +421,12 @@ int PostedEvent_Complete(HTTP_REQ_CONTEXT* request, void*, int* asyncLoadId) {
     return p->subtype;
 }
 } // namespace
+
+bool Variable_GetAsyncLoad(CInstance*, int, RValue* out) {
+    constexpr std::uint32_t kRefTypeDsMap = 0x2000002;
+    out->InitRef(kRefTypeDsMap, g_AsyncLoadId);
+    return true;
+}
 
 void AsyncEvent_Post(int mapIndex, int eventNumber) {
     auto* p = new PostedEvent;

@@ -63,3 +63,6 @@ int Async_QueuedCallbackCount();
 
 // ---- `async_load`: the map of the asynchronous event being raised, -1 at every other time.
 extern int g_AsyncLoadId;
+// The getter of the built-in variable `async_load`: the ds_map ref of that map (index -1 outside
+// an asynchronous event).
+bool Variable_GetAsyncLoad(CInstance* self, int arrayIndex, RValue* out);

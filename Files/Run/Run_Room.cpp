@@ -42,6 +42,37 @@ void Room_ClearFlags(CInstance* i, std::uint32_t mask) {
     g_RunServices.instanceSetFlags(i, 0, mask);
 }
 
+// A game-level request (quit, game end, restart) made by a handler while a room ends, strongest
+// first; room indices requested there are dropped.
+int Room_GameRequestRank(int pending) {
+    switch (pending) {
+        case kRoomQuit:
+            return 3;
+        case kRoomEndGame:
+            return 2;
+        case kRoomRestart:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+// Folds what a handler left in the pending value into the strongest game request seen so far.
+int Room_TakeHandlerRequest(int kept) {
+    const int asked = g_PendingRoom;
+    g_PendingRoom = kRoomNone;
+    if (asked == kRoomNone) return kept;
+    if (Room_GameRequestRank(asked) == 0) {
+        g_DebugConsole->Output("Room change to %d requested while a room ends: ignored\n", asked);
+        return kept;
+    }
+    return Room_GameRequestRank(asked) > Room_GameRequestRank(kept) ? asked : kept;
+}
+
+// A game request made by a Clean Up while the ending room was cleared; the next room start keeps
+// it instead of clearing it with the pending value.
+int s_requestFromRoomEnd = kRoomNone;
+
 int Room_LogStat(void* target, const char* key, std::int64_t value) {
     (void)target;
     g_OutputConsole->Output("%s = %lld\n", key, static_cast<long long>(value));
@@ -184,21 +215,26 @@ void Run_RoomEnd(bool gameEnding) {
     Run_ProcessPending();
     Room_Reap(true);
     // 3. The events below must run, so nothing is pending while they do.
+    // Each walk starts with nothing pending, and what a handler asks for is kept (game requests
+    // only): a game_end from Room End must neither be overwritten nor silence Game End.
     const int saved = g_PendingRoom;
+    int asked = kRoomNone;
     g_PendingRoom = kRoomNone;
     s.effectsRoomHook(room, "room_end");
     s.eventPerformAll(kRoomEvOther, kRoomOtherRoomEnd);
     Run_ProcessPending();
     Room_Reap(true);
+    asked = Room_TakeHandlerRequest(asked);
     // 4.
     if (gameEnding) {
         s.eventPerformAll(kRoomEvOther, kRoomOtherGameEnd);
         s.roomPerformCleanUpPersistent(room);
         Run_ProcessPending();
         Room_Reap(true);
+        asked = Room_TakeHandlerRequest(asked);
     }
     // 5.
-    g_PendingRoom = saved;
+    g_PendingRoom = Room_GameRequestRank(asked) > Room_GameRequestRank(saved) ? asked : saved;
     s.particlesRoomEnd();
     s.virtualKeyDeleteAll();
     Run_RelinkDeactivatedNow();
@@ -217,7 +253,13 @@ void Run_RoomEnd(bool gameEnding) {
         s.rtreeResetAll();
     } else {
         s.layerReleaseElementLinks(room);
+        const int beforeClear = g_PendingRoom;
+        g_PendingRoom = kRoomNone;
         s.roomClearAndDelete(room);
+        s_requestFromRoomEnd = Room_TakeHandlerRequest(kRoomNone);
+        g_PendingRoom = Room_GameRequestRank(s_requestFromRoomEnd) > Room_GameRequestRank(beforeClear)
+                            ? s_requestFromRoomEnd
+                            : beforeClear;
         g_RunRooms.Set(g_RunRoomIndex, nullptr);
         Run_Room = nullptr;
     }
@@ -282,7 +324,8 @@ void Run_RoomStart(int index, bool first) {
         return;
     }
     // 1.
-    g_PendingRoom = kRoomNone;
+    g_PendingRoom = s_requestFromRoomEnd;
+    s_requestFromRoomEnd = kRoomNone;
     if (first) s.ioClear();
     s.particleEffectsClear();
     if (index >= g_RunRooms.Length()) g_RunRooms.SetLength(index + 1);
@@ -339,7 +382,8 @@ void Run_RoomStart(int index, bool first) {
             s.eventPerform(i, i, kRoomEvPreCreate, 0);
             if (codesRun()) s.instanceRunPreCreateCode(i);
             s.instanceSetFlags(i, kInstFullyCreated, 0);
-            s.eventPerform(i, i, kRoomEvCreate, 0);
+            // A Create the pending-room filter refused must not be followed by a Clean Up.
+            if (!s.eventPerform(i, i, kRoomEvCreate, 0)) s.instanceSetFlags(i, 0, kInstFullyCreated);
             if (codesRun()) s.instanceRunCreationCode(i);
         }
         s.roomFreeCreationList(room);

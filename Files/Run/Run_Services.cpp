@@ -14,6 +14,7 @@
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Particle/Particle_Services.h"
 #include "Files/Room/Layer_Services.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Services.h"
 #include "Files/Run/Run_Neighbours.h"
 #include "Files/Sequence/Sequence_Services.h"
@@ -65,7 +66,7 @@ RunServices RunServices_Defaults() {
         return l ? l->first : nullptr;
     };
     s.instanceNextInRoom = [](CInstance* i) -> CInstance* { return i ? i->m_pNext : nullptr; };
-    s.roomPhysicsWorld = [](CRoom*) -> void* { return nullptr; };
+    s.roomPhysicsWorld = [](CRoom* room) -> void* { return room ? room->physicsWorld : nullptr; };
     s.roomIsPersistent = &Room_IsPersistent;
     s.instanceFlags = [](CInstance* i) -> std::uint32_t { return i ? i->m_instanceFlags : 0; };
     s.instanceSetFlags = [](CInstance* i, std::uint32_t set, std::uint32_t clear) {

@@ -9,6 +9,11 @@ __attribute__((weak)) void Sequences_DeliverBroadcasts() {}
 __attribute__((weak)) void Sequences_FreeAll() {}
 __attribute__((weak)) void Sequences_FireRoomEvents(CSequenceManager*, CRoom*, int, int) {}
 __attribute__((weak)) void Sequences_Update(CSequenceManager*, CRoom*) {}
+__attribute__((weak)) void Sequences_FireRoomEvent(CRoom*, int, int) {}
+__attribute__((weak)) CSequenceTrack* Sequence_SpriteFramesTrack(CSequence*) {
+    return nullptr;
+}
+__attribute__((weak)) void Sequence_EvaluateAt(CSequence*, float) {}
 __attribute__((weak)) int Track_GetKeyCount(CSequenceTrack*) {
     return 0;
 }

@@ -10,12 +10,19 @@
 class CRoom;
 class CSequenceManager;
 class CSequenceTrack;
+class CSequence;
 
 void Sequences_DeliverBroadcasts();
 void Sequences_FreeAll();
 // The begin-step (kind 1), step (0) and end-step (2) event functions of the room's sequence
 // instances; count is the number of event kinds (3).
 void Sequences_FireRoomEvents(CSequenceManager* manager, CRoom* room, int count, int kind);
+// One event (an asynchronous one) to the room's sequence instances, before the objects get it.
+void Sequences_FireRoomEvent(CRoom* room, int type, int subtype);
+// The sprite-frames track of a sprite's frame sequence (null when it has none), and the evaluation
+// of the sequence at a head position.
+CSequenceTrack* Sequence_SpriteFramesTrack(CSequence* sequence);
+void Sequence_EvaluateAt(CSequence* sequence, float head);
 // Advances and evaluates every sequence instance of the room.
 void Sequences_Update(CSequenceManager* manager, CRoom* room);
 // The sprite-frames track queries of the image animation.

@@ -10,6 +10,13 @@ __attribute__((weak)) void Sprite_FreeAll() {}
 __attribute__((weak)) bool Sprite_Exists(int) {
     return false;
 }
+__attribute__((weak)) float Sprite_GetPlaybackSpeed(int, bool* perGameFrame) {
+    if (perGameFrame) *perGameFrame = false;
+    return 1.0f;
+}
+__attribute__((weak)) CSequence* Sprite_GetFrameSequence(int) {
+    return nullptr;
+}
 __attribute__((weak)) CSprite* Sprite_Data(int) {
     return nullptr;
 }

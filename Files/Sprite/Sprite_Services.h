@@ -5,10 +5,15 @@
 #include <cstdint>
 
 class CSprite;
+class CSequence;
 
 bool Sprite_InitTextures();
 void Sprite_FreeAll();
 bool Sprite_Exists(int spriteIndex);
+// The sprite's playback speed, and whether it is counted per game frame (else per second).
+float Sprite_GetPlaybackSpeed(int spriteIndex, bool* perGameFrame);
+// The sprite's own frame sequence (sprites whose frames are timed by a sequence), or null.
+CSequence* Sprite_GetFrameSequence(int spriteIndex);
 CSprite* Sprite_Data(int spriteIndex);
 void Font_Init();
 void Font_ReleaseAll();

@@ -5,7 +5,10 @@
 #include "Files/Function/Function_Instance.h"
 #include "Files/Option/Options.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Services.h"
+#include "multiplayer/Rollback_Services.h"
 
 using namespace events_test;
 
@@ -380,3 +383,57 @@ TEST_F(InstanceLayerTest, CreateLayerByNameOrIdAndThePendingFilter) {
 }
 
 } // namespace
+
+TEST_F(InstanceBuiltinsTest, ManagedInstancesFollowTheRollbackRules) {
+    CInstance* a = Instance_FindById(Create(0));
+    CInstance* b = Instance_FindById(Create(0));
+    a->m_instanceFlags |= kInstanceManaged;
+    // A destroy while destroys are deferred waits for the confirmed frame to pass the frame of the
+    // request; until then the instance counts as gone but gets no event.
+    Run_SetRollbackValue2(true);
+    Run_SetRollbackFrame(5);
+    Run_SetRollbackValue(5);
+    g_seen.clear();
+    Call(F_InstanceDestroy, a, {});
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(a->m_instanceFlags & kInstanceDeferredDestroy);
+    EXPECT_EQ(g_RoomDeferredDestroyCount, 1);
+    EXPECT_EQ(Call(F_InstanceExists, b, {N(a->id)}), 0);
+    g_RunServices.roomReapDestroyed(Run_Room, false);
+    EXPECT_TRUE(Rows().empty());
+    Run_SetRollbackValue(6);
+    g_RunServices.roomReapDestroyed(Run_Room, false);
+    EXPECT_EQ(Rows(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(g_RoomDeferredDestroyCount, 0);
+    EXPECT_EQ(Room_ActiveList(Run_Room)->count, 1);
+    Run_SetRollbackValue2(false);
+    Run_SetRollbackFrame(0);
+    Run_SetRollbackValue(0);
+    // Managed objects made, destroyed or changed while rollback play forbids it: reported, and the
+    // operation goes on.
+    Object_Find(2)->flags |= kObjectManaged;
+    Rollback_CreateForbidden = true;
+    console_.text.clear();
+    CInstance* m = Instance_FindById(Create(2));
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(console_.text.find("Unable to create managed object during draw or destroy event and before the "
+                                 "rollback start event. No error"),
+              std::string::npos)
+        << console_.text;
+    Rollback_CreateForbidden = false;
+    Rollback_ManagedObjectLock = 1;
+    console_.text.clear();
+    Call(F_InstanceDestroy, m, {});
+    EXPECT_NE(console_.text.find("Unable to destroy managed object"), std::string::npos) << console_.text;
+    EXPECT_TRUE(m->m_instanceFlags & kInstanceDestroyed);
+    Rollback_ManagedObjectLock = 0;
+    // A restored rollback state first drops the room's managed instances.
+    CInstance* kept = Instance_FindById(Create(1));
+    CInstance* managed = Instance_FindById(Create(2));
+    ASSERT_TRUE(managed->m_instanceFlags & kInstanceManaged);
+    const int managedId = managed->id;
+    Run_Room->DeleteManagedInstances();
+    EXPECT_EQ(Instance_FindById(managedId), nullptr);
+    EXPECT_EQ(Instance_FindById(kept->id), kept);
+    Object_Find(2)->flags &= ~kObjectManaged;
+}

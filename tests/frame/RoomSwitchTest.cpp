@@ -55,6 +55,7 @@ RunServices RoomFakes() {
     s.roomSetStarted = [](CRoom*) {};
     s.roomFreeCreationList = [](CRoom*) {};
     s.roomRelinkCarried = [](CRoom*, CInstance*, void*) {};
+    s.cameraRoomEnd = [](CRoom*) {};
     s.roomPerformCleanUpPersistent = [](CRoom*) {};
     s.instanceCarriedLayerName = [](CInstance*) -> const char* { return nullptr; };
     s.layerDetachUILayers = [](CRoom*) {};

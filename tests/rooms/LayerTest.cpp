@@ -1,5 +1,10 @@
 // Layer list order, element order within a layer, and instances kept on the layer of their depth.
+#include "Files/Code/BufferLink.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/ScriptRef.h"
 #include "Files/Object/Instance.h"
+#include "Files/Room/Layer_Proxy.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/Run_Main.h"
@@ -14,6 +19,26 @@
 int g_rebuilds = 0;
 void RTree_RebuildAll(bool) {
     ++g_rebuilds;
+}
+
+// Sprites and tilesets are not built: while g_spriteFrames is above 0 sprite 3 exists with that
+// many frames (playback 15 per second) and tileset 2 animates 4 frames of 250 ms.
+int g_spriteFrames = 0;
+bool Sprite_Exists(int sprite) {
+    return g_spriteFrames > 0 && sprite == 3;
+}
+float Sprite_GetPlaybackSpeed(int, bool* perGameFrame) {
+    *perGameFrame = false;
+    return 15;
+}
+int Sprite_GetElementFrameCount(int sprite) {
+    return Sprite_Exists(sprite) ? g_spriteFrames : 0;
+}
+bool Tileset_GetAnimation(int tileset, int* frames, std::int64_t* frameMicros) {
+    if (g_spriteFrames <= 0 || tileset != 2) return false;
+    *frames = 4;
+    *frameMicros = 250000;
+    return true;
 }
 
 namespace {
@@ -165,6 +190,174 @@ TEST_F(LayerTest, BeginStepScrollsLayersAndAdvancesBackgroundsBySpeedType) {
     EXPECT_NEAR(perSecond->data->imageIndex, 2.0 / 30.0, 1e-6);
     EXPECT_FLOAT_EQ(perFrame->data->imageIndex, 4);
     FrameTimer_SetFPS(&g_MainFrameTimer, fps);
+}
+
+TEST_F(LayerTest, BeginStepAnimatesSpritesByPlaybackSpeedAndTilemapsByTheirTileset) {
+    const double fps = FrameTimer_GetFPS(&g_MainFrameTimer);
+    FrameTimer_SetFPS(&g_MainFrameTimer, 30);
+    g_spriteFrames = 4;
+    CLayer* l = Layer_Create(&room, 0, "assets", 1);
+    auto* sprite = static_cast<CLayerSpriteElement*>(LayerElement_Take(kLayerElementSprite));
+    sprite->sprite = 3;
+    sprite->imageSpeed = 2;
+    sprite->imageIndex = 3;
+    auto* missing = static_cast<CLayerSpriteElement*>(LayerElement_Take(kLayerElementSprite));
+    missing->sprite = 9;
+    auto* tiles = static_cast<CLayerTilemapElement*>(LayerElement_Take(kLayerElementTilemap));
+    tiles->tileset = 2;
+    Layer_AddElement(&room, l, sprite, false);
+    Layer_AddElement(&room, l, missing, false);
+    Layer_AddElement(&room, l, tiles, false);
+    // 15 frames a second at 30 fps, times the element's speed 2: one frame per step, wrapping.
+    room.BeginStep();
+    EXPECT_FLOAT_EQ(sprite->imageIndex, 0);
+    room.BeginStep();
+    EXPECT_FLOAT_EQ(sprite->imageIndex, 1);
+    EXPECT_FLOAT_EQ(missing->imageIndex, 0);
+    // 4 frames a second at 30 fps: 2/15 of a frame per step, modulo 4.
+    for (int k = 0; k < 28; ++k) room.BeginStep();
+    EXPECT_NEAR(tiles->animationTime, 0, 1e-3);
+    room.BeginStep();
+    EXPECT_NEAR(tiles->animationTime, 4.0 / 30.0, 1e-4);
+    g_spriteFrames = 0;
+    FrameTimer_SetFPS(&g_MainFrameTimer, fps);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LayerTest, ScriptValuesKeepALayerProxyAndTheScriptHost) {
+    CLayer* layer = Layer_Create(&room, 0, "scripts", 1);
+    EXPECT_EQ(layer->gcProxy, nullptr);
+    EXPECT_EQ(Layer_ScriptHost(), nullptr);
+    // A method: the layer gets a pinned proxy that marks the value, and the script host is made.
+    RValue method;
+    method.InitObject(new CScriptRef(0, VALUE_UNSET));
+    layer->SetBeginScript(method);
+    ASSERT_NE(layer->gcProxy, nullptr);
+    Layer_GCProxy* proxy = layer->gcProxy;
+    EXPECT_TRUE(GC_IsPinned(proxy));
+    EXPECT_EQ(proxy->m_pLayer, layer);
+    EXPECT_TRUE(layer->HasBeginScript());
+    EXPECT_NE(Layer_ScriptHost(), nullptr);
+    // A value that is no script is reported and stored all the same; -1 is no script.
+    g_ErrorSuppress = true;
+    g_ErrorRaised = false;
+    RValue text;
+    text.InitUndefined();
+    text.SetString("not a script");
+    layer->SetEndScript(text);
+    text.Release();
+    EXPECT_TRUE(g_ErrorRaised);
+    g_ErrorSuppress = false;
+    g_ErrorRaised = false;
+    EXPECT_EQ(layer->endScript.Kind(), VALUE_STRING);
+    EXPECT_FALSE(layer->HasEndScript());
+    // The room's copy of a definition's layer gets a proxy of its own for the method.
+    CRoom inPlay;
+    Layer_CopyRoomLayers(&inPlay, &room);
+    CLayer* copy = Layer_FindByName(&inPlay, "scripts");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->gcProxy, nullptr);
+    EXPECT_NE(copy->gcProxy, proxy);
+    EXPECT_EQ(copy->beginScript.pObject, method.pObject);
+    // Freeing the layer lets the proxy go; the room end drops the host.
+    Layer_DestroyAll(&room);
+    EXPECT_FALSE(GC_IsPinned(proxy));
+    EXPECT_EQ(proxy->m_pLayer, nullptr);
+    Layer_ReleaseElementLinks(&inPlay);
+    EXPECT_EQ(Layer_ScriptHost(), nullptr);
+}
+
+struct SavedLayer {
+    IBuffer buffer;
+    void S32(std::int32_t v) { Put(BUFFER_S32, v); }
+    void U32(std::uint32_t v) { Put(BUFFER_U32, static_cast<double>(v)); }
+    void F32(float v) { Put(BUFFER_F32, v); }
+    void Put(int type, double v) {
+        RValue r;
+        r.InitNumber(v);
+        buffer.Write(type, r);
+    }
+    // The layer fields, from its id to its shader.
+    void Header(std::int32_t id, const char* name, std::int32_t depth, std::int32_t begin) {
+        S32(id);
+        buffer.WriteString(name);
+        S32(depth);
+        for (float f : {1.5f, 2.5f, 0.25f, -0.5f}) F32(f);
+        S32(1); // visible
+        S32(0); // dynamic
+        S32(begin);
+        S32(-1); // end script
+        S32(-1); // effect
+        S32(-1); // shader
+    }
+};
+
+TEST_F(LayerTest, SavedLayerComesBackWithItsElementsUnderNewIds) {
+    Layer_Create(&room, 10, "near", 1);
+    Layer_Create(&room, 50, "far", 1);
+    SavedLayer s;
+    s.Header(7, "saved", 30, 2);
+    s.S32(1); // one background
+    for (std::int32_t v : {1, 0, 4, 1, 0}) s.S32(v);
+    s.F32(1), s.F32(2);
+    s.S32(0), s.S32(0xFF00FF);
+    s.F32(0.5f), s.F32(3), s.F32(1);
+    s.S32(1);
+    s.S32(1); // one tilemap of 2 x 1 cells
+    s.S32(3);
+    s.buffer.WriteString("saved");
+    s.F32(8), s.F32(16);
+    s.S32(2), s.S32(1);
+    s.F32(0);
+    s.U32(0x11), s.U32(0x22);
+    s.U32(0x7FFFFFFF);
+    s.S32(1); // one sprite
+    s.S32(9), s.F32(2), s.S32(1), s.F32(1), s.F32(1), s.F32(90), s.U32(0xFFFFFF), s.F32(1), s.F32(4), s.F32(5);
+    s.S32(1); // one tile
+    s.S32(1), s.S32(6), s.F32(1), s.F32(2), s.S32(16), s.S32(16), s.F32(1), s.F32(1), s.F32(0), s.U32(0xFFFFFFFF);
+    s.F32(1), s.S32(0), s.S32(32);
+    const std::int32_t before = LayerElement_NextId();
+    s.buffer.Seek(0);
+    CLayer* layer = Layer_Deserialize(&room, &s.buffer);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_FALSE(s.buffer.Overrun());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"near", "saved", "far"}));
+    EXPECT_EQ(layer->id, 7);
+    EXPECT_EQ(layer->xoffset, 1.5f);
+    EXPECT_EQ(layer->vspeed, -0.5f);
+    EXPECT_EQ(layer->beginScript.val, 2.0);
+    EXPECT_EQ(layer->effectStruct.Kind(), VALUE_UNDEFINED);
+    EXPECT_NE(Layer_ScriptHost(), nullptr);
+    ASSERT_EQ(layer->count, 4);
+    std::vector<std::uint32_t> kinds;
+    std::vector<std::int32_t> ids;
+    for (CLayerElement* e = layer->first; e; e = e->next) kinds.push_back(e->kind), ids.push_back(e->id);
+    // Each element goes in front of the earlier ones that are not instances.
+    EXPECT_EQ(kinds, (std::vector<std::uint32_t>{kLayerElementTile, kLayerElementSprite, kLayerElementTilemap,
+                                                 kLayerElementBackground}));
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{before + 4, before + 3, before + 2, before + 1}));
+    auto* tilemap = static_cast<CLayerTilemapElement*>(layer->first->next->next);
+    ASSERT_NE(tilemap->tiles, nullptr);
+    EXPECT_EQ(tilemap->tiles[1], 0x22u);
+    EXPECT_EQ(static_cast<CLayerBackgroundElement*>(layer->last)->data->imageIndex, 3.0f);
+    EXPECT_EQ(static_cast<CLayerTileElement*>(layer->first)->sourceTop, 32);
+    Layer_ReleaseElementLinks(&room);
+
+    // A tilemap whose cell count the rest of the buffer cannot hold gets no storage.
+    SavedLayer bad;
+    bad.Header(8, "bad", 0, -1);
+    bad.S32(0);
+    bad.S32(1);
+    bad.S32(0);
+    bad.buffer.WriteString("bad");
+    bad.F32(0), bad.F32(0), bad.S32(100000), bad.S32(100000), bad.F32(0);
+    bad.buffer.Seek(0);
+    CLayer* damaged = Layer_Deserialize(&room, &bad.buffer);
+    ASSERT_NE(damaged, nullptr);
+    EXPECT_EQ(static_cast<CLayerTilemapElement*>(damaged->first)->tiles, nullptr);
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 #include "datafile/DataFileFixture.h"
 
 #include "Files/Code/CodeTable.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Room_Chunk.h"
+#include "Files/Physics/Physics_Services.h"
 #include "Files/Room/Room_Class.h"
 #include "builder/Project.h"
 #include "builder/Rooms.h"
@@ -59,6 +61,9 @@ TEST_F(RoomDataTest, EntryFieldsViewsInstancesAndCreationOrder) {
     v.viewW = 1366;
     v.follow = 3;
     r.views = {v};
+    r.usesPhysics = true;
+    r.gravityY = 10;
+    r.pixelsToMetres = 0.05f;
     RoomInstanceDesc a, b;
     a.x = 10, a.y = 20, a.object = 0, a.id = 100001, a.colour = 0x80112233, a.xscale = 2;
     b.object = -1, b.id = 100002;
@@ -87,6 +92,31 @@ TEST_F(RoomDataTest, EntryFieldsViewsInstancesAndCreationOrder) {
     EXPECT_FLOAT_EQ(room->views[0]->viewW, 1366.0f);
     EXPECT_EQ(room->views[0]->followObject, 3);
     EXPECT_FALSE(room->views[1]->visible);
+    // Each view entry gets its camera: its rectangle, centred, with the view-projection's inverse
+    // mapping clip space back onto it.
+    CCamera* camera = g_CameraManager.GetCamera(room->views[0]->cameraId);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_FLOAT_EQ(camera->width, 1366.0f);
+    EXPECT_EQ(camera->target, 3);
+    const float* inv = camera->inverseViewProjection;
+    EXPECT_NEAR(inv[12], room->views[0]->viewX + 683.0f, 1e-2);
+    EXPECT_NEAR(inv[13], room->views[0]->viewY + room->views[0]->viewH / 2, 1e-2);
+    EXPECT_NEAR(inv[0], 683.0f, 1e-2);
+    EXPECT_NEAR(inv[5], room->views[0]->viewH / 2, 1e-2);
+    // The physics world from the entry's fields, copied for a room in play.
+    ASSERT_NE(room->physicsWorld, nullptr);
+    EXPECT_FLOAT_EQ(room->physicsWorld->scale, 0.05f);
+    EXPECT_FLOAT_EQ(room->physicsWorld->gravityY, 10.0f);
+    {
+        CRoom inPlay;
+        inPlay.BuildFromAsset(room, false, false);
+        ASSERT_NE(inPlay.physicsWorld, nullptr);
+        EXPECT_NE(inPlay.physicsWorld, room->physicsWorld);
+        EXPECT_FLOAT_EQ(inPlay.physicsWorld->scale, 0.05f);
+        EXPECT_EQ(inPlay.views[0]->cameraId, camera->id);
+        EXPECT_EQ(inPlay.views[1]->cameraId, room->views[1]->cameraId);
+        g_RoomBuiltSinceStart = false;
+    }
     ASSERT_EQ(room->instanceRecords.size(), 2u);
     EXPECT_EQ(DataFile_I32(room->instanceRecords[0] + 12), 100001);
     // The code words became code table slots whose units are empty (-1 named no code).

@@ -4,7 +4,9 @@
 #include "datafile/DataFileFixture.h"
 
 #include "Files/Code/CodeTable.h"
+#include "Files/Function/Function_Event.h"
 #include "Files/Function/Function_Instance.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Room_Chunk.h"
@@ -86,6 +88,7 @@ enum Rows : int {
     rWBoundary,
     rPAlarm11,
     rWOutsideView0,
+    rPGameEnd,
     rRoomCode = 60,
     rInstCode = 61,
     rPreCode = 62,
@@ -130,9 +133,13 @@ protected:
             o.events = std::move(events);
             return o;
         };
-        ObjectDesc p =
-            obj("ob_p", -1,
-                {{0, 0, rPCreate}, {7, 2, rPGameStart}, {7, 4, rPRoomStart}, {7, 5, rPRoomEnd}, {3, 0, rPStep}});
+        ObjectDesc p = obj("ob_p", -1,
+                           {{0, 0, rPCreate},
+                            {7, 2, rPGameStart},
+                            {7, 3, rPGameEnd},
+                            {7, 4, rPRoomStart},
+                            {7, 5, rPRoomEnd},
+                            {3, 0, rPStep}});
         p.persistent = true;
         return {
             p,
@@ -481,18 +488,29 @@ TEST_F(RoomRunTest, OutsideViewFollowsTheTurnedViewNotOnlyItsBox) {
     CView& view = *Run_Room->views[0];
     view.visible = true;
     view.viewX = 0, view.viewY = 0, view.viewW = 200, view.viewH = 200;
-    view.angle = 45;
     CInstance* w = Instance_FindById(kW);
-    std::string seen;
-    // Centre: inside. A corner of the unturned rectangle: inside the box, outside the turned
-    // view. Far away: outside both. Every pass while outside.
-    for (auto [x, y] : {std::pair{100.0f, 100.0f}, {5.0f, 5.0f}, {5.0f, 5.0f}, {300.0f, 300.0f}}) {
-        w->x = x, w->y = y;
-        Frame();
-        const Log log = Take();
-        seen += std::to_string(std::count(log.begin(), log.end(), "7,40,100004"));
-    }
-    EXPECT_EQ(seen, "0111");
+    auto run = [&](std::initializer_list<std::pair<float, float>> places) {
+        std::string seen;
+        for (auto [x, y] : places) {
+            w->x = x, w->y = y;
+            Frame();
+            const Log log = Take();
+            seen += std::to_string(std::count(log.begin(), log.end(), "7,40,100004"));
+        }
+        return seen;
+    };
+    // Without a camera the view has the box (0, 0, 0, 0): everything but its corner is outside.
+    view.cameraId = -1;
+    EXPECT_EQ(run({{0.0f, 0.0f}, {100.0f, 100.0f}}), "01");
+    // The view's camera, turned by 45 degrees after it was made (its matrices are stale until the
+    // pass brings them up to date). Centre: inside. A corner of the unturned rectangle: inside the
+    // box, outside the turned view. Far away: outside both. Every pass while outside.
+    CCamera* camera = g_CameraManager.CreateFromView(view);
+    camera->angle = 45;
+    camera->viewDirty = true;
+    view.cameraId = camera->id;
+    EXPECT_EQ(run({{100.0f, 100.0f}, {5.0f, 5.0f}, {5.0f, 5.0f}, {300.0f, 300.0f}}), "0111");
+    g_CameraManager.DestroyCamera(camera->id);
 }
 
 TEST_F(RoomRunTest, RoomGotoInRoomStartCostsOneFrameWithoutDrawing) {
@@ -618,3 +636,66 @@ TEST_F(RoomRunTest, PostedMapReachesTheHandlersAndOnlyItIsDestroyed) {
 }
 
 } // namespace
+
+TEST_F(RoomRunTest, RequestsMadeWhileARoomEndsKeepTheStrongestGameRequest) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    // At a switch: a room_goto from Room End is dropped; a game_end from a Clean Up of the
+    // cleared room survives the next room's start, whose ordinary Creates it then filters.
+    g_body[rARoomEnd] = [](CInstance*) { g_PendingRoom = 0; };
+    g_body[rACleanUp] = [](CInstance*) { g_PendingRoom = kRoomEndGame; };
+    g_PendingRoom = 1;
+    Run_HandlePendingRoom();
+    EXPECT_EQ(g_RunRoomIndex, 1);
+    EXPECT_EQ(g_PendingRoom, kRoomEndGame);
+    EXPECT_NE(AllText().find("Room change to 0 requested while a room ends: ignored"), std::string::npos);
+    CInstance* a1 = Instance_FindById(kA1);
+    ASSERT_NE(a1, nullptr);
+    EXPECT_FALSE(a1->m_instanceFlags & kInstanceCreated); // its refused Create allows no Clean Up
+    // At game end: a room_goto from Room End neither silences Game End nor replaces the end.
+    g_body[rACleanUp] = nullptr;
+    g_body[rPRoomEnd] = [](CInstance*) { g_PendingRoom = 0; };
+    g_PendingRoom = kRoomEndGame;
+    Take();
+    Run_RoomEnd(true);
+    const Log log = Take();
+    EXPECT_NE(std::find(log.begin(), log.end(), Entry(7, 3, kP)), log.end());
+    EXPECT_EQ(g_PendingRoom, kRoomEndGame);
+}
+
+TEST_F(RoomRunTest, EventPerformAsyncHandsTheMapOverForTheNextFrame) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    Take();
+    auto asyncLoad = [] {
+        RValue v;
+        Variable_GetAsyncLoad(nullptr, 0, &v);
+        EXPECT_EQ(v.kind, VALUE_REF);
+        EXPECT_EQ(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v.v64) >> 32), 0x2000002u);
+        return static_cast<std::int32_t>(v.v64 & 0xFFFFFFFF);
+    };
+    std::vector<int> seen;
+    g_body[rAHttp] = [&](CInstance* self) {
+        if (self->id == kA) seen.push_back(asyncLoad());
+    };
+    auto perform = [](int subtype, int map) {
+        RValue args[2], result;
+        args[0].InitNumber(subtype);
+        args[1].InitNumber(map);
+        F_EventPerformAsync(result, nullptr, nullptr, 2, args);
+    };
+    const int map = CreateDsMap(1, "id", 7.0, (const char*)nullptr);
+    perform(62, map);
+    EXPECT_TRUE(seen.empty()); // delivered on the next frame, not at the call
+    Frame();
+    EXPECT_EQ(seen, (std::vector<int>{map}));
+    EXPECT_FALSE(DsMap_Exists(map));
+    EXPECT_EQ(asyncLoad(), -1);
+    // A subtype below 60 raises nothing; the map is destroyed all the same.
+    seen.clear();
+    const int quiet = CreateDsMap(0);
+    perform(12, quiet);
+    Frame();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_FALSE(DsMap_Exists(quiet));
+}
