@@ -37,14 +37,7 @@ void AddElement(CRoom* room, CLayer* layer, CLayerElement* e, bool inPlay) {
     }
     // A layer outside any room keeps its elements in arrival order until a room takes it.
     e->layer = layer;
-    e->prev = layer->last;
-    e->next = nullptr;
-    if (layer->last)
-        layer->last->next = e;
-    else
-        layer->first = e;
-    layer->last = e;
-    ++layer->count;
+    Layer_AppendElementToList(layer, e);
 }
 
 } // namespace

@@ -128,19 +128,9 @@ void ElementPushFront(CLayer* layer, CLayerElement* e) {
     layer->first = e;
     ++layer->count;
 }
-void ElementPushBack(CLayer* layer, CLayerElement* e) {
-    e->next = nullptr;
-    e->prev = layer->last;
-    if (layer->last)
-        layer->last->next = e;
-    else
-        layer->first = e;
-    layer->last = e;
-    ++layer->count;
-}
 void ElementInsertBefore(CLayer* layer, CLayerElement* at, CLayerElement* e) {
     if (!at) {
-        ElementPushBack(layer, e);
+        Layer_AppendElementToList(layer, e);
         return;
     }
     e->next = at;
@@ -470,6 +460,17 @@ float ColourAlpha(std::uint32_t c) {
 
 } // namespace
 
+void Layer_AppendElementToList(CLayer* layer, CLayerElement* e) {
+    e->next = nullptr;
+    e->prev = layer->last;
+    if (layer->last)
+        layer->last->next = e;
+    else
+        layer->first = e;
+    layer->last = e;
+    ++layer->count;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void CLayer::Reset() {
@@ -623,7 +624,7 @@ void ElementList_Unlink(CLayer* layer, CLayerElement* e) {
 void Layer_InsertElement(CRoom* room, CLayer* layer, CLayerElement* element, bool append) {
     if (!room || !layer || !element) return;
     if (append) {
-        ElementPushBack(layer, element);
+        Layer_AppendElementToList(layer, element);
     } else if (layer->kind == kLayerKindOrdinary) {
         if (element->kind == kLayerElementInstance) {
             ElementPushFront(layer, element);
@@ -781,7 +782,7 @@ void Layer_AddInstanceElement(CRoom* room, CLayer* layer, CInstance* instance, i
     } else if (deactivated && element->layer && element->layer->kind == kLayerKindOrdinary) {
         CLayer* owner = element->layer;
         ElementList_Unlink(owner, element);
-        ElementPushBack(owner, element);
+        Layer_AppendElementToList(owner, element);
     }
 }
 
@@ -811,7 +812,7 @@ void Layer_RelinkInstanceElement(CRoom* room, CInstance* instance) {
     if (!layer || layer->kind != kLayerKindOrdinary) return;
     ElementList_Unlink(layer, e);
     if (InDeactivatedList(instance))
-        ElementPushBack(layer, e);
+        Layer_AppendElementToList(layer, e);
     else
         ElementPushFront(layer, e);
 }
@@ -1315,7 +1316,7 @@ void Layer_CreateSequenceInstances(CRoom* room) {
                 deactivated.push_back(e);
         for (CLayerElement* e : deactivated) {
             ElementList_Unlink(l, e);
-            ElementPushBack(l, e);
+            Layer_AppendElementToList(l, e);
         }
     }
 }

@@ -236,6 +236,8 @@ void LayerList_Append(CRoom* room, CLayer* layer);
 void LayerList_Unlink(CRoom* room, CLayer* layer);
 void ElementList_Unlink(CLayer* layer, CLayerElement* element);
 void Layer_InsertElement(CRoom* room, CLayer* layer, CLayerElement* element, bool append);
+// Links the element at the end of the layer's element list and counts it (no ordering rules).
+void Layer_AppendElementToList(CLayer* layer, CLayerElement* element);
 CLayer* Layer_Create(CRoom* room, int depth, const char* name, int kind);
 CLayer* Layer_CreateAtDepth(CRoom* room, int depth);
 CLayer* Layer_FindById(CRoom* room, int layerId);
