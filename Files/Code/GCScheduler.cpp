@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cassert>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -35,13 +36,17 @@ struct GCThreadState {
     std::thread thread;
     std::mutex termMutex;
     bool stop = false;
-    bool running = false;
+    std::atomic<bool> running{false};
     std::mutex wakeMutex;
     std::condition_variable wakeThread;
     std::condition_variable wakeMain;
 };
-GCThreadState s_gcThread;
-
+// The record is made once and never destroyed: a process may end through exit() from anywhere
+// (a load error, a headless exit, an unhandled-exception report), and a joinable std::thread that
+// is destroyed ends the process with an abort. The exit hook below stops and joins the thread
+// first, so that it never works on state that the exit is about to destroy.
+GCThreadState& s_gcThread = *new GCThreadState;
+bool s_gcExitHookInstalled = false;
 template <typename T> void GCScheduler_Grow(T*& items, std::uint32_t& capacity, std::uint32_t count) {
     if (count < capacity) return;
     capacity = capacity ? capacity * 2 : 1;
@@ -226,27 +231,51 @@ void GCDeferredContext::AddHandOver(ZDObjectBase* object) {
 // ---------------------------------------------------------------------------------------------
 // Thread control and merge
 
-void GC_StartThread() {
-    if (s_gcThread.running) return;
-    {
-        std::lock_guard<std::mutex> lock(s_gcThread.termMutex);
-        s_gcThread.stop = false;
-    }
-    s_gcThread.thread = std::thread(GCScheduler_ThreadBody);
-    s_gcThread.running = true;
-}
-
-void GC_StopThread() {
-    if (!s_gcThread.running) return;
-    GC_WaitAndMerge();
+namespace {
+void GCScheduler_SignalStop() {
     {
         std::lock_guard<std::mutex> lock(s_gcThread.termMutex);
         std::lock_guard<std::mutex> wake(s_gcThread.wakeMutex);
         s_gcThread.stop = true;
     }
     s_gcThread.wakeThread.notify_all();
+}
+
+// At process exit: the thread finishes the work item it is on and ends. Nothing is merged (the
+// exit may come from any thread, and the process keeps no state past it).
+void GCScheduler_StopAtExit() {
+    if (!s_gcThread.running.load()) return;
+    if (s_gcThread.thread.get_id() == std::this_thread::get_id()) {
+        s_gcThread.thread.detach();
+    } else {
+        GCScheduler_SignalStop();
+        if (s_gcThread.thread.joinable()) s_gcThread.thread.join();
+    }
+    s_gcThread.running.store(false);
+}
+} // namespace
+
+void GC_StartThread() {
+    if (s_gcThread.running.load()) return;
+    if (!s_gcExitHookInstalled) {
+        // Registered after the collector's own globals exist, so it runs before they are destroyed.
+        std::atexit(GCScheduler_StopAtExit);
+        s_gcExitHookInstalled = true;
+    }
+    {
+        std::lock_guard<std::mutex> lock(s_gcThread.termMutex);
+        s_gcThread.stop = false;
+    }
+    s_gcThread.thread = std::thread(GCScheduler_ThreadBody);
+    s_gcThread.running.store(true);
+}
+
+void GC_StopThread() {
+    if (!s_gcThread.running.load()) return;
+    GC_WaitAndMerge();
+    GCScheduler_SignalStop();
     s_gcThread.thread.join();
-    s_gcThread.running = false;
+    s_gcThread.running.store(false);
     // Holders queued by the last work item: their elements were released in the merge.
     GCDeferredContext& ctx = g_GCDeferred;
     for (std::uint32_t i = ctx.arrayFreeCount; i-- > 0;) delete ctx.arrayFree[i];
@@ -254,10 +283,10 @@ void GC_StopThread() {
 }
 
 bool GC_ThreadRunning() {
-    return s_gcThread.running;
+    return s_gcThread.running.load(std::memory_order_relaxed);
 }
 bool GC_ThreadBusy() {
-    return s_gcThread.running && GCScheduler_WorkPending();
+    return GC_ThreadRunning() && GCScheduler_WorkPending();
 }
 
 void GC_PublishHandOver() {
@@ -270,7 +299,7 @@ void GC_PublishHandOver() {
 }
 
 void GC_WaitAndMerge() {
-    if (s_gcThread.running) {
+    if (GC_ThreadRunning()) {
         std::unique_lock<std::mutex> lock(s_gcThread.wakeMutex);
         s_gcThread.wakeMain.wait(lock, [] { return !GCScheduler_WorkPending(); });
     }
