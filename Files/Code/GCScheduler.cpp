@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <cstdlib>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -330,7 +331,14 @@ void GC_MergeThreadResults() {
     ctx.cellHead = ctx.cellTail = nullptr;
     ctx.cellCount = 0;
     ctx.decrefCount = 0;
-    ctx.handOverCount = 0;
+    // Only the published part of the hand-over list has been worked. A collection whose freeing
+    // is spread over steps fills the list while the thread is idle and publishes it at the end;
+    // what it has added so far stays.
+    const std::uint32_t done = ctx.itemCount < ctx.handOverCount ? ctx.itemCount : ctx.handOverCount;
+    if (done > 0) {
+        std::memmove(ctx.handOver, ctx.handOver + done, sizeof(ZDObjectBase*) * (ctx.handOverCount - done));
+        ctx.handOverCount -= done;
+    }
     ctx.itemCount = 0;
 }
 
@@ -380,6 +388,14 @@ void GC_Step(int requestedGeneration) {
     assert(requestedGeneration >= 0 || g_StackTraceHead == nullptr);
     bool forced = false;
     if (s.forcedRequest || requestedGeneration >= 0) {
+        // A collection that has started to free is finished first: its dead objects are out of
+        // reach already. One that has not is abandoned.
+        if (GC_FreeingInProgress()) {
+            const int generation = g_GC.collectingGeneration;
+            GC_CompleteFreeing(s.collectorFrame);
+            s.lastCollectedGeneration = generation;
+            ++s.collectorFrame;
+        }
         g_GC.collectionState = 0;
         forced = true;
         s.forcedRequest = false;
@@ -421,6 +437,7 @@ void GC_StepAndWait() {
 }
 
 void GC_FinishFrame() {
+    GC_CompleteFreeing(g_GCSettings.collectorFrame);
     GC_WaitAndMerge();
     g_GCSettings.plannedGeneration = 0;
     g_GCSettings.collectorFrame = 0;
@@ -432,6 +449,7 @@ void GC_FinishFrame() {
 }
 
 void GC_FinishFrameAndFree() {
+    GC_CompleteFreeing(g_GCSettings.collectorFrame);
     GC_WaitAndMerge();
     ObjectServices_ForgetPrototypes();
     GC_SetGlobalObject(nullptr);

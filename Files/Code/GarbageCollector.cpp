@@ -72,7 +72,37 @@ struct GCArrayCursor {
     std::int32_t lengthSeen = 0;
 };
 GCArrayCursor s_gcArrayCursor;
-GCGrowArray<ZDObjectBase*> s_gcDeadList;
+// The end of a collection (sweep, dispose pass, release, freeing, then promotion and compaction)
+// is spread over steps under the same budget as marking. The dead list holds table slots, not
+// pointers: an object deleted outside the collector while the sweep is paused leaves its slot
+// empty, and a slot taken again in the meantime holds an object of this epoch, which is skipped.
+// Until freeing starts nothing is lost: an unmarked object that a weak reference or a store makes
+// reachable again goes through the write barrier onto the mark stack, and each step marks what is
+// queued before it sweeps or frees on. Once freeing has started, the objects it will free are
+// condemned: weak references read undefined for them, so that no freed object can be reached from
+// a condemned one that the program got hold of again.
+enum GCEndPhase : std::int32_t {
+    GC_END_NONE = 0,
+    GC_END_SWEEP,
+    GC_END_DISPOSE,
+    GC_END_RELEASE, // contents of every dead object, before any is deleted (no collector thread)
+    GC_END_FREE,
+    GC_END_FINISH, // promotion of the remembered sets, compaction and statistics, in one step
+};
+struct GCEndState {
+    GCEndPhase phase = GC_END_NONE;
+    bool useThread = false;
+    bool disposeActive = false;
+    bool disposeRan = false;
+    std::int32_t sweepCursor = 0;
+    std::int32_t markedCount = 0;
+    std::int32_t cursor = 0; // dispose: next dead entry; release and free: entries left, from the end
+    std::int32_t firstDeadSlot = 2147483647;
+};
+GCEndState s_gcEnd;
+constexpr std::int32_t kGCSweepSlice = 2048; // slots between clock checks
+constexpr std::int32_t kGCFreeSlice = 32;    // dead objects between clock checks
+GCGrowArray<std::int32_t> s_gcDeadList;
 GCGrowArray<ZDObjectBase*> s_gcLocalRoots;
 
 std::uint32_t* s_gcMarkBits = nullptr;
@@ -483,6 +513,10 @@ void GC_SetRoomRunning(bool running) {
 // ---------------------------------------------------------------------------------------------
 // One collection step
 
+namespace {
+bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, int collectorFrame);
+} // namespace
+
 void GC_Collect(int generation, int collectorFrame, bool forced) {
     const std::int64_t stepStart = GC_TimeMicros();
     GCObjectTable& t = g_GCObjectTable;
@@ -511,6 +545,8 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         s_gcMarkStack.count = 0;
         s_gcMarkResume = 0;
         s_gcArrayCursor = GCArrayCursor{};
+        s_gcEnd = GCEndState{}; // an abandoned collection had freed nothing yet
+        s_gcDeadList.count = 0;
         g_GC.touched = 0;
         g_GC.collected = 0;
         g_GC.markLimit = generation;
@@ -528,7 +564,6 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     }
 
     GCGenerationStats& record = g_GCGenerations[g_GC.collectingGeneration];
-    const int g = g_GC.collectingGeneration;
     const std::int64_t budget = GC_StepBudget(stepStart);
     record.ClearRoots();
     if (s_gcRoomRunning)
@@ -604,25 +639,48 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         }
     }
 
-    // The collector thread must have finished its last item before anything new is handed over.
-    if (g_GCSettings.threadInUse && GC_ThreadRunning()) {
-        if (!forced && GC_ThreadBusy()) {
-            record.traversalTime += GC_ElapsedSince(stepStart);
-            return;
+    if (s_gcEnd.phase == GC_END_NONE) {
+        // The collector thread must have finished its last item before anything new is handed
+        // over; it then stays idle until this collection publishes its list.
+        if (g_GCSettings.threadInUse && GC_ThreadRunning()) {
+            if (!forced && GC_ThreadBusy()) {
+                record.traversalTime += GC_ElapsedSince(stepStart);
+                return;
+            }
+            GC_WaitAndMerge();
         }
-        GC_WaitAndMerge();
+        g_GCSettings.threadInUse = g_GCSettings.threadUseRequested;
+        s_gcEnd = GCEndState{};
+        s_gcEnd.phase = GC_END_SWEEP;
+        s_gcEnd.useThread = g_GCSettings.threadInUse && GC_ThreadRunning() && !forced;
+        if (s_gcSweepEnd > t.capacity) s_gcSweepEnd = t.capacity;
+        s_gcEnd.sweepCursor = s_gcSweepLow;
+        s_gcDeadList.count = 0;
     }
-    g_GCSettings.threadInUse = g_GCSettings.threadUseRequested;
-    const bool useThread = g_GCSettings.threadInUse && GC_ThreadRunning() && !forced;
+    GC_RunEndPhases(stepStart, budget, forced, collectorFrame);
+    record.traversalTime += GC_ElapsedSince(stepStart);
+}
 
-    // Sweep.
-    g_GC.markLimit = GC_MARK_LIMIT_NONE;
-    s_gcDeadList.count = 0;
+namespace {
+
+// The object of a dead-list entry when this collection frees it: still in its slot, of a collected
+// generation, not created during the collection and not marked since the sweep saw it.
+ZDObjectBase* GC_DeadObject(std::int32_t slot) {
+    GCObjectTable& t = g_GCObjectTable;
+    if (slot < 0 || slot >= t.capacity) return nullptr;
+    ZDObjectBase* object = t.slots[slot];
+    if (!object || object->m_generation > g_GC.collectingGeneration || object->m_creationEpoch == g_GC.epoch ||
+        GC_IsMarked(object))
+        return nullptr;
+    return object;
+}
+
+void GC_EndSweepSlice(std::int32_t from, std::int32_t to) {
+    GCObjectTable& t = g_GCObjectTable;
     std::int32_t markedCount = 0;
-    if (s_gcSweepEnd > t.capacity) s_gcSweepEnd = t.capacity;
-    for (std::int32_t s = s_gcSweepLow; s < s_gcSweepEnd;) {
+    for (std::int32_t s = from; s < to;) {
         std::int32_t word = s >> 5;
-        if ((s & 31) == 0 && s + 32 <= s_gcSweepEnd) {
+        if ((s & 31) == 0 && s + 32 <= to) {
             std::uint32_t bits = s_gcMarkBits[word];
             if (bits == 0xFFFFFFFFu) {
                 markedCount += 32;
@@ -637,70 +695,37 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         if (s_gcMarkBits[word] & (1u << (s & 31)))
             ++markedCount;
         else if (t.slots[s])
-            s_gcDeadList.Push(t.slots[s]);
+            s_gcDeadList.Push(s);
         ++s;
     }
+    s_gcEnd.markedCount += markedCount;
+}
 
-    // Dispose pass.
-    g_GCDisposeSlot = Variable_FindSlotOrMinusOne("@@Dispose@@");
-    if (g_GCDisposeSlot >= 0 && g_Running) {
-        bool anyRan = false;
-        for (std::int32_t i = 0; i < s_gcDeadList.count; ++i) {
-            ZDObjectBase* object = s_gcDeadList.items[i];
-            if (object->m_generation > g || object->m_creationEpoch == g_GC.epoch ||
-                (object->m_flags & OBJECT_FLAG_DISPOSED))
-                continue;
-            RValue* method = object->GetDisposeMethod();
-            if (!method || method->Kind() == VALUE_UNSET) continue;
-            RValue methodCopy = *method;
-            RValue result{};
-            result.kind = VALUE_UNDEFINED;
-            ObjectServices_CallBound(object, &result, &methodCopy);
-            ObjectValue_Release(&result);
-            object->m_flags |= OBJECT_FLAG_DISPOSED;
-            anyRan = true;
-        }
-        if (anyRan) {
-            g_GC.collectionState = 2;
-            s_gcSweepLow = s_gcSweepEnd = 0;
-            s_gcDeadList.count = 0;
-            record.traversalTime += GC_ElapsedSince(stepStart);
-            return;
-        }
+void GC_EndFreeObject(ZDObjectBase* object, bool useThread) {
+    if (object->m_tableSlot < s_gcEnd.firstDeadSlot) s_gcEnd.firstDeadSlot = object->m_tableSlot;
+    GC_LeaveRememberedSets(object);
+    const std::int32_t kind = object->m_objectKind;
+    if (!useThread || kind == OBJECT_KIND_INSTANCE || kind == OBJECT_KIND_CONTAINER ||
+        GC_MethodHoldsCountedValues(object)) {
+        // Instances and resource proxies tear down main-thread state, and counted values may
+        // only be released on the main thread: never on the thread.
+        if (useThread) GC_ReleaseContents(object);
+        object->RemoveFromGCTable(false);
+    } else {
+        object->ClearWeakRefs();
+        GCObjectTable::Remove(object);
+        g_GCDeferred.AddHandOver(object);
     }
+    ++g_GC.collected;
+}
 
-    // Free. Contents first, so that no release reaches a payload deleted earlier in the batch.
-    std::int32_t firstDeadSlot = 2147483647;
-    std::int32_t freeCount = 0;
-    for (std::int32_t i = 0; i < s_gcDeadList.count; ++i) {
-        ZDObjectBase* object = s_gcDeadList.items[i];
-        if (object->m_generation > g || object->m_creationEpoch == g_GC.epoch) continue;
-        s_gcDeadList.items[freeCount++] = object;
-    }
-    if (!useThread)
-        for (std::int32_t i = freeCount; i-- > 0;) GC_ReleaseContents(s_gcDeadList.items[i]);
-    for (std::int32_t i = freeCount; i-- > 0;) {
-        ZDObjectBase* object = s_gcDeadList.items[i];
-        if (object->m_tableSlot < firstDeadSlot) firstDeadSlot = object->m_tableSlot;
-        GC_LeaveRememberedSets(object);
-        const std::int32_t kind = object->m_objectKind;
-        if (!useThread || kind == OBJECT_KIND_INSTANCE || kind == OBJECT_KIND_CONTAINER ||
-            GC_MethodHoldsCountedValues(object)) {
-            // Instances and resource proxies tear down main-thread state, and counted values may
-            // only be released on the main thread: never on the thread.
-            if (useThread) GC_ReleaseContents(object);
-            object->RemoveFromGCTable(false);
-        } else {
-            object->ClearWeakRefs();
-            GCObjectTable::Remove(object);
-            g_GCDeferred.AddHandOver(object);
-        }
-        ++g_GC.collected;
-    }
-    s_gcDeadList.count = 0;
-
-    // Hand-over.
-    if (useThread && (g_GCDeferred.handOverCount > 0 || g_GCDeferred.arrayFreeCount > 0)) GC_PublishHandOver();
+// Promotion of the remembered sets, compaction and promotion of objects, statistics. One step:
+// the generations of objects and of the remembered sets change together.
+void GC_EndFinish(int collectorFrame) {
+    GCObjectTable& t = g_GCObjectTable;
+    const int g = g_GC.collectingGeneration;
+    GCGenerationStats& record = g_GCGenerations[g];
+    g_GC.markLimit = GC_MARK_LIMIT_NONE;
 
     // Promotion of the remembered sets.
     if (g >= 2) {
@@ -714,6 +739,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
 
     // Compaction and promotion of objects.
     const std::int32_t span = s_gcSweepEnd - s_gcSweepLow;
+    const std::int32_t markedCount = s_gcEnd.markedCount;
     if (g >= 2 || (markedCount > 0 && static_cast<double>(span) / markedCount > 2.0) ||
         (markedCount == 0 && span > 0)) {
         const int top = g >= 2 ? g - 2 : g;
@@ -727,7 +753,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
             r.Reset();
         }
         if (!combined.Empty()) {
-            if (firstDeadSlot < combined.lowest) combined.lowest = firstDeadSlot;
+            if (s_gcEnd.firstDeadSlot < combined.lowest) combined.lowest = s_gcEnd.firstDeadSlot;
             std::int32_t dst = combined.lowest;
             std::int32_t end = combined.highest < t.capacity ? combined.highest : t.capacity - 1;
             for (std::int32_t s = combined.lowest; s <= end; ++s) {
@@ -768,16 +794,115 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     record.lastCollectionFrame = collectorFrame;
     record.objectsTouched = g_GC.touched;
     record.objectsCollected = g_GC.collected;
-    record.traversalTime += GC_ElapsedSince(stepStart);
     g_GC.collectionState = 0;
     g_GC.collectionFinishedThisFrame = true;
     s_gcSweepLow = s_gcSweepEnd = 0;
+    s_gcEnd = GCEndState{};
+}
+
+// The end phases from where the last step stopped; false when the budget ran out first. Each
+// call makes progress by at least one slice.
+bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, int collectorFrame) {
+    GCEndState& e = s_gcEnd;
+    auto outOfTime = [&]() { return !forced && GC_ElapsedSince(stepStart) > budget; };
+
+    if (e.phase == GC_END_SWEEP) {
+        while (e.sweepCursor < s_gcSweepEnd) {
+            std::int32_t to = (e.sweepCursor + kGCSweepSlice) & ~31;
+            if (to > s_gcSweepEnd || to <= e.sweepCursor) to = s_gcSweepEnd;
+            GC_EndSweepSlice(e.sweepCursor, to);
+            e.sweepCursor = to;
+            if (e.sweepCursor < s_gcSweepEnd && outOfTime()) return false;
+        }
+        e.phase = GC_END_DISPOSE;
+        e.cursor = 0;
+        g_GCDisposeSlot = Variable_FindSlotOrMinusOne("@@Dispose@@");
+        e.disposeActive = g_GCDisposeSlot >= 0 && g_Running;
+        if (outOfTime()) return false;
+    }
+
+    if (e.phase == GC_END_DISPOSE) {
+        // Decided for the whole dead list before anything is freed.
+        while (e.disposeActive && e.cursor < s_gcDeadList.count) {
+            ZDObjectBase* object = GC_DeadObject(s_gcDeadList.items[e.cursor++]);
+            bool ran = false;
+            if (object && !(object->m_flags & OBJECT_FLAG_DISPOSED)) {
+                RValue* method = object->GetDisposeMethod();
+                if (method && method->Kind() != VALUE_UNSET) {
+                    RValue methodCopy = *method;
+                    RValue result{};
+                    result.kind = VALUE_UNDEFINED;
+                    ObjectServices_CallBound(object, &result, &methodCopy);
+                    ObjectValue_Release(&result);
+                    object->m_flags |= OBJECT_FLAG_DISPOSED;
+                    e.disposeRan = ran = true;
+                }
+            }
+            if ((ran || e.cursor % kGCFreeSlice == 0) && e.cursor < s_gcDeadList.count && outOfTime()) return false;
+        }
+        if (e.disposeRan) {
+            // Nothing is freed: the next collection marks afresh and frees what is still unreachable.
+            g_GC.markLimit = GC_MARK_LIMIT_NONE;
+            g_GC.collectionState = 2;
+            s_gcSweepLow = s_gcSweepEnd = 0;
+            s_gcDeadList.count = 0;
+            e = GCEndState{};
+            return true;
+        }
+        e.phase = e.useThread ? GC_END_FREE : GC_END_RELEASE;
+        e.cursor = s_gcDeadList.count;
+        if (outOfTime()) return false;
+    }
+
+    if (e.phase == GC_END_RELEASE) {
+        // Contents first, so that no release reaches a payload deleted earlier in the batch.
+        while (e.cursor > 0) {
+            if (ZDObjectBase* object = GC_DeadObject(s_gcDeadList.items[--e.cursor])) GC_ReleaseContents(object);
+            if (e.cursor % kGCFreeSlice == 0 && e.cursor > 0 && outOfTime()) return false;
+        }
+        e.phase = GC_END_FREE;
+        e.cursor = s_gcDeadList.count;
+        if (outOfTime()) return false;
+    }
+
+    if (e.phase == GC_END_FREE) {
+        while (e.cursor > 0) {
+            if (ZDObjectBase* object = GC_DeadObject(s_gcDeadList.items[--e.cursor]))
+                GC_EndFreeObject(object, e.useThread);
+            if (e.cursor % kGCFreeSlice == 0 && e.cursor > 0 && outOfTime()) return false;
+        }
+        s_gcDeadList.count = 0;
+        // Hand-over: the thread starts on the list while the main thread goes on.
+        if (e.useThread && (g_GCDeferred.handOverCount > 0 || g_GCDeferred.arrayFreeCount > 0)) GC_PublishHandOver();
+        e.phase = GC_END_FINISH;
+        if (outOfTime()) return false;
+    }
+
+    GC_EndFinish(collectorFrame);
+    return true;
+}
+
+} // namespace
+
+bool GC_IsCondemned(const ZDObjectBase* object) {
+    return object && s_gcEnd.phase >= GC_END_RELEASE && s_gcEnd.phase <= GC_END_FREE &&
+           object->m_generation <= g_GC.collectingGeneration && object->m_creationEpoch != g_GC.epoch &&
+           !GC_IsMarked(object) && object->m_tableSlot >= 0;
+}
+
+bool GC_FreeingInProgress() {
+    return s_gcEnd.phase >= GC_END_RELEASE;
+}
+
+void GC_CompleteFreeing(int collectorFrame) {
+    if (GC_FreeingInProgress()) GC_Collect(g_GC.collectingGeneration, collectorFrame, true);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Shutdown
 
 void GC_Shutdown() {
+    GC_CompleteFreeing(g_GCSettings.collectorFrame);
     GC_StopThread();
     GC_MergeThreadResults();
     ObjectServices_ForgetPrototypes();
@@ -811,6 +936,7 @@ void GC_Shutdown() {
     s_gcMarkResume = 0;
     s_gcArrayCursor = GCArrayCursor{};
     s_gcDeadList.FreeStorage();
+    s_gcEnd = GCEndState{};
     s_gcLocalRoots.FreeStorage();
     for (ZDObjectBase*& root : s_gcFrameRoots) root = nullptr;
     g_GC = GCState{};

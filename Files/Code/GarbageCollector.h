@@ -89,6 +89,13 @@ void GC_MarkValue(const RValue* value, ZDObjectBase* parent);
 void GC_ForgetObject(ZDObjectBase* object);
 void GC_NoteDroppedReference(ZDObjectBase* object);
 void GC_Collect(int generation, int collectorFrame, bool forced);
+// True from the moment a collection has started to free (its dead objects are decided) until its
+// last freeing step: such objects are condemned, and weak references to them read undefined.
+bool GC_FreeingInProgress();
+bool GC_IsCondemned(const ZDObjectBase* object);
+// Runs the freeing of a collection that has started to free to its end (before a forced collection
+// abandons it, and before the collector is reset or stopped).
+void GC_CompleteFreeing(int collectorFrame);
 
 // The local-root (write-barrier parent) stack.
 void GC_PushLocalRoot(ZDObjectBase* object);
