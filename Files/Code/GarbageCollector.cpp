@@ -29,6 +29,7 @@ struct GCNumberRecords {
 } // namespace
 GCState g_GC;
 std::int32_t g_GCDisposeSlot = -1;
+GCEndSlicing g_GCEndSlicing;
 
 namespace {
 
@@ -87,7 +88,8 @@ enum GCEndPhase : std::int32_t {
     GC_END_DISPOSE,
     GC_END_RELEASE, // contents of every dead object, before any is deleted (no collector thread)
     GC_END_FREE,
-    GC_END_FINISH, // promotion of the remembered sets, compaction and statistics, in one step
+    GC_END_FINISH,  // promotion of the remembered sets and the plan of the compaction
+    GC_END_COMPACT, // compaction (sliced for generations 0 and 1), then the statistics
 };
 struct GCEndState {
     GCEndPhase phase = GC_END_NONE;
@@ -98,10 +100,12 @@ struct GCEndState {
     std::int32_t markedCount = 0;
     std::int32_t cursor = 0; // dispose: next dead entry; release and free: entries left, from the end
     std::int32_t firstDeadSlot = 2147483647;
+    bool compacting = false;
+    std::int32_t compactCursor = 0; // next slot to visit
+    std::int32_t compactDst = 0;    // lowest slot that may be free
+    std::int32_t compactLast = -1;
 };
 GCEndState s_gcEnd;
-constexpr std::int32_t kGCSweepSlice = 2048; // slots between clock checks
-constexpr std::int32_t kGCFreeSlice = 32;    // dead objects between clock checks
 GCGrowArray<std::int32_t> s_gcDeadList;
 GCGrowArray<ZDObjectBase*> s_gcLocalRoots;
 
@@ -719,15 +723,14 @@ void GC_EndFreeObject(ZDObjectBase* object, bool useThread) {
     ++g_GC.collected;
 }
 
-// Promotion of the remembered sets, compaction and promotion of objects, statistics. One step:
-// the generations of objects and of the remembered sets change together.
-void GC_EndFinish(int collectorFrame) {
+// Promotion of the remembered sets, and the plan of the compaction: its span, with the slot ranges
+// of the compacted generations reset (the walk includes every object again as it passes it).
+void GC_EndPromoteAndPlan() {
     GCObjectTable& t = g_GCObjectTable;
     const int g = g_GC.collectingGeneration;
-    GCGenerationStats& record = g_GCGenerations[g];
+    GCEndState& e = s_gcEnd;
     g_GC.markLimit = GC_MARK_LIMIT_NONE;
 
-    // Promotion of the remembered sets.
     if (g >= 2) {
         ObjectHashMap* from = GC_RememberedSet(g - 2);
         ObjectHashMap* into = GC_RememberedSet(g - 1);
@@ -737,9 +740,9 @@ void GC_EndFinish(int collectorFrame) {
         g_GCGenerations[0].rememberedSet = from;
     }
 
-    // Compaction and promotion of objects.
+    e.compacting = false;
     const std::int32_t span = s_gcSweepEnd - s_gcSweepLow;
-    const std::int32_t markedCount = s_gcEnd.markedCount;
+    const std::int32_t markedCount = e.markedCount;
     if (g >= 2 || (markedCount > 0 && static_cast<double>(span) / markedCount > 2.0) ||
         (markedCount == 0 && span > 0)) {
         const int top = g >= 2 ? g - 2 : g;
@@ -753,31 +756,54 @@ void GC_EndFinish(int collectorFrame) {
             r.Reset();
         }
         if (!combined.Empty()) {
-            if (s_gcEnd.firstDeadSlot < combined.lowest) combined.lowest = s_gcEnd.firstDeadSlot;
-            std::int32_t dst = combined.lowest;
-            std::int32_t end = combined.highest < t.capacity ? combined.highest : t.capacity - 1;
-            for (std::int32_t s = combined.lowest; s <= end; ++s) {
-                ZDObjectBase* object = t.slots[s];
-                if (!object) continue;
-                if (object->m_generation < g - 1) ++object->m_generation;
-                while (dst < s && t.slots[dst]) ++dst;
-                if (dst < s) {
-                    t.slots[dst] = object;
-                    t.slots[s] = nullptr;
-                    GC_TableSetUsed(dst, true);
-                    GC_TableSetUsed(s, false);
-                    object->m_tableSlot = dst;
-                }
-                g_GCGenerations[object->m_generation].slotRange.Include(object->m_tableSlot);
-            }
-            while (dst < t.capacity && t.slots[dst]) ++dst;
-            t.freeRangeCount = 0;
-            if (dst < t.capacity) GC_TablePushRange(dst, t.capacity - 1);
-            t.searchHint = dst < t.capacity ? dst : 0;
+            if (e.firstDeadSlot < combined.lowest) combined.lowest = e.firstDeadSlot;
+            e.compacting = true;
+            e.compactCursor = e.compactDst = combined.lowest;
+            e.compactLast = combined.highest < t.capacity ? combined.highest : t.capacity - 1;
         }
     }
+}
 
-    // Statistics.
+// One slice of the compaction: every occupied slot is visited in ascending order, its object moved
+// to the lowest free slot below it and promoted when below g - 1, and its final slot included in
+// its generation's range. True when the span is done. Only collections of generation 0 or 1, which
+// promote no object, are compacted over several steps: generations of objects and of remembered
+// sets change together, in one step, for the older ones. Objects made while the compaction is
+// paused include their own slots, and are moved like the others when the walk reaches them.
+bool GC_EndCompactSlice(std::int32_t slots) {
+    GCObjectTable& t = g_GCObjectTable;
+    GCEndState& e = s_gcEnd;
+    const int g = g_GC.collectingGeneration;
+    std::int32_t stop = e.compactLast - e.compactCursor < slots ? e.compactLast + 1 : e.compactCursor + slots;
+    std::int32_t dst = e.compactDst;
+    for (std::int32_t s = e.compactCursor; s < stop; ++s) {
+        ZDObjectBase* object = t.slots[s];
+        if (!object) continue;
+        if (object->m_generation < g - 1) ++object->m_generation;
+        while (dst < s && t.slots[dst]) ++dst;
+        if (dst < s) {
+            t.slots[dst] = object;
+            t.slots[s] = nullptr;
+            GC_TableSetUsed(dst, true);
+            GC_TableSetUsed(s, false);
+            object->m_tableSlot = dst;
+        }
+        g_GCGenerations[object->m_generation].slotRange.Include(object->m_tableSlot);
+    }
+    e.compactCursor = stop;
+    e.compactDst = dst;
+    if (stop <= e.compactLast) return false;
+    while (dst < t.capacity && t.slots[dst]) ++dst;
+    t.freeRangeCount = 0;
+    if (dst < t.capacity) GC_TablePushRange(dst, t.capacity - 1);
+    t.searchHint = dst < t.capacity ? dst : 0;
+    e.compacting = false;
+    return true;
+}
+
+void GC_EndStatistics(int collectorFrame) {
+    const int g = g_GC.collectingGeneration;
+    GCGenerationStats& record = g_GCGenerations[g];
     if (record.lastCollectionFrame == -1) {
         record.baselineTouched = g_GC.touched;
         record.baselineCollected = g_GC.collected;
@@ -804,11 +830,15 @@ void GC_EndFinish(int collectorFrame) {
 // call makes progress by at least one slice.
 bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, int collectorFrame) {
     GCEndState& e = s_gcEnd;
-    auto outOfTime = [&]() { return !forced && GC_ElapsedSince(stepStart) > budget; };
+    auto outOfTime = [&]() {
+        return !forced && (g_GCEndSlicing.stopAfterEachSlice || GC_ElapsedSince(stepStart) > budget);
+    };
 
     if (e.phase == GC_END_SWEEP) {
         while (e.sweepCursor < s_gcSweepEnd) {
-            std::int32_t to = (e.sweepCursor + kGCSweepSlice) & ~31;
+            // Slices end on whole mark-bit words, so that the next one starts with the word test.
+            std::int32_t to = e.sweepCursor + g_GCEndSlicing.sweepSlots;
+            if (g_GCEndSlicing.sweepSlots >= 32) to &= ~31;
             if (to > s_gcSweepEnd || to <= e.sweepCursor) to = s_gcSweepEnd;
             GC_EndSweepSlice(e.sweepCursor, to);
             e.sweepCursor = to;
@@ -838,7 +868,7 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
                     e.disposeRan = ran = true;
                 }
             }
-            if ((ran || e.cursor % kGCFreeSlice == 0) && e.cursor < s_gcDeadList.count && outOfTime()) return false;
+            if ((ran || e.cursor % g_GCEndSlicing.deadObjects == 0) && e.cursor < s_gcDeadList.count && outOfTime()) return false;
         }
         if (e.disposeRan) {
             // Nothing is freed: the next collection marks afresh and frees what is still unreachable.
@@ -858,7 +888,7 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
         // Contents first, so that no release reaches a payload deleted earlier in the batch.
         while (e.cursor > 0) {
             if (ZDObjectBase* object = GC_DeadObject(s_gcDeadList.items[--e.cursor])) GC_ReleaseContents(object);
-            if (e.cursor % kGCFreeSlice == 0 && e.cursor > 0 && outOfTime()) return false;
+            if (e.cursor % g_GCEndSlicing.deadObjects == 0 && e.cursor > 0 && outOfTime()) return false;
         }
         e.phase = GC_END_FREE;
         e.cursor = s_gcDeadList.count;
@@ -869,7 +899,7 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
         while (e.cursor > 0) {
             if (ZDObjectBase* object = GC_DeadObject(s_gcDeadList.items[--e.cursor]))
                 GC_EndFreeObject(object, e.useThread);
-            if (e.cursor % kGCFreeSlice == 0 && e.cursor > 0 && outOfTime()) return false;
+            if (e.cursor % g_GCEndSlicing.deadObjects == 0 && e.cursor > 0 && outOfTime()) return false;
         }
         s_gcDeadList.count = 0;
         // Hand-over: the thread starts on the list while the main thread goes on.
@@ -878,7 +908,16 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
         if (outOfTime()) return false;
     }
 
-    GC_EndFinish(collectorFrame);
+    if (e.phase == GC_END_FINISH) {
+        GC_EndPromoteAndPlan();
+        e.phase = GC_END_COMPACT;
+    }
+    if (e.phase == GC_END_COMPACT) {
+        const bool oneStep = g_GC.collectingGeneration >= 2;
+        while (e.compacting && !GC_EndCompactSlice(oneStep ? 2147483647 : g_GCEndSlicing.sweepSlots))
+            if (outOfTime()) return false;
+    }
+    GC_EndStatistics(collectorFrame);
     return true;
 }
 
@@ -888,6 +927,10 @@ bool GC_IsCondemned(const ZDObjectBase* object) {
     return object && s_gcEnd.phase >= GC_END_RELEASE && s_gcEnd.phase <= GC_END_FREE &&
            object->m_generation <= g_GC.collectingGeneration && object->m_creationEpoch != g_GC.epoch &&
            !GC_IsMarked(object) && object->m_tableSlot >= 0;
+}
+
+bool GC_EndInProgress() {
+    return s_gcEnd.phase != GC_END_NONE;
 }
 
 bool GC_FreeingInProgress() {
