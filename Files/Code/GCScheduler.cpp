@@ -224,6 +224,17 @@ void GCDeferredContext::AddCell(RValue* cell) {
     ++cellCount;
 }
 
+void GCDeferredContext::ReserveHandOver(std::uint32_t n) {
+    if (handOverCount + n <= handOverCapacity) return;
+    handOverCapacity = handOverCount + n;
+    if (handOverCount == 0) { // nothing to copy
+        QF_FREE(handOver);
+        handOver = static_cast<ZDObjectBase**>(QF_ALLOC_RAW(sizeof(ZDObjectBase*) * handOverCapacity));
+    } else {
+        handOver = static_cast<ZDObjectBase**>(QF_REALLOC(handOver, sizeof(ZDObjectBase*) * handOverCapacity));
+    }
+}
+
 void GCDeferredContext::AddHandOver(ZDObjectBase* object) {
     GCScheduler_Grow(handOver, handOverCapacity, handOverCount);
     handOver[handOverCount++] = object;

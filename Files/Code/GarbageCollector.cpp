@@ -50,6 +50,14 @@ template <typename T> struct GCGrowArray {
         }
         items[count++] = item;
     }
+    // Room for n items while empty, without the copy of a reallocation: a collection's lists are
+    // sized once instead of doubling (and copying) in the middle of a step.
+    void ReserveEmpty(std::int32_t n) {
+        if (count != 0 || n <= capacity) return;
+        QF_FREE(items);
+        items = static_cast<T*>(QF_ALLOC_RAW(sizeof(T) * static_cast<std::size_t>(n)));
+        capacity = n;
+    }
     void FreeStorage() {
         QF_FREE(items);
         items = nullptr;
@@ -59,6 +67,12 @@ template <typename T> struct GCGrowArray {
 
 GCGrowArray<GCMarkEntry> s_gcMarkStack;
 std::int32_t s_gcMarkResume = 0;
+// The remembered set of the collected generation as it was when the collection started, queued
+// with force a slice at a time by the marking steps. Marking is not complete before the list is
+// done; an object destroyed meanwhile is struck from it.
+GCGrowArray<ZDObjectBase*> s_gcStartList;
+std::int32_t s_gcStartCursor = 0;
+std::uint32_t s_gcStartOldest = 0;
 
 // Large arrays are marked a slice of elements at a time, with the clock checked between slices, and
 // a step may end in the middle of one: the cursor names the array whose entry sits at the resume
@@ -300,6 +314,8 @@ void GCObjectTable::Remove(ZDObjectBase* object) {
     std::int32_t s = object->m_tableSlot;
     if (s < 0 || s >= t.capacity || t.slots[s] != object) return;
     if (object->m_flags & OBJECT_FLAG_QUEUED) GC_UnqueueObject(object);
+    for (std::int32_t i = s_gcStartCursor; i < s_gcStartList.count; ++i)
+        if (s_gcStartList.items[i] == object) s_gcStartList.items[i] = nullptr;
     t.slots[s] = nullptr;
     GC_TablePushRange(s, s);
     if (s < t.searchHint) t.searchHint = s;
@@ -555,16 +571,16 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         g_GC.collected = 0;
         g_GC.markLimit = generation;
         g_GC.collectionState = 1;
-        std::uint32_t oldest = 0;
-        GC_RememberedSet(generation)->ForEach([&](const void* key, void*) {
-            ZDObjectBase* object = const_cast<ZDObjectBase*>(static_cast<const ZDObjectBase*>(key));
-            if (object->m_generation == generation) {
-                std::uint32_t age = g_GC.epoch - object->m_creationEpoch;
-                if (age > oldest) oldest = age;
-            }
-            GC_QueueMark(object, true, nullptr);
+        // The remembered set is copied as it stands (a walk over the set's own storage); its
+        // objects are queued with force by the marking steps, under the budget.
+        ObjectHashMap* remembered = GC_RememberedSet(generation);
+        s_gcStartList.count = 0;
+        s_gcStartList.ReserveEmpty(static_cast<std::int32_t>(remembered->Used()));
+        remembered->ForEach([](const void* key, void*) {
+            s_gcStartList.Push(const_cast<ZDObjectBase*>(static_cast<const ZDObjectBase*>(key)));
         });
-        record.oldestAge = oldest;
+        s_gcStartCursor = 0;
+        s_gcStartOldest = 0;
     }
 
     GCGenerationStats& record = g_GCGenerations[g_GC.collectingGeneration];
@@ -577,19 +593,47 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
 
     // Marking. Work is counted per object and per array element, so that the clock is looked at
     // after the minimum mark count and then every 32 units of work however large the objects are.
-    const std::int64_t minimumItems = static_cast<std::int64_t>(g_GCSettings.minimumMarkCount);
+    // The minimum mark count keeps a step from looking at the clock before it has done some work,
+    // but it follows the growth of the live count: at a million live objects it reaches thousands
+    // of units, and a unit that misses the caches costs up to half a microsecond, so that the
+    // count alone outlasts the budget. It is capped at the check interval.
+    constexpr std::int64_t kMinimumItemsCap = 32;
+    std::int64_t minimumItems = static_cast<std::int64_t>(g_GCSettings.minimumMarkCount);
+    if (minimumItems > kMinimumItemsCap) minimumItems = kMinimumItemsCap;
     std::int64_t handled = 0;
     std::int64_t nextCheck = minimumItems > 32 ? (minimumItems + 31) / 32 * 32 : 32;
     bool markedThisStep = false;
     std::uint32_t markBitCount = static_cast<std::uint32_t>(s_gcMarkBitWords) * 32u;
+    // The step stops at the first check that finds the budget spent, or that finds too little of it
+    // left for as much work as was done since the last check.
+    std::int64_t lastCheck = GC_ElapsedSince(stepStart);
     auto outOfTime = [&]() {
         if (forced || handled < nextCheck) return false;
         nextCheck = (handled / 32 + 1) * 32;
         std::int64_t elapsed = GC_ElapsedSince(stepStart);
-        if (elapsed <= budget) return false;
+        const std::int64_t sinceLast = elapsed - lastCheck;
+        lastCheck = elapsed;
+        if (elapsed + sinceLast <= budget) return false;
         record.traversalTime += elapsed;
         return true;
     };
+    if (s_gcStartCursor < s_gcStartList.count) {
+        const int g = g_GC.collectingGeneration;
+        while (s_gcStartCursor < s_gcStartList.count) {
+            markedThisStep = true;
+            if (ZDObjectBase* object = s_gcStartList.items[s_gcStartCursor++]) {
+                if (object->m_generation == g) {
+                    std::uint32_t age = g_GC.epoch - object->m_creationEpoch;
+                    if (age > s_gcStartOldest) s_gcStartOldest = age;
+                }
+                GC_QueueMark(object, true, nullptr);
+            }
+            ++handled;
+            if (s_gcStartCursor < s_gcStartList.count && outOfTime()) return;
+        }
+        s_gcStartList.count = s_gcStartCursor = 0;
+        record.oldestAge = s_gcStartOldest;
+    }
     while (s_gcMarkResume < s_gcMarkStack.count) {
         GCMarkEntry entry = s_gcMarkStack.items[s_gcMarkResume++];
         markedThisStep = true;
@@ -660,6 +704,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         if (s_gcSweepEnd > t.capacity) s_gcSweepEnd = t.capacity;
         s_gcEnd.sweepCursor = s_gcSweepLow;
         s_gcDeadList.count = 0;
+        s_gcDeadList.ReserveEmpty(s_gcSweepEnd - s_gcSweepLow);
     }
     GC_RunEndPhases(stepStart, budget, forced, collectorFrame);
     record.traversalTime += GC_ElapsedSince(stepStart);
@@ -830,8 +875,15 @@ void GC_EndStatistics(int collectorFrame) {
 // call makes progress by at least one slice.
 bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, int collectorFrame) {
     GCEndState& e = s_gcEnd;
+    // The step stops before a slice that would end past the budget, judged by the last slice.
+    std::int64_t lastCheck = GC_ElapsedSince(stepStart);
     auto outOfTime = [&]() {
-        return !forced && (g_GCEndSlicing.stopAfterEachSlice || GC_ElapsedSince(stepStart) > budget);
+        if (forced) return false;
+        if (g_GCEndSlicing.stopAfterEachSlice) return true;
+        const std::int64_t elapsed = GC_ElapsedSince(stepStart);
+        const std::int64_t slice = elapsed - lastCheck;
+        lastCheck = elapsed;
+        return elapsed + slice > budget;
     };
 
     if (e.phase == GC_END_SWEEP) {
@@ -868,7 +920,8 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
                     e.disposeRan = ran = true;
                 }
             }
-            if ((ran || e.cursor % g_GCEndSlicing.deadObjects == 0) && e.cursor < s_gcDeadList.count && outOfTime()) return false;
+            if ((ran || e.cursor % g_GCEndSlicing.deadObjects == 0) && e.cursor < s_gcDeadList.count && outOfTime())
+                return false;
         }
         if (e.disposeRan) {
             // Nothing is freed: the next collection marks afresh and frees what is still unreachable.
@@ -881,6 +934,7 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
         }
         e.phase = e.useThread ? GC_END_FREE : GC_END_RELEASE;
         e.cursor = s_gcDeadList.count;
+        if (e.useThread) g_GCDeferred.ReserveHandOver(static_cast<std::uint32_t>(s_gcDeadList.count));
         if (outOfTime()) return false;
     }
 
@@ -914,7 +968,7 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
     }
     if (e.phase == GC_END_COMPACT) {
         const bool oneStep = g_GC.collectingGeneration >= 2;
-        while (e.compacting && !GC_EndCompactSlice(oneStep ? 2147483647 : g_GCEndSlicing.sweepSlots))
+        while (e.compacting && !GC_EndCompactSlice(oneStep ? 2147483647 : g_GCEndSlicing.compactSlots))
             if (outOfTime()) return false;
     }
     GC_EndStatistics(collectorFrame);
@@ -980,6 +1034,8 @@ void GC_Shutdown() {
     s_gcArrayCursor = GCArrayCursor{};
     s_gcDeadList.FreeStorage();
     s_gcEnd = GCEndState{};
+    s_gcStartList.FreeStorage();
+    s_gcStartCursor = 0;
     s_gcLocalRoots.FreeStorage();
     for (ZDObjectBase*& root : s_gcFrameRoots) root = nullptr;
     g_GC = GCState{};

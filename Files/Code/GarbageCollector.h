@@ -146,8 +146,9 @@ extern std::int32_t g_GCDisposeSlot;
 // How the end of a collection is cut into slices: slots swept and dead objects handled between
 // two looks at the clock; tests may end every step after one slice.
 struct GCEndSlicing {
-    std::int32_t sweepSlots = 2048;
-    std::int32_t deadObjects = 32;
+    std::int32_t sweepSlots = 512;
+    std::int32_t deadObjects = 16;
+    std::int32_t compactSlots = 256;
     bool stopAfterEachSlice = false;
 };
 extern GCEndSlicing g_GCEndSlicing;

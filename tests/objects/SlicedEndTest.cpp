@@ -14,6 +14,7 @@ protected:
         g_GCSettings.targetFrameTime = 1000000; // marking completes in the first step
         g_GCEndSlicing.sweepSlots = 8;
         g_GCEndSlicing.deadObjects = 2;
+        g_GCEndSlicing.compactSlots = 8;
         g_GCEndSlicing.stopAfterEachSlice = true;
     }
     void TearDown() override {
