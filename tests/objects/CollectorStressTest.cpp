@@ -138,7 +138,9 @@ TEST_P(CollectorStressSliced, RandomGraphMutationNeverFreesReachableObjects) {
     }
     Reachable();
     GC_WaitAndMerge();
-    EXPECT_GT(g_GCSettings.requestCounter.load(), 100u) << "the thread should have freed objects";
+    // (Collections that end one slice per step complete far less often, the more so under the
+    // sanitizers.)
+    EXPECT_GT(g_GCSettings.requestCounter.load(), GetParam() ? 10u : 100u) << "the thread should have freed objects";
 }
 
 INSTANTIATE_TEST_SUITE_P(EndOfCollection, CollectorStressSliced, testing::Bool(),
