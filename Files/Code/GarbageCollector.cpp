@@ -80,7 +80,7 @@ std::uint32_t s_gcStartOldest = 0;
 // scan reaches them; stores into the array go through the write barrier, which queues an unmarked
 // child of the (already marked) array. An array that has become shorter since the last slice may
 // have had elements moved down past the cursor, so its scan starts again from the first element.
-constexpr std::int32_t kGCArraySlice = 256;
+constexpr std::int32_t kGCArraySlice = 128;
 struct GCArrayCursor {
     GCArrayThing* holder = nullptr;
     std::int32_t next = 0;
@@ -102,6 +102,7 @@ enum GCEndPhase : std::int32_t {
     GC_END_DISPOSE,
     GC_END_RELEASE, // contents of every dead object, before any is deleted (no collector thread)
     GC_END_FREE,
+    GC_END_PUBLISH, // the hand-over to the collector thread
     GC_END_FINISH,  // promotion of the remembered sets and the plan of the compaction
     GC_END_COMPACT, // compaction (sliced for generations 0 and 1), then the statistics
 };
@@ -120,6 +121,7 @@ struct GCEndState {
     std::int32_t compactLast = -1;
 };
 GCEndState s_gcEnd;
+std::int64_t s_gcPublishCost = 0; // microseconds that waking the collector thread took of late
 GCGrowArray<std::int32_t> s_gcDeadList;
 GCGrowArray<ZDObjectBase*> s_gcLocalRoots;
 
@@ -540,7 +542,7 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
 void GC_Collect(int generation, int collectorFrame, bool forced) {
     const std::int64_t stepStart = GC_TimeMicros();
     GCObjectTable& t = g_GCObjectTable;
-    GC_ResizeMarkBits(g_GC.collectionState == 0);
+    GC_ResizeMarkBits(false);
 
     if (g_GC.collectionState == 0) {
         if (generation < 0 || generation >= GC_GENERATION_COUNT) return;
@@ -560,6 +562,13 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         }
         s_gcSweepLow = sweep.Empty() ? 0 : sweep.lowest;
         s_gcSweepEnd = sweep.Empty() ? 0 : sweep.highest + 1;
+        // Only the sweep reads the mark bits, and only over its range: the words outside it keep
+        // stale bits, which nothing reads (clearing them all cost tens of microseconds per
+        // collection at a million objects).
+        if (s_gcSweepEnd > s_gcSweepLow)
+            std::memset(s_gcMarkBits + (s_gcSweepLow >> 5), 0,
+                        sizeof(std::uint32_t) *
+                            static_cast<std::size_t>(((s_gcSweepEnd + 31) >> 5) - (s_gcSweepLow >> 5)));
         for (std::int32_t i = 0; i < s_gcMarkStack.count; ++i)
             if (s_gcMarkStack.items[i].object) s_gcMarkStack.items[i].object->m_flags &= ~OBJECT_FLAG_QUEUED;
         s_gcMarkStack.count = 0;
@@ -604,16 +613,16 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     std::int64_t nextCheck = minimumItems > 32 ? (minimumItems + 31) / 32 * 32 : 32;
     bool markedThisStep = false;
     std::uint32_t markBitCount = static_cast<std::uint32_t>(s_gcMarkBitWords) * 32u;
-    // The step stops at the first check that finds the budget spent, or that finds too little of it
-    // left for as much work as was done since the last check.
-    std::int64_t lastCheck = GC_ElapsedSince(stepStart);
+    // The step stops at the first check that finds too little of the budget left for the longest
+    // stretch of work between two checks of this step.
+    std::int64_t lastCheck = GC_ElapsedSince(stepStart), longestGap = 0;
     auto outOfTime = [&]() {
         if (forced || handled < nextCheck) return false;
         nextCheck = (handled / 32 + 1) * 32;
         std::int64_t elapsed = GC_ElapsedSince(stepStart);
-        const std::int64_t sinceLast = elapsed - lastCheck;
+        if (elapsed - lastCheck > longestGap) longestGap = elapsed - lastCheck;
         lastCheck = elapsed;
-        if (elapsed + sinceLast <= budget) return false;
+        if (elapsed + longestGap <= budget) return false;
         record.traversalTime += elapsed;
         return true;
     };
@@ -875,15 +884,17 @@ void GC_EndStatistics(int collectorFrame) {
 // call makes progress by at least one slice.
 bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, int collectorFrame) {
     GCEndState& e = s_gcEnd;
-    // The step stops before a slice that would end past the budget, judged by the last slice.
-    std::int64_t lastCheck = GC_ElapsedSince(stepStart);
+    const bool publishFirst = e.phase == GC_END_PUBLISH;
+    // The step stops before a slice that would end past the budget, judged by the longest slice
+    // of this step.
+    std::int64_t lastCheck = GC_ElapsedSince(stepStart), longestSlice = 0;
     auto outOfTime = [&]() {
         if (forced) return false;
         if (g_GCEndSlicing.stopAfterEachSlice) return true;
         const std::int64_t elapsed = GC_ElapsedSince(stepStart);
-        const std::int64_t slice = elapsed - lastCheck;
+        if (elapsed - lastCheck > longestSlice) longestSlice = elapsed - lastCheck;
         lastCheck = elapsed;
-        return elapsed + slice > budget;
+        return elapsed + longestSlice > budget;
     };
 
     if (e.phase == GC_END_SWEEP) {
@@ -956,8 +967,23 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
             if (e.cursor % g_GCEndSlicing.deadObjects == 0 && e.cursor > 0 && outOfTime()) return false;
         }
         s_gcDeadList.count = 0;
-        // Hand-over: the thread starts on the list while the main thread goes on.
-        if (e.useThread && (g_GCDeferred.handOverCount > 0 || g_GCDeferred.arrayFreeCount > 0)) GC_PublishHandOver();
+        e.phase = GC_END_PUBLISH;
+    }
+
+    if (e.phase == GC_END_PUBLISH) {
+        // Hand-over: the thread starts on the list while the main thread goes on. Waking it is a
+        // system call whose cost is kept, so that a step that has not that much time left
+        // leaves the hand-over to the next one.
+        if (e.useThread && (g_GCDeferred.handOverCount > 0 || g_GCDeferred.arrayFreeCount > 0)) {
+            // (A step that begins with the hand-over always makes it.)
+            if (!forced && !g_GCEndSlicing.stopAfterEachSlice && !publishFirst &&
+                GC_ElapsedSince(stepStart) + s_gcPublishCost > budget)
+                return false;
+            const std::int64_t before = GC_TimeMicros();
+            GC_PublishHandOver();
+            const std::int64_t cost = GC_TimeMicros() - before;
+            s_gcPublishCost = cost > s_gcPublishCost ? cost : (s_gcPublishCost * 7 + cost) / 8;
+        }
         e.phase = GC_END_FINISH;
         if (outOfTime()) return false;
     }

@@ -147,8 +147,8 @@ extern std::int32_t g_GCDisposeSlot;
 // two looks at the clock; tests may end every step after one slice.
 struct GCEndSlicing {
     std::int32_t sweepSlots = 512;
-    std::int32_t deadObjects = 16;
-    std::int32_t compactSlots = 256;
+    std::int32_t deadObjects = 8;
+    std::int32_t compactSlots = 128;
     bool stopAfterEachSlice = false;
 };
 extern GCEndSlicing g_GCEndSlicing;
