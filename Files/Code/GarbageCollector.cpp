@@ -252,6 +252,12 @@ std::int64_t GC_ElapsedSince(std::int64_t start) {
     return GC_TimeMicros() - start;
 }
 
+// The part of a step's budget kept free for what a look at the clock cannot foresee: a cache or
+// page miss in the next slice, or the thread being taken off its core for a moment.
+std::int64_t GC_StepMargin(std::int64_t budget) {
+    return budget / 8;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -622,7 +628,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         std::int64_t elapsed = GC_ElapsedSince(stepStart);
         if (elapsed - lastCheck > longestGap) longestGap = elapsed - lastCheck;
         lastCheck = elapsed;
-        if (elapsed + longestGap <= budget) return false;
+        if (elapsed + longestGap + GC_StepMargin(budget) <= budget) return false;
         record.traversalTime += elapsed;
         return true;
     };
@@ -894,7 +900,7 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
         const std::int64_t elapsed = GC_ElapsedSince(stepStart);
         if (elapsed - lastCheck > longestSlice) longestSlice = elapsed - lastCheck;
         lastCheck = elapsed;
-        return elapsed + longestSlice > budget;
+        return elapsed + longestSlice + GC_StepMargin(budget) > budget;
     };
 
     if (e.phase == GC_END_SWEEP) {
