@@ -284,6 +284,8 @@ void GC_StartThread() {
 
 void GC_StopThread() {
     if (!s_gcThread.running.load()) return;
+    // A collection that is freeing over several steps hands its list over first.
+    GC_CompleteFreeing(g_GCSettings.collectorFrame);
     GC_WaitAndMerge();
     GCScheduler_SignalStop();
     s_gcThread.thread.join();
