@@ -121,7 +121,8 @@ BENCHMARK(member_write_setter);
 // recorded. With range(1) = 0 the frames follow each other at once (3,000 frames: the collector
 // thread has the least time); with 1 each frame is paced to 60 per second (600 frames).
 // Counters: median, 99th percentile and maximum in microseconds, and the target frame time; the
-// same split into steps that only marked (mark_*) and steps that ended a collection (end_*).
+// same split into steps that did not finish a collection (mark_*: marking, a slice of its end, or
+// waiting for the collector thread) and steps that finished one (end_*).
 void gc_step_1m_live(benchmark::State& state) {
     BenchWorld& w = World();
     constexpr int kOuter = 1000, kInner = 1000;
@@ -174,8 +175,7 @@ void gc_step_1m_live(benchmark::State& state) {
     state.counters["median_us"] = times[times.size() / 2];
     state.counters["p99_us"] = times[times.size() * 99 / 100];
     state.counters["max_us"] = times.back();
-    // The split: steps that only marked (or waited for the thread), and steps that ended a
-    // collection (sweep, freeing, hand-over, compaction).
+    // The split: steps that did not finish a collection, and steps that finished one.
     std::sort(markTimes.begin(), markTimes.end());
     std::sort(endTimes.begin(), endTimes.end());
     if (!markTimes.empty()) {

@@ -49,7 +49,14 @@ std::int32_t GCArrayThing::GCMarkElements(std::int32_t from, std::int32_t to) {
     ArrayPayload* p = m_pPayload;
     if (!p) return 0;
     if (to > p->length) to = p->length;
-    for (std::int32_t i = from; i < to; ++i) GC_MarkValue(&p->items[i], this);
+    // The elements' objects are scattered: their headers are fetched a few elements ahead, so that
+    // the queueing test of one overlaps the cache misses of the next.
+    constexpr std::int32_t kAhead = 8;
+    for (std::int32_t i = from; i < to && i < from + kAhead && i < p->length; ++i) __builtin_prefetch(p->items[i].ptr);
+    for (std::int32_t i = from; i < to; ++i) {
+        if (i + kAhead < p->length) __builtin_prefetch(p->items[i + kAhead].ptr);
+        GC_MarkValue(&p->items[i], this);
+    }
     return to > from ? to : from;
 }
 

@@ -3,6 +3,8 @@
 #include <pthread.h>
 
 #include <cassert>
+#include <cstdlib>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -35,13 +37,17 @@ struct GCThreadState {
     std::thread thread;
     std::mutex termMutex;
     bool stop = false;
-    bool running = false;
+    std::atomic<bool> running{false};
     std::mutex wakeMutex;
     std::condition_variable wakeThread;
     std::condition_variable wakeMain;
 };
-GCThreadState s_gcThread;
-
+// The record is made once and never destroyed: a process may end through exit() from anywhere
+// (a load error, a headless exit, an unhandled-exception report), and a joinable std::thread that
+// is destroyed ends the process with an abort. The exit hook below stops and joins the thread
+// first, so that it never works on state that the exit is about to destroy.
+GCThreadState& s_gcThread = *new GCThreadState;
+bool s_gcExitHookInstalled = false;
 template <typename T> void GCScheduler_Grow(T*& items, std::uint32_t& capacity, std::uint32_t count) {
     if (count < capacity) return;
     capacity = capacity ? capacity * 2 : 1;
@@ -218,6 +224,17 @@ void GCDeferredContext::AddCell(RValue* cell) {
     ++cellCount;
 }
 
+void GCDeferredContext::ReserveHandOver(std::uint32_t n) {
+    if (handOverCount + n <= handOverCapacity) return;
+    handOverCapacity = handOverCount + n;
+    if (handOverCount == 0) { // nothing to copy
+        QF_FREE(handOver);
+        handOver = static_cast<ZDObjectBase**>(QF_ALLOC_RAW(sizeof(ZDObjectBase*) * handOverCapacity));
+    } else {
+        handOver = static_cast<ZDObjectBase**>(QF_REALLOC(handOver, sizeof(ZDObjectBase*) * handOverCapacity));
+    }
+}
+
 void GCDeferredContext::AddHandOver(ZDObjectBase* object) {
     GCScheduler_Grow(handOver, handOverCapacity, handOverCount);
     handOver[handOverCount++] = object;
@@ -226,27 +243,53 @@ void GCDeferredContext::AddHandOver(ZDObjectBase* object) {
 // ---------------------------------------------------------------------------------------------
 // Thread control and merge
 
-void GC_StartThread() {
-    if (s_gcThread.running) return;
-    {
-        std::lock_guard<std::mutex> lock(s_gcThread.termMutex);
-        s_gcThread.stop = false;
-    }
-    s_gcThread.thread = std::thread(GCScheduler_ThreadBody);
-    s_gcThread.running = true;
-}
-
-void GC_StopThread() {
-    if (!s_gcThread.running) return;
-    GC_WaitAndMerge();
+namespace {
+void GCScheduler_SignalStop() {
     {
         std::lock_guard<std::mutex> lock(s_gcThread.termMutex);
         std::lock_guard<std::mutex> wake(s_gcThread.wakeMutex);
         s_gcThread.stop = true;
     }
     s_gcThread.wakeThread.notify_all();
+}
+
+// At process exit: the thread finishes the work item it is on and ends. Nothing is merged (the
+// exit may come from any thread, and the process keeps no state past it).
+void GCScheduler_StopAtExit() {
+    if (!s_gcThread.running.load()) return;
+    if (s_gcThread.thread.get_id() == std::this_thread::get_id()) {
+        s_gcThread.thread.detach();
+    } else {
+        GCScheduler_SignalStop();
+        if (s_gcThread.thread.joinable()) s_gcThread.thread.join();
+    }
+    s_gcThread.running.store(false);
+}
+} // namespace
+
+void GC_StartThread() {
+    if (s_gcThread.running.load()) return;
+    if (!s_gcExitHookInstalled) {
+        // Registered after the collector's own globals exist, so it runs before they are destroyed.
+        std::atexit(GCScheduler_StopAtExit);
+        s_gcExitHookInstalled = true;
+    }
+    {
+        std::lock_guard<std::mutex> lock(s_gcThread.termMutex);
+        s_gcThread.stop = false;
+    }
+    s_gcThread.thread = std::thread(GCScheduler_ThreadBody);
+    s_gcThread.running.store(true);
+}
+
+void GC_StopThread() {
+    if (!s_gcThread.running.load()) return;
+    // A collection that is freeing over several steps hands its list over first.
+    GC_CompleteFreeing(g_GCSettings.collectorFrame);
+    GC_WaitAndMerge();
+    GCScheduler_SignalStop();
     s_gcThread.thread.join();
-    s_gcThread.running = false;
+    s_gcThread.running.store(false);
     // Holders queued by the last work item: their elements were released in the merge.
     GCDeferredContext& ctx = g_GCDeferred;
     for (std::uint32_t i = ctx.arrayFreeCount; i-- > 0;) delete ctx.arrayFree[i];
@@ -254,10 +297,10 @@ void GC_StopThread() {
 }
 
 bool GC_ThreadRunning() {
-    return s_gcThread.running;
+    return s_gcThread.running.load(std::memory_order_relaxed);
 }
 bool GC_ThreadBusy() {
-    return s_gcThread.running && GCScheduler_WorkPending();
+    return GC_ThreadRunning() && GCScheduler_WorkPending();
 }
 
 void GC_PublishHandOver() {
@@ -270,7 +313,7 @@ void GC_PublishHandOver() {
 }
 
 void GC_WaitAndMerge() {
-    if (s_gcThread.running) {
+    if (GC_ThreadRunning()) {
         std::unique_lock<std::mutex> lock(s_gcThread.wakeMutex);
         s_gcThread.wakeMain.wait(lock, [] { return !GCScheduler_WorkPending(); });
     }
@@ -301,7 +344,14 @@ void GC_MergeThreadResults() {
     ctx.cellHead = ctx.cellTail = nullptr;
     ctx.cellCount = 0;
     ctx.decrefCount = 0;
-    ctx.handOverCount = 0;
+    // Only the published part of the hand-over list has been worked. A collection whose freeing
+    // is spread over steps fills the list while the thread is idle and publishes it at the end;
+    // what it has added so far stays.
+    const std::uint32_t done = ctx.itemCount < ctx.handOverCount ? ctx.itemCount : ctx.handOverCount;
+    if (done > 0) {
+        std::memmove(ctx.handOver, ctx.handOver + done, sizeof(ZDObjectBase*) * (ctx.handOverCount - done));
+        ctx.handOverCount -= done;
+    }
     ctx.itemCount = 0;
 }
 
@@ -351,6 +401,14 @@ void GC_Step(int requestedGeneration) {
     assert(requestedGeneration >= 0 || g_StackTraceHead == nullptr);
     bool forced = false;
     if (s.forcedRequest || requestedGeneration >= 0) {
+        // A collection that has started to free is finished first: its dead objects are out of
+        // reach already. One that has not is abandoned.
+        if (GC_FreeingInProgress()) {
+            const int generation = g_GC.collectingGeneration;
+            GC_CompleteFreeing(s.collectorFrame);
+            s.lastCollectedGeneration = generation;
+            ++s.collectorFrame;
+        }
         g_GC.collectionState = 0;
         forced = true;
         s.forcedRequest = false;
@@ -392,6 +450,7 @@ void GC_StepAndWait() {
 }
 
 void GC_FinishFrame() {
+    GC_CompleteFreeing(g_GCSettings.collectorFrame);
     GC_WaitAndMerge();
     g_GCSettings.plannedGeneration = 0;
     g_GCSettings.collectorFrame = 0;
@@ -403,6 +462,7 @@ void GC_FinishFrame() {
 }
 
 void GC_FinishFrameAndFree() {
+    GC_CompleteFreeing(g_GCSettings.collectorFrame);
     GC_WaitAndMerge();
     ObjectServices_ForgetPrototypes();
     GC_SetGlobalObject(nullptr);

@@ -36,6 +36,8 @@ struct GCDeferredContext {
     void AddArrayToFree(GCArrayThing* holder);
     void AddCell(RValue* cell);
     void AddHandOver(ZDObjectBase* object);
+    // Room for n more hand-over entries (main thread, while the thread is idle).
+    void ReserveHandOver(std::uint32_t n);
 };
 extern GCDeferredContext g_GCDeferred;
 

@@ -29,6 +29,7 @@ struct GCNumberRecords {
 } // namespace
 GCState g_GC;
 std::int32_t g_GCDisposeSlot = -1;
+GCEndSlicing g_GCEndSlicing;
 
 namespace {
 
@@ -49,6 +50,14 @@ template <typename T> struct GCGrowArray {
         }
         items[count++] = item;
     }
+    // Room for n items while empty, without the copy of a reallocation: a collection's lists are
+    // sized once instead of doubling (and copying) in the middle of a step.
+    void ReserveEmpty(std::int32_t n) {
+        if (count != 0 || n <= capacity) return;
+        QF_FREE(items);
+        items = static_cast<T*>(QF_ALLOC_RAW(sizeof(T) * static_cast<std::size_t>(n)));
+        capacity = n;
+    }
     void FreeStorage() {
         QF_FREE(items);
         items = nullptr;
@@ -58,6 +67,12 @@ template <typename T> struct GCGrowArray {
 
 GCGrowArray<GCMarkEntry> s_gcMarkStack;
 std::int32_t s_gcMarkResume = 0;
+// The remembered set of the collected generation as it was when the collection started, queued
+// with force a slice at a time by the marking steps. Marking is not complete before the list is
+// done; an object destroyed meanwhile is struck from it.
+GCGrowArray<ZDObjectBase*> s_gcStartList;
+std::int32_t s_gcStartCursor = 0;
+std::uint32_t s_gcStartOldest = 0;
 
 // Large arrays are marked a slice of elements at a time, with the clock checked between slices, and
 // a step may end in the middle of one: the cursor names the array whose entry sits at the resume
@@ -65,14 +80,49 @@ std::int32_t s_gcMarkResume = 0;
 // scan reaches them; stores into the array go through the write barrier, which queues an unmarked
 // child of the (already marked) array. An array that has become shorter since the last slice may
 // have had elements moved down past the cursor, so its scan starts again from the first element.
-constexpr std::int32_t kGCArraySlice = 256;
+constexpr std::int32_t kGCArraySlice = 128;
 struct GCArrayCursor {
     GCArrayThing* holder = nullptr;
     std::int32_t next = 0;
     std::int32_t lengthSeen = 0;
 };
 GCArrayCursor s_gcArrayCursor;
-GCGrowArray<ZDObjectBase*> s_gcDeadList;
+// The end of a collection (sweep, dispose pass, release, freeing, then promotion and compaction)
+// is spread over steps under the same budget as marking. The dead list holds table slots, not
+// pointers: an object deleted outside the collector while the sweep is paused leaves its slot
+// empty, and a slot taken again in the meantime holds an object of this epoch, which is skipped.
+// Until freeing starts nothing is lost: an unmarked object that a weak reference or a store makes
+// reachable again goes through the write barrier onto the mark stack, and each step marks what is
+// queued before it sweeps or frees on. Once freeing has started, the objects it will free are
+// condemned: weak references read undefined for them, so that no freed object can be reached from
+// a condemned one that the program got hold of again.
+enum GCEndPhase : std::int32_t {
+    GC_END_NONE = 0,
+    GC_END_SWEEP,
+    GC_END_DISPOSE,
+    GC_END_RELEASE, // contents of every dead object, before any is deleted (no collector thread)
+    GC_END_FREE,
+    GC_END_PUBLISH, // the hand-over to the collector thread
+    GC_END_FINISH,  // promotion of the remembered sets and the plan of the compaction
+    GC_END_COMPACT, // compaction (sliced for generations 0 and 1), then the statistics
+};
+struct GCEndState {
+    GCEndPhase phase = GC_END_NONE;
+    bool useThread = false;
+    bool disposeActive = false;
+    bool disposeRan = false;
+    std::int32_t sweepCursor = 0;
+    std::int32_t markedCount = 0;
+    std::int32_t cursor = 0; // dispose: next dead entry; release and free: entries left, from the end
+    std::int32_t firstDeadSlot = 2147483647;
+    bool compacting = false;
+    std::int32_t compactCursor = 0; // next slot to visit
+    std::int32_t compactDst = 0;    // lowest slot that may be free
+    std::int32_t compactLast = -1;
+};
+GCEndState s_gcEnd;
+std::int64_t s_gcPublishCost = 0; // microseconds that waking the collector thread took of late
+GCGrowArray<std::int32_t> s_gcDeadList;
 GCGrowArray<ZDObjectBase*> s_gcLocalRoots;
 
 std::uint32_t* s_gcMarkBits = nullptr;
@@ -202,6 +252,12 @@ std::int64_t GC_ElapsedSince(std::int64_t start) {
     return GC_TimeMicros() - start;
 }
 
+// The part of a step's budget kept free for what a look at the clock cannot foresee: a cache or
+// page miss in the next slice, or the thread being taken off its core for a moment.
+std::int64_t GC_StepMargin(std::int64_t budget) {
+    return budget / 8;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -266,6 +322,8 @@ void GCObjectTable::Remove(ZDObjectBase* object) {
     std::int32_t s = object->m_tableSlot;
     if (s < 0 || s >= t.capacity || t.slots[s] != object) return;
     if (object->m_flags & OBJECT_FLAG_QUEUED) GC_UnqueueObject(object);
+    for (std::int32_t i = s_gcStartCursor; i < s_gcStartList.count; ++i)
+        if (s_gcStartList.items[i] == object) s_gcStartList.items[i] = nullptr;
     t.slots[s] = nullptr;
     GC_TablePushRange(s, s);
     if (s < t.searchHint) t.searchHint = s;
@@ -483,10 +541,14 @@ void GC_SetRoomRunning(bool running) {
 // ---------------------------------------------------------------------------------------------
 // One collection step
 
+namespace {
+bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, int collectorFrame);
+} // namespace
+
 void GC_Collect(int generation, int collectorFrame, bool forced) {
     const std::int64_t stepStart = GC_TimeMicros();
     GCObjectTable& t = g_GCObjectTable;
-    GC_ResizeMarkBits(g_GC.collectionState == 0);
+    GC_ResizeMarkBits(false);
 
     if (g_GC.collectionState == 0) {
         if (generation < 0 || generation >= GC_GENERATION_COUNT) return;
@@ -506,29 +568,37 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         }
         s_gcSweepLow = sweep.Empty() ? 0 : sweep.lowest;
         s_gcSweepEnd = sweep.Empty() ? 0 : sweep.highest + 1;
+        // Only the sweep reads the mark bits, and only over its range: the words outside it keep
+        // stale bits, which nothing reads (clearing them all cost tens of microseconds per
+        // collection at a million objects).
+        if (s_gcSweepEnd > s_gcSweepLow)
+            std::memset(s_gcMarkBits + (s_gcSweepLow >> 5), 0,
+                        sizeof(std::uint32_t) *
+                            static_cast<std::size_t>(((s_gcSweepEnd + 31) >> 5) - (s_gcSweepLow >> 5)));
         for (std::int32_t i = 0; i < s_gcMarkStack.count; ++i)
             if (s_gcMarkStack.items[i].object) s_gcMarkStack.items[i].object->m_flags &= ~OBJECT_FLAG_QUEUED;
         s_gcMarkStack.count = 0;
         s_gcMarkResume = 0;
         s_gcArrayCursor = GCArrayCursor{};
+        s_gcEnd = GCEndState{}; // an abandoned collection had freed nothing yet
+        s_gcDeadList.count = 0;
         g_GC.touched = 0;
         g_GC.collected = 0;
         g_GC.markLimit = generation;
         g_GC.collectionState = 1;
-        std::uint32_t oldest = 0;
-        GC_RememberedSet(generation)->ForEach([&](const void* key, void*) {
-            ZDObjectBase* object = const_cast<ZDObjectBase*>(static_cast<const ZDObjectBase*>(key));
-            if (object->m_generation == generation) {
-                std::uint32_t age = g_GC.epoch - object->m_creationEpoch;
-                if (age > oldest) oldest = age;
-            }
-            GC_QueueMark(object, true, nullptr);
+        // The remembered set is copied as it stands (a walk over the set's own storage); its
+        // objects are queued with force by the marking steps, under the budget.
+        ObjectHashMap* remembered = GC_RememberedSet(generation);
+        s_gcStartList.count = 0;
+        s_gcStartList.ReserveEmpty(static_cast<std::int32_t>(remembered->Used()));
+        remembered->ForEach([](const void* key, void*) {
+            s_gcStartList.Push(const_cast<ZDObjectBase*>(static_cast<const ZDObjectBase*>(key)));
         });
-        record.oldestAge = oldest;
+        s_gcStartCursor = 0;
+        s_gcStartOldest = 0;
     }
 
     GCGenerationStats& record = g_GCGenerations[g_GC.collectingGeneration];
-    const int g = g_GC.collectingGeneration;
     const std::int64_t budget = GC_StepBudget(stepStart);
     record.ClearRoots();
     if (s_gcRoomRunning)
@@ -538,19 +608,47 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
 
     // Marking. Work is counted per object and per array element, so that the clock is looked at
     // after the minimum mark count and then every 32 units of work however large the objects are.
-    const std::int64_t minimumItems = static_cast<std::int64_t>(g_GCSettings.minimumMarkCount);
+    // The minimum mark count keeps a step from looking at the clock before it has done some work,
+    // but it follows the growth of the live count: at a million live objects it reaches thousands
+    // of units, and a unit that misses the caches costs up to half a microsecond, so that the
+    // count alone outlasts the budget. It is capped at the check interval.
+    constexpr std::int64_t kMinimumItemsCap = 32;
+    std::int64_t minimumItems = static_cast<std::int64_t>(g_GCSettings.minimumMarkCount);
+    if (minimumItems > kMinimumItemsCap) minimumItems = kMinimumItemsCap;
     std::int64_t handled = 0;
     std::int64_t nextCheck = minimumItems > 32 ? (minimumItems + 31) / 32 * 32 : 32;
     bool markedThisStep = false;
     std::uint32_t markBitCount = static_cast<std::uint32_t>(s_gcMarkBitWords) * 32u;
+    // The step stops at the first check that finds too little of the budget left for the longest
+    // stretch of work between two checks of this step.
+    std::int64_t lastCheck = GC_ElapsedSince(stepStart), longestGap = 0;
     auto outOfTime = [&]() {
         if (forced || handled < nextCheck) return false;
         nextCheck = (handled / 32 + 1) * 32;
         std::int64_t elapsed = GC_ElapsedSince(stepStart);
-        if (elapsed <= budget) return false;
+        if (elapsed - lastCheck > longestGap) longestGap = elapsed - lastCheck;
+        lastCheck = elapsed;
+        if (elapsed + longestGap + GC_StepMargin(budget) <= budget) return false;
         record.traversalTime += elapsed;
         return true;
     };
+    if (s_gcStartCursor < s_gcStartList.count) {
+        const int g = g_GC.collectingGeneration;
+        while (s_gcStartCursor < s_gcStartList.count) {
+            markedThisStep = true;
+            if (ZDObjectBase* object = s_gcStartList.items[s_gcStartCursor++]) {
+                if (object->m_generation == g) {
+                    std::uint32_t age = g_GC.epoch - object->m_creationEpoch;
+                    if (age > s_gcStartOldest) s_gcStartOldest = age;
+                }
+                GC_QueueMark(object, true, nullptr);
+            }
+            ++handled;
+            if (s_gcStartCursor < s_gcStartList.count && outOfTime()) return;
+        }
+        s_gcStartList.count = s_gcStartCursor = 0;
+        record.oldestAge = s_gcStartOldest;
+    }
     while (s_gcMarkResume < s_gcMarkStack.count) {
         GCMarkEntry entry = s_gcMarkStack.items[s_gcMarkResume++];
         markedThisStep = true;
@@ -604,25 +702,49 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         }
     }
 
-    // The collector thread must have finished its last item before anything new is handed over.
-    if (g_GCSettings.threadInUse && GC_ThreadRunning()) {
-        if (!forced && GC_ThreadBusy()) {
-            record.traversalTime += GC_ElapsedSince(stepStart);
-            return;
+    if (s_gcEnd.phase == GC_END_NONE) {
+        // The collector thread must have finished its last item before anything new is handed
+        // over; it then stays idle until this collection publishes its list.
+        if (g_GCSettings.threadInUse && GC_ThreadRunning()) {
+            if (!forced && GC_ThreadBusy()) {
+                record.traversalTime += GC_ElapsedSince(stepStart);
+                return;
+            }
+            GC_WaitAndMerge();
         }
-        GC_WaitAndMerge();
+        g_GCSettings.threadInUse = g_GCSettings.threadUseRequested;
+        s_gcEnd = GCEndState{};
+        s_gcEnd.phase = GC_END_SWEEP;
+        s_gcEnd.useThread = g_GCSettings.threadInUse && GC_ThreadRunning() && !forced;
+        if (s_gcSweepEnd > t.capacity) s_gcSweepEnd = t.capacity;
+        s_gcEnd.sweepCursor = s_gcSweepLow;
+        s_gcDeadList.count = 0;
+        s_gcDeadList.ReserveEmpty(s_gcSweepEnd - s_gcSweepLow);
     }
-    g_GCSettings.threadInUse = g_GCSettings.threadUseRequested;
-    const bool useThread = g_GCSettings.threadInUse && GC_ThreadRunning() && !forced;
+    GC_RunEndPhases(stepStart, budget, forced, collectorFrame);
+    record.traversalTime += GC_ElapsedSince(stepStart);
+}
 
-    // Sweep.
-    g_GC.markLimit = GC_MARK_LIMIT_NONE;
-    s_gcDeadList.count = 0;
+namespace {
+
+// The object of a dead-list entry when this collection frees it: still in its slot, of a collected
+// generation, not created during the collection and not marked since the sweep saw it.
+ZDObjectBase* GC_DeadObject(std::int32_t slot) {
+    GCObjectTable& t = g_GCObjectTable;
+    if (slot < 0 || slot >= t.capacity) return nullptr;
+    ZDObjectBase* object = t.slots[slot];
+    if (!object || object->m_generation > g_GC.collectingGeneration || object->m_creationEpoch == g_GC.epoch ||
+        GC_IsMarked(object))
+        return nullptr;
+    return object;
+}
+
+void GC_EndSweepSlice(std::int32_t from, std::int32_t to) {
+    GCObjectTable& t = g_GCObjectTable;
     std::int32_t markedCount = 0;
-    if (s_gcSweepEnd > t.capacity) s_gcSweepEnd = t.capacity;
-    for (std::int32_t s = s_gcSweepLow; s < s_gcSweepEnd;) {
+    for (std::int32_t s = from; s < to;) {
         std::int32_t word = s >> 5;
-        if ((s & 31) == 0 && s + 32 <= s_gcSweepEnd) {
+        if ((s & 31) == 0 && s + 32 <= to) {
             std::uint32_t bits = s_gcMarkBits[word];
             if (bits == 0xFFFFFFFFu) {
                 markedCount += 32;
@@ -637,72 +759,38 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         if (s_gcMarkBits[word] & (1u << (s & 31)))
             ++markedCount;
         else if (t.slots[s])
-            s_gcDeadList.Push(t.slots[s]);
+            s_gcDeadList.Push(s);
         ++s;
     }
+    s_gcEnd.markedCount += markedCount;
+}
 
-    // Dispose pass.
-    g_GCDisposeSlot = Variable_FindSlotOrMinusOne("@@Dispose@@");
-    if (g_GCDisposeSlot >= 0 && g_Running) {
-        bool anyRan = false;
-        for (std::int32_t i = 0; i < s_gcDeadList.count; ++i) {
-            ZDObjectBase* object = s_gcDeadList.items[i];
-            if (object->m_generation > g || object->m_creationEpoch == g_GC.epoch ||
-                (object->m_flags & OBJECT_FLAG_DISPOSED))
-                continue;
-            RValue* method = object->GetDisposeMethod();
-            if (!method || method->Kind() == VALUE_UNSET) continue;
-            RValue methodCopy = *method;
-            RValue result{};
-            result.kind = VALUE_UNDEFINED;
-            ObjectServices_CallBound(object, &result, &methodCopy);
-            ObjectValue_Release(&result);
-            object->m_flags |= OBJECT_FLAG_DISPOSED;
-            anyRan = true;
-        }
-        if (anyRan) {
-            g_GC.collectionState = 2;
-            s_gcSweepLow = s_gcSweepEnd = 0;
-            s_gcDeadList.count = 0;
-            record.traversalTime += GC_ElapsedSince(stepStart);
-            return;
-        }
+void GC_EndFreeObject(ZDObjectBase* object, bool useThread) {
+    if (object->m_tableSlot < s_gcEnd.firstDeadSlot) s_gcEnd.firstDeadSlot = object->m_tableSlot;
+    GC_LeaveRememberedSets(object);
+    const std::int32_t kind = object->m_objectKind;
+    if (!useThread || kind == OBJECT_KIND_INSTANCE || kind == OBJECT_KIND_CONTAINER ||
+        GC_MethodHoldsCountedValues(object)) {
+        // Instances and resource proxies tear down main-thread state, and counted values may
+        // only be released on the main thread: never on the thread.
+        if (useThread) GC_ReleaseContents(object);
+        object->RemoveFromGCTable(false);
+    } else {
+        object->ClearWeakRefs();
+        GCObjectTable::Remove(object);
+        g_GCDeferred.AddHandOver(object);
     }
+    ++g_GC.collected;
+}
 
-    // Free. Contents first, so that no release reaches a payload deleted earlier in the batch.
-    std::int32_t firstDeadSlot = 2147483647;
-    std::int32_t freeCount = 0;
-    for (std::int32_t i = 0; i < s_gcDeadList.count; ++i) {
-        ZDObjectBase* object = s_gcDeadList.items[i];
-        if (object->m_generation > g || object->m_creationEpoch == g_GC.epoch) continue;
-        s_gcDeadList.items[freeCount++] = object;
-    }
-    if (!useThread)
-        for (std::int32_t i = freeCount; i-- > 0;) GC_ReleaseContents(s_gcDeadList.items[i]);
-    for (std::int32_t i = freeCount; i-- > 0;) {
-        ZDObjectBase* object = s_gcDeadList.items[i];
-        if (object->m_tableSlot < firstDeadSlot) firstDeadSlot = object->m_tableSlot;
-        GC_LeaveRememberedSets(object);
-        const std::int32_t kind = object->m_objectKind;
-        if (!useThread || kind == OBJECT_KIND_INSTANCE || kind == OBJECT_KIND_CONTAINER ||
-            GC_MethodHoldsCountedValues(object)) {
-            // Instances and resource proxies tear down main-thread state, and counted values may
-            // only be released on the main thread: never on the thread.
-            if (useThread) GC_ReleaseContents(object);
-            object->RemoveFromGCTable(false);
-        } else {
-            object->ClearWeakRefs();
-            GCObjectTable::Remove(object);
-            g_GCDeferred.AddHandOver(object);
-        }
-        ++g_GC.collected;
-    }
-    s_gcDeadList.count = 0;
+// Promotion of the remembered sets, and the plan of the compaction: its span, with the slot ranges
+// of the compacted generations reset (the walk includes every object again as it passes it).
+void GC_EndPromoteAndPlan() {
+    GCObjectTable& t = g_GCObjectTable;
+    const int g = g_GC.collectingGeneration;
+    GCEndState& e = s_gcEnd;
+    g_GC.markLimit = GC_MARK_LIMIT_NONE;
 
-    // Hand-over.
-    if (useThread && (g_GCDeferred.handOverCount > 0 || g_GCDeferred.arrayFreeCount > 0)) GC_PublishHandOver();
-
-    // Promotion of the remembered sets.
     if (g >= 2) {
         ObjectHashMap* from = GC_RememberedSet(g - 2);
         ObjectHashMap* into = GC_RememberedSet(g - 1);
@@ -712,8 +800,9 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         g_GCGenerations[0].rememberedSet = from;
     }
 
-    // Compaction and promotion of objects.
+    e.compacting = false;
     const std::int32_t span = s_gcSweepEnd - s_gcSweepLow;
+    const std::int32_t markedCount = e.markedCount;
     if (g >= 2 || (markedCount > 0 && static_cast<double>(span) / markedCount > 2.0) ||
         (markedCount == 0 && span > 0)) {
         const int top = g >= 2 ? g - 2 : g;
@@ -727,31 +816,54 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
             r.Reset();
         }
         if (!combined.Empty()) {
-            if (firstDeadSlot < combined.lowest) combined.lowest = firstDeadSlot;
-            std::int32_t dst = combined.lowest;
-            std::int32_t end = combined.highest < t.capacity ? combined.highest : t.capacity - 1;
-            for (std::int32_t s = combined.lowest; s <= end; ++s) {
-                ZDObjectBase* object = t.slots[s];
-                if (!object) continue;
-                if (object->m_generation < g - 1) ++object->m_generation;
-                while (dst < s && t.slots[dst]) ++dst;
-                if (dst < s) {
-                    t.slots[dst] = object;
-                    t.slots[s] = nullptr;
-                    GC_TableSetUsed(dst, true);
-                    GC_TableSetUsed(s, false);
-                    object->m_tableSlot = dst;
-                }
-                g_GCGenerations[object->m_generation].slotRange.Include(object->m_tableSlot);
-            }
-            while (dst < t.capacity && t.slots[dst]) ++dst;
-            t.freeRangeCount = 0;
-            if (dst < t.capacity) GC_TablePushRange(dst, t.capacity - 1);
-            t.searchHint = dst < t.capacity ? dst : 0;
+            if (e.firstDeadSlot < combined.lowest) combined.lowest = e.firstDeadSlot;
+            e.compacting = true;
+            e.compactCursor = e.compactDst = combined.lowest;
+            e.compactLast = combined.highest < t.capacity ? combined.highest : t.capacity - 1;
         }
     }
+}
 
-    // Statistics.
+// One slice of the compaction: every occupied slot is visited in ascending order, its object moved
+// to the lowest free slot below it and promoted when below g - 1, and its final slot included in
+// its generation's range. True when the span is done. Only collections of generation 0 or 1, which
+// promote no object, are compacted over several steps: generations of objects and of remembered
+// sets change together, in one step, for the older ones. Objects made while the compaction is
+// paused include their own slots, and are moved like the others when the walk reaches them.
+bool GC_EndCompactSlice(std::int32_t slots) {
+    GCObjectTable& t = g_GCObjectTable;
+    GCEndState& e = s_gcEnd;
+    const int g = g_GC.collectingGeneration;
+    std::int32_t stop = e.compactLast - e.compactCursor < slots ? e.compactLast + 1 : e.compactCursor + slots;
+    std::int32_t dst = e.compactDst;
+    for (std::int32_t s = e.compactCursor; s < stop; ++s) {
+        ZDObjectBase* object = t.slots[s];
+        if (!object) continue;
+        if (object->m_generation < g - 1) ++object->m_generation;
+        while (dst < s && t.slots[dst]) ++dst;
+        if (dst < s) {
+            t.slots[dst] = object;
+            t.slots[s] = nullptr;
+            GC_TableSetUsed(dst, true);
+            GC_TableSetUsed(s, false);
+            object->m_tableSlot = dst;
+        }
+        g_GCGenerations[object->m_generation].slotRange.Include(object->m_tableSlot);
+    }
+    e.compactCursor = stop;
+    e.compactDst = dst;
+    if (stop <= e.compactLast) return false;
+    while (dst < t.capacity && t.slots[dst]) ++dst;
+    t.freeRangeCount = 0;
+    if (dst < t.capacity) GC_TablePushRange(dst, t.capacity - 1);
+    t.searchHint = dst < t.capacity ? dst : 0;
+    e.compacting = false;
+    return true;
+}
+
+void GC_EndStatistics(int collectorFrame) {
+    const int g = g_GC.collectingGeneration;
+    GCGenerationStats& record = g_GCGenerations[g];
     if (record.lastCollectionFrame == -1) {
         record.baselineTouched = g_GC.touched;
         record.baselineCollected = g_GC.collected;
@@ -768,16 +880,158 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     record.lastCollectionFrame = collectorFrame;
     record.objectsTouched = g_GC.touched;
     record.objectsCollected = g_GC.collected;
-    record.traversalTime += GC_ElapsedSince(stepStart);
     g_GC.collectionState = 0;
     g_GC.collectionFinishedThisFrame = true;
     s_gcSweepLow = s_gcSweepEnd = 0;
+    s_gcEnd = GCEndState{};
+}
+
+// The end phases from where the last step stopped; false when the budget ran out first. Each
+// call makes progress by at least one slice.
+bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, int collectorFrame) {
+    GCEndState& e = s_gcEnd;
+    const bool publishFirst = e.phase == GC_END_PUBLISH;
+    // The step stops before a slice that would end past the budget, judged by the longest slice
+    // of this step.
+    std::int64_t lastCheck = GC_ElapsedSince(stepStart), longestSlice = 0;
+    auto outOfTime = [&]() {
+        if (forced) return false;
+        if (g_GCEndSlicing.stopAfterEachSlice) return true;
+        const std::int64_t elapsed = GC_ElapsedSince(stepStart);
+        if (elapsed - lastCheck > longestSlice) longestSlice = elapsed - lastCheck;
+        lastCheck = elapsed;
+        return elapsed + longestSlice + GC_StepMargin(budget) > budget;
+    };
+
+    if (e.phase == GC_END_SWEEP) {
+        while (e.sweepCursor < s_gcSweepEnd) {
+            // Slices end on whole mark-bit words, so that the next one starts with the word test.
+            std::int32_t to = e.sweepCursor + g_GCEndSlicing.sweepSlots;
+            if (g_GCEndSlicing.sweepSlots >= 32) to &= ~31;
+            if (to > s_gcSweepEnd || to <= e.sweepCursor) to = s_gcSweepEnd;
+            GC_EndSweepSlice(e.sweepCursor, to);
+            e.sweepCursor = to;
+            if (e.sweepCursor < s_gcSweepEnd && outOfTime()) return false;
+        }
+        e.phase = GC_END_DISPOSE;
+        e.cursor = 0;
+        g_GCDisposeSlot = Variable_FindSlotOrMinusOne("@@Dispose@@");
+        e.disposeActive = g_GCDisposeSlot >= 0 && g_Running;
+        if (outOfTime()) return false;
+    }
+
+    if (e.phase == GC_END_DISPOSE) {
+        // Decided for the whole dead list before anything is freed.
+        while (e.disposeActive && e.cursor < s_gcDeadList.count) {
+            ZDObjectBase* object = GC_DeadObject(s_gcDeadList.items[e.cursor++]);
+            bool ran = false;
+            if (object && !(object->m_flags & OBJECT_FLAG_DISPOSED)) {
+                RValue* method = object->GetDisposeMethod();
+                if (method && method->Kind() != VALUE_UNSET) {
+                    RValue methodCopy = *method;
+                    RValue result{};
+                    result.kind = VALUE_UNDEFINED;
+                    ObjectServices_CallBound(object, &result, &methodCopy);
+                    ObjectValue_Release(&result);
+                    object->m_flags |= OBJECT_FLAG_DISPOSED;
+                    e.disposeRan = ran = true;
+                }
+            }
+            if ((ran || e.cursor % g_GCEndSlicing.deadObjects == 0) && e.cursor < s_gcDeadList.count && outOfTime())
+                return false;
+        }
+        if (e.disposeRan) {
+            // Nothing is freed: the next collection marks afresh and frees what is still unreachable.
+            g_GC.markLimit = GC_MARK_LIMIT_NONE;
+            g_GC.collectionState = 2;
+            s_gcSweepLow = s_gcSweepEnd = 0;
+            s_gcDeadList.count = 0;
+            e = GCEndState{};
+            return true;
+        }
+        e.phase = e.useThread ? GC_END_FREE : GC_END_RELEASE;
+        e.cursor = s_gcDeadList.count;
+        if (e.useThread) g_GCDeferred.ReserveHandOver(static_cast<std::uint32_t>(s_gcDeadList.count));
+        if (outOfTime()) return false;
+    }
+
+    if (e.phase == GC_END_RELEASE) {
+        // Contents first, so that no release reaches a payload deleted earlier in the batch.
+        while (e.cursor > 0) {
+            if (ZDObjectBase* object = GC_DeadObject(s_gcDeadList.items[--e.cursor])) GC_ReleaseContents(object);
+            if (e.cursor % g_GCEndSlicing.deadObjects == 0 && e.cursor > 0 && outOfTime()) return false;
+        }
+        e.phase = GC_END_FREE;
+        e.cursor = s_gcDeadList.count;
+        if (outOfTime()) return false;
+    }
+
+    if (e.phase == GC_END_FREE) {
+        while (e.cursor > 0) {
+            if (ZDObjectBase* object = GC_DeadObject(s_gcDeadList.items[--e.cursor]))
+                GC_EndFreeObject(object, e.useThread);
+            if (e.cursor % g_GCEndSlicing.deadObjects == 0 && e.cursor > 0 && outOfTime()) return false;
+        }
+        s_gcDeadList.count = 0;
+        e.phase = GC_END_PUBLISH;
+    }
+
+    if (e.phase == GC_END_PUBLISH) {
+        // Hand-over: the thread starts on the list while the main thread goes on. Waking it is a
+        // system call whose cost is kept, so that a step that has not that much time left
+        // leaves the hand-over to the next one.
+        if (e.useThread && (g_GCDeferred.handOverCount > 0 || g_GCDeferred.arrayFreeCount > 0)) {
+            // (A step that begins with the hand-over always makes it.)
+            if (!forced && !g_GCEndSlicing.stopAfterEachSlice && !publishFirst &&
+                GC_ElapsedSince(stepStart) + s_gcPublishCost > budget)
+                return false;
+            const std::int64_t before = GC_TimeMicros();
+            GC_PublishHandOver();
+            const std::int64_t cost = GC_TimeMicros() - before;
+            s_gcPublishCost = cost > s_gcPublishCost ? cost : (s_gcPublishCost * 7 + cost) / 8;
+        }
+        e.phase = GC_END_FINISH;
+        if (outOfTime()) return false;
+    }
+
+    if (e.phase == GC_END_FINISH) {
+        GC_EndPromoteAndPlan();
+        e.phase = GC_END_COMPACT;
+    }
+    if (e.phase == GC_END_COMPACT) {
+        const bool oneStep = g_GC.collectingGeneration >= 2;
+        while (e.compacting && !GC_EndCompactSlice(oneStep ? 2147483647 : g_GCEndSlicing.compactSlots))
+            if (outOfTime()) return false;
+    }
+    GC_EndStatistics(collectorFrame);
+    return true;
+}
+
+} // namespace
+
+bool GC_IsCondemned(const ZDObjectBase* object) {
+    return object && s_gcEnd.phase >= GC_END_RELEASE && s_gcEnd.phase <= GC_END_FREE &&
+           object->m_generation <= g_GC.collectingGeneration && object->m_creationEpoch != g_GC.epoch &&
+           !GC_IsMarked(object) && object->m_tableSlot >= 0;
+}
+
+bool GC_EndInProgress() {
+    return s_gcEnd.phase != GC_END_NONE;
+}
+
+bool GC_FreeingInProgress() {
+    return s_gcEnd.phase >= GC_END_RELEASE;
+}
+
+void GC_CompleteFreeing(int collectorFrame) {
+    if (GC_FreeingInProgress()) GC_Collect(g_GC.collectingGeneration, collectorFrame, true);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Shutdown
 
 void GC_Shutdown() {
+    GC_CompleteFreeing(g_GCSettings.collectorFrame);
     GC_StopThread();
     GC_MergeThreadResults();
     ObjectServices_ForgetPrototypes();
@@ -811,6 +1065,9 @@ void GC_Shutdown() {
     s_gcMarkResume = 0;
     s_gcArrayCursor = GCArrayCursor{};
     s_gcDeadList.FreeStorage();
+    s_gcEnd = GCEndState{};
+    s_gcStartList.FreeStorage();
+    s_gcStartCursor = 0;
     s_gcLocalRoots.FreeStorage();
     for (ZDObjectBase*& root : s_gcFrameRoots) root = nullptr;
     g_GC = GCState{};

@@ -89,6 +89,15 @@ void GC_MarkValue(const RValue* value, ZDObjectBase* parent);
 void GC_ForgetObject(ZDObjectBase* object);
 void GC_NoteDroppedReference(ZDObjectBase* object);
 void GC_Collect(int generation, int collectorFrame, bool forced);
+// True while a collection whose marking is complete sweeps, disposes or frees over several steps.
+bool GC_EndInProgress();
+// True from the moment a collection has started to free (its dead objects are decided) until its
+// last freeing step: such objects are condemned, and weak references to them read undefined.
+bool GC_FreeingInProgress();
+bool GC_IsCondemned(const ZDObjectBase* object);
+// Runs the freeing of a collection that has started to free to its end (before a forced collection
+// abandons it, and before the collector is reset or stopped).
+void GC_CompleteFreeing(int collectorFrame);
 
 // The local-root (write-barrier parent) stack.
 void GC_PushLocalRoot(ZDObjectBase* object);
@@ -133,6 +142,16 @@ std::uint32_t* GC_CurrentMarkBits(std::uint32_t* count);
 void GC_MarkMethodValue(ZDObjectBase* method);
 // The slot of "@@Dispose@@" (-1 until a collection has looked it up).
 extern std::int32_t g_GCDisposeSlot;
+
+// How the end of a collection is cut into slices: slots swept and dead objects handled between
+// two looks at the clock; tests may end every step after one slice.
+struct GCEndSlicing {
+    std::int32_t sweepSlots = 512;
+    std::int32_t deadObjects = 8;
+    std::int32_t compactSlots = 128;
+    bool stopAfterEachSlice = false;
+};
+extern GCEndSlicing g_GCEndSlicing;
 
 // Frees every object still in the table and resets the collector (final shutdown).
 void GC_Shutdown();

@@ -76,7 +76,8 @@ RValue& c_weak_ref_callback(CInstance* selfInstance, CInstance*, RValue& result,
         return result;
     }
     CWeakRef* weakRef = self && self->m_objectKind == OBJECT_KIND_WEAKREF ? static_cast<CWeakRef*>(self) : nullptr;
-    if (weakRef && weakRef->m_pTarget) {
+    // A target that the collector has condemned and is freeing over several steps is gone already.
+    if (weakRef && weakRef->m_pTarget && !GC_IsCondemned(weakRef->m_pTarget)) {
         result.pObject = weakRef->m_pTarget;
         result.flags = 0;
         result.kind = VALUE_OBJECT;

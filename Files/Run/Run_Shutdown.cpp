@@ -148,6 +148,9 @@ void Runner_Shutdown() {
         GC_StepAndWait();
         GC_FinishFrame();
     });
+    // After the last wait and merge: the thread is joined here, also when a step above failed, and
+    // the next pass of the restart loop starts a new one when it loads its data file.
+    GC_StopThread();
     // The next pass of the restart loop runs dispose methods again, and starts its game with no
     // room change pending: the end-game request that ended this pass is not the next game's.
     g_RunnerShuttingDown = false;

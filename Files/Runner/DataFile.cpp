@@ -11,6 +11,7 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/GCScheduler.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics_DrawState.h"
@@ -20,6 +21,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Object/Object_Services.h"
+#include "Files/Run/Run_Neighbours.h"
 #include "Files/Room/Layer_Services.h"
 #include "Files/Code/Function.h"
 #include "Files/Script/Script.h"
@@ -318,6 +320,9 @@ bool Runner_ChunkPass(std::uint8_t* image, std::uint32_t size) {
     GC_SetAllocationGeneration(4);
     Runner_CreateGlobalObject(globalCount > instanceCount ? globalCount : instanceCount);
     GC_SetAllocationGeneration(4);
+    // From here on the members of unreachable objects are released on the collector thread;
+    // shutdown stops it again, and so does the process exit on every other way out.
+    if (GC_ManagesInstances()) GC_StartThread();
 
     bool result = false;
     if (image) {

@@ -1,9 +1,14 @@
 // The container and the two walks: lengths, unknown tags, chunks past the end.
 #include "DataFileFixture.h"
 
+#include "Files/Code/GCScheduler.h"
 #include "Files/Runner/DataFileImage.h"
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 namespace {
 
@@ -152,6 +157,34 @@ TEST_F(DataFileTest, KnownIgnoredTagsDoNotFailTheLoad) {
     for (const char* tag : {"DAFL", "HELP", "RASP", "PSPS", "STAT", "EXTN"}) chunks.push_back({tag, {0, 0, 0, 0}});
     EXPECT_TRUE(Load(WithHeader(chunks)));
     EXPECT_EQ(AllText().find("unknown Chunk"), std::string::npos);
+}
+
+// How many threads of this process carry the name, once that count has settled on `expected` (a
+// new thread names itself when it starts running; a joined one leaves the task list shortly after).
+long ThreadsNamed(const std::string& name, long expected) {
+    long count = -1;
+    for (int attempt = 0; attempt < 200 && count != expected; ++attempt) {
+        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        count = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string line;
+            if (std::getline(comm, line) && line == name) ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(DataFileTest, LoadingStartsTheCollectorThreadOnceAndShutdownStopsIt) {
+    GC_StopThread();
+    ASSERT_TRUE(Load(WithHeader({})));
+    EXPECT_TRUE(GC_ThreadRunning());
+    // A second load in the same process (a relaunch without shutdown) keeps the one thread.
+    ASSERT_TRUE(Load(WithHeader({})));
+    EXPECT_EQ(ThreadsNamed("GC Thread", 1), 1);
+    GC_StopThread();
+    EXPECT_FALSE(GC_ThreadRunning());
+    EXPECT_EQ(ThreadsNamed("GC Thread", 0), 0);
 }
 
 TEST_F(DataFileTest, NineSliceChunkIsNamedAndSkipped) {

@@ -54,7 +54,19 @@ protected:
     }
 };
 
-TEST_F(CollectorStress, RandomGraphMutationNeverFreesReachableObjects) {
+// Ends of collections cut as the clock says, or into the smallest slices with every step ending
+// after one of them, so that the mutation runs between every two slices of the sweep, the dispose
+// pass and the freeing.
+class CollectorStressSliced : public CollectorStress, public testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override {
+        g_GCEndSlicing = GCEndSlicing{};
+        CollectorStress::TearDown();
+    }
+};
+
+TEST_P(CollectorStressSliced, RandomGraphMutationNeverFreesReachableObjects) {
+    if (GetParam()) g_GCEndSlicing = GCEndSlicing{64, 4, 64, true};
     GC_StartThread();
     g_GCSettings.targetFrameTime = 30; // incremental marking across frames
     std::mt19937 random(12345);
@@ -62,6 +74,7 @@ TEST_F(CollectorStress, RandomGraphMutationNeverFreesReachableObjects) {
     for (int i = 0; i < 12; ++i) slots.push_back(Slot(("m" + std::to_string(i)).c_str()));
     auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
 
+    int pausedEnds = 0, pausedFrees = 0;
     for (int frame = 0; frame < 10000; ++frame) {
         std::vector<ZDObjectBase*> live = Reachable();
         if (HasFailure()) break;
@@ -89,8 +102,17 @@ TEST_F(CollectorStress, RandomGraphMutationNeverFreesReachableObjects) {
             } else if (what == 6) {
                 value.InitUnset();
                 value.SetString("stress");
-            } else if (what == 7 || what == 8) {
+            } else if (what == 7) {
                 value.InitObject(live[pick(live.size())]); // an edge to an existing object (cycles too)
+            } else if (what == 8) {
+                // What a weak reference reads now, stored again: a target that the collector
+                // has found unreachable becomes reachable again (or reads undefined once condemned).
+                value.InitUndefined();
+                for (ZDObjectBase* o : live)
+                    if (o->m_objectKind == OBJECT_KIND_WEAKREF && pick(4) == 0) {
+                        c_weak_ref_callback(reinterpret_cast<CInstance*>(o), nullptr, value, 0, nullptr);
+                        break;
+                    }
             } else {
                 value.InitUndefined(); // drop an edge
             }
@@ -106,10 +128,22 @@ TEST_F(CollectorStress, RandomGraphMutationNeverFreesReachableObjects) {
             value.Release();
         }
         GC_Step(-1);
+        if (GC_EndInProgress()) ++pausedEnds;
+        if (GC_FreeingInProgress()) ++pausedFrees;
+    }
+    if (GetParam()) {
+        // The mutation ran while sweeps and freeing were paused, many times over.
+        EXPECT_GT(pausedEnds, 1000);
+        EXPECT_GT(pausedFrees, 100);
     }
     Reachable();
     GC_WaitAndMerge();
-    EXPECT_GT(g_GCSettings.requestCounter.load(), 100u) << "the thread should have freed objects";
+    // (Collections that end one slice per step complete far less often, the more so under the
+    // sanitizers.)
+    EXPECT_GT(g_GCSettings.requestCounter.load(), GetParam() ? 10u : 100u) << "the thread should have freed objects";
 }
+
+INSTANTIATE_TEST_SUITE_P(EndOfCollection, CollectorStressSliced, testing::Bool(),
+                         [](const auto& info) { return info.param ? "OneSlicePerStep" : "ByTheClock"; });
 
 } // namespace

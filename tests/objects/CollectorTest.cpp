@@ -499,13 +499,18 @@ TEST_F(GCTest, FinishingAndFreeingForgetsTheGlobalObjectAndItsContainer) {
 // The per-frame step
 
 TEST_F(GCTest, SmallCollectionPlansGenerationZeroAndDroppedReferencesRaiseThePlan) {
-    GC_Step(-1);
+    // Per-frame steps until the collection is through (a slow build may spread its end over steps).
+    auto stepToTheEnd = [] {
+        GC_Step(-1);
+        for (int i = 0; i < 1000 && g_GC.collectionState == 1; ++i) GC_Step(-1);
+    };
+    stepToTheEnd();
     EXPECT_EQ(g_GCSettings.lastCollectedGeneration, 0);
     EXPECT_EQ(g_GCSettings.plannedGeneration, 0);
     ZDObjectBase* object = NewStruct();
     object->m_generation = 1;
     GC_NoteDroppedReference(object);
-    GC_Step(-1);
+    stepToTheEnd();
     EXPECT_EQ(g_GCSettings.lastCollectedGeneration, 2);
 }
 

@@ -125,6 +125,18 @@ const MalformedCase kMalformedCases[] = {
      }(),
      {"Chunk OPTN at offset 192 runs past the end of the file"}},
     {"not a data file at all", "FOR", {"unexpected size 3 szFORM 0"}},
+    // A load error that ends the process from inside the chunk pass, after loading has started the
+    // collector thread: the exit code stays 1 (an exit that met the running thread would abort).
+    {"unknown function in the function chunk",
+     [] {
+         // The chunk's data starts at 200: one record whose name is the text after it, at 216.
+         std::string func;
+         for (std::uint32_t v : {1u, 216u, 0u, 0u})
+             for (int i = 0; i < 4; ++i) func += char((v >> (8 * i)) & 0xFF);
+         func += std::string("no_such_function\0\0\0\0", 20);
+         return DataFileBytes({{"GEN8", HeaderChunk()}, {"FUNC", func}});
+     }(),
+     {"Unable to find function no_such_function"}},
     {"empty file", "", {"FAILED to load File", "Unable to find game!!"}},
 };
 

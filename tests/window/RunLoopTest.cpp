@@ -1,8 +1,11 @@
 // The whole program on a data file made by the builder, with a real window on the offscreen
 // driver: the restart loop, the message loop and its frames at the game speed, and the three
 // ways a game ends (closing the window, the end-game request with its exit code, a relaunch to
-// the -exit game). Each run is a child process; the room is an empty real one and the events are
-// fakes that log to a file.
+// the -exit game, an unhandled-exception report that ends the process). Each run is a child
+// process that ends through exit(), so that the exit hooks and static destructors run as in the
+// program; the room is an empty real one and the events are fakes that log to a file.
+#include "Files/Code/Error.h"
+#include "Files/Code/GCScheduler.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/Room/Room_Class.h"
@@ -32,7 +35,7 @@ std::string LoopDir(pid_t owner) {
     return (std::filesystem::temp_directory_path() / ("qf_loop_" + std::to_string(owner))).string();
 }
 
-enum class Ending { CloseWindow, EndGame, RestartThenEnd };
+enum class Ending { CloseWindow, EndGame, RestartThenEnd, UnhandledException };
 
 struct LoopRun {
     Ending ending = Ending::CloseWindow;
@@ -62,6 +65,8 @@ void InstallOneRoom() {
             ++g_run.gameStarts;
             g_run.steps = 0;
             Log("Game Start");
+            // Loading the data file has started the collector thread for this game.
+            Log(GC_ThreadRunning() ? "collector thread running" : "collector thread stopped");
         }
         if (number == 3) Log("Game End");
         if (number == 4) Log("Room Start");
@@ -81,6 +86,13 @@ void InstallOneRoom() {
                 g_ExitCode = 7;
                 g_PendingRoom = kRoomEndGame;
                 break;
+            case Ending::UnhandledException: { // the report ends the process with exit code 1
+                RValue thrown;
+                thrown.InitNumber(3.0);
+                Log("throw");
+                Exception_ReportUnhandled(thrown);
+                break;
+            }
             case Ending::RestartThenEnd:
                 if (g_run.gameStarts == 1) {
                     g_PendingRoom = kRoomRestart;
@@ -124,8 +136,10 @@ void WriteGame(const std::string& path, const char* name, float speed) {
     const int code = WinMain(static_cast<int>(argv.size()), argv.data());
     std::fprintf(g_run.log, "steps %d\nseconds %.3f\nexit %d\n", g_run.steps,
                  static_cast<double>(g_run.lastStep - g_run.firstStep) / 1e6, code);
+    // Shutdown has joined the collector thread.
+    std::fprintf(g_run.log, "after shutdown: %s\n", GC_ThreadRunning() ? "thread running" : "thread stopped");
     std::fclose(g_run.log);
-    std::_Exit(code);
+    std::exit(code);
 }
 
 class RunLoop : public testing::Test {
@@ -153,7 +167,7 @@ protected:
 TEST_F(RunLoop, ClosingTheWindowEndsTheGameAfterFramesAtTheGameSpeed) {
     EXPECT_EXIT(RunChild(Ending::CloseWindow, {"-game", "first.win"}), testing::ExitedWithCode(0), "");
     const std::string log = Log();
-    EXPECT_EQ(log.find("Game Start\nRoom Start\n"), 0u) << log;
+    EXPECT_EQ(log.find("Game Start\ncollector thread running\nRoom Start\n"), 0u) << log;
     // The close ends the loop after the frame that saw it; the game then ends with its events.
     EXPECT_NE(log.find("Room End\nGame End\nsteps 30\n"), std::string::npos) << log;
     // 29 frame intervals at 120 frames a second, with a tolerance for a loaded machine.
@@ -178,10 +192,21 @@ TEST_F(RunLoop, RestartAndExitRelaunchGoRoundTheLoopInTheSameProcess) {
     const std::string log = Log();
     EXPECT_EQ(Count(log, "Game Start"), 3u) << log;
     EXPECT_EQ(Count(log, "Game End"), 3u) << log;
-    EXPECT_EQ(log.find("Game Start\nRoom Start\nRoom End\nGame End\nGame Start\nRoom Start\nRoom End\nGame End\n"
-                       "Game Start\nRoom Start\nRoom End\nGame End\n"),
-              0u)
-        << log;
+    // Each pass of the restart loop loads its data file, which starts the collector thread again.
+    const std::string game = "Game Start\ncollector thread running\nRoom Start\nRoom End\nGame End\n";
+    EXPECT_EQ(log.find(game + game + game), 0u) << log;
+    EXPECT_EQ(Count(log, "collector thread stopped"), 0u) << log;
+    EXPECT_NE(log.find("exit 7\nafter shutdown: thread stopped\n"), std::string::npos) << log;
+}
+
+TEST_F(RunLoop, UnhandledExceptionReportEndsTheProcessWhileTheCollectorThreadRuns) {
+    // The report exits from inside a frame with the thread running: the exit hook joins it, so the
+    // process ends with the report's code instead of an abort.
+    EXPECT_EXIT(RunChild(Ending::UnhandledException, {"-game", "first.win"}), testing::ExitedWithCode(1), "");
+    const std::string log = Log();
+    EXPECT_NE(log.find("collector thread running\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("throw\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("steps "), std::string::npos) << log;
 }
 
 } // namespace

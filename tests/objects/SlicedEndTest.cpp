@@ -1,0 +1,120 @@
+// The end of a collection spread over steps: what the program does between two slices of the
+// sweep or of the freeing must not make the collector free a reachable object, and an object that
+// the collector has condemned must not be reachable again through a weak reference.
+#include "GCTestSupport.h"
+
+#include "Files/Code/WeakRef.h"
+
+namespace {
+
+class SlicedEnd : public GCTest {
+protected:
+    void SetUp() override {
+        GCTest::SetUp();
+        g_GCSettings.targetFrameTime = 1000000; // marking completes in the first step
+        g_GCEndSlicing.sweepSlots = 8;
+        g_GCEndSlicing.deadObjects = 2;
+        g_GCEndSlicing.compactSlots = 8;
+        g_GCEndSlicing.stopAfterEachSlice = true;
+    }
+    void TearDown() override {
+        g_GCEndSlicing = GCEndSlicing{};
+        GCTest::TearDown();
+    }
+    // One unforced step of a collection of generation 0.
+    void Step() { GC_Collect(0, m_frame, false); }
+    void Finish() {
+        for (int i = 0; i < 100000 && g_GC.collectionState == 1; ++i) Step();
+        ASSERT_EQ(g_GC.collectionState, 0);
+        ++m_frame;
+    }
+    void Garbage(int count) {
+        for (int i = 0; i < count; ++i) NewStruct()->SetMemberReal("x", i, 0);
+    }
+    static RValue ReadWeak(CWeakRef* weak) {
+        RValue out;
+        out.InitUndefined();
+        c_weak_ref_callback(reinterpret_cast<CInstance*>(weak), nullptr, out, 0, nullptr);
+        return out;
+    }
+};
+
+TEST_F(SlicedEnd, WorkDoneWhileTheSweepIsPausedIsNeverFreed) {
+    ZDObjectBase* kept = NewStruct();
+    m_global->SetSlotObject(Slot("kept"), kept, 0);
+    // Unreachable but for a weak reference: `lost` holds `inner`.
+    ZDObjectBase* lost = NewStruct();
+    ZDObjectBase* inner = NewStruct();
+    lost->SetSlotObject(Slot("inner"), inner, 0);
+    CWeakRef* weak = WeakRef_Create(lost);
+    m_global->SetSlotObject(Slot("weak"), weak, 0);
+    Garbage(40);
+
+    Step();
+    ASSERT_TRUE(GC_EndInProgress());
+    ASSERT_FALSE(GC_FreeingInProgress()) << "the sweep of many slots is cut into slices";
+    // Between two slices: a new object stored into a marked one, and the weak reference read and
+    // its target stored again (it becomes reachable before anything is freed).
+    ZDObjectBase* fresh = NewStruct();
+    kept->SetSlotObject(Slot("fresh"), fresh, 0);
+    RValue revived = ReadWeak(weak);
+    ASSERT_EQ(revived.Kind(), VALUE_OBJECT);
+    ASSERT_EQ(revived.pObject, lost);
+    m_global->SetSlotValue(Slot("revived"), &revived, 0);
+    Step();
+    ZDObjectBase* freshInner = NewStruct();
+    fresh->SetSlotObject(Slot("inner"), freshInner, 0);
+    Finish();
+
+    for (ZDObjectBase* o : {kept, fresh, freshInner, lost, inner, static_cast<ZDObjectBase*>(weak)})
+        EXPECT_TRUE(Alive(o));
+    EXPECT_EQ(lost->LookupVariable(Slot("inner"))->pObject, inner);
+    EXPECT_EQ(weak->m_pTarget, lost);
+    EXPECT_EQ(g_GC.collected, 40) << "only the garbage";
+}
+
+TEST_F(SlicedEnd, ACondemnedTargetReadsUndefinedUntilItIsFreed) {
+    GC_StartThread();
+    ZDObjectBase* target = NewStruct();
+    target->SetSlotObject(Slot("inner"), NewStruct(), 0);
+    CWeakRef* weak = WeakRef_Create(target);
+    m_global->SetSlotObject(Slot("weak"), weak, 0);
+    Garbage(40); // freed from the end of the dead list: the target goes last
+
+    for (int i = 0; i < 100000 && !GC_FreeingInProgress(); ++i) Step();
+    ASSERT_TRUE(GC_FreeingInProgress());
+    ASSERT_TRUE(Alive(target));
+    EXPECT_EQ(weak->m_pTarget, target) << "not cleared yet";
+    EXPECT_EQ(ReadWeak(weak).Kind(), VALUE_UNDEFINED) << "but already gone for the program";
+    Finish();
+    EXPECT_FALSE(Alive(target));
+    EXPECT_EQ(weak->m_pTarget, nullptr);
+    EXPECT_EQ(g_GC.collected, 42);
+    GC_WaitAndMerge();
+}
+
+// A forced collection while the end is spread over steps: before freeing the collection is
+// abandoned, after it has started to free it is finished first; either way every unreachable
+// object goes and every reachable one stays.
+class SlicedEndForced : public SlicedEnd, public testing::WithParamInterface<bool> {};
+
+TEST_P(SlicedEndForced, ForcedCollectionFreesTheRest) {
+    const bool freeing = GetParam();
+    GC_StartThread();
+    ZDObjectBase* kept = NewStruct();
+    m_global->SetSlotObject(Slot("kept"), kept, 0);
+    Garbage(40);
+    for (int i = 0; i < 100000 && !(GC_EndInProgress() && GC_FreeingInProgress() == freeing); ++i) Step();
+    ASSERT_TRUE(GC_EndInProgress());
+    ASSERT_EQ(GC_FreeingInProgress(), freeing);
+    GC_StepAndWait();
+    EXPECT_FALSE(GC_EndInProgress());
+    EXPECT_EQ(g_GC.collectionState, 0);
+    EXPECT_TRUE(Alive(kept));
+    EXPECT_EQ(g_GCObjectTable.liveCount, 3) << "the global object, its container and the kept struct";
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, SlicedEndForced, testing::Bool(),
+                         [](const auto& info) { return info.param ? "WhileFreeing" : "WhileSweeping"; });
+
+} // namespace
