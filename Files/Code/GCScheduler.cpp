@@ -183,6 +183,7 @@ int GCScheduler_NextPlan(int plan) {
 }
 
 void GCScheduler_ShrinkRememberedSets(int below) {
+    GC_SettleRememberedSets(); // a set walked by an abandoned collection may move again
     for (int g = 0; g < below && g < GC_GENERATION_COUNT; ++g) {
         ObjectHashMap* set = g_GCGenerations[g].rememberedSet;
         if (!set || set->Capacity() <= 16 || set->Used() >= set->Capacity() / 16) continue;

@@ -67,13 +67,24 @@ template <typename T> struct GCGrowArray {
 
 GCGrowArray<GCMarkEntry> s_gcMarkStack;
 std::int32_t s_gcMarkResume = 0;
-// The remembered set of the collected generation as it was when the collection started, queued
-// with force a slice at a time by the marking steps. Marking is not complete before the list is
-// done; an object destroyed meanwhile is struck from it.
-GCGrowArray<ZDObjectBase*> s_gcStartList;
-std::int32_t s_gcStartCursor = 0;
-std::uint32_t s_gcStartOldest = 0;
-
+// The remembered set of the collected generation is walked over its own storage by the marking
+// steps, a slice of entries at a time, and each object found is queued with force. Marking is not
+// complete before the walk is done. While the walk is paused the set must not move its entries (a
+// Robin Hood insert displaces them forward, a removal shifts them back past the cursor), so:
+// - an object that leaves the set is struck in place (its entry keeps the key and loses its value)
+//   and its key is kept for the removal after the walk;
+// - an object that joins the set is kept aside and inserted after the walk. The walk need not see
+//   it: the write barrier that remembers it during marking also queues the younger child whose
+//   store made it join, which is what the entry stands for in this collection;
+// - the set is neither shrunk nor grown.
+struct GCRememberedWalk {
+    ObjectHashMap* set = nullptr; // the set being walked; null when no walk is under way
+    std::uint32_t cursor = 0;     // next entry
+    std::uint32_t oldest = 0;
+};
+GCRememberedWalk s_gcWalk;
+GCGrowArray<const void*> s_gcWalkStruck; // keys struck in place
+GCGrowArray<const void*> s_gcWalkJoined; // objects to insert after the walk
 // Large arrays are marked a slice of elements at a time, with the clock checked between slices, and
 // a step may end in the middle of one: the cursor names the array whose entry sits at the resume
 // position and the first element still to mark. Elements appended meanwhile are scanned when the
@@ -159,6 +170,43 @@ ObjectHashMap* GC_RememberedSet(int generation) {
     return record.rememberedSet;
 }
 
+// Inserts into a remembered set, or keeps the object aside while that set is being walked.
+void GC_RememberIn(int generation, ZDObjectBase* object) {
+    ObjectHashMap* set = GC_RememberedSet(generation);
+    if (set != s_gcWalk.set) {
+        set->Insert(object, object);
+        return;
+    }
+    if (set->Find(object)) return; // present and not struck
+    for (std::int32_t i = 0; i < s_gcWalkJoined.count; ++i)
+        if (s_gcWalkJoined.items[i] == object) return;
+    s_gcWalkJoined.Push(object);
+}
+
+// Removes from a remembered set, or strikes the entry in place while that set is being walked.
+void GC_ForgetIn(ObjectHashMap* set, const void* object) {
+    if (set != s_gcWalk.set) {
+        set->Remove(object);
+        return;
+    }
+    for (std::int32_t i = 0; i < s_gcWalkJoined.count; ++i)
+        if (s_gcWalkJoined.items[i] == object) s_gcWalkJoined.items[i] = nullptr;
+    if (set->Strike(object)) s_gcWalkStruck.Push(object);
+}
+
+// Ends a walk of a remembered set, finished or abandoned: the struck entries are removed and the
+// objects kept aside inserted.
+void GC_EndRememberedWalk() {
+    ObjectHashMap* set = s_gcWalk.set;
+    if (!set) return;
+    s_gcWalk = GCRememberedWalk{};
+    for (std::int32_t i = 0; i < s_gcWalkStruck.count; ++i) set->Remove(s_gcWalkStruck.items[i]);
+    for (std::int32_t i = 0; i < s_gcWalkJoined.count; ++i)
+        if (const void* object = s_gcWalkJoined.items[i]) set->Insert(object, const_cast<void*>(object));
+    s_gcWalkStruck.count = 0;
+    s_gcWalkJoined.count = 0;
+}
+
 bool GC_IsMarked(const ZDObjectBase* object) {
     return object->m_lastMarkedEpoch == g_GC.epoch;
 }
@@ -216,13 +264,38 @@ void GC_ResizeMarkBits(bool clearAll) {
     if (clearAll && s_gcMarkBits) std::memset(s_gcMarkBits, 0, sizeof(std::uint32_t) * s_gcMarkBitWords);
 }
 
+// The compaction after a collection of generation 2 or more promotes every object below g - 1
+// by one generation as its walk passes it, over several steps, while the remembered sets were
+// promoted at once before the walk. Until the walk reaches it, such an object carries its old
+// generation but is remembered (and must be treated by the write barrier) as one generation
+// older. Objects the walk will still visit are those at or above its cursor within its span; an
+// object made meanwhile in such a slot is promoted like the others.
+bool GC_PromotionPending(const ZDObjectBase* object) {
+    const GCEndState& e = s_gcEnd;
+    const int g = g_GC.collectingGeneration;
+    return e.compacting && g >= 2 && object->m_generation < g - 1 && object->m_tableSlot >= e.compactCursor &&
+           object->m_tableSlot <= e.compactLast;
+}
+// The generation an object is remembered in (its promotion by the walk counted).
+int GC_RememberedGeneration(const ZDObjectBase* object) {
+    return object->m_generation + (GC_PromotionPending(object) ? 1 : 0);
+}
+// The highest generation whose remembered set may hold an object that is leaving: one above its
+// own while a promoting compaction is under way (an object leaving the table no longer has the
+// slot that tells whether the walk has passed it).
+int GC_HighestRememberedGeneration(const ZDObjectBase* object) {
+    const int g = g_GC.collectingGeneration;
+    const bool promoting = s_gcEnd.compacting && g >= 2 && object->m_generation < g - 1;
+    return object->m_generation + (promoting ? 1 : 0);
+}
+
 void GC_LeaveRememberedSets(ZDObjectBase* object) {
     if (!(object->m_flags & OBJECT_FLAG_REMEMBERED_CHILD)) return;
     if (object->m_flags & OBJECT_FLAG_REMEMBERED_PARENT) {
         GC_ForgetObject(object);
     } else {
-        int g = object->m_generation;
-        if (g >= 0 && g < GC_GENERATION_COUNT) g_GCGenerations[g].Forget(object);
+        for (int g = object->m_generation; g <= GC_HighestRememberedGeneration(object); ++g)
+            if (g >= 0 && g < GC_GENERATION_COUNT) g_GCGenerations[g].Forget(object);
         object->m_flags &= ~OBJECT_FLAG_REMEMBERED_CHILD;
     }
 }
@@ -245,7 +318,7 @@ void GC_ReleaseContents(ZDObjectBase* object) {
 
 void GC_RememberAsRoot(ZDObjectBase* object) {
     object->m_flags |= OBJECT_FLAG_REMEMBERED_CHILD | OBJECT_FLAG_REMEMBERED_PARENT;
-    GC_RememberedSet(GC_GENERATION_COUNT - 1)->Insert(object, object);
+    GC_RememberIn(GC_GENERATION_COUNT - 1, object);
 }
 
 std::int64_t GC_ElapsedSince(std::int64_t start) {
@@ -322,8 +395,9 @@ void GCObjectTable::Remove(ZDObjectBase* object) {
     std::int32_t s = object->m_tableSlot;
     if (s < 0 || s >= t.capacity || t.slots[s] != object) return;
     if (object->m_flags & OBJECT_FLAG_QUEUED) GC_UnqueueObject(object);
-    for (std::int32_t i = s_gcStartCursor; i < s_gcStartList.count; ++i)
-        if (s_gcStartList.items[i] == object) s_gcStartList.items[i] = nullptr;
+    // (An object destroyed while the remembered set is walked has left it already; this keeps the
+    // walk from reaching one that has not.)
+    if (s_gcWalk.set) GC_ForgetIn(s_gcWalk.set, object);
     t.slots[s] = nullptr;
     GC_TablePushRange(s, s);
     if (s < t.searchHint) t.searchHint = s;
@@ -347,10 +421,11 @@ void GC_SetAllocationGeneration(int generation) {
 // Generation records
 
 void GCGenerationStats::Forget(ZDObjectBase* object) {
-    if (object && rememberedSet) rememberedSet->Remove(object);
+    if (object && rememberedSet) GC_ForgetIn(rememberedSet, object);
 }
 
 void GCGenerationStats::Reset() {
+    if (rememberedSet == s_gcWalk.set) GC_EndRememberedWalk();
     delete rememberedSet;
     rememberedSet = new ObjectHashMap(16);
     rootCount = 0;
@@ -422,23 +497,23 @@ void GC_WriteBarrier(ZDObjectBase* parent, ZDObjectBase* child) {
         GC_QueueMark(child, false, parent);
         queued = true;
     }
-    const int childGeneration = child->m_generation;
-    const int parentGeneration = parent->m_generation;
+    const int childGeneration = GC_RememberedGeneration(child);
+    const int parentGeneration = GC_RememberedGeneration(parent);
     if (childGeneration >= parentGeneration) return;
     child->m_flags |= OBJECT_FLAG_REMEMBERED_CHILD;
-    GC_RememberedSet(childGeneration)->Insert(child, child);
+    GC_RememberIn(childGeneration, child);
     if (marking && !queued && child->m_creationEpoch != epoch && child->m_lastMarkedEpoch != epoch &&
         childGeneration <= g_GC.collectingGeneration)
         GC_QueueMark(child, false, parent);
     for (int g = childGeneration + 1; g < parentGeneration; ++g) {
         parent->m_flags |= OBJECT_FLAG_REMEMBERED_CHILD | OBJECT_FLAG_REMEMBERED_PARENT;
-        GC_RememberedSet(g)->Insert(parent, parent);
+        GC_RememberIn(g, parent);
     }
 }
 
 void GC_ForgetObject(ZDObjectBase* object) {
     if (!object) return;
-    int top = object->m_generation;
+    int top = GC_HighestRememberedGeneration(object);
     if (object->m_flags & OBJECT_FLAG_REMEMBERED_PARENT) top = GC_GENERATION_COUNT - 1;
     for (int g = 0; g <= top && g < GC_GENERATION_COUNT; ++g) g_GCGenerations[g].Forget(object);
     object->m_flags &= ~(OBJECT_FLAG_REMEMBERED_CHILD | OBJECT_FLAG_REMEMBERED_PARENT);
@@ -552,6 +627,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
 
     if (g_GC.collectionState == 0) {
         if (generation < 0 || generation >= GC_GENERATION_COUNT) return;
+        GC_EndRememberedWalk(); // of an abandoned collection
         ++g_GC.epoch;
         g_GC.collectingGeneration = generation;
         GCGenerationStats& record = g_GCGenerations[generation];
@@ -586,18 +662,9 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         g_GC.collected = 0;
         g_GC.markLimit = generation;
         g_GC.collectionState = 1;
-        // The remembered set is copied as it stands (a walk over the set's own storage); its
-        // objects are queued with force by the marking steps, under the budget.
-        ObjectHashMap* remembered = GC_RememberedSet(generation);
-        s_gcStartList.count = 0;
-        s_gcStartList.ReserveEmpty(static_cast<std::int32_t>(remembered->Used()));
-        remembered->ForEach([](const void* key, void*) {
-            s_gcStartList.Push(const_cast<ZDObjectBase*>(static_cast<const ZDObjectBase*>(key)));
-        });
-        s_gcStartCursor = 0;
-        s_gcStartOldest = 0;
+        // The remembered set is walked by the marking steps, under the budget.
+        s_gcWalk.set = GC_RememberedSet(generation);
     }
-
     GCGenerationStats& record = g_GCGenerations[g_GC.collectingGeneration];
     const std::int64_t budget = GC_StepBudget(stepStart);
     record.ClearRoots();
@@ -632,22 +699,34 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         record.traversalTime += elapsed;
         return true;
     };
-    if (s_gcStartCursor < s_gcStartList.count) {
+    if (s_gcWalk.set) {
         const int g = g_GC.collectingGeneration;
-        while (s_gcStartCursor < s_gcStartList.count) {
+        const ObjectHashMap::Entry* entries = s_gcWalk.set->Entries();
+        const std::uint32_t capacity = s_gcWalk.set->Capacity();
+        const std::uint32_t slice = static_cast<std::uint32_t>(g_GCEndSlicing.rememberedEntries);
+        while (s_gcWalk.cursor < capacity) {
             markedThisStep = true;
-            if (ZDObjectBase* object = s_gcStartList.items[s_gcStartCursor++]) {
+            std::uint32_t stop = capacity - s_gcWalk.cursor < slice ? capacity : s_gcWalk.cursor + slice;
+            for (std::uint32_t i = s_gcWalk.cursor; i < stop; ++i) {
+                if (entries[i].hash == 0 || !entries[i].value) continue;
+                ZDObjectBase* object = static_cast<ZDObjectBase*>(entries[i].value);
                 if (object->m_generation == g) {
                     std::uint32_t age = g_GC.epoch - object->m_creationEpoch;
-                    if (age > s_gcStartOldest) s_gcStartOldest = age;
+                    if (age > s_gcWalk.oldest) s_gcWalk.oldest = age;
                 }
                 GC_QueueMark(object, true, nullptr);
+                ++handled;
             }
-            ++handled;
-            if (s_gcStartCursor < s_gcStartList.count && outOfTime()) return;
+            handled += (stop - s_gcWalk.cursor) / 16; // the empty entries passed
+            s_gcWalk.cursor = stop;
+            if (s_gcWalk.cursor < capacity && !forced && g_GCEndSlicing.stopAfterEachSlice) {
+                record.traversalTime += GC_ElapsedSince(stepStart);
+                return;
+            }
+            if (s_gcWalk.cursor < capacity && outOfTime()) return;
         }
-        s_gcStartList.count = s_gcStartCursor = 0;
-        record.oldestAge = s_gcStartOldest;
+        record.oldestAge = s_gcWalk.oldest;
+        GC_EndRememberedWalk();
     }
     while (s_gcMarkResume < s_gcMarkStack.count) {
         GCMarkEntry entry = s_gcMarkStack.items[s_gcMarkResume++];
@@ -826,10 +905,9 @@ void GC_EndPromoteAndPlan() {
 
 // One slice of the compaction: every occupied slot is visited in ascending order, its object moved
 // to the lowest free slot below it and promoted when below g - 1, and its final slot included in
-// its generation's range. True when the span is done. Only collections of generation 0 or 1, which
-// promote no object, are compacted over several steps: generations of objects and of remembered
-// sets change together, in one step, for the older ones. Objects made while the compaction is
-// paused include their own slots, and are moved like the others when the walk reaches them.
+// its generation's range. True when the span is done. The walk runs over several steps; objects
+// made while it is paused include their own slots, and are moved (and promoted) like the others
+// when the walk reaches them. Until then the write barrier counts the promotion still due.
 bool GC_EndCompactSlice(std::int32_t slots) {
     GCObjectTable& t = g_GCObjectTable;
     GCEndState& e = s_gcEnd;
@@ -999,8 +1077,7 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
         e.phase = GC_END_COMPACT;
     }
     if (e.phase == GC_END_COMPACT) {
-        const bool oneStep = g_GC.collectingGeneration >= 2;
-        while (e.compacting && !GC_EndCompactSlice(oneStep ? 2147483647 : g_GCEndSlicing.compactSlots))
+        while (e.compacting && !GC_EndCompactSlice(g_GCEndSlicing.compactSlots))
             if (outOfTime()) return false;
     }
     GC_EndStatistics(collectorFrame);
@@ -1023,6 +1100,18 @@ bool GC_FreeingInProgress() {
     return s_gcEnd.phase >= GC_END_RELEASE;
 }
 
+bool GC_RememberedWalkInProgress() {
+    return s_gcWalk.set != nullptr;
+}
+
+bool GC_PromotingCompactionInProgress() {
+    return s_gcEnd.compacting && g_GC.collectingGeneration >= 2;
+}
+
+void GC_SettleRememberedSets() {
+    if (g_GC.collectionState != 1) GC_EndRememberedWalk();
+}
+
 void GC_CompleteFreeing(int collectorFrame) {
     if (GC_FreeingInProgress()) GC_Collect(g_GC.collectingGeneration, collectorFrame, true);
 }
@@ -1031,6 +1120,7 @@ void GC_CompleteFreeing(int collectorFrame) {
 // Shutdown
 
 void GC_Shutdown() {
+    GC_EndRememberedWalk();
     GC_CompleteFreeing(g_GCSettings.collectorFrame);
     GC_StopThread();
     GC_MergeThreadResults();
@@ -1066,8 +1156,9 @@ void GC_Shutdown() {
     s_gcArrayCursor = GCArrayCursor{};
     s_gcDeadList.FreeStorage();
     s_gcEnd = GCEndState{};
-    s_gcStartList.FreeStorage();
-    s_gcStartCursor = 0;
+    s_gcWalk = GCRememberedWalk{};
+    s_gcWalkStruck.FreeStorage();
+    s_gcWalkJoined.FreeStorage();
     s_gcLocalRoots.FreeStorage();
     for (ZDObjectBase*& root : s_gcFrameRoots) root = nullptr;
     g_GC = GCState{};

@@ -95,6 +95,14 @@ bool GC_EndInProgress();
 // last freeing step: such objects are condemned, and weak references to them read undefined.
 bool GC_FreeingInProgress();
 bool GC_IsCondemned(const ZDObjectBase* object);
+// True while the marking steps walk the collected generation's remembered set.
+bool GC_RememberedWalkInProgress();
+// True while the compaction after a collection of generation 2 or more (which promotes the objects
+// it passes) is paused between two steps.
+bool GC_PromotingCompactionInProgress();
+// Ends the walk of the remembered set that an abandoned collection had started (before the sets
+// are shrunk); nothing while a collection is marking.
+void GC_SettleRememberedSets();
 // Runs the freeing of a collection that has started to free to its end (before a forced collection
 // abandons it, and before the collector is reset or stopped).
 void GC_CompleteFreeing(int collectorFrame);
@@ -150,6 +158,7 @@ struct GCEndSlicing {
     std::int32_t deadObjects = 8;
     std::int32_t compactSlots = 128;
     bool stopAfterEachSlice = false;
+    std::int32_t rememberedEntries = 64; // entries of the remembered set walked at the start
 };
 extern GCEndSlicing g_GCEndSlicing;
 

@@ -100,6 +100,13 @@ template <typename Key, std::uint32_t (*HashFn)(Key)> bool GCHashMap<Key, HashFn
     return true;
 }
 
+template <typename Key, std::uint32_t (*HashFn)(Key)> bool GCHashMap<Key, HashFn>::Strike(Key key) {
+    int found = FindIndex(key);
+    if (found < 0 || !m_entries[found].value) return false;
+    m_entries[found].value = nullptr;
+    return true;
+}
+
 template <typename Key, std::uint32_t (*HashFn)(Key)> void GCHashMap<Key, HashFn>::Clear() {
     for (std::uint32_t i = 0; i < m_capacity; ++i) m_entries[i] = Entry{};
     m_used = 0;

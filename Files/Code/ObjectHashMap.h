@@ -48,6 +48,9 @@ public:
     void* Find(Key key) const;
     bool Contains(Key key) const { return FindIndex(key) >= 0; }
     bool Remove(Key key);
+    // Clears the value of a present entry in place, moving nothing (Find then reads null); false
+    // when the key is absent or its value null already.
+    bool Strike(Key key);
     // Re-inserts every entry into `capacity` entries (a power of two, at least the used count).
     void Rebuild(std::uint32_t capacity);
     // Empties the map, keeping its storage.

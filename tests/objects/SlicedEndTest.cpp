@@ -3,6 +3,9 @@
 // the collector has condemned must not be reachable again through a weak reference.
 #include "GCTestSupport.h"
 
+#include <string>
+#include <vector>
+
 #include "Files/Code/WeakRef.h"
 
 namespace {
@@ -30,6 +33,11 @@ protected:
     }
     void Garbage(int count) {
         for (int i = 0; i < count; ++i) NewStruct()->SetMemberReal("x", i, 0);
+    }
+    static void Drop(ZDObjectBase* holder, const std::string& name) {
+        RValue none;
+        none.InitUndefined();
+        holder->SetSlotValue(Slot(name.c_str()), &none, 0);
     }
     static RValue ReadWeak(CWeakRef* weak) {
         RValue out;
@@ -116,5 +124,107 @@ TEST_P(SlicedEndForced, ForcedCollectionFreesTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(Phases, SlicedEndForced, testing::Bool(),
                          [](const auto& info) { return info.param ? "WhileFreeing" : "WhileSweeping"; });
+
+// The remembered set that starts a collection is walked over several steps. Between two slices
+// of the walk: a remembered object is destroyed, a young object made before the collection is
+// stored into an old one (it joins the set and must be marked), and a new one joins the set (it
+// must still be remembered for the next collection).
+TEST_F(SlicedEnd, StoresAndDestructionWhileTheRememberedSetWalkIsPaused) {
+    g_GCEndSlicing.rememberedEntries = 2;
+    GC_SetAllocationGeneration(2);
+    ZDObjectBase* old = NewStruct();
+    GC_SetAllocationGeneration(0);
+    m_global->SetSlotObject(Slot("old"), old, 0);
+    std::vector<ZDObjectBase*> young;
+    for (int i = 0; i < 24; ++i) {
+        young.push_back(NewStruct());
+        old->SetSlotObject(Slot(("y" + std::to_string(i)).c_str()), young.back(), 0);
+    }
+    ZDObjectBase* early = NewStruct(); // held by nothing yet
+    Garbage(10);
+
+    Step();
+    ASSERT_TRUE(GC_RememberedWalkInProgress()) << "the walk is cut into slices of two entries";
+    ZDObjectBase* fresh = NewStruct(); // (before the destruction, which recycles its memory)
+    ZDObjectBase* gone = young.back();
+    young.pop_back();
+    Drop(old, "y23");
+    gone->RemoveFromGCTable(false);
+    EXPECT_FALSE(g_GCGenerations[0].rememberedSet->Find(gone));
+    old->SetSlotObject(Slot("early"), early, 0);
+    old->SetSlotObject(Slot("fresh"), fresh, 0);
+    Step();
+    ASSERT_TRUE(GC_RememberedWalkInProgress());
+    Finish();
+    EXPECT_FALSE(GC_RememberedWalkInProgress());
+    ObjectHashMap* set = g_GCGenerations[0].rememberedSet;
+    EXPECT_FALSE(set->Contains(gone)) << "struck entries are removed after the walk";
+    EXPECT_TRUE(set->Contains(early));
+    EXPECT_TRUE(set->Contains(fresh)) << "objects that joined during the walk are inserted after it";
+    EXPECT_EQ(g_GC.collected, 10);
+
+    g_GCEndSlicing = GCEndSlicing{};
+    Collect(0);
+    young.push_back(early);
+    young.push_back(fresh);
+    for (ZDObjectBase* o : young) EXPECT_TRUE(Alive(o));
+}
+
+// The compaction after a collection of generation 2 promotes the objects it passes, over several
+// steps. While it is paused, an object it has not reached yet is one generation older for the
+// write barrier: a young object stored into it is remembered, and a destroyed one leaves the
+// remembered set it was promoted into.
+TEST_F(SlicedEnd, StoresAndDestructionWhileAPromotingCompactionIsPaused) {
+    GC_SetAllocationGeneration(3);
+    ZDObjectBase* old = NewStruct();
+    GC_SetAllocationGeneration(0);
+    m_global->SetSlotObject(Slot("old"), old, 0);
+    std::vector<ZDObjectBase*> young;
+    for (int i = 0; i < 40; ++i) {
+        young.push_back(NewStruct());
+        old->SetSlotObject(Slot(("y" + std::to_string(i)).c_str()), young.back(), 0);
+        Garbage(1); // holes for the compaction to fill
+    }
+    g_GCEndSlicing.compactSlots = 2;
+    for (int i = 0; i < 100000 && !GC_PromotingCompactionInProgress(); ++i) GC_Collect(2, m_frame, false);
+    ASSERT_TRUE(GC_PromotingCompactionInProgress());
+
+    // Young objects the walk has not reached yet: one is destroyed, the others receive new objects.
+    std::vector<std::pair<ZDObjectBase*, ZDObjectBase*>> stored;
+    ZDObjectBase* gone = nullptr;
+    for (int i = 0; i < 40; ++i) {
+        ZDObjectBase* y = young[i];
+        if (y->m_generation != 0) continue;
+        if (!gone) {
+            gone = y;
+            Drop(old, "y" + std::to_string(i));
+            gone->RemoveFromGCTable(false);
+            continue;
+        }
+        ZDObjectBase* child = NewStruct();
+        y->SetSlotObject(Slot("child"), child, 0);
+        stored.emplace_back(y, child);
+    }
+    ASSERT_TRUE(gone);
+    ASSERT_FALSE(stored.empty());
+    for (int i = 0; i < 100000 && g_GC.collectionState == 1; ++i) GC_Collect(2, m_frame, false);
+    ASSERT_EQ(g_GC.collectionState, 0);
+    ++m_frame;
+    for (int g = 0; g < GC_GENERATION_COUNT; ++g) EXPECT_FALSE(g_GCGenerations[g].rememberedSet->Contains(gone)) << g;
+    int youngerChildren = 0;
+    for (auto [parent, child] : stored) {
+        EXPECT_EQ(parent->m_generation, 1);
+        if (child->m_generation < parent->m_generation) ++youngerChildren;
+    }
+    EXPECT_GT(youngerChildren, 0) << "some stored objects were not promoted: the case the barrier must remember";
+
+    g_GCEndSlicing = GCEndSlicing{};
+    Collect(0);
+    Collect(1);
+    for (auto [parent, child] : stored) {
+        EXPECT_TRUE(Alive(parent));
+        EXPECT_TRUE(Alive(child));
+    }
+}
 
 } // namespace
