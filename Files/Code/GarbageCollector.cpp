@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "Files/Code/Console.h"
 #include "Files/Code/GCArrayThing.h"
@@ -871,11 +872,22 @@ void GC_EndPromoteAndPlan() {
     g_GC.markLimit = GC_MARK_LIMIT_NONE;
 
     if (g >= 2) {
+        // Generation g - 2 is promoted into g - 1: the union of their sets is built in the larger
+        // one (inserting every entry of a set of a hundred thousand took milliseconds), and the
+        // other one, emptied, becomes generation 0's set; a large one is dropped rather than
+        // cleared entry by entry.
         ObjectHashMap* from = GC_RememberedSet(g - 2);
         ObjectHashMap* into = GC_RememberedSet(g - 1);
+        if (from->Used() > into->Used()) std::swap(from, into);
         from->ForEach([into](const void* key, void* value) { into->Insert(key, value); });
+        g_GCGenerations[g - 1].rememberedSet = into;
         for (int i = g - 3; i >= 0; --i) g_GCGenerations[i + 1].rememberedSet = g_GCGenerations[i].rememberedSet;
-        from->Clear();
+        if (from->Capacity() > 4096) {
+            delete from;
+            from = new ObjectHashMap(16);
+        } else {
+            from->Clear();
+        }
         g_GCGenerations[0].rememberedSet = from;
     }
 

@@ -66,7 +66,7 @@ protected:
 };
 
 TEST_P(CollectorStressSliced, RandomGraphMutationNeverFreesReachableObjects) {
-    if (GetParam()) g_GCEndSlicing = GCEndSlicing{64, 4, 64, true, 4};
+    if (GetParam()) g_GCEndSlicing = GCEndSlicing{64, 4, 64, true, 32};
     GC_StartThread();
     g_GCSettings.targetFrameTime = 30; // incremental marking across frames
     std::mt19937 random(12345);
