@@ -203,6 +203,35 @@ BENCHMARK(gc_step_1m_live)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// What the machine itself takes from a running thread: a loop that does nothing but read the clock
+// for 3 seconds counts the gaps between two readings of at least 10, 20, 50 and 100 microseconds.
+// A collector step can keep to its budget only up to such gaps; `chance_20us_per_100us_pct` is
+// the share of 100-microsecond windows that meet a gap of 20 microseconds or more.
+void clock_gaps(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    long gaps10 = 0, gaps20 = 0, gaps50 = 0, gaps100 = 0;
+    constexpr auto kRun = std::chrono::seconds(3);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto previous = start;
+        for (auto now = start; now - start < kRun; now = Clock::now()) {
+            const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(now - previous).count();
+            gaps10 += gap >= 10;
+            gaps20 += gap >= 20;
+            gaps50 += gap >= 50;
+            gaps100 += gap >= 100;
+            previous = now;
+        }
+    }
+    const double windows = std::chrono::duration_cast<std::chrono::microseconds>(kRun).count() / 100.0;
+    state.counters["gaps_10us"] = static_cast<double>(gaps10);
+    state.counters["gaps_20us"] = static_cast<double>(gaps20);
+    state.counters["gaps_50us"] = static_cast<double>(gaps50);
+    state.counters["gaps_100us"] = static_cast<double>(gaps100);
+    state.counters["chance_20us_per_100us_pct"] = 100.0 * static_cast<double>(gaps20) / windows;
+}
+BENCHMARK(clock_gaps)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
