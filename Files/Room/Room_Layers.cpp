@@ -458,6 +458,21 @@ float ColourAlpha(std::uint32_t c) {
     return static_cast<float>(c >> 24) / 255.0f;
 }
 
+// Sprite and sequence records of the room data share one layout: name, asset, x, y, scales,
+// colour, speed, speed type, position in the asset, angle. This reads the fields both kinds have.
+template <typename Element> void ReadPlacedElement(Element* e, const std::uint8_t* r) {
+    e->id = LayerElement_NextId();
+    e->name = DataFile_String(DataFile_U32(r));
+    e->x = static_cast<float>(DataFile_I32(r + 8));
+    e->y = static_cast<float>(DataFile_I32(r + 12));
+    e->xscale = DataFile_F32(r + 16);
+    e->yscale = DataFile_F32(r + 20);
+    e->blend = ColourBlend(DataFile_U32(r + 24));
+    e->alpha = ColourAlpha(DataFile_U32(r + 24));
+    e->speedType = DataFile_I32(r + 32);
+    e->angle = DataFile_F32(r + 40);
+}
+
 } // namespace
 
 void Layer_AppendElementToList(CLayer* layer, CLayerElement* e) {
@@ -1099,19 +1114,10 @@ void Layer_LoadRoomChunk(CRoom* definition, const std::uint8_t* layerList) {
                     const std::uint8_t* r = entry(sprites, j, 44);
                     if (!r) continue;
                     auto* e = static_cast<CLayerSpriteElement*>(LayerElement_Take(kLayerElementSprite));
-                    e->id = LayerElement_NextId();
-                    e->name = DataFile_String(DataFile_U32(r));
+                    ReadPlacedElement(e, r);
                     e->sprite = DataFile_I32(r + 4);
-                    e->x = static_cast<float>(DataFile_I32(r + 8));
-                    e->y = static_cast<float>(DataFile_I32(r + 12));
-                    e->xscale = DataFile_F32(r + 16);
-                    e->yscale = DataFile_F32(r + 20);
-                    e->blend = ColourBlend(DataFile_U32(r + 24));
-                    e->alpha = ColourAlpha(DataFile_U32(r + 24));
                     e->imageSpeed = DataFile_F32(r + 28);
-                    e->speedType = DataFile_I32(r + 32);
                     e->imageIndex = e->framePosition = DataFile_F32(r + 36);
-                    e->angle = DataFile_F32(r + 40);
                     Layer_InsertElement(definition, layer, e, false);
                 }
                 auto [sequences, nq] = list(2);
@@ -1119,19 +1125,10 @@ void Layer_LoadRoomChunk(CRoom* definition, const std::uint8_t* layerList) {
                     const std::uint8_t* r = entry(sequences, j, 44);
                     if (!r) continue;
                     auto* e = static_cast<CLayerSequenceElement*>(LayerElement_Take(kLayerElementSequence));
-                    e->id = LayerElement_NextId();
-                    e->name = DataFile_String(DataFile_U32(r));
+                    ReadPlacedElement(e, r);
                     e->sequence = DataFile_I32(r + 4);
-                    e->x = static_cast<float>(DataFile_I32(r + 8));
-                    e->y = static_cast<float>(DataFile_I32(r + 12));
-                    e->xscale = DataFile_F32(r + 16);
-                    e->yscale = DataFile_F32(r + 20);
-                    e->blend = ColourBlend(DataFile_U32(r + 24));
-                    e->alpha = ColourAlpha(DataFile_U32(r + 24));
                     e->speedScale = DataFile_F32(r + 28);
-                    e->speedType = DataFile_I32(r + 32);
                     e->headPosition = DataFile_F32(r + 36);
-                    e->angle = DataFile_F32(r + 40);
                     Layer_InsertElement(definition, layer, e, false);
                 }
                 auto [systems, np] = list(3);
