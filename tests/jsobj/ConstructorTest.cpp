@@ -41,21 +41,7 @@ CompiledFunctionRow s_rows[] = {
 };
 CompiledCodeInfo s_info = {nullptr, 0, 8, 8, 2, nullptr, nullptr, s_rows, nullptr};
 
-std::vector<std::uint8_t> ScriptChunkImage(const std::vector<const char*>& names, std::vector<std::int32_t> codes) {
-    std::vector<std::uint8_t> image(4 + 4 * names.size());
-    auto put = [&image](std::size_t at, std::uint32_t v) { std::memcpy(&image[at], &v, 4); };
-    put(0, static_cast<std::uint32_t>(names.size()));
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::size_t entry = image.size();
-        image.resize(entry + 8);
-        const std::size_t name = image.size();
-        image.insert(image.end(), names[i], names[i] + std::strlen(names[i]) + 1);
-        put(4 + 4 * i, static_cast<std::uint32_t>(entry));
-        put(entry, static_cast<std::uint32_t>(name));
-        put(entry + 4, static_cast<std::uint32_t>(codes[i]));
-    }
-    return image;
-}
+using test_support::ScriptChunkImage;
 
 std::string Text(const RValue& v) {
     return v.Kind() == VALUE_STRING ? v.GetStringOrEmpty() : "<kind " + std::to_string(v.Kind()) + ">";

@@ -4,6 +4,7 @@
 #include "Files/Code/Console.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -67,5 +68,10 @@ private:
 std::vector<std::string> TakeErrorLines(std::string& text);
 // The one error line in a console's text ("<n errors>" when there is not exactly one); clears it.
 std::string TakeOneErrorLine(std::string& text);
+
+// A script chunk image: the chunk at offset 0 (count and offsets), then the entries {name, code}
+// and the names. A null name leaves its offset 0 (an empty slot).
+std::vector<std::uint8_t> ScriptChunkImage(const std::vector<const char*>& names,
+                                           const std::vector<std::int32_t>& codes);
 
 } // namespace test_support
