@@ -8,6 +8,19 @@ jobs=$(nproc)
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
+fuzz_seconds=${QF_FUZZ_SECONDS:-30}
+
+fuzz_run() { # target, folder of kept inputs
+  local target=$1 kept=$2 corpus
+  corpus=$(mktemp -d)
+  [ -d "$kept" ] && cp -r "$kept"/. "$corpus"/
+  echo "Fuzzing $(basename "$target") for $fuzz_seconds s"
+  "$target" -max_total_time="$fuzz_seconds" -seed=1 -print_final_stats=1 \
+    -artifact_prefix=build/asan/"$(basename "$target")"- "$corpus" > "build/asan/$(basename "$target").log" 2>&1 || {
+    tail -n 40 "build/asan/$(basename "$target").log"; echo "fuzzing $(basename "$target") found a fault"; rm -rf "$corpus"; return 1; }
+  rm -rf "$corpus"
+}
 
 configure_and_build() { # dir, extra cmake arguments...
   local dir=$1; shift
@@ -22,17 +35,19 @@ if command -v clang++ >/dev/null 2>&1; then
   asan_compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 fi
 if configure_and_build build/asan -DQF_SANITIZE=ON -DQF_BENCH=OFF "${asan_compiler[@]}"; then
-  (cd build/asan && ctest -j"$jobs" --output-on-failure --timeout 900) || status=1
+  (cd build/asan && ctest -j"$jobs" --output-on-failure --timeout 900 -LE '^gl$') || status=1
+  # The areas that open an OpenGL context, with full allocation stacks for the leak checker.
+  (cd build/asan && ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0" \
+    ctest -j"$jobs" --output-on-failure --timeout 900 -L '^gl$') || status=1
+  # Short fuzzing runs from the kept inputs; a crash input is left in build/asan as fuzz_*-crash-*.
   if [ -x build/asan/tests/fuzz_datafile ]; then
-    # A short fuzzing run from the kept inputs; a crash input is left in build/asan as fuzz-crash-*.
-    corpus=$(mktemp -d)
-    cp tests/datafile/regressions/* "$corpus"/
-    echo "Fuzzing the data-file readers for 30 s"
-    build/asan/tests/fuzz_datafile -max_total_time=30 -seed=1 -print_final_stats=1 \
-      -artifact_prefix=build/asan/fuzz- "$corpus" > build/asan/fuzz.log 2>&1 || {
-      tail -n 40 build/asan/fuzz.log; echo "fuzzing found a fault"; status=1; }
-    rm -rf "$corpus"
+    fuzz_run build/asan/tests/fuzz_datafile tests/datafile/regressions || status=1
   fi
+  for target in build/asan/tests/fuzz_*; do
+    name=$(basename "$target"); name=${name#fuzz_}
+    [ "$name" = datafile ] || [ ! -x "$target" ] && continue
+    fuzz_run "$target" "tests/fuzz/$name" || status=1
+  done
 else
   echo "sanitizer build failed"; status=1
 fi
