@@ -1,5 +1,5 @@
-// Services of room layers and UI layers that the runner shell and the script runtime call. Minimal bodies
-// (Layer_Services.cpp) until this subsystem is built: see the comment there.
+// Services of room layers and UI layers that the runner shell and the script runtime call. The
+// parts not built yet have least bodies in Layer_Least.cpp.
 #pragma once
 
 #include <cstdint>

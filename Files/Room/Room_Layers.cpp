@@ -832,9 +832,6 @@ void Layer_RelinkInstanceElement(CRoom* room, CInstance* instance) {
         ElementPushFront(layer, e);
 }
 
-// UI layers are not built: an instance element there has no counterpart to refresh.
-__attribute__((weak)) void Layer_UpdateUIInstance(CRoom*, CInstance*) {}
-
 void Layer_UpdateInstanceDepth(CRoom* room, CInstance* instance) {
     if (!room || !instance || !(RoomInst_Flags(instance) & kInstanceHasElement)) return;
     CLayer* layer = Layer_FindById(room, RoomInst_LayerId(instance));
