@@ -6,7 +6,6 @@
 #include "Platform/Least.h"
 
 QF_LEAST void Layer_DrawAll() {}
-QF_LEAST void AppSurface_FitRoom() {}
 QF_LEAST void UILayer_CreateForRoom() {}
 QF_LEAST void UILayer_LayoutAll() {}
 QF_LEAST void UILayer_DestroyAll() {}

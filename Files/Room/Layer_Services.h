@@ -19,7 +19,6 @@ void Layer_ReleaseElementLinks(CRoom* room);
 void Layer_CreateSequenceInstances(CRoom* room);
 CLayer* Layer_FindById(CRoom* room, int layerId);
 CLayer* Layer_FindByName(CRoom* room, const char* name);
-void AppSurface_FitRoom();
 void UILayer_CreateForRoom();
 void UILayer_LayoutAll();
 void UILayer_DestroyAll();
