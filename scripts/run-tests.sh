@@ -22,9 +22,10 @@ fuzz_run() { # target, folder of kept inputs
   rm -rf "$corpus"
 }
 
+# Both configurations build with warnings as errors.
 configure_and_build() { # dir, extra cmake arguments...
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Test "$@" >/dev/null || return 1
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Test -DQF_WERROR=ON "$@" >/dev/null || return 1
   cmake --build "$dir" -j"$jobs" || return 1
 }
 
@@ -52,6 +53,8 @@ else
   echo "sanitizer build failed"; status=1
 fi
 if configure_and_build build/test -DQF_BENCH=ON; then
+  # The least bodies in the library against least-bodies.txt.
+  bash scripts/check-least.sh build/test/libquillfen.a || status=1
   (cd build/test && ctest -j"$jobs" --output-on-failure --timeout 900) || status=1
 else
   echo "test build failed"; status=1

@@ -81,3 +81,8 @@ QF_LEAST int GR_Texture_AddPage(const std::uint8_t*, std::uint32_t, bool) {
 }
 QF_LEAST void GR_Texture_FindFallback() {}
 QF_LEAST void RenderState_PushState() {}
+QF_LEAST void RenderState_PopPush() {}
+QF_LEAST void RenderState_Reset() {}
+QF_LEAST void EffectsManager_Init() {}
+QF_LEAST void EffectsManager_Clear() {}
+QF_LEAST void Effects_RoomHook(CRoom*, const char*) {}
