@@ -70,6 +70,9 @@ QF_LEAST void Flip() {}
 QF_LEAST void VertexFormat_FreeAll() {}
 QF_LEAST void EmbeddedImages_Install() {}
 QF_LEAST void AppSurface_FitRoom() {}
+QF_LEAST void AppSurface_GetScale(float* x, float* y) {
+    *x = *y = 1.0f;
+}
 
 namespace {
 int s_leastTextureCount = 0;

@@ -40,6 +40,8 @@ void VertexFormat_FreeAll();
 void EmbeddedImages_Install();
 // Fits the application surface to the room starting.
 void AppSurface_FitRoom();
+// The application surface's scale on the back buffer (1, 1 until the surface exists).
+void AppSurface_GetScale(float* x, float* y);
 // Registers a texture page with its image blob; answers the texture id, or -1.
 int GR_Texture_AddPage(const std::uint8_t* blob, std::uint32_t length, bool mayDownscale);
 // After the chunk walk: the fallback texture.
