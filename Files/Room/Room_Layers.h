@@ -2,6 +2,11 @@
 // drawing and lookup rely on (layers by kind and depth, elements by kind within a layer), the
 // run-wide layer and element ids, reading layers from room data, copying a room definition's
 // layers into the room in play, and keeping instances on the layer of their depth.
+// Where each job lives: Layer_Pools.cpp (pools, record defaults, ids), Layer_Lists.cpp (lists,
+// lookups, depth moves, removal, the pending list), Layer_Instances.cpp (instance elements, the
+// run-time side at room start and end), Layer_Copy.cpp (definition to room in play),
+// Layer_RoomChunk.cpp (the room-chunk reader; its record layouts are in Layer_Records.h, shared
+// with the data file builder), Layer_Deserialize.cpp (saved games).
 #pragma once
 
 #include "Files/Code/HashMap.h"
