@@ -90,11 +90,15 @@ CLayerElement* CopyElement(const CLayerElement* src) {
             d->width = s->width;
             d->height = s->height;
             d->frame = s->frame;
-            const int n = s->width * s->height;
+            // The reader keeps only sizes whose product fits; a run-time size may still be damaged.
+            const std::int64_t cells = std::int64_t(s->width) * s->height;
+            const int n = cells > 0 && cells <= 0x7FFFFFFF ? int(cells) : 0;
+            if (n == 0) d->width = d->height = 0;
             if (n > 0) {
                 d->tiles = static_cast<std::uint32_t*>(QF_ALLOC(sizeof(std::uint32_t) * n));
                 if (s->packedTiles)
-                    Layer_DecodeTiles(s->packedTiles, d->tiles, n);
+                    Layer_DecodeTiles(s->packedTiles, s->packedLength == 0xFFFFFFFF ? SIZE_MAX : s->packedLength,
+                                      d->tiles, n);
                 else if (s->tiles)
                     std::memcpy(d->tiles, s->tiles, sizeof(std::uint32_t) * n);
             }

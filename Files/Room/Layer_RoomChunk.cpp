@@ -22,7 +22,7 @@ void ParamAppend(LayerEffectParam& p, const void* values, int n, std::size_t wid
     p.count += n;
 }
 
-LayerEffectInfo* ReadEffectInfo(const char* type, int count, const std::uint8_t* params) {
+LayerEffectInfo* ReadEffectInfo(const char* type, int count, const std::uint8_t* params, const ChunkSpan& span) {
     using namespace LayerRecord;
     auto* info = new LayerEffectInfo;
     info->type = MemoryManager_StrDup(type);
@@ -30,8 +30,8 @@ LayerEffectInfo* ReadEffectInfo(const char* type, int count, const std::uint8_t*
     for (int k = 0; k < count; ++k) {
         const std::uint8_t* p = params + EffectParam::kSize * k;
         const std::uint32_t kind = DataFile_U32(p + EffectParam::kKind);
-        const char* name = DataFile_String(DataFile_U32(p + EffectParam::kName));
-        const char* value = DataFile_String(DataFile_U32(p + EffectParam::kValue));
+        const char* name = span.String(DataFile_U32(p + EffectParam::kName));
+        const char* value = span.String(DataFile_U32(p + EffectParam::kValue));
         if (!value) value = "";
         if (std::strstr(value, ".png") || std::strstr(value, ".jpg")) continue;
         const bool sameRun = !runs.empty() && name && runs.back().name && std::strcmp(runs.back().name, name) == 0;
@@ -112,9 +112,8 @@ void ReadBackground(CRoom* definition, CLayer* layer, const std::uint8_t* t) {
     Layer_InsertElement(definition, layer, e, false);
 }
 
-void ReadInstances(CRoom* definition, CLayer* layer, const std::uint8_t* t) {
+void ReadInstances(CRoom* definition, CLayer* layer, const std::uint8_t* t, std::int32_t m) {
     using namespace LayerRecord;
-    const std::int32_t m = DataFile_I32(t + Instances::kCount);
     for (std::int32_t j = 0; j < m; ++j) {
         auto* e = static_cast<CLayerInstanceElement*>(LayerElement_Take(kLayerElementInstance));
         e->id = LayerElement_NextId();
@@ -123,23 +122,33 @@ void ReadInstances(CRoom* definition, CLayer* layer, const std::uint8_t* t) {
     }
 }
 
-// One list of an assets layer: its entries' addresses, each checked for its record size.
+// One list of an assets layer: its entries' addresses, each checked for its record size. A list
+// or an entry outside the chunk is reported and adds nothing.
 struct AssetList {
-    const std::uint8_t* list = nullptr;
+    const ChunkSpan& span;
+    const std::uint8_t* words = nullptr;
     std::uint32_t count = 0;
     std::uint32_t size = 0;
-    AssetList(const std::uint8_t* t, LayerRecord::Assets::ListSlot slot, std::uint32_t recordSize) : size(recordSize) {
-        using namespace LayerRecord;
+    AssetList(const ChunkSpan& chunk, const std::uint8_t* t, LayerRecord::Assets::ListSlot slot,
+              std::uint32_t recordSize)
+        : span(chunk), size(recordSize) {
         const std::uint32_t off = DataFile_U32(t + 4 * slot);
-        list = off ? DataFile_At(off, 4) : nullptr;
-        count = list ? DataFile_U32(list) : 0;
+        if (off && !span.List(off, count, words))
+            DataFile_ChunkProblem("ROOM", "an assets layer's list %u at offset %u runs past the chunk", unsigned(slot),
+                                  unsigned(off));
     }
-    const std::uint8_t* operator[](std::uint32_t j) const { return DataFile_At(DataFile_U32(list + 4 + 4 * j), size); }
+    const std::uint8_t* operator[](std::uint32_t j) const {
+        const std::uint32_t off = DataFile_U32(words + 4 * j);
+        const std::uint8_t* r = span.At(off, size);
+        if (!r)
+            DataFile_ChunkProblem("ROOM", "an assets layer's entry at offset %u lies outside the chunk", unsigned(off));
+        return r;
+    }
 };
 
-void ReadAssets(CRoom* definition, CLayer* layer, const std::uint8_t* t) {
+void ReadAssets(CRoom* definition, CLayer* layer, const std::uint8_t* t, const ChunkSpan& span) {
     using namespace LayerRecord;
-    const AssetList tiles(t, Assets::kTiles, Tile::kSize);
+    const AssetList tiles(span, t, Assets::kTiles, Tile::kSize);
     for (std::uint32_t j = 0; j < tiles.count; ++j) {
         const std::uint8_t* r = tiles[j];
         if (!r) continue;
@@ -160,7 +169,7 @@ void ReadAssets(CRoom* definition, CLayer* layer, const std::uint8_t* t) {
         e->frame = 0;
         Layer_InsertElement(definition, layer, e, false);
     }
-    const AssetList sprites(t, Assets::kSprites, Placed::kSize);
+    const AssetList sprites(span, t, Assets::kSprites, Placed::kSize);
     for (std::uint32_t j = 0; j < sprites.count; ++j) {
         const std::uint8_t* r = sprites[j];
         if (!r) continue;
@@ -171,7 +180,7 @@ void ReadAssets(CRoom* definition, CLayer* layer, const std::uint8_t* t) {
         e->imageIndex = e->framePosition = DataFile_F32(r + Placed::kPosition);
         Layer_InsertElement(definition, layer, e, false);
     }
-    const AssetList sequences(t, Assets::kSequences, Placed::kSize);
+    const AssetList sequences(span, t, Assets::kSequences, Placed::kSize);
     for (std::uint32_t j = 0; j < sequences.count; ++j) {
         const std::uint8_t* r = sequences[j];
         if (!r) continue;
@@ -182,7 +191,7 @@ void ReadAssets(CRoom* definition, CLayer* layer, const std::uint8_t* t) {
         e->headPosition = DataFile_F32(r + Placed::kPosition);
         Layer_InsertElement(definition, layer, e, false);
     }
-    const AssetList systems(t, Assets::kParticleSystems, ParticleSystem::kSize);
+    const AssetList systems(span, t, Assets::kParticleSystems, ParticleSystem::kSize);
     for (std::uint32_t j = 0; j < systems.count; ++j) {
         const std::uint8_t* r = systems[j];
         if (!r) continue;
@@ -200,7 +209,7 @@ void ReadAssets(CRoom* definition, CLayer* layer, const std::uint8_t* t) {
         e->angle = DataFile_F32(r + ParticleSystem::kAngle);
         Layer_InsertElement(definition, layer, e, false);
     }
-    const AssetList texts(t, Assets::kTexts, Text::kSize);
+    const AssetList texts(span, t, Assets::kTexts, Text::kSize);
     for (std::uint32_t j = 0; j < texts.count; ++j) {
         const std::uint8_t* r = texts[j];
         if (!r) continue;
@@ -231,35 +240,55 @@ void ReadAssets(CRoom* definition, CLayer* layer, const std::uint8_t* t) {
     }
 }
 
-void ReadTilemap(CRoom* definition, CLayer* layer, const std::uint8_t* t) {
+void ReadTilemap(CRoom* definition, CLayer* layer, const std::uint8_t* t, std::uint64_t packedLength) {
     using namespace LayerRecord;
     const std::int32_t tileset = DataFile_I32(t + Tilemap::kTileset);
     if (tileset < 0) return;
+    // The cells must be ones the packed words could describe: each run byte and word give at most
+    // 128 cells, so a damaged size cannot make the room start allocate beyond the file's reach.
+    const std::int32_t width = DataFile_I32(t + Tilemap::kWidth), height = DataFile_I32(t + Tilemap::kHeight);
+    const std::uint64_t cells = width > 0 && height > 0 ? std::uint64_t(width) * std::uint64_t(height) : 0;
+    if (width < 0 || height < 0 || cells > 0x7FFFFFFF || cells > (packedLength / 5 + 1) * 128) {
+        DataFile_ChunkProblem("ROOM", "tilemap layer \"%s\" of %d x %d cells does not fit its data",
+                              layer->name ? layer->name : "", int(width), int(height));
+        return;
+    }
     auto* e = static_cast<CLayerTilemapElement*>(LayerElement_Take(kLayerElementTilemap));
     e->id = LayerElement_NextId();
     e->name = layer->name;
     e->tileset = tileset;
-    e->width = DataFile_I32(t + Tilemap::kWidth);
-    e->height = DataFile_I32(t + Tilemap::kHeight);
+    e->width = width;
+    e->height = height;
     e->packedTiles = t + Tilemap::kTiles;
+    e->packedLength = static_cast<std::uint32_t>(packedLength);
     Layer_InsertElement(definition, layer, e, false);
 }
 
 } // namespace
 
-void Layer_LoadRoomChunk(CRoom* definition, const std::uint8_t* layerList) {
+void Layer_LoadRoomChunk(CRoom* definition, std::uint32_t listOffset, const ChunkSpan& span) {
     using namespace LayerRecord;
-    if (!definition || !layerList) return;
+    if (!definition || !listOffset) return;
     Layer_InitPools();
-    const std::uint32_t n = DataFile_U32(layerList + kListCount);
+    std::uint32_t n = 0;
+    const std::uint8_t* records = nullptr;
+    if (!span.List(listOffset, n, records)) {
+        DataFile_ChunkProblem("ROOM", "room \"%s\"'s layer list at offset %u runs past the chunk",
+                              definition->name ? definition->name : "", unsigned(listOffset));
+        return;
+    }
     for (std::uint32_t k = 0; k < n; ++k) {
-        const std::uint8_t* rec = DataFile_At(DataFile_U32(layerList + kListEntries + 4 * k), kHeadSize);
-        if (!rec) continue;
+        const std::uint32_t recordOffset = DataFile_U32(records + 4 * k);
+        const std::uint8_t* rec = span.At(recordOffset, kHeadSize);
+        if (!rec) {
+            DataFile_ChunkProblem("ROOM", "layer record at offset %u lies outside the chunk", unsigned(recordOffset));
+            continue;
+        }
         // 1. The layer: name, id, depth, offsets, speeds, visible and both effect flags.
         CLayer* layer = Layer_TakeFromPool();
-        layer->name = DataFile_String(DataFile_U32(rec + kName));
+        layer->name = span.String(DataFile_U32(rec + kName));
         layer->id = DataFile_I32(rec + kId);
-        const std::int32_t type = DataFile_I32(rec + kType);
+        std::int32_t type = DataFile_I32(rec + kType);
         layer->depth = DataFile_I32(rec + kDepth);
         layer->xoffset = DataFile_F32(rec + kXOffset);
         layer->yoffset = DataFile_F32(rec + kYOffset);
@@ -267,24 +296,44 @@ void Layer_LoadRoomChunk(CRoom* definition, const std::uint8_t* layerList) {
         layer->vspeed = DataFile_F32(rec + kVSpeed);
         layer->visible = DataFile_U32(rec + kVisible) != 0;
         layer->effectEnabled = layer->effectDrawn = DataFile_U32(rec + kEffectEnabled) != 0;
-        // 2. The effect info, when the record names an effect type.
-        const char* effectType = DataFile_String(DataFile_U32(rec + kEffectType));
+        // 2. The effect info, when the record names an effect type; its parameters must lie in the
+        // chunk, and the type data follows them.
+        const char* effectType = span.String(DataFile_U32(rec + kEffectType));
         const std::int32_t p = DataFile_I32(rec + kEffectParamCount);
-        if (effectType) layer->effectInfo = ReadEffectInfo(effectType, p, rec + kHeadSize);
-        // 3. The type data's elements, in file order.
-        const std::uint8_t* t = rec + kHeadSize + EffectParam::kSize * (effectType ? p : (p > 0 ? p : 0));
+        const std::uint64_t params = std::uint64_t(recordOffset) + kHeadSize;
+        const std::uint64_t skipped = p > 0 ? std::uint64_t(p) : 0;
+        const std::uint64_t typeData = params + EffectParam::kSize * skipped;
+        if (!span.Holds(params, EffectParam::kSize * skipped)) {
+            DataFile_ChunkProblem("ROOM", "layer \"%s\"'s %d effect parameters run past the chunk",
+                                  layer->name ? layer->name : "", int(p));
+            effectType = nullptr;
+            type = 0; // its type data cannot be found either
+        }
+        if (effectType) layer->effectInfo = ReadEffectInfo(effectType, p, rec + kHeadSize, span);
+        // 3. The type data's elements, in file order, each part checked against the chunk.
+        const std::uint8_t* t = span.At(typeData, 0);
+        auto fits = [&](std::uint64_t bytes) {
+            if (span.Holds(typeData, bytes)) return true;
+            DataFile_ChunkProblem("ROOM", "layer \"%s\"'s type %d data runs past the chunk",
+                                  layer->name ? layer->name : "", int(type));
+            return false;
+        };
         switch (type) {
             case kTypeBackground:
-                ReadBackground(definition, layer, t);
+                if (fits(Background::kSize)) ReadBackground(definition, layer, t);
                 break;
             case kTypeInstances:
-                ReadInstances(definition, layer, t);
+                if (fits(Instances::kIds)) {
+                    const std::int32_t m = DataFile_I32(t + Instances::kCount);
+                    if (m > 0 && fits(Instances::kIds + 4 * std::uint64_t(m))) ReadInstances(definition, layer, t, m);
+                }
                 break;
             case kTypeAssets:
-                ReadAssets(definition, layer, t);
+                if (fits(Assets::kSize)) ReadAssets(definition, layer, t, span);
                 break;
             case kTypeTilemap:
-                ReadTilemap(definition, layer, t);
+                if (fits(Tilemap::kTiles))
+                    ReadTilemap(definition, layer, t, span.RoomFor(typeData + Tilemap::kTiles, 1));
                 break;
             case kTypeEffect:
                 if (layer->effectInfo) layer->effectInfo->ordinary = 0;
@@ -299,13 +348,20 @@ void Layer_LoadRoomChunk(CRoom* definition, const std::uint8_t* layerList) {
 }
 
 int Layer_DecodeTiles(const std::uint8_t* packed, std::uint32_t* out, int expected) {
+    return Layer_DecodeTiles(packed, SIZE_MAX, out, expected);
+}
+
+int Layer_DecodeTiles(const std::uint8_t* packed, std::size_t packedLength, std::uint32_t* out, int expected) {
     using namespace LayerRecord;
     int produced = 0;
     int remaining = expected;
     const std::uint8_t* p = packed;
-    while (remaining > 0) {
+    const std::uint8_t* const end = packedLength == SIZE_MAX ? nullptr : packed + packedLength;
+    auto left = [&]() { return end ? std::size_t(end - p) : SIZE_MAX; };
+    while (remaining > 0 && left() >= 1) {
         const std::uint8_t c = *p++;
         if (c & kTileRepeat) {
+            if (left() < 4) break;
             const std::uint32_t word = DataFile_U32(p);
             p += 4;
             const int n = (c & kTileRunLength) + 1;
@@ -315,6 +371,7 @@ int Layer_DecodeTiles(const std::uint8_t* packed, std::uint32_t* out, int expect
             remaining -= n;
         } else {
             const int n = c & kTileRunLength;
+            if (left() / 4 < std::size_t(n)) break;
             for (int k = 0; k < n; ++k, p += 4)
                 if (produced + k < expected) out[produced + k] = DataFile_U32(p);
             produced += n;
