@@ -131,7 +131,27 @@ bool DataFile_GameEndChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8
     return CodeChunks_CountedWords(chunk, length, "QFEN", g_DataFileState.gameEndCount, g_DataFileState.gameEndIds);
 }
 
-bool DataFile_TexturePageEntryChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
+bool DataFile_TexturePageEntryChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image) {
+    g_DataFileState.texturePageEntries = nullptr;
+    g_DataFileState.texturePageEntriesLength = 0;
+    // The entries stay in the image (the page reader patches their page field); the list and
+    // every entry must lie inside this chunk, or none is kept.
+    const ChunkView view{chunk, length};
+    const ChunkSpan span(image, chunk, length);
+    const std::uint64_t count = view.U32(0);
+    if (!view.Has(4, count * 4)) {
+        DataFile_ChunkProblem("TPAG", "the list of %u entries runs past the chunk (%u bytes); no entries",
+                              unsigned(count), unsigned(length));
+        return false;
+    }
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint32_t offset = view.U32(4 + 4 * i);
+        if (offset && !span.Holds(offset, kTexturePageEntrySize)) {
+            DataFile_ChunkProblem("TPAG", "entry %u at offset %u lies outside the chunk; no entries", unsigned(i),
+                                  unsigned(offset));
+            return false;
+        }
+    }
     g_DataFileState.texturePageEntries = chunk;
     g_DataFileState.texturePageEntriesLength = length;
     return true;
