@@ -34,11 +34,15 @@ LayerEffectInfo* ReadEffectInfo(const char* type, int count, const std::uint8_t*
         const char* value = span.String(DataFile_U32(p + EffectParam::kValue));
         if (!value) value = "";
         if (std::strstr(value, ".png") || std::strstr(value, ".jpg")) continue;
-        const bool sameRun = !runs.empty() && name && runs.back().name && std::strcmp(runs.back().name, name) == 0;
+        // A run holds values of one kind: a text after numbers of the same name (or the other
+        // way round) starts a run of its own, so that no value is read as the other kind.
+        const std::uint32_t valueKind = kind == EffectParam::kText ? 4 : 1;
+        const bool sameRun = !runs.empty() && name && runs.back().name && std::strcmp(runs.back().name, name) == 0 &&
+                             runs.back().valueKind == valueKind;
         if (!sameRun) {
             LayerEffectParam fresh;
             fresh.name = MemoryManager_StrDup(name ? name : "");
-            fresh.valueKind = kind == EffectParam::kText ? 4 : 1;
+            fresh.valueKind = valueKind;
             runs.push_back(fresh);
         }
         LayerEffectParam& run = runs.back();

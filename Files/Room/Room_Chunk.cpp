@@ -122,7 +122,7 @@ void Room_LoadEntry(CRoom* room, std::uint8_t* entry, const ChunkSpan& span, std
         room->pixelsToMetres = DataFile_F32(entry + 88);
         if (room->usesPhysics) {
             delete room->physicsWorld;
-            room->physicsWorld = new CPhysicsWorld(room->pixelsToMetres, static_cast<int>(g_GameHeader.gameSpeed));
+            room->physicsWorld = new CPhysicsWorld(room->pixelsToMetres, DataFile_FloatToInt32(g_GameHeader.gameSpeed));
             room->physicsWorld->SetGravity(static_cast<float>(room->gravityX), static_cast<float>(room->gravityY));
         }
     }

@@ -238,9 +238,17 @@ bool VARI_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
     std::uint64_t at = 0;
     std::uint64_t recordSize = 12;
     if (newLayout) {
-        const std::int32_t globals = view.I32(0);
+        std::int32_t globals = view.I32(0);
         std::int32_t instances = view.I32(4);
         if (instances == 0) instances = 2;
+        // Both counts size tables (and the global object): neither can exceed the records.
+        const std::int64_t records = (std::int64_t(length) - 12) / 20;
+        if (globals < 0 || globals > records || instances < 0 || instances > records + 2) {
+            DataFile_ChunkProblem("VARI", "the counts of %d globals and %d instance variables exceed its %d records",
+                                  int(globals), int(instances), int(records));
+            if (globals < 0 || globals > records) globals = std::int32_t(records);
+            if (instances < 0 || instances > records + 2) instances = std::int32_t(records + 2);
+        }
         g_DataFileState.variGlobalCount = globals;
         g_DataFileState.variInstanceCount = instances;
         Variable_InitTables(globals, int((std::uint64_t(length) - 12 + 19) / 20));
@@ -251,6 +259,10 @@ bool VARI_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
         const std::uint32_t nameOffset = view.U32(at);
         if (newLayout && nameOffset == 0) break;
         const char* name = DataFile_String(nameOffset);
+        if (!name) {
+            DataFile_ChunkProblem("VARI", "the variable at %u has no name inside the file; skipped", unsigned(at));
+            continue;
+        }
         const int slot = newLayout ? Variable_RegisterGlobal(name) : Variable_AddGlobalName(name);
         if (slot < 0) CodeChunks_LoadError("Error on load\nUnable to find variable %s\n", name, !newLayout);
         const std::uint32_t references = view.U32(at + (newLayout ? 12 : 4));

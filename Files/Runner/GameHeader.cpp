@@ -89,7 +89,15 @@ bool Runner_ReadHeader(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*)
     if (g_GameHeader.version >= 14) {
         const std::uint64_t count = view.U32(128);
         const std::uint64_t at = 172 + 4 * count;
-        if (view.Has(at, 4)) g_GameHeader.gameSpeed = view.F32(at);
+        if (view.Has(at, 4)) {
+            // A speed that is not a positive finite number would stall or overflow the frame timer.
+            const float speed = view.F32(at);
+            if (speed > 0 && speed <= 1e6f)
+                g_GameHeader.gameSpeed = speed;
+            else
+                DataFile_ChunkProblem("GEN8", "the game speed %g is not a positive number; %g kept", double(speed),
+                                      double(g_GameHeader.gameSpeed));
+        }
         FrameTimer_SetFPS(&g_MainFrameTimer, g_GameHeader.gameSpeed);
     }
     return true;

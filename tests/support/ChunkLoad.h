@@ -56,8 +56,17 @@ inline void ChunkLoad_EmptyTables() {
     Layer_ResetIds();
 }
 
+// A fatal load error ends the process (DataFile_Exit); here it ends only the load.
+struct ChunkLoadExit {
+    int code;
+};
+inline void ChunkLoad_ThrowExit(int code) {
+    throw ChunkLoadExit{code};
+}
+
 // Loads the bytes as the data file: the header pass, then the chunk pass. The tables stay filled
-// until ChunkLoad_Free (or the next load); the answer is the chunk pass's.
+// until ChunkLoad_Free (or the next load); the answer is the chunk pass's (false after a fatal
+// load error).
 inline bool ChunkLoad_Run(const std::vector<std::uint8_t>& bytes) {
     static const std::vector<ChunkHandler> header =
         ChunkLoad_Table(g_HeaderPassChunks, {{DataFile_Tag("GEN7"), Runner_ReadHeaderFields},
@@ -67,8 +76,16 @@ inline bool ChunkLoad_Run(const std::vector<std::uint8_t>& bytes) {
     static const std::vector<ChunkHandler> chunks = ChunkLoad_Table(g_ChunkPassChunks, {});
     ChunkLoad_EmptyTables();
     DataFile_SetImage(bytes);
-    Runner_WalkHeaderChunks(g_DataFile.base, g_DataFile.size, ChunkTable{header.data(), header.size()});
-    return Runner_WalkChunks(g_DataFile.base, g_DataFile.size, ChunkTable{chunks.data(), chunks.size()});
+    g_DataFileExitHook = ChunkLoad_ThrowExit;
+    bool result = false;
+    try {
+        Runner_WalkHeaderChunks(g_DataFile.base, g_DataFile.size, ChunkTable{header.data(), header.size()});
+        result = Runner_WalkChunks(g_DataFile.base, g_DataFile.size, ChunkTable{chunks.data(), chunks.size()});
+    } catch (const ChunkLoadExit&) {
+        result = false;
+    }
+    g_DataFileExitHook = nullptr;
+    return result;
 }
 
 inline void ChunkLoad_Free() {
