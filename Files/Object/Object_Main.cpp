@@ -19,6 +19,8 @@ namespace object_detail {
 TableNode* g_ObjectBuckets[512][2] = {};
 } // namespace object_detail
 
+bool Collision_AllTracked = false;
+
 namespace {
 using object_detail::g_ObjectBuckets;
 using object_detail::TableNode;
@@ -445,11 +447,6 @@ bool Object_AnyManaged() {
 
 // ---------------------------------------------------------------------------------------------
 // The iterator
-
-// The object of the global variables; none until the variable store provides it.
-__attribute__((weak)) ZDObjectBase* Global_Object() {
-    return nullptr;
-}
 
 namespace {
 bool Object_IsOrHeir(CObject* o, int target) {
