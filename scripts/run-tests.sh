@@ -41,12 +41,9 @@ if configure_and_build build/asan -DQF_SANITIZE=ON -DQF_BENCH=OFF "${asan_compil
   (cd build/asan && ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0" \
     ctest -j"$jobs" --output-on-failure --timeout 900 -L '^gl$') || status=1
   # Short fuzzing runs from the kept inputs; a crash input is left in build/asan as fuzz_*-crash-*.
-  if [ -x build/asan/tests/fuzz_datafile ]; then
-    fuzz_run build/asan/tests/fuzz_datafile tests/datafile/regressions || status=1
-  fi
   for target in build/asan/tests/fuzz_*; do
     name=$(basename "$target"); name=${name#fuzz_}
-    [ "$name" = datafile ] || [ ! -x "$target" ] && continue
+    [ -x "$target" ] && [ -f "$target" ] || continue
     fuzz_run "$target" "tests/fuzz/$name" || status=1
   done
 else
