@@ -45,7 +45,6 @@ QF_RUN_LEAST bool GC_ManagesInstances() {
 
 QF_RUN_LEAST void TempFolder_Delete() {}
 QF_RUN_LEAST void VertexFormat_FreeAll() {}
-QF_RUN_LEAST void ErrorDisplay_ClearQuitting() {}
 QF_RUN_LEAST void LoadSave_ForgetPrefix() {}
 QF_RUN_LEAST void Runner_ResetProjectName() {}
 

@@ -43,6 +43,5 @@ bool GC_ManagesInstances();
 // Shutdown pieces of other areas.
 void TempFolder_Delete();
 void VertexFormat_FreeAll();
-void ErrorDisplay_ClearQuitting(); // the error display's quitting-after-error flag
 void LoadSave_ForgetPrefix();      // the extra folder prefix of the save-area resolution
 void Runner_ResetProjectName();

@@ -28,7 +28,6 @@ QF_SHELL_LEAST void Wallpaper_ArmFrameTimer() {}
 QF_SHELL_LEAST void Wallpaper_StartNetwork() {}
 QF_SHELL_LEAST void Function_Wallpaper_Register() {}
 
-QF_SHELL_LEAST void ErrorForm_CreateData() {}
 QF_SHELL_LEAST void Runner_CreateTempDirectory() {}
 
 QF_SHELL_LEAST void Path_ForgetTable() {}
