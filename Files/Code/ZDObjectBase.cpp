@@ -110,18 +110,6 @@ void MemberMap::Destroy(MemberMap* map) {
     QF_FREE(map);
 }
 
-RValue* MemberMap::Find(std::int32_t slot) const {
-    std::uint32_t hash = HashSlot(slot);
-    std::uint32_t index = hash & mask;
-    for (std::uint32_t distance = 0;; ++distance) {
-        const MemberEntry& e = entries[index];
-        if (e.hash == 0) return nullptr;
-        if (e.hash == hash && e.slot == slot) return e.value;
-        if (distance > ((capacity + index - (e.hash & mask)) & mask)) return nullptr;
-        index = (index + 1) & mask;
-    }
-}
-
 void MemberMap::Insert(std::int32_t slot, RValue* cell) {
     if (used > growThreshold) {
         MemberEntry* old = entries;
@@ -219,11 +207,7 @@ ZDObjectBase* Struct_NewLocals(std::int32_t slotCount) {
 // ---------------------------------------------------------------------------------------------
 // Lookup
 
-RValue* ZDObjectBase::FindSlot(std::int32_t slot) const {
-    return m_pMembers ? m_pMembers->Find(slot) : nullptr;
-}
-
-RValue* ZDObjectBase::FindOrAddSlot(std::int32_t slot) {
+RValue* ZDObjectBase::FindOrAddSlotSlow(std::int32_t slot) {
     if (slot < 0) {
         // A negative slot is an unresolved variable; its hash would collide with the empty mark.
         Error_Report("Variable %s(%d) not set before reading it.", "<unknown variable>", slot);
@@ -240,11 +224,7 @@ RValue* ZDObjectBase::FindOrAddSlot(std::int32_t slot) {
     return cell;
 }
 
-RValue* ZDObjectBase::LookupOwnVariable(std::int32_t slot) {
-    return FindOrAddSlot(slot);
-}
-
-RValue* ZDObjectBase::LookupVariable(std::int32_t slot) {
+RValue* ZDObjectBase::LookupVariableSlow(std::int32_t slot) {
     if (slot < 0) return FindOrAddSlot(slot);
     if (!m_pMembers) m_pMembers = MemberMap::Create(kObjectMapInitialCapacity);
     RValue* result = m_pMembers->Find(slot);
@@ -293,6 +273,15 @@ RValue* ZDObjectBase::SetSlotValue(std::int32_t slot, const RValue* value, std::
     if (!IsExtensible()) return nullptr;
     RValue* cell = FindOrAddSlot(slot);
     if (cell == value) {
+        cell->flags = flags;
+        return cell;
+    }
+    // A plain value over a plain value (numbers, int32, bool and the like): no reference to take
+    // or drop and no child for the write barrier, so the parent stack is left alone.
+    if (!Kind_InMask(cell->kind, KIND_MASK_COUNTED | KIND_MASK_COLLECTED) &&
+        !Kind_InMask(value->kind, KIND_MASK_COUNTED | KIND_MASK_COLLECTED) && value->Kind() != VALUE_UNDEFINED) {
+        cell->v64 = value->v64;
+        cell->kind = value->kind;
         cell->flags = flags;
         return cell;
     }
