@@ -151,15 +151,6 @@ bool Error_GameLoaded() {
     return s_gameLoaded;
 }
 
-// The running event and object for the headline. The event dispatcher provides them; without one
-// both read as "<undefined>".
-__attribute__((weak)) const char* ErrorDisplay_EventName() {
-    return "<undefined>";
-}
-__attribute__((weak)) const char* ErrorDisplay_ObjectName() {
-    return "<undefined>";
-}
-
 ErrorDisplayHooks g_ErrorDisplayHooks;
 
 namespace {

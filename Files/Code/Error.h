@@ -35,6 +35,10 @@ bool Error_GameLoaded();
 // a ZDQFLException carrying the exception struct with its long text (the headline with the place
 // of the error, then the message). Otherwise it shows that long text through Error_DisplayText.
 void Error_Display(const char* message, bool abort, bool noThrow);
+// The running event and object for the headline. The event dispatcher provides them; without one
+// both read as "<undefined>".
+const char* ErrorDisplay_EventName();
+const char* ErrorDisplay_ObjectName();
 // Shows a finished text: the form when the runner has one, "ERROR!!! :: %s\n" on the output
 // console (unless errors are suppressed), the texts of error_last and error_occurred; with abort
 // the game is asked to quit and later errors are no longer shown.
