@@ -94,19 +94,22 @@ void ObjectCell_SetUnsetKind(RValue* cell, std::uint32_t kind) {
 // ---------------------------------------------------------------------------------------------
 // MemberMap
 
+// The first entry array sits in the same block right after the header: one allocation and one
+// release per object, and the header and its entries are read together. A grown map has its
+// entries in a block of their own.
 MemberMap* MemberMap::Create(std::uint32_t capacity) {
-    MemberMap* map = static_cast<MemberMap*>(QF_ALLOC(sizeof(MemberMap)));
+    MemberMap* map = static_cast<MemberMap*>(QF_ALLOC(sizeof(MemberMap) + sizeof(MemberEntry) * capacity));
     map->capacity = capacity;
     map->used = 0;
     map->mask = capacity - 1;
     map->growThreshold = static_cast<std::uint32_t>(capacity * 0.6);
-    map->entries = static_cast<MemberEntry*>(QF_ALLOC(sizeof(MemberEntry) * capacity));
+    map->entries = map->InlineEntries();
     return map;
 }
 
 void MemberMap::Destroy(MemberMap* map) {
     if (!map) return;
-    QF_FREE(map->entries);
+    if (map->entries != map->InlineEntries()) QF_FREE(map->entries);
     QF_FREE(map);
 }
 
@@ -121,7 +124,7 @@ void MemberMap::Insert(std::int32_t slot, RValue* cell) {
         used = 0;
         for (std::uint32_t i = 0; i < oldCapacity; ++i)
             if (old[i].hash != 0) Insert(old[i].slot, old[i].value);
-        QF_FREE(old);
+        if (old != InlineEntries()) QF_FREE(old);
     }
     ++used;
     MemberEntry item{cell, slot, HashSlot(slot)};

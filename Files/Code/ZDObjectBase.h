@@ -64,6 +64,7 @@ struct MemberMap {
     MemberEntry* entries;
 
     static MemberMap* Create(std::uint32_t capacity);
+    MemberEntry* InlineEntries() { return reinterpret_cast<MemberEntry*>(this + 1); }
     // Frees the entries and the map; the cells are the caller's business.
     static void Destroy(MemberMap* map);
     static std::uint32_t HashSlot(std::int32_t slot) {
