@@ -7,6 +7,8 @@
 #include <array>
 #include <barrier>
 #include <cstdlib>
+#include <cstring>
+#include <malloc.h>
 #include <vector>
 
 #ifdef QF_BENCH_MIMALLOC
@@ -125,4 +127,21 @@ BENCHMARK_TEMPLATE(BM_CrossThreadFree, MimallocAllocator)->Arg(16)->Threads(4)->
 
 } // namespace
 
-BENCHMARK_MAIN();
+// --glibc-defaults puts the C library's trim and mmap thresholds back to its start values (128 KiB)
+// after the memory manager has raised them, to show what its trimming does to the batch rows.
+int main(int argc, char** argv) {
+    MemoryManager_Init();
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--glibc-defaults") != 0) continue;
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        break;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
