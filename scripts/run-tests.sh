@@ -53,6 +53,13 @@ if configure_and_build build/test -DQF_BENCH=ON; then
   # The least bodies in the library against least-bodies.txt.
   bash scripts/check-least.sh build/test/libquillfen.a || status=1
   (cd build/test && ctest -j"$jobs" --output-on-failure --timeout 900) || status=1
+  # Smoke run of the benchmark programs, so that none rots: every benchmark once, with a tiny
+  # minimum time and the fixed-size workloads shrunk (QF_BENCH_SMOKE); the figures are not kept.
+  for bench in build/test/bench/bench_*; do
+    [ -x "$bench" ] || continue
+    QF_BENCH_SMOKE=1 timeout 300 "$bench" --benchmark_min_time=0.001 > "$bench.smoke.log" 2>&1 || {
+      tail -n 20 "$bench.smoke.log"; echo "benchmark $(basename "$bench") failed"; status=1; }
+  done
 else
   echo "test build failed"; status=1
 fi
