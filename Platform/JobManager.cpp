@@ -1,8 +1,9 @@
 #include "Platform/JobManager.h"
 
-#include "Files/Code/Console.h"
-#include "Files/Code/Error.h"
-#include "Files/Function/Function_Services.h"
+#include "Platform/Clock.h"
+#include "Platform/Report.h"
+#include "Platform/Thread.h"
+#include "Host/Time/Clock.h"
 
 #include <cstring>
 
@@ -111,7 +112,7 @@ std::int64_t JobWorker::PushJob(JobFunction function, void* argument, std::int32
     // 6.
     if (m_state.load() == kNoThread && m_threaded) {
         if (m_thread) {
-            g_DebugConsole->Output("Job worker thread %d being restarted incorrectly\n", m_index);
+            Platform_Report(PlatformReport::Debug, "Job worker thread %d being restarted incorrectly\n", m_index);
             m_thread->Signal();
             Mutex_Lock(m_thread->m_termMutex);
             m_thread->m_stop = true;
@@ -174,7 +175,7 @@ bool JobWorker::RunOneJob() {
 void JobWorker::RunJobs() {
     if (m_queued.load() > 0) {
         m_state.store(kWorking);
-        if (!RunOneJob() && m_threaded) Platform_SleepMicros(250, false);
+        if (!RunOneJob() && m_threaded) Host::SleepMicros(250);
         return;
     }
     CThread* thread = m_thread;
@@ -272,7 +273,7 @@ void JobManager::AcquireTaskToken(std::int32_t token) {
     if (std::int32_t* count = m_tokens.Find(token))
         ++*count;
     else
-        Error_Report("JobManager::AcquireTaskToken() - token %d doesn't exist\n", token);
+        Platform_Report(PlatformReport::Error, "JobManager::AcquireTaskToken() - token %d doesn't exist\n", token);
     Mutex_Unlock(&m_lock);
 }
 
@@ -292,13 +293,14 @@ void JobManager::ReleaseTaskToken(std::int32_t token) {
     Mutex_Lock(&m_lock);
     std::int32_t* count = m_tokens.Find(token);
     if (!count)
-        Error_Report("JobManager::ReleaseTaskToken() - token %d doesn't exist\n", token);
+        Platform_Report(PlatformReport::Error, "JobManager::ReleaseTaskToken() - token %d doesn't exist\n", token);
     else if (*count == 1)
         m_tokens.Remove(token);
     else if (*count < 1)
-        Error_Report("JobManager::ReleaseTaskToken() - token %d has invalid refcount %d - have you missed an "
-                     "acquire?\n",
-                     token, *count - 1);
+        Platform_Report(PlatformReport::Error,
+                        "JobManager::ReleaseTaskToken() - token %d has invalid refcount %d - have you missed an "
+                        "acquire?\n",
+                        token, *count - 1);
     else
         --*count;
     Mutex_Unlock(&m_lock);

@@ -3,8 +3,7 @@
 // after static destructors have run.
 #include "Platform/MemoryManager.h"
 
-#include "Files/Code/Console.h"
-#include "Files/Code/Error.h"
+#include "Platform/Report.h"
 
 #include <atomic>
 #include <cassert>
@@ -492,8 +491,8 @@ int MM_PrintFigures(const MMHeapFigures& f) {
     int result = 0;
     auto print = [&result](const char* format, std::int64_t value) {
         if (value == 0) return;
-        result = g_OutputConsole->Output(format, static_cast<long long>(value), static_cast<unsigned long long>(value),
-                                         static_cast<double>(value) / 1048576.0);
+        result = Platform_Report(PlatformReport::Output, format, static_cast<long long>(value),
+                                 static_cast<unsigned long long>(value), static_cast<double>(value) / 1048576.0);
     };
     print("Total memory used = %lld (0x%08llx) bytes %.2fMB\n", f.totalUsed);
     print("Free memory = %lld (0x%08llx) bytes %.2fMB\n", f.free);
@@ -514,9 +513,9 @@ void MM_ReportFailure(std::uint64_t size, MMReport mode) {
     std::snprintf(text, sizeof text, "Memory allocation failed: Attempting to allocate %llu bytes\n",
                   static_cast<unsigned long long>(size));
     if (mode == MMReport::ErrorReport)
-        Error_Report("%s", text);
+        PlatformHook_Report(PlatformReport::Error, text);
     else
-        g_OutputConsole->Output("%s", text);
+        PlatformHook_Report(PlatformReport::Output, text);
 }
 
 // Everything but a hit in the thread's cache: kept out of line so that the hit stays short.
@@ -754,7 +753,7 @@ void* MemoryManager_Realloc(void* block, std::uint64_t newSize, const char* file
     } else if (MM_HasGuards(p)) {
         oldSize = MM_Read64(p - kMM_HeaderBytes);
     } else {
-        g_DebugConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
+        PlatformHook_Report(PlatformReport::Debug, "Why are we reallocing a block that we didn't alloc?!\n");
         std::abort();
     }
     if (newSize == oldSize) return block;

@@ -153,7 +153,7 @@ void Runner_LoadAndStart() {
     log->Output("VM Init\n");
     Debug_ResetWatchTable();
     // 14.
-    if (g_CommandLine.wallpaper) {
+    if (g_CoreSettings.wallpaper) {
         log->Output("Wallpaper Network\n");
         Wallpaper_StartNetwork();
     }

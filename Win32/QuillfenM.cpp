@@ -240,7 +240,7 @@ int Runner_WPrintf(const char16_t* format, ...) {
 }
 
 void Runner_SetDebugVerbosity(bool flag) {
-    if (g_CommandLine.wallpaper) return;
+    if (g_CoreSettings.wallpaper) return;
     s_debugVerbosity = flag;
     DsGrid_SelectAccessors(flag);
     Function_VertexBuffer_SelectWriters(flag);

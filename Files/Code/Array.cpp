@@ -4,7 +4,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/ValueHooks.h"
-#include "Files/Runner/CommandLine.h"
+#include "Files/Code/CoreSettings.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstring>
@@ -137,7 +137,7 @@ void Array_SeedRefToken(std::uint32_t seed) {
 }
 
 bool Array_RefTokenValid(const RValue& reference) {
-    if (!g_CommandLine.wallpaper) return true;
+    if (!g_CoreSettings.wallpaper) return true;
     const bool valid = reference.flags == g_ArrayRefToken;
     g_ArrayRefToken += 16;
     return valid;

@@ -9,7 +9,7 @@
 #include "Files/Code/StackTrace.h"
 #include "Files/Code/ValueText.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/QuillfenM.h"
+#include "Files/Code/ShellHooks.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -165,7 +165,7 @@ __attribute__((weak)) const char* ErrorDisplay_ObjectName() {
 
 void Error_Display(const char* message, bool, bool noThrow) {
     if (!message) message = "";
-    if (!noThrow && s_gameLoaded && Runner_IsMainThread()) {
+    if (!noThrow && s_gameLoaded && ShellHook_IsMainThread()) {
         // No byte-code runs here, so the action number is 1 and the line 0.
         TErrStreamConsole longText;
         longText.Output("ERROR in action number %d\nof %s for object %s:\n%s\n", 1, ErrorDisplay_EventName(),

@@ -16,7 +16,7 @@
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/QuillfenM.h"
+#include "Files/Code/ShellHooks.h"
 
 GCObjectTable g_GCObjectTable;
 GCGenerationStats g_GCGenerations[GC_GENERATION_COUNT];
@@ -343,11 +343,11 @@ std::int64_t GC_TimeMicros() {
 }
 
 bool GC_CheckMainThread(const char* text) {
-    if (Runner_IsMainThread()) {
+    if (ShellHook_IsMainThread()) {
         if (!s_gcMainThreadSeen.load(std::memory_order_relaxed)) s_gcMainThreadSeen.store(true);
         return true;
     }
-    Runner_CheckMainThread(text);
+    ShellHook_CheckMainThread(text);
     if (s_gcAbortOffMainThread && s_gcMainThreadSeen.load()) std::abort();
     return false;
 }
@@ -1006,7 +1006,7 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
         e.phase = GC_END_DISPOSE;
         e.cursor = 0;
         g_GCDisposeSlot = Variable_FindSlotOrMinusOne("@@Dispose@@");
-        e.disposeActive = g_GCDisposeSlot >= 0 && g_Running;
+        e.disposeActive = g_GCDisposeSlot >= 0 && ShellHook_Running();
         if (outOfTime()) return false;
     }
 

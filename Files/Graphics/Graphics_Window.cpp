@@ -89,7 +89,7 @@ int Window_Trunc(double v) {
 
 void Window_Center() {
     const SharedRunnerBlock& b = *g_RunnerBlock;
-    if (b.fullScreen || g_CommandLine.wallpaper || !Window_Exists()) return;
+    if (b.fullScreen || g_CoreSettings.wallpaper || !Window_Exists()) return;
     Host::HostWindow& w = Window_Host();
     int display = Host::Display_ForWindow(w);
     if (display < 0) display = 0;
@@ -256,7 +256,7 @@ void Window_SetShowBorder(bool show) {
 }
 
 void Window_SetPosition(int x, int y) {
-    if (g_RunnerBlock->fullScreen || g_CommandLine.wallpaper) return;
+    if (g_RunnerBlock->fullScreen || g_CoreSettings.wallpaper) return;
     // Window positions on this system are those of the drawing area, so the border arithmetic that
     // finds the outer position for a client position comes out as the client position itself.
     if (g_DisplayResetCountdown != 0) {

@@ -236,7 +236,7 @@ int Run_FrameBody(RunFrameLockGuard& lock) {
     g_GCFrameTiming.framesPerSecond.store(FrameTimer_GetFPS(&g_MainFrameTimer), std::memory_order_relaxed);
     g_GCFrameTiming.timingMethod.store(g_RunSyncMode, std::memory_order_relaxed);
     // 8.
-    if (g_CommandLine.wallpaper) {
+    if (g_CoreSettings.wallpaper) {
         ++g_RunWallpaperFrameCount;
         const int every = g_RunWallpaperCovered ? 10 : 60;
         if (g_RunWallpaperFrameCount % every == 0) g_RunWallpaperCovered = Run_WallpaperCovered();

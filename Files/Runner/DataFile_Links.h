@@ -28,8 +28,6 @@ void Window_SetColour(std::uint32_t colour);
 void Runner_LogWorkingDirectory(const char* gameFileName);
 // That value (memory manager text, null until set); the per-game state frees it at the end of a pass.
 extern char* g_WorkingDirectoryText;
-// Creates the global object the chunk pass needs (slot count: the larger variable count).
-void Runner_CreateGlobalObject(int slotCount);
 
 // Prepares the timelines; false fails PrepareGame.
 bool TimeLine_Prepare();

@@ -13,8 +13,7 @@
 #include "Files/Code/SavedValue.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/ZDObjectBase.h"
-#include "Files/Object/Object_Services.h"
-#include "Files/Runner/DataFile_Links.h"
+#include "Files/Code/ShellHooks.h"
 #include "Files/Variable/InstanceLinks.h"
 
 #include <cstring>
@@ -44,7 +43,7 @@ bool Variable_IsLive(CInstance* instance) {
 }
 
 const char* Variable_ObjectNameOrNull(int objectIndex) {
-    return Object_Exists(objectIndex) ? Object_GetName(objectIndex) : "(null)";
+    return ShellHook_ObjectExists(objectIndex) ? ShellHook_ObjectName(objectIndex) : "(null)";
 }
 
 // ---- Instance gathering
@@ -249,7 +248,7 @@ bool ZDObjectBase::SetVariable(int id, int arrayIndex, RValue* value) {
     ZDObjectBase* object = this;
     if (Variable_IsInstance(object) && Instance_IsManaged(Object_AsInstance(object))) {
         const char* reason = "No error";
-        const char* objectName = Object_GetName(Instance_GetObjectIndex(Object_AsInstance(object)));
+        const char* objectName = ShellHook_ObjectName(Instance_GetObjectIndex(Object_AsInstance(object)));
         if (Managed_WritesRefused(&reason)) {
             Error_Report("Writing to variable '%s' in managed object '%s' which is read-only. %s",
                          Variable_GetSlotName(object, id), objectName, reason);
@@ -259,7 +258,7 @@ bool ZDObjectBase::SetVariable(int id, int arrayIndex, RValue* value) {
             CInstance* referred = Instance_FindById(static_cast<std::int32_t>(value->v64));
             if (referred && !Instance_IsManaged(referred)) {
                 Error_Report("Writing reference to unmanaged object '%s' to variable '%s' in managed object '%s'.",
-                             Object_GetName(Instance_GetObjectIndex(referred)), Variable_GetSlotName(object, id),
+                             ShellHook_ObjectName(Instance_GetObjectIndex(referred)), Variable_GetSlotName(object, id),
                              objectName);
                 return true;
             }
@@ -515,7 +514,7 @@ const char* Variable_GetTargetClassName(CInstance* self, CInstance* other, int t
     if (object) {
         switch (object->ObjectKind()) {
             case OBJECT_KIND_INSTANCE:
-                return Object_GetName(Instance_GetObjectIndex(Object_AsInstance(object)));
+                return ShellHook_ObjectName(Instance_GetObjectIndex(Object_AsInstance(object)));
             case OBJECT_KIND_ACCESSOR:
                 return "accessor";
             case OBJECT_KIND_METHOD:

@@ -30,6 +30,7 @@ protected:
         consoles_.To(g_OutputConsole, &output_);
         consoles_.To(g_StartupLogConsole, &startup_);
         g_CommandLine = CommandLineSettings();
+        g_CoreSettings = CoreSettings();
         g_Options = OptionsSettings();
         GameHeader_Reset();
         Runner_FreeGameData();

@@ -239,7 +239,7 @@ const OptionsCase kOptionsCases[] = {
      }},
     {"inawindow keeps full screen off", Options(Bit(0)), [] { g_CommandLine.inAWindow = true; },
      [] { EXPECT_FALSE(g_Options.fullScreen); }},
-    {"wallpaper keeps file access off", Options(Bit(28)), [] { g_CommandLine.wallpaper = true; },
+    {"wallpaper keeps file access off", Options(Bit(28)), [] { g_CoreSettings.wallpaper = true; },
      [] { EXPECT_FALSE(g_Options.fileAccess); }},
     {"marker not negative applies nothing",
      [] {
