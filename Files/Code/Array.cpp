@@ -1,5 +1,6 @@
 // Array payloads: creation, copy-on-write between owners, growth and element access.
 #include "Files/Code/Array.h"
+#include "Files/Code/ObjectKinds.h"
 
 #include "Files/Code/Error.h"
 #include "Files/Code/RValue.h"
@@ -79,7 +80,7 @@ void Array_CopyOnWrite(RValue& v) {
 }
 
 bool Array_IsAccessor(const RValue& v) {
-    return v.Kind() == VALUE_OBJECT && v.pObject && ValueHook_ObjectKind(v.pObject) == 4;
+    return v.Kind() == VALUE_OBJECT && v.pObject && ValueHook_ObjectKind(v.pObject) == OBJECT_KIND_PROPERTY;
 }
 
 void Array_FillIndexError(std::int32_t index, std::int32_t length) {

@@ -296,7 +296,7 @@ WithGatherList s_withGather;
 bool With_Qualifies(CInstance* instance) {
     if (!instance) return false;
     std::uint32_t flags = Instance_GetFlags(instance);
-    return (flags & INSTANCE_FLAG_CREATED) != 0 && (flags & INSTANCE_FLAGS_NOT_LIVE) == 0;
+    return (flags & kInstanceCreated) != 0 && (flags & kInstanceNotLive) == 0;
 }
 
 bool With_AddIfQualifies(CInstance* instance, void*) {

@@ -1,5 +1,6 @@
 // Life cycle of dynamic values: release, retain, assignment, kind names and argument lists.
 #include "Files/Code/RValue.h"
+#include "Files/Code/ObjectKinds.h"
 
 #include "Files/Code/Array.h"
 #include "Files/Code/String.h"
@@ -126,7 +127,7 @@ const char* RValue::KindName() const {
         case VALUE_UNDEFINED:
             return "undefined";
         case VALUE_OBJECT:
-            return (pObject && ValueHook_ObjectKind(pObject) == 3) ? "method" : "struct";
+            return (pObject && ValueHook_ObjectKind(pObject) == OBJECT_KIND_METHOD) ? "method" : "struct";
         case VALUE_INT32:
             return "int32";
         case VALUE_VEC4:

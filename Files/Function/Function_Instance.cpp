@@ -27,7 +27,7 @@
 namespace {
 
 void Instance_SetRef(RValue& result, std::int32_t index) {
-    result.InitRef(kRefTypeInstance, index);
+    result.InitRef(REFTYPE_INSTANCE, index);
 }
 
 CInstance* Instance_AsInstance(ZDObjectBase* o) {
@@ -35,7 +35,7 @@ CInstance* Instance_AsInstance(ZDObjectBase* o) {
 }
 
 bool Instance_IsLive(const CInstance* i) {
-    return i && (i->m_instanceFlags & kInstanceGoneMask) == 0;
+    return i && (i->m_instanceFlags & kInstanceNotLive) == 0;
 }
 
 // The source step, PreCreate, the variables of the struct, flag 0x4 and Create, as every creator
@@ -84,7 +84,7 @@ std::vector<CInstance*> Instance_Collect(bool deactivated, int space) {
         if (!l) return;
         for (CInstance* i = l->first; i; i = i->m_pNext) {
             if (!Instance_InCollisionSpace(i, space)) continue;
-            const std::uint32_t f = i->m_instanceFlags & (kInstanceGoneMask);
+            const std::uint32_t f = i->m_instanceFlags & (kInstanceNotLive);
             if (deactivated ? f == kInstanceDeactivated : f == 0) out.push_back(i);
         }
     };
@@ -406,7 +406,7 @@ void Instance_ActivateTarget(CInstance* self, CInstance* other, int target, int 
     const std::vector<CInstance*> candidates = Instance_Collect(true, space);
     for (CInstance* i : candidates) {
         if (target != -3 && !Instance_IsOrHeirOf(i, target)) continue;
-        if ((i->m_instanceFlags & kInstanceGoneMask) == kInstanceDeactivated) i->ActivateNow();
+        if ((i->m_instanceFlags & kInstanceNotLive) == kInstanceDeactivated) i->ActivateNow();
     }
 }
 
@@ -489,7 +489,7 @@ void F_InstanceExists(RValue& result, CInstance* self, CInstance* other, int, RV
         }
         case VALUE_REF: {
             const std::uint32_t type = static_cast<std::uint32_t>(static_cast<std::uint64_t>(v.v64) >> 32);
-            if (type != kRefTypeInstance && type != kRefTypeObject) return;
+            if (type != REFTYPE_INSTANCE && type != REFTYPE_OBJECT) return;
             target = static_cast<std::int32_t>(v.v64 & 0xFFFFFFFF);
             break;
         }
@@ -612,7 +612,7 @@ void F_InstanceActivateAll(RValue& result, CInstance* self, CInstance*, int argc
     result.InitUndefined();
     const int space = Instance_SpaceArgument(self, argc, 0, args);
     for (CInstance* i : Instance_Collect(true, space)) {
-        if ((i->m_instanceFlags & kInstanceGoneMask) != kInstanceDeactivated) continue;
+        if ((i->m_instanceFlags & kInstanceNotLive) != kInstanceDeactivated) continue;
         Instance_ActivatedAdd(i);
         i->SetDeactivated(false);
     }
@@ -637,7 +637,7 @@ void F_InstanceActivateRegion(RValue& result, CInstance* self, CInstance*, int a
     for (CInstance* i : Instance_Collect(true, space)) {
         const bool outside = Instance_HasSpriteOrMask(i) ? Instance_BoxOutside(i, r) : Instance_PointOutside(i, r);
         if (outside == r.inside) continue;
-        if ((i->m_instanceFlags & kInstanceGoneMask) == kInstanceDeactivated) i->ActivateNow();
+        if ((i->m_instanceFlags & kInstanceNotLive) == kInstanceDeactivated) i->ActivateNow();
     }
 }
 

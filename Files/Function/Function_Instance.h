@@ -10,8 +10,6 @@ class CInstance;
 class CLayer;
 class ZDObjectBase;
 
-constexpr std::uint32_t kRefTypeInstance = 0x4000001;
-constexpr std::uint32_t kRefTypeObject = 0x1000000;
 
 // Built-ins.
 void F_InstanceCreateDepth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -114,7 +114,7 @@ void Event_PerformAll(int type, int subtype) {
     g_EventPerformAllVisits = 0;
     for (CInstance* i = list->first; i;) {
         // Instances appended by the handlers are met too: the next link is read after the event.
-        if (!(i->m_instanceFlags & kInstanceGoneMask)) {
+        if (!(i->m_instanceFlags & kInstanceNotLive)) {
             ++g_EventPerformAllVisits;
             PerformEvent(i, i, i->m_objectIndex, type, subtype, false);
         }

@@ -21,7 +21,6 @@ int g_AsyncLoadId = -1;
 
 namespace {
 
-constexpr std::uint32_t kPassSkipMask = kInstanceDestroyed | kInstanceDeactivated | kInstanceDeferredDestroy;
 
 // Every pass reads the counter and advances it; instances made after the read are skipped.
 std::int64_t Pass_Begin() {
@@ -29,7 +28,7 @@ std::int64_t Pass_Begin() {
 }
 
 bool Pass_Skips(const CInstance* i, std::int64_t v, std::uint32_t extraMask = 0) {
-    return (i->m_instanceFlags & (kPassSkipMask | extraMask)) || i->m_creationStamp > v;
+    return (i->m_instanceFlags & (kInstanceNotLive | extraMask)) || i->m_creationStamp > v;
 }
 
 struct ProfilerMark {
@@ -423,8 +422,7 @@ int PostedEvent_Complete(HTTP_REQ_CONTEXT* request, void*, int* asyncLoadId) {
 } // namespace
 
 bool Variable_GetAsyncLoad(CInstance*, int, RValue* out) {
-    constexpr std::uint32_t kRefTypeDsMap = 0x2000002;
-    out->InitRef(kRefTypeDsMap, g_AsyncLoadId);
+    out->InitRef(REFTYPE_DS_MAP, g_AsyncLoadId);
     return true;
 }
 

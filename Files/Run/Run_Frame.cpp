@@ -1,4 +1,5 @@
 #include "Files/Run/Run_Frame.h"
+#include "Files/Object/EventNumbers.h"
 #include "Files/Object/Instance.h"
 
 #include "Files/Run/Run_Main.h"
@@ -29,12 +30,6 @@ std::int64_t s_runConfirmedFrame = 0;
 std::int64_t s_runRollbackFrame = 0;
 bool s_runDeferredDestroy = false;
 
-constexpr std::uint32_t kRunInstDestroyed = 0x1, kRunInstDeactivated = 0x2, kRunInstUnlinked = 0x40000;
-// The skip rule of the passes: destroyed, deactivated or waiting for a deferred destroy.
-constexpr std::uint32_t kRunPassSkip = kRunInstDestroyed | kRunInstDeactivated | 0x100000;
-constexpr std::uint32_t kRunTimelineRunning = 0x800;
-constexpr int kRunEventOther = 7, kRunEventDraw = 8;
-constexpr int kRunOtherEndOfPath = 8;
 
 bool Run_RoomChangePending() {
     return g_PendingRoom != kRoomNone;
@@ -134,7 +129,7 @@ void Run_Update() {
     if (g_RunDraw65Request) {
         g_RunDraw65Request = false;
         s.roomReapDestroyed(room, false);
-        s.eventPerformAll(kRunEventDraw, 65);
+        s.eventPerformAll(EVENT_DRAW, 65);
         Run_ProcessPending();
         s.roomReapDestroyed(room, false);
     }
@@ -145,10 +140,10 @@ void Run_Update() {
         // handlers wait for the next frame: the pass skip rule keeps both out.
         const std::int64_t v = g_EventPassCounter++;
         for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
-            if ((s.instanceFlags(i) & kRunPassSkip) || s.instanceCreationStamp(i) > v) continue;
+            if ((s.instanceFlags(i) & kInstanceNotLive) || s.instanceCreationStamp(i) > v) continue;
             s.instanceStorePrevious(i);
             s.instanceStepAnimation(i);
-            if (s.instanceFlags(i) & kRunTimelineRunning) anyTimeline = true;
+            if (s.instanceFlags(i) & kInstanceTimelineRunning) anyTimeline = true;
             if (s.instanceHasPath(i)) anyPath = true;
         }
     }
@@ -193,9 +188,9 @@ void Run_Update() {
         const std::int64_t v = g_EventPassCounter++;
         if (room) {
             for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
-                if ((s.instanceFlags(i) & kRunPassSkip) || s.instanceCreationStamp(i) > v) continue;
+                if ((s.instanceFlags(i) & kInstanceNotLive) || s.instanceCreationStamp(i) > v) continue;
                 s.instanceApplyFriction(i);
-                if (s.instanceStepPath(i)) s.eventPerform(i, i, kRunEventOther, kRunOtherEndOfPath);
+                if (s.instanceStepPath(i)) s.eventPerform(i, i, EVENT_OTHER, kOtherEndOfPath);
                 s.instanceMoveBySpeed(i);
             }
         }
@@ -241,7 +236,7 @@ void Run_ProcessPending() {
         list.swap(g_RunObjectUnlinkList);
         for (CInstance* i : list) {
             s.instanceUnlinkFromObject(i);
-            s.instanceSetFlags(i, 0, kRunInstUnlinked);
+            s.instanceSetFlags(i, 0, kInstanceObjectChanged);
         }
     }
     if (!g_RunDepthChangeList.empty()) {
@@ -288,7 +283,7 @@ void Debug_PickInstanceAtMouse() {
     int picked = -1;
     if (Run_Room) {
         for (CInstance* i = s.roomFirstActive(Run_Room); i; i = s.instanceNextInRoom(i)) {
-            if (s.instanceFlags(i) & (kRunInstDestroyed | kRunInstDeactivated)) continue;
+            if (s.instanceFlags(i) & (kInstanceDestroyed | kInstanceDeactivated)) continue;
             if (s.instanceCollidePoint(i, x, y)) {
                 picked = s.instanceId(i);
                 break;

@@ -2,6 +2,7 @@
 
 #include "Files/Code/Console.h"
 #include "Files/Run/Run_Frame.h"
+#include "Files/Object/EventNumbers.h"
 #include "Files/Object/Instance.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Debug/Debug_Services.h"
@@ -26,13 +27,11 @@ std::vector<CInstance*> g_RunCarried;
 std::vector<char*> g_RunCarriedLayerNames;
 
 namespace {
-constexpr int kRoomEvCreate = 0, kRoomEvPreCreate = 14, kRoomEvOther = 7;
-constexpr int kRoomOtherGameStart = 2, kRoomOtherGameEnd = 3, kRoomOtherRoomStart = 4, kRoomOtherRoomEnd = 5;
 // Room end: instances kept with a persistent room are those that are none of destroyed, deactivated,
 // persistent, waiting for a deferred destroy or exempt from the room filter.
-constexpr std::uint32_t kRoomKeepMask = 0x2100043;
-constexpr std::uint32_t kRoomCarryMask = 0x2000040;
-constexpr std::uint32_t kRoomGoneMask = 0x100003;
+constexpr std::uint32_t kRoomKeepMask = kInstanceNotLive | kInstancePersistent | kInstanceExempt; // 0x2100043
+// Room end: instances carried into the next room are live and persistent or exempt.
+constexpr std::uint32_t kRoomCarryMask = kInstancePersistent | kInstanceExempt; // 0x2000040
 
 void Room_Reap(bool roomEnd) {
     g_RunServices.roomReapDestroyed(Run_Room, roomEnd);
@@ -141,7 +140,7 @@ bool Run_StartGame(bool restart) {
         std::vector<char*> keepNames;
         for (std::size_t k = 0; k < g_RunCarried.size(); ++k) {
             CInstance* i = g_RunCarried[k];
-            if (!restart || (s.instanceFlags(i) & kInstPersistent)) {
+            if (!restart || (s.instanceFlags(i) & kInstancePersistent)) {
                 s.gcUnpinObject(i);
                 if (g_RunCarriedLayerNames[k]) QF_FREE(g_RunCarriedLayerNames[k]);
             } else {
@@ -221,13 +220,13 @@ void Run_RoomEnd(bool gameEnding) {
     int asked = kRoomNone;
     g_PendingRoom = kRoomNone;
     s.effectsRoomHook(room, "room_end");
-    s.eventPerformAll(kRoomEvOther, kRoomOtherRoomEnd);
+    s.eventPerformAll(EVENT_OTHER, kOtherRoomEnd);
     Run_ProcessPending();
     Room_Reap(true);
     asked = Room_TakeHandlerRequest(asked);
     // 4.
     if (gameEnding) {
-        s.eventPerformAll(kRoomEvOther, kRoomOtherGameEnd);
+        s.eventPerformAll(EVENT_OTHER, kOtherGameEnd);
         s.roomPerformCleanUpPersistent(room);
         Run_ProcessPending();
         Room_Reap(true);
@@ -280,7 +279,7 @@ void Run_ResetInstanceList(bool roomEnding) {
     for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
         s.instanceFreePhysicsBody(i);
         const std::uint32_t f = s.instanceFlags(i);
-        if ((f & kInstExemptRoomFilter) || (roomEnding && !(f & kRoomGoneMask) && (f & kRoomCarryMask)))
+        if ((f & kInstanceExempt) || (roomEnding && !(f & kInstanceNotLive) && (f & kRoomCarryMask)))
             Run_AddPersistentInstance(i);
     }
     // 3.
@@ -289,8 +288,8 @@ void Run_ResetInstanceList(bool roomEnding) {
     for (CInstance* i = s.roomFirstDeactivated(room); i; i = s.instanceNextInRoom(i)) {
         s.instanceFreePhysicsBody(i);
         const std::uint32_t f = s.instanceFlags(i);
-        if ((f & kInstExemptRoomFilter) ||
-            (roomEnding && (f & kInstPersistent) && !(f & (kInstDestroyed | kInstDeferredDestroy))))
+        if ((f & kInstanceExempt) ||
+            (roomEnding && (f & kInstancePersistent) && !(f & (kInstanceDestroyed | kInstanceDeferredDestroy))))
             Run_AddPersistentInstance(i);
     }
     // 4.
@@ -339,12 +338,12 @@ void Run_RoomStart(int index, bool first) {
             s.objectAddInstance(i);
             s.instanceRecreatePhysicsBody(i, room);
             s.instanceAddToIdMap(i);
-            Room_ClearFlags(i, kInstNotInRTree);
+            Room_ClearFlags(i, kInstanceInRTree);
             s.instanceRefreshBBox(i);
         }
         for (CInstance* i = s.roomFirstDeactivated(room); i; i = s.instanceNextInRoom(i)) {
             s.instanceRecreatePhysicsBody(i, room);
-            Room_ClearFlags(i, kInstNotInRTree);
+            Room_ClearFlags(i, kInstanceInRTree);
         }
     } else {
         room = s.roomCreateFromAsset(index);
@@ -369,21 +368,21 @@ void Run_RoomStart(int index, bool first) {
             CInstance* i = s.instanceFind(s.roomCreationId(room, k));
             if (!i) continue;
             std::uint32_t f = s.instanceFlags(i);
-            if (f & kInstReplacedCarried) {
-                Room_ClearFlags(i, kInstReplacedCarried);
+            if (f & kInstanceSkipRoomCreation) {
+                Room_ClearFlags(i, kInstanceSkipRoomCreation);
                 continue;
             }
-            if (f & (kInstDestroyed | kInstDeferredDestroy)) continue;
+            if (f & (kInstanceDestroyed | kInstanceDeferredDestroy)) continue;
             auto codesRun = [&] {
                 // A room change requested meanwhile skips the codes of ordinary instances.
                 if (g_PendingRoom == kRoomNone || persistentRoom) return true;
-                return (s.instanceFlags(i) & (kInstPersistent | kInstRollbackManaged)) != 0;
+                return (s.instanceFlags(i) & (kInstancePersistent | kInstanceManaged)) != 0;
             };
-            s.eventPerform(i, i, kRoomEvPreCreate, 0);
+            s.eventPerform(i, i, EVENT_PRECREATE, 0);
             if (codesRun()) s.instanceRunPreCreateCode(i);
-            s.instanceSetFlags(i, kInstFullyCreated, 0);
+            s.instanceSetFlags(i, kInstanceCreated, 0);
             // A Create the pending-room filter refused must not be followed by a Clean Up.
-            if (!s.eventPerform(i, i, kRoomEvCreate, 0)) s.instanceSetFlags(i, 0, kInstFullyCreated);
+            if (!s.eventPerform(i, i, EVENT_CREATE, 0)) s.instanceSetFlags(i, 0, kInstanceCreated);
             if (codesRun()) s.instanceRunCreationCode(i);
         }
         s.roomFreeCreationList(room);
@@ -394,14 +393,14 @@ void Run_RoomStart(int index, bool first) {
     Run_FreeCarriedLists();
     // 6.
     if (first) {
-        s.eventPerformAll(kRoomEvOther, kRoomOtherGameStart);
+        s.eventPerformAll(EVENT_OTHER, kOtherGameStart);
         Run_ProcessPending();
         Room_Reap(false);
     }
     // 7.
     if (isNew && room) s.roomRunCreationCode(room);
     // 8.
-    s.eventPerformAll(kRoomEvOther, kRoomOtherRoomStart);
+    s.eventPerformAll(EVENT_OTHER, kOtherRoomStart);
     s.effectsRoomHook(room, "room_start");
     Run_ProcessPending();
     Room_Reap(false);

@@ -39,7 +39,7 @@ bool Variable_IsInstance(ZDObjectBase* object) {
 }
 
 bool Variable_IsLive(CInstance* instance) {
-    return (Instance_GetFlags(instance) & INSTANCE_FLAGS_NOT_LIVE) == 0;
+    return (Instance_GetFlags(instance) & kInstanceNotLive) == 0;
 }
 
 const char* Variable_ObjectNameOrNull(int objectIndex) {
@@ -109,7 +109,7 @@ void Variable_AllLiveInRoom(std::vector<CInstance*>& list) {
 // The instance named by an id, unless destroyed or pending destruction.
 CInstance* Variable_InstanceById(int id) {
     CInstance* instance = Instance_FindById(id);
-    if (!instance || (Instance_GetFlags(instance) & INSTANCE_FLAGS_GONE) != 0) return nullptr;
+    if (!instance || (Instance_GetFlags(instance) & kInstanceDestroyedOrPending) != 0) return nullptr;
     return instance;
 }
 
