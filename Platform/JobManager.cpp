@@ -65,7 +65,7 @@ int JobWorker::ThreadMain(void* argument) {
 
 std::int64_t JobWorker::PushJob(JobFunction function, void* argument, std::int32_t token,
                                 const std::int32_t* dependencies, int dependencyCount) {
-    // 1.
+    // 1. The job record, its token and dependencies
     Job* job = new Job{s_nextJobId.fetch_add(1), function, argument, token, nullptr, 0};
     if (token >= 0) m_manager->AcquireTaskToken(token);
     if (dependencies && dependencyCount > 0) {
@@ -74,7 +74,7 @@ std::int64_t JobWorker::PushJob(JobFunction function, void* argument, std::int32
         job->dependencyCount = dependencyCount;
     }
     std::lock_guard<std::mutex> slot(m_threadSlot);
-    // 2.
+    // 2. The worker's thread record locked (waiting out its ending)
     CThread* locked = nullptr;
     if (m_thread) {
         while (m_state.load() == kEnding) {
@@ -82,7 +82,7 @@ std::int64_t JobWorker::PushJob(JobFunction function, void* argument, std::int32
         locked = m_thread;
         locked->Lock();
     }
-    // 3.
+    // 3. The job queued in the ring, grown when full
     Mutex_Lock(&m_lock);
     if (m_queued.load() >= m_capacity - 1) {
         const int old = m_capacity;
@@ -107,9 +107,9 @@ std::int64_t JobWorker::PushJob(JobFunction function, void* argument, std::int32
         FreeThread();
         m_state.store(kNoThread);
     }
-    // 5.
+    // 5. An idle thread woken
     if (m_state.load() == kIdle && m_thread) m_thread->Signal();
-    // 6.
+    // 6. A missing thread started (or restarted)
     if (m_state.load() == kNoThread && m_threaded) {
         if (m_thread) {
             Platform_Report(PlatformReport::Debug, "Job worker thread %d being restarted incorrectly\n", m_index);
@@ -130,7 +130,7 @@ std::int64_t JobWorker::PushJob(JobFunction function, void* argument, std::int32
             FreeThread();
         }
     }
-    // 7.
+    // 7. Unlocked; the job id returned
     Mutex_Unlock(&m_lock);
     if (locked) locked->Unlock();
     return job->id;

@@ -353,11 +353,11 @@ void Instance_DestroyTarget(CInstance* self, CInstance* other, int target, bool 
         CInstance* i = Instance_AsInstance(o);
         if (!i || i->m_creationStamp > stamp) continue;
         if (target >= kInstanceIdBase && !Instance_InRoomInPlay(i)) continue;
-        // 1.
+        // 1. Managed objects cannot be destroyed while rollback play locks them
         if (i->m_pObject && (i->m_pObject->flags & kObjectManaged) && Rollback_ManagedObjectLock > 0)
             Error_Report("Unable to destroy managed object during draw or destroy event and before the rollback "
                          "start event.");
-        // 2.
+        // 2. Destroyed now, or deferred for a managed instance
         if (i->m_instanceFlags & (kInstanceDestroyed | kInstanceDeactivated)) continue;
         if (!neverDefer && (i->m_instanceFlags & kInstanceManaged) && Run_GetDeferredDestroyFlag()) {
             if (!(i->m_instanceFlags & kInstanceDeferredDestroy)) {

@@ -10,7 +10,6 @@ class CInstance;
 class CLayer;
 class ZDObjectBase;
 
-
 // Built-ins.
 void F_InstanceCreateDepth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_InstanceCreateLayer(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -97,4 +97,3 @@ std::uint32_t Utf8_DecodeNext(const char*& text) {
     text += extra + 1;
     return cp;
 }
-

@@ -34,4 +34,3 @@ void Function_Uwp_Register();
 const char* Utf8_FindLastOf(const char* text, char a, char b);
 // The next code point; advances the pointer (a malformed byte gives U+FFFD).
 std::uint32_t Utf8_DecodeNext(const char*& text);
-

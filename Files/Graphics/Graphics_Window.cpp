@@ -222,15 +222,15 @@ void Window_ApplyCurrentCursor() {
 
 void Window_SetFullscreen(bool on) {
     SharedRunnerBlock& b = *g_RunnerBlock;
-    // 1.
+    // 1. Nothing when the mode is already the asked one
     if ((b.fullScreen != 0) == on) return;
-    // 2. The back buffer is the size of the drawing area.
+    // 2. The windowed size kept: the back buffer is the size of the drawing area.
     if (!b.fullScreen && Window_Exists()) {
         const Host::WindowRect client = Window_Host().ClientRect();
         g_WindowSavedWidth = b.savedWidth = client.w;
         g_WindowSavedHeight = b.savedHeight = client.h;
     }
-    // 3.
+    // 3. The new mode
     b.fullScreen = on ? 1 : 0;
     // 4. The display reset switches the display.
     if (!b.borderlessFullScreen) {
@@ -601,7 +601,7 @@ void Window_ToRoomCoords(int wx, int wy, int* outX, int* outY, bool useCamera) {
     const WindowMapping m = Window_Mapping();
     int rw = 0, rh = 0;
     const bool room = g_WindowViewServices.roomSize(&rw, &rh);
-    // 1.-2.
+    // 1.-2. With qualifying views, the view under the point maps it
     if (room) {
         int qualifying = 0;
         for (int slot = 0; slot < 8; ++slot)
@@ -611,7 +611,7 @@ void Window_ToRoomCoords(int wx, int wy, int* outX, int* outY, bool useCamera) {
             return;
         }
     }
-    // 3.
+    // 3. Otherwise the window maps onto the room (unchanged while the window is unusable)
     if (!m.windowUsable) {
         *outX = wx;
         *outY = wy;

@@ -23,7 +23,6 @@ int g_AsyncLoadId = -1;
 
 namespace {
 
-
 // Every pass reads the counter and advances it; instances made after the read are skipped.
 std::int64_t Pass_Begin() {
     return g_EventPassCounter++;
@@ -324,11 +323,11 @@ int Async_QueuedCallbackCount() {
 }
 
 void Event_AsyncPass() {
-    // 1.
+    // 1. Finished request threads reaped
     Http_ReapThreads();
-    // 2.
+    // 2. The request lock
     std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
-    // 3.
+    // 3. Queued callbacks delivered
     while (s_callbackHead) {
         AsyncCallbackNode* node = s_callbackHead;
         s_callbackHead = node->next;
@@ -348,7 +347,7 @@ void Event_AsyncPass() {
         Method_Call(global, global, result, 1, node->method, argv);
         result.Release();
     }
-    // 4.
+    // 4. Finished requests raise their asynchronous events
     HTTP_REQ_CONTEXT* prev = nullptr;
     HTTP_REQ_CONTEXT* r = s_requestHead;
     while (r) {

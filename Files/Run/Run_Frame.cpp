@@ -30,7 +30,6 @@ std::int64_t s_runConfirmedFrame = 0;
 std::int64_t s_runRollbackFrame = 0;
 bool s_runDeferredDestroy = false;
 
-
 bool Run_RoomChangePending() {
     return g_PendingRoom != kRoomNone;
 }
@@ -97,24 +96,24 @@ bool Run_CheckPendingRoom() {
 }
 
 void Run_FrameStep() {
-    // 1.
+    // 1. A replaced frame step runs instead
     if (s_runStepOverride) {
         s_runStepOverride(s_runStepOverrideData);
         return;
     }
-    // 2.
+    // 2. Collector step
     Run_GarbageCollectStep();
-    // 3.
+    // 3. Input
     Run_InputStep();
-    // 4.
+    // 4. Frozen while the window has no focus, when the game asks so
     if (g_Options.freezeWhenInactive && !g_RunnerBlock->hasFocus) return;
-    // 5.
+    // 5. Update: the event passes
     Run_Update();
-    // 6.
+    // 6. A pending room change skips the draw
     if (Run_RoomChangePending()) return;
-    // 7.
+    // 7. Draw
     Run_DrawStep();
-    // 8.
+    // 8. Collector end, unless the room changes
     if (!Run_RoomChangePending()) Run_GarbageCollectEnd();
 }
 
@@ -125,7 +124,7 @@ void Run_Update() {
     } bar;
     RunServices& s = g_RunServices;
     CRoom* room = Run_Room;
-    // 0.
+    // 0. A requested draw-65 event, between two reaps
     if (g_RunDraw65Request) {
         g_RunDraw65Request = false;
         s.roomReapDestroyed(room, false);
@@ -133,7 +132,7 @@ void Run_Update() {
         Run_ProcessPending();
         s.roomReapDestroyed(room, false);
     }
-    // 1.
+    // 1. Timelines and paths noted, images advanced, Animation End raised
     bool anyTimeline = false, anyPath = false;
     if (room) {
         // Destroyed instances wait in the list for the reap, and instances made by Animation End
@@ -147,39 +146,39 @@ void Run_Update() {
             if (s.instanceHasPath(i)) anyPath = true;
         }
     }
-    // 2.
+    // 2. Begin Step
     s.roomBeginStep(room);
     s.sequencesFireRoomEvents(room, 1);
     s.eventStepPass(1);
     if (Run_AfterPass()) return;
-    // 3.
+    // 3. Network sockets
     s.networkProcessSockets();
     if (Run_AfterPass()) return;
-    // 4.
+    // 4. Timeline moments
     if (anyTimeline) s.eventTimelinePass();
     if (Run_AfterPass()) return;
-    // 5.
+    // 5. Time sources
     s.timeSourceUpdateAll();
     if (Run_AfterPass()) return;
-    // 6.
+    // 6. Alarms
     s.eventAlarmPass();
     if (Run_AfterPass()) return;
-    // 7.
+    // 7. Keyboard events
     s.ioKeyboardEvents();
     if (Run_AfterPass()) return;
-    // 8.
+    // 8. Joystick events
     s.ioJoystickEvents();
     if (Run_AfterPass()) return;
-    // 9.
+    // 9. Mouse events
     s.ioMouseEvents();
     if (Run_AfterPass()) return;
-    // 10.
+    // 10. Layer effects, sequences, Step
     s.effectsStepLayers(room);
     s.sequencesUpdate(room);
     s.sequencesFireRoomEvents(room, 0);
     s.eventStepPass(0);
     if (Run_AfterPass()) return;
-    // 11.
+    // 11. Motion: paths, speeds and positions (or the physics world)
     s.sequencesDeliverBroadcasts();
     Profiler_Push(-1, 11);
     void* world = room ? s.roomPhysicsWorld(room) : nullptr;
@@ -199,22 +198,22 @@ void Run_Update() {
     }
     Profiler_Pop();
     if (Run_AfterPass()) return;
-    // 12.
+    // 12. Outside Room and Intersect Boundary
     s.eventOutsidePass();
     if (Run_AfterPass()) return;
-    // 13.
+    // 13. Asynchronous events
     s.eventAsyncPass();
     if (Run_AfterPass()) return;
-    // 14. (the world reports its own contacts)
+    // 14. Collisions (a physics world reports its own contacts)
     if (!world) {
         s.eventCollisionPass();
         if (Run_AfterPass()) return;
     }
-    // 15.
+    // 15. End Step
     s.sequencesFireRoomEvents(room, 2);
     s.eventStepPass(2);
     if (Run_AfterPass()) return;
-    // 16.
+    // 16. Particle systems, the wallpaper's network step
     s.particleSystemUpdateAll();
     if (g_RunWallpaperMode) s.wallpaperNetworkStep();
 }
@@ -223,14 +222,15 @@ void Run_ProcessPending() {
     RunServices& s = g_RunServices;
     Profiler_Push(-1, 16);
     CRoom* room = Run_Room;
-    // 1.
+    // 1. Activation changes relinked
     if (!g_RunActivationSet.empty()) {
         if (room) s.roomRelinkDeactivated(room);
         g_RunActivationSet.clear();
         Instance_ActivatedClear();
     }
-    // 2.-5. Each list is taken before it is worked, so a service that queues more work meets an
-    // empty list instead of one that is being walked.
+    // 2.-5. Object unlinks, depth changes, particle depths, element removals. Each list is taken
+    // before it is worked, so a service that queues more work meets an empty list instead of one
+    // that is being walked.
     if (!g_RunObjectUnlinkList.empty()) {
         std::vector<CInstance*> list;
         list.swap(g_RunObjectUnlinkList);
@@ -257,7 +257,7 @@ void Run_ProcessPending() {
             s.layerRemoveElementAndLayer(room, e);
         }
     }
-    // 6.
+    // 6. Audio sub-tick
     s.audioSubTick();
     Profiler_Pop();
 }

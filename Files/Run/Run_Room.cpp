@@ -91,25 +91,25 @@ void Run_FreeCarriedLists() {
 }
 
 void Run_Start() {
-    // 1.
+    // 1. Game start on the first call: the running flag, the game's start-up
     if (!g_Running) {
         g_Running = true;
         Run_StartGame(false);
     }
-    // 2.
+    // 2. Frame timing reset, one message pump
     g_RunDebuggerHoldsGame = false;
     Run_ResetFrameTiming();
     Runner_ProcessMessages();
-    // 3.
+    // 3. The main-loop banner and the first frame's time
     g_OutputConsole->Output("**********************************.\n");
     g_OutputConsole->Output("Entering main loop.\n");
     g_OutputConsole->Output("**********************************.\n");
     g_RunPreviousFrameTime = Platform_TimeMicros();
-    // 4.
+    // 4. The profiler, unless the debugger is off
     if (!g_GameHeader.debuggerOff)
         Profiler_Init(g_CommandLine.profileDumpFile.empty() ? nullptr : g_CommandLine.profileDumpFile.c_str(),
                       g_CommandLine.profileDumpInterval);
-    // 5.
+    // 5. Hold the game while a debugger is awaited
     if (Debug_WaitForDebugger()) {
         g_RunDebuggerHoldsGame = true;
         g_OutputConsole->Output("...Waiting for debugger to connect...\n");
@@ -118,22 +118,22 @@ void Run_Start() {
 
 bool Run_StartGame(bool restart) {
     RunServices& s = g_RunServices;
-    // 1.
+    // 1. Effects, render state and object lists
     s.effectsManagerInit();
     g_OutputConsole->Output("Done g_EffectsManager.Init()\n");
     s.renderStatePopPush();
     g_OutputConsole->Output("Done RenderStateManager\n");
     s.objectListsBuild();
     g_OutputConsole->Output("Done ObjectLists\n");
-    // 2.
+    // 2. Extensions initialised (a failure starts no room)
     if (!s.extensionsInitialise()) return false;
     g_OutputConsole->Output("Done Extension_Initialize\n");
-    // 3.
+    // 3. UI layers of a restarted game
     if (restart) s.uiLayerCreateForRoom();
-    // 4.
+    // 4. The room table grown to the room count
     const int rooms = s.roomCount();
     if (g_RunRooms.Length() < rooms) g_RunRooms.SetLength(rooms);
-    // 5.
+    // 5. Carried instances: persistent ones kept over a restart
     if (!g_RunCarried.empty()) {
         g_OutputConsole->Output("Doing Persistent Instances\n");
         std::vector<CInstance*> keep;
@@ -153,7 +153,7 @@ bool Run_StartGame(bool restart) {
         g_OutputConsole->Output("Done Persistent Instances\n");
         if (!restart) Run_FreeCarriedLists();
     }
-    // 6.
+    // 6. The first room chosen, unless the game already ended
     if (!Debug_WaitForDebugger()) {
         if (g_PendingRoom == kRoomEndGame || g_PendingRoom == kRoomQuit) {
             g_DebugConsole->Output("Game ended before loading first room\n");
@@ -165,7 +165,7 @@ bool Run_StartGame(bool restart) {
         Run_RoomStart(g_PendingRoom, true);
         if (g_PendingRoom >= 0) Run_RoomSwitch(g_PendingRoom);
     }
-    // 7.
+    // 7. Memory figures logged
     MemoryManager_GetStats(&Room_LogStat, nullptr, true);
     return true;
 }
@@ -208,9 +208,9 @@ void Run_RoomEnd(bool gameEnding) {
     CRoom* room = Run_Room;
     if (!room) return;
     RunServices& s = g_RunServices;
-    // 1.
+    // 1. Cameras leave the room
     s.cameraRoomEnd(room);
-    // 2.
+    // 2. Pending work and a reap before the room-end events
     Run_ProcessPending();
     Room_Reap(true);
     // 3. The events below must run, so nothing is pending while they do.
@@ -224,7 +224,7 @@ void Run_RoomEnd(bool gameEnding) {
     Run_ProcessPending();
     Room_Reap(true);
     asked = Room_TakeHandlerRequest(asked);
-    // 4.
+    // 4. Game End and the persistent instances' Clean Up when the game ends
     if (gameEnding) {
         s.eventPerformAll(EVENT_OTHER, kOtherGameEnd);
         s.roomPerformCleanUpPersistent(room);
@@ -232,15 +232,15 @@ void Run_RoomEnd(bool gameEnding) {
         Room_Reap(true);
         asked = Room_TakeHandlerRequest(asked);
     }
-    // 5.
+    // 5. The pending room settled; particles, virtual keys, deactivations and the instance list reset
     g_PendingRoom = Room_GameRequestRank(asked) > Room_GameRequestRank(saved) ? asked : saved;
     s.particlesRoomEnd();
     s.virtualKeyDeleteAll();
     Run_RelinkDeactivatedNow();
     Run_ResetInstanceList(true);
-    // 6.
+    // 6. The instance lists marked changed
     Instance_SetListsChanged();
-    // 7.
+    // 7. A persistent room keeps its instances, a non-persistent one frees them
     if (s.roomIsPersistent(room)) {
         s.layerDetachUILayers(room);
         for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
@@ -262,7 +262,7 @@ void Run_RoomEnd(bool gameEnding) {
         g_RunRooms.Set(g_RunRoomIndex, nullptr);
         Run_Room = nullptr;
     }
-    // 8.
+    // 8. Activation bookkeeping cleared
     g_RunActivationSet.clear();
     Instance_ActivatedClear();
 }
@@ -270,19 +270,19 @@ void Run_RoomEnd(bool gameEnding) {
 void Run_ResetInstanceList(bool roomEnding) {
     RunServices& s = g_RunServices;
     CRoom* room = Run_Room;
-    // 1.
+    // 1. The carried lists emptied
     Run_FreeCarriedLists();
     g_RunCarried.reserve(10);
     g_RunCarriedLayerNames.reserve(10);
     if (!room) return;
-    // 2.
+    // 2. Active instances carried: exempt ones, and live persistent ones when the room ends
     for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
         s.instanceFreePhysicsBody(i);
         const std::uint32_t f = s.instanceFlags(i);
         if ((f & kInstanceExempt) || (roomEnding && !(f & kInstanceNotLive) && (f & kRoomCarryMask)))
             Run_AddPersistentInstance(i);
     }
-    // 3.
+    // 3. Deactivated instances carried the same way
     // Deactivated persistent instances are carried too, still deactivated: left behind they
     // would be deleted with the room without any event.
     for (CInstance* i = s.roomFirstDeactivated(room); i; i = s.instanceNextInRoom(i)) {
@@ -292,10 +292,10 @@ void Run_ResetInstanceList(bool roomEnding) {
             (roomEnding && (f & kInstancePersistent) && !(f & (kInstanceDestroyed | kInstanceDeferredDestroy))))
             Run_AddPersistentInstance(i);
     }
-    // 4.
+    // 4. A persistent room forgets the carried instances
     if (s.roomIsPersistent(room))
         for (CInstance* i : g_RunCarried) s.roomDeleteInstance(room, i);
-    // 5.
+    // 5. Pending work and a reap
     Run_ProcessPending();
     Room_Reap(true);
 }
@@ -322,7 +322,7 @@ void Run_RoomStart(int index, bool first) {
         g_PendingRoom = kRoomQuit;
         return;
     }
-    // 1.
+    // 1. The pending request restored, input and effects cleared, the room found or made
     g_PendingRoom = s_requestFromRoomEnd;
     s_requestFromRoomEnd = kRoomNone;
     if (first) s.ioClear();
@@ -332,7 +332,7 @@ void Run_RoomStart(int index, bool first) {
     CRoom* room = g_RunRooms.Get(index);
     Run_Room = room;
     const bool isNew = room == nullptr;
-    // 2.
+    // 2. A visited room relinks its instances into lists, id map and boxes
     if (!isNew) {
         for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
             s.objectAddInstance(i);
@@ -351,7 +351,7 @@ void Run_RoomStart(int index, bool first) {
         Run_Room = room;
         s.roomSetCurrent(index);
     }
-    // 3.
+    // 3. Spatial index, cameras, particles, surface, layers and the carried instances
     s.rtreeRebuildAll(true);
     s.cameraRoomStart();
     s.particlesRoomStart();
@@ -360,7 +360,7 @@ void Run_RoomStart(int index, bool first) {
     s.uiLayerLayoutAll();
     Run_RelinkInstances();
     s.layerCreateSequenceInstances(room);
-    // 4.
+    // 4. Creation events of a new room's placed instances
     if (isNew && room) {
         const bool persistentRoom = s.roomIsPersistent(room);
         const int n = s.roomCreationCount(room);
@@ -387,19 +387,19 @@ void Run_RoomStart(int index, bool first) {
         }
         s.roomFreeCreationList(room);
     }
-    // 5.
+    // 5. Pending work, a reap, the carried lists freed
     Run_ProcessPending();
     Room_Reap(false);
     Run_FreeCarriedLists();
-    // 6.
+    // 6. Game Start on the first room
     if (first) {
         s.eventPerformAll(EVENT_OTHER, kOtherGameStart);
         Run_ProcessPending();
         Room_Reap(false);
     }
-    // 7.
+    // 7. The room's creation code
     if (isNew && room) s.roomRunCreationCode(room);
-    // 8.
+    // 8. Room Start event and the room's start hook
     s.eventPerformAll(EVENT_OTHER, kOtherRoomStart);
     s.effectsRoomHook(room, "room_start");
     Run_ProcessPending();

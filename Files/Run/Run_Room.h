@@ -38,4 +38,3 @@ void Run_RelinkInstances();
 void Run_AddPersistentInstance(CInstance* instance);
 void Run_RelinkDeactivatedNow();
 void Run_FreeCarriedLists();
-

@@ -54,8 +54,7 @@ struct CommandLineSettings {
     // Safe to run twice on the same object: a weak stand-in definition of g_CommandLine in
     // another translation unit registers a second destructor call for the same object.
     ~CommandLineSettings() {
-        for (std::string* text : {&minidumpDir, &exitGame, &dir, &zdDebugPath, &inputFile,
-                                  &profileDumpFile})
+        for (std::string* text : {&minidumpDir, &exitGame, &dir, &zdDebugPath, &inputFile, &profileDumpFile})
             std::string().swap(*text);
     }
 };
