@@ -1,6 +1,18 @@
 // The runner's memory manager. Every piece of state here is constant-initialised: the global
 // operator new reaches this file before main and before any dynamic initialiser has run, and
 // after static destructors have run.
+//
+// Sections:
+//   Sanitizer support             poisoning of free pool elements
+//   Heap blocks and statistics    guarded heap blocks, their header and the byte counts
+//   Chunk-range table             which pool owns an address
+//   The pools                     the size classes of the general allocator
+//   Per-thread element caches     the caches in front of the pools
+//   The out-of-memory report      the figures and the failure message
+//   CBucketBase                   fixed-size block pools: chunks, free lists, validation
+//   Operations                    allocate, free, reallocate, aligned blocks, statistics
+//   "MemoryManagerMutex"          the process-wide lock of the value code
+//   Pools for their users ...     registration, diagnostics and test hooks
 #include "Platform/MemoryManager.h"
 
 #include "Platform/Report.h"

@@ -1,8 +1,8 @@
 // Array payloads: creation, copy-on-write between owners, growth and element access.
 #include "Files/Code/Array.h"
-#include "Files/Code/ObjectKinds.h"
 
 #include "Files/Code/Error.h"
+#include "Files/Code/ObjectKinds.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/ValueHooks.h"
 #include "Files/Code/CoreSettings.h"

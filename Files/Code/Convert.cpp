@@ -1,11 +1,18 @@
 // Conversions of values to machine values, value hashes, argument getters and reference types.
+//
+// Sections:
+//   (top)                          the reference-type table and its lookups
+//   Conversions                    values to booleans, integers, reals, texts, pointers and hashes
+//   The running built-in           the name used in argument errors
+//   Script number conversion ...   the number rules of a text (real, hex, binary, exponents)
+//   Argument getters               Arg_Get* with their error reports
 #include "Files/Code/Convert.h"
-#include "Files/Code/ObjectKinds.h"
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/NumberParse.h"
 #include "Files/Code/NumberSpaceTable.h"
+#include "Files/Code/ObjectKinds.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/String.h"
 #include "Files/Code/ValueHooks.h"

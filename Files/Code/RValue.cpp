@@ -1,8 +1,8 @@
 // Life cycle of dynamic values: release, retain, assignment, kind names and argument lists.
 #include "Files/Code/RValue.h"
-#include "Files/Code/ObjectKinds.h"
 
 #include "Files/Code/Array.h"
+#include "Files/Code/ObjectKinds.h"
 #include "Files/Code/String.h"
 #include "Files/Code/ValueHooks.h"
 #include "Platform/MemoryManager.h"

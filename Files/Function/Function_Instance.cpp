@@ -1,3 +1,10 @@
+// The instance built-ins and the commands they stand on.
+//
+// Sections:
+//   (top)     instance values, live tests, collision spaces, the candidate collectors
+//   Commands  create, destroy, change, copy, activate and deactivate instances; counts and finds
+//   Services  the entries of compiled scripts and of the runner (destroy by target, existence)
+//   Built-ins the script functions (instance_create_*, instance_destroy, instance_exists, ...)
 #include "Files/Function/Function_Instance.h"
 
 #include "Files/Code/Array.h"

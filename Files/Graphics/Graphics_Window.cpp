@@ -1,3 +1,10 @@
+// The window operations and the mapping of window positions to the room.
+//
+// Sections:
+//   (top)                          the window record, display and view-services state
+//   Window operations              size, position, caption, colour, border, full screen, cursor
+//   Window and view coordinates    views of the last frame, window to room and back
+//   Built-ins                      the window_* and display_* script functions
 #include "Files/Graphics/Graphics_Window.h"
 
 #include "Files/Code/Array.h"
