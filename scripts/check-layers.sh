@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails when a lower layer includes a header of a layer above it.
+# Fails when a lower layer includes a header of a layer above it, or when a test folder includes
+# another test folder's files.
 #
 # The layers, from the bottom:
 #   host      Host/                                   includes only itself
@@ -37,5 +38,26 @@ while IFS= read -r file; do
     fi
   done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
 done < <(git ls-files --cached --others --exclude-standard -- Host Platform Files/Code Files/Variable Files/Script | grep -E '\.(h|hpp|cpp|inc)$')
-[ $status -eq 0 ] && echo "layers: no upward includes"
+
+# Test folders share fixtures and doubles only through tests/support: no test folder includes
+# another one's files.
+while IFS= read -r file; do
+  area=$(cut -d/ -f2 <<<"$file")
+  [ "$area" = support ] && continue
+  while IFS=: read -r line include; do
+    name=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/' <<<"$include")
+    # A relative name is resolved from the including file's folder; any other one is read from
+    # the tests folder, which is on every test program's include path.
+    case "$name" in
+      ./* | ../*) name=$(realpath -m --relative-to=tests "tests/$area/$name") ;;
+    esac
+    other=${name%%/*}
+    [ "$other" = "$name" ] && continue
+    if [ "$other" != "$area" ] && [ "$other" != support ] && [ -d "tests/$other" ]; then
+      echo "$file:$line: includes \"$name\" of the test folder $other (share it through tests/support)"
+      status=1
+    fi
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
+done < <(git ls-files --cached --others --exclude-standard -- 'tests/*/*' | grep -E '\.(h|hpp|cpp|inc)$')
+[ $status -eq 0 ] && echo "layers: no upward includes; test folders share only through tests/support"
 exit $status

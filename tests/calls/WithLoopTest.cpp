@@ -1,6 +1,6 @@
 // The with-statement over every target kind: what is visited, in which order, with which other.
 #include "Files/Code/InstanceFlags.h"
-#include "CallsTestSupport.h"
+#include "support/CallsTestSupport.h"
 
 #include "Files/Code/Array.h"
 #include "Files/Variable/Variable.h"

@@ -1,6 +1,6 @@
 // Descriptions written by the builder and read back by the runner's readers: the header, the
 // options, the language table and the binding of the compiled code by name.
-#include "DataFileFixture.h"
+#include "support/DataFileFixture.h"
 
 #include "Files/Code/Function.h"
 #include "Files/Graphics/Graphics_DrawState.h"

@@ -1,5 +1,5 @@
 // The instance built-ins: each one's normal result and its refusals.
-#include "EventsTestSupport.h"
+#include "support/EventsTestSupport.h"
 
 #include "Files/Code/ScriptRef.h"
 #include "Files/Function/Function_Instance.h"

@@ -7,7 +7,7 @@
 //   Room runs        game start, frames, creation during passes, destroy and reap, deactivation,
 //                    room changes, persistent rooms, Outside Room and Outside View
 //   Async events     request records, progress and final events, posted maps, requests at room end
-#include "datafile/DataFileFixture.h"
+#include "support/DataFileFixture.h"
 
 #include "Files/Code/CodeTable.h"
 #include "Files/Function/Function_Event.h"

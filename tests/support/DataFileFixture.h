@@ -21,8 +21,6 @@
 #include <string>
 #include <vector>
 
-using CaptureConsole = test_support::RecordingConsole;
-
 class DataFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -52,7 +50,7 @@ protected:
     std::string AllText() const { return debug_.text + output_.text + startup_.text; }
 
     bool headerResult = false;
-    CaptureConsole debug_, output_, startup_;
+    test_support::TestConsole debug_, output_, startup_;
 
 private:
     test_support::ConsoleRedirect consoles_;
