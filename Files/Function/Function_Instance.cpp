@@ -1,7 +1,7 @@
 // The instance built-ins and the commands they stand on.
 //
 // Sections:
-//   (top)     instance values, live tests, collision spaces, the candidate collectors
+//   (top)     instance values, live tests, the candidate collectors
 //   Commands  create, destroy, change, copy, activate and deactivate instances; counts and finds
 //   Services  the entries of compiled scripts and of the runner (destroy by target, existence)
 //   Built-ins the script functions (instance_create_*, instance_destroy, instance_exists, ...)
@@ -135,16 +135,6 @@ bool Instance_IsOrHeirOf(const CInstance* i, int objectIndex) {
 }
 
 } // namespace
-
-int Instance_GetCollisionSpace(const CInstance* i) {
-    if (i->m_instanceFlags & kInstanceSpace2) return 2;
-    if (i->m_instanceFlags & kInstanceExempt) return 1;
-    return 0;
-}
-
-bool Instance_InCollisionSpace(const CInstance* i, int space) {
-    return space == 3 || Instance_GetCollisionSpace(i) == space;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Commands

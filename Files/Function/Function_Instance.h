@@ -40,8 +40,6 @@ int Instance_NumberDirect(CInstance* self, CInstance* other, std::int32_t target
 void Instance_DestroyTarget(CInstance* self, CInstance* other, int target, bool runDestroy, bool neverDefer);
 bool Instance_ExistsInTarget(ZDObjectBase* self, ZDObjectBase* other, int target);
 void Instance_ActivateTarget(CInstance* self, CInstance* other, int target, int space);
-int Instance_GetCollisionSpace(const CInstance* instance);
-bool Instance_InCollisionSpace(const CInstance* instance, int space);
 
 // Instance commands. A source object (a sequence) is kept by the new instance, which marks it.
 CInstance* Command_CreateInstance(int objectIndex, float x, float y, int depth, ZDObjectBase* source,

@@ -135,6 +135,16 @@ struct CInstanceList {
     bool Contains(const CInstance* instance) const;
 };
 
+// The collision space of an instance (0, 1 or 2, from its flags); space 3 stands for all of them.
+inline int Instance_GetCollisionSpace(const CInstance* i) {
+    if (i->m_instanceFlags & kInstanceSpace2) return 2;
+    if (i->m_instanceFlags & kInstanceExempt) return 1;
+    return 0;
+}
+inline bool Instance_InCollisionSpace(const CInstance* i, int space) {
+    return space == 3 || Instance_GetCollisionSpace(i) == space;
+}
+
 // The run-wide instance id table.
 void Instance_AddToIdMap(CInstance* instance);
 void Instance_RemoveFromIdMap(CInstance* instance);
