@@ -53,3 +53,8 @@ QF_LEAST void Files_RegisterFunctions() {}
 QF_LEAST void Function_Buffer_Register() {}
 QF_LEAST void TempFolder_Delete() {}
 QF_LEAST void LoadSave_ForgetPrefix() {}
+// Files, buffers and high scores: nothing is open or kept.
+QF_LEAST void HighScore_Save() {}
+QF_LEAST void HighScore_ClearNames() {}
+QF_LEAST void Files_CloseAll() {}
+QF_LEAST void Buffer_FreeAll() {}
