@@ -45,7 +45,7 @@ void Wallpaper_NetworkStep();
 
 // Job manager: created and initialised at start-up (its workers start with the first job).
 void JobManager_CreateAndInit();
-// The error form's data record.
+// The error display's runner services (errors-are-fatal option, input reset, quit after an error).
 void ErrorForm_CreateData();
 // The temporary folder of this run.
 void Runner_CreateTempDirectory();
