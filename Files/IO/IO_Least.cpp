@@ -1,5 +1,6 @@
-// Least bodies of input devices and of files, buffers and storage, which is not built yet (see Platform/Least.h):
-// nothing is created or kept, queries find nothing, preparation steps succeed.
+// Least bodies of the input devices and of files, buffers and storage, which are not built yet
+// (see Platform/Least.h): nothing is created or kept, queries find nothing, preparation steps
+// succeed.
 #include "Files/IO/Input_Services.h"
 #include "Files/IO/LoadSave.h"
 #include "Platform/Least.h"
