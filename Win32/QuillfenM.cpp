@@ -33,9 +33,7 @@
 #include <new>
 #include <vector>
 
-// The command-line settings are defined here, with the rest of the start-up state, and not
-// beside the parser: weak stand-ins elsewhere in Files/Runner must never share a translation
-// unit (unity blob) with this definition.
+// The command-line settings are defined here, with the rest of the start-up state.
 CommandLineSettings g_CommandLine;
 
 std::string g_CommandLineText;

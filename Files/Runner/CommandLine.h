@@ -51,8 +51,7 @@ struct CommandLineSettings {
     CommandLineSettings(CommandLineSettings&&) = default;
     CommandLineSettings& operator=(const CommandLineSettings&) = default;
     CommandLineSettings& operator=(CommandLineSettings&&) = default;
-    // Safe to run twice on the same object: a weak stand-in definition of g_CommandLine in
-    // another translation unit registers a second destructor call for the same object.
+    // Safe to run twice on the same object (the texts are emptied, not freed twice).
     ~CommandLineSettings() {
         for (std::string* text : {&minidumpDir, &exitGame, &dir, &zdDebugPath, &inputFile, &profileDumpFile})
             std::string().swap(*text);

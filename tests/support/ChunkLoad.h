@@ -23,6 +23,7 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Script/Script.h"
 #include "Files/Sprite/Sprite_Services.h"
+#include "Files/Background/Background_Chunk.h"
 
 #include <cstdint>
 #include <initializer_list>
