@@ -20,6 +20,7 @@ QF_LEAST void Wallpaper_WaitForFrame() {}
 QF_LEAST void Wallpaper_ArmFrameTimer() {}
 QF_LEAST void Wallpaper_StartNetwork() {}
 QF_LEAST void Function_Wallpaper_Register() {}
+QF_LEAST void Wallpaper_NetworkStep() {}
 
 QF_LEAST void Runner_CreateTempDirectory() {}
 QF_LEAST void Runner_ResetProjectName() {}

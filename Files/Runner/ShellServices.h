@@ -40,6 +40,8 @@ void Wallpaper_WaitForFrame();
 void Wallpaper_ArmFrameTimer();
 void Wallpaper_StartNetwork();
 void Function_Wallpaper_Register();
+// The wallpaper's network manager, once a frame in wallpaper mode.
+void Wallpaper_NetworkStep();
 
 // Job manager: created and initialised at start-up (its workers start with the first job).
 void JobManager_CreateAndInit();
