@@ -26,6 +26,7 @@
 #include "Files/Sound/Audio_Services.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/Variable/Variable.h"
+#include "Files/Function/Function_Json.h"
 #include "Files/Support/DS_Services.h"
 #include "Host/Sys/Locale.h"
 #include "Host/Sys/SysInfo.h"
@@ -37,7 +38,10 @@
 #include <cstdlib>
 
 // Minimal registrars of two areas whose services are not declared elsewhere yet.
-__attribute__((weak)) void Files_RegisterFunctions() {}
+// Until the file built-ins exist, their registrar registers the JSON built-ins that belong to it.
+__attribute__((weak)) void Files_RegisterFunctions() {
+    Json_RegisterFunctions();
+}
 __attribute__((weak)) void Function_Buffer_Register() {}
 
 namespace {
