@@ -26,23 +26,17 @@
 #include "Files/Sound/Audio_Services.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/Variable/Variable.h"
-#include "Files/Function/Function_Json.h"
 #include "Files/Support/DS_Services.h"
 #include "Host/Sys/Locale.h"
 #include "Host/Sys/SysInfo.h"
 #include "Host/Time/Clock.h"
 #include "Platform/MemoryManager.h"
 #include "multiplayer/Rollback_Services.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Background/Background_Chunk.h"
 
 #include <cstdio>
 #include <cstdlib>
-
-// Minimal registrars of two areas whose services are not declared elsewhere yet.
-// Until the file built-ins exist, their registrar registers the JSON built-ins that belong to it.
-__attribute__((weak)) void Files_RegisterFunctions() {
-    Json_RegisterFunctions();
-}
-__attribute__((weak)) void Function_Buffer_Register() {}
 
 namespace {
 void* s_splashBytes = nullptr;

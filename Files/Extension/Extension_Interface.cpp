@@ -12,6 +12,7 @@
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Extension/Extension_Chunk.h"
 #include "Files/Extension/Extension_Load.h"
+#include "Files/Run/Async_DsMap.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Networking/Network_Services.h"
@@ -207,6 +208,7 @@ void Ri_MapAddValue(int map, const char* key, const RValue* value) {
     if (value) DsMap_AddValue(map, key, *value);
 }
 void Ri_MapDestroy(int map) {
+    DsMutex_Guard lock;
     DestroyDsMap(map, false);
 }
 
