@@ -46,7 +46,8 @@ QF_DS_BUILTIN(F_DsExists) {
     if (argc < 2 || args[0].Kind() == VALUE_UNDEFINED) return;
     DsMutex_Guard lock;
     const int kind = Arg_GetInt32(args, 1);
-    static const std::uint32_t kRefTypes[] = {0, DS_REF_MAP, DS_REF_LIST, DS_REF_STACK, DS_REF_QUEUE, DS_REF_GRID, DS_REF_PRIORITY};
+    static const std::uint32_t kRefTypes[] = {0,           DS_REF_MAP,     DS_REF_LIST, DS_REF_STACK, DS_REF_QUEUE,
+                                              DS_REF_GRID, DS_REF_PRIORITY};
     if (kind < 1 || kind > 6) return;
     int id;
     if (args[0].Kind() == VALUE_REF) {
@@ -557,7 +558,8 @@ QF_DS_BUILTIN(F_GridClear) {
 // Checked cell store; false (with the warning) outside the grid.
 bool GridStoreChecked(int id, CDS_Grid* g, int x, int y, const RValue& v) {
     if (!g->Inside(x, y)) {
-        Warning_Report("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n", id, x, y, g->width, g->height);
+        Warning_Report("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n", id, x, y, g->width,
+                       g->height);
         return false;
     }
     g->Store(x, y, v);
@@ -567,7 +569,8 @@ bool GridStoreChecked(int id, CDS_Grid* g, int x, int y, const RValue& v) {
 QF_DS_BUILTIN(F_GridSet) {
     QF_DS_UNUSED;
     int id;
-    if (CDS_Grid* g = GridArg(args, 0, &id)) GridStoreChecked(id, g, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), args[3]);
+    if (CDS_Grid* g = GridArg(args, 0, &id))
+        GridStoreChecked(id, g, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), args[3]);
 }
 
 QF_DS_BUILTIN(F_GridSetUnchecked) {
@@ -583,7 +586,8 @@ QF_DS_BUILTIN(F_GridSetPre) {
     QF_DS_UNUSED;
     int id;
     CDS_Grid* g = GridArg(args, 0, &id);
-    if (g && GridStoreChecked(id, g, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), args[3])) Ds_CopyOut(result, args[3]);
+    if (g && GridStoreChecked(id, g, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), args[3]))
+        Ds_CopyOut(result, args[3]);
 }
 
 QF_DS_BUILTIN(F_GridSetPost) {
@@ -661,7 +665,8 @@ template <RegionStat Stat> QF_DS_BUILTIN(F_GridRegionStat) {
 
 template <DiskStat Stat> QF_DS_BUILTIN(F_GridDiskStat) {
     QF_DS_UNUSED;
-    if (CDS_Grid* g = GridArg(args)) (g->*Stat)(result, Arg_GetReal(args, 1), Arg_GetReal(args, 2), Arg_GetReal(args, 3));
+    if (CDS_Grid* g = GridArg(args))
+        (g->*Stat)(result, Arg_GetReal(args, 1), Arg_GetReal(args, 2), Arg_GetReal(args, 3));
 }
 
 template <int What> QF_DS_BUILTIN(F_GridValueRegion) {
@@ -788,15 +793,18 @@ QF_DS_BUILTIN(F_PriorityWrite) {
 }
 QF_DS_BUILTIN(F_StackRead) {
     QF_DS_UNUSED;
-    if (auto* c = Arg<CDS_Stack>(args)) DsStack_ReadText(*c, Arg_GetString(args, 1), argc > 2 && Arg_GetInt32(args, 2) > 0);
+    if (auto* c = Arg<CDS_Stack>(args))
+        DsStack_ReadText(*c, Arg_GetString(args, 1), argc > 2 && Arg_GetInt32(args, 2) > 0);
 }
 QF_DS_BUILTIN(F_QueueRead) {
     QF_DS_UNUSED;
-    if (auto* c = Arg<CDS_Queue>(args)) DsQueue_ReadText(*c, Arg_GetString(args, 1), argc > 2 && Arg_GetInt32(args, 2) > 0);
+    if (auto* c = Arg<CDS_Queue>(args))
+        DsQueue_ReadText(*c, Arg_GetString(args, 1), argc > 2 && Arg_GetInt32(args, 2) > 0);
 }
 QF_DS_BUILTIN(F_PriorityRead) {
     QF_DS_UNUSED;
-    if (auto* c = Arg<CDS_Priority>(args)) DsPriority_ReadText(*c, Arg_GetString(args, 1), argc > 2 && Arg_GetBool(args, 2));
+    if (auto* c = Arg<CDS_Priority>(args))
+        DsPriority_ReadText(*c, Arg_GetString(args, 1), argc > 2 && Arg_GetBool(args, 2));
 }
 
 void CopyOutOrUndefined(RValue& result, const RValue* e) {
@@ -917,7 +925,8 @@ void DsGrid_GetValue(RValue& result, std::int32_t id, std::int32_t x, std::int32
     if (static_cast<std::uint32_t>(x) >= static_cast<std::uint32_t>(g->width) ||
         static_cast<std::uint32_t>(y) >= static_cast<std::uint32_t>(g->height)) {
         if (g_DsGridVerbose)
-            Warning_Report("Grid %d, index out of bounds reading [%d,%d] - size is [%d,%d]\n", id, x, y, g->width, g->height);
+            Warning_Report("Grid %d, index out of bounds reading [%d,%d] - size is [%d,%d]\n", id, x, y, g->width,
+                           g->height);
         return;
     }
     result.CopyInit(*g->Cell(x, y));
@@ -932,7 +941,8 @@ void DsGrid_SetValue(std::int32_t id, std::int32_t x, std::int32_t y, const RVal
     if (static_cast<std::uint32_t>(x) >= static_cast<std::uint32_t>(g->width) ||
         static_cast<std::uint32_t>(y) >= static_cast<std::uint32_t>(g->height)) {
         if (g_DsGridVerbose)
-            Warning_Report("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n", id, x, y, g->width, g->height);
+            Warning_Report("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n", id, x, y, g->width,
+                           g->height);
         return;
     }
     g->Store(x, y, value);

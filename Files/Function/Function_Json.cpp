@@ -625,6 +625,13 @@ bool Json_ParseText(RValue& out, const char* text) {
     return true;
 }
 
+RValue Json_ParseText(const char* text) {
+    RValue out;
+    out.InitUndefined();
+    Json_ParseText(out, text);
+    return out;
+}
+
 int Json_ParseToMap(const char* text, int mapId) {
     json_object* value = ParseWhole(text ? text : "", nullptr, nullptr);
     if (!value) return -1;

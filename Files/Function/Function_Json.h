@@ -2,10 +2,11 @@
 // json_parse), with marker texts for NaN, infinities, 64-bit integers and references.
 #pragma once
 
+#include "Files/Code/RValue.h"
+
 #include <cstdint>
 #include <string>
 
-struct RValue;
 struct json_object;
 
 // Registers json_encode, json_decode, json_stringify and json_parse (with the file built-ins).
@@ -25,6 +26,8 @@ void Json_MapToText(int mapId, std::string& text);
 bool Json_ParseText(RValue& out, const char* text);
 // -1 id: a new map from the text (its id); else the members go into that map and -1 is returned.
 int Json_ParseToMap(const char* text, int mapId);
+// The form other callers use: the parsed value, undefined on failure (Json_LastError says why).
+RValue Json_ParseText(const char* text);
 int Json_ObjectToNewMap(json_object* object);
 void Json_ToValue(RValue& out, const char* key, json_object* value);
 void Json_ToDsValue(json_object* value, RValue& out);

@@ -59,7 +59,8 @@ void DestroyDsMap(int index, bool quiet) {
         Ds_DestroyMap(index);
         return;
     }
-    if (!quiet) g_DebugConsole->Output("DestroyDsMap Attempting to destroy map that has already been destroyed %d\n", index);
+    if (!quiet)
+        g_DebugConsole->Output("DestroyDsMap Attempting to destroy map that has already been destroyed %d\n", index);
 }
 
 CDS_Map* DsMap_Get(int index) {

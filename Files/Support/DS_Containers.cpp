@@ -31,7 +31,8 @@ const CrcTable& Crc() {
 }
 
 RValue* GrowSlots(RValue* items, int oldCapacity, int newCapacity) {
-    auto* grown = static_cast<RValue*>(std::realloc(static_cast<void*>(items), sizeof(RValue) * static_cast<std::size_t>(newCapacity)));
+    auto* grown = static_cast<RValue*>(
+        std::realloc(static_cast<void*>(items), sizeof(RValue) * static_cast<std::size_t>(newCapacity)));
     if (!grown) std::abort();
     if (newCapacity > oldCapacity)
         std::memset(static_cast<void*>(grown + oldCapacity), 0,
@@ -45,7 +46,8 @@ void ReleaseSlots(RValue* items, int from, int to) {
         items[i].kind &= KIND_MASK;
         items[i].Release();
     }
-    if (to > from) std::memset(static_cast<void*>(items + from), 0, sizeof(RValue) * static_cast<std::size_t>(to - from));
+    if (to > from)
+        std::memset(static_cast<void*>(items + from), 0, sizeof(RValue) * static_cast<std::size_t>(to - from));
 }
 
 void ZeroSlot(RValue& slot) {
@@ -226,7 +228,8 @@ void CDS_List::Add(const RValue& v) {
 void CDS_List::Insert(int index, const RValue& v) {
     if (index < 0 || index > count) return;
     if (count + 1 >= capacity) Reserve(count + 1 + 16);
-    std::memmove(static_cast<void*>(items + index + 1), items + index, sizeof(RValue) * static_cast<std::size_t>(count - index));
+    std::memmove(static_cast<void*>(items + index + 1), items + index,
+                 sizeof(RValue) * static_cast<std::size_t>(count - index));
     ++count;
     Ds_StoreInto(items[index], v, proxy, DS_KIND_LIST, this);
 }
@@ -263,7 +266,8 @@ void CDS_List::Delete(int index) {
     if (index < 0 || index >= count) return;
     items[index].kind &= KIND_MASK;
     items[index].Release();
-    std::memmove(static_cast<void*>(items + index), items + index + 1, sizeof(RValue) * static_cast<std::size_t>(count - index - 1));
+    std::memmove(static_cast<void*>(items + index), items + index + 1,
+                 sizeof(RValue) * static_cast<std::size_t>(count - index - 1));
     --count;
     ZeroSlot(items[count]);
 }

@@ -57,7 +57,8 @@ double NumberOf(const RValue& v) {
 
 RValue* NewCells(int w, int h) {
     if (w <= 0 || h <= 0) return nullptr;
-    auto* cells = static_cast<RValue*>(std::calloc(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), sizeof(RValue)));
+    auto* cells =
+        static_cast<RValue*>(std::calloc(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), sizeof(RValue)));
     if (!cells) std::abort();
     return cells;
 }
@@ -211,7 +212,8 @@ void CDS_Grid::ApplyGridRegion(int op, CDS_Grid* s, int x1, int y1, int x2, int 
         for (long long j = 0; j <= sy1 - sy0; ++j) {
             const long long sy = yDown ? sy1 - j : sy0 + j;
             const long long tx = dx + sx - sx0, ty = dy + sy - sy0;
-            if (sx < 0 || sy < 0 || sx >= s->width || sy >= s->height || tx < 0 || ty < 0 || tx >= width || ty >= height)
+            if (sx < 0 || sy < 0 || sx >= s->width || sy >= s->height || tx < 0 || ty < 0 || tx >= width ||
+                ty >= height)
                 continue;
             // A copy first: within one grid the source cell may be the destination.
             RValue value;
@@ -223,8 +225,7 @@ void CDS_Grid::ApplyGridRegion(int op, CDS_Grid* s, int x1, int y1, int x2, int 
 }
 
 namespace {
-template <typename Walk>
-void Extreme(CDS_Grid& g, RValue& out, int sign, const char* warning, Walk&& walk) {
+template <typename Walk> void Extreme(CDS_Grid& g, RValue& out, int sign, const char* warning, Walk&& walk) {
     const RValue* best = nullptr;
     bool mixed = false;
     walk([&](int x, int y) {
@@ -333,9 +334,8 @@ void CDS_Grid::Sort(int column, int direction) {
     if (column < 0 || column >= width || height <= 0) return;
     std::vector<int> rows(static_cast<std::size_t>(height));
     std::iota(rows.begin(), rows.end(), 0);
-    std::sort(rows.begin(), rows.end(), [&](int a, int b) {
-        return Ds_Compare(*Cell(column, a), *Cell(column, b)) * direction < 0;
-    });
+    std::sort(rows.begin(), rows.end(),
+              [&](int a, int b) { return Ds_Compare(*Cell(column, a), *Cell(column, b)) * direction < 0; });
     // Whole rows move as raw records: nothing is released or retained.
     const std::size_t rowBytes = sizeof(RValue) * static_cast<std::size_t>(width);
     std::vector<RValue> temporary(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));

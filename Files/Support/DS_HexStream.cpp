@@ -256,7 +256,8 @@ void CHexStream::Borrow(const std::uint8_t* bytes, std::int64_t n) {
 void CHexStream::Reserve(std::int64_t n) {
     if (m_size - m_position >= n) return;
     const std::int64_t grown = std::max(2 * m_size, m_position + n);
-    auto* bigger = static_cast<std::uint8_t*>(std::realloc(m_borrowed ? nullptr : m_buffer, static_cast<std::size_t>(grown)));
+    auto* bigger =
+        static_cast<std::uint8_t*>(std::realloc(m_borrowed ? nullptr : m_buffer, static_cast<std::size_t>(grown)));
     if (!bigger) std::abort();
     if (m_borrowed) std::memcpy(bigger, m_buffer, static_cast<std::size_t>(m_size));
     std::memset(bigger + m_size, 0, static_cast<std::size_t>(grown - m_size));

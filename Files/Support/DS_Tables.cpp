@@ -88,14 +88,17 @@ int DsMap_Insert(CDS_Map* map) {
     DsMutex_Guard lock;
     const int id = g_DsMaps.Allocate();
     g_DsMaps.slots[id] = map;
-    if (s_mapGenerations.size() <= static_cast<std::size_t>(id)) s_mapGenerations.resize(static_cast<std::size_t>(id) + 1);
+    if (s_mapGenerations.size() <= static_cast<std::size_t>(id))
+        s_mapGenerations.resize(static_cast<std::size_t>(id) + 1);
     s_mapGenerations[static_cast<std::size_t>(id)] = ++s_mapGeneration;
     return id;
 }
 
 std::uint32_t DsMap_SlotGeneration(int id) {
     DsMutex_Guard lock;
-    return id >= 0 && static_cast<std::size_t>(id) < s_mapGenerations.size() ? s_mapGenerations[static_cast<std::size_t>(id)] : 0;
+    return id >= 0 && static_cast<std::size_t>(id) < s_mapGenerations.size()
+               ? s_mapGenerations[static_cast<std::size_t>(id)]
+               : 0;
 }
 
 int DsList_Insert(CDS_List* list) {

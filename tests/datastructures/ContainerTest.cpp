@@ -36,10 +36,12 @@ TEST_F(DsTest, IdCheckTexts) {
     Call("ds_grid_create", {N(1), N(1)});
     Call("ds_grid_destroy", {N(0)});
     Call("ds_grid_destroy", {N(0)});
-    EXPECT_EQ(Errors(), std::vector<std::string>{"ds_grid_destroy argument 1 invalid reference to (ds_grid) - requested 0 max is 1"});
+    EXPECT_EQ(Errors(), std::vector<std::string>{
+                            "ds_grid_destroy argument 1 invalid reference to (ds_grid) - requested 0 max is 1"});
     Call("ds_map_destroy", {map});
     Call("ds_map_destroy", {map});
-    EXPECT_NE(Output().find("ds_map_destroy::Attempting to destroy a dsmap that is already null at index 0"), std::string::npos);
+    EXPECT_NE(Output().find("ds_map_destroy::Attempting to destroy a dsmap that is already null at index 0"),
+              std::string::npos);
     const RValue list = Call("ds_list_create");
     Call("ds_list_destroy", {list});
     Call("ds_list_destroy", {list});
@@ -53,7 +55,8 @@ TEST_F(DsTest, DsExistsTable) {
         RValue id;
         int kind;
         bool expected;
-    } cases[] = {{list, 2, true}, {map, 2, false}, {N(0), 2, true}, {N(0), 7, false}, {U(), 2, false}, {N(5), 1, false}};
+    } cases[] = {{list, 2, true},  {map, 2, false}, {N(0), 2, true},
+                 {N(0), 7, false}, {U(), 2, false}, {N(5), 1, false}};
     for (Case& c : cases) EXPECT_EQ(Call("ds_exists", {c.id, N(c.kind)}).val != 0, c.expected);
     EXPECT_TRUE(Errors().empty());
 }
@@ -212,7 +215,10 @@ TEST_F(DsTest, ListTextsOfEmptyEmptyStringAndFalse) {
     } cases[] = {
         {{}, "2F01000000000000"},
         {{S("")}, "2F010000010000000100000000000000"},
-        {{B(false)}, "2F01000001000000" "0D000000" "0000000000000000"},
+        {{B(false)},
+         "2F01000001000000"
+         "0D000000"
+         "0000000000000000"},
     };
     for (Case& c : cases) {
         const RValue l = Call("ds_list_create");
@@ -250,7 +256,7 @@ TEST_F(DsTest, QueueCompactsAfterSeventeenDequeues) {
     EXPECT_EQ(queue->tail, 3);
     EXPECT_EQ(Call("ds_queue_head", {q}).val, 17);
     const RValue copy = Call("ds_queue_create");
-    Call("ds_queue_read", {copy, Call("ds_queue_write", {q})});
+    Call("ds_queue_read", {copy, Own(Call("ds_queue_write", {q}))});
     EXPECT_EQ(Call("ds_queue_size", {copy}).val, 3);
     EXPECT_EQ(Call("ds_queue_tail", {copy}).val, 19);
 }
@@ -275,7 +281,7 @@ TEST_F(DsTest, StackAndPriority) {
     EXPECT_EQ(g_DsPriorities.slots[IdOf(p)]->values[1].GetStringOrEmpty(), std::string("c"));
     EXPECT_EQ(Call("ds_priority_find_priority", {p, S("zz")}).Kind(), VALUE_UNDEFINED);
     const RValue pr = Call("ds_priority_create");
-    Call("ds_priority_read", {pr, Call("ds_priority_write", {p})});
+    Call("ds_priority_read", {pr, Own(Call("ds_priority_write", {p}))});
     EXPECT_EQ(Call("ds_priority_size", {pr}).val, 2);
     Call("ds_stack_destroy", {s});
     Call("ds_stack_destroy", {s});
@@ -303,5 +309,34 @@ TEST_F(DsTest, TryAddAndDestroyOfEventMaps) {
     DestroyDsMap(id, true);
     EXPECT_EQ(Output(), "");
     DestroyDsMap(id, false);
-    EXPECT_NE(Output().find("DestroyDsMap Attempting to destroy map that has already been destroyed 0"), std::string::npos);
+    EXPECT_NE(Output().find("DestroyDsMap Attempting to destroy map that has already been destroyed 0"),
+              std::string::npos);
+}
+
+// A container that holds an array keeps it alive through collections until it is cleared.
+TEST_F(DsTest, ContainersKeepCollectedValuesAlive) {
+    const RValue l = Call("ds_list_create");
+    const RValue m = Call("ds_map_create");
+    {
+        RValue array;
+        array.InitUndefined();
+        array.kind = VALUE_ARRAY;
+        array.pArray = Array_Create();
+        RValue element = S("kept");
+        Array_StoreElement(array, element, nullptr, 0);
+        element.Release();
+        Call("ds_list_add", {l, Own(array)});
+        Call("ds_map_add", {m, S("a"), Own(array)});
+        array.Release();
+    }
+    GC_Collect(4, 0, true);
+    GC_Collect(4, 0, true);
+    const RValue& back = Call("ds_list_find_value", {l, N(0)});
+    ASSERT_EQ(back.Kind(), VALUE_ARRAY);
+    EXPECT_EQ(std::string(back.pArray->items[0].GetStringOrEmpty()), "kept");
+    EXPECT_NE(g_DsLists.slots[0]->proxy, nullptr);
+    Call("ds_list_delete", {l, N(0)});
+    EXPECT_NE(g_DsLists.slots[0]->proxy, nullptr); // stays until the clear
+    Call("ds_list_clear", {l});
+    EXPECT_EQ(g_DsLists.slots[0]->proxy, nullptr);
 }

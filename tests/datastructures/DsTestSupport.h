@@ -70,6 +70,12 @@ protected:
         return out;
     }
 
+    // Call takes over (releases) its arguments: a value still owned elsewhere goes in as Own(v).
+    static RValue Own(const RValue& v) {
+        RValue c;
+        c.CopyInit(v);
+        return c;
+    }
     static RValue N(double d) {
         RValue v;
         v.InitNumber(d);

@@ -82,6 +82,6 @@ TEST_F(DsTest, GridRegionCopyWithinOneGridAndResizeAndSort) {
     Call("ds_grid_sort", {s, N(2), B(true)});
     EXPECT_EQ(Cells(*g_DsGrids.slots[2]), (std::vector<double>{2, 12, 1, 11, 0, 10}));
     const RValue t = Call("ds_grid_create", {N(1), N(1)});
-    Call("ds_grid_read", {t, Call("ds_grid_write", {s})});
+    Call("ds_grid_read", {t, Own(Call("ds_grid_write", {s}))});
     EXPECT_EQ(Cells(*g_DsGrids.slots[3]), (std::vector<double>{2, 12, 1, 11, 0, 10}));
 }

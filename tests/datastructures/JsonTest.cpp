@@ -56,7 +56,7 @@ TEST_F(DsTest, JsonDecodeTable) {
         const char* kind;
     } cases[] = {
         {S("[1,2]"), "default", "list"}, {S("hello"), "default", "hello"}, {S("null"), "default", "null"},
-        {S(""), "default", ""},          {N(7), "default", "7"},            {S("{\"a\":true}"), "a", "1"},
+        {S(""), "default", ""},          {N(7), "default", "7"},           {S("{\"a\":true}"), "a", "1"},
     };
     for (Case& c : cases) {
         const RValue m = Call("json_decode", {c.arg});
@@ -143,4 +143,30 @@ TEST_F(DsTest, JsonCorpus) {
         ++n;
     }
     EXPECT_GT(n, 20);
+}
+
+TEST_F(DsTest, MapTextRoundTripThroughTheSpacedForm) {
+    const int id = Json_ParseToMap("{\"a\":1,\"b\":[true,\"x\"]}", -1);
+    ASSERT_GE(id, 0);
+    std::string text = "unchanged";
+    Json_MapToText(99, text);
+    EXPECT_EQ(text, "unchanged");
+    const int empty = Json_ParseToMap("{}", -1);
+    Json_MapToText(empty, text);
+    EXPECT_EQ(text, "{ }");
+    EXPECT_EQ(Json_ParseToMap("{\"c\":2}", empty), -1);
+    EXPECT_EQ(Call("ds_map_find_value", {N(empty), S("c")}).val, 2);
+    EXPECT_EQ(Json_ParseToMap("not json", -1), -1);
+    EXPECT_EQ(Json_ParseToMap("[1]", -1), -1);
+    RValue v = Json_ParseText("{\"k\":[1]}");
+    EXPECT_EQ(v.Kind(), VALUE_OBJECT);
+    v.Release();
+}
+
+TEST_F(DsTest, StringifyFilterSeesKeysAndParseFilterOrder) {
+    // A built-in as filter: ds_exists(key, value) gives false for everything.
+    int id = -1;
+    ASSERT_TRUE(Function_FindIdByName("ds_exists", &id));
+    EXPECT_EQ(Text(Call("json_stringify", {N(5), B(false), N(id)})), "false");
+    EXPECT_EQ(Call("json_parse", {S("[1,2]"), N(id)}).Kind(), VALUE_BOOL);
 }
