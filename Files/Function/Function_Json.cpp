@@ -18,6 +18,7 @@
 
 #include <json-c/json.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -39,12 +40,26 @@ RValue s_stringifyFilter = Undefined();
 RValue s_parseFilter = Undefined();
 bool s_keepMarkers = false;
 
+// Bit copies: the filters are the arguments of the call in progress, which outlive it.
+void Borrow(RValue& to, const RValue& from) {
+    std::memcpy(static_cast<void*>(&to), &from, sizeof(RValue));
+}
+// The value moves: `to` takes it over and `from` becomes undefined.
+void Move(RValue& to, RValue& from) {
+    std::memcpy(static_cast<void*>(&to), &from, sizeof(RValue));
+    from.InitUndefined();
+}
+
 struct SavedJsonState {
-    RValue stringify = s_stringifyFilter, parse = s_parseFilter;
+    RValue stringify, parse;
     bool keep = s_keepMarkers;
+    SavedJsonState() {
+        Borrow(stringify, s_stringifyFilter);
+        Borrow(parse, s_parseFilter);
+    }
     ~SavedJsonState() {
-        s_stringifyFilter = stringify;
-        s_parseFilter = parse;
+        Borrow(s_stringifyFilter, stringify);
+        Borrow(s_parseFilter, parse);
         s_keepMarkers = keep;
     }
 };
@@ -53,7 +68,7 @@ struct SavedJsonState {
 bool FilterMethod(const RValue& filter, RValue& method) {
     const std::uint32_t kind = filter.Kind();
     if (kind == VALUE_OBJECT && filter.pObject && filter.pObject->ObjectKind() == OBJECT_KIND_METHOD) {
-        method = filter;
+        method.CopyInit(filter);
         return true;
     }
     if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL || kind == VALUE_REF)
@@ -69,14 +84,14 @@ void CallFilter(const RValue& filter, const char* key, RValue& value) {
     RValue args[2];
     args[0].InitUndefined();
     args[0].SetString(key ? key : "");
-    args[1] = RValue(value); // moved
-    value.InitUndefined();
+    Move(args[1], value);
     RValue out;
     out.InitUndefined();
     Method_CallBound(reinterpret_cast<CInstance*>(GC_GetGlobalObject()), &out, method, 2, args);
     args[0].Release();
     args[1].Release();
-    value = RValue(out); // moved
+    method.Release();
+    Move(value, out);
 }
 
 bool RefTypeHasIndex(std::uint32_t code) {
@@ -257,7 +272,8 @@ json_object* ParseWhole(const char* text, std::size_t* end, std::string* error) 
     json_object* value = json_tokener_parse_ex(tok, text, -1);
     const json_tokener_error e = json_tokener_get_error(tok);
     if (!value && e != json_tokener_success && error) *error = json_tokener_error_desc(e);
-    if (end) *end = json_tokener_get_parse_end(tok);
+    // The tokener may count the terminating zero as consumed.
+    if (end) *end = std::min(json_tokener_get_parse_end(tok), std::strlen(text));
     json_tokener_free(tok);
     return value;
 }
@@ -384,7 +400,7 @@ void F_JsonStringify(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     }
     SavedJsonState saved;
     s_stringifyFilter.InitUndefined();
-    if (argc > 2) s_stringifyFilter = RValue(args[2]);
+    if (argc > 2) Borrow(s_stringifyFilter, args[2]);
     const bool pretty = argc > 1 && Arg_GetBool(args, 1);
     json_object* o = Json_EncodeValue(nullptr, args[0]);
     result.Release();
@@ -400,7 +416,7 @@ void F_JsonParse(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     }
     SavedJsonState saved;
     s_parseFilter.InitUndefined();
-    if (argc > 1 && args[1].Kind() != VALUE_UNDEFINED) s_parseFilter = RValue(args[1]);
+    if (argc > 1 && args[1].Kind() != VALUE_UNDEFINED) Borrow(s_parseFilter, args[1]);
     s_keepMarkers = argc > 2 && Arg_GetBool(args, 2);
     RValue out;
     out.InitUndefined();
@@ -409,7 +425,7 @@ void F_JsonParse(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
         return;
     }
     result.Release();
-    result = RValue(out); // moved
+    Move(result, out);
 }
 
 } // namespace

@@ -595,7 +595,10 @@ double HexNumber(const char* p, const char* end) {
         bits = bits << 4 | static_cast<std::uint64_t>(d);
         ++digits;
     }
-    if (digits < 16) bits <<= 4 * (16 - digits);
+    if (digits == 0)
+        bits = 0;
+    else if (digits < 16)
+        bits <<= 4 * (16 - digits);
     double value;
     std::memcpy(&value, &bits, 8);
     return value;

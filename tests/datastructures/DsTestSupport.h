@@ -29,9 +29,13 @@ protected:
         m_consoles.To(g_DebugConsole, &m_console);
         g_ErrorSuppress = false;
         g_ErrorRaised = false;
-        GC_SetAllocationGeneration(4);
-        GC_SetGlobalObject(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
-        GC_SetAllocationGeneration(0);
+        // One collector for the whole program: the plain-struct prototype that json_parse's
+        // structs share is made once and must outlive every test.
+        if (!GC_GetGlobalObject()) {
+            GC_SetAllocationGeneration(4);
+            GC_SetGlobalObject(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
+            GC_SetAllocationGeneration(0);
+        }
         Function_ResetRegistry();
         Function_DS_Register();
         Json_RegisterFunctions();
@@ -42,8 +46,7 @@ protected:
         for (RValue& v : m_keep) v.Release();
         Ds_ResetTables();
         Function_ResetRegistry();
-        GC_SetGlobalObject(nullptr);
-        GC_Shutdown();
+        GC_Collect(4, 0, true);
         m_consoles.Restore();
     }
 
