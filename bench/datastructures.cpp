@@ -4,6 +4,7 @@
 // document for the JSON rows. bench/run_datastructures.sh sets them against Lua 5.4 and LuaJIT.
 #include <benchmark/benchmark.h>
 
+#include "Files/Code/Array.h"
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/GarbageCollector.h"
@@ -17,6 +18,7 @@
 
 #include <json-c/json.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 

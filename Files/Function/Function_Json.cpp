@@ -64,6 +64,10 @@ struct SavedJsonState {
     }
 };
 
+bool HasFilter(const RValue& filter) {
+    return filter.Kind() != VALUE_UNDEFINED && filter.Kind() != VALUE_UNSET;
+}
+
 // A callable filter as a method value (function ids become unbound methods); false otherwise.
 bool FilterMethod(const RValue& filter, RValue& method) {
     const std::uint32_t kind = filter.Kind();
@@ -121,9 +125,10 @@ json_object* EncodeList(int id) {
     PointerRegistry_Add(list);
     json_object* out = json_object_new_array_ext(list->count);
     char key[16];
+    const bool keyed = HasFilter(s_stringifyFilter);
     for (int i = 0; i < list->count; ++i) {
-        std::snprintf(key, sizeof key, "%d", i);
-        json_object_array_add(out, Json_EncodeValue(key, list->items[i]));
+        if (keyed) std::snprintf(key, sizeof key, "%d", i);
+        json_object_array_add(out, Json_EncodeValue(keyed ? key : nullptr, list->items[i]));
     }
     PointerRegistry_Remove(list);
     return out;
@@ -164,9 +169,10 @@ json_object* EncodeArray(const RValue& v) {
     PointerRegistry_Add(a);
     json_object* out = json_object_new_array_ext(a->length);
     char key[16];
+    const bool keyed = HasFilter(s_stringifyFilter);
     for (int i = 0; i < a->length; ++i) {
-        std::snprintf(key, sizeof key, "%d", i);
-        json_object_array_add(out, Json_EncodeValue(key, a->items[i]));
+        if (keyed) std::snprintf(key, sizeof key, "%d", i);
+        json_object_array_add(out, Json_EncodeValue(keyed ? key : nullptr, a->items[i]));
     }
     PointerRegistry_Remove(a);
     return out;
@@ -261,7 +267,16 @@ void StringValue(RValue& out, json_object* value, bool markers) {
     const std::size_t n = static_cast<std::size_t>(json_object_get_string_len(value));
     out.InitUndefined();
     if (markers && DecodeMarker(s, n, out)) return;
-    out.SetString(s);
+    // The text up to its first zero byte, as every script string.
+    const void* zero = std::memchr(s, 0, n);
+    const std::size_t length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - s) : n;
+    if (StringPayload* record = StringPayload::CreateCopy(s, length)) {
+        out.v64 = 0;
+        out.pString = record;
+        out.kind = VALUE_STRING;
+    } else {
+        out.SetString("");
+    }
 }
 
 // A tokener over the whole text; null and the error text on failure. `end` receives the offset
@@ -439,7 +454,7 @@ json_object* Json_EncodeValue(const RValue& value) {
 json_object* Json_EncodeValue(const char* key, const RValue& value) {
     RValue filtered;
     const RValue* v = &value;
-    if (s_stringifyFilter.Kind() != VALUE_UNDEFINED && s_stringifyFilter.Kind() != VALUE_UNSET) {
+    if (HasFilter(s_stringifyFilter)) {
         filtered.InitUndefined();
         filtered.CopyInit(value);
         filtered.kind &= KIND_MASK;
@@ -551,11 +566,12 @@ void Json_ToValue(RValue& out, const char* key, json_object* value) {
             out.pArray->owner = Array_GetCurrentOwner();
             GC_PushLocalRoot(out.pArray->HolderObject());
             const int n = static_cast<int>(json_object_array_length(value));
-            char index[16];
+            char index[16] = "";
+            const bool keyed = HasFilter(s_parseFilter);
             for (int i = n - 1; i >= 0; --i) {
                 RValue e;
                 e.InitUndefined();
-                std::snprintf(index, sizeof index, "%d", i);
+                if (keyed) std::snprintf(index, sizeof index, "%d", i);
                 Json_ToValue(e, index, json_object_array_get_idx(value, static_cast<std::size_t>(i)));
                 Array_StoreElement(out, e, nullptr, i);
                 e.Release();
@@ -564,8 +580,7 @@ void Json_ToValue(RValue& out, const char* key, json_object* value) {
             break;
         }
     }
-    if (s_parseFilter.Kind() != VALUE_UNDEFINED && s_parseFilter.Kind() != VALUE_UNSET)
-        CallFilter(s_parseFilter, key, out);
+    if (HasFilter(s_parseFilter)) CallFilter(s_parseFilter, key, out);
 }
 
 void Json_DecodeRef(RValue& out, const char* text) {

@@ -6,6 +6,8 @@
 #include "Files/Code/String.h"
 #include "Files/Support/DS_Tables.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +84,10 @@ int (*g_DsRandomInt)(int n) = &LocalRandomInt;
 
 std::uint32_t Ds_Crc32(const void* bytes, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(bytes);
+    if (n > 16) {
+        // zlib's CRC-32 is the same polynomial and start with the final inversion.
+        return ~static_cast<std::uint32_t>(crc32(0, p, static_cast<uInt>(n)));
+    }
     const std::uint32_t* t = Crc().t;
     std::uint32_t c = 0xFFFFFFFFu;
     for (std::size_t i = 0; i < n; ++i) c = t[(c ^ p[i]) & 0xFF] ^ (c >> 8);
@@ -349,11 +355,22 @@ CDS_Map::~CDS_Map() {
 
 DsMapNode* CDS_Map::FindHashed(const RValue& key, std::uint32_t hash) const {
     if (!m_index) return nullptr;
+    const bool plainKey = (key.kind & KIND_MASK) == VALUE_STRING || (key.kind & KIND_MASK) == VALUE_REAL;
     for (std::uint32_t i = hash & m_indexMask;; i = (i + 1) & m_indexMask) {
-        DsMapNode* head = m_index[i];
-        if (!head) return nullptr;
-        if (head->hash != hash) continue;
-        for (DsMapNode* n = head; n; n = n->sameHash) {
+        const IndexSlot& slot = m_index[i];
+        if (!slot.head) return nullptr;
+        if (slot.hash != hash) continue;
+        for (DsMapNode* n = slot.head; n; n = n->sameHash) {
+            // Same kind and the same text or number: equal without the general comparison.
+            if (plainKey && n->key.kind == key.kind) {
+                if (key.kind == VALUE_REAL) {
+                    if (n->key.val == key.val) return n;
+                } else if (n->key.pString == key.pString ||
+                           (n->key.pString && key.pString && n->key.pString->Length() == key.pString->Length() &&
+                            std::strcmp(n->key.GetStringOrEmpty(), key.GetStringOrEmpty()) == 0)) {
+                    return n;
+                }
+            }
             RValue k = n->key;
             k.kind &= KIND_MASK;
             if (Ds_Compare(k, key) == 0) return n;
@@ -367,51 +384,51 @@ DsMapNode* CDS_Map::Find(const RValue& key) const {
 }
 
 void CDS_Map::IndexGrow() {
-    const std::uint32_t capacity = m_index ? (m_indexMask + 1) * 2 : 16;
-    std::free(m_index);
-    m_index = static_cast<DsMapNode**>(std::calloc(capacity, sizeof(DsMapNode*)));
+    // Same-hash chains move whole: only their heads are placed again.
+    IndexSlot* old = m_index;
+    const std::uint32_t oldCapacity = old ? m_indexMask + 1 : 0;
+    const std::uint32_t capacity = old ? oldCapacity * 2 : 16;
+    m_index = static_cast<IndexSlot*>(std::calloc(capacity, sizeof(IndexSlot)));
+    if (!m_index) std::abort();
     m_indexMask = capacity - 1;
-    m_indexUsed = 0;
-    for (DsMapNode* n = First(); n; n = Next(n)) {
-        n->sameHash = nullptr;
-        IndexInsert(n);
+    for (std::uint32_t k = 0; k < oldCapacity; ++k) {
+        if (!old[k].head) continue;
+        std::uint32_t i = old[k].hash & m_indexMask;
+        while (m_index[i].head) i = (i + 1) & m_indexMask;
+        m_index[i] = old[k];
     }
+    std::free(old);
 }
 
-void CDS_Map::IndexInsert(DsMapNode* node) {
-    if (!m_index || (m_indexUsed + 1) * 4 > (m_indexMask + 1) * 3) {
-        // IndexGrow reinserts every linked node, this one included when it is linked already.
-        IndexGrow();
-        for (std::uint32_t i = node->hash & m_indexMask;; i = (i + 1) & m_indexMask) {
-            DsMapNode* head = m_index[i];
-            if (!head) break;
-            if (head->hash != node->hash) continue;
-            for (DsMapNode* n = head; n; n = n->sameHash)
-                if (n == node) return;
-            break;
-        }
-    }
+void CDS_Map::IndexLink(DsMapNode* node) {
     for (std::uint32_t i = node->hash & m_indexMask;; i = (i + 1) & m_indexMask) {
-        DsMapNode* head = m_index[i];
-        if (!head) {
-            m_index[i] = node;
+        IndexSlot& slot = m_index[i];
+        if (!slot.head) {
+            slot.hash = node->hash;
+            slot.head = node;
             node->sameHash = nullptr;
             ++m_indexUsed;
             return;
         }
-        if (head->hash == node->hash) {
-            while (head->sameHash) head = head->sameHash;
-            head->sameHash = node;
+        if (slot.hash == node->hash) {
+            DsMapNode* tail = slot.head;
+            while (tail->sameHash) tail = tail->sameHash;
+            tail->sameHash = node;
             node->sameHash = nullptr;
             return;
         }
     }
 }
 
+void CDS_Map::IndexInsert(DsMapNode* node) {
+    if (!m_index || (m_indexUsed + 1) * 4 > (m_indexMask + 1) * 3) IndexGrow();
+    IndexLink(node);
+}
+
 void CDS_Map::IndexRemove(DsMapNode* node) {
     std::uint32_t i = node->hash & m_indexMask;
-    while (m_index[i] && m_index[i]->hash != node->hash) i = (i + 1) & m_indexMask;
-    DsMapNode* head = m_index[i];
+    while (m_index[i].head && m_index[i].hash != node->hash) i = (i + 1) & m_indexMask;
+    DsMapNode* head = m_index[i].head;
     if (!head) return;
     if (head != node) {
         while (head->sameHash && head->sameHash != node) head = head->sameHash;
@@ -419,26 +436,49 @@ void CDS_Map::IndexRemove(DsMapNode* node) {
         return;
     }
     if (node->sameHash) {
-        m_index[i] = node->sameHash;
+        m_index[i].head = node->sameHash;
         return;
     }
     // Backward-shift deletion keeps every probe run unbroken.
-    m_index[i] = nullptr;
+    m_index[i].head = nullptr;
     --m_indexUsed;
-    for (std::uint32_t j = (i + 1) & m_indexMask; m_index[j]; j = (j + 1) & m_indexMask) {
-        const std::uint32_t home = m_index[j]->hash & m_indexMask;
+    for (std::uint32_t j = (i + 1) & m_indexMask; m_index[j].head; j = (j + 1) & m_indexMask) {
+        const std::uint32_t home = m_index[j].hash & m_indexMask;
         const bool movable = (j > i) ? (home <= i || home > j) : (home <= i && home > j);
         if (movable) {
             m_index[i] = m_index[j];
-            m_index[j] = nullptr;
+            m_index[j].head = nullptr;
             i = j;
         }
     }
 }
 
+DsMapNode* CDS_Map::NewNode() {
+    if (DsMapNode* node = m_freeNodes) {
+        m_freeNodes = node->next;
+        return node;
+    }
+    if (!m_chunks || m_chunks->used == m_chunks->size) {
+        const std::int32_t size = m_chunks ? std::min(m_chunks->size * 2, 1024) : 8;
+        auto* chunk = static_cast<NodeChunk*>(
+            std::malloc(sizeof(NodeChunk) + sizeof(DsMapNode) * static_cast<std::size_t>(size)));
+        if (!chunk) std::abort();
+        chunk->next = m_chunks;
+        chunk->size = size;
+        chunk->used = 0;
+        m_chunks = chunk;
+    }
+    auto* nodes = reinterpret_cast<DsMapNode*>(m_chunks + 1);
+    return &nodes[m_chunks->used++];
+}
+
+void CDS_Map::FreeNode(DsMapNode* node) {
+    node->next = m_freeNodes;
+    m_freeNodes = node;
+}
+
 DsMapNode* CDS_Map::Append(const RValue& key, const RValue& value, std::uint32_t hash) {
-    auto* node = static_cast<DsMapNode*>(std::malloc(sizeof(DsMapNode)));
-    if (!node) std::abort();
+    DsMapNode* node = NewNode();
     node->hash = hash;
     node->next = nullptr;
     node->sameHash = nullptr;
@@ -538,7 +578,7 @@ void CDS_Map::Delete(const RValue& key) {
     node->value.kind &= KIND_MASK;
     node->key.Release();
     node->value.Release();
-    std::free(node);
+    FreeNode(node);
     --count;
 }
 
@@ -607,13 +647,19 @@ void CDS_Map::FreeEntries() {
             n->value.kind &= KIND_MASK;
             n->key.Release();
             n->value.Release();
-            std::free(n);
             n = next;
         }
         buckets[i].first = buckets[i].last = nullptr;
     }
     count = 0;
-    if (m_index) std::memset(m_index, 0, sizeof(DsMapNode*) * (m_indexMask + 1));
+    for (NodeChunk* c = m_chunks; c;) {
+        NodeChunk* next = c->next;
+        std::free(c);
+        c = next;
+    }
+    m_chunks = nullptr;
+    m_freeNodes = nullptr;
+    if (m_index) std::memset(static_cast<void*>(m_index), 0, sizeof(IndexSlot) * (m_indexMask + 1));
     m_indexUsed = 0;
 }
 

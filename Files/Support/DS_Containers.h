@@ -155,9 +155,27 @@ public:
 private:
     void FreeEntries();
     void IndexInsert(DsMapNode* node);
+    void IndexLink(DsMapNode* node);
     void IndexRemove(DsMapNode* node);
     void IndexGrow();
-    DsMapNode** m_index = nullptr; // heads of same-hash chains, open addressing
+    // Heads of same-hash chains by open addressing; the hash is kept beside each head so that a
+    // probe reads one cache line.
+    struct IndexSlot {
+        std::uint32_t hash;
+        DsMapNode* head;
+    };
+    IndexSlot* m_index = nullptr;
+    // Nodes come from chunks of the map's own (8 nodes first, doubling up to 1,024) and go back
+    // to a free list.
+    DsMapNode* NewNode();
+    void FreeNode(DsMapNode* node);
+    struct NodeChunk {
+        NodeChunk* next;
+        std::int32_t size;
+        std::int32_t used;
+    };
+    NodeChunk* m_chunks = nullptr;
+    DsMapNode* m_freeNodes = nullptr;
     std::uint32_t m_indexMask = 0;
     std::uint32_t m_indexUsed = 0;
 };

@@ -179,6 +179,12 @@ void Ds_DestroyMarked(const RValue& stored) {
 namespace {
 template <typename T>
 int CheckIn(const DsIdTable<T>& table, RValue* args, int index, std::uint32_t refType, bool rangeOnly) {
+    // The common case first: a reference of the kind naming a live slot.
+    const RValue& a = args[index];
+    if (a.kind == VALUE_REF && static_cast<std::uint32_t>(static_cast<std::uint64_t>(a.v64) >> 32) == refType) {
+        const auto id = static_cast<std::int32_t>(a.v64 & 0xFFFFFFFF);
+        if (id >= 0 && id < table.count && table.slots[id]) return id;
+    }
     const int id = Arg_GetRefIndex(args, index, refType, table.count,
                                    rangeOnly ? nullptr : reinterpret_cast<void* const*>(table.slots), false, false);
     if (id < 0 || id >= table.count) return -1;
