@@ -185,7 +185,8 @@ json_object* EncodePlain(const RValue& v) {
             if (std::isinf(v.val)) return json_object_new_string(v.val > 0 ? "@@infinity$$" : "@@-infinity$$");
             return json_object_new_double(v.val);
         case VALUE_STRING:
-            return json_object_new_string(v.GetStringOrEmpty());
+            if (!v.pString || !v.pString->text) return json_object_new_string("");
+            return json_object_new_string_len(v.pString->text, static_cast<int>(v.pString->Length()));
         case VALUE_ARRAY:
             return EncodeArray(v);
         case VALUE_PTR: {
@@ -464,19 +465,20 @@ json_object* Json_EncodeValue(const char* key, const RValue& value) {
         filtered.InitUndefined();
     }
     json_object* out;
-    {
+    if (v->kind & DS_MARK_BITS) {
+        // Marked values reach into the map and list tables.
         DsMutex_Guard lock;
         if (v->kind & DS_MARK_MAP) {
             RValue plain = *v;
             plain.kind &= KIND_MASK;
             out = EncodeMarkedMap(plain.ToInt32());
-        } else if (v->kind & DS_MARK_LIST) {
+        } else {
             RValue plain = *v;
             plain.kind &= KIND_MASK;
             out = EncodeList(plain.ToInt32());
-        } else {
-            out = EncodePlain(*v);
         }
+    } else {
+        out = EncodePlain(*v);
     }
     filtered.Release();
     return out;
