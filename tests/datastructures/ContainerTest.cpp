@@ -1,7 +1,11 @@
 // Ids, maps, lists and their text form through the built-ins.
 #include "DsTestSupport.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "Files/Run/Async_DsMap.h"
+#include "Files/Run/Event_Passes.h"
 #include "Files/Support/DS_HexStream.h"
 
 TEST_F(DsTest, IdsAreReusedLowestFirstAndTablesGrowBySixteen) {
@@ -339,4 +343,81 @@ TEST_F(DsTest, ContainersKeepCollectedValuesAlive) {
     EXPECT_NE(g_DsLists.slots[0]->proxy, nullptr); // stays until the clear
     Call("ds_list_clear", {l});
     EXPECT_EQ(g_DsLists.slots[0]->proxy, nullptr);
+}
+
+TEST_F(DsTest, OlderVersionsKindsWithoutPayloadAndRepeatedKeys) {
+    const RValue l = Call("ds_list_create");
+    // Version 2: an array whose stored row count is 1 is one-dimensional; with 2, two rows.
+    Call("ds_list_read", {l, S("2E01000001000000020000000100000002000000"
+                               "00000000000000000000F03F000000000000000000000040")});
+    const RValue& flat = Call("ds_list_find_value", {l, N(0)});
+    ASSERT_EQ(flat.Kind(), VALUE_ARRAY);
+    EXPECT_EQ(flat.pArray->length, 2);
+    EXPECT_EQ(flat.pArray->items[1].val, 2);
+    Call("ds_list_read", {l, S("2E0100000100000002000000020000000100000000000000000000000000F03F"
+                               "010000000000000000000000000000000040")});
+    const RValue& rows = Call("ds_list_find_value", {l, N(0)});
+    ASSERT_EQ(rows.Kind(), VALUE_ARRAY);
+    ASSERT_EQ(rows.pArray->length, 2);
+    EXPECT_EQ(rows.pArray->items[1].Kind(), VALUE_ARRAY);
+    // A struct is written as its kind alone and reads back as undefined; the rest survives.
+    RValue object;
+    object.InitObject(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
+    Call("ds_list_clear", {l});
+    Call("ds_list_add", {l, Own(object), N(7)});
+    const std::string text = Text(Call("ds_list_write", {l}));
+    EXPECT_EQ(text, "2F0100000200000006000000000000000000000000001C40");
+    EXPECT_NE(Output().find("Attempting to WriteValue for unsupported type 6"), std::string::npos);
+    Call("ds_list_read", {l, S(text.c_str())});
+    EXPECT_EQ(Call("ds_list_find_value", {l, N(0)}).Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(Call("ds_list_find_value", {l, N(1)}).val, 7);
+    // A map record holding one key twice keeps the first value.
+    const RValue m = Call("ds_map_create");
+    Call("ds_map_read", {m, S("9301000002000000"
+                              "01000000010000006B"
+                              "00000000000000000000F03F"
+                              "01000000010000006B"
+                              "000000000000000000000040")});
+    EXPECT_EQ(Call("ds_map_size", {m}).val, 1);
+    EXPECT_EQ(Call("ds_map_find_value", {m, S("k")}).val, 1);
+}
+
+TEST_F(DsTest, EntryPointsAndFreeAll) {
+    const int list = DsList_Create();
+    const int map = CreateDsMap(1, "k", 1.0, (const char*)nullptr);
+    DsList_AddMap(list, map);
+    EXPECT_TRUE(Call("ds_list_is_map", {N(list), N(0)}).val);
+    EXPECT_TRUE(DsMap_AddString(map, "s", "t"));
+    EXPECT_FALSE(DsMap_AddString(map, "s", "u"));
+    EXPECT_TRUE(DsMap_AddInt64(map, "big", 1LL << 40));
+    Call("ds_stack_create");
+    Call("ds_grid_create", {N(2), N(2)});
+    Ds_FreeAll();
+    EXPECT_EQ(g_AsyncLoadId, -1);
+    EXPECT_EQ(DsMap_CountLive(nullptr, nullptr) + DsList_CountLive(nullptr, nullptr) +
+                  DsStack_CountLive(nullptr, nullptr) + DsGrid_CountLive(nullptr, nullptr),
+              0);
+}
+
+// Event maps are made on worker threads too; each gets its own id.
+TEST_F(DsTest, EventMapsFromManyThreads) {
+    std::vector<std::thread> threads;
+    std::vector<int> ids(8 * 50, -1);
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&ids, t] {
+            for (int k = 0; k < 50; ++k) ids[t * 50 + k] = CreateDsMap(1, "n", double(k), (const char*)nullptr);
+        });
+    for (std::thread& th : threads) th.join();
+    std::sort(ids.begin(), ids.end());
+    for (int i = 0; i < static_cast<int>(ids.size()); ++i) EXPECT_EQ(ids[i], i);
+}
+
+TEST_F(DsTest, BucketCounts) {
+    const RValue small = Call("ds_map_create", {N(16)});
+    EXPECT_EQ(g_DsMaps.slots[IdOf(small)]->mask, 15);
+    const RValue none = Call("ds_map_create", {N(0)});
+    EXPECT_EQ(g_DsMaps.slots[IdOf(none)]->mask, 0);
+    for (int i = 0; i < 50; ++i) Call("ds_map_add", {none, N(i), N(i)});
+    EXPECT_EQ(Call("ds_map_find_value", {none, N(49)}).val, 49);
+    EXPECT_EQ(g_DsMaps.slots[IdOf(Call("ds_map_create"))]->mask, 255);
 }

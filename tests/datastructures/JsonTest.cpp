@@ -170,3 +170,12 @@ TEST_F(DsTest, StringifyFilterSeesKeysAndParseFilterOrder) {
     EXPECT_EQ(Text(Call("json_stringify", {N(5), B(false), N(id)})), "false");
     EXPECT_EQ(Call("json_parse", {S("[1,2]"), N(id)}).Kind(), VALUE_BOOL);
 }
+
+TEST_F(DsTest, JsonEncodeNamesOfKeysThatAreNotText) {
+    const RValue m = Call("ds_map_create");
+    Call("ds_map_add", {m, N(1.5), N(1)});
+    Call("ds_map_add", {m, S(""), N(2)});
+    const std::string text = Text(Call("json_encode", {m}));
+    EXPECT_NE(text.find("\"1.50\":1.0"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"\":2.0"), std::string::npos) << text;
+}
