@@ -421,3 +421,30 @@ TEST_F(DsTest, BucketCounts) {
     EXPECT_EQ(Call("ds_map_find_value", {none, N(49)}).val, 49);
     EXPECT_EQ(g_DsMaps.slots[IdOf(Call("ds_map_create"))]->mask, 255);
 }
+
+TEST_F(DsTest, RegistrationOrderAndCounts) {
+    Function_ResetRegistry();
+    Function_DS_Register();
+    struct Row {
+        int index;
+        const char* name;
+        int argc;
+    } rows[] = {{0, "ds_exists", 2},       {1, "ds_set_precision", 1},        {2, "ds_map_create", -1},
+                {29, "ds_map_read", -1},   {30, "ds_list_create", 0},         {36, "ds_list_add", -1},
+                {53, "ds_grid_create", 2}, {72, "ds_grid_set_grid_region", 8}};
+    for (const Row& r : rows) {
+        const char* name = nullptr;
+        BuiltinFunction fn = nullptr;
+        int argc = -9;
+        Function_GetEntry(r.index, &name, &fn, &argc);
+        EXPECT_STREQ(name, r.name);
+        EXPECT_EQ(argc, r.argc) << r.name;
+    }
+    EXPECT_EQ(Function_Count(), 133);
+    Json_RegisterFunctions();
+    const char* name = nullptr;
+    BuiltinFunction fn = nullptr;
+    int argc = 0;
+    Function_GetEntry(133, &name, &fn, &argc);
+    EXPECT_STREQ(name, "json_encode");
+}
