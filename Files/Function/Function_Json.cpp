@@ -13,6 +13,7 @@
 #include "Files/Code/ValueText.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Object/Object_Services.h"
+#include "Files/Option/Options.h"
 #include "Files/Support/DS_Containers.h"
 #include "Files/Support/DS_Tables.h"
 
@@ -24,7 +25,6 @@
 #include <cstdio>
 #include <cstring>
 
-bool g_JsonStrict = true;
 std::string Json_LastError;
 bool (*g_JsonHandleExists)(std::uint32_t typeCode, std::int32_t index) = nullptr;
 
@@ -644,7 +644,7 @@ bool Json_ParseText(RValue& out, const char* text) {
         Json_LastError = error;
         return false;
     }
-    if (g_JsonStrict) {
+    if (g_Options.jsonSetting) {
         const char* rest = text + end;
         while (*rest == ' ' || *rest == '\t' || *rest == '\n' || *rest == '\r') ++rest;
         if (*rest) {

@@ -15,8 +15,8 @@ void Json_RegisterFunctions();
 // Nesting depth of every reader.
 constexpr int kJsonDepth = 128;
 
-// Anything but white space after the value is an error for json_parse and Json_ParseText.
-extern bool g_JsonStrict;
+// Anything but white space after the value is an error for json_parse and Json_ParseText while
+// the data file's option (g_Options.jsonSetting) is on.
 extern std::string Json_LastError;
 
 json_object* Json_EncodeValue(const char* key, const RValue& value);

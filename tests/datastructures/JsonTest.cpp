@@ -1,6 +1,8 @@
 // JSON: maps and lists, script values, markers and the readers' errors.
 #include "DsTestSupport.h"
 
+#include "Files/Option/Options.h"
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -178,4 +180,11 @@ TEST_F(DsTest, JsonEncodeNamesOfKeysThatAreNotText) {
     const std::string text = Text(Call("json_encode", {m}));
     EXPECT_NE(text.find("\"1.50\":1.0"), std::string::npos) << text;
     EXPECT_NE(text.find("\"\":2.0"), std::string::npos) << text;
+}
+
+TEST_F(DsTest, JsonTrailingTextWithTheStrictOptionOff) {
+    g_Options.jsonSetting = false;
+    EXPECT_EQ(Call("json_parse", {S("{} x")}).Kind(), VALUE_OBJECT);
+    g_Options.jsonSetting = true;
+    EXPECT_TRUE(Errors().empty());
 }
