@@ -41,6 +41,8 @@ bool InDisk(int x, int y, double cx, double cy, double r) {
 }
 
 template <typename Fn> void ForRegion(const Box& b, Fn&& fn) {
+    // An empty side makes the region empty however long the other side is.
+    if (b.x0 > b.x1 || b.y0 > b.y1) return;
     for (int x = b.x0; x <= b.x1; ++x)
         for (int y = b.y0; y <= b.y1; ++y)
             if (!fn(x, y)) return;

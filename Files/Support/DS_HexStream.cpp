@@ -499,8 +499,10 @@ std::string DsGrid_WriteText(const CDS_Grid& grid) {
     s.WriteInt32(603);
     s.WriteInt32(grid.width);
     s.WriteInt32(grid.height);
-    for (int x = 0; x < grid.width; ++x)
-        for (int y = 0; y < grid.height; ++y) Ds_WriteValue(s, *grid.Cell(x, y));
+    // A grid with a side of 0 or less has no cells, whatever the other side says.
+    if (grid.cells)
+        for (int x = 0; x < grid.width; ++x)
+            for (int y = 0; y < grid.height; ++y) Ds_WriteValue(s, *grid.Cell(x, y));
     return s.ToHex();
 }
 
