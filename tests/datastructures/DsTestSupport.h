@@ -20,6 +20,7 @@
 #include "Files/Function/Function_DataStructures.h"
 #include "Files/Function/Function_Json.h"
 #include "Files/Support/DS_Tables.h"
+#include "support/TestConsole.h"
 #include "support/TestSupport.h"
 
 class DsTest : public ::testing::Test {
@@ -112,7 +113,7 @@ protected:
     }
     static int IdOf(const RValue& ref) { return static_cast<std::int32_t>(ref.v64 & 0xFFFFFFFF); }
 
-    test_support::RecordingConsole m_console;
+    test_support::TestConsole m_console;
     test_support::ConsoleRedirect m_consoles;
     std::deque<RValue> m_keep;
 };
