@@ -38,6 +38,13 @@ void SetBool(RValue& result, bool b) {
     result.InitBool(b);
 }
 
+// A position argument: plain numbers in range directly, everything else through the getter.
+inline int IndexArg(RValue* args, int index) {
+    const RValue& a = args[index];
+    if (a.kind == VALUE_REAL && a.val > -2147483648.0 && a.val < 2147483648.0) return static_cast<int>(a.val);
+    return Arg_GetInt32(args, index);
+}
+
 // ---- General
 
 QF_DS_BUILTIN(F_DsExists) {
@@ -398,17 +405,17 @@ QF_DS_BUILTIN(F_ListAdd) {
 
 QF_DS_BUILTIN(F_ListInsert) {
     QF_DS_UNUSED;
-    if (CDS_List* list = ListArg(args)) list->Insert(Arg_GetInt32(args, 1), args[2]);
+    if (CDS_List* list = ListArg(args)) list->Insert(IndexArg(args, 1), args[2]);
 }
 
 QF_DS_BUILTIN(F_ListReplace) {
     QF_DS_UNUSED;
-    if (CDS_List* list = ListArg(args)) list->Replace(Arg_GetInt32(args, 1), args[2]);
+    if (CDS_List* list = ListArg(args)) list->Replace(IndexArg(args, 1), args[2]);
 }
 
 QF_DS_BUILTIN(F_ListDelete) {
     QF_DS_UNUSED;
-    if (CDS_List* list = ListArg(args)) list->Delete(Arg_GetInt32(args, 1));
+    if (CDS_List* list = ListArg(args)) list->Delete(IndexArg(args, 1));
 }
 
 QF_DS_BUILTIN(F_ListFindIndex) {
@@ -420,13 +427,13 @@ QF_DS_BUILTIN(F_ListFindValue) {
     QF_DS_UNUSED;
     CDS_List* list = ListArg(args);
     if (!list) return;
-    if (RValue* e = list->ElementAt(Arg_GetInt32(args, 1))) Ds_CopyOut(result, *e);
+    if (RValue* e = list->ElementAt(IndexArg(args, 1))) Ds_CopyOut(result, *e);
 }
 
 void ListIsMarked(RValue& result, RValue* args, std::uint32_t mark) {
     CDS_List* list = ListArg(args);
     if (!list) return;
-    if (RValue* e = list->ElementAt(Arg_GetInt32(args, 1))) SetBool(result, (e->kind & mark) != 0);
+    if (RValue* e = list->ElementAt(IndexArg(args, 1))) SetBool(result, (e->kind & mark) != 0);
 }
 
 QF_DS_BUILTIN(F_ListIsList) {
@@ -443,7 +450,7 @@ void ListMark(RValue& result, RValue* args, std::uint32_t mark) {
     CDS_List* list = ListArg(args);
     if (!list) return;
     SetNumber(result, -1);
-    RValue* e = list->ElementAt(Arg_GetInt32(args, 1));
+    RValue* e = list->ElementAt(IndexArg(args, 1));
     if (!e) return;
     e->kind |= mark;
     Ds_CopyOut(result, *e);
@@ -486,7 +493,7 @@ QF_DS_BUILTIN(F_ListSet) {
     QF_DS_UNUSED;
     const int id = Ds_CheckId(args, 0, DS_REF_LIST, false);
     if (id < 0) return;
-    const int index = Arg_GetInt32(args, 1);
+    const int index = IndexArg(args, 1);
     if (index < 0) {
         Warning_Report("LIST %d index is negative (%d)\n", id, index);
         return;
@@ -498,13 +505,13 @@ QF_DS_BUILTIN(F_ListSetPre) {
     QF_DS_UNUSED;
     CDS_List* list = ListArg(args);
     if (!list) return;
-    list->Set(Arg_GetInt32(args, 1), args[2], nullptr);
+    list->Set(IndexArg(args, 1), args[2], nullptr);
     Ds_CopyOut(result, args[2]);
 }
 
 QF_DS_BUILTIN(F_ListSetPost) {
     QF_DS_UNUSED;
-    if (CDS_List* list = ListArg(args)) list->Set(Arg_GetInt32(args, 1), args[2], &result);
+    if (CDS_List* list = ListArg(args)) list->Set(IndexArg(args, 1), args[2], &result);
 }
 
 // ---- Grids (no lock)
