@@ -119,6 +119,8 @@ public:
     std::int32_t m_layerId = -1;
     float depth = 0;
     std::int32_t m_collisionStamp = -1;
+    // The mouse passes' last test (bits 0-1: 1 inside, 2 outside) and its change (bits 2-3).
+    std::uint16_t m_mouseOver = 2;
     std::int64_t m_rollbackFrame = 0;
     ZDObjectBase* m_pSourceObject = nullptr; // the object this instance was made for (flags kInstanceFromSource)
 };

@@ -165,6 +165,14 @@ int Keyboard_ModifierMask() {
     if (m & KMOD_CTRL) mask |= 4;
     return mask;
 }
+bool Keyboard_IsDown(int vk) {
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    SDL_Scancode sc = SDL_SCANCODE_UNKNOWN;
+    if (vk == 160) sc = SDL_SCANCODE_LSHIFT;
+    if (vk == 161) sc = SDL_SCANCODE_RSHIFT;
+    return state && sc != SDL_SCANCODE_UNKNOWN && sc < count && state[sc] != 0;
+}
 bool Keyboard_NumLock() {
     return (SDL_GetModState() & KMOD_NUM) != 0;
 }

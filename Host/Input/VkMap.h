@@ -23,4 +23,6 @@ namespace Host {
 // The modifier mask of key messages from the keys held now: bit 0 Shift, bit 1 Alt, bit 2 Ctrl.
 int Keyboard_ModifierMask();
 bool Keyboard_NumLock();
+// The system's held state of VK_LSHIFT (160) or VK_RSHIFT (161); false for other keys.
+bool Keyboard_IsDown(int vk);
 } // namespace Host

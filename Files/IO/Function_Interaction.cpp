@@ -1,0 +1,228 @@
+// The keyboard and mouse built-ins: key and button tests on the frame side of the input state,
+// clearing and mapping, simulated keys, num lock and the on-screen keyboard's status.
+#include "Files/IO/Input_Services.h"
+
+#include "Files/Code/Convert.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/RValue.h"
+#include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/IO/IO_Main.h"
+#include "Host/Input/VkMap.h"
+
+#include <cmath>
+
+namespace {
+
+bool s_simulated[kIOKeyCount] = {};
+bool s_virtualKeyboardShown = true;
+
+// Key 0: nothing has the flag; 1: something has it; 2..255: that key's flag.
+template <bool (*Flag)(int)> bool KeyRule(int key) {
+    if (key == 0 || key == 1) {
+        bool any = false;
+        for (int k = 0; k < kIOKeyCount && !any; ++k) any = Flag(k);
+        return key == 0 ? !any : any;
+    }
+    return key >= 2 && key < kIOKeyCount && Flag(key);
+}
+
+// Button 0: no button has the flag; -1: at least one has it; 1..5: that button's flag.
+template <bool (*Flag)(int, int)> bool ButtonRule(int button, int device) {
+    if (button == 0 || button == -1) {
+        bool any = false;
+        for (int b = 1; b <= kIOButtonCount && !any; ++b) any = Flag(b, device);
+        return button == 0 ? !any : any;
+    }
+    return Flag(button, device);
+}
+
+void Number(RValue& r, double v) {
+    r.InitNumber(v);
+}
+
+// Pending window messages are handled before a clear, so that none of them brings a key back.
+void PumpMessages() {
+    Window_ProcessMessages();
+}
+
+void F_KeyboardCheck(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    Number(r, KeyRule<IO_KeyDown>(Arg_GetInt32(a, 0)));
+}
+void F_KeyboardCheckPressed(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    Number(r, KeyRule<IO_KeyPressed>(Arg_GetInt32(a, 0)));
+}
+void F_KeyboardCheckReleased(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    Number(r, KeyRule<IO_KeyReleased>(Arg_GetInt32(a, 0)));
+}
+// The system's state, read without waiting for the next frame: the held keys that the window
+// has been told of so far.
+void F_KeyboardCheckDirect(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    const int key = Arg_GetInt32(a, 0);
+    bool down = false;
+    if (key == 1) {
+        for (int k = 8; k <= 254 && !down; ++k) down = IO_MessageKeyDown(k);
+    } else {
+        down = IO_MessageKeyDown(key);
+    }
+    Number(r, down);
+}
+
+void F_MouseCheckButton(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    Number(r, ButtonRule<IO_ButtonDown>(Arg_GetInt32(a, 0), 0));
+}
+void F_MouseCheckButtonPressed(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    Number(r, ButtonRule<IO_ButtonPressed>(Arg_GetInt32(a, 0), 0));
+}
+void F_MouseCheckButtonReleased(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    Number(r, ButtonRule<IO_ButtonReleased>(Arg_GetInt32(a, 0), 0));
+}
+void F_DeviceMouseCheckButton(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    Number(r, ButtonRule<IO_ButtonDown>(Arg_GetInt32(a, 1), Arg_GetInt32(a, 0)));
+}
+void F_DeviceMouseCheckButtonPressed(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    Number(r, ButtonRule<IO_ButtonPressed>(Arg_GetInt32(a, 1), Arg_GetInt32(a, 0)));
+}
+void F_DeviceMouseCheckButtonReleased(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    Number(r, ButtonRule<IO_ButtonReleased>(Arg_GetInt32(a, 1), Arg_GetInt32(a, 0)));
+}
+void F_MouseWheelUp(RValue& r, CInstance*, CInstance*, int, RValue*) {
+    Number(r, IO_WheelUp(0));
+}
+void F_MouseWheelDown(RValue& r, CInstance*, CInstance*, int, RValue*) {
+    Number(r, IO_WheelDown(0));
+}
+void F_DeviceMouseRawX(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    Number(r, Input_GetDeviceRawX(Arg_GetInt32(a, 0)));
+}
+void F_DeviceMouseRawY(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    Number(r, Input_GetDeviceRawY(Arg_GetInt32(a, 0)));
+}
+void F_DeviceMouseXToGui(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    const int d = Arg_GetInt32(a, 0);
+    if (d < 0 || d >= kIODeviceCount) return;
+    Number(r, std::floor(Input_WindowToGuiX(static_cast<float>(Input_GetDeviceRawX(d)),
+                                            static_cast<float>(Input_GetDeviceRawY(d)))));
+}
+void F_DeviceMouseYToGui(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    const int d = Arg_GetInt32(a, 0);
+    if (d < 0 || d >= kIODeviceCount) return;
+    Number(r, std::floor(Input_WindowToGuiY(static_cast<float>(Input_GetDeviceRawX(d)),
+                                            static_cast<float>(Input_GetDeviceRawY(d)))));
+}
+void F_Nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+void F_IoClear(RValue&, CInstance*, CInstance*, int, RValue*) {
+    PumpMessages();
+    IO_Clear();
+}
+void F_KeyboardClear(RValue&, CInstance*, CInstance*, int, RValue* a) {
+    PumpMessages();
+    IO_ClearKey(Arg_GetInt32(a, 0));
+}
+void F_MouseClear(RValue&, CInstance*, CInstance*, int, RValue* a) {
+    PumpMessages();
+    const int b = Arg_GetInt32(a, 0);
+    if (b == -1)
+        for (int k = 1; k <= kIOButtonCount; ++k) IO_ClearButton(k, 0);
+    else
+        IO_ClearButton(b, 0);
+}
+void F_KeyboardSetMap(RValue&, CInstance*, CInstance*, int, RValue* a) {
+    IO_SetKeyMap(Arg_GetInt32(a, 0), Arg_GetInt32(a, 1));
+}
+void F_KeyboardGetMap(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    Number(r, IO_GetKeyMap(Arg_GetInt32(a, 0)));
+}
+void F_KeyboardUnsetMap(RValue&, CInstance*, CInstance*, int, RValue*) {
+    IO_ResetKeyMap();
+}
+
+// Simulated keys enter as key messages, as the system's own would.
+void F_KeyboardKeyPress(RValue&, CInstance*, CInstance*, int, RValue* a) {
+    const int key = Arg_GetInt32(a, 0);
+    if (key < 1 || key > 254) return;
+    IO_KeyDownMsg(key, Host::Keyboard_ModifierMask(), false);
+    s_simulated[key] = true;
+}
+void F_KeyboardKeyRelease(RValue&, CInstance*, CInstance*, int, RValue* a) {
+    const int key = Arg_GetInt32(a, 0);
+    if (key < 1 || key > 254) return;
+    IO_KeyUpMsg(key, Host::Keyboard_ModifierMask());
+    s_simulated[key] = false;
+}
+void F_KeyboardGetNumlock(RValue& r, CInstance*, CInstance*, int, RValue*) {
+    Number(r, Host::Keyboard_NumLock());
+}
+// The system keeps the Num Lock state to itself here: it cannot be set.
+void F_KeyboardSetNumlock(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+void F_KeyboardVirtualShow(RValue&, CInstance*, CInstance*, int, RValue*) {
+    s_virtualKeyboardShown = true;
+}
+void F_KeyboardVirtualHide(RValue&, CInstance*, CInstance*, int, RValue*) {
+    s_virtualKeyboardShown = false;
+}
+void F_KeyboardVirtualStatus(RValue& r, CInstance*, CInstance*, int, RValue*) {
+    r.InitBool(s_virtualKeyboardShown);
+}
+void F_KeyboardVirtualHeight(RValue& r, CInstance*, CInstance*, int, RValue*) {
+    Number(r, 0);
+}
+
+} // namespace
+
+bool Keyboard_CheckKey(unsigned key) {
+    return KeyRule<IO_KeyDown>(key < 256 ? static_cast<int>(key) : -1);
+}
+
+void Keyboard_ReleaseSimulatedKeys() {
+    for (int k = 1; k <= 254; ++k)
+        if (s_simulated[k]) {
+            IO_KeyUpMsg(k, 0);
+            s_simulated[k] = false;
+        }
+}
+
+void Function_Interaction_Register() {
+    struct Row {
+        const char* name;
+        BuiltinFunction function;
+        int argc;
+    };
+    static const Row kRows[] = {
+        {"keyboard_check", &F_KeyboardCheck, 1},
+        {"keyboard_check_pressed", &F_KeyboardCheckPressed, 1},
+        {"keyboard_check_released", &F_KeyboardCheckReleased, 1},
+        {"keyboard_check_direct", &F_KeyboardCheckDirect, 1},
+        {"mouse_check_button", &F_MouseCheckButton, 1},
+        {"mouse_check_button_pressed", &F_MouseCheckButtonPressed, 1},
+        {"mouse_check_button_released", &F_MouseCheckButtonReleased, 1},
+        {"mouse_wheel_up", &F_MouseWheelUp, 0},
+        {"mouse_wheel_down", &F_MouseWheelDown, 0},
+        {"io_clear", &F_IoClear, 0},
+        {"keyboard_clear", &F_KeyboardClear, 1},
+        {"mouse_clear", &F_MouseClear, 1},
+        {"keyboard_set_map", &F_KeyboardSetMap, 2},
+        {"keyboard_get_map", &F_KeyboardGetMap, 1},
+        {"keyboard_unset_map", &F_KeyboardUnsetMap, 0},
+        {"keyboard_key_press", &F_KeyboardKeyPress, 1},
+        {"keyboard_key_release", &F_KeyboardKeyRelease, 1},
+        {"keyboard_get_numlock", &F_KeyboardGetNumlock, 0},
+        {"keyboard_set_numlock", &F_KeyboardSetNumlock, 1},
+        {"keyboard_virtual_show", &F_KeyboardVirtualShow, 4},
+        {"keyboard_virtual_hide", &F_KeyboardVirtualHide, 0},
+        {"keyboard_virtual_status", &F_KeyboardVirtualStatus, 0},
+        {"keyboard_virtual_height", &F_KeyboardVirtualHeight, 0},
+        {"keyboard_virtual_set_position", &F_Nothing, 2},
+        {"browser_input_capture", &F_Nothing, 1},
+        {"device_mouse_check_button", &F_DeviceMouseCheckButton, 2},
+        {"device_mouse_check_button_pressed", &F_DeviceMouseCheckButtonPressed, 2},
+        {"device_mouse_check_button_released", &F_DeviceMouseCheckButtonReleased, 2},
+        {"device_mouse_raw_x", &F_DeviceMouseRawX, 1},
+        {"device_mouse_raw_y", &F_DeviceMouseRawY, 1},
+        {"device_mouse_x_to_gui", &F_DeviceMouseXToGui, 1},
+        {"device_mouse_y_to_gui", &F_DeviceMouseYToGui, 1},
+        {"device_mouse_dbclick_enable", &F_Nothing, 0},
+    };
+    for (const Row& r : kRows) Function_Add(r.name, r.function, r.argc, false);
+}

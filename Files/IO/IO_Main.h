@@ -1,0 +1,68 @@
+// The input state: the message side written by the window procedure as messages arrive, the
+// frame side that scripts and events read for a whole frame, and the step that folds one into
+// the other each frame. The starts, clears and message setters are declared in Input_Services.h.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kIOKeyCount = 256;
+constexpr int kIOButtonCount = 5;
+constexpr int kIODeviceCount = 10;
+constexpr int kIOKeyboardStringCells = 1025;
+
+// Start, clear.
+void IO_ClearKey(int key);
+void IO_ClearButton(int button, int device);
+void IO_RefreshKeyState();
+
+// Frame-side readers: 0 or false outside their range.
+bool IO_KeyDown(int key);
+bool IO_KeyPressed(int key);
+bool IO_KeyReleased(int key);
+bool IO_ButtonDown(int button, int device);
+bool IO_ButtonPressed(int button, int device);
+bool IO_ButtonReleased(int button, int device);
+bool IO_WheelUp(int device);
+bool IO_WheelDown(int device);
+float IO_GetWheelDeltaX(int device);
+float IO_GetWheelDeltaY(int device);
+int Input_GetDeviceRawX(int device);
+int Input_GetDeviceRawY(int device);
+int IO_GetMouseButton(int device);
+int IO_GetLastMouseButton(int device);
+int IO_GetKeyboardKey();
+int IO_GetLastKey();
+int IO_GetLastChar();
+int IO_GetKeyMap(int key);
+const char* IO_GetKeyboardString(); // UTF-8, in a static buffer
+bool IO_AnyKeyCarry(int which);     // 0 held, 1 pressed, 2 released
+// The message side's held flag of a key: what the system reports now, before the next frame.
+bool IO_MessageKeyDown(int key);
+
+// Frame-side setters.
+void IO_SetMouseButton(int button, int device);
+void IO_SetLastMouseButton(int button, int device);
+void IO_SetKeyboardKey(int value);
+void IO_SetLastKey(int value);
+void IO_SetLastChar(int value);
+void IO_SetKeyboardString(const char* utf8);
+void IO_SetKeyMap(int key, int value);
+void IO_ResetKeyMap();
+
+// The window-to-GUI matrix (4x4, row-major as the drawing code keeps it): identity until set.
+void Input_SetWindowToGuiMatrix(const float m[16]);
+float Input_WindowToGuiX(float x, float y);
+float Input_WindowToGuiY(float x, float y);
+
+// The keyboard built-ins' side: the key test compiled scripts call directly, and the key-ups of
+// keys still held down by keyboard_key_press (at shutdown).
+bool Keyboard_CheckKey(unsigned key);
+void Keyboard_ReleaseSimulatedKeys();
+
+// Callers' names of the same entry points.
+inline int IO_MouseRawX(int device) {
+    return Input_GetDeviceRawX(device);
+}
+inline int IO_MouseRawY(int device) {
+    return Input_GetDeviceRawY(device);
+}
