@@ -40,8 +40,8 @@ void Raise(int type, int subtype) {
 }
 
 struct MousePoint {
-    int wx, wy;     // window position of device 0
-    float rx, ry;   // in room coordinates
+    int wx, wy;   // window position of device 0
+    float rx, ry; // in room coordinates
 };
 
 // The point an instance is tested with: GUI space for instances drawn there, the room otherwise.

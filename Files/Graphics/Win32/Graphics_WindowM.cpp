@@ -145,12 +145,40 @@ void Window_KeyMessage(bool down, std::uint64_t wparam, std::int64_t lparam) {
     }
 }
 
+// A key or button that goes up while a window other than the game's (or one already gone) has
+// the keyboard or the mouse: the release still reaches the input state, so that no key or button
+// stays held for ever. Everything else for such a window is dropped.
+void Window_StrayRelease(std::uint32_t message, std::uint64_t wparam, std::int64_t lparam) {
+    switch (message) {
+        case Host::HostMsg_KeyUp:
+        case Host::HostMsg_SysKeyUp:
+            Window_KeyMessage(false, wparam, lparam);
+            break;
+        case Host::HostMsg_LButtonUp:
+            IO_ButtonUpMsg(1, Host::HostMsg_Lo(lparam), Host::HostMsg_Hi(lparam));
+            break;
+        case Host::HostMsg_RButtonUp:
+            IO_ButtonUpMsg(2, Host::HostMsg_Lo(lparam), Host::HostMsg_Hi(lparam));
+            break;
+        case Host::HostMsg_MButtonUp:
+            IO_ButtonUpMsg(3, Host::HostMsg_Lo(lparam), Host::HostMsg_Hi(lparam));
+            break;
+        case Host::HostMsg_XButtonUp:
+            IO_ButtonUpMsg(((wparam >> 16) & 0xFFFF) == 1 ? 4 : 5, Host::HostMsg_Lo(lparam), Host::HostMsg_Hi(lparam));
+            break;
+        default:
+            break;
+    }
+}
+
 bool Window_MessageSink(void*, std::uint32_t windowId, std::uint32_t message, std::uint64_t wparam,
                         std::int64_t lparam) {
     if (windowId != 0 && s_gameWindow.Exists() && windowId == s_gameWindow.Id())
         Window_Proc(s_gameWindow.Handle(), message, wparam, lparam);
     else if (windowId == 0)
         Window_HandleMessage(message, wparam, lparam); // a thread message: no window named
+    else
+        Window_StrayRelease(message, wparam, lparam);
     return !Host::QuitPosted();
 }
 } // namespace
