@@ -1,8 +1,5 @@
 #include "Files/Function/Function_Services.h"
 
-#include "Files/Function/Function_Event.h"
-#include "Files/Function/Function_Extension.h"
-
 #include "Files/Run/FrameTiming.h"
 #include "Host/Thread/Thread.h"
 #include "Host/Time/Clock.h"
@@ -18,12 +15,14 @@
 
 namespace {
 std::atomic<std::int64_t> s_timerBase{0};
-std::uint32_t s_crcTable[256];
-std::atomic<bool> s_crcBuilt{false};
 } // namespace
 
 void Platform_InitTimer() {
     s_timerBase.store(Host::NowMicros());
+}
+
+std::int64_t Platform_TimerStartStamp() {
+    return s_timerBase.load(std::memory_order_relaxed);
 }
 
 std::int64_t Platform_TimeMicros() {
@@ -64,71 +63,11 @@ __attribute__((weak)) const char* Platform_ChooseGameFile() {
     return nullptr;
 }
 
-void CRC32_InitTable() {
-    if (s_crcBuilt.load(std::memory_order_acquire)) return;
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        s_crcTable[i] = c;
-    }
-    s_crcBuilt.store(true, std::memory_order_release);
-}
-
-std::uint32_t CRC32_Bytes(const void* data, std::size_t size) {
-    CRC32_InitTable();
-    std::uint32_t crc = 0xFFFFFFFFu;
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    for (std::size_t i = 0; i < size; ++i) crc = s_crcTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
-
-std::uint32_t CRC32_String(const char* text) {
-    if (!text) return 0xFFFFFFFFu;
-    return CRC32_Bytes(text, std::strlen(text));
-}
-
 // Minimal bodies until the general runtime functions and their registrars are built.
 __attribute__((weak)) void Runtime_PauseEventStep() {}
 __attribute__((weak)) void Runner_RequestPauseEvent() {}
-__attribute__((weak)) void Function_Math_Register() {}
-// Of the miscellaneous built-ins the event, external and extension ones are built so far; they
-// keep their places in the registrar's order.
-__attribute__((weak)) void Function_Misc_Register() {
-    Function_Event_Register();
-    Function_External_Register();
-    Function_Extension_Register();
-}
 __attribute__((weak)) void Function_Zandor_Register() {}
 __attribute__((weak)) void Function_Uwp_Register() {}
-
-const char* Utf8_FindLastOf(const char* text, char a, char b) {
-    if (!text) return nullptr;
-    const char* found = nullptr;
-    for (const char* p = text; *p; ++p)
-        if (*p == a || *p == b) found = p;
-    return found;
-}
-
-std::uint32_t Utf8_DecodeNext(const char*& text) {
-    const auto b0 = static_cast<unsigned char>(*text);
-    if (b0 == 0) return 0;
-    int extra = b0 < 0x80 ? 0 : (b0 & 0xE0) == 0xC0 ? 1 : (b0 & 0xF0) == 0xE0 ? 2 : (b0 & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0) {
-        ++text;
-        return 0xFFFD;
-    }
-    std::uint32_t cp = extra == 0 ? b0 : b0 & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        const auto b = static_cast<unsigned char>(text[k]);
-        if ((b & 0xC0) != 0x80) {
-            ++text;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    text += extra + 1;
-    return cp;
-}
 
 struct CThread::State {
     Host::RecursiveMutex lock;
