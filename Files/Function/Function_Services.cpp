@@ -58,17 +58,6 @@ void Platform_MessageBox(const char* text) {
     std::fflush(stderr);
 }
 
-// Minimal until the system dialogs are built: no dialog, so nothing is chosen.
-__attribute__((weak)) const char* Platform_ChooseGameFile() {
-    return nullptr;
-}
-
-// Minimal bodies until the general runtime functions and their registrars are built.
-__attribute__((weak)) void Runtime_PauseEventStep() {}
-__attribute__((weak)) void Runner_RequestPauseEvent() {}
-__attribute__((weak)) void Function_Zandor_Register() {}
-__attribute__((weak)) void Function_Uwp_Register() {}
-
 struct CThread::State {
     Host::RecursiveMutex lock;
     std::mutex signalLock; // guards the signalled flag only, so a waiter may hold the record's lock
