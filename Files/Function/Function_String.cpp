@@ -8,6 +8,7 @@
 #include "Files/Support/Support_Text.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,21 +24,108 @@ inline const char* Str_Next(const char* p) {
     return p + n;
 }
 
-// Skips up to n characters (fast over ASCII runs); stops at the terminator.
-const char* Str_Skip(const char* p, long long n) {
-    while (n >= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        // All eight bytes ASCII and none zero.
-        if ((w & 0x8080808080808080ull) != 0 || ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) != 0) break;
-        p += 8;
-        n -= 8;
-    }
+// Skips up to n characters; stops at the terminator. With the text's end known, ASCII runs are
+// passed eight bytes at a time.
+const char* Str_Skip(const char* p, long long n, const char* end = nullptr) {
+    if (end)
+        while (n >= 8 && p + 8 <= end) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            // All eight bytes ASCII and none zero.
+            if ((w & 0x8080808080808080ull) != 0 || ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) != 0)
+                break;
+            p += 8;
+            n -= 8;
+        }
     while (n > 0 && *p) {
         p = Str_Next(p);
         --n;
     }
     return p;
+}
+
+// The end of a text argument when its length is known (a string's record), else null.
+const char* Str_End(const RValue& v, const char* text) {
+    return v.Kind() == VALUE_STRING && v.pString ? text + v.pString->Length() : nullptr;
+}
+
+// Long texts are walked by character again and again (string_copy, string_char_at, string_pos in
+// loops over one text). The last long text seen keeps an index of the byte offset of every 256th
+// character, and a reference to its record, so the record cannot be freed and its address reused
+// while the index describes it (a text never changes after it is made).
+struct Str_LongIndex {
+    StringPayload* record = nullptr;
+    std::vector<std::size_t> marks; // byte offset of character k * 256
+    long long characters = 0;
+    std::size_t bytes = 0;
+};
+Str_LongIndex s_longIndex;
+constexpr std::size_t kStrIndexMinBytes = 4096;
+
+const Str_LongIndex* Str_IndexOf(const RValue& v) {
+    if (v.Kind() != VALUE_STRING || !v.pString || v.pString->Length() < kStrIndexMinBytes) return nullptr;
+    StringPayload* record = v.pString;
+    if (s_longIndex.record == record) return &s_longIndex;
+    if (s_longIndex.record) StringPayload::Release(s_longIndex.record);
+    record->Retain();
+    s_longIndex.record = record;
+    s_longIndex.marks.clear();
+    const char* text = record->TextOrEmpty();
+    const char* p = text;
+    long long n = 0;
+    for (;;) {
+        s_longIndex.marks.push_back(static_cast<std::size_t>(p - text));
+        const char* next = Str_Skip(p, 256, text + record->Length());
+        const long long stepped = next == p ? 0 : 256;
+        if (*next == 0) {
+            // Count the characters of the last stretch exactly.
+            long long tail = 0;
+            for (const char* q = p; *q; q = Str_Next(q)) ++tail;
+            n += tail;
+            break;
+        }
+        n += stepped;
+        p = next;
+    }
+    s_longIndex.characters = n;
+    s_longIndex.bytes = record->Length();
+    return &s_longIndex;
+}
+
+// Skips n characters from the start of the text, through the index when there is one.
+const char* Str_SkipFromStart(const RValue& v, const char* text, long long n) {
+    const Str_LongIndex* index = Str_IndexOf(v);
+    if (!index || n <= 0) return Str_Skip(text, n, Str_End(v, text));
+    if (n >= index->characters) return text + index->bytes;
+    const std::size_t mark = static_cast<std::size_t>(n / 256);
+    return Str_Skip(text + index->marks[mark], n % 256, text + index->bytes);
+}
+
+// The 1-based character position of a character start inside the text.
+long long Str_PositionOf(const RValue& v, const char* text, const char* at) {
+    const Str_LongIndex* index = Str_IndexOf(v);
+    std::size_t mark = 0;
+    const char* p = text;
+    if (index) {
+        const std::size_t offset = static_cast<std::size_t>(at - text);
+        mark = static_cast<std::size_t>(std::upper_bound(index->marks.begin(), index->marks.end(), offset) -
+                                        index->marks.begin()) -
+               1;
+        p = text + index->marks[mark];
+    }
+    long long pos = static_cast<long long>(mark) * 256 + 1;
+    while (p + 8 <= at) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        if ((w & 0x8080808080808080ull) != 0) break;
+        p += 8;
+        pos += 8;
+    }
+    while (p < at) {
+        p = Str_Next(p);
+        ++pos;
+    }
+    return p == at ? pos : -1;
 }
 
 const char* Str_Arg(RValue* args, int i) {
@@ -99,6 +187,10 @@ std::vector<std::size_t> Str_CharStarts(const char* text) {
 }
 
 QF_BUILTIN(F_StringLength) {
+    if (const Str_LongIndex* index = Str_IndexOf(args[0])) {
+        Result_Number(result, static_cast<double>(index->characters));
+        return;
+    }
     Result_Number(result, Utf8_Length(Str_Arg(args, 0)));
 }
 QF_BUILTIN(F_StringByteLength) {
@@ -107,13 +199,13 @@ QF_BUILTIN(F_StringByteLength) {
 QF_BUILTIN(F_StringCharAt) {
     const char* s = Str_Arg(args, 0);
     const int pos = Arg_GetInt32(args, 1);
-    const char* p = Str_Skip(s, pos > 1 ? pos - 1 : 0);
+    const char* p = Str_SkipFromStart(args[0], s, pos > 1 ? pos - 1 : 0);
     Str_Result(result, p, static_cast<std::size_t>(Str_Next(p) - p));
 }
 QF_BUILTIN(F_StringOrdAt) {
     const char* s = Str_Arg(args, 0);
     const int pos = Arg_GetInt32(args, 1);
-    const char* p = Str_Skip(s, pos > 1 ? pos - 1 : 0);
+    const char* p = Str_SkipFromStart(args[0], s, pos > 1 ? pos - 1 : 0);
     Result_Number(result, *p ? static_cast<double>(Utf8_Decode(p)) : -1.0);
 }
 QF_BUILTIN(F_StringByteAt) {
@@ -142,8 +234,11 @@ QF_BUILTIN(F_StringCopy) {
     const char* s = Str_Arg(args, 0);
     const int pos = Arg_GetInt32(args, 1);
     const int count = Arg_GetInt32(args, 2);
-    const char* a = Str_Skip(s, pos > 1 ? pos - 1 : 0);
-    const char* b = Str_Skip(a, count > 0 ? count : 0);
+    const long long first = pos > 1 ? pos - 1 : 0;
+    const char* a = Str_SkipFromStart(args[0], s, first);
+    const char* b = count <= 0                            ? a
+                    : Str_IndexOf(args[0]) && count > 512 ? Str_SkipFromStart(args[0], s, first + count)
+                                                          : Str_Skip(a, count, Str_End(args[0], s));
     Str_Result(result, a, static_cast<std::size_t>(b - a));
 }
 QF_BUILTIN(F_StringDelete) {
@@ -217,12 +312,29 @@ const char* Str_Find(const char* p, const char* sub, std::size_t subLen, long lo
 QF_BUILTIN(F_StringPos) {
     const std::string sub = Str_Arg(args, 0);
     const char* s = Str_Arg(args, 1);
-    long long pos = 1;
-    if (sub.size() > std::strlen(s)) {
+    const std::size_t len =
+        args[1].Kind() == VALUE_STRING && args[1].pString ? args[1].pString->Length() : std::strlen(s);
+    if (sub.size() > len) {
         Result_Number(result, 0.0);
         return;
     }
-    Result_Number(result, Str_Find(s, sub.c_str(), sub.size(), &pos) ? static_cast<double>(pos) : 0.0);
+    if (sub.empty()) {
+        Result_Number(result, 1.0);
+        return;
+    }
+    // The first match that starts a character.
+    for (const char* from = s;;) {
+        const char* hit =
+            static_cast<const char*>(memmem(from, static_cast<std::size_t>(s + len - from), sub.data(), sub.size()));
+        if (!hit) break;
+        const long long pos = Str_PositionOf(args[1], s, hit);
+        if (pos > 0) {
+            Result_Number(result, static_cast<double>(pos));
+            return;
+        }
+        from = hit + 1;
+    }
+    Result_Number(result, 0.0);
 }
 QF_BUILTIN(F_StringPosExt) {
     const std::string sub = Str_Arg(args, 0);

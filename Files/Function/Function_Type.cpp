@@ -198,7 +198,9 @@ const char* Type_ConstructorName(RValue& v, RValue* args, int index) {
     if (f == -1) return nullptr;
     if (f >= 0 && f < Function_Count()) {
         const char* name = nullptr;
-        Function_GetEntry(f, &name, nullptr, nullptr);
+        BuiltinFunction function = nullptr;
+        int count = 0;
+        Function_GetEntry(f, &name, &function, &count);
         return name;
     }
     if (f & 0x1000000) return nullptr;
@@ -428,8 +430,10 @@ int Method_GetFunctionIndex(const RValue& value) {
         return -1;
     }
     for (int i = Function_Count() - 1; i >= 0; --i) {
+        const char* name = nullptr;
         BuiltinFunction f = nullptr;
-        Function_GetEntry(i, nullptr, &f, nullptr);
+        int count = 0;
+        Function_GetEntry(i, &name, &f, &count);
         if (f && f == method->m_pNativeFunction) return i;
     }
     return -1;

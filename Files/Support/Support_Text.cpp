@@ -89,24 +89,20 @@ int Utf8_EncodeToBuffer(char* out, std::uint32_t cp) {
 
 int Utf8_Length(const char* text) {
     if (!text) return 0;
+    // The length first (the library's scan stays inside the text), then the continuation bytes
+    // counted a word at a time.
+    const std::size_t n = std::strlen(text);
     const auto* p = reinterpret_cast<const unsigned char*>(text);
-    int count = 0;
-    // Byte by byte until aligned, then a word at a time while no byte of the word is zero.
-    for (; (reinterpret_cast<std::uintptr_t>(p) & 3) != 0; ++p) {
-        if (*p == 0) return count;
-        count += (*p & 0xC0) != 0x80;
-    }
-    for (;;) {
+    std::size_t i = 0;
+    std::size_t continuation = 0;
+    for (; i + 4 <= n; i += 4) {
         std::uint32_t w;
-        std::memcpy(&w, p, 4);
-        if (((w - 0x01010101u) & ~w & 0x80808080u) != 0) break;
+        std::memcpy(&w, p + i, 4);
         // A continuation byte has bit 7 set and bit 6 clear.
-        const std::uint32_t cont = w & ~(w << 1) & 0x80808080u;
-        count += 4 - __builtin_popcount(cont);
-        p += 4;
+        continuation += static_cast<std::size_t>(__builtin_popcount(w & ~(w << 1) & 0x80808080u));
     }
-    for (; *p; ++p) count += (*p & 0xC0) != 0x80;
-    return count;
+    for (; i < n; ++i) continuation += (p[i] & 0xC0) == 0x80;
+    return static_cast<int>(n - continuation);
 }
 
 bool Utf8_IsWhitespaceCode(std::uint32_t c) {
