@@ -3,6 +3,7 @@
 #include "Files/Run/FrameTiming.h"
 #include "Host/Thread/Thread.h"
 #include "Host/Time/Clock.h"
+#include "Platform/MemoryManager.h"
 #include "Files/Runner/ShellServices.h"
 
 #include <SDL.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -41,6 +43,19 @@ void Platform_SleepMicros(std::int64_t micros, bool precise) {
     if (coarse > 0) Host::SleepMicros(coarse);
     while (Platform_TimeMicros() < end) {
     }
+}
+
+void Platform_SleepMillis(int millis) {
+    if (millis > 0) Host::SleepMicros(static_cast<std::int64_t>(millis) * 1000);
+}
+
+char* Platform_GetEnvUtf8(const char* name) {
+    const char* value = name ? std::getenv(name) : nullptr;
+    if (!value) return nullptr;
+    const std::size_t n = std::strlen(value);
+    auto* copy = static_cast<char*>(MemoryManager_Alloc(n + 1, __FILE__, __LINE__, false));
+    if (copy) std::memcpy(copy, value, n + 1);
+    return copy;
 }
 
 int Platform_HardwareConcurrency() {

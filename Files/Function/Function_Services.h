@@ -20,6 +20,11 @@ std::int64_t Platform_TimerStartStamp();
 // time. Precise: a sleep that leaves the sleep margin (g_SleepMargin ms), then a spin on the clock.
 void Platform_SleepMicros(std::int64_t micros, bool precise);
 int Platform_HardwareConcurrency();
+// A plain sleep of whole milliseconds (debugger and audio threads).
+void Platform_SleepMillis(int millis);
+// The variable's value as new UTF-8 text from the memory manager (the caller frees it), or null
+// when it is not set.
+char* Platform_GetEnvUtf8(const char* name);
 // Shows the text in a message box titled with the window caption; on standard error when there
 // is no display (headless).
 void Platform_MessageBox(const char* text);

@@ -98,7 +98,13 @@ const char* Str_SkipFromStart(const RValue& v, const char* text, long long n) {
     if (!index || n <= 0) return Str_Skip(text, n, Str_End(v, text));
     if (n >= index->characters) return text + index->bytes;
     const std::size_t mark = static_cast<std::size_t>(n / 256);
-    return Str_Skip(text + index->marks[mark], n % 256, text + index->bytes);
+    const std::size_t at = index->marks[mark];
+    // A stretch of 256 characters in 256 bytes is plain ASCII: the offset is direct.
+    const std::size_t next = mark + 1 < index->marks.size() ? index->marks[mark + 1] : index->bytes;
+    const long long inStretch =
+        mark + 1 < index->marks.size() ? 256 : index->characters - static_cast<long long>(mark) * 256;
+    if (static_cast<long long>(next - at) == inStretch) return text + at + n % 256;
+    return Str_Skip(text + at, n % 256, text + index->bytes);
 }
 
 // The 1-based character position of a character start inside the text.
@@ -236,9 +242,9 @@ QF_BUILTIN(F_StringCopy) {
     const int count = Arg_GetInt32(args, 2);
     const long long first = pos > 1 ? pos - 1 : 0;
     const char* a = Str_SkipFromStart(args[0], s, first);
-    const char* b = count <= 0                            ? a
-                    : Str_IndexOf(args[0]) && count > 512 ? Str_SkipFromStart(args[0], s, first + count)
-                                                          : Str_Skip(a, count, Str_End(args[0], s));
+    const char* b = count <= 0             ? a
+                    : Str_IndexOf(args[0]) ? Str_SkipFromStart(args[0], s, first + count)
+                                           : Str_Skip(a, count, Str_End(args[0], s));
     Str_Result(result, a, static_cast<std::size_t>(b - a));
 }
 QF_BUILTIN(F_StringDelete) {
@@ -323,10 +329,16 @@ QF_BUILTIN(F_StringPos) {
         return;
     }
     // The first match that starts a character.
-    for (const char* from = s;;) {
+    const char* last = s + len - sub.size(); // the last place a match can start
+    for (const char* from = s; from <= last;) {
+        // The first byte by the library's scan, then the rest compared in place.
         const char* hit =
-            static_cast<const char*>(memmem(from, static_cast<std::size_t>(s + len - from), sub.data(), sub.size()));
+            static_cast<const char*>(std::memchr(from, sub[0], static_cast<std::size_t>(last - from) + 1));
         if (!hit) break;
+        if (std::memcmp(hit + 1, sub.data() + 1, sub.size() - 1) != 0) {
+            from = hit + 1;
+            continue;
+        }
         const long long pos = Str_PositionOf(args[1], s, hit);
         if (pos > 0) {
             Result_Number(result, static_cast<double>(pos));
@@ -810,6 +822,22 @@ QF_BUILTIN(F_StringExt) {
     Str_Result(result, String_FormatPlaceholders(args[0].GetStringOrEmpty(), values, true));
 }
 
+// Decimal digits of an integer; returns the length.
+int Str_IntegerText(char* out, long long v) {
+    char digits[24];
+    int n = 0;
+    unsigned long long u = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u);
+    int length = 0;
+    if (v < 0) out[length++] = '-';
+    while (n) out[length++] = digits[--n];
+    out[length] = 0;
+    return length;
+}
+
 void Str_String(RValue& result, int argc, RValue* args, bool escape) {
     if (argc < 1) {
         Str_Result(result, "", 0);
@@ -820,16 +848,17 @@ void Str_String(RValue& result, int argc, RValue* args, bool escape) {
             // The common case without the formatter's buffer: integral numbers as "%lld", others
             // with two decimals.
             const double x = args[0].val;
-            char text[64];
+            char text[512]; // "%.2f" of the largest double is 313 characters
             int n;
             if (std::isnan(x))
                 n = std::snprintf(text, sizeof text, "NaN");
             else if (std::isinf(x))
                 n = std::snprintf(text, sizeof text, x < 0 ? "-inf" : "inf");
-            else if (x == std::trunc(x) && std::fabs(x) < 9.2e18)
-                n = std::snprintf(text, sizeof text, "%lld", static_cast<long long>(x));
+            else if (x >= -9223372036854775808.0 && x < 9223372036854775808.0 &&
+                     static_cast<double>(static_cast<long long>(x)) == x)
+                n = Str_IntegerText(text, static_cast<long long>(x));
             else
-                n = -1;
+                n = std::snprintf(text, sizeof text, "%.2f", x);
             if (n >= 0 && n < static_cast<int>(sizeof text)) {
                 Str_Result(result, text, static_cast<std::size_t>(n));
                 return;
