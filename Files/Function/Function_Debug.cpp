@@ -10,7 +10,9 @@
 #include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_Common.h"
 #include "Files/Function/Function_String.h"
+#include "Files/Object/Object_Services.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Variable/InstanceLinks.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
@@ -159,7 +161,19 @@ QF_BUILTIN(F_DebugEvent) {
         if (!quiet) g_OutputConsole->Output("Resource Counts\n");
         if (g_DebugResourceCounts) g_DebugResourceCounts(out, quiet);
     } else if (is("DumpInstan", 10)) {
-        // The instance list belongs to the room; the room layer prints it through its own hook.
+        int number = 0;
+        Room_ForEachInstance(
+            [](CInstance* instance, void* context) {
+                int& n = *static_cast<int*>(context);
+                const char* name = Object_GetName(Instance_GetObjectIndex(instance));
+                if (name)
+                    g_OutputConsole->Output("Instance %d of type %s\n", n, name);
+                else
+                    g_OutputConsole->Output("Instance %d of unknown type \n", n);
+                ++n;
+                return true;
+            },
+            &number);
     } else if (is("GetUsedMem", 10)) {
         out->SetMemberInt64("usedMem", Debug_UsedMemory(), 0);
     }

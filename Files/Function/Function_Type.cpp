@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 bool (*g_HandleExistsDataStructure)(int kind, std::int32_t index) = nullptr;
@@ -244,6 +245,56 @@ QF_BUILTIN(F_IsInstanceof) {
     }
 }
 
+// Unbound methods of function numbers, made once: every built-in that takes a function number as
+// a callback converts it through `method`.
+std::unordered_map<std::int32_t, ZDObjectBase*> s_methodCache;
+
+bool Type_IsFunctionNumber(const RValue& v) {
+    switch (v.Kind()) {
+        case VALUE_REAL:
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_BOOL:
+            return true;
+        case VALUE_REF:
+            return static_cast<std::uint32_t>(static_cast<std::uint64_t>(v.v64) >> 32) == REFTYPE_SCRIPT;
+        default:
+            return false;
+    }
+}
+
+QF_BUILTIN(F_MethodOf) {
+    if (argc >= 2 && Type_IsFunctionNumber(args[1])) {
+        const RValue& context = args[0];
+        const bool unbound =
+            context.Kind() == VALUE_UNDEFINED ||
+            (Type_IsFunctionNumber(context) && context.Kind() != VALUE_REF && context.ToInt32() == -16);
+        if (unbound) {
+            const std::int32_t f = args[1].Kind() == VALUE_REF ? args[1].v32 : args[1].ToInt32();
+            auto hit = s_methodCache.find(f);
+            if (hit == s_methodCache.end()) {
+                RValue call[2];
+                call[0].InitUndefined();
+                call[1].InitNumber(f);
+                RValue made;
+                made.InitUndefined();
+                F_Method(made, self, other, 2, call);
+                if (made.Kind() != VALUE_OBJECT || !made.pObject) {
+                    made.Release();
+                    return;
+                }
+                GC_PinObject(made.pObject);
+                hit = s_methodCache.emplace(f, made.pObject).first;
+                made.Release();
+            }
+            result.Release();
+            result.InitObject(hit->second);
+            return;
+        }
+    }
+    F_Method(result, self, other, argc, args);
+}
+
 QF_BUILTIN(F_MethodCall) {
     if (argc < 1) {
         Error_Report("method_call : wrong number of arguments");
@@ -439,6 +490,11 @@ int Method_GetFunctionIndex(const RValue& value) {
     return -1;
 }
 
+void Function_Type_ResetMethodCache() {
+    for (auto& entry : s_methodCache) GC_UnpinObject(entry.second);
+    s_methodCache.clear();
+}
+
 void Function_Type_RegisterTests() {
     Function_Add("is_bool", &F_IsBool, 1, false);
     Function_Add("is_real", &F_IsReal, 1, false);
@@ -452,7 +508,7 @@ void Function_Type_RegisterTests() {
     Function_Add("is_struct", &F_IsStruct, 1, false);
     Function_Add("is_callable", &F_IsCallable, 1, false);
     Function_Add("is_handle", &F_IsHandle, 1, false);
-    Function_Add("method", &F_Method, 2, false);
+    Function_Add("method", &F_MethodOf, 2, false);
     Function_Add("method_get_index", &F_MethodGetIndex, 1, false);
     Function_Add("method_get_self", &F_MethodGetSelf, 1, false);
     Function_Add("method_call", &F_MethodCall, -1, false);

@@ -18,6 +18,9 @@ extern int (*g_HandleFindAsset)(const char* name, int assetType);
 // The function number a method value calls: a script index + 100000, a built-in index, or -1.
 int Method_GetFunctionIndex(const RValue& method);
 
+// Forgets the cached unbound methods (a new collector: tests and restarts).
+void Function_Type_ResetMethodCache();
+
 // is_bool to is_infinity (with `method` and its kin), in the registrar's order.
 void Function_Type_RegisterTests();
 // instanceof, is_instanceof (after typeof).

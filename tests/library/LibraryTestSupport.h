@@ -22,6 +22,7 @@
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_Services.h"
+#include "Files/Function/Function_Type.h"
 #include "Files/Option/Options.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
@@ -51,6 +52,7 @@ public:
     void TearDown() override {
         for (RValue& v : m_values) v.Release();
         m_values.clear();
+        Function_Type_ResetMethodCache();
         Function_ResetStaticObjects();
         Script_Free();
         Function_ResetRegistry();

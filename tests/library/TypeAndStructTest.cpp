@@ -64,7 +64,9 @@ TEST_F(StructLibraryTest, TypeTests) {
     };
     for (Row& r : rows) EXPECT_EQ(CallText(r.name, {r.value}), r.expected) << r.name;
     EXPECT_TRUE(Errors().empty());
-    // The same function number without a context gives a callable method each time.
+    // The same function number without a context gives the same method each time; -16 too.
+    EXPECT_EQ(Call("method", {Undef(), Num(0)}).pObject, method.pObject);
+    EXPECT_EQ(Call("method", {Num(-16), Num(0)}).pObject, method.pObject);
     EXPECT_EQ(CallText("method_get_index", {method}), "ref 16777221 0");
     EXPECT_EQ(CallText("method_get_self", {method}), "undefined");
     Call("instanceof", {});
