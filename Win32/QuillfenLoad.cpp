@@ -27,6 +27,7 @@
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Support/DS_Services.h"
+#include "Host/Process/Signals.h"
 #include "Host/Sys/Locale.h"
 #include "Host/Sys/SysInfo.h"
 #include "Host/Time/Clock.h"
@@ -110,6 +111,9 @@ void Runner_LoadAndStart() {
     // 5.
     log->Output("Create Window\n");
     Window_Create(g_GameHeader.width, g_GameHeader.height);
+    // From here to the end of start-up a termination signal ends the load at once (the window
+    // system's handlers, which only queue a quit, come back when start-up is done).
+    Host::StartupSignals_Begin();
     // 6. Failing graphics end start-up; that is a fatal load error, so the exit code is 1.
     log->Output("Init Graphics\n");
     if (!Runner_InitGraphics()) {
