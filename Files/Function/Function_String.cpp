@@ -4,6 +4,7 @@
 #include "Files/Code/MethodCall.h"
 #include "Files/Code/String.h"
 #include "Files/Code/ValueText.h"
+#include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_Common.h"
 #include "Files/Support/Support_Text.h"
 #include "Platform/MemoryManager.h"
@@ -582,11 +583,7 @@ QF_BUILTIN(F_StringTrimEnd) {
 
 // Stores the pieces into a new array from the last index down, so it grows once.
 void Str_PiecesResult(RValue& result, const std::vector<std::string>& pieces) {
-    ArrayPayload* array = Array_Create();
-    result.Release();
-    result.InitUndefined();
-    result.kind = VALUE_ARRAY;
-    result.pArray = array;
+    Array_NewValue(result);
     for (std::size_t i = pieces.size(); i-- > 0;) {
         RValue piece;
         piece.InitUndefined();
@@ -619,11 +616,7 @@ void Str_Split(RValue& result, int argc, RValue* args, bool multi) {
     std::vector<std::string> pieces;
     if (maxSplits <= 0 || (!multi && delimiters[0].empty())) {
         // The first argument as it was given.
-        ArrayPayload* array = Array_Create();
-        result.Release();
-        result.InitUndefined();
-        result.kind = VALUE_ARRAY;
-        result.pArray = array;
+        Array_NewValue(result);
         Array_StoreElement(result, args[0], nullptr, 0);
         return;
     }
