@@ -51,7 +51,7 @@ const char* Str_End(const RValue& v, const char* text) {
 }
 
 // Long texts are walked by character again and again (string_copy, string_char_at, string_pos in
-// loops over one text). The last long text seen keeps an index of the byte offset of every 256th
+// loops over one text). The last long texts seen keep an index of the byte offset of every 256th
 // character, and a reference to its record, so the record cannot be freed and its address reused
 // while the index describes it (a text never changes after it is made).
 struct Str_LongIndex {
@@ -60,22 +60,26 @@ struct Str_LongIndex {
     long long characters = 0;
     std::size_t bytes = 0;
 };
-Str_LongIndex s_longIndex;
+// A few texts at once, so that loops over two or three long texts do not rebuild on every call.
+Str_LongIndex s_longIndexes[4];
+unsigned s_longIndexNext = 0;
 constexpr std::size_t kStrIndexMinBytes = 4096;
 
 const Str_LongIndex* Str_IndexOf(const RValue& v) {
     if (v.Kind() != VALUE_STRING || !v.pString || v.pString->Length() < kStrIndexMinBytes) return nullptr;
     StringPayload* record = v.pString;
-    if (s_longIndex.record == record) return &s_longIndex;
-    if (s_longIndex.record) StringPayload::Release(s_longIndex.record);
+    for (Str_LongIndex& entry : s_longIndexes)
+        if (entry.record == record) return &entry;
+    Str_LongIndex& slot = s_longIndexes[s_longIndexNext++ % 4];
+    if (slot.record) StringPayload::Release(slot.record);
     record->Retain();
-    s_longIndex.record = record;
-    s_longIndex.marks.clear();
+    slot.record = record;
+    slot.marks.clear();
     const char* text = record->TextOrEmpty();
     const char* p = text;
     long long n = 0;
     for (;;) {
-        s_longIndex.marks.push_back(static_cast<std::size_t>(p - text));
+        slot.marks.push_back(static_cast<std::size_t>(p - text));
         const char* next = Str_Skip(p, 256, text + record->Length());
         const long long stepped = next == p ? 0 : 256;
         if (*next == 0) {
@@ -88,9 +92,9 @@ const Str_LongIndex* Str_IndexOf(const RValue& v) {
         n += stepped;
         p = next;
     }
-    s_longIndex.characters = n;
-    s_longIndex.bytes = record->Length();
-    return &s_longIndex;
+    slot.characters = n;
+    slot.bytes = record->Length();
+    return &slot;
 }
 
 // Skips n characters from the start of the text, through the index when there is one.
