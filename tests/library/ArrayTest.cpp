@@ -451,3 +451,19 @@ TEST_F(ArrayLibraryTest, ErrorTexts) {
     // An offset of -L starts at 0.
     EXPECT_EQ(CallText("array_get_index", {Nums({4, 5}), Num(4), Num(-2)}), "0");
 }
+
+TEST_F(ArrayLibraryTest, ReferenceReadsAndTheTwoDimensionalPostForm) {
+    // A reference read turns a non-array element into an empty array and refers to it.
+    RValue a = Nums({7});
+    RValue ref = Call("@@array_get@@", {a, Num(0), Bool(true)});
+    ASSERT_EQ(ref.Kind(), VALUE_PTR);
+    EXPECT_EQ(ref.ptr, &a.pArray->items[0]);
+    EXPECT_EQ(Show(a), "[[]]");
+    // The post form stores past the inner end, then reports the read's range error.
+    RValue grid = Arr({Nums({1})});
+    EXPECT_EQ(CallText("array_set_2D_post", {grid, Num(0), Num(2), Num(9)}), "0");
+    EXPECT_EQ(Show(grid), "[[1,0,9]]");
+    EXPECT_EQ(Errors(), std::vector<std::string>{"array_set_2d_post :: variable Index [2] out of range [1]"});
+    EXPECT_EQ(CallText("array_set_2D_pre", {grid, Num(0), Num(0), Num(5)}), "5");
+    EXPECT_EQ(CallText("@@array_get_2D@@", {grid, Num(0), Num(0)}), "5");
+}
