@@ -27,6 +27,7 @@
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
 #include "Win32/QuillfenM.h"
+#include "support/TestConsole.h"
 #include "support/TestSupport.h"
 
 class LibraryTest : public ::testing::Test {
@@ -171,8 +172,8 @@ public:
         return text;
     }
 
-    test_support::RecordingConsole m_console;
-    test_support::RecordingConsole m_debug;
+    test_support::TestConsole m_console;
+    test_support::TestConsole m_debug;
     test_support::ConsoleRedirect m_consoles;
     ZDObjectBase* m_global = nullptr;
     std::vector<RValue> m_values;
