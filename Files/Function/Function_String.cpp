@@ -1,3 +1,9 @@
+// The string built-ins.
+// Sections: character stepping and the long-text index; length, characters and bytes; copy,
+// delete and insert; searches and counts; replace and repeat; case and filters; trimming;
+// splitting; joining and concatenation; string_foreach; string_format, hash to newline and
+// string_ext; the conversions `string` / `@@string@@`; the placeholder formatter; typeof; the
+// registrars.
 #include "Files/Function/Function_String.h"
 
 #include "Files/Code/Array.h"
