@@ -23,7 +23,25 @@
 #include <unordered_map>
 #include <vector>
 
-bool (*g_HandleExistsDataStructure)(int kind, std::int32_t index) = nullptr;
+namespace {
+// The data structures answer through their own built-in, found by name in the table.
+bool Type_DsExists(int kind, std::int32_t index) {
+    int id = -1;
+    if (!Function_FindIdByName("ds_exists", &id) || !Function_IsBuiltinId(id)) return false;
+    RValue values[2];
+    values[0].InitNumber(index);
+    values[1].InitNumber(kind);
+    RValue* argv[] = {&values[0], &values[1]};
+    RValue out;
+    out.InitUndefined();
+    Builtin_Call(nullptr, nullptr, out, 2, id, argv);
+    const bool exists = out.Kind() == VALUE_BOOL || out.Kind() == VALUE_REAL ? out.val != 0 : false;
+    out.Release();
+    return exists;
+}
+} // namespace
+
+bool (*g_HandleExistsDataStructure)(int kind, std::int32_t index) = &Type_DsExists;
 std::int32_t (*g_HandleHighestInstanceId)() = nullptr;
 int (*g_HandleFindAsset)(const char* name, int assetType) = nullptr;
 

@@ -7,7 +7,8 @@
 struct RValue;
 
 // Whether the thing a reference names exists. Data-structure references ask the data structures
-// through g_HandleExistsDataStructure (kind as ds_exists numbers it: map 1 ... priority 6).
+// through g_HandleExistsDataStructure (kind as ds_exists numbers it: map 1 ... priority 6; by
+// default the registered ds_exists built-in).
 bool Handle_Exists(std::int32_t referenceType, std::int32_t index);
 extern bool (*g_HandleExistsDataStructure)(int kind, std::int32_t index);
 // The highest instance id handed out so far (instance references up to it exist).

@@ -6,6 +6,7 @@
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/WeakRef.h"
 #include "Files/Function/Function_Debug.h"
+#include "Files/Support/DS_Services.h"
 
 #include <functional>
 
@@ -80,6 +81,14 @@ TEST_F(StructLibraryTest, HandleParseAndMethodCall) {
     EXPECT_EQ(CallText("handle_parse", {Str("ds_map 3")}), "undefined");
     EXPECT_EQ(CallText("handle_parse", {Str("ref nothing 3")}), "undefined");
     EXPECT_EQ(CallText("handle_parse", {Str("ref buffer 2")}), "ref 134217729 2");
+    // Data-structure references ask the data structures.
+    Function_DS_Register();
+    EXPECT_EQ(CallText("handle_parse", {Str("ref ds_map 0")}), "ref 33554434 -1");
+    RValue map = Call("ds_map_create");
+    const int index = map.Kind() == VALUE_REF ? map.v32 : static_cast<int>(map.val);
+    EXPECT_EQ(CallText("handle_parse", {Str(("ref ds_map " + std::to_string(index)).c_str())}),
+              "ref 33554434 " + std::to_string(index));
+    Call("ds_map_destroy", {map});
     Function_Add("t_echo", &B_Echo, -1, false);
     int id = -1;
     Function_FindIdByName("t_echo", &id);
