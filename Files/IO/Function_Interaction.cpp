@@ -5,6 +5,7 @@
 #include "Files/Code/Convert.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
+#include "Files/Function/Function_Dialog.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/IO/IO_Main.h"
 #include "Host/Input/VkMap.h"
@@ -215,6 +216,18 @@ void Function_Interaction_Register() {
         {"keyboard_virtual_height", &F_KeyboardVirtualHeight, 0},
         {"keyboard_virtual_set_position", &F_Nothing, 2},
         {"browser_input_capture", &F_Nothing, 1},
+    };
+    for (const Row& r : kRows) Function_Add(r.name, r.function, r.argc, false);
+    Function_Dialog_Register();
+}
+
+void Function_DeviceMouse_Register() {
+    struct Row {
+        const char* name;
+        BuiltinFunction function;
+        int argc;
+    };
+    static const Row kRows[] = {
         {"device_mouse_check_button", &F_DeviceMouseCheckButton, 2},
         {"device_mouse_check_button_pressed", &F_DeviceMouseCheckButtonPressed, 2},
         {"device_mouse_check_button_released", &F_DeviceMouseCheckButtonReleased, 2},

@@ -4,6 +4,7 @@
 #include "Files/IO/Input_Services.h"
 #include "Files/Function/Function_Json.h"
 #include "Files/IO/LoadSave.h"
+
 #include "Platform/Least.h"
 
 QF_LEAST void IO_FreeAtExit() {}

@@ -59,6 +59,9 @@ float Input_WindowToGuiY(float x, float y);
 bool Keyboard_CheckKey(unsigned key);
 void Keyboard_ReleaseSimulatedKeys();
 
+// The per-device mouse built-ins (device_mouse_*), which the platform registrar adds.
+void Function_DeviceMouse_Register();
+
 // Callers' names of the same entry points.
 inline int IO_MouseRawX(int device) {
     return Input_GetDeviceRawX(device);
