@@ -2,8 +2,6 @@
 // (see Platform/Least.h).
 #include "Files/Function/Function_Services.h"
 
-#include "Files/Function/Function_Video.h"
-#include "Files/IO/IO_Main.h"
 #include "Platform/Least.h"
 
 // No system dialog yet, so no game file is chosen.
@@ -11,12 +9,4 @@ QF_LEAST const char* Platform_ChooseGameFile() {
     return nullptr;
 }
 
-QF_LEAST void Runtime_PauseEventStep() {}
-QF_LEAST void Runner_RequestPauseEvent() {}
-// Of the platform built-ins the video ones that the planner calls and the per-device mouse
-// ones are built so far.
-QF_LEAST void Function_Zandor_Register() {
-    Function_Video_Register();
-    Function_DeviceMouse_Register();
-}
 QF_LEAST void Function_Uwp_Register() {}

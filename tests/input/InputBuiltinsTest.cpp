@@ -1,0 +1,178 @@
+// The keyboard, mouse and system built-ins through the function table, on input state set by the
+// message setters and one input step per frame.
+#include "Files/Code/Console.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/RValue.h"
+#include "Files/Function/Function_Services.h"
+#include "Files/Function/Zandor_Functions.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/IO/Input_Services.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "support/TestConsole.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class InputBuiltinsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        consoles_.To(g_DebugConsole, &console_);
+        Function_ResetRegistry();
+        Function_Interaction_Register();
+        Function_Zandor_Register();
+        IOPointerSlot* slots = IO_PointerSlots();
+        for (int k = 0; k < kIOPointerSlotCount; ++k) slots[k].state = 0, slots[k].pointerId = -1;
+        IO_Init();
+        IO_Step();
+    }
+    void TearDown() override {
+        Function_ResetRegistry();
+        consoles_.Restore();
+    }
+    static double Call(const char* name, std::vector<double> args = {}) {
+        int id = -1;
+        EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
+        const char* n = nullptr;
+        BuiltinFunction fn = nullptr;
+        int argc = 0;
+        Function_GetEntry(id, &n, &fn, &argc);
+        std::vector<RValue> a(args.size());
+        for (std::size_t k = 0; k < args.size(); ++k) a[k].InitNumber(args[k]);
+        RValue r;
+        r.InitNumber(-12345);
+        fn(r, nullptr, nullptr, static_cast<int>(a.size()), a.data());
+        return r.val;
+    }
+    test_support::TestConsole console_;
+    test_support::ConsoleRedirect consoles_;
+};
+
+TEST_F(InputBuiltinsTest, KeyTestsFollowTheNoKeyAnyKeyRule) {
+    struct Case {
+        const char* name;
+        double key;
+        double nothing, held; // with no key, with A held since the frame before
+    };
+    const Case cases[] = {
+        {"keyboard_check", 0, 1, 0},
+        {"keyboard_check", 1, 0, 1},
+        {"keyboard_check", 65, 0, 1},
+        {"keyboard_check", 66, 0, 0},
+        {"keyboard_check", 256, 0, 0},
+        {"keyboard_check", -1, 0, 0},
+        {"keyboard_check_pressed", 1, 0, 0},
+        {"keyboard_check_pressed", -1, 0, 0},
+        {"keyboard_check_released", 300, 0, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Call(c.name, {c.key}), c.nothing) << c.name << " " << c.key;
+    IO_KeyDownMsg(65, 0, false);
+    IO_Step();
+    EXPECT_EQ(Call("keyboard_check_pressed", {1}), 1);
+    EXPECT_EQ(Call("keyboard_check_direct", {65}), 1);
+    IO_Step();
+    for (const Case& c : cases) EXPECT_EQ(Call(c.name, {c.key}), c.held) << c.name << " " << c.key;
+    EXPECT_TRUE(Keyboard_CheckKey(65));
+    EXPECT_FALSE(Keyboard_CheckKey(0));
+    EXPECT_FALSE(Keyboard_CheckKey(1u << 31));
+    // keyboard_clear drops the key at once; no release edge follows.
+    Call("keyboard_clear", {65});
+    EXPECT_EQ(Call("keyboard_check", {65}), 0);
+    IO_Step();
+    EXPECT_EQ(Call("keyboard_check_released", {65}), 0);
+    EXPECT_EQ(Call("keyboard_check", {0}), 1);
+}
+
+TEST_F(InputBuiltinsTest, ButtonTestsFollowTheNoButtonAnyButtonRule) {
+    EXPECT_EQ(Call("mouse_check_button", {0}), 1);
+    IO_ButtonDownMsg(4, 0, 0); // button 4 counts for "no button" too
+    IO_Step();
+    EXPECT_EQ(Call("mouse_check_button", {0}), 0);
+    EXPECT_EQ(Call("mouse_check_button", {-1}), 1);
+    EXPECT_EQ(Call("mouse_check_button_pressed", {4}), 1);
+    EXPECT_EQ(Call("mouse_check_button", {6}), 0);
+    EXPECT_EQ(Call("device_mouse_check_button", {0, 4}), 1);
+    EXPECT_EQ(Call("device_mouse_check_button", {1, 4}), 0);
+    IO_ButtonUpMsg(4, 0, 0);
+    IO_Step();
+    EXPECT_EQ(Call("mouse_check_button_released", {-1}), 1);
+    EXPECT_EQ(Call("device_mouse_raw_x", {10}), 0);
+}
+
+TEST_F(InputBuiltinsTest, SimulatedKeysAndTheKeyMap) {
+    Call("keyboard_key_press", {0});
+    Call("keyboard_key_press", {255});
+    IO_Step();
+    EXPECT_EQ(Call("keyboard_check", {1}), 0);
+    Call("keyboard_key_press", {70});
+    IO_Step();
+    EXPECT_EQ(Call("keyboard_check_pressed", {70}), 1);
+    Keyboard_ReleaseSimulatedKeys();
+    IO_Step();
+    EXPECT_EQ(Call("keyboard_check_released", {70}), 1);
+    Call("keyboard_set_map", {65, 66});
+    EXPECT_EQ(Call("keyboard_get_map", {65}), 66);
+    EXPECT_EQ(Call("keyboard_get_map", {400}), 400);
+    IO_KeyDownMsg(65, 0, false);
+    IO_Step();
+    EXPECT_EQ(Call("keyboard_check", {66}), 1);
+    Call("keyboard_unset_map");
+    EXPECT_EQ(Call("keyboard_get_map", {65}), 65);
+    EXPECT_EQ(Call("keyboard_virtual_status"), 1);
+    Call("keyboard_virtual_hide");
+    EXPECT_EQ(Call("keyboard_virtual_status"), 0);
+}
+
+TEST_F(InputBuiltinsTest, LastKeyAndCharacterSetters) {
+    IO_KeyDownMsg(65, 0, false);
+    IO_SetLastKey(90);
+    IO_Step();
+    EXPECT_EQ(IO_GetKeyboardKey(), 0);
+    EXPECT_EQ(IO_GetLastKey(), 90);
+    IO_SetLastChar(0x1FF);
+    EXPECT_EQ(IO_GetLastChar(), -1);
+    IO_SetKeyboardKey(300);
+    IO_SetKeyboardKey(12);
+    EXPECT_EQ(IO_GetKeyboardKey(), 12);
+    IO_SetKeyboardString(nullptr);
+    EXPECT_STREQ(IO_GetKeyboardString(), "");
+    IO_SetKeyboardString("\xF0\x9F\x99\x82!");
+    EXPECT_STREQ(IO_GetKeyboardString(), "\xF0\x9F\x99\x82!");
+}
+
+TEST_F(InputBuiltinsTest, PauseFlagLastsExactlyOneFrame) {
+    Runner_RequestPauseEvent();
+    EXPECT_EQ(Call("os_is_paused"), 0);
+    Runtime_PauseEventStep();
+    EXPECT_EQ(Call("os_is_paused"), 1);
+    Runtime_PauseEventStep();
+    EXPECT_EQ(Call("os_is_paused"), 0);
+    EXPECT_EQ(console_.text, "Pause event has been registered for this frame\nPause event has been unregistered\n");
+}
+
+TEST_F(InputBuiltinsTest, SystemQueriesAndTheGuiSize) {
+    EXPECT_EQ(Call("code_is_compiled"), 1);
+    EXPECT_EQ(Call("os_is_network_connected"), 1);
+    g_ErrorSuppress = true;
+    g_ErrorRaised = false;
+    EXPECT_EQ(Call("os_is_network_connected", {7}), 0);
+    EXPECT_TRUE(g_ErrorRaised);
+    g_ErrorSuppress = false;
+    g_ErrorRaised = false;
+    EXPECT_EQ(Call("display_get_dpi_x") > 0, true);
+    Call("display_set_gui_size", {640, 360});
+    EXPECT_EQ(Call("display_get_gui_width"), 640);
+    EXPECT_EQ(Call("display_get_gui_height"), 360);
+    Call("display_set_gui_maximise", {-1, -1});
+    EXPECT_EQ(Gui_LayerSize().xscale, 1.0f);
+    EXPECT_EQ(Gui_LayerSize().xoffset, 2147483648.0f);
+    Call("display_set_gui_maximise", {2, 2});
+    EXPECT_EQ(Call("display_get_gui_width"), Window_GetClientWidth() / 2);
+}
+
+} // namespace
