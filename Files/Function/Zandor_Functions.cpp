@@ -247,5 +247,6 @@ void Function_Zandor_Register() {
     };
     for (const Row& r : kRows) Function_Add(r.name, r.function, r.argc, false);
     Function_DeviceMouse_Register();
+    Function_VirtualKey_Register();
     Function_Video_Register();
 }

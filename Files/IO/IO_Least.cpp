@@ -9,7 +9,6 @@
 
 QF_LEAST void IO_FreeAtExit() {}
 QF_LEAST void VirtualKeys_Draw() {}
-QF_LEAST void VirtualKey_DeleteAll() {}
 QF_LEAST void Gesture_FreeAll() {}
 QF_LEAST void Gamepad_PostConnectionEvents() {}
 QF_LEAST void XInput_Init() {}

@@ -101,6 +101,7 @@ void IO_Init() {
     IO_Clear();
     IO_ResetKeyMap();
     s_firstRefresh = true;
+    VirtualKeys_Init();
     // The window's device positions (device_mouse_x, mouse_x) read the frame side from now on.
     g_WindowViewServices.deviceWindowPosition = &DevicePosition;
 }
@@ -146,6 +147,7 @@ void IO_ClearButton(int button, int device) {
 
 void IO_Shutdown() {
     // Keys still held down by keyboard_key_press go up (the built-ins keep that mark).
+    VirtualKeys_Free();
     Keyboard_ReleaseSimulatedKeys();
 }
 
@@ -268,6 +270,8 @@ void IO_Step() {
     s_frame.moveY = s_frame.mouseY - s_frame.prevY;
     s_frame.prevX = s_frame.mouseX;
     s_frame.prevY = s_frame.mouseY;
+    // 3.4 The pointers against the virtual keys.
+    VirtualKeys_Update();
 }
 
 void IO_RefreshKeyState() {
@@ -489,6 +493,31 @@ void IO_SetKeyMap(int key, int value) {
 }
 void IO_ResetKeyMap() {
     for (int k = 0; k < kIOKeyCount; ++k) s_frame.keyMap[k] = k;
+}
+
+// ---- The virtual keys' side.
+
+void IO_FrameKeyFromPointer(int key, bool now, bool edge) {
+    if (!KeyOk(key)) return;
+    if (now) {
+        s_frame.keys.held[key] = 1;
+        if (edge) s_frame.keys.pressed[key] = 1;
+    } else if (edge) {
+        s_frame.keys.held[key] = 0;
+        s_frame.keys.released[key] = 1;
+    }
+}
+
+void IO_FrameButtonFromPointer(int button, bool now, bool edge) {
+    if (!ButtonOk(button)) return;
+    ButtonArrays& f = s_frame.buttons[0];
+    if (now && edge) f.pressed[button - 1] = 1;
+    if (now && !edge) f.held[button - 1] = 1;
+    if (!now && edge) f.released[button - 1] = 1;
+}
+
+IOPointerSlot* IO_PointerSlotsFrame() {
+    return s_slotsFrame;
 }
 
 // ---- Window to GUI.

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct IOPointerSlot;
+
 constexpr int kIOKeyCount = 256;
 constexpr int kIOButtonCount = 5;
 constexpr int kIODeviceCount = 10;
@@ -48,6 +50,20 @@ void IO_SetLastChar(int value);
 void IO_SetKeyboardString(const char* utf8);
 void IO_SetKeyMap(int key, int value);
 void IO_ResetKeyMap();
+
+// The virtual keys' side of the frame state: a key or device-0 button that a pointer holds
+// (now) or has just started or stopped holding (edge), and the frame copy of the pointer slots.
+void IO_FrameKeyFromPointer(int key, bool now, bool edge);
+void IO_FrameButtonFromPointer(int button, bool now, bool edge);
+IOPointerSlot* IO_PointerSlotsFrame();
+
+// Virtual keys: rectangles that act as keys while a pointer touches them (128 records, handles
+// are the record position + 1).
+constexpr int kVirtualKeyCount = 128;
+void VirtualKeys_Init();
+void VirtualKeys_Free();
+void VirtualKeys_Update();
+void Function_VirtualKey_Register();
 
 // The window-to-GUI matrix (4x4, row-major as the drawing code keeps it): identity until set.
 void Input_SetWindowToGuiMatrix(const float m[16]);

@@ -175,4 +175,51 @@ TEST_F(InputBuiltinsTest, SystemQueriesAndTheGuiSize) {
     EXPECT_EQ(Call("display_get_gui_width"), Window_GetClientWidth() / 2);
 }
 
+TEST_F(InputBuiltinsTest, VirtualKeyFollowsATouchThatSlidesInAndOut) {
+    const double handle = Call("virtual_key_add", {100, 100, 50, 50, 65});
+    ASSERT_EQ(handle, 1);
+    IOPointerSlot* slots = IO_PointerSlots();
+    auto touch = [&](int x, int y, bool down) {
+        slots[3] = {down ? static_cast<std::int32_t>(0x80000002u) : 0, x, y, 0, down ? 7 : -1};
+        IO_SavePreviousState();
+        IO_Step();
+    };
+    touch(90, 90, true); // outside
+    EXPECT_FALSE(IO_KeyDown(65));
+    touch(120, 120, true); // slid in: held and pressed
+    EXPECT_TRUE(IO_KeyDown(65));
+    EXPECT_TRUE(IO_KeyPressed(65));
+    touch(130, 130, true); // still in: held, no new edge
+    EXPECT_TRUE(IO_KeyDown(65));
+    EXPECT_FALSE(IO_KeyPressed(65));
+    touch(150, 130, true); // the far edge is outside: released
+    EXPECT_FALSE(IO_KeyDown(65));
+    EXPECT_TRUE(IO_KeyReleased(65));
+    // The frame copy is consumed: without a new report nothing touches the key.
+    slots[3] = {static_cast<std::int32_t>(0x80000002u), 120, 120, 0, 7};
+    IO_SavePreviousState();
+    IO_Step();
+    EXPECT_TRUE(IO_KeyPressed(65));
+    IO_Step();
+    EXPECT_TRUE(IO_KeyReleased(65));
+    slots[3] = {0, 0, 0, 0, -1};
+}
+
+TEST_F(InputBuiltinsTest, VirtualKeyTableIsFullAtOneHundredTwentyEightAndRefusesBadHandles) {
+    for (int k = 0; k < kVirtualKeyCount; ++k) ASSERT_EQ(Call("virtual_key_add", {0, 0, 1, 1, 66}), k + 1);
+    EXPECT_EQ(Call("virtual_key_add", {0, 0, 1, 1, 66}), -1);
+    Call("virtual_key_delete", {5});
+    EXPECT_EQ(Call("virtual_key_add", {0, 0, 1, 1, 66}), 5);
+    g_ErrorSuppress = true;
+    for (double bad : {0.0, 129.0, -3.0}) {
+        g_ErrorRaised = false;
+        Call("virtual_key_delete", {bad});
+        EXPECT_TRUE(g_ErrorRaised) << bad;
+    }
+    g_ErrorSuppress = false;
+    g_ErrorRaised = false;
+    VirtualKey_DeleteAll();
+    EXPECT_EQ(Call("virtual_key_add", {0, 0, 1, 1, 66}), 1);
+}
+
 } // namespace

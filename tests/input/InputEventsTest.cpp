@@ -374,6 +374,52 @@ TEST_F(InputEventsTest, ClearedButtonGivesNoReleaseUntilItPhysicallyGoesUp) {
     EXPECT_TRUE(IO_ButtonReleased(1, 0));
 }
 
+TEST_F(InputEventsTest, TouchContactsBecomeDevicesWithTheirOwnFirstButton) {
+    auto finger = [&](Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.windowID = Win();
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x, e.tfinger.y = y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    finger(SDL_FINGERDOWN, 11, 0.5f, 0.5f);
+    finger(SDL_FINGERDOWN, 12, 0.25f, 0.75f);
+    Frame();
+    EXPECT_TRUE(IO_ButtonPressed(1, 0));
+    EXPECT_TRUE(IO_ButtonPressed(1, 1));
+    EXPECT_EQ(Input_GetDeviceRawX(1), 160);
+    EXPECT_EQ(Input_GetDeviceRawY(1), 360);
+    finger(SDL_FINGERUP, 12, 0.25f, 0.75f);
+    Frame();
+    EXPECT_TRUE(IO_ButtonDown(1, 0));
+    EXPECT_FALSE(IO_ButtonDown(1, 1));
+    EXPECT_TRUE(IO_ButtonReleased(1, 1));
+    finger(SDL_FINGERUP, 11, 0.5f, 0.5f);
+    Frame();
+    EXPECT_FALSE(IO_ButtonDown(1, 0));
+}
+
+TEST_F(InputEventsTest, NewInstanceUnderTheMouseEntersOnceAndOneMadeDuringAPassWaits) {
+    Motion(5, 5);
+    Frame();
+    CInstance* first = Pointer(0, 0, 16);
+    CInstance* made = nullptr;
+    g_rowBody[kEnter] = [&](int, CInstance*, CInstance*) {
+        if (!made) made = Pointer(0, 0, 16);
+    };
+    auto f1 = Frame();
+    EXPECT_EQ(SelvesOf(f1, kEnter), (std::set<int>{first->id}));
+    ASSERT_NE(made, nullptr);
+    auto f2 = Frame();
+    EXPECT_EQ(SelvesOf(f2, kEnter), (std::set<int>{made->id}));
+    EXPECT_EQ(Count(Frame(), kEnter), 0);
+    // One made away from the mouse gets neither event.
+    Pointer(300, 300, 16);
+    auto f3 = Frame();
+    EXPECT_EQ(Count(f3, kEnter) + Count(f3, kLeave), 0);
+}
+
 // ---- Bad input.
 
 TEST_F(InputEventsTest, KeyCodesOutsideTheTableAreIgnored) {

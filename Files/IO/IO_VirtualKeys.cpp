@@ -1,0 +1,124 @@
+// Virtual keys: rectangles in GUI space that act as a keyboard key (or a mouse button) while the
+// mouse or a touch contact is held down inside them.
+#include "Files/IO/IO_Main.h"
+
+#include "Files/Code/Convert.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/RValue.h"
+#include "Files/IO/Input_Services.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint16_t kInUse = 0x1, kVisible = 0x2;
+
+struct VirtualKey {
+    std::uint16_t flags;
+    std::uint16_t index;
+    std::int32_t x, y, x2, y2, w, h;
+    std::int32_t reserved[2];
+    std::int32_t keyCode; // 0: a mouse button
+    std::int32_t button;
+};
+
+VirtualKey* s_keys = nullptr;
+int s_count = 0;
+std::uint32_t s_previousHits = 0;
+
+// The record of a script's handle, or null after reporting it.
+VirtualKey* Key_FromHandle(int handle) {
+    const int k = handle - 1;
+    if (!s_keys || k < 0 || k >= s_count) {
+        Error_Report("Illegal virtual key handle");
+        return nullptr;
+    }
+    return &s_keys[k];
+}
+
+void F_VirtualKeyAdd(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    r.InitNumber(-1);
+    for (int k = 0; s_keys && k < s_count; ++k) {
+        VirtualKey& v = s_keys[k];
+        if (v.flags & kInUse) continue;
+        v.x = Arg_GetInt32(a, 0), v.y = Arg_GetInt32(a, 1);
+        v.w = Arg_GetInt32(a, 2), v.h = Arg_GetInt32(a, 3);
+        v.keyCode = Arg_GetInt32(a, 4);
+        v.x2 = v.x + v.w, v.y2 = v.y + v.h;
+        v.reserved[0] = v.reserved[1] = 0;
+        v.button = 0;
+        v.flags = kInUse;
+        r.InitNumber(k + 1);
+        return;
+    }
+}
+void F_VirtualKeyDelete(RValue&, CInstance*, CInstance*, int, RValue* a) {
+    if (VirtualKey* v = Key_FromHandle(Arg_GetInt32(a, 0))) v->flags = 0;
+}
+void F_VirtualKeyShow(RValue&, CInstance*, CInstance*, int, RValue* a) {
+    if (VirtualKey* v = Key_FromHandle(Arg_GetInt32(a, 0))) v->flags |= kVisible;
+}
+void F_VirtualKeyHide(RValue&, CInstance*, CInstance*, int, RValue* a) {
+    if (VirtualKey* v = Key_FromHandle(Arg_GetInt32(a, 0))) v->flags &= static_cast<std::uint16_t>(~kVisible);
+}
+
+} // namespace
+
+void VirtualKeys_Init() {
+    if (!s_keys) s_keys = new VirtualKey[kVirtualKeyCount];
+    std::memset(s_keys, 0, sizeof(VirtualKey) * kVirtualKeyCount);
+    for (int k = 0; k < kVirtualKeyCount; ++k) s_keys[k].index = static_cast<std::uint16_t>(k);
+    s_count = kVirtualKeyCount;
+    s_previousHits = 0;
+}
+
+void VirtualKeys_Free() {
+    delete[] s_keys;
+    s_keys = nullptr;
+    s_count = 0;
+    s_previousHits = 0;
+}
+
+void VirtualKey_DeleteAll() {
+    for (int k = 0; s_keys && k < s_count; ++k) s_keys[k].flags = 0;
+}
+
+void VirtualKeys_Update() {
+    if (!s_keys) return;
+    // 1. Which records the pointers touch; each pointer report is used once.
+    std::uint32_t hits = 0;
+    IOPointerSlot* slots = IO_PointerSlotsFrame();
+    for (int p = 0; p < kIOPointerSlotCount; ++p) {
+        IOPointerSlot& s = slots[p];
+        if (s.state >= 0) continue;
+        const float fx = static_cast<float>(s.x), fy = static_cast<float>(s.y);
+        const int px = static_cast<int>(Input_WindowToGuiX(fx, fy)), py = static_cast<int>(Input_WindowToGuiY(fx, fy));
+        for (int k = 0; k < s_count && k < 32; ++k) {
+            const VirtualKey& v = s_keys[k];
+            if ((v.flags & kInUse) && v.x <= px && px < v.x2 && v.y <= py && py < v.y2) hits |= 1u << k;
+        }
+        s.state = 0;
+    }
+    // 2. Held now, and the edges against the previous frame.
+    const std::uint32_t changed = hits ^ s_previousHits;
+    for (int k = 0; k < s_count && k < 32; ++k) {
+        const VirtualKey& v = s_keys[k];
+        if (!(v.flags & kInUse)) continue;
+        const bool now = (hits >> k) & 1u, edge = (changed >> k) & 1u;
+        if (v.keyCode != 0)
+            IO_FrameKeyFromPointer(v.keyCode, now, edge);
+        else
+            IO_FrameButtonFromPointer(v.button, now, edge);
+    }
+    // 3. This frame's hits are the next frame's previous ones.
+    s_previousHits = hits;
+}
+
+void Function_VirtualKey_Register() {
+    Function_Add("virtual_key_add", &F_VirtualKeyAdd, 5, false);
+    Function_Add("virtual_key_delete", &F_VirtualKeyDelete, 1, false);
+    Function_Add("virtual_key_show", &F_VirtualKeyShow, 1, false);
+    Function_Add("virtual_key_hide", &F_VirtualKeyHide, 1, false);
+}
