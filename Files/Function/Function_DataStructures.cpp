@@ -1,13 +1,8 @@
 // The ds_* built-ins: general, map, list, grid, stack, queue and priority-queue families, and the
 // direct grid entries of compiled code.
-//
-// Sections:
-//   General                              ds_exists and ds_set_precision
-//   Maps                                 the ds_map_* built-ins, every one under "DsMutex"
-//   Lists                                the ds_list_* built-ins
-//   Grids                                the ds_grid_* built-ins (no lock)
-//   Stacks, queues, priority queues      the ds_stack_*, ds_queue_* and ds_priority_* built-ins
-//   Direct grid entries                  what compiled code calls without the registry
+// Sections: argument helpers; general (ds_exists, ds_set_precision); maps (under "DsMutex");
+// lists; grids (no lock); stacks, queues and priority queues (no lock); the direct grid entries;
+// the registrar, in table order.
 #include "Files/Function/Function_DataStructures.h"
 
 #include "Files/Code/Array.h"

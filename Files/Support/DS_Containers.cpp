@@ -1,12 +1,6 @@
 // Lists, maps, stacks, queues and priority queues; the collector proxy of a container.
-//
-// Sections:
-//   (top)            slot arrays, the CRC and the key hash of maps
-//   Proxy            the collector object that keeps a container's values alive
-//   List             growable arrays of values, with nested maps and lists
-//   Map              hashed maps of keys to values
-//   Stack, Queue     last-in first-out and first-in first-out lists
-//   Priority queue   values ordered by priority
+// Sections: the key hash (CRC table); the collector proxy; lists; maps (nodes, the side index from
+// hash to node, insertion-ordered iteration); stacks; queues; priority queues.
 #include "Files/Support/DS_Containers.h"
 
 #include "Files/Code/Error.h"
