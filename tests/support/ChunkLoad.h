@@ -5,6 +5,7 @@
 // table the readers fill is emptied again.
 #pragma once
 
+#include "Files/Background/Background_Chunk.h"
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
