@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -265,6 +266,23 @@ TEST(DecodeTilesTest, RunsCutShortByTheirDataEndIt) {
         std::vector<std::uint32_t> out(std::size_t(c.expected) + 1, 0xAAAAAAAAu);
         EXPECT_EQ(Layer_DecodeTiles(c.packed.data(), c.packed.size(), out.data(), c.expected), c.produced) << c.what;
         EXPECT_EQ(out[std::size_t(c.expected)], 0xAAAAAAAAu) << c.what;
+    }
+}
+
+TEST_F(DamageTest, GravityOutOfTheIntegerRangeIsClampedNotOverflowed) {
+    struct Case {
+        float x, y;
+        std::int32_t gx, gy;
+    };
+    for (const Case& c : {Case{3e9f, -3e9f, 2147483647, -2147483647 - 1}, Case{NAN, INFINITY, 0, 2147483647},
+                          Case{-12.75f, 9.5f, -12, 9}}) {
+        Bytes b = Small("rooms");
+        std::memcpy(&b[RoomEntry(b) + 80], &c.x, 4);
+        std::memcpy(&b[RoomEntry(b) + 84], &c.y, 4);
+        Load(b);
+        ASSERT_NE(Room_GetAsset(0), nullptr);
+        EXPECT_EQ(Room_GetAsset(0)->gravityX, c.gx) << c.x;
+        EXPECT_EQ(Room_GetAsset(0)->gravityY, c.gy) << c.y;
     }
 }
 
