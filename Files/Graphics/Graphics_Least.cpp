@@ -70,6 +70,9 @@ QF_LEAST void Flip() {}
 QF_LEAST void VertexFormat_FreeAll() {}
 QF_LEAST void EmbeddedImages_Install() {}
 QF_LEAST void AppSurface_FitRoom() {}
+QF_LEAST void AppSurface_GetScale(float* x, float* y) {
+    *x = *y = 1.0f;
+}
 
 namespace {
 int s_leastTextureCount = 0;
@@ -81,3 +84,8 @@ QF_LEAST int GR_Texture_AddPage(const std::uint8_t*, std::uint32_t, bool) {
 }
 QF_LEAST void GR_Texture_FindFallback() {}
 QF_LEAST void RenderState_PushState() {}
+QF_LEAST void RenderState_PopPush() {}
+QF_LEAST void RenderState_Reset() {}
+QF_LEAST void EffectsManager_Init() {}
+QF_LEAST void EffectsManager_Clear() {}
+QF_LEAST void Effects_RoomHook(CRoom*, const char*) {}
