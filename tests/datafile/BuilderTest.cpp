@@ -166,15 +166,14 @@ TEST_F(BuilderProgram, DescriptionBuildsAFileTheRunnerReadsWithItsDebugFile) {
     ShellTempFolder folder;
     folder.Write("project.json", R"({
       "header": {"project_name": "Built", "display_name": "Built Game", "width": 640, "height": 360,
-                 "flags": ["show_cursor", "resizable"], "speed": 50, "room_order": [0]},
+                 "flags": ["show_cursor", "resizable"], "speed": 50},
       "options": {"bits": ["array_copy_on_write"], "constants": [["@@VersionMajor", "2"]]},
       "languages": {"entries": ["hi"], "languages": [{"name": "English", "region": "GB", "texts": ["Hi"]}]},
       "code_manifest": "rows.txt",
       "scripts": ["qfl_Script_sc_b", null, {"name": "qfl_Script_sc_a", "constructor": true}],
       "global_scripts": ["qfl_GlobalScript_init"],
       "features": ["feature one"],
-      "texture_pages": [{"name": "page0", "image": "page.raw", "may_downscale": true}],
-      "rooms": [{"name": "rm_only"}]
+      "texture_pages": [{"name": "page0", "image": "page.raw", "may_downscale": true}]
     })");
     folder.Write("rows.txt", "qfl_Script_sc_a\nqfl_GlobalScript_init\nqfl_Script_sc_b\n");
     folder.Write("page.raw", RawImage(3, 2));
