@@ -90,6 +90,17 @@ TEST_F(DamageTest, TheSmallFilesLoadWithoutReports) {
     EXPECT_TRUE(Room_Exists(0));
     EXPECT_EQ(Room_GetAsset(0)->instanceRecords.size(), 3u);
     EXPECT_EQ(Room_GetAsset(0)->layers.count, 5);
+    CLayer* assets = Layer_FindByName(Room_GetAsset(0), "la_assets");
+    ASSERT_NE(assets, nullptr);
+    EXPECT_EQ(assets->count, 7); // two tiles, two sprites, a sequence, a particle system, a text
+    int texts = 0;
+    for (CLayerElement* e = assets->first; e; e = e->next)
+        if (e->kind == kLayerElementText) {
+            ++texts;
+            EXPECT_STREQ(static_cast<CLayerTextElement*>(e)->text, "Small text");
+            EXPECT_TRUE(static_cast<CLayerTextElement*>(e)->wrap);
+        }
+    EXPECT_EQ(texts, 1);
 }
 
 // One targeted damage per reader: the field, its bad value, the report it gives.

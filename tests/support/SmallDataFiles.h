@@ -37,7 +37,8 @@ inline qfbuild::Project SmallObjectsProject() {
 }
 
 // Rooms: views, placed instances with a creation order, and one layer of every type (a
-// background, instances, assets with tiles and sprites, a tilemap, an effect with parameters).
+// background, instances, assets with tiles, sprites, a sequence, a particle system and a text,
+// a tilemap, an effect with parameters).
 inline qfbuild::Project SmallRoomsProject() {
     qfbuild::Project p = SmallObjectsProject();
     p.header.projectName = "small_rooms";
@@ -75,6 +76,15 @@ inline qfbuild::Project SmallRoomsProject() {
     assets.sprites.resize(2);
     assets.sprites[0].name = "sp_a";
     assets.sprites[1].name = "sp_b";
+    assets.sequences.resize(1);
+    assets.sequences[0].name = "sq_a";
+    assets.sequences[0].sprite = 0;
+    assets.particleSystems.resize(1);
+    assets.particleSystems[0].name = "ps_a";
+    assets.texts.resize(1);
+    assets.texts[0].name = "tx_a";
+    assets.texts[0].text = "Small text";
+    assets.texts[0].wrap = true;
     qfbuild::LayerDesc tilemap;
     tilemap.name = "la_tilemap";
     tilemap.type = LayerRecord::kTypeTilemap;
