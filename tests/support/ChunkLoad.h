@@ -77,7 +77,10 @@ inline bool ChunkLoad_Run(const std::vector<std::uint8_t>& bytes) {
                                              {DataFile_Tag("GENL"), Runner_ReadHeaderFields},
                                              {DataFile_Tag("EXTN"), Extension_LoadChunk}});
     static const std::vector<ChunkHandler> chunks = ChunkLoad_Table(g_ChunkPassChunks, {});
+    // What a previous load kept (tables, pointers into its image) goes first, as between two
+    // passes of the runner's restart loop.
     ChunkLoad_EmptyTables();
+    Runner_FreeGameData();
     DataFile_SetImage(bytes);
     g_DataFileExitHook = ChunkLoad_ThrowExit;
     bool result = false;
