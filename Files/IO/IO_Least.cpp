@@ -2,7 +2,10 @@
 // (see Platform/Least.h): nothing is created or kept, queries find nothing, preparation steps
 // succeed.
 #include "Files/IO/Input_Services.h"
+#include "Files/Function/Function_Json.h"
 #include "Files/IO/LoadSave.h"
+
+#include "Files/Function/Function_Dialog.h"
 #include "Platform/Least.h"
 
 QF_LEAST void IO_Init() {}
@@ -20,7 +23,10 @@ QF_LEAST void VirtualKey_DeleteAll() {}
 QF_LEAST void Gesture_FreeAll() {}
 QF_LEAST void Gamepad_PostConnectionEvents() {}
 QF_LEAST void XInput_Init() {}
-QF_LEAST void Function_Interaction_Register() {}
+// Of the interaction built-ins the modal message and file dialogs are built so far.
+QF_LEAST void Function_Interaction_Register() {
+    Function_Dialog_Register();
+}
 QF_LEAST void Function_Gamepad_Register() {}
 QF_LEAST void IO_KeyDownMsg(int, int, bool) {}
 QF_LEAST void IO_KeyUpMsg(int, int) {}
@@ -50,7 +56,10 @@ QF_LEAST IOPointerSlot* IO_PointerSlots() {
 QF_LEAST void IO_SetDeviceTouch(int, int, int, bool) {}
 QF_LEAST void Gamepad_Init() {}
 
-QF_LEAST void Files_RegisterFunctions() {}
+// Until the file built-ins exist, their registrar registers the JSON built-ins that belong to it.
+QF_LEAST void Files_RegisterFunctions() {
+    Json_RegisterFunctions();
+}
 QF_LEAST void Function_Buffer_Register() {}
 QF_LEAST void TempFolder_Delete() {}
 QF_LEAST void LoadSave_ForgetPrefix() {}
