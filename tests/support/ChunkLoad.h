@@ -57,6 +57,9 @@ inline void ChunkLoad_EmptyTables() {
     Code_FreeTable();
     g_CameraManager.Reset();
     Layer_ResetIds();
+    // What the chunks of the last image left (the texture page entries point into it), as the
+    // runner forgets it between games.
+    g_DataFileState = DataFileState();
 }
 
 // A fatal load error ends the process (DataFile_Exit); here it ends only the load.
