@@ -27,6 +27,8 @@
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Support/DS_Services.h"
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/IO/File_Functions.h"
 #include "Host/Sys/Locale.h"
 #include "Host/Sys/SysInfo.h"
 #include "Host/Time/Clock.h"
@@ -35,10 +37,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-
-// Minimal registrars of two areas whose services are not declared elsewhere yet.
-__attribute__((weak)) void Files_RegisterFunctions() {}
-__attribute__((weak)) void Function_Buffer_Register() {}
 
 namespace {
 void* s_splashBytes = nullptr;
@@ -236,6 +234,7 @@ void InitQFLFunctions() {
     Function_VertexFormat_Register();
     log->Output("Zandor..");
     Function_Zandor_Register();
+    Function_ZandorFiles_Register();
     Function_Uwp_Register();
     Function_Layer_Register();
     log->Output("Multiplayer..");

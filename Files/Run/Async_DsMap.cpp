@@ -67,3 +67,8 @@ int DsMap_Count() {
     for (auto& s : s_maps) n += s.map != nullptr;
     return n;
 }
+
+void DsMap_ForEach(int index, const std::function<void(const char* key, const DsMapValue& value)>& visit) {
+    if (auto* m = Get(index))
+        for (const auto& [key, value] : *m) visit(key.c_str(), value);
+}

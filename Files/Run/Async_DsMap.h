@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct DsMapValue {
@@ -23,3 +24,5 @@ void DsMap_SetText(int index, const char* key, const char* value);
 // index is told apart from the one that was made.
 std::uint32_t DsMap_Generation(int index);
 int DsMap_Count();
+// Every entry of a map, in key order.
+void DsMap_ForEach(int index, const std::function<void(const char* key, const DsMapValue& value)>& visit);

@@ -298,8 +298,9 @@ HTTP_REQ_CONTEXT* Http_FirstRequest() {
     return s_requestHead;
 }
 
-// Worker threads are the networking subsystem's, which is not built: nothing to join.
-__attribute__((weak)) void Http_ReapThreads() {}
+void Http_SetFirstRequest(HTTP_REQ_CONTEXT* request) {
+    s_requestHead = request;
+}
 
 void Http_FreeAllRequests() {
     std::lock_guard<std::recursive_mutex> lock(Http_Mutex());

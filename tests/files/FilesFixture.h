@@ -1,0 +1,139 @@
+// Fixture of the file, buffer and HTTP tests: a save area and a bundle folder of their own under a
+// temporary folder, the file and buffer built-ins registered, a console that records what is
+// printed, and calls of built-ins by name.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Code/Console.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/ZDObjectBase.h"
+#include "Files/IO/File_Functions.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Networking/Http_Request.h"
+#include "Files/Run/Async_DsMap.h"
+#include "Files/Run/Event_Passes.h"
+#include "support/ShellTempFolder.h"
+#include "support/TestSupport.h"
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_consoles.To(g_OutputConsole, &m_console);
+        m_consoles.To(g_DebugConsole, &m_console);
+        g_ErrorSuppress = false;
+        g_ErrorRaised = false;
+        GC_SetAllocationGeneration(4);
+        m_global = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+        GC_SetGlobalObject(m_global);
+        GC_SetAllocationGeneration(0);
+        Function_ResetRegistry();
+        Buffers_RegisterFunctions();
+        Files_RegisterFunctions();
+        Function_ZandorFiles_Register();
+        std::filesystem::create_directories(m_root / "save");
+        std::filesystem::create_directories(m_root / "bundle");
+        LoadSave_SetFolders((m_root / "save").c_str(), (m_root / "bundle").c_str());
+        LoadSave_SetSandbox(1);
+    }
+    void TearDown() override {
+        Http_StopAll();
+        Http_FreeAllRequests();
+        Files_ResetHandles();
+        Buffer_FreeAll();
+        LoadSave_SetFolders(nullptr, nullptr);
+        LoadSave_SetSandbox(-1);
+        Function_ResetRegistry();
+        GC_SetGlobalObject(nullptr);
+        GC_Shutdown();
+        m_consoles.Restore();
+    }
+
+    // Calls a built-in by name; the caller releases the result.
+    RValue Call(const char* name, std::initializer_list<RValue> args = {}) {
+        int id = -1;
+        EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
+        const char* n = nullptr;
+        BuiltinFunction fn = nullptr;
+        int argc = 0;
+        Function_GetEntry(id, &n, &fn, &argc);
+        std::vector<RValue> values(args);
+        RValue result;
+        result.InitUndefined();
+        BuiltinFunctionEntry* before = Function_CurrentEntry;
+        Function_CurrentEntry = &g_FunctionTable[id];
+        if (fn) fn(result, nullptr, nullptr, static_cast<int>(values.size()), values.data());
+        Function_CurrentEntry = before;
+        return result;
+    }
+    double Num(const char* name, std::initializer_list<RValue> args = {}) {
+        RValue r = Call(name, args);
+        const double v = r.Kind() == VALUE_STRING ? -999 : r.AsReal();
+        r.Release();
+        return v;
+    }
+    std::string Text(const char* name, std::initializer_list<RValue> args = {}) {
+        RValue r = Call(name, args);
+        std::string t = r.Kind() == VALUE_STRING ? r.GetStringOrEmpty() : "<not a string>";
+        r.Release();
+        return t;
+    }
+    static RValue N(double v) {
+        RValue r;
+        r.InitNumber(v);
+        return r;
+    }
+    // A string argument that lives for the test (the records are kept and released at the end).
+    RValue S(const std::string& text) {
+        RValue r;
+        r.InitUndefined();
+        r.SetString(text.c_str());
+        m_held.push_back(r);
+        return r;
+    }
+    static RValue BufRef(int index) {
+        RValue r;
+        r.InitRef(REFTYPE_BUFFER, index);
+        return r;
+    }
+    std::vector<std::string> Errors() { return test_support::TakeErrorLines(m_console.text); }
+    std::string Save(const std::string& name) const { return (m_root / "save" / name).string(); }
+    std::string Bundle(const std::string& name) const { return (m_root / "bundle" / name).string(); }
+    static void WriteFile(const std::string& path, const std::string& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    static std::string ReadFile(const std::string& path) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return "<missing>";
+        std::string out;
+        char chunk[4096];
+        std::size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.append(chunk, n);
+        std::fclose(f);
+        return out;
+    }
+
+    ShellTempFolder m_temp;
+    std::filesystem::path m_root{m_temp.Path()};
+    test_support::RecordingConsole m_console;
+    test_support::ConsoleRedirect m_consoles;
+    ZDObjectBase* m_global = nullptr;
+    struct Held {
+        std::vector<RValue> values;
+        void push_back(const RValue& v) { values.push_back(v); }
+        ~Held() {
+            for (RValue& v : values) v.Release();
+        }
+    } m_held;
+};
