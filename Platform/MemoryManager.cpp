@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <mutex>
 #include <new>
 
 #if defined(QF_ADDRESS_SANITIZER)
@@ -818,6 +819,17 @@ std::uint64_t MemoryManager_PoolUsage() {
 
 void MemoryManager_Init() {
     s_mmPoolSwitch.store(true, std::memory_order_relaxed);
+    // Heap blocks come from the C library. By default it hands memory at the top of its heap back
+    // to the system as soon as 128 KiB are free there, and serves blocks from 128 KiB up (a grown
+    // array, a collector list) with mmap of their own: a collection that frees a few megabytes
+    // of arrays then pays for the trim and for faulting the same pages in again, page by page,
+    // in the next frame (half of the time of an array-writing loop went to the kernel). The
+    // runner keeps up to 64 MiB at the top of the heap and takes blocks below 32 MiB from it.
+    static std::once_flag tuned;
+    std::call_once(tuned, [] {
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    });
 }
 
 void* MemoryManager_AllocRaw(std::uint64_t size) {

@@ -29,11 +29,14 @@
 #include "Files/Support/DS_Services.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/IO/File_Functions.h"
+#include "Host/Process/Signals.h"
 #include "Host/Sys/Locale.h"
 #include "Host/Sys/SysInfo.h"
 #include "Host/Time/Clock.h"
 #include "Platform/MemoryManager.h"
 #include "multiplayer/Rollback_Services.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Background/Background_Chunk.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +113,9 @@ void Runner_LoadAndStart() {
     // 5.
     log->Output("Create Window\n");
     Window_Create(g_GameHeader.width, g_GameHeader.height);
+    // From here to the end of start-up a termination signal ends the load at once (the window
+    // system's handlers, which only queue a quit, come back when start-up is done).
+    Host::StartupSignals_Begin();
     // 6. Failing graphics end start-up; that is a fatal load error, so the exit code is 1.
     log->Output("Init Graphics\n");
     if (!Runner_InitGraphics()) {

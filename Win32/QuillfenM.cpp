@@ -3,11 +3,14 @@
 #include "Win32/QuillfenM.h"
 
 #include "Files/Code/Console.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/Exception.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/IO/Input_Services.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Run/FrameTiming.h"
 #include "Files/Runner/CommandLine.h"
+#include "Files/Runner/DataFile.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/ShellServices.h"
 #include "Files/Sound/Audio_Services.h"
@@ -17,13 +20,17 @@
 #include "Host/FS/Path.h"
 #include "Host/Process/Env.h"
 #include "Host/Process/Process.h"
+#include "Host/Process/Signals.h"
 #include "Host/Thread/Thread.h"
 #include "Host/Time/Clock.h"
 #include "Host/Video/Display.h"
 #include "Host/Video/Events.h"
+#include "Files/Run/Run_Command.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <vector>
 
 // The command-line settings are defined here, with the rest of the start-up state, and not
@@ -291,6 +298,15 @@ void Runner_UnflattenFileNames(const std::string& folder) {
     }
 }
 
+namespace {
+// A start-up error that is not a script exception: its message, then the end of the process.
+[[noreturn]] void QuillfenM_StartupFailed(const char* what) {
+    g_OutputConsole->Output("ERROR!!! :: Start-up failed: %s\n", what);
+    std::fprintf(stderr, "Start-up failed: %s\n", what);
+    DataFile_Exit(1);
+}
+} // namespace
+
 int WinMain(int argc, char** argv) {
     // 1. Exit code, main thread (marked here too, so start-up code may already check it).
     g_ExitCode = 0;
@@ -327,8 +343,20 @@ int WinMain(int argc, char** argv) {
         Runner_SetSchedulerResolution(static_cast<int>(s_timerCaps.periodMin));
         // 11. Priorities; no failure stops start-up.
         if (g_HighPriorityWanted) QuillfenM_SetPriorities();
-        // 12.
-        Runner_LoadAndStart();
+        // 12. Loading and starting; an error raised on the way ends the run with its message
+        // and exit code 1 instead of aborting (nothing above would catch it).
+        try {
+            Runner_LoadAndStart();
+        } catch (const ZDQFLException& e) {
+            Exception_ReportUnhandled(e.Value());
+        } catch (const std::bad_alloc&) {
+            QuillfenM_StartupFailed("out of memory");
+        } catch (const std::exception& e) {
+            QuillfenM_StartupFailed(e.what());
+        } catch (...) {
+            QuillfenM_StartupFailed("an unknown error");
+        }
+        Host::StartupSignals_End();
         // 13.
         Window_Focus();
         Wallpaper_ArmFrameTimer();

@@ -14,6 +14,7 @@
 #include "Host/Video/Display.h"
 #include "Host/Video/Window.h"
 #include "Platform/MemoryManager.h"
+#include "Files/Room/Layer_Services.h"
 
 #include <algorithm>
 #include <cmath>
@@ -450,13 +451,10 @@ void WindowView_DefaultWindowSize(int* w, int* h) {
 WindowViewServices WindowViewServices_Defaults() {
     WindowViewServices s{};
     s.appSurfaceSize = &WindowView_DefaultWindowSize;
-    s.appSurfaceScale = [](float* x, float* y) { *x = *y = 1.0f; };
     s.backBufferSize = &WindowView_DefaultWindowSize;
     s.roomSize = [](int*, int*) { return false; };
     s.roomViewVisible = [](int) { return false; };
     s.cameraExists = [](int) { return false; };
-    s.cameraIsActive = [](int) { return false; };
-    s.cameraRebuildView = [](int) {};
     s.cameraInverseMatrix = [](int, float m[16]) {
         for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
     };
@@ -509,7 +507,7 @@ WindowMapping Window_Mapping() {
     WindowMapping m{};
     const WindowViewServices& s = g_WindowViewServices;
     s.appSurfaceSize(&m.aw, &m.ah);
-    s.appSurfaceScale(&m.sx, &m.sy);
+    AppSurface_GetScale(&m.sx, &m.sy);
     s.backBufferSize(&m.bw, &m.bh);
     m.w = g_RunnerBlock->width;
     m.h = g_RunnerBlock->height;
@@ -569,7 +567,7 @@ void View_WindowToRoom(int slot, int wx, int wy, int* outX, int* outY, bool useC
     int x = Window_Trunc(sx - s.portX), y = Window_Trunc(sy - s.portY);
     const WindowViewServices& v = g_WindowViewServices;
     if (useCamera && v.cameraExists(s.camera)) {
-        if (v.cameraIsActive(s.camera)) v.cameraRebuildView(s.camera);
+        if (Camera_IsActive(s.camera)) Camera_RebuildView(s.camera);
         const double nx = x / static_cast<double>(s.portW) * 2.0 - 1.0;
         const double ny = y / static_cast<double>(s.portH) * 2.0 - 1.0;
         float mat[16];

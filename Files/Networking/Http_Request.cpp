@@ -1,4 +1,5 @@
 #include "Files/Networking/Http_Request.h"
+#include "Files/Networking/Network_Services.h"
 
 #include "Files/Code/Console.h"
 #include "Files/Run/Async_DsMap.h"

@@ -1,5 +1,7 @@
 #include "Files/Option/Options.h"
 
+#include "Files/Code/Array.h"
+#include "Files/Code/NumberParse.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Run/FrameTiming.h"
 #include "Files/Runner/CommandLine.h"
@@ -62,6 +64,9 @@ bool Options_LoadChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*)
     g_Options.instanceChangeSetting = Options_Bit(bits, 34);
     g_Options.primitiveOffsets = Options_Bit(bits, 35);
     g_Options.keyStateSetting = Options_Bit(bits, 36);
+    // The two settings of the value layer take effect for the whole run from here.
+    g_ArrayCopyOnWrite = g_Options.arrayCopyOnWrite;
+    g_StringParseStrict = g_Options.strictNumberParsing;
 
     if (view.Has(20, 4)) {
         g_Options.windowColour = view.U32(20);

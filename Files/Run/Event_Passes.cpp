@@ -1,5 +1,7 @@
 #include "Files/Run/Event_Passes.h"
 
+#include "Files/Networking/Network_Services.h"
+
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/Error.h"

@@ -55,7 +55,6 @@ void Http_AddRequest(HTTP_REQ_CONTEXT* request);
 HTTP_REQ_CONTEXT* Http_FirstRequest();
 // Replaces the head (under the lock): unlinking, and forgetting the list at shutdown.
 void Http_SetFirstRequest(HTTP_REQ_CONTEXT* request);
-void Http_ReapThreads();
 // Deletes every record (shutdown, tests).
 void Http_FreeAllRequests();
 

@@ -9,6 +9,11 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Services.h"
 #include "Files/Run/Run_SharedBlock.h"
+#include "Files/Object/Object_Services.h"
+#include "Files/Room/Layer_Services.h"
+#include "Files/Room/Room_Services.h"
+#include "Files/Particle/Particle_Services.h"
+#include "Files/Runner/ShellServices.h"
 
 std::unordered_set<CInstance*> g_RunActivationSet;
 std::vector<CInstance*> g_RunObjectUnlinkList;
@@ -146,10 +151,10 @@ void Run_Update() {
         const std::int64_t v = g_EventPassCounter++;
         for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
             if ((s.instanceFlags(i) & kRunPassSkip) || s.instanceCreationStamp(i) > v) continue;
-            s.instanceStorePrevious(i);
-            s.instanceStepAnimation(i);
+            Instance_StorePrevious(i);
+            Instance_StepAnimation(i);
             if (s.instanceFlags(i) & kRunTimelineRunning) anyTimeline = true;
-            if (s.instanceHasPath(i)) anyPath = true;
+            if (Instance_HasPath(i)) anyPath = true;
         }
     }
     // 2.
@@ -194,9 +199,9 @@ void Run_Update() {
         if (room) {
             for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
                 if ((s.instanceFlags(i) & kRunPassSkip) || s.instanceCreationStamp(i) > v) continue;
-                s.instanceApplyFriction(i);
-                if (s.instanceStepPath(i)) s.eventPerform(i, i, kRunEventOther, kRunOtherEndOfPath);
-                s.instanceMoveBySpeed(i);
+                Instance_ApplyFriction(i);
+                if (Instance_StepPath(i)) s.eventPerform(i, i, kRunEventOther, kRunOtherEndOfPath);
+                Instance_MoveBySpeed(i);
             }
         }
     } else {
@@ -221,7 +226,7 @@ void Run_Update() {
     if (Run_AfterPass()) return;
     // 16.
     s.particleSystemUpdateAll();
-    if (g_RunWallpaperMode) s.wallpaperNetworkStep();
+    if (g_RunWallpaperMode) Wallpaper_NetworkStep();
 }
 
 void Run_ProcessPending() {
@@ -240,26 +245,26 @@ void Run_ProcessPending() {
         std::vector<CInstance*> list;
         list.swap(g_RunObjectUnlinkList);
         for (CInstance* i : list) {
-            s.instanceUnlinkFromObject(i);
+            if (i) i->FinishObjectChange();
             s.instanceSetFlags(i, 0, kRunInstUnlinked);
         }
     }
     if (!g_RunDepthChangeList.empty()) {
         std::vector<CInstance*> list;
         list.swap(g_RunDepthChangeList);
-        for (CInstance* i : list) s.layerUpdateInstanceDepth(room, i);
+        for (CInstance* i : list) Layer_UpdateInstanceDepth(room, i);
     }
     if (!g_RunParticleDepthList.empty()) {
         std::vector<int> list;
         list.swap(g_RunParticleDepthList);
-        for (int id : list) s.particleSystemMoveToDepthLayer(id);
+        for (int id : list) ParticleSystem_MoveToDepthLayer(id);
     }
     if (!g_RunElementRemovalSet.empty()) {
         std::unordered_set<CLayerElement*> set;
         set.swap(g_RunElementRemovalSet);
         for (CLayerElement* e : set) {
-            s.elementClearRemovalFlag(e);
-            s.layerRemoveElementAndLayer(room, e);
+            Room_ClearElementRemovalFlag(e);
+            Room_RemoveMarkedElement(room, e);
         }
     }
     // 6.

@@ -15,6 +15,13 @@
 #include "Files/Runner/CommandLine.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/QuillfenM.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Graphics/Graphics_Services.h"
+#include "Files/IO/Input_Services.h"
+#include "Files/Particle/Particle_Services.h"
+#include "Files/Physics/Physics_Services.h"
+#include "Files/Room/Layer_Services.h"
+#include "Files/Room/Room_Services.h"
 
 #include <cstring>
 
@@ -120,17 +127,17 @@ void Run_Start() {
 bool Run_StartGame(bool restart) {
     RunServices& s = g_RunServices;
     // 1.
-    s.effectsManagerInit();
+    EffectsManager_Init();
     g_OutputConsole->Output("Done g_EffectsManager.Init()\n");
-    s.renderStatePopPush();
+    RenderState_PopPush();
     g_OutputConsole->Output("Done RenderStateManager\n");
-    s.objectListsBuild();
+    ObjectLists_Build();
     g_OutputConsole->Output("Done ObjectLists\n");
     // 2.
     if (!s.extensionsInitialise()) return false;
     g_OutputConsole->Output("Done Extension_Initialize\n");
     // 3.
-    if (restart) s.uiLayerCreateForRoom();
+    if (restart) UILayer_CreateForRoom();
     // 4.
     const int rooms = s.roomCount();
     if (g_RunRooms.Length() < rooms) g_RunRooms.SetLength(rooms);
@@ -142,7 +149,7 @@ bool Run_StartGame(bool restart) {
         for (std::size_t k = 0; k < g_RunCarried.size(); ++k) {
             CInstance* i = g_RunCarried[k];
             if (!restart || (s.instanceFlags(i) & kInstPersistent)) {
-                s.gcUnpinObject(i);
+                GC_UnpinObject(i);
                 if (g_RunCarriedLayerNames[k]) QF_FREE(g_RunCarriedLayerNames[k]);
             } else {
                 keep.push_back(i);
@@ -181,7 +188,7 @@ bool Run_HandlePendingRoom() {
             return false;
         case kRoomRestart:
             Run_GameEnd();
-            g_RunServices.gamepadPostConnectionEvents();
+            Gamepad_PostConnectionEvents();
             if (Debug_VariablesChanged()) Debug_FlushLookupCache();
             Run_StartGame(true);
             return false;
@@ -220,7 +227,7 @@ void Run_RoomEnd(bool gameEnding) {
     const int saved = g_PendingRoom;
     int asked = kRoomNone;
     g_PendingRoom = kRoomNone;
-    s.effectsRoomHook(room, "room_end");
+    Effects_RoomHook(room, "room_end");
     s.eventPerformAll(kRoomEvOther, kRoomOtherRoomEnd);
     Run_ProcessPending();
     Room_Reap(true);
@@ -235,8 +242,8 @@ void Run_RoomEnd(bool gameEnding) {
     }
     // 5.
     g_PendingRoom = Room_GameRequestRank(asked) > Room_GameRequestRank(saved) ? asked : saved;
-    s.particlesRoomEnd();
-    s.virtualKeyDeleteAll();
+    Particles_RoomEnd();
+    VirtualKey_DeleteAll();
     Run_RelinkDeactivatedNow();
     Run_ResetInstanceList(true);
     // 6.
@@ -250,7 +257,7 @@ void Run_RoomEnd(bool gameEnding) {
             s.instanceRemoveFromIdMap(i);
         }
         s.layerReleaseElementLinks(room);
-        s.rtreeResetAll();
+        RTree_ResetAll();
     } else {
         s.layerReleaseElementLinks(room);
         const int beforeClear = g_PendingRoom;
@@ -278,7 +285,7 @@ void Run_ResetInstanceList(bool roomEnding) {
     if (!room) return;
     // 2.
     for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
-        s.instanceFreePhysicsBody(i);
+        Physics_FreeInstanceBody(i);
         const std::uint32_t f = s.instanceFlags(i);
         if ((f & kInstExemptRoomFilter) || (roomEnding && !(f & kRoomGoneMask) && (f & kRoomCarryMask)))
             Run_AddPersistentInstance(i);
@@ -287,7 +294,7 @@ void Run_ResetInstanceList(bool roomEnding) {
     // Deactivated persistent instances are carried too, still deactivated: left behind they
     // would be deleted with the room without any event.
     for (CInstance* i = s.roomFirstDeactivated(room); i; i = s.instanceNextInRoom(i)) {
-        s.instanceFreePhysicsBody(i);
+        Physics_FreeInstanceBody(i);
         const std::uint32_t f = s.instanceFlags(i);
         if ((f & kInstExemptRoomFilter) ||
             (roomEnding && (f & kInstPersistent) && !(f & (kInstDestroyed | kInstDeferredDestroy))))
@@ -326,8 +333,8 @@ void Run_RoomStart(int index, bool first) {
     // 1.
     g_PendingRoom = s_requestFromRoomEnd;
     s_requestFromRoomEnd = kRoomNone;
-    if (first) s.ioClear();
-    s.particleEffectsClear();
+    if (first) IO_Clear();
+    ParticleEffects_Clear();
     if (index >= g_RunRooms.Length()) g_RunRooms.SetLength(index + 1);
     g_RunRoomIndex = index;
     CRoom* room = g_RunRooms.Get(index);
@@ -337,28 +344,27 @@ void Run_RoomStart(int index, bool first) {
     if (!isNew) {
         for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
             s.objectAddInstance(i);
-            s.instanceRecreatePhysicsBody(i, room);
+            Physics_RecreateInstanceBody(i, room);
             s.instanceAddToIdMap(i);
             Room_ClearFlags(i, kInstNotInRTree);
-            s.instanceRefreshBBox(i);
+            Instance_RefreshBBox(i);
         }
         for (CInstance* i = s.roomFirstDeactivated(room); i; i = s.instanceNextInRoom(i)) {
-            s.instanceRecreatePhysicsBody(i, room);
+            Physics_RecreateInstanceBody(i, room);
             Room_ClearFlags(i, kInstNotInRTree);
         }
     } else {
         room = s.roomCreateFromAsset(index);
         g_RunRooms.Set(index, room);
         Run_Room = room;
-        s.roomSetCurrent(index);
     }
     // 3.
-    s.rtreeRebuildAll(true);
-    s.cameraRoomStart();
-    s.particlesRoomStart();
-    s.appSurfaceFitRoom();
+    RTree_RebuildAll(true);
+    Room_CamerasRoomStart();
+    Particles_RoomStart();
+    AppSurface_FitRoom();
     s.layerProcessPending(room);
-    s.uiLayerLayoutAll();
+    UILayer_LayoutAll();
     Run_RelinkInstances();
     s.layerCreateSequenceInstances(room);
     // 4.
@@ -402,7 +408,7 @@ void Run_RoomStart(int index, bool first) {
     if (isNew && room) s.roomRunCreationCode(room);
     // 8.
     s.eventPerformAll(kRoomEvOther, kRoomOtherRoomStart);
-    s.effectsRoomHook(room, "room_start");
+    Effects_RoomHook(room, "room_start");
     Run_ProcessPending();
     Room_Reap(false);
     if (room) s.roomSetStarted(room);

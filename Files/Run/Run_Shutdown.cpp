@@ -27,6 +27,10 @@
 #include "Files/Run/Run_Services.h"
 #include "Files/Runner/CommandLine.h"
 #include "Win32/QuillfenM.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Extension/Extension_Load.h"
+#include "Files/Room/Layer_Services.h"
+#include "Files/Object/Instance.h"
 
 #include <cstdio>
 
@@ -59,7 +63,7 @@ void Run_GameEnd() {
     Shutdown_Guarded([] {
         RunServices& s = g_RunServices;
         // 1.
-        s.uiLayerDestroyAll();
+        UILayer_DestroyAll();
         // 2.
         Run_RoomEnd(true);
         // 3.
@@ -72,14 +76,14 @@ void Run_GameEnd() {
         Run_Room = nullptr;
         g_RunRoomIndex = -1;
         // 4.
-        if (!s.extensionsFinalise()) return;
+        if (!Extension_RunFinalisers()) return;
         Window_SetCursor(0);
-        s.audioSoundStopAll(1);
-        s.textResetState();
-        s.renderStateReset();
-        s.rtreeResetAll();
-        s.effectsManagerClear();
-        s.timeSourceDestroyThirdRoot();
+        Audio_SoundStopAll(1);
+        Text_ResetState();
+        RenderState_Reset();
+        RTree_ResetAll();
+        EffectsManager_Clear();
+        TimeSource_DestroyInternalRoot();
         s.gcStep(4);
     });
 }
@@ -92,7 +96,7 @@ void Runner_ShutdownInput() {
 void Run_FreePersistentInstances() {
     // While the collector owns instances it frees them itself; otherwise they are deleted here.
     if (!GC_ManagesInstances())
-        for (CInstance* i : g_RunCarried) g_RunServices.instanceDelete(i);
+        for (CInstance* i : g_RunCarried) delete i;
     Run_FreeCarriedLists();
 }
 

@@ -48,6 +48,17 @@ TEST_F(RegistryTest, DuplicateNameReportsOnceAndNameFindsNewerRow) {
     EXPECT_EQ(argc, 0);
 }
 
+TEST_F(RegistryTest, RegisteringAgainAfterFreeAllIsNoDuplicate) {
+    Function_Add("abc", &B_Nothing, 0, false);
+    Function_FreeAll();
+    int id = -2;
+    EXPECT_FALSE(Function_FindIdByName("abc", &id));
+    Function_Add("abc", &B_Seven, 1, false);
+    EXPECT_TRUE(Errors().empty());
+    ASSERT_TRUE(Function_FindIdByName("abc", &id));
+    EXPECT_EQ(id, 0);
+}
+
 TEST_F(RegistryTest, LookupOrderScriptThenExtensionThenBuiltin) {
     Function_Add("first", &B_Nothing, 0, false);
     Function_Add("shared", &B_Nothing, 0, false);

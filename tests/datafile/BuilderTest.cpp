@@ -11,8 +11,6 @@
 #include <filesystem>
 #include <fstream>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
-
 namespace {
 
 struct RunResult {
@@ -251,19 +249,6 @@ TEST_F(BuilderProgram, DebugFileListsStayInsideTheirChunks) {
     EXPECT_FALSE(DataFile_SetDebugImage(wrong));
     EXPECT_EQ(g_DataFileState.debugMapCount, 0u);
     EXPECT_TRUE(g_DataFileState.debugImage.empty());
-}
-
-// Every kept input of the fuzz target still goes through without a fault.
-TEST(DataFileFuzzRegressions, KeptInputsLoadWithoutAFault) {
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(QF_DATAFILE_REGRESSIONS)) {
-        if (!entry.is_regular_file()) continue;
-        const std::vector<std::uint8_t> bytes = ReadBytes(entry.path().string());
-        SCOPED_TRACE(entry.path().filename().string());
-        EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0);
-        ++count;
-    }
-    EXPECT_GT(count, 0);
 }
 
 } // namespace

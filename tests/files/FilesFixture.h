@@ -14,6 +14,7 @@
 #include "Files/IO/File_Functions.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Networking/Http_Request.h"
+#include "Files/Networking/Network_Services.h"
 #include "Files/Run/Async_DsMap.h"
 #include "Files/Run/Event_Passes.h"
 #include "support/ShellTempFolder.h"

@@ -63,7 +63,8 @@ private:
     std::vector<Saved> m_saved;
 };
 
-// The error lines in a console's text, without the "ERROR!!! :: " prefix; the text is cleared, so
+// The messages of the errors in a console's text, without the "ERROR!!! :: " prefix and the
+// headline of the long text; the text is cleared, so
 // the next call sees only what was reported after this one.
 std::vector<std::string> TakeErrorLines(std::string& text);
 // The one error line in a console's text ("<n errors>" when there is not exactly one); clears it.

@@ -256,6 +256,10 @@ struct FailureCase {
     const char* error;
     bool result;
 };
+// The case's name in test listings (not the raw bytes of its pointers).
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class VariableFailureTest : public VariableTest, public ::testing::WithParamInterface<FailureCase> {};
 
