@@ -21,9 +21,15 @@
 #include "support/TestSupport.h"
 
 #include <filesystem>
+#include <chrono>
 #include <initializer_list>
+#include <map>
+#include <thread>
 #include <string>
 #include <vector>
+
+// The keys of a delivered result map; "h:" + name for the entries of its response-headers map.
+using Result = std::map<std::string, DsMapValue>;
 
 class FilesTest : public ::testing::Test {
 protected:
@@ -105,6 +111,44 @@ protected:
         r.InitRef(REFTYPE_BUFFER, index);
         return r;
     }
+    // The delivery pass without the event dispatch: reaps the HTTP workers, runs the records' poll
+    // callbacks and delivers finished records until `count` results arrived (10 s at most).
+    std::map<int, Result> Deliver(std::size_t count, int* progressEvents = nullptr, int* subtype = nullptr) {
+        std::map<int, Result> results;
+        for (int turn = 0; turn < 2000 && results.size() < count; ++turn) {
+            Http_ReapThreads();
+            std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+            for (HTTP_REQ_CONTEXT *r = Http_FirstRequest(), *prev = nullptr; r;) {
+                if (r->perPass) r->perPass(r);
+                if (r->state == kHttpStateInTransfer && progressEvents) ++*progressEvents;
+                if (r->state != kHttpStateFinished) {
+                    prev = r, r = r->next;
+                    continue;
+                }
+                HTTP_REQ_CONTEXT* next = r->next;
+                if (prev)
+                    prev->next = next;
+                else
+                    Http_SetFirstRequest(next);
+                int map = -1;
+                const int event = r->complete ? r->complete(r, r->userData, &map) : 0;
+                if (subtype) *subtype = event;
+                Result& out = results[r->id];
+                DsMap_ForEach(map, [&](const char* k, const DsMapValue& v) { out[k] = v; });
+                if (out.count("response_headers")) {
+                    const int headers = static_cast<int>(out["response_headers"].number);
+                    DsMap_ForEach(headers, [&](const char* k, const DsMapValue& v) { out[std::string("h:") + k] = v; });
+                }
+                DestroyDsMap(map);
+                if (r->cleanup) r->cleanup(r);
+                delete r;
+                r = next;
+            }
+            if (results.size() < count) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return results;
+    }
+
     std::vector<std::string> Errors() { return test_support::TakeErrorLines(m_console.text); }
     std::string Save(const std::string& name) const { return (m_root / "save" / name).string(); }
     std::string Bundle(const std::string& name) const { return (m_root / "bundle" / name).string(); }

@@ -12,8 +12,6 @@
 #include <thread>
 
 namespace {
-using Result = std::map<std::string, DsMapValue>;
-
 class HttpTest : public FilesTest {
 protected:
     void SetUp() override {
@@ -53,38 +51,6 @@ protected:
         FilesTest::TearDown();
     }
     std::string Url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
-
-    // Runs the reaper and delivers finished records until `count` results arrived (10 s at most).
-    std::map<int, Result> Deliver(std::size_t count, int* progressEvents = nullptr) {
-        std::map<int, Result> results;
-        for (int turn = 0; turn < 2000 && results.size() < count; ++turn) {
-            Http_ReapThreads();
-            std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
-            for (HTTP_REQ_CONTEXT *r = Http_FirstRequest(), *prev = nullptr; r;) {
-                if (r->state == kHttpStateInTransfer && progressEvents) ++*progressEvents;
-                if (r->state != kHttpStateFinished) {
-                    prev = r, r = r->next;
-                    continue;
-                }
-                HTTP_REQ_CONTEXT* next = r->next;
-                if (prev)
-                    prev->next = next;
-                else
-                    Http_SetFirstRequest(next);
-                int map = -1;
-                EXPECT_EQ(r->complete(r, r->userData, &map), 62);
-                Result& out = results[r->id];
-                DsMap_ForEach(map, [&](const char* k, const DsMapValue& v) { out[k] = v; });
-                const int headers = static_cast<int>(out["response_headers"].number);
-                DsMap_ForEach(headers, [&](const char* k, const DsMapValue& v) { out[std::string("h:") + k] = v; });
-                DestroyDsMap(map);
-                delete r;
-                r = next;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return results;
-    }
 
     httplib::Server m_server;
     std::thread m_thread;
