@@ -161,8 +161,42 @@ void IBuffer::WrapForward() {
 
 // The stored bytes of a value: small types into `small`, texts point at the value's text.
 int IBuffer::TypeBytes(int type, const RValue& value, std::uint8_t* small, const std::uint8_t** bytes, char**) {
-    RValue arg = value; // bit copy for the argument getters; nothing is released
     *bytes = small;
+    // Plain numbers, the common case, skip the general argument conversions.
+    if (value.Kind() == VALUE_REAL && std::isfinite(value.val) && std::fabs(value.val) < 2147483648.0) {
+        const double d = value.val;
+        switch (type) {
+            case buffer_u8:
+            case buffer_s8:
+                small[0] = static_cast<std::uint8_t>(static_cast<std::int32_t>(d));
+                return 1;
+            case buffer_bool:
+                small[0] = d > 0.5 ? 1 : 0;
+                return 1;
+            case buffer_s16:
+            case buffer_u16: {
+                const auto v = static_cast<std::uint16_t>(static_cast<std::int32_t>(d));
+                std::memcpy(small, &v, 2);
+                return 2;
+            }
+            case buffer_s32: {
+                const auto v = static_cast<std::int32_t>(d);
+                std::memcpy(small, &v, 4);
+                return 4;
+            }
+            case buffer_f32: {
+                const auto v = static_cast<float>(d);
+                std::memcpy(small, &v, 4);
+                return 4;
+            }
+            case buffer_f64:
+                std::memcpy(small, &d, 8);
+                return 8;
+            default:
+                break;
+        }
+    }
+    RValue arg = value; // bit copy for the argument getters; nothing is released
     switch (type) {
         case buffer_u8:
         case buffer_s8:

@@ -16,7 +16,6 @@ namespace Host {
 bool WriteFileReplacing(std::string_view path, const void* bytes, std::size_t size) {
     const std::string target = ResolveSystemPath(path);
     const std::size_t cut = target.rfind('/');
-    const std::string folder = cut == std::string::npos ? "." : target.substr(0, cut == 0 ? 1 : cut);
     const std::string name = cut == std::string::npos ? target : target.substr(cut + 1);
     std::string temp = (cut == std::string::npos ? std::string() : target.substr(0, cut + 1)) + "." + name + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
@@ -41,14 +40,10 @@ bool WriteFileReplacing(std::string_view path, const void* bytes, std::size_t si
     ok = ok && ::fsync(fd) == 0;
     const int savedErrno = errno;
     ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(temp.c_str(), target.c_str()) == 0) {
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-        return true;
-    }
+    // The data is on the disk before the rename, so whichever name the folder holds after a crash
+    // names a whole file; the folder itself is not flushed (that would only make the new name
+    // durable sooner, at twice the cost).
+    if (ok && ::rename(temp.c_str(), target.c_str()) == 0) return true;
     errno = ok ? errno : savedErrno;
     const int keep = errno;
     ::unlink(temp.c_str());
