@@ -22,7 +22,25 @@ struct HttpThreadEntry {
     std::thread thread;
     HttpRequest* request;
 };
-std::vector<HttpThreadEntry> s_httpThreads; // main thread only
+// Main thread only. Workers still running when the program ends are let go (their transfers die
+// with the process) instead of being joined.
+struct HttpThreadTable : std::vector<HttpThreadEntry> {
+    ~HttpThreadTable() {
+        for (HttpThreadEntry& e : *this)
+            if (e.thread.joinable()) e.thread.detach();
+    }
+};
+HttpThreadTable s_httpThreads;
+
+// Port 443 means a secure connection whatever the scheme says, as the system client does.
+std::string Http_SchemeForPort(const std::string& url) {
+    if (url.rfind("http://", 0) != 0) return url;
+    const std::size_t hostEnd = url.find_first_of("/?#", 7);
+    const std::string authority = url.substr(7, hostEnd == std::string::npos ? std::string::npos : hostEnd - 7);
+    const std::size_t colon = authority.rfind(':');
+    if (colon == std::string::npos || authority.substr(colon + 1) != "443") return url;
+    return "https://" + url.substr(7);
+}
 
 char* Http_Dup(const char* text) {
     if (!text) return nullptr;
@@ -73,7 +91,7 @@ private:
 
 void Http_Worker(HttpRequest* r) {
     Host::HttpTransfer t;
-    t.url = r->url ? r->url : "";
+    t.url = Http_SchemeForPort(r->url ? r->url : "");
     t.connectTimeoutMs = r->connectTimeoutMs;
     switch (r->verb) {
         case HttpRequest::Verb::Get:
