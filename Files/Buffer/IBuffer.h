@@ -40,7 +40,6 @@ constexpr int BUFFER_U64 = buffer_u64;
 
 // Result codes of the operations.
 constexpr int BUFFER_OK = 0, BUFFER_BAD = -1, BUFFER_NO_ROOM = -2, BUFFER_FAST_TYPE = -4;
-constexpr std::uint32_t REFTYPE_BUFFER = 0x8000001;
 
 class IBuffer {
 public:

@@ -521,7 +521,3 @@ bool LoadSaveFile_Eoln(LoadSaveFile* file) {
     const std::uint8_t c = file->buffer->Data()[file->buffer->Position()];
     return c == '\r' || c == '\n';
 }
-
-// The high-score table is not built yet: nothing is kept.
-void HighScore_Save() {}
-void HighScore_ClearNames() {}

@@ -1,5 +1,5 @@
 // Runner services that start-up and shutdown call. The parts not built yet (crash handlers,
-// wallpaper mode, the error form, the temporary folder) have least bodies in Runner_Least.cpp.
+// wallpaper mode, the temporary folder) have least bodies in Runner_Least.cpp.
 #pragma once
 
 #include <cstdint>

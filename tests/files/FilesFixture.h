@@ -18,6 +18,7 @@
 #include "Files/Run/Async_DsMap.h"
 #include "Files/Run/Event_Passes.h"
 #include "support/ShellTempFolder.h"
+#include "support/TestConsole.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
@@ -171,7 +172,7 @@ protected:
 
     ShellTempFolder m_temp;
     std::filesystem::path m_root{m_temp.Path()};
-    test_support::RecordingConsole m_console;
+    test_support::TestConsole m_console;
     test_support::ConsoleRedirect m_consoles;
     ZDObjectBase* m_global = nullptr;
     struct Held {

@@ -9,6 +9,7 @@
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Background/Background_Chunk.h"
 #include "Files/Extension/Extension_Chunk.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/Graphics_Support.h"
@@ -22,6 +23,7 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Script/Script.h"
 #include "Files/Sprite/Sprite_Services.h"
+#include "Files/Background/Background_Chunk.h"
 
 #include <cstdint>
 #include <initializer_list>
