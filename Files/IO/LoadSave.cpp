@@ -410,10 +410,6 @@ LoadSaveFile* LoadSaveFile_Open(const char* path, const char* mode) {
     }
     // 2.
     if (writes) {
-        if (std::strchr(mode, 'w') && !std::strchr(mode, '+')) {
-            delete file->buffer;
-            file->buffer = new Buffer_Standard(0, buffer_grow, 1);
-        }
         if (append) file->buffer->Seek(0, file->buffer->UsedSize());
         const std::size_t n = std::strlen(path);
         file->fileName = static_cast<char*>(QF_ALLOC_RAW(n + 1));

@@ -98,6 +98,12 @@ TEST_F(SaveAreaTest, TextFilesReadAndWriteAsSpecified) {
     Call("file_bin_write_byte", {N(wb), N(0x141)});
     EXPECT_EQ(Num("file_bin_close", {N(wb)}), 1);
     EXPECT_EQ(ReadFile(Save("new.bin")), "A");
+    const double rw = Num("file_bin_open", {S("new.bin"), N(2)});
+    Call("file_bin_seek", {N(rw), N(1)});
+    Call("file_bin_write_byte", {N(rw), N('B')});
+    EXPECT_EQ(Num("file_bin_size", {N(rw)}), 2);
+    Call("file_bin_close", {N(rw)});
+    EXPECT_EQ(ReadFile(Save("new.bin")), "AB");
     EXPECT_EQ(Text("filename_change_ext", {S("a\\b"), S("txt")}), "a\\b.txt");
     EXPECT_EQ(Text("filename_change_ext", {S("a\\b"), S(".txt")}), "a\\b.txt");
     EXPECT_EQ(Text("filename_ext", {S("x.y\\z")}), ".y\\z");
