@@ -60,12 +60,13 @@ protected:
         LoadSave_SetFolders(nullptr, nullptr);
         LoadSave_SetSandbox(-1);
         Function_ResetRegistry();
+        m_held.Clear();
         GC_SetGlobalObject(nullptr);
         GC_Shutdown();
         m_consoles.Restore();
     }
 
-    // Calls a built-in by name; the caller releases the result.
+    // Calls a built-in by name; the result lives until the end of the test.
     RValue Call(const char* name, std::initializer_list<RValue> args = {}) {
         int id = -1;
         EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
@@ -80,19 +81,16 @@ protected:
         Function_CurrentEntry = &g_FunctionTable[id];
         if (fn) fn(result, nullptr, nullptr, static_cast<int>(values.size()), values.data());
         Function_CurrentEntry = before;
+        m_held.push_back(result);
         return result;
     }
     double Num(const char* name, std::initializer_list<RValue> args = {}) {
         RValue r = Call(name, args);
-        const double v = r.Kind() == VALUE_STRING ? -999 : r.AsReal();
-        r.Release();
-        return v;
+        return r.Kind() == VALUE_STRING ? -999 : r.AsReal();
     }
     std::string Text(const char* name, std::initializer_list<RValue> args = {}) {
         RValue r = Call(name, args);
-        std::string t = r.Kind() == VALUE_STRING ? r.GetStringOrEmpty() : "<not a string>";
-        r.Release();
-        return t;
+        return r.Kind() == VALUE_STRING ? r.GetStringOrEmpty() : "<not a string>";
     }
     static RValue N(double v) {
         RValue r;
@@ -178,8 +176,10 @@ protected:
     struct Held {
         std::vector<RValue> values;
         void push_back(const RValue& v) { values.push_back(v); }
-        ~Held() {
+        void Clear() {
             for (RValue& v : values) v.Release();
+            values.clear();
         }
+        ~Held() { Clear(); }
     } m_held;
 };
