@@ -110,14 +110,14 @@ void SHA1_Init(SHA1Context* c) {
 }
 
 void SHA1_Update(SHA1Context* c, const void* bytes, std::size_t count) {
-    // 1.
+    // 1. Nothing to feed.
     if (count == 0) return;
-    // 2.
+    // 2. Data after the digest, or a length overflow, corrupts the context.
     if (c->computed || c->corrupted) {
         c->corrupted = 1;
         return;
     }
-    // 3.
+    // 3. Bytes into the block, length counted, full blocks compressed.
     const auto* p = static_cast<const std::uint8_t*>(bytes);
     for (std::size_t i = 0; i < count && !c->corrupted; ++i) {
         c->block[c->index++] = p[i];
@@ -128,7 +128,7 @@ void SHA1_Update(SHA1Context* c, const void* bytes, std::size_t count) {
 }
 
 int SHA1_Final(SHA1Context* c) {
-    // 1.
+    // 1. A corrupted or finished context.
     if (c->corrupted) return 0;
     if (c->computed) return 1;
     // 2. Padding.

@@ -87,7 +87,7 @@ void IniFile::Parse(const char* text, std::size_t size) {
     // 2. Everything before the first "[" is ignored.
     while (!c.AtEnd() && c.Peek() != '[') ++c.pos;
     if (!c.AtEnd()) readHeader();
-    // 3.
+    // 3. Pairs and section headers to the end.
     while (!c.AtEnd()) {
         c.SkipBlanks();
         if (c.AtEnd()) break;
@@ -105,7 +105,7 @@ void IniFile::Parse(const char* text, std::size_t size) {
         ++c.pos;
         // 5. A line end (or comment) before the value drops the pair.
         if (c.SkipBlanks() || c.AtEnd()) continue;
-        // 6.
+        // 6. Quoted or plain value.
         std::string value;
         const char first = c.Peek();
         if (first == '"' || first == '\'') {

@@ -221,12 +221,12 @@ void F_BufferAsyncGroupOption(RValue& result, CInstance*, CInstance*, int, RValu
 
 int Buffer_QueueAsyncSave(int buffer, const char* name, int offset, int size, BufferAsyncFinisher finisher,
                           void* userData, void* extra, bool groupAllowed, const char* groupName) {
-    // 1.
+    // 1. No saves among pending loads.
     if (!s_asyncGroup.loads.empty()) {
         Error_Report("mixing async save and loads in the same group");
         return -1;
     }
-    // 2.
+    // 2. The buffer must exist.
     IBuffer* b = Buffer_Get(buffer);
     if (!b) {
         Error_Report("Illegal Buffer Index %d", buffer);
@@ -242,7 +242,7 @@ int Buffer_QueueAsyncSave(int buffer, const char* name, int offset, int size, Bu
     e.data.assign(b->Data() + offset, b->Data() + offset + size);
     e.offset = offset;
     e.size = size;
-    // 4.
+    // 4. Into the open group, or a request of its own.
     if (groupAllowed && s_asyncGroup.open) {
         s_asyncGroup.saves.insert(s_asyncGroup.saves.begin(), std::move(e));
         return -1;

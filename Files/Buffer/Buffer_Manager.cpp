@@ -244,12 +244,12 @@ void F_BufferCopyStride(RValue& result, CInstance*, CInstance*, int, RValue* arg
         return;
     }
     if (size == 0 || count == 0 || source->Size() == 0 || dest->Size() == 0) return;
-    // 2.
+    // 2. A grow destination is made big enough.
     if (dest->Kind() == buffer_grow) {
         const std::int64_t need = std::max(dO, dO + (count - 1) * dstride) + size;
         if (need > dest->Size() && need <= 0x7FFFFFFF) dest->Resize(static_cast<int>(need));
     }
-    // 3.
+    // 3. Blocks byte by byte, wrapping or stopping at the ends.
     const bool sWrap = source->Kind() == buffer_wrap, dWrap = dest->Kind() == buffer_wrap;
     for (std::int64_t i = 0; i < count; ++i) {
         for (std::int64_t j = 0; j < size; ++j) {

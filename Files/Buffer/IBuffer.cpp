@@ -1,3 +1,7 @@
+// The buffer object and its operations.
+// Sections: data-type sizes and half floats; construction; positions; typed values (write, read,
+// seek, peek, poke, raw writes); raw bytes; ranges, files, digests, resizing, copies, fills,
+// surfaces and compression; fast buffers; copies between memory and buffers.
 #include "Files/Buffer/IBuffer.h"
 
 #include "Files/Base/Digest.h"
@@ -334,13 +338,13 @@ int IBuffer::Write(int type, const RValue& value) {
         else if (m_kind != buffer_grow)
             return BUFFER_NO_ROOM;
     }
-    // 2.-3.
+    // 2.-3. Type check and the value's bytes.
     if (type < 1 || type > 13) return BUFFER_BAD;
     std::uint8_t small[8];
     const std::uint8_t* bytes = nullptr;
     const int n = TypeBytes(type, value, small, &bytes, nullptr);
     if (n < 0) return BUFFER_BAD;
-    // 4.
+    // 4. Room: grow, wrap or refuse.
     const std::int64_t end = static_cast<std::int64_t>(m_position) + n;
     if (end > m_size) {
         if (m_kind == buffer_grow) {
@@ -354,7 +358,7 @@ int IBuffer::Write(int type, const RValue& value) {
             return BUFFER_NO_ROOM;
         }
     }
-    // 5.
+    // 5. Copy, advance, used size.
     if (m_kind == buffer_wrap && end > m_size) {
         for (int i = 0; i < n; ++i) m_pData[(m_position + i) % m_size] = bytes[i];
         m_usedSize = m_size;
@@ -370,7 +374,7 @@ int IBuffer::Write(int type, const RValue& value) {
 }
 
 int IBuffer::Read(int type, RValue* out) {
-    // 1.
+    // 1. Preset, round, the end of the data.
     out->Release();
     out->InitNumber(0);
     AlignPosition();
@@ -393,7 +397,7 @@ int IBuffer::Read(int type, RValue* out) {
         m_position += length + 1;
         return BUFFER_OK;
     }
-    // 3.
+    // 3. Fixed-size values.
     const int n = Buffer_TypeSize(type);
     if (n == 0) return BUFFER_BAD;
     std::uint8_t bytes[8];
@@ -594,9 +598,9 @@ bool IBuffer::Save(const char* name, int offset, int size) {
 }
 
 bool IBuffer::Load(const char* name, int sourceOffset, int size, int destOffset) {
-    // 1.
+    // 1. Addresses are not files.
     if (!name || !std::strncmp(name, "http://", 7) || !std::strncmp(name, "https://", 8)) return false;
-    // 2.
+    // 2. Save area first, then the bundle.
     std::size_t length = 0;
     void* file = nullptr;
     if (LoadSave_SaveFileExists(name))
@@ -604,7 +608,7 @@ bool IBuffer::Load(const char* name, int sourceOffset, int size, int destOffset)
     else if (LoadSave_BundleFileExists(name))
         file = LoadSave_ReadBundleFile(name, &length);
     if (!file) return false;
-    // 3.-5.
+    // 3.-5. Ranges clipped and copied by kind.
     const std::int64_t L = static_cast<std::int64_t>(std::min<std::size_t>(length, INT_MAX));
     if (sourceOffset < 0) sourceOffset = 0;
     if (L > 0 && sourceOffset < L) {
@@ -884,11 +888,11 @@ void Buffer_Fast::Poke(int offset, int type, const RValue& value) {
 
 int Buffer_CopyMemory(IBuffer* dest, const void* source, int sourceLength, int sourceOffset, int size, int destOffset,
                       bool growAllowed, bool destWraps, bool sourceWraps) {
-    // 1.
+    // 1. Nothing to copy from.
     if (!dest || !source || sourceLength <= 0 || sourceOffset >= sourceLength) return -1;
-    // 2.
+    // 2. The count.
     std::int64_t count = size < 0 ? sourceLength : size;
-    // 3.
+    // 3. The source range.
     bool wrapSource = false;
     if (sourceWraps) {
         sourceOffset = static_cast<int>(Buffer_Mod(sourceOffset, sourceLength));
@@ -897,7 +901,7 @@ int Buffer_CopyMemory(IBuffer* dest, const void* source, int sourceLength, int s
         sourceOffset = std::clamp(sourceOffset, 0, sourceLength - 1);
         count = std::min<std::int64_t>(count, sourceLength - sourceOffset);
     }
-    // 4.
+    // 4. The destination: grow, wrap or clip.
     bool wrapDest = false;
     if (growAllowed && dest->Kind() == buffer_grow) {
         if (destOffset < 0) destOffset = 0;
@@ -917,7 +921,7 @@ int Buffer_CopyMemory(IBuffer* dest, const void* source, int sourceLength, int s
             count = std::min<std::int64_t>(count, dest->Size() - destOffset);
         }
     }
-    // 5.
+    // 5. The copy, in pieces when a ring wraps.
     const auto* src = static_cast<const std::uint8_t*>(source);
     std::uint8_t* out = dest->Data();
     if (!wrapSource && !wrapDest) {

@@ -4,6 +4,7 @@
 #include "Files/Code/Console.h"
 #include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/RValue.h"
 #include "Files/Code/Function.h"
 #include "Files/Extension/Extension_Chunk.h"
 #include "Files/Function/Function_Services.h"

@@ -5,6 +5,7 @@
 #include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
+#include "Files/Function/Function_Json.h"
 #include "Files/IO/LoadSave.h"
 #include "Host/FS/FileSystem.h"
 #include "Host/FS/Path.h"
@@ -635,4 +636,5 @@ void Files_RegisterFunctions() {
     Ini_RegisterFunctions();
     Zip_RegisterFunctions();
     Http_RegisterFunctions();
+    Json_RegisterFunctions();
 }

@@ -64,14 +64,14 @@ bool LoadSave_EscapesByLink(const std::string& path, const std::string& folder) 
 // The save-area resolution; quiet leaves out the refusal message (internal second looks).
 int LoadSave_ResolveSave(std::string& result, const char* name, bool quiet) {
     result.clear();
-    // 1.
+    // 1. A name is needed.
     if (!name || !*name) return -1;
-    // 2.
+    // 2. Canonical join under the save folder.
     const std::string save = LoadSave_SaveFolder();
     std::string combined;
     const std::string sysName = Host::Path::ToSystem(name);
     if (!Host::Path::Join(combined, Host::Path::IsAbsolute(sysName) ? "" : save, sysName)) return -1;
-    // 3.-4.
+    // 3.-4. Listed paths; no sandbox, no judging.
     const bool listed = PathList_Match(g_WriteAccessList, combined.c_str());
     if (!LoadSave_SandboxOn()) {
         result = combined;
@@ -353,11 +353,11 @@ std::FILE* LoadSave_OpenFile(const char* fullPath, const char* mode) {
 }
 
 void LoadSave_CreateFoldersForFile(const char* path) {
-    // 1.
+    // 1. A path of at most 2,047 bytes.
     if (!path) return;
     const std::size_t n = std::strlen(path);
     if (n == 0 || n > 2047) return;
-    // 2.-3.
+    // 2.-3. Every folder above the last separator.
     std::string text(path, n);
     const std::size_t cut = Host::Path::LastSeparator(text);
     if (cut == std::string::npos || cut == 0) return;
@@ -395,7 +395,7 @@ LoadSaveFile* LoadSaveFile_Open(const char* path, const char* mode) {
         bytes = LoadSave_ReadSaveFile(path, &size);
         if (!bytes) bytes = LoadSave_ReadBundleFile(path, &size);
     }
-    // 3.
+    // 3. Reading a file that is not there.
     if (!bytes && !writes) return nullptr;
     auto* file = new LoadSaveFile;
     file->textMode = text;
@@ -408,7 +408,7 @@ LoadSaveFile* LoadSaveFile_Open(const char* path, const char* mode) {
     } else {
         file->buffer = new Buffer_Standard(0, buffer_grow, 1);
     }
-    // 2.
+    // 2. Files to be written back keep their path.
     if (writes) {
         if (append) file->buffer->Seek(0, file->buffer->UsedSize());
         const std::size_t n = std::strlen(path);

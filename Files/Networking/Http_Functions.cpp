@@ -54,9 +54,9 @@ int HttpResult_ToText(HTTP_REQ_CONTEXT* record, void*, int* asyncLoadId) {
     const int n = std::max(0, r->bytesReceived.load());
     const std::string text(reinterpret_cast<const char*>(r->data), static_cast<std::size_t>(n));
     const int map = Http_BaseMap(r);
-    DsMap_SetText(map, "result", text.c_str()); // a NUL byte ends the text
-    DsMap_SetNumber(map, "response_headers", r->responseHeaders);
-    DsMap_SetNumber(map, "status", r->completed ? 0 : -1);
+    DsMap_TryAddString(map, "result", text.c_str()); // a NUL byte ends the text
+    DsMap_TryAddReal(map, "response_headers", r->responseHeaders);
+    DsMap_TryAddReal(map, "status", r->completed ? 0 : -1);
     *asyncLoadId = map;
     return 62;
 }
@@ -68,9 +68,9 @@ int HttpResult_ToFile(HTTP_REQ_CONTEXT* record, void* userData, int* asyncLoadId
         path && path[0] &&
         LoadSave_WriteSaveFile(path, r->data, static_cast<std::size_t>(std::max(0, r->bytesReceived.load())));
     const int map = Http_BaseMap(r);
-    DsMap_SetText(map, "result", path ? Host::Path::ToRunner(path).c_str() : "");
-    DsMap_SetNumber(map, "response_headers", r->responseHeaders);
-    DsMap_SetNumber(map, "status", written ? 0 : -1);
+    DsMap_TryAddString(map, "result", path ? Host::Path::ToRunner(path).c_str() : "");
+    DsMap_TryAddReal(map, "response_headers", r->responseHeaders);
+    DsMap_TryAddReal(map, "status", written ? 0 : -1);
     if (path) QF_FREE(path);
     r->userData = nullptr;
     *asyncLoadId = map;
@@ -89,11 +89,11 @@ int HttpResult_ToBuffer(HTTP_REQ_CONTEXT* record, void* userData, int* asyncLoad
         position = n > 0 && end >= 0 ? end : 0;
     }
     const int map = Http_BaseMap(r);
-    DsMap_SetNumber(map, "result", position);
-    DsMap_SetNumber(map, "response_headers", r->responseHeaders);
-    DsMap_SetNumber(map, "contentLength", n);
-    DsMap_SetNumber(map, "sizeDownloaded", n);
-    DsMap_SetNumber(map, "status", r->completed ? 0 : -1);
+    DsMap_TryAddReal(map, "result", position);
+    DsMap_TryAddReal(map, "response_headers", r->responseHeaders);
+    DsMap_TryAddReal(map, "contentLength", n);
+    DsMap_TryAddReal(map, "sizeDownloaded", n);
+    DsMap_TryAddReal(map, "status", r->completed ? 0 : -1);
     Buffer_ReleaseUser(index);
     *asyncLoadId = map;
     return 62;
@@ -156,13 +156,13 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int, RValue* args) {
         buffer = Buffer_Get(bufferIndex);
         if (buffer && buffer->UsedSize() > 0) length = buffer->UsedSize();
     }
-    // 2.
+    // 2. The header block, its length cap and cookie flag.
     int adjusted = hasBody ? -1 : length;
     bool cookie = false;
     const std::string headers = Http_HeaderTextFromMap(Arg_GetInt32(args, 2), &adjusted, &cookie);
-    // 3.
+    // 3. The URL test.
     if (!Http_UrlAccepted(url.c_str())) return;
-    // 4.-5.
+    // 4.-5. The body chosen and the request started.
     if (hasBody) {
         const int n = adjusted >= 0 && adjusted < static_cast<int>(textBody.size()) ? adjusted
                                                                                     : static_cast<int>(textBody.size());

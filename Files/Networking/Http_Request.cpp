@@ -58,7 +58,7 @@ public:
         m_r->httpStatus = status;
         // Every new status line starts the header map again: only the final reply's headers stay.
         std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
-        if (m_r->responseHeaders >= 0) DestroyDsMap(m_r->responseHeaders);
+        if (m_r->responseHeaders >= 0) DestroyDsMap(m_r->responseHeaders, true);
         m_r->responseHeaders = CreateDsMap(0);
     }
     void OnHeaderLine(const char* line, std::size_t length) override {
@@ -69,8 +69,8 @@ public:
         const std::string name = text.substr(0, colon);
         std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
         if (m_r->responseHeaders < 0) m_r->responseHeaders = CreateDsMap(0);
-        if (!DsMap_Find(m_r->responseHeaders, name.c_str()))
-            DsMap_SetText(m_r->responseHeaders, name.c_str(), text.substr(colon + 2).c_str());
+        // The first line of a name wins.
+        DsMap_TryAddString(m_r->responseHeaders, name.c_str(), text.substr(colon + 2).c_str());
     }
     void OnHeadersDone(long long contentLength) override {
         if (contentLength >= 0 && contentLength < 0x7FFFFFFF) {
@@ -199,7 +199,7 @@ HttpRequest::~HttpRequest() {
     if (method) QF_FREE(method);
     if (headerLines) QF_FREE(headerLines);
     std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
-    if (responseHeaders >= 0) DestroyDsMap(responseHeaders);
+    if (responseHeaders >= 0) DestroyDsMap(responseHeaders, true);
 }
 
 void HttpRequest::Append(const void* bytes, std::size_t n) {

@@ -3,7 +3,24 @@
 
 std::string Url_CleanForTest(const std::string& url);
 
+#include <set>
+
 using AsyncGroupTest = FilesTest;
+
+namespace {
+// The CR LF lines of a header block; a block not ending with CR LF gives a marker line.
+std::set<std::string> Lines(const std::string& block) {
+    std::set<std::string> out;
+    std::size_t i = 0;
+    while (i < block.size()) {
+        const std::size_t j = block.find("\r\n", i);
+        if (j == std::string::npos) return {"<unterminated>"};
+        out.insert(block.substr(i, j - i));
+        i = j + 2;
+    }
+    return out;
+}
+} // namespace
 
 TEST_F(AsyncGroupTest, SaveOutsideAGroupThenLoadFindsIt) {
     const int b = Buffer_Create(0, buffer_grow, 1);
@@ -62,17 +79,20 @@ TEST_F(AsyncGroupTest, HeaderBlockFromAMap) {
         CreateDsMap(3, "Accept", 0.0, "text/plain", "content-length", 10.0, (const char*)nullptr, "cookie", 0.0, "a=b");
     int length = 4;
     bool cookie = false;
-    EXPECT_EQ(Http_HeaderTextFromMap(map, &length, &cookie),
-              "Accept: text/plain\r\ncontent-length: 4\r\ncookie: a=b\r\n");
+    // One line per entry, in the map's own order.
+    EXPECT_EQ(Lines(Http_HeaderTextFromMap(map, &length, &cookie)),
+              (std::set<std::string>{"Accept: text/plain", "content-length: 4", "cookie: a=b"}));
     EXPECT_EQ(length, 4);
     EXPECT_TRUE(cookie);
     length = -1;
     Http_HeaderTextFromMap(map, &length, nullptr);
     EXPECT_EQ(length, 10);
-    DsMap_SetNumber(map, "Accept", 2.5);
-    EXPECT_EQ(Http_HeaderTextFromMap(map, nullptr, nullptr).substr(0, 14), "Accept: 2.50\r\n");
+    const int numbers = CreateDsMap(2, "Accept", 2.5, (const char*)nullptr, "X-Count", 3.0, (const char*)nullptr);
+    EXPECT_EQ(Lines(Http_HeaderTextFromMap(numbers, nullptr, nullptr)),
+              (std::set<std::string>{"Accept: 2.50", "X-Count: 3"}));
+    DestroyDsMap(numbers, true);
     EXPECT_EQ(Http_HeaderTextFromMap(-1, &length, &cookie), "");
-    DestroyDsMap(map);
+    DestroyDsMap(map, true);
 }
 
 TEST_F(AsyncGroupTest, UrlAddressesAndRefusals) {

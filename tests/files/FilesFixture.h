@@ -138,7 +138,7 @@ protected:
                     const int headers = static_cast<int>(out["response_headers"].number);
                     DsMap_ForEach(headers, [&](const char* k, const DsMapValue& v) { out[std::string("h:") + k] = v; });
                 }
-                DestroyDsMap(map);
+                DestroyDsMap(map, true);
                 if (r->cleanup) r->cleanup(r);
                 delete r;
                 r = next;

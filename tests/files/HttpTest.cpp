@@ -90,7 +90,7 @@ TEST_F(HttpTest, CustomRequestWithHeaderMapAndLengthCap) {
     const double id = Num("http_request", {S(Url("/put")), S("PUT"), N(headers), S("abcdefgh")});
     auto results = Deliver(1);
     EXPECT_EQ(results[int(id)]["result"].text, "yes|abcd");
-    DestroyDsMap(headers);
+    DestroyDsMap(headers, true);
 }
 
 TEST_F(HttpTest, LargeDownloadReportsProgressAndLandsInABuffer) {
