@@ -18,6 +18,7 @@
 #include <string>
 #include <strings.h>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -159,7 +160,12 @@ double OpenURL(const char* url) {
         g_OutputConsole->Output("OpenURL: ShellExecute failed\n");
         return 1;
     }
-    return 0; // the handler runs on; nothing waits for it
+    // The handler runs on by itself; a small thread collects its exit so that no zombie is left.
+    std::thread([pid] {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }).detach();
+    return 0;
 }
 
 void Url_Open(RValue& result, int argc, RValue* args, const char* name) {

@@ -40,6 +40,12 @@ TEST_F(SaveAreaTest, PathsLeavingTheSaveAreaAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(m_root / "outside" / "x.txt"));
     EXPECT_NE(m_console.text.find("Error! not allowing file operation with filename"), std::string::npos);
     EXPECT_EQ(Resolve(""), "<refused>");
+    // A refused name still gives a text handle; nothing is written and the close says so.
+    const double h = Num("file_text_open_write", {S("../outside/y.txt")});
+    EXPECT_GE(h, 1);
+    Call("file_text_write_string", {N(h), S("lost")});
+    EXPECT_EQ(Num("file_text_close", {N(h)}), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_root / "outside" / "y.txt"));
     // The bundle redirects into the save area; a listed path is written where it is.
     EXPECT_EQ(Resolve(Bundle("b.txt").c_str()), Save("b.txt"));
     const std::string listed = (m_root / "outside" / "ok.txt").string();
