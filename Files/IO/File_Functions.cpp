@@ -7,6 +7,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Function/Function_Json.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Run/Event_Passes.h"
 #include "Host/FS/FileSystem.h"
 #include "Host/FS/Path.h"
 #include "Host/Process/Env.h"
@@ -582,6 +583,10 @@ void Files_CloseAll() {
         if (s.file) LoadSaveFile_Discard(s.file);
         s = BinSlot{};
     }
+    // The program is ending: the request list is forgotten, not freed, since workers may still
+    // be writing into their records.
+    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+    Http_SetFirstRequest(nullptr);
 }
 
 void Files_RegisterFunctions() {
