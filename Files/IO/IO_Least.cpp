@@ -3,6 +3,8 @@
 // succeed.
 #include "Files/IO/Input_Services.h"
 #include "Files/IO/LoadSave.h"
+
+#include "Files/Function/Function_Dialog.h"
 #include "Platform/Least.h"
 
 QF_LEAST void IO_Init() {}
@@ -20,7 +22,10 @@ QF_LEAST void VirtualKey_DeleteAll() {}
 QF_LEAST void Gesture_FreeAll() {}
 QF_LEAST void Gamepad_PostConnectionEvents() {}
 QF_LEAST void XInput_Init() {}
-QF_LEAST void Function_Interaction_Register() {}
+// Of the interaction built-ins the modal message and file dialogs are built so far.
+QF_LEAST void Function_Interaction_Register() {
+    Function_Dialog_Register();
+}
 QF_LEAST void Function_Gamepad_Register() {}
 QF_LEAST void IO_KeyDownMsg(int, int, bool) {}
 QF_LEAST void IO_KeyUpMsg(int, int) {}
