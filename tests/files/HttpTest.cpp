@@ -29,6 +29,19 @@ protected:
         m_server.Get("/big", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(1000000, 'b'), "application/octet-stream");
         });
+        m_server.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+            // No length announced; five pieces with pauses between them.
+            res.set_chunked_content_provider("text/plain", [](std::size_t offset, httplib::DataSink& sink) {
+                if (offset >= 5000) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                const std::string piece(1000, 't');
+                sink.write(piece.data(), piece.size());
+                return true;
+            });
+        });
         m_server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             res.set_content("slow", "text/plain");
@@ -106,6 +119,15 @@ TEST_F(HttpTest, LargeDownloadReportsProgressAndLandsInABuffer) {
     EXPECT_EQ(second[int(into)]["sizeDownloaded"].number, 1000000);
     EXPECT_EQ(Buffer_Get(buffer)->UsedSize(), 1000000);
     EXPECT_EQ(Buffer_Get(buffer)->m_userCount, 0);
+}
+
+TEST_F(HttpTest, ABodyWithoutALengthReportsProgressWhileItArrives) {
+    int progress = 0;
+    const double id = Num("http_get", {S(Url("/trickle"))});
+    auto results = Deliver(1, &progress);
+    EXPECT_GT(progress, 0);
+    EXPECT_EQ(results[int(id)]["result"].text, std::string(5000, 't'));
+    EXPECT_EQ(results[int(id)]["status"].number, 0);
 }
 
 TEST_F(HttpTest, FileDownloadGoesToTheSaveArea) {
