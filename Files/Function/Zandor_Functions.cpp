@@ -27,17 +27,17 @@
 
 namespace {
 
-bool s_pauseRegistered = false;
-bool s_paused = false;
-GuiLayerSize s_gui;
-constexpr double kWindowsTenVersion = 10.0 * 65536.0; // major 10, minor 0
+bool s_zPauseRegistered = false;
+bool s_zPaused = false;
+GuiLayerSize s_zGui;
+constexpr double kZWindowsTenVersion = 10.0 * 65536.0; // major 10, minor 0
 
-void Number(RValue& r, double v) {
+void Z_Number(RValue& r, double v) {
     r.InitNumber(v);
 }
 
 // The user's locale as "ll_CC..." from the environment, the language or the region part.
-std::string Locale_Part(bool region) {
+std::string Z_LocalePart(bool region) {
     const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
     std::string value;
     for (const char* n : names) {
@@ -62,11 +62,11 @@ void F_OsGetConfig(RValue& r, CInstance*, CInstance*, int, RValue*) {
 }
 void F_OsGetLanguage(RValue& r, CInstance*, CInstance*, int, RValue*) {
     r.InitUndefined();
-    r.SetString(Locale_Part(false).c_str());
+    r.SetString(Z_LocalePart(false).c_str());
 }
 void F_OsGetRegion(RValue& r, CInstance*, CInstance*, int, RValue*) {
     r.InitUndefined();
-    r.SetString(Locale_Part(true).c_str());
+    r.SetString(Z_LocalePart(true).c_str());
 }
 void F_OsIsNetworkConnected(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
     const int mode = argc > 0 ? Arg_GetInt32(a, 0) : 1;
@@ -79,19 +79,19 @@ void F_OsIsNetworkConnected(RValue& r, CInstance*, CInstance*, int argc, RValue*
     r.InitBool(true);
 }
 void F_OsIsPaused(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    Number(r, s_paused);
+    Z_Number(r, s_zPaused);
 }
 void F_WindowHasFocus(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    Number(r, Window_Host().Exists() && Window_Host().HasFocus());
+    Z_Number(r, Window_Host().Exists() && Window_Host().HasFocus());
 }
 void F_GetTimer(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    Number(r, static_cast<double>(Platform_TimeMicros()));
+    Z_Number(r, static_cast<double>(Platform_TimeMicros()));
 }
-void F_One(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    Number(r, 1);
+void F_ZOne(RValue& r, CInstance*, CInstance*, int, RValue*) {
+    Z_Number(r, 1);
 }
-void F_Zero(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    Number(r, 0);
+void F_ZZero(RValue& r, CInstance*, CInstance*, int, RValue*) {
+    Z_Number(r, 0);
 }
 void F_UrlGetDomain(RValue& r, CInstance*, CInstance*, int, RValue*) {
     r.InitUndefined();
@@ -101,54 +101,54 @@ void F_ReleaseMode(RValue&, CInstance*, CInstance*, int, RValue* a) {
     if (!g_CoreSettings.wallpaper) Runner_SetDebugVerbosity(Arg_GetReal(a, 0) < 0.5);
 }
 
-int Display_Dpi(bool vertical) {
+int Z_DisplayDpi(bool vertical) {
     float h = 0, v = 0;
     if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDisplayDPI(0, nullptr, &h, &v) == 0)
         return static_cast<int>((vertical ? v : h) + 0.5f);
     return 96;
 }
 void F_DisplayGetDpiX(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    Number(r, Display_Dpi(false));
+    Z_Number(r, Z_DisplayDpi(false));
 }
 void F_DisplayGetDpiY(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    Number(r, Display_Dpi(true));
+    Z_Number(r, Z_DisplayDpi(true));
 }
 void F_DisplaySetGuiSize(RValue&, CInstance*, CInstance*, int, RValue* a) {
-    s_gui = GuiLayerSize{};
-    s_gui.width = Arg_GetInt32(a, 0);
-    s_gui.height = Arg_GetInt32(a, 1);
+    s_zGui = GuiLayerSize{};
+    s_zGui.width = Arg_GetInt32(a, 0);
+    s_zGui.height = Arg_GetInt32(a, 1);
 }
 void F_DisplaySetGuiMaximise(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-    s_gui = GuiLayerSize{};
-    s_gui.maximise = true;
+    s_zGui = GuiLayerSize{};
+    s_zGui.maximise = true;
     if (argc == 2 && Arg_GetReal(a, 0) == -1 && Arg_GetReal(a, 1) == -1) return;
-    float* fields[] = {&s_gui.xscale, &s_gui.yscale, &s_gui.xoffset, &s_gui.yoffset};
+    float* fields[] = {&s_zGui.xscale, &s_zGui.yscale, &s_zGui.xoffset, &s_zGui.yoffset};
     for (int k = 0; k < argc && k < 4; ++k) *fields[k] = Arg_GetFloat(a, k);
 }
 void F_DisplayGetGuiWidth(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    Number(r, Gui_Width());
+    Z_Number(r, Gui_Width());
 }
 void F_DisplayGetGuiHeight(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    Number(r, Gui_Height());
+    Z_Number(r, Gui_Height());
 }
 
-bool V_OsType(CInstance*, int, RValue* out) {
+bool V_ZOsType(CInstance*, int, RValue* out) {
     out->InitNumber(0);
     return true;
 }
-bool V_MinusOne(CInstance*, int, RValue* out) {
+bool V_ZMinusOne(CInstance*, int, RValue* out) {
     out->InitNumber(-1);
     return true;
 }
-bool V_OsVersion(CInstance*, int, RValue* out) {
-    out->InitNumber(kWindowsTenVersion);
+bool V_ZOsVersion(CInstance*, int, RValue* out) {
+    out->InitNumber(kZWindowsTenVersion);
     return true;
 }
-bool V_BrowserWidth(CInstance*, int, RValue* out) {
+bool V_ZBrowserWidth(CInstance*, int, RValue* out) {
     out->InitNumber(Window_GetClientWidth());
     return true;
 }
-bool V_BrowserHeight(CInstance*, int, RValue* out) {
+bool V_ZBrowserHeight(CInstance*, int, RValue* out) {
     out->InitNumber(Window_GetClientHeight());
     return true;
 }
@@ -158,22 +158,22 @@ bool V_BrowserHeight(CInstance*, int, RValue* out) {
 // ---- The one-frame pause.
 
 void Platform_RegisterPause() {
-    s_pauseRegistered = true;
+    s_zPauseRegistered = true;
 }
 
 void Platform_Step() {
-    if (s_pauseRegistered) {
+    if (s_zPauseRegistered) {
         g_DebugConsole->Output("Pause event has been registered for this frame\n");
-        s_paused = true;
-        s_pauseRegistered = false;
-    } else if (s_paused) {
+        s_zPaused = true;
+        s_zPauseRegistered = false;
+    } else if (s_zPaused) {
         g_DebugConsole->Output("Pause event has been unregistered\n");
-        s_paused = false;
+        s_zPaused = false;
     }
 }
 
 bool Platform_IsPaused() {
-    return s_paused;
+    return s_zPaused;
 }
 
 void Runner_RequestPauseEvent() {
@@ -186,28 +186,28 @@ void Runtime_PauseEventStep() {
 // ---- The GUI layer's size.
 
 const GuiLayerSize& Gui_LayerSize() {
-    return s_gui;
+    return s_zGui;
 }
 
 int Gui_Width() {
-    const int w = s_gui.width >= 0 ? s_gui.width : Window_GetClientWidth();
-    const float s = s_gui.xscale == 0 ? 1.0f : s_gui.xscale;
+    const int w = s_zGui.width >= 0 ? s_zGui.width : Window_GetClientWidth();
+    const float s = s_zGui.xscale == 0 ? 1.0f : s_zGui.xscale;
     return static_cast<int>(static_cast<float>(w) / s);
 }
 
 int Gui_Height() {
-    const int h = s_gui.height >= 0 ? s_gui.height : Window_GetClientHeight();
-    const float s = s_gui.yscale == 0 ? 1.0f : s_gui.yscale;
+    const int h = s_zGui.height >= 0 ? s_zGui.height : Window_GetClientHeight();
+    const float s = s_zGui.yscale == 0 ? 1.0f : s_zGui.yscale;
     return static_cast<int>(static_cast<float>(h) / s);
 }
 
 void Os_RegisterVariables() {
-    BuiltinVariable_Add("os_type", &V_OsType, nullptr);
-    BuiltinVariable_Add("os_device", &V_MinusOne, nullptr);
-    BuiltinVariable_Add("os_browser", &V_MinusOne, nullptr);
-    BuiltinVariable_Add("os_version", &V_OsVersion, nullptr);
-    BuiltinVariable_Add("browser_width", &V_BrowserWidth, nullptr);
-    BuiltinVariable_Add("browser_height", &V_BrowserHeight, nullptr);
+    BuiltinVariable_Add("os_type", &V_ZOsType, nullptr);
+    BuiltinVariable_Add("os_device", &V_ZMinusOne, nullptr);
+    BuiltinVariable_Add("os_browser", &V_ZMinusOne, nullptr);
+    BuiltinVariable_Add("os_version", &V_ZOsVersion, nullptr);
+    BuiltinVariable_Add("browser_width", &V_ZBrowserWidth, nullptr);
+    BuiltinVariable_Add("browser_height", &V_ZBrowserHeight, nullptr);
 }
 
 void Function_Zandor_Register() {
@@ -224,19 +224,19 @@ void Function_Zandor_Register() {
         {"os_is_paused", &F_OsIsPaused, 0},
         {"window_has_focus", &F_WindowHasFocus, 0},
         {"get_timer", &F_GetTimer, 0},
-        {"code_is_compiled", &F_One, 0},
+        {"code_is_compiled", &F_ZOne, 0},
         {"url_get_domain", &F_UrlGetDomain, 0},
         {"qfl_release_mode", &F_ReleaseMode, 1},
-        {"os_powersave_enable", &F_Zero, 1},
-        {"os_lock_orientation", &F_Zero, 1},
-        {"os_set_orientation_lock", &F_Zero, 2},
-        {"os_request_permission", &F_Zero, 1},
-        {"os_check_permission", &F_Zero, 1},
-        {"shop_leave_rating", &F_Zero, 4},
-        {"device_get_tilt_x", &F_Zero, 0},
-        {"device_get_tilt_y", &F_Zero, 0},
-        {"device_get_tilt_z", &F_Zero, 0},
-        {"device_is_keypad_open", &F_Zero, 0},
+        {"os_powersave_enable", &F_ZZero, 1},
+        {"os_lock_orientation", &F_ZZero, 1},
+        {"os_set_orientation_lock", &F_ZZero, 2},
+        {"os_request_permission", &F_ZZero, 1},
+        {"os_check_permission", &F_ZZero, 1},
+        {"shop_leave_rating", &F_ZZero, 4},
+        {"device_get_tilt_x", &F_ZZero, 0},
+        {"device_get_tilt_y", &F_ZZero, 0},
+        {"device_get_tilt_z", &F_ZZero, 0},
+        {"device_is_keypad_open", &F_ZZero, 0},
         {"display_get_dpi_x", &F_DisplayGetDpiX, 0},
         {"display_get_dpi_y", &F_DisplayGetDpiY, 0},
         {"display_set_gui_size", &F_DisplaySetGuiSize, 2},

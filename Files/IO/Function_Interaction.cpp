@@ -14,11 +14,11 @@
 
 namespace {
 
-bool s_simulated[kIOKeyCount] = {};
-bool s_virtualKeyboardShown = true;
+bool s_kbSimulated[kIOKeyCount] = {};
+bool s_kbVirtualShown = true;
 
 // Key 0: nothing has the flag; 1: something has it; 2..255: that key's flag.
-template <bool (*Flag)(int)> bool KeyRule(int key) {
+template <bool (*Flag)(int)> bool Kb_KeyRule(int key) {
     if (key == 0 || key == 1) {
         bool any = false;
         for (int k = 0; k < kIOKeyCount && !any; ++k) any = Flag(k);
@@ -28,7 +28,7 @@ template <bool (*Flag)(int)> bool KeyRule(int key) {
 }
 
 // Button 0: no button has the flag; -1: at least one has it; 1..5: that button's flag.
-template <bool (*Flag)(int, int)> bool ButtonRule(int button, int device) {
+template <bool (*Flag)(int, int)> bool Kb_ButtonRule(int button, int device) {
     if (button == 0 || button == -1) {
         bool any = false;
         for (int b = 1; b <= kIOButtonCount && !any; ++b) any = Flag(b, device);
@@ -37,23 +37,23 @@ template <bool (*Flag)(int, int)> bool ButtonRule(int button, int device) {
     return Flag(button, device);
 }
 
-void Number(RValue& r, double v) {
+void Kb_Number(RValue& r, double v) {
     r.InitNumber(v);
 }
 
 // Pending window messages are handled before a clear, so that none of them brings a key back.
-void PumpMessages() {
+void Kb_PumpMessages() {
     Window_ProcessMessages();
 }
 
 void F_KeyboardCheck(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Number(r, KeyRule<IO_KeyDown>(Arg_GetInt32(a, 0)));
+    Kb_Number(r, Kb_KeyRule<IO_KeyDown>(Arg_GetInt32(a, 0)));
 }
 void F_KeyboardCheckPressed(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Number(r, KeyRule<IO_KeyPressed>(Arg_GetInt32(a, 0)));
+    Kb_Number(r, Kb_KeyRule<IO_KeyPressed>(Arg_GetInt32(a, 0)));
 }
 void F_KeyboardCheckReleased(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Number(r, KeyRule<IO_KeyReleased>(Arg_GetInt32(a, 0)));
+    Kb_Number(r, Kb_KeyRule<IO_KeyReleased>(Arg_GetInt32(a, 0)));
 }
 // The system's state, read without waiting for the next frame: the held keys that the window
 // has been told of so far.
@@ -65,63 +65,63 @@ void F_KeyboardCheckDirect(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     } else {
         down = IO_MessageKeyDown(key);
     }
-    Number(r, down);
+    Kb_Number(r, down);
 }
 
 void F_MouseCheckButton(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Number(r, ButtonRule<IO_ButtonDown>(Arg_GetInt32(a, 0), 0));
+    Kb_Number(r, Kb_ButtonRule<IO_ButtonDown>(Arg_GetInt32(a, 0), 0));
 }
 void F_MouseCheckButtonPressed(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Number(r, ButtonRule<IO_ButtonPressed>(Arg_GetInt32(a, 0), 0));
+    Kb_Number(r, Kb_ButtonRule<IO_ButtonPressed>(Arg_GetInt32(a, 0), 0));
 }
 void F_MouseCheckButtonReleased(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Number(r, ButtonRule<IO_ButtonReleased>(Arg_GetInt32(a, 0), 0));
+    Kb_Number(r, Kb_ButtonRule<IO_ButtonReleased>(Arg_GetInt32(a, 0), 0));
 }
 void F_DeviceMouseCheckButton(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Number(r, ButtonRule<IO_ButtonDown>(Arg_GetInt32(a, 1), Arg_GetInt32(a, 0)));
+    Kb_Number(r, Kb_ButtonRule<IO_ButtonDown>(Arg_GetInt32(a, 1), Arg_GetInt32(a, 0)));
 }
 void F_DeviceMouseCheckButtonPressed(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Number(r, ButtonRule<IO_ButtonPressed>(Arg_GetInt32(a, 1), Arg_GetInt32(a, 0)));
+    Kb_Number(r, Kb_ButtonRule<IO_ButtonPressed>(Arg_GetInt32(a, 1), Arg_GetInt32(a, 0)));
 }
 void F_DeviceMouseCheckButtonReleased(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Number(r, ButtonRule<IO_ButtonReleased>(Arg_GetInt32(a, 1), Arg_GetInt32(a, 0)));
+    Kb_Number(r, Kb_ButtonRule<IO_ButtonReleased>(Arg_GetInt32(a, 1), Arg_GetInt32(a, 0)));
 }
 void F_MouseWheelUp(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    Number(r, IO_WheelUp(0));
+    Kb_Number(r, IO_WheelUp(0));
 }
 void F_MouseWheelDown(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    Number(r, IO_WheelDown(0));
+    Kb_Number(r, IO_WheelDown(0));
 }
 void F_DeviceMouseRawX(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Number(r, Input_GetDeviceRawX(Arg_GetInt32(a, 0)));
+    Kb_Number(r, Input_GetDeviceRawX(Arg_GetInt32(a, 0)));
 }
 void F_DeviceMouseRawY(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Number(r, Input_GetDeviceRawY(Arg_GetInt32(a, 0)));
+    Kb_Number(r, Input_GetDeviceRawY(Arg_GetInt32(a, 0)));
 }
 void F_DeviceMouseXToGui(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     const int d = Arg_GetInt32(a, 0);
     if (d < 0 || d >= kIODeviceCount) return;
-    Number(r, std::floor(Input_WindowToGuiX(static_cast<float>(Input_GetDeviceRawX(d)),
-                                            static_cast<float>(Input_GetDeviceRawY(d)))));
+    Kb_Number(r, std::floor(Input_WindowToGuiX(static_cast<float>(Input_GetDeviceRawX(d)),
+                                               static_cast<float>(Input_GetDeviceRawY(d)))));
 }
 void F_DeviceMouseYToGui(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     const int d = Arg_GetInt32(a, 0);
     if (d < 0 || d >= kIODeviceCount) return;
-    Number(r, std::floor(Input_WindowToGuiY(static_cast<float>(Input_GetDeviceRawX(d)),
-                                            static_cast<float>(Input_GetDeviceRawY(d)))));
+    Kb_Number(r, std::floor(Input_WindowToGuiY(static_cast<float>(Input_GetDeviceRawX(d)),
+                                               static_cast<float>(Input_GetDeviceRawY(d)))));
 }
-void F_Nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_KbNothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 void F_IoClear(RValue&, CInstance*, CInstance*, int, RValue*) {
-    PumpMessages();
+    Kb_PumpMessages();
     IO_Clear();
 }
 void F_KeyboardClear(RValue&, CInstance*, CInstance*, int, RValue* a) {
-    PumpMessages();
+    Kb_PumpMessages();
     IO_ClearKey(Arg_GetInt32(a, 0));
 }
 void F_MouseClear(RValue&, CInstance*, CInstance*, int, RValue* a) {
-    PumpMessages();
+    Kb_PumpMessages();
     const int b = Arg_GetInt32(a, 0);
     if (b == -1)
         for (int k = 1; k <= kIOButtonCount; ++k) IO_ClearButton(k, 0);
@@ -132,7 +132,7 @@ void F_KeyboardSetMap(RValue&, CInstance*, CInstance*, int, RValue* a) {
     IO_SetKeyMap(Arg_GetInt32(a, 0), Arg_GetInt32(a, 1));
 }
 void F_KeyboardGetMap(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Number(r, IO_GetKeyMap(Arg_GetInt32(a, 0)));
+    Kb_Number(r, IO_GetKeyMap(Arg_GetInt32(a, 0)));
 }
 void F_KeyboardUnsetMap(RValue&, CInstance*, CInstance*, int, RValue*) {
     IO_ResetKeyMap();
@@ -143,44 +143,44 @@ void F_KeyboardKeyPress(RValue&, CInstance*, CInstance*, int, RValue* a) {
     const int key = Arg_GetInt32(a, 0);
     if (key < 1 || key > 254) return;
     IO_KeyDownMsg(key, Host::Keyboard_ModifierMask(), false);
-    s_simulated[key] = true;
+    s_kbSimulated[key] = true;
 }
 void F_KeyboardKeyRelease(RValue&, CInstance*, CInstance*, int, RValue* a) {
     const int key = Arg_GetInt32(a, 0);
     if (key < 1 || key > 254) return;
     IO_KeyUpMsg(key, Host::Keyboard_ModifierMask());
-    s_simulated[key] = false;
+    s_kbSimulated[key] = false;
 }
 void F_KeyboardGetNumlock(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    Number(r, Host::Keyboard_NumLock());
+    Kb_Number(r, Host::Keyboard_NumLock());
 }
 // The system keeps the Num Lock state to itself here: it cannot be set.
 void F_KeyboardSetNumlock(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 void F_KeyboardVirtualShow(RValue&, CInstance*, CInstance*, int, RValue*) {
-    s_virtualKeyboardShown = true;
+    s_kbVirtualShown = true;
 }
 void F_KeyboardVirtualHide(RValue&, CInstance*, CInstance*, int, RValue*) {
-    s_virtualKeyboardShown = false;
+    s_kbVirtualShown = false;
 }
 void F_KeyboardVirtualStatus(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    r.InitBool(s_virtualKeyboardShown);
+    r.InitBool(s_kbVirtualShown);
 }
 void F_KeyboardVirtualHeight(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    Number(r, 0);
+    Kb_Number(r, 0);
 }
 
 } // namespace
 
 bool Keyboard_CheckKey(unsigned key) {
-    return KeyRule<IO_KeyDown>(key < 256 ? static_cast<int>(key) : -1);
+    return Kb_KeyRule<IO_KeyDown>(key < 256 ? static_cast<int>(key) : -1);
 }
 
 void Keyboard_ReleaseSimulatedKeys() {
     for (int k = 1; k <= 254; ++k)
-        if (s_simulated[k]) {
+        if (s_kbSimulated[k]) {
             IO_KeyUpMsg(k, 0);
-            s_simulated[k] = false;
+            s_kbSimulated[k] = false;
         }
 }
 
@@ -214,8 +214,8 @@ void Function_Interaction_Register() {
         {"keyboard_virtual_hide", &F_KeyboardVirtualHide, 0},
         {"keyboard_virtual_status", &F_KeyboardVirtualStatus, 0},
         {"keyboard_virtual_height", &F_KeyboardVirtualHeight, 0},
-        {"keyboard_virtual_set_position", &F_Nothing, 2},
-        {"browser_input_capture", &F_Nothing, 1},
+        {"keyboard_virtual_set_position", &F_KbNothing, 2},
+        {"browser_input_capture", &F_KbNothing, 1},
     };
     for (const Row& r : kRows) Function_Add(r.name, r.function, r.argc, false);
     Function_Dialog_Register();
@@ -235,7 +235,7 @@ void Function_DeviceMouse_Register() {
         {"device_mouse_raw_y", &F_DeviceMouseRawY, 1},
         {"device_mouse_x_to_gui", &F_DeviceMouseXToGui, 1},
         {"device_mouse_y_to_gui", &F_DeviceMouseYToGui, 1},
-        {"device_mouse_dbclick_enable", &F_Nothing, 0},
+        {"device_mouse_dbclick_enable", &F_KbNothing, 0},
     };
     for (const Row& r : kRows) Function_Add(r.name, r.function, r.argc, false);
 }

@@ -11,15 +11,16 @@
 
 namespace {
 
-constexpr int kMouseNoButton = 3, kMouseEnter = 10, kMouseLeave = 11, kMouseWheelUp = 60, kMouseWheelDown = 61;
+constexpr int kIoMouseNoButton = 3, kIoMouseEnter = 10, kIoMouseLeave = 11, kIoMouseWheelUp = 60,
+              kIoMouseWheelDown = 61;
 
-bool Skips(const CInstance* i, std::int64_t p) {
+bool IoEv_Skips(const CInstance* i, std::int64_t p) {
     return (i->m_instanceFlags & kInstanceNotLive) || i->m_creationStamp > p;
 }
 
 // Calls fn(instance) for every instance of every object listed for (type, subtype) that the pass
 // counter value p does not skip. The next node is read before the handler runs.
-template <typename Fn> void ForListed(int type, int subtype, std::int64_t p, Fn&& fn) {
+template <typename Fn> void IoEv_ForListed(int type, int subtype, std::int64_t p, Fn&& fn) {
     if (subtype < 0 || subtype >= kObjectListSubtypes) return;
     const ObjectListCell& cell = g_ObjectLists[type][subtype];
     for (int k = 0; k < cell.count; ++k) {
@@ -29,23 +30,23 @@ template <typename Fn> void ForListed(int type, int subtype, std::int64_t p, Fn&
         for (CObjectInstanceNode* n = object->ownInstances.first; n; n = next) {
             next = n->next;
             CInstance* i = n->instance;
-            if (i && !Skips(i, p)) fn(i);
+            if (i && !IoEv_Skips(i, p)) fn(i);
         }
     }
 }
 
-void Raise(int type, int subtype) {
+void IoEv_Raise(int type, int subtype) {
     const std::int64_t p = g_EventPassCounter++;
-    ForListed(type, subtype, p, [&](CInstance* i) { Event_Perform(i, i, type, subtype); });
+    IoEv_ForListed(type, subtype, p, [&](CInstance* i) { Event_Perform(i, i, type, subtype); });
 }
 
-struct MousePoint {
+struct IoMousePoint {
     int wx, wy;   // window position of device 0
     float rx, ry; // in room coordinates
 };
 
 // The point an instance is tested with: GUI space for instances drawn there, the room otherwise.
-void PointOf(const CInstance* i, const MousePoint& m, float* px, float* py) {
+void IoEv_PointOf(const CInstance* i, const IoMousePoint& m, float* px, float* py) {
     *px = m.rx;
     *py = m.ry;
     if (i->m_instanceFlags & kInstanceSpace2) {
@@ -54,44 +55,44 @@ void PointOf(const CInstance* i, const MousePoint& m, float* px, float* py) {
     }
 }
 
-bool Under(CInstance* i, const MousePoint& m) {
+bool IoEv_Under(CInstance* i, const IoMousePoint& m) {
     float px, py;
-    PointOf(i, m, &px, &py);
+    IoEv_PointOf(i, m, &px, &py);
     return i->CollidePoint(px, py, true);
 }
 
-void RaiseUnderMouse(int subtype, const MousePoint& m) {
+void IoEv_RaiseUnderMouse(int subtype, const IoMousePoint& m) {
     const std::int64_t p = g_EventPassCounter++;
-    ForListed(EVENT_MOUSE, subtype, p, [&](CInstance* i) {
-        if (Under(i, m)) Event_Perform(i, i, EVENT_MOUSE, subtype);
+    IoEv_ForListed(EVENT_MOUSE, subtype, p, [&](CInstance* i) {
+        if (IoEv_Under(i, m)) Event_Perform(i, i, EVENT_MOUSE, subtype);
     });
 }
 
-void EnterLeave(const MousePoint& m) {
+void IoEv_EnterLeave(const IoMousePoint& m) {
     // 1. Test each instance once, even when its object has both events.
     const std::int64_t p = g_EventPassCounter++;
-    for (int subtype : {kMouseEnter, kMouseLeave})
-        ForListed(EVENT_MOUSE, subtype, p, [&](CInstance* i) {
+    for (int subtype : {kIoMouseEnter, kIoMouseLeave})
+        IoEv_ForListed(EVENT_MOUSE, subtype, p, [&](CInstance* i) {
             if (i->m_creationStamp >= p) return;
             i->m_creationStamp = p;
-            const int now = Under(i, m) ? 1 : 2;
+            const int now = IoEv_Under(i, m) ? 1 : 2;
             i->m_mouseOver = static_cast<std::uint16_t>((((i->m_mouseOver & 3) ^ now) << 2) | now);
         });
     // 2. Enter: now inside and changed.
     const std::int64_t q = g_EventPassCounter++;
-    ForListed(EVENT_MOUSE, kMouseEnter, q, [&](CInstance* i) {
-        if ((i->m_mouseOver & 0x5) == 0x5) Event_Perform(i, i, EVENT_MOUSE, kMouseEnter);
+    IoEv_ForListed(EVENT_MOUSE, kIoMouseEnter, q, [&](CInstance* i) {
+        if ((i->m_mouseOver & 0x5) == 0x5) Event_Perform(i, i, EVENT_MOUSE, kIoMouseEnter);
     });
     // 3. Leave: now outside and changed.
     const std::int64_t r = g_EventPassCounter++;
-    ForListed(EVENT_MOUSE, kMouseLeave, r, [&](CInstance* i) {
-        if ((i->m_mouseOver & 0xA) == 0xA) Event_Perform(i, i, EVENT_MOUSE, kMouseLeave);
+    IoEv_ForListed(EVENT_MOUSE, kIoMouseLeave, r, [&](CInstance* i) {
+        if ((i->m_mouseOver & 0xA) == 0xA) Event_Perform(i, i, EVENT_MOUSE, kIoMouseLeave);
     });
 }
 
-struct ProfilerMark {
-    ProfilerMark() { Profiler_Push(6, 9); }
-    ~ProfilerMark() { Profiler_Pop(); }
+struct IoMouseProfilerMark {
+    IoMouseProfilerMark() { Profiler_Push(6, 9); }
+    ~IoMouseProfilerMark() { Profiler_Pop(); }
 };
 
 } // namespace
@@ -105,22 +106,22 @@ void IO_KeyboardEvents() {
     for (int k = 8; k < kIOKeyCount; ++k) {
         const bool pressed = IO_KeyPressed(k);
         if (IO_KeyDown(k) || pressed) {
-            Raise(EVENT_KEYBOARD, k);
+            IoEv_Raise(EVENT_KEYBOARD, k);
             anyHeld = true;
             if (pressed) {
-                Raise(EVENT_KEYPRESS, k);
+                IoEv_Raise(EVENT_KEYPRESS, k);
                 anyPressed = true;
             }
         }
         if (IO_KeyReleased(k)) {
-            Raise(EVENT_KEYRELEASE, k);
+            IoEv_Raise(EVENT_KEYRELEASE, k);
             anyReleased = true;
         }
     }
     // 4. "<any key>" (1) or "<no key>" (0).
-    Raise(EVENT_KEYBOARD, anyHeld ? 1 : 0);
-    Raise(EVENT_KEYPRESS, anyPressed ? 1 : 0);
-    Raise(EVENT_KEYRELEASE, anyReleased ? 1 : 0);
+    IoEv_Raise(EVENT_KEYBOARD, anyHeld ? 1 : 0);
+    IoEv_Raise(EVENT_KEYPRESS, anyPressed ? 1 : 0);
+    IoEv_Raise(EVENT_KEYRELEASE, anyReleased ? 1 : 0);
 }
 
 // No legacy joystick reaches this platform: the pass looks at which objects would want one only
@@ -129,9 +130,9 @@ void IO_JoystickEvents() {}
 void IO_ReadJoystick() {}
 
 void IO_MouseEvents() {
-    ProfilerMark mark;
+    IoMouseProfilerMark mark;
     // 3. Device 0 in the window and in the room.
-    MousePoint m{};
+    IoMousePoint m{};
     m.wx = Input_GetDeviceRawX(0);
     m.wy = Input_GetDeviceRawY(0);
     int rx = 0, ry = 0;
@@ -141,27 +142,27 @@ void IO_MouseEvents() {
     // 4. Pressed: on the instances under the mouse, then global.
     for (int b = 1; b <= 3; ++b)
         if (IO_ButtonPressed(b, 0)) {
-            RaiseUnderMouse(3 + b, m);
-            Raise(EVENT_MOUSE, 52 + b);
+            IoEv_RaiseUnderMouse(3 + b, m);
+            IoEv_Raise(EVENT_MOUSE, 52 + b);
         }
     // 5. Held (or pressed), else "no button".
     bool any = false;
     for (int b = 1; b <= 3; ++b)
         if (IO_ButtonDown(b, 0) || IO_ButtonPressed(b, 0)) {
             any = true;
-            RaiseUnderMouse(b - 1, m);
-            Raise(EVENT_MOUSE, 49 + b);
+            IoEv_RaiseUnderMouse(b - 1, m);
+            IoEv_Raise(EVENT_MOUSE, 49 + b);
         }
-    if (!any) RaiseUnderMouse(kMouseNoButton, m);
+    if (!any) IoEv_RaiseUnderMouse(kIoMouseNoButton, m);
     // 6. Released.
     for (int b = 1; b <= 3; ++b)
         if (IO_ButtonReleased(b, 0)) {
-            RaiseUnderMouse(6 + b, m);
-            Raise(EVENT_MOUSE, 55 + b);
+            IoEv_RaiseUnderMouse(6 + b, m);
+            IoEv_Raise(EVENT_MOUSE, 55 + b);
         }
     // 7. Enter and leave.
-    EnterLeave(m);
+    IoEv_EnterLeave(m);
     // 8. The wheel, wherever the mouse is.
-    if (IO_WheelUp(0)) Raise(EVENT_MOUSE, kMouseWheelUp);
-    if (IO_WheelDown(0)) Raise(EVENT_MOUSE, kMouseWheelDown);
+    if (IO_WheelUp(0)) IoEv_Raise(EVENT_MOUSE, kIoMouseWheelUp);
+    if (IO_WheelDown(0)) IoEv_Raise(EVENT_MOUSE, kIoMouseWheelDown);
 }

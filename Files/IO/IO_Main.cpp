@@ -12,23 +12,23 @@
 
 namespace {
 
-constexpr int kVkShift = 16, kVkLShift = 160, kVkRShift = 161, kVkBackspace = 8;
-constexpr std::int32_t kSlotDown = static_cast<std::int32_t>(0x80000003u);
-constexpr std::int32_t kSlotHeld = static_cast<std::int32_t>(0x80000002u);
-constexpr std::int32_t kMaskClearedByScript = 0x20000000;
+constexpr int kIoVkShift = 16, kIoVkLShift = 160, kIoVkRShift = 161, kIoVkBackspace = 8;
+constexpr std::int32_t kIoSlotDown = static_cast<std::int32_t>(0x80000003u);
+constexpr std::int32_t kIoSlotHeld = static_cast<std::int32_t>(0x80000002u);
+constexpr std::int32_t kIoMaskClearedByScript = 0x20000000;
 
-struct KeyArrays {
+struct IoKeyArrays {
     std::uint8_t held[kIOKeyCount], pressed[kIOKeyCount], released[kIOKeyCount];
 };
-struct ButtonArrays {
+struct IoButtonArrays {
     std::uint8_t held[kIOButtonCount], pressed[kIOButtonCount], released[kIOButtonCount];
 };
 
-struct FrameState {
-    KeyArrays keys;
+struct IoFrameState {
+    IoKeyArrays keys;
     std::int32_t keyboardKey, lastKey, lastChar;
     std::int32_t string[kIOKeyboardStringCells];
-    ButtonArrays buttons[kIODeviceCount];
+    IoButtonArrays buttons[kIODeviceCount];
     std::int32_t button[kIODeviceCount], lastButton[kIODeviceCount];
     std::uint8_t wheelUp[kIODeviceCount], wheelDown[kIODeviceCount];
     float wheelDX[kIODeviceCount], wheelDY[kIODeviceCount];
@@ -38,56 +38,56 @@ struct FrameState {
     std::int32_t keyMap[kIOKeyCount];
 };
 
-struct MessageState {
-    KeyArrays keys;
+struct IoMessageState {
+    IoKeyArrays keys;
     std::int32_t keyboardKey, lastKey, previousKey, lastChar;
     std::int32_t string[kIOKeyboardStringCells];
-    ButtonArrays buttons;
+    IoButtonArrays buttons;
     std::int32_t button, lastButton;
     std::uint8_t wheelUp, wheelDown;
     float wheelDX, wheelDY;
     std::int32_t touchMask[kIODeviceCount], touchMaskPrev[kIODeviceCount];
 };
 
-FrameState s_frame{};
-MessageState s_msg{};
-std::int32_t s_stringLength = 0; // shared by both sides
-IOPointerSlot s_slots[kIOPointerSlotCount];
-IOPointerSlot s_slotsFrame[kIOPointerSlotCount];
-bool s_firstRefresh = true;
-float s_windowToGui[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-char s_stringUtf8[kIOKeyboardStringCells * 4 + 1];
+IoFrameState s_ioFrame{};
+IoMessageState s_ioMsg{};
+std::int32_t s_ioStringLength = 0; // shared by both sides
+IOPointerSlot s_ioSlots[kIOPointerSlotCount];
+IOPointerSlot s_ioSlotsFrame[kIOPointerSlotCount];
+bool s_ioFirstRefresh = true;
+float s_ioWindowToGui[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+char s_ioStringUtf8[kIOKeyboardStringCells * 4 + 1];
 
-struct SlotInit {
-    SlotInit() {
-        for (auto& s : s_slots) s.pointerId = -1;
-        for (int k = 0; k < kIOKeyCount; ++k) s_frame.keyMap[k] = k;
+struct IoSlotInit {
+    IoSlotInit() {
+        for (auto& s : s_ioSlots) s.pointerId = -1;
+        for (int k = 0; k < kIOKeyCount; ++k) s_ioFrame.keyMap[k] = k;
     }
-} s_slotInit;
+} s_ioSlotInit;
 
-bool KeyOk(int key) {
+bool Io_KeyOk(int key) {
     return key >= 0 && key < kIOKeyCount;
 }
-bool ButtonOk(int button) {
+bool Io_ButtonOk(int button) {
     return button >= 1 && button <= kIOButtonCount;
 }
-bool DeviceOk(int device) {
+bool Io_DeviceOk(int device) {
     return device >= 0 && device < kIODeviceCount;
 }
 
-void ClearKeyArrays(KeyArrays& k) {
+void Io_ClearKeyArrays(IoKeyArrays& k) {
     std::memset(&k, 0, sizeof k);
 }
 
-void ClearKeyboardBothSides() {
-    s_frame.keyboardKey = s_frame.lastKey = s_frame.lastChar = 0;
-    s_msg.keyboardKey = s_msg.lastKey = s_msg.previousKey = s_msg.lastChar = 0;
-    s_frame.anyHeld = s_frame.anyPressed = s_frame.anyReleased = 0;
-    ClearKeyArrays(s_frame.keys);
-    ClearKeyArrays(s_msg.keys);
+void Io_ClearKeyboardBothSides() {
+    s_ioFrame.keyboardKey = s_ioFrame.lastKey = s_ioFrame.lastChar = 0;
+    s_ioMsg.keyboardKey = s_ioMsg.lastKey = s_ioMsg.previousKey = s_ioMsg.lastChar = 0;
+    s_ioFrame.anyHeld = s_ioFrame.anyPressed = s_ioFrame.anyReleased = 0;
+    Io_ClearKeyArrays(s_ioFrame.keys);
+    Io_ClearKeyArrays(s_ioMsg.keys);
 }
 
-void DevicePosition(int device, int* x, int* y) {
+void Io_DevicePosition(int device, int* x, int* y) {
     *x = Input_GetDeviceRawX(device);
     *y = Input_GetDeviceRawY(device);
 }
@@ -97,52 +97,52 @@ void DevicePosition(int device, int* x, int* y) {
 // ---- Start, clear, stop.
 
 void IO_Init() {
-    std::memset(s_slotsFrame, 0, sizeof s_slotsFrame);
+    std::memset(s_ioSlotsFrame, 0, sizeof s_ioSlotsFrame);
     IO_Clear();
     IO_ResetKeyMap();
-    s_firstRefresh = true;
+    s_ioFirstRefresh = true;
     VirtualKeys_Init();
     // The window's device positions (device_mouse_x, mouse_x) read the frame side from now on.
-    g_WindowViewServices.deviceWindowPosition = &DevicePosition;
+    g_WindowViewServices.deviceWindowPosition = &Io_DevicePosition;
 }
 
 void IO_Clear() {
-    std::memset(s_frame.string, 0, sizeof s_frame.string);
-    std::memset(s_msg.string, 0, sizeof s_msg.string);
-    s_stringLength = 0;
-    ClearKeyboardBothSides();
+    std::memset(s_ioFrame.string, 0, sizeof s_ioFrame.string);
+    std::memset(s_ioMsg.string, 0, sizeof s_ioMsg.string);
+    s_ioStringLength = 0;
+    Io_ClearKeyboardBothSides();
     IO_ClearDevice(0);
 }
 
 void IO_ClearKey(int key) {
-    if (!KeyOk(key)) return;
-    for (KeyArrays* k : {&s_frame.keys, &s_msg.keys}) k->held[key] = k->pressed[key] = k->released[key] = 0;
+    if (!Io_KeyOk(key)) return;
+    for (IoKeyArrays* k : {&s_ioFrame.keys, &s_ioMsg.keys}) k->held[key] = k->pressed[key] = k->released[key] = 0;
 }
 
 void IO_ClearKeyboard() {
-    ClearKeyboardBothSides();
+    Io_ClearKeyboardBothSides();
 }
 
 void IO_ClearDevice(int device) {
-    if (!DeviceOk(device)) return;
-    s_frame.button[device] = s_frame.lastButton[device] = 0;
-    std::memset(&s_frame.buttons[device], 0, sizeof(ButtonArrays));
-    s_frame.wheelUp[device] = s_frame.wheelDown[device] = 0;
-    s_msg.touchMask[device] = 0;
+    if (!Io_DeviceOk(device)) return;
+    s_ioFrame.button[device] = s_ioFrame.lastButton[device] = 0;
+    std::memset(&s_ioFrame.buttons[device], 0, sizeof(IoButtonArrays));
+    s_ioFrame.wheelUp[device] = s_ioFrame.wheelDown[device] = 0;
+    s_ioMsg.touchMask[device] = 0;
     if (device != 0) return;
-    s_msg.button = s_msg.lastButton = 0;
-    std::memset(&s_msg.buttons, 0, sizeof s_msg.buttons);
-    s_msg.wheelUp = s_msg.wheelDown = 0;
+    s_ioMsg.button = s_ioMsg.lastButton = 0;
+    std::memset(&s_ioMsg.buttons, 0, sizeof s_ioMsg.buttons);
+    s_ioMsg.wheelUp = s_ioMsg.wheelDown = 0;
 }
 
 void IO_ClearButton(int button, int device) {
-    if (!ButtonOk(button) || !DeviceOk(device)) return;
+    if (!Io_ButtonOk(button) || !Io_DeviceOk(device)) return;
     const int b = button - 1;
-    ButtonArrays& f = s_frame.buttons[device];
+    IoButtonArrays& f = s_ioFrame.buttons[device];
     f.held[b] = f.pressed[b] = f.released[b] = 0;
-    if (device == 0) s_msg.buttons.held[b] = s_msg.buttons.pressed[b] = s_msg.buttons.released[b] = 0;
-    s_msg.touchMask[device] &= ~(1 << b);
-    s_msg.touchMask[device] |= kMaskClearedByScript;
+    if (device == 0) s_ioMsg.buttons.held[b] = s_ioMsg.buttons.pressed[b] = s_ioMsg.buttons.released[b] = 0;
+    s_ioMsg.touchMask[device] &= ~(1 << b);
+    s_ioMsg.touchMask[device] |= kIoMaskClearedByScript;
 }
 
 void IO_Shutdown() {
@@ -152,287 +152,287 @@ void IO_Shutdown() {
 }
 
 void IO_ResetState() {
-    s_firstRefresh = true;
+    s_ioFirstRefresh = true;
 }
 
 void IO_SavePreviousState() {
-    std::memcpy(s_slotsFrame, s_slots, sizeof s_slots);
+    std::memcpy(s_ioSlotsFrame, s_ioSlots, sizeof s_ioSlots);
 }
 
 IOPointerSlot* IO_PointerSlots() {
-    return s_slots;
+    return s_ioSlots;
 }
 
 void IO_SetDeviceTouch(int device, int x, int y, bool down) {
-    if (!DeviceOk(device)) return;
-    s_frame.winX[device] = x;
-    s_frame.winY[device] = y;
+    if (!Io_DeviceOk(device)) return;
+    s_ioFrame.winX[device] = x;
+    s_ioFrame.winY[device] = y;
     if (down)
-        s_msg.touchMask[device] |= 1;
+        s_ioMsg.touchMask[device] |= 1;
     else
-        s_msg.touchMask[device] &= ~1;
+        s_ioMsg.touchMask[device] &= ~1;
 }
 
 // ---- Message setters.
 
 void IO_KeyDownMsg(int virtualKey, int, bool repeat) {
-    if (!KeyOk(virtualKey)) return;
-    const int key = s_frame.keyMap[virtualKey];
-    if (!KeyOk(key)) return;
-    s_msg.previousKey = s_msg.keyboardKey;
-    s_msg.keyboardKey = key;
-    s_msg.lastKey = key;
-    if (!s_msg.keys.held[key] && !repeat) s_msg.keys.pressed[key] = 1;
-    s_msg.keys.held[key] = 1;
+    if (!Io_KeyOk(virtualKey)) return;
+    const int key = s_ioFrame.keyMap[virtualKey];
+    if (!Io_KeyOk(key)) return;
+    s_ioMsg.previousKey = s_ioMsg.keyboardKey;
+    s_ioMsg.keyboardKey = key;
+    s_ioMsg.lastKey = key;
+    if (!s_ioMsg.keys.held[key] && !repeat) s_ioMsg.keys.pressed[key] = 1;
+    s_ioMsg.keys.held[key] = 1;
 }
 
 void IO_KeyUpMsg(int virtualKey, int) {
-    if (!KeyOk(virtualKey)) return;
-    const int key = s_frame.keyMap[virtualKey];
-    if (!KeyOk(key)) return;
-    if (s_msg.keyboardKey == key) {
-        const int prev = s_msg.previousKey;
-        s_msg.keyboardKey = (prev != key && KeyOk(prev) && s_msg.keys.held[prev]) ? prev : 0;
+    if (!Io_KeyOk(virtualKey)) return;
+    const int key = s_ioFrame.keyMap[virtualKey];
+    if (!Io_KeyOk(key)) return;
+    if (s_ioMsg.keyboardKey == key) {
+        const int prev = s_ioMsg.previousKey;
+        s_ioMsg.keyboardKey = (prev != key && Io_KeyOk(prev) && s_ioMsg.keys.held[prev]) ? prev : 0;
     }
-    if (s_msg.keys.held[key]) {
-        s_msg.keys.held[key] = 0;
-        s_msg.keys.released[key] = 1;
+    if (s_ioMsg.keys.held[key]) {
+        s_ioMsg.keys.held[key] = 0;
+        s_ioMsg.keys.released[key] = 1;
     }
 }
 
 void IO_CharMsg(int character) {
-    s_msg.lastChar = character;
-    if (s_stringLength >= kIOKeyboardStringCells - 2) {
+    s_ioMsg.lastChar = character;
+    if (s_ioStringLength >= kIOKeyboardStringCells - 2) {
         // A full string starts again from its last character.
-        s_msg.string[0] = s_msg.string[s_stringLength - 1];
-        s_stringLength = 1;
+        s_ioMsg.string[0] = s_ioMsg.string[s_ioStringLength - 1];
+        s_ioStringLength = 1;
     }
-    if (character == kVkBackspace) {
-        if (s_stringLength > 0) --s_stringLength;
+    if (character == kIoVkBackspace) {
+        if (s_ioStringLength > 0) --s_ioStringLength;
     } else if (character > 31) {
-        s_msg.string[s_stringLength++] = character;
+        s_ioMsg.string[s_ioStringLength++] = character;
     }
-    s_msg.string[s_stringLength] = 0;
+    s_ioMsg.string[s_ioStringLength] = 0;
 }
 
 void IO_ButtonDownMsg(int button, int x, int y) {
-    if (!ButtonOk(button)) return;
+    if (!Io_ButtonOk(button)) return;
     const int b = button - 1;
-    s_msg.button = s_msg.lastButton = button;
-    if (!s_msg.buttons.held[b]) s_msg.buttons.pressed[b] = 1;
-    s_msg.buttons.held[b] = 1;
+    s_ioMsg.button = s_ioMsg.lastButton = button;
+    if (!s_ioMsg.buttons.held[b]) s_ioMsg.buttons.pressed[b] = 1;
+    s_ioMsg.buttons.held[b] = 1;
     if (button != 1) return;
     for (int i = 0; i < kIODeviceCount; ++i)
-        if (s_slots[i].state >= 0) {
-            s_slots[i] = {kSlotDown, x, y, 0, 0};
-            s_msg.touchMask[i] = 1;
+        if (s_ioSlots[i].state >= 0) {
+            s_ioSlots[i] = {kIoSlotDown, x, y, 0, 0};
+            s_ioMsg.touchMask[i] = 1;
             return;
         }
 }
 
 void IO_ButtonUpMsg(int button, int x, int y) {
-    if (!ButtonOk(button)) return; // the window procedure passes only 1..5
+    if (!Io_ButtonOk(button)) return; // the window procedure passes only 1..5
     const int b = button - 1;
-    s_msg.button = 0;
-    s_msg.buttons.held[b] = s_msg.buttons.pressed[b] = 0;
-    s_msg.buttons.released[b] = 1;
+    s_ioMsg.button = 0;
+    s_ioMsg.buttons.held[b] = s_ioMsg.buttons.pressed[b] = 0;
+    s_ioMsg.buttons.released[b] = 1;
     if (button != 1) return;
     for (int i = 0; i < kIODeviceCount; ++i)
-        if (s_slots[i].pointerId == 0 && s_slots[i].state < 0) {
-            s_slots[i] = {0, x, y, 0, 0};
-            s_msg.touchMask[i] = 0;
+        if (s_ioSlots[i].pointerId == 0 && s_ioSlots[i].state < 0) {
+            s_ioSlots[i] = {0, x, y, 0, 0};
+            s_ioMsg.touchMask[i] = 0;
             return;
         }
 }
 
 void IO_MouseWheelMsg(int direction, int, int, int) {
-    s_msg.wheelDX = 0.0f;
-    s_msg.wheelDY = g_WindowWheelV;
-    if (direction > 0) s_msg.wheelUp = 1;
-    if (direction < 0) s_msg.wheelDown = 1;
+    s_ioMsg.wheelDX = 0.0f;
+    s_ioMsg.wheelDY = g_WindowWheelV;
+    if (direction > 0) s_ioMsg.wheelUp = 1;
+    if (direction < 0) s_ioMsg.wheelDown = 1;
 }
 
 // ---- The per-frame step.
 
 void IO_Step() {
     // 1. This frame's edges start empty.
-    std::memset(s_frame.keys.pressed, 0, sizeof s_frame.keys.pressed);
-    std::memset(s_frame.keys.released, 0, sizeof s_frame.keys.released);
+    std::memset(s_ioFrame.keys.pressed, 0, sizeof s_ioFrame.keys.pressed);
+    std::memset(s_ioFrame.keys.released, 0, sizeof s_ioFrame.keys.released);
     for (int d = 0; d < kIODeviceCount; ++d) {
-        std::memset(s_frame.buttons[d].pressed, 0, kIOButtonCount);
-        std::memset(s_frame.buttons[d].released, 0, kIOButtonCount);
-        s_frame.wheelUp[d] = s_frame.wheelDown[d] = 0;
+        std::memset(s_ioFrame.buttons[d].pressed, 0, kIOButtonCount);
+        std::memset(s_ioFrame.buttons[d].released, 0, kIOButtonCount);
+        s_ioFrame.wheelUp[d] = s_ioFrame.wheelDown[d] = 0;
     }
     // 3. Live input (there is no raw playback on this platform).
     IO_RefreshKeyState();
     // 3.2 Mouse movement.
-    s_frame.moveX = s_frame.mouseX - s_frame.prevX;
-    s_frame.moveY = s_frame.mouseY - s_frame.prevY;
-    s_frame.prevX = s_frame.mouseX;
-    s_frame.prevY = s_frame.mouseY;
+    s_ioFrame.moveX = s_ioFrame.mouseX - s_ioFrame.prevX;
+    s_ioFrame.moveY = s_ioFrame.mouseY - s_ioFrame.prevY;
+    s_ioFrame.prevX = s_ioFrame.mouseX;
+    s_ioFrame.prevY = s_ioFrame.mouseY;
     // 3.4 The pointers against the virtual keys.
     VirtualKeys_Update();
 }
 
 void IO_RefreshKeyState() {
     // 1. The first refresh after a load starts the message side from the frame side.
-    if (s_firstRefresh) {
-        s_firstRefresh = false;
-        s_msg.lastChar = s_frame.lastChar;
-        std::memcpy(s_msg.string, s_frame.string, sizeof s_msg.string);
-        s_msg.lastKey = s_frame.lastKey;
-        s_msg.keyboardKey = s_frame.keyboardKey;
-        s_msg.keys = s_frame.keys;
-        s_msg.button = s_frame.button[0];
-        s_msg.lastButton = s_frame.lastButton[0];
-        s_msg.buttons = s_frame.buttons[0];
-        s_msg.wheelUp = s_frame.wheelUp[0];
-        s_msg.wheelDown = s_frame.wheelDown[0];
-        s_msg.wheelDX = s_frame.wheelDX[0];
-        s_msg.wheelDY = s_frame.wheelDY[0];
+    if (s_ioFirstRefresh) {
+        s_ioFirstRefresh = false;
+        s_ioMsg.lastChar = s_ioFrame.lastChar;
+        std::memcpy(s_ioMsg.string, s_ioFrame.string, sizeof s_ioMsg.string);
+        s_ioMsg.lastKey = s_ioFrame.lastKey;
+        s_ioMsg.keyboardKey = s_ioFrame.keyboardKey;
+        s_ioMsg.keys = s_ioFrame.keys;
+        s_ioMsg.button = s_ioFrame.button[0];
+        s_ioMsg.lastButton = s_ioFrame.lastButton[0];
+        s_ioMsg.buttons = s_ioFrame.buttons[0];
+        s_ioMsg.wheelUp = s_ioFrame.wheelUp[0];
+        s_ioMsg.wheelDown = s_ioFrame.wheelDown[0];
+        s_ioMsg.wheelDX = s_ioFrame.wheelDX[0];
+        s_ioMsg.wheelDY = s_ioFrame.wheelDY[0];
     }
     // 2. Left and right shift, from the system's key state.
-    for (int vk : {kVkLShift, kVkRShift}) {
+    for (int vk : {kIoVkLShift, kIoVkRShift}) {
         const bool down = Host::Keyboard_IsDown(vk);
-        if (down && s_msg.keys.held[kVkShift]) {
-            s_msg.keys.held[vk] = 1;
-            s_msg.keys.released[vk] = 0;
-            if (!s_frame.keys.held[vk]) s_msg.keys.pressed[vk] = 1;
+        if (down && s_ioMsg.keys.held[kIoVkShift]) {
+            s_ioMsg.keys.held[vk] = 1;
+            s_ioMsg.keys.released[vk] = 0;
+            if (!s_ioFrame.keys.held[vk]) s_ioMsg.keys.pressed[vk] = 1;
         } else {
-            s_msg.keys.held[vk] = 0;
-            s_msg.keys.pressed[vk] = 0;
-            if (down != (s_frame.keys.held[vk] != 0)) s_msg.keys.released[vk] = 1;
+            s_ioMsg.keys.held[vk] = 0;
+            s_ioMsg.keys.pressed[vk] = 0;
+            if (down != (s_ioFrame.keys.held[vk] != 0)) s_ioMsg.keys.released[vk] = 1;
         }
     }
     // 3. Keys: held flags copied, edges added.
-    s_frame.lastChar = s_msg.lastChar;
-    std::memcpy(s_frame.string, s_msg.string, sizeof s_frame.string);
-    s_frame.lastKey = s_msg.lastKey;
-    s_frame.keyboardKey = s_msg.keyboardKey;
-    std::memcpy(s_frame.keys.held, s_msg.keys.held, kIOKeyCount);
+    s_ioFrame.lastChar = s_ioMsg.lastChar;
+    std::memcpy(s_ioFrame.string, s_ioMsg.string, sizeof s_ioFrame.string);
+    s_ioFrame.lastKey = s_ioMsg.lastKey;
+    s_ioFrame.keyboardKey = s_ioMsg.keyboardKey;
+    std::memcpy(s_ioFrame.keys.held, s_ioMsg.keys.held, kIOKeyCount);
     for (int k = 0; k < kIOKeyCount; ++k) {
-        if (s_msg.keys.pressed[k]) s_frame.keys.pressed[k] = 1;
-        if (s_msg.keys.released[k]) s_frame.keys.released[k] = 1;
+        if (s_ioMsg.keys.pressed[k]) s_ioFrame.keys.pressed[k] = 1;
+        if (s_ioMsg.keys.released[k]) s_ioFrame.keys.released[k] = 1;
     }
     // 4. Device 0's buttons and wheel.
-    s_frame.button[0] = s_msg.button;
-    s_frame.lastButton[0] = s_msg.lastButton;
-    std::memcpy(s_frame.buttons[0].held, s_msg.buttons.held, kIOButtonCount);
-    s_frame.wheelUp[0] = s_msg.wheelUp;
-    s_frame.wheelDown[0] = s_msg.wheelDown;
-    s_frame.wheelDX[0] = s_msg.wheelDX;
-    s_frame.wheelDY[0] = s_msg.wheelDY;
+    s_ioFrame.button[0] = s_ioMsg.button;
+    s_ioFrame.lastButton[0] = s_ioMsg.lastButton;
+    std::memcpy(s_ioFrame.buttons[0].held, s_ioMsg.buttons.held, kIOButtonCount);
+    s_ioFrame.wheelUp[0] = s_ioMsg.wheelUp;
+    s_ioFrame.wheelDown[0] = s_ioMsg.wheelDown;
+    s_ioFrame.wheelDX[0] = s_ioMsg.wheelDX;
+    s_ioFrame.wheelDY[0] = s_ioMsg.wheelDY;
     // 5. The mouse position: the last mouse-move message.
-    s_frame.mouseX = g_WindowMouseX;
-    s_frame.mouseY = g_WindowMouseY;
+    s_ioFrame.mouseX = g_WindowMouseX;
+    s_ioFrame.mouseY = g_WindowMouseY;
     // 6. The mouse's device: the slot it holds, else 0 unless a touch contact holds slot 0.
     int device = -1;
     for (int i = 0; i < kIODeviceCount && device < 0; ++i)
-        if (s_slots[i].pointerId == 0 && s_slots[i].state < 0) {
-            s_slots[i].x = s_frame.mouseX;
-            s_slots[i].y = s_frame.mouseY;
-            s_slots[i].state = kSlotHeld;
+        if (s_ioSlots[i].pointerId == 0 && s_ioSlots[i].state < 0) {
+            s_ioSlots[i].x = s_ioFrame.mouseX;
+            s_ioSlots[i].y = s_ioFrame.mouseY;
+            s_ioSlots[i].state = kIoSlotHeld;
             device = i;
         }
-    if (device < 0 && (s_slots[0].state >= 0 || s_slots[0].pointerId == 0)) device = 0;
+    if (device < 0 && (s_ioSlots[0].state >= 0 || s_ioSlots[0].pointerId == 0)) device = 0;
     // 7. That device's position and button edges.
     if (device >= 0) {
-        s_frame.winX[device] = s_frame.mouseX;
-        s_frame.winY[device] = s_frame.mouseY;
+        s_ioFrame.winX[device] = s_ioFrame.mouseX;
+        s_ioFrame.winY[device] = s_ioFrame.mouseY;
         for (int b = 0; b < kIOButtonCount; ++b) {
-            if (s_msg.buttons.pressed[b]) s_frame.buttons[device].pressed[b] = 1;
-            if (s_msg.buttons.released[b]) s_frame.buttons[device].released[b] = 1;
+            if (s_ioMsg.buttons.pressed[b]) s_ioFrame.buttons[device].pressed[b] = 1;
+            if (s_ioMsg.buttons.released[b]) s_ioFrame.buttons[device].released[b] = 1;
         }
     }
     // 8. Touch masks: the primary contact as button 1 of each device.
     for (int d = 0; d < kIODeviceCount; ++d) {
-        const std::int32_t m = s_msg.touchMask[d], c = m ^ s_msg.touchMaskPrev[d];
-        ButtonArrays& f = s_frame.buttons[d];
+        const std::int32_t m = s_ioMsg.touchMask[d], c = m ^ s_ioMsg.touchMaskPrev[d];
+        IoButtonArrays& f = s_ioFrame.buttons[d];
         if (m & 1) {
             f.held[0] = 1;
             if (c & 1) f.pressed[0] = 1;
         } else {
             f.held[0] = 0;
-            if ((c & (kMaskClearedByScript | 1)) == 1) f.released[0] = 1;
+            if ((c & (kIoMaskClearedByScript | 1)) == 1) f.released[0] = 1;
         }
-        s_msg.touchMask[d] = s_msg.touchMaskPrev[d] = m & ~kMaskClearedByScript;
+        s_ioMsg.touchMask[d] = s_ioMsg.touchMaskPrev[d] = m & ~kIoMaskClearedByScript;
     }
     // 9. The message side's edges are spent; held flags stay.
-    std::memset(s_msg.keys.pressed, 0, kIOKeyCount);
-    std::memset(s_msg.keys.released, 0, kIOKeyCount);
-    std::memset(s_msg.buttons.pressed, 0, kIOButtonCount);
-    std::memset(s_msg.buttons.released, 0, kIOButtonCount);
-    s_msg.wheelUp = s_msg.wheelDown = 0;
-    s_msg.wheelDX = s_msg.wheelDY = 0.0f;
+    std::memset(s_ioMsg.keys.pressed, 0, kIOKeyCount);
+    std::memset(s_ioMsg.keys.released, 0, kIOKeyCount);
+    std::memset(s_ioMsg.buttons.pressed, 0, kIOButtonCount);
+    std::memset(s_ioMsg.buttons.released, 0, kIOButtonCount);
+    s_ioMsg.wheelUp = s_ioMsg.wheelDown = 0;
+    s_ioMsg.wheelDX = s_ioMsg.wheelDY = 0.0f;
 }
 
 // ---- Frame-side readers.
 
 bool IO_KeyDown(int key) {
-    return KeyOk(key) && s_frame.keys.held[key];
+    return Io_KeyOk(key) && s_ioFrame.keys.held[key];
 }
 bool IO_KeyPressed(int key) {
-    return KeyOk(key) && s_frame.keys.pressed[key];
+    return Io_KeyOk(key) && s_ioFrame.keys.pressed[key];
 }
 bool IO_KeyReleased(int key) {
-    return KeyOk(key) && s_frame.keys.released[key];
+    return Io_KeyOk(key) && s_ioFrame.keys.released[key];
 }
 bool IO_MessageKeyDown(int key) {
-    return KeyOk(key) && s_msg.keys.held[key];
+    return Io_KeyOk(key) && s_ioMsg.keys.held[key];
 }
 bool IO_ButtonDown(int button, int device) {
-    return ButtonOk(button) && DeviceOk(device) && s_frame.buttons[device].held[button - 1];
+    return Io_ButtonOk(button) && Io_DeviceOk(device) && s_ioFrame.buttons[device].held[button - 1];
 }
 bool IO_ButtonPressed(int button, int device) {
-    return ButtonOk(button) && DeviceOk(device) && s_frame.buttons[device].pressed[button - 1];
+    return Io_ButtonOk(button) && Io_DeviceOk(device) && s_ioFrame.buttons[device].pressed[button - 1];
 }
 bool IO_ButtonReleased(int button, int device) {
-    return ButtonOk(button) && DeviceOk(device) && s_frame.buttons[device].released[button - 1];
+    return Io_ButtonOk(button) && Io_DeviceOk(device) && s_ioFrame.buttons[device].released[button - 1];
 }
 bool IO_WheelUp(int device) {
-    return DeviceOk(device) && s_frame.wheelUp[device];
+    return Io_DeviceOk(device) && s_ioFrame.wheelUp[device];
 }
 bool IO_WheelDown(int device) {
-    return DeviceOk(device) && s_frame.wheelDown[device];
+    return Io_DeviceOk(device) && s_ioFrame.wheelDown[device];
 }
 float IO_GetWheelDeltaX(int device) {
-    return DeviceOk(device) ? s_frame.wheelDX[device] : 0.0f;
+    return Io_DeviceOk(device) ? s_ioFrame.wheelDX[device] : 0.0f;
 }
 float IO_GetWheelDeltaY(int device) {
-    return DeviceOk(device) ? s_frame.wheelDY[device] : 0.0f;
+    return Io_DeviceOk(device) ? s_ioFrame.wheelDY[device] : 0.0f;
 }
 int Input_GetDeviceRawX(int device) {
-    return DeviceOk(device) ? s_frame.winX[device] : 0;
+    return Io_DeviceOk(device) ? s_ioFrame.winX[device] : 0;
 }
 int Input_GetDeviceRawY(int device) {
-    return DeviceOk(device) ? s_frame.winY[device] : 0;
+    return Io_DeviceOk(device) ? s_ioFrame.winY[device] : 0;
 }
 int IO_GetMouseButton(int device) {
-    return DeviceOk(device) ? s_frame.button[device] : 0;
+    return Io_DeviceOk(device) ? s_ioFrame.button[device] : 0;
 }
 int IO_GetLastMouseButton(int device) {
-    return DeviceOk(device) ? s_frame.lastButton[device] : 0;
+    return Io_DeviceOk(device) ? s_ioFrame.lastButton[device] : 0;
 }
 int IO_GetKeyboardKey() {
-    return s_frame.keyboardKey;
+    return s_ioFrame.keyboardKey;
 }
 int IO_GetLastKey() {
-    return s_frame.lastKey;
+    return s_ioFrame.lastKey;
 }
 int IO_GetLastChar() {
-    return s_frame.lastChar;
+    return s_ioFrame.lastChar;
 }
 int IO_GetKeyMap(int key) {
-    return KeyOk(key) ? s_frame.keyMap[key] : key;
+    return Io_KeyOk(key) ? s_ioFrame.keyMap[key] : key;
 }
 bool IO_AnyKeyCarry(int which) {
-    return (which == 0 ? s_frame.anyHeld : which == 1 ? s_frame.anyPressed : s_frame.anyReleased) != 0;
+    return (which == 0 ? s_ioFrame.anyHeld : which == 1 ? s_ioFrame.anyPressed : s_ioFrame.anyReleased) != 0;
 }
 
 const char* IO_GetKeyboardString() {
-    char* out = s_stringUtf8;
-    for (int i = 0; i < kIOKeyboardStringCells && s_frame.string[i] != 0; ++i) {
-        std::uint32_t c = static_cast<std::uint32_t>(s_frame.string[i]);
+    char* out = s_ioStringUtf8;
+    for (int i = 0; i < kIOKeyboardStringCells && s_ioFrame.string[i] != 0; ++i) {
+        std::uint32_t c = static_cast<std::uint32_t>(s_ioFrame.string[i]);
         if (c > 0x10FFFF) c = 0xFFFD;
         if (c < 0x80) {
             *out++ = static_cast<char>(c);
@@ -451,26 +451,26 @@ const char* IO_GetKeyboardString() {
         }
     }
     *out = 0;
-    return s_stringUtf8;
+    return s_ioStringUtf8;
 }
 
 // ---- Frame-side setters.
 
 void IO_SetMouseButton(int button, int device) {
-    if (ButtonOk(button) && DeviceOk(device)) s_frame.button[device] = button;
+    if (Io_ButtonOk(button) && Io_DeviceOk(device)) s_ioFrame.button[device] = button;
 }
 void IO_SetLastMouseButton(int button, int device) {
-    if (ButtonOk(button) && DeviceOk(device)) s_frame.lastButton[device] = button;
+    if (Io_ButtonOk(button) && Io_DeviceOk(device)) s_ioFrame.lastButton[device] = button;
 }
 void IO_SetKeyboardKey(int value) {
-    if (KeyOk(value)) s_frame.keyboardKey = value;
+    if (Io_KeyOk(value)) s_ioFrame.keyboardKey = value;
 }
 void IO_SetLastKey(int value) {
-    s_frame.lastKey = s_msg.lastKey = value;
-    s_msg.keyboardKey = 0;
+    s_ioFrame.lastKey = s_ioMsg.lastKey = value;
+    s_ioMsg.keyboardKey = 0;
 }
 void IO_SetLastChar(int value) {
-    s_frame.lastChar = s_msg.lastChar = static_cast<std::int8_t>(value & 0xFF);
+    s_ioFrame.lastChar = s_ioMsg.lastChar = static_cast<std::int8_t>(value & 0xFF);
 }
 
 void IO_SetKeyboardString(const char* utf8) {
@@ -481,53 +481,53 @@ void IO_SetKeyboardString(const char* utf8) {
         int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
         if (extra) c &= (0x3F >> extra);
         for (; extra > 0 && (*p & 0xC0) == 0x80; --extra) c = (c << 6) | (*p++ & 0x3F);
-        s_frame.string[n++] = static_cast<std::int32_t>(c);
+        s_ioFrame.string[n++] = static_cast<std::int32_t>(c);
     }
-    s_frame.string[n] = 0;
-    s_stringLength = n;
-    std::memcpy(s_msg.string, s_frame.string, sizeof s_msg.string);
+    s_ioFrame.string[n] = 0;
+    s_ioStringLength = n;
+    std::memcpy(s_ioMsg.string, s_ioFrame.string, sizeof s_ioMsg.string);
 }
 
 void IO_SetKeyMap(int key, int value) {
-    if (KeyOk(key)) s_frame.keyMap[key] = value;
+    if (Io_KeyOk(key)) s_ioFrame.keyMap[key] = value;
 }
 void IO_ResetKeyMap() {
-    for (int k = 0; k < kIOKeyCount; ++k) s_frame.keyMap[k] = k;
+    for (int k = 0; k < kIOKeyCount; ++k) s_ioFrame.keyMap[k] = k;
 }
 
 // ---- The virtual keys' side.
 
 void IO_FrameKeyFromPointer(int key, bool now, bool edge) {
-    if (!KeyOk(key)) return;
+    if (!Io_KeyOk(key)) return;
     if (now) {
-        s_frame.keys.held[key] = 1;
-        if (edge) s_frame.keys.pressed[key] = 1;
+        s_ioFrame.keys.held[key] = 1;
+        if (edge) s_ioFrame.keys.pressed[key] = 1;
     } else if (edge) {
-        s_frame.keys.held[key] = 0;
-        s_frame.keys.released[key] = 1;
+        s_ioFrame.keys.held[key] = 0;
+        s_ioFrame.keys.released[key] = 1;
     }
 }
 
 void IO_FrameButtonFromPointer(int button, bool now, bool edge) {
-    if (!ButtonOk(button)) return;
-    ButtonArrays& f = s_frame.buttons[0];
+    if (!Io_ButtonOk(button)) return;
+    IoButtonArrays& f = s_ioFrame.buttons[0];
     if (now && edge) f.pressed[button - 1] = 1;
     if (now && !edge) f.held[button - 1] = 1;
     if (!now && edge) f.released[button - 1] = 1;
 }
 
 IOPointerSlot* IO_PointerSlotsFrame() {
-    return s_slotsFrame;
+    return s_ioSlotsFrame;
 }
 
 // ---- Window to GUI.
 
 void Input_SetWindowToGuiMatrix(const float m[16]) {
-    std::memcpy(s_windowToGui, m, sizeof s_windowToGui);
+    std::memcpy(s_ioWindowToGui, m, sizeof s_ioWindowToGui);
 }
 float Input_WindowToGuiX(float x, float y) {
-    return x * s_windowToGui[0] + y * s_windowToGui[4] + s_windowToGui[12];
+    return x * s_ioWindowToGui[0] + y * s_ioWindowToGui[4] + s_ioWindowToGui[12];
 }
 float Input_WindowToGuiY(float x, float y) {
-    return x * s_windowToGui[1] + y * s_windowToGui[5] + s_windowToGui[13];
+    return x * s_ioWindowToGui[1] + y * s_ioWindowToGui[5] + s_ioWindowToGui[13];
 }

@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr std::uint16_t kInUse = 0x1, kVisible = 0x2;
+constexpr std::uint16_t kVkInUse = 0x1, kVkVisible = 0x2;
 
-struct VirtualKey {
+struct VirtualKeyRecord {
     std::uint16_t flags;
     std::uint16_t index;
     std::int32_t x, y, x2, y2, w, h;
@@ -24,69 +24,70 @@ struct VirtualKey {
     std::int32_t button;
 };
 
-VirtualKey* s_keys = nullptr;
-int s_count = 0;
-std::uint32_t s_previousHits = 0;
+VirtualKeyRecord* s_vkRecords = nullptr;
+int s_vkCount = 0;
+std::uint32_t s_vkPreviousHits = 0;
 
 // The record of a script's handle, or null after reporting it.
-VirtualKey* Key_FromHandle(int handle) {
+VirtualKeyRecord* VirtualKey_FromHandle(int handle) {
     const int k = handle - 1;
-    if (!s_keys || k < 0 || k >= s_count) {
+    if (!s_vkRecords || k < 0 || k >= s_vkCount) {
         Error_Report("Illegal virtual key handle");
         return nullptr;
     }
-    return &s_keys[k];
+    return &s_vkRecords[k];
 }
 
 void F_VirtualKeyAdd(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     r.InitNumber(-1);
-    for (int k = 0; s_keys && k < s_count; ++k) {
-        VirtualKey& v = s_keys[k];
-        if (v.flags & kInUse) continue;
+    for (int k = 0; s_vkRecords && k < s_vkCount; ++k) {
+        VirtualKeyRecord& v = s_vkRecords[k];
+        if (v.flags & kVkInUse) continue;
         v.x = Arg_GetInt32(a, 0), v.y = Arg_GetInt32(a, 1);
         v.w = Arg_GetInt32(a, 2), v.h = Arg_GetInt32(a, 3);
         v.keyCode = Arg_GetInt32(a, 4);
         v.x2 = v.x + v.w, v.y2 = v.y + v.h;
         v.reserved[0] = v.reserved[1] = 0;
         v.button = 0;
-        v.flags = kInUse;
+        v.flags = kVkInUse;
         r.InitNumber(k + 1);
         return;
     }
 }
 void F_VirtualKeyDelete(RValue&, CInstance*, CInstance*, int, RValue* a) {
-    if (VirtualKey* v = Key_FromHandle(Arg_GetInt32(a, 0))) v->flags = 0;
+    if (VirtualKeyRecord* v = VirtualKey_FromHandle(Arg_GetInt32(a, 0))) v->flags = 0;
 }
 void F_VirtualKeyShow(RValue&, CInstance*, CInstance*, int, RValue* a) {
-    if (VirtualKey* v = Key_FromHandle(Arg_GetInt32(a, 0))) v->flags |= kVisible;
+    if (VirtualKeyRecord* v = VirtualKey_FromHandle(Arg_GetInt32(a, 0))) v->flags |= kVkVisible;
 }
 void F_VirtualKeyHide(RValue&, CInstance*, CInstance*, int, RValue* a) {
-    if (VirtualKey* v = Key_FromHandle(Arg_GetInt32(a, 0))) v->flags &= static_cast<std::uint16_t>(~kVisible);
+    if (VirtualKeyRecord* v = VirtualKey_FromHandle(Arg_GetInt32(a, 0)))
+        v->flags &= static_cast<std::uint16_t>(~kVkVisible);
 }
 
 } // namespace
 
 void VirtualKeys_Init() {
-    if (!s_keys) s_keys = new VirtualKey[kVirtualKeyCount];
-    std::memset(s_keys, 0, sizeof(VirtualKey) * kVirtualKeyCount);
-    for (int k = 0; k < kVirtualKeyCount; ++k) s_keys[k].index = static_cast<std::uint16_t>(k);
-    s_count = kVirtualKeyCount;
-    s_previousHits = 0;
+    if (!s_vkRecords) s_vkRecords = new VirtualKeyRecord[kVirtualKeyCount];
+    std::memset(s_vkRecords, 0, sizeof(VirtualKeyRecord) * kVirtualKeyCount);
+    for (int k = 0; k < kVirtualKeyCount; ++k) s_vkRecords[k].index = static_cast<std::uint16_t>(k);
+    s_vkCount = kVirtualKeyCount;
+    s_vkPreviousHits = 0;
 }
 
 void VirtualKeys_Free() {
-    delete[] s_keys;
-    s_keys = nullptr;
-    s_count = 0;
-    s_previousHits = 0;
+    delete[] s_vkRecords;
+    s_vkRecords = nullptr;
+    s_vkCount = 0;
+    s_vkPreviousHits = 0;
 }
 
 void VirtualKey_DeleteAll() {
-    for (int k = 0; s_keys && k < s_count; ++k) s_keys[k].flags = 0;
+    for (int k = 0; s_vkRecords && k < s_vkCount; ++k) s_vkRecords[k].flags = 0;
 }
 
 void VirtualKeys_Update() {
-    if (!s_keys) return;
+    if (!s_vkRecords) return;
     // 1. Which records the pointers touch; each pointer report is used once.
     std::uint32_t hits = 0;
     IOPointerSlot* slots = IO_PointerSlotsFrame();
@@ -95,17 +96,17 @@ void VirtualKeys_Update() {
         if (s.state >= 0) continue;
         const float fx = static_cast<float>(s.x), fy = static_cast<float>(s.y);
         const int px = static_cast<int>(Input_WindowToGuiX(fx, fy)), py = static_cast<int>(Input_WindowToGuiY(fx, fy));
-        for (int k = 0; k < s_count && k < 32; ++k) {
-            const VirtualKey& v = s_keys[k];
-            if ((v.flags & kInUse) && v.x <= px && px < v.x2 && v.y <= py && py < v.y2) hits |= 1u << k;
+        for (int k = 0; k < s_vkCount && k < 32; ++k) {
+            const VirtualKeyRecord& v = s_vkRecords[k];
+            if ((v.flags & kVkInUse) && v.x <= px && px < v.x2 && v.y <= py && py < v.y2) hits |= 1u << k;
         }
         s.state = 0;
     }
     // 2. Held now, and the edges against the previous frame.
-    const std::uint32_t changed = hits ^ s_previousHits;
-    for (int k = 0; k < s_count && k < 32; ++k) {
-        const VirtualKey& v = s_keys[k];
-        if (!(v.flags & kInUse)) continue;
+    const std::uint32_t changed = hits ^ s_vkPreviousHits;
+    for (int k = 0; k < s_vkCount && k < 32; ++k) {
+        const VirtualKeyRecord& v = s_vkRecords[k];
+        if (!(v.flags & kVkInUse)) continue;
         const bool now = (hits >> k) & 1u, edge = (changed >> k) & 1u;
         if (v.keyCode != 0)
             IO_FrameKeyFromPointer(v.keyCode, now, edge);
@@ -113,7 +114,7 @@ void VirtualKeys_Update() {
             IO_FrameButtonFromPointer(v.button, now, edge);
     }
     // 3. This frame's hits are the next frame's previous ones.
-    s_previousHits = hits;
+    s_vkPreviousHits = hits;
 }
 
 void Function_VirtualKey_Register() {
