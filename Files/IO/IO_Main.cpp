@@ -265,9 +265,24 @@ void IO_Step() {
     }
     // 3. Live input (there is no raw playback on this platform).
     IO_RefreshKeyState();
-    // 3.2 Mouse movement.
-    s_ioFrame.moveX = s_ioFrame.mouseX - s_ioFrame.prevX;
-    s_ioFrame.moveY = s_ioFrame.mouseY - s_ioFrame.prevY;
+    // 3.2 Mouse movement: from the window's centre while the mouse is locked (after a few frames
+    // for the cursor to settle there), else from the previous position.
+    if (Window_GetMouseLocked()) {
+        const int cx = Window_GetClientWidth() / 2, cy = Window_GetClientHeight() / 2;
+        if (g_WindowMouseSettle > 0) {
+            --g_WindowMouseSettle;
+            s_ioFrame.moveX = s_ioFrame.moveY = 0;
+        } else {
+            s_ioFrame.moveX = s_ioFrame.mouseX - cx;
+            s_ioFrame.moveY = s_ioFrame.mouseY - cy;
+        }
+        Window_SetMousePos(cx, cy);
+    } else {
+        s_ioFrame.moveX = s_ioFrame.mouseX - s_ioFrame.prevX;
+        s_ioFrame.moveY = s_ioFrame.mouseY - s_ioFrame.prevY;
+    }
+    g_WindowMouseDeltaX = s_ioFrame.moveX;
+    g_WindowMouseDeltaY = s_ioFrame.moveY;
     s_ioFrame.prevX = s_ioFrame.mouseX;
     s_ioFrame.prevY = s_ioFrame.mouseY;
     // 3.4 The pointers against the virtual keys.

@@ -362,6 +362,25 @@ TEST_F(InputEventsTest, MousePositionInWindowAndRoom) {
     EXPECT_EQ(Input_GetDeviceRawX(10), 0);
 }
 
+TEST_F(InputEventsTest, MouseMovementPerFrameAndFromTheCentreWhileLocked) {
+    Motion(100, 100);
+    Frame();
+    Motion(130, 90);
+    Frame();
+    EXPECT_EQ(Window_GetMouseDeltaX(), 30);
+    EXPECT_EQ(Window_GetMouseDeltaY(), -10);
+    Window_SetMouseLocked(true); // ten frames to settle, then from the centre (320, 240)
+    for (int k = 0; k < 10; ++k) {
+        Frame();
+        EXPECT_EQ(Window_GetMouseDeltaX(), 0) << k;
+    }
+    Motion(325, 230);
+    Frame();
+    EXPECT_EQ(Window_GetMouseDeltaX(), 5);
+    EXPECT_EQ(Window_GetMouseDeltaY(), -10);
+    Window_SetMouseLocked(false);
+}
+
 TEST_F(InputEventsTest, ClearedButtonGivesNoReleaseUntilItPhysicallyGoesUp) {
     Button(true, 1, 1);
     Frame();
