@@ -13,7 +13,10 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Run/Async_DsMap.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Support/DS_Containers.h"
+#include "Files/Support/DS_Tables.h"
 #include "Files/Variable/Variable.h"
 #include "Host/Video/Window.h"
 #include "Win32/QuillfenM.h"
@@ -23,6 +26,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -68,6 +72,19 @@ void F_OsGetRegion(RValue& r, CInstance*, CInstance*, int, RValue*) {
     r.InitUndefined();
     r.SetString(Z_LocalePart(true).c_str());
 }
+// The map of the video adapter and the machine. The graphics back end here records no adapter
+// numbers or Direct3D objects, so those keys hold 0 and the description is empty.
+void F_OsGetInfo(RValue& r, CInstance*, CInstance*, int, RValue*) {
+    const std::string udid = Platform_GetMachineGuid();
+    const int id = CreateDsMap(
+        13, "video_adapter_description", 0.0, "", "video_adapter_vendorid", 0.0, nullptr, "video_adapter_deviceid", 0.0,
+        nullptr, "video_adapter_subsysid", 0.0, nullptr, "video_adapter_revision", 0.0, nullptr,
+        "video_adapter_dedicatedvideomemory", 0.0, nullptr, "video_adapter_dedicatedsystemmemory", 0.0, nullptr,
+        "video_adapter_sharedsystemmemory", 0.0, nullptr, "video_d3d11_device", 0.0, nullptr, "video_d3d11_context",
+        0.0, nullptr, "video_d3d11_swapchain", 0.0, nullptr, "udid", 0.0, udid.c_str(), "is64bit", 1.0, nullptr);
+    Ds_MakeRef(r, DS_REF_MAP, id);
+}
+
 void F_OsIsNetworkConnected(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
     const int mode = argc > 0 ? Arg_GetInt32(a, 0) : 1;
     if (mode < 0 || mode > 3) {
@@ -155,6 +172,20 @@ bool V_ZBrowserHeight(CInstance*, int, RValue* out) {
 
 } // namespace
 
+// ---- The machine.
+
+std::string Platform_GetMachineGuid() {
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        std::ifstream in(path);
+        std::string id;
+        if (in && std::getline(in, id) && !id.empty()) {
+            if (id.size() > 2047) id.resize(2047);
+            return id;
+        }
+    }
+    return "NOT SUPPORTED";
+}
+
 // ---- The one-frame pause.
 
 void Platform_RegisterPause() {
@@ -220,6 +251,7 @@ void Function_Zandor_Register() {
         {"os_get_config", &F_OsGetConfig, 0},
         {"os_get_language", &F_OsGetLanguage, 0},
         {"os_get_region", &F_OsGetRegion, 0},
+        {"os_get_info", &F_OsGetInfo, 0},
         {"os_is_network_connected", &F_OsIsNetworkConnected, -1},
         {"os_is_paused", &F_OsIsPaused, 0},
         {"window_has_focus", &F_WindowHasFocus, 0},

@@ -3,11 +3,16 @@
 // Function_Services.h (Runner_RequestPauseEvent, Runtime_PauseEventStep).
 #pragma once
 
+#include <string>
+
 // Registered when the window is deactivated; Platform_Step turns it into the paused flag for
 // exactly one frame.
 void Platform_RegisterPause();
 void Platform_Step();
 bool Platform_IsPaused();
+
+// The machine's identifier (the system's machine id), "NOT SUPPORTED" when it cannot be read.
+std::string Platform_GetMachineGuid();
 
 // The GUI layer: the size (-1 unset), the maximise flag, scale and offset (2^31 unset).
 struct GuiLayerSize {

@@ -4,6 +4,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
+#include "Files/Run/Async_DsMap.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Function/Zandor_Functions.h"
 #include "Files/IO/IO_Main.h"
@@ -35,7 +36,8 @@ protected:
         Function_ResetRegistry();
         consoles_.Restore();
     }
-    static double Call(const char* name, std::vector<double> args = {}) {
+    static double Call(const char* name, std::vector<double> args = {}) { return CallValue(name, args).val; }
+    static RValue CallValue(const char* name, std::vector<double> args = {}) {
         int id = -1;
         EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
         const char* n = nullptr;
@@ -47,7 +49,7 @@ protected:
         RValue r;
         r.InitNumber(-12345);
         fn(r, nullptr, nullptr, static_cast<int>(a.size()), a.data());
-        return r.val;
+        return r;
     }
     test_support::TestConsole console_;
     test_support::ConsoleRedirect consoles_;
@@ -165,6 +167,12 @@ TEST_F(InputBuiltinsTest, SystemQueriesAndTheGuiSize) {
     g_ErrorSuppress = false;
     g_ErrorRaised = false;
     EXPECT_EQ(Call("display_get_dpi_x") > 0, true);
+    const RValue info = CallValue("os_get_info");
+    ASSERT_EQ(info.kind, VALUE_REF);
+    const int map = static_cast<std::int32_t>(info.v64 & 0xFFFFFFFF);
+    EXPECT_TRUE(DsMap_Exists(map));
+    DestroyDsMap(map, true);
+    EXPECT_FALSE(Platform_GetMachineGuid().empty());
     Call("display_set_gui_size", {640, 360});
     EXPECT_EQ(Call("display_get_gui_width"), 640);
     EXPECT_EQ(Call("display_get_gui_height"), 360);
