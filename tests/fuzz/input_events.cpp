@@ -1,6 +1,7 @@
 // Fuzz target of the input path: any bytes become a run of SDL keyboard, text, mouse, wheel and
 // touch events, translated into window messages and handled by the window procedure, with an
-// input step every few events. Afterwards every key and button goes up, and none may stay held.
+// input step every few events. Afterwards every key, button and touch contact goes up, and none
+// may stay held.
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Input_Services.h"
@@ -99,6 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Everything goes up: nothing may stay held.
     for (int k = 0; k < 256; ++k) IO_KeyUpMsg(k, 0);
     for (int b = 1; b <= 5; ++b) IO_ButtonUpMsg(b, 0, 0);
+    IOPointerSlot* slots = IO_PointerSlots();
+    for (int k = 0; k < kIOPointerSlotCount; ++k)
+        if (slots[k].state < 0)
+            Window_Proc(nullptr, Host::HostMsg_PointerUp, static_cast<std::uint64_t>(slots[k].pointerId & 0xFFFF), 0);
     IO_Step();
     for (int k = 0; k < 256; ++k)
         if (IO_KeyDown(k)) __builtin_trap();
