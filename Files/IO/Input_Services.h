@@ -1,5 +1,6 @@
-// Services of the input devices that the runner shell and the script runtime call. Least bodies
-// (IO_Least.cpp) until this subsystem is built: see Platform/Least.h.
+// Services of the input devices that the runner shell and the script runtime call. The input
+// state, its step and the event passes are in IO_Main.cpp and IO_Events.cpp; gamepads, gestures
+// and the drawing of virtual keys still have least bodies (IO_Least.cpp, see Platform/Least.h).
 #pragma once
 
 #include <cstdint>
