@@ -78,10 +78,27 @@ void Keyboard_ReleaseSimulatedKeys();
 // The per-device mouse built-ins (device_mouse_*), which the platform registrar adds.
 void Function_DeviceMouse_Register();
 
-// Callers' names of the same entry points.
+// Callers' names of the same entry points: the window position of device 0..9 this frame, and
+// the wheel movement of device 0 this frame in notches.
+inline int IO_WindowMouseX(int device) {
+    return Input_GetDeviceRawX(device);
+}
+inline int IO_WindowMouseY(int device) {
+    return Input_GetDeviceRawY(device);
+}
 inline int IO_MouseRawX(int device) {
     return Input_GetDeviceRawX(device);
 }
 inline int IO_MouseRawY(int device) {
     return Input_GetDeviceRawY(device);
+}
+inline void IO_MousePosition(int* x, int* y) {
+    *x = Input_GetDeviceRawX(0);
+    *y = Input_GetDeviceRawY(0);
+}
+inline float IO_GetDeviceWindowX(int device) {
+    return IO_GetWheelDeltaX(device);
+}
+inline float IO_GetDeviceWindowY(int device) {
+    return IO_GetWheelDeltaY(device);
 }
