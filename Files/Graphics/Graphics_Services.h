@@ -1,13 +1,13 @@
-// Services of the graphics back end that the runner shell and the script runtime call. Minimal bodies
-// (Graphics_Services.cpp) until this subsystem is built: see the comment there.
+// Services of the graphics back end that the runner shell and the script runtime call. Parts not
+// built yet keep minimal bodies in Graphics_Services.cpp.
 #pragma once
 
 #include <cstdint>
 
 bool GR_D3D_Init(void* window, int width, int height, std::uint32_t optionFlags);
-void GR_BeginFrameProfiled();
-void GR_EndFrame(bool present);
-void GR_ResetDevice();
+bool GR_BeginFrameProfiled();
+bool GR_EndFrame(bool present);
+bool GR_ResetDevice();
 void GR_SetPresentInterval(int interval);
 bool GR_VSyncEnabled();
 // True when presenting waits for the display at the present interval (so that it can pace frames).
@@ -32,7 +32,7 @@ void Function_3D_Register();
 void Function_VertexBuffer_SelectWriters(bool checked);
 void GR_PrepareForDialog();
 void GR_D3D_ReleaseAll();
-void Flip();
+bool Flip();
 // The application surface's state at start: no surface (id 0xFEEEDEAD), size -1 x -1, drawn
 // automatically, no resize pending.
 void AppSurface_ResetState();

@@ -15,13 +15,7 @@
 
 #define QF_DATAFILE_WEAK __attribute__((weak))
 
-namespace {
-int g_DataFileLinkTextureCount = 0;
-} // namespace
 
-QF_DATAFILE_WEAK int GR_Texture_AddPage(const std::uint8_t*, std::uint32_t, bool) {
-    return g_DataFileLinkTextureCount++;
-}
 
 // Window_SetColour is built (Files/Graphics/Graphics_Window).
 
