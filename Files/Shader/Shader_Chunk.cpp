@@ -196,7 +196,9 @@ void Shader_Apply() {
     s_applied = s_selected;
     s_pending = false;
     if (s_applied && s_applied->errorText) Shader_ReportCompileError(s_applied);
-    if (!s_applied) {
+    // No shader, or one without device objects (it draws with the built-in pair of the batch's
+    // format): batches bind their texture on stage 0.
+    if (!s_applied || !GR_D3D_GetNativeShader(s_applied->nativeIndex)) {
         s_baseStage = 0;
         return;
     }

@@ -13,6 +13,7 @@
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics/TexturedQuads.h"
 #include "Files/Graphics/VertexBuilder.h"
+#include "Files/Graphics/VertexFormat.h"
 #include "Files/Graphics/ViewSetup.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
