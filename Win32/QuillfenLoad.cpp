@@ -32,13 +32,11 @@
 #include "Host/Time/Clock.h"
 #include "Platform/MemoryManager.h"
 #include "multiplayer/Rollback_Services.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Background/Background_Chunk.h"
 
 #include <cstdio>
 #include <cstdlib>
-
-// Minimal registrars of two areas whose services are not declared elsewhere yet.
-__attribute__((weak)) void Files_RegisterFunctions() {}
-__attribute__((weak)) void Function_Buffer_Register() {}
 
 namespace {
 void* s_splashBytes = nullptr;

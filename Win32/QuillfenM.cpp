@@ -21,6 +21,7 @@
 #include "Host/Time/Clock.h"
 #include "Host/Video/Display.h"
 #include "Host/Video/Events.h"
+#include "Files/Run/Run_Command.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,5 +1,5 @@
-// Services of rollback multiplayer that the runner shell and the script runtime call. Minimal bodies
-// (Rollback_Services.cpp) until this subsystem is built: see the comment there.
+// Services of rollback multiplayer that the runner shell and the script runtime call. Least bodies
+// (Rollback_Least.cpp) until this subsystem is built: see Platform/Least.h.
 #pragma once
 
 void Function_Rollback_Register();

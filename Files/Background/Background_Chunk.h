@@ -9,3 +9,7 @@ bool Background_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* im
 // A tileset's tile animation: the number of animation frames and the time of one frame in
 // microseconds; false when the tileset does not exist or has no animation.
 bool Tileset_GetAnimation(int tileset, int* frames, std::int64_t* frameMicros);
+
+// The backgrounds and tilesets: freed at the game's end; the tilesets' textures at start-up.
+void Background_FreeAll();
+void Tileset_InitTextures();

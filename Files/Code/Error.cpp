@@ -154,15 +154,6 @@ bool Error_GameLoaded() {
     return s_gameLoaded;
 }
 
-// The running event and object for the headline. The event dispatcher provides them; without one
-// both read as "<undefined>".
-__attribute__((weak)) const char* ErrorDisplay_EventName() {
-    return "<undefined>";
-}
-__attribute__((weak)) const char* ErrorDisplay_ObjectName() {
-    return "<undefined>";
-}
-
 void Error_Display(const char* message, bool, bool noThrow) {
     if (!message) message = "";
     if (!noThrow && s_gameLoaded && Runner_IsMainThread()) {

@@ -35,4 +35,10 @@ bool Error_GameLoaded();
 // a ZDQFLException carrying the exception struct. Otherwise, until the error form is built, it
 // prints the text on the output console ("ERROR!!! :: %s").
 void Error_Display(const char* message, bool abort, bool noThrow);
+// The running event and object for the headline. The event dispatcher provides them; without one
+// both read as "<undefined>".
+const char* ErrorDisplay_EventName();
+const char* ErrorDisplay_ObjectName();
+// Clears the error display's quitting-after-error flag (shutdown).
+void ErrorDisplay_ClearQuitting();
 void Error_DisplayText(const char* text, bool abort);

@@ -118,6 +118,8 @@ void GC_RestoreLocalRootDepth(int depth);
 // Pinning into the global object container.
 void GC_PinObject(ZDObjectBase* object);
 void GC_UnpinObject(ZDObjectBase* object);
+// Whether the collector owns (and frees) instances.
+bool GC_ManagesInstances();
 bool GC_IsPinned(const ZDObjectBase* object);
 
 // The global object and its container: the global object is remembered in generation 4 and holds the

@@ -1,6 +1,6 @@
-// Services of the debugger and profiler that the rest of the runner calls. Minimal bodies
-// (Debug_Services.cpp) until the debugger and profiler are built: they do nothing, report
-// "not connected" and keep nothing.
+// Services of the debugger and profiler that the rest of the runner calls. Until the debugger and
+// profiler are built they do nothing, report "not connected" and keep nothing: minimal bodies in
+// Debug_Services.cpp, least bodies (see Platform/Least.h) in Debug_Least.cpp.
 #pragma once
 
 #include <cstdint>
@@ -37,3 +37,10 @@ bool Debug_ConsoleForwarding();
 void Debug_RunPausedLoop();
 // The debugger's pause flag.
 void Debug_SetPaused(bool paused);
+
+bool Profiler_IsProfiling();
+std::int64_t Profiler_FrameOwnTime(); // the profiler's own time in this frame
+bool Debug_WaitForDebugger();         // the debugger link asked to wait for a debugger
+bool Debug_VariablesChanged();        // the debugger changed variables since the last restart
+bool Debug_PickModeOn();              // the debugger's instance-pick mode
+void Debug_SetPickedInstance(int id); // -1: none

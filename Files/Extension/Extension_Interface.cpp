@@ -12,6 +12,7 @@
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Extension/Extension_Chunk.h"
 #include "Files/Extension/Extension_Load.h"
+#include "Files/Run/Async_DsMap.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Networking/Network_Services.h"
@@ -191,7 +192,7 @@ void Ri_ListClear(int) {}
 void Ri_ListAddInt64(int, std::int64_t) {}
 void Ri_MapAddValue(int, const char*, const RValue*) {}
 void Ri_MapDestroy(int map) {
-    DestroyDsMap(map, false);
+    DestroyDsMap(map);
 }
 
 // ---- Buffers: no buffer table yet; every index is unknown.

@@ -59,11 +59,6 @@ void Platform_MessageBox(const char* text) {
     std::fflush(stderr);
 }
 
-// Minimal until the system dialogs are built: no dialog, so nothing is chosen.
-__attribute__((weak)) const char* Platform_ChooseGameFile() {
-    return nullptr;
-}
-
 void CRC32_InitTable() {
     if (s_crcBuilt.load(std::memory_order_acquire)) return;
     for (std::uint32_t i = 0; i < 256; ++i) {
@@ -86,20 +81,6 @@ std::uint32_t CRC32_String(const char* text) {
     if (!text) return 0xFFFFFFFFu;
     return CRC32_Bytes(text, std::strlen(text));
 }
-
-// Minimal bodies until the general runtime functions and their registrars are built.
-__attribute__((weak)) void Runtime_PauseEventStep() {}
-__attribute__((weak)) void Runner_RequestPauseEvent() {}
-__attribute__((weak)) void Function_Math_Register() {}
-// Of the miscellaneous built-ins the event, external and extension ones are built so far; they
-// keep their places in the registrar's order.
-__attribute__((weak)) void Function_Misc_Register() {
-    Function_Event_Register();
-    Function_External_Register();
-    Function_Extension_Register();
-}
-__attribute__((weak)) void Function_Zandor_Register() {}
-__attribute__((weak)) void Function_Uwp_Register() {}
 
 const char* Utf8_FindLastOf(const char* text, char a, char b) {
     if (!text) return nullptr;

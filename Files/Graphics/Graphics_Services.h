@@ -1,5 +1,5 @@
 // Services of the graphics back end that the runner shell and the script runtime call. Parts not
-// built yet keep minimal bodies in Graphics_Services.cpp.
+// built yet keep least bodies in Graphics_Least.cpp (see Platform/Least.h).
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,17 @@ void Function_VertexBuffer_SelectWriters(bool checked);
 void GR_PrepareForDialog();
 void GR_D3D_ReleaseAll();
 bool Flip();
+void VertexFormat_FreeAll();
+// The images built into the runner (the fallback texture and the like).
+void EmbeddedImages_Install();
+// Fits the application surface to the room starting.
+void AppSurface_FitRoom();
+// Registers a texture page with its image blob; answers the texture id, or -1.
+int GR_Texture_AddPage(const std::uint8_t* blob, std::uint32_t length, bool mayDownscale);
+// After the chunk walk: the fallback texture.
+void GR_Texture_FindFallback();
+// Saves the GPU state (the end of PrepareGame).
+void RenderState_PushState();
 // The application surface's state at start: no surface (id 0xFEEEDEAD), size -1 x -1, drawn
 // automatically, no resize pending.
 void AppSurface_ResetState();

@@ -265,3 +265,7 @@ bool GR_GetTextureInterpolation() {
 void GR_SetLighting(bool on) {
     g_RenderStateManager.SetRenderState(kRsLighting, on ? 1 : 0);
 }
+
+void RenderState_PushState() {
+    g_RenderStateManager.PushState();
+}

@@ -127,7 +127,7 @@ void VertexFormat_Delete(std::uint32_t id) {
         }
 }
 
-void VertexFormat_Reset() {
+void VertexFormat_FreeAll() {
     for (auto& bucket : s_formats.buckets) {
         for (VertexFormat* f : bucket) delete f;
         bucket.clear();

@@ -47,5 +47,5 @@ bool VertexFormat_Building();
 // The new format's identifier, or 0 when none was under construction.
 std::uint32_t VertexFormat_End();
 void VertexFormat_Delete(std::uint32_t id);
-// Forgets every format (tests).
-void VertexFormat_Reset();
+// Forgets every format (game end, tests).
+void VertexFormat_FreeAll();

@@ -1,5 +1,5 @@
-// Services of the input devices that the runner shell and the script runtime call. Minimal bodies
-// (Input_Services.cpp) until this subsystem is built: see the comment there.
+// Services of the input devices that the runner shell and the script runtime call. Least bodies
+// (IO_Least.cpp) until this subsystem is built: see Platform/Least.h.
 #pragma once
 
 #include <cstdint>
@@ -32,3 +32,27 @@ void IO_ReadJoystick();
 void XInput_OnDeviceChange();
 void DInput_OnDeviceChange();
 void DInput_CreateSlots();
+
+// Input devices: the wheel flags of mouse device 0 (direction +1 up, -1 down) with the modifiers
+// and the position, and the pointer slots of touch contacts (128; a slot is in use while its
+// state is negative) with the position and touch-down flag of devices 0..9.
+void IO_MouseWheelMsg(int direction, int modifiers, int x, int y);
+struct IOPointerSlot {
+    std::int32_t state;
+    std::int32_t x, y;
+    std::int32_t inputOnly;
+    std::int32_t pointerId;
+};
+constexpr int kIOPointerSlotCount = 128;
+IOPointerSlot* IO_PointerSlots();
+void IO_SetDeviceTouch(int device, int x, int y, bool down);
+
+// Debugger and profiler.
+bool Profiler_IsProfiling();
+std::int64_t Profiler_FrameOwnTime(); // the profiler's own time in this frame
+bool Debug_WaitForDebugger();         // the debugger link asked to wait for a debugger
+bool Debug_VariablesChanged();        // the debugger changed variables since the last restart
+bool Debug_PickModeOn();              // the debugger's instance-pick mode
+void Debug_SetPickedInstance(int id); // -1: none
+// The gamepads' start-up (PrepareGame).
+void Gamepad_Init();

@@ -27,3 +27,10 @@ void HighScore_Save();
 void HighScore_ClearNames();
 void Files_CloseAll();
 void Buffer_FreeAll();
+
+// The registrars of the file and buffer built-ins.
+void Files_RegisterFunctions();
+void Function_Buffer_Register();
+// Shutdown: the temporary folder of this run; the extra folder prefix of the save-area resolution.
+void TempFolder_Delete();
+void LoadSave_ForgetPrefix();

@@ -59,10 +59,6 @@ OrientedBox RectangleBox(float x1, float y1, float x2, float y2) {
 }
 } // namespace
 
-__attribute__((weak)) bool Sprite_GetCollisionBounds(int, SpriteCollisionBounds*) {
-    return false;
-}
-
 float Motion_Snap(float v) {
     const float r = std::round(v);
     return std::fabs(v - r) < 0.0001f ? r : v;

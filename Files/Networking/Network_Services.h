@@ -1,5 +1,5 @@
-// Services of networking and HTTP that the runner shell and the script runtime call. Minimal bodies
-// (Network_Services.cpp) until this subsystem is built: see the comment there.
+// Services of networking and HTTP that the runner shell and the script runtime call. Least bodies
+// (Network_Least.cpp) until this subsystem is built: see Platform/Least.h.
 #pragma once
 
 void Network_Init();
@@ -7,4 +7,6 @@ void Network_ProcessSockets();
 void Network_FreeAllSockets();
 void Function_Network_Register();
 void AsyncEvent_Post(int mapIndex, int eventNumber);
+// Joins the finished HTTP worker threads.
+void Http_ReapThreads();
 void AsyncEvent_PostBuffer(int mapIndex, int bufferIndex, int eventNumber);

@@ -3,6 +3,8 @@
 // per-event object lists the frame passes walk, and the iterator over what an instance target names.
 #pragma once
 
+struct ChunkSpan;
+
 #include "Files/Code/HashMap.h"
 #include "Files/Object/Instance.h"
 
@@ -51,7 +53,9 @@ public:
     ~CEvent() = default;
     // Reads an action list (u32 count, then action offsets; only the first is looked at): the
     // action's code index at +32 gives the code unit unless it is -1.
-    void LoadAction(const std::uint8_t* actionList, const std::uint8_t* image);
+    // Reads the event's action list (a count, then the offset of the first action record, whose
+    // code index is at +32); a list or a record outside the OBJT chunk gives no code.
+    void LoadAction(const std::uint8_t* actionList, const ChunkSpan& span);
     bool Prepare() { return true; }
     void Execute(CInstance* self, CInstance* other);
 

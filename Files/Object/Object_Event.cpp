@@ -134,10 +134,6 @@ bool Instance_PerformUserEvent(CInstance* self, CInstance* other, int n) {
     return Event_Perform(self, other, EVENT_OTHER, kOtherUser0 + n);
 }
 
-__attribute__((weak)) bool TimeLine_GetMoment(int, int, CEvent**, int*, int*) {
-    return false;
-}
-
 void Event_PerformTimelineMoment(CInstance* self, CInstance* other, int timelineIndex, int momentIndex) {
     // 1. - 2.
     if (g_PendingRoom != kRoomNone) return;

@@ -7,6 +7,7 @@
 #include "Files/Room/Layer_Services.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Runner/DataFileImage.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Script/Script.h"
 #include "Platform/MemoryManager.h"
@@ -17,6 +18,8 @@
 namespace object_detail {
 TableNode* g_ObjectBuckets[512][2] = {};
 } // namespace object_detail
+
+bool Collision_AllTracked = false;
 
 namespace {
 using object_detail::g_ObjectBuckets;
@@ -44,22 +47,6 @@ void Object_TableInsert(CObject* object) {
     last = node;
     ++s_objectTableNodes;
 }
-
-struct ObjectReader {
-    const std::uint8_t* image;
-    std::uint32_t U32(const std::uint8_t* at) const {
-        std::uint32_t v;
-        std::memcpy(&v, at, 4);
-        return v;
-    }
-    std::int32_t I32(const std::uint8_t* at) const { return static_cast<std::int32_t>(U32(at)); }
-    float F32(const std::uint8_t* at) const {
-        float v;
-        std::memcpy(&v, at, 4);
-        return v;
-    }
-    const std::uint8_t* At(std::uint32_t offset) const { return offset ? image + offset : nullptr; }
-};
 
 // Inserts the handlers of a collected collision pair below the other object's heirs.
 void Object_SpreadCollision(CObject* object, CEvent* handler, CObject* other) {
@@ -106,6 +93,13 @@ void Object_Resolve() {
         if (o->parentIndex < 0 || o->parentIndex > 99999) return;
         CObject* p = Object_Find(o->parentIndex);
         if (!p || p == o) return;
+        // A link that would close a cycle is refused: every walk up the parents must end.
+        for (CObject* a = p->parent; a; a = a->parent)
+            if (a == o) {
+                DataFile_ChunkProblem("OBJT", "object %d's parent %d makes a cycle; the link is dropped", int(o->index),
+                                      int(p->index));
+                return;
+            }
         o->parent = p;
         p->children.Insert(o->index, o);
     });
@@ -130,14 +124,18 @@ void Object_Resolve() {
 // ---------------------------------------------------------------------------------------------
 // CEvent
 
-void CEvent::LoadAction(const std::uint8_t* actionList, const std::uint8_t* image) {
+void CEvent::LoadAction(const std::uint8_t* actionList, const ChunkSpan& span) {
     code = nullptr;
     if (!actionList) return;
-    ObjectReader r{image};
-    if (r.U32(actionList) == 0) return;
-    const std::uint32_t first = r.U32(actionList + 4);
+    if (DataFile_U32(actionList) == 0) return;
+    const std::uint32_t first = DataFile_U32(actionList + 4);
     if (first == 0) return;
-    const std::int32_t codeIndex = r.I32(image + first + 32);
+    const std::uint8_t* action = span.At(first, 36);
+    if (!action) {
+        DataFile_ChunkProblem("OBJT", "an action record at offset %u lies outside the chunk", unsigned(first));
+        return;
+    }
+    const std::int32_t codeIndex = DataFile_I32(action + 32);
     if (codeIndex == -1 || !g_CompiledBuild) return;
     code = new CCode(codeIndex, 0);
 }
@@ -204,84 +202,117 @@ void Object_InitTable() {
 }
 
 bool Object_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image) {
-    ObjectReader r{image};
-    if (length < 4) {
-        s_objectCount = 0;
-    } else {
-        const std::uint32_t n = r.U32(chunk);
-        s_objectCount = static_cast<int>(n);
+    const ChunkSpan span(image, chunk, length);
+    const ChunkView view{chunk, length};
+    s_objectCount = 0;
+    const std::uint32_t n = view.U32(0);
+    if (length >= 4 && !view.Has(4, std::uint64_t(n) * 4)) {
+        DataFile_ChunkProblem("OBJT", "the list of %u objects runs past the chunk (%u bytes); no objects", unsigned(n),
+                              unsigned(length));
+    } else if (length >= 4) {
+        // Object indices are int32 and the parent links stop at 99999: a count beyond that is damage.
+        s_objectCount = static_cast<int>(n > 0x7FFFFFFE ? 0x7FFFFFFE : n);
         const unsigned version = g_GameHeader.version;
         for (std::uint32_t i = 0; i < n; ++i) {
-            const std::uint32_t offset = r.U32(chunk + 4 + 4 * i);
+            const std::uint32_t offset = view.U32(4 + 4 * std::uint64_t(i));
             if (!offset) continue;
-            const std::uint8_t* e = image + offset;
+            // The fixed part of the entry: 36 bytes, the physics block (48 or 36 more) from version 6.
+            const std::uint64_t fixed = version >= 9 ? 84 : version >= 6 ? 72 : 36;
+            const std::uint8_t* e = span.At(offset, fixed);
+            if (!e) {
+                DataFile_ChunkProblem("OBJT", "object %u at offset %u lies outside the chunk", unsigned(i),
+                                      unsigned(offset));
+                continue;
+            }
             auto* o = new CObject(static_cast<std::int32_t>(i));
-            // 1.
-            std::int32_t sprite = r.I32(e + 4);
+            // 1. Sprite, flags, depth, parent and mask.
+            std::int32_t sprite = DataFile_I32(e + 4);
             if ((static_cast<std::uint32_t>(sprite) & 0x70000000u) == 0) sprite &= 0x7FFFFFFF;
             o->spriteIndex = sprite;
             auto setFlag = [o](std::uint32_t bit, bool on) { o->flags = on ? (o->flags | bit) : (o->flags & ~bit); };
-            setFlag(kObjectSolid, r.U32(e + 16) != 0);
-            setFlag(kObjectVisible, r.U32(e + 8) != 0);
-            setFlag(kObjectPersistent, r.U32(e + 24) != 0);
-            setFlag(kObjectManaged, r.U32(e + 12) != 0);
-            if (r.U32(e + 12) != 0) s_objectAnyManaged = true;
-            o->depth = r.I32(e + 20);
-            o->parentIndex = r.I32(e + 28);
-            o->maskIndex = r.I32(e + 32);
-            // 2.
-            const std::uint8_t* lists = e + 36;
+            setFlag(kObjectSolid, DataFile_U32(e + 16) != 0);
+            setFlag(kObjectVisible, DataFile_U32(e + 8) != 0);
+            setFlag(kObjectPersistent, DataFile_U32(e + 24) != 0);
+            setFlag(kObjectManaged, DataFile_U32(e + 12) != 0);
+            if (DataFile_U32(e + 12) != 0) s_objectAnyManaged = true;
+            o->depth = DataFile_I32(e + 20);
+            o->parentIndex = DataFile_I32(e + 28);
+            o->maskIndex = DataFile_I32(e + 32);
+            // 2. The physics block and its shape points, which must lie in the chunk.
+            std::uint64_t lists = std::uint64_t(offset) + 36;
             if (version >= 6) {
-                o->usesPhysics = r.U32(e + 36) != 0;
-                o->sensor = r.U32(e + 40) != 0;
-                o->shape = r.I32(e + 44);
-                o->density = r.F32(e + 48);
-                o->restitution = r.F32(e + 52);
-                o->collisionGroup = r.I32(e + 56);
-                o->linearDamping = r.F32(e + 60);
-                o->angularDamping = r.F32(e + 64);
-                o->pointCount = r.I32(e + 68);
-                const std::uint8_t* points = e + 72;
+                o->usesPhysics = DataFile_U32(e + 36) != 0;
+                o->sensor = DataFile_U32(e + 40) != 0;
+                o->shape = DataFile_I32(e + 44);
+                o->density = DataFile_F32(e + 48);
+                o->restitution = DataFile_F32(e + 52);
+                o->collisionGroup = DataFile_I32(e + 56);
+                o->linearDamping = DataFile_F32(e + 60);
+                o->angularDamping = DataFile_F32(e + 64);
+                o->pointCount = DataFile_I32(e + 68);
+                std::uint64_t points = std::uint64_t(offset) + 72;
                 if (version >= 9) {
-                    o->friction = r.F32(e + 72);
-                    o->awake = r.U32(e + 76) != 0;
-                    o->kinematic = r.U32(e + 80) != 0;
-                    points = e + 84;
+                    o->friction = DataFile_F32(e + 72);
+                    o->awake = DataFile_U32(e + 76) != 0;
+                    o->kinematic = DataFile_U32(e + 80) != 0;
+                    points = std::uint64_t(offset) + 84;
                 }
-                if (o->pointCount < 0) o->pointCount = 0;
+                if (o->pointCount < 0 || std::uint64_t(o->pointCount) > span.RoomFor(points, 8)) {
+                    DataFile_ChunkProblem("OBJT", "object %u's %d shape points run past the chunk", unsigned(i),
+                                          int(o->pointCount));
+                    o->pointCount = 0;
+                }
                 if (o->pointCount > 0) {
                     o->shapePoints = static_cast<PhysicsPoint*>(
                         QF_ALLOC(sizeof(PhysicsPoint) * static_cast<unsigned>(o->pointCount)));
+                    const std::uint8_t* at = span.At(points, 8 * std::uint64_t(o->pointCount));
                     for (int p = 0; p < o->pointCount; ++p) {
-                        o->shapePoints[p].x = r.F32(points + 8 * p);
-                        o->shapePoints[p].y = r.F32(points + 8 * p + 4);
+                        o->shapePoints[p].x = DataFile_F32(at + 8 * p);
+                        o->shapePoints[p].y = DataFile_F32(at + 8 * p + 4);
                     }
                 }
-                lists = points + 8 * o->pointCount;
+                lists = points + 8 * std::uint64_t(o->pointCount);
             } else {
                 o->friction = 0;
                 o->awake = false;
             }
-            // 3.
-            const std::uint32_t types = r.U32(lists);
+            // 3. The event lists, one per event type; every list, entry and action in the chunk.
+            std::uint32_t types = 0;
+            const std::uint8_t* typeWords = nullptr;
+            if (!span.Holds(lists, 4) || !span.List(std::uint32_t(lists), types, typeWords)) {
+                DataFile_ChunkProblem("OBJT", "object %u's event lists run past the chunk", unsigned(i));
+                types = 0;
+            }
             for (std::uint32_t t = 0; t < types; ++t) {
-                const std::uint8_t* list = r.At(r.U32(lists + 4 + 4 * t));
-                if (!list) continue;
-                const std::uint32_t count = r.U32(list);
+                const std::uint32_t listOffset = DataFile_U32(typeWords + 4 * t);
+                if (!listOffset) continue;
+                std::uint32_t count = 0;
+                const std::uint8_t* entries = nullptr;
+                if (!span.List(listOffset, count, entries)) {
+                    DataFile_ChunkProblem("OBJT", "object %u's list of event type %u runs past the chunk", unsigned(i),
+                                          unsigned(t));
+                    continue;
+                }
                 for (std::uint32_t k = 0; k < count; ++k) {
-                    const std::uint8_t* entry = r.At(r.U32(list + 4 + 4 * k));
-                    if (!entry) continue;
+                    const std::uint32_t entryOffset = DataFile_U32(entries + 4 * k);
+                    if (!entryOffset) continue;
+                    // An event entry: its subtype, then its action list (count, first action).
+                    const std::uint8_t* entry = span.At(entryOffset, 12);
+                    if (!entry) {
+                        DataFile_ChunkProblem("OBJT", "object %u's event entry at offset %u lies outside the chunk",
+                                              unsigned(i), unsigned(entryOffset));
+                        continue;
+                    }
                     auto* ev = new CEvent();
                     ev->owner = o->index;
-                    ev->LoadAction(entry + 4, image);
+                    ev->LoadAction(entry + 4, span);
                     s_objectEvents.push_back(ev);
-                    o->events.Insert(Event_Key(static_cast<int>(t), r.I32(entry)), ev);
+                    o->events.Insert(Event_Key(static_cast<int>(t), DataFile_I32(entry)), ev);
                 }
             }
-            // 4.
-            const std::uint32_t nameOffset = r.U32(e);
-            const char* nameText = nameOffset ? reinterpret_cast<const char*>(image + nameOffset) : "";
-            if (*nameText) o->name = MemoryManager_StrDup(nameText);
+            // 4. The name.
+            const char* nameText = span.String(DataFile_U32(e));
+            if (nameText && *nameText) o->name = MemoryManager_StrDup(nameText);
             Object_TableInsert(o);
         }
     }
@@ -413,11 +444,6 @@ bool Object_AnyManaged() {
 
 // ---------------------------------------------------------------------------------------------
 // The iterator
-
-// The object of the global variables; none until the variable store provides it.
-__attribute__((weak)) ZDObjectBase* Global_Object() {
-    return nullptr;
-}
 
 namespace {
 bool Object_IsOrHeir(CObject* o, int target) {

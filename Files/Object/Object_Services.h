@@ -1,5 +1,5 @@
 // Services of instances, objects, events, rooms, time sources and cameras that the runner shell and the script runtime
-// call. Minimal bodies (Object_Services.cpp) until this subsystem is built: see the comment there.
+// call. Least bodies (Object_Least.cpp) until this subsystem is built: see Platform/Least.h.
 #pragma once
 
 #include <cstdint>
@@ -34,11 +34,14 @@ void TimeSource_UpdateAll();
 void TimeSource_Init();
 void TimeSource_Shutdown();
 void TimeSource_FreeTable();
+// The global and frame roots advance by each frame's microseconds.
+void TimeSource_AdvanceRoots(std::int64_t micros);
 void ObjectLists_Build();
 void ObjectLists_Free();
-void Background_FreeAll();
 void Path_FreeAll();
 void Path_FreeAll2();
+// Forgets the path table without freeing it (start-up).
+void Path_ForgetTable();
 void TimeLine_InitTable();
 void TimeLine_FreeAll();
 void TimeLine_FreeAll2();
@@ -46,7 +49,8 @@ void Object_InitTable();
 void Object_FreeAll();
 void MotionGrid_FreeAll();
 int TimeLine_PrepareAll();
-void Tileset_InitTextures();
+// Prepares the timelines; false fails PrepareGame.
+bool TimeLine_Prepare();
 void Variable_BuiltIn_Init();
 void Runner_InitOsInfo();
 void Function_Game_Register();

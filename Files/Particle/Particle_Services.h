@@ -1,5 +1,5 @@
-// Services of the particles that the runner shell and the script runtime call. Minimal bodies
-// (Particle_Services.cpp) until this subsystem is built: see the comment there.
+// Services of the particles that the runner shell and the script runtime call. Least bodies
+// (Particle_Least.cpp) until this subsystem is built: see Platform/Least.h.
 #pragma once
 
 #include <cstdint>

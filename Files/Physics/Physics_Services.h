@@ -1,5 +1,5 @@
-// Services of the physics that the runner shell and the script runtime call. Minimal bodies
-// (Physics_Services.cpp) until this subsystem is built: see the comment there.
+// Services of the physics that the runner shell and the script runtime call. Least bodies
+// (Physics_Least.cpp) until this subsystem is built: see Platform/Least.h.
 #pragma once
 
 void Function_Physics_Register();

@@ -1,5 +1,5 @@
-// Services of room layers and UI layers that the runner shell and the script runtime call. Minimal bodies
-// (Layer_Services.cpp) until this subsystem is built: see the comment there.
+// Services of room layers and UI layers that the runner shell and the script runtime call. The
+// parts not built yet have least bodies in Layer_Least.cpp.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,6 @@ void Layer_ReleaseElementLinks(CRoom* room);
 void Layer_CreateSequenceInstances(CRoom* room);
 CLayer* Layer_FindById(CRoom* room, int layerId);
 CLayer* Layer_FindByName(CRoom* room, const char* name);
-void AppSurface_FitRoom();
 void UILayer_CreateForRoom();
 void UILayer_LayoutAll();
 void UILayer_DestroyAll();

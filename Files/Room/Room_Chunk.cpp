@@ -14,6 +14,7 @@
 #include "Files/Runner/GameHeader.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -35,67 +36,88 @@ std::uint32_t RoomChunk_OrderCountOffset(unsigned version) {
     return 128;
 }
 
-// A list field of the entry: the list's address when its u32 count lies in the image.
-const std::uint8_t* EntryList(const std::uint8_t* entry, int field) {
+// The fixed part of a room entry; every list and record it leads to lies inside the ROOM chunk.
+constexpr std::uint32_t kRoomEntrySize = 100;
+constexpr std::uint32_t kRoomViewSize = 56;
+constexpr std::uint32_t kRoomInstanceSize = 48;
+
+// A list field of the entry: its count and words when the list lies inside the chunk. A list
+// that runs past the chunk is reported and read as empty.
+bool EntryList(const ChunkSpan& span, const std::uint8_t* entry, int field, const char* what, std::uint32_t room,
+               std::uint32_t& count, const std::uint8_t*& words) {
+    count = 0;
+    words = nullptr;
     const std::uint32_t off = DataFile_U32(entry + field);
-    return off ? DataFile_At(off, 4) : nullptr;
+    if (!off) return false;
+    if (span.List(off, count, words)) return true;
+    DataFile_ChunkProblem("ROOM", "room %u's %s list at offset %u runs past the chunk", unsigned(room), what,
+                          unsigned(off));
+    return false;
 }
 } // namespace
 
-bool Room_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
+bool Room_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image) {
     Room_FreeAssets();
     if (!chunk || length < 4) return true;
+    const ChunkSpan span(image, chunk, length);
     ChunkView view{chunk, length};
     const std::uint32_t n = view.U32(0);
-    if (!view.Has(4, std::uint64_t(n) * 4)) return false;
+    if (!view.Has(4, std::uint64_t(n) * 4)) {
+        DataFile_ChunkProblem("ROOM", "the list of %u rooms runs past the chunk (%u bytes); no rooms", unsigned(n),
+                              unsigned(length));
+        return false;
+    }
     g_RoomAssets.assign(n, nullptr);
     g_RoomNames.assign(n, nullptr);
     for (std::uint32_t k = 0; k < n; ++k) {
         const std::uint32_t off = view.U32(4 + 4 * k);
         if (!off) continue;
-        std::uint8_t* entry = DataFile_At(off, 100);
-        if (!entry) continue;
+        std::uint8_t* entry = span.At(off, kRoomEntrySize);
+        if (!entry) {
+            DataFile_ChunkProblem("ROOM", "room %u at offset %u lies outside the chunk", unsigned(k), unsigned(off));
+            continue;
+        }
         auto* room = new CRoom;
-        Room_LoadEntry(room, entry);
+        Room_LoadEntry(room, entry, span, k);
         g_RoomAssets[k] = room;
-        const char* name = DataFile_String(DataFile_U32(entry));
+        const char* name = span.String(DataFile_U32(entry));
         g_RoomNames[k] = MemoryManager_StrDup(name ? name : "");
     }
     return true;
 }
 
-void Room_LoadEntry(CRoom* room, std::uint8_t* entry) {
-    // 1.
+void Room_LoadEntry(CRoom* room, std::uint8_t* entry, const ChunkSpan& span, std::uint32_t index) {
+    // 1. Room data: the entry is the room's data block.
     room->Reset();
     room->layers.ResetMaps();
     room->roomData = entry;
-    // 2.
-    const char* name = DataFile_String(DataFile_U32(entry));
-    const char* caption = DataFile_String(DataFile_U32(entry + 4));
+    // 2. Name, caption, size, speed, persistence.
+    const char* name = span.String(DataFile_U32(entry));
+    const char* caption = span.String(DataFile_U32(entry + 4));
     room->name = MemoryManager_StrDup(name ? name : "");
     room->caption = caption ? MemoryManager_StrDup(caption) : nullptr;
     room->width = DataFile_I32(entry + 8);
     room->height = DataFile_I32(entry + 12);
     room->speed = DataFile_I32(entry + 16);
     room->persistent = DataFile_U32(entry + 20) != 0;
-    // 3. Every build is compiled: the creation code is a unit of the code table.
+    // 3. Creation code: every build is compiled, so it is a unit of the code table.
     room->creationCodeText = MemoryManager_StrDup("");
     const std::int32_t code = DataFile_I32(entry + 32);
     if (code != -1) {
         room->creationCodeSlot = Code_Add(code, 0);
         room->creationCode = Code_Get(room->creationCodeSlot);
     }
-    // 4.
+    // 4. View and clear flags, and the layout version.
     const std::uint32_t word = DataFile_U32(entry + 36);
     room->viewsEnabled = (word & 1) != 0;
     room->clearViewBackgrounds = (word & 2) != 0;
     room->clearDisplay = (word & 4) == 0;
     const int layout = static_cast<std::int16_t>(word >> 16);
-    // 5.
+    // 5. Physics world.
     if (g_GameHeader.version >= 6) {
         room->usesPhysics = DataFile_U32(entry + 60) != 0;
-        room->gravityX = static_cast<std::int32_t>(DataFile_F32(entry + 80));
-        room->gravityY = static_cast<std::int32_t>(DataFile_F32(entry + 84));
+        room->gravityX = DataFile_FloatToInt32(DataFile_F32(entry + 80));
+        room->gravityY = DataFile_FloatToInt32(DataFile_F32(entry + 84));
         room->pixelsToMetres = DataFile_F32(entry + 88);
         if (room->usesPhysics) {
             delete room->physicsWorld;
@@ -103,14 +125,19 @@ void Room_LoadEntry(CRoom* room, std::uint8_t* entry) {
             room->physicsWorld->SetGravity(static_cast<float>(room->gravityX), static_cast<float>(room->gravityY));
         }
     }
-    // 6.
-    if (const std::uint8_t* bgs = EntryList(entry, 40); bgs && DataFile_U32(bgs) != 0) Error_Report("Background found");
-    // 7.
-    if (const std::uint8_t* viewList = EntryList(entry, 44)) {
-        const std::uint32_t count = DataFile_U32(viewList);
+    std::uint32_t count = 0;
+    const std::uint8_t* words = nullptr;
+    // 6. Old-style backgrounds are not supported.
+    if (EntryList(span, entry, 40, "background", index, count, words) && count != 0) Error_Report("Background found");
+    // 7. Views: at most eight.
+    if (EntryList(span, entry, 44, "view", index, count, words)) {
         for (std::uint32_t v = 0; v < count && v < 8; ++v) {
-            const std::uint8_t* ve = DataFile_At(DataFile_U32(viewList + 4 + 4 * v), 56);
-            if (!ve) continue;
+            const std::uint32_t at = DataFile_U32(words + 4 * v);
+            const std::uint8_t* ve = span.At(at, kRoomViewSize);
+            if (!ve) {
+                if (at) DataFile_ChunkProblem("ROOM", "room %u's view %u lies outside the chunk", unsigned(index), v);
+                continue;
+            }
             CView* view = room->views[v];
             view->visible = DataFile_U32(ve) != 0;
             view->viewX = static_cast<float>(DataFile_I32(ve + 4));
@@ -130,37 +157,35 @@ void Room_LoadEntry(CRoom* room, std::uint8_t* entry) {
             view->cameraId = g_CameraManager.CreateFromView(*view)->id;
         }
     }
-    // 8. The code words of each record become code table slots, written back into the image.
-    if (const std::uint8_t* instances = EntryList(entry, 48)) {
-        const std::uint32_t count = DataFile_U32(instances);
+    // 8. Instance records: their code words become code table slots, written back into the image.
+    if (EntryList(span, entry, 48, "instance", index, count, words)) {
         if (count == 0) {
             DataFile_PutU32(entry + 48, 0);
         } else {
-            room->instanceRecords.reserve(count);
+            // The count is bounded by the chunk; each record must lie inside it too.
+            room->instanceRecords.reserve(std::min<std::uint64_t>(count, span.RoomFor(span.begin, kRoomInstanceSize)));
             for (std::uint32_t r = 0; r < count; ++r) {
-                std::uint8_t* rec = DataFile_At(DataFile_U32(instances + 4 + 4 * r), 48);
-                if (!rec) continue;
+                std::uint8_t* rec = span.At(DataFile_U32(words + 4 * r), kRoomInstanceSize);
+                if (!rec) {
+                    DataFile_ChunkProblem("ROOM", "room %u's instance %u lies outside the chunk", unsigned(index),
+                                          unsigned(r));
+                    continue;
+                }
                 DataFile_PutU32(rec + 16, static_cast<std::uint32_t>(Code_Add(DataFile_I32(rec + 16), 0)));
                 DataFile_PutU32(rec + 44, static_cast<std::uint32_t>(Code_Add(DataFile_I32(rec + 44), 0)));
                 room->instanceRecords.push_back(rec);
             }
         }
     }
-    // 9.
-    if (const std::uint8_t* tiles = EntryList(entry, 52); tiles && DataFile_U32(tiles) != 0)
-        Error_Report("Room tiles found\n");
-    // 10.
-    if (layout >= 4) {
-        if (const std::uint8_t* order = EntryList(entry, 56)) {
-            const std::uint32_t count = DataFile_U32(order);
-            if (DataFile_At(DataFile_U32(entry + 56), 4 + 4 * count))
-                for (std::uint32_t k = 0; k < count; ++k)
-                    room->AddCreationOrderId(DataFile_I32(order + 4 + 4 * k), static_cast<int>(count));
-        }
-    }
+    // 9. Old-style tiles are not supported.
+    if (EntryList(span, entry, 52, "tile", index, count, words) && count != 0) Error_Report("Room tiles found\n");
+    // 10. Creation order.
+    if (layout >= 4 && EntryList(span, entry, 56, "creation order", index, count, words))
+        for (std::uint32_t k = 0; k < count; ++k)
+            room->AddCreationOrderId(DataFile_I32(words + 4 * k), static_cast<int>(count));
     if (layout < 2) return;
-    // 11. The room's sequences belong to the sequence subsystem, which is not built.
-    if (const std::uint8_t* layers = EntryList(entry, 92)) Layer_LoadRoomChunk(room, layers);
+    // 11. Layers; the room's sequences belong to the sequence subsystem, which is not built.
+    if (const std::uint32_t layers = DataFile_U32(entry + 92)) Layer_LoadRoomChunk(room, layers, span);
 }
 
 bool Room_LoadOrder(const std::uint8_t* header, std::uint32_t length) {

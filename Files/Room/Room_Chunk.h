@@ -20,10 +20,12 @@ std::int32_t Room_GetLastInstanceId();
 std::int32_t Room_GetLastTileId();
 
 class CRoom;
+struct ChunkSpan;
 
-// Fills one asset room from its ROOM entry (the code words of its instance records are replaced
-// in the image by code table slots).
-void Room_LoadEntry(CRoom* room, std::uint8_t* entry);
+// Fills one asset room (number index of the chunk) from its ROOM entry (the code words of its
+// instance records are replaced in the image by code table slots). Lists and records outside the
+// chunk's span are reported and skipped.
+void Room_LoadEntry(CRoom* room, std::uint8_t* entry, const ChunkSpan& span, std::uint32_t index);
 // The asset room of an index; null when out of range or empty.
 CRoom* Room_GetAsset(int index);
 int Room_CountExisting();

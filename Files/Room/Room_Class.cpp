@@ -14,6 +14,7 @@
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Neighbours.h"
+#include "Files/Sprite/Sprite_Services.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sprite/Sprite_Services.h"
@@ -28,11 +29,6 @@
 int g_RoomReapCount = 0;
 int g_RoomDeferredDestroyCount = 0;
 bool g_RoomBuiltSinceStart = false;
-
-// Frames of a sprite as layer elements animate it; sprites are not built, so none exist.
-__attribute__((weak)) int Sprite_GetElementFrameCount(int) {
-    return 0;
-}
 
 namespace {
 

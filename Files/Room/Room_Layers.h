@@ -2,6 +2,11 @@
 // drawing and lookup rely on (layers by kind and depth, elements by kind within a layer), the
 // run-wide layer and element ids, reading layers from room data, copying a room definition's
 // layers into the room in play, and keeping instances on the layer of their depth.
+// Where each job lives: Layer_Pools.cpp (pools, record defaults, ids), Layer_Lists.cpp (lists,
+// lookups, depth moves, removal, the pending list), Layer_Instances.cpp (instance elements, the
+// run-time side at room start and end), Layer_Copy.cpp (definition to room in play),
+// Layer_RoomChunk.cpp (the room-chunk reader; its record layouts are in Layer_Records.h, shared
+// with the data file builder), Layer_Deserialize.cpp (saved games).
 #pragma once
 
 #include "Files/Code/HashMap.h"
@@ -15,6 +20,7 @@ class CRoom;
 class CLayer;
 class Layer_GCProxy;
 class IBuffer;
+struct ChunkSpan;
 
 // Element kinds.
 enum : std::uint32_t {
@@ -95,6 +101,7 @@ struct CLayerTilemapElement : CLayerElement {
     float animationTime = 0;
     std::uint32_t* tiles = nullptr;            // owned storage of width x height words (room in play)
     const std::uint8_t* packedTiles = nullptr; // compressed words in the data file (definitions)
+    std::uint32_t packedLength = 0xFFFFFFFF;   // bytes of the chunk from packedTiles on (all ones: not known)
     std::uint32_t mask = 0x7FFFFFFF;
 };
 struct CLayerParticleElement : CLayerElement {
@@ -271,7 +278,9 @@ void Layer_QueueElementDestroy(CLayerElement* element);
 extern std::unordered_set<CLayerElement*> Layer_PendingElementDestroys;
 
 // ---- Room data, copies, room start and end.
-void Layer_LoadRoomChunk(CRoom* definition, const std::uint8_t* layerList);
+// Reads the layer list at a file offset into the definition; the list and every record and entry
+// it leads to must lie inside the ROOM chunk (span), or the damaged part is reported and skipped.
+void Layer_LoadRoomChunk(CRoom* definition, std::uint32_t listOffset, const ChunkSpan& span);
 void Layer_CopyRoomLayers(CRoom* roomInPlay, CRoom* definition);
 void Layer_InitElementRuntime(CRoom* room, CLayer* layer, CLayerElement* element);
 void Layer_ReleaseElementRuntime(CRoom* room, CLayerElement* element);
@@ -288,5 +297,7 @@ CLayer* Layer_Deserialize(CRoom* room, IBuffer* buffer);
 // list of layers with active effects.
 void Layer_SetFxStruct(CRoom* room, CLayer* layer, const RValue& value);
 
-// Decodes run-length tile data; returns the number of words the runs described.
+// Decodes run-length tile data; returns the number of words the runs described. The form with a
+// length reads no byte past packed + packedLength (a run cut short there ends the data).
 int Layer_DecodeTiles(const std::uint8_t* packed, std::uint32_t* out, int expected);
+int Layer_DecodeTiles(const std::uint8_t* packed, std::size_t packedLength, std::uint32_t* out, int expected);

@@ -1,5 +1,7 @@
 #include "Files/Run/Event_Passes.h"
 
+#include "Files/Networking/Network_Services.h"
+
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/Error.h"
@@ -297,9 +299,6 @@ void Http_AddRequest(HTTP_REQ_CONTEXT* request) {
 HTTP_REQ_CONTEXT* Http_FirstRequest() {
     return s_requestHead;
 }
-
-// Worker threads are the networking subsystem's, which is not built: nothing to join.
-__attribute__((weak)) void Http_ReapThreads() {}
 
 void Http_FreeAllRequests() {
     std::lock_guard<std::recursive_mutex> lock(Http_Mutex());

@@ -53,7 +53,6 @@ std::recursive_mutex& Http_Mutex();
 // Newest first: a record is linked at the head of the list (under the lock).
 void Http_AddRequest(HTTP_REQ_CONTEXT* request);
 HTTP_REQ_CONTEXT* Http_FirstRequest();
-void Http_ReapThreads();
 // Deletes every record (shutdown, tests).
 void Http_FreeAllRequests();
 

@@ -20,6 +20,7 @@
 #include "Files/Runner/CommandLine.h"
 #include "Host/Video/Window.h"
 #include "Win32/QuillfenM.h"
+#include "Files/Object/Object_Services.h"
 
 #include <algorithm>
 #include <cmath>

@@ -27,6 +27,7 @@
 #include "Files/Run/Run_Services.h"
 #include "Files/Runner/CommandLine.h"
 #include "Win32/QuillfenM.h"
+#include "Files/Code/GarbageCollector.h"
 
 #include <cstdio>
 

@@ -30,6 +30,8 @@
 #include "Files/Variable/Variable.h"
 #include "Files/Sequence/Sequence_Chunk.h"
 #include "Win32/QuillfenM.h"
+#include "Files/Background/Background_Chunk.h"
+#include "Files/IO/Input_Services.h"
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +40,8 @@
 #include <cstring>
 
 DataFileState g_DataFileState;
+
+char* g_WorkingDirectoryText = nullptr;
 
 namespace {
 std::vector<std::uint8_t> g_DataFileBytes; // owns the image g_DataFile points at

@@ -72,3 +72,45 @@ struct ChunkView {
     }
     const char* String(std::uint64_t offset) const { return Has(offset, 4) ? DataFile_String(U32(offset)) : nullptr; }
 };
+
+// The data of one chunk as a range of absolute offsets of the image it lies in: the entries that
+// a chunk's offsets lead to must lie inside that chunk, and a list's count is bounded by what the
+// rest of the chunk can hold, so that no damaged count makes a reader allocate or walk beyond it.
+struct ChunkSpan {
+    std::uint8_t* image = nullptr;
+    std::uint64_t begin = 0, end = 0;
+
+    ChunkSpan() = default;
+    // The chunk's data inside the image (the image base may be null: the loaded image then).
+    ChunkSpan(std::uint8_t* imageBase, std::uint8_t* chunk, std::uint32_t length);
+
+    bool Holds(std::uint64_t offset, std::uint64_t bytes) const {
+        return image && offset >= begin && offset <= end && bytes <= end - offset;
+    }
+    // The address of an absolute offset when bytes from there lie inside the chunk, else null.
+    std::uint8_t* At(std::uint64_t offset, std::uint64_t bytes) const {
+        return Holds(offset, bytes) ? image + offset : nullptr;
+    }
+    // The list at an absolute offset (a count, then count words): its count when the count and
+    // all its words lie inside the chunk, with the address of the first word; false otherwise.
+    bool List(std::uint32_t offset, std::uint32_t& count, const std::uint8_t*& words) const;
+    // The most records of a size that could follow from offset to the chunk's end.
+    std::uint64_t RoomFor(std::uint64_t offset, std::uint64_t recordSize) const {
+        return offset >= begin && offset <= end && recordSize ? (end - offset) / recordSize : 0;
+    }
+    // The text a string field points at: anywhere in the loaded image (strings live in their own
+    // chunk), NUL-terminated before the image ends; null otherwise.
+    const char* String(std::uint32_t offset) const;
+};
+
+// One line on the debug console about damaged chunk data: "Chunk ROOM: <what>\n".
+void DataFile_ChunkProblem(const char* tag, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// A float of the file as an int32: truncated toward zero, NaN as 0, values beyond the range
+// clamped to its ends (a plain conversion of such values is undefined).
+inline std::int32_t DataFile_FloatToInt32(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0f) return 2147483647;
+    if (v <= -2147483648.0f) return -2147483647 - 1;
+    return static_cast<std::int32_t>(v);
+}

@@ -1,6 +1,5 @@
-// Runner services that start-up and shutdown call and whose own code is not built yet: each
-// has a minimal body (ShellServices.cpp) that does the least its caller needs and says so. The
-// code that builds one of these replaces its minimal body.
+// Runner services that start-up and shutdown call. The parts not built yet (crash handlers,
+// wallpaper mode, the error form, the temporary folder) have least bodies in Runner_Least.cpp.
 #pragma once
 
 #include <cstdint>
@@ -35,10 +34,6 @@ void Window_Focus();
 void Window_HandleSystemEvent(const SDL_Event& event);
 void WindowViews_Reset();
 
-// Game-state globals (captions, per-game values).
-void Game_InitState();
-void Game_FreeState();
-
 // Wallpaper mode.
 bool Wallpaper_TimerMode();
 void Wallpaper_WaitForFrame();
@@ -52,8 +47,7 @@ void JobManager_CreateAndInit();
 void ErrorForm_CreateData();
 // The temporary folder of this run.
 void Runner_CreateTempDirectory();
+// Forgets the project name of this pass (shutdown).
+void Runner_ResetProjectName();
 // Per-run instance lists of the frame step.
 void Run_ClearInstanceLists();
-
-// Forgets the path table without freeing it (start-up).
-void Path_ForgetTable();

@@ -3,6 +3,7 @@
 #include "Files/Runner/DataFile.h"
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Runner/DataFile_Links.h"
+#include "Files/Graphics/Graphics_Services.h"
 
 bool TXTR_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
     const ChunkView view{chunk, length};

@@ -1,5 +1,5 @@
-// Services of the sequences that the runner shell and the script runtime call. Minimal bodies
-// (Sequence_Services.cpp) until this subsystem is built: see the comment there. The integer map
+// Services of the sequences that the runner shell and the script runtime call. Least bodies
+// (Sequence_Least.cpp) until this subsystem is built: see Platform/Least.h. The integer map
 // of the job manager's tokens is complete.
 #pragma once
 

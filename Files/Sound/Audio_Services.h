@@ -1,5 +1,5 @@
-// Services of the audio engine that the runner shell and the script runtime call. Minimal bodies
-// (Audio_Services.cpp) until this subsystem is built: see the comment there.
+// Services of the audio engine that the runner shell and the script runtime call. Least bodies
+// (Audio_Least.cpp) until this subsystem is built: see Platform/Least.h.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// Services of drawing, sprites and text that the runner shell and the script runtime call. Minimal bodies
-// (Sprite_Services.cpp) until this subsystem is built: see the comment there.
+// Services of drawing, sprites and text that the runner shell and the script runtime call. Least bodies
+// (Sprite_Least.cpp) until this subsystem is built: see Platform/Least.h.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,19 @@ void Text_Shutdown();
 void Text_ResetState();
 void Draw_InitCircleTable();
 void Draw_Clear(std::uint32_t colour);
-void EmbeddedImages_Install();
 void Sprite_FrameUpkeep();
 void Function_Graphics_Register();
 int Skeleton_ErrorCount();
 const char* Skeleton_LastError();
+
+// A sprite's collision bounds: the box (left, top, right, bottom) and the origin, in pixels.
+struct SpriteCollisionBounds {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    float originX = 0, originY = 0;
+};
+// The bounds of a sprite or mask, false when it does not exist.
+bool Sprite_GetCollisionBounds(int spriteIndex, SpriteCollisionBounds* out);
+// The number of frames a sprite element of a layer animates over (0: none).
+int Sprite_GetElementFrameCount(int spriteIndex);
+// After the chunk walk: the signed-distance-field font shaders.
+void Font_InitSDFShaders();

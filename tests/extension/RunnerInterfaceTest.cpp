@@ -3,6 +3,7 @@
 
 #include "Files/Code/Function.h"
 #include "Files/Extension/Extension_Interface.h"
+#include "Files/Run/Async_DsMap.h"
 
 #include "builder/Project.h"
 
@@ -63,6 +64,18 @@ TEST_F(RunnerInterface, StructArgumentOfTheWrongKindIsReported) {
     EXPECT_EQ(Slot<StructArg>(93)(args, 1), nullptr);
     EXPECT_NE(output_.text.find("argument 2 incorrect type (number) expecting a struct (object)"), std::string::npos)
         << output_.text;
+}
+
+// A library destroys the asynchronous event's map it was handed; a second destroy is harmless.
+TEST_F(RunnerInterface, MapDestroyDestroysTheMap) {
+    using Destroy = void (*)(int);
+    const int map = CreateDsMap(1, "status", 0.0, static_cast<const char*>(nullptr));
+    ASSERT_TRUE(DsMap_Exists(map));
+    Slot<Destroy>(74)(map);
+    EXPECT_FALSE(DsMap_Exists(map));
+    Slot<Destroy>(74)(map);
+    Slot<Destroy>(74)(-1);
+    EXPECT_FALSE(DsMap_Exists(map));
 }
 
 TEST_F(RunnerInterface, ValuesAndOptions) {

@@ -100,6 +100,10 @@ struct GraphicsFixture : ::testing::Test {
         g_GameHeader.optionFlags = 0;
         ASSERT_TRUE(Window_Create(kGfxW, kGfxH));
         ASSERT_TRUE(GR_D3D_Init(Window_GetHandle(), kGfxW, kGfxH, 0));
+        // The batch only grows: a warm one holds a few shapes without flushing for room.
+        VertexBuilder_AllocVertices(kPrimTriangleList, nullptr, 16, 6000);
+        VertexBuilder_Unreserve(6000);
+        VertexBuilder_Flush();
     }
     static void TearDownTestSuite() {
         GR_Texture_FreeAll();

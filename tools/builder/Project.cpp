@@ -302,8 +302,11 @@ std::vector<std::uint32_t> ReadCodeList(const Reader& r, json_object* v, const s
     return out;
 }
 
-const std::map<std::string, std::int32_t> kLayerTypeNames = {
-    {"background", 1}, {"instances", 2}, {"assets", 3}, {"tilemap", 4}, {"effect", 6}};
+const std::map<std::string, std::int32_t> kLayerTypeNames = {{"background", LayerRecord::kTypeBackground},
+                                                             {"instances", LayerRecord::kTypeInstances},
+                                                             {"assets", LayerRecord::kTypeAssets},
+                                                             {"tilemap", LayerRecord::kTypeTilemap},
+                                                             {"effect", LayerRecord::kTypeEffect}};
 
 // Rooms: instances name their object by name or index; ids not given follow the header's last id.
 void ReadRooms(const Reader& r, json_object* v, const Rows& rows, const std::vector<ObjectDesc>& objects,

@@ -1,5 +1,7 @@
 #include "builder/Rooms.h"
 
+#include <stdexcept>
+
 namespace qfbuild {
 
 std::vector<std::uint8_t> PackTileWords(const std::vector<std::uint32_t>& words) {
@@ -30,7 +32,15 @@ std::vector<std::uint8_t> PackTileWords(const std::vector<std::uint32_t>& words)
 
 namespace {
 
+namespace LR = LayerRecord;
+
+// A record written field by field must come out at the size the reader steps over.
+void CheckSize(const Chunk& c, std::size_t start, std::uint32_t size) {
+    if (c.Size() - start != size) throw std::logic_error("layer record written at the wrong size");
+}
+
 void WriteLayer(Chunk& c, const LayerDesc& l, std::size_t emptyList) {
+    const std::size_t head = c.Size();
     c.String(l.name);
     c.I32(l.id);
     c.I32(l.type);
@@ -47,14 +57,19 @@ void WriteLayer(Chunk& c, const LayerDesc& l, std::size_t emptyList) {
     } else {
         c.String(l.effectType);
         c.I32(std::int32_t(l.effectParams.size()));
-        for (const LayerEffectParamDesc& p : l.effectParams) {
-            c.U32(p.type);
-            c.String(p.name);
-            c.String(p.value);
-        }
     }
+    CheckSize(c, head, LR::kHeadSize);
+    for (const LayerEffectParamDesc& p : l.effectParams) {
+        if (l.effectType.empty()) break;
+        const std::size_t at = c.Size();
+        c.U32(p.type);
+        c.String(p.name);
+        c.String(p.value);
+        CheckSize(c, at, LR::EffectParam::kSize);
+    }
+    const std::size_t data = c.Size();
     switch (l.type) {
-        case 1:
+        case LR::kTypeBackground:
             c.U32(l.bgVisible);
             c.U32(l.bgForeground);
             c.I32(l.bgSprite);
@@ -65,20 +80,21 @@ void WriteLayer(Chunk& c, const LayerDesc& l, std::size_t emptyList) {
             c.F32(l.bgImageIndex);
             c.F32(l.bgImageSpeed);
             c.I32(l.bgSpeedType);
+            CheckSize(c, data, LR::Background::kSize);
             break;
-        case 2:
+        case LR::kTypeInstances:
             c.I32(std::int32_t(l.instances.size()));
             for (std::int32_t id : l.instances) c.I32(id);
             break;
-        case 3: {
+        case LR::kTypeAssets: {
             const std::size_t lists = c.Size();
-            for (int k = 0; k < 5; ++k) c.Offset();
-            // Tiles.
-            c.Bind(lists, c, c.Size());
+            for (std::uint32_t k = 0; k < LR::Assets::kListCount; ++k) c.Offset();
+            c.Bind(lists + 4 * LR::Assets::kTiles, c, c.Size());
             auto tileFields = c.List(l.tiles.size());
             for (std::size_t k = 0; k < l.tiles.size(); ++k) {
                 const LayerAssetTileDesc& t = l.tiles[k];
                 c.BindHere(tileFields[k]);
+                const std::size_t at = c.Size();
                 c.I32(t.x);
                 c.I32(t.y);
                 c.I32(t.sprite);
@@ -86,16 +102,18 @@ void WriteLayer(Chunk& c, const LayerDesc& l, std::size_t emptyList) {
                 c.I32(t.sourceTop);
                 c.I32(t.width);
                 c.I32(t.height);
-                c.Zeros(8);
+                c.Zeros(LR::Tile::kXScale - LR::Tile::kUnread);
                 c.F32(t.xscale);
                 c.F32(t.yscale);
                 c.U32(t.colour);
+                CheckSize(c, at, LR::Tile::kSize);
             }
-            c.Bind(lists + 4, c, c.Size());
+            c.Bind(lists + 4 * LR::Assets::kSprites, c, c.Size());
             auto spriteFields = c.List(l.sprites.size());
             for (std::size_t k = 0; k < l.sprites.size(); ++k) {
                 const LayerAssetSpriteDesc& s = l.sprites[k];
                 c.BindHere(spriteFields[k]);
+                const std::size_t at = c.Size();
                 c.String(s.name);
                 c.I32(s.sprite);
                 c.I32(s.x);
@@ -107,12 +125,14 @@ void WriteLayer(Chunk& c, const LayerDesc& l, std::size_t emptyList) {
                 c.I32(s.speedType);
                 c.F32(s.imageIndex);
                 c.F32(s.angle);
+                CheckSize(c, at, LR::Placed::kSize);
             }
             // Sequences, particle systems and text items: empty lists.
-            for (int k = 2; k < 5; ++k) c.Bind(lists + 4 * k, c, emptyList);
+            for (std::uint32_t k = LR::Assets::kSequences; k < LR::Assets::kListCount; ++k)
+                c.Bind(lists + 4 * k, c, emptyList);
             break;
         }
-        case 4: {
+        case LR::kTypeTilemap: {
             c.I32(l.tileset);
             c.I32(l.tilemapWidth);
             c.I32(l.tilemapHeight);

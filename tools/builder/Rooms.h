@@ -3,6 +3,7 @@
 #pragma once
 
 #include "builder/DataFileWriter.h"
+#include "Files/Room/Layer_Records.h"
 
 #include <cstdint>
 #include <string>
@@ -33,7 +34,7 @@ struct RoomViewDesc {
 };
 
 struct LayerEffectParamDesc {
-    std::uint32_t type = 0; // 0 number, 1 colour, 2 text
+    std::uint32_t type = LayerRecord::EffectParam::kNumber;
     std::string name;
     std::string value;
 };
@@ -62,7 +63,7 @@ struct LayerAssetTileDesc {
 struct LayerDesc {
     std::string name;
     std::int32_t id = 0;
-    std::int32_t type = 2; // 1 background, 2 instances, 3 assets, 4 tilemap, 6 effect
+    std::int32_t type = LayerRecord::kTypeInstances;
     std::int32_t depth = 0;
     float xoffset = 0, yoffset = 0, hspeed = 0, vspeed = 0;
     bool visible = true;

@@ -1,0 +1,13 @@
+// Least bodies of networking and HTTP, which is not built yet (see Platform/Least.h): nothing is
+// created or kept, queries find nothing, preparation steps succeed.
+#include "Files/Networking/Network_Services.h"
+
+#include "Platform/Least.h"
+
+QF_LEAST void Network_Init() {}
+QF_LEAST void Network_ProcessSockets() {}
+QF_LEAST void Network_FreeAllSockets() {}
+QF_LEAST void Function_Network_Register() {}
+QF_LEAST void AsyncEvent_PostBuffer(int, int, int) {}
+// Worker threads are the networking subsystem's: nothing to join.
+QF_LEAST void Http_ReapThreads() {}

@@ -1,0 +1,58 @@
+// Least bodies of what instances, objects and events have not built yet (see Platform/Least.h):
+// time sources, timelines, paths, the spatial index, built-in variables and the resource
+// registrars. The object table, the event dispatch, the per-event lists and the instance id table
+// are built (Object_Main, Object_Event, Object_Lists, Instance).
+#include "Files/Object/Object_Services.h"
+
+#include "Files/Function/Function_Instance.h"
+#include "Files/Object/Object_Class.h"
+#include "Platform/Least.h"
+
+QF_LEAST void Room_ResetGlobals() {}
+QF_LEAST void Event_TimelinePass() {}
+QF_LEAST void Event_CollisionPass() {}
+QF_LEAST void TimeSource_UpdateAll() {}
+QF_LEAST void TimeSource_Init() {}
+QF_LEAST void TimeSource_Shutdown() {}
+QF_LEAST void TimeSource_FreeTable() {}
+QF_LEAST void Path_FreeAll() {}
+QF_LEAST void Path_FreeAll2() {}
+QF_LEAST void TimeLine_InitTable() {}
+QF_LEAST void TimeLine_FreeAll() {}
+QF_LEAST void TimeLine_FreeAll2() {}
+QF_LEAST void MotionGrid_FreeAll() {}
+QF_LEAST int TimeLine_PrepareAll() {
+    return 1;
+}
+QF_LEAST void Variable_BuiltIn_Init() {}
+QF_LEAST void Runner_InitOsInfo() {}
+// Of the game registrar only the instance built-ins are built so far.
+QF_LEAST void Function_Game_Register() {
+    Function_Instance_Register();
+}
+QF_LEAST void Resource_Register() {}
+QF_LEAST void TimeSource_Register() {}
+QF_LEAST const char* TimeLine_GetName(int) {
+    return "<undefined>";
+}
+QF_LEAST const char* Asset_GetName(int, int) {
+    return "<undefined>";
+}
+QF_LEAST void RTree_ResetAll() {}
+QF_LEAST void RTree_RebuildAll(bool) {}
+QF_LEAST void RTree_FlushDirty() {}
+QF_LEAST void Instance_RefreshBBox(CInstance*) {}
+QF_LEAST void Instance_MarkBBoxDirty(CInstance*) {}
+QF_LEAST void RTree_RemoveInstance(CInstance*) {}
+QF_LEAST void TimeSource_AdvanceRoots(std::int64_t) {}
+QF_LEAST bool TimeLine_Prepare() {
+    return true;
+}
+QF_LEAST bool TimeLine_GetMoment(int, int, CEvent**, int*, int*) {
+    return false;
+}
+QF_LEAST void Path_ForgetTable() {}
+// The object of the global variables; none until the variable store provides it.
+QF_LEAST ZDObjectBase* Global_Object() {
+    return nullptr;
+}

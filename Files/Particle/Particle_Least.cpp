@@ -1,0 +1,15 @@
+// Least bodies of particles, which is not built yet (see Platform/Least.h): nothing is
+// created or kept, queries find nothing, preparation steps succeed.
+#include "Files/Particle/Particle_Services.h"
+
+#include "Platform/Least.h"
+
+QF_LEAST void ParticleShapes_CreateTextures() {}
+QF_LEAST void ParticleSystem_UpdateAll() {}
+QF_LEAST void Particles_RoomStart() {}
+QF_LEAST void Particles_RoomEnd() {}
+QF_LEAST void ParticleEffects_Clear() {}
+QF_LEAST void Particles_ResetTables() {}
+QF_LEAST void Particles_FreeAll() {}
+QF_LEAST void ParticleSystem_MoveToDepthLayer(int) {}
+QF_LEAST void Function_Particle_Register() {}

@@ -1,0 +1,28 @@
+// What the layer files share among themselves (and nothing outside them uses): the room's layer
+// half, the activation tests that order an ordinary layer's elements, the front insertion and
+// the release of an element's kind data.
+#pragma once
+
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_InstanceLink.h"
+#include "Files/Room/Room_Layers.h"
+
+inline RoomLayers& LayersOf(CRoom* room) {
+    return room->layers;
+}
+
+inline bool InDeactivatedList(CInstance* i) {
+    return i && (RoomInst_Flags(i) & kInstanceInDeactivatedList);
+}
+
+// An instance element that counts as "active" at the front of an ordinary layer.
+inline bool IsLeadingInstanceElement(const CLayerElement* e) {
+    if (e->kind != kLayerElementInstance) return false;
+    auto* ie = static_cast<const CLayerInstanceElement*>(e);
+    return !InDeactivatedList(ie->instance);
+}
+
+// Links the element at the front of the layer's element list and counts it.
+void LayerList_PushElementFront(CLayer* layer, CLayerElement* element);
+// Frees what an element owns by its kind (background data, tile storage, the UI layout).
+void LayerElement_FreeData(CLayerElement* element);

@@ -1,0 +1,46 @@
+// Least bodies of drawing, sprites and text, which is not built yet (see Platform/Least.h): nothing is
+// created or kept, queries find nothing, preparation steps succeed.
+#include "Files/Sprite/Sprite_Services.h"
+
+#include "Platform/Least.h"
+
+QF_LEAST bool Sprite_InitTextures() {
+    return true;
+}
+QF_LEAST void Sprite_FreeAll() {}
+QF_LEAST bool Sprite_Exists(int) {
+    return false;
+}
+QF_LEAST float Sprite_GetPlaybackSpeed(int, bool* perGameFrame) {
+    if (perGameFrame) *perGameFrame = false;
+    return 1.0f;
+}
+QF_LEAST CSequence* Sprite_GetFrameSequence(int) {
+    return nullptr;
+}
+QF_LEAST CSprite* Sprite_Data(int) {
+    return nullptr;
+}
+QF_LEAST void Font_Init() {}
+QF_LEAST void Font_ReleaseAll() {}
+QF_LEAST void Text_Shutdown() {}
+QF_LEAST void Text_ResetState() {}
+QF_LEAST void Draw_InitCircleTable() {}
+QF_LEAST void Draw_Clear(std::uint32_t) {}
+QF_LEAST void Sprite_FrameUpkeep() {}
+QF_LEAST void Function_Graphics_Register() {}
+QF_LEAST int Skeleton_ErrorCount() {
+    return 0;
+}
+QF_LEAST const char* Skeleton_LastError() {
+    return "";
+}
+// Sprites are not built: no sprite has collision bounds (an instance without a known shape
+// collides with nothing) or frames to animate as a layer element.
+QF_LEAST bool Sprite_GetCollisionBounds(int, SpriteCollisionBounds*) {
+    return false;
+}
+QF_LEAST int Sprite_GetElementFrameCount(int) {
+    return 0;
+}
+QF_LEAST void Font_InitSDFShaders() {}
