@@ -3,6 +3,8 @@
 // and draw with the built-in pair of the batch's format.
 #include "GraphicsFixture.h"
 
+#include "Files/Code/Function.h"
+#include "Files/Code/RValue.h"
 #include "Files/Runner/DataFileImage.h"
 #include "builder/Chunks.h"
 #include "builder/DataFileWriter.h"
@@ -156,6 +158,66 @@ TEST_F(ShaderTest, SelectingTheSameShaderTwiceChangesNothing) {
     Shader_Set(-1);
     EXPECT_EQ(Shader_GetApplied(), nullptr);
     EXPECT_EQ(Shader_BaseTextureStage(), 0);
+}
+
+RValue CallBuiltin(const char* name, std::vector<RValue> args) {
+    static bool registered = false;
+    if (!registered) {
+        Function_Shader_Register();
+        registered = true;
+    }
+    for (int i = 0; i < Function_Count(); ++i) {
+        const char* n = nullptr;
+        BuiltinFunction f = nullptr;
+        int argc = 0;
+        Function_GetEntry(i, &n, &f, &argc);
+        if (n && std::strcmp(n, name) == 0) {
+            RValue result;
+            result.InitUndefined();
+            f(result, nullptr, nullptr, int(args.size()), args.data());
+            return result;
+        }
+    }
+    ADD_FAILURE() << name << " is not registered";
+    RValue none;
+    none.InitUndefined();
+    return none;
+}
+
+RValue Num(double d) {
+    RValue v;
+    v.InitNumber(d);
+    return v;
+}
+
+TEST_F(ShaderTest, BuiltinsSelectShadersAndSetUniforms) {
+    Load({{"sh_tint", 2, TintVertex(), TintPixel(), std::nullopt, 0, {}}});
+    EXPECT_EQ(CallBuiltin("shader_current", {}).val, -1.0);
+    CallBuiltin("shader_set", {Num(0)});
+    const RValue current = CallBuiltin("shader_current", {});
+    EXPECT_EQ(current.Kind(), VALUE_REF);
+    EXPECT_EQ(current.v64 & 0xFFFFFFFF, 0);
+    EXPECT_EQ(CallBuiltin("shader_is_compiled", {Num(0)}).val, 1.0);
+    EXPECT_EQ(CallBuiltin("shaders_are_supported", {}).val, 1.0);
+    RValue name;
+    name.InitConstString("u_tint");
+    const double handle = CallBuiltin("shader_get_uniform", {Num(0), name}).val;
+    ASSERT_GE(handle, 0);
+    const std::uint32_t white = 0xFFFFFFFFu;
+    const int id = GR_Texture_CreateFromPixels(1, 1, &white, 4, kSurfaceRGBA8, 0);
+    CallBuiltin("shader_set_uniform_f", {Num(handle), Num(0), Num(0), Num(1), Num(1)});
+    GR_Texture_Draw(id, 0, 0, 10, 10, 20, 20, 0, 0xFFFFFF, 1);
+    CallBuiltin("shader_reset", {Num(0)});
+    VertexBuilder_Flush();
+    EXPECT_TRUE(PixelIs(ReadFrame(), 20, 20, {0, 0, 255, 255}));
+    EXPECT_EQ(CallBuiltin("shader_current", {}).val, -1.0);
+    EXPECT_DOUBLE_EQ(CallBuiltin("texture_get_texel_width", {Num(id)}).val, 1.0);
+    // Stage binding: -1 unbinds, a texture id binds its native texture.
+    CallBuiltin("texture_set_stage", {Num(2), Num(id)});
+    EXPECT_EQ(GR_D3D_StageTexture(2), GR_Texture_GetHandle(id));
+    CallBuiltin("texture_set_stage", {Num(2), Num(-1)});
+    EXPECT_EQ(GR_D3D_StageTexture(2), nullptr);
+    GR_Texture_Free(id);
 }
 
 } // namespace
