@@ -5,6 +5,7 @@
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
+#include "Files/Graphics_API/OpenGL/GL_DeviceStates.h"
 #include "Files/Graphics_API/OpenGL/GL_Texture.h"
 
 #include <algorithm>
@@ -55,6 +56,11 @@ NativeTexture* GR_D3D_StageTexture(int stage) {
 }
 bool GR_D3D_StageHasDeviceTexture(int stage) {
     return stage >= 0 && stage < 8 && s_stages[stage] != nullptr;
+}
+
+bool GR_D3D_StageHasMipChain(int stage) {
+    const NativeTexture* t = GR_D3D_StageTexture(stage);
+    return t && t->device && t->device->levels > 1;
 }
 
 bool GR_D3D_PushTarget() {
@@ -134,6 +140,9 @@ void GR_D3D_BindStageTexture(int stage, NativeTexture* native, bool force) {
     }
     GLTexture_BindStage(stage, native->device);
     ++g_TextureSwaps;
+    // The sampler follows whether the texture has levels to filter between.
+    if (g_DeviceSamplerMips[stage] != (native->device->levels > 1))
+        g_DeviceStateBlock.dirty |= kDsSamplerStage0 << stage;
 }
 
 void GR_D3D_ResetStageTextures() {

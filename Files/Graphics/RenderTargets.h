@@ -30,6 +30,8 @@ int GR_D3D_TargetLevel();
 NativeTexture* GR_D3D_StageTexture(int stage);
 // True when the stage has a texture of its own bound on the device (not the white stand-in).
 bool GR_D3D_StageHasDeviceTexture(int stage);
+// The stage's texture has more than one level on the device.
+bool GR_D3D_StageHasMipChain(int stage);
 bool GR_D3D_IsColourTargetAnyLevel(NativeTexture* texture);
 // Removes a texture from every colour and depth slot of every level and from every stage.
 void GR_D3D_RemoveFromTargets(NativeTexture* texture);

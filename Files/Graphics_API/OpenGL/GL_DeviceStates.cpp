@@ -13,6 +13,7 @@ DeviceStateValues g_DeviceStateValues;
 DeviceStateBlock g_DeviceStateBlock;
 std::uint8_t g_DeviceShadowDepth = 1, g_DeviceShadowFog = 0, g_DeviceShadowLighting = 1, g_DeviceShadowCull = 0;
 float g_DeviceAmbient[4] = {0, 0, 0, 0};
+bool g_DeviceSamplerMips[8] = {};
 DeviceLightEntry g_DeviceDirLights[8] = {{0, 1, 0, 1, 0, 0, 0, 0}, {0, 1, 0, 1, 0, 0, 0, 0}, {0, 1, 0, 1, 0, 0, 0, 0},
                                          {0, 1, 0, 1, 0, 0, 0, 0}, {0, 1, 0, 1, 0, 0, 0, 0}, {0, 1, 0, 1, 0, 0, 0, 0},
                                          {0, 1, 0, 1, 0, 0, 0, 0}, {0, 1, 0, 1, 0, 0, 0, 0}};
@@ -395,8 +396,13 @@ int DeviceStateBlock::BuildSamplers() {
         const bool aniso = mip == 2;
         const bool linMag = aniso || mag == 1, linMin = aniso || min == 1, linMip = aniso || mip == 1;
         g_GL.SamplerParameteri(s, GL_TEXTURE_MAG_FILTER, linMag ? GL_LINEAR : GL_NEAREST);
-        const GLint minFilter = linMin ? (linMip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
-                                       : (linMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+        // A texture of one level samples the same without the mip filter, and the rasterizer skips
+        // the level computation.
+        const bool mips = GR_D3D_StageHasMipChain(stage);
+        g_DeviceSamplerMips[stage] = mips;
+        const GLint minFilter = !mips    ? (linMin ? GL_LINEAR : GL_NEAREST)
+                                : linMin ? (linMip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                                         : (linMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
         g_GL.SamplerParameteri(s, GL_TEXTURE_MIN_FILTER, minFilter);
         g_GL.SamplerParameteri(s, GL_TEXTURE_WRAP_S, v.sampler[3][stage] ? GL_CLAMP_TO_EDGE : GL_REPEAT);
         g_GL.SamplerParameteri(s, GL_TEXTURE_WRAP_T, v.sampler[4][stage] ? GL_CLAMP_TO_EDGE : GL_REPEAT);

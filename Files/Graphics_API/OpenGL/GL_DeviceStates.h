@@ -51,6 +51,8 @@ struct DeviceStateBlock {
 extern DeviceStateValues g_DeviceStateValues;
 extern DeviceStateBlock g_DeviceStateBlock;
 // Shadows read by the vertex builder (lighting chooses the lit pair).
+// Whether each stage's sampler was built for a texture with more than one level.
+extern bool g_DeviceSamplerMips[8];
 extern std::uint8_t g_DeviceShadowDepth, g_DeviceShadowFog, g_DeviceShadowLighting, g_DeviceShadowCull;
 
 void GR_D3D_ApplyRenderState(int id, std::uint32_t value);
