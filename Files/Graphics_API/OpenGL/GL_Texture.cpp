@@ -186,8 +186,9 @@ void GLTexture_WriteDepth(NativeTextureDevice* dev, const unsigned* words) {
 
 void GLTexture_Resolve(NativeTextureDevice* dev) {
     if (!dev || !dev->msaaFramebuffer) return;
+    const unsigned own = OwnFramebuffer(dev, false); // made first: making it moves the read binding
     g_GL.BindFramebuffer(GL_READ_FRAMEBUFFER, dev->msaaFramebuffer);
-    g_GL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, OwnFramebuffer(dev, false));
+    g_GL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, own);
     g_GL.Disable(GL_SCISSOR_TEST);
     g_GL.BlitFramebuffer(0, 0, dev->width, dev->height, 0, 0, dev->width, dev->height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     g_GL.Enable(GL_SCISSOR_TEST);
