@@ -205,3 +205,38 @@ TEST_F(BatchTest, MipLevelsFollowTheMipMode) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(VertexFormatBuiltins, BuildQueryAndDeleteAFormat) {
+    EXPECT_EQ(CallBuiltin("vertex_format_begin", {}).val, -1.0);
+    CallBuiltin("vertex_format_add_position_3d", {});
+    CallBuiltin("vertex_format_add_colour", {});
+    CallBuiltin("vertex_format_add_texcoord", {});
+    CallBuiltin("vertex_format_add_texcoord", {});
+    CallBuiltin("vertex_format_add_custom", {Num(4), Num(5)});
+    const RValue ref = CallBuiltin("vertex_format_end", {});
+    ASSERT_EQ(ref.Kind(), VALUE_REF);
+    const VertexFormat* f = VertexFormat_Find(std::uint32_t(ref.v64 & 0xFFFFFFFF));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->stride, 12u + 4 + 8 + 8 + 16);
+    EXPECT_EQ(f->usageMask, 22u);
+    ASSERT_EQ(f->inputs.size(), 5u);
+    EXPECT_EQ(f->inputs[3].index, 1); // the second texture coordinate
+    EXPECT_EQ(f->inputs[4].index, 2); // blend weights reach shaders as a third one
+    EXPECT_EQ(f->inputs[2].offset, 16);
+    RValue info = CallBuiltin("vertex_format_get_info", {ref});
+    EXPECT_EQ(info.Kind(), VALUE_OBJECT);
+    info.Release();
+    EXPECT_EQ(CallBuiltin("vertex_format_exists", {ref}).val, 1.0);
+    CallBuiltin("vertex_format_delete", {ref});
+    EXPECT_EQ(CallBuiltin("vertex_format_exists", {ref}).val, 0.0);
+    EXPECT_EQ(CallBuiltin("vertex_format_get_info", {ref}).Kind(), VALUE_UNDEFINED);
+    // 32 elements at most.
+    CallBuiltin("vertex_format_begin", {});
+    for (int i = 0; i < 33; ++i) CallBuiltin("vertex_format_add_normal", {});
+    const RValue full = CallBuiltin("vertex_format_end", {});
+    EXPECT_EQ(VertexFormat_Find(std::uint32_t(full.v64 & 0xFFFFFFFF))->count, 32);
+}
+
+} // namespace

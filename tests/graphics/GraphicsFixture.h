@@ -2,6 +2,8 @@
 // drawn into the frame texture, and pixel probes that write the image as a PNG when a test fails.
 #pragma once
 
+#include "Files/Code/Function.h"
+#include "Files/Code/RValue.h"
 #include "Files/Graphics/FramePresent.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/Graphics_DrawState.h"
@@ -165,3 +167,35 @@ struct GraphicsFixture : ::testing::Test {
         return GR_Texture_CreateFromPixels(8, 8, px.data(), 256, kSurfaceRGBA8, 0);
     }
 };
+
+// Calls a built-in of the graphics area by its registered name.
+inline RValue CallBuiltin(const char* name, std::vector<RValue> args) {
+    static bool registered = false;
+    if (!registered) {
+        Function_Shader_Register();
+        Function_VertexFormat_Register();
+        registered = true;
+    }
+    for (int i = 0; i < Function_Count(); ++i) {
+        const char* n = nullptr;
+        BuiltinFunction f = nullptr;
+        int argc = 0;
+        Function_GetEntry(i, &n, &f, &argc);
+        if (n && std::strcmp(n, name) == 0) {
+            RValue result;
+            result.InitUndefined();
+            f(result, nullptr, nullptr, int(args.size()), args.data());
+            return result;
+        }
+    }
+    ADD_FAILURE() << name << " is not registered";
+    RValue none;
+    none.InitUndefined();
+    return none;
+}
+
+inline RValue Num(double d) {
+    RValue v;
+    v.InitNumber(d);
+    return v;
+}

@@ -160,36 +160,6 @@ TEST_F(ShaderTest, SelectingTheSameShaderTwiceChangesNothing) {
     EXPECT_EQ(Shader_BaseTextureStage(), 0);
 }
 
-RValue CallBuiltin(const char* name, std::vector<RValue> args) {
-    static bool registered = false;
-    if (!registered) {
-        Function_Shader_Register();
-        registered = true;
-    }
-    for (int i = 0; i < Function_Count(); ++i) {
-        const char* n = nullptr;
-        BuiltinFunction f = nullptr;
-        int argc = 0;
-        Function_GetEntry(i, &n, &f, &argc);
-        if (n && std::strcmp(n, name) == 0) {
-            RValue result;
-            result.InitUndefined();
-            f(result, nullptr, nullptr, int(args.size()), args.data());
-            return result;
-        }
-    }
-    ADD_FAILURE() << name << " is not registered";
-    RValue none;
-    none.InitUndefined();
-    return none;
-}
-
-RValue Num(double d) {
-    RValue v;
-    v.InitNumber(d);
-    return v;
-}
-
 TEST_F(ShaderTest, BuiltinsSelectShadersAndSetUniforms) {
     Load({{"sh_tint", 2, TintVertex(), TintPixel(), std::nullopt, 0, {}}});
     EXPECT_EQ(CallBuiltin("shader_current", {}).val, -1.0);
