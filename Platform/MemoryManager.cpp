@@ -1,10 +1,21 @@
 // The runner's memory manager. Every piece of state here is constant-initialised: the global
 // operator new reaches this file before main and before any dynamic initialiser has run, and
 // after static destructors have run.
+//
+// Sections:
+//   Sanitizer support             poisoning of free pool elements
+//   Heap blocks and statistics    guarded heap blocks, their header and the byte counts
+//   Chunk-range table             which pool owns an address
+//   The pools                     the size classes of the general allocator
+//   Per-thread element caches     the caches in front of the pools
+//   The out-of-memory report      the figures and the failure message
+//   CBucketBase                   fixed-size block pools: chunks, free lists, validation
+//   Operations                    allocate, free, reallocate, aligned blocks, statistics
+//   "MemoryManagerMutex"          the process-wide lock of the value code
+//   Pools for their users ...     registration, diagnostics and test hooks
 #include "Platform/MemoryManager.h"
 
-#include "Files/Code/Console.h"
-#include "Files/Code/Error.h"
+#include "Platform/Report.h"
 
 #include <atomic>
 #include <cassert>
@@ -12,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <mutex>
 #include <new>
 
 #if defined(QF_ADDRESS_SANITIZER)
@@ -492,8 +504,8 @@ int MM_PrintFigures(const MMHeapFigures& f) {
     int result = 0;
     auto print = [&result](const char* format, std::int64_t value) {
         if (value == 0) return;
-        result = g_OutputConsole->Output(format, static_cast<long long>(value), static_cast<unsigned long long>(value),
-                                         static_cast<double>(value) / 1048576.0);
+        result = Platform_Report(PlatformReport::Output, format, static_cast<long long>(value),
+                                 static_cast<unsigned long long>(value), static_cast<double>(value) / 1048576.0);
     };
     print("Total memory used = %lld (0x%08llx) bytes %.2fMB\n", f.totalUsed);
     print("Free memory = %lld (0x%08llx) bytes %.2fMB\n", f.free);
@@ -514,9 +526,9 @@ void MM_ReportFailure(std::uint64_t size, MMReport mode) {
     std::snprintf(text, sizeof text, "Memory allocation failed: Attempting to allocate %llu bytes\n",
                   static_cast<unsigned long long>(size));
     if (mode == MMReport::ErrorReport)
-        Error_Report("%s", text);
+        PlatformHook_Report(PlatformReport::Error, text);
     else
-        g_OutputConsole->Output("%s", text);
+        PlatformHook_Report(PlatformReport::Output, text);
 }
 
 // Everything but a hit in the thread's cache: kept out of line so that the hit stays short.
@@ -754,7 +766,7 @@ void* MemoryManager_Realloc(void* block, std::uint64_t newSize, const char* file
     } else if (MM_HasGuards(p)) {
         oldSize = MM_Read64(p - kMM_HeaderBytes);
     } else {
-        g_DebugConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
+        PlatformHook_Report(PlatformReport::Debug, "Why are we reallocing a block that we didn't alloc?!\n");
         std::abort();
     }
     if (newSize == oldSize) return block;
@@ -818,6 +830,17 @@ std::uint64_t MemoryManager_PoolUsage() {
 
 void MemoryManager_Init() {
     s_mmPoolSwitch.store(true, std::memory_order_relaxed);
+    // Heap blocks come from the C library. By default it hands memory at the top of its heap back
+    // to the system as soon as 128 KiB are free there, and serves blocks from 128 KiB up (a grown
+    // array, a collector list) with mmap of their own: a collection that frees a few megabytes
+    // of arrays then pays for the trim and for faulting the same pages in again, page by page,
+    // in the next frame (half of the time of an array-writing loop went to the kernel). The
+    // runner keeps up to 64 MiB at the top of the heap and takes blocks below 32 MiB from it.
+    static std::once_flag tuned;
+    std::call_once(tuned, [] {
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    });
 }
 
 void* MemoryManager_AllocRaw(std::uint64_t size) {

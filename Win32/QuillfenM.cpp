@@ -3,11 +3,14 @@
 #include "Win32/QuillfenM.h"
 
 #include "Files/Code/Console.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/Exception.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/IO/Input_Services.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Run/FrameTiming.h"
 #include "Files/Runner/CommandLine.h"
+#include "Files/Runner/DataFile.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/ShellServices.h"
 #include "Files/Sound/Audio_Services.h"
@@ -17,6 +20,7 @@
 #include "Host/FS/Path.h"
 #include "Host/Process/Env.h"
 #include "Host/Process/Process.h"
+#include "Host/Process/Signals.h"
 #include "Host/Thread/Thread.h"
 #include "Host/Time/Clock.h"
 #include "Host/Video/Display.h"
@@ -25,11 +29,11 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <vector>
 
-// The command-line settings are defined here, with the rest of the start-up state, and not
-// beside the parser: weak stand-ins elsewhere in Files/Runner must never share a translation
-// unit (unity blob) with this definition.
+// The command-line settings are defined here, with the rest of the start-up state.
 CommandLineSettings g_CommandLine;
 
 std::string g_CommandLineText;
@@ -241,7 +245,7 @@ int Runner_WPrintf(const char16_t* format, ...) {
 }
 
 void Runner_SetDebugVerbosity(bool flag) {
-    if (g_CommandLine.wallpaper) return;
+    if (g_CoreSettings.wallpaper) return;
     s_debugVerbosity = flag;
     DsGrid_SelectAccessors(flag);
     Function_VertexBuffer_SelectWriters(flag);
@@ -292,6 +296,15 @@ void Runner_UnflattenFileNames(const std::string& folder) {
     }
 }
 
+namespace {
+// A start-up error that is not a script exception: its message, then the end of the process.
+[[noreturn]] void QuillfenM_StartupFailed(const char* what) {
+    g_OutputConsole->Output("ERROR!!! :: Start-up failed: %s\n", what);
+    std::fprintf(stderr, "Start-up failed: %s\n", what);
+    DataFile_Exit(1);
+}
+} // namespace
+
 int WinMain(int argc, char** argv) {
     // 1. Exit code, main thread (marked here too, so start-up code may already check it).
     g_ExitCode = 0;
@@ -321,21 +334,34 @@ int WinMain(int argc, char** argv) {
             Crash_InstallHandlers(g_CommandLine.fullDump, g_CommandLine.minidumpDir.c_str());
         // 8. The absolute form of the game file name.
         if (!g_GameFileName.empty()) g_GameFileName = Host::Path::FullPath(g_GameFileName);
-        // 9.
+        // 9. Platform start-up before the data file
         if (!Runner_EarlyInit()) return 0;
         // 10. The system timer period.
         Host::Timer().GetCaps(s_timerCaps);
         Runner_SetSchedulerResolution(static_cast<int>(s_timerCaps.periodMin));
-        // 11. Priorities; no failure stops start-up.
+        // 11. Process priorities; no failure stops start-up.
         if (g_HighPriorityWanted) QuillfenM_SetPriorities();
-        // 12.
-        Runner_LoadAndStart();
-        // 13.
+        // 12. Loading and starting; an error raised on the way ends the run with its message
+        // and exit code 1 instead of aborting (nothing above would catch it).
+        try {
+            Runner_LoadAndStart();
+        } catch (const ZDQFLException& e) {
+            Exception_ReportUnhandled(e.Value());
+        } catch (const std::bad_alloc&) {
+            QuillfenM_StartupFailed("out of memory");
+        } catch (const std::exception& e) {
+            QuillfenM_StartupFailed(e.what());
+        } catch (...) {
+            QuillfenM_StartupFailed("an unknown error");
+        }
+        Host::StartupSignals_End();
+        // 13. Focus and the wallpaper's frame timer
         Window_Focus();
         Wallpaper_ArmFrameTimer();
-        // 14.
+        // 14. The message loop
         if (!g_CommandLine.headless) QuillfenM_MessageLoop();
-        // 15. In headless mode after a successful start the flag is still set.
+        // 15. Game end, unless the loop ended it (in headless mode after a successful start the flag
+        // is still set).
         if (!g_Running) Run_GameEnd();
         // 16. Shutdown.
         Runner_ShutdownInput();
@@ -351,10 +377,10 @@ int WinMain(int argc, char** argv) {
             Host::PumpEvents(drain);
         }
         g_QuitMessageSeen = false;
-        // 17.
+        // 17. Again while a restart is asked for
     } while (g_RestartFlag);
 
-    // 18.
+    // 18. The timer period restored, the exit code returned
     QuillfenM_EndSchedulerResolution();
     return g_ExitCode;
 }

@@ -1,5 +1,6 @@
 // Calls of compiled code into the runtime, and the runner's Robin Hood map against
-// std::unordered_map in the same run. Times are per call (or per map operation).
+// std::unordered_map in the same run. Times are per call (or per map operation). The call and
+// by-slot benchmarks have peers of the same names in bench/lua/calls.lua (bench/run_calls.sh).
 #include "Files/Code/Array.h"
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Function.h"
@@ -57,7 +58,8 @@ struct World {
     ZDObjectBase* self;
 };
 
-void BM_BuiltinCall(benchmark::State& state) {
+// A built-in with trivial work called by its id (Lua: a library C function).
+void call_builtin(benchmark::State& state) {
     World w;
     auto* self = reinterpret_cast<CInstance*>(w.self);
     RValue result;
@@ -67,7 +69,7 @@ void BM_BuiltinCall(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(BM_BuiltinCall);
+BENCHMARK(call_builtin);
 
 // The same trivial work called through a plain function pointer: the floor of a call by id.
 void BM_DirectFunctionPointer(benchmark::State& state) {
@@ -83,7 +85,8 @@ void BM_DirectFunctionPointer(benchmark::State& state) {
 }
 BENCHMARK(BM_DirectFunctionPointer);
 
-void BM_CompiledScriptTwoArguments(benchmark::State& state) {
+// A compiled script of two arguments that adds them (Lua: a local function).
+void call_script(benchmark::State& state) {
     World w;
     auto* self = reinterpret_cast<CInstance*>(w.self);
     RValue a, b, result;
@@ -97,9 +100,10 @@ void BM_CompiledScriptTwoArguments(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(BM_CompiledScriptTwoArguments);
+BENCHMARK(call_script);
 
-void BM_MethodCall(benchmark::State& state) {
+// The same script called through a method value bound to a struct (Lua: o:add(2, 3)).
+void call_method(benchmark::State& state) {
     World w;
     auto* self = reinterpret_cast<CInstance*>(w.self);
     RValue method;
@@ -115,10 +119,10 @@ void BM_MethodCall(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(BM_MethodCall);
+BENCHMARK(call_method);
 
 // s.x of a struct with 8 members, through the variable service.
-void BM_StructMemberReadBySlot(benchmark::State& state) {
+void read_by_slot(benchmark::State& state) {
     World w;
     ZDObjectBase* s = ZDObjectBase_New(8, VALUE_UNSET, OBJECT_KIND_STRUCT);
     GC_PinObject(s);
@@ -130,7 +134,7 @@ void BM_StructMemberReadBySlot(benchmark::State& state) {
         benchmark::DoNotOptimize(out);
     }
 }
-BENCHMARK(BM_StructMemberReadBySlot);
+BENCHMARK(read_by_slot);
 
 // ---- Maps: N int keys inserted into an empty map, then N lookups of present keys.
 

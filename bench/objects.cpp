@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -39,6 +41,19 @@ struct BenchWorld {
         return s;
     }
 };
+// QF_BENCH_SMOKE=1 (the CI's smoke run) shrinks the fixed-size workloads, so that every benchmark
+// runs once in a fraction of a second; its figures mean nothing.
+bool BenchSmoke() {
+    static const bool smoke = std::getenv("QF_BENCH_SMOKE") != nullptr;
+    return smoke;
+}
+
+double ProcessCpuMicros() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
 BenchWorld& World() {
     static BenchWorld world;
     return world;
@@ -49,25 +64,29 @@ BenchWorld& World() {
 // untimed round.
 void struct_alloc_drop(benchmark::State& state) {
     BenchWorld& w = World();
-    constexpr int kCount = 1000000;
+    const int kCount = BenchSmoke() ? 10000 : 1000000;
     // One untimed round first (as the Lua side warms up): the pools and the table reach their size.
     for (int i = 0; i < kCount; ++i) benchmark::DoNotOptimize(w.NewSmallStruct(i));
     GC_StepAndWait();
     double createMicros = 0, collectMicros = 0;
     for (auto _ : state) {
-        const std::int64_t t0 = GC_TimeMicros();
+        // The process's CPU clock, as the Lua side's os.clock: the collector thread's share of
+        // the freeing counts as well as the main thread's.
+        const double t0 = ProcessCpuMicros();
         for (int i = 0; i < kCount; ++i) benchmark::DoNotOptimize(w.NewSmallStruct(i));
-        const std::int64_t t1 = GC_TimeMicros();
+        const double t1 = ProcessCpuMicros();
         GC_StepAndWait();
-        createMicros += static_cast<double>(t1 - t0);
-        collectMicros += static_cast<double>(GC_TimeMicros() - t1);
+        const double t2 = ProcessCpuMicros();
+        createMicros += t1 - t0;
+        collectMicros += t2 - t1;
+        state.SetIterationTime((t2 - t0) / 1e6);
     }
     state.SetItemsProcessed(state.iterations() * kCount);
     // Per struct: the creation and the collection that frees it.
     state.counters["create_ns"] = createMicros * 1000.0 / static_cast<double>(state.iterations() * kCount);
     state.counters["collect_ns"] = collectMicros * 1000.0 / static_cast<double>(state.iterations() * kCount);
 }
-BENCHMARK(struct_alloc_drop)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(struct_alloc_drop)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // x = s.a + s.b + s.c + s.d: four member reads by slot (the own map, no prototype walk); time per read.
 void member_read(benchmark::State& state) {
@@ -83,24 +102,9 @@ void member_read(benchmark::State& state) {
 }
 BENCHMARK(member_read);
 
-// s.a = x (and b, c, d): four member writes by slot, assignment into the own member; time per write.
+// s.a = x (and b, c, d): four member writes by slot through the setter that compiled code uses,
+// with the object pushed as the write barrier's parent when the value needs it; time per write.
 void member_write(benchmark::State& state) {
-    BenchWorld& w = World();
-    ZDObjectBase* s = w.NewSmallStruct(1);
-    w.global->SetSlotObject(w.slots[0], s, 0);
-    RValue x;
-    x.InitNumber(2.5);
-    for (auto _ : state) {
-        for (int k = 0; k < 4; ++k) *s->LookupOwnVariable(w.slots[k]) = x;
-        benchmark::DoNotOptimize(s);
-        x.val += 1;
-    }
-    state.SetItemsProcessed(state.iterations() * 4);
-}
-BENCHMARK(member_write);
-
-// The same writes through the typed setter (parent pushed for the write barrier, flags stored).
-void member_write_setter(benchmark::State& state) {
     BenchWorld& w = World();
     ZDObjectBase* s = w.NewSmallStruct(1);
     w.global->SetSlotObject(w.slots[0], s, 0);
@@ -113,7 +117,39 @@ void member_write_setter(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 4);
 }
-BENCHMARK(member_write_setter);
+BENCHMARK(member_write);
+
+// The same writes as a plain assignment into the own member (no barrier work); no Lua counterpart.
+void member_write_raw(benchmark::State& state) {
+    BenchWorld& w = World();
+    ZDObjectBase* s = w.NewSmallStruct(1);
+    w.global->SetSlotObject(w.slots[0], s, 0);
+    RValue x;
+    x.InitNumber(2.5);
+    for (auto _ : state) {
+        for (int k = 0; k < 4; ++k) *s->LookupOwnVariable(w.slots[k]) = x;
+        benchmark::DoNotOptimize(s);
+        x.val += 1;
+    }
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(member_write_raw);
+
+// An object stored into a member of an old struct: the write barrier's full path (a young child
+// under a parent of generation 4 joins the remembered sets); time per write.
+void member_write_object(benchmark::State& state) {
+    BenchWorld& w = World();
+    ZDObjectBase* child = w.NewSmallStruct(1);
+    w.global->SetSlotObject(w.slots[1], child, 0);
+    RValue v;
+    v.InitObject(child);
+    for (auto _ : state) {
+        w.global->SetSlotValue(w.slots[2], &v, 0);
+        benchmark::DoNotOptimize(w.global);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(member_write_object);
 
 // The per-frame collector step with 1,000,000 live structs (1,000 arrays of 1,000, reachable from
 // the global object). Each frame makes 1,000 short-lived structs and replaces range(0) live ones
@@ -125,9 +161,9 @@ BENCHMARK(member_write_setter);
 // waiting for the collector thread) and steps that finished one (end_*).
 void gc_step_1m_live(benchmark::State& state) {
     BenchWorld& w = World();
-    constexpr int kOuter = 1000, kInner = 1000;
+    const int kOuter = BenchSmoke() ? 10 : 1000, kInner = 1000;
     const bool paced = state.range(1) != 0;
-    const int kFrames = paced ? 600 : 3000;
+    const int kFrames = BenchSmoke() ? 10 : paced ? 600 : 3000;
     const std::int32_t keep = Variable_FindOrAddSlot(nullptr, "bench_live");
     RValue outer;
     outer.InitUndefined();
@@ -210,7 +246,7 @@ BENCHMARK(gc_step_1m_live)
 void clock_gaps(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     long gaps10 = 0, gaps20 = 0, gaps50 = 0, gaps100 = 0;
-    constexpr auto kRun = std::chrono::seconds(3);
+    const auto kRun = std::chrono::milliseconds(BenchSmoke() ? 50 : 3000);
     for (auto _ : state) {
         const auto start = Clock::now();
         auto previous = start;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs bench_objects and the allocation and member workloads in Lua 5.4, then prints each time and
-# the ratio (ours / Lua; below 1 is faster than Lua), then the per-frame collector step figures.
+# Runs bench_objects and the allocation and member workloads on Lua 5.4 and LuaJIT (compiler off),
+# then prints each time and the ratios peer / ours (above 1: ours faster), then the per-frame
+# collector step figures.
 # Build first: cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQF_BENCH=ON
 # && cmake --build build/rel --target bench_objects
 set -euo pipefail
@@ -11,4 +12,4 @@ source "$root/bench/lua_compare.sh"
 compare_with_lua "$bin" '^(struct|member)' "$root/bench/lua/objects.lua"
 
 echo
-"$bin" --benchmark_filter=gc_step 2>/dev/null
+taskset -c "${QF_BENCH_CPU:-2},$(( ${QF_BENCH_CPU:-2} + 1 ))" "$bin" --benchmark_filter=gc_step 2>/dev/null

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs bench_values and the same operations in Lua 5.4, then prints each time and the ratio
-# (ours / Lua; below 1 is faster than Lua). Build first: cmake -S . -B build/rel -G Ninja
+# Runs bench_values and the same operations on Lua 5.4 and LuaJIT (compiler off), then prints each
+# time and the ratios peer / ours (above 1: ours faster). Build first: cmake -S . -B build/rel -G Ninja
 # -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build build/rel --target bench_values
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

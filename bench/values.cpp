@@ -50,8 +50,21 @@ void copy_string(benchmark::State& state) {
 }
 BENCHMARK(copy_string);
 
-// x = x + y; x = x - y (binary forms, number kind).
+// x = x + y; x = x - y (binary forms, number kind), as a compiled script's statements: the
+// compiler keeps x where it likes between the two, and it goes to memory once per pair.
 void arith_add(benchmark::State& state) {
+    RValue x = BenchNumber(1), y = BenchNumber(0.5);
+    for (auto _ : state) {
+        x = x + y;
+        x = x - y;
+        benchmark::DoNotOptimize(x);
+    }
+}
+BENCHMARK(arith_add);
+
+// The same with x forced to memory after each statement (the chain of a load, the addition and
+// a store per statement, as an interpreter keeps its registers in memory); no Lua counterpart.
+void arith_add_via_memory(benchmark::State& state) {
     RValue x = BenchNumber(1), y = BenchNumber(0.5);
     for (auto _ : state) {
         x = x + y;
@@ -60,7 +73,7 @@ void arith_add(benchmark::State& state) {
         benchmark::DoNotOptimize(x);
     }
 }
-BENCHMARK(arith_add);
+BENCHMARK(arith_add_via_memory);
 
 // x = x * y / z (binary forms with a number result).
 void arith_mul_div(benchmark::State& state) {

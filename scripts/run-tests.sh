@@ -22,13 +22,16 @@ fuzz_run() { # target, folder of kept inputs
   rm -rf "$corpus"
 }
 
+# Both configurations build with warnings as errors.
 configure_and_build() { # dir, extra cmake arguments...
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Test "$@" >/dev/null || return 1
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Test -DQF_WERROR=ON "$@" >/dev/null || return 1
   cmake --build "$dir" -j"$jobs" || return 1
 }
 
 status=0
+# No lower layer includes a header of a layer above it.
+bash scripts/check-layers.sh || status=1
 # The sanitizer build uses clang, which also builds the libFuzzer target of the data-file readers.
 asan_compiler=()
 if command -v clang++ >/dev/null 2>&1; then
@@ -40,19 +43,25 @@ if configure_and_build build/asan -DQF_SANITIZE=ON -DQF_BENCH=OFF "${asan_compil
   (cd build/asan && ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0" \
     ctest -j"$jobs" --output-on-failure --timeout 900 -L '^gl$') || status=1
   # Short fuzzing runs from the kept inputs; a crash input is left in build/asan as fuzz_*-crash-*.
-  if [ -x build/asan/tests/fuzz_datafile ]; then
-    fuzz_run build/asan/tests/fuzz_datafile tests/datafile/regressions || status=1
-  fi
   for target in build/asan/tests/fuzz_*; do
     name=$(basename "$target"); name=${name#fuzz_}
-    [ "$name" = datafile ] || [ ! -x "$target" ] && continue
+    [ -x "$target" ] && [ -f "$target" ] || continue
     fuzz_run "$target" "tests/fuzz/$name" || status=1
   done
 else
   echo "sanitizer build failed"; status=1
 fi
 if configure_and_build build/test -DQF_BENCH=ON; then
+  # The least bodies in the library against least-bodies.txt.
+  bash scripts/check-least.sh build/test/libquillfen.a || status=1
   (cd build/test && ctest -j"$jobs" --output-on-failure --timeout 900) || status=1
+  # Smoke run of the benchmark programs, so that none rots: every benchmark once, with a tiny
+  # minimum time and the fixed-size workloads shrunk (QF_BENCH_SMOKE); the figures are not kept.
+  for bench in build/test/bench/bench_*; do
+    [ -x "$bench" ] || continue
+    QF_BENCH_SMOKE=1 timeout 300 "$bench" --benchmark_min_time=0.001 > "$bench.smoke.log" 2>&1 || {
+      tail -n 20 "$bench.smoke.log"; echo "benchmark $(basename "$bench") failed"; status=1; }
+  done
 else
   echo "test build failed"; status=1
 fi

@@ -1,4 +1,4 @@
-// Least bodies of backgrounds and tilesets, which is not built yet (see Platform/Least.h): nothing is
+// Least bodies of backgrounds and tilesets, which are not built yet (see Platform/Least.h): nothing is
 // created or kept, queries find nothing, preparation steps succeed.
 #include "Files/Background/Background_Chunk.h"
 

@@ -1,6 +1,6 @@
 // Least bodies of what the script runtime core calls in layers above it that are not built yet
-// (see Platform/Least.h): the error headline's event and object, the error display's quitting
-// flag, the collector's ownership of instances and the JSON encoder of one value.
+// (see Platform/Least.h): the error headline's event and object, the collector's
+// ownership of instances and the JSON encoder of one value.
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/GarbageCollector.h"
@@ -18,7 +18,6 @@ QF_LEAST const char* ErrorDisplay_EventName() {
 QF_LEAST const char* ErrorDisplay_ObjectName() {
     return "<undefined>";
 }
-QF_LEAST void ErrorDisplay_ClearQuitting() {}
 
 QF_LEAST bool GC_ManagesInstances() {
     return true;

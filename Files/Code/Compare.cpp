@@ -21,6 +21,12 @@ inline int Compare_Tolerant(double d, double epsilon) {
 template <typename T> inline int Compare_Sign(T a, T b) {
     return (a > b) - (a < b);
 }
+// The sign of a - b taken on the low 32 bits with the subtraction wrapping, so INT32_MIN against 1
+// reads as greater: the difference wraps to INT32_MAX.
+inline int Compare_Sign32(std::int32_t a, std::int32_t b) {
+    const auto d = static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+    return (d > 0) - (d < 0);
+}
 
 constexpr unsigned Compare_Key(unsigned l, unsigned r) {
     return l * 16 + r;
@@ -70,7 +76,7 @@ int Compare_StringWith(const RValue& s, const RValue& n, bool stringLeft, double
         case VALUE_REF: {
             auto parsed = static_cast<std::int32_t>(String_ToInt64Checked(text, relational, failed));
             if (failed) return 1;
-            return stringLeft ? Compare_Sign(parsed, n.v32) : Compare_Sign(n.v32, parsed);
+            return stringLeft ? Compare_Sign32(parsed, n.v32) : Compare_Sign32(n.v32, parsed);
         }
         case VALUE_INT64: {
             std::int64_t parsed = String_ToInt64Checked(text, relational, failed);
@@ -81,7 +87,7 @@ int Compare_StringWith(const RValue& s, const RValue& n, bool stringLeft, double
             std::int32_t parsed = String_ToBoolChecked(text, relational, failed) ? 1 : 0;
             if (failed) return 1;
             std::int32_t b = Double_TruncToInt32(n.val);
-            return stringLeft ? Compare_Sign(parsed, b) : Compare_Sign(b, parsed);
+            return stringLeft ? Compare_Sign32(parsed, b) : Compare_Sign32(b, parsed);
         }
         default:
             return 1;
@@ -123,18 +129,18 @@ int RValue::Compare(const RValue& l, const RValue& r, double epsilon, bool relat
             return Compare_Tolerant(static_cast<double>(l.v64) - r.val, epsilon);
         case Compare_Key(VALUE_BOOL, VALUE_INT32):
         case Compare_Key(VALUE_BOOL, VALUE_REF):
-            return Compare_Sign(Double_TruncToInt32(l.val), r.v32);
+            return Compare_Sign32(Double_TruncToInt32(l.val), r.v32);
         case Compare_Key(VALUE_BOOL, VALUE_INT64):
             return Compare_Sign(Double_TruncToInt64(l.val), r.v64);
         case Compare_Key(VALUE_INT64, VALUE_BOOL):
             return Compare_Sign(l.v64, Double_TruncToInt64(r.val));
         case Compare_Key(VALUE_INT32, VALUE_BOOL):
         case Compare_Key(VALUE_REF, VALUE_BOOL):
-            return Compare_Sign(l.v32, Double_TruncToInt32(r.val));
+            return Compare_Sign32(l.v32, Double_TruncToInt32(r.val));
         case Compare_Key(VALUE_INT32, VALUE_INT32):
         case Compare_Key(VALUE_INT32, VALUE_REF):
         case Compare_Key(VALUE_REF, VALUE_INT32):
-            return Compare_Sign(l.v32, r.v32);
+            return Compare_Sign32(l.v32, r.v32);
         case Compare_Key(VALUE_INT32, VALUE_INT64):
         case Compare_Key(VALUE_REF, VALUE_INT64):
             return Compare_Sign(static_cast<std::int64_t>(l.v32), r.v64);

@@ -9,7 +9,7 @@
 #include "Files/Code/StackTrace.h"
 #include "Files/Code/ValueText.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/QuillfenM.h"
+#include "Files/Code/ShellHooks.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -24,11 +24,6 @@ namespace {
 void Error_Hand(const char* text) {
     if (g_ErrorSuppress) return;
     Error_Display(text, true, false);
-}
-
-bool Error_IsNumericKind(const RValue& v) {
-    const std::uint32_t k = v.Kind();
-    return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL;
 }
 
 constexpr char kErrorHashRow[] =
@@ -104,8 +99,10 @@ void Exception_ReportUnhandled(const RValue& exception) {
         result.InitNumber(1.0);
         ValueHook_CallHandler(g_UnhandledExceptionHandler, result, exception);
         g_ErrorSuppress = true;
-        // A handler that returns nothing leaves no number: the process then ends with 1.
-        exitCode = Error_IsNumericKind(result) ? result.ToInt32() : 1;
+        // The handler's result read as a 32-bit integer like any argument: "4" gives 4, and a
+        // result that does not convert (undefined, an array) gives 0 without a report, as errors
+        // are suppressed from here on.
+        exitCode = result.ToInt32();
         result.Release();
     } else {
         TextBuffer text = {};
@@ -154,13 +151,36 @@ bool Error_GameLoaded() {
     return s_gameLoaded;
 }
 
-void Error_Display(const char* message, bool, bool noThrow) {
+ErrorDisplayHooks g_ErrorDisplayHooks;
+
+namespace {
+bool s_quittingAfterError = false;
+bool s_errorOccurred = false;
+RValue s_lastErrorText = [] {
+    RValue v;
+    v.InitUndefined();
+    return v;
+}();
+} // namespace
+
+void ErrorDisplay_ClearQuitting() {
+    s_quittingAfterError = false;
+}
+bool Error_Occurred() {
+    return s_errorOccurred;
+}
+const RValue& Error_LastText() {
+    return s_lastErrorText;
+}
+
+void Error_Display(const char* message, bool abort, bool noThrow) {
     if (!message) message = "";
-    if (!noThrow && s_gameLoaded && Runner_IsMainThread()) {
-        // No byte-code runs here, so the action number is 1 and the line 0.
-        TErrStreamConsole longText;
-        longText.Output("ERROR in action number %d\nof %s for object %s:\n%s\n", 1, ErrorDisplay_EventName(),
-                        ErrorDisplay_ObjectName(), message);
+    // The long text: the headline with the place of the error. No byte-code runs here, so the
+    // action number is 1 and the line 0.
+    TErrStreamConsole longText;
+    longText.Output("ERROR in action number %d\nof %s for object %s:\n%s\n", 1, ErrorDisplay_EventName(),
+                    ErrorDisplay_ObjectName(), message);
+    if (!noThrow && s_gameLoaded && ShellHook_IsMainThread()) {
         const char* script = g_StackTraceHead && g_StackTraceHead->name ? g_StackTraceHead->name : "unknown";
         char** lines = nullptr;
         const int count = Exception_CollectStackLines(&lines);
@@ -169,10 +189,32 @@ void Error_Display(const char* message, bool, bool noThrow) {
         QF_FREE(lines);
         throw ZDQFLException(exception);
     }
-    if (g_ErrorSuppress) return;
-    g_OutputConsole->Output("ERROR!!! :: %s\n", message);
+    Error_DisplayText(longText.GetText(), abort);
 }
 
-void Error_DisplayText(const char* text, bool) {
-    g_OutputConsole->Output("%s", text ? text : "");
+void Error_DisplayText(const char* text, bool abort) {
+    if (!text) text = "";
+    // 1. After an error made the game quit, later ones are not shown.
+    if (s_quittingAfterError) return;
+    // 2. The errors-are-fatal option makes every error abort.
+    if (g_ErrorDisplayHooks.errorsFatal && g_ErrorDisplayHooks.errorsFatal()) abort = true;
+    // 3. The form, unless the runner has none to show (headless, -noerrors, no window system).
+    if (g_ErrorDisplayHooks.showForm) {
+        const int answer = g_ErrorDisplayHooks.showForm(text, !abort);
+        if (!abort && answer >= 0) abort = answer == 1;
+    }
+    // 4. Keys and buttons held when the form appeared do not stay pressed.
+    if (g_ErrorDisplayHooks.clearInput) g_ErrorDisplayHooks.clearInput();
+    // 5. The text that error_last reads.
+    s_lastErrorText.SetString(text);
+    // 6. The log line.
+    if (!g_ErrorSuppress) g_OutputConsole->Output("ERROR!!! :: %s\n", text);
+    // 7. What error_occurred reads.
+    s_errorOccurred = true;
+    // 8. The game ends at the end of this frame. Without a runner to end there is nothing to
+    // quit, and later errors are still shown.
+    if (abort && g_ErrorDisplayHooks.quitGame) {
+        s_quittingAfterError = true;
+        g_ErrorDisplayHooks.quitGame();
+    }
 }

@@ -32,13 +32,28 @@ void Error_SetGameLoaded(bool loaded);
 bool Error_GameLoaded();
 
 // The error display. On the main thread of a loaded game (no-throw clear) it raises the report as
-// a ZDQFLException carrying the exception struct. Otherwise, until the error form is built, it
-// prints the text on the output console ("ERROR!!! :: %s").
+// a ZDQFLException carrying the exception struct with its long text (the headline with the place
+// of the error, then the message). Otherwise it shows that long text through Error_DisplayText.
 void Error_Display(const char* message, bool abort, bool noThrow);
 // The running event and object for the headline. The event dispatcher provides them; without one
 // both read as "<undefined>".
 const char* ErrorDisplay_EventName();
 const char* ErrorDisplay_ObjectName();
-// Clears the error display's quitting-after-error flag (shutdown).
-void ErrorDisplay_ClearQuitting();
+// Shows a finished text: the form when the runner has one, "ERROR!!! :: %s\n" on the output
+// console (unless errors are suppressed), the texts of error_last and error_occurred; with abort
+// the game is asked to quit and later errors are no longer shown.
 void Error_DisplayText(const char* text, bool abort);
+
+// What the display needs from the runner around it, installed at start-up; a null hook is a
+// service the runner does not offer (no form, no game to quit).
+struct ErrorDisplayHooks {
+    bool (*errorsFatal)() = nullptr;                             // the errors-are-fatal game option
+    int (*showForm)(const char* text, bool canIgnore) = nullptr; // 1 Abort, 0 Ignore, -1 no form shown
+    void (*clearInput)() = nullptr;
+    void (*quitGame)() = nullptr; // pending room code "quit" and the quit request to the window
+};
+extern ErrorDisplayHooks g_ErrorDisplayHooks;
+// The quitting-after-error flag is cleared when a relaunch returns to a game in the same process.
+void ErrorDisplay_ClearQuitting();
+bool Error_Occurred();
+const RValue& Error_LastText(); // undefined until the first error is shown

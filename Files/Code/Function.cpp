@@ -85,10 +85,13 @@ void Function_FreeAll() {
     g_FunctionTable = nullptr;
     g_FunctionCount = 0;
     g_FunctionCapacity = 0;
+    // The names go with the rows they number: a relaunch in the same process registers every
+    // built-in again, and names left behind would report each one as registered twice (and
+    // point past the new table until it has grown back).
+    if (s_functionNames) s_functionNames->Clear();
 }
 
 void Function_ResetRegistry() {
     Function_FreeAll();
-    if (s_functionNames) s_functionNames->Clear();
     Function_CurrentEntry = nullptr;
 }

@@ -33,8 +33,9 @@ bool Function_FindIdByName(const char* name, int* id);
 // Copies the fields of a row; an index outside the table leaves the outputs untouched.
 void Function_GetEntry(int index, const char** name, BuiltinFunction* function, int* argc);
 void Function_ReplaceCallback(const char* name, BuiltinFunction function);
+// Frees the rows and forgets their names (shutdown; a relaunch registers everything again).
 void Function_FreeAll();
-// Empties the name map as well (tests and restarts).
+// Also forgets the running built-in (tests).
 void Function_ResetRegistry();
 
 inline int Function_Count() {

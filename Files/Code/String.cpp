@@ -38,11 +38,9 @@ const char* StringPayload::TextOrEmpty() const {
     return text ? text : kStringEmptyText;
 }
 
-void StringPayload::Release(StringPayload* rec) {
-    if (!rec) return;
+void StringPayload::FreeLast(StringPayload* rec) {
     // Only the last reference frees, and it does so under the process-wide string lock so that a
     // release on another thread (extension callbacks) cannot race with the collector's decrefs.
-    if (rec->count.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     ValueHook_StringLock();
     if (!rec->IsStatic() && rec->text) QF_FREE(const_cast<char*>(rec->text));
     rec->text = nullptr;

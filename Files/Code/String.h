@@ -21,7 +21,11 @@ struct StringPayload {
     void Retain() { count.fetch_add(1, std::memory_order_relaxed); }
 
     // Drops one reference; frees the text (unless static) and the record on the last one.
-    static void Release(StringPayload* record);
+    static void Release(StringPayload* record) {
+        if (record && record->count.fetch_sub(1, std::memory_order_acq_rel) == 1) FreeLast(record);
+    }
+    // Frees a record whose last reference has just gone.
+    static void FreeLast(StringPayload* record);
     // New record with count 1 over a borrowed text (static bit set; no bit for a null text).
     static StringPayload* CreateConst(const char* text);
     // New record with count 1 and a copy of `length` bytes of text (null text gives an empty record).

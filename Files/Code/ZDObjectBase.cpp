@@ -11,8 +11,7 @@
 #include "Files/Code/WeakRef.h"
 #include "Platform/MemoryManager.h"
 #include "Files/Variable/Variable.h"
-#include "Win32/QuillfenM.h"
-#include "Files/Run/Run_Shutdown.h"
+#include "Files/Code/ShellHooks.h"
 
 namespace {
 
@@ -94,32 +93,23 @@ void ObjectCell_SetUnsetKind(RValue* cell, std::uint32_t kind) {
 // ---------------------------------------------------------------------------------------------
 // MemberMap
 
+// The first entry array sits in the same block right after the header: one allocation and one
+// release per object, and the header and its entries are read together. A grown map has its
+// entries in a block of their own.
 MemberMap* MemberMap::Create(std::uint32_t capacity) {
-    MemberMap* map = static_cast<MemberMap*>(QF_ALLOC(sizeof(MemberMap)));
+    MemberMap* map = static_cast<MemberMap*>(QF_ALLOC(sizeof(MemberMap) + sizeof(MemberEntry) * capacity));
     map->capacity = capacity;
     map->used = 0;
     map->mask = capacity - 1;
     map->growThreshold = static_cast<std::uint32_t>(capacity * 0.6);
-    map->entries = static_cast<MemberEntry*>(QF_ALLOC(sizeof(MemberEntry) * capacity));
+    map->entries = map->InlineEntries();
     return map;
 }
 
 void MemberMap::Destroy(MemberMap* map) {
     if (!map) return;
-    QF_FREE(map->entries);
+    if (map->entries != map->InlineEntries()) QF_FREE(map->entries);
     QF_FREE(map);
-}
-
-RValue* MemberMap::Find(std::int32_t slot) const {
-    std::uint32_t hash = HashSlot(slot);
-    std::uint32_t index = hash & mask;
-    for (std::uint32_t distance = 0;; ++distance) {
-        const MemberEntry& e = entries[index];
-        if (e.hash == 0) return nullptr;
-        if (e.hash == hash && e.slot == slot) return e.value;
-        if (distance > ((capacity + index - (e.hash & mask)) & mask)) return nullptr;
-        index = (index + 1) & mask;
-    }
 }
 
 void MemberMap::Insert(std::int32_t slot, RValue* cell) {
@@ -133,7 +123,7 @@ void MemberMap::Insert(std::int32_t slot, RValue* cell) {
         used = 0;
         for (std::uint32_t i = 0; i < oldCapacity; ++i)
             if (old[i].hash != 0) Insert(old[i].slot, old[i].value);
-        QF_FREE(old);
+        if (old != InlineEntries()) QF_FREE(old);
     }
     ++used;
     MemberEntry item{cell, slot, HashSlot(slot)};
@@ -219,11 +209,7 @@ ZDObjectBase* Struct_NewLocals(std::int32_t slotCount) {
 // ---------------------------------------------------------------------------------------------
 // Lookup
 
-RValue* ZDObjectBase::FindSlot(std::int32_t slot) const {
-    return m_pMembers ? m_pMembers->Find(slot) : nullptr;
-}
-
-RValue* ZDObjectBase::FindOrAddSlot(std::int32_t slot) {
+RValue* ZDObjectBase::FindOrAddSlotSlow(std::int32_t slot) {
     if (slot < 0) {
         // A negative slot is an unresolved variable; its hash would collide with the empty mark.
         Error_Report("Variable %s(%d) not set before reading it.", "<unknown variable>", slot);
@@ -240,11 +226,7 @@ RValue* ZDObjectBase::FindOrAddSlot(std::int32_t slot) {
     return cell;
 }
 
-RValue* ZDObjectBase::LookupOwnVariable(std::int32_t slot) {
-    return FindOrAddSlot(slot);
-}
-
-RValue* ZDObjectBase::LookupVariable(std::int32_t slot) {
+RValue* ZDObjectBase::LookupVariableSlow(std::int32_t slot) {
     if (slot < 0) return FindOrAddSlot(slot);
     if (!m_pMembers) m_pMembers = MemberMap::Create(kObjectMapInitialCapacity);
     RValue* result = m_pMembers->Find(slot);
@@ -293,6 +275,15 @@ RValue* ZDObjectBase::SetSlotValue(std::int32_t slot, const RValue* value, std::
     if (!IsExtensible()) return nullptr;
     RValue* cell = FindOrAddSlot(slot);
     if (cell == value) {
+        cell->flags = flags;
+        return cell;
+    }
+    // A plain value over a plain value (numbers, int32, bool and the like): no reference to take
+    // or drop and no child for the write barrier, so the parent stack is left alone.
+    if (!Kind_InMask(cell->kind, KIND_MASK_COUNTED | KIND_MASK_COLLECTED) &&
+        !Kind_InMask(value->kind, KIND_MASK_COUNTED | KIND_MASK_COLLECTED) && value->Kind() != VALUE_UNDEFINED) {
+        cell->v64 = value->v64;
+        cell->kind = value->kind;
         cell->flags = flags;
         return cell;
     }
@@ -474,7 +465,7 @@ void ZDObjectBase::ClearWeakRefs() {
 RValue* ZDObjectBase::GetDisposeMethod() {
     // While the runner shuts down, the registry and the scripts a dispose method would call are
     // being freed: no dispose method runs then.
-    if (!g_Running || g_RunnerShuttingDown || g_GCDisposeSlot < 0) return nullptr;
+    if (!ShellHook_Running() || ShellHook_ShuttingDown() || g_GCDisposeSlot < 0) return nullptr;
     RValue* member = FindSlot(g_GCDisposeSlot);
     return member && member->Kind() == VALUE_OBJECT ? member : nullptr;
 }

@@ -5,42 +5,12 @@
 #include <cstdint>
 
 #include "Files/Code/CompiledCall.h"
+#include "Files/Code/ObjectKinds.h"
 #include "Files/Code/RValue.h"
 
 class CWeakRef;
 class ZDObjectBase;
 struct GCDeferredContext;
-
-// The object kind stored in every object.
-enum ObjectKind : std::int32_t {
-    OBJECT_KIND_STRUCT = 0,
-    OBJECT_KIND_INSTANCE = 1,
-    OBJECT_KIND_ACCESSOR = 2,  // script accessor property: slot 0 getter, slot 1 setter
-    OBJECT_KIND_METHOD = 3,    // CScriptRef
-    OBJECT_KIND_PROPERTY = 4,  // native "Property": slots 0, 1, 2 = target, getter, setter
-    OBJECT_KIND_ARRAY = 5,     // GCArrayThing
-    OBJECT_KIND_WEAKREF = 6,   // CWeakRef
-    OBJECT_KIND_CONTAINER = 7, // GCObjectContainer and resource proxies
-    OBJECT_KIND_SEQUENCE = 8,
-    OBJECT_KIND_SEQUENCE_INSTANCE = 9,
-    OBJECT_KIND_SEQUENCE_TRACK = 10,
-    OBJECT_KIND_ANIMCURVE = 11,
-    OBJECT_KIND_ANIMCURVE_CHANNEL = 12,
-    OBJECT_KIND_CURVE_POINT = 13,
-    OBJECT_KIND_KEYFRAME_STORE = 14,
-    OBJECT_KIND_KEYFRAME = 15,
-    OBJECT_KIND_TRACK_KEY = 16,
-    OBJECT_KIND_TRACK_EVAL_NODE = 18,
-    OBJECT_KIND_NINESLICE = 20,
-    OBJECT_KIND_FILTER_HOST = 21,
-    OBJECT_KIND_EFFECT_INSTANCE = 22,
-    OBJECT_KIND_SKELETON_SKIN = 23,
-    OBJECT_KIND_AUDIO_BUS = 26,
-    OBJECT_KIND_AUDIO_EFFECT = 27,
-    OBJECT_KIND_ZIP = 28,
-    OBJECT_KIND_PROTOTYPE = 29,
-    OBJECT_KIND_COUNT = 30,
-};
 
 // Object flag bits.
 constexpr std::uint32_t OBJECT_FLAG_EXTENSIBLE = 1u << 0;
@@ -64,13 +34,24 @@ struct MemberMap {
     MemberEntry* entries;
 
     static MemberMap* Create(std::uint32_t capacity);
+    MemberEntry* InlineEntries() { return reinterpret_cast<MemberEntry*>(this + 1); }
     // Frees the entries and the map; the cells are the caller's business.
     static void Destroy(MemberMap* map);
     static std::uint32_t HashSlot(std::int32_t slot) {
         std::uint32_t h = (static_cast<std::uint32_t>(slot) + 1u) & 0x7FFFFFFFu;
         return h != 0 ? h : 1u;
     }
-    RValue* Find(std::int32_t slot) const;
+    // Inline: member reads and writes by slot are the commonest operation of compiled code.
+    RValue* Find(std::int32_t slot) const {
+        const std::uint32_t hash = HashSlot(slot);
+        std::uint32_t index = hash & mask;
+        for (std::uint32_t distance = 0;; ++distance) {
+            const MemberEntry& e = entries[index];
+            if (e.hash == hash && e.slot == slot) return e.value;
+            if (e.hash == 0 || distance > ((capacity + index - (e.hash & mask)) & mask)) return nullptr;
+            index = (index + 1) & mask;
+        }
+    }
     void Insert(std::int32_t slot, RValue* cell);
     // Forgets every entry, keeping the entry array.
     void Clear();
@@ -109,8 +90,18 @@ public:
     ZDObjectBase& operator=(const ZDObjectBase&) = delete;
 
     // The ten virtual operations, in this order.
-    RValue* LookupVariable(std::int32_t slot) final;
-    RValue* LookupOwnVariable(std::int32_t slot) final;
+    // An own member that is not a native property is returned inline; the prototype walk, the
+    // property read and member creation go out of line.
+    RValue* LookupVariable(std::int32_t slot) final {
+        if (slot >= 0 && m_pMembers)
+            if (RValue* cell = m_pMembers->Find(slot))
+                if (cell->Kind() != VALUE_OBJECT || !cell->pObject ||
+                    cell->pObject->m_objectKind != OBJECT_KIND_PROPERTY)
+                    return cell;
+        return LookupVariableSlow(slot);
+    }
+    RValue* LookupVariableSlow(std::int32_t slot);
+    RValue* LookupOwnVariable(std::int32_t slot) final { return FindOrAddSlot(slot); }
     // Marks the object and queues everything it references; false when not newly marked.
     virtual bool GCMark(std::uint32_t* markBits, std::uint32_t markBitCount);
     virtual bool GCMarkSelf(std::uint32_t* markBits, std::uint32_t markBitCount) final;
@@ -121,8 +112,15 @@ public:
     virtual RValue* GetDisposeMethod() final;
 
     // Lookups by slot.
-    RValue* FindSlot(std::int32_t slot) const;
-    RValue* FindOrAddSlot(std::int32_t slot);
+    RValue* FindSlot(std::int32_t slot) const { return m_pMembers ? m_pMembers->Find(slot) : nullptr; }
+    // An own member found in the map is returned inline; creation, negative slots and the first
+    // member go out of line.
+    RValue* FindOrAddSlot(std::int32_t slot) {
+        if (slot >= 0 && m_pMembers)
+            if (RValue* cell = m_pMembers->Find(slot)) return cell;
+        return FindOrAddSlotSlow(slot);
+    }
+    RValue* FindOrAddSlotSlow(std::int32_t slot);
     // Lookups by name.
     RValue* FindMember(const char* name) const;
     bool HasMember(const char* name) const;

@@ -1,6 +1,6 @@
 // Services of the debugger and profiler that the rest of the runner calls. Until the debugger and
-// profiler are built they do nothing, report "not connected" and keep nothing: minimal bodies in
-// Debug_Services.cpp, least bodies (see Platform/Least.h) in Debug_Least.cpp.
+// profiler are built they do nothing, report "not connected" and keep nothing: least bodies in
+// Debug_Least.cpp (see Platform/Least.h); of the debugger's work only the instance pick is built.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,9 @@ std::vector<CExtensionPackage*> g_ExtensionPackages;
 
 namespace {
 
+// The chunk being read: every entry lies inside it, and what its lists make is bounded by it.
+ChunkSpan s_extensionSpan;
+
 void Extension_SetText(char*& field, const char* text) {
     if (field) QF_FREE(field);
     field = text ? MemoryManager_StrDup(text) : nullptr;
@@ -34,21 +37,28 @@ bool Extension_TextEquals(const char* a, const char* b) {
 }
 
 // A list in the data file: a count, then that many entry offsets. A list whose offsets do not
-// all lie inside the image counts as absent.
+// all lie inside the chunk counts as absent (reported), as does one beyond the chunk's budget.
 std::uint32_t Extension_ListCount(std::uint32_t listOffset, const std::uint8_t** entries) {
     *entries = nullptr;
     if (listOffset == 0) return 0;
-    const std::uint8_t* list = DataFile_At(listOffset, 4);
-    if (!list) return 0;
-    const std::uint32_t count = DataFile_U32(list);
-    if (!DataFile_InImage(std::uint64_t(listOffset) + 4, std::uint64_t(count) * 4)) return 0;
-    *entries = list + 4;
+    std::uint32_t count = 0;
+    if (!s_extensionSpan.List(listOffset, count, *entries)) {
+        DataFile_ChunkProblem("EXTN", "the list at offset %u runs past the chunk", unsigned(listOffset));
+        return 0;
+    }
+    if (!s_extensionSpan.Take(count, "EXTN")) {
+        *entries = nullptr;
+        return 0;
+    }
     return count;
 }
 
 void Extension_ReadFunction(CExtensionFunction& f, std::uint32_t offset) {
-    const std::uint8_t* e = DataFile_At(offset, 24);
-    if (!e) return;
+    const std::uint8_t* e = s_extensionSpan.At(offset, 24);
+    if (!e) {
+        DataFile_ChunkProblem("EXTN", "a function at offset %u lies outside the chunk", unsigned(offset));
+        return;
+    }
     f.SetName(DataFile_String(DataFile_U32(e)));
     f.id = DataFile_I32(e + 4);
     f.kind = DataFile_I32(e + 8);
@@ -58,20 +68,28 @@ void Extension_ReadFunction(CExtensionFunction& f, std::uint32_t offset) {
     // Types after the 16th are dropped.
     const std::uint32_t count = f.argumentCount < 0 ? 0 : std::uint32_t(f.argumentCount);
     const std::uint32_t kept = count < 16 ? count : 16;
-    const std::uint8_t* types = DataFile_At(offset + 24, kept * 4);
+    const std::uint8_t* types = s_extensionSpan.At(std::uint64_t(offset) + 24, kept * 4);
     if (!types) return;
     for (std::uint32_t i = 0; i < kept; ++i) f.argumentTypes[i] = DataFile_I32(types + 4 * i);
 }
 
 void Extension_ReadFile(CExtensionFile& file, std::uint32_t offset) {
-    const std::uint8_t* e = DataFile_At(offset, 20);
-    if (!e) return;
+    const std::uint8_t* e = s_extensionSpan.At(offset, 20);
+    if (!e) {
+        DataFile_ChunkProblem("EXTN", "a file at offset %u lies outside the chunk", unsigned(offset));
+        return;
+    }
     file.SetFileName(DataFile_String(DataFile_U32(e)));
     file.SetFinalisation(DataFile_String(DataFile_U32(e + 4)));
     file.SetInitialisation(DataFile_String(DataFile_U32(e + 8)));
     file.kind = DataFile_I32(e + 12);
     std::uint32_t count = DataFile_U32(e + 16);
-    if (!DataFile_InImage(std::uint64_t(offset) + 20, std::uint64_t(count) * 4)) count = 0;
+    if (!s_extensionSpan.Holds(std::uint64_t(offset) + 20, std::uint64_t(count) * 4)) {
+        DataFile_ChunkProblem("EXTN", "the %u functions of the file at offset %u run past the chunk", unsigned(count),
+                              unsigned(offset));
+        count = 0;
+    }
+    if (!s_extensionSpan.Take(count, "EXTN")) count = 0;
     file.SetFunctionCount(static_cast<int>(count & 0x7FFFFFFF));
     for (std::uint32_t i = 0; i < file.functions.size(); ++i) {
         const std::uint32_t at = DataFile_U32(e + 20 + 4 * i);
@@ -80,8 +98,11 @@ void Extension_ReadFile(CExtensionFile& file, std::uint32_t offset) {
 }
 
 void Extension_ReadPackage(CExtensionPackage& p, std::uint32_t offset) {
-    const std::uint8_t* e = DataFile_At(offset, 24);
-    if (!e) return;
+    const std::uint8_t* e = s_extensionSpan.At(offset, 24);
+    if (!e) {
+        DataFile_ChunkProblem("EXTN", "a package at offset %u lies outside the chunk", unsigned(offset));
+        return;
+    }
     p.SetLabel(DataFile_String(DataFile_U32(e)));
     p.SetName(DataFile_String(DataFile_U32(e + 4)));
     p.SetVersion(DataFile_String(DataFile_U32(e + 8)));
@@ -98,7 +119,7 @@ void Extension_ReadPackage(CExtensionPackage& p, std::uint32_t offset) {
     p.SetOptionCount(static_cast<int>(count & 0x7FFFFFFF));
     for (std::uint32_t i = 0; i < p.options.size(); ++i) {
         const std::uint32_t at = DataFile_U32(entries + 4 * i);
-        const std::uint8_t* o = at ? DataFile_At(at, 12) : nullptr;
+        const std::uint8_t* o = at ? s_extensionSpan.At(at, 12) : nullptr;
         if (!o) continue;
         CExtensionOption& option = *p.options[i];
         option.SetName(DataFile_String(DataFile_U32(o)));
@@ -295,11 +316,16 @@ void Extension_FreePackages() {
     g_ExtensionPackages.clear();
 }
 
-bool Extension_LoadChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
+bool Extension_LoadChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image) {
     Extension_FreePackages();
+    s_extensionSpan = ChunkSpan(image, chunk, length);
     const ChunkView view{chunk, length};
     std::uint32_t count = view.U32(0);
-    if (!view.Has(4, std::uint64_t(count) * 4)) count = length >= 4 ? (length - 4) / 4 : 0;
+    if (!view.Has(4, std::uint64_t(count) * 4)) {
+        DataFile_ChunkProblem("EXTN", "the list of %u packages runs past the chunk (%u bytes)", unsigned(count),
+                              unsigned(length));
+        count = length >= 4 ? (length - 4) / 4 : 0;
+    }
     g_ExtensionPackages.assign(count, nullptr);
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t offset = view.U32(4 + 4 * std::uint64_t(i));

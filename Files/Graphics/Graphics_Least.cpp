@@ -20,6 +20,9 @@ QF_LEAST void Function_VertexBuffer_SelectWriters(bool) {}
 QF_LEAST void GR_PrepareForDialog() {}
 QF_LEAST void EmbeddedImages_Install() {}
 QF_LEAST void AppSurface_FitRoom() {}
+QF_LEAST void AppSurface_GetScale(float* x, float* y) {
+    *x = *y = 1.0f;
+}
 
 QF_LEAST void GR_Texture_FindFallback() {}
 
@@ -43,3 +46,6 @@ QF_LEAST int EmbeddedImage_FallbackTexture() {
 QF_LEAST bool GR_ActiveCameraIsPlain2D() {
     return true;
 }
+QF_LEAST void EffectsManager_Init() {}
+QF_LEAST void EffectsManager_Clear() {}
+QF_LEAST void Effects_RoomHook(CRoom*, const char*) {}

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class CRoom;
+
 bool GR_D3D_Init(void* window, int width, int height, std::uint32_t optionFlags);
 bool GR_BeginFrameProfiled();
 bool GR_EndFrame(bool present);
@@ -38,12 +40,22 @@ void VertexFormat_FreeAll();
 void EmbeddedImages_Install();
 // Fits the application surface to the room starting.
 void AppSurface_FitRoom();
+// The application surface's scale on the back buffer (1, 1 until the surface exists).
+void AppSurface_GetScale(float* x, float* y);
 // Registers a texture page with its image blob; answers the texture id, or -1.
 int GR_Texture_AddPage(const std::uint8_t* blob, std::uint32_t length, bool mayDownscale);
 // After the chunk walk: the fallback texture.
 void GR_Texture_FindFallback();
 // Saves the GPU state (the end of PrepareGame).
 void RenderState_PushState();
+// The GPU state stack at a game's start (the saved state taken off and pushed again) and end.
+void RenderState_PopPush();
+void RenderState_Reset();
+// The effects manager: made at a game's start, cleared at its end; its room-start and room-end
+// hooks ("room_start", "room_end").
+void EffectsManager_Init();
+void EffectsManager_Clear();
+void Effects_RoomHook(CRoom* room, const char* hook);
 // The application surface's state at start: no surface (id 0xFEEEDEAD), size -1 x -1, drawn
 // automatically, no resize pending.
 void AppSurface_ResetState();

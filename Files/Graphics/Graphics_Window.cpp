@@ -1,3 +1,10 @@
+// The window operations and the mapping of window positions to the room.
+//
+// Sections:
+//   (top)                          the window record, display and view-services state
+//   Window operations              size, position, caption, colour, border, full screen, cursor
+//   Window and view coordinates    views of the last frame, window to room and back
+//   Built-ins                      the window_* and display_* script functions
 #include "Files/Graphics/Graphics_Window.h"
 
 #include "Files/Code/Array.h"
@@ -14,6 +21,7 @@
 #include "Host/Video/Display.h"
 #include "Host/Video/Window.h"
 #include "Platform/MemoryManager.h"
+#include "Files/Room/Layer_Services.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,7 +97,7 @@ int Window_Trunc(double v) {
 
 void Window_Center() {
     const SharedRunnerBlock& b = *g_RunnerBlock;
-    if (b.fullScreen || g_CommandLine.wallpaper || !Window_Exists()) return;
+    if (b.fullScreen || g_CoreSettings.wallpaper || !Window_Exists()) return;
     Host::HostWindow& w = Window_Host();
     int display = Host::Display_ForWindow(w);
     if (display < 0) display = 0;
@@ -222,15 +230,15 @@ void Window_ApplyCurrentCursor() {
 
 void Window_SetFullscreen(bool on) {
     SharedRunnerBlock& b = *g_RunnerBlock;
-    // 1.
+    // 1. Nothing when the mode is already the asked one
     if ((b.fullScreen != 0) == on) return;
-    // 2. The back buffer is the size of the drawing area.
+    // 2. The windowed size kept: the back buffer is the size of the drawing area.
     if (!b.fullScreen && Window_Exists()) {
         const Host::WindowRect client = Window_Host().ClientRect();
         g_WindowSavedWidth = b.savedWidth = client.w;
         g_WindowSavedHeight = b.savedHeight = client.h;
     }
-    // 3.
+    // 3. The new mode
     b.fullScreen = on ? 1 : 0;
     // 4. The display reset switches the display.
     if (!b.borderlessFullScreen) {
@@ -256,7 +264,7 @@ void Window_SetShowBorder(bool show) {
 }
 
 void Window_SetPosition(int x, int y) {
-    if (g_RunnerBlock->fullScreen || g_CommandLine.wallpaper) return;
+    if (g_RunnerBlock->fullScreen || g_CoreSettings.wallpaper) return;
     // Window positions on this system are those of the drawing area, so the border arithmetic that
     // finds the outer position for a client position comes out as the client position itself.
     if (g_DisplayResetCountdown != 0) {
@@ -450,13 +458,10 @@ void WindowView_DefaultWindowSize(int* w, int* h) {
 WindowViewServices WindowViewServices_Defaults() {
     WindowViewServices s{};
     s.appSurfaceSize = &WindowView_DefaultWindowSize;
-    s.appSurfaceScale = [](float* x, float* y) { *x = *y = 1.0f; };
     s.backBufferSize = &WindowView_DefaultWindowSize;
     s.roomSize = [](int*, int*) { return false; };
     s.roomViewVisible = [](int) { return false; };
     s.cameraExists = [](int) { return false; };
-    s.cameraIsActive = [](int) { return false; };
-    s.cameraRebuildView = [](int) {};
     s.cameraInverseMatrix = [](int, float m[16]) {
         for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
     };
@@ -509,7 +514,7 @@ WindowMapping Window_Mapping() {
     WindowMapping m{};
     const WindowViewServices& s = g_WindowViewServices;
     s.appSurfaceSize(&m.aw, &m.ah);
-    s.appSurfaceScale(&m.sx, &m.sy);
+    AppSurface_GetScale(&m.sx, &m.sy);
     s.backBufferSize(&m.bw, &m.bh);
     m.w = g_RunnerBlock->width;
     m.h = g_RunnerBlock->height;
@@ -569,7 +574,7 @@ void View_WindowToRoom(int slot, int wx, int wy, int* outX, int* outY, bool useC
     int x = Window_Trunc(sx - s.portX), y = Window_Trunc(sy - s.portY);
     const WindowViewServices& v = g_WindowViewServices;
     if (useCamera && v.cameraExists(s.camera)) {
-        if (v.cameraIsActive(s.camera)) v.cameraRebuildView(s.camera);
+        if (Camera_IsActive(s.camera)) Camera_RebuildView(s.camera);
         const double nx = x / static_cast<double>(s.portW) * 2.0 - 1.0;
         const double ny = y / static_cast<double>(s.portH) * 2.0 - 1.0;
         float mat[16];
@@ -601,7 +606,7 @@ void Window_ToRoomCoords(int wx, int wy, int* outX, int* outY, bool useCamera) {
     const WindowMapping m = Window_Mapping();
     int rw = 0, rh = 0;
     const bool room = g_WindowViewServices.roomSize(&rw, &rh);
-    // 1.-2.
+    // 1.-2. With qualifying views, the view under the point maps it
     if (room) {
         int qualifying = 0;
         for (int slot = 0; slot < 8; ++slot)
@@ -611,7 +616,7 @@ void Window_ToRoomCoords(int wx, int wy, int* outX, int* outY, bool useCamera) {
             return;
         }
     }
-    // 3.
+    // 3. Otherwise the window maps onto the room (unchanged while the window is unusable)
     if (!m.windowUsable) {
         *outX = wx;
         *outY = wy;

@@ -85,19 +85,16 @@ extern int g_WindowViewCount;
 extern bool g_WindowViewKeepAspect;
 extern bool g_WindowViewAutoDraw;
 
-// What the mapping reads of the graphics back end, the room, its cameras and the input devices.
-// The entries start as the least answers (no application surface yet: back buffer and surface
-// the size of the window record; no room; no camera; device 0 at the last mouse move) until the
-// owning subsystems put their own in; tests use fakes.
+// What the mapping reads of the graphics back end, the room, its cameras and the input devices,
+// in a table that tests fake. The entries start as the least answers (no application surface
+// yet: back buffer and surface the size of the window record; no room; no camera; device 0 at the
+// last mouse move) until the owning subsystems put their own in.
 struct WindowViewServices {
     void (*appSurfaceSize)(int* w, int* h);
-    void (*appSurfaceScale)(float* x, float* y);
     void (*backBufferSize)(int* w, int* h);
     bool (*roomSize)(int* w, int* h); // false without a room
     bool (*roomViewVisible)(int view);
     bool (*cameraExists)(int camera);
-    bool (*cameraIsActive)(int camera);
-    void (*cameraRebuildView)(int camera);
     void (*cameraInverseMatrix)(int camera, float m[16]);
     void (*cameraViewProjMatrix)(int camera, float m[16]);
     void (*deviceWindowPosition)(int device, int* x, int* y); // client coordinates

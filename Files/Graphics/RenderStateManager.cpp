@@ -269,3 +269,12 @@ void GR_SetLighting(bool on) {
 void RenderState_PushState() {
     g_RenderStateManager.PushState();
 }
+
+void RenderState_PopPush() {
+    g_RenderStateManager.PopState(false);
+    g_RenderStateManager.PushState();
+}
+
+void RenderState_Reset() {
+    g_RenderStateManager.Reset();
+}

@@ -1,5 +1,6 @@
-// Least bodies of input devices and of files, buffers and storage, which is not built yet (see Platform/Least.h):
-// nothing is created or kept, queries find nothing, preparation steps succeed.
+// Least bodies of the input devices and of files, buffers and storage, which are not built yet
+// (see Platform/Least.h): nothing is created or kept, queries find nothing, preparation steps
+// succeed.
 #include "Files/IO/Input_Services.h"
 #include "Files/IO/LoadSave.h"
 #include "Platform/Least.h"
@@ -53,3 +54,8 @@ QF_LEAST void Files_RegisterFunctions() {}
 QF_LEAST void Function_Buffer_Register() {}
 QF_LEAST void TempFolder_Delete() {}
 QF_LEAST void LoadSave_ForgetPrefix() {}
+// Files, buffers and high scores: nothing is open or kept.
+QF_LEAST void HighScore_Save() {}
+QF_LEAST void HighScore_ClearNames() {}
+QF_LEAST void Files_CloseAll() {}
+QF_LEAST void Buffer_FreeAll() {}

@@ -83,9 +83,3 @@ bool LoadSave_WriteSaveFile(const char* path, const void* bytes, std::size_t siz
     const bool ok = size == 0 || std::fwrite(bytes, 1, size, f) == size;
     return std::fclose(f) == 0 && ok;
 }
-
-// Minimal bodies until files, buffers and high scores are built: nothing is open or kept.
-void HighScore_Save() {}
-void HighScore_ClearNames() {}
-void Files_CloseAll() {}
-void Buffer_FreeAll() {}

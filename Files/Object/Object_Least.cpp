@@ -56,3 +56,15 @@ QF_LEAST void Path_ForgetTable() {}
 QF_LEAST ZDObjectBase* Global_Object() {
     return nullptr;
 }
+
+QF_LEAST void Instance_StorePrevious(CInstance*) {}
+QF_LEAST void Instance_StepAnimation(CInstance*) {}
+QF_LEAST bool Instance_HasPath(CInstance*) {
+    return false;
+}
+QF_LEAST void Instance_ApplyFriction(CInstance*) {}
+QF_LEAST bool Instance_StepPath(CInstance*) {
+    return false;
+}
+QF_LEAST void Instance_MoveBySpeed(CInstance*) {}
+QF_LEAST void TimeSource_DestroyInternalRoot() {}

@@ -116,7 +116,7 @@ void Object_Resolve() {
     });
     // 4. Collision handlers spread to the heirs of the other object.
     Object_ForEach([](CObject* o) { Object_ResolveCollisions(o); });
-    // 5.
+    // 5. The time taken, logged
     g_OutputConsole->Output("Collision Event time(microsecs)=%ld\n", static_cast<long>(Platform_TimeMicros() - start));
 }
 } // namespace
@@ -224,6 +224,7 @@ bool Object_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image)
                                       unsigned(offset));
                 continue;
             }
+            if (!span.Take(1, "OBJT")) break;
             auto* o = new CObject(static_cast<std::int32_t>(i));
             // 1. Sprite, flags, depth, parent and mask.
             std::int32_t sprite = DataFile_I32(e + 4);
@@ -257,7 +258,8 @@ bool Object_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image)
                     o->kinematic = DataFile_U32(e + 80) != 0;
                     points = std::uint64_t(offset) + 84;
                 }
-                if (o->pointCount < 0 || std::uint64_t(o->pointCount) > span.RoomFor(points, 8)) {
+                if (o->pointCount < 0 || std::uint64_t(o->pointCount) > span.RoomFor(points, 8) ||
+                    !span.Take(std::uint64_t(o->pointCount), "OBJT")) {
                     DataFile_ChunkProblem("OBJT", "object %u's %d shape points run past the chunk", unsigned(i),
                                           int(o->pointCount));
                     o->pointCount = 0;
@@ -293,6 +295,7 @@ bool Object_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image)
                                           unsigned(t));
                     continue;
                 }
+                if (!span.Take(count, "OBJT")) break;
                 for (std::uint32_t k = 0; k < count; ++k) {
                     const std::uint32_t entryOffset = DataFile_U32(entries + 4 * k);
                     if (!entryOffset) continue;

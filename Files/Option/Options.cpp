@@ -1,5 +1,7 @@
 #include "Files/Option/Options.h"
 
+#include "Files/Code/Array.h"
+#include "Files/Code/NumberParse.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Run/FrameTiming.h"
 #include "Files/Runner/CommandLine.h"
@@ -53,7 +55,7 @@ bool Options_LoadChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*)
     g_Options.errorsFatal = Options_Bit(bits, 21);
     g_Options.bit22 = Options_Bit(bits, 22);
     g_Options.collisionCompatibility = Options_Bit(bits, 27);
-    g_Options.fileAccess = Options_Bit(bits, 28) && !g_CommandLine.wallpaper;
+    g_Options.fileAccess = Options_Bit(bits, 28) && !g_CoreSettings.wallpaper;
     g_Options.arrayCopyOnWrite = Options_Bit(bits, 29);
     g_Options.jsonSetting = !Options_Bit(bits, 30);
     g_Options.strictNumberParsing = !Options_Bit(bits, 31);
@@ -62,6 +64,9 @@ bool Options_LoadChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*)
     g_Options.instanceChangeSetting = Options_Bit(bits, 34);
     g_Options.primitiveOffsets = Options_Bit(bits, 35);
     g_Options.keyStateSetting = Options_Bit(bits, 36);
+    // The two settings of the value layer take effect for the whole run from here.
+    g_ArrayCopyOnWrite = g_Options.arrayCopyOnWrite;
+    g_StringParseStrict = g_Options.strictNumberParsing;
 
     if (view.Has(20, 4)) {
         g_Options.windowColour = view.U32(20);

@@ -1,4 +1,4 @@
-// Least bodies of particles, which is not built yet (see Platform/Least.h): nothing is
+// Least bodies of particles, which are not built yet (see Platform/Least.h): nothing is
 // created or kept, queries find nothing, preparation steps succeed.
 #include "Files/Particle/Particle_Services.h"
 

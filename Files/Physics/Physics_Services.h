@@ -2,6 +2,9 @@
 // (Physics_Least.cpp) until this subsystem is built: see Platform/Least.h.
 #pragma once
 
+class CInstance;
+class CRoom;
+
 void Function_Physics_Register();
 
 // A room's physics world: made from a room asset's physics fields, copied for the room in play
@@ -25,3 +28,7 @@ public:
 void PhysicsWorld_Step(void* world, int gameSpeed, bool anyPath);
 // Removes an instance's physics body from its world and frees it.
 void PhysicsObject_Destroy(void* body);
+// The room switch: an instance's body goes when its room ends and is made again in the room
+// it starts in.
+void Physics_FreeInstanceBody(CInstance* instance);
+void Physics_RecreateInstanceBody(CInstance* instance, CRoom* room);

@@ -12,5 +12,9 @@ QF_LEAST void UILayer_DestroyAll() {}
 QF_LEAST void Function_Layer_Register() {}
 QF_LEAST void View_InitDefaultCamera() {}
 QF_LEAST void Camera_Register(CCameraManager*) {}
+QF_LEAST bool Camera_IsActive(int) {
+    return false;
+}
+QF_LEAST void Camera_RebuildView(int) {}
 // UI layers are not built: an instance element there has no counterpart to refresh.
 QF_LEAST void Layer_UpdateUIInstance(CRoom*, CInstance*) {}

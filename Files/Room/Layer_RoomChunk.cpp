@@ -34,11 +34,15 @@ LayerEffectInfo* ReadEffectInfo(const char* type, int count, const std::uint8_t*
         const char* value = span.String(DataFile_U32(p + EffectParam::kValue));
         if (!value) value = "";
         if (std::strstr(value, ".png") || std::strstr(value, ".jpg")) continue;
-        const bool sameRun = !runs.empty() && name && runs.back().name && std::strcmp(runs.back().name, name) == 0;
+        // A run holds values of one kind: a text after numbers of the same name (or the other
+        // way round) starts a run of its own, so that no value is read as the other kind.
+        const std::uint32_t valueKind = kind == EffectParam::kText ? 4 : 1;
+        const bool sameRun = !runs.empty() && name && runs.back().name && std::strcmp(runs.back().name, name) == 0 &&
+                             runs.back().valueKind == valueKind;
         if (!sameRun) {
             LayerEffectParam fresh;
             fresh.name = MemoryManager_StrDup(name ? name : "");
-            fresh.valueKind = kind == EffectParam::kText ? 4 : 1;
+            fresh.valueKind = valueKind;
             runs.push_back(fresh);
         }
         LayerEffectParam& run = runs.back();
@@ -136,6 +140,7 @@ struct AssetList {
         if (off && !span.List(off, count, words))
             DataFile_ChunkProblem("ROOM", "an assets layer's list %u at offset %u runs past the chunk", unsigned(slot),
                                   unsigned(off));
+        if (!span.Take(count, "ROOM")) count = 0;
     }
     const std::uint8_t* operator[](std::uint32_t j) const {
         const std::uint32_t off = DataFile_U32(words + 4 * j);
@@ -277,6 +282,7 @@ void Layer_LoadRoomChunk(CRoom* definition, std::uint32_t listOffset, const Chun
                               definition->name ? definition->name : "", unsigned(listOffset));
         return;
     }
+    if (!span.Take(n, "ROOM")) return;
     for (std::uint32_t k = 0; k < n; ++k) {
         const std::uint32_t recordOffset = DataFile_U32(records + 4 * k);
         const std::uint8_t* rec = span.At(recordOffset, kHeadSize);
@@ -309,6 +315,7 @@ void Layer_LoadRoomChunk(CRoom* definition, std::uint32_t listOffset, const Chun
             effectType = nullptr;
             type = 0; // its type data cannot be found either
         }
+        if (effectType && !span.Take(skipped, "ROOM")) effectType = nullptr;
         if (effectType) layer->effectInfo = ReadEffectInfo(effectType, p, rec + kHeadSize, span);
         // 3. The type data's elements, in file order, each part checked against the chunk.
         const std::uint8_t* t = span.At(typeData, 0);
@@ -325,7 +332,8 @@ void Layer_LoadRoomChunk(CRoom* definition, std::uint32_t listOffset, const Chun
             case kTypeInstances:
                 if (fits(Instances::kIds)) {
                     const std::int32_t m = DataFile_I32(t + Instances::kCount);
-                    if (m > 0 && fits(Instances::kIds + 4 * std::uint64_t(m))) ReadInstances(definition, layer, t, m);
+                    if (m > 0 && fits(Instances::kIds + 4 * std::uint64_t(m)) && span.Take(std::uint64_t(m), "ROOM"))
+                        ReadInstances(definition, layer, t, m);
                 }
                 break;
             case kTypeAssets:

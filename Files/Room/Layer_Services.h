@@ -25,3 +25,6 @@ void UILayer_DestroyAll();
 void Function_Layer_Register();
 void View_InitDefaultCamera();
 void Camera_Register(CCameraManager* manager);
+// A camera that is active this frame, and the rebuild of its view from its position and size.
+bool Camera_IsActive(int camera);
+void Camera_RebuildView(int camera);

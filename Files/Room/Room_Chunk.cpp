@@ -77,6 +77,7 @@ bool Room_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image) {
             DataFile_ChunkProblem("ROOM", "room %u at offset %u lies outside the chunk", unsigned(k), unsigned(off));
             continue;
         }
+        if (!span.Take(1, "ROOM")) break;
         auto* room = new CRoom;
         Room_LoadEntry(room, entry, span, k);
         g_RoomAssets[k] = room;
@@ -121,7 +122,7 @@ void Room_LoadEntry(CRoom* room, std::uint8_t* entry, const ChunkSpan& span, std
         room->pixelsToMetres = DataFile_F32(entry + 88);
         if (room->usesPhysics) {
             delete room->physicsWorld;
-            room->physicsWorld = new CPhysicsWorld(room->pixelsToMetres, static_cast<int>(g_GameHeader.gameSpeed));
+            room->physicsWorld = new CPhysicsWorld(room->pixelsToMetres, DataFile_FloatToInt32(g_GameHeader.gameSpeed));
             room->physicsWorld->SetGravity(static_cast<float>(room->gravityX), static_cast<float>(room->gravityY));
         }
     }
@@ -130,7 +131,7 @@ void Room_LoadEntry(CRoom* room, std::uint8_t* entry, const ChunkSpan& span, std
     // 6. Old-style backgrounds are not supported.
     if (EntryList(span, entry, 40, "background", index, count, words) && count != 0) Error_Report("Background found");
     // 7. Views: at most eight.
-    if (EntryList(span, entry, 44, "view", index, count, words)) {
+    if (EntryList(span, entry, 44, "view", index, count, words) && span.Take(count < 8 ? count : 8, "ROOM")) {
         for (std::uint32_t v = 0; v < count && v < 8; ++v) {
             const std::uint32_t at = DataFile_U32(words + 4 * v);
             const std::uint8_t* ve = span.At(at, kRoomViewSize);
@@ -158,7 +159,7 @@ void Room_LoadEntry(CRoom* room, std::uint8_t* entry, const ChunkSpan& span, std
         }
     }
     // 8. Instance records: their code words become code table slots, written back into the image.
-    if (EntryList(span, entry, 48, "instance", index, count, words)) {
+    if (EntryList(span, entry, 48, "instance", index, count, words) && span.Take(count, "ROOM")) {
         if (count == 0) {
             DataFile_PutU32(entry + 48, 0);
         } else {
@@ -180,7 +181,7 @@ void Room_LoadEntry(CRoom* room, std::uint8_t* entry, const ChunkSpan& span, std
     // 9. Old-style tiles are not supported.
     if (EntryList(span, entry, 52, "tile", index, count, words) && count != 0) Error_Report("Room tiles found\n");
     // 10. Creation order.
-    if (layout >= 4 && EntryList(span, entry, 56, "creation order", index, count, words))
+    if (layout >= 4 && EntryList(span, entry, 56, "creation order", index, count, words) && span.Take(count, "ROOM"))
         for (std::uint32_t k = 0; k < count; ++k)
             room->AddCreationOrderId(DataFile_I32(words + 4 * k), static_cast<int>(count));
     if (layout < 2) return;

@@ -1,4 +1,4 @@
-// The room side of the runner's services table: the room start and end, the reaping and
+// The room side of the frame step and the room switch: the room start and end, the reaping and
 // relinking after each stage and the begin-step work reach the rooms in play through these.
 #include "Files/Room/Room_Services.h"
 
@@ -10,7 +10,6 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Event_Passes.h"
 #include "Files/Run/Run_Room.h"
-#include "Files/Run/Run_Services.h"
 #include "Files/Script/Script.h"
 
 #include <algorithm>
@@ -36,6 +35,8 @@ void Room_RunCode(CInstance* self, CInstance* other, CCode* code, int object, in
     Code_RunReportingError(self, other, code, &result, 0);
     result.Release();
 }
+
+} // namespace
 
 CRoom* Room_CreateFromAsset(int index) {
     CRoom* asset = Room_GetAsset(index);
@@ -85,82 +86,72 @@ const char* Room_CarriedLayerName(CInstance* i) {
     return (layer && !layer->dynamic) ? layer->name : nullptr;
 }
 
-} // namespace
-
-void Room_FillRunServices(RunServices& s) {
-    s.roomReapDestroyed = [](CRoom* r, bool roomEnd) {
-        if (r) r->ReapDestroyed(roomEnd);
-    };
-    s.roomBeginStep = [](CRoom* r) {
-        if (r) r->BeginStep();
-    };
-    s.roomRelinkDeactivated = [](CRoom* r) {
-        if (r) r->RelinkDeactivated();
-    };
-    s.roomRemoveDeactivated = [](CRoom* r, CInstance* i) {
-        if (r) r->RemoveDeactivated(i);
-    };
-    s.layerRemoveElementAndLayer = [](CRoom* r, CLayerElement* e) {
-        Layer_RemoveElementAndLayer(r, e, true, false, false);
-    };
-    s.elementClearRemovalFlag = [](CLayerElement* e) {
-        if (e) e->kind &= ~kLayerElementPendingDestroy;
-    };
-    s.roomCreateFromAsset = &Room_CreateFromAsset;
-    s.roomClearAndDelete = [](CRoom* r) {
-        if (!r) return;
-        r->Clear();
-        delete r;
-    };
-    s.roomPerformCleanUpPersistent = [](CRoom* r) {
-        if (r) r->PerformCleanUpPersistent();
-    };
-    s.roomDeleteInstance = [](CRoom* r, CInstance* i) {
-        if (r) r->DeleteInstance(i, false);
-    };
-    s.roomSetStarted = [](CRoom* r) {
-        if (r) r->started = true;
-    };
-    s.roomCreationCount = [](CRoom* r) { return r ? static_cast<int>(r->creationOrder.size()) : 0; };
-    s.roomCreationId = [](CRoom* r, int k) { return r ? r->creationOrder[k] : -1; };
-    s.roomFreeCreationList = [](CRoom* r) {
-        if (!r) return;
-        r->creationOrder.clear();
-        r->creationOrder.shrink_to_fit();
-        r->hasCreationOrder = false;
-    };
-    s.roomRunCreationCode = [](CRoom* r) {
-        if (!r || !r->creationCode) return;
-        // A fresh struct is self and other of the room's creation code.
-        RValue self;
-        RValue_InitNewStruct(&self);
-        auto* s = reinterpret_cast<CInstance*>(self.pObject);
-        Room_RunCode(s, s, r->creationCode, -1, -2, -1);
-        self.Release();
-    };
-    s.roomRelinkCarried = &Room_RelinkCarried;
-    s.cameraRoomEnd = [](CRoom* r) {
-        // The cameras of a persistent room's views survive its end.
-        if (r)
-            for (CView* v : r->views)
-                if (CCamera* c = v ? g_CameraManager.GetCamera(v->cameraId) : nullptr) c->keep = r->persistent;
-        g_CameraManager.RoomEnd();
-    };
-    s.cameraRoomStart = [] { g_CameraManager.RoomStart(); };
-    s.layerDetachUILayers = &Layer_DetachUILayers;
-    s.layerReleaseElementLinks = &Layer_ReleaseElementLinks;
-    s.layerProcessPending = &Layer_ProcessPending;
-    s.layerCreateSequenceInstances = &Layer_CreateSequenceInstances;
-    s.layerUpdateInstanceDepth = &Layer_UpdateInstanceDepth;
-    s.instanceCarriedLayerName = &Room_CarriedLayerName;
-    s.instanceRunPreCreateCode = [](CInstance* i) {
-        if (i) Room_RunCode(i, i, i->m_pPreCreateCode, i->m_objectIndex, EVENT_PRECREATE, 0);
-    };
-    s.instanceRunCreationCode = [](CInstance* i) {
-        if (i) Room_RunCode(i, i, i->m_pCreationCode, i->m_objectIndex, EVENT_CREATE, 0);
-    };
-    s.eventAlarmPass = &Event_AlarmPass;
-    s.eventStepPass = &Event_StepPass;
-    s.eventOutsidePass = &Event_OutsidePass;
-    s.eventAsyncPass = &Event_AsyncPass;
+void Room_ReapDestroyed(CRoom* r, bool roomEnd) {
+    if (r) r->ReapDestroyed(roomEnd);
+}
+void Room_BeginStep(CRoom* r) {
+    if (r) r->BeginStep();
+}
+void Room_RelinkDeactivated(CRoom* r) {
+    if (r) r->RelinkDeactivated();
+}
+void Room_RemoveDeactivated(CRoom* r, CInstance* i) {
+    if (r) r->RemoveDeactivated(i);
+}
+void Room_RemoveMarkedElement(CRoom* r, CLayerElement* e) {
+    Layer_RemoveElementAndLayer(r, e, true, false, false);
+}
+void Room_ClearElementRemovalFlag(CLayerElement* e) {
+    if (e) e->kind &= ~kLayerElementPendingDestroy;
+}
+void Room_ClearAndDelete(CRoom* r) {
+    if (!r) return;
+    r->Clear();
+    delete r;
+}
+void Room_PerformCleanUpPersistent(CRoom* r) {
+    if (r) r->PerformCleanUpPersistent();
+}
+void Room_DeleteInstance(CRoom* r, CInstance* i) {
+    if (r) r->DeleteInstance(i, false);
+}
+void Room_SetStarted(CRoom* r) {
+    if (r) r->started = true;
+}
+int Room_CreationCount(CRoom* r) {
+    return r ? static_cast<int>(r->creationOrder.size()) : 0;
+}
+int Room_CreationId(CRoom* r, int k) {
+    return r ? r->creationOrder[k] : -1;
+}
+void Room_FreeCreationList(CRoom* r) {
+    if (!r) return;
+    r->creationOrder.clear();
+    r->creationOrder.shrink_to_fit();
+    r->hasCreationOrder = false;
+}
+void Room_RunCreationCode(CRoom* r) {
+    if (!r || !r->creationCode) return;
+    // A fresh struct is self and other of the room's creation code.
+    RValue self;
+    RValue_InitNewStruct(&self);
+    auto* s = reinterpret_cast<CInstance*>(self.pObject);
+    Room_RunCode(s, s, r->creationCode, -1, -2, -1);
+    self.Release();
+}
+void Room_CamerasRoomEnd(CRoom* r) {
+    // The cameras of a persistent room's views survive its end.
+    if (r)
+        for (CView* v : r->views)
+            if (CCamera* c = v ? g_CameraManager.GetCamera(v->cameraId) : nullptr) c->keep = r->persistent;
+    g_CameraManager.RoomEnd();
+}
+void Room_CamerasRoomStart() {
+    g_CameraManager.RoomStart();
+}
+void Room_RunPreCreateCode(CInstance* i) {
+    if (i) Room_RunCode(i, i, i->m_pPreCreateCode, i->m_objectIndex, EVENT_PRECREATE, 0);
+}
+void Room_RunInstanceCreationCode(CInstance* i) {
+    if (i) Room_RunCode(i, i, i->m_pCreationCode, i->m_objectIndex, EVENT_CREATE, 0);
 }

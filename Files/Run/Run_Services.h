@@ -1,14 +1,14 @@
-// The services of the other subsystems that the frame step, the room switch and the game end call,
-// gathered in one table. Each entry starts as the owning subsystem's function (declared in
-// Run_Neighbours.h until its owner declares it); a test can put a fake of its own in any entry to
-// watch the order of the passes or to steer a frame.
+// The services of the other subsystems that the frame step, the room switch and the game end call
+// and that tests fake, gathered in one table: a test puts a fake of its own in an entry to watch
+// the order of the passes or to steer a frame. Each entry starts as the owning subsystem's
+// function (RunServices_Defaults, the one place that fills the table). A service no test fakes is
+// called directly, not through this table.
 #pragma once
 
 #include <cstdint>
 
 class CInstance;
 class CRoom;
-struct CLayerElement;
 
 struct RunServices {
     // Frame step stages.
@@ -42,7 +42,6 @@ struct RunServices {
     void (*eventAsyncPass)();
     void (*eventCollisionPass)();
     void (*particleSystemUpdateAll)();
-    void (*wallpaperNetworkStep)();
     // Instances of the room, in room order (destroyed and deactivated ones included).
     CInstance* (*roomFirstActive)(CRoom* room);
     CInstance* (*roomFirstDeactivated)(CRoom* room);
@@ -51,24 +50,13 @@ struct RunServices {
     bool (*roomIsPersistent)(CRoom* room);
     std::uint32_t (*instanceFlags)(CInstance* instance);
     void (*instanceSetFlags)(CInstance* instance, std::uint32_t set, std::uint32_t clear);
-    // The motion of one step.
-    void (*instanceStorePrevious)(CInstance* instance); // position and path position
-    bool (*instanceHasPath)(CInstance* instance);
-    void (*instanceStepAnimation)(CInstance* instance);
-    void (*instanceApplyFriction)(CInstance* instance);
-    bool (*instanceStepPath)(CInstance* instance);
+    // The pass skip rule (instances made during a pass wait for the next) and the debugger's pick.
     std::int64_t (*instanceCreationStamp)(CInstance* instance);
-    void (*instanceMoveBySpeed)(CInstance* instance);                // SetPosition (x + hspeed, y + vspeed)
     bool (*instanceCollidePoint)(CInstance* instance, int x, int y); // CInstance::CollidePoint, precise
     int (*instanceId)(CInstance* instance);
     // After-pass work.
     void (*roomRelinkDeactivated)(CRoom* room);
     void (*roomRemoveDeactivated)(CRoom* room, CInstance* instance);
-    void (*instanceUnlinkFromObject)(CInstance* instance);
-    void (*layerUpdateInstanceDepth)(CRoom* room, CInstance* instance);
-    void (*particleSystemMoveToDepthLayer)(int id);
-    void (*layerRemoveElementAndLayer)(CRoom* room, CLayerElement* element);
-    void (*elementClearRemovalFlag)(CLayerElement* element);
     void (*audioSubTick)();
 
     // Room switching.
@@ -76,8 +64,7 @@ struct RunServices {
     int (*roomGetFirst)();
     const char* (*roomGetName)(int index);
     CRoom* (*roomCreateFromAsset)(int index); // new CRoom built from the room asset (BuildFromAsset)
-    void (*roomSetCurrent)(int index);
-    void (*roomClearAndDelete)(CRoom* room); // CRoom::Clear (Clean Up events), then freed
+    void (*roomClearAndDelete)(CRoom* room);  // CRoom::Clear (Clean Up events), then freed
     void (*roomPerformCleanUpPersistent)(CRoom* room);
     void (*roomDeleteInstance)(CRoom* room, CInstance* instance);
     void (*roomSetStarted)(CRoom* room);
@@ -87,51 +74,23 @@ struct RunServices {
     void (*roomRunCreationCode)(CRoom* room); // fresh struct as self/other, context (-1, -2, -1)
     void (*roomRelinkCarried)(CRoom* room, CInstance* instance, void* layer); // placing a carried instance
     void (*cameraRoomEnd)(CRoom* room); // views mark their cameras kept (persistent) or not; RoomEnd
-    void (*cameraRoomStart)();
-    void (*effectsRoomHook)(CRoom* room, const char* hook); // "room_start" / "room_end"
-    void (*particlesRoomEnd)();
-    void (*particlesRoomStart)();
-    void (*particleEffectsClear)();
-    void (*virtualKeyDeleteAll)();
-    void (*ioClear)();
     void (*layerDetachUILayers)(CRoom* room);
     void (*layerReleaseElementLinks)(CRoom* room);
     void* (*layerFindByName)(CRoom* room, const char* name);
     void* (*layerCreate)(CRoom* room, int depth, const char* name);
     void (*layerProcessPending)(CRoom* room);
     void (*layerCreateSequenceInstances)(CRoom* room);
-    void (*appSurfaceFitRoom)();
-    void (*uiLayerLayoutAll)();
-    void (*uiLayerCreateForRoom)(); // also clears the UI layer's pending flag
-    void (*uiLayerDestroyAll)();
-    void (*rtreeResetAll)();
-    void (*rtreeRebuildAll)(bool reRegister);
     CInstance* (*instanceFind)(int id); // the global id map
     void (*instanceAddToIdMap)(CInstance* instance);
     void (*instanceRemoveFromIdMap)(CInstance* instance);
     void (*objectAddInstance)(CInstance* instance);
     void (*objectRemoveInstance)(CInstance* instance);
-    void (*instanceFreePhysicsBody)(CInstance* instance);
-    void (*instanceRecreatePhysicsBody)(CInstance* instance, CRoom* room);
-    void (*instanceRefreshBBox)(CInstance* instance);
     const char* (*instanceCarriedLayerName)(CInstance* instance); // null: no layer, or not carried by name
     int (*instanceDepth)(CInstance* instance);
     void (*instanceRunPreCreateCode)(CInstance* instance);
     void (*instanceRunCreationCode)(CInstance* instance);
-    void (*instanceDelete)(CInstance* instance);
-    void (*gcUnpinObject)(CInstance* instance);
     // Per-game set-up and game end.
-    void (*effectsManagerInit)();
-    void (*effectsManagerClear)();
-    void (*renderStatePopPush)();
-    void (*renderStateReset)();
-    void (*objectListsBuild)();
     bool (*extensionsInitialise)();
-    bool (*extensionsFinalise)();
-    void (*gamepadPostConnectionEvents)();
-    void (*audioSoundStopAll)(int);
-    void (*textResetState)();
-    void (*timeSourceDestroyThirdRoot)();
 };
 
 extern RunServices g_RunServices;

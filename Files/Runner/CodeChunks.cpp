@@ -131,7 +131,27 @@ bool DataFile_GameEndChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8
     return CodeChunks_CountedWords(chunk, length, "QFEN", g_DataFileState.gameEndCount, g_DataFileState.gameEndIds);
 }
 
-bool DataFile_TexturePageEntryChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
+bool DataFile_TexturePageEntryChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image) {
+    g_DataFileState.texturePageEntries = nullptr;
+    g_DataFileState.texturePageEntriesLength = 0;
+    // The entries stay in the image (the page reader patches their page field); the list and
+    // every entry must lie inside this chunk, or none is kept.
+    const ChunkView view{chunk, length};
+    const ChunkSpan span(image, chunk, length);
+    const std::uint64_t count = view.U32(0);
+    if (!view.Has(4, count * 4)) {
+        DataFile_ChunkProblem("TPAG", "the list of %u entries runs past the chunk (%u bytes); no entries",
+                              unsigned(count), unsigned(length));
+        return false;
+    }
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint32_t offset = view.U32(4 + 4 * i);
+        if (offset && !span.Holds(offset, kTexturePageEntrySize)) {
+            DataFile_ChunkProblem("TPAG", "entry %u at offset %u lies outside the chunk; no entries", unsigned(i),
+                                  unsigned(offset));
+            return false;
+        }
+    }
     g_DataFileState.texturePageEntries = chunk;
     g_DataFileState.texturePageEntriesLength = length;
     return true;
@@ -218,9 +238,17 @@ bool VARI_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
     std::uint64_t at = 0;
     std::uint64_t recordSize = 12;
     if (newLayout) {
-        const std::int32_t globals = view.I32(0);
+        std::int32_t globals = view.I32(0);
         std::int32_t instances = view.I32(4);
         if (instances == 0) instances = 2;
+        // Both counts size tables (and the global object): neither can exceed the records.
+        const std::int64_t records = (std::int64_t(length) - 12) / 20;
+        if (globals < 0 || globals > records || instances < 0 || instances > records + 2) {
+            DataFile_ChunkProblem("VARI", "the counts of %d globals and %d instance variables exceed its %d records",
+                                  int(globals), int(instances), int(records));
+            if (globals < 0 || globals > records) globals = std::int32_t(records);
+            if (instances < 0 || instances > records + 2) instances = std::int32_t(records + 2);
+        }
         g_DataFileState.variGlobalCount = globals;
         g_DataFileState.variInstanceCount = instances;
         Variable_InitTables(globals, int((std::uint64_t(length) - 12 + 19) / 20));
@@ -231,6 +259,10 @@ bool VARI_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
         const std::uint32_t nameOffset = view.U32(at);
         if (newLayout && nameOffset == 0) break;
         const char* name = DataFile_String(nameOffset);
+        if (!name) {
+            DataFile_ChunkProblem("VARI", "the variable at %u has no name inside the file; skipped", unsigned(at));
+            continue;
+        }
         const int slot = newLayout ? Variable_RegisterGlobal(name) : Variable_AddGlobalName(name);
         if (slot < 0) CodeChunks_LoadError("Error on load\nUnable to find variable %s\n", name, !newLayout);
         const std::uint32_t references = view.U32(at + (newLayout ? 12 : 4));

@@ -185,7 +185,10 @@ bool DataFile_SetDebugImage(std::vector<std::uint8_t> bytes) {
     return true;
 }
 
+void (*g_DataFileExitHook)(int code) = nullptr;
+
 void DataFile_Exit(int code) {
+    if (g_DataFileExitHook) g_DataFileExitHook(code);
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(code);

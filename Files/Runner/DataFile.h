@@ -87,3 +87,6 @@ bool DataFile_EmbeddedImageChunk(std::uint8_t* chunk, std::uint32_t length, std:
 
 // Ends the process for a fatal load error (exit code 1 and the like).
 [[noreturn]] void DataFile_Exit(int code);
+// Called by DataFile_Exit before it ends the process, when set: the fuzz target and the tests
+// throw from it to go on with the next input (the exit follows when it returns).
+extern void (*g_DataFileExitHook)(int code);

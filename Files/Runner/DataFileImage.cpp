@@ -29,6 +29,19 @@ ChunkSpan::ChunkSpan(std::uint8_t* imageBase, std::uint8_t* chunk, std::uint32_t
     }
     begin = std::uint64_t(chunk - image);
     end = begin + length;
+    budget = length / 4 + 1;
+}
+
+bool ChunkSpan::Take(std::uint64_t items, const char* tag) const {
+    if (items <= budget) {
+        budget -= items;
+        return true;
+    }
+    if (!spent)
+        DataFile_ChunkProblem(tag, "its lists hold more entries than its %u bytes have room for; the rest is dropped",
+                              unsigned(end - begin));
+    spent = true;
+    return false;
 }
 
 bool ChunkSpan::List(std::uint32_t offset, std::uint32_t& count, const std::uint8_t*& words) const {

@@ -79,6 +79,11 @@ struct ChunkView {
 struct ChunkSpan {
     std::uint8_t* image = nullptr;
     std::uint64_t begin = 0, end = 0;
+    // What the reader may still make from this chunk, counted in entries: one per word of the
+    // chunk. Lists that several entries share (or that overlap) are read once for each of them,
+    // so the bound on each list alone does not bound the sum; this does.
+    mutable std::uint64_t budget = 0;
+    mutable bool spent = false;
 
     ChunkSpan() = default;
     // The chunk's data inside the image (the image base may be null: the loaded image then).
@@ -98,10 +103,16 @@ struct ChunkSpan {
     std::uint64_t RoomFor(std::uint64_t offset, std::uint64_t recordSize) const {
         return offset >= begin && offset <= end && recordSize ? (end - offset) / recordSize : 0;
     }
+    // Takes items from the budget: false (reported once as "Chunk <tag>: ...") when they are more
+    // than the chunk has room for; the reader then makes none of them.
+    bool Take(std::uint64_t items, const char* tag) const;
     // The text a string field points at: anywhere in the loaded image (strings live in their own
     // chunk), NUL-terminated before the image ends; null otherwise.
     const char* String(std::uint32_t offset) const;
 };
+
+// A texture page entry (TPAG): eleven 16-bit fields, the page index the last of them.
+constexpr std::uint32_t kTexturePageEntrySize = 22;
 
 // One line on the debug console about damaged chunk data: "Chunk ROOM: <what>\n".
 void DataFile_ChunkProblem(const char* tag, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -17,11 +17,20 @@ void GameHeader_Reset() {
 }
 
 namespace {
+constexpr std::int32_t kHeaderMaxWindowSide = 32768;
+
 // Window size and option flags, read by both passes from version 8 on.
 void GameHeader_ReadWindow(const ChunkView& view) {
     if (g_GameHeader.version < 8 || !view.Has(60, 12)) return;
-    g_GameHeader.width = view.I32(60);
-    g_GameHeader.height = view.I32(64);
+    // A size the window system cannot make (or whose arithmetic overflows) keeps the default.
+    const std::int32_t width = view.I32(60), height = view.I32(64);
+    if (width < 1 || width > kHeaderMaxWindowSide || height < 1 || height > kHeaderMaxWindowSide) {
+        DataFile_ChunkProblem("GEN8", "the window size %d x %d is out of range; %d x %d kept", int(width), int(height),
+                              int(g_GameHeader.width), int(g_GameHeader.height));
+    } else {
+        g_GameHeader.width = width;
+        g_GameHeader.height = height;
+    }
     g_GameHeader.optionFlags = view.U32(68);
     if (g_CommandLine.inAWindow) g_GameHeader.optionFlags &= ~kHeaderFlagFullScreen;
 }
@@ -80,7 +89,15 @@ bool Runner_ReadHeader(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*)
     if (g_GameHeader.version >= 14) {
         const std::uint64_t count = view.U32(128);
         const std::uint64_t at = 172 + 4 * count;
-        if (view.Has(at, 4)) g_GameHeader.gameSpeed = view.F32(at);
+        if (view.Has(at, 4)) {
+            // A speed that is not a positive finite number would stall or overflow the frame timer.
+            const float speed = view.F32(at);
+            if (speed > 0 && speed <= 1e6f)
+                g_GameHeader.gameSpeed = speed;
+            else
+                DataFile_ChunkProblem("GEN8", "the game speed %g is not a positive number; %g kept", double(speed),
+                                      double(g_GameHeader.gameSpeed));
+        }
         FrameTimer_SetFPS(&g_MainFrameTimer, g_GameHeader.gameSpeed);
     }
     return true;

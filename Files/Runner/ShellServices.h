@@ -1,5 +1,5 @@
 // Runner services that start-up and shutdown call. The parts not built yet (crash handlers,
-// wallpaper mode, the error form, the temporary folder) have least bodies in Runner_Least.cpp.
+// wallpaper mode, the temporary folder) have least bodies in Runner_Least.cpp.
 #pragma once
 
 #include <cstdint>
@@ -40,10 +40,12 @@ void Wallpaper_WaitForFrame();
 void Wallpaper_ArmFrameTimer();
 void Wallpaper_StartNetwork();
 void Function_Wallpaper_Register();
+// The wallpaper's network manager, once a frame in wallpaper mode.
+void Wallpaper_NetworkStep();
 
 // Job manager: created and initialised at start-up (its workers start with the first job).
 void JobManager_CreateAndInit();
-// The error form's data record.
+// The error display's runner services (errors-are-fatal option, input reset, quit after an error).
 void ErrorForm_CreateData();
 // The temporary folder of this run.
 void Runner_CreateTempDirectory();

@@ -9,17 +9,21 @@
 #include <algorithm>
 #include "Files/Graphics/Graphics_Services.h"
 
-bool TXTR_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
+bool TXTR_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image) {
     const ChunkView view{chunk, length};
+    const ChunkSpan span(image, chunk, length);
     const std::uint64_t count = view.U32(0);
     g_DataFileState.texturePageIds.clear();
     if (!view.Has(4, count * 4)) {
-        g_DebugConsole->Output("TXTR: the list of %u pages runs past its chunk (%u bytes)\n", unsigned(count), length);
+        DataFile_ChunkProblem("TXTR", "the list of %u pages runs past the chunk (%u bytes); no pages", unsigned(count),
+                              unsigned(length));
         return false;
     }
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint32_t offset = view.U32(4 + i * 4);
-        const std::uint8_t* entry = offset ? DataFile_At(offset, 28) : nullptr;
+        const std::uint8_t* entry = offset ? span.At(offset, 28) : nullptr;
+        if (offset && !entry)
+            DataFile_ChunkProblem("TXTR", "page %u at offset %u lies outside the chunk", unsigned(i), offset);
         if (!entry) {
             g_DataFileState.texturePageIds.push_back(-1);
             continue;
@@ -29,7 +33,8 @@ bool TXTR_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
         const std::uint32_t blobOffset = DataFile_U32(entry + 24);
         const std::uint8_t* blob = blobOffset ? DataFile_At(blobOffset, blobLength) : nullptr;
         if (blobOffset && !blob)
-            g_DebugConsole->Output("TXTR: page %u's image lies outside the data file\n", unsigned(i));
+            DataFile_ChunkProblem("TXTR", "page %u's image (%u bytes at offset %u) lies outside the data file",
+                                  unsigned(i), blobLength, blobOffset);
         // A page without a blob is loaded on demand; the graphics area keeps its size then.
         const int id = GR_Texture_AddPage(blob, blob ? blobLength : 0, (flags & 1) != 0);
         g_DataFileState.texturePageIds.push_back(id);
@@ -59,10 +64,11 @@ bool TXTR_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
     // Script texture values that point into this chunk name page entries.
     GR_Texture_SetEntryRange(entries, entries + g_DataFileState.texturePageEntriesLength);
     const ChunkView pages{entries, g_DataFileState.texturePageEntriesLength};
+    const ChunkSpan entrySpan(image, entries, g_DataFileState.texturePageEntriesLength);
     const std::uint64_t entryCount = pages.U32(0);
     if (!pages.Has(4, entryCount * 4)) return true;
     for (std::uint64_t i = 0; i < entryCount; ++i) {
-        std::uint8_t* entry = DataFile_At(pages.U32(4 + i * 4), 22);
+        std::uint8_t* entry = entrySpan.At(pages.U32(4 + i * 4), kTexturePageEntrySize);
         if (!entry) continue;
         std::int16_t page;
         std::memcpy(&page, entry + 20, 2);

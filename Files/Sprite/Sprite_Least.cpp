@@ -1,4 +1,4 @@
-// Least bodies of drawing, sprites and text, which is not built yet (see Platform/Least.h): nothing is
+// Least bodies of drawing, sprites and text, which are not built yet (see Platform/Least.h): nothing is
 // created or kept, queries find nothing, preparation steps succeed.
 #include "Files/Sprite/Sprite_Services.h"
 

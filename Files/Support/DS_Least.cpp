@@ -1,4 +1,4 @@
-// Least bodies of the data structures, which is not built yet (see Platform/Least.h): nothing is
+// Least bodies of the data structures, which are not built yet (see Platform/Least.h): nothing is
 // created or kept, queries find nothing, preparation steps succeed.
 #include "Files/Support/DS_Services.h"
 

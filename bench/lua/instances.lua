@@ -1,5 +1,7 @@
--- The Lua 5.4 side of bench_instances: 10,000 instances, a table each with its own step
--- function that adds 1 to a member; CPU time per frame (os.clock), median over 2,000 frames.
+-- The Lua side of bench_instances (Lua 5.4 and LuaJIT): 10,000 instances, a table each with its
+-- own step function that adds 1 to a member; CPU time per frame (os.clock), median over 2,000
+-- frames.
+local compat = dofile((arg and arg[0] and arg[0]:match("^(.*/)") or "") .. "compat.lua")
 local n, frames = 10000, 2000
 local instances = {}
 for i = 1, n do
@@ -16,4 +18,4 @@ for f = 1, frames do
 end
 table.sort(times)
 assert(instances[1].counter == frames)
-print(string.format("median_cpu_us %.1f", times[frames // 2 + 1]))
+print(string.format("median_cpu_us %.1f", times[compat.idiv(frames, 2) + 1]))

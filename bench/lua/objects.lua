@@ -1,17 +1,8 @@
--- The allocation and member workloads of bench/objects.cpp in Lua 5.4. Prints
--- "name nanoseconds-per-operation" lines.
--- os.clock is the process's CPU time; Lua's collector runs on the same thread, so for this
--- single-threaded script it matches the wall time that our side reports.
-local now = os.clock
-
-local function run(name, reps, per, body)
-  body(math.max(1, reps // 10)) -- warm up
-  collectgarbage("collect")
-  local t0 = now()
-  body(reps)
-  local t1 = now()
-  print(string.format("%s %.3f", name, (t1 - t0) * 1e9 / (reps * per)))
-end
+-- The allocation and member workloads of bench/objects.cpp in Lua 5.4 and LuaJIT. Prints
+-- "name nanoseconds-per-operation" lines, timed with the process's CPU clock (our side measures
+-- the process's CPU clock too, the collector thread's work included).
+local compat = dofile((arg and arg[0] and arg[0]:match("^(.*/)") or "") .. "compat.lua")
+local run, idiv = compat.run, compat.idiv
 
 local N = tonumber(arg and arg[1]) or 20000000
 
@@ -27,7 +18,7 @@ run("struct_alloc_drop", 5, 1000000, function(rounds)
 end)
 
 -- Four field reads; per read.
-run("member_read", N // 4, 4, function(n)
+run("member_read", idiv(N, 4), 4, function(n)
   local s = { bench_a = 1, bench_b = 2, bench_c = 3, bench_d = 4 }
   local sum = 0
   for _ = 1, n do sum = sum + s.bench_a + s.bench_b + s.bench_c + s.bench_d end
@@ -35,7 +26,7 @@ run("member_read", N // 4, 4, function(n)
 end)
 
 -- Four field writes; per write.
-run("member_write", N // 4, 4, function(n)
+run("member_write", idiv(N, 4), 4, function(n)
   local s = { bench_a = 1, bench_b = 2, bench_c = 3, bench_d = 4 }
   local x = 2.5
   for _ = 1, n do

@@ -1,12 +1,10 @@
--- The operations of bench/values.cpp in Lua 5.4. Prints "name nanoseconds-per-operation" lines.
-local clock = os.clock
+-- The operations of bench/values.cpp in Lua 5.4 and LuaJIT. Prints "name nanoseconds-per-operation"
+-- lines, timed with the process's CPU clock.
+local compat = dofile((arg and arg[0] and arg[0]:match("^(.*/)") or "") .. "compat.lua")
+local idiv = compat.idiv
 
 local function run(name, reps, body)
-  body(math.max(1, reps // 10)) -- warm up
-  local t0 = clock()
-  body(reps)
-  local t1 = clock()
-  print(string.format("%s %.3f", name, (t1 - t0) * 1e9 / reps))
+  compat.run(name, reps, 1, body)
 end
 
 local N = tonumber(arg and arg[1]) or 20000000
@@ -35,11 +33,19 @@ run("arith_mul_div", N, function(n)
   return x
 end)
 
-run("arith_int", N, function(n)
-  local x, y = 1, 3
-  for _ = 1, n do x = (x + y) & 0xFFFFFFFF end
-  return x
-end)
+-- Wrapping 32-bit addition in each engine's own operators.
+run("arith_int", N, compat.native([[
+  return function(n)
+    local x, y = 1, 3
+    for _ = 1, n do x = (x + y) & 0xFFFFFFFF end
+    return x
+  end]], [[
+  local band = bit.band
+  return function(n)
+    local x, y = 1, 3
+    for _ = 1, n do x = band(x + y, 0xFFFFFFFF) end
+    return x
+  end]]))
 
 run("compare_lt", N, function(n)
   local a, b, c = 1, 2, 0
@@ -53,23 +59,23 @@ run("compare_eq", N, function(n)
   return c
 end)
 
-run("concat_loop", N // 50, function(n)
-  local rounds = n // 1000
+run("concat_loop", idiv(N, 50), function(n)
+  local rounds = idiv(n, 1000)
   for _ = 1, rounds do
     local s = ""
     for _ = 1, 1000 do s = s .. "x" end
   end
 end)
 
-run("array_write_growth", N // 10, function(n)
-  local rounds = n // 1000
+run("array_write_growth", idiv(N, 10), function(n)
+  local rounds = idiv(n, 1000)
   for _ = 1, rounds do
     local a = {}
     for i = 1, 1000 do a[i] = i end
   end
 end)
 
-run("format_number", N // 10, function(n)
+run("format_number", idiv(N, 10), function(n)
   local x, w = 2.5, 123456
   local s
   for _ = 1, n do s = tostring(x); s = tostring(w) end

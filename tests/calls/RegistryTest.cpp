@@ -1,5 +1,5 @@
 // The built-in registry and calls by id.
-#include "CallsTestSupport.h"
+#include "support/CallsTestSupport.h"
 
 #include "Files/Code/Convert.h"
 #include "Files/Code/String.h"
@@ -46,6 +46,17 @@ TEST_F(RegistryTest, DuplicateNameReportsOnceAndNameFindsNewerRow) {
     Function_GetEntry(0, &name, &fn, &argc);
     EXPECT_EQ(fn, &B_Nothing); // the older row stays under its id
     EXPECT_EQ(argc, 0);
+}
+
+TEST_F(RegistryTest, RegisteringAgainAfterFreeAllIsNoDuplicate) {
+    Function_Add("abc", &B_Nothing, 0, false);
+    Function_FreeAll();
+    int id = -2;
+    EXPECT_FALSE(Function_FindIdByName("abc", &id));
+    Function_Add("abc", &B_Seven, 1, false);
+    EXPECT_TRUE(Errors().empty());
+    ASSERT_TRUE(Function_FindIdByName("abc", &id));
+    EXPECT_EQ(id, 0);
 }
 
 TEST_F(RegistryTest, LookupOrderScriptThenExtensionThenBuiltin) {

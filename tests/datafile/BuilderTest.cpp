@@ -1,6 +1,6 @@
 // The builder program over project descriptions, its layouts (string table, lists, alignment,
 // texture pages, code entries) and the kept fuzz inputs.
-#include "DataFileFixture.h"
+#include "support/DataFileFixture.h"
 
 #include "builder/Project.h"
 #include "support/ShellTempFolder.h"
@@ -10,8 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -251,19 +249,6 @@ TEST_F(BuilderProgram, DebugFileListsStayInsideTheirChunks) {
     EXPECT_FALSE(DataFile_SetDebugImage(wrong));
     EXPECT_EQ(g_DataFileState.debugMapCount, 0u);
     EXPECT_TRUE(g_DataFileState.debugImage.empty());
-}
-
-// Every kept input of the fuzz target still goes through without a fault.
-TEST(DataFileFuzzRegressions, KeptInputsLoadWithoutAFault) {
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(QF_DATAFILE_REGRESSIONS)) {
-        if (!entry.is_regular_file()) continue;
-        const std::vector<std::uint8_t> bytes = ReadBytes(entry.path().string());
-        SCOPED_TRACE(entry.path().filename().string());
-        EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0);
-        ++count;
-    }
-    EXPECT_GT(count, 0);
 }
 
 } // namespace

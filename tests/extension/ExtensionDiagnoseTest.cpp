@@ -33,6 +33,10 @@ struct DiagnoseCase {
     std::string contents; // "<dir>": a folder; "<none>": no file
     const char* diagnosis;
 };
+// The case's name in test listings (not the raw bytes of its pointers).
+void PrintTo(const DiagnoseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExtensionDiagnose : public ExtensionTest, public testing::WithParamInterface<DiagnoseCase> {};
 

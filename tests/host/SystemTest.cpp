@@ -1,5 +1,6 @@
 #include "Host/Host.h"
 #include "Host/Process/Process.h"
+#include "Host/Process/Signals.h"
 #include "Host/Sys/Locale.h"
 #include "Host/Sys/SysInfo.h"
 #include "Host/Time/Clock.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -64,3 +66,30 @@ TEST(HostSystem, ClockIsMonotonicAndTheTimerCapsAreEmulated) {
 }
 
 } // namespace
+
+namespace {
+volatile std::sig_atomic_t s_seenSignal = 0;
+void RecordSignal(int signal) {
+    s_seenSignal = signal;
+}
+} // namespace
+
+// While the game loads a termination signal ends the process; afterwards the handler that was
+// there before (the window system's quit) is back.
+TEST(StartupSignals, TerminateDuringTheLoadThenTheOldHandlerAgain) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Host::StartupSignals_Begin();
+            std::raise(SIGTERM);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    std::signal(SIGTERM, RecordSignal);
+    Host::StartupSignals_Begin();
+    Host::StartupSignals_End();
+    s_seenSignal = 0;
+    std::raise(SIGTERM);
+    EXPECT_EQ(s_seenSignal, SIGTERM);
+    std::signal(SIGTERM, SIG_DFL);
+}

@@ -13,6 +13,10 @@ enum class NodeKind { Struct, Method, Weak, Array };
 enum class EdgeKind { Member, BoundSelf, Statics, Prototype, WeakTarget, Element };
 enum class RootKind { GlobalMember, Pinned, FrameRoot };
 enum class Mode { ImmediateFull, IncrementalYoung, Threaded };
+void PrintTo(Mode mode, std::ostream* os) {
+    static const char* names[] = {"ImmediateFull", "IncrementalYoung", "Threaded"};
+    *os << names[static_cast<int>(mode)];
+}
 
 struct Edge {
     int from, to;

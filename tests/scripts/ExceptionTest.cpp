@@ -1,7 +1,7 @@
 // Script exceptions: runtime errors raised as ZDQFLException on the main thread of a loaded game,
 // caught by compiled try blocks across compiled calls and built-ins; throw of any value; the
 // unhandled-exception handler; uncaught exceptions ending the process.
-#include "ScriptTestSupport.h"
+#include "support/ScriptTestSupport.h"
 #include "support/TestSupport.h"
 
 #include "Files/Code/MethodCall.h"
@@ -66,6 +66,16 @@ RValue& qfl_Script_thrower(CInstance* self, CInstance*, RValue& result, int argc
 RValue& qfl_Script_handler_returns_three(CInstance*, CInstance*, RValue& result, int, RValue**) {
     result.Release();
     result.InitNumber(3);
+    return result;
+}
+RValue& qfl_Script_handler_returns_text_four(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    result.Release();
+    result.SetString("4");
+    return result;
+}
+RValue& qfl_Script_handler_returns_undefined(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    result.Release();
+    result.InitUndefined();
     return result;
 }
 } // namespace
@@ -267,7 +277,7 @@ TEST_F(ExceptionTest, UnhandledHandlerStoresMethodValuesAndPinsThem) {
 using ExceptionDeathTest = ExceptionTest;
 
 namespace {
-test_support::StderrConsole s_stderr;
+test_support::TestConsole s_stderr(test_support::TestConsole::Mode::Stderr);
 
 // What the runner's dispatch points do with an exception that nothing caught.
 void RunAsDispatchPoint(CompiledScript script) {
@@ -288,11 +298,11 @@ RValue& qfl_Script_uncaught(CInstance* self, CInstance* other, RValue& result, i
     RValue* argv[1] = {&arg};
     return qfl_Script_inner(self, other, result, 1, argv);
 }
-void InstallHandlerReturningThree() {
+void InstallHandler(CompiledScript handler) {
     RValue method;
     RValue previous;
     previous.InitUndefined();
-    RValue_InitMethod(&method, qfl_Script_handler_returns_three, nullptr);
+    RValue_InitMethod(&method, handler, nullptr);
     F_ExceptionUnhandledHandler(previous, nullptr, nullptr, 1, &method);
 }
 RValue& qfl_Script_throws_42(CInstance* self, CInstance*, RValue&, int, RValue**) {
@@ -311,8 +321,8 @@ TEST_F(ExceptionDeathTest, AnUncaughtRuntimeErrorShowsTheFramedReportAndExitsWit
             RunAsDispatchPoint(qfl_Script_uncaught);
         },
         ::testing::ExitedWithCode(1),
-        "#{92}\nERROR in action number 1\nof <undefined> for object <undefined>:\nbroken argument 9\n#{92}\n"
-        "qfl_Script_inner \\(line 2\\)\nqfl_Script_uncaught \\(line 3\\)\n");
+        "^ERROR!!! :: #{92}\nERROR in action number 1\nof <undefined> for object <undefined>:\nbroken argument "
+        "9\n#{92}\nqfl_Script_inner \\(line 2\\)\nqfl_Script_uncaught \\(line 3\\)\n\n$");
 }
 
 TEST_F(ExceptionDeathTest, AnUncaughtThrownNumberShowsItsText) {
@@ -322,16 +332,27 @@ TEST_F(ExceptionDeathTest, AnUncaughtThrownNumberShowsItsText) {
             EnterLoadedGame();
             RunAsDispatchPoint(qfl_Script_throws_42);
         },
-        ::testing::ExitedWithCode(1), "^42\n$");
+        ::testing::ExitedWithCode(1), "^ERROR!!! :: 42\n\n$");
 }
 
-TEST_F(ExceptionDeathTest, TheUnhandledHandlersResultIsTheExitCode) {
-    EXPECT_EXIT(
-        {
-            g_OutputConsole = &s_stderr;
-            EnterLoadedGame();
-            InstallHandlerReturningThree();
-            RunAsDispatchPoint(qfl_Script_uncaught);
-        },
-        ::testing::ExitedWithCode(3), "^$");
+TEST_F(ExceptionDeathTest, TheUnhandledHandlersResultReadAsAnIntegerIsTheExitCode) {
+    const struct {
+        CompiledScript handler;
+        int exitCode;
+    } cases[] = {
+        {qfl_Script_handler_returns_three, 3},
+        {qfl_Script_handler_returns_text_four, 4},
+        {qfl_Script_handler_returns_undefined, 0}, // the failed conversion is not reported
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                g_OutputConsole = &s_stderr;
+                EnterLoadedGame();
+                InstallHandler(c.handler);
+                RunAsDispatchPoint(qfl_Script_uncaught);
+            },
+            ::testing::ExitedWithCode(c.exitCode), "^$")
+            << "exit code " << c.exitCode;
+    }
 }

@@ -9,10 +9,23 @@ std::vector<std::string> TakeErrorLines(std::string& text) {
     std::vector<std::string> out;
     std::size_t at = 0;
     const std::string prefix = "ERROR!!! :: ";
+    const std::string headline = "ERROR in action number ";
     while ((at = text.find(prefix, at)) != std::string::npos) {
-        std::size_t end = text.find('\n', at);
-        out.push_back(text.substr(at + prefix.size(), end - at - prefix.size()));
+        at += prefix.size();
+        // A reported error shows its long text: the headline, then the message up to the empty
+        // line that ends the text.
+        std::size_t end = std::string::npos;
+        if (text.compare(at, headline.size(), headline) == 0) {
+            const std::size_t place = text.find(":\n", at);
+            if (place != std::string::npos) {
+                at = place + 2;
+                end = text.find("\n\n", at);
+            }
+        }
+        if (end == std::string::npos) end = text.find('\n', at);
+        out.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
         at = end;
+        if (at == std::string::npos) break;
     }
     text.clear();
     return out;

@@ -27,6 +27,7 @@ TEST_F(ValueTest, CompareTableOfKindPairs) {
     RValue& s9 = Str("9");
     RValue& sTrue = Str("true");
     RValue& sEmpty = Str("");
+    RValue& sMin = Str("-2147483648");
     RValue sNull = OfKind(VALUE_STRING);
     RValue& arr = Str(nullptr);
     arr.ArrayElementForWrite(0);
@@ -45,8 +46,15 @@ TEST_F(ValueTest, CompareTableOfKindPairs) {
         {Num(INFINITY), Num(-INFINITY), 1, 1},
         {Num(-INFINITY), Num(-INFINITY), 0, 0},
         {Num(16777217), I32(16777216), 0, 0}, // single precision
-        {I32(INT32_MIN), I32(1), -1, -1},     // exact, no 32-bit wrap
-        {I32(1), I32(INT32_MIN), 1, 1},
+        {I32(INT32_MIN), I32(1), 1, 1},       // the 32-bit difference wraps to INT32_MAX
+        {I32(1), I32(INT32_MIN), -1, -1},
+        {I32(INT32_MAX), I32(-1), -1, -1},
+        {I32(-5), I32(3), -1, -1},
+        {Ref(0x2000001, INT32_MIN), I32(1), 1, 1},
+        {I32(1), Ref(0x2000001, INT32_MIN), -1, -1},
+        {I32(INT32_MIN), Bool(true), 1, 1},
+        {Bool(true), I32(INT32_MIN), -1, -1},
+        {I32(INT32_MIN), I64(1), -1, -1}, // widened, no wrap
         {I64(INT64_MIN), I64(1), -1, -1},
         {I32(-1), I64(0), -1, -1},
         {I64(5), I32(5), 0, 0},
@@ -63,6 +71,8 @@ TEST_F(ValueTest, CompareTableOfKindPairs) {
         {Num(5), s5, 0, 0},
         {s5, I32(5), 0, 0},
         {s5, I64(6), -1, -1},
+        {sMin, I32(1), 1, 1}, // 32-bit difference with the parsed low bits
+        {sMin, I64(1), -1, -1},
         {sTrue, Bool(true), 0, 0},
         {sAbc, Num(5), 1, 1},
         {s10, s9, -1, -1},

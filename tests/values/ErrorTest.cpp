@@ -12,7 +12,7 @@
 #include <string>
 
 namespace {
-test_support::StderrConsole s_errorTestStderr;
+test_support::TestConsole s_errorTestStderr(test_support::TestConsole::Mode::Stderr);
 
 RValue& ErrorTest_ReturnsThree(CInstance*, CInstance*, RValue& result, int, RValue**) {
     result = 3.0;
@@ -94,7 +94,8 @@ TEST_F(ErrorDeathTest, FatalErrorsEndTheProcessWithMinusOne) {
             g_OutputConsole = &s_errorTestStderr;
             VM_Fatal(nullptr, "bad opcode %d", 7);
         },
-        ::testing::ExitedWithCode(255), "ERROR!!! :: bad opcode 7");
+        ::testing::ExitedWithCode(255),
+        "^ERROR!!! :: ERROR in action number 1\nof <undefined> for object <undefined>:\nbad opcode 7\n\n$");
 }
 
 TEST_F(ErrorDeathTest, UncaughtValueIsShownAndExitsWithOne) {
@@ -103,13 +104,13 @@ TEST_F(ErrorDeathTest, UncaughtValueIsShownAndExitsWithOne) {
             g_OutputConsole = &s_errorTestStderr;
             Exception_ReportUnhandled(Num(42));
         },
-        ::testing::ExitedWithCode(1), "^42\n$");
+        ::testing::ExitedWithCode(1), "^ERROR!!! :: 42\n\n$");
     EXPECT_EXIT(
         {
             g_OutputConsole = &s_errorTestStderr;
             Exception_ReportUnhandled(Num(2.5));
         },
-        ::testing::ExitedWithCode(1), "^2.5\n$");
+        ::testing::ExitedWithCode(1), "^ERROR!!! :: 2.5\n\n$");
 }
 
 TEST_F(ErrorDeathTest, UncaughtRuntimeErrorShowsTheFramedLongMessage) {
@@ -131,7 +132,8 @@ TEST_F(ErrorDeathTest, UncaughtRuntimeErrorShowsTheFramedLongMessage) {
             v.InitObject(e);
             Exception_ReportUnhandled(v);
         },
-        ::testing::ExitedWithCode(1), "#{92}\nsomething broke\n#{92}\nqfl_Script_a \\(line 3\\)\nqfl_Script_b\n");
+        ::testing::ExitedWithCode(1),
+        "^ERROR!!! :: #{92}\nsomething broke\n#{92}\nqfl_Script_a \\(line 3\\)\nqfl_Script_b\n\n$");
 }
 
 TEST_F(ErrorDeathTest, HandlerResultIsTheExitCode) {
@@ -143,12 +145,58 @@ TEST_F(ErrorDeathTest, HandlerResultIsTheExitCode) {
             Exception_ReportUnhandled(Num(42));
         },
         ::testing::ExitedWithCode(3), "^$");
-    // A handler that returns nothing ends the process with 1, not 0.
+    // A handler that returns nothing: undefined read as an integer is 0, and not reported.
     EXPECT_EXIT(
         {
             g_OutputConsole = &s_errorTestStderr;
             g_UnhandledExceptionHandler = ErrorTest_Method(ErrorTest_ReturnsNothing);
             Exception_ReportUnhandled(Num(42));
         },
-        ::testing::ExitedWithCode(1), "^$");
+        ::testing::ExitedWithCode(0), "^$");
+}
+
+namespace {
+struct ErrorTestRunner {
+    static inline int quits = 0;
+    static inline bool fatal = false;
+    static bool ErrorsFatal() { return fatal; }
+    static void Quit() { ++quits; }
+};
+} // namespace
+
+TEST_F(ValueTest, ShownErrorsLogTheLongTextAndAnAbortQuitsTheGameOnce) {
+    const ErrorDisplayHooks saved = g_ErrorDisplayHooks;
+    g_ErrorDisplayHooks = {};
+    Error_Report("first %d", 1);
+    EXPECT_EQ(console.text,
+              "ERROR!!! :: ERROR in action number 1\nof <undefined> for object <undefined>:\nfirst 1\n\n");
+    EXPECT_TRUE(Error_Occurred());
+    ASSERT_EQ(Error_LastText().Kind(), VALUE_STRING);
+    EXPECT_STREQ(Error_LastText().GetStringOrEmpty(),
+                 "ERROR in action number 1\nof <undefined> for object <undefined>:\nfirst 1\n");
+    console.text.clear();
+
+    // With a game to quit, the first aborting error ends it and later ones are not shown.
+    ErrorTestRunner::quits = 0;
+    g_ErrorDisplayHooks.quitGame = ErrorTestRunner::Quit;
+    Error_DisplayText("shown", true);
+    Error_DisplayText("after the quit", true);
+    Error_Report("also after the quit");
+    EXPECT_EQ(console.text, "ERROR!!! :: shown\n");
+    EXPECT_EQ(ErrorTestRunner::quits, 1);
+    EXPECT_STREQ(Error_LastText().GetStringOrEmpty(), "shown");
+    console.text.clear();
+
+    // A relaunch clears the flag; without abort nothing quits unless errors are fatal.
+    ErrorDisplay_ClearQuitting();
+    Error_DisplayText("recoverable", false);
+    EXPECT_EQ(ErrorTestRunner::quits, 1);
+    ErrorTestRunner::fatal = true;
+    g_ErrorDisplayHooks.errorsFatal = ErrorTestRunner::ErrorsFatal;
+    Error_DisplayText("fatal by option", false);
+    EXPECT_EQ(ErrorTestRunner::quits, 2);
+    EXPECT_EQ(console.text, "ERROR!!! :: recoverable\nERROR!!! :: fatal by option\n");
+    ErrorTestRunner::fatal = false;
+    ErrorDisplay_ClearQuitting();
+    g_ErrorDisplayHooks = saved;
 }

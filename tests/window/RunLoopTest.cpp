@@ -5,6 +5,7 @@
 // process that ends through exit(), so that the exit hooks and static destructors run as in the
 // program; the room is an empty real one and the events are fakes that log to a file.
 #include "Files/Code/Error.h"
+#include "Files/Code/Exception.h"
 #include "Files/Code/GCScheduler.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -35,7 +37,7 @@ std::string LoopDir(pid_t owner) {
     return (std::filesystem::temp_directory_path() / ("qf_loop_" + std::to_string(owner))).string();
 }
 
-enum class Ending { CloseWindow, EndGame, RestartThenEnd, UnhandledException };
+enum class Ending { CloseWindow, EndGame, RestartThenEnd, UnhandledException, StartupError, StartupScriptError };
 
 struct LoopRun {
     Ending ending = Ending::CloseWindow;
@@ -57,8 +59,17 @@ void InstallOneRoom() {
     s.roomCount = [] { return 1; };
     s.roomGetFirst = [] { return 0; };
     s.roomGetName = [](int) { return "rm_only"; };
-    // An empty real room: the room services clear and delete it at the room's end.
-    s.roomCreateFromAsset = [](int) { return new CRoom; };
+    // An empty real room: the room services clear and delete it at the room's end. The start-up
+    // endings fail here, while the first room is made.
+    s.roomCreateFromAsset = [](int) -> CRoom* {
+        if (g_run.ending == Ending::StartupError) throw std::out_of_range("room 2147483647 does not exist");
+        if (g_run.ending == Ending::StartupScriptError) {
+            RValue thrown;
+            thrown.InitNumber(5.0);
+            throw ZDQFLException(thrown);
+        }
+        return new CRoom;
+    };
     s.eventPerformAll = [](int type, int number) {
         if (type != 7) return;
         if (number == 2) {
@@ -93,6 +104,9 @@ void InstallOneRoom() {
                 Exception_ReportUnhandled(thrown);
                 break;
             }
+            case Ending::StartupError:
+            case Ending::StartupScriptError:
+                break;
             case Ending::RestartThenEnd:
                 if (g_run.gameStarts == 1) {
                     g_PendingRoom = kRoomRestart;
@@ -207,6 +221,15 @@ TEST_F(RunLoop, UnhandledExceptionReportEndsTheProcessWhileTheCollectorThreadRun
     EXPECT_NE(log.find("collector thread running\n"), std::string::npos) << log;
     EXPECT_NE(log.find("throw\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("steps "), std::string::npos) << log;
+}
+
+// An error raised while loading and starting ends the process with its message and exit code 1,
+// never an abort: a native exception and a script exception alike.
+TEST_F(RunLoop, StartupErrorsEndWithTheirMessageAndExitCodeOne) {
+    EXPECT_EXIT(RunChild(Ending::StartupError, {"-game", "first.win"}), testing::ExitedWithCode(1),
+                "Start-up failed: room 2147483647 does not exist");
+    EXPECT_EXIT(RunChild(Ending::StartupScriptError, {"-game", "first.win"}), testing::ExitedWithCode(1), "");
+    EXPECT_EQ(Log().find("steps "), std::string::npos);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
 
 #include <vector>
+#include <cstdio>
 
 namespace {
 struct GLFormat {
@@ -34,7 +35,9 @@ GLFormat GLTexture_Format(int code) {
     }
 }
 
-// Framebuffer objects by their attachments.
+// Framebuffer objects by their attachments. Renderbuffer names share numbers with texture names:
+// their keys carry a bit of their own.
+constexpr unsigned kRenderbufferKey = 0x80000000u;
 struct TargetKey {
     unsigned colour[4];
     unsigned depth;
@@ -144,7 +147,7 @@ void GLTexture_Release(NativeTextureDevice* dev) {
     if (!dev) return;
     if (g_GL.DeleteTextures) {
         if (dev->texture) DropTargetsUsing(dev->texture);
-        if (dev->msaaColour) DropTargetsUsing(dev->msaaColour);
+        if (dev->msaaColour) DropTargetsUsing(dev->msaaColour | kRenderbufferKey);
         if (dev->framebuffer) g_GL.DeleteFramebuffers(1, &dev->framebuffer);
         if (dev->msaaFramebuffer) g_GL.DeleteFramebuffers(1, &dev->msaaFramebuffer);
         if (dev->msaaColour) g_GL.DeleteRenderbuffers(1, &dev->msaaColour);
@@ -203,7 +206,7 @@ bool GLTexture_BindTargets(NativeTexture* const colours[4], NativeTexture* depth
     for (int i = 0; i < 4; ++i) {
         NativeTextureDevice* d = colours[i] ? colours[i]->device : nullptr;
         if (!d) continue;
-        key.colour[i] = d->msaaColour ? d->msaaColour : d->texture;
+        key.colour[i] = d->msaaColour ? (d->msaaColour | kRenderbufferKey) : d->texture;
         msaa = msaa || d->msaaColour;
         any = true;
     }

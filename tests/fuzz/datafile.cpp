@@ -1,8 +1,8 @@
 // One fuzz input: the bytes as a data file image, walked by both passes over the container with
 // the readers of the header, the options, the language table, the string list, the feature list
-// and the code walk; then the same bytes as a debug-information file. The libFuzzer target (fuzz_datafile, clang
-// sanitizer builds) calls it for every input it makes; the data-file tests call it for every kept crash input
-// (datafile/regressions).
+// and the code walk; then the same bytes as a debug-information file. Its kept inputs are the
+// crash inputs found so far (tests/fuzz/datafile/), which replay_datafile feeds to it in every
+// configuration. The readers of the other chunks are fuzzed by fuzz_chunks.
 //
 // The extension chunk is left out on purpose: its reader loads native libraries named by the
 // file. The registrars are left out too (they run once per process, not once per input).

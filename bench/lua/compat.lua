@@ -1,0 +1,33 @@
+-- What the peer scripts share, written so that Lua 5.4 and LuaJIT both run them (Lua 5.1 syntax:
+-- no "//" and no "&"). Loaded with dofile from the script's own folder; returns a table.
+local compat = {}
+
+-- Integer division of two non-negative integers (Lua 5.4: a // b).
+function compat.idiv(a, b)
+  return math.floor(a / b)
+end
+
+compat.engine = jit and ("luajit" .. (jit.status() and "" or " -joff")) or _VERSION
+
+-- A chunk in the running engine's own syntax: the Lua 5.4 text when the engine has the integer
+-- operators, else the LuaJIT text (bit library). Both return the same function.
+local loader = loadstring or load
+function compat.native(source54, sourceJit)
+  return assert(loader(bit and sourceJit or source54))()
+end
+
+-- The clock both sides measure: CPU time of the process (C clock()).
+compat.clock = os.clock
+
+-- Runs body(n) once on a tenth of the work to warm up, then times body(reps); prints
+-- "name nanoseconds-per-operation" with per operations in each repetition.
+function compat.run(name, reps, per, body)
+  body(math.max(1, compat.idiv(reps, 10)))
+  collectgarbage("collect")
+  local t0 = compat.clock()
+  body(reps)
+  local t1 = compat.clock()
+  print(string.format("%s %.3f", name, (t1 - t0) * 1e9 / (reps * per)))
+end
+
+return compat

@@ -1,0 +1,37 @@
+// One fuzz input: the bytes as a data file image, read by every chunk reader the runner has
+// (objects, rooms with their layers, texture pages and their entries, extensions, scripts, code,
+// ...) through both passes (support/ChunkLoad.h). Its seeds are the small files of
+// support/SmallDataFiles.h, written by the builder (test_datafile writes them again when
+// QF_WRITE_FUZZ_SEEDS names a folder).
+#include "Files/Object/Object_Class.h"
+#include "support/ChunkLoad.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+DummyConsole s_fuzzConsole;
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 1u << 24) return 0;
+    tagIConsole* saved[3] = {g_DebugConsole, g_OutputConsole, g_StartupLogConsole};
+    g_DebugConsole = g_OutputConsole = g_StartupLogConsole = &s_fuzzConsole;
+    const bool suppress = g_ErrorSuppress;
+    g_ErrorSuppress = true;
+
+    test_support::ChunkLoad_Run(std::vector<std::uint8_t>(data, data + size));
+    // Read back what the readers kept: every name must be readable to its end.
+    std::size_t sum = 0;
+    for (int i = 0; i < Room_Count(); ++i) sum += std::char_traits<char>::length(Room_GetName(i));
+    for (int i = 0; i < Object_Count(); ++i)
+        if (const char* name = Object_GetName(i)) sum += std::char_traits<char>::length(name);
+    test_support::ChunkLoad_Free();
+
+    g_ErrorSuppress = suppress;
+    g_DebugConsole = saved[0];
+    g_OutputConsole = saved[1];
+    g_StartupLogConsole = saved[2];
+    return sum == std::size_t(-1) ? 1 : 0;
+}

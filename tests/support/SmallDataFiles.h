@@ -1,0 +1,153 @@
+// Small data files written by the builder, one per group of chunk readers, for the fuzz seeds
+// and for the tests that damage them on purpose. Programs that include this link the builder.
+#pragma once
+
+#include "builder/Chunks.h"
+#include "builder/DataFileWriter.h"
+#include "builder/Objects.h"
+#include "builder/Project.h"
+#include "builder/Rooms.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// Objects: a parent with a step and a collision handler, two heirs, an empty slot.
+inline qfbuild::Project SmallObjectsProject() {
+    qfbuild::Project p;
+    p.header.projectName = "small_objects";
+    p.hasObjects = true;
+    qfbuild::ObjectDesc base;
+    base.name = "ob_base";
+    base.events = {{3, 0, -1, false}, {4, 1, -1, false}, {0, 0, -1, true}};
+    base.points = {{0, 0}, {16, 0}, {16, 16}};
+    qfbuild::ObjectDesc heir;
+    heir.name = "ob_heir";
+    heir.parent = 0;
+    heir.events = {{8, 0, -1, false}};
+    qfbuild::ObjectDesc grandchild;
+    grandchild.name = "ob_grandchild";
+    grandchild.parent = 1;
+    qfbuild::ObjectDesc empty;
+    empty.present = false;
+    p.objects = {base, heir, grandchild, empty};
+    return p;
+}
+
+// Rooms: views, placed instances with a creation order, and one layer of every type (a
+// background, instances, assets with tiles and sprites, a tilemap, an effect with parameters).
+inline qfbuild::Project SmallRoomsProject() {
+    qfbuild::Project p = SmallObjectsProject();
+    p.header.projectName = "small_rooms";
+    p.header.roomOrder = {0};
+    p.hasRooms = true;
+    qfbuild::RoomDesc room;
+    room.name = "rm_small";
+    room.caption = "Small";
+    room.viewsEnabled = true;
+    room.views.resize(2);
+    room.views[0].visible = true;
+    for (int k = 0; k < 3; ++k) {
+        qfbuild::RoomInstanceDesc i;
+        i.x = 10 * k;
+        i.y = 20 * k;
+        i.object = k;
+        i.id = 100001 + k;
+        room.instances.push_back(i);
+    }
+    room.creationOrder = {100003, 100001, 100002};
+    qfbuild::LayerDesc background;
+    background.name = "la_background";
+    background.type = LayerRecord::kTypeBackground;
+    background.depth = 100;
+    qfbuild::LayerDesc instances;
+    instances.name = "la_instances";
+    instances.depth = 0;
+    instances.instances = {100001, 100002, 100003};
+    qfbuild::LayerDesc assets;
+    assets.name = "la_assets";
+    assets.type = LayerRecord::kTypeAssets;
+    assets.depth = -10;
+    assets.tiles.resize(2);
+    assets.tiles[1].x = 32;
+    assets.sprites.resize(2);
+    assets.sprites[0].name = "sp_a";
+    assets.sprites[1].name = "sp_b";
+    qfbuild::LayerDesc tilemap;
+    tilemap.name = "la_tilemap";
+    tilemap.type = LayerRecord::kTypeTilemap;
+    tilemap.tileset = 0;
+    tilemap.tilemapWidth = 4;
+    tilemap.tilemapHeight = 3;
+    tilemap.tileWords = {1, 1, 1, 1, 2, 3, 4, 5, 6, 6, 6, 7};
+    qfbuild::LayerDesc effect;
+    effect.name = "la_effect";
+    effect.type = LayerRecord::kTypeEffect;
+    effect.effectType = "_filter_tintfilter";
+    effect.effectParams = {{LayerRecord::EffectParam::kColour, "g_TintCol", "#FF0000FF"},
+                           {LayerRecord::EffectParam::kNumber, "g_Amount", "0.5"},
+                           {LayerRecord::EffectParam::kNumber, "g_Amount", "0.25"},
+                           {LayerRecord::EffectParam::kText, "g_Name", "text"}};
+    background.id = 1, instances.id = 2, assets.id = 3, tilemap.id = 4, effect.id = 5;
+    room.layers = {background, instances, assets, tilemap, effect};
+    qfbuild::RoomDesc empty;
+    empty.present = false;
+    p.rooms = {room, empty};
+    return p;
+}
+
+// Extensions: one package with a file of two functions and an option, and an empty slot.
+inline qfbuild::Project SmallExtensionsProject() {
+    qfbuild::Project p;
+    p.header.projectName = "small_extensions";
+    p.hasExtensions = true;
+    qfbuild::ExtensionPackageDesc package;
+    package.name = "small_ext";
+    package.version = "1.0.0";
+    qfbuild::ExtensionFileDesc file;
+    file.fileName = "small_ext.dll";
+    file.kind = 5; // never called
+    file.functions = {{"small_a", "small_a", 1, 11, 2, {1, 2}}, {"small_b", "small_b", 2, 11, 1, {}}};
+    package.files = {file};
+    package.options = {{"opt", "text", 2}};
+    p.extensions = {package, std::nullopt};
+    return p;
+}
+
+// Texture pages and their entries: two pages (a "RAW " image blob and one loaded on demand) and
+// three entries, the last naming page 1.
+inline std::vector<std::uint8_t> SmallTexturePagesFile() {
+    qfbuild::DataFileWriter writer;
+    qfbuild::HeaderDesc header;
+    header.projectName = "small_pages";
+    qfbuild::WriteHeader(writer, header);
+    std::vector<qfbuild::TexturePageEntryDesc> entries(3);
+    for (int k = 0; k < 3; ++k)
+        for (int f = 0; f < 10; ++f) entries[k].fields[f] = std::int16_t(4 * k + f);
+    entries[2].fields[10] = 1;
+    qfbuild::WriteTexturePageEntries(writer, entries);
+    qfbuild::TexturePageDesc raw;
+    raw.width = raw.height = 2;
+    raw.blob = {'R', 'A', 'W', ' ', 2, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
+    raw.blob.resize(raw.blob.size() + 16, 0xFF);
+    qfbuild::TexturePageDesc onDemand;
+    onDemand.width = onDemand.height = 64;
+    qfbuild::WriteTexturePages(writer, {raw, onDemand});
+    return writer.Finish();
+}
+
+// Every small file by name: the fuzz seeds and the bases of the damaged-file tests.
+struct SmallFile {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+inline std::vector<SmallFile> SmallDataFiles() {
+    return {{"objects", qfbuild::Project_Build(SmallObjectsProject())},
+            {"rooms", qfbuild::Project_Build(SmallRoomsProject())},
+            {"extensions", qfbuild::Project_Build(SmallExtensionsProject())},
+            {"texture-pages", SmallTexturePagesFile()}};
+}
+
+} // namespace test_support
