@@ -78,7 +78,7 @@ bool GR_EndFrame(bool present) {
         Flip();
         g_FramePacing.presentTime = (g_FrameClock() - start) - g_FramePacing.pacingTime;
     } else {
-        GR_WaitFrame();
+        if (!g_RunFramePacing) GR_WaitFrame();
         g_FramePacing.presentTime = 0;
     }
     return true;
@@ -153,9 +153,12 @@ void GR_Present() {
     // 2. Tearing: an immediate presentation outside exclusive full screen.
     const bool tearing = p.allowTearing && !(g_RunnerBlock->fullScreen && !g_RunnerBlock->borderlessFullScreen);
     int interval;
+    // The frame driver of this runner already sleeps each frame's budget before the frame (it
+    // paces methods 1 and 3 itself): a second wait here would stack on it.
+    const bool driverPaced = g_RunFramePacing;
     if (method == 2) {
         interval = 0;
-    } else if (method == 0 || p.vblankFailed) {
+    } else if (method == 0 || p.vblankFailed || driverPaced) {
         interval = g_Sync ? 1 : (tearing ? -1 : 0);
     } else {
         const std::int64_t start = g_FrameClock();
