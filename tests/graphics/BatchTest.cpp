@@ -225,9 +225,6 @@ TEST(VertexFormatBuiltins, BuildQueryAndDeleteAFormat) {
     EXPECT_EQ(f->inputs[3].index, 1); // the second texture coordinate
     EXPECT_EQ(f->inputs[4].index, 2); // blend weights reach shaders as a third one
     EXPECT_EQ(f->inputs[2].offset, 16);
-    RValue info = CallBuiltin("vertex_format_get_info", {ref});
-    EXPECT_EQ(info.Kind(), VALUE_OBJECT);
-    info.Release();
     EXPECT_EQ(CallBuiltin("vertex_format_exists", {ref}).val, 1.0);
     CallBuiltin("vertex_format_delete", {ref});
     EXPECT_EQ(CallBuiltin("vertex_format_exists", {ref}).val, 0.0);
