@@ -3,7 +3,7 @@
 #include "support/CallsTestSupport.h"
 
 #include "Files/Code/Array.h"
-#include "Files/Code/BufferLink.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/SavedValue.h"
 #include "Files/Code/String.h"
@@ -156,6 +156,7 @@ TEST_F(SavedValueTest, BadOrTruncatedInputStopsWithFormatChanged) {
             v.InitInt32(w);
             buffer.Write(BUFFER_S32, v);
         }
+        buffer.Resize(buffer.UsedSize()); // as a buffer read from a file: no room past the data
         buffer.Seek(0);
         RValue r;
         EXPECT_FALSE(Value_ReadFromBuffer(&r, &buffer)) << c.label;
