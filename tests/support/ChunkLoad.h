@@ -37,8 +37,10 @@ inline std::vector<ChunkHandler> ChunkLoad_Table(const ChunkTable& real, std::in
     return out;
 }
 
-// Empties every table the chunk readers fill.
+// Empties every table the chunk readers fill, and forgets what the loader kept of the last image
+// (its pointers would lead into freed bytes once the next image replaces it).
 inline void ChunkLoad_EmptyTables() {
+    g_DataFileState = DataFileState();
     Room_FreeAssets();
     Object_InitTable();
     Extension_FreePackages();
