@@ -1,8 +1,9 @@
 #include "Platform/JobManager.h"
 
-#include "Files/Code/Console.h"
-#include "Files/Code/Error.h"
-#include "Files/Function/Function_Services.h"
+#include "Platform/Clock.h"
+#include "Platform/Report.h"
+#include "Platform/Thread.h"
+#include "Host/Time/Clock.h"
 
 #include <cstring>
 
@@ -64,7 +65,7 @@ int JobWorker::ThreadMain(void* argument) {
 
 std::int64_t JobWorker::PushJob(JobFunction function, void* argument, std::int32_t token,
                                 const std::int32_t* dependencies, int dependencyCount) {
-    // 1.
+    // 1. The job record, its token and dependencies
     Job* job = new Job{s_nextJobId.fetch_add(1), function, argument, token, nullptr, 0};
     if (token >= 0) m_manager->AcquireTaskToken(token);
     if (dependencies && dependencyCount > 0) {
@@ -73,7 +74,7 @@ std::int64_t JobWorker::PushJob(JobFunction function, void* argument, std::int32
         job->dependencyCount = dependencyCount;
     }
     std::lock_guard<std::mutex> slot(m_threadSlot);
-    // 2.
+    // 2. The worker's thread record locked (waiting out its ending)
     CThread* locked = nullptr;
     if (m_thread) {
         while (m_state.load() == kEnding) {
@@ -81,7 +82,7 @@ std::int64_t JobWorker::PushJob(JobFunction function, void* argument, std::int32
         locked = m_thread;
         locked->Lock();
     }
-    // 3.
+    // 3. The job queued in the ring, grown when full
     Mutex_Lock(&m_lock);
     if (m_queued.load() >= m_capacity - 1) {
         const int old = m_capacity;
@@ -106,12 +107,12 @@ std::int64_t JobWorker::PushJob(JobFunction function, void* argument, std::int32
         FreeThread();
         m_state.store(kNoThread);
     }
-    // 5.
+    // 5. An idle thread woken
     if (m_state.load() == kIdle && m_thread) m_thread->Signal();
-    // 6.
+    // 6. A missing thread started (or restarted)
     if (m_state.load() == kNoThread && m_threaded) {
         if (m_thread) {
-            g_DebugConsole->Output("Job worker thread %d being restarted incorrectly\n", m_index);
+            Platform_Report(PlatformReport::Debug, "Job worker thread %d being restarted incorrectly\n", m_index);
             m_thread->Signal();
             Mutex_Lock(m_thread->m_termMutex);
             m_thread->m_stop = true;
@@ -129,7 +130,7 @@ std::int64_t JobWorker::PushJob(JobFunction function, void* argument, std::int32
             FreeThread();
         }
     }
-    // 7.
+    // 7. Unlocked; the job id returned
     Mutex_Unlock(&m_lock);
     if (locked) locked->Unlock();
     return job->id;
@@ -174,7 +175,7 @@ bool JobWorker::RunOneJob() {
 void JobWorker::RunJobs() {
     if (m_queued.load() > 0) {
         m_state.store(kWorking);
-        if (!RunOneJob() && m_threaded) Platform_SleepMicros(250, false);
+        if (!RunOneJob() && m_threaded) Host::SleepMicros(250);
         return;
     }
     CThread* thread = m_thread;
@@ -272,7 +273,7 @@ void JobManager::AcquireTaskToken(std::int32_t token) {
     if (std::int32_t* count = m_tokens.Find(token))
         ++*count;
     else
-        Error_Report("JobManager::AcquireTaskToken() - token %d doesn't exist\n", token);
+        Platform_Report(PlatformReport::Error, "JobManager::AcquireTaskToken() - token %d doesn't exist\n", token);
     Mutex_Unlock(&m_lock);
 }
 
@@ -292,13 +293,14 @@ void JobManager::ReleaseTaskToken(std::int32_t token) {
     Mutex_Lock(&m_lock);
     std::int32_t* count = m_tokens.Find(token);
     if (!count)
-        Error_Report("JobManager::ReleaseTaskToken() - token %d doesn't exist\n", token);
+        Platform_Report(PlatformReport::Error, "JobManager::ReleaseTaskToken() - token %d doesn't exist\n", token);
     else if (*count == 1)
         m_tokens.Remove(token);
     else if (*count < 1)
-        Error_Report("JobManager::ReleaseTaskToken() - token %d has invalid refcount %d - have you missed an "
-                     "acquire?\n",
-                     token, *count - 1);
+        Platform_Report(PlatformReport::Error,
+                        "JobManager::ReleaseTaskToken() - token %d has invalid refcount %d - have you missed an "
+                        "acquire?\n",
+                        token, *count - 1);
     else
         --*count;
     Mutex_Unlock(&m_lock);

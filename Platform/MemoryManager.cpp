@@ -1,10 +1,21 @@
 // The runner's memory manager. Every piece of state here is constant-initialised: the global
 // operator new reaches this file before main and before any dynamic initialiser has run, and
 // after static destructors have run.
+//
+// Sections:
+//   Sanitizer support             poisoning of free pool elements
+//   Heap blocks and statistics    guarded heap blocks, their header and the byte counts
+//   Chunk-range table             which pool owns an address
+//   The pools                     the size classes of the general allocator
+//   Per-thread element caches     the caches in front of the pools
+//   The out-of-memory report      the figures and the failure message
+//   CBucketBase                   fixed-size block pools: chunks, free lists, validation
+//   Operations                    allocate, free, reallocate, aligned blocks, statistics
+//   "MemoryManagerMutex"          the process-wide lock of the value code
+//   Pools for their users ...     registration, diagnostics and test hooks
 #include "Platform/MemoryManager.h"
 
-#include "Files/Code/Console.h"
-#include "Files/Code/Error.h"
+#include "Platform/Report.h"
 
 #include <atomic>
 #include <cassert>
@@ -493,8 +504,8 @@ int MM_PrintFigures(const MMHeapFigures& f) {
     int result = 0;
     auto print = [&result](const char* format, std::int64_t value) {
         if (value == 0) return;
-        result = g_OutputConsole->Output(format, static_cast<long long>(value), static_cast<unsigned long long>(value),
-                                         static_cast<double>(value) / 1048576.0);
+        result = Platform_Report(PlatformReport::Output, format, static_cast<long long>(value),
+                                 static_cast<unsigned long long>(value), static_cast<double>(value) / 1048576.0);
     };
     print("Total memory used = %lld (0x%08llx) bytes %.2fMB\n", f.totalUsed);
     print("Free memory = %lld (0x%08llx) bytes %.2fMB\n", f.free);
@@ -515,9 +526,9 @@ void MM_ReportFailure(std::uint64_t size, MMReport mode) {
     std::snprintf(text, sizeof text, "Memory allocation failed: Attempting to allocate %llu bytes\n",
                   static_cast<unsigned long long>(size));
     if (mode == MMReport::ErrorReport)
-        Error_Report("%s", text);
+        PlatformHook_Report(PlatformReport::Error, text);
     else
-        g_OutputConsole->Output("%s", text);
+        PlatformHook_Report(PlatformReport::Output, text);
 }
 
 // Everything but a hit in the thread's cache: kept out of line so that the hit stays short.
@@ -755,7 +766,7 @@ void* MemoryManager_Realloc(void* block, std::uint64_t newSize, const char* file
     } else if (MM_HasGuards(p)) {
         oldSize = MM_Read64(p - kMM_HeaderBytes);
     } else {
-        g_DebugConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
+        PlatformHook_Report(PlatformReport::Debug, "Why are we reallocing a block that we didn't alloc?!\n");
         std::abort();
     }
     if (newSize == oldSize) return block;

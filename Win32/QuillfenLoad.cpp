@@ -89,44 +89,44 @@ bool Runner_InitGraphics() {
 
 void Runner_LoadAndStart() {
     tagIConsole* log = g_StartupLogConsole;
-    // 1.
+    // 1. This thread is the main thread
     Runner_MarkMainThread();
-    // 2.
+    // 2. Error form, job manager, texture loader, memory lock
     log->Output("Create Error Form\n");
     ErrorForm_CreateData();
     JobManager_CreateAndInit();
     TextureLoadManager_Create();
     MemoryManagerMutex_Create(); // kept when it exists already
-    // 3. Without a game file there is nothing to run: a fatal load error (exit code 1).
+    // 3. The game file. Without one there is nothing to run: a fatal load error (exit code 1).
     if (!RunnerLoadGame()) {
         g_ExitCode = 1;
         return;
     }
-    // 4.
+    // 4. The header pass: resolution and options
     log->Output("Get Resolution\n");
     if (!Runner_HeaderPass()) {
         g_ExitCode = 1;
         return;
     }
-    // 5.
+    // 5. The window
     log->Output("Create Window\n");
     Window_Create(g_GameHeader.width, g_GameHeader.height);
     // From here to the end of start-up a termination signal ends the load at once (the window
     // system's handlers, which only queue a quit, come back when start-up is done).
     Host::StartupSignals_Begin();
-    // 6. Failing graphics end start-up; that is a fatal load error, so the exit code is 1.
+    // 6. Graphics. Failing graphics end start-up; that is a fatal load error, so the exit code is 1.
     log->Output("Init Graphics\n");
     if (!Runner_InitGraphics()) {
         g_ExitCode = 1;
         return;
     }
-    // 7.
+    // 7. Input
     log->Output("IO Init\n");
     IO_Init();
-    // 8.
+    // 8. One message pump
     log->Output("Process Messages\n");
     Runner_ProcessMessages();
-    // 9.
+    // 9. The splash screen
     log->Output("Splash!\n");
     if (!g_CommandLine.headless && Splash_Exists()) {
         GR_SetPresentInterval(GR_VSyncEnabled() ? 1 : 0);
@@ -143,36 +143,36 @@ void Runner_LoadAndStart() {
         GR_SetTextureInterpolation(linear);
         Splash_DrawFrame(-1);
     }
-    // 10.
+    // 10. The first frame begun
     log->Output("Start Frame\n");
     GR_BeginFrameProfiled();
-    // 11.
+    // 11. Particle shape textures
     log->Output("Part Create Textures\n");
     ParticleShapes_CreateTextures();
-    // 12. The remote interface starts later.
+    // 12. The debugger's remote interface: it starts later.
     log->Output("Debug Init Remote Interface\n");
-    // 13.
+    // 13. The interpreter's watch table
     log->Output("VM Init\n");
     Debug_ResetWatchTable();
-    // 14.
-    if (g_CommandLine.wallpaper) {
+    // 14. The live wallpaper's network
+    if (g_CoreSettings.wallpaper) {
         log->Output("Wallpaper Network\n");
         Wallpaper_StartNetwork();
     }
-    // 15.
+    // 15. Random seed and CRC table
     log->Output("Create Load Form\n");
     log->Output("Do The Work\n");
     std::srand(static_cast<unsigned>(Host::WallSeconds()));
     CRC32_InitTable();
-    // 16.
+    // 16. The game data loaded
     if (!LoadGameData()) {
         g_DebugConsole->Output("Failed to load the game\n");
         g_ExitCode = 1; // a failed load is not a success
     } else {
-        // 17.
+        // 17. Global variables
         g_OutputConsole->Output("Variable_Global_Init()\n");
         Variable_Global_Init();
-        // 18.
+        // 18. PrepareGame, then the first room
         g_OutputConsole->Output("PrepareGame()\n");
         if (PrepareGame()) {
             g_OutputConsole->Output("Run_Start\n");

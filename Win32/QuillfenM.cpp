@@ -245,7 +245,7 @@ int Runner_WPrintf(const char16_t* format, ...) {
 }
 
 void Runner_SetDebugVerbosity(bool flag) {
-    if (g_CommandLine.wallpaper) return;
+    if (g_CoreSettings.wallpaper) return;
     s_debugVerbosity = flag;
     DsGrid_SelectAccessors(flag);
     Function_VertexBuffer_SelectWriters(flag);
@@ -334,12 +334,12 @@ int WinMain(int argc, char** argv) {
             Crash_InstallHandlers(g_CommandLine.fullDump, g_CommandLine.minidumpDir.c_str());
         // 8. The absolute form of the game file name.
         if (!g_GameFileName.empty()) g_GameFileName = Host::Path::FullPath(g_GameFileName);
-        // 9.
+        // 9. Platform start-up before the data file
         if (!Runner_EarlyInit()) return 0;
         // 10. The system timer period.
         Host::Timer().GetCaps(s_timerCaps);
         Runner_SetSchedulerResolution(static_cast<int>(s_timerCaps.periodMin));
-        // 11. Priorities; no failure stops start-up.
+        // 11. Process priorities; no failure stops start-up.
         if (g_HighPriorityWanted) QuillfenM_SetPriorities();
         // 12. Loading and starting; an error raised on the way ends the run with its message
         // and exit code 1 instead of aborting (nothing above would catch it).
@@ -355,12 +355,13 @@ int WinMain(int argc, char** argv) {
             QuillfenM_StartupFailed("an unknown error");
         }
         Host::StartupSignals_End();
-        // 13.
+        // 13. Focus and the wallpaper's frame timer
         Window_Focus();
         Wallpaper_ArmFrameTimer();
-        // 14.
+        // 14. The message loop
         if (!g_CommandLine.headless) QuillfenM_MessageLoop();
-        // 15. In headless mode after a successful start the flag is still set.
+        // 15. Game end, unless the loop ended it (in headless mode after a successful start the flag
+        // is still set).
         if (!g_Running) Run_GameEnd();
         // 16. Shutdown.
         Runner_ShutdownInput();
@@ -376,10 +377,10 @@ int WinMain(int argc, char** argv) {
             Host::PumpEvents(drain);
         }
         g_QuitMessageSeen = false;
-        // 17.
+        // 17. Again while a restart is asked for
     } while (g_RestartFlag);
 
-    // 18.
+    // 18. The timer period restored, the exit code returned
     QuillfenM_EndSchedulerResolution();
     return g_ExitCode;
 }

@@ -2,9 +2,10 @@
 #include "Files/Code/Array.h"
 
 #include "Files/Code/Error.h"
+#include "Files/Code/ObjectKinds.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/ValueHooks.h"
-#include "Files/Runner/CommandLine.h"
+#include "Files/Code/CoreSettings.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstring>
@@ -79,7 +80,7 @@ void Array_CopyOnWrite(RValue& v) {
 }
 
 bool Array_IsAccessor(const RValue& v) {
-    return v.Kind() == VALUE_OBJECT && v.pObject && ValueHook_ObjectKind(v.pObject) == 4;
+    return v.Kind() == VALUE_OBJECT && v.pObject && ValueHook_ObjectKind(v.pObject) == OBJECT_KIND_PROPERTY;
 }
 
 void Array_FillIndexError(std::int32_t index, std::int32_t length) {
@@ -137,7 +138,7 @@ void Array_SeedRefToken(std::uint32_t seed) {
 }
 
 bool Array_RefTokenValid(const RValue& reference) {
-    if (!g_CommandLine.wallpaper) return true;
+    if (!g_CoreSettings.wallpaper) return true;
     const bool valid = reference.flags == g_ArrayRefToken;
     g_ArrayRefToken += 16;
     return valid;

@@ -4,7 +4,7 @@
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/ZDObjectBase.h"
-#include "Files/Runner/CommandLine.h"
+#include "Files/Code/CoreSettings.h"
 #include "Files/Script/Script.h"
 #include "Platform/MemoryManager.h"
 
@@ -50,7 +50,7 @@ void Code_FreeTable() {
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int /*argc*/) {
     // -oldexec switches the code-unit executor off: nothing runs.
-    if (!g_CommandLine.codeUnitExecutor) return true;
+    if (!g_CoreSettings.codeUnitExecutor) return true;
     // Every event handler passes here: a plain read first, so the usual case costs no locked store.
     if (g_ErrorRaised.load(std::memory_order_relaxed)) g_ErrorRaised.store(false);
     if (!code) return true;

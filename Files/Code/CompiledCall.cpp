@@ -16,8 +16,7 @@
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/String.h"
 #include "Files/Code/ZDObjectBase.h"
-#include "Files/Object/Object_Services.h"
-#include "Files/Option/Options.h"
+#include "Files/Code/ShellHooks.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/InstanceLinks.h"
 #include "Files/Variable/Variable.h"
@@ -235,7 +234,7 @@ RValue& Method_Call(CInstance* self, CInstance* other, RValue& result, int argc,
     result.Release();
     result.InitUndefined();
     if (method->m_boundSelf.Kind() == VALUE_OBJECT && method->m_boundSelf.pObject) {
-        if (!fromId && g_Options.methodCallerIsOther) other = self;
+        if (!fromId && ShellHook_MethodCallerIsOther()) other = self;
         self = reinterpret_cast<CInstance*>(method->m_boundSelf.pObject);
     }
     if (method->m_pCompiledFunction) return method->m_pCompiledFunction(self, other, result, argc, argv);
@@ -297,7 +296,7 @@ WithGatherList s_withGather;
 bool With_Qualifies(CInstance* instance) {
     if (!instance) return false;
     std::uint32_t flags = Instance_GetFlags(instance);
-    return (flags & INSTANCE_FLAG_CREATED) != 0 && (flags & INSTANCE_FLAGS_NOT_LIVE) == 0;
+    return (flags & kInstanceCreated) != 0 && (flags & kInstanceNotLive) == 0;
 }
 
 bool With_AddIfQualifies(CInstance* instance, void*) {
@@ -337,7 +336,7 @@ int With_TakeList(WithLoop* state, CInstance** self, CInstance** other) {
 
 int With_GatherObject(WithLoop* state, CInstance** self, CInstance** other, int objectIndex) {
     *other = state->savedSelf;
-    if (!Object_Exists(objectIndex)) return 0;
+    if (!ShellHook_ObjectExists(objectIndex)) return 0;
     s_withGather.Empty();
     Object_ForEachInstance(objectIndex, &With_AddIfQualifies, nullptr);
     Instance_ForEachChanged(&With_AddIfOfObject, &objectIndex);
@@ -446,7 +445,8 @@ bool Variable_GetOnInstanceId(int target, int slot, int arrayIndex, RValue* out)
         Error_Report("Variable Index [%d] out of range [%d] - %d.%d(%d,%d)", g_ArrayIndexError.first,
                      g_ArrayIndexError.length, target, slot, slot, arrayIndex);
     } else if (g_VariableUnknownObject) {
-        Error_Report("Unable to find any instance for object index '%d' name '%s'", target, Object_GetName(target));
+        Error_Report("Unable to find any instance for object index '%d' name '%s'", target,
+                     ShellHook_ObjectName(target));
     } else {
         int shown = target;
         if (target == TARGET_SELF) {

@@ -1,8 +1,7 @@
 #include "Files/Code/Console.h"
 
-#include "Files/Debug/Debug_Services.h"
-#include "Files/IO/LoadSave.h"
-#include "Files/Runner/CommandLine.h"
+#include "Files/Code/ShellHooks.h"
+#include "Files/Code/CoreSettings.h"
 #include "Host/Sys/DebugOutput.h"
 #include "Platform/MemoryManager.h"
 
@@ -65,14 +64,14 @@ int TConsole::OutputV(const char* format, va_list args) {
     char text[kConsoleLineBytes];
     const int n = std::vsnprintf(text, sizeof text, format, args); // longer lines are cut
     if (n < 0) return 0;
-    if (Debug_ConsoleForwarding() && Debug_IsConnected()) Debug_AppendOutput(text);
+    if (ShellHook_DebuggerTakesConsole()) ShellHook_DebuggerOutput(text);
     if (ConsoleOutputCallback callback = g_ConsoleOutputCallback) callback(text);
     if (g_ConsoleOutputDebugString) Host::OutputDebugText(text);
-    const std::string& logFile = m_debugLog ? g_CommandLine.debugOutputFile : g_CommandLine.outputFile;
+    const std::string& logFile = m_debugLog ? g_CoreSettings.debugOutputFile : g_CoreSettings.outputFile;
     if (!logFile.empty()) {
         // Opened and closed for every line. A file that cannot be opened gets nothing; the
         // other outputs still happen.
-        if (std::FILE* f = LoadSave_OpenFile(logFile.c_str(), "a+")) {
+        if (std::FILE* f = ShellHook_OpenLogFile(logFile.c_str())) {
             std::fprintf(f, "%s", text);
             std::fclose(f);
         }

@@ -1,10 +1,18 @@
 // Conversions of values to machine values, value hashes, argument getters and reference types.
+//
+// Sections:
+//   (top)                          the reference-type table and its lookups
+//   Conversions                    values to booleans, integers, reals, texts, pointers and hashes
+//   The running built-in           the name used in argument errors
+//   Script number conversion ...   the number rules of a text (real, hex, binary, exponents)
+//   Argument getters               Arg_Get* with their error reports
 #include "Files/Code/Convert.h"
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/NumberParse.h"
 #include "Files/Code/NumberSpaceTable.h"
+#include "Files/Code/ObjectKinds.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/String.h"
 #include "Files/Code/ValueHooks.h"
@@ -16,38 +24,38 @@
 #include <cstring>
 
 const RefTypeRow RefTypeTable[32] = {
-    {"instance", 0x4000001},
-    {"ds_list", 0x2000001},
-    {"ds_map", 0x2000002},
-    {"ds_grid", 0x2000004},
-    {"ds_queue", 0x2000008},
-    {"ds_stack", 0x2000010},
-    {"ds_priority", 0x2000020},
-    {"object", 0x1000000},
-    {"sprite", 0x1000001},
-    {"sound", 0x1000002},
-    {"room", 0x1000003},
-    {"path", 0x1000004},
-    {"script", 0x1000005},
-    {"font", 0x1000006},
-    {"timeline", 0x1000007},
-    {"shader", 0x1000008},
-    {"sequence", 0x1000009},
-    {"animcurve", 0x100000A},
-    {"particle_system_resource", 0x100000B},
-    {"dbgref", 0x4000002},
-    {"particle_system_instance", 0x4000004},
-    {"particle_emitter", 0x4000008},
-    {"particle_type", 0x4000010},
-    {"buffer", 0x8000001},
-    {"vertex_buffer", 0x8000002},
-    {"vertex_format", 0x8000003},
-    {"surface", 0x8000004},
-    {"time_source", 0x8000005},
-    {"layer", 0x8000006},
-    {"flexpanel", 0x8000007},
-    {"tilemap", 0x100000C},
-    {"tileset", 0x100000D},
+    {"instance", REFTYPE_INSTANCE},
+    {"ds_list", REFTYPE_DS_LIST},
+    {"ds_map", REFTYPE_DS_MAP},
+    {"ds_grid", REFTYPE_DS_GRID},
+    {"ds_queue", REFTYPE_DS_QUEUE},
+    {"ds_stack", REFTYPE_DS_STACK},
+    {"ds_priority", REFTYPE_DS_PRIORITY},
+    {"object", REFTYPE_OBJECT},
+    {"sprite", REFTYPE_SPRITE},
+    {"sound", REFTYPE_SOUND},
+    {"room", REFTYPE_ROOM},
+    {"path", REFTYPE_PATH},
+    {"script", REFTYPE_SCRIPT},
+    {"font", REFTYPE_FONT},
+    {"timeline", REFTYPE_TIMELINE},
+    {"shader", REFTYPE_SHADER},
+    {"sequence", REFTYPE_SEQUENCE},
+    {"animcurve", REFTYPE_ANIMCURVE},
+    {"particle_system_resource", REFTYPE_PARTICLE_SYSTEM_RESOURCE},
+    {"dbgref", REFTYPE_DBGREF},
+    {"particle_system_instance", REFTYPE_PARTICLE_SYSTEM_INSTANCE},
+    {"particle_emitter", REFTYPE_PARTICLE_EMITTER},
+    {"particle_type", REFTYPE_PARTICLE_TYPE},
+    {"buffer", REFTYPE_BUFFER},
+    {"vertex_buffer", REFTYPE_VERTEX_BUFFER},
+    {"vertex_format", REFTYPE_VERTEX_FORMAT},
+    {"surface", REFTYPE_SURFACE},
+    {"time_source", REFTYPE_TIME_SOURCE},
+    {"layer", REFTYPE_LAYER},
+    {"flexpanel", REFTYPE_FLEXPANEL},
+    {"tilemap", REFTYPE_TILEMAP},
+    {"tileset", REFTYPE_TILESET},
 };
 
 std::int64_t RefType_FromName(const char* name) {
@@ -65,7 +73,7 @@ const char* RefType_Name(std::uint32_t code) {
 
 namespace {
 bool Convert_IsInstance(const RValue& v) {
-    return v.Kind() == VALUE_OBJECT && v.pObject && ValueHook_ObjectKind(v.pObject) == 1;
+    return v.Kind() == VALUE_OBJECT && v.pObject && ValueHook_ObjectKind(v.pObject) == OBJECT_KIND_INSTANCE;
 }
 const char* Convert_Text(const RValue& v) {
     return v.pString ? v.pString->text : nullptr;
@@ -293,7 +301,7 @@ const char* Builtin_CurrentName() {
 }
 
 void Builtin_RequireInstance(ZDObjectBase* self) {
-    if (!self || ValueHook_ObjectKind(self) != 1)
+    if (!self || ValueHook_ObjectKind(self) != OBJECT_KIND_INSTANCE)
         Error_Report("%s() must be called in an instance context", Builtin_CurrentName());
 }
 
@@ -665,7 +673,7 @@ const char* Arg_GetString(RValue* args, int index) {
 ZDObjectBase* Arg_GetStruct(RValue* args, int index) {
     const RValue& v = args[index];
     if (v.kind == VALUE_OBJECT && v.pObject) {
-        if (ValueHook_ObjectKind(v.pObject) != 1) return v.pObject;
+        if (ValueHook_ObjectKind(v.pObject) != OBJECT_KIND_INSTANCE) return v.pObject;
         Error_Report("%s argument %d cannot be an instance", Builtin_CurrentName(), index + 1);
         return nullptr;
     }

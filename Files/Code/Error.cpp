@@ -9,7 +9,7 @@
 #include "Files/Code/StackTrace.h"
 #include "Files/Code/ValueText.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/QuillfenM.h"
+#include "Files/Code/ShellHooks.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -180,7 +180,7 @@ void Error_Display(const char* message, bool abort, bool noThrow) {
     TErrStreamConsole longText;
     longText.Output("ERROR in action number %d\nof %s for object %s:\n%s\n", 1, ErrorDisplay_EventName(),
                     ErrorDisplay_ObjectName(), message);
-    if (!noThrow && s_gameLoaded && Runner_IsMainThread()) {
+    if (!noThrow && s_gameLoaded && ShellHook_IsMainThread()) {
         const char* script = g_StackTraceHead && g_StackTraceHead->name ? g_StackTraceHead->name : "unknown";
         char** lines = nullptr;
         const int count = Exception_CollectStackLines(&lines);

@@ -1,3 +1,15 @@
+// The generational, incremental collector.
+//
+// Sections:
+//   (top)                                  collector state, remembered sets, mark bits, the step clock
+//   Clock and thread checks                the main-thread rule of the collector
+//   Object table                           registration of objects and their slots
+//   Generation records                     per-generation roots, ranges and statistics
+//   Barrier, queueing and marking          the colours, the tri-colour invariant, the write barrier
+//   Local roots                            the stack of objects held by running native code
+//   Global object, container and pinning   the permanent roots
+//   One collection step                    marking under the budget, then sweep, free, promote, compact
+//   Shutdown                               freeing everything at the end of the process
 #include "Files/Code/GarbageCollector.h"
 
 #include <atomic>
@@ -16,7 +28,7 @@
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/QuillfenM.h"
+#include "Files/Code/ShellHooks.h"
 
 GCObjectTable g_GCObjectTable;
 GCGenerationStats g_GCGenerations[GC_GENERATION_COUNT];
@@ -343,11 +355,11 @@ std::int64_t GC_TimeMicros() {
 }
 
 bool GC_CheckMainThread(const char* text) {
-    if (Runner_IsMainThread()) {
+    if (ShellHook_IsMainThread()) {
         if (!s_gcMainThreadSeen.load(std::memory_order_relaxed)) s_gcMainThreadSeen.store(true);
         return true;
     }
-    Runner_CheckMainThread(text);
+    ShellHook_CheckMainThread(text);
     if (s_gcAbortOffMainThread && s_gcMainThreadSeen.load()) std::abort();
     return false;
 }
@@ -449,6 +461,19 @@ void GCGenerationStats::AddRoot(ZDObjectBase* object) {
 
 // ---------------------------------------------------------------------------------------------
 // Barrier, queueing and marking
+//
+// The colours of the incremental mark. An object of a collected generation is white until it is
+// queued, grey while it waits on the mark stack (OBJECT_FLAG_QUEUED), and black once GCMark has
+// stamped it with this collection's epoch (m_lastMarkedEpoch) and queued its children. Objects
+// made during the collection are born black (m_creationEpoch is the epoch). References from older
+// generations into the collected ones are reached through the remembered sets, whose members are
+// queued as roots.
+//
+// Tri-colour invariant: while marking (collection state 1), no black object holds a reference to
+// a white object of a collected generation. The marker keeps it by queuing every child of an
+// object in the same GCMark call that blackens it; the mutator's stores keep it through the write
+// barrier below. So when the mark stack is empty every object still white is unreachable, and the
+// sweep may free it.
 
 void GC_QueueMark(ZDObjectBase* object, bool force, ZDObjectBase*) {
     if (!object) return;
@@ -486,6 +511,13 @@ std::uint32_t* GC_CurrentMarkBits(std::uint32_t* count) {
     return s_gcMarkBits;
 }
 
+// Runs on every store of a reference to child into parent, and keeps two invariants:
+// - Tri-colour (above): while marking, a white child stored into a black parent (marked in this
+//   epoch or made in it) is queued grey before the store can hide it from the marker.
+// - Generations: every reference from an older object to a younger one is recorded. The child
+//   joins its generation's remembered set and the parent those of the generations in between, so
+//   that a collection of the young generations finds the reference without scanning the old ones.
+//   A child remembered while marking is queued too: its set may have been walked already.
 void GC_WriteBarrier(ZDObjectBase* parent, ZDObjectBase* child) {
     GC_CheckMainThread(kGCCopyOffThread);
     if (!parent || !child) return;
@@ -1006,7 +1038,7 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
         e.phase = GC_END_DISPOSE;
         e.cursor = 0;
         g_GCDisposeSlot = Variable_FindSlotOrMinusOne("@@Dispose@@");
-        e.disposeActive = g_GCDisposeSlot >= 0 && g_Running;
+        e.disposeActive = g_GCDisposeSlot >= 0 && ShellHook_Running();
         if (outOfTime()) return false;
     }
 

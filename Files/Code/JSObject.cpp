@@ -1,3 +1,11 @@
+// The script object model: prototypes, property hooks and the conversions to primitives.
+//
+// Sections:
+//   (top)                                local helpers
+//   Prototypes and "Function" objects    the root prototype, default hooks, function objects
+//   Property access                      get-own-property, can-put, put, has-property, delete
+//   Conversions                          to primitive, number, string; "Array" and "Arguments"
+//   The default toString texts           the texts of structs, methods and instances
 #include "Files/Code/JSObject.h"
 
 #include "Files/Code/Array.h"

@@ -2,6 +2,7 @@
 #include "Files/Code/RValue.h"
 
 #include "Files/Code/Array.h"
+#include "Files/Code/ObjectKinds.h"
 #include "Files/Code/String.h"
 #include "Files/Code/ValueHooks.h"
 #include "Platform/MemoryManager.h"
@@ -126,7 +127,7 @@ const char* RValue::KindName() const {
         case VALUE_UNDEFINED:
             return "undefined";
         case VALUE_OBJECT:
-            return (pObject && ValueHook_ObjectKind(pObject) == 3) ? "method" : "struct";
+            return (pObject && ValueHook_ObjectKind(pObject) == OBJECT_KIND_METHOD) ? "method" : "struct";
         case VALUE_INT32:
             return "int32";
         case VALUE_VEC4:

@@ -50,11 +50,41 @@ constexpr bool Kind_InMask(std::uint32_t kind, std::uint32_t mask) {
     return ((mask >> (kind & 31)) & 1) != 0;
 }
 
-// Type codes of reference values (upper 32 bits of a ref payload).
-constexpr std::uint32_t REFTYPE_INSTANCE = 0x4000001;
-constexpr std::uint32_t REFTYPE_PARTICLE_SYSTEM_INSTANCE = 0x4000004;
+// Type codes of reference values (upper 32 bits of a ref payload); the names that scripts see
+// are in RefTypeTable (Convert.cpp). Asset references are the asset base plus the asset kind.
 constexpr std::uint32_t REFTYPE_ASSET_BASE = 0x1000000;
+constexpr std::uint32_t REFTYPE_INSTANCE = 0x4000001;
+constexpr std::uint32_t REFTYPE_DS_LIST = 0x2000001;
+constexpr std::uint32_t REFTYPE_DS_MAP = 0x2000002;
+constexpr std::uint32_t REFTYPE_DS_GRID = 0x2000004;
+constexpr std::uint32_t REFTYPE_DS_QUEUE = 0x2000008;
+constexpr std::uint32_t REFTYPE_DS_STACK = 0x2000010;
+constexpr std::uint32_t REFTYPE_DS_PRIORITY = 0x2000020;
+constexpr std::uint32_t REFTYPE_OBJECT = 0x1000000;
+constexpr std::uint32_t REFTYPE_SPRITE = 0x1000001;
+constexpr std::uint32_t REFTYPE_SOUND = 0x1000002;
+constexpr std::uint32_t REFTYPE_ROOM = 0x1000003;
+constexpr std::uint32_t REFTYPE_PATH = 0x1000004;
 constexpr std::uint32_t REFTYPE_SCRIPT = 0x1000005;
+constexpr std::uint32_t REFTYPE_FONT = 0x1000006;
+constexpr std::uint32_t REFTYPE_TIMELINE = 0x1000007;
+constexpr std::uint32_t REFTYPE_SHADER = 0x1000008;
+constexpr std::uint32_t REFTYPE_SEQUENCE = 0x1000009;
+constexpr std::uint32_t REFTYPE_ANIMCURVE = 0x100000A;
+constexpr std::uint32_t REFTYPE_PARTICLE_SYSTEM_RESOURCE = 0x100000B;
+constexpr std::uint32_t REFTYPE_DBGREF = 0x4000002;
+constexpr std::uint32_t REFTYPE_PARTICLE_SYSTEM_INSTANCE = 0x4000004;
+constexpr std::uint32_t REFTYPE_PARTICLE_EMITTER = 0x4000008;
+constexpr std::uint32_t REFTYPE_PARTICLE_TYPE = 0x4000010;
+constexpr std::uint32_t REFTYPE_BUFFER = 0x8000001;
+constexpr std::uint32_t REFTYPE_VERTEX_BUFFER = 0x8000002;
+constexpr std::uint32_t REFTYPE_VERTEX_FORMAT = 0x8000003;
+constexpr std::uint32_t REFTYPE_SURFACE = 0x8000004;
+constexpr std::uint32_t REFTYPE_TIME_SOURCE = 0x8000005;
+constexpr std::uint32_t REFTYPE_LAYER = 0x8000006;
+constexpr std::uint32_t REFTYPE_FLEXPANEL = 0x8000007;
+constexpr std::uint32_t REFTYPE_TILEMAP = 0x100000C;
+constexpr std::uint32_t REFTYPE_TILESET = 0x100000D;
 
 // An object whose owner deletes it through its virtual destructor (ptr values with flag bit 3).
 struct OwnedPointerBase {

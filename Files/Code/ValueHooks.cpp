@@ -2,8 +2,6 @@
 // place yet, the body does the least and says so.
 #include "Files/Code/ValueHooks.h"
 
-#include "Files/Object/Instance.h"
-
 #include "Files/Code/Array.h"
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Exception.h"
@@ -17,6 +15,7 @@
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/StackTrace.h"
 #include "Files/Code/ZDObjectBase.h"
+#include "Files/Variable/InstanceLinks.h"
 #include "Platform/MemoryManager.h"
 
 // ---- Collector
@@ -64,7 +63,7 @@ int ValueHook_ObjectKind(const ZDObjectBase* object) {
 
 std::int32_t ValueHook_InstanceId(const ZDObjectBase* object) {
     if (!object || object->ObjectKind() != OBJECT_KIND_INSTANCE) return -1;
-    return static_cast<const CInstance*>(object)->id;
+    return Instance_GetId(Object_AsInstance(const_cast<ZDObjectBase*>(object)));
 }
 
 namespace {

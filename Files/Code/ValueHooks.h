@@ -24,7 +24,7 @@ ZDObjectBase* ValueHook_GlobalObject();
 // Array holders: a new collector holder with its empty payload (payload->holder set).
 ArrayPayload* ValueHook_NewArrayPayload();
 
-// Objects. Object kinds: 1 instance, 2 property descriptor, 3 method, 4 accessor, 5 array holder.
+// Objects. The kind is one of ObjectKind (Files/Code/ObjectKinds.h), -1 for no object.
 int ValueHook_ObjectKind(const ZDObjectBase* object);
 std::int32_t ValueHook_InstanceId(const ZDObjectBase* object);
 // Calls the object's callable "toString" member with the object as self; false when it has none.

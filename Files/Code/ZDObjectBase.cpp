@@ -11,8 +11,7 @@
 #include "Files/Code/WeakRef.h"
 #include "Platform/MemoryManager.h"
 #include "Files/Variable/Variable.h"
-#include "Win32/QuillfenM.h"
-#include "Files/Run/Run_Shutdown.h"
+#include "Files/Code/ShellHooks.h"
 
 namespace {
 
@@ -466,7 +465,7 @@ void ZDObjectBase::ClearWeakRefs() {
 RValue* ZDObjectBase::GetDisposeMethod() {
     // While the runner shuts down, the registry and the scripts a dispose method would call are
     // being freed: no dispose method runs then.
-    if (!g_Running || g_RunnerShuttingDown || g_GCDisposeSlot < 0) return nullptr;
+    if (!ShellHook_Running() || ShellHook_ShuttingDown() || g_GCDisposeSlot < 0) return nullptr;
     RValue* member = FindSlot(g_GCDisposeSlot);
     return member && member->Kind() == VALUE_OBJECT ? member : nullptr;
 }

@@ -105,7 +105,7 @@ void Extension_StoreText(RValue* result, const char* text) {
 void Extension_CallDll(CInstance* self, CInstance* other, int index, int argc, RValue* args, RValue* result) {
     // 1. The old result is released before it becomes the number 0.
     *result = 0.0;
-    // 2.
+    // 2. The bound function
     const DLL_RFunction* f = Extension_GetDllFunction(index);
     if (!f || !f->module) return;
     // 3. The built-in signature.
@@ -113,9 +113,9 @@ void Extension_CallDll(CInstance* self, CInstance* other, int index, int argc, R
         reinterpret_cast<BuiltinFunction>(f->address)(*result, self, other, argc, args);
         return;
     }
-    // 4.
+    // 4. The declared argument count
     if (argc != f->argumentCount || argc < 0 || argc > 16) return;
-    // 5.
+    // 5. Arguments as numbers and texts
     ExtensionArgs a = {};
     for (int i = 0; i < argc; ++i) {
         const RValue& v = args[i];
@@ -142,7 +142,7 @@ void Extension_CallDll(CInstance* self, CInstance* other, int index, int argc, R
     result->kind = f->returnsString ? VALUE_STRING : VALUE_REAL;
     result->flags = 0;
     result->v64 = 0;
-    // 6.
+    // 6. The call by argument count and result kind
     if (argc < 5) {
         if (f->returnsString)
             Extension_StoreText(result, Extension_CallMixedCount<const char*>(f->address, *f, a));

@@ -152,7 +152,7 @@ void Extension_ResolvePath(const char* name, char* buffer, std::size_t size) {
 
 void* Extension_LoadLibrary(const char* name, char* pathBuffer, std::size_t size) {
     if (!name) name = "";
-    if (g_CommandLine.wallpaper) {
+    if (g_CoreSettings.wallpaper) {
         g_OutputConsole->Output("Unable to load DLL %s in Live Wallpaper\n", name);
         return nullptr;
     }

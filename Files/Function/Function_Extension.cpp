@@ -73,21 +73,21 @@ void F_ExtensionGetOptionValue(RValue& result, CInstance*, CInstance*, int argc,
 }
 
 void F_ExternalDefine(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    // 1.-2.
+    // 1.-2. Result -1; refused in wallpaper mode
     result = -1.0;
     External_WallpaperCheck("external_define");
-    // 4. (before reading, so that a short call reads no missing argument)
+    // 4. The argument count, checked before reading, so that a short call reads no missing argument
     if (argc <= 4 || argc != Arg_GetInt32(args, 4) + 5) {
         Error_Report("Wrong number of arguments to external_define()");
         return;
     }
-    // 3.
+    // 3. Library, name, call type, result type, argument count
     const char* library = Arg_GetString(args, 0);
     const char* name = Arg_GetString(args, 1);
     const int callType = Arg_GetInt32(args, 2);
     const int resultType = Arg_GetInt32(args, 3);
     const int count = Arg_GetInt32(args, 4);
-    // 5.-6.
+    // 5.-6. Argument types: at most 16, strings only up to 4 arguments
     if (count > 16) {
         Error_Report("DLL functions can have at most 16 arguments");
         return;
@@ -103,7 +103,7 @@ void F_ExternalDefine(RValue& result, CInstance*, CInstance*, int argc, RValue* 
         Error_Report("DLL functions with more than 4 arguments cannot have string arguments");
         return;
     }
-    // 7.-8.
+    // 7.-8. The function defined; its id is the result
     const int id = External_Define(library, name, callType, count, stringFlags, resultType == 1);
     result = static_cast<double>(id);
     if (id == -1) Error_Report("Error defining an external function.");

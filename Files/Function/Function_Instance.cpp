@@ -1,3 +1,10 @@
+// The instance built-ins and the commands they stand on.
+//
+// Sections:
+//   (top)     instance values, live tests, the candidate collectors
+//   Commands  create, destroy, change, copy, activate and deactivate instances; counts and finds
+//   Services  the entries of compiled scripts and of the runner (destroy by target, existence)
+//   Built-ins the script functions (instance_create_*, instance_destroy, instance_exists, ...)
 #include "Files/Function/Function_Instance.h"
 
 #include "Files/Code/Array.h"
@@ -27,7 +34,7 @@
 namespace {
 
 void Instance_SetRef(RValue& result, std::int32_t index) {
-    result.InitRef(kRefTypeInstance, index);
+    result.InitRef(REFTYPE_INSTANCE, index);
 }
 
 CInstance* Instance_AsInstance(ZDObjectBase* o) {
@@ -35,7 +42,7 @@ CInstance* Instance_AsInstance(ZDObjectBase* o) {
 }
 
 bool Instance_IsLive(const CInstance* i) {
-    return i && (i->m_instanceFlags & kInstanceGoneMask) == 0;
+    return i && (i->m_instanceFlags & kInstanceNotLive) == 0;
 }
 
 // The source step, PreCreate, the variables of the struct, flag 0x4 and Create, as every creator
@@ -84,7 +91,7 @@ std::vector<CInstance*> Instance_Collect(bool deactivated, int space) {
         if (!l) return;
         for (CInstance* i = l->first; i; i = i->m_pNext) {
             if (!Instance_InCollisionSpace(i, space)) continue;
-            const std::uint32_t f = i->m_instanceFlags & (kInstanceGoneMask);
+            const std::uint32_t f = i->m_instanceFlags & (kInstanceNotLive);
             if (deactivated ? f == kInstanceDeactivated : f == 0) out.push_back(i);
         }
     };
@@ -128,16 +135,6 @@ bool Instance_IsOrHeirOf(const CInstance* i, int objectIndex) {
 }
 
 } // namespace
-
-int Instance_GetCollisionSpace(const CInstance* i) {
-    if (i->m_instanceFlags & kInstanceSpace2) return 2;
-    if (i->m_instanceFlags & kInstanceExempt) return 1;
-    return 0;
-}
-
-bool Instance_InCollisionSpace(const CInstance* i, int space) {
-    return space == 3 || Instance_GetCollisionSpace(i) == space;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Commands
@@ -353,11 +350,11 @@ void Instance_DestroyTarget(CInstance* self, CInstance* other, int target, bool 
         CInstance* i = Instance_AsInstance(o);
         if (!i || i->m_creationStamp > stamp) continue;
         if (target >= kInstanceIdBase && !Instance_InRoomInPlay(i)) continue;
-        // 1.
+        // 1. Managed objects cannot be destroyed while rollback play locks them
         if (i->m_pObject && (i->m_pObject->flags & kObjectManaged) && Rollback_ManagedObjectLock > 0)
             Error_Report("Unable to destroy managed object during draw or destroy event and before the rollback "
                          "start event.");
-        // 2.
+        // 2. Destroyed now, or deferred for a managed instance
         if (i->m_instanceFlags & (kInstanceDestroyed | kInstanceDeactivated)) continue;
         if (!neverDefer && (i->m_instanceFlags & kInstanceManaged) && Run_GetDeferredDestroyFlag()) {
             if (!(i->m_instanceFlags & kInstanceDeferredDestroy)) {
@@ -406,7 +403,7 @@ void Instance_ActivateTarget(CInstance* self, CInstance* other, int target, int 
     const std::vector<CInstance*> candidates = Instance_Collect(true, space);
     for (CInstance* i : candidates) {
         if (target != -3 && !Instance_IsOrHeirOf(i, target)) continue;
-        if ((i->m_instanceFlags & kInstanceGoneMask) == kInstanceDeactivated) i->ActivateNow();
+        if ((i->m_instanceFlags & kInstanceNotLive) == kInstanceDeactivated) i->ActivateNow();
     }
 }
 
@@ -489,7 +486,7 @@ void F_InstanceExists(RValue& result, CInstance* self, CInstance* other, int, RV
         }
         case VALUE_REF: {
             const std::uint32_t type = static_cast<std::uint32_t>(static_cast<std::uint64_t>(v.v64) >> 32);
-            if (type != kRefTypeInstance && type != kRefTypeObject) return;
+            if (type != REFTYPE_INSTANCE && type != REFTYPE_OBJECT) return;
             target = static_cast<std::int32_t>(v.v64 & 0xFFFFFFFF);
             break;
         }
@@ -612,7 +609,7 @@ void F_InstanceActivateAll(RValue& result, CInstance* self, CInstance*, int argc
     result.InitUndefined();
     const int space = Instance_SpaceArgument(self, argc, 0, args);
     for (CInstance* i : Instance_Collect(true, space)) {
-        if ((i->m_instanceFlags & kInstanceGoneMask) != kInstanceDeactivated) continue;
+        if ((i->m_instanceFlags & kInstanceNotLive) != kInstanceDeactivated) continue;
         Instance_ActivatedAdd(i);
         i->SetDeactivated(false);
     }
@@ -637,7 +634,7 @@ void F_InstanceActivateRegion(RValue& result, CInstance* self, CInstance*, int a
     for (CInstance* i : Instance_Collect(true, space)) {
         const bool outside = Instance_HasSpriteOrMask(i) ? Instance_BoxOutside(i, r) : Instance_PointOutside(i, r);
         if (outside == r.inside) continue;
-        if ((i->m_instanceFlags & kInstanceGoneMask) == kInstanceDeactivated) i->ActivateNow();
+        if ((i->m_instanceFlags & kInstanceNotLive) == kInstanceDeactivated) i->ActivateNow();
     }
 }
 

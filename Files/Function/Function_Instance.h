@@ -10,9 +10,6 @@ class CInstance;
 class CLayer;
 class ZDObjectBase;
 
-constexpr std::uint32_t kRefTypeInstance = 0x4000001;
-constexpr std::uint32_t kRefTypeObject = 0x1000000;
-
 // Built-ins.
 void F_InstanceCreateDepth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_InstanceCreateLayer(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
@@ -43,8 +40,6 @@ int Instance_NumberDirect(CInstance* self, CInstance* other, std::int32_t target
 void Instance_DestroyTarget(CInstance* self, CInstance* other, int target, bool runDestroy, bool neverDefer);
 bool Instance_ExistsInTarget(ZDObjectBase* self, ZDObjectBase* other, int target);
 void Instance_ActivateTarget(CInstance* self, CInstance* other, int target, int space);
-int Instance_GetCollisionSpace(const CInstance* instance);
-bool Instance_InCollisionSpace(const CInstance* instance, int space);
 
 // Instance commands. A source object (a sequence) is kept by the new instance, which marks it.
 CInstance* Command_CreateInstance(int objectIndex, float x, float y, int depth, ZDObjectBase* source,

@@ -1,20 +1,17 @@
 // Services of the built-in function library that the runner shell and the script runtime call:
-// the runner clock and sleep, CRC-32, the thread record, message boxes and small UTF-8 helpers
+// the sleep, CRC-32, message boxes and small UTF-8 helpers
 // are complete; the registrars and the pause-event step are minimal until their areas are built.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-struct Mutex;
+#include "Platform/Clock.h"
+#include "Platform/Thread.h"
 
-// The runner clock: microseconds since Platform_InitTimer.
-void Platform_InitTimer();
-std::int64_t Platform_TimeMicros();
 // Returns at once for 0 or less; caps the time at 3,000,000. Not precise: one sleep of the whole
 // time. Precise: a sleep that leaves the sleep margin (g_SleepMargin ms), then a spin on the clock.
 void Platform_SleepMicros(std::int64_t micros, bool precise);
-int Platform_HardwareConcurrency();
 // Shows the text in a message box titled with the window caption; on standard error when there
 // is no display (headless).
 void Platform_MessageBox(const char* text);
@@ -37,38 +34,3 @@ void Function_Uwp_Register();
 const char* Utf8_FindLastOf(const char* text, char a, char b);
 // The next code point; advances the pointer (a malformed byte gives U+FFFD).
 std::uint32_t Utf8_DecodeNext(const char*& text);
-
-// The runner's thread record.
-class CThread {
-public:
-    using Function = int (*)(void* argument);
-    CThread() = default;
-    CThread(const CThread&) = delete;
-    CThread& operator=(const CThread&) = delete;
-    ~CThread();
-    // Priority 0 below normal, 1 normal, 2 time critical. False when the thread cannot be
-    // created (the error code is kept).
-    bool Start(Function function, void* argument, const char* name, int priority);
-    void Lock();
-    void Unlock();
-    // Microseconds (turned into milliseconds; negative waits without limit): 0 when signalled,
-    // 1 on time-out, -1 on another error. The signal does not need the record's lock, so a
-    // waiter may hold it.
-    int WaitForSignal(std::int64_t micros);
-    void Signal();
-    void Join();
-    // Waits for the thread when it still runs, then frees the lock.
-    void Free();
-    bool Running() const;
-    int ErrorCode() const { return m_errorCode; }
-
-    // The stop flag, read and written under the term lock when one is set.
-    volatile bool m_stop = false;
-    Mutex* m_termMutex = nullptr;
-    int m_result = 0;
-
-private:
-    struct State;
-    State* m_state = nullptr;
-    int m_errorCode = 0;
-};

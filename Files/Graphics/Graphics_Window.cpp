@@ -1,3 +1,10 @@
+// The window operations and the mapping of window positions to the room.
+//
+// Sections:
+//   (top)                          the window record, display and view-services state
+//   Window operations              size, position, caption, colour, border, full screen, cursor
+//   Window and view coordinates    views of the last frame, window to room and back
+//   Built-ins                      the window_* and display_* script functions
 #include "Files/Graphics/Graphics_Window.h"
 
 #include "Files/Code/Array.h"
@@ -90,7 +97,7 @@ int Window_Trunc(double v) {
 
 void Window_Center() {
     const SharedRunnerBlock& b = *g_RunnerBlock;
-    if (b.fullScreen || g_CommandLine.wallpaper || !Window_Exists()) return;
+    if (b.fullScreen || g_CoreSettings.wallpaper || !Window_Exists()) return;
     Host::HostWindow& w = Window_Host();
     int display = Host::Display_ForWindow(w);
     if (display < 0) display = 0;
@@ -223,15 +230,15 @@ void Window_ApplyCurrentCursor() {
 
 void Window_SetFullscreen(bool on) {
     SharedRunnerBlock& b = *g_RunnerBlock;
-    // 1.
+    // 1. Nothing when the mode is already the asked one
     if ((b.fullScreen != 0) == on) return;
-    // 2. The back buffer is the size of the drawing area.
+    // 2. The windowed size kept: the back buffer is the size of the drawing area.
     if (!b.fullScreen && Window_Exists()) {
         const Host::WindowRect client = Window_Host().ClientRect();
         g_WindowSavedWidth = b.savedWidth = client.w;
         g_WindowSavedHeight = b.savedHeight = client.h;
     }
-    // 3.
+    // 3. The new mode
     b.fullScreen = on ? 1 : 0;
     // 4. The display reset switches the display.
     if (!b.borderlessFullScreen) {
@@ -257,7 +264,7 @@ void Window_SetShowBorder(bool show) {
 }
 
 void Window_SetPosition(int x, int y) {
-    if (g_RunnerBlock->fullScreen || g_CommandLine.wallpaper) return;
+    if (g_RunnerBlock->fullScreen || g_CoreSettings.wallpaper) return;
     // Window positions on this system are those of the drawing area, so the border arithmetic that
     // finds the outer position for a client position comes out as the client position itself.
     if (g_DisplayResetCountdown != 0) {
@@ -599,7 +606,7 @@ void Window_ToRoomCoords(int wx, int wy, int* outX, int* outY, bool useCamera) {
     const WindowMapping m = Window_Mapping();
     int rw = 0, rh = 0;
     const bool room = g_WindowViewServices.roomSize(&rw, &rh);
-    // 1.-2.
+    // 1.-2. With qualifying views, the view under the point maps it
     if (room) {
         int qualifying = 0;
         for (int slot = 0; slot < 8; ++slot)
@@ -609,7 +616,7 @@ void Window_ToRoomCoords(int wx, int wy, int* outX, int* outY, bool useCamera) {
             return;
         }
     }
-    // 3.
+    // 3. Otherwise the window maps onto the room (unchanged while the window is unusable)
     if (!m.windowUsable) {
         *outX = wx;
         *outY = wy;

@@ -5,7 +5,6 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
-#include "Files/Function/Function_Instance.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
@@ -14,7 +13,6 @@
 #include <cmath>
 
 namespace {
-constexpr std::uint32_t kGone = kInstanceGoneMask;
 
 bool Motion_IsInstance(CInstance* self) {
     if (self && self->ObjectKind() == OBJECT_KIND_INSTANCE) return true;
@@ -33,7 +31,7 @@ bool Motion_Matches(CInstance* i, int target) {
 template <typename Hit> CInstance* Motion_Walk(int target, CInstance* skip, int tree, CollisionList* list, Hit hit) {
     if (!Run_Room || Collision_PrepareTarget(target, nullptr) < 0) return nullptr;
     auto visit = [&](CInstance* i) -> bool { // true: stop
-        if (!i || i->ObjectKind() != OBJECT_KIND_INSTANCE || (i->m_instanceFlags & kGone)) return false;
+        if (!i || i->ObjectKind() != OBJECT_KIND_INSTANCE || (i->m_instanceFlags & kInstanceNotLive)) return false;
         if (i == skip || !Motion_Matches(i, target)) return false;
         if (tree >= 0 && !Instance_InCollisionSpace(i, tree)) return false;
         if (!hit(i)) return false;
@@ -270,7 +268,7 @@ void Command_MoveSnap(CInstance* self, float hgrid, float vgrid) {
 
 namespace {
 void Motion_SetInstance(RValue& result, CInstance* i) {
-    result.InitRef(kRefTypeInstance, i ? i->id : -4);
+    result.InitRef(REFTYPE_INSTANCE, i ? i->id : -4);
 }
 int Motion_Tree(CInstance* self) {
     return (self && self->ObjectKind() == OBJECT_KIND_INSTANCE) ? Instance_GetCollisionSpace(self) : 0;

@@ -9,36 +9,12 @@
 
 #include <cstdint>
 
+#include "Files/Code/InstanceFlags.h"
+
 class CObject;
 class CCode;
 class CRoom;
 class CLayer;
-
-// Instance flags word.
-constexpr std::uint32_t kInstanceDestroyed = 0x1;
-constexpr std::uint32_t kInstanceDeactivated = 0x2;
-constexpr std::uint32_t kInstanceCreated = 0x4; // Create dispatched: Clean Up may run
-constexpr std::uint32_t kInstanceBBoxDirty = 0x8;
-constexpr std::uint32_t kInstanceVisible = 0x10;
-constexpr std::uint32_t kInstanceSolid = 0x20;
-constexpr std::uint32_t kInstancePersistent = 0x40;
-constexpr std::uint32_t kInstanceDestroying = 0x80;
-constexpr std::uint32_t kInstanceSkipRoomCreation = 0x100;
-constexpr std::uint32_t kInstanceHasElement = 0x400;
-constexpr std::uint32_t kInstanceTimelineRunning = 0x800;
-constexpr std::uint32_t kInstanceWasOutside = 0x2000;
-constexpr std::uint32_t kInstanceInRTree = 0x8000;
-// Set together on an instance made on behalf of a source object (a sequence's instance track).
-constexpr std::uint32_t kInstanceFromSource = 0x10000 | 0x20000 | 0x800000;
-constexpr std::uint32_t kInstanceObjectChanged = 0x40000;
-constexpr std::uint32_t kInstanceInDeactivatedList = 0x80000;
-constexpr std::uint32_t kInstanceDeferredDestroy = 0x100000;
-constexpr std::uint32_t kInstanceManaged = 0x200000;
-constexpr std::uint32_t kInstanceDeferredRunsDestroy = 0x400000;
-constexpr std::uint32_t kInstanceExempt = 0x2000000; // collision space 1; passes the pending-room filter
-constexpr std::uint32_t kInstanceSpace2 = 0x4000000;
-// Not live: destroyed, deactivated or waiting for a deferred destroy.
-constexpr std::uint32_t kInstanceGoneMask = kInstanceDestroyed | kInstanceDeactivated | kInstanceDeferredDestroy;
 
 constexpr int kInstanceIdBase = 100000;
 constexpr int kAlarmCount = 12;
@@ -70,7 +46,7 @@ public:
     void SetAlarm(int index, std::int32_t value) {
         if (index >= 0 && index < kAlarmCount) alarm[index] = value;
     }
-    bool IsLive() const { return (m_instanceFlags & kInstanceGoneMask) == 0; }
+    bool IsLive() const { return (m_instanceFlags & kInstanceNotLive) == 0; }
     // The activation flag changes. Deactivate and ActivateNow put the instance into the
     // activation set when it sits in the other list than its new flag says, so that the pending
     // pass moves it; SetDeactivated only flips the flag (callers insert it themselves). Each
@@ -158,6 +134,16 @@ struct CInstanceList {
     void Remove(CInstance* instance);
     bool Contains(const CInstance* instance) const;
 };
+
+// The collision space of an instance (0, 1 or 2, from its flags); space 3 stands for all of them.
+inline int Instance_GetCollisionSpace(const CInstance* i) {
+    if (i->m_instanceFlags & kInstanceSpace2) return 2;
+    if (i->m_instanceFlags & kInstanceExempt) return 1;
+    return 0;
+}
+inline bool Instance_InCollisionSpace(const CInstance* i, int space) {
+    return space == 3 || Instance_GetCollisionSpace(i) == space;
+}
 
 // The run-wide instance id table.
 void Instance_AddToIdMap(CInstance* instance);

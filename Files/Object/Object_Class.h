@@ -6,6 +6,7 @@
 struct ChunkSpan;
 
 #include "Files/Code/HashMap.h"
+#include "Files/Object/EventNumbers.h"
 #include "Files/Object/Instance.h"
 
 #include <cstdint>
@@ -15,30 +16,6 @@ class CCode;
 class CInstance;
 class ZDObjectBase;
 
-// ---------------------------------------------------------------------------------------------
-// Event numbering
-
-enum EventType : int {
-    EVENT_CREATE = 0,
-    EVENT_DESTROY = 1,
-    EVENT_ALARM = 2,
-    EVENT_STEP = 3,
-    EVENT_COLLISION = 4,
-    EVENT_KEYBOARD = 5,
-    EVENT_MOUSE = 6,
-    EVENT_OTHER = 7,
-    EVENT_DRAW = 8,
-    EVENT_KEYPRESS = 9,
-    EVENT_KEYRELEASE = 10,
-    EVENT_CLEANUP = 12,
-    EVENT_GESTURE = 13,
-    EVENT_PRECREATE = 14,
-    EVENT_TYPE_COUNT = 15,
-};
-constexpr int kStepNormal = 0, kStepBegin = 1, kStepEnd = 2;
-constexpr int kOtherOutsideRoom = 0, kOtherIntersectBoundary = 1, kOtherGameStart = 2, kOtherGameEnd = 3,
-              kOtherRoomStart = 4, kOtherRoomEnd = 5, kOtherAnimationEnd = 7, kOtherEndOfPath = 8, kOtherUser0 = 10;
-constexpr int kEventTimelineType = 100000; // Event_CurrentType while a timeline moment runs
 constexpr int kEventDepthLimit = 32;
 
 inline std::uint64_t Event_Key(int type, int subtype) {
@@ -215,7 +192,7 @@ void InstanceIterator_Next(InstanceIterator* it);
 // The object that holds the global variables (target -5).
 ZDObjectBase* Global_Object();
 // The next instance of the walk that has none of the mask's flags; advances past it.
-CInstance* Iterator_NextLive(InstanceIterator* it, std::uint32_t mask = kInstanceGoneMask);
+CInstance* Iterator_NextLive(InstanceIterator* it, std::uint32_t mask = kInstanceNotLive);
 
 // ---------------------------------------------------------------------------------------------
 

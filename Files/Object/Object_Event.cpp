@@ -69,15 +69,15 @@ void CEvent::Execute(CInstance* self, CInstance* other) {
 
 bool PerformEvent(ZDObjectBase* selfObject, ZDObjectBase* otherObject, int objectIndex, int type, int subtype,
                   bool force) {
-    // 1.
+    // 1. Only instances receive events
     if (!selfObject || selfObject->ObjectKind() != OBJECT_KIND_INSTANCE) {
         Error_Report("Attempt to dispatch event on non-instance object");
         return false;
     }
     auto* self = static_cast<CInstance*>(selfObject);
-    // 2.
+    // 2. Nothing without a room
     if (!Run_Room) return false;
-    // 3.
+    // 3. Clean Up only for fully created instances; a pending room change filters the rest
     const std::uint32_t f = self->m_instanceFlags;
     if (type == EVENT_CLEANUP) {
         if (g_ErrorRaised.load() || !(f & kInstanceCreated)) return false;
@@ -85,12 +85,12 @@ bool PerformEvent(ZDObjectBase* selfObject, ZDObjectBase* otherObject, int objec
         if (!(f & kInstancePersistent) && !Room_IsPersistent(Run_Room)) return false;
         if (type < 0 || type > 14 || !((kEventPendingTypes >> type) & 1u)) return false;
     }
-    // 4.
+    // 4. The handler of the object (or its ancestors)
     CObject* object = Object_Find(objectIndex);
     if (!object) return true;
     CEvent* event = object->FindEvent(type, subtype);
     if (!event) return true;
-    // 5. - 8.
+    // 5. - 8. Other, then the handler run
     CInstance* other = (otherObject && otherObject->ObjectKind() == OBJECT_KIND_INSTANCE)
                            ? static_cast<CInstance*>(otherObject)
                            : reinterpret_cast<CInstance*>(otherObject);
@@ -114,7 +114,7 @@ void Event_PerformAll(int type, int subtype) {
     g_EventPerformAllVisits = 0;
     for (CInstance* i = list->first; i;) {
         // Instances appended by the handlers are met too: the next link is read after the event.
-        if (!(i->m_instanceFlags & kInstanceGoneMask)) {
+        if (!(i->m_instanceFlags & kInstanceNotLive)) {
             ++g_EventPerformAllVisits;
             PerformEvent(i, i, i->m_objectIndex, type, subtype, false);
         }
@@ -135,7 +135,7 @@ bool Instance_PerformUserEvent(CInstance* self, CInstance* other, int n) {
 }
 
 void Event_PerformTimelineMoment(CInstance* self, CInstance* other, int timelineIndex, int momentIndex) {
-    // 1. - 2.
+    // 1. - 2. Nothing while a room change is pending, or without a moment
     if (g_PendingRoom != kRoomNone) return;
     CEvent* event = nullptr;
     int scriptId = -1, time = 0;
@@ -144,7 +144,7 @@ void Event_PerformTimelineMoment(CInstance* self, CInstance* other, int timeline
     // 3. The nesting depth is not counted for moments; the scope puts the globals back.
     ++Event_Depth;
     EventScope scope(kEventTimelineType, time, timelineIndex);
-    // 4.
+    // 4. The moment's handler, or its script
     if (event) {
         event->Execute(self, other);
     } else {

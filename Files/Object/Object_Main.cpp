@@ -116,7 +116,7 @@ void Object_Resolve() {
     });
     // 4. Collision handlers spread to the heirs of the other object.
     Object_ForEach([](CObject* o) { Object_ResolveCollisions(o); });
-    // 5.
+    // 5. The time taken, logged
     g_OutputConsole->Output("Collision Event time(microsecs)=%ld\n", static_cast<long>(Platform_TimeMicros() - start));
 }
 } // namespace

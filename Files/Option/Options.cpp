@@ -55,7 +55,7 @@ bool Options_LoadChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*)
     g_Options.errorsFatal = Options_Bit(bits, 21);
     g_Options.bit22 = Options_Bit(bits, 22);
     g_Options.collisionCompatibility = Options_Bit(bits, 27);
-    g_Options.fileAccess = Options_Bit(bits, 28) && !g_CommandLine.wallpaper;
+    g_Options.fileAccess = Options_Bit(bits, 28) && !g_CoreSettings.wallpaper;
     g_Options.arrayCopyOnWrite = Options_Bit(bits, 29);
     g_Options.jsonSetting = !Options_Bit(bits, 30);
     g_Options.strictNumberParsing = !Options_Bit(bits, 31);

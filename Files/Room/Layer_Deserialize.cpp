@@ -57,7 +57,7 @@ void Layer_SetFxStruct(CRoom* room, CLayer* layer, const RValue& value) {
 CLayer* Layer_Deserialize(CRoom* room, IBuffer* buffer) {
     if (!buffer) return nullptr;
     SavedReader r{buffer};
-    // 1.
+    // 1. The layer record: id, name, depth, offsets, speeds, visibility
     CLayer* layer = Layer_TakeFromPool();
     layer->id = r.I32();
     if (char* name = buffer->ReadString()) {
@@ -86,10 +86,10 @@ CLayer* Layer_Deserialize(CRoom* room, IBuffer* buffer) {
         fx.InitInt32(effect);
     Layer_SetFxStruct(room, layer, fx);
     layer->shader = r.I32();
-    // 4.
+    // 4. The layer inserted by depth into the room
     if (room) Layer_InsertByDepth(room, layer);
     const bool inPlay = room && room == Room_InPlay();
-    // 5.
+    // 5. The elements: backgrounds first
     for (std::int32_t n = r.I32(), k = 0; k < n && !buffer->Overrun(); ++k) {
         auto* e = static_cast<CLayerBackgroundElement*>(LayerElement_Take(kLayerElementBackground));
         auto* d = new BackgroundData;

@@ -181,10 +181,10 @@ void CRoom::RemoveFxLayer(std::int32_t id) {
 // ---------------------------------------------------------------------------------------------
 
 void CRoom::BuildFromAsset(CRoom* source, bool resetFirst, bool createInstances) {
-    // 1.
+    // 1. Reset first when asked
     if (resetFirst) Reset();
     if (!source) return;
-    // 2.
+    // 2. Caption, size, speed, persistence, creation code, colours and views copied
     Room_FreeText(caption);
     caption = source->caption ? MemoryManager_StrDup(source->caption) : nullptr;
     width = source->width;
@@ -206,22 +206,22 @@ void CRoom::BuildFromAsset(CRoom* source, bool resetFirst, bool createInstances)
         *views[v] = *source->views[v];
         if (!g_CameraManager.GetCamera(views[v]->cameraId)) views[v]->cameraId = -1;
     }
-    // 3.
+    // 3. The physics world copied
     delete physicsWorld;
     physicsWorld = source->physicsWorld ? new CPhysicsWorld(*source->physicsWorld) : nullptr;
-    // 4.
+    // 4. The layers copied
     Layer_CopyRoomLayers(this, source);
-    // 5.
+    // 5. The room data and its instance records shared
     roomData = source->roomData;
     instanceRecords = source->instanceRecords;
-    // 6.
+    // 6. The creation order of the first room, once
     bool copiedOrder = false;
     if (source->hasCreationOrder && !g_RoomBuiltSinceStart && Room_GetAsset(Room_GetFirst()) == source) {
         creationOrder = source->creationOrder;
         hasCreationOrder = true;
         copiedOrder = true;
     }
-    // 7.
+    // 7. Placed instances made, unless carried over
     if (createInstances && source->roomData) {
         for (const std::uint8_t* rec : source->instanceRecords) {
             const std::int32_t object = DataFile_I32(rec + 8);
@@ -253,9 +253,9 @@ void CRoom::BuildFromAsset(CRoom* source, bool resetFirst, bool createInstances)
             if (!copiedOrder) AddCreationOrderId(id, 0);
         }
     }
-    // 8.
+    // 8. The room marked built
     g_RoomBuiltSinceStart = true;
-    // 9. Asset rooms hold no live instances; a copy of a room in play clones them.
+    // 9. Live instances cloned. Asset rooms hold none; a copy of a room in play clones them.
     for (CInstance* s = source->active.first; s; s = s->m_pNext) {
         auto* i = new CInstance(s->x, s->y, ++g_InstanceLastId, Object_InternalIndex());
         i->CopyFrom(s);
@@ -439,9 +439,9 @@ void CRoom::ReapDestroyed(bool includeNextFrame) {
         g_RoomReapCount = 0;
         return;
     }
-    // 3.
+    // 3. A rebuild of the spatial index after many reaps
     const bool rebuild = g_RoomReapCount > 250;
-    // 4.
+    // 4. Destroyed instances released from both lists
     for (CInstanceList* list : {&active, &deactivated}) {
         CInstance* next = nullptr;
         for (CInstance* i = list->first; i; i = next) {
@@ -452,7 +452,7 @@ void CRoom::ReapDestroyed(bool includeNextFrame) {
             Room_DropInstance(i);
         }
     }
-    // 5.
+    // 5. The spatial index rebuilt when due
     if (rebuild) RTree_RebuildAll(false);
     g_RoomReapCount = 0;
 }
@@ -461,7 +461,7 @@ void CRoom::Clear() {
     CRoom* previous = Run_Room;
     Run_Room = this;
     beingCleared = true;
-    // 1.
+    // 1. Clean Up for the room's own live instances
     CInstance* next = nullptr;
     for (CInstance* i = active.first; i; i = next) {
         next = i->m_pNext;
@@ -476,10 +476,10 @@ void CRoom::Clear() {
         i->m_instanceFlags |= kInstanceDestroying;
         Event_Perform(i, i, EVENT_CLEANUP, 0);
     }
-    // 2.
+    // 2. Carried instances taken off the room
     // Carried instances stay pinned and keep their object link: the next room takes them in.
     for (CInstance* c : g_RunCarried) DeleteInstance(c, true);
-    // 3.
+    // 3. The room reset, its physics world freed
     beingCleared = false;
     Reset();
     delete physicsWorld;

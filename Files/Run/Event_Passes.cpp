@@ -23,15 +23,13 @@ int g_AsyncLoadId = -1;
 
 namespace {
 
-constexpr std::uint32_t kPassSkipMask = kInstanceDestroyed | kInstanceDeactivated | kInstanceDeferredDestroy;
-
 // Every pass reads the counter and advances it; instances made after the read are skipped.
 std::int64_t Pass_Begin() {
     return g_EventPassCounter++;
 }
 
 bool Pass_Skips(const CInstance* i, std::int64_t v, std::uint32_t extraMask = 0) {
-    return (i->m_instanceFlags & (kPassSkipMask | extraMask)) || i->m_creationStamp > v;
+    return (i->m_instanceFlags & (kInstanceNotLive | extraMask)) || i->m_creationStamp > v;
 }
 
 struct ProfilerMark {
@@ -325,11 +323,11 @@ int Async_QueuedCallbackCount() {
 }
 
 void Event_AsyncPass() {
-    // 1.
+    // 1. Finished request threads reaped
     Http_ReapThreads();
-    // 2.
+    // 2. The request lock
     std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
-    // 3.
+    // 3. Queued callbacks delivered
     while (s_callbackHead) {
         AsyncCallbackNode* node = s_callbackHead;
         s_callbackHead = node->next;
@@ -349,7 +347,7 @@ void Event_AsyncPass() {
         Method_Call(global, global, result, 1, node->method, argv);
         result.Release();
     }
-    // 4.
+    // 4. Finished requests raise their asynchronous events
     HTTP_REQ_CONTEXT* prev = nullptr;
     HTTP_REQ_CONTEXT* r = s_requestHead;
     while (r) {
@@ -422,8 +420,7 @@ int PostedEvent_Complete(HTTP_REQ_CONTEXT* request, void*, int* asyncLoadId) {
 } // namespace
 
 bool Variable_GetAsyncLoad(CInstance*, int, RValue* out) {
-    constexpr std::uint32_t kRefTypeDsMap = 0x2000002;
-    out->InitRef(kRefTypeDsMap, g_AsyncLoadId);
+    out->InitRef(REFTYPE_DS_MAP, g_AsyncLoadId);
     return true;
 }
 

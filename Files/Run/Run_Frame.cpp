@@ -1,4 +1,5 @@
 #include "Files/Run/Run_Frame.h"
+#include "Files/Object/EventNumbers.h"
 #include "Files/Object/Instance.h"
 
 #include "Files/Run/Run_Main.h"
@@ -33,13 +34,6 @@ void* s_runStepOverrideData = nullptr;
 std::int64_t s_runConfirmedFrame = 0;
 std::int64_t s_runRollbackFrame = 0;
 bool s_runDeferredDestroy = false;
-
-constexpr std::uint32_t kRunInstDestroyed = 0x1, kRunInstDeactivated = 0x2, kRunInstUnlinked = 0x40000;
-// The skip rule of the passes: destroyed, deactivated or waiting for a deferred destroy.
-constexpr std::uint32_t kRunPassSkip = kRunInstDestroyed | kRunInstDeactivated | 0x100000;
-constexpr std::uint32_t kRunTimelineRunning = 0x800;
-constexpr int kRunEventOther = 7, kRunEventDraw = 8;
-constexpr int kRunOtherEndOfPath = 8;
 
 bool Run_RoomChangePending() {
     return g_PendingRoom != kRoomNone;
@@ -107,24 +101,24 @@ bool Run_CheckPendingRoom() {
 }
 
 void Run_FrameStep() {
-    // 1.
+    // 1. A replaced frame step runs instead
     if (s_runStepOverride) {
         s_runStepOverride(s_runStepOverrideData);
         return;
     }
-    // 2.
+    // 2. Collector step
     Run_GarbageCollectStep();
-    // 3.
+    // 3. Input
     Run_InputStep();
-    // 4.
+    // 4. Frozen while the window has no focus, when the game asks so
     if (g_Options.freezeWhenInactive && !g_RunnerBlock->hasFocus) return;
-    // 5.
+    // 5. Update: the event passes
     Run_Update();
-    // 6.
+    // 6. A pending room change skips the draw
     if (Run_RoomChangePending()) return;
-    // 7.
+    // 7. Draw
     Run_DrawStep();
-    // 8.
+    // 8. Collector end, unless the room changes
     if (!Run_RoomChangePending()) Run_GarbageCollectEnd();
 }
 
@@ -135,61 +129,61 @@ void Run_Update() {
     } bar;
     RunServices& s = g_RunServices;
     CRoom* room = Run_Room;
-    // 0.
+    // 0. A requested draw-65 event, between two reaps
     if (g_RunDraw65Request) {
         g_RunDraw65Request = false;
         s.roomReapDestroyed(room, false);
-        s.eventPerformAll(kRunEventDraw, 65);
+        s.eventPerformAll(EVENT_DRAW, 65);
         Run_ProcessPending();
         s.roomReapDestroyed(room, false);
     }
-    // 1.
+    // 1. Timelines and paths noted, images advanced, Animation End raised
     bool anyTimeline = false, anyPath = false;
     if (room) {
         // Destroyed instances wait in the list for the reap, and instances made by Animation End
         // handlers wait for the next frame: the pass skip rule keeps both out.
         const std::int64_t v = g_EventPassCounter++;
         for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
-            if ((s.instanceFlags(i) & kRunPassSkip) || s.instanceCreationStamp(i) > v) continue;
+            if ((s.instanceFlags(i) & kInstanceNotLive) || s.instanceCreationStamp(i) > v) continue;
             Instance_StorePrevious(i);
             Instance_StepAnimation(i);
-            if (s.instanceFlags(i) & kRunTimelineRunning) anyTimeline = true;
+            if (s.instanceFlags(i) & kInstanceTimelineRunning) anyTimeline = true;
             if (Instance_HasPath(i)) anyPath = true;
         }
     }
-    // 2.
+    // 2. Begin Step
     s.roomBeginStep(room);
     s.sequencesFireRoomEvents(room, 1);
     s.eventStepPass(1);
     if (Run_AfterPass()) return;
-    // 3.
+    // 3. Network sockets
     s.networkProcessSockets();
     if (Run_AfterPass()) return;
-    // 4.
+    // 4. Timeline moments
     if (anyTimeline) s.eventTimelinePass();
     if (Run_AfterPass()) return;
-    // 5.
+    // 5. Time sources
     s.timeSourceUpdateAll();
     if (Run_AfterPass()) return;
-    // 6.
+    // 6. Alarms
     s.eventAlarmPass();
     if (Run_AfterPass()) return;
-    // 7.
+    // 7. Keyboard events
     s.ioKeyboardEvents();
     if (Run_AfterPass()) return;
-    // 8.
+    // 8. Joystick events
     s.ioJoystickEvents();
     if (Run_AfterPass()) return;
-    // 9.
+    // 9. Mouse events
     s.ioMouseEvents();
     if (Run_AfterPass()) return;
-    // 10.
+    // 10. Layer effects, sequences, Step
     s.effectsStepLayers(room);
     s.sequencesUpdate(room);
     s.sequencesFireRoomEvents(room, 0);
     s.eventStepPass(0);
     if (Run_AfterPass()) return;
-    // 11.
+    // 11. Motion: paths, speeds and positions (or the physics world)
     s.sequencesDeliverBroadcasts();
     Profiler_Push(-1, 11);
     void* world = room ? s.roomPhysicsWorld(room) : nullptr;
@@ -198,9 +192,9 @@ void Run_Update() {
         const std::int64_t v = g_EventPassCounter++;
         if (room) {
             for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
-                if ((s.instanceFlags(i) & kRunPassSkip) || s.instanceCreationStamp(i) > v) continue;
+                if ((s.instanceFlags(i) & kInstanceNotLive) || s.instanceCreationStamp(i) > v) continue;
                 Instance_ApplyFriction(i);
-                if (Instance_StepPath(i)) s.eventPerform(i, i, kRunEventOther, kRunOtherEndOfPath);
+                if (Instance_StepPath(i)) s.eventPerform(i, i, EVENT_OTHER, kOtherEndOfPath);
                 Instance_MoveBySpeed(i);
             }
         }
@@ -209,22 +203,22 @@ void Run_Update() {
     }
     Profiler_Pop();
     if (Run_AfterPass()) return;
-    // 12.
+    // 12. Outside Room and Intersect Boundary
     s.eventOutsidePass();
     if (Run_AfterPass()) return;
-    // 13.
+    // 13. Asynchronous events
     s.eventAsyncPass();
     if (Run_AfterPass()) return;
-    // 14. (the world reports its own contacts)
+    // 14. Collisions (a physics world reports its own contacts)
     if (!world) {
         s.eventCollisionPass();
         if (Run_AfterPass()) return;
     }
-    // 15.
+    // 15. End Step
     s.sequencesFireRoomEvents(room, 2);
     s.eventStepPass(2);
     if (Run_AfterPass()) return;
-    // 16.
+    // 16. Particle systems, the wallpaper's network step
     s.particleSystemUpdateAll();
     if (g_RunWallpaperMode) Wallpaper_NetworkStep();
 }
@@ -233,20 +227,21 @@ void Run_ProcessPending() {
     RunServices& s = g_RunServices;
     Profiler_Push(-1, 16);
     CRoom* room = Run_Room;
-    // 1.
+    // 1. Activation changes relinked
     if (!g_RunActivationSet.empty()) {
         if (room) s.roomRelinkDeactivated(room);
         g_RunActivationSet.clear();
         Instance_ActivatedClear();
     }
-    // 2.-5. Each list is taken before it is worked, so a service that queues more work meets an
-    // empty list instead of one that is being walked.
+    // 2.-5. Object unlinks, depth changes, particle depths, element removals. Each list is taken
+    // before it is worked, so a service that queues more work meets an empty list instead of one
+    // that is being walked.
     if (!g_RunObjectUnlinkList.empty()) {
         std::vector<CInstance*> list;
         list.swap(g_RunObjectUnlinkList);
         for (CInstance* i : list) {
             if (i) i->FinishObjectChange();
-            s.instanceSetFlags(i, 0, kRunInstUnlinked);
+            s.instanceSetFlags(i, 0, kInstanceObjectChanged);
         }
     }
     if (!g_RunDepthChangeList.empty()) {
@@ -267,7 +262,7 @@ void Run_ProcessPending() {
             Room_RemoveMarkedElement(room, e);
         }
     }
-    // 6.
+    // 6. Audio sub-tick
     s.audioSubTick();
     Profiler_Pop();
 }
@@ -293,7 +288,7 @@ void Debug_PickInstanceAtMouse() {
     int picked = -1;
     if (Run_Room) {
         for (CInstance* i = s.roomFirstActive(Run_Room); i; i = s.instanceNextInRoom(i)) {
-            if (s.instanceFlags(i) & (kRunInstDestroyed | kRunInstDeactivated)) continue;
+            if (s.instanceFlags(i) & (kInstanceDestroyed | kInstanceDeactivated)) continue;
             if (s.instanceCollidePoint(i, x, y)) {
                 picked = s.instanceId(i);
                 break;

@@ -168,17 +168,17 @@ bool Run_WallpaperCovered() {
 }
 
 int Run_FrameBody(RunFrameLockGuard& lock) {
-    // 1.
+    // 1. Frame nursery freed, profiler frame begun
     Nursery_FreeAll();
     Profiler_BeginFrame();
-    // 2.
+    // 2. The clock: frame delta, time sources advanced
     const std::int64_t now = Platform_TimeMicros();
     const std::int64_t delta = now - g_RunLastFrameTime;
     g_RunLastFrameTime = now;
     g_RunFrameStart = std::min(g_RunFrameStart, now);
     TimeSource_AdvanceRoots(delta);
-    // 3. A timer without a target whose last frame took over a second measures 0 frames a second:
-    // the speed is kept at 1 or more so that nothing divides by it.
+    // 3. The frame speed. A timer without a target whose last frame took over a second measures 0
+    // frames a second: the speed is kept at 1 or more so that nothing divides by it.
     FrameTimer_Tick(&g_MainFrameTimer);
     int speed;
     if (g_MainFrameTimer.useTarget) {
@@ -189,11 +189,11 @@ int Run_FrameBody(RunFrameLockGuard& lock) {
         g_RunHasTarget = false;
     }
     g_RunSpeed = speed;
-    // 4.
+    // 4. The frame budget from the elapsed time
     std::int64_t elapsed = g_RunLastFrameTime - g_RunFrameStart;
     if (Profiler_IsProfiling()) elapsed -= Profiler_FrameOwnTime();
     std::int64_t budget = Run_ComputeBudget(g_RunHasTarget, speed, elapsed);
-    // 5.
+    // 5. Pacing: vsync, sleep and upkeep within the budget
     bool upkept = false;
     if (g_RunFramePacing && g_RunSyncMode != 2) {
         // The back end says whether vsync is on; the interval chosen here is the one it presents with.
@@ -218,12 +218,12 @@ int Run_FrameBody(RunFrameLockGuard& lock) {
     // The per-frame upkeep runs every frame, also without pacing or in sync mode 2, so that its
     // caches are pruned whatever the timing method.
     if (!upkept) Sprite_FrameUpkeep();
-    // 6.
+    // 6. Stopped: nothing more this frame
     if (!g_Running) {
         Profiler_EndFrame();
         return 60;
     }
-    // 7.
+    // 7. Frame start and the frames-per-second count
     g_RunFrameStart = Platform_TimeMicros();
     ++g_RunFramesThisSecond;
     if (g_RunFrameStart - g_RunLastSecondMark >= 1000000) {
@@ -236,8 +236,8 @@ int Run_FrameBody(RunFrameLockGuard& lock) {
     g_GCFrameTiming.frameStartMicros.store(GC_TimeMicros(), std::memory_order_relaxed);
     g_GCFrameTiming.framesPerSecond.store(FrameTimer_GetFPS(&g_MainFrameTimer), std::memory_order_relaxed);
     g_GCFrameTiming.timingMethod.store(g_RunSyncMode, std::memory_order_relaxed);
-    // 8.
-    if (g_CommandLine.wallpaper) {
+    // 8. Live wallpaper: a covered wallpaper only ticks the audio
+    if (g_CoreSettings.wallpaper) {
         ++g_RunWallpaperFrameCount;
         const int every = g_RunWallpaperCovered ? 10 : 60;
         if (g_RunWallpaperFrameCount % every == 0) g_RunWallpaperCovered = Run_WallpaperCovered();
@@ -248,17 +248,17 @@ int Run_FrameBody(RunFrameLockGuard& lock) {
             return speed;
         }
     }
-    // 9.
+    // 9. The frame lock, the audio tick
     lock.Acquire();
     Audio_Tick();
-    // 10.
+    // 10. A game held by the debugger only updates the debugger
     if (g_RunDebuggerHoldsGame) {
         Profiler_EndFrame();
         Debug_Update();
         lock.Release();
         return speed;
     }
-    // 11.
+    // 11. Display reset countdown
     if (g_DisplayResetCountdown > 1) {
         --g_DisplayResetCountdown;
         Display_Refresh();
@@ -266,23 +266,23 @@ int Run_FrameBody(RunFrameLockGuard& lock) {
         GR_ResetDevice();
         g_DisplayResetCountdown = 0;
     }
-    // 12.
+    // 12. The frame step and the virtual keys
     GR_BeginFrameProfiled();
     Profiler_BeginStep();
     Run_FrameStep();
     Profiler_EndStep();
     VirtualKeys_Draw();
-    // 13.
+    // 13. Present, and the present time
     GR_EndFrame(g_PendingRoom < 0 && g_RunDrawEventEnabled);
     g_RunLastPresentTime = Platform_TimeMicros() - g_RunFrameStart;
-    // 14.
+    // 14. A game change ends the game
     if (Runner_GameChangeRequested()) g_PendingRoom = kRoomQuit;
-    // 15.
+    // 15. The pending room change
     if (Run_HandlePendingRoom()) {
         lock.Release();
         return 60;
     }
-    // 16.
+    // 16. Profiler and debugger, the frame time delta
     Profiler_EndFrame();
     Debug_Update();
     const std::int64_t stats = GR_FrameStatistics();
@@ -294,7 +294,7 @@ int Run_FrameBody(RunFrameLockGuard& lock) {
         g_RunFrameTimeDelta = 1000000 / (speed > 0 ? speed : 60);
     g_RunPreviousFrameTime = now;
     ++g_RunFrameTimeNumber;
-    // 17.
+    // 17. The frame lock released, the frame rate returned
     lock.Release();
     return static_cast<int>(FrameTimer_GetFPS(&g_MainFrameTimer));
 }

@@ -2,6 +2,7 @@
 
 #include "Files/Code/Console.h"
 #include "Files/Run/Run_Frame.h"
+#include "Files/Object/EventNumbers.h"
 #include "Files/Object/Instance.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Debug/Debug_Services.h"
@@ -33,13 +34,11 @@ std::vector<CInstance*> g_RunCarried;
 std::vector<char*> g_RunCarriedLayerNames;
 
 namespace {
-constexpr int kRoomEvCreate = 0, kRoomEvPreCreate = 14, kRoomEvOther = 7;
-constexpr int kRoomOtherGameStart = 2, kRoomOtherGameEnd = 3, kRoomOtherRoomStart = 4, kRoomOtherRoomEnd = 5;
 // Room end: instances kept with a persistent room are those that are none of destroyed, deactivated,
 // persistent, waiting for a deferred destroy or exempt from the room filter.
-constexpr std::uint32_t kRoomKeepMask = 0x2100043;
-constexpr std::uint32_t kRoomCarryMask = 0x2000040;
-constexpr std::uint32_t kRoomGoneMask = 0x100003;
+constexpr std::uint32_t kRoomKeepMask = kInstanceNotLive | kInstancePersistent | kInstanceExempt; // 0x2100043
+// Room end: instances carried into the next room are live and persistent or exempt.
+constexpr std::uint32_t kRoomCarryMask = kInstancePersistent | kInstanceExempt; // 0x2000040
 
 void Room_Reap(bool roomEnd) {
     g_RunServices.roomReapDestroyed(Run_Room, roomEnd);
@@ -99,25 +98,25 @@ void Run_FreeCarriedLists() {
 }
 
 void Run_Start() {
-    // 1.
+    // 1. Game start on the first call: the running flag, the game's start-up
     if (!g_Running) {
         g_Running = true;
         Run_StartGame(false);
     }
-    // 2.
+    // 2. Frame timing reset, one message pump
     g_RunDebuggerHoldsGame = false;
     Run_ResetFrameTiming();
     Runner_ProcessMessages();
-    // 3.
+    // 3. The main-loop banner and the first frame's time
     g_OutputConsole->Output("**********************************.\n");
     g_OutputConsole->Output("Entering main loop.\n");
     g_OutputConsole->Output("**********************************.\n");
     g_RunPreviousFrameTime = Platform_TimeMicros();
-    // 4.
+    // 4. The profiler, unless the debugger is off
     if (!g_GameHeader.debuggerOff)
         Profiler_Init(g_CommandLine.profileDumpFile.empty() ? nullptr : g_CommandLine.profileDumpFile.c_str(),
                       g_CommandLine.profileDumpInterval);
-    // 5.
+    // 5. Hold the game while a debugger is awaited
     if (Debug_WaitForDebugger()) {
         g_RunDebuggerHoldsGame = true;
         g_OutputConsole->Output("...Waiting for debugger to connect...\n");
@@ -126,29 +125,29 @@ void Run_Start() {
 
 bool Run_StartGame(bool restart) {
     RunServices& s = g_RunServices;
-    // 1.
+    // 1. Effects, render state and object lists
     EffectsManager_Init();
     g_OutputConsole->Output("Done g_EffectsManager.Init()\n");
     RenderState_PopPush();
     g_OutputConsole->Output("Done RenderStateManager\n");
     ObjectLists_Build();
     g_OutputConsole->Output("Done ObjectLists\n");
-    // 2.
+    // 2. Extensions initialised (a failure starts no room)
     if (!s.extensionsInitialise()) return false;
     g_OutputConsole->Output("Done Extension_Initialize\n");
-    // 3.
+    // 3. UI layers of a restarted game
     if (restart) UILayer_CreateForRoom();
-    // 4.
+    // 4. The room table grown to the room count
     const int rooms = s.roomCount();
     if (g_RunRooms.Length() < rooms) g_RunRooms.SetLength(rooms);
-    // 5.
+    // 5. Carried instances: persistent ones kept over a restart
     if (!g_RunCarried.empty()) {
         g_OutputConsole->Output("Doing Persistent Instances\n");
         std::vector<CInstance*> keep;
         std::vector<char*> keepNames;
         for (std::size_t k = 0; k < g_RunCarried.size(); ++k) {
             CInstance* i = g_RunCarried[k];
-            if (!restart || (s.instanceFlags(i) & kInstPersistent)) {
+            if (!restart || (s.instanceFlags(i) & kInstancePersistent)) {
                 GC_UnpinObject(i);
                 if (g_RunCarriedLayerNames[k]) QF_FREE(g_RunCarriedLayerNames[k]);
             } else {
@@ -161,7 +160,7 @@ bool Run_StartGame(bool restart) {
         g_OutputConsole->Output("Done Persistent Instances\n");
         if (!restart) Run_FreeCarriedLists();
     }
-    // 6.
+    // 6. The first room chosen, unless the game already ended
     if (!Debug_WaitForDebugger()) {
         if (g_PendingRoom == kRoomEndGame || g_PendingRoom == kRoomQuit) {
             g_DebugConsole->Output("Game ended before loading first room\n");
@@ -173,7 +172,7 @@ bool Run_StartGame(bool restart) {
         Run_RoomStart(g_PendingRoom, true);
         if (g_PendingRoom >= 0) Run_RoomSwitch(g_PendingRoom);
     }
-    // 7.
+    // 7. Memory figures logged
     MemoryManager_GetStats(&Room_LogStat, nullptr, true);
     return true;
 }
@@ -216,9 +215,9 @@ void Run_RoomEnd(bool gameEnding) {
     CRoom* room = Run_Room;
     if (!room) return;
     RunServices& s = g_RunServices;
-    // 1.
+    // 1. Cameras leave the room
     s.cameraRoomEnd(room);
-    // 2.
+    // 2. Pending work and a reap before the room-end events
     Run_ProcessPending();
     Room_Reap(true);
     // 3. The events below must run, so nothing is pending while they do.
@@ -228,27 +227,27 @@ void Run_RoomEnd(bool gameEnding) {
     int asked = kRoomNone;
     g_PendingRoom = kRoomNone;
     Effects_RoomHook(room, "room_end");
-    s.eventPerformAll(kRoomEvOther, kRoomOtherRoomEnd);
+    s.eventPerformAll(EVENT_OTHER, kOtherRoomEnd);
     Run_ProcessPending();
     Room_Reap(true);
     asked = Room_TakeHandlerRequest(asked);
-    // 4.
+    // 4. Game End and the persistent instances' Clean Up when the game ends
     if (gameEnding) {
-        s.eventPerformAll(kRoomEvOther, kRoomOtherGameEnd);
+        s.eventPerformAll(EVENT_OTHER, kOtherGameEnd);
         s.roomPerformCleanUpPersistent(room);
         Run_ProcessPending();
         Room_Reap(true);
         asked = Room_TakeHandlerRequest(asked);
     }
-    // 5.
+    // 5. The pending room settled; particles, virtual keys, deactivations and the instance list reset
     g_PendingRoom = Room_GameRequestRank(asked) > Room_GameRequestRank(saved) ? asked : saved;
     Particles_RoomEnd();
     VirtualKey_DeleteAll();
     Run_RelinkDeactivatedNow();
     Run_ResetInstanceList(true);
-    // 6.
+    // 6. The instance lists marked changed
     Instance_SetListsChanged();
-    // 7.
+    // 7. A persistent room keeps its instances, a non-persistent one frees them
     if (s.roomIsPersistent(room)) {
         s.layerDetachUILayers(room);
         for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
@@ -270,7 +269,7 @@ void Run_RoomEnd(bool gameEnding) {
         g_RunRooms.Set(g_RunRoomIndex, nullptr);
         Run_Room = nullptr;
     }
-    // 8.
+    // 8. Activation bookkeeping cleared
     g_RunActivationSet.clear();
     Instance_ActivatedClear();
 }
@@ -278,32 +277,32 @@ void Run_RoomEnd(bool gameEnding) {
 void Run_ResetInstanceList(bool roomEnding) {
     RunServices& s = g_RunServices;
     CRoom* room = Run_Room;
-    // 1.
+    // 1. The carried lists emptied
     Run_FreeCarriedLists();
     g_RunCarried.reserve(10);
     g_RunCarriedLayerNames.reserve(10);
     if (!room) return;
-    // 2.
+    // 2. Active instances carried: exempt ones, and live persistent ones when the room ends
     for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
         Physics_FreeInstanceBody(i);
         const std::uint32_t f = s.instanceFlags(i);
-        if ((f & kInstExemptRoomFilter) || (roomEnding && !(f & kRoomGoneMask) && (f & kRoomCarryMask)))
+        if ((f & kInstanceExempt) || (roomEnding && !(f & kInstanceNotLive) && (f & kRoomCarryMask)))
             Run_AddPersistentInstance(i);
     }
-    // 3.
+    // 3. Deactivated instances carried the same way
     // Deactivated persistent instances are carried too, still deactivated: left behind they
     // would be deleted with the room without any event.
     for (CInstance* i = s.roomFirstDeactivated(room); i; i = s.instanceNextInRoom(i)) {
         Physics_FreeInstanceBody(i);
         const std::uint32_t f = s.instanceFlags(i);
-        if ((f & kInstExemptRoomFilter) ||
-            (roomEnding && (f & kInstPersistent) && !(f & (kInstDestroyed | kInstDeferredDestroy))))
+        if ((f & kInstanceExempt) ||
+            (roomEnding && (f & kInstancePersistent) && !(f & (kInstanceDestroyed | kInstanceDeferredDestroy))))
             Run_AddPersistentInstance(i);
     }
-    // 4.
+    // 4. A persistent room forgets the carried instances
     if (s.roomIsPersistent(room))
         for (CInstance* i : g_RunCarried) s.roomDeleteInstance(room, i);
-    // 5.
+    // 5. Pending work and a reap
     Run_ProcessPending();
     Room_Reap(true);
 }
@@ -330,7 +329,7 @@ void Run_RoomStart(int index, bool first) {
         g_PendingRoom = kRoomQuit;
         return;
     }
-    // 1.
+    // 1. The pending request restored, input and effects cleared, the room found or made
     g_PendingRoom = s_requestFromRoomEnd;
     s_requestFromRoomEnd = kRoomNone;
     if (first) IO_Clear();
@@ -340,25 +339,25 @@ void Run_RoomStart(int index, bool first) {
     CRoom* room = g_RunRooms.Get(index);
     Run_Room = room;
     const bool isNew = room == nullptr;
-    // 2.
+    // 2. A visited room relinks its instances into lists, id map and boxes
     if (!isNew) {
         for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
             s.objectAddInstance(i);
             Physics_RecreateInstanceBody(i, room);
             s.instanceAddToIdMap(i);
-            Room_ClearFlags(i, kInstNotInRTree);
+            Room_ClearFlags(i, kInstanceInRTree);
             Instance_RefreshBBox(i);
         }
         for (CInstance* i = s.roomFirstDeactivated(room); i; i = s.instanceNextInRoom(i)) {
             Physics_RecreateInstanceBody(i, room);
-            Room_ClearFlags(i, kInstNotInRTree);
+            Room_ClearFlags(i, kInstanceInRTree);
         }
     } else {
         room = s.roomCreateFromAsset(index);
         g_RunRooms.Set(index, room);
         Run_Room = room;
     }
-    // 3.
+    // 3. Spatial index, cameras, particles, surface, layers and the carried instances
     RTree_RebuildAll(true);
     Room_CamerasRoomStart();
     Particles_RoomStart();
@@ -367,7 +366,7 @@ void Run_RoomStart(int index, bool first) {
     UILayer_LayoutAll();
     Run_RelinkInstances();
     s.layerCreateSequenceInstances(room);
-    // 4.
+    // 4. Creation events of a new room's placed instances
     if (isNew && room) {
         const bool persistentRoom = s.roomIsPersistent(room);
         const int n = s.roomCreationCount(room);
@@ -375,39 +374,39 @@ void Run_RoomStart(int index, bool first) {
             CInstance* i = s.instanceFind(s.roomCreationId(room, k));
             if (!i) continue;
             std::uint32_t f = s.instanceFlags(i);
-            if (f & kInstReplacedCarried) {
-                Room_ClearFlags(i, kInstReplacedCarried);
+            if (f & kInstanceSkipRoomCreation) {
+                Room_ClearFlags(i, kInstanceSkipRoomCreation);
                 continue;
             }
-            if (f & (kInstDestroyed | kInstDeferredDestroy)) continue;
+            if (f & (kInstanceDestroyed | kInstanceDeferredDestroy)) continue;
             auto codesRun = [&] {
                 // A room change requested meanwhile skips the codes of ordinary instances.
                 if (g_PendingRoom == kRoomNone || persistentRoom) return true;
-                return (s.instanceFlags(i) & (kInstPersistent | kInstRollbackManaged)) != 0;
+                return (s.instanceFlags(i) & (kInstancePersistent | kInstanceManaged)) != 0;
             };
-            s.eventPerform(i, i, kRoomEvPreCreate, 0);
+            s.eventPerform(i, i, EVENT_PRECREATE, 0);
             if (codesRun()) s.instanceRunPreCreateCode(i);
-            s.instanceSetFlags(i, kInstFullyCreated, 0);
+            s.instanceSetFlags(i, kInstanceCreated, 0);
             // A Create the pending-room filter refused must not be followed by a Clean Up.
-            if (!s.eventPerform(i, i, kRoomEvCreate, 0)) s.instanceSetFlags(i, 0, kInstFullyCreated);
+            if (!s.eventPerform(i, i, EVENT_CREATE, 0)) s.instanceSetFlags(i, 0, kInstanceCreated);
             if (codesRun()) s.instanceRunCreationCode(i);
         }
         s.roomFreeCreationList(room);
     }
-    // 5.
+    // 5. Pending work, a reap, the carried lists freed
     Run_ProcessPending();
     Room_Reap(false);
     Run_FreeCarriedLists();
-    // 6.
+    // 6. Game Start on the first room
     if (first) {
-        s.eventPerformAll(kRoomEvOther, kRoomOtherGameStart);
+        s.eventPerformAll(EVENT_OTHER, kOtherGameStart);
         Run_ProcessPending();
         Room_Reap(false);
     }
-    // 7.
+    // 7. The room's creation code
     if (isNew && room) s.roomRunCreationCode(room);
-    // 8.
-    s.eventPerformAll(kRoomEvOther, kRoomOtherRoomStart);
+    // 8. Room Start event and the room's start hook
+    s.eventPerformAll(EVENT_OTHER, kOtherRoomStart);
     Effects_RoomHook(room, "room_start");
     Run_ProcessPending();
     Room_Reap(false);

@@ -5,6 +5,8 @@
 #include "Platform/cArray.h"
 
 #include <cstdint>
+
+#include "Files/Code/InstanceFlags.h"
 #include <vector>
 
 class CInstance;
@@ -36,8 +38,3 @@ void Run_RelinkInstances();
 void Run_AddPersistentInstance(CInstance* instance);
 void Run_RelinkDeactivatedNow();
 void Run_FreeCarriedLists();
-
-// Instance flags read here.
-constexpr std::uint32_t kInstDestroyed = 0x1, kInstDeactivated = 0x2, kInstFullyCreated = 0x4, kInstPersistent = 0x40,
-                        kInstReplacedCarried = 0x100, kInstNotInRTree = 0x8000, kInstRollbackManaged = 0x200000,
-                        kInstDeferredDestroy = 0x100000, kInstExemptRoomFilter = 0x2000000;

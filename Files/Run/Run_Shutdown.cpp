@@ -62,11 +62,11 @@ template <typename F> void Shutdown_Guarded(F&& body) {
 void Run_GameEnd() {
     Shutdown_Guarded([] {
         RunServices& s = g_RunServices;
-        // 1.
+        // 1. UI layers destroyed
         UILayer_DestroyAll();
-        // 2.
+        // 2. Room end of the current room, as the game ends
         Run_RoomEnd(true);
-        // 3.
+        // 3. Every room freed
         for (CRoom*& r : g_RunRooms)
             if (r) {
                 s.roomClearAndDelete(r);
@@ -75,7 +75,7 @@ void Run_GameEnd() {
         g_RunRooms.ClearAll();
         Run_Room = nullptr;
         g_RunRoomIndex = -1;
-        // 4.
+        // 4. Extensions finalised; cursor, audio, text, render state, spatial index and effects reset
         if (!Extension_RunFinalisers()) return;
         Window_SetCursor(0);
         Audio_SoundStopAll(1);
@@ -105,26 +105,26 @@ void Runner_Shutdown() {
     // scripts that are freed first.
     g_RunnerShuttingDown = true;
     Shutdown_Guarded([] {
-        // 1.
+        // 1. Gestures, sockets, sequences, the high-score table
         Gesture_FreeAll();
         Network_FreeAllSockets();
         Sequences_FreeAll();
         HighScore_Save();
-        // 2.
+        // 2. Functions, motion grids, rooms, instances, object lists
         Function_FreeAll();
         MotionGrid_FreeAll();
         Room_FreeAll();
         Instance_DeleteAll();
         Run_FreePersistentInstances();
         ObjectLists_Free();
-        // 3.
+        // 3. Particles, sprites, the temporary folder, vertex formats, input, textures
         Particles_FreeAll();
         Sprite_FreeAll();
         TempFolder_Delete();
         VertexFormat_FreeAll();
         IO_FreeAtExit();
         GR_Texture_FreeAll();
-        // 4.
+        // 4. Scripts, built-in variables, fonts, text, files, timelines, time sources
         Script_Free();
         BuiltinVariable_FreeAll();
         Font_ReleaseAll();
@@ -132,20 +132,20 @@ void Runner_Shutdown() {
         Files_CloseAll();
         TimeLine_FreeAll();
         TimeSource_Shutdown();
-        // 5.
+        // 5. The game data and the time-source table
         Runner_FreeGameData();
         TimeSource_FreeTable();
-        // 6.
+        // 6. Profiler, audio and graphics
         Profiler_Shutdown();
         Audio_Quit();
         GR_Shutdown();
-        // 7.
+        // 7. The window
         if (void* w = Window_GetHandle()) Window_Destroy(w);
-        // 8. (GDI+ has nothing to stop on this system.)
-        // 9.
+        // 8. Graphics library shutdown: GDI+ has nothing to stop on this system.
+        // 9. Buffers and data structures
         Buffer_FreeAll();
         Ds_FreeAll();
-        // 10.
+        // 10. The collector's last frames, objects freed between them
         GC_FinishFrameAndFree();
         GC_StepAndWait();
         Object_FreeAll();
@@ -179,7 +179,8 @@ bool Runner_BuildRelaunchCommandLine(const char* game, const char* returnFile, s
 void Runner_Relaunch() {
     std::string line;
     if (Runner_GameChangeRequested()) {
-        // 1. Two long paths may not fit the command line: the process then ends, saying why.
+        // 1. A game change relaunches with the new game. Two long paths may not fit the command
+        // line: the process then ends, saying why.
         if (!Runner_BuildRelaunchCommandLine(g_GameChangeFile.c_str(), g_GameChangeReturnFile.c_str(), &line)) {
             g_OutputConsole->Output("%s\n", line.c_str());
         } else {
@@ -197,7 +198,7 @@ void Runner_Relaunch() {
         return;
     }
     if (!g_CommandLine.exitGame.empty()) {
-        // 2.
+        // 2. The exit game: a relaunch with the -exit game
         ErrorDisplay_ClearQuitting();
         if (!Runner_BuildRelaunchCommandLine(g_CommandLine.exitGame.c_str(), nullptr, &line)) {
             g_OutputConsole->Output("%s\n", line.c_str());

@@ -79,7 +79,8 @@ void Runner_ParseCommandLine(const char* commandLine) {
                             "***************************************\n",
                             QF_VERSION_MAJOR, QF_VERSION_MINOR, QF_VERSION_PATCH, QF_VERSION_BUILD);
     CommandLineSettings& s = g_CommandLine;
-    s.codeUnitExecutor = true;
+    CoreSettings& core = g_CoreSettings;
+    core.codeUnitExecutor = true;
     s.debugOverlayMask = 0;
     s.debugOverlayMask2 = 0;
     s.debug = false;
@@ -111,7 +112,7 @@ void Runner_ParseCommandLine(const char* commandLine) {
             s.noErrors = true;
             g_Options.errorDialogs = false;
         } else if (is("-oldexec")) {
-            s.codeUnitExecutor = false;
+            core.codeUnitExecutor = false;
         } else if (is("-noaudio")) {
             s.noAudio = true;
         } else if (is("-inawindow")) {
@@ -150,9 +151,9 @@ void Runner_ParseCommandLine(const char* commandLine) {
             s.playbackInput = true;
             s.inputFile = CommandLine_Argument(pos, commandLine);
         } else if (is("-output")) {
-            s.outputFile = CommandLine_Argument(pos, commandLine);
+            core.outputFile = CommandLine_Argument(pos, commandLine);
         } else if (is("-debugoutput")) {
-            s.debugOutputFile = CommandLine_Argument(pos, commandLine);
+            core.debugOutputFile = CommandLine_Argument(pos, commandLine);
             Console_EnableStartupLog();
         } else if (is("-headless")) {
             s.headless = true;
@@ -177,7 +178,7 @@ void Runner_ParseCommandLine(const char* commandLine) {
         } else if (is("-nodirectinput")) {
             s.noDirectInput = true;
         } else if (is("-wallpaper")) {
-            s.wallpaper = true;
+            core.wallpaper = true;
         } else if (is("-monitor")) {
             const std::string arg = CommandLine_Argument(pos, commandLine);
             if (arg == "span") {

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-// Option settings set by Runner_ParseCommandLine; read by the Parts that act on them.
+#include "Files/Code/CoreSettings.h"
+
+// Option settings set by Runner_ParseCommandLine; read by the areas that act on them. The few
+// that the core layers read are in g_CoreSettings (Files/Code/CoreSettings.h), set by the same parse.
 struct CommandLineSettings {
-    bool codeUnitExecutor = true; // cleared by -oldexec
     std::uint32_t debugOverlayMask = 0;
     std::uint32_t debugOverlayMask2 = 0;
     bool debug = false;
@@ -30,8 +32,6 @@ struct CommandLineSettings {
     std::string inputFile; // shared by -record and -playback: the later one wins
     bool steam = false;
     bool networkDebug = false;
-    std::string outputFile;      // -output
-    std::string debugOutputFile; // -debugoutput
     bool headless = false;
     std::string profileDumpFile;
     int profileDumpInterval = 0; // passed on as given; its meaning is the profiler's
@@ -42,7 +42,6 @@ struct CommandLineSettings {
     bool noVB = false;            // second vertex-buffer setting; -novb turns it on
     bool manualVSync = false;     // blocks the ini file's "AlternateSyncMethod"
     bool noDirectInput = false;
-    bool wallpaper = false;
     int monitorMode = 0; // 0 main monitor, 1 monitor by index, 2 span all monitors
     int monitorIndex = 0;
     bool normalProcessPriority = false;
@@ -54,8 +53,7 @@ struct CommandLineSettings {
     CommandLineSettings& operator=(CommandLineSettings&&) = default;
     // Safe to run twice on the same object (the texts are emptied, not freed twice).
     ~CommandLineSettings() {
-        for (std::string* text : {&minidumpDir, &exitGame, &dir, &zdDebugPath, &inputFile, &outputFile,
-                                  &debugOutputFile, &profileDumpFile})
+        for (std::string* text : {&minidumpDir, &exitGame, &dir, &zdDebugPath, &inputFile, &profileDumpFile})
             std::string().swap(*text);
     }
 };

@@ -1,5 +1,5 @@
 // What the data-file loader needs from other parts of the runner: the registrars, the message
-// box, the window colour, the working-directory value and the global object.
+// box, the window colour and the working-directory value.
 #pragma once
 
 #include <cstdint>
@@ -18,5 +18,3 @@ void Window_SetColour(std::uint32_t colour);
 void Runner_LogWorkingDirectory(const char* gameFileName);
 // That value (memory manager text, null until set); the per-game state frees it at the end of a pass.
 extern char* g_WorkingDirectoryText;
-// Creates the global object the chunk pass needs (slot count: the larger variable count).
-void Runner_CreateGlobalObject(int slotCount);

@@ -6,8 +6,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/ObjectServices.h"
-#include "Files/Run/Run_Room.h"
-#include "Files/Runner/DataFileImage.h"
+#include "Files/Code/ShellHooks.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/HashMap.h"
@@ -277,16 +276,18 @@ bool Script_LoadChunk(const std::uint8_t* chunk, std::uint32_t length, const std
         }
         const char* name = nullptr;
         std::int32_t codeIndex = 0;
-        if (image == g_DataFile.base) {
+        if (image == ShellHook_DataFileBase()) {
             // Offsets come from the file: an entry or name outside the image leaves the slot empty.
-            const std::uint8_t* entry = DataFile_At(offset, 8);
-            name = entry ? DataFile_String(DataFile_U32(entry)) : nullptr;
+            const std::uint8_t* entry = ShellHook_DataFileAt(offset, 8);
+            std::uint32_t nameOffset = 0;
+            if (entry) std::memcpy(&nameOffset, entry, 4);
+            name = entry ? ShellHook_DataFileString(nameOffset) : nullptr;
             if (!name) {
                 g_DebugConsole->Output("SCPT: script %u lies outside the data file\n", i);
                 Script_FillSlot(static_cast<int>(i), nullptr, 0);
                 continue;
             }
-            codeIndex = DataFile_I32(entry + 4);
+            std::memcpy(&codeIndex, entry + 4, 4);
         } else {
             std::uint32_t nameOffset;
             std::memcpy(&nameOffset, image + offset, 4);
@@ -339,7 +340,7 @@ bool Script_Prepare() {
         s_globalInitUnits = static_cast<CCode**>(QF_ALLOC(sizeof(CCode*) * static_cast<unsigned>(s_globalInitCount)));
     auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
     for (int i = 0; i < s_globalInitCount; ++i) {
-        if (g_PendingRoom == kRoomEndGame) break;
+        if (ShellHook_GameEndPending()) break;
         const std::int32_t codeId = s_globalInitIds[i];
         if (!Script_CheckCodeIndex(codeId, "global initialiser")) return false;
         CCode* unit = new CCode(codeId, 0);

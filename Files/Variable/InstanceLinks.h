@@ -8,18 +8,11 @@
 
 #include <cstdint>
 
+#include "Files/Code/InstanceFlags.h"
+
 class CInstance;
 class CRoom;
 class ZDObjectBase;
-
-constexpr std::uint32_t INSTANCE_FLAG_DESTROYED = 0x1;
-constexpr std::uint32_t INSTANCE_FLAG_DEACTIVATED = 0x2;
-constexpr std::uint32_t INSTANCE_FLAG_CREATED = 0x4;
-constexpr std::uint32_t INSTANCE_FLAG_DESTROY_PENDING = 0x100000;
-// An instance is live when none of these is set.
-constexpr std::uint32_t INSTANCE_FLAGS_NOT_LIVE = 0x100003;
-// An instance named by its id is refused only when one of these is set.
-constexpr std::uint32_t INSTANCE_FLAGS_GONE = 0x100001;
 
 // Called for each instance of a walk; returning false stops the walk.
 using InstanceVisitor = bool (*)(CInstance* instance, void* context);

@@ -78,6 +78,8 @@ void Variable_ReplaceGlobalFlags(int count);
 // Frees every table of this module (shutdown, tests).
 void Variable_FreeTables();
 
+// Creates the global object the data file's chunk pass needs (slot count: the larger variable count).
+void Runner_CreateGlobalObject(int slotCount);
 // The global object is made while loading (Runner_CreateGlobalObject); this drops it again.
 void Variable_ForgetGlobalObject();
 

@@ -13,8 +13,7 @@
 #include "Files/Code/SavedValue.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/ZDObjectBase.h"
-#include "Files/Object/Object_Services.h"
-#include "Files/Runner/DataFile_Links.h"
+#include "Files/Code/ShellHooks.h"
 #include "Files/Variable/InstanceLinks.h"
 
 #include <cstring>
@@ -40,11 +39,11 @@ bool Variable_IsInstance(ZDObjectBase* object) {
 }
 
 bool Variable_IsLive(CInstance* instance) {
-    return (Instance_GetFlags(instance) & INSTANCE_FLAGS_NOT_LIVE) == 0;
+    return (Instance_GetFlags(instance) & kInstanceNotLive) == 0;
 }
 
 const char* Variable_ObjectNameOrNull(int objectIndex) {
-    return Object_Exists(objectIndex) ? Object_GetName(objectIndex) : "(null)";
+    return ShellHook_ObjectExists(objectIndex) ? ShellHook_ObjectName(objectIndex) : "(null)";
 }
 
 // ---- Instance gathering
@@ -110,7 +109,7 @@ void Variable_AllLiveInRoom(std::vector<CInstance*>& list) {
 // The instance named by an id, unless destroyed or pending destruction.
 CInstance* Variable_InstanceById(int id) {
     CInstance* instance = Instance_FindById(id);
-    if (!instance || (Instance_GetFlags(instance) & INSTANCE_FLAGS_GONE) != 0) return nullptr;
+    if (!instance || (Instance_GetFlags(instance) & kInstanceDestroyedOrPending) != 0) return nullptr;
     return instance;
 }
 
@@ -249,7 +248,7 @@ bool ZDObjectBase::SetVariable(int id, int arrayIndex, RValue* value) {
     ZDObjectBase* object = this;
     if (Variable_IsInstance(object) && Instance_IsManaged(Object_AsInstance(object))) {
         const char* reason = "No error";
-        const char* objectName = Object_GetName(Instance_GetObjectIndex(Object_AsInstance(object)));
+        const char* objectName = ShellHook_ObjectName(Instance_GetObjectIndex(Object_AsInstance(object)));
         if (Managed_WritesRefused(&reason)) {
             Error_Report("Writing to variable '%s' in managed object '%s' which is read-only. %s",
                          Variable_GetSlotName(object, id), objectName, reason);
@@ -259,7 +258,7 @@ bool ZDObjectBase::SetVariable(int id, int arrayIndex, RValue* value) {
             CInstance* referred = Instance_FindById(static_cast<std::int32_t>(value->v64));
             if (referred && !Instance_IsManaged(referred)) {
                 Error_Report("Writing reference to unmanaged object '%s' to variable '%s' in managed object '%s'.",
-                             Object_GetName(Instance_GetObjectIndex(referred)), Variable_GetSlotName(object, id),
+                             ShellHook_ObjectName(Instance_GetObjectIndex(referred)), Variable_GetSlotName(object, id),
                              objectName);
                 return true;
             }
@@ -515,7 +514,7 @@ const char* Variable_GetTargetClassName(CInstance* self, CInstance* other, int t
     if (object) {
         switch (object->ObjectKind()) {
             case OBJECT_KIND_INSTANCE:
-                return Object_GetName(Instance_GetObjectIndex(Object_AsInstance(object)));
+                return ShellHook_ObjectName(Instance_GetObjectIndex(Object_AsInstance(object)));
             case OBJECT_KIND_ACCESSOR:
                 return "accessor";
             case OBJECT_KIND_METHOD:

@@ -3,7 +3,7 @@
 
 #include "Files/Code/Console.h"
 #include "Files/Code/HashMap.h"
-#include "Files/Function/Function_Services.h"
+#include "Files/Code/ShellHooks.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstring>
@@ -89,7 +89,7 @@ void BuiltinVariable_InitMap() {
 
 void BuiltinVariable_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
     if (g_BuiltinVariableCount >= BUILTIN_VARIABLE_MAX) {
-        Platform_MessageBox("INTERNAL ERROR: Adding too many variables");
+        ShellHook_MessageBox("INTERNAL ERROR: Adding too many variables");
         return;
     }
     BuiltinVariableEntry& entry = g_BuiltinVariables[g_BuiltinVariableCount];

@@ -393,7 +393,7 @@ inline V TargetGet(int target, const Var& var) {
 
 namespace detail {
 inline bool AnyLive(CInstance* instance, void* found) {
-    if ((Instance_GetFlags(instance) & INSTANCE_FLAGS_NOT_LIVE) != 0) return true;
+    if ((Instance_GetFlags(instance) & kInstanceNotLive) != 0) return true;
     *static_cast<bool*>(found) = true;
     return false;
 }
@@ -408,7 +408,7 @@ inline void TargetSet(int target, const Var& var, const V& value) {
         Object_ForEachInstance(target, &detail::AnyLive, &any);
     } else if (target >= VARIABLE_SLOT_BASE) {
         CInstance* instance = Instance_FindById(target);
-        any = instance && (Instance_GetFlags(instance) & INSTANCE_FLAGS_GONE) == 0;
+        any = instance && (Instance_GetFlags(instance) & kInstanceDestroyedOrPending) == 0;
     }
     if (!any) return;
     RValue copy = value.raw();

@@ -1,5 +1,5 @@
 // Calls through values: function ids, refs, method values bound and unbound, and what is refused.
-#include "CallsTestSupport.h"
+#include "support/CallsTestSupport.h"
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Exception.h"

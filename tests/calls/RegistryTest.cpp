@@ -1,5 +1,5 @@
 // The built-in registry and calls by id.
-#include "CallsTestSupport.h"
+#include "support/CallsTestSupport.h"
 
 #include "Files/Code/Convert.h"
 #include "Files/Code/String.h"

@@ -1,6 +1,6 @@
 // The saved value format: round trips, arrays without payload, self-containing arrays, bad lengths;
 // the code table's edges and the variable lookups through the object's own operations.
-#include "CallsTestSupport.h"
+#include "support/CallsTestSupport.h"
 
 #include "Files/Code/Array.h"
 #include "Files/Code/BufferLink.h"

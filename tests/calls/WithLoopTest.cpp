@@ -1,5 +1,6 @@
 // The with-statement over every target kind: what is visited, in which order, with which other.
-#include "CallsTestSupport.h"
+#include "Files/Code/InstanceFlags.h"
+#include "support/CallsTestSupport.h"
 
 #include "Files/Code/Array.h"
 #include "Files/Variable/Variable.h"
@@ -22,10 +23,10 @@ protected:
         m_a = g_CallsWorld.Add(100001, 1);
         m_b = g_CallsWorld.Add(100002, 2);
         m_c = g_CallsWorld.Add(100003, 0);
-        m_dead = g_CallsWorld.Add(100004, 1, 0x4 | 0x1);         // destroyed
-        m_inactive = g_CallsWorld.Add(100005, 1, 0x4 | 0x2);     // deactivated
-        m_unborn = g_CallsWorld.Add(100006, 1, 0x0);             // not fully created
-        m_pending = g_CallsWorld.Add(100007, 2, 0x4 | 0x100000); // deferred destroy
+        m_dead = g_CallsWorld.Add(100004, 1, kInstanceCreated | kInstanceDestroyed);
+        m_inactive = g_CallsWorld.Add(100005, 1, kInstanceCreated | kInstanceDeactivated);
+        m_unborn = g_CallsWorld.Add(100006, 1, 0); // not fully created
+        m_pending = g_CallsWorld.Add(100007, 2, kInstanceCreated | kInstanceDeferredDestroy);
         m_self = AsInstance(NewStruct());
         m_other = AsInstance(NewStruct());
         GC_PinObject(reinterpret_cast<ZDObjectBase*>(m_self));

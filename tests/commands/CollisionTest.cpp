@@ -1,7 +1,7 @@
 // Collision queries, placement tests and motion commands on a room in play with builder-made
 // objects A, B (child of A) and C, and instances with made-up 16 x 16 sprites.
 #include "TestSprites.h"
-#include "events/EventsTestSupport.h"
+#include "support/EventsTestSupport.h"
 
 #include "Files/Function/Function_Instance.h"
 #include "Files/Code/Function.h"

@@ -1,5 +1,5 @@
 // The order of the events around an instance's change and destruction, and the refusals.
-#include "events/EventsTestSupport.h"
+#include "support/EventsTestSupport.h"
 
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/ZDObjectBase.h"

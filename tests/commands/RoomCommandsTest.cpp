@@ -1,6 +1,6 @@
 // Room and game commands on a builder-made file with three rooms (order R2, R0, R1) and two
 // game-end scripts: each request only sets the pending room value, in the cases the scripts meet.
-#include "datafile/DataFileFixture.h"
+#include "support/DataFileFixture.h"
 
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/Function.h"

@@ -2,7 +2,7 @@
 // its scripts, initialiser, event, constructor, try/catch/finally, with and statics exercised.
 #include "CompiledApp.h"
 
-#include "../calls/CallsTestSupport.h"
+#include "support/CallsTestSupport.h"
 
 #include "Files/Code/CodeTable.h"
 #include "Files/Runner/DataFile_Links.h"

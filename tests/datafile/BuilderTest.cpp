@@ -1,6 +1,6 @@
 // The builder program over project descriptions, its layouts (string table, lists, alignment,
 // texture pages, code entries) and the kept fuzz inputs.
-#include "DataFileFixture.h"
+#include "support/DataFileFixture.h"
 
 #include "builder/Project.h"
 #include "support/ShellTempFolder.h"

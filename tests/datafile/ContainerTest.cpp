@@ -1,5 +1,5 @@
 // The container and the two walks: lengths, unknown tags, chunks past the end.
-#include "DataFileFixture.h"
+#include "support/DataFileFixture.h"
 
 #include "Files/Code/GCScheduler.h"
 #include "Files/Runner/DataFileImage.h"

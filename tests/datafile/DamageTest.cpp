@@ -75,7 +75,7 @@ protected:
         }
         return lines;
     }
-    test_support::RecordingConsole debug;
+    test_support::TestConsole debug;
     DummyConsole quiet;
     test_support::ConsoleRedirect redirect;
     bool suppress = false;

@@ -1,5 +1,5 @@
 // The options chunk's bits that the value layer reads: array copy-on-write and strict parsing.
-#include "DataFileFixture.h"
+#include "support/DataFileFixture.h"
 
 #include "Files/Code/Array.h"
 #include "Files/Code/NumberParse.h"

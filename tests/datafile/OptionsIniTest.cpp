@@ -1,5 +1,5 @@
 // The options ini file beside the data file: its sections, keys and what each key sets.
-#include "DataFileFixture.h"
+#include "support/DataFileFixture.h"
 
 #include "Files/Option/OptionsIni.h"
 #include "Files/Run/FrameTiming.h"

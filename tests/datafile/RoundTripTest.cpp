@@ -1,6 +1,6 @@
 // Descriptions written by the builder and read back by the runner's readers: the header, the
 // options, the language table and the binding of the compiled code by name.
-#include "DataFileFixture.h"
+#include "support/DataFileFixture.h"
 
 #include "Files/Code/Function.h"
 #include "Files/Graphics/Graphics_DrawState.h"
@@ -239,7 +239,7 @@ const OptionsCase kOptionsCases[] = {
      }},
     {"inawindow keeps full screen off", Options(Bit(0)), [] { g_CommandLine.inAWindow = true; },
      [] { EXPECT_FALSE(g_Options.fullScreen); }},
-    {"wallpaper keeps file access off", Options(Bit(28)), [] { g_CommandLine.wallpaper = true; },
+    {"wallpaper keeps file access off", Options(Bit(28)), [] { g_CoreSettings.wallpaper = true; },
      [] { EXPECT_FALSE(g_Options.fileAccess); }},
     {"marker not negative applies nothing",
      [] {

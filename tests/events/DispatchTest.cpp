@@ -1,6 +1,6 @@
 // The dispatcher: handler lookup through inherited maps, the current-event globals, the nesting
 // limit, the pending-room filter, the Clean Up filter and the event built-ins.
-#include "EventsTestSupport.h"
+#include "support/EventsTestSupport.h"
 
 #include "Files/Code/Exception.h"
 #include "Files/Function/Function_Event.h"

@@ -1,5 +1,5 @@
 // The instance built-ins: each one's normal result and its refusals.
-#include "EventsTestSupport.h"
+#include "support/EventsTestSupport.h"
 
 #include "Files/Code/ScriptRef.h"
 #include "Files/Function/Function_Instance.h"
@@ -26,7 +26,7 @@ RValue B(bool b) {
 }
 int RefIndex(const RValue& v) {
     EXPECT_EQ(v.kind, VALUE_REF);
-    EXPECT_EQ(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v.v64) >> 32), kRefTypeInstance);
+    EXPECT_EQ(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v.v64) >> 32), REFTYPE_INSTANCE);
     return static_cast<std::int32_t>(v.v64 & 0xFFFFFFFF);
 }
 
@@ -198,8 +198,8 @@ TEST_F(InstanceBuiltinsTest, ExistsTable) {
     instanceValue.InitObject(a);
     undefinedValue.InitUndefined();
     soundRef.InitRef(0x1000002, 0);
-    instanceRef.InitRef(kRefTypeInstance, a->id);
-    objectRef.InitRef(kRefTypeObject, 0);
+    instanceRef.InitRef(REFTYPE_INSTANCE, a->id);
+    objectRef.InitRef(REFTYPE_OBJECT, 0);
     struct Case {
         const char* what;
         RValue value;

@@ -1,6 +1,6 @@
 // The instance iterator over every kind of target, with changed, activated and deactivated
 // instances, and the live walk that the built-ins use.
-#include "EventsTestSupport.h"
+#include "support/EventsTestSupport.h"
 
 #include "Files/Function/Function_Instance.h"
 

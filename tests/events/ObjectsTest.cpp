@@ -1,6 +1,6 @@
 // Object definitions read from a builder-made OBJT chunk: parents, inherited handlers, collision
 // handlers spread to heirs, the physics block by format version, the internal object.
-#include "EventsTestSupport.h"
+#include "support/EventsTestSupport.h"
 
 using namespace events_test;
 using qfbuild::ObjectEventDesc;

@@ -1,6 +1,6 @@
 // Objects described in a project description: the builder's JSON reader, its refusals, and the
 // OBJT chunk it writes read back by the runner.
-#include "EventsTestSupport.h"
+#include "support/EventsTestSupport.h"
 
 #include "builder/Project.h"
 

@@ -392,12 +392,12 @@ TEST_F(ExtensionDeclarations, ScriptFilesAndTheBuiltInPackageAreNotLoaded) {
 }
 
 TEST_F(ExtensionDeclarations, WallpaperModeLoadsNothing) {
-    g_CommandLine.wallpaper = true;
+    g_CoreSettings.wallpaper = true;
     Install(QF_TESTEXT_LIBRARY, "qf_testext.so");
     ASSERT_TRUE(LoadPackages({ExtPackage("testext", {ExtFile("qf_testext.dll", {ExtFunction("ext_add", 1, "nn")})})}));
     EXPECT_NE(output_.text.find("Unable to load DLL qf_testext.dll in Live Wallpaper"), std::string::npos);
     EXPECT_EQ(g_ExtensionBoundIndex[1], -1);
-    g_CommandLine.wallpaper = false;
+    g_CoreSettings.wallpaper = false;
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // pass with a program folder of the test's own (the libraries are copied into it).
 #pragma once
 
-#include "datafile/DataFileFixture.h"
+#include "support/DataFileFixture.h"
 #include "support/ShellTempFolder.h"
 
 #include "Files/Code/RValue.h"

@@ -157,7 +157,7 @@ TEST_F(RoomFixture, FirstRoomRunsCreationThenGameStartThenRoomStart) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"build 0", "precreate 100001", "precode 100001", "create 100001",
                                                "code 100001", "GameStart", "roomcode 0", "RoomStart"}));
     EXPECT_EQ(g_RunRoomIndex, 0);
-    EXPECT_TRUE(g_ids[100001]->flags & kInstFullyCreated);
+    EXPECT_TRUE(g_ids[100001]->flags & kInstanceCreated);
 }
 
 TEST_F(RoomFixture, PendingValuesAfterAFrame) {
@@ -271,7 +271,7 @@ TEST_F(RoomFixture, QuitDuringCreationCodeSkipsTheCodesOfOrdinaryInstancesOnly) 
         for (int id : g_placed[index]) {
             auto* i = new FakeInstance;
             i->id = id;
-            i->flags = id == 1 ? kInstPersistent : 0;
+            i->flags = id == 1 ? kInstancePersistent : 0;
             g_ids[id] = i;
             g_allInstances.push_back(i);
             r->creation.push_back(id);
@@ -309,7 +309,7 @@ TEST_F(RoomFixture, PersistentInstanceArrivesOnTheLayerOfItsName) {
         s_roomHasLayer = c.roomHasLayer;
         g_placed[0] = {5};
         ASSERT_TRUE(Run_StartGame(false));
-        g_ids[5]->flags |= kInstPersistent;
+        g_ids[5]->flags |= kInstancePersistent;
         g_RunServices.instanceCarriedLayerName = [](CInstance*) -> const char* { return "Instances"; };
         g_RunServices.instanceDepth = [](CInstance*) { return 40; };
         g_RunServices.layerFindByName = [](CRoom* r, const char* name) -> void* {

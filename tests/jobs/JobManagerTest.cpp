@@ -17,8 +17,6 @@
 
 namespace {
 
-using CaptureConsole = test_support::RecordingConsole;
-
 std::atomic<std::int64_t> s_fakeNow{0};
 std::int64_t FakeClock() {
     return s_fakeNow.load();
@@ -51,7 +49,7 @@ protected:
     void SetUp() override { consoles_.To(g_OutputConsole, &output_); }
     void TearDown() override { consoles_.Restore(); }
 
-    CaptureConsole output_;
+    test_support::TestConsole output_;
     Journal journal_;
     std::vector<Entry> entries_ = [this] {
         std::vector<Entry> e;

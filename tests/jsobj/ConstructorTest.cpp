@@ -1,6 +1,6 @@
 // Constructors and new, struct and array literals, delete, typeof, instanceof and the script call
 // stack as debug_get_callstack returns it.
-#include "scripts/ScriptTestSupport.h"
+#include "support/ScriptTestSupport.h"
 
 #include "Files/Code/CallStack.h"
 #include "Files/Code/Constructor.h"

@@ -1,6 +1,6 @@
 // The script object model: conversions to numbers and text, property definition and deletion,
 // the default toString texts of structs, method values and exception structs, and Function objects.
-#include "scripts/ScriptTestSupport.h"
+#include "support/ScriptTestSupport.h"
 
 #include "Files/Code/Constructor.h"
 #include "Files/Code/JSObject.h"

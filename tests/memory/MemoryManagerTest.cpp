@@ -31,27 +31,6 @@ bool AllBytes(const void* p, std::size_t n, unsigned char value) {
     return true;
 }
 
-// Collects what the consoles print and checks, at every line, that no manager lock is held.
-struct CaptureConsole final : tagIConsole {
-    std::string text;
-    bool locksFreeAtEveryLine = true;
-    int Output(const char* format, ...) override {
-        locksFreeAtEveryLine = locksFreeAtEveryLine && MemoryManager_TestLocksFree();
-        char buffer[2048];
-        va_list ap;
-        va_start(ap, format);
-        int n = std::vsnprintf(buffer, sizeof buffer, format, ap);
-        va_end(ap);
-        text += buffer;
-        return n;
-    }
-    int Count(const std::string& needle) const {
-        int count = 0;
-        for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
-        return count;
-    }
-};
-
 class MemoryManagerTest : public ::testing::Test {
 protected:
     void SetUp() override { MemoryManager_Init(); }
@@ -62,6 +41,10 @@ class MemoryManagerReportTest : public MemoryManagerTest {
 protected:
     void SetUp() override {
         MemoryManagerTest::SetUp();
+        // Every line is checked for a manager lock held while the report prints.
+        m_capture.onLine = [this](const std::string&) {
+            locksFreeAtEveryLine = locksFreeAtEveryLine && MemoryManager_TestLocksFree();
+        };
         m_consoles.To(g_OutputConsole, &m_capture);
         m_consoles.To(g_DebugConsole, &m_capture);
     }
@@ -69,7 +52,8 @@ protected:
         m_consoles.Restore();
         MemoryManagerTest::TearDown();
     }
-    CaptureConsole m_capture;
+    test_support::TestConsole m_capture;
+    bool locksFreeAtEveryLine = true;
 
 private:
     test_support::ConsoleRedirect m_consoles;
@@ -258,7 +242,7 @@ TEST_F(MemoryManagerReportTest, HeapFailureReportsOnceWithEveryLockFree) {
     EXPECT_EQ(m_capture.Count("Total memory used = "), 1);
     EXPECT_LE(m_capture.Count("Free memory = "), 1);
     EXPECT_EQ(m_capture.Count("Peak memory used = "), 1);
-    EXPECT_TRUE(m_capture.locksFreeAtEveryLine);
+    EXPECT_TRUE(locksFreeAtEveryLine);
     EXPECT_TRUE(MemoryManager_TestLocksFree());
 
     // A failed reallocation keeps the old block where it was.
@@ -293,7 +277,7 @@ TEST_F(MemoryManagerReportTest, RefusedPoolChunkReportsWithEveryLockFree) {
     }
     EXPECT_EQ(block, nullptr);
     EXPECT_EQ(m_capture.Count("Memory allocation failed: Attempting to allocate 16384 bytes\n"), 1);
-    EXPECT_TRUE(m_capture.locksFreeAtEveryLine);
+    EXPECT_TRUE(locksFreeAtEveryLine);
     EXPECT_TRUE(MemoryManager_TestLocksFree());
 
     VMStackBucket& stacks = MemoryManager_VMStackPool();
@@ -303,7 +287,7 @@ TEST_F(MemoryManagerReportTest, RefusedPoolChunkReportsWithEveryLockFree) {
     MemoryManager_TestFailHeapRequests(1);
     EXPECT_EQ(stacks.Acquire(true), nullptr);
     EXPECT_EQ(m_capture.Count("Memory allocation failed"), 1);
-    EXPECT_TRUE(m_capture.locksFreeAtEveryLine);
+    EXPECT_TRUE(locksFreeAtEveryLine);
     for (void* p : taken) EXPECT_TRUE(stacks.Release(p));
     for (void* p : blocks) MemoryManager_Free(p);
 }

@@ -268,7 +268,7 @@ TEST_F(GCTest, WeakReferenceReadsUndefinedBeforeTheThreadFreesItsTarget) {
 }
 
 TEST_F(GCTest, IndexingTheRefPropertyIsAnError) {
-    CapturingConsole capture;
+    test_support::TestConsole capture;
     tagIConsole* savedOutput = g_OutputConsole;
     g_OutputConsole = &capture;
     ZDObjectBase* target = NewStruct();
@@ -431,7 +431,7 @@ TEST_F(GCTest, ThreadUseChangesOnlyBetweenCollections) {
 
 TEST_F(GCTest, DamagedFreeAndDecrefEntriesArePrintedAndSkipped) {
     GC_StartThread();
-    CapturingConsole capture;
+    test_support::TestConsole capture;
     g_DebugConsole = &capture;
     // A holder that has lost its payload, a null holder, and a plain number on the decref list.
     RValue array;
@@ -530,7 +530,7 @@ TEST_F(GCTest, RequestedCollectionIsForcedAndCompletesWithinTheStep) {
 
 TEST_F(GCTest, CreatingObjectsOffTheMainThreadWarns) {
     GC_SetAbortOffMainThread(false);
-    CapturingConsole capture;
+    test_support::TestConsole capture;
     g_DebugConsole = &capture;
     ZDObjectBase* parent = NewStruct();
     ZDObjectBase* child = NewStruct();
@@ -550,11 +550,10 @@ TEST_F(GCTest, CreatingObjectsOffTheMainThreadWarns) {
 }
 
 #ifndef NDEBUG
-using StderrConsole = test_support::StderrConsole;
 
 using GCDeathTest = GCTest;
 TEST_F(GCDeathTest, DebugBuildsAbortOnObjectsMadeOffTheMainThread) {
-    static StderrConsole toStderr;
+    static test_support::TestConsole toStderr(test_support::TestConsole::Mode::Stderr);
     EXPECT_DEATH(
         {
             g_DebugConsole = &toStderr;

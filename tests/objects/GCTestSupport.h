@@ -15,33 +15,6 @@
 #include "Files/Variable/Variable.h"
 #include "support/TestSupport.h"
 
-// Collects console lines (from any thread).
-struct CapturingConsole final : tagIConsole {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    int Output(const char* format, ...) override {
-        char buffer[1024];
-        va_list ap;
-        va_start(ap, format);
-        int n = std::vsnprintf(buffer, sizeof buffer, format, ap);
-        va_end(ap);
-        std::lock_guard<std::mutex> lock(mutex);
-        lines.emplace_back(buffer);
-        return n;
-    }
-    int Count(const std::string& part) {
-        std::lock_guard<std::mutex> lock(mutex);
-        int n = 0;
-        for (const std::string& line : lines)
-            if (line.find(part) != std::string::npos) ++n;
-        return n;
-    }
-};
-
-struct QuietConsole final : tagIConsole {
-    int Output(const char*, ...) override { return 0; }
-};
-
 class GCTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -85,6 +58,6 @@ protected:
 
     ZDObjectBase* m_global = nullptr;
     int m_frame = 0;
-    QuietConsole m_quiet;
+    test_support::TestConsole m_quiet{test_support::TestConsole::Mode::Quiet};
     test_support::ConsoleRedirect m_consoles;
 };

@@ -1,6 +1,6 @@
 // ROOM entries written by the builder and read by the runner's reader: fields, views, placed
 // instances, creation order, and the layer records with their elements.
-#include "datafile/DataFileFixture.h"
+#include "support/DataFileFixture.h"
 
 #include "Files/Code/CodeTable.h"
 #include "Files/Graphics/Graphics_Support.h"

@@ -1,7 +1,13 @@
 // A builder-made data file with two rooms and a few objects (a persistent one, a parent with
 // alarms and user events, its child, a widget on a named layer) read by the runner's own
 // passes, started and stepped by the runner's frame code; every handler records what ran.
-#include "datafile/DataFileFixture.h"
+//
+// Sections:
+//   The world        object indices and rows, the fixture that builds, loads and steps the game
+//   Room runs        game start, frames, creation during passes, destroy and reap, deactivation,
+//                    room changes, persistent rooms, Outside Room and Outside View
+//   Async events     request records, progress and final events, posted maps, requests at room end
+#include "support/DataFileFixture.h"
 
 #include "Files/Code/CodeTable.h"
 #include "Files/Function/Function_Event.h"
@@ -61,6 +67,9 @@ CompiledCodeInfo* Code() {
     info.codeEntryCount = kRows;
     return &info;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The world
 
 // Object indices and rows. Each handler has its own row so that a body can be attached to it.
 enum : int { P = 0, A = 1, B = 2, W = 3 };
@@ -245,6 +254,9 @@ protected:
 };
 
 using Log = std::vector<std::string>;
+
+// ---------------------------------------------------------------------------------------------
+// Room runs
 
 TEST_F(RoomRunTest, GameStartFramesAndRoomSwitchRunInTheirOrder) {
     LoadGame();
@@ -562,6 +574,9 @@ TEST_F(RoomRunTest, CreationWhileTheEndingRoomIsClearedIsRefused) {
     EXPECT_EQ(g_RunRoomIndex, 1);
     EXPECT_EQ(ActiveIds(), (std::vector<int>{kP, kA1}));
 }
+
+// ---------------------------------------------------------------------------------------------
+// Async events
 
 // A request record whose completion makes the finished map.
 struct TestRequest final : HTTP_REQ_CONTEXT {

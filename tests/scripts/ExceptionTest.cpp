@@ -1,7 +1,7 @@
 // Script exceptions: runtime errors raised as ZDQFLException on the main thread of a loaded game,
 // caught by compiled try blocks across compiled calls and built-ins; throw of any value; the
 // unhandled-exception handler; uncaught exceptions ending the process.
-#include "ScriptTestSupport.h"
+#include "support/ScriptTestSupport.h"
 #include "support/TestSupport.h"
 
 #include "Files/Code/MethodCall.h"
@@ -277,7 +277,7 @@ TEST_F(ExceptionTest, UnhandledHandlerStoresMethodValuesAndPinsThem) {
 using ExceptionDeathTest = ExceptionTest;
 
 namespace {
-test_support::StderrConsole s_stderr;
+test_support::TestConsole s_stderr(test_support::TestConsole::Mode::Stderr);
 
 // What the runner's dispatch points do with an exception that nothing caught.
 void RunAsDispatchPoint(CompiledScript script) {

@@ -1,6 +1,6 @@
 // The script table: the chunk reader, lookups by name, index and function, calls by id, and the
 // start-up preparation that runs the global initialisers.
-#include "ScriptTestSupport.h"
+#include "support/ScriptTestSupport.h"
 
 #include "Files/Code/MethodCall.h"
 #include "Files/Code/ScriptRef.h"

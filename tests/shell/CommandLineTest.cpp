@@ -24,6 +24,7 @@ class CommandLine : public testing::Test {
 protected:
     void SetUp() override {
         g_CommandLine = CommandLineSettings{};
+        g_CoreSettings = CoreSettings{};
         g_GameFileName.clear();
         g_SleepMargin = 10;
     }
@@ -91,7 +92,7 @@ TEST_F(CommandLine, KeepsEveryTokenBeyondAHundredAndStillParsesOptions) {
     EXPECT_STREQ(Runner_ParameterString(152), "log.txt");
     EXPECT_EQ(Runner_ParameterString(153), nullptr);
     EXPECT_TRUE(g_CommandLine.headless);
-    EXPECT_EQ(g_CommandLine.outputFile, "log.txt");
+    EXPECT_EQ(g_CoreSettings.outputFile, "log.txt");
 }
 
 TEST_F(CommandLine, PrintsTheBannerOnTheOutputConsole) {
@@ -110,7 +111,7 @@ TEST_F(CommandLine, OptionsTable) {
         {"-vmtrace", [] { return g_CommandLine.vmTrace; }},
         {"-ext", [] { return g_CommandLine.noExtensions; }},
         {"-noerrors", [] { return g_CommandLine.noErrors && !g_Options.errorDialogs; }},
-        {"-oldexec", [] { return !g_CommandLine.codeUnitExecutor; }},
+        {"-oldexec", [] { return !g_CoreSettings.codeUnitExecutor; }},
         {"-noaudio", [] { return g_CommandLine.noAudio; }},
         {"-inawindow", [] { return g_CommandLine.inAWindow; }},
         {"-minidump", [] { return g_CommandLine.crashDumps && !g_CommandLine.fullDump; }},
@@ -126,8 +127,8 @@ TEST_F(CommandLine, OptionsTable) {
         {"-steam", [] { return g_CommandLine.steam; }},
         {"-audiodebug", [] { return g_CommandLine.debugOverlayMask == 0x40000010u; }},
         {"-networkdebug", [] { return g_CommandLine.networkDebug; }},
-        {"-output o.log", [] { return g_CommandLine.outputFile == "o.log"; }},
-        {"-debugoutput d.log", [] { return g_CommandLine.debugOutputFile == "d.log"; }},
+        {"-output o.log", [] { return g_CoreSettings.outputFile == "o.log"; }},
+        {"-debugoutput d.log", [] { return g_CoreSettings.debugOutputFile == "d.log"; }},
         {"-headless", [] { return g_CommandLine.headless && g_CommandLine.crashDumps; }},
         {"-profiledump prof.txt 30",
          [] { return g_CommandLine.profileDumpFile == "prof.txt" && g_CommandLine.profileDumpInterval == 30; }},
@@ -141,7 +142,7 @@ TEST_F(CommandLine, OptionsTable) {
         {"-novb", [] { return g_CommandLine.noVB && g_CommandLine.vertexBufferSet; }},
         {"-manualvsync", [] { return g_CommandLine.manualVSync; }},
         {"-nodirectinput", [] { return g_CommandLine.noDirectInput; }},
-        {"-wallpaper", [] { return g_CommandLine.wallpaper; }},
+        {"-wallpaper", [] { return g_CoreSettings.wallpaper; }},
         {"-monitor 2", [] { return g_CommandLine.monitorMode == 1 && g_CommandLine.monitorIndex == 2; }},
         {"-monitor span", [] { return g_CommandLine.monitorMode == 2; }},
         {"-monitor main", [] { return g_CommandLine.monitorMode == 0; }},
@@ -180,7 +181,7 @@ TEST_F(CommandLine, EachParseResetsThePerPassSettingsOnly) {
     EXPECT_FALSE(g_CommandLine.inAWindow);
     EXPECT_FALSE(g_CommandLine.noExtensions);
     EXPECT_FALSE(g_CommandLine.debug);
-    EXPECT_TRUE(g_CommandLine.codeUnitExecutor);
+    EXPECT_TRUE(g_CoreSettings.codeUnitExecutor);
     EXPECT_TRUE(g_CommandLine.trace); // not a per-pass setting
     EXPECT_EQ(Runner_ParameterCount(), 1);
 

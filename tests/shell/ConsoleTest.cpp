@@ -14,6 +14,7 @@ class Consoles : public testing::Test {
 protected:
     void SetUp() override {
         g_CommandLine = CommandLineSettings{};
+        g_CoreSettings = CoreSettings{};
         g_ConsoleOutputDebugString = false;
         g_ConsoleOutputCallback = nullptr;
         Console_DisableStartupLog();
@@ -28,7 +29,7 @@ protected:
 };
 
 TEST_F(Consoles, StandardOutputFoldsLineBreakPairsTheLogFileKeepsThem) {
-    g_CommandLine.outputFile = m_dir / "out.log";
+    g_CoreSettings.outputFile = m_dir / "out.log";
     testing::internal::CaptureStdout();
     g_OutputConsole->Output("a\r\nb\n");
     g_OutputConsole->Output("c\n\rd\r\r\n");
@@ -49,7 +50,7 @@ TEST_F(Consoles, EachConsoleAppendsOnlyToItsOwnFile) {
 }
 
 TEST_F(Consoles, StartupLogIsSilentWithoutDebugOutput) {
-    g_CommandLine.outputFile = m_dir / "out.log";
+    g_CoreSettings.outputFile = m_dir / "out.log";
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     g_ConsoleOutputDebugString = true;
@@ -74,7 +75,7 @@ TEST_F(Consoles, LinesPassOnInOrderToCallbackDebuggerOutputFileAndStdout) {
 
 TEST_F(Consoles, UnopenableLogFileIsSkippedAndTheLineStillPrinted) {
     for (const std::string& bad : {m_dir.Path(), m_dir / "missing/folder/out.log"}) {
-        g_CommandLine.outputFile = bad;
+        g_CoreSettings.outputFile = bad;
         testing::internal::CaptureStdout();
         g_OutputConsole->Output("still here\n");
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "still here\n") << bad;

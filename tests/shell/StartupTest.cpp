@@ -141,6 +141,7 @@ TEST(Startup, SplashIsLetterboxed) {
 
 TEST(Startup, ExitGameRelaunchesWithItsOwnCommandLine) {
     g_CommandLine = CommandLineSettings{};
+    g_CoreSettings = CoreSettings{};
     testing::internal::CaptureStdout();
     Runner_ParseCommandLine("-game a.win -exit \"/my games/b.win\"");
     testing::internal::GetCapturedStdout();
@@ -163,6 +164,7 @@ protected:
         Host::SetProcess(&m_process);
         Host::SetTimer(&m_timer);
         g_CommandLine = CommandLineSettings{};
+        g_CoreSettings = CoreSettings{};
         g_GameFileName.clear();
         Console_DisableStartupLog();
     }

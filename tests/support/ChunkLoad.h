@@ -5,9 +5,11 @@
 // table the readers fill is emptied again.
 #pragma once
 
+#include "Files/Background/Background_Chunk.h"
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Background/Background_Chunk.h"
 #include "Files/Extension/Extension_Chunk.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/Graphics_Support.h"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Files/Code/Console.h"
+#include "support/TestConsole.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -11,37 +12,6 @@
 #include <vector>
 
 namespace test_support {
-
-// A console that keeps everything printed to it (safe to print to from several threads).
-struct RecordingConsole final : tagIConsole {
-    std::mutex lock;
-    std::string text;
-    int Output(const char* format, ...) override {
-        va_list ap;
-        va_start(ap, format);
-        va_list again;
-        va_copy(again, ap);
-        const int n = std::vsnprintf(nullptr, 0, format, ap);
-        va_end(ap);
-        std::string line(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-        if (n > 0) std::vsnprintf(line.data(), line.size() + 1, format, again);
-        va_end(again);
-        std::lock_guard<std::mutex> hold(lock);
-        text += line;
-        return n;
-    }
-};
-
-// A console that passes everything to stderr (for death tests, whose checks read stderr).
-struct StderrConsole final : tagIConsole {
-    int Output(const char* format, ...) override {
-        va_list ap;
-        va_start(ap, format);
-        const int n = std::vfprintf(stderr, format, ap);
-        va_end(ap);
-        return n;
-    }
-};
 
 // Points console slots (g_OutputConsole, g_DebugConsole, ...) at a test's consoles and puts back
 // what they held before.

@@ -4,7 +4,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ZDObjectBase.h"
-#include "Files/Runner/CommandLine.h"
+#include "Files/Code/CoreSettings.h"
 
 namespace {
 class ArrayTest : public ValueTest {
@@ -244,7 +244,7 @@ TEST_F(ArrayTest, WriteModeReadHandsOutAnElementReference) {
     // Outside wallpaper mode every use is honoured; in wallpaper mode only the first one.
     EXPECT_TRUE(Array_RefTokenValid(ref));
     EXPECT_TRUE(Array_RefTokenValid(ref));
-    g_CommandLine.wallpaper = true;
+    g_CoreSettings.wallpaper = true;
     EXPECT_TRUE(Array_RefTokenValid(ref));
     EXPECT_EQ(g_ArrayRefToken, 0x1244u);
     EXPECT_FALSE(Array_RefTokenValid(ref));
@@ -252,7 +252,7 @@ TEST_F(ArrayTest, WriteModeReadHandsOutAnElementReference) {
     fresh.InitUndefined();
     EXPECT_TRUE(Array_ReadElement(fresh, v, nullptr, 2, true, false));
     EXPECT_TRUE(Array_RefTokenValid(fresh)); // a reference made after the check carries the new token
-    g_CommandLine.wallpaper = false;
+    g_CoreSettings.wallpaper = false;
     // With grow set, writing past the end lengthens the array to exactly the index.
     EXPECT_TRUE(Array_ReadElement(ref, v, nullptr, 6, true, true));
     EXPECT_EQ(v.pArray->length, 7);

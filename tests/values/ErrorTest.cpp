@@ -12,7 +12,7 @@
 #include <string>
 
 namespace {
-test_support::StderrConsole s_errorTestStderr;
+test_support::TestConsole s_errorTestStderr(test_support::TestConsole::Mode::Stderr);
 
 RValue& ErrorTest_ReturnsThree(CInstance*, CInstance*, RValue& result, int, RValue**) {
     result = 3.0;

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-using test_support::RecordingConsole;
+using test_support::TestConsole;
 
 class ValueTest : public ::testing::Test {
 protected:
-    RecordingConsole console;
+    TestConsole console;
     test_support::ConsoleRedirect consoles;
     std::vector<RValue*> owned;
 

@@ -197,8 +197,8 @@ TEST_F(VariableTest, ObjectTargetWritesEveryLiveInstanceOnce) {
     world.SetRoomInPlay(true);
     CInstance* a = world.Add(100001, 4);
     CInstance* b = world.Add(100002, 5); // a child of object 4
-    CInstance* dead = world.Add(100003, 4, INSTANCE_FLAG_CREATED | INSTANCE_FLAG_DESTROYED);
-    CInstance* off = world.Add(100004, 4, INSTANCE_FLAG_CREATED | INSTANCE_FLAG_DEACTIVATED);
+    CInstance* dead = world.Add(100003, 4, kInstanceCreated | kInstanceDestroyed);
+    CInstance* off = world.Add(100004, 4, kInstanceCreated | kInstanceDeactivated);
     // Changed from object 3 into object 4's child within the frame: only on object 3's list yet.
     CInstance* moved = world.Add(100005, 3);
     world.ChangeObject(moved, 5);
@@ -276,8 +276,8 @@ TEST_P(VariableFailureTest, ReportsTheRightText) {
         // hp is an array of two on every instance.
         Instance_AsObject(inst)->SetVariable(hp, 1, &v);
     }
-    world.Add(100009, 3, INSTANCE_FLAG_CREATED | INSTANCE_FLAG_DESTROYED);
-    world.Add(100020, 0, INSTANCE_FLAG_CREATED | INSTANCE_FLAG_DESTROYED); // an instance of object 0
+    world.Add(100009, 3, kInstanceCreated | kInstanceDestroyed);
+    world.Add(100020, 0, kInstanceCreated | kInstanceDestroyed); // an instance of object 0
     RValue out, v = Num(5);
     out.InitUnset();
     const bool result = c.write ? Variable_SetOnInstanceId(c.target, hp, c.arrayIndex, &v)

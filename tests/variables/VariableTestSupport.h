@@ -24,8 +24,6 @@
 #include <string>
 #include <vector>
 
-using VariableConsole = test_support::RecordingConsole;
-
 // Per-instance value of the built-in "x", by object.
 extern std::map<const void*, double> g_FakeX;
 
@@ -36,8 +34,8 @@ extern bool g_ManagedWritesRefused;
 
 class VariableTest : public ::testing::Test {
 protected:
-    VariableConsole console;
-    VariableConsole quiet;
+    test_support::TestConsole console;
+    test_support::TestConsole quiet;
     test_support::ConsoleRedirect consoles;
     int xIndex = -1, idIndex = -1;
     test_world::ObjectWorld world;

@@ -1,3 +1,13 @@
+// Reads the project description (JSON, see Project.h) into a Project, and builds the data file.
+//
+// Sections:
+//   Reader               typed access to the JSON, naming the file and entry in every error
+//   Header and options   the header, option bits by name, languages
+//   Manifest and scripts the compiled function table's rows and the scripts
+//   Rooms and objects    rooms with their layers and instances, objects with their events
+//   Texture pages        the page images and their sizes
+//   Extensions           packages, files, functions and options
+//   Project_Load, Project_Build
 #include "builder/Project.h"
 
 #include <json-c/json.h>
@@ -15,6 +25,9 @@
 namespace qfbuild {
 
 namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Reader
 
 struct ProjectError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -104,6 +117,9 @@ const std::map<std::string, std::uint32_t> kHeaderFlagNames = {
     {"steam", 0x1000},         {"roaming_save_area", 0x2000},
     {"borderless", 0x4000},    {"extension_flag", 0x10000},
 };
+
+// ---------------------------------------------------------------------------------------------
+// Header and options
 
 // Option bits by name; the inverted ones are named after what setting the bit does.
 const std::map<std::string, int> kOptionBitNames = {
@@ -223,6 +239,9 @@ void ReadLanguages(const Reader& r, json_object* l, LanguageDesc& out) {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Manifest and scripts
+
 // Row numbers by name from the manifest.
 struct Rows {
     std::map<std::string, std::uint32_t> byName;
@@ -307,6 +326,9 @@ const std::map<std::string, std::int32_t> kLayerTypeNames = {{"background", Laye
                                                              {"assets", LayerRecord::kTypeAssets},
                                                              {"tilemap", LayerRecord::kTypeTilemap},
                                                              {"effect", LayerRecord::kTypeEffect}};
+
+// ---------------------------------------------------------------------------------------------
+// Rooms and objects
 
 // Rooms: instances name their object by name or index; ids not given follow the header's last id.
 void ReadRooms(const Reader& r, json_object* v, const Rows& rows, const std::vector<ObjectDesc>& objects,
@@ -508,6 +530,9 @@ void ReadObjects(const Reader& r, json_object* v, const Rows& rows, std::vector<
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Texture pages
+
 std::uint32_t ReadBigEndian32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
@@ -551,6 +576,9 @@ void ReadTexturePages(const Reader& r, json_object* v, std::vector<TexturePageDe
         out.push_back(std::move(page));
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Extensions
 
 std::int32_t ReadValueType(const Reader& r, json_object* v, const std::string& entry) {
     const std::string type = r.String(v, entry);
@@ -743,6 +771,9 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
     json_object_put(root);
     return true;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Project_Load, Project_Build
 
 bool Project_Load(const std::string& path, Project& out, std::string& error, const std::string& manifestPath) {
     std::ifstream in(path, std::ios::binary);

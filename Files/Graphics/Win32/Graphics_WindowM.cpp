@@ -188,7 +188,7 @@ void Window_Focus() {
 bool Window_Create(int width, int height) {
     SharedRunnerBlock& b = *g_RunnerBlock;
     const std::uint32_t opt = g_GameHeader.optionFlags;
-    const bool wallpaper = g_CommandLine.wallpaper;
+    const bool wallpaper = g_CoreSettings.wallpaper;
 
     // 1. The DirectInput gamepad slots.
     DInput_CreateSlots();
@@ -353,7 +353,7 @@ void Window_KeyUp(int virtualKey) {
 
 std::int64_t Window_Proc(void* window, std::uint32_t message, std::uint64_t wparam, std::int64_t lparam) {
     SharedRunnerBlock& b = *g_RunnerBlock;
-    const bool wallpaper = g_CommandLine.wallpaper;
+    const bool wallpaper = g_CoreSettings.wallpaper;
     switch (message) {
         case Host::HostMsg_Destroy: // WM_DESTROY
             Host::PostQuit();

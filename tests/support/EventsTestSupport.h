@@ -57,8 +57,6 @@ inline CompiledCodeInfo* TestCode() {
     return &info;
 }
 
-using QuietConsole = test_support::RecordingConsole;
-
 // Object definitions written by the builder and read by the OBJT reader.
 using test_world::LoadObjects;
 using test_world::Obj;
@@ -101,7 +99,7 @@ protected:
         return r;
     }
 
-    QuietConsole console_;
+    test_support::TestConsole console_;
     CRoom roomStandIn_; // a real room in play, so that instances have lists to join
 
 private:

@@ -26,8 +26,6 @@
 #include <string>
 #include <vector>
 
-using ScriptConsole = test_support::RecordingConsole;
-
 // Entry and exit of one compiled function.
 class TestFrame {
 public:
@@ -51,8 +49,8 @@ private:
 
 class ScriptTest : public ::testing::Test {
 protected:
-    ScriptConsole console;
-    ScriptConsole quiet;
+    test_support::TestConsole console;
+    test_support::TestConsole quiet;
     test_support::ConsoleRedirect consoles;
 
     void SetUp() override {

@@ -21,8 +21,6 @@
 #include <string>
 #include <vector>
 
-using CaptureConsole = test_support::RecordingConsole;
-
 class DataFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -30,6 +28,7 @@ protected:
         consoles_.To(g_OutputConsole, &output_);
         consoles_.To(g_StartupLogConsole, &startup_);
         g_CommandLine = CommandLineSettings();
+        g_CoreSettings = CoreSettings();
         g_Options = OptionsSettings();
         GameHeader_Reset();
         Runner_FreeGameData();
@@ -51,7 +50,7 @@ protected:
     std::string AllText() const { return debug_.text + output_.text + startup_.text; }
 
     bool headerResult = false;
-    CaptureConsole debug_, output_, startup_;
+    test_support::TestConsole debug_, output_, startup_;
 
 private:
     test_support::ConsoleRedirect consoles_;

@@ -24,11 +24,9 @@
 #include "support/ObjectWorld.h"
 #include "support/TestSupport.h"
 
-using CallsConsole = test_support::RecordingConsole;
-
 // The calling tests' objects and instances: real object definitions and real instances in a room
 // of the tests' own (support/ObjectWorld.h). Tests that need instances load their objects first.
-extern test_world::ObjectWorld g_CallsWorld;
+inline test_world::ObjectWorld g_CallsWorld;
 
 class CallsTest : public ::testing::Test {
 protected:
@@ -65,7 +63,7 @@ protected:
     static ZDObjectBase* NewStruct() { return ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT); }
     static CInstance* AsInstance(ZDObjectBase* o) { return reinterpret_cast<CInstance*>(o); }
 
-    CallsConsole m_console;
+    test_support::TestConsole m_console;
     test_support::ConsoleRedirect m_consoles;
     ZDObjectBase* m_global = nullptr;
 };

@@ -1,0 +1,3 @@
+#include "Files/Code/CoreSettings.h"
+
+CoreSettings g_CoreSettings;

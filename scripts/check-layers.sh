@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Fails when a lower layer includes a header of a layer above it, or when a test folder includes
+# another test folder's files.
+#
+# The layers, from the bottom:
+#   host      Host/                                   includes only itself
+#   platform  Platform/                               includes itself and host
+#   core      Files/Code, Files/Variable, Files/Script includes itself, platform and host
+#   above     everything else (the shell Win32/, Files/Runner, rooms, objects, the planner app/, ...)
+# A lower layer reaches an upper one only through hooks whose bodies live above
+# (Files/Code/ShellHooks.h, Platform/Report.h), never through the upper layer's headers.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+layer_of() { # path -> layer rank (0 host, 1 platform, 2 core, 3 above)
+  case "$1" in
+    Host/*) echo 0 ;;
+    Platform/*) echo 1 ;;
+    Files/Code/* | Files/Variable/* | Files/Script/*) echo 2 ;;
+    *) echo 3 ;;
+  esac
+}
+
+status=0
+while IFS= read -r file; do
+  own=$(layer_of "$file")
+  [ "$own" -eq 3 ] && continue
+  dir=$(dirname "$file")
+  while IFS=: read -r line include; do
+    target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/' <<<"$include")
+    # Quoted includes name a file from the repository root or beside the including file.
+    if [ -f "$dir/$target" ]; then
+      target=$(realpath -m --relative-to=. "$dir/$target")
+    fi
+    if [ "$(layer_of "$target")" -gt "$own" ]; then
+      echo "$file:$line: includes \"$target\", a layer above it (see scripts/check-layers.sh)"
+      status=1
+    fi
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
+done < <(git ls-files --cached --others --exclude-standard -- Host Platform Files/Code Files/Variable Files/Script | grep -E '\.(h|hpp|cpp|inc)$')
+
+# Test folders share fixtures and doubles only through tests/support: no test folder includes
+# another one's files.
+while IFS= read -r file; do
+  area=$(cut -d/ -f2 <<<"$file")
+  [ "$area" = support ] && continue
+  while IFS=: read -r line include; do
+    name=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/' <<<"$include")
+    # A relative name is resolved from the including file's folder; any other one is read from
+    # the tests folder, which is on every test program's include path.
+    case "$name" in
+      ./* | ../*) name=$(realpath -m --relative-to=tests "tests/$area/$name") ;;
+    esac
+    other=${name%%/*}
+    [ "$other" = "$name" ] && continue
+    if [ "$other" != "$area" ] && [ "$other" != support ] && [ -d "tests/$other" ]; then
+      echo "$file:$line: includes \"$name\" of the test folder $other (share it through tests/support)"
+      status=1
+    fi
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
+done < <(git ls-files --cached --others --exclude-standard -- 'tests/*/*' | grep -E '\.(h|hpp|cpp|inc)$')
+[ $status -eq 0 ] && echo "layers: no upward includes; test folders share only through tests/support"
+exit $status

@@ -1,2 +1,0 @@
-// The calling tests' world of instances, shared with this program.
-#include "calls/CallsWorld.cpp"
