@@ -48,6 +48,12 @@ bool BenchSmoke() {
     return smoke;
 }
 
+double ThreadCpuMicros() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
 double ProcessCpuMicros() {
     timespec ts;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
@@ -184,7 +190,9 @@ void gc_step_1m_live(benchmark::State& state) {
     RValue* live = w.global->FindSlot(keep);
 
     std::vector<double> times, markTimes, endTimes; // all steps; steps that did not / did end a collection
+    std::vector<double> cpuTimes;                   // all steps on the main thread's CPU clock
     times.reserve(kFrames);
+    cpuTimes.reserve(kFrames);
     unsigned seed = 1;
     for (auto _ : state) {
         for (int f = 0; f < kFrames; ++f) {
@@ -199,9 +207,11 @@ void gc_step_1m_live(benchmark::State& state) {
                 *inner->ArrayElementForWrite(static_cast<int>((seed >> 4) % kInner)) = v;
                 GC_PopLocalRoots(1);
             }
+            const double c0 = ThreadCpuMicros();
             const std::int64_t t0 = GC_TimeMicros();
             GC_Step(-1);
             const double t = static_cast<double>(GC_TimeMicros() - t0);
+            cpuTimes.push_back(ThreadCpuMicros() - c0);
             times.push_back(t);
             (g_GC.collectionFinishedThisFrame ? endTimes : markTimes).push_back(t);
             if (paced) std::this_thread::sleep_until(frameEnd);
@@ -211,6 +221,12 @@ void gc_step_1m_live(benchmark::State& state) {
     state.counters["median_us"] = times[times.size() / 2];
     state.counters["p99_us"] = times[times.size() * 99 / 100];
     state.counters["max_us"] = times.back();
+    // The same steps on the thread's CPU clock: what the step itself used, without the time the
+    // machine took the thread off its core.
+    std::sort(cpuTimes.begin(), cpuTimes.end());
+    state.counters["cpu_median_us"] = cpuTimes[cpuTimes.size() / 2];
+    state.counters["cpu_p99_us"] = cpuTimes[cpuTimes.size() * 99 / 100];
+    state.counters["cpu_max_us"] = cpuTimes.back();
     // The split: steps that did not finish a collection, and steps that finished one.
     std::sort(markTimes.begin(), markTimes.end());
     std::sort(endTimes.begin(), endTimes.end());

@@ -32,6 +32,8 @@ configure_and_build() { # dir, extra cmake arguments...
 status=0
 # No lower layer includes a header of a layer above it.
 bash scripts/check-layers.sh || status=1
+# Step comments name their steps; long files open with an index of their sections.
+bash scripts/check-comments.sh || status=1
 # The sanitizer build uses clang, which also builds the libFuzzer target of the data-file readers.
 asan_compiler=()
 if command -v clang++ >/dev/null 2>&1; then

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 std::atomic<bool> g_ErrorSuppress{false};
 std::atomic<bool> g_ErrorRaised{false};
@@ -155,6 +156,7 @@ ErrorDisplayHooks g_ErrorDisplayHooks;
 
 namespace {
 bool s_quittingAfterError = false;
+std::mutex s_lastErrorLock;
 bool s_errorOccurred = false;
 RValue s_lastErrorText = [] {
     RValue v;
@@ -205,8 +207,12 @@ void Error_DisplayText(const char* text, bool abort) {
     }
     // 4. Keys and buttons held when the form appeared do not stay pressed.
     if (g_ErrorDisplayHooks.clearInput) g_ErrorDisplayHooks.clearInput();
-    // 5. The text that error_last reads.
-    s_lastErrorText.SetString(text);
+    // 5. The text that error_last reads. Reports come from any thread: two replacing it at once
+    // would both release the old record.
+    {
+        std::lock_guard<std::mutex> guard(s_lastErrorLock);
+        s_lastErrorText.SetString(text);
+    }
     // 6. The log line.
     if (!g_ErrorSuppress) g_OutputConsole->Output("ERROR!!! :: %s\n", text);
     // 7. What error_occurred reads.

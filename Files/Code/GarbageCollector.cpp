@@ -341,7 +341,7 @@ std::int64_t GC_ElapsedSince(std::int64_t start) {
 // The part of a step's budget kept free for what a look at the clock cannot foresee: a cache or
 // page miss in the next slice, or the thread being taken off its core for a moment.
 std::int64_t GC_StepMargin(std::int64_t budget) {
-    return budget / 8;
+    return budget / 4;
 }
 
 } // namespace

@@ -40,7 +40,7 @@ json_object* Struct_ToJsonObject(ZDObjectBase* structObject) {
             RValue read;
             read.InitUndefined();
             Array_ReadElement(read, *member, structObject, ARRAY_NO_INDEX, false, false);
-            json_object_object_add(out, name, Json_EncodeValue(read));
+            json_object_object_add(out, name, Json_EncodeValue(name, read));
             read.Release();
         });
     }

@@ -49,5 +49,7 @@ void Value_ToScriptText(TextBuffer& out, const RValue& value);
 // each value (accessors evaluated) is encoded by Json_EncodeValue.
 json_object* Struct_ToJsonObject(ZDObjectBase* structObject);
 json_object* Json_EncodeValue(const RValue& value);
+// The same with the member name or index the value stands under (the stringify filter sees it).
+json_object* Json_EncodeValue(const char* key, const RValue& value);
 // The slot of the hidden member that marks a statics object's initialisation (-1: none known).
 extern std::int32_t g_StructHiddenMemberSlot;

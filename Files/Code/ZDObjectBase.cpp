@@ -271,7 +271,7 @@ void ZDObjectBase::CopyMembersFrom(const ZDObjectBase* source, bool keepExisting
 // ---------------------------------------------------------------------------------------------
 // Typed setters
 
-RValue* ZDObjectBase::SetSlotValue(std::int32_t slot, const RValue* value, std::uint32_t flags) {
+RValue* ZDObjectBase::SetSlotValueSlow(std::int32_t slot, const RValue* value, std::uint32_t flags) {
     if (!IsExtensible()) return nullptr;
     RValue* cell = FindOrAddSlot(slot);
     if (cell == value) {

@@ -127,7 +127,22 @@ public:
     void CopyMembersFrom(const ZDObjectBase* source, bool keepExistingMap);
 
     // Typed setters: null without doing anything when the object is not extensible.
-    RValue* SetSlotValue(std::int32_t slot, const RValue* value, std::uint32_t flags);
+    // A plain value (no reference to take or drop, no child for the write barrier) over a plain
+    // own member is stored inline; everything else goes through SetSlotValueSlow.
+    RValue* SetSlotValue(std::int32_t slot, const RValue* value, std::uint32_t flags) {
+        constexpr std::uint32_t kHeld = KIND_MASK_COUNTED | KIND_MASK_COLLECTED | (1u << VALUE_UNDEFINED);
+        if (IsExtensible() && slot >= 0 && m_pMembers)
+            if (RValue* cell = m_pMembers->Find(slot))
+                if (cell != value && !Kind_InMask(cell->kind, KIND_MASK_COUNTED | KIND_MASK_COLLECTED) &&
+                    !Kind_InMask(value->kind, kHeld)) {
+                    cell->v64 = value->v64;
+                    cell->kind = value->kind;
+                    cell->flags = flags;
+                    return cell;
+                }
+        return SetSlotValueSlow(slot, value, flags);
+    }
+    RValue* SetSlotValueSlow(std::int32_t slot, const RValue* value, std::uint32_t flags);
     RValue* SetSlotInt(std::int32_t slot, std::int32_t value, std::uint32_t flags);
     RValue* SetSlotReal(std::int32_t slot, double value, std::uint32_t flags);
     RValue* SetSlotObject(std::int32_t slot, ZDObjectBase* value, std::uint32_t flags);

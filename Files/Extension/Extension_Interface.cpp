@@ -18,6 +18,7 @@
 #include "Files/Networking/Network_Services.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Script/Script.h"
+#include "Files/Run/Async_DsMap.h"
 #include "Files/Support/DS_Services.h"
 #include "Files/Variable/Variable.h"
 #include "Host/FS/FileSystem.h"
@@ -174,25 +175,41 @@ void Ri_MutexUnlock(Mutex* slot) {
     if (slot) Mutex_Unlock(slot);
 }
 
-// ---- Data structures: the map and list tables are not built yet; no map or list exists, so
-// creation gives -1 and additions change nothing.
-int Ri_CreateDsMap(int, ...) {
-    return -1;
+// ---- Data structures.
+int Ri_CreateDsMap(int count, ...) {
+    va_list args;
+    va_start(args, count);
+    const int id = CreateDsMapV(count, args);
+    va_end(args);
+    return id;
 }
-bool Ri_MapAddInt64(int, const char*, std::int64_t) {
-    return false;
+bool Ri_MapAddInt64(int map, const char* key, std::int64_t value) {
+    return DsMap_AddInt64(map, key, value);
 }
 int Ri_ListCreate() {
-    return -1;
+    return DsList_Create();
 }
-void Ri_MapAddList(int, const char*, int) {}
-void Ri_ListAddMap(int, int) {}
-void Ri_MapClear(int) {}
-void Ri_ListClear(int) {}
-void Ri_ListAddInt64(int, std::int64_t) {}
-void Ri_MapAddValue(int, const char*, const RValue*) {}
+void Ri_MapAddList(int map, const char* key, int list) {
+    DsMap_AddList(map, key, list);
+}
+void Ri_ListAddMap(int list, int map) {
+    DsList_AddMap(list, map);
+}
+void Ri_MapClear(int map) {
+    DsMap_Clear(map);
+}
+void Ri_ListClear(int list) {
+    DsList_Clear(list);
+}
+void Ri_ListAddInt64(int list, std::int64_t value) {
+    DsList_AddInt64(list, value);
+}
+void Ri_MapAddValue(int map, const char* key, const RValue* value) {
+    if (value) DsMap_AddValue(map, key, *value);
+}
 void Ri_MapDestroy(int map) {
-    DestroyDsMap(map);
+    DsMutex_Guard lock;
+    DestroyDsMap(map, false);
 }
 
 // ---- Buffers: no buffer table yet; every index is unknown.

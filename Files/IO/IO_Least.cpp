@@ -2,6 +2,7 @@
 // (see Platform/Least.h): nothing is created or kept, queries find nothing, preparation steps
 // succeed.
 #include "Files/IO/Input_Services.h"
+#include "Files/Function/Function_Json.h"
 #include "Files/IO/LoadSave.h"
 #include "Platform/Least.h"
 
@@ -50,7 +51,10 @@ QF_LEAST IOPointerSlot* IO_PointerSlots() {
 QF_LEAST void IO_SetDeviceTouch(int, int, int, bool) {}
 QF_LEAST void Gamepad_Init() {}
 
-QF_LEAST void Files_RegisterFunctions() {}
+// Until the file built-ins exist, their registrar registers the JSON built-ins that belong to it.
+QF_LEAST void Files_RegisterFunctions() {
+    Json_RegisterFunctions();
+}
 QF_LEAST void Function_Buffer_Register() {}
 QF_LEAST void TempFolder_Delete() {}
 QF_LEAST void LoadSave_ForgetPrefix() {}

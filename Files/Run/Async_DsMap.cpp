@@ -1,69 +1,121 @@
 #include "Files/Run/Async_DsMap.h"
 
+#include "Files/Code/Console.h"
+#include "Files/Code/RValue.h"
+#include "Files/Code/String.h"
+#include "Files/Run/Event_Passes.h"
+#include "Files/Support/DS_Tables.h"
+
 #include <cstdarg>
-#include <map>
-#include <memory>
-#include <vector>
 
 namespace {
-struct DsMapSlot {
-    std::unique_ptr<std::map<std::string, DsMapValue>> map;
-    std::uint32_t generation = 0;
-};
-std::vector<DsMapSlot> s_maps;
-
-std::map<std::string, DsMapValue>* Get(int index) {
-    if (index < 0 || index >= static_cast<int>(s_maps.size())) return nullptr;
-    return s_maps[index].map.get();
+bool TryAdd(int index, const char* key, const RValue& value) {
+    if (!key) return false;
+    DsMutex_Guard lock;
+    CDS_Map* map = g_DsMaps.Get(index);
+    if (!map) return false;
+    RValue k;
+    k.InitUndefined();
+    k.SetString(key);
+    map->Add(k, value);
+    k.Release();
+    return true;
 }
 } // namespace
 
+void DsAsync_ResetCurrent() {
+    g_AsyncLoadId = -1;
+}
+
 int CreateDsMap(int count, ...) {
-    int index = 0;
-    while (index < static_cast<int>(s_maps.size()) && s_maps[index].map) ++index;
-    if (index == static_cast<int>(s_maps.size())) s_maps.emplace_back();
-    DsMapSlot& slot = s_maps[index];
-    slot.map = std::make_unique<std::map<std::string, DsMapValue>>();
-    ++slot.generation;
     va_list args;
     va_start(args, count);
+    const int id = CreateDsMapV(count, args);
+    va_end(args);
+    return id;
+}
+
+int CreateDsMapV(int count, va_list args) {
+    auto* map = new CDS_Map();
     for (int k = 0; k < count; ++k) {
         const char* key = va_arg(args, const char*);
         const double number = va_arg(args, double);
         const char* text = va_arg(args, const char*);
-        DsMapValue v;
-        v.isText = text != nullptr;
-        v.number = number;
-        if (text) v.text = text;
-        (*slot.map)[key ? key : ""] = std::move(v);
+        RValue kv, vv;
+        kv.InitUndefined();
+        kv.SetString(key);
+        vv.InitNumber(number);
+        if (text) vv.SetString(text);
+        map->Add(kv, vv);
+        kv.Release();
+        vv.Release();
     }
-    va_end(args);
-    return index;
+    return DsMap_Insert(map);
 }
 
-void DestroyDsMap(int index) {
-    if (Get(index)) s_maps[index].map.reset();
+void DestroyDsMap(int index, bool quiet) {
+    DsMutex_Guard lock;
+    if (g_DsMaps.Get(index)) {
+        Ds_DestroyMap(index);
+        return;
+    }
+    if (!quiet)
+        g_DebugConsole->Output("DestroyDsMap Attempting to destroy map that has already been destroyed %d\n", index);
 }
+
+CDS_Map* DsMap_Get(int index) {
+    DsMutex_Guard lock;
+    return g_DsMaps.Get(index);
+}
+
+bool DsMap_TryAddReal(int index, const char* key, double number) {
+    RValue v;
+    v.InitNumber(number);
+    return TryAdd(index, key, v);
+}
+
+bool DsMap_TryAddBool(int index, const char* key, bool flag) {
+    RValue v;
+    v.InitBool(flag);
+    return TryAdd(index, key, v);
+}
+
+bool DsMap_TryAddString(int index, const char* key, const char* text) {
+    RValue v;
+    v.InitUndefined();
+    v.SetString(text);
+    const bool added = TryAdd(index, key, v);
+    v.Release();
+    return added;
+}
+
 bool DsMap_Exists(int index) {
-    return Get(index) != nullptr;
+    return DsMap_Get(index) != nullptr;
 }
-const DsMapValue* DsMap_Find(int index, const char* key) {
-    auto* m = Get(index);
-    if (!m || !key) return nullptr;
-    auto it = m->find(key);
-    return it == m->end() ? nullptr : &it->second;
+
+bool DsMap_FindValue(int index, const char* key, DsMapValue* out) {
+    DsMutex_Guard lock;
+    CDS_Map* map = g_DsMaps.Get(index);
+    if (!map || !key) return false;
+    RValue k;
+    k.InitUndefined();
+    k.SetString(key);
+    DsMapNode* node = map->Find(k);
+    k.Release();
+    if (!node) return false;
+    const RValue& v = node->value;
+    out->isText = v.Kind() == VALUE_STRING;
+    out->number = out->isText ? 0 : v.ToReal();
+    out->text = out->isText ? v.GetStringOrEmpty() : "";
+    return true;
 }
-void DsMap_SetNumber(int index, const char* key, double value) {
-    if (auto* m = Get(index)) (*m)[key] = DsMapValue{false, value, {}};
-}
-void DsMap_SetText(int index, const char* key, const char* value) {
-    if (auto* m = Get(index)) (*m)[key] = DsMapValue{true, 0, value ? value : ""};
-}
+
 std::uint32_t DsMap_Generation(int index) {
-    return index >= 0 && index < static_cast<int>(s_maps.size()) ? s_maps[index].generation : 0;
+    DsMutex_Guard lock;
+    return g_DsMaps.Get(index) ? DsMap_SlotGeneration(index) : 0;
 }
+
 int DsMap_Count() {
-    int n = 0;
-    for (auto& s : s_maps) n += s.map != nullptr;
-    return n;
+    DsMutex_Guard lock;
+    return g_DsMaps.CountLive(nullptr);
 }

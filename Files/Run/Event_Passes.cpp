@@ -130,7 +130,7 @@ struct AsyncLoadGuard {
     ~AsyncLoadGuard() {
         // Only the map that was made for this event: a handler that destroyed it and made a
         // new one under the same index keeps the new one.
-        if (id >= 0 && DsMap_Exists(id) && DsMap_Generation(id) == generation) DestroyDsMap(id);
+        if (id >= 0 && DsMap_Exists(id) && DsMap_Generation(id) == generation) DestroyDsMap(id, false);
         g_AsyncLoadId = -1;
     }
 };

@@ -1,10 +1,12 @@
-// Services of the data structures that the runner shell and the script runtime call. Least bodies
-// (DS_Least.cpp) until this subsystem is built: see Platform/Least.h.
+// Services of the data structures that the runner shell and the script runtime call.
 #pragma once
 
+#include "Files/Support/DS_Tables.h"
+
+// Registers every data-structure built-in (grid accessors checked).
 void Function_DS_Register();
+// Rebinds "ds_grid_set" and "ds_grid_get" to their checked (true) or unchecked bodies.
 void DsGrid_SelectAccessors(bool checked);
-void Ds_FreeAll();
-void DsMap_AddReal(int mapIndex, const char* key, double number);
-void DsMap_AddString(int mapIndex, const char* key, const char* text);
-void DsMap_TryAddString(int mapIndex, const char* key, const char* text);
+// Destroys the map at the index (quiet: no message for an empty one).
+void DestroyDsMap(int mapIndex, bool quiet);
+bool DsMap_TryAddString(int index, const char* key, const char* text);

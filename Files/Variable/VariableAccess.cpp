@@ -239,6 +239,11 @@ bool Variable_GetOnObject(ZDObjectBase* object, int id, int arrayIndex, RValue* 
         holder = object;
         Variable_MakeEmptyArray(member, object);
     }
+    // A plain member read without an index is a copy: no accessor to run and no array to own.
+    if (arrayIndex == ARRAY_INDEX_NONE && !Kind_InMask(member->kind, KIND_MASK_COLLECTED)) {
+        *out = *member;
+        return true;
+    }
     // Accessors evaluated by the element reader see the object as self.
     return Array_ReadElement(*out, *member, holder == object ? object : holder, Variable_ElementIndex(arrayIndex),
                              false, false);

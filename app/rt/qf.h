@@ -30,6 +30,7 @@
 #include "Files/Code/RValue.h"
 #include "Files/Code/String.h"
 #include "Files/Code/ZDObjectBase.h"
+#include "Files/Function/Function_DataStructures.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/InstanceLinks.h"
 #include "Files/Variable/Variable.h"
@@ -471,6 +472,22 @@ template <class Body, class Tail> void TryFinally(Body&& body, Tail&& tail) {
 // The value a catch receives.
 inline V Caught(const ZDQFLException& e) {
     return V(e.Value());
+}
+
+// Direct grid entries: a cell read or written without the built-in call (checked while the
+// runner's verbosity flag is on), and a new grid.
+inline V GridCreate(std::int32_t width, std::int32_t height) {
+    V out;
+    DsGrid_Create(out.raw(), width, height);
+    return out;
+}
+inline V GridGet(const V& grid, std::int32_t x, std::int32_t y) {
+    V out;
+    DsGrid_GetValue(out.raw(), grid.i32(), x, y);
+    return out;
+}
+inline void GridSet(const V& grid, std::int32_t x, std::int32_t y, const V& value) {
+    DsGrid_SetValue(grid.i32(), x, y, value.raw());
 }
 
 } // namespace qf

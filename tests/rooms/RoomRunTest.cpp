@@ -598,9 +598,10 @@ TEST_F(RoomRunTest, AsyncProgressThenFinalEventsWithTheirMaps) {
     std::vector<std::string> seen;
     g_body[rAHttp] = [&seen](CInstance* self) {
         if (self->id != kA) return;
-        const DsMapValue* id = DsMap_Find(g_AsyncLoadId, "id");
-        const DsMapValue* status = DsMap_Find(g_AsyncLoadId, "status");
-        seen.push_back(std::to_string(int(id ? id->number : -9)) + ":" + std::to_string(int(status->number)));
+        DsMapValue id, status;
+        const bool hasId = DsMap_FindValue(g_AsyncLoadId, "id", &id);
+        DsMap_FindValue(g_AsyncLoadId, "status", &status);
+        seen.push_back(std::to_string(int(hasId ? id.number : -9)) + ":" + std::to_string(int(status.number)));
     };
     auto* r = new TestRequest(7);
     Http_AddRequest(r);
@@ -636,9 +637,11 @@ TEST_F(RoomRunTest, PostedMapReachesTheHandlersAndOnlyItIsDestroyed) {
     int replacement = -1;
     g_body[rAHttp] = [&replacement](CInstance* self) {
         if (self->id != kA) return;
-        EXPECT_EQ(DsMap_Find(g_AsyncLoadId, "url")->text, "http://x");
+        DsMapValue url;
+        EXPECT_TRUE(DsMap_FindValue(g_AsyncLoadId, "url", &url));
+        EXPECT_EQ(url.text, "http://x");
         // The handler destroys the map and makes a new one, which takes the same index.
-        DestroyDsMap(g_AsyncLoadId);
+        DestroyDsMap(g_AsyncLoadId, true);
         replacement = CreateDsMap(0);
     };
     const int map = CreateDsMap(1, "url", 0.0, "http://x");
@@ -647,7 +650,7 @@ TEST_F(RoomRunTest, PostedMapReachesTheHandlersAndOnlyItIsDestroyed) {
     EXPECT_EQ(replacement, map);
     EXPECT_TRUE(DsMap_Exists(replacement));
     EXPECT_EQ(g_AsyncLoadId, -1);
-    DestroyDsMap(replacement);
+    DestroyDsMap(replacement, true);
 }
 
 } // namespace

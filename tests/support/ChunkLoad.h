@@ -9,7 +9,6 @@
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
-#include "Files/Background/Background_Chunk.h"
 #include "Files/Extension/Extension_Chunk.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/Graphics_Support.h"
@@ -23,7 +22,6 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Script/Script.h"
 #include "Files/Sprite/Sprite_Services.h"
-#include "Files/Background/Background_Chunk.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -39,9 +37,9 @@ inline std::vector<ChunkHandler> ChunkLoad_Table(const ChunkTable& real, std::in
     return out;
 }
 
-// Empties every table the chunk readers fill, and forgets what the loader kept of the last image
-// (its pointers would lead into freed bytes once the next image replaces it).
+// Empties every table the chunk readers fill.
 inline void ChunkLoad_EmptyTables() {
+    // The per-pass state points into the last image, as the runner's own end of a pass forgets.
     g_DataFileState = DataFileState();
     Room_FreeAssets();
     Object_InitTable();

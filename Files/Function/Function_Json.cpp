@@ -1,0 +1,691 @@
+// JSON conversions and the four JSON built-ins.
+#include "Files/Function/Function_Json.h"
+
+#include "Files/Code/Array.h"
+#include "Files/Code/CompiledCall.h"
+#include "Files/Code/Convert.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/MethodCall.h"
+#include "Files/Code/RValue.h"
+#include "Files/Code/String.h"
+#include "Files/Code/ValueText.h"
+#include "Files/Code/ZDObjectBase.h"
+#include "Files/Object/Object_Services.h"
+#include "Files/Option/Options.h"
+#include "Files/Support/DS_Containers.h"
+#include "Files/Support/DS_Tables.h"
+
+#include <json-c/json.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+std::string Json_LastError;
+bool (*g_JsonHandleExists)(std::uint32_t typeCode, std::int32_t index) = nullptr;
+
+namespace {
+
+// The filters and the keep-markers flag of the call in progress (saved and restored per call).
+RValue Undefined() {
+    RValue v;
+    v.InitUndefined();
+    return v;
+}
+RValue s_stringifyFilter = Undefined();
+RValue s_parseFilter = Undefined();
+bool s_keepMarkers = false;
+
+// Bit copies: the filters are the arguments of the call in progress, which outlive it.
+void Borrow(RValue& to, const RValue& from) {
+    std::memcpy(static_cast<void*>(&to), &from, sizeof(RValue));
+}
+// The value moves: `to` takes it over and `from` becomes undefined.
+void Move(RValue& to, RValue& from) {
+    std::memcpy(static_cast<void*>(&to), &from, sizeof(RValue));
+    from.InitUndefined();
+}
+
+struct SavedJsonState {
+    RValue stringify, parse;
+    bool keep = s_keepMarkers;
+    SavedJsonState() {
+        Borrow(stringify, s_stringifyFilter);
+        Borrow(parse, s_parseFilter);
+    }
+    ~SavedJsonState() {
+        Borrow(s_stringifyFilter, stringify);
+        Borrow(s_parseFilter, parse);
+        s_keepMarkers = keep;
+    }
+};
+
+bool HasFilter(const RValue& filter) {
+    return filter.Kind() != VALUE_UNDEFINED && filter.Kind() != VALUE_UNSET;
+}
+
+// A callable filter as a method value (function ids become unbound methods); false otherwise.
+bool FilterMethod(const RValue& filter, RValue& method) {
+    const std::uint32_t kind = filter.Kind();
+    if (kind == VALUE_OBJECT && filter.pObject && filter.pObject->ObjectKind() == OBJECT_KIND_METHOD) {
+        method.CopyInit(filter);
+        return true;
+    }
+    if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL || kind == VALUE_REF)
+        return Method_FromFunctionId(filter.ToInt32(), &method);
+    return false;
+}
+
+// Calls the filter with (key, value); the value is moved in, the result comes back in out.
+void CallFilter(const RValue& filter, const char* key, RValue& value) {
+    RValue method;
+    method.InitUndefined();
+    if (!FilterMethod(filter, method)) return;
+    RValue args[2];
+    args[0].InitUndefined();
+    args[0].SetString(key ? key : "");
+    Move(args[1], value);
+    RValue out;
+    out.InitUndefined();
+    Method_CallBound(reinterpret_cast<CInstance*>(GC_GetGlobalObject()), &out, method, 2, args);
+    args[0].Release();
+    args[1].Release();
+    method.Release();
+    Move(value, out);
+}
+
+bool RefTypeHasIndex(std::uint32_t code) {
+    const std::uint32_t high = code >> 24;
+    return high == 0x02 || high == 0x04 || high == 0x08;
+}
+
+json_object* RefMarker(const RValue& v) {
+    const std::uint32_t code = static_cast<std::uint32_t>(static_cast<std::uint64_t>(v.v64) >> 32);
+    const std::int32_t index = static_cast<std::int32_t>(v.v64 & 0xFFFFFFFF);
+    std::string text = "@ref ";
+    text += RefType_Name(code);
+    if ((code >> 24) == 0x01) {
+        const char* name = Asset_GetName(index, static_cast<int>(code & 0xFFFFFF));
+        text += "(";
+        text += name ? name : "-1";
+        text += ")";
+    } else if (RefTypeHasIndex(code)) {
+        text += "(" + std::to_string(index) + ")";
+    }
+    return json_object_new_string(text.c_str());
+}
+
+json_object* EncodeList(int id) {
+    CDS_List* list = g_DsLists.Get(id);
+    if (!list || PointerRegistry_Contains(list)) return nullptr;
+    PointerRegistry_Add(list);
+    json_object* out = json_object_new_array_ext(list->count);
+    char key[16];
+    const bool keyed = HasFilter(s_stringifyFilter);
+    for (int i = 0; i < list->count; ++i) {
+        if (keyed) std::snprintf(key, sizeof key, "%d", i);
+        json_object_array_add(out, Json_EncodeValue(keyed ? key : nullptr, list->items[i]));
+    }
+    PointerRegistry_Remove(list);
+    return out;
+}
+
+json_object* EncodeMapObject(CDS_Map* map) {
+    json_object* out = json_object_new_object();
+    for (DsMapNode* n = map->First(); n; n = map->Next(n)) {
+        const RValue& key = n->key;
+        std::string name;
+        if (key.Kind() == VALUE_STRING && key.pString && key.pString->text && key.pString->text[0]) {
+            name = key.pString->text;
+        } else {
+            TextBuffer text{nullptr, 0, 0};
+            RValue plain = key;
+            plain.kind &= KIND_MASK;
+            text.AppendValue(plain);
+            name = text.data ? text.data : "";
+            text.Free();
+        }
+        json_object_object_add(out, name.c_str(), Json_EncodeValue(name.c_str(), n->value));
+    }
+    return out;
+}
+
+json_object* EncodeMarkedMap(int id) {
+    CDS_Map* map = g_DsMaps.Get(id);
+    if (!map || PointerRegistry_Contains(map)) return nullptr;
+    PointerRegistry_Add(map);
+    json_object* out = EncodeMapObject(map);
+    PointerRegistry_Remove(map);
+    return out;
+}
+
+json_object* EncodeArray(const RValue& v) {
+    ArrayPayload* a = v.pArray;
+    if (!a || PointerRegistry_Contains(a)) return nullptr;
+    PointerRegistry_Add(a);
+    json_object* out = json_object_new_array_ext(a->length);
+    char key[16];
+    const bool keyed = HasFilter(s_stringifyFilter);
+    for (int i = 0; i < a->length; ++i) {
+        if (keyed) std::snprintf(key, sizeof key, "%d", i);
+        json_object_array_add(out, Json_EncodeValue(keyed ? key : nullptr, a->items[i]));
+    }
+    PointerRegistry_Remove(a);
+    return out;
+}
+
+json_object* EncodePlain(const RValue& v) {
+    switch (v.Kind()) {
+        case VALUE_REAL:
+            if (std::isnan(v.val)) return json_object_new_string("@@nan$$");
+            if (std::isinf(v.val)) return json_object_new_string(v.val > 0 ? "@@infinity$$" : "@@-infinity$$");
+            return json_object_new_double(v.val);
+        case VALUE_STRING:
+            if (!v.pString || !v.pString->text) return json_object_new_string("");
+            return json_object_new_string_len(v.pString->text, static_cast<int>(v.pString->Length()));
+        case VALUE_ARRAY:
+            return EncodeArray(v);
+        case VALUE_PTR: {
+            if (!v.ptr) return nullptr;
+            char text[32];
+            std::snprintf(text, sizeof text, "%p", v.ptr);
+            return json_object_new_string(text);
+        }
+        case VALUE_OBJECT: {
+            ZDObjectBase* object = v.pObject;
+            if (!object || PointerRegistry_Contains(object)) return nullptr;
+            if (object->ObjectKind() == OBJECT_KIND_METHOD) return nullptr;
+            return Struct_ToJsonObject(object);
+        }
+        case VALUE_INT32:
+            return json_object_new_int(v.v32);
+        case VALUE_INT64: {
+            const std::int64_t n = v.v64;
+            if (n >= -2147483647LL && n <= 2147483646LL) return json_object_new_int64(n);
+            const double d = static_cast<double>(n);
+            if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && static_cast<std::int64_t>(d) == n)
+                return json_object_new_double(d);
+            char text[48];
+            std::snprintf(text, sizeof text, "@i64@%" PRIx64 "$i64$", static_cast<std::uint64_t>(n));
+            return json_object_new_string(text);
+        }
+        case VALUE_BOOL:
+            return json_object_new_boolean(v.val != 0.0);
+        case VALUE_REF:
+            return RefMarker(v);
+        default:
+            return nullptr;
+    }
+}
+
+bool IsMarker(const char* s, const char* marker) {
+    return std::strcmp(s, marker) == 0;
+}
+
+// Marker texts back to values; false leaves a plain string to the caller.
+bool DecodeMarker(const char* s, std::size_t n, RValue& out) {
+    if (n == 0 || s[0] != '@') return false;
+    if (std::strncmp(s, "@ref ", 5) == 0) {
+        Json_DecodeRef(out, s);
+        return true;
+    }
+    if (std::strncmp(s, "@i64@", 5) == 0) {
+        if (n <= 10 || std::strcmp(s + n - 5, "$i64$") != 0) return false;
+        unsigned long long bits = 0;
+        if (std::sscanf(s, "@i64@%llx", &bits) != 1) return false;
+        out.Release();
+        out.InitInt64(static_cast<std::int64_t>(bits));
+        return true;
+    }
+    double d;
+    if (IsMarker(s, "@@nan$$"))
+        d = std::nan("");
+    else if (IsMarker(s, "@@infinity$$"))
+        d = HUGE_VAL;
+    else if (IsMarker(s, "@@-infinity$$"))
+        d = -HUGE_VAL;
+    else
+        return false;
+    out.Release();
+    out.InitNumber(d);
+    return true;
+}
+
+void IntegerValue(RValue& out, json_object* value) {
+    const std::int64_t n = json_object_get_int64(value);
+    if (n >= -2147483647LL && n <= 2147483647LL)
+        out.InitNumber(static_cast<double>(n));
+    else
+        out.InitInt64(n);
+}
+
+void StringValue(RValue& out, json_object* value, bool markers) {
+    const char* s = json_object_get_string(value);
+    const std::size_t n = static_cast<std::size_t>(json_object_get_string_len(value));
+    out.InitUndefined();
+    if (markers && DecodeMarker(s, n, out)) return;
+    // The text up to its first zero byte, as every script string.
+    const void* zero = std::memchr(s, 0, n);
+    const std::size_t length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - s) : n;
+    if (StringPayload* record = StringPayload::CreateCopy(s, length)) {
+        out.v64 = 0;
+        out.pString = record;
+        out.kind = VALUE_STRING;
+    } else {
+        out.SetString("");
+    }
+}
+
+// A tokener over the whole text; null and the error text on failure. `end` receives the offset
+// after the value.
+json_object* ParseWhole(const char* text, std::size_t* end, std::string* error) {
+    json_tokener* tok = json_tokener_new_ex(kJsonDepth);
+    if (!tok) return nullptr;
+    json_object* value = json_tokener_parse_ex(tok, text, -1);
+    const json_tokener_error e = json_tokener_get_error(tok);
+    if (!value && e != json_tokener_success && error) *error = json_tokener_error_desc(e);
+    // The tokener may count the terminating zero as consumed.
+    if (end) *end = std::min(json_tokener_get_parse_end(tok), std::strlen(text));
+    json_tokener_free(tok);
+    return value;
+}
+
+int ArrayToNewList(json_object* array);
+
+void FillMap(json_object* object, CDS_Map* map) {
+    json_object_object_foreach(object, key, value) {
+        RValue k, v;
+        k.InitUndefined();
+        k.SetString(key);
+        v.InitUndefined();
+        switch (json_object_get_type(value)) {
+            case json_type_null:
+                break;
+            case json_type_object:
+                v.InitNumber(Json_ObjectToNewMap(value));
+                v.kind |= DS_MARK_MAP;
+                break;
+            case json_type_array:
+                v.InitNumber(ArrayToNewList(value));
+                v.kind |= DS_MARK_LIST;
+                break;
+            default:
+                Json_ToDsValue(value, v);
+                break;
+        }
+        map->Add(k, v);
+        k.Release();
+        v.kind &= KIND_MASK;
+        v.Release();
+    }
+}
+
+int ArrayToNewList(json_object* array) {
+    DsMutex_Guard lock;
+    auto* list = new CDS_List();
+    const std::size_t n = json_object_array_length(array);
+    for (std::size_t i = 0; i < n; ++i) {
+        json_object* e = json_object_array_get_idx(array, i);
+        RValue v;
+        v.InitUndefined();
+        switch (json_object_get_type(e)) {
+            case json_type_null:
+                break;
+            case json_type_array:
+                v.InitNumber(ArrayToNewList(e));
+                v.kind |= DS_MARK_LIST;
+                break;
+            case json_type_object:
+                v.InitNumber(Json_ObjectToNewMap(e));
+                v.kind |= DS_MARK_MAP;
+                break;
+            default:
+                Json_ToDsValue(e, v);
+                break;
+        }
+        list->Add(v);
+        v.kind &= KIND_MASK;
+        v.Release();
+    }
+    return DsList_Insert(list);
+}
+
+// json_decode's wrapper: {"default": value}.
+int DecodeDefault(json_object* value) {
+    json_object* wrapper = json_object_new_object();
+    if (json_object_object_add(wrapper, "default", value) != 0) {
+        json_object_put(wrapper);
+        return -1;
+    }
+    const int id = Json_ObjectToNewMap(wrapper);
+    json_object_put(wrapper);
+    return id;
+}
+
+const char* JsonText(json_object* o, int flags) {
+    return o ? json_object_to_json_string_ext(o, flags) : "null";
+}
+
+// ---- Built-ins
+
+void F_JsonEncode(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    result.Release();
+    result.InitUndefined();
+    result.SetString("");
+    if (argc < 1) return;
+    const int id = Arg_GetInt32(args, 0);
+    const bool pretty = argc > 1 && Arg_GetBool(args, 1);
+    if (id < 0 || id >= g_DsMaps.count) return;
+    DsMutex_Guard lock;
+    CDS_Map* map = g_DsMaps.Get(id);
+    if (!map) return;
+    json_object* o = EncodeMapObject(map);
+    result.SetString(json_object_to_json_string_ext(o, pretty ? JSON_C_TO_STRING_PRETTY : JSON_C_TO_STRING_PLAIN));
+    json_object_put(o);
+}
+
+void F_JsonDecode(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    int id = -1;
+    if (argc > 0 && args[0].Kind() == VALUE_STRING) {
+        // Every string, the empty one included, is parsed: text that is not JSON becomes
+        // {"default": text} instead of an argument error inside a data-file loader.
+        const char* text = args[0].GetStringOrEmpty();
+        json_object* value = ParseWhole(text, nullptr, nullptr);
+        if (value && json_object_get_type(value) == json_type_object) {
+            id = Json_ObjectToNewMap(value);
+            json_object_put(value);
+        } else if (value) {
+            id = DecodeDefault(value);
+        } else {
+            id = DecodeDefault(json_object_new_string(text));
+        }
+    } else {
+        id = DecodeDefault(json_object_new_double(argc > 0 ? Arg_GetReal(args, 0) : 0.0));
+    }
+    Ds_MakeRef(result, DS_REF_MAP, id);
+}
+
+void F_JsonStringify(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 1) {
+        Error_Report("json_stringify expects a parameter");
+        return;
+    }
+    SavedJsonState saved;
+    s_stringifyFilter.InitUndefined();
+    if (argc > 2) Borrow(s_stringifyFilter, args[2]);
+    const bool pretty = argc > 1 && Arg_GetBool(args, 1);
+    json_object* o = Json_EncodeValue(nullptr, args[0]);
+    result.Release();
+    result.InitUndefined();
+    result.SetString(JsonText(o, pretty ? JSON_C_TO_STRING_PRETTY : JSON_C_TO_STRING_PLAIN));
+    json_object_put(o);
+}
+
+void F_JsonParse(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 1 || args[0].Kind() != VALUE_STRING) {
+        Error_Report("json_parse : expects a string argument");
+        return;
+    }
+    SavedJsonState saved;
+    s_parseFilter.InitUndefined();
+    if (argc > 1 && args[1].Kind() != VALUE_UNDEFINED) Borrow(s_parseFilter, args[1]);
+    s_keepMarkers = argc > 2 && Arg_GetBool(args, 2);
+    RValue out;
+    out.InitUndefined();
+    if (!Json_ParseText(out, args[0].GetStringOrEmpty())) {
+        Error_Report("JSON parse error : %s", Json_LastError.c_str());
+        return;
+    }
+    result.Release();
+    Move(result, out);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+json_object* Json_EncodeValue(const RValue& value) {
+    return Json_EncodeValue(nullptr, value);
+}
+
+json_object* Json_EncodeValue(const char* key, const RValue& value) {
+    RValue filtered;
+    const RValue* v = &value;
+    if (HasFilter(s_stringifyFilter)) {
+        filtered.InitUndefined();
+        filtered.CopyInit(value);
+        filtered.kind &= KIND_MASK;
+        CallFilter(s_stringifyFilter, key, filtered);
+        v = &filtered;
+    } else {
+        filtered.InitUndefined();
+    }
+    json_object* out;
+    if (v->kind & DS_MARK_BITS) {
+        // Marked values reach into the map and list tables.
+        DsMutex_Guard lock;
+        if (v->kind & DS_MARK_MAP) {
+            RValue plain = *v;
+            plain.kind &= KIND_MASK;
+            out = EncodeMarkedMap(plain.ToInt32());
+        } else {
+            RValue plain = *v;
+            plain.kind &= KIND_MASK;
+            out = EncodeList(plain.ToInt32());
+        }
+    } else {
+        out = EncodePlain(*v);
+    }
+    filtered.Release();
+    return out;
+}
+
+json_object* Json_MapToObject(int mapId) {
+    DsMutex_Guard lock;
+    CDS_Map* map = g_DsMaps.Get(mapId);
+    return map ? EncodeMapObject(map) : nullptr;
+}
+
+void Json_MapToText(int mapId, std::string& text) {
+    if (mapId < 0 || mapId >= g_DsMaps.count) return;
+    DsMutex_Guard lock;
+    CDS_Map* map = g_DsMaps.Get(mapId);
+    if (!map) return;
+    json_object* o = EncodeMapObject(map);
+    text = json_object_to_json_string_ext(o, JSON_C_TO_STRING_SPACED);
+    json_object_put(o);
+}
+
+int Json_ObjectToNewMap(json_object* object) {
+    DsMutex_Guard lock;
+    auto* map = new CDS_Map();
+    FillMap(object, map);
+    return DsMap_Insert(map);
+}
+
+void Json_ToDsValue(json_object* value, RValue& out) {
+    out.Release();
+    switch (json_object_get_type(value)) {
+        case json_type_boolean:
+            out.InitNumber(json_object_get_boolean(value) ? 1 : 0);
+            return;
+        case json_type_double:
+            out.InitNumber(json_object_get_double(value));
+            return;
+        case json_type_int:
+            IntegerValue(out, value);
+            return;
+        case json_type_string:
+            StringValue(out, value, true);
+            return;
+        default:
+            out.InitUndefined();
+            return;
+    }
+}
+
+void Json_ToValue(RValue& out, const char* key, json_object* value) {
+    out.Release();
+    out.InitUndefined();
+    switch (json_object_get_type(value)) {
+        case json_type_null:
+            break;
+        case json_type_boolean:
+            out.InitBool(json_object_get_boolean(value));
+            break;
+        case json_type_double:
+            out.InitNumber(json_object_get_double(value));
+            break;
+        case json_type_int:
+            IntegerValue(out, value);
+            break;
+        case json_type_string:
+            StringValue(out, value, !s_keepMarkers);
+            break;
+        case json_type_object: {
+            RValue_InitNewStruct(&out);
+            Struct_InitPlain(&out, nullptr, nullptr, 0);
+            ZDObjectBase* object = out.pObject;
+            object->m_pClassName = "___struct___";
+            GC_PushLocalRoot(object);
+            json_object_object_foreach(value, memberKey, member) {
+                RValue m;
+                m.InitUndefined();
+                Json_ToValue(m, memberKey, member);
+                object->SetMemberValue(memberKey, &m, 0);
+                m.Release();
+            }
+            GC_PopLocalRoots(1);
+            break;
+        }
+        case json_type_array: {
+            out.kind = VALUE_ARRAY;
+            out.pArray = Array_Create();
+            out.pArray->owner = Array_GetCurrentOwner();
+            GC_PushLocalRoot(out.pArray->HolderObject());
+            const int n = static_cast<int>(json_object_array_length(value));
+            char index[16] = "";
+            const bool keyed = HasFilter(s_parseFilter);
+            for (int i = n - 1; i >= 0; --i) {
+                RValue e;
+                e.InitUndefined();
+                if (keyed) std::snprintf(index, sizeof index, "%d", i);
+                Json_ToValue(e, index, json_object_array_get_idx(value, static_cast<std::size_t>(i)));
+                Array_StoreElement(out, e, nullptr, i);
+                e.Release();
+            }
+            GC_PopLocalRoots(1);
+            break;
+        }
+    }
+    if (HasFilter(s_parseFilter)) CallFilter(s_parseFilter, key, out);
+}
+
+void Json_DecodeRef(RValue& out, const char* text) {
+    out.Release();
+    out.InitUndefined();
+    const char* name = text + 5;
+    const char* open = std::strchr(name, '(');
+    if (!open) return;
+    const std::string typeName(name, static_cast<std::size_t>(open - name));
+    const char* close = std::strchr(open + 1, ')');
+    const std::string argument(open + 1, close ? static_cast<std::size_t>(close - open - 1) : std::strlen(open + 1));
+    const std::int64_t found = RefType_FromName(typeName.c_str());
+    if (found < 0) return;
+    const auto code = static_cast<std::uint32_t>(found);
+    const std::uint32_t high = code >> 24;
+    if (high == 0x01) {
+        // Assets are found by name through the handle test; without one the reference is -1.
+        out.InitRef(code, -1);
+        return;
+    }
+    if (!RefTypeHasIndex(code)) return;
+    const auto index = static_cast<std::int32_t>(std::strtol(argument.c_str(), nullptr, 10));
+    bool exists;
+    switch (code) {
+        case DS_REF_MAP:
+            exists = g_DsMaps.Get(index);
+            break;
+        case DS_REF_LIST:
+            exists = g_DsLists.Get(index);
+            break;
+        case DS_REF_GRID:
+            exists = g_DsGrids.Get(index);
+            break;
+        case DS_REF_QUEUE:
+            exists = g_DsQueues.Get(index);
+            break;
+        case DS_REF_STACK:
+            exists = g_DsStacks.Get(index);
+            break;
+        case DS_REF_PRIORITY:
+            exists = g_DsPriorities.Get(index);
+            break;
+        default:
+            exists = g_JsonHandleExists && g_JsonHandleExists(code, index);
+            break;
+    }
+    out.InitRef(code, exists ? index : (code == REFTYPE_INSTANCE ? -4 : -1));
+}
+
+bool Json_ParseText(RValue& out, const char* text) {
+    out.Release();
+    out.InitUndefined();
+    if (!text || !*text) return true;
+    std::size_t end = 0;
+    std::string error;
+    json_object* value = ParseWhole(text, &end, &error);
+    if (!value) {
+        if (error.empty()) return true; // the text "null"
+        Json_LastError = error;
+        return false;
+    }
+    if (g_Options.jsonSetting) {
+        const char* rest = text + end;
+        while (*rest == ' ' || *rest == '\t' || *rest == '\n' || *rest == '\r') ++rest;
+        if (*rest) {
+            json_object_put(value);
+            Json_LastError = "extra characters at the end of JSON";
+            return false;
+        }
+    }
+    Json_ToValue(out, "", value);
+    json_object_put(value);
+    return true;
+}
+
+RValue Json_ParseText(const char* text) {
+    RValue out;
+    out.InitUndefined();
+    Json_ParseText(out, text);
+    return out;
+}
+
+int Json_ParseToMap(const char* text, int mapId) {
+    json_object* value = ParseWhole(text ? text : "", nullptr, nullptr);
+    if (!value) return -1;
+    int result = -1;
+    {
+        DsMutex_Guard lock;
+        // Text that is not an object has no members to give: no map is made or changed.
+        if (json_object_get_type(value) == json_type_object) {
+            if (mapId < 0)
+                result = Json_ObjectToNewMap(value);
+            else if (CDS_Map* map = g_DsMaps.Get(mapId))
+                FillMap(value, map);
+        }
+    }
+    json_object_put(value);
+    return result;
+}
+
+void Json_RegisterFunctions() {
+    Function_Add("json_encode", &F_JsonEncode, -1, false);
+    Function_Add("json_decode", &F_JsonDecode, 1, false);
+    Function_Add("json_stringify", &F_JsonStringify, -1, false);
+    Function_Add("json_parse", &F_JsonParse, -1, false);
+}

@@ -1,0 +1,37 @@
+// JSON on json-c: maps and lists (json_encode, json_decode), any script value (json_stringify,
+// json_parse), with marker texts for NaN, infinities, 64-bit integers and references.
+#pragma once
+
+#include "Files/Code/RValue.h"
+
+#include <cstdint>
+#include <string>
+
+struct json_object;
+
+// Registers json_encode, json_decode, json_stringify and json_parse (with the file built-ins).
+void Json_RegisterFunctions();
+
+// Nesting depth of every reader.
+constexpr int kJsonDepth = 128;
+
+// Anything but white space after the value is an error for json_parse and Json_ParseText while
+// the data file's option (g_Options.jsonSetting) is on.
+extern std::string Json_LastError;
+
+json_object* Json_EncodeValue(const char* key, const RValue& value);
+json_object* Json_MapToObject(int mapId);
+void Json_MapToText(int mapId, std::string& text);
+// True on success (or a null text); on failure Json_LastError holds the reason.
+bool Json_ParseText(RValue& out, const char* text);
+// -1 id: a new map from the text (its id); else the members go into that map and -1 is returned.
+int Json_ParseToMap(const char* text, int mapId);
+// The form other callers use: the parsed value, undefined on failure (Json_LastError says why).
+RValue Json_ParseText(const char* text);
+int Json_ObjectToNewMap(json_object* object);
+void Json_ToValue(RValue& out, const char* key, json_object* value);
+void Json_ToDsValue(json_object* value, RValue& out);
+void Json_DecodeRef(RValue& out, const char* text);
+
+// Handle test of decoded references other than data structures; null: none accepted.
+extern bool (*g_JsonHandleExists)(std::uint32_t typeCode, std::int32_t index);

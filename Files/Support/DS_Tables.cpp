@@ -1,0 +1,352 @@
+// Id tables of the six container kinds, "DsMutex", nested destruction and the entry points.
+#include "Files/Support/DS_Tables.h"
+
+#include "Files/Code/Convert.h"
+#include "Files/Code/Error.h"
+#include "Platform/Mutex.h"
+
+#include <cstdlib>
+#include <vector>
+
+DsIdTable<CDS_Map> g_DsMaps;
+DsIdTable<CDS_List> g_DsLists;
+DsIdTable<CDS_Stack> g_DsStacks;
+DsIdTable<CDS_Queue> g_DsQueues;
+DsIdTable<CDS_Grid> g_DsGrids;
+DsIdTable<CDS_Priority> g_DsPriorities;
+
+void DsAsync_ResetCurrent();
+
+namespace {
+Mutex* DsMutex() {
+    // Made once, also when two threads take it for the first time together.
+    static Mutex* lock = [] {
+        static Mutex slot;
+        Mutex_Construct(&slot, "DsMutex");
+        return &slot;
+    }();
+    return lock;
+}
+} // namespace
+
+void DsMutex_Enter() {
+    Mutex_Lock(DsMutex());
+}
+void DsMutex_Leave() {
+    Mutex_Unlock(DsMutex());
+}
+DsMutex_Guard::DsMutex_Guard() {
+    DsMutex_Enter();
+}
+DsMutex_Guard::~DsMutex_Guard() {
+    DsMutex_Leave();
+}
+
+template <typename T> int DsIdTable<T>::Allocate() {
+    for (int i = 0; i < count; ++i)
+        if (!slots[i]) return i;
+    if (count >= capacity) {
+        auto** grown = static_cast<T**>(std::realloc(slots, sizeof(T*) * static_cast<std::size_t>(count + 16)));
+        if (!grown) std::abort();
+        for (int i = capacity; i < count + 16; ++i) grown[i] = nullptr;
+        slots = grown;
+        capacity = count + 16;
+    }
+    return count++;
+}
+
+template <typename T> int DsIdTable<T>::CountLive(int* highest) const {
+    int live = 0, top = -1;
+    for (int i = 0; i < count; ++i)
+        if (slots[i]) ++live, top = i;
+    if (highest) *highest = top;
+    return live;
+}
+
+template struct DsIdTable<CDS_Map>;
+template struct DsIdTable<CDS_List>;
+template struct DsIdTable<CDS_Stack>;
+template struct DsIdTable<CDS_Queue>;
+template struct DsIdTable<CDS_Grid>;
+template struct DsIdTable<CDS_Priority>;
+
+int DsList_AllocateIndex() {
+    return g_DsLists.Allocate();
+}
+
+int DsMap_AllocateIndex() {
+    DsMutex_Guard lock;
+    return g_DsMaps.Allocate();
+}
+
+namespace {
+std::vector<std::uint32_t> s_mapGenerations;
+std::uint32_t s_mapGeneration = 0;
+} // namespace
+
+int DsMap_Insert(CDS_Map* map) {
+    DsMutex_Guard lock;
+    const int id = g_DsMaps.Allocate();
+    g_DsMaps.slots[id] = map;
+    if (s_mapGenerations.size() <= static_cast<std::size_t>(id))
+        s_mapGenerations.resize(static_cast<std::size_t>(id) + 1);
+    s_mapGenerations[static_cast<std::size_t>(id)] = ++s_mapGeneration;
+    return id;
+}
+
+std::uint32_t DsMap_SlotGeneration(int id) {
+    DsMutex_Guard lock;
+    return id >= 0 && static_cast<std::size_t>(id) < s_mapGenerations.size()
+               ? s_mapGenerations[static_cast<std::size_t>(id)]
+               : 0;
+}
+
+int DsList_Insert(CDS_List* list) {
+    DsMutex_Guard lock;
+    const int id = g_DsLists.Allocate();
+    g_DsLists.slots[id] = list;
+    return id;
+}
+
+CDS_List* DsList_Get(int id) {
+    CDS_List* list = g_DsLists.Get(id);
+    if (!list) Error_Report("Data structure with index does not exist.");
+    return list;
+}
+
+#define QF_DS_COUNTS(Name, table)                                                                                      \
+    int Name##_CountLive(int* highest, int* slotCount) {                                                               \
+        if (slotCount) *slotCount = table.count;                                                                       \
+        return table.CountLive(highest);                                                                               \
+    }
+QF_DS_COUNTS(DsGrid, g_DsGrids)
+QF_DS_COUNTS(DsList, g_DsLists)
+QF_DS_COUNTS(DsMap, g_DsMaps)
+QF_DS_COUNTS(DsQueue, g_DsQueues)
+QF_DS_COUNTS(DsStack, g_DsStacks)
+QF_DS_COUNTS(DsPriority, g_DsPriorities)
+#undef QF_DS_COUNTS
+
+CDS_Grid** DsGrid_GetTable(int* slotCount) {
+    *slotCount = g_DsGrids.count;
+    return g_DsGrids.slots;
+}
+CDS_Stack** DsStack_GetTable(int* slotCount) {
+    *slotCount = g_DsStacks.count;
+    return g_DsStacks.slots;
+}
+CDS_Queue** DsQueue_GetTable(int* slotCount) {
+    *slotCount = g_DsQueues.count;
+    return g_DsQueues.slots;
+}
+CDS_Priority** DsPriority_GetTable(int* slotCount) {
+    *slotCount = g_DsPriorities.count;
+    return g_DsPriorities.slots;
+}
+
+void Ds_DestroyMap(int id) {
+    DsMutex_Guard lock;
+    CDS_Map* map = g_DsMaps.Get(id);
+    if (!map) return;
+    map->destroying = 1;
+    delete map;
+    g_DsMaps.slots[id] = nullptr;
+}
+
+void Ds_DestroyList(int id) {
+    DsMutex_Guard lock;
+    CDS_List* list = g_DsLists.Get(id);
+    if (!list) return;
+    list->destroying = 1;
+    delete list;
+    g_DsLists.slots[id] = nullptr;
+}
+
+void Ds_DestroyMarked(const RValue& stored) {
+    if ((stored.kind & DS_MARK_BITS) == 0) return;
+    RValue plain = stored;
+    plain.kind &= KIND_MASK;
+    const int id = plain.ToInt32();
+    if (stored.kind & DS_MARK_MAP) {
+        CDS_Map* map = g_DsMaps.Get(id);
+        if (map && !map->destroying) Ds_DestroyMap(id);
+    } else {
+        CDS_List* list = g_DsLists.Get(id);
+        if (list && !list->destroying) Ds_DestroyList(id);
+    }
+}
+
+namespace {
+template <typename T>
+int CheckIn(const DsIdTable<T>& table, RValue* args, int index, std::uint32_t refType, bool rangeOnly) {
+    // The common case first: a reference of the kind naming a live slot.
+    const RValue& a = args[index];
+    if (a.kind == VALUE_REF && static_cast<std::uint32_t>(static_cast<std::uint64_t>(a.v64) >> 32) == refType) {
+        const auto id = static_cast<std::int32_t>(a.v64 & 0xFFFFFFFF);
+        if (id >= 0 && id < table.count && table.slots[id]) return id;
+    }
+    const int id = Arg_GetRefIndex(args, index, refType, table.count,
+                                   rangeOnly ? nullptr : reinterpret_cast<void* const*>(table.slots), false, false);
+    if (id < 0 || id >= table.count) return -1;
+    if (!rangeOnly && !table.slots[id]) return -1;
+    return id;
+}
+} // namespace
+
+int Ds_CheckId(RValue* args, int index, std::uint32_t refType, bool rangeOnly) {
+    switch (refType) {
+        case DS_REF_MAP:
+            return CheckIn(g_DsMaps, args, index, refType, rangeOnly);
+        case DS_REF_LIST:
+            return CheckIn(g_DsLists, args, index, refType, rangeOnly);
+        case DS_REF_STACK:
+            return CheckIn(g_DsStacks, args, index, refType, rangeOnly);
+        case DS_REF_QUEUE:
+            return CheckIn(g_DsQueues, args, index, refType, rangeOnly);
+        case DS_REF_GRID:
+            return CheckIn(g_DsGrids, args, index, refType, rangeOnly);
+        case DS_REF_PRIORITY:
+            return CheckIn(g_DsPriorities, args, index, refType, rangeOnly);
+        default:
+            return -1;
+    }
+}
+
+void Ds_MakeRef(RValue& out, std::uint32_t refType, int id) {
+    out.Release();
+    out.InitRef(refType, id);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry points
+
+namespace {
+bool AddNamed(int mapId, const char* key, const RValue& value) {
+    DsMutex_Guard lock;
+    CDS_Map* map = g_DsMaps.Get(mapId);
+    if (!map) return false;
+    RValue k;
+    k.InitUndefined();
+    k.SetString(key);
+    const bool added = map->Add(k, value);
+    k.Release();
+    return added;
+}
+} // namespace
+
+bool DsMap_AddString(int mapId, const char* key, const char* text) {
+    RValue v;
+    v.InitUndefined();
+    v.SetString(text);
+    const bool added = AddNamed(mapId, key, v);
+    v.Release();
+    return added;
+}
+
+bool DsMap_AddReal(int mapId, const char* key, double number) {
+    RValue v;
+    v.InitNumber(number);
+    return AddNamed(mapId, key, v);
+}
+
+bool DsMap_AddInt64(int mapId, const char* key, std::int64_t number) {
+    RValue v;
+    v.InitInt64(number);
+    return AddNamed(mapId, key, v);
+}
+
+void DsMap_AddValue(int mapId, const char* key, const RValue& value) {
+    DsMutex_Guard lock;
+    RValue copy;
+    copy.CopyInit(value);
+    if (!g_DsMaps.Get(mapId)) {
+        Error_Report("Data structure with index %d, does not exist", mapId);
+    } else {
+        AddNamed(mapId, key, copy);
+    }
+    copy.Release();
+}
+
+void DsMap_AddList(int mapId, const char* key, int listId) {
+    DsMutex_Guard lock;
+    CDS_Map* map = g_DsMaps.Get(mapId);
+    if (!map || !g_DsLists.Get(listId)) {
+        Error_Report("Data structure with index does not exist.");
+        return;
+    }
+    RValue k, v;
+    k.InitUndefined();
+    k.SetString(key);
+    v.InitNumber(listId);
+    v.kind |= DS_MARK_LIST;
+    map->Add(k, v);
+    k.Release();
+}
+
+void DsMap_Clear(int mapId) {
+    DsMutex_Guard lock;
+    if (CDS_Map* map = g_DsMaps.Get(mapId))
+        map->Clear();
+    else
+        Error_Report("Data structure with index does not exist.");
+}
+
+int DsList_Create() {
+    return DsList_Insert(new CDS_List());
+}
+
+void DsList_AddInt64(int listId, std::int64_t number) {
+    CDS_List* list = DsList_Get(listId);
+    if (!list) return;
+    RValue v;
+    v.InitInt64(number);
+    list->Add(v);
+}
+
+void DsList_AddMap(int listId, int mapId) {
+    DsMutex_Guard lock;
+    CDS_List* list = DsList_Get(listId);
+    if (!list) return;
+    RValue v;
+    v.InitNumber(mapId);
+    list->Add(v);
+    list->items[list->count - 1].kind |= DS_MARK_MAP;
+}
+
+void DsList_Clear(int listId) {
+    DsMutex_Guard lock;
+    if (CDS_List* list = DsList_Get(listId)) list->Clear();
+}
+
+void Ds_FreeAll() {
+    DsMutex_Guard lock;
+    for (int i = 0; i < g_DsMaps.count; ++i) Ds_DestroyMap(i);
+    for (int i = 0; i < g_DsLists.count; ++i) Ds_DestroyList(i);
+    auto freeAll = [](auto& table) {
+        for (int i = 0; i < table.count; ++i) {
+            delete table.slots[i];
+            table.slots[i] = nullptr;
+        }
+    };
+    freeAll(g_DsStacks);
+    freeAll(g_DsQueues);
+    freeAll(g_DsGrids);
+    freeAll(g_DsPriorities);
+    DsAsync_ResetCurrent();
+}
+
+void Ds_ResetTables() {
+    Ds_FreeAll();
+    auto reset = [](auto& table) {
+        std::free(table.slots);
+        table.slots = nullptr;
+        table.count = table.capacity = 0;
+    };
+    reset(g_DsMaps);
+    reset(g_DsLists);
+    reset(g_DsStacks);
+    reset(g_DsQueues);
+    reset(g_DsGrids);
+    reset(g_DsPriorities);
+    g_DsPrecision = 1e-08;
+}

@@ -1,0 +1,95 @@
+// The id tables that own the live containers (one per kind), the re-entrant lock "DsMutex", and
+// the plain entry points through which other subsystems and native extensions make and fill maps
+// and lists.
+#pragma once
+
+#include "Files/Support/DS_Containers.h"
+
+#include <cstdint>
+
+struct RValue;
+
+// Scoped hold of "DsMutex" (made on first use, re-entrant).
+struct DsMutex_Guard {
+    DsMutex_Guard();
+    ~DsMutex_Guard();
+    DsMutex_Guard(const DsMutex_Guard&) = delete;
+    DsMutex_Guard& operator=(const DsMutex_Guard&) = delete;
+};
+void DsMutex_Enter();
+void DsMutex_Leave();
+
+template <typename T> struct DsIdTable {
+    T** slots = nullptr;
+    std::int32_t count = 0;
+    std::int32_t capacity = 0;
+
+    // First free slot, else a new one (the array grows by 16 slots); the caller fills it.
+    int Allocate();
+    T* Get(int id) const { return id >= 0 && id < count ? slots[id] : nullptr; }
+    int CountLive(int* highest) const;
+};
+
+extern DsIdTable<CDS_Map> g_DsMaps;
+extern DsIdTable<CDS_List> g_DsLists;
+extern DsIdTable<CDS_Stack> g_DsStacks;
+extern DsIdTable<CDS_Queue> g_DsQueues;
+extern DsIdTable<CDS_Grid> g_DsGrids;
+extern DsIdTable<CDS_Priority> g_DsPriorities;
+
+// The caller holds "DsMutex".
+int DsList_AllocateIndex();
+// Takes "DsMutex" itself.
+int DsMap_AllocateIndex();
+// Stores a new container in a fresh slot and returns its id.
+int DsMap_Insert(CDS_Map* map);
+int DsList_Insert(CDS_List* list);
+// Every map stored by DsMap_Insert gets a new generation number in its slot.
+std::uint32_t DsMap_SlotGeneration(int id);
+// Empties every table completely, counts included (tests and a new runner).
+void Ds_ResetTables();
+
+// Null with "Data structure with index does not exist." for a bad id.
+CDS_List* DsList_Get(int id);
+
+int DsGrid_CountLive(int* highest, int* slotCount);
+int DsList_CountLive(int* highest, int* slotCount);
+int DsMap_CountLive(int* highest, int* slotCount);
+int DsQueue_CountLive(int* highest, int* slotCount);
+int DsStack_CountLive(int* highest, int* slotCount);
+int DsPriority_CountLive(int* highest, int* slotCount);
+CDS_Grid** DsGrid_GetTable(int* slotCount);
+CDS_Stack** DsStack_GetTable(int* slotCount);
+CDS_Queue** DsQueue_GetTable(int* slotCount);
+CDS_Priority** DsPriority_GetTable(int* slotCount);
+
+// Destroys the live map or list at an id and empties its slot (nested destruction follows marks).
+void Ds_DestroyMap(int id);
+void Ds_DestroyList(int id);
+// Nested destruction of one stored value: a marked value naming a live map or list that is not
+// already being destroyed is destroyed with its slot emptied.
+void Ds_DestroyMarked(const RValue& stored);
+
+// Checks a built-in's id argument against a kind's table (type and range errors reported); -1
+// after a report. `quiet` skips the range report (the destroy built-ins check the range only).
+int Ds_CheckId(RValue* args, int index, std::uint32_t refType, bool quiet);
+// A kind's reference value with an id (-1: a failed create).
+void Ds_MakeRef(RValue& out, std::uint32_t refType, int id);
+
+// Entry points for other subsystems and extensions.
+bool DsMap_AddString(int mapId, const char* key, const char* text);
+bool DsMap_AddReal(int mapId, const char* key, double number);
+bool DsMap_AddInt64(int mapId, const char* key, std::int64_t number);
+void DsMap_AddValue(int mapId, const char* key, const RValue& value);
+void DsMap_AddList(int mapId, const char* key, int listId);
+void DsMap_Clear(int mapId);
+int DsList_Create();
+void DsList_AddInt64(int listId, std::int64_t number);
+void DsList_AddMap(int listId, int mapId);
+void DsList_Clear(int listId);
+
+// Every live container destroyed (maps, lists, then the others), async_load set to -1.
+void Ds_FreeAll();
+
+// The index draw of list and grid shuffles: 0 .. n - 1.
+extern int (*g_DsRandomInt)(int n);

@@ -1,0 +1,450 @@
+// Ids, maps, lists and their text form through the built-ins.
+#include "DsTestSupport.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "Files/Run/Async_DsMap.h"
+#include "Files/Run/Event_Passes.h"
+#include "Files/Support/DS_HexStream.h"
+
+TEST_F(DsTest, IdsAreReusedLowestFirstAndTablesGrowBySixteen) {
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(IdOf(Call("ds_list_create")), i);
+    Call("ds_list_destroy", {N(1)});
+    EXPECT_EQ(IdOf(Call("ds_list_create")), 1);
+    EXPECT_EQ(g_DsLists.count, 3);
+    for (int i = 3; i < 17; ++i) Call("ds_list_create");
+    EXPECT_EQ(g_DsLists.capacity, 32);
+    const RValue& first = Call("ds_map_create");
+    EXPECT_EQ(first.Kind(), VALUE_REF);
+    EXPECT_EQ(static_cast<std::uint64_t>(first.v64), 0x0200000200000000ull);
+}
+
+TEST_F(DsTest, IdCheckTexts) {
+    const RValue map = Call("ds_map_create");
+    struct Case {
+        RValue arg;
+        const char* error;
+    } cases[] = {
+        {map, "ds_list_size argument 1 incorrect type (ds_map) expecting a ds_list"},
+        {U(), "ds_list_size argument 1 incorrect type (undefined) expecting a ds_list"},
+        {N(4), "ds_list_size argument 1 invalid reference to (ds_list) - requested 4 max is 0"},
+    };
+    for (Case& c : cases) {
+        const RValue& r = Call("ds_list_size", {c.arg});
+        EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
+        const auto errors = Errors();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors[0], c.error);
+    }
+    Call("ds_grid_create", {N(1), N(1)});
+    Call("ds_grid_destroy", {N(0)});
+    Call("ds_grid_destroy", {N(0)});
+    EXPECT_EQ(Errors(), std::vector<std::string>{
+                            "ds_grid_destroy argument 1 invalid reference to (ds_grid) - requested 0 max is 1"});
+    Call("ds_map_destroy", {map});
+    Call("ds_map_destroy", {map});
+    EXPECT_NE(Output().find("ds_map_destroy::Attempting to destroy a dsmap that is already null at index 0"),
+              std::string::npos);
+    const RValue list = Call("ds_list_create");
+    Call("ds_list_destroy", {list});
+    Call("ds_list_destroy", {list});
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(DsTest, DsExistsTable) {
+    const RValue list = Call("ds_list_create");
+    const RValue map = Call("ds_map_create");
+    struct Case {
+        RValue id;
+        int kind;
+        bool expected;
+    } cases[] = {{list, 2, true},  {map, 2, false}, {N(0), 2, true},
+                 {N(0), 7, false}, {U(), 2, false}, {N(5), 1, false}};
+    for (Case& c : cases) EXPECT_EQ(Call("ds_exists", {c.id, N(c.kind)}).val != 0, c.expected);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(DsTest, MapKeysByKindAndHash) {
+    const RValue m = Call("ds_map_create");
+    Call("ds_map_add", {m, N(5), S("five")});
+    RValue i32;
+    i32.InitInt32(5);
+    EXPECT_EQ(Text(Call("ds_map_find_value", {m, i32})), "five");
+    EXPECT_EQ(Text(Call("ds_map_find_value", {m, I64(5)})), "five");
+    EXPECT_EQ(Call("ds_map_find_value", {m, S("5")}).Kind(), VALUE_UNDEFINED);
+    Call("ds_map_add", {m, N(1), S("one")});
+    EXPECT_EQ(Text(Call("ds_map_find_value", {m, B(true)})), "one");
+    Call("ds_map_add", {m, N(0.1 + 0.2), S("sum")});
+    EXPECT_EQ(Call("ds_map_find_value", {m, N(0.3)}).Kind(), VALUE_UNDEFINED); // other bytes, other hash
+    EXPECT_EQ(Call("ds_map_add", {m, N(5), S("again")}).val, 0);
+    EXPECT_EQ(Call("ds_map_replace", {m, S("new"), N(1)}).val, 0);
+    EXPECT_EQ(Call("ds_map_replace", {m, S("new"), N(2)}).val, 1);
+    EXPECT_EQ(Call("ds_map_set_post", {m, S("fresh"), N(9)}).val, 9);
+    EXPECT_EQ(Call("ds_map_set_post", {m, S("fresh"), N(10)}).val, 9);
+}
+
+TEST_F(DsTest, MapIterationVisitsEveryKeyInBucketOrder) {
+    const RValue m = Call("ds_map_create");
+    for (int i = 0; i < 300; ++i) Call("ds_map_add", {m, N(i), N(i)});
+    int seen = 0;
+    std::uint32_t lastBucket = 0;
+    RValue k = Call("ds_map_find_first", {m});
+    while (k.Kind() != VALUE_UNDEFINED) {
+        const std::uint32_t bucket = DsMap_KeyHash(k) & 255;
+        EXPECT_GE(bucket, lastBucket);
+        lastBucket = bucket;
+        ++seen;
+        k = Call("ds_map_find_next", {m, k});
+    }
+    EXPECT_EQ(seen, 300);
+    Call("ds_map_delete", {m, N(7)});
+    EXPECT_EQ(Call("ds_map_size", {m}).val, 299);
+    EXPECT_EQ(Call("ds_map_find_next", {m, N(7)}).Kind(), VALUE_UNDEFINED);
+    const RValue last = Call("ds_map_find_last", {m});
+    EXPECT_EQ(Call("ds_map_find_next", {m, last}).Kind(), VALUE_UNDEFINED);
+    const RValue firstKey = Call("ds_map_find_first", {m});
+    EXPECT_EQ(Call("ds_map_find_previous", {m, firstKey}).Kind(), VALUE_UNDEFINED);
+    for (int i = 0; i < 300; ++i)
+        if (i != 7) {
+            EXPECT_EQ(Call("ds_map_find_value", {m, N(i)}).val, i);
+        }
+}
+
+TEST_F(DsTest, MapMarksAndReplaceErrors) {
+    const RValue m = Call("ds_map_create");
+    const RValue l = Call("ds_list_create");
+    EXPECT_EQ(Call("ds_map_add_list", {m, S("l"), l}).val, 1);
+    EXPECT_TRUE(Call("ds_map_is_list", {m, S("l")}).val);
+    EXPECT_FALSE(Call("ds_map_is_map", {m, S("l")}).val);
+    EXPECT_EQ(Call("ds_map_find_value", {m, S("l")}).Kind(), VALUE_REF);
+    EXPECT_EQ(Call("ds_map_is_map", {m, S("absent")}).Kind(), VALUE_UNDEFINED);
+    Call("ds_map_replace_map", {m, S("x"), m});
+    Call("ds_map_replace_list", {m, S("x"), N(9)});
+    Call("ds_map_replace_map", {m, S("x"), N(9)});
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"Unable to use same map for replace", "Invalid list index for value",
+                                                  "Invalid map index for value"}));
+    Call("ds_map_destroy", {m});
+    EXPECT_FALSE(Call("ds_exists", {l, N(2)}).val); // destroyed with its holder
+}
+
+TEST_F(DsTest, KeysToArray) {
+    const RValue m = Call("ds_map_create");
+    const RValue& empty = Call("ds_map_keys_to_array", {m});
+    ASSERT_EQ(empty.Kind(), VALUE_ARRAY);
+    EXPECT_EQ(ArrayPayload::Length(empty.pArray), 0);
+    Call("ds_map_add", {m, S("a"), N(1)});
+    Call("ds_map_add", {m, S("b"), N(2)});
+    EXPECT_EQ(ArrayPayload::Length(Call("ds_map_values_to_array", {m}).pArray), 2);
+    Call("ds_map_keys_to_array", {m, N(3)});
+    EXPECT_EQ(Errors(), std::vector<std::string>{"expected array got number"});
+}
+
+TEST_F(DsTest, ListEdges) {
+    const RValue l = Call("ds_list_create");
+    Call("ds_list_add", {l, N(1), N(2), N(3)});
+    EXPECT_EQ(Call("ds_list_size", {l}).val, 3);
+    Call("ds_list_insert", {l, N(3), N(4)});
+    Call("ds_list_insert", {l, N(5), N(9)});
+    EXPECT_EQ(Call("ds_list_size", {l}).val, 4);
+    EXPECT_EQ(Call("ds_list_find_value", {l, N(4)}).Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(Call("ds_list_find_index", {l, N(7)}).val, -1);
+    EXPECT_EQ(Call("ds_list_set_post", {l, N(0), N(8)}).val, 1);
+    EXPECT_EQ(Call("ds_list_set_post", {l, N(6), N(8)}).val, 0);
+    EXPECT_EQ(Call("ds_list_size", {l}).val, 7);
+    Call("ds_list_set", {l, N(-1), N(1)});
+    EXPECT_NE(Output().find("LIST 0 index is negative (-1)"), std::string::npos);
+    Call("ds_list_set_pre", {l, N(-1), N(1)});
+    Call("ds_list_replace", {l, N(7), N(1)});
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"DS_LIST index is negative (-1)",
+                                                  "ds_list_replace :: Trying to access an out-of-bounds index [| 7]"}));
+    EXPECT_EQ(Call("ds_list_mark_as_map", {l, N(99)}).val, -1);
+    EXPECT_EQ(Call("ds_list_mark_as_map", {l, N(0)}).val, 8);
+    EXPECT_TRUE(Call("ds_list_is_map", {l, N(0)}).val);
+    EXPECT_FALSE(Call("ds_list_is_list", {l, N(0)}).val);
+    Call("ds_list_sort", {l, B(false)});
+    EXPECT_EQ(Call("ds_list_find_value", {l, N(0)}).val, 8);
+}
+
+TEST_F(DsTest, NestedDestructionEndsOnCycles) {
+    const RValue a = Call("ds_list_create");
+    Call("ds_list_add", {a, N(0)});
+    Call("ds_list_mark_as_list", {a, N(0)}); // the list names itself
+    const RValue m1 = Call("ds_map_create");
+    const RValue m2 = Call("ds_map_create");
+    Call("ds_map_add_map", {m1, S("o"), m2});
+    Call("ds_map_add_map", {m2, S("o"), m1});
+    Call("ds_list_destroy", {a});
+    Call("ds_map_destroy", {m1});
+    EXPECT_EQ(DsMap_CountLive(nullptr, nullptr), 0);
+    EXPECT_EQ(DsList_CountLive(nullptr, nullptr), 0);
+}
+
+TEST_F(DsTest, CopyDoesNotOwnNestedContainers) {
+    const RValue outer = Call("ds_list_create");
+    const RValue inner = Call("ds_list_create");
+    Call("ds_list_add", {outer, inner});
+    Call("ds_list_mark_as_list", {outer, N(0)});
+    const RValue copy = Call("ds_list_create");
+    Call("ds_list_copy", {copy, outer});
+    Call("ds_list_destroy", {copy});
+    EXPECT_TRUE(Call("ds_exists", {inner, N(2)}).val);
+    Call("ds_list_destroy", {outer});
+    EXPECT_FALSE(Call("ds_exists", {inner, N(2)}).val);
+}
+
+TEST_F(DsTest, TextFormsOfTheRecords) {
+    const RValue l = Call("ds_list_create");
+    Call("ds_list_add", {l, N(1), S("a")});
+    EXPECT_EQ(Text(Call("ds_list_write", {l})), "2F0100000200000000000000000000000000F03F010000000100000061");
+    const RValue m = Call("ds_map_create");
+    Call("ds_map_add", {m, S("x"), N(2.5)});
+    EXPECT_EQ(Text(Call("ds_map_write", {m})), "9301000001000000010000000100000078000000000000000000000440");
+    const RValue l2 = Call("ds_list_create");
+    Call("ds_list_read", {l2, S("2f0100000200000000000000000000000000f03f010000000100000061")});
+    EXPECT_EQ(Call("ds_list_size", {l2}).val, 2);
+    EXPECT_EQ(Text(Call("ds_list_find_value", {l2, N(1)})), "a");
+    const RValue m2 = Call("ds_map_create");
+    Call("ds_map_read", {m2, S("1:6964:3FF0000000000000")});
+    EXPECT_EQ(Call("ds_map_find_value", {m2, S("id")}).val, 1);
+    Call("ds_map_read", {m2, S("")});
+    EXPECT_EQ(Call("ds_map_size", {m2}).val, 0);
+}
+
+// The planner keeps these texts and compares stored texts with them: false must stay a bool.
+TEST_F(DsTest, ListTextsOfEmptyEmptyStringAndFalse) {
+    struct Case {
+        std::vector<RValue> items;
+        const char* text;
+    } cases[] = {
+        {{}, "2F01000000000000"},
+        {{S("")}, "2F010000010000000100000000000000"},
+        {{B(false)},
+         "2F01000001000000"
+         "0D000000"
+         "0000000000000000"},
+    };
+    for (Case& c : cases) {
+        const RValue l = Call("ds_list_create");
+        std::vector<RValue> args{l};
+        for (RValue& v : c.items) args.push_back(v);
+        Call("ds_list_add", args);
+        EXPECT_EQ(Text(Call("ds_list_write", {l})), c.text);
+    }
+}
+
+TEST_F(DsTest, ReadersRefuseBadRecords) {
+    const RValue q = Call("ds_queue_create");
+    Call("ds_queue_enqueue", {q, N(1)});
+    const char* bad[] = {"", "zz", "CB000000FFFFFF7F00000000FFFFFF7F", "CB0000000500000009000000"};
+    for (const char* text : bad) {
+        Call("ds_queue_read", {q, S(text)});
+        EXPECT_EQ(Call("ds_queue_size", {q}).val, 1) << text;
+    }
+    // A truncated record reads as zeros: here an empty queue.
+    Call("ds_queue_read", {q, S("CB000000")});
+    EXPECT_EQ(Call("ds_queue_size", {q}).val, 0);
+    const RValue g = Call("ds_grid_create", {N(2), N(2)});
+    Call("ds_grid_read", {g, S("5B020000FFFFFF7FFFFFFF7F")});
+    EXPECT_EQ(Call("ds_grid_width", {g}).val, 2);
+}
+
+TEST_F(DsTest, QueueCompactsAfterSeventeenDequeues) {
+    const RValue q = Call("ds_queue_create");
+    for (int i = 0; i < 20; ++i) Call("ds_queue_enqueue", {q, N(i)});
+    double last = -1;
+    for (int i = 0; i < 17; ++i) last = Call("ds_queue_dequeue", {q}).val;
+    EXPECT_EQ(last, 16);
+    CDS_Queue* queue = g_DsQueues.slots[IdOf(q)];
+    EXPECT_EQ(queue->head, 0);
+    EXPECT_EQ(queue->tail, 3);
+    EXPECT_EQ(Call("ds_queue_head", {q}).val, 17);
+    const RValue copy = Call("ds_queue_create");
+    Call("ds_queue_read", {copy, Own(Call("ds_queue_write", {q}))});
+    EXPECT_EQ(Call("ds_queue_size", {copy}).val, 3);
+    EXPECT_EQ(Call("ds_queue_tail", {copy}).val, 19);
+}
+
+TEST_F(DsTest, StackAndPriority) {
+    const RValue s = Call("ds_stack_create");
+    Call("ds_stack_push", {s, N(1), N(2), N(3)});
+    EXPECT_EQ(Call("ds_stack_pop", {s}).val, 3);
+    EXPECT_EQ(Call("ds_stack_top", {s}).val, 2);
+    const RValue e = Call("ds_stack_create");
+    EXPECT_EQ(Call("ds_stack_pop", {e}).Kind(), VALUE_UNDEFINED);
+    const RValue p = Call("ds_priority_create");
+    const RValue& none = Call("ds_priority_delete_max", {p});
+    EXPECT_EQ(none.Kind(), VALUE_REAL);
+    EXPECT_EQ(none.val, 0);
+    EXPECT_EQ(Call("ds_priority_find_max", {p}).Kind(), VALUE_UNDEFINED);
+    Call("ds_priority_add", {p, S("a"), N(3)});
+    Call("ds_priority_add", {p, S("b"), N(7)});
+    Call("ds_priority_add", {p, S("c"), N(7)});
+    EXPECT_EQ(Text(Call("ds_priority_find_max", {p})), "b");
+    EXPECT_EQ(Text(Call("ds_priority_delete_max", {p})), "b");
+    EXPECT_EQ(g_DsPriorities.slots[IdOf(p)]->values[1].GetStringOrEmpty(), std::string("c"));
+    EXPECT_EQ(Call("ds_priority_find_priority", {p, S("zz")}).Kind(), VALUE_UNDEFINED);
+    const RValue pr = Call("ds_priority_create");
+    Call("ds_priority_read", {pr, Own(Call("ds_priority_write", {p}))});
+    EXPECT_EQ(Call("ds_priority_size", {pr}).val, 2);
+    Call("ds_stack_destroy", {s});
+    Call("ds_stack_destroy", {s});
+    EXPECT_EQ(Errors().size(), 1u);
+}
+
+TEST_F(DsTest, AsyncMapsAreRealMaps) {
+    const int id = CreateDsMap(3, "status", 1.0, (const char*)nullptr, "status", 0.0, "x", "result", 5.0, "abc");
+    EXPECT_TRUE(Call("ds_exists", {N(id), N(1)}).val);
+    EXPECT_EQ(Call("ds_map_find_value", {N(id), S("status")}).val, 1);
+    EXPECT_EQ(Text(Call("ds_map_find_value", {N(id), S("result")})), "abc");
+}
+
+TEST_F(DsTest, TryAddAndDestroyOfEventMaps) {
+    const int id = CreateDsMap(0);
+    EXPECT_TRUE(DsMap_TryAddString(id, "k", "v"));
+    EXPECT_TRUE(DsMap_TryAddReal(id, "k", 2)); // present: kept
+    EXPECT_FALSE(DsMap_TryAddReal(id, nullptr, 2));
+    DsMapValue v;
+    ASSERT_TRUE(DsMap_FindValue(id, "k", &v));
+    EXPECT_EQ(v.text, "v");
+    DestroyDsMap(id, false);
+    EXPECT_FALSE(DsMap_TryAddBool(id, "b", true));
+    Output();
+    DestroyDsMap(id, true);
+    EXPECT_EQ(Output(), "");
+    DestroyDsMap(id, false);
+    EXPECT_NE(Output().find("DestroyDsMap Attempting to destroy map that has already been destroyed 0"),
+              std::string::npos);
+}
+
+// A container that holds an array keeps it alive through collections until it is cleared.
+TEST_F(DsTest, ContainersKeepCollectedValuesAlive) {
+    const RValue l = Call("ds_list_create");
+    const RValue m = Call("ds_map_create");
+    {
+        RValue array;
+        array.InitUndefined();
+        array.kind = VALUE_ARRAY;
+        array.pArray = Array_Create();
+        RValue element = S("kept");
+        Array_StoreElement(array, element, nullptr, 0);
+        element.Release();
+        Call("ds_list_add", {l, Own(array)});
+        Call("ds_map_add", {m, S("a"), Own(array)});
+        array.Release();
+    }
+    GC_Collect(4, 0, true);
+    GC_Collect(4, 0, true);
+    const RValue& back = Call("ds_list_find_value", {l, N(0)});
+    ASSERT_EQ(back.Kind(), VALUE_ARRAY);
+    EXPECT_EQ(std::string(back.pArray->items[0].GetStringOrEmpty()), "kept");
+    EXPECT_NE(g_DsLists.slots[0]->proxy, nullptr);
+    Call("ds_list_delete", {l, N(0)});
+    EXPECT_NE(g_DsLists.slots[0]->proxy, nullptr); // stays until the clear
+    Call("ds_list_clear", {l});
+    EXPECT_EQ(g_DsLists.slots[0]->proxy, nullptr);
+}
+
+TEST_F(DsTest, OlderVersionsKindsWithoutPayloadAndRepeatedKeys) {
+    const RValue l = Call("ds_list_create");
+    // Version 2: an array whose stored row count is 1 is one-dimensional; with 2, two rows.
+    Call("ds_list_read", {l, S("2E01000001000000020000000100000002000000"
+                               "00000000000000000000F03F000000000000000000000040")});
+    const RValue& flat = Call("ds_list_find_value", {l, N(0)});
+    ASSERT_EQ(flat.Kind(), VALUE_ARRAY);
+    EXPECT_EQ(flat.pArray->length, 2);
+    EXPECT_EQ(flat.pArray->items[1].val, 2);
+    Call("ds_list_read", {l, S("2E0100000100000002000000020000000100000000000000000000000000F03F"
+                               "010000000000000000000000000000000040")});
+    const RValue& rows = Call("ds_list_find_value", {l, N(0)});
+    ASSERT_EQ(rows.Kind(), VALUE_ARRAY);
+    ASSERT_EQ(rows.pArray->length, 2);
+    EXPECT_EQ(rows.pArray->items[1].Kind(), VALUE_ARRAY);
+    // A struct is written as its kind alone and reads back as undefined; the rest survives.
+    RValue object;
+    object.InitObject(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
+    Call("ds_list_clear", {l});
+    Call("ds_list_add", {l, Own(object), N(7)});
+    const std::string text = Text(Call("ds_list_write", {l}));
+    EXPECT_EQ(text, "2F0100000200000006000000000000000000000000001C40");
+    EXPECT_NE(Output().find("Attempting to WriteValue for unsupported type 6"), std::string::npos);
+    Call("ds_list_read", {l, S(text.c_str())});
+    EXPECT_EQ(Call("ds_list_find_value", {l, N(0)}).Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(Call("ds_list_find_value", {l, N(1)}).val, 7);
+    // A map record holding one key twice keeps the first value.
+    const RValue m = Call("ds_map_create");
+    Call("ds_map_read", {m, S("9301000002000000"
+                              "01000000010000006B"
+                              "00000000000000000000F03F"
+                              "01000000010000006B"
+                              "000000000000000000000040")});
+    EXPECT_EQ(Call("ds_map_size", {m}).val, 1);
+    EXPECT_EQ(Call("ds_map_find_value", {m, S("k")}).val, 1);
+}
+
+TEST_F(DsTest, EntryPointsAndFreeAll) {
+    const int list = DsList_Create();
+    const int map = CreateDsMap(1, "k", 1.0, (const char*)nullptr);
+    DsList_AddMap(list, map);
+    EXPECT_TRUE(Call("ds_list_is_map", {N(list), N(0)}).val);
+    EXPECT_TRUE(DsMap_AddString(map, "s", "t"));
+    EXPECT_FALSE(DsMap_AddString(map, "s", "u"));
+    EXPECT_TRUE(DsMap_AddInt64(map, "big", 1LL << 40));
+    Call("ds_stack_create");
+    Call("ds_grid_create", {N(2), N(2)});
+    Ds_FreeAll();
+    EXPECT_EQ(g_AsyncLoadId, -1);
+    EXPECT_EQ(DsMap_CountLive(nullptr, nullptr) + DsList_CountLive(nullptr, nullptr) +
+                  DsStack_CountLive(nullptr, nullptr) + DsGrid_CountLive(nullptr, nullptr),
+              0);
+}
+
+// Event maps are made on worker threads too; each gets its own id.
+TEST_F(DsTest, EventMapsFromManyThreads) {
+    std::vector<std::thread> threads;
+    std::vector<int> ids(8 * 50, -1);
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&ids, t] {
+            for (int k = 0; k < 50; ++k) ids[t * 50 + k] = CreateDsMap(1, "n", double(k), (const char*)nullptr);
+        });
+    for (std::thread& th : threads) th.join();
+    std::sort(ids.begin(), ids.end());
+    for (int i = 0; i < static_cast<int>(ids.size()); ++i) EXPECT_EQ(ids[i], i);
+}
+
+TEST_F(DsTest, BucketCounts) {
+    const RValue small = Call("ds_map_create", {N(16)});
+    EXPECT_EQ(g_DsMaps.slots[IdOf(small)]->mask, 15);
+    const RValue none = Call("ds_map_create", {N(0)});
+    EXPECT_EQ(g_DsMaps.slots[IdOf(none)]->mask, 0);
+    for (int i = 0; i < 50; ++i) Call("ds_map_add", {none, N(i), N(i)});
+    EXPECT_EQ(Call("ds_map_find_value", {none, N(49)}).val, 49);
+    EXPECT_EQ(g_DsMaps.slots[IdOf(Call("ds_map_create"))]->mask, 255);
+}
+
+TEST_F(DsTest, RegistrationOrderAndCounts) {
+    Function_ResetRegistry();
+    Function_DS_Register();
+    struct Row {
+        int index;
+        const char* name;
+        int argc;
+    } rows[] = {{0, "ds_exists", 2},       {1, "ds_set_precision", 1},        {2, "ds_map_create", -1},
+                {29, "ds_map_read", -1},   {30, "ds_list_create", 0},         {36, "ds_list_add", -1},
+                {53, "ds_grid_create", 2}, {72, "ds_grid_set_grid_region", 8}};
+    for (const Row& r : rows) {
+        const char* name = nullptr;
+        BuiltinFunction fn = nullptr;
+        int argc = -9;
+        Function_GetEntry(r.index, &name, &fn, &argc);
+        EXPECT_STREQ(name, r.name);
+        EXPECT_EQ(argc, r.argc) << r.name;
+    }
+    EXPECT_EQ(Function_Count(), 133);
+    Json_RegisterFunctions();
+    const char* name = nullptr;
+    BuiltinFunction fn = nullptr;
+    int argc = 0;
+    Function_GetEntry(133, &name, &fn, &argc);
+    EXPECT_STREQ(name, "json_encode");
+}

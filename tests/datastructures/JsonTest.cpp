@@ -1,0 +1,190 @@
+// JSON: maps and lists, script values, markers and the readers' errors.
+#include "DsTestSupport.h"
+
+#include "Files/Option/Options.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+TEST_F(DsTest, JsonEncodeTexts) {
+    const RValue m = Call("ds_map_create");
+    Call("ds_map_add", {m, S("a"), N(5)});
+    EXPECT_EQ(Text(Call("json_encode", {m})), "{\"a\":5.0}");
+    EXPECT_EQ(Text(Call("json_encode", {N(77)})), "");
+    const RValue l = Call("ds_list_create");
+    Call("ds_list_add", {l, N(1), S("x/y")});
+    Call("ds_map_add_list", {m, S("l"), l});
+    Call("ds_map_add", {m, S("n"), l});
+    const std::string text = Text(Call("json_encode", {m}));
+    EXPECT_NE(text.find("\"l\":[1.0,\"x\\/y\"]"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"n\":"), std::string::npos);
+    EXPECT_EQ(text.find("\"n\":["), std::string::npos);
+}
+
+TEST_F(DsTest, JsonEncodeOfAMapHoldingItself) {
+    const RValue m = Call("ds_map_create");
+    Call("ds_map_add_map", {m, S("self"), m});
+    EXPECT_EQ(Text(Call("json_encode", {m})), "{\"self\":{\"self\":null}}");
+    Call("ds_map_delete", {m, S("self")});
+}
+
+TEST_F(DsTest, JsonStringifyTable) {
+    struct Case {
+        RValue v;
+        const char* text;
+    } cases[] = {
+        {N(5), "5.0"},
+        {N(0.1), "0.10000000000000001"},
+        {U(), "null"},
+        {N(std::nan("")), "\"@@nan$$\""},
+        {N(-HUGE_VAL), "\"@@-infinity$$\""},
+        {I64(1LL << 40), "1099511627776.0"},
+        {I64(2147483647LL), "2147483647.0"},
+        {I64(INT64_MAX), "\"@i64@7fffffffffffffff$i64$\""},
+        {B(true), "true"},
+        {S("\x01"), "\"\\u0001\""},
+        {Ref(DS_REF_MAP, 3), "\"@ref ds_map(3)\""},
+    };
+    for (Case& c : cases) EXPECT_EQ(Text(Call("json_stringify", {c.v})), c.text);
+    Call("json_stringify", {});
+    EXPECT_EQ(Errors(), std::vector<std::string>{"json_stringify expects a parameter"});
+}
+
+TEST_F(DsTest, JsonDecodeTable) {
+    struct Case {
+        RValue arg;
+        const char* member;
+        const char* kind;
+    } cases[] = {
+        {S("[1,2]"), "default", "list"}, {S("hello"), "default", "hello"}, {S("null"), "default", "null"},
+        {S(""), "default", ""},          {N(7), "default", "7"},           {S("{\"a\":true}"), "a", "1"},
+    };
+    for (Case& c : cases) {
+        const RValue m = Call("json_decode", {c.arg});
+        ASSERT_GE(IdOf(m), 0);
+        if (std::string(c.kind) == "list") {
+            EXPECT_TRUE(Call("ds_map_is_list", {m, S(c.member)}).val);
+            continue;
+        }
+        const RValue& v = Call("ds_map_find_value", {m, S(c.member)});
+        if (v.Kind() == VALUE_STRING)
+            EXPECT_EQ(Text(v), c.kind);
+        else
+            EXPECT_EQ(v.val, std::stod(c.kind));
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(DsTest, JsonDecodeGivesNestedIdsBeforeTheRoot) {
+    const RValue m = Call("json_decode", {S("{\"a\":{\"b\":[1,{\"c\":null}]}}")});
+    EXPECT_EQ(IdOf(m), 2);
+    EXPECT_EQ(Text(Call("json_encode", {m})), "{\"a\":{\"b\":[1.0,{\"c\":null}]}}");
+    Call("ds_map_destroy", {m});
+    EXPECT_EQ(DsMap_CountLive(nullptr, nullptr), 0);
+    EXPECT_EQ(DsList_CountLive(nullptr, nullptr), 0);
+}
+
+TEST_F(DsTest, JsonParseValuesAndErrors) {
+    const RValue& t = Call("json_parse", {S("true")});
+    EXPECT_EQ(t.Kind(), VALUE_BOOL);
+    const RValue& big = Call("json_parse", {S("\"@i64@7fffffffffffffff$i64$\"")});
+    EXPECT_EQ(big.Kind(), VALUE_INT64);
+    EXPECT_EQ(big.v64, INT64_MAX);
+    EXPECT_EQ(Text(Call("json_parse", {S("\"@i64@12\"")})), "@i64@12");
+    EXPECT_EQ(Text(Call("json_parse", {S("\"@@nan$$x\"")})), "@@nan$$x");
+    EXPECT_EQ(Text(Call("json_parse", {S("\"@@nan$$\""), U(), B(true)})), "@@nan$$");
+    EXPECT_TRUE(std::isnan(Call("json_parse", {S("\"@@nan$$\"")}).val));
+    const RValue& arr = Call("json_parse", {S("[1, 2] \n")});
+    ASSERT_EQ(arr.Kind(), VALUE_ARRAY);
+    EXPECT_EQ(arr.pArray->length, 2);
+    EXPECT_TRUE(Errors().empty());
+    Call("json_parse", {S("{} x")});
+    Call("json_parse", {N(1)});
+    Call("json_parse", {S("{\"a\":")});
+    const auto errors = Errors();
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[0], "JSON parse error : extra characters at the end of JSON");
+    EXPECT_EQ(errors[1], "json_parse : expects a string argument");
+    EXPECT_EQ(errors[2].rfind("JSON parse error : ", 0), 0u);
+    EXPECT_EQ(Call("json_parse", {S("null")}).Kind(), VALUE_UNDEFINED);
+}
+
+TEST_F(DsTest, JsonNestingDepthIs128) {
+    auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_EQ(Call("json_parse", {S(nested(100).c_str())}).Kind(), VALUE_ARRAY);
+    EXPECT_TRUE(Errors().empty());
+    Call("json_parse", {S(nested(200).c_str())});
+    EXPECT_EQ(Errors().size(), 1u);
+    const RValue m = Call("json_decode", {S(("{\"a\":" + nested(100) + "}").c_str())});
+    EXPECT_TRUE(Call("ds_map_is_list", {m, S("a")}).val);
+}
+
+TEST_F(DsTest, JsonRefMarkersReadBack) {
+    const RValue m = Call("ds_map_create");
+    const RValue& live = Call("json_parse", {S("\"@ref ds_map(0)\"")});
+    EXPECT_EQ(live.Kind(), VALUE_REF);
+    EXPECT_EQ(IdOf(live), 0);
+    EXPECT_EQ(IdOf(Call("json_parse", {S("\"@ref ds_map(3)\"")})), -1);
+    EXPECT_EQ(IdOf(Call("json_parse", {S("\"@ref instance(100001)\"")})), -4);
+    EXPECT_EQ(Call("json_parse", {S("\"@ref nothing(1)\"")}).Kind(), VALUE_UNDEFINED);
+    (void)m;
+}
+
+// Every document of the corpus: valid ones parse, invalid ones report one error.
+TEST_F(DsTest, JsonCorpus) {
+    std::ifstream in(QF_JSON_CORPUS);
+    ASSERT_TRUE(in) << QF_JSON_CORPUS;
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        if (line.size() < 2 || line[0] == '#') continue;
+        const bool valid = line[0] == '+';
+        Call("json_parse", {S(line.c_str() + 2)});
+        EXPECT_EQ(Errors().size(), valid ? 0u : 1u) << line;
+        ++n;
+    }
+    EXPECT_GT(n, 20);
+}
+
+TEST_F(DsTest, MapTextRoundTripThroughTheSpacedForm) {
+    const int id = Json_ParseToMap("{\"a\":1,\"b\":[true,\"x\"]}", -1);
+    ASSERT_GE(id, 0);
+    std::string text = "unchanged";
+    Json_MapToText(99, text);
+    EXPECT_EQ(text, "unchanged");
+    const int empty = Json_ParseToMap("{}", -1);
+    Json_MapToText(empty, text);
+    EXPECT_EQ(text, "{ }");
+    EXPECT_EQ(Json_ParseToMap("{\"c\":2}", empty), -1);
+    EXPECT_EQ(Call("ds_map_find_value", {N(empty), S("c")}).val, 2);
+    EXPECT_EQ(Json_ParseToMap("not json", -1), -1);
+    EXPECT_EQ(Json_ParseToMap("[1]", -1), -1);
+    RValue v = Json_ParseText("{\"k\":[1]}");
+    EXPECT_EQ(v.Kind(), VALUE_OBJECT);
+    v.Release();
+}
+
+TEST_F(DsTest, StringifyFilterSeesKeysAndParseFilterOrder) {
+    // A built-in as filter: ds_exists(key, value) gives false for everything.
+    int id = -1;
+    ASSERT_TRUE(Function_FindIdByName("ds_exists", &id));
+    EXPECT_EQ(Text(Call("json_stringify", {N(5), B(false), N(id)})), "false");
+    EXPECT_EQ(Call("json_parse", {S("[1,2]"), N(id)}).Kind(), VALUE_BOOL);
+}
+
+TEST_F(DsTest, JsonEncodeNamesOfKeysThatAreNotText) {
+    const RValue m = Call("ds_map_create");
+    Call("ds_map_add", {m, N(1.5), N(1)});
+    Call("ds_map_add", {m, S(""), N(2)});
+    const std::string text = Text(Call("json_encode", {m}));
+    EXPECT_NE(text.find("\"1.50\":1.0"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"\":2.0"), std::string::npos) << text;
+}
+
+TEST_F(DsTest, JsonTrailingTextWithTheStrictOptionOff) {
+    g_Options.jsonSetting = false;
+    EXPECT_EQ(Call("json_parse", {S("{} x")}).Kind(), VALUE_OBJECT);
+    g_Options.jsonSetting = true;
+    EXPECT_TRUE(Errors().empty());
+}
