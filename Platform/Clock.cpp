@@ -15,3 +15,7 @@ void Platform_InitTimer() {
 std::int64_t Platform_TimeMicros() {
     return Host::NowMicros() - s_timerBase.load(std::memory_order_relaxed);
 }
+
+std::int64_t Platform_TimerStartStamp() {
+    return s_timerBase.load(std::memory_order_relaxed);
+}

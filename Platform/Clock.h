@@ -5,3 +5,5 @@
 
 void Platform_InitTimer();
 std::int64_t Platform_TimeMicros();
+// The absolute clock reading taken at Platform_InitTimer (mixed into the seed of randomize).
+std::int64_t Platform_TimerStartStamp();

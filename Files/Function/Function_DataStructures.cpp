@@ -1,5 +1,8 @@
 // The ds_* built-ins: general, map, list, grid, stack, queue and priority-queue families, and the
 // direct grid entries of compiled code.
+// Sections: argument helpers; general (ds_exists, ds_set_precision); maps (under "DsMutex");
+// lists; grids (no lock); stacks, queues and priority queues (no lock); the direct grid entries;
+// the registrar, in table order.
 #include "Files/Function/Function_DataStructures.h"
 
 #include "Files/Code/Array.h"

@@ -1,4 +1,6 @@
 // Lists, maps, stacks, queues and priority queues; the collector proxy of a container.
+// Sections: the key hash (CRC table); the collector proxy; lists; maps (nodes, the side index from
+// hash to node, insertion-ordered iteration); stacks; queues; priority queues.
 #include "Files/Support/DS_Containers.h"
 
 #include "Files/Code/Error.h"

@@ -1,0 +1,48 @@
+// The registrars of the maths and miscellaneous built-in libraries. Each adds its built-ins to the
+// one table in a fixed order; a built-in's id is its position, so the order is part of the
+// contract with compiled code that looks built-ins up at start-up.
+#include "Files/Function/Function_Array.h"
+#include "Files/Function/Function_ArrayRange.h"
+#include "Files/Function/Function_Date.h"
+#include "Files/Function/Function_Debug.h"
+#include "Files/Function/Function_Event.h"
+#include "Files/Function/Function_Extension.h"
+#include "Files/Function/Function_Maths.h"
+#include "Files/Function/Function_Services.h"
+#include "Files/Function/Function_String.h"
+#include "Files/Function/Function_Type.h"
+#include "Files/Function/Function_Variable.h"
+
+void Function_Math_Register() {
+    Function_Type_RegisterTests();
+    Function_String_RegisterTypeof();
+    Function_Type_RegisterInstanceof();
+    Function_Array_RegisterAccessAndBuilding();
+    Function_ArrayRange_RegisterShuffle();
+    Function_Array_RegisterFirstLast();
+    Function_ArrayRange_Register();
+    Function_Array_RegisterCombining();
+    Function_Maths_RegisterRandomAndMaths();
+    Function_Type_RegisterRealBool();
+    Function_String_RegisterConversions();
+    Function_Type_RegisterInt64PtrHandle();
+    Function_String_RegisterFormat();
+    Function_Type_RegisterChrOrd();
+    Function_String_Register();
+    Function_Maths_RegisterGeometry();
+    Function_Type_RegisterWeakRefs();
+}
+
+// The window, clipboard, flex-panel and GIF built-ins of this registrar belong to areas not built
+// yet; their owners register them when they are. debug_get_callstack is registered with the
+// constructor built-ins.
+void Function_Misc_Register() {
+    Function_Event_Register();
+    Function_External_Register();
+    Function_Debug_RegisterMessages();
+    Function_Variable_Register();
+    Function_Debug_RegisterCollector();
+    Function_Date_Register();
+    Function_Debug_RegisterSpeed();
+    Function_Extension_Register();
+}

@@ -1,0 +1,29 @@
+// The video built-ins video_draw and video_close over the graphics back end's player, reached
+// through a table that the back end fills when it has a player (empty: no player, every video
+// built-in answers as without one).
+#pragma once
+
+#include <cstdint>
+
+struct VideoPlayerHooks {
+    // The player's state (2 playing, 5 paused, 8 close requested, 9 closed or failed); -1 when
+    // there is no player.
+    int (*state)() = nullptr;
+    // Asks for a state change (an atomic exchange on the player's side).
+    void (*requestState)(int state) = nullptr;
+    int (*frameWidth)() = nullptr;
+    int (*frameHeight)() = nullptr;
+    // Copies the newest frame into the buffer: 0 no new frame, 1 a new frame, other values a frame
+    // that needs no upload.
+    int (*drawInto)(void* pixels, int width, int height) = nullptr;
+    // Surfaces of the back end: make one (RGBA8), upload pixels, free one.
+    int (*surfaceCreate)(int width, int height) = nullptr;
+    void (*surfaceUpload)(int surface, const void* pixels, int width, int height) = nullptr;
+    void (*surfaceFree)(int surface) = nullptr;
+};
+extern VideoPlayerHooks g_VideoPlayer;
+
+// Drops the frame surface and its pixels (the player closed).
+void Video_ResetFrameSurface();
+
+void Function_Video_Register();

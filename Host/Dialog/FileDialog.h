@@ -1,0 +1,30 @@
+// The system's open and save file dialogs, through zenity. The wait is modal but keeps the window
+// alive: SDL events are pumped while the dialog runs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Host {
+
+struct FileDialogRequest {
+    bool save = false;
+    std::string filter; // "name|pattern;pattern|name|pattern..." as the script passes it
+    std::string defaultName;
+    std::string folder;
+    std::string title;
+};
+
+enum class FileDialogResult { Chosen, Cancelled, Unavailable };
+
+// Runs the dialog; on Chosen `path` holds the chosen file. Unavailable: no dialog program could be
+// started (the caller says so and carries on as if cancelled).
+FileDialogResult ChooseFile(const FileDialogRequest& request, std::string& path);
+
+// The zenity argument list for a request (without the program name).
+std::vector<std::string> FileDialog_Arguments(const FileDialogRequest& request);
+
+// The dialog program; "zenity" unless QF_FILE_DIALOG names another (tests point it at a script).
+std::string FileDialog_Program();
+
+} // namespace Host

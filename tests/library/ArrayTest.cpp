@@ -1,0 +1,469 @@
+// The array built-ins: element access, building and editing, the stretch rule of the walking
+// built-ins, combining, comparing and sorting; with their error and warning texts.
+#include "LibraryTestSupport.h"
+
+#include "Files/Code/ScriptRef.h"
+#include "Files/Support/Support_Random.h"
+
+#include <functional>
+
+namespace {
+struct ArrayCase {
+    const char* name;
+    const char* expected;
+    std::function<std::vector<RValue>(LibraryTest&)> args;
+};
+
+// Script callbacks stood in by native built-ins registered for the test.
+void B_IsEven(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result.InitBool(static_cast<long long>(args[0].val) % 2 == 0);
+}
+void B_IsSeven(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result.InitBool(args[0].val == 7);
+}
+void B_Double(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result.InitNumber(args[0].val * 2);
+}
+void B_Sum(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result.InitNumber(args[0].val + args[1].val);
+}
+void B_Index(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result.InitNumber(args[0].val * 10);
+}
+void B_Descending(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result.InitNumber(args[1].val - args[0].val);
+}
+void B_Fraction(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    result.InitNumber(0.7);
+}
+} // namespace
+
+class ArrayLibraryTest : public LibraryTest {
+public:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        Function_Add("t_even", &B_IsEven, 2, false);
+        Function_Add("t_seven", &B_IsSeven, 2, false);
+        Function_Add("t_double", &B_Double, 2, false);
+        Function_Add("t_sum", &B_Sum, 3, false);
+        Function_Add("t_index", &B_Index, 1, false);
+        Function_Add("t_desc", &B_Descending, 2, false);
+        Function_Add("t_frac", &B_Fraction, 2, false);
+    }
+    RValue Fn(const char* name) {
+        int id = -1;
+        Function_FindIdByName(name, &id);
+        return Num(id);
+    }
+    RValue Nums(std::initializer_list<double> xs) {
+        RValue v;
+        v.InitUndefined();
+        Array_NewValue(v);
+        int i = 0;
+        for (double x : xs) {
+            RValue n;
+            n.InitNumber(x);
+            Array_StoreElement(v, n, nullptr, i++);
+        }
+        return v;
+    }
+};
+
+TEST_F(ArrayLibraryTest, NewArraysAndWalks) {
+    const ArrayCase cases[] = {
+        QF_CASE("array_create", "[0,0,0]", t.Num(3)),
+        QF_CASE("array_create", "[]", t.Num(0), t.Num(5)),
+        QF_CASE("array_create", "[]", t.Num(-2)),
+        QF_CASE("array_create", "[\"a\",\"a\"]", t.Num(2), t.Str("a")),
+        QF_CASE("array_length", "0", t.Num(5)),
+        QF_CASE("array_length_1d", "2", t.Arr({t.Num(1), t.Num(2)})),
+        QF_CASE("array_height_2d", "2", t.Arr({t.Num(1), t.Num(2)})),
+        QF_CASE("array_length_2d", "3", t.Arr({t.Num(1), t.Arr({t.Num(1), t.Num(2), t.Num(3)})}), t.Num(1)),
+        QF_CASE("array_length_2d", "0", t.Arr({t.Num(1)}), t.Num(9)),
+        QF_CASE("array_first", "undefined", t.Arr({})),
+        QF_CASE("array_last", "3", static_cast<ArrayLibraryTest&>(t).Nums({1, 2, 3})),
+        QF_CASE("array_get", "2", static_cast<ArrayLibraryTest&>(t).Nums({1, 2, 3}), t.Num(1)),
+        QF_CASE("array_find_index", "2", static_cast<ArrayLibraryTest&>(t).Nums({5, 6, 7}),
+                static_cast<ArrayLibraryTest&>(t).Fn("t_seven")),
+        QF_CASE("array_find_index", "2", static_cast<ArrayLibraryTest&>(t).Nums({5, 6, 7}),
+                static_cast<ArrayLibraryTest&>(t).Fn("t_seven"), t.Num(-1), t.Num(-3)),
+        QF_CASE("array_find_index", "-1", static_cast<ArrayLibraryTest&>(t).Nums({5, 6, 7}),
+                static_cast<ArrayLibraryTest&>(t).Fn("t_seven"), t.Num(0), t.Num(2)),
+        QF_CASE("array_filter", "[2,4]", static_cast<ArrayLibraryTest&>(t).Nums({1, 2, 3, 4}),
+                static_cast<ArrayLibraryTest&>(t).Fn("t_even")),
+        QF_CASE("array_filter", "[4,2]", static_cast<ArrayLibraryTest&>(t).Nums({1, 2, 3, 4}),
+                static_cast<ArrayLibraryTest&>(t).Fn("t_even"), t.Num(-1), t.Num(-4)),
+        QF_CASE("array_map", "[4,6]", static_cast<ArrayLibraryTest&>(t).Nums({1, 2, 3}),
+                static_cast<ArrayLibraryTest&>(t).Fn("t_double"), t.Num(1.9), t.Num(2.7)),
+        QF_CASE("array_copy_while", "[2]", static_cast<ArrayLibraryTest&>(t).Nums({2, 3, 4}),
+                static_cast<ArrayLibraryTest&>(t).Fn("t_even")),
+        QF_CASE("array_all", "false", static_cast<ArrayLibraryTest&>(t).Nums({2, 3}),
+                static_cast<ArrayLibraryTest&>(t).Fn("t_even")),
+        QF_CASE("array_all", "true", t.Arr({}), static_cast<ArrayLibraryTest&>(t).Fn("t_even")),
+        QF_CASE("array_any", "true", static_cast<ArrayLibraryTest&>(t).Nums({3, 2}),
+                static_cast<ArrayLibraryTest&>(t).Fn("t_even")),
+        QF_CASE("array_reduce", "6", static_cast<ArrayLibraryTest&>(t).Nums({1, 2, 3}),
+                static_cast<ArrayLibraryTest&>(t).Fn("t_sum")),
+        QF_CASE("array_reduce", "10", t.Arr({}), static_cast<ArrayLibraryTest&>(t).Fn("t_sum"), t.Num(10)),
+        QF_CASE("array_contains", "true", static_cast<ArrayLibraryTest&>(t).Nums({1, 2}), t.Num(2.000001)),
+        QF_CASE("array_contains", "false", t.Arr({t.Str("a")}), t.Undef()),
+        QF_CASE("array_get_index", "1", t.Arr({t.Str("a"), t.Str("b")}), t.Str("b")),
+        QF_CASE("array_contains_ext", "true", t.Arr({}), t.Arr({})),
+        QF_CASE("array_contains_ext", "true", static_cast<ArrayLibraryTest&>(t).Nums({1, 1}),
+                static_cast<ArrayLibraryTest&>(t).Nums({1, 2}), t.Bool(true)),
+        QF_CASE("array_contains_ext", "false", static_cast<ArrayLibraryTest&>(t).Nums({1, 3}),
+                static_cast<ArrayLibraryTest&>(t).Nums({1, 2, 5}), t.Bool(true)),
+        QF_CASE("array_contains_ext", "true", static_cast<ArrayLibraryTest&>(t).Nums({4, 2}),
+                static_cast<ArrayLibraryTest&>(t).Nums({1, 2})),
+        QF_CASE("array_reverse", "[3,2,1]", static_cast<ArrayLibraryTest&>(t).Nums({1, 2, 3})),
+        QF_CASE("array_reverse", "[1,2,3]", static_cast<ArrayLibraryTest&>(t).Nums({1, 2, 3}), t.Num(2), t.Num(-3)),
+        QF_CASE("array_unique", "[1,\"a\",0,-0,1i]",
+                t.Arr({t.Num(1), t.Str("a"), t.Num(1), t.Str("a"), t.Num(0), t.Num(-0.0),
+                       [] {
+                           RValue i;
+                           i.InitInt32(1);
+                           return i;
+                       }()})),
+        QF_CASE("array_shuffle", "[1]", static_cast<ArrayLibraryTest&>(t).Nums({1, 2, 3}), t.Num(0), t.Num(-1)),
+        QF_CASE("array_concat", "[1,2,3]", static_cast<ArrayLibraryTest&>(t).Nums({1}),
+                static_cast<ArrayLibraryTest&>(t).Nums({2, 3})),
+        QF_CASE("array_union", "[1,2,3]", static_cast<ArrayLibraryTest&>(t).Nums({1, 2}),
+                static_cast<ArrayLibraryTest&>(t).Nums({2, 3})),
+        QF_CASE("array_intersection", "[2,3]", static_cast<ArrayLibraryTest&>(t).Nums({1, 2, 2, 3}),
+                static_cast<ArrayLibraryTest&>(t).Nums({2, 3, 4}), static_cast<ArrayLibraryTest&>(t).Nums({3, 2})),
+        QF_CASE("array_equals", "true", t.Arr({t.Num(1), t.Arr({t.Num(2)})}), t.Arr({t.Num(1), t.Arr({t.Num(2)})})),
+        QF_CASE("array_equals", "false", static_cast<ArrayLibraryTest&>(t).Nums({1}),
+                static_cast<ArrayLibraryTest&>(t).Nums({1, 2})),
+        QF_CASE("array_create_ext", "[0,10,20]", t.Num(3), static_cast<ArrayLibraryTest&>(t).Fn("t_index")),
+    };
+    for (const ArrayCase& c : cases) EXPECT_EQ(CallText(c.name, c.args(*this)), c.expected) << c.name;
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(ArrayLibraryTest, InPlaceEdits) {
+    struct Edit {
+        const char* name;
+        std::vector<double> start;
+        std::function<std::vector<RValue>(ArrayLibraryTest&, RValue)> args;
+        const char* array;
+        const char* result;
+    } edits[] = {
+        {"array_insert",
+         {1, 2, 3},
+         [](ArrayLibraryTest& t, RValue a) {
+             return std::vector<RValue>{a, t.Num(-1), t.Str("x")};
+         },
+         "[1,2,\"x\",3]",
+         "undefined"},
+        {"array_insert",
+         {1, 2, 3},
+         [](ArrayLibraryTest& t, RValue a) {
+             return std::vector<RValue>{a, t.Num(5), t.Str("x")};
+         },
+         "[1,2,3,0,0,\"x\"]",
+         "undefined"},
+        {"array_delete",
+         {1, 2, 3, 4},
+         [](ArrayLibraryTest& t, RValue a) {
+             return std::vector<RValue>{a, t.Num(1), t.Num(-2)};
+         },
+         "[3,4]",
+         "undefined"},
+        {"array_delete",
+         {1, 2, 3, 4},
+         [](ArrayLibraryTest& t, RValue a) {
+             return std::vector<RValue>{a, t.Num(3), t.Num(5)};
+         },
+         "[1,2,3]",
+         "undefined"},
+        {"array_copy",
+         {1, 2, 3, 4},
+         [](ArrayLibraryTest& t, RValue a) {
+             return std::vector<RValue>{a, t.Num(0), a, t.Num(1), t.Num(3)};
+         },
+         "[4,4,4,4]",
+         "undefined"},
+        {"array_copy",
+         {1, 2, 3, 4},
+         [](ArrayLibraryTest& t, RValue a) {
+             return std::vector<RValue>{a, t.Num(1), a, t.Num(0), t.Num(3)};
+         },
+         "[1,1,2,3]",
+         "undefined"},
+        {"array_copy",
+         {7, 8, 9},
+         [](ArrayLibraryTest& t, RValue a) {
+             return std::vector<RValue>{a, t.Num(-1), t.Nums({1, 2}), t.Num(0), t.Num(2)};
+         },
+         "[7,8,1,2]",
+         "undefined"},
+        {"array_resize",
+         {1},
+         [](ArrayLibraryTest& t, RValue a) {
+             return std::vector<RValue>{a, t.Num(5)};
+         },
+         "[1,0,0,0,0]",
+         "undefined"},
+        {"array_resize",
+         {1, 2},
+         [](ArrayLibraryTest& t, RValue a) {
+             return std::vector<RValue>{a, t.Num(-1)};
+         },
+         "[]",
+         "undefined"},
+        {"array_push",
+         {1},
+         [](ArrayLibraryTest& t, RValue a) {
+             return std::vector<RValue>{a, t.Num(2), t.Num(3)};
+         },
+         "[1,2,3]",
+         "undefined"},
+        {"array_pop", {1, 2}, [](ArrayLibraryTest&, RValue a) { return std::vector<RValue>{a}; }, "[1]", "2"},
+        {"array_shift", {1, 2}, [](ArrayLibraryTest&, RValue a) { return std::vector<RValue>{a}; }, "[2]", "1"},
+        {"array_pop", {}, [](ArrayLibraryTest&, RValue a) { return std::vector<RValue>{a}; }, "[]", "undefined"},
+        {"array_filter_ext",
+         {1, 2, 3, 4},
+         [](ArrayLibraryTest& t, RValue a) {
+             return std::vector<RValue>{a, t.Fn("t_even")};
+         },
+         "[2,4,3,4]",
+         "2"},
+        {"array_map_ext",
+         {1, 2, 3},
+         [](ArrayLibraryTest& t, RValue a) {
+             return std::vector<RValue>{a, t.Fn("t_double"), t.Num(1)};
+         },
+         "[1,4,6]",
+         "2"},
+        {"array_reverse_ext",
+         {1, 2, 3, 4},
+         [](ArrayLibraryTest&, RValue a) { return std::vector<RValue>{a}; },
+         "[4,3,2,1]",
+         "4"},
+        {"array_unique_ext",
+         {1, 2, 1, 3, 2},
+         [](ArrayLibraryTest&, RValue a) { return std::vector<RValue>{a}; },
+         "[1,2,3,3,2]",
+         "3"},
+        {"array_sort",
+         {3, 1, 2},
+         [](ArrayLibraryTest& t, RValue a) {
+             return std::vector<RValue>{a, t.Bool(true)};
+         },
+         "[1,2,3]",
+         "undefined"},
+        {"array_sort",
+         {3, 1, 2},
+         [](ArrayLibraryTest& t, RValue a) {
+             return std::vector<RValue>{a, t.Bool(false)};
+         },
+         "[3,2,1]",
+         "undefined"},
+        {"array_sort",
+         {3, 1, 2, 5, 4, 4},
+         [](ArrayLibraryTest& t, RValue a) {
+             return std::vector<RValue>{a, t.Fn("t_desc")};
+         },
+         "[5,4,4,3,2,1]",
+         "undefined"},
+        {"array_set",
+         {1, 2, 3},
+         [](ArrayLibraryTest& t, RValue a) {
+             return std::vector<RValue>{a, t.Num(5), t.Num(9)};
+         },
+         "[1,2,3,0,0,9]",
+         "undefined"},
+        {"array_set_pre",
+         {1},
+         [](ArrayLibraryTest& t, RValue a) {
+             return std::vector<RValue>{a, t.Num(0), t.Num(9)};
+         },
+         "[9]",
+         "9"},
+        {"array_set_post",
+         {1},
+         [](ArrayLibraryTest& t, RValue a) {
+             return std::vector<RValue>{a, t.Num(0), t.Num(9)};
+         },
+         "[9]",
+         "1"},
+        {"array_set_2D",
+         {7, 8},
+         [](ArrayLibraryTest& t, RValue a) {
+             return std::vector<RValue>{a, t.Num(0), t.Num(0), t.Str("v")};
+         },
+         "[[\"v\"],8]",
+         "undefined"},
+        {"array_set_2D",
+         {7, 8},
+         [](ArrayLibraryTest& t, RValue a) {
+             return std::vector<RValue>{a, t.Num(4), t.Num(0), t.Str("v")};
+         },
+         "[7,8,0,0,[\"v\"]]",
+         "undefined"},
+    };
+    for (const Edit& e : edits) {
+        RValue a = Nums({});
+        for (std::size_t i = 0; i < e.start.size(); ++i)
+            Array_StoreElement(a, Num(e.start[i]), nullptr, static_cast<int>(i));
+        const std::string result = CallText(e.name, e.args(*this, a));
+        EXPECT_EQ(Show(a), e.array) << e.name;
+        EXPECT_EQ(result, e.result) << e.name;
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(ArrayLibraryTest, ResizeKeepsVacatedSlotsUndefinedAndComparatorFractionsCountAsEqual) {
+    RValue a = Nums({1, 2, 3});
+    Call("array_resize", {a, Num(1)});
+    Call("array_resize", {a, Num(3)});
+    EXPECT_EQ(Show(a), "[1,undefined,undefined]");
+    RValue b = Nums({2, 1});
+    Call("array_sort", {b, Fn("t_frac")});
+    EXPECT_EQ(ArrayPayload::Length(b.pArray), 2);
+    // array_sort(a, 1) takes 1 as a function number, not as true.
+    RValue c = Nums({1, 2});
+    Call("array_sort", {c, Num(1)});
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(ArrayLibraryTest, ShuffleDrawsEightSwapsPerElement) {
+    Random_SetSeed(99);
+    RValue a = Nums({1, 2, 3, 4, 5});
+    const std::string shuffled = CallText("array_shuffle", {a});
+    Random_SetSeed(99);
+    std::vector<int> expect = {1, 2, 3, 4, 5};
+    for (int s = 0; s < 40; ++s) {
+        const std::uint32_t x = Random_Int(5), y = Random_Int(5);
+        std::swap(expect[x], expect[y]);
+    }
+    std::string text = "[";
+    for (std::size_t i = 0; i < expect.size(); ++i) text += (i ? "," : "") + std::to_string(expect[i]);
+    EXPECT_EQ(shuffled, text + "]");
+    EXPECT_EQ(Show(a), "[1,2,3,4,5]");
+}
+
+TEST_F(ArrayLibraryTest, UnionKeepsTextsWithTheSameChecksumApart) {
+    // "plumless" and "buckeroo" share a CRC-32.
+    RValue r = Call("array_union", {Arr({Str("plumless")}), Arr({Str("buckeroo"), Str("plumless")})});
+    EXPECT_EQ(Show(r), "[\"plumless\",\"buckeroo\"]");
+    EXPECT_EQ(CallText("array_unique", {Arr({Str("plumless"), Str("buckeroo")})}), "[\"plumless\",\"buckeroo\"]");
+}
+
+TEST_F(ArrayLibraryTest, ErrorTexts) {
+    struct Row {
+        const char* name;
+        const char* error;
+        std::function<std::vector<RValue>(ArrayLibraryTest&)> args;
+    } rows[] = {
+        {"array_get", "array_get :: Index [2147483647] out of range [2]",
+         [](ArrayLibraryTest& t) {
+             return std::vector<RValue>{t.Nums({1, 2}), t.Num(-1)};
+         }},
+        {"@@array_get@@", "array_get :: Index [5] out of range [2]",
+         [](ArrayLibraryTest& t) {
+             return std::vector<RValue>{t.Nums({1, 2}), t.Num(5)};
+         }},
+        {"array_get", "array_get :: argument 0 is not an array 0(00000000)",
+         [](ArrayLibraryTest& t) {
+             return std::vector<RValue>{t.Num(1), t.Num(0)};
+         }},
+        {"array_set", "array_set :: variable Index [-1] out of range [2]",
+         [](ArrayLibraryTest& t) {
+             return std::vector<RValue>{t.Nums({1, 2}), t.Num(-1), t.Num(0)};
+         }},
+        {"array_set", "array_set :: takes 3 arguments",
+         [](ArrayLibraryTest& t) { return std::vector<RValue>{t.Nums({1})}; }},
+        {"array_set_pre", "array_set_pre :: argument 0 is not an array",
+         [](ArrayLibraryTest& t) {
+             return std::vector<RValue>{t.Num(1), t.Num(0), t.Num(0)};
+         }},
+        {"array_set_post", "array_set_post :: variable Index [5] out of range [3]",
+         [](ArrayLibraryTest& t) {
+             return std::vector<RValue>{t.Nums({1, 2, 3}), t.Num(5), t.Num(0)};
+         }},
+        {"array_set_2D", "array_set_2d :: takes 4 arguments",
+         [](ArrayLibraryTest& t) {
+             return std::vector<RValue>{t.Nums({1}), t.Num(0), t.Num(0)};
+         }},
+        {"array_set_2D_pre", "array_set_2d_pre :: argument 0 is not an array",
+         [](ArrayLibraryTest& t) {
+             return std::vector<RValue>{t.Num(1), t.Num(0), t.Num(0), t.Num(0)};
+         }},
+        {"@@array_get_2D@@", "array_get_2D :: first referenced entry is not an array",
+         [](ArrayLibraryTest& t) {
+             return std::vector<RValue>{t.Nums({1}), t.Num(0), t.Num(0)};
+         }},
+        {"@@array_get_2D@@", "array_get_2d :: variable Index [3] out of range [1]",
+         [](ArrayLibraryTest& t) {
+             return std::vector<RValue>{t.Arr({t.Nums({1})}), t.Num(0), t.Num(3)};
+         }},
+        {"array_insert", "array_insert :: takes at least 3 arguments.",
+         [](ArrayLibraryTest& t) {
+             return std::vector<RValue>{t.Nums({1}), t.Num(0)};
+         }},
+        {"array_delete", "array_delete :: takes 3 arguments.",
+         [](ArrayLibraryTest& t) { return std::vector<RValue>{t.Nums({1})}; }},
+        {"array_copy", "array_copy :: takes 5 arguments",
+         [](ArrayLibraryTest& t) { return std::vector<RValue>{t.Nums({1})}; }},
+        {"array_concat", "array_concat :: needs at least 2 arguments to operate on",
+         [](ArrayLibraryTest& t) { return std::vector<RValue>{t.Nums({1})}; }},
+        {"array_union", "array_union :: needs at least 2 arguments to operate on",
+         [](ArrayLibraryTest& t) { return std::vector<RValue>{t.Nums({1})}; }},
+        {"array_intersection", "array_intersection :: needs at least 2 arguments to operate on",
+         [](ArrayLibraryTest& t) { return std::vector<RValue>{t.Nums({1})}; }},
+        {"array_equals", "array_equals :: takes 2 arguments",
+         [](ArrayLibraryTest& t) { return std::vector<RValue>{t.Nums({1})}; }},
+        {"array_map", "array_map : requires at least 2 arguments",
+         [](ArrayLibraryTest& t) { return std::vector<RValue>{t.Nums({1})}; }},
+        {"array_reduce", "array_reduce :: called with both empty array and no initial value",
+         [](ArrayLibraryTest& t) {
+             return std::vector<RValue>{t.Arr({}), t.Fn("t_sum")};
+         }},
+        {"array_push", "array_push :: argument 0 is not an array",
+         [](ArrayLibraryTest& t) {
+             return std::vector<RValue>{t.Num(1), t.Num(2)};
+         }},
+        {"array_filter", "array_filter :: argument 1 is neither a method or a function",
+         [](ArrayLibraryTest& t) {
+             return std::vector<RValue>{t.Nums({1}), t.Str("x")};
+         }},
+    };
+    for (const Row& r : rows) {
+        Call(r.name, r.args(*this));
+        EXPECT_EQ(Errors(), std::vector<std::string>{r.error}) << r.name;
+    }
+    RValue frozen = Nums({1});
+    frozen.pArray->flags |= ARRAY_FLAG_IMMUTABLE;
+    Call("array_pop", {frozen});
+    EXPECT_EQ(Errors(), std::vector<std::string>{"array_pop :: argument 0 cannot be an immutable array"});
+    // Bounds warnings leave the default result.
+    EXPECT_EQ(CallText("array_all", {Nums({1, 2}), Fn("t_even"), Num(2)}), "true");
+    EXPECT_NE(Output().find("array_all :: index is not within the array bounds."), std::string::npos);
+    EXPECT_EQ(CallText("array_foreach", {Nums({1}), Fn("t_even"), Num(-2)}), "undefined");
+    EXPECT_NE(Output().find("array_for_each :: index is not within the array bounds."), std::string::npos);
+    Call("array_delete", {Arr({}), Num(0), Num(1)});
+    EXPECT_NE(Output().find("array_delete :: index is not within the array bounds."), std::string::npos);
+    Call("array_reduce", {Nums({1}), Fn("t_sum"), Num(0), Num(3)});
+    const std::string line = Output();
+    EXPECT_NE(line.find("array_reduce :: index is not within the array bounds."), std::string::npos);
+    EXPECT_EQ(line.find("Warning!"), std::string::npos);
+    // An offset of -L starts at 0.
+    EXPECT_EQ(CallText("array_get_index", {Nums({4, 5}), Num(4), Num(-2)}), "0");
+}
+
+TEST_F(ArrayLibraryTest, ReferenceReadsAndTheTwoDimensionalPostForm) {
+    // A reference read turns a non-array element into an empty array and refers to it.
+    RValue a = Nums({7});
+    RValue ref = Call("@@array_get@@", {a, Num(0), Bool(true)});
+    ASSERT_EQ(ref.Kind(), VALUE_PTR);
+    EXPECT_EQ(ref.ptr, &a.pArray->items[0]);
+    EXPECT_EQ(Show(a), "[[]]");
+    // The post form stores past the inner end, then reports the read's range error.
+    RValue grid = Arr({Nums({1})});
+    EXPECT_EQ(CallText("array_set_2D_post", {grid, Num(0), Num(2), Num(9)}), "0");
+    EXPECT_EQ(Show(grid), "[[1,0,9]]");
+    EXPECT_EQ(Errors(), std::vector<std::string>{"array_set_2d_post :: variable Index [2] out of range [1]"});
+    EXPECT_EQ(CallText("array_set_2D_pre", {grid, Num(0), Num(0), Num(5)}), "5");
+    EXPECT_EQ(CallText("@@array_get_2D@@", {grid, Num(0), Num(0)}), "5");
+}
