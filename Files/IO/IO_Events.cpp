@@ -9,6 +9,8 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
 
+#include <initializer_list>
+
 namespace {
 
 constexpr int kIoMouseNoButton = 3, kIoMouseEnter = 10, kIoMouseLeave = 11, kIoMouseWheelUp = 60,

@@ -9,6 +9,7 @@
 #include "Host/Input/VkMap.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
