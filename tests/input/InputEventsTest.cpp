@@ -27,7 +27,7 @@ bool Sprite_GetCollisionBounds(int spriteIndex, SpriteCollisionBounds* out) {
 
 namespace {
 
-constexpr int kVkA = 65, kVkB = 66, kVkBack = 8, kVkCtrl = 17, kVkLCtrl = 0xA2;
+constexpr int kVkA = 65, kVkB = 66, kVkCtrl = 17, kVkLCtrl = 0xA2;
 
 enum Row : int {
     kKeyA,
