@@ -52,10 +52,6 @@ QF_LEAST bool TimeLine_GetMoment(int, int, CEvent**, int*, int*) {
     return false;
 }
 QF_LEAST void Path_ForgetTable() {}
-// The object of the global variables; none until the variable store provides it.
-QF_LEAST ZDObjectBase* Global_Object() {
-    return nullptr;
-}
 
 QF_LEAST void Instance_StorePrevious(CInstance*) {}
 QF_LEAST void Instance_StepAnimation(CInstance*) {}
