@@ -67,6 +67,9 @@ std::int64_t JobWorker::PushJob(JobFunction function, void* argument, std::int32
                                 const std::int32_t* dependencies, int dependencyCount) {
     // 1. The job record, its token and dependencies
     Job* job = new Job{s_nextJobId.fetch_add(1), function, argument, token, nullptr, 0};
+    // Once queued, the job belongs to the worker, which may run and delete it as soon as the
+    // locks are let go: its id is taken now.
+    const std::int64_t id = job->id;
     if (token >= 0) m_manager->AcquireTaskToken(token);
     if (dependencies && dependencyCount > 0) {
         job->dependencies = new std::int32_t[std::size_t(dependencyCount)];
@@ -133,7 +136,7 @@ std::int64_t JobWorker::PushJob(JobFunction function, void* argument, std::int32
     // 7. Unlocked; the job id returned
     Mutex_Unlock(&m_lock);
     if (locked) locked->Unlock();
-    return job->id;
+    return id;
 }
 
 bool JobWorker::Runnable(const Job& job) {

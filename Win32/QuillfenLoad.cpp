@@ -27,6 +27,8 @@
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Support/DS_Services.h"
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/IO/File_Functions.h"
 #include "Host/Process/Signals.h"
 #include "Host/Sys/Locale.h"
 #include "Host/Sys/SysInfo.h"
@@ -238,6 +240,7 @@ void InitQFLFunctions() {
     Function_VertexFormat_Register();
     log->Output("Zandor..");
     Function_Zandor_Register();
+    Function_ZandorFiles_Register();
     Function_Uwp_Register();
     Function_Layer_Register();
     log->Output("Multiplayer..");

@@ -1,5 +1,7 @@
 #include "Files/Code/ZDObjectBase.h"
 
+#include <cstring>
+
 #include <typeinfo>
 
 #include "Files/Code/Error.h"
@@ -97,7 +99,11 @@ void ObjectCell_SetUnsetKind(RValue* cell, std::uint32_t kind) {
 // release per object, and the header and its entries are read together. A grown map has its
 // entries in a block of their own.
 MemberMap* MemberMap::Create(std::uint32_t capacity) {
-    MemberMap* map = static_cast<MemberMap*>(QF_ALLOC(sizeof(MemberMap) + sizeof(MemberEntry) * capacity));
+    // Only the entries need clearing (a zero hash marks an empty entry); the pool element that
+    // holds the block is larger than both.
+    MemberMap* map = static_cast<MemberMap*>(QF_ALLOC_RAW(sizeof(MemberMap) + sizeof(MemberEntry) * capacity));
+    if (!map) return nullptr;
+    std::memset(static_cast<void*>(map->InlineEntries()), 0, sizeof(MemberEntry) * capacity);
     map->capacity = capacity;
     map->used = 0;
     map->mask = capacity - 1;

@@ -2,7 +2,6 @@
 // (see Platform/Least.h): nothing is created or kept, queries find nothing, preparation steps
 // succeed.
 #include "Files/IO/Input_Services.h"
-#include "Files/Function/Function_Json.h"
 #include "Files/IO/LoadSave.h"
 
 #include "Files/Function/Function_Dialog.h"
@@ -56,15 +55,8 @@ QF_LEAST IOPointerSlot* IO_PointerSlots() {
 QF_LEAST void IO_SetDeviceTouch(int, int, int, bool) {}
 QF_LEAST void Gamepad_Init() {}
 
-// Until the file built-ins exist, their registrar registers the JSON built-ins that belong to it.
-QF_LEAST void Files_RegisterFunctions() {
-    Json_RegisterFunctions();
-}
-QF_LEAST void Function_Buffer_Register() {}
 QF_LEAST void TempFolder_Delete() {}
 QF_LEAST void LoadSave_ForgetPrefix() {}
 // Files, buffers and high scores: nothing is open or kept.
 QF_LEAST void HighScore_Save() {}
 QF_LEAST void HighScore_ClearNames() {}
-QF_LEAST void Files_CloseAll() {}
-QF_LEAST void Buffer_FreeAll() {}

@@ -1,85 +1,519 @@
 #include "Files/IO/LoadSave.h"
 
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Console.h"
+#include "Files/Run/Run_Frame.h"
+#include "Host/Base/Text.h"
 #include "Host/FS/FileSystem.h"
 #include "Host/FS/Path.h"
+#include "Host/FS/SafeWrite.h"
+#include "Platform/JobManager.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/QuillfenM.h"
 
+#include <cctype>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+PathListEntry* g_ReadAccessList = nullptr;
+PathListEntry* g_WriteAccessList = nullptr;
+
 namespace {
-int LoadSave_Copy(char* buffer, std::size_t size, const std::string& path) {
-    if (!buffer || path.size() + 1 > size) return -1;
-    std::memcpy(buffer, path.c_str(), path.size() + 1);
+std::string s_saveFolderOverride, s_bundleFolderOverride;
+int s_sandboxMode = -1;
+
+std::string LoadSave_AsFolder(std::string path) {
+    path = Host::Path::Normalise(Host::Path::ToSystem(path));
+    if (path == ".") path = Host::FS().WorkingDirectory();
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+}
+
+// True when path lies in folder (system forms; folder ends with "/"), on a component boundary;
+// rest receives the part after the folder.
+bool LoadSave_InFolder(const std::string& path, const std::string& folder, std::string* rest) {
+    if (folder.empty()) return false;
+    const std::string bare = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
+    if (path == bare) {
+        if (rest) rest->clear();
+        return true;
+    }
+    if (path.compare(0, folder.size(), folder) != 0) return false;
+    if (rest) *rest = path.substr(folder.size());
+    return true;
+}
+
+int LoadSave_Result(char* out, std::size_t capacity, const std::string& path, int code) {
+    if (!out || capacity == 0) return code;
+    out[0] = 0;
+    if (code != 0) return code;
+    if (path.size() + 1 > capacity) return -1;
+    std::memcpy(out, path.c_str(), path.size() + 1);
     return 0;
 }
 
-void* LoadSave_ReadWhole(const std::string& path, std::size_t* outSize) {
-    if (outSize) *outSize = 0;
-    std::FILE* f = Host::FS().Open(path, "rb");
-    if (!f) return nullptr;
-    std::string bytes;
-    char chunk[32768];
-    std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-    std::fclose(f);
-    void* block = QF_ALLOC_RAW(bytes.size() + 1);
-    if (!block) return nullptr;
-    std::memcpy(block, bytes.data(), bytes.size());
-    static_cast<char*>(block)[bytes.size()] = 0;
-    if (outSize) *outSize = bytes.size();
-    return block;
+// A path whose longest existing prefix leaves the folder through a symbolic link.
+bool LoadSave_EscapesByLink(const std::string& path, const std::string& folder) {
+    const std::string realFolder = LoadSave_AsFolder(Host::RealPathOfPrefix(folder));
+    const std::string realPath = Host::RealPathOfPrefix(path);
+    return !LoadSave_InFolder(realPath, realFolder, nullptr);
 }
 
-std::string LoadSave_Bundle(const char* name) {
-    if (Host::Path::IsAbsolute(name)) return name;
-    return Host::Path::FolderOf(Host::Path::ToSystem(Runner_GetExePath())) + name;
+// The save-area resolution; quiet leaves out the refusal message (internal second looks).
+int LoadSave_ResolveSave(std::string& result, const char* name, bool quiet) {
+    result.clear();
+    // 1. A name is needed.
+    if (!name || !*name) return -1;
+    // 2. Canonical join under the save folder.
+    const std::string save = LoadSave_SaveFolder();
+    std::string combined;
+    const std::string sysName = Host::Path::ToSystem(name);
+    if (!Host::Path::Join(combined, Host::Path::IsAbsolute(sysName) ? "" : save, sysName)) return -1;
+    // 3.-4. Listed paths; no sandbox, no judging.
+    const bool listed = PathList_Match(g_WriteAccessList, combined.c_str());
+    if (!LoadSave_SandboxOn()) {
+        result = combined;
+        return 0;
+    }
+    // 5. The save folder is tested first, and prefixes end on a separator, so that a working
+    // folder above the save folder does not move resolved paths again.
+    std::string rest;
+    if (LoadSave_InFolder(combined, save, &rest)) {
+        result = combined;
+    } else if (LoadSave_InFolder(combined, LoadSave_BundleFolder(), &rest)) {
+        result = save + rest;
+    } else if (LoadSave_InFolder(combined, LoadSave_AsFolder(Host::FS().WorkingDirectory()), &rest)) {
+        result = save + rest;
+    } else if (listed) {
+        result = combined;
+        return 0;
+    } else {
+        if (!quiet)
+            g_OutputConsole->Output("Error! not allowing file operation with filename '%s'.\n", combined.c_str());
+        return -1;
+    }
+    if (!listed && LoadSave_EscapesByLink(result, save)) {
+        if (!quiet) g_OutputConsole->Output("Error! not allowing file operation with filename '%s'.\n", result.c_str());
+        result.clear();
+        return -1;
+    }
+    if (listed) g_OutputConsole->Output("Warning! Save location - redirected to: '%s'\n", result.c_str());
+    return 0;
 }
 
-std::string LoadSave_Save(const char* name) {
-    if (Host::Path::IsAbsolute(name)) return name;
-    return Host::Path::ToSystem(Runner_GetSavePath()) + name;
+int LoadSave_ResolveBundle(std::string& result, const char* name) {
+    result.clear();
+    if (!name) return -1;
+    const std::string full = Host::Path::FullPath(Host::Path::ToSystem(name));
+    const std::string bundle = LoadSave_BundleFolder();
+    const std::string work = LoadSave_AsFolder(Host::FS().WorkingDirectory());
+    std::string rest;
+    if (LoadSave_InFolder(full, bundle, &rest)) {
+        result = full;
+    } else if (LoadSave_InFolder(full, work, &rest)) {
+        result = bundle + rest;
+    } else if (!LoadSave_SandboxOn() || PathList_Match(g_ReadAccessList, full.c_str())) {
+        result = full;
+        return 0;
+    } else {
+        return 0; // refused: an empty path, silently
+    }
+    if (LoadSave_SandboxOn() && !PathList_Match(g_ReadAccessList, result.c_str()) &&
+        LoadSave_EscapesByLink(result, bundle))
+        result.clear();
+    return 0;
+}
+
+bool LoadSave_IsFile(const std::string& path) {
+    if (path.empty()) return false;
+    const std::uint32_t a = Host::FS().Attributes(path);
+    return a != Host::kNoAttributes && !(a & Host::kAttrDirectory);
+}
+
+bool LoadSave_IsFolder(const std::string& path) {
+    return !path.empty() && Host::FS().IsDirectory(path);
+}
+
+bool LoadSave_MatchEntry(const PathListEntry* e, const char* path) {
+    // Code point by code point over the entry's length is byte by byte for valid UTF-8.
+    const std::size_t n = std::strlen(e->path);
+    return std::strncmp(path, e->path, n) == 0 && (e->prefix || path[n] == 0);
 }
 } // namespace
 
-std::FILE* LoadSave_OpenFile(const char* path, const char* mode) {
-    if (!path || !mode) return nullptr;
-    return Host::FS().Open(path, mode);
+// ---------------------------------------------------------------------------------------------
+// Access lists
+
+const char* PathList_Add(PathListEntry** list, const char* path, bool prefix) {
+    if (!list || !path) return nullptr;
+    auto* e = static_cast<PathListEntry*>(QF_ALLOC(sizeof(PathListEntry)));
+    const std::size_t n = std::strlen(path);
+    e->path = static_cast<char*>(QF_ALLOC_RAW(n + 1));
+    std::memcpy(e->path, path, n + 1);
+    e->prefix = prefix;
+    e->next = *list;
+    *list = e;
+    return e->path;
 }
 
-int LoadSave_BundlePath(char* buffer, std::size_t size, const char* name) {
-    return name ? LoadSave_Copy(buffer, size, LoadSave_Bundle(name)) : -1;
+bool PathList_MatchPrefix(const PathListEntry* list, const char* path) {
+    for (const PathListEntry* e = list; path && e; e = e->next)
+        if (e->prefix && LoadSave_MatchEntry(e, path)) return true;
+    return false;
 }
 
-int LoadSave_SavePath(char* buffer, std::size_t size, const char* name) {
-    return name ? LoadSave_Copy(buffer, size, LoadSave_Save(name)) : -1;
+bool PathList_Match(const PathListEntry* list, const char* path) {
+    for (const PathListEntry* e = list; path && e; e = e->next)
+        if (LoadSave_MatchEntry(e, path)) return true;
+    return false;
 }
 
-bool LoadSave_BundleFileExists(const char* name) {
-    if (!name) return false;
-    const std::uint32_t a = Host::FS().Attributes(LoadSave_Bundle(name));
-    return a != Host::kNoAttributes && !(a & Host::kAttrDirectory);
+namespace {
+void LoadSave_Allow(PathListEntry** list, const char* path, bool prefix) {
+    if (!path || !*path) return;
+    const std::string sys = Host::Path::Normalise(Host::Path::ToSystem(path)) +
+                            (prefix && (Host::Path::IsSeparator(path[std::strlen(path) - 1])) ? "/" : "");
+    if (PathList_Match(*list, sys.c_str())) return;
+    PathList_Add(list, sys.c_str(), prefix);
+}
+} // namespace
+
+void LoadSave_AllowWritePrefix(const char* path) {
+    LoadSave_Allow(&g_WriteAccessList, path, true);
+}
+void LoadSave_AllowWriteExact(const char* path) {
+    LoadSave_Allow(&g_WriteAccessList, path, false);
+}
+void LoadSave_AllowReadExact(const char* path) {
+    LoadSave_Allow(&g_ReadAccessList, path, false);
+}
+void LoadSave_AllowReadPrefix(const char* path) {
+    LoadSave_Allow(&g_ReadAccessList, path, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folders
+
+void LoadSave_SetFolders(const char* saveFolder, const char* bundleFolder) {
+    s_saveFolderOverride = saveFolder && *saveFolder ? LoadSave_AsFolder(saveFolder) : std::string();
+    s_bundleFolderOverride = bundleFolder && *bundleFolder ? LoadSave_AsFolder(bundleFolder) : std::string();
+}
+
+void LoadSave_SetSandbox(int mode) {
+    s_sandboxMode = mode;
+}
+
+bool LoadSave_SandboxOn() {
+    if (g_RunWallpaperMode) return true;
+    if (s_sandboxMode >= 0) return s_sandboxMode != 0;
+    return !g_GameFileName.empty();
+}
+
+std::string LoadSave_SaveFolder() {
+    if (!s_saveFolderOverride.empty()) return s_saveFolderOverride;
+    const std::string save = Runner_GetSavePath();
+    return LoadSave_AsFolder(save.empty() ? Host::FS().WorkingDirectory() : save);
+}
+
+std::string LoadSave_BundleFolder() {
+    if (!s_bundleFolderOverride.empty()) return s_bundleFolderOverride;
+    if (!g_GameFileName.empty()) {
+        const std::string full = Host::Path::FullPath(Host::Path::ToSystem(g_GameFileName));
+        return LoadSave_AsFolder(Host::Path::FolderOf(full));
+    }
+    return LoadSave_AsFolder(Host::Path::FolderOf(Host::Path::ToSystem(Runner_GetExePath())));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Resolvers and whole files
+
+int LoadSave_SavePath(char* out, std::size_t capacity, const char* name) {
+    std::string path;
+    const int code = LoadSave_ResolveSave(path, name, false);
+    return LoadSave_Result(out, capacity, path, code);
+}
+
+int LoadSave_BundlePath(char* out, std::size_t capacity, const char* name) {
+    std::string path;
+    const int code = LoadSave_ResolveBundle(path, name);
+    return LoadSave_Result(out, capacity, path, code);
+}
+
+bool LoadSave_FileExists(const char* fullPath) {
+    return fullPath && LoadSave_IsFile(fullPath);
 }
 
 bool LoadSave_SaveFileExists(const char* name) {
-    if (!name) return false;
-    const std::uint32_t a = Host::FS().Attributes(LoadSave_Save(name));
-    return a != Host::kNoAttributes && !(a & Host::kAttrDirectory);
+    std::string path;
+    return LoadSave_ResolveSave(path, name, true) == 0 && LoadSave_IsFile(path);
 }
 
-void* LoadSave_ReadBundleFile(const char* name, std::size_t* outSize) {
-    return name ? LoadSave_ReadWhole(LoadSave_Bundle(name), outSize) : nullptr;
+bool LoadSave_BundleFileExists(const char* name) {
+    std::string path;
+    return LoadSave_ResolveBundle(path, name) == 0 && LoadSave_IsFile(path);
+}
+
+bool LoadSave_SaveFolderExists(const char* name) {
+    std::string path;
+    return LoadSave_ResolveSave(path, name, true) == 0 && LoadSave_IsFolder(path);
+}
+
+bool LoadSave_BundleFolderExists(const char* name) {
+    std::string path;
+    return LoadSave_ResolveBundle(path, name) == 0 && LoadSave_IsFolder(path);
+}
+
+void* LoadSave_ReadWholeFile(const char* fullPath, std::size_t* outSize) {
+    if (outSize) *outSize = 0;
+    if (!fullPath || !*fullPath || !LoadSave_IsFile(fullPath)) return nullptr;
+    std::FILE* f = Host::FS().Open(fullPath, "rb");
+    if (!f) return nullptr;
+    char fileBuffer[32768];
+    std::setvbuf(f, fileBuffer, _IOFBF, sizeof fileBuffer);
+    std::fseek(f, 0, SEEK_END);
+    const long length = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    if (length < 0 || length >= INT_MAX) {
+        std::fclose(f);
+        return nullptr;
+    }
+    auto* block = static_cast<char*>(QF_ALLOC_RAW(static_cast<std::size_t>(length) + 1));
+    if (!block) {
+        std::fclose(f);
+        return nullptr;
+    }
+    const std::size_t n = std::fread(block, 1, static_cast<std::size_t>(length), f);
+    std::fclose(f);
+    block[n] = 0;
+    if (outSize) *outSize = n;
+    return block;
 }
 
 void* LoadSave_ReadSaveFile(const char* name, std::size_t* outSize, int) {
-    return name ? LoadSave_ReadWhole(LoadSave_Save(name), outSize) : nullptr;
+    std::string path;
+    if (outSize) *outSize = 0;
+    if (LoadSave_ResolveSave(path, name, true) != 0) return nullptr;
+    return LoadSave_ReadWholeFile(path.c_str(), outSize);
 }
 
-bool LoadSave_WriteSaveFile(const char* path, const void* bytes, std::size_t size) {
-    if (!path) return false;
-    std::FILE* f = Host::FS().Open(path, "wb");
-    if (!f) return false;
-    const bool ok = size == 0 || std::fwrite(bytes, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
+void* LoadSave_ReadBundleFile(const char* name, std::size_t* outSize) {
+    std::string path;
+    if (outSize) *outSize = 0;
+    if (LoadSave_ResolveBundle(path, name) != 0) return nullptr;
+    return LoadSave_ReadWholeFile(path.c_str(), outSize);
+}
+
+namespace {
+struct BundleReadJob {
+    std::string path;
+    LoadSaveReadCallback callback;
+    void* userData;
+};
+void LoadSave_BundleReadJob(void* argument) {
+    auto* job = static_cast<BundleReadJob*>(argument);
+    std::size_t n = 0;
+    void* data = LoadSave_ReadWholeFile(job->path.c_str(), &n);
+    job->callback(data, n, job->userData);
+    delete job;
+}
+} // namespace
+
+bool LoadSave_ReadBundleFileAsync(const char* name, LoadSaveReadCallback callback, void* userData) {
+    if (!name || !callback || !g_JobManager) return false;
+    std::string path;
+    LoadSave_ResolveBundle(path, name);
+    auto* job = new BundleReadJob{path, callback, userData};
+    if (g_JobManager->AddJob(&LoadSave_BundleReadJob, job, 0, nullptr, 0, false) < 0) {
+        delete job;
+        return false;
+    }
+    return true;
+}
+
+bool LoadSave_WriteSaveFile(const char* name, const void* bytes, std::size_t size) {
+    std::string path;
+    if (LoadSave_ResolveSave(path, name, false) != 0) return false;
+    LoadSave_CreateFoldersForFile(path.c_str());
+    if (Host::WriteFileReplacing(path, size ? bytes : "", size)) return true;
+    g_OutputConsole->Output("Unable to write file %s (error code %d)\n", path.c_str(), Host::FS().LastError());
+    return false;
+}
+
+bool LoadSave_DeleteSaveFile(const char* name) {
+    std::string path;
+    if (LoadSave_ResolveSave(path, name, false) != 0 || !LoadSave_IsFile(path)) return false;
+    return Host::FS().Remove(path);
+}
+
+std::FILE* LoadSave_OpenFile(const char* fullPath, const char* mode) {
+    if (!fullPath || !mode) return nullptr;
+    return Host::FS().Open(fullPath, mode);
+}
+
+void LoadSave_CreateFoldersForFile(const char* path) {
+    // 1. A path of at most 2,047 bytes.
+    if (!path) return;
+    const std::size_t n = std::strlen(path);
+    if (n == 0 || n > 2047) return;
+    // 2.-3. Every folder above the last separator.
+    std::string text(path, n);
+    const std::size_t cut = Host::Path::LastSeparator(text);
+    if (cut == std::string::npos || cut == 0) return;
+    const std::string folder = Host::Path::ToSystem(text.substr(0, cut));
+    std::string built = folder[0] == '/' ? "/" : "";
+    std::size_t i = 0;
+    while (i < folder.size()) {
+        std::size_t j = folder.find('/', i);
+        if (j == std::string::npos) j = folder.size();
+        if (j > i) {
+            built += folder.substr(i, j - i);
+            if (!Host::FS().IsDirectory(built) && !Host::FS().MakeDirectory(built)) {
+                g_OutputConsole->Output("Error creating directory %s (error code %u)\n", built.c_str(),
+                                        static_cast<unsigned>(Host::FS().LastError()));
+                return;
+            }
+            built += '/';
+        }
+        i = j + 1;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The file object
+
+LoadSaveFile* LoadSaveFile_Open(const char* path, const char* mode) {
+    if (!path || !mode) return nullptr;
+    const bool text = std::strchr(mode, 't') != nullptr;
+    const bool append = std::strchr(mode, 'a') != nullptr;
+    const bool writes = std::strchr(mode, 'w') || append || std::strchr(mode, '+');
+    // 1. Save area first, then the bundle.
+    std::size_t size = 0;
+    void* bytes = nullptr;
+    if (std::strchr(mode, 'r') || append) {
+        bytes = LoadSave_ReadSaveFile(path, &size);
+        if (!bytes) bytes = LoadSave_ReadBundleFile(path, &size);
+    }
+    // 3. Reading a file that is not there.
+    if (!bytes && !writes) return nullptr;
+    auto* file = new LoadSaveFile;
+    file->textMode = text;
+    if (bytes) {
+        file->buffer = new Buffer_Standard(static_cast<int>(size), buffer_grow, 1);
+        if (size) std::memcpy(file->buffer->Data(), bytes, size);
+        file->buffer->SetUsedSize(static_cast<int>(size));
+        QF_FREE(bytes);
+        if (text && size > 2 && !std::memcmp(file->buffer->Data(), "\xEF\xBB\xBF", 3)) file->buffer->Seek(0, 3);
+    } else {
+        file->buffer = new Buffer_Standard(0, buffer_grow, 1);
+    }
+    // 2. Files to be written back keep their path.
+    if (writes) {
+        if (append) file->buffer->Seek(0, file->buffer->UsedSize());
+        const std::size_t n = std::strlen(path);
+        file->fileName = static_cast<char*>(QF_ALLOC_RAW(n + 1));
+        std::memcpy(file->fileName, path, n + 1);
+        file->writable = 1;
+    }
+    return file;
+}
+
+void LoadSaveFile_Discard(LoadSaveFile* file) {
+    if (!file) return;
+    delete file->buffer;
+    if (file->fileName) QF_FREE(file->fileName);
+    delete file;
+}
+
+bool LoadSaveFile_Close(LoadSaveFile* file) {
+    if (!file) return false;
+    bool written = false;
+    if (file->writable && file->fileName) written = file->buffer->Save(file->fileName, 0, -1);
+    LoadSaveFile_Discard(file);
+    return written;
+}
+
+int LoadSaveFile_ReadByte(LoadSaveFile* file) {
+    IBuffer* b = file->buffer;
+    const int p = b->Position();
+    b->SetPosition(p + 1);
+    if (p < 0 || p >= b->UsedSize()) return -1;
+    return b->Data()[p];
+}
+
+int LoadSaveFile_Read(LoadSaveFile* file, void* memory, int elementSize, int count) {
+    return file->buffer->ReadBytes(memory, elementSize, count);
+}
+
+int LoadSaveFile_Write(LoadSaveFile* file, const void* memory, int elementSize, int count) {
+    return file->buffer->WriteBytes(memory, elementSize, count);
+}
+
+int LoadSaveFile_WriteText(LoadSaveFile* file, const char* text) {
+    if (!text) return 0;
+    std::string out;
+    out.reserve(std::strlen(text));
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n' && (p == text || p[-1] != '\r')) out += '\r';
+        out += *p;
+    }
+    return file->buffer->WriteBytes(out.data(), 1, static_cast<int>(out.size()));
+}
+
+int LoadSaveFile_ReadReal(LoadSaveFile* file, double* out) {
+    IBuffer* b = file->buffer;
+    *out = 0;
+    int p = std::max(b->Position(), 0);
+    const int end = b->UsedSize();
+    const int start = p;
+    while (p < end && std::isspace(b->Data()[p])) ++p;
+    // Only the file's bytes take part: a copy with a terminator.
+    std::string rest(reinterpret_cast<const char*>(b->Data()) + std::min(p, end),
+                     static_cast<std::size_t>(end - std::min(p, end)));
+    char* stop = nullptr;
+    const double v = std::strtod(rest.c_str(), &stop);
+    if (stop == rest.c_str()) {
+        b->SetPosition(p);
+        return p - start;
+    }
+    *out = v;
+    b->SetPosition(p + static_cast<int>(stop - rest.c_str()));
+    return b->Position() - start;
+}
+
+int LoadSaveFile_Seek(LoadSaveFile* file, int offset, int mode) {
+    IBuffer* b = file->buffer;
+    switch (mode) {
+        case 0:
+            b->SetPosition(std::max(offset, 0));
+            break;
+        case 1:
+            b->SetPosition(std::max(b->Position() + offset, 0));
+            break;
+        case 2:
+            b->SetPosition(std::max(b->UsedSize() + offset, 0));
+            break;
+        default:
+            break;
+    }
+    return b->Position();
+}
+
+int LoadSaveFile_Tell(LoadSaveFile* file) {
+    return file->buffer->Position();
+}
+
+int LoadSaveFile_Size(LoadSaveFile* file) {
+    return file->buffer->UsedSize();
+}
+
+bool LoadSaveFile_Eof(LoadSaveFile* file) {
+    return file->buffer->Position() >= file->buffer->UsedSize();
+}
+
+bool LoadSaveFile_Eoln(LoadSaveFile* file) {
+    if (LoadSaveFile_Eof(file)) return true;
+    const std::uint8_t c = file->buffer->Data()[file->buffer->Position()];
+    return c == '\r' || c == '\n';
 }

@@ -1,28 +1,88 @@
-// Services of files, buffers and storage that the runner shell calls. The program's own file
-// area (the "bundle") is the folder of the program; the save area is the save-path prefix of
-// Runner_GetSavePath. Paths are runner paths (Host/Host.h, D1).
+// The save area and the bundle area. Scripts name files by relative or absolute paths; the runner
+// reads only from the save area (a per-user folder under $XDG_DATA_HOME) and the bundle (the folder
+// of the data file), and writes only to the save area. Every file operation first resolves its name
+// with one of the two resolvers here; with the sandbox on, the resolvers refuse paths that leave the
+// areas (by "..", absolute names or symbolic links) unless a dialog or an extension allowed them.
+// Resolved paths are in system form ("/"); the texts handed to scripts use "\\" (Host/Host.h, D1).
+// Also the whole-file read, write and delete functions, and the file object that holds a file whole.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
-// Opens a file by its UTF-8 path; null when it cannot be opened. Used by the consoles with "a+".
-std::FILE* LoadSave_OpenFile(const char* path, const char* mode);
+class IBuffer;
 
-// Resolves a name against the program's folder (absolute names stay as they are); 0 on
-// success, negative when it does not fit the buffer.
-int LoadSave_BundlePath(char* buffer, std::size_t size, const char* name);
-// Resolves a name into the save area; negative when it does not fit the buffer.
-int LoadSave_SavePath(char* buffer, std::size_t size, const char* name);
-bool LoadSave_BundleFileExists(const char* name);
+// ---- Access lists (newest first, never shrunk during the run).
+struct PathListEntry {
+    PathListEntry* next;
+    char* path;
+    bool prefix;
+};
+const char* PathList_Add(PathListEntry** list, const char* path, bool prefix);
+bool PathList_MatchPrefix(const PathListEntry* list, const char* path);
+bool PathList_Match(const PathListEntry* list, const char* path);
+extern PathListEntry* g_ReadAccessList;
+extern PathListEntry* g_WriteAccessList;
+void LoadSave_AllowWritePrefix(const char* path);
+void LoadSave_AllowWriteExact(const char* path);
+void LoadSave_AllowReadExact(const char* path);
+void LoadSave_AllowReadPrefix(const char* path);
+
+// ---- The folders and the switch. Tests (and start-up) may set them; otherwise the save folder is
+// Runner_GetSavePath and the bundle the folder of the data file (the program's folder before one
+// is known). Sandbox: -1 follows the game (on once a data file is known, always in wallpaper mode).
+void LoadSave_SetFolders(const char* saveFolder, const char* bundleFolder);
+void LoadSave_SetSandbox(int mode);
+bool LoadSave_SandboxOn();
+std::string LoadSave_SaveFolder();   // system form, ending with "/"
+std::string LoadSave_BundleFolder(); // system form, ending with "/"
+
+// ---- Resolvers: 0 and the full path, or -1 and an empty text.
+int LoadSave_SavePath(char* out, std::size_t capacity, const char* name);
+int LoadSave_BundlePath(char* out, std::size_t capacity, const char* name);
+bool LoadSave_FileExists(const char* fullPath);
 bool LoadSave_SaveFileExists(const char* name);
-// Whole-file reads into a memory-manager block (the caller frees it); null when unreadable.
-void* LoadSave_ReadBundleFile(const char* name, std::size_t* outSize);
+bool LoadSave_BundleFileExists(const char* name);
+bool LoadSave_SaveFolderExists(const char* name);
+bool LoadSave_BundleFolderExists(const char* name);
+// New memory (memory manager) with the bytes and one NUL after them, or null.
+void* LoadSave_ReadWholeFile(const char* fullPath, std::size_t* outSize);
 void* LoadSave_ReadSaveFile(const char* name, std::size_t* outSize, int flags = 0);
-// Writes the bytes to the path ("wb"); true when written.
-bool LoadSave_WriteSaveFile(const char* path, const void* bytes, std::size_t size);
+void* LoadSave_ReadBundleFile(const char* name, std::size_t* outSize);
+using LoadSaveReadCallback = void (*)(void* data, std::size_t size, void* userData);
+bool LoadSave_ReadBundleFileAsync(const char* name, LoadSaveReadCallback callback, void* userData);
+// Resolves in the save area, creates the folders, writes all bytes through a temporary file that is
+// flushed and renamed over the target; false (and the old file kept) when it cannot be written.
+bool LoadSave_WriteSaveFile(const char* name, const void* bytes, std::size_t size);
+bool LoadSave_DeleteSaveFile(const char* name);
+std::FILE* LoadSave_OpenFile(const char* fullPath, const char* mode);
+void LoadSave_CreateFoldersForFile(const char* path);
 
-// The saved high-score table and the open file handles (minimal until files are built).
+// ---- A file held whole in a grow buffer.
+struct LoadSaveFile {
+    IBuffer* buffer = nullptr;
+    bool textMode = false;
+    char* fileName = nullptr;
+    int writable = 0;
+};
+LoadSaveFile* LoadSaveFile_Open(const char* path, const char* mode);
+bool LoadSaveFile_Close(LoadSaveFile* file);
+// Frees the object without writing it back (shutdown).
+void LoadSaveFile_Discard(LoadSaveFile* file);
+int LoadSaveFile_ReadByte(LoadSaveFile* file);
+int LoadSaveFile_Read(LoadSaveFile* file, void* memory, int elementSize, int count);
+int LoadSaveFile_Write(LoadSaveFile* file, const void* memory, int elementSize, int count);
+int LoadSaveFile_WriteText(LoadSaveFile* file, const char* text);
+int LoadSaveFile_ReadReal(LoadSaveFile* file, double* out);
+int LoadSaveFile_Seek(LoadSaveFile* file, int offset, int mode);
+int LoadSaveFile_Tell(LoadSaveFile* file);
+int LoadSaveFile_Size(LoadSaveFile* file);
+bool LoadSaveFile_Eof(LoadSaveFile* file);
+bool LoadSaveFile_Eoln(LoadSaveFile* file);
+
+// The saved high-score table and the open file handles.
 void HighScore_Save();
 void HighScore_ClearNames();
 void Files_CloseAll();

@@ -9,5 +9,3 @@ QF_LEAST void Network_ProcessSockets() {}
 QF_LEAST void Network_FreeAllSockets() {}
 QF_LEAST void Function_Network_Register() {}
 QF_LEAST void AsyncEvent_PostBuffer(int, int, int) {}
-// Worker threads are the networking subsystem's: nothing to join.
-QF_LEAST void Http_ReapThreads() {}

@@ -364,8 +364,9 @@ int Layer_DecodeTiles(const std::uint8_t* packed, std::size_t packedLength, std:
     int produced = 0;
     int remaining = expected;
     const std::uint8_t* p = packed;
-    const std::uint8_t* const end = packedLength == SIZE_MAX ? nullptr : packed + packedLength;
-    auto left = [&]() { return end ? std::size_t(end - p) : SIZE_MAX; };
+    const bool bounded = packedLength != SIZE_MAX;
+    const std::uint8_t* const end = bounded ? packed + packedLength : nullptr;
+    auto left = [&]() { return bounded ? std::size_t(end - p) : SIZE_MAX; };
     while (remaining > 0 && left() >= 1) {
         const std::uint8_t c = *p++;
         if (c & kTileRepeat) {

@@ -1,6 +1,7 @@
 #include "Files/Run/Async_DsMap.h"
 
 #include "Files/Code/Console.h"
+#include "Files/Code/Convert.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/String.h"
 #include "Files/Run/Event_Passes.h"
@@ -118,4 +119,21 @@ std::uint32_t DsMap_Generation(int index) {
 int DsMap_Count() {
     DsMutex_Guard lock;
     return g_DsMaps.CountLive(nullptr);
+}
+
+void DsMap_ForEach(int index, const std::function<void(const char* key, const DsMapValue& value)>& visit) {
+    DsMutex_Guard lock;
+    CDS_Map* map = g_DsMaps.Get(index);
+    if (!map) return;
+    for (DsMapNode* node = map->First(); node; node = map->Next(node)) {
+        // Keys that are not texts are given in their text form, as the argument getters give them.
+        RValue key = node->key;
+        const char* name = Arg_GetString(&key, 0);
+        DsMapValue v;
+        const RValue& value = node->value;
+        v.isText = value.Kind() == VALUE_STRING;
+        v.number = v.isText ? 0 : value.ToReal();
+        if (v.isText) v.text = value.GetStringOrEmpty();
+        visit(name, v);
+    }
 }

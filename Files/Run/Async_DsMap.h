@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CDS_Map;
@@ -36,3 +37,5 @@ bool DsMap_FindValue(int index, const char* key, DsMapValue* out);
 std::uint32_t DsMap_Generation(int index);
 // Live maps in the table.
 int DsMap_Count();
+// Every entry of a map, in its iteration order (under "DsMutex").
+void DsMap_ForEach(int index, const std::function<void(const char* key, const DsMapValue& value)>& visit);

@@ -298,6 +298,10 @@ HTTP_REQ_CONTEXT* Http_FirstRequest() {
     return s_requestHead;
 }
 
+void Http_SetFirstRequest(HTTP_REQ_CONTEXT* request) {
+    s_requestHead = request;
+}
+
 void Http_FreeAllRequests() {
     std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
     while (s_requestHead) {

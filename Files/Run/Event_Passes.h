@@ -53,6 +53,8 @@ std::recursive_mutex& Http_Mutex();
 // Newest first: a record is linked at the head of the list (under the lock).
 void Http_AddRequest(HTTP_REQ_CONTEXT* request);
 HTTP_REQ_CONTEXT* Http_FirstRequest();
+// Replaces the head (under the lock): unlinking, and forgetting the list at shutdown.
+void Http_SetFirstRequest(HTTP_REQ_CONTEXT* request);
 // Deletes every record (shutdown, tests).
 void Http_FreeAllRequests();
 

@@ -17,13 +17,13 @@ enum DsKind : std::int32_t {
     DS_KIND_PRIORITY = 6,
 };
 
-// Reference type codes of the six kinds (upper half of a reference payload).
-constexpr std::uint32_t DS_REF_LIST = 0x2000001;
-constexpr std::uint32_t DS_REF_MAP = 0x2000002;
-constexpr std::uint32_t DS_REF_GRID = 0x2000004;
-constexpr std::uint32_t DS_REF_QUEUE = 0x2000008;
-constexpr std::uint32_t DS_REF_STACK = 0x2000010;
-constexpr std::uint32_t DS_REF_PRIORITY = 0x2000020;
+// Reference type codes of the six kinds (upper half of a reference payload), as RValue.h names them.
+constexpr std::uint32_t DS_REF_LIST = REFTYPE_DS_LIST;
+constexpr std::uint32_t DS_REF_MAP = REFTYPE_DS_MAP;
+constexpr std::uint32_t DS_REF_GRID = REFTYPE_DS_GRID;
+constexpr std::uint32_t DS_REF_QUEUE = REFTYPE_DS_QUEUE;
+constexpr std::uint32_t DS_REF_STACK = REFTYPE_DS_STACK;
+constexpr std::uint32_t DS_REF_PRIORITY = REFTYPE_DS_PRIORITY;
 
 // Nesting marks in the kind word of a stored value: the value is the id of a nested map or list.
 constexpr std::uint32_t DS_MARK_MAP = 0x80000000u;

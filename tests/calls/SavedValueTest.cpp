@@ -156,6 +156,7 @@ TEST_F(SavedValueTest, BadOrTruncatedInputStopsWithFormatChanged) {
             v.InitInt32(w);
             buffer.Write(BUFFER_S32, v);
         }
+        buffer.Resize(buffer.UsedSize()); // as a buffer read from a file: no room past the data
         buffer.Seek(0);
         RValue r;
         EXPECT_FALSE(Value_ReadFromBuffer(&r, &buffer)) << c.label;

@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,17 @@ TEST_F(DamageTest, TheSmallFilesLoadWithoutReports) {
     EXPECT_TRUE(Room_Exists(0));
     EXPECT_EQ(Room_GetAsset(0)->instanceRecords.size(), 3u);
     EXPECT_EQ(Room_GetAsset(0)->layers.count, 5);
+    CLayer* assets = Layer_FindByName(Room_GetAsset(0), "la_assets");
+    ASSERT_NE(assets, nullptr);
+    EXPECT_EQ(assets->count, 7); // two tiles, two sprites, a sequence, a particle system, a text
+    int texts = 0;
+    for (CLayerElement* e = assets->first; e; e = e->next)
+        if (e->kind == kLayerElementText) {
+            ++texts;
+            EXPECT_STREQ(static_cast<CLayerTextElement*>(e)->text, "Small text");
+            EXPECT_TRUE(static_cast<CLayerTextElement*>(e)->wrap);
+        }
+    EXPECT_EQ(texts, 1);
 }
 
 // One targeted damage per reader: the field, its bad value, the report it gives.
@@ -213,6 +226,75 @@ TEST_F(DamageTest, SharedListsCannotMultiplyWhatTheChunkMakes) {
         if (CRoom* room = Room_GetAsset(r))
             for (CLayer* l = room->layers.first; l; l = l->next) elements += l->count;
     EXPECT_LT(elements, int(b.size() / 4));
+}
+
+TEST_F(DamageTest, AnEffectParameterOfAnotherKindStartsItsOwnRun) {
+    // The text parameter takes the name of the number parameters before it: its text must not be
+    // appended to their floats (nor freed as one of them).
+    Bytes b = Small("rooms");
+    const std::size_t record = Get32(b, Get32(b, RoomEntry(b) + 92) + 4 + 4 * 4);
+    const std::size_t params = record + 48;
+    Put32(b, params + 12 * 3 + 4, Get32(b, params + 12 * 1 + 4));
+    EXPECT_EQ(Load(b), "");
+    CLayer* layer = Layer_FindByName(Room_GetAsset(0), "la_effect");
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(layer->effectInfo, nullptr);
+    ASSERT_EQ(layer->effectInfo->paramCount, 3);
+    EXPECT_STREQ(layer->effectInfo->params[1].name, "g_Amount");
+    EXPECT_EQ(layer->effectInfo->params[1].count, 2);
+    EXPECT_EQ(layer->effectInfo->params[1].valueKind, 1u);
+    EXPECT_STREQ(layer->effectInfo->params[2].name, "g_Amount");
+    EXPECT_EQ(layer->effectInfo->params[2].valueKind, 4u);
+    EXPECT_STREQ(static_cast<char**>(layer->effectInfo->params[2].values)[0], "text");
+}
+
+TEST(DecodeTilesTest, RunsCutShortByTheirDataEndIt) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> packed;
+        int expected, produced;
+    };
+    const std::uint8_t w[4] = {7, 0, 0, 0};
+    auto bytes = [&](std::initializer_list<std::uint8_t> head, int words) {
+        std::vector<std::uint8_t> out(head);
+        for (int k = 0; k < words; ++k) out.insert(out.end(), w, w + 4);
+        return out;
+    };
+    const Case cases[] = {
+        {"whole literal run", bytes({0x02}, 2), 2, 2},
+        {"literal run missing its last word", bytes({0x03}, 2), 3, 0},
+        {"repeat run without its word", {0x83}, 4, 0},
+        {"repeat run, then a literal run cut short",
+         [&] {
+             auto v = bytes({0x81}, 1);
+             v.push_back(0x05);
+             return v;
+         }(),
+         7, 2},
+        {"no data at all", {}, 4, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> out(std::size_t(c.expected) + 1, 0xAAAAAAAAu);
+        EXPECT_EQ(Layer_DecodeTiles(c.packed.data(), c.packed.size(), out.data(), c.expected), c.produced) << c.what;
+        EXPECT_EQ(out[std::size_t(c.expected)], 0xAAAAAAAAu) << c.what;
+    }
+}
+
+TEST_F(DamageTest, GravityOutOfTheIntegerRangeIsClampedNotOverflowed) {
+    struct Case {
+        float x, y;
+        std::int32_t gx, gy;
+    };
+    for (const Case& c : {Case{3e9f, -3e9f, 2147483647, -2147483647 - 1}, Case{NAN, INFINITY, 0, 2147483647},
+                          Case{-12.75f, 9.5f, -12, 9}}) {
+        Bytes b = Small("rooms");
+        std::memcpy(&b[RoomEntry(b) + 80], &c.x, 4);
+        std::memcpy(&b[RoomEntry(b) + 84], &c.y, 4);
+        Load(b);
+        ASSERT_NE(Room_GetAsset(0), nullptr);
+        EXPECT_EQ(Room_GetAsset(0)->gravityX, c.gx) << c.x;
+        EXPECT_EQ(Room_GetAsset(0)->gravityY, c.gy) << c.y;
+    }
 }
 
 // Whole-file damage, each kind applied at every place: the load ends, whatever it reports.

@@ -1,9 +1,12 @@
 // One fuzz input: the bytes as a data file image, read by every chunk reader the runner has
 // (objects, rooms with their layers, texture pages and their entries, extensions, scripts, code,
-// ...) through both passes (support/ChunkLoad.h). Its seeds are the small files of
+// ...) through both passes (support/ChunkLoad.h), then each room definition's layers copied as the
+// room start copies them. Its seeds are the small files of
 // support/SmallDataFiles.h, written by the builder (test_datafile writes them again when
 // QF_WRITE_FUZZ_SEEDS names a folder).
 #include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Chunk.h"
+#include "Files/Room/Room_Class.h"
 #include "support/ChunkLoad.h"
 
 #include <cstddef>
@@ -25,6 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Read back what the readers kept: every name must be readable to its end.
     std::size_t sum = 0;
     for (int i = 0; i < Room_Count(); ++i) sum += std::char_traits<char>::length(Room_GetName(i));
+    // The room start's copy of each definition's layers decodes the tile data the reader kept.
+    for (int i = 0; i < Room_Count(); ++i)
+        if (CRoom* definition = Room_GetAsset(i)) {
+            CRoom copy;
+            Layer_CopyRoomLayers(&copy, definition);
+            for (CLayer* l = copy.layers.first; l; l = l->next) sum += std::size_t(l->count);
+            Layer_DestroyAll(&copy);
+        }
     for (int i = 0; i < Object_Count(); ++i)
         if (const char* name = Object_GetName(i)) sum += std::char_traits<char>::length(name);
     test_support::ChunkLoad_Free();

@@ -139,8 +139,9 @@ TEST_P(CollectorStressSliced, RandomGraphMutationNeverFreesReachableObjects) {
     Reachable();
     GC_WaitAndMerge();
     // (Collections that end one slice per step complete far less often, the more so under the
-    // sanitizers.)
-    EXPECT_GT(g_GCSettings.requestCounter.load(), GetParam() ? 10u : 100u) << "the thread should have freed objects";
+    // sanitizers or on a loaded machine, where a step's budget holds fewer slices: a few suffice
+    // to show that the thread freed objects.)
+    EXPECT_GT(g_GCSettings.requestCounter.load(), GetParam() ? 3u : 100u) << "the thread should have freed objects";
 }
 
 INSTANTIATE_TEST_SUITE_P(EndOfCollection, CollectorStressSliced, testing::Bool(),

@@ -57,6 +57,9 @@ inline void ChunkLoad_EmptyTables() {
     Code_FreeTable();
     g_CameraManager.Reset();
     Layer_ResetIds();
+    // What the chunks of the last image left (the texture page entries point into it), as the
+    // runner forgets it between games.
+    g_DataFileState = DataFileState();
 }
 
 // A fatal load error ends the process (DataFile_Exit); here it ends only the load.
@@ -77,7 +80,10 @@ inline bool ChunkLoad_Run(const std::vector<std::uint8_t>& bytes) {
                                              {DataFile_Tag("GENL"), Runner_ReadHeaderFields},
                                              {DataFile_Tag("EXTN"), Extension_LoadChunk}});
     static const std::vector<ChunkHandler> chunks = ChunkLoad_Table(g_ChunkPassChunks, {});
+    // What a previous load kept (tables, pointers into its image) goes first, as between two
+    // passes of the runner's restart loop.
     ChunkLoad_EmptyTables();
+    Runner_FreeGameData();
     DataFile_SetImage(bytes);
     g_DataFileExitHook = ChunkLoad_ThrowExit;
     bool result = false;

@@ -37,7 +37,8 @@ inline qfbuild::Project SmallObjectsProject() {
 }
 
 // Rooms: views, placed instances with a creation order, and one layer of every type (a
-// background, instances, assets with tiles and sprites, a tilemap, an effect with parameters).
+// background, instances, assets with tiles, sprites, a sequence, a particle system and a text,
+// a tilemap, an effect with parameters).
 inline qfbuild::Project SmallRoomsProject() {
     qfbuild::Project p = SmallObjectsProject();
     p.header.projectName = "small_rooms";
@@ -75,6 +76,15 @@ inline qfbuild::Project SmallRoomsProject() {
     assets.sprites.resize(2);
     assets.sprites[0].name = "sp_a";
     assets.sprites[1].name = "sp_b";
+    assets.sequences.resize(1);
+    assets.sequences[0].name = "sq_a";
+    assets.sequences[0].sprite = 0;
+    assets.particleSystems.resize(1);
+    assets.particleSystems[0].name = "ps_a";
+    assets.texts.resize(1);
+    assets.texts[0].name = "tx_a";
+    assets.texts[0].text = "Small text";
+    assets.texts[0].wrap = true;
     qfbuild::LayerDesc tilemap;
     tilemap.name = "la_tilemap";
     tilemap.type = LayerRecord::kTypeTilemap;
@@ -138,6 +148,30 @@ inline std::vector<std::uint8_t> SmallTexturePagesFile() {
     return writer.Finish();
 }
 
+// The game's tables: options with constants, two languages, scripts with an empty slot, a global
+// initialiser and a game-end script, features and the code entries of the rows they name.
+inline qfbuild::Project SmallTablesProject() {
+    qfbuild::Project p;
+    p.header.projectName = "small_tables";
+    p.header.displayName = std::string("Small Tables");
+    p.hasOptions = true;
+    p.options.bits = (1u << 4) | (1u << 29);
+    p.options.constants = {{"@@VersionMajor", "2"}, {"@@DrawColour", "0xFFFFFF"}};
+    p.hasLanguages = true;
+    p.languages.entries = {"hello", "bye"};
+    p.languages.languages = {{"English", "GB", {"Hello", "Bye"}}, {"Deutsch", "DE", {"Hallo", "Tschuess"}}};
+    p.codeRows = {"qfl_Script_sc_a", "qfl_GlobalScript_init", "qfl_Script_sc_end"};
+    p.hasScripts = true;
+    p.scripts = {{"qfl_Script_sc_a", 0, false}, {"", 0, false}, {"qfl_Script_sc_end", 2, true}};
+    p.hasGlobalScripts = true;
+    p.globalScripts = {1};
+    p.hasGameEndScripts = true;
+    p.gameEndScripts = {2};
+    p.hasFeatures = true;
+    p.features = {"feature one", "feature two"};
+    return p;
+}
+
 // Every small file by name: the fuzz seeds and the bases of the damaged-file tests.
 struct SmallFile {
     std::string name;
@@ -147,6 +181,7 @@ inline std::vector<SmallFile> SmallDataFiles() {
     return {{"objects", qfbuild::Project_Build(SmallObjectsProject())},
             {"rooms", qfbuild::Project_Build(SmallRoomsProject())},
             {"extensions", qfbuild::Project_Build(SmallExtensionsProject())},
+            {"tables", qfbuild::Project_Build(SmallTablesProject())},
             {"texture-pages", SmallTexturePagesFile()}};
 }
 

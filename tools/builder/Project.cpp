@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <map>
@@ -78,7 +80,47 @@ public:
     }
     std::string String(json_object* value, const std::string& entry) const {
         if (!json_object_is_type(value, json_type_string)) Fail(entry, "expected a string");
-        return std::string(json_object_get_string(value), std::size_t(json_object_get_string_len(value)));
+        std::string text(json_object_get_string(value), std::size_t(json_object_get_string_len(value)));
+        // The runner reads every text as NUL-terminated UTF-8.
+        if (text.find('\0') != std::string::npos) Fail(entry, "the text holds a NUL character");
+        if (!ValidUtf8(text)) Fail(entry, "the text is not valid UTF-8");
+        return text;
+    }
+    static bool ValidUtf8(const std::string& text) {
+        for (std::size_t i = 0; i < text.size();) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            std::size_t n = 0;
+            std::uint32_t cp = 0;
+            if (c < 0x80) {
+                ++i;
+                continue;
+            } else if ((c & 0xE0) == 0xC0) {
+                n = 1, cp = c & 0x1F;
+            } else if ((c & 0xF0) == 0xE0) {
+                n = 2, cp = c & 0x0F;
+            } else if ((c & 0xF8) == 0xF0) {
+                n = 3, cp = c & 0x07;
+            } else {
+                return false;
+            }
+            if (i + n >= text.size()) return false;
+            for (std::size_t k = 1; k <= n; ++k) {
+                const auto d = static_cast<unsigned char>(text[i + k]);
+                if ((d & 0xC0) != 0x80) return false;
+                cp = cp << 6 | (d & 0x3F);
+            }
+            // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+            static const std::uint32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+            if (cp < kLeast[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
+            i += n + 1;
+        }
+        return true;
+    }
+    // A number that must be finite and greater than zero (speeds).
+    double PositiveNumber(json_object* value, const std::string& entry) const {
+        const double v = Number(value, entry);
+        if (!std::isfinite(v) || v <= 0) Fail(entry, "expected a finite number greater than 0");
+        return v;
     }
     json_object* Array(json_object* value, const std::string& entry) const {
         if (!json_object_is_type(value, json_type_array)) Fail(entry, "expected an array");
@@ -96,10 +138,16 @@ public:
         if (file.empty() || file[0] == '/' || baseDir_.empty()) return file;
         return baseDir_ + "/" + file;
     }
+    bool IsFolder(const std::string& file) const {
+        std::error_code ec;
+        return std::filesystem::is_directory(Resolve(file), ec);
+    }
     bool ReadFile(const std::string& file, std::vector<std::uint8_t>& out) const {
         return ReadFileAsGiven(Resolve(file), out);
     }
     static bool ReadFileAsGiven(const std::string& file, std::vector<std::uint8_t>& out) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(file, ec)) return false;
         std::ifstream in(file, std::ios::binary);
         if (!in) return false;
         out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -151,7 +199,11 @@ void ReadHeader(const Reader& r, json_object* h, HeaderDesc& out) {
         out.gameId = std::uint32_t(r.Int(v, "header.game_id", 0, 0xFFFFFFFF));
     if (json_object* v = Reader::Get(h, "width")) out.width = std::int32_t(r.Int(v, "header.width", 1, 65535));
     if (json_object* v = Reader::Get(h, "height")) out.height = std::int32_t(r.Int(v, "header.height", 1, 65535));
-    if (json_object* v = Reader::Get(h, "speed")) out.gameSpeed = float(r.Number(v, "header.speed"));
+    if (json_object* v = Reader::Get(h, "speed")) {
+        const double speed = r.PositiveNumber(v, "header.speed");
+        if (speed > 1e6) r.Fail("header.speed", "value " + std::to_string(speed) + " is out of range");
+        out.gameSpeed = float(speed);
+    }
     if (json_object* v = Reader::Get(h, "debugger_off")) out.debuggerOff = r.Bool(v, "header.debugger_off");
     if (json_object* v = Reader::Get(h, "version")) out.version = std::uint8_t(r.Int(v, "header.version", 1, 17));
     if (json_object* v = Reader::Get(h, "last_instance_id"))
@@ -260,6 +312,9 @@ struct Rows {
 void ReadManifest(const Reader& r, json_object* v, const std::string& overridePath, Project& out, Rows& rows) {
     const std::string file = overridePath.empty() ? r.String(v, "code_manifest") : overridePath;
     std::vector<std::uint8_t> bytes;
+    std::error_code ec;
+    if (overridePath.empty() ? r.IsFolder(file) : std::filesystem::is_directory(file, ec))
+        r.Fail("code_manifest", "file \"" + file + "\" is a folder");
     if (!(overridePath.empty() ? r.ReadFile(file, bytes) : Reader::ReadFileAsGiven(file, bytes)))
         r.Fail("code_manifest", "file \"" + file + "\" not found");
     std::istringstream lines(std::string(bytes.begin(), bytes.end()));
@@ -359,7 +414,7 @@ void ReadRooms(const Reader& r, json_object* v, const Rows& rows, const std::vec
         if (json_object* c = Reader::Get(item, "height"))
             room.height = std::int32_t(r.Int(c, entry + ".height", 1, 1 << 20));
         if (json_object* c = Reader::Get(item, "speed"))
-            room.speed = std::int32_t(r.Int(c, entry + ".speed", 0, 10000));
+            room.speed = std::int32_t(r.Int(c, entry + ".speed", 1, 10000));
         if (json_object* c = Reader::Get(item, "persistent")) room.persistent = r.Bool(c, entry + ".persistent");
         if (json_object* c = Reader::Get(item, "views_enabled"))
             room.viewsEnabled = r.Bool(c, entry + ".views_enabled");
@@ -381,12 +436,16 @@ void ReadRooms(const Reader& r, json_object* v, const Rows& rows, const std::vec
                         if (objects[o].present && objects[o].name == objectName) d.object = std::int32_t(o);
                     if (d.object < 0) r.Fail(ie, "no object \"" + objectName + "\"");
                 } else {
-                    d.object = std::int32_t(r.Int(object, ie + ".object", 0, 0x7FFFFFFF));
+                    d.object = std::int32_t(r.Int(object, ie + ".object", 0, std::int64_t(objects.size()) - 1));
+                    if (!objects[std::size_t(d.object)].present)
+                        r.Fail(ie + ".object", "object " + std::to_string(d.object) + " is an empty slot");
                 }
                 if (json_object* c = Reader::Get(in, "x")) d.x = std::int32_t(r.Int(c, ie + ".x", -(1 << 24), 1 << 24));
                 if (json_object* c = Reader::Get(in, "y")) d.y = std::int32_t(r.Int(c, ie + ".y", -(1 << 24), 1 << 24));
                 if (json_object* c = Reader::Get(in, "id"))
                     d.id = std::int32_t(r.Int(c, ie + ".id", 100000, 0x7FFFFFFF));
+                else if (lastId == 0x7FFFFFFF)
+                    r.Fail(ie, "the next instance id would pass 2147483647 (header.last_instance_id)");
                 else
                     d.id = ++lastId;
                 if (d.id > lastId) lastId = d.id;
@@ -449,7 +508,8 @@ const std::map<std::string, int> kEventTypeNames = {
 // An object named by its name or given by its index.
 std::int32_t ObjectReference(const Reader& r, json_object* v, const std::vector<std::string>& names,
                              const std::string& entry) {
-    if (json_object_is_type(v, json_type_int)) return std::int32_t(r.Int(v, entry, -1, 99999));
+    if (json_object_is_type(v, json_type_int))
+        return std::int32_t(r.Int(v, entry, -1, std::int64_t(names.size()) - 1)); // -1: none
     const std::string name = r.String(v, entry);
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == name) return std::int32_t(i);
@@ -528,6 +588,16 @@ void ReadObjects(const Reader& r, json_object* v, const Rows& rows, std::vector<
         }
         out.push_back(o);
     }
+    // A parent chain must end: the runner walks it up for every inherited event.
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        std::size_t steps = 0;
+        std::string chain = out[i].name;
+        for (std::int32_t p = out[i].parent; p >= 0; p = out[std::size_t(p)].parent) {
+            chain += " -> " + out[std::size_t(p)].name;
+            if (std::size_t(p) == i || ++steps > out.size())
+                r.Fail("objects[" + std::to_string(i) + "] \"" + out[i].name + "\".parent", "parent cycle " + chain);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -556,6 +626,7 @@ void ReadTexturePages(const Reader& r, json_object* v, std::vector<TexturePageDe
         if (!image) r.Fail(entry, "has no \"image\"");
         const std::string file = r.String(image, entry + ".image");
         TexturePageDesc page;
+        if (r.IsFolder(file)) r.Fail(entry, "image \"" + file + "\" is a folder");
         if (!r.ReadFile(file, page.blob)) r.Fail(entry, "image \"" + file + "\" not found");
         static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
         if (page.blob.size() >= 24 && std::equal(kPng, kPng + 8, page.blob.begin())) {
@@ -713,7 +784,15 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
         if (root) json_object_put(root);
         return false;
     }
+    // Only white space may follow the description.
+    const std::size_t end = json_tokener_get_parse_end(tokener);
     json_tokener_free(tokener);
+    const std::size_t garbage = jsonText.find_first_not_of(" \t\r\n", end);
+    if (garbage != std::string::npos) {
+        error = path + ": description: text after the end of the JSON near byte " + std::to_string(garbage);
+        json_object_put(root);
+        return false;
+    }
 
     const Reader r(path, baseDir);
     try {
@@ -763,6 +842,14 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
             out.hasRooms = true;
             ReadRooms(r, v, rows, out.objects, out.header.lastInstanceId, out.rooms);
         }
+        // The room order names rooms by index: each must be a slot of the table.
+        for (std::size_t i = 0; i < out.header.roomOrder.size(); ++i) {
+            const std::int32_t room = out.header.roomOrder[i];
+            if (std::size_t(room) >= out.rooms.size())
+                r.Fail("header.room_order[" + std::to_string(i) + "]",
+                       "room " + std::to_string(room) + " is not in \"rooms\" (" + std::to_string(out.rooms.size()) +
+                           " rooms)");
+        }
     } catch (const ProjectError& e) {
         error = e.what();
         json_object_put(root);
@@ -776,6 +863,11 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
 // Project_Load, Project_Build
 
 bool Project_Load(const std::string& path, Project& out, std::string& error, const std::string& manifestPath) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + ": description: is a folder";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot read the description";

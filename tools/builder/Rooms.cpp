@@ -39,7 +39,30 @@ void CheckSize(const Chunk& c, std::size_t start, std::uint32_t size) {
     if (c.Size() - start != size) throw std::logic_error("layer record written at the wrong size");
 }
 
-void WriteLayer(Chunk& c, const LayerDesc& l, std::size_t emptyList) {
+// The sprite or sequence list of an assets layer, bound to its field.
+void WritePlaced(Chunk& c, std::size_t field, const std::vector<LayerAssetSpriteDesc>& items) {
+    c.Bind(field, c, c.Size());
+    auto fields = c.List(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const LayerAssetSpriteDesc& s = items[k];
+        c.BindHere(fields[k]);
+        const std::size_t at = c.Size();
+        c.String(s.name);
+        c.I32(s.sprite);
+        c.I32(s.x);
+        c.I32(s.y);
+        c.F32(s.xscale);
+        c.F32(s.yscale);
+        c.U32(s.colour);
+        c.F32(s.imageSpeed);
+        c.I32(s.speedType);
+        c.F32(s.imageIndex);
+        c.F32(s.angle);
+        CheckSize(c, at, LR::Placed::kSize);
+    }
+}
+
+void WriteLayer(Chunk& c, const LayerDesc& l) {
     const std::size_t head = c.Size();
     c.String(l.name);
     c.I32(l.id);
@@ -108,28 +131,53 @@ void WriteLayer(Chunk& c, const LayerDesc& l, std::size_t emptyList) {
                 c.U32(t.colour);
                 CheckSize(c, at, LR::Tile::kSize);
             }
-            c.Bind(lists + 4 * LR::Assets::kSprites, c, c.Size());
-            auto spriteFields = c.List(l.sprites.size());
-            for (std::size_t k = 0; k < l.sprites.size(); ++k) {
-                const LayerAssetSpriteDesc& s = l.sprites[k];
-                c.BindHere(spriteFields[k]);
+            WritePlaced(c, lists + 4 * LR::Assets::kSprites, l.sprites);
+            WritePlaced(c, lists + 4 * LR::Assets::kSequences, l.sequences);
+            c.Bind(lists + 4 * LR::Assets::kParticleSystems, c, c.Size());
+            auto systemFields = c.List(l.particleSystems.size());
+            for (std::size_t k = 0; k < l.particleSystems.size(); ++k) {
+                const LayerAssetParticleDesc& p = l.particleSystems[k];
+                c.BindHere(systemFields[k]);
                 const std::size_t at = c.Size();
-                c.String(s.name);
-                c.I32(s.sprite);
-                c.I32(s.x);
-                c.I32(s.y);
-                c.F32(s.xscale);
-                c.F32(s.yscale);
-                c.U32(s.colour);
-                c.F32(s.imageSpeed);
-                c.I32(s.speedType);
-                c.F32(s.imageIndex);
-                c.F32(s.angle);
-                CheckSize(c, at, LR::Placed::kSize);
+                c.String(p.name);
+                c.I32(p.instance);
+                c.I32(p.asset);
+                c.I32(p.x);
+                c.I32(p.y);
+                c.F32(p.xscale);
+                c.F32(p.yscale);
+                c.U32(p.colour);
+                c.F32(p.angle);
+                CheckSize(c, at, LR::ParticleSystem::kSize);
             }
-            // Sequences, particle systems and text items: empty lists.
-            for (std::uint32_t k = LR::Assets::kSequences; k < LR::Assets::kListCount; ++k)
-                c.Bind(lists + 4 * k, c, emptyList);
+            c.Bind(lists + 4 * LR::Assets::kTexts, c, c.Size());
+            auto textFields = c.List(l.texts.size());
+            for (std::size_t k = 0; k < l.texts.size(); ++k) {
+                const LayerAssetTextDesc& t = l.texts[k];
+                c.BindHere(textFields[k]);
+                const std::size_t at = c.Size();
+                c.String(t.name);
+                c.I32(t.x);
+                c.I32(t.y);
+                c.I32(t.font);
+                c.F32(t.xscale);
+                c.F32(t.yscale);
+                c.F32(t.angle);
+                c.U32(t.colour);
+                c.F32(t.xorigin);
+                c.F32(t.yorigin);
+                c.String(t.text);
+                c.U32(t.alignment);
+                c.F32(t.charSpacing);
+                c.F32(t.lineSpacing);
+                c.F32(t.paragraphSpacing);
+                c.F32(t.frameWidth);
+                c.F32(t.frameHeight);
+                c.U32(t.wrap ? 1 : 0);
+                c.I32(t.wrapMode);
+                c.I32(t.origin);
+                CheckSize(c, at, LR::Text::kSize);
+            }
             break;
         }
         case LR::kTypeTilemap: {
@@ -240,7 +288,7 @@ void WriteRooms(DataFileWriter& writer, const std::vector<RoomDesc>& rooms) {
         auto layerFields = c.List(room.layers.size());
         for (std::size_t k = 0; k < room.layers.size(); ++k) {
             c.BindHere(layerFields[k]);
-            WriteLayer(c, room.layers[k], emptyList);
+            WriteLayer(c, room.layers[k]);
         }
     }
 }

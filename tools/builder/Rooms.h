@@ -51,6 +51,32 @@ struct LayerAssetSpriteDesc {
     float angle = 0;
 };
 
+// A particle system on an assets layer.
+struct LayerAssetParticleDesc {
+    std::string name;
+    std::int32_t instance = -1, asset = -1;
+    std::int32_t x = 0, y = 0;
+    float xscale = 1, yscale = 1;
+    std::uint32_t colour = 0xFFFFFFFF;
+    float angle = 0;
+};
+
+// A text item on an assets layer.
+struct LayerAssetTextDesc {
+    std::string name;
+    std::int32_t x = 0, y = 0;
+    std::int32_t font = -1;
+    float xscale = 1, yscale = 1, angle = 0;
+    std::uint32_t colour = 0xFFFFFFFF;
+    float xorigin = 0, yorigin = 0;
+    std::string text;
+    std::uint32_t alignment = 0;
+    float charSpacing = 0, lineSpacing = 0, paragraphSpacing = 0;
+    float frameWidth = -1, frameHeight = -1;
+    bool wrap = false;
+    std::int32_t wrapMode = 0, origin = 0;
+};
+
 struct LayerAssetTileDesc {
     std::int32_t x = 0, y = 0;
     std::int32_t sprite = -1;
@@ -82,6 +108,11 @@ struct LayerDesc {
     // Type 3.
     std::vector<LayerAssetTileDesc> tiles;
     std::vector<LayerAssetSpriteDesc> sprites;
+    // Sequences share the sprite layout: sprite is the sequence, imageSpeed its speed scale and
+    // imageIndex its head position.
+    std::vector<LayerAssetSpriteDesc> sequences;
+    std::vector<LayerAssetParticleDesc> particleSystems;
+    std::vector<LayerAssetTextDesc> texts;
     // Type 4: the tile words, packed by the writer.
     std::int32_t tileset = -1;
     std::int32_t tilemapWidth = 0, tilemapHeight = 0;

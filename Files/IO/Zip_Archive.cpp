@@ -1,0 +1,331 @@
+#include "Files/IO/Zip_Archive.h"
+
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Code/Console.h"
+#include "Files/Code/Convert.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/ObjectServices.h"
+#include "Files/Code/ZDObjectBase.h"
+#include "Files/IO/File_Functions.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Networking/Http_Request.h"
+#include "Files/Networking/Network_Services.h"
+#include "Files/Run/Async_DsMap.h"
+#include "Host/FS/Path.h"
+#include "Platform/MemoryManager.h"
+
+#include <cstring>
+#include <zip.h>
+
+namespace {
+struct ZipSourceGuard {
+    zip_t* archive = nullptr;
+    ~ZipSourceGuard() {
+        if (archive) zip_discard(archive);
+    }
+};
+} // namespace
+
+bool Zip_EntryNameSafe(const std::string& name) {
+    if (name.empty() || Host::Path::IsSeparator(name[0])) return false;
+    if (name.size() > 1 && name[1] == ':') return false;
+    std::size_t i = 0;
+    while (i <= name.size()) {
+        std::size_t j = i;
+        while (j < name.size() && !Host::Path::IsSeparator(name[j])) ++j;
+        if (name.compare(i, j - i, "..") == 0 && j - i == 2) return false;
+        i = j + 1;
+    }
+    return true;
+}
+
+bool Zip_ReadMemory(const void* bytes, std::size_t size, std::vector<ZipEntryData>& out, std::size_t maxEntryBytes) {
+    out.clear();
+    if (!bytes || size == 0) return false;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes, size, 0, &error);
+    if (!source) {
+        zip_error_fini(&error);
+        return false;
+    }
+    ZipSourceGuard guard;
+    guard.archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    zip_error_fini(&error);
+    if (!guard.archive) {
+        zip_source_free(source);
+        return false;
+    }
+    const zip_int64_t count = zip_get_num_entries(guard.archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(guard.archive, static_cast<zip_uint64_t>(i), 0, &st) != 0) return false;
+        if (!(st.valid & ZIP_STAT_SIZE) || st.size > maxEntryBytes) return false;
+        ZipEntryData e;
+        e.name = st.name ? st.name : "";
+        zip_file_t* f = zip_fopen_index(guard.archive, static_cast<zip_uint64_t>(i), 0);
+        if (!f) return false;
+        e.bytes.resize(static_cast<std::size_t>(st.size));
+        const zip_int64_t n = st.size ? zip_fread(f, e.bytes.data(), st.size) : 0;
+        zip_fclose(f);
+        if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) return false;
+        out.push_back(std::move(e));
+    }
+    return true;
+}
+
+std::vector<std::uint8_t> Zip_BuildMemory(const std::vector<ZipEntryData>& entries) {
+    std::vector<std::uint8_t> result;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!target) {
+        zip_error_fini(&error);
+        return result;
+    }
+    zip_source_keep(target);
+    zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+    zip_error_fini(&error);
+    if (!archive) {
+        zip_source_free(target);
+        zip_source_free(target);
+        return result;
+    }
+    for (const ZipEntryData& e : entries) {
+        zip_source_t* s = zip_source_buffer(archive, e.bytes.data(), e.bytes.size(), 0);
+        if (!s) continue;
+        const zip_int64_t index = zip_file_add(archive, e.name.c_str(), s, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(s); // a name already present is skipped
+            continue;
+        }
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9);
+    }
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
+        zip_source_free(target);
+        return result;
+    }
+    zip_stat_t st;
+    if (zip_source_stat(target, &st) == 0 && zip_source_open(target) == 0) {
+        result.resize(static_cast<std::size_t>(st.size));
+        const zip_int64_t n = zip_source_read(target, result.data(), st.size);
+        if (n < 0) result.clear();
+        zip_source_close(target);
+    }
+    zip_source_free(target);
+    return result;
+}
+
+int Command_Unzip(const char* archivePath, const char* destination) {
+    std::size_t size = 0;
+    void* bytes = LoadSave_ReadWholeFile(archivePath, &size);
+    std::vector<ZipEntryData> entries;
+    const bool ok = bytes && Zip_ReadMemory(bytes, size, entries);
+    if (bytes) QF_FREE(bytes);
+    if (!ok) {
+        g_OutputConsole->Output("Unable to open %s for decompression\n", archivePath ? archivePath : "");
+        return 0;
+    }
+    for (const ZipEntryData& e : entries) {
+        if (!Zip_EntryNameSafe(e.name)) {
+            g_OutputConsole->Output("UNZIP: Suspicious zip entry file will be ignored: %s\n", e.name.c_str());
+            continue;
+        }
+        if (!e.name.empty() && Host::Path::IsSeparator(e.name.back())) continue; // a folder entry
+        const std::string target = std::string(destination) + "/" + e.name;
+        if (!LoadSave_WriteSaveFile(target.c_str(), e.bytes.data(), e.bytes.size()))
+            g_OutputConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
+    }
+    return static_cast<int>(entries.size());
+}
+
+int Command_UnzipAsync(const char* archivePath, const char* destination) {
+    if (Buffer_AsyncGroupActive()) {
+        Error_Report(
+            "zip_unzip_async() not supported within buffer_async_group_begin()/buffer_async_group_end() block");
+        return -1;
+    }
+    // The extraction runs now; its result reaches the script as the save-load event.
+    int id;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+        id = Http_NextRequestId();
+    }
+    const bool exists = LoadSave_FileExists(archivePath);
+    const int entries = exists ? Command_Unzip(archivePath, destination) : 0;
+    if (!exists) g_OutputConsole->Output("Couldn't load zip file: %s\n", archivePath);
+    AsyncEvent_Post(CreateDsMap(2, "id", double(id), (const char*)nullptr, "status",
+                                exists && entries >= 0 ? 0.0 : -1.0, (const char*)nullptr),
+                    72);
+    return id;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The zip object and its built-ins
+
+namespace {
+struct ZipObjectEntry {
+    std::string name, source;
+    int extra = 0;
+};
+
+class ZDZipFile final : public ZDObjectBase {
+public:
+    ZDZipFile() : ZDObjectBase(0, VALUE_UNSET) {
+        m_objectKind = OBJECT_KIND_ZIP;
+        RegisterWithCollector();
+        SetPrototype(ObjectServices_RootPrototype());
+        m_pClassName = "ZipFile";
+    }
+    void Free(bool keepSmallMap) override {
+        ZDObjectBase::Free(keepSmallMap);
+        delete this;
+    }
+    void FreeDeferred(bool keepSmallMap, GCDeferredContext* context) override {
+        FreeDeferredBody(keepSmallMap, context);
+        delete this;
+    }
+    int saveId = -1;
+    int level = 0;
+    bool saving = false;
+    std::vector<ZipObjectEntry> entries;
+};
+
+ZDZipFile* Zip_Arg(RValue* args, int i) {
+    if (args[i].Kind() != VALUE_OBJECT || !args[i].pObject || args[i].pObject->m_objectKind != OBJECT_KIND_ZIP)
+        return nullptr;
+    return static_cast<ZDZipFile*>(args[i].pObject);
+}
+
+void F_ZipCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    result.InitNumber(-1);
+    int level = 0;
+    if (argc > 0) {
+        level = Arg_GetInt32(args, 0);
+        if (level < 0 || level > 9) {
+            g_OutputConsole->Output("zip_create() - compression level must be between 0 and 9 but specified value "
+                                    "was %d - reverting to default\n",
+                                    level);
+            level = 0;
+        }
+    }
+    auto* zip = new ZDZipFile;
+    zip->level = level;
+    result.Release();
+    result.InitObject(zip);
+}
+
+void F_ZipAddFile(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    result.InitNumber(-1);
+    if (argc < 3) return (void)Error_Report("zip_add_file() - wrong number of arguments passed to function");
+    ZDZipFile* zip = Zip_Arg(args, 0);
+    if (!zip) return (void)Error_Report("zip_add_file() - first argument should be zip file object");
+    if (args[1].Kind() != VALUE_STRING)
+        return (void)Error_Report(
+            "zip_add_file() - second argument should be path to destination location in zip file");
+    if (args[2].Kind() != VALUE_STRING)
+        return (void)Error_Report("zip_add_file() - third argument should be path to source file");
+    const int extra = argc > 3 ? Arg_GetInt32(args, 3) : 0;
+    if (zip->saving)
+        return (void)Error_Report("zip_add_file() - can't add new file as specified zip file is currently being saved");
+    zip->entries.push_back({args[1].GetStringOrEmpty(), args[2].GetStringOrEmpty(), extra});
+    result.InitNumber(0);
+}
+
+// The save: every source file is read now (save area first, else the bundle), the archive is
+// built in memory and written to the save area through a replacing write; the event follows in
+// the next delivery pass.
+void F_ZipSave(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    result.InitNumber(-1);
+    if (Buffer_AsyncGroupActive())
+        return (void)Error_Report(
+            "zip_save() not supported within buffer_async_group_begin()/buffer_async_group_end() block");
+    if (argc != 2) return (void)Error_Report("zip_save() - wrong number of arguments passed to function");
+    ZDZipFile* zip = Zip_Arg(args, 0);
+    if (!zip) return (void)Error_Report("zip_save() - first argument should be zip file object");
+    if (args[1].Kind() != VALUE_STRING) return (void)Error_Report("zip_save() - second argument should be output path");
+    if (zip->saving)
+        return (void)Error_Report(
+            "zip_save() - can't trigger save as a save of the specified zip file is currently in progress");
+    if (zip->entries.empty()) return;
+    const std::string output = args[1].GetStringOrEmpty();
+    int id;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+        id = Http_NextRequestId();
+    }
+    zip->saveId = id;
+    int status = 0;
+    std::vector<ZipEntryData> data;
+    for (const ZipObjectEntry& e : zip->entries) {
+        std::size_t n = 0;
+        void* bytes = LoadSave_SaveFileExists(e.source.c_str()) ? LoadSave_ReadSaveFile(e.source.c_str(), &n)
+                                                                : LoadSave_ReadBundleFile(e.source.c_str(), &n);
+        if (!bytes) {
+            g_OutputConsole->Output("Couldn't load file: %s to add to zip: %s\n", e.source.c_str(), output.c_str());
+            status = -1;
+            break;
+        }
+        ZipEntryData d;
+        d.name = e.name;
+        d.bytes.assign(static_cast<std::uint8_t*>(bytes), static_cast<std::uint8_t*>(bytes) + n);
+        QF_FREE(bytes);
+        data.push_back(std::move(d));
+    }
+    if (status == 0) {
+        const std::vector<std::uint8_t> archive = Zip_BuildMemory(data);
+        if (archive.empty()) {
+            g_OutputConsole->Output("Couldn't finish creation of zip: %s\n", output.c_str());
+            status = -1;
+        } else if (!LoadSave_WriteSaveFile(output.c_str(), archive.data(), archive.size())) {
+            g_OutputConsole->Output("Couldn't write file: %s\n", output.c_str());
+            status = -1;
+        }
+    }
+    AsyncEvent_Post(
+        CreateDsMap(2, "id", double(id), (const char*)nullptr, "status", double(status), (const char*)nullptr), 72);
+    result.InitNumber(id);
+}
+
+void Zip_ResolvePaths(RValue* args, std::string& archive, std::string& dest) {
+    const char* name = Arg_GetString(args, 0);
+    const char* folder = Arg_GetString(args, 1);
+    char path[1024];
+    path[0] = 0;
+    if (LoadSave_SaveFileExists(name))
+        LoadSave_SavePath(path, sizeof path, name);
+    else if (LoadSave_BundleFileExists(name))
+        LoadSave_BundlePath(path, sizeof path, name);
+    else
+        LoadSave_SavePath(path, sizeof path, name);
+    archive = path;
+    LoadSave_SavePath(path, sizeof path, folder);
+    dest = path;
+}
+
+void F_ZipUnzip(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result.InitNumber(0);
+    std::string archive, dest;
+    Zip_ResolvePaths(args, archive, dest);
+    if (archive.empty() || dest.empty()) return;
+    result.InitNumber(Command_Unzip(archive.c_str(), dest.c_str()));
+}
+
+void F_ZipUnzipAsync(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result.InitNumber(0);
+    std::string archive, dest;
+    Zip_ResolvePaths(args, archive, dest);
+    result.InitNumber(Command_UnzipAsync(archive.c_str(), dest.c_str()));
+}
+} // namespace
+
+void Zip_RegisterFunctions() {
+    Function_Add("zip_unzip", F_ZipUnzip, 2, true);
+    Function_Add("zip_unzip_async", F_ZipUnzipAsync, 2, true);
+    Function_Add("zip_create", F_ZipCreate, -1, true);
+    Function_Add("zip_add_file", F_ZipAddFile, 3, true);
+    Function_Add("zip_save", F_ZipSave, 2, true);
+}

@@ -1,0 +1,26 @@
+// Zip archives through libzip: extraction into the save area (refusing entry names that leave the
+// destination), reading an archive held in memory, and the zip built-ins.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ZipEntryData {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Reads every entry of an archive in memory; false (with the entries read so far) when the bytes
+// are not a readable archive. Entries larger than maxEntryBytes stop the read.
+bool Zip_ReadMemory(const void* bytes, std::size_t size, std::vector<ZipEntryData>& out,
+                    std::size_t maxEntryBytes = std::size_t(1) << 31);
+// Builds an archive of the entries (deflate, level 9) in memory; empty on failure.
+std::vector<std::uint8_t> Zip_BuildMemory(const std::vector<ZipEntryData>& entries);
+// True when the entry name stays inside the destination folder (no absolute names, no "..").
+bool Zip_EntryNameSafe(const std::string& name);
+// Extracts an archive file into a save-area folder; the number of entries in the archive, 0 when
+// it cannot be opened.
+int Command_Unzip(const char* archivePath, const char* destination);
+int Command_UnzipAsync(const char* archivePath, const char* destination);

@@ -1,0 +1,302 @@
+#include "Files/Networking/Http_Request.h"
+#include "Files/Networking/Network_Services.h"
+
+#include "Files/Code/Console.h"
+#include "Files/Run/Async_DsMap.h"
+#include "Host/Net/HttpClient.h"
+#include "Platform/MemoryManager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+bool g_http_used = false;
+
+namespace {
+constexpr int kHttpMaxThreads = 8;
+constexpr std::int32_t kHttpInitialBuffer = 0x20000;
+int s_requestCounter = 0;
+
+struct HttpThreadEntry {
+    std::thread thread;
+    HttpRequest* request;
+};
+// Main thread only. Workers still running when the program ends are let go (their transfers die
+// with the process) instead of being joined.
+struct HttpThreadTable : std::vector<HttpThreadEntry> {
+    ~HttpThreadTable() {
+        for (HttpThreadEntry& e : *this)
+            if (e.thread.joinable()) e.thread.detach();
+    }
+};
+HttpThreadTable s_httpThreads;
+
+// Port 443 means a secure connection whatever the scheme says, as the system client does.
+std::string Http_SchemeForPort(const std::string& url) {
+    if (url.rfind("http://", 0) != 0) return url;
+    const std::size_t hostEnd = url.find_first_of("/?#", 7);
+    const std::string authority = url.substr(7, hostEnd == std::string::npos ? std::string::npos : hostEnd - 7);
+    const std::size_t colon = authority.rfind(':');
+    if (colon == std::string::npos || authority.substr(colon + 1) != "443") return url;
+    return "https://" + url.substr(7);
+}
+
+char* Http_Dup(const char* text) {
+    if (!text) return nullptr;
+    const std::size_t n = std::strlen(text);
+    auto* copy = static_cast<char*>(QF_ALLOC_RAW(n + 1));
+    std::memcpy(copy, text, n + 1);
+    return copy;
+}
+
+// Fills the record from the transfer on the worker's thread.
+class HttpRecordSink final : public Host::HttpSink {
+public:
+    explicit HttpRecordSink(HttpRequest* r) : m_r(r) {}
+    void OnStatus(int status) override {
+        m_r->httpStatus = status;
+        // Every new status line starts the header map again: only the final reply's headers stay.
+        std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+        if (m_r->responseHeaders >= 0) DestroyDsMap(m_r->responseHeaders, true);
+        m_r->responseHeaders = CreateDsMap(0);
+    }
+    void OnHeaderLine(const char* line, std::size_t length) override {
+        std::string text(line, length);
+        while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+        const std::size_t colon = text.find(": ");
+        if (colon == std::string::npos) return;
+        const std::string name = text.substr(0, colon);
+        std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+        if (m_r->responseHeaders < 0) m_r->responseHeaders = CreateDsMap(0);
+        // The first line of a name wins.
+        DsMap_TryAddString(m_r->responseHeaders, name.c_str(), text.substr(colon + 2).c_str());
+    }
+    void OnHeadersDone(long long contentLength) override {
+        if (contentLength >= 0 && contentLength < 0x7FFFFFFF) {
+            m_r->contentLength = static_cast<std::int32_t>(contentLength);
+            if (contentLength > m_r->capacity) {
+                m_r->data =
+                    static_cast<std::uint8_t*>(QF_REALLOC(m_r->data, static_cast<std::size_t>(contentLength) + 1));
+                m_r->capacity = static_cast<std::int32_t>(contentLength) + 1;
+            }
+        }
+        m_r->state = kHttpStateInTransfer;
+    }
+    void OnBody(const void* bytes, std::size_t n) override { m_r->Append(bytes, n); }
+
+private:
+    HttpRequest* m_r;
+};
+
+void Http_Worker(HttpRequest* r) {
+    Host::HttpTransfer t;
+    t.url = Http_SchemeForPort(r->url ? r->url : "");
+    t.connectTimeoutMs = r->connectTimeoutMs;
+    switch (r->verb) {
+        case HttpRequest::Verb::Get:
+            t.method = "GET";
+            t.sendAcceptAny = false;
+            r->state = kHttpStateSent;
+            break;
+        case HttpRequest::Verb::Post:
+            t.method = "POST";
+            t.formPost = true;
+            t.hasBody = true;
+            t.body = r->data;
+            t.bodyLength = static_cast<std::size_t>(r->bodyLength);
+            r->state = kHttpStateSent;
+            break;
+        case HttpRequest::Verb::Custom:
+            t.method = r->method ? r->method : "GET";
+            t.sendAcceptAny = t.method != "GET";
+            t.headerLines = r->headerLines ? r->headerLines : "";
+            t.hasBody = r->bodyLength > 0;
+            t.body = r->data;
+            t.bodyLength = static_cast<std::size_t>(std::max(r->bodyLength, 0));
+            t.suppressCookies = r->suppressCookies;
+            if (t.method == "POST")
+                r->state = kHttpStateSentPost;
+            else if (t.method == "GET")
+                r->state = kHttpStateSent;
+            break;
+    }
+    // The body was copied into the request; the received bytes start over.
+    std::vector<std::uint8_t> body;
+    if (t.hasBody) {
+        body.assign(r->data, r->data + t.bodyLength);
+        t.body = body.data();
+    }
+    r->bytesReceived = 0;
+    HttpRecordSink sink(r);
+    const Host::HttpOutcome outcome = Host::HttpPerform(t, sink);
+    if (outcome.gotResponse) r->httpStatus = outcome.status;
+    r->completed = outcome.completed;
+    r->success = outcome.completed;
+    if (!outcome.completed)
+        std::snprintf(r->errorText, sizeof r->errorText, "%s: %s\n", outcome.step.c_str(), outcome.message.c_str());
+    r->threadDone = true;
+}
+
+bool Http_StartThread(HttpRequest* r) {
+    if (s_httpThreads.size() >= kHttpMaxThreads) return false;
+    try {
+        s_httpThreads.push_back({std::thread(&Http_Worker, r), r});
+    } catch (const std::system_error& e) {
+        g_OutputConsole->Output("Create Http Thread: %s\n", e.what());
+        HttpRequest_Remove(r);
+    }
+    return true;
+}
+
+int Http_Start(HttpRequest* r, int queuedState) {
+    if (!Host::HttpGlobalInit()) {
+        g_OutputConsole->Output("InternetOpen: the HTTP library could not be started\n");
+        delete r;
+        return -1;
+    }
+    int id;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+        r->id = id = Http_NextRequestId();
+        r->responseHeaders = CreateDsMap(0);
+        Http_AddRequest(r);
+    }
+    if (!Http_StartThread(r)) r->state = queuedState;
+    return id;
+}
+
+void Http_CopyBody(HttpRequest* r, const void* body, int length) {
+    if (length <= 0 || !body) return;
+    if (length > r->capacity) {
+        QF_FREE(r->data);
+        r->data = static_cast<std::uint8_t*>(QF_ALLOC_RAW(static_cast<std::size_t>(length)));
+    }
+    std::memcpy(r->data, body, static_cast<std::size_t>(length));
+    r->bodyLength = length;
+}
+} // namespace
+
+int Http_NextRequestId() {
+    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+    return s_requestCounter++;
+}
+
+HttpRequest::HttpRequest(const char* u, HttpCompleteFn c, HttpCleanupFn cl, void* ud) {
+    url = Http_Dup(u);
+    complete = c;
+    cleanup = cl;
+    userData = ud;
+    state = kHttpStateNew;
+    httpStatus = 200;
+    capacity = kHttpInitialBuffer;
+    data = static_cast<std::uint8_t*>(QF_ALLOC_RAW(static_cast<std::size_t>(capacity)));
+    std::memset(data, 0xFF, static_cast<std::size_t>(capacity));
+}
+
+HttpRequest::~HttpRequest() {
+    if (data) QF_FREE(data);
+    if (method) QF_FREE(method);
+    if (headerLines) QF_FREE(headerLines);
+    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+    if (responseHeaders >= 0) DestroyDsMap(responseHeaders, true);
+}
+
+void HttpRequest::Append(const void* bytes, std::size_t n) {
+    const std::int32_t have = bytesReceived;
+    if (static_cast<std::size_t>(capacity - have) < n) {
+        std::int64_t grown = capacity;
+        while (grown - have < static_cast<std::int64_t>(n)) grown = grown * 3 / 2 + 1;
+        data = static_cast<std::uint8_t*>(QF_REALLOC(data, static_cast<std::size_t>(grown)));
+        capacity = static_cast<std::int32_t>(grown);
+    }
+    std::memcpy(data + have, bytes, n);
+    bytesReceived = have + static_cast<std::int32_t>(n);
+}
+
+int Http_Get(const char* url, HttpCompleteFn complete, HttpCleanupFn cleanup, void* userData, int connectTimeoutMs) {
+    auto* r = new HttpRequest(url, complete, cleanup, userData);
+    r->verb = HttpRequest::Verb::Get;
+    r->connectTimeoutMs = connectTimeoutMs;
+    return Http_Start(r, kHttpStateQueuedGet);
+}
+
+int Http_Post(const char* url, const char* body, HttpCompleteFn complete, HttpCleanupFn cleanup, void* userData,
+              int connectTimeoutMs) {
+    auto* r = new HttpRequest(url, complete, cleanup, userData);
+    r->verb = HttpRequest::Verb::Post;
+    r->connectTimeoutMs = connectTimeoutMs;
+    Http_CopyBody(r, body, body ? static_cast<int>(std::strlen(body)) : 0);
+    return Http_Start(r, kHttpStateQueuedPost);
+}
+
+int Http_Request(const char* url, const char* method, const char* headerLines, const void* body,
+                 HttpCompleteFn complete, HttpCleanupFn cleanup, void* userData, int connectTimeoutMs, int bodyLength,
+                 bool suppressCookies) {
+    auto* r = new HttpRequest(url, complete, cleanup, userData);
+    r->verb = HttpRequest::Verb::Custom;
+    r->connectTimeoutMs = connectTimeoutMs;
+    r->method = Http_Dup(method ? method : "GET");
+    r->headerLines = Http_Dup(headerLines);
+    r->suppressCookies = suppressCookies;
+    if (body)
+        Http_CopyBody(r, body,
+                      bodyLength < 0 ? static_cast<int>(std::strlen(static_cast<const char*>(body))) : bodyLength);
+    return Http_Start(r, kHttpStateQueuedCustom);
+}
+
+void HttpRequest_Remove(HTTP_REQ_CONTEXT* request) {
+    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+    HTTP_REQ_CONTEXT* prev = nullptr;
+    for (HTTP_REQ_CONTEXT* r = Http_FirstRequest(); r; prev = r, r = r->next) {
+        if (r != request) continue;
+        if (prev)
+            prev->next = r->next;
+        else
+            Http_SetFirstRequest(r->next);
+        delete r;
+        return;
+    }
+}
+
+void Http_ReapThreads() {
+    // 1.-2. Ended workers: their records are finished.
+    for (std::size_t i = 0; i < s_httpThreads.size();) {
+        HttpThreadEntry& e = s_httpThreads[i];
+        if (!e.request->threadDone) {
+            ++i;
+            continue;
+        }
+        e.thread.join();
+        if (e.request->errorText[0] && g_http_used) g_OutputConsole->Output("HttpError:%s\n", e.request->errorText);
+        const bool wasFull = s_httpThreads.size() == kHttpMaxThreads;
+        e.request->state = kHttpStateFinished;
+        HttpThreadEntry moved = std::move(s_httpThreads.back());
+        s_httpThreads.pop_back();
+        if (i < s_httpThreads.size()) s_httpThreads[i] = std::move(moved);
+        ++i; // the entry moved here is looked at on the next frame
+        // 3. A freed slot of a full table starts the queued request made first.
+        if (wasFull) {
+            std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+            HttpRequest* oldest = nullptr;
+            for (HTTP_REQ_CONTEXT* r = Http_FirstRequest(); r; r = r->next) {
+                const int s = r->state;
+                if (s == kHttpStateQueuedGet || s == kHttpStateQueuedPost || s == kHttpStateQueuedCustom)
+                    oldest = static_cast<HttpRequest*>(r);
+            }
+            if (oldest) {
+                oldest->state = kHttpStateNew;
+                Http_StartThread(oldest);
+            }
+        }
+    }
+}
+
+void Http_StopAll() {
+    for (HttpThreadEntry& e : s_httpThreads) e.thread.join();
+    s_httpThreads.clear();
+}
+
+int Http_RunningThreads() {
+    return static_cast<int>(s_httpThreads.size());
+}

@@ -1,0 +1,54 @@
+// HTTP requests on worker threads (at most eight at a time, the rest queued) and the request
+// counter that every record of the asynchronous request list takes its id from.
+#pragma once
+
+#include "Files/Run/Event_Passes.h"
+
+#include <cstdint>
+
+// The next id of the request counter (under the HttpMutex).
+int Http_NextRequestId();
+
+// States beyond those of the delivery pass.
+constexpr int kHttpStateNew = 1, kHttpStateSent = 5, kHttpStateSentPost = 6;
+constexpr int kHttpStateQueuedPost = 8, kHttpStateQueuedGet = 9, kHttpStateQueuedCustom = 10;
+
+// An HTTP request record: the received body, the status and the response-headers map.
+struct HttpRequest : HTTP_REQ_CONTEXT {
+    enum class Verb { Get, Post, Custom };
+    HttpRequest(const char* url, HttpCompleteFn complete, HttpCleanupFn cleanup, void* userData);
+    ~HttpRequest() override;
+
+    Verb verb = Verb::Get;
+    std::uint8_t* data = nullptr; // memory manager
+    std::int32_t capacity = 0;
+    std::int32_t bodyLength = 0; // of a POST or custom body held in data
+    std::atomic<bool> completed{false};
+    char* method = nullptr;      // custom requests
+    char* headerLines = nullptr; // custom requests, "name: value\r\n" lines
+    bool suppressCookies = false;
+    std::int32_t connectTimeoutMs = 60000;
+    char errorText[512] = {};
+    std::atomic<bool> threadDone{false};
+
+    // Appends received bytes, growing the data as the request rules say.
+    void Append(const void* bytes, std::size_t n);
+};
+
+int Http_Get(const char* url, HttpCompleteFn complete, HttpCleanupFn cleanup, void* userData, int connectTimeoutMs);
+int Http_Post(const char* url, const char* body, HttpCompleteFn complete, HttpCleanupFn cleanup, void* userData,
+              int connectTimeoutMs);
+int Http_Request(const char* url, const char* method, const char* headerLines, const void* body,
+                 HttpCompleteFn complete, HttpCleanupFn cleanup, void* userData, int connectTimeoutMs, int bodyLength,
+                 bool suppressCookies);
+void HttpRequest_Remove(HTTP_REQ_CONTEXT* request);
+// Waits for every worker (shutdown and tests) and forgets the queue.
+void Http_StopAll();
+int Http_RunningThreads();
+// The request header block of a script's header map: "name: value\r\n" per entry; a
+// Content-Length entry (any case) caps *length and carries the final length; a Cookie entry sets
+// *cookie. A missing map gives the empty text.
+#include <string>
+std::string Http_HeaderTextFromMap(int mapId, int* length, bool* cookie);
+// Set by every script request built-in; turns on the "HttpError:" console line.
+extern bool g_http_used;

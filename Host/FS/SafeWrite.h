@@ -1,0 +1,19 @@
+// Whole-file writes that never lose the old contents: the bytes go to a temporary file in the same
+// folder, are flushed to the disk, and the temporary file is renamed over the target, so a reader
+// (or a crash at any moment) sees either the old file or the new one, whole.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace Host {
+
+// True when the target holds exactly the bytes afterwards; on failure the target is untouched and
+// the temporary file is removed (errno of the failing step in FS().LastError()).
+bool WriteFileReplacing(std::string_view path, const void* bytes, std::size_t size);
+// The canonical form of a path through symbolic links, for the longest prefix that exists, with
+// the rest appended lexically (system form).
+std::string RealPathOfPrefix(std::string_view path);
+
+} // namespace Host

@@ -1,0 +1,48 @@
+// One HTTP transfer on the calling thread through libcurl (the stand-in for the system's HTTP
+// client): redirects followed, HTTP/1.1, TLS certificates verified against the system store, no
+// automatic decompression. The sink receives the status of each response, its header lines and
+// the body of the final response.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace Host {
+
+struct HttpTransfer {
+    std::string url;
+    std::string method = "GET"; // "GET", "POST" or any custom method
+    std::string headerLines;    // "name: value\r\n" lines, sent as they are
+    const void* body = nullptr;
+    std::size_t bodyLength = 0;
+    bool hasBody = false;
+    bool formPost = false;        // adds "Content-Type: application/x-www-form-urlencoded"
+    bool sendAcceptAny = true;    // "Accept: */*"; off sends no Accept header
+    bool suppressCookies = false; // neither stored cookies sent nor received ones kept
+    long connectTimeoutMs = 60000;
+};
+
+class HttpSink {
+public:
+    virtual ~HttpSink() = default;
+    // A new status line: the headers seen so far belong to an earlier response (a redirect).
+    virtual void OnStatus(int status) = 0;
+    virtual void OnHeaderLine(const char* line, std::size_t length) = 0;
+    // The header block of the final response is complete; -1 when no length was announced.
+    virtual void OnHeadersDone(long long contentLength) = 0;
+    virtual void OnBody(const void* bytes, std::size_t length) = 0;
+};
+
+struct HttpOutcome {
+    bool completed = false; // the body was read to its end
+    int status = 0;         // the final status, 0 when no status line was read
+    bool gotResponse = false;
+    std::string step;    // the failing step: "HttpSendRequest" or "InternetReadFile"
+    std::string message; // the failure's text
+};
+
+// Once per process, before the first transfer.
+bool HttpGlobalInit();
+HttpOutcome HttpPerform(const HttpTransfer& transfer, HttpSink& sink);
+
+} // namespace Host

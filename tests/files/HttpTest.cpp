@@ -1,0 +1,211 @@
+// HTTP requests against a server of the test's own on the loopback address.
+#include "FilesFixture.h"
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <map>
+#include <thread>
+
+namespace {
+class HttpTest : public FilesTest {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        m_server.Get("/hello", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_header("X-Twice", "first");
+            res.set_header("X-Twice", "second");
+            res.set_content("hello " + req.get_header_value("Accept"), "text/plain");
+        });
+        m_server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("no such page", "text/plain");
+        });
+        m_server.Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+        m_server.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(1000000, 'b'), "application/octet-stream");
+        });
+        m_server.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+            // No length announced; five pieces with pauses between them.
+            res.set_chunked_content_provider("text/plain", [](std::size_t offset, httplib::DataSink& sink) {
+                if (offset >= 5000) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                const std::string piece(1000, 't');
+                sink.write(piece.data(), piece.size());
+                return true;
+            });
+        });
+        m_server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            res.set_content("slow", "text/plain");
+        });
+        m_server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+            res.status = 500;
+            res.set_content(req.get_header_value("Content-Type") + "|" + req.body, "text/plain");
+        });
+        m_server.Put("/put", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.get_header_value("X-Custom") + "|" + req.body, "text/plain");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        for (int i = 0; i < 500 && !m_server.is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    void TearDown() override {
+        m_server.stop();
+        m_thread.join();
+        FilesTest::TearDown();
+    }
+    std::string Url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+};
+} // namespace
+
+TEST_F(HttpTest, GetDeliversBodyStatusAndFirstHeader) {
+    const double id = Num("http_get", {S(Url("/hello"))});
+    EXPECT_EQ(Num("http_get", {S("ftp://127.0.0.1/x")}), -1);
+    auto results = Deliver(1);
+    Result& r = results[static_cast<int>(id)];
+    EXPECT_EQ(r["status"].number, 0);
+    EXPECT_EQ(r["http_status"].number, 200);
+    EXPECT_EQ(r["result"].text, "hello "); // a GET sends no Accept header
+    EXPECT_EQ(r["url"].text, Url("/hello"));
+    EXPECT_EQ(r["h:X-Twice"].text, "first");
+}
+
+TEST_F(HttpTest, StatusCodesRedirectsAndPost) {
+    const double missing = Num("http_get", {S(Url("/missing"))});
+    const double moved = Num("http_get", {S(Url("/moved"))});
+    EXPECT_EQ(moved, missing + 1);
+    const double post = Num("http_post_string", {S(Url("/echo")), S("a=1&b=2")});
+    auto results = Deliver(3);
+    EXPECT_EQ(results[int(missing)]["http_status"].number, 404);
+    EXPECT_EQ(results[int(missing)]["status"].number, 0);
+    EXPECT_EQ(results[int(missing)]["result"].text, "no such page");
+    EXPECT_EQ(results[int(moved)]["http_status"].number, 200);
+    EXPECT_EQ(results[int(moved)]["result"].text.substr(0, 5), "hello");
+    EXPECT_EQ(results[int(post)]["http_status"].number, 500);
+    EXPECT_EQ(results[int(post)]["result"].text, "application/x-www-form-urlencoded|a=1&b=2");
+}
+
+TEST_F(HttpTest, CustomRequestWithHeaderMapAndLengthCap) {
+    const int headers = CreateDsMap(2, "X-Custom", 0.0, "yes", "Content-Length", 4.0, (const char*)nullptr);
+    const double id = Num("http_request", {S(Url("/put")), S("PUT"), N(headers), S("abcdefgh")});
+    auto results = Deliver(1);
+    EXPECT_EQ(results[int(id)]["result"].text, "yes|abcd");
+    DestroyDsMap(headers, true);
+}
+
+TEST_F(HttpTest, LargeDownloadReportsProgressAndLandsInABuffer) {
+    int progress = 0;
+    const double id = Num("http_get", {S(Url("/big"))});
+    auto results = Deliver(1, &progress);
+    EXPECT_EQ(results[int(id)]["result"].text.size(), 1000000u);
+    const int buffer = Buffer_Create(0, buffer_grow, 1);
+    const double into = Num("http_request", {S(Url("/big")), S("GET"), N(-1), BufRef(buffer)});
+    EXPECT_EQ(Buffer_Get(buffer)->m_userCount, 1);
+    auto second = Deliver(1, &progress);
+    EXPECT_EQ(second[int(into)]["result"].number, 1000000);
+    EXPECT_EQ(second[int(into)]["sizeDownloaded"].number, 1000000);
+    EXPECT_EQ(Buffer_Get(buffer)->UsedSize(), 1000000);
+    EXPECT_EQ(Buffer_Get(buffer)->m_userCount, 0);
+}
+
+TEST_F(HttpTest, ABodyWithoutALengthReportsProgressWhileItArrives) {
+    int progress = 0;
+    const double id = Num("http_get", {S(Url("/trickle"))});
+    auto results = Deliver(1, &progress);
+    EXPECT_GT(progress, 0);
+    EXPECT_EQ(results[int(id)]["result"].text, std::string(5000, 't'));
+    EXPECT_EQ(results[int(id)]["status"].number, 0);
+}
+
+TEST_F(HttpTest, FileDownloadGoesToTheSaveArea) {
+    const double id = Num("http_get_file", {S(Url("/hello")), S("downloads\\greeting.txt")});
+    auto results = Deliver(1);
+    EXPECT_EQ(results[int(id)]["status"].number, 0);
+    EXPECT_EQ(ReadFile(Save("downloads/greeting.txt")), "hello ");
+    EXPECT_EQ(results[int(id)]["result"].text.find('/'), std::string::npos) << "scripts see backslashes";
+    const double refused = Num("http_get_file", {S(Url("/hello")), S("../escape.txt")});
+    auto second = Deliver(1);
+    EXPECT_EQ(second[int(refused)]["status"].number, -1);
+}
+
+namespace {
+// A loopback port that nothing listens on: bound, read and closed again.
+int FreeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+} // namespace
+
+TEST_F(HttpTest, ConnectFailureAndAServerClosingMidReply) {
+    // A server that announces 100,000 bytes, sends seven and closes the connection.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t n = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+    ::listen(listener, 1);
+    std::thread cutter([listener] {
+        const int c = ::accept(listener, nullptr, nullptr);
+        char request[4096];
+        (void)::recv(c, request, sizeof request, 0);
+        const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\npartial";
+        (void)::send(c, reply, sizeof reply - 1, MSG_NOSIGNAL);
+        ::close(c);
+    });
+    const double dead = Num("http_get", {S("http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/x")});
+    const double cut = Num("http_get", {S("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/cut")});
+    auto results = Deliver(2);
+    cutter.join();
+    ::close(listener);
+    EXPECT_EQ(results[int(dead)]["status"].number, -1);
+    EXPECT_EQ(results[int(dead)]["http_status"].number, 200);
+    EXPECT_EQ(results[int(cut)]["status"].number, -1);
+    EXPECT_EQ(results[int(cut)]["http_status"].number, 200);
+    EXPECT_EQ(results[int(cut)]["result"].text, "partial");
+    EXPECT_NE(m_console.text.find("HttpError:"), std::string::npos);
+}
+
+TEST_F(HttpTest, MoreThanEightRequestsQueueAndAllFinish) {
+    std::vector<int> ids;
+    for (int i = 0; i < 12; ++i) ids.push_back(static_cast<int>(Num("http_get", {S(Url("/slow"))})));
+    EXPECT_EQ(Http_RunningThreads(), 8);
+    int queued = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+        for (HTTP_REQ_CONTEXT* r = Http_FirstRequest(); r; r = r->next) queued += r->state == kHttpStateQueuedGet;
+    }
+    EXPECT_EQ(queued, 4);
+    auto results = Deliver(12);
+    ASSERT_EQ(results.size(), 12u);
+    for (int id : ids) EXPECT_EQ(results[id]["result"].text, "slow");
+}
+
+TEST_F(HttpTest, ConnectTimeoutIsClamped) {
+    Call("http_set_connect_timeout", {N(0)});
+    EXPECT_EQ(Num("http_get_connect_timeout"), 1);
+    Call("http_set_connect_timeout", {N(10000000)});
+    EXPECT_EQ(Num("http_get_connect_timeout"), 600000);
+    Call("http_set_connect_timeout", {N(60000)});
+}

@@ -1,0 +1,163 @@
+// The save area: resolution and the sandbox, reads preferring the save area, writes that never
+// lose the old file, and the text and binary file built-ins.
+#include "FilesFixture.h"
+
+#include "Host/FS/FileSystem.h"
+#include "Host/FS/SafeWrite.h"
+
+#include <csignal>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using SaveAreaTest = FilesTest;
+
+namespace {
+std::string Resolve(const char* name) {
+    char path[2048];
+    return LoadSave_SavePath(path, sizeof path, name) == 0 ? std::string(path) : std::string("<refused>");
+}
+} // namespace
+
+TEST_F(SaveAreaTest, NamesResolveIntoTheSaveAreaWhateverTheWorkingFolder) {
+    const std::string expected = Save("notes\\a.txt").substr(0, Save("").size()) + "notes/a.txt";
+    const std::string home = std::filesystem::current_path();
+    for (const std::string& cwd : {m_root.string(), (m_root / "bundle").string(), std::string("/"), home}) {
+        std::filesystem::current_path(cwd);
+        EXPECT_EQ(Resolve("notes\\a.txt"), expected) << cwd;
+        EXPECT_EQ(Resolve(expected.c_str()), expected) << "an already resolved path stays";
+    }
+    std::filesystem::current_path(home);
+}
+
+TEST_F(SaveAreaTest, PathsLeavingTheSaveAreaAreRefused) {
+    std::filesystem::create_directories(m_root / "outside");
+    std::filesystem::create_symlink(m_root / "outside", m_root / "save" / "link");
+    for (const char* name : {"../outside/x.txt", "/etc/passwd", "a/../../../x", "link/x.txt"}) {
+        EXPECT_EQ(Resolve(name), "<refused>") << name;
+        EXPECT_FALSE(LoadSave_WriteSaveFile(name, "x", 1)) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_root / "outside" / "x.txt"));
+    EXPECT_NE(m_console.text.find("Error! not allowing file operation with filename"), std::string::npos);
+    EXPECT_EQ(Resolve(""), "<refused>");
+    // A refused name still gives a text handle; nothing is written and the close says so.
+    const double h = Num("file_text_open_write", {S("../outside/y.txt")});
+    EXPECT_GE(h, 1);
+    Call("file_text_write_string", {N(h), S("lost")});
+    EXPECT_EQ(Num("file_text_close", {N(h)}), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_root / "outside" / "y.txt"));
+    // The bundle redirects into the save area; a listed path is written where it is.
+    EXPECT_EQ(Resolve(Bundle("b.txt").c_str()), Save("b.txt"));
+    const std::string listed = (m_root / "outside" / "ok.txt").string();
+    LoadSave_AllowWriteExact(listed.c_str());
+    EXPECT_TRUE(LoadSave_WriteSaveFile(listed.c_str(), "ok", 2));
+    EXPECT_EQ(ReadFile(listed), "ok");
+    LoadSave_SetSandbox(0);
+    EXPECT_EQ(Resolve("/tmp/free.txt"), "/tmp/free.txt");
+}
+
+TEST_F(SaveAreaTest, ReadsPreferTheSaveAreaAndRenameNeverOverwrites) {
+    WriteFile(Bundle("scores.txt"), "bundle");
+    EXPECT_EQ(Num("file_exists", {S("scores.txt")}), 1);
+    double h = Num("file_text_open_read", {S("scores.txt")});
+    EXPECT_EQ(Text("file_text_read_string", {N(h)}), "bundle");
+    Call("file_text_close", {N(h)});
+    WriteFile(Save("scores.txt"), "save");
+    h = Num("file_text_open_read", {S("scores.txt")});
+    EXPECT_EQ(Text("file_text_read_string", {N(h)}), "save");
+    EXPECT_EQ(Num("file_text_close", {N(h)}), 0);
+    WriteFile(Save("other.txt"), "other");
+    EXPECT_EQ(Num("file_rename", {S("scores.txt"), S("other.txt")}), 0);
+    EXPECT_EQ(ReadFile(Save("other.txt")), "other");
+    EXPECT_EQ(Num("file_rename", {S("scores.txt"), S("moved.txt")}), 1);
+    EXPECT_EQ(Num("file_delete", {S("scores.txt")}), 0); // only the bundle copy is left
+    EXPECT_EQ(ReadFile(Bundle("scores.txt")), "bundle");
+    EXPECT_EQ(Num("file_text_open_read", {S("missing.txt")}), -1);
+    EXPECT_NE(m_console.text.find("ERROR!!! :: Failed to open file: missing.txt"), std::string::npos);
+}
+
+TEST_F(SaveAreaTest, TextFilesReadAndWriteAsSpecified) {
+    WriteFile(Save("t.txt"), "12 abc\r\nx");
+    const double h = Num("file_text_open_read", {S("t.txt")});
+    EXPECT_EQ(Num("file_text_read_real", {N(h)}), 12);
+    EXPECT_EQ(Text("file_text_read_string", {N(h)}), " abc");
+    EXPECT_EQ(Num("file_text_eoln", {N(h)}), 1);
+    EXPECT_EQ(Text("file_text_readln", {N(h)}), "\r\n");
+    EXPECT_EQ(Text("file_text_read_string", {N(h)}), "x");
+    EXPECT_EQ(Num("file_text_eof", {N(h)}), 1);
+    EXPECT_EQ(Text("file_text_readln", {N(h)}), "");
+    const double w = Num("file_text_open_write", {S("dir/out.txt")});
+    Call("file_text_write_string", {N(w), S("a\nb\r\nc")});
+    Call("file_text_writeln", {N(w)});
+    Call("file_text_write_real", {N(w), N(0.1)});
+    Call("file_text_write_real", {N(w), N(1e20)});
+    EXPECT_EQ(Num("file_text_close", {N(w)}), 1);
+    EXPECT_EQ(ReadFile(Save("dir/out.txt")), "a\r\nb\r\nc\r\n0.1 1e+20 ");
+    WriteFile(Save("bom.txt"), "\xEF\xBB\xBFhi");
+    const double bom = Num("file_text_open_read", {S("bom.txt")});
+    EXPECT_EQ(Text("file_text_read_string", {N(bom)}), "hi");
+    const double bin = Num("file_bin_open", {S("bom.txt"), N(0)});
+    EXPECT_EQ(Num("file_bin_read_byte", {N(bin)}), 0xEF);
+    const double wb = Num("file_bin_open", {S("new.bin"), N(1)});
+    EXPECT_EQ(Num("file_bin_read_byte", {N(wb)}), 0);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Error reading byte."});
+    Call("file_bin_write_byte", {N(wb), N(0x141)});
+    EXPECT_EQ(Num("file_bin_close", {N(wb)}), 1);
+    EXPECT_EQ(ReadFile(Save("new.bin")), "A");
+    const double rw = Num("file_bin_open", {S("new.bin"), N(2)});
+    Call("file_bin_seek", {N(rw), N(1)});
+    Call("file_bin_write_byte", {N(rw), N('B')});
+    EXPECT_EQ(Num("file_bin_size", {N(rw)}), 2);
+    Call("file_bin_close", {N(rw)});
+    EXPECT_EQ(ReadFile(Save("new.bin")), "AB");
+    EXPECT_EQ(Text("filename_change_ext", {S("a\\b"), S("txt")}), "a\\b.txt");
+    EXPECT_EQ(Text("filename_change_ext", {S("a\\b"), S(".txt")}), "a\\b.txt");
+    EXPECT_EQ(Text("filename_ext", {S("x.y\\z")}), ".y\\z");
+    EXPECT_EQ(Text("filename_name", {S("c\\d/e.txt")}), "e.txt");
+    EXPECT_EQ(Text("filename_path", {S("t.txt")}).back(), '\\');
+}
+
+TEST_F(SaveAreaTest, HandleLimitAndFileSearch) {
+    for (int i = 0; i < 31; ++i) Call("file_text_open_write", {S("f" + std::to_string(i) + ".txt")});
+    EXPECT_EQ(Num("file_text_open_write", {S("extra.txt")}), -1);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Cannot open another file (maximum exceeded)."});
+    Files_ResetHandles();
+    WriteFile(Save("a.dat"), "1");
+    WriteFile(Bundle("a.dat"), "2");
+    WriteFile(Bundle("b.dat"), "3");
+    std::filesystem::create_directories(m_root / "save" / "sub.dat");
+    std::vector<std::string> names{Text("file_find_first", {S("*.dat"), N(0)})};
+    for (std::string n; !(n = Text("file_find_next")).empty();) names.push_back(n);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.dat", "b.dat"}));
+    std::vector<std::string> withFolders{Text("file_find_first", {S("*"), N(16)})};
+    for (std::string n; !(n = Text("file_find_next")).empty();) withFolders.push_back(n);
+    EXPECT_EQ(std::count(withFolders.begin(), withFolders.end(), "sub.dat"), 1);
+    Call("file_find_close");
+    EXPECT_EQ(Text("file_find_next"), "");
+}
+
+// A writer process replaces a file again and again and is killed at random moments; the file is
+// always either the old contents or the new, whole.
+TEST_F(SaveAreaTest, AKilledWriterNeverLeavesAPartialFile) {
+    const std::string target = Save("state.json");
+    const std::string oldText(200000, 'o'), newText(300000, 'n');
+    ASSERT_TRUE(Host::WriteFileReplacing(target, oldText.data(), oldText.size()));
+    std::mt19937 random(12345);
+    for (int round = 0; round < 40; ++round) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0; i < 1000; ++i) {
+                const std::string& text = (i % 2) ? oldText : newText;
+                Host::WriteFileReplacing(target, text.data(), text.size());
+            }
+            ::_exit(0);
+        }
+        ::usleep(std::uniform_int_distribution<int>(0, 20000)(random));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        const std::string now = ReadFile(target);
+        EXPECT_TRUE(now == oldText || now == newText) << "round " << round << ": " << now.size() << " bytes";
+    }
+}
