@@ -52,14 +52,10 @@ QF_LEAST bool TimeLine_GetMoment(int, int, CEvent**, int*, int*) {
 }
 QF_LEAST void Path_ForgetTable() {}
 
-QF_LEAST void Instance_StorePrevious(CInstance*) {}
-QF_LEAST void Instance_StepAnimation(CInstance*) {}
 QF_LEAST bool Instance_HasPath(CInstance*) {
     return false;
 }
-QF_LEAST void Instance_ApplyFriction(CInstance*) {}
 QF_LEAST bool Instance_StepPath(CInstance*) {
     return false;
 }
-QF_LEAST void Instance_MoveBySpeed(CInstance*) {}
 QF_LEAST void TimeSource_DestroyInternalRoot() {}

@@ -416,6 +416,24 @@ TEST_F(RoomRunTest, RoomGotoInTheFirstCreateSkipsGameStartAndFiltersLaterCreates
     EXPECT_EQ(ActiveIds(), (std::vector<int>{kP, kA1}));
 }
 
+TEST_F(RoomRunTest, FramesMoveInstancesAndKeepTheirPreviousPositions) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    CInstance* w = Instance_FindById(kW);
+    w->SetSpeed(4);
+    w->friction = 1;
+    w->gravity = 0.5f; // down
+    Frame();
+    // Friction first (4 -> 3), then gravity adds 0.5 downwards, then the move.
+    EXPECT_NEAR(w->x, 13, 1e-4);
+    EXPECT_NEAR(w->y, 10.5f, 1e-4);
+    Frame();
+    EXPECT_NEAR(w->xprevious, 13, 1e-4);
+    EXPECT_NEAR(w->yprevious, 10.5f, 1e-4);
+    EXPECT_GT(w->x, 13);
+    EXPECT_GT(w->y, 10.5f);
+}
+
 TEST_F(RoomRunTest, CarriedInstancesGoEachToTheHeadOfTheNewRoom) {
     LoadGame();
     ASSERT_TRUE(Run_StartGame(false));
