@@ -32,16 +32,6 @@ struct HttpThreadTable : std::vector<HttpThreadEntry> {
 };
 HttpThreadTable s_httpThreads;
 
-// Port 443 means a secure connection whatever the scheme says, as the system client does.
-std::string Http_SchemeForPort(const std::string& url) {
-    if (url.rfind("http://", 0) != 0) return url;
-    const std::size_t hostEnd = url.find_first_of("/?#", 7);
-    const std::string authority = url.substr(7, hostEnd == std::string::npos ? std::string::npos : hostEnd - 7);
-    const std::size_t colon = authority.rfind(':');
-    if (colon == std::string::npos || authority.substr(colon + 1) != "443") return url;
-    return "https://" + url.substr(7);
-}
-
 char* Http_Dup(const char* text) {
     if (!text) return nullptr;
     const std::size_t n = std::strlen(text);
@@ -91,7 +81,7 @@ private:
 
 void Http_Worker(HttpRequest* r) {
     Host::HttpTransfer t;
-    t.url = Http_SchemeForPort(r->url ? r->url : "");
+    t.url = Http_UrlForTransfer(r->url ? r->url : "");
     t.connectTimeoutMs = r->connectTimeoutMs;
     switch (r->verb) {
         case HttpRequest::Verb::Get:
@@ -176,6 +166,15 @@ void Http_CopyBody(HttpRequest* r, const void* body, int length) {
     r->bodyLength = length;
 }
 } // namespace
+
+std::string Http_UrlForTransfer(const std::string& url) {
+    if (url.rfind("http://", 0) != 0) return url;
+    const std::size_t hostEnd = url.find_first_of("/?#", 7);
+    const std::string authority = url.substr(7, hostEnd == std::string::npos ? std::string::npos : hostEnd - 7);
+    const std::size_t colon = authority.rfind(':');
+    if (colon == std::string::npos || authority.substr(colon + 1) != "443") return url;
+    return "https://" + url.substr(7);
+}
 
 int Http_NextRequestId() {
     std::lock_guard<std::recursive_mutex> lock(Http_Mutex());

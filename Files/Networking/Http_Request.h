@@ -50,5 +50,8 @@ int Http_RunningThreads();
 // *cookie. A missing map gives the empty text.
 #include <string>
 std::string Http_HeaderTextFromMap(int mapId, int* length, bool* cookie);
+// The URL a worker fetches: port 443 means a secure connection whatever the scheme says, as the
+// system's HTTP client does.
+std::string Http_UrlForTransfer(const std::string& url);
 // Set by every script request built-in; turns on the "HttpError:" console line.
 extern bool g_http_used;

@@ -202,6 +202,13 @@ TEST_F(HttpTest, MoreThanEightRequestsQueueAndAllFinish) {
     for (int id : ids) EXPECT_EQ(results[id]["result"].text, "slow");
 }
 
+TEST_F(HttpTest, Port443MeansASecureConnection) {
+    EXPECT_EQ(Http_UrlForTransfer("http://example.org:443/a?b=1"), "https://example.org:443/a?b=1");
+    EXPECT_EQ(Http_UrlForTransfer("http://example.org:4430/a"), "http://example.org:4430/a");
+    EXPECT_EQ(Http_UrlForTransfer("http://example.org/a:443"), "http://example.org/a:443");
+    EXPECT_EQ(Http_UrlForTransfer("https://example.org/"), "https://example.org/");
+}
+
 TEST_F(HttpTest, ConnectTimeoutIsClamped) {
     Call("http_set_connect_timeout", {N(0)});
     EXPECT_EQ(Num("http_get_connect_timeout"), 1);
