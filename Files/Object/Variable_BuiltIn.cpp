@@ -5,7 +5,10 @@
 #include "Files/Code/Console.h"
 #include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/ObjectKinds.h"
 #include "Files/Code/RValue.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/Object/EventNumbers.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
@@ -448,6 +451,71 @@ bool SetHealth(CInstance*, int, RValue* v) {
     return true;
 }
 
+bool GetRoomPersistent(CInstance*, int, RValue* out) {
+    return Number(out, Run_Room ? (Run_Room->persistent ? 1 : 0) : -1);
+}
+bool SetRoomPersistent(CInstance*, int, RValue* v) {
+    if (Run_Room) Run_Room->persistent = Rounded(v) >= 1;
+    return true;
+}
+bool GetViewEnabled(CInstance*, int, RValue* out) {
+    return Number(out, Run_Room ? (Run_Room->viewsEnabled ? 1 : 0) : -1);
+}
+bool SetViewEnabled(CInstance*, int, RValue* v) {
+    if (Run_Room) Run_Room->viewsEnabled = Rounded(v) >= 1;
+    return true;
+}
+
+// The view rows: one field of view slot i of the room in play; -1 with no room.
+CView* ViewSlot(int index) {
+    if (!Run_Room) return nullptr;
+    return Run_Room->views[Element(index, 8)];
+}
+template <float CView::*Field> bool GetViewFloat(CInstance*, int index, RValue* out) {
+    CView* v = ViewSlot(index);
+    return Number(out, v ? v->*Field : -1);
+}
+template <float CView::*Field> bool SetViewFloat(CInstance*, int index, RValue* value) {
+    if (CView* v = ViewSlot(index)) v->*Field = static_cast<float>(value->AsReal());
+    return true;
+}
+template <std::int32_t CView::*Field> bool GetViewInt(CInstance*, int index, RValue* out) {
+    CView* v = ViewSlot(index);
+    return Number(out, v ? v->*Field : -1);
+}
+template <std::int32_t CView::*Field> bool SetViewInt(CInstance*, int index, RValue* value) {
+    if (CView* v = ViewSlot(index)) v->*Field = static_cast<std::int32_t>(Rounded(value));
+    return true;
+}
+bool GetViewVisible(CInstance*, int index, RValue* out) {
+    CView* v = ViewSlot(index);
+    return Number(out, v ? (v->visible ? 1 : 0) : -1);
+}
+bool SetViewVisible(CInstance*, int index, RValue* value) {
+    if (CView* v = ViewSlot(index)) v->visible = Rounded(value) >= 1;
+    return true;
+}
+bool GetViewCamera(CInstance*, int index, RValue* out) {
+    CView* v = ViewSlot(index);
+    return Number(out, v ? v->cameraId : 0);
+}
+
+// The mouse of device 0 in room coordinates through the room's views. An instance in collision
+// space 2 reads the window position itself (the GUI layer transform is the identity until UI
+// layers keep one).
+bool GetMouseX(CInstance* self, int, RValue* out) {
+    if (self && static_cast<ZDObjectBase*>(self)->ObjectKind() == OBJECT_KIND_INSTANCE &&
+        Instance_GetCollisionSpace(self) == 2)
+        return Number(out, static_cast<float>(g_WindowMouseX));
+    return Number(out, Window_GetDeviceMouseX(0));
+}
+bool GetMouseY(CInstance* self, int, RValue* out) {
+    if (self && static_cast<ZDObjectBase*>(self)->ObjectKind() == OBJECT_KIND_INSTANCE &&
+        Instance_GetCollisionSpace(self) == 2)
+        return Number(out, static_cast<float>(g_WindowMouseY));
+    return Number(out, Window_GetDeviceMouseY(0));
+}
+
 void Variable_BuiltIn_AddGlobalVars() {
     BuiltinVariable_MarkInstanceCount();
     const Entry globals[] = {
@@ -471,6 +539,26 @@ void Variable_BuiltIn_AddGlobalVars() {
         {"instance_id", GetInstanceId, nullptr},
         {"room_width", GetRoomWidth, SetRoomWidth},
         {"room_height", GetRoomHeight, SetRoomHeight},
+        {"room_persistent", GetRoomPersistent, SetRoomPersistent},
+        {"view_enabled", GetViewEnabled, SetViewEnabled},
+        {"view_visible", GetViewVisible, SetViewVisible},
+        {"view_xview", GetViewFloat<&CView::viewX>, SetViewFloat<&CView::viewX>},
+        {"view_yview", GetViewFloat<&CView::viewY>, SetViewFloat<&CView::viewY>},
+        {"view_wview", GetViewFloat<&CView::viewW>, SetViewFloat<&CView::viewW>},
+        {"view_hview", GetViewFloat<&CView::viewH>, SetViewFloat<&CView::viewH>},
+        {"view_xport", GetViewInt<&CView::portX>, SetViewInt<&CView::portX>},
+        {"view_yport", GetViewInt<&CView::portY>, SetViewInt<&CView::portY>},
+        {"view_wport", GetViewInt<&CView::portW>, SetViewInt<&CView::portW>},
+        {"view_hport", GetViewInt<&CView::portH>, SetViewInt<&CView::portH>},
+        {"view_angle", GetViewFloat<&CView::angle>, SetViewFloat<&CView::angle>},
+        {"view_hborder", GetViewInt<&CView::borderH>, SetViewInt<&CView::borderH>},
+        {"view_vborder", GetViewInt<&CView::borderV>, SetViewInt<&CView::borderV>},
+        {"view_hspeed", GetViewInt<&CView::speedH>, SetViewInt<&CView::speedH>},
+        {"view_vspeed", GetViewInt<&CView::speedV>, SetViewInt<&CView::speedV>},
+        {"view_object", GetViewInt<&CView::followObject>, SetViewInt<&CView::followObject>},
+        {"view_camera", GetViewCamera, SetViewInt<&CView::cameraId>},
+        {"mouse_x", GetMouseX, nullptr},
+        {"mouse_y", GetMouseY, nullptr},
         {"current_time",
          [](CInstance*, int, RValue* out) { return Number(out, static_cast<double>(Platform_TimeMicros() / 1000)); },
          nullptr},

@@ -2,6 +2,7 @@
 // global ones through the table; their order, their refusals and their side effects.
 #include "support/EventsTestSupport.h"
 
+#include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Run/Event_Passes.h"
 #include "Files/Run/Run_Frame.h"
@@ -133,9 +134,29 @@ TEST_F(BuiltinVariablesTest, GlobalVariablesOfTheRoomAndTheGame) {
     EXPECT_EQ(Read(nullptr, "room_width").val, 800);
     EXPECT_TRUE(std::isinf(Read(nullptr, "infinity").val));
     EXPECT_EQ(Read(nullptr, "undefined").kind, VALUE_UNDEFINED);
+    // The view rows: an index of 8 or none addresses view 0.
+    Write(nullptr, "view_xport", 12.5, 3);
+    EXPECT_EQ(Run_Room->views[3]->portX, 12);
+    Write(nullptr, "view_wview", 99, 8);
+    EXPECT_FLOAT_EQ(Run_Room->views[0]->viewW, 99);
+    EXPECT_EQ(Read(nullptr, "view_xport", 3).val, 12);
+    // The mouse through an instance of collision space 2: the window position itself.
+    CInstance* gui = Make(0);
+    gui->m_instanceFlags |= kInstanceSpace2;
+    g_WindowMouseX = 37, g_WindowMouseY = 41;
+    EXPECT_EQ(Read(nullptr, "mouse_x").kind, VALUE_REAL);
+    RValue mx;
+    mx.InitUnset();
+    BuiltinVariable_Get(gui, Slot("mouse_x"), ARRAY_INDEX_NONE, &mx);
+    EXPECT_EQ(mx.val, 37);
+    BuiltinVariable_Get(gui, Slot("mouse_y"), ARRAY_INDEX_NONE, &mx);
+    EXPECT_EQ(mx.val, 41);
+    g_WindowMouseX = g_WindowMouseY = 0;
     CRoom* saved = Run_Room;
     Run_Room = nullptr;
     EXPECT_EQ(Read(nullptr, "room_height").val, -1);
+    EXPECT_EQ(Read(nullptr, "view_xport", 3).val, -1);
+    EXPECT_EQ(Read(nullptr, "view_camera").val, 0);
     EXPECT_EQ(Read(nullptr, "instance_count").val, -1);
     Run_Room = saved;
 }
