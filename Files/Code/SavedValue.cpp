@@ -24,31 +24,31 @@ struct WritePath {
 void WriteInteger(IBuffer* buffer, int type, std::int64_t n) {
     RValue v;
     v.InitInt64(n);
-    buffer->Write(type, v);
+    BufferLink_Write(buffer, type, v);
 }
 
 void WriteValue(const RValue& value, IBuffer* buffer, const WritePath* path) {
     std::uint32_t kind = value.Kind();
     if (kind == VALUE_ARRAY && value.pArray && path && path->Contains(value.pArray)) {
-        WriteInteger(buffer, BUFFER_U32, VALUE_UNDEFINED);
+        WriteInteger(buffer, BUFFERLINK_U32, VALUE_UNDEFINED);
         return;
     }
-    WriteInteger(buffer, BUFFER_U32, value.kind);
+    WriteInteger(buffer, BUFFERLINK_U32, value.kind);
     switch (kind) {
         case VALUE_REAL:
         case VALUE_BOOL: {
             RValue v;
             v.InitNumber(value.val);
-            buffer->Write(BUFFER_F64, v);
+            BufferLink_Write(buffer, BUFFERLINK_F64, v);
             break;
         }
         case VALUE_STRING:
-            buffer->WriteString(value.pString ? value.pString->text : nullptr);
+            BufferLink_WriteString(buffer, value.pString ? value.pString->text : nullptr);
             break;
         case VALUE_ARRAY: {
             // An array without a payload is written with length 0, which its reader expects.
             int length = ArrayPayload::Length(value.pArray);
-            WriteInteger(buffer, BUFFER_S32, length);
+            WriteInteger(buffer, BUFFERLINK_S32, length);
             WritePath here{value.pArray, path};
             for (int i = 0; i < length; ++i) WriteValue(value.pArray->items[i], buffer, &here);
             break;
@@ -56,10 +56,10 @@ void WriteValue(const RValue& value, IBuffer* buffer, const WritePath* path) {
         case VALUE_PTR:
         case VALUE_INT64:
         case VALUE_REF:
-            WriteInteger(buffer, BUFFER_U64, value.v64);
+            WriteInteger(buffer, BUFFERLINK_U64, value.v64);
             break;
         case VALUE_INT32:
-            WriteInteger(buffer, BUFFER_S32, value.v32);
+            WriteInteger(buffer, BUFFERLINK_S32, value.v32);
             break;
         default:
             break;
@@ -68,7 +68,7 @@ void WriteValue(const RValue& value, IBuffer* buffer, const WritePath* path) {
 
 std::int32_t ReadS32(IBuffer* buffer) {
     RValue v;
-    buffer->Read(BUFFER_S32, &v);
+    BufferLink_Read(buffer, BUFFERLINK_S32, &v);
     return v.v32;
 }
 
@@ -87,17 +87,17 @@ bool Value_ReadFromBuffer(RValue* value, IBuffer* buffer) {
     value->v64 = 0;
     value->flags = 0;
     value->kind = static_cast<std::uint32_t>(Buffer_ReadInt32Value(buffer));
-    if (buffer->Overrun()) return FormatChanged(value);
+    if (BufferLink_Overrun(buffer)) return FormatChanged(value);
     switch (value->Kind()) {
         case VALUE_REAL:
         case VALUE_BOOL: {
             RValue v;
-            buffer->Read(BUFFER_F64, &v);
+            BufferLink_Read(buffer, BUFFERLINK_F64, &v);
             value->val = v.val;
             break;
         }
         case VALUE_STRING: {
-            char* text = buffer->ReadString();
+            char* text = BufferLink_ReadString(buffer);
             value->kind = VALUE_UNDEFINED; // SetString releases nothing from an undefined value
             value->SetString(text);
             if (text) QF_FREE(text);
@@ -107,7 +107,8 @@ bool Value_ReadFromBuffer(RValue* value, IBuffer* buffer) {
             std::uint32_t kindWord = value->kind;
             std::int32_t length = ReadS32(buffer);
             // Every element takes at least its 4-byte kind: a longer count cannot be real.
-            if (buffer->Overrun() || length < 0 || length > buffer->Remaining() / 4) return FormatChanged(value);
+            if (BufferLink_Overrun(buffer) || length < 0 || length > BufferLink_Remaining(buffer) / 4)
+                return FormatChanged(value);
             ArrayPayload* p = Array_Create();
             if (length > 0) {
                 p->items = static_cast<RValue*>(QF_ALLOC(sizeof(RValue) * static_cast<unsigned>(length)));
@@ -124,7 +125,7 @@ bool Value_ReadFromBuffer(RValue* value, IBuffer* buffer) {
         case VALUE_INT64:
         case VALUE_REF: {
             RValue v;
-            buffer->Read(BUFFER_U64, &v);
+            BufferLink_Read(buffer, BUFFERLINK_U64, &v);
             value->v64 = v.v64;
             break;
         }
@@ -135,7 +136,7 @@ bool Value_ReadFromBuffer(RValue* value, IBuffer* buffer) {
             // An object, vector or other kind comes back as that kind with a null payload.
             break;
     }
-    if (buffer->Overrun()) {
+    if (BufferLink_Overrun(buffer)) {
         if (value->Kind() == VALUE_STRING || value->Kind() == VALUE_ARRAY) value->Release();
         return FormatChanged(value);
     }
@@ -144,6 +145,6 @@ bool Value_ReadFromBuffer(RValue* value, IBuffer* buffer) {
 
 int Buffer_ReadInt32Value(IBuffer* buffer) {
     RValue v;
-    buffer->Read(BUFFER_S32, &v);
+    BufferLink_Read(buffer, BUFFERLINK_S32, &v);
     return v.ToInt32();
 }

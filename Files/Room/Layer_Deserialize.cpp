@@ -1,6 +1,6 @@
 // A layer of a saved game read back: its fields, its scripts and effect, and the four element
 // kinds a saved layer keeps (backgrounds, tilemaps, sprites, tiles), each given a new element id.
-#include "Files/Code/BufferLink.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Room/Layer_Proxy.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"

@@ -543,19 +543,19 @@ const char* Variable_GetTargetClassName(CInstance* self, CInstance* other, int t
 bool Variable_SaveGlobals(IBuffer* buffer) {
     RValue field;
     field.InitInt32(g_GlobalVariableCount);
-    buffer->Write(BUFFER_S32, field);
+    BufferLink_Write(buffer, BUFFERLINK_S32, field);
     const int flagCount = Variable_GlobalFlagCount();
     field.InitInt32(flagCount);
-    buffer->Write(BUFFER_S32, field);
+    BufferLink_Write(buffer, BUFFERLINK_S32, field);
     const unsigned char* flags = Variable_GlobalFlags();
     for (int i = 0; i < flagCount; ++i) {
         field.InitInt32(flags[i]);
-        buffer->Write(BUFFER_S32, field);
+        BufferLink_Write(buffer, BUFFERLINK_S32, field);
     }
     ZDObjectBase* global = g_GlobalObject;
     MemberMap* members = global ? global->m_pMembers : nullptr;
     field.InitInt32(members ? static_cast<std::int32_t>(members->used) : 0);
-    buffer->Write(BUFFER_S32, field);
+    BufferLink_Write(buffer, BUFFERLINK_S32, field);
     if (!members) return true;
     members->ForEach([&](std::int32_t slot, RValue* value) {
         if (value->kind == VALUE_UNSET) {
@@ -569,7 +569,7 @@ bool Variable_SaveGlobals(IBuffer* buffer) {
         }
         RValue id;
         id.InitInt32(slot);
-        buffer->Write(BUFFER_S32, id);
+        BufferLink_Write(buffer, BUFFERLINK_S32, id);
         Value_WriteToBuffer(*value, buffer);
     });
     return true;
@@ -581,7 +581,7 @@ bool Variable_LoadGlobals(IBuffer* buffer, bool restoreObjects) {
         return false;
     }
     int flagCount = Buffer_ReadInt32Value(buffer);
-    if (flagCount < 0 || flagCount > buffer->Remaining() / 4) {
+    if (flagCount < 0 || flagCount > BufferLink_Remaining(buffer) / 4) {
         Error_Report("Save game format has changed");
         return false;
     }
@@ -592,7 +592,7 @@ bool Variable_LoadGlobals(IBuffer* buffer, bool restoreObjects) {
     ZDObjectBase* global = g_GlobalObject;
     const int have = global && global->m_pMembers ? static_cast<int>(global->m_pMembers->used) : 0;
     if (memberCount != have) Error_Report("Save game format has changed");
-    for (int i = 0; i < memberCount && !buffer->Overrun(); ++i) {
+    for (int i = 0; i < memberCount && !BufferLink_Overrun(buffer); ++i) {
         const int slot = Buffer_ReadInt32Value(buffer);
         RValue value;
         value.InitUnset();

@@ -3,7 +3,7 @@
 #include "support/CallsTestSupport.h"
 
 #include "Files/Code/Array.h"
-#include "Files/Code/BufferLink.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/SavedValue.h"
 #include "Files/Code/String.h"

@@ -1,5 +1,5 @@
 // Layer list order, element order within a layer, and instances kept on the layer of their depth.
-#include "Files/Code/BufferLink.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ScriptRef.h"

@@ -1,7 +1,7 @@
 // Reads and writes of variables on objects, the global object and targets, and their messages.
 #include "VariableTestSupport.h"
 
-#include "Files/Code/BufferLink.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/ScriptRef.h"
 
 #include <cmath>
