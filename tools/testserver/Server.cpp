@@ -1,0 +1,253 @@
+#include "testserver/Server.h"
+
+#include <httplib.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace testserver {
+
+std::string DefaultAccessKey() {
+    return "tidewell-local-test-key-000000000000000000000000000000";
+}
+
+std::string DefaultScramblerKey() {
+    std::string key;
+    for (int i = 0; i < 991; ++i) key += static_cast<char>(32 + (7 * i + 11) % 95);
+    return key;
+}
+
+bool IsLoopbackAddress(const std::string& host) {
+    return host == "::1" || host == "localhost" || host.rfind("127.", 0) == 0;
+}
+
+bool ParseArguments(int argc, const char* const* argv, Options& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        if (i + 1 >= argc) {
+            error = "missing value for " + name;
+            return false;
+        }
+        std::string value = argv[++i];
+        if (name == "--listen") {
+            options.listen = value;
+        } else if (name == "--port") {
+            char* end = nullptr;
+            long port = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || port < 0 || port > 65535) {
+                error = "bad port: " + value;
+                return false;
+            }
+            options.port = static_cast<int>(port);
+        } else if (name == "--data") {
+            options.data = value;
+        } else if (name == "--key") {
+            options.key = value;
+        } else if (name == "--scrambler-key") {
+            options.scrambler_key = value;
+        } else if (name == "--update-version") {
+            char* end = nullptr;
+            options.update_version = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end != '\0') {
+                error = "bad version: " + value;
+                return false;
+            }
+        } else if (name == "--update-url") {
+            options.update_url = value;
+        } else {
+            error = "unknown option " + name;
+            return false;
+        }
+    }
+    if (options.data.empty()) {
+        error = "--data DIR is required";
+        return false;
+    }
+    // Identities and passwords travel in clear, so only a loopback listener is offered.
+    if (!IsLoopbackAddress(options.listen)) {
+        error = "--listen must be a loopback address: " + options.listen;
+        return false;
+    }
+    if (!options.update_url.empty() && options.update_url.rfind("https://", 0) != 0) {
+        error = "--update-url must start with https://";
+        return false;
+    }
+    return true;
+}
+
+Server::Server(Options options) : options_(std::move(options)), http_(std::make_unique<httplib::Server>()) {}
+
+Server::~Server() {
+    Stop();
+}
+
+void Server::Log(const std::string& action, const std::string& email) {
+    if (options_.log) options_.log(email.empty() ? action : action + " " + email);
+}
+
+bool Server::Bind(std::string& error) {
+    if (!IsLoopbackAddress(options_.listen)) {
+        error = "not a loopback address: " + options_.listen;
+        return false;
+    }
+    if (!store_.Open(options_.data, error)) return false;
+    auto post_route = [this](const std::string& endpoint) {
+        http_->Post(endpoint, [this, endpoint](const httplib::Request& request, httplib::Response& response) {
+            Reply reply = Post(endpoint, request.body);
+            response.status = reply.status;
+            response.set_content(reply.body, "text/plain");
+        });
+    };
+    for (const char* endpoint : {"/php/login.php", "/php/sync.php", "/php/error.php", "/php/update.php"})
+        post_route(endpoint);
+    http_->Get(R"(/php/hidden/accounts/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
+        Reply reply = GetAccountFile(request.matches[1]);
+        response.status = reply.status;
+        if (reply.status == 200) response.set_content(reply.body, "application/octet-stream");
+    });
+    if (options_.port == 0) {
+        port_ = http_->bind_to_any_port(options_.listen);
+        if (port_ <= 0) {
+            error = "cannot listen on " + options_.listen;
+            return false;
+        }
+    } else {
+        if (!http_->bind_to_port(options_.listen, options_.port)) {
+            error = "cannot listen on " + options_.listen + ":" + std::to_string(options_.port);
+            return false;
+        }
+        port_ = options_.port;
+    }
+    return true;
+}
+
+void Server::Start() {
+    thread_ = std::thread([this] { http_->listen_after_bind(); });
+}
+
+void Server::Run() {
+    http_->listen_after_bind();
+}
+
+void Server::Stop() {
+    http_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+Reply Server::Post(const std::string& endpoint, const std::string& body) {
+    Fields fields = ParseBody(body);
+    const std::string& key = fields.Get("key");
+    if (!fields.Has("key") || key.size() != options_.key.size() || key != options_.key) {
+        Log("refused (key)", "");
+        return {403, ""};
+    }
+    if (endpoint == "/php/login.php") return Login(fields);
+    if (endpoint == "/php/sync.php") return Sync(fields);
+    const std::string& action = fields.Get("action");
+    if (endpoint == "/php/error.php" && action == "error") {
+        Log(action, "");
+        store_.AddCrashReport(fields.Get("text"));
+        return {200, ""};
+    }
+    if (endpoint == "/php/update.php" && action == "update_check") {
+        Log(action, "");
+        const std::string& version = fields.Get("version");
+        char* end = nullptr;
+        double number = std::strtod(version.c_str(), &end);
+        bool numeric = !version.empty() && *end == '\0';
+        if (!options_.update_url.empty() && numeric && number < options_.update_version)
+            return {200, "UPDATE:" + options_.update_url};
+        return {200, "UPDATE:NONE"};
+    }
+    Log("unknown", "");
+    return {200, ""};
+}
+
+Reply Server::Login(const Fields& fields) {
+    const std::string& action = fields.Get("action");
+    if (action == "login") {
+        Identity identity;
+        bool known = ParseIdentity(fields.Get("url"), identity);
+        Log(action, known ? Lower(identity.email) : "");
+        if (known && store_.CheckPassword(identity.email, identity.password)) return {200, "LOGIN"};
+        return {200, "NO LOGIN"};
+    }
+    if (action == "new") {
+        const std::string& email = fields.Get("argument0");
+        const std::string& password = fields.Get("argument1");
+        if (!IsValidEmail(email, false) || !IsValidNewPassword(password)) {
+            Log(action, "");
+            return {200, "USER_NEW:The email address or password is not valid."};
+        }
+        Log(action, Lower(email));
+        switch (store_.CreateAccount(email, password)) {
+            case Store::Created::kDone:
+                store_.AddOutbox("welcome", Lower(email));
+                return {200, "USER CREATED"};
+            case Store::Created::kExists:
+                return {200, "USER_NEW:An account with this email address already exists."};
+            case Store::Created::kFailed:
+                break;
+        }
+        return {500, ""};
+    }
+    if (action == "forgot_password") {
+        const std::string& email = fields.Get("email");
+        bool known = IsValidEmail(email, true) && store_.AccountExists(email);
+        Log(action, known ? Lower(email) : "");
+        if (known) store_.AddOutbox("forgot_password", Lower(email));
+        return {200, ""};
+    }
+    if (action == "login_from_google") {
+        Log(action, "");
+        return {200, "LOGIN_GOOGLE:NO"};
+    }
+    Log("unknown", "");
+    return {200, ""};
+}
+
+Reply Server::Sync(const Fields& fields) {
+    const std::string& action = fields.Get("action");
+    Identity identity;
+    std::string name;
+    bool parsed = ParseIdentityPath(fields.Get("url"), identity, name);
+    bool known = parsed && store_.CheckPassword(identity.email, identity.password);
+    Log(action, known ? Lower(identity.email) : "");
+    if (action != "upload" && action != "download" && action != "remove") return {200, ""};
+    if (!known) return {200, "SYNC:NO ACCOUNT"};
+    if (action == "upload") {
+        if (!IsServedName(name)) return {200, ""};
+        if (!store_.WriteFile(identity.email, name, fields.Get("text"), fields.Get("sync_id"))) return {500, ""};
+        return {200, "UPLOADED:" + name};
+    }
+    if (action == "download") {
+        std::string reply = "DOWNLOAD:";
+        if (name.empty()) {
+            for (const std::string& stored : store_.ListFiles(identity.email))
+                if (IsServedName(stored)) reply += stored + ",";
+        } else if (IsServedName(name) && store_.ReadFile(identity.email, name)) {
+            reply += name + ",";
+        }
+        return {200, reply};
+    }
+    // A calendar's id comes without its extension: the name itself or the name with ".ics" goes.
+    if (!IsPlainName(name)) return {200, ""};
+    if (!store_.RemoveFile(identity.email, name)) store_.RemoveFile(identity.email, name + ".ics");
+    return {200, "REMOVED:" + name};
+}
+
+Reply Server::GetAccountFile(const std::string& path) {
+    Identity identity;
+    std::string name;
+    if (!ParseIdentityPath(path, identity, name) || !IsServedName(name) ||
+        !store_.CheckPassword(identity.email, identity.password)) {
+        Log("get refused", "");
+        return {404, ""};
+    }
+    Log("get", Lower(identity.email));
+    std::optional<std::string> bytes = store_.ReadFile(identity.email, name);
+    if (!bytes) return {404, ""};
+    return {200, *bytes};
+}
+
+} // namespace testserver

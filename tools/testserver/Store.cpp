@@ -1,0 +1,236 @@
+#include "testserver/Store.h"
+
+#include "testserver/Fields.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace testserver {
+
+namespace {
+
+constexpr int kIterations = 20000;
+constexpr size_t kSaltSize = 16;
+constexpr size_t kHashSize = 32;
+
+std::string Hex(const unsigned char* bytes, size_t size) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < size; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 15];
+    }
+    return out;
+}
+
+std::string Hash(const std::string& password, const std::string& salt) {
+    unsigned char out[kHashSize];
+    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                          kIterations, EVP_sha256(), sizeof out, out) != 1)
+        return "";
+    return Hex(out, sizeof out);
+}
+
+bool MakeFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return chmod(path.c_str(), 0700) == 0;
+    return false;
+}
+
+// A prepared statement that finalises itself.
+struct Statement {
+    sqlite3_stmt* stmt = nullptr;
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
+    ~Statement() { sqlite3_finalize(stmt); }
+    Statement& Bind(int index, const std::string& text) {
+        sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    bool Step() { return stmt && sqlite3_step(stmt) == SQLITE_ROW; }
+    bool Run() { return stmt && sqlite3_step(stmt) == SQLITE_DONE; }
+    std::string Text(int column) {
+        const unsigned char* text = sqlite3_column_text(stmt, column);
+        return text ? std::string(reinterpret_cast<const char*>(text),
+                                  static_cast<size_t>(sqlite3_column_bytes(stmt, column)))
+                    : std::string();
+    }
+};
+
+} // namespace
+
+Store::~Store() {
+    if (db_) sqlite3_close(db_);
+}
+
+bool Store::Exec(const char* sql) {
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool Store::Open(const std::string& data_folder, std::string& error) {
+    data_ = data_folder;
+    if (!MakeFolder(data_) || !MakeFolder(data_ + "/accounts")) {
+        error = "cannot make the data folder " + data_ + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string path = data_ + "/testserver.db";
+    int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+    if (fd < 0 || fchmod(fd, 0600) != 0) {
+        error = "cannot make the database " + path + ": " + std::strerror(errno);
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    close(fd);
+    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
+        error = "cannot open the database " + path;
+        return false;
+    }
+    if (!Exec("CREATE TABLE IF NOT EXISTS accounts(email TEXT PRIMARY KEY, salt TEXT, hash TEXT,"
+              " student INTEGER DEFAULT 0, clear_password TEXT, welcome TEXT, welcome_pending INTEGER DEFAULT 0);"
+              "CREATE TABLE IF NOT EXISTS files(email TEXT, name TEXT, sync_id TEXT, PRIMARY KEY(email, name));"
+              "CREATE TABLE IF NOT EXISTS outbox(kind TEXT, email TEXT, time INTEGER);"
+              "CREATE TABLE IF NOT EXISTS crash_reports(text BLOB, time INTEGER);")) {
+        error = std::string("cannot set up the database: ") + sqlite3_errmsg(db_);
+        return false;
+    }
+    return true;
+}
+
+std::string Store::AccountFolder(const std::string& email) const {
+    return data_ + "/accounts/" + Lower(email);
+}
+
+Store::Created Store::CreateAccount(const std::string& email, const std::string& password) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    unsigned char salt_bytes[kSaltSize];
+    if (RAND_bytes(salt_bytes, sizeof salt_bytes) != 1) return Created::kFailed;
+    std::string salt = Hex(salt_bytes, sizeof salt_bytes);
+    std::string hash = Hash(password, salt);
+    if (hash.empty()) return Created::kFailed;
+    {
+        Statement find(db_, "SELECT 1 FROM accounts WHERE email = ?1");
+        if (find.Bind(1, Lower(email)).Step()) return Created::kExists;
+    }
+    Statement insert(db_, "INSERT INTO accounts(email, salt, hash) VALUES(?1, ?2, ?3)");
+    if (!insert.Bind(1, Lower(email)).Bind(2, salt).Bind(3, hash).Run()) return Created::kFailed;
+    return MakeFolder(AccountFolder(email)) ? Created::kDone : Created::kFailed;
+}
+
+bool Store::CheckPassword(const std::string& email, const std::string& password) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement find(db_, "SELECT salt, hash, student, clear_password FROM accounts WHERE email = ?1");
+    if (!find.Bind(1, Lower(email)).Step()) return false;
+    bool student = find.Text(2) == "1";
+    std::string expected = student ? find.Text(3) : find.Text(1);
+    std::string given = student ? password : Hash(password, find.Text(0));
+    return !expected.empty() && given.size() == expected.size() &&
+           CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
+}
+
+bool Store::AccountExists(const std::string& email) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement find(db_, "SELECT 1 FROM accounts WHERE email = ?1");
+    return find.Bind(1, Lower(email)).Step();
+}
+
+void Store::AddOutbox(const std::string& kind, const std::string& email) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement insert(db_, "INSERT INTO outbox(kind, email, time) VALUES(?1, ?2, ?3)");
+    insert.Bind(1, kind).Bind(2, email).Bind(3, std::to_string(std::time(nullptr))).Run();
+}
+
+size_t Store::OutboxCount(const std::string& kind) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement count(db_, "SELECT COUNT(*) FROM outbox WHERE kind = ?1");
+    return count.Bind(1, kind).Step() ? std::stoul(count.Text(0)) : 0;
+}
+
+void Store::AddCrashReport(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement insert(db_, "INSERT INTO crash_reports(text, time) VALUES(?1, ?2)");
+    insert.Bind(1, text).Bind(2, std::to_string(std::time(nullptr))).Run();
+}
+
+std::vector<std::string> Store::CrashReports() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> out;
+    Statement all(db_, "SELECT text FROM crash_reports ORDER BY rowid");
+    while (all.Step()) out.push_back(all.Text(0));
+    return out;
+}
+
+bool Store::WriteFile(const std::string& email, const std::string& name, const std::string& bytes,
+                      const std::string& sync_id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string folder = AccountFolder(email);
+    if (!MakeFolder(folder)) return false;
+    // Written beside the final name and renamed over it, so a reader never sees half a file.
+    std::string path = folder + "/" + name;
+    std::string temporary = folder + "/.upload";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) return false;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    written = std::fclose(file) == 0 && written;
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    Statement upsert(db_, "INSERT OR REPLACE INTO files(email, name, sync_id) VALUES(?1, ?2, ?3)");
+    return upsert.Bind(1, Lower(email)).Bind(2, name).Bind(3, sync_id).Run();
+}
+
+std::optional<std::string> Store::ReadFile(const std::string& email, const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string path = AccountFolder(email) + "/" + name;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return std::nullopt;
+    return bytes;
+}
+
+bool Store::RemoveFile(const std::string& email, const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string path = AccountFolder(email) + "/" + name;
+    bool removed = std::remove(path.c_str()) == 0;
+    Statement drop(db_, "DELETE FROM files WHERE email = ?1 AND name = ?2");
+    drop.Bind(1, Lower(email)).Bind(2, name).Run();
+    return removed;
+}
+
+std::vector<std::string> Store::ListFiles(const std::string& email) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> names;
+    DIR* dir = opendir(AccountFolder(email).c_str());
+    if (!dir) return names;
+    while (dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<std::string> Store::SyncId(const std::string& email, const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement find(db_, "SELECT sync_id FROM files WHERE email = ?1 AND name = ?2");
+    if (!find.Bind(1, Lower(email)).Bind(2, name).Step()) return std::nullopt;
+    return find.Text(0);
+}
+
+} // namespace testserver

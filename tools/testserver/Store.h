@@ -1,0 +1,54 @@
+// The test server's storage: accounts, crash reports and the outbox in SQLite, account files on disk
+// under <data>/accounts/<e-mail in lower case>/.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace testserver {
+
+class Store {
+public:
+    Store() = default;
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // Opens (or creates) the database and the accounts folder; false with `error` set on failure.
+    bool Open(const std::string& data_folder, std::string& error);
+
+    enum class Created { kDone, kExists, kFailed };
+    // A hashed account (PBKDF2-HMAC-SHA256 with its own salt).
+    Created CreateAccount(const std::string& email, const std::string& password);
+    // True when the account exists (e-mail compared without case) and the password matches.
+    bool CheckPassword(const std::string& email, const std::string& password);
+    bool AccountExists(const std::string& email);
+
+    void AddOutbox(const std::string& kind, const std::string& email);
+    size_t OutboxCount(const std::string& kind);
+    void AddCrashReport(const std::string& text);
+    std::vector<std::string> CrashReports();
+
+    // Account files; `name` must already have been checked as a plain name.
+    bool WriteFile(const std::string& email, const std::string& name, const std::string& bytes,
+                   const std::string& sync_id);
+    std::optional<std::string> ReadFile(const std::string& email, const std::string& name);
+    bool RemoveFile(const std::string& email, const std::string& name);
+    // The names of the stored files, sorted.
+    std::vector<std::string> ListFiles(const std::string& email);
+    std::optional<std::string> SyncId(const std::string& email, const std::string& name);
+
+    std::string AccountFolder(const std::string& email) const;
+
+private:
+    bool Exec(const char* sql);
+    std::string data_;
+    sqlite3* db_ = nullptr;
+    std::mutex mutex_;
+};
+
+} // namespace testserver
