@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -155,6 +156,48 @@ TEST_F(Endpoints, UnsafeUploadNamesAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/data/accounts/a.info"));
 }
 
+TEST_F(Endpoints, StudentsAreCreatedListedAndWelcomedOnce) {
+    Register();
+    const char* students = "/php/students.php";
+    const std::string teacher = "&teacher=amy.lee@school.test&account=" + kIdentity;
+    std::string created = Post(students, "action=create_student&email=amy.lee@school.test#kid1" + teacher +
+                                             "&welcome=Hi%20there&student_no_email=TRUE");
+    const std::string done = "200 CREATE_STUDENT:DONEamy.lee@school.test#kid1|";
+    ASSERT_EQ(created.substr(0, done.size()), done) << log_;
+    const std::string password = created.substr(done.size());
+    ASSERT_EQ(password.size(), 8u);
+    for (char c : password) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << password;
+    const std::string kid = "amy.lee@school.test#kid1(" + password + ")";
+    Table({
+        {students, "action=create_student&email=Amy.Lee@school.test#kid1" + teacher + "&welcome=x",
+         "200 CREATE_STUDENT:ALREADY_EXISTS"},
+        {students, "action=create_student&email=kid#a#b@x.yz" + teacher + "&welcome=x", "200 "},
+        {students, "action=create_student&email=kid2@x.yz&teacher=other@x.yz&account=" + kIdentity + "&welcome=x",
+         "200 "},
+        {students, "action=create_student&email=kid2@x.yz&teacher=amy.lee@school.test&account=amy.lee@school.test(bad)",
+         "200 "},
+        {students, "action=download_student_files&account=" + kIdentity, "200 DOWNLOAD_STUDENT_FILES:"},
+        {"/php/login.php", "action=login&url=" + kid, "200 LOGIN:Hi%20there"},
+        {"/php/login.php", "action=login&url=" + kid, "200 LOGIN"},
+        {"/php/sync.php", "action=upload&url=" + kid + "/account.info&text=a", "200 UPLOADED:account.info"},
+        {"/php/sync.php", "action=upload&url=" + kid + "/c1.course&text=b", "200 UPLOADED:c1.course"},
+        {students, "action=download_student_files&account=" + kIdentity,
+         "200 DOWNLOAD_STUDENT_FILES:" + kid + ":account.info,c1.course,"},
+        {students, "action=download_student_files&account=amy.lee@school.test(bad)", "200 DOWNLOAD_STUDENT_FILES:"},
+        {students, "action=remove_student&teacher_url=amy.lee@school.test(bad)&student_url=" + kid, "200 "},
+        {students, "action=download_student_files&account=" + kIdentity,
+         "200 DOWNLOAD_STUDENT_FILES:" + kid + ":account.info,c1.course,"},
+        {students, "action=remove_student&teacher_url=" + kIdentity + "&student_url=" + kid, "200 "},
+        {students, "action=download_student_files&account=" + kIdentity, "200 DOWNLOAD_STUDENT_FILES:"},
+        {"/php/login.php", "action=login&url=" + kid, "200 LOGIN"},
+    });
+    EXPECT_EQ(server_->Storage().OutboxCount("student_created"), 0u);
+    EXPECT_EQ(Post(students, "action=create_student&email=kid3@x.yz" + teacher + "&welcome=x&student_no_email=FALSE")
+                  .substr(0, 30),
+              "200 CREATE_STUDENT:DONEkid3@x.");
+    EXPECT_EQ(server_->Storage().OutboxCount("student_created"), 1u);
+}
+
 TEST_F(Endpoints, ErrorAndUpdateAnswers) {
     Table({
         {"/php/error.php", "action=error&text=crash%20at+1", "200 "},
@@ -174,7 +217,8 @@ TEST_F(Endpoints, ErrorAndUpdateAnswers) {
 
 TEST_F(Endpoints, BadOrMissingKeyIsForbiddenOnEveryEndpoint) {
     Register();
-    for (const char* endpoint : {"/php/login.php", "/php/sync.php", "/php/error.php", "/php/update.php"}) {
+    for (const char* endpoint :
+         {"/php/login.php", "/php/sync.php", "/php/students.php", "/php/error.php", "/php/update.php"}) {
         EXPECT_EQ(Post(endpoint, "action=login&url=" + kIdentity, false), "403 ") << endpoint;
         EXPECT_EQ(Post(endpoint, "action=login&url=" + kIdentity + "&key=" + kKey + "x", false), "403 ") << endpoint;
         EXPECT_EQ(Post(endpoint, "action=login&key=&url=" + kIdentity, false), "403 ") << endpoint;

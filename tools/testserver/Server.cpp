@@ -98,7 +98,8 @@ bool Server::Bind(std::string& error) {
             response.set_content(reply.body, "text/plain");
         });
     };
-    for (const char* endpoint : {"/php/login.php", "/php/sync.php", "/php/error.php", "/php/update.php"})
+    for (const char* endpoint :
+         {"/php/login.php", "/php/sync.php", "/php/students.php", "/php/error.php", "/php/update.php"})
         post_route(endpoint);
     http_->Get(R"(/php/hidden/accounts/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
         Reply reply = GetAccountFile(request.matches[1]);
@@ -143,6 +144,7 @@ Reply Server::Post(const std::string& endpoint, const std::string& body) {
     }
     if (endpoint == "/php/login.php") return Login(fields);
     if (endpoint == "/php/sync.php") return Sync(fields);
+    if (endpoint == "/php/students.php") return Students(fields);
     const std::string& action = fields.Get("action");
     if (endpoint == "/php/error.php" && action == "error") {
         Log(action, "");
@@ -169,8 +171,9 @@ Reply Server::Login(const Fields& fields) {
         Identity identity;
         bool known = ParseIdentity(fields.Get("url"), identity);
         Log(action, known ? Lower(identity.email) : "");
-        if (known && store_.CheckPassword(identity.email, identity.password)) return {200, "LOGIN"};
-        return {200, "NO LOGIN"};
+        if (!known || !store_.CheckPassword(identity.email, identity.password)) return {200, "NO LOGIN"};
+        if (std::optional<std::string> welcome = store_.TakeWelcome(identity.email)) return {200, "LOGIN:" + *welcome};
+        return {200, "LOGIN"};
     }
     if (action == "new") {
         const std::string& email = fields.Get("argument0");
@@ -234,6 +237,48 @@ Reply Server::Sync(const Fields& fields) {
     if (!IsPlainName(name)) return {200, ""};
     if (!store_.RemoveFile(identity.email, name)) store_.RemoveFile(identity.email, name + ".ics");
     return {200, "REMOVED:" + name};
+}
+
+Reply Server::Students(const Fields& fields) {
+    const std::string& action = fields.Get("action");
+    Identity teacher;
+    bool known = ParseIdentity(fields.Get(action == "remove_student" ? "teacher_url" : "account"), teacher) &&
+                 store_.CheckPassword(teacher.email, teacher.password);
+    Log(action, known ? Lower(teacher.email) : "");
+    if (action == "download_student_files") {
+        // A section per linked student that has files; nothing for an unknown teacher.
+        std::string reply = "DOWNLOAD_STUDENT_FILES:";
+        if (!known) return {200, reply};
+        for (const Store::Student& student : store_.StudentsOf(teacher.email)) {
+            std::string names;
+            for (const std::string& name : store_.ListFiles(student.email))
+                if (IsServedName(name)) names += name + ",";
+            if (!names.empty()) reply += student.email + "(" + student.password + "):" + names;
+        }
+        return {200, reply};
+    }
+    if (action == "create_student") {
+        const std::string& email = fields.Get("email");
+        if (!known || Lower(fields.Get("teacher")) != Lower(teacher.email) || !IsValidEmail(email, true))
+            return {200, ""};
+        std::string password;
+        switch (store_.CreateStudent(email, teacher.email, fields.Get("welcome"), password)) {
+            case Store::Created::kExists:
+                return {200, "CREATE_STUDENT:ALREADY_EXISTS"};
+            case Store::Created::kFailed:
+                return {500, ""};
+            case Store::Created::kDone:
+                break;
+        }
+        if (fields.Get("student_no_email") != "TRUE") store_.AddOutbox("student_created", Lower(email));
+        return {200, "CREATE_STUDENT:DONE" + Lower(email) + "|" + password};
+    }
+    if (action == "remove_student") {
+        Identity student;
+        if (known && ParseIdentity(fields.Get("student_url"), student)) store_.Unlink(teacher.email, student.email);
+        return {200, ""};
+    }
+    return {200, ""};
 }
 
 Reply Server::GetAccountFile(const std::string& path) {

@@ -68,6 +68,7 @@ public:
 private:
     Reply Login(const Fields& fields);
     Reply Sync(const Fields& fields);
+    Reply Students(const Fields& fields);
     void Log(const std::string& action, const std::string& email);
 
     Options options_;

@@ -99,6 +99,7 @@ bool Store::Open(const std::string& data_folder, std::string& error) {
     if (!Exec("CREATE TABLE IF NOT EXISTS accounts(email TEXT PRIMARY KEY, salt TEXT, hash TEXT,"
               " student INTEGER DEFAULT 0, clear_password TEXT, welcome TEXT, welcome_pending INTEGER DEFAULT 0);"
               "CREATE TABLE IF NOT EXISTS files(email TEXT, name TEXT, sync_id TEXT, PRIMARY KEY(email, name));"
+              "CREATE TABLE IF NOT EXISTS links(teacher TEXT, student TEXT, PRIMARY KEY(teacher, student));"
               "CREATE TABLE IF NOT EXISTS outbox(kind TEXT, email TEXT, time INTEGER);"
               "CREATE TABLE IF NOT EXISTS crash_reports(text BLOB, time INTEGER);")) {
         error = std::string("cannot set up the database: ") + sqlite3_errmsg(db_);
@@ -142,6 +143,53 @@ bool Store::AccountExists(const std::string& email) {
     std::lock_guard<std::mutex> lock(mutex_);
     Statement find(db_, "SELECT 1 FROM accounts WHERE email = ?1");
     return find.Bind(1, Lower(email)).Step();
+}
+
+Store::Created Store::CreateStudent(const std::string& email, const std::string& teacher, const std::string& welcome,
+                                    std::string& password) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    {
+        Statement find(db_, "SELECT 1 FROM accounts WHERE email = ?1");
+        if (find.Bind(1, Lower(email)).Step()) return Created::kExists;
+    }
+    static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char random[8];
+    if (RAND_bytes(random, sizeof random) != 1) return Created::kFailed;
+    password.clear();
+    for (unsigned char byte : random) password += kAlphabet[byte % (sizeof kAlphabet - 1)];
+    Statement insert(db_, "INSERT INTO accounts(email, student, clear_password, welcome, welcome_pending)"
+                          " VALUES(?1, 1, ?2, ?3, 1)");
+    Statement link(db_, "INSERT OR IGNORE INTO links(teacher, student) VALUES(?1, ?2)");
+    if (!insert.Bind(1, Lower(email)).Bind(2, password).Bind(3, welcome).Run() ||
+        !link.Bind(1, Lower(teacher)).Bind(2, Lower(email)).Run())
+        return Created::kFailed;
+    return MakeFolder(AccountFolder(email)) ? Created::kDone : Created::kFailed;
+}
+
+std::optional<std::string> Store::TakeWelcome(const std::string& email) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement find(db_, "SELECT welcome FROM accounts WHERE email = ?1 AND student = 1 AND welcome_pending = 1");
+    if (!find.Bind(1, Lower(email)).Step()) return std::nullopt;
+    std::string welcome = find.Text(0);
+    Statement done(db_, "UPDATE accounts SET welcome_pending = 0 WHERE email = ?1");
+    done.Bind(1, Lower(email)).Run();
+    return welcome;
+}
+
+std::vector<Store::Student> Store::StudentsOf(const std::string& teacher) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<Student> out;
+    Statement all(db_, "SELECT a.email, a.clear_password FROM links l JOIN accounts a ON a.email = l.student"
+                       " WHERE l.teacher = ?1 ORDER BY a.email");
+    all.Bind(1, Lower(teacher));
+    while (all.Step()) out.push_back({all.Text(0), all.Text(1)});
+    return out;
+}
+
+void Store::Unlink(const std::string& teacher, const std::string& student) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement drop(db_, "DELETE FROM links WHERE teacher = ?1 AND student = ?2");
+    drop.Bind(1, Lower(teacher)).Bind(2, Lower(student)).Run();
 }
 
 void Store::AddOutbox(const std::string& kind, const std::string& email) {

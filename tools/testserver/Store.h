@@ -28,6 +28,20 @@ public:
     bool CheckPassword(const std::string& email, const std::string& password);
     bool AccountExists(const std::string& email);
 
+    // A student account made by a teacher: its generated password (8 letters and digits) is kept in
+    // clear, as the teacher's student list returns it; the welcome waits for the student's first sign-in.
+    Created CreateStudent(const std::string& email, const std::string& teacher, const std::string& welcome,
+                          std::string& password);
+    // The pending welcome of a student, once; afterwards nothing.
+    std::optional<std::string> TakeWelcome(const std::string& email);
+    struct Student {
+        std::string email;
+        std::string password;
+    };
+    // The students linked to a teacher, in e-mail order.
+    std::vector<Student> StudentsOf(const std::string& teacher);
+    void Unlink(const std::string& teacher, const std::string& student);
+
     void AddOutbox(const std::string& kind, const std::string& email);
     size_t OutboxCount(const std::string& kind);
     void AddCrashReport(const std::string& text);
