@@ -198,6 +198,33 @@ TEST_F(Endpoints, StudentsAreCreatedListedAndWelcomedOnce) {
     EXPECT_EQ(server_->Storage().OutboxCount("student_created"), 1u);
 }
 
+TEST_F(Endpoints, LibraryPublishesOnlyForItsPublisher) {
+    const char* library = "/php/library.php";
+    const std::string publish = "action=upload_course_files&course_id=c1.course&ag_id=c1.ag&course_name=Bio%20%22A%22";
+    Table({
+        {library, "action=get_library", "200 LIBRARY:CONTENTS:{\"courses\":[]}"},
+        {library, "action=status&course_id=c1.course", "200 LIBRARY:STATUS:FALSE"},
+        {library, publish + "&course_description=d&account=T@x.yz&course_content=%7Bc%7D&ag_content={\"a\":\"x&y\"}",
+         "200 LIBRARY:ADDED_TO"},
+        {library, "action=status&course_id=c1.course", "200 LIBRARY:STATUS:TRUE"},
+        {library, "action=download_course_files_content&course_id=c1.course&generate_id=c1.ag",
+         "200 LIBRARY:DOWNLOAD:%7Bc%7DQwErTy[NEXT_FILE]{\"a\":\"x&y\"}"},
+        {library,
+         publish + "&course_description=d2&account=t@x.yz&course_content=%7Bc2%7D&ag_content=", "200 LIBRARY:UPDATED"},
+        {library, publish + "&course_description=d3&account=other@x.yz&course_content=bad&ag_content=", "200 "},
+        {library, "action=library_increment&course_id=c1.course", "200 LIBRARY:INCREMENTED"},
+        {library, "action=get_library",
+         "200 LIBRARY:CONTENTS:{\"courses\":[{\"course_name\":\"Bio%20%22A%22\",\"downloads\":1,\"user\":\"T@x.yz\","
+         "\"course_id\":\"c1.course\",\"course_description\":\"d2\"}]}"},
+        {library, "action=download_course_files_content&course_id=c1.course&generate_id=c1.ag",
+         "200 LIBRARY:DOWNLOAD:%7Bc2%7DQwErTy[NEXT_FILE]"},
+        {library, "action=download_course_files_content&course_id=none.course&generate_id=none.ag", "200 "},
+        {library, "action=delete_course&course_id=c1.course", "200 LIBRARY:DELETED"},
+        {library, "action=delete_course&course_id=c1.course", "200 "},
+        {library, "action=status&course_id=c1.course", "200 LIBRARY:STATUS:FALSE"},
+    });
+}
+
 TEST_F(Endpoints, ErrorAndUpdateAnswers) {
     Table({
         {"/php/error.php", "action=error&text=crash%20at+1", "200 "},
@@ -217,8 +244,8 @@ TEST_F(Endpoints, ErrorAndUpdateAnswers) {
 
 TEST_F(Endpoints, BadOrMissingKeyIsForbiddenOnEveryEndpoint) {
     Register();
-    for (const char* endpoint :
-         {"/php/login.php", "/php/sync.php", "/php/students.php", "/php/error.php", "/php/update.php"}) {
+    for (const char* endpoint : {"/php/login.php", "/php/sync.php", "/php/students.php", "/php/library.php",
+                                 "/php/error.php", "/php/update.php"}) {
         EXPECT_EQ(Post(endpoint, "action=login&url=" + kIdentity, false), "403 ") << endpoint;
         EXPECT_EQ(Post(endpoint, "action=login&url=" + kIdentity + "&key=" + kKey + "x", false), "403 ") << endpoint;
         EXPECT_EQ(Post(endpoint, "action=login&key=&url=" + kIdentity, false), "403 ") << endpoint;

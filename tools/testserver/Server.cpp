@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -98,8 +99,8 @@ bool Server::Bind(std::string& error) {
             response.set_content(reply.body, "text/plain");
         });
     };
-    for (const char* endpoint :
-         {"/php/login.php", "/php/sync.php", "/php/students.php", "/php/error.php", "/php/update.php"})
+    for (const char* endpoint : {"/php/login.php", "/php/sync.php", "/php/students.php", "/php/library.php",
+                                 "/php/error.php", "/php/update.php"})
         post_route(endpoint);
     http_->Get(R"(/php/hidden/accounts/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
         Reply reply = GetAccountFile(request.matches[1]);
@@ -145,6 +146,7 @@ Reply Server::Post(const std::string& endpoint, const std::string& body) {
     if (endpoint == "/php/login.php") return Login(fields);
     if (endpoint == "/php/sync.php") return Sync(fields);
     if (endpoint == "/php/students.php") return Students(fields);
+    if (endpoint == "/php/library.php") return Library(fields, body);
     const std::string& action = fields.Get("action");
     if (endpoint == "/php/error.php" && action == "error") {
         Log(action, "");
@@ -278,6 +280,89 @@ Reply Server::Students(const Fields& fields) {
         if (known && ParseIdentity(fields.Get("student_url"), student)) store_.Unlink(teacher.email, student.email);
         return {200, ""};
     }
+    return {200, ""};
+}
+
+namespace {
+
+std::string JsonText(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 32) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+// The raw field runs to the key that the planner appends last, so "&" inside it does not cut it short.
+std::string RawField(const std::string& body, const std::string& name) {
+    std::string marker = "&" + name + "=";
+    size_t start = body.find(marker);
+    if (start == std::string::npos) return "";
+    start += marker.size();
+    size_t end = body.rfind("&key=");
+    if (end == std::string::npos || end < start) end = body.size();
+    return body.substr(start, end - start);
+}
+
+} // namespace
+
+Reply Server::Library(const Fields& fields, const std::string& body) {
+    const std::string& action = fields.Get("action");
+    const std::string& course_id = fields.Get("course_id");
+    Log(action, action == "upload_course_files" ? Lower(fields.Get("account")) : "");
+    if (action == "get_library") {
+        std::string json = "{\"courses\":[";
+        bool first = true;
+        for (const Store::Course& course : store_.Courses()) {
+            if (!first) json += ",";
+            first = false;
+            json += "{\"course_name\":" + JsonText(course.course_name) +
+                    ",\"downloads\":" + std::to_string(course.downloads) + ",\"user\":" + JsonText(course.user) +
+                    ",\"course_id\":" + JsonText(course.course_id) +
+                    ",\"course_description\":" + JsonText(course.course_description) + "}";
+        }
+        return {200, "LIBRARY:CONTENTS:" + json + "]}"};
+    }
+    if (action == "library_increment") {
+        store_.CountDownload(course_id);
+        return {200, "LIBRARY:INCREMENTED"};
+    }
+    if (action == "download_course_files_content") {
+        std::optional<Store::Course> course = store_.FindCourse(course_id);
+        if (!course) return {200, ""};
+        return {200, "LIBRARY:DOWNLOAD:" + course->course_content + "QwErTy[NEXT_FILE]" + course->ag_content};
+    }
+    if (action == "upload_course_files") {
+        Store::Course course;
+        course.course_id = course_id;
+        course.ag_id = fields.Get("ag_id");
+        course.course_name = fields.Get("course_name");
+        course.course_description = fields.Get("course_description");
+        course.user = fields.Get("account");
+        course.course_content = fields.Get("course_content");
+        course.ag_content = RawField(body, "ag_content");
+        if (course_id.empty() || course.user.empty()) return {200, ""};
+        switch (store_.PublishCourse(course)) {
+            case Store::Published::kAdded:
+                return {200, "LIBRARY:ADDED_TO"};
+            case Store::Published::kUpdated:
+                return {200, "LIBRARY:UPDATED"};
+            case Store::Published::kRefused:
+                break;
+        }
+        return {200, ""};
+    }
+    if (action == "status") return {200, store_.FindCourse(course_id) ? "LIBRARY:STATUS:TRUE" : "LIBRARY:STATUS:FALSE"};
+    if (action == "delete_course") return {200, store_.DeleteCourse(course_id) ? "LIBRARY:DELETED" : ""};
     return {200, ""};
 }
 

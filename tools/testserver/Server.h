@@ -69,6 +69,7 @@ private:
     Reply Login(const Fields& fields);
     Reply Sync(const Fields& fields);
     Reply Students(const Fields& fields);
+    Reply Library(const Fields& fields, const std::string& body);
     void Log(const std::string& action, const std::string& email);
 
     Options options_;

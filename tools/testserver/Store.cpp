@@ -100,6 +100,8 @@ bool Store::Open(const std::string& data_folder, std::string& error) {
               " student INTEGER DEFAULT 0, clear_password TEXT, welcome TEXT, welcome_pending INTEGER DEFAULT 0);"
               "CREATE TABLE IF NOT EXISTS files(email TEXT, name TEXT, sync_id TEXT, PRIMARY KEY(email, name));"
               "CREATE TABLE IF NOT EXISTS links(teacher TEXT, student TEXT, PRIMARY KEY(teacher, student));"
+              "CREATE TABLE IF NOT EXISTS library(course_id TEXT PRIMARY KEY, ag_id TEXT, course_name TEXT,"
+              " course_description TEXT, user TEXT, course_content BLOB, ag_content BLOB, downloads INTEGER);"
               "CREATE TABLE IF NOT EXISTS outbox(kind TEXT, email TEXT, time INTEGER);"
               "CREATE TABLE IF NOT EXISTS crash_reports(text BLOB, time INTEGER);")) {
         error = std::string("cannot set up the database: ") + sqlite3_errmsg(db_);
@@ -190,6 +192,70 @@ void Store::Unlink(const std::string& teacher, const std::string& student) {
     std::lock_guard<std::mutex> lock(mutex_);
     Statement drop(db_, "DELETE FROM links WHERE teacher = ?1 AND student = ?2");
     drop.Bind(1, Lower(teacher)).Bind(2, Lower(student)).Run();
+}
+
+Store::Published Store::PublishCourse(const Course& course) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement find(db_, "SELECT user FROM library WHERE course_id = ?1");
+    if (find.Bind(1, course.course_id).Step()) {
+        if (Lower(find.Text(0)) != Lower(course.user)) return Published::kRefused;
+        Statement update(db_, "UPDATE library SET ag_id = ?2, course_name = ?3, course_description = ?4,"
+                              " course_content = ?5, ag_content = ?6 WHERE course_id = ?1");
+        update.Bind(1, course.course_id).Bind(2, course.ag_id).Bind(3, course.course_name);
+        update.Bind(4, course.course_description).Bind(5, course.course_content).Bind(6, course.ag_content);
+        return update.Run() ? Published::kUpdated : Published::kRefused;
+    }
+    Statement insert(db_, "INSERT INTO library(course_id, ag_id, course_name, course_description, user, course_content,"
+                          " ag_content, downloads) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, 0)");
+    insert.Bind(1, course.course_id).Bind(2, course.ag_id).Bind(3, course.course_name);
+    insert.Bind(4, course.course_description).Bind(5, course.user).Bind(6, course.course_content);
+    insert.Bind(7, course.ag_content);
+    return insert.Run() ? Published::kAdded : Published::kRefused;
+}
+
+namespace {
+Store::Course CourseRow(Statement& row) {
+    Store::Course course;
+    course.course_id = row.Text(0);
+    course.ag_id = row.Text(1);
+    course.course_name = row.Text(2);
+    course.course_description = row.Text(3);
+    course.user = row.Text(4);
+    course.course_content = row.Text(5);
+    course.ag_content = row.Text(6);
+    course.downloads = std::stoll("0" + row.Text(7));
+    return course;
+}
+constexpr const char* kCourseColumns =
+    "SELECT course_id, ag_id, course_name, course_description, user, course_content, ag_content, downloads"
+    " FROM library";
+} // namespace
+
+std::vector<Store::Course> Store::Courses() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<Course> out;
+    Statement all(db_, (std::string(kCourseColumns) + " ORDER BY rowid").c_str());
+    while (all.Step()) out.push_back(CourseRow(all));
+    return out;
+}
+
+std::optional<Store::Course> Store::FindCourse(const std::string& course_id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement find(db_, (std::string(kCourseColumns) + " WHERE course_id = ?1").c_str());
+    if (!find.Bind(1, course_id).Step()) return std::nullopt;
+    return CourseRow(find);
+}
+
+void Store::CountDownload(const std::string& course_id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement update(db_, "UPDATE library SET downloads = downloads + 1 WHERE course_id = ?1");
+    update.Bind(1, course_id).Run();
+}
+
+bool Store::DeleteCourse(const std::string& course_id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement drop(db_, "DELETE FROM library WHERE course_id = ?1");
+    return drop.Bind(1, course_id).Run() && sqlite3_changes(db_) > 0;
 }
 
 void Store::AddOutbox(const std::string& kind, const std::string& email) {

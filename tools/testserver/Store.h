@@ -42,6 +42,18 @@ public:
     std::vector<Student> StudentsOf(const std::string& teacher);
     void Unlink(const std::string& teacher, const std::string& student);
 
+    // The course library. A course may be updated only by the e-mail that published it.
+    struct Course {
+        std::string course_id, ag_id, course_name, course_description, user, course_content, ag_content;
+        long long downloads = 0;
+    };
+    enum class Published { kAdded, kUpdated, kRefused };
+    Published PublishCourse(const Course& course);
+    std::vector<Course> Courses();
+    std::optional<Course> FindCourse(const std::string& course_id);
+    void CountDownload(const std::string& course_id);
+    bool DeleteCourse(const std::string& course_id);
+
     void AddOutbox(const std::string& kind, const std::string& email);
     size_t OutboxCount(const std::string& kind);
     void AddCrashReport(const std::string& text);
