@@ -20,6 +20,12 @@ TEST(TestServerFields, BodiesAreSplitLiterally) {
     EXPECT_TRUE(ParseBody("").items.empty());
 }
 
+TEST(TestServerFields, EscapeTokensAreUndone) {
+    EXPECT_EQ(Unescape("aQwErTy[AND]b QwErTy[EQUALS]QwErTy[PLUS]QwErTy[PERCENT]QwErTy[DASH]"), "a&b =+%QwErTy[DASH]");
+    EXPECT_EQ(Unescape("QwErTy[PERCENT]QwErTy[PLUS]"), "%+");
+    EXPECT_EQ(Unescape(""), "");
+}
+
 TEST(TestServerFields, IdentitiesAndPaths) {
     struct Case {
         std::string text;

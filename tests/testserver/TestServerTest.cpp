@@ -70,6 +70,8 @@ protected:
                   "200 USER CREATED");
     }
 
+    testserver::Store& Storage() { return server_->Storage(); }
+
     std::string folder_;
     std::unique_ptr<Server> server_;
     std::unique_ptr<httplib::Client> client_;
@@ -225,6 +227,37 @@ TEST_F(Endpoints, LibraryPublishesOnlyForItsPublisher) {
     });
 }
 
+TEST_F(Endpoints, CalendarListFeedsAndPublishedCalendars) {
+    Storage().WriteDataFile(
+        "calendars", "catalogue.tsv",
+        "Holidays\tschool,de\tholidays.ics\r\nBad\tx\t../up.ics\nbroken line\nQuote \"q\"\t\tq.ics\n");
+    Storage().WriteDataFile("calendars", "holidays.ics", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    Storage().WriteDataFile("feeds", "abc@group.test.ics", "BEGIN:VCALENDAR\nX\nEND:VCALENDAR\n");
+    Table({
+        {"/php/calendars.php", "action=get_calendars",
+         "200 CALENDARS:{\"calendars\":[{\"name\":\"Holidays\",\"tags\":\"school,de\",\"file\":\"holidays.ics\"},"
+         "{\"name\":\"Quote \\\"q\\\"\",\"tags\":\"\",\"file\":\"q.ics\"}]}"},
+        {"/public_calendars.php",
+         "action=upload_calendar&user_id=YUBiLmNj&calendar_content=BEGIN:VCALENDARQwErTy[PLUS]1", "200 "},
+        {"/public_calendars.php", "action=upload_calendar&user_id=../x&calendar_content=BEGIN", "200 "},
+    });
+    struct Case {
+        std::string path, reply;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"/php//calendars/holidays.ics", "200 BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"},
+             {"/php/calendars/holidays.ics", "200 BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"},
+             {"/php//calendars/missing.ics", "404 "},
+             {"/php//calendars/..%2Ftestserver.db", "404 "},
+             {"/public_calendars/YUBiLmNj.ics", "200 BEGIN:VCALENDAR+1"},
+             {"/public_calendars/x.ics", "404 "},
+             {"/calendar/ical/abc%40group.test/public/basic.ics", "200 BEGIN:VCALENDAR\nX\nEND:VCALENDAR\n"},
+             {"/calendar/ical/nope/public/basic.ics", "404 "},
+         })
+        EXPECT_EQ(Get(c.path), c.reply) << c.path;
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/data/x.ics"));
+}
+
 TEST_F(Endpoints, ErrorAndUpdateAnswers) {
     Table({
         {"/php/error.php", "action=error&text=crash%20at+1", "200 "},
@@ -245,7 +278,7 @@ TEST_F(Endpoints, ErrorAndUpdateAnswers) {
 TEST_F(Endpoints, BadOrMissingKeyIsForbiddenOnEveryEndpoint) {
     Register();
     for (const char* endpoint : {"/php/login.php", "/php/sync.php", "/php/students.php", "/php/library.php",
-                                 "/php/error.php", "/php/update.php"}) {
+                                 "/php/calendars.php", "/public_calendars.php", "/php/error.php", "/php/update.php"}) {
         EXPECT_EQ(Post(endpoint, "action=login&url=" + kIdentity, false), "403 ") << endpoint;
         EXPECT_EQ(Post(endpoint, "action=login&url=" + kIdentity + "&key=" + kKey + "x", false), "403 ") << endpoint;
         EXPECT_EQ(Post(endpoint, "action=login&key=&url=" + kIdentity, false), "403 ") << endpoint;

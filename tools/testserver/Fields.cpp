@@ -60,6 +60,24 @@ std::string Lower(const std::string& text) {
     return out;
 }
 
+std::string Unescape(const std::string& text) {
+    std::string out = text;
+    for (const auto& [token, character] : {std::pair<const char*, const char*>{"QwErTy[AND]", "&"},
+                                           {"QwErTy[EQUALS]", "="},
+                                           {"QwErTy[PLUS]", "+"},
+                                           {"QwErTy[PERCENT]", "%"}}) {
+        std::string result;
+        size_t start = 0, found;
+        const size_t length = std::char_traits<char>::length(token);
+        while ((found = out.find(token, start)) != std::string::npos) {
+            result.append(out, start, found - start).append(character);
+            start = found + length;
+        }
+        out = result.append(out, start, std::string::npos);
+    }
+    return out;
+}
+
 bool IsPlainName(const std::string& name) {
     if (name.empty() || name[0] == '.' || name.find("..") != std::string::npos) return false;
     for (unsigned char c : name)

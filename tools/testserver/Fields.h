@@ -31,6 +31,9 @@ bool ParseIdentityPath(const std::string& text, Identity& identity, std::string&
 
 std::string Lower(const std::string& text);
 
+// The planner's escaping undone: "QwErTy[AND]", "[EQUALS]", "[PLUS]" and "[PERCENT]" become "&", "=", "+", "%".
+std::string Unescape(const std::string& text);
+
 // A plain file name: not empty, no "/", "\\", "..", ":", ",", control character, and no leading ".".
 bool IsPlainName(const std::string& name);
 // A plain name whose extension is one the planner fetches (".ag", ".events", ".course", ".info", ".img", ".ics").

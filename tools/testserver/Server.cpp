@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,13 +102,24 @@ bool Server::Bind(std::string& error) {
         });
     };
     for (const char* endpoint : {"/php/login.php", "/php/sync.php", "/php/students.php", "/php/library.php",
-                                 "/php/error.php", "/php/update.php"})
+                                 "/php/calendars.php", "/public_calendars.php", "/php/error.php", "/php/update.php"})
         post_route(endpoint);
     http_->Get(R"(/php/hidden/accounts/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
         Reply reply = GetAccountFile(request.matches[1]);
         response.status = reply.status;
         if (reply.status == 200) response.set_content(reply.body, "application/octet-stream");
     });
+    auto file_route = [this](const char* pattern, const char* folder, const char* suffix, const char* type) {
+        http_->Get(pattern, [this, folder, suffix, type](const httplib::Request& request, httplib::Response& response) {
+            Reply reply = DataFile(folder, std::string(request.matches[1]) + suffix);
+            response.status = reply.status;
+            if (reply.status == 200) response.set_content(reply.body, type);
+        });
+    };
+    // The calendar list files are fetched with a doubled "/", which a pattern accepts as well as a single one.
+    file_route(R"(/php/+calendars/([^/]+))", "calendars", "", "text/plain");
+    file_route(R"(/public_calendars/([^/]+)\.ics)", "public_calendars", ".ics", "text/calendar");
+    file_route(R"(/calendar/ical/([^/]+)/public/basic\.ics)", "feeds", ".ics", "text/calendar");
     if (options_.port == 0) {
         port_ = http_->bind_to_any_port(options_.listen);
         if (port_ <= 0) {
@@ -147,6 +160,8 @@ Reply Server::Post(const std::string& endpoint, const std::string& body) {
     if (endpoint == "/php/sync.php") return Sync(fields);
     if (endpoint == "/php/students.php") return Students(fields);
     if (endpoint == "/php/library.php") return Library(fields, body);
+    if (endpoint == "/php/calendars.php") return Calendars(fields);
+    if (endpoint == "/public_calendars.php") return PublishFeed(fields);
     const std::string& action = fields.Get("action");
     if (endpoint == "/php/error.php" && action == "error") {
         Log(action, "");
@@ -363,6 +378,55 @@ Reply Server::Library(const Fields& fields, const std::string& body) {
     }
     if (action == "status") return {200, store_.FindCourse(course_id) ? "LIBRARY:STATUS:TRUE" : "LIBRARY:STATUS:FALSE"};
     if (action == "delete_course") return {200, store_.DeleteCourse(course_id) ? "LIBRARY:DELETED" : ""};
+    return {200, ""};
+}
+
+Reply Server::DataFile(const std::string& folder, const std::string& name) {
+    Log("get " + folder, "");
+    if (!IsPlainName(name)) return {404, ""};
+    std::optional<std::string> bytes = store_.ReadDataFile(folder, name);
+    if (!bytes) return {404, ""};
+    return {200, *bytes};
+}
+
+Reply Server::Calendars(const Fields& fields) {
+    const std::string& action = fields.Get("action");
+    Log(action, "");
+    if (action != "get_calendars") return {200, ""};
+    // The catalogue: one calendar a line, as name, tags and file separated by tabs. A file that is not a
+    // flat name is left out, since the planner fetches it by that name.
+    std::string json = "{\"calendars\":[";
+    bool first = true;
+    std::string catalogue = store_.ReadDataFile("calendars", "catalogue.tsv").value_or("");
+    size_t start = 0;
+    while (start < catalogue.size()) {
+        size_t end = catalogue.find('\n', start);
+        if (end == std::string::npos) end = catalogue.size();
+        std::string line = catalogue.substr(start, end - start);
+        start = end + 1;
+        size_t tab1 = line.find('\t');
+        size_t tab2 = tab1 == std::string::npos ? std::string::npos : line.find('\t', tab1 + 1);
+        if (tab2 == std::string::npos) continue;
+        std::string file = line.substr(tab2 + 1);
+        if (!file.empty() && file.back() == '\r') file.pop_back();
+        if (!IsPlainName(file)) continue;
+        if (!first) json += ",";
+        first = false;
+        json += "{\"name\":" + JsonText(line.substr(0, tab1)) +
+                ",\"tags\":" + JsonText(line.substr(tab1 + 1, tab2 - tab1 - 1)) + ",\"file\":" + JsonText(file) + "}";
+    }
+    return {200, "CALENDARS:" + json + "]}"};
+}
+
+Reply Server::PublishFeed(const Fields& fields) {
+    const std::string& action = fields.Get("action");
+    Log(action, "");
+    const std::string& user_id = fields.Get("user_id");
+    bool plain = !user_id.empty() && std::all_of(user_id.begin(), user_id.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 128;
+    });
+    if (action == "upload_calendar" && plain)
+        store_.WriteDataFile("public_calendars", user_id + ".ics", Unescape(fields.Get("calendar_content")));
     return {200, ""};
 }
 

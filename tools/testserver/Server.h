@@ -70,6 +70,10 @@ private:
     Reply Sync(const Fields& fields);
     Reply Students(const Fields& fields);
     Reply Library(const Fields& fields, const std::string& body);
+    Reply Calendars(const Fields& fields);
+    Reply PublishFeed(const Fields& fields);
+    // A server file for a GET: 200 with its bytes, or 404 with an empty body for a bad or missing name.
+    Reply DataFile(const std::string& folder, const std::string& name);
     void Log(const std::string& action, const std::string& email);
 
     Options options_;

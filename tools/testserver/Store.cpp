@@ -68,7 +68,45 @@ struct Statement {
     }
 };
 
+std::optional<std::string> ReadWhole(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return std::nullopt;
+    return bytes;
+}
+
+// Written beside the final name and renamed over it, so a reader never sees half a file.
+bool WriteWhole(const std::string& folder, const std::string& name, const std::string& bytes) {
+    std::string temporary = folder + "/.upload";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) return false;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    written = std::fclose(file) == 0 && written;
+    if (!written || std::rename(temporary.c_str(), (folder + "/" + name).c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+std::optional<std::string> Store::ReadDataFile(const std::string& folder, const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ReadWhole(data_ + "/" + folder + "/" + name);
+}
+
+bool Store::WriteDataFile(const std::string& folder, const std::string& name, const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string path = data_ + "/" + folder;
+    return MakeFolder(path) && WriteWhole(path, name, bytes);
+}
 
 Store::~Store() {
     if (db_) sqlite3_close(db_);
@@ -289,34 +327,14 @@ bool Store::WriteFile(const std::string& email, const std::string& name, const s
     std::lock_guard<std::mutex> lock(mutex_);
     std::string folder = AccountFolder(email);
     if (!MakeFolder(folder)) return false;
-    // Written beside the final name and renamed over it, so a reader never sees half a file.
-    std::string path = folder + "/" + name;
-    std::string temporary = folder + "/.upload";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return false;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fclose(file) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
+    if (!WriteWhole(folder, name, bytes)) return false;
     Statement upsert(db_, "INSERT OR REPLACE INTO files(email, name, sync_id) VALUES(?1, ?2, ?3)");
     return upsert.Bind(1, Lower(email)).Bind(2, name).Bind(3, sync_id).Run();
 }
 
 std::optional<std::string> Store::ReadFile(const std::string& email, const std::string& name) {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::string path = AccountFolder(email) + "/" + name;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return std::nullopt;
-    std::string bytes;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) return std::nullopt;
-    return bytes;
+    return ReadWhole(AccountFolder(email) + "/" + name);
 }
 
 bool Store::RemoveFile(const std::string& email, const std::string& name) {

@@ -68,6 +68,11 @@ public:
     std::vector<std::string> ListFiles(const std::string& email);
     std::optional<std::string> SyncId(const std::string& email, const std::string& name);
 
+    // Files of the server itself under <data>/<folder>/ (calendar catalogue, published feeds, fixture feeds);
+    // `name` must already have been checked as a plain name.
+    std::optional<std::string> ReadDataFile(const std::string& folder, const std::string& name);
+    bool WriteDataFile(const std::string& folder, const std::string& name, const std::string& bytes);
+
     std::string AccountFolder(const std::string& email) const;
 
 private:
