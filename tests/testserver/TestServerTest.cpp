@@ -85,7 +85,7 @@ struct Row {
     std::string reply;
 };
 
-class Endpoints : public ServerFixture {
+class TestServerEndpoints : public ServerFixture {
 public:
     using ServerFixture::Post;
     void Table(const std::vector<Row>& rows) {
@@ -94,7 +94,7 @@ public:
     }
 };
 
-TEST_F(Endpoints, LoginActionsAnswerInOrder) {
+TEST_F(TestServerEndpoints, LoginActionsAnswerInOrder) {
     const char* login = "/php/login.php";
     Table({
         {login, "action=new&argument0=Amy.Lee@School.test&argument1=secret1", "200 USER CREATED"},
@@ -124,7 +124,7 @@ TEST_F(Endpoints, LoginActionsAnswerInOrder) {
     EXPECT_EQ(server_->Storage().OutboxCount("forgot_password"), 1u);
 }
 
-TEST_F(Endpoints, SyncActionsStoreListAndRemove) {
+TEST_F(TestServerEndpoints, SyncActionsStoreListAndRemove) {
     Register();
     const char* sync = "/php/sync.php";
     const std::string url = "action=upload&url=" + kIdentity;
@@ -148,7 +148,7 @@ TEST_F(Endpoints, SyncActionsStoreListAndRemove) {
     EXPECT_EQ(server_->Storage().SyncId("amy.lee@school.test", "account.info"), std::optional<std::string>(""));
 }
 
-TEST_F(Endpoints, UnsafeUploadNamesAreRefused) {
+TEST_F(TestServerEndpoints, UnsafeUploadNamesAreRefused) {
     Register();
     for (const char* name : {"../a.info", "b/c.course", "b\\c.course", ".hidden.info", "a..b.info", "c:d.info",
                              "a,b.info", "x.exe", "noextension", "", "tab\t.info"}) {
@@ -158,7 +158,7 @@ TEST_F(Endpoints, UnsafeUploadNamesAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/data/accounts/a.info"));
 }
 
-TEST_F(Endpoints, StudentsAreCreatedListedAndWelcomedOnce) {
+TEST_F(TestServerEndpoints, StudentsAreCreatedListedAndWelcomedOnce) {
     Register();
     const char* students = "/php/students.php";
     const std::string teacher = "&teacher=amy.lee@school.test&account=" + kIdentity;
@@ -200,7 +200,7 @@ TEST_F(Endpoints, StudentsAreCreatedListedAndWelcomedOnce) {
     EXPECT_EQ(server_->Storage().OutboxCount("student_created"), 1u);
 }
 
-TEST_F(Endpoints, LibraryPublishesOnlyForItsPublisher) {
+TEST_F(TestServerEndpoints, LibraryPublishesOnlyForItsPublisher) {
     const char* library = "/php/library.php";
     const std::string publish = "action=upload_course_files&course_id=c1.course&ag_id=c1.ag&course_name=Bio%20%22A%22";
     Table({
@@ -227,7 +227,7 @@ TEST_F(Endpoints, LibraryPublishesOnlyForItsPublisher) {
     });
 }
 
-TEST_F(Endpoints, CalendarListFeedsAndPublishedCalendars) {
+TEST_F(TestServerEndpoints, CalendarListFeedsAndPublishedCalendars) {
     Storage().WriteDataFile(
         "calendars", "catalogue.tsv",
         "Holidays\tschool,de\tholidays.ics\r\nBad\tx\t../up.ics\nbroken line\nQuote \"q\"\t\tq.ics\n");
@@ -258,7 +258,7 @@ TEST_F(Endpoints, CalendarListFeedsAndPublishedCalendars) {
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/data/x.ics"));
 }
 
-TEST_F(Endpoints, ErrorAndUpdateAnswers) {
+TEST_F(TestServerEndpoints, ErrorAndUpdateAnswers) {
     Table({
         {"/php/error.php", "action=error&text=crash%20at+1", "200 "},
         {"/php/update.php", "action=update_check&version=3&os=linux", "200 UPDATE:NONE"},
@@ -275,7 +275,7 @@ TEST_F(Endpoints, ErrorAndUpdateAnswers) {
     });
 }
 
-TEST_F(Endpoints, BadOrMissingKeyIsForbiddenOnEveryEndpoint) {
+TEST_F(TestServerEndpoints, BadOrMissingKeyIsForbiddenOnEveryEndpoint) {
     Register();
     for (const char* endpoint : {"/php/login.php", "/php/sync.php", "/php/students.php", "/php/library.php",
                                  "/php/calendars.php", "/public_calendars.php", "/php/error.php", "/php/update.php"}) {
@@ -286,7 +286,7 @@ TEST_F(Endpoints, BadOrMissingKeyIsForbiddenOnEveryEndpoint) {
     EXPECT_TRUE(server_->Storage().CrashReports().empty());
 }
 
-TEST_F(Endpoints, UploadIsServedBackByteForByte) {
+TEST_F(TestServerEndpoints, UploadIsServedBackByteForByte) {
     Register();
     // Escaped text as the planner sends it, with "+", "%" sequences, tabs and raw UTF-8 bytes.
     const std::string text = "%7B%22main%22:[1,+2]%7D\t\xC3\xA9\x01 end";
@@ -302,7 +302,7 @@ TEST_F(Endpoints, UploadIsServedBackByteForByte) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}), text);
 }
 
-TEST_F(Endpoints, AccountFileGetRefusals) {
+TEST_F(TestServerEndpoints, AccountFileGetRefusals) {
     Register();
     ASSERT_EQ(Post("/php/sync.php", "action=upload&url=" + kIdentity + "/account.info&text=a"),
               "200 UPLOADED:account.info");
@@ -314,7 +314,7 @@ TEST_F(Endpoints, AccountFileGetRefusals) {
         EXPECT_EQ(Get(path), "404 ") << path;
 }
 
-TEST_F(Endpoints, StorageIsPrivateHashedAndLogsNoSecret) {
+TEST_F(TestServerEndpoints, StorageIsPrivateHashedAndLogsNoSecret) {
     Register();
     Post("/php/login.php", "action=login&url=" + kIdentity);
     Post("/php/sync.php", "action=upload&url=" + kIdentity + "/account.info&text=a");
