@@ -371,3 +371,29 @@ TEST(TestServerOptions, ArgumentsAndDefaults) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TestServerLifetime, StopRightAfterStartEnds) {
+    char pattern[] = "/tmp/qf_testserver_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    for (int round = 0; round < 3; ++round) {
+        Options options;
+        options.port = 0;
+        options.data = std::string(pattern) + "/data";
+        Server server(options);
+        std::string error;
+        ASSERT_TRUE(server.Bind(error)) << error;
+        server.Start();
+        server.Stop();
+    }
+    Options outside;
+    outside.listen = "0.0.0.0";
+    outside.data = std::string(pattern) + "/data";
+    Server refused(outside);
+    std::string error;
+    EXPECT_FALSE(refused.Bind(error));
+    std::filesystem::remove_all(pattern);
+}
+
+} // namespace

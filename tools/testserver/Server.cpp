@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +139,10 @@ bool Server::Bind(std::string& error) {
 
 void Server::Start() {
     thread_ = std::thread([this] { http_->listen_after_bind(); });
+    // A stop before the serving thread has begun would be lost and the join would never end, so wait
+    // (at most five seconds) until it serves.
+    for (int tries = 0; tries < 500 && !http_->is_running(); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 void Server::Run() {
