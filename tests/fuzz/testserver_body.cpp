@@ -1,5 +1,5 @@
 // The test server's reader of request bodies, identities and names, fed arbitrary bytes.
-#include "testserver/Fields.h"
+#include "tools/testserver/Fields.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "testserver/Fields.h"
+#include "tools/testserver/Fields.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "testserver/Server.h"
+#include "tools/testserver/Server.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
