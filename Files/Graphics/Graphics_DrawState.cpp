@@ -33,3 +33,33 @@ void Draw_SetDefaultColour(std::uint32_t colour) {
 std::uint32_t Draw_GetDefaultColour() {
     return s_defaultDrawColour;
 }
+
+bool g_DrawCornerIds = false;
+
+namespace {
+float s_drawDepth = 0.0f;
+} // namespace
+
+void Draw_SetCurrentDepth(float depth) {
+    s_drawDepth = depth;
+}
+
+float Draw_GetCurrentDepth() {
+    return s_drawDepth;
+}
+
+void Draw_ApplyCornerIds(std::uint32_t c[4]) {
+    if (!g_DrawCornerIds) return;
+    // TL both bits 0, TR red bit 1, BR blue bit 1, BL both 1.
+    static const std::uint32_t red[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+    for (int i = 0; i < 4; ++i) c[i] = (c[i] & ~0x010001u) | red[i] | (blue[i] << 16);
+}
+
+void Draw_GetCornerColours(std::uint32_t colour, float alpha, std::uint32_t out[4]) {
+    if (!(alpha > 0.0f)) alpha = 0.0f;
+    if (alpha > 1.0f) alpha = 1.0f;
+    const std::uint32_t a = std::uint32_t(alpha * 255.0f);
+    const std::uint32_t rgb = colour == 0xFFFFFFFFu ? 0xFFFFFFu : (colour & 0xFFFFFFu);
+    for (int i = 0; i < 4; ++i) out[i] = (a << 24) | rgb;
+    Draw_ApplyCornerIds(out);
+}

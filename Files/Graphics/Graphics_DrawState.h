@@ -14,3 +14,13 @@ float Draw_GetAlpha();
 // The default draw colour ("@@DrawColour" of the options, else opaque white).
 void Draw_SetDefaultColour(std::uint32_t colour);
 std::uint32_t Draw_GetDefaultColour();
+
+// The depth every 2D writer puts in z.
+void Draw_SetCurrentDepth(float depth);
+float Draw_GetCurrentDepth();
+// The four corner colours (TL, TR, BR, BL) of a colour and an alpha: the alpha byte is the
+// truncation of alpha x 255 (clamped), colour -1 is white; with corner ids on, the low bits of red
+// and blue carry the corner's number.
+void Draw_GetCornerColours(std::uint32_t colour, float alpha, std::uint32_t out[4]);
+void Draw_ApplyCornerIds(std::uint32_t colours[4]);
+extern bool g_DrawCornerIds;

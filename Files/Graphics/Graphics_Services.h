@@ -1,5 +1,5 @@
-// Services of the graphics back end that the runner shell and the script runtime call. Least bodies
-// (Graphics_Least.cpp) until this subsystem is built: see Platform/Least.h.
+// Services of the graphics back end that the runner shell and the script runtime call. Parts not
+// built yet keep least bodies in Graphics_Least.cpp (see Platform/Least.h).
 #pragma once
 
 #include <cstdint>
@@ -7,9 +7,9 @@
 class CRoom;
 
 bool GR_D3D_Init(void* window, int width, int height, std::uint32_t optionFlags);
-void GR_BeginFrameProfiled();
-void GR_EndFrame(bool present);
-void GR_ResetDevice();
+bool GR_BeginFrameProfiled();
+bool GR_EndFrame(bool present);
+bool GR_ResetDevice();
 void GR_SetPresentInterval(int interval);
 bool GR_VSyncEnabled();
 // True when presenting waits for the display at the present interval (so that it can pace frames).
@@ -34,7 +34,7 @@ void Function_3D_Register();
 void Function_VertexBuffer_SelectWriters(bool checked);
 void GR_PrepareForDialog();
 void GR_D3D_ReleaseAll();
-void Flip();
+bool Flip();
 void VertexFormat_FreeAll();
 // The images built into the runner (the fallback texture and the like).
 void EmbeddedImages_Install();

@@ -1,8 +1,12 @@
 // The texture page chunk (TXTR): registers each page and patches the texture page entries.
 #include "Files/Code/Console.h"
+#include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics/TextureTable.h"
 #include "Files/Runner/DataFile.h"
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Runner/DataFile_Links.h"
+
+#include <algorithm>
 #include "Files/Graphics/Graphics_Services.h"
 
 bool TXTR_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image) {
@@ -32,12 +36,33 @@ bool TXTR_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image) {
             DataFile_ChunkProblem("TXTR", "page %u's image (%u bytes at offset %u) lies outside the data file",
                                   unsigned(i), blobLength, blobOffset);
         // A page without a blob is loaded on demand; the graphics area keeps its size then.
-        g_DataFileState.texturePageIds.push_back(GR_Texture_AddPage(blob, blob ? blobLength : 0, (flags & 1) != 0));
+        const int id = GR_Texture_AddPage(blob, blob ? blobLength : 0, (flags & 1) != 0);
+        g_DataFileState.texturePageIds.push_back(id);
+        // The record learns its page, group page number and mip count; a page loaded on demand
+        // keeps the size its entry declares until it loads.
+        if (TextureRecord* r = GR_Texture_GetRecord(id)) {
+            r->pageIndex = std::int32_t(i);
+            r->groupPage = std::int32_t(DataFile_U32(entry + 20));
+            r->mipCount = std::int32_t(DataFile_U32(entry + 4));
+            if (!r->native) {
+                const int w = std::max<int>(1, DataFile_U32(entry + 12) & 0xFFFF);
+                const int h = std::max<int>(1, DataFile_U32(entry + 16) & 0xFFFF);
+                r->width = r->nativeWidth = std::int16_t(w);
+                r->height = r->nativeHeight = std::int16_t(h);
+                r->texelWidth = 1.0f / float(w);
+                r->texelHeight = 1.0f / float(h);
+            } else if (r->mipCount != 0) {
+                r->native->flags |= kNtWantsMips;
+                r->native->mipCount = r->mipCount;
+            }
+        }
     }
 
     // Page indices of the texture page entries become texture ids.
     std::uint8_t* entries = g_DataFileState.texturePageEntries;
     if (!entries) return true;
+    // Script texture values that point into this chunk name page entries.
+    GR_Texture_SetEntryRange(entries, entries + g_DataFileState.texturePageEntriesLength);
     const ChunkView pages{entries, g_DataFileState.texturePageEntriesLength};
     const ChunkSpan entrySpan(image, entries, g_DataFileState.texturePageEntriesLength);
     const std::uint64_t entryCount = pages.U32(0);

@@ -12,7 +12,7 @@
 #include "Host/Video/Events.h"
 #include "Host/Video/GLContext.h"
 #include "Host/Video/Window.h"
-#include "PngWriter.h"
+#include "support/PngWriter.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

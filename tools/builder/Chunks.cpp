@@ -134,6 +134,113 @@ void WriteTexturePages(DataFileWriter& writer, const std::vector<TexturePageDesc
     }
 }
 
+std::vector<std::uint8_t> RawPageBlob(std::uint32_t width, std::uint32_t height,
+                                      const std::vector<std::uint32_t>& rgba) {
+    std::vector<std::uint8_t> blob = {'R', 'A', 'W', ' '};
+    auto put = [&blob](std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) blob.push_back(std::uint8_t(v >> (8 * k)));
+    };
+    put(width);
+    put(height);
+    put(0);
+    for (std::uint32_t p : rgba) put(p);
+    return blob;
+}
+
+std::vector<std::uint8_t> ShaderBlobBytes(const ShaderStageDesc& s) {
+    std::vector<std::uint8_t> b(52, 0);
+    auto put = [&b](std::size_t at, std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) b[at + k] = std::uint8_t(v >> (8 * k));
+    };
+    auto append = [&b](std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) b.push_back(std::uint8_t(v >> (8 * k)));
+    };
+    std::vector<std::pair<std::size_t, std::string>> names; // name fields to fill
+    put(4, std::uint32_t(s.buffers.size()));
+    put(8, std::uint32_t(s.uniforms.size()));
+    put(12, std::uint32_t(s.samplers.size()));
+    put(20, std::uint32_t(s.inputs.size()));
+    if (!s.buffers.empty()) put(28, std::uint32_t(b.size()));
+    for (const auto& c : s.buffers) {
+        names.push_back({b.size(), c.name});
+        append(0);
+        append(c.slot);
+        append(0);
+        append(0);
+        append(c.size);
+    }
+    if (!s.uniforms.empty()) put(32, std::uint32_t(b.size()));
+    for (const auto& u : s.uniforms) {
+        names.push_back({b.size(), u.name});
+        append(0);
+        for (std::int32_t v : {u.buffer, u.offset, u.size, u.type, u.columns, u.rows, u.elements})
+            append(std::uint32_t(v));
+    }
+    if (!s.samplers.empty()) put(36, std::uint32_t(b.size()));
+    for (const auto& sm : s.samplers) {
+        names.push_back({b.size(), sm.name});
+        append(0);
+        append(sm.slot);
+        append(0);
+    }
+    if (!s.inputs.empty()) put(44, std::uint32_t(b.size()));
+    for (const auto& in : s.inputs) {
+        names.push_back({b.size(), in.semantic});
+        append(0);
+        append(in.index);
+        append(0);
+        append(0);
+        append(0);
+    }
+    for (const auto& n : names) {
+        put(n.first, std::uint32_t(b.size()));
+        b.insert(b.end(), n.second.begin(), n.second.end());
+        b.push_back(0);
+    }
+    put(24, std::uint32_t(s.glsl.size() + 1));
+    put(48, std::uint32_t(b.size()));
+    b.insert(b.end(), s.glsl.begin(), s.glsl.end());
+    b.push_back(0);
+    return b;
+}
+
+void WriteShaders(DataFileWriter& writer, const std::vector<ShaderDesc>& shaders) {
+    Chunk& c = writer.Add("SHDR");
+    const std::vector<std::size_t> slots = c.List(shaders.size());
+    struct Pending {
+        std::size_t field;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Pending> blobs;
+    for (std::size_t i = 0; i < shaders.size(); ++i) {
+        const ShaderDesc& d = shaders[i];
+        if (d.name.empty()) continue;
+        c.BindHere(slots[i]);
+        c.String(d.name);
+        c.U32(d.kind & 0x7FFFFFFFu);
+        for (int k = 0; k < 6; ++k) c.NoString();
+        const std::size_t vField = c.U32(0), pField = c.U32(0);
+        auto text = [](const std::string& t) {
+            std::vector<std::uint8_t> v(t.begin(), t.end());
+            v.push_back(0);
+            return v;
+        };
+        if (d.errorText) {
+            blobs.push_back({d.errorStage == 0 ? vField : pField, text(*d.errorText)});
+        } else {
+            if (d.vertex) blobs.push_back({vField, ShaderBlobBytes(*d.vertex)});
+            if (d.pixel) blobs.push_back({pField, ShaderBlobBytes(*d.pixel)});
+        }
+        c.I32(std::int32_t(d.attributes.size()));
+        for (const std::string& a : d.attributes) c.String(a);
+    }
+    for (const Pending& p : blobs) {
+        c.Align(16);
+        c.BindHere(p.field);
+        c.Bytes(p.bytes.data(), p.bytes.size());
+    }
+}
+
 void WriteCodeEntries(DataFileWriter& writer, const std::vector<std::string>& rows) {
     Chunk& c = writer.Add("CODE");
     const std::vector<std::size_t> slots = c.List(rows.size());

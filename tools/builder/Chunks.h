@@ -76,6 +76,47 @@ struct TexturePageEntryDesc {
 };
 void WriteTexturePageEntries(DataFileWriter& writer, const std::vector<TexturePageEntryDesc>& entries);
 void WriteTexturePages(DataFileWriter& writer, const std::vector<TexturePageDesc>& pages);
+// A "RAW " page blob: tag, width, height, kind (0: 32-bit RGBA), then the pixels.
+std::vector<std::uint8_t> RawPageBlob(std::uint32_t width, std::uint32_t height,
+                                      const std::vector<std::uint32_t>& rgba);
+
+// SHDR: one entry per slot; each stage is a shader blob carrying GLSL 330 text in its code field
+// with the tables of constant buffers, uniforms, samplers and inputs (offsets inside a blob are
+// relative to its start). A stage given as an error text alone is written as that text.
+struct ShaderStageDesc {
+    struct ConstantBuffer {
+        std::string name;
+        std::uint32_t slot = 0, size = 0;
+    };
+    struct Uniform {
+        std::string name;
+        std::int32_t buffer = 0, offset = 0, size = 0, type = 0, columns = 1, rows = 1, elements = 0;
+    };
+    struct Sampler {
+        std::string name;
+        std::uint32_t slot = 0;
+    };
+    struct Input {
+        std::string semantic;
+        std::uint32_t index = 0;
+    };
+    std::string glsl;
+    std::vector<ConstantBuffer> buffers;
+    std::vector<Uniform> uniforms;
+    std::vector<Sampler> samplers;
+    std::vector<Input> inputs;
+};
+struct ShaderDesc {
+    std::string name; // empty: an empty slot
+    std::uint32_t kind = 2;
+    std::optional<ShaderStageDesc> vertex, pixel;
+    // A compile error instead of blobs: the text stands at the failing stage's offset, the other is 0.
+    std::optional<std::string> errorText;
+    int errorStage = 0;
+    std::vector<std::string> attributes;
+};
+std::vector<std::uint8_t> ShaderBlobBytes(const ShaderStageDesc& stage);
+void WriteShaders(DataFileWriter& writer, const std::vector<ShaderDesc>& shaders);
 
 // CODE: one entry per row of the compiled function table, named after the row, with no
 // bytecode (length 0). The runner binds code by row number; the entries keep the names beside

@@ -1,4 +1,5 @@
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/Graphics_API/OpenGL/GL_Device.h"
 
 #include "Files/Code/Console.h"
 #include "Files/Run/Run_Main.h"
@@ -338,6 +339,8 @@ bool Window_Create(int width, int height) {
 
 void Window_Destroy(void* window) {
     if (!Window_IsOurs(window)) return;
+    // The device's GL objects go while their context still lives.
+    if (GR_DeviceExists()) GR_D3D_ReleaseAll();
     s_gameGL.Destroy();
     s_gameWindow.Destroy();
     g_RunnerBlock->windowHandle = nullptr;

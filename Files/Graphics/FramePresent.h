@@ -1,0 +1,44 @@
+// Frames: opening and finishing a frame, presenting the frame texture in the window, and the pacing
+// that holds the frame rate at the game speed (drift-corrected sleeps, vertical-blank counting).
+#pragma once
+
+#include <cstdint>
+
+struct FramePacing {
+    bool sleepTiming = true;
+    float refreshRate = 60.0f, compositionRate = 60.0f;
+    bool allowTearing = true, presentRestart = true, presentDoNotWait = true;
+    bool allowSoftVSync = true;
+    std::int64_t lastWake = -1, previousWake = -1, drift = 0;
+    double fraction = 0.0;
+    std::int64_t lastVBlank = -1, estimatedFrameTime = 0, lastSyncCounter = -1;
+    std::uint32_t lastPresentCount = 0xFFFFFFFFu;
+    bool vblankFailed = false;
+    std::int64_t ring[60] = {};
+    int ringWrite = 0, ringOldest = 0, longWaits = 0;
+    int presentedFrames = 0;
+    std::int64_t pacingTime = 0, presentTime = 0, frameEndTime = 0;
+    bool windowNotShown = true;
+    int frameOpen = 0;
+    int overrideCounter = 4094;
+};
+extern FramePacing g_FramePacing;
+
+// The clock and sleep of the pacing (microseconds); tests put fakes in.
+extern std::int64_t (*g_FrameClock)();
+extern void (*g_FrameSleep)(std::int64_t micros);
+
+bool GR_BeginFrameProfiled();
+void GR_BeginFrame();
+bool GR_EndFrame(bool present);
+void GR_FinishFrame();
+bool Flip();
+void GR_Present();
+void GR_BlitFrameTexture();
+bool GR_WaitFrame();
+bool GR_WaitFrameVBlank();
+bool GR_WaitVBlanks(int count);
+std::int64_t GR_FrameStatistics();
+void FramePresent_ResetStatistics();
+int GR_TimingMethod();
+void GR_SetTimingMethod(int method);

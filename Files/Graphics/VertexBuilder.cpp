@@ -1,0 +1,253 @@
+#include "Files/Graphics/VertexBuilder.h"
+
+#include "Files/Code/Console.h"
+#include "Files/Graphics/Graphics_Services.h"
+#include "Files/Graphics/RenderStateManager.h"
+#include "Files/Graphics/RenderTargets.h"
+#include "Files/Graphics/VertexFormat.h"
+#include "Files/Graphics_API/OpenGL/GL_Device.h"
+#include "Files/Graphics_API/OpenGL/GL_Draw.h"
+#include "Files/Shader/Shader_Records.h"
+#include "Platform/MemoryManager.h"
+
+#include <cstring>
+
+VertexBuilderStats g_VertexBuilderStats;
+
+namespace {
+constexpr int kMaxBatchVertices = 16384;
+constexpr int kRingBytes = 0x90000;
+
+struct Batch {
+    int primitive = -1;
+    NativeTexture* texture = nullptr;
+    std::uint32_t format = 0;
+    int stride = 0;
+    std::uint8_t* data = nullptr;
+    int capacityBytes = 0;
+    int capacityVertices = 0;
+    int reserved = 0;
+    bool stripOrFan = true;
+} s_batch;
+
+GR_D3D_VertexBuffer* s_ringHead = nullptr;
+GR_D3D_VertexBuffer* s_ringCurrent = nullptr;
+std::uint64_t s_vbFrame = 1;
+
+int NextPowerOfTwo(int v) {
+    int p = 1;
+    while (p < v) p <<= 1;
+    return p;
+}
+
+GR_D3D_VertexBuffer* RingBuffer_Find(int bytes, int stride, int* probes) {
+    *probes = 0;
+    if (s_ringCurrent) {
+        ++*probes;
+        const int aligned = (s_ringCurrent->cursor + stride - 1) / stride * stride;
+        if (aligned + bytes <= s_ringCurrent->size) {
+            s_ringCurrent->cursor = aligned;
+            return s_ringCurrent;
+        }
+        GR_D3D_VertexBuffer* start = s_ringCurrent;
+        GR_D3D_VertexBuffer* r = start->next ? start->next : s_ringHead;
+        while (r != start) {
+            ++*probes;
+            if (r->size >= bytes && r->lastFrame + 1 <= s_vbFrame) {
+                r->cursor = 0;
+                return r;
+            }
+            r = r->next ? r->next : s_ringHead;
+        }
+    }
+    // None free: a new one, a whole number of vertices of at least the standard size.
+    const int want = bytes > kRingBytes ? bytes : kRingBytes;
+    auto* r = new GR_D3D_VertexBuffer;
+    r->size = (want / stride) * stride;
+    r->stride = stride;
+    r->glBuffer = GLDraw_CreateBuffer(r->size);
+    if (!s_ringHead) {
+        s_ringHead = r;
+    } else {
+        GR_D3D_VertexBuffer* tail = s_ringHead;
+        while (tail->next) tail = tail->next;
+        tail->next = r;
+    }
+    ++g_VertexBuilderStats.ringBuffers;
+    return r;
+}
+
+void Batch_Draw() {
+    Batch& b = s_batch;
+    int count = b.reserved;
+    int primitive = b.primitive;
+    if (count > g_VertexBuilderStats.largestBatch) g_VertexBuilderStats.largestBatch = count;
+    const bool fan = primitive == kPrimTriangleFan;
+    if (fan) {
+        count = count >= 3 ? 3 * (count - 2) : 0;
+        primitive = kPrimTriangleList;
+    }
+    const int stride = b.stride > 0 ? b.stride : 1;
+    if (count > 0 && GR_DeviceExists()) {
+        const int bytes = count * stride;
+        int probes = 0;
+        GR_D3D_VertexBuffer* ring = RingBuffer_Find(bytes, stride, &probes);
+        if (probes > g_VertexBuilderStats.largestSearch) g_VertexBuilderStats.largestSearch = probes;
+        s_ringCurrent = ring;
+        ring->format = b.format;
+        auto* out = static_cast<std::uint8_t*>(GLDraw_Map(ring->glBuffer, ring->size, ring->cursor, bytes));
+        ring->lastFrame = s_vbFrame;
+        if (out) {
+            if (fan) {
+                for (int t = 0; t + 2 < b.reserved; ++t) {
+                    std::memcpy(out, b.data, std::size_t(stride));
+                    std::memcpy(out + stride, b.data + std::size_t(t + 1) * stride, std::size_t(stride) * 2);
+                    out += 3 * stride;
+                }
+            } else {
+                std::memcpy(out, b.data, std::size_t(bytes));
+            }
+            GLDraw_Unmap(ring->glBuffer);
+            const int stage = Shader_BaseTextureStage();
+            if (stage >= 0) GR_D3D_SetTexture(stage, b.texture);
+            GR_D3D_DrawPrimitives(primitive, count, ring->cursor, b.format, ring);
+            ring->cursor += bytes;
+            g_VertexBuilderStats.verticesThisFrame += count;
+            ++g_VertexBuilderStats.batches;
+        } else {
+            // No room from the driver: the batch is dropped.
+            GLDraw_Unmap(ring->glBuffer);
+        }
+    }
+    b.reserved = 0;
+    b.primitive = -1;
+    b.stripOrFan = true;
+}
+} // namespace
+
+int VertexBuilder_ResolveStride(std::uint32_t format) {
+    if (!(format & kVertexFormatScriptBit)) return int(format);
+    const VertexFormat* f = VertexFormat_Find(format);
+    if (!f) {
+        g_DebugConsole->Output("Invalid vertex format: 0x%x\n", format);
+        return 1;
+    }
+    return int(f->stride);
+}
+
+void* VertexBuilder_AllocVertices(int primitive, NativeTexture* texture, std::uint32_t format, int n) {
+    Batch& b = s_batch;
+    ++g_VertexBuilderStats.reservations;
+    if (n < 0) n = 0;
+    const bool flush = texture != b.texture || primitive != b.primitive || format != b.format ||
+                       g_RenderStateManager.anyDirty != 0 || b.stripOrFan || b.reserved + n > b.capacityVertices;
+    int needed;
+    if (flush) {
+        const int before = b.reserved;
+        const bool overflowed = before + n > b.capacityVertices;
+        VertexBuilder_Flush();
+        b.primitive = primitive;
+        b.texture = texture;
+        if (format != b.format || b.stride == 0) {
+            b.format = format;
+            b.stride = VertexBuilder_ResolveStride(format);
+        }
+        b.stripOrFan = primitive == kPrimLineStrip || primitive == kPrimTriangleStrip || primitive == kPrimTriangleFan;
+        int base = overflowed ? before : 0;
+        if (base + n > kMaxBatchVertices) base = 0;
+        needed = b.stride * (base + n);
+    } else {
+        needed = b.stride * (b.reserved + n);
+    }
+    if (needed > b.capacityBytes) {
+        const int bytes = NextPowerOfTwo(needed);
+        b.data =
+            static_cast<std::uint8_t*>(MemoryManager_Realloc(b.data, std::uint64_t(bytes), __FILE__, __LINE__, false));
+        b.capacityBytes = bytes;
+        ++g_VertexBuilderStats.batchGrowths;
+    }
+    b.capacityVertices = b.stride > 0 ? b.capacityBytes / b.stride : 0;
+    void* at = b.data + std::size_t(b.stride) * std::size_t(b.reserved);
+    b.reserved += n;
+    return at;
+}
+
+void VertexBuilder_Unreserve(int n) {
+    s_batch.reserved = n > s_batch.reserved ? 0 : s_batch.reserved - n;
+}
+
+int VertexBuilder_MaxBatchVertices() {
+    return kMaxBatchVertices;
+}
+int VertexBuilder_MaxBatchBytes() {
+    return kRingBytes;
+}
+
+void VertexBuilder_Flush() {
+    if (s_batch.primitive != -1) Batch_Draw();
+    g_RenderStateManager.Flush();
+}
+
+void GR_D3D_DrawVertexBuffer(int primitive, int count, int byteOffset, std::uint32_t format, NativeTexture* texture,
+                             GR_D3D_VertexBuffer* buffer) {
+    if (!buffer) return;
+    VertexBuilder_Flush();
+    const int stage = Shader_BaseTextureStage();
+    if (stage >= 0) GR_D3D_SetTexture(stage, texture);
+    GR_D3D_DrawPrimitives(primitive, count, byteOffset, format, buffer);
+    ++g_VertexBuilderStats.batches;
+}
+
+void VertexBuilder_EndFrame() {
+    ++s_vbFrame;
+    s_batch.primitive = -1;
+    s_batch.reserved = 0;
+    if (g_VertexBuilderStats.verticesThisFrame > g_VertexBuilderStats.largestFrameVertices)
+        g_VertexBuilderStats.largestFrameVertices = g_VertexBuilderStats.verticesThisFrame;
+    g_VertexBuilderStats.verticesThisFrame = 0;
+}
+
+void VertexBuilder_CreateDeviceObjects() {
+    VertexBuilder_ReleaseDeviceObjects();
+    GLDraw_CreateBuiltins();
+}
+
+void VertexBuilder_ReleaseDeviceObjects() {
+    for (GR_D3D_VertexBuffer* r = s_ringHead; r;) {
+        GR_D3D_VertexBuffer* next = r->next;
+        GLDraw_DeleteBuffer(r->glBuffer);
+        delete r;
+        r = next;
+    }
+    s_ringHead = s_ringCurrent = nullptr;
+    g_VertexBuilderStats.ringBuffers = 0;
+    GLDraw_ReleaseBuiltins();
+}
+
+void VertexBuilder_Shutdown() {
+    // The CPU batch goes with the program: nothing on the device refers to it.
+    if (s_batch.data) MemoryManager_Free(s_batch.data);
+    s_batch = Batch{};
+}
+
+void VertexBuilder_DropTexture(NativeTexture* texture) {
+    if (texture && s_batch.texture == texture) {
+        // The vertices reserved for it are drawn first, while it still exists.
+        VertexBuilder_Flush();
+        s_batch.texture = nullptr;
+    }
+}
+
+int VertexBuilder_BatchCapacity() {
+    return s_batch.capacityBytes;
+}
+
+int VertexBuilder_RingBufferCount() {
+    int n = 0;
+    for (GR_D3D_VertexBuffer* r = s_ringHead; r; r = r->next) ++n;
+    return n;
+}
+
+std::uint64_t VertexBuilder_FrameNumber() {
+    return s_vbFrame;
+}

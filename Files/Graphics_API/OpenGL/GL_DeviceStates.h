@@ -1,0 +1,78 @@
+// Device-side render states: the values the render-state manager last sent, the groups of device
+// state they dirty, and the commit that brings blend, depth-stencil, rasterizer and sampler state
+// and the built-in constant blocks onto the GL context right before a draw.
+#pragma once
+
+#include <cstdint>
+
+struct DeviceStateValues {
+    std::int32_t srcBlend = 2, destBlend = 1, srcBlendAlpha = 2, destBlendAlpha = 1;
+    std::int32_t blendOp = 0, blendOpAlpha = 0;
+    std::int32_t colourWriteMask = 15;
+    std::uint8_t blendEnable = 0;
+    std::uint8_t depthEnable = 1;
+    std::int32_t depthFunc = 4;
+    std::uint8_t depthWrite = 1;
+    std::uint8_t lighting = 1;
+    std::int32_t cullMode = 0;
+    std::int32_t fillMode = 3;
+    // Per stage, in this order: mag, min, mip filter, address u, address v, min mip, max mip, mip bias, max aniso.
+    std::uint32_t sampler[9][8] = {};
+    std::uint8_t alphaTestEnable = 0;
+    std::int32_t alphaRef = 0;
+    std::uint8_t fogEnable = 0;
+    std::uint32_t fogColour = 0;
+    float fogStart = 0.0f, fogEnd = 1.0f;
+    std::uint8_t stencilEnable = 0;
+    std::int32_t stencilRef = 0, stencilReadMask = -1, stencilWriteMask = -1;
+    std::int32_t stencilFunc = 8, stencilFail = 1, stencilZFail = 1, stencilPass = 1;
+};
+
+// Dirty groups.
+constexpr std::uint32_t kDsMatrices = 0x1, kDsBlend = 0x2, kDsDepthStencil = 0x4, kDsRasterizer = 0x8,
+                        kDsSamplerStage0 = 0x10, kDsPixelConstants = 0x1000, kDsFogConstants = 0x2000,
+                        kDsLightConstants = 0x4000;
+constexpr std::uint32_t kDsAllStates = 0x3FFE; // bits 1 to 13
+constexpr std::uint32_t kDsBuiltinConstants = kDsMatrices | kDsPixelConstants | kDsFogConstants | kDsLightConstants;
+
+struct DeviceStateBlock {
+    std::uint32_t dirty = 0xFFFFFFFFu;
+    // GL objects: the eight sampler objects and the four built-in uniform buffers.
+    unsigned samplers[8] = {};
+    unsigned matrixConstants = 0, lightConstants = 0, pixelConstants = 0, fogConstants = 0;
+    int builtSamplers = 0; // statistics: sampler rebuilds
+    int builtBlend = 0;    // statistics: blend rebuilds
+
+    void Commit(bool withConstants);
+    int BuildSamplers();
+    void ReleaseAll();
+};
+
+extern DeviceStateValues g_DeviceStateValues;
+extern DeviceStateBlock g_DeviceStateBlock;
+// Shadows read by the vertex builder (lighting chooses the lit pair).
+// Whether each stage's sampler was built for a texture with more than one level.
+extern bool g_DeviceSamplerMips[8];
+extern std::uint8_t g_DeviceShadowDepth, g_DeviceShadowFog, g_DeviceShadowLighting, g_DeviceShadowCull;
+
+void GR_D3D_ApplyRenderState(int id, std::uint32_t value);
+void GR_D3D_ApplySamplerState(int stage, int state, std::uint32_t value);
+void GR_D3D_ResetDeviceStates();
+void GR_D3D_SaveDeviceStates();
+void GR_D3D_RestoreDeviceStates();
+
+// Value mappings to GL enumerants.
+unsigned GR_D3D_MapBlendFactor(int value);
+unsigned GR_D3D_MapAlphaBlendFactor(int value);
+unsigned GR_D3D_MapBlendOp(int value);
+unsigned GR_D3D_MapCompareFunc(int value);
+unsigned GR_D3D_MapStencilOp(int value);
+
+// The fixed light entries of the light constants (8 directional, 8 point); lights come later, so
+// every entry holds the neutral values until a light table writes them.
+struct DeviceLightEntry {
+    float x, y, z, range, r, g, b, a;
+};
+extern float g_DeviceAmbient[4];
+extern DeviceLightEntry g_DeviceDirLights[8];
+extern DeviceLightEntry g_DevicePointLights[8];

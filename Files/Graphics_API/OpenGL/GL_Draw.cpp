@@ -1,0 +1,537 @@
+#include "Files/Graphics_API/OpenGL/GL_Draw.h"
+
+#include "Files/Code/Console.h"
+#include "Files/Graphics/VertexBuilder.h"
+#include "Files/Graphics/VertexFormat.h"
+#include "Files/Graphics_API/OpenGL/GL_Device.h"
+#include "Files/Graphics_API/OpenGL/GL_DeviceStates.h"
+#include "Files/Graphics_API/OpenGL/GL_Functions.h"
+#include "Files/Graphics_API/OpenGL/GL_Shader.h"
+#include "Files/Shader/Shader_Records.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+GLDrawStats g_GLDrawStats;
+
+namespace {
+// The four built-in pairs: colour only, colour and texture, unlit, lit.
+enum BuiltinPair { kPairColour = 0, kPairTexture = 1, kPairUnlit = 2, kPairLit = 3 };
+
+struct BuiltinProgram {
+    unsigned program = 0;
+    int flipLocation = -1;
+    float lastFlip = 0.0f;
+    std::vector<ShaderInput> inputs;
+    std::vector<InputLayoutEntry> scriptLayouts; // script formats drawn with this pair
+    int lastHit = -1;
+};
+BuiltinProgram s_pairs[4];
+GLInputLayout* s_builtinLayouts[3] = {}; // strides 16, 24, 36
+
+const char* const kVertexCommon = R"(#version 330 core
+layout(std140) uniform ModelViewProjectionConstantBuffer {
+    mat4 worldmat;
+    mat4 worldviewmat;
+    mat4 worldviewprojmat;
+} mvp;
+layout(std140) uniform VSMaterialConstantBuffer {
+    int lightingenable;
+    int fogenable;
+    float fogstart;
+    float rcpfogrange;
+} vsm;
+float qf_fog(vec4 p) {
+    return vsm.fogenable != 0 ? ((mvp.worldviewmat * p).z - vsm.fogstart) * vsm.rcpfogrange : 0.0;
+}
+)";
+
+const char* const kVertexColour = R"(
+layout(location = 0) in vec3 in_POSITION0;
+layout(location = 1) in vec4 in_COLOR0;
+out vec4 v_colour;
+out float v_fog;
+void main() {
+    vec4 p = vec4(in_POSITION0, 1.0);
+    gl_Position = mvp.worldviewprojmat * p;
+    v_fog = qf_fog(p);
+    v_colour = in_COLOR0;
+}
+)";
+
+const char* const kVertexTexture = R"(
+layout(location = 0) in vec3 in_POSITION0;
+layout(location = 1) in vec4 in_COLOR0;
+layout(location = 3) in vec2 in_TEXCOORD0;
+out vec4 v_colour;
+out vec2 v_uv;
+out float v_fog;
+void main() {
+    vec4 p = vec4(in_POSITION0, 1.0);
+    gl_Position = mvp.worldviewprojmat * p;
+    v_fog = qf_fog(p);
+    v_colour = in_COLOR0;
+    v_uv = in_TEXCOORD0;
+}
+)";
+
+const char* const kVertexUnlit = R"(
+layout(location = 0) in vec3 in_POSITION0;
+layout(location = 1) in vec4 in_COLOR0;
+layout(location = 3) in vec2 in_TEXCOORD0;
+layout(location = 11) in vec3 in_NORMAL0;
+out vec4 v_colour;
+out vec2 v_uv;
+out float v_fog;
+void main() {
+    vec4 p = vec4(in_POSITION0, 1.0);
+    gl_Position = mvp.worldviewprojmat * p;
+    v_fog = qf_fog(p);
+    v_colour = in_COLOR0;
+    v_uv = in_TEXCOORD0;
+}
+)";
+
+const char* const kVertexLit = R"(
+struct Light {
+    vec4 pos_range;
+    vec4 col;
+};
+layout(std140) uniform LightingConstantBuffer {
+    vec4 ambientcol;
+    Light dir[8];
+    Light point[8];
+} lights;
+layout(location = 0) in vec3 in_POSITION0;
+layout(location = 1) in vec4 in_COLOR0;
+layout(location = 3) in vec2 in_TEXCOORD0;
+layout(location = 11) in vec3 in_NORMAL0;
+out vec4 v_colour;
+out vec2 v_uv;
+out float v_fog;
+void main() {
+    vec4 p = vec4(in_POSITION0, 1.0);
+    gl_Position = mvp.worldviewprojmat * p;
+    v_fog = qf_fog(p);
+    v_uv = in_TEXCOORD0;
+    v_colour = in_COLOR0;
+    if (vsm.lightingenable != 0) {
+        vec3 n = normalize(mat3(mvp.worldmat) * in_NORMAL0);
+        vec3 w = (mvp.worldmat * p).xyz;
+        vec4 sum = vec4(0.0);
+        for (int i = 0; i < 8; ++i) sum += max(0.0, dot(-n, lights.dir[i].pos_range.xyz)) * lights.dir[i].col;
+        for (int i = 0; i < 8; ++i) {
+            vec3 d = w - lights.point[i].pos_range.xyz;
+            float dist = length(d);
+            if (dist < lights.point[i].pos_range.w) sum += max(0.0, dot(-n, d / dist)) * lights.point[i].col;
+        }
+        v_colour.rgb = min(vec3(1.0), sum.rgb * in_COLOR0.rgb + lights.ambientcol.rgb);
+    }
+}
+)";
+
+const char* const kPixelCommon = R"(#version 330 core
+layout(std140) uniform PSMaterialConstantBuffer {
+    int fogenable;
+    float fogcol_r;
+    float fogcol_g;
+    float fogcol_b;
+    int alphatestenable;
+    float alpharef;
+    float pad0;
+    float pad1;
+} psm;
+out vec4 o_colour;
+vec4 qf_finish(vec4 c, float fog) {
+    if (psm.alphatestenable != 0 && psm.alpharef >= c.a) discard;
+    if (psm.fogenable != 0) c.rgb += clamp(fog, 0.0, 1.0) * (vec3(psm.fogcol_r, psm.fogcol_g, psm.fogcol_b) - c.rgb);
+    return c;
+}
+)";
+
+const char* const kPixelColour = R"(
+in vec4 v_colour;
+in float v_fog;
+void main() { o_colour = qf_finish(v_colour, v_fog); }
+)";
+
+const char* const kPixelTexture = R"(
+uniform sampler2D simpleTexture;
+in vec4 v_colour;
+in vec2 v_uv;
+in float v_fog;
+void main() { o_colour = qf_finish(texture(simpleTexture, v_uv) * v_colour, v_fog); }
+)";
+
+unsigned CompileStage(GLenum kind, const char* source) {
+    const unsigned shader = g_GL.CreateShader(kind);
+    g_GL.ShaderSource(shader, 1, &source, nullptr);
+    g_GL.CompileShader(shader);
+    GLint ok = 0;
+    g_GL.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        g_GL.GetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
+        g_DebugConsole->Output("%s shader compilation failed:\n%s\n", kind == GL_VERTEX_SHADER ? "Vertex" : "Pixel",
+                               log);
+        g_GL.DeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+void BindBlock(unsigned program, const char* name, unsigned point) {
+    const unsigned index = g_GL.GetUniformBlockIndex(program, name);
+    if (index != GL_INVALID_INDEX) g_GL.UniformBlockBinding(program, index, point);
+}
+
+bool MakePair(BuiltinProgram& pair, const char* vs, const char* ps, std::vector<ShaderInput> inputs) {
+    const std::string vsText = GLDraw_WrapVertexSource((std::string(kVertexCommon) + vs).c_str());
+    const std::string psText = std::string(kPixelCommon) + ps;
+    int failed = 0;
+    pair.program = GLDraw_BuildProgram(vsText.c_str(), psText.c_str(), inputs.data(), int(inputs.size()), &failed);
+    if (!pair.program) return false;
+    BindBlock(pair.program, "ModelViewProjectionConstantBuffer", 0);
+    BindBlock(pair.program, "VSMaterialConstantBuffer", 1);
+    BindBlock(pair.program, "LightingConstantBuffer", 2);
+    BindBlock(pair.program, "PSMaterialConstantBuffer", 16);
+    g_GL.UseProgram(pair.program);
+    const int sampler = g_GL.GetUniformLocation(pair.program, "simpleTexture");
+    if (sampler >= 0) g_GL.Uniform1i(sampler, 0);
+    pair.flipLocation = g_GL.GetUniformLocation(pair.program, "qf_FlipY");
+    pair.lastFlip = 0.0f;
+    pair.inputs = std::move(inputs);
+    pair.lastHit = -1;
+    return true;
+}
+
+// Element of a built-in format for a shader input, by stride.
+bool BuiltinElement(std::uint32_t format, int usage, int* type, int* offset) {
+    if (format == 16) {
+        if (usage == 1) return *type = 3, *offset = 0, true;
+        if (usage == 2) return *type = 5, *offset = 12, true;
+    } else if (format == 24) {
+        if (usage == 4) return *type = 2, *offset = 0, true;
+        if (usage == 2) return *type = 5, *offset = 8, true;
+        if (usage == 1) return *type = 3, *offset = 12, true;
+    } else if (format == 36) {
+        if (usage == 1) return *type = 3, *offset = 0, true;
+        if (usage == 3) return *type = 3, *offset = 12, true;
+        if (usage == 2) return *type = 5, *offset = 24, true;
+        if (usage == 4) return *type = 2, *offset = 28, true;
+    }
+    return false;
+}
+
+void PointAttributes(GLInputLayout* layout, unsigned buffer) {
+    g_GL.BindBuffer(GL_ARRAY_BUFFER, buffer);
+    for (int i = 0; i < layout->count; ++i) {
+        const GLInputLayout::Element& e = layout->elements[i];
+        const void* at = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(e.offset));
+        if (e.integer)
+            g_GL.VertexAttribIPointer(unsigned(e.location), e.components, e.type, layout->stride, at);
+        else
+            g_GL.VertexAttribPointer(unsigned(e.location), e.components, e.type, e.normalised, layout->stride, at);
+    }
+    layout->buffer = buffer;
+    ++g_GLDrawStats.attributeRepoints;
+}
+
+GLenum Topology(int primitive) {
+    switch (primitive) {
+        case 2:
+            return GL_LINES;
+        case 3:
+            return GL_LINE_STRIP;
+        case 4:
+        case 6:
+            return GL_TRIANGLES;
+        case 5:
+            return GL_TRIANGLE_STRIP;
+        default:
+            return GL_POINTS;
+    }
+}
+
+void ApplyFlip(unsigned program, int location, float* last) {
+    g_GL.UseProgram(program);
+    const float flip = GLDevice_FlipY();
+    if (location >= 0 && *last != flip) {
+        g_GL.Uniform1f(location, flip);
+        *last = flip;
+    }
+}
+} // namespace
+
+int GLDraw_AttribLocation(int usage, int index) {
+    switch (usage) {
+        case 1:
+            return index == 0 ? 0 : -1;
+        case 2:
+            return index <= 1 ? 1 + index : -1;
+        case 3:
+            return index == 0 ? 11 : -1;
+        case 4:
+            return index <= 7 ? 3 + index : -1;
+        case 8:
+            return index == 0 ? 12 : -1;
+        case 9:
+            return index == 0 ? 13 : -1;
+        case 7:
+            return index == 0 ? 14 : -1;
+        case 12:
+            return index == 0 ? 15 : -1;
+        default:
+            return -1;
+    }
+}
+
+const char* GLDraw_AttribName(int usage, int index, char* buffer, int size) {
+    std::snprintf(buffer, std::size_t(size), "in_%s%d", VertexFormat_UsageSemantic(usage), index);
+    return buffer;
+}
+
+std::string GLDraw_WrapVertexSource(const char* source) {
+    // The runner's matrices are those of a device whose clip depth runs 0..w and whose rows start
+    // at the top: the epilogue turns them into GL's clip space for the current target.
+    std::string text(source ? source : "");
+    const std::size_t at = text.find("void main");
+    if (at == std::string::npos) return text;
+    text.replace(at, 9, "void qf_main");
+    text += "\nuniform float qf_FlipY;\nvoid main() {\n    qf_main();\n    gl_Position.y *= qf_FlipY;\n"
+            "    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n}\n";
+    return text;
+}
+
+unsigned GLDraw_BuildProgram(const char* vertexSource, const char* pixelSource, const ShaderInput* inputs,
+                             int inputCount, int* failedStage) {
+    *failedStage = 0;
+    const unsigned vs = CompileStage(GL_VERTEX_SHADER, vertexSource);
+    if (!vs) return 0;
+    const unsigned ps = CompileStage(GL_FRAGMENT_SHADER, pixelSource);
+    if (!ps) {
+        g_GL.DeleteShader(vs);
+        *failedStage = 1;
+        return 0;
+    }
+    const unsigned program = g_GL.CreateProgram();
+    g_GL.AttachShader(program, vs);
+    g_GL.AttachShader(program, ps);
+    for (int i = 0; i < inputCount; ++i) {
+        const int location = GLDraw_AttribLocation(inputs[i].usage, inputs[i].index);
+        char name[64];
+        if (location >= 0)
+            g_GL.BindAttribLocation(program, unsigned(location),
+                                    GLDraw_AttribName(inputs[i].usage, inputs[i].index, name, sizeof name));
+    }
+    g_GL.LinkProgram(program);
+    g_GL.DeleteShader(vs);
+    g_GL.DeleteShader(ps);
+    GLint ok = 0;
+    g_GL.GetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        g_GL.GetProgramInfoLog(program, sizeof log - 1, nullptr, log);
+        g_DebugConsole->Output("Shader program link failed:\n%s\n", log);
+        g_GL.DeleteProgram(program);
+        *failedStage = 1;
+        return 0;
+    }
+    return program;
+}
+
+GLInputLayout* GR_D3D_GetInputLayout(std::uint32_t format, int* lastHit, std::vector<InputLayoutEntry>* cache,
+                                     const ShaderInput* inputs, int inputCount) {
+    if (!lastHit || !cache || !inputs) return nullptr;
+    if (*lastHit >= 0 && *lastHit < int(cache->size()) && (*cache)[*lastHit].format == format)
+        return (*cache)[*lastHit].layout;
+    for (std::size_t i = 0; i < cache->size(); ++i)
+        if ((*cache)[i].format == format) {
+            *lastHit = int(i);
+            return (*cache)[i].layout;
+        }
+    GLInputLayout* layout = new GLInputLayout;
+    bool complete = true;
+    const VertexFormat* script = (format & kVertexFormatScriptBit) ? VertexFormat_Find(format) : nullptr;
+    layout->stride = script ? int(script->stride) : int(format);
+    for (int i = 0; i < inputCount; ++i) {
+        int type = 0, offset = 0;
+        bool found = false;
+        if (script) {
+            for (const VertexInputDesc& d : script->inputs)
+                if (d.usage == inputs[i].usage && d.index == inputs[i].index) {
+                    type = d.type;
+                    offset = d.offset;
+                    found = true;
+                    break;
+                }
+        } else if (format == 16 || format == 24 || format == 36) {
+            found = inputs[i].index == 0 && BuiltinElement(format, inputs[i].usage, &type, &offset);
+        }
+        const int location = GLDraw_AttribLocation(inputs[i].usage, inputs[i].index);
+        if (!found || location < 0 || layout->count >= 16) {
+            // A shader input the format does not carry cannot be fed.
+            complete = false;
+            continue;
+        }
+        GLInputLayout::Element& e = layout->elements[layout->count++];
+        e.location = location;
+        e.offset = offset;
+        e.integer = type == 6;
+        e.normalised = type == 5;
+        e.type = (type == 5 || type == 6) ? GL_UNSIGNED_BYTE : GL_FLOAT;
+        e.components = (type >= 1 && type <= 4) ? type : 4;
+    }
+    if (layout->count == 0 || !complete) {
+        if (layout->count > 0)
+            g_DebugConsole->Output(
+                "Could not generate input layout (is there a mismatch between your shader and vertex format?)\n");
+        delete layout;
+        layout = nullptr;
+    } else {
+        g_GL.GenVertexArrays(1, &layout->vao);
+        g_GL.BindVertexArray(layout->vao);
+        for (int i = 0; i < layout->count; ++i) g_GL.EnableVertexAttribArray(unsigned(layout->elements[i].location));
+        ++g_GLDrawStats.layoutsCreated;
+    }
+    cache->push_back({format, layout});
+    return layout;
+}
+
+void GR_D3D_ReleaseInputLayouts(std::vector<InputLayoutEntry>* cache, int* lastHit) {
+    for (InputLayoutEntry& e : *cache)
+        if (e.layout) {
+            if (g_GL.DeleteVertexArrays && e.layout->vao) g_GL.DeleteVertexArrays(1, &e.layout->vao);
+            delete e.layout;
+        }
+    cache->clear();
+    if (lastHit) *lastHit = -1;
+}
+
+unsigned GLDraw_CreateBuffer(int bytes) {
+    unsigned buffer = 0;
+    g_GL.GenBuffers(1, &buffer);
+    g_GL.BindBuffer(GL_ARRAY_BUFFER, buffer);
+    g_GL.BufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+    QF_GL_CHECK("GR_D3D_Device->CreateBuffer");
+    return buffer;
+}
+
+void GLDraw_DeleteBuffer(unsigned buffer) {
+    if (buffer && g_GL.DeleteBuffers) g_GL.DeleteBuffers(1, &buffer);
+}
+
+void* GLDraw_Map(unsigned buffer, int size, int cursor, int bytes) {
+    g_GL.BindBuffer(GL_ARRAY_BUFFER, buffer);
+    ++g_GLDrawStats.maps;
+    if (cursor == 0) {
+        // A buffer reused from an earlier frame is orphaned: the driver keeps the old storage for
+        // the draws still reading it.
+        g_GL.BufferData(GL_ARRAY_BUFFER, size, nullptr, GL_STREAM_DRAW);
+        return g_GL.MapBufferRange(GL_ARRAY_BUFFER, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    }
+    return g_GL.MapBufferRange(GL_ARRAY_BUFFER, cursor, bytes,
+                               GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+}
+
+void GLDraw_Unmap(unsigned buffer) {
+    g_GL.BindBuffer(GL_ARRAY_BUFFER, buffer);
+    g_GL.UnmapBuffer(GL_ARRAY_BUFFER);
+}
+
+bool GLDraw_CreateBuiltins() {
+    GLDraw_ReleaseBuiltins();
+    const std::vector<ShaderInput> colourIn = {{1, 0}, {2, 0}};
+    const std::vector<ShaderInput> textureIn = {{1, 0}, {2, 0}, {4, 0}};
+    const std::vector<ShaderInput> fullIn = {{1, 0}, {3, 0}, {2, 0}, {4, 0}};
+    bool ok = MakePair(s_pairs[kPairColour], kVertexColour, kPixelColour, colourIn);
+    ok = MakePair(s_pairs[kPairTexture], kVertexTexture, kPixelTexture, textureIn) && ok;
+    ok = MakePair(s_pairs[kPairUnlit], kVertexUnlit, kPixelTexture, fullIn) && ok;
+    ok = MakePair(s_pairs[kPairLit], kVertexLit, kPixelTexture, fullIn) && ok;
+    // The built-in formats' layouts live in the pairs' caches (first entry each).
+    s_builtinLayouts[0] = GR_D3D_GetInputLayout(16, &s_pairs[kPairColour].lastHit, &s_pairs[kPairColour].scriptLayouts,
+                                                colourIn.data(), 2);
+    s_builtinLayouts[1] = GR_D3D_GetInputLayout(24, &s_pairs[kPairTexture].lastHit,
+                                                &s_pairs[kPairTexture].scriptLayouts, textureIn.data(), 3);
+    s_builtinLayouts[2] =
+        GR_D3D_GetInputLayout(36, &s_pairs[kPairUnlit].lastHit, &s_pairs[kPairUnlit].scriptLayouts, fullIn.data(), 4);
+    if (!ok) g_DebugConsole->Output("Built-in shaders could not be created\n");
+    return ok;
+}
+
+void GLDraw_ReleaseBuiltins() {
+    for (BuiltinProgram& p : s_pairs) {
+        if (p.program && g_GL.DeleteProgram) g_GL.DeleteProgram(p.program);
+        p.program = 0;
+        GR_D3D_ReleaseInputLayouts(&p.scriptLayouts, &p.lastHit);
+    }
+    for (auto& l : s_builtinLayouts) l = nullptr;
+}
+
+void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32_t format,
+                           GR_D3D_VertexBuffer* buffer) {
+    if (!buffer || count <= 0 || !GR_DeviceExists()) return;
+    const int stride = VertexBuilder_ResolveStride(format);
+    GLInputLayout* layout = nullptr;
+    bool builtin = true;
+    CShader* user = Shader_GetApplied();
+    NativeShader* native = user ? GR_D3D_GetNativeShader(user->nativeIndex) : nullptr;
+    if (native && native->program) {
+        ApplyFlip(native->program, native->flipLocation, &native->lastFlip);
+        layout = native->GetInputLayout(format);
+        native->BindConstants();
+        g_DeviceStateBlock.dirty |= kDsBuiltinConstants;
+        builtin = false;
+    } else {
+        // No user shader, or one without device objects: the batch's own format picks the pair.
+        int pair = kPairColour;
+        if (format & kVertexFormatScriptBit) {
+            const VertexFormat* f = VertexFormat_Find(format);
+            const std::uint32_t usage = f ? f->usageMask : 0;
+            if (!f) {
+                pair = -1;
+            } else if (usage == 0x6) {
+                pair = kPairColour;
+            } else if (usage == 0x16) {
+                pair = kPairTexture;
+            } else if (usage == 0x1E) {
+                pair = g_DeviceShadowLighting ? kPairLit : kPairUnlit;
+            } else {
+                pair = -2; // any other set: the 36-byte layout with the colour-only pair
+            }
+            if (pair >= 0) {
+                BuiltinProgram& p = s_pairs[pair];
+                layout =
+                    GR_D3D_GetInputLayout(format, &p.lastHit, &p.scriptLayouts, p.inputs.data(), int(p.inputs.size()));
+            } else if (pair == -2) {
+                layout = s_builtinLayouts[2];
+                pair = kPairColour;
+            }
+        } else if (format == 16) {
+            layout = s_builtinLayouts[0];
+        } else if (format == 24) {
+            pair = kPairTexture;
+            layout = s_builtinLayouts[1];
+        } else if (format == 36) {
+            pair = g_DeviceShadowLighting ? kPairLit : kPairUnlit;
+            layout = s_builtinLayouts[2];
+        } else {
+            layout = s_builtinLayouts[2];
+        }
+        if (pair >= 0) ApplyFlip(s_pairs[pair].program, s_pairs[pair].flipLocation, &s_pairs[pair].lastFlip);
+        if (!user) builtin = true;
+    }
+    if (!layout) {
+        g_DebugConsole->Output("Draw failed due to invalid input layout\n");
+        return;
+    }
+    g_GL.BindVertexArray(layout->vao);
+    if (layout->buffer != buffer->glBuffer || layout->stride != stride) {
+        layout->stride = stride;
+        PointAttributes(layout, buffer->glBuffer);
+    }
+    g_DeviceStateBlock.Commit(builtin);
+    g_GL.DrawArrays(Topology(primitive), byteOffset / (stride > 0 ? stride : 1), count);
+    ++g_GLDrawStats.draws;
+}

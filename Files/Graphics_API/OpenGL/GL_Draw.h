@@ -1,0 +1,67 @@
+// Drawing on the GL context: the four built-in shader pairs, input layouts (vertex arrays per
+// shader inputs and vertex format), the ring buffers' GL storage and the draw call itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct GR_D3D_VertexBuffer;
+
+struct ShaderInput {
+    int usage = 4, index = 0;
+};
+
+struct GLInputLayout {
+    unsigned vao = 0;
+    unsigned buffer = 0; // the buffer the attribute pointers point into
+    int stride = 0;
+    int count = 0;
+    struct Element {
+        int location, components;
+        unsigned type;
+        bool normalised, integer;
+        int offset;
+    } elements[16];
+};
+
+struct InputLayoutEntry {
+    std::uint32_t format;
+    GLInputLayout* layout;
+};
+
+// The attribute location of an input (usage, semantic index), -1 when it has none, and the name
+// the GLSL source declares it under ("in_POSITION0", "in_TEXCOORD1", ...).
+int GLDraw_AttribLocation(int usage, int index);
+const char* GLDraw_AttribName(int usage, int index, char* buffer, int size);
+
+GLInputLayout* GR_D3D_GetInputLayout(std::uint32_t format, int* lastHit, std::vector<InputLayoutEntry>* cache,
+                                     const ShaderInput* inputs, int inputCount);
+void GR_D3D_ReleaseInputLayouts(std::vector<InputLayoutEntry>* cache, int* lastHit);
+
+// Compiles and links a program from GLSL texts with the attribute names of its inputs bound to
+// their locations; 0 on failure with *failedStage = 0 (vertex) or 1 (pixel) and the log written.
+unsigned GLDraw_BuildProgram(const char* vertexSource, const char* pixelSource, const ShaderInput* inputs,
+                             int inputCount, int* failedStage);
+// The vertex-shader epilogue every program runs: GLSL that redefines main to apply the y-flip
+// and the depth range of the device.
+std::string GLDraw_WrapVertexSource(const char* source);
+
+// Ring-buffer storage.
+unsigned GLDraw_CreateBuffer(int bytes);
+void GLDraw_DeleteBuffer(unsigned buffer);
+void* GLDraw_Map(unsigned buffer, int size, int cursor, int bytes);
+void GLDraw_Unmap(unsigned buffer);
+
+bool GLDraw_CreateBuiltins();
+void GLDraw_ReleaseBuiltins();
+void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32_t format, GR_D3D_VertexBuffer* buffer);
+
+// Statistics of the draw path.
+struct GLDrawStats {
+    std::int64_t draws = 0;
+    std::int64_t layoutsCreated = 0;
+    std::int64_t attributeRepoints = 0;
+    std::int64_t maps = 0;
+};
+extern GLDrawStats g_GLDrawStats;

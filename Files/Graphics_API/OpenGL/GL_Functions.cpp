@@ -1,0 +1,20 @@
+#include "Files/Graphics_API/OpenGL/GL_Functions.h"
+
+#include <SDL2/SDL.h>
+
+GLFunctions g_GL;
+
+bool GL_LoadFunctions() {
+    bool ok = true;
+#define QF_GL_LOAD(name, ret, args)                                                                                    \
+    g_GL.name = reinterpret_cast<ret(*) args>(SDL_GL_GetProcAddress("gl" #name));                                      \
+    if (!g_GL.name) ok = false;
+    QF_GL_FUNCTIONS(QF_GL_LOAD)
+#undef QF_GL_LOAD
+    if (!ok) GL_ClearFunctions();
+    return ok;
+}
+
+void GL_ClearFunctions() {
+    g_GL = GLFunctions{};
+}

@@ -1,0 +1,97 @@
+// Textured quads from one texture page, 10,000 and 50,000 a frame, drawn, presented and finished
+// on the GL context: time per frame, draw calls, buffer uploads (ring-buffer maps) and batch
+// growths per frame after warm-up. bench/love/quads draws the same scene in LOVE (see README).
+#include "Files/Graphics/FramePresent.h"
+#include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics/TextureTable.h"
+#include "Files/Graphics/TexturedQuads.h"
+#include "Files/Graphics/VertexBuilder.h"
+#include "Files/Graphics/ViewSetup.h"
+#include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/Graphics_API/OpenGL/GL_Device.h"
+#include "Files/Graphics_API/OpenGL/GL_Draw.h"
+#include "Files/Graphics_API/OpenGL/GL_Functions.h"
+#include "Files/Run/Run_SharedBlock.h"
+#include "Files/Runner/GameHeader.h"
+#include "Platform/MemoryManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+constexpr int kW = 1280, kH = 720;
+
+struct Scene {
+    int page = -1;
+    std::vector<TexturePageEntry> entries; // 64 images of 32 x 32 on one 256 x 256 page
+    bool ready = false;
+
+    void Open() {
+        if (ready) return;
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        *g_RunnerBlock = SharedRunnerBlock_Default();
+        g_GameHeader.optionFlags = 0;
+        Window_Create(kW, kH);
+        GR_D3D_Init(Window_GetHandle(), kW, kH, 0);
+        std::vector<std::uint32_t> px(256 * 256);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                px[y * 256 + x] = 0xFF000000u | std::uint32_t(x) | std::uint32_t(y) << 8 | std::uint32_t(x ^ y) << 16;
+        page = GR_Texture_CreateFromPixels(256, 256, px.data(), std::uint32_t(px.size() * 4), kSurfaceRGBA8, 0);
+        for (int i = 0; i < 64; ++i) {
+            const std::int16_t x = std::int16_t((i % 8) * 32), y = std::int16_t((i / 8) * 32);
+            entries.push_back({x, y, 32, 32, 0, 0, 32, 32, 32, 32, std::int16_t(page)});
+        }
+        ready = true;
+    }
+
+    void Frame(int quads, bool finish) {
+        GR_BeginFrame();
+        GR_SetViewport(0, 0, kW, kH);
+        GR_SetupView(0, 0, kW, kH, 0);
+        GR_D3D_Clear(0xFF202020u, 1.0f, 0, 7);
+        for (int i = 0; i < quads; ++i) {
+            TexturePageEntry& e = entries[std::size_t(i & 63)];
+            const float x = float((i * 37) % (kW - 32)), y = float((i * 91) % (kH - 32));
+            GR_Texture_DrawItem(&e, 0, 0, x, y, 1, 1, 0, 0xFFFFFF, 1);
+        }
+        GR_EndFrame(true);
+        if (finish) g_GL.Finish();
+    }
+};
+Scene s_scene;
+
+void QuadsOneTexture(benchmark::State& state) {
+    s_scene.Open();
+    const int quads = int(state.range(0));
+    const bool finish = state.range(1) != 0;
+    for (int i = 0; i < 5; ++i) s_scene.Frame(quads, true); // warm-up: the batch and the ring reach their size
+    const std::int64_t draws = g_GLDrawStats.draws, maps = g_GLDrawStats.maps,
+                       growths = g_VertexBuilderStats.batchGrowths;
+    const int rings = VertexBuilder_RingBufferCount();
+    std::int64_t heapBefore = 0, freeBytes = 0, peak = 0;
+    MemoryManager_HeapUsage(&heapBefore, &freeBytes, &peak);
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        s_scene.Frame(quads, finish);
+        ++frames;
+    }
+    std::int64_t heapAfter = 0;
+    MemoryManager_HeapUsage(&heapAfter, &freeBytes, &peak);
+    // The frame's draws include the blit of the frame texture into the window (one draw).
+    state.counters["draws_per_frame"] = double(g_GLDrawStats.draws - draws) / double(frames);
+    state.counters["uploads_per_frame"] = double(g_GLDrawStats.maps - maps) / double(frames);
+    state.counters["batch_growths"] = double(g_VertexBuilderStats.batchGrowths - growths);
+    state.counters["new_ring_buffers"] = double(VertexBuilder_RingBufferCount() - rings);
+    state.counters["heap_growth_bytes"] = double(heapAfter - heapBefore);
+}
+BENCHMARK(QuadsOneTexture)
+    ->ArgsProduct({{10000, 50000}, {1, 0}})
+    ->ArgNames({"quads", "finish"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+} // namespace
+
+BENCHMARK_MAIN();

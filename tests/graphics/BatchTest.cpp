@@ -1,0 +1,239 @@
+// The vertex builder's batching (draw counts, fans, strips, state splits, growth, the ring of
+// buffers), the render-state manager's dirty bits and stack, and refusals of bad input.
+#include "GraphicsFixture.h"
+
+#include "Files/Code/Console.h"
+#include "Files/Graphics_API/OpenGL/GL_Draw.h"
+
+namespace {
+
+using BatchTest = GraphicsFixture;
+
+struct V16 {
+    float x, y, z;
+    std::uint32_t c;
+};
+
+std::int64_t Draws() {
+    VertexBuilder_Flush();
+    return g_GLDrawStats.draws;
+}
+
+TEST_F(BatchTest, QuadsOfOneTextureShareOneDraw) {
+    const int id = QuadrantTexture();
+    // The batch only grows: once it has held 100 quads, two more fit without a flush.
+    for (int i = 0; i < 100; ++i) GR_Texture_Draw(id, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+    const std::int64_t before = Draws(), vertices = g_VertexBuilderStats.verticesThisFrame;
+    GR_Texture_Draw(id, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+    GR_Texture_Draw(id, 0, 0, 20, 0, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(Draws() - before, 1);
+    EXPECT_EQ(g_VertexBuilderStats.verticesThisFrame - vertices, 12);
+    GR_Texture_Free(id);
+}
+
+TEST_F(BatchTest, FanBecomesAListAndStripsNeverJoin) {
+    const std::int64_t before = Draws(), vertices = g_VertexBuilderStats.verticesThisFrame;
+    auto* fan = static_cast<V16*>(VertexBuilder_AllocVertices(kPrimTriangleFan, nullptr, 16, 5));
+    for (int i = 0; i < 5; ++i) fan[i] = {float(i), float(i * i), 0, 0xFFFFFFFFu};
+    EXPECT_EQ(Draws() - before, 1);
+    EXPECT_EQ(g_VertexBuilderStats.verticesThisFrame - vertices, 9);
+    for (int k = 0; k < 2; ++k) {
+        auto* strip = static_cast<V16*>(VertexBuilder_AllocVertices(kPrimLineStrip, nullptr, 16, 2));
+        strip[0] = {0, 0, 0, 0xFFFFFFFFu};
+        strip[1] = {5, 5, 0, 0xFFFFFFFFu};
+    }
+    EXPECT_EQ(Draws() - before, 3);
+    // A fan of two vertices draws nothing.
+    VertexBuilder_AllocVertices(kPrimTriangleFan, nullptr, 16, 2);
+    EXPECT_EQ(Draws() - before, 3);
+}
+
+TEST_F(BatchTest, StateChangesSplitBatchesOnlyWhenTheyStay) {
+    const std::int64_t before = Draws();
+    FillRect(0, 0, 10, 10, 0xFFFFFFFFu);
+    g_RenderStateManager.SetRenderState(kRsBlendEnable, 0);
+    g_RenderStateManager.SetRenderState(kRsBlendEnable, 1); // back before the next draw: nothing to send
+    FillRect(20, 0, 30, 10, 0xFFFFFFFFu);
+    EXPECT_EQ(Draws() - before, 1);
+    FillRect(0, 0, 10, 10, 0xFFFFFFFFu);
+    GR_SetBlendMode(1);
+    FillRect(20, 0, 30, 10, 0xFFFFFFFFu);
+    EXPECT_EQ(Draws() - before, 3);
+}
+
+TEST_F(BatchTest, AfterWarmUpFramesNeitherTheBatchNorTheRingGrow) {
+    const int id = QuadrantTexture();
+    auto frame = [id] {
+        for (int i = 0; i < 3000; ++i) GR_Texture_Draw(id, 0, 0, float(i % 100), 0, 1, 1, 0, 0xFFFFFF, 1);
+        VertexBuilder_Flush();
+        VertexBuilder_EndFrame();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    // A filled batch grows to its previous count plus the request, up to the batch limit.
+    EXPECT_GE(VertexBuilder_BatchCapacity(), 24 * 16384);
+    const std::int64_t growths = g_VertexBuilderStats.batchGrowths;
+    const int rings = VertexBuilder_RingBufferCount();
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(g_VertexBuilderStats.batchGrowths, growths);
+    EXPECT_EQ(VertexBuilder_RingBufferCount(), rings); // buffers of earlier frames are reused
+    GR_Texture_Free(id);
+}
+
+TEST_F(BatchTest, AnOversizedBatchTakesARingBufferOfItsOwn) {
+    const int before = VertexBuilder_RingBufferCount();
+    const int n = 0x90000 / 16 + 600; // more bytes than a standard ring buffer
+    auto* v = static_cast<V16*>(VertexBuilder_AllocVertices(kPrimPointList, nullptr, 16, n));
+    for (int i = 0; i < n; ++i) v[i] = {0.5f, 0.5f, 0, 0xFFFFFFFFu};
+    VertexBuilder_Flush();
+    EXPECT_GE(VertexBuilder_RingBufferCount(), before + 1);
+}
+
+TEST_F(BatchTest, ScriptFormatsDrawWithThePairOfTheirUsages) {
+    ASSERT_TRUE(VertexFormat_Begin());
+    VertexFormat_Add(3, 1);
+    VertexFormat_Add(5, 2);
+    const std::uint32_t id = VertexFormat_End();
+    const VertexFormat* f = VertexFormat_Find(id);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->stride, 16u);
+    EXPECT_EQ(f->usageMask, 6u);
+    auto* v = static_cast<V16*>(VertexBuilder_AllocVertices(kPrimTriangleList, nullptr, id, 3));
+    v[0] = {10, 10, 0, Word(0, 255, 255)};
+    v[1] = {60, 10, 0, Word(0, 255, 255)};
+    v[2] = {10, 60, 0, Word(0, 255, 255)};
+    VertexBuilder_Flush();
+    EXPECT_TRUE(PixelIs(ReadFrame(), 15, 15, {0, 255, 255, 255}));
+    VertexFormat_Delete(id);
+    EXPECT_EQ(VertexFormat_Find(id), nullptr);
+}
+
+TEST_F(BatchTest, ManagerSendsOnlyWhatDiffersFromTheDevice) {
+    RenderStateManager& m = g_RenderStateManager;
+    VertexBuilder_Flush();
+    EXPECT_EQ(m.anyDirty, 0u);
+    GR_SetBlendMode(0); // already normal
+    EXPECT_EQ(m.anyDirty, 0u);
+    m.SetSamplerState(3, kSsMinFilter, 0); // bit 31 of the first word
+    EXPECT_EQ(m.dirtySamplers[0], 1ull << 31);
+    m.SetSamplerState(3, kSsMinFilter, 1);
+    EXPECT_EQ(m.dirtySamplers[0], 0u);
+    EXPECT_EQ(m.anyDirty, 0u);
+}
+
+TEST_F(BatchTest, StateStackHoldsThirtyOneLevels) {
+    RenderStateManager& m = g_RenderStateManager;
+    const int start = m.depth;
+    for (int i = 0; i < 40; ++i) m.PushState();
+    EXPECT_EQ(m.depth, 31);
+    m.SetRenderState(kRsCullMode, 2);
+    for (int i = 0; i < 31; ++i) m.PopState(false);
+    EXPECT_EQ(m.depth, 0);
+    EXPECT_EQ(m.GetRenderState(kRsCullMode), 0u);
+    m.PopState(false); // below the bottom: logged, stays at 0
+    EXPECT_EQ(m.depth, 0);
+    m.depth = start;
+}
+
+TEST_F(BatchTest, FreedTextureIsForgottenByTheStack) {
+    const int id = QuadrantTexture();
+    NativeTexture* n = GR_Texture_GetHandle(id);
+    GR_D3D_SetTexture(3, n);
+    g_RenderStateManager.PushState();
+    GR_Texture_Free(id);
+    EXPECT_EQ(g_RenderStateManager.frames[g_RenderStateManager.depth - 1].textures[3], nullptr);
+    EXPECT_EQ(GR_D3D_StageTexture(3), nullptr);
+    g_RenderStateManager.PopState(true);
+}
+
+TEST_F(BatchTest, BadInputGetsANeutralResult) {
+    EXPECT_FALSE(GR_Texture_Draw(99999, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
+    EXPECT_FALSE(GR_Texture_Draw(-5, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
+    EXPECT_EQ(GR_Texture_GetRecord(99999), nullptr);
+    EXPECT_EQ(GR_Texture_CreateSurface(0, 16, true, kSurfaceRGBA8), -1);
+    EXPECT_EQ(GR_Texture_CreateSurface(16, GR_D3D_MaxTextureSize() + 1, true, kSurfaceRGBA8), -1);
+    EXPECT_EQ(GR_Texture_CreateFromPixels(0, 0, nullptr, 0, kSurfaceRGBA8, 0), -1);
+    EXPECT_FLOAT_EQ(GR_Texture_GetTexelWidth(-1), 1.0f);
+    EXPECT_FLOAT_EQ(GR_Texture_GetTexelWidth(123456789), 1.0f); // neither an id nor a known entry
+    // A tiled entry whose tile would be less than a pixel draws nothing (and does not hang).
+    const int id = QuadrantTexture();
+    TexturePageEntry e{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, std::int16_t(id)};
+    const std::int64_t before = g_VertexBuilderStats.reservations;
+    EXPECT_TRUE(GR_Texture_DrawItemTiled(&e, 0, 0, 0, 0, 0.001f, 0.001f, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
+    EXPECT_EQ(g_VertexBuilderStats.reservations, before);
+    // A tiled texture with a step below one pixel answers false.
+    EXPECT_FALSE(GR_Texture_DrawTiled(id, 0, 0, 0, 0, 0.01f, 0.01f, true, true, 0, 0, 100, 100, 0xFFFFFF, 1));
+    // A colour target of the stack is not freed.
+    ASSERT_TRUE(GR_D3D_PushTarget());
+    const int s = GR_Texture_CreateSurface(8, 8, true, kSurfaceRGBA8);
+    GR_D3D_SetTarget(0, GR_Texture_GetHandle(s), nullptr);
+    GR_Texture_Free(s);
+    EXPECT_NE(GR_Texture_GetHandle(s), nullptr);
+    GR_D3D_PopTarget();
+    GR_Texture_Free(s);
+    EXPECT_EQ(GR_Texture_GetRecord(s), nullptr);
+    GR_Texture_Free(id);
+}
+
+TEST_F(BatchTest, SmallerImagesArePaddedAtTheirEdges) {
+    NativeTexture* t = GR_D3D_NewTexture(32, 32, 0, 0, kSurfaceRGBA8);
+    std::vector<std::uint32_t> px(30 * 30);
+    for (int i = 0; i < 900; ++i) px[i] = std::uint32_t(i + 1);
+    ASSERT_TRUE(Graphics::CopySurface(t, 30, 30, px.data(), 3600, kSurfaceRGBA8));
+    const auto* copy = reinterpret_cast<const std::uint32_t*>(t->cpuPixels);
+    EXPECT_EQ(copy[5 * 32 + 30], px[5 * 30 + 29]);
+    EXPECT_EQ(copy[30 * 32 + 7], px[29 * 30 + 7]);
+    EXPECT_EQ(copy[30 * 32 + 30], px[29 * 30 + 29]);
+    EXPECT_EQ(copy[31 * 32 + 31], 0u);
+    EXPECT_FALSE(Graphics::CopySurface(t, 30, 30, px.data(), 3600, kSurfaceR8));   // format mismatch
+    EXPECT_FALSE(Graphics::CopySurface(t, 30, 30, px.data(), 100, kSurfaceRGBA8)); // too little data
+    GR_D3D_FreeTexture(t);
+}
+
+TEST_F(BatchTest, MipLevelsFollowTheMipMode) {
+    std::vector<std::uint32_t> px(300 * 200, 0xFF336699u);
+    NativeTexture* t =
+        GR_D3D_CreateTextureFromPixels(px.data(), std::uint32_t(px.size() * 4), 300, 200, nullptr, kSurfaceRGBA8, 0);
+    GR_D3D_EnsureTexture(t, false, 1, nullptr, 0, 0);
+    ASSERT_NE(t->device, nullptr);
+    EXPECT_EQ(t->device->levels, 9);
+    t->mipCount = 2;
+    GR_D3D_EnsureTexture(t, false, 0, nullptr, 0, 0); // mips off: set up again with one level
+    EXPECT_EQ(t->device->levels, 1);
+    GR_D3D_EnsureTexture(t, false, 1, nullptr, 0, 0);
+    EXPECT_EQ(t->device->levels, 3);
+    GR_D3D_FreeTexture(t);
+}
+
+} // namespace
+
+namespace {
+
+TEST(VertexFormatBuiltins, BuildQueryAndDeleteAFormat) {
+    EXPECT_EQ(CallBuiltin("vertex_format_begin", {}).val, -1.0);
+    CallBuiltin("vertex_format_add_position_3d", {});
+    CallBuiltin("vertex_format_add_colour", {});
+    CallBuiltin("vertex_format_add_texcoord", {});
+    CallBuiltin("vertex_format_add_texcoord", {});
+    CallBuiltin("vertex_format_add_custom", {Num(4), Num(5)});
+    const RValue ref = CallBuiltin("vertex_format_end", {});
+    ASSERT_EQ(ref.Kind(), VALUE_REF);
+    const VertexFormat* f = VertexFormat_Find(std::uint32_t(ref.v64 & 0xFFFFFFFF));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->stride, 12u + 4 + 8 + 8 + 16);
+    EXPECT_EQ(f->usageMask, 22u);
+    ASSERT_EQ(f->inputs.size(), 5u);
+    EXPECT_EQ(f->inputs[3].index, 1); // the second texture coordinate
+    EXPECT_EQ(f->inputs[4].index, 2); // blend weights reach shaders as a third one
+    EXPECT_EQ(f->inputs[2].offset, 16);
+    EXPECT_EQ(CallBuiltin("vertex_format_exists", {ref}).val, 1.0);
+    CallBuiltin("vertex_format_delete", {ref});
+    EXPECT_EQ(CallBuiltin("vertex_format_exists", {ref}).val, 0.0);
+    EXPECT_EQ(CallBuiltin("vertex_format_get_info", {ref}).Kind(), VALUE_UNDEFINED);
+    // 32 elements at most.
+    CallBuiltin("vertex_format_begin", {});
+    for (int i = 0; i < 33; ++i) CallBuiltin("vertex_format_add_normal", {});
+    const RValue full = CallBuiltin("vertex_format_end", {});
+    EXPECT_EQ(VertexFormat_Find(std::uint32_t(full.v64 & 0xFFFFFFFF))->count, 32);
+}
+
+} // namespace

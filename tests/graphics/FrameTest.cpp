@@ -1,0 +1,136 @@
+// Frame pacing on a fake clock, and display resets of the window and the frame texture.
+#include "GraphicsFixture.h"
+
+#include "Files/Graphics/DisplayReset.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Run/Run_Main.h"
+
+namespace {
+
+std::int64_t s_now = 0;
+std::int64_t FakeClock() {
+    return s_now;
+}
+void FakeSleep(std::int64_t micros) {
+    if (micros > 0) s_now += micros;
+}
+
+struct PacingTest : ::testing::Test {
+    void SetUp() override {
+        g_FramePacing = FramePacing{};
+        g_FrameClock = &FakeClock;
+        g_FrameSleep = &FakeSleep;
+        s_now = 1000000;
+        g_RunSpeed = 60;
+        g_RunSyncMode = 1;
+        g_DisplayResetCountdown = 0;
+    }
+    void TearDown() override {
+        g_FramePacing = FramePacing{};
+        g_FrameClock = FramePacing_DefaultClock;
+        g_FrameSleep = FramePacing_DefaultSleep;
+    }
+    static std::int64_t (*FramePacing_DefaultClock)();
+    static void (*FramePacing_DefaultSleep)(std::int64_t);
+};
+std::int64_t (*PacingTest::FramePacing_DefaultClock)() = g_FrameClock;
+void (*PacingTest::FramePacing_DefaultSleep)(std::int64_t) = g_FrameSleep;
+
+TEST_F(PacingTest, DriftCorrectedSleepHoldsTheFrameLength) {
+    struct Case {
+        int speed;
+        float refresh;
+        std::int64_t work;
+    };
+    for (const Case c : {Case{60, 60.0f, 5000}, Case{30, 144.0f, 12000}, Case{60, 60.0f, 15000}}) {
+        SetUp();
+        g_RunSpeed = c.speed;
+        g_FramePacing.refreshRate = g_FramePacing.compositionRate = c.refresh;
+        std::vector<std::int64_t> wakes;
+        for (int frame = 0; frame < 200; ++frame) {
+            s_now += c.work;
+            GR_WaitFrame();
+            wakes.push_back(g_FramePacing.lastWake);
+        }
+        const double length = 1000000.0 / c.speed;
+        // Over many frames the wakes keep the game speed, and the drift stays within one refresh.
+        const double mean = double(wakes.back() - wakes[10]) / double(wakes.size() - 11);
+        EXPECT_NEAR(mean, length, 2.0) << c.speed;
+        EXPECT_LE(std::abs(g_FramePacing.drift), std::int64_t(1000000.0f / c.refresh)) << c.speed;
+    }
+}
+
+TEST_F(PacingTest, LateFramesDoNotSleepAndResetsSuppressTheWait) {
+    s_now += 40000; // far beyond one frame
+    GR_WaitFrame();
+    const std::int64_t before = s_now;
+    s_now += 40000;
+    EXPECT_TRUE(GR_WaitFrame());
+    EXPECT_EQ(s_now, before + 40000);
+    g_DisplayResetCountdown = 1;
+    EXPECT_FALSE(GR_WaitFrame());
+    g_DisplayResetCountdown = 0;
+    g_RunSyncMode = 2;
+    EXPECT_TRUE(GR_WaitFrame());
+}
+
+using ResetTest = GraphicsFixture;
+
+TEST_F(ResetTest, PendingClientSizeResizesTheFrameTextureAndClearsTheRequests) {
+    const int w = g_GRWindowWidth, h = g_GRWindowHeight;
+    g_WindowRequestedWidth = 200;
+    g_WindowRequestedHeight = 150;
+    g_WindowScriptSizeRequest = true;
+    g_WindowCentreOnReset = true;
+    ASSERT_TRUE(GR_ResetDevice());
+    EXPECT_EQ(g_GRWindowWidth, 200);
+    EXPECT_EQ(g_GRWindowHeight, 150);
+    ASSERT_NE(GR_D3D_FrameTexture(), nullptr);
+    EXPECT_EQ(GR_D3D_FrameTexture()->width, 200);
+    EXPECT_EQ(GR_D3D_FrameTexture()->height, 150);
+    EXPECT_EQ(g_WindowRequestedWidth, -1);
+    EXPECT_FALSE(g_WindowCentreOnReset);
+    int aw = 0, ah = 0;
+    GR_GetAppSurfaceSize(&aw, &ah);
+    EXPECT_EQ(aw, 200);
+    // Back to the fixture's size.
+    g_WindowRequestedWidth = w;
+    g_WindowRequestedHeight = h;
+    g_WindowScriptSizeRequest = true;
+    GR_ResetDevice();
+    EXPECT_EQ(GR_D3D_FrameTexture()->width, w);
+}
+
+TEST_F(ResetTest, ZeroSizedSwapChainRequestKeepsTheOldOne) {
+    const int w = g_GRSwapChainWidth;
+    GR_D3D_CreateSwapChain(Window_GetHandle(), 0, 0, g_GRDisplayFlags);
+    GR_D3D_CreateSwapChain(Window_GetHandle(), w, g_GRSwapChainHeight ? g_GRSwapChainHeight : kGfxH, g_GRDisplayFlags);
+    EXPECT_EQ(g_GRSwapChainWidth, w);
+}
+
+TEST_F(ResetTest, AntialiasLevelsNeedTheirBitInTheMask) {
+    for (int level : {3, 0, 32}) {
+        Display_SetAntialias(level);
+        EXPECT_EQ(GR_DeviceAntialiasLevel(), 0) << level;
+    }
+    if (g_GRMultisampleMask & 4) {
+        Display_SetAntialias(4);
+        EXPECT_EQ(GR_DeviceAntialiasLevel(), 4);
+        // A multisampled surface draws into its twin and resolves before it is read.
+        const int s = GR_Texture_CreateSurface(16, 16, true, kSurfaceRGBA8);
+        NativeTexture* n = GR_Texture_GetHandle(s);
+        ASSERT_TRUE(GR_D3D_PushTarget());
+        GR_D3D_SetTarget(0, n, nullptr);
+        GR_SetViewport(0, 0, 16, 16);
+        GR_SetupView(0, 0, 16, 16, 0);
+        GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+        FillRect(0, 0, 16, 16, Word(0, 128, 255));
+        GR_D3D_PopTarget();
+        EXPECT_EQ(n->sampleCount, 4);
+        EXPECT_TRUE(PixelIs(ReadTexture(n), 8, 8, {0, 128, 255, 255}));
+        GR_Texture_Free(s);
+        Display_SetAntialias(0);
+    }
+}
+
+} // namespace

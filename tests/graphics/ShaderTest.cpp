@@ -1,0 +1,194 @@
+// Shaders from the data file's SHDR chunk (written by the builder): a custom shader with a uniform
+// block and the base-texture sampler draws through the device; broken entries keep their messages
+// and draw with the built-in pair of the batch's format.
+#include "GraphicsFixture.h"
+
+#include "Files/Code/Function.h"
+#include "Files/Code/RValue.h"
+#include "Files/Runner/DataFileImage.h"
+#include "builder/Chunks.h"
+#include "builder/DataFileWriter.h"
+
+namespace {
+
+const char* const kTintVertex = R"(#version 330 core
+layout(std140) uniform Globals { mat4 qf_Matrices[5]; };
+in vec3 in_POSITION0;
+in vec4 in_COLOR0;
+in vec2 in_TEXCOORD0;
+out vec2 v_uv;
+void main() {
+    gl_Position = qf_Matrices[4] * vec4(in_POSITION0, 1.0);
+    v_uv = in_TEXCOORD0;
+}
+)";
+
+const char* const kTintPixel = R"(#version 330 core
+layout(std140) uniform Params { vec4 u_tint; };
+uniform sampler2D qf_BaseTexture;
+in vec2 v_uv;
+out vec4 o_colour;
+void main() { o_colour = texture(qf_BaseTexture, v_uv) * u_tint; }
+)";
+
+qfbuild::ShaderStageDesc TintVertex(const char* glsl = kTintVertex) {
+    qfbuild::ShaderStageDesc s;
+    s.glsl = glsl;
+    s.buffers = {{"Globals", 0, 320}};
+    s.uniforms = {{"qf_Matrices", 0, 0, 320, 5, 4, 4, 5}};
+    s.inputs = {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 0}};
+    return s;
+}
+
+qfbuild::ShaderStageDesc TintPixel(const char* glsl = kTintPixel) {
+    qfbuild::ShaderStageDesc s;
+    s.glsl = glsl;
+    s.buffers = {{"Params", 0, 16}};
+    s.uniforms = {{"u_tint", 0, 0, 16, 3, 4, 1, 0}};
+    s.samplers = {{"qf_BaseTexture", 0}};
+    return s;
+}
+
+struct ShaderTest : GraphicsFixture {
+    std::vector<std::uint8_t> image;
+
+    // Writes the shaders into a data file, makes it the loaded image and reads its SHDR chunk.
+    void Load(const std::vector<qfbuild::ShaderDesc>& shaders) {
+        qfbuild::DataFileWriter writer;
+        qfbuild::WriteShaders(writer, shaders);
+        image = writer.Finish(true);
+        g_DataFile.base = image.data();
+        g_DataFile.size = std::uint32_t(image.size());
+        std::uint32_t at = 8;
+        while (at + 8 <= image.size()) {
+            std::uint32_t length;
+            std::memcpy(&length, image.data() + at + 4, 4);
+            if (std::memcmp(image.data() + at, "SHDR", 4) == 0) {
+                ASSERT_TRUE(Shader_LoadChunk(image.data() + at + 8, length, image.data()));
+                return;
+            }
+            at += 8 + length;
+        }
+        FAIL() << "no SHDR chunk";
+    }
+    void TearDown() override {
+        GraphicsFixture::TearDown();
+        Shader_FreeAll();
+        g_DataFile = DataFileImage{};
+    }
+};
+
+TEST_F(ShaderTest, CustomShaderTintsThroughItsUniformAndBaseTexture) {
+    Load({{"sh_tint", 2, TintVertex(), TintPixel(), std::nullopt, 0, {}}});
+    ASSERT_TRUE(Shader_Exists(0));
+    CShader* s = Shader_Get(0);
+    ASSERT_EQ(s->errorText, nullptr);
+    EXPECT_EQ(s->handles[kShBaseTexture], 0);
+    EXPECT_GE(s->handles[kShMatrices], 0);
+    EXPECT_EQ(Shader_FindByName("sh_tint"), 0);
+    const int tint = Shader_GetUniformIndex(s, "u_tint");
+    ASSERT_GE(tint, 0);
+    EXPECT_EQ(Shader_GetSamplerIndex(s, "qf_BaseTexture"), 0);
+
+    const std::uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    const int id = GR_Texture_CreateFromPixels(2, 2, white, 16, kSurfaceRGBA8, 0);
+    Shader_Set(0);
+    EXPECT_EQ(Shader_GetApplied(), s);
+    const float green[4] = {0, 1, 0, 1}, red[4] = {1, 0, 0, 1};
+    Shader_SetUniformF(tint, 4, green);
+    GR_Texture_Draw(id, 0, 0, 10, 10, 10, 10, 0, 0xFFFFFF, 1);
+    VertexBuilder_Flush();
+    Shader_SetUniformF(tint, 4, red);
+    GR_Texture_Draw(id, 0, 0, 50, 10, 10, 10, 0, 0xFFFFFF, 1);
+    Shader_Reset();
+    // Back on the built-in pair: white again.
+    GR_Texture_Draw(id, 0, 0, 90, 10, 10, 10, 0, 0xFFFFFF, 1);
+    VertexBuilder_Flush();
+    const Image img = ReadFrame();
+    EXPECT_TRUE(PixelIs(img, 20, 20, {0, 255, 0, 255}));
+    EXPECT_TRUE(PixelIs(img, 60, 20, {255, 0, 0, 255}));
+    EXPECT_TRUE(PixelIs(img, 100, 20, {255, 255, 255, 255}));
+    EXPECT_TRUE(PixelIs(img, 20, 40, {0, 0, 0, 255}));
+    GR_Texture_Free(id);
+}
+
+TEST_F(ShaderTest, BrokenEntriesKeepTheirMessages) {
+    qfbuild::ShaderDesc textOnly{"sh_text", 2, std::nullopt, std::nullopt, std::string("line 3: bad token"), 1, {}};
+    Load(
+        {{"sh_badvs", 2, TintVertex("#version 330 core\nvoid main() { nonsense }\n"), TintPixel(), std::nullopt, 0, {}},
+         {"sh_badps", 2, TintVertex(), TintPixel("#version 330 core\nvoid main() { nonsense }\n"), std::nullopt, 0, {}},
+         textOnly,
+         {"", 2, std::nullopt, std::nullopt, std::nullopt, 0, {}},
+         {"sh_none", 2, std::nullopt, std::nullopt, std::nullopt, 0, {}}});
+    struct Want {
+        int index;
+        const char* text;
+        int stage;
+    };
+    for (const Want& w : {Want{0, "Vertex shader not compatible with this device", 0},
+                          Want{1, "Pixel shader not compatible with this device", 1}, Want{2, "line 3: bad token", 1},
+                          Want{4, "Invalid shader", 0}}) {
+        const CShader* s = Shader_Get(w.index);
+        ASSERT_NE(s, nullptr) << w.index;
+        ASSERT_NE(s->errorText, nullptr) << w.index;
+        EXPECT_STREQ(s->errorText, w.text);
+        EXPECT_EQ(s->errorStage, w.stage) << w.index;
+        EXPECT_EQ(s->nativeIndex, -1);
+    }
+    EXPECT_FALSE(Shader_Exists(3));
+    EXPECT_STREQ(Shader_GetName(3), "<undefined>");
+    // A shader without device objects draws the batch with the built-in pair of its format.
+    const int id = QuadrantTexture();
+    Shader_Set(0);
+    GR_Texture_Draw(id, 0, 0, 10, 10, 4, 4, 0, 0xFFFFFF, 1);
+    Shader_Reset();
+    VertexBuilder_Flush();
+    EXPECT_TRUE(PixelIs(ReadFrame(), 14, 14, {255, 0, 0, 255}));
+    GR_Texture_Free(id);
+}
+
+TEST_F(ShaderTest, SelectingTheSameShaderTwiceChangesNothing) {
+    Load({{"a", 2, TintVertex(), TintPixel(), std::nullopt, 0, {}}});
+    Shader_Set(0);
+    CShader* applied = Shader_GetApplied();
+    Shader_Set(0);
+    EXPECT_EQ(Shader_GetApplied(), applied);
+    Shader_Set(5); // outside the table: reported, nothing changes
+    EXPECT_EQ(Shader_GetSelected(), applied);
+    Shader_Set(-1);
+    EXPECT_EQ(Shader_GetApplied(), nullptr);
+    EXPECT_EQ(Shader_BaseTextureStage(), 0);
+}
+
+TEST_F(ShaderTest, BuiltinsSelectShadersAndSetUniforms) {
+    Load({{"sh_tint", 2, TintVertex(), TintPixel(), std::nullopt, 0, {}}});
+    EXPECT_EQ(CallBuiltin("shader_current", {}).val, -1.0);
+    CallBuiltin("shader_set", {Num(0)});
+    const RValue current = CallBuiltin("shader_current", {});
+    EXPECT_EQ(current.Kind(), VALUE_REF);
+    EXPECT_EQ(current.v64 & 0xFFFFFFFF, 0);
+    EXPECT_EQ(CallBuiltin("shader_is_compiled", {Num(0)}).val, 1.0);
+    EXPECT_EQ(CallBuiltin("shaders_are_supported", {}).val, 1.0);
+    RValue name;
+    name.InitConstString("u_tint");
+    const double handle = CallBuiltin("shader_get_uniform", {Num(0), name}).val;
+    name.Release();
+    ASSERT_GE(handle, 0);
+    const std::uint32_t white = 0xFFFFFFFFu;
+    const int id = GR_Texture_CreateFromPixels(1, 1, &white, 4, kSurfaceRGBA8, 0);
+    CallBuiltin("shader_set_uniform_f", {Num(handle), Num(0), Num(0), Num(1), Num(1)});
+    GR_Texture_Draw(id, 0, 0, 10, 10, 20, 20, 0, 0xFFFFFF, 1);
+    CallBuiltin("shader_reset", {Num(0)});
+    VertexBuilder_Flush();
+    EXPECT_TRUE(PixelIs(ReadFrame(), 20, 20, {0, 0, 255, 255}));
+    EXPECT_EQ(CallBuiltin("shader_current", {}).val, -1.0);
+    EXPECT_DOUBLE_EQ(CallBuiltin("texture_get_texel_width", {Num(id)}).val, 1.0);
+    // Stage binding: -1 unbinds, a texture id binds its native texture.
+    CallBuiltin("texture_set_stage", {Num(2), Num(id)});
+    EXPECT_EQ(GR_D3D_StageTexture(2), GR_Texture_GetHandle(id));
+    CallBuiltin("texture_set_stage", {Num(2), Num(-1)});
+    EXPECT_EQ(GR_D3D_StageTexture(2), nullptr);
+    GR_Texture_Free(id);
+}
+
+} // namespace
