@@ -40,10 +40,7 @@ if command -v clang++ >/dev/null 2>&1; then
   asan_compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 fi
 if configure_and_build build/asan -DQF_SANITIZE=ON -DQF_BENCH=OFF "${asan_compiler[@]}"; then
-  (cd build/asan && ctest -j"$jobs" --output-on-failure --timeout 900 -LE '^gl$') || status=1
-  # The areas that open an OpenGL context, with full allocation stacks for the leak checker.
-  (cd build/asan && ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0" \
-    ctest -j"$jobs" --output-on-failure --timeout 900 -L '^gl$') || status=1
+  (cd build/asan && ctest -j"$jobs" --output-on-failure --timeout 900) || status=1
   # Short fuzzing runs from the kept inputs; a crash input is left in build/asan as fuzz_*-crash-*.
   for target in build/asan/tests/fuzz_*; do
     name=$(basename "$target"); name=${name#fuzz_}

@@ -134,9 +134,16 @@ void Exception_ReportUnhandled(const RValue& exception) {
         Error_DisplayText(text.data ? text.data : "", true);
         text.Free();
     }
-    try {
-        ValueHook_RunShutdown();
-    } catch (...) {
+    // The runner's shutdown still saves and closes what it holds; anything it throws is
+    // swallowed, the process ends with the exit code either way. An exception reported from
+    // inside that shutdown does not start it again.
+    static bool s_shutdownRunning = false;
+    if (g_ErrorDisplayHooks.shutdown && !s_shutdownRunning) {
+        s_shutdownRunning = true;
+        try {
+            g_ErrorDisplayHooks.shutdown();
+        } catch (...) {
+        }
     }
     std::exit(exitCode);
 }

@@ -51,6 +51,8 @@ struct ErrorDisplayHooks {
     int (*showForm)(const char* text, bool canIgnore) = nullptr; // 1 Abort, 0 Ignore, -1 no form shown
     void (*clearInput)() = nullptr;
     void (*quitGame)() = nullptr; // pending room code "quit" and the quit request to the window
+    // The runner's shutdown, run before the process ends on an unhandled exception.
+    void (*shutdown)() = nullptr;
 };
 extern ErrorDisplayHooks g_ErrorDisplayHooks;
 // The quitting-after-error flag is cleared when a relaunch returns to a game in the same process.

@@ -180,9 +180,6 @@ const char* ValueHook_FunctionName(ZDObjectBase* function) {
     return static_cast<CScriptRef*>(function)->m_pName;
 }
 
-// The runner's shutdown is not built yet: nothing to run.
-void ValueHook_RunShutdown() {}
-
 // The interpreter is not built: there is no running code to stop.
 void ValueHook_StopVMContext(VMContext*) {}
 

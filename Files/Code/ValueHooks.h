@@ -57,7 +57,6 @@ const char* ValueHook_ClassName(ZDObjectBase* object);
 // Reads a named member (through the prototype chain); false when absent.
 bool ValueHook_GetMember(ZDObjectBase* object, const char* name, RValue& out);
 const char* ValueHook_FunctionName(ZDObjectBase* function); // null when it has none
-void ValueHook_RunShutdown();
 // Stops the interpreter's running code (program counter to the end, no open frames).
 void ValueHook_StopVMContext(VMContext* context);
 // A method value for the script or function with this index (the built-in `method`); false when

@@ -47,7 +47,8 @@ bool Instance_IsLive(const CInstance* i) {
 
 // The source step, PreCreate, the variables of the struct, flag 0x4 and Create, as every creator
 // runs them. With onlyWhenAccepted the last three wait for PreCreate to get through the
-// pending-room filter.
+// pending-room filter. Flag 0x4 stays set even when the filter refuses Create: the instance is
+// fully made and gets its Clean Up when the room ends.
 void Instance_RunCreation(CInstance* i, ZDObjectBase* source, ZDObjectBase* variables, bool onlyWhenAccepted) {
     if (source) {
         i->m_instanceFlags |= kInstanceFromSource;
@@ -58,8 +59,7 @@ void Instance_RunCreation(CInstance* i, ZDObjectBase* source, ZDObjectBase* vari
     if (onlyWhenAccepted && !accepted) return;
     Command_ApplyVariableStruct(i, variables);
     i->m_instanceFlags |= kInstanceCreated;
-    // Create refused by the pending-room filter: Clean Up must not run on it later.
-    if (!Event_Perform(i, i, EVENT_CREATE, 0)) i->m_instanceFlags &= ~kInstanceCreated;
+    Event_Perform(i, i, EVENT_CREATE, 0);
 }
 
 // The struct of a fifth argument: a struct value, or none for undefined (anything else reported).

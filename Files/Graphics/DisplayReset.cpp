@@ -23,7 +23,7 @@ bool GR_ResetDevice() {
 }
 
 void GraphicsResetM() {
-    // 1.
+    // 1. Diagnostics line; a new reset may try the vertical blank again.
     if (g_GRDiagnostics)
         g_DebugConsole->Output("GraphicsResetM called with %d %d\n", g_WindowRequestedWidth, g_WindowRequestedHeight);
     g_FramePacing.vblankFailed = false;
@@ -37,7 +37,7 @@ void GraphicsResetM() {
         g_RunnerBlock->height = h;
     }
     GR_D3D_CreateSwapChain(Window_GetHandle(), g_RunnerBlock->width, g_RunnerBlock->height, g_GRDisplayFlags);
-    // 9.
+    // 9. The frame texture follows the new window size.
     if (GR_DeviceExists()) {
         if (GR_D3D_FrameTexture() &&
             (GR_D3D_FrameTexture()->width != g_GRWindowWidth || GR_D3D_FrameTexture()->height != g_GRWindowHeight))
@@ -48,7 +48,7 @@ void GraphicsResetM() {
     }
     GR_SetAppSurfaceSize(g_GRWindowWidth, g_GRWindowHeight);
     GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
-    // 10.
+    // 10. The window requests are used up.
     g_WindowPendingPosition = false;
     g_WindowCentreOnReset = false;
     g_WindowRequestedWidth = g_WindowRequestedHeight = -1;

@@ -90,7 +90,7 @@ void GR_BlitFrameTexture() {
     // 1. The window becomes the target.
     GR_D3D_PushTarget();
     for (int stage = 3; stage >= 0; --stage) GR_D3D_SetTarget(stage, nullptr, nullptr);
-    // 2.
+    // 2. Identity matrices, the current ones kept.
     float saved[3][16], identity[16];
     Matrix_Get(kMatrixWorld, saved[0]);
     Matrix_Get(kMatrixView, saved[1]);
@@ -105,7 +105,7 @@ void GR_BlitFrameTexture() {
     GR_D3D_ApplyRenderState(8, 0);
     GR_D3D_ApplyRenderState(1, 0);
     GR_D3D_ApplyRenderState(13, 0);
-    // 4.
+    // 4. The viewport covers the whole back buffer.
     GR_D3D_SetViewport(0, 0, g_GRSwapChainWidth, g_GRSwapChainHeight);
     // 5. The frame texture over the whole window, drawn with the built-in textured pair.
     CShader* user = Shader_GetApplied();
@@ -123,17 +123,17 @@ void GR_BlitFrameTexture() {
         Shader_SetPending(user);
         Shader_Apply();
     }
-    // 6.
+    // 6. Matrices and device states back as they were.
     Matrix_SetAll(saved[0], saved[1], saved[2]);
     GR_D3D_RestoreDeviceStates();
     GR_D3D_ApplyRenderState(12, 1);
-    // 7.
+    // 7. The window viewport, and the previous target back.
     GR_D3D_SetViewport(0, 0, g_GRWindowWidth, g_GRWindowHeight);
     GR_D3D_PopTarget();
 }
 
 bool Flip() {
-    // 1.
+    // 1. The frame texture onto the window, then present.
     GR_BlitFrameTexture();
     GR_Present();
     // 2-3. The first presented frame shows the window (the host window's own first present does).

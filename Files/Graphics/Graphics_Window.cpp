@@ -13,6 +13,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 #include "Files/Graphics/Graphics_Services.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/Option/Options.h"
 #include "Files/Run/Run_Main.h"
@@ -22,6 +23,8 @@
 #include "Host/Video/Window.h"
 #include "Platform/MemoryManager.h"
 #include "Files/Room/Layer_Services.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Room.h"
 
 #include <algorithm>
 #include <cmath>
@@ -453,20 +456,42 @@ void WindowView_DefaultWindowSize(int* w, int* h) {
     *w = g_RunnerBlock->width;
     *h = g_RunnerBlock->height;
 }
+
+// The room in play and the camera manager answer for the room, its views and the cameras.
+CCamera* WindowView_Camera(int id) {
+    CCamera* c = g_CameraManager.GetCamera(id);
+    if (c) c->Update();
+    return c;
+}
+void WindowView_CopyMatrix(float out[16], const float* m) {
+    if (m)
+        std::memcpy(out, m, 16 * sizeof(float));
+    else
+        Matrix_Identity(out);
+}
 } // namespace
 
 WindowViewServices WindowViewServices_Defaults() {
     WindowViewServices s{};
     s.appSurfaceSize = &WindowView_DefaultWindowSize;
     s.backBufferSize = &WindowView_DefaultWindowSize;
-    s.roomSize = [](int*, int*) { return false; };
-    s.roomViewVisible = [](int) { return false; };
-    s.cameraExists = [](int) { return false; };
-    s.cameraInverseMatrix = [](int, float m[16]) {
-        for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    s.roomSize = [](int* w, int* h) {
+        if (!Run_Room) return false;
+        *w = Run_Room->width;
+        *h = Run_Room->height;
+        return true;
     };
-    s.cameraViewProjMatrix = [](int, float m[16]) {
-        for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    s.roomViewVisible = [](int v) {
+        return Run_Room && v >= 0 && v < 8 && Run_Room->views[v] && Run_Room->views[v]->visible;
+    };
+    s.cameraExists = [](int c) { return g_CameraManager.GetCamera(c) != nullptr; };
+    s.cameraInverseMatrix = [](int id, float m[16]) {
+        CCamera* c = WindowView_Camera(id);
+        WindowView_CopyMatrix(m, c ? c->inverseViewProjection : nullptr);
+    };
+    s.cameraViewProjMatrix = [](int id, float m[16]) {
+        CCamera* c = WindowView_Camera(id);
+        WindowView_CopyMatrix(m, c ? c->viewProjection : nullptr);
     };
     s.deviceWindowPosition = [](int device, int* x, int* y) {
         *x = device == 0 ? g_WindowMouseX : 0;

@@ -248,7 +248,7 @@ bool GR_Texture_DrawTiled(int id, float xorig, float yorig, float x, float y, fl
     // 2. Tile steps of at least one pixel.
     const int stepX = int(float(r->width) * xscale), stepY = int(float(r->height) * yscale);
     if (stepX <= 0 || stepY <= 0) return false;
-    // 3.
+    // 3. The quad of one tile relative to its cell: origin offset, size and texture extent.
     const float ox = -xscale * xorig, oy = -yscale * yorig;
     const float qx = float(r->width) * xscale + ox, qy = float(r->height) * yscale + oy;
     const float uMax = float(r->width) * r->texelWidth, vMax = float(r->height) * r->texelHeight;

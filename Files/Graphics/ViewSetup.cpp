@@ -111,7 +111,7 @@ void GR_SetupView(float x, float y, float w, float h, float angle) {
     Matrix_BuildLookAt(view, eye, target, up);
     // 3. A negative height makes room y grow downwards.
     Matrix_BuildOrtho(projection, w, float(kYFlip) * -h, 1.0f, 32000.0f);
-    // 4.
+    // 4. Both matrices reach the shaders (the world stays identity).
     Matrix_SetAll(nullptr, view, projection);
 }
 

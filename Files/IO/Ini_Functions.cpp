@@ -3,6 +3,7 @@
 #include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/RValue.h"
 #include "Files/IO/File_Functions.h"
 
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Least bodies of what instances, objects and events have not built yet (see Platform/Least.h):
-// time sources, timelines, paths, the spatial index, built-in variables and the resource
+// time sources, timelines, paths, the spatial index and the resource
 // registrars. The object table, the event dispatch, the per-event lists and the instance id table
 // are built (Object_Main, Object_Event, Object_Lists, Instance).
 #include "Files/Object/Object_Services.h"
@@ -24,7 +24,6 @@ QF_LEAST void MotionGrid_FreeAll() {}
 QF_LEAST int TimeLine_PrepareAll() {
     return 1;
 }
-QF_LEAST void Variable_BuiltIn_Init() {}
 QF_LEAST void Runner_InitOsInfo() {}
 // Of the game registrar only the instance built-ins are built so far.
 QF_LEAST void Function_Game_Register() {
@@ -52,19 +51,11 @@ QF_LEAST bool TimeLine_GetMoment(int, int, CEvent**, int*, int*) {
     return false;
 }
 QF_LEAST void Path_ForgetTable() {}
-// The object of the global variables; none until the variable store provides it.
-QF_LEAST ZDObjectBase* Global_Object() {
-    return nullptr;
-}
 
-QF_LEAST void Instance_StorePrevious(CInstance*) {}
-QF_LEAST void Instance_StepAnimation(CInstance*) {}
 QF_LEAST bool Instance_HasPath(CInstance*) {
     return false;
 }
-QF_LEAST void Instance_ApplyFriction(CInstance*) {}
 QF_LEAST bool Instance_StepPath(CInstance*) {
     return false;
 }
-QF_LEAST void Instance_MoveBySpeed(CInstance*) {}
 QF_LEAST void TimeSource_DestroyInternalRoot() {}

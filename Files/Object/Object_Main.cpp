@@ -1,6 +1,7 @@
 // The object table, the OBJT reader with the resolution of parents and inherited handlers, the
 // object instance lists and the instance iterator.
 #include "Files/Code/Console.h"
+#include "Files/Code/Error.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Object/Object_Chunk.h"
 #include "Files/Object/Object_Class.h"
@@ -10,6 +11,7 @@
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Script/Script.h"
+#include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstdio>
@@ -374,6 +376,11 @@ const char* Object_GetName(int index) {
     return o->name ? o->name : "";
 }
 
+// The error headline names the object whose event was running ("<undefined>" outside events).
+const char* ErrorDisplay_ObjectName() {
+    return Object_GetName(Event_CurrentObject);
+}
+
 int Object_FindByName(const char* name) {
     if (!name) return -1;
     int found = -1;
@@ -453,6 +460,11 @@ bool Object_IsOrHeir(CObject* o, int target) {
     return o && (o->index == target || Object_IsAncestor(o, target));
 }
 } // namespace
+
+// The global variables' object: the target -5 and the self and other of queued callbacks.
+ZDObjectBase* Global_Object() {
+    return g_GlobalObject;
+}
 
 void InstanceIterator_Init(InstanceIterator* it, int target, ZDObjectBase* self, ZDObjectBase* other,
                            bool includeDeactivated) {

@@ -12,8 +12,6 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Script/Script.h"
 
-#include <algorithm>
-
 namespace {
 
 // Runs a code unit on an instance under the given event context, restoring the context after.
@@ -45,31 +43,14 @@ CRoom* Room_CreateFromAsset(int index) {
     return room;
 }
 
-// A carried instance joins the new room at the head of its list, behind the carried instances
-// placed before it, and keeps its object link.
+// A carried instance goes to the head of the new room's list (each one in turn, so the carried
+// instances end up in reverse order ahead of the room's own) and keeps its object link. A
+// deactivated one goes to the head of the deactivated list instead, staying out of the passes.
 void Room_RelinkCarried(CRoom* room, CInstance* i, void* layer) {
     if (!room || !i) return;
     i->m_instanceFlags |= kInstanceSkipRoomCreation;
     CInstanceList& list = (i->m_instanceFlags & kInstanceDeactivated) ? room->deactivated : room->active;
-    CInstance* after = nullptr;
-    for (CInstance* c = list.first; c; c = c->m_pNext) {
-        if (std::find(g_RunCarried.begin(), g_RunCarried.end(), c) == g_RunCarried.end()) break;
-        after = c;
-    }
-    if (!after) {
-        list.Prepend(i);
-    } else {
-        // Insert behind `after`.
-        i->m_pPrev = after;
-        i->m_pNext = after->m_pNext;
-        if (after->m_pNext)
-            after->m_pNext->m_pPrev = i;
-        else
-            list.last = i;
-        after->m_pNext = i;
-        ++list.count;
-        ++g_InstanceListGeneration;
-    }
+    list.Prepend(i);
     if (i->m_instanceFlags & kInstanceDeactivated) i->m_instanceFlags |= kInstanceInDeactivatedList;
     Instance_AddToIdMap(i);
     i->m_instanceFlags &= ~kInstanceHasElement;

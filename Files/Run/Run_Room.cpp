@@ -168,6 +168,8 @@ bool Run_StartGame(bool restart) {
             return true;
         }
         if (g_PendingRoom == kRoomNone || g_PendingRoom == kRoomRestart) g_PendingRoom = s.roomGetFirst();
+        // A started or restarted game builds its first room in the stored creation order again.
+        g_RoomBuiltSinceStart = false;
         g_OutputConsole->Output("About to startroom\n");
         Run_RoomStart(g_PendingRoom, true);
         if (g_PendingRoom >= 0) Run_RoomSwitch(g_PendingRoom);
@@ -386,9 +388,10 @@ void Run_RoomStart(int index, bool first) {
             };
             s.eventPerform(i, i, EVENT_PRECREATE, 0);
             if (codesRun()) s.instanceRunPreCreateCode(i);
+            // Fully created even when the pending-room filter refuses its Create: it still gets
+            // its Clean Up when the room ends.
             s.instanceSetFlags(i, kInstanceCreated, 0);
-            // A Create the pending-room filter refused must not be followed by a Clean Up.
-            if (!s.eventPerform(i, i, EVENT_CREATE, 0)) s.instanceSetFlags(i, 0, kInstanceCreated);
+            s.eventPerform(i, i, EVENT_CREATE, 0);
             if (codesRun()) s.instanceRunCreationCode(i);
         }
         s.roomFreeCreationList(room);

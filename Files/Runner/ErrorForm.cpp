@@ -1,10 +1,12 @@
 // The runner's side of the error display: the errors-are-fatal option, the input reset and the
-// quit of the game after an aborting error. There is no modal error form on this platform, so
+// quit of the game after an aborting error, and the shutdown before an unhandled exception ends
+// the process. There is no modal error form on this platform, so
 // the display logs the text and the game ends at the end of the frame.
 #include "Files/Code/Error.h"
 #include "Files/IO/Input_Services.h"
 #include "Files/Option/Options.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Shutdown.h"
 #include "Files/Runner/ShellServices.h"
 #include "Win32/QuillfenM.h"
 
@@ -23,4 +25,5 @@ void ErrorForm_CreateData() {
     g_ErrorDisplayHooks.showForm = nullptr;
     g_ErrorDisplayHooks.clearInput = IO_Clear;
     g_ErrorDisplayHooks.quitGame = ErrorForm_QuitGame;
+    g_ErrorDisplayHooks.shutdown = Runner_Shutdown;
 }

@@ -4,7 +4,13 @@
 
 #include <SDL2/SDL.h>
 
+#ifdef QF_LEAK_CHECKED
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace Host {
@@ -26,7 +32,28 @@ constexpr unsigned kGlVersion = 0x1F02;
 template <typename F> void HostGL_Load(F& slot, const char* name) {
     slot = reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
 }
+
 } // namespace
+
+#ifdef QF_LEAK_CHECKED
+// Leak-checked builds only: the GL driver module that EGL loads keeps its start-up state in its
+// own statics and is unloaded again at exit, so that state would read as lost memory. Keeping the
+// module loaded for the life of the process leaves the state reachable.
+void GL_KeepDriverLoaded() {
+    // Names first: the loader's lock is held while the module list is walked.
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            const char* name = info->dlpi_name;
+            if (name && std::strstr(name, "_dri.so")) static_cast<std::vector<std::string>*>(out)->push_back(name);
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#else
+void GL_KeepDriverLoaded() {}
+#endif
 
 HostGLContext::~HostGLContext() {
     Destroy();
@@ -44,6 +71,7 @@ bool HostGLContext::Create(HostWindow& window) {
     }
     SDL_GLContext c = SDL_GL_CreateContext(window.Handle());
     if (!c) return false;
+    GL_KeepDriverLoaded();
     m_context = c;
     m_window = &window;
     HostGL_Load(m_gl.clearColor, "glClearColor");

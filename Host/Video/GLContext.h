@@ -8,6 +8,11 @@ namespace Host {
 
 class HostWindow;
 
+// Leak-checked builds keep the GL driver module, once loaded, for the life of the process: it holds
+// its start-up state in its own statics, which would read as lost memory after it is unloaded at
+// exit. Elsewhere this does nothing.
+void GL_KeepDriverLoaded();
+
 class HostGLContext {
 public:
     HostGLContext() = default;

@@ -1,5 +1,7 @@
 #include "Host/Video/Window.h"
 
+#include "Host/Video/GLContext.h"
+
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -90,6 +92,7 @@ bool HostWindow::Create(const CreateInfo& info) {
     m_window = SDL_CreateWindow(info.title ? info.title : "", info.x, info.y, info.width > 0 ? info.width : 1,
                                 info.height > 0 ? info.height : 1, flags);
     if (!m_window) return false;
+    GL_KeepDriverLoaded();
     m_id = SDL_GetWindowID(m_window);
     return true;
 }

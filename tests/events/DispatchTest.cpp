@@ -2,6 +2,7 @@
 // limit, the pending-room filter, the Clean Up filter and the event built-ins.
 #include "support/EventsTestSupport.h"
 
+#include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
 #include "Files/Function/Function_Event.h"
 
@@ -39,6 +40,17 @@ TEST_F(DispatchTest, HeirRunsTheAncestorsHandlerUnderTheAncestorsIndex) {
     // Globals and depth come back.
     EXPECT_EQ(Event_Depth, 0);
     EXPECT_EQ(Event_CurrentObject, -1);
+}
+
+TEST_F(DispatchTest, ErrorHeadlineNamesTheObjectWhoseHandlerRuns) {
+    CInstance* c = Make(2);
+    g_rowBody[7] = [](int, CInstance*, CInstance*) { Error_Display("boom", false, true); };
+    ASSERT_TRUE(Event_Perform(c, c, EVENT_STEP, 0));
+    // B's own Step handler runs for its heir C: the headline names B.
+    EXPECT_NE(std::string(Error_LastText().GetStringOrEmpty()).find("for object B:\nboom"), std::string::npos)
+        << Error_LastText().GetStringOrEmpty();
+    Error_Display("outside", false, true);
+    EXPECT_NE(std::string(Error_LastText().GetStringOrEmpty()).find("for object <undefined>:"), std::string::npos);
 }
 
 TEST_F(DispatchTest, NoHandlerOrNoCodeRunsNothingAndReturnsTrue) {

@@ -136,16 +136,23 @@ TEST_F(InstanceBuiltinsTest, StructVariablesArriveBeforeCreateNotBeforePreCreate
     EXPECT_NE(console_.text.find("argument 5 needs to be a struct"), std::string::npos);
 }
 
-TEST_F(InstanceBuiltinsTest, CreateRefusedByThePendingFilterLeavesNoCleanUp) {
+TEST_F(InstanceBuiltinsTest, CreateRefusedByThePendingFilterStillEndsWithCleanUp) {
+    ZDObjectBase* vars = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    vars->SetMemberReal("v", 1, 0);
+    RValue s;
+    s.InitObject(vars);
     g_PendingRoom = 2;
-    const int id = Create(0);
+    const int id = Create(0, 0, 0, {s});
     g_PendingRoom = kRoomNone;
     CInstance* i = Instance_FindById(id);
     ASSERT_NE(i, nullptr);
     EXPECT_TRUE(g_seen.empty());
-    EXPECT_FALSE(i->m_instanceFlags & kInstanceCreated);
+    // The depth form always finishes the creation: the struct is copied and the instance counts
+    // as fully created.
+    EXPECT_NE(i->FindMember("v"), nullptr);
+    EXPECT_TRUE(i->m_instanceFlags & kInstanceCreated);
     Call(F_InstanceDestroy, i, {});
-    EXPECT_EQ(Rows(), (std::vector<int>{2})); // Destroy runs, Clean Up does not
+    EXPECT_EQ(Rows(), (std::vector<int>{2, 3})); // Destroy, then Clean Up
 }
 
 TEST_F(InstanceBuiltinsTest, DestroyForms) {

@@ -3,6 +3,7 @@
 #include "support/EventsTestSupport.h"
 
 #include "Files/Function/Function_Instance.h"
+#include "Files/Variable/Variable.h"
 
 using namespace events_test;
 
@@ -65,6 +66,18 @@ TEST_F(IteratorTest, TargetsAndFrameLists) {
     Run_ProcessPending();
     EXPECT_EQ(Walk(0), (std::vector<int>{ia, ic, ib}));
     EXPECT_EQ(Object_Find(0)->ownInstances.count, 3);
+}
+
+TEST_F(IteratorTest, GlobalTargetIsTheGlobalVariablesObject) {
+    ZDObjectBase* saved = g_GlobalObject;
+    ZDObjectBase* global = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    g_GlobalObject = global;
+    InstanceIterator it;
+    InstanceIterator_Init(&it, -5, nullptr, nullptr, false);
+    EXPECT_EQ(InstanceIterator_Current(&it), global);
+    InstanceIterator_Next(&it);
+    EXPECT_EQ(InstanceIterator_Current(&it), nullptr);
+    g_GlobalObject = saved;
 }
 
 TEST_F(IteratorTest, ActivatedInstancesStillInTheDeactivatedListAreVisited) {

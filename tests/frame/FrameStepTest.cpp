@@ -1,5 +1,6 @@
 // The order of a frame's passes and what a pending room change, the freeze option, a disabled
 // draw and a physics world do to it, watched through a recording services table.
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/Option/Options.h"
 #include "Files/Run/Run_Neighbours.h"
@@ -78,12 +79,16 @@ struct FrameStepFixture : ::testing::Test {
         g_RunServices = Recording();
         g_PendingRoom = kRoomNone;
         Run_Room = FakeRoom();
+        // The stand-in room has no size or views to read: the window maps onto no room.
+        g_WindowViewServices.roomSize = [](int*, int*) { return false; };
+        g_WindowViewServices.roomViewVisible = [](int) { return false; };
         g_RunDrawEventEnabled = true;
         g_Options.freezeWhenInactive = false;
         g_RunnerBlock->hasFocus = 1;
     }
     void TearDown() override {
         g_RunServices = RunServices_Defaults();
+        g_WindowViewServices = WindowViewServices_Defaults();
         Run_Room = nullptr;
         g_PendingRoom = kRoomNone;
     }

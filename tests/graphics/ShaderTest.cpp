@@ -172,6 +172,7 @@ TEST_F(ShaderTest, BuiltinsSelectShadersAndSetUniforms) {
     RValue name;
     name.InitConstString("u_tint");
     const double handle = CallBuiltin("shader_get_uniform", {Num(0), name}).val;
+    name.Release();
     ASSERT_GE(handle, 0);
     const std::uint32_t white = 0xFFFFFFFFu;
     const int id = GR_Texture_CreateFromPixels(1, 1, &white, 4, kSurfaceRGBA8, 0);

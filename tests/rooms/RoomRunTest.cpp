@@ -409,8 +409,61 @@ TEST_F(RoomRunTest, RoomGotoInTheFirstCreateSkipsGameStartAndFiltersLaterCreates
     Log log = Take();
     EXPECT_EQ(std::count(log.begin(), log.end(), "7,2,100001"), 0);
     EXPECT_EQ(std::count(log.begin(), log.end(), "0,0,100002"), 0);
+    // Their Create was refused, yet they are fully created: the room end gives each its Clean Up.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "12,0,100002"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "12,0,100003"), 1);
     EXPECT_EQ(g_RunRoomIndex, 1);
     EXPECT_EQ(ActiveIds(), (std::vector<int>{kP, kA1}));
+}
+
+TEST_F(RoomRunTest, FramesMoveInstancesAndKeepTheirPreviousPositions) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    CInstance* w = Instance_FindById(kW);
+    w->SetSpeed(4);
+    w->friction = 1;
+    w->gravity = 0.5f; // down
+    Frame();
+    // Friction first (4 -> 3), then gravity adds 0.5 downwards, then the move.
+    EXPECT_NEAR(w->x, 13, 1e-4);
+    EXPECT_NEAR(w->y, 10.5f, 1e-4);
+    Frame();
+    EXPECT_NEAR(w->xprevious, 13, 1e-4);
+    EXPECT_NEAR(w->yprevious, 10.5f, 1e-4);
+    EXPECT_GT(w->x, 13);
+    EXPECT_GT(w->y, 10.5f);
+}
+
+TEST_F(RoomRunTest, CarriedInstancesGoEachToTheHeadOfTheNewRoom) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    ASSERT_EQ(ActiveIds(), (std::vector<int>{kP, kA, kB, kW}));
+    Instance_FindById(kA)->m_instanceFlags |= kInstancePersistent;
+    Instance_FindById(kB)->m_instanceFlags |= kInstancePersistent;
+    Take();
+    g_PendingRoom = 1;
+    Run_HandlePendingRoom();
+    ASSERT_EQ(g_RunRoomIndex, 1);
+    // Carried in list order P, A, B; each goes to the head, so they arrive reversed, ahead of the
+    // room's own instance, and Room Start follows that order.
+    EXPECT_EQ(ActiveIds(), (std::vector<int>{kB, kA, kP, kA1}));
+}
+
+TEST_F(RoomRunTest, RestartedGameBuildsItsFirstRoomInTheStoredOrderAgain) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    auto creates = [](const Log& log) {
+        Log out;
+        for (const std::string& e : log)
+            if (e.rfind("0,0,", 0) == 0) out.push_back(e);
+        return out;
+    };
+    const Log first = creates(Take());
+    EXPECT_EQ(first, (Log{"0,0,100001", "0,0,100003", "0,0,100002", "0,0,100004"}));
+    g_PendingRoom = kRoomRestart;
+    Run_HandlePendingRoom();
+    ASSERT_EQ(g_RunRoomIndex, 0);
+    EXPECT_EQ(creates(Take()), first);
 }
 
 TEST_F(RoomRunTest, DeactivatedPersistentInstanceIsCarriedStillDeactivated) {
@@ -669,7 +722,7 @@ TEST_F(RoomRunTest, RequestsMadeWhileARoomEndsKeepTheStrongestGameRequest) {
     EXPECT_NE(AllText().find("Room change to 0 requested while a room ends: ignored"), std::string::npos);
     CInstance* a1 = Instance_FindById(kA1);
     ASSERT_NE(a1, nullptr);
-    EXPECT_FALSE(a1->m_instanceFlags & kInstanceCreated); // its refused Create allows no Clean Up
+    EXPECT_TRUE(a1->m_instanceFlags & kInstanceCreated); // fully created though its Create was refused
     // At game end: a room_goto from Room End neither silences Game End nor replaces the end.
     g_body[rACleanUp] = nullptr;
     g_body[rPRoomEnd] = [](CInstance*) { g_PendingRoom = 0; };

@@ -113,6 +113,30 @@ TEST_F(ErrorDeathTest, UncaughtValueIsShownAndExitsWithOne) {
         ::testing::ExitedWithCode(1), "^ERROR!!! :: 2.5\n\n$");
 }
 
+TEST_F(ErrorDeathTest, UncaughtValueRunsTheShutdownEvenWhenItThrows) {
+    EXPECT_EXIT(
+        {
+            g_OutputConsole = &s_errorTestStderr;
+            g_ErrorDisplayHooks.shutdown = [] {
+                std::fputs("shut down\n", stderr);
+                throw 7;
+            };
+            Exception_ReportUnhandled(Num(42));
+        },
+        ::testing::ExitedWithCode(1), "^ERROR!!! :: 42\n\nshut down\n$");
+    // An exception left unhandled inside the shutdown is reported, and the shutdown not rerun.
+    EXPECT_EXIT(
+        {
+            g_OutputConsole = &s_errorTestStderr;
+            g_ErrorDisplayHooks.shutdown = [] {
+                std::fputs("shut down\n", stderr);
+                Exception_ReportUnhandled(Num(5));
+            };
+            Exception_ReportUnhandled(Num(42));
+        },
+        ::testing::ExitedWithCode(1), "^ERROR!!! :: 42\n\nshut down\nERROR!!! :: 5\n\n$");
+}
+
 TEST_F(ErrorDeathTest, UncaughtRuntimeErrorShowsTheFramedLongMessage) {
     EXPECT_EXIT(
         {

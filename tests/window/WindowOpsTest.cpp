@@ -1,12 +1,16 @@
 // Window operations on a real window (offscreen driver) and the window-to-room mapping through
-// the views of the last frame, with fake rooms, cameras and graphics sizes.
+// the views of the last frame, with fake rooms, cameras and graphics sizes, and with the room in
+// play and its cameras.
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 #include "Files/Graphics/Graphics_Services.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/Option/Options.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_SharedBlock.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Code/Array.h"
@@ -195,6 +199,47 @@ TEST_F(ViewFixture, CameraMapsThroughItsInverseAndBack) {
     View_RoomToWindow(6, 12.6f, 3.4f, &x, &y);
     EXPECT_EQ(x, 13);
     EXPECT_EQ(y, 3);
+}
+
+TEST_F(ViewFixture, DefaultsAnswerFromTheRoomInPlayAndItsCameras) {
+    g_WindowViewServices = WindowViewServices_Defaults();
+    CRoom room;
+    room.width = 1280, room.height = 960;
+    CRoom* saved = Run_Room;
+    Run_Room = &room;
+    int x = 0, y = 0;
+    // No visible view: the window scales onto the room.
+    Window_ToRoomCoords(320, 240, &x, &y, true);
+    EXPECT_EQ(x, 640);
+    EXPECT_EQ(y, 480);
+    // A visible view drawn through a camera on room area (1000, 500) - (1320, 740).
+    CCamera* camera = g_CameraManager.CreateCamera();
+    camera->x = 1000, camera->y = 500, camera->width = 320, camera->height = 240;
+    camera->viewDirty = true;
+    room.views[0]->visible = true;
+    Port(0, 100, 100, 320, 240, -1, camera->id);
+    Window_ToRoomCoords(260, 220, &x, &y, true);
+    EXPECT_EQ(x, 1160);
+    EXPECT_EQ(y, 620);
+    Window_ToRoomCoords(100, 100, &x, &y, true);
+    EXPECT_EQ(x, 1000);
+    EXPECT_EQ(y, 500);
+    View_RoomToWindow(0, 1160.5f, 620.5f, &x, &y); // half a pixel in, clear of rounding
+    EXPECT_EQ(x, 260);
+    EXPECT_EQ(y, 220);
+    EXPECT_EQ(Window_FindViewAt(260, 220), 0);
+    // The view hidden: the room mapping again; no room: the window position itself.
+    room.views[0]->visible = false;
+    EXPECT_EQ(Window_FindViewAt(260, 220), -1);
+    Window_ToRoomCoords(260, 220, &x, &y, true);
+    EXPECT_EQ(x, 520);
+    EXPECT_EQ(y, 440);
+    Run_Room = nullptr;
+    Window_ToRoomCoords(260, 220, &x, &y, true);
+    EXPECT_EQ(x, 260);
+    EXPECT_EQ(y, 220);
+    g_CameraManager.DestroyCamera(camera->id);
+    Run_Room = saved;
 }
 
 TEST_F(ViewFixture, DevicesAndUnusableSizes) {

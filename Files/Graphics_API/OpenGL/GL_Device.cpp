@@ -189,16 +189,16 @@ bool GR_D3D_InitDisplay(void* window, int width, int height, std::uint32_t flags
     } else {
         b.fullScreen = 0;
     }
-    // 3.
+    // 3. No antialiasing until asked; the sync flag of the display.
     s_antialias = 0;
     g_Sync = (flags & 0x2) != 0;
-    // 4.
+    // 4. Device, then the swap chain at the window size (full screen applied first).
     GR_D3D_CreateDevice();
     if (wantFull) Window_ApplyDisplayReset();
     int w = width, h = height;
     if (s_device) GLDevice_WindowSize(&w, &h);
     GR_D3D_CreateSwapChain(window, w > 0 ? w : width, h > 0 ? h : height, flags);
-    // 5.
+    // 5. Device objects; the filtering and aspect flags of the display.
     if (s_device) CreateDeviceObjects();
     g_GRDefaultInterpolation = (flags & 0x8) != 0;
     g_GRKeepAspect = (flags & 0x10) != 0;

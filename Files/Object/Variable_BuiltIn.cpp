@@ -1,0 +1,581 @@
+// The built-in variables of instances and of the game: the table that scripts reach by name and
+// by slot. The per-instance ones come first, in their fixed order (their index is their slot);
+// the global ones follow. Each getter writes its value into the preset out value; each setter
+// reads its value as a number unless it says otherwise.
+#include "Files/Code/Console.h"
+#include "Files/Code/Convert.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/ObjectKinds.h"
+#include "Files/Code/RValue.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/Object/EventNumbers.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Services.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Layers.h"
+#include "Files/Run/Event_Passes.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Variable/Variable.h"
+#include "Platform/Clock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr std::uint32_t kRefObject = 0x1000000;
+constexpr std::uint32_t kRefSprite = 0x1000001;
+constexpr std::uint32_t kRefRoom = 0x1000003;
+constexpr std::uint32_t kRefPath = 0x1000004;
+constexpr std::uint32_t kRefTimeline = 0x1000007;
+constexpr std::uint32_t kRefMap = 0x2000002;
+constexpr std::uint32_t kRefInstance = 0x4000001;
+constexpr std::uint32_t kRefLayer = 0x8000006;
+constexpr std::uint32_t kInstanceInSequence = 0x20000;
+constexpr std::uint32_t kInstanceDrawnBySequence = 0x1000000;
+
+// Rounded: to the nearest integer, ties to even.
+double Rounded(const RValue* v) {
+    return std::nearbyint(v->AsReal());
+}
+// On: the value taken to single precision and rounded is not 0.
+bool On(const RValue* v) {
+    return std::nearbyint(static_cast<float>(v->AsReal())) != 0.0f;
+}
+bool Number(RValue* out, double d) {
+    out->Release();
+    out->InitNumber(d);
+    return true;
+}
+bool Ref(RValue* out, std::uint32_t type, std::int32_t index) {
+    out->Release();
+    out->InitRef(type, index);
+    return true;
+}
+bool Flag(CInstance* i, std::uint32_t flag, RValue* out) {
+    return Number(out, (i->m_instanceFlags & flag) ? 1.0 : 0.0);
+}
+void SetFlag(CInstance* i, std::uint32_t flag, bool on) {
+    if (on)
+        i->m_instanceFlags |= flag;
+    else
+        i->m_instanceFlags &= ~flag;
+}
+int Element(int arrayIndex, int count) {
+    return (arrayIndex < 0 || arrayIndex >= count) ? 0 : arrayIndex;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Per-instance variables
+
+// A plain single-precision member: read as it is, stored as assigned.
+template <float CInstance::*Member> bool GetMember(CInstance* i, int, RValue* out) {
+    return Number(out, i->*Member);
+}
+template <float CInstance::*Member> bool SetMember(CInstance* i, int, RValue* v) {
+    i->*Member = static_cast<float>(v->AsReal());
+    return true;
+}
+// A member that shapes the bounding box: stored, and the box recomputed when next read.
+template <float CInstance::*Member> bool SetShaping(CInstance* i, int, RValue* v) {
+    i->*Member = static_cast<float>(v->AsReal());
+    i->m_instanceFlags |= kInstanceBBoxDirty;
+    Instance_MarkBBoxDirty(i);
+    return true;
+}
+
+bool SetX(CInstance* i, int, RValue* v) {
+    i->SetPosition(static_cast<float>(v->AsReal()), i->y);
+    return true;
+}
+bool SetY(CInstance* i, int, RValue* v) {
+    i->SetPosition(i->x, static_cast<float>(v->AsReal()));
+    return true;
+}
+bool SetHSpeed(CInstance* i, int, RValue* v) {
+    i->SetHSpeed(static_cast<float>(v->AsReal()));
+    return true;
+}
+bool SetVSpeed(CInstance* i, int, RValue* v) {
+    i->SetVSpeed(static_cast<float>(v->AsReal()));
+    return true;
+}
+bool SetDirection(CInstance* i, int, RValue* v) {
+    i->SetDirection(static_cast<float>(v->AsReal()));
+    return true;
+}
+bool SetSpeed(CInstance* i, int, RValue* v) {
+    i->SetSpeed(static_cast<float>(v->AsReal()));
+    return true;
+}
+bool GetInCollisionTree(CInstance* i, int, RValue* out) {
+    return Flag(i, kInstanceInRTree, out);
+}
+bool GetObjectIndex(CInstance* i, int, RValue* out) {
+    return Ref(out, kRefObject, i->m_objectIndex);
+}
+bool GetId(CInstance* i, int, RValue* out) {
+    return Ref(out, kRefInstance, i->id);
+}
+bool GetAlarm(CInstance* i, int index, RValue* out) {
+    return Number(out, i->GetAlarm(Element(index, kAlarmCount)));
+}
+bool SetAlarm(CInstance* i, int index, RValue* v) {
+    i->SetAlarm(Element(index, kAlarmCount), static_cast<std::int32_t>(std::trunc(v->AsReal())));
+    return true;
+}
+bool GetSolid(CInstance* i, int, RValue* out) {
+    return Flag(i, kInstanceSolid, out);
+}
+bool SetSolid(CInstance* i, int, RValue* v) {
+    SetFlag(i, kInstanceSolid, On(v));
+    i->m_instanceFlags |= kInstanceBBoxDirty;
+    Instance_MarkBBoxDirty(i);
+    return true;
+}
+bool GetVisible(CInstance* i, int, RValue* out) {
+    return Flag(i, kInstanceVisible, out);
+}
+bool SetVisible(CInstance* i, int, RValue* v) {
+    SetFlag(i, kInstanceVisible, On(v));
+    return true;
+}
+bool GetManaged(CInstance* i, int, RValue* out) {
+    return Flag(i, kInstanceManaged, out);
+}
+bool GetCollisionSpace(CInstance* i, int, RValue* out) {
+    return Number(out, Instance_GetCollisionSpace(i));
+}
+bool GetPersistent(CInstance* i, int, RValue* out) {
+    return Flag(i, kInstancePersistent, out);
+}
+bool SetPersistent(CInstance* i, int, RValue* v) {
+    SetFlag(i, kInstancePersistent, On(v));
+    return true;
+}
+bool SetDepth(CInstance* i, int, RValue* v) {
+    // 1. Instances on UI layers keep their layer's depth (reported, then stored all the same)
+    if (i->m_instanceFlags & kInstanceExempt) Error_Report("Can't set depth on instance on ui layers");
+    // 2. Nothing to do for the same depth
+    const float depth = static_cast<float>(v->AsReal());
+    if (depth == i->depth) return true;
+    // 3. Stored; the pending pass moves the instance to a layer of that depth
+    i->depth = depth;
+    if (std::find(g_RunDepthChangeList.begin(), g_RunDepthChangeList.end(), i) == g_RunDepthChangeList.end())
+        g_RunDepthChangeList.push_back(i);
+    return true;
+}
+template <float CInstance::*Edge> bool GetBBox(CInstance* i, int, RValue* out) {
+    if (i->m_instanceFlags & kInstanceBBoxDirty) i->ComputeBoundingBox();
+    return Number(out, i->*Edge);
+}
+bool GetSpriteIndex(CInstance* i, int, RValue* out) {
+    return Ref(out, kRefSprite, i->sprite_index);
+}
+bool SetSpriteIndex(CInstance* i, int, RValue* v) {
+    i->sprite_index = Arg_GetRefIndex(v, 0, kRefSprite, std::numeric_limits<std::int32_t>::max(), nullptr, true, false);
+    i->m_instanceFlags |= kInstanceBBoxDirty;
+    Instance_MarkBBoxDirty(i);
+    return true;
+}
+bool GetMaskIndex(CInstance* i, int, RValue* out) {
+    return Ref(out, kRefSprite, i->mask_index);
+}
+bool SetMaskIndex(CInstance* i, int, RValue* v) {
+    i->mask_index = Arg_GetRefIndex(v, 0, kRefSprite, std::numeric_limits<std::int32_t>::max(), nullptr, true, false);
+    i->m_instanceFlags |= kInstanceBBoxDirty;
+    Instance_MarkBBoxDirty(i);
+    return true;
+}
+bool GetImageSingle(CInstance* i, int, RValue* out) {
+    return Number(out, i->image_speed != 0.0f ? -1.0 : i->image_index);
+}
+bool SetImageSingle(CInstance* i, int, RValue* v) {
+    const double d = v->AsReal();
+    if (d < 0) {
+        i->image_speed = 1;
+    } else {
+        i->image_index = static_cast<float>(d);
+        i->image_speed = 0;
+    }
+    return true;
+}
+bool GetImageNumber(CInstance*, int, RValue* out) {
+    return Number(out, 0); // no sprite frames until sprites are loaded
+}
+bool GetZero(CInstance*, int, RValue* out) {
+    return Number(out, 0);
+}
+bool GetOne(CInstance*, int, RValue* out) {
+    return Number(out, 1);
+}
+bool GetImageBlend(CInstance* i, int, RValue* out) {
+    return Number(out, i->image_blend);
+}
+bool SetImageBlend(CInstance* i, int, RValue* v) {
+    i->image_blend = static_cast<std::uint32_t>(static_cast<std::int64_t>(v->AsReal()));
+    return true;
+}
+bool GetNoPath(CInstance*, int, RValue* out) {
+    return Ref(out, kRefPath, -1);
+}
+bool GetNoTimeline(CInstance*, int, RValue* out) {
+    return Ref(out, kRefTimeline, -1);
+}
+bool GetMinusOne(CInstance*, int, RValue* out) {
+    return Number(out, -1);
+}
+bool SetIgnored(CInstance*, int, RValue*) {
+    return true;
+}
+bool GetTimelineRunning(CInstance* i, int, RValue* out) {
+    return Flag(i, kInstanceTimelineRunning, out);
+}
+bool SetTimelineRunning(CInstance* i, int, RValue* v) {
+    SetFlag(i, kInstanceTimelineRunning, Rounded(v) >= 1);
+    return true;
+}
+bool GetTimelineLoop(CInstance* i, int, RValue* out) {
+    return Flag(i, kInstanceTimelineLoops, out);
+}
+bool SetTimelineLoop(CInstance* i, int, RValue* v) {
+    SetFlag(i, kInstanceTimelineLoops, Rounded(v) >= 1);
+    return true;
+}
+bool GetNoMap(CInstance*, int, RValue* out) {
+    return Ref(out, kRefMap, -1);
+}
+bool GetUndefined(CInstance*, int, RValue* out) {
+    out->Release();
+    out->InitUndefined();
+    return true;
+}
+bool GetLayer(CInstance* i, int, RValue* out) {
+    CLayer* layer = (i->m_instanceFlags & kInstanceHasElement) ? Layer_FindById(Run_Room, i->m_layerId) : nullptr;
+    return Ref(out, kRefLayer, (layer && !layer->dynamic) ? layer->id : -1);
+}
+bool SetLayer(CInstance* i, int, RValue* v) {
+    const std::int32_t id =
+        Arg_GetRefIndex(v, 0, kRefLayer, std::numeric_limits<std::int32_t>::max(), nullptr, true, false);
+    Layer_RemoveInstance(Run_Room, i);
+    i->m_layerId = id;
+    if (CLayer* layer = Layer_FindById(Run_Room, id)) Layer_AddInstanceElement(Run_Room, layer, i, 0);
+    return true;
+}
+bool GetOnUiLayer(CInstance* i, int, RValue* out) {
+    CLayer* layer = (i->m_instanceFlags & kInstanceHasElement) ? Layer_FindById(Run_Room, i->m_layerId) : nullptr;
+    return Number(out, (layer && (layer->kind == 2 || layer->kind == 4)) ? 1 : 0);
+}
+bool GetInSequence(CInstance* i, int, RValue* out) {
+    return Flag(i, kInstanceInSequence, out);
+}
+bool GetDrawnBySequence(CInstance* i, int, RValue* out) {
+    return Flag(i, kInstanceDrawnBySequence, out);
+}
+bool SetDrawnBySequence(CInstance* i, int, RValue* v) {
+    SetFlag(i, kInstanceDrawnBySequence, v->ToBool());
+    return true;
+}
+
+struct Entry {
+    const char* name;
+    BuiltinVariableGetter getter;
+    BuiltinVariableSetter setter;
+};
+
+// The physics variables hold their places in the order; without a physics object they read
+// undefined and assignments change nothing.
+constexpr const char* kPhysicsNames[] = {"phy_rotation",
+                                         "phy_position_x",
+                                         "phy_position_y",
+                                         "phy_angular_velocity",
+                                         "phy_linear_velocity_x",
+                                         "phy_linear_velocity_y",
+                                         "phy_speed_x",
+                                         "phy_speed_y",
+                                         "phy_angular_damping",
+                                         "phy_linear_damping",
+                                         "phy_bullet",
+                                         "phy_fixed_rotation",
+                                         "phy_active",
+                                         "phy_mass",
+                                         "phy_inertia",
+                                         "phy_com_x",
+                                         "phy_com_y",
+                                         "phy_speed",
+                                         "phy_dynamic",
+                                         "phy_kinematic",
+                                         "phy_sleeping",
+                                         "phy_position_xprevious",
+                                         "phy_position_yprevious",
+                                         "phy_collision_points",
+                                         "phy_collision_x",
+                                         "phy_collision_y",
+                                         "phy_col_normal_x",
+                                         "phy_col_normal_y"};
+// Which of them may be assigned (the first thirteen).
+constexpr int kPhysicsSettable = 13;
+
+void Variable_BuiltIn_AddInstanceVars() {
+    const Entry before[] = {
+        {"x", GetMember<&CInstance::x>, SetX},
+        {"y", GetMember<&CInstance::y>, SetY},
+        {"xprevious", GetMember<&CInstance::xprevious>, SetMember<&CInstance::xprevious>},
+        {"yprevious", GetMember<&CInstance::yprevious>, SetMember<&CInstance::yprevious>},
+        {"xstart", GetMember<&CInstance::xstart>, SetMember<&CInstance::xstart>},
+        {"ystart", GetMember<&CInstance::ystart>, SetMember<&CInstance::ystart>},
+        {"hspeed", GetMember<&CInstance::hspeed>, SetHSpeed},
+        {"vspeed", GetMember<&CInstance::vspeed>, SetVSpeed},
+        {"direction", GetMember<&CInstance::direction>, SetDirection},
+        {"speed", GetMember<&CInstance::speed>, SetSpeed},
+        {"friction", GetMember<&CInstance::friction>, SetMember<&CInstance::friction>},
+        {"gravity", GetMember<&CInstance::gravity>, SetMember<&CInstance::gravity>},
+        {"gravity_direction", GetMember<&CInstance::gravity_direction>, SetMember<&CInstance::gravity_direction>},
+        {"in_collision_tree", GetInCollisionTree, nullptr},
+        {"object_index", GetObjectIndex, nullptr},
+        {"id", GetId, nullptr},
+        {"alarm", GetAlarm, SetAlarm},
+        {"solid", GetSolid, SetSolid},
+        {"visible", GetVisible, SetVisible},
+        {"managed", GetManaged, nullptr},
+        {"collision_space", GetCollisionSpace, nullptr},
+        {"persistent", GetPersistent, SetPersistent},
+        {"depth", GetMember<&CInstance::depth>, SetDepth},
+        {"bbox_left", GetBBox<&CInstance::bbox_left>, nullptr},
+        {"bbox_right", GetBBox<&CInstance::bbox_right>, nullptr},
+        {"bbox_top", GetBBox<&CInstance::bbox_top>, nullptr},
+        {"bbox_bottom", GetBBox<&CInstance::bbox_bottom>, nullptr},
+        {"sprite_index", GetSpriteIndex, SetSpriteIndex},
+        {"image_index", GetMember<&CInstance::image_index>, SetMember<&CInstance::image_index>},
+        {"image_single", GetImageSingle, SetImageSingle},
+        {"image_number", GetImageNumber, nullptr},
+        {"sprite_width", GetZero, nullptr},
+        {"sprite_height", GetZero, nullptr},
+        {"sprite_xoffset", GetZero, nullptr},
+        {"sprite_yoffset", GetZero, nullptr},
+        {"image_xscale", GetMember<&CInstance::image_xscale>, SetShaping<&CInstance::image_xscale>},
+        {"image_yscale", GetMember<&CInstance::image_yscale>, SetShaping<&CInstance::image_yscale>},
+        {"image_angle", GetMember<&CInstance::image_angle>, SetShaping<&CInstance::image_angle>},
+        {"image_alpha", GetMember<&CInstance::image_alpha>, SetMember<&CInstance::image_alpha>},
+        {"image_blend", GetImageBlend, SetImageBlend},
+        {"image_speed", GetMember<&CInstance::image_speed>, SetMember<&CInstance::image_speed>},
+        {"mask_index", GetMaskIndex, SetMaskIndex},
+        // Paths and timelines keep no state yet: the values without a path-and-timeline state.
+        {"path_index", GetNoPath, nullptr},
+        {"path_position", GetZero, SetIgnored},
+        {"path_positionprevious", GetZero, SetIgnored},
+        {"path_speed", GetZero, SetIgnored},
+        {"path_scale", GetOne, SetIgnored},
+        {"path_orientation", GetZero, SetIgnored},
+        {"path_endaction", GetZero, SetIgnored},
+        {"timeline_index", GetNoTimeline, SetIgnored},
+        {"timeline_position", GetMinusOne, SetIgnored},
+        {"timeline_speed", GetMinusOne, SetIgnored},
+        {"timeline_running", GetTimelineRunning, SetTimelineRunning},
+        {"timeline_loop", GetTimelineLoop, SetTimelineLoop},
+        {"async_load", Variable_GetAsyncLoad, nullptr},
+        {"event_data", GetNoMap, nullptr},
+        {"iap_data", GetNoMap, nullptr},
+    };
+    for (const Entry& e : before) BuiltinVariable_Add(e.name, e.getter, e.setter);
+    int k = 0;
+    for (const char* name : kPhysicsNames)
+        BuiltinVariable_Add(name, GetUndefined, k++ < kPhysicsSettable ? SetIgnored : nullptr);
+    const Entry after[] = {
+        {"display_aa", GetZero, nullptr},
+        {"delta_time",
+         [](CInstance*, int, RValue* out) { return Number(out, static_cast<double>(g_RunFrameTimeDelta)); }, nullptr},
+        {"webgl_enabled", GetOne, nullptr},
+        {"layer", GetLayer, SetLayer},
+        {"on_ui_layer", GetOnUiLayer, nullptr},
+        {"in_sequence", GetInSequence, nullptr},
+        {"sequence_instance", GetUndefined, nullptr},
+        {"drawn_by_sequence", GetDrawnBySequence, SetDrawnBySequence},
+    };
+    for (const Entry& e : after) BuiltinVariable_Add(e.name, e.getter, e.setter);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Global variables
+
+std::int32_t s_score = 0, s_lives = 0;
+double s_health = 0;
+
+bool GetRoom(CInstance*, int, RValue* out) {
+    return Ref(out, kRefRoom, g_RunRoomIndex);
+}
+bool SetRoom(CInstance*, int, RValue* v) {
+    Command_RoomGoto(v->ToInt32());
+    return true;
+}
+bool GetRoomWidth(CInstance*, int, RValue* out) {
+    return Number(out, Run_Room ? Run_Room->width : -1);
+}
+bool SetRoomWidth(CInstance*, int, RValue* v) {
+    if (Run_Room) Run_Room->width = static_cast<std::int32_t>(Rounded(v));
+    return true;
+}
+bool GetRoomHeight(CInstance*, int, RValue* out) {
+    return Number(out, Run_Room ? Run_Room->height : -1);
+}
+bool SetRoomHeight(CInstance*, int, RValue* v) {
+    if (Run_Room) Run_Room->height = static_cast<std::int32_t>(Rounded(v));
+    return true;
+}
+bool GetInstanceCount(CInstance*, int, RValue* out) {
+    CInstanceList* list = Room_ActiveList(Run_Room);
+    return Number(out, list ? list->count : -1);
+}
+bool GetInstanceId(CInstance*, int index, RValue* out) {
+    CInstanceList* list = Room_ActiveList(Run_Room);
+    CInstance* i = (list && index >= 0 && index < list->count) ? list->first : nullptr;
+    for (int k = 0; i && k < index; ++k) i = i->m_pNext;
+    return Ref(out, kRefInstance, i ? i->id : -4);
+}
+bool SetLives(CInstance*, int, RValue* v) {
+    const std::int32_t old = s_lives;
+    s_lives = static_cast<std::int32_t>(Rounded(v));
+    if (old > 0 && s_lives < 1) Event_PerformAll(EVENT_OTHER, 6);
+    return true;
+}
+bool SetHealth(CInstance*, int, RValue* v) {
+    const double old = s_health;
+    s_health = v->AsReal();
+    if (old > 0 && s_health <= 0) Event_PerformAll(EVENT_OTHER, 9);
+    return true;
+}
+
+bool GetRoomPersistent(CInstance*, int, RValue* out) {
+    return Number(out, Run_Room ? (Run_Room->persistent ? 1 : 0) : -1);
+}
+bool SetRoomPersistent(CInstance*, int, RValue* v) {
+    if (Run_Room) Run_Room->persistent = Rounded(v) >= 1;
+    return true;
+}
+bool GetViewEnabled(CInstance*, int, RValue* out) {
+    return Number(out, Run_Room ? (Run_Room->viewsEnabled ? 1 : 0) : -1);
+}
+bool SetViewEnabled(CInstance*, int, RValue* v) {
+    if (Run_Room) Run_Room->viewsEnabled = Rounded(v) >= 1;
+    return true;
+}
+
+// The view rows: one field of view slot i of the room in play; -1 with no room.
+CView* ViewSlot(int index) {
+    if (!Run_Room) return nullptr;
+    return Run_Room->views[Element(index, 8)];
+}
+template <float CView::*Field> bool GetViewFloat(CInstance*, int index, RValue* out) {
+    CView* v = ViewSlot(index);
+    return Number(out, v ? v->*Field : -1);
+}
+template <float CView::*Field> bool SetViewFloat(CInstance*, int index, RValue* value) {
+    if (CView* v = ViewSlot(index)) v->*Field = static_cast<float>(value->AsReal());
+    return true;
+}
+template <std::int32_t CView::*Field> bool GetViewInt(CInstance*, int index, RValue* out) {
+    CView* v = ViewSlot(index);
+    return Number(out, v ? v->*Field : -1);
+}
+template <std::int32_t CView::*Field> bool SetViewInt(CInstance*, int index, RValue* value) {
+    if (CView* v = ViewSlot(index)) v->*Field = static_cast<std::int32_t>(Rounded(value));
+    return true;
+}
+bool GetViewVisible(CInstance*, int index, RValue* out) {
+    CView* v = ViewSlot(index);
+    return Number(out, v ? (v->visible ? 1 : 0) : -1);
+}
+bool SetViewVisible(CInstance*, int index, RValue* value) {
+    if (CView* v = ViewSlot(index)) v->visible = Rounded(value) >= 1;
+    return true;
+}
+bool GetViewCamera(CInstance*, int index, RValue* out) {
+    CView* v = ViewSlot(index);
+    return Number(out, v ? v->cameraId : 0);
+}
+
+// The mouse of device 0 in room coordinates through the room's views. An instance in collision
+// space 2 reads the window position itself (the GUI layer transform is the identity until UI
+// layers keep one).
+bool GetMouseX(CInstance* self, int, RValue* out) {
+    if (self && static_cast<ZDObjectBase*>(self)->ObjectKind() == OBJECT_KIND_INSTANCE &&
+        Instance_GetCollisionSpace(self) == 2)
+        return Number(out, static_cast<float>(g_WindowMouseX));
+    return Number(out, Window_GetDeviceMouseX(0));
+}
+bool GetMouseY(CInstance* self, int, RValue* out) {
+    if (self && static_cast<ZDObjectBase*>(self)->ObjectKind() == OBJECT_KIND_INSTANCE &&
+        Instance_GetCollisionSpace(self) == 2)
+        return Number(out, static_cast<float>(g_WindowMouseY));
+    return Number(out, Window_GetDeviceMouseY(0));
+}
+
+void Variable_BuiltIn_AddGlobalVars() {
+    BuiltinVariable_MarkInstanceCount();
+    const Entry globals[] = {
+        {"argument_relative", GetZero, nullptr},
+        {"undefined", GetUndefined, nullptr},
+        {"NaN", [](CInstance*, int, RValue* out) { return Number(out, std::numeric_limits<double>::quiet_NaN()); },
+         nullptr},
+        {"infinity", [](CInstance*, int, RValue* out) { return Number(out, std::numeric_limits<double>::infinity()); },
+         nullptr},
+        {"room", GetRoom, SetRoom},
+        {"room_first", [](CInstance*, int, RValue* out) { return Ref(out, kRefRoom, Room_GetFirst()); }, nullptr},
+        {"room_last", [](CInstance*, int, RValue* out) { return Ref(out, kRefRoom, Room_GetLast()); }, nullptr},
+        {"score", [](CInstance*, int, RValue* out) { return Number(out, s_score); },
+         [](CInstance*, int, RValue* v) {
+             s_score = static_cast<std::int32_t>(Rounded(v));
+             return true;
+         }},
+        {"lives", [](CInstance*, int, RValue* out) { return Number(out, s_lives); }, SetLives},
+        {"health", [](CInstance*, int, RValue* out) { return Number(out, s_health); }, SetHealth},
+        {"instance_count", GetInstanceCount, nullptr},
+        {"instance_id", GetInstanceId, nullptr},
+        {"room_width", GetRoomWidth, SetRoomWidth},
+        {"room_height", GetRoomHeight, SetRoomHeight},
+        {"room_persistent", GetRoomPersistent, SetRoomPersistent},
+        {"view_enabled", GetViewEnabled, SetViewEnabled},
+        {"view_visible", GetViewVisible, SetViewVisible},
+        {"view_xview", GetViewFloat<&CView::viewX>, SetViewFloat<&CView::viewX>},
+        {"view_yview", GetViewFloat<&CView::viewY>, SetViewFloat<&CView::viewY>},
+        {"view_wview", GetViewFloat<&CView::viewW>, SetViewFloat<&CView::viewW>},
+        {"view_hview", GetViewFloat<&CView::viewH>, SetViewFloat<&CView::viewH>},
+        {"view_xport", GetViewInt<&CView::portX>, SetViewInt<&CView::portX>},
+        {"view_yport", GetViewInt<&CView::portY>, SetViewInt<&CView::portY>},
+        {"view_wport", GetViewInt<&CView::portW>, SetViewInt<&CView::portW>},
+        {"view_hport", GetViewInt<&CView::portH>, SetViewInt<&CView::portH>},
+        {"view_angle", GetViewFloat<&CView::angle>, SetViewFloat<&CView::angle>},
+        {"view_hborder", GetViewInt<&CView::borderH>, SetViewInt<&CView::borderH>},
+        {"view_vborder", GetViewInt<&CView::borderV>, SetViewInt<&CView::borderV>},
+        {"view_hspeed", GetViewInt<&CView::speedH>, SetViewInt<&CView::speedH>},
+        {"view_vspeed", GetViewInt<&CView::speedV>, SetViewInt<&CView::speedV>},
+        {"view_object", GetViewInt<&CView::followObject>, SetViewInt<&CView::followObject>},
+        {"view_camera", GetViewCamera, SetViewInt<&CView::cameraId>},
+        {"mouse_x", GetMouseX, nullptr},
+        {"mouse_y", GetMouseY, nullptr},
+        {"current_time",
+         [](CInstance*, int, RValue* out) { return Number(out, static_cast<double>(Platform_TimeMicros() / 1000)); },
+         nullptr},
+        {"event_type", [](CInstance*, int, RValue* out) { return Number(out, Event_CurrentType); }, nullptr},
+        {"event_number", [](CInstance*, int, RValue* out) { return Number(out, Event_CurrentSubtype); }, nullptr},
+        {"event_object", [](CInstance*, int, RValue* out) { return Ref(out, kRefObject, Event_CurrentObject); },
+         nullptr},
+        {"event_action", GetZero, nullptr},
+    };
+    for (const Entry& e : globals) BuiltinVariable_Add(e.name, e.getter, e.setter);
+}
+
+} // namespace
+
+void Variable_BuiltIn_Init() {
+    BuiltinVariable_FreeAll();
+    BuiltinVariable_InitMap();
+    Variable_BuiltIn_AddInstanceVars();
+    Variable_BuiltIn_AddGlobalVars();
+}

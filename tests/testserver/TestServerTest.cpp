@@ -1,0 +1,399 @@
+#include "tools/testserver/Server.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace {
+
+using testserver::Options;
+using testserver::Server;
+
+const std::string kKey = testserver::DefaultAccessKey();
+const std::string kIdentity = "Amy.Lee@School.test(secret1)";
+
+// A server started in-process on a free loopback port, with its data in a fresh folder.
+class ServerFixture : public ::testing::Test {
+protected:
+    void SetUp() override { Launch(Options()); }
+    void TearDown() override {
+        server_.reset();
+        std::filesystem::remove_all(folder_);
+    }
+
+    void Launch(Options options) {
+        server_.reset();
+        if (folder_.empty()) {
+            char pattern[] = "/tmp/qf_testserver_XXXXXX";
+            ASSERT_NE(mkdtemp(pattern), nullptr);
+            folder_ = pattern;
+        }
+        options.port = 0;
+        options.data = folder_ + "/data";
+        options.log = [this](const std::string& line) {
+            std::lock_guard<std::mutex> lock(log_mutex_);
+            log_ += line + "\n";
+        };
+        server_ = std::make_unique<Server>(options);
+        std::string error;
+        ASSERT_TRUE(server_->Bind(error)) << error;
+        server_->Start();
+        client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());
+        client_->set_connection_timeout(5);
+        client_->set_read_timeout(5);
+    }
+
+    // POSTs `body` (with the key appended unless told otherwise) and returns "status body".
+    std::string Post(const std::string& endpoint, const std::string& body, bool with_key = true) {
+        std::string sent = with_key ? body + "&key=" + kKey : body;
+        auto result = client_->Post(endpoint.c_str(), sent, "application/x-www-form-urlencoded");
+        if (!result) return "no reply";
+        return std::to_string(result->status) + " " + result->body;
+    }
+
+    std::string Get(const std::string& path, std::string* bytes = nullptr) {
+        auto result = client_->Get(path.c_str());
+        if (!result) return "no reply";
+        if (bytes) *bytes = result->body;
+        return std::to_string(result->status) + " " + result->body;
+    }
+
+    void Register() {
+        ASSERT_EQ(Post("/php/login.php", "action=new&argument0=amy.lee@school.test&argument1=secret1"),
+                  "200 USER CREATED");
+    }
+
+    testserver::Store& Storage() { return server_->Storage(); }
+
+    std::string folder_;
+    std::unique_ptr<Server> server_;
+    std::unique_ptr<httplib::Client> client_;
+    std::mutex log_mutex_;
+    std::string log_;
+};
+
+struct Row {
+    const char* endpoint;
+    std::string body;
+    std::string reply;
+};
+
+class TestServerEndpoints : public ServerFixture {
+public:
+    using ServerFixture::Post;
+    void Table(const std::vector<Row>& rows) {
+        for (const Row& row : rows)
+            EXPECT_EQ(Post(row.endpoint, row.body), row.reply) << row.endpoint << " " << row.body;
+    }
+};
+
+TEST_F(TestServerEndpoints, LoginActionsAnswerInOrder) {
+    const char* login = "/php/login.php";
+    Table({
+        {login, "action=new&argument0=Amy.Lee@School.test&argument1=secret1", "200 USER CREATED"},
+        {login, "action=new&argument0=amy.lee@school.TEST&argument1=other11",
+         "200 USER_NEW:An account with this email address already exists."},
+        {login, "action=new&argument0=amy.lee&argument1=secret1",
+         "200 USER_NEW:The email address or password is not valid."},
+        {login, "action=new&argument0=a#b@c.de&argument1=secret1",
+         "200 USER_NEW:The email address or password is not valid."},
+        {login, "action=new&argument0=b@c.de&argument1=short",
+         "200 USER_NEW:The email address or password is not valid."},
+        {login, "action=new&argument0=b@c.de&argument1=pass(word",
+         "200 USER_NEW:The email address or password is not valid."},
+        {login, "action=new&argument0=b@c.de&argument1=pass+word",
+         "200 USER_NEW:The email address or password is not valid."},
+        {login, "action=login&url=amy.lee@school.test(secret1)", "200 LOGIN"},
+        {login, "action=login&url=AMY.LEE@school.test(secret1)", "200 LOGIN"},
+        {login, "action=login&url=amy.lee@school.test(Secret1)", "200 NO LOGIN"},
+        {login, "action=login&url=amy.lee@school.test(secret1", "200 NO LOGIN"},
+        {login, "action=login&url=nobody@school.test(secret1)", "200 NO LOGIN"},
+        {login, "action=login", "200 NO LOGIN"},
+        {login, "action=forgot_password&email=amy.lee@school.test", "200 "},
+        {login, "action=login_from_google&email=amy.lee@school.test", "200 LOGIN_GOOGLE:NO"},
+        {login, "action=unknown", "200 "},
+    });
+    EXPECT_EQ(server_->Storage().OutboxCount("welcome"), 1u);
+    EXPECT_EQ(server_->Storage().OutboxCount("forgot_password"), 1u);
+}
+
+TEST_F(TestServerEndpoints, SyncActionsStoreListAndRemove) {
+    Register();
+    const char* sync = "/php/sync.php";
+    const std::string url = "action=upload&url=" + kIdentity;
+    Table({
+        {sync, url + "/x.course&text=%7B+a&sync_id=7&override=0", "200 UPLOADED:x.course"},
+        {sync, url + "/account.info&text=b", "200 UPLOADED:account.info"},
+        {sync, url + "/g_cal.ics&text=BEGIN", "200 UPLOADED:g_cal.ics"},
+        {sync, "action=download&url=" + kIdentity, "200 DOWNLOAD:account.info,g_cal.ics,x.course,"},
+        {sync, "action=download&url=" + kIdentity + "/x.course", "200 DOWNLOAD:x.course,"},
+        {sync, "action=download&url=" + kIdentity + "/missing.course", "200 DOWNLOAD:"},
+        {sync, "action=download&url=" + kIdentity + "/../x.course", "200 DOWNLOAD:"},
+        {sync, "action=remove&url=" + kIdentity + "/g_cal", "200 REMOVED:g_cal"},
+        {sync, "action=remove&url=" + kIdentity + "/x.course", "200 REMOVED:x.course"},
+        {sync, "action=download&url=" + kIdentity, "200 DOWNLOAD:account.info,"},
+        {sync, "action=download&url=amy.lee@school.test(wrong)", "200 SYNC:NO ACCOUNT"},
+        {sync, "action=upload&url=amy.lee@school.test(wrong)/y.course&text=a", "200 SYNC:NO ACCOUNT"},
+        {sync, "action=remove&url=nobody@x.yz(secret1)/account.info", "200 SYNC:NO ACCOUNT"},
+        {sync, "action=download&url=amy.lee@school.test", "200 SYNC:NO ACCOUNT"},
+    });
+    EXPECT_EQ(server_->Storage().SyncId("amy.lee@school.test", "x.course"), std::nullopt);
+    EXPECT_EQ(server_->Storage().SyncId("amy.lee@school.test", "account.info"), std::optional<std::string>(""));
+}
+
+TEST_F(TestServerEndpoints, UnsafeUploadNamesAreRefused) {
+    Register();
+    for (const char* name : {"../a.info", "b/c.course", "b\\c.course", ".hidden.info", "a..b.info", "c:d.info",
+                             "a,b.info", "x.exe", "noextension", "", "tab\t.info"}) {
+        EXPECT_EQ(Post("/php/sync.php", "action=upload&url=" + kIdentity + "/" + name + "&text=x"), "200 ") << name;
+    }
+    EXPECT_EQ(Post("/php/sync.php", "action=download&url=" + kIdentity), "200 DOWNLOAD:");
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/data/accounts/a.info"));
+}
+
+TEST_F(TestServerEndpoints, StudentsAreCreatedListedAndWelcomedOnce) {
+    Register();
+    const char* students = "/php/students.php";
+    const std::string teacher = "&teacher=amy.lee@school.test&account=" + kIdentity;
+    std::string created = Post(students, "action=create_student&email=amy.lee@school.test#kid1" + teacher +
+                                             "&welcome=Hi%20there&student_no_email=TRUE");
+    const std::string done = "200 CREATE_STUDENT:DONEamy.lee@school.test#kid1|";
+    ASSERT_EQ(created.substr(0, done.size()), done) << log_;
+    const std::string password = created.substr(done.size());
+    ASSERT_EQ(password.size(), 8u);
+    for (char c : password) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << password;
+    const std::string kid = "amy.lee@school.test#kid1(" + password + ")";
+    Table({
+        {students, "action=create_student&email=Amy.Lee@school.test#kid1" + teacher + "&welcome=x",
+         "200 CREATE_STUDENT:ALREADY_EXISTS"},
+        {students, "action=create_student&email=kid#a#b@x.yz" + teacher + "&welcome=x", "200 "},
+        {students, "action=create_student&email=kid2@x.yz&teacher=other@x.yz&account=" + kIdentity + "&welcome=x",
+         "200 "},
+        {students, "action=create_student&email=kid2@x.yz&teacher=amy.lee@school.test&account=amy.lee@school.test(bad)",
+         "200 "},
+        {students, "action=download_student_files&account=" + kIdentity, "200 DOWNLOAD_STUDENT_FILES:"},
+        {"/php/login.php", "action=login&url=" + kid, "200 LOGIN:Hi%20there"},
+        {"/php/login.php", "action=login&url=" + kid, "200 LOGIN"},
+        {"/php/sync.php", "action=upload&url=" + kid + "/account.info&text=a", "200 UPLOADED:account.info"},
+        {"/php/sync.php", "action=upload&url=" + kid + "/c1.course&text=b", "200 UPLOADED:c1.course"},
+        {students, "action=download_student_files&account=" + kIdentity,
+         "200 DOWNLOAD_STUDENT_FILES:" + kid + ":account.info,c1.course,"},
+        {students, "action=download_student_files&account=amy.lee@school.test(bad)", "200 DOWNLOAD_STUDENT_FILES:"},
+        {students, "action=remove_student&teacher_url=amy.lee@school.test(bad)&student_url=" + kid, "200 "},
+        {students, "action=download_student_files&account=" + kIdentity,
+         "200 DOWNLOAD_STUDENT_FILES:" + kid + ":account.info,c1.course,"},
+        {students, "action=remove_student&teacher_url=" + kIdentity + "&student_url=" + kid, "200 "},
+        {students, "action=download_student_files&account=" + kIdentity, "200 DOWNLOAD_STUDENT_FILES:"},
+        {"/php/login.php", "action=login&url=" + kid, "200 LOGIN"},
+    });
+    EXPECT_EQ(server_->Storage().OutboxCount("student_created"), 0u);
+    EXPECT_EQ(Post(students, "action=create_student&email=kid3@x.yz" + teacher + "&welcome=x&student_no_email=FALSE")
+                  .substr(0, 30),
+              "200 CREATE_STUDENT:DONEkid3@x.");
+    EXPECT_EQ(server_->Storage().OutboxCount("student_created"), 1u);
+}
+
+TEST_F(TestServerEndpoints, LibraryPublishesOnlyForItsPublisher) {
+    const char* library = "/php/library.php";
+    const std::string publish = "action=upload_course_files&course_id=c1.course&ag_id=c1.ag&course_name=Bio%20%22A%22";
+    Table({
+        {library, "action=get_library", "200 LIBRARY:CONTENTS:{\"courses\":[]}"},
+        {library, "action=status&course_id=c1.course", "200 LIBRARY:STATUS:FALSE"},
+        {library, publish + "&course_description=d&account=T@x.yz&course_content=%7Bc%7D&ag_content={\"a\":\"x&y\"}",
+         "200 LIBRARY:ADDED_TO"},
+        {library, "action=status&course_id=c1.course", "200 LIBRARY:STATUS:TRUE"},
+        {library, "action=download_course_files_content&course_id=c1.course&generate_id=c1.ag",
+         "200 LIBRARY:DOWNLOAD:%7Bc%7DQwErTy[NEXT_FILE]{\"a\":\"x&y\"}"},
+        {library,
+         publish + "&course_description=d2&account=t@x.yz&course_content=%7Bc2%7D&ag_content=", "200 LIBRARY:UPDATED"},
+        {library, publish + "&course_description=d3&account=other@x.yz&course_content=bad&ag_content=", "200 "},
+        {library, "action=library_increment&course_id=c1.course", "200 LIBRARY:INCREMENTED"},
+        {library, "action=get_library",
+         "200 LIBRARY:CONTENTS:{\"courses\":[{\"course_name\":\"Bio%20%22A%22\",\"downloads\":1,\"user\":\"T@x.yz\","
+         "\"course_id\":\"c1.course\",\"course_description\":\"d2\"}]}"},
+        {library, "action=download_course_files_content&course_id=c1.course&generate_id=c1.ag",
+         "200 LIBRARY:DOWNLOAD:%7Bc2%7DQwErTy[NEXT_FILE]"},
+        {library, "action=download_course_files_content&course_id=none.course&generate_id=none.ag", "200 "},
+        {library, "action=delete_course&course_id=c1.course", "200 LIBRARY:DELETED"},
+        {library, "action=delete_course&course_id=c1.course", "200 "},
+        {library, "action=status&course_id=c1.course", "200 LIBRARY:STATUS:FALSE"},
+    });
+}
+
+TEST_F(TestServerEndpoints, CalendarListFeedsAndPublishedCalendars) {
+    Storage().WriteDataFile(
+        "calendars", "catalogue.tsv",
+        "Holidays\tschool,de\tholidays.ics\r\nBad\tx\t../up.ics\nbroken line\nQuote \"q\"\t\tq.ics\n");
+    Storage().WriteDataFile("calendars", "holidays.ics", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    Storage().WriteDataFile("feeds", "abc@group.test.ics", "BEGIN:VCALENDAR\nX\nEND:VCALENDAR\n");
+    Table({
+        {"/php/calendars.php", "action=get_calendars",
+         "200 CALENDARS:{\"calendars\":[{\"name\":\"Holidays\",\"tags\":\"school,de\",\"file\":\"holidays.ics\"},"
+         "{\"name\":\"Quote \\\"q\\\"\",\"tags\":\"\",\"file\":\"q.ics\"}]}"},
+        {"/public_calendars.php",
+         "action=upload_calendar&user_id=YUBiLmNj&calendar_content=BEGIN:VCALENDARQwErTy[PLUS]1", "200 "},
+        {"/public_calendars.php", "action=upload_calendar&user_id=../x&calendar_content=BEGIN", "200 "},
+    });
+    struct Case {
+        std::string path, reply;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"/php//calendars/holidays.ics", "200 BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"},
+             {"/php/calendars/holidays.ics", "200 BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"},
+             {"/php//calendars/missing.ics", "404 "},
+             {"/php//calendars/..%2Ftestserver.db", "404 "},
+             {"/public_calendars/YUBiLmNj.ics", "200 BEGIN:VCALENDAR+1"},
+             {"/public_calendars/x.ics", "404 "},
+             {"/calendar/ical/abc%40group.test/public/basic.ics", "200 BEGIN:VCALENDAR\nX\nEND:VCALENDAR\n"},
+             {"/calendar/ical/nope/public/basic.ics", "404 "},
+         })
+        EXPECT_EQ(Get(c.path), c.reply) << c.path;
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/data/x.ics"));
+}
+
+TEST_F(TestServerEndpoints, ErrorAndUpdateAnswers) {
+    Table({
+        {"/php/error.php", "action=error&text=crash%20at+1", "200 "},
+        {"/php/update.php", "action=update_check&version=3&os=linux", "200 UPDATE:NONE"},
+    });
+    EXPECT_EQ(server_->Storage().CrashReports(), std::vector<std::string>{"crash%20at+1"});
+    Options options;
+    options.update_version = 5;
+    options.update_url = "https://example.test/tidewell";
+    Launch(options);
+    Table({
+        {"/php/update.php", "action=update_check&version=4.5&os=linux", "200 UPDATE:https://example.test/tidewell"},
+        {"/php/update.php", "action=update_check&version=5&os=linux", "200 UPDATE:NONE"},
+        {"/php/update.php", "action=update_check&version=abc&os=linux", "200 UPDATE:NONE"},
+    });
+}
+
+TEST_F(TestServerEndpoints, BadOrMissingKeyIsForbiddenOnEveryEndpoint) {
+    Register();
+    for (const char* endpoint : {"/php/login.php", "/php/sync.php", "/php/students.php", "/php/library.php",
+                                 "/php/calendars.php", "/public_calendars.php", "/php/error.php", "/php/update.php"}) {
+        EXPECT_EQ(Post(endpoint, "action=login&url=" + kIdentity, false), "403 ") << endpoint;
+        EXPECT_EQ(Post(endpoint, "action=login&url=" + kIdentity + "&key=" + kKey + "x", false), "403 ") << endpoint;
+        EXPECT_EQ(Post(endpoint, "action=login&key=&url=" + kIdentity, false), "403 ") << endpoint;
+    }
+    EXPECT_TRUE(server_->Storage().CrashReports().empty());
+}
+
+TEST_F(TestServerEndpoints, UploadIsServedBackByteForByte) {
+    Register();
+    // Escaped text as the planner sends it, with "+", "%" sequences, tabs and raw UTF-8 bytes.
+    const std::string text = "%7B%22main%22:[1,+2]%7D\t\xC3\xA9\x01 end";
+    ASSERT_EQ(Post("/php/sync.php", "action=upload&url=" + kIdentity + "/c#1+x.course&text=" + text),
+              "200 UPLOADED:c#1+x.course");
+    std::string bytes;
+    EXPECT_EQ(Get("/php/hidden/accounts/Amy.Lee@School.test(secret1)/c%231+x.course", &bytes).substr(0, 4), "200 ");
+    EXPECT_EQ(bytes, text);
+    EXPECT_EQ(Get("/php/hidden/accounts/amy.lee%40school.test%28secret1%29/c%231%2Bx.course", &bytes).substr(0, 4),
+              "200 ");
+    EXPECT_EQ(bytes, text);
+    std::ifstream stored(folder_ + "/data/accounts/amy.lee@school.test/c#1+x.course", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}), text);
+}
+
+TEST_F(TestServerEndpoints, AccountFileGetRefusals) {
+    Register();
+    ASSERT_EQ(Post("/php/sync.php", "action=upload&url=" + kIdentity + "/account.info&text=a"),
+              "200 UPLOADED:account.info");
+    for (const char* path : {"/php/hidden/accounts/amy.lee@school.test(wrong)/account.info",
+                             "/php/hidden/accounts/amy.lee@school.test(secret1)/missing.info",
+                             "/php/hidden/accounts/amy.lee@school.test(secret1)/..%2F..%2Ftestserver.db",
+                             "/php/hidden/accounts/amy.lee@school.test(secret1)/",
+                             "/php/hidden/accounts/amy.lee@school.test/account.info"})
+        EXPECT_EQ(Get(path), "404 ") << path;
+}
+
+TEST_F(TestServerEndpoints, StorageIsPrivateHashedAndLogsNoSecret) {
+    Register();
+    Post("/php/login.php", "action=login&url=" + kIdentity);
+    Post("/php/sync.php", "action=upload&url=" + kIdentity + "/account.info&text=a");
+    Get("/php/hidden/accounts/" + kIdentity + "/account.info");
+    Post("/php/login.php", "action=login&url=amy.lee@school.test(wrongpass)");
+    server_->Stop();
+    struct stat info {};
+    ASSERT_EQ(stat((folder_ + "/data/accounts/amy.lee@school.test").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat((folder_ + "/data/testserver.db").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::ifstream database(folder_ + "/data/testserver.db", std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(database), {});
+    EXPECT_EQ(bytes.find("secret1"), std::string::npos);
+    EXPECT_NE(log_.find("login amy.lee@school.test"), std::string::npos) << log_;
+    for (const std::string& secret : {std::string("secret1"), std::string("wrongpass"), kKey})
+        EXPECT_EQ(log_.find(secret), std::string::npos) << secret;
+}
+
+TEST(TestServerOptions, ArgumentsAndDefaults) {
+    const std::string scrambler = testserver::DefaultScramblerKey();
+    ASSERT_EQ(scrambler.size(), 991u);
+    EXPECT_EQ(scrambler.substr(0, 3), "+29");
+    EXPECT_EQ(kKey.size(), 54u);
+
+    struct Case {
+        std::vector<const char*> args;
+        bool ok;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"x", "--data", "/tmp/d"}, true},
+             {{"x", "--data", "/tmp/d", "--listen", "::1", "--port", "0"}, true},
+             {{"x", "--data", "/tmp/d", "--listen", "0.0.0.0"}, false},
+             {{"x", "--data", "/tmp/d", "--port", "70000"}, false},
+             {{"x", "--data", "/tmp/d", "--port", "12a"}, false},
+             {{"x", "--data", "/tmp/d", "--update-url", "http://example.test"}, false},
+             {{"x", "--port", "1"}, false},
+             {{"x", "--data"}, false},
+             {{"x", "--data", "/tmp/d", "--bogus", "1"}, false},
+         }) {
+        Options options;
+        std::string error;
+        EXPECT_EQ(testserver::ParseArguments(static_cast<int>(c.args.size()), c.args.data(), options, error), c.ok)
+            << error;
+    }
+    Options options;
+    std::string error;
+    const char* args[] = {"x", "--data", "/tmp/d", "--key", "k1", "--scrambler-key", "s1", "--port", "47801"};
+    ASSERT_TRUE(testserver::ParseArguments(9, args, options, error));
+    EXPECT_EQ(options.key, "k1");
+    EXPECT_EQ(options.scrambler_key, "s1");
+    EXPECT_EQ(options.port, 47801);
+    EXPECT_EQ(options.listen, "127.0.0.1");
+}
+
+} // namespace
+
+namespace {
+
+TEST(TestServerLifetime, StopRightAfterStartEnds) {
+    char pattern[] = "/tmp/qf_testserver_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    for (int round = 0; round < 3; ++round) {
+        Options options;
+        options.port = 0;
+        options.data = std::string(pattern) + "/data";
+        Server server(options);
+        std::string error;
+        ASSERT_TRUE(server.Bind(error)) << error;
+        server.Start();
+        server.Stop();
+    }
+    Options outside;
+    outside.listen = "0.0.0.0";
+    outside.data = std::string(pattern) + "/data";
+    Server refused(outside);
+    std::string error;
+    EXPECT_FALSE(refused.Bind(error));
+    std::filesystem::remove_all(pattern);
+}
+
+} // namespace

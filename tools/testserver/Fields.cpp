@@ -1,0 +1,126 @@
+#include "testserver/Fields.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace testserver {
+
+const std::string& Fields::Get(const std::string& name) const {
+    static const std::string none;
+    for (const auto& item : items)
+        if (item.first == name) return item.second;
+    return none;
+}
+
+bool Fields::Has(const std::string& name) const {
+    return std::any_of(items.begin(), items.end(), [&](const auto& item) { return item.first == name; });
+}
+
+Fields ParseBody(const std::string& body) {
+    Fields fields;
+    size_t start = 0;
+    while (start <= body.size()) {
+        size_t end = body.find('&', start);
+        if (end == std::string::npos) end = body.size();
+        std::string part = body.substr(start, end - start);
+        if (!part.empty()) {
+            size_t eq = part.find('=');
+            if (eq == std::string::npos)
+                fields.items.emplace_back(part, "");
+            else
+                fields.items.emplace_back(part.substr(0, eq), part.substr(eq + 1));
+        }
+        start = end + 1;
+    }
+    return fields;
+}
+
+bool ParseIdentity(const std::string& text, Identity& out) {
+    size_t open = text.find('(');
+    size_t close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open || close + 1 != text.size())
+        return false;
+    out.email = text.substr(0, open);
+    out.password = text.substr(open + 1, close - open - 1);
+    return !out.email.empty();
+}
+
+bool ParseIdentityPath(const std::string& text, Identity& identity, std::string& name) {
+    size_t close = text.rfind(')');
+    if (close == std::string::npos) return false;
+    std::string rest = text.substr(close + 1);
+    if (!rest.empty() && rest[0] != '/') return false;
+    name = rest.empty() ? "" : rest.substr(1);
+    return ParseIdentity(text.substr(0, close + 1), identity);
+}
+
+std::string Lower(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string Unescape(const std::string& text) {
+    std::string out = text;
+    for (const auto& [token, character] : {std::pair<const char*, const char*>{"QwErTy[AND]", "&"},
+                                           {"QwErTy[EQUALS]", "="},
+                                           {"QwErTy[PLUS]", "+"},
+                                           {"QwErTy[PERCENT]", "%"}}) {
+        std::string result;
+        size_t start = 0, found;
+        const size_t length = std::char_traits<char>::length(token);
+        while ((found = out.find(token, start)) != std::string::npos) {
+            result.append(out, start, found - start).append(character);
+            start = found + length;
+        }
+        out = result.append(out, start, std::string::npos);
+    }
+    return out;
+}
+
+bool IsPlainName(const std::string& name) {
+    if (name.empty() || name[0] == '.' || name.find("..") != std::string::npos) return false;
+    for (unsigned char c : name)
+        if (c < 32 || c == 127 || c == '/' || c == '\\' || c == ':' || c == ',') return false;
+    return true;
+}
+
+bool IsServedName(const std::string& name) {
+    if (!IsPlainName(name)) return false;
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    static const char* const kExtensions[] = {".ag", ".events", ".course", ".info", ".img", ".ics"};
+    std::string extension = name.substr(dot);
+    return std::any_of(std::begin(kExtensions), std::end(kExtensions),
+                       [&](const char* known) { return extension == known; });
+}
+
+bool IsValidEmail(const std::string& text, bool with_hashtag) {
+    // 1. Nothing that the planner's escaping would change.
+    if (text.find_first_of("&=+%") != std::string::npos) return false;
+    // 2.-4. An "@", a ".", and a "." after the first "@".
+    size_t at = text.find('@');
+    if (at == std::string::npos || text.find('.') == std::string::npos || text.find('.', at + 1) == std::string::npos)
+        return false;
+    // 5. Without "@", ".", "_", "-" (and one "#" when allowed) only ASCII letters and digits remain.
+    bool hashtag_left = with_hashtag;
+    for (unsigned char c : text) {
+        if (c == '@' || c == '.' || c == '_' || c == '-') continue;
+        if (c == '#' && hashtag_left) {
+            hashtag_left = false;
+            continue;
+        }
+        if (c > 127 || !std::isalnum(c)) return false;
+    }
+    return true;
+}
+
+bool IsValidNewPassword(const std::string& text) {
+    if (text.size() < 6) return false;
+    for (unsigned char c : text)
+        if (c < 32 || c == 127 || std::string("&=+%()/\\#?").find(static_cast<char>(c)) != std::string::npos)
+            return false;
+    return true;
+}
+
+} // namespace testserver

@@ -1,0 +1,48 @@
+// Request bodies and the names inside them, read exactly as the planner writes them.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testserver {
+
+// The body split on "&", each field at its first "="; values are kept literally (no percent-decoding,
+// "+" stays "+"). A field without "=" has an empty value.
+struct Fields {
+    std::vector<std::pair<std::string, std::string>> items;
+    // The value of the first field of that name, or "" when there is none.
+    const std::string& Get(const std::string& name) const;
+    bool Has(const std::string& name) const;
+};
+Fields ParseBody(const std::string& body);
+
+// An identity is "email(password)": the e-mail is the text before the first "(", the password the text
+// between the first "(" and the last ")", and nothing may follow that ")".
+struct Identity {
+    std::string email;
+    std::string password;
+};
+bool ParseIdentity(const std::string& text, Identity& out);
+
+// "identity/name" (the name after the last "/" behind the identity's ")"), or the identity alone.
+// Returns false when the identity part is malformed; `name` is empty when none was given.
+bool ParseIdentityPath(const std::string& text, Identity& identity, std::string& name);
+
+std::string Lower(const std::string& text);
+
+// The planner's escaping undone: "QwErTy[AND]", "[EQUALS]", "[PLUS]" and "[PERCENT]" become "&", "=", "+", "%".
+std::string Unescape(const std::string& text);
+
+// A plain file name: not empty, no "/", "\\", "..", ":", ",", control character, and no leading ".".
+bool IsPlainName(const std::string& name);
+// A plain name whose extension is one the planner fetches (".ag", ".events", ".course", ".info", ".img", ".ics").
+bool IsServedName(const std::string& name);
+
+// The address rules of registration; `with_hashtag` allows one "#" (student accounts named by a teacher).
+bool IsValidEmail(const std::string& text, bool with_hashtag);
+// A password the server accepts at registration: 6 characters or more, none of & = + % ( ) / \ # ? and no
+// control character.
+bool IsValidNewPassword(const std::string& text);
+
+} // namespace testserver

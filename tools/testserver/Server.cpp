@@ -1,0 +1,452 @@
+#include "testserver/Server.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace testserver {
+
+std::string DefaultAccessKey() {
+    return "tidewell-local-test-key-000000000000000000000000000000";
+}
+
+std::string DefaultScramblerKey() {
+    std::string key;
+    for (int i = 0; i < 991; ++i) key += static_cast<char>(32 + (7 * i + 11) % 95);
+    return key;
+}
+
+bool IsLoopbackAddress(const std::string& host) {
+    return host == "::1" || host == "localhost" || host.rfind("127.", 0) == 0;
+}
+
+bool ParseArguments(int argc, const char* const* argv, Options& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        if (i + 1 >= argc) {
+            error = "missing value for " + name;
+            return false;
+        }
+        std::string value = argv[++i];
+        if (name == "--listen") {
+            options.listen = value;
+        } else if (name == "--port") {
+            char* end = nullptr;
+            long port = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || port < 0 || port > 65535) {
+                error = "bad port: " + value;
+                return false;
+            }
+            options.port = static_cast<int>(port);
+        } else if (name == "--data") {
+            options.data = value;
+        } else if (name == "--key") {
+            options.key = value;
+        } else if (name == "--scrambler-key") {
+            options.scrambler_key = value;
+        } else if (name == "--update-version") {
+            char* end = nullptr;
+            options.update_version = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end != '\0') {
+                error = "bad version: " + value;
+                return false;
+            }
+        } else if (name == "--update-url") {
+            options.update_url = value;
+        } else {
+            error = "unknown option " + name;
+            return false;
+        }
+    }
+    if (options.data.empty()) {
+        error = "--data DIR is required";
+        return false;
+    }
+    // Identities and passwords travel in clear, so only a loopback listener is offered.
+    if (!IsLoopbackAddress(options.listen)) {
+        error = "--listen must be a loopback address: " + options.listen;
+        return false;
+    }
+    if (!options.update_url.empty() && options.update_url.rfind("https://", 0) != 0) {
+        error = "--update-url must start with https://";
+        return false;
+    }
+    return true;
+}
+
+Server::Server(Options options) : options_(std::move(options)), http_(std::make_unique<httplib::Server>()) {}
+
+Server::~Server() {
+    Stop();
+}
+
+void Server::Log(const std::string& action, const std::string& email) {
+    if (options_.log) options_.log(email.empty() ? action : action + " " + email);
+}
+
+bool Server::Bind(std::string& error) {
+    if (!IsLoopbackAddress(options_.listen)) {
+        error = "not a loopback address: " + options_.listen;
+        return false;
+    }
+    if (!store_.Open(options_.data, error)) return false;
+    auto post_route = [this](const std::string& endpoint) {
+        http_->Post(endpoint, [this, endpoint](const httplib::Request& request, httplib::Response& response) {
+            Reply reply = Post(endpoint, request.body);
+            response.status = reply.status;
+            response.set_content(reply.body, "text/plain");
+        });
+    };
+    for (const char* endpoint : {"/php/login.php", "/php/sync.php", "/php/students.php", "/php/library.php",
+                                 "/php/calendars.php", "/public_calendars.php", "/php/error.php", "/php/update.php"})
+        post_route(endpoint);
+    http_->Get(R"(/php/hidden/accounts/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
+        Reply reply = GetAccountFile(request.matches[1]);
+        response.status = reply.status;
+        if (reply.status == 200) response.set_content(reply.body, "application/octet-stream");
+    });
+    auto file_route = [this](const char* pattern, const char* folder, const char* suffix, const char* type) {
+        http_->Get(pattern, [this, folder, suffix, type](const httplib::Request& request, httplib::Response& response) {
+            Reply reply = DataFile(folder, std::string(request.matches[1]) + suffix);
+            response.status = reply.status;
+            if (reply.status == 200) response.set_content(reply.body, type);
+        });
+    };
+    // The calendar list files are fetched with a doubled "/", which a pattern accepts as well as a single one.
+    file_route(R"(/php/+calendars/([^/]+))", "calendars", "", "text/plain");
+    file_route(R"(/public_calendars/([^/]+)\.ics)", "public_calendars", ".ics", "text/calendar");
+    file_route(R"(/calendar/ical/([^/]+)/public/basic\.ics)", "feeds", ".ics", "text/calendar");
+    if (options_.port == 0) {
+        port_ = http_->bind_to_any_port(options_.listen);
+        if (port_ <= 0) {
+            error = "cannot listen on " + options_.listen;
+            return false;
+        }
+    } else {
+        if (!http_->bind_to_port(options_.listen, options_.port)) {
+            error = "cannot listen on " + options_.listen + ":" + std::to_string(options_.port);
+            return false;
+        }
+        port_ = options_.port;
+    }
+    return true;
+}
+
+void Server::Start() {
+    thread_ = std::thread([this] { http_->listen_after_bind(); });
+    // A stop before the serving thread has begun would be lost and the join would never end, so wait
+    // (at most five seconds) until it serves.
+    for (int tries = 0; tries < 500 && !http_->is_running(); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void Server::Run() {
+    http_->listen_after_bind();
+}
+
+void Server::Stop() {
+    http_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+Reply Server::Post(const std::string& endpoint, const std::string& body) {
+    Fields fields = ParseBody(body);
+    const std::string& key = fields.Get("key");
+    if (!fields.Has("key") || key.size() != options_.key.size() || key != options_.key) {
+        Log("refused (key)", "");
+        return {403, ""};
+    }
+    if (endpoint == "/php/login.php") return Login(fields);
+    if (endpoint == "/php/sync.php") return Sync(fields);
+    if (endpoint == "/php/students.php") return Students(fields);
+    if (endpoint == "/php/library.php") return Library(fields, body);
+    if (endpoint == "/php/calendars.php") return Calendars(fields);
+    if (endpoint == "/public_calendars.php") return PublishFeed(fields);
+    const std::string& action = fields.Get("action");
+    if (endpoint == "/php/error.php" && action == "error") {
+        Log(action, "");
+        store_.AddCrashReport(fields.Get("text"));
+        return {200, ""};
+    }
+    if (endpoint == "/php/update.php" && action == "update_check") {
+        Log(action, "");
+        const std::string& version = fields.Get("version");
+        char* end = nullptr;
+        double number = std::strtod(version.c_str(), &end);
+        bool numeric = !version.empty() && *end == '\0';
+        if (!options_.update_url.empty() && numeric && number < options_.update_version)
+            return {200, "UPDATE:" + options_.update_url};
+        return {200, "UPDATE:NONE"};
+    }
+    Log("unknown", "");
+    return {200, ""};
+}
+
+Reply Server::Login(const Fields& fields) {
+    const std::string& action = fields.Get("action");
+    if (action == "login") {
+        Identity identity;
+        bool known = ParseIdentity(fields.Get("url"), identity);
+        Log(action, known ? Lower(identity.email) : "");
+        if (!known || !store_.CheckPassword(identity.email, identity.password)) return {200, "NO LOGIN"};
+        if (std::optional<std::string> welcome = store_.TakeWelcome(identity.email)) return {200, "LOGIN:" + *welcome};
+        return {200, "LOGIN"};
+    }
+    if (action == "new") {
+        const std::string& email = fields.Get("argument0");
+        const std::string& password = fields.Get("argument1");
+        if (!IsValidEmail(email, false) || !IsValidNewPassword(password)) {
+            Log(action, "");
+            return {200, "USER_NEW:The email address or password is not valid."};
+        }
+        Log(action, Lower(email));
+        switch (store_.CreateAccount(email, password)) {
+            case Store::Created::kDone:
+                store_.AddOutbox("welcome", Lower(email));
+                return {200, "USER CREATED"};
+            case Store::Created::kExists:
+                return {200, "USER_NEW:An account with this email address already exists."};
+            case Store::Created::kFailed:
+                break;
+        }
+        return {500, ""};
+    }
+    if (action == "forgot_password") {
+        const std::string& email = fields.Get("email");
+        bool known = IsValidEmail(email, true) && store_.AccountExists(email);
+        Log(action, known ? Lower(email) : "");
+        if (known) store_.AddOutbox("forgot_password", Lower(email));
+        return {200, ""};
+    }
+    if (action == "login_from_google") {
+        Log(action, "");
+        return {200, "LOGIN_GOOGLE:NO"};
+    }
+    Log("unknown", "");
+    return {200, ""};
+}
+
+Reply Server::Sync(const Fields& fields) {
+    const std::string& action = fields.Get("action");
+    Identity identity;
+    std::string name;
+    bool parsed = ParseIdentityPath(fields.Get("url"), identity, name);
+    bool known = parsed && store_.CheckPassword(identity.email, identity.password);
+    Log(action, known ? Lower(identity.email) : "");
+    if (action != "upload" && action != "download" && action != "remove") return {200, ""};
+    if (!known) return {200, "SYNC:NO ACCOUNT"};
+    if (action == "upload") {
+        if (!IsServedName(name)) return {200, ""};
+        if (!store_.WriteFile(identity.email, name, fields.Get("text"), fields.Get("sync_id"))) return {500, ""};
+        return {200, "UPLOADED:" + name};
+    }
+    if (action == "download") {
+        std::string reply = "DOWNLOAD:";
+        if (name.empty()) {
+            for (const std::string& stored : store_.ListFiles(identity.email))
+                if (IsServedName(stored)) reply += stored + ",";
+        } else if (IsServedName(name) && store_.ReadFile(identity.email, name)) {
+            reply += name + ",";
+        }
+        return {200, reply};
+    }
+    // A calendar's id comes without its extension: the name itself or the name with ".ics" goes.
+    if (!IsPlainName(name)) return {200, ""};
+    if (!store_.RemoveFile(identity.email, name)) store_.RemoveFile(identity.email, name + ".ics");
+    return {200, "REMOVED:" + name};
+}
+
+Reply Server::Students(const Fields& fields) {
+    const std::string& action = fields.Get("action");
+    Identity teacher;
+    bool known = ParseIdentity(fields.Get(action == "remove_student" ? "teacher_url" : "account"), teacher) &&
+                 store_.CheckPassword(teacher.email, teacher.password);
+    Log(action, known ? Lower(teacher.email) : "");
+    if (action == "download_student_files") {
+        // A section per linked student that has files; nothing for an unknown teacher.
+        std::string reply = "DOWNLOAD_STUDENT_FILES:";
+        if (!known) return {200, reply};
+        for (const Store::Student& student : store_.StudentsOf(teacher.email)) {
+            std::string names;
+            for (const std::string& name : store_.ListFiles(student.email))
+                if (IsServedName(name)) names += name + ",";
+            if (!names.empty()) reply += student.email + "(" + student.password + "):" + names;
+        }
+        return {200, reply};
+    }
+    if (action == "create_student") {
+        const std::string& email = fields.Get("email");
+        if (!known || Lower(fields.Get("teacher")) != Lower(teacher.email) || !IsValidEmail(email, true))
+            return {200, ""};
+        std::string password;
+        switch (store_.CreateStudent(email, teacher.email, fields.Get("welcome"), password)) {
+            case Store::Created::kExists:
+                return {200, "CREATE_STUDENT:ALREADY_EXISTS"};
+            case Store::Created::kFailed:
+                return {500, ""};
+            case Store::Created::kDone:
+                break;
+        }
+        if (fields.Get("student_no_email") != "TRUE") store_.AddOutbox("student_created", Lower(email));
+        return {200, "CREATE_STUDENT:DONE" + Lower(email) + "|" + password};
+    }
+    if (action == "remove_student") {
+        Identity student;
+        if (known && ParseIdentity(fields.Get("student_url"), student)) store_.Unlink(teacher.email, student.email);
+        return {200, ""};
+    }
+    return {200, ""};
+}
+
+namespace {
+
+std::string JsonText(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 32) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+// The raw field runs to the key that the planner appends last, so "&" inside it does not cut it short.
+std::string RawField(const std::string& body, const std::string& name) {
+    std::string marker = "&" + name + "=";
+    size_t start = body.find(marker);
+    if (start == std::string::npos) return "";
+    start += marker.size();
+    size_t end = body.rfind("&key=");
+    if (end == std::string::npos || end < start) end = body.size();
+    return body.substr(start, end - start);
+}
+
+} // namespace
+
+Reply Server::Library(const Fields& fields, const std::string& body) {
+    const std::string& action = fields.Get("action");
+    const std::string& course_id = fields.Get("course_id");
+    Log(action, action == "upload_course_files" ? Lower(fields.Get("account")) : "");
+    if (action == "get_library") {
+        std::string json = "{\"courses\":[";
+        bool first = true;
+        for (const Store::Course& course : store_.Courses()) {
+            if (!first) json += ",";
+            first = false;
+            json += "{\"course_name\":" + JsonText(course.course_name) +
+                    ",\"downloads\":" + std::to_string(course.downloads) + ",\"user\":" + JsonText(course.user) +
+                    ",\"course_id\":" + JsonText(course.course_id) +
+                    ",\"course_description\":" + JsonText(course.course_description) + "}";
+        }
+        return {200, "LIBRARY:CONTENTS:" + json + "]}"};
+    }
+    if (action == "library_increment") {
+        store_.CountDownload(course_id);
+        return {200, "LIBRARY:INCREMENTED"};
+    }
+    if (action == "download_course_files_content") {
+        std::optional<Store::Course> course = store_.FindCourse(course_id);
+        if (!course) return {200, ""};
+        return {200, "LIBRARY:DOWNLOAD:" + course->course_content + "QwErTy[NEXT_FILE]" + course->ag_content};
+    }
+    if (action == "upload_course_files") {
+        Store::Course course;
+        course.course_id = course_id;
+        course.ag_id = fields.Get("ag_id");
+        course.course_name = fields.Get("course_name");
+        course.course_description = fields.Get("course_description");
+        course.user = fields.Get("account");
+        course.course_content = fields.Get("course_content");
+        course.ag_content = RawField(body, "ag_content");
+        if (course_id.empty() || course.user.empty()) return {200, ""};
+        switch (store_.PublishCourse(course)) {
+            case Store::Published::kAdded:
+                return {200, "LIBRARY:ADDED_TO"};
+            case Store::Published::kUpdated:
+                return {200, "LIBRARY:UPDATED"};
+            case Store::Published::kRefused:
+                break;
+        }
+        return {200, ""};
+    }
+    if (action == "status") return {200, store_.FindCourse(course_id) ? "LIBRARY:STATUS:TRUE" : "LIBRARY:STATUS:FALSE"};
+    if (action == "delete_course") return {200, store_.DeleteCourse(course_id) ? "LIBRARY:DELETED" : ""};
+    return {200, ""};
+}
+
+Reply Server::DataFile(const std::string& folder, const std::string& name) {
+    Log("get " + folder, "");
+    if (!IsPlainName(name)) return {404, ""};
+    std::optional<std::string> bytes = store_.ReadDataFile(folder, name);
+    if (!bytes) return {404, ""};
+    return {200, *bytes};
+}
+
+Reply Server::Calendars(const Fields& fields) {
+    const std::string& action = fields.Get("action");
+    Log(action, "");
+    if (action != "get_calendars") return {200, ""};
+    // The catalogue: one calendar a line, as name, tags and file separated by tabs. A file that is not a
+    // flat name is left out, since the planner fetches it by that name.
+    std::string json = "{\"calendars\":[";
+    bool first = true;
+    std::string catalogue = store_.ReadDataFile("calendars", "catalogue.tsv").value_or("");
+    size_t start = 0;
+    while (start < catalogue.size()) {
+        size_t end = catalogue.find('\n', start);
+        if (end == std::string::npos) end = catalogue.size();
+        std::string line = catalogue.substr(start, end - start);
+        start = end + 1;
+        size_t tab1 = line.find('\t');
+        size_t tab2 = tab1 == std::string::npos ? std::string::npos : line.find('\t', tab1 + 1);
+        if (tab2 == std::string::npos) continue;
+        std::string file = line.substr(tab2 + 1);
+        if (!file.empty() && file.back() == '\r') file.pop_back();
+        if (!IsPlainName(file)) continue;
+        if (!first) json += ",";
+        first = false;
+        json += "{\"name\":" + JsonText(line.substr(0, tab1)) +
+                ",\"tags\":" + JsonText(line.substr(tab1 + 1, tab2 - tab1 - 1)) + ",\"file\":" + JsonText(file) + "}";
+    }
+    return {200, "CALENDARS:" + json + "]}"};
+}
+
+Reply Server::PublishFeed(const Fields& fields) {
+    const std::string& action = fields.Get("action");
+    Log(action, "");
+    const std::string& user_id = fields.Get("user_id");
+    bool plain = !user_id.empty() && std::all_of(user_id.begin(), user_id.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 128;
+    });
+    if (action == "upload_calendar" && plain)
+        store_.WriteDataFile("public_calendars", user_id + ".ics", Unescape(fields.Get("calendar_content")));
+    return {200, ""};
+}
+
+Reply Server::GetAccountFile(const std::string& path) {
+    Identity identity;
+    std::string name;
+    if (!ParseIdentityPath(path, identity, name) || !IsServedName(name) ||
+        !store_.CheckPassword(identity.email, identity.password)) {
+        Log("get refused", "");
+        return {404, ""};
+    }
+    Log("get", Lower(identity.email));
+    std::optional<std::string> bytes = store_.ReadFile(identity.email, name);
+    if (!bytes) return {404, ""};
+    return {200, *bytes};
+}
+
+} // namespace testserver

@@ -1,0 +1,86 @@
+// The planner's local test server: the POST endpoints of the planner's protocol and the account file
+// route, over cpp-httplib on a loopback address.
+#pragma once
+
+#include "testserver/Fields.h"
+#include "testserver/Store.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace testserver {
+
+std::string DefaultAccessKey();
+// The 991 characters chr(32 + (7i + 11) mod 95), i = 0 ... 990.
+std::string DefaultScramblerKey();
+
+struct Options {
+    std::string listen = "127.0.0.1";
+    int port = 47800; // 0 picks a free port
+    std::string data;
+    std::string key = DefaultAccessKey();
+    std::string scrambler_key = DefaultScramblerKey();
+    double update_version = 0; // with update_url: "UPDATE:"+url is answered to versions below it
+    std::string update_url;
+    // Receives one line per request: the action and the e-mail only, never a password, key or body.
+    std::function<void(const std::string&)> log;
+};
+
+// Parses the program's arguments into `options`; false with `error` set for a bad or unknown option.
+bool ParseArguments(int argc, const char* const* argv, Options& options, std::string& error);
+
+bool IsLoopbackAddress(const std::string& host);
+
+struct Reply {
+    int status = 200;
+    std::string body;
+};
+
+class Server {
+public:
+    explicit Server(Options options);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Opens the store and binds the listening socket; false with `error` set on failure.
+    bool Bind(std::string& error);
+    // Serves in a thread of its own until Stop.
+    void Start();
+    // Serves on the calling thread until Stop.
+    void Run();
+    void Stop();
+    int Port() const { return port_; }
+
+    // The answer to a POST body on one endpoint ("/php/login.php", ...), as the routes give it.
+    Reply Post(const std::string& endpoint, const std::string& body);
+    // The answer to a GET of an account file; `path` is the decoded path after "/php/hidden/accounts/".
+    Reply GetAccountFile(const std::string& path);
+
+    Store& Storage() { return store_; }
+
+private:
+    Reply Login(const Fields& fields);
+    Reply Sync(const Fields& fields);
+    Reply Students(const Fields& fields);
+    Reply Library(const Fields& fields, const std::string& body);
+    Reply Calendars(const Fields& fields);
+    Reply PublishFeed(const Fields& fields);
+    // A server file for a GET: 200 with its bytes, or 404 with an empty body for a bad or missing name.
+    Reply DataFile(const std::string& folder, const std::string& name);
+    void Log(const std::string& action, const std::string& email);
+
+    Options options_;
+    Store store_;
+    std::unique_ptr<httplib::Server> http_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+} // namespace testserver

@@ -1,0 +1,85 @@
+// The test server's storage: accounts, crash reports and the outbox in SQLite, account files on disk
+// under <data>/accounts/<e-mail in lower case>/.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace testserver {
+
+class Store {
+public:
+    Store() = default;
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // Opens (or creates) the database and the accounts folder; false with `error` set on failure.
+    bool Open(const std::string& data_folder, std::string& error);
+
+    enum class Created { kDone, kExists, kFailed };
+    // A hashed account (PBKDF2-HMAC-SHA256 with its own salt).
+    Created CreateAccount(const std::string& email, const std::string& password);
+    // True when the account exists (e-mail compared without case) and the password matches.
+    bool CheckPassword(const std::string& email, const std::string& password);
+    bool AccountExists(const std::string& email);
+
+    // A student account made by a teacher: its generated password (8 letters and digits) is kept in
+    // clear, as the teacher's student list returns it; the welcome waits for the student's first sign-in.
+    Created CreateStudent(const std::string& email, const std::string& teacher, const std::string& welcome,
+                          std::string& password);
+    // The pending welcome of a student, once; afterwards nothing.
+    std::optional<std::string> TakeWelcome(const std::string& email);
+    struct Student {
+        std::string email;
+        std::string password;
+    };
+    // The students linked to a teacher, in e-mail order.
+    std::vector<Student> StudentsOf(const std::string& teacher);
+    void Unlink(const std::string& teacher, const std::string& student);
+
+    // The course library. A course may be updated only by the e-mail that published it.
+    struct Course {
+        std::string course_id, ag_id, course_name, course_description, user, course_content, ag_content;
+        long long downloads = 0;
+    };
+    enum class Published { kAdded, kUpdated, kRefused };
+    Published PublishCourse(const Course& course);
+    std::vector<Course> Courses();
+    std::optional<Course> FindCourse(const std::string& course_id);
+    void CountDownload(const std::string& course_id);
+    bool DeleteCourse(const std::string& course_id);
+
+    void AddOutbox(const std::string& kind, const std::string& email);
+    size_t OutboxCount(const std::string& kind);
+    void AddCrashReport(const std::string& text);
+    std::vector<std::string> CrashReports();
+
+    // Account files; `name` must already have been checked as a plain name.
+    bool WriteFile(const std::string& email, const std::string& name, const std::string& bytes,
+                   const std::string& sync_id);
+    std::optional<std::string> ReadFile(const std::string& email, const std::string& name);
+    bool RemoveFile(const std::string& email, const std::string& name);
+    // The names of the stored files, sorted.
+    std::vector<std::string> ListFiles(const std::string& email);
+    std::optional<std::string> SyncId(const std::string& email, const std::string& name);
+
+    // Files of the server itself under <data>/<folder>/ (calendar catalogue, published feeds, fixture feeds);
+    // `name` must already have been checked as a plain name.
+    std::optional<std::string> ReadDataFile(const std::string& folder, const std::string& name);
+    bool WriteDataFile(const std::string& folder, const std::string& name, const std::string& bytes);
+
+    std::string AccountFolder(const std::string& email) const;
+
+private:
+    bool Exec(const char* sql);
+    std::string data_;
+    sqlite3* db_ = nullptr;
+    std::mutex mutex_;
+};
+
+} // namespace testserver

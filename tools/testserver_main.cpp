@@ -1,0 +1,35 @@
+// The planner's local test server as a program: serves until SIGINT or SIGTERM.
+#include "testserver/Server.h"
+
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+
+int main(int argc, char** argv) {
+    testserver::Options options;
+    std::string error;
+    if (!testserver::ParseArguments(argc, argv, options, error)) {
+        std::fprintf(stderr, "testserver: %s\n", error.c_str());
+        std::fprintf(stderr, "usage: testserver --data DIR [--listen 127.0.0.1] [--port 47800] [--key K]"
+                             " [--scrambler-key K] [--update-version N --update-url U]\n");
+        return 2;
+    }
+    options.log = [](const std::string& line) { std::fprintf(stderr, "testserver: %s\n", line.c_str()); };
+    // The stop signals are taken by sigwait here, so the serving threads never see them.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    testserver::Server server(options);
+    if (!server.Bind(error)) {
+        std::fprintf(stderr, "testserver: %s\n", error.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "testserver: listening on %s:%d\n", options.listen.c_str(), server.Port());
+    server.Start();
+    int received = 0;
+    sigwait(&stop_signals, &received);
+    server.Stop();
+    return 0;
+}
