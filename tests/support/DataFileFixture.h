@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Files/Code/Console.h"
+#include "Files/Graphics/TextureTable.h"
 #include "Files/Language/Language.h"
 #include "Files/Option/Options.h"
 #include "Files/Runner/CommandLine.h"
@@ -35,6 +36,9 @@ protected:
         Code_SetCompiledCode(nullptr);
     }
     void TearDown() override {
+        // The texture pages the chunk pass added, as the runner's shutdown frees them: before the
+        // image they point into.
+        GR_Texture_FreeAll();
         Runner_FreeGameData();
         Code_SetCompiledCode(nullptr);
         consoles_.Restore();
