@@ -272,12 +272,18 @@ bool VARI_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
                 g_DebugConsole->Output("VARI: a reference of %s lies outside the data file\n", name ? name : "");
                 break;
             }
-            std::uint8_t* cell = g_DataFile.base + offset + 4;
+            std::uint8_t* cell = g_DataFile.base + (offset + 4);
             const std::uint32_t old = DataFile_U32(cell);
             const int bits = newLayout ? 28 : 29;
             std::int32_t distance = std::int32_t(old << (32 - bits)) >> (32 - bits);
             DataFile_PutU32(cell, (old & 0xF8000000u) | (std::uint32_t(slot) & 0x07FFFFFFu));
-            offset = std::uint64_t(std::int64_t(offset) + distance);
+            // A distance that leads before the file's start ends the chain like one past its end.
+            const std::int64_t next = std::int64_t(offset) + distance;
+            if (next < 0) {
+                g_DebugConsole->Output("VARI: a reference of %s lies outside the data file\n", name ? name : "");
+                break;
+            }
+            offset = std::uint64_t(next);
         }
     }
     return true;
