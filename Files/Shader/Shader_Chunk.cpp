@@ -78,16 +78,20 @@ bool Shader_LoadChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) 
         r->vertexBlob = vOff ? DataFile_At(vOff, 1) : nullptr;
         r->pixelBlob = pOff ? DataFile_At(pOff, 1) : nullptr;
         const std::int32_t a = DataFile_I32(e + 40);
-        const std::uint8_t* names = a > 0 ? DataFile_At(offset + 44, std::uint32_t(a) * 4) : nullptr;
+        // Sizes in 64 bits: a count from the file must not wrap into a small length.
+        const std::uint64_t namesAt = std::uint64_t(offset) + 44;
+        const std::uint64_t namesLength = a > 0 ? std::uint64_t(a) * 4 : 0;
+        const std::uint8_t* names =
+            a > 0 && DataFile_InImage(namesAt, namesLength) ? g_DataFile.base + namesAt : nullptr;
         if (a > 0 && names) {
             r->attributeCount = a;
             for (std::int32_t k = 0; k < a; ++k) r->attributes.push_back(DataFile_String(DataFile_U32(names + 4 * k)));
         }
         if ((kindWord & 0x80000000u) && (a <= 0 || names)) {
-            const std::uint32_t at = offset + 44 + std::uint32_t(std::max(a, 0)) * 4;
-            const std::uint8_t* ext = DataFile_At(at, 4);
+            const std::uint64_t at = namesAt + namesLength;
+            const std::uint8_t* ext = DataFile_InImage(at, 4) ? g_DataFile.base + at : nullptr;
             if (ext && DataFile_I32(ext) >= 1) {
-                const std::uint8_t* pairs = DataFile_At(at + 4, 32);
+                const std::uint8_t* pairs = DataFile_InImage(at + 4, 32) ? g_DataFile.base + at + 4 : nullptr;
                 for (int k = 0; pairs && k < 4; ++k) {
                     const std::uint32_t bo = DataFile_U32(pairs + 8 * k);
                     r->extensionBlobs[k] = bo ? DataFile_At(bo, 1) : nullptr;
