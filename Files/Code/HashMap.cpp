@@ -1,14 +1,12 @@
 // Hashes of the runner's maps.
 #include "Files/Code/HashMap.h"
 
-std::uint32_t String_Hash(const char* text) {
-    // MurmurHash3 x86 32-bit, seed 0.
-    const auto* data = reinterpret_cast<const std::uint8_t*>(text);
-    std::size_t length = std::strlen(text);
-    std::uint32_t h = 0;
-    const std::uint32_t c1 = 0xcc9e2d51u, c2 = 0x1b873593u;
-    std::size_t blocks = length / 4;
-    for (std::size_t i = 0; i < blocks; ++i) {
+std::uint32_t Hash_Murmur3(const void* bytes, std::uint32_t length, std::uint32_t seed) {
+    const auto* data = static_cast<const std::uint8_t*>(bytes);
+    const std::uint32_t c1 = 0xCC9E2D51u, c2 = 0x1B873593u;
+    std::uint32_t h = seed;
+    const std::uint32_t blocks = length / 4;
+    for (std::uint32_t i = 0; i < blocks; ++i) {
         std::uint32_t k;
         std::memcpy(&k, data + i * 4, 4);
         k *= c1;
@@ -16,7 +14,7 @@ std::uint32_t String_Hash(const char* text) {
         k *= c2;
         h ^= k;
         h = (h << 13) | (h >> 19);
-        h = h * 5 + 0xe6546b64u;
+        h = h * 5 + 0xE6546B64u;
     }
     const std::uint8_t* tail = data + blocks * 4;
     std::uint32_t k = 0;
@@ -34,11 +32,15 @@ std::uint32_t String_Hash(const char* text) {
             k *= c2;
             h ^= k;
     }
-    h ^= static_cast<std::uint32_t>(length);
+    h ^= length;
     h ^= h >> 16;
-    h *= 0x85ebca6bu;
+    h *= 0x85EBCA6Bu;
     h ^= h >> 13;
-    h *= 0xc2b2ae35u;
+    h *= 0xC2B2AE35u;
     h ^= h >> 16;
     return h;
+}
+
+std::uint32_t String_Hash(const char* text) {
+    return Hash_Murmur3(text, static_cast<std::uint32_t>(std::strlen(text)), 0);
 }

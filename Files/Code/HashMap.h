@@ -11,7 +11,9 @@
 inline std::uint32_t Hash_Int32_2(std::int32_t key) {
     return 1u - static_cast<std::uint32_t>(key) * 1640531535u;
 }
-// MurmurHash3 (32-bit) with seed 0 of a zero-terminated string.
+// MurmurHash3 (x86, 32-bit) of length bytes with a seed.
+std::uint32_t Hash_Murmur3(const void* bytes, std::uint32_t length, std::uint32_t seed);
+// MurmurHash3 with seed 0 of a zero-terminated string.
 std::uint32_t String_Hash(const char* text);
 inline bool String_Equal(const char* a, const char* b) {
     return std::strcmp(a, b) == 0;

@@ -262,7 +262,7 @@ bool GR_WaitFrameVBlank() {
 bool GR_WaitVBlanks(int count) {
     FramePacing& p = g_FramePacing;
     if (count <= 0) return true;
-    // No output of the GL context reports vertical blanks: the spec's own fallback to sleeping.
+    // No output of the GL context reports vertical blanks: sleep the frames instead, as when a vertical-blank wait fails.
     g_DebugConsole->Output(
         "Vsync timing not supported in this output configuration - reverting to sleep-based timing\n");
     p.longWaits = 0;

@@ -3,6 +3,8 @@
 // MurmurHash3 (x86, 32-bit).
 #pragma once
 
+#include "Files/Code/HashMap.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -42,4 +44,4 @@ void Base64_Encode(const void* bytes, int length, char* out, int outSize);
 void Base64_Decode(const char* text, int outSize, void* out, bool terminate);
 int Base64_DecodedSize(const char* text);
 
-std::uint32_t Hash_Murmur3(const void* bytes, std::uint32_t length, std::uint32_t seed);
+// Hash_Murmur3 (bytes, length, seed) is the core's, in Files/Code/HashMap.h.
