@@ -11,23 +11,10 @@
 #include "Files/Support/DS_Containers.h"
 #include "Files/Support/DS_HexStream.h"
 #include "Win32/QuillfenM.h"
-
-namespace {
-DummyConsole s_quiet;
-bool Init() {
-    Runner_MarkMainThread();
-    g_OutputConsole = &s_quiet;
-    g_DebugConsole = &s_quiet;
-    GC_SetAllocationGeneration(4);
-    GC_SetGlobalObject(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
-    GC_SetAllocationGeneration(0);
-    return true;
-}
-} // namespace
+#include "support/FuzzRuntime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = Init();
-    (void)ready;
+    test_support::FuzzRuntime_Init();
     const std::string text(reinterpret_cast<const char*>(data), size);
     const char* t = text.c_str();
     for (bool legacy : {false, true}) {

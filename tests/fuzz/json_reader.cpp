@@ -12,25 +12,12 @@
 #include "Files/Function/Function_Json.h"
 #include "Files/Support/DS_Tables.h"
 #include "Win32/QuillfenM.h"
+#include "support/FuzzRuntime.h"
 
 #include <json-c/json.h>
 
-namespace {
-DummyConsole s_quiet;
-bool Init() {
-    Runner_MarkMainThread();
-    g_OutputConsole = &s_quiet;
-    g_DebugConsole = &s_quiet;
-    GC_SetAllocationGeneration(4);
-    GC_SetGlobalObject(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
-    GC_SetAllocationGeneration(0);
-    return true;
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = Init();
-    (void)ready;
+    test_support::FuzzRuntime_Init();
     const std::string text(reinterpret_cast<const char*>(data), size);
     RValue value;
     value.InitUndefined();
