@@ -10,6 +10,11 @@ bool Background_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* im
 // microseconds; false when the tileset does not exist or has no animation.
 bool Tileset_GetAnimation(int tileset, int* frames, std::int64_t* frameMicros);
 
+// What tile drawing reads of a tileset (image, tile grid, frame table, texture); false when the
+// tileset does not exist.
+struct TilesetDrawInfo;
+bool Tileset_GetDrawInfo(int tileset, TilesetDrawInfo* out);
+
 // The backgrounds and tilesets: freed at the game's end; the tilesets' textures at start-up.
 void Background_FreeAll();
 void Tileset_InitTextures();

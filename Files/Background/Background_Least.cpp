@@ -8,4 +8,7 @@ QF_LEAST bool Tileset_GetAnimation(int, int*, std::int64_t*) {
     return false;
 }
 QF_LEAST void Background_FreeAll() {}
+QF_LEAST bool Tileset_GetDrawInfo(int, TilesetDrawInfo*) {
+    return false;
+}
 QF_LEAST void Tileset_InitTextures() {}

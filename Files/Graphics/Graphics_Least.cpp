@@ -4,6 +4,7 @@
 // find nothing, preparation steps succeed.
 #include "Files/Graphics/Graphics_Services.h"
 
+#include "Files/Code/RValue.h"
 #include "Files/Graphics/NativeTexture.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Platform/Least.h"
@@ -13,16 +14,11 @@ QF_LEAST void TextureLoadManager_Update() {}
 QF_LEAST void TextureGroup_RemapTextureIds() {}
 QF_LEAST void TextureGroup_MarkInternal() {}
 QF_LEAST void Video_Step() {}
-QF_LEAST void AppSurface_ResetState() {}
 QF_LEAST void Function_VertexBuffer_Register() {}
 QF_LEAST void Function_3D_Register() {}
 QF_LEAST void Function_VertexBuffer_SelectWriters(bool) {}
 QF_LEAST void GR_PrepareForDialog() {}
 QF_LEAST void EmbeddedImages_Install() {}
-QF_LEAST void AppSurface_FitRoom() {}
-QF_LEAST void AppSurface_GetScale(float* x, float* y) {
-    *x = *y = 1.0f;
-}
 
 QF_LEAST void GR_Texture_FindFallback() {}
 
@@ -49,3 +45,5 @@ QF_LEAST bool GR_ActiveCameraIsPlain2D() {
 QF_LEAST void EffectsManager_Init() {}
 QF_LEAST void EffectsManager_Clear() {}
 QF_LEAST void Effects_RoomHook(CRoom*, const char*) {}
+// No effect has a host yet: a layer's hooks call nothing.
+QF_LEAST void EffectInstance_CallLayerHook(const RValue&, const char*, int) {}

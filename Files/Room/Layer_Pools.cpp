@@ -2,6 +2,7 @@
 // of records allocated in batches; a dry pool doubles its batch), the record defaults, the
 // room's id maps, and the run-wide layer and element ids.
 #include "Files/Room/Layer_Internal.h"
+#include "Files/Room/Layer_Draw.h"
 
 #include <vector>
 
@@ -132,7 +133,11 @@ void RoomLayers::ResetMaps() {
     lastElement = nullptr;
 }
 
+std::uint32_t g_TileGlobalMask = 0x7FFFFFFF;
+
 void Layer_InitPools() {
+    // Every load of a room's layers starts with the default tile mask.
+    g_TileGlobalMask = 0x7FFFFFFF;
     if (s_poolsReady) return;
     s_poolsReady = true;
     s_layerPool = new LayerPool;

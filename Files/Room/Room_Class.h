@@ -23,6 +23,7 @@ struct CView {
     std::int32_t followObject = -1;
     float angle = 0;
     std::int32_t cameraId = -1;
+    std::int32_t surfaceId = -1; // -1: the view draws into the current target
     void Reset() { *this = CView{}; }
 };
 

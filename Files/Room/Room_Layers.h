@@ -43,12 +43,13 @@ constexpr int kLayerKindOrdinary = 1;
 struct CLayerElement {
     std::uint32_t kind = 0;
     std::int32_t id = -1;
+    bool visible = true; // drawn only when set
     bool runtimeCreated = false;
     std::int32_t sortKey = 0;
     const char* name = nullptr;
     CLayer* layer = nullptr;
     void* uiElement = nullptr;
-    float* uiLayout = nullptr; // four floats, allocated on first layout
+    float* uiLayout = nullptr; // the clip rectangle (left, top, right, bottom), allocated on first layout; null: unclipped
     CLayerElement* next = nullptr;
     CLayerElement* prev = nullptr;
 };
@@ -91,7 +92,8 @@ struct CLayerSpriteElement : CLayerElement {
     std::uint32_t blend = 0xFFFFFFFF;
     float alpha = 1;
     float x = 0, y = 0;
-    std::uint16_t word = 0;
+    bool tileAcross = false, tileDown = false;
+    float tileLeft = 0, tileTop = 0, tileWidth = 0, tileHeight = 0; // the tiling area
 };
 struct CLayerTilemapElement : CLayerElement {
     std::int32_t tileset = -1;

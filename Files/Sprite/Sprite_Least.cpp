@@ -44,3 +44,59 @@ QF_LEAST int Sprite_GetElementFrameCount(int) {
     return 0;
 }
 QF_LEAST void Font_InitSDFShaders() {}
+// No sprite exists, so nothing is drawn; the culling switch and the drawing instance are not kept.
+QF_LEAST void Sprite_Draw(int, float, float, float, float, float, float, std::uint32_t, float) {}
+QF_LEAST void Sprite_DrawTiled(int, float, float, float, float, float, bool, bool, float, float, float, float,
+                               std::uint32_t, float) {}
+QF_LEAST void Sprite_DrawPart(int, float, int, int, int, int, float, float, float, float, std::uint32_t, float) {}
+QF_LEAST void Sprite_DrawForInstance(int, CInstance*, bool) {}
+QF_LEAST bool Sprite_GetOrigin(int, int* x, int* y) {
+    *x = *y = 0;
+    return false;
+}
+QF_LEAST void Sprite_SetOrigin(int, int, int) {}
+QF_LEAST bool Sprite_GetSize(int, int* width, int* height) {
+    *width = *height = 0;
+    return false;
+}
+QF_LEAST bool Sprite_NineSliceEnabled(int) {
+    return false;
+}
+QF_LEAST void Draw_SetCurrentInstance(CInstance*) {}
+QF_LEAST bool Sprite_GetCullingOff() {
+    return false;
+}
+QF_LEAST void Sprite_SetCullingOff(bool) {}
+QF_LEAST bool Draw_GetCursorSprite(int*, float*) {
+    return false;
+}
+// No surface can be made: the room draws straight into the window.
+QF_LEAST int Surface_Create(int, int, int, int) {
+    return -1;
+}
+QF_LEAST void Surface_Free(int, bool) {}
+QF_LEAST bool Surface_Resize(int, int, int) {
+    return false;
+}
+QF_LEAST bool Surface_Exists(int) {
+    return false;
+}
+QF_LEAST int Surface_GetWidth(int) {
+    return 0;
+}
+QF_LEAST int Surface_GetHeight(int) {
+    return 0;
+}
+QF_LEAST int Surface_GetTexture(int) {
+    return -1;
+}
+QF_LEAST void Surface_DrawStretched(int, float, float, float, float, std::uint32_t, float) {}
+QF_LEAST bool Surface_SetTargetStage(int, int, int) {
+    return false;
+}
+QF_LEAST bool Surface_ResetTarget() {
+    return false;
+}
+QF_LEAST int Surface_StackDepth() {
+    return 0;
+}

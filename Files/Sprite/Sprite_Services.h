@@ -37,3 +37,44 @@ bool Sprite_GetCollisionBounds(int spriteIndex, SpriteCollisionBounds* out);
 int Sprite_GetElementFrameCount(int spriteIndex);
 // After the chunk walk: the signed-distance-field font shaders.
 void Font_InitSDFShaders();
+
+// ---- What the layer drawing asks of sprite drawing.
+class CInstance;
+// Frame floor(index) mod count of the sprite, culled against the view unless culling is off.
+void Sprite_Draw(int sprite, float imageIndex, float x, float y, float xscale, float yscale, float angle,
+                 std::uint32_t colour, float alpha);
+// The frame repeated across and/or down over the area (left, top, width, height).
+void Sprite_DrawTiled(int sprite, float imageIndex, float x, float y, float xscale, float yscale, bool tileAcross,
+                      bool tileDown, float left, float top, float width, float height, std::uint32_t colour,
+                      float alpha);
+void Sprite_DrawPart(int sprite, float imageIndex, int left, int top, int width, int height, float x, float y,
+                     float xscale, float yscale, std::uint32_t colour, float alpha);
+// The default drawing of an instance with its sprite (what draw_self draws); simple for an
+// instance at scale 1 and angle 0.
+void Sprite_DrawForInstance(int sprite, CInstance* instance, bool simple);
+bool Sprite_GetOrigin(int sprite, int* x, int* y);
+void Sprite_SetOrigin(int sprite, int x, int y);
+bool Sprite_GetSize(int sprite, int* width, int* height);
+bool Sprite_NineSliceEnabled(int sprite);
+// The instance whose Draw event runs (null between events).
+void Draw_SetCurrentInstance(CInstance* instance);
+// Sprite culling against the view, off while the cursor is drawn.
+bool Sprite_GetCullingOff();
+void Sprite_SetCullingOff(bool off);
+// The cursor sprite and its image index; false when none is set.
+bool Draw_GetCursorSprite(int* sprite, float* imageIndex);
+
+// ---- Surfaces, as the frame drawing keeps the application surface and views draw into them.
+// (width, height, id or -1 for a new one, format) -> id, or -1.
+int Surface_Create(int width, int height, int id, int format);
+void Surface_Free(int id, bool flag);
+bool Surface_Resize(int id, int width, int height);
+bool Surface_Exists(int id);
+int Surface_GetWidth(int id);
+int Surface_GetHeight(int id);
+int Surface_GetTexture(int id);
+void Surface_DrawStretched(int id, float x, float y, float width, float height, std::uint32_t colour, float alpha);
+bool Surface_SetTargetStage(int stage, int id, int depthId);
+bool Surface_ResetTarget();
+// Surfaces set as targets and not yet reset.
+int Surface_StackDepth();
