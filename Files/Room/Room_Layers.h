@@ -277,7 +277,7 @@ void Layer_RemoveElementAndLayer(CRoom* room, CLayerElement* element, bool delet
 void Layer_RemoveElementById(CRoom* room, int elementId, bool deleteEmptyDynamic, bool destroyInstance, bool unqueue);
 // Queues an element of the room in play for removal at the next pending pass.
 void Layer_QueueElementDestroy(CLayerElement* element);
-extern std::unordered_set<CLayerElement*> Layer_PendingElementDestroys;
+extern std::unordered_set<CLayerElement*>& Layer_PendingElementDestroys;
 
 // ---- Room data, copies, room start and end.
 // Reads the layer list at a file offset into the definition; the list and every record and entry
