@@ -116,9 +116,9 @@ struct TilesetDrawInfo {
     int borderX = 0, borderY = 0;
     int columns = 1;
     int framesPerTile = 1;
-    const std::int32_t* frames = nullptr; // framesPerTile entries per tile index
-    int frameCount = 0;                   // entries in frames
-    int textureId = -1;                   // used when entry is null
+    const std::uint32_t* frames = nullptr; // framesPerTile entries per tile index
+    int frameCount = 0;                    // entries in frames
+    int textureId = -1;                    // used when entry is null
     const TexturePageEntry* entry = nullptr;
 };
 // The tile grid of one tilemap drawn from a tileset: the same as Tilemap_Draw once the tileset is
@@ -126,6 +126,13 @@ struct TilesetDrawInfo {
 void Tilemap_DrawCells(const LayerRect& view, const TilesetDrawInfo& tileset, const std::uint32_t* cells, int width,
                        int height, std::uint32_t mask, float animFrame, float x, float y, float depth,
                        const std::uint32_t colours[4], float alpha, bool singleCell);
+// The columns [out[0], out[1]) and rows [out[2], out[3]) of a width x height grid of tiles at
+// (x, y) that overlap the view; false when none does or the tile size is not positive.
+bool Tilemap_VisibleRange(const LayerRect& view, float x, float y, int tileWidth, int tileHeight, int width, int height,
+                          int out[4]);
+// The image tile a cell word shows in an animation frame: 0 (nothing) for an empty word, a word
+// whose tile lies beyond the tileset's frame table, or a frame outside the tile's frames.
+int Tileset_ImageTile(const TilesetDrawInfo& tileset, std::uint32_t word, int frame);
 // The cells the last tilemap visited, and the tiles it drew.
 extern std::int64_t g_TilemapCellsVisited;
 extern std::int64_t g_TilemapTilesDrawn;

@@ -30,16 +30,6 @@ constexpr std::uint32_t kTileIndexMask = 0x7FFFF;
 constexpr std::uint32_t kTileMirror = 0x10000000, kTileFlip = 0x20000000, kTileRotate = 0x40000000;
 constexpr int kTileVertices = 6;
 
-// The image tile a cell shows in an animation frame; 0 draws nothing (also for a word whose index
-// lies beyond the tileset's frame table).
-int ImageTile(const TilesetDrawInfo& t, std::uint32_t word, int frame) {
-    const std::uint32_t index = word & kTileIndexMask;
-    if (index == 0) return 0;
-    const std::int64_t at = std::int64_t(index) * t.framesPerTile + frame;
-    if (frame < 0 || at >= t.frameCount) return 0;
-    return t.frames[at];
-}
-
 // Where the tiles are read from: a texture ready for the fast path, or the per-tile path.
 struct TileSource {
     NativeTexture* texture = nullptr;
@@ -156,6 +146,32 @@ void DrawTilePart(const TilesetDrawInfo& t, const TileSource& s, int image, std:
 
 } // namespace
 
+int Tileset_ImageTile(const TilesetDrawInfo& t, std::uint32_t word, int frame) {
+    const std::uint32_t index = word & kTileIndexMask;
+    if (index == 0 || !t.frames || frame < 0 || frame >= t.framesPerTile) return 0;
+    const std::int64_t at = std::int64_t(index) * t.framesPerTile + frame;
+    if (at >= t.frameCount) return 0;
+    return int(t.frames[at] & kTileIndexMask);
+}
+
+bool Tilemap_VisibleRange(const LayerRect& view, float x, float y, int tileWidth, int tileHeight, int width, int height,
+                          int out[4]) {
+    if (tileWidth <= 0 || tileHeight <= 0 || width <= 0 || height <= 0) return false;
+    // Float to int only within the int range (a view or a position far out, or NaN, would not be).
+    auto toInt = [](float f) {
+        if (!(f > -2.0e9f)) return -2000000000;
+        if (f > 2.0e9f) return 2000000000;
+        return int(f);
+    };
+    const float tw = float(tileWidth), th = float(tileHeight);
+    const float xi = std::trunc(x), yi = std::trunc(y);
+    out[0] = std::max(0, toInt((view.left - xi) / tw));
+    out[1] = std::min(width, toInt((view.right - xi + tw) / tw));
+    out[2] = std::max(0, toInt((view.top - yi) / th));
+    out[3] = std::min(height, toInt((view.bottom - yi + th) / th));
+    return out[0] < out[1] && out[2] < out[3];
+}
+
 void Tilemap_DrawCells(const LayerRect& view, const TilesetDrawInfo& t, const std::uint32_t* cells, int width,
                        int height, std::uint32_t mask, float animFrame, float x, float y, float depth,
                        const std::uint32_t colours[4], float alpha, bool singleCell) {
@@ -167,7 +183,7 @@ void Tilemap_DrawCells(const LayerRect& view, const TilesetDrawInfo& t, const st
     // 2. The texture and the path.
     const TileSource s = ChooseSource(t);
     if (!s.fast && !s.perTile) return;
-    int frame = int(animFrame);
+    int frame = animFrame > -2.0e9f && animFrame < 2.0e9f ? int(animFrame) : 0;
     if (singleCell) frame = ((frame % t.framesPerTile) + t.framesPerTile) % t.framesPerTile;
     const float tw = float(t.tileWidth), th = float(t.tileHeight);
     if (s.perTile) {
@@ -176,7 +192,7 @@ void Tilemap_DrawCells(const LayerRect& view, const TilesetDrawInfo& t, const st
             for (int i = 0; i < width; ++i) {
                 ++g_TilemapCellsVisited;
                 const std::uint32_t word = cells[std::size_t(j) * width + i] & mask;
-                const int image = ImageTile(t, word, frame);
+                const int image = Tileset_ImageTile(t, word, frame);
                 if (image == 0) continue;
                 DrawTilePart(t, s, image, word, x + float(i) * tw, y + float(j) * th, colours, alpha);
                 ++g_TilemapTilesDrawn;
@@ -186,13 +202,9 @@ void Tilemap_DrawCells(const LayerRect& view, const TilesetDrawInfo& t, const st
     // 4.1 Only the rows and columns that overlap the view.
     int firstCol = 0, endCol = width, firstRow = 0, endRow = height;
     if (!Sprite_GetCullingOff() && !singleCell) {
-        const float xi = std::trunc(x), yi = std::trunc(y);
-        auto clampInt = [](float f) { return f < -2.0e9f ? -2000000000 : f > 2.0e9f ? 2000000000 : int(f); };
-        firstCol = std::max(0, clampInt((view.left - xi) / tw));
-        endCol = std::min(width, clampInt((view.right - xi + tw) / tw));
-        firstRow = std::max(0, clampInt((view.top - yi) / th));
-        endRow = std::min(height, clampInt((view.bottom - yi + th) / th));
-        if (firstRow >= endRow || firstCol >= endCol) return;
+        int range[4];
+        if (!Tilemap_VisibleRange(view, x, y, t.tileWidth, t.tileHeight, width, height, range)) return;
+        firstCol = range[0], endCol = range[1], firstRow = range[2], endRow = range[3];
     }
     // 4.3-4.5 Six vertices per drawn cell, in chunks within one batch.
     const std::uint32_t white[4] = {colours[0], colours[1], colours[2], colours[3]};
@@ -204,7 +216,7 @@ void Tilemap_DrawCells(const LayerRect& view, const TilesetDrawInfo& t, const st
             ++g_TilemapCellsVisited;
             --writer.toVisit;
             const std::uint32_t word = row[i] & mask;
-            const int image = ImageTile(t, word, frame);
+            const int image = Tileset_ImageTile(t, word, frame);
             if (image == 0) continue;
             const int col = image % t.columns, r = image / t.columns;
             const float uL = s.u0 + float((2 * t.borderX + t.tileWidth) * col + t.borderX) * s.du * s.c;

@@ -50,7 +50,7 @@ protected:
                           false);
     }
 
-    static constexpr std::int32_t kFrames[4] = {0, 1, 2, 3};
+    static constexpr std::uint32_t kFrames[4] = {0, 1, 2, 3};
     static inline int s_texture = -1;
     TilesetDrawInfo info;
     std::uint32_t white[4];
@@ -128,7 +128,7 @@ TEST_F(TilemapDrawTest, AMapLargerThanOneBatchDrawsEveryVisibleCell) {
     // One-pixel image tiles: 32 columns, and tile 2 shows image tile 12 (inside the red tile).
     info.tileWidth = info.tileHeight = 1;
     info.columns = 32;
-    static constexpr std::int32_t kOnePixelFrames[4] = {0, 0, 12, 0};
+    static constexpr std::uint32_t kOnePixelFrames[4] = {0, 0, 12, 0};
     info.frames = kOnePixelFrames;
     std::vector<std::uint32_t> cells(std::size_t(kW) * kH, 2);
     Draw(cells, kW, 0, 0);
