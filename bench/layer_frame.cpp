@@ -62,6 +62,7 @@ CompiledFunctionRow s_rows[] = {{"qfl_Object_ob_image_Draw_0", reinterpret_cast<
                                 {"qfl_Object_ob_ground_Draw_0", reinterpret_cast<void (*)()>(&DrawGround), nullptr}};
 
 void OpenGame() {
+    Runner_MarkMainThread();
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     *g_RunnerBlock = SharedRunnerBlock_Default();
     g_GameHeader.optionFlags = 0;

@@ -16,6 +16,7 @@
 #include "Files/Particle/Particle_Services.h"
 #include "Files/Room/Layer_Services.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/TextItem.h"
 #include "Files/Shader/Shader_Records.h"
 #include "Files/Sprite/Sprite_Services.h"
 
@@ -214,8 +215,11 @@ void Layer_Draw(const LayerRect& view, int typeMask) {
                 case kLayerElementTile:
                     DrawTile(view, layer, static_cast<CLayerTileElement*>(e));
                     break;
+                case kLayerElementText:
+                    TextItem_Draw(view, layer, static_cast<CLayerTextElement*>(e));
+                    break;
                 default:
-                    // Sequences and text items draw nothing yet; a removal-pending element never.
+                    // Sequences draw nothing yet; a removal-pending element never.
                     break;
             }
             if (!goOn) break;

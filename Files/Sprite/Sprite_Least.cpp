@@ -100,3 +100,19 @@ QF_LEAST bool Surface_ResetTarget() {
 QF_LEAST int Surface_StackDepth() {
     return 0;
 }
+// No font exists: text has no lines and no size, and nothing is drawn.
+QF_LEAST int Font_GetCurrent() {
+    return -1;
+}
+QF_LEAST void Font_SetCurrent(int) {}
+QF_LEAST void Font_ResolveCurrent() {}
+QF_LEAST void Text_LayoutLines(const char*, BlockList*, int, int, std::uint32_t, bool, int, float, float, float,
+                               float* width, float* height) {
+    if (width) *width = 0;
+    if (height) *height = 0;
+}
+QF_LEAST void Text_DrawLayout(float, float, BlockList*, float, const void*, bool) {}
+QF_LEAST void Text_MeasureWithFont(const char*, int, float, float, float, float* width, float* height) {
+    if (width) *width = 0;
+    if (height) *height = 0;
+}

@@ -78,3 +78,20 @@ bool Surface_SetTargetStage(int stage, int id, int depthId);
 bool Surface_ResetTarget();
 // Surfaces set as targets and not yet reset.
 int Surface_StackDepth();
+
+// ---- What text items ask of fonts and text.
+struct BlockList;
+int Font_GetCurrent();
+void Font_SetCurrent(int font);
+// Makes the current font (or the default one for a dead index) the one drawing uses.
+void Font_ResolveCurrent();
+// Lays text out in the current font into the list: frame size, alignment (low byte horizontal,
+// next byte vertical), wrap and its mode, spacings; the widest line and the total height.
+void Text_LayoutLines(const char* text, BlockList* lines, int frameWidth, int frameHeight, std::uint32_t alignment,
+                      bool wrap, int wrapMode, float charSpacing, float lineSpacing, float paragraphSpacing,
+                      float* width, float* height);
+// Draws laid-out lines at (x, y) in the draw colour and alpha.
+void Text_DrawLayout(float x, float y, BlockList* lines, float charSpacing, const void* effect, bool baseline);
+// The size of text drawn unwrapped in a font.
+void Text_MeasureWithFont(const char* text, int font, float charSpacing, float lineSpacing, float paragraphSpacing,
+                          float* width, float* height);
