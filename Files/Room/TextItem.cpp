@@ -187,11 +187,11 @@ void TextItem_Render(const char* text, int font, std::uint32_t colour, float alp
     // 3. Clipped when wrapped text overflows the frame.
     const bool clip = wrap && (w > float(frameWidth) + 2 || h > float(frameHeight) + 2);
     if (clip) TextClip_Begin(frameWidth, frameHeight);
-    // 4.
+    // 4. The lines
     Text_DrawLayout(0, 0, &lines, charSpacing, effect, flag != 0);
-    // 5.
+    // 5. The frame cleared
     if (clip) TextClip_End(frameWidth, frameHeight);
-    // 6.
+    // 6. Font, colour and alpha of before
     Font_SetCurrent(savedFont);
     Draw_SetColour(savedColour);
     Draw_SetAlpha(savedAlpha);
@@ -241,7 +241,7 @@ void TextItem_Draw(const LayerRect&, CLayer*, CLayerTextElement* e) {
         Translate(part, e->x, e->y);
         then(part);
     }
-    // 3.-5.
+    // 3.-5. Drawn in that transform, which is undone after
     float saved[16];
     if (any) {
         Matrix_Get(kMatrixWorld, saved);
