@@ -19,10 +19,8 @@ void Font_Init();
 void Font_ReleaseAll();
 void Text_Shutdown();
 void Text_ResetState();
-void Draw_InitCircleTable();
 void Draw_Clear(std::uint32_t colour);
 void Sprite_FrameUpkeep();
-void Function_Graphics_Register();
 int Skeleton_ErrorCount();
 const char* Skeleton_LastError();
 
