@@ -25,5 +25,6 @@ QF_BUILTIN(F_DrawTextureFlush) {
 void Function_3D_Register() {
     Function_Add("draw_texture_flush", &F_DrawTextureFlush, 0, true);
     Function_Add("draw_flush", &F_DrawFlush, 0, true);
+    Function_GpuState_Register();
     Function_Lights_Register();
 }

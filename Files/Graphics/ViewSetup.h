@@ -12,6 +12,8 @@ struct ClipRect {
 void GR_SetViewport(int x, int y, int w, int h);
 void GR_D3D_SetViewport(int x, int y, int w, int h);
 void GR_D3D_SetScissor(int x, int y, int w, int h);
+// The scissor rectangle last set on the device: x, y, w, h.
+void GR_D3D_GetScissor(int out[4]);
 void GR_GetViewport(int* x, int* y, int* w, int* h);
 void GR_GetDeviceViewport(int* x, int* y, int* w, int* h);
 void GR_SetupView(float x, float y, float w, float h, float angle);
