@@ -23,8 +23,11 @@ QF_BUILTIN(F_DrawTextureFlush) {
 } // namespace
 
 void Function_3D_Register() {
+    Function_Matrix_Register();
     Function_Add("draw_texture_flush", &F_DrawTextureFlush, 0, true);
     Function_Add("draw_flush", &F_DrawFlush, 0, true);
+    Function_MatrixStack_Register();
     Function_GpuState_Register();
     Function_Lights_Register();
+    MatrixStack_Reset();
 }
