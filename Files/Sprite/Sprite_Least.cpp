@@ -4,6 +4,10 @@
 
 #include "Platform/Least.h"
 
+namespace {
+bool s_cullingOff = false;
+} // namespace
+
 QF_LEAST bool Sprite_InitTextures() {
     return true;
 }
@@ -42,3 +46,10 @@ QF_LEAST int Sprite_GetElementFrameCount(int) {
     return 0;
 }
 QF_LEAST void Font_InitSDFShaders() {}
+// Nothing draws sprites yet; the flag is only kept for the state built-ins to read back.
+QF_LEAST void Sprite_SetCullingOff(bool off) {
+    s_cullingOff = off;
+}
+QF_LEAST bool Sprite_GetCullingOff() {
+    return s_cullingOff;
+}

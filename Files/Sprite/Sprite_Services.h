@@ -35,3 +35,7 @@ bool Sprite_GetCollisionBounds(int spriteIndex, SpriteCollisionBounds* out);
 int Sprite_GetElementFrameCount(int spriteIndex);
 // After the chunk walk: the signed-distance-field font shaders.
 void Font_InitSDFShaders();
+// Sprite culling: when not off, a sprite whose scaled bounds lie outside the current view's clip
+// rectangle is not drawn (gpu_set_sprite_cull turns it off and on).
+void Sprite_SetCullingOff(bool off);
+bool Sprite_GetCullingOff();
