@@ -26,7 +26,7 @@ std::uint32_t s_ambient = 0xFF000000u;
 LightState s_states[kLightCount];
 float s_renderAmbient[4] = {0, 0, 0, 1};
 
-bool InRange(int index) {
+bool LightInRange(int index) {
     return index >= 0 && index < kLightCount;
 }
 
@@ -52,7 +52,7 @@ std::uint32_t ComponentByte(float f) {
 } // namespace
 
 void Lights_DefineDirection(int index, float dx, float dy, float dz, std::uint32_t colour) {
-    if (!InRange(index)) return;
+    if (!LightInRange(index)) return;
     // A direction of length 0 has no normalised form: it stays (0, 0, 0) and lights nothing.
     const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
     const float nx = length > 0 ? dx / length : 0, ny = length > 0 ? dy / length : 0, nz = length > 0 ? dz / length : 0;
@@ -69,7 +69,7 @@ void Lights_DefineDirection(int index, float dx, float dy, float dz, std::uint32
 }
 
 void Lights_DefinePoint(int index, float x, float y, float z, float range, std::uint32_t colour) {
-    if (!InRange(index)) return;
+    if (!LightInRange(index)) return;
     const std::uint32_t opaque = colour | 0xFF000000u;
     LightDefinition& d = s_definitions[index];
     d.kind = kLightPoint;
@@ -83,7 +83,7 @@ void Lights_DefinePoint(int index, float x, float y, float z, float range, std::
 }
 
 void Lights_Enable(int index, bool on) {
-    if (!InRange(index)) return;
+    if (!LightInRange(index)) return;
     s_definitions[index].enabled = on ? 1.0f : 0.0f;
     Lights_SetEnabled(index, on);
 }
@@ -113,7 +113,7 @@ void Lights_Get(int index, double out[7]) {
 }
 
 const LightDefinition& Lights_Definition(int index) {
-    return s_definitions[InRange(index) ? index : 0];
+    return s_definitions[LightInRange(index) ? index : 0];
 }
 
 void Lights_SetLighting(bool on) {
@@ -140,7 +140,7 @@ void Lights_FillShaderValues(float ambient[4], float directions[32], float posRa
 }
 
 void Lights_SetDirectional(int index, float dx, float dy, float dz, std::uint32_t colour) {
-    if (!InRange(index)) return;
+    if (!LightInRange(index)) return;
     LightsChanging();
     LightState& s = s_states[index];
     s.kind = kLightDirectional;
@@ -153,7 +153,7 @@ void Lights_SetDirectional(int index, float dx, float dy, float dz, std::uint32_
 }
 
 void Lights_SetPoint(int index, float x, float y, float z, float range, std::uint32_t colour) {
-    if (!InRange(index)) return;
+    if (!LightInRange(index)) return;
     LightsChanging();
     LightState& s = s_states[index];
     s.kind = kLightPoint;
@@ -167,7 +167,7 @@ void Lights_SetPoint(int index, float x, float y, float z, float range, std::uin
 }
 
 void Lights_SetEnabled(int index, bool on) {
-    if (!InRange(index)) return;
+    if (!LightInRange(index)) return;
     LightsChanging();
     s_states[index].enabled = on;
     LightsChanged();

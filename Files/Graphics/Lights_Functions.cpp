@@ -42,7 +42,7 @@ QF_BUILTIN(F_GetAmbient) {
     Result_Number(result, double(Lights_GetAmbient()));
 }
 
-QF_BUILTIN(F_Get) {
+QF_BUILTIN(F_LightGet) {
     if (argc != 1) {
         Error_Report("draw_light_get() - wrong number of arguments - should take light index");
         return;
@@ -72,7 +72,7 @@ void Function_Lights_Register() {
     Function_Add("draw_light_enable", &F_Enable, 2, true);
     Function_Add("draw_light_define_ambient", &F_DefineAmbient, 1, true);
     Function_Add("draw_light_get_ambient", &F_GetAmbient, 0, true);
-    Function_Add("draw_light_get", &F_Get, 1, true);
+    Function_Add("draw_light_get", &F_LightGet, 1, true);
     Function_Add("draw_set_lighting", &F_SetLighting, 1, true);
     Function_Add("draw_get_lighting", &F_GetLighting, 0, true);
 }
