@@ -11,7 +11,6 @@
 QF_LEAST void Video_Step() {}
 QF_LEAST void AppSurface_ResetState() {}
 QF_LEAST void Function_VertexBuffer_Register() {}
-QF_LEAST void Function_3D_Register() {}
 QF_LEAST void Function_VertexBuffer_SelectWriters(bool) {}
 QF_LEAST void GR_PrepareForDialog() {}
 QF_LEAST void EmbeddedImages_Install() {}
