@@ -1,5 +1,5 @@
 // Least bodies of the parts of the graphics back end not built yet (texture loading and groups,
-// embedded images, image codecs, video, the script registrars of vertex buffers and 3D) and of the
+// embedded images, image codecs, video) and of the
 // surfaces and cameras it asks about (see Platform/Least.h): nothing is created or kept, queries
 // find nothing, preparation steps succeed.
 #include "Files/Graphics/Graphics_Services.h"
@@ -14,8 +14,6 @@ QF_LEAST void TextureGroup_RemapTextureIds() {}
 QF_LEAST void TextureGroup_MarkInternal() {}
 QF_LEAST void Video_Step() {}
 QF_LEAST void AppSurface_ResetState() {}
-QF_LEAST void Function_VertexBuffer_Register() {}
-QF_LEAST void Function_VertexBuffer_SelectWriters(bool) {}
 QF_LEAST void GR_PrepareForDialog() {}
 QF_LEAST void EmbeddedImages_Install() {}
 QF_LEAST void AppSurface_FitRoom() {}
