@@ -23,14 +23,6 @@ QF_LEAST void AppSurface_GetScale(float* x, float* y) {
 
 QF_LEAST void GR_Texture_FindFallback() {}
 
-// No codec yet: compressed images keep their 1 x 1 size and get no device objects.
-QF_LEAST bool GR_ImageQuerySize(const std::uint8_t*, std::uint32_t, int*, int*) {
-    return false;
-}
-QF_LEAST bool GR_ImageDecode(const std::uint8_t*, std::uint32_t, bool, const std::uint8_t**, int*, int*) {
-    return false;
-}
-QF_LEAST void GR_ImageFree(const std::uint8_t*) {}
 QF_LEAST void TextureGroup_UpdateState(int) {}
 QF_LEAST void Surface_ReleaseAll() {}
 QF_LEAST bool EmbeddedImage_TableContains(const void*) {
