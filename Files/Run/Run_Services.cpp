@@ -99,6 +99,8 @@ RunServices RunServices_Defaults() {
     s.layerCreateSequenceInstances = &Layer_CreateSequenceInstances;
     s.instanceFind = &Instance_FindById;
     s.instanceAddToIdMap = &Instance_AddToIdMap;
+    s.spatialRebuildAll = &RTree_RebuildAll;
+    s.instanceRefreshBBox = &Instance_RefreshBBox;
     s.instanceRemoveFromIdMap = &Instance_RemoveFromIdMap;
     s.objectAddInstance = [](CInstance* i) {
         if (i) Object_AddInstance(i->m_pObject, i);

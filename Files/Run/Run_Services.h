@@ -83,6 +83,9 @@ struct RunServices {
     void (*layerCreateSequenceInstances)(CRoom* room);
     CInstance* (*instanceFind)(int id); // the global id map
     void (*instanceAddToIdMap)(CInstance* instance);
+    // The spatial index: rebuilt at room start, and an instance's box re-entered.
+    void (*spatialRebuildAll)(bool resetTargets);
+    void (*instanceRefreshBBox)(CInstance* instance);
     void (*instanceRemoveFromIdMap)(CInstance* instance);
     void (*objectAddInstance)(CInstance* instance);
     void (*objectRemoveInstance)(CInstance* instance);

@@ -1,8 +1,10 @@
 #include "builder/Tilesets.h"
 
+#include <stdexcept>
+
 namespace qfbuild {
 
-void WriteTilesets(DataFileWriter& writer, const std::vector<TilesetDesc>& tilesets) {
+void WriteTilesets(DataFileWriter& writer, const std::vector<TilesetDesc>& tilesets, const PageEntryPlaces* entries) {
     Chunk& c = writer.Add("BGND");
     const std::vector<std::size_t> slots = c.List(tilesets.size());
     for (std::size_t i = 0; i < tilesets.size(); ++i) {
@@ -26,7 +28,11 @@ void WriteTilesets(DataFileWriter& writer, const std::vector<TilesetDesc>& tiles
                 c.U32(k < t.tileIds.size() ? t.tileIds[k] : fallback);
             }
         }
-        if (t.hasPageEntry) {
+        if (t.entry >= 0) {
+            if (!entries || !entries->chunk || std::size_t(t.entry) >= entries->positions.size())
+                throw std::invalid_argument("tileset \"" + t.name + "\" names no page entry");
+            c.Bind(entryField, *entries->chunk, entries->positions[std::size_t(t.entry)]);
+        } else if (t.hasPageEntry) {
             c.BindHere(entryField);
             for (std::int16_t v : {t.pageX, t.pageY, t.pageWidth, t.pageHeight, std::int16_t(0), std::int16_t(0),
                                    t.pageWidth, t.pageHeight, t.pageWidth, t.pageHeight, t.page})

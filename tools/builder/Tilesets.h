@@ -3,6 +3,7 @@
 // tile ids of every frame.
 #pragma once
 
+#include "builder/Chunks.h"
 #include "builder/DataFileWriter.h"
 
 #include <cstdint>
@@ -16,6 +17,7 @@ struct TilesetDesc {
     std::string name;
     bool preload = false;
     bool hasPageEntry = true;
+    std::int32_t entry = -1; // a TPAG entry by index; -1: the entry below, written in the chunk
     // The texture page entry: x, y, width, height on page `page` (offsets 0, crop = original = size).
     std::int16_t pageX = 0, pageY = 0, pageWidth = 0, pageHeight = 0, page = 0;
     bool hasTiles = true; // false: the tile layout marker stays below 2
@@ -30,6 +32,8 @@ struct TilesetDesc {
     std::vector<std::uint32_t> tileIds;
 };
 
-void WriteTilesets(DataFileWriter& writer, const std::vector<TilesetDesc>& tilesets);
+// Tilesets that name a TPAG entry need the places the entries were written at.
+void WriteTilesets(DataFileWriter& writer, const std::vector<TilesetDesc>& tilesets,
+                   const PageEntryPlaces* entries = nullptr);
 
 } // namespace qfbuild
