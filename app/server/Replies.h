@@ -1,0 +1,22 @@
+// The server reply dispatcher's parts: the download stage, and one handler per reply family. Each
+// runs in the controller's context with the reply text.
+#pragma once
+
+#include "app/Planner.h"
+
+namespace app {
+
+// The completion of pending refresh and account file downloads; true when the event was one.
+bool Downloads_Complete(const qf::Ctx& c, const V& load);
+
+void Reply_SignIn(const qf::Ctx& c, const std::string& text);   // USER CREATED, USER_NEW:, LOGIN...
+void Reply_Sync(const qf::Ctx& c, const std::string& text);     // SYNC:, DOWNLOAD:, UPLOADED:, REMOVED:
+void Reply_Students(const qf::Ctx& c, const std::string& text); // DOWNLOAD_STUDENT_FILES:, CREATE_STUDENT:, ...
+void Reply_Library(const qf::Ctx& c, const std::string& text);  // LIBRARY:, CALENDARS:, UPDATE:
+
+// Stores a new account entry at the end of accounts and swaps it into place 0.
+void Accounts_AddInFront(const qf::Ctx& c, const V& email, const V& password);
+// A notice: an ob_window_statement on "la_11" with its title (unless null) and text.
+void Notice(const qf::Ctx& c, const char* title, const V& text);
+
+} // namespace app
