@@ -22,33 +22,71 @@ void Notice(const qf::Ctx& c, const char* title, const V& text) {
 }
 } // namespace app
 
+namespace app {
+int Reply_Row(const std::string& text) {
+    if (Starts(text, "UPDATE:")) return 1;
+    if (text == "USER CREATED") return 2;
+    if (Starts(text, "USER_NEW:")) return 3;
+    if (Starts(text, "LOGIN_GOOGLE:")) return 4;
+    if (Starts(text, "LOGIN")) return 5;
+    if (text == "NO LOGIN") return 6;
+    if (text == "SYNC:NO ACCOUNT") return 7;
+    if (Starts(text, "SYNC:")) return 8;
+    if (Starts(text, "DOWNLOAD:")) return 9;
+    if (Starts(text, "DOWNLOAD_STUDENT_FILES:")) return 10;
+    if (Starts(text, "UPLOADED:")) return 11;
+    if (Starts(text, "REMOVED:")) return 12;
+    if (Starts(text, "NEWINVITE:")) return 13;
+    if (Starts(text, "ACCEPTTEACHER:") || Starts(text, "DECLINETEACHER:")) return 14;
+    if (Starts(text, "LIBRARY:")) return 15;
+    if (Starts(text, "CALENDARS:")) return 16;
+    if (Starts(text, "CREATE_STUDENT:")) return 17;
+    return 0;
+}
+
+void Reply_Dispatch(const qf::Ctx& c, const std::string& text) {
+    switch (Reply_Row(text)) {
+        case 1:
+        case 15:
+        case 16:
+            Reply_Library(c, text);
+            break;
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+            Reply_SignIn(c, text);
+            break;
+        case 7:
+        case 8:
+        case 9:
+        case 11:
+        case 12:
+            Reply_Sync(c, text);
+            break;
+        case 10:
+        case 13:
+        case 14:
+        case 17:
+            Reply_Students(c, text);
+            break;
+        default:
+            break;
+    }
+}
+} // namespace app
+
 QF_EVENT(ob_persistent, Other, 62) {
     qf::Event s(__func__, self, other);
     V load = qf::BuiltinGet(s, v::async_load);
     // 1-2. The download stage.
     if (Downloads_Complete(s, load)) return;
-    // 3. A finished request with a 2xx answer.
+    // 3. A finished request with a 2xx answer, by its prefix.
     if (bi::ds_map_find_value(s, load, "status") != V(0)) return;
     const double http = bi::ds_map_find_value(s, load, "http_status").real();
     if (!(http >= 200 && http <= 299)) return;
     V result = bi::ds_map_find_value(s, load, "result");
     if (result.kind() != VALUE_STRING) return;
-    const std::string text = result.text();
-    if (Starts(text, "UPDATE:"))
-        Reply_Library(s, text);
-    else if (text == "USER CREATED" || Starts(text, "USER_NEW:") || Starts(text, "LOGIN_GOOGLE:") ||
-             Starts(text, "LOGIN") || text == "NO LOGIN")
-        Reply_SignIn(s, text);
-    else if (Starts(text, "SYNC:") || Starts(text, "DOWNLOAD:"))
-        Reply_Sync(s, text);
-    else if (Starts(text, "DOWNLOAD_STUDENT_FILES:"))
-        Reply_Students(s, text);
-    else if (Starts(text, "UPLOADED:") || Starts(text, "REMOVED:"))
-        Reply_Sync(s, text);
-    else if (Starts(text, "NEWINVITE:") || Starts(text, "ACCEPTTEACHER:") || Starts(text, "DECLINETEACHER:"))
-        Reply_Students(s, text);
-    else if (Starts(text, "LIBRARY:") || Starts(text, "CALENDARS:"))
-        Reply_Library(s, text);
-    else if (Starts(text, "CREATE_STUDENT:"))
-        Reply_Students(s, text);
+    Reply_Dispatch(s, result.text());
 }

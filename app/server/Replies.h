@@ -4,7 +4,14 @@
 
 #include "app/Planner.h"
 
+#include <string>
+
 namespace app {
+
+// The dispatcher's row for a reply text (1-17, in the order they are tested), 0 for none; and the
+// handling of a reply text by its row.
+int Reply_Row(const std::string& text);
+void Reply_Dispatch(const qf::Ctx& c, const std::string& text);
 
 // The completion of pending refresh and account file downloads; true when the event was one.
 bool Downloads_Complete(const qf::Ctx& c, const V& load);

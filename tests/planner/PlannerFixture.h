@@ -42,6 +42,18 @@ protected:
         run.env["TIDEWELL_SERVER"] = "http://127.0.0.1:" + std::to_string(m_port);
         return run;
     }
+    // Runs the planner until the sign-in room shows, runs `body` there once, and ends it.
+    planner_test::Result InSignInRoom(std::function<void(planner_test::Probe&)> body,
+                                      planner_test::Launch run = planner_test::Launch()) {
+        if (run.saveArea.empty()) run = NewRun();
+        run.hook = [body](int, planner_test::Probe& p) {
+            qf::Ctx c = planner_test::Controller();
+            if (!c.self || app::CurrentRoom(c) != qf::V(app::RoomLogin)) return false;
+            body(p);
+            return true;
+        };
+        return planner_test::RunPlanner(run);
+    }
     std::vector<std::string> Log() {
         std::lock_guard<std::mutex> lock(m_logMutex);
         return m_log;
