@@ -57,7 +57,7 @@ struct ScissorState {
         int vx, vy, vw, vh;
         GR_GetViewport(&vx, &vy, &vw, &vh);
         if (layer->kind != kLayerKindOrdinary && layer->kind != kLayerTypeDisplaySpace) {
-            if (CCamera* c = g_CameraManager.GetCamera(Camera_GetActive())) {
+            if (CCamera* c = g_CameraManager.GetActive()) {
                 if (c->width != 0) sx = float(vw) / c->width;
                 if (c->height != 0) sy = float(vh) / c->height;
             }
@@ -260,10 +260,10 @@ void Layer_BeginViewSpace(CLayer* layer) {
     // 1. The viewport of before.
     GR_GetViewport(&save.viewport[0], &save.viewport[1], &save.viewport[2], &save.viewport[3]);
     // 2. The active camera, applied, and its rectangle.
-    CCamera* camera = g_CameraManager.GetCamera(Camera_GetActive());
+    CCamera* camera = g_CameraManager.GetActive();
     if (camera) {
-        Camera_RunBeginScript(camera);
-        Camera_Apply(camera);
+        camera->RunBeginScript();
+        camera->Apply();
         save.camera[0] = camera->x;
         save.camera[1] = camera->y;
         save.camera[2] = camera->width;
@@ -289,8 +289,8 @@ void Layer_EndViewSpace(CLayer* layer) {
     CRoom* room = Room_InPlay();
     if (room && room->viewsEnabled)
         GR_SetViewport(save.viewport[0], save.viewport[1], save.viewport[2], save.viewport[3]);
-    if (CCamera* camera = g_CameraManager.GetCamera(Camera_GetActive())) {
-        Camera_RunEndScript(camera);
+    if (CCamera* camera = g_CameraManager.GetActive()) {
+        camera->RunEndScript();
         // The camera's own angle comes back too: a turned camera stays turned after the layer.
         Camera_ApplyToRegion(float(int(save.camera[0])), float(int(save.camera[1])), float(int(save.camera[2])),
                              float(int(save.camera[3])), save.angle, camera);

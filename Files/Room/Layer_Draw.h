@@ -67,8 +67,7 @@ extern bool g_DrawingGui;
 int View_CurrentIndex();
 void View_SetCurrentIndex(int index);
 void Camera_ApplyToRegion(float x, float y, float w, float h, float angle, CCamera* camera);
-// The default camera: made at game load; the camera manager's own default when it is gone.
-void View_InitDefaultCamera();
+// The default camera (camera_set_default, made at game load), else the camera manager's fallback.
 int View_DefaultCamera();
 // Applies the default camera to the region, makes it active; answers the camera active before.
 int View_ApplyCamera(float x, float y, float w, float h, float angle);
@@ -121,6 +120,8 @@ struct TilesetDrawInfo {
     int textureId = -1;                    // used when entry is null
     const TexturePageEntry* entry = nullptr;
 };
+// What tile drawing reads of a tileset; false when the tileset does not exist.
+bool Tileset_GetDrawInfo(int tileset, TilesetDrawInfo* out);
 // The tile grid of one tilemap drawn from a tileset: the same as Tilemap_Draw once the tileset is
 // known (tests and draw_tilemap come here too). Colour words are TL, TR, BR, BL.
 void Tilemap_DrawCells(const LayerRect& view, const TilesetDrawInfo& tileset, const std::uint32_t* cells, int width,
@@ -136,5 +137,3 @@ int Tileset_ImageTile(const TilesetDrawInfo& tileset, std::uint32_t word, int fr
 // The cells the last tilemap visited, and the tiles it drew.
 extern std::int64_t g_TilemapCellsVisited;
 extern std::int64_t g_TilemapTilesDrawn;
-// The global tile mask (tilemap_set_global_mask).
-extern std::uint32_t g_TileGlobalMask;

@@ -169,10 +169,10 @@ bool RunEventPass(const LayerRect& cull, int type, int subtype, const PassKind& 
 
 // The camera made active for a view, applied, with the culling rectangle of its region.
 CCamera* ApplyActiveCamera() {
-    CCamera* camera = g_CameraManager.GetCamera(Camera_GetActive());
+    CCamera* camera = g_CameraManager.GetActive();
     if (!camera) return nullptr;
-    Camera_RunBeginScript(camera);
-    Camera_Apply(camera);
+    camera->RunBeginScript();
+    camera->Apply();
     const float a = camera->angle;
     if (std::fabs(a) < 0.001f) {
         Layer_SetCullRect({camera->x, camera->y, camera->x + camera->width, camera->y + camera->height});
@@ -201,7 +201,7 @@ void DrawViews(CRoom* room) {
         float w = float(view->portW), h = float(view->portH);
         if (toSurface) {
             VertexBuilder_Flush();
-            Camera_SetActive(view->cameraId);
+            g_CameraManager.SetActive(view->cameraId);
             Surface_SetTargetStage(0, view->surfaceId, -1);
             w = float(Surface_GetWidth(view->surfaceId));
             h = float(Surface_GetHeight(view->surfaceId));
@@ -210,7 +210,7 @@ void DrawViews(CRoom* room) {
             GR_SetViewport(int(float(view->portX) * sx + 0.5f), int(float(view->portY) * sy + 0.5f),
                            int(float(view->portW) * sx + 0.5f), int(float(view->portH) * sy + 0.5f));
         }
-        Camera_SetActive(view->cameraId);
+        g_CameraManager.SetActive(view->cameraId);
         if (Profiler_IsProfiling()) Profiler_Push(kProfilerDraw, kProfilerView);
         if (CCamera* camera = ApplyActiveCamera()) {
             w = camera->width;
@@ -218,9 +218,9 @@ void DrawViews(CRoom* room) {
         }
         View_DrawLayers(Layer_CullRect(), w, h);
         if (Profiler_IsProfiling()) Profiler_Pop();
-        Camera_SetActive(view->cameraId);
-        if (CCamera* camera = g_CameraManager.GetCamera(Camera_GetActive())) Camera_RunEndScript(camera);
-        Camera_SetActive(-1);
+        g_CameraManager.SetActive(view->cameraId);
+        if (CCamera* camera = g_CameraManager.GetActive()) camera->RunEndScript();
+        g_CameraManager.SetActive(-1);
         if (toSurface) Surface_ResetTarget();
         View_SetPortScale(sx, sy);
     }
@@ -240,8 +240,8 @@ void DrawWholeRoom(CRoom* room) {
         h = camera->height;
     }
     View_DrawLayers(Layer_CullRect(), w, h);
-    if (CCamera* camera = g_CameraManager.GetCamera(View_DefaultCamera())) Camera_RunEndScript(camera);
-    Camera_SetActive(-1);
+    if (CCamera* camera = g_CameraManager.GetCamera(View_DefaultCamera())) camera->RunEndScript();
+    g_CameraManager.SetActive(-1);
 }
 
 void DrawGuiPhase() {

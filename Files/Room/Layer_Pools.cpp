@@ -133,11 +133,10 @@ void RoomLayers::ResetMaps() {
     lastElement = nullptr;
 }
 
-std::uint32_t g_TileGlobalMask = 0x7FFFFFFF;
+std::uint32_t g_TilemapGlobalMask = 0x7FFFFFFF;
 
 void Layer_InitPools() {
-    // Every load of a room's layers starts with the default tile mask.
-    g_TileGlobalMask = 0x7FFFFFFF;
+    g_TilemapGlobalMask = 0x7FFFFFFF;
     if (s_poolsReady) return;
     s_poolsReady = true;
     s_layerPool = new LayerPool;

@@ -29,14 +29,3 @@ void Camera_Register(CCameraManager* manager);
 bool Camera_IsActive(int camera);
 void Camera_RebuildView(int camera);
 
-// The cameras as the drawing applies them: the active camera (-1 none), the default camera (made
-// on first use), applying a camera's view and projection, its begin and end scripts, and its
-// per-frame update (its script, else following its target).
-class CCamera;
-int Camera_GetActive();
-void Camera_SetActive(int camera);
-int Camera_GetDefault();
-void Camera_Apply(CCamera* camera);
-void Camera_RunBeginScript(CCamera* camera);
-void Camera_RunEndScript(CCamera* camera);
-void Camera_UpdateFrame(CCamera* camera);

@@ -26,8 +26,6 @@ std::int64_t g_TilemapTilesDrawn = 0;
 
 namespace {
 
-constexpr std::uint32_t kTileIndexMask = 0x7FFFF;
-constexpr std::uint32_t kTileMirror = 0x10000000, kTileFlip = 0x20000000, kTileRotate = 0x40000000;
 constexpr int kTileVertices = 6;
 
 // Where the tiles are read from: a texture ready for the fast path, or the per-tile path.
@@ -231,6 +229,25 @@ void Tilemap_DrawCells(const LayerRect& view, const TilesetDrawInfo& t, const st
     (void)alpha; // the fast path's alpha is in the corner colours
 }
 
+bool Tileset_GetDrawInfo(int tileset, TilesetDrawInfo* out) {
+    const CBackground* b = Background_Get(tileset);
+    if (!b || !out) return false;
+    *out = TilesetDrawInfo{};
+    out->imageWidth = b->width;
+    out->imageHeight = b->height;
+    out->tileWidth = b->tileWidth;
+    out->tileHeight = b->tileHeight;
+    out->borderX = b->tileBorderX;
+    out->borderY = b->tileBorderY;
+    out->columns = b->tileColumns;
+    out->framesPerTile = b->frameCount > 0 ? b->frameCount : 1;
+    out->frames = b->tileIds;
+    out->frameCount = b->tileIds ? std::max(b->tileCount, 0) * out->framesPerTile : 0;
+    out->textureId = b->texture;
+    out->entry = reinterpret_cast<const TexturePageEntry*>(b->pageEntry);
+    return true;
+}
+
 void Tilemap_Draw(const LayerRect& view, CLayer* layer, CLayerTilemapElement* tilemap, float x, float y, float depth) {
     if (!tilemap || tilemap->height <= 0) return;
     TilesetDrawInfo info;
@@ -242,7 +259,7 @@ void Tilemap_Draw(const LayerRect& view, CLayer* layer, CLayerTilemapElement* ti
     }
     std::uint32_t colours[4];
     Draw_GetCornerColours(0xFFFFFF, 1.0f, colours);
-    Tilemap_DrawCells(view, info, tilemap->tiles, tilemap->width, tilemap->height, tilemap->mask & g_TileGlobalMask,
+    Tilemap_DrawCells(view, info, tilemap->tiles, tilemap->width, tilemap->height, tilemap->mask & g_TilemapGlobalMask,
                       float(tilemap->frame), x, y, depth, colours, 1.0f, false);
 }
 
@@ -252,7 +269,7 @@ void Tile_DrawSingle(const LayerRect& view, int tileset, std::uint32_t word, int
     std::uint32_t colours[4];
     Draw_GetCornerColours(Draw_GetColour() & 0xFFFFFF, Draw_GetAlpha(), colours);
     const std::uint32_t cell = word;
-    Tilemap_DrawCells(view, info, &cell, 1, 1, g_TileGlobalMask, float(frame), x, y, depth, colours, Draw_GetAlpha(),
+    Tilemap_DrawCells(view, info, &cell, 1, 1, g_TilemapGlobalMask, float(frame), x, y, depth, colours, Draw_GetAlpha(),
                       true);
 }
 

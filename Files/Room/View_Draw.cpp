@@ -24,7 +24,6 @@ std::int64_t g_CameraRegionCacheHits = 0;
 
 namespace {
 int s_currentView = 0;
-int s_defaultCamera = -1;
 float s_portScaleX = 1, s_portScaleY = 1;
 LayerRect s_cull;
 
@@ -38,18 +37,6 @@ RegionCacheEntry s_regionCache[kRegionCacheSize];
 
 bool Near(float a, float b) {
     return std::fabs(a - b) <= kRegionTolerance;
-}
-
-// The camera's own fields are copied, its id stays.
-void CopyCamera(CCamera* to, const CCamera& from) {
-    const int id = to->id;
-    const bool keep = to->keep, roomCopy = to->roomCopy;
-    const std::int32_t target = to->target;
-    *to = from;
-    to->id = id;
-    to->keep = keep;
-    to->roomCopy = roomCopy;
-    to->target = target;
 }
 
 // The culling rectangle of a region: its bounding box when it is turned.
@@ -112,7 +99,7 @@ void Camera_ApplyToRegion(float x, float y, float w, float h, float angle, CCame
         Matrix_BuildPerspective(projection, 1.0f, w != 0 ? -(h / w) : -1.0f, 1.0f, 32000.0f);
         camera->SetViewMatrix(view);
         camera->SetProjMatrix(projection);
-        Camera_Apply(camera);
+        camera->Apply();
         GR_SetClipRect(x, y, w, h, angle);
         CullFromRegion(x, y, w, h, angle);
         return;
@@ -125,8 +112,8 @@ void Camera_ApplyToRegion(float x, float y, float w, float h, float angle, CCame
         if (Near(c.height, h) && Near(c.width, w) && Near(c.x, x) && Near(c.y, y) && Near(c.angle, angle)) {
             e.stamp = stamp;
             ++g_CameraRegionCacheHits;
-            CopyCamera(camera, c);
-            Camera_Apply(camera);
+            camera->CopyFrom(c);
+            camera->Apply();
             CullFromRegion(x, y, w, h, angle);
             return;
         }
@@ -137,7 +124,7 @@ void Camera_ApplyToRegion(float x, float y, float w, float h, float angle, CCame
     camera->height = h;
     camera->angle = angle;
     camera->BuildOrthoView(x + w / 2, y + h / 2);
-    Camera_Apply(camera);
+    camera->Apply();
     CullFromRegion(x, y, w, h, angle);
     RegionCacheEntry* slot = nullptr;
     for (auto& e : s_regionCache)
@@ -150,23 +137,20 @@ void Camera_ApplyToRegion(float x, float y, float w, float h, float angle, CCame
         for (auto& e : s_regionCache)
             if (e.stamp < slot->stamp) slot = &e;
     }
-    slot->camera = *camera;
+    slot->camera.CopyFrom(*camera);
     slot->stamp = stamp;
 }
 
-void View_InitDefaultCamera() {
-    s_defaultCamera = g_CameraManager.CreateCamera()->id;
-}
-
 int View_DefaultCamera() {
-    return g_CameraManager.GetCamera(s_defaultCamera) ? s_defaultCamera : Camera_GetDefault();
+    return g_CameraManager.GetCamera(g_DefaultCameraId) ? g_DefaultCameraId : g_CameraManager.GetDefault()->id;
 }
 
 int View_ApplyCamera(float x, float y, float w, float h, float angle) {
-    const int before = Camera_GetActive();
+    const CCamera* active = g_CameraManager.GetActive();
+    const int before = active ? active->id : -1;
     const int id = View_DefaultCamera();
     Camera_ApplyToRegion(x, y, w, h, angle, g_CameraManager.GetCamera(id));
-    Camera_SetActive(id);
+    g_CameraManager.SetActive(id);
     return before;
 }
 
@@ -183,7 +167,7 @@ void Views_Update() {
         const CView* view = room->views[v];
         if (!view || !view->visible || view->cameraId == -1) continue;
         View_SetCurrentIndex(v);
-        Camera_UpdateFrame(g_CameraManager.GetCamera(view->cameraId));
+        if (CCamera* c = g_CameraManager.GetCamera(view->cameraId)) c->Update();
     }
     View_SetCurrentIndex(0);
     // 3. The window's view table, and the box of the visible ports.

@@ -4,6 +4,10 @@
 
 #include "Platform/Least.h"
 
+namespace {
+bool s_cullingOff = false;
+} // namespace
+
 QF_LEAST bool Sprite_InitTextures() {
     return true;
 }
@@ -25,10 +29,8 @@ QF_LEAST void Font_Init() {}
 QF_LEAST void Font_ReleaseAll() {}
 QF_LEAST void Text_Shutdown() {}
 QF_LEAST void Text_ResetState() {}
-QF_LEAST void Draw_InitCircleTable() {}
 QF_LEAST void Draw_Clear(std::uint32_t) {}
 QF_LEAST void Sprite_FrameUpkeep() {}
-QF_LEAST void Function_Graphics_Register() {}
 QF_LEAST int Skeleton_ErrorCount() {
     return 0;
 }
@@ -44,6 +46,36 @@ QF_LEAST int Sprite_GetElementFrameCount(int) {
     return 0;
 }
 QF_LEAST void Font_InitSDFShaders() {}
+// Nothing draws sprites yet; the flag is only kept for the state built-ins to read back.
+QF_LEAST void Sprite_SetCullingOff(bool off) {
+    s_cullingOff = off;
+}
+QF_LEAST bool Sprite_GetCullingOff() {
+    return s_cullingOff;
+}
+// Without sprite frames every sprite has the one frame its bounds describe and a rectangle mask;
+// the per-pixel stage then agrees with the box stages that ran before it.
+QF_LEAST int Sprite_GetFrameCount(int) {
+    return 1;
+}
+QF_LEAST int Sprite_GetCollisionKind(int) {
+    return 0;
+}
+QF_LEAST bool Sprite_CollideSprite(const SpriteMaskPlacement&, const SpriteMaskPlacement&, bool) {
+    return true;
+}
+QF_LEAST bool Sprite_CollideRectangle(const SpriteMaskPlacement&, float, float, float, float, bool) {
+    return true;
+}
+QF_LEAST bool Sprite_CollideEllipse(const SpriteMaskPlacement&, float, float, float, float) {
+    return true;
+}
+QF_LEAST bool Sprite_CollideLine(const SpriteMaskPlacement&, float, float, float, float, bool) {
+    return true;
+}
+QF_LEAST bool Sprite_CollidePoint(const SpriteMaskPlacement&, float, float, bool) {
+    return true;
+}
 // No sprite exists, so nothing is drawn; the culling switch and the drawing instance are not kept.
 QF_LEAST void Sprite_Draw(int, float, float, float, float, float, float, std::uint32_t, float) {}
 QF_LEAST void Sprite_DrawTiled(int, float, float, float, float, float, bool, bool, float, float, float, float,
@@ -63,10 +95,6 @@ QF_LEAST bool Sprite_NineSliceEnabled(int) {
     return false;
 }
 QF_LEAST void Draw_SetCurrentInstance(CInstance*) {}
-QF_LEAST bool Sprite_GetCullingOff() {
-    return false;
-}
-QF_LEAST void Sprite_SetCullingOff(bool) {}
 QF_LEAST bool Draw_GetCursorSprite(int*, float*) {
     return false;
 }
