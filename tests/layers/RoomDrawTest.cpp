@@ -25,6 +25,7 @@
 #include "Win32/QuillfenM.h"
 #include "builder/Objects.h"
 #include "builder/Rooms.h"
+#include "builder/Tilesets.h"
 
 #include <functional>
 #include <string>
@@ -149,7 +150,7 @@ protected:
     // A 160 x 120 room: a blue background at depth 100, red at 50, green at -50, the GUI object
     // at 0; with views, view 0 shows the whole room in the top-left quarter and view 1 the
     // region (0, 0, 40, 30) twice as large in the bottom-right quarter.
-    static RoomDesc Room(bool views, bool withLog) {
+    static RoomDesc Room(bool views, bool withLog, bool tilemap = false) {
         RoomDesc r;
         r.name = "rm_draw";
         r.width = kW;
@@ -182,6 +183,19 @@ protected:
             gui.instances.push_back(kLog1);
         }
         r.layers = {bg, back, front, gui};
+        if (tilemap) {
+            // Between the background and red, at (100, 60): tiles 1 (red), 2 (green), 3 (in
+            // quadrants) and 3 mirrored; below them an empty row ending in a word whose tile is not
+            // in the tileset.
+            LayerDesc tiles = layer("tiles", 5, 75, LayerRecord::kTypeTilemap);
+            tiles.xoffset = 100;
+            tiles.yoffset = 60;
+            tiles.tileset = 0;
+            tiles.tilemapWidth = 4;
+            tiles.tilemapHeight = 2;
+            tiles.tileWords = {1, 2, 3, 0x10000003, 0, 0, 0, 99};
+            r.layers.push_back(tiles);
+        }
         if (views) {
             r.viewsEnabled = true;
             r.views.resize(8);
@@ -195,7 +209,7 @@ protected:
         return r;
     }
 
-    void Start(bool views = false, bool withLog = false) {
+    void Start(bool views = false, bool withLog = false, bool tilemap = false) {
         Code_SetCompiledCode(Code());
         DataFileWriter w;
         HeaderDesc h;
@@ -205,13 +219,47 @@ protected:
         h.roomOrder = {0};
         h.lastInstanceId = 100010;
         WriteHeader(w, h);
+        if (tilemap) WriteTileset(w);
         WriteScripts(w, {{"sc_layer", rLayerScript, false}});
         WriteObjects(w, ObjectList(), 17);
-        WriteRooms(w, {Room(views, withLog)});
+        WriteRooms(w, {Room(views, withLog, tilemap)});
         ASSERT_TRUE(Load(w.Finish(true))) << AllText();
         ASSERT_TRUE(Script_Prepare()) << AllText();
         ASSERT_TRUE(Run_StartGame(false)) << AllText();
         ASSERT_NE(Run_Room, nullptr);
+    }
+    // A raw 32 x 8 texture page of four 8 x 8 tiles (0 unused, 1 red, 2 green, 3 in quadrants: red,
+    // green, blue, white), its page entry and a tileset of them.
+    static void WriteTileset(DataFileWriter& w) {
+        std::vector<std::uint32_t> px(32 * 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const int tile = x / 8, lx = x % 8;
+                std::uint32_t c = Word(0, 0, 0);
+                if (tile == 1) c = Word(255, 0, 0);
+                if (tile == 2) c = Word(0, 255, 0);
+                if (tile == 3)
+                    c = y < 4 ? (lx < 4 ? Word(255, 0, 0) : Word(0, 255, 0))
+                              : (lx < 4 ? Word(0, 0, 255) : Word(255, 255, 255));
+                px[std::size_t(y) * 32 + x] = c;
+            }
+        TexturePageEntryDesc entry;
+        const std::int16_t fields[11] = {0, 0, 32, 8, 0, 0, 32, 8, 32, 8, 0};
+        std::memcpy(entry.fields, fields, sizeof fields);
+        const PageEntryPlaces places = WriteTexturePageEntries(w, {entry});
+        TexturePageDesc page;
+        page.width = 32;
+        page.height = 8;
+        page.blob = RawPageBlob(32, 8, px);
+        WriteTexturePages(w, {page});
+        TilesetDesc t;
+        t.name = "ts_quads";
+        t.entry = 0;
+        t.tileWidth = t.tileHeight = 8;
+        t.columns = 4;
+        t.tileCount = 4;
+        t.tileIds = {0, 1, 2, 3};
+        WriteTilesets(w, {t}, &places);
     }
     // One frame as the runner's loop runs it, and what it shows.
     Image Frame() {
@@ -244,6 +292,20 @@ TEST_F(RoomDrawTest, LayersDrawDeepestFirstOverTheirBackground) {
     EXPECT_TRUE(PixelIs(img, 80, 80, kGreen));
     EXPECT_TRUE(PixelIs(img, 155, 5, kWhite)); // Draw GUI, over everything
     EXPECT_TRUE(PixelIs(img, 100, 100, kBlue));
+}
+
+TEST_F(RoomDrawTest, ATilemapLayerDrawsItsCellsFromItsTileset) {
+    Start(false, false, true);
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 103, 63, kRed));
+    EXPECT_TRUE(PixelIs(img, 111, 63, kGreen));
+    EXPECT_TRUE(PixelIs(img, 117, 61, kRed));   // tile 3, top-left quadrant
+    EXPECT_TRUE(PixelIs(img, 117, 66, kBlue));  // tile 3, bottom-left
+    EXPECT_TRUE(PixelIs(img, 125, 61, kGreen)); // mirrored: its top-left shows the top-right
+    EXPECT_TRUE(PixelIs(img, 130, 66, kBlue));
+    EXPECT_TRUE(PixelIs(img, 103, 71, kBlue)); // an empty cell shows the background
+    EXPECT_TRUE(PixelIs(img, 129, 71, kBlue)); // the word beyond the tileset draws nothing
+    EXPECT_TRUE(PixelIs(img, 20, 20, kRed));   // the layers above it still draw
 }
 
 TEST_F(RoomDrawTest, TwoViewsDrawIntoTheirPortsAndFollowACameraMove) {
