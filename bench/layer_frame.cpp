@@ -29,10 +29,12 @@
 #include "builder/DataFileWriter.h"
 #include "builder/Objects.h"
 #include "builder/Rooms.h"
+#include "builder/Tilesets.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -41,25 +43,13 @@ constexpr int kW = 1280, kH = 720;
 constexpr int kInstances = 10000;
 constexpr int kMapCells = 256, kTile = 16;
 
-int s_page = -1;
 std::vector<TexturePageEntry> s_entries; // 64 images of 32 x 32 on one 256 x 256 page
-std::vector<std::uint32_t> s_cells;      // the tilemap's words
-TilesetDrawInfo s_tileset;
-std::uint32_t s_tileFrames[65];
 
 // The sprite's Draw event: one image at the instance's place.
 void DrawOneImage(CInstance* self, CInstance*) {
     GR_Texture_DrawItem(&s_entries[std::size_t(self->id & 63)], 0, 0, self->x, self->y, 1, 1, 0, 0xFFFFFF, 1);
 }
-// The ground's Draw event: the tilemap under the view.
-void DrawGround(CInstance*, CInstance*) {
-    std::uint32_t white[4];
-    Draw_GetCornerColours(0xFFFFFF, 1.0f, white);
-    Tilemap_DrawCells(Layer_CullRect(), s_tileset, s_cells.data(), kMapCells, kMapCells, 0x7FFFFFFF, 0, 0, 0,
-                      Draw_GetCurrentDepth(), white, 1.0f, false);
-}
-CompiledFunctionRow s_rows[] = {{"qfl_Object_ob_image_Draw_0", reinterpret_cast<void (*)()>(&DrawOneImage), nullptr},
-                                {"qfl_Object_ob_ground_Draw_0", reinterpret_cast<void (*)()>(&DrawGround), nullptr}};
+CompiledFunctionRow s_rows[] = {{"qfl_Object_ob_image_Draw_0", reinterpret_cast<void (*)()>(&DrawOneImage), nullptr}};
 
 void OpenGame() {
     Runner_MarkMainThread();
@@ -68,30 +58,12 @@ void OpenGame() {
     g_GameHeader.optionFlags = 0;
     Window_Create(kW, kH);
     GR_D3D_Init(Window_GetHandle(), kW, kH, 0);
-    // 1. The page and its 64 images; the tileset is the page's 16 x 16 grid (tiles 1..64).
-    std::vector<std::uint32_t> px(256 * 256);
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x)
-            px[y * 256 + x] = 0xFF000000u | std::uint32_t(x) | std::uint32_t(y) << 8 | std::uint32_t(x ^ y) << 16;
-    s_page = GR_Texture_CreateFromPixels(256, 256, px.data(), std::uint32_t(px.size() * 4), kSurfaceRGBA8, 0);
-    for (int i = 0; i < 64; ++i) {
-        const std::int16_t x = std::int16_t((i % 8) * 32), y = std::int16_t((i / 8) * 32);
-        s_entries.push_back({x, y, 32, 32, 0, 0, 32, 32, 32, 32, std::int16_t(s_page)});
-    }
-    for (int t = 0; t <= 64; ++t) s_tileFrames[t] = std::uint32_t(t);
-    s_tileset.imageWidth = s_tileset.imageHeight = 256;
-    s_tileset.tileWidth = s_tileset.tileHeight = kTile;
-    s_tileset.columns = 16;
-    s_tileset.frames = s_tileFrames;
-    s_tileset.frameCount = 65;
-    s_tileset.textureId = s_page;
-    s_cells.resize(std::size_t(kMapCells) * kMapCells);
-    for (std::size_t k = 0; k < s_cells.size(); ++k) s_cells[k] = std::uint32_t(1 + k % 64);
-    // 2. The data file: the two objects, one room with the ground at the back and the images on
-    // three layers, seen through one 1280 x 720 view.
+    // 1. The data file: one raw 256 x 256 texture page whose entry is the tileset's image (its
+    // 16 x 16 grid of 16-pixel tiles, 1 to 64 used); the image object; one room with the tilemap
+    // layer at the back and the images on three layers, seen through one 1280 x 720 view.
     static CompiledCodeInfo info{};
     info.functionTable = s_rows;
-    info.codeEntryCount = 2;
+    info.codeEntryCount = 1;
     Code_SetCompiledCode(&info);
     qfbuild::DataFileWriter w;
     qfbuild::HeaderDesc h;
@@ -101,12 +73,30 @@ void OpenGame() {
     h.roomOrder = {0};
     h.lastInstanceId = 100000 + kInstances + 10;
     qfbuild::WriteHeader(w, h);
-    qfbuild::ObjectDesc image, ground;
+    std::vector<std::uint32_t> px(256 * 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            px[y * 256 + x] = 0xFF000000u | std::uint32_t(x) | std::uint32_t(y) << 8 | std::uint32_t(x ^ y) << 16;
+    qfbuild::TexturePageEntryDesc whole;
+    const std::int16_t fields[11] = {0, 0, 256, 256, 0, 0, 256, 256, 256, 256, 0};
+    std::memcpy(whole.fields, fields, sizeof fields);
+    const qfbuild::PageEntryPlaces places = qfbuild::WriteTexturePageEntries(w, {whole});
+    qfbuild::TexturePageDesc page;
+    page.width = page.height = 256;
+    page.blob = qfbuild::RawPageBlob(256, 256, px);
+    qfbuild::WriteTexturePages(w, {page});
+    qfbuild::TilesetDesc tileset;
+    tileset.name = "ts_bench";
+    tileset.entry = 0;
+    tileset.tileWidth = tileset.tileHeight = kTile;
+    tileset.columns = 16;
+    tileset.tileCount = 65;
+    for (int t = 0; t <= 64; ++t) tileset.tileIds.push_back(std::uint32_t(t));
+    qfbuild::WriteTilesets(w, {tileset}, &places);
+    qfbuild::ObjectDesc image;
     image.name = "ob_image";
     image.events = {{8, 0, 0}};
-    ground.name = "ob_ground";
-    ground.events = {{8, 0, 1}};
-    qfbuild::WriteObjects(w, {image, ground}, 17);
+    qfbuild::WriteObjects(w, {image}, 17);
     qfbuild::RoomDesc r;
     r.name = "rm_bench";
     r.width = r.height = kMapCells * kTile;
@@ -121,15 +111,14 @@ void OpenGame() {
         layers[l].id = l + 1;
         layers[l].depth = 300 - 100 * l;
     }
-    qfbuild::RoomInstanceDesc g;
-    g.object = 1;
-    g.id = 100001;
-    r.instances.push_back(g);
-    layers[0].instances.push_back(g.id);
+    layers[0].type = LayerRecord::kTypeTilemap;
+    layers[0].tileset = 0;
+    layers[0].tilemapWidth = layers[0].tilemapHeight = kMapCells;
+    for (int k = 0; k < kMapCells * kMapCells; ++k) layers[0].tileWords.push_back(std::uint32_t(1 + k % 64));
     for (int i = 0; i < kInstances; ++i) {
         qfbuild::RoomInstanceDesc d;
         d.object = 0;
-        d.id = 100002 + i;
+        d.id = 100001 + i;
         d.x = (i * 37) % (kW - 32);
         d.y = (i * 91) % (kH - 32);
         r.instances.push_back(d);
@@ -140,6 +129,12 @@ void OpenGame() {
     DataFile_SetImage(w.Finish(true));
     Runner_HeaderPass();
     Runner_ChunkPass(g_DataFile.base, g_DataFile.size);
+    // 2. The images are the page's 8 x 8 grid of 32-pixel squares (the page's texture id once read).
+    const int pageId = g_DataFileState.texturePageIds.empty() ? -1 : g_DataFileState.texturePageIds[0];
+    for (int i = 0; i < 64; ++i) {
+        const std::int16_t x = std::int16_t((i % 8) * 32), y = std::int16_t((i / 8) * 32);
+        s_entries.push_back({x, y, 32, 32, 0, 0, 32, 32, 32, 32, std::int16_t(pageId)});
+    }
     g_Running = true;
     Run_StartGame(false);
 }
@@ -165,7 +160,8 @@ void LayerFrame(benchmark::State& state) {
         Frame(finish);
         ++frames;
     }
-    if (!Run_Room || Run_Room->active.count != kInstances + 1) state.SkipWithError("the room did not start");
+    if (!Run_Room || Run_Room->active.count != kInstances) state.SkipWithError("the room did not start");
+    if (g_TilemapTilesDrawn == 0) state.SkipWithError("the tilemap drew nothing");
     // The frame's draws include the blit of the frame texture into the window (one draw).
     state.counters["draws_per_frame"] = double(g_GLDrawStats.draws - draws) / double(frames);
     state.counters["cells_visited"] = double(g_TilemapCellsVisited);

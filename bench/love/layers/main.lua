@@ -35,7 +35,7 @@ local function frame()
     for layer = 0, 2 do
         for i = layer, COUNT - 1, 3 do
             local x, y = (i * 37) % (W - 32), (i * 91) % (H - 32)
-            love.graphics.draw(image, images[(100002 + i) % 64], x, y)
+            love.graphics.draw(image, images[(100001 + i) % 64], x, y)
         end
     end
     love.graphics.present()
