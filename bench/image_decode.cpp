@@ -100,20 +100,32 @@ const std::vector<std::uint8_t>& JpegBlob() {
     return blob;
 }
 
-void PerMegapixel(benchmark::State& state) {
-    state.counters["ms_per_mp"] = benchmark::Counter(
-        1e3 * double(kSide) * kSide / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
+// The decode time of one image per megapixel, from the wall time measured around each decode.
+struct PerMegapixel {
+    benchmark::State& state;
+    double totalMs = 0;
+    std::chrono::steady_clock::time_point start;
+    void Begin() { start = std::chrono::steady_clock::now(); }
+    void End() {
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    ~PerMegapixel() {
+        if (state.iterations() > 0)
+            state.counters["ms_per_mp"] = totalMs / double(state.iterations()) / (double(kSide) * kSide / 1e6);
+    }
+};
 
 void png_ours(benchmark::State& state) {
     const auto& blob = PngBlob();
+    PerMegapixel timing{state, 0, {}};
     for (auto _ : state) {
         int w = 0, h = 0;
+        timing.Begin();
         std::uint8_t* px = Image_DecodePNGOwned(blob.data(), std::uint32_t(blob.size()), &w, &h, false);
+        timing.End();
         benchmark::DoNotOptimize(px);
         Image_FreePixels(px);
     }
-    PerMegapixel(state);
 }
 BENCHMARK(png_ours)->Unit(benchmark::kMillisecond);
 
@@ -124,7 +136,9 @@ struct PngRead {
 
 void png_libpng(benchmark::State& state) {
     const auto& blob = PngBlob();
+    PerMegapixel timing{state, 0, {}};
     for (auto _ : state) {
+        timing.Begin();
         png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png_create_info_struct(png);
         PngRead src{blob.data(), blob.size(), 0};
@@ -149,27 +163,31 @@ void png_libpng(benchmark::State& state) {
         for (png_uint_32 y = 0; y < h; ++y) rows[y] = px.data() + y * rowBytes;
         png_read_image(png, rows.data());
         png_destroy_read_struct(&png, &info, nullptr);
+        timing.End();
         benchmark::DoNotOptimize(px.data());
     }
-    PerMegapixel(state);
 }
 BENCHMARK(png_libpng)->Unit(benchmark::kMillisecond);
 
 void jpeg_ours(benchmark::State& state) {
     const auto& blob = JpegBlob();
+    PerMegapixel timing{state, 0, {}};
     for (auto _ : state) {
         int w = 0, h = 0;
+        timing.Begin();
         std::uint8_t* px = Image_DecodeJPEG(blob.data(), std::uint32_t(blob.size()), &w, &h);
+        timing.End();
         benchmark::DoNotOptimize(px);
         ImageBuffer_Free2(px);
     }
-    PerMegapixel(state);
 }
 BENCHMARK(jpeg_ours)->Unit(benchmark::kMillisecond);
 
 void jpeg_libjpeg(benchmark::State& state) {
     const auto& blob = JpegBlob();
+    PerMegapixel timing{state, 0, {}};
     for (auto _ : state) {
+        timing.Begin();
         jpeg_decompress_struct d;
         jpeg_error_mgr err;
         d.err = jpeg_std_error(&err);
@@ -184,9 +202,9 @@ void jpeg_libjpeg(benchmark::State& state) {
         }
         jpeg_finish_decompress(&d);
         jpeg_destroy_decompress(&d);
+        timing.End();
         benchmark::DoNotOptimize(px.data());
     }
-    PerMegapixel(state);
 }
 BENCHMARK(jpeg_libjpeg)->Unit(benchmark::kMillisecond);
 
