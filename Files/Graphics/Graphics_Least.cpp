@@ -1,7 +1,6 @@
-// Least bodies of the parts of the graphics back end not built yet (the built-in image table,
-// video, the script registrars of vertex buffers and 3D) and of the surfaces and cameras it asks
-// about (see Platform/Least.h): nothing is created or kept, queries find nothing, preparation
-// steps succeed.
+// Least bodies of the parts of the graphics back end not built yet (video among them) and of the
+// surfaces and cameras it asks about (see Platform/Least.h): nothing is created or kept, queries
+// find nothing, preparation steps succeed.
 #include "Files/Graphics/Graphics_Services.h"
 
 #include "Files/Graphics/NativeTexture.h"
@@ -10,8 +9,6 @@
 
 QF_LEAST void Video_Step() {}
 QF_LEAST void AppSurface_ResetState() {}
-QF_LEAST void Function_VertexBuffer_Register() {}
-QF_LEAST void Function_VertexBuffer_SelectWriters(bool) {}
 QF_LEAST void GR_PrepareForDialog() {}
 QF_LEAST void EmbeddedImages_Install() {}
 QF_LEAST void AppSurface_FitRoom() {}
