@@ -4,21 +4,7 @@
 
 #include "Platform/Least.h"
 
-QF_LEAST bool Sprite_InitTextures() {
-    return true;
-}
-QF_LEAST void Sprite_FreeAll() {}
-QF_LEAST bool Sprite_Exists(int) {
-    return false;
-}
-QF_LEAST float Sprite_GetPlaybackSpeed(int, bool* perGameFrame) {
-    if (perGameFrame) *perGameFrame = false;
-    return 1.0f;
-}
 QF_LEAST CSequence* Sprite_GetFrameSequence(int) {
-    return nullptr;
-}
-QF_LEAST CSprite* Sprite_Data(int) {
     return nullptr;
 }
 QF_LEAST void Font_Init() {}
@@ -32,13 +18,5 @@ QF_LEAST int Skeleton_ErrorCount() {
 }
 QF_LEAST const char* Skeleton_LastError() {
     return "";
-}
-// Sprites are not built: no sprite has collision bounds (an instance without a known shape
-// collides with nothing) or frames to animate as a layer element.
-QF_LEAST bool Sprite_GetCollisionBounds(int, SpriteCollisionBounds*) {
-    return false;
-}
-QF_LEAST int Sprite_GetElementFrameCount(int) {
-    return 0;
 }
 QF_LEAST void Font_InitSDFShaders() {}

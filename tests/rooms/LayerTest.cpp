@@ -9,6 +9,7 @@
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/Run_Main.h"
 #include "Win32/QuillfenM.h"
+#include "support/SpriteTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,19 +22,9 @@ void RTree_RebuildAll(bool) {
     ++g_rebuilds;
 }
 
-// Sprites and tilesets are not built: while g_spriteFrames is above 0 sprite 3 exists with that
-// many frames (playback 15 per second) and tileset 2 animates 4 frames of 250 ms.
+// Tilesets are not built: while g_spriteFrames is above 0 tileset 2 animates 4 frames of 250 ms
+// (and sprite 3 of the sprite table has that many frames at 15 a second).
 int g_spriteFrames = 0;
-bool Sprite_Exists(int sprite) {
-    return g_spriteFrames > 0 && sprite == 3;
-}
-float Sprite_GetPlaybackSpeed(int, bool* perGameFrame) {
-    *perGameFrame = false;
-    return 15;
-}
-int Sprite_GetElementFrameCount(int sprite) {
-    return Sprite_Exists(sprite) ? g_spriteFrames : 0;
-}
 bool Tileset_GetAnimation(int tileset, int* frames, std::int64_t* frameMicros) {
     if (g_spriteFrames <= 0 || tileset != 2) return false;
     *frames = 4;
@@ -196,6 +187,10 @@ TEST_F(LayerTest, BeginStepAnimatesSpritesByPlaybackSpeedAndTilemapsByTheirTiles
     const double fps = FrameTimer_GetFPS(&g_MainFrameTimer);
     FrameTimer_SetFPS(&g_MainFrameTimer, 30);
     g_spriteFrames = 4;
+    test_support::TestSprite animated;
+    animated.frames = 4;
+    animated.speed = 15;
+    test_support::SetTestSprites({std::nullopt, std::nullopt, std::nullopt, animated});
     CLayer* l = Layer_Create(&room, 0, "assets", 1);
     auto* sprite = static_cast<CLayerSpriteElement*>(LayerElement_Take(kLayerElementSprite));
     sprite->sprite = 3;
@@ -220,6 +215,7 @@ TEST_F(LayerTest, BeginStepAnimatesSpritesByPlaybackSpeedAndTilemapsByTheirTiles
     room.BeginStep();
     EXPECT_NEAR(tiles->animationTime, 4.0 / 30.0, 1e-4);
     g_spriteFrames = 0;
+    Sprite_Init();
     FrameTimer_SetFPS(&g_MainFrameTimer, fps);
 }
 
