@@ -80,6 +80,71 @@ void RegisterColours() {
     AddRows(kRows);
 }
 
+void RegisterGetPixel() {
+    static const Row kRows[] = {
+        {"draw_getpixel", F_DrawGetPixel, 2},
+        {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
+    };
+    AddRows(kRows);
+}
+
+void RegisterShapes() {
+    static const Row kRows[] = {
+        {"draw_clear", F_DrawClear, 1},
+        {"draw_clear_alpha", F_DrawClearAlpha, 2},
+        {"draw_clear_depth", F_DrawClearDepth, 1},
+        {"draw_clear_stencil", F_DrawClearStencil, 1},
+        {"draw_clear_ext", F_DrawClearExt, -1},
+        {"draw_point", F_DrawPoint, 2},
+        {"draw_line", F_DrawLine, 4},
+        {"draw_line_width", F_DrawLineWidth, 5},
+        {"draw_rectangle", F_DrawRectangle, 5},
+        {"draw_roundrect", F_DrawRoundRect, 5},
+        {"draw_roundrect_ext", F_DrawRoundRectExt, 5},
+        {"draw_triangle", F_DrawTriangle, 7},
+        {"draw_circle", F_DrawCircle, 4},
+        {"draw_ellipse", F_DrawEllipse, 5},
+        {"draw_arrow", F_DrawArrow, 5},
+        {"draw_button", F_DrawButton, 5},
+        {"draw_healthbar", F_DrawHealthbar, 11},
+        {"draw_path", F_DrawPath, 4},
+        {"draw_point_color", F_DrawPointColour, 3},
+        {"draw_point_colour", F_DrawPointColour, 3},
+        {"draw_line_color", F_DrawLineColour, 6},
+        {"draw_line_colour", F_DrawLineColour, 6},
+        {"draw_line_width_color", F_DrawLineWidthColour, 7},
+        {"draw_line_width_colour", F_DrawLineWidthColour, 7},
+        {"draw_rectangle_color", F_DrawRectangleColour, 9},
+        {"draw_rectangle_colour", F_DrawRectangleColour, 9},
+        {"draw_roundrect_color", F_DrawRoundRectColour, 7},
+        {"draw_roundrect_colour", F_DrawRoundRectColour, 7},
+        {"draw_roundrect_color_ext", F_DrawRoundRectColourExt, 7},
+        {"draw_roundrect_colour_ext", F_DrawRoundRectColourExt, 7},
+        {"draw_triangle_color", F_DrawTriangleColour, 10},
+        {"draw_triangle_colour", F_DrawTriangleColour, 10},
+        {"draw_circle_color", F_DrawCircleColour, 6},
+        {"draw_circle_colour", F_DrawCircleColour, 6},
+        {"draw_ellipse_color", F_DrawEllipseColour, 7},
+        {"draw_ellipse_colour", F_DrawEllipseColour, 7},
+    };
+    AddRows(kRows);
+}
+
+void RegisterPrimitives() {
+    static const Row kRows[] = {
+        {"draw_primitive_begin", F_DrawPrimitiveBegin, 1},
+        {"draw_primitive_begin_texture", F_DrawPrimitiveBeginTexture, 2},
+        {"draw_primitive_end", F_DrawPrimitiveEnd, 0},
+        {"draw_vertex", F_DrawVertex, 2},
+        {"draw_vertex_color", F_DrawVertexColour, 4},
+        {"draw_vertex_colour", F_DrawVertexColour, 4},
+        {"draw_vertex_texture", F_DrawVertexTexture, 4},
+        {"draw_vertex_texture_color", F_DrawVertexTextureColour, 6},
+        {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6},
+    };
+    AddRows(kRows);
+}
+
 void RegisterCirclePrecision() {
     static const Row kRows[] = {
         {"draw_get_circle_precision", F_DrawGetCirclePrecision, 0},
@@ -229,12 +294,15 @@ void RegisterPeriphery() {
 void Function_Graphics_Register() {
     // 1. Display and window queries.
     RegisterDisplay();
-    // 2. Draw state and colours (the colour word starts white and opaque).
+    // 2. Pixel reads, the draw state and colours (the colour word starts white and opaque),
+    // shapes and clears, circle precision, primitives.
+    RegisterGetPixel();
     Draw_SetColour(0xFFFFFFu);
     Draw_SetAlpha(1.0f);
     RegisterColours();
-    // 3. Circle precision.
+    RegisterShapes();
     RegisterCirclePrecision();
+    RegisterPrimitives();
     // 4. Sprite UVs, font queries, sprite information, the font texture and SDF settings.
     RegisterSpriteUVs();
     Function_Text_RegisterFontQueries();

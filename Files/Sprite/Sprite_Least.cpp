@@ -11,7 +11,6 @@ QF_LEAST void Font_Init() {}
 QF_LEAST void Font_ReleaseAll() {}
 QF_LEAST void Text_Shutdown() {}
 QF_LEAST void Text_ResetState() {}
-QF_LEAST void Draw_Clear(std::uint32_t) {}
 QF_LEAST void Sprite_FrameUpkeep() {}
 QF_LEAST int Skeleton_ErrorCount() {
     return 0;
