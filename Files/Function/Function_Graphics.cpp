@@ -80,6 +80,61 @@ void RegisterColours() {
     AddRows(kRows);
 }
 
+void RegisterScreenSave() {
+    static const Row kRows[] = {
+        {"screen_save", F_ScreenSave, 1},
+        {"screen_save_part", F_ScreenSavePart, 5},
+    };
+    AddRows(kRows);
+}
+
+void RegisterSurfaces() {
+    static const Row kRows[] = {
+        {"surface_create", F_SurfaceCreate, -1},
+        {"surface_create_ext", F_SurfaceCreateExt, 3},
+        {"surface_format_is_supported", F_SurfaceFormatIsSupported, 1},
+        {"surface_get_format", F_SurfaceGetFormat, 1},
+        {"surface_resize", F_SurfaceResize, 3},
+        {"surface_free", F_SurfaceFree, 1},
+        {"surface_exists", F_SurfaceExists, 1},
+        {"surface_get_width", F_SurfaceGetWidth, 1},
+        {"surface_get_height", F_SurfaceGetHeight, 1},
+        {"surface_get_texture", F_SurfaceGetTexture, 1},
+        {"surface_get_texture_depth", F_SurfaceGetTextureDepth, 1},
+        {"surface_get_target", F_SurfaceGetTarget, 0},
+        {"surface_get_target_depth", F_SurfaceGetTargetDepth, 0},
+        {"surface_set_target", F_SurfaceSetTarget, -1},
+        {"surface_get_target_ext", F_SurfaceGetTargetExt, 1},
+        {"surface_set_target_ext", F_SurfaceSetTargetExt, 2},
+        {"surface_reset_target", F_SurfaceResetTarget, 0},
+        {"surface_depth_disable", F_SurfaceDepthDisable, 1},
+        {"surface_get_depth_disable", F_SurfaceGetDepthDisable, 0},
+        {"surface_has_depth", F_SurfaceHasDepth, 1},
+    };
+    AddRows(kRows);
+}
+
+void RegisterSurfaceDrawing() {
+    static const Row kRows[] = {
+        {"draw_surface", F_DrawSurface, 3},
+        {"draw_surface_ext", F_DrawSurfaceExt, 8},
+        {"draw_surface_stretched", F_DrawSurfaceStretched, 5},
+        {"draw_surface_stretched_ext", F_DrawSurfaceStretchedExt, 7},
+        {"draw_surface_part", F_DrawSurfacePart, 7},
+        {"draw_surface_part_ext", F_DrawSurfacePartExt, 11},
+        {"draw_surface_general", F_DrawSurfaceGeneral, 15},
+        {"draw_surface_tiled", F_DrawSurfaceTiled, 3},
+        {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7},
+        {"surface_save", F_SurfaceSave, 2},
+        {"surface_save_part", F_SurfaceSavePart, 6},
+        {"surface_getpixel", F_SurfaceGetPixel, 3},
+        {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
+        {"surface_copy", F_SurfaceCopy, 4},
+        {"surface_copy_part", F_SurfaceCopyPart, 8},
+    };
+    AddRows(kRows);
+}
+
 void RegisterGetPixel() {
     static const Row kRows[] = {
         {"draw_getpixel", F_DrawGetPixel, 2},
@@ -294,8 +349,9 @@ void RegisterPeriphery() {
 void Function_Graphics_Register() {
     // 1. Display and window queries.
     RegisterDisplay();
-    // 2. Pixel reads, the draw state and colours (the colour word starts white and opaque),
+    // 2. Saving the screen, pixel reads, the draw state and colours (the colour word starts white and opaque),
     // shapes and clears, circle precision, primitives.
+    RegisterScreenSave();
     RegisterGetPixel();
     Draw_SetColour(0xFFFFFFu);
     Draw_SetAlpha(1.0f);
@@ -303,18 +359,20 @@ void Function_Graphics_Register() {
     RegisterShapes();
     RegisterCirclePrecision();
     RegisterPrimitives();
-    // 4. Sprite UVs, font queries, sprite information, the font texture and SDF settings.
+    // 3. Sprite UVs, font queries, sprite information, the font texture and SDF settings.
     RegisterSpriteUVs();
     Function_Text_RegisterFontQueries();
     RegisterSpriteInfo();
     Function_Text_RegisterFontTexture();
     Function_Text_RegisterSDF();
-    // 5. Textures and texture groups.
+    // 4. Textures and texture groups.
     RegisterTextures();
-    // 6. Text.
+    // 5. Text.
     Function_Text_RegisterText();
-    // 7. Corner ids.
+    // 6. Sprites (drawn by their own family), corner ids, surfaces and their drawing.
     RegisterCornerId();
-    // 8. Skeletons, vector sprites and the debug overlay.
+    RegisterSurfaces();
+    RegisterSurfaceDrawing();
+    // 7. Skeletons, vector sprites and the debug overlay.
     RegisterPeriphery();
 }

@@ -3,6 +3,14 @@
 
 #include "Files/Function/Function_Common.h"
 
+// Coordinates, sizes and alphas are read as floats, colours as 32-bit integers.
+inline float GFloat(RValue* args, int i) {
+    return Arg_GetFloat(args, i);
+}
+inline std::uint32_t GColour(RValue* args, int i) {
+    return static_cast<std::uint32_t>(Arg_GetInt32(args, i));
+}
+
 // Draw state and colours.
 void F_DrawSetColour(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_DrawGetColour(RValue&, CInstance*, CInstance*, int, RValue*);
@@ -57,5 +65,43 @@ void F_DrawClearStencil(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_DrawClearExt(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_DrawGetPixelExt(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_DrawGetPixel(RValue&, CInstance*, CInstance*, int, RValue*);
+// Surfaces, the target stack, and drawing, reading, copying and saving surfaces.
+void F_SurfaceCreate(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceCreateExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceFree(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceResize(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceExists(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceGetWidth(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceGetHeight(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceGetFormat(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceFormatIsSupported(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceGetTexture(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceGetTextureDepth(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceHasDepth(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceDepthDisable(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceGetDepthDisable(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceSetTarget(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceSetTargetExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceResetTarget(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceGetTarget(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceGetTargetDepth(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceGetTargetExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSurface(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSurfaceExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSurfaceStretched(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSurfaceStretchedExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSurfacePart(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSurfacePartExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSurfaceGeneral(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSurfaceTiled(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSurfaceTiledExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceGetPixelExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceGetPixel(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceSave(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceSavePart(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceCopy(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceCopyPart(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_ScreenSave(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_ScreenSavePart(RValue&, CInstance*, CInstance*, int, RValue*);
 // Stands in for a built-in of a family not built yet: sets no result.
 void F_GraphicsNotBuilt(RValue&, CInstance*, CInstance*, int, RValue*);

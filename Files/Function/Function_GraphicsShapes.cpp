@@ -10,12 +10,6 @@
 #include <cmath>
 
 namespace {
-float F(RValue* args, int i) {
-    return Arg_GetFloat(args, i);
-}
-std::uint32_t C(RValue* args, int i) {
-    return static_cast<std::uint32_t>(Arg_GetInt32(args, i));
-}
 // A flag read as "above 0" rather than "above 0.5".
 bool AboveZero(RValue* args, int i) {
     return Arg_GetReal(args, i) > 0.0;
@@ -23,78 +17,84 @@ bool AboveZero(RValue* args, int i) {
 } // namespace
 
 QF_BUILTIN(F_DrawPoint) {
-    Draw_Point(F(args, 0), F(args, 1));
+    Draw_Point(GFloat(args, 0), GFloat(args, 1));
 }
 QF_BUILTIN(F_DrawPointColour) {
-    Draw_PointColour(F(args, 0), F(args, 1), C(args, 2));
+    Draw_PointColour(GFloat(args, 0), GFloat(args, 1), GColour(args, 2));
 }
 QF_BUILTIN(F_DrawLine) {
-    Draw_Line(F(args, 0), F(args, 1), F(args, 2), F(args, 3));
+    Draw_Line(GFloat(args, 0), GFloat(args, 1), GFloat(args, 2), GFloat(args, 3));
 }
 QF_BUILTIN(F_DrawLineColour) {
-    Draw_LineColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), C(args, 5));
+    Draw_LineColour(GFloat(args, 0), GFloat(args, 1), GFloat(args, 2), GFloat(args, 3), GColour(args, 4),
+                    GColour(args, 5));
 }
 QF_BUILTIN(F_DrawLineWidth) {
-    Draw_LineWidth(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
+    Draw_LineWidth(GFloat(args, 0), GFloat(args, 1), GFloat(args, 2), GFloat(args, 3), GFloat(args, 4));
 }
 QF_BUILTIN(F_DrawLineWidthColour) {
-    Draw_LineWidthColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), C(args, 5), C(args, 6));
+    Draw_LineWidthColour(GFloat(args, 0), GFloat(args, 1), GFloat(args, 2), GFloat(args, 3), GFloat(args, 4),
+                         GColour(args, 5), GColour(args, 6));
 }
 QF_BUILTIN(F_DrawRectangle) {
-    Draw_Rectangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), Arg_GetBool(args, 4));
+    Draw_Rectangle(GFloat(args, 0), GFloat(args, 1), GFloat(args, 2), GFloat(args, 3), Arg_GetBool(args, 4));
 }
 QF_BUILTIN(F_DrawRectangleColour) {
-    Draw_RectangleColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), C(args, 5), C(args, 6), C(args, 7),
-                         Arg_GetBool(args, 8));
+    Draw_RectangleColour(GFloat(args, 0), GFloat(args, 1), GFloat(args, 2), GFloat(args, 3), GColour(args, 4),
+                         GColour(args, 5), GColour(args, 6), GColour(args, 7), Arg_GetBool(args, 8));
 }
 QF_BUILTIN(F_DrawRoundRect) {
-    Draw_RoundRect(F(args, 0), F(args, 1), F(args, 2), F(args, 3), 10, 10, Arg_GetBool(args, 4));
+    Draw_RoundRect(GFloat(args, 0), GFloat(args, 1), GFloat(args, 2), GFloat(args, 3), 10, 10, Arg_GetBool(args, 4));
 }
 QF_BUILTIN(F_DrawRoundRectExt) {
-    Draw_RoundRect(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), AboveZero(args, 6));
+    Draw_RoundRect(GFloat(args, 0), GFloat(args, 1), GFloat(args, 2), GFloat(args, 3), GFloat(args, 4), GFloat(args, 5),
+                   AboveZero(args, 6));
 }
 QF_BUILTIN(F_DrawRoundRectColour) {
-    Draw_RoundRectColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), 10, 10, C(args, 4), C(args, 5),
-                         Arg_GetBool(args, 6));
+    Draw_RoundRectColour(GFloat(args, 0), GFloat(args, 1), GFloat(args, 2), GFloat(args, 3), 10, 10, GColour(args, 4),
+                         GColour(args, 5), Arg_GetBool(args, 6));
 }
 QF_BUILTIN(F_DrawRoundRectColourExt) {
-    Draw_RoundRectColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6), C(args, 7),
-                         Arg_GetBool(args, 8));
+    Draw_RoundRectColour(GFloat(args, 0), GFloat(args, 1), GFloat(args, 2), GFloat(args, 3), GFloat(args, 4),
+                         GFloat(args, 5), GColour(args, 6), GColour(args, 7), Arg_GetBool(args, 8));
 }
 QF_BUILTIN(F_DrawCircle) {
-    Draw_Circle(F(args, 0), F(args, 1), F(args, 2), Arg_GetBool(args, 3));
+    Draw_Circle(GFloat(args, 0), GFloat(args, 1), GFloat(args, 2), Arg_GetBool(args, 3));
 }
 QF_BUILTIN(F_DrawCircleColour) {
-    Draw_CircleColour(F(args, 0), F(args, 1), F(args, 2), C(args, 3), C(args, 4), Arg_GetBool(args, 5));
+    Draw_CircleColour(GFloat(args, 0), GFloat(args, 1), GFloat(args, 2), GColour(args, 3), GColour(args, 4),
+                      Arg_GetBool(args, 5));
 }
 QF_BUILTIN(F_DrawEllipse) {
-    Draw_Ellipse(F(args, 0), F(args, 1), F(args, 2), F(args, 3), Arg_GetBool(args, 4));
+    Draw_Ellipse(GFloat(args, 0), GFloat(args, 1), GFloat(args, 2), GFloat(args, 3), Arg_GetBool(args, 4));
 }
 QF_BUILTIN(F_DrawEllipseColour) {
-    Draw_EllipseColourAlpha(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), C(args, 5),
-                            Arg_GetBool(args, 6));
+    Draw_EllipseColourAlpha(GFloat(args, 0), GFloat(args, 1), GFloat(args, 2), GFloat(args, 3), GColour(args, 4),
+                            GColour(args, 5), Arg_GetBool(args, 6));
 }
 QF_BUILTIN(F_DrawTriangle) {
-    Draw_Triangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), AboveZero(args, 6));
+    Draw_Triangle(GFloat(args, 0), GFloat(args, 1), GFloat(args, 2), GFloat(args, 3), GFloat(args, 4), GFloat(args, 5),
+                  AboveZero(args, 6));
 }
 QF_BUILTIN(F_DrawTriangleColour) {
-    Draw_TriangleColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6), C(args, 7),
-                        C(args, 8), Arg_GetBool(args, 9));
+    Draw_TriangleColour(GFloat(args, 0), GFloat(args, 1), GFloat(args, 2), GFloat(args, 3), GFloat(args, 4),
+                        GFloat(args, 5), GColour(args, 6), GColour(args, 7), GColour(args, 8), Arg_GetBool(args, 9));
 }
 QF_BUILTIN(F_DrawArrow) {
-    Draw_Arrow(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
+    Draw_Arrow(GFloat(args, 0), GFloat(args, 1), GFloat(args, 2), GFloat(args, 3), GFloat(args, 4));
 }
 QF_BUILTIN(F_DrawButton) {
-    Draw_Button(F(args, 0), F(args, 1), F(args, 2), F(args, 3), Arg_GetBool(args, 4));
+    Draw_Button(GFloat(args, 0), GFloat(args, 1), GFloat(args, 2), GFloat(args, 3), Arg_GetBool(args, 4));
 }
 QF_BUILTIN(F_DrawHealthbar) {
-    Draw_Healthbar(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), C(args, 5), C(args, 6), C(args, 7),
-                   Arg_GetInt32(args, 8), Arg_GetBool(args, 9), Arg_GetBool(args, 10));
+    Draw_Healthbar(GFloat(args, 0), GFloat(args, 1), GFloat(args, 2), GFloat(args, 3), GFloat(args, 4),
+                   GColour(args, 5), GColour(args, 6), GColour(args, 7), Arg_GetInt32(args, 8), Arg_GetBool(args, 9),
+                   Arg_GetBool(args, 10));
 }
 QF_BUILTIN(F_DrawPath) {
     const int path = Arg_GetInt32(args, 0);
     const bool absolute = Arg_GetBool(args, 3);
-    const float x = absolute ? 0.0f : F(args, 1), y = absolute ? 0.0f : F(args, 2);
+    const float x = absolute ? 0.0f : GFloat(args, 1), y = absolute ? 0.0f : GFloat(args, 2);
     if (!Path_DrawAsSprite(path, x, y, absolute)) Error_Report("Trying to drawn non-existing path.");
 }
 
@@ -109,30 +109,31 @@ QF_BUILTIN(F_DrawPrimitiveEnd) {
     Draw_PrimitiveEnd();
 }
 QF_BUILTIN(F_DrawVertex) {
-    Draw_Vertex(F(args, 0), F(args, 1));
+    Draw_Vertex(GFloat(args, 0), GFloat(args, 1));
 }
 QF_BUILTIN(F_DrawVertexColour) {
-    Draw_VertexColour(F(args, 0), F(args, 1), C(args, 2), F(args, 3));
+    Draw_VertexColour(GFloat(args, 0), GFloat(args, 1), GColour(args, 2), GFloat(args, 3));
 }
 QF_BUILTIN(F_DrawVertexTexture) {
-    Draw_VertexTexture(F(args, 0), F(args, 1), F(args, 2), F(args, 3));
+    Draw_VertexTexture(GFloat(args, 0), GFloat(args, 1), GFloat(args, 2), GFloat(args, 3));
 }
 QF_BUILTIN(F_DrawVertexTextureColour) {
-    Draw_VertexTextureColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), F(args, 5));
+    Draw_VertexTextureColour(GFloat(args, 0), GFloat(args, 1), GFloat(args, 2), GFloat(args, 3), GColour(args, 4),
+                             GFloat(args, 5));
 }
 
 QF_BUILTIN(F_DrawClear) {
-    Draw_Clear(C(args, 0) | 0xFF000000u);
+    Draw_Clear(GColour(args, 0) | 0xFF000000u);
 }
 QF_BUILTIN(F_DrawClearAlpha) {
-    Draw_ClearAlpha(C(args, 0), F(args, 1));
+    Draw_ClearAlpha(GColour(args, 0), GFloat(args, 1));
 }
 QF_BUILTIN(F_DrawClearDepth) {
     if (argc != 1) {
         Error_Report("draw_clear_depth() - should be passed a single parameter");
         return;
     }
-    Draw_ClearDepth(F(args, 0));
+    Draw_ClearDepth(GFloat(args, 0));
 }
 QF_BUILTIN(F_DrawClearStencil) {
     if (argc != 1) {
@@ -154,13 +155,13 @@ QF_BUILTIN(F_DrawClearExt) {
     }
     std::uint32_t word = 0;
     if (colour) {
-        float a = F(args, 1);
+        float a = GFloat(args, 1);
         if (!(a > 0.0f)) a = 0.0f;
         if (a > 1.0f) a = 1.0f;
-        word = (C(args, 0) & 0xFFFFFFu) | std::uint32_t(a * 255.0f) << 24;
+        word = (GColour(args, 0) & 0xFFFFFFu) | std::uint32_t(a * 255.0f) << 24;
     }
     const unsigned flags = (colour ? 1u : 0u) | (depth ? 2u : 0u) | (stencil ? 4u : 0u);
-    Draw_ClearExt(word, depth ? F(args, 2) : 0.0f, stencil ? Arg_GetInt32(args, 3) : 0, flags);
+    Draw_ClearExt(word, depth ? GFloat(args, 2) : 0.0f, stencil ? Arg_GetInt32(args, 3) : 0, flags);
 }
 
 namespace {

@@ -35,7 +35,6 @@ QF_LEAST bool GR_ImageDecode(const std::uint8_t*, std::uint32_t, bool, const std
 }
 QF_LEAST void GR_ImageFree(const std::uint8_t*) {}
 QF_LEAST void TextureGroup_UpdateState(int) {}
-QF_LEAST void Surface_ReleaseAll() {}
 QF_LEAST bool EmbeddedImage_TableContains(const void*) {
     return false;
 }
