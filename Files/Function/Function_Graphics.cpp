@@ -233,6 +233,23 @@ void RegisterTextures() {
     AddRows(kRows);
 }
 
+void RegisterSprites() {
+    static const Row kRows[] = {
+        {"draw_self", F_DrawSelf, 0},
+        {"draw_sprite", F_DrawSprite, 4},
+        {"draw_sprite_ext", F_DrawSpriteExt, 9},
+        {"draw_sprite_pos", F_DrawSpritePos, 11},
+        {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
+        {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
+        {"draw_sprite_part", F_DrawSpritePart, 8},
+        {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
+        {"draw_sprite_general", F_DrawSpriteGeneral, 16},
+        {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
+        {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
+    };
+    AddRows(kRows);
+}
+
 void RegisterCornerId() {
     static const Row kRows[] = {{"shader_enable_corner_id", F_ShaderEnableCornerId, 1}};
     AddRows(kRows);
@@ -369,7 +386,8 @@ void Function_Graphics_Register() {
     RegisterTextures();
     // 5. Text.
     Function_Text_RegisterText();
-    // 6. Sprites (drawn by their own family), corner ids, surfaces and their drawing.
+    // 6. Sprites, corner ids, surfaces and their drawing.
+    RegisterSprites();
     RegisterCornerId();
     RegisterSurfaces();
     RegisterSurfaceDrawing();

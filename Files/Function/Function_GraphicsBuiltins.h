@@ -103,5 +103,17 @@ void F_SurfaceCopy(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_SurfaceCopyPart(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_ScreenSave(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_ScreenSavePart(RValue&, CInstance*, CInstance*, int, RValue*);
+// Sprite drawing.
+void F_DrawSelf(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSprite(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSpriteExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSpriteGeneral(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSpritePart(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSpritePartExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSpritePos(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSpriteStretched(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSpriteStretchedExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSpriteTiled(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSpriteTiledExt(RValue&, CInstance*, CInstance*, int, RValue*);
 // Stands in for a built-in of a family not built yet: sets no result.
 void F_GraphicsNotBuilt(RValue&, CInstance*, CInstance*, int, RValue*);

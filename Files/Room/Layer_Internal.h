@@ -26,3 +26,5 @@ inline bool IsLeadingInstanceElement(const CLayerElement* e) {
 void LayerList_PushElementFront(CLayer* layer, CLayerElement* element);
 // Frees what an element owns by its kind (background data, tile storage, the UI layout).
 void LayerElement_FreeData(CLayerElement* element);
+// The registrars of the layer built-in families, called in order by Function_Layer_Register.
+void Function_Tilemap_Register();

@@ -20,7 +20,7 @@ struct SpriteTable {
     CSprite** sprites = nullptr;
     char** names = nullptr;
     RobinHoodMap<const char*, std::int32_t, StringKeyTraits>* nameMap = nullptr;
-} s_table;
+} s_spriteTable;
 
 char* CopyName(const char* text) {
     const std::size_t n = std::strlen(text);
@@ -30,37 +30,38 @@ char* CopyName(const char* text) {
 }
 
 auto& NameMap() {
-    if (!s_table.nameMap) s_table.nameMap = new RobinHoodMap<const char*, std::int32_t, StringKeyTraits>(16);
-    return *s_table.nameMap;
+    if (!s_spriteTable.nameMap)
+        s_spriteTable.nameMap = new RobinHoodMap<const char*, std::int32_t, StringKeyTraits>(16);
+    return *s_spriteTable.nameMap;
 }
 
 void Reserve(int count) {
-    if (count <= s_table.capacity) return;
-    int capacity = s_table.capacity ? s_table.capacity : 16;
+    if (count <= s_spriteTable.capacity) return;
+    int capacity = s_spriteTable.capacity ? s_spriteTable.capacity : 16;
     while (capacity < count) capacity *= 2;
     auto* sprites = static_cast<CSprite**>(QF_ALLOC(sizeof(CSprite*) * std::size_t(capacity)));
     auto* names = static_cast<char**>(QF_ALLOC(sizeof(char*) * std::size_t(capacity)));
     std::memset(sprites, 0, sizeof(CSprite*) * std::size_t(capacity));
     std::memset(names, 0, sizeof(char*) * std::size_t(capacity));
-    if (s_table.count) {
-        std::memcpy(sprites, s_table.sprites, sizeof(CSprite*) * std::size_t(s_table.count));
-        std::memcpy(names, s_table.names, sizeof(char*) * std::size_t(s_table.count));
+    if (s_spriteTable.count) {
+        std::memcpy(sprites, s_spriteTable.sprites, sizeof(CSprite*) * std::size_t(s_spriteTable.count));
+        std::memcpy(names, s_spriteTable.names, sizeof(char*) * std::size_t(s_spriteTable.count));
     }
-    QF_FREE(s_table.sprites);
-    QF_FREE(s_table.names);
-    s_table.sprites = sprites;
-    s_table.names = names;
-    s_table.capacity = capacity;
+    QF_FREE(s_spriteTable.sprites);
+    QF_FREE(s_spriteTable.names);
+    s_spriteTable.sprites = sprites;
+    s_spriteTable.names = names;
+    s_spriteTable.capacity = capacity;
 }
 
 int AppendSlot(char* name) {
-    Reserve(s_table.count + 1);
-    const int id = s_table.count++;
+    Reserve(s_spriteTable.count + 1);
+    const int id = s_spriteTable.count++;
     auto* sprite = new CSprite();
     sprite->index = id;
     sprite->name = name;
-    s_table.sprites[id] = sprite;
-    s_table.names[id] = name;
+    s_spriteTable.sprites[id] = sprite;
+    s_spriteTable.names[id] = name;
     NameMap().Insert(name, id);
     return id;
 }
@@ -213,15 +214,15 @@ bool LoadRecord(CSprite* s, const ChunkSpan& span, std::uint32_t offset) {
 } // namespace
 
 void Sprite_Init() {
-    for (int i = 0; i < s_table.count; ++i) {
-        delete s_table.sprites[i];
-        QF_FREE(s_table.names[i]);
+    for (int i = 0; i < s_spriteTable.count; ++i) {
+        delete s_spriteTable.sprites[i];
+        QF_FREE(s_spriteTable.names[i]);
     }
-    QF_FREE(s_table.sprites);
-    QF_FREE(s_table.names);
-    s_table.sprites = nullptr;
-    s_table.names = nullptr;
-    s_table.count = s_table.dataFileCount = s_table.capacity = 0;
+    QF_FREE(s_spriteTable.sprites);
+    QF_FREE(s_spriteTable.names);
+    s_spriteTable.sprites = nullptr;
+    s_spriteTable.names = nullptr;
+    s_spriteTable.count = s_spriteTable.dataFileCount = s_spriteTable.capacity = 0;
     NameMap().Clear();
 }
 
@@ -254,10 +255,10 @@ bool Sprite_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image)
             DataFile_ChunkProblem(kProblemTag, "sprite %u at %u lies outside the chunk; the slot stays empty",
                                   unsigned(i), unsigned(offset));
         }
-        s_table.sprites[i] = sprite;
-        s_table.names[i] = name;
+        s_spriteTable.sprites[i] = sprite;
+        s_spriteTable.names[i] = name;
     }
-    s_table.count = s_table.dataFileCount = std::int32_t(n);
+    s_spriteTable.count = s_spriteTable.dataFileCount = std::int32_t(n);
     return true;
 }
 
@@ -266,8 +267,8 @@ bool Sprite_InitTextures() {
 }
 
 CSprite* Sprite_Data(int id) {
-    if (id < 0 || id >= s_table.count) return nullptr;
-    return s_table.sprites[id];
+    if (id < 0 || id >= s_spriteTable.count) return nullptr;
+    return s_spriteTable.sprites[id];
 }
 
 bool Sprite_Exists(int id) {
@@ -275,15 +276,15 @@ bool Sprite_Exists(int id) {
 }
 
 int Sprite_Count() {
-    return s_table.count;
+    return s_spriteTable.count;
 }
 
 int Sprite_DataFileCount() {
-    return s_table.dataFileCount;
+    return s_spriteTable.dataFileCount;
 }
 
 const char* Sprite_GetName(int id) {
-    return Sprite_Exists(id) ? s_table.names[id] : "<undefined>";
+    return Sprite_Exists(id) ? s_spriteTable.names[id] : "<undefined>";
 }
 
 int Sprite_Find(const char* name) {
@@ -298,7 +299,7 @@ int Sprite_New(const char* name) {
         copy = CopyName(name);
     } else {
         char text[32];
-        std::snprintf(text, sizeof text, "__newsprite%d", s_table.count);
+        std::snprintf(text, sizeof text, "__newsprite%d", s_spriteTable.count);
         copy = CopyName(text);
     }
     return AppendSlot(copy);
@@ -308,12 +309,12 @@ int Sprite_Duplicate(int id) {
     CSprite* source = Sprite_Data(id);
     if (!source) return -1;
     char text[32];
-    std::snprintf(text, sizeof text, "__newsprite%d", s_table.count);
+    std::snprintf(text, sizeof text, "__newsprite%d", s_spriteTable.count);
     const int copy = AppendSlot(CopyName(text));
-    CSprite* sprite = s_table.sprites[copy];
+    CSprite* sprite = s_spriteTable.sprites[copy];
     sprite->CopyFrom(*source);
     sprite->index = copy;
-    sprite->name = s_table.names[copy];
+    sprite->name = s_spriteTable.names[copy];
     return copy;
 }
 
@@ -321,22 +322,22 @@ bool Sprite_Delete(int id) {
     CSprite* sprite = Sprite_Data(id);
     if (!sprite) return false;
     delete sprite;
-    s_table.sprites[id] = nullptr;
-    NameMap().Delete(s_table.names[id]);
-    QF_FREE(s_table.names[id]);
-    s_table.names[id] = nullptr;
+    s_spriteTable.sprites[id] = nullptr;
+    NameMap().Delete(s_spriteTable.names[id]);
+    QF_FREE(s_spriteTable.names[id]);
+    s_spriteTable.names[id] = nullptr;
     return true;
 }
 
 int Sprite_CountLive() {
     int live = 0;
-    for (int i = 0; i < s_table.count; ++i) live += s_table.sprites[i] != nullptr;
+    for (int i = 0; i < s_spriteTable.count; ++i) live += s_spriteTable.sprites[i] != nullptr;
     return live;
 }
 
 void Sprite_FreeAll() {
-    for (int i = 0; i < s_table.count; ++i)
-        if (s_table.sprites[i]) s_table.sprites[i]->FreeFrameTextures();
+    for (int i = 0; i < s_spriteTable.count; ++i)
+        if (s_spriteTable.sprites[i]) s_spriteTable.sprites[i]->FreeFrameTextures();
     Sprite_Init();
 }
 
@@ -356,4 +357,26 @@ bool Sprite_GetCollisionBounds(int id, SpriteCollisionBounds* out) {
 int Sprite_GetElementFrameCount(int id) {
     const CSprite* s = Sprite_Data(id);
     return s ? s->frameCount : 0;
+}
+
+namespace {
+bool s_spriteCullingOff = false;
+} // namespace
+
+void Sprite_SetCullingOff(bool off) {
+    s_spriteCullingOff = off;
+}
+
+bool Sprite_GetCullingOff() {
+    return s_spriteCullingOff;
+}
+
+int Sprite_GetFrameCount(int id) {
+    const CSprite* s = Sprite_Data(id);
+    return s ? s->frameCount : 0;
+}
+
+int Sprite_GetCollisionKind(int id) {
+    const CSprite* s = Sprite_Data(id);
+    return s ? s->collisionKind : 0;
 }

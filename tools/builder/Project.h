@@ -14,7 +14,21 @@
 //   "global_scripts": ["qfl_GlobalScript_file"],
 //   "game_end_scripts": [],
 //   "features": ["..."],
-//   "texture_pages": [{ "name": "page0", "image": "page0.png" }],
+//   "texture_pages": [{ "name": "page0", "image": "page0.png",   // PNG, JPEG, GIF, DDS, compact or RAW
+//                       "store": "as_is",       // or "png", "compact", "compact_packed": re-encoded
+//                       "external": false,      // true: no blob, the page is read from its own file
+//                       "group_index": 0, "may_downscale": false, "mips": 0 }],
+//   "texture_entries": [{ "page": 0, "x": 0, "y": 0, "width": 16, "height": 16,   // TPAG, by index
+//                         "x_offset": 0, "y_offset": 0, "drawn_width": 16, "drawn_height": 16,
+//                         "frame_width": 16, "frame_height": 16 }],
+//   "texture_groups": [{ "name": "Default", "kind": "default",   // or "dynamic"
+//                        "folder": "", "extension": ".png", "pages": [0], "sprites": [], "fonts": [],
+//                        "tilesets": [] }],
+//   "embedded_images": [{ "name": "fallbacktexture", "entry": 0 }],   // entry: a texture_entries index
+//   "tilesets": [{ "name": "ts_a", "page": 0, "x": 0, "y": 0, "width": 64, "height": 32,  // or "entry": 0
+//                  "tile_width": 16, "tile_height": 16, "columns": 4, "tile_count": 8,
+//                  "frame_count": 2, "frame_length_us": 125000, "sprite": -1,
+//                  "tiles": [0, 0, 1, 2, ...] }],   // tile_count x frame_count ids; absent: none
 //   "extensions": [{ "name": "shellnudge_ext", "version": "1.0.0", "label": "", "extra": "",
 //                    "files": [{ "file": "shellnudge_ext.dll", "kind": 1, "init": "", "final": "",
 //                                "functions": [{ "name": "shellnudge_raw", "external": "shellnudge_raw",
@@ -26,7 +40,9 @@
 //               "instances": [{ "x": 0, "y": 0, "object": 0, "id": 100001 }],  // id: next one if absent
 //               "creation_order": [100001],
 //               "layers": [{ "name": "la_10", "id": 1, "type": "instances", "depth": -100,
-//                            "instances": [100001] }] }],
+//                            "instances": [100001] },
+//                          { "name": "la_tiles", "type": "tilemap", "tileset": 0, "width": 2,
+//                            "height": 1, "tiles": [1, 268435458] }] }],
 //   "objects": [{ "name": "ob_a", "parent": "ob_base", "persistent": true, "depth": 0,
 //                 "events": [{ "type": "step", "subtype": 0, "code": "qfl_Object_ob_a_Step_0" },
 //                            { "type": "alarm", "subtype": 11 }] },   // no "code": a handler without code
@@ -45,7 +61,9 @@
 #pragma once
 
 #include "builder/Chunks.h"
+#include "builder/Images.h"
 #include "builder/Rooms.h"
+#include "builder/Tilesets.h"
 #include "builder/Objects.h"
 
 #include <string>
@@ -69,6 +87,13 @@ struct Project {
     std::vector<std::string> features;
     bool hasFeatures = false;
     std::vector<TexturePageDesc> texturePages;
+    std::vector<TilesetDesc> tilesets;
+    bool hasTilesets = false;
+    std::vector<TexturePageEntryDesc> textureEntries;
+    bool hasTextureGroups = false;
+    std::vector<TextureGroupDesc> textureGroups;
+    bool hasEmbeddedImages = false;
+    std::vector<EmbeddedImageDesc> embeddedImages;
     bool hasExtensions = false;
     std::vector<std::optional<ExtensionPackageDesc>> extensions;
     bool hasRooms = false;
