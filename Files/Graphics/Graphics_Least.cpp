@@ -17,7 +17,6 @@ QF_LEAST void AppSurface_GetScale(float* x, float* y) {
 }
 
 
-QF_LEAST void Surface_ReleaseAll() {}
 QF_LEAST bool EmbeddedImage_TableContains(const void*) {
     return false;
 }
