@@ -2,6 +2,10 @@
 // by slot. The per-instance ones come first, in their fixed order (their index is their slot);
 // the global ones follow. Each getter writes its value into the preset out value; each setter
 // reads its value as a number unless it says otherwise.
+//
+// Sections:
+//   Per-instance variables  position, motion, flags, sprite and image, paths, layers
+//   Global variables        room, game, folders, views, mouse and keyboard, captions, clock, errors
 #include "Files/Code/Console.h"
 #include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
