@@ -26,11 +26,11 @@ std::uint32_t s_ambient = 0xFF000000u;
 LightState s_states[kLightCount];
 float s_renderAmbient[4] = {0, 0, 0, 1};
 
-bool Light_InRange(int index) {
+bool LightInRange(int index) {
     return index >= 0 && index < kLightCount;
 }
 
-void ColourFloats(std::uint32_t colour, float out[4]) {
+void LightColourFloats(std::uint32_t colour, float out[4]) {
     out[0] = float(colour & 0xFF) * kByteToFloat;
     out[1] = float((colour >> 8) & 0xFF) * kByteToFloat;
     out[2] = float((colour >> 16) & 0xFF) * kByteToFloat;
@@ -52,7 +52,7 @@ std::uint32_t ComponentByte(float f) {
 } // namespace
 
 void Lights_DefineDirection(int index, float dx, float dy, float dz, std::uint32_t colour) {
-    if (!Light_InRange(index)) return;
+    if (!LightInRange(index)) return;
     // A direction of length 0 has no normalised form: it stays (0, 0, 0) and lights nothing.
     const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
     const float nx = length > 0 ? dx / length : 0, ny = length > 0 ? dy / length : 0, nz = length > 0 ? dz / length : 0;
@@ -64,12 +64,12 @@ void Lights_DefineDirection(int index, float dx, float dy, float dz, std::uint32
     d.direction[2] = -nz;
     d.direction[3] = 1;
     std::memset(d.position, 0, sizeof d.position);
-    ColourFloats(opaque, d.colour);
+    LightColourFloats(opaque, d.colour);
     Lights_SetDirectional(index, nx, ny, nz, opaque);
 }
 
 void Lights_DefinePoint(int index, float x, float y, float z, float range, std::uint32_t colour) {
-    if (!Light_InRange(index)) return;
+    if (!LightInRange(index)) return;
     const std::uint32_t opaque = colour | 0xFF000000u;
     LightDefinition& d = s_definitions[index];
     d.kind = kLightPoint;
@@ -78,12 +78,12 @@ void Lights_DefinePoint(int index, float x, float y, float z, float range, std::
     d.position[1] = y;
     d.position[2] = z;
     d.position[3] = range;
-    ColourFloats(opaque, d.colour);
+    LightColourFloats(opaque, d.colour);
     Lights_SetPoint(index, x, y, z, range, opaque);
 }
 
 void Lights_Enable(int index, bool on) {
-    if (!Light_InRange(index)) return;
+    if (!LightInRange(index)) return;
     s_definitions[index].enabled = on ? 1.0f : 0.0f;
     Lights_SetEnabled(index, on);
 }
@@ -113,7 +113,7 @@ void Lights_Get(int index, double out[7]) {
 }
 
 const LightDefinition& Lights_Definition(int index) {
-    return s_definitions[Light_InRange(index) ? index : 0];
+    return s_definitions[LightInRange(index) ? index : 0];
 }
 
 void Lights_SetLighting(bool on) {
@@ -126,7 +126,7 @@ bool Lights_LightingEnabled() {
 }
 
 void Lights_FillShaderValues(float ambient[4], float directions[32], float posRanges[32], float colours[32]) {
-    ColourFloats(s_ambient, ambient);
+    LightColourFloats(s_ambient, ambient);
     for (int i = 0; i < kLightCount; ++i) {
         const LightDefinition& d = s_definitions[i];
         for (int k = 0; k < 4; ++k) {
@@ -140,20 +140,20 @@ void Lights_FillShaderValues(float ambient[4], float directions[32], float posRa
 }
 
 void Lights_SetDirectional(int index, float dx, float dy, float dz, std::uint32_t colour) {
-    if (!Light_InRange(index)) return;
+    if (!LightInRange(index)) return;
     LightsChanging();
     LightState& s = s_states[index];
     s.kind = kLightDirectional;
     s.position[0] = dx;
     s.position[1] = dy;
     s.position[2] = dz;
-    ColourFloats(colour, s.colour);
+    LightColourFloats(colour, s.colour);
     s.colour[3] = 1;
     LightsChanged();
 }
 
 void Lights_SetPoint(int index, float x, float y, float z, float range, std::uint32_t colour) {
-    if (!Light_InRange(index)) return;
+    if (!LightInRange(index)) return;
     LightsChanging();
     LightState& s = s_states[index];
     s.kind = kLightPoint;
@@ -161,13 +161,13 @@ void Lights_SetPoint(int index, float x, float y, float z, float range, std::uin
     s.position[1] = y;
     s.position[2] = z;
     s.range = range;
-    ColourFloats(colour, s.colour);
+    LightColourFloats(colour, s.colour);
     s.colour[3] = 1;
     LightsChanged();
 }
 
 void Lights_SetEnabled(int index, bool on) {
-    if (!Light_InRange(index)) return;
+    if (!LightInRange(index)) return;
     LightsChanging();
     s_states[index].enabled = on;
     LightsChanged();
@@ -175,7 +175,7 @@ void Lights_SetEnabled(int index, bool on) {
 
 void Lights_SetAmbient(std::uint32_t colour) {
     LightsChanging();
-    ColourFloats(colour, s_renderAmbient);
+    LightColourFloats(colour, s_renderAmbient);
     s_renderAmbient[3] = 1;
     LightsChanged();
 }

@@ -1071,12 +1071,13 @@ std::vector<std::uint8_t> Project_Build(const Project& p) {
     if (p.hasGlobalScripts) WriteCodeIdList(writer, "GLOB", p.globalScripts);
     if (p.hasGameEndScripts) WriteCodeIdList(writer, "QFEN", p.gameEndScripts);
     if (p.hasObjects) WriteObjects(writer, p.objects, p.header.version);
+    // The groups come before the pages (the page reader hands them their texture ids), the
+    // embedded images after them.
     PageEntryPlaces entries;
-    if (!p.texturePages.empty() || !p.textureEntries.empty()) {
+    if (!p.texturePages.empty() || !p.textureEntries.empty())
         entries = WriteTexturePageEntries(writer, p.textureEntries);
-        WriteTexturePages(writer, p.texturePages);
-    }
     if (p.hasTextureGroups) WriteTextureGroups(writer, p.textureGroups);
+    if (!p.texturePages.empty()) WriteTexturePages(writer, p.texturePages);
     if (p.hasEmbeddedImages) WriteEmbeddedImages(writer, p.embeddedImages, entries);
     if (p.hasTilesets) WriteTilesets(writer, p.tilesets, &entries);
     if (p.hasFeatures) WriteFeatures(writer, p.features);
