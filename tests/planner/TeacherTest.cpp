@@ -130,3 +130,40 @@ TEST_F(PlannerTest, OfflineTheStudentsComeFromTheLocalListOnce) {
     EXPECT_EQ(students,
               (std::vector<std::string>{"bo@x.org|bo@x.org|k&1|2", "cy@x.org|cy@x.org||3", "tea@x.org#amy|amy||1"}));
 }
+
+TEST_F(TeacherTest, TheSignInScreenRefreshesASavedAccountFromTheServer) {
+    Launch first = NewRun();
+    first.hook = Play({
+        {[] { TypeAndSignIn(kEmail, kPassword); }, [] { return EventStoreOpen(); }, nullptr},
+        {[] {
+             V entry = At(G(v::accounts), 0);
+             qf::SetIndex(entry, 1, "Old");
+             qf::CallScript(C(), &qfl_Script_sc_save_account);
+         },
+         nullptr, nullptr, 5},
+    });
+    Result r1 = RunPlanner(first);
+    ASSERT_EQ(r1.exitCode, 0) << r1.output;
+    // A newer account file on the server, with another display name.
+    const std::string newer =
+        "{\"main\":[true,\"NewQwErTy[AND]Co\",\"\",\"ann@example.org\",\"x\",\"1\"],\"sync_time\":[209900000000]}";
+    ASSERT_EQ(m_server
+                  ->Post("/php/sync.php", std::string("action=upload&url=") + kEmail + "(" + kPassword +
+                                              ")/account.info&text=" + newer + "&sync_id=1&override=true&key=" + kKey)
+                  .body,
+              "UPLOADED:account.info");
+    Launch second = NewRun();
+    second.hook = Play({{nullptr, [] { return app::Text(At(At(G(v::accounts), 0), 1)) == "New&Co"; },
+                         [](Probe& p) {
+                             p.Put("entry", At(At(G(v::accounts), 0), 1));
+                             p.Put("row", At(At(app::Of(V(app::ob_login), v::list), 0), 1));
+                         },
+                         240}});
+    Result r2 = RunPlanner(second);
+    ASSERT_EQ(r2.exitCode, 0) << r2.output;
+    EXPECT_EQ(r2.First("entry"), "New&Co");
+    EXPECT_EQ(r2.First("row"), "New&Co");
+    EXPECT_EQ(ReadFile(SaveFile(m_saveArea, "ann@example.org/account.info")), newer);
+    EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "ann@example.org/account_temp.info")));
+    EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "ann@example.org/profile_temp.img")));
+}
