@@ -12,6 +12,8 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Shader/Shader_Records.h"
 #include "Files/Sprite/Sprite_Services.h"
+#include "Files/Sprite/Surface_Draw.h"
+#include "Files/Sprite/Surface_Table.h"
 
 #include <algorithm>
 
@@ -27,6 +29,10 @@ bool SurfaceLive() {
 
 void AppSurface_ResetState() {
     g_AppSurface = AppSurfaceState{};
+}
+
+int AppSurface_GetId() {
+    return g_AppSurface.id;
 }
 
 int AppSurface_GetWidth() {

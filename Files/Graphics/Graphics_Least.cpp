@@ -13,7 +13,6 @@ QF_LEAST void GR_PrepareForDialog() {}
 QF_LEAST void EmbeddedImages_Install() {}
 
 
-QF_LEAST void Surface_ReleaseAll() {}
 QF_LEAST bool EmbeddedImage_TableContains(const void*) {
     return false;
 }

@@ -14,18 +14,18 @@
 #include "Files/Object/EventNumbers.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Particle/Particle_Services.h"
+#include "Files/Room/Layer_Internal.h"
 #include "Files/Room/Layer_Services.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/TextItem.h"
 #include "Files/Shader/Shader_Records.h"
+#include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
 
 #include <algorithm>
 #include <cstring>
 
 std::int64_t g_LayerScissorChanges = 0;
-bool g_LayerForceDrawDepth = false;
-float g_LayerForcedDepth = 0;
 
 namespace {
 
@@ -110,31 +110,36 @@ bool DrawInstanceElement(CLayer* layer, CLayerInstanceElement* e) {
         Draw_SetCurrentInstance(i);
         Event_Perform(i, i, EVENT_DRAW, 0);
         Draw_SetCurrentInstance(nullptr);
-    } else if (Sprite_Exists(i->sprite_index)) {
-        Sprite_DrawForInstance(i->sprite_index, i, (i->m_instanceFlags & kInstanceUntransformed) != 0);
+    } else if (CSprite* s = Sprite_Data(i->sprite_index)) {
+        if (i->m_instanceFlags & kInstanceUntransformed)
+            s->DrawForInstanceSimple(i);
+        else
+            s->DrawForInstance(i);
     }
     return true;
 }
 
 void DrawSpriteElement(CLayer* layer, CLayerSpriteElement* e) {
-    if (!Sprite_Exists(e->sprite)) return;
+    CSprite* s = Sprite_Data(e->sprite);
+    if (!s) return;
     const float x = layer->xoffset + e->x, y = layer->yoffset + e->y;
     if (e->tileAcross || e->tileDown)
-        Sprite_DrawTiled(e->sprite, e->imageIndex, x, y, e->xscale, e->yscale, e->tileAcross, e->tileDown, e->tileLeft,
-                         e->tileTop, e->tileWidth, e->tileHeight, e->blend, e->alpha);
+        s->DrawTiled(e->imageIndex, x, y, e->xscale, e->yscale, e->tileAcross, e->tileDown, e->tileLeft, e->tileTop,
+                     e->tileWidth, e->tileHeight, e->blend, e->alpha);
     else
-        Sprite_Draw(e->sprite, e->imageIndex, x, y, e->xscale, e->yscale, e->angle, e->blend, e->alpha);
+        s->Draw(e->imageIndex, x, y, e->xscale, e->yscale, e->angle, e->blend, e->alpha);
 }
 
 void DrawTile(const LayerRect& view, CLayer* layer, const CLayerTileElement* t) {
-    if (!t->visible || !Sprite_Exists(t->sprite)) return;
+    CSprite* s = t->visible ? Sprite_Data(t->sprite) : nullptr;
+    if (!s) return;
     const float x = layer->xoffset + t->x, y = layer->yoffset + t->y;
     const float x2 = x + float(t->width) * t->xscale, y2 = y + float(t->height) * t->yscale;
     const float left = std::min(x, x2), right = std::max(x, x2);
     const float top = std::min(y, y2), bottom = std::max(y, y2);
     if (left > view.right || top > view.bottom || right < view.left || bottom < view.top) return;
-    Sprite_DrawPart(t->sprite, 0, t->sourceLeft, t->sourceTop, t->width, t->height, x, y, t->xscale, t->yscale,
-                    t->blend, t->alpha);
+    s->DrawPart(0, float(t->sourceLeft), float(t->sourceTop), float(t->width), float(t->height), x, y, t->xscale,
+                t->yscale, t->blend, t->alpha);
 }
 
 void DrawParticleElement(const CLayerParticleElement* e) {
@@ -150,7 +155,7 @@ void DrawParticleElement(const CLayerParticleElement* e) {
 } // namespace
 
 float Layer_DrawDepth(const CLayer* layer) {
-    return g_LayerForceDrawDepth ? g_LayerForcedDepth : float(layer->depth);
+    return g_LayerForceDepth ? g_LayerForcedDepth : float(layer->depth);
 }
 
 void Shader_SetById(int shader) {

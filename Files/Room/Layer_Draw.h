@@ -37,9 +37,6 @@ void Layer_EndViewSpace(CLayer* layer);
 void Layer_CallEffectHook(CLayer* layer, const char* hook, int eventType, int eventNumber);
 // Sets a layer's shader (nothing for -1).
 void Shader_SetById(int shader);
-// layer_force_draw_depth: every layer draws at the forced depth while it is on.
-extern bool g_LayerForceDrawDepth;
-extern float g_LayerForcedDepth;
 // The depth a layer draws at: the forced one while forcing is on.
 float Layer_DrawDepth(const CLayer* layer);
 // The scissor changes a pass made (each one flushes the batch once).

@@ -22,7 +22,11 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Shader/Shader_Records.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
+#include "Files/Sprite/Surface_Draw.h"
+#include "Files/Sprite/Surface_Table.h"
 
 #include <cmath>
 
@@ -359,12 +363,10 @@ void Layer_DrawAll() {
     // 14. The GUI.
     DrawGuiPhase();
     // 15. Every surface set by a script must have been reset; then the cursor.
-    if (const int left = Surface_StackDepth(); left > 0) {
+    if (const int left = Surface_StackLevel(); left > 0) {
         Error_Report("Unbalanced surface stack. You MUST use surface_reset_target() for each set. {%d}\n", left);
     } else {
-        int sprite = -1;
-        float index = 0;
-        if (Draw_GetCursorSprite(&sprite, &index) && Sprite_Exists(sprite)) {
+        if (CSprite* cursor = Sprite_Data(g_CursorSprite)) {
             float view[16];
             Matrix_Identity(view);
             view[12] = -float(W) / 2;
@@ -373,7 +375,7 @@ void Layer_DrawAll() {
             Matrix_Set(kMatrixView, view);
             const bool cullingOff = Sprite_GetCullingOff();
             Sprite_SetCullingOff(true);
-            Sprite_Draw(sprite, index, float(IO_WindowMouseX(0)), float(IO_WindowMouseY(0)), 1, 1, 0, 0xFFFFFF, 1);
+            cursor->Draw(0, float(IO_WindowMouseX(0)), float(IO_WindowMouseY(0)), 1, 1, 0, 0xFFFFFF, 1);
             Sprite_SetCullingOff(cullingOff);
         }
         View_SetCurrentIndex(0);

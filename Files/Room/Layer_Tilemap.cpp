@@ -44,14 +44,14 @@ CLayerTilemapElement* Tilemap_Find(CRoom* room, int elementId) {
 }
 
 namespace {
-std::size_t Tilemap_Cells(const CLayerTilemapElement* t) {
+std::size_t Tilemap_CellCount(const CLayerTilemapElement* t) {
     return t->width > 0 && t->height > 0 ? std::size_t(t->width) * std::size_t(t->height) : 0;
 }
 } // namespace
 
 void Tilemap_OwnStorage(CLayerTilemapElement* t) {
     if (!t || t->tiles || !t->packedTiles) return;
-    const std::size_t cells = Tilemap_Cells(t);
+    const std::size_t cells = Tilemap_CellCount(t);
     if (cells == 0 || cells > 0x7FFFFFFF) return;
     t->tiles = static_cast<std::uint32_t*>(QF_ALLOC(sizeof(std::uint32_t) * cells));
     Layer_DecodeTiles(t->packedTiles, t->packedLength == 0xFFFFFFFF ? SIZE_MAX : t->packedLength, t->tiles,
@@ -79,6 +79,7 @@ void Tilemap_Resize(CLayerTilemapElement* t, int width, int height) {
     t->height = height;
 }
 
+namespace layer_tilemap {
 namespace {
 
 // ---- Shared steps
@@ -102,7 +103,7 @@ CLayerTilemapElement* TilemapArg(RValue* args, const char* notFoundWarning) {
     return t;
 }
 bool HasStorage(const CLayerTilemapElement* t) {
-    return t->tiles && Tilemap_Cells(t) > 0;
+    return t->tiles && Tilemap_CellCount(t) > 0;
 }
 void Unsigned(RValue& result, std::uint32_t word) {
     Result_Number(result, static_cast<double>(word));
@@ -354,7 +355,7 @@ QF_BUILTIN(F_TilemapClear) {
         return;
     }
     const auto word = static_cast<std::uint32_t>(Arg_GetInt32(args, 1));
-    for (std::size_t k = 0, n = Tilemap_Cells(t); k < n; ++k) t->tiles[k] = word;
+    for (std::size_t k = 0, n = Tilemap_CellCount(t); k < n; ++k) t->tiles[k] = word;
 }
 
 // ---- Fields
@@ -486,7 +487,7 @@ template <int What> void F_TileGet(RValue& result, CInstance*, CInstance*, int a
 
 // The depth the drawing built-ins draw at: the forced one while forcing is on.
 float ForcedOrCurrentDepth() {
-    return g_LayerForceDrawDepth ? g_LayerForcedDepth : Draw_GetCurrentDepth();
+    return g_LayerForceDepth ? g_LayerForcedDepth : Draw_GetCurrentDepth();
 }
 
 QF_BUILTIN(F_DrawTile) {
@@ -518,8 +519,10 @@ QF_BUILTIN(F_DrawTilemap) {
 }
 
 } // namespace
+} // namespace layer_tilemap
 
 void Function_Tilemap_Register() {
+    using namespace layer_tilemap;
     struct Row {
         const char* name;
         BuiltinFunction function;

@@ -15,6 +15,7 @@
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Shader/Shader_Records.h"
+#include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
 
 #include <algorithm>
@@ -278,23 +279,20 @@ void Background_Draw(const LayerRect& view, CLayer* layer, CLayerBackgroundEleme
     const BackgroundData* b = element ? element->data : nullptr;
     if (!b || !b->visible) return;
     // 2. A sprite, tiled from the layer's offset over the view (its origin ignored).
-    if (Sprite_Exists(b->sprite)) {
+    if (CSprite* s = Sprite_Data(b->sprite)) {
         float xs = b->xscale, ys = b->yscale;
-        int sw = 0, sh = 0;
         CRoom* room = Room_InPlay();
-        if (b->stretch && room && Sprite_GetSize(b->sprite, &sw, &sh) && sw > 0 && sh > 0) {
-            xs = float(room->width) / float(sw);
-            ys = float(room->height) / float(sh);
+        if (b->stretch && room && s->width > 0 && s->height > 0) {
+            xs = float(room->width) / float(s->width);
+            ys = float(room->height) / float(s->height);
         }
-        int ox = 0, oy = 0;
-        Sprite_GetOrigin(b->sprite, &ox, &oy);
-        Sprite_SetOrigin(b->sprite, 0, 0);
-        if (Sprite_NineSliceEnabled(b->sprite))
-            Error_Report("Background can't draw sprites that have nine-slice drawing enabled\n");
-        Sprite_DrawTiled(b->sprite, std::trunc(b->imageIndex), layer->xoffset, layer->yoffset, xs, ys, b->htiled,
-                         b->vtiled, view.left, view.top, view.right - view.left, view.bottom - view.top, b->blend,
-                         b->alpha);
-        Sprite_SetOrigin(b->sprite, ox, oy);
+        const std::int32_t ox = s->originX, oy = s->originY;
+        s->originX = s->originY = 0;
+        if (s->NineSliceEnabled()) Error_Report("Background can't draw sprites that have nine-slice drawing enabled\n");
+        s->DrawTiled(std::trunc(b->imageIndex), layer->xoffset, layer->yoffset, xs, ys, b->htiled, b->vtiled, view.left,
+                     view.top, view.right - view.left, view.bottom - view.top, b->blend, b->alpha);
+        s->originX = ox;
+        s->originY = oy;
         return;
     }
     // 3. No sprite: the whole target filled with the colour, in clip space.

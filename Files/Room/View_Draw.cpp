@@ -13,6 +13,7 @@
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Room/Layer_Services.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Command.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,6 @@ float g_GuiInverse[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 std::int64_t g_CameraRegionCacheHits = 0;
 
 namespace {
-int s_currentView = 0;
 float s_portScaleX = 1, s_portScaleY = 1;
 LayerRect s_cull;
 
@@ -64,10 +64,10 @@ void Layer_SetCullRect(const LayerRect& rect) {
 }
 
 int View_CurrentIndex() {
-    return s_currentView;
+    return g_ViewCurrent;
 }
 void View_SetCurrentIndex(int index) {
-    s_currentView = index;
+    g_ViewCurrent = index;
 }
 
 void View_GetPortScale(float* sx, float* sy) {

@@ -1,5 +1,6 @@
-// Services of drawing, sprites and text that the runner shell and the script runtime call. Least bodies
-// (Sprite_Least.cpp) until this subsystem is built: see Platform/Least.h.
+// Services of drawing, sprites and text that the runner shell, the instances and the script runtime
+// call. The sprite object itself (sizes, origin, box, masks and the precise-test look-ups) is in
+// Sprite_Class.h. Parts not built yet have least bodies (Sprite_Least.cpp, see Platform/Least.h).
 #pragma once
 
 #include <cstdint>
@@ -8,8 +9,24 @@ class CSprite;
 class CSequence;
 
 bool Sprite_InitTextures();
+// Empties the table (start of the chunk pass); Sprite_FreeAll also frees frame textures (shutdown).
+void Sprite_Init();
 void Sprite_FreeAll();
 bool Sprite_Exists(int spriteIndex);
+// Slots of the table (ids 0..count-1), of which the first come from the data file.
+int Sprite_Count();
+int Sprite_DataFileCount();
+int Sprite_CountLive();
+// The slot's name, or "<undefined>" for an empty slot or an id out of range.
+const char* Sprite_GetName(int spriteIndex);
+// The id of a name, or -1.
+int Sprite_Find(const char* name);
+// Appends a slot with an empty sprite (null name: "__newsprite" and the id); answers the id.
+int Sprite_New(const char* name);
+// Appends a copy of a bitmap sprite with pixels of its own; -1 for no such sprite.
+int Sprite_Duplicate(int spriteIndex);
+// Frees the sprite and its name, leaving an empty slot; false for no such sprite.
+bool Sprite_Delete(int spriteIndex);
 // The sprite's playback speed, and whether it is counted per game frame (else per second).
 float Sprite_GetPlaybackSpeed(int spriteIndex, bool* perGameFrame);
 // The sprite's own frame sequence (sprites whose frames are timed by a sequence), or null.
@@ -59,43 +76,10 @@ bool Sprite_CollideEllipse(const SpriteMaskPlacement& m, float x1, float y1, flo
 bool Sprite_CollideLine(const SpriteMaskPlacement& m, float x1, float y1, float x2, float y2, bool compat);
 bool Sprite_CollidePoint(const SpriteMaskPlacement& m, float px, float py, bool compat);
 
-// ---- What the layer drawing asks of sprite drawing.
+// ---- What the layer drawing asks of drawing.
 class CInstance;
-// Frame floor(index) mod count of the sprite, culled against the view unless culling is off.
-void Sprite_Draw(int sprite, float imageIndex, float x, float y, float xscale, float yscale, float angle,
-                 std::uint32_t colour, float alpha);
-// The frame repeated across and/or down over the area (left, top, width, height).
-void Sprite_DrawTiled(int sprite, float imageIndex, float x, float y, float xscale, float yscale, bool tileAcross,
-                      bool tileDown, float left, float top, float width, float height, std::uint32_t colour,
-                      float alpha);
-void Sprite_DrawPart(int sprite, float imageIndex, int left, int top, int width, int height, float x, float y,
-                     float xscale, float yscale, std::uint32_t colour, float alpha);
-// The default drawing of an instance with its sprite (what draw_self draws); simple for an
-// instance at scale 1 and angle 0.
-void Sprite_DrawForInstance(int sprite, CInstance* instance, bool simple);
-bool Sprite_GetOrigin(int sprite, int* x, int* y);
-void Sprite_SetOrigin(int sprite, int x, int y);
-bool Sprite_GetSize(int sprite, int* width, int* height);
-bool Sprite_NineSliceEnabled(int sprite);
 // The instance whose Draw event runs (null between events).
 void Draw_SetCurrentInstance(CInstance* instance);
-// The cursor sprite and its image index; false when none is set.
-bool Draw_GetCursorSprite(int* sprite, float* imageIndex);
-
-// ---- Surfaces, as the frame drawing keeps the application surface and views draw into them.
-// (width, height, id or -1 for a new one, format) -> id, or -1.
-int Surface_Create(int width, int height, int id, int format);
-void Surface_Free(int id, bool flag);
-bool Surface_Resize(int id, int width, int height);
-bool Surface_Exists(int id);
-int Surface_GetWidth(int id);
-int Surface_GetHeight(int id);
-int Surface_GetTexture(int id);
-void Surface_DrawStretched(int id, float x, float y, float width, float height, std::uint32_t colour, float alpha);
-bool Surface_SetTargetStage(int stage, int id, int depthId);
-bool Surface_ResetTarget();
-// Surfaces set as targets and not yet reset.
-int Surface_StackDepth();
 
 // ---- What text items ask of fonts and text.
 struct BlockList;
