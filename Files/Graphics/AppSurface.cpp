@@ -3,6 +3,7 @@
 #include "Files/Graphics/AppSurface.h"
 
 #include "Files/Graphics/Graphics_Services.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics/VertexBuilder.h"
@@ -136,8 +137,10 @@ void AppSurface_Prepare() {
         if (SurfaceLive()) Surface_Free(s.id, false);
         s.id = kAppSurfaceNone;
     }
-    // 3. In use when enabled and it exists.
+    // 3. In use when enabled and it exists; the window's letterbox follows it.
     s.inUse = s.enabled && SurfaceLive();
+    g_WindowViewKeepAspect = g_GRKeepAspect;
+    g_WindowViewAutoDraw = s.inUse && s.autoDraw;
 }
 
 void AppSurface_Present(int surface, float x, float y, float w, float h, bool keepAspect, bool opaque) {

@@ -12,7 +12,6 @@ QF_LEAST void Video_Step() {}
 QF_LEAST void GR_PrepareForDialog() {}
 QF_LEAST void EmbeddedImages_Install() {}
 
-
 QF_LEAST bool EmbeddedImage_TableContains(const void*) {
     return false;
 }

@@ -12,7 +12,9 @@
 #include "support/DataFileFixture.h"
 
 #include "Files/Code/CodeTable.h"
+#include "Files/Graphics/AppSurface.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
@@ -22,6 +24,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Services.h"
+#include "Files/Sprite/Surface_Table.h"
 #include "Win32/QuillfenM.h"
 #include "builder/Objects.h"
 #include "builder/Rooms.h"
@@ -114,6 +117,8 @@ protected:
     }
     void TearDown() override {
         EndTestFrame(HasFailure());
+        g_GRKeepAspect = false;
+        AppSurface_ResetState();
         if (Run_Room) Run_RoomEnd(false);
         Room_FreeAll();
         Run_FreeCarriedLists();
@@ -150,10 +155,10 @@ protected:
     // A 160 x 120 room: a blue background at depth 100, red at 50, green at -50, the GUI object
     // at 0; with views, view 0 shows the whole room in the top-left quarter and view 1 the
     // region (0, 0, 40, 30) twice as large in the bottom-right quarter.
-    static RoomDesc Room(bool views, bool withLog, bool tilemap = false) {
+    static RoomDesc Room(bool views, bool withLog, bool tilemap = false, int width = kW) {
         RoomDesc r;
         r.name = "rm_draw";
-        r.width = kW;
+        r.width = width;
         r.height = kH;
         auto inst = [](int object, int id) {
             RoomInstanceDesc i;
@@ -209,7 +214,7 @@ protected:
         return r;
     }
 
-    void Start(bool views = false, bool withLog = false, bool tilemap = false) {
+    void Start(bool views = false, bool withLog = false, bool tilemap = false, int roomWidth = kW) {
         Code_SetCompiledCode(Code());
         DataFileWriter w;
         HeaderDesc h;
@@ -222,7 +227,7 @@ protected:
         if (tilemap) WriteTileset(w);
         WriteScripts(w, {{"sc_layer", rLayerScript, false}});
         WriteObjects(w, ObjectList(), 17);
-        WriteRooms(w, {Room(views, withLog, tilemap)});
+        WriteRooms(w, {Room(views, withLog, tilemap, roomWidth)});
         ASSERT_TRUE(Load(w.Finish(true))) << AllText();
         ASSERT_TRUE(Script_Prepare()) << AllText();
         ASSERT_TRUE(Run_StartGame(false)) << AllText();
@@ -346,6 +351,50 @@ TEST_F(RoomDrawTest, AnInstanceOnADisplaySpaceLayerDrawsOnlyInTheGuiPhase) {
     // Once per frame, in the GUI phase and in window coordinates, whatever the views do.
     EXPECT_EQ(Take(), (Log{"yellow in gui"}));
     EXPECT_TRUE(PixelIs(img, 5, 115, kYellow));
+}
+
+TEST_F(RoomDrawTest, TheApplicationSurfaceIsLetterboxedInTheWindowAndTheGuiFollowsIt) {
+    // An 80 x 120 room in the 160 x 120 window, the aspect ratio kept: the surface is 80 x 120
+    // and lands in the middle, with 40-pixel bands left and right.
+    g_GRKeepAspect = true;
+    Start(false, false, false, 80);
+    CLayer* gui = Layer_Create(Run_Room, -1000, "gui_layer", kLayerTypeDisplaySpace);
+    ASSERT_NE(Room_CreateInstanceLayer(Run_Room, 0, 0, gui, oYellow), nullptr);
+    const Image img = Frame();
+    ASSERT_TRUE(g_AppSurface.inUse);
+    EXPECT_EQ(AppSurface_GetWidth(), 80);
+    EXPECT_EQ(AppSurface_GetHeight(), 120);
+    EXPECT_TRUE(PixelIs(img, 42, 100, kBlue));  // the room's background, from x = 40
+    EXPECT_TRUE(PixelIs(img, 117, 100, kBlue)); // to x = 120
+    EXPECT_TRUE(PixelIs(img, 55, 15, kRed));    // room (15, 15)
+    EXPECT_FALSE(PixelIs(img, 20, 60, kBlue));  // the bands show the window
+    EXPECT_FALSE(PixelIs(img, 140, 60, kBlue));
+    // GUI (0, 110) is the drawn rectangle's corner, not the window's.
+    EXPECT_TRUE(PixelIs(img, 45, 115, kYellow));
+    EXPECT_FALSE(PixelIs(img, 35, 115, kYellow));
+    LayerRect r;
+    GUI_GetRect(&r);
+    EXPECT_EQ(r.left, -40);
+    EXPECT_EQ(r.right, 120);
+}
+
+TEST_F(RoomDrawTest, ASurfaceLeftSetByADrawEventIsReportedAndTheFrameEnds) {
+    Start();
+    const int surface = Surface_Create(16, 16, -1, 6);
+    ASSERT_GE(surface, 0);
+    g_body[rRedDraw] = [surface](CInstance*) { Surface_SetTarget(surface, -1); };
+    Frame();
+    EXPECT_NE(AllText().find("Unbalanced surface stack. You MUST use surface_reset_target() for each set. {1}"),
+              std::string::npos)
+        << AllText();
+    while (Surface_StackLevel() > 0) Surface_ResetTarget();
+    Surface_Free(surface, true);
+    // Balanced again, the next frame draws as before and reports nothing.
+    g_body[rRedDraw] = nullptr;
+    const std::size_t before = AllText().size();
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 20, 20, kRed));
+    EXPECT_EQ(AllText().find("Unbalanced", before), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------------------
