@@ -8,6 +8,7 @@
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Room/Layer_Draw.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Sprite/Draw_State.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Platform/MemoryManager.h"
 
@@ -172,14 +173,13 @@ void TextItem_Render(const char* text, int font, std::uint32_t colour, float alp
                      std::uint32_t alignment, bool wrap, int wrapMode, float charSpacing, float lineSpacing,
                      float paragraphSpacing, const void* effect, int flag) {
     // 1. Font, colour and alpha of the item.
-    const int savedFont = Font_GetCurrent();
+    const int savedFont = g_DrawFont;
     const std::uint32_t savedColour = Draw_GetColour();
     const float savedAlpha = Draw_GetAlpha();
-    Font_SetCurrent(font);
+    g_DrawFont = font;
     Draw_SetColour(colour);
     Draw_SetAlpha(alpha);
-    // 2. The lines in the frame.
-    Font_ResolveCurrent();
+    // 2. The lines in the frame (the layout resolves the font).
     BlockList lines;
     float w = 0, h = 0;
     Text_LayoutLines(text, &lines, frameWidth, frameHeight, alignment, wrap, wrapMode, charSpacing, lineSpacing,
@@ -192,7 +192,7 @@ void TextItem_Render(const char* text, int font, std::uint32_t colour, float alp
     // 5. The frame cleared
     if (clip) TextClip_End(frameWidth, frameHeight);
     // 6. Font, colour and alpha of before
-    Font_SetCurrent(savedFont);
+    g_DrawFont = savedFont;
     Draw_SetColour(savedColour);
     Draw_SetAlpha(savedAlpha);
     BlockList_Free(&lines);
@@ -209,7 +209,14 @@ void TextItem_Draw(const LayerRect&, CLayer*, CLayerTextElement* e) {
             bw = float(int(e->frameWidth));
             bh = float(int(e->frameHeight));
         } else {
-            Text_MeasureWithFont(e->text, e->font, e->charSpacing, e->lineSpacing, e->paragraphSpacing, &bw, &bh);
+            // The text's own size: laid out unwrapped in its font in an unbounded frame.
+            const int savedFont = g_DrawFont;
+            g_DrawFont = e->font;
+            BlockList measured;
+            Text_LayoutLines(e->text, &measured, 0x7FFFFFFF, 0x7FFFFFFF, 0, false, 0, e->charSpacing, e->lineSpacing,
+                             e->paragraphSpacing, &bw, &bh);
+            BlockList_Free(&measured);
+            g_DrawFont = savedFont;
         }
         xo += float(anchor % 3) * bw * 0.5f;
         yo += float(anchor / 3) * bh * 0.5f;

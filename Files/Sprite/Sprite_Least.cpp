@@ -37,19 +37,10 @@ QF_LEAST bool Sprite_CollidePoint(const SpriteMaskPlacement&, float, float, bool
 }
 // The drawing instance is not kept yet.
 QF_LEAST void Draw_SetCurrentInstance(CInstance*) {}
-// No font exists: text has no lines and no size, and nothing is drawn.
-QF_LEAST int Font_GetCurrent() {
-    return -1;
-}
-QF_LEAST void Font_SetCurrent(int) {}
-QF_LEAST void Font_ResolveCurrent() {}
+// No text layout into block lists yet: text has no lines and no size, and nothing is drawn.
 QF_LEAST void Text_LayoutLines(const char*, BlockList*, int, int, std::uint32_t, bool, int, float, float, float,
                                float* width, float* height) {
     if (width) *width = 0;
     if (height) *height = 0;
 }
 QF_LEAST void Text_DrawLayout(float, float, BlockList*, float, const void*, bool) {}
-QF_LEAST void Text_MeasureWithFont(const char*, int, float, float, float, float* width, float* height) {
-    if (width) *width = 0;
-    if (height) *height = 0;
-}

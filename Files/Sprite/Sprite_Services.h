@@ -81,19 +81,12 @@ class CInstance;
 // The instance whose Draw event runs (null between events).
 void Draw_SetCurrentInstance(CInstance* instance);
 
-// ---- What text items ask of fonts and text.
+// ---- What text items ask of text: lines laid out in the current font (g_DrawFont) into a block
+// list (frame size, alignment with horizontal in the low byte and vertical in the next, wrap and
+// its mode, spacings; the widest line and the total height), and the list drawn at (x, y) in the
+// draw colour and alpha.
 struct BlockList;
-int Font_GetCurrent();
-void Font_SetCurrent(int font);
-// Makes the current font (or the default one for a dead index) the one drawing uses.
-void Font_ResolveCurrent();
-// Lays text out in the current font into the list: frame size, alignment (low byte horizontal,
-// next byte vertical), wrap and its mode, spacings; the widest line and the total height.
 void Text_LayoutLines(const char* text, BlockList* lines, int frameWidth, int frameHeight, std::uint32_t alignment,
                       bool wrap, int wrapMode, float charSpacing, float lineSpacing, float paragraphSpacing,
                       float* width, float* height);
-// Draws laid-out lines at (x, y) in the draw colour and alpha.
 void Text_DrawLayout(float x, float y, BlockList* lines, float charSpacing, const void* effect, bool baseline);
-// The size of text drawn unwrapped in a font.
-void Text_MeasureWithFont(const char* text, int font, float charSpacing, float lineSpacing, float paragraphSpacing,
-                          float* width, float* height);
