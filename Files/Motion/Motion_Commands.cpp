@@ -10,6 +10,7 @@
 #include "Files/Object/Object_Services.h"
 #include "Files/Object/RTree.h"
 #include "Files/Path/Path_Class.h"
+#include "Files/Run/TimeLine.h"
 #include "Files/Run/Run_Room.h"
 
 #include <algorithm>
@@ -426,6 +427,7 @@ void F_MoveSnap(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
 
 void Function_Motion_Register() {
     Path_RegisterFunctions();
+    TimeLine_RegisterFunctions();
     Function_Add("collision_point", &F_CollisionPoint, 5, false);
     Function_Add("collision_rectangle", &F_CollisionRectangle, 7, false);
     Function_Add("collision_circle", &F_CollisionCircle, 6, false);
