@@ -361,7 +361,7 @@ void Run_RoomStart(int index, bool first) {
     }
     // 3. Spatial index, cameras, particles, surface, layers and the carried instances
     s.spatialRebuildAll(true);
-    Room_CamerasRoomStart();
+    s.cameraRoomStart();
     Particles_RoomStart();
     AppSurface_FitRoom();
     s.layerProcessPending(room);

@@ -90,6 +90,7 @@ RunServices RunServices_Defaults() {
     s.roomRunCreationCode = &Room_RunCreationCode;
     s.roomRelinkCarried = &Room_RelinkCarried;
     s.cameraRoomEnd = &Room_CamerasRoomEnd;
+    s.cameraRoomStart = &Room_CamerasRoomStart;
     s.layerDetachUILayers = &Layer_DetachUILayers;
     s.layerReleaseElementLinks = &Layer_ReleaseElementLinks;
     s.layerFindByName = [](CRoom* r, const char* n) -> void* { return Layer_FindByName(r, n); };

@@ -74,6 +74,7 @@ struct RunServices {
     void (*roomRunCreationCode)(CRoom* room); // fresh struct as self/other, context (-1, -2, -1)
     void (*roomRelinkCarried)(CRoom* room, CInstance* instance, void* layer); // placing a carried instance
     void (*cameraRoomEnd)(CRoom* room); // views mark their cameras kept (persistent) or not; RoomEnd
+    void (*cameraRoomStart)();          // the camera script host made, the view slots filled
     void (*layerDetachUILayers)(CRoom* room);
     void (*layerReleaseElementLinks)(CRoom* room);
     void* (*layerFindByName)(CRoom* room, const char* name);

@@ -4,6 +4,10 @@
 
 #include "Platform/Least.h"
 
+namespace {
+bool s_cullingOff = false;
+} // namespace
+
 QF_LEAST bool Sprite_InitTextures() {
     return true;
 }
@@ -25,10 +29,8 @@ QF_LEAST void Font_Init() {}
 QF_LEAST void Font_ReleaseAll() {}
 QF_LEAST void Text_Shutdown() {}
 QF_LEAST void Text_ResetState() {}
-QF_LEAST void Draw_InitCircleTable() {}
 QF_LEAST void Draw_Clear(std::uint32_t) {}
 QF_LEAST void Sprite_FrameUpkeep() {}
-QF_LEAST void Function_Graphics_Register() {}
 QF_LEAST int Skeleton_ErrorCount() {
     return 0;
 }
@@ -44,6 +46,13 @@ QF_LEAST int Sprite_GetElementFrameCount(int) {
     return 0;
 }
 QF_LEAST void Font_InitSDFShaders() {}
+// Nothing draws sprites yet; the flag is only kept for the state built-ins to read back.
+QF_LEAST void Sprite_SetCullingOff(bool off) {
+    s_cullingOff = off;
+}
+QF_LEAST bool Sprite_GetCullingOff() {
+    return s_cullingOff;
+}
 // Without sprite frames every sprite has the one frame its bounds describe and a rectangle mask;
 // the per-pixel stage then agrees with the box stages that ran before it.
 QF_LEAST int Sprite_GetFrameCount(int) {

@@ -19,10 +19,8 @@ void Font_Init();
 void Font_ReleaseAll();
 void Text_Shutdown();
 void Text_ResetState();
-void Draw_InitCircleTable();
 void Draw_Clear(std::uint32_t colour);
 void Sprite_FrameUpkeep();
-void Function_Graphics_Register();
 int Skeleton_ErrorCount();
 const char* Skeleton_LastError();
 
@@ -37,6 +35,10 @@ bool Sprite_GetCollisionBounds(int spriteIndex, SpriteCollisionBounds* out);
 int Sprite_GetElementFrameCount(int spriteIndex);
 // After the chunk walk: the signed-distance-field font shaders.
 void Font_InitSDFShaders();
+// Sprite culling: when not off, a sprite whose scaled bounds lie outside the current view's clip
+// rectangle is not drawn (gpu_set_sprite_cull turns it off and on).
+void Sprite_SetCullingOff(bool off);
+bool Sprite_GetCullingOff();
 
 // What collisions read of a sprite beyond its bounds: the number of frames (0: it never
 // collides) and the collision kind (0 rectangle, 1 per-pixel, 2 rotated rectangle, 3 skeleton).

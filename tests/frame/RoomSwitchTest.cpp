@@ -58,6 +58,7 @@ RunServices RoomFakes() {
     s.roomFreeCreationList = [](CRoom*) {};
     s.roomRelinkCarried = [](CRoom*, CInstance*, void*) {};
     s.cameraRoomEnd = [](CRoom*) {};
+    s.cameraRoomStart = [] {};
     s.roomPerformCleanUpPersistent = [](CRoom*) {};
     s.instanceCarriedLayerName = [](CInstance*) -> const char* { return nullptr; };
     s.layerDetachUILayers = [](CRoom*) {};

@@ -102,14 +102,18 @@ void WriteFeatures(DataFileWriter& writer, const std::vector<std::string>& featu
     for (const std::string& feature : features) c.String(feature);
 }
 
-void WriteTexturePageEntries(DataFileWriter& writer, const std::vector<TexturePageEntryDesc>& entries) {
+PageEntryPlaces WriteTexturePageEntries(DataFileWriter& writer, const std::vector<TexturePageEntryDesc>& entries) {
     Chunk& c = writer.Add("TPAG");
+    PageEntryPlaces places;
+    places.chunk = &c;
     const std::vector<std::size_t> slots = c.List(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         c.BindHere(slots[i]);
+        places.positions.push_back(c.Size());
         for (std::int16_t field : entries[i].fields) c.I16(field);
         c.Align(); // 22-byte entries padded to 24
     }
+    return places;
 }
 
 void WriteTexturePages(DataFileWriter& writer, const std::vector<TexturePageDesc>& pages) {

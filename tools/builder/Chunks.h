@@ -74,7 +74,12 @@ struct TexturePageDesc {
 struct TexturePageEntryDesc {
     std::int16_t fields[11] = {};
 };
-void WriteTexturePageEntries(DataFileWriter& writer, const std::vector<TexturePageEntryDesc>& entries);
+// Where the entries were written (for the chunks that point at them).
+struct PageEntryPlaces {
+    const Chunk* chunk = nullptr;
+    std::vector<std::size_t> positions;
+};
+PageEntryPlaces WriteTexturePageEntries(DataFileWriter& writer, const std::vector<TexturePageEntryDesc>& entries);
 void WriteTexturePages(DataFileWriter& writer, const std::vector<TexturePageDesc>& pages);
 // A "RAW " page blob: tag, width, height, kind (0: 32-bit RGBA), then the pixels.
 std::vector<std::uint8_t> RawPageBlob(std::uint32_t width, std::uint32_t height,

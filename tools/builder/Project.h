@@ -14,7 +14,17 @@
 //   "global_scripts": ["qfl_GlobalScript_file"],
 //   "game_end_scripts": [],
 //   "features": ["..."],
-//   "texture_pages": [{ "name": "page0", "image": "page0.png" }],
+//   "texture_pages": [{ "name": "page0", "image": "page0.png",   // PNG, JPEG, GIF, DDS, compact or RAW
+//                       "store": "as_is",       // or "png", "compact", "compact_packed": re-encoded
+//                       "external": false,      // true: no blob, the page is read from its own file
+//                       "group_index": 0, "may_downscale": false, "mips": 0 }],
+//   "texture_entries": [{ "page": 0, "x": 0, "y": 0, "width": 16, "height": 16,   // TPAG, by index
+//                         "x_offset": 0, "y_offset": 0, "drawn_width": 16, "drawn_height": 16,
+//                         "frame_width": 16, "frame_height": 16 }],
+//   "texture_groups": [{ "name": "Default", "kind": "default",   // or "dynamic"
+//                        "folder": "", "extension": ".png", "pages": [0], "sprites": [], "fonts": [],
+//                        "tilesets": [] }],
+//   "embedded_images": [{ "name": "fallbacktexture", "entry": 0 }],   // entry: a texture_entries index
 //   "extensions": [{ "name": "shellnudge_ext", "version": "1.0.0", "label": "", "extra": "",
 //                    "files": [{ "file": "shellnudge_ext.dll", "kind": 1, "init": "", "final": "",
 //                                "functions": [{ "name": "shellnudge_raw", "external": "shellnudge_raw",
@@ -45,6 +55,7 @@
 #pragma once
 
 #include "builder/Chunks.h"
+#include "builder/Images.h"
 #include "builder/Rooms.h"
 #include "builder/Objects.h"
 #include "builder/Paths.h"
@@ -70,6 +81,11 @@ struct Project {
     std::vector<std::string> features;
     bool hasFeatures = false;
     std::vector<TexturePageDesc> texturePages;
+    std::vector<TexturePageEntryDesc> textureEntries;
+    bool hasTextureGroups = false;
+    std::vector<TextureGroupDesc> textureGroups;
+    bool hasEmbeddedImages = false;
+    std::vector<EmbeddedImageDesc> embeddedImages;
     bool hasExtensions = false;
     std::vector<std::optional<ExtensionPackageDesc>> extensions;
     bool hasRooms = false;
