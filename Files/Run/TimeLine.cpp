@@ -280,7 +280,7 @@ void Event_TimelinePass() {
 // Built-ins
 
 namespace {
-int TimeLineArg(RValue* a, int n) {
+int TimeLine_Arg(RValue* a, int n) {
     return Arg_GetRefIndex(a, n, REFTYPE_TIMELINE, TimeLine_Count(), nullptr, false, false);
 }
 
@@ -302,7 +302,7 @@ void F_TimeLineAdd(RValue& r, CInstance*, CInstance*, int, RValue*) {
     r.InitRef(REFTYPE_TIMELINE, TimeLine_Add());
 }
 void F_TimeLineDelete(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    if (!TimeLine_Delete(TimeLineArg(a, 0))) {
+    if (!TimeLine_Delete(TimeLine_Arg(a, 0))) {
         Error_Report("Trying to delete non-existing timeline.");
         r.InitNumber(0);
         return;
@@ -319,19 +319,19 @@ void F_TimeLineGetName(RValue& r, CInstance*, CInstance*, int, RValue* a) {
 }
 void F_TimeLineClear(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     r.InitUndefined();
-    if (CTimeLine* t = TimeLine_Get(TimeLineArg(a, 0))) t->Clear();
+    if (CTimeLine* t = TimeLine_Get(TimeLine_Arg(a, 0))) t->Clear();
 }
 void F_TimeLineSize(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    CTimeLine* t = TimeLine_Get(TimeLineArg(a, 0));
+    CTimeLine* t = TimeLine_Get(TimeLine_Arg(a, 0));
     r.InitNumber(t ? t->GetMomentCount() : -1);
 }
 void F_TimeLineMaxMoment(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    CTimeLine* t = TimeLine_Get(TimeLineArg(a, 0));
+    CTimeLine* t = TimeLine_Get(TimeLine_Arg(a, 0));
     r.InitNumber(!t ? -1 : t->GetMomentCount() == 0 ? 0 : t->GetMomentTime(t->GetMomentCount() - 1));
 }
 void F_TimeLineMomentAddScript(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     r.InitUndefined();
-    CTimeLine* t = TimeLine_Get(TimeLineArg(a, 0));
+    CTimeLine* t = TimeLine_Get(TimeLine_Arg(a, 0));
     if (!t) return;
     const int time = Arg_GetInt32(a, 1);
     const int script = TimeLine_ScriptArg(a, 2);
@@ -342,7 +342,7 @@ void F_TimeLineMomentAddScript(RValue& r, CInstance*, CInstance*, int, RValue* a
 }
 void F_TimeLineMomentClear(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     r.InitUndefined();
-    if (CTimeLine* t = TimeLine_Get(TimeLineArg(a, 0))) t->RemoveMoment(Arg_GetInt32(a, 1));
+    if (CTimeLine* t = TimeLine_Get(TimeLine_Arg(a, 0))) t->RemoveMoment(Arg_GetInt32(a, 1));
 }
 } // namespace
 
