@@ -11,10 +11,6 @@
 QF_LEAST void Room_ResetGlobals() {}
 QF_LEAST void MotionGrid_FreeAll() {}
 QF_LEAST void Runner_InitOsInfo() {}
-// Of the game registrar only the instance built-ins are built so far.
-QF_LEAST void Function_Game_Register() {
-    Function_Instance_Register();
-}
 QF_LEAST void Resource_Register() {}
 QF_LEAST const char* Asset_GetName(int, int) {
     return "<undefined>";
