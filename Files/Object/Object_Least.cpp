@@ -22,12 +22,8 @@ QF_LEAST int TimeLine_PrepareAll() {
     return 1;
 }
 QF_LEAST void Runner_InitOsInfo() {}
-QF_LEAST void Resource_Register() {}
 QF_LEAST void TimeSource_Register() {}
 QF_LEAST const char* TimeLine_GetName(int) {
-    return "<undefined>";
-}
-QF_LEAST const char* Asset_GetName(int, int) {
     return "<undefined>";
 }
 QF_LEAST void TimeSource_AdvanceRoots(std::int64_t) {}
