@@ -56,10 +56,11 @@ int AppSurface_GetCreatedHeight() {
 }
 
 void AppSurface_SetEnabled(bool enabled) {
-    int w, h;
-    GR_GetAppSurfaceSize(&w, &h);
-    g_AppSurface.rememberedWidth = w;
-    g_AppSurface.rememberedHeight = h;
+    // The size is remembered as the surface is disabled (while disabled the size is the window's).
+    if (g_AppSurface.enabled && !enabled) {
+        g_AppSurface.rememberedWidth = AppSurface_GetWidth();
+        g_AppSurface.rememberedHeight = AppSurface_GetHeight();
+    }
     g_AppSurface.enabled = enabled;
 }
 
@@ -100,15 +101,20 @@ void AppSurface_FitRoom() {
 
 void AppSurface_Prepare() {
     AppSurfaceState& s = g_AppSurface;
+    // The size asked of the game image (room start, display resets): a new one reaches the surface.
     int w, h;
     GR_GetAppSurfaceSize(&w, &h);
+    const bool asked = w != s.askedWidth || h != s.askedHeight;
+    s.askedWidth = w;
+    s.askedHeight = h;
     if (s.enabled) {
         // 1. Back from disabled with its last size; made when missing; a pending resize applied.
+        bool fresh = false;
         if (!s.inUse && s.rememberedWidth > 0 && s.rememberedHeight > 0) {
             w = s.rememberedWidth;
             h = s.rememberedHeight;
-            GR_SetAppSurfaceSizeRaw(w, h);
-            GR_GetAppSurfaceSize(&w, &h);
+            s.rememberedWidth = s.rememberedHeight = -1;
+            fresh = true;
         }
         if (!SurfaceLive() && w > 0 && h > 0) {
             s.creating = true;
@@ -116,24 +122,23 @@ void AppSurface_Prepare() {
             s.creating = false;
             s.createdWidth = w;
             s.createdHeight = h;
-        }
-        if (s.resizePending) {
-            s.resizePending = false;
-            if (SurfaceLive() && Surface_Resize(s.id, s.resizeWidth, s.resizeHeight)) {
-                GR_SetAppSurfaceSizeRaw(s.resizeWidth, s.resizeHeight);
-                s.createdWidth = s.resizeWidth;
-                s.createdHeight = s.resizeHeight;
-            }
-        } else if (SurfaceLive() && (Surface_GetWidth(s.id) != w || Surface_GetHeight(s.id) != h)) {
-            // The size asked at room start (or by a display reset) reaches the surface itself.
+        } else if (SurfaceLive() && !fresh && asked && (Surface_GetWidth(s.id) != w || Surface_GetHeight(s.id) != h)) {
             if (Surface_Resize(s.id, w, h)) {
                 s.createdWidth = w;
                 s.createdHeight = h;
             }
         }
+        if (s.resizePending) {
+            s.resizePending = false;
+            if (SurfaceLive() && Surface_Resize(s.id, s.resizeWidth, s.resizeHeight)) {
+                s.createdWidth = s.resizeWidth;
+                s.createdHeight = s.resizeHeight;
+            }
+        }
     } else {
         // 2. Disabled: the game image is the window, and the surface goes.
         GR_SetAppSurfaceSizeRaw(GR_GetWindowWidth(), GR_GetWindowHeight());
+        GR_GetAppSurfaceSize(&s.askedWidth, &s.askedHeight);
         if (SurfaceLive()) Surface_Free(s.id, false);
         s.id = kAppSurfaceNone;
     }

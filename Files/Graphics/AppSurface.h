@@ -16,8 +16,9 @@ struct AppSurfaceState {
     bool resizePending = false;
     int resizeWidth = 0, resizeHeight = 0;
     int createdWidth = -1, createdHeight = -1;
-    bool creating = false;        // raised while Surface_Create makes it
-    float scaleX = 1, scaleY = 1; // the ports' scale onto it, as the last views were drawn
+    bool creating = false;                 // raised while Surface_Create makes it
+    int askedWidth = -1, askedHeight = -1; // the game image's size the surface last followed
+    float scaleX = 1, scaleY = 1;          // the ports' scale onto it, as the last views were drawn
 };
 extern AppSurfaceState g_AppSurface;
 

@@ -341,6 +341,34 @@ TEST_F(RoomDrawTest, TwoViewsDrawIntoTheirPortsAndFollowACameraMove) {
     EXPECT_TRUE(PixelIs(img, 7, 7, kRed));    // view 0 unchanged
 }
 
+TEST_F(RoomDrawTest, PortsAreScaledOntoALargerApplicationSurface) {
+    Start(true);
+    Frame();
+    ASSERT_TRUE(g_AppSurface.inUse);
+    // The ports' box is 160 x 120; a surface resized to 320 x 240 draws each port twice as large,
+    // and the window still shows the same picture.
+    AppSurface_RequestResize(320, 240);
+    const Image img = Frame();
+    EXPECT_EQ(AppSurface_GetWidth(), 320);
+    EXPECT_EQ(AppSurface_GetHeight(), 240);
+    float sx = 0, sy = 0;
+    AppSurface_GetScale(&sx, &sy);
+    EXPECT_FLOAT_EQ(sx, 2);
+    EXPECT_FLOAT_EQ(sy, 2);
+    EXPECT_TRUE(PixelIs(img, 7, 7, kRed));
+    EXPECT_TRUE(PixelIs(img, 26, 26, kGreen));
+    EXPECT_TRUE(PixelIs(img, 110, 90, kRed));
+    EXPECT_TRUE(PixelIs(img, 90, 70, kBlue));
+    // Disabled and enabled again, it comes back with its last size.
+    AppSurface_SetEnabled(false);
+    Frame();
+    EXPECT_FALSE(g_AppSurface.inUse);
+    AppSurface_SetEnabled(true);
+    Frame();
+    EXPECT_TRUE(g_AppSurface.inUse);
+    EXPECT_EQ(AppSurface_GetWidth(), 320);
+}
+
 TEST_F(RoomDrawTest, AnInstanceOnADisplaySpaceLayerDrawsOnlyInTheGuiPhase) {
     Start(true);
     CLayer* gui = Layer_Create(Run_Room, -1000, "gui_layer", kLayerTypeDisplaySpace);
