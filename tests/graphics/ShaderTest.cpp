@@ -56,6 +56,15 @@ qfbuild::ShaderStageDesc TintPixel(const char* glsl = kTintPixel) {
 
 struct ShaderTest : GraphicsFixture {
     std::vector<std::uint8_t> image;
+    // Reports land here (tests that look at them take the error lines).
+    test_support::TestConsole console;
+    test_support::ConsoleRedirect consoles;
+
+    void SetUp() override {
+        GraphicsFixture::SetUp();
+        consoles.To(g_OutputConsole, &console);
+        consoles.To(g_DebugConsole, &console);
+    }
 
     // Writes the shaders into a data file, makes it the loaded image and reads its SHDR chunk.
     void Load(const std::vector<qfbuild::ShaderDesc>& shaders) {
@@ -80,6 +89,7 @@ struct ShaderTest : GraphicsFixture {
         GraphicsFixture::TearDown();
         Shader_FreeAll();
         g_DataFile = DataFileImage{};
+        consoles.Restore();
     }
 };
 
@@ -236,10 +246,7 @@ TEST_F(ShaderTest, UserShadersReceiveTheLightsAsScriptsDefinedThem) {
 
 TEST_F(ShaderTest, UniformFromABinaryBuffer) {
     Load({{"sh_tint", 2, TintVertex(), TintPixel(), std::nullopt, 0, {}}});
-    test_support::TestConsole console;
-    test_support::ConsoleRedirect consoles;
-    consoles.To(g_OutputConsole, &console);
-    consoles.To(g_DebugConsole, &console);
+    test_support::TakeErrorLines(console.text);
     const int tint = Shader_GetUniformIndex(Shader_Get(0), "u_tint");
     // Four floats at byte 4: (0, 0, 1, 1), blue; the buffer's position does not move.
     const int b = Buffer_Create(20, buffer_fixed, 1);

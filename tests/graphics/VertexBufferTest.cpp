@@ -149,6 +149,13 @@ TEST_F(VertexBufferTest, CopiesFromBinaryBuffersAndOtherVertexBuffers) {
     EXPECT_EQ(CallNum("vertex_get_number", {copy}), 2);
     EXPECT_EQ(VertexBuffer_Get(int(copy.v64 & 0xFFFFFFFF))->data[1], 1);
     EXPECT_EQ(VertexBuffer_Get(int(copy.v64 & 0xFFFFFFFF))->finalFormat, std::uint32_t(format.v64 & 0xFFFFFFFF));
+    // The binary buffers read vertex buffers back: the copy's two vertices.
+    const RValue back = Call("buffer_create_from_vertex_buffer", {copy, Num(buffer_fixed), Num(1)});
+    ASSERT_EQ(back.Kind(), VALUE_REF);
+    const IBuffer* read = Buffer_Get(int(back.v64 & 0xFFFFFFFF));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->UsedSize(), 24);
+    EXPECT_EQ(read->Data()[23], 23);
     EXPECT_TRUE(Errors().empty());
     // Misaligned destinations are refused.
     Call("vertex_update_buffer_from_buffer", {target, Num(2), ref});
