@@ -80,7 +80,7 @@ bool VertexBuffer::FillFromBuffer(IBuffer* buffer, std::uint32_t format, int sta
     } else {
         const std::int64_t bytes = std::int64_t(stride) * std::max(count, 0);
         if (bytes > 0x40000000 || !Reserve(std::uint32_t(bytes))) return false;
-        std::memset(data, 0, std::size_t(bytes));
+        if (bytes > 0) std::memset(data, 0, std::size_t(bytes));
         const int size = buffer->Size();
         const bool wraps = buffer->Kind() == buffer_wrap;
         if (bytes > 0 && size > 0 && (wraps || start < size)) {

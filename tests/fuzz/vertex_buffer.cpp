@@ -43,24 +43,22 @@ int Take16(const uint8_t* data, size_t size, size_t at) {
 }
 
 // Three formats: position 2D + colour (12 bytes), position + colour + texcoord (24), and
-// position + normal + colour + texcoord (36).
-const std::uint32_t* Formats() {
-    static std::uint32_t ids[3] = {};
+// position + normal + colour + texcoord (36); made for each input and freed after it.
+void MakeFormats(std::uint32_t ids[3]) {
     static const bool ready = [] {
         test_support::FuzzRuntime_Init();
         Function_VertexFormat_Register();
         Function_VertexBuffer_Register();
-        const int types[3][4] = {{2, 5, 0, 0}, {3, 5, 2, 0}, {3, 3, 5, 2}};
-        const int usages[3][4] = {{1, 2, 0, 0}, {1, 2, 4, 0}, {1, 3, 2, 4}};
-        for (int f = 0; f < 3; ++f) {
-            VertexFormat_Begin();
-            for (int e = 0; e < 4 && types[f][e]; ++e) VertexFormat_Add(types[f][e], usages[f][e]);
-            ids[f] = VertexFormat_End();
-        }
         return true;
     }();
     (void)ready;
-    return ids;
+    const int types[3][4] = {{2, 5, 0, 0}, {3, 5, 2, 0}, {3, 3, 5, 2}};
+    const int usages[3][4] = {{1, 2, 0, 0}, {1, 2, 4, 0}, {1, 3, 2, 4}};
+    for (int f = 0; f < 3; ++f) {
+        VertexFormat_Begin();
+        for (int e = 0; e < 4 && types[f][e]; ++e) VertexFormat_Add(types[f][e], usages[f][e]);
+        ids[f] = VertexFormat_End();
+    }
 }
 
 RValue Ref(std::uint32_t type, int index) {
@@ -72,8 +70,9 @@ RValue Ref(std::uint32_t type, int index) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::uint32_t* formats = Formats();
     if (size < 12) return 0;
+    std::uint32_t formats[3];
+    MakeFormats(formats);
     RValue format = Ref(REFTYPE_VERTEX_FORMAT, int(formats[data[0] % 3]));
     RValue other = Ref(REFTYPE_VERTEX_FORMAT, int(formats[data[1] % 3]));
     const int start = Take16(data, size, 2), count = Take16(data, size, 4) % 4096;
@@ -114,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int i = 0; i < vertices * stride; i += 97) (void)bytesOut[i];
     }
     VertexBuffer_FreeAll();
+    VertexFormat_FreeAll();
     Buffer_FreeAll();
     return 0;
 }

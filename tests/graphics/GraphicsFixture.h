@@ -111,6 +111,7 @@ struct GraphicsFixture : ::testing::Test {
     static void TearDownTestSuite() {
         GR_Texture_FreeAll();
         Shader_FreeAll();
+        VertexFormat_FreeAll();
         GR_Shutdown();
         if (Window_GetHandle()) Window_Destroy(Window_GetHandle());
     }

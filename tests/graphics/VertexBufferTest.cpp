@@ -21,6 +21,7 @@ struct VertexBufferTest : ScriptGraphicsTest {
     void TearDown() override {
         Function_VertexBuffer_SelectWriters(true);
         VertexBuffer_FreeAll();
+        VertexFormat_FreeAll();
         Buffer_FreeAll();
         ScriptGraphicsTest::TearDown();
     }
