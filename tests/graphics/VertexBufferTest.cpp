@@ -329,6 +329,25 @@ TEST_F(VertexBufferTest, BadBuffersAndArgumentsReportAndDrawNothing) {
     EXPECT_EQ(Call("vertex_create_buffer").v64, vb.v64);
 }
 
+TEST_F(VertexBufferTest, BuiltInShadersNeedPositionAndColour) {
+    const RValue format = Format({"p3", "t"}); // no colour
+    const RValue vb = Call("vertex_create_buffer");
+    Call("vertex_begin", {vb, format});
+    for (int i = 0; i < 3; ++i) {
+        Call("vertex_position_3d", {vb, Num(i), Num(0), Num(0)});
+        Call("vertex_texcoord", {vb, Num(0), Num(0)});
+    }
+    Call("vertex_end", {vb});
+    const std::string message = "vertex_submit: vertex format not supported by fixed function emulation (at a "
+                                "minimum you need position and colour)";
+    const std::int64_t draws = Draws();
+    Call("vertex_submit", {vb, Num(kPrimTriangleList), Num(-1)});
+    Call("vertex_freeze", {vb});
+    Call("vertex_submit", {vb, Num(kPrimTriangleList), Num(-1)});
+    EXPECT_EQ(Errors(), (std::vector<std::string>{message, message}));
+    EXPECT_EQ(Draws(), draws);
+}
+
 TEST_F(VertexBufferTest, ReleaseModeWritersNeverCrash) {
     const RValue format = Format({"p2", "c"});
     const RValue vb = Call("vertex_create_buffer_ext", {Num(1)});
