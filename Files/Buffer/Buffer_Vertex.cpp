@@ -189,6 +189,10 @@ int VertexBuffer_CountLive(int* highest) {
     return live;
 }
 
+int VertexBuffer_SlotCount() {
+    return s_slots;
+}
+
 void VertexBuffer_Submit(int index, int primitive, std::int64_t texture, int first, int count) {
     // 1. The buffer.
     VertexBuffer* b = VertexBuffer_Get(index);

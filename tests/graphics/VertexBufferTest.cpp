@@ -323,6 +323,10 @@ TEST_F(VertexBufferTest, BadBuffersAndArgumentsReportAndDrawNothing) {
     EXPECT_TRUE(Call("vertex_buffer_exists", {vb}).val);
     EXPECT_EQ(CallNum("vertex_get_number", {missing}), -1);
     EXPECT_EQ(CallNum("vertex_get_buffer_size", {missing}), -1);
+    int highest = 0;
+    EXPECT_EQ(VertexBuffer_CountLive(&highest), 2);
+    EXPECT_EQ(highest, 1);
+    EXPECT_EQ(VertexBuffer_SlotCount(), 32);
     // Deleting empties the slot, which the next creation takes again.
     Call("vertex_delete_buffer", {vb});
     EXPECT_FALSE(Call("vertex_buffer_exists", {vb}).val);
