@@ -56,6 +56,13 @@ struct TextureLoadTest : GraphicsFixture {
     void TearDown() override {
         g_TextureLoadManager->Clear();
         GraphicsFixture::TearDown();
+        FreePages();
+        g_DataFile = DataFileImage{};
+        LoadSave_SetFolders(nullptr, nullptr);
+        g_DebugConsole = savedConsole;
+    }
+    // The pages of the file loaded last, freed while the file they point into still lives.
+    void FreePages() {
         for (int id : g_DataFileState.texturePageIds) GR_Texture_Free(id);
         g_DataFileState.texturePageIds.clear();
         g_DataFileState.texturePageEntries = nullptr;
@@ -63,9 +70,6 @@ struct TextureLoadTest : GraphicsFixture {
         EmbeddedImage_Clear();
         TextureGroup_FreeAll();
         GR_Texture_FindFallback();
-        g_DataFile = DataFileImage{};
-        LoadSave_SetFolders(nullptr, nullptr);
-        g_DebugConsole = savedConsole;
     }
 
     std::uint8_t* Chunk(const char* tag, std::uint32_t* length) {
@@ -86,6 +90,7 @@ struct TextureLoadTest : GraphicsFixture {
     void Load(const std::vector<qfbuild::TexturePageDesc>& pages, const std::vector<qfbuild::TextureGroupDesc>& groups,
               const std::vector<qfbuild::TexturePageEntryDesc>& pageEntries = {},
               const std::vector<qfbuild::EmbeddedImageDesc>& embedded = {}) {
+        FreePages();
         qfbuild::DataFileWriter writer;
         entries = qfbuild::WriteTexturePageEntries(writer, pageEntries);
         if (!groups.empty()) qfbuild::WriteTextureGroups(writer, groups);
