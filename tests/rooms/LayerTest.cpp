@@ -11,6 +11,7 @@
 #include "Files/Object/RTree.h"
 #include "Files/Run/Run_Main.h"
 #include "Win32/QuillfenM.h"
+#include "support/SpriteTestSupport.h"
 #include "builder/Tilesets.h"
 
 #include <gtest/gtest.h>
@@ -18,21 +19,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-
-// Sprites are not built: while g_spriteFrames is above 0 sprite 3 exists with that many frames
-// (playback 15 per second).
-int g_spriteFrames = 0;
-bool Sprite_Exists(int sprite) {
-    return g_spriteFrames > 0 && sprite == 3;
-}
-float Sprite_GetPlaybackSpeed(int, bool* perGameFrame) {
-    *perGameFrame = false;
-    return 15;
-}
-int Sprite_GetElementFrameCount(int sprite) {
-    return Sprite_Exists(sprite) ? g_spriteFrames : 0;
-}
 
 // Tileset 2 of a builder-made tileset chunk animates 4 frames of 250 ms (slots 0 and 1 are empty).
 void LoadAnimatedTileset(std::vector<std::uint8_t>& image) {
@@ -205,7 +191,11 @@ TEST_F(LayerTest, BeginStepScrollsLayersAndAdvancesBackgroundsBySpeedType) {
 TEST_F(LayerTest, BeginStepAnimatesSpritesByPlaybackSpeedAndTilemapsByTheirTileset) {
     const double fps = FrameTimer_GetFPS(&g_MainFrameTimer);
     FrameTimer_SetFPS(&g_MainFrameTimer, 30);
-    g_spriteFrames = 4;
+    // Sprite 3 has 4 frames at 15 a second.
+    test_support::TestSprite animated;
+    animated.frames = 4;
+    animated.speed = 15;
+    test_support::SetTestSprites({std::nullopt, std::nullopt, std::nullopt, animated});
     std::vector<std::uint8_t> image;
     LoadAnimatedTileset(image);
     CLayer* l = Layer_Create(&room, 0, "assets", 1);
@@ -231,7 +221,7 @@ TEST_F(LayerTest, BeginStepAnimatesSpritesByPlaybackSpeedAndTilemapsByTheirTiles
     EXPECT_NEAR(tiles->animationTime, 0, 1e-3);
     room.BeginStep();
     EXPECT_NEAR(tiles->animationTime, 4.0 / 30.0, 1e-4);
-    g_spriteFrames = 0;
+    Sprite_Init();
     Background_FreeAll();
     FrameTimer_SetFPS(&g_MainFrameTimer, fps);
 }
