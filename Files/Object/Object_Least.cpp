@@ -11,8 +11,4 @@
 QF_LEAST void Room_ResetGlobals() {}
 QF_LEAST void MotionGrid_FreeAll() {}
 QF_LEAST void Runner_InitOsInfo() {}
-QF_LEAST void Resource_Register() {}
-QF_LEAST const char* Asset_GetName(int, int) {
-    return "<undefined>";
-}
 
