@@ -17,6 +17,7 @@
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/EmbeddedImage_Chunk.h"
 #include "Files/Graphics/TextureGroup.h"
+#include "Files/Graphics/TextureLoadManager.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Run/Run_Command.h"
@@ -398,6 +399,8 @@ void Runner_FreeGameData() {
     Background_FreeAll();
     EmbeddedImage_Clear();
     TextureGroup_FreeAll();
+    // Requests name the pages of this game; jobs still running find none of them.
+    if (g_TextureLoadManager) g_TextureLoadManager->Clear();
     DataFile_SetImage({});
     g_DataFileState = DataFileState();
     Language_Reset();
