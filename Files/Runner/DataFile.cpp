@@ -393,9 +393,10 @@ const std::uint8_t* Code_GetEntry(int codeIndex) {
 }
 
 void Runner_FreeGameData() {
-    // The loaded game's paths and timelines point into the image: they go first.
+    // The loaded game's paths, timelines and tilesets point into the image: they go first.
     Path_FreeAll2();
     TimeLine_FreeAll2();
+    Background_FreeAll();
     EmbeddedImage_Clear();
     TextureGroup_FreeAll();
     // Requests name the pages of this game; jobs still running find none of them.
