@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -138,7 +139,10 @@ void BM_Collisions10000Movers100Walls(benchmark::State& state) {
     state.counters["events_per_frame"] = double(s_events - events0) / n;
     if (s_events == events0) state.SkipWithError("no collision events ran");
 }
-BENCHMARK(BM_Collisions10000Movers100Walls)->Iterations(300)->Unit(benchmark::kMillisecond);
+// QF_BENCH_SMOKE=1 (the CI's smoke run) runs a few frames only.
+BENCHMARK(BM_Collisions10000Movers100Walls)
+    ->Iterations(std::getenv("QF_BENCH_SMOKE") ? 3 : 300)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

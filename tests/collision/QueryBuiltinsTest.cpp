@@ -101,6 +101,12 @@ TEST_F(QueryBuiltinsTest, TargetsByNumberReferenceAndArray) {
     EXPECT_EQ(IdOf(Call("collision_rectangle", nullptr, {Num(0), Num(0), Num(200), Num(20), targets, Num(0), Num(0)})),
               mover->id);
     targets.Release();
+    // A tilemap reference that names no tilemap element meets nothing, without a message.
+    console_.text.clear();
+    EXPECT_EQ(IdOf(Call("collision_point", nullptr, {Num(5), Num(5), Ref(REFTYPE_TILEMAP, 42), Num(1), Num(0)})), -4);
+    EXPECT_EQ(Real("place_meeting", {0, 0, 0}, mover), 1);
+    EXPECT_EQ(Call("place_meeting", mover, {Num(0), Num(0), Ref(REFTYPE_TILEMAP, 42)}).AsReal(), 0);
+    EXPECT_TRUE(console_.text.empty()) << console_.text;
     // A reference of another kind is reported with its type code.
     Call("collision_line", nullptr, {Num(0), Num(0), Num(10), Num(10), Ref(REFTYPE_SPRITE, 0), Num(0), Num(0)});
     EXPECT_NE(
