@@ -27,6 +27,7 @@
 #include "Files/Path/Path_Class.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Run/TimeLine.h"
 #include "Files/Script/Script.h"
 #include "Files/Shader/Shader_Records.h"
 #include "Files/Sprite/Sprite_Services.h"
@@ -102,6 +103,8 @@ const char* Asset_GetName(int index, int kind) {
         case kAssetScript:
             if (index >= FUNCTION_ID_SCRIPT_BASE) return Script_IsValid(index) ? Script_GetName(index) : nullptr;
             return index < Function_Count() ? g_FunctionTable[index].name : nullptr;
+        case kAssetTimeline:
+            return TimeLine_Exists(index) ? TimeLine_GetName(index) : nullptr;
         case kAssetShader:
             return Shader_Exists(index) ? Shader_GetName(index) : nullptr;
         case kAssetTileset:
@@ -206,6 +209,10 @@ QF_BUILTIN(F_AssetGetIds) {
             break;
         case kAssetScript:
             for (int k = 0; k < Script_Count(); ++k) ids.push_back(FUNCTION_ID_SCRIPT_BASE + k);
+            break;
+        case kAssetTimeline:
+            for (int k = 0; k < TimeLine_Count(); ++k)
+                if (TimeLine_Exists(k)) ids.push_back(k);
             break;
         case kAssetShader:
             for (int k = 0; k < Shader_Count(); ++k)

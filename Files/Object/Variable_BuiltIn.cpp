@@ -18,6 +18,8 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/Runner/DataFile_Links.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/QuillfenM.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -376,6 +378,18 @@ constexpr const char* kPhysicsNames[] = {"phy_rotation",
 // Which of them may be assigned (the first thirteen).
 constexpr int kPhysicsSettable = 13;
 
+// The sprite's width, height, x and y origin, times the instance's scale; 0 without a sprite.
+template <int Part> bool GetSpriteSize(CInstance* i, int, RValue* out) {
+    const CSprite* sprite = Sprite_Data(i->sprite_index);
+    if (!sprite) return Number(out, 0);
+    const float scale = Part == 0 || Part == 2 ? i->image_xscale : i->image_yscale;
+    const int size = Part == 0   ? sprite->width
+                     : Part == 1 ? sprite->height
+                     : Part == 2 ? sprite->originX
+                                 : sprite->originY;
+    return Number(out, static_cast<float>(size) * scale);
+}
+
 void Variable_BuiltIn_AddInstanceVars() {
     const Entry before[] = {
         {"x", GetMember<&CInstance::x>, SetX},
@@ -409,10 +423,10 @@ void Variable_BuiltIn_AddInstanceVars() {
         {"image_index", GetImageIndex, SetImageIndex},
         {"image_single", GetImageSingle, SetImageSingle},
         {"image_number", GetImageNumber, nullptr},
-        {"sprite_width", GetZero, nullptr},
-        {"sprite_height", GetZero, nullptr},
-        {"sprite_xoffset", GetZero, nullptr},
-        {"sprite_yoffset", GetZero, nullptr},
+        {"sprite_width", GetSpriteSize<0>, nullptr},
+        {"sprite_height", GetSpriteSize<1>, nullptr},
+        {"sprite_xoffset", GetSpriteSize<2>, nullptr},
+        {"sprite_yoffset", GetSpriteSize<3>, nullptr},
         {"image_xscale", GetMember<&CInstance::image_xscale>, SetThrough<&CInstance::SetImageXScale>},
         {"image_yscale", GetMember<&CInstance::image_yscale>, SetThrough<&CInstance::SetImageYScale>},
         {"image_angle", GetMember<&CInstance::image_angle>, SetThrough<&CInstance::SetImageAngle>},
