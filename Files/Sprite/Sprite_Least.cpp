@@ -21,10 +21,6 @@ QF_LEAST CSequence* Sprite_GetFrameSequence(int) {
 QF_LEAST CSprite* Sprite_Data(int) {
     return nullptr;
 }
-QF_LEAST void Font_Init() {}
-QF_LEAST void Font_ReleaseAll() {}
-QF_LEAST void Text_Shutdown() {}
-QF_LEAST void Text_ResetState() {}
 QF_LEAST void Draw_InitCircleTable() {}
 QF_LEAST void Draw_Clear(std::uint32_t) {}
 QF_LEAST void Sprite_FrameUpkeep() {}
@@ -43,4 +39,3 @@ QF_LEAST bool Sprite_GetCollisionBounds(int, SpriteCollisionBounds*) {
 QF_LEAST int Sprite_GetElementFrameCount(int) {
     return 0;
 }
-QF_LEAST void Font_InitSDFShaders() {}

@@ -74,11 +74,36 @@ struct TexturePageDesc {
 struct TexturePageEntryDesc {
     std::int16_t fields[11] = {};
 };
-void WriteTexturePageEntries(DataFileWriter& writer, const std::vector<TexturePageEntryDesc>& entries);
+// Answers the chunk; `positions`, when given, receives each entry's position in it (for offsets
+// that other chunks bind to an entry).
+Chunk& WriteTexturePageEntries(DataFileWriter& writer, const std::vector<TexturePageEntryDesc>& entries,
+                               std::vector<std::size_t>* positions = nullptr);
 void WriteTexturePages(DataFileWriter& writer, const std::vector<TexturePageDesc>& pages);
 // A "RAW " page blob: tag, width, height, kind (0: 32-bit RGBA), then the pixels.
 std::vector<std::uint8_t> RawPageBlob(std::uint32_t width, std::uint32_t height,
                                       const std::vector<std::uint32_t>& rgba);
+
+// FONT: one entry per font (the layout of the header's version); glyph records are written in
+// ascending character order with their kerning pairs sorted by the other character. A font's
+// page entry is entry `pageEntry` of the TPAG chunk given (-1: none).
+struct FontGlyphDesc {
+    std::uint16_t ch = 0;
+    std::int16_t x = 0, y = 0, w = 0, h = 0, shift = 0, offset = 0, yoffset = 0;
+    std::vector<std::pair<std::int16_t, std::int16_t>> kerning; // (other character, amount)
+};
+struct FontDesc {
+    std::string name, faceName;
+    float size = 12;
+    bool bold = false, italic = false;
+    std::uint32_t first = 32, last = 127, charset = 0;
+    std::int32_t antialias = -1; // -1: not stored (byte 0)
+    std::int32_t pageEntry = -1;
+    float scaleX = 1, scaleY = 1;
+    std::int32_t ascenderOffset = 0, ascender = 0, spread = 0, lineHeight = 0;
+    std::vector<FontGlyphDesc> glyphs;
+};
+void WriteFonts(DataFileWriter& writer, const std::vector<FontDesc>& fonts, unsigned version, const Chunk* entries,
+                const std::vector<std::size_t>& entryPositions);
 
 // SHDR: one entry per slot; each stage is a shader blob carrying GLSL 330 text in its code field
 // with the tables of constant buffers, uniforms, samplers and inputs (offsets inside a blob are

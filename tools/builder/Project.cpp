@@ -10,6 +10,8 @@
 //   Project_Load, Project_Build
 #include "builder/Project.h"
 
+#include "builder/Fonts.h"
+
 #include <json-c/json.h>
 
 #include <algorithm>
@@ -601,6 +603,56 @@ void ReadObjects(const Reader& r, json_object* v, const Rows& rows, std::vector<
 }
 
 // ---------------------------------------------------------------------------------------------
+// Fonts
+
+void ReadFonts(const Reader& r, json_object* v, std::vector<FontDesc>& fonts, std::vector<TexturePageDesc>& pages,
+               std::vector<TexturePageEntryDesc>& entries) {
+    r.Array(v, "fonts");
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < json_object_array_length(v); ++i) {
+        std::string entry = "fonts[" + std::to_string(i) + "]";
+        json_object* item = json_object_array_get_idx(v, i);
+        r.Keys(item, entry,
+               {"name", "file", "size", "bold", "italic", "first", "last", "antialias", "sdf_spread", "scale_x",
+                "scale_y", "ascender_offset"});
+        json_object* name = Reader::Get(item, "name");
+        if (!name) r.Fail(entry, "has no \"name\"");
+        FontSourceDesc src;
+        src.name = r.String(name, entry + ".name");
+        entry += " \"" + src.name + "\"";
+        if (!seen.insert(src.name).second) r.Fail(entry, "duplicate name \"" + src.name + "\"");
+        json_object* file = Reader::Get(item, "file");
+        if (!file) r.Fail(entry, "has no \"file\"");
+        src.file = r.String(file, entry + ".file");
+        if (json_object* x = Reader::Get(item, "size")) src.size = float(r.PositiveNumber(x, entry + ".size"));
+        if (json_object* x = Reader::Get(item, "bold")) src.bold = r.Bool(x, entry + ".bold");
+        if (json_object* x = Reader::Get(item, "italic")) src.italic = r.Bool(x, entry + ".italic");
+        if (json_object* x = Reader::Get(item, "first"))
+            src.first = std::uint32_t(r.Int(x, entry + ".first", 0, 0xFFFF));
+        if (json_object* x = Reader::Get(item, "last")) src.last = std::uint32_t(r.Int(x, entry + ".last", 0, 0xFFFF));
+        if (src.last < src.first) r.Fail(entry, "\"last\" is below \"first\"");
+        if (json_object* x = Reader::Get(item, "antialias")) src.antialias = r.Bool(x, entry + ".antialias");
+        if (json_object* x = Reader::Get(item, "sdf_spread"))
+            src.sdfSpread = std::int32_t(r.Int(x, entry + ".sdf_spread", 0, 32));
+        if (json_object* x = Reader::Get(item, "scale_x")) src.scaleX = float(r.PositiveNumber(x, entry + ".scale_x"));
+        if (json_object* x = Reader::Get(item, "scale_y")) src.scaleY = float(r.PositiveNumber(x, entry + ".scale_y"));
+        if (json_object* x = Reader::Get(item, "ascender_offset"))
+            src.ascenderOffset = std::int32_t(r.Int(x, entry + ".ascender_offset", -1000, 1000));
+        const std::string path = r.Resolve(src.file);
+        if (r.IsFolder(src.file)) r.Fail(entry, "file \"" + src.file + "\" is a folder");
+        FontDesc font;
+        TexturePageDesc page;
+        TexturePageEntryDesc pageEntry;
+        std::string error;
+        if (!Font_Rasterise(src, path, font, page, pageEntry, error)) r.Fail(entry, error);
+        font.pageEntry = std::int32_t(entries.size());
+        fonts.push_back(std::move(font));
+        pages.push_back(std::move(page));
+        entries.push_back(pageEntry);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Texture pages
 
 std::uint32_t ReadBigEndian32(const std::uint8_t* p) {
@@ -798,7 +850,7 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
     try {
         r.Keys(root, "description",
                {"header", "options", "languages", "code_manifest", "scripts", "global_scripts", "game_end_scripts",
-                "features", "texture_pages", "extensions", "objects", "rooms"});
+                "features", "texture_pages", "fonts", "extensions", "objects", "rooms"});
         json_object* header = Reader::Get(root, "header");
         if (!header) r.Fail("description", "has no \"header\"");
         ReadHeader(r, header, out.header);
@@ -830,6 +882,10 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
             out.features = r.Strings(v, "features");
         }
         if (json_object* v = Reader::Get(root, "texture_pages")) ReadTexturePages(r, v, out.texturePages);
+        if (json_object* v = Reader::Get(root, "fonts")) {
+            out.hasFonts = true;
+            ReadFonts(r, v, out.fonts, out.fontPages, out.fontPageEntries);
+        }
         if (json_object* v = Reader::Get(root, "extensions")) {
             out.hasExtensions = true;
             ReadExtensions(r, v, out.extensions);
@@ -890,9 +946,16 @@ std::vector<std::uint8_t> Project_Build(const Project& p) {
     if (p.hasGlobalScripts) WriteCodeIdList(writer, "GLOB", p.globalScripts);
     if (p.hasGameEndScripts) WriteCodeIdList(writer, "QFEN", p.gameEndScripts);
     if (p.hasObjects) WriteObjects(writer, p.objects, p.header.version);
-    if (!p.texturePages.empty()) {
-        WriteTexturePageEntries(writer, {});
-        WriteTexturePages(writer, p.texturePages);
+    if (p.hasFonts || !p.texturePages.empty()) {
+        // Font pages follow the project's own; each font's entry names its page.
+        std::vector<TexturePageDesc> pages = p.texturePages;
+        std::vector<TexturePageEntryDesc> entries = p.fontPageEntries;
+        for (std::size_t i = 0; i < entries.size(); ++i) entries[i].fields[10] = std::int16_t(pages.size() + i);
+        pages.insert(pages.end(), p.fontPages.begin(), p.fontPages.end());
+        std::vector<std::size_t> positions;
+        const Chunk& tpag = WriteTexturePageEntries(writer, entries, &positions);
+        WriteTexturePages(writer, pages);
+        if (p.hasFonts) WriteFonts(writer, p.fonts, p.header.version, &tpag, positions);
     }
     if (p.hasFeatures) WriteFeatures(writer, p.features);
     if (!p.codeRows.empty()) WriteCodeEntries(writer, p.codeRows);

@@ -15,6 +15,9 @@
 //   "game_end_scripts": [],
 //   "features": ["..."],
 //   "texture_pages": [{ "name": "page0", "image": "page0.png" }],
+//   "fonts": [{ "name": "fnt_body", "file": "DejaVuSans.ttf", "size": 12, "bold": false, "italic": false,
+//               "first": 32, "last": 127, "antialias": true, "sdf_spread": 0, "scale_x": 1, "scale_y": 1,
+//               "ascender_offset": 0 }],   // glyphs rasterised with FreeType onto a page of their own
 //   "extensions": [{ "name": "shellnudge_ext", "version": "1.0.0", "label": "", "extra": "",
 //                    "files": [{ "file": "shellnudge_ext.dll", "kind": 1, "init": "", "final": "",
 //                                "functions": [{ "name": "shellnudge_raw", "external": "shellnudge_raw",
@@ -69,6 +72,11 @@ struct Project {
     std::vector<std::string> features;
     bool hasFeatures = false;
     std::vector<TexturePageDesc> texturePages;
+    // Fonts, each with the page its glyphs were rasterised onto and that page's entry.
+    bool hasFonts = false;
+    std::vector<FontDesc> fonts;
+    std::vector<TexturePageDesc> fontPages;
+    std::vector<TexturePageEntryDesc> fontPageEntries;
     bool hasExtensions = false;
     std::vector<std::optional<ExtensionPackageDesc>> extensions;
     bool hasRooms = false;

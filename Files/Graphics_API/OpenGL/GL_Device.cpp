@@ -44,7 +44,7 @@ namespace {
 bool s_device = false;
 bool s_removalReported = false;
 bool s_software = false;
-int s_maxTextureSize = 2048, s_maxSamples = 0, s_maxDepthSamples = 0;
+int s_deviceMaxTextureSize = 2048, s_maxSamples = 0, s_maxDepthSamples = 0;
 float s_maxAnisotropy = 0.0f;
 int s_antialias = 0;
 bool s_swapChain = false;
@@ -106,7 +106,7 @@ float GR_DeviceMaxAnisotropy() {
     return s_maxAnisotropy;
 }
 int GLDevice_MaxTextureSize() {
-    return s_maxTextureSize;
+    return s_deviceMaxTextureSize;
 }
 bool GLDevice_SupportsSamples(int samples) {
     return samples > 1 && (g_GRMultisampleMask & (1u << samples)) != 0;
@@ -221,7 +221,7 @@ void GR_D3D_CreateDevice() {
     g_OutputConsole->Output(s_software ? "DirectX11: Using warp device\n" : "DirectX11: Using hardware device\n");
     GLint v = 0;
     g_GL.GetIntegerv(GL_MAX_TEXTURE_SIZE, &v);
-    s_maxTextureSize = v > 0 ? v : 2048;
+    s_deviceMaxTextureSize = v > 0 ? v : 2048;
     v = 0;
     g_GL.GetIntegerv(GL_MAX_SAMPLES, &v);
     s_maxSamples = v;

@@ -1,0 +1,154 @@
+// Fonts read from the FONT chunk the builder writes: the glyph table as built, both entry layouts,
+// the fallback character, the table's ids and names, and refusals of damaged chunks.
+#include "TextFixture.h"
+
+#include "Files/Runner/DataFileImage.h"
+#include "Files/Runner/GameHeader.h"
+
+#include <functional>
+
+namespace {
+
+using FontTest = TextFixture;
+
+TEST_F(FontTest, GlyphTableIsReadAsBuilt) {
+    ASSERT_TRUE(LoadFonts(DejaVu("fnt_body", 12)));
+    ASSERT_EQ(Font_Count(), 1);
+    CFontQF* f = Font_Data(0);
+    ASSERT_NE(f, nullptr);
+    const qfbuild::FontDesc& built = project.fonts[0];
+    EXPECT_STREQ(Font_GetName(0), "fnt_body");
+    EXPECT_STREQ(f->GetFontName(), "DejaVu Sans");
+    EXPECT_FLOAT_EQ(f->GetSize(), 12.0f);
+    EXPECT_EQ(f->lineHeight, built.lineHeight);
+    EXPECT_EQ(f->ascender, built.ascender);
+    ASSERT_EQ(f->glyphCount, int(built.glyphs.size()));
+    for (const qfbuild::FontGlyphDesc& g : built.glyphs) {
+        const FontGlyph* r = f->FindGlyph(g.ch, false);
+        ASSERT_NE(r, nullptr) << g.ch;
+        EXPECT_EQ(r->ch, g.ch);
+        EXPECT_EQ(r->shift, g.shift) << g.ch;
+        EXPECT_EQ(r->w, g.w) << g.ch;
+        EXPECT_EQ(r->kerningCount, int(g.kerning.size())) << g.ch;
+    }
+    ASSERT_NE(f->pageEntry, nullptr);
+    EXPECT_GE(f->TextureId(), 0);
+    EXPECT_EQ(Font_Find("fnt_body"), 0);
+    EXPECT_EQ(Font_Find("FNT_BODY"), -1);
+    EXPECT_STREQ(Font_GetName(-1), "<undefined>");
+}
+
+TEST_F(FontTest, OlderEntriesHaveNoAscenderAndTheTallestGlyphAsLineHeight) {
+    ASSERT_TRUE(LoadFonts(DejaVu("fnt_old", 12, R"(, "sdf_spread": 4)"), 16));
+    CFontQF* f = Font_Data(0);
+    ASSERT_NE(f, nullptr);
+    int tallest = 0;
+    for (const qfbuild::FontGlyphDesc& g : project.fonts[0].glyphs) tallest = std::max<int>(tallest, g.h);
+    EXPECT_EQ(f->lineHeight, tallest);
+    EXPECT_EQ(f->ascender, 0);
+    EXPECT_FALSE(f->IsSDFEnabled());
+}
+
+TEST_F(FontTest, MissingCharactersFallBackToTheBoxWhenTheFontHasIt) {
+    ASSERT_TRUE(LoadFonts(DejaVu("fnt", 12)));
+    CFontQF* f = Font_Data(0);
+    const FontGlyph* box = f->FindGlyph(9647, false);
+    ASSERT_NE(box, nullptr) << "DejaVu Sans has U+25AF";
+    EXPECT_EQ(f->FindGlyph(0x4E2D, false), box);
+    EXPECT_EQ(f->FindGlyph(0x1F600, false), box) << "code points above 0xFFFF have no glyph of their own";
+    // The default font has no box: a missing character has no glyph.
+    CFontQF* d = Font_Default();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->FindGlyph(0x4E2D, false), nullptr);
+    EXPECT_EQ(d->glyphCount, 96);
+    EXPECT_EQ(d->GetLineHeight(), 21);
+    EXPECT_EQ(d->GetAdvance('W'), 9);
+}
+
+TEST_F(FontTest, DeletedSlotsStayAndAreNeverReused) {
+    ASSERT_TRUE(LoadFonts(DejaVu("a", 10) + "," + DejaVu("b", 11)));
+    EXPECT_TRUE(Font_Delete(0));
+    EXPECT_FALSE(Font_Delete(0));
+    EXPECT_EQ(Font_Count(), 2);
+    EXPECT_FALSE(Font_Exists(0));
+    EXPECT_EQ(Font_Find("a"), -1);
+    std::vector<std::int32_t> ids;
+    Font_CollectIds(&ids);
+    EXPECT_EQ(ids, std::vector<std::int32_t>{1});
+    // Restoring a deleted data-file font brings back nothing that was freed.
+    Font_RestoreDataFileFont(0);
+    EXPECT_FALSE(Font_Exists(0));
+}
+
+// A FONT chunk from the builder, damaged in one place, is refused whole with a line that says why.
+struct DamageCase {
+    const char* name;
+    int version;
+    std::function<void(std::vector<std::uint8_t>&, std::size_t chunk)> damage;
+    const char* message;
+};
+
+std::size_t ChunkAt(const std::vector<std::uint8_t>& image, const char* tag) {
+    for (std::size_t at = 8; at + 8 <= image.size();) {
+        std::uint32_t length;
+        std::memcpy(&length, image.data() + at + 4, 4);
+        if (std::memcmp(image.data() + at, tag, 4) == 0) return at + 8;
+        at += 8 + length;
+    }
+    return 0;
+}
+void Put32(std::vector<std::uint8_t>& image, std::size_t at, std::uint32_t v) {
+    std::memcpy(image.data() + at, &v, 4);
+}
+std::uint32_t Get32(const std::vector<std::uint8_t>& image, std::size_t at) {
+    std::uint32_t v;
+    std::memcpy(&v, image.data() + at, 4);
+    return v;
+}
+
+class FontDamageTest : public TextFixture, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(FontDamageTest, IsRefusedWithItsReason) {
+    const DamageCase& c = GetParam();
+    const std::string json =
+        R"({ "header": { "project_name": "t" }, "fonts": [)" + DejaVu("fnt", 10, R"(, "last": 40)") + "] }";
+    std::string error;
+    ASSERT_TRUE(qfbuild::Project_Parse(json, "t.json", ".", project, error)) << error;
+    project.header.version = std::uint8_t(c.version);
+    std::vector<std::uint8_t> image = qfbuild::Project_Build(project);
+    const std::size_t chunk = ChunkAt(image, "FONT");
+    ASSERT_NE(chunk, 0u);
+    c.damage(image, chunk);
+    test_support::ChunkLoad_Run(image);
+    EXPECT_EQ(Font_Count(), 0);
+    EXPECT_EQ(console.Count(c.message), 1) << console.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FontDamageTest,
+    ::testing::Values(DamageCase{"CountBeyondChunk", 17, [](auto& im, std::size_t c) { Put32(im, c, 1000000); },
+                                 "FONT: the list of 1000000 fonts runs past the chunk"},
+                      DamageCase{"EntryOutsideFile", 17, [](auto& im, std::size_t c) { Put32(im, c + 4, 0xFFFFFF00u); },
+                                 "FONT: font 0 cannot be read: it lies outside the data file"},
+                      DamageCase{"GlyphCountBeyondFile", 17,
+                                 [](auto& im, std::size_t c) { Put32(im, Get32(im, c + 4) + 56, 0x40000000u); },
+                                 "its glyph list runs past the data file"},
+                      DamageCase{"OldGlyphCountBeyondFile", 16,
+                                 [](auto& im, std::size_t c) { Put32(im, Get32(im, c + 4) + 40, 0x40000000u); },
+                                 "its glyph list runs past the data file"},
+                      DamageCase{"GlyphOutsideFile", 17,
+                                 [](auto& im, std::size_t c) { Put32(im, Get32(im, c + 4) + 60, 0xFFFFFFF0u); },
+                                 "a glyph lies outside the data file"},
+                      DamageCase{"KerningBeyondFile", 17,
+                                 [](auto& im, std::size_t c) {
+                                     const std::uint32_t glyph = Get32(im, Get32(im, c + 4) + 60);
+                                     const std::int16_t many = 32767; // far more pairs than the rest of the file holds
+                                     std::memcpy(im.data() + glyph + 16, &many, 2);
+                                 },
+                                 "a glyph's kerning pairs run past the data file"},
+                      DamageCase{"PageEntryOutsideFile", 17,
+                                 [](auto& im, std::size_t c) { Put32(im, Get32(im, c + 4) + 28, 0xFFFFFFF0u); },
+                                 "its texture page entry lies outside the data file"}),
+    [](const ::testing::TestParamInfo<DamageCase>& i) { return std::string(i.param.name); });
+
+} // namespace
