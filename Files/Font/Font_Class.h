@@ -102,6 +102,8 @@ public:
     // One FONT entry; false (with the message in `problem`) when the entry cannot be read.
     bool LoadFromChunk(const std::uint8_t* entry, unsigned version, const char** problem);
     bool LoadTrueType();
+    // Steps after the file is read: the face from the font's bytes, its glyphs and the cache.
+    bool OpenFace();
 
     FontGlyph* FindGlyph(std::uint32_t c, bool cache);
     int GetAdvance(std::uint32_t c);
@@ -197,6 +199,9 @@ struct DefaultFontDesc {
 };
 extern const DefaultFontDesc g_DefaultFontDesc;
 CFontQF* Font_CreateDefault();
+// An outline font from bytes in memory (as if read from a file of that name); check `valid`.
+CFontQF* Font_CreateFromBytes(const char* name, const std::uint8_t* bytes, std::size_t length, float size, int first,
+                              int last);
 
 // The spread that FreeType's distance-field renderer currently holds.
 extern int g_FreeTypeSpread;

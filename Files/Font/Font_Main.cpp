@@ -143,11 +143,12 @@ bool Font_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
 }
 
 void Font_Init() {
+    // The fonts go before the library is started again: their faces belong to the old one.
+    Font_EmptyTable();
     if (FontFT_Init()) {
         int spread = g_FreeTypeSpread;
         if (FontFT_GetSpread(&spread)) g_FreeTypeSpread = spread;
     }
-    Font_EmptyTable();
 }
 
 void Font_ReleaseAll() {

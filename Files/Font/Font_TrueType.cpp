@@ -161,8 +161,14 @@ bool CFontQF::LoadTrueType() {
     std::memcpy(fileBytes, bytes, length);
     Mem_Free(bytes);
     fileSize = std::int32_t(length);
+    return OpenFace();
+}
+
+bool CFontQF::OpenFace() {
+    valid = false;
     if (!s_library) FontFT_Init();
     if (!s_library) return false;
+    const std::size_t length = std::size_t(fileSize);
 
     // 2. The face, 3. the size at 96 dpi, 4. the Unicode map.
     FT_Face face = nullptr;
@@ -309,6 +315,23 @@ bool CFontQF::LoadTrueType() {
     cells = static_cast<GlyphCacheCell**>(std::calloc(std::size_t(glyphCount), sizeof(GlyphCacheCell*)));
     valid = true;
     return true;
+}
+
+CFontQF* Font_CreateFromBytes(const char* name, const std::uint8_t* bytes, std::size_t length, float size, int first,
+                              int last) {
+    auto* f = new CFontQF();
+    f->Release();
+    f->cache.font = f;
+    f->name = strdup(name);
+    f->size = size;
+    f->first = first < 0 ? 0 : first;
+    f->last = last > 255 ? 255 : last;
+    f->antialias = g_FontAddAntialias ? 3 : 0;
+    f->fileBytes = static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(length, 1)));
+    if (length) std::memcpy(f->fileBytes, bytes, length);
+    f->fileSize = std::int32_t(length);
+    f->OpenFace();
+    return f;
 }
 
 void GlyphCache::Clear() {

@@ -5,7 +5,9 @@
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Runner/GameHeader.h"
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -151,4 +153,59 @@ INSTANTIATE_TEST_SUITE_P(
                                  "its texture page entry lies outside the data file"}),
     [](const ::testing::TestParamInfo<DamageCase>& i) { return std::string(i.param.name); });
 
+} // namespace
+
+namespace {
+// The FONT reader's fuzz seeds: a layout byte, the FONT chunk's position, then a data file the
+// builder wrote. QF_WRITE_FUZZ_SEEDS=<folder> writes them again.
+TEST_F(FontTest, WriteFuzzSeeds) {
+    const char* folder = std::getenv("QF_WRITE_FUZZ_SEEDS");
+    if (!folder) GTEST_SKIP() << "QF_WRITE_FUZZ_SEEDS not set";
+    for (int version : {16, 17}) {
+        const std::string json = R"({ "header": { "project_name": "t" }, "fonts": [)" +
+                                 DejaVu("a", 10, R"(, "first": 60, "last": 90)") + "," +
+                                 DejaVu("b", 8, R"(, "first": 86, "last": 90, "sdf_spread": 3)") + "] }";
+        std::string error;
+        ASSERT_TRUE(qfbuild::Project_Parse(json, "t.json", ".", project, error)) << error;
+        project.header.version = std::uint8_t(version);
+        const std::vector<std::uint8_t> image = qfbuild::Project_Build(project);
+        const std::uint32_t chunk = std::uint32_t(ChunkAt(image, "FONT"));
+        std::vector<std::uint8_t> seed = {std::uint8_t(version == 17 ? 1 : 0)};
+        seed.insert(seed.end(), reinterpret_cast<const std::uint8_t*>(&chunk),
+                    reinterpret_cast<const std::uint8_t*>(&chunk) + 4);
+        seed.insert(seed.end(), image.begin(), image.end());
+        std::ofstream(std::string(folder) + "/seed-v" + std::to_string(version), std::ios::binary)
+            .write(reinterpret_cast<const char*>(seed.data()), std::streamsize(seed.size()));
+    }
+}
+} // namespace
+
+namespace {
+std::vector<std::uint8_t> ReadSeed(const char* name) {
+    const std::string dir = std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/text/"));
+    std::ifstream in(dir + "/fuzz/font_file/" + name, std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A tiny face (space, A, V and one kerning pair) read from memory: the glyph table holds the
+// synthetic space beside the face's own, and the pair A-V from the raw 'kern' table.
+TEST_F(FontTest, OutlineFaceGivesGlyphsAndKerningPairs) {
+    const std::vector<std::uint8_t> bytes = ReadSeed("seed-tiny.ttf");
+    ASSERT_FALSE(bytes.empty());
+    CFontQF* f = Font_CreateFromBytes("tiny.ttf", bytes.data(), bytes.size(), 30, 32, 127);
+    ASSERT_TRUE(f->valid) << console.text;
+    EXPECT_TRUE(f->HasGlyphCache());
+    EXPECT_EQ(f->glyphCount, 4) << "the synthetic space, the face's space, A and V";
+    EXPECT_EQ(f->GetLast(), 86);
+    const FontGlyph* v = f->FindGlyph('V', false);
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->kerningCount, 1);
+    EXPECT_EQ(v->Pairs()[0].other, 'A');
+    EXPECT_LT(v->Pairs()[0].amount, 0);
+    const std::uint32_t av[] = {'A', 'V', 0};
+    EXPECT_EQ(f->GetLineWidth(av, 0), f->GetAdvance('A') + f->GetAdvance('V') + v->Pairs()[0].amount);
+    EXPECT_EQ(f->GetAdvance(32), f->glyphs[0]->shift);
+    EXPECT_EQ(f->glyphs[0]->shift, f->glyphs[1]->shift);
+    delete f;
+}
 } // namespace
