@@ -11,6 +11,8 @@
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Function/Function_Graphics.h"
+#include "Files/Sprite/Draw_State.h"
 #include "Files/IO/Input_Services.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Networking/Network_Services.h"

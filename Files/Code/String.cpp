@@ -42,7 +42,9 @@ void StringPayload::FreeLast(StringPayload* rec) {
     // Only the last reference frees, and it does so under the process-wide string lock so that a
     // release on another thread (extension callbacks) cannot race with the collector's decrefs.
     ValueHook_StringLock();
-    if (!rec->IsStatic() && rec->text) QF_FREE(const_cast<char*>(rec->text));
+    // A text made with its record lives in the record's block and goes with it.
+    if (!rec->IsStatic() && rec->text && rec->text != reinterpret_cast<const char*>(rec + 1))
+        QF_FREE(const_cast<char*>(rec->text));
     rec->text = nullptr;
     rec->length = 0;
     rec->count.~atomic();
@@ -67,13 +69,12 @@ StringPayload* StringPayload::CreateWithLength(std::size_t length, char** textOu
         Error_Report("unable to allocate a string of %llu bytes", static_cast<unsigned long long>(length));
         return nullptr;
     }
-    auto* text = static_cast<char*>(QF_ALLOC_RAW(length + 1));
-    if (!text) return nullptr;
-    StringPayload* rec = String_NewRecord();
-    if (!rec) {
-        QF_FREE(text);
-        return nullptr;
-    }
+    // The record and its text share one block: one allocation, and a reader of a short string
+    // finds its bytes on the record's own cache line.
+    auto* rec = static_cast<StringPayload*>(QF_ALLOC_RAW(sizeof(StringPayload) + length + 1));
+    if (!rec) return nullptr;
+    new (&rec->count) std::atomic<std::int32_t>(1);
+    char* text = reinterpret_cast<char*>(rec + 1);
     text[length] = 0;
     rec->text = text;
     rec->length = static_cast<std::uint32_t>(length);

@@ -114,7 +114,9 @@ json_object* RefMarker(const RValue& v) {
         text += name ? name : "-1";
         text += ")";
     } else if (RefTypeHasIndex(code)) {
-        text += "(" + std::to_string(index) + ")";
+        text += '(';
+        text += std::to_string(index);
+        text += ')';
     }
     return json_object_new_string(text.c_str());
 }

@@ -1,7 +1,7 @@
 // The script built-ins of fonts and text: font queries, distance-field switches, the current font
 // and alignment, measuring and the draw_text family. Each registrar adds one run of names in the
 // order the drawing area's registration gives them.
-#include "Files/Function/Function_Text.h"
+#include "Files/Function/Function_Graphics.h"
 
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Console.h"

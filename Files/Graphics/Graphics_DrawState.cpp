@@ -1,5 +1,7 @@
 #include "Files/Graphics/Graphics_DrawState.h"
 
+#include <cmath>
+
 namespace {
 std::uint32_t s_drawColourWord = 0xFFFFFFFFu;
 std::uint32_t s_defaultDrawColour = 0xFFFFFFFFu;
@@ -55,11 +57,34 @@ void Draw_ApplyCornerIds(std::uint32_t c[4]) {
     for (int i = 0; i < 4; ++i) c[i] = (c[i] & ~0x010001u) | red[i] | (blue[i] << 16);
 }
 
+namespace {
+// The white quads of the last alpha: sprites drawn untinted are the common case, so their four
+// words are rebuilt only when the alpha moves by more than 0.0001.
+float s_cachedAlpha = 1.0f;
+std::uint32_t s_whiteQuad[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+std::uint32_t s_whiteQuadIds[4] = {0xFFFEFFFEu, 0xFFFEFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu};
+} // namespace
+
 void Draw_GetCornerColours(std::uint32_t colour, float alpha, std::uint32_t out[4]) {
-    if (!(alpha > 0.0f)) alpha = 0.0f;
-    if (alpha > 1.0f) alpha = 1.0f;
-    const std::uint32_t a = std::uint32_t(alpha * 255.0f);
-    const std::uint32_t rgb = colour == 0xFFFFFFFFu ? 0xFFFFFFu : (colour & 0xFFFFFFu);
-    for (int i = 0; i < 4; ++i) out[i] = (a << 24) | rgb;
+    float scaled = alpha * 255.0f;
+    if (!(scaled > 0.0f)) scaled = 0.0f; // NaN counts as transparent
+    if (scaled > 255.0f) scaled = 255.0f;
+    const std::uint32_t a = static_cast<std::uint32_t>(scaled);
+    if ((colour & 0xFFFFFFu) == 0xFFFFFFu) {
+        if (std::fabs(alpha - s_cachedAlpha) > 0.0001f) {
+            s_cachedAlpha = alpha;
+            const std::uint32_t w = (a << 24) | 0xFFFFFFu;
+            for (std::uint32_t& c : s_whiteQuad) c = w;
+            s_whiteQuadIds[0] = w & 0xFFFEFFFEu;
+            s_whiteQuadIds[1] = (w & 0xFFFEFFFEu) | 1u;
+            s_whiteQuadIds[2] = (w & 0xFFFEFFFEu) | 0x10000u;
+            s_whiteQuadIds[3] = w;
+        }
+        const std::uint32_t* quad = g_DrawCornerIds ? s_whiteQuadIds : s_whiteQuad;
+        for (int i = 0; i < 4; ++i) out[i] = quad[i];
+        return;
+    }
+    const std::uint32_t v = (a << 24) | (colour & 0xFFFFFFu);
+    for (int i = 0; i < 4; ++i) out[i] = v;
     Draw_ApplyCornerIds(out);
 }

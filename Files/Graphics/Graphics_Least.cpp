@@ -15,7 +15,6 @@ QF_LEAST void TextureGroup_MarkInternal() {}
 QF_LEAST void Video_Step() {}
 QF_LEAST void AppSurface_ResetState() {}
 QF_LEAST void Function_VertexBuffer_Register() {}
-QF_LEAST void Function_3D_Register() {}
 QF_LEAST void Function_VertexBuffer_SelectWriters(bool) {}
 QF_LEAST void GR_PrepareForDialog() {}
 QF_LEAST void EmbeddedImages_Install() {}
@@ -26,14 +25,6 @@ QF_LEAST void AppSurface_GetScale(float* x, float* y) {
 
 QF_LEAST void GR_Texture_FindFallback() {}
 
-// No codec yet: compressed images keep their 1 x 1 size and get no device objects.
-QF_LEAST bool GR_ImageQuerySize(const std::uint8_t*, std::uint32_t, int*, int*) {
-    return false;
-}
-QF_LEAST bool GR_ImageDecode(const std::uint8_t*, std::uint32_t, bool, const std::uint8_t**, int*, int*) {
-    return false;
-}
-QF_LEAST void GR_ImageFree(const std::uint8_t*) {}
 QF_LEAST void TextureGroup_UpdateState(int) {}
 QF_LEAST void Surface_ReleaseAll() {}
 QF_LEAST bool EmbeddedImage_TableContains(const void*) {

@@ -1,15 +1,21 @@
-// Cameras and views: the least of the camera manager that rooms, their views and the outside-view
-// pass use until the cameras are built in full (following targets, scripts, applying a camera to
-// the back end and the camera built-ins belong with them). A camera turns a rectangle of the room
-// (position, size, angle) into a view and a projection matrix; the manager owns every camera in
-// one table indexed by id.
+// Cameras and views. A camera turns a rectangle of the room (position, size, angle) into a view
+// and a projection matrix; it may follow an instance and run begin, end and update scripts. The
+// manager owns every camera in one table whose slot is the camera's id, knows the camera being
+// applied (the active one), a fallback camera for rooms without views, and the one instance that
+// is self and other of camera scripts. This header is what the frame drawing, the room switch and
+// the view built-ins use of cameras.
 #pragma once
 
 #include "Files/Code/RValue.h"
+#include "Files/Code/ZDObjectBase.h"
 
+#include <cstdint>
 #include <vector>
 
 struct CView;
+class CCamera;
+class CInstance;
+class CRoom;
 
 // 4x4 matrices of floats, row-major for row vectors (a point is multiplied on the left).
 void Matrix_Identity(float m[16]);
@@ -21,8 +27,19 @@ void Matrix_BuildLookAt(float out[16], const float eye[3], const float target[3]
 // Width, height, near 0 and far 32000; the identity when width or height is 0.
 void Matrix_BuildOrtho(float out[16], float width, float height);
 
+// The collector object of one camera: it keeps the method values stored as its scripts alive.
+class Camera_GCProxy final : public ZDObjectBase {
+public:
+    explicit Camera_GCProxy(CCamera* camera);
+    bool GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) override;
+    void Free(bool keepSmallMap) override;
+    void FreeDeferred(bool keepSmallMap, GCDeferredContext* context) override;
+    CCamera* m_pCamera = nullptr;
+};
+
 class CCamera {
 public:
+    Camera_GCProxy* proxy = nullptr;
     float projection[16];
     float view[16];
     float viewProjection[16];
@@ -34,20 +51,43 @@ public:
     float angle = 0;
     std::int32_t target = -1;
     std::int32_t id = -1;
+    RValue beginScript, endScript, updateScript;
     bool plain2D = true;
     bool viewDirty = false;
     bool roomCopy = false;
     bool keep = false;
 
     CCamera();
+    ~CCamera();
+    CCamera(const CCamera&) = delete;
+    CCamera& operator=(const CCamera&) = delete;
+
     void SetViewMatrix(const float m[16]);
     void SetProjMatrix(const float m[16]);
-    // The view at the centre (cx, cy), turned by the angle, with the orthographic projection.
+    // The view at the centre (cx, cy), turned by the angle: orthographic, or the perspective form.
     void BuildOrthoView(float cx, float cy);
-    // Rebuilds the matrices when position, size or angle changed since they were built.
+    void BuildPerspectiveView(float cx, float cy);
+    // The builder the projection asks for (orthographic when element 11 is 0) at the centre.
+    void RebuildView();
+    void RebuildIfDirty() {
+        if (viewDirty) RebuildView();
+    }
+    // Hands the camera's matrices to the back end (the projection with y flipped).
+    void Apply();
+    // The projection as Apply hands it over.
+    void GetAppliedProjection(float out[16]) const;
+    bool RunBeginScript() { return RunScript(beginScript); }
+    bool RunEndScript() { return RunScript(endScript); }
+    // One frame: the update script, or else following the target; then a rebuild when dirty.
     void Update();
+    // Matrices, position, size and angle of another camera.
+    void CopyFrom(const CCamera& other);
+    // Stores one of the three scripts as the script built-ins do (checked, proxy made for a method).
+    void StoreScript(RValue* slot, const RValue& value, const char* builtinName);
+    bool IsViewDirty() const { return viewDirty; }
 
 private:
+    bool RunScript(const RValue& script);
     void Recompute();
 };
 
@@ -57,23 +97,51 @@ public:
     CCamera* CreateCamera();
     // A camera from a room asset's view record (rectangle, speeds, borders, followed object).
     CCamera* CreateFromView(const CView& view);
-    CCamera* GetCamera(int id) const;
+    // A room copy of camera id (null when there is none).
+    CCamera* CloneCamera(int id);
+    // The camera with the id: cache, view slots, then the table. Null for -1 or an unknown id.
+    CCamera* GetCamera(int id);
     void DestroyCamera(int id);
-    // The room start's part (camera scripts and the window's view slots come with the cameras).
-    void RoomStart() {}
-    // The room end's part: every room copy that is not kept is destroyed.
+    CCamera* GetActive() const { return m_active; }
+    void SetActive(int id);
+    // The fallback camera, made on first use.
+    CCamera* GetDefault();
+    void UpdateViewSlots();
+    // The room start's part: the script host made, the view slots filled.
+    void RoomStart();
+    // The room end's part: the script host dropped, room copies not kept destroyed.
     void RoomEnd();
     // Destroys every camera (data reload, tests).
     void Reset();
-    int Count() const { return static_cast<int>(m_cameras.size()); }
+    int Capacity() const { return static_cast<int>(m_table.size()); }
+    CInstance* ScriptHost() const { return m_scriptHost; }
 
 private:
-    std::vector<CCamera*> m_cameras;
+    void DropScriptHost();
+    CCamera* m_active = nullptr;
+    CInstance* m_scriptHost = nullptr;
+    std::vector<CCamera*> m_table;
+    int m_firstFree = 0;
+    int m_cache = -1;
+    CCamera* m_viewSlots[9] = {};
+    CCamera* m_fallback = nullptr;
 };
 
 extern CCameraManager g_CameraManager;
+// The id of the camera used when views are disabled (camera_set_default).
+extern std::int32_t g_DefaultCameraId;
 
 // Checks a value meant as a camera or layer script: numbers, int32, int64 and booleans pass (a
 // script id), a method object and a script ref pass; anything else reports "%s :: invalid script
 // reference" with the built-in's name. The caller stores the value either way.
 void ScriptRef_Assign(const RValue& value, const char* builtinName);
+
+// The bounding box {left, top, right, bottom} of the rectangle (0, 0)-(right, bottom) turned by
+// the angle (degrees) about the pivot.
+void Camera_RotateRect(float out[4], const float rect[4], float px, float py, float angle);
+// A float colour part 0..1 as a byte.
+int Colour_FloatToByte(float f);
+// Each colour byte mixed as c1 x (1 - t) + c2 x t; the top byte 0.
+std::uint32_t Colour_Merge2(std::uint32_t c1, std::uint32_t c2, float t);
+std::uint32_t Colour_WithAlpha(std::uint32_t colour, std::uint32_t alpha);
+std::uint32_t Colour_WithAlpha2(std::uint32_t colour, std::uint32_t alpha);

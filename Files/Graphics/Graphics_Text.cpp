@@ -10,6 +10,8 @@
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics/TexturedQuads.h"
 #include "Files/Graphics/VertexBuilder.h"
+#include "Files/Sprite/Draw_Colour.h"
+#include "Files/Sprite/Draw_State.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/Support/Support_Text.h"
 
@@ -21,23 +23,11 @@
 std::int64_t g_TextGlyphQuads = 0;
 
 namespace {
-int s_currentFont = -1;
-int s_halign = 0, s_valign = 0;
 CFontQF* s_defaultFont = nullptr;
 // Reused between calls: splitting allocates only while texts grow.
 TextLines s_split;
 
 constexpr float kTextPi = 3.1415927f;
-
-// Per channel c1 x (1 - x) + c2 x x in single precision, rounded to even; low 8 bits each.
-std::uint32_t Text_MergeColour(std::uint32_t c1, std::uint32_t c2, float x) {
-    std::uint32_t out = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const float m = float((c1 >> shift) & 0xFF) * (1.0f - x) + float((c2 >> shift) & 0xFF) * x;
-        out |= (std::uint32_t(std::int64_t(std::nearbyint(m))) & 0xFF) << shift;
-    }
-    return out;
-}
 
 // The texture a font's glyph rectangles lie on, with the offset of its page entry.
 struct GlyphTexture {
@@ -123,33 +113,33 @@ CFontQF* Font_Default() {
 
 void Font_SetCurrent(int index) {
     if (Font_Exists(index)) {
-        s_currentFont = index;
+        g_DrawFont = index;
         return;
     }
     Font_Default();
-    s_currentFont = -1;
+    g_DrawFont = -1;
 }
 
 int Font_GetCurrent() {
-    return s_currentFont;
+    return g_DrawFont;
 }
 
 CFontQF* Font_ResolveCurrent() {
-    if (CFontQF* f = Font_Data(s_currentFont)) return f;
+    if (CFontQF* f = Font_Data(g_DrawFont)) return f;
     return Font_Default();
 }
 
 void Text_SetHAlign(int align) {
-    s_halign = (align == 1 || align == 2) ? align : 0;
+    g_DrawHAlign = (align == 1 || align == 2) ? align : 0;
 }
 void Text_SetVAlign(int align) {
-    s_valign = (align == 1 || align == 2) ? align : 0;
+    g_DrawVAlign = (align == 1 || align == 2) ? align : 0;
 }
 int Text_GetHAlign() {
-    return s_halign;
+    return g_DrawHAlign;
 }
 int Text_GetVAlign() {
-    return s_valign;
+    return g_DrawVAlign;
 }
 void Draw_SetFont(int index) {
     Font_SetCurrent(index);
@@ -162,10 +152,7 @@ void Draw_SetVAlign(int align) {
 }
 
 void Text_ResetState() {
-    s_currentFont = -1;
-    s_halign = s_valign = 0;
-    Draw_SetColour(Draw_GetDefaultColour());
-    Draw_SetAlpha(1.0f);
+    Draw_ResetTextState();
 }
 
 void Text_Shutdown() {
@@ -355,10 +342,10 @@ void Text_DrawGlyphs(CFontQF* f, float x, float y, const std::uint32_t* text, co
             std::uint32_t colours[4];
             if (st.gradient) {
                 const float l = sum / W, r = (sum + float(g->shift) * f->scaleX) / W;
-                colours[0] = st.alphaBits | Text_MergeColour(st.grad[0], st.grad[1], l);
-                colours[1] = st.alphaBits | Text_MergeColour(st.grad[0], st.grad[1], r);
-                colours[2] = st.alphaBits | Text_MergeColour(st.grad[3], st.grad[2], r);
-                colours[3] = st.alphaBits | Text_MergeColour(st.grad[3], st.grad[2], l);
+                colours[0] = st.alphaBits | Colour_Merge(st.grad[0], st.grad[1], l);
+                colours[1] = st.alphaBits | Colour_Merge(st.grad[0], st.grad[1], r);
+                colours[2] = st.alphaBits | Colour_Merge(st.grad[3], st.grad[2], r);
+                colours[3] = st.alphaBits | Colour_Merge(st.grad[3], st.grad[2], l);
                 Draw_ApplyCornerIds(colours);
             } else {
                 std::copy(st.colours, st.colours + 4, colours);
@@ -507,21 +494,21 @@ void Text_Upright(float x, float y, const char* text, int sep, int width, bool c
     const int lh = f->GetLineHeight();
     if (sep < 0) sep = lh;
     if (colourForm) {
-        if (s_valign == 1) y -= float(int(n * sep / 2));
-        if (s_valign == 2) y -= float(n * sep);
+        if (g_DrawVAlign == 1) y -= float(int(n * sep / 2));
+        if (g_DrawVAlign == 2) y -= float(n * sep);
     } else {
-        if (s_valign == 1) {
+        if (g_DrawVAlign == 1) {
             y -= float(lh / 2);
             y -= float((n - 1) * sep / 2);
         }
-        if (s_valign == 2) y -= float(lh + (n - 1) * sep);
+        if (g_DrawVAlign == 2) y -= float(lh + (n - 1) * sep);
     }
     Text_Passes(f, [&](float ox, float oy) {
         for (int j = 0; j < n; ++j) {
             const std::uint32_t* l = s_split.lines[j];
             if (!*l) continue;
             const int w = f->GetLineWidth(l, 0);
-            const int dx = s_halign == 1 ? -(w / 2) : s_halign == 2 ? -w : 0;
+            const int dx = g_DrawHAlign == 1 ? -(w / 2) : g_DrawHAlign == 2 ? -w : 0;
             line(f, x + float(dx) + ox, y + float(j * sep) + oy, l, user);
         }
     });
@@ -546,10 +533,10 @@ void Text_Rotated(float x, float y, const char* text, int sep, int width, const 
     const float s = std::sin(rad), c = std::cos(rad);
     const float XS = a.xs * f->scaleX, YS = a.ys * f->scaleY;
     const float stepX = s * a.ys * float(sep), stepY = c * a.ys * float(sep);
-    if (s_valign == 1) {
+    if (g_DrawVAlign == 1) {
         x -= float(n) * stepX / 2;
         y -= float(n) * stepY / 2;
-    } else if (s_valign == 2) {
+    } else if (g_DrawVAlign == 2) {
         x -= float(n) * stepX;
         y -= float(n) * stepY;
     }
@@ -562,7 +549,7 @@ void Text_Rotated(float x, float y, const char* text, int sep, int width, const 
             const std::uint32_t* l = s_split.lines[j];
             if (!*l) continue;
             const float w = float(f->GetLineWidth(l, 0));
-            const float o = s_halign == 1 ? -(w * a.xs / 2) : s_halign == 2 ? -(w * a.xs) : 0.0f;
+            const float o = g_DrawHAlign == 1 ? -(w * a.xs / 2) : g_DrawHAlign == 2 ? -(w * a.xs) : 0.0f;
             const float lx = sx + float(j) * stepX + o * c, ly = sy + float(j) * stepY - o * s;
             if (a.colour)
                 f->DrawLineTransformedColour(lx, ly, l, XS, YS, a.angle, a.colours.c1, a.colours.c2, a.colours.c3,

@@ -118,3 +118,41 @@ void Matrix_BuildRotationZ(float out[16], float degrees) {
 void Matrix_TransformPoint(const float m[16], const float in[3], float out[4]) {
     for (int j = 0; j < 4; ++j) out[j] = in[0] * m[j] + in[1] * m[4 + j] + in[2] * m[8 + j] + m[12 + j];
 }
+
+void Matrix_Build(float out[16], const float a[9]) {
+    const float x = a[0], y = a[1], z = a[2];
+    const float ra = -a[3] * 0.017453292f, rb = -a[4] * 0.017453292f, rc = -a[5] * 0.017453292f;
+    const float xs = a[6], ys = a[7], zs = a[8];
+    const float sa = std::sin(ra), ca = std::cos(ra), sb = std::sin(rb), cb = std::cos(rb);
+    const float sc = std::sin(rc), cc = std::cos(rc);
+    out[0] = (cc * cb - sa * sc * sb) * xs;
+    out[1] = (sc * cb + sa * cc * sb) * ys;
+    out[2] = -sb * ca * zs;
+    out[3] = 0;
+    out[4] = -sc * ca * xs;
+    out[5] = cc * ca * ys;
+    out[6] = sa * zs;
+    out[7] = 0;
+    out[8] = (sa * sc * cb + cc * sb) * xs;
+    out[9] = (sc * sb - sa * cc * cb) * ys;
+    out[10] = cb * ca * zs;
+    out[11] = 0;
+    out[12] = x;
+    out[13] = y;
+    out[14] = z;
+    out[15] = 1;
+}
+
+void Matrix_SetFromArray(int kind, const float m[16]) {
+    Matrix_Set(kind, m);
+    if (kind == kMatrixProjection) {
+        GR_UpdateClipFromMatrices(Matrix_Ptr(kMatrixView), Matrix_Ptr(kMatrixProjection), nullptr, nullptr);
+    } else if (kind == kMatrixView) {
+        // The culling rectangle is found in room space, where y grows downwards.
+        float projection[16];
+        std::memcpy(projection, Matrix_Ptr(kMatrixProjection), 64);
+        if (GR_YFlipMarker() != -1)
+            for (int row = 0; row < 4; ++row) projection[4 * row + 1] = -projection[4 * row + 1];
+        GR_UpdateClipFromMatrices(Matrix_Ptr(kMatrixView), projection, nullptr, nullptr);
+    }
+}

@@ -17,6 +17,9 @@ void Matrix_Set(int kind, const float m[16]);
 void Matrix_SetAll(const float* world, const float* view, const float* projection);
 // Resets all three to the identity without a device (graphics start-up, tests).
 void Matrix_ResetAll();
+// The body of matrix_set: sets the matrix; a new view or projection also recomputes the view's
+// culling rectangle.
+void Matrix_SetFromArray(int kind, const float m[16]);
 
 void Matrix_BuildOrtho(float out[16], float w, float h, float zNear, float zFar);
 void Matrix_BuildPerspective(float out[16], float w, float h, float zNear, float zFar);
@@ -24,3 +27,6 @@ void Matrix_BuildPerspectiveFov(float out[16], float fov, float aspect, float zN
 void Matrix_BuildRotationZ(float out[16], float degrees);
 // Row vector (x, y, z, 1) times m.
 void Matrix_TransformPoint(const float m[16], const float in[3], float out[4]);
+// Translation (x, y, z), rotations about x, y and z in degrees, scales along x, y and z (the nine
+// values of matrix_build, in that order).
+void Matrix_Build(float out[16], const float values[9]);

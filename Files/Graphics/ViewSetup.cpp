@@ -73,6 +73,14 @@ void GR_D3D_SetScissor(int x, int y, int w, int h) {
     GLDevice_SetScissor(x, y, w, h);
 }
 
+int GR_YFlipMarker() {
+    return kYFlip;
+}
+
+void GR_D3D_GetScissor(int out[4]) {
+    for (int i = 0; i < 4; ++i) out[i] = s_deviceScissor[i];
+}
+
 void GR_GetViewport(int* x, int* y, int* w, int* h) {
     *x = s_viewport[0];
     *y = s_viewport[1];

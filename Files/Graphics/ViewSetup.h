@@ -12,6 +12,8 @@ struct ClipRect {
 void GR_SetViewport(int x, int y, int w, int h);
 void GR_D3D_SetViewport(int x, int y, int w, int h);
 void GR_D3D_SetScissor(int x, int y, int w, int h);
+// The scissor rectangle last set on the device: x, y, w, h.
+void GR_D3D_GetScissor(int out[4]);
 void GR_GetViewport(int* x, int* y, int* w, int* h);
 void GR_GetDeviceViewport(int* x, int* y, int* w, int* h);
 void GR_SetupView(float x, float y, float w, float h, float angle);
@@ -23,6 +25,8 @@ const ClipRect& GR_GetClipRect();
 const float* GR_GetViewFrustum();
 void GR_BuildFrustumPlanes(float planes[24], const float m[16]);
 void GR_MarkFrustumStale();
+// The sign by which the 2D view multiplies the projection height (1: room y grows downwards).
+int GR_YFlipMarker();
 void GR_SetAppSurfaceSize(int w, int h);
 void GR_GetAppSurfaceSize(int* w, int* h);
 // Start-up's first step: the asked size, limited by the window only when the window is smaller.

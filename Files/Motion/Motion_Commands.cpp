@@ -8,8 +8,11 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
+#include "Files/Object/RTree.h"
+#include "Files/Path/Path_Class.h"
 #include "Files/Run/Run_Room.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -57,6 +60,39 @@ template <typename Hit> CInstance* Motion_Walk(int target, CInstance* skip, int 
     return nullptr;
 }
 
+// Searches the space's tree under the box for live instances of the target; hit answers whether
+// an instance is met. The first hit, or with a list every hit appended and null.
+template <typename Hit>
+CInstance* Motion_Search(int target, CInstance* skip, int space, const float box[4], CollisionList* list, Hit hit) {
+    RTree_FlushDirty();
+    ++g_RTreeSearchCount;
+    const float lo[2] = {std::min(box[0], box[2]), std::min(box[1], box[3])};
+    const float hi[2] = {std::max(box[0], box[2]), std::max(box[1], box[3])};
+    CInstance* found = nullptr;
+    RTree_Get(space)->Search(lo, hi, [&](CInstance* i) {
+        if (i == skip || (i->m_instanceFlags & kInstanceNotLive) || i->ObjectKind() != OBJECT_KIND_INSTANCE)
+            return true;
+        if (!Motion_Matches(i, target) || !hit(i)) return true;
+        if (list) {
+            list->push_back(i);
+            return true;
+        }
+        found = i;
+        return false;
+    });
+    return found;
+}
+
+// The tree search when the target is indexed, else the list walk.
+template <typename Hit>
+CInstance* Motion_Query(int target, CInstance* skip, int space, const float box[4], CollisionList* list, Hit hit) {
+    if (!Run_Room) return nullptr;
+    const int how = Command_MarkCollisionTarget(target, nullptr);
+    if (how < 0) return nullptr;
+    if (how == 1) return Motion_Search(target, skip, space, box, list, hit);
+    return Motion_Walk(target, skip, space, list, hit);
+}
+
 CInstance* Motion_NotMe(CInstance* self, bool notMe) {
     return (notMe && self && self->ObjectKind() == OBJECT_KIND_INSTANCE) ? self : nullptr;
 }
@@ -68,7 +104,7 @@ template <typename Query> auto Motion_AtPosition(CInstance* self, float x, float
     const std::uint32_t dirty = self->m_instanceFlags & kInstanceBBoxDirty;
     self->x = x;
     self->y = y;
-    self->ComputeBoundingBox();
+    self->ComputeBoundingBox(false);
     auto r = query();
     self->x = ox;
     self->y = oy;
@@ -112,6 +148,40 @@ int Collision_PrepareTarget(int target, CObject** found) {
     return 2;
 }
 
+int Command_MarkCollisionTarget(int target, CObject** found) {
+    if (found) *found = nullptr;
+    if (target >= kInstanceIdBase) return 2;
+    auto insert = [](CInstance* i) {
+        if (!(i->m_instanceFlags & g_RTreeSkipMask)) i->ComputeBoundingBox(true);
+    };
+    if (target == -3) {
+        // The first query of every instance makes every object a target and indexes the rest.
+        if (!Collision_AllTracked) {
+            Collision_AllTracked = true;
+            Object_ForEach([&](CObject* o) {
+                if (o->flags & (kObjectCollisionEvents | kObjectCollisionTarget)) return;
+                o->flags |= kObjectCollisionTarget;
+                for (CObjectInstanceNode* n = o->ownInstances.first; n; n = n->next)
+                    if (n->instance->MaskSprite() >= 0) insert(n->instance);
+            });
+        }
+        return 1;
+    }
+    if (target < 0) return -1;
+    CObject* o = Object_Find(target);
+    if (found) *found = o;
+    if (!o || !o->familyInstances.first) return -1;
+    if (Object_AnyManaged() && (o->flags & kObjectManaged)) return 2;
+    if (o->familyInstances.count < RTree_Get(0)->Root()->level ||
+        o->familyInstances.count < RTree_Get(1)->Root()->level)
+        return 2;
+    if (!Collision_AllTracked && !(o->flags & (kObjectCollisionEvents | kObjectCollisionTarget))) {
+        Object_SetHasCollisionEvents(o);
+        for (CObjectInstanceNode* n = o->familyInstances.first; n; n = n->next) insert(n->instance);
+    }
+    return 1;
+}
+
 CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int target, bool precise, bool notMe,
                                   CollisionList* list) {
     return Motion_Walk(target, Motion_NotMe(self, notMe), -1, list,
@@ -126,21 +196,27 @@ CInstance* Command_CollisionShape(CInstance* self, float x1, float y1, float x2,
 
 CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int tree, int target,
                                  bool precise, bool notMe, CollisionList* list) {
-    return Motion_Walk(target, Motion_NotMe(self, notMe), tree, list,
-                       [&](CInstance* i) { return i->CollideLine(x1, y1, x2, y2, precise); });
+    const float box[4] = {x1, y1, x2, y2};
+    return Motion_Query(target, Motion_NotMe(self, notMe), tree, box, list,
+                        [&](CInstance* i) { return i->CollideLine(x1, y1, x2, y2, precise); });
 }
 
 CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int tree, int target,
                                       bool precise, bool notMe, CollisionList* list) {
-    return Motion_Walk(target, Motion_NotMe(self, notMe), tree, list,
-                       [&](CInstance* i) { return i->CollideRectangle(x1, y1, x2, y2, precise); });
+    const float box[4] = {x1, y1, x2, y2};
+    return Motion_Query(target, Motion_NotMe(self, notMe), tree, box, list,
+                        [&](CInstance* i) { return i->CollideRectangle(x1, y1, x2, y2, precise); });
 }
 
 CInstance* Command_InstancePlace(CInstance* self, float x, float y, int target, CollisionList* list) {
     if (!Motion_IsInstance(self)) return nullptr;
+    // Boxes into the index before self stands in for the test, so its own entry stays put.
+    RTree_FlushDirty();
+    self->EnsureBBox();
     return Motion_AtPosition(self, x, y, [&] {
-        return Motion_Walk(target, self, Instance_GetCollisionSpace(self), list,
-                           [&](CInstance* i) { return self->CollideInstance(i, true); });
+        const float box[4] = {self->bbox_left, self->bbox_top, self->bbox_right, self->bbox_bottom};
+        return Motion_Query(target, self, Instance_GetCollisionSpace(self), box, list,
+                            [&](CInstance* i) { return self->CollideInstance(i, true); });
     });
 }
 
@@ -155,8 +231,13 @@ bool Command_PlaceEmpty(CInstance* self, float x, float y, int target) {
 
 bool Command_PlaceFree(CInstance* self, float x, float y) {
     if (!Motion_IsInstance(self)) return true;
+    if (!Run_Room) return true;
+    // Solid instances always sit in the index.
+    RTree_FlushDirty();
+    self->EnsureBBox();
     return Motion_AtPosition(self, x, y, [&] {
-        return Motion_Walk(-3, self, Instance_GetCollisionSpace(self), nullptr, [&](CInstance* i) {
+        const float box[4] = {self->bbox_left, self->bbox_top, self->bbox_right, self->bbox_bottom};
+        return Motion_Search(-3, self, Instance_GetCollisionSpace(self), box, nullptr, [&](CInstance* i) {
                    return (i->m_instanceFlags & kInstanceSolid) && self->CollideInstance(i, true);
                }) == nullptr;
     });
@@ -344,6 +425,7 @@ void F_MoveSnap(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
 } // namespace
 
 void Function_Motion_Register() {
+    Path_RegisterFunctions();
     Function_Add("collision_point", &F_CollisionPoint, 5, false);
     Function_Add("collision_rectangle", &F_CollisionRectangle, 7, false);
     Function_Add("collision_circle", &F_CollisionCircle, 6, false);

@@ -14,9 +14,12 @@ class CObject;
 // yet; the built-ins that fill one come with them.
 using CollisionList = std::vector<CInstance*>;
 
-// 2 walk the instances, 1 search the spatial trees, -1 nothing can match. The trees are not built
-// yet, so every query walks. The object of an object target is left in found (null otherwise).
+// 2 walk the instances, -1 nothing can match (the list walks' check of a target). The object of
+// an object target is left in found (null otherwise).
 int Collision_PrepareTarget(int target, CObject** found);
+// How a query with the target is answered: 1 search the trees (marking the target's objects as
+// query targets and indexing their instances first), 2 walk the lists, -1 nothing to find.
+int Command_MarkCollisionTarget(int target, CObject** found);
 
 CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int target, bool precise, bool notMe,
                                   CollisionList* list);

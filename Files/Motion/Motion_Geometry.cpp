@@ -3,6 +3,10 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
+#include "Files/Code/Error.h"
+#include "Files/Object/Instance_Sprites.h"
+#include "Files/Object/RTree.h"
+#include "Files/Option/Options.h"
 #include "Files/Run/Run_Frame.h"
 
 #include <algorithm>
@@ -122,9 +126,11 @@ void CInstance::UpdateHVSpeed() {
 }
 
 void CInstance::SetPosition(float newX, float newY) {
+    // An unmoved instance keeps its box and its place in the queues.
+    if (!HasSpriteSkeleton() && newX == x && newY == y) return;
+    m_instanceFlags |= kInstanceBBoxDirty;
     x = newX;
     y = newY;
-    m_instanceFlags |= kInstanceBBoxDirty;
     Instance_MarkBBoxDirty(this);
 }
 
@@ -136,17 +142,101 @@ void CInstance::SetDirection(float degrees) {
 }
 
 void CInstance::SetSpeed(float newSpeed) {
+    if (newSpeed == speed) return;
     speed = newSpeed;
     UpdateHVSpeed();
 }
 
 void CInstance::SetHSpeed(float h) {
+    if (h == hspeed) return;
     hspeed = h;
     UpdateSpeedAndDirection();
 }
 
 void CInstance::SetVSpeed(float v) {
+    if (v == vspeed) return;
     vspeed = v;
+    UpdateSpeedAndDirection();
+}
+
+void CInstance::UpdateScaleFlags() {
+    if (image_xscale == 1 && image_yscale == 1 && image_angle == 0 && image_blend == 0xFFFFFF && image_alpha == 1)
+        m_instanceFlags |= kInstanceUntransformed;
+    else
+        m_instanceFlags &= ~kInstanceUntransformed;
+}
+
+void CInstance::SetImageAngle(float degrees) {
+    if (degrees == image_angle) return;
+    if (std::isnan(degrees)) Error_Report("Attempting to set image angle to NaN");
+    image_angle = degrees;
+    UpdateScaleFlags();
+    m_instanceFlags |= kInstanceBBoxDirty;
+    Instance_MarkBBoxDirty(this);
+}
+
+void CInstance::SetImageXScale(float scale) {
+    if (scale == image_xscale) return;
+    image_xscale = scale;
+    UpdateScaleFlags();
+    m_instanceFlags |= kInstanceBBoxDirty;
+    Instance_MarkBBoxDirty(this);
+}
+
+void CInstance::SetImageYScale(float scale) {
+    if (scale == image_yscale) return;
+    image_yscale = scale;
+    UpdateScaleFlags();
+    m_instanceFlags |= kInstanceBBoxDirty;
+    Instance_MarkBBoxDirty(this);
+}
+
+void CInstance::SetMaskIndex(std::int32_t sprite) {
+    if (sprite == mask_index) return;
+    m_instanceFlags |= kInstanceBBoxDirty;
+    mask_index = sprite;
+    Instance_MarkBBoxDirty(this);
+}
+
+void CInstance::SetSpriteIndex(std::int32_t sprite) {
+    if (sprite == sprite_index) return;
+    m_frameCountCache = -1;
+    sprite_index = sprite;
+    SpriteCollisionBounds bounds;
+    const int frames =
+        (sprite >= 0 && g_InstanceSprites.bounds(sprite, &bounds)) ? g_InstanceSprites.frameCount(sprite) : 0;
+    // An image index past the new sprite's frames starts it over.
+    if (static_cast<int>(image_index) >= frames) image_index = 0;
+    m_instanceFlags |= kInstanceBBoxDirty;
+    m_pendingFrameDelta = 0;
+    Instance_MarkBBoxDirty(this);
+}
+
+void CInstance::ApplyFriction() {
+    // 1. Friction slows the speed towards 0 and never past it
+    if (friction != 0) {
+        const float s = speed > 0 ? speed - friction : speed + friction;
+        if ((speed > 0 && s < 0) || (speed < 0 && s > 0)) {
+            speed = 0;
+            UpdateHVSpeed();
+        } else if (speed != 0 && s != speed) {
+            speed = s;
+            UpdateHVSpeed();
+        }
+    }
+    // 2. Gravity pulls the per-axis speeds along its direction
+    if (gravity != 0) {
+        const float g = gravity_direction * kPi / 180.0f;
+        hspeed += std::cos(g) * gravity;
+        vspeed -= std::sin(g) * gravity;
+        UpdateSpeedAndDirection();
+    }
+}
+
+void CInstance::MotionAdd(float degrees, float length) {
+    const float a = degrees * kPi / 180.0f;
+    hspeed += std::cos(a) * length;
+    vspeed -= std::sin(a) * length;
     UpdateSpeedAndDirection();
 }
 
@@ -154,20 +244,49 @@ void CInstance::SetVSpeed(float v) {
 // CInstance collision geometry
 
 namespace {
-bool Instance_Bounds(const CInstance* i, SpriteCollisionBounds* out) {
-    const int sprite = i->mask_index >= 0 ? i->mask_index : i->sprite_index;
-    return sprite >= 0 && Sprite_GetCollisionBounds(sprite, out);
+bool Instance_Compat() {
+    return g_Options.collisionCompatibility;
+}
+
+// The mask sprite's bounds, when it exists and has frames (else the instance collides with nothing).
+bool Instance_Mask(const CInstance* i, SpriteCollisionBounds* b, int* kind) {
+    const int sprite = i->MaskSprite();
+    if (sprite < 0 || !g_InstanceSprites.bounds(sprite, b) || g_InstanceSprites.frameCount(sprite) < 1) return false;
+    *kind = g_InstanceSprites.collisionKind(sprite);
+    return true;
+}
+
+SpriteMaskPlacement Instance_Placement(const CInstance* i, bool roundPosition) {
+    SpriteMaskPlacement m;
+    m.sprite = i->MaskSprite();
+    m.frame = static_cast<int>(i->image_index);
+    m.left = i->bbox_left, m.top = i->bbox_top, m.right = i->bbox_right, m.bottom = i->bbox_bottom;
+    m.x = roundPosition ? std::nearbyint(i->x) : i->x;
+    m.y = roundPosition ? std::nearbyint(i->y) : i->y;
+    m.xscale = i->image_xscale, m.yscale = i->image_yscale, m.angle = i->image_angle;
+    return m;
+}
+
+// An overlap must reach across a pixel boundary: the half-open pixel rounding of both edges.
+bool Instance_SamePixel(float lo, float hi, float loBias) {
+    return std::floor(lo + loBias) == std::floor(hi + 0.5f);
+}
+
+OrientedBox QuadBox(float x1, float y1, float x2, float y2) {
+    return RectangleBox(x1, y1, x2, y2);
 }
 } // namespace
 
 bool CInstance::HasCollisionShape() const {
     SpriteCollisionBounds b;
-    return Instance_Bounds(this, &b);
+    int kind;
+    return Instance_Mask(this, &b, &kind);
 }
 
 void CInstance::GetOrientedBox(OrientedBox& out) const {
     SpriteCollisionBounds b;
-    if (!Instance_Bounds(this, &b)) {
+    const int sprite = MaskSprite();
+    if (sprite < 0 || !g_InstanceSprites.bounds(sprite, &b)) {
         // Neither mask nor sprite: a box of no extent at the position.
         for (int k = 0; k < 4; ++k) out.x[k] = x, out.y[k] = y;
         return;
@@ -184,51 +303,253 @@ void CInstance::GetOrientedBox(OrientedBox& out) const {
     out.x[3] = x + c * left - s * bottom, out.y[3] = y + c * bottom + s * left;
 }
 
-void CInstance::ComputeBoundingBox() {
-    OrientedBox box;
-    GetOrientedBox(box);
-    bbox_left = *std::min_element(box.x, box.x + 4);
-    bbox_right = *std::max_element(box.x, box.x + 4);
-    bbox_top = *std::min_element(box.y, box.y + 4);
-    bbox_bottom = *std::max_element(box.y, box.y + 4);
+void CInstance::ComputeBoundingBox(bool updateIndex) {
+    const float old[4] = {bbox_left, bbox_top, bbox_right, bbox_bottom};
+    const int sprite = MaskSprite();
+    SpriteCollisionBounds b;
+    // 5. No mask sprite: the box is the position and stays out of index updates
+    if (sprite < 0 || !g_InstanceSprites.bounds(sprite, &b)) {
+        bbox_left = bbox_right = x;
+        bbox_top = bbox_bottom = y;
+        m_instanceFlags &= ~(kInstancePreciseMask | kInstanceBBoxDirty);
+        return;
+    }
+    const bool compat = Instance_Compat();
+    float l, t, r, bt;
+    if (image_angle == 0) {
+        // 6. Unrotated: the scaled box, flipped back into order by a negative scale
+        l = (b.left - b.originX) * image_xscale + x;
+        r = l + (b.right - b.left + 1) * image_xscale;
+        if (compat) l = std::nearbyint(l), r = std::nearbyint(r);
+        if (l > r) std::swap(l, r);
+        t = (b.top - b.originY) * image_yscale + y;
+        bt = t + (b.bottom - b.top + 1) * image_yscale;
+        if (compat) t = std::nearbyint(t), bt = std::nearbyint(bt);
+        if (t > bt) std::swap(t, bt);
+        if (compat) r -= 1, bt -= 1;
+    } else {
+        // 7. Rotated: the axis-aligned cover of the turned local box
+        const float lx0 = (std::min(b.left, b.right) - b.originX) * image_xscale;
+        const float lx1 = (std::max(b.left, b.right) - b.originX + 1) * image_xscale;
+        const float ly0 = (std::min(b.top, b.bottom) - b.originY) * image_yscale;
+        const float ly1 = (std::max(b.top, b.bottom) - b.originY + 1) * image_yscale;
+        const float theta = image_angle * kPi / 180.0f;
+        const float c = std::cos(theta), s = std::sin(theta);
+        l = x + std::min(c * lx0, c * lx1) + std::min(s * ly0, s * ly1);
+        r = x + std::max(c * lx0, c * lx1) + std::max(s * ly0, s * ly1);
+        t = y + std::min(c * ly0, c * ly1) - std::max(s * lx0, s * lx1);
+        bt = y + std::max(c * ly0, c * ly1) - std::min(s * lx0, s * lx1);
+        if (compat) {
+            l = std::nearbyint(l), t = std::nearbyint(t);
+            r = std::nearbyint(r) - 1, bt = std::nearbyint(bt) - 1;
+        }
+    }
+    bbox_left = l, bbox_top = t, bbox_right = r, bbox_bottom = bt;
+    // 8. The precise flag follows the mask kind
+    if (g_InstanceSprites.collisionKind(sprite) == 1)
+        m_instanceFlags |= kInstancePreciseMask;
+    else
+        m_instanceFlags &= ~kInstancePreciseMask;
+    // 9. A bad edge is reported and keeps the index entry where it was
     m_instanceFlags &= ~kInstanceBBoxDirty;
+    if (!std::isfinite(l) || !std::isfinite(t) || !std::isfinite(r) || !std::isfinite(bt)) {
+        if (m_pObject)
+            Error_Report(
+                "Attempting to set Instance id %d with Object Index %d (%s) with invalid bound top %f bottom %f "
+                "left %f right %f\n",
+                id, m_objectIndex, m_pObject->name ? m_pObject->name : "", t, bt, l, r);
+        else
+            Error_Report("Attempting to set Instance id %d with Object Index %d with invalid bound top %f bottom %f "
+                         "left %f right %f\n",
+                         id, m_objectIndex, t, bt, l, r);
+        return;
+    }
+    if (updateIndex) RTree_UpdateInstance(this, old);
 }
 
-// Precise masks come with sprites; until then every test is the oriented box's.
-bool CInstance::CollidePoint(float px, float py, bool) {
-    if (!HasCollisionShape()) return false;
-    OrientedBox box;
-    GetOrientedBox(box);
-    return box.ContainsPoint(px, py);
+void CInstance::EnsureBBox() {
+    if (m_instanceFlags & kInstanceBBoxDirty) ComputeBoundingBox(true);
 }
 
-bool CInstance::CollideRectangle(float x1, float y1, float x2, float y2, bool) {
-    if (!HasCollisionShape()) return false;
-    OrientedBox box;
-    GetOrientedBox(box);
-    return box.OverlapsBox(RectangleBox(x1, y1, x2, y2));
+bool CInstance::CollidePoint(float px, float py, bool precise) {
+    // 1. The box, then the flags
+    EnsureBBox();
+    const float e = Instance_Compat() ? 1.0f : 0.0f;
+    if (px >= bbox_right + e || px < bbox_left || py >= bbox_bottom + e || py < bbox_top) return false;
+    if (m_instanceFlags & kInstanceDestroyedOrPending) return false;
+    // 2. A mask with frames; a rotated rectangle must hold the point
+    SpriteCollisionBounds b;
+    int kind;
+    if (!Instance_Mask(this, &b, &kind)) return false;
+    if (kind == 2) {
+        OrientedBox box;
+        GetOrientedBox(box);
+        if (!box.ContainsPoint(px, py)) return false;
+    }
+    // 3. The per-pixel stage when asked
+    if (!precise || kind != 1) return true;
+    if (Instance_Compat())
+        return g_InstanceSprites.collidePoint(Instance_Placement(this, true), std::nearbyint(px), std::nearbyint(py),
+                                              true);
+    return g_InstanceSprites.collidePoint(Instance_Placement(this, false), px, py, false);
 }
 
-bool CInstance::CollideLine(float x1, float y1, float x2, float y2, bool) {
-    if (!HasCollisionShape()) return false;
-    OrientedBox box;
-    GetOrientedBox(box);
-    return box.OverlapsLine(x1, y1, x2, y2);
+bool CInstance::CollideRectangle(float x1, float y1, float x2, float y2, bool precise) {
+    // 1. The box, then the flags
+    EnsureBBox();
+    const bool compat = Instance_Compat();
+    const float e = compat ? 1.0f : 0.0f;
+    float minX = std::min(x1, x2), maxX = std::max(x1, x2), minY = std::min(y1, y2), maxY = std::max(y1, y2);
+    if (minX >= bbox_right + e || bbox_left > maxX || minY >= bbox_bottom + e || bbox_top > maxY) return false;
+    if (m_instanceFlags & kInstanceDestroyedOrPending) return false;
+    // 2. A mask with frames; a rotated rectangle must meet the query
+    SpriteCollisionBounds b;
+    int kind;
+    if (!Instance_Mask(this, &b, &kind)) return false;
+    if (kind == 2) {
+        OrientedBox box;
+        GetOrientedBox(box);
+        if (!box.OverlapsBox(QuadBox(x1, y1, x2, y2))) return false;
+    }
+    // 3. The per-pixel stage when asked and the mask is precise
+    if (precise && (m_instanceFlags & kInstancePreciseMask)) {
+        if (compat)
+            minX = std::nearbyint(minX), minY = std::nearbyint(minY), maxX = std::nearbyint(maxX),
+            maxY = std::nearbyint(maxY);
+        return g_InstanceSprites.collideRectangle(Instance_Placement(this, compat), minX, minY, maxX, maxY, compat);
+    }
+    // 4. Otherwise the overlap must cross a pixel boundary (normal mode)
+    if (compat) return true;
+    return !(Instance_SamePixel(std::max(minX, bbox_left), std::min(maxX, bbox_right), 0.5f) ||
+             Instance_SamePixel(std::max(minY, bbox_top), std::min(maxY, bbox_bottom), 0.5f));
 }
 
-bool CInstance::CollideEllipse(float x1, float y1, float x2, float y2, bool) {
-    if (!HasCollisionShape()) return false;
-    OrientedBox box;
-    GetOrientedBox(box);
-    return box.OverlapsEllipse((x1 + x2) / 2, (y1 + y2) / 2, std::fabs(x2 - x1) / 2, std::fabs(y2 - y1) / 2);
+bool CInstance::CollideEllipse(float x1, float y1, float x2, float y2, bool precise) {
+    // 1. The box, then the flags
+    EnsureBBox();
+    const bool compat = Instance_Compat();
+    const float f = compat ? 1.0f : -0.00001f;
+    float minX = std::min(x1, x2), maxX = std::max(x1, x2), minY = std::min(y1, y2), maxY = std::max(y1, y2);
+    if (minX >= bbox_right + f || bbox_left > maxX || minY >= bbox_bottom + f || bbox_top > maxY) return false;
+    if (m_instanceFlags & kInstanceDestroyedOrPending) return false;
+    // 2. An ellipse without width or height is its rectangle
+    if (std::nearbyint(x1) == std::nearbyint(x2) || std::nearbyint(y1) == std::nearbyint(y2))
+        return CollideRectangle(x1, y1, x2, y2, precise);
+    // 3. The box against the ellipse: a midpoint inside the box's span, or a corner inside
+    if (compat)
+        minX = std::nearbyint(minX), minY = std::nearbyint(minY), maxX = std::nearbyint(maxX),
+        maxY = std::nearbyint(maxY);
+    const float cx = (minX + maxX) / 2, cy = (minY + maxY) / 2, rx = (maxX - minX) / 2, ry = (maxY - minY) / 2;
+    const float midX = (x1 + x2) / 2, midY = (y1 + y2) / 2;
+    if (!((midX >= bbox_left && midX <= bbox_right) || (midY >= bbox_top && midY <= bbox_bottom))) {
+        auto inside = [&](double px, double py) {
+            const double dx = (px - cx) / rx, dy = (py - cy) / ry;
+            return dx * dx + dy * dy <= 1.0;
+        };
+        if (!inside(bbox_left, bbox_top) && !inside(bbox_left, bbox_bottom) && !inside(bbox_right, bbox_top) &&
+            !inside(bbox_right, bbox_bottom))
+            return false;
+    }
+    // 4. A mask with frames; a rotated rectangle must meet the ellipse
+    SpriteCollisionBounds b;
+    int kind;
+    if (!Instance_Mask(this, &b, &kind)) return false;
+    if (kind == 2) {
+        OrientedBox box;
+        GetOrientedBox(box);
+        if (!box.OverlapsEllipse(midX, midY, std::fabs(x1 - x2) / 2, std::fabs(y2 - y1) / 2)) return false;
+    }
+    // 5. The per-pixel stage on whole pixels
+    if (!precise || !(m_instanceFlags & kInstancePreciseMask)) return true;
+    return g_InstanceSprites.collideEllipse(Instance_Placement(this, true), std::nearbyint(minX), std::nearbyint(minY),
+                                            std::nearbyint(maxX), std::nearbyint(maxY));
 }
 
-bool CInstance::CollideInstance(CInstance* other, bool) {
-    if (!other || other == this || !HasCollisionShape() || !other->HasCollisionShape()) return false;
-    OrientedBox a, b;
-    GetOrientedBox(a);
-    other->GetOrientedBox(b);
-    return a.OverlapsBox(b);
+bool CInstance::CollideLine(float x1, float y1, float x2, float y2, bool precise) {
+    // 1. The box, then the flags
+    EnsureBBox();
+    const bool compat = Instance_Compat();
+    const float e = compat ? 1.0f : 0.0f;
+    const float minX = std::min(x1, x2), maxX = std::max(x1, x2), minY = std::min(y1, y2), maxY = std::max(y1, y2);
+    if (minX >= bbox_right + e || bbox_left > maxX || minY >= bbox_bottom + e) return false;
+    if (bbox_top > maxY || (m_instanceFlags & kInstanceDestroyedOrPending)) return false;
+    // 2. The segment clipped to the box's columns
+    if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
+    if (bbox_left > x1) {
+        y1 += (bbox_left - x1) * (y2 - y1) / (x2 - x1);
+        x1 = bbox_left;
+    }
+    const float limit = compat ? bbox_right + 1 : bbox_right - 0.00001f;
+    if (x2 > limit) {
+        y2 += (limit - x2) * (y2 - y1) / (x2 - x1);
+        x2 = limit;
+    }
+    // 3. The clipped segment must reach the box's rows
+    if (bbox_top > y1 && bbox_top > y2) return false;
+    if (compat ? (y1 >= bbox_bottom + 1 && y2 >= bbox_bottom + 1) : (y1 > bbox_bottom && y2 > bbox_bottom))
+        return false;
+    // 4. A mask with frames; a rotated rectangle must meet the segment
+    SpriteCollisionBounds b;
+    int kind;
+    if (!Instance_Mask(this, &b, &kind)) return false;
+    if (kind == 2) {
+        OrientedBox box;
+        GetOrientedBox(box);
+        if (!box.OverlapsLine(x1, y1, x2, y2)) return false;
+    }
+    // 5. The per-pixel stage
+    if (!precise || !(m_instanceFlags & kInstancePreciseMask)) return true;
+    if (compat)
+        return g_InstanceSprites.collideLine(Instance_Placement(this, true), std::nearbyint(x1), std::nearbyint(y1),
+                                             std::nearbyint(x2), std::nearbyint(y2), true);
+    return g_InstanceSprites.collideLine(Instance_Placement(this, false), x1, y1, x2, y2, false);
+}
+
+bool CInstance::CollideInstance(CInstance* other, bool refreshBoxes) {
+    CInstance* a = this;
+    CInstance* b = other;
+    // 1. Never with itself or with what is going
+    if (!b || a == b || ((a->m_instanceFlags | b->m_instanceFlags) & kInstanceDestroyedOrPending)) return false;
+    // 3. Boxes brought up to date when asked
+    if (refreshBoxes) {
+        b->EnsureBBox();
+        a->EnsureBBox();
+    }
+    // 4. The boxes
+    const bool compat = Instance_Compat();
+    const float e = compat ? 1.0f : 0.0f;
+    if (b->bbox_left >= a->bbox_right + e || a->bbox_left >= b->bbox_right + e || b->bbox_top >= a->bbox_bottom + e ||
+        a->bbox_top >= b->bbox_bottom + e)
+        return false;
+    // 5. Both masks with frames
+    SpriteCollisionBounds ba, bb;
+    int ka, kb;
+    if (!Instance_Mask(a, &ba, &ka) || !Instance_Mask(b, &bb, &kb)) return false;
+    // 6. Rotated rectangles, or turned precise masks, must meet as oriented boxes
+    if (ka == 2 || kb == 2 || ((ka == 1 || kb == 1) && (a->image_angle != 0 || b->image_angle != 0))) {
+        OrientedBox oa, ob;
+        a->GetOrientedBox(oa);
+        b->GetOrientedBox(ob);
+        if (!oa.OverlapsBox(ob)) return false;
+    }
+    // 7. The per-pixel stage
+    if (ka == 1 || kb == 1)
+        return g_InstanceSprites.collideSprite(Instance_Placement(a, false), Instance_Placement(b, false), compat);
+    // 8. Otherwise the overlap must cross a pixel boundary both ways (normal mode)
+    if (compat) return true;
+    return !(
+        Instance_SamePixel(std::max(a->bbox_left, b->bbox_left), std::min(a->bbox_right, b->bbox_right), 0.49999f) ||
+        Instance_SamePixel(std::max(a->bbox_top, b->bbox_top), std::min(a->bbox_bottom, b->bbox_bottom), 0.49999f));
+}
+
+float CInstance::GetImageIndex() {
+    return image_index;
+}
+
+float CInstance::GetImageNumber() {
+    SpriteCollisionBounds bounds;
+    if (sprite_index < 0 || !g_InstanceSprites.bounds(sprite_index, &bounds)) return 0;
+    return static_cast<float>(g_InstanceSprites.frameCount(sprite_index));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -249,12 +570,16 @@ void CInstance::ChangeObject(int newObjectIndex) {
     mask_index = m_pObject->maskIndex;
     if (m_pObject->flags & kObjectSolid)
         m_instanceFlags |= kInstanceBBoxDirty | kInstanceSolid;
-    else
-        m_instanceFlags &= ~kInstanceSolid; // the spatial trees are not built: nothing to leave
+    else {
+        m_instanceFlags &= ~kInstanceSolid;
+        // No longer a participant: out of the spatial index.
+        if (!Collision_AllTracked && !(m_pObject->flags & (kObjectCollisionEvents | kObjectCollisionTarget)))
+            RTree_RemoveInstance(this);
+    }
     m_instanceFlags &= ~(kInstanceVisible | kInstancePersistent);
     if (m_pObject->flags & kObjectVisible) m_instanceFlags |= kInstanceVisible;
     if (m_pObject->flags & kObjectPersistent) m_instanceFlags |= kInstancePersistent;
-    sprite_index = m_pObject->spriteIndex;
+    SetSpriteIndex(m_pObject->spriteIndex);
     m_instanceFlags |= kInstanceBBoxDirty;
     Instance_MarkBBoxDirty(this);
 }

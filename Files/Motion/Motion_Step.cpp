@@ -14,6 +14,7 @@
 void Instance_StorePrevious(CInstance* i) {
     i->xprevious = i->x;
     i->yprevious = i->y;
+    if (i->m_pPathTimeline) i->m_pPathTimeline->pathPositionPrevious = i->m_pPathTimeline->pathPosition;
 }
 
 void Instance_StepAnimation(CInstance* i) {
@@ -34,24 +35,15 @@ void Instance_StepAnimation(CInstance* i) {
 }
 
 void Instance_ApplyFriction(CInstance* i) {
-    // 1. Friction slows the speed towards 0 and never past it
-    if (i->friction != 0) {
-        const float s = i->speed > 0 ? i->speed - i->friction : i->speed + i->friction;
-        if ((i->speed > 0 && s < 0) || (i->speed < 0 && s > 0)) {
-            i->speed = 0;
-            i->UpdateHVSpeed();
-        } else if (i->speed != 0 && s != i->speed) {
-            i->speed = s;
-            i->UpdateHVSpeed();
-        }
-    }
-    // 2. Gravity pulls the per-axis speeds along its direction
-    if (i->gravity != 0) {
-        const float g = i->gravity_direction * 3.1415927f / 180.0f;
-        i->hspeed += std::cos(g) * i->gravity;
-        i->vspeed -= std::sin(g) * i->gravity;
-        i->UpdateSpeedAndDirection();
-    }
+    i->ApplyFriction();
+}
+
+bool Instance_HasPath(CInstance* i) {
+    return i->m_pPathTimeline && i->m_pPathTimeline->pathIndex >= 0;
+}
+
+bool Instance_StepPath(CInstance* i) {
+    return i->StepPath();
 }
 
 void Instance_MoveBySpeed(CInstance* i) {

@@ -3,6 +3,7 @@
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
+#include "Files/Object/RTree.h"
 #include "Files/Room/Layer_Services.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Neighbours.h"
@@ -56,6 +57,10 @@ CInstance::~CInstance() {
     if (it != table.end() && it->second == this) table.erase(it);
     std::erase(s_instanceActivated, this);
     InstanceList_Remove(this);
+    // Out of the spatial index and its queues (a no-op when the reaper already took it out).
+    RTree_RemoveInstance(this);
+    delete m_pPathTimeline;
+    m_pPathTimeline = nullptr;
 }
 
 void CInstance::Free(bool keepSmallMap) {
@@ -157,6 +162,23 @@ void CInstance::CopyFrom(const CInstance* s) {
     m_pPreCreateCode = s->m_pPreCreateCode;
     m_layerId = s->m_layerId;
     depth = s->depth;
+    m_pendingFrameDelta = s->m_pendingFrameDelta;
+    m_frameCountCache = -1;
+    // The path state through its setters; the path's room start stays the copy's own.
+    if (const PathAndTimeline* p = s->m_pPathTimeline) {
+        SetPathIndex(p->pathIndex);
+        SetPathPosition(p->pathPosition);
+        SetPathSpeed(p->pathSpeed);
+        SetPathScale(p->pathScale);
+        SetPathOrientation(p->pathOrientation);
+        SetPathEndAction(p->pathEndAction);
+        SetPathPositionPrevious(p->pathPositionPrevious);
+        SetTimelineIndex(p->timelineIndex);
+        SetTimelinePositionPrevious(p->timelinePositionPrevious);
+        SetTimelinePosition(p->timelinePosition);
+        SetTimelineSpeed(p->timelineSpeed);
+    }
+    if (m_instanceFlags & kInstanceBBoxDirty) Instance_MarkBBoxDirty(this);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -65,8 +65,8 @@ public:
     void FinishObjectChange();
 
     // Motion and collision geometry (Files/Motion). The speed setters keep speed, direction and
-    // the per-axis speeds consistent; the collision tests use the oriented bounding box of the
-    // mask or sprite (an instance with neither collides with nothing).
+    // the per-axis speeds consistent; every change of position, scale, angle, sprite or mask marks
+    // the box dirty and queues the instance for the spatial index.
     void UpdateSpeedAndDirection();
     void UpdateHVSpeed();
     void SetPosition(float newX, float newY);
@@ -74,14 +74,31 @@ public:
     void SetSpeed(float newSpeed);
     void SetHSpeed(float h);
     void SetVSpeed(float v);
+    void SetImageAngle(float degrees);
+    void SetImageXScale(float scale);
+    void SetImageYScale(float scale);
+    void UpdateScaleFlags();
+    void SetMaskIndex(std::int32_t sprite);
+    void SetSpriteIndex(std::int32_t sprite);
+    void ApplyFriction();
+    void MotionAdd(float degrees, float length);
+    // The sprite whose collision data shapes the instance: the mask, else the sprite (-1: none).
+    std::int32_t MaskSprite() const { return mask_index >= 0 ? mask_index : sprite_index; }
     bool HasCollisionShape() const;
     void GetOrientedBox(struct OrientedBox& out) const;
-    void ComputeBoundingBox();
+    // Recomputes the box from the mask sprite, position, scale and angle; with updateIndex the
+    // instance's entry in its spatial index moves from the old box to the new one.
+    void ComputeBoundingBox(bool updateIndex = true);
+    // Recomputes the box when it is dirty (every test but CollideInstance starts so).
+    void EnsureBBox();
     bool CollidePoint(float px, float py, bool precise);
     bool CollideRectangle(float x1, float y1, float x2, float y2, bool precise);
     bool CollideLine(float x1, float y1, float x2, float y2, bool precise);
     bool CollideEllipse(float x1, float y1, float x2, float y2, bool precise);
-    bool CollideInstance(CInstance* other, bool precise);
+    // With refreshBoxes dirty boxes of both are recomputed first.
+    bool CollideInstance(CInstance* other, bool refreshBoxes);
+    float GetImageIndex();
+    float GetImageNumber();
     // Skeleton-mesh collision. Skeleton sprites are not built yet: no instance has a skeleton, so
     // these answer false and null and the frame is the image index.
     bool HasSpriteSkeleton();
@@ -91,6 +108,27 @@ public:
     int GetSkeletonFrame(bool consume);
     // Recomputes the bounding box when it is dirty (a posed skeleton would also make it so).
     void UpdateCollisionBounds(bool flag);
+
+    // Paths and timelines (Files/Path, Files/Run/TimeLine). The record is made by the first
+    // setter and lives as long as the instance.
+    struct PathAndTimeline* PathState();
+    void SetPathIndex(std::int32_t path);
+    void SetPathPosition(float t);
+    void SetPathPositionPrevious(float t);
+    void SetPathSpeed(float s);
+    void SetPathScale(float s);
+    void SetPathOrientation(float degrees);
+    void SetPathEndAction(std::int32_t action);
+    void SetPathXStart(float v);
+    void SetPathYStart(float v);
+    void SetTimelineIndex(std::int32_t timeline);
+    void SetTimelinePosition(float t);
+    void SetTimelinePositionPrevious(float t);
+    void SetTimelineSpeed(float s);
+    void StartPath(std::int32_t path, float pathSpeed, float scale, float orientation, bool relative,
+                   std::int32_t endAction);
+    // One step along the path: true when an end was reached with a non-zero speed.
+    bool StepPath();
     // The core of instance_change: the new object's definition, mask, sprite and flags; the
     // instance joins the list of those whose object changed in this frame.
     void ChangeObject(int newObjectIndex);
@@ -123,6 +161,26 @@ public:
     std::uint16_t m_mouseOver = 2;
     std::int64_t m_rollbackFrame = 0;
     ZDObjectBase* m_pSourceObject = nullptr; // the object this instance was made for (flags kInstanceFromSource)
+    struct PathAndTimeline* m_pPathTimeline = nullptr;
+    float m_pendingFrameDelta = 0; // skeleton frame advance not yet posed
+    float m_frameCountCache = -1;
+    // Links of the spatial index's two queues (dirty boxes, collision checks).
+    struct QueueLink {
+        CInstance* prev = nullptr;
+        CInstance* next = nullptr;
+        void* owner = nullptr; // the queue that holds the instance, null when none
+    };
+    QueueLink m_dirtyLink, m_checkLink;
+};
+
+// The path and timeline state of an instance.
+struct PathAndTimeline {
+    std::int32_t pathIndex = -1;
+    float pathPosition = 0, pathPositionPrevious = 0, pathSpeed = 0, pathScale = 0, pathOrientation = 0;
+    std::int32_t pathEndAction = 0;
+    float pathXStart = 0, pathYStart = 0;
+    std::int32_t timelineIndex = -1;
+    float timelinePositionPrevious = 0, timelinePosition = 0, timelineSpeed = 1;
 };
 
 // A doubly linked list of instances through their m_pNext / m_pPrev links; a room keeps two.

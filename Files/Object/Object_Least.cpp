@@ -10,13 +10,10 @@
 
 QF_LEAST void Room_ResetGlobals() {}
 QF_LEAST void Event_TimelinePass() {}
-QF_LEAST void Event_CollisionPass() {}
 QF_LEAST void TimeSource_UpdateAll() {}
 QF_LEAST void TimeSource_Init() {}
 QF_LEAST void TimeSource_Shutdown() {}
 QF_LEAST void TimeSource_FreeTable() {}
-QF_LEAST void Path_FreeAll() {}
-QF_LEAST void Path_FreeAll2() {}
 QF_LEAST void TimeLine_InitTable() {}
 QF_LEAST void TimeLine_FreeAll() {}
 QF_LEAST void TimeLine_FreeAll2() {}
@@ -37,12 +34,6 @@ QF_LEAST const char* TimeLine_GetName(int) {
 QF_LEAST const char* Asset_GetName(int, int) {
     return "<undefined>";
 }
-QF_LEAST void RTree_ResetAll() {}
-QF_LEAST void RTree_RebuildAll(bool) {}
-QF_LEAST void RTree_FlushDirty() {}
-QF_LEAST void Instance_RefreshBBox(CInstance*) {}
-QF_LEAST void Instance_MarkBBoxDirty(CInstance*) {}
-QF_LEAST void RTree_RemoveInstance(CInstance*) {}
 QF_LEAST void TimeSource_AdvanceRoots(std::int64_t) {}
 QF_LEAST bool TimeLine_Prepare() {
     return true;
@@ -50,12 +41,5 @@ QF_LEAST bool TimeLine_Prepare() {
 QF_LEAST bool TimeLine_GetMoment(int, int, CEvent**, int*, int*) {
     return false;
 }
-QF_LEAST void Path_ForgetTable() {}
 
-QF_LEAST bool Instance_HasPath(CInstance*) {
-    return false;
-}
-QF_LEAST bool Instance_StepPath(CInstance*) {
-    return false;
-}
 QF_LEAST void TimeSource_DestroyInternalRoot() {}

@@ -1,5 +1,5 @@
-// Least bodies of the layer work that is not built yet: drawing, UI layers, cameras and the
-// layer built-ins (see Platform/Least.h). Rooms and layers themselves are built.
+// Least bodies of the layer work that is not built yet: drawing, UI layers, and the layer built-ins
+// (see Platform/Least.h). Rooms and layers themselves are built.
 #include "Files/Room/Layer_Services.h"
 #include "Files/Room/Room_Layers.h"
 
@@ -10,11 +10,5 @@ QF_LEAST void UILayer_CreateForRoom() {}
 QF_LEAST void UILayer_LayoutAll() {}
 QF_LEAST void UILayer_DestroyAll() {}
 QF_LEAST void Function_Layer_Register() {}
-QF_LEAST void View_InitDefaultCamera() {}
-QF_LEAST void Camera_Register(CCameraManager*) {}
-QF_LEAST bool Camera_IsActive(int) {
-    return false;
-}
-QF_LEAST void Camera_RebuildView(int) {}
 // UI layers are not built: an instance element there has no counterpart to refresh.
 QF_LEAST void Layer_UpdateUIInstance(CRoom*, CInstance*) {}

@@ -204,7 +204,9 @@ void CRoom::BuildFromAsset(CRoom* source, bool resetFirst, bool createInstances)
     clearDisplay = source->clearDisplay;
     for (int v = 0; v < 8; ++v) {
         *views[v] = *source->views[v];
-        if (!g_CameraManager.GetCamera(views[v]->cameraId)) views[v]->cameraId = -1;
+        // Each view of the room in play looks through its own copy of the asset view's camera.
+        CCamera* copy = g_CameraManager.CloneCamera(views[v]->cameraId);
+        views[v]->cameraId = copy ? copy->id : -1;
     }
     // 3. The physics world copied
     delete physicsWorld;

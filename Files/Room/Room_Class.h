@@ -22,6 +22,7 @@ struct CView {
     std::int32_t speedH = -1, speedV = -1;
     std::int32_t followObject = -1;
     float angle = 0;
+    std::int32_t surfaceId = -1; // -1: drawn to the screen
     std::int32_t cameraId = -1;
     void Reset() { *this = CView{}; }
 };

@@ -82,7 +82,7 @@ ViewShape View_Shape(const CView& view) {
     ViewShape s{};
     CCamera* camera = g_CameraManager.GetCamera(view.cameraId);
     if (!camera) return s;
-    camera->Update();
+    if (camera->IsViewDirty()) camera->Update();
     const float* m = camera->inverseViewProjection;
     const Vec2 r0{m[0], m[1]}, r1{m[4], m[5]}, r3{m[12], m[13]};
     s.hasCamera = true;

@@ -348,7 +348,7 @@ void Run_RoomStart(int index, bool first) {
             Physics_RecreateInstanceBody(i, room);
             s.instanceAddToIdMap(i);
             Room_ClearFlags(i, kInstanceInRTree);
-            Instance_RefreshBBox(i);
+            s.instanceRefreshBBox(i);
         }
         for (CInstance* i = s.roomFirstDeactivated(room); i; i = s.instanceNextInRoom(i)) {
             Physics_RecreateInstanceBody(i, room);
@@ -360,8 +360,8 @@ void Run_RoomStart(int index, bool first) {
         Run_Room = room;
     }
     // 3. Spatial index, cameras, particles, surface, layers and the carried instances
-    RTree_RebuildAll(true);
-    Room_CamerasRoomStart();
+    s.spatialRebuildAll(true);
+    s.cameraRoomStart();
     Particles_RoomStart();
     AppSurface_FitRoom();
     s.layerProcessPending(room);

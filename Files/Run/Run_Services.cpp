@@ -90,6 +90,7 @@ RunServices RunServices_Defaults() {
     s.roomRunCreationCode = &Room_RunCreationCode;
     s.roomRelinkCarried = &Room_RelinkCarried;
     s.cameraRoomEnd = &Room_CamerasRoomEnd;
+    s.cameraRoomStart = &Room_CamerasRoomStart;
     s.layerDetachUILayers = &Layer_DetachUILayers;
     s.layerReleaseElementLinks = &Layer_ReleaseElementLinks;
     s.layerFindByName = [](CRoom* r, const char* n) -> void* { return Layer_FindByName(r, n); };
@@ -98,6 +99,8 @@ RunServices RunServices_Defaults() {
     s.layerCreateSequenceInstances = &Layer_CreateSequenceInstances;
     s.instanceFind = &Instance_FindById;
     s.instanceAddToIdMap = &Instance_AddToIdMap;
+    s.spatialRebuildAll = &RTree_RebuildAll;
+    s.instanceRefreshBBox = &Instance_RefreshBBox;
     s.instanceRemoveFromIdMap = &Instance_RemoveFromIdMap;
     s.objectAddInstance = [](CInstance* i) {
         if (i) Object_AddInstance(i->m_pObject, i);

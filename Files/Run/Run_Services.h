@@ -74,6 +74,7 @@ struct RunServices {
     void (*roomRunCreationCode)(CRoom* room); // fresh struct as self/other, context (-1, -2, -1)
     void (*roomRelinkCarried)(CRoom* room, CInstance* instance, void* layer); // placing a carried instance
     void (*cameraRoomEnd)(CRoom* room); // views mark their cameras kept (persistent) or not; RoomEnd
+    void (*cameraRoomStart)();          // the camera script host made, the view slots filled
     void (*layerDetachUILayers)(CRoom* room);
     void (*layerReleaseElementLinks)(CRoom* room);
     void* (*layerFindByName)(CRoom* room, const char* name);
@@ -82,6 +83,9 @@ struct RunServices {
     void (*layerCreateSequenceInstances)(CRoom* room);
     CInstance* (*instanceFind)(int id); // the global id map
     void (*instanceAddToIdMap)(CInstance* instance);
+    // The spatial index: rebuilt at room start, and an instance's box re-entered.
+    void (*spatialRebuildAll)(bool resetTargets);
+    void (*instanceRefreshBBox)(CInstance* instance);
     void (*instanceRemoveFromIdMap)(CInstance* instance);
     void (*objectAddInstance)(CInstance* instance);
     void (*objectRemoveInstance)(CInstance* instance);

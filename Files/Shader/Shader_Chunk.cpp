@@ -3,9 +3,9 @@
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
 #include "Files/Graphics/Graphics_Services.h"
+#include "Files/Graphics/Lights.h"
 #include "Files/Graphics/Matrices.h"
 #include "Files/Graphics/RenderStateManager.h"
-#include "Files/Graphics_API/OpenGL/GL_DeviceStates.h"
 #include "Files/Graphics_API/OpenGL/GL_Shader.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Runner/DataFileImage.h"
@@ -210,14 +210,13 @@ void Shader_Apply() {
     const std::int32_t* h = s_applied->handles;
     const RenderStateManager& m = g_RenderStateManager;
     Shader_SetUniformMatrix(h[kShMatrices], 5, Matrix_SetPtr());
-    WriteUniform(h[kShAmbientColour], g_DeviceAmbient, 16);
-    // The light table comes with the lights: until then every light is disabled (enabled value 0).
-    float dir[32] = {}, colour[32] = {}, posRange[32] = {};
-    for (int i = 0; i < 8; ++i) dir[4 * i + 1] = 1.0f;
+    float ambient[4], dir[32], posRange[32], colour[32];
+    Lights_FillShaderValues(ambient, dir, posRange, colour);
+    WriteUniform(h[kShAmbientColour], ambient, sizeof ambient);
     WriteUniform(h[kShLightsDirection], dir, sizeof dir);
     WriteUniform(h[kShLightsColour], colour, sizeof colour);
     WriteUniform(h[kShLightsPosRange], posRange, sizeof posRange);
-    const std::int32_t lighting = m.GetRenderState(kRsLighting) != 0;
+    const std::int32_t lighting = Lights_LightingEnabled() ? 1 : 0;
     const std::int32_t fog = m.GetRenderState(kRsFogEnable) != 0;
     WriteUniform(h[kShLightingEnabled], &lighting, 4);
     WriteUniform(h[kShVSFogEnabled], &fog, 4);

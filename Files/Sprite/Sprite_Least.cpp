@@ -4,6 +4,10 @@
 
 #include "Platform/Least.h"
 
+namespace {
+bool s_cullingOff = false;
+} // namespace
+
 QF_LEAST bool Sprite_InitTextures() {
     return true;
 }
@@ -21,10 +25,8 @@ QF_LEAST CSequence* Sprite_GetFrameSequence(int) {
 QF_LEAST CSprite* Sprite_Data(int) {
     return nullptr;
 }
-QF_LEAST void Draw_InitCircleTable() {}
 QF_LEAST void Draw_Clear(std::uint32_t) {}
 QF_LEAST void Sprite_FrameUpkeep() {}
-QF_LEAST void Function_Graphics_Register() {}
 QF_LEAST int Skeleton_ErrorCount() {
     return 0;
 }
@@ -38,4 +40,34 @@ QF_LEAST bool Sprite_GetCollisionBounds(int, SpriteCollisionBounds*) {
 }
 QF_LEAST int Sprite_GetElementFrameCount(int) {
     return 0;
+}
+// Nothing draws sprites yet; the flag is only kept for the state built-ins to read back.
+QF_LEAST void Sprite_SetCullingOff(bool off) {
+    s_cullingOff = off;
+}
+QF_LEAST bool Sprite_GetCullingOff() {
+    return s_cullingOff;
+}
+// Without sprite frames every sprite has the one frame its bounds describe and a rectangle mask;
+// the per-pixel stage then agrees with the box stages that ran before it.
+QF_LEAST int Sprite_GetFrameCount(int) {
+    return 1;
+}
+QF_LEAST int Sprite_GetCollisionKind(int) {
+    return 0;
+}
+QF_LEAST bool Sprite_CollideSprite(const SpriteMaskPlacement&, const SpriteMaskPlacement&, bool) {
+    return true;
+}
+QF_LEAST bool Sprite_CollideRectangle(const SpriteMaskPlacement&, float, float, float, float, bool) {
+    return true;
+}
+QF_LEAST bool Sprite_CollideEllipse(const SpriteMaskPlacement&, float, float, float, float) {
+    return true;
+}
+QF_LEAST bool Sprite_CollideLine(const SpriteMaskPlacement&, float, float, float, float, bool) {
+    return true;
+}
+QF_LEAST bool Sprite_CollidePoint(const SpriteMaskPlacement&, float, float, bool) {
+    return true;
 }

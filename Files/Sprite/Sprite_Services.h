@@ -19,10 +19,8 @@ void Font_Init();
 void Font_ReleaseAll();
 void Text_Shutdown();
 void Text_ResetState();
-void Draw_InitCircleTable();
 void Draw_Clear(std::uint32_t colour);
 void Sprite_FrameUpkeep();
-void Function_Graphics_Register();
 int Skeleton_ErrorCount();
 const char* Skeleton_LastError();
 
@@ -37,3 +35,26 @@ bool Sprite_GetCollisionBounds(int spriteIndex, SpriteCollisionBounds* out);
 int Sprite_GetElementFrameCount(int spriteIndex);
 // After the chunk walk: the signed-distance-field font shaders.
 void Font_InitSDFShaders();
+// Sprite culling: when not off, a sprite whose scaled bounds lie outside the current view's clip
+// rectangle is not drawn (gpu_set_sprite_cull turns it off and on).
+void Sprite_SetCullingOff(bool off);
+bool Sprite_GetCullingOff();
+
+// What collisions read of a sprite beyond its bounds: the number of frames (0: it never
+// collides) and the collision kind (0 rectangle, 1 per-pixel, 2 rotated rectangle, 3 skeleton).
+int Sprite_GetFrameCount(int spriteIndex);
+int Sprite_GetCollisionKind(int spriteIndex);
+// A sprite's mask placed in the room: the frame, the instance's box, position, scale and angle.
+struct SpriteMaskPlacement {
+    int sprite = -1;
+    int frame = 0;
+    float left = 0, top = 0, right = 0, bottom = 0;
+    float x = 0, y = 0, xscale = 1, yscale = 1, angle = 0;
+};
+// The per-pixel stage of the collision tests: whether a set mask pixel meets the other mask, the
+// rectangle, the inscribed ellipse, the segment or the point. compat: whole-pixel arithmetic.
+bool Sprite_CollideSprite(const SpriteMaskPlacement& a, const SpriteMaskPlacement& b, bool compat);
+bool Sprite_CollideRectangle(const SpriteMaskPlacement& m, float x1, float y1, float x2, float y2, bool compat);
+bool Sprite_CollideEllipse(const SpriteMaskPlacement& m, float x1, float y1, float x2, float y2);
+bool Sprite_CollideLine(const SpriteMaskPlacement& m, float x1, float y1, float x2, float y2, bool compat);
+bool Sprite_CollidePoint(const SpriteMaskPlacement& m, float px, float py, bool compat);

@@ -360,9 +360,9 @@ DsMapNode* CDS_Map::FindHashed(const RValue& key, std::uint32_t hash) const {
     const bool plainKey = (key.kind & KIND_MASK) == VALUE_STRING || (key.kind & KIND_MASK) == VALUE_REAL;
     for (std::uint32_t i = hash & m_indexMask;; i = (i + 1) & m_indexMask) {
         const IndexSlot& slot = m_index[i];
-        if (!slot.head) return nullptr;
-        if (slot.hash != hash) continue;
-        for (DsMapNode* n = slot.head; n; n = n->sameHash) {
+        if (slot.Empty()) return nullptr;
+        if (!slot.MayHold(hash) || slot.Head()->hash != hash) continue;
+        for (DsMapNode* n = slot.Head(); n; n = n->sameHash) {
             // Same kind and the same text or number: equal without the general comparison.
             if (plainKey && n->key.kind == key.kind) {
                 if (key.kind == VALUE_REAL) {
@@ -394,9 +394,9 @@ void CDS_Map::IndexGrow() {
     if (!m_index) std::abort();
     m_indexMask = capacity - 1;
     for (std::uint32_t k = 0; k < oldCapacity; ++k) {
-        if (!old[k].head) continue;
-        std::uint32_t i = old[k].hash & m_indexMask;
-        while (m_index[i].head) i = (i + 1) & m_indexMask;
+        if (old[k].Empty()) continue;
+        std::uint32_t i = old[k].Head()->hash & m_indexMask;
+        while (!m_index[i].Empty()) i = (i + 1) & m_indexMask;
         m_index[i] = old[k];
     }
     std::free(old);
@@ -405,15 +405,15 @@ void CDS_Map::IndexGrow() {
 void CDS_Map::IndexLink(DsMapNode* node) {
     for (std::uint32_t i = node->hash & m_indexMask;; i = (i + 1) & m_indexMask) {
         IndexSlot& slot = m_index[i];
-        if (!slot.head) {
-            slot.hash = node->hash;
-            slot.head = node;
+        if (slot.Empty()) {
+            if (reinterpret_cast<std::uintptr_t>(node) & ~IndexSlot::kAddressMask) std::abort();
+            slot.Set(node);
             node->sameHash = nullptr;
             ++m_indexUsed;
             return;
         }
-        if (slot.hash == node->hash) {
-            DsMapNode* tail = slot.head;
+        if (slot.MayHold(node->hash) && slot.Head()->hash == node->hash) {
+            DsMapNode* tail = slot.Head();
             while (tail->sameHash) tail = tail->sameHash;
             tail->sameHash = node;
             node->sameHash = nullptr;
@@ -429,8 +429,9 @@ void CDS_Map::IndexInsert(DsMapNode* node) {
 
 void CDS_Map::IndexRemove(DsMapNode* node) {
     std::uint32_t i = node->hash & m_indexMask;
-    while (m_index[i].head && m_index[i].hash != node->hash) i = (i + 1) & m_indexMask;
-    DsMapNode* head = m_index[i].head;
+    while (!m_index[i].Empty() && !(m_index[i].MayHold(node->hash) && m_index[i].Head()->hash == node->hash))
+        i = (i + 1) & m_indexMask;
+    DsMapNode* head = m_index[i].Head();
     if (!head) return;
     if (head != node) {
         while (head->sameHash && head->sameHash != node) head = head->sameHash;
@@ -438,18 +439,18 @@ void CDS_Map::IndexRemove(DsMapNode* node) {
         return;
     }
     if (node->sameHash) {
-        m_index[i].head = node->sameHash;
+        m_index[i].Set(node->sameHash);
         return;
     }
     // Backward-shift deletion keeps every probe run unbroken.
-    m_index[i].head = nullptr;
+    m_index[i].bits = 0;
     --m_indexUsed;
-    for (std::uint32_t j = (i + 1) & m_indexMask; m_index[j].head; j = (j + 1) & m_indexMask) {
-        const std::uint32_t home = m_index[j].hash & m_indexMask;
+    for (std::uint32_t j = (i + 1) & m_indexMask; !m_index[j].Empty(); j = (j + 1) & m_indexMask) {
+        const std::uint32_t home = m_index[j].Head()->hash & m_indexMask;
         const bool movable = (j > i) ? (home <= i || home > j) : (home <= i && home > j);
         if (movable) {
             m_index[i] = m_index[j];
-            m_index[j].head = nullptr;
+            m_index[j].bits = 0;
             i = j;
         }
     }

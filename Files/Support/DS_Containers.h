@@ -158,12 +158,19 @@ private:
     void IndexLink(DsMapNode* node);
     void IndexRemove(DsMapNode* node);
     void IndexGrow();
-    // Heads of same-hash chains by open addressing; the hash is kept beside each head so that a
-    // probe reads one cache line.
+    // Heads of same-hash chains by open addressing. A slot is one word: the head's address in the
+    // low 48 bits (user-space addresses fit) and the top 16 bits of its hash above, so a probe
+    // rejects most other hashes without reading a node, and the index stays half the size.
     struct IndexSlot {
-        std::uint32_t hash;
-        DsMapNode* head;
+        std::uintptr_t bits;
+        static constexpr std::uintptr_t kAddressMask = (std::uintptr_t{1} << 48) - 1;
+        static std::uintptr_t Tag(std::uint32_t hash) { return std::uintptr_t{hash >> 16} << 48; }
+        DsMapNode* Head() const { return reinterpret_cast<DsMapNode*>(bits & kAddressMask); }
+        bool Empty() const { return bits == 0; }
+        bool MayHold(std::uint32_t hash) const { return (bits & ~kAddressMask) == Tag(hash); }
+        void Set(DsMapNode* node) { bits = reinterpret_cast<std::uintptr_t>(node) | Tag(node->hash); }
     };
+    static_assert(sizeof(void*) == 8, "the map index packs a hash tag above 48-bit addresses");
     IndexSlot* m_index = nullptr;
     // Nodes come from chunks of the map's own (8 nodes first, doubling up to 1,024) and go back
     // to a free list.

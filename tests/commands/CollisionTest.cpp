@@ -116,6 +116,7 @@ TEST_F(CollisionTest, PlacementMovesSelfForTheTestOnly) {
     // place_free sees solid instances only.
     EXPECT_TRUE(Command_PlaceFree(c, 10, 5));
     a->m_instanceFlags |= kInstanceSolid;
+    Instance_MarkBBoxDirty(a);
     EXPECT_FALSE(Command_PlaceFree(c, 10, 5));
     EXPECT_TRUE(Command_PlaceFree(c, 25, 5)); // b only, not solid
 }
@@ -131,6 +132,7 @@ TEST_F(CollisionTest, SelfThatIsNoInstanceIsReportedAndFree) {
 
 TEST_F(CollisionTest, ContactAndOutsideStepCounts) {
     a->m_instanceFlags |= kInstanceSolid;
+    Instance_MarkBBoxDirty(a);
     struct Case {
         const char* name;
         float startX, direction, maximum;
@@ -138,13 +140,13 @@ TEST_F(CollisionTest, ContactAndOutsideStepCounts) {
         float endX;
     };
     const Case cases[] = {
-        {"contact up to the wall", 100, 180, -1, false, 17},
+        {"contact up to the wall (touching is no contact)", 100, 180, -1, false, 16},
         {"contact limited", 100, 180, 10, false, 90},
         {"contact: halves round to even (2.5)", 100, 180, 2.5f, false, 98},
         {"contact: halves round to even (3.5)", 100, 180, 3.5f, false, 96},
         {"contact without walls: 1,000 steps", 100, 0, 0, false, 1100},
         {"contact when not free: nothing", 10, 0, -1, false, 10},
-        {"outside to the first free place", 10, 0, -1, true, 17},
+        {"outside to the first free place", 10, 0, -1, true, 16},
         {"outside limited", 10, 0, 3, true, 13},
         {"outside when free: nothing", 50, 0, -1, true, 50},
     };
@@ -162,6 +164,7 @@ TEST_F(CollisionTest, ContactAndOutsideStepCounts) {
 
 TEST_F(CollisionTest, BounceReversesTheBlockedAxes) {
     a->m_instanceFlags |= kInstanceSolid;
+    Instance_MarkBBoxDirty(a);
     b->m_instanceFlags &= ~kInstanceSolid;
     b->SetPosition(500, 500);
     struct Case {
@@ -192,6 +195,7 @@ TEST_F(CollisionTest, AdvancedBounceTurnsAboutTheRoundedBaseAngle) {
     // c stands inside a huge solid wall: every angle is blocked, and the new direction is the
     // base angle plus 180.
     a->m_instanceFlags |= kInstanceSolid;
+    Instance_MarkBBoxDirty(a);
     a->image_xscale = a->image_yscale = 100;
     a->SetPosition(-500, -500);
     struct Case {
@@ -272,7 +276,7 @@ TEST_F(CollisionTest, BuiltinsPassSelfAndTheirArguments) {
     };
     auto ref = [](const RValue& v) { return static_cast<std::int32_t>(v.v64 & 0xFFFFFFFF); };
     EXPECT_EQ(ref(call("collision_point", a, {10, 5, -3, 1, 1})), b->id);
-    EXPECT_EQ(ref(call("collision_circle", nullptr, {119, 119, 4, -3, 1, 0})), c->id);
+    EXPECT_EQ(ref(call("collision_circle", nullptr, {116, 104, 4, -3, 1, 0})), c->id);
     EXPECT_EQ(ref(call("instance_place", c, {10, 5, -3})), a->id);
     EXPECT_EQ(ref(call("instance_position", nullptr, {50, 50, -3})), -4);
     EXPECT_TRUE(call("place_meeting", c, {10, 5, A}).val != 0);

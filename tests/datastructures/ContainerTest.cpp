@@ -2,10 +2,14 @@
 #include "DsTestSupport.h"
 
 #include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "Files/Run/Async_DsMap.h"
 #include "Files/Run/Event_Passes.h"
+#include "Files/Support/DS_Containers.h"
 #include "Files/Support/DS_HexStream.h"
 
 TEST_F(DsTest, IdsAreReusedLowestFirstAndTablesGrowBySixteen) {
@@ -82,6 +86,38 @@ TEST_F(DsTest, MapKeysByKindAndHash) {
     EXPECT_EQ(Call("ds_map_replace", {m, S("new"), N(2)}).val, 1);
     EXPECT_EQ(Call("ds_map_set_post", {m, S("fresh"), N(9)}).val, 9);
     EXPECT_EQ(Call("ds_map_set_post", {m, S("fresh"), N(10)}).val, 9);
+}
+
+// The side index under churn: probe runs shift back on deletes, same-hash chains and tags in the
+// index words must keep every present key findable and no deleted one.
+TEST_F(DsTest, MapIndexFollowsRandomAddsAndDeletes) {
+    CDS_Map map(8);
+    std::vector<RValue> keys;
+    for (int i = 0; i < 700; ++i) keys.push_back(N(i * 0.5));
+    for (int i = 0; i < 700; ++i) keys.push_back(S(("k" + std::to_string(i)).c_str()));
+    std::vector<bool> present(keys.size(), false);
+    std::mt19937 random(7);
+    for (int step = 0; step < 30000; ++step) {
+        const std::size_t k = random() % keys.size();
+        if (random() % 3 != 0) {
+            map.Add(keys[k], N(static_cast<double>(k)));
+            present[k] = true;
+        } else {
+            map.Delete(keys[k]);
+            present[k] = false;
+        }
+        if (step % 2500 != 2499) continue;
+        for (std::size_t j = 0; j < keys.size(); ++j) {
+            const DsMapNode* n = map.Find(keys[j]);
+            ASSERT_EQ(n != nullptr, present[j]) << "key " << j << " at step " << step;
+            if (n) {
+                EXPECT_EQ(n->value.val, static_cast<double>(j));
+            }
+        }
+    }
+    EXPECT_EQ(map.Size(), static_cast<int>(std::count(present.begin(), present.end(), true)));
+    map.Clear();
+    for (RValue& k : keys) k.Release();
 }
 
 TEST_F(DsTest, MapIterationVisitsEveryKeyInBucketOrder) {

@@ -49,6 +49,8 @@ RunServices RoomFakes() {
     RunServices s = RunServices_Defaults();
     // The fake rooms are not rooms: every room entry of the table gets a fake.
     s.roomReapDestroyed = [](CRoom*, bool) {};
+    s.spatialRebuildAll = [](bool) {};
+    s.instanceRefreshBBox = [](CInstance*) {};
     s.roomRelinkDeactivated = [](CRoom*) {};
     s.roomRemoveDeactivated = [](CRoom*, CInstance*) {};
     s.roomDeleteInstance = [](CRoom*, CInstance*) {};
@@ -56,6 +58,7 @@ RunServices RoomFakes() {
     s.roomFreeCreationList = [](CRoom*) {};
     s.roomRelinkCarried = [](CRoom*, CInstance*, void*) {};
     s.cameraRoomEnd = [](CRoom*) {};
+    s.cameraRoomStart = [] {};
     s.roomPerformCleanUpPersistent = [](CRoom*) {};
     s.instanceCarriedLayerName = [](CInstance*) -> const char* { return nullptr; };
     s.layerDetachUILayers = [](CRoom*) {};

@@ -5,6 +5,7 @@
 
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
+#include "Files/Graphics/Lights.h"
 #include "Files/Runner/DataFileImage.h"
 #include "builder/Chunks.h"
 #include "builder/DataFileWriter.h"
@@ -189,6 +190,44 @@ TEST_F(ShaderTest, BuiltinsSelectShadersAndSetUniforms) {
     CallBuiltin("texture_set_stage", {Num(2), Num(-1)});
     EXPECT_EQ(GR_D3D_StageTexture(2), nullptr);
     GR_Texture_Free(id);
+}
+
+const char* const kLightsPixel = R"(#version 330 core
+layout(std140) uniform Lights {
+    vec4 qf_AmbientColour;
+    vec4 qf_Lights_Colour[8];
+    vec4 qf_Lights_Direction[8];
+};
+in vec2 v_uv;
+out vec4 o_colour;
+void main() { o_colour = vec4(qf_AmbientColour.rgb + qf_Lights_Colour[2].rgb * qf_Lights_Direction[2].w, 1.0); }
+)";
+
+TEST_F(ShaderTest, UserShadersReceiveTheLightsAsScriptsDefinedThem) {
+    qfbuild::ShaderStageDesc pixel;
+    pixel.glsl = kLightsPixel;
+    pixel.buffers = {{"Lights", 0, 272}};
+    pixel.uniforms = {{"qf_AmbientColour", 0, 0, 16, 3, 4, 1, 0},
+                      {"qf_Lights_Colour", 0, 16, 128, 3, 4, 1, 8},
+                      {"qf_Lights_Direction", 0, 144, 128, 3, 4, 1, 8}};
+    Load({{"sh_lights", 2, TintVertex(), pixel, std::nullopt, 0, {}}});
+    Lights_Reset();
+    Lights_DefineAmbient(0x000040);
+    Lights_DefineDirection(2, 0, 1, 0, 0xFF0000);
+    Lights_Enable(2, true);
+    Shader_Set(0);
+    GR_Texture_Draw(g_GRFallbackTexture, 0, 0, 10, 10, 10, 10, 0, 0xFFFFFF, 1);
+    Shader_Reset();
+    // A disabled light adds nothing: its direction's w is 0.
+    Lights_Enable(2, false);
+    Shader_Set(0);
+    GR_Texture_Draw(g_GRFallbackTexture, 0, 0, 40, 10, 10, 10, 0, 0xFFFFFF, 1);
+    Shader_Reset();
+    VertexBuilder_Flush();
+    const Image img = ReadFrame();
+    EXPECT_TRUE(PixelIs(img, 15, 15, {64, 0, 255, 255}));
+    EXPECT_TRUE(PixelIs(img, 45, 15, {64, 0, 0, 255}));
+    Lights_Reset();
 }
 
 } // namespace

@@ -163,7 +163,7 @@ protected:
     }
     CInstance* Pointer(float x, float y, int size, float depth = 0) {
         CInstance* i = Make(1, x, y);
-        i->sprite_index = size;
+        i->SetSpriteIndex(size);
         i->depth = depth;
         return i;
     }
@@ -327,8 +327,9 @@ TEST_F(InputEventsTest, ClickOnOverlappingInstancesReachesEveryOneUnderThePointe
     const auto lastPressed = std::find(rows.rbegin(), rows.rend(), kGlobalPressed);
     const auto firstHeld = std::find(rows.begin(), rows.end(), kLeftHeld);
     EXPECT_LT(std::distance(rows.begin(), lastPressed.base()), std::distance(rows.begin(), firstHeld) + 1);
-    // At (35, 35) only the front (40 wide) and back (5 + 30) boxes remain: the middle one is left.
-    Motion(35, 34);
+    // At (34, 34) only the front (40 wide) and back (5 to 35, the right edge outside) boxes remain:
+    // the middle one is left.
+    Motion(34, 34);
     auto g = Frame();
     EXPECT_EQ(SelvesOf(g, kLeftHeld), (std::set<int>{front->id, back->id}));
     EXPECT_EQ(SelvesOf(g, kLeave), (std::set<int>{middle->id}));

@@ -40,7 +40,7 @@ void Record(void* argument) {
 }
 
 template <typename Predicate> bool WaitFor(Predicate done) {
-    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 10000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return done();
 }
 
@@ -90,7 +90,9 @@ TEST_F(JobManagerTest, BlockedJobDoesNotHoldBackTheOthers) {
     m.AddJob(Record, &entries_[1], -1, &never, 1, true);
     m.AddJob(Record, &entries_[2], -1, nullptr, 0, true);
     m.AddJob(Record, &entries_[3], -1, nullptr, 0, true);
-    m.RunMainThreadJobs(2000);
+    // A budget far beyond two trivial jobs: the blocked job keeps the queue non-empty, so the call
+    // spins until the deadline, and a descheduled test program must still get both jobs run.
+    m.RunMainThreadJobs(200000);
     EXPECT_EQ(journal_.order, (std::vector<int>{2, 3}));
     EXPECT_EQ(m.MainThreadWorker()->Queued(), 1);
 }

@@ -7,6 +7,7 @@
 #include "Files/Room/Layer_Proxy.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Object/RTree.h"
 #include "Files/Run/Run_Main.h"
 #include "Win32/QuillfenM.h"
 
@@ -15,11 +16,6 @@
 #include <string>
 #include <vector>
 
-// The spatial index is not built: this test program counts its rebuilds instead.
-int g_rebuilds = 0;
-void RTree_RebuildAll(bool) {
-    ++g_rebuilds;
-}
 
 // Sprites and tilesets are not built: while g_spriteFrames is above 0 sprite 3 exists with that
 // many frames (playback 15 per second) and tileset 2 animates 4 frames of 250 ms.
@@ -159,9 +155,9 @@ TEST_F(LayerTest, ReapingMoreThanTwoHundredFiftyRebuildsTheSpatialIndex) {
             i->m_instanceFlags |= kInstanceDestroyed;
             ++g_InstanceDestroyedCount;
         }
-        const int before = g_rebuilds;
+        const int before = g_RTreeRebuildCount;
         room.ReapDestroyed(false);
-        EXPECT_EQ(g_rebuilds - before, n > 250 ? 1 : 0) << n;
+        EXPECT_EQ(g_RTreeRebuildCount - before, n > 250 ? 1 : 0) << n;
         EXPECT_EQ(room.active.count, 0);
         EXPECT_EQ(Instance_IdMapCount(), 0);
     }

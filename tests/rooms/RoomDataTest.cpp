@@ -113,8 +113,13 @@ TEST_F(RoomDataTest, EntryFieldsViewsInstancesAndCreationOrder) {
         ASSERT_NE(inPlay.physicsWorld, nullptr);
         EXPECT_NE(inPlay.physicsWorld, room->physicsWorld);
         EXPECT_FLOAT_EQ(inPlay.physicsWorld->scale, 0.05f);
-        EXPECT_EQ(inPlay.views[0]->cameraId, camera->id);
-        EXPECT_EQ(inPlay.views[1]->cameraId, room->views[1]->cameraId);
+        // Each view of the room in play gets its own room copy of the asset view's camera.
+        CCamera* copy = g_CameraManager.GetCamera(inPlay.views[0]->cameraId);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy, camera);
+        EXPECT_TRUE(copy->roomCopy);
+        EXPECT_EQ(copy->target, 3);
+        EXPECT_FLOAT_EQ(copy->inverseViewProjection[12], inv[12]);
         g_RoomBuiltSinceStart = false;
     }
     ASSERT_EQ(room->instanceRecords.size(), 2u);

@@ -168,14 +168,20 @@ struct GraphicsFixture : ::testing::Test {
     }
 };
 
+// The graphics area's built-ins, registered once for the test program.
+inline void RegisterGraphicsBuiltins() {
+    static bool registered = false;
+    if (registered) return;
+    Function_Shader_Register();
+    Function_VertexFormat_Register();
+    Function_3D_Register();
+    Function_VertexBuffer_Register();
+    registered = true;
+}
+
 // Calls a built-in of the graphics area by its registered name.
 inline RValue CallBuiltin(const char* name, std::vector<RValue> args) {
-    static bool registered = false;
-    if (!registered) {
-        Function_Shader_Register();
-        Function_VertexFormat_Register();
-        registered = true;
-    }
+    RegisterGraphicsBuiltins();
     for (int i = 0; i < Function_Count(); ++i) {
         const char* n = nullptr;
         BuiltinFunction f = nullptr;

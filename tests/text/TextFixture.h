@@ -6,7 +6,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
-#include "Files/Function/Function_Text.h"
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "builder/Project.h"
 #include "support/ChunkLoad.h"

@@ -104,21 +104,22 @@ void WriteFeatures(DataFileWriter& writer, const std::vector<std::string>& featu
     for (const std::string& feature : features) c.String(feature);
 }
 
-Chunk& WriteTexturePageEntries(DataFileWriter& writer, const std::vector<TexturePageEntryDesc>& entries,
-                               std::vector<std::size_t>* positions) {
+PageEntryPlaces WriteTexturePageEntries(DataFileWriter& writer, const std::vector<TexturePageEntryDesc>& entries) {
     Chunk& c = writer.Add("TPAG");
+    PageEntryPlaces places;
+    places.chunk = &c;
     const std::vector<std::size_t> slots = c.List(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (positions) positions->push_back(c.Size());
         c.BindHere(slots[i]);
+        places.positions.push_back(c.Size());
         for (std::int16_t field : entries[i].fields) c.I16(field);
         c.Align(); // 22-byte entries padded to 24
     }
-    return c;
+    return places;
 }
 
-void WriteFonts(DataFileWriter& writer, const std::vector<FontDesc>& fonts, unsigned version, const Chunk* entries,
-                const std::vector<std::size_t>& entryPositions) {
+void WriteFonts(DataFileWriter& writer, const std::vector<FontDesc>& fonts, unsigned version,
+                const PageEntryPlaces& entries) {
     Chunk& c = writer.Add("FONT");
     const std::vector<std::size_t> slots = c.List(fonts.size());
     for (std::size_t i = 0; i < fonts.size(); ++i) {
@@ -135,8 +136,8 @@ void WriteFonts(DataFileWriter& writer, const std::vector<FontDesc>& fonts, unsi
         c.U32((f.first & 0xFFFF) | (f.charset & 0xFF) << 16 | std::uint32_t(f.antialias + 1) << 24);
         c.U32(f.last);
         const std::size_t page = c.Offset();
-        if (entries && f.pageEntry >= 0 && std::size_t(f.pageEntry) < entryPositions.size())
-            c.Bind(page, *entries, entryPositions[std::size_t(f.pageEntry)]);
+        if (entries.chunk && f.pageEntry >= 0 && std::size_t(f.pageEntry) < entries.positions.size())
+            c.Bind(page, *entries.chunk, entries.positions[std::size_t(f.pageEntry)]);
         c.F32(f.scaleX);
         c.F32(f.scaleY);
         if (version >= 17) {

@@ -74,10 +74,12 @@ struct TexturePageDesc {
 struct TexturePageEntryDesc {
     std::int16_t fields[11] = {};
 };
-// Answers the chunk; `positions`, when given, receives each entry's position in it (for offsets
-// that other chunks bind to an entry).
-Chunk& WriteTexturePageEntries(DataFileWriter& writer, const std::vector<TexturePageEntryDesc>& entries,
-                               std::vector<std::size_t>* positions = nullptr);
+// Where the entries were written (for the chunks that point at them).
+struct PageEntryPlaces {
+    const Chunk* chunk = nullptr;
+    std::vector<std::size_t> positions;
+};
+PageEntryPlaces WriteTexturePageEntries(DataFileWriter& writer, const std::vector<TexturePageEntryDesc>& entries);
 void WriteTexturePages(DataFileWriter& writer, const std::vector<TexturePageDesc>& pages);
 // A "RAW " page blob: tag, width, height, kind (0: 32-bit RGBA), then the pixels.
 std::vector<std::uint8_t> RawPageBlob(std::uint32_t width, std::uint32_t height,
@@ -102,8 +104,8 @@ struct FontDesc {
     std::int32_t ascenderOffset = 0, ascender = 0, spread = 0, lineHeight = 0;
     std::vector<FontGlyphDesc> glyphs;
 };
-void WriteFonts(DataFileWriter& writer, const std::vector<FontDesc>& fonts, unsigned version, const Chunk* entries,
-                const std::vector<std::size_t>& entryPositions);
+void WriteFonts(DataFileWriter& writer, const std::vector<FontDesc>& fonts, unsigned version,
+                const PageEntryPlaces& entries);
 
 // SHDR: one entry per slot; each stage is a shader blob carrying GLSL 330 text in its code field
 // with the tables of constant buffers, uniforms, samplers and inputs (offsets inside a blob are

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -655,20 +656,15 @@ void ReadFonts(const Reader& r, json_object* v, std::vector<FontDesc>& fonts, st
 // ---------------------------------------------------------------------------------------------
 // Texture pages
 
-std::uint32_t ReadBigEndian32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-std::uint32_t ReadLittleEndian32(const std::uint8_t* p) {
-    return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-}
-
+// A page image is stored as it is, re-encoded as PNG, or in the compact format (plain or packed);
+// an external page keeps its size in the data file and no blob (it is read from its own file).
 void ReadTexturePages(const Reader& r, json_object* v, std::vector<TexturePageDesc>& out) {
     r.Array(v, "texture_pages");
     std::set<std::string> seen;
     for (std::size_t i = 0; i < json_object_array_length(v); ++i) {
         std::string entry = "texture_pages[" + std::to_string(i) + "]";
         json_object* item = json_object_array_get_idx(v, i);
-        r.Keys(item, entry, {"name", "image", "group_index", "may_downscale"});
+        r.Keys(item, entry, {"name", "image", "group_index", "may_downscale", "store", "external", "mips"});
         json_object* name = Reader::Get(item, "name");
         if (!name) r.Fail(entry, "has no \"name\"");
         const std::string pageName = r.String(name, entry + ".name");
@@ -680,23 +676,108 @@ void ReadTexturePages(const Reader& r, json_object* v, std::vector<TexturePageDe
         TexturePageDesc page;
         if (r.IsFolder(file)) r.Fail(entry, "image \"" + file + "\" is a folder");
         if (!r.ReadFile(file, page.blob)) r.Fail(entry, "image \"" + file + "\" not found");
-        static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-        if (page.blob.size() >= 24 && std::equal(kPng, kPng + 8, page.blob.begin())) {
-            page.width = ReadBigEndian32(&page.blob[16]);
-            page.height = ReadBigEndian32(&page.blob[20]);
-        } else if (page.blob.size() >= 16 && std::equal(page.blob.begin(), page.blob.begin() + 4, "RAW ")) {
-            page.width = ReadLittleEndian32(&page.blob[4]);
-            page.height = ReadLittleEndian32(&page.blob[8]);
-        } else {
-            r.Fail(entry, "image \"" + file + "\" is neither a PNG file nor a \"RAW \" image");
-        }
-        if (page.width == 0 || page.height == 0 || page.width > 0xFFFF || page.height > 0xFFFF)
-            r.Fail(entry, "image \"" + file + "\" has an unsupported size");
+        std::string store = "as_is";
+        if (json_object* s = Reader::Get(item, "store")) store = r.String(s, entry + ".store");
+        std::string problem;
+        if (!PageImage_Store(page, store, &problem)) r.Fail(entry, "image \"" + file + "\" " + problem);
         if (json_object* g = Reader::Get(item, "group_index"))
             page.groupIndex = std::uint32_t(r.Int(g, entry + ".group_index", 0, 0xFFFF));
         if (json_object* d = Reader::Get(item, "may_downscale"))
             page.flags = r.Bool(d, entry + ".may_downscale") ? 1 : 0;
+        if (json_object* m = Reader::Get(item, "mips")) page.mipCount = std::uint32_t(r.Int(m, entry + ".mips", 0, 16));
+        if (json_object* e = Reader::Get(item, "external"); e && r.Bool(e, entry + ".external")) page.blob.clear();
         out.push_back(std::move(page));
+    }
+}
+
+void ReadPageEntries(const Reader& r, json_object* v, std::size_t pageCount, std::vector<TexturePageEntryDesc>& out) {
+    r.Array(v, "texture_entries");
+    for (std::size_t i = 0; i < json_object_array_length(v); ++i) {
+        const std::string entry = "texture_entries[" + std::to_string(i) + "]";
+        json_object* item = json_object_array_get_idx(v, i);
+        r.Keys(item, entry,
+               {"page", "x", "y", "width", "height", "x_offset", "y_offset", "drawn_width", "drawn_height",
+                "frame_width", "frame_height"});
+        auto field = [&](const char* key, std::int64_t fallback) -> std::int16_t {
+            json_object* f = Reader::Get(item, key);
+            return std::int16_t(f ? r.Int(f, entry + "." + key, -32768, 32767) : fallback);
+        };
+        json_object* page = Reader::Get(item, "page");
+        if (!page) r.Fail(entry, "has no \"page\"");
+        const std::int64_t pageIndex = r.Int(page, entry + ".page", 0, 32767);
+        if (std::size_t(pageIndex) >= pageCount)
+            r.Fail(entry, "page " + std::to_string(pageIndex) + " is not in \"texture_pages\"");
+        TexturePageEntryDesc e;
+        const std::int16_t w = field("width", 0), h = field("height", 0);
+        if (w <= 0 || h <= 0) r.Fail(entry, "needs a \"width\" and \"height\" above 0");
+        const std::int16_t values[11] = {field("x", 0),
+                                         field("y", 0),
+                                         w,
+                                         h,
+                                         field("x_offset", 0),
+                                         field("y_offset", 0),
+                                         field("drawn_width", w),
+                                         field("drawn_height", h),
+                                         field("frame_width", w),
+                                         field("frame_height", h),
+                                         std::int16_t(pageIndex)};
+        std::memcpy(e.fields, values, sizeof values);
+        out.push_back(e);
+    }
+}
+
+std::vector<std::uint32_t> ReadIndexList(const Reader& r, json_object* item, const char* key, const std::string& entry,
+                                         std::size_t limit) {
+    std::vector<std::uint32_t> list;
+    json_object* v = Reader::Get(item, key);
+    if (!v) return list;
+    r.Array(v, entry + "." + key);
+    for (std::size_t i = 0; i < json_object_array_length(v); ++i)
+        list.push_back(
+            std::uint32_t(r.Int(json_object_array_get_idx(v, i), entry + "." + key + "[" + std::to_string(i) + "]", 0,
+                                std::int64_t(limit) - 1)));
+    return list;
+}
+
+void ReadTextureGroups(const Reader& r, json_object* v, std::size_t pageCount, std::vector<TextureGroupDesc>& out) {
+    r.Array(v, "texture_groups");
+    for (std::size_t i = 0; i < json_object_array_length(v); ++i) {
+        std::string entry = "texture_groups[" + std::to_string(i) + "]";
+        json_object* item = json_object_array_get_idx(v, i);
+        r.Keys(item, entry, {"name", "folder", "extension", "kind", "pages", "sprites", "fonts", "tilesets"});
+        TextureGroupDesc g;
+        json_object* name = Reader::Get(item, "name");
+        if (!name) r.Fail(entry, "has no \"name\"");
+        g.name = r.String(name, entry + ".name");
+        if (json_object* f = Reader::Get(item, "folder")) g.folder = r.String(f, entry + ".folder");
+        g.extension = ".png";
+        if (json_object* e = Reader::Get(item, "extension")) g.extension = r.String(e, entry + ".extension");
+        if (json_object* k = Reader::Get(item, "kind")) {
+            const std::string kind = r.String(k, entry + ".kind");
+            if (kind != "default" && kind != "dynamic") r.Fail(entry + ".kind", "expected \"default\" or \"dynamic\"");
+            g.kind = kind == "dynamic" ? 1 : 0;
+        }
+        g.pages = ReadIndexList(r, item, "pages", entry, pageCount);
+        g.sprites = ReadIndexList(r, item, "sprites", entry, 0x10000);
+        g.fonts = ReadIndexList(r, item, "fonts", entry, 0x10000);
+        g.tilesets = ReadIndexList(r, item, "tilesets", entry, 0x10000);
+        out.push_back(std::move(g));
+    }
+}
+
+void ReadEmbeddedImages(const Reader& r, json_object* v, std::size_t entryCount, std::vector<EmbeddedImageDesc>& out) {
+    r.Array(v, "embedded_images");
+    for (std::size_t i = 0; i < json_object_array_length(v); ++i) {
+        const std::string entry = "embedded_images[" + std::to_string(i) + "]";
+        json_object* item = json_object_array_get_idx(v, i);
+        r.Keys(item, entry, {"name", "entry"});
+        EmbeddedImageDesc image;
+        json_object* name = Reader::Get(item, "name");
+        if (!name) r.Fail(entry, "has no \"name\"");
+        image.name = r.String(name, entry + ".name");
+        if (json_object* e = Reader::Get(item, "entry"))
+            image.entry = std::int32_t(r.Int(e, entry + ".entry", 0, std::int64_t(entryCount) - 1));
+        out.push_back(std::move(image));
     }
 }
 
@@ -850,7 +931,8 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
     try {
         r.Keys(root, "description",
                {"header", "options", "languages", "code_manifest", "scripts", "global_scripts", "game_end_scripts",
-                "features", "texture_pages", "fonts", "extensions", "objects", "rooms"});
+                "features", "texture_pages", "texture_entries", "texture_groups", "embedded_images", "fonts",
+                "extensions", "objects", "rooms"});
         json_object* header = Reader::Get(root, "header");
         if (!header) r.Fail("description", "has no \"header\"");
         ReadHeader(r, header, out.header);
@@ -882,6 +964,16 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
             out.features = r.Strings(v, "features");
         }
         if (json_object* v = Reader::Get(root, "texture_pages")) ReadTexturePages(r, v, out.texturePages);
+        if (json_object* v = Reader::Get(root, "texture_entries"))
+            ReadPageEntries(r, v, out.texturePages.size(), out.textureEntries);
+        if (json_object* v = Reader::Get(root, "texture_groups")) {
+            out.hasTextureGroups = true;
+            ReadTextureGroups(r, v, out.texturePages.size(), out.textureGroups);
+        }
+        if (json_object* v = Reader::Get(root, "embedded_images")) {
+            out.hasEmbeddedImages = true;
+            ReadEmbeddedImages(r, v, out.textureEntries.size(), out.embeddedImages);
+        }
         if (json_object* v = Reader::Get(root, "fonts")) {
             out.hasFonts = true;
             ReadFonts(r, v, out.fonts, out.fontPages, out.fontPageEntries);
@@ -946,17 +1038,27 @@ std::vector<std::uint8_t> Project_Build(const Project& p) {
     if (p.hasGlobalScripts) WriteCodeIdList(writer, "GLOB", p.globalScripts);
     if (p.hasGameEndScripts) WriteCodeIdList(writer, "QFEN", p.gameEndScripts);
     if (p.hasObjects) WriteObjects(writer, p.objects, p.header.version);
-    if (p.hasFonts || !p.texturePages.empty()) {
-        // Font pages follow the project's own; each font's entry names its page.
+    PageEntryPlaces entries;
+    if (p.hasFonts || !p.texturePages.empty() || !p.textureEntries.empty()) {
+        // Font pages and their entries follow the project's own.
         std::vector<TexturePageDesc> pages = p.texturePages;
-        std::vector<TexturePageEntryDesc> entries = p.fontPageEntries;
-        for (std::size_t i = 0; i < entries.size(); ++i) entries[i].fields[10] = std::int16_t(pages.size() + i);
+        std::vector<TexturePageEntryDesc> pageEntries = p.textureEntries;
+        for (std::size_t i = 0; i < p.fontPageEntries.size(); ++i) {
+            pageEntries.push_back(p.fontPageEntries[i]);
+            pageEntries.back().fields[10] = std::int16_t(pages.size() + i);
+        }
         pages.insert(pages.end(), p.fontPages.begin(), p.fontPages.end());
-        std::vector<std::size_t> positions;
-        const Chunk& tpag = WriteTexturePageEntries(writer, entries, &positions);
+        entries = WriteTexturePageEntries(writer, pageEntries);
         WriteTexturePages(writer, pages);
-        if (p.hasFonts) WriteFonts(writer, p.fonts, p.header.version, &tpag, positions);
+        if (p.hasFonts) {
+            std::vector<FontDesc> fonts = p.fonts;
+            for (FontDesc& font : fonts)
+                if (font.pageEntry >= 0) font.pageEntry += std::int32_t(p.textureEntries.size());
+            WriteFonts(writer, fonts, p.header.version, entries);
+        }
     }
+    if (p.hasTextureGroups) WriteTextureGroups(writer, p.textureGroups);
+    if (p.hasEmbeddedImages) WriteEmbeddedImages(writer, p.embeddedImages, entries);
     if (p.hasFeatures) WriteFeatures(writer, p.features);
     if (!p.codeRows.empty()) WriteCodeEntries(writer, p.codeRows);
     if (p.hasExtensions) WriteExtensions(writer, p.extensions);

@@ -14,7 +14,17 @@
 //   "global_scripts": ["qfl_GlobalScript_file"],
 //   "game_end_scripts": [],
 //   "features": ["..."],
-//   "texture_pages": [{ "name": "page0", "image": "page0.png" }],
+//   "texture_pages": [{ "name": "page0", "image": "page0.png",   // PNG, JPEG, GIF, DDS, compact or RAW
+//                       "store": "as_is",       // or "png", "compact", "compact_packed": re-encoded
+//                       "external": false,      // true: no blob, the page is read from its own file
+//                       "group_index": 0, "may_downscale": false, "mips": 0 }],
+//   "texture_entries": [{ "page": 0, "x": 0, "y": 0, "width": 16, "height": 16,   // TPAG, by index
+//                         "x_offset": 0, "y_offset": 0, "drawn_width": 16, "drawn_height": 16,
+//                         "frame_width": 16, "frame_height": 16 }],
+//   "texture_groups": [{ "name": "Default", "kind": "default",   // or "dynamic"
+//                        "folder": "", "extension": ".png", "pages": [0], "sprites": [], "fonts": [],
+//                        "tilesets": [] }],
+//   "embedded_images": [{ "name": "fallbacktexture", "entry": 0 }],   // entry: a texture_entries index
 //   "fonts": [{ "name": "fnt_body", "file": "DejaVuSans.ttf", "size": 12, "bold": false, "italic": false,
 //               "first": 32, "last": 127, "antialias": true, "sdf_spread": 0, "scale_x": 1, "scale_y": 1,
 //               "ascender_offset": 0 }],   // glyphs rasterised with FreeType onto a page of their own
@@ -48,6 +58,7 @@
 #pragma once
 
 #include "builder/Chunks.h"
+#include "builder/Images.h"
 #include "builder/Rooms.h"
 #include "builder/Objects.h"
 
@@ -72,6 +83,11 @@ struct Project {
     std::vector<std::string> features;
     bool hasFeatures = false;
     std::vector<TexturePageDesc> texturePages;
+    std::vector<TexturePageEntryDesc> textureEntries;
+    bool hasTextureGroups = false;
+    std::vector<TextureGroupDesc> textureGroups;
+    bool hasEmbeddedImages = false;
+    std::vector<EmbeddedImageDesc> embeddedImages;
     // Fonts, each with the page its glyphs were rasterised onto and that page's entry.
     bool hasFonts = false;
     std::vector<FontDesc> fonts;

@@ -1,5 +1,6 @@
 #include "Files/Graphics_API/OpenGL/GL_DeviceStates.h"
 
+#include "Files/Graphics/Lights.h"
 #include "Files/Graphics/Matrices.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics/RenderTargets.h"
@@ -12,14 +13,7 @@
 DeviceStateValues g_DeviceStateValues;
 DeviceStateBlock g_DeviceStateBlock;
 std::uint8_t g_DeviceShadowDepth = 1, g_DeviceShadowFog = 0, g_DeviceShadowLighting = 1, g_DeviceShadowCull = 0;
-float g_DeviceAmbient[4] = {0, 0, 0, 0};
 bool g_DeviceSamplerMips[8] = {};
-DeviceLightEntry g_DeviceDirLights[8] = {{0, 1, 0, 1, 0, 0, 0, 0}, {0, 1, 0, 1, 0, 0, 0, 0}, {0, 1, 0, 1, 0, 0, 0, 0},
-                                         {0, 1, 0, 1, 0, 0, 0, 0}, {0, 1, 0, 1, 0, 0, 0, 0}, {0, 1, 0, 1, 0, 0, 0, 0},
-                                         {0, 1, 0, 1, 0, 0, 0, 0}, {0, 1, 0, 1, 0, 0, 0, 0}};
-DeviceLightEntry g_DevicePointLights[8] = {{0, 1, 0, 1, 0, 0, 0, 0}, {0, 1, 0, 1, 0, 0, 0, 0}, {0, 1, 0, 1, 0, 0, 0, 0},
-                                           {0, 1, 0, 1, 0, 0, 0, 0}, {0, 1, 0, 1, 0, 0, 0, 0}, {0, 1, 0, 1, 0, 0, 0, 0},
-                                           {0, 1, 0, 1, 0, 0, 0, 0}, {0, 1, 0, 1, 0, 0, 0, 0}};
 
 namespace {
 DeviceStateValues s_savedValues;
@@ -321,9 +315,7 @@ void DeviceStateBlock::Commit(bool withConstants) {
         }
         if (dirty & kDsLightConstants) {
             float block[132];
-            std::memcpy(block, g_DeviceAmbient, 16);
-            std::memcpy(block + 4, g_DeviceDirLights, 256);
-            std::memcpy(block + 68, g_DevicePointLights, 256);
+            Lights_FillConstants(block);
             UploadUniform(lightConstants, 2, block, sizeof block);
         }
         if (dirty & kDsPixelConstants) {

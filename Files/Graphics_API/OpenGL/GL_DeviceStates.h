@@ -67,12 +67,3 @@ unsigned GR_D3D_MapAlphaBlendFactor(int value);
 unsigned GR_D3D_MapBlendOp(int value);
 unsigned GR_D3D_MapCompareFunc(int value);
 unsigned GR_D3D_MapStencilOp(int value);
-
-// The fixed light entries of the light constants (8 directional, 8 point); lights come later, so
-// every entry holds the neutral values until a light table writes them.
-struct DeviceLightEntry {
-    float x, y, z, range, r, g, b, a;
-};
-extern float g_DeviceAmbient[4];
-extern DeviceLightEntry g_DeviceDirLights[8];
-extern DeviceLightEntry g_DevicePointLights[8];

@@ -1,0 +1,252 @@
+// The registrar of the drawing built-ins. Built-in ids are handed out in registration order, so
+// the order of the runs below fixes the ids of these built-ins relative to each other. Names with
+// the word colour are registered twice, one function for both spellings.
+#include "Files/Function/Function_Graphics.h"
+
+#include "Files/Function/Function_GraphicsBuiltins.h"
+#include "Files/Graphics/Graphics_DrawState.h"
+
+namespace {
+struct Row {
+    const char* name;
+    BuiltinFunction function;
+    int argc;
+};
+
+template <int N> void AddRows(const Row (&rows)[N]) {
+    for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);
+}
+
+// Display and window settings that no built area keeps yet (the window registrar has the rest).
+void RegisterDisplay() {
+    static const Row kRows[] = {
+        {"display_get_width", F_GraphicsNotBuilt, 0},
+        {"display_get_height", F_GraphicsNotBuilt, 0},
+        {"display_get_frequency", F_GraphicsNotBuilt, 0},
+        {"display_get_orientation", F_GraphicsNotBuilt, 0},
+        {"display_reset", F_GraphicsNotBuilt, 1},
+        {"display_mouse_get_x", F_GraphicsNotBuilt, 0},
+        {"display_mouse_get_y", F_GraphicsNotBuilt, 0},
+        {"display_mouse_set", F_GraphicsNotBuilt, 2},
+        {"draw_enable_drawevent", F_GraphicsNotBuilt, 1},
+        {"display_set_windows_alternate_sync", F_GraphicsNotBuilt, 1},
+        {"display_set_ui_visibility", F_GraphicsNotBuilt, 1},
+        {"display_set_timing_method", F_GraphicsNotBuilt, 1},
+        {"display_get_timing_method", F_GraphicsNotBuilt, 0},
+        {"display_set_sleep_margin", F_GraphicsNotBuilt, 1},
+        {"display_get_sleep_margin", F_GraphicsNotBuilt, 0},
+        {"window_set_visible", F_GraphicsNotBuilt, 1},
+        {"window_get_visible", F_GraphicsNotBuilt, 0},
+        {"window_set_showicons", F_GraphicsNotBuilt, 1},
+        {"window_get_showicons", F_GraphicsNotBuilt, 0},
+        {"window_set_stayontop", F_GraphicsNotBuilt, 1},
+        {"window_get_stayontop", F_GraphicsNotBuilt, 0},
+        {"window_set_sizeable", F_GraphicsNotBuilt, 1},
+        {"window_get_sizeable", F_GraphicsNotBuilt, 0},
+        {"window_default", F_GraphicsNotBuilt, 0},
+        {"window_view_mouse_set", F_GraphicsNotBuilt, 3},
+        {"window_views_mouse_set", F_GraphicsNotBuilt, 2},
+    };
+    AddRows(kRows);
+}
+
+void RegisterColours() {
+    static const Row kRows[] = {
+        {"draw_set_color", F_DrawSetColour, 1},
+        {"draw_set_colour", F_DrawSetColour, 1},
+        {"draw_set_alpha", F_DrawSetAlpha, 1},
+        {"draw_get_color", F_DrawGetColour, 0},
+        {"draw_get_colour", F_DrawGetColour, 0},
+        {"draw_get_alpha", F_DrawGetAlpha, 0},
+        {"make_color_rgb", F_MakeColourRGB, 3},
+        {"make_colour_rgb", F_MakeColourRGB, 3},
+        {"make_color_hsv", F_MakeColourHSV, 3},
+        {"make_colour_hsv", F_MakeColourHSV, 3},
+        {"color_get_red", F_ColourGetRed, 1},
+        {"colour_get_red", F_ColourGetRed, 1},
+        {"color_get_green", F_ColourGetGreen, 1},
+        {"colour_get_green", F_ColourGetGreen, 1},
+        {"color_get_blue", F_ColourGetBlue, 1},
+        {"colour_get_blue", F_ColourGetBlue, 1},
+        {"color_get_hue", F_ColourGetHue, 1},
+        {"colour_get_hue", F_ColourGetHue, 1},
+        {"color_get_saturation", F_ColourGetSaturation, 1},
+        {"colour_get_saturation", F_ColourGetSaturation, 1},
+        {"color_get_value", F_ColourGetValue, 1},
+        {"colour_get_value", F_ColourGetValue, 1},
+        {"merge_color", F_MergeColour, 3},
+        {"merge_colour", F_MergeColour, 3},
+    };
+    AddRows(kRows);
+}
+
+void RegisterCirclePrecision() {
+    static const Row kRows[] = {
+        {"draw_get_circle_precision", F_DrawGetCirclePrecision, 0},
+        {"draw_set_circle_precision", F_DrawSetCirclePrecision, 1},
+    };
+    AddRows(kRows);
+}
+
+// Texture and sprite-information queries, texture groups: not built yet.
+void RegisterSpriteUVs() {
+    static const Row kRows[] = {{"sprite_get_uvs", F_GraphicsNotBuilt, 2}};
+    AddRows(kRows);
+}
+
+void RegisterSpriteInfo() {
+    static const Row kRows[] = {
+        {"sprite_get_texture", F_GraphicsNotBuilt, 2},
+        {"sprite_get_info", F_GraphicsNotBuilt, 1},
+        {"sprite_get_convex_hull", F_GraphicsNotBuilt, -1},
+    };
+    AddRows(kRows);
+}
+
+void RegisterTextures() {
+    static const Row kRows[] = {
+        {"texture_get_width", F_GraphicsNotBuilt, 1},    {"texture_get_height", F_GraphicsNotBuilt, 1},
+        {"texture_preload", F_GraphicsNotBuilt, 1},      {"texture_set_priority", F_GraphicsNotBuilt, 2},
+        {"texture_global_scale", F_GraphicsNotBuilt, 1}, {"texture_get_uvs", F_GraphicsNotBuilt, 1},
+        {"texturegroup_add", F_GraphicsNotBuilt, 3},     {"texturegroup_delete", F_GraphicsNotBuilt, 1},
+    };
+    AddRows(kRows);
+}
+
+void RegisterCornerId() {
+    static const Row kRows[] = {{"shader_enable_corner_id", F_ShaderEnableCornerId, 1}};
+    AddRows(kRows);
+}
+
+// Skeleton animation, vector-sprite settings and the debug overlay's controls: not built yet.
+void RegisterPeriphery() {
+    static const Row kRows[] = {
+        {"skeleton_animation_set", F_GraphicsNotBuilt, 1},
+        {"skeleton_animation_get", F_GraphicsNotBuilt, 0},
+        {"skeleton_animation_mix", F_GraphicsNotBuilt, 3},
+        {"skeleton_animation_set_ext", F_GraphicsNotBuilt, 2},
+        {"skeleton_animation_get_ext", F_GraphicsNotBuilt, 1},
+        {"skeleton_animation_get_duration", F_GraphicsNotBuilt, 1},
+        {"skeleton_animation_get_frames", F_GraphicsNotBuilt, 1},
+        {"skeleton_animation_clear", F_GraphicsNotBuilt, 1},
+        {"skeleton_skin_set", F_GraphicsNotBuilt, 2},
+        {"skeleton_skin_get", F_GraphicsNotBuilt, 2},
+        {"skeleton_skin_create", F_GraphicsNotBuilt, 2},
+        {"skeleton_attachment_set", F_GraphicsNotBuilt, 2},
+        {"skeleton_attachment_get", F_GraphicsNotBuilt, 2},
+        {"skeleton_attachment_create", F_GraphicsNotBuilt, 8},
+        {"skeleton_attachment_create_colour", F_GraphicsNotBuilt, 10},
+        {"skeleton_attachment_create_color", F_GraphicsNotBuilt, 10},
+        {"skeleton_attachment_replace", F_GraphicsNotBuilt, 8},
+        {"skeleton_attachment_replace_colour", F_GraphicsNotBuilt, 10},
+        {"skeleton_attachment_replace_color", F_GraphicsNotBuilt, 10},
+        {"skeleton_attachment_destroy", F_GraphicsNotBuilt, 1},
+        {"skeleton_attachment_exists", F_GraphicsNotBuilt, 1},
+        {"skeleton_collision_draw_set", F_GraphicsNotBuilt, 1},
+        {"skeleton_bone_data_get", F_GraphicsNotBuilt, 2},
+        {"skeleton_bone_data_set", F_GraphicsNotBuilt, 2},
+        {"skeleton_bone_state_get", F_GraphicsNotBuilt, 2},
+        {"skeleton_bone_state_set", F_GraphicsNotBuilt, 2},
+        {"draw_skeleton", F_GraphicsNotBuilt, 11},
+        {"draw_skeleton_time", F_GraphicsNotBuilt, 11},
+        {"draw_skeleton_instance", F_GraphicsNotBuilt, 4},
+        {"draw_skeleton_collision", F_GraphicsNotBuilt, 9},
+        {"draw_enable_skeleton_blendmodes", F_GraphicsNotBuilt, 1},
+        {"draw_get_enable_skeleton_blendmodes", F_GraphicsNotBuilt, 0},
+        {"draw_enable_skeleton_blend_override", F_GraphicsNotBuilt, 1},
+        {"draw_get_enable_skeleton_blend_override", F_GraphicsNotBuilt, 0},
+        {"skeleton_animation_list", F_GraphicsNotBuilt, 2},
+        {"skeleton_skin_list", F_GraphicsNotBuilt, 2},
+        {"skeleton_bone_list", F_GraphicsNotBuilt, 2},
+        {"skeleton_slot_list", F_GraphicsNotBuilt, 2},
+        {"skeleton_slot_data", F_GraphicsNotBuilt, 2},
+        {"skeleton_slot_data_instance", F_GraphicsNotBuilt, 1},
+        {"skeleton_slot_colour_set", F_GraphicsNotBuilt, 3},
+        {"skeleton_slot_color_set", F_GraphicsNotBuilt, 3},
+        {"skeleton_slot_colour_get", F_GraphicsNotBuilt, 1},
+        {"skeleton_slot_color_get", F_GraphicsNotBuilt, 1},
+        {"skeleton_slot_alpha_get", F_GraphicsNotBuilt, 1},
+        {"skeleton_animation_get_frame", F_GraphicsNotBuilt, 1},
+        {"skeleton_animation_set_frame", F_GraphicsNotBuilt, 2},
+        {"skeleton_animation_is_looping", F_GraphicsNotBuilt, 1},
+        {"skeleton_animation_is_finished", F_GraphicsNotBuilt, 1},
+        {"skeleton_animation_get_position", F_GraphicsNotBuilt, 1},
+        {"skeleton_animation_set_position", F_GraphicsNotBuilt, 2},
+        {"skeleton_animation_get_event_frames", F_GraphicsNotBuilt, 2},
+        {"skeleton_get_minmax", F_GraphicsNotBuilt, 0},
+        {"skeleton_get_num_bounds", F_GraphicsNotBuilt, 0},
+        {"skeleton_get_bounds", F_GraphicsNotBuilt, 1},
+        {"skeleton_find_slot", F_GraphicsNotBuilt, 3},
+        {"draw_enable_swf_aa", F_GraphicsNotBuilt, 1},
+        {"draw_set_swf_aa_level", F_GraphicsNotBuilt, 1},
+        {"draw_get_swf_aa_level", F_GraphicsNotBuilt, 0},
+        {"draw_enable_svg_aa", F_GraphicsNotBuilt, 1},
+        {"draw_set_svg_aa_level", F_GraphicsNotBuilt, 1},
+        {"draw_get_svg_aa_level", F_GraphicsNotBuilt, 0},
+        {"vector_sprite_cache_limit", F_GraphicsNotBuilt, 1},
+        {"vector_sprite_cache_prune_fraction", F_GraphicsNotBuilt, 1},
+        {"vector_sprite_cache_prune_age", F_GraphicsNotBuilt, 1},
+        {"vector_sprite_cache_get_limit", F_GraphicsNotBuilt, 0},
+        {"vector_sprite_cache_get_prune_fraction", F_GraphicsNotBuilt, 0},
+        {"vector_sprite_cache_get_prune_age", F_GraphicsNotBuilt, 0},
+        {"vector_sprite_cache_get_used", F_GraphicsNotBuilt, 0},
+        {"vector_sprite_cache_get_max_used", F_GraphicsNotBuilt, 0},
+        {"vector_sprite_cache_get_oldest_entry_age", F_GraphicsNotBuilt, 0},
+        {"ref_create", F_GraphicsNotBuilt, -1},
+        {"dbg_view", F_GraphicsNotBuilt, -1},
+        {"dbg_section", F_GraphicsNotBuilt, -1},
+        {"dbg_slider", F_GraphicsNotBuilt, -1},
+        {"dbg_drop_down", F_GraphicsNotBuilt, -1},
+        {"dbg_watch", F_GraphicsNotBuilt, -1},
+        {"dbg_same_line", F_GraphicsNotBuilt, 0},
+        {"dbg_button", F_GraphicsNotBuilt, -1},
+        {"dbg_text_input", F_GraphicsNotBuilt, -1},
+        {"dbg_checkbox", F_GraphicsNotBuilt, -1},
+        {"dbg_colour", F_GraphicsNotBuilt, -1},
+        {"dbg_color", F_GraphicsNotBuilt, -1},
+        {"dbg_text", F_GraphicsNotBuilt, 1},
+        {"dbg_text_separator", F_GraphicsNotBuilt, -1},
+        {"dbg_sprite", F_GraphicsNotBuilt, -1},
+        {"dbg_view_delete", F_GraphicsNotBuilt, 1},
+        {"dbg_view_exists", F_GraphicsNotBuilt, 1},
+        {"dbg_section_delete", F_GraphicsNotBuilt, 1},
+        {"dbg_section_exists", F_GraphicsNotBuilt, 1},
+        {"dbg_slider_int", F_GraphicsNotBuilt, -1},
+        {"dbg_add_font_glyphs", F_GraphicsNotBuilt, -1},
+        {"dbg_sprite_button", F_GraphicsNotBuilt, -1},
+        {"dbg_set_view", F_GraphicsNotBuilt, 1},
+        {"dbg_set_section", F_GraphicsNotBuilt, 1},
+        {"dbg_control_delete", F_GraphicsNotBuilt, 1},
+        {"dbg_control_exists", F_GraphicsNotBuilt, 1},
+        {"dbg_get_gamepad_input", F_GraphicsNotBuilt, 0},
+        {"is_mouse_over_debug_overlay", F_GraphicsNotBuilt, -1},
+        {"is_keyboard_used_debug_overlay", F_GraphicsNotBuilt, -1},
+    };
+    AddRows(kRows);
+}
+} // namespace
+
+void Function_Graphics_Register() {
+    // 1. Display and window queries.
+    RegisterDisplay();
+    // 2. Draw state and colours (the colour word starts white and opaque).
+    Draw_SetColour(0xFFFFFFu);
+    Draw_SetAlpha(1.0f);
+    RegisterColours();
+    // 3. Circle precision.
+    RegisterCirclePrecision();
+    // 4. Sprite UVs, font queries, sprite information, the font texture and SDF settings.
+    RegisterSpriteUVs();
+    Function_Text_RegisterFontQueries();
+    RegisterSpriteInfo();
+    Function_Text_RegisterFontTexture();
+    Function_Text_RegisterSDF();
+    // 5. Textures and texture groups.
+    RegisterTextures();
+    // 6. Text.
+    Function_Text_RegisterText();
+    // 7. Corner ids.
+    RegisterCornerId();
+    // 8. Skeletons, vector sprites and the debug overlay.
+    RegisterPeriphery();
+}

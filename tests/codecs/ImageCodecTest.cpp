@@ -1,0 +1,429 @@
+// The image decoders on small files made in memory: every PNG colour kind, JPEG grey and colour,
+// GIF transparency and frames smaller than the screen, DDS headers and DXT5 pixels, the kept PNG
+// decoder, the global-scale halving, PNG writing, the decode jobs, and bad input of each kind.
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Code/Error.h"
+#include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics_API/ImageCodecs.h"
+#include "Files/IO/LoadSave.h"
+#include "Platform/JobManager.h"
+#include "Platform/MemoryManager.h"
+#include "support/ImageFiles.h"
+#include "support/PngWriter.h"
+#include "support/ShellTempFolder.h"
+#include "support/TestConsole.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Pixels = std::vector<std::uint8_t>;
+
+struct CodecTest : ::testing::Test {
+    test_support::TestConsole console;
+    tagIConsole* saved = nullptr;
+    void SetUp() override {
+        saved = g_DebugConsole;
+        g_DebugConsole = &console;
+    }
+    void TearDown() override {
+        g_DebugConsole = saved;
+        Image_ReleasePNGDecoder();
+        Image_SetGlobalScale(1);
+    }
+};
+
+Pixels Decode(const Pixels& blob, int* w, int* h) {
+    const std::uint8_t* px = nullptr;
+    if (!GR_ImageDecode(blob.data(), std::uint32_t(blob.size()), false, &px, w, h)) return {};
+    Pixels out(px, px + std::size_t(*w) * *h * 4);
+    GR_ImageFree(px);
+    return out;
+}
+
+// ---- PNG: every colour kind ends in 4 bytes a pixel
+
+struct PngCase {
+    const char* name;
+    ImageFiles::PngSpec spec;
+    Pixels want;
+};
+
+std::vector<PngCase> PngCases() {
+    std::vector<PngCase> cases;
+    ImageFiles::PngSpec s;
+    s.width = 2;
+    s.colourType = PNG_COLOR_TYPE_PALETTE;
+    s.palette = {{255, 0, 0}, {0, 255, 0}};
+    s.rows = {0, 1};
+    s.paletteAlpha = {0x80};
+    cases.push_back({"palette with transparency", s, {255, 0, 0, 0x80, 0, 255, 0, 255}});
+    s.paletteAlpha.clear();
+    cases.push_back({"palette without transparency", s, {255, 0, 0, 255, 0, 255, 0, 255}});
+    s = {};
+    s.width = 8;
+    s.colourType = PNG_COLOR_TYPE_GRAY;
+    s.bitDepth = 1;
+    s.rows = {0xA0}; // 1 0 1 0 0 0 0 0
+    Pixels grey1;
+    for (int i = 0; i < 8; ++i) {
+        const std::uint8_t v = (i == 0 || i == 2) ? 255 : 0;
+        grey1.insert(grey1.end(), {v, v, v, 255});
+    }
+    cases.push_back({"grey of 1 bit", s, grey1});
+    s.width = 2;
+    s.bitDepth = 4;
+    s.rows = {0xF5}; // 15 then 5: 255 and 85
+    cases.push_back({"grey of 4 bits", s, {255, 255, 255, 255, 85, 85, 85, 255}});
+    s.width = 1;
+    s.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
+    s.bitDepth = 8;
+    s.rows = {40, 200};
+    cases.push_back({"grey with alpha", s, {40, 40, 40, 200}});
+    s.colourType = PNG_COLOR_TYPE_RGB;
+    s.bitDepth = 16;
+    s.rows = {0x12, 0x34, 0xAB, 0xCD, 0x00, 0xFF};
+    cases.push_back({"16-bit RGB", s, {0x12, 0xAB, 0x00, 255}});
+    s.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    s.bitDepth = 8;
+    s.rows = {1, 2, 3, 4};
+    cases.push_back({"RGBA", s, {1, 2, 3, 4}});
+    return cases;
+}
+
+TEST_F(CodecTest, EveryPngKindDecodesToRgba) {
+    for (const PngCase& c : PngCases()) {
+        SCOPED_TRACE(c.name);
+        const Pixels blob = ImageFiles::Png(c.spec);
+        int w = 0, h = 0;
+        ASSERT_TRUE(Image_GetPNGSize(blob.data(), std::uint32_t(blob.size()), &w, &h));
+        EXPECT_EQ(w, c.spec.width);
+        EXPECT_EQ(h, c.spec.height);
+        EXPECT_EQ(Decode(blob, &w, &h), c.want);
+        // The kept decoder gives the same pixels.
+        std::uint8_t* kept = Image_DecodePNG(blob.data(), std::uint32_t(blob.size()), &w, &h, false);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(Pixels(kept, kept + c.want.size()), c.want);
+        Image_ReleasePNGDecoder();
+    }
+}
+
+TEST_F(CodecTest, TheKeptPngDecoderAnswersItsImageUntilReleased) {
+    const Pixels first = ImageFiles::PngRgba(1, 1, {9, 9, 9, 9});
+    const Pixels second = ImageFiles::PngRgba(2, 1, {1, 1, 1, 1, 2, 2, 2, 2});
+    int w = 0, h = 0;
+    ASSERT_NE(Image_DecodePNG(first.data(), std::uint32_t(first.size()), &w, &h, false), nullptr);
+    std::uint8_t* again = Image_DecodePNG(second.data(), std::uint32_t(second.size()), &w, &h, false);
+    EXPECT_EQ(w, 1);
+    EXPECT_EQ(again[0], 9);
+    Image_ReleasePNGDecoder();
+    ASSERT_NE(Image_DecodePNG(second.data(), std::uint32_t(second.size()), &w, &h, false), nullptr);
+    EXPECT_EQ(w, 2);
+}
+
+TEST_F(CodecTest, TheGlobalScaleHalvesOnlyWhenAskedAndWhileBothSidesAllow) {
+    Image_SetGlobalScale(4);
+    struct Case {
+        int w, h;
+        bool scale;
+        int wantW, wantH;
+    } cases[] = {{256, 100, true, 64, 25}, {3, 1, true, 3, 1}, {256, 100, false, 256, 100}, {4, 2, true, 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        Pixels rgba(std::size_t(c.w) * c.h * 4, 0);
+        for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = std::uint8_t(i / 4 % 2 ? 200 : 100);
+        const Pixels blob = ImageFiles::PngRgba(c.w, c.h, rgba);
+        int w = 0, h = 0;
+        std::uint8_t* px = Image_DecodePNG(blob.data(), std::uint32_t(blob.size()), &w, &h, c.scale);
+        ASSERT_NE(px, nullptr);
+        EXPECT_EQ(w, c.wantW);
+        EXPECT_EQ(h, c.wantH);
+        // Columns alternate 100 and 200: every halving averages a pair to 150.
+        if (c.scale && c.wantW < c.w) {
+            EXPECT_EQ(px[0], 150);
+        }
+        Image_ReleasePNGDecoder();
+    }
+}
+
+TEST_F(CodecTest, PngFilesWrittenReadBackEqual) {
+    ShellTempFolder save, bundle;
+    LoadSave_SetFolders((save.Path() + "/").c_str(), (bundle.Path() + "/").c_str());
+    Pixels rgba;
+    for (int i = 0; i < 5 * 3; ++i)
+        rgba.insert(rgba.end(), {std::uint8_t(i * 17), std::uint8_t(255 - i), 7, std::uint8_t(i * 3)});
+    ASSERT_TRUE(write_png_file("shots/a.png", rgba.data(), 5, 3, -1));
+    std::size_t size = 0;
+    void* file = LoadSave_ReadSaveFile("shots/a.png", &size);
+    ASSERT_NE(file, nullptr);
+    int w = 0, h = 0;
+    EXPECT_EQ(Decode(Pixels(static_cast<std::uint8_t*>(file), static_cast<std::uint8_t*>(file) + size), &w, &h), rgba);
+    EXPECT_EQ(w, 5);
+    Mem_Free(file);
+
+    // Into a buffer at its position.
+    const int buffer = Buffer_Create(16, 1, 1);
+    const std::uint8_t lead[3] = {1, 2, 3};
+    Buffer_WriteRaw(buffer, lead, 3);
+    ASSERT_TRUE(write_png_file(nullptr, rgba.data(), 5, 3, buffer));
+    IBuffer* b = Buffer_Get(buffer);
+    ASSERT_NE(b, nullptr);
+    const std::uint8_t* bytes = static_cast<const std::uint8_t*>(b->Data());
+    EXPECT_EQ(bytes[0], 1);
+    EXPECT_EQ(bytes[3], 0x89);
+    EXPECT_EQ(std::memcmp(bytes + 4, "PNG", 3), 0);
+    Buffer_Free(buffer);
+    LoadSave_SetFolders(nullptr, nullptr);
+}
+
+// ---- JPEG
+
+TEST_F(CodecTest, JpegGreyAndColourDecodeOpaque) {
+    const Pixels grey = ImageFiles::Jpeg(8, 8, 1, Pixels(64, 128), 100);
+    int w = 0, h = 0;
+    ASSERT_TRUE(Image_GetJPEGSize(grey.data(), std::uint32_t(grey.size()), &w, &h));
+    EXPECT_EQ(w, 8);
+    const Pixels g = Decode(grey, &w, &h);
+    ASSERT_EQ(g.size(), 256u);
+    for (std::size_t i = 0; i < g.size(); i += 4) {
+        EXPECT_EQ(g[i], g[i + 1]);
+        EXPECT_EQ(g[i], g[i + 2]);
+        EXPECT_NEAR(g[i], 128, 1);
+        EXPECT_EQ(g[i + 3], 255);
+    }
+    Pixels red;
+    for (int i = 0; i < 16 * 8; ++i) red.insert(red.end(), {250, 10, 20});
+    const Pixels colour = ImageFiles::Jpeg(16, 8, 3, red, 100);
+    const Pixels c = Decode(colour, &w, &h);
+    ASSERT_EQ(w, 16);
+    ASSERT_EQ(h, 8);
+    EXPECT_NEAR(c[0], 250, 3);
+    EXPECT_NEAR(c[1], 10, 3);
+    EXPECT_NEAR(c[2], 20, 3);
+    EXPECT_EQ(c[3], 255);
+}
+
+// ---- GIF
+
+TEST_F(CodecTest, GifTransparentIndexGetsItsNeighboursAverageColour) {
+    ImageFiles::GifSpec s;
+    s.screenWidth = s.frameWidth = 3;
+    s.screenHeight = s.frameHeight = 1;
+    s.colours.resize(8);
+    s.colours[1] = {100, 0, 0};
+    s.colours[2] = {200, 50, 0};
+    s.colours[7] = {9, 9, 9};
+    s.indices = {1, 7, 2};
+    s.transparent = 7;
+    const Pixels blob = ImageFiles::Gif(s);
+    int w = 0, h = 0;
+    std::uint8_t* px = Image_DecodeGIF(blob.data(), std::uint32_t(blob.size()), &w, &h, false, true);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(Pixels(px, px + 12), (Pixels{100, 0, 0, 255, 150, 25, 0, 0, 200, 50, 0, 255}));
+    ImageBuffer_Free(px);
+    // Without the fill the transparent pixel keeps its table colour.
+    px = Image_DecodeGIF(blob.data(), std::uint32_t(blob.size()), &w, &h, false, false);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(Pixels(px + 4, px + 8), (Pixels{9, 9, 9, 0}));
+    ImageBuffer_Free(px);
+}
+
+TEST_F(CodecTest, GifFrameSmallerThanTheScreenAndIndicesBeyondTheTable) {
+    ImageFiles::GifSpec s;
+    s.screenWidth = 4;
+    s.screenHeight = 2;
+    s.left = 1;
+    s.top = 1;
+    s.frameWidth = 2;
+    s.frameHeight = 1;
+    s.colours = {{10, 20, 30}, {40, 50, 60}}; // a table of 2: index 3 lies beyond it
+    s.indices = {1, 3};
+    const Pixels blob = ImageFiles::Gif(s);
+    int w = 0, h = 0;
+    ASSERT_TRUE(Image_GetGIFSize(blob.data(), std::uint32_t(blob.size()), &w, &h));
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 2);
+    std::uint8_t* px = Image_DecodeGIF(blob.data(), std::uint32_t(blob.size()), &w, &h, false, false);
+    ASSERT_NE(px, nullptr);
+    Pixels want(4 * 2 * 4, 0);
+    const std::uint8_t inFrame[4] = {40, 50, 60, 255};
+    std::memcpy(want.data() + (1 * 4 + 1) * 4, inFrame, 4);
+    EXPECT_EQ(Pixels(px, px + want.size()), want);
+    ImageBuffer_Free(px);
+}
+
+// ---- DDS
+
+TEST_F(CodecTest, DdsHeadersReportTheirFormatAndPayload) {
+    Pixels dx10(148 + 4, 0);
+    const Pixels base = ImageFiles::DdsDxt5(8, 4, {});
+    std::memcpy(dx10.data(), base.data(), 128);
+    std::memcpy(dx10.data() + 84, "DX10", 4);
+    const std::uint32_t bc7 = 98;
+    std::memcpy(dx10.data() + 128, &bc7, 4);
+    dx10[148] = 0xAB;
+    int w = 0, h = 0, mips = 0, format = 6;
+    ASSERT_TRUE(DDS_ParseHeader(dx10.data(), std::uint32_t(dx10.size()), &w, &h, &mips, &format, nullptr, nullptr));
+    EXPECT_EQ(format, 16);
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(h, 4);
+    std::uint32_t n = 0;
+    std::uint8_t* payload = DDS_CopyPayload(dx10.data(), std::uint32_t(dx10.size()), &n);
+    ASSERT_EQ(n, 4u);
+    EXPECT_EQ(payload[0], 0xAB);
+    DDS_FreePayload(payload);
+    // Another DXGI format keeps the caller's code; a wrong header size fails.
+    const std::uint32_t other = 28;
+    std::memcpy(dx10.data() + 128, &other, 4);
+    format = 6;
+    EXPECT_TRUE(DDS_ParseHeader(dx10.data(), std::uint32_t(dx10.size()), &w, &h, &mips, &format, nullptr, nullptr));
+    EXPECT_EQ(format, 6);
+    dx10[4] = 123;
+    EXPECT_FALSE(DDS_ParseHeader(dx10.data(), std::uint32_t(dx10.size()), &w, &h, &mips, &format, nullptr, nullptr));
+}
+
+TEST_F(CodecTest, DxtFiveBlocksDecodeToTheirColoursAndAlpha) {
+    // Colour 0 pure red, colour 1 pure blue; texel 0 index 0, texel 1 index 1, the rest index 3
+    // (two thirds blue). Alpha 0 = 255, alpha 1 = 0: texel 0 alpha index 0, texel 1 index 1.
+    std::vector<std::uint8_t> block = {255,  0,    0b00'001'000, 0,    0,           0,    0,    0,
+                                       0x00, 0xF8, 0x1F,         0x00, 0b1111'0100, 0xFF, 0xFF, 0xFF};
+    const Pixels blob = ImageFiles::DdsDxt5(4, 4, block);
+    int w = 0, h = 0;
+    const Pixels px = Decode(blob, &w, &h);
+    ASSERT_EQ(w, 4);
+    EXPECT_EQ(Pixels(px.begin(), px.begin() + 8), (Pixels{255, 0, 0, 255, 0, 0, 255, 0}));
+    EXPECT_EQ(Pixels(px.begin() + 8, px.begin() + 12), (Pixels{85, 0, 170, 255}));
+}
+
+// ---- Decode jobs
+
+struct AsyncResult {
+    std::mutex lock;
+    std::condition_variable done;
+    bool called = false;
+    std::uint8_t* pixels = nullptr;
+    int w = 0, h = 0;
+    static void Callback(std::uint8_t* pixels, int w, int h, void* user) {
+        auto* r = static_cast<AsyncResult*>(user);
+        std::lock_guard<std::mutex> guard(r->lock);
+        r->pixels = pixels;
+        r->w = w;
+        r->h = h;
+        r->called = true;
+        r->done.notify_all();
+    }
+    bool Wait() {
+        std::unique_lock<std::mutex> guard(lock);
+        return done.wait_for(guard, std::chrono::seconds(20), [this] { return called; });
+    }
+};
+
+TEST_F(CodecTest, EveryKindDecodesOnAJobThreadAndFailuresStillCallBack) {
+    if (!g_JobManager) JobManager_CreateAndInit();
+    ImageFiles::GifSpec gif;
+    gif.colours = {{1, 2, 3}};
+    gif.indices = {0};
+    const std::uint8_t compact[] = {'f', 'i', 'o', 'q', 1, 0, 1, 0, 0, 0, 0, 0, 0xF8, 7};
+    struct Case {
+        const char* name;
+        Pixels blob;
+        std::uint8_t firstRed;
+    } cases[] = {
+        {"PNG", ImageFiles::PngRgba(1, 1, {5, 6, 7, 8}), 5},
+        {"GIF", ImageFiles::Gif(gif), 1},
+        {"JPEG", ImageFiles::Jpeg(8, 8, 1, Pixels(64, 0), 100), 0},
+        {"compact", Pixels(compact, compact + sizeof compact), 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AsyncResult result;
+        ASSERT_TRUE(
+            Image_DecodeAsync(c.blob.data(), std::uint32_t(c.blob.size()), AsyncResult::Callback, &result, false));
+        ASSERT_TRUE(result.Wait());
+        ASSERT_NE(result.pixels, nullptr);
+        EXPECT_GT(result.w, 0);
+        EXPECT_EQ(result.pixels[0], c.firstRed);
+        Image_FreePixels(result.pixels);
+
+        // The same kind cut short: the callback still comes, with nothing.
+        AsyncResult failed;
+        const Pixels cut(c.blob.begin(), c.blob.begin() + std::ptrdiff_t(c.blob.size() / 2));
+        ASSERT_TRUE(Image_DecodeAsync(cut.data(), std::uint32_t(cut.size()), AsyncResult::Callback, &failed, false));
+        ASSERT_TRUE(failed.Wait());
+        EXPECT_EQ(failed.pixels, nullptr);
+        EXPECT_EQ(failed.w, -1);
+        EXPECT_EQ(failed.h, -1);
+    }
+    const Pixels png = ImageFiles::PngRgba(1, 1, {5, 6, 7, 8});
+    EXPECT_FALSE(Image_DecodePNGAsync(nullptr, 4, AsyncResult::Callback, nullptr, false, false));
+    EXPECT_FALSE(Image_DecodePNGAsync(png.data(), 0, AsyncResult::Callback, nullptr, false, false));
+    EXPECT_FALSE(Image_DecodePNGAsync(png.data(), std::uint32_t(png.size()), nullptr, nullptr, false, false));
+}
+
+// ---- Bad input: a neutral result and the decoder's line, never a crash
+
+TEST_F(CodecTest, BadBlobsOfEveryKindGiveNothing) {
+    g_ErrorSuppress = true;
+    const Pixels png = ImageFiles::PngRgba(2, 2, Pixels(16, 7));
+    const Pixels jpeg = ImageFiles::Jpeg(8, 8, 3, Pixels(192, 9), 90);
+    ImageFiles::GifSpec gs;
+    gs.colours = {{1, 1, 1}};
+    gs.indices = {0};
+    const Pixels gif = ImageFiles::Gif(gs);
+    // A PNG whose (well-formed) header claims 2 x 1000: its rows cannot be in the data.
+    Pixels hugePng = png;
+    hugePng[22] = 0x03;
+    hugePng[23] = 0xE8;
+    const std::uint32_t crc = WindowTestPng::Crc(hugePng.data() + 12, 17) ^ 0xFFFFFFFFu;
+    for (int i = 0; i < 4; ++i) hugePng[29 + i] = std::uint8_t(crc >> (24 - 8 * i));
+    Pixels bigDds = ImageFiles::DdsDxt5(4096, 4096, Pixels(16, 0));
+    struct Case {
+        const char* name;
+        Pixels blob;
+        const char* line;
+    } cases[] = {
+        {"PNG cut short", Pixels(png.begin(), png.end() - 20), "ReadPNG :: a PNG error occured"},
+        {"PNG with a broken chunk",
+         [&] {
+             Pixels p = png;
+             p[40] ^= 0xFF;
+             return p;
+         }(),
+         "ReadPNG :: a PNG error occured"},
+        {"PNG claiming a size", hugePng, "ReadPNG :: a PNG error occured"},
+        {"signature only", Pixels(png.begin(), png.begin() + 8), "ReadPNG :: a PNG error occured"},
+        {"JPEG cut short", Pixels(jpeg.begin(), jpeg.begin() + 200), nullptr},
+        {"JPEG header only", Pixels(jpeg.begin(), jpeg.begin() + 4), nullptr},
+        {"GIF cut short", Pixels(gif.begin(), gif.end() - 6), "ReadGIF :: a GIF error occured"},
+        {"DDS claiming a size", bigDds, nullptr},
+        {"compact cut short", Pixels{'f', 'i', 'o', 'q', 2, 0, 2, 0, 0, 0, 0, 0, 0x40}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        console.text.clear();
+        int w = 0, h = 0;
+        const std::uint8_t* px = nullptr;
+        EXPECT_FALSE(GR_ImageDecode(c.blob.data(), std::uint32_t(c.blob.size()), false, &px, &w, &h));
+        EXPECT_EQ(px, nullptr);
+        EXPECT_EQ(w, -1);
+        EXPECT_EQ(h, -1);
+        if (c.line) {
+            EXPECT_NE(console.text.find(c.line), std::string::npos) << console.text;
+        }
+    }
+    const Pixels notPng = {0x89, 'P', 'N', 'X', 0, 0, 0, 0, 0, 0};
+    int w = 0, h = 0;
+    EXPECT_EQ(Image_DecodePNG(notPng.data(), std::uint32_t(notPng.size()), &w, &h, false), nullptr);
+    EXPECT_EQ(w, -1);
+    EXPECT_NE(console.text.find("Not a PNG\n"), std::string::npos);
+    g_ErrorSuppress = false;
+    g_ErrorRaised = false;
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+// The image decoders over any bytes: every decoder (and the dispatch by first bytes that texture
+// creation uses) must answer pixels of the size it reports, or nothing, without reading or writing
+// outside its buffers.
+#include "Files/Code/Console.h"
+#include "Files/Code/Error.h"
+#include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics_API/ImageCodecs.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+struct QuietConsole : tagIConsole {
+    int Output(const char*, ...) override { return 0; }
+};
+
+void Touch(const std::uint8_t* px, int w, int h) {
+    if (!px) return;
+    if (w <= 0 || h <= 0) __builtin_trap();
+    // The last byte of the reported size must be inside the block.
+    volatile std::uint8_t last = px[std::size_t(w) * std::size_t(h) * 4 - 1];
+    (void)last;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static QuietConsole quiet;
+    g_DebugConsole = &quiet;
+    g_ErrorSuppress = true;
+    const auto n = std::uint32_t(size);
+    int w = 0, h = 0;
+    GR_ImageQuerySize(data, n, &w, &h);
+    const std::uint8_t* px = nullptr;
+    if (GR_ImageDecode(data, n, true, &px, &w, &h)) Touch(px, w, h);
+    GR_ImageFree(px);
+
+    // Each decoder on its own, whatever the first bytes say.
+    std::uint8_t* p = Image_DecodePNG(data, n, &w, &h, true);
+    Touch(p, w, h);
+    Image_ReleasePNGDecoder();
+    p = Image_DecodeGIF(data, n, &w, &h, false, true);
+    Touch(p, w, h);
+    ImageBuffer_Free(p);
+    p = Image_DecodeJPEG(data, n, &w, &h);
+    Touch(p, w, h);
+    ImageBuffer_Free2(p);
+    p = Image_DecodeQOI(data, n, &w, &h);
+    Touch(p, w, h);
+    Image_FreePixels(p);
+    p = Image_DecodeDDS(data, n, &w, &h);
+    Touch(p, w, h);
+    Image_FreePixels(p);
+    int mips = 0, format = 0;
+    std::uint32_t r1 = 0, r2 = 0, payloadLength = 0;
+    if (DDS_ParseHeader(data, n, &w, &h, &mips, &format, &r1, &r2))
+        DDS_FreePayload(DDS_CopyPayload(data, n, &payloadLength));
+    g_ErrorRaised = false;
+    return 0;
+}

@@ -1,0 +1,227 @@
+// Cameras and their built-ins: creation defaults, ids, matrices, following a target with borders,
+// room edges and speeds, the view slots of the room in play, and every error text.
+#include "support/BuiltinFixture.h"
+
+#include "Files/Graphics/Graphics_Support.h"
+#include "Files/Room/Layer_Services.h"
+
+namespace {
+
+using test_world::Obj;
+
+class CameraTest : public BuiltinFixture {
+protected:
+    void SetUp() override {
+        BuiltinFixture::SetUp();
+        g_CameraManager.Reset();
+        g_DefaultCameraId = -1;
+        Camera_Register(&g_CameraManager);
+    }
+    void TearDown() override {
+        g_CameraManager.Reset();
+        BuiltinFixture::TearDown();
+    }
+    CCamera* Cam(double id) { return g_CameraManager.GetCamera(static_cast<int>(id)); }
+};
+
+TEST_F(CameraTest, CreationDefaults) {
+    const double plain = CallNum("camera_create");
+    const double view = CallNum("camera_create_view", {Num(10), Num(20), Num(200), Num(100)});
+    EXPECT_EQ(plain, 0);
+    EXPECT_EQ(view, 1);
+    EXPECT_EQ(CallText("camera_get_view_speed_x", {Num(plain)}), "0");
+    EXPECT_EQ(CallText("camera_get_view_speed_x", {Num(view)}), "-1");
+    EXPECT_EQ(CallText("camera_get_view_speed_y", {Num(view)}), "-1");
+    EXPECT_EQ(CallText("camera_get_view_border_x", {Num(view)}), "0");
+    EXPECT_EQ(CallText("camera_get_view_target", {Num(view)}), "-1");
+    EXPECT_EQ(CallText("camera_get_begin_script", {Num(view)}), "-1");
+    // A plain camera keeps identity matrices; the view camera looks at its centre.
+    EXPECT_EQ(CallText("camera_get_view_mat", {Num(plain)}), "[1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1]");
+    const float* v = Cam(view)->view;
+    EXPECT_FLOAT_EQ(v[12], -110);
+    EXPECT_FLOAT_EQ(v[13], -70);
+    // The projection handed out is flipped in y.
+    const RValue p = Call("camera_get_proj_mat", {Num(view)});
+    EXPECT_FLOAT_EQ(static_cast<float>(p.pArray->items[0].val), 2.0f / 200);
+    EXPECT_FLOAT_EQ(static_cast<float>(p.pArray->items[5].val), -2.0f / 100);
+    EXPECT_FLOAT_EQ(Cam(view)->projection[5], 2.0f / 100);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(CameraTest, IdsAreReusedAndTheTableDoubles) {
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(CallNum("camera_create"), k);
+    EXPECT_EQ(g_CameraManager.Capacity(), 8);
+    Call("camera_destroy", {Num(3)});
+    EXPECT_EQ(Cam(3), nullptr);
+    EXPECT_EQ(CallNum("camera_create"), 3);
+}
+
+TEST_F(CameraTest, DirtyViewIsRebuiltBeforeItIsRead) {
+    const double c = CallNum("camera_create_view", {Num(0), Num(0), Num(100), Num(100)});
+    Call("camera_set_view_pos", {Num(c), Num(50), Num(60)});
+    EXPECT_TRUE(Cam(c)->viewDirty);
+    const RValue m = Call("camera_get_view_mat", {Num(c)});
+    EXPECT_FLOAT_EQ(static_cast<float>(m.pArray->items[12].val), -100);
+    EXPECT_FLOAT_EQ(static_cast<float>(m.pArray->items[13].val), -110);
+    EXPECT_FALSE(Cam(c)->viewDirty);
+}
+
+TEST_F(CameraTest, MatricesAndCopies) {
+    const double a = CallNum("camera_create_view", {Num(5), Num(6), Num(64), Num(32), Num(0), Num(3)});
+    const double b = CallNum("camera_create");
+    std::vector<double> m(16, 0);
+    m[0] = m[5] = m[10] = m[15] = 2;
+    Call("camera_set_view_mat", {Num(b), Arr(m)});
+    EXPECT_EQ(Cam(b)->view[0], 2);
+    EXPECT_EQ(Cam(b)->inverseView[0], 0.5f);
+    Call("camera_copy_transforms", {Num(b), Num(a)});
+    EXPECT_EQ(Cam(b)->x, 5);
+    EXPECT_EQ(Cam(b)->width, 64);
+    EXPECT_EQ(Cam(b)->target, -1); // the target is not copied
+    EXPECT_FLOAT_EQ(Cam(b)->view[12], Cam(a)->view[12]);
+    EXPECT_EQ(CallText("camera_get_view_target", {Num(a)}), "ref 4000001 3");
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(CameraTest, ErrorsLeaveTheCameraAsItWas) {
+    const double c = CallNum("camera_create_view", {Num(0), Num(0), Num(10), Num(10)});
+    struct Case {
+        const char* name;
+        std::vector<RValue> args;
+        const char* error; // null: no error, the result is -1
+    };
+    const std::vector<Case> cases = {
+        {"camera_create", {Num(1)}, "camera_create() - doesn't take any arguments"},
+        {"camera_create_view", {Num(1), Num(2)}, "camera_create_view() - must have at least 4 arguments"},
+        {"camera_apply", {}, "camera_apply() - wrong number of arguments"},
+        {"camera_set_view_pos", {Num(c), Num(1)}, "camera_set_view_pos() - wrong number of arguments"},
+        {"camera_set_view_mat",
+         {Num(c), Arr(std::vector<double>(15, 1))},
+         "camera_set_view_mat() - must be 16 entries in array"},
+        {"camera_set_proj_mat",
+         {Num(c), Num(4)},
+         "camera_set_proj_mat() - array invalid (has it been created properly?)"},
+        {"camera_copy_transforms",
+         {Num(c), Num(c)},
+         "camera_copy_transforms() - source and destination cameras are the same"},
+        {"camera_copy_transforms", {Num(9), Num(8)}, "camera_copy_transforms() - camera to copy to doesn't exist"},
+        {"camera_copy_transforms", {Num(c), Num(8)}, "camera_copy_transforms() - camera to copy from doesn't exist"},
+        {"camera_set_begin_script", {Num(c), Str("nope")}, "camera_set_begin_script :: invalid script reference"},
+        {"camera_get_view_x", {Num(77)}, nullptr},
+        {"camera_destroy", {Num(-1)}, nullptr},
+        {"camera_set_view_size", {Num(1234), Num(1), Num(1)}, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const RValue r = Call(k.name, k.args);
+        EXPECT_EQ(Show(r), "-1");
+        const std::vector<std::string> errors = Errors();
+        if (k.error)
+            EXPECT_EQ(errors, std::vector<std::string>{k.error});
+        else
+            EXPECT_TRUE(errors.empty());
+    }
+    EXPECT_FLOAT_EQ(Cam(c)->view[12], -5);
+    // The unfit script value is stored all the same.
+    EXPECT_EQ(CallText("camera_get_begin_script", {Num(c)}), "\"nope\"");
+}
+
+TEST_F(CameraTest, DefaultAndActiveCameras) {
+    View_InitDefaultCamera();
+    EXPECT_EQ(CallNum("camera_get_default"), 0);
+    const double c = CallNum("camera_create");
+    Call("camera_set_default", {Num(42)});
+    EXPECT_EQ(CallNum("camera_get_default"), 0);
+    Call("camera_set_default", {Num(c)});
+    EXPECT_EQ(CallNum("camera_get_default"), c);
+    EXPECT_EQ(CallNum("camera_get_active"), -1);
+    Call("camera_apply", {Num(c)});
+    EXPECT_EQ(CallNum("camera_get_active"), c);
+    EXPECT_TRUE(Camera_IsActive(static_cast<int>(c)));
+    Call("camera_destroy", {Num(c)});
+    EXPECT_EQ(CallNum("camera_get_active"), -1);
+}
+
+TEST_F(CameraTest, FollowingATarget) {
+    m_world.Load({Obj("o_player")});
+    CInstance* player = m_world.Add(100001, 0);
+    m_world.Room().width = 640;
+    m_world.Room().height = 480;
+    struct Case {
+        const char* name;
+        float x, y, w, h;    // camera rectangle
+        float border, speed; // both axes
+        float px, py;        // player
+        int target;          // object index or instance id
+        float expectX, expectY;
+    };
+    const Case cases[] = {
+        {"inside the borders stays", 0, 0, 200, 200, 32, -1, 100, 100, 0, 0, 0},
+        {"right border pushes", 0, 0, 200, 200, 32, -1, 190.7f, 100, 0, 22, 0},
+        {"border wider than half centres", 100, 100, 64, 64, 32, -1, 300, 200, 100001, 268, 168},
+        {"view wider than the room", 0, 0, 1000, 100, 32, -1, 500, 50, 0, -360, 0},
+        {"left room edge", 50, 50, 100, 100, 32, -1, 10, 10, 0, 0, 0},
+        {"speed limit", 0, 0, 100, 100, 10, 5, 300, 50, 0, 5, 0},
+        {"no such instance", 7, 8, 100, 100, 10, -1, 300, 300, 100099, 7, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        player->x = c.px;
+        player->y = c.py;
+        const double id = CallNum("camera_create_view", {Num(c.x), Num(c.y), Num(c.w), Num(c.h), Num(0), Num(c.target),
+                                                         Num(c.speed), Num(c.speed), Num(c.border), Num(c.border)});
+        CCamera* cam = Cam(id);
+        cam->Update();
+        EXPECT_FLOAT_EQ(cam->x, c.expectX);
+        EXPECT_FLOAT_EQ(cam->y, c.expectY);
+        EXPECT_FLOAT_EQ(cam->view[12], -(c.expectX + c.w / 2));
+    }
+}
+
+TEST_F(CameraTest, ViewsOfTheRoomInPlay) {
+    m_world.Load({Obj("o")});
+    Call("view_set_xport", {Num(9), Num(100)}); // slot 9 addresses view 0
+    EXPECT_EQ(m_world.Room().views[0]->portX, 100);
+    Call("view_set_visible", {Num(3), Num(0.6)});
+    EXPECT_EQ(CallNum("view_get_visible", {Num(3)}), 1);
+    Call("view_set_camera", {Num(2), Num(7)});
+    EXPECT_EQ(CallNum("view_get_camera", {Num(2)}), 7);
+    EXPECT_EQ(CallText("view_get_surface_id", {Num(1)}), "ref 8000004 -1");
+    m_world.SetRoomInPlay(false);
+    EXPECT_EQ(CallNum("view_get_xport", {Num(0)}), -1);
+    EXPECT_EQ(CallNum("view_get_camera", {Num(0)}), 0);
+}
+
+TEST_F(CameraTest, RoomCopiesEndWithTheirRoom) {
+    CCamera* asset = g_CameraManager.CreateCamera();
+    asset->width = 320;
+    CCamera* copy = g_CameraManager.CloneCamera(asset->id);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->roomCopy);
+    EXPECT_EQ(copy->width, 320);
+    const int kept = g_CameraManager.CloneCamera(asset->id)->id;
+    g_CameraManager.GetCamera(kept)->keep = true;
+    const int copyId = copy->id;
+    g_CameraManager.RoomEnd();
+    EXPECT_EQ(g_CameraManager.GetCamera(copyId), nullptr);
+    EXPECT_NE(g_CameraManager.GetCamera(kept), nullptr);
+    EXPECT_NE(g_CameraManager.GetCamera(asset->id), nullptr);
+    EXPECT_EQ(g_CameraManager.CloneCamera(55), nullptr);
+}
+
+TEST(CameraHelpers, RotateRectAndColours) {
+    float out[4];
+    const float rect[4] = {0, 0, 10, 20};
+    Camera_RotateRect(out, rect, 0, 0, 0);
+    EXPECT_EQ(out[2], 10);
+    Camera_RotateRect(out, rect, 0, 0, 90);
+    EXPECT_NEAR(out[0], -20, 1e-4);
+    EXPECT_NEAR(out[2], 0, 1e-4);
+    EXPECT_NEAR(out[3], 10, 1e-4);
+    EXPECT_EQ(Colour_FloatToByte(2.0f), 255);
+    EXPECT_EQ(Colour_FloatToByte(0.5f), 127);
+    EXPECT_EQ(Colour_Merge2(0xFF0000FF, 0x000000, 0.5f), 0x80u); // 127.5 rounds to even
+    EXPECT_EQ(Colour_WithAlpha(0x12345678, 0xAB), 0xAB345678u);
+}
+
+} // namespace
