@@ -196,6 +196,42 @@ TEST_F(TextPixelTest, MoreGlyphsThanCellsReuseTheOldestCells) {
     Font_Delete(index);
 }
 
+// A distance-field font scaled by three: with the data file's distance-field shader, the deep
+// inside of a stem is fully coloured (unshaded it would be only as opaque as the distance value)
+// and beyond the glyph's box nothing is drawn.
+TEST_F(TextPixelTest, DistanceFieldFontStaysSolidWhenScaled) {
+    ASSERT_TRUE(LoadFonts(DejaVu("fnt", 16, R"(, "last": 90, "sdf_spread": 4)")));
+    Font_InitSDFShaders();
+    for (const char* name : {"__zd_sdf_shader", "__zd_sdf_effect_shader", "__zd_sdf_blur_shader"}) {
+        const int shader = Shader_FindByName(name);
+        ASSERT_GE(shader, 0) << name;
+        EXPECT_EQ(Shader_Get(shader)->errorText, nullptr) << name;
+    }
+    CFontQF* f = Font_Data(0);
+    ASSERT_TRUE(f->IsSDFEnabled());
+    EXPECT_EQ(f->GetSDFSpread(), 4);
+    Font_SetCurrent(0);
+    const FontGlyph* g = f->FindGlyph('H', false);
+    int best = -1, bx = 0, by = 0;
+    for (int y = 0; y < g->h; ++y)
+        for (int x = 0; x < g->w; ++x)
+            if (PageAlpha(0, g->x + x, g->y + y) > best) {
+                best = PageAlpha(0, g->x + x, g->y + y);
+                bx = x;
+                by = y;
+            }
+    ASSERT_GT(best, 140) << "inside a stem the distance is well above the outline's";
+    ASSERT_LT(best, 250) << "the page holds distances, not coverage";
+    Text_DrawTransformed(float(kX), float(kY), "H", -1, -1, 3, 3, 0);
+    EXPECT_EQ(Font_ActiveSDFKind(), -1) << "the pass has ended";
+    VertexBuilder_Flush();
+    const Image img = ReadFrame();
+    const int t = f->GetSDFSpread();
+    EXPECT_TRUE(
+        PixelIs(img, kX + (g->offset - t + bx) * 3 + 1, kY + (g->yoffset - t + by) * 3 + 1, {255, 255, 255, 255}, 2));
+    EXPECT_TRUE(PixelIs(img, kX + (g->offset - t) * 3 - 4, kY + (g->yoffset - t + by) * 3, kBack));
+}
+
 struct BadFileCase {
     const char* name;
     const char* file;

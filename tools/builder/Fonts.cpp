@@ -165,4 +165,116 @@ bool Font_Rasterise(const FontSourceDesc& src, const std::string& path, FontDesc
     return true;
 }
 
+namespace {
+const char* const kSdfVertex = R"(#version 330 core
+layout(std140) uniform Globals { mat4 qf_Matrices[5]; };
+in vec3 in_POSITION0;
+in vec4 in_COLOR0;
+in vec2 in_TEXCOORD0;
+out vec2 v_uv;
+out vec4 v_colour;
+void main() {
+    gl_Position = qf_Matrices[4] * vec4(in_POSITION0, 1.0);
+    v_uv = in_TEXCOORD0;
+    v_colour = in_COLOR0;
+}
+)";
+
+// The distance lies in alpha, 0.5 on the outline; the smoothing band is one screen pixel wide,
+// from how fast the texture coordinates change scaled to the distance range.
+const char* const kSdfPixel = R"(#version 330 core
+layout(std140) uniform SDF { vec2 qf_SDF_Dist_UV; };
+uniform sampler2D qf_BaseTexture;
+in vec2 v_uv;
+in vec4 v_colour;
+out vec4 o_colour;
+void main() {
+    float d = texture(qf_BaseTexture, v_uv).a;
+    float s = max(length(fwidth(v_uv) * qf_SDF_Dist_UV), 0.001);
+    o_colour = vec4(v_colour.rgb, v_colour.a * smoothstep(0.5 - s, 0.5 + s, d));
+}
+)";
+
+const char* const kSdfEffectPixel = R"(#version 330 core
+layout(std140) uniform SDFEffect {
+    vec2 qf_SDF_Dist_UV;
+    float qf_SDF_DrawGlow;
+    float qf_SDF_DrawOutline;
+    vec2 qf_SDF_Glow_MinMax;
+    float qf_SDF_Outline_Thresh;
+    float qf_SDF_Core_Thresh;
+    vec4 qf_SDF_Glow_Col;
+    vec4 qf_SDF_Outline_Col;
+    vec4 qf_SDF_Core_Col;
+};
+uniform sampler2D qf_BaseTexture;
+in vec2 v_uv;
+in vec4 v_colour;
+out vec4 o_colour;
+void main() {
+    float d = texture(qf_BaseTexture, v_uv).a;
+    float s = max(length(fwidth(v_uv) * qf_SDF_Dist_UV), 0.001);
+    vec4 c = vec4(qf_SDF_Glow_Col.rgb, 0.0);
+    if (qf_SDF_DrawGlow > 0.5) c.a = qf_SDF_Glow_Col.a * smoothstep(qf_SDF_Glow_MinMax.x, qf_SDF_Glow_MinMax.y, d);
+    if (qf_SDF_DrawOutline > 0.5) {
+        float o = smoothstep(qf_SDF_Outline_Thresh - s, qf_SDF_Outline_Thresh + s, d) * qf_SDF_Outline_Col.a;
+        c = vec4(mix(c.rgb, qf_SDF_Outline_Col.rgb, o), o + c.a * (1.0 - o));
+    }
+    vec4 core = qf_SDF_Core_Col * v_colour;
+    float k = smoothstep(qf_SDF_Core_Thresh - s, qf_SDF_Core_Thresh + s, d) * core.a;
+    o_colour = vec4(mix(c.rgb, core.rgb, k), k + c.a * (1.0 - k));
+}
+)";
+
+const char* const kSdfBlurPixel = R"(#version 330 core
+layout(std140) uniform SDFBlur { vec2 qf_SDF_Blur_MinMax; vec4 qf_SDF_Blur_Col; };
+uniform sampler2D qf_BaseTexture;
+in vec2 v_uv;
+in vec4 v_colour;
+out vec4 o_colour;
+void main() {
+    float d = texture(qf_BaseTexture, v_uv).a;
+    float a = smoothstep(qf_SDF_Blur_MinMax.x, qf_SDF_Blur_MinMax.y, d);
+    o_colour = vec4(qf_SDF_Blur_Col.rgb, qf_SDF_Blur_Col.a * a * v_colour.a);
+}
+)";
+
+ShaderStageDesc SdfStage(const char* glsl, const char* block, std::uint32_t size,
+                         std::vector<ShaderStageDesc::Uniform> uniforms) {
+    ShaderStageDesc s;
+    s.glsl = glsl;
+    s.buffers = {{block, 0, size}};
+    s.uniforms = std::move(uniforms);
+    s.samplers = {{"qf_BaseTexture", 0}};
+    return s;
+}
+} // namespace
+
+std::vector<ShaderDesc> Font_DistanceFieldShaders() {
+    ShaderStageDesc vertex;
+    vertex.glsl = kSdfVertex;
+    vertex.buffers = {{"Globals", 0, 320}};
+    vertex.uniforms = {{"qf_Matrices", 0, 0, 320, 5, 4, 4, 5}};
+    vertex.inputs = {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 0}};
+    // (name, block, offset, size, type 3 = float, columns, rows, elements), std140 offsets.
+    auto f = [](const char* name, std::int32_t offset, std::int32_t columns) {
+        return ShaderStageDesc::Uniform{name, 0, offset, 4 * columns, 3, columns, 1, 0};
+    };
+    const std::vector<std::string> attributes = {"in_POSITION0", "in_COLOR0", "in_TEXCOORD0"};
+    std::vector<ShaderDesc> out;
+    out.push_back({"__zd_sdf_shader", 2, vertex, SdfStage(kSdfPixel, "SDF", 16, {f("qf_SDF_Dist_UV", 0, 2)}),
+                   std::nullopt, 0, attributes});
+    out.push_back(
+        {"__zd_sdf_effect_shader", 2, vertex,
+         SdfStage(kSdfEffectPixel, "SDFEffect", 80,
+                  {f("qf_SDF_Dist_UV", 0, 2), f("qf_SDF_DrawGlow", 8, 1), f("qf_SDF_DrawOutline", 12, 1),
+                   f("qf_SDF_Glow_MinMax", 16, 2), f("qf_SDF_Outline_Thresh", 24, 1), f("qf_SDF_Core_Thresh", 28, 1),
+                   f("qf_SDF_Glow_Col", 32, 4), f("qf_SDF_Outline_Col", 48, 4), f("qf_SDF_Core_Col", 64, 4)}),
+         std::nullopt, 0, attributes});
+    out.push_back({"__zd_sdf_blur_shader", 2, vertex,
+                   SdfStage(kSdfBlurPixel, "SDFBlur", 32, {f("qf_SDF_Blur_MinMax", 0, 2), f("qf_SDF_Blur_Col", 16, 4)}),
+                   std::nullopt, 0, attributes});
+    return out;
+}
+
 } // namespace qfbuild

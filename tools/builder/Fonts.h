@@ -26,4 +26,8 @@ struct FontSourceDesc {
 bool Font_Rasterise(const FontSourceDesc& source, const std::string& path, FontDesc& out, TexturePageDesc& page,
                     TexturePageEntryDesc& entry, std::string& error);
 
+// The three shaders that draw distance-field glyphs ("__zd_sdf_shader", "__zd_sdf_effect_shader",
+// "__zd_sdf_blur_shader"), written into the data file of a project with such a font.
+std::vector<ShaderDesc> Font_DistanceFieldShaders();
+
 } // namespace qfbuild

@@ -1055,6 +1055,9 @@ std::vector<std::uint8_t> Project_Build(const Project& p) {
             for (FontDesc& font : fonts)
                 if (font.pageEntry >= 0) font.pageEntry += std::int32_t(p.textureEntries.size());
             WriteFonts(writer, fonts, p.header.version, entries);
+            // Distance-field glyphs need the shaders that draw them.
+            if (std::any_of(fonts.begin(), fonts.end(), [](const FontDesc& f) { return f.spread > 0; }))
+                WriteShaders(writer, Font_DistanceFieldShaders());
         }
     }
     if (p.hasTextureGroups) WriteTextureGroups(writer, p.textureGroups);
