@@ -43,6 +43,26 @@ int FontGlyph::KerningFor(int previous) const {
 
 CFontQF::CFontQF() {
     sdfSpread = g_FreeTypeSpread;
+    std::fill(lowIndex, lowIndex + 256, std::int16_t(-1));
+}
+
+void CFontQF::IndexGlyphs() {
+    std::fill(lowIndex, lowIndex + 256, std::int16_t(-1));
+    for (int c = 0; c < 256; ++c) {
+        int lo = 0, hi = glyphCount - 1;
+        while (hi >= lo) {
+            const int mid = lo + (hi - lo) / 2;
+            const int ch = glyphs[mid]->ch;
+            if (ch == c) {
+                lowIndex[c] = std::int16_t(mid);
+                break;
+            }
+            if (c < ch)
+                hi = mid - 1;
+            else
+                lo = mid + 1;
+        }
+    }
 }
 
 CFontQF::~CFontQF() {
@@ -71,6 +91,7 @@ void CFontQF::Release() {
     glyphs = nullptr;
     glyphCount = 0;
     ownsGlyphs = false;
+    std::fill(lowIndex, lowIndex + 256, std::int16_t(-1));
     std::free(cells);
     cells = nullptr;
     FreeTexture();
@@ -196,13 +217,17 @@ bool CFontQF::LoadFromChunk(const std::uint8_t* entry, unsigned version, const c
     if (!sorted) SortGlyphs();
     if (const char* face = DataFile_String(u32(4))) name = strdup(face);
     if (lineHeight == 0) LargestGlyphHeight();
+    IndexGlyphs();
     return true;
 }
 
 FontGlyph* CFontQF::FindGlyph(std::uint32_t c, bool cacheFlag) {
     FontGlyph* found = nullptr;
     int at = -1;
-    if (c <= 0xFFFF) {
+    if (c < 256) {
+        at = lowIndex[c];
+        if (at >= 0) found = glyphs[at];
+    } else if (c <= 0xFFFF) {
         int lo = 0, hi = glyphCount - 1;
         while (hi >= lo) {
             const int mid = lo + (hi - lo) / 2;

@@ -175,7 +175,13 @@ public:
     // The own texture is owned by the font (the default font's image, the glyph cache).
     TexturePageEntry* ownEntry = nullptr;
 
+    // After the glyph table is built or changed: the direct index of the characters below 256.
+    void IndexGlyphs();
+
 private:
+    // Position in the glyph table of each character below 256 (-1: not in it), so that the common
+    // characters are found without a search; the same glyph the search would find.
+    std::int16_t lowIndex[256];
     void SortGlyphs();
     void LargestGlyphHeight();
 };

@@ -53,5 +53,6 @@ CFontQF* Font_CreateDefault() {
         tallest = std::max<int>(tallest, g->h);
     }
     f->lineHeight = tallest;
+    f->IndexGlyphs();
     return f;
 }

@@ -284,6 +284,7 @@ bool CFontQF::OpenFace() {
     }
     // 9. In character order (the synthetic space sorts beside the face's own).
     std::stable_sort(glyphs, glyphs + glyphCount, [](const FontGlyph* a, const FontGlyph* b) { return a->ch < b->ch; });
+    IndexGlyphs();
     // 10. The line height.
     lineHeight = Ceil26(m.height);
 

@@ -4,6 +4,7 @@
 
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Code/ZDObjectBase.h"
 
 #include <fstream>
 #include <functional>
@@ -207,5 +208,33 @@ TEST_F(FontTest, OutlineFaceGivesGlyphsAndKerningPairs) {
     EXPECT_EQ(f->GetAdvance(32), f->glyphs[0]->shift);
     EXPECT_EQ(f->glyphs[0]->shift, f->glyphs[1]->shift);
     delete f;
+}
+} // namespace
+
+namespace {
+TEST_F(FontTest, InfoAndTextureBuiltinsDescribeTheFont) {
+    ASSERT_TRUE(LoadFonts(DejaVu("fnt", 12, R"(, "first": 65, "last": 66)")));
+    const RValue info = CallText("font_get_info", {Num(0)});
+    ASSERT_EQ(info.Kind(), unsigned(VALUE_OBJECT));
+    ZDObjectBase* o = info.pObject;
+    EXPECT_EQ(o->FindMember("size")->AsReal(), 12);
+    EXPECT_FALSE(o->FindMember("freetype")->ToBool());
+    EXPECT_EQ(o->FindMember("effectParams")->pObject->FindMember("glowEnd")->AsReal(), 32);
+    ZDObjectBase* glyphs = o->FindMember("glyphs")->pObject;
+    const FontGlyph* a = Font_Data(0)->FindGlyph('A', false);
+    ASSERT_NE(glyphs->FindMember("A"), nullptr);
+    EXPECT_EQ(glyphs->FindMember("A")->pObject->FindMember("shift")->AsReal(), a->shift);
+    EXPECT_EQ(glyphs->FindMember("A")->pObject->FindMember("x")->AsReal(), a->x + Font_Data(0)->pageEntry->x);
+    // The page entry covers the whole page: its coordinates are the unit square.
+    const RValue uvs = CallText("font_get_uvs", {Num(0), Num(0)});
+    ASSERT_EQ(uvs.Kind(), unsigned(VALUE_ARRAY));
+    const RValue glyph = CallText("font_cache_glyph", {Num(0), Num('B')});
+    ASSERT_EQ(glyph.Kind(), unsigned(VALUE_OBJECT));
+    EXPECT_EQ(glyph.pObject->FindMember("y")->AsReal(), Font_Data(0)->FindGlyph('B', false)->y);
+    // A dead font: the error, and the result stays as it was.
+    const RValue none = CallText("font_get_texture", {Num(5)});
+    EXPECT_EQ(none.Kind(), unsigned(VALUE_UNDEFINED));
+    EXPECT_EQ(console.Count("trying to get texture from non-existing font"), 1) << console.text;
+    EXPECT_EQ(CallText("font_get_info", {Num(5)}).Kind(), unsigned(VALUE_UNDEFINED));
 }
 } // namespace
