@@ -1,4 +1,8 @@
 // The planner program: the runner with the planner's compiled code.
+#include "app/Planner.h"
 #include "Win32/QuillfenM.h"
 
-int main(int argc, char** argv) { return WinMain(argc, argv); }
+int main(int argc, char** argv) {
+    app::Install();
+    return WinMain(argc, argv);
+}

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     if (!testserver::ParseArguments(argc, argv, options, error)) {
         std::fprintf(stderr, "testserver: %s\n", error.c_str());
         std::fprintf(stderr, "usage: testserver --data DIR [--listen 127.0.0.1] [--port 47800] [--key K]"
-                             " [--scrambler-key K] [--update-version N --update-url U]\n");
+                             " [--scrambler-key K] [--update-version N --update-url U] [--test-control TOKEN]\n");
         return 2;
     }
     options.log = [](const std::string& line) { std::fprintf(stderr, "testserver: %s\n", line.c_str()); };

@@ -187,8 +187,10 @@ private:
 };
 
 // The frames of a sprite font along a line (through the sprite table).
+// Unrotated frames put their origin at the glyph position unless `originAtTopLeft` (text items);
+// `spacing` is added after every glyph.
 void Font_DrawSpriteLine(CFontQF* font, float x, float y, const std::uint32_t* text, float xs, float ys, float angle,
-                         std::uint32_t colour, float alpha);
+                         std::uint32_t colour, float alpha, float spacing = 0, bool originAtTopLeft = false);
 
 // The description of the built-in default font (compiled into the program).
 struct DefaultFontDesc {

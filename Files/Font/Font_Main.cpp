@@ -53,7 +53,7 @@ int Font_AddToTable(CFontQF* font) {
 // The map of one character per frame of the sprite, from the first character on.
 std::string Font_SequentialMap(int spriteIndex, int first) {
     std::string map;
-    const int frames = Sprite_GetElementFrameCount(spriteIndex);
+    const int frames = Sprite_GetFrameCount(spriteIndex);
     for (int i = 0; i < frames; ++i) {
         char bytes[8] = {};
         char* cursor = bytes;

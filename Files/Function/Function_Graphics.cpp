@@ -80,6 +80,126 @@ void RegisterColours() {
     AddRows(kRows);
 }
 
+void RegisterScreenSave() {
+    static const Row kRows[] = {
+        {"screen_save", F_ScreenSave, 1},
+        {"screen_save_part", F_ScreenSavePart, 5},
+    };
+    AddRows(kRows);
+}
+
+void RegisterSurfaces() {
+    static const Row kRows[] = {
+        {"surface_create", F_SurfaceCreate, -1},
+        {"surface_create_ext", F_SurfaceCreateExt, 3},
+        {"surface_format_is_supported", F_SurfaceFormatIsSupported, 1},
+        {"surface_get_format", F_SurfaceGetFormat, 1},
+        {"surface_resize", F_SurfaceResize, 3},
+        {"surface_free", F_SurfaceFree, 1},
+        {"surface_exists", F_SurfaceExists, 1},
+        {"surface_get_width", F_SurfaceGetWidth, 1},
+        {"surface_get_height", F_SurfaceGetHeight, 1},
+        {"surface_get_texture", F_SurfaceGetTexture, 1},
+        {"surface_get_texture_depth", F_SurfaceGetTextureDepth, 1},
+        {"surface_get_target", F_SurfaceGetTarget, 0},
+        {"surface_get_target_depth", F_SurfaceGetTargetDepth, 0},
+        {"surface_set_target", F_SurfaceSetTarget, -1},
+        {"surface_get_target_ext", F_SurfaceGetTargetExt, 1},
+        {"surface_set_target_ext", F_SurfaceSetTargetExt, 2},
+        {"surface_reset_target", F_SurfaceResetTarget, 0},
+        {"surface_depth_disable", F_SurfaceDepthDisable, 1},
+        {"surface_get_depth_disable", F_SurfaceGetDepthDisable, 0},
+        {"surface_has_depth", F_SurfaceHasDepth, 1},
+    };
+    AddRows(kRows);
+}
+
+void RegisterSurfaceDrawing() {
+    static const Row kRows[] = {
+        {"draw_surface", F_DrawSurface, 3},
+        {"draw_surface_ext", F_DrawSurfaceExt, 8},
+        {"draw_surface_stretched", F_DrawSurfaceStretched, 5},
+        {"draw_surface_stretched_ext", F_DrawSurfaceStretchedExt, 7},
+        {"draw_surface_part", F_DrawSurfacePart, 7},
+        {"draw_surface_part_ext", F_DrawSurfacePartExt, 11},
+        {"draw_surface_general", F_DrawSurfaceGeneral, 15},
+        {"draw_surface_tiled", F_DrawSurfaceTiled, 3},
+        {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7},
+        {"surface_save", F_SurfaceSave, 2},
+        {"surface_save_part", F_SurfaceSavePart, 6},
+        {"surface_getpixel", F_SurfaceGetPixel, 3},
+        {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
+        {"surface_copy", F_SurfaceCopy, 4},
+        {"surface_copy_part", F_SurfaceCopyPart, 8},
+    };
+    AddRows(kRows);
+}
+
+void RegisterGetPixel() {
+    static const Row kRows[] = {
+        {"draw_getpixel", F_DrawGetPixel, 2},
+        {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
+    };
+    AddRows(kRows);
+}
+
+void RegisterShapes() {
+    static const Row kRows[] = {
+        {"draw_clear", F_DrawClear, 1},
+        {"draw_clear_alpha", F_DrawClearAlpha, 2},
+        {"draw_clear_depth", F_DrawClearDepth, 1},
+        {"draw_clear_stencil", F_DrawClearStencil, 1},
+        {"draw_clear_ext", F_DrawClearExt, -1},
+        {"draw_point", F_DrawPoint, 2},
+        {"draw_line", F_DrawLine, 4},
+        {"draw_line_width", F_DrawLineWidth, 5},
+        {"draw_rectangle", F_DrawRectangle, 5},
+        {"draw_roundrect", F_DrawRoundRect, 5},
+        {"draw_roundrect_ext", F_DrawRoundRectExt, 5},
+        {"draw_triangle", F_DrawTriangle, 7},
+        {"draw_circle", F_DrawCircle, 4},
+        {"draw_ellipse", F_DrawEllipse, 5},
+        {"draw_arrow", F_DrawArrow, 5},
+        {"draw_button", F_DrawButton, 5},
+        {"draw_healthbar", F_DrawHealthbar, 11},
+        {"draw_path", F_DrawPath, 4},
+        {"draw_point_color", F_DrawPointColour, 3},
+        {"draw_point_colour", F_DrawPointColour, 3},
+        {"draw_line_color", F_DrawLineColour, 6},
+        {"draw_line_colour", F_DrawLineColour, 6},
+        {"draw_line_width_color", F_DrawLineWidthColour, 7},
+        {"draw_line_width_colour", F_DrawLineWidthColour, 7},
+        {"draw_rectangle_color", F_DrawRectangleColour, 9},
+        {"draw_rectangle_colour", F_DrawRectangleColour, 9},
+        {"draw_roundrect_color", F_DrawRoundRectColour, 7},
+        {"draw_roundrect_colour", F_DrawRoundRectColour, 7},
+        {"draw_roundrect_color_ext", F_DrawRoundRectColourExt, 7},
+        {"draw_roundrect_colour_ext", F_DrawRoundRectColourExt, 7},
+        {"draw_triangle_color", F_DrawTriangleColour, 10},
+        {"draw_triangle_colour", F_DrawTriangleColour, 10},
+        {"draw_circle_color", F_DrawCircleColour, 6},
+        {"draw_circle_colour", F_DrawCircleColour, 6},
+        {"draw_ellipse_color", F_DrawEllipseColour, 7},
+        {"draw_ellipse_colour", F_DrawEllipseColour, 7},
+    };
+    AddRows(kRows);
+}
+
+void RegisterPrimitives() {
+    static const Row kRows[] = {
+        {"draw_primitive_begin", F_DrawPrimitiveBegin, 1},
+        {"draw_primitive_begin_texture", F_DrawPrimitiveBeginTexture, 2},
+        {"draw_primitive_end", F_DrawPrimitiveEnd, 0},
+        {"draw_vertex", F_DrawVertex, 2},
+        {"draw_vertex_color", F_DrawVertexColour, 4},
+        {"draw_vertex_colour", F_DrawVertexColour, 4},
+        {"draw_vertex_texture", F_DrawVertexTexture, 4},
+        {"draw_vertex_texture_color", F_DrawVertexTextureColour, 6},
+        {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6},
+    };
+    AddRows(kRows);
+}
+
 void RegisterCirclePrecision() {
     static const Row kRows[] = {
         {"draw_get_circle_precision", F_DrawGetCirclePrecision, 0},
@@ -109,6 +229,23 @@ void RegisterTextures() {
         {"texture_preload", F_GraphicsNotBuilt, 1},      {"texture_set_priority", F_GraphicsNotBuilt, 2},
         {"texture_global_scale", F_GraphicsNotBuilt, 1}, {"texture_get_uvs", F_GraphicsNotBuilt, 1},
         {"texturegroup_add", F_GraphicsNotBuilt, 3},     {"texturegroup_delete", F_GraphicsNotBuilt, 1},
+    };
+    AddRows(kRows);
+}
+
+void RegisterSprites() {
+    static const Row kRows[] = {
+        {"draw_self", F_DrawSelf, 0},
+        {"draw_sprite", F_DrawSprite, 4},
+        {"draw_sprite_ext", F_DrawSpriteExt, 9},
+        {"draw_sprite_pos", F_DrawSpritePos, 11},
+        {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
+        {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
+        {"draw_sprite_part", F_DrawSpritePart, 8},
+        {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
+        {"draw_sprite_general", F_DrawSpriteGeneral, 16},
+        {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
+        {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
     };
     AddRows(kRows);
 }
@@ -229,24 +366,31 @@ void RegisterPeriphery() {
 void Function_Graphics_Register() {
     // 1. Display and window queries.
     RegisterDisplay();
-    // 2. Draw state and colours (the colour word starts white and opaque).
+    // 2. Saving the screen, pixel reads, the draw state and colours (the colour word starts white and opaque),
+    // shapes and clears, circle precision, primitives.
+    RegisterScreenSave();
+    RegisterGetPixel();
     Draw_SetColour(0xFFFFFFu);
     Draw_SetAlpha(1.0f);
     RegisterColours();
-    // 3. Circle precision.
+    RegisterShapes();
     RegisterCirclePrecision();
-    // 4. Sprite UVs, font queries, sprite information, the font texture and SDF settings.
+    RegisterPrimitives();
+    // 3. Sprite UVs, font queries, sprite information, the font texture and SDF settings.
     RegisterSpriteUVs();
     Function_Text_RegisterFontQueries();
     RegisterSpriteInfo();
     Function_Text_RegisterFontTexture();
     Function_Text_RegisterSDF();
-    // 5. Textures and texture groups.
+    // 4. Textures and texture groups.
     RegisterTextures();
-    // 6. Text.
+    // 5. Text.
     Function_Text_RegisterText();
-    // 7. Corner ids.
+    // 6. Sprites, corner ids, surfaces and their drawing.
+    RegisterSprites();
     RegisterCornerId();
-    // 8. Skeletons, vector sprites and the debug overlay.
+    RegisterSurfaces();
+    RegisterSurfaceDrawing();
+    // 7. Skeletons, vector sprites and the debug overlay.
     RegisterPeriphery();
 }

@@ -3,6 +3,14 @@
 
 #include "Files/Function/Function_Common.h"
 
+// Coordinates, sizes and alphas are read as floats, colours as 32-bit integers.
+inline float GFloat(RValue* args, int i) {
+    return Arg_GetFloat(args, i);
+}
+inline std::uint32_t GColour(RValue* args, int i) {
+    return static_cast<std::uint32_t>(Arg_GetInt32(args, i));
+}
+
 // Draw state and colours.
 void F_DrawSetColour(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_DrawGetColour(RValue&, CInstance*, CInstance*, int, RValue*);
@@ -20,5 +28,92 @@ void F_MergeColour(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_DrawGetCirclePrecision(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_DrawSetCirclePrecision(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_ShaderEnableCornerId(RValue&, CInstance*, CInstance*, int, RValue*);
+// Shapes, primitives, clears and pixel reads.
+void F_DrawPoint(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawPointColour(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawLine(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawLineColour(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawLineWidth(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawLineWidthColour(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawRectangle(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawRectangleColour(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawRoundRect(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawRoundRectExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawRoundRectColour(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawRoundRectColourExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawCircle(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawCircleColour(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawEllipse(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawEllipseColour(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawTriangle(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawTriangleColour(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawArrow(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawButton(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawHealthbar(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawPath(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawPrimitiveBegin(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawPrimitiveBeginTexture(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawPrimitiveEnd(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawVertex(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawVertexColour(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawVertexTexture(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawVertexTextureColour(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawClear(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawClearAlpha(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawClearDepth(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawClearStencil(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawClearExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawGetPixelExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawGetPixel(RValue&, CInstance*, CInstance*, int, RValue*);
+// Surfaces, the target stack, and drawing, reading, copying and saving surfaces.
+void F_SurfaceCreate(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceCreateExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceFree(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceResize(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceExists(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceGetWidth(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceGetHeight(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceGetFormat(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceFormatIsSupported(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceGetTexture(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceGetTextureDepth(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceHasDepth(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceDepthDisable(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceGetDepthDisable(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceSetTarget(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceSetTargetExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceResetTarget(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceGetTarget(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceGetTargetDepth(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceGetTargetExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSurface(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSurfaceExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSurfaceStretched(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSurfaceStretchedExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSurfacePart(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSurfacePartExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSurfaceGeneral(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSurfaceTiled(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSurfaceTiledExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceGetPixelExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceGetPixel(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceSave(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceSavePart(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceCopy(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_SurfaceCopyPart(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_ScreenSave(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_ScreenSavePart(RValue&, CInstance*, CInstance*, int, RValue*);
+// Sprite drawing.
+void F_DrawSelf(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSprite(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSpriteExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSpriteGeneral(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSpritePart(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSpritePartExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSpritePos(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSpriteStretched(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSpriteStretchedExt(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSpriteTiled(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSpriteTiledExt(RValue&, CInstance*, CInstance*, int, RValue*);
 // Stands in for a built-in of a family not built yet: sets no result.
 void F_GraphicsNotBuilt(RValue&, CInstance*, CInstance*, int, RValue*);

@@ -24,7 +24,7 @@
 #include <cstring>
 
 namespace {
-RenderStateManager& Manager() {
+RenderStateManager& StateManager() {
     return g_RenderStateManager;
 }
 
@@ -107,11 +107,11 @@ bool NoArguments(int argc, const char* name) {
     return false;
 }
 
-template <int I> QF_BUILTIN(F_PlainGet) {
+template <int I> QF_BUILTIN(F_GpuPlainGet) {
     const PlainGetter& g = kGetters[I];
     Result_Number(result, 0);
     if (!NoArguments(argc, g.name)) return;
-    const std::uint32_t v = Manager().GetRenderState(g.id);
+    const std::uint32_t v = StateManager().GetRenderState(g.id);
     Result_Number(result, g.boolean ? (v != 0 ? 1 : 0) : double(std::int32_t(v)));
 }
 
@@ -152,7 +152,7 @@ constexpr PlainSetter kSetters[] = {
      "gpu_set_zwriteenable() - wrong number of parameters (takes a single true/false parameter)"},
 };
 
-template <int I> QF_BUILTIN(F_PlainSet) {
+template <int I> QF_BUILTIN(F_GpuPlainSet) {
     const PlainSetter& s = kSetters[I];
     Result_Number(result, -1);
     if (argc != 1) {
@@ -174,7 +174,7 @@ template <int I> QF_BUILTIN(F_PlainSet) {
         }
         v = std::uint32_t(n);
     }
-    Manager().SetRenderState(s.id, v);
+    StateManager().SetRenderState(s.id, v);
 }
 
 // ---- Blending.
@@ -211,45 +211,45 @@ int EquationScript(std::uint32_t state) {
     }
 }
 
-QF_BUILTIN(F_SetBlendEquation) {
+QF_BUILTIN(F_GpuSetBlendEquation) {
     Result_Number(result, -1);
     if (argc != 1) {
         Error_Report("gpu_set_blendequation() - should be passed a single parameter");
         return;
     }
     const std::uint32_t op = EquationState(Arg_GetInt32(args, 0));
-    Manager().SetRenderState(kRsBlendOp, op);
-    Manager().SetRenderState(kRsBlendOpAlpha, op);
-    Manager().SetRenderState(kRsSepAlphaEnable, 0);
+    StateManager().SetRenderState(kRsBlendOp, op);
+    StateManager().SetRenderState(kRsBlendOpAlpha, op);
+    StateManager().SetRenderState(kRsSepAlphaEnable, 0);
 }
 
-QF_BUILTIN(F_SetBlendEquationSepAlpha) {
+QF_BUILTIN(F_GpuSetBlendEquationSepAlpha) {
     Result_Number(result, -1);
     if (argc != 2) {
         Error_Report("gpu_set_blendequation() - should be passed two parameters");
         return;
     }
     const std::uint32_t colour = EquationState(Arg_GetInt32(args, 0)), alpha = EquationState(Arg_GetInt32(args, 1));
-    Manager().SetRenderState(kRsBlendOp, colour);
-    Manager().SetRenderState(kRsBlendOpAlpha, alpha);
-    Manager().SetRenderState(kRsSepAlphaEnable, 1);
+    StateManager().SetRenderState(kRsBlendOp, colour);
+    StateManager().SetRenderState(kRsBlendOpAlpha, alpha);
+    StateManager().SetRenderState(kRsSepAlphaEnable, 1);
 }
 
-QF_BUILTIN(F_GetBlendEquation) {
+QF_BUILTIN(F_GpuGetBlendEquation) {
     Result_Number(result, 0);
     if (!NoArguments(argc, "gpu_get_blendequation")) return;
-    Result_Number(result, EquationScript(Manager().GetRenderState(kRsBlendOp)));
+    Result_Number(result, EquationScript(StateManager().GetRenderState(kRsBlendOp)));
 }
 
-QF_BUILTIN(F_GetBlendEquationSepAlpha) {
+QF_BUILTIN(F_GpuGetBlendEquationSepAlpha) {
     Result_Number(result, -1);
     if (!NoArguments(argc, "gpu_get_blendequation_sepalpha")) return;
-    const double v[2] = {double(EquationScript(Manager().GetRenderState(kRsBlendOp))),
-                         double(EquationScript(Manager().GetRenderState(kRsBlendOpAlpha)))};
+    const double v[2] = {double(EquationScript(StateManager().GetRenderState(kRsBlendOp))),
+                         double(EquationScript(StateManager().GetRenderState(kRsBlendOpAlpha)))};
     ScriptArray_SetNumbers(result, v, 2);
 }
 
-QF_BUILTIN(F_SetBlendMode) {
+QF_BUILTIN(F_GpuSetBlendMode) {
     Result_Number(result, -1);
     if (argc != 1) {
         Error_Report("gpu_set_blendmode() - should be passed a single parameter");
@@ -279,7 +279,7 @@ QF_BUILTIN(F_SetBlendMode) {
         default:
             break;
     }
-    RenderStateManager& m = Manager();
+    RenderStateManager& m = StateManager();
     m.SetRenderState(kRsSrcBlend, src);
     m.SetRenderState(kRsDestBlend, dest);
     m.SetRenderState(kRsBlendOp, op);
@@ -289,10 +289,10 @@ QF_BUILTIN(F_SetBlendMode) {
     m.SetRenderState(kRsSepAlphaEnable, 0);
 }
 
-QF_BUILTIN(F_GetBlendMode) {
+QF_BUILTIN(F_GpuGetBlendMode) {
     Result_Number(result, -1);
     if (!NoArguments(argc, "gpu_get_blendmode")) return;
-    const RenderStateManager& m = Manager();
+    const RenderStateManager& m = StateManager();
     const std::uint32_t src = m.GetRenderState(kRsSrcBlend), dest = m.GetRenderState(kRsDestBlend);
     if (src != m.GetRenderState(kRsSrcBlendAlpha) || dest != m.GetRenderState(kRsDestBlendAlpha)) return;
     int mode = -1;
@@ -328,13 +328,13 @@ bool IntegersOrArray(int argc, RValue* args, int n, bool exact, const char* coun
     return true;
 }
 
-QF_BUILTIN(F_SetBlendModeExt) {
+QF_BUILTIN(F_GpuSetBlendModeExt) {
     Result_Number(result, -1);
     std::int32_t f[4];
     if (!IntegersOrArray(argc, args, 2, false, "gpu_set_blendmode_ext() - should be passed two parameters",
                          "gpu_set_blendmode_ext() - invalid array (must be 2 values)", f))
         return;
-    RenderStateManager& m = Manager();
+    RenderStateManager& m = StateManager();
     m.SetRenderState(kRsSrcBlend, std::uint32_t(f[0]));
     m.SetRenderState(kRsSrcBlendAlpha, std::uint32_t(f[0]));
     m.SetRenderState(kRsDestBlend, std::uint32_t(f[1]));
@@ -342,13 +342,13 @@ QF_BUILTIN(F_SetBlendModeExt) {
     m.SetRenderState(kRsSepAlphaEnable, 0);
 }
 
-QF_BUILTIN(F_SetBlendModeExtSepAlpha) {
+QF_BUILTIN(F_GpuSetBlendModeExtSepAlpha) {
     Result_Number(result, -1);
     std::int32_t f[4];
     if (!IntegersOrArray(argc, args, 4, true, "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters",
                          "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)", f))
         return;
-    RenderStateManager& m = Manager();
+    RenderStateManager& m = StateManager();
     m.SetRenderState(kRsSrcBlend, std::uint32_t(f[0]));
     m.SetRenderState(kRsDestBlend, std::uint32_t(f[1]));
     m.SetRenderState(kRsSrcBlendAlpha, std::uint32_t(f[2]));
@@ -358,18 +358,18 @@ QF_BUILTIN(F_SetBlendModeExtSepAlpha) {
 
 void StatesArray(RValue& result, const int* ids, int n) {
     double v[4];
-    for (int i = 0; i < n; ++i) v[i] = double(std::int32_t(Manager().GetRenderState(ids[i])));
+    for (int i = 0; i < n; ++i) v[i] = double(std::int32_t(StateManager().GetRenderState(ids[i])));
     ScriptArray_SetNumbers(result, v, n);
 }
 
-QF_BUILTIN(F_GetBlendModeExt) {
+QF_BUILTIN(F_GpuGetBlendModeExt) {
     Result_Number(result, -1);
     if (!NoArguments(argc, "gpu_get_blendmode_ext")) return;
     const int ids[2] = {kRsSrcBlend, kRsDestBlend};
     StatesArray(result, ids, 2);
 }
 
-QF_BUILTIN(F_GetBlendModeExtSepAlpha) {
+QF_BUILTIN(F_GpuGetBlendModeExtSepAlpha) {
     Result_Number(result, -1);
     if (!NoArguments(argc, "gpu_get_blendmode_ext_sepalpha")) return;
     const int ids[4] = {kRsSrcBlend, kRsDestBlend, kRsSrcBlendAlpha, kRsDestBlendAlpha};
@@ -377,7 +377,7 @@ QF_BUILTIN(F_GetBlendModeExtSepAlpha) {
 }
 
 // ---- Colour write mask and fog.
-QF_BUILTIN(F_SetColourWriteEnable) {
+QF_BUILTIN(F_GpuSetColourWriteEnable) {
     Result_Number(result, -1);
     std::int32_t on[4];
     if (!IntegersOrArray(argc, args, 4, true, "gpu_set_colourwriteenable() - should be passed four parameters",
@@ -386,18 +386,18 @@ QF_BUILTIN(F_SetColourWriteEnable) {
     std::uint32_t mask = 0;
     for (int i = 0; i < 4; ++i)
         if (on[i] != 0) mask |= 1u << i;
-    Manager().SetRenderState(kRsColourWriteEnable, mask);
+    StateManager().SetRenderState(kRsColourWriteEnable, mask);
 }
 
-QF_BUILTIN(F_GetColourWriteEnable) {
+QF_BUILTIN(F_GpuGetColourWriteEnable) {
     Result_Number(result, 0);
     if (!NoArguments(argc, "gpu_get_colorwriteenable_r")) return;
-    const std::uint32_t mask = Manager().GetRenderState(kRsColourWriteEnable);
+    const std::uint32_t mask = StateManager().GetRenderState(kRsColourWriteEnable);
     const double v[4] = {double(mask & 1), double((mask >> 1) & 1), double((mask >> 2) & 1), double((mask >> 3) & 1)};
     ScriptArray_SetNumbers(result, v, 4);
 }
 
-QF_BUILTIN(F_SetFog) {
+QF_BUILTIN(F_GpuSetFog) {
     Result_Number(result, -1);
     const char* count = "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))";
     std::int32_t enable, colour;
@@ -420,7 +420,7 @@ QF_BUILTIN(F_SetFog) {
         Error_Report("%s", count);
         return;
     }
-    RenderStateManager& m = Manager();
+    RenderStateManager& m = StateManager();
     m.SetRenderState(kRsFogEnable, std::uint32_t(enable));
     if (enable == 0) return;
     m.SetRenderState(kRsFogColour, (std::uint32_t(colour) & 0xFFFFFFu) | 0xFF000000u);
@@ -428,8 +428,8 @@ QF_BUILTIN(F_SetFog) {
     m.SetRenderState(kRsFogEnd, RenderState_FloatBits(end));
 }
 
-QF_BUILTIN(F_GetFog) {
-    const RenderStateManager& m = Manager();
+QF_BUILTIN(F_GpuGetFog) {
+    const RenderStateManager& m = StateManager();
     const double v[4] = {m.GetRenderState(kRsFogEnable) != 0 ? 1.0 : 0.0, double(m.GetRenderState(kRsFogColour)),
                          double(RenderState_AsFloat(m.GetRenderState(kRsFogStart))),
                          double(RenderState_AsFloat(m.GetRenderState(kRsFogEnd)))};
@@ -507,7 +507,7 @@ bool StageInRange(int stage) {
 }
 
 void SamplerRead(RValue& result, const SamplerFamily& f, int stage) {
-    const std::uint32_t v = Manager().GetSamplerState(stage, f.state);
+    const std::uint32_t v = StateManager().GetSamplerState(stage, f.state);
     switch (f.kind) {
         case kFilter:
             Result_Number(result, v == 1 ? 1 : 0);
@@ -552,16 +552,16 @@ bool SamplerValue(const SamplerFamily& f, RValue* args, int index, std::uint32_t
 }
 
 void SamplerWrite(const SamplerFamily& f, int stage, std::uint32_t v) {
-    Manager().SetSamplerState(stage, f.state, v);
+    StateManager().SetSamplerState(stage, f.state, v);
     // Filters and repeats set both of their pair (magnification with minification, u with v).
-    if (f.kind == kFilter || f.kind == kRepeat) Manager().SetSamplerState(stage, f.state + 1, v);
+    if (f.kind == kFilter || f.kind == kRepeat) StateManager().SetSamplerState(stage, f.state + 1, v);
 }
 
 double SamplerDefault(const SamplerFamily& f) {
     return (f.kind == kFilter || f.kind == kRepeat) ? 0 : -1;
 }
 
-template <int F> QF_BUILTIN(F_SamplerGet) {
+template <int F> QF_BUILTIN(F_GpuSamplerGet) {
     const SamplerFamily& f = kFamilies[F];
     Result_Number(result, SamplerDefault(f));
     if (argc != 0) {
@@ -571,7 +571,7 @@ template <int F> QF_BUILTIN(F_SamplerGet) {
     SamplerRead(result, f, 0);
 }
 
-template <int F> QF_BUILTIN(F_SamplerGetExt) {
+template <int F> QF_BUILTIN(F_GpuSamplerGetExt) {
     const SamplerFamily& f = kFamilies[F];
     Result_Number(result, SamplerDefault(f));
     if (argc != 1) {
@@ -582,7 +582,7 @@ template <int F> QF_BUILTIN(F_SamplerGetExt) {
     if (StageInRange(stage)) SamplerRead(result, f, stage);
 }
 
-template <int F> QF_BUILTIN(F_SamplerSet) {
+template <int F> QF_BUILTIN(F_GpuSamplerSet) {
     const SamplerFamily& f = kFamilies[F];
     Result_Number(result, -1);
     if (argc != 1) {
@@ -594,7 +594,7 @@ template <int F> QF_BUILTIN(F_SamplerSet) {
     for (int stage = 0; stage < kStageCount; ++stage) SamplerWrite(f, stage, v);
 }
 
-template <int F> QF_BUILTIN(F_SamplerSetExt) {
+template <int F> QF_BUILTIN(F_GpuSamplerSetExt) {
     const SamplerFamily& f = kFamilies[F];
     Result_Number(result, -1);
     if (argc != 2) {
@@ -608,12 +608,12 @@ template <int F> QF_BUILTIN(F_SamplerSetExt) {
 }
 
 // ---- Depth, sprite culling, scissor, the stack.
-QF_BUILTIN(F_GetDepth) {
+QF_BUILTIN(F_GpuGetDepth) {
     Result_Number(result, 0);
     if (NoArguments(argc, "gpu_get_depth")) Result_Number(result, Draw_GetCurrentDepth());
 }
 
-QF_BUILTIN(F_SetDepth) {
+QF_BUILTIN(F_GpuSetDepth) {
     Result_Number(result, -1);
     if (argc != 1) {
         Error_Report("gpu_set_depth() - wrong number of parameters (takes a single numeric parameter)");
@@ -622,12 +622,12 @@ QF_BUILTIN(F_SetDepth) {
     Draw_SetCurrentDepth(Arg_GetFloat(args, 0));
 }
 
-QF_BUILTIN(F_GetSpriteCull) {
+QF_BUILTIN(F_GpuGetSpriteCull) {
     Result_Number(result, 0);
     if (NoArguments(argc, "gpu_get_sprite_cull")) Result_Number(result, Sprite_GetCullingOff() ? 0 : 1);
 }
 
-QF_BUILTIN(F_SetSpriteCull) {
+QF_BUILTIN(F_GpuSetSpriteCull) {
     Result_Number(result, -1);
     if (argc != 1) {
         Error_Report("gpu_set_sprite_cull() - should be given a single parameter");
@@ -636,7 +636,7 @@ QF_BUILTIN(F_SetSpriteCull) {
     Sprite_SetCullingOff(!Arg_GetBool(args, 0));
 }
 
-QF_BUILTIN(F_GetScissor) {
+QF_BUILTIN(F_GpuGetScissor) {
     int r[4];
     GR_D3D_GetScissor(r);
     RValue_InitNewStruct(&result);
@@ -647,7 +647,7 @@ QF_BUILTIN(F_GetScissor) {
     s->SetMemberReal("h", r[3], 0);
 }
 
-QF_BUILTIN(F_SetScissor) {
+QF_BUILTIN(F_GpuSetScissor) {
     int r[4];
     if (argc >= 1 && args[0].Kind() == VALUE_OBJECT && args[0].pObject) {
         const char* names[4] = {"x", "y", "w", "h"};
@@ -667,23 +667,23 @@ QF_BUILTIN(F_SetScissor) {
     GR_D3D_SetScissor(r[0], r[1], r[2], r[3]);
 }
 
-QF_BUILTIN(F_PushState) {
+QF_BUILTIN(F_GpuPushState) {
     Result_Number(result, -1);
-    Manager().PushState();
+    StateManager().PushState();
 }
 
-QF_BUILTIN(F_PopState) {
+QF_BUILTIN(F_GpuPopState) {
     Result_Number(result, -1);
-    Manager().PopState(true);
+    StateManager().PopState(true);
 }
 
 // ---- The state map.
-QF_BUILTIN(F_GetState) {
+QF_BUILTIN(F_GpuGetState) {
     DsMutex_Guard lock;
     const int index = CreateDsMap(0);
     CDS_Map* map = g_DsMaps.Get(index);
     if (map) {
-        const RenderStateManager& m = Manager();
+        const RenderStateManager& m = StateManager();
         for (const StateKey& k : kRenderKeys)
             map->AddByName(k.key, StateNumber(m.GetRenderState(k.id), k.isFloat), nullptr);
         char key[32];
@@ -701,7 +701,7 @@ std::uint32_t EntryValue(const RValue& value, bool isFloat) {
     return isFloat ? RenderState_FloatBits(Arg_GetFloat(&copy, 0)) : std::uint32_t(Arg_GetInt32(&copy, 0));
 }
 
-QF_BUILTIN(F_SetState) {
+QF_BUILTIN(F_GpuSetState) {
     Result_Number(result, -1);
     if (argc != 1) {
         Error_Report("gpu_set_state() - wrong number of arguments - should take ds_map");
@@ -713,7 +713,7 @@ QF_BUILTIN(F_SetState) {
         Error_Report("gpu_set_state() - ds_map index is invalid");
         return;
     }
-    RenderStateManager& m = Manager();
+    RenderStateManager& m = StateManager();
     for (DsMapNode* node = map->First(); node; node = map->Next(node)) {
         if (node->key.Kind() != VALUE_STRING) continue;
         const char* key = node->key.GetStringOrEmpty();
@@ -738,24 +738,24 @@ QF_BUILTIN(F_SetState) {
 
 // Registers the four built-ins of a sampler family under a name stem ("tex_filter": gpu_set_tex_filter ...).
 template <int F> void AddSetters(const char* set, const char* setExt) {
-    Function_Add(set, &F_SamplerSet<F>, 1, true);
-    Function_Add(setExt, &F_SamplerSetExt<F>, 2, true);
+    Function_Add(set, &F_GpuSamplerSet<F>, 1, true);
+    Function_Add(setExt, &F_GpuSamplerSetExt<F>, 2, true);
 }
 template <int F> void AddGetters(const char* get, const char* getExt, int getArgs = 0) {
-    Function_Add(get, &F_SamplerGet<F>, getArgs, true);
-    Function_Add(getExt, &F_SamplerGetExt<F>, F == kFamAniso ? 2 : 1, true);
+    Function_Add(get, &F_GpuSamplerGet<F>, getArgs, true);
+    Function_Add(getExt, &F_GpuSamplerGetExt<F>, F == kFamAniso ? 2 : 1, true);
 }
 
 template <int I> void AddGet() {
-    Function_Add(kGetters[I].name, &F_PlainGet<I>, 0, true);
+    Function_Add(kGetters[I].name, &F_GpuPlainGet<I>, 0, true);
 }
 template <int I> void AddSet() {
-    Function_Add(kSetters[I].name, &F_PlainSet<I>, 1, true);
+    Function_Add(kSetters[I].name, &F_GpuPlainSet<I>, 1, true);
 }
 } // namespace
 
 void Function_GpuState_Register() {
-    Function_Add("gpu_set_sprite_cull", &F_SetSpriteCull, 1, true);
+    Function_Add("gpu_set_sprite_cull", &F_GpuSetSpriteCull, 1, true);
     AddSet<4>();  // stencil_enable
     AddSet<5>();  // stencil_func
     AddSet<6>();  // stencil_ref
@@ -765,19 +765,19 @@ void Function_GpuState_Register() {
     AddSet<10>(); // stencil_depth_fail
     AddSet<11>(); // stencil_pass
     AddSet<2>();  // blendenable
-    Function_Add("gpu_set_depth", &F_SetDepth, 1, true);
+    Function_Add("gpu_set_depth", &F_GpuSetDepth, 1, true);
     AddSet<13>(); // ztestenable
     AddSet<12>(); // zfunc
     AddSet<14>(); // zwriteenable
-    Function_Add("gpu_set_fog", &F_SetFog, -1, true);
+    Function_Add("gpu_set_fog", &F_GpuSetFog, -1, true);
     AddSet<3>(); // cullmode
-    Function_Add("gpu_set_blendmode", &F_SetBlendMode, 1, true);
-    Function_Add("gpu_set_blendmode_ext", &F_SetBlendModeExt, -1, true);
-    Function_Add("gpu_set_blendmode_ext_sepalpha", &F_SetBlendModeExtSepAlpha, -1, true);
-    Function_Add("gpu_set_blendequation", &F_SetBlendEquation, 1, true);
-    Function_Add("gpu_set_blendequation_sepalpha", &F_SetBlendEquationSepAlpha, 1, true);
-    Function_Add("gpu_set_colorwriteenable", &F_SetColourWriteEnable, -1, true);
-    Function_Add("gpu_set_colourwriteenable", &F_SetColourWriteEnable, -1, true);
+    Function_Add("gpu_set_blendmode", &F_GpuSetBlendMode, 1, true);
+    Function_Add("gpu_set_blendmode_ext", &F_GpuSetBlendModeExt, -1, true);
+    Function_Add("gpu_set_blendmode_ext_sepalpha", &F_GpuSetBlendModeExtSepAlpha, -1, true);
+    Function_Add("gpu_set_blendequation", &F_GpuSetBlendEquation, 1, true);
+    Function_Add("gpu_set_blendequation_sepalpha", &F_GpuSetBlendEquationSepAlpha, 1, true);
+    Function_Add("gpu_set_colorwriteenable", &F_GpuSetColourWriteEnable, -1, true);
+    Function_Add("gpu_set_colourwriteenable", &F_GpuSetColourWriteEnable, -1, true);
     AddSet<0>(); // alphatestenable
     AddSet<1>(); // alphatestref
     AddSetters<kFamFilter>("gpu_set_texfilter", "gpu_set_texfilter_ext");
@@ -790,7 +790,7 @@ void Function_GpuState_Register() {
     AddSetters<kFamMaxMip>("gpu_set_tex_max_mip", "gpu_set_tex_max_mip_ext");
     AddSetters<kFamAniso>("gpu_set_tex_max_aniso", "gpu_set_tex_max_aniso_ext");
     AddSetters<kFamMipEnable>("gpu_set_tex_mip_enable", "gpu_set_tex_mip_enable_ext");
-    Function_Add("gpu_get_sprite_cull", &F_GetSpriteCull, 0, true);
+    Function_Add("gpu_get_sprite_cull", &F_GpuGetSpriteCull, 0, true);
     AddGet<8>();  // stencil_enable
     AddGet<9>();  // stencil_func
     AddGet<10>(); // stencil_ref
@@ -800,23 +800,23 @@ void Function_GpuState_Register() {
     AddGet<14>(); // stencil_depth_fail
     AddGet<15>(); // stencil_pass
     AddGet<2>();  // blendenable
-    Function_Add("gpu_get_depth", &F_GetDepth, 0, true);
+    Function_Add("gpu_get_depth", &F_GpuGetDepth, 0, true);
     AddGet<17>(); // ztestenable
     AddGet<16>(); // zfunc
     AddGet<18>(); // zwriteenable
-    Function_Add("gpu_get_fog", &F_GetFog, 0, true);
+    Function_Add("gpu_get_fog", &F_GpuGetFog, 0, true);
     AddGet<7>(); // cullmode
-    Function_Add("gpu_get_blendmode", &F_GetBlendMode, 0, true);
-    Function_Add("gpu_get_blendmode_ext", &F_GetBlendModeExt, 0, true);
-    Function_Add("gpu_get_blendmode_ext_sepalpha", &F_GetBlendModeExtSepAlpha, 0, true);
+    Function_Add("gpu_get_blendmode", &F_GpuGetBlendMode, 0, true);
+    Function_Add("gpu_get_blendmode_ext", &F_GpuGetBlendModeExt, 0, true);
+    Function_Add("gpu_get_blendmode_ext_sepalpha", &F_GpuGetBlendModeExtSepAlpha, 0, true);
     AddGet<3>(); // blendmode_src
     AddGet<4>(); // blendmode_dest
     AddGet<5>(); // blendmode_srcalpha
     AddGet<6>(); // blendmode_destalpha
-    Function_Add("gpu_get_blendequation", &F_GetBlendEquation, 0, true);
-    Function_Add("gpu_get_blendequation_sepalpha", &F_GetBlendEquationSepAlpha, 0, true);
-    Function_Add("gpu_get_colorwriteenable", &F_GetColourWriteEnable, 0, true);
-    Function_Add("gpu_get_colourwriteenable", &F_GetColourWriteEnable, 0, true);
+    Function_Add("gpu_get_blendequation", &F_GpuGetBlendEquation, 0, true);
+    Function_Add("gpu_get_blendequation_sepalpha", &F_GpuGetBlendEquationSepAlpha, 0, true);
+    Function_Add("gpu_get_colorwriteenable", &F_GpuGetColourWriteEnable, 0, true);
+    Function_Add("gpu_get_colourwriteenable", &F_GpuGetColourWriteEnable, 0, true);
     AddGet<0>(); // alphatestenable
     AddGet<1>(); // alphatestref
     AddGetters<kFamFilter>("gpu_get_texfilter", "gpu_get_texfilter_ext");
@@ -829,10 +829,10 @@ void Function_GpuState_Register() {
     AddGetters<kFamMaxMip>("gpu_get_tex_max_mip", "gpu_get_tex_max_mip_ext");
     AddGetters<kFamAniso>("gpu_get_tex_max_aniso", "gpu_get_tex_max_aniso_ext", 1);
     AddGetters<kFamMipEnable>("gpu_get_tex_mip_enable", "gpu_get_tex_mip_enable_ext");
-    Function_Add("gpu_push_state", &F_PushState, 0, true);
-    Function_Add("gpu_pop_state", &F_PopState, 0, true);
-    Function_Add("gpu_get_state", &F_GetState, 0, true);
-    Function_Add("gpu_set_state", &F_SetState, 1, true);
-    Function_Add("gpu_set_scissor", &F_SetScissor, -1, true);
-    Function_Add("gpu_get_scissor", &F_GetScissor, 0, true);
+    Function_Add("gpu_push_state", &F_GpuPushState, 0, true);
+    Function_Add("gpu_pop_state", &F_GpuPopState, 0, true);
+    Function_Add("gpu_get_state", &F_GpuGetState, 0, true);
+    Function_Add("gpu_set_state", &F_GpuSetState, 1, true);
+    Function_Add("gpu_set_scissor", &F_GpuSetScissor, -1, true);
+    Function_Add("gpu_get_scissor", &F_GpuGetScissor, 0, true);
 }

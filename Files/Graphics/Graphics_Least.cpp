@@ -1,5 +1,4 @@
-// Least bodies of the parts of the graphics back end not built yet (texture loading and groups,
-// embedded images, image codecs, video, the script registrars of vertex buffers and 3D) and of the
+// Least bodies of the parts of the graphics back end not built yet (video among them) and of the
 // surfaces and cameras it asks about (see Platform/Least.h): nothing is created or kept, queries
 // find nothing, preparation steps succeed.
 #include "Files/Graphics/Graphics_Services.h"
@@ -8,14 +7,8 @@
 #include "Files/Graphics/TextureTable.h"
 #include "Platform/Least.h"
 
-QF_LEAST void TextureLoadManager_Create() {}
-QF_LEAST void TextureLoadManager_Update() {}
-QF_LEAST void TextureGroup_RemapTextureIds() {}
-QF_LEAST void TextureGroup_MarkInternal() {}
 QF_LEAST void Video_Step() {}
 QF_LEAST void AppSurface_ResetState() {}
-QF_LEAST void Function_VertexBuffer_Register() {}
-QF_LEAST void Function_VertexBuffer_SelectWriters(bool) {}
 QF_LEAST void GR_PrepareForDialog() {}
 QF_LEAST void EmbeddedImages_Install() {}
 QF_LEAST void AppSurface_FitRoom() {}
@@ -23,15 +16,9 @@ QF_LEAST void AppSurface_GetScale(float* x, float* y) {
     *x = *y = 1.0f;
 }
 
-QF_LEAST void GR_Texture_FindFallback() {}
 
-QF_LEAST void TextureGroup_UpdateState(int) {}
-QF_LEAST void Surface_ReleaseAll() {}
 QF_LEAST bool EmbeddedImage_TableContains(const void*) {
     return false;
-}
-QF_LEAST int EmbeddedImage_FallbackTexture() {
-    return -1;
 }
 // Without cameras applied to the device every view is the plain 2D one.
 QF_LEAST bool GR_ActiveCameraIsPlain2D() {
@@ -40,3 +27,7 @@ QF_LEAST bool GR_ActiveCameraIsPlain2D() {
 QF_LEAST void EffectsManager_Init() {}
 QF_LEAST void EffectsManager_Clear() {}
 QF_LEAST void Effects_RoomHook(CRoom*, const char*) {}
+// No application surface is made yet: the id says so.
+QF_LEAST int AppSurface_GetId() {
+    return static_cast<int>(0xFEEEDEADu);
+}

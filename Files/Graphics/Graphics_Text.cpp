@@ -427,7 +427,7 @@ void CFontQF::DrawLineLayout(float x, float y, const std::uint32_t* text, std::u
                              float spacing, float gap, bool baseline) {
     if (baseline) y += float(lineHeight - ascender - ascenderOffset) * scaleY;
     if (spriteIndex >= 0) {
-        Font_DrawSpriteLine(this, x, y, text, scaleX, scaleY, 0, colour, alpha);
+        Font_DrawSpriteLine(this, x, y, text, scaleX, scaleY, 0, colour, alpha, spacing, true);
         return;
     }
     LineStyle st = Text_Style(this, scaleX, scaleY, 0);

@@ -30,7 +30,7 @@ bool LightInRange(int index) {
     return index >= 0 && index < kLightCount;
 }
 
-void ColourFloats(std::uint32_t colour, float out[4]) {
+void LightColourFloats(std::uint32_t colour, float out[4]) {
     out[0] = float(colour & 0xFF) * kByteToFloat;
     out[1] = float((colour >> 8) & 0xFF) * kByteToFloat;
     out[2] = float((colour >> 16) & 0xFF) * kByteToFloat;
@@ -64,7 +64,7 @@ void Lights_DefineDirection(int index, float dx, float dy, float dz, std::uint32
     d.direction[2] = -nz;
     d.direction[3] = 1;
     std::memset(d.position, 0, sizeof d.position);
-    ColourFloats(opaque, d.colour);
+    LightColourFloats(opaque, d.colour);
     Lights_SetDirectional(index, nx, ny, nz, opaque);
 }
 
@@ -78,7 +78,7 @@ void Lights_DefinePoint(int index, float x, float y, float z, float range, std::
     d.position[1] = y;
     d.position[2] = z;
     d.position[3] = range;
-    ColourFloats(opaque, d.colour);
+    LightColourFloats(opaque, d.colour);
     Lights_SetPoint(index, x, y, z, range, opaque);
 }
 
@@ -126,7 +126,7 @@ bool Lights_LightingEnabled() {
 }
 
 void Lights_FillShaderValues(float ambient[4], float directions[32], float posRanges[32], float colours[32]) {
-    ColourFloats(s_ambient, ambient);
+    LightColourFloats(s_ambient, ambient);
     for (int i = 0; i < kLightCount; ++i) {
         const LightDefinition& d = s_definitions[i];
         for (int k = 0; k < 4; ++k) {
@@ -147,7 +147,7 @@ void Lights_SetDirectional(int index, float dx, float dy, float dz, std::uint32_
     s.position[0] = dx;
     s.position[1] = dy;
     s.position[2] = dz;
-    ColourFloats(colour, s.colour);
+    LightColourFloats(colour, s.colour);
     s.colour[3] = 1;
     LightsChanged();
 }
@@ -161,7 +161,7 @@ void Lights_SetPoint(int index, float x, float y, float z, float range, std::uin
     s.position[1] = y;
     s.position[2] = z;
     s.range = range;
-    ColourFloats(colour, s.colour);
+    LightColourFloats(colour, s.colour);
     s.colour[3] = 1;
     LightsChanged();
 }
@@ -175,7 +175,7 @@ void Lights_SetEnabled(int index, bool on) {
 
 void Lights_SetAmbient(std::uint32_t colour) {
     LightsChanging();
-    ColourFloats(colour, s_renderAmbient);
+    LightColourFloats(colour, s_renderAmbient);
     s_renderAmbient[3] = 1;
     LightsChanged();
 }

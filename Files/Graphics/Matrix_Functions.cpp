@@ -21,24 +21,24 @@ constexpr int kStackTop = 50;
 float s_stack[kStackTop + 1][16];
 int s_depth = 0;
 
-bool IsMatrix(const RValue& v) {
+bool IsScriptMatrix(const RValue& v) {
     return ScriptArray_Of(v) && ScriptArray_Length(v) == 16;
 }
 
-void ReadMatrix(const RValue& v, float out[16]) {
+void ReadScriptMatrix(const RValue& v, float out[16]) {
     for (int i = 0; i < 16; ++i) out[i] = float(ScriptArray_Number(v, i));
 }
 
 // The result argument at index i, when given: false after its message when it is no 16-element
 // array (nothing is written then).
 bool ResultArgumentValid(int argc, RValue* args, int i, const char* name) {
-    if (argc <= i || IsMatrix(args[i])) return true;
+    if (argc <= i || IsScriptMatrix(args[i])) return true;
     Error_Report("%s::Illegal result matrix, expecting an array with 16 elements", name);
     return false;
 }
 
 // Hands the matrix out: into the result argument when there is one, else as a new array.
-void Answer(RValue& result, int argc, RValue* args, int resultIndex, const float m[16]) {
+void MatrixAnswer(RValue& result, int argc, RValue* args, int resultIndex, const float m[16]) {
     double v[16];
     for (int i = 0; i < 16; ++i) v[i] = m[i];
     if (argc > resultIndex)
@@ -47,7 +47,7 @@ void Answer(RValue& result, int argc, RValue* args, int resultIndex, const float
         ScriptArray_SetNumbers(result, v, 16);
 }
 
-QF_BUILTIN(F_Get) {
+QF_BUILTIN(F_MatrixGet) {
     if (argc != 1 && argc != 2) {
         Error_Report("matrix_get::Illegal argument count expected 1 or 2 got %d", argc);
         return;
@@ -60,10 +60,10 @@ QF_BUILTIN(F_Get) {
     if (!ResultArgumentValid(argc, args, 1, "matrix_get")) return;
     float m[16];
     Matrix_Get(kind, m);
-    Answer(result, argc, args, 1, m);
+    MatrixAnswer(result, argc, args, 1, m);
 }
 
-QF_BUILTIN(F_Set) {
+QF_BUILTIN(F_MatrixSet) {
     const int kind = Arg_GetInt32(args, 0);
     if (kind < 0 || kind > 2) {
         Error_Report("Illegal matrix type");
@@ -73,22 +73,22 @@ QF_BUILTIN(F_Set) {
         Error_Report("Illegal argument type, expecting matrix");
         return;
     }
-    if (!IsMatrix(args[1])) {
+    if (!IsScriptMatrix(args[1])) {
         Error_Report("Illegal matrix");
         return;
     }
     float m[16];
-    ReadMatrix(args[1], m);
+    ReadScriptMatrix(args[1], m);
     Matrix_SetFromArray(kind, m);
 }
 
-QF_BUILTIN(F_BuildIdentity) {
+QF_BUILTIN(F_MatrixBuildIdentity) {
     float m[16];
     Matrix_Identity(m);
-    Answer(result, 0, args, 0, m);
+    MatrixAnswer(result, 0, args, 0, m);
 }
 
-QF_BUILTIN(F_Build) {
+QF_BUILTIN(F_MatrixBuild) {
     if (argc != 9 && argc != 10) {
         Error_Report("matrix_build::Illegal argument count expected 9 or 10 got %d", argc);
         return;
@@ -98,10 +98,10 @@ QF_BUILTIN(F_Build) {
     if (!ResultArgumentValid(argc, args, 9, "matrix_build")) return;
     float m[16];
     Matrix_Build(m, a);
-    Answer(result, argc, args, 9, m);
+    MatrixAnswer(result, argc, args, 9, m);
 }
 
-QF_BUILTIN(F_BuildLookAt) {
+QF_BUILTIN(F_MatrixBuildLookAt) {
     if (argc != 9 && argc != 10) {
         Error_Report("matrix_build_lookat::Illegal argument count expected 9 or 10 got %d", argc);
         return;
@@ -115,7 +115,7 @@ QF_BUILTIN(F_BuildLookAt) {
     if (!ResultArgumentValid(argc, args, 9, "matrix_build_lookat")) return;
     float m[16];
     Matrix_BuildLookAt(m, eye, target, up);
-    Answer(result, argc, args, 9, m);
+    MatrixAnswer(result, argc, args, 9, m);
 }
 
 enum ProjectionKind { kOrtho, kPerspective, kPerspectiveFov };
@@ -146,20 +146,20 @@ void BuildProjection(RValue& result, int argc, RValue* args, ProjectionKind kind
         Matrix_BuildPerspective(m, a, b, zNear, zFar);
     else
         Matrix_BuildPerspectiveFov(m, a * kDegToRad, b, zNear, zFar);
-    Answer(result, argc, args, 4, m);
+    MatrixAnswer(result, argc, args, 4, m);
 }
 
-QF_BUILTIN(F_BuildOrtho) {
+QF_BUILTIN(F_MatrixBuildOrtho) {
     BuildProjection(result, argc, args, kOrtho);
 }
-QF_BUILTIN(F_BuildPerspective) {
+QF_BUILTIN(F_MatrixBuildPerspective) {
     BuildProjection(result, argc, args, kPerspective);
 }
-QF_BUILTIN(F_BuildPerspectiveFov) {
+QF_BUILTIN(F_MatrixBuildPerspectiveFov) {
     BuildProjection(result, argc, args, kPerspectiveFov);
 }
 
-QF_BUILTIN(F_Multiply) {
+QF_BUILTIN(F_MatrixMultiply) {
     if (argc != 2 && argc != 3) {
         Error_Report("Illegal argument count expected 2 or 3 got %d", argc);
         return;
@@ -168,19 +168,19 @@ QF_BUILTIN(F_Multiply) {
         Error_Report("Illegal argument type expected array");
         return;
     }
-    if (!IsMatrix(args[0]) || !IsMatrix(args[1])) {
+    if (!IsScriptMatrix(args[0]) || !IsScriptMatrix(args[1])) {
         Error_Report("Illegal matrix expected array with 16 elements");
         return;
     }
     if (!ResultArgumentValid(argc, args, 2, "matrix_multiply")) return;
     float a[16], b[16], m[16];
-    ReadMatrix(args[0], a);
-    ReadMatrix(args[1], b);
+    ReadScriptMatrix(args[0], a);
+    ReadScriptMatrix(args[1], b);
     Matrix_Multiply(m, a, b);
-    Answer(result, argc, args, 2, m);
+    MatrixAnswer(result, argc, args, 2, m);
 }
 
-QF_BUILTIN(F_Inverse) {
+QF_BUILTIN(F_MatrixInverse) {
     if (argc != 1 && argc != 2) {
         Error_Report("matrix_inverse: Illegal argument count expected 1 got %d", argc);
         return;
@@ -189,28 +189,28 @@ QF_BUILTIN(F_Inverse) {
         Error_Report("matrix_inverse: Illegal argument type expected array");
         return;
     }
-    if (!IsMatrix(args[0])) {
+    if (!IsScriptMatrix(args[0])) {
         Error_Report("matrix_inverse: Illegal matrix expected array with 16 elements");
         return;
     }
     if (!ResultArgumentValid(argc, args, 1, "matrix_inverse")) return;
     float a[16], m[16];
-    ReadMatrix(args[0], a);
+    ReadScriptMatrix(args[0], a);
     if (!Matrix_Invert(m, a)) {
         Result_Undefined(result);
         return;
     }
-    Answer(result, argc, args, 1, m);
+    MatrixAnswer(result, argc, args, 1, m);
 }
 
-QF_BUILTIN(F_TransformVertex) {
+QF_BUILTIN(F_MatrixTransformVertex) {
     if (argc < 4 || argc > 6) return;
     if (!ScriptArray_Of(args[0])) {
         Error_Report("Illegal argument type");
         return;
     }
     // The products read all 16 elements: a shorter array has no vertex to give.
-    if (!IsMatrix(args[0])) {
+    if (!IsScriptMatrix(args[0])) {
         Error_Report("matrix_transform_vertex: Illegal matrix expected array with 16 elements");
         return;
     }
@@ -219,7 +219,7 @@ QF_BUILTIN(F_TransformVertex) {
         return;
     }
     float m[16];
-    ReadMatrix(args[0], m);
+    ReadScriptMatrix(args[0], m);
     const float x = Arg_GetFloat(args, 1), y = Arg_GetFloat(args, 2), z = Arg_GetFloat(args, 3);
     double v[4];
     if (argc == 4) {
@@ -236,7 +236,7 @@ QF_BUILTIN(F_TransformVertex) {
 }
 
 // ---- The matrix stack.
-QF_BUILTIN(F_StackPush) {
+QF_BUILTIN(F_MatrixStackPush) {
     float m[16];
     const bool withMatrix = argc >= 1;
     if (withMatrix) {
@@ -244,11 +244,11 @@ QF_BUILTIN(F_StackPush) {
             Error_Report("matrix_stack_push() - argument must be matrix");
             return;
         }
-        if (!IsMatrix(args[0])) {
+        if (!IsScriptMatrix(args[0])) {
             Error_Report("matrix_stack_push() - matrix not valid");
             return;
         }
-        ReadMatrix(args[0], m);
+        ReadScriptMatrix(args[0], m);
     }
     if (s_depth == kStackTop) {
         Error_Report("matrix_stack_push() - stack is full");
@@ -261,7 +261,7 @@ QF_BUILTIN(F_StackPush) {
     ++s_depth;
 }
 
-QF_BUILTIN(F_StackPop) {
+QF_BUILTIN(F_MatrixStackPop) {
     if (s_depth > 0) {
         --s_depth;
         return;
@@ -269,27 +269,27 @@ QF_BUILTIN(F_StackPop) {
     Matrix_Identity(s_stack[0]);
 }
 
-QF_BUILTIN(F_StackSet) {
+QF_BUILTIN(F_MatrixStackSet) {
     if (argc != 1 || !ScriptArray_Of(args[0])) {
         Error_Report("matrix_stack_set() - expects matrix");
         return;
     }
-    if (!IsMatrix(args[0])) {
+    if (!IsScriptMatrix(args[0])) {
         Error_Report("matrix_stack_set() - Illegal matrix");
         return;
     }
-    ReadMatrix(args[0], s_stack[s_depth]);
+    ReadScriptMatrix(args[0], s_stack[s_depth]);
 }
 
-QF_BUILTIN(F_StackClear) {
+QF_BUILTIN(F_MatrixStackClear) {
     MatrixStack_Reset();
 }
 
-QF_BUILTIN(F_StackTop) {
-    Answer(result, 0, args, 0, s_stack[s_depth]);
+QF_BUILTIN(F_MatrixStackTop) {
+    MatrixAnswer(result, 0, args, 0, s_stack[s_depth]);
 }
 
-QF_BUILTIN(F_StackIsEmpty) {
+QF_BUILTIN(F_MatrixStackIsEmpty) {
     Result_Number(result, s_depth == 0 ? 1 : 0);
 }
 } // namespace
@@ -300,24 +300,24 @@ void MatrixStack_Reset() {
 }
 
 void Function_Matrix_Register() {
-    Function_Add("matrix_get", &F_Get, -1, true);
-    Function_Add("matrix_set", &F_Set, 2, true);
-    Function_Add("matrix_build_identity", &F_BuildIdentity, 0, true);
-    Function_Add("matrix_build", &F_Build, -1, true);
-    Function_Add("matrix_build_lookat", &F_BuildLookAt, -1, true);
-    Function_Add("matrix_build_projection_ortho", &F_BuildOrtho, -1, true);
-    Function_Add("matrix_build_projection_perspective", &F_BuildPerspective, -1, true);
-    Function_Add("matrix_build_projection_perspective_fov", &F_BuildPerspectiveFov, -1, true);
-    Function_Add("matrix_multiply", &F_Multiply, -1, true);
-    Function_Add("matrix_transform_vertex", &F_TransformVertex, 4, true);
-    Function_Add("matrix_inverse", &F_Inverse, -1, true);
+    Function_Add("matrix_get", &F_MatrixGet, -1, true);
+    Function_Add("matrix_set", &F_MatrixSet, 2, true);
+    Function_Add("matrix_build_identity", &F_MatrixBuildIdentity, 0, true);
+    Function_Add("matrix_build", &F_MatrixBuild, -1, true);
+    Function_Add("matrix_build_lookat", &F_MatrixBuildLookAt, -1, true);
+    Function_Add("matrix_build_projection_ortho", &F_MatrixBuildOrtho, -1, true);
+    Function_Add("matrix_build_projection_perspective", &F_MatrixBuildPerspective, -1, true);
+    Function_Add("matrix_build_projection_perspective_fov", &F_MatrixBuildPerspectiveFov, -1, true);
+    Function_Add("matrix_multiply", &F_MatrixMultiply, -1, true);
+    Function_Add("matrix_transform_vertex", &F_MatrixTransformVertex, 4, true);
+    Function_Add("matrix_inverse", &F_MatrixInverse, -1, true);
 }
 
 void Function_MatrixStack_Register() {
-    Function_Add("matrix_stack_push", &F_StackPush, 0, true);
-    Function_Add("matrix_stack_pop", &F_StackPop, 0, true);
-    Function_Add("matrix_stack_set", &F_StackSet, 1, true);
-    Function_Add("matrix_stack_clear", &F_StackClear, 0, true);
-    Function_Add("matrix_stack_top", &F_StackTop, 0, true);
-    Function_Add("matrix_stack_is_empty", &F_StackIsEmpty, 0, true);
+    Function_Add("matrix_stack_push", &F_MatrixStackPush, 0, true);
+    Function_Add("matrix_stack_pop", &F_MatrixStackPop, 0, true);
+    Function_Add("matrix_stack_set", &F_MatrixStackSet, 1, true);
+    Function_Add("matrix_stack_clear", &F_MatrixStackClear, 0, true);
+    Function_Add("matrix_stack_top", &F_MatrixStackTop, 0, true);
+    Function_Add("matrix_stack_is_empty", &F_MatrixStackIsEmpty, 0, true);
 }

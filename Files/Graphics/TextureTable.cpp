@@ -4,6 +4,8 @@
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/NativeTexture.h"
 #include "Files/Graphics/ReadBack.h"
+#include "Files/Graphics/TextureGroup.h"
+#include "Files/Graphics/TextureLoadManager.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 
 #include <algorithm>
@@ -128,13 +130,43 @@ int GR_Texture_CreateFromImage(const std::uint8_t* blob, std::uint32_t length) {
     return id;
 }
 
-bool GR_Texture_Prepare(int id, bool acceptPlaceholder, bool, bool, bool) {
+bool GR_Texture_Prepare(int id, bool acceptPlaceholder, bool force, bool synchronous, bool viaGroup) {
+    // 1. Only an allocated id.
     if (!InRange(id)) return false;
     TextureRecord* r = s_records[id];
-    const bool ready = r->native && !r->borrowed;
-    // Pages that are not in memory load through the texture load manager, which comes later:
-    // until then such a page draws its placeholder (or nothing).
-    return ready || acceptPlaceholder;
+    // 2. Ready: its own native texture. Every answer below is ready, or a placeholder accepted.
+    bool ready = r->native && !r->borrowed;
+    auto answer = [&] { return ready || acceptPlaceholder; };
+    TextureLoadManager* m = g_TextureLoadManager;
+    if (ready || !m) return answer();
+    // 3. In explicit mode only internal pages and forced loads are queued. A page that could not
+    // be loaded is not tried again at every draw.
+    if (!force && ((!r->internal && !m->autoload) || r->loadFailed)) return answer();
+    const bool asynchronous = !synchronous && m->async;
+    // 4. A page of a dynamic data-file group loads with its whole group.
+    const TextureGroup* g = TextureGroup_Get(r->group);
+    if (viaGroup && g && g->kind == 1) {
+        if (g->loaded) return true;
+        if (m->FindGroupRequest(r->group, true) >= 0) return answer();
+        auto* request = new TextureGroupRequest;
+        request->id = m->NextGroupRequestId();
+        request->group = r->group;
+        request->prefetch = 1;
+        m->ProcessGroupRequest(request, asynchronous);
+        ready = r->native && !r->borrowed;
+        if (!asynchronous) delete request;
+        return answer();
+    }
+    // 5. Any other page loads alone.
+    if (m->FindPageRequestForTexture(id)) return answer();
+    auto* request = new TexturePageRequest;
+    request->id = m->NextPageRequestId();
+    request->textureId = id;
+    request->prefetch = 1;
+    m->ProcessPageRequest(request, asynchronous);
+    ready = r->native && !r->borrowed;
+    if (!asynchronous) TextureLoadManager::DiscardPageRequest(request);
+    return answer();
 }
 
 TextureRecord* GR_Texture_GetForDraw(int id, bool acceptPlaceholder, bool force, bool synchronous, bool viaGroup) {

@@ -22,10 +22,6 @@ QF_LEAST int TimeLine_PrepareAll() {
     return 1;
 }
 QF_LEAST void Runner_InitOsInfo() {}
-// Of the game registrar only the instance built-ins are built so far.
-QF_LEAST void Function_Game_Register() {
-    Function_Instance_Register();
-}
 QF_LEAST void Resource_Register() {}
 QF_LEAST void TimeSource_Register() {}
 QF_LEAST const char* TimeLine_GetName(int) {

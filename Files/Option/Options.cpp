@@ -7,6 +7,7 @@
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Runner/DataFile_Links.h"
+#include "Files/Sprite/Draw_Shapes.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +64,7 @@ bool Options_LoadChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*)
     g_Options.audioThrowOnError = !Options_Bit(bits, 33);
     g_Options.instanceChangeSetting = Options_Bit(bits, 34);
     g_Options.primitiveOffsets = Options_Bit(bits, 35);
+    if (!g_Options.primitiveOffsets) g_DrawPixelOffsetX = g_DrawPixelOffsetY = 0.0f;
     g_Options.keyStateSetting = Options_Bit(bits, 36);
     // The two settings of the value layer take effect for the whole run from here.
     g_ArrayCopyOnWrite = g_Options.arrayCopyOnWrite;

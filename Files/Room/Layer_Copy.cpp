@@ -90,6 +90,8 @@ CLayerElement* CopyElement(const CLayerElement* src) {
             d->width = s->width;
             d->height = s->height;
             d->frame = s->frame;
+            d->mask = s->mask;
+            d->collisionMaskSprite = s->collisionMaskSprite;
             // The reader keeps only sizes whose product fits; a run-time size may still be damaged.
             const std::int64_t cells = std::int64_t(s->width) * s->height;
             const int n = cells > 0 && cells <= 0x7FFFFFFF ? int(cells) : 0;

@@ -9,6 +9,5 @@ QF_LEAST void Layer_DrawAll() {}
 QF_LEAST void UILayer_CreateForRoom() {}
 QF_LEAST void UILayer_LayoutAll() {}
 QF_LEAST void UILayer_DestroyAll() {}
-QF_LEAST void Function_Layer_Register() {}
 // UI layers are not built: an instance element there has no counterpart to refresh.
 QF_LEAST void Layer_UpdateUIInstance(CRoom*, CInstance*) {}

@@ -132,7 +132,10 @@ void RoomLayers::ResetMaps() {
     lastElement = nullptr;
 }
 
+std::uint32_t g_TilemapGlobalMask = 0x7FFFFFFF;
+
 void Layer_InitPools() {
+    g_TilemapGlobalMask = 0x7FFFFFFF;
     if (s_poolsReady) return;
     s_poolsReady = true;
     s_layerPool = new LayerPool;

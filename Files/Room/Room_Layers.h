@@ -103,7 +103,17 @@ struct CLayerTilemapElement : CLayerElement {
     const std::uint8_t* packedTiles = nullptr; // compressed words in the data file (definitions)
     std::uint32_t packedLength = 0xFFFFFFFF;   // bytes of the chunk from packedTiles on (all ones: not known)
     std::uint32_t mask = 0x7FFFFFFF;
+    std::int32_t collisionMaskSprite = -1; // -1: the tileset's sprite gives the tiles' shapes
 };
+
+// The tile word: the tile index in the low bits, then the mirror, flip and rotate bits.
+constexpr std::uint32_t kTileIndexMask = 0x0007FFFF;
+constexpr std::uint32_t kTileKeptBits = 0xFFF80000;
+constexpr std::uint32_t kTileMirror = 0x10000000;
+constexpr std::uint32_t kTileFlip = 0x20000000;
+constexpr std::uint32_t kTileRotate = 0x40000000;
+// The run-wide tile mask, applied with each tilemap's own mask to the index of every tile read.
+extern std::uint32_t g_TilemapGlobalMask;
 struct CLayerParticleElement : CLayerElement {
     std::int32_t systemInstance = -1;
     std::int32_t systemAsset = -1;
@@ -224,6 +234,20 @@ struct RoomLayers {
     RoomLayers& operator=(const RoomLayers&) = delete;
     void ResetMaps(); // empty maps of 8 slots
 };
+
+// ---- The room the layer built-ins act on: the room in play with the index -1, else a kept
+// persistent room of that index, else the room definition, else the room in play.
+extern std::int32_t g_LayerTargetRoom;
+CRoom* Layer_GetTargetRoom();
+// A layer argument: a string names a layer (first match without regard to case), anything else is
+// a layer id or layer ref. Null when the room has no such layer.
+CLayer* Layer_FromArg(CRoom* room, RValue* args, int index);
+// A tilemap element of the room by id (kind exactly 5: one queued for destruction is not found).
+CLayerTilemapElement* Tilemap_Find(CRoom* room, int elementId);
+// Gives a tilemap whose words still lie packed in the data file its own decoded storage.
+void Tilemap_OwnStorage(CLayerTilemapElement* tilemap);
+// New size in cells (at least 1 by 1), keeping the overlapping top-left block of cells.
+void Tilemap_Resize(CLayerTilemapElement* tilemap, int width, int height);
 
 // ---- Pools and ids.
 void Layer_InitPools();

@@ -15,6 +15,8 @@
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/EmbeddedImage_Chunk.h"
+#include "Files/Graphics/TextureGroup.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Run/Run_Command.h"
@@ -393,6 +395,8 @@ void Runner_FreeGameData() {
     // The loaded game's paths and timelines point into the image: they go first.
     Path_FreeAll2();
     TimeLine_FreeAll2();
+    EmbeddedImage_Clear();
+    TextureGroup_FreeAll();
     DataFile_SetImage({});
     g_DataFileState = DataFileState();
     Language_Reset();

@@ -1,6 +1,7 @@
 // The texture page chunk (TXTR): registers each page and patches the texture page entries.
 #include "Files/Code/Console.h"
 #include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics/TextureGroup.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Runner/DataFile.h"
 #include "Files/Runner/DataFileImage.h"
@@ -8,6 +9,13 @@
 
 #include <algorithm>
 #include "Files/Graphics/Graphics_Services.h"
+
+namespace {
+void TextureGroup_Remap() {
+    TextureGroup_RemapTextureIds();
+    TextureGroup_MarkInternal();
+}
+} // namespace
 
 bool TXTR_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image) {
     const ChunkView view{chunk, length};
@@ -58,7 +66,8 @@ bool TXTR_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image) {
         }
     }
 
-    // Page indices of the texture page entries become texture ids.
+    // Page indices of the texture page entries become texture ids, and so do the groups' pages.
+    TextureGroup_Remap();
     std::uint8_t* entries = g_DataFileState.texturePageEntries;
     if (!entries) return true;
     // Script texture values that point into this chunk name page entries.

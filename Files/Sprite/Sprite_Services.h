@@ -1,5 +1,6 @@
-// Services of drawing, sprites and text that the runner shell and the script runtime call. Least bodies
-// (Sprite_Least.cpp) until this subsystem is built: see Platform/Least.h.
+// Services of drawing, sprites and text that the runner shell, the instances and the script runtime
+// call. The sprite object itself (sizes, origin, box, masks and the precise-test look-ups) is in
+// Sprite_Class.h. Parts not built yet have least bodies (Sprite_Least.cpp, see Platform/Least.h).
 #pragma once
 
 #include <cstdint>
@@ -8,8 +9,24 @@ class CSprite;
 class CSequence;
 
 bool Sprite_InitTextures();
+// Empties the table (start of the chunk pass); Sprite_FreeAll also frees frame textures (shutdown).
+void Sprite_Init();
 void Sprite_FreeAll();
 bool Sprite_Exists(int spriteIndex);
+// Slots of the table (ids 0..count-1), of which the first come from the data file.
+int Sprite_Count();
+int Sprite_DataFileCount();
+int Sprite_CountLive();
+// The slot's name, or "<undefined>" for an empty slot or an id out of range.
+const char* Sprite_GetName(int spriteIndex);
+// The id of a name, or -1.
+int Sprite_Find(const char* name);
+// Appends a slot with an empty sprite (null name: "__newsprite" and the id); answers the id.
+int Sprite_New(const char* name);
+// Appends a copy of a bitmap sprite with pixels of its own; -1 for no such sprite.
+int Sprite_Duplicate(int spriteIndex);
+// Frees the sprite and its name, leaving an empty slot; false for no such sprite.
+bool Sprite_Delete(int spriteIndex);
 // The sprite's playback speed, and whether it is counted per game frame (else per second).
 float Sprite_GetPlaybackSpeed(int spriteIndex, bool* perGameFrame);
 // The sprite's own frame sequence (sprites whose frames are timed by a sequence), or null.

@@ -433,6 +433,52 @@ inline void BindGlobalMethod(const Var& var, CompiledScript script) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Arrays: element reads, and element writes into the shared payload (the planner's arrays are
+// records addressed by slot, written in place wherever they are held).
+
+inline V Index(const V& array, int index) {
+    V out;
+    RValue source = array.raw();
+    Array_ReadElement(out.raw(), source, nullptr, index, false, false);
+    return out;
+}
+// A new empty array, held by this value only (stores into objects run their own write barrier).
+inline V NewArray() {
+    V out;
+    RValue& r = out.raw();
+    r.v64 = 0;
+    r.flags = 0;
+    r.kind = VALUE_ARRAY;
+    r.pArray = Array_Create();
+    return out;
+}
+// array[index] = value; a value that is not an array becomes a new one first (as a variable does
+// on its first element write), so the caller stores `array` back where it came from.
+inline void SetIndex(V& array, int index, const V& value) {
+    if (array.kind() != VALUE_ARRAY) {
+        array = NewArray();
+    }
+    Array_StoreElement(array.raw(), value.raw(), Array_GetCurrentOwner(), index);
+}
+inline int Length(const V& array) {
+    return array.kind() == VALUE_ARRAY ? ArrayPayload::Length(array.raw().pArray) : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Built-in variables (room, async_load, alarm[n], ...), read and written through the variable
+// service for the instance in context.
+
+inline V BuiltinGet(const Ctx& c, const Var& var, int index = ARRAY_INDEX_NONE) {
+    V out;
+    BuiltinVariable_Get(c.self, var.id, index, &out.raw());
+    return out;
+}
+inline void BuiltinSet(const Ctx& c, const Var& var, const V& value, int index = ARRAY_INDEX_NONE) {
+    RValue copy = value.raw();
+    BuiltinVariable_Set(c.self, var.id, index, &copy);
+}
+
+// ---------------------------------------------------------------------------------------------
 // with, try/finally, throw
 
 //     for (qf::With w(s, target); w.next();) { ... s.self is the visited instance ... }

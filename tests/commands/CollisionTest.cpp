@@ -23,6 +23,7 @@ protected:
         solidC.solid = true;
         solidC.sprite = kSprite32x8;
         LoadObjects({Obj("A"), Obj("B", A), solidC});
+        TestSprites_Install();
         // a [0,16]x[0,16], b [8,24]x[0,16], c far away, shapeless a C without sprite at (4, 4).
         a = Put(A, 0, 0);
         b = Put(B, 8, 0);

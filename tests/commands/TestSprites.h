@@ -1,4 +1,4 @@
-// Collision bounds of a few made-up sprites, in place of the sprite table (not built yet).
+// A few made-up sprites in the sprite table: their sizes, boxes and origins.
 #pragma once
 
 enum TestSprite : int {
@@ -7,3 +7,6 @@ enum TestSprite : int {
     kSprite32x8 = 2,     // 32 x 8, origin at the top left
     kSpriteMissing = 9,
 };
+
+// Puts them into the table (after a data file was loaded, which empties it).
+void TestSprites_Install();

@@ -10,6 +10,7 @@
 #include "Files/Sprite/Draw_Shared.h"
 #include "Files/Sprite/Draw_State.h"
 #include "Win32/QuillfenM.h"
+#include "DrawCall.h"
 
 #include <gtest/gtest.h>
 
@@ -20,29 +21,7 @@
 namespace {
 
 RValue Call(const char* name, std::vector<double> numbers) {
-    static bool registered = false;
-    if (!registered) {
-        Function_Graphics_Register();
-        registered = true;
-    }
-    std::vector<RValue> args(numbers.size());
-    for (std::size_t i = 0; i < numbers.size(); ++i) args[i].InitNumber(numbers[i]);
-    for (int i = 0; i < Function_Count(); ++i) {
-        const char* n = nullptr;
-        BuiltinFunction f = nullptr;
-        int argc = 0;
-        Function_GetEntry(i, &n, &f, &argc);
-        if (n && std::strcmp(n, name) == 0) {
-            RValue result;
-            result.InitUndefined();
-            f(result, nullptr, nullptr, int(args.size()), args.data());
-            return result;
-        }
-    }
-    ADD_FAILURE() << name << " is not registered";
-    RValue none;
-    none.InitUndefined();
-    return none;
+    return DrawCall(name, numbers);
 }
 
 struct DrawStateTest : ::testing::Test {

@@ -6,6 +6,9 @@
 #include "Files/Runner/DataFileImage.h"
 #include "builder/Chunks.h"
 #include "builder/DataFileWriter.h"
+#include "builder/Images.h"
+#include "Files/Graphics_API/ImageCodecs.h"
+#include "support/ImageFiles.h"
 
 namespace {
 
@@ -94,6 +97,85 @@ TEST_F(PageTest, EntriesOnARawPageDrawTheirRectangles) {
     EXPECT_TRUE(PixelIs(img, 65, 19, {0, 0, 255, 255}));
     EXPECT_TRUE(PixelIs(img, 62, 19, {0, 0, 0, 255}));
     EXPECT_TRUE(PixelIs(img, 65, 16, {0, 0, 0, 255}));
+}
+
+// Each stored form of a page: its record takes the image's size at load with nothing decoded,
+// and drawn it shows the pixels its decoder gives.
+TEST_F(PageTest, PagesInEveryStoredFormDrawTheirDecodedPixels) {
+    constexpr int kSide = 8;
+    std::vector<std::uint8_t> rgba, rgb;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const std::uint8_t r = std::uint8_t(x < 4 ? 230 : 20), g = std::uint8_t(y < 4 ? 40 : 210),
+                               b = std::uint8_t((x + y) % 2 ? 180 : 60);
+            rgba.insert(rgba.end(), {r, g, b, 255});
+            rgb.insert(rgb.end(), {r, g, b});
+        }
+    ImageFiles::GifSpec gif;
+    gif.screenWidth = gif.screenHeight = gif.frameWidth = gif.frameHeight = kSide;
+    gif.colours = {{230, 40, 60}, {20, 210, 180}, {90, 90, 90}, {255, 255, 0}};
+    for (int i = 0; i < kSide * kSide; ++i) gif.indices.push_back(GifByteType((i / 3 + i % 5) % 4));
+    std::vector<std::uint8_t> dxtBlock = {255, 255, 0, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x1F, 0x00, 0x44, 0x44, 0x44, 0x44};
+    std::vector<std::uint8_t> dxt;
+    for (int i = 0; i < 4; ++i) dxt.insert(dxt.end(), dxtBlock.begin(), dxtBlock.end());
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> blob;
+    } forms[] = {
+        {"PNG", ImageFiles::PngRgba(kSide, kSide, rgba)},
+        {"JPEG", ImageFiles::Jpeg(kSide, kSide, 3, rgb, 90)},
+        {"GIF", ImageFiles::Gif(gif)},
+        {"compact", qfbuild::CompactImageBlob(rgba.data(), kSide, kSide, false)},
+        {"packed compact", qfbuild::CompactImageBlob(rgba.data(), kSide, kSide, true)},
+        {"DDS", ImageFiles::DdsDxt5(kSide, kSide, dxt)},
+    };
+    qfbuild::DataFileWriter writer;
+    qfbuild::WriteTexturePageEntries(writer, {});
+    std::vector<qfbuild::TexturePageDesc> pages;
+    for (const auto& f : forms) {
+        qfbuild::TexturePageDesc page;
+        page.width = page.height = kSide;
+        page.blob = f.blob;
+        pages.push_back(page);
+    }
+    qfbuild::WriteTexturePages(writer, pages);
+    image = writer.Finish(true);
+    g_DataFile.base = image.data();
+    g_DataFile.size = std::uint32_t(image.size());
+    std::uint32_t length = 0;
+    std::uint8_t* txtr = Chunk("TXTR", &length);
+    ASSERT_NE(txtr, nullptr);
+    ASSERT_TRUE(TXTR_Load(txtr, length, image.data()));
+    ASSERT_EQ(g_DataFileState.texturePageIds.size(), std::size(forms));
+
+    GR_SetTextureInterpolation(false);
+    constexpr int kScale = 3, kStep = kSide * kScale + 2;
+    for (std::size_t i = 0; i < std::size(forms); ++i) {
+        SCOPED_TRACE(forms[i].name);
+        const TextureRecord* r = GR_Texture_GetRecord(g_DataFileState.texturePageIds[i]);
+        ASSERT_NE(r, nullptr);
+        ASSERT_NE(r->native, nullptr);
+        EXPECT_EQ(r->width, kSide);
+        EXPECT_EQ(r->height, kSide);
+        EXPECT_EQ(r->native->device, nullptr) << "decoded at load";
+        EXPECT_TRUE(GR_Texture_Draw(g_DataFileState.texturePageIds[i], 0, 0, float(i * kStep), 10, kScale, kScale, 0,
+                                    0xFFFFFF, 1));
+    }
+    VertexBuilder_Flush();
+    const Image img = ReadFrame();
+    for (std::size_t i = 0; i < std::size(forms); ++i) {
+        SCOPED_TRACE(forms[i].name);
+        const std::uint8_t* px = nullptr;
+        int w = 0, h = 0;
+        ASSERT_TRUE(GR_ImageDecode(forms[i].blob.data(), std::uint32_t(forms[i].blob.size()), false, &px, &w, &h));
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const std::uint8_t* p = px + (y * w + x) * 4;
+                EXPECT_TRUE(
+                    PixelIs(img, int(i) * kStep + x * kScale + 1, 10 + y * kScale + 1, {p[0], p[1], p[2], 255}));
+            }
+        GR_ImageFree(px);
+    }
 }
 
 } // namespace

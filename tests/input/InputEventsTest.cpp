@@ -9,6 +9,7 @@
 #include "Files/Object/EventNumbers.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Host/Video/Window.h"
+#include "support/SpriteTestSupport.h"
 
 #include <SDL2/SDL.h>
 
@@ -16,14 +17,6 @@
 #include <set>
 
 using namespace events_test;
-
-// Sprite n (1..64) is an n x n box with its origin at the top left: the instances' bounding boxes.
-bool Sprite_GetCollisionBounds(int spriteIndex, SpriteCollisionBounds* out) {
-    if (spriteIndex < 1 || spriteIndex > 64) return false;
-    const float n = static_cast<float>(spriteIndex - 1);
-    *out = {0, 0, n, n, 0, 0};
-    return true;
-}
 
 namespace {
 
@@ -81,6 +74,13 @@ protected:
                           {EVENT_MOUSE, 3, kNoButton},
                           {EVENT_MOUSE, 56, kGlobalReleased}})});
         ObjectLists_Build();
+        // Sprite n (1..64) is an n x n box with its origin at the top left: the instances' boxes.
+        std::vector<std::optional<test_support::TestSprite>> sprites(1);
+        for (int n = 1; n <= 64; ++n) {
+            const float edge = static_cast<float>(n - 1);
+            sprites.push_back(test_support::TestSprite{n, n, 0, 0, edge, edge, 0, 0});
+        }
+        test_support::SetTestSprites(sprites);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         g_WindowMouseX = g_WindowMouseY = 0;
         // No pointer slot or device keeps a contact from an earlier test.

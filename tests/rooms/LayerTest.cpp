@@ -1,4 +1,5 @@
 // Layer list order, element order within a layer, and instances kept on the layer of their depth.
+#include "Files/Background/Background_Chunk.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/GarbageCollector.h"
@@ -10,31 +11,30 @@
 #include "Files/Object/RTree.h"
 #include "Files/Run/Run_Main.h"
 #include "Win32/QuillfenM.h"
+#include "support/SpriteTestSupport.h"
+#include "builder/Tilesets.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
-
-// Sprites and tilesets are not built: while g_spriteFrames is above 0 sprite 3 exists with that
-// many frames (playback 15 per second) and tileset 2 animates 4 frames of 250 ms.
-int g_spriteFrames = 0;
-bool Sprite_Exists(int sprite) {
-    return g_spriteFrames > 0 && sprite == 3;
-}
-float Sprite_GetPlaybackSpeed(int, bool* perGameFrame) {
-    *perGameFrame = false;
-    return 15;
-}
-int Sprite_GetElementFrameCount(int sprite) {
-    return Sprite_Exists(sprite) ? g_spriteFrames : 0;
-}
-bool Tileset_GetAnimation(int tileset, int* frames, std::int64_t* frameMicros) {
-    if (g_spriteFrames <= 0 || tileset != 2) return false;
-    *frames = 4;
-    *frameMicros = 250000;
-    return true;
+// Tileset 2 of a builder-made tileset chunk animates 4 frames of 250 ms (slots 0 and 1 are empty).
+void LoadAnimatedTileset(std::vector<std::uint8_t>& image) {
+    qfbuild::TilesetDesc none;
+    none.present = false;
+    qfbuild::TilesetDesc t;
+    t.name = "ts_animated";
+    t.tileCount = 2;
+    t.frameCount = 4;
+    t.frameLengthMicros = 250000;
+    qfbuild::DataFileWriter w;
+    qfbuild::WriteTilesets(w, {none, none, t});
+    image = w.Finish(true);
+    std::uint32_t length;
+    std::memcpy(&length, &image[12], 4);
+    Background_Load(image.data() + 16, length, image.data());
 }
 
 namespace {
@@ -191,7 +191,13 @@ TEST_F(LayerTest, BeginStepScrollsLayersAndAdvancesBackgroundsBySpeedType) {
 TEST_F(LayerTest, BeginStepAnimatesSpritesByPlaybackSpeedAndTilemapsByTheirTileset) {
     const double fps = FrameTimer_GetFPS(&g_MainFrameTimer);
     FrameTimer_SetFPS(&g_MainFrameTimer, 30);
-    g_spriteFrames = 4;
+    // Sprite 3 has 4 frames at 15 a second.
+    test_support::TestSprite animated;
+    animated.frames = 4;
+    animated.speed = 15;
+    test_support::SetTestSprites({std::nullopt, std::nullopt, std::nullopt, animated});
+    std::vector<std::uint8_t> image;
+    LoadAnimatedTileset(image);
     CLayer* l = Layer_Create(&room, 0, "assets", 1);
     auto* sprite = static_cast<CLayerSpriteElement*>(LayerElement_Take(kLayerElementSprite));
     sprite->sprite = 3;
@@ -215,7 +221,8 @@ TEST_F(LayerTest, BeginStepAnimatesSpritesByPlaybackSpeedAndTilemapsByTheirTiles
     EXPECT_NEAR(tiles->animationTime, 0, 1e-3);
     room.BeginStep();
     EXPECT_NEAR(tiles->animationTime, 4.0 / 30.0, 1e-4);
-    g_spriteFrames = 0;
+    Sprite_Init();
+    Background_FreeAll();
     FrameTimer_SetFPS(&g_MainFrameTimer, fps);
 }
 

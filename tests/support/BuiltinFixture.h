@@ -131,7 +131,7 @@ public:
         char buffer[64];
         switch (v.Kind()) {
             case VALUE_REAL:
-                std::snprintf(buffer, sizeof buffer, "%.9g", v.val);
+                std::snprintf(buffer, sizeof buffer, "%.15g", v.val);
                 return buffer;
             case VALUE_BOOL:
                 return v.val != 0 ? "true" : "false";
@@ -143,6 +143,8 @@ public:
                 return "\"" + std::string(v.GetStringOrEmpty()) + "\"";
             case VALUE_UNDEFINED:
                 return "undefined";
+            case VALUE_UNSET:
+                return "unset";
             case VALUE_REF:
                 std::snprintf(buffer, sizeof buffer, "ref %x %d",
                               static_cast<unsigned>(static_cast<std::uint64_t>(v.v64) >> 32), v.v32);

@@ -148,6 +148,78 @@ inline std::vector<std::uint8_t> SmallTexturePagesFile() {
     return writer.Finish();
 }
 
+// Sprites on one 32 x 32 "RAW " page (quadrants red, green / blue, white, the right column of the
+// green quadrant transparent): page entries 0 red, 1 green (16 x 16) and 2 the lower half
+// (32 x 16). Slots: 0 an extended two-frame sprite with one mask per frame, 1 empty, 2 the old
+// layout (32 x 16, origin 16, 8, one mask), 3 the old layout with its count after a zero (three
+// frames, one shared mask), 4 nine-slice borders of 4 on the lower half, 5 header version 1.
+inline std::vector<std::uint32_t> SmallSpritesPagePixels() {
+    std::vector<std::uint32_t> px(32 * 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            std::uint32_t c = y < 16 ? (x < 16 ? 0xFF0000FFu : 0xFF00FF00u) : (x < 16 ? 0xFFFF0000u : 0xFFFFFFFFu);
+            if (y < 16 && x == 31) c = 0;
+            px[std::size_t(y) * 32 + x] = c;
+        }
+    return px;
+}
+inline std::vector<std::uint8_t> SmallSpritesFile() {
+    qfbuild::DataFileWriter writer;
+    qfbuild::HeaderDesc header;
+    header.projectName = "small_sprites";
+    qfbuild::WriteHeader(writer, header);
+    std::vector<qfbuild::TexturePageEntryDesc> entries(3);
+    const std::int16_t e[3][11] = {{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0},
+                                   {16, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0},
+                                   {0, 16, 32, 16, 0, 0, 32, 16, 32, 16, 0}};
+    for (int k = 0; k < 3; ++k)
+        for (int f = 0; f < 11; ++f) entries[k].fields[f] = e[k][f];
+    qfbuild::WriteTexturePageEntries(writer, entries);
+    qfbuild::TexturePageDesc page;
+    page.width = page.height = 32;
+    page.blob = qfbuild::RawPageBlob(32, 32, SmallSpritesPagePixels());
+    qfbuild::WriteTexturePages(writer, {page});
+    std::vector<qfbuild::SpriteDesc> sprites(6);
+    qfbuild::SpriteDesc& quad = sprites[0];
+    quad.name = "spr_quad";
+    quad.width = quad.height = 16;
+    quad.bboxRight = quad.bboxBottom = 15;
+    quad.originX = quad.originY = 8;
+    quad.frames = {0, 1};
+    quad.masks = {std::vector<std::uint8_t>(32, 0xFF), std::vector<std::uint8_t>(32, 0xF0)};
+    qfbuild::SpriteDesc& old = sprites[2];
+    old.name = "spr_old";
+    old.oldLayout = true;
+    old.width = 32, old.height = 16;
+    old.bboxRight = 31, old.bboxBottom = 15;
+    old.originX = 16, old.originY = 8;
+    old.frames = {2};
+    old.masks = {std::vector<std::uint8_t>(64, 0x0F)};
+    qfbuild::SpriteDesc& zero = sprites[3];
+    zero.name = "spr_zero";
+    zero.oldLayout = zero.oldCountAfterZero = true;
+    zero.width = zero.height = 16;
+    zero.bboxRight = zero.bboxBottom = 15;
+    zero.frames = {0, 1, 0};
+    zero.masks = {std::vector<std::uint8_t>(32, 0x80)};
+    qfbuild::SpriteDesc& nine = sprites[4];
+    nine.name = "spr_nine";
+    nine.width = 32, nine.height = 16;
+    nine.bboxRight = 31, nine.bboxBottom = 15;
+    nine.frames = {2};
+    nine.nineSlice = qfbuild::NineSliceDesc{4, 4, 4, 4, true, {0, 0, 0, 0, 0}};
+    qfbuild::SpriteDesc& v1 = sprites[5];
+    v1.name = "spr_v1";
+    v1.version = 1;
+    v1.playbackSpeed = 4;
+    v1.playbackSpeedType = 1;
+    v1.width = v1.height = 16;
+    v1.bboxRight = v1.bboxBottom = 15;
+    v1.frames = {1};
+    qfbuild::WriteSprites(writer, sprites);
+    return writer.Finish();
+}
+
 // The game's tables: options with constants, two languages, scripts with an empty slot, a global
 // initialiser and a game-end script, features and the code entries of the rows they name.
 inline qfbuild::Project SmallTablesProject() {
@@ -182,7 +254,8 @@ inline std::vector<SmallFile> SmallDataFiles() {
             {"rooms", qfbuild::Project_Build(SmallRoomsProject())},
             {"extensions", qfbuild::Project_Build(SmallExtensionsProject())},
             {"tables", qfbuild::Project_Build(SmallTablesProject())},
-            {"texture-pages", SmallTexturePagesFile()}};
+            {"texture-pages", SmallTexturePagesFile()},
+            {"sprites", SmallSpritesFile()}};
 }
 
 } // namespace test_support

@@ -389,3 +389,67 @@ std::vector<std::uint8_t> WriteDebugFile(std::size_t codeUnits) {
 }
 
 } // namespace qfbuild
+
+namespace qfbuild {
+
+void WriteSprites(DataFileWriter& writer, const std::vector<SpriteDesc>& sprites) {
+    Chunk* pages = writer.Find("TPAG");
+    Chunk& c = writer.Add("SPRT");
+    const std::vector<std::size_t> slots = c.List(sprites.size());
+    auto frameField = [&](std::int32_t entry) {
+        const std::size_t at = c.Offset();
+        if (entry >= 0 && pages) {
+            const std::size_t target = pages->BoundTarget(4 + 4 * std::size_t(entry));
+            if (target != std::string::npos) c.Bind(at, *pages, target);
+        }
+    };
+    for (std::size_t i = 0; i < sprites.size(); ++i) {
+        const SpriteDesc& s = sprites[i];
+        if (s.name.empty()) continue;
+        c.BindHere(slots[i]);
+        c.String(s.name);
+        c.I32(s.width);
+        c.I32(s.height);
+        c.I32(s.bboxLeft);
+        c.I32(s.bboxRight);
+        c.I32(s.bboxBottom);
+        c.I32(s.bboxTop);
+        c.I32(s.transparent);
+        c.I32(s.smooth);
+        c.I32(s.preload);
+        c.I32(s.bboxMode);
+        c.I32(s.collisionKind);
+        c.I32(s.originX);
+        c.I32(s.originY);
+        std::size_t nineSliceField = std::string::npos;
+        if (s.oldLayout) {
+            if (s.oldCountAfterZero) c.I32(0);
+            c.I32(std::int32_t(s.frames.size()));
+        } else {
+            c.I32(-1);
+            c.I32(s.version);
+            c.I32(s.kind);
+            c.F32(s.playbackSpeed);
+            c.I32(s.playbackSpeedType);
+            if (s.version >= 2) c.U32(0); // no frame sequence
+            if (s.version >= 3) nineSliceField = c.Offset();
+            c.I32(std::int32_t(s.frames.size()));
+        }
+        for (std::int32_t f : s.frames) frameField(f);
+        c.I32(std::int32_t(s.masks.size()));
+        for (const auto& m : s.masks) c.Bytes(m.data(), m.size());
+        c.Align();
+        if (s.nineSlice && nineSliceField != std::string::npos) {
+            c.BindHere(nineSliceField);
+            const NineSliceDesc& n = *s.nineSlice;
+            c.I32(n.left);
+            c.I32(n.top);
+            c.I32(n.right);
+            c.I32(n.bottom);
+            c.I32(n.enabled);
+            for (std::int32_t m : n.tileModes) c.I32(m);
+        }
+    }
+}
+
+} // namespace qfbuild

@@ -106,6 +106,34 @@ struct FontDesc {
 };
 void WriteFonts(DataFileWriter& writer, const std::vector<FontDesc>& fonts, unsigned version,
                 const PageEntryPlaces& entries);
+// SPRT: one record per slot (an empty name leaves the slot empty). Frames name entries of the TPAG
+// chunk written before (by index, -1 for none). The extended header (kind, playback speed and, by
+// version, the sequence and nine-slice offsets) is written unless the old layout is asked for.
+struct NineSliceDesc {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool enabled = true;
+    std::int32_t tileModes[5] = {0, 0, 0, 0, 0};
+};
+struct SpriteDesc {
+    std::string name;
+    std::int32_t width = 1, height = 1;
+    std::int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+    bool transparent = true, smooth = false, preload = true;
+    std::int32_t bboxMode = 0, collisionKind = 1;
+    std::int32_t originX = 0, originY = 0;
+    std::vector<std::int32_t> frames;
+    // Each (bbox bottom - top + 1) rows of ((bbox right - left + 1) + 7) / 8 bytes, leftmost pixel
+    // in bit 7.
+    std::vector<std::vector<std::uint8_t>> masks;
+    bool oldLayout = false;
+    bool oldCountAfterZero = false; // old layout: a count of 0, then the count
+    std::int32_t version = 3;
+    std::int32_t kind = 0;
+    float playbackSpeed = 15;
+    std::int32_t playbackSpeedType = 0;
+    std::optional<NineSliceDesc> nineSlice;
+};
+void WriteSprites(DataFileWriter& writer, const std::vector<SpriteDesc>& sprites);
 
 // SHDR: one entry per slot; each stage is a shader blob carrying GLSL 330 text in its code field
 // with the tables of constant buffers, uniforms, samplers and inputs (offsets inside a blob are

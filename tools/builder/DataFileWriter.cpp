@@ -74,6 +74,18 @@ Chunk& DataFileWriter::Add(const std::string& tag) {
     return chunks_.emplace_back(tag);
 }
 
+Chunk* DataFileWriter::Find(const std::string& tag) {
+    for (Chunk& c : chunks_)
+        if (c.Tag() == tag) return &c;
+    return nullptr;
+}
+
+std::size_t Chunk::BoundTarget(std::size_t position) const {
+    for (const OffsetFix& f : offsets_)
+        if (f.position == position) return f.targetPos;
+    return std::string::npos;
+}
+
 std::vector<std::uint8_t> DataFileWriter::Finish(bool alwaysWriteStrings) {
     // The string table: every distinct text once, in the order of first use.
     std::vector<const std::string*> order;

@@ -43,6 +43,9 @@ public:
     std::vector<std::size_t> List(std::size_t count);
 
     void PutU32(std::size_t position, std::uint32_t v);
+    // Where the offset field at position was bound in its target chunk (for lists of entries that
+    // another chunk points into); npos when it is not bound.
+    std::size_t BoundTarget(std::size_t position) const;
 
 private:
     friend class DataFileWriter;
@@ -66,6 +69,8 @@ class DataFileWriter {
 public:
     // Chunks are written in the order they are added; the reference stays valid.
     Chunk& Add(const std::string& tag);
+    // The first chunk of a tag written so far, or null.
+    Chunk* Find(const std::string& tag);
     // The whole file. A string table is appended when any chunk has string fields (or always,
     // when asked).
     std::vector<std::uint8_t> Finish(bool alwaysWriteStrings = false);

@@ -6,6 +6,7 @@
 //   Manifest and scripts the compiled function table's rows and the scripts
 //   Rooms and objects    rooms with their layers and instances, objects with their events
 //   Texture pages        the page images and their sizes
+//   Tilesets             tile layouts, their page entries and frames
 //   Extensions           packages, files, functions and options
 //   Project_Load, Project_Build
 #include "builder/Project.h"
@@ -472,7 +473,8 @@ void ReadRooms(const Reader& r, json_object* v, const Rows& rows, const std::vec
             for (std::size_t k = 0; k < json_object_array_length(list); ++k) {
                 const std::string le = entry + ".layers[" + std::to_string(k) + "]";
                 json_object* l = json_object_array_get_idx(list, k);
-                r.Keys(l, le, {"name", "id", "type", "depth", "visible", "instances"});
+                r.Keys(l, le,
+                       {"name", "id", "type", "depth", "visible", "instances", "tileset", "width", "height", "tiles"});
                 LayerDesc d;
                 json_object* ln = Reader::Get(l, "name");
                 if (!ln) r.Fail(le, "has no \"name\"");
@@ -494,6 +496,23 @@ void ReadRooms(const Reader& r, json_object* v, const Rows& rows, const std::vec
                         d.instances.push_back(
                             std::int32_t(r.Int(json_object_array_get_idx(ins, j),
                                                le + ".instances[" + std::to_string(j) + "]", 100000, 0x7FFFFFFF)));
+                }
+                if (json_object* c = Reader::Get(l, "tileset"))
+                    d.tileset = std::int32_t(r.Int(c, le + ".tileset", -1, 0x7FFFFFFF));
+                if (json_object* c = Reader::Get(l, "width"))
+                    d.tilemapWidth = std::int32_t(r.Int(c, le + ".width", 0, 1 << 16));
+                if (json_object* c = Reader::Get(l, "height"))
+                    d.tilemapHeight = std::int32_t(r.Int(c, le + ".height", 0, 1 << 16));
+                if (json_object* tiles = Reader::Get(l, "tiles")) {
+                    r.Array(tiles, le + ".tiles");
+                    for (std::size_t j = 0; j < json_object_array_length(tiles); ++j)
+                        d.tileWords.push_back(
+                            std::uint32_t(r.Int(json_object_array_get_idx(tiles, j),
+                                                le + ".tiles[" + std::to_string(j) + "]", 0, 0xFFFFFFFFll)));
+                    if (d.tileWords.size() != std::size_t(d.tilemapWidth) * std::size_t(d.tilemapHeight))
+                        r.Fail(le + ".tiles", "holds " + std::to_string(d.tileWords.size()) +
+                                                  " words for a tilemap of " + std::to_string(d.tilemapWidth) + " by " +
+                                                  std::to_string(d.tilemapHeight));
                 }
                 room.layers.push_back(d);
             }
@@ -782,6 +801,72 @@ void ReadEmbeddedImages(const Reader& r, json_object* v, std::size_t entryCount,
 }
 
 // ---------------------------------------------------------------------------------------------
+// Tilesets
+
+void ReadTilesets(const Reader& r, json_object* v, std::size_t pageCount, std::size_t entryCount,
+                  std::vector<TilesetDesc>& out) {
+    r.Array(v, "tilesets");
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < json_object_array_length(v); ++i) {
+        std::string entry = "tilesets[" + std::to_string(i) + "]";
+        json_object* item = json_object_array_get_idx(v, i);
+        TilesetDesc t;
+        if (!item) { // an empty slot
+            t.present = false;
+            out.push_back(t);
+            continue;
+        }
+        r.Keys(item, entry, {"name",         "page",         "x",           "y",
+                             "width",        "height",       "tile_width",  "tile_height",
+                             "separation_x", "separation_y", "border_x",    "border_y",
+                             "columns",      "tile_count",   "frame_count", "frame_length_us",
+                             "sprite",       "tiles",        "preload",     "entry"});
+        json_object* name = Reader::Get(item, "name");
+        if (!name) r.Fail(entry, "has no \"name\"");
+        t.name = r.String(name, entry + ".name");
+        entry += " \"" + t.name + "\"";
+        if (!seen.insert(t.name).second) r.Fail(entry, "duplicate name \"" + t.name + "\"");
+        auto num = [&](const char* key, std::int64_t lo, std::int64_t hi, std::int64_t fallback) {
+            json_object* c = Reader::Get(item, key);
+            return c ? r.Int(c, entry + "." + key, lo, hi) : fallback;
+        };
+        t.hasPageEntry = Reader::Get(item, "page") != nullptr;
+        if (json_object* e = Reader::Get(item, "entry")) {
+            if (t.hasPageEntry) r.Fail(entry, "has both \"entry\" and \"page\"");
+            t.entry = std::int32_t(r.Int(e, entry + ".entry", 0, std::int64_t(entryCount) - 1));
+        }
+        t.page = std::int16_t(num("page", 0, pageCount ? std::int64_t(pageCount) - 1 : 0x7FFF, 0));
+        t.pageX = std::int16_t(num("x", 0, 0x7FFF, 0));
+        t.pageY = std::int16_t(num("y", 0, 0x7FFF, 0));
+        t.pageWidth = std::int16_t(num("width", 0, 0x7FFF, 0));
+        t.pageHeight = std::int16_t(num("height", 0, 0x7FFF, 0));
+        t.tileWidth = std::int32_t(num("tile_width", 0, 0x7FFF, 0));
+        t.tileHeight = std::int32_t(num("tile_height", 0, 0x7FFF, 0));
+        t.separationX = std::int32_t(num("separation_x", 0, 0x7FFF, 0));
+        t.separationY = std::int32_t(num("separation_y", 0, 0x7FFF, 0));
+        t.borderX = std::int32_t(num("border_x", 0, 0x7FFF, 0));
+        t.borderY = std::int32_t(num("border_y", 0, 0x7FFF, 0));
+        t.columns = std::int32_t(num("columns", 0, 0x7FFF, 0));
+        t.tileCount = std::int32_t(num("tile_count", 0, 1 << 19, 0));
+        t.frameCount = std::int32_t(num("frame_count", 1, 1 << 12, 1));
+        t.frameLengthMicros = num("frame_length_us", 0, std::int64_t(1) << 40, 0);
+        t.sprite = std::int32_t(num("sprite", -1, 0x7FFFFFFF, -1));
+        if (json_object* b = Reader::Get(item, "preload")) t.preload = r.Bool(b, entry + ".preload");
+        if (json_object* tiles = Reader::Get(item, "tiles")) {
+            r.Array(tiles, entry + ".tiles");
+            const std::size_t n = json_object_array_length(tiles);
+            if (n != std::size_t(t.tileCount) * std::size_t(t.frameCount))
+                r.Fail(entry + ".tiles", "holds " + std::to_string(n) + " ids for " + std::to_string(t.tileCount) +
+                                             " tiles of " + std::to_string(t.frameCount) + " frames");
+            for (std::size_t k = 0; k < n; ++k)
+                t.tileIds.push_back(std::uint32_t(r.Int(json_object_array_get_idx(tiles, k),
+                                                        entry + ".tiles[" + std::to_string(k) + "]", 0, 1 << 19)));
+        }
+        out.push_back(t);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Extensions
 
 std::int32_t ReadValueType(const Reader& r, json_object* v, const std::string& entry) {
@@ -931,7 +1016,8 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
     try {
         r.Keys(root, "description",
                {"header", "options", "languages", "code_manifest", "scripts", "global_scripts", "game_end_scripts",
-                "features", "texture_pages", "texture_entries", "texture_groups", "embedded_images", "fonts",
+                "features", "texture_pages", "texture_entries", "texture_groups", "embedded_images", "tilesets",
+                "fonts",
                 "extensions", "objects", "rooms"});
         json_object* header = Reader::Get(root, "header");
         if (!header) r.Fail("description", "has no \"header\"");
@@ -973,6 +1059,10 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
         if (json_object* v = Reader::Get(root, "embedded_images")) {
             out.hasEmbeddedImages = true;
             ReadEmbeddedImages(r, v, out.textureEntries.size(), out.embeddedImages);
+        }
+        if (json_object* v = Reader::Get(root, "tilesets")) {
+            out.hasTilesets = true;
+            ReadTilesets(r, v, out.texturePages.size(), out.textureEntries.size(), out.tilesets);
         }
         if (json_object* v = Reader::Get(root, "fonts")) {
             out.hasFonts = true;
@@ -1038,30 +1128,31 @@ std::vector<std::uint8_t> Project_Build(const Project& p) {
     if (p.hasGlobalScripts) WriteCodeIdList(writer, "GLOB", p.globalScripts);
     if (p.hasGameEndScripts) WriteCodeIdList(writer, "QFEN", p.gameEndScripts);
     if (p.hasObjects) WriteObjects(writer, p.objects, p.header.version);
+    // The groups come before the pages (the page reader hands them their texture ids), the
+    // embedded images after them.
     PageEntryPlaces entries;
-    if (p.hasFonts || !p.texturePages.empty() || !p.textureEntries.empty()) {
-        // Font pages and their entries follow the project's own.
-        std::vector<TexturePageDesc> pages = p.texturePages;
-        std::vector<TexturePageEntryDesc> pageEntries = p.textureEntries;
-        for (std::size_t i = 0; i < p.fontPageEntries.size(); ++i) {
-            pageEntries.push_back(p.fontPageEntries[i]);
-            pageEntries.back().fields[10] = std::int16_t(pages.size() + i);
-        }
-        pages.insert(pages.end(), p.fontPages.begin(), p.fontPages.end());
-        entries = WriteTexturePageEntries(writer, pageEntries);
-        WriteTexturePages(writer, pages);
-        if (p.hasFonts) {
-            std::vector<FontDesc> fonts = p.fonts;
-            for (FontDesc& font : fonts)
-                if (font.pageEntry >= 0) font.pageEntry += std::int32_t(p.textureEntries.size());
-            WriteFonts(writer, fonts, p.header.version, entries);
-            // Distance-field glyphs need the shaders that draw them.
-            if (std::any_of(fonts.begin(), fonts.end(), [](const FontDesc& f) { return f.spread > 0; }))
-                WriteShaders(writer, Font_DistanceFieldShaders());
-        }
+    // Font pages and their entries follow the project's own.
+    std::vector<TexturePageDesc> pages = p.texturePages;
+    std::vector<TexturePageEntryDesc> pageEntries = p.textureEntries;
+    for (std::size_t i = 0; i < p.fontPageEntries.size(); ++i) {
+        pageEntries.push_back(p.fontPageEntries[i]);
+        pageEntries.back().fields[10] = std::int16_t(pages.size() + i);
     }
+    pages.insert(pages.end(), p.fontPages.begin(), p.fontPages.end());
+    if (!pages.empty() || !pageEntries.empty()) entries = WriteTexturePageEntries(writer, pageEntries);
     if (p.hasTextureGroups) WriteTextureGroups(writer, p.textureGroups);
+    if (!pages.empty()) WriteTexturePages(writer, pages);
+    if (p.hasFonts) {
+        std::vector<FontDesc> fonts = p.fonts;
+        for (FontDesc& font : fonts)
+            if (font.pageEntry >= 0) font.pageEntry += std::int32_t(p.textureEntries.size());
+        WriteFonts(writer, fonts, p.header.version, entries);
+        // Distance-field glyphs need the shaders that draw them.
+        if (std::any_of(fonts.begin(), fonts.end(), [](const FontDesc& f) { return f.spread > 0; }))
+            WriteShaders(writer, Font_DistanceFieldShaders());
+    }
     if (p.hasEmbeddedImages) WriteEmbeddedImages(writer, p.embeddedImages, entries);
+    if (p.hasTilesets) WriteTilesets(writer, p.tilesets, &entries);
     if (p.hasFeatures) WriteFeatures(writer, p.features);
     if (!p.codeRows.empty()) WriteCodeEntries(writer, p.codeRows);
     if (p.hasExtensions) WriteExtensions(writer, p.extensions);

@@ -25,6 +25,10 @@
 //                        "folder": "", "extension": ".png", "pages": [0], "sprites": [], "fonts": [],
 //                        "tilesets": [] }],
 //   "embedded_images": [{ "name": "fallbacktexture", "entry": 0 }],   // entry: a texture_entries index
+//   "tilesets": [{ "name": "ts_a", "page": 0, "x": 0, "y": 0, "width": 64, "height": 32,  // or "entry": 0
+//                  "tile_width": 16, "tile_height": 16, "columns": 4, "tile_count": 8,
+//                  "frame_count": 2, "frame_length_us": 125000, "sprite": -1,
+//                  "tiles": [0, 0, 1, 2, ...] }],   // tile_count x frame_count ids; absent: none
 //   "fonts": [{ "name": "fnt_body", "file": "DejaVuSans.ttf", "size": 12, "bold": false, "italic": false,
 //               "first": 32, "last": 127, "antialias": true, "sdf_spread": 0, "scale_x": 1, "scale_y": 1,
 //               "ascender_offset": 0 }],   // glyphs rasterised with FreeType onto a page of their own
@@ -39,7 +43,9 @@
 //               "instances": [{ "x": 0, "y": 0, "object": 0, "id": 100001 }],  // id: next one if absent
 //               "creation_order": [100001],
 //               "layers": [{ "name": "la_10", "id": 1, "type": "instances", "depth": -100,
-//                            "instances": [100001] }] }],
+//                            "instances": [100001] },
+//                          { "name": "la_tiles", "type": "tilemap", "tileset": 0, "width": 2,
+//                            "height": 1, "tiles": [1, 268435458] }] }],
 //   "objects": [{ "name": "ob_a", "parent": "ob_base", "persistent": true, "depth": 0,
 //                 "events": [{ "type": "step", "subtype": 0, "code": "qfl_Object_ob_a_Step_0" },
 //                            { "type": "alarm", "subtype": 11 }] },   // no "code": a handler without code
@@ -60,6 +66,7 @@
 #include "builder/Chunks.h"
 #include "builder/Images.h"
 #include "builder/Rooms.h"
+#include "builder/Tilesets.h"
 #include "builder/Objects.h"
 
 #include <string>
@@ -83,6 +90,8 @@ struct Project {
     std::vector<std::string> features;
     bool hasFeatures = false;
     std::vector<TexturePageDesc> texturePages;
+    std::vector<TilesetDesc> tilesets;
+    bool hasTilesets = false;
     std::vector<TexturePageEntryDesc> textureEntries;
     bool hasTextureGroups = false;
     std::vector<TextureGroupDesc> textureGroups;

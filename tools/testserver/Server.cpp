@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace testserver {
 
@@ -56,6 +57,8 @@ bool ParseArguments(int argc, const char* const* argv, Options& options, std::st
                 error = "bad version: " + value;
                 return false;
             }
+        } else if (name == "--test-control") {
+            options.test_control_token = value;
         } else if (name == "--update-url") {
             options.update_url = value;
         } else {
@@ -95,8 +98,55 @@ bool Server::Bind(std::string& error) {
         return false;
     }
     if (!store_.Open(options_.data, error)) return false;
+    RegisterRoutes();
+    return Listen(error);
+}
+
+bool Server::Listen(std::string& error) {
+    const int wanted = port_ > 0 ? port_ : options_.port;
+    if (wanted == 0) {
+        port_ = http_->bind_to_any_port(options_.listen);
+        if (port_ <= 0) {
+            error = "cannot listen on " + options_.listen;
+            return false;
+        }
+    } else {
+        if (!http_->bind_to_port(options_.listen, wanted)) {
+            error = "cannot listen on " + options_.listen + ":" + std::to_string(wanted);
+            return false;
+        }
+        port_ = wanted;
+    }
+    return true;
+}
+
+bool Server::Overridden(const std::string& action, const std::string& path, httplib::Response& response) {
+    std::optional<Override> o = control_.Take(action, path);
+    if (!o) return false;
+    if (o->delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(o->delay_ms));
+    response.status = o->status;
+    if (o->close || o->cut_after >= 0) {
+        // The headers promise the whole body (at least one byte); the connection ends before it.
+        const std::string body = o->body.empty() ? std::string(" ") : o->body;
+        const std::size_t sent =
+            o->close ? 0 : std::min<std::size_t>(static_cast<std::size_t>(o->cut_after), body.size());
+        response.set_content_provider(body.size(), "text/plain",
+                                      [body, sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          if (offset < sent) sink.write(body.data() + offset, sent - offset);
+                                          return false;
+                                      });
+        return true;
+    }
+    response.set_content(o->body, "text/plain");
+    return true;
+}
+
+void Server::RegisterRoutes() {
     auto post_route = [this](const std::string& endpoint) {
         http_->Post(endpoint, [this, endpoint](const httplib::Request& request, httplib::Response& response) {
+            const std::string action = ParseBody(request.body).Get("action");
+            control_.Remember({"POST", endpoint, action});
+            if (Overridden(action, endpoint, response)) return;
             Reply reply = Post(endpoint, request.body);
             response.status = reply.status;
             response.set_content(reply.body, "text/plain");
@@ -106,12 +156,16 @@ bool Server::Bind(std::string& error) {
                                  "/php/calendars.php", "/public_calendars.php", "/php/error.php", "/php/update.php"})
         post_route(endpoint);
     http_->Get(R"(/php/hidden/accounts/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
+        control_.Remember({"GET", request.path, ""});
+        if (Overridden("", request.path, response)) return;
         Reply reply = GetAccountFile(request.matches[1]);
         response.status = reply.status;
         if (reply.status == 200) response.set_content(reply.body, "application/octet-stream");
     });
     auto file_route = [this](const char* pattern, const char* folder, const char* suffix, const char* type) {
         http_->Get(pattern, [this, folder, suffix, type](const httplib::Request& request, httplib::Response& response) {
+            control_.Remember({"GET", request.path, ""});
+            if (Overridden("", request.path, response)) return;
             Reply reply = DataFile(folder, std::string(request.matches[1]) + suffix);
             response.status = reply.status;
             if (reply.status == 200) response.set_content(reply.body, type);
@@ -121,19 +175,88 @@ bool Server::Bind(std::string& error) {
     file_route(R"(/php/+calendars/([^/]+))", "calendars", "", "text/plain");
     file_route(R"(/public_calendars/([^/]+)\.ics)", "public_calendars", ".ics", "text/calendar");
     file_route(R"(/calendar/ical/([^/]+)/public/basic\.ics)", "feeds", ".ics", "text/calendar");
-    if (options_.port == 0) {
-        port_ = http_->bind_to_any_port(options_.listen);
-        if (port_ <= 0) {
-            error = "cannot listen on " + options_.listen;
-            return false;
+    if (!options_.test_control_token.empty()) RegisterControlRoutes();
+}
+
+void Server::RegisterControlRoutes() {
+    // Every control request comes from loopback with the token; anything else gets 403.
+    auto allowed = [this](const httplib::Request& request) {
+        return IsLoopbackAddress(request.remote_addr) &&
+               request.get_header_value("X-Test-Control") == options_.test_control_token;
+    };
+    http_->Post("/control/override", [this, allowed](const httplib::Request& request, httplib::Response& response) {
+        if (!allowed(request)) return void(response.status = 403);
+        Override o;
+        o.match = request.get_param_value("match");
+        o.body = request.get_param_value("body");
+        if (request.has_param("status")) o.status = std::atoi(request.get_param_value("status").c_str());
+        if (request.has_param("delay_ms")) o.delay_ms = std::atoi(request.get_param_value("delay_ms").c_str());
+        if (request.has_param("cut_after")) o.cut_after = std::atol(request.get_param_value("cut_after").c_str());
+        o.close = request.get_param_value("close") == "1";
+        if (o.match.empty()) return void(response.status = 400);
+        control_.Queue(o);
+        response.set_content("queued", "text/plain");
+    });
+    http_->Post("/control/make-teacher", [this, allowed](const httplib::Request& request, httplib::Response& response) {
+        if (!allowed(request)) return void(response.status = 403);
+        std::string error;
+        if (!MakeTeacher(request.get_param_value("email"), error)) {
+            response.status = 400;
+            response.set_content(error, "text/plain");
+            return;
         }
-    } else {
-        if (!http_->bind_to_port(options_.listen, options_.port)) {
-            error = "cannot listen on " + options_.listen + ":" + std::to_string(options_.port);
-            return false;
-        }
-        port_ = options_.port;
+        response.set_content("done", "text/plain");
+    });
+    http_->Post("/control/pause", [this, allowed](const httplib::Request& request, httplib::Response& response) {
+        if (!allowed(request)) return void(response.status = 403);
+        const int ms = std::atoi(request.get_param_value("ms").c_str());
+        response.set_content("paused", "text/plain");
+        // Off this request's thread: the listener stops, then listens again after `ms`.
+        std::thread([this, ms] {
+            StopListening();
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            std::string error;
+            Restart(error);
+        }).detach();
+    });
+    http_->Get("/control/requests", [this, allowed](const httplib::Request& request, httplib::Response& response) {
+        if (!allowed(request)) return void(response.status = 403);
+        std::string text;
+        for (const Received& r : control_.Requests()) text += r.method + " " + r.path + " " + r.action + "\n";
+        response.set_content(text, "text/plain");
+    });
+}
+
+void Server::StopListening() {
+    Stop();
+}
+
+bool Server::Restart(std::string& error) {
+    Stop();
+    http_ = std::make_unique<httplib::Server>();
+    RegisterRoutes();
+    if (!Listen(error)) return false;
+    Start();
+    return true;
+}
+
+bool Server::MakeTeacher(const std::string& email, std::string& error) {
+    std::optional<std::string> file = store_.ReadFile(email, "account.info");
+    if (!file) {
+        error = "no account file for that account";
+        return false;
     }
+    std::optional<std::string> teacher = MakeTeacherAccountFile(*file, options_.scrambler_key);
+    if (!teacher) {
+        error = "the account file has no main list";
+        return false;
+    }
+    std::optional<std::string> syncId = store_.SyncId(email, "account.info");
+    if (!store_.WriteFile(email, "account.info", *teacher, syncId ? *syncId : "")) {
+        error = "cannot write the account file";
+        return false;
+    }
+    Log("make-teacher", Lower(email));
     return true;
 }
 

@@ -2,6 +2,7 @@
 // route, over cpp-httplib on a loopback address.
 #pragma once
 
+#include "testserver/Control.h"
 #include "testserver/Fields.h"
 #include "testserver/Store.h"
 
@@ -12,6 +13,7 @@
 
 namespace httplib {
 class Server;
+struct Response;
 }
 
 namespace testserver {
@@ -28,6 +30,9 @@ struct Options {
     std::string scrambler_key = DefaultScramblerKey();
     double update_version = 0; // with update_url: "UPDATE:"+url is answered to versions below it
     std::string update_url;
+    // Non-empty: the test control routes ("/control/...") answer loopback clients that send this
+    // token in the "X-Test-Control" header.
+    std::string test_control_token;
     // Receives one line per request: the action and the e-mail only, never a password, key or body.
     std::function<void(const std::string&)> log;
 };
@@ -65,6 +70,15 @@ public:
 
     Store& Storage() { return store_; }
 
+    // Test control (also reached over HTTP with --test-control): replies queued for the next request
+    // to an action or a GET path, the requests received, listening stopped and started again, and
+    // an account made a teacher's (its account file's role marker, which the next download brings).
+    void QueueOverride(Override o) { control_.Queue(std::move(o)); }
+    std::vector<Received> Requests() { return control_.Requests(); }
+    void StopListening();
+    bool Restart(std::string& error);
+    bool MakeTeacher(const std::string& email, std::string& error);
+
 private:
     Reply Login(const Fields& fields);
     Reply Sync(const Fields& fields);
@@ -75,9 +89,15 @@ private:
     // A server file for a GET: 200 with its bytes, or 404 with an empty body for a bad or missing name.
     Reply DataFile(const std::string& folder, const std::string& name);
     void Log(const std::string& action, const std::string& email);
+    bool Listen(std::string& error);
+    void RegisterRoutes();
+    void RegisterControlRoutes();
+    // Answers with a queued override when there is one for this request; true when it did.
+    bool Overridden(const std::string& action, const std::string& path, httplib::Response& response);
 
     Options options_;
     Store store_;
+    Control control_;
     std::unique_ptr<httplib::Server> http_;
     std::thread thread_;
     int port_ = 0;

@@ -1,5 +1,6 @@
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Console.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/FramePresent.h"
@@ -334,6 +335,7 @@ void GR_Shutdown() {
     if (g_GRFallbackTexture >= 0) GR_Texture_Free(g_GRFallbackTexture);
     g_GRFallbackTexture = -1;
     Surface_ReleaseAll();
+    VertexBuffer_ReleaseAllNative();
     VertexBuilder_Shutdown();
     if (s_device) {
         GR_D3D_DeleteShaders();

@@ -418,6 +418,17 @@ unsigned GLDraw_CreateBuffer(int bytes) {
     return buffer;
 }
 
+unsigned GLDraw_CreateStaticBuffer(int size, const void* data, int bytes) {
+    unsigned buffer = 0;
+    g_GL.GenBuffers(1, &buffer);
+    if (!buffer) return 0;
+    g_GL.BindBuffer(GL_ARRAY_BUFFER, buffer);
+    g_GL.BufferData(GL_ARRAY_BUFFER, size > 0 ? size : 1, bytes == size ? data : nullptr, GL_STATIC_DRAW);
+    if (bytes > 0 && bytes < size) g_GL.BufferSubData(GL_ARRAY_BUFFER, 0, bytes, data);
+    QF_GL_CHECK("GR_D3D_Device->CreateBuffer");
+    return buffer;
+}
+
 void GLDraw_DeleteBuffer(unsigned buffer) {
     if (buffer && g_GL.DeleteBuffers) g_GL.DeleteBuffers(1, &buffer);
 }

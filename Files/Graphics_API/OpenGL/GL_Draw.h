@@ -49,6 +49,8 @@ std::string GLDraw_WrapVertexSource(const char* source);
 
 // Ring-buffer storage.
 unsigned GLDraw_CreateBuffer(int bytes);
+// A buffer of size bytes drawn from for good, its first bytes uploaded from data; 0 on failure.
+unsigned GLDraw_CreateStaticBuffer(int size, const void* data, int bytes);
 void GLDraw_DeleteBuffer(unsigned buffer);
 void* GLDraw_Map(unsigned buffer, int size, int cursor, int bytes);
 void GLDraw_Unmap(unsigned buffer);

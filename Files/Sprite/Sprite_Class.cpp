@@ -1,0 +1,571 @@
+// The sprite object: what it owns and its reset, copying, the bounding box and radius, collision
+// masks built from frame pixels, the mask look-up of precise tests and frame read-back.
+#include "Files/Sprite/Sprite_Class.h"
+
+#include "Files/Code/Error.h"
+#include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics/ReadBack.h"
+#include "Files/Graphics/TextureTable.h"
+#include "Files/Option/Options.h"
+#include "Platform/MemoryManager.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+constexpr float kFloatMax = 3.4028235e38f;
+
+int Wrap(int i, int n) {
+    int r = i % n;
+    return r < 0 ? r + n : r;
+}
+
+std::int32_t Trunc(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0f) return 2147483647;
+    if (v <= -2147483648.0f) return -2147483647 - 1;
+    return static_cast<std::int32_t>(v);
+}
+} // namespace
+
+bool g_SpriteSkipCulling = false;
+
+bool Sprite_IntegerCollisions() {
+    return g_Options.collisionCompatibility;
+}
+
+SpriteFrameBitmap::SpriteFrameBitmap(int w, int h) : width(w > 0 ? w : 0), height(h > 0 ? h : 0) {
+    const std::size_t n = std::size_t(width) * std::size_t(height);
+    pixels = static_cast<std::uint32_t*>(QF_ALLOC(n ? n * 4 : 4));
+    std::memset(pixels, 0, n ? n * 4 : 4);
+}
+
+SpriteFrameBitmap::~SpriteFrameBitmap() {
+    QF_FREE(pixels);
+}
+
+void SpriteFrameBitmap::OpaqueBounds(int out[4]) const {
+    int l = width, t = height, r = -1, b = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (pixels[std::size_t(y) * width + x] >> 24) {
+                if (x < l) l = x;
+                if (x > r) r = x;
+                if (y < t) t = y;
+                if (y > b) b = y;
+            }
+    if (r < 0) l = t = r = b = 0;
+    out[0] = l, out[1] = t, out[2] = r, out[3] = b;
+}
+
+CSprite::CSprite() = default;
+
+CSprite::~CSprite() {
+    Reset();
+}
+
+void CSprite::FreeFrameTextures() {
+    for (int i = 0; i < frameTextureCount; ++i)
+        if (frameTextures[i] >= 0) {
+            GR_Texture_Free(frameTextures[i]);
+            frameTextures[i] = -1;
+        }
+}
+
+void CSprite::FreeGeneratedMasks() {
+    if (!masksGenerated) return;
+    for (int i = 0; i < generatedMaskCount; ++i) QF_FREE(generatedMasks[i].bits);
+    QF_FREE(generatedMasks);
+    generatedMasks = nullptr;
+    generatedMaskCount = 0;
+    masksGenerated = false;
+}
+
+void CSprite::Reset() {
+    // 1. Owned page entries.
+    if (ownsPageEntries && pageEntries) {
+        for (int i = 0; i < ownedPageEntryCount; ++i) {
+            GR_Texture_UnregisterEntry(pageEntries[i]);
+            QF_FREE(pageEntries[i]);
+        }
+    }
+    QF_FREE(pageEntries);
+    pageEntries = nullptr;
+    pageEntryCount = 0;
+    ownedPageEntryCount = 0;
+    ownsPageEntries = false;
+    // 2. Frame bitmaps, nine-slice settings, frame textures.
+    for (int i = 0; i < frameBitmapCount; ++i) delete frameBitmaps[i];
+    QF_FREE(frameBitmaps);
+    frameBitmaps = nullptr;
+    frameBitmapCount = 0;
+    delete nineSlice;
+    nineSlice = nullptr;
+    FreeFrameTextures();
+    QF_FREE(frameTextures);
+    frameTextures = nullptr;
+    frameTextureCount = 0;
+    // 3. Reset values, masks, identity.
+    FreeGeneratedMasks();
+    dataFileMasks = nullptr;
+    dataFileMaskCount = 0;
+    sequence = nullptr;
+    bboxMode = kBBoxAutomatic;
+    bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
+    frameCount = 0;
+    width = height = 1;
+    originX = originY = 0;
+    boundingRadius = 0;
+    collisionKind = kCollisionPrecise;
+    transparent = true;
+    smooth = false;
+    preload = true;
+    name = nullptr;
+    index = 0;
+    kind = kSpriteBitmap;
+}
+
+void CSprite::CopyFrom(const CSprite& s) {
+    if (s.kind != kSpriteBitmap) return;
+    Reset();
+    width = s.width, height = s.height;
+    bboxLeft = s.bboxLeft, bboxTop = s.bboxTop, bboxRight = s.bboxRight, bboxBottom = s.bboxBottom;
+    transparent = s.transparent, smooth = s.smooth, preload = s.preload;
+    bboxMode = s.bboxMode, collisionKind = s.collisionKind;
+    originX = s.originX, originY = s.originY;
+    frameCount = s.frameCount;
+    boundingRadius = s.boundingRadius;
+    // The copy keeps pixels of its own: kept bitmaps are copied, frames on pages are read back.
+    if (frameCount > 0) {
+        frameBitmaps = static_cast<SpriteFrameBitmap**>(QF_ALLOC(sizeof(SpriteFrameBitmap*) * std::size_t(frameCount)));
+        frameBitmapCount = frameCount;
+        for (int i = 0; i < frameCount; ++i) {
+            if (i < s.frameBitmapCount && s.frameBitmaps[i]) {
+                const SpriteFrameBitmap* from = s.frameBitmaps[i];
+                frameBitmaps[i] = new SpriteFrameBitmap(from->width, from->height);
+                std::memcpy(frameBitmaps[i]->pixels, from->pixels, from->ByteSize());
+            } else {
+                frameBitmaps[i] = s.GenerateBitmapDataForFrame(i);
+                if (!frameBitmaps[i]) frameBitmaps[i] = new SpriteFrameBitmap(width, height);
+            }
+        }
+        // One texture per frame from the copied pixels.
+        frameTextures = static_cast<std::int32_t*>(QF_ALLOC(sizeof(std::int32_t) * std::size_t(frameCount)));
+        frameTextureCount = frameCount;
+        for (int i = 0; i < frameCount; ++i) {
+            const SpriteFrameBitmap* b = frameBitmaps[i];
+            frameTextures[i] =
+                GR_Texture_CreateFromPixels(b->width, b->height, b->pixels, b->ByteSize(), kSurfaceRGBA8, 0);
+            if (preload && frameTextures[i] >= 0) GR_Texture_Prefetch(frameTextures[i]);
+        }
+    }
+    if (s.dataFileMasks && !s.masksGenerated) {
+        dataFileMasks = s.dataFileMasks;
+        dataFileMaskCount = s.dataFileMaskCount;
+        oneMaskPerFrame = s.oneMaskPerFrame;
+    }
+    BuildPreciseMasks();
+    if (s.nineSlice) nineSlice = new NineSliceSettings(*s.nineSlice);
+}
+
+// ---- Bounding box and radius.
+
+void CSprite::InitBoundingBox() {
+    const std::int64_t ox = originX, oy = originY, w = width, h = height;
+    const std::int64_t dx[2] = {ox, w - ox}, dy[2] = {oy, h - oy};
+    std::int32_t radius = 0;
+    for (std::int64_t a : dx)
+        for (std::int64_t b : dy) {
+            const auto r = static_cast<std::int32_t>(std::ceil(std::sqrt(static_cast<float>(a * a + b * b))));
+            if (r > radius) radius = r;
+        }
+    boundingRadius = radius;
+}
+
+void CSprite::ComputeBoundingBox() {
+    InitBoundingBox();
+    if (bboxMode == kBBoxManual) return;
+    if (!transparent || bboxMode == kBBoxFullImage) {
+        bboxLeft = 0, bboxTop = 0, bboxRight = float(width - 1), bboxBottom = float(height - 1);
+        return;
+    }
+    if (frameCount == 0) {
+        bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
+        return;
+    }
+    if (kind != kSpriteBitmap) return;
+    // Automatic: the union of the frames' opaque bounds, from kept or read-back bitmaps.
+    SpriteFrameBitmap** bitmaps = frameBitmaps;
+    int count = frameBitmapCount;
+    SpriteFrameBitmap** temporary = nullptr;
+    if (!bitmaps || count == 0) {
+        temporary = static_cast<SpriteFrameBitmap**>(QF_ALLOC(sizeof(SpriteFrameBitmap*) * std::size_t(frameCount)));
+        count = 0;
+        while (count < frameCount) {
+            SpriteFrameBitmap* b = GenerateBitmapDataForFrame(count);
+            if (!b) break;
+            temporary[count++] = b;
+        }
+        bitmaps = temporary;
+    }
+    if (count > 0) {
+        float l = float(width - 1), t = float(height - 1), r = 0, b = 0;
+        for (int i = 0; i < count; ++i) {
+            if (!bitmaps[i]) continue;
+            int o[4];
+            bitmaps[i]->OpaqueBounds(o);
+            if (o[0] < l) l = float(o[0]);
+            if (o[1] < t) t = float(o[1]);
+            if (o[2] > r) r = float(o[2]);
+            if (o[3] > b) b = float(o[3]);
+        }
+        bboxLeft = l, bboxTop = t, bboxRight = r, bboxBottom = b;
+    }
+    if (temporary) {
+        for (int i = 0; i < count; ++i) delete temporary[i];
+        QF_FREE(temporary);
+    }
+}
+
+void CSprite::SetBBoxMode(int mode) {
+    if (mode < kBBoxAutomatic || mode > kBBoxManual || mode == bboxMode) return;
+    bboxMode = mode;
+    ComputeBoundingBox();
+}
+
+void CSprite::SetManualBBox(float left, float top, float right, float bottom) {
+    if (bboxMode != kBBoxManual) return;
+    const bool changed = left != bboxLeft || top != bboxTop || right != bboxRight || bottom != bboxBottom;
+    bboxLeft = left, bboxTop = top, bboxRight = right, bboxBottom = bottom;
+    if (changed) BuildPreciseMasks();
+}
+
+int CSprite::MaskRows() const {
+    const std::int32_t h = Trunc(bboxBottom - bboxTop + 1.0f);
+    return h > 0 ? h : 0;
+}
+
+int CSprite::MaskStride() const {
+    const auto w = static_cast<std::int64_t>(bboxRight - bboxLeft + 1.0f);
+    const std::uint32_t sum = static_cast<std::uint32_t>(w) + 7u;
+    // Rows of a box wider than any frame could be are refused as empty.
+    return w > 0 && w < (1 << 24) ? static_cast<int>(sum / 8u) : 0;
+}
+
+// ---- Masks.
+
+void CSprite::RasteriseFrameMask(const std::uint8_t* accumulated, SpriteMask& target, const SpriteFrameBitmap* bitmap,
+                                 int maskKind, std::uint32_t tolerance) const {
+    const int rows = MaskRows(), stride = MaskStride();
+    std::memset(target.bits, 0, target.byteSize);
+    if (maskKind == kMaskPrecise) {
+        if (bitmap) {
+            const std::int64_t count = std::int64_t(bitmap->width) * bitmap->height;
+            const std::int64_t left = Trunc(bboxLeft), top = Trunc(bboxTop);
+            for (int r = 0; r < rows; ++r)
+                for (int b = 0; b < stride; ++b) {
+                    std::uint8_t byte = 0;
+                    for (int k = 0; k < 8; ++k) {
+                        // The pixel index walks the bitmap's rows with the sprite's width, as the
+                        // frames are laid out; indexes outside the bitmap stay clear.
+                        const std::int64_t p = (top + r) * width + left + 8 * b + k;
+                        if (p >= 0 && p < count && (bitmap->pixels[p] & 0xFF000000u) > tolerance)
+                            byte |= std::uint8_t(0x80u >> k);
+                    }
+                    target.bits[std::size_t(r) * stride + b] = byte;
+                }
+        }
+    } else if (maskKind == kMaskEllipse || maskKind == kMaskDiamond) {
+        const float cx = (bboxLeft + bboxRight) * 0.5f, rx = cx - bboxLeft + 0.5f;
+        const float cy = (bboxTop + bboxBottom) * 0.5f, ry = cy - bboxTop + 0.5f;
+        if (rx > 0 && ry > 0) {
+            const int i1 = Trunc(bboxRight), j1 = Trunc(bboxBottom);
+            for (int j = Trunc(bboxTop); j <= j1; ++j)
+                for (int i = Trunc(bboxLeft); i <= i1; ++i) {
+                    const float dx = (float(i) - cx) / rx, dy = (float(j) - cy) / ry;
+                    const bool inside =
+                        maskKind == kMaskEllipse ? dx * dx + dy * dy < 1.0f : std::fabs(dx) + std::fabs(dy) < 1.0f;
+                    if (!inside) continue;
+                    const int c = Trunc(float(i) - bboxLeft), row = Trunc(float(j) - bboxTop);
+                    const std::int64_t at = std::int64_t(row) * stride + (c >> 3);
+                    if (at >= 0 && at < std::int64_t(target.byteSize))
+                        target.bits[at] |= std::uint8_t(0x80u >> (c & 7));
+                }
+        }
+    }
+    if (accumulated)
+        for (std::uint32_t i = 0; i < target.byteSize; ++i) target.bits[i] |= accumulated[i];
+}
+
+void CSprite::SetCollisionMask(bool separate, int mode, float left, float top, float right, float bottom, int maskKind,
+                               std::uint32_t tolerance) {
+    // 1. Only bitmaps; frames on the data file's shared pages keep the record's box and masks.
+    if (kind != kSpriteBitmap) return;
+    FreeGeneratedMasks();
+    if (pageEntries && !ownsPageEntries) return;
+    // 2. The pixel source: kept bitmaps, else frames read back.
+    const bool kept = frameBitmaps && frameBitmapCount > 0;
+    SpriteFrameBitmap** temporary = nullptr;
+    auto bitmapOf = [&](int i) -> const SpriteFrameBitmap* {
+        if (kept) return i < frameBitmapCount ? frameBitmaps[i] : nullptr;
+        return temporary ? temporary[i] : nullptr;
+    };
+    if (!kept && !(mode != kBBoxAutomatic && maskKind == kMaskRectangle) && frameCount > 0) {
+        temporary = static_cast<SpriteFrameBitmap**>(QF_ALLOC(sizeof(SpriteFrameBitmap*) * std::size_t(frameCount)));
+        for (int i = 0; i < frameCount; ++i) temporary[i] = GenerateBitmapDataForFrame(i);
+    }
+    // 3. The box.
+    bboxMode = mode;
+    if (mode == kBBoxFullImage) {
+        bboxLeft = 0, bboxTop = 0, bboxRight = float(width - 1), bboxBottom = float(height - 1);
+    } else if (mode == kBBoxManual) {
+        if (maskKind == kMaskEllipse || maskKind == kMaskDiamond) {
+            bboxLeft = left, bboxTop = top, bboxRight = right, bboxBottom = bottom;
+        } else {
+            auto clamp = [](float v, int hi) { return v < 0 ? 0.0f : (v > float(hi) ? float(hi) : v); };
+            bboxLeft = clamp(left, width - 1), bboxRight = clamp(right, width - 1);
+            bboxTop = clamp(top, height - 1), bboxBottom = clamp(bottom, height - 1);
+        }
+    } else {
+        float l = kFloatMax, t = kFloatMax, r = -kFloatMax, b = -kFloatMax;
+        for (int f = 0; f < frameCount; ++f) {
+            const SpriteFrameBitmap* bm = bitmapOf(f);
+            if (!bm) continue;
+            for (int y = 0; y < bm->height; ++y)
+                for (int x = 0; x < bm->width; ++x)
+                    if ((bm->pixels[std::size_t(y) * bm->width + x] & 0xFF000000u) > tolerance) {
+                        if (float(x) < l) l = float(x);
+                        if (float(x) > r) r = float(x);
+                        if (float(y) < t) t = float(y);
+                        if (float(y) > b) b = float(y);
+                    }
+        }
+        if (l == kFloatMax || frameCount == 0) l = t = r = b = 0;
+        bboxLeft = l, bboxTop = t, bboxRight = r, bboxBottom = b;
+    }
+    // 4. One mask per frame for the new box.
+    if (maskKind != kMaskRectangle && frameCount > 0) {
+        const std::uint32_t bytes = std::uint32_t(MaskRows()) * std::uint32_t(MaskStride());
+        generatedMasks = static_cast<SpriteMask*>(QF_ALLOC(sizeof(SpriteMask) * std::size_t(frameCount)));
+        generatedMaskCount = frameCount;
+        for (int i = 0; i < frameCount; ++i) {
+            generatedMasks[i].byteSize = bytes;
+            generatedMasks[i].bits = static_cast<std::uint8_t*>(QF_ALLOC(bytes ? bytes : 1));
+        }
+        // Without separate masks every frame's mask also holds frame 0's pixels.
+        for (int i = 0; i < frameCount; ++i)
+            RasteriseFrameMask(separate || i == 0 ? nullptr : generatedMasks[0].bits, generatedMasks[i], bitmapOf(i),
+                               maskKind, tolerance);
+        masksGenerated = true;
+    }
+    // 5. Temporary bitmaps.
+    if (temporary) {
+        for (int i = 0; i < frameCount; ++i) delete temporary[i];
+        QF_FREE(temporary);
+    }
+}
+
+void CSprite::BuildPreciseMasks() {
+    if (kind != kSpriteBitmap || collisionKind != kCollisionPrecise || !frameBitmaps || frameBitmapCount == 0) return;
+    FreeGeneratedMasks();
+    if (frameCount <= 0) return;
+    const std::uint32_t bytes = std::uint32_t(MaskRows()) * std::uint32_t(MaskStride());
+    generatedMasks = static_cast<SpriteMask*>(QF_ALLOC(sizeof(SpriteMask) * std::size_t(frameCount)));
+    generatedMaskCount = frameCount;
+    for (int i = 0; i < frameCount; ++i) {
+        generatedMasks[i].byteSize = bytes;
+        generatedMasks[i].bits = static_cast<std::uint8_t*>(QF_ALLOC(bytes ? bytes : 1));
+        RasteriseFrameMask(nullptr, generatedMasks[i], i < frameBitmapCount ? frameBitmaps[i] : nullptr, kMaskPrecise,
+                           0);
+    }
+    masksGenerated = true;
+}
+
+const std::uint8_t* CSprite::GetFrameMask(int i) const {
+    if (generatedMasks && generatedMaskCount > 0) {
+        if (!oneMaskPerFrame) return generatedMasks[0].bits;
+        return generatedMasks[Wrap(i, generatedMaskCount)].bits;
+    }
+    if (!dataFileMasks || dataFileMaskCount <= 0) return nullptr;
+    if (!oneMaskPerFrame) return dataFileMasks;
+    return dataFileMasks + std::size_t(Wrap(i, dataFileMaskCount)) * std::size_t(MaskRows()) * MaskStride();
+}
+
+bool CSprite::MaskHitAt(float x, float y, const std::uint8_t* mask, float xs, float ys, bool floorPoint) const {
+    // 1. A sprite without masks is solid over its whole box.
+    if (!mask) return true;
+    // 2. Nine-slice: the borders keep their pixel size, so the point is mapped through the slices.
+    if (NineSliceEnabled()) {
+        const NineSliceSettings& n = *nineSlice;
+        const float axs = std::fabs(xs), ays = std::fabs(ys);
+        auto map = [](float v, float lo, float hi, float size, float as, int modeCentre, float& out) -> int {
+            // Returns the column (0, 1, 2) and writes the mapped coordinate; -1 for a miss.
+            const float l = lo / as, r0 = size - hi / as, cw = r0 - l, cSrc = size - hi - lo;
+            if (v < l) {
+                out = v * as;
+                return 0;
+            }
+            if (v >= r0) {
+                out = size - ((size - v) - (cw < 0 ? cw : 0)) * as;
+                return 2;
+            }
+            if (modeCentre == 0) {
+                out = (cw > 0 ? (v - l) / cw : 0) * cSrc + lo;
+                return 1;
+            }
+            float xp = (v - l) * as;
+            if (as > 1 && cSrc > 0) {
+                const int k = static_cast<int>(xp / cSrc);
+                if (k > 0) {
+                    if (modeCentre == 3) return -1;
+                    if (modeCentre == 1) xp -= float(k) * cSrc;
+                    if (modeCentre == 2) {
+                        xp -= float(k) * cSrc;
+                        if (k & 1) xp = cSrc - xp;
+                    }
+                }
+            }
+            out = xp + lo;
+            return 1;
+        };
+        // The column decides the row's region and the other way round.
+        const float lx = float(n.left) / axs, rx0 = float(width) - float(n.right) / axs;
+        const float ty = float(n.top) / ays, by0 = float(height) - float(n.bottom) / ays;
+        const int col = x < lx ? 0 : (x >= rx0 ? 2 : 1);
+        const int row = y < ty ? 0 : (y >= by0 ? 2 : 1);
+        int region = -1; // corners have no mode
+        if (row == 1)
+            region = col == 0 ? 0 : (col == 1 ? 4 : 2);
+        else if (col == 1)
+            region = row == 0 ? 1 : 3;
+        const int mode = region >= 0 ? n.tileModes[region] : 0;
+        if (mode == 4) return false;
+        float mx = x, my = y;
+        if (map(x, float(n.left), float(n.right), float(width), axs, col == 1 ? mode : 0, mx) < 0) return false;
+        if (map(y, float(n.top), float(n.bottom), float(height), ays, row == 1 ? mode : 0, my) < 0) return false;
+        x = mx, y = my;
+    }
+    // 3. Floor, then truncate toward zero.
+    if (floorPoint) x = std::floor(x), y = std::floor(y);
+    const float ix = std::trunc(x), iy = std::trunc(y);
+    if (!(ix >= bboxLeft && ix <= bboxRight && iy >= bboxTop && iy <= bboxBottom)) return false;
+    const int c = Trunc(ix - bboxLeft), r = Trunc(iy - bboxTop);
+    const int stride = MaskStride();
+    if (r >= MaskRows() || (c >> 3) >= stride) return false;
+    return (mask[std::size_t(r) * stride + (c >> 3)] >> (7 - (c & 7))) & 1;
+}
+
+SpriteRect CSprite::TransformedBBox(float xs, float ys) const {
+    const float e = Sprite_IntegerCollisions() ? 1.0f : 0.0f;
+    const float r1 = bboxRight + 1, b1 = bboxBottom + 1, axs = std::fabs(xs), ays = std::fabs(ys);
+    const float ox = float(originX), oy = float(originY);
+    SpriteRect out;
+    if (!NineSliceEnabled()) {
+        out.left = (bboxLeft - ox) * axs, out.right = (r1 - ox) * axs;
+        out.top = (bboxTop - oy) * ays, out.bottom = (b1 - oy) * ays;
+    } else {
+        const NineSliceSettings& n = *nineSlice;
+        if (bboxLeft == 0 && bboxTop == 0 && Trunc(r1) == Trunc(float(width) - 1 + e) &&
+            Trunc(b1) == Trunc(float(height) - 1 + e)) {
+            out.left = 0, out.top = 0, out.right = r1 * axs, out.bottom = b1 * ays;
+        } else {
+            auto mapEdge = [](float v, float lo, float hi, float size, float drawn) {
+                float f = lo, g = drawn >= hi + lo ? drawn - (hi + lo) : 0;
+                if (lo > drawn) f = drawn, g = 0;
+                if (v <= lo) return v;
+                if (v >= size - hi) return v - (size - hi) + g + f;
+                const float centre = size - hi - lo;
+                return centre > 0 ? (v - lo) / centre * g + f : f;
+            };
+            const float E = float(width) * axs, I = float(height) * ays;
+            auto cap = [](float v, float m) { return v < m ? v : m; };
+            out.left = cap(mapEdge(bboxLeft, float(n.left), float(n.right), float(width), E), E);
+            out.right = cap(mapEdge(r1, float(n.left), float(n.right), float(width), E), E);
+            out.top = cap(mapEdge(bboxTop, float(n.top), float(n.bottom), float(height), I), I);
+            out.bottom = cap(mapEdge(b1, float(n.top), float(n.bottom), float(height), I), I);
+        }
+        out.left -= ox * axs, out.right -= ox * axs;
+        out.top -= oy * ays, out.bottom -= oy * ays;
+    }
+    if (xs < 0) out.left = -out.left, out.right = -out.right;
+    if (ys < 0) out.top = -out.top, out.bottom = -out.bottom;
+    if (out.left > out.right) std::swap(out.left, out.right);
+    if (out.top > out.bottom) std::swap(out.top, out.bottom);
+    out.right -= e, out.bottom -= e;
+    return out;
+}
+
+SpriteFrameBitmap* CSprite::GenerateBitmapDataForFrame(int i) const {
+    // 1. A bitmap frame on a page.
+    if (kind != kSpriteBitmap || i < 0 || i >= frameCount || !pageEntries || i >= pageEntryCount || !pageEntries[i])
+        return nullptr;
+    const TexturePageEntry& e = *pageEntries[i];
+    TextureRecord* record = GR_Texture_GetForDraw(e.texture, false, true, true, false);
+    if (!record || record->loadFailed || !record->native || record->borrowed) return nullptr;
+    if (record->native->format != kSurfaceRGBA8) {
+        Error_Report("GenerateBitmapDataForFrame() - can't use texture with format %s, must be %s",
+                     Surface_FormatName(record->native->format), Surface_FormatName(kSurfaceRGBA8));
+        return nullptr;
+    }
+    if (e.pageWidth <= 0 || e.pageHeight <= 0) return nullptr;
+    // 2. The entry's rectangle on the page.
+    std::uint8_t* block = GR_D3D_ReadPixelsRect(record->native, e.x, e.y, e.pageWidth, e.pageHeight);
+    if (!block) return nullptr;
+    // 3. Placed inside the frame, resampled when the page holds it at another scale.
+    const float sx = float(e.drawnWidth) / float(e.pageWidth), sy = float(e.drawnHeight) / float(e.pageHeight);
+    int w = Trunc(float(e.frameWidth) * sx), h = Trunc(float(e.frameHeight) * sy);
+    if (w < e.drawnWidth) w = e.drawnWidth;
+    if (h < e.drawnHeight) h = e.drawnHeight;
+    auto* bitmap = new SpriteFrameBitmap(w, h);
+    const float fpx = float(e.xOffset) * sx, fpy = float(e.yOffset) * sy;
+    int px = Trunc(fpx), py = Trunc(fpy);
+    if (px + e.drawnWidth > w) px = w - e.drawnWidth;
+    if (py + e.drawnHeight > h) py = h - e.drawnHeight;
+    const auto* src = reinterpret_cast<const std::uint32_t*>(block);
+    const float qx = sx > 0 ? 1.0f / sx : 1.0f, qy = sy > 0 ? 1.0f / sy : 1.0f;
+    for (int r = 0; r < e.drawnHeight; ++r) {
+        int sr = r;
+        if (e.drawnWidth != e.pageWidth || e.drawnHeight != e.pageHeight) {
+            sr = Trunc((fpy - float(py)) + float(r) * qy);
+            if (sr > e.pageHeight - 1) sr = e.pageHeight - 1;
+        }
+        if (py + r < 0 || py + r >= h) continue;
+        for (int c = 0; c < e.drawnWidth; ++c) {
+            int sc = c;
+            if (e.drawnWidth != e.pageWidth || e.drawnHeight != e.pageHeight) {
+                sc = Trunc((fpx - float(px)) + float(c) * qx);
+                if (sc > e.pageWidth - 1) sc = e.pageWidth - 1;
+            }
+            if (px + c < 0 || px + c >= w) continue;
+            bitmap->pixels[std::size_t(py + r) * w + px + c] = src[std::size_t(sr) * e.pageWidth + sc];
+        }
+    }
+    Mem_Free(block);
+    return bitmap;
+}
+
+SpriteRect CSprite::GetFrameBounds(int i) const {
+    SpriteRect out;
+    if (i < 0 || i >= frameCount) return out;
+    if (pageEntries) {
+        if (i < pageEntryCount && pageEntries[i]) {
+            const TexturePageEntry& e = *pageEntries[i];
+            out.left = e.xOffset, out.top = e.yOffset;
+            out.right = float(e.xOffset + e.pageWidth), out.bottom = float(e.yOffset + e.pageHeight);
+        }
+    } else if (i < frameBitmapCount && frameBitmaps[i]) {
+        int o[4];
+        frameBitmaps[i]->OpaqueBounds(o);
+        out.left = float(o[0]), out.top = float(o[1]), out.right = float(o[2]), out.bottom = float(o[3]);
+    }
+    return out;
+}
+
+int CSprite::FrameOf(float subimage) const {
+    if (frameCount < 1) return 0;
+    const double f = std::floor(static_cast<double>(subimage));
+    const std::int64_t whole = f > 9e18 || f < -9e18 || f != f ? 0 : static_cast<std::int64_t>(f);
+    std::int64_t r = whole % frameCount;
+    if (r < 0) r += frameCount;
+    return static_cast<int>(r);
+}

@@ -1,0 +1,158 @@
+// A sprite: an image asset of one or more frames with an origin, a bounding box shared by all
+// frames and collision masks, drawn through the frames' texture page entries or frame textures.
+// Kinds: 0 bitmap, 1 SWF vector, 2 skeleton, 3 SVG vector (only bitmaps draw here so far).
+#pragma once
+
+#include <cstdint>
+
+struct TexturePageEntry;
+class CInstance;
+class CSequence;
+
+constexpr int kSpriteBitmap = 0, kSpriteSwf = 1, kSpriteSkeleton = 2, kSpriteSvg = 3;
+constexpr int kBBoxAutomatic = 0, kBBoxFullImage = 1, kBBoxManual = 2;
+constexpr int kMaskPrecise = 0, kMaskRectangle = 1, kMaskEllipse = 2, kMaskDiamond = 3, kMaskSpine = 4;
+constexpr int kCollisionBox = 0, kCollisionPrecise = 1, kCollisionRotatedRect = 2, kCollisionSkeleton = 3;
+
+// 32-bit pixels of one frame (alpha in the top byte), owned.
+struct SpriteFrameBitmap {
+    int width = 0, height = 0;
+    std::uint32_t* pixels = nullptr;
+    SpriteFrameBitmap(int w, int h);
+    ~SpriteFrameBitmap();
+    SpriteFrameBitmap(const SpriteFrameBitmap&) = delete;
+    SpriteFrameBitmap& operator=(const SpriteFrameBitmap&) = delete;
+    std::uint32_t ByteSize() const { return std::uint32_t(width) * std::uint32_t(height) * 4u; }
+    // The least rectangle of pixels whose alpha is not 0, inclusive; (0, 0, 0, 0) for none.
+    void OpaqueBounds(int out[4]) const;
+};
+
+// Nine-slice settings: borders that cut each frame into a 3 x 3 grid whose corners keep their
+// pixel size when the frame is drawn at another size. Tile modes of the left, top, right and bottom
+// edges and the centre: 0 stretch, 1 repeat, 2 mirror, 3 one copy, 4 hidden.
+struct NineSliceSettings {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool enabled = false;
+    std::int32_t tileModes[5] = {0, 0, 0, 0, 0};
+};
+
+struct SpriteMask {
+    std::uint32_t byteSize = 0;
+    std::uint8_t* bits = nullptr;
+};
+
+struct SpriteRect {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class CSprite {
+public:
+    CSprite();
+    virtual ~CSprite();
+    CSprite(const CSprite&) = delete;
+    CSprite& operator=(const CSprite&) = delete;
+
+    // Frees what the sprite owns and restores the reset values.
+    void Reset();
+    void FreeFrameTextures();
+    void FreeGeneratedMasks();
+    // A bitmap copy of another sprite (frames on shared page entries are read back).
+    void CopyFrom(const CSprite& source);
+
+    // Bounding radius: the largest origin-to-corner distance, rounded up.
+    void InitBoundingBox();
+    void ComputeBoundingBox();
+    void SetBBoxMode(int mode);
+    void SetManualBBox(float left, float top, float right, float bottom);
+    // Builds the masks of every frame: shape by mask kind, solid where alpha > tolerance (the
+    // tolerance already shifted into the alpha byte).
+    void SetCollisionMask(bool separate, int mode, float left, float top, float right, float bottom, int maskKind,
+                          std::uint32_t tolerance);
+    // Masks for the current box from kept frame bitmaps (precise, tolerance 0); used after the box
+    // changes by hand.
+    void BuildPreciseMasks();
+    // The mask of a frame (any index, wrapped), or null: a sprite without masks is solid.
+    const std::uint8_t* GetFrameMask(int frame) const;
+    // Whether the unscaled frame point (x, y) is solid in the mask; nine-slice sprites map the
+    // point through their slices at the scale first.
+    bool MaskHitAt(float x, float y, const std::uint8_t* mask, float xscale, float yscale, bool floorPoint) const;
+    // The box of an instance showing this sprite unrotated at the scale, relative to its position.
+    SpriteRect TransformedBBox(float xscale, float yscale) const;
+    // A frame read back from its texture page, or null.
+    SpriteFrameBitmap* GenerateBitmapDataForFrame(int frame) const;
+    // The part of the frame that holds image data.
+    SpriteRect GetFrameBounds(int frame) const;
+    // Mask rows and row length in bytes for the current box.
+    int MaskRows() const;
+    int MaskStride() const;
+
+    // Drawing (angles in degrees, colours 0xBBGGRR, sub-images fractional).
+    void Draw(float subimage, float x, float y, float xscale, float yscale, float angle, std::uint32_t colour,
+              float alpha);
+    void DrawSimple(float subimage, float x, float y);
+    void DrawForInstance(CInstance* instance);
+    void DrawForInstanceSimple(CInstance* instance);
+    void DrawGeneral(float subimage, float left, float top, float width, float height, float x, float y, float xscale,
+                     float yscale, float angle, std::uint32_t c1, std::uint32_t c2, std::uint32_t c3, std::uint32_t c4,
+                     float alpha);
+    void DrawPart(float subimage, float left, float top, float width, float height, float x, float y, float xscale,
+                  float yscale, std::uint32_t colour, float alpha);
+    void DrawPos(float subimage, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                 std::uint32_t colour, float alpha);
+    void DrawStretched(float subimage, float x, float y, float width, float height, std::uint32_t colour, float alpha);
+    void DrawTiled(float subimage, float x, float y, float xscale, float yscale, bool tileX, bool tileY, float areaLeft,
+                   float areaTop, float areaWidth, float areaHeight, std::uint32_t colour, float alpha);
+    // The nine slices of a frame at a size (negative mirrors), about the origin unless ignored.
+    void DrawNineSlice(float x, float y, float width, float height, float angle, std::uint32_t colour, float alpha,
+                       int frame, bool ignoreOrigin);
+    bool NineSliceEnabled() const { return nineSlice && nineSlice->enabled; }
+    // The frame of a sub-image: floor(s) modulo the frame count, non-negative.
+    int FrameOf(float subimage) const;
+
+    std::int32_t generatedMaskCount = 0;
+    SpriteMask* generatedMasks = nullptr;
+    std::int32_t frameBitmapCount = 0;
+    SpriteFrameBitmap** frameBitmaps = nullptr;
+    std::int32_t frameTextureCount = 0;
+    std::int32_t* frameTextures = nullptr;
+    TexturePageEntry** pageEntries = nullptr;
+    std::int32_t pageEntryCount = 0;
+    const std::uint8_t* dataFileMasks = nullptr;
+    const char* name = nullptr;
+    CSequence* sequence = nullptr;
+    NineSliceSettings* nineSlice = nullptr;
+    std::int32_t bboxMode = kBBoxAutomatic;
+    float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+    std::int32_t frameCount = 0;
+    std::int32_t width = 1, height = 1;
+    std::int32_t originX = 0, originY = 0;
+    std::int32_t boundingRadius = 0;
+    std::int32_t ownedPageEntryCount = 0;
+    std::int32_t index = 0;
+    std::int32_t dataFileMaskCount = 0;
+    float playbackSpeed = 30.0f;
+    std::int32_t playbackSpeedType = 0;
+    std::int32_t kind = kSpriteBitmap;
+    bool fromDataFile = false;
+    std::int32_t collisionKind = kCollisionPrecise;
+    bool masksGenerated = false;
+    bool transparent = true;
+    bool smooth = false;
+    bool preload = true;
+    bool oneMaskPerFrame = true;
+    bool ownsPageEntries = false;
+
+private:
+    void RasteriseFrameMask(const std::uint8_t* accumulated, SpriteMask& target, const SpriteFrameBitmap* bitmap,
+                            int maskKind, std::uint32_t tolerance) const;
+    // The frame's page entry when the sprite draws through entries (null with the console line
+    // when it is missing); false when the sprite has no entries.
+    bool FrameEntry(int frame, TexturePageEntry** entry) const;
+};
+
+// Set when drawing into a target that is not the room view: sprites are not culled then.
+extern bool g_SpriteSkipCulling;
+// Integer collision mode (the options' collision compatibility bit).
+bool Sprite_IntegerCollisions();
+// The frustum test of sprite drawing: false when the sphere lies outside a plane of the view.
+bool Sprite_SphereVisible(float x, float y, float z, float radius);

@@ -1,0 +1,382 @@
+// The sprite table (ids are slots never reused; one name per slot and a name-to-id map) and the
+// reader of the data file's sprite chunk, record by record, in the old and the extended layout.
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
+
+#include "Files/Code/Console.h"
+#include "Files/Code/HashMap.h"
+#include "Files/Graphics/TextureTable.h"
+#include "Files/Runner/DataFileImage.h"
+#include "Platform/MemoryManager.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+struct SpriteTable {
+    std::int32_t count = 0;
+    std::int32_t dataFileCount = 0;
+    std::int32_t capacity = 0;
+    CSprite** sprites = nullptr;
+    char** names = nullptr;
+    RobinHoodMap<const char*, std::int32_t, StringKeyTraits>* nameMap = nullptr;
+} s_spriteTable;
+
+char* CopyName(const char* text) {
+    const std::size_t n = std::strlen(text);
+    auto* copy = static_cast<char*>(QF_ALLOC(n + 1));
+    std::memcpy(copy, text, n + 1);
+    return copy;
+}
+
+auto& NameMap() {
+    if (!s_spriteTable.nameMap)
+        s_spriteTable.nameMap = new RobinHoodMap<const char*, std::int32_t, StringKeyTraits>(16);
+    return *s_spriteTable.nameMap;
+}
+
+void Reserve(int count) {
+    if (count <= s_spriteTable.capacity) return;
+    int capacity = s_spriteTable.capacity ? s_spriteTable.capacity : 16;
+    while (capacity < count) capacity *= 2;
+    auto* sprites = static_cast<CSprite**>(QF_ALLOC(sizeof(CSprite*) * std::size_t(capacity)));
+    auto* names = static_cast<char**>(QF_ALLOC(sizeof(char*) * std::size_t(capacity)));
+    std::memset(sprites, 0, sizeof(CSprite*) * std::size_t(capacity));
+    std::memset(names, 0, sizeof(char*) * std::size_t(capacity));
+    if (s_spriteTable.count) {
+        std::memcpy(sprites, s_spriteTable.sprites, sizeof(CSprite*) * std::size_t(s_spriteTable.count));
+        std::memcpy(names, s_spriteTable.names, sizeof(char*) * std::size_t(s_spriteTable.count));
+    }
+    QF_FREE(s_spriteTable.sprites);
+    QF_FREE(s_spriteTable.names);
+    s_spriteTable.sprites = sprites;
+    s_spriteTable.names = names;
+    s_spriteTable.capacity = capacity;
+}
+
+int AppendSlot(char* name) {
+    Reserve(s_spriteTable.count + 1);
+    const int id = s_spriteTable.count++;
+    auto* sprite = new CSprite();
+    sprite->index = id;
+    sprite->name = name;
+    s_spriteTable.sprites[id] = sprite;
+    s_spriteTable.names[id] = name;
+    NameMap().Insert(name, id);
+    return id;
+}
+
+constexpr const char* kProblemTag = "SPRT";
+
+// Reads the frame entry offsets of a payload: each must name a whole page entry of the file.
+bool ReadEntries(CSprite* s, const ChunkSpan& span, std::uint64_t at, std::uint32_t count, std::uint64_t& next) {
+    if (!span.Holds(at, std::uint64_t(count) * 4) || !span.Take(count, kProblemTag)) {
+        DataFile_ChunkProblem(kProblemTag, "sprite \"%s\" lists %u frames past the chunk's end; no frames",
+                              s->name ? s->name : "", unsigned(count));
+        return false;
+    }
+    if (count) {
+        s->pageEntries = static_cast<TexturePageEntry**>(QF_ALLOC(sizeof(TexturePageEntry*) * count));
+        s->pageEntryCount = std::int32_t(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t offset = DataFile_U32(span.image + at + 4 * i);
+            std::uint8_t* entry = offset ? DataFile_At(offset, kTexturePageEntrySize) : nullptr;
+            if (offset && !entry)
+                DataFile_ChunkProblem(kProblemTag, "frame %u of sprite \"%s\" points outside the file; it has no page",
+                                      unsigned(i), s->name ? s->name : "");
+            s->pageEntries[i] = reinterpret_cast<TexturePageEntry*>(entry);
+        }
+    }
+    next = at + std::uint64_t(count) * 4;
+    return true;
+}
+
+// The mask block after the entries: m masks of the record's box, one after another.
+void ReadMasks(CSprite* s, const ChunkSpan& span, std::uint64_t at) {
+    if (!span.Holds(at, 4)) return;
+    const std::int32_t m = DataFile_I32(span.image + at);
+    if (m <= 0) return;
+    const std::uint64_t maskBytes = std::uint64_t(s->MaskRows()) * std::uint64_t(s->MaskStride());
+    if (maskBytes == 0 || !span.Holds(at + 4, maskBytes * std::uint64_t(m))) {
+        DataFile_ChunkProblem(kProblemTag, "the %d masks of sprite \"%s\" run past the chunk; no masks", int(m),
+                              s->name ? s->name : "");
+        return;
+    }
+    s->dataFileMasks = span.image + at + 4;
+    s->dataFileMaskCount = m;
+    s->oneMaskPerFrame = m == s->frameCount;
+}
+
+bool LoadRecord(CSprite* s, const ChunkSpan& span, std::uint32_t offset) {
+    s->Reset();
+    s->fromDataFile = true;
+    const std::uint8_t* r = span.At(offset, 60);
+    if (!r) {
+        DataFile_ChunkProblem(kProblemTag, "a record at %u lies outside the chunk; the slot stays empty",
+                              unsigned(offset));
+        return false;
+    }
+    // 1. The common header.
+    s->width = DataFile_I32(r + 4);
+    s->height = DataFile_I32(r + 8);
+    s->bboxLeft = float(DataFile_I32(r + 12));
+    s->bboxRight = float(DataFile_I32(r + 16));
+    s->bboxBottom = float(DataFile_I32(r + 20));
+    s->bboxTop = float(DataFile_I32(r + 24));
+    s->transparent = DataFile_I32(r + 28) != 0;
+    s->smooth = DataFile_I32(r + 32) != 0;
+    s->preload = DataFile_I32(r + 36) != 0;
+    s->bboxMode = DataFile_I32(r + 40);
+    s->collisionKind = DataFile_I32(r + 44);
+    s->originX = DataFile_I32(r + 48);
+    s->originY = DataFile_I32(r + 52);
+    const std::int32_t word56 = DataFile_I32(r + 56);
+    std::uint64_t at = std::uint64_t(offset) + 60;
+    std::uint32_t nineSliceOffset = 0;
+    if (word56 != -1) {
+        // 2a. The old layout: a bitmap; a frame count of 0 means the count follows.
+        std::uint32_t frames = std::uint32_t(word56);
+        if (frames == 0) {
+            if (!span.Holds(at, 4)) return false;
+            frames = DataFile_U32(span.image + at);
+            at += 4;
+        }
+        s->frameCount = std::int32_t(frames);
+        if (!ReadEntries(s, span, at, frames, at)) {
+            s->frameCount = 0;
+            return true;
+        }
+        ReadMasks(s, span, at);
+        s->InitBoundingBox();
+        return true;
+    }
+    // 2b. The extended header: version, kind, playback speed and type, then optional offsets.
+    const std::uint8_t* h = span.At(at, 16);
+    if (!h) return false;
+    const std::int32_t version = DataFile_I32(h);
+    s->kind = DataFile_I32(h + 4);
+    s->playbackSpeed = DataFile_F32(h + 8);
+    s->playbackSpeedType = DataFile_I32(h + 12);
+    at += 16;
+    if (version >= 2) {
+        if (!span.Holds(at, 4)) return false;
+        at += 4; // the frame sequence: sequences are read by their own area
+    }
+    if (version >= 3) {
+        if (!span.Holds(at, 4)) return false;
+        nineSliceOffset = DataFile_U32(span.image + at);
+        at += 4;
+    }
+    if (s->kind == kSpriteBitmap) {
+        if (!span.Holds(at, 4)) return false;
+        const std::uint32_t frames = DataFile_U32(span.image + at);
+        s->frameCount = std::int32_t(frames);
+        if (!ReadEntries(s, span, at + 4, frames, at)) {
+            s->frameCount = 0;
+            return true;
+        }
+        ReadMasks(s, span, at);
+        s->InitBoundingBox();
+    } else if (s->kind == kSpriteSwf || s->kind == kSpriteSvg) {
+        // Vector sprites keep their frame entries; their shapes are not drawn here yet.
+        if (!span.Holds(at, 4)) return false;
+        const std::int32_t dataVersion = DataFile_I32(span.image + at);
+        at += 4;
+        if (dataVersion >= (s->kind == kSpriteSwf ? 8 : 1) && span.Holds(at, 4)) {
+            const std::uint32_t count = DataFile_U32(span.image + at);
+            ReadEntries(s, span, at + 4, count, at);
+        }
+    } else if (s->kind == kSpriteSkeleton) {
+        s->frameCount = 0x7FFFFFFF;
+        const char* bang = "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!";
+        g_OutputConsole->Output("%s\n%s\n", bang, bang);
+        g_OutputConsole->Output("Spine Error Detected: %s - %s\n", s->name ? s->name : "",
+                                "skeleton sprites are not supported");
+        g_OutputConsole->Output("%s\n%s\n", bang, bang);
+    }
+    // 3. Nine-slice settings: ten words.
+    if (nineSliceOffset) {
+        const std::uint8_t* n = span.At(nineSliceOffset, 40);
+        if (!n) {
+            DataFile_ChunkProblem(kProblemTag, "the nine-slice settings of sprite \"%s\" lie outside the chunk",
+                                  s->name ? s->name : "");
+        } else {
+            auto* settings = new NineSliceSettings();
+            settings->left = DataFile_I32(n), settings->top = DataFile_I32(n + 4);
+            settings->right = DataFile_I32(n + 8), settings->bottom = DataFile_I32(n + 12);
+            settings->enabled = DataFile_I32(n + 16) != 0;
+            for (int i = 0; i < 5; ++i) settings->tileModes[i] = DataFile_I32(n + 20 + 4 * i);
+            s->nineSlice = settings;
+        }
+    }
+    return true;
+}
+} // namespace
+
+void Sprite_Init() {
+    for (int i = 0; i < s_spriteTable.count; ++i) {
+        delete s_spriteTable.sprites[i];
+        QF_FREE(s_spriteTable.names[i]);
+    }
+    QF_FREE(s_spriteTable.sprites);
+    QF_FREE(s_spriteTable.names);
+    s_spriteTable.sprites = nullptr;
+    s_spriteTable.names = nullptr;
+    s_spriteTable.count = s_spriteTable.dataFileCount = s_spriteTable.capacity = 0;
+    NameMap().Clear();
+}
+
+bool Sprite_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image) {
+    Sprite_Init();
+    const ChunkSpan span(image, chunk, length);
+    const ChunkView view{chunk, length};
+    const std::uint32_t n = view.U32(0);
+    if (!view.Has(4, std::uint64_t(n) * 4)) {
+        DataFile_ChunkProblem(kProblemTag, "the list of %u sprites runs past the chunk (%u bytes); no sprites",
+                              unsigned(n), unsigned(length));
+        return false;
+    }
+    Reserve(int(n));
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t offset = view.U32(4 + 4 * i);
+        CSprite* sprite = nullptr;
+        char* name = nullptr;
+        const std::uint8_t* record = offset ? span.At(offset, 4) : nullptr;
+        if (record) {
+            const char* text = span.String(DataFile_U32(record));
+            name = CopyName(text ? text : "");
+            sprite = new CSprite();
+            sprite->name = name;
+            LoadRecord(sprite, span, offset);
+            sprite->index = std::int32_t(i);
+            sprite->name = name;
+            NameMap().Insert(name, std::int32_t(i));
+        } else if (offset) {
+            DataFile_ChunkProblem(kProblemTag, "sprite %u at %u lies outside the chunk; the slot stays empty",
+                                  unsigned(i), unsigned(offset));
+        }
+        s_spriteTable.sprites[i] = sprite;
+        s_spriteTable.names[i] = name;
+    }
+    s_spriteTable.count = s_spriteTable.dataFileCount = std::int32_t(n);
+    return true;
+}
+
+bool Sprite_InitTextures() {
+    return true;
+}
+
+CSprite* Sprite_Data(int id) {
+    if (id < 0 || id >= s_spriteTable.count) return nullptr;
+    return s_spriteTable.sprites[id];
+}
+
+bool Sprite_Exists(int id) {
+    return Sprite_Data(id) != nullptr;
+}
+
+int Sprite_Count() {
+    return s_spriteTable.count;
+}
+
+int Sprite_DataFileCount() {
+    return s_spriteTable.dataFileCount;
+}
+
+const char* Sprite_GetName(int id) {
+    return Sprite_Exists(id) ? s_spriteTable.names[id] : "<undefined>";
+}
+
+int Sprite_Find(const char* name) {
+    if (!name) return -1;
+    const std::int32_t* id = NameMap().Find(name);
+    return id ? *id : -1;
+}
+
+int Sprite_New(const char* name) {
+    char* copy;
+    if (name) {
+        copy = CopyName(name);
+    } else {
+        char text[32];
+        std::snprintf(text, sizeof text, "__newsprite%d", s_spriteTable.count);
+        copy = CopyName(text);
+    }
+    return AppendSlot(copy);
+}
+
+int Sprite_Duplicate(int id) {
+    CSprite* source = Sprite_Data(id);
+    if (!source) return -1;
+    char text[32];
+    std::snprintf(text, sizeof text, "__newsprite%d", s_spriteTable.count);
+    const int copy = AppendSlot(CopyName(text));
+    CSprite* sprite = s_spriteTable.sprites[copy];
+    sprite->CopyFrom(*source);
+    sprite->index = copy;
+    sprite->name = s_spriteTable.names[copy];
+    return copy;
+}
+
+bool Sprite_Delete(int id) {
+    CSprite* sprite = Sprite_Data(id);
+    if (!sprite) return false;
+    delete sprite;
+    s_spriteTable.sprites[id] = nullptr;
+    NameMap().Delete(s_spriteTable.names[id]);
+    QF_FREE(s_spriteTable.names[id]);
+    s_spriteTable.names[id] = nullptr;
+    return true;
+}
+
+int Sprite_CountLive() {
+    int live = 0;
+    for (int i = 0; i < s_spriteTable.count; ++i) live += s_spriteTable.sprites[i] != nullptr;
+    return live;
+}
+
+void Sprite_FreeAll() {
+    for (int i = 0; i < s_spriteTable.count; ++i)
+        if (s_spriteTable.sprites[i]) s_spriteTable.sprites[i]->FreeFrameTextures();
+    Sprite_Init();
+}
+
+float Sprite_GetPlaybackSpeed(int id, bool* perGameFrame) {
+    const CSprite* s = Sprite_Data(id);
+    if (perGameFrame) *perGameFrame = s && s->playbackSpeedType == 1;
+    return s ? s->playbackSpeed : 1.0f;
+}
+
+bool Sprite_GetCollisionBounds(int id, SpriteCollisionBounds* out) {
+    const CSprite* s = Sprite_Data(id);
+    if (!s) return false;
+    *out = {s->bboxLeft, s->bboxTop, s->bboxRight, s->bboxBottom, float(s->originX), float(s->originY)};
+    return true;
+}
+
+int Sprite_GetElementFrameCount(int id) {
+    const CSprite* s = Sprite_Data(id);
+    return s ? s->frameCount : 0;
+}
+
+namespace {
+bool s_spriteCullingOff = false;
+} // namespace
+
+void Sprite_SetCullingOff(bool off) {
+    s_spriteCullingOff = off;
+}
+
+bool Sprite_GetCullingOff() {
+    return s_spriteCullingOff;
+}
+
+int Sprite_GetFrameCount(int id) {
+    const CSprite* s = Sprite_Data(id);
+    return s ? s->frameCount : 0;
+}
+
+int Sprite_GetCollisionKind(int id) {
+    const CSprite* s = Sprite_Data(id);
+    return s ? s->collisionKind : 0;
+}

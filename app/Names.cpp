@@ -1,0 +1,97 @@
+// The records of the built-ins and variables the planner names, and the calls that resolve late.
+#include "app/Planner.h"
+
+#include "Files/Code/Function.h"
+#include "Files/Object/Instance.h"
+
+namespace app {
+namespace bi {
+#define APP_DEFINE_BUILTIN(n) qf::Builtin<> n{#n};
+APP_BUILTINS(APP_DEFINE_BUILTIN)
+#undef APP_DEFINE_BUILTIN
+#define APP_DEFINE_PENDING(n) const Pending n{#n};
+APP_PENDING_BUILTINS(APP_DEFINE_PENDING)
+#undef APP_DEFINE_PENDING
+} // namespace bi
+
+namespace v {
+#define APP_DEFINE_VAR(n) qf::Var n{#n};
+APP_VARS(APP_DEFINE_VAR)
+#undef APP_DEFINE_VAR
+} // namespace v
+
+bool Pending::Available() const {
+    if (m_id == -2) Function_FindIdByName(m_name, &m_id);
+    return m_id >= 0;
+}
+
+V Pending::Call(const qf::Ctx& c, int argc, V* args) const {
+    if (!Available()) {
+        if (!m_reported) {
+            m_reported = true;
+            V line = Cat(V(m_name), " is not built yet; the planner goes on without it");
+            bi::show_debug_message(c, line);
+        }
+        return V();
+    }
+    RValue* pointers[16];
+    for (int i = 0; i < argc && i < 16; ++i) pointers[i] = &args[i].raw();
+    RValue result;
+    result.InitUndefined();
+    Builtin_Call(c.self, c.other, result, argc, m_id, pointers);
+    return V::Adopt(result);
+}
+
+namespace {
+struct AlarmWrite {
+    int n;
+    V steps;
+};
+bool WriteAlarm(CInstance* instance, void* context) {
+    if ((Instance_GetFlags(instance) & kInstanceDestroyedOrPending) != 0) return true;
+    auto* w = static_cast<AlarmWrite*>(context);
+    qf::BuiltinSet(qf::Ctx{instance, instance}, v::alarm, w->steps, w->n);
+    return true;
+}
+struct AlarmRead {
+    int n;
+    V value;
+    bool found;
+};
+bool ReadAlarm(CInstance* instance, void* context) {
+    if ((Instance_GetFlags(instance) & kInstanceDestroyedOrPending) != 0) return true;
+    auto* r = static_cast<AlarmRead*>(context);
+    r->value = qf::BuiltinGet(qf::Ctx{instance, instance}, v::alarm, r->n);
+    r->found = true;
+    return false;
+}
+} // namespace
+
+void SetAlarmOf(int object, int n, const V& steps) {
+    AlarmWrite w{n, steps};
+    Object_ForEachInstance(object, &WriteAlarm, &w);
+}
+
+V AlarmOf(int object, int n) {
+    AlarmRead r{n, V(-1), false};
+    Object_ForEachInstance(object, &ReadAlarm, &r);
+    return r.value;
+}
+
+V CurrentRoom(const qf::Ctx& c) {
+    return qf::BuiltinGet(c, v::room);
+}
+
+bool Exists(const qf::Ctx& c, int object) {
+    return bi::instance_exists(c, object).truthy();
+}
+
+bool DebugMode() {
+    static int slot = -2;
+    if (slot == -2) slot = BuiltinVariable_Find("debug_mode");
+    if (slot < 0) return false;
+    V out;
+    BuiltinVariable_Get(nullptr, slot, ARRAY_INDEX_NONE, &out.raw());
+    return out.truthy();
+}
+} // namespace app

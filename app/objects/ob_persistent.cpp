@@ -1,0 +1,236 @@
+// ob_persistent, the planner's controller: its fields, the start and end of a run, and its timers.
+// Its asynchronous HTTP event, the reply dispatcher, is in app/server.
+#include "app/Planner.h"
+
+#include "app/server/Protocol.h"
+
+using namespace app;
+
+QF_EVENT(ob_persistent, Create, 0) {
+    qf::Event s(__func__, self, other);
+    M(s, v::text_in_corner) = "";
+    M(s, v::clipboard_text) = "";
+    M(s, v::upload_array) = qf::NewArray();
+    M(s, v::view_date) = G(v::today);
+    M(s, v::today_last) = G(v::today);
+    M(s, v::list_of_tasks_to_get_back_on_track) = qf::NewArray();
+    M(s, v::list_of_tasks_to_get_back_on_track_first_time) = true;
+    M(s, v::list_of_tasks_to_get_back_on_track_ids) = qf::NewArray();
+    M(s, v::course_id) = -4;
+    M(s, v::course_file) = "";
+    M(s, v::window_color) = G(v::accent);
+    M(s, v::window_title) = "";
+    M(s, v::earliest_course_date) = 0;
+    M(s, v::latest_course_date) = 0;
+    M(s, v::scale_x) = 1;
+    M(s, v::scale_y) = 1;
+    M(s, v::load_course_from_temporary) = false;
+    M(s, v::new_course) = false;
+    M(s, v::is_in_library) = false;
+    M(s, v::course_event_expand) = -1;
+    M(s, v::days) = 1;
+    M(s, v::view_room) = RoomMonth;
+    M(s, v::list_of_downloads) = bi::ds_list_create(s);
+    M(s, v::list_of_downloads_login) = bi::ds_list_create(s);
+    M(s, v::downloaded_fully) = 0;
+    M(s, v::download_partials) = 0;
+    M(s, v::max_downloads) = 0;
+    M(s, v::update_id) = -4;
+    M(s, v::course_name) = "";
+    M(s, v::course_description) = "";
+    M(s, v::course_start) = G(v::today);
+    M(s, v::course_end) = bi::date_inc_day(s, G(v::today), 30);
+    M(s, v::course_color) = bi::make_color_hsv(s, bi::random_range(s, 0, 255), 185, 185);
+    M(s, v::course_weekdays) = G(v::weekday_off_default);
+    M(s, v::course_start_time) = G(v::school_start_time_default);
+    M(s, v::course_end_time) = G(v::school_end_time_default);
+    M(s, v::days_to_get_back_on_track) = G(v::days_to_get_back_on_track_default);
+    M(s, v::course_assignments_per_day) = 1;
+    M(s, v::schedule_type) = "automatic";
+    M(s, v::schedule_advanced_data) = bi::ds_list_create(s);
+    M(s, v::loaded_assignment_generator) = "";
+    M(s, v::keyboard_visible) = false;
+    M(s, v::list_of_courses_in_order) = "";
+    M(s, v::ban_create_new_event) = false;
+    M(s, v::course_content) = qf::NewArray();
+    M(s, v::notification_text) = "";
+    M(s, v::url_link) = "";
+    // Whose typed sign-in alarm 1 waits for ("" none): it loads only that account.
+    M(s, v::login_wait_identity) = "";
+    SetAlarm(s, 2, 30);
+    SetAlarm(s, 6, bi::game_get_speed(s, 0) * V(15));
+}
+
+QF_EVENT(ob_persistent, Destroy, 0) {
+    qf::Event s(__func__, self, other);
+    APP_CALL(sc_show_debug_message, "!!Shouldn't ever be destroyed!!");
+}
+
+// Game Start: the number tolerance, the update check, a crash report left by the last run, the state.
+QF_EVENT(ob_persistent, Other, 2) {
+    qf::Event s(__func__, self, other);
+    bi::math_set_epsilon(s, 0.0001);
+    if (Is(G(v::not_a_browser))) {
+        Post(s, kPathUpdate, Body_update_check(s, G(v::version), G(v::os_name)));
+        if (Is(APP_CALL(sc_file_exists, "crash_current.txt"))) {
+            V file = bi::file_text_open_read(s, "crash_current.txt");
+            V text = "";
+            while (!Is(bi::file_text_eof(s, file))) text += bi::file_text_readln(s, file);
+            bi::file_text_close(s, file);
+            Post(s, kPathError, Body_error(s, text));
+            APP_CALL(sc_file_delete, "crash_current.txt");
+        }
+    }
+    APP_CALL(sc_load_state);
+}
+
+// Game End: the open data of a calendar or dashboard room, then the state.
+QF_EVENT(ob_persistent, Other, 3) {
+    qf::Event s(__func__, self, other);
+    V room = CurrentRoom(s);
+    if (room == V(RoomDays) || room == V(RoomMonth) || room == V(RoomYear) || room == V(RoomDashboard)) {
+        APP_CALL(sc_save_calendars);
+        APP_CALL(sc_save_courses);
+        APP_CALL(sc_save_view);
+    }
+    APP_CALL(sc_save_state);
+}
+
+// Alarm 0: the screenshot becomes the overlay room's background.
+QF_EVENT(ob_persistent, Alarm, 0) {
+    qf::Event s(__func__, self, other);
+    bi::layer_background_sprite(s, bi::layer_background_get_id(s, bi::layer_get_id(s, "Background")), G(v::screenshot));
+}
+
+namespace {
+bool SameEmail(const qf::Ctx& c, const V& a, const V& b) {
+    return bi::string_lower(c, a) == bi::string_lower(c, b);
+}
+} // namespace
+
+// Alarm 1: the signed-in account, when the files never all arrived. A typed sign-in arms it with
+// its identity, and only that account is opened (not the previous user's entry 0).
+QF_EVENT(ob_persistent, Alarm, 1) {
+    qf::Event s(__func__, self, other);
+    V waiting = M(s, v::login_wait_identity);
+    if (!Text(waiting).empty()) {
+        V accounts = G(v::accounts);
+        if (qf::Length(accounts) == 0) return;
+        V entry = At(accounts, 0);
+        V identity = Cat(At(entry, 3), "(", At(entry, 4), ")");
+        const std::string w = Text(waiting), id = Text(identity);
+        const std::string wEmail = w.substr(0, w.find('(')), idEmail = id.substr(0, id.find('('));
+        const std::string wRest = w.substr(wEmail.size()), idRest = id.substr(idEmail.size());
+        if (!SameEmail(s, V(wEmail.c_str()), V(idEmail.c_str())) || wRest != idRest) return;
+        M(s, v::login_wait_identity) = "";
+    }
+    APP_CALL(sc_load_account);
+    APP_CALL(sc_load_image);
+}
+
+// Alarm 11: the account opened from elsewhere (a teacher's student), as alarm 1 without the check.
+QF_EVENT(ob_persistent, Alarm, 11) {
+    qf::Event s(__func__, self, other);
+    APP_CALL(sc_load_account);
+    APP_CALL(sc_load_image);
+}
+
+// Alarm 2: the upload pump.
+QF_EVENT(ob_persistent, Alarm, 2) {
+    qf::Event s(__func__, self, other);
+    SetAlarm(s, 2, 90);
+    APP_CALL(sc_upload_array);
+}
+
+// Alarm 3: the click guard.
+QF_EVENT(ob_persistent, Alarm, 3) {
+    qf::Event s(__func__, self, other);
+    M(s, v::ban_create_new_event) = false;
+}
+
+// Alarm 6: a new day, and the catch-up plan.
+QF_EVENT(ob_persistent, Alarm, 6) {
+    qf::Event s(__func__, self, other);
+    V now = bi::date_current_datetime(s);
+    V start = bi::ceil(s, bi::date_create_datetime(s, bi::date_get_year(s, now), bi::date_get_month(s, now),
+                                                   bi::date_get_day(s, now), 0, 0, 0));
+    V room = CurrentRoom(s);
+    const bool calendarRoom = room == V(RoomDays) || room == V(RoomMonth) || room == V(RoomYear);
+    // 1. The date has changed.
+    if (G(v::today) != start) {
+        SetG(v::today, start);
+        if (room == V(RoomDays)) SetOf(V(ob_days), v::update, true);
+        if (room == V(RoomMonth)) SetOf(V(ob_month), v::update, true);
+        if (room == V(RoomYear)) SetOf(V(ob_year), v::update, true);
+    }
+    // 2. A new day for the scheduler.
+    const bool newDay = V(M(s, v::today_last)) != G(v::today);
+    if (newDay && calendarRoom) {
+        APP_CALL(sc_ai_change, false, true);
+        if (room == V(RoomMonth)) {
+            qf::Ctx here = s;
+            for (qf::With w(here, V(ob_course_event_details)); w.next();) {
+                M(here, v::active_event) = -4;
+                bi::event_user(here, 0);
+            }
+        }
+    }
+    // 3. The catch-up window, for a student with overdue work.
+    V tasks = M(s, v::list_of_tasks_to_get_back_on_track);
+    V accounts = G(v::accounts);
+    const bool student = qf::Length(accounts) > 0 && Is(At(At(accounts, 0), 2));
+    if ((newDay || Is(M(s, v::list_of_tasks_to_get_back_on_track_first_time))) && calendarRoom &&
+        Is(bi::is_array(s, tasks)) && qf::Length(tasks) >= 1 && student) {
+        M(s, v::window_color) = G(v::accent);
+        M(s, v::window_title) = "Let's catch up!";
+        APP_CALL(sc_save_courses);
+        APP_CALL(sc_goto_room_overlay, RoomCatchUp);
+        M(s, v::list_of_tasks_to_get_back_on_track_first_time) = false;
+    }
+    // 4-5. This day handled; the next check.
+    M(s, v::today_last) = G(v::today);
+    SetAlarm(s, 6, bi::game_get_speed(s, 0) * V(15));
+    // 6. The dashboard's panel redraws.
+    if (room == V(RoomDashboard)) {
+        V panel = Of(V(ob_dashboard), v::surface_scrollable_id);
+        if (!panel.undefined()) SetOf(panel, v::update, true);
+    }
+}
+
+// Alarm 9: the update question, once no dialog is open and a calendar or the sign-in room shows.
+QF_EVENT(ob_persistent, Alarm, 9) {
+    qf::Event s(__func__, self, other);
+    V room = CurrentRoom(s);
+    const bool allowed = room == V(RoomLogin) || room == V(RoomDays) || room == V(RoomMonth) || room == V(RoomYear);
+    if (Exists(s, ob_window_question) || Exists(s, ob_window_statement) || !allowed) {
+        SetAlarm(s, 9, bi::game_get_speed(s, 0));
+        return;
+    }
+    V question = bi::instance_create_layer(s, 0, 0, "la_11", ob_window_question);
+    M(s, v::update_id) = question;
+    qf::Ctx here = s;
+    for (qf::With w(here, question); w.next();) {
+        M(here, v::title) = "Tidewell update";
+        M(here, v::text) = "An update to Tidewell is available. Would you like to download it?";
+        M(here, v::type) = "update";
+        SetOf(M(here, v::button_0), v::text, "Yes");
+        SetOf(M(here, v::button_1), v::text, "No");
+    }
+}
+
+// Alarm 10: the toast ends.
+QF_EVENT(ob_persistent, Alarm, 10) {
+    qf::Event s(__func__, self, other);
+    M(s, v::notification_text) = "";
+}
+
+// User events 11 (a click) and 15 (a drag's end): the guard clears on the next step.
+QF_EVENT(ob_persistent, Other, 21) {
+    qf::Event s(__func__, self, other);
+    SetAlarm(s, 3, 1);
+}
+
+QF_EVENT(ob_persistent, Other, 25) {
+    qf::Event s(__func__, self, other);
+    SetAlarm(s, 3, 1);
+}

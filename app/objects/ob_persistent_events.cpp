@@ -1,0 +1,72 @@
+// ob_persistent_events, the event store of the open account: it loads the account when created and
+// swaps in the downloaded files of subscribed public calendars.
+#include "app/Planner.h"
+
+using namespace app;
+
+QF_EVENT(ob_persistent_events, Create, 0) {
+    qf::Event s(__func__, self, other);
+    // 1. The kinds of the two built-in calendars.
+    V types = qf::NewArray();
+    V impactful = qf::NewArray(), neutral = qf::NewArray();
+    qf::SetIndex(impactful, 0, "impactful_events");
+    qf::SetIndex(impactful, 1, G(v::impactful_id));
+    qf::SetIndex(neutral, 0, "neutral_events");
+    qf::SetIndex(neutral, 1, G(v::neutral_id));
+    qf::SetIndex(types, 0, impactful);
+    qf::SetIndex(types, 1, neutral);
+    M(s, v::calendar_types) = types;
+    // 2. Empty store.
+    M(s, v::calendar_event) = qf::NewArray();
+    M(s, v::earliest_course_date) = -1;
+    M(s, v::latest_course_date) = -1;
+    M(s, v::file) = 0;
+    M(s, v::time_free_array) = qf::NewArray();
+    // 3. Preferences and feeds.
+    APP_CALL(sc_load_preferences);
+    APP_CALL(sc_load_icals);
+    // 4. The account's courses, by their file names.
+    V folder = At(At(G(v::accounts), 0), 3) + G(v::slash);
+    V list = bi::ds_list_create(s);
+    for (V name = APP_CALL(sc_file_find_first, folder, 0); !Text(name).empty(); name = APP_CALL(sc_file_find_next))
+        if (Is(bi::string_ends_with(s, name, ".course")))
+            bi::ds_list_add(s, list, bi::string_copy(s, name, 1, bi::string_length(s, name) - V(7)));
+    APP_CALL(sc_load_courses, list);
+    bi::ds_list_destroy(s, list);
+    // 5-6. Calendars, and the saved feeds.
+    APP_CALL(sc_load_calendars);
+    {
+        qf::Ctx here = s;
+        for (qf::With w(here, V(ob_calendar)); w.next();)
+            if (Is(M(here, v::google)))
+                qf::CallScript(here, &qfl_Script_sc_ical_load, folder + V(M(here, v::unique_id)) + V(".ics"),
+                               V(qf::Obj(here.self)));
+    }
+    // 7. Alarm 1 is set, and has no handler in this object.
+    SetAlarm(s, 1, 1);
+    M(s, v::uninitiated) = true;
+    // 8. The last view.
+    APP_CALL(sc_load_view);
+}
+
+QF_EVENT(ob_persistent_events, Other, 62) {
+    qf::Event s(__func__, self, other);
+    V load = qf::BuiltinGet(s, v::async_load);
+    V id = bi::ds_map_find_value(s, load, "id");
+    V status = bi::ds_map_find_value(s, load, "status");
+    for (int i = 0; i < APP_CALL(sc_array_length, M(s, v::file)).i32(); ++i) {
+        if (id != At(M(s, v::file), i) || status != V(0)) continue;
+        V path = bi::ds_map_find_value(s, load, "result");
+        V handle = bi::file_text_open_read(s, path);
+        const bool empty = Is(bi::file_text_eof(s, handle));
+        bi::file_text_close(s, handle);
+        if (empty) continue;
+        V calendar = At(G(v::google_id), i);
+        V base = At(At(G(v::accounts), 0), 3) + G(v::slash) + Of(calendar, v::unique_id);
+        if (Is(APP_CALL(sc_file_exists, base + V(".ics")))) APP_CALL(sc_file_delete, base + V(".ics"));
+        APP_CALL(sc_file_rename, base + V("_new.ics"), base + V(".ics"));
+        APP_CALL(sc_delete_calendar_events, calendar);
+        APP_CALL(sc_ical_load, base + V(".ics"), calendar);
+        APP_CALL(sc_save_icals);
+    }
+}

@@ -1,0 +1,160 @@
+// The accounts of this computer: their account files, the list rebuilt from the folders, opening
+// and closing the account in use, and the window caption.
+#include "app/Planner.h"
+
+using namespace app;
+
+namespace {
+V DecodeFirstLine(const qf::Ctx& c, const V& path) {
+    V file = bi::file_text_open_read(c, path);
+    V line = bi::file_text_read_string(c, file);
+    bi::file_text_close(c, file);
+    return bi::json_decode(c, line);
+}
+// Slots 0-5 of entry from the "main" list of an account file.
+void ReadEntry(const qf::Script& s, V& entry, const V& main) {
+    V e[6];
+    for (int k = 0; k < 6; ++k)
+        e[k] = qf::CallScript(s, &qfl_Script_sc_safe_for_server_reverse, bi::ds_list_find_value(s, main, k));
+    qf::SetIndex(entry, 0, e[0]);
+    qf::SetIndex(entry, 1, e[1]);
+    qf::SetIndex(entry, 2, V(qf::CallScript(s, &qfl_Script_sc_decipher, e[2]) != e[3]));
+    qf::SetIndex(entry, 3, e[3]);
+    qf::SetIndex(entry, 4, qf::CallScript(s, &qfl_Script_sc_decipher, e[4]));
+    qf::SetIndex(entry, 5, e[5]);
+}
+V AccountFile(const V& folder) {
+    return Cat(folder, G(v::slash), "account.info");
+}
+} // namespace
+
+QF_SCRIPT(sc_load_accounts_from_file) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    // 1. An unfinished import's leftovers.
+    if (Is(APP_CALL(sc_directory_exists, "temp"))) APP_CALL(sc_directory_destroy, "temp");
+    // 2. The folders.
+    V folders = qf::NewArray();
+    for (V name = APP_CALL(sc_file_find_first, "", 16); !Text(name).empty(); name = APP_CALL(sc_file_find_next))
+        if (Is(APP_CALL(sc_directory_exists, name))) bi::array_push(s, folders, name);
+    // 3-4. One entry per readable account file.
+    V accounts = qf::NewArray();
+    SetG(v::accounts, accounts);
+    for (int i = 0; i < qf::Length(folders); ++i) {
+        V f = At(folders, i);
+        if (!Is(APP_CALL(sc_file_exists, AccountFile(f)))) continue;
+        if (Is(APP_CALL(sc_file_exists, Cat(f, G(v::slash), "noaccess.txt")))) continue;
+        V map = DecodeFirstLine(s, AccountFile(f));
+        const int n = qf::Length(accounts);
+        if (map == V(-1)) {
+            APP_CALL(sc_corrupt, "failed account load event");
+            continue;
+        }
+        V main = bi::ds_map_find_value(s, map, "main");
+        bool added = false;
+        if (IsList(s, main)) {
+            V entry = qf::NewArray();
+            ReadEntry(s, entry, main);
+            qf::SetIndex(accounts, n, entry);
+            added = true;
+        }
+        bi::ds_map_destroy(s, map);
+        if (added && Is(APP_CALL(sc_file_exists, Cat(f, G(v::slash), "profile.img")))) APP_CALL(sc_load_image, n);
+    }
+    return s.ret();
+}
+
+QF_SCRIPT(sc_save_account) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    V accounts = G(v::accounts);
+    if (!Is(bi::is_array(s, accounts)) || qf::Length(accounts) == 0) return s.ret();
+    V entry = At(accounts, 0);
+    V map = bi::ds_map_create(s);
+    V stamp = bi::ds_list_create(s);
+    bi::ds_list_add(s, stamp, APP_CALL(sc_time_now_utc));
+    bi::ds_map_add_list(s, map, "sync_time", stamp);
+    V main = bi::ds_list_create(s);
+    bi::ds_list_add(s, main, At(entry, 0));
+    bi::ds_list_add(s, main, At(entry, 1));
+    const bool teacher = At(entry, 2).kind() == VALUE_BOOL ? !At(entry, 2).truthy() : At(entry, 2) == V(false);
+    bi::ds_list_add(s, main,
+                    teacher ? APP_CALL(sc_safe_for_server, qf::CallScript(s, &qfl_Script_sc_encipher, At(entry, 3)))
+                            : V(""));
+    bi::ds_list_add(s, main, APP_CALL(sc_safe_for_server, At(entry, 3)));
+    bi::ds_list_add(s, main, APP_CALL(sc_safe_for_server, qf::CallScript(s, &qfl_Script_sc_encipher, At(entry, 4))));
+    bi::ds_list_add(s, main, APP_CALL(sc_safe_for_server, At(entry, 5)));
+    bi::ds_map_add_list(s, map, "main", main);
+    V file = APP_CALL(sc_file_text_open_write, AccountFile(At(entry, 3)));
+    bi::file_text_write_string(s, file, bi::json_encode(s, map));
+    bi::file_text_close(s, file);
+    bi::ds_map_destroy(s, map);
+    APP_CALL(sc_upload, Cat(At(entry, 3), "(", At(entry, 4), ")", G(v::slash), "account.info"));
+    return s.ret();
+}
+
+QF_SCRIPT(sc_account_type) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    V type = "";
+    V path = s.arg(0) + V("/account.info");
+    if (Is(APP_CALL(sc_file_exists, path))) {
+        V map = DecodeFirstLine(s, path);
+        if (map != V(-1)) {
+            V main = bi::ds_map_find_value(s, map, "main");
+            if (IsList(s, main)) {
+                V entry = qf::NewArray();
+                ReadEntry(s, entry, main);
+                type = Is(At(entry, 2)) ? "student" : "teacher";
+            }
+            bi::ds_map_destroy(s, map);
+        }
+    }
+    return s.ret(type);
+}
+
+QF_SCRIPT(sc_window_set_caption) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    V entry = At(G(v::accounts), 0);
+    V caption = Cat(V("The Tidewell - "), bi::string(s, At(entry, 1)),
+                    Is(At(entry, 2)) ? " (student account)" : " (teacher account)");
+    bi::window_set_caption(s, caption);
+    return s.ret();
+}
+
+QF_SCRIPT(sc_load_account) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    // 1. Caption from the entry in memory.
+    APP_CALL(sc_window_set_caption);
+    // 2. A store left open.
+    if (Exists(s, ob_persistent_events)) APP_CALL(sc_show_message, "obpe error");
+    // 3. The entry again from its file.
+    V entry = At(G(v::accounts), 0);
+    V path = AccountFile(At(entry, 3));
+    if (Is(APP_CALL(sc_file_exists, path))) {
+        V map = DecodeFirstLine(s, path);
+        if (map != V(-1)) {
+            V main = bi::ds_map_find_value(s, map, "main");
+            if (IsList(s, main)) ReadEntry(s, entry, main);
+            bi::ds_map_destroy(s, map);
+        }
+    }
+    // 4-5. The globals again, then the store, which loads the account.
+    bi::instance_create_layer(s, 0, 0, "la_9", ob_globals);
+    bi::instance_create_layer(s, 0, 0, "la_9", ob_persistent_events);
+    return s.ret();
+}
+
+QF_SCRIPT(sc_close_account_now) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    APP_CALL(sc_save_account);
+    APP_CALL(sc_save_calendars);
+    APP_CALL(sc_save_courses);
+    APP_CALL(sc_save_ccs);
+    APP_CALL(sc_save_view);
+    APP_CALL(sc_save_icals);
+    APP_CALL(sc_upload_array);
+    bi::instance_destroy(s, ob_persistent_events);
+    bi::instance_destroy(s, ob_calendar);
+    bi::instance_destroy(s, ob_course);
+    bi::instance_destroy(s, ob_student);
+    SetAlarmOf(ob_persistent, 2, 1);
+    return s.ret();
+}

@@ -1,0 +1,141 @@
+// Downloads of an account's files: the file list request, the teacher's student refresh (online and
+// offline), one listed file's fetch, and the common end of a download phase.
+#include "app/Planner.h"
+
+#include "app/server/Paths.h"
+#include "app/server/Protocol.h"
+
+using namespace app;
+
+QF_SCRIPT(sc_download) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    APP_CALL(sc_show_debug_message, "Download request");
+    SetG(v::download_account_url, s.arg(0));
+    Post(s, kPathSync, Body_download(s, s.arg(0)));
+    return s.ret();
+}
+
+namespace {
+// The first line of a file decoded as JSON, or -1.
+V DecodeFile(const qf::Ctx& c, const V& path) {
+    V file = bi::file_text_open_read(c, path);
+    V line = bi::file_text_read_string(c, file);
+    bi::file_text_close(c, file);
+    return bi::json_decode(c, line);
+}
+bool HasStudent(const qf::Ctx& c, const V& username) {
+    qf::Ctx here = c;
+    for (qf::With w(here, V(ob_student)); w.next();)
+        if (V(M(here, v::username)) == username) return true;
+    return false;
+}
+} // namespace
+
+QF_SCRIPT(sc_download_dashboard) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    V entry = At(G(v::accounts), 0);
+    // 1. Online: the server lists the students and their files.
+    if (Is(bi::os_is_network_connected(s, 0))) {
+        Post(s, kPathStudents, Body_download_student_files(s, Cat(At(entry, 3), "(", At(entry, 4), ")")));
+        return s.ret();
+    }
+    // 2. Offline: the records from the teacher's local student list.
+    V listPath = Cat(At(entry, 3), G(v::slash), "ss.info");
+    if (Is(APP_CALL(sc_file_exists, listPath))) {
+        V map = DecodeFile(s, listPath);
+        if (map != V(-1)) {
+            V names = bi::ds_map_find_value(s, map, "name");
+            V colors = bi::ds_map_find_value(s, map, "colors");
+            V order = bi::ds_map_find_value(s, map, "order");
+            if (IsList(s, order)) {
+                const int count = bi::ds_list_size(s, order).i32();
+                for (int i = 0; i < count; ++i) {
+                    V username = APP_CALL(sc_safe_for_server_reverse, bi::ds_list_find_value(s, order, i));
+                    // A student already listed is not made twice.
+                    if (HasStudent(s, username)) continue;
+                    V student = bi::instance_create_layer(s, 0, 0, "la_9", ob_student);
+                    for (qf::With w(s, student); w.next();) {
+                        if (IsList(s, colors)) M(s, v::color) = bi::ds_list_find_value(s, colors, i);
+                        if (IsList(s, names))
+                            M(s, v::name) = APP_CALL(sc_safe_for_server_reverse, bi::ds_list_find_value(s, names, i));
+                        M(s, v::username) = username;
+                        V accountPath = Cat(username, G(v::slash), "account.info");
+                        if (Is(APP_CALL(sc_file_exists, accountPath))) {
+                            V account = DecodeFile(s, accountPath);
+                            if (account != V(-1)) {
+                                V main = bi::ds_map_find_value(s, account, "main");
+                                if (IsList(s, main))
+                                    M(s, v::password) =
+                                        APP_CALL(sc_decipher, qf::CallScript(s, &qfl_Script_sc_safe_for_server_reverse,
+                                                                             bi::ds_list_find_value(s, main, 4)));
+                                bi::ds_map_destroy(s, account);
+                            }
+                        }
+                        if (Text(M(s, v::name)).empty()) {
+                            V name = username;
+                            V hash = bi::string_pos(s, "#", name);
+                            if (hash > V(0)) name = bi::string_delete(s, name, 1, hash);
+                            M(s, v::name) = name;
+                        }
+                    }
+                }
+            }
+            bi::ds_map_destroy(s, map);
+        }
+    }
+    for (qf::With w(s, V(ob_calendar_course_selector)); w.next();) bi::event_user(s, 1);
+    APP_CALL(sc_done_downloading);
+    return s.ret();
+}
+
+QF_SCRIPT(sc_done_downloading) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    // 1. Counters.
+    M(s, v::max_downloads) = 0;
+    M(s, v::downloaded_fully) = 0;
+    // 2. The dashboard's page.
+    if (CurrentRoom(s) == V(RoomDashboard))
+        for (qf::With w(s, V(ob_dashboard)); w.next();) {
+            bi::event_user(s, 0);
+            M(s, v::refresh) = false;
+        }
+    // 3. The sign-in that waited for the files.
+    if (Alarm(s, 1) > V(-1)) {
+        SetAlarm(s, 1, 0);
+        M(s, v::login_wait_identity) = "";
+        APP_CALL(sc_load_account);
+        APP_CALL(sc_load_image);
+        if (Is(G(v::student_wizard))) {
+            SetG(v::student_wizard, false);
+            bi::room_goto(s, RoomStudentWizard);
+        }
+    }
+    return s.ret();
+}
+
+// sc_download_file(name, identity, email) -> whether a fetch was started. The name comes from the
+// server, so it must be a plain name before any path is built from it.
+QF_SCRIPT(sc_download_file) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    const std::string name = Text(s.arg(0));
+    V identity = s.arg(1), email = s.arg(2);
+    if (!IsSafeFileName(name)) {
+        if (HasAcceptedExtension(name)) APP_CALL(sc_show_debug_message, "Refused an unsafe file name from the server");
+        return s.ret(V(false));
+    }
+    V url;
+    if (name.rfind("g_", 0) == 0 && name.size() > 6 && name.compare(name.size() - 4, 4, ".ics") == 0) {
+        const std::string id = name.substr(2, name.size() - 6);
+        if (!IsSafeCalendarId(id)) {
+            APP_CALL(sc_show_debug_message, "Refused an unsafe calendar id from the server");
+            return s.ret(V(false));
+        }
+        url = Url_CalendarFeed(V(id.c_str()));
+    } else {
+        url = Url_AccountFile(identity, s.arg(0));
+    }
+    V target = Cat(V("downloads"), G(v::slash), email, G(v::slash), s.arg(0));
+    V request = bi::http_get_file(s, url, target);
+    bi::ds_list_add(s, Of(V(ob_persistent), v::list_of_downloads), request);
+    return s.ret(V(true));
+}

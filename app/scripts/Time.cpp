@@ -1,0 +1,14 @@
+// The sync stamp: the UTC year's digits followed by the digits of the second of the year.
+#include "app/Planner.h"
+
+using namespace app;
+
+QF_SCRIPT(sc_time_now_utc) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    bi::date_set_timezone(s, 1);
+    V year = bi::date_get_year(s, bi::date_current_datetime(s));
+    V second = bi::date_get_second_of_year(s, bi::date_current_datetime(s));
+    V stamp = bi::real(s, bi::string(s, year) + bi::string(s, second));
+    bi::date_set_timezone(s, 0);
+    return s.ret(stamp);
+}

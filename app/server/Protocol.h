@@ -1,0 +1,61 @@
+// The planner's requests to its server: one body builder per action (fields in their order, escaped
+// values through sc_safe_for_server, the access key last), the addresses of file fetches, and the
+// one call that posts. Values are concatenated as they are: there is no percent-encoding in bodies.
+#pragma once
+
+#include "app/Planner.h"
+
+#include <string>
+
+namespace app {
+
+constexpr const char* kPathLogin = "/php/login.php?";
+constexpr const char* kPathSync = "/php/sync.php?";
+constexpr const char* kPathStudents = "/php/students.php?";
+constexpr const char* kPathLibrary = "/php/library.php?";
+constexpr const char* kPathCalendars = "/php/calendars.php?";
+constexpr const char* kPathUpdate = "/php/update.php?";
+constexpr const char* kPathError = "/php/error.php?";
+constexpr const char* kPathPublicCalendars = "/public_calendars.php?";
+
+// sc_safe_for_server, for the builders.
+V Escape(const qf::Ctx& c, const V& text);
+
+V Body_login(const qf::Ctx& c, const V& email, const V& password);
+V Body_new(const qf::Ctx& c, const V& email, const V& password);
+V Body_forgot_password(const qf::Ctx& c, const V& email);
+V Body_login_from_google(const qf::Ctx& c, const V& email);
+V Body_upload(const qf::Ctx& c, const V& serverPath, const V& text, const V& syncId, const V& override_);
+V Body_upload_order(const qf::Ctx& c, const V& serverPath, const V& firstLine);
+V Body_download(const qf::Ctx& c, const V& url);
+V Body_remove(const qf::Ctx& c, const V& url);
+V Body_download_student_files(const qf::Ctx& c, const V& account);
+V Body_create_student(const qf::Ctx& c, const V& email, const V& teacher, const V& account, const V& welcome,
+                      bool noEmail);
+V Body_remove_student(const qf::Ctx& c, const V& teacherUrl, const V& studentUrl);
+V Body_get_library(const qf::Ctx& c);
+V Body_library_increment(const qf::Ctx& c, const V& courseId);
+V Body_download_course_files_content(const qf::Ctx& c, const V& courseId);
+V Body_upload_course_files(const qf::Ctx& c, const V& uniqueId, const V& name, const V& description, const V& account,
+                           const V& courseContent, const V& agContent);
+V Body_status(const qf::Ctx& c, const V& courseId);
+V Body_delete_course(const qf::Ctx& c, const V& courseId);
+V Body_get_calendars(const qf::Ctx& c);
+V Body_update_check(const qf::Ctx& c, const V& version, const V& os);
+V Body_error(const qf::Ctx& c, const V& text);
+V Body_upload_calendar(const qf::Ctx& c, const V& email, const V& calendarContent);
+
+// A path segment percent-encoded as RFC 3986 pchar: unreserved characters, the sub-delimiters
+// ("!$&'()*+,;="), ":" and "@" stay; every other byte becomes %XX, so "#" is always "%23".
+std::string EncodeSegment(const std::string& segment);
+// ServerBaseAddress + "/php/hidden/accounts/" + identity + "/" + name, each segment encoded. Every
+// fetch of an account's file is built here (the sign-in refreshes and the listed downloads alike).
+V Url_AccountFile(const V& identity, const V& name);
+// CalendarServiceBaseAddress + "/calendar/ical/" + id + "/public/basic.ics".
+V Url_CalendarFeed(const V& id);
+
+// http_post_string(ServerBaseAddress + path, body); the request id is dropped.
+void Post(const qf::Ctx& c, const char* path, const V& body);
+void PostPublic(const qf::Ctx& c, const char* path, const V& body);
+
+} // namespace app

@@ -1,0 +1,29 @@
+// The server reply dispatcher's parts: the download stage, and one handler per reply family. Each
+// runs in the controller's context with the reply text.
+#pragma once
+
+#include "app/Planner.h"
+
+#include <string>
+
+namespace app {
+
+// The dispatcher's row for a reply text (1-17, in the order they are tested), 0 for none; and the
+// handling of a reply text by its row.
+int Reply_Row(const std::string& text);
+void Reply_Dispatch(const qf::Ctx& c, const std::string& text);
+
+// The completion of pending refresh and account file downloads; true when the event was one.
+bool Downloads_Complete(const qf::Ctx& c, const V& load);
+
+void Reply_SignIn(const qf::Ctx& c, const std::string& text);   // USER CREATED, USER_NEW:, LOGIN...
+void Reply_Sync(const qf::Ctx& c, const std::string& text);     // SYNC:, DOWNLOAD:, UPLOADED:, REMOVED:
+void Reply_Students(const qf::Ctx& c, const std::string& text); // DOWNLOAD_STUDENT_FILES:, CREATE_STUDENT:, ...
+void Reply_Library(const qf::Ctx& c, const std::string& text);  // LIBRARY:, CALENDARS:, UPDATE:
+
+// Stores a new account entry at the end of accounts and swaps it into place 0.
+void Accounts_AddInFront(const qf::Ctx& c, const V& email, const V& password);
+// A notice: an ob_window_statement on "la_11" with its title (unless null) and text.
+void Notice(const qf::Ctx& c, const char* title, const V& text);
+
+} // namespace app

@@ -1,0 +1,138 @@
+// Answers about a teacher's students and a student's teachers.
+#include "app/server/Replies.h"
+
+#include "app/server/Paths.h"
+
+using namespace app;
+
+namespace {
+bool HasStudent(const qf::Ctx& c, const V& username) {
+    qf::Ctx here = c;
+    for (qf::With w(here, V(ob_student)); w.next();)
+        if (V(M(here, v::username)) == username) return true;
+    return false;
+}
+V NewStudent(const qf::Ctx& c, const V& colour, const V& name, const V& username, const V& password) {
+    V student = bi::instance_create_layer(c, 0, 0, "la_9", ob_student);
+    SetOf(student, v::color, colour);
+    SetOf(student, v::name, name);
+    SetOf(student, v::username, username);
+    SetOf(student, v::password, password);
+    return student;
+}
+void MarkNoAccess(const qf::Ctx& c, const V& username) {
+    if (Is(qf::CallScript(c, &qfl_Script_sc_directory_exists, username))) return;
+    V file = qf::CallScript(c, &qfl_Script_sc_file_text_open_write, Cat(username, G(v::slash), "noaccess.txt"));
+    bi::file_text_close(c, file);
+}
+bool ValidStudentName(const qf::Ctx& c, const std::string& username) {
+    if (!Is(qf::CallScript(c, &qfl_Script_sc_valid_email_with_hashtag, V(username.c_str())))) return false;
+    V accounts = G(v::accounts);
+    if (qf::Length(accounts) > 0 &&
+        Text(bi::string_lower(c, At(At(accounts, 0), 3))) == Text(bi::string_lower(c, V(username.c_str()))))
+        return false;
+    return true;
+}
+} // namespace
+
+void app::Reply_Students(const qf::Ctx& c, const std::string& text) {
+    qf::Ctx s = c;
+    if (text.rfind("DOWNLOAD_STUDENT_FILES:", 0) == 0) {
+        std::string payload = text.substr(23);
+        std::string identity, username, password;
+        bool usable = false;
+        int started = 0;
+        while (payload.find(',') != std::string::npos) {
+            const std::size_t colon = payload.find(':'), comma = payload.find(',');
+            if (colon != std::string::npos && colon < comma) {
+                identity = payload.substr(0, colon);
+                username = EmailOf(identity);
+                password = PasswordOf(identity);
+                // A student's name from the server names a local folder: it must be a valid
+                // account name, and not the account in use.
+                usable = ValidStudentName(s, username);
+                if (!usable)
+                    qf::CallScript(s, &qfl_Script_sc_show_debug_message, "Refused a student name from the server");
+                if (usable && !HasStudent(s, V(username.c_str()))) {
+                    V colour = bi::make_color_hsv(s, bi::random(s, 255), 128, bi::random(s, 255));
+                    NewStudent(s, colour, "", V(username.c_str()), V(password.c_str()));
+                }
+                payload.erase(0, colon + 1);
+                continue;
+            }
+            const std::string name = payload.substr(0, comma);
+            if (usable && IsSafeFileName(name)) {
+                MarkNoAccess(s, V(username.c_str()));
+                if (Is(qf::CallScript(s, &qfl_Script_sc_download_file, V(name.c_str()), V(identity.c_str()),
+                                      V(username.c_str()))))
+                    ++started;
+            }
+            payload.erase(0, comma + 1);
+        }
+        for (qf::With w(s, V(ob_calendar_course_selector)); w.next();) bi::event_user(s, 1);
+        // Nothing to wait for: the refresh ends here.
+        if (started == 0) qf::CallScript(s, &qfl_Script_sc_done_downloading);
+        return;
+    }
+    if (text.rfind("CREATE_STUDENT:", 0) == 0) {
+        const std::string rest = text.substr(15);
+        if (rest == "ALREADY_EXISTS") {
+            Notice(s, "Create student account", "An account with that email address already exists.");
+        } else if (rest.rfind("DONE", 0) == 0) {
+            const std::string data = rest.substr(4);
+            const std::size_t bar = data.find('|');
+            const std::string username = data.substr(0, bar);
+            const std::string password = bar == std::string::npos ? "" : data.substr(bar + 1);
+            if (!ValidStudentName(s, username)) return;
+            const std::size_t hash = username.find('#');
+            const std::string name = hash == std::string::npos ? username : username.substr(hash + 1);
+            const std::string email = username.substr(0, hash);
+            V colour = bi::make_color_hsv(s, bi::random(s, 255), 128, bi::random_range(s, 50, 200));
+            NewStudent(s, colour, V(name.c_str()), V(username.c_str()), V(password.c_str()));
+            MarkNoAccess(s, V(username.c_str()));
+            V notice = bi::instance_create_layer(s, 0, 0, "la_11", ob_window_statement);
+            const std::string message = "An email has been sent with further instructions.\n\nEmail Address: " + email +
+                                        "\nPassword: " + password +
+                                        "\n\nTo set up their account click on the gear icon beside their name in the "
+                                        "left panel and press View/Edit.";
+            qf::Ctx here = s;
+            for (qf::With w(here, notice); w.next();) {
+                M(here, v::title) = "Create student account";
+                M(here, v::text) = V(message.c_str());
+                M(here, v::id_text) = "new_student_created";
+            }
+        }
+        return;
+    }
+    if (text.rfind("NEWINVITE:", 0) == 0) {
+        if (text == "NEWINVITE:NONE") return;
+        V pending = V(0);
+        std::string rest = text.substr(10);
+        int count = 0;
+        while (!rest.empty()) {
+            const std::size_t comma = rest.find(',');
+            const std::string entry = rest.substr(0, comma);
+            qf::SetIndex(pending, count++, V(entry.c_str()));
+            rest.erase(0, comma == std::string::npos ? rest.size() : comma + 1);
+        }
+        SetG(v::pending_teachers, pending);
+        if (count == 1) {
+            std::string entry = Text(At(pending, 0));
+            const std::size_t open = entry.find('(');
+            std::string teacher = open == std::string::npos ? entry : entry.substr(open + 1);
+            if (!teacher.empty()) teacher.pop_back();
+            Notice(s, nullptr,
+                   V((teacher +
+                      " has requested to add you as their student. Please go to Preferences in the toolbar to accept "
+                      "this request.")
+                         .c_str()));
+        } else {
+            Notice(s, nullptr,
+                   V((std::to_string(count) +
+                      " teachers have requested to add you as their student. Please go to Preferences in the toolbar "
+                      "to accept their requests.")
+                         .c_str()));
+        }
+    }
+    // ACCEPTTEACHER: and DECLINETEACHER: are consumed without effect.
+}

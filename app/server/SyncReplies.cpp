@@ -1,0 +1,83 @@
+// Answers of the synchronisation endpoint: orders to upload or download files, the list of an
+// account's files, and acknowledgements.
+#include "app/server/Replies.h"
+
+#include "app/server/Paths.h"
+#include "app/server/Protocol.h"
+
+using namespace app;
+
+namespace {
+// Orders are carried out only for the account in use or a listed student of it.
+bool OwnIdentity(const qf::Ctx& c, const std::string& identity) {
+    V accounts = G(v::accounts);
+    if (qf::Length(accounts) > 0) {
+        V entry = At(accounts, 0);
+        if (identity == Text(Cat(At(entry, 3), "(", At(entry, 4), ")"))) return true;
+    }
+    qf::Ctx here = c;
+    for (qf::With w(here, V(ob_student)); w.next();)
+        if (identity == Text(Cat(M(here, v::username), "(", M(here, v::password), ")"))) return true;
+    return false;
+}
+// "identity/name" with a safe name and an identity of ours; false (with a debug line) otherwise.
+bool AcceptedOrderPath(const qf::Ctx& c, const std::string& path) {
+    const std::size_t close = path.rfind(')');
+    const std::size_t slash = path.find('/', close == std::string::npos ? 0 : close);
+    if (close == std::string::npos || slash != close + 1 || !IsSafeFileName(path.substr(slash + 1)) ||
+        !OwnIdentity(c, path.substr(0, slash))) {
+        qf::CallScript(c, &qfl_Script_sc_show_debug_message, "Refused a server order for another account or name");
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+void app::Reply_Sync(const qf::Ctx& c, const std::string& text) {
+    qf::Ctx s = c;
+    if (text == "SYNC:NO ACCOUNT") {
+        qf::CallScript(s, &qfl_Script_sc_show_debug_message, "SYNC:NO ACCOUNT");
+        return;
+    }
+    if (text.rfind("SYNC:", 0) == 0) {
+        std::string payload = text.substr(5);
+        for (std::size_t comma; (comma = payload.find(',')) != std::string::npos; payload.erase(0, comma + 1)) {
+            const std::string order = payload.substr(0, comma);
+            if (order.rfind("UPLOAD", 0) == 0) {
+                const std::string path = order.substr(6);
+                if (!AcceptedOrderPath(s, path)) continue;
+                V local = LocalPathOf(s, V(path.c_str()));
+                if (Is(qf::CallScript(s, &qfl_Script_sc_file_exists, local))) {
+                    V file = bi::file_text_open_read(s, local);
+                    V line = bi::file_text_read_string(s, file);
+                    bi::file_text_close(s, file);
+                    Post(s, kPathSync, Body_upload_order(s, V(path.c_str()), line));
+                } else {
+                    qf::CallScript(s, &qfl_Script_sc_show_debug_message, "Path does not exist");
+                }
+            } else if (order.rfind("DOWNLOAD", 0) == 0) {
+                const std::string path = order.substr(8);
+                if (!AcceptedOrderPath(s, path)) continue;
+                Post(s, kPathSync, Body_download(s, V(path.c_str())));
+            }
+        }
+        return;
+    }
+    if (text.rfind("DOWNLOAD:", 0) == 0) {
+        std::string payload = text.substr(9);
+        const V identity = G(v::download_account_url);
+        const V email = V(EmailOf(Text(identity)).c_str());
+        int started = 0;
+        for (std::size_t comma; (comma = payload.find(',')) != std::string::npos; payload.erase(0, comma + 1))
+            if (Is(qf::CallScript(s, &qfl_Script_sc_download_file, V(payload.substr(0, comma).c_str()), identity,
+                                  email)))
+                ++started;
+        if (started == 0) qf::CallScript(s, &qfl_Script_sc_done_downloading);
+        return;
+    }
+    if (text.rfind("UPLOADED:", 0) == 0) {
+        qf::CallScript(s, &qfl_Script_sc_show_debug_message, "UPLOADED");
+        return;
+    }
+    if (text.rfind("REMOVED:", 0) == 0) qf::CallScript(s, &qfl_Script_sc_show_debug_message, "removed");
+}

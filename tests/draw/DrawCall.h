@@ -1,0 +1,42 @@
+// Calls a drawing built-in by its registered name with number arguments (the registrar runs once
+// per test program).
+#pragma once
+
+#include "Files/Code/Function.h"
+#include "Files/Code/RValue.h"
+#include "Files/Function/Function_Graphics.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+inline RValue DrawCallValues(const char* name, std::vector<RValue> args) {
+    static bool registered = false;
+    if (!registered) {
+        Function_Graphics_Register();
+        registered = true;
+    }
+    for (int i = 0; i < Function_Count(); ++i) {
+        const char* n = nullptr;
+        BuiltinFunction f = nullptr;
+        int argc = 0;
+        Function_GetEntry(i, &n, &f, &argc);
+        if (n && std::strcmp(n, name) == 0) {
+            RValue result;
+            result.InitUndefined();
+            f(result, nullptr, nullptr, int(args.size()), args.data());
+            return result;
+        }
+    }
+    ADD_FAILURE() << name << " is not registered";
+    RValue none;
+    none.InitUndefined();
+    return none;
+}
+
+inline RValue DrawCall(const char* name, std::vector<double> numbers) {
+    std::vector<RValue> args(numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) args[i].InitNumber(numbers[i]);
+    return DrawCallValues(name, args);
+}

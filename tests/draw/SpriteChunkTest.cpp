@@ -1,0 +1,198 @@
+// The sprite chunk as the builder writes it, read back: both record layouts, empty slots, masks
+// per frame or shared, nine-slice settings, the bounding radius, and the table's operations.
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
+#include "support/ChunkLoad.h"
+#include "support/SmallDataFiles.h"
+#include "Win32/QuillfenM.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+struct SpriteChunkTest : ::testing::Test {
+    void SetUp() override {
+        Runner_MarkMainThread();
+        ASSERT_TRUE(test_support::ChunkLoad_Run(test_support::SmallSpritesFile()));
+    }
+    void TearDown() override { test_support::ChunkLoad_Free(); }
+};
+
+TEST_F(SpriteChunkTest, RecordsOfBothLayoutsFillTheirSlots) {
+    struct Case {
+        int id;
+        const char* name;
+        int width, height, frames, originX, originY, radius;
+        bool perFrameMasks;
+    };
+    const Case cases[] = {
+        {0, "spr_quad", 16, 16, 2, 8, 8, 12, true},  // ceil(sqrt(128)) = 12
+        {2, "spr_old", 32, 16, 1, 16, 8, 18, true},  // ceil(17.89)
+        {3, "spr_zero", 16, 16, 3, 0, 0, 23, false}, // count after a zero; one mask for three frames
+        {4, "spr_nine", 32, 16, 1, 0, 0, 36, false}, {5, "spr_v1", 16, 16, 1, 0, 0, 23, false},
+    };
+    ASSERT_EQ(Sprite_Count(), 6);
+    EXPECT_EQ(Sprite_DataFileCount(), 6);
+    for (const Case& c : cases) {
+        const CSprite* s = Sprite_Data(c.id);
+        ASSERT_NE(s, nullptr) << c.name;
+        EXPECT_STREQ(Sprite_GetName(c.id), c.name);
+        EXPECT_EQ(Sprite_Find(c.name), c.id);
+        EXPECT_EQ(s->width, c.width) << c.name;
+        EXPECT_EQ(s->height, c.height) << c.name;
+        EXPECT_EQ(s->frameCount, c.frames) << c.name;
+        EXPECT_EQ(s->originX, c.originX) << c.name;
+        EXPECT_EQ(s->originY, c.originY) << c.name;
+        EXPECT_EQ(s->boundingRadius, c.radius) << c.name;
+        EXPECT_EQ(s->pageEntryCount, c.frames) << c.name;
+        EXPECT_TRUE(s->fromDataFile);
+        if (s->dataFileMasks) {
+            EXPECT_EQ(s->oneMaskPerFrame, c.perFrameMasks) << c.name;
+        }
+    }
+    EXPECT_FALSE(Sprite_Exists(1));
+    EXPECT_STREQ(Sprite_GetName(1), "<undefined>");
+    EXPECT_STREQ(Sprite_GetName(99), "<undefined>");
+    EXPECT_EQ(Sprite_Find("spr_never"), -1);
+    EXPECT_EQ(Sprite_Data(-1), nullptr);
+}
+
+TEST_F(SpriteChunkTest, ExtendedHeaderCarriesSpeedAndNineSliceByVersion) {
+    bool perFrame = false;
+    EXPECT_FLOAT_EQ(Sprite_GetPlaybackSpeed(5, &perFrame), 4);
+    EXPECT_TRUE(perFrame);
+    EXPECT_EQ(Sprite_Data(5)->nineSlice, nullptr);
+    const NineSliceSettings* n = Sprite_Data(4)->nineSlice;
+    ASSERT_NE(n, nullptr);
+    EXPECT_TRUE(n->enabled);
+    EXPECT_EQ(n->left + n->top + n->right + n->bottom, 16);
+}
+
+TEST_F(SpriteChunkTest, FrameMasksComeFromTheRecordPerFrameOrShared) {
+    const CSprite* quad = Sprite_Data(0);
+    // 16 rows of 2 bytes each.
+    EXPECT_EQ(quad->MaskRows(), 16);
+    EXPECT_EQ(quad->MaskStride(), 2);
+    EXPECT_EQ(quad->GetFrameMask(0)[0], 0xFF);
+    EXPECT_EQ(quad->GetFrameMask(1)[0], 0xF0);
+    EXPECT_EQ(quad->GetFrameMask(-1)[0], 0xF0); // wraps to the last frame
+    const CSprite* zero = Sprite_Data(3);
+    EXPECT_EQ(zero->GetFrameMask(2), zero->GetFrameMask(0));
+    // 0xF0: the first four columns are solid.
+    EXPECT_TRUE(quad->MaskHitAt(3, 5, quad->GetFrameMask(1), 1, 1, false));
+    EXPECT_FALSE(quad->MaskHitAt(4, 5, quad->GetFrameMask(1), 1, 1, false));
+    EXPECT_FALSE(quad->MaskHitAt(20, 5, quad->GetFrameMask(0), 1, 1, false));
+    // No mask: solid everywhere, even far outside the box.
+    EXPECT_TRUE(quad->MaskHitAt(500, 500, nullptr, 1, 1, false));
+    // -0.5 truncates to column 0; floored it is column -1, outside.
+    EXPECT_TRUE(quad->MaskHitAt(-0.5f, 0, quad->GetFrameMask(0), 1, 1, false));
+    EXPECT_FALSE(quad->MaskHitAt(-0.5f, 0, quad->GetFrameMask(0), 1, 1, true));
+}
+
+TEST_F(SpriteChunkTest, RunTimeSlotsAppendAndAreNeverReused) {
+    const int id = Sprite_New(nullptr);
+    EXPECT_EQ(id, 6);
+    EXPECT_STREQ(Sprite_GetName(id), "__newsprite6");
+    EXPECT_EQ(Sprite_Find("__newsprite6"), id);
+    EXPECT_TRUE(Sprite_Delete(id));
+    EXPECT_FALSE(Sprite_Delete(id));
+    EXPECT_EQ(Sprite_Find("__newsprite6"), -1);
+    EXPECT_EQ(Sprite_New("named"), 7);
+    EXPECT_FALSE(Sprite_Exists(6));
+    EXPECT_EQ(Sprite_CountLive(), 6);
+    EXPECT_EQ(Sprite_Duplicate(1), -1);
+}
+
+TEST(SpriteBox, TransformedBoxScalesMirrorsAndHonoursIntegerCollisions) {
+    CSprite s;
+    s.width = s.height = 32;
+    s.bboxRight = s.bboxBottom = 31;
+    s.originX = s.originY = 16;
+    SpriteRect r = s.TransformedBBox(-1, 2);
+    EXPECT_FLOAT_EQ(r.left, -16);
+    EXPECT_FLOAT_EQ(r.right, 16);
+    EXPECT_FLOAT_EQ(r.top, -32);
+    EXPECT_FLOAT_EQ(r.bottom, 32);
+    g_Options.collisionCompatibility = true;
+    r = s.TransformedBBox(-1, 2);
+    g_Options.collisionCompatibility = false;
+    EXPECT_FLOAT_EQ(r.right, 15);
+    EXPECT_FLOAT_EQ(r.bottom, 31);
+}
+
+TEST(SpriteBox, NineSliceMapsScaledPointsThroughItsBorders) {
+    CSprite s;
+    s.width = 48, s.height = 48;
+    s.bboxRight = s.bboxBottom = 47;
+    s.nineSlice = new NineSliceSettings{16, 16, 16, 16, true, {0, 0, 0, 0, 0}};
+    // A mask solid only in column 32: x = 40 at scale 2 lies in the right border and maps there.
+    std::vector<std::uint8_t> mask(48 * 6, 0);
+    for (int r = 0; r < 48; ++r) mask[std::size_t(r) * 6 + 4] = 0x80;
+    EXPECT_TRUE(s.MaskHitAt(40, 24, mask.data(), 2, 1, false));
+    // Repeat mode in the centre: x = 30 maps to 28.
+    s.nineSlice->tileModes[4] = 1;
+    for (int r = 0; r < 48; ++r) mask[std::size_t(r) * 6 + 3] = 0x08; // column 28
+    EXPECT_TRUE(s.MaskHitAt(30, 24, mask.data(), 2, 2, false));
+    s.nineSlice->tileModes[4] = 4; // hidden
+    EXPECT_FALSE(s.MaskHitAt(30, 24, mask.data(), 2, 2, false));
+}
+
+TEST(SpriteBox, MasksFromBitmapsFollowKindToleranceAndMode) {
+    CSprite s;
+    s.width = s.height = 10;
+    s.frameCount = 3;
+    s.frameBitmaps = static_cast<SpriteFrameBitmap**>(QF_ALLOC(sizeof(SpriteFrameBitmap*) * 3));
+    s.frameBitmapCount = 3;
+    for (int i = 0; i < 3; ++i) s.frameBitmaps[i] = new SpriteFrameBitmap(10, 10);
+    // Frame 0: alpha 1 at (2, 3) and alpha 200 at (7, 8); frame 1 empty; frame 2 alpha 255 at (0, 0).
+    s.frameBitmaps[0]->pixels[3 * 10 + 2] = 0x01FFFFFFu;
+    s.frameBitmaps[0]->pixels[8 * 10 + 7] = 0xC8FFFFFFu;
+    s.frameBitmaps[2]->pixels[0] = 0xFFFFFFFFu;
+    s.SetCollisionMask(true, kBBoxAutomatic, 0, 0, 0, 0, kMaskPrecise, 0);
+    EXPECT_FLOAT_EQ(s.bboxLeft, 0);
+    EXPECT_FLOAT_EQ(s.bboxTop, 0);
+    EXPECT_FLOAT_EQ(s.bboxRight, 7);
+    EXPECT_FLOAT_EQ(s.bboxBottom, 8);
+    EXPECT_TRUE(s.MaskHitAt(2, 3, s.GetFrameMask(0), 1, 1, false));
+    EXPECT_FALSE(s.MaskHitAt(2, 3, s.GetFrameMask(1), 1, 1, false));
+    // Tolerance 100 drops the faint pixel; 255 drops everything and the box collapses.
+    s.SetCollisionMask(true, kBBoxAutomatic, 0, 0, 0, 0, kMaskPrecise, 100u << 24);
+    EXPECT_FLOAT_EQ(s.bboxLeft, 0);
+    EXPECT_FALSE(s.MaskHitAt(2, 3, s.GetFrameMask(0), 1, 1, false));
+    s.SetCollisionMask(true, kBBoxAutomatic, 0, 0, 0, 0, kMaskPrecise, 255u << 24);
+    EXPECT_FLOAT_EQ(s.bboxRight, 0);
+    // Manual boxes are clamped for precise masks and kept for the ellipse.
+    s.SetCollisionMask(true, kBBoxManual, -5, -5, 100, 100, kMaskPrecise, 0);
+    EXPECT_FLOAT_EQ(s.bboxLeft, 0);
+    EXPECT_FLOAT_EQ(s.bboxRight, 9);
+    s.SetCollisionMask(true, kBBoxManual, -5, -5, 100, 100, kMaskEllipse, 0);
+    EXPECT_FLOAT_EQ(s.bboxLeft, -5);
+    EXPECT_FLOAT_EQ(s.bboxBottom, 100);
+    // The ellipse in (0, 0, 9, 9): (0, 4) inside, the corner outside.
+    s.SetCollisionMask(true, kBBoxFullImage, 0, 0, 0, 0, kMaskEllipse, 0);
+    EXPECT_EQ(s.MaskStride(), 2);
+    EXPECT_TRUE(s.MaskHitAt(0, 4, s.GetFrameMask(0), 1, 1, false));
+    EXPECT_FALSE(s.MaskHitAt(0, 0, s.GetFrameMask(0), 1, 1, false));
+    EXPECT_TRUE(s.MaskHitAt(4, 0, s.GetFrameMask(2), 1, 1, false));
+    // The diamond leaves the edge midpoints' neighbours near the corners clear.
+    s.SetCollisionMask(true, kBBoxFullImage, 0, 0, 0, 0, kMaskDiamond, 0);
+    EXPECT_TRUE(s.MaskHitAt(4, 4, s.GetFrameMask(0), 1, 1, false));
+    EXPECT_FALSE(s.MaskHitAt(1, 1, s.GetFrameMask(0), 1, 1, false));
+    // Rectangle kind builds no masks: the box alone.
+    s.SetCollisionMask(true, kBBoxFullImage, 0, 0, 0, 0, kMaskRectangle, 0);
+    EXPECT_EQ(s.GetFrameMask(0), nullptr);
+    // Shared: every frame holds frame 0's pixels too.
+    s.SetCollisionMask(false, kBBoxFullImage, 0, 0, 0, 0, kMaskPrecise, 0);
+    EXPECT_TRUE(s.MaskHitAt(2, 3, s.GetFrameMask(2), 1, 1, false));
+    EXPECT_TRUE(s.MaskHitAt(0, 0, s.GetFrameMask(2), 1, 1, false));
+    // The automatic box of the bitmaps ignores the tolerance; a blank frame adds (0, 0).
+    s.bboxMode = kBBoxFullImage;
+    s.SetBBoxMode(kBBoxAutomatic);
+    EXPECT_FLOAT_EQ(s.bboxLeft, 0);
+    EXPECT_FLOAT_EQ(s.bboxRight, 7);
+    EXPECT_FLOAT_EQ(s.bboxBottom, 8);
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+// Sprites from the sprite chunk drawn through their built-ins and read back from the frame: the
+// frame of a sub-image, the origin, every transform (scale, mirror, rotation, blend, stretch, part,
+// four points), nine-slice cells, culling, read-back copies, and the refusals of bad input.
+#include "DrawCall.h"
+#include "support/GraphicsFixture.h"
+#include "support/SmallDataFiles.h"
+
+#include "Files/Code/Error.h"
+#include "Files/Runner/DataFile.h"
+#include "Files/Runner/DataFileImage.h"
+#include "Files/Sprite/Sprite_Chunk.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
+
+#include <cstring>
+
+namespace {
+
+const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255},
+    kBlack{0, 0, 0, 255};
+enum : int { kQuad = 0, kEmpty = 1, kOld = 2, kZero = 3, kNine = 4 };
+
+struct SpritePixelTest : GraphicsFixture {
+    void SetUp() override {
+        GraphicsFixture::SetUp();
+        // The sprite chunk of the small sprites file, read in place; its page is made here.
+        DataFile_SetImage(test_support::SmallSpritesFile());
+        std::uint8_t* p = g_DataFile.base + 8;
+        while (p + 8 <= g_DataFile.end() && std::memcmp(p, "SPRT", 4) != 0) p += 8 + DataFile_U32(p + 4);
+        ASSERT_TRUE(p + 8 <= g_DataFile.end());
+        ASSERT_TRUE(Sprite_Load(p + 8, DataFile_U32(p + 4), g_DataFile.base));
+        const std::vector<std::uint32_t> px = test_support::SmallSpritesPagePixels();
+        page_ = GR_Texture_CreateFromPixels(32, 32, px.data(), 32 * 32 * 4, kSurfaceRGBA8, 0);
+        for (int id = 0; id < Sprite_Count(); ++id)
+            if (CSprite* s = Sprite_Data(id))
+                for (int f = 0; f < s->pageEntryCount; ++f) s->pageEntries[f]->texture = std::int16_t(page_);
+        g_ErrorRaised = false;
+    }
+    void TearDown() override {
+        g_ErrorSuppress = false;
+        Sprite_FreeAll();
+        GR_Texture_Free(page_);
+        GraphicsFixture::TearDown();
+    }
+    static void Draw(const char* name, std::vector<double> args) { DrawCall(name, std::move(args)); }
+    static Image Frame() {
+        VertexBuilder_Flush();
+        return ReadFrame();
+    }
+    static bool Refused(const std::function<void()>& f) {
+        g_ErrorSuppress = true;
+        g_ErrorRaised = false;
+        f();
+        g_ErrorSuppress = false;
+        const bool raised = g_ErrorRaised;
+        g_ErrorRaised = false;
+        return raised;
+    }
+    int page_ = -1;
+};
+
+TEST_F(SpritePixelTest, SubImagesPickFramesAboutTheOrigin) {
+    // Origin (8, 8): the 16 x 16 frame covers 32..47 when drawn at 40.
+    Draw("draw_sprite", {kQuad, 0, 40, 40});
+    Draw("draw_sprite", {kQuad, 1, 80, 40});
+    Draw("draw_sprite", {kQuad, 2.5, 120, 40}); // 2.5 with 2 frames: frame 0
+    Draw("draw_sprite", {kQuad, -1, 40, 90});   // not an instance: -1 is the last frame
+    Draw("draw_sprite", {kQuad, -0.5, 80, 90}); // floor -1: the last frame
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 33, 33, kRed));
+    EXPECT_TRUE(PixelIs(img, 46, 46, kRed));
+    EXPECT_TRUE(PixelIs(img, 48, 40, kBlack));
+    EXPECT_TRUE(PixelIs(img, 31, 40, kBlack));
+    EXPECT_TRUE(PixelIs(img, 80, 40, kGreen));
+    EXPECT_TRUE(PixelIs(img, 87, 40, {0, 0, 0, 255})); // frame 1's transparent last column
+    EXPECT_TRUE(PixelIs(img, 120, 40, kRed));
+    EXPECT_TRUE(PixelIs(img, 40, 90, kGreen));
+    EXPECT_TRUE(PixelIs(img, 80, 90, kGreen));
+}
+
+struct TransformCase {
+    const char* name;
+    std::vector<double> args; // draw_sprite_ext of spr_old (32 x 16, origin 16, 8: blue left, white right)
+    std::vector<std::pair<std::pair<int, int>, Rgba>> probes;
+};
+
+class SpriteTransformTest : public SpritePixelTest, public ::testing::WithParamInterface<TransformCase> {};
+
+TEST_P(SpriteTransformTest, LandsWhereTheTransformPutsIt) {
+    Draw("draw_sprite_ext", GetParam().args);
+    const Image img = Frame();
+    for (const auto& [at, colour] : GetParam().probes)
+        EXPECT_TRUE(PixelIs(img, at.first, at.second, colour, 1))
+            << GetParam().name << " at " << at.first << ", " << at.second;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transforms, SpriteTransformTest,
+    ::testing::Values(
+        TransformCase{"plain",
+                      {kOld, 0, 80, 60, 1, 1, 0, 0xFFFFFF, 1},
+                      {{{66, 55}, kBlue}, {{94, 64}, kWhite}, {{97, 60}, kBlack}}},
+        TransformCase{"scaled",
+                      {kOld, 0, 80, 60, 2, 3, 0, 0xFFFFFF, 1},
+                      {{{50, 40}, kBlue}, {{110, 80}, kWhite}, {{113, 60}, kBlack}}},
+        TransformCase{"mirrored", {kOld, 0, 80, 60, -1, 1, 0, 0xFFFFFF, 1}, {{{66, 60}, kWhite}, {{94, 60}, kBlue}}},
+        // Counter-clockwise on screen: the right half turns upwards.
+        TransformCase{"turned",
+                      {kOld, 0, 80, 60, 1, 1, 90, 0xFFFFFF, 1},
+                      {{{80, 48}, kWhite}, {{80, 72}, kBlue}, {{92, 60}, kBlack}}},
+        TransformCase{"blended", {kOld, 0, 80, 60, 1, 1, 0, 0x0000FF, 1}, {{{90, 60}, kRed}, {{70, 60}, kBlack}}},
+        // Only the low 24 bits of the colour count.
+        TransformCase{"white_with_high_bits", {kOld, 0, 80, 60, 1, 1, 0, double(0x7FFFFFFF), 1}, {{{90, 60}, kWhite}}},
+        TransformCase{"half_alpha", {kOld, 0, 80, 60, 1, 1, 0, 0xFFFFFF, 0.5}, {{{90, 60}, {127, 127, 127, 191}}}}),
+    [](const ::testing::TestParamInfo<TransformCase>& i) { return std::string(i.param.name); });
+
+TEST_F(SpritePixelTest, StretchedPartAndPointFormsMapTheFrame) {
+    Draw("draw_sprite_stretched", {kOld, 0, 0, 0, 64, 32});
+    Draw("draw_sprite_stretched", {kOld, 0, 0, 80, -64, 32}); // a negative size draws nothing
+    Draw("draw_sprite_part", {kOld, 0, 16, 0, 16, 16, 100, 10});
+    Draw("draw_sprite_pos", {kQuad, 0, 100, 60, 140, 60, 150, 100, 90, 100, 1});
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 10, 10, kBlue));
+    EXPECT_TRUE(PixelIs(img, 50, 30, kWhite));
+    EXPECT_TRUE(PixelIs(img, 65, 10, kBlack));
+    EXPECT_TRUE(PixelIs(img, 10, 90, kBlack));
+    EXPECT_TRUE(PixelIs(img, 105, 15, kWhite));
+    EXPECT_TRUE(PixelIs(img, 117, 15, kBlack));
+    EXPECT_TRUE(PixelIs(img, 120, 80, kRed));
+    EXPECT_TRUE(PixelIs(img, 95, 62, kBlack));
+}
+
+TEST_F(SpritePixelTest, NineSliceKeepsTheBordersAtPixelSize) {
+    // spr_nine: 32 x 16 of the lower half (blue left of x 16, white right), borders 4, drawn 96 wide.
+    Draw("draw_sprite_ext", {kNine, 0, 10, 20, 3, 2, 0, 0xFFFFFF, 1});
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 11, 30, kBlue));   // left border
+    EXPECT_TRUE(PixelIs(img, 40, 30, kBlue));   // centre: source 4 + 26 x 24 / 88 = 11.1
+    EXPECT_TRUE(PixelIs(img, 60, 30, kWhite));  // centre: source 4 + 46 x 24 / 88 = 16.5
+    EXPECT_TRUE(PixelIs(img, 104, 30, kWhite)); // right border
+    EXPECT_TRUE(PixelIs(img, 107, 30, kBlack)); // 96 wide ends at 106
+    EXPECT_TRUE(PixelIs(img, 60, 51, kWhite));  // 32 high ends at 52
+    EXPECT_TRUE(PixelIs(img, 60, 53, kBlack));
+    // The part form refuses nine-slice sprites.
+    EXPECT_TRUE(Refused([] { Draw("draw_sprite_part", {kNine, 0, 0, 0, 8, 8, 0, 0}); }));
+}
+
+TEST_F(SpritePixelTest, ANineSliceLargerThanItsSpriteDrawsWithoutAFault) {
+    CSprite* s = Sprite_Data(kNine);
+    s->nineSlice->left = s->nineSlice->right = 40;
+    s->nineSlice->top = s->nineSlice->bottom = 100;
+    Draw("draw_sprite_ext", {kNine, 0, 10, 20, 1, 1, 0, 0xFFFFFF, 1});
+    Draw("draw_sprite_stretched", {kNine, 0, 10, 60, 200, 50});
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 12, 22, kBlue));
+}
+
+TEST_F(SpritePixelTest, SpritesOutsideTheViewAreCulledBeforeAnyVertex) {
+    const std::int64_t before = g_VertexBuilderStats.reservations;
+    Draw("draw_sprite_ext", {kOld, 0, -100, 60, 1, 1, 0, 0xFFFFFF, 1});
+    Draw("draw_sprite", {kOld, 0, 80, 400});
+    EXPECT_EQ(g_VertexBuilderStats.reservations, before);
+    // With culling off the same sprite is drawn (off screen, so only its reservation shows).
+    Sprite_SetCullingOff(true);
+    Draw("draw_sprite_ext", {kOld, 0, -100, 60, 1, 1, 0, 0xFFFFFF, 1});
+    Sprite_SetCullingOff(false);
+    EXPECT_GT(g_VertexBuilderStats.reservations, before);
+}
+
+TEST_F(SpritePixelTest, BadSpritesAreReportedAndDrawNothing) {
+    EXPECT_TRUE(Refused([] { Draw("draw_sprite", {kEmpty, 0, 10, 10}); }));
+    EXPECT_TRUE(Refused([] { Draw("draw_sprite_ext", {999, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1}); }));
+    EXPECT_TRUE(Refused([] { Draw("draw_sprite_pos", {-5, 0, 0, 0, 1, 0, 1, 1, 0, 1, 1}); }));
+    EXPECT_TRUE(Refused([] { Draw("draw_sprite_stretched", {kEmpty, 0, 0, 0, 10, 10}); }));
+    EXPECT_TRUE(Refused([] { DrawCallValues("draw_self", {}); }));
+    // Outside a room the tiled forms do nothing.
+    EXPECT_FALSE(Refused([] { Draw("draw_sprite_tiled", {999, 0, 0, 0}); }));
+    EXPECT_TRUE(PixelIs(Frame(), 10, 10, kBlack));
+}
+
+TEST_F(SpritePixelTest, ADuplicateReadsItsFramesBackAndBuildsItsOwnMasks) {
+    const int copy = Sprite_Duplicate(kOld);
+    ASSERT_GE(copy, 0);
+    CSprite* s = Sprite_Data(copy);
+    ASSERT_EQ(s->frameBitmapCount, 1);
+    EXPECT_EQ(s->frameBitmaps[0]->pixels[0], 0xFFFF0000u);  // blue, opaque
+    EXPECT_EQ(s->frameBitmaps[0]->pixels[20], 0xFFFFFFFFu); // white
+    // The copy draws from its own frame texture.
+    Draw("draw_sprite", {double(copy), 0, 80, 60});
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 70, 60, kBlue));
+    EXPECT_TRUE(PixelIs(img, 90, 60, kWhite));
+    // Its masks come from its pixels: the ellipse over the full image.
+    s->SetCollisionMask(true, kBBoxFullImage, 0, 0, 0, 0, kMaskEllipse, 0);
+    EXPECT_TRUE(s->MaskHitAt(16, 8, s->GetFrameMask(0), 1, 1, false));
+    EXPECT_FALSE(s->MaskHitAt(0, 0, s->GetFrameMask(0), 1, 1, false));
+    // A data-file sprite keeps its record's masks: its frames lie on shared pages.
+    CSprite* old = Sprite_Data(kOld);
+    const std::uint8_t* before = old->GetFrameMask(0);
+    old->SetCollisionMask(true, kBBoxFullImage, 0, 0, 0, 0, kMaskEllipse, 0);
+    EXPECT_EQ(old->GetFrameMask(0), before);
+    // The automatic box of read-back frames: frame 1 of spr_quad lacks its last column.
+    CSprite* quad = Sprite_Data(kQuad);
+    quad->bboxMode = kBBoxFullImage;
+    quad->SetBBoxMode(kBBoxAutomatic);
+    EXPECT_FLOAT_EQ(quad->bboxRight, 15);
+    EXPECT_FLOAT_EQ(quad->bboxBottom, 15);
+}
+
+} // namespace

@@ -1,0 +1,294 @@
+// Surfaces through their built-ins: ids, creation errors, the target stack and its fresh clears,
+// pixels drawn into a surface read back, surfaces drawn into the frame, copies, resizes, frees,
+// device loss, and PNG files saved from a surface and decoded again.
+#include "DrawCall.h"
+#include "support/GraphicsFixture.h"
+#include "support/ShellTempFolder.h"
+
+#include "Files/Code/Error.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Sprite/Draw_Shapes.h"
+#include "Files/Sprite/Surface_Draw.h"
+#include "Files/Sprite/Surface_Table.h"
+
+#include <zlib.h>
+
+#include <fstream>
+
+namespace {
+
+constexpr double kRed = 0x0000FF, kGreen = 0x00FF00;
+
+RValue SurfaceRef(int id) {
+    RValue v;
+    v.InitRef(kRefTypeSurface, id);
+    return v;
+}
+RValue N(double d) {
+    RValue v;
+    v.InitNumber(d);
+    return v;
+}
+int IdOf(const RValue& ref) {
+    return static_cast<std::int32_t>(ref.v64 & 0xFFFFFFFF);
+}
+
+struct SurfacePixelTest : GraphicsFixture {
+    void SetUp() override {
+        GraphicsFixture::SetUp();
+        g_DrawPixelOffsetX = g_DrawPixelOffsetY = 0;
+        DrawCall("draw_set_colour", {kRed});
+        g_ErrorRaised = false;
+    }
+    void TearDown() override {
+        while (Surface_StackLevel() > 0) Surface_ResetTarget();
+        g_ErrorSuppress = false;
+        g_DrawPixelOffsetX = g_DrawPixelOffsetY = 1;
+        DrawCall("draw_set_colour", {0xFFFFFF});
+        GraphicsFixture::TearDown();
+    }
+    static int Create(int w, int h) { return IdOf(DrawCall("surface_create", {double(w), double(h)})); }
+    static double Call(const char* name, std::vector<RValue> args) { return DrawCallValues(name, args).val; }
+    // Draws a filled rectangle of a colour into a surface.
+    static void FillInto(int id, double x1, double y1, double x2, double y2, double colour) {
+        DrawCallValues("surface_set_target", {SurfaceRef(id)});
+        DrawCall("draw_set_colour", {colour});
+        DrawCall("draw_rectangle", {x1, y1, x2, y2, 0});
+        DrawCall("surface_reset_target", {});
+    }
+    static double PixelExt(int id, int x, int y) { return Call("surface_getpixel_ext", {SurfaceRef(id), N(x), N(y)}); }
+    static bool Refused(const std::function<void()>& f) {
+        g_ErrorSuppress = true;
+        g_ErrorRaised = false;
+        f();
+        g_ErrorSuppress = false;
+        const bool raised = g_ErrorRaised;
+        g_ErrorRaised = false;
+        return raised;
+    }
+};
+
+TEST_F(SurfacePixelTest, IdsGrowAndAreNeverGivenOutAgain) {
+    const int a = Create(8, 8);
+    const int b = Create(8, 8);
+    EXPECT_EQ(b, a + 1);
+    Call("surface_free", {SurfaceRef(a)});
+    EXPECT_EQ(Call("surface_exists", {SurfaceRef(a)}), 0);
+    EXPECT_EQ(Create(8, 8), b + 1);
+    EXPECT_EQ(Call("surface_exists", {SurfaceRef(b)}), 1);
+    EXPECT_EQ(Call("surface_get_width", {SurfaceRef(b)}), 8);
+    EXPECT_EQ(Call("surface_get_width", {SurfaceRef(99999)}), -1);
+    // A reference of another type, or undefined, is not a surface.
+    RValue other;
+    other.InitRef(0x8000001, b);
+    RValue none;
+    none.InitUndefined();
+    EXPECT_EQ(Call("surface_exists", {other}), 0);
+    EXPECT_EQ(Call("surface_exists", {none}), 0);
+}
+
+TEST_F(SurfacePixelTest, BadSizesAndFormatsAreRefusedWithANoneReference) {
+    for (auto size : {std::pair{0, 10}, std::pair{10, -1}}) {
+        RValue r;
+        EXPECT_TRUE(Refused([&] { r = DrawCall("surface_create", {double(size.first), double(size.second)}); }));
+        EXPECT_EQ(IdOf(r), -1);
+        EXPECT_EQ(Call("surface_exists", {r}), 0);
+    }
+    EXPECT_TRUE(Refused([] { DrawCall("surface_create", {64, 64, 7}); }));
+    const int s = IdOf(DrawCall("surface_create", {4, 4, 12}));
+    EXPECT_EQ(Call("surface_get_format", {SurfaceRef(s)}), 12);
+    EXPECT_EQ(Call("surface_get_format", {SurfaceRef(Create(4, 4))}), 6);
+    EXPECT_EQ(Call("surface_format_is_supported", {N(8)}), 0);
+}
+
+TEST_F(SurfacePixelTest, AFreshTargetIsTransparentBlackAndKeepsWhatIsDrawn) {
+    const int s = Create(32, 32);
+    DrawCallValues("surface_set_target", {SurfaceRef(s)});
+    DrawCall("surface_reset_target", {});
+    EXPECT_EQ(PixelExt(s, 5, 5), 0);
+    FillInto(s, 0, 0, 16, 16, kRed);
+    EXPECT_EQ(PixelExt(s, 5, 5), double(0xFF0000FFu));
+    EXPECT_EQ(Call("surface_getpixel", {SurfaceRef(s), N(5), N(5)}), 255);
+    EXPECT_EQ(PixelExt(s, 20, 20), 0);
+    // Set a second time it keeps its contents.
+    FillInto(s, 16, 16, 32, 32, kGreen);
+    EXPECT_EQ(PixelExt(s, 5, 5), double(0xFF0000FFu));
+    EXPECT_EQ(PixelExt(s, 20, 20), double(0xFF00FF00u));
+    EXPECT_EQ(Call("surface_getpixel", {SurfaceRef(s), N(-1), N(0)}), 0);
+}
+
+TEST_F(SurfacePixelTest, TheTargetStackRestoresTargetsAndTheView) {
+    const int a = Create(16, 16), b = Create(16, 16);
+    EXPECT_EQ(Call("surface_get_target", {}), -1);
+    EXPECT_EQ(Call("surface_set_target", {SurfaceRef(a)}), 1);
+    EXPECT_EQ(Call("surface_set_target", {SurfaceRef(b)}), 1);
+    EXPECT_EQ(Call("surface_get_target", {}), b);
+    EXPECT_EQ(Call("surface_reset_target", {}), 1);
+    EXPECT_EQ(Call("surface_get_target", {}), a);
+    // Stage 1 pushes nothing; the reset of the enclosing level restores it.
+    EXPECT_EQ(Call("surface_set_target_ext", {N(1), SurfaceRef(b)}), 1);
+    EXPECT_EQ(Call("surface_get_target_ext", {N(1)}), b);
+    EXPECT_EQ(Surface_StackLevel(), 1);
+    EXPECT_EQ(Call("surface_reset_target", {}), 1);
+    EXPECT_EQ(Call("surface_get_target_ext", {N(1)}), -1);
+    EXPECT_EQ(Call("surface_get_target_ext", {N(4)}), -1);
+    EXPECT_EQ(Call("surface_get_target_ext", {N(-1)}), -1);
+    // Nothing left to pop.
+    double popped = 1;
+    EXPECT_TRUE(Refused([&] { popped = Call("surface_reset_target", {}); }));
+    EXPECT_EQ(popped, 0);
+    // The frame draws where it did before the surfaces were targets.
+    DrawCall("draw_rectangle", {100, 10, 120, 30, 0});
+    VertexBuilder_Flush();
+    EXPECT_TRUE(PixelIs(ReadFrame(), 110, 20, {255, 0, 0, 255}));
+}
+
+TEST_F(SurfacePixelTest, TheStackHoldsSeventeenLevelsAndSameTargetLevelsCostNoSwitch) {
+    const int s = Create(8, 8);
+    // Levels that set the target already current push no native level.
+    for (int i = 0; i < 17; ++i) ASSERT_TRUE(Surface_SetTarget(s, -1)) << i;
+    EXPECT_TRUE(Refused([&] { EXPECT_FALSE(Surface_SetTarget(s, -1)); }));
+    while (Surface_StackLevel() > 0) Surface_ResetTarget();
+    // Eight native pushes, then the ninth target change is refused by the native stack.
+    std::vector<int> ids;
+    for (int i = 0; i < 9; ++i) ids.push_back(Create(4, 4));
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(Surface_SetTarget(ids[std::size_t(i)], -1)) << i;
+    EXPECT_TRUE(Refused([&] { EXPECT_FALSE(Surface_SetTarget(ids[8], -1)); }));
+    EXPECT_EQ(Surface_StackLevel(), 9); // the refused push leaves a level that resets harmlessly
+    while (Surface_StackLevel() > 0) EXPECT_TRUE(Surface_ResetTarget());
+}
+
+TEST_F(SurfacePixelTest, SurfacesDrawIntoTheFrameInEveryForm) {
+    const int s = Create(20, 20);
+    FillInto(s, 0, 0, 20, 20, kRed);
+    FillInto(s, 10, 10, 20, 20, kGreen);
+    DrawCallValues("draw_surface", {SurfaceRef(s), N(10), N(10)});
+    DrawCallValues("draw_surface_ext", {SurfaceRef(s), N(60), N(10), N(2), N(2), N(0), N(0xFFFFFF), N(1)});
+    DrawCallValues("draw_surface_stretched", {SurfaceRef(s), N(110), N(10), N(40), N(20)});
+    DrawCallValues("draw_surface_stretched", {SurfaceRef(s), N(10), N(80), N(-100), N(20)});
+    DrawCallValues("draw_surface_part", {SurfaceRef(s), N(10), N(10), N(10), N(10), N(10), N(70)});
+    VertexBuilder_Flush();
+    const Image img = ReadFrame();
+    const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, black{0, 0, 0, 255};
+    EXPECT_TRUE(PixelIs(img, 12, 12, red));
+    EXPECT_TRUE(PixelIs(img, 25, 25, green));
+    EXPECT_TRUE(PixelIs(img, 65, 15, red));
+    EXPECT_TRUE(PixelIs(img, 95, 45, green));
+    EXPECT_TRUE(PixelIs(img, 115, 12, red));
+    EXPECT_TRUE(PixelIs(img, 145, 25, green));
+    EXPECT_TRUE(PixelIs(img, 5, 85, black)); // the negative width drew nothing
+    EXPECT_TRUE(PixelIs(img, 15, 75, green));
+}
+
+TEST_F(SurfacePixelTest, AMissingSurfaceIsReportedAndDrawsNothing) {
+    EXPECT_TRUE(Refused([] { DrawCallValues("draw_surface", {SurfaceRef(424242), N(0), N(0)}); }));
+    EXPECT_TRUE(Refused([] { DrawCallValues("surface_set_target", {SurfaceRef(424242)}); }));
+    EXPECT_TRUE(Refused([] { DrawCallValues("surface_resize", {SurfaceRef(424242), N(4), N(4)}); }));
+    EXPECT_TRUE(Refused([] { DrawCallValues("surface_has_depth", {SurfaceRef(424242)}); }));
+    EXPECT_TRUE(Refused([] { DrawCallValues("surface_copy", {SurfaceRef(424242), N(0), N(0), SurfaceRef(424243)}); }));
+    // Outside a room the tiled forms do nothing at all, not even check the surface.
+    EXPECT_FALSE(Refused([] { DrawCallValues("draw_surface_tiled", {SurfaceRef(424242), N(0), N(0)}); }));
+    EXPECT_EQ(Surface_StackLevel(), 0);
+}
+
+TEST_F(SurfacePixelTest, CopiesReplacePixelsAlphaIncludedAndLeaveTheStackBalanced) {
+    const int src = Create(16, 16), dst = Create(16, 16);
+    FillInto(dst, 0, 0, 16, 16, kGreen);
+    DrawCallValues("surface_set_target", {SurfaceRef(src)});
+    DrawCall("draw_clear_alpha", {kRed, 0.5});
+    DrawCall("surface_reset_target", {});
+    DrawCallValues("surface_copy_part", {SurfaceRef(dst), N(4), N(4), SurfaceRef(src), N(0), N(0), N(8), N(8)});
+    EXPECT_EQ(PixelExt(dst, 6, 6), double(0x7F0000FFu));
+    EXPECT_EQ(PixelExt(dst, 1, 1), double(0xFF00FF00u));
+    EXPECT_EQ(Surface_StackLevel(), 0);
+    EXPECT_EQ(g_RenderStateManager.GetRenderState(kRsBlendEnable), 1u);
+}
+
+TEST_F(SurfacePixelTest, ResizeKeepsTheIdAndRefusesBadSizesAndTargetsInUse) {
+    const int s = Create(16, 16);
+    EXPECT_EQ(Call("surface_resize", {SurfaceRef(s), N(8192), N(8192)}), 1);
+    EXPECT_EQ(Call("surface_get_width", {SurfaceRef(s)}), 8192);
+    EXPECT_EQ(Call("surface_resize", {SurfaceRef(s), N(24), N(12)}), 1);
+    EXPECT_EQ(Call("surface_get_height", {SurfaceRef(s)}), 12);
+    EXPECT_TRUE(Refused([&] { Call("surface_resize", {SurfaceRef(s), N(8193), N(1)}); }));
+    EXPECT_TRUE(Refused([&] { Call("surface_resize", {SurfaceRef(s), N(0), N(5)}); }));
+    DrawCallValues("surface_set_target", {SurfaceRef(s)});
+    EXPECT_TRUE(Refused([&] { Call("surface_resize", {SurfaceRef(s), N(4), N(4)}); }));
+    EXPECT_TRUE(Refused([&] { Call("surface_free", {SurfaceRef(s)}); }));
+    DrawCall("surface_reset_target", {});
+    EXPECT_EQ(Call("surface_get_width", {SurfaceRef(s)}), 24);
+}
+
+TEST_F(SurfacePixelTest, DeviceLossTakesEverySurfaceAndTheApplicationSurface) {
+    const int s = Create(4, 4);
+    g_ApplicationSurface = Create(4, 4);
+    DrawCallValues("surface_set_target", {SurfaceRef(s)});
+    Surface_ReleaseAll();
+    EXPECT_EQ(Surface_StackLevel(), 0);
+    EXPECT_EQ(Call("surface_exists", {SurfaceRef(s)}), 0);
+    EXPECT_EQ(g_ApplicationSurface, kNoApplicationSurface);
+    EXPECT_GT(Create(4, 4), s);
+}
+
+// Decodes an 8-bit RGBA PNG without interlace whose rows use filter 0, as the saver writes.
+std::vector<std::uint8_t> DecodePng(const std::vector<std::uint8_t>& png, int& w, int& h) {
+    std::vector<std::uint8_t> idat;
+    for (std::size_t at = 8; at + 8 <= png.size();) {
+        const std::uint32_t n = std::uint32_t(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+        const std::string tag(png.begin() + std::ptrdiff_t(at + 4), png.begin() + std::ptrdiff_t(at + 8));
+        const std::uint8_t* data = png.data() + at + 8;
+        if (tag == "IHDR") {
+            w = int(data[0] << 24 | data[1] << 16 | data[2] << 8 | data[3]);
+            h = int(data[4] << 24 | data[5] << 16 | data[6] << 8 | data[7]);
+        }
+        if (tag == "IDAT") idat.insert(idat.end(), data, data + n);
+        at += 12 + n;
+    }
+    std::vector<std::uint8_t> raw(std::size_t(w * 4 + 1) * std::size_t(h));
+    uLongf size = uLongf(raw.size());
+    if (uncompress(raw.data(), &size, idat.data(), uLong(idat.size())) != Z_OK) return {};
+    std::vector<std::uint8_t> out;
+    for (int r = 0; r < h; ++r)
+        out.insert(out.end(), raw.begin() + std::ptrdiff_t(r * (w * 4 + 1) + 1),
+                   raw.begin() + std::ptrdiff_t((r + 1) * (w * 4 + 1)));
+    return out;
+}
+
+TEST_F(SurfacePixelTest, SavedPngsHoldTheSurfacePixelsAndTransparentBlackOutside) {
+    ShellTempFolder folder;
+    LoadSave_SetFolders((folder.Path() + "/").c_str(), (folder.Path() + "/").c_str());
+    const int s = Create(8, 4);
+    FillInto(s, 0, 0, 4, 4, kRed);
+    RValue name;
+    name.InitUndefined();
+    name.SetString("whole.png");
+    DrawCallValues("surface_save", {SurfaceRef(s), name});
+    name.SetString("part.png");
+    DrawCallValues("surface_save_part", {SurfaceRef(s), name, N(2), N(-2), N(4), N(4)});
+    auto read = [&](const char* file) {
+        std::ifstream in(folder / file, std::ios::binary);
+        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> px = DecodePng(read("whole.png"), w, h);
+    ASSERT_EQ(w, 8);
+    ASSERT_EQ(h, 4);
+    ASSERT_EQ(px.size(), 8u * 4u * 4u);
+    EXPECT_EQ(px[0], 255);
+    EXPECT_EQ(px[3], 255);
+    EXPECT_EQ(px[(3 * 8 + 6) * 4 + 3], 0);
+    px = DecodePng(read("part.png"), w, h);
+    ASSERT_EQ(w, 4);
+    ASSERT_EQ(px.size(), 4u * 4u * 4u);
+    EXPECT_EQ(px[3], 0);                 // above the surface
+    EXPECT_EQ(px[(2 * 4 + 0) * 4], 255); // surface row 0, column 2: red
+    EXPECT_EQ(px[(2 * 4 + 3) * 4 + 3], 0);
+    // Only rgba8unorm surfaces are saved.
+    const int r8 = IdOf(DrawCall("surface_create", {4, 4, 12}));
+    name.SetString("r8.png");
+    EXPECT_TRUE(Refused([&] { DrawCallValues("surface_save", {SurfaceRef(r8), name}); }));
+    EXPECT_FALSE(folder.Exists("r8.png"));
+    name.Release();
+}
+
+} // namespace

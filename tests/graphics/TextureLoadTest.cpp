@@ -1,0 +1,381 @@
+// Texture groups, embedded images and the texture load manager on data files the builder writes:
+// the TGIN and EMBI readers, group states and status values, loading and unloading as units, page
+// file names (save area first), the fallback texture, and pages streamed in over frames.
+#include "GraphicsFixture.h"
+
+#include "Files/Graphics/EmbeddedImage_Chunk.h"
+#include "Files/Graphics/TextureGroup.h"
+#include "Files/Graphics/TextureGroup_Chunk.h"
+#include "Files/Graphics/TextureLoadManager.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Run/Async_DsMap.h"
+#include "Files/Run/Event_Passes.h"
+#include "Files/Runner/DataFile.h"
+#include "Files/Runner/DataFileImage.h"
+#include "Platform/JobManager.h"
+#include "builder/Chunks.h"
+#include "builder/DataFileWriter.h"
+#include "builder/Images.h"
+#include "support/ImageFiles.h"
+#include "support/ShellTempFolder.h"
+#include "support/TestConsole.h"
+
+#include <chrono>
+#include <map>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+std::vector<std::uint8_t> SolidPng(int side, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    std::vector<std::uint8_t> rgba;
+    for (int i = 0; i < side * side; ++i) rgba.insert(rgba.end(), {r, g, b, 255});
+    return ImageFiles::PngRgba(side, side, rgba);
+}
+
+struct TextureLoadTest : GraphicsFixture {
+    std::vector<std::uint8_t> image;
+    ShellTempFolder save, bundle;
+    test_support::TestConsole console;
+    tagIConsole* savedConsole = nullptr;
+    qfbuild::PageEntryPlaces entries;
+
+    static void SetUpTestSuite() {
+        GraphicsFixture::SetUpTestSuite();
+        if (!g_JobManager) JobManager_CreateAndInit();
+        TextureLoadManager_Create();
+    }
+    void SetUp() override {
+        GraphicsFixture::SetUp();
+        savedConsole = g_DebugConsole;
+        g_DebugConsole = &console;
+        LoadSave_SetFolders((save.Path() + "/").c_str(), (bundle.Path() + "/").c_str());
+        g_TextureLoadManager->autoload = 1;
+        g_TextureLoadManager->async = 1;
+    }
+    void TearDown() override {
+        g_TextureLoadManager->Clear();
+        GraphicsFixture::TearDown();
+        for (int id : g_DataFileState.texturePageIds) GR_Texture_Free(id);
+        g_DataFileState.texturePageIds.clear();
+        g_DataFileState.texturePageEntries = nullptr;
+        GR_Texture_SetEntryRange(nullptr, nullptr);
+        EmbeddedImage_Clear();
+        TextureGroup_FreeAll();
+        GR_Texture_FindFallback();
+        g_DataFile = DataFileImage{};
+        LoadSave_SetFolders(nullptr, nullptr);
+        g_DebugConsole = savedConsole;
+    }
+
+    std::uint8_t* Chunk(const char* tag, std::uint32_t* length) {
+        for (std::uint32_t at = 8; at + 8 <= image.size();) {
+            std::memcpy(length, image.data() + at + 4, 4);
+            if (std::memcmp(image.data() + at, tag, 4) == 0) return image.data() + at + 8;
+            at += 8 + *length;
+        }
+        return nullptr;
+    }
+    void WriteBundle(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(bundle / name).parent_path());
+        std::ofstream(bundle / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    // Builds and reads a file of these pages, groups and embedded images (in the runner's order:
+    // entries, groups, pages, embedded images).
+    void Load(const std::vector<qfbuild::TexturePageDesc>& pages, const std::vector<qfbuild::TextureGroupDesc>& groups,
+              const std::vector<qfbuild::TexturePageEntryDesc>& pageEntries = {},
+              const std::vector<qfbuild::EmbeddedImageDesc>& embedded = {}) {
+        qfbuild::DataFileWriter writer;
+        entries = qfbuild::WriteTexturePageEntries(writer, pageEntries);
+        if (!groups.empty()) qfbuild::WriteTextureGroups(writer, groups);
+        qfbuild::WriteTexturePages(writer, pages);
+        if (!embedded.empty()) qfbuild::WriteEmbeddedImages(writer, embedded, entries);
+        image = writer.Finish(true);
+        g_DataFile.base = image.data();
+        g_DataFile.size = std::uint32_t(image.size());
+        std::uint32_t length = 0;
+        std::uint8_t* tpag = Chunk("TPAG", &length);
+        ASSERT_TRUE(DataFile_TexturePageEntryChunk(tpag, length, image.data()));
+        if (std::uint8_t* tgin = Chunk("TGIN", &length)) {
+            ASSERT_TRUE(TextureGroup_LoadChunk(tgin, length, image.data()));
+        }
+        std::uint8_t* txtr = Chunk("TXTR", &length);
+        ASSERT_TRUE(TXTR_Load(txtr, length, image.data()));
+        if (std::uint8_t* embi = Chunk("EMBI", &length)) {
+            ASSERT_TRUE(EmbeddedImage_LoadChunk(embi, length, image.data()));
+            GR_Texture_FindFallback();
+        }
+    }
+    static qfbuild::TexturePageDesc Page(std::vector<std::uint8_t> blob, std::uint32_t groupPage = 0) {
+        qfbuild::TexturePageDesc p;
+        p.width = p.height = 4;
+        p.groupIndex = groupPage;
+        p.blob = std::move(blob);
+        return p;
+    }
+    static qfbuild::TexturePageDesc External(std::uint32_t groupPage) { return Page({}, groupPage); }
+    int Id(std::size_t page) const { return g_DataFileState.texturePageIds[page]; }
+    const TextureRecord* Record(std::size_t page) const { return GR_Texture_GetRecord(Id(page)); }
+    // Frames of the load manager until done() holds (or a few seconds pass); the frames counted.
+    template <typename Done> int RunFrames(Done done) {
+        for (int frame = 1; frame < 2000; ++frame) {
+            TextureLoadManager_Update();
+            if (done()) return frame;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return -1;
+    }
+};
+
+TEST_F(TextureLoadTest, GroupChunkVersionsAndRemappedPages) {
+    Load({Page(SolidPng(4, 255, 0, 0)), External(3)},
+         {{"Default", "", ".png", 0, {0}, {1, 2}, {}, {7}}, {"__ZD__internal", "", ".png", 1, {1}, {}, {}, {}}});
+    ASSERT_EQ(TextureGroup_Count(), 2);
+    const TextureGroup* def = TextureGroup_Get(0);
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->pages, std::vector<std::int32_t>{Id(0)});
+    EXPECT_EQ(def->sprites, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(def->tilesets, std::vector<std::int32_t>{7});
+    EXPECT_TRUE(def->loaded);
+    EXPECT_EQ(Record(1)->group, 1);
+    EXPECT_EQ(Record(1)->internal, 1);
+    EXPECT_EQ(Record(0)->internal, 0);
+    int index = -1;
+    EXPECT_EQ(TextureGroup_FindByName("__zd__INTERNAL", &index), TextureGroup_Get(1));
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(TextureGroup_FindByTexture(Id(1)), TextureGroup_Get(1));
+
+    // Version 0 reads the same layout; version 2 is refused.
+    qfbuild::DataFileWriter writer;
+    qfbuild::WriteTextureGroups(writer, {{"a", "", ".png", 1, {}, {}, {}, {}}}, 0);
+    qfbuild::WriteTextureGroups(writer, {{"b", "", ".png", 1, {}, {}, {}, {}}}, 2);
+    image = writer.Finish(true);
+    g_DataFile.base = image.data();
+    g_DataFile.size = std::uint32_t(image.size());
+    std::uint32_t length = 0;
+    std::uint8_t* first = Chunk("TGIN", &length);
+    ASSERT_TRUE(TextureGroup_LoadChunk(first, length, image.data()));
+    EXPECT_STREQ(TextureGroup_Get(0)->name.c_str(), "a");
+    EXPECT_TRUE(TextureGroup_Get(0)->pages.empty());
+    std::uint8_t* second = first + length;
+    std::memcpy(&length, second + 4, 4);
+    EXPECT_FALSE(TextureGroup_LoadChunk(second + 8, length, image.data()));
+}
+
+TEST_F(TextureLoadTest, ADynamicGroupLoadsAsAUnitThroughItsStatusValues) {
+    WriteBundle("tex/bg_0.png", SolidPng(4, 255, 0, 0));
+    WriteBundle("tex/bg_3.png", SolidPng(8, 0, 255, 0));
+    Load({External(0), External(3), Page(SolidPng(4, 0, 0, 255))},
+         {{"bg", "tex", ".png", 1, {0, 1}, {}, {}, {}}, {"Default", "", ".png", 0, {2}, {}, {}, {}}});
+    EXPECT_EQ(TextureGroup_GetStatus(0), 0);
+    EXPECT_EQ(TextureGroup_GetStatus(5), -1);
+    ASSERT_TRUE(g_TextureLoadManager->LoadGroup(0, true, true));
+    EXPECT_EQ(TextureGroup_GetStatus(0), 1);
+    // Asked again while pending: refused, no second request.
+    EXPECT_FALSE(g_TextureLoadManager->LoadGroup(0, true, true));
+    EXPECT_EQ(g_TextureLoadManager->GroupRequestCount(), 1);
+    int sawLoaded = 0;
+    ASSERT_GT(RunFrames([&] {
+                  const int status = TextureGroup_GetStatus(0);
+                  if (status == 2) ++sawLoaded;
+                  return status == 3;
+              }),
+              0);
+    EXPECT_EQ(Record(1)->width, 8) << "the page takes its image's size";
+    EXPECT_FALSE(TextureGroup_Get(0)->failed);
+    RunFrames([&] { return g_TextureLoadManager->GroupRequestCount() == 0; });
+
+    // Unloading drops the pages' native textures; the records and their ids stay.
+    ASSERT_TRUE(g_TextureLoadManager->UnloadGroup(0));
+    EXPECT_EQ(Record(0)->native, nullptr);
+    EXPECT_EQ(TextureGroup_GetStatus(0), 0);
+
+    // Default groups: loading is a no-op, unloading refused; each says why.
+    EXPECT_TRUE(g_TextureLoadManager->LoadGroup(1, true, true));
+    EXPECT_NE(console.text.find("\"Default\" is of type Default"), std::string::npos);
+    EXPECT_FALSE(g_TextureLoadManager->UnloadGroup(1));
+    EXPECT_NE(console.text.find("Texture group Default is in WAD and can't be unloaded"), std::string::npos);
+    EXPECT_FALSE(g_TextureLoadManager->LoadGroup(9, true, true));
+    EXPECT_NE(console.text.find("Texture group with index 9 not found"), std::string::npos);
+
+    // With async off the load returns only once every page is in, device objects too.
+    ASSERT_TRUE(g_TextureLoadManager->LoadGroup(0, true, false));
+    EXPECT_EQ(TextureGroup_GetStatus(0), 3);
+    EXPECT_EQ(g_TextureLoadManager->GroupRequestCount(), 0);
+}
+
+TEST_F(TextureLoadTest, PageFilesAreFoundByGroupOrIndexAndTheSaveAreaComesFirst) {
+    WriteBundle("texture_1.zdtex", SolidPng(4, 10, 10, 10));
+    WriteBundle("bg_2.png", SolidPng(4, 20, 20, 20));
+    std::filesystem::create_directories(save.Path());
+    {
+        const std::vector<std::uint8_t> own = SolidPng(4, 30, 30, 30);
+        std::ofstream(save / "bg_2.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(own.data()), std::streamsize(own.size()));
+    }
+    Load({Page(SolidPng(4, 1, 1, 1)), External(0), External(2)}, {{"bg", "", ".png", 1, {2}, {}, {}, {}}});
+    g_TextureLoadManager->async = 0;
+    for (std::size_t page : {1u, 2u}) {
+        ASSERT_TRUE(GR_Texture_Prepare(Id(page), false, false, true, false)) << page;
+        ASSERT_NE(Record(page)->native, nullptr);
+    }
+    const auto firstRed = [](const TextureRecord* r) {
+        GR_D3D_PrepareTexture(r->native);
+        return ReadTexture(r->native).At(0, 0).r;
+    };
+    EXPECT_EQ(firstRed(Record(1)), 10);
+    EXPECT_EQ(firstRed(Record(2)), 30);
+    // A page whose file is nowhere fails once and is not asked for again at every draw.
+    Load({External(5)}, {});
+    EXPECT_FALSE(GR_Texture_Prepare(Id(0), false, false, true, false));
+    EXPECT_EQ(Record(0)->loadFailed, -1);
+    g_TextureLoadManager->async = 1;
+    GR_Texture_Prepare(Id(0), false, false, false, true);
+    EXPECT_EQ(g_TextureLoadManager->PageRequestCount(), 0);
+}
+
+TEST_F(TextureLoadTest, GroupStatesFollowTheirPages) {
+    Load({Page(SolidPng(4, 1, 1, 1)), External(1), Page(SolidPng(4, 2, 2, 2))},
+         {{"g", "", ".png", 1, {0, 1}, {}, {}, {}}, {"h", "", ".png", 1, {0, 2}, {}, {}, {}}});
+    TextureGroup_UpdateState(0);
+    EXPECT_FALSE(TextureGroup_Get(0)->loaded);
+    EXPECT_FALSE(TextureGroup_Get(0)->fetched);
+    const_cast<TextureRecord*>(Record(0))->loadFailed = -1;
+    TextureGroup_UpdateState(1);
+    EXPECT_TRUE(TextureGroup_Get(1)->loaded);
+    EXPECT_FALSE(TextureGroup_Get(1)->fetched) << "no device objects yet";
+    EXPECT_TRUE(TextureGroup_Get(1)->failed);
+    // Device objects made on a page refresh its group.
+    const_cast<TextureRecord*>(Record(0))->loadFailed = 0;
+    GR_D3D_PrepareTexture(Record(0)->native);
+    GR_D3D_PrepareTexture(Record(2)->native);
+    EXPECT_TRUE(TextureGroup_Get(1)->fetched);
+    EXPECT_EQ(TextureGroup_GetStatus(1), 3);
+}
+
+TEST_F(TextureLoadTest, AddedGroupsGrowTheTableByFiveAndReuseFreedIndices) {
+    Load({Page(SolidPng(4, 1, 1, 1))}, {{"a", "", ".png", 0, {}, {}, {}, {}}, {"b", "", ".png", 1, {}, {}, {}, {}}});
+    int index = -1;
+    TextureGroup* g = TextureGroup_Add(&index);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(TextureGroup_Count(), 7);
+    g->kind = 3;
+    g->name = "mine";
+    EXPECT_FALSE(TextureGroup_Delete(0));
+    EXPECT_FALSE(TextureGroup_Delete(1));
+    EXPECT_TRUE(TextureGroup_Delete(2));
+    EXPECT_EQ(TextureGroup_Get(2), nullptr);
+    TextureGroup_Add(&index);
+    EXPECT_EQ(index, 2);
+}
+
+TEST_F(TextureLoadTest, EmbeddedImagesByNameAndTheFallbackWhileAPageLoads) {
+    WriteBundle("texture_1.zdtex", SolidPng(4, 0, 255, 0));
+    qfbuild::TexturePageEntryDesc whole;
+    const std::int16_t fields[11] = {0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0};
+    std::memcpy(whole.fields, fields, sizeof fields);
+    qfbuild::TexturePageEntryDesc onExternal = whole;
+    onExternal.fields[10] = 1;
+    Load({Page(SolidPng(4, 255, 0, 255)), External(0)}, {}, {whole, onExternal},
+         {{"pt_shape_disk", 0}, {"my_fallbacktexture", 0}, {"nothing", -1}});
+    EXPECT_EQ(EmbeddedImage_Count(), 3);
+    EXPECT_NE(EmbeddedImage_Find("shape_disk", true), nullptr);
+    EXPECT_EQ(EmbeddedImage_Find("shape_disk", false), nullptr);
+    EXPECT_EQ(EmbeddedImage_Find("nothing", false), nullptr);
+    EXPECT_EQ(EmbeddedImage_Find(nullptr, true), nullptr);
+    EXPECT_EQ(EmbeddedImage_FallbackTexture(), Id(0));
+
+    // An entry on the external page draws the fallback (magenta) until the page is in, then its
+    // own green.
+    GR_SetTextureInterpolation(false);
+    std::uint32_t length = 0;
+    auto* entry = reinterpret_cast<TexturePageEntry*>(Chunk("TPAG", &length) + entries.positions[1]);
+    EXPECT_TRUE(GR_Texture_DrawItem(entry, 0, 0, 10, 10, 4, 4, 0, 0xFFFFFF, 1));
+    VertexBuilder_Flush();
+    EXPECT_TRUE(PixelIs(ReadFrame(), 15, 15, {255, 0, 255, 255}));
+    ASSERT_GT(RunFrames([&] { return Record(1)->native && !Record(1)->borrowed; }), 0);
+    EXPECT_TRUE(GR_Texture_DrawItem(entry, 0, 0, 40, 10, 4, 4, 0, 0xFFFFFF, 1));
+    VertexBuilder_Flush();
+    EXPECT_TRUE(PixelIs(ReadFrame(), 45, 15, {0, 255, 0, 255}));
+
+    // Version 2 is refused and leaves no table.
+    std::uint8_t* embi = Chunk("EMBI", &length);
+    embi[0] = 2;
+    EXPECT_FALSE(EmbeddedImage_LoadChunk(embi, length, image.data()));
+    EXPECT_EQ(EmbeddedImage_Count(), 0);
+}
+
+TEST_F(TextureLoadTest, DrawsOfAnUnloadedPageMakeOneRequestAndAFlushCancelsIt) {
+    WriteBundle("texture_0.zdtex", SolidPng(4, 9, 9, 9));
+    Load({External(0)}, {});
+    GR_Texture_Prepare(Id(0), false, false, false, true);
+    GR_Texture_Prepare(Id(0), false, false, false, true);
+    EXPECT_EQ(g_TextureLoadManager->PageRequestCount(), 1);
+    // Cancelled while its file is read: it ends without making a texture.
+    g_TextureLoadManager->RemovePageRequests(Id(0), true);
+    ASSERT_GT(RunFrames([&] { return g_TextureLoadManager->PageRequestCount() == 0; }), 0);
+    EXPECT_EQ(Record(0)->native, nullptr);
+    EXPECT_EQ(Record(0)->loadFailed, 0);
+}
+
+TEST_F(TextureLoadTest, FiftyPagesStreamInOverFramesWithOneStepEach) {
+    constexpr int kPages = 50;
+    std::vector<qfbuild::TexturePageDesc> pages;
+    for (int i = 0; i < kPages; ++i) {
+        WriteBundle("texture_" + std::to_string(i) + ".zdtex", SolidPng(16, std::uint8_t(i * 5), 0, 0));
+        pages.push_back(External(0));
+    }
+    Load(pages, {});
+    for (int i = 0; i < kPages; ++i) GR_Texture_Prepare(Id(std::size_t(i)), false, false, false, true);
+    EXPECT_EQ(g_TextureLoadManager->PageRequestCount(), kPages);
+    const int frames = RunFrames([&] { return g_TextureLoadManager->PageRequestCount() == 0; });
+    // Each request takes a step a frame: no page is made in the frame that asked for it.
+    ASSERT_GE(frames, 4);
+    for (int i = 0; i < kPages; ++i) {
+        SCOPED_TRACE(i);
+        const TextureRecord* r = Record(std::size_t(i));
+        ASSERT_NE(r->native, nullptr);
+        EXPECT_EQ(r->width, 16);
+        ASSERT_NE(r->native->device, nullptr) << "prefetched pages have device objects";
+        EXPECT_EQ(ReadTexture(r->native).At(3, 3).r, i * 5);
+    }
+}
+
+TEST_F(TextureLoadTest, SpriteRequestsEndWithTheImageLoadedEventAndItsStatus) {
+    g_SpriteLoadHooks.spriteExists = [](int sprite) { return sprite != 9; };
+    g_SpriteLoadHooks.onAsyncLoaded = [](int sprite, SpriteLoadRequest*) { return sprite == 1; };
+    struct Case {
+        int sprite, state;
+        bool orphan;
+        int status;
+    } cases[] = {{1, 6, false, 0}, {2, 6, false, -6}, {9, 6, false, -3}, {3, 2, true, -2}, {4, 2, false, -3}};
+    for (const Case& c : cases) {
+        auto* r = new SpriteLoadRequest("pics/a.png", c.sprite, -4, 1, 2, true);
+        EXPECT_EQ(r->imageCount, 0);
+        EXPECT_EQ(r->httpStatus, 200);
+        g_TextureLoadManager->ProcessSpriteRequest(r, true);
+        EXPECT_EQ(g_TextureLoadManager->FindSpriteRequestById(r->id), r);
+        if (c.orphan) g_TextureLoadManager->OrphanSpriteRequests(c.sprite);
+        r->state = c.state; // where the drawing area's callbacks leave it
+    }
+    ASSERT_GT(RunFrames([&] { return g_TextureLoadManager->SpriteRequestCount() == 0; }), 0);
+    std::map<int, int> statusOfSprite;
+    std::vector<std::string> keys;
+    for (HTTP_REQ_CONTEXT* p = Http_FirstRequest(); p; p = p->next) {
+        int map = -1;
+        EXPECT_EQ(p->complete(p, nullptr, &map), 60);
+        DsMapValue id, status;
+        ASSERT_TRUE(DsMap_FindValue(map, "id", &id));
+        ASSERT_TRUE(DsMap_FindValue(map, "status", &status));
+        statusOfSprite[int(id.number)] = int(status.number);
+        if (keys.empty()) DsMap_ForEach(map, [&](const char* key, const DsMapValue&) { keys.push_back(key); });
+        DestroyDsMap(map, true);
+    }
+    Http_FreeAllRequests();
+    g_SpriteLoadHooks = SpriteLoadHooks{};
+    for (const Case& c : cases) EXPECT_EQ(statusOfSprite[c.sprite], c.status) << c.sprite;
+    EXPECT_EQ(keys.size(), 4u);
+}
+
+} // namespace

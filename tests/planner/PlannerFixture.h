@@ -1,0 +1,72 @@
+// A test server on a free loopback port with a fresh data folder, and a fresh save area for the
+// planner, for each test; the server's one-line log (action and e-mail) is kept.
+#pragma once
+
+#include "PlannerRun.h"
+
+#include "tools/testserver/Server.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class PlannerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_saveArea = planner_test::TempFolder("save");
+        StartServer();
+    }
+    void TearDown() override {
+        if (m_server) m_server->Stop();
+    }
+    void StartServer() {
+        testserver::Options options;
+        options.port = m_port;
+        options.data = m_serverData.empty() ? (m_serverData = planner_test::TempFolder("server")) : m_serverData;
+        options.log = [this](const std::string& line) {
+            std::lock_guard<std::mutex> lock(m_logMutex);
+            m_log.push_back(line);
+        };
+        m_server = std::make_unique<testserver::Server>(options);
+        std::string error;
+        ASSERT_TRUE(m_server->Bind(error)) << error;
+        m_port = m_server->Port();
+        m_server->Start();
+    }
+    planner_test::Launch NewRun() {
+        planner_test::Launch run;
+        run.saveArea = m_saveArea;
+        run.env["TIDEWELL_SERVER"] = "http://127.0.0.1:" + std::to_string(m_port);
+        return run;
+    }
+    // Runs the planner until the sign-in room shows, runs `body` there once, and ends it.
+    planner_test::Result InSignInRoom(std::function<void(planner_test::Probe&)> body,
+                                      planner_test::Launch run = planner_test::Launch()) {
+        if (run.saveArea.empty()) run = NewRun();
+        run.hook = [body](int, planner_test::Probe& p) {
+            qf::Ctx c = planner_test::Controller();
+            if (!c.self || app::CurrentRoom(c) != qf::V(app::RoomLogin)) return false;
+            body(p);
+            return true;
+        };
+        return planner_test::RunPlanner(run);
+    }
+    std::vector<std::string> Log() {
+        std::lock_guard<std::mutex> lock(m_logMutex);
+        return m_log;
+    }
+    std::size_t LogCount(const std::string& action) {
+        std::size_t n = 0;
+        for (const std::string& line : Log())
+            if (line.find(action) != std::string::npos) ++n;
+        return n;
+    }
+    std::string m_saveArea, m_serverData;
+    int m_port = 0;
+    std::unique_ptr<testserver::Server> m_server;
+    std::mutex m_logMutex;
+    std::vector<std::string> m_log;
+};

@@ -1,0 +1,83 @@
+// Scenarios of the planner's end-to-end tests: what the sign-in screen's buttons do, the notices
+// open, and a hook made of steps (an action, a wait for its effect, a probe).
+#pragma once
+
+#include "PlannerRun.h"
+
+#include "app/server/Protocol.h"
+
+#include <cstring>
+#include <memory>
+
+namespace planner_test {
+namespace v = app::v;
+
+// What the sign-in screen does on "Login": the typed texts, the request, and alarm 1 armed for
+// this identity.
+inline void TypeAndSignIn(const char* email, const char* password) {
+    qf::Ctx c = Controller();
+    V login = app::Of(V(app::ob_login), v::username_id);
+    app::SetOf(login, v::text_actual, email);
+    app::SetOf(app::Of(V(app::ob_login), v::password_id), v::text_actual, password);
+    app::Post(c, app::kPathLogin, app::Body_login(c, email, password));
+    app::SetAlarm(c, 1, 30000);
+    app::M(c, v::login_wait_identity) = app::Cat(V(email), "(", V(password), ")");
+}
+inline void Register(const char* email, const char* password) {
+    qf::Ctx c = Controller();
+    app::Post(c, app::kPathLogin, app::Body_new(c, email, password));
+}
+// Notices open now, as "title|text" lines.
+inline std::string Notices() {
+    qf::Ctx c = Controller();
+    std::string out;
+    for (qf::With w(c, V(app::ob_window_statement)); w.next();)
+        out += app::Text(app::M(c, v::title)) + "|" + app::Text(app::M(c, v::text)) + "\n";
+    return out;
+}
+inline bool InSignInRoom() {
+    qf::Ctx c = Controller();
+    return c.self && app::CurrentRoom(c) == V(app::RoomLogin);
+}
+
+// A hook made of: an action at the first step in the sign-in room, then a wait until `done`
+// (or a number of steps), then a probe.
+struct Scenario {
+    std::function<void()> act;
+    std::function<bool()> done;
+    std::function<void(Probe&)> probe;
+    int waitSteps = 240;
+};
+inline std::function<bool(int, Probe&)> Play(std::vector<Scenario> steps) {
+    auto state = std::make_shared<std::pair<std::size_t, int>>(0, -1); // step index, step it started
+    return [steps, state](int step, Probe& p) {
+        if (!InSignInRoom() && state->first == 0 && state->second < 0) return false;
+        if (state->first >= steps.size()) return true;
+        const Scenario& s = steps[state->first];
+        if (state->second < 0) {
+            state->second = step;
+            if (s.act) s.act();
+            return false;
+        }
+        const bool finished = s.done ? s.done() : false;
+        if (finished || step - state->second >= s.waitSteps) {
+            p.Put("finished " + std::to_string(state->first), V(finished));
+            if (s.probe) s.probe(p);
+            ++state->first;
+            state->second = -1;
+        }
+        return state->first >= steps.size();
+    };
+}
+inline std::string Escaped(std::string text) {
+    const std::pair<const char*, const char*> tokens[] = {
+        {"&", "QwErTy[AND]"}, {"=", "QwErTy[EQUALS]"}, {"+", "QwErTy[PLUS]"}, {"%", "QwErTy[PERCENT]"}};
+    for (const auto& [from, to] : tokens)
+        for (std::size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += std::strlen(to))
+            text.replace(p, 1, to);
+    return text;
+}
+inline bool EventStoreOpen() {
+    return app::Exists(Controller(), app::ob_persistent_events);
+}
+} // namespace planner_test

@@ -1,0 +1,147 @@
+// The test server's test control: queued replies and faults, remembered requests, listening stopped
+// and started again, the teacher marker, and the control routes' token.
+#include "tools/testserver/Control.h"
+#include "tools/testserver/Server.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+using testserver::Override;
+
+const std::string kKey = testserver::DefaultAccessKey();
+
+class ControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qf_control_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        testserver::Options options;
+        options.port = 0;
+        options.data = folder_ + "/data";
+        options.test_control_token = "control-token";
+        server_ = std::make_unique<testserver::Server>(options);
+        std::string error;
+        ASSERT_TRUE(server_->Bind(error)) << error;
+        server_->Start();
+        client_ = Client();
+    }
+    void TearDown() override {
+        server_.reset();
+        std::filesystem::remove_all(folder_);
+    }
+    std::unique_ptr<httplib::Client> Client() {
+        auto client = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());
+        client->set_connection_timeout(2);
+        client->set_read_timeout(5);
+        return client;
+    }
+    std::string Login(httplib::Client& client) {
+        auto result = client.Post("/php/login.php", "action=login&url=a@b.cc(pw1234)&key=" + kKey,
+                                  "application/x-www-form-urlencoded");
+        if (!result) return "no reply";
+        return std::to_string(result->status) + " " + result->body;
+    }
+    std::string folder_;
+    std::unique_ptr<testserver::Server> server_;
+    std::unique_ptr<httplib::Client> client_;
+};
+
+TEST_F(ControlTest, QueuedRepliesAnswerTheNextRequestOfTheirActionOnce) {
+    struct Case {
+        Override o;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{"login", "HELLO"}, "200 HELLO"},
+        {{"login", "LOGIN", 500}, "500 LOGIN"},
+        {{"login", ""}, "200 "},
+        {{"login", "NO LOGIN", 200, 0, 3}, "no reply"},     // cut after three bytes
+        {{"login", "LOGIN", 200, 0, -1, true}, "no reply"}, // closed
+        {{"upload", "SYNC:X"}, "200 NO LOGIN"},             // another action's reply is not taken
+    };
+    for (const Case& c : cases) {
+        server_->QueueOverride(c.o);
+        EXPECT_EQ(Login(*client_), c.expected) << c.o.match << " " << c.o.body;
+        client_ = Client();
+    }
+    // Without an override, the real answer again.
+    EXPECT_EQ(Login(*client_), "200 NO LOGIN");
+    // The requests are remembered with their action only.
+    std::size_t logins = 0;
+    for (const testserver::Received& r : server_->Requests())
+        logins += r.action == "login" && r.path == "/php/login.php";
+    EXPECT_EQ(logins, cases.size() + 1);
+}
+
+TEST_F(ControlTest, GetPathsAndDelays) {
+    server_->QueueOverride({"/php/hidden/accounts/", "{\"x\":1}", 200, 300});
+    const auto start = std::chrono::steady_clock::now();
+    auto result = client_->Get("/php/hidden/accounts/a@b.cc(pw)/x.info");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->body, "{\"x\":1}");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    result = client_->Get("/php/hidden/accounts/a@b.cc(pw)/x.info");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 404);
+}
+
+TEST_F(ControlTest, ListeningStopsAndStartsAgainOnTheSamePort) {
+    const int port = server_->Port();
+    server_->StopListening();
+    EXPECT_EQ(Login(*Client()), "no reply");
+    std::string error;
+    ASSERT_TRUE(server_->Restart(error)) << error;
+    EXPECT_EQ(server_->Port(), port);
+    EXPECT_EQ(Login(*Client()), "200 NO LOGIN");
+}
+
+TEST_F(ControlTest, ControlRoutesWantLoopbackAndTheToken) {
+    httplib::Headers good = {{"X-Test-Control", "control-token"}}, bad = {{"X-Test-Control", "guess"}};
+    auto refused =
+        client_->Post("/control/override", bad, "match=login&body=HELLO", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 403);
+    EXPECT_EQ(Login(*client_), "200 NO LOGIN");
+    auto queued =
+        client_->Post("/control/override", good, "match=login&body=HELLO%26more", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(queued);
+    EXPECT_EQ(queued->status, 200);
+    EXPECT_EQ(Login(*client_), "200 HELLO&more");
+    auto listed = client_->Get("/control/requests", good);
+    ASSERT_TRUE(listed);
+    EXPECT_NE(listed->body.find("POST /php/login.php login\n"), std::string::npos);
+    EXPECT_EQ(listed->body.find(kKey), std::string::npos);
+    EXPECT_EQ(client_->Get("/control/requests", bad)->status, 403);
+}
+
+TEST(TestServerTeacher, MarkerIsTheEscapedEncipheredEmail) {
+    const std::string key = testserver::DefaultScramblerKey();
+    const std::string file = "{\"main\":[true,\"AnnQwErTy[AND]Co\",\"\",\"Ann@Example.org\",\"\\/"
+                             "x\\\"y\",\"1\"],\"sync_time\":[202431000000]}";
+    std::optional<std::string> teacher = testserver::MakeTeacherAccountFile(file, key);
+    ASSERT_TRUE(teacher);
+    const std::string marker = testserver::Escape(testserver::Encipher("Ann@Example.org", key));
+    std::string json;
+    for (char ch : marker) {
+        if (ch == '"' || ch == '\\') json += '\\';
+        json += ch;
+    }
+    EXPECT_NE(teacher->find("[true,\"AnnQwErTy[AND]Co\",\"" + json + "\",\"Ann@Example.org\",\"\\/x\\\"y\",\"1\"]"),
+              std::string::npos)
+        << *teacher;
+    EXPECT_EQ(teacher->find("202431000000"), std::string::npos);
+    EXPECT_FALSE(testserver::MakeTeacherAccountFile("{\"main\":[1,2]}", key));
+    EXPECT_FALSE(testserver::MakeTeacherAccountFile("not json", key));
+    // The scrambler shifts printable characters by the key and leaves the others alone.
+    EXPECT_EQ(testserver::Encipher(" ", std::string(1, ' ')), " ");
+    EXPECT_EQ(testserver::Encipher("~", std::string(1, '!')), " ");
+    EXPECT_EQ(testserver::Encipher("\t", key), "\t");
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+// Test control: queued replies, remembered requests and the teacher marker.
+#include "testserver/Control.h"
+
+#include "testserver/Fields.h"
+
+#include <ctime>
+
+namespace testserver {
+
+void Control::Queue(Override o) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(o));
+}
+
+std::optional<Override> Control::Take(const std::string& action, const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+        const bool byAction = !action.empty() && it->match == action;
+        const bool byPath = !it->match.empty() && it->match[0] == '/' && path.rfind(it->match, 0) == 0;
+        if (byAction || byPath) {
+            Override o = *it;
+            queue_.erase(it);
+            return o;
+        }
+    }
+    return std::nullopt;
+}
+
+void Control::Remember(Received r) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    received_.push_back(std::move(r));
+}
+
+std::vector<Received> Control::Requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+}
+
+void Control::Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.clear();
+    received_.clear();
+}
+
+std::string Encipher(const std::string& text, const std::string& key) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char ch = static_cast<unsigned char>(text[i]);
+        if (ch < 32 || ch > 126 || key.empty()) {
+            out += static_cast<char>(ch);
+            continue;
+        }
+        const int k = static_cast<unsigned char>(key[i % key.size()]) - 32;
+        out += static_cast<char>((ch - 32 + k) % 95 + 32);
+    }
+    return out;
+}
+
+std::string Escape(const std::string& text) {
+    std::string out;
+    for (char ch : text) {
+        if (ch == '&')
+            out += "QwErTy[AND]";
+        else if (ch == '=')
+            out += "QwErTy[EQUALS]";
+        else if (ch == '+')
+            out += "QwErTy[PLUS]";
+        else if (ch == '%')
+            out += "QwErTy[PERCENT]";
+        else
+            out += ch;
+    }
+    return out;
+}
+
+std::string StampNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::tm start{};
+    start.tm_year = utc.tm_year;
+    start.tm_mday = 1;
+    const long second = static_cast<long>(now - timegm(&start));
+    return std::to_string(utc.tm_year + 1900) + std::to_string(second);
+}
+
+namespace {
+// The entries of a JSON array of strings and literals, as their JSON texts; false when malformed.
+bool SplitArray(const std::string& text, std::size_t open, std::vector<std::string>& items, std::size_t& close) {
+    std::size_t i = open + 1;
+    std::string current;
+    bool inString = false;
+    for (; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (inString) {
+            current += ch;
+            if (ch == '\\' && i + 1 < text.size()) {
+                current += text[++i];
+            } else if (ch == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (ch == '"') {
+            inString = true;
+            current += ch;
+        } else if (ch == ',' || ch == ']') {
+            items.push_back(current);
+            current.clear();
+            if (ch == ']') {
+                close = i;
+                return true;
+            }
+        } else if (ch == '[' || ch == '{') {
+            return false;
+        } else if (ch != ' ') {
+            current += ch;
+        }
+    }
+    return false;
+}
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (char ch : text) {
+        if (ch == '"' || ch == '\\') out += '\\';
+        out += ch;
+    }
+    return out + "\"";
+}
+std::string UnJson(const std::string& item) {
+    if (item.size() < 2 || item.front() != '"') return item;
+    std::string out;
+    for (std::size_t i = 1; i + 1 < item.size(); ++i) {
+        if (item[i] == '\\' && i + 2 < item.size()) ++i;
+        out += item[i];
+    }
+    return out;
+}
+} // namespace
+
+std::optional<std::string> MakeTeacherAccountFile(const std::string& accountInfo, const std::string& scramblerKey) {
+    const std::size_t key = accountInfo.find("\"main\"");
+    if (key == std::string::npos) return std::nullopt;
+    const std::size_t open = accountInfo.find('[', key);
+    std::vector<std::string> items;
+    std::size_t close = 0;
+    if (open == std::string::npos || !SplitArray(accountInfo, open, items, close) || items.size() != 6)
+        return std::nullopt;
+    const std::string email = Unescape(UnJson(items[3]));
+    items[2] = JsonString(Escape(Encipher(email, scramblerKey)));
+    std::string main = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) main += (i ? "," : "") + items[i];
+    main += "]";
+    return "{\"main\":" + main + ",\"sync_time\":[" + StampNow() + "]}";
+}
+
+} // namespace testserver
