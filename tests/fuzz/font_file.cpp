@@ -5,6 +5,8 @@
 #include "Files/Code/Error.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics/TextureTable.h"
 #include "Files/Sprite/Sprite_Services.h"
 
 #include <cstddef>
@@ -20,8 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_DebugConsole = g_OutputConsole = &s_fuzzConsole;
     g_ErrorSuppress = true;
     static bool started = false;
-    if (!started) Font_Init();
-    started = true;
+    if (!started) {
+        // The FreeType library stays for the process.
+        Font_Init();
+        started = true;
+    }
     const float points = float(4 + data[0] % 60);
     CFontQF* f = Font_CreateFromBytes("fuzz.ttf", data + 1, size - 1, points, 32, 127);
     int sum = 0;
@@ -32,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (const FontGlyph* g = f->FindGlyph(c, true)) sum += g->w + g->h;
     }
     delete f;
+    // Nothing else holds textures here: the table the cache texture was put in goes too.
+    GR_Texture_ClearTable();
     g_ErrorSuppress = false;
     g_DebugConsole = saved[0];
     g_OutputConsole = saved[1];

@@ -102,6 +102,7 @@ inline RValue CallText(const char* name, std::vector<RValue> args) {
             RValue result;
             result.InitUndefined();
             f(result, nullptr, nullptr, int(args.size()), args.data());
+            for (RValue& a : args) a.Release();
             return result;
         }
     }
