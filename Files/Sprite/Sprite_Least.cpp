@@ -7,10 +7,6 @@
 QF_LEAST CSequence* Sprite_GetFrameSequence(int) {
     return nullptr;
 }
-QF_LEAST void Font_Init() {}
-QF_LEAST void Font_ReleaseAll() {}
-QF_LEAST void Text_Shutdown() {}
-QF_LEAST void Text_ResetState() {}
 QF_LEAST void Sprite_FrameUpkeep() {}
 QF_LEAST int Skeleton_ErrorCount() {
     return 0;
@@ -18,7 +14,6 @@ QF_LEAST int Skeleton_ErrorCount() {
 QF_LEAST const char* Skeleton_LastError() {
     return "";
 }
-QF_LEAST void Font_InitSDFShaders() {}
 // Precise tests are not built: the per-pixel stage agrees with the box stages that ran before it.
 QF_LEAST bool Sprite_CollideSprite(const SpriteMaskPlacement&, const SpriteMaskPlacement&, bool) {
     return true;

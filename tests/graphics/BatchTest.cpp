@@ -1,6 +1,6 @@
 // The vertex builder's batching (draw counts, fans, strips, state splits, growth, the ring of
 // buffers), the render-state manager's dirty bits and stack, and refusals of bad input.
-#include "GraphicsFixture.h"
+#include "support/GraphicsFixture.h"
 
 #include "Files/Code/Console.h"
 #include "Files/Graphics_API/OpenGL/GL_Draw.h"

@@ -1,5 +1,5 @@
 // Frame pacing on a fake clock, and display resets of the window and the frame texture.
-#include "GraphicsFixture.h"
+#include "support/GraphicsFixture.h"
 
 #include "Files/Graphics/DisplayReset.h"
 #include "Files/Graphics/Graphics_Window.h"

@@ -1,6 +1,6 @@
 // Texture pages and page entries read from a data file the builder writes (a raw page and entries
 // on it), drawn through the item forms of the textured quads.
-#include "GraphicsFixture.h"
+#include "support/GraphicsFixture.h"
 
 #include "Files/Runner/DataFile.h"
 #include "Files/Runner/DataFileImage.h"

@@ -1,7 +1,7 @@
 // What the device draws, read back through the runner's own read-back: clears, each primitive
 // type, blend modes, every textured-quad form, surfaces drawn into one another and the y
 // orientation of surfaces and of the window.
-#include "GraphicsFixture.h"
+#include "support/GraphicsFixture.h"
 
 #include "Host/Video/GLContext.h"
 

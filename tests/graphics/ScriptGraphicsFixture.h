@@ -4,7 +4,7 @@
 // test ends.
 #pragma once
 
-#include "GraphicsFixture.h"
+#include "support/GraphicsFixture.h"
 
 #include "Files/Code/Array.h"
 #include "Files/Code/CompiledCall.h"

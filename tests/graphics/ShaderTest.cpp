@@ -1,7 +1,7 @@
 // Shaders from the data file's SHDR chunk (written by the builder): a custom shader with a uniform
 // block and the base-texture sampler draws through the device; broken entries keep their messages
 // and draw with the built-in pair of the batch's format.
-#include "GraphicsFixture.h"
+#include "support/GraphicsFixture.h"
 
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"

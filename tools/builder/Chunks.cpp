@@ -1,5 +1,7 @@
 #include "builder/Chunks.h"
 
+#include <algorithm>
+
 namespace qfbuild {
 
 void WriteHeader(DataFileWriter& writer, const HeaderDesc& h) {
@@ -114,6 +116,56 @@ PageEntryPlaces WriteTexturePageEntries(DataFileWriter& writer, const std::vecto
         c.Align(); // 22-byte entries padded to 24
     }
     return places;
+}
+
+void WriteFonts(DataFileWriter& writer, const std::vector<FontDesc>& fonts, unsigned version,
+                const PageEntryPlaces& entries) {
+    Chunk& c = writer.Add("FONT");
+    const std::vector<std::size_t> slots = c.List(fonts.size());
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        const FontDesc& f = fonts[i];
+        c.BindHere(slots[i]);
+        c.String(f.name);
+        c.String(f.faceName);
+        if (version >= 17)
+            c.F32(f.size);
+        else
+            c.I32(std::int32_t(f.size));
+        c.U32(f.bold ? 1 : 0);
+        c.U32(f.italic ? 1 : 0);
+        c.U32((f.first & 0xFFFF) | (f.charset & 0xFF) << 16 | std::uint32_t(f.antialias + 1) << 24);
+        c.U32(f.last);
+        const std::size_t page = c.Offset();
+        if (entries.chunk && f.pageEntry >= 0 && std::size_t(f.pageEntry) < entries.positions.size())
+            c.Bind(page, *entries.chunk, entries.positions[std::size_t(f.pageEntry)]);
+        c.F32(f.scaleX);
+        c.F32(f.scaleY);
+        if (version >= 17) {
+            c.I32(f.ascenderOffset);
+            c.I32(f.ascender);
+            c.I32(f.spread);
+            c.I32(f.lineHeight);
+        }
+        std::vector<FontGlyphDesc> glyphs = f.glyphs;
+        std::stable_sort(glyphs.begin(), glyphs.end(),
+                         [](const FontGlyphDesc& a, const FontGlyphDesc& b) { return a.ch < b.ch; });
+        const std::vector<std::size_t> glyphSlots = c.List(glyphs.size());
+        for (std::size_t k = 0; k < glyphs.size(); ++k) {
+            FontGlyphDesc g = glyphs[k];
+            std::sort(g.kerning.begin(), g.kerning.end(),
+                      [](const auto& a, const auto& b) { return std::uint16_t(a.first) < std::uint16_t(b.first); });
+            c.Align(2);
+            c.BindHere(glyphSlots[k]);
+            c.U16(g.ch);
+            for (std::int16_t v : {g.x, g.y, g.w, g.h, g.shift, g.offset, g.yoffset}) c.I16(v);
+            c.I16(std::int16_t(g.kerning.size()));
+            for (const auto& pair : g.kerning) {
+                c.I16(pair.first);
+                c.I16(pair.second);
+            }
+        }
+        c.Align();
+    }
 }
 
 void WriteTexturePages(DataFileWriter& writer, const std::vector<TexturePageDesc>& pages) {

@@ -85,6 +85,27 @@ void WriteTexturePages(DataFileWriter& writer, const std::vector<TexturePageDesc
 std::vector<std::uint8_t> RawPageBlob(std::uint32_t width, std::uint32_t height,
                                       const std::vector<std::uint32_t>& rgba);
 
+// FONT: one entry per font (the layout of the header's version); glyph records are written in
+// ascending character order with their kerning pairs sorted by the other character. A font's
+// page entry is entry `pageEntry` of the TPAG chunk given (-1: none).
+struct FontGlyphDesc {
+    std::uint16_t ch = 0;
+    std::int16_t x = 0, y = 0, w = 0, h = 0, shift = 0, offset = 0, yoffset = 0;
+    std::vector<std::pair<std::int16_t, std::int16_t>> kerning; // (other character, amount)
+};
+struct FontDesc {
+    std::string name, faceName;
+    float size = 12;
+    bool bold = false, italic = false;
+    std::uint32_t first = 32, last = 127, charset = 0;
+    std::int32_t antialias = -1; // -1: not stored (byte 0)
+    std::int32_t pageEntry = -1;
+    float scaleX = 1, scaleY = 1;
+    std::int32_t ascenderOffset = 0, ascender = 0, spread = 0, lineHeight = 0;
+    std::vector<FontGlyphDesc> glyphs;
+};
+void WriteFonts(DataFileWriter& writer, const std::vector<FontDesc>& fonts, unsigned version,
+                const PageEntryPlaces& entries);
 // SPRT: one record per slot (an empty name leaves the slot empty). Frames name entries of the TPAG
 // chunk written before (by index, -1 for none). The extended header (kind, playback speed and, by
 // version, the sequence and nine-slice offsets) is written unless the old layout is asked for.

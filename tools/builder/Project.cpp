@@ -12,6 +12,8 @@
 //   Project_Load, Project_Build
 #include "builder/Project.h"
 
+#include "builder/Fonts.h"
+
 #include <json-c/json.h>
 
 #include <algorithm>
@@ -622,6 +624,56 @@ void ReadObjects(const Reader& r, json_object* v, const Rows& rows, std::vector<
 }
 
 // ---------------------------------------------------------------------------------------------
+// Fonts
+
+void ReadFonts(const Reader& r, json_object* v, std::vector<FontDesc>& fonts, std::vector<TexturePageDesc>& pages,
+               std::vector<TexturePageEntryDesc>& entries) {
+    r.Array(v, "fonts");
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < json_object_array_length(v); ++i) {
+        std::string entry = "fonts[" + std::to_string(i) + "]";
+        json_object* item = json_object_array_get_idx(v, i);
+        r.Keys(item, entry,
+               {"name", "file", "size", "bold", "italic", "first", "last", "antialias", "sdf_spread", "scale_x",
+                "scale_y", "ascender_offset"});
+        json_object* name = Reader::Get(item, "name");
+        if (!name) r.Fail(entry, "has no \"name\"");
+        FontSourceDesc src;
+        src.name = r.String(name, entry + ".name");
+        entry += " \"" + src.name + "\"";
+        if (!seen.insert(src.name).second) r.Fail(entry, "duplicate name \"" + src.name + "\"");
+        json_object* file = Reader::Get(item, "file");
+        if (!file) r.Fail(entry, "has no \"file\"");
+        src.file = r.String(file, entry + ".file");
+        if (json_object* x = Reader::Get(item, "size")) src.size = float(r.PositiveNumber(x, entry + ".size"));
+        if (json_object* x = Reader::Get(item, "bold")) src.bold = r.Bool(x, entry + ".bold");
+        if (json_object* x = Reader::Get(item, "italic")) src.italic = r.Bool(x, entry + ".italic");
+        if (json_object* x = Reader::Get(item, "first"))
+            src.first = std::uint32_t(r.Int(x, entry + ".first", 0, 0xFFFF));
+        if (json_object* x = Reader::Get(item, "last")) src.last = std::uint32_t(r.Int(x, entry + ".last", 0, 0xFFFF));
+        if (src.last < src.first) r.Fail(entry, "\"last\" is below \"first\"");
+        if (json_object* x = Reader::Get(item, "antialias")) src.antialias = r.Bool(x, entry + ".antialias");
+        if (json_object* x = Reader::Get(item, "sdf_spread"))
+            src.sdfSpread = std::int32_t(r.Int(x, entry + ".sdf_spread", 0, 32));
+        if (json_object* x = Reader::Get(item, "scale_x")) src.scaleX = float(r.PositiveNumber(x, entry + ".scale_x"));
+        if (json_object* x = Reader::Get(item, "scale_y")) src.scaleY = float(r.PositiveNumber(x, entry + ".scale_y"));
+        if (json_object* x = Reader::Get(item, "ascender_offset"))
+            src.ascenderOffset = std::int32_t(r.Int(x, entry + ".ascender_offset", -1000, 1000));
+        const std::string path = r.Resolve(src.file);
+        if (r.IsFolder(src.file)) r.Fail(entry, "file \"" + src.file + "\" is a folder");
+        FontDesc font;
+        TexturePageDesc page;
+        TexturePageEntryDesc pageEntry;
+        std::string error;
+        if (!Font_Rasterise(src, path, font, page, pageEntry, error)) r.Fail(entry, error);
+        font.pageEntry = std::int32_t(entries.size());
+        fonts.push_back(std::move(font));
+        pages.push_back(std::move(page));
+        entries.push_back(pageEntry);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Paths and timelines
 
 void ReadPaths(const Reader& r, json_object* v, std::vector<PathDesc>& out) {
@@ -1050,7 +1102,7 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
         r.Keys(root, "description",
                {"header", "options", "languages", "code_manifest", "scripts", "global_scripts", "game_end_scripts",
                 "features", "texture_pages", "texture_entries", "texture_groups", "embedded_images", "tilesets",
-                "extensions", "objects", "rooms", "paths", "timelines"});
+                "fonts", "extensions", "objects", "rooms", "paths", "timelines"});
         json_object* header = Reader::Get(root, "header");
         if (!header) r.Fail("description", "has no \"header\"");
         ReadHeader(r, header, out.header);
@@ -1095,6 +1147,10 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
         if (json_object* v = Reader::Get(root, "tilesets")) {
             out.hasTilesets = true;
             ReadTilesets(r, v, out.texturePages.size(), out.textureEntries.size(), out.tilesets);
+        }
+        if (json_object* v = Reader::Get(root, "fonts")) {
+            out.hasFonts = true;
+            ReadFonts(r, v, out.fonts, out.fontPages, out.fontPageEntries);
         }
         if (json_object* v = Reader::Get(root, "extensions")) {
             out.hasExtensions = true;
@@ -1167,10 +1223,26 @@ std::vector<std::uint8_t> Project_Build(const Project& p) {
     // The groups come before the pages (the page reader hands them their texture ids), the
     // embedded images after them.
     PageEntryPlaces entries;
-    if (!p.texturePages.empty() || !p.textureEntries.empty())
-        entries = WriteTexturePageEntries(writer, p.textureEntries);
+    // Font pages and their entries follow the project's own.
+    std::vector<TexturePageDesc> pages = p.texturePages;
+    std::vector<TexturePageEntryDesc> pageEntries = p.textureEntries;
+    for (std::size_t i = 0; i < p.fontPageEntries.size(); ++i) {
+        pageEntries.push_back(p.fontPageEntries[i]);
+        pageEntries.back().fields[10] = std::int16_t(pages.size() + i);
+    }
+    pages.insert(pages.end(), p.fontPages.begin(), p.fontPages.end());
+    if (!pages.empty() || !pageEntries.empty()) entries = WriteTexturePageEntries(writer, pageEntries);
     if (p.hasTextureGroups) WriteTextureGroups(writer, p.textureGroups);
-    if (!p.texturePages.empty()) WriteTexturePages(writer, p.texturePages);
+    if (!pages.empty()) WriteTexturePages(writer, pages);
+    if (p.hasFonts) {
+        std::vector<FontDesc> fonts = p.fonts;
+        for (FontDesc& font : fonts)
+            if (font.pageEntry >= 0) font.pageEntry += std::int32_t(p.textureEntries.size());
+        WriteFonts(writer, fonts, p.header.version, entries);
+        // Distance-field glyphs need the shaders that draw them.
+        if (std::any_of(fonts.begin(), fonts.end(), [](const FontDesc& f) { return f.spread > 0; }))
+            WriteShaders(writer, Font_DistanceFieldShaders());
+    }
     if (p.hasEmbeddedImages) WriteEmbeddedImages(writer, p.embeddedImages, entries);
     if (p.hasTilesets) WriteTilesets(writer, p.tilesets, &entries);
     if (p.hasFeatures) WriteFeatures(writer, p.features);

@@ -29,6 +29,9 @@
 //                  "tile_width": 16, "tile_height": 16, "columns": 4, "tile_count": 8,
 //                  "frame_count": 2, "frame_length_us": 125000, "sprite": -1,
 //                  "tiles": [0, 0, 1, 2, ...] }],   // tile_count x frame_count ids; absent: none
+//   "fonts": [{ "name": "fnt_body", "file": "DejaVuSans.ttf", "size": 12, "bold": false, "italic": false,
+//               "first": 32, "last": 127, "antialias": true, "sdf_spread": 0, "scale_x": 1, "scale_y": 1,
+//               "ascender_offset": 0 }],   // glyphs rasterised with FreeType onto a page of their own
 //   "extensions": [{ "name": "shellnudge_ext", "version": "1.0.0", "label": "", "extra": "",
 //                    "files": [{ "file": "shellnudge_ext.dll", "kind": 1, "init": "", "final": "",
 //                                "functions": [{ "name": "shellnudge_raw", "external": "shellnudge_raw",
@@ -95,6 +98,11 @@ struct Project {
     std::vector<TextureGroupDesc> textureGroups;
     bool hasEmbeddedImages = false;
     std::vector<EmbeddedImageDesc> embeddedImages;
+    // Fonts, each with the page its glyphs were rasterised onto and that page's entry.
+    bool hasFonts = false;
+    std::vector<FontDesc> fonts;
+    std::vector<TexturePageDesc> fontPages;
+    std::vector<TexturePageEntryDesc> fontPageEntries;
     bool hasExtensions = false;
     std::vector<std::optional<ExtensionPackageDesc>> extensions;
     bool hasRooms = false;

@@ -1,0 +1,42 @@
+-- The scene of bench_text in LOVE: DejaVu Sans at 16 pixels, 250 paragraphs wrapped at 300 pixels
+-- to four lines each (1,000 lines) a frame, cleared and presented; then the width of a
+-- 100-character string. Prints "text ms_per_frame" and "width ns_per_call".
+local W, H = 1280, 720
+local paragraph = "Read chapter four of the biology book, answer the questions on page 81 and bring the " ..
+                  "lab notes by Friday morning."
+local hundred = "Assignment 7: write a two-page essay on the causes of the first world war, due next " ..
+                "Monday at nine."
+local font
+local warmup, measured = 5, 60
+
+local function frame()
+    love.graphics.clear(32 / 255, 32 / 255, 32 / 255, 1)
+    for i = 0, 249 do
+        love.graphics.printf(paragraph, (i % 4) * 320, (math.floor(i / 4) * 11) % (H - 80), 300, "left")
+    end
+    love.graphics.present()
+end
+
+function love.run()
+    -- LOVE reads only its own folders: the font file comes in through Lua's io.
+    local file = assert(io.open("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "rb"))
+    local bytes = file:read("*a")
+    file:close()
+    font = love.graphics.newFont(love.filesystem.newFileData(bytes, "DejaVuSans.ttf"), 16)
+    love.graphics.setFont(font)
+    local _, lines = font:getWrap(paragraph, 300)
+    for _ = 1, warmup do frame() end
+    local t0 = love.timer.getTime()
+    for _ = 1, measured do frame() end
+    local t1 = love.timer.getTime()
+    local stats = love.graphics.getStats()
+    io.write(string.format("text lines=%d %.3f ms_per_frame drawcalls=%d\n", #lines * 250,
+                           (t1 - t0) * 1000 / measured, stats.drawcalls))
+    local n, w = 200000, 0
+    t0 = love.timer.getTime()
+    for _ = 1, n do w = font:getWidth(hundred) end
+    t1 = love.timer.getTime()
+    io.write(string.format("width=%d %.1f ns_per_call\n", w, (t1 - t0) * 1e9 / n))
+    io.flush()
+    return function() return 0 end
+end

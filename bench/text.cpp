@@ -1,0 +1,91 @@
+// Text: 1,000 lines of wrapped text a frame in an outline font (250 paragraphs wrapped to four
+// lines each), drawn, presented and finished: time per frame, draw calls and glyphs rendered into
+// the glyph cache in a steady frame (target 0); and string_width of a 100-character string.
+// bench/love/text draws and measures the same in LOVE (see README).
+#include "Files/Font/Font_Class.h"
+#include "Files/Font/Font_Main.h"
+#include "Files/Graphics/FramePresent.h"
+#include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/Graphics_Text.h"
+#include "Files/Graphics/VertexBuilder.h"
+#include "Files/Graphics/ViewSetup.h"
+#include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/Graphics_API/OpenGL/GL_Device.h"
+#include "Files/Graphics_API/OpenGL/GL_Draw.h"
+#include "Files/Graphics_API/OpenGL/GL_Functions.h"
+#include "Files/Run/Run_SharedBlock.h"
+#include "Files/Runner/GameHeader.h"
+#include "Files/Sprite/Sprite_Services.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+constexpr int kW = 1280, kH = 720;
+// About 100 characters: four lines at the wrap width of 300 pixels.
+const char* const kParagraph = "Read chapter four of the biology book, answer the questions on page 81 and bring the "
+                               "lab notes by Friday morning.";
+const char* const kHundred = "Assignment 7: write a two-page essay on the causes of the first world war, due next "
+                             "Monday at nine.";
+
+struct Scene {
+    int font = -1;
+    bool ready = false;
+    void Open() {
+        if (ready) return;
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        *g_RunnerBlock = SharedRunnerBlock_Default();
+        g_GameHeader.optionFlags = 0;
+        Window_Create(kW, kH);
+        GR_D3D_Init(Window_GetHandle(), kW, kH, 0);
+        Font_Init();
+        font = Font_AddTTF("DejaVuSans", 12, false, false, 32, 127); // 16 pixels at 96 dpi
+        Font_SetCurrent(font);
+        ready = true;
+    }
+    void Frame(bool finish) {
+        GR_BeginFrame();
+        GR_SetViewport(0, 0, kW, kH);
+        GR_SetupView(0, 0, kW, kH, 0);
+        GR_D3D_Clear(0xFF202020u, 1.0f, 0, 7);
+        Draw_SetColour(0xFFFFFF);
+        for (int i = 0; i < 250; ++i)
+            Text_DrawString(float((i % 4) * 320), float((i / 4) * 11 % (kH - 80)), kParagraph, -1, 300);
+        GR_EndFrame(true);
+        if (finish) g_GL.Finish();
+    }
+};
+Scene s_scene;
+
+void WrappedText1000Lines(benchmark::State& state) {
+    s_scene.Open();
+    const bool finish = state.range(0) != 0;
+    TextLines lines;
+    Text_SplitLines(kParagraph, 300, lines);
+    for (int i = 0; i < 3; ++i) s_scene.Frame(true); // the glyphs reach the cache
+    const std::int64_t draws = g_GLDrawStats.draws, rendered = GlyphCache::s_rendered, quads = g_TextGlyphQuads;
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        s_scene.Frame(finish);
+        ++frames;
+    }
+    state.counters["lines_per_frame"] = double(lines.lines.size() * 250);
+    state.counters["draws_per_frame"] = double(g_GLDrawStats.draws - draws) / double(frames);
+    state.counters["glyphs_rendered_per_frame"] = double(GlyphCache::s_rendered - rendered) / double(frames);
+    state.counters["glyph_quads_per_frame"] = double(g_TextGlyphQuads - quads) / double(frames);
+}
+BENCHMARK(WrappedText1000Lines)->Arg(1)->Arg(0)->ArgName("finish")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void StringWidth100(benchmark::State& state) {
+    s_scene.Open();
+    int width = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(width = Text_GetWidth(kHundred, -1));
+    state.counters["width"] = width;
+    state.counters["characters"] = double(std::string(kHundred).size());
+}
+BENCHMARK(StringWidth100)->Unit(benchmark::kNanosecond);
+} // namespace
+
+BENCHMARK_MAIN();
