@@ -19,19 +19,3 @@ QF_LEAST const char* Skeleton_LastError() {
     return "";
 }
 QF_LEAST void Font_InitSDFShaders() {}
-// Precise tests are not built: the per-pixel stage agrees with the box stages that ran before it.
-QF_LEAST bool Sprite_CollideSprite(const SpriteMaskPlacement&, const SpriteMaskPlacement&, bool) {
-    return true;
-}
-QF_LEAST bool Sprite_CollideRectangle(const SpriteMaskPlacement&, float, float, float, float, bool) {
-    return true;
-}
-QF_LEAST bool Sprite_CollideEllipse(const SpriteMaskPlacement&, float, float, float, float) {
-    return true;
-}
-QF_LEAST bool Sprite_CollideLine(const SpriteMaskPlacement&, float, float, float, float, bool) {
-    return true;
-}
-QF_LEAST bool Sprite_CollidePoint(const SpriteMaskPlacement&, float, float, bool) {
-    return true;
-}
