@@ -6,6 +6,7 @@
 
 #include "Files/Function/Function_Instance.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
 #include "Platform/Least.h"
 
 QF_LEAST void Room_ResetGlobals() {}
@@ -26,7 +27,10 @@ QF_LEAST void Runner_InitOsInfo() {}
 QF_LEAST void Function_Game_Register() {
     Function_Instance_Register();
 }
-QF_LEAST void Resource_Register() {}
+// The resource registrar is not built yet: only the sprite family is registered.
+QF_LEAST void Resource_Register() {
+    Function_SpriteResource_Register();
+}
 QF_LEAST void TimeSource_Register() {}
 QF_LEAST const char* TimeLine_GetName(int) {
     return "<undefined>";

@@ -75,3 +75,7 @@ bool Sprite_CollideRectangle(const SpriteMaskPlacement& m, float x1, float y1, f
 bool Sprite_CollideEllipse(const SpriteMaskPlacement& m, float x1, float y1, float x2, float y2);
 bool Sprite_CollideLine(const SpriteMaskPlacement& m, float x1, float y1, float x2, float y2, bool compat);
 bool Sprite_CollidePoint(const SpriteMaskPlacement& m, float px, float py, bool compat);
+
+// The built-ins over sprites as resources (sprite_exists .. sprite_get_tpe), for the resource
+// registrar to add at its place.
+void Function_SpriteResource_Register();
