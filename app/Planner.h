@@ -253,10 +253,11 @@ enum Room : int {
 // The built-ins the code names (resolved at load; the program refuses to start without one).
 #define APP_BUILTINS(X)                                                                                                \
     X(variable_global_exists)                                                                                          \
-    X(http_set_request_crossorigin) X(randomize) X(ds_list_create) X(ds_list_write) X(ds_list_add) X(                  \
-        ds_list_replace) X(ds_list_destroy) X(ds_list_clear) X(ds_list_size) X(ds_list_find_value) X(ds_list_delete)   \
-        X(instance_create_layer) X(date_current_datetime) X(date_get_year) X(date_get_month) X(date_get_day) X(        \
-            date_get_hour) X(date_get_minute) X(date_get_second) X(date_create_datetime) X(date_get_second_of_year)    \
+    X(http_set_request_crossorigin)                                                                                    \
+    X(randomize) X(ds_list_create) X(ds_list_write) X(ds_list_add) X(ds_list_replace) X(ds_list_destroy) X(            \
+        ds_list_clear) X(ds_list_size) X(ds_list_find_value) X(ds_list_delete) X(instance_create_layer)                \
+        X(date_current_datetime) X(date_get_year) X(date_get_month) X(date_get_day) X(date_get_hour) X(                \
+            date_get_minute) X(date_get_second) X(date_create_datetime) X(date_get_second_of_year)                     \
             X(date_set_timezone) X(date_inc_day) X(ceil) X(random) X(random_range) X(string) X(real) X(array_copy) X(  \
                 instance_destroy) X(instance_exists) X(environment_get_variable) X(http_post_string) X(http_get_file)  \
                 X(file_text_open_read) X(file_text_open_write) X(file_text_open_append) X(file_text_write_string)      \
@@ -277,7 +278,7 @@ enum Room : int {
                                                             X(instance_deactivate_object) X(instance_activate_object)  \
                                                                 X(floor) X(clamp) X(ds_list_read) X(ds_exists)         \
                                                                     X(is_string) X(is_struct) X(ds_grid_destroy)       \
-                                                                        X(instance_number) X(game_end)
+                                                                        X(instance_number) X(game_end) X(ds_map_add)
 
 namespace bi {
 #define APP_DECLARE_BUILTIN(n) extern qf::Builtin<> n;
@@ -305,9 +306,9 @@ private:
 };
 #define APP_PENDING_BUILTINS(X)                                                                                        \
     X(make_color_hsv)                                                                                                  \
-    X(room_get_name) X(sprite_create_from_surface) X(surface_create) X(surface_free) X(surface_exists)                 \
-        X(draw_set_circle_precision) X(layer_background_sprite) X(layer_background_get_id) X(layer_get_id)             \
-            X(string_width) X(color_get_hue)
+    X(room_get_name)                                                                                                   \
+    X(sprite_create_from_surface) X(surface_create) X(surface_free) X(surface_exists) X(draw_set_circle_precision)     \
+        X(layer_background_sprite) X(layer_background_get_id) X(layer_get_id) X(string_width) X(color_get_hue)
 namespace bi {
 #define APP_DECLARE_PENDING(n) extern const Pending n;
 APP_PENDING_BUILTINS(APP_DECLARE_PENDING)
@@ -315,68 +316,67 @@ APP_PENDING_BUILTINS(APP_DECLARE_PENDING)
 } // namespace bi
 
 // The variables the code names: globals, instance fields and built-in variables alike.
-#define APP_VARS(X)                                                                                                                                                     \
-    X(slash)                                                                                                                                                            \
-    X(not_a_browser) X(not_a_virtual_keyboard) X(file_get_object) X(os_name) X(client_id) X(blank_ds_list_string) X(                                                    \
-        one_blank_entry_ds_list_string) X(one_false_entry_ds_list_string) X(u60_zeros) X(u60_ones) X(version) X(version_changes) X(update_server_file)                  \
-        X(show_update_result) X(pending_teachers) X(ban_uploads) X(download_account_url) X(files_outdated_on_server) X(                                                 \
-            sync_id) X(sync_first_time) X(accounts) X(loaded_student_from_teacher) X(loaded_teacher_username)                                                           \
-            X(list_of_files) X(list_of_files_matching_search) X(list_of_files_matching_search_index) X(calendar_files) X(                                               \
-                student_wizard) X(student_wizard_text) X(font_size) X(fonts) X(font_main)                                                                               \
-                X(font_main_bold) X(font_button) X(font_button_bold) X(calendar_course_selector_show) X(x_start) X(gap) X(items_max) X(                                 \
-                    items_max_click) X(show_day_selection_time) X(angle) X(angle_increment) X(out_of_window) X(get_screenshot) X(screenshot)                            \
-                    X(screenshot_room) X(impactful_id) X(neutral_id) X(google_id) X(course_drag) X(today) X(month) X(month_3) X(weekday) X(                             \
-                        weekday_3) X(weekday_letter) X(primary) X(primary_inverse) X(accent_saturation) X(accent_value) X(accent) X(blue)                               \
-                        X(dark_mode) X(school_start_time_default) X(school_end_time_default) X(min_time_slot) X(                                                        \
-                            breaks) X(weekday_off_default) X(days_to_get_back_on_track_default) X(skew_year) X(skew_course) X(skew_week)                                \
-                            X(skew_h) X(skew_sensitivity_year) X(skew_sensitivity_course) X(skew_sensitivity_week) X(                                                   \
-                                only_due_dates_in_day_view) X(message_to_get_back_on_track) X(terminology_course) X(default_time_weight) X(default_mark_weight)         \
-                                X(default_tiers) X(gamify) X(grade_ranges) X(permissions_default) X(permissions) X(year_display_type) X(                                \
-                                    show_year_courses) X(day_display_type) X(event_height_max) X(event_height_min) X(height_mid) X(text_in_corner)                      \
-                                    X(clipboard_text) X(upload_array) X(view_date) X(today_last) X(list_of_tasks_to_get_back_on_track) X(                               \
-                                        list_of_tasks_to_get_back_on_track_first_time) X(list_of_tasks_to_get_back_on_track_ids) X(course_id)                           \
-                                        X(course_file) X(window_color) X(window_title) X(earliest_course_date) X(                                                       \
-                                            latest_course_date) X(scale_x) X(scale_y) X(load_course_from_temporary)                                                     \
-                                            X(new_course) X(is_in_library) X(course_event_expand) X(days) X(                                                            \
-                                                view_room) X(list_of_downloads) X(list_of_downloads_login) X(downloaded_fully) X(download_partials)                     \
-                                                X(max_downloads) X(update_id) X(course_name) X(course_description) X(course_start) X(                                   \
-                                                    course_end) X(course_color) X(course_weekdays) X(course_start_time) X(course_end_time) X(days_to_get_back_on_track) \
-                                                    X(course_assignments_per_day) X(schedule_type) X(schedule_advanced_data) X(                                         \
-                                                        loaded_assignment_generator) X(keyboard_visible) X(list_of_courses_in_order) X(ban_create_new_event)            \
-                                                        X(course_content) X(notification_text) X(url_link) X(                                                           \
-                                                            login_wait_identity) X(calendar_types) X(calendar_event)                                                    \
-                                                            X(time_free_array) X(file) X(uninitiated) X(order) X(                                                       \
-                                                                color) X(bars_only) X(event_height_bar)                                                                 \
-                                                                X(event_height_original) X(event_height) X(name) X(unique_id) X(                                        \
-                                                                    google) X(show) X(share) X(course_ai_dates) X(course_ai_percents)                                   \
-                                                                    X(course_ai_percents_time) X(start_times) X(                                                        \
-                                                                        end_times) X(time_free_array_skew) X(username) X(password) X(courses)                           \
-                                                                        X(files) X(path) X(text) X(w) X(h) X(font) X(color_background) X(                               \
-                                                                            pressed) X(disabled) X(text_actual) X(text_initial) X(type) X(maximum_characters) X(active) \
-                                                                            X(update) X(readonly) X(color_accent) X(                                                    \
-                                                                                color_text) X(active_event) X(refresh) X(surface_scrollable_id)                         \
-                                                                                X(selection) X(selection_was) X(list) X(                                                \
-                                                                                    course_server_name_for_increment) X(library_download)                               \
-                                                                                    X(raw_content) X(ds_grid_library) X(title) X(                                       \
-                                                                                        id_text) X(button_0) X(button_1) X(mode)                                        \
-                                                                                        X(radius) X(h_offset) X(login_index) X(teacher_login_username) X(               \
-                                                                                            teacher_login_password) X(image)                                            \
-                                                                                            X(surface_to_save) X(center_x) X(center_y) X(                               \
-                                                                                                save_loading) X(username_hold_for_google)                               \
-                                                                                                X(username_id) X(password_id) X(                                        \
-                                                                                                    password_info_id) X(login_id)                                       \
-                                                                                                    X(new_id) X(forgot_id) X(                                           \
-                                                                                                        first_name_id) X(last_name_id) X(password_repeat_id)            \
-                                                                                                        X(create_id) X(login_instead_id) X(                             \
-                                                                                                            finish_id) X(scrollbar_id)                                  \
-                                                                                                            X(description) X(dropdown) X(                               \
-                                                                                                                longMessage) X(script)                                  \
-                                                                                                                X(stacktrace) X(                                        \
-                                                                                                                    room) X(async_load)                                 \
-                                                                                                                    X(alarm) X(                                         \
-                                                                                                                        id) X(persistent)                               \
-                                                                                                                        X(object_index)                                 \
-                                                                                                                            X(alpha_highlight)
+#define APP_VARS(X)                                                                                                                                                                   \
+    X(slash)                                                                                                                                                                          \
+    X(not_a_browser)                                                                                                                                                                  \
+    X(not_a_virtual_keyboard) X(file_get_object) X(os_name) X(client_id) X(blank_ds_list_string) X(one_blank_entry_ds_list_string) X(                                                 \
+        one_false_entry_ds_list_string) X(u60_zeros) X(u60_ones) X(version) X(version_changes) X(update_server_file)                                                                  \
+        X(show_update_result) X(pending_teachers) X(ban_uploads) X(download_account_url) X(files_outdated_on_server) X(sync_id) X(                                                    \
+            sync_first_time) X(accounts) X(loaded_student_from_teacher) X(loaded_teacher_username) X(list_of_files) X(list_of_files_matching_search)                                  \
+            X(list_of_files_matching_search_index) X(calendar_files) X(student_wizard) X(student_wizard_text) X(font_size) X(fonts) X(                                                \
+                font_main) X(font_main_bold) X(font_button) X(font_button_bold) X(calendar_course_selector_show) X(x_start) X(gap) X(items_max)                                       \
+                X(items_max_click) X(show_day_selection_time) X(angle) X(angle_increment) X(out_of_window) X(get_screenshot) X(screenshot) X(                                         \
+                    screenshot_room) X(impactful_id) X(neutral_id) X(google_id) X(course_drag) X(today) X(month) X(month_3) X(weekday)                                                \
+                    X(weekday_3) X(weekday_letter) X(primary) X(primary_inverse) X(accent_saturation) X(accent_value) X(accent) X(blue) X(                                            \
+                        dark_mode) X(school_start_time_default) X(school_end_time_default) X(min_time_slot) X(breaks) X(weekday_off_default)                                          \
+                        X(days_to_get_back_on_track_default) X(skew_year) X(skew_course) X(skew_week) X(                                                                              \
+                            skew_h) X(skew_sensitivity_year) X(skew_sensitivity_course) X(skew_sensitivity_week)                                                                      \
+                            X(only_due_dates_in_day_view) X(message_to_get_back_on_track) X(terminology_course) X(default_time_weight) X(default_mark_weight) X(                      \
+                                default_tiers) X(gamify) X(grade_ranges) X(permissions_default) X(permissions) X(year_display_type)                                                   \
+                                X(show_year_courses) X(day_display_type) X(event_height_max) X(event_height_min) X(height_mid) X(text_in_corner) X(                                   \
+                                    clipboard_text) X(upload_array) X(view_date) X(today_last) X(list_of_tasks_to_get_back_on_track) X(list_of_tasks_to_get_back_on_track_first_time) \
+                                    X(list_of_tasks_to_get_back_on_track_ids) X(course_id) X(course_file) X(window_color) X(window_title) X(earliest_course_date) X(                  \
+                                        latest_course_date) X(scale_x) X(scale_y) X(load_course_from_temporary)                                                                       \
+                                        X(new_course) X(is_in_library) X(course_event_expand) X(days) X(                                                                              \
+                                            view_room) X(list_of_downloads) X(list_of_downloads_login) X(downloaded_fully) X(download_partials)                                       \
+                                            X(max_downloads) X(update_id) X(course_name) X(course_description) X(course_start) X(                                                     \
+                                                course_end) X(course_color) X(course_weekdays) X(course_start_time) X(course_end_time) X(days_to_get_back_on_track)                   \
+                                                X(course_assignments_per_day) X(schedule_type) X(schedule_advanced_data) X(                                                           \
+                                                    loaded_assignment_generator) X(keyboard_visible) X(list_of_courses_in_order) X(ban_create_new_event)                              \
+                                                    X(course_content) X(notification_text) X(url_link) X(                                                                             \
+                                                        login_wait_identity) X(calendar_types) X(calendar_event)                                                                      \
+                                                        X(time_free_array) X(file) X(uninitiated) X(order) X(                                                                         \
+                                                            color) X(bars_only) X(event_height_bar)                                                                                   \
+                                                            X(event_height_original) X(event_height) X(name) X(unique_id) X(                                                          \
+                                                                google) X(show) X(share) X(course_ai_dates) X(course_ai_percents)                                                     \
+                                                                X(course_ai_percents_time) X(start_times) X(                                                                          \
+                                                                    end_times) X(time_free_array_skew) X(username) X(password) X(courses)                                             \
+                                                                    X(files) X(path) X(text) X(w) X(h) X(font) X(color_background) X(                                                 \
+                                                                        pressed) X(disabled) X(text_actual) X(text_initial) X(type) X(maximum_characters) X(active)                   \
+                                                                        X(update) X(readonly) X(color_accent) X(                                                                      \
+                                                                            color_text) X(active_event) X(refresh) X(surface_scrollable_id)                                           \
+                                                                            X(selection) X(selection_was) X(list) X(                                                                  \
+                                                                                course_server_name_for_increment) X(library_download)                                                 \
+                                                                                X(raw_content) X(ds_grid_library) X(title) X(                                                         \
+                                                                                    id_text) X(button_0) X(button_1) X(mode)                                                          \
+                                                                                    X(radius) X(h_offset) X(login_index) X(teacher_login_username) X(                                 \
+                                                                                        teacher_login_password) X(image)                                                              \
+                                                                                        X(surface_to_save) X(center_x) X(center_y) X(                                                 \
+                                                                                            save_loading) X(username_hold_for_google)                                                 \
+                                                                                            X(username_id) X(password_id) X(                                                          \
+                                                                                                password_info_id) X(login_id)                                                         \
+                                                                                                X(new_id) X(forgot_id) X(                                                             \
+                                                                                                    first_name_id) X(last_name_id) X(password_repeat_id)                              \
+                                                                                                    X(create_id) X(login_instead_id) X(                                               \
+                                                                                                        finish_id) X(scrollbar_id)                                                    \
+                                                                                                        X(description) X(dropdown) X(                                                 \
+                                                                                                            longMessage) X(script)                                                    \
+                                                                                                            X(stacktrace) X(                                                          \
+                                                                                                                room) X(async_load)                                                   \
+                                                                                                                X(alarm) X(                                                           \
+                                                                                                                    id) X(persistent)                                                 \
+                                                                                                                    X(object_index)                                                   \
+                                                                                                                        X(alpha_highlight)
 
 namespace v {
 #define APP_DECLARE_VAR(n) extern qf::Var n;
@@ -417,6 +417,24 @@ inline V Cat(const V& a) {
 }
 template <class... R> V Cat(const V& a, const V& b, const R&... rest) {
     return Cat(a + b, V(rest)...);
+}
+// A number from outside data: numbers as they are; anything else (undefined, a text) is NaN, with
+// no runtime error, so a damaged reply or file is only a value that compares with nothing.
+inline double Num(const V& value) {
+    switch (value.kind()) {
+        case VALUE_REAL:
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_BOOL:
+            return value.real();
+        default:
+            return __builtin_nan("");
+    }
+}
+// A list id from outside data (a decoded JSON value) that names a live list.
+inline bool IsList(const qf::Ctx& c, const V& value) {
+    const double n = Num(value);
+    return n == n && bi::ds_exists(c, value, 2).truthy();
 }
 inline bool Is(const V& value) {
     return value.truthy();

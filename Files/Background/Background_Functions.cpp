@@ -11,6 +11,7 @@
 
 #include <string>
 
+namespace tileset_builtins {
 namespace {
 
 // A tileset argument: an index, or a tileset ref's index.
@@ -76,8 +77,10 @@ QF_BUILTIN(F_TilesetGetName) {
 }
 
 } // namespace
+} // namespace tileset_builtins
 
 void Function_Tileset_Register() {
+    using namespace tileset_builtins;
     Function_Add("tileset_get_info", &F_TilesetGetInfo, 1, false);
     Function_Add("tileset_get_name", &F_TilesetGetName, 1, false);
 }

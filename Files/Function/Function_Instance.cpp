@@ -702,6 +702,5 @@ void Function_Instance_Register() {
     Function_Add("instance_activate_region", &F_InstanceActivateRegion, 5, false);
     Function_Add("position_change", &F_PositionChange, 4, false);
     Function_Add("position_destroy", &F_PositionDestroy, 2, false);
-    Function_RoomCommand_Register();
     Function_Motion_Register();
 }

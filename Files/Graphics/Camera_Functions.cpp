@@ -12,6 +12,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Room.h"
 
+namespace camera_builtins {
 namespace {
 
 // The preset of every camera built-in, and its argument count check.
@@ -277,6 +278,7 @@ QF_BUILTIN(F_ViewGetSurfaceId) {
 }
 
 } // namespace
+} // namespace camera_builtins
 
 void View_InitDefaultCamera() {
     g_DefaultCameraId = g_CameraManager.CreateCamera()->id;
@@ -292,6 +294,7 @@ void Camera_RebuildView(int camera) {
 }
 
 void Camera_Register(CCameraManager*) {
+    using namespace camera_builtins;
     struct Row {
         const char* name;
         BuiltinFunction function;

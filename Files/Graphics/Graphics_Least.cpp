@@ -27,3 +27,7 @@ QF_LEAST bool GR_ActiveCameraIsPlain2D() {
 QF_LEAST void EffectsManager_Init() {}
 QF_LEAST void EffectsManager_Clear() {}
 QF_LEAST void Effects_RoomHook(CRoom*, const char*) {}
+// No application surface is made yet: the id says so.
+QF_LEAST int AppSurface_GetId() {
+    return static_cast<int>(0xFEEEDEADu);
+}

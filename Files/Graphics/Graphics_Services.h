@@ -42,6 +42,8 @@ void EmbeddedImages_Install();
 void AppSurface_FitRoom();
 // The application surface's scale on the back buffer (1, 1 until the surface exists).
 void AppSurface_GetScale(float* x, float* y);
+// The application surface's surface id (application_surface); 0xFEEEDEAD while there is none.
+int AppSurface_GetId();
 // Registers a texture page with its image blob; answers the texture id, or -1.
 int GR_Texture_AddPage(const std::uint8_t* blob, std::uint32_t length, bool mayDownscale);
 // After the chunk walk: the fallback texture.

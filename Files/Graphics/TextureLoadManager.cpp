@@ -19,6 +19,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Networking/Network_Services.h"
 #include "Files/Run/Async_DsMap.h"
+#include "Platform/Clock.h"
 #include "Platform/JobManager.h"
 #include "Platform/MemoryManager.h"
 
@@ -62,6 +63,9 @@ enum : int {
 };
 
 std::atomic<std::int32_t> s_spriteRequestIds{0};
+
+// The main thread's time for page steps in one frame.
+constexpr std::int64_t kFrameShareMicros = 1000;
 
 // Counters hand out ids from 0 and start again at 0 instead of turning negative.
 int NextId(std::int32_t& counter) {
@@ -194,10 +198,14 @@ void TextureLoadManager::DiscardPageRequest(TexturePageRequest* request) {
 }
 
 void TextureLoadManager::Update() {
-    // 1. Page requests, one step each; finished ones leave.
+    // 1. Page requests, one step each; finished ones leave. Steps that make textures cost the main
+    // thread an upload each: once a frame's share is spent, the other requests step next frame
+    // (a burst of pages finishing their decodes together would otherwise land in one frame).
     Lock();
+    const std::int64_t start = Platform_TimeMicros();
     for (std::size_t i = 0; i < m_pages.size();) {
         TexturePageRequest* r = m_pages[i];
+        if (Platform_TimeMicros() - start > kFrameShareMicros) break;
         ProcessPageRequest(r, true);
         if (r->state == kPageFinished) {
             m_pages.erase(m_pages.begin() + std::ptrdiff_t(i));

@@ -87,12 +87,32 @@ bool RunDecode(JpegDecode* d, const std::uint8_t* data, std::uint32_t length, in
     SetSource(&d->info, &d->source, data, length);
     if (!ReadHeader(&d->info)) return false;
     if (int(d->info.image_width) > kImageMaxSide || int(d->info.image_height) > kImageMaxSide) return false;
+#ifdef JCS_EXTENSIONS
+    // Grey and colour images: the library writes red, green, blue and an opaque alpha straight into
+    // the pixel rows, the same pixels the conversion below makes, without a second pass.
+    const bool direct = d->info.jpeg_color_space == JCS_GRAYSCALE || d->info.jpeg_color_space == JCS_YCbCr ||
+                        d->info.jpeg_color_space == JCS_RGB;
+    if (direct) d->info.out_color_space = JCS_EXT_RGBA;
+#else
+    const bool direct = false;
+#endif
     if (!jpeg_start_decompress(&d->info)) return false;
     const int w = int(d->info.output_width), h = int(d->info.output_height), n = d->info.output_components;
     if (w <= 0 || h <= 0 || (n != 1 && n != 3 && n != 4)) return false;
-    d->row = static_cast<std::uint8_t*>(Mem_AllocNoThrow(std::uint64_t(w) * n));
     d->pixels = static_cast<std::uint8_t*>(Mem_AllocNoThrow(std::uint64_t(w) * std::uint64_t(h) * 4));
-    if (!d->row || !d->pixels) return false;
+    if (!d->pixels) return false;
+    if (direct) {
+        while (d->info.output_scanline < d->info.output_height) {
+            JSAMPROW rows[1] = {d->pixels + std::size_t(d->info.output_scanline) * w * 4};
+            if (jpeg_read_scanlines(&d->info, rows, 1) != 1) return false;
+        }
+        jpeg_finish_decompress(&d->info);
+        *width = w;
+        *height = h;
+        return true;
+    }
+    d->row = static_cast<std::uint8_t*>(Mem_AllocNoThrow(std::uint64_t(w) * n));
+    if (!d->row) return false;
     while (d->info.output_scanline < d->info.output_height) {
         const int y = int(d->info.output_scanline);
         JSAMPROW rows[1] = {d->row};

@@ -325,7 +325,7 @@ bool LoadSave_ReadBundleFileAsync(const char* name, LoadSaveReadCallback callbac
     std::string path;
     LoadSave_ResolveBundle(path, name);
     auto* job = new BundleReadJob{path, callback, userData};
-    if (g_JobManager->AddJob(&LoadSave_BundleReadJob, job, 0, nullptr, 0, false) < 0) {
+    if (g_JobManager->AddJob(&LoadSave_BundleReadJob, job, -1, nullptr, 0, false) < 0) {
         delete job;
         return false;
     }

@@ -23,10 +23,6 @@ QF_LEAST int TimeLine_PrepareAll() {
     return 1;
 }
 QF_LEAST void Runner_InitOsInfo() {}
-// Of the game registrar only the instance built-ins are built so far.
-QF_LEAST void Function_Game_Register() {
-    Function_Instance_Register();
-}
 // The resource registrar is not built yet: only the sprite family is registered.
 QF_LEAST void Resource_Register() {
     Function_SpriteResource_Register();

@@ -2,11 +2,24 @@
 // by slot. The per-instance ones come first, in their fixed order (their index is their slot);
 // the global ones follow. Each getter writes its value into the preset out value; each setter
 // reads its value as a number unless it says otherwise.
+//
+// Sections:
+//   Per-instance variables  position, motion, flags, sprite and image, paths, layers
+//   Global variables        room, game, folders, views, mouse and keyboard, captions, clock, errors
 #include "Files/Code/Console.h"
 #include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/ObjectKinds.h"
 #include "Files/Code/RValue.h"
+#include "Files/Code/String.h"
+#include "Files/Function/Function_Date.h"
+#include "Files/Function/Zandor_Functions.h"
+#include "Files/Graphics/Graphics_Services.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/Runner/DataFile_Links.h"
+#include "Files/Runner/GameHeader.h"
+#include "Platform/MemoryManager.h"
+#include "Win32/QuillfenM.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/Object/EventNumbers.h"
@@ -26,6 +39,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -404,8 +418,44 @@ void Variable_BuiltIn_AddInstanceVars() {
 // ---------------------------------------------------------------------------------------------
 // Global variables
 
-std::int32_t s_score = 0, s_lives = 0;
-double s_health = 0;
+// What only these variables keep.
+std::int32_t s_transitionKind = 0;
+std::int32_t s_errorOccurred = 0;
+StringPayload* s_errorLast = nullptr;
+std::int64_t s_fontTexturePageSize = 0;
+
+bool Text(RValue* out, const char* text) {
+    out->Release();
+    out->InitUndefined();
+    out->SetString(text ? text : "");
+    return true;
+}
+// A folder as scripts see it: always ending in a separator.
+bool DirectoryText(RValue* out, const std::string& path) {
+    std::string text = path;
+    if (text.empty() || (text.back() != '/' && text.back() != '\\')) text += '\\';
+    return Text(out, text.c_str());
+}
+// A caption or error text: a shared string record, read as a copy.
+bool GetRecord(StringPayload* record, RValue* out) {
+    return Text(out, record ? record->TextOrEmpty() : "");
+}
+void SetRecord(StringPayload*& record, RValue* v) {
+    StringPayload* fresh = nullptr;
+    if (v->Kind() == VALUE_STRING && v->pString) {
+        fresh = v->pString;
+        fresh->Retain();
+    } else {
+        // Any other value is kept as its text.
+        const std::string text = v->Kind() == VALUE_UNDEFINED ? std::string() : std::to_string(v->AsReal());
+        fresh = StringPayload::CreateCopy(text.c_str(), text.size());
+    }
+    if (record) StringPayload::Release(record);
+    record = fresh;
+}
+std::tm* Now() {
+    return Date_GetCurrentTm();
+}
 
 bool GetRoom(CInstance*, int, RValue* out) {
     return Ref(out, kRefRoom, g_RunRoomIndex);
@@ -439,15 +489,80 @@ bool GetInstanceId(CInstance*, int index, RValue* out) {
     return Ref(out, kRefInstance, i ? i->id : -4);
 }
 bool SetLives(CInstance*, int, RValue* v) {
-    const std::int32_t old = s_lives;
-    s_lives = static_cast<std::int32_t>(Rounded(v));
-    if (old > 0 && s_lives < 1) Event_PerformAll(EVENT_OTHER, 6);
+    const double old = g_Lives;
+    g_Lives = Rounded(v);
+    if (old > 0 && g_Lives < 1) Event_PerformAll(EVENT_OTHER, 6);
     return true;
 }
 bool SetHealth(CInstance*, int, RValue* v) {
-    const double old = s_health;
-    s_health = v->AsReal();
-    if (old > 0 && s_health <= 0) Event_PerformAll(EVENT_OTHER, 9);
+    const double old = g_Health;
+    g_Health = v->AsReal();
+    if (old > 0 && g_Health <= 0) Event_PerformAll(EVENT_OTHER, 9);
+    return true;
+}
+bool GetRoomCaption(CInstance*, int, RValue* out) {
+    return Text(out, Run_Room && Run_Room->caption ? Run_Room->caption : "");
+}
+bool SetRoomCaption(CInstance*, int, RValue* v) {
+    if (!Run_Room) return true;
+    if (Run_Room->caption) MemoryManager_Free(Run_Room->caption);
+    Run_Room->caption = v->Kind() == VALUE_STRING ? MemoryManager_StrDup(v->GetStringOrEmpty()) : nullptr;
+    return true;
+}
+bool SetRoomSpeed(CInstance*, int, RValue* v) {
+    if (Rounded(v) <= 0) {
+        Error_Report("Trying to set the room speed to a value <= 0.");
+        return false;
+    }
+    FrameTimer_SetFPS(&g_MainFrameTimer, v->AsReal());
+    return true;
+}
+bool SetTransitionKind(CInstance*, int, RValue* v) {
+    s_transitionKind = static_cast<std::int32_t>(Rounded(v));
+    g_OutputConsole->Output(
+        "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn SV_TransitionKind() .\n");
+    s_transitionKind = 0;
+    return true;
+}
+bool SetKeyboardLastChar(CInstance*, int, RValue* v) {
+    if (v->Kind() == VALUE_STRING) IO_SetLastChar(static_cast<unsigned char>(v->GetStringOrEmpty()[0]));
+    return true;
+}
+bool GetKeyboardLastChar(CInstance*, int, RValue* out) {
+    // The last character typed, encoded in UTF-8.
+    const int raw = IO_GetLastChar();
+    // A character kept as a signed byte reads back as that byte.
+    const std::uint32_t c = raw < 0 ? static_cast<std::uint32_t>(raw) & 0xFF : static_cast<std::uint32_t>(raw);
+    char text[5] = {};
+    if (c < 0x80) {
+        text[0] = char(c);
+    } else if (c < 0x800) {
+        text[0] = char(0xC0 | (c >> 6)), text[1] = char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        text[0] = char(0xE0 | (c >> 12)), text[1] = char(0x80 | ((c >> 6) & 0x3F)), text[2] = char(0x80 | (c & 0x3F));
+    } else {
+        text[0] = char(0xF0 | (c >> 18)), text[1] = char(0x80 | ((c >> 12) & 0x3F));
+        text[2] = char(0x80 | ((c >> 6) & 0x3F)), text[3] = char(0x80 | (c & 0x3F));
+    }
+    return Text(out, text);
+}
+bool SetKeyboardString(CInstance*, int, RValue* v) {
+    if (v->Kind() != VALUE_STRING) {
+        IO_SetKeyboardString("");
+        return true;
+    }
+    // The first 1024 characters (UTF-8 sequences are kept whole).
+    const char* t = v->GetStringOrEmpty();
+    std::size_t bytes = 0;
+    for (int chars = 0; t[bytes] && chars < 1024; ++chars) {
+        ++bytes;
+        while ((static_cast<unsigned char>(t[bytes]) & 0xC0) == 0x80) ++bytes;
+    }
+    IO_SetKeyboardString(std::string(t, bytes).c_str());
+    return true;
+}
+bool SetShow(bool& flag, RValue* v) {
+    flag = Rounded(v) >= 1;
     return true;
 }
 
@@ -495,6 +610,16 @@ bool SetViewVisible(CInstance*, int index, RValue* value) {
     if (CView* v = ViewSlot(index)) v->visible = Rounded(value) >= 1;
     return true;
 }
+bool GetViewSurface(CInstance*, int index, RValue* out) {
+    CView* v = ViewSlot(index);
+    if (!v) return Number(out, -1);
+    return Ref(out, REFTYPE_SURFACE, v->surfaceId);
+}
+bool SetViewSurface(CInstance*, int index, RValue* value) {
+    const std::int32_t surface = Arg_GetRefIndexValidated(value, 0, REFTYPE_SURFACE, nullptr, true, false);
+    if (CView* v = ViewSlot(index)) v->surfaceId = surface;
+    return true;
+}
 bool GetViewCamera(CInstance*, int index, RValue* out) {
     CView* v = ViewSlot(index);
     return Number(out, v ? v->cameraId : 0);
@@ -520,6 +645,22 @@ void Variable_BuiltIn_AddGlobalVars() {
     BuiltinVariable_MarkInstanceCount();
     const Entry globals[] = {
         {"argument_relative", GetZero, nullptr},
+        {"debug_mode", [](CInstance*, int, RValue* out) { return Number(out, g_GameHeader.debuggerOff ? 0 : 1); },
+         nullptr},
+        {"pointer_invalid",
+         [](CInstance*, int, RValue* out) {
+             out->Release();
+             out->InitPtr(reinterpret_cast<void*>(std::intptr_t(-1)));
+             return true;
+         },
+         nullptr},
+        {"pointer_null",
+         [](CInstance*, int, RValue* out) {
+             out->Release();
+             out->InitPtr(nullptr);
+             return true;
+         },
+         nullptr},
         {"undefined", GetUndefined, nullptr},
         {"NaN", [](CInstance*, int, RValue* out) { return Number(out, std::numeric_limits<double>::quiet_NaN()); },
          nullptr},
@@ -528,19 +669,51 @@ void Variable_BuiltIn_AddGlobalVars() {
         {"room", GetRoom, SetRoom},
         {"room_first", [](CInstance*, int, RValue* out) { return Ref(out, kRefRoom, Room_GetFirst()); }, nullptr},
         {"room_last", [](CInstance*, int, RValue* out) { return Ref(out, kRefRoom, Room_GetLast()); }, nullptr},
-        {"score", [](CInstance*, int, RValue* out) { return Number(out, s_score); },
+        {"transition_kind", [](CInstance*, int, RValue* out) { return Number(out, s_transitionKind); },
+         SetTransitionKind},
+        {"transition_steps", GetZero, SetIgnored},
+        {"score", [](CInstance*, int, RValue* out) { return Number(out, g_Score); },
          [](CInstance*, int, RValue* v) {
-             s_score = static_cast<std::int32_t>(Rounded(v));
+             g_Score = Rounded(v);
              return true;
          }},
-        {"lives", [](CInstance*, int, RValue* out) { return Number(out, s_lives); }, SetLives},
-        {"health", [](CInstance*, int, RValue* out) { return Number(out, s_health); }, SetHealth},
+        {"lives", [](CInstance*, int, RValue* out) { return Number(out, g_Lives); }, SetLives},
+        {"health", [](CInstance*, int, RValue* out) { return Number(out, g_Health); }, SetHealth},
+        {"game_id", [](CInstance*, int, RValue* out) { return Number(out, g_GameHeader.gameId); }, nullptr},
+        {"game_display_name",
+         [](CInstance*, int, RValue* out) {
+             return Text(out, g_GameHeader.hasDisplayName ? g_GameHeader.displayName.c_str() : "Made with Quillfen");
+         },
+         nullptr},
+        {"game_project_name", [](CInstance*, int, RValue* out) { return Text(out, g_GameHeader.projectName.c_str()); },
+         nullptr},
+        {"game_save_id", [](CInstance*, int, RValue* out) { return DirectoryText(out, Runner_GetSavePath()); },
+         nullptr},
+        {"working_directory",
+         [](CInstance*, int, RValue* out) {
+             return DirectoryText(out, g_WorkingDirectoryText ? g_WorkingDirectoryText : "");
+         },
+         nullptr},
+        {"temp_directory", GetUndefined, nullptr},
+        {"cache_directory", GetUndefined, nullptr},
+        {"program_directory",
+         [](CInstance*, int, RValue* out) {
+             const std::string exe = Runner_GetExePath();
+             const std::size_t slash = exe.find_last_of("/\\");
+             return DirectoryText(out, slash == std::string::npos ? std::string() : exe.substr(0, slash + 1));
+         },
+         nullptr},
         {"instance_count", GetInstanceCount, nullptr},
         {"instance_id", GetInstanceId, nullptr},
         {"room_width", GetRoomWidth, SetRoomWidth},
         {"room_height", GetRoomHeight, SetRoomHeight},
+        {"room_caption", GetRoomCaption, SetRoomCaption},
+        {"room_speed", [](CInstance*, int, RValue* out) { return Number(out, FrameTimer_GetFPS(&g_MainFrameTimer)); },
+         SetRoomSpeed},
         {"room_persistent", GetRoomPersistent, SetRoomPersistent},
         {"view_enabled", GetViewEnabled, SetViewEnabled},
+        {"view_current", [](CInstance*, int, RValue* out) { return Number(out, Run_Room ? g_ViewCurrent : -1); },
+         nullptr},
         {"view_visible", GetViewVisible, SetViewVisible},
         {"view_xview", GetViewFloat<&CView::viewX>, SetViewFloat<&CView::viewX>},
         {"view_yview", GetViewFloat<&CView::viewY>, SetViewFloat<&CView::viewY>},
@@ -556,19 +729,109 @@ void Variable_BuiltIn_AddGlobalVars() {
         {"view_hspeed", GetViewInt<&CView::speedH>, SetViewInt<&CView::speedH>},
         {"view_vspeed", GetViewInt<&CView::speedV>, SetViewInt<&CView::speedV>},
         {"view_object", GetViewInt<&CView::followObject>, SetViewInt<&CView::followObject>},
+        {"view_surface_id", GetViewSurface, SetViewSurface},
         {"view_camera", GetViewCamera, SetViewInt<&CView::cameraId>},
         {"mouse_x", GetMouseX, nullptr},
         {"mouse_y", GetMouseY, nullptr},
+        {"mouse_button", [](CInstance*, int, RValue* out) { return Number(out, IO_GetMouseButton(0)); },
+         [](CInstance*, int, RValue* v) {
+             IO_SetMouseButton(static_cast<int>(Rounded(v)), 0);
+             return true;
+         }},
+        {"mouse_lastbutton", [](CInstance*, int, RValue* out) { return Number(out, IO_GetLastMouseButton(0)); },
+         [](CInstance*, int, RValue* v) {
+             IO_SetLastMouseButton(static_cast<int>(Rounded(v)), 0);
+             return true;
+         }},
+        {"keyboard_key", [](CInstance*, int, RValue* out) { return Number(out, IO_GetKeyboardKey()); },
+         [](CInstance*, int, RValue* v) {
+             IO_SetKeyboardKey(static_cast<int>(Rounded(v)));
+             return true;
+         }},
+        {"keyboard_lastkey", [](CInstance*, int, RValue* out) { return Number(out, IO_GetLastKey()); },
+         [](CInstance*, int, RValue* v) {
+             IO_SetLastKey(static_cast<int>(Rounded(v)));
+             return true;
+         }},
+        {"keyboard_lastchar", GetKeyboardLastChar, SetKeyboardLastChar},
+        {"keyboard_string", [](CInstance*, int, RValue* out) { return Text(out, IO_GetKeyboardString()); },
+         SetKeyboardString},
+        {"cursor_sprite", [](CInstance*, int, RValue* out) { return Number(out, g_CursorSprite); },
+         [](CInstance*, int, RValue* v) {
+             g_CursorSprite = static_cast<int>(Rounded(v));
+             return true;
+         }},
+        {"show_score", [](CInstance*, int, RValue* out) { return Number(out, g_ShowScore ? 1 : 0); },
+         [](CInstance*, int, RValue* v) {
+             g_ShowScoreAssigned = true;
+             return SetShow(g_ShowScore, v);
+         }},
+        {"show_lives", [](CInstance*, int, RValue* out) { return Number(out, g_ShowLives ? 1 : 0); },
+         [](CInstance*, int, RValue* v) { return SetShow(g_ShowLives, v); }},
+        {"show_health", [](CInstance*, int, RValue* out) { return Number(out, g_ShowHealth ? 1 : 0); },
+         [](CInstance*, int, RValue* v) { return SetShow(g_ShowHealth, v); }},
+        {"caption_score", [](CInstance*, int, RValue* out) { return GetRecord(g_CaptionScore, out); },
+         [](CInstance*, int, RValue* v) {
+             SetRecord(g_CaptionScore, v);
+             return true;
+         }},
+        {"caption_lives", [](CInstance*, int, RValue* out) { return GetRecord(g_CaptionLives, out); },
+         [](CInstance*, int, RValue* v) {
+             SetRecord(g_CaptionLives, v);
+             return true;
+         }},
+        {"caption_health", [](CInstance*, int, RValue* out) { return GetRecord(g_CaptionHealth, out); },
+         [](CInstance*, int, RValue* v) {
+             SetRecord(g_CaptionHealth, v);
+             return true;
+         }},
+        {"fps", [](CInstance*, int, RValue* out) { return Number(out, g_RunFps); }, nullptr},
+        {"fps_real",
+         [](CInstance*, int, RValue* out) {
+             return Number(out, g_RunFrameTimeDelta > 0 ? 1000000.0 / double(g_RunFrameTimeDelta) : 0.0);
+         },
+         nullptr},
         {"current_time",
          [](CInstance*, int, RValue* out) { return Number(out, static_cast<double>(Platform_TimeMicros() / 1000)); },
          nullptr},
+        {"current_year", [](CInstance*, int, RValue* out) { return Number(out, Now()->tm_year + 1900); }, nullptr},
+        {"current_month", [](CInstance*, int, RValue* out) { return Number(out, Now()->tm_mon + 1); }, nullptr},
+        {"current_day", [](CInstance*, int, RValue* out) { return Number(out, Now()->tm_mday); }, nullptr},
+        {"current_weekday", [](CInstance*, int, RValue* out) { return Number(out, Now()->tm_wday); }, nullptr},
+        {"current_hour", [](CInstance*, int, RValue* out) { return Number(out, Now()->tm_hour); }, nullptr},
+        {"current_minute", [](CInstance*, int, RValue* out) { return Number(out, Now()->tm_min); }, nullptr},
+        {"current_second", [](CInstance*, int, RValue* out) { return Number(out, Now()->tm_sec); }, nullptr},
         {"event_type", [](CInstance*, int, RValue* out) { return Number(out, Event_CurrentType); }, nullptr},
         {"event_number", [](CInstance*, int, RValue* out) { return Number(out, Event_CurrentSubtype); }, nullptr},
         {"event_object", [](CInstance*, int, RValue* out) { return Ref(out, kRefObject, Event_CurrentObject); },
          nullptr},
         {"event_action", GetZero, nullptr},
+        {"error_occurred", [](CInstance*, int, RValue* out) { return Number(out, s_errorOccurred); },
+         [](CInstance*, int, RValue* v) {
+             s_errorOccurred = v->AsReal() >= 0.5 ? 1 : 0;
+             return true;
+         }},
+        {"error_last", [](CInstance*, int, RValue* out) { return GetRecord(s_errorLast, out); },
+         [](CInstance*, int, RValue* v) {
+             SetRecord(s_errorLast, v);
+             return true;
+         }},
+        {"application_surface",
+         [](CInstance*, int, RValue* out) { return Ref(out, REFTYPE_SURFACE, AppSurface_GetId()); }, nullptr},
+        {"font_texture_page_size",
+         [](CInstance*, int, RValue* out) {
+             out->Release();
+             out->InitInt64(s_fontTexturePageSize);
+             return true;
+         },
+         [](CInstance*, int, RValue* v) {
+             s_fontTexturePageSize = Arg_GetInt32(v, 0);
+             return true;
+         }},
+        {"audio_bus_main", GetUndefined, nullptr},
     };
     for (const Entry& e : globals) BuiltinVariable_Add(e.name, e.getter, e.setter);
+    Os_RegisterVariables();
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "Files/Room/Layer_Services.h"
 
 void Function_Layer_Register() {
+    Function_LayerCore_Register();
+    Function_LayerBackground_Register();
     Function_Tilemap_Register();
     Function_Tileset_Register();
 }

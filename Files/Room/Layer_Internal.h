@@ -28,3 +28,10 @@ void LayerList_PushElementFront(CLayer* layer, CLayerElement* element);
 void LayerElement_FreeData(CLayerElement* element);
 // The registrars of the layer built-in families, called in order by Function_Layer_Register.
 void Function_Tilemap_Register();
+void Function_LayerCore_Register();
+void Function_LayerBackground_Register();
+// Destroys a layer: its elements removed with their instances destroyed, then the layer itself.
+void Layer_Destroy(CRoom* room, int layerId);
+// The forced draw depth of the layer draw pass (layer_force_draw_depth).
+extern bool g_LayerForceDepth;
+extern float g_LayerForcedDepth;

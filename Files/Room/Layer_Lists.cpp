@@ -2,6 +2,7 @@
 // by depth), each layer's element list (active instance elements lead an ordinary layer), the
 // lookups over them, moving a layer to a new depth (merging dynamic layers), removing elements
 // and layers, and the pending list that keeps screen-space layers between rooms.
+#include "Files/Function/Function_Instance.h"
 #include "Files/Room/Layer_Internal.h"
 
 #include "Files/Code/Console.h"
@@ -405,10 +406,9 @@ void Layer_RemoveElement(CRoom* room, CLayer* layer, CLayerElement* element, boo
         if (ie->instance) {
             RoomInst_SetFlags(ie->instance, 0, kInstanceHasElement | kInstanceExempt);
             RoomInst_SetLayerId(ie->instance, -1);
+            // Destroy and Clean Up run once the instance is off the layer.
+            if (destroyInstance) Command_DestroyInstance(ie->instance);
         }
-        // Destroying the element's instance belongs to the layer built-ins, which are not built;
-        // every caller here keeps the instance.
-        (void)destroyInstance;
     }
     if (unqueue) Layer_PendingElementDestroys.erase(element);
     Layer_ReleaseElementRuntime(room, element);

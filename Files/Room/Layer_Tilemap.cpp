@@ -42,14 +42,14 @@ CLayerTilemapElement* Tilemap_Find(CRoom* room, int elementId) {
 }
 
 namespace {
-std::size_t Tilemap_Cells(const CLayerTilemapElement* t) {
+std::size_t Tilemap_CellCount(const CLayerTilemapElement* t) {
     return t->width > 0 && t->height > 0 ? std::size_t(t->width) * std::size_t(t->height) : 0;
 }
 } // namespace
 
 void Tilemap_OwnStorage(CLayerTilemapElement* t) {
     if (!t || t->tiles || !t->packedTiles) return;
-    const std::size_t cells = Tilemap_Cells(t);
+    const std::size_t cells = Tilemap_CellCount(t);
     if (cells == 0 || cells > 0x7FFFFFFF) return;
     t->tiles = static_cast<std::uint32_t*>(QF_ALLOC(sizeof(std::uint32_t) * cells));
     Layer_DecodeTiles(t->packedTiles, t->packedLength == 0xFFFFFFFF ? SIZE_MAX : t->packedLength, t->tiles,
@@ -77,6 +77,7 @@ void Tilemap_Resize(CLayerTilemapElement* t, int width, int height) {
     t->height = height;
 }
 
+namespace layer_tilemap {
 namespace {
 
 // ---- Shared steps
@@ -100,7 +101,7 @@ CLayerTilemapElement* TilemapArg(RValue* args, const char* notFoundWarning) {
     return t;
 }
 bool HasStorage(const CLayerTilemapElement* t) {
-    return t->tiles && Tilemap_Cells(t) > 0;
+    return t->tiles && Tilemap_CellCount(t) > 0;
 }
 void Unsigned(RValue& result, std::uint32_t word) {
     Result_Number(result, static_cast<double>(word));
@@ -352,7 +353,7 @@ QF_BUILTIN(F_TilemapClear) {
         return;
     }
     const auto word = static_cast<std::uint32_t>(Arg_GetInt32(args, 1));
-    for (std::size_t k = 0, n = Tilemap_Cells(t); k < n; ++k) t->tiles[k] = word;
+    for (std::size_t k = 0, n = Tilemap_CellCount(t); k < n; ++k) t->tiles[k] = word;
 }
 
 // ---- Fields
@@ -504,8 +505,10 @@ QF_BUILTIN(F_DrawTilemap) {
 }
 
 } // namespace
+} // namespace layer_tilemap
 
 void Function_Tilemap_Register() {
+    using namespace layer_tilemap;
     struct Row {
         const char* name;
         BuiltinFunction function;

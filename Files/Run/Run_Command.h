@@ -30,6 +30,3 @@ void Room_SetCurrent(CRoom* room);
 
 void Game_InitState();
 void Game_FreeState();
-
-// room_goto, room_goto_next, room_goto_previous, room_restart, game_end, game_restart.
-void Function_RoomCommand_Register();

@@ -40,17 +40,9 @@ QF_EVENT(ob_login, Create, 0) {
         bi::ds_list_add(
             s, downloads,
             bi::http_get_file(s, Url_AccountFile(identity, "account.info"), folder + V("account_temp.info")));
+        // The default avatar until the screen itself draws pictures.
         V row = qf::NewArray();
-        V picture = V(2); // the default avatar
-        if (Is(At(entry, 0)) && Is(APP_CALL(sc_file_exists, folder + V("profile.png"))) &&
-            bi::surface_create.Available()) {
-            V surface = bi::surface_create(s, 100, 100);
-            V buffer = bi::buffer_load(s, folder + V("profile.png"));
-            bi::buffer_set_surface(s, buffer, surface, 0);
-            bi::buffer_delete(s, buffer);
-            picture = bi::sprite_create_from_surface(s, surface, 0, 0, 100, 100, false, false, 0, 0);
-            bi::surface_free(s, surface);
-        }
+        V picture = V(2);
         qf::SetIndex(row, 0, picture);
         for (int k = 1; k <= 5; ++k) qf::SetIndex(row, k, At(entry, k));
         qf::SetIndex(rows, i, row);

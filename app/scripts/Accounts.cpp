@@ -51,7 +51,7 @@ QF_SCRIPT(sc_load_accounts_from_file) {
         }
         V main = bi::ds_map_find_value(s, map, "main");
         bool added = false;
-        if (!Is(bi::is_undefined(s, main))) {
+        if (IsList(s, main)) {
             V entry = qf::NewArray();
             ReadEntry(s, entry, main);
             qf::SetIndex(accounts, n, entry);
@@ -99,7 +99,7 @@ QF_SCRIPT(sc_account_type) {
         V map = DecodeFirstLine(s, path);
         if (map != V(-1)) {
             V main = bi::ds_map_find_value(s, map, "main");
-            if (!Is(bi::is_undefined(s, main))) {
+            if (IsList(s, main)) {
                 V entry = qf::NewArray();
                 ReadEntry(s, entry, main);
                 type = Is(At(entry, 2)) ? "student" : "teacher";
@@ -132,7 +132,7 @@ QF_SCRIPT(sc_load_account) {
         V map = DecodeFirstLine(s, path);
         if (map != V(-1)) {
             V main = bi::ds_map_find_value(s, map, "main");
-            if (!Is(bi::is_undefined(s, main))) ReadEntry(s, entry, main);
+            if (IsList(s, main)) ReadEntry(s, entry, main);
             bi::ds_map_destroy(s, map);
         }
     }

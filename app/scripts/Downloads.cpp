@@ -47,7 +47,7 @@ QF_SCRIPT(sc_download_dashboard) {
             V names = bi::ds_map_find_value(s, map, "name");
             V colors = bi::ds_map_find_value(s, map, "colors");
             V order = bi::ds_map_find_value(s, map, "order");
-            if (!Is(bi::is_undefined(s, order))) {
+            if (IsList(s, order)) {
                 const int count = bi::ds_list_size(s, order).i32();
                 for (int i = 0; i < count; ++i) {
                     V username = APP_CALL(sc_safe_for_server_reverse, bi::ds_list_find_value(s, order, i));
@@ -55,8 +55,8 @@ QF_SCRIPT(sc_download_dashboard) {
                     if (HasStudent(s, username)) continue;
                     V student = bi::instance_create_layer(s, 0, 0, "la_9", ob_student);
                     for (qf::With w(s, student); w.next();) {
-                        if (!Is(bi::is_undefined(s, colors))) M(s, v::color) = bi::ds_list_find_value(s, colors, i);
-                        if (!Is(bi::is_undefined(s, names)))
+                        if (IsList(s, colors)) M(s, v::color) = bi::ds_list_find_value(s, colors, i);
+                        if (IsList(s, names))
                             M(s, v::name) = APP_CALL(sc_safe_for_server_reverse, bi::ds_list_find_value(s, names, i));
                         M(s, v::username) = username;
                         V accountPath = Cat(username, G(v::slash), "account.info");
@@ -64,7 +64,7 @@ QF_SCRIPT(sc_download_dashboard) {
                             V account = DecodeFile(s, accountPath);
                             if (account != V(-1)) {
                                 V main = bi::ds_map_find_value(s, account, "main");
-                                if (!Is(bi::is_undefined(s, main)))
+                                if (IsList(s, main))
                                     M(s, v::password) =
                                         APP_CALL(sc_decipher, qf::CallScript(s, &qfl_Script_sc_safe_for_server_reverse,
                                                                              bi::ds_list_find_value(s, main, 4)));

@@ -38,8 +38,8 @@ QF_SCRIPT(sc_load_image) {
     bi::file_text_close(s, file);
     if (map == V(-1)) return s.ret();
     V main = bi::ds_map_find_value(s, map, "main");
-    V text = Is(bi::is_undefined(s, main)) ? APP_CALL(sc_safe_for_server_reverse, line)
-                                           : APP_CALL(sc_safe_for_server_reverse, bi::ds_list_find_value(s, main, 0));
+    V text = !IsList(s, main) ? APP_CALL(sc_safe_for_server_reverse, line)
+                              : APP_CALL(sc_safe_for_server_reverse, bi::ds_list_find_value(s, main, 0));
     APP_CALL(sc_string_to_file, text, folder + G(v::slash) + V("profile.png"));
     bi::ds_map_destroy(s, map);
     return s.ret();

@@ -36,8 +36,7 @@ double StampOf(const qf::Script& s, const V& path) {
     if (map == V(-1)) return 0;
     double stamp = 0;
     V list = bi::ds_map_find_value(s, map, "sync_time");
-    if (!Is(bi::is_undefined(s, list)) && Is(bi::ds_exists(s, list, 2)))
-        stamp = bi::ds_list_find_value(s, list, 0).real();
+    if (IsList(s, list)) stamp = Num(bi::ds_list_find_value(s, list, 0));
     bi::ds_map_destroy(s, map);
     return stamp;
 }
@@ -97,7 +96,7 @@ QF_SCRIPT(sc_update_sync_time) {
     bool changed = false;
     if (map != V(-1)) {
         V list = bi::ds_map_find_value(s, map, "sync_time");
-        if (!Is(bi::is_undefined(s, list)) && Is(bi::ds_exists(s, list, 2))) {
+        if (IsList(s, list)) {
             bi::ds_list_replace(s, list, 0, APP_CALL(sc_time_now_utc));
             changed = true;
         }

@@ -84,7 +84,7 @@ QF_EVENT(ob_persistent, Other, 62) {
     if (Downloads_Complete(s, load)) return;
     // 3. A finished request with a 2xx answer, by its prefix.
     if (bi::ds_map_find_value(s, load, "status") != V(0)) return;
-    const double http = bi::ds_map_find_value(s, load, "http_status").real();
+    const double http = Num(bi::ds_map_find_value(s, load, "http_status"));
     if (!(http >= 200 && http <= 299)) return;
     V result = bi::ds_map_find_value(s, load, "result");
     if (result.kind() != VALUE_STRING) return;

@@ -27,7 +27,7 @@ V LastParts(const qf::Ctx&, const V& path, int parts) {
     return out;
 }
 bool Http2xx(const qf::Ctx& c, const V& load) {
-    const double http = bi::ds_map_find_value(c, load, "http_status").real();
+    const double http = Num(bi::ds_map_find_value(c, load, "http_status"));
     return http >= 200 && http <= 299;
 }
 // A staged file that reads as its kind: iCal text, or JSON whose first line (deciphered for the
@@ -51,7 +51,7 @@ bool ReadsAsItsKind(const qf::Ctx& c, const V& path) {
     V map = bi::json_decode(c, line);
     if (map == V(-1)) return false;
     V list = bi::ds_map_find_value(c, map, "sync_time");
-    const bool ok = !Is(bi::is_undefined(c, list)) && Is(bi::ds_exists(c, list, 2));
+    const bool ok = IsList(c, list);
     bi::ds_map_destroy(c, map);
     return ok;
 }
@@ -94,7 +94,7 @@ void RefreshDone(const qf::Ctx& c, const V& load) {
                     bi::file_text_close(s, file);
                     if (map != V(-1)) {
                         V main = bi::ds_map_find_value(s, map, "main");
-                        if (!Is(bi::is_undefined(s, main))) {
+                        if (IsList(s, main)) {
                             V name = qf::CallScript(s, &qfl_Script_sc_safe_for_server_reverse,
                                                     bi::ds_list_find_value(s, main, 1));
                             V entry = At(accounts, j);
@@ -146,9 +146,8 @@ bool app::Downloads_Complete(const qf::Ctx& c, const V& load) {
         mine = true;
         if (status == V(1)) {
             V length = bi::ds_map_find_value(s, load, "contentLength");
-            if (length != V(-1) && length.real() > 0)
-                M(s, v::download_partials) =
-                    V(M(s, v::download_partials)) + bi::ds_map_find_value(s, load, "sizeDownloaded") / length;
+            const double total = Num(length), got = Num(bi::ds_map_find_value(s, load, "sizeDownloaded"));
+            if (total > 0 && got >= 0) M(s, v::download_partials) = V(M(s, v::download_partials)) + V(got / total);
             continue;
         }
         M(s, v::downloaded_fully) = V(M(s, v::downloaded_fully)) + V(1);

@@ -3,6 +3,7 @@
 #include "support/DataFileFixture.h"
 
 #include "Files/Code/CodeTable.h"
+#include "Files/Code/CompiledCall.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/String.h"
 #include "Files/Function/Function_Instance.h"
@@ -162,17 +163,54 @@ TEST_F(RoomCommandsTest, GameEndDoesNothingWhileTheDebuggerRestarts) {
     EXPECT_EQ(g_PendingRoom, kRoomNone);
 }
 
-TEST_F(RoomCommandsTest, BuiltinsReachTheCommands) {
+// The game control built-ins over the commands: results, pending values and messages.
+TEST_F(RoomCommandsTest, GameControlBuiltins) {
     Function_ResetRegistry();
-    Function_Instance_Register();
-    int id = -1;
-    ASSERT_TRUE(Function_FindIdByName("room_goto_next", &id));
-    RValue result;
-    g_FunctionTable[id].function(result, nullptr, nullptr, 0, nullptr);
+    Function_Game_Register();
+    auto call = [](const char* name, std::vector<RValue> args) {
+        int id = -1;
+        EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
+        RValue result;
+        result.InitUndefined();
+        std::vector<RValue*> argv;
+        for (RValue& a : args) argv.push_back(&a);
+        Builtin_Call(nullptr, nullptr, result, int(args.size()), id, argv.data());
+        return result;
+    };
+    auto num = [](double d) {
+        RValue v;
+        v.InitNumber(d);
+        return v;
+    };
+    auto ref = [](const RValue& r) {
+        return r.Kind() == VALUE_REF && std::uint32_t(std::uint64_t(r.v64) >> 32) == REFTYPE_ROOM ? r.v32 : -99;
+    };
+    debug_.text.clear();
+    output_.text.clear();
+    startup_.text.clear();
+    // The room order is R2, R0, R1.
+    EXPECT_EQ(ref(call("room_next", {num(2)})), 0);
+    EXPECT_EQ(ref(call("room_next", {num(1)})), -1); // the last room
+    EXPECT_EQ(ref(call("room_previous", {num(0)})), 2);
+    EXPECT_EQ(ref(call("room_previous", {num(2)})), -1); // the first room
+    EXPECT_TRUE(AllText().empty()) << AllText();
+    EXPECT_EQ(ref(call("room_next", {num(-5)})), -1);
+    EXPECT_TRUE(Said("room_next argument 1 invalid reference to (room) - requested -5 max is 3")) << AllText();
+    g_RunRoomIndex = 0;
+    call("room_goto_next", {});
     EXPECT_EQ(g_PendingRoom, 1);
-    ASSERT_TRUE(Function_FindIdByName("game_restart", &id));
-    g_FunctionTable[id].function(result, nullptr, nullptr, 0, nullptr);
+    call("room_goto", {num(2)});
+    EXPECT_EQ(g_PendingRoom, 2);
+    call("game_restart", {});
     EXPECT_EQ(g_PendingRoom, kRoomRestart);
+    g_PendingRoom = kRoomNone;
+    call("game_end", {num(3)});
+    EXPECT_EQ(g_PendingRoom, kRoomEndGame);
+    EXPECT_EQ(g_ExitCode, 3);
+    EXPECT_TRUE(Said("###game_end###3\n")) << AllText();
+    g_ExitCode = 0;
+    EXPECT_EQ(call("scheduler_resolution_get", {}).val, Runner_GetSchedulerResolution());
+    call("sleep", {num(0)});
     Function_ResetRegistry();
 }
 

@@ -2,7 +2,12 @@
 // texture pages, code entries) and the kept fuzz inputs.
 #include "support/DataFileFixture.h"
 
+#include "Files/Graphics/EmbeddedImage_Chunk.h"
+#include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics/TextureGroup.h"
+#include "Files/Graphics/TextureTable.h"
 #include "builder/Project.h"
+#include "support/ImageFiles.h"
 #include "support/ShellTempFolder.h"
 
 #include <sys/wait.h>
@@ -55,6 +60,24 @@ struct BadInputCase {
 };
 
 const BadInputCase kBadInputCases[] = {
+    {"page image of an unknown kind",
+     R"({"header": {}, "texture_pages": [{"name": "p", "image": "rows.txt"}]})",
+     {"project.json", "texture_pages[0] \"p\"", "is not an image the runner reads"}},
+    {"unknown page store",
+     R"({"header": {}, "texture_pages": [{"name": "p", "image": "page.raw", "store": "webp"}]})",
+     {"project.json", "texture_pages[0] \"p\"", "cannot be stored as \"webp\""}},
+    {"entry on a missing page",
+     R"({"header": {}, "texture_pages": [], "texture_entries": [{"page": 2, "width": 1, "height": 1}]})",
+     {"project.json", "texture_entries[0]", "page 2 is not in \"texture_pages\""}},
+    {"group page out of range",
+     R"({"header": {}, "texture_groups": [{"name": "g", "pages": [0]}]})",
+     {"project.json", "texture_groups[0].pages[0]", "out of range"}},
+    {"group of an unknown kind",
+     R"({"header": {}, "texture_groups": [{"name": "g", "kind": "lazy"}]})",
+     {"project.json", "texture_groups[0].kind", "expected \"default\" or \"dynamic\""}},
+    {"embedded image naming no entry",
+     R"({"header": {}, "embedded_images": [{"name": "fallbacktexture", "entry": 0}]})",
+     {"project.json", "embedded_images[0].entry", "out of range"}},
     {"missing image",
      R"({"header": {"project_name": "P"}, "texture_pages": [{"name": "page0", "image": "nowhere.png"}]})",
      {"project.json", "texture_pages[0] \"page0\"", "image \"nowhere.png\" not found"}},
@@ -299,6 +322,93 @@ TEST_F(BuilderProgram, DebugFileListsStayInsideTheirChunks) {
     EXPECT_FALSE(DataFile_SetDebugImage(wrong));
     EXPECT_EQ(g_DataFileState.debugMapCount, 0u);
     EXPECT_TRUE(g_DataFileState.debugImage.empty());
+}
+
+} // namespace
+
+namespace {
+
+// Page images stored every way the description offers, entries on them, groups and embedded
+// images: the runner's readers find each where the builder put it, and every page decodes to the
+// pixels of its source image.
+TEST_F(BuilderProgram, ImagesGroupsAndEmbeddedImagesReadBackAsWritten) {
+    ShellTempFolder folder;
+    std::vector<std::uint8_t> rgba;
+    for (int i = 0; i < 6 * 5; ++i)
+        rgba.insert(rgba.end(), {std::uint8_t(i * 8), std::uint8_t(200 - i), 77, std::uint8_t(255 - i)});
+    const std::vector<std::uint8_t> png = ImageFiles::PngRgba(6, 5, rgba);
+    std::ofstream(folder / "page.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    std::vector<std::uint8_t> grey(8 * 8, 100);
+    const std::vector<std::uint8_t> jpeg = ImageFiles::Jpeg(8, 8, 1, grey, 90);
+    std::ofstream(folder / "photo.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    folder.Write("project.json", R"({
+      "header": {"project_name": "Images"},
+      "texture_pages": [{"name": "as_is", "image": "page.png"},
+                        {"name": "png", "image": "photo.jpg", "store": "png"},
+                        {"name": "compact", "image": "page.png", "store": "compact"},
+                        {"name": "packed", "image": "page.png", "store": "compact_packed"},
+                        {"name": "outside", "image": "page.png", "external": true, "group_index": 3}],
+      "texture_entries": [{"page": 0, "x": 1, "y": 2, "width": 3, "height": 2},
+                          {"page": 4, "width": 6, "height": 5, "x_offset": 1}],
+      "texture_groups": [{"name": "Default", "pages": [0, 1, 2, 3], "sprites": [4]},
+                         {"name": "bg", "kind": "dynamic", "folder": "tex", "pages": [4]}],
+      "embedded_images": [{"name": "fallbacktexture", "entry": 1}, {"name": "pt_shape_disk", "entry": 0}]
+    })");
+    const RunResult result = RunBuilder(folder / "project.json" + " " + folder / "game.win");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    ASSERT_TRUE(Load(ReadBytes(folder / "game.win"))) << AllText();
+
+    ASSERT_EQ(g_DataFileState.texturePageIds.size(), 5u);
+    const char* const magic[] = {"\x89PNG", "\x89PNG", "fioq", "2zoq"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const TextureRecord* r = GR_Texture_GetRecord(g_DataFileState.texturePageIds[i]);
+        ASSERT_NE(r, nullptr);
+        ASSERT_NE(r->native, nullptr);
+        ASSERT_NE(r->native->sourceBlob, nullptr);
+        EXPECT_EQ(std::memcmp(r->native->sourceBlob, magic[i], 4), 0);
+        const std::uint8_t* px = nullptr;
+        int w = 0, h = 0;
+        ASSERT_TRUE(GR_ImageDecode(r->native->sourceBlob, r->native->sourceLength, false, &px, &w, &h));
+        EXPECT_EQ(r->width, w);
+        if (i == 1) {
+            // The JPEG re-encoded as PNG keeps the JPEG decoder's pixels exactly.
+            const std::uint8_t* want = nullptr;
+            int jw = 0, jh = 0;
+            ASSERT_TRUE(GR_ImageDecode(jpeg.data(), std::uint32_t(jpeg.size()), false, &want, &jw, &jh));
+            EXPECT_EQ(std::memcmp(px, want, 8 * 8 * 4), 0);
+            GR_ImageFree(want);
+        } else {
+            EXPECT_EQ(std::vector<std::uint8_t>(px, px + rgba.size()), rgba);
+        }
+        GR_ImageFree(px);
+    }
+    const TextureRecord* outside = GR_Texture_GetRecord(g_DataFileState.texturePageIds[4]);
+    EXPECT_EQ(outside->native, nullptr);
+    EXPECT_EQ(outside->width, 6);
+    EXPECT_EQ(outside->groupPage, 3);
+    EXPECT_EQ(outside->group, 1);
+
+    ASSERT_EQ(TextureGroup_Count(), 2);
+    EXPECT_EQ(TextureGroup_Get(0)->pages.size(), 4u);
+    EXPECT_EQ(TextureGroup_Get(0)->pages[1], g_DataFileState.texturePageIds[1]);
+    EXPECT_EQ(TextureGroup_Get(0)->sprites, std::vector<std::int32_t>{4});
+    EXPECT_EQ(TextureGroup_Get(1)->kind, 1);
+    EXPECT_EQ(TextureGroup_Get(1)->folder, "tex");
+    EXPECT_EQ(TextureGroup_Get(1)->extension, ".png");
+
+    const TexturePageEntry* fallback = EmbeddedImage_Find("fallbacktexture", false);
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_EQ(fallback->xOffset, 1);
+    EXPECT_EQ(fallback->drawnWidth, 6);
+    EXPECT_EQ(fallback->texture, std::int16_t(g_DataFileState.texturePageIds[4]));
+    EXPECT_EQ(EmbeddedImage_FallbackTexture(), g_DataFileState.texturePageIds[4]);
+    const TexturePageEntry* disk = EmbeddedImage_Find("disk", true);
+    ASSERT_NE(disk, nullptr);
+    EXPECT_EQ(disk->x, 1);
+    EXPECT_EQ(disk->pageHeight, 2);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "Files/Graphics/TextureGroup_Chunk.h"
 #include "Files/Graphics/TextureLoadManager.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Run/Async_DsMap.h"
+#include "Files/Run/Event_Passes.h"
 #include "Files/Runner/DataFile.h"
 #include "Files/Runner/DataFileImage.h"
 #include "Platform/JobManager.h"
@@ -19,6 +21,7 @@
 #include "support/TestConsole.h"
 
 #include <chrono>
+#include <map>
 #include <fstream>
 #include <thread>
 
@@ -337,6 +340,42 @@ TEST_F(TextureLoadTest, FiftyPagesStreamInOverFramesWithOneStepEach) {
         ASSERT_NE(r->native->device, nullptr) << "prefetched pages have device objects";
         EXPECT_EQ(ReadTexture(r->native).At(3, 3).r, i * 5);
     }
+}
+
+TEST_F(TextureLoadTest, SpriteRequestsEndWithTheImageLoadedEventAndItsStatus) {
+    g_SpriteLoadHooks.spriteExists = [](int sprite) { return sprite != 9; };
+    g_SpriteLoadHooks.onAsyncLoaded = [](int sprite, SpriteLoadRequest*) { return sprite == 1; };
+    struct Case {
+        int sprite, state;
+        bool orphan;
+        int status;
+    } cases[] = {{1, 6, false, 0}, {2, 6, false, -6}, {9, 6, false, -3}, {3, 2, true, -2}, {4, 2, false, -3}};
+    for (const Case& c : cases) {
+        auto* r = new SpriteLoadRequest("pics/a.png", c.sprite, -4, 1, 2, true);
+        EXPECT_EQ(r->imageCount, 0);
+        EXPECT_EQ(r->httpStatus, 200);
+        g_TextureLoadManager->ProcessSpriteRequest(r, true);
+        EXPECT_EQ(g_TextureLoadManager->FindSpriteRequestById(r->id), r);
+        if (c.orphan) g_TextureLoadManager->OrphanSpriteRequests(c.sprite);
+        r->state = c.state; // where the drawing area's callbacks leave it
+    }
+    ASSERT_GT(RunFrames([&] { return g_TextureLoadManager->SpriteRequestCount() == 0; }), 0);
+    std::map<int, int> statusOfSprite;
+    std::vector<std::string> keys;
+    for (HTTP_REQ_CONTEXT* p = Http_FirstRequest(); p; p = p->next) {
+        int map = -1;
+        EXPECT_EQ(p->complete(p, nullptr, &map), 60);
+        DsMapValue id, status;
+        ASSERT_TRUE(DsMap_FindValue(map, "id", &id));
+        ASSERT_TRUE(DsMap_FindValue(map, "status", &status));
+        statusOfSprite[int(id.number)] = int(status.number);
+        if (keys.empty()) DsMap_ForEach(map, [&](const char* key, const DsMapValue&) { keys.push_back(key); });
+        DestroyDsMap(map, true);
+    }
+    Http_FreeAllRequests();
+    g_SpriteLoadHooks = SpriteLoadHooks{};
+    for (const Case& c : cases) EXPECT_EQ(statusOfSprite[c.sprite], c.status) << c.sprite;
+    EXPECT_EQ(keys.size(), 4u);
 }
 
 } // namespace

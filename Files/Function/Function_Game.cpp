@@ -1,0 +1,154 @@
+// The game control built-ins (end, restart and change the game, move between rooms, the timer
+// resolution and sleeping) and the game registrar, which adds them after the instance, motion
+// and collision built-ins. Room and game changes only set the pending room value; the runner
+// acts on it after the frame.
+#include "Files/Code/Console.h"
+#include "Files/Code/Convert.h"
+#include "Files/Code/CoreSettings.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/RValue.h"
+#include "Files/Function/Function_Common.h"
+#include "Files/Function/Function_Instance.h"
+#include "Files/Function/Function_Services.h"
+#include "Files/Object/Object_Services.h"
+#include "Files/Room/Room_Chunk.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Room.h"
+#include "Host/Process/Process.h"
+#include "Win32/QuillfenM.h"
+
+#include <filesystem>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace function_game {
+namespace {
+
+bool Runner_GameChange(const char* launchParameters, const char* workingDirectory) {
+    // The new runner gets this program's path and the launch parameters, split at white space.
+    std::vector<std::string> words{Host::Proc().ExePath()};
+    std::istringstream in(launchParameters ? launchParameters : "");
+    for (std::string w; in >> w;) words.push_back(w);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::error_code ec;
+    const std::filesystem::path dir =
+        std::filesystem::absolute(workingDirectory && *workingDirectory ? workingDirectory : ".", ec);
+    g_DebugConsole->Output("Setting workingdir to %s\n", dir.c_str());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        Error_Report("game_change() - could not start %s (error %d)", argv[0], rc);
+        return false;
+    }
+    // This runner shuts down in order and ends with code 0.
+    g_ExitCode = 0;
+    g_PendingRoom = kRoomQuit;
+    return true;
+}
+
+int Room_Arg(RValue* args) {
+    return Arg_GetRefIndex(args, 0, REFTYPE_ROOM, Room_Count(), nullptr, false, false);
+}
+int Room_OrderPosition(int room) {
+    for (int k = 0; k < Room_OrderCount(); ++k)
+        if (Room_OrderAt(k) == room) return k;
+    return -1;
+}
+void RoomRef(RValue& result, int index) {
+    result.Release();
+    result.InitRef(REFTYPE_ROOM, index);
+}
+
+QF_BUILTIN(F_GameEnd) {
+    result.InitUndefined();
+    if (argc >= 1) g_ExitCode = Arg_GetInt32(args, 0);
+    if (g_GameEndUnderWay) return;
+    Command_GameEnd();
+    g_OutputConsole->Output("###game_end###%d\n", g_ExitCode);
+}
+QF_BUILTIN(F_GameRestart) {
+    result.InitUndefined();
+    Command_GameRestart();
+}
+QF_BUILTIN(F_GameChange) {
+    result.InitUndefined();
+    const char* dir = Arg_GetString(args, 0);
+    const char* parameters = Arg_GetString(args, 1);
+    if (g_CoreSettings.wallpaper) Error_Report("Error :: %s invalid in a Live Wallpaper\n", "game_change");
+    Runner_GameChange(parameters, dir);
+}
+QF_BUILTIN(F_RoomGoto) {
+    result.InitUndefined();
+    Command_RoomGoto(Room_Arg(args));
+}
+QF_BUILTIN(F_RoomGotoNext) {
+    result.InitUndefined();
+    Command_RoomGotoNext();
+}
+QF_BUILTIN(F_RoomGotoPrevious) {
+    result.InitUndefined();
+    Command_RoomGotoPrevious();
+}
+QF_BUILTIN(F_RoomRestart) {
+    result.InitUndefined();
+    Command_RoomRestart();
+}
+template <int Step> void F_RoomNeighbour(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    RoomRef(result, -1);
+    const int at = Room_OrderPosition(Room_Arg(args));
+    if (at < 0) return;
+    const int next = at + Step;
+    if (next >= 0 && next < Room_OrderCount()) RoomRef(result, Room_OrderAt(next));
+}
+QF_BUILTIN(F_SchedulerResolutionGet) {
+    Result_Number(result, Runner_GetSchedulerResolution());
+}
+QF_BUILTIN(F_SchedulerResolutionSet) {
+    result.InitUndefined();
+    Runner_SetSchedulerResolution(Arg_GetInt32(args, 0));
+}
+QF_BUILTIN(F_Sleep) {
+    result.InitUndefined();
+    const std::int32_t ms = Arg_GetInt32(args, 0);
+    if (ms <= 0) return;
+    Platform_SleepMicros(static_cast<std::int64_t>(std::min(ms, 3000)) * 1000, true);
+}
+
+} // namespace
+} // namespace function_game
+
+void Function_Game_Register() {
+    using namespace function_game;
+    Function_Instance_Register();
+    struct Row {
+        const char* name;
+        BuiltinFunction function;
+        int argc;
+    };
+    const Row rows[] = {
+        {"room_goto", &F_RoomGoto, 1},
+        {"room_goto_previous", &F_RoomGotoPrevious, 0},
+        {"room_goto_next", &F_RoomGotoNext, 0},
+        {"room_previous", &F_RoomNeighbour<-1>, 1},
+        {"room_next", &F_RoomNeighbour<1>, 1},
+        {"room_restart", &F_RoomRestart, 0},
+        {"game_end", &F_GameEnd, -1},
+        {"game_restart", &F_GameRestart, 0},
+        {"game_change", &F_GameChange, 2},
+        {"sleep", &F_Sleep, 1},
+        {"scheduler_resolution_set", &F_SchedulerResolutionSet, 1},
+        {"scheduler_resolution_get", &F_SchedulerResolutionGet, 0},
+    };
+    for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);
+}

@@ -1,0 +1,213 @@
+// The reply handlers, fed reply texts inside the planner: what each changes and shows.
+#include "PlannerFixture.h"
+#include "Scenario.h"
+
+#include "app/server/Replies.h"
+
+#include <filesystem>
+
+using namespace planner_test;
+using app::At;
+using app::G;
+
+namespace {
+qf::Ctx C() {
+    return Controller();
+}
+void Dispatch(const char* text) {
+    app::Reply_Dispatch(C(), text);
+}
+void CloseNotices() {
+    qf::Ctx c = C();
+    for (qf::With w(c, V(app::ob_window_statement)); w.next();) app::bi::instance_destroy(c);
+}
+std::string TakeNotices() {
+    std::string n = Notices();
+    CloseNotices();
+    return n;
+}
+void UseAccount(const char* email, const char* password, bool student) {
+    V entry = qf::NewArray();
+    const V slots[] = {V(true), V(""), V(student), V(email), V(password), V(true)};
+    for (int k = 0; k < 6; ++k) qf::SetIndex(entry, k, slots[k]);
+    V accounts = qf::NewArray();
+    qf::SetIndex(accounts, 0, entry);
+    app::SetG(v::accounts, accounts);
+}
+} // namespace
+
+TEST_F(PlannerTest, SignInAndInvitationReplies) {
+    Result r = InSignInRoom([](Probe& p) {
+        qf::Ctx c = C();
+        V login = V(app::ob_login);
+        // A Google answer that nobody waits for is not taken.
+        Dispatch("LOGIN_GOOGLE:s3cret");
+        p.Put("google unasked", app::Of(app::Of(login, v::password_id), v::text_actual));
+        app::SetOf(login, v::username_hold_for_google, "g@x.org");
+        Dispatch("LOGIN_GOOGLE:s3cret");
+        p.Put("google asked", app::Cat(app::Of(app::Of(login, v::username_id), v::text_actual), "|",
+                                       app::Of(app::Of(login, v::password_id), v::text_actual), "|",
+                                       app::bi::string(c, app::Of(app::Of(login, v::login_id), v::pressed))));
+        Dispatch("LOGIN_GOOGLE:NO");
+        p.Put("google no", TakeNotices());
+        // A student's first sign-in: the welcome, and the teacher's marker goes.
+        app::SetOf(app::Of(login, v::username_id), v::text_actual, "amy@x.org");
+        app::SetOf(app::Of(login, v::password_id), v::text_actual, "k1");
+        const std::string marker = std::string(std::getenv("XDG_DATA_HOME")) + "/Tidewell/amy@x.org/noaccess.txt";
+        WriteFile(marker, "");
+        Dispatch("LOGIN:Welcome QwErTy[AND] good luck");
+        p.Put("wizard", app::Cat(app::bi::string(c, G(v::student_wizard)), "|", G(v::student_wizard_text)));
+        p.Put("marker", V(std::filesystem::exists(marker)));
+        p.Put("signed in", app::Cat(At(At(G(v::accounts), 0), 3), "|", app::bi::string(c, qf::Length(G(v::accounts)))));
+        p.Put("download url", G(v::download_account_url));
+        Dispatch("LOGIN");
+        p.Put("twice", V(qf::Length(G(v::accounts)))); // both entries are kept
+        // Invitations.
+        Dispatch("NEWINVITE:x(Mr Smith)");
+        p.Put("one invite", TakeNotices());
+        Dispatch("NEWINVITE:a(A),b(B),c(C)");
+        p.Put("three invites", TakeNotices());
+        p.Put("pending", V(qf::Length(G(v::pending_teachers))));
+        Dispatch("NEWINVITE:NONE");
+        p.Put("none", TakeNotices());
+        p.Put("pending after none", V(qf::Length(G(v::pending_teachers))));
+        Dispatch("ACCEPTTEACHER:whatever");
+        p.Put("accept", TakeNotices());
+        Dispatch("CREATE_STUDENT:DONEtea@x.org#amy|k9");
+        p.Put("created", TakeNotices());
+        for (qf::With w(c, V(app::ob_student)); w.next();)
+            p.Put("student", app::Cat(app::M(c, v::name), "|", app::M(c, v::username), "|", app::M(c, v::password)));
+        Dispatch("CREATE_STUDENT:DONE../../x|k9");
+        p.Put("unsafe student", app::bi::instance_number(c, app::ob_student));
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("google unasked"), "");
+    EXPECT_EQ(r.First("google asked"), "g@x.org|s3cret|1");
+    EXPECT_EQ(r.First("google no"),
+              "Login|There is no account associated with this email address yet. Please create an account first.\\n");
+    EXPECT_EQ(r.First("wizard"), "1|Welcome & good luck");
+    EXPECT_EQ(r.First("marker"), "0");
+    EXPECT_EQ(r.First("signed in"), "amy@x.org|1");
+    EXPECT_EQ(r.First("download url"), "amy@x.org(k1)");
+    EXPECT_EQ(r.First("twice"), "2");
+    EXPECT_EQ(r.First("one invite"),
+              "Tidewell|Mr Smith has requested to add you as their student. Please go to Preferences in the toolbar to "
+              "accept this request.\\n");
+    EXPECT_EQ(r.First("three invites"), "Tidewell|3 teachers have requested to add you as their student. Please go to "
+                                        "Preferences in the toolbar to accept their requests.\\n");
+    EXPECT_EQ(r.First("pending"), "3");
+    EXPECT_EQ(r.First("none"), "");
+    EXPECT_EQ(r.First("pending after none"), "3");
+    EXPECT_EQ(r.First("accept"), "");
+    EXPECT_EQ(r.First("created"),
+              "Create student account|An email has been sent with further instructions.\\n\\nEmail "
+              "Address: tea@x.org\\nPassword: k9\\n\\nTo set up their account click on the gear icon "
+              "beside their name in the left panel and press View/Edit.\\n");
+    EXPECT_EQ(r.First("student"), "amy|tea@x.org#amy|k9");
+    EXPECT_EQ(r.First("unsafe student"), "1");
+}
+
+TEST_F(PlannerTest, LibraryCalendarAndUpdateReplies) {
+    Result r = InSignInRoom([](Probe& p) {
+        qf::Ctx c = C();
+        V viewer = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_data_viewer);
+        V preview = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_course_preview);
+        app::SetG(v::terminology_course, "Class");
+        Dispatch("LIBRARY:ADDED_TO");
+        p.Put("added", TakeNotices());
+        p.Put("in library", app::M(c, v::is_in_library));
+        Dispatch("LIBRARY:UPDATED");
+        p.Put("updated", TakeNotices());
+        Dispatch("LIBRARY:STATUS:true");
+        p.Put("status lower", app::M(c, v::is_in_library));
+        Dispatch("LIBRARY:STATUS:TRUE");
+        p.Put("status", app::M(c, v::is_in_library));
+        Dispatch("LIBRARY:DELETED");
+        p.Put("deleted", TakeNotices());
+        Dispatch("LIBRARY:ADDED_TOO");
+        p.Put("near miss", TakeNotices());
+        Dispatch("LIBRARY:CONTENTS:{\"courses\":[]}");
+        p.Put("contents", app::Of(viewer, v::raw_content));
+        Dispatch("CALENDARS:");
+        p.Put("calendars", app::Of(viewer, v::raw_content));
+        Dispatch("LIBRARY:DOWNLOAD:a QwErTy[NEXT_FILE] b");
+        p.Put("package", app::Of(preview, v::library_download));
+        Dispatch("UPDATE:NONE");
+        p.Put("auto none", TakeNotices());
+        app::SetG(v::show_update_result, true);
+        Dispatch("UPDATE:NONE");
+        p.Put("asked none", TakeNotices());
+        Dispatch("UPDATE:https://planner.example/get/Tidewell-2.exe");
+        p.Put("update", app::Cat(G(v::update_server_file), "|", app::bi::string(c, app::Alarm(c, 9))));
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("added"),
+              "Class published|Congratulations, your course has been successfully published for others "
+              "to use. Thank you for your contribution!\\n");
+    EXPECT_EQ(r.First("in library"), "1");
+    EXPECT_EQ(r.First("updated"),
+              "Class updated|Your course has been successfully updated. Thank you for your contribution!\\n");
+    EXPECT_EQ(r.First("status lower"), "0");
+    EXPECT_EQ(r.First("status"), "1");
+    EXPECT_EQ(r.First("deleted"), "Delete from library|The class has been successfully deleted.\\n");
+    EXPECT_EQ(r.First("near miss"), "");
+    EXPECT_EQ(r.First("contents"), "{\"courses\":[]}");
+    EXPECT_EQ(r.First("calendars"), "");
+    EXPECT_EQ(r.First("package"), "a QwErTy[NEXT_FILE] b");
+    EXPECT_EQ(r.First("auto none"), "");
+    EXPECT_EQ(r.First("asked none"), "Updates|There are no updates at this time\\n");
+    EXPECT_EQ(r.First("update"), "https://planner.example/get/Tidewell-2.exe|1");
+    EXPECT_EQ(LogCount("get_library"), 2u);
+}
+
+TEST_F(PlannerTest, SyncOrdersAndAnEmptyFileList) {
+    Launch run = NewRun();
+    run.hook = Play({
+        {[] {
+             UseAccount("ann@x.org", "pw", true);
+             const std::string root = std::string(std::getenv("XDG_DATA_HOME")) + "/Tidewell/ann@x.org/";
+             WriteFile(root + "a.course", "{\"x\":\"1&2\"}\nsecond line");
+             WriteFile(root + "b.info", "{}");
+             Dispatch("SYNC:UPLOADann@x.org(pw)/a.course,UPLOADann@x.org(pw)/b.info,UPLOADann@x.org(pw)/gone.info,"
+                      "DOWNLOADann@x.org(pw)/c.course,UPLOADann@x.org(pw)/after.info");
+             // An empty list ends a download phase at once, opening the account the sign-in waited for.
+             app::SetAlarm(C(), 1, 30000);
+             Dispatch("DOWNLOAD:x.txt,");
+         },
+         nullptr,
+         [](Probe& p) {
+             p.Put("alarm 1", app::Alarm(C(), 1));
+             p.Put("store", V(EventStoreOpen()));
+         },
+         60},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::vector<std::string> actions;
+    for (const testserver::Received& request : m_server->Requests())
+        if (request.path == "/php/sync.php") actions.push_back(request.action);
+    EXPECT_EQ(actions.size(), 3u); // two uploads of existing files and one download, in list order
+    EXPECT_EQ(r.First("alarm 1"), "-1");
+    EXPECT_EQ(r.First("store"), "1");
+}
+
+TEST_F(PlannerTest, Alarm1OpensOnlyTheAccountItWasArmedFor) {
+    Launch run = NewRun();
+    run.hook = Play({
+        {[] {
+             UseAccount("previous@x.org", "pw", true);
+             app::SetAlarm(C(), 1, 3);
+             app::M(C(), v::login_wait_identity) = "typed@x.org(pw)";
+         },
+         nullptr, [](Probe& p) { p.Put("other", V(EventStoreOpen())); }, 10},
+        {[] {
+             app::SetAlarm(C(), 1, 3);
+             app::M(C(), v::login_wait_identity) = "PREVIOUS@x.org(pw)";
+         },
+         nullptr, [](Probe& p) { p.Put("same", V(EventStoreOpen())); }, 10},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("other"), "0");
+    EXPECT_EQ(r.First("same"), "1");
+}

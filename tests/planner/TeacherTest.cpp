@@ -1,0 +1,169 @@
+// Teachers and students: the role an account gets from its downloaded account file, a teacher's
+// refresh of the students' files (online through the server, offline from the local list).
+#include "PlannerFixture.h"
+#include "Scenario.h"
+
+#include "Files/Code/Function.h"
+#include "app/server/Settings.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+using namespace planner_test;
+using app::At;
+using app::G;
+
+namespace {
+const std::string kKey = app::Settings_DefaultAccessKey();
+constexpr const char* kEmail = "ann@example.org";
+constexpr const char* kPassword = "Secret9";
+qf::Ctx C() {
+    return Controller();
+}
+void Offline(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    result.InitBool(false);
+}
+} // namespace
+
+class TeacherTest : public PlannerTest {
+protected:
+    void SetUp() override {
+        PlannerTest::SetUp();
+        ASSERT_EQ(m_server
+                      ->Post("/php/login.php",
+                             std::string("action=new&argument0=") + kEmail + "&argument1=" + kPassword + "&key=" + kKey)
+                      .body,
+                  "USER CREATED");
+    }
+};
+
+TEST_F(TeacherTest, AnAccountMadeATeachersOnTheServerIsOneAfterTheNextDownload) {
+    Launch first = NewRun();
+    first.hook = Play({
+        {[] { TypeAndSignIn(kEmail, kPassword); }, [] { return EventStoreOpen(); }, nullptr},
+        {[] { qf::CallScript(C(), &qfl_Script_sc_save_account); },
+         [] { return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0; }, nullptr, 150},
+        {nullptr, nullptr, [](Probe& p) { p.Put("student", At(At(G(v::accounts), 0), 2)); }, 30},
+    });
+    Result r1 = RunPlanner(first);
+    ASSERT_EQ(r1.exitCode, 0) << r1.output;
+    EXPECT_EQ(r1.First("student"), "1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100)); // a later stamp
+    std::string error;
+    ASSERT_TRUE(m_server->MakeTeacher(kEmail, error)) << error;
+    Launch second = NewRun();
+    second.hook = Play({{[] { TypeAndSignIn(kEmail, kPassword); }, [] { return EventStoreOpen(); },
+                         [](Probe& p) { p.Put("student", At(At(G(v::accounts), 0), 2)); }}});
+    Result r2 = RunPlanner(second);
+    ASSERT_EQ(r2.exitCode, 0) << r2.output;
+    EXPECT_EQ(r2.First("student"), "0");
+}
+
+TEST_F(TeacherTest, TheStudentsFilesComeIntoTheirFoldersOnline) {
+    const testserver::Reply created =
+        m_server->Post("/php/students.php", std::string("action=create_student&email=amy@example.org&teacher=") +
+                                                kEmail + "&account=" + kEmail + "(" + kPassword +
+                                                ")&welcome=Hi&student_no_email=TRUE&key=" + kKey);
+    ASSERT_EQ(created.body.rfind("CREATE_STUDENT:DONEamy@example.org|", 0), 0u) << created.body;
+    const std::string studentPassword = created.body.substr(created.body.find('|') + 1);
+    const std::string course = "{\"sync_time\":[202510000]}";
+    ASSERT_EQ(m_server
+                  ->Post("/php/sync.php", "action=upload&url=amy@example.org(" + studentPassword +
+                                              ")/maths.course&text=" + course + "&sync_id=1&override=true&key=" + kKey)
+                  .body,
+              "UPLOADED:maths.course");
+    Launch run = NewRun();
+    run.hook = Play({
+        {[] { TypeAndSignIn(kEmail, kPassword); }, [] { return EventStoreOpen(); }, nullptr},
+        {[] { qf::CallScript(C(), &qfl_Script_sc_download_dashboard); },
+         [] {
+             return app::bi::instance_number(C(), app::ob_student) == V(1) &&
+                    app::bi::ds_list_size(C(), app::M(C(), v::list_of_downloads)) == V(0);
+         },
+         [](Probe& p) {
+             qf::Ctx c = C();
+             for (qf::With w(c, V(app::ob_student)); w.next();)
+                 p.Put("student", app::Cat(app::M(c, v::username), "|", app::M(c, v::name)));
+         },
+         240},
+        // A second refresh makes no second record.
+        {[] { qf::CallScript(C(), &qfl_Script_sc_download_dashboard); }, nullptr,
+         [](Probe& p) { p.Put("students", app::bi::instance_number(C(), app::ob_student)); }, 60},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("student"), "amy@example.org|");
+    EXPECT_EQ(r.First("students"), "1");
+    EXPECT_EQ(ReadFile(SaveFile(m_saveArea, "amy@example.org/maths.course")), course);
+    EXPECT_TRUE(std::filesystem::exists(SaveFile(m_saveArea, "amy@example.org/noaccess.txt")));
+}
+
+TEST_F(PlannerTest, OfflineTheStudentsComeFromTheLocalListOnce) {
+    Result r = InSignInRoom([](Probe& p) {
+        qf::Ctx c = C();
+        int id = -1;
+        Function_FindIdByName("os_is_network_connected", &id);
+        g_FunctionTable[id].function = &Offline;
+        V entry = qf::NewArray();
+        const V slots[] = {V(false), V("T"), V(false), V("tea@x.org"), V("pw"), V(true)};
+        for (int k = 0; k < 6; ++k) qf::SetIndex(entry, k, slots[k]);
+        V accounts = qf::NewArray();
+        qf::SetIndex(accounts, 0, entry);
+        app::SetG(v::accounts, accounts);
+        const std::string root = std::string(std::getenv("XDG_DATA_HOME")) + "/Tidewell/";
+        WriteFile(root + "tea@x.org/ss.info",
+                  "{\"order\":[\"tea@x.org#amy\",\"bo@x.org\",\"cy@x.org\"],\"colors\":[1,2,3]}");
+        V secret = qf::CallScript(c, &qfl_Script_sc_safe_for_server, qf::CallScript(c, &qfl_Script_sc_encipher, "k&1"));
+        WriteFile(root + "bo@x.org/account.info",
+                  "{\"main\":[false,\"\",\"\",\"bo@x.org\",\"" + app::Text(secret) + "\",\"0\"]}");
+        qf::CallScript(c, &qfl_Script_sc_download_dashboard);
+        qf::CallScript(c, &qfl_Script_sc_download_dashboard);
+        for (qf::With w(c, V(app::ob_student)); w.next();)
+            p.Put("student", app::Cat(app::M(c, v::username), "|", app::M(c, v::name), "|", app::M(c, v::password), "|",
+                                      app::bi::string(c, app::M(c, v::color))));
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::vector<std::string> students;
+    for (auto [it, end] = r.probe.equal_range("student"); it != end; ++it) students.push_back(it->second);
+    std::sort(students.begin(), students.end());
+    EXPECT_EQ(students,
+              (std::vector<std::string>{"bo@x.org|bo@x.org|k&1|2", "cy@x.org|cy@x.org||3", "tea@x.org#amy|amy||1"}));
+}
+
+TEST_F(TeacherTest, TheSignInScreenRefreshesASavedAccountFromTheServer) {
+    Launch first = NewRun();
+    first.hook = Play({
+        {[] { TypeAndSignIn(kEmail, kPassword); }, [] { return EventStoreOpen(); }, nullptr},
+        {[] {
+             V entry = At(G(v::accounts), 0);
+             qf::SetIndex(entry, 1, "Old");
+             qf::CallScript(C(), &qfl_Script_sc_save_account);
+         },
+         nullptr, nullptr, 5},
+    });
+    Result r1 = RunPlanner(first);
+    ASSERT_EQ(r1.exitCode, 0) << r1.output;
+    // A newer account file on the server, with another display name.
+    const std::string newer =
+        "{\"main\":[true,\"NewQwErTy[AND]Co\",\"\",\"ann@example.org\",\"x\",\"1\"],\"sync_time\":[209900000000]}";
+    ASSERT_EQ(m_server
+                  ->Post("/php/sync.php", std::string("action=upload&url=") + kEmail + "(" + kPassword +
+                                              ")/account.info&text=" + newer + "&sync_id=1&override=true&key=" + kKey)
+                  .body,
+              "UPLOADED:account.info");
+    Launch second = NewRun();
+    second.hook = Play({{nullptr, [] { return app::Text(At(At(G(v::accounts), 0), 1)) == "New&Co"; },
+                         [](Probe& p) {
+                             p.Put("entry", At(At(G(v::accounts), 0), 1));
+                             p.Put("row", At(At(app::Of(V(app::ob_login), v::list), 0), 1));
+                         },
+                         240}});
+    Result r2 = RunPlanner(second);
+    ASSERT_EQ(r2.exitCode, 0) << r2.output;
+    EXPECT_EQ(r2.First("entry"), "New&Co");
+    EXPECT_EQ(r2.First("row"), "New&Co");
+    EXPECT_EQ(ReadFile(SaveFile(m_saveArea, "ann@example.org/account.info")), newer);
+    EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "ann@example.org/account_temp.info")));
+    EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "ann@example.org/profile_temp.img")));
+}
