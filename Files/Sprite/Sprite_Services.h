@@ -76,6 +76,13 @@ bool Sprite_CollideEllipse(const SpriteMaskPlacement& m, float x1, float y1, flo
 bool Sprite_CollideLine(const SpriteMaskPlacement& m, float x1, float y1, float x2, float y2, bool compat);
 bool Sprite_CollidePoint(const SpriteMaskPlacement& m, float px, float py, bool compat);
 
+// Sprite drawing for the compiled application: a negative sub-image takes self's image index
+// (refused when self is not an instance); a missing sprite is reported.
+class CInstance;
+void Draw_Sprite(CInstance* self, int sprite, float subimage, float x, float y);
+void Draw_SpriteExt(CInstance* self, int sprite, float subimage, float x, float y, float xscale, float yscale,
+                    float angle, std::uint32_t colour, float alpha);
+
 // The built-ins over sprites as resources (sprite_exists .. sprite_get_tpe), for the resource
 // registrar to add at its place.
 void Function_SpriteResource_Register();

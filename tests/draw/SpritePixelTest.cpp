@@ -151,6 +151,25 @@ TEST_F(SpritePixelTest, NineSliceKeepsTheBordersAtPixelSize) {
     EXPECT_TRUE(Refused([] { Draw("draw_sprite_part", {kNine, 0, 0, 0, 8, 8, 0, 0}); }));
 }
 
+TEST_F(SpritePixelTest, HiddenNineSliceRegionsDrawNothing) {
+    Sprite_Data(kNine)->nineSlice->tileModes[4] = 4;
+    Draw("draw_sprite_ext", {kNine, 0, 10, 20, 3, 2, 0, 0xFFFFFF, 1});
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 11, 30, kBlue));
+    EXPECT_TRUE(PixelIs(img, 60, 30, kBlack));
+    EXPECT_TRUE(PixelIs(img, 60, 21, kWhite)); // the top edge stays
+}
+
+TEST_F(SpritePixelTest, TheApplicationsEntriesFollowTheBuiltinsRules) {
+    EXPECT_TRUE(Refused([] { Draw_Sprite(nullptr, kQuad, -1, 40, 40); }));
+    EXPECT_TRUE(Refused([] { Draw_SpriteExt(nullptr, 99, 0, 40, 40, 1, 1, 0, 0xFFFFFF, 1); }));
+    // Only the low 24 bits of the colour count: red over white.
+    Draw_SpriteExt(nullptr, kOld, 0, 80, 60, 1, 1, 0, 0xFF0000FFu, 1);
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 40, 40, kBlack));
+    EXPECT_TRUE(PixelIs(img, 90, 60, kRed));
+}
+
 TEST_F(SpritePixelTest, ANineSliceLargerThanItsSpriteDrawsWithoutAFault) {
     CSprite* s = Sprite_Data(kNine);
     s->nineSlice->left = s->nineSlice->right = 40;
