@@ -55,6 +55,9 @@ struct Placed {
 // Walks the samples of [x1, x2] x [y1, y2]: whole pixels in the integer mode, else pixel centres.
 template <class F> bool Sample(float x1, float y1, float x2, float y2, bool compat, F&& hit) {
     if (!(x1 <= x2) || !(y1 <= y2)) return false;
+    // Coordinates far outside any room are kept to a range whole numbers can hold.
+    constexpr float kFar = 4e6f; // a step of 1 still moves a float there
+    x1 = std::fmax(x1, -kFar), y1 = std::fmax(y1, -kFar), x2 = std::fmin(x2, kFar), y2 = std::fmin(y2, kFar);
     if (compat) {
         const int i1 = int(std::trunc(x2)), j1 = int(std::trunc(y2));
         for (int j = int(std::trunc(y1)); j <= j1; ++j)

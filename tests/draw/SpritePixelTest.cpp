@@ -262,7 +262,9 @@ TEST_F(SpritePixelTest, SpritesMadeFromSurfacesAreRunTimeSprites) {
     EXPECT_EQ(DrawCall("sprite_delete", {double(id)}).val, 1);
     EXPECT_EQ(DrawCall("sprite_exists", {double(id)}).val, 0);
     EXPECT_EQ(DrawCall("sprite_get_width", {double(id)}).val, -1);
-    EXPECT_STREQ(DrawCall("sprite_get_name", {double(id)}).GetStringOrEmpty(), "<undefined>");
+    RValue name = DrawCall("sprite_get_name", {double(id)});
+    EXPECT_STREQ(name.GetStringOrEmpty(), "<undefined>");
+    name.Release();
     Surface_Free(surface, true);
 }
 
