@@ -40,6 +40,11 @@ CBackground* ReadEntry(const ChunkSpan& span, std::uint32_t offset, int slot, co
         DataFile_ChunkProblem("BGND", "entry %d lies outside the chunk; the slot stays empty", slot);
         return nullptr;
     }
+    // The tile ids are read in place as 32-bit words: the entry must sit on a word boundary.
+    if (reinterpret_cast<std::uintptr_t>(e) % alignof(std::uint32_t) != 0) {
+        DataFile_ChunkProblem("BGND", "entry %d at %u is not on a 4-byte boundary; the slot stays empty", slot, offset);
+        return nullptr;
+    }
     auto* b = new CBackground;
     *name = span.String(DataFile_U32(e));
     b->chunkFlag1 = DataFile_U32(e + 4) != 0;

@@ -9,6 +9,7 @@
 #include "Files/Graphics/VertexFormat.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Graphics_API/OpenGL/GL_Draw.h"
+#include "Files/Graphics_API/OpenGL/GL_Shader.h"
 #include "Files/Shader/Shader_Records.h"
 #include "Platform/MemoryManager.h"
 
@@ -43,6 +44,18 @@ bool SubmitTexture(std::int64_t value, NativeTexture** out) {
     const TextureRecord* r = GR_Texture_GetForDraw(id, false, false, false, true);
     *out = r ? r->native : nullptr;
     return r != nullptr;
+}
+
+// A user shader with device objects draws the vertices; without one the built-in pairs do, and
+// they need a position and a colour in the format (any other layout would be read past its
+// vertices).
+bool BuiltinPairsCanDraw(const VertexFormat& f) {
+    const CShader* s = Shader_GetApplied();
+    if (s && GR_D3D_GetNativeShader(s->nativeIndex)) return true;
+    if (VertexFormat_HasPositionAndColour(f.usageMask)) return true;
+    Error_Report("vertex_submit: vertex format not supported by fixed function emulation (at a minimum you need "
+                 "position and colour)");
+    return false;
 }
 
 // Reserves n vertices in the batch and copies them from the CPU bytes.
@@ -80,7 +93,7 @@ bool VertexBuffer::FillFromBuffer(IBuffer* buffer, std::uint32_t format, int sta
     } else {
         const std::int64_t bytes = std::int64_t(stride) * std::max(count, 0);
         if (bytes > 0x40000000 || !Reserve(std::uint32_t(bytes))) return false;
-        std::memset(data, 0, std::size_t(bytes));
+        if (bytes > 0) std::memset(data, 0, std::size_t(bytes));
         const int size = buffer->Size();
         const bool wraps = buffer->Kind() == buffer_wrap;
         if (bytes > 0 && size > 0 && (wraps || start < size)) {
@@ -176,6 +189,10 @@ int VertexBuffer_CountLive(int* highest) {
     return live;
 }
 
+int VertexBuffer_SlotCount() {
+    return s_slots;
+}
+
 void VertexBuffer_Submit(int index, int primitive, std::int64_t texture, int first, int count) {
     // 1. The buffer.
     VertexBuffer* b = VertexBuffer_Get(index);
@@ -202,6 +219,7 @@ void VertexBuffer_Submit(int index, int primitive, std::int64_t texture, int fir
             Error_Report("vertex_submit: vertex format invalid");
             return;
         }
+        if (!BuiltinPairsCanDraw(*f)) return;
         // The GL buffer is made again from the CPU bytes when they are still there.
         if (!b->native && (!b->data || b->Freeze() != 0)) return;
         GR_D3D_DrawVertexBuffer(primitive, n, first * int(f->stride), b->finalFormat, native, b->native);
@@ -212,11 +230,7 @@ void VertexBuffer_Submit(int index, int primitive, std::int64_t texture, int fir
         Error_Report("vertex_submit: vertex format invalid");
         return;
     }
-    if (!Shader_GetSelected() && !VertexFormat_HasPositionAndColour(f->usageMask)) {
-        Error_Report("vertex_submit: vertex format not supported by fixed function emulation (at a minimum you need "
-                     "position and colour)");
-        return;
-    }
+    if (!BuiltinPairsCanDraw(*f)) return;
     const int stride = int(f->stride);
     // Never past the CPU bytes, whatever the count says.
     const int written = b->data ? int(b->capacity / std::uint32_t(stride)) : 0;

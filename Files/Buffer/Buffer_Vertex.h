@@ -38,6 +38,8 @@ VertexBuffer* VertexBuffer_Get(int index);
 void VertexBuffer_Delete(int index);
 // Live records, and the highest live index (or -1).
 int VertexBuffer_CountLive(int* highest);
+// The table's allocated slots (the resource counts report them).
+int VertexBuffer_SlotCount();
 // Draws count vertices (negative: all) from the first vertex with a primitive type and a texture
 // value (a texture id, -1 for none, or a page entry).
 void VertexBuffer_Submit(int index, int primitive, std::int64_t texture, int first, int count);

@@ -55,8 +55,12 @@ RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int argc
     RValue local[16];
     ArgumentBlock heap;
     RValue* args = local;
-    if (argc > 16) {
-        heap.block = QF_ALLOC_RAW(sizeof(RValue) * static_cast<unsigned>(argc));
+    // A built-in of a fixed count reads that many arguments whatever the caller passed: the ones
+    // not passed read undefined rather than whatever the stack held.
+    const int declared = Function_IsBuiltinId(id) ? g_FunctionTable[id].argc : -1;
+    const int slots = declared > argc ? declared : argc;
+    if (slots > 16) {
+        heap.block = QF_ALLOC_RAW(sizeof(RValue) * static_cast<unsigned>(slots));
         args = static_cast<RValue*>(heap.block);
     }
     for (int i = 0; i < argc; ++i) {
@@ -65,6 +69,7 @@ RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int argc
         assert(argv[i] != &result && "Builtin_Call: the result must be a fresh value, not an argument");
         std::memcpy(static_cast<void*>(&args[i]), argv[i], sizeof(RValue));
     }
+    for (int i = argc; i < slots; ++i) args[i].InitUndefined();
     result.Release();
     result.InitUndefined();
     // One unsigned compare: a record left unresolved (-1) must not index the table.

@@ -35,6 +35,10 @@ QF_LEAST void Profiler_DumpAtExit() {}
 QF_LEAST void Profiler_Shutdown() {}
 QF_LEAST void DebugOverlay_PushTimingBar(std::uint32_t, const char*) {}
 QF_LEAST void DebugOverlay_PopTimingBar() {}
+QF_LEAST void DebugOverlay_Init() {}
+QF_LEAST void DebugOverlay_DrawMainMenuBar() {}
+QF_LEAST void DebugOverlay_ResetFrameTimers() {}
+QF_LEAST void DebugOverlay_Noop() {}
 QF_LEAST void Debug_AddMessage(int, const char*, ...) {}
 QF_LEAST void Debug_FlushLookupCache() {}
 QF_LEAST void Debug_ResetWatchTable() {}

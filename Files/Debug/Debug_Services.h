@@ -21,6 +21,13 @@ void Profiler_Shutdown();
 
 void DebugOverlay_PushTimingBar(std::uint32_t colour, const char* label);
 void DebugOverlay_PopTimingBar();
+// The overlay's part in the graphics back end's frame: its frame starts at the end of
+// GR_BeginFrame, its menu bar is drawn when the frame finishes, its per-frame timing bars are
+// reset at graphics start-up, and its release hook runs when the device objects are released.
+void DebugOverlay_Init();
+void DebugOverlay_DrawMainMenuBar();
+void DebugOverlay_ResetFrameTimers();
+void DebugOverlay_Noop();
 
 void Debug_Update();
 void Debug_AddMessage(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));

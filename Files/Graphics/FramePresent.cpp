@@ -1,6 +1,7 @@
 #include "Files/Graphics/FramePresent.h"
 
 #include "Files/Code/Console.h"
+#include "Files/Debug/Debug_Services.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/Matrices.h"
@@ -58,10 +59,12 @@ void GR_BeginFrame() {
     NativeTexture* frame = GR_D3D_FrameTexture();
     GR_D3D_SetTarget(0, frame, frame);
     g_FramePacing.frameOpen = 1;
+    DebugOverlay_Init();
 }
 
 void GR_FinishFrame() {
     if (!g_FramePacing.frameOpen) return;
+    DebugOverlay_DrawMainMenuBar();
     if (GR_DeviceExists()) {
         VertexBuilder_Flush();
         VertexBuilder_EndFrame();

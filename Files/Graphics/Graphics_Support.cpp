@@ -328,11 +328,15 @@ void CCamera::StoreScript(RValue* slot, const RValue& value, const char* builtin
 // The manager
 
 CCameraManager::~CCameraManager() {
-    // At exit the collector may be gone: proxies are only detached.
+    // At exit the collector and the memory manager may be gone: proxies are only detached and
+    // script values forgotten, not released.
     for (CCamera* c : m_table)
         if (c) {
             if (c->proxy) c->proxy->m_pCamera = nullptr;
             c->proxy = nullptr;
+            c->beginScript.InitNumber(-1);
+            c->endScript.InitNumber(-1);
+            c->updateScript.InitNumber(-1);
             delete c;
         }
 }

@@ -64,12 +64,16 @@ QF_BUILTIN(F_MatrixGet) {
 }
 
 QF_BUILTIN(F_MatrixSet) {
+    if (argc < 2) {
+        Error_Report("Illegal argument type, expecting matrix");
+        return;
+    }
     const int kind = Arg_GetInt32(args, 0);
     if (kind < 0 || kind > 2) {
         Error_Report("Illegal matrix type");
         return;
     }
-    if (argc < 2 || !ScriptArray_Of(args[1])) {
+    if (!ScriptArray_Of(args[1])) {
         Error_Report("Illegal argument type, expecting matrix");
         return;
     }

@@ -125,8 +125,12 @@ std::uint8_t* Image_DecodeQOI(const std::uint8_t* data, std::uint32_t length, in
     const std::uint32_t magic = QoiU32(data);
     if (magic != kPlainMagic && magic != kPackedMagic) return nullptr;
     const int outerW = QoiU16(data + 4), outerH = QoiU16(data + 6);
-    // 2. The output for the header's size.
+    // 2. The output for the header's size. A header may claim any size: one beyond what a texture
+    // can hold, or (plain) more pixels than its operations could write, is refused before memory
+    // is taken for it (a two-byte run, the longest operation, writes 8224 pixels).
     const std::uint64_t pixelCount = std::uint64_t(outerW) * std::uint64_t(outerH);
+    if (outerW > kImageMaxSide || outerH > kImageMaxSide) return nullptr;
+    if (magic == kPlainMagic && std::uint64_t(length - 12) * 4112 < pixelCount) return nullptr;
     auto* pixels = static_cast<std::uint8_t*>(Mem_AllocNoThrow(pixelCount ? pixelCount * 4 : 4));
     if (!pixels) return nullptr;
     // 3. A packed image is unpacked into a buffer of its stated size.
@@ -135,6 +139,12 @@ std::uint8_t* Image_DecodeQOI(const std::uint8_t* data, std::uint32_t length, in
     std::uint8_t* unpacked = nullptr;
     if (magic == kPackedMagic) {
         const std::uint32_t unpackedSize = QoiU32(data + 8);
+        // No plain image of this size is longer than its header and five bytes a pixel; a larger
+        // stated size is not one.
+        if (unpackedSize < 12 || std::uint64_t(unpackedSize) > 12 + 5 * pixelCount) {
+            MemoryManager_Free(pixels);
+            return nullptr;
+        }
         unpacked = static_cast<std::uint8_t*>(Mem_AllocNoThrow(unpackedSize ? unpackedSize : 1));
         unsigned int produced = unpackedSize;
         if (!unpacked || BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(unpacked), &produced,

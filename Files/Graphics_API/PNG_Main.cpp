@@ -108,12 +108,8 @@ private:
         // Grey below 8 bits is widened first, so that every kind ends in 4 bytes a pixel.
         if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(m_png);
         if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(m_png);
-        // Grey and RGB images with a tRNS chunk keep it as alpha; the others get opaque alpha.
-        const bool keyAlpha = colourType != PNG_COLOR_TYPE_PALETTE && png_get_valid(m_png, m_info, PNG_INFO_tRNS);
-        if (keyAlpha) png_set_tRNS_to_alpha(m_png);
-        if ((colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_RGB ||
-             (colourType == PNG_COLOR_TYPE_PALETTE && !paletteAlpha)) &&
-            !keyAlpha)
+        if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_RGB ||
+            (colourType == PNG_COLOR_TYPE_PALETTE && !paletteAlpha))
             png_set_add_alpha(m_png, 0xFF, PNG_FILLER_AFTER);
         if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_expand(m_png);
         if (depth == 16) png_set_strip_16(m_png);

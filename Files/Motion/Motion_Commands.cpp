@@ -10,6 +10,11 @@
 #include "Files/Object/Object_Services.h"
 #include "Files/Object/RTree.h"
 #include "Files/Path/Path_Class.h"
+#include "Files/Run/TimeLine.h"
+#include "Files/Code/Array.h"
+#include "Files/Function/Function_Array.h"
+#include "Files/Function/Function_Maths.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Room.h"
 
 #include <algorithm>
@@ -348,60 +353,7 @@ void Command_MoveSnap(CInstance* self, float hgrid, float vgrid) {
 // Built-ins
 
 namespace {
-void Motion_SetInstance(RValue& result, CInstance* i) {
-    result.InitRef(REFTYPE_INSTANCE, i ? i->id : -4);
-}
-int Motion_Tree(CInstance* self) {
-    return (self && self->ObjectKind() == OBJECT_KIND_INSTANCE) ? Instance_GetCollisionSpace(self) : 0;
-}
 
-void F_CollisionPoint(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    Motion_SetInstance(r, Command_CollisionPoint(self, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Arg_GetInt32(a, 2),
-                                                 Arg_GetBool(a, 3), Arg_GetBool(a, 4), nullptr));
-}
-void F_CollisionRectangle(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    Motion_SetInstance(r, Command_CollisionRectangle(self, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Arg_GetFloat(a, 2),
-                                                     Arg_GetFloat(a, 3), Motion_Tree(self), Arg_GetInt32(a, 4),
-                                                     Arg_GetBool(a, 5), Arg_GetBool(a, 6), nullptr));
-}
-void F_CollisionLine(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    Motion_SetInstance(r, Command_CollisionLine(self, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Arg_GetFloat(a, 2),
-                                                Arg_GetFloat(a, 3), Motion_Tree(self), Arg_GetInt32(a, 4),
-                                                Arg_GetBool(a, 5), Arg_GetBool(a, 6), nullptr));
-}
-void F_CollisionCircle(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    const float x = Arg_GetFloat(a, 0), y = Arg_GetFloat(a, 1), rad = Arg_GetFloat(a, 2);
-    Motion_SetInstance(r, Command_CollisionShape(self, x - rad, y - rad, x + rad, y + rad, Arg_GetInt32(a, 3),
-                                                 Arg_GetBool(a, 4), Arg_GetBool(a, 5), nullptr));
-}
-void F_CollisionEllipse(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    Motion_SetInstance(r, Command_CollisionShape(self, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Arg_GetFloat(a, 2),
-                                                 Arg_GetFloat(a, 3), Arg_GetInt32(a, 4), Arg_GetBool(a, 5),
-                                                 Arg_GetBool(a, 6), nullptr));
-}
-void F_InstancePlace(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    Motion_SetInstance(
-        r, Command_InstancePlace(self, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Arg_GetInt32(a, 2), nullptr));
-}
-void F_InstancePosition(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    Motion_SetInstance(r, Command_InstancePosition(Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Motion_Tree(self),
-                                                   Arg_GetInt32(a, 2), nullptr));
-}
-void F_PlaceEmpty(RValue& r, CInstance* self, CInstance*, int argc, RValue* a) {
-    r.InitBool(Command_PlaceEmpty(self, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), argc > 2 ? Arg_GetInt32(a, 2) : -3));
-}
-void F_PlaceFree(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    r.InitBool(Command_PlaceFree(self, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1)));
-}
-void F_PlaceMeeting(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    r.InitBool(Command_PlaceMeeting(self, Arg_GetInt32(a, 2), Arg_GetFloat(a, 0), Arg_GetFloat(a, 1)));
-}
-void F_PositionEmpty(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    r.InitBool(!Command_PositionEmpty(Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Motion_Tree(self), -3));
-}
-void F_PositionMeeting(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
-    r.InitBool(Command_PositionEmpty(Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Motion_Tree(self), Arg_GetInt32(a, 2)));
-}
 template <bool All> void F_MoveBounce(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
     r.InitUndefined();
     Command_MoveBounce(self, Arg_GetBool(a, 0), All);
@@ -422,22 +374,153 @@ void F_MoveSnap(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
     r.InitUndefined();
     Command_MoveSnap(self, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1));
 }
+bool Motion_BuiltinSelf(CInstance* self, const char* name) {
+    if (self && self->ObjectKind() == OBJECT_KIND_INSTANCE) return true;
+    Error_Report("%s() can only be called from an instance\n", name);
+    return false;
+}
+void F_MotionAdd(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    r.InitUndefined();
+    if (Motion_BuiltinSelf(self, "motion_add")) self->MotionAdd(Arg_GetFloat(a, 0), Arg_GetFloat(a, 1));
+}
+void F_MotionSet(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    r.InitUndefined();
+    if (!Motion_BuiltinSelf(self, "motion_set")) return;
+    self->SetDirection(Arg_GetFloat(a, 0));
+    self->SetSpeed(Arg_GetFloat(a, 1));
+}
+void F_MoveWrap(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    r.InitUndefined();
+    if (!Run_Room || !self || self->ObjectKind() != OBJECT_KIND_INSTANCE) return;
+    const bool h = Arg_GetBool(a, 0), v = Arg_GetBool(a, 1);
+    const float m = Arg_GetFloat(a, 2);
+    const float w = float(Run_Room->width), ht = float(Run_Room->height);
+    float x = self->x, y = self->y;
+    if (h) {
+        if (x < -m) x += w + 2 * m;
+        if (x > w + m) x -= w + 2 * m;
+    }
+    if (v) {
+        if (y < -m) y += ht + 2 * m;
+        if (y > ht + m) y -= ht + 2 * m;
+    }
+    self->SetPosition(x, y);
+}
+void F_MoveRandom(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
+    r.InitUndefined();
+    if (!Motion_BuiltinSelf(self, "move_random") || !Run_Room) return;
+    const int hs = Arg_GetInt32(a, 0), vs = Arg_GetInt32(a, 1);
+    const float w = float(Run_Room->width), ht = float(Run_Room->height);
+    // 1. The ranges that keep the box inside the room (the whole room without a shape)
+    float xlo = 0, xhi = w, ylo = 0, yhi = ht;
+    if (self->MaskSprite() >= 0) {
+        self->EnsureBBox();
+        xlo = std::nearbyint(self->x - self->bbox_left);
+        xhi = std::nearbyint(w + self->x - self->bbox_right);
+        ylo = std::nearbyint(self->y - self->bbox_top);
+        yhi = std::nearbyint(ht + self->y - self->bbox_bottom);
+    }
+    // 2. Up to 100 tries for a place free of solid instances
+    auto pick = [](float lo, float hi, int snap) {
+        float v = lo + std::floor(float(Math_Random(std::fabs(double(hi - lo)))));
+        if (snap > 0) v = float(snap) * std::floor(v / float(snap));
+        return v;
+    };
+    for (int k = 0; k < 100; ++k) {
+        const float x = pick(xlo, xhi, hs), y = pick(ylo, yhi, vs);
+        if (Command_PlaceFree(self, x, y)) {
+            self->SetPosition(x, y);
+            return;
+        }
+    }
+}
+
+void F_MoveAndCollide(RValue& r, CInstance* self, CInstance* other, int argc, RValue* a) {
+    // 1. An instance only
+    if (!self || self->ObjectKind() != OBJECT_KIND_INSTANCE) {
+        Error_Report("Error:: move_and_collide::current self is not an instance");
+        return;
+    }
+    // 2. The result lists what was met, each once, in the order first met
+    Array_NewValue(r);
+    int count = 0;
+    auto met = [&](const RValue& v) {
+        if (v.Kind() == VALUE_REF && v.v32 == -4 && (std::uint64_t(v.v64) >> 32) == REFTYPE_INSTANCE) return false;
+        for (int k = 0; k < count; ++k)
+            if (ArrayPayload::Item(r.pArray, k)->v64 == v.v64) return true;
+        Array_StoreElement(r, v, nullptr, count++);
+        return true;
+    };
+    float dx = Arg_GetFloat(a, 0), dy = Arg_GetFloat(a, 1);
+    // 3. self and other by id; noone finds nothing
+    RValue target = a[2];
+    if (target.Kind() == VALUE_REAL) {
+        const int n = static_cast<int>(target.val);
+        if (n == -1) target.InitNumber(self->id);
+        if (n == -2 && other && other->ObjectKind() == OBJECT_KIND_INSTANCE) target.InitNumber(other->id);
+        if (n == -4) return;
+    }
+    auto arg = [&](int k, float fallback) {
+        return (argc > k && a[k].Kind() != VALUE_UNDEFINED) ? Arg_GetFloat(a, k) : fallback;
+    };
+    const float n = argc >= 4 ? arg(3, 4) : 4;
+    float sx = argc >= 6 ? arg(4, 0) : 0, sy = argc >= 6 ? arg(5, 0) : 0;
+    const float mx = argc >= 8 ? arg(6, -1) : -1, my = argc >= 8 ? arg(7, -1) : -1;
+    // 4. Already meeting something: that is the answer
+    if (met(Collision_PlaceMeetingAny(self, self->x, self->y, target))) return;
+    // 5. Too small a move
+    const double eps = Math_GetEpsilon();
+    if (std::fabs(dx) < eps && std::fabs(dy) < eps) return;
+    // 6-7. Limits and the slide direction
+    const float x0 = self->x, y0 = self->y;
+    auto clampX = [&](float x) { return mx >= 0 ? std::clamp(x, x0 - mx, x0 + mx) : x; };
+    auto clampY = [&](float y) { return my >= 0 ? std::clamp(y, y0 - my, y0 + my) : y; };
+    const bool slide = sx != 0 || sy != 0;
+    if (slide) {
+        const float len = std::sqrt(sx * sx + sy * sy);
+        sx /= len, sy /= len;
+    }
+    // 8. Unit direction and step
+    float length = std::sqrt(dx * dx + dy * dy);
+    const float ux = dx / length, uy = dy / length;
+    if (n <= 0) return;
+    const float s0 = length / n;
+    const int steps = static_cast<int>(n);
+    constexpr float h = 0.70710677f;
+    // 9. Each step: straight on, else sideways in widening fans
+    for (int j = 0; j < steps; ++j) {
+        const int attempts = steps - j;
+        if (length <= 0) return;
+        const float s = s0 > length ? length : s0;
+        auto tryAt = [&](float px, float py, float used) {
+            px = clampX(px), py = clampY(py);
+            const RValue hit = Collision_PlaceMeetingAny(self, px, py, target);
+            if (met(hit)) return false;
+            self->SetPosition(px, py);
+            length -= used;
+            return true;
+        };
+        if (tryAt(self->x + s * ux, self->y + s * uy, s)) continue;
+        bool moved = false;
+        for (int k = 1; k < attempts + 1 && !moved; ++k) {
+            const float fk = float(k);
+            if (!slide) {
+                moved = tryAt(self->x + (ux + fk * uy) * h * s, self->y + (uy - fk * ux) * h * s, fk * s) ||
+                        tryAt(self->x + (ux - fk * uy) * h * s, self->y + (uy + fk * ux) * h * s, fk * s);
+            } else {
+                moved = tryAt(self->x + (ux + fk * sx) * h * s, self->y + (uy + fk * sy) * h * s, fk * s);
+            }
+        }
+        if (!moved) return;
+    }
+}
+
 } // namespace
 
 void Function_Motion_Register() {
     Path_RegisterFunctions();
-    Function_Add("collision_point", &F_CollisionPoint, 5, false);
-    Function_Add("collision_rectangle", &F_CollisionRectangle, 7, false);
-    Function_Add("collision_circle", &F_CollisionCircle, 6, false);
-    Function_Add("collision_ellipse", &F_CollisionEllipse, 7, false);
-    Function_Add("collision_line", &F_CollisionLine, 7, false);
-    Function_Add("instance_place", &F_InstancePlace, 3, false);
-    Function_Add("instance_position", &F_InstancePosition, 3, false);
-    Function_Add("place_empty", &F_PlaceEmpty, -1, false);
-    Function_Add("place_free", &F_PlaceFree, 2, false);
-    Function_Add("place_meeting", &F_PlaceMeeting, 3, false);
-    Function_Add("position_empty", &F_PositionEmpty, 2, false);
-    Function_Add("position_meeting", &F_PositionMeeting, 3, false);
+    TimeLine_RegisterFunctions();
+    Function_Collision_Register();
     Function_Add("move_bounce_all", &F_MoveBounce<true>, 1, false);
     Function_Add("move_bounce_solid", &F_MoveBounce<false>, 1, false);
     Function_Add("move_contact_all", &F_MoveContact<true>, 2, false);
@@ -446,4 +529,9 @@ void Function_Motion_Register() {
     Function_Add("move_outside_solid", &F_MoveOutside<false>, 2, false);
     Function_Add("move_towards_point", &F_MoveTowardsPoint, 3, false);
     Function_Add("move_snap", &F_MoveSnap, 2, false);
+    Function_Add("motion_add", &F_MotionAdd, 2, false);
+    Function_Add("motion_set", &F_MotionSet, 2, false);
+    Function_Add("move_wrap", &F_MoveWrap, 3, false);
+    Function_Add("move_random", &F_MoveRandom, 2, false);
+    Function_Add("move_and_collide", &F_MoveAndCollide, 5, false);
 }

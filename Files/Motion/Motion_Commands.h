@@ -48,5 +48,10 @@ extern std::uint32_t g_RTreeExclusionMask;
 void Command_RebuildTrees();  // managed instances included again
 void Command_RebuildTrees2(); // managed instances excluded
 
-// Built-ins: collision_*, instance_place, instance_position, place_*, position_*, move_*.
+// Built-ins: collision_*, instance_place, instance_position, place_*, position_*, move_*,
+// motion_*, and (through it) the collision query, path and timeline built-ins.
 void Function_Motion_Register();
+void Function_Collision_Register();
+// What self placed at (x, y) would meet of the target (an instance, object, tilemap or array of
+// them): an instance or tilemap reference, or the instance reference -4 for nothing.
+struct RValue Collision_PlaceMeetingAny(CInstance* self, float x, float y, const struct RValue& target);

@@ -34,8 +34,10 @@ void Collision_MoveBack(CInstance* i) {
     if (i->m_pPathTimeline) i->m_pPathTimeline->pathPosition = i->m_pPathTimeline->pathPositionPrevious;
 }
 
-// The pair's events, with solid instances put back first (steps 3 to 5 of a pair).
-void Collision_Raise(CInstance* f, CInstance* s, bool refresh) {
+// The pair's events, with solid instances put back first (steps 3 to 5 of a pair). The second
+// test after the renewed move takes the boxes of the new positions: with the boxes from before
+// the move it would only find the overlap that was just undone.
+void Collision_Raise(CInstance* f, CInstance* s) {
     const bool solid = (f->m_instanceFlags | s->m_instanceFlags) & kInstanceSolid;
     if (solid) {
         Collision_MoveBack(f);
@@ -49,7 +51,7 @@ void Collision_Raise(CInstance* f, CInstance* s, bool refresh) {
         s->StepPath();
         f->SetPosition(f->x + f->hspeed, f->y + f->vspeed);
         s->SetPosition(s->x + s->hspeed, s->y + s->vspeed);
-        if (f->CollideInstance(s, refresh)) {
+        if (f->CollideInstance(s, true)) {
             Collision_MoveBack(f);
             Collision_MoveBack(s);
         }
@@ -77,7 +79,7 @@ void CollisionPair_Process(CInstance* f, CInstance* s) {
     ++g_CollisionConfirmed;
     Instance_TrackCollisions(s);
     // 3-5. Solid ones back, both events
-    Collision_Raise(f, s, false);
+    Collision_Raise(f, s);
 }
 
 void Event_CollisionPass() {
@@ -125,7 +127,7 @@ void Event_CollisionPass() {
                         CInstance* ia = na->instance;
                         CInstance* ib = nb->instance;
                         if (!Collision_Live(ia) || !Collision_Live(ib)) continue;
-                        if (ia->CollideInstance(ib, true)) Collision_Raise(ia, ib, true);
+                        if (ia->CollideInstance(ib, true)) Collision_Raise(ia, ib);
                     }
             }
     }

@@ -16,7 +16,7 @@ namespace {
 InstanceTree* s_trees[3] = {nullptr, nullptr, nullptr};
 
 // An intrusive queue through one of the instance's two links; head insertion.
-struct InstanceQueue {
+struct RTreeInstanceQueue {
     CInstance::QueueLink CInstance::*link;
     CInstance* head = nullptr;
     int count = 0;
@@ -47,21 +47,21 @@ struct InstanceQueue {
         while (head) Remove(head);
     }
 };
-InstanceQueue s_dirty{&CInstance::m_dirtyLink};
-InstanceQueue s_check{&CInstance::m_checkLink};
+RTreeInstanceQueue s_dirty{&CInstance::m_dirtyLink};
+RTreeInstanceQueue s_check{&CInstance::m_checkLink};
 
-RTreeRect Instance_TreeRect(const float box[4]) {
+RTreeRect RTree_InstanceRect(const float box[4]) {
     return {{std::min(box[0], box[2]), std::min(box[1], box[3])}, {std::max(box[0], box[2]), std::max(box[1], box[3])}};
 }
 
 // Removes the entry under the rectangle, else under the whole tree (the box changed without a
 // flush, so the entry sits under another rectangle).
-bool Instance_TreeRemove(InstanceTree* tree, CInstance* i, const RTreeRect& r) {
+bool RTree_TreeRemove(InstanceTree* tree, CInstance* i, const RTreeRect& r) {
     if (!tree->RemoveEntry(r, i)) return true;
     return !tree->RemoveEntry(tree->RootCover(), i);
 }
 
-bool Object_TakesPart(const CObject* o) {
+bool RTree_ObjectTakesPart(const CObject* o) {
     return o && (o->flags & (kObjectCollisionEvents | kObjectCollisionTarget));
 }
 } // namespace
@@ -73,7 +73,7 @@ InstanceTree* RTree_Get(int space) {
 }
 
 bool Instance_IsCollisionParticipant(const CInstance* i) {
-    return Object_TakesPart(i->m_pObject) || (i->m_instanceFlags & kInstanceSolid) || Collision_AllTracked;
+    return RTree_ObjectTakesPart(i->m_pObject) || (i->m_instanceFlags & kInstanceSolid) || Collision_AllTracked;
 }
 
 bool Instance_NoLayerFilter(CInstance*) {
@@ -82,7 +82,7 @@ bool Instance_NoLayerFilter(CInstance*) {
 
 void Instance_MarkBBoxDirty(CInstance* i) {
     if (!i->m_pObject) return;
-    if (!Object_TakesPart(i->m_pObject) && !(i->m_instanceFlags & kInstanceSolid)) return;
+    if (!RTree_ObjectTakesPart(i->m_pObject) && !(i->m_instanceFlags & kInstanceSolid)) return;
     s_dirty.PushHead(i);
     Instance_TrackCollisions(i);
 }
@@ -107,10 +107,10 @@ void RTree_UpdateInstance(CInstance* i, const float oldBox[4]) {
     if (!(i->m_pObject->flags & kObjectInitial) || !Instance_IsCollisionParticipant(i)) return;
     if ((i->m_instanceFlags & kInstanceManaged) && Object_AnyManaged()) return;
     // 4. Out from under the old box
-    if (inTree) Instance_TreeRemove(tree, i, Instance_TreeRect(oldBox));
+    if (inTree) RTree_TreeRemove(tree, i, RTree_InstanceRect(oldBox));
     // 5. In under the new one
     const float box[4] = {i->bbox_left, i->bbox_top, i->bbox_right, i->bbox_bottom};
-    const RTreeRect r = Instance_TreeRect(box);
+    const RTreeRect r = RTree_InstanceRect(box);
     tree->Insert(r.min, r.max, i);
     i->m_instanceFlags |= kInstanceInRTree;
 }
@@ -118,14 +118,14 @@ void RTree_UpdateInstance(CInstance* i, const float oldBox[4]) {
 void RTree_RemoveInstance(CInstance* i) {
     if (i->m_instanceFlags & kInstanceInRTree) {
         const float box[4] = {i->bbox_left, i->bbox_top, i->bbox_right, i->bbox_bottom};
-        const RTreeRect r = Instance_TreeRect(box);
+        const RTreeRect r = RTree_InstanceRect(box);
         const int space = Instance_GetCollisionSpace(i);
         // A layer move may have changed the space since the entry went in: the others are
         // searched too rather than leave a pointer behind.
         // A tree that was deleted took its entries with it.
-        if (!s_trees[space] || !Instance_TreeRemove(s_trees[space], i, r))
+        if (!s_trees[space] || !RTree_TreeRemove(s_trees[space], i, r))
             for (int s = 0; s < 3; ++s)
-                if (s != space && s_trees[s] && Instance_TreeRemove(s_trees[s], i, r)) break;
+                if (s != space && s_trees[s] && RTree_TreeRemove(s_trees[s], i, r)) break;
         i->m_instanceFlags &= ~kInstanceInRTree;
     }
     s_dirty.Remove(i);
@@ -169,7 +169,7 @@ void RTree_RebuildAll(bool resetTargets) {
     if (CInstanceList* active = Room_ActiveList(Run_Room)) {
         for (CInstance* i = active->first; i; i = i->m_pNext) {
             i->m_instanceFlags = (i->m_instanceFlags & ~kInstanceInRTree) | kInstanceBBoxDirty;
-            if (Object_TakesPart(i->m_pObject) || (i->m_instanceFlags & kInstanceSolid)) {
+            if (RTree_ObjectTakesPart(i->m_pObject) || (i->m_instanceFlags & kInstanceSolid)) {
                 s_dirty.PushHead(i);
                 Instance_TrackCollisions(i);
             }

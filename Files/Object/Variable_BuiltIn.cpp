@@ -18,6 +18,8 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/Runner/DataFile_Links.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/QuillfenM.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -26,6 +28,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
+#include "Files/Object/RTree.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/Event_Passes.h"
@@ -148,9 +151,16 @@ bool GetSolid(CInstance* i, int, RValue* out) {
     return Flag(i, kInstanceSolid, out);
 }
 bool SetSolid(CInstance* i, int, RValue* v) {
-    SetFlag(i, kInstanceSolid, On(v));
-    i->m_instanceFlags |= kInstanceBBoxDirty;
-    Instance_MarkBBoxDirty(i);
+    if (On(v)) {
+        i->m_instanceFlags |= kInstanceSolid | kInstanceBBoxDirty;
+        Instance_MarkBBoxDirty(i);
+    } else {
+        i->m_instanceFlags &= ~kInstanceSolid;
+        // No longer a participant: out of the spatial index.
+        const bool takesPart =
+            i->m_pObject && (i->m_pObject->flags & (kObjectCollisionEvents | kObjectCollisionTarget));
+        if (!Collision_AllTracked && !takesPart) RTree_RemoveInstance(i);
+    }
     return true;
 }
 bool GetVisible(CInstance* i, int, RValue* out) {
@@ -193,19 +203,60 @@ bool GetSpriteIndex(CInstance* i, int, RValue* out) {
     return Ref(out, kRefSprite, i->sprite_index);
 }
 bool SetSpriteIndex(CInstance* i, int, RValue* v) {
-    i->sprite_index = Arg_GetRefIndex(v, 0, kRefSprite, std::numeric_limits<std::int32_t>::max(), nullptr, true, false);
-    i->m_instanceFlags |= kInstanceBBoxDirty;
-    Instance_MarkBBoxDirty(i);
+    i->SetSpriteIndex(
+        Arg_GetRefIndex(v, 0, kRefSprite, std::numeric_limits<std::int32_t>::max(), nullptr, true, false));
     return true;
 }
 bool GetMaskIndex(CInstance* i, int, RValue* out) {
     return Ref(out, kRefSprite, i->mask_index);
 }
 bool SetMaskIndex(CInstance* i, int, RValue* v) {
-    i->mask_index = Arg_GetRefIndex(v, 0, kRefSprite, std::numeric_limits<std::int32_t>::max(), nullptr, true, false);
-    i->m_instanceFlags |= kInstanceBBoxDirty;
-    Instance_MarkBBoxDirty(i);
+    i->SetMaskIndex(Arg_GetRefIndex(v, 0, kRefSprite, std::numeric_limits<std::int32_t>::max(), nullptr, true, false));
     return true;
+}
+bool GetImageIndex(CInstance* i, int, RValue* out) {
+    return Number(out, i->GetImageIndex());
+}
+bool SetImageIndex(CInstance* i, int, RValue* v) {
+    i->m_pendingFrameDelta = 0;
+    i->image_index = static_cast<float>(v->AsReal());
+    return true;
+}
+template <void (CInstance::*Setter)(float)> bool SetThrough(CInstance* i, int, RValue* v) {
+    (i->*Setter)(static_cast<float>(v->AsReal()));
+    return true;
+}
+bool SetImageAlpha(CInstance* i, int, RValue* v) {
+    i->image_alpha = static_cast<float>(v->AsReal());
+    i->UpdateScaleFlags();
+    return true;
+}
+// Path and timeline state: the values without a state, else the state's fields.
+template <float PathAndTimeline::*Field> bool GetPathField(CInstance* i, int, RValue* out) {
+    return Number(out, i->m_pPathTimeline ? i->m_pPathTimeline->*Field : 0);
+}
+bool GetPathIndex(CInstance* i, int, RValue* out) {
+    return Ref(out, kRefPath, i->m_pPathTimeline ? i->m_pPathTimeline->pathIndex : -1);
+}
+bool GetPathScale(CInstance* i, int, RValue* out) {
+    return Number(out, i->m_pPathTimeline ? i->m_pPathTimeline->pathScale : 1);
+}
+bool GetPathEndAction(CInstance* i, int, RValue* out) {
+    return Number(out, i->m_pPathTimeline ? i->m_pPathTimeline->pathEndAction : 0);
+}
+bool SetPathEndAction(CInstance* i, int, RValue* v) {
+    i->SetPathEndAction(Rounded(v));
+    return true;
+}
+bool GetTimelineIndex(CInstance* i, int, RValue* out) {
+    return Ref(out, kRefTimeline, i->m_pPathTimeline ? i->m_pPathTimeline->timelineIndex : -1);
+}
+bool SetTimelineIndex(CInstance* i, int, RValue* v) {
+    i->SetTimelineIndex(Rounded(v));
+    return true;
+}
+template <float PathAndTimeline::*Field> bool GetTimelineField(CInstance* i, int, RValue* out) {
+    return Number(out, i->m_pPathTimeline ? i->m_pPathTimeline->*Field : -1);
 }
 bool GetImageSingle(CInstance* i, int, RValue* out) {
     return Number(out, i->image_speed != 0.0f ? -1.0 : i->image_index);
@@ -220,8 +271,8 @@ bool SetImageSingle(CInstance* i, int, RValue* v) {
     }
     return true;
 }
-bool GetImageNumber(CInstance*, int, RValue* out) {
-    return Number(out, 0); // no sprite frames until sprites are loaded
+bool GetImageNumber(CInstance* i, int, RValue* out) {
+    return Number(out, i->GetImageNumber());
 }
 bool GetZero(CInstance*, int, RValue* out) {
     return Number(out, 0);
@@ -235,15 +286,6 @@ bool GetImageBlend(CInstance* i, int, RValue* out) {
 bool SetImageBlend(CInstance* i, int, RValue* v) {
     i->image_blend = static_cast<std::uint32_t>(static_cast<std::int64_t>(v->AsReal()));
     return true;
-}
-bool GetNoPath(CInstance*, int, RValue* out) {
-    return Ref(out, kRefPath, -1);
-}
-bool GetNoTimeline(CInstance*, int, RValue* out) {
-    return Ref(out, kRefTimeline, -1);
-}
-bool GetMinusOne(CInstance*, int, RValue* out) {
-    return Number(out, -1);
 }
 bool SetIgnored(CInstance*, int, RValue*) {
     return true;
@@ -336,6 +378,18 @@ constexpr const char* kPhysicsNames[] = {"phy_rotation",
 // Which of them may be assigned (the first thirteen).
 constexpr int kPhysicsSettable = 13;
 
+// The sprite's width, height, x and y origin, times the instance's scale; 0 without a sprite.
+template <int Part> bool GetSpriteSize(CInstance* i, int, RValue* out) {
+    const CSprite* sprite = Sprite_Data(i->sprite_index);
+    if (!sprite) return Number(out, 0);
+    const float scale = Part == 0 || Part == 2 ? i->image_xscale : i->image_yscale;
+    const int size = Part == 0   ? sprite->width
+                     : Part == 1 ? sprite->height
+                     : Part == 2 ? sprite->originX
+                                 : sprite->originY;
+    return Number(out, static_cast<float>(size) * scale);
+}
+
 void Variable_BuiltIn_AddInstanceVars() {
     const Entry before[] = {
         {"x", GetMember<&CInstance::x>, SetX},
@@ -366,31 +420,33 @@ void Variable_BuiltIn_AddInstanceVars() {
         {"bbox_top", GetBBox<&CInstance::bbox_top>, nullptr},
         {"bbox_bottom", GetBBox<&CInstance::bbox_bottom>, nullptr},
         {"sprite_index", GetSpriteIndex, SetSpriteIndex},
-        {"image_index", GetMember<&CInstance::image_index>, SetMember<&CInstance::image_index>},
+        {"image_index", GetImageIndex, SetImageIndex},
         {"image_single", GetImageSingle, SetImageSingle},
         {"image_number", GetImageNumber, nullptr},
-        {"sprite_width", GetZero, nullptr},
-        {"sprite_height", GetZero, nullptr},
-        {"sprite_xoffset", GetZero, nullptr},
-        {"sprite_yoffset", GetZero, nullptr},
-        {"image_xscale", GetMember<&CInstance::image_xscale>, SetShaping<&CInstance::image_xscale>},
-        {"image_yscale", GetMember<&CInstance::image_yscale>, SetShaping<&CInstance::image_yscale>},
-        {"image_angle", GetMember<&CInstance::image_angle>, SetShaping<&CInstance::image_angle>},
-        {"image_alpha", GetMember<&CInstance::image_alpha>, SetMember<&CInstance::image_alpha>},
+        {"sprite_width", GetSpriteSize<0>, nullptr},
+        {"sprite_height", GetSpriteSize<1>, nullptr},
+        {"sprite_xoffset", GetSpriteSize<2>, nullptr},
+        {"sprite_yoffset", GetSpriteSize<3>, nullptr},
+        {"image_xscale", GetMember<&CInstance::image_xscale>, SetThrough<&CInstance::SetImageXScale>},
+        {"image_yscale", GetMember<&CInstance::image_yscale>, SetThrough<&CInstance::SetImageYScale>},
+        {"image_angle", GetMember<&CInstance::image_angle>, SetThrough<&CInstance::SetImageAngle>},
+        {"image_alpha", GetMember<&CInstance::image_alpha>, SetImageAlpha},
         {"image_blend", GetImageBlend, SetImageBlend},
         {"image_speed", GetMember<&CInstance::image_speed>, SetMember<&CInstance::image_speed>},
         {"mask_index", GetMaskIndex, SetMaskIndex},
-        // Paths and timelines keep no state yet: the values without a path-and-timeline state.
-        {"path_index", GetNoPath, nullptr},
-        {"path_position", GetZero, SetIgnored},
-        {"path_positionprevious", GetZero, SetIgnored},
-        {"path_speed", GetZero, SetIgnored},
-        {"path_scale", GetOne, SetIgnored},
-        {"path_orientation", GetZero, SetIgnored},
-        {"path_endaction", GetZero, SetIgnored},
-        {"timeline_index", GetNoTimeline, SetIgnored},
-        {"timeline_position", GetMinusOne, SetIgnored},
-        {"timeline_speed", GetMinusOne, SetIgnored},
+        {"path_index", GetPathIndex, nullptr},
+        {"path_position", GetPathField<&PathAndTimeline::pathPosition>, SetThrough<&CInstance::SetPathPosition>},
+        {"path_positionprevious", GetPathField<&PathAndTimeline::pathPositionPrevious>,
+         SetThrough<&CInstance::SetPathPositionPrevious>},
+        {"path_speed", GetPathField<&PathAndTimeline::pathSpeed>, SetThrough<&CInstance::SetPathSpeed>},
+        {"path_scale", GetPathScale, SetThrough<&CInstance::SetPathScale>},
+        {"path_orientation", GetPathField<&PathAndTimeline::pathOrientation>,
+         SetThrough<&CInstance::SetPathOrientation>},
+        {"path_endaction", GetPathEndAction, SetPathEndAction},
+        {"timeline_index", GetTimelineIndex, SetTimelineIndex},
+        {"timeline_position", GetTimelineField<&PathAndTimeline::timelinePosition>,
+         SetThrough<&CInstance::SetTimelinePosition>},
+        {"timeline_speed", GetTimelineField<&PathAndTimeline::timelineSpeed>, SetThrough<&CInstance::SetTimelineSpeed>},
         {"timeline_running", GetTimelineRunning, SetTimelineRunning},
         {"timeline_loop", GetTimelineLoop, SetTimelineLoop},
         {"async_load", Variable_GetAsyncLoad, nullptr},

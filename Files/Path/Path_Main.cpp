@@ -160,17 +160,17 @@ void Path_ForgetTable() {
 // Built-ins
 
 namespace {
-using Builtin = void (*)(RValue&, CInstance*, CInstance*, int, RValue*);
+using Path_Builtin = void (*)(RValue&, CInstance*, CInstance*, int, RValue*);
 
-int PathArg(RValue* a, int n) {
+int Path_Arg(RValue* a, int n) {
     return Arg_GetRefIndex(a, n, REFTYPE_PATH, Path_Count(), nullptr, false, false);
 }
 
-CPath* PathAt(RValue* a, int n) {
-    return Path_Get(PathArg(a, n));
+CPath* Path_At(RValue* a, int n) {
+    return Path_Get(Path_Arg(a, n));
 }
 
-bool Builtin_IsInstance(CInstance* self) {
+bool Path_SelfIsInstance(CInstance* self) {
     return self && self->ObjectKind() == OBJECT_KIND_INSTANCE;
 }
 
@@ -179,30 +179,30 @@ void F_PathAdd(RValue& r, CInstance*, CInstance*, int, RValue*) {
 }
 void F_PathAddPoint(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     r.InitUndefined();
-    if (CPath* p = PathAt(a, 0)) p->AddPoint(Arg_GetFloat(a, 1), Arg_GetFloat(a, 2), Arg_GetFloat(a, 3));
+    if (CPath* p = Path_At(a, 0)) p->AddPoint(Arg_GetFloat(a, 1), Arg_GetFloat(a, 2), Arg_GetFloat(a, 3));
 }
 void F_PathInsertPoint(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     r.InitUndefined();
-    if (CPath* p = PathAt(a, 0))
+    if (CPath* p = Path_At(a, 0))
         p->InsertPoint(Arg_GetInt32(a, 1), Arg_GetFloat(a, 2), Arg_GetFloat(a, 3), Arg_GetFloat(a, 4));
 }
 void F_PathChangePoint(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     r.InitUndefined();
-    if (CPath* p = PathAt(a, 0))
+    if (CPath* p = Path_At(a, 0))
         p->ChangePoint(Arg_GetInt32(a, 1), Arg_GetFloat(a, 2), Arg_GetFloat(a, 3), Arg_GetFloat(a, 4));
 }
 void F_PathDeletePoint(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     r.InitUndefined();
-    if (CPath* p = PathAt(a, 0)) p->DeletePoint(Arg_GetInt32(a, 1));
+    if (CPath* p = Path_At(a, 0)) p->DeletePoint(Arg_GetInt32(a, 1));
 }
 template <void (CPath::*Op)()> void F_PathUnary(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     r.InitUndefined();
-    if (CPath* p = PathAt(a, 0)) (p->*Op)();
+    if (CPath* p = Path_At(a, 0)) (p->*Op)();
 }
 void F_PathAppend(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     r.InitUndefined();
-    CPath* p = PathAt(a, 0);
-    CPath* other = PathAt(a, 1);
+    CPath* p = Path_At(a, 0);
+    CPath* other = Path_At(a, 1);
     if (!p)
         Error_Report("Appending to non-existing path.");
     else if (!other)
@@ -212,10 +212,10 @@ void F_PathAppend(RValue& r, CInstance*, CInstance*, int, RValue* a) {
 }
 void F_PathAssign(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     r.InitUndefined();
-    if (!Path_Assign(PathArg(a, 0), PathArg(a, 1))) Error_Report("Error assigning a path.");
+    if (!Path_Assign(Path_Arg(a, 0), Path_Arg(a, 1))) Error_Report("Error assigning a path.");
 }
 void F_PathDuplicate(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    const int index = PathArg(a, 0);
+    const int index = Path_Arg(a, 0);
     if (!Path_Exists(index)) {
         Error_Report("Trying to duplicate non-existing path.");
         r.InitNumber(0);
@@ -224,7 +224,7 @@ void F_PathDuplicate(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     r.InitNumber(Path_Duplicate(index));
 }
 void F_PathDelete(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    if (!Path_Delete(PathArg(a, 0))) {
+    if (!Path_Delete(Path_Arg(a, 0))) {
         Error_Report("Trying to delete non-existing path.");
         r.InitNumber(0);
         return;
@@ -237,67 +237,67 @@ void F_PathExists(RValue& r, CInstance*, CInstance*, int, RValue* a) {
 void F_PathGetName(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     RValue_InitString(&r, Path_GetName(Arg_GetRefIndex(a, 0, REFTYPE_PATH, Path_Count(), nullptr, true, true)));
 }
-template <typename Get> void PathNumber(RValue& r, RValue* a, Get get) {
-    CPath* p = PathAt(a, 0);
+template <typename Get> void Path_Number(RValue& r, RValue* a, Get get) {
+    CPath* p = Path_At(a, 0);
     r.InitNumber(p ? get(*p) : -1.0);
 }
 void F_PathGetLength(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    PathNumber(r, a, [](CPath& p) { return double(p.GetLength()); });
+    Path_Number(r, a, [](CPath& p) { return double(p.GetLength()); });
 }
 void F_PathGetKind(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    PathNumber(r, a, [](CPath& p) { return double(p.GetKind()); });
+    Path_Number(r, a, [](CPath& p) { return double(p.GetKind()); });
 }
 void F_PathGetClosed(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    CPath* p = PathAt(a, 0);
+    CPath* p = Path_At(a, 0);
     r.InitNumber(p && p->GetClosed() ? 1 : 0);
 }
 void F_PathGetPrecision(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    PathNumber(r, a, [](CPath& p) { return double(p.GetPrecision()); });
+    Path_Number(r, a, [](CPath& p) { return double(p.GetPrecision()); });
 }
 void F_PathGetNumber(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    PathNumber(r, a, [](CPath& p) { return double(p.GetNumber()); });
+    Path_Number(r, a, [](CPath& p) { return double(p.GetNumber()); });
 }
 template <float PathPoint::*Field> void F_PathGetPoint(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    PathNumber(r, a, [&](CPath& p) { return double(p.GetPoint(Arg_GetInt32(a, 1)).*Field); });
+    Path_Number(r, a, [&](CPath& p) { return double(p.GetPoint(Arg_GetInt32(a, 1)).*Field); });
 }
 template <float PathPoint::*Field> void F_PathGetAt(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    PathNumber(r, a, [&](CPath& p) { return double(p.GetPosition(Arg_GetFloat(a, 1)).*Field); });
+    Path_Number(r, a, [&](CPath& p) { return double(p.GetPosition(Arg_GetFloat(a, 1)).*Field); });
 }
 void F_PathSetKind(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     r.InitUndefined();
-    if (CPath* p = PathAt(a, 0)) p->SetKind(Arg_GetInt32(a, 1));
+    if (CPath* p = Path_At(a, 0)) p->SetKind(Arg_GetInt32(a, 1));
 }
 void F_PathSetClosed(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     r.InitUndefined();
-    if (CPath* p = PathAt(a, 0)) p->SetClosed(Arg_GetBool(a, 1));
+    if (CPath* p = Path_At(a, 0)) p->SetClosed(Arg_GetBool(a, 1));
 }
 void F_PathSetPrecision(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     r.InitUndefined();
-    if (CPath* p = PathAt(a, 0)) p->SetPrecision(Arg_GetInt32(a, 1));
+    if (CPath* p = Path_At(a, 0)) p->SetPrecision(Arg_GetInt32(a, 1));
 }
 void F_PathShift(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     r.InitUndefined();
-    if (CPath* p = PathAt(a, 0)) p->Shift(Arg_GetFloat(a, 1), Arg_GetFloat(a, 2));
+    if (CPath* p = Path_At(a, 0)) p->Shift(Arg_GetFloat(a, 1), Arg_GetFloat(a, 2));
 }
 void F_PathRescale(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     r.InitUndefined();
-    if (CPath* p = PathAt(a, 0)) p->Scale(Arg_GetFloat(a, 1), Arg_GetFloat(a, 2));
+    if (CPath* p = Path_At(a, 0)) p->Scale(Arg_GetFloat(a, 1), Arg_GetFloat(a, 2));
 }
 void F_PathRotate(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     r.InitUndefined();
-    if (CPath* p = PathAt(a, 0)) p->Rotate(Arg_GetFloat(a, 1));
+    if (CPath* p = Path_At(a, 0)) p->Rotate(Arg_GetFloat(a, 1));
 }
 void F_PathStart(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
     r.InitUndefined();
-    if (!Builtin_IsInstance(self)) {
+    if (!Path_SelfIsInstance(self)) {
         Error_Report("path_start :: function cannot be called from outside the scope of an instance");
         return;
     }
-    self->StartPath(PathArg(a, 0), Arg_GetFloat(a, 1), 1, 0, !Arg_GetBool(a, 3), Arg_GetInt32(a, 2));
+    self->StartPath(Path_Arg(a, 0), Arg_GetFloat(a, 1), 1, 0, !Arg_GetBool(a, 3), Arg_GetInt32(a, 2));
 }
 void F_PathEnd(RValue& r, CInstance* self, CInstance*, int, RValue*) {
     r.InitUndefined();
-    if (!Builtin_IsInstance(self)) {
+    if (!Path_SelfIsInstance(self)) {
         Error_Report("path_end :: function cannot be called from outside the scope of an instance");
         return;
     }
@@ -308,7 +308,7 @@ void F_PathEnd(RValue& r, CInstance* self, CInstance*, int, RValue*) {
 void Path_RegisterFunctions() {
     struct Row {
         const char* name;
-        Builtin fn;
+        Path_Builtin fn;
         int argc;
     };
     static const Row rows[] = {

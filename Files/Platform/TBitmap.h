@@ -41,7 +41,7 @@ public:
     void Unlock() override {}
     void CopyFrom(const IBitmap* other) override;
     void FreePixels() override;
-    const void* GetPalette() const override { return nullptr; }
+    const void* GetPalette() const override { return m_palette; }
     void Attach(std::uint8_t* block, std::uint32_t blockSize) override;
 
     int GetPitch() const { return m_pitch; }

@@ -17,6 +17,7 @@
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/EmbeddedImage_Chunk.h"
 #include "Files/Graphics/TextureGroup.h"
+#include "Files/Graphics/TextureLoadManager.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Run/Run_Command.h"
@@ -392,11 +393,14 @@ const std::uint8_t* Code_GetEntry(int codeIndex) {
 }
 
 void Runner_FreeGameData() {
-    // The loaded game's paths and timelines point into the image: they go first.
+    // The loaded game's paths, timelines and tilesets point into the image: they go first.
     Path_FreeAll2();
     TimeLine_FreeAll2();
+    Background_FreeAll();
     EmbeddedImage_Clear();
     TextureGroup_FreeAll();
+    // Requests name the pages of this game; jobs still running find none of them.
+    if (g_TextureLoadManager) g_TextureLoadManager->Clear();
     DataFile_SetImage({});
     g_DataFileState = DataFileState();
     Language_Reset();

@@ -1,5 +1,6 @@
 // The shader built-ins: selecting shaders, their uniforms and samplers, texture stages and texel
 // sizes.
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
@@ -122,8 +123,33 @@ void F_SetUniformIArray(RValue&, CInstance*, CInstance*, int, RValue* args) {
 }
 
 void F_SetUniformFBuffer(RValue&, CInstance*, CInstance*, int, RValue* args) {
-    // Binary buffers are not built yet: no index names one.
-    Error_Report("Illegal Buffer Index %d", Arg_GetInt32(args, 1));
+    const int handle = Arg_GetInt32(args, 0);
+    const int index = Arg_GetRefIndexValidated(args, 1, REFTYPE_BUFFER, nullptr, true, false);
+    IBuffer* b = Buffer_Get(index);
+    if (!b) {
+        Error_Report("Illegal Buffer Index %d", index);
+        return;
+    }
+    const int offset = Arg_GetInt32(args, 2);
+    if (offset < 0) {
+        Error_Report("Illegal Buffer Offset %d", offset);
+        return;
+    }
+    const int count = Arg_GetInt32(args, 3);
+    if (count <= 0 || std::int64_t(b->Size()) < std::int64_t(offset) + 4 * std::int64_t(count)) {
+        Error_Report("Illegal Buffer Count %d. Trying to read outside of the buffer.", count);
+        return;
+    }
+    Uniform_Prepare();
+    std::vector<float> values(static_cast<std::size_t>(count));
+    RValue v;
+    v.InitUndefined();
+    for (int i = 0; i < count; ++i) {
+        b->Peek(offset + 4 * i, buffer_f32, &v);
+        values[std::size_t(i)] = float(v.AsReal());
+    }
+    v.Release();
+    Shader_SetUniformFArray(handle, count, values.data());
 }
 
 void F_SetUniformMatrix(RValue&, CInstance*, CInstance*, int, RValue* args) {

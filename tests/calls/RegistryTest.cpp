@@ -5,6 +5,7 @@
 #include "Files/Code/String.h"
 
 #include <stdexcept>
+#include <vector>
 
 namespace {
 const char* s_seenName = nullptr;
@@ -17,6 +18,14 @@ void B_Record(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     for (int i = 0; i < argc && i < 4; ++i) s_seenArgs[i] = args[i]; // raw: plain kinds only in tests
 }
 void B_Nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
+// Reads its last declared argument (the 3rd, or the 20th) whatever count it was given.
+int s_lastKind = -1;
+void B_ReadThird(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    s_lastKind = args[2].Kind();
+}
+void B_ReadTwentieth(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    s_lastKind = args[19].Kind();
+}
 void B_Seven(RValue& result, CInstance*, CInstance*, int, RValue*) {
     result.InitNumber(7);
 }
@@ -129,6 +138,27 @@ TEST_F(RegistryTest, BuiltinCallNamesRunningEntryPassesRawArgumentsAndRestores) 
     EXPECT_EQ(s_seenArgs[1].v32, -3);
     EXPECT_EQ(Function_CurrentEntry, nullptr);
     EXPECT_EQ(result.Kind(), VALUE_UNDEFINED); // a built-in that writes nothing returns undefined
+}
+
+TEST_F(RegistryTest, ArgumentsAFixedCountBuiltinWasNotGivenReadUndefined) {
+    Function_Add("three", &B_ReadThird, 3, false);
+    Function_Add("twenty", &B_ReadTwentieth, 20, false);
+    std::vector<RValue> values(17);
+    std::vector<RValue*> argv;
+    for (RValue& v : values) {
+        v.InitNumber(1);
+        argv.push_back(&v);
+    }
+    RValue result;
+    result.InitUndefined();
+    for (int id : {0, 1}) {
+        for (int argc : {1, 17}) {
+            s_lastKind = -1;
+            Builtin_Call(nullptr, nullptr, result, argc, id, argv.data());
+            const bool given = (id == 0) ? argc >= 3 : argc >= 20;
+            EXPECT_EQ(s_lastKind, given ? VALUE_REAL : VALUE_UNDEFINED) << id << " " << argc;
+        }
+    }
 }
 
 TEST_F(RegistryTest, BuiltinCallTakesNoReferenceAndReleasesOldResult) {

@@ -112,9 +112,10 @@ TEST_F(FrameLoopFixture, OneHundredTwentyFramesTakeTheirBudget) {
     const double seconds = static_cast<double>(Platform_TimeMicros() - t0) / 1e6;
     const double expected = 120.0 / speed;
     EXPECT_GT(seconds, expected * 0.9);
-    // Below twice the budget: a frame that waited twice (sleep and a presentation wait stacked)
-    // fails, while the late wake-ups of a machine busy with other test programs still pass.
-    EXPECT_LT(seconds, expected * 1.9);
+    // A bound on the wall clock only catches waits that multiply: on a machine busy with other
+    // test programs late wake-ups alone reach twice the budget. Stacked sleep and presentation
+    // waits are pinned on the fake clock (the pacing tests of the graphics area).
+    EXPECT_LT(seconds, expected * 4.0);
 }
 
 TEST_F(FrameLoopFixture, SyncModeTwoDoesNotWait) {

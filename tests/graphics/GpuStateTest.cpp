@@ -287,4 +287,17 @@ TEST_F(GpuStateTest, ScissorFromAStructOrFourNumbers) {
     EXPECT_TRUE(Errors().empty());
 }
 
+TEST_F(GpuStateTest, FlushBuiltInsDrawThePendingBatch) {
+    VertexBuilder_Flush();
+    const std::int64_t batches = g_VertexBuilderStats.batches;
+    FillRect(10, 10, 20, 20, Word(255, 255, 0));
+    EXPECT_EQ(CallNum("draw_flush"), 0);
+    EXPECT_EQ(g_VertexBuilderStats.batches, batches + 1);
+    FillRect(30, 10, 40, 20, Word(255, 255, 0));
+    EXPECT_EQ(CallNum("draw_texture_flush"), 0);
+    EXPECT_EQ(g_VertexBuilderStats.batches, batches + 2);
+    EXPECT_TRUE(PixelIs(ReadFrame(), 35, 15, {255, 255, 0, 255}));
+    EXPECT_TRUE(Errors().empty());
+}
+
 } // namespace

@@ -5,7 +5,11 @@
 
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Code/Console.h"
 #include "Files/Graphics/Lights.h"
+#include "support/TestConsole.h"
+#include "support/TestSupport.h"
 #include "Files/Runner/DataFileImage.h"
 #include "builder/Chunks.h"
 #include "builder/DataFileWriter.h"
@@ -52,6 +56,15 @@ qfbuild::ShaderStageDesc TintPixel(const char* glsl = kTintPixel) {
 
 struct ShaderTest : GraphicsFixture {
     std::vector<std::uint8_t> image;
+    // Reports land here (tests that look at them take the error lines).
+    test_support::TestConsole console;
+    test_support::ConsoleRedirect consoles;
+
+    void SetUp() override {
+        GraphicsFixture::SetUp();
+        consoles.To(g_OutputConsole, &console);
+        consoles.To(g_DebugConsole, &console);
+    }
 
     // Writes the shaders into a data file, makes it the loaded image and reads its SHDR chunk.
     void Load(const std::vector<qfbuild::ShaderDesc>& shaders) {
@@ -76,6 +89,7 @@ struct ShaderTest : GraphicsFixture {
         GraphicsFixture::TearDown();
         Shader_FreeAll();
         g_DataFile = DataFileImage{};
+        consoles.Restore();
     }
 };
 
@@ -228,6 +242,38 @@ TEST_F(ShaderTest, UserShadersReceiveTheLightsAsScriptsDefinedThem) {
     EXPECT_TRUE(PixelIs(img, 15, 15, {64, 0, 255, 255}));
     EXPECT_TRUE(PixelIs(img, 45, 15, {64, 0, 0, 255}));
     Lights_Reset();
+}
+
+TEST_F(ShaderTest, UniformFromABinaryBuffer) {
+    Load({{"sh_tint", 2, TintVertex(), TintPixel(), std::nullopt, 0, {}}});
+    test_support::TakeErrorLines(console.text);
+    const int tint = Shader_GetUniformIndex(Shader_Get(0), "u_tint");
+    // Four floats at byte 4: (0, 0, 1, 1), blue; the buffer's position does not move.
+    const int b = Buffer_Create(20, buffer_fixed, 1);
+    const float values[5] = {9, 0, 0, 1, 1};
+    std::memcpy(Buffer_Get(b)->Data(), values, sizeof values);
+    RValue ref;
+    ref.InitRef(REFTYPE_BUFFER, b);
+    CallBuiltin("shader_set", {Num(0)});
+    CallBuiltin("shader_set_uniform_f_buffer", {Num(tint), ref, Num(4), Num(4)});
+    EXPECT_EQ(Buffer_Get(b)->Position(), 0);
+    // Refused: each reports and writes nothing (the tint stays blue).
+    const int small = Buffer_Create(8, buffer_fixed, 1);
+    RValue smallRef;
+    smallRef.InitRef(REFTYPE_BUFFER, small);
+    CallBuiltin("shader_set_uniform_f_buffer", {Num(tint), smallRef, Num(0), Num(4)});
+    CallBuiltin("shader_set_uniform_f_buffer", {Num(tint), ref, Num(-4), Num(1)});
+    CallBuiltin("shader_set_uniform_f_buffer", {Num(tint), ref, Num(0), Num(0)});
+    CallBuiltin("shader_set_uniform_f_buffer", {Num(tint), Num(77), Num(0), Num(1)});
+    EXPECT_EQ(test_support::TakeErrorLines(console.text),
+              (std::vector<std::string>{
+                  "Illegal Buffer Count 4. Trying to read outside of the buffer.", "Illegal Buffer Offset -4",
+                  "Illegal Buffer Count 0. Trying to read outside of the buffer.", "Illegal Buffer Index 77"}));
+    GR_Texture_Draw(g_GRFallbackTexture, 0, 0, 10, 10, 10, 10, 0, 0xFFFFFF, 1);
+    CallBuiltin("shader_reset", {});
+    VertexBuilder_Flush();
+    EXPECT_TRUE(PixelIs(ReadFrame(), 15, 15, {0, 0, 255, 255}));
+    Buffer_FreeAll();
 }
 
 } // namespace

@@ -56,6 +56,13 @@ struct TextureLoadTest : GraphicsFixture {
     void TearDown() override {
         g_TextureLoadManager->Clear();
         GraphicsFixture::TearDown();
+        FreePages();
+        g_DataFile = DataFileImage{};
+        LoadSave_SetFolders(nullptr, nullptr);
+        g_DebugConsole = savedConsole;
+    }
+    // The pages of the file loaded last, freed while the file they point into still lives.
+    void FreePages() {
         for (int id : g_DataFileState.texturePageIds) GR_Texture_Free(id);
         g_DataFileState.texturePageIds.clear();
         g_DataFileState.texturePageEntries = nullptr;
@@ -63,9 +70,6 @@ struct TextureLoadTest : GraphicsFixture {
         EmbeddedImage_Clear();
         TextureGroup_FreeAll();
         GR_Texture_FindFallback();
-        g_DataFile = DataFileImage{};
-        LoadSave_SetFolders(nullptr, nullptr);
-        g_DebugConsole = savedConsole;
     }
 
     std::uint8_t* Chunk(const char* tag, std::uint32_t* length) {
@@ -86,6 +90,7 @@ struct TextureLoadTest : GraphicsFixture {
     void Load(const std::vector<qfbuild::TexturePageDesc>& pages, const std::vector<qfbuild::TextureGroupDesc>& groups,
               const std::vector<qfbuild::TexturePageEntryDesc>& pageEntries = {},
               const std::vector<qfbuild::EmbeddedImageDesc>& embedded = {}) {
+        FreePages();
         qfbuild::DataFileWriter writer;
         entries = qfbuild::WriteTexturePageEntries(writer, pageEntries);
         if (!groups.empty()) qfbuild::WriteTextureGroups(writer, groups);
@@ -146,21 +151,25 @@ TEST_F(TextureLoadTest, GroupChunkVersionsAndRemappedPages) {
     EXPECT_EQ(index, 1);
     EXPECT_EQ(TextureGroup_FindByTexture(Id(1)), TextureGroup_Get(1));
 
-    // Version 0 reads the same layout; version 2 is refused.
+    // Version 0 reads the same layout; version 2 is refused. (A file of its own: the pages above
+    // keep pointing into the first one.)
     qfbuild::DataFileWriter writer;
     qfbuild::WriteTextureGroups(writer, {{"a", "", ".png", 1, {}, {}, {}, {}}}, 0);
     qfbuild::WriteTextureGroups(writer, {{"b", "", ".png", 1, {}, {}, {}, {}}}, 2);
-    image = writer.Finish(true);
-    g_DataFile.base = image.data();
-    g_DataFile.size = std::uint32_t(image.size());
+    std::vector<std::uint8_t> versions = writer.Finish(true);
+    const DataFileImage first = g_DataFile;
+    g_DataFile.base = versions.data();
+    g_DataFile.size = std::uint32_t(versions.size());
     std::uint32_t length = 0;
-    std::uint8_t* first = Chunk("TGIN", &length);
-    ASSERT_TRUE(TextureGroup_LoadChunk(first, length, image.data()));
+    std::memcpy(&length, versions.data() + 12, 4);
+    std::uint8_t* v0 = versions.data() + 16;
+    EXPECT_TRUE(TextureGroup_LoadChunk(v0, length, versions.data()));
     EXPECT_STREQ(TextureGroup_Get(0)->name.c_str(), "a");
     EXPECT_TRUE(TextureGroup_Get(0)->pages.empty());
-    std::uint8_t* second = first + length;
+    std::uint8_t* second = v0 + length;
     std::memcpy(&length, second + 4, 4);
-    EXPECT_FALSE(TextureGroup_LoadChunk(second + 8, length, image.data()));
+    EXPECT_FALSE(TextureGroup_LoadChunk(second + 8, length, versions.data()));
+    g_DataFile = first;
 }
 
 TEST_F(TextureLoadTest, ADynamicGroupLoadsAsAUnitThroughItsStatusValues) {

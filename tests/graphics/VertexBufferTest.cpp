@@ -21,6 +21,7 @@ struct VertexBufferTest : ScriptGraphicsTest {
     void TearDown() override {
         Function_VertexBuffer_SelectWriters(true);
         VertexBuffer_FreeAll();
+        VertexFormat_FreeAll();
         Buffer_FreeAll();
         ScriptGraphicsTest::TearDown();
     }
@@ -149,6 +150,13 @@ TEST_F(VertexBufferTest, CopiesFromBinaryBuffersAndOtherVertexBuffers) {
     EXPECT_EQ(CallNum("vertex_get_number", {copy}), 2);
     EXPECT_EQ(VertexBuffer_Get(int(copy.v64 & 0xFFFFFFFF))->data[1], 1);
     EXPECT_EQ(VertexBuffer_Get(int(copy.v64 & 0xFFFFFFFF))->finalFormat, std::uint32_t(format.v64 & 0xFFFFFFFF));
+    // The binary buffers read vertex buffers back: the copy's two vertices.
+    const RValue back = Call("buffer_create_from_vertex_buffer", {copy, Num(buffer_fixed), Num(1)});
+    ASSERT_EQ(back.Kind(), VALUE_REF);
+    const IBuffer* read = Buffer_Get(int(back.v64 & 0xFFFFFFFF));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->UsedSize(), 24);
+    EXPECT_EQ(read->Data()[23], 23);
     EXPECT_TRUE(Errors().empty());
     // Misaligned destinations are refused.
     Call("vertex_update_buffer_from_buffer", {target, Num(2), ref});
@@ -315,10 +323,33 @@ TEST_F(VertexBufferTest, BadBuffersAndArgumentsReportAndDrawNothing) {
     EXPECT_TRUE(Call("vertex_buffer_exists", {vb}).val);
     EXPECT_EQ(CallNum("vertex_get_number", {missing}), -1);
     EXPECT_EQ(CallNum("vertex_get_buffer_size", {missing}), -1);
+    int highest = 0;
+    EXPECT_EQ(VertexBuffer_CountLive(&highest), 2);
+    EXPECT_EQ(highest, 1);
+    EXPECT_EQ(VertexBuffer_SlotCount(), 32);
     // Deleting empties the slot, which the next creation takes again.
     Call("vertex_delete_buffer", {vb});
     EXPECT_FALSE(Call("vertex_buffer_exists", {vb}).val);
     EXPECT_EQ(Call("vertex_create_buffer").v64, vb.v64);
+}
+
+TEST_F(VertexBufferTest, BuiltInShadersNeedPositionAndColour) {
+    const RValue format = Format({"p3", "t"}); // no colour
+    const RValue vb = Call("vertex_create_buffer");
+    Call("vertex_begin", {vb, format});
+    for (int i = 0; i < 3; ++i) {
+        Call("vertex_position_3d", {vb, Num(i), Num(0), Num(0)});
+        Call("vertex_texcoord", {vb, Num(0), Num(0)});
+    }
+    Call("vertex_end", {vb});
+    const std::string message = "vertex_submit: vertex format not supported by fixed function emulation (at a "
+                                "minimum you need position and colour)";
+    const std::int64_t draws = Draws();
+    Call("vertex_submit", {vb, Num(kPrimTriangleList), Num(-1)});
+    Call("vertex_freeze", {vb});
+    Call("vertex_submit", {vb, Num(kPrimTriangleList), Num(-1)});
+    EXPECT_EQ(Errors(), (std::vector<std::string>{message, message}));
+    EXPECT_EQ(Draws(), draws);
 }
 
 TEST_F(VertexBufferTest, ReleaseModeWritersNeverCrash) {

@@ -102,6 +102,9 @@ TEST_F(DownloadTest, NewerOlderMissingAndDamagedCopies) {
         const bool listed = std::find(outdated.begin(), outdated.end(), "Ann@Example.org\\" + c.name) != outdated.end();
         EXPECT_EQ(listed, c.outdated) << c.name;
     }
+    // The fetch addresses hold the identity; no log line shows it.
+    EXPECT_EQ(r.output.find("Secret9"), std::string::npos);
+    for (const std::string& line : Log()) EXPECT_EQ(line.find("Secret9"), std::string::npos) << line;
     // Nothing stays staged.
     std::size_t staged = 0;
     const std::string downloads = SaveFile(m_saveArea, "downloads");

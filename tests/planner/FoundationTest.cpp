@@ -48,11 +48,13 @@ std::string Queue() {
 
 TEST_F(PlannerTest, ACrashIsReportedAndSentOnceAtTheNextStart) {
     Launch run = NewRun();
+    // The crash comes once the start's update check has been answered, so no request is in flight.
     run.hook = Play({{[] {
                           UseAccount("ann@x.org", "pw", true);
                           app::bi::room_goto(C(), app::RoomMonth);
                       },
-                      [] { return app::CurrentRoom(C()) == V(app::RoomMonth); },
+                      nullptr, nullptr, 120},
+                     {nullptr, [] { return app::CurrentRoom(C()) == V(app::RoomMonth); },
                       [](Probe&) {
                           RValue ex;
                           ZDQFLException_Create(&ex, "boom", "boom in the month view", "sc_demo", 3, nullptr, 0);

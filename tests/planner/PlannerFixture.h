@@ -40,6 +40,16 @@ protected:
         planner_test::Launch run;
         run.saveArea = m_saveArea;
         run.env["TIDEWELL_SERVER"] = "http://127.0.0.1:" + std::to_string(m_port);
+        run.beforeFork = [this] {
+            m_wasListening = m_server->Listening();
+            if (m_wasListening) m_server->StopListening();
+        };
+        run.afterFork = [this] {
+            std::string error;
+            if (m_wasListening) {
+                EXPECT_TRUE(m_server->Restart(error)) << error;
+            }
+        };
         return run;
     }
     // Runs the planner until the sign-in room shows, runs `body` there once, and ends it.
@@ -66,6 +76,7 @@ protected:
     }
     std::string m_saveArea, m_serverData;
     int m_port = 0;
+    bool m_wasListening = false;
     std::unique_ptr<testserver::Server> m_server;
     std::mutex m_logMutex;
     std::vector<std::string> m_log;

@@ -99,7 +99,9 @@ Result RunPlanner(const Launch& run, int seconds) {
     const std::string outputPath = run.saveArea + "/output.txt";
     std::filesystem::remove(probePath);
     std::fflush(nullptr);
+    if (run.beforeFork) run.beforeFork();
     const pid_t pid = fork();
+    if (pid != 0 && run.afterFork) run.afterFork();
     if (pid == 0) {
         const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out >= 0) {

@@ -27,6 +27,9 @@ struct Launch {
     // Called at every step with the step number (from 1); returning true ends the game.
     std::function<bool(int step, Probe& probe)> hook;
     std::vector<std::string> args; // more command-line options
+    // Run in this process around the fork. A child forked while another thread of this process holds
+    // an allocator lock would wait on it for ever, so the fixture stops its server's threads here.
+    std::function<void()> beforeFork, afterFork;
 };
 
 struct Result {

@@ -180,6 +180,8 @@ TEST_F(PlannerTest, SyncOrdersAndAnEmptyFileList) {
              p.Put("store", V(EventStoreOpen()));
          },
          60},
+        // Time for the posted orders to reach the server before the run ends.
+        {nullptr, nullptr, nullptr, 180},
     });
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;

@@ -127,3 +127,36 @@ TEST_F(PlannerTest, SavedAccountIsUploadedVerbatimAndComesBackOnTheNextStart) {
     EXPECT_EQ(r2.First("name"), "Ann & Co = 100%");
     EXPECT_EQ(ReadFile(SaveFile(m_saveArea, "Ann@Example.org/account.info")), served.body);
 }
+
+TEST_F(PlannerTest, ClosingTheAccountSavesSendsAndRemovesItsRecords) {
+    ASSERT_EQ(m_server
+                  ->Post("/php/login.php", "action=new&argument0=ann@example.org&argument1=Secret9&key=" +
+                                               app::Settings_DefaultAccessKey())
+                  .body,
+              "USER CREATED");
+    Launch run = NewRun();
+    run.hook = Play({
+        {[] { TypeAndSignIn(kEmail, kPassword); }, [] { return EventStoreOpen(); }, nullptr},
+        {[] {
+             qf::Ctx c = Controller();
+             app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_course);
+             app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_student);
+             qf::CallScript(c, &qfl_Script_sc_close_account_now);
+         },
+         nullptr,
+         [](Probe& p) {
+             qf::Ctx c = Controller();
+             for (int object : {app::ob_persistent_events, app::ob_calendar, app::ob_course, app::ob_student})
+                 p.Put("left " + std::to_string(object), app::bi::instance_number(c, object));
+             p.Put("queue", V(qf::Length(app::M(c, v::upload_array))));
+         },
+         1},
+        {nullptr, nullptr, nullptr, 60},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (int object : {app::ob_persistent_events, app::ob_calendar, app::ob_course, app::ob_student})
+        EXPECT_EQ(r.First("left " + std::to_string(object)), "0") << object;
+    EXPECT_EQ(r.First("queue"), "0");
+    EXPECT_TRUE(m_server->Storage().ReadFile("ann@example.org", "account.info").has_value());
+}

@@ -62,17 +62,18 @@ TEST_F(TeacherTest, AnAccountMadeATeachersOnTheServerIsOneAfterTheNextDownload) 
 
 TEST_F(TeacherTest, TheStudentsFilesComeIntoTheirFoldersOnline) {
     const testserver::Reply created =
-        m_server->Post("/php/students.php", std::string("action=create_student&email=amy@example.org&teacher=") +
+        m_server->Post("/php/students.php", std::string("action=create_student&email=ann@example.org#amy&teacher=") +
                                                 kEmail + "&account=" + kEmail + "(" + kPassword +
                                                 ")&welcome=Hi&student_no_email=TRUE&key=" + kKey);
-    ASSERT_EQ(created.body.rfind("CREATE_STUDENT:DONEamy@example.org|", 0), 0u) << created.body;
+    ASSERT_EQ(created.body.rfind("CREATE_STUDENT:DONEann@example.org#amy|", 0), 0u) << created.body;
     const std::string studentPassword = created.body.substr(created.body.find('|') + 1);
     const std::string course = "{\"sync_time\":[202510000]}";
+    // A student without an address of her own, and a file name with "#": both travel as "%23".
     ASSERT_EQ(m_server
-                  ->Post("/php/sync.php", "action=upload&url=amy@example.org(" + studentPassword +
-                                              ")/maths.course&text=" + course + "&sync_id=1&override=true&key=" + kKey)
+                  ->Post("/php/sync.php", "action=upload&url=ann@example.org#amy(" + studentPassword +
+                                              ")/c#1.course&text=" + course + "&sync_id=1&override=true&key=" + kKey)
                   .body,
-              "UPLOADED:maths.course");
+              "UPLOADED:c#1.course");
     Launch run = NewRun();
     run.hook = Play({
         {[] { TypeAndSignIn(kEmail, kPassword); }, [] { return EventStoreOpen(); }, nullptr},
@@ -93,10 +94,11 @@ TEST_F(TeacherTest, TheStudentsFilesComeIntoTheirFoldersOnline) {
     });
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.First("student"), "amy@example.org|");
+    EXPECT_EQ(r.First("student"), "ann@example.org#amy|");
     EXPECT_EQ(r.First("students"), "1");
-    EXPECT_EQ(ReadFile(SaveFile(m_saveArea, "amy@example.org/maths.course")), course);
-    EXPECT_TRUE(std::filesystem::exists(SaveFile(m_saveArea, "amy@example.org/noaccess.txt")));
+    EXPECT_EQ(ReadFile(SaveFile(m_saveArea, "ann@example.org#amy/c#1.course")), course);
+    EXPECT_TRUE(std::filesystem::exists(SaveFile(m_saveArea, "ann@example.org#amy/noaccess.txt")));
+    // A raw "#" would have ended the address (a fragment): the file came, so it went as "%23".
 }
 
 TEST_F(PlannerTest, OfflineTheStudentsComeFromTheLocalListOnce) {

@@ -8,6 +8,7 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/GameHeader.h"
+#include "support/SpriteTestSupport.h"
 
 namespace {
 
@@ -111,6 +112,29 @@ TEST_F(GlobalVariablesTest, DatesAreTheClock) {
     const int month = std::stoi(Get("current_month"));
     EXPECT_TRUE(month >= 1 && month <= 12);
     EXPECT_TRUE(std::stoi(Get("current_weekday")) <= 6);
+}
+
+TEST_F(GlobalVariablesTest, SpriteSizesOfAnInstance) {
+    test_support::TestSprite s;
+    s.width = 32, s.height = 16, s.originX = 8, s.originY = 4;
+    test_support::SetTestSprites({s, std::nullopt});
+    CInstance* i = m_world.Add(100001, 0);
+    i->sprite_index = 0;
+    i->image_xscale = 2;
+    i->image_yscale = -1;
+    auto read = [&](const char* name) {
+        RValue out;
+        out.InitUnset();
+        BuiltinVariable_Get(i, BuiltinVariable_Find(name), INT32_MIN, &out);
+        return out.val;
+    };
+    EXPECT_EQ(read("sprite_width"), 64);
+    EXPECT_EQ(read("sprite_height"), -16);
+    EXPECT_EQ(read("sprite_xoffset"), 16);
+    EXPECT_EQ(read("sprite_yoffset"), -4);
+    i->sprite_index = 1; // a deleted sprite
+    EXPECT_EQ(read("sprite_width"), 0);
+    Sprite_FreeAll();
 }
 
 } // namespace

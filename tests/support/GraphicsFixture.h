@@ -2,6 +2,7 @@
 // drawn into the frame texture, and pixel probes that write the image as a PNG when a test fails.
 #pragma once
 
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 #include "Files/Graphics/FramePresent.h"
@@ -110,6 +111,7 @@ struct GraphicsFixture : ::testing::Test {
     static void TearDownTestSuite() {
         GR_Texture_FreeAll();
         Shader_FreeAll();
+        VertexFormat_FreeAll();
         GR_Shutdown();
         if (Window_GetHandle()) Window_Destroy(Window_GetHandle());
     }
@@ -176,6 +178,7 @@ inline void RegisterGraphicsBuiltins() {
     Function_VertexFormat_Register();
     Function_3D_Register();
     Function_VertexBuffer_Register();
+    Function_Buffer_Register();
     registered = true;
 }
 

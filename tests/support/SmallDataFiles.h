@@ -3,6 +3,7 @@
 #pragma once
 
 #include "builder/Chunks.h"
+#include "builder/Images.h"
 #include "builder/DataFileWriter.h"
 #include "builder/Objects.h"
 #include "builder/Project.h"
@@ -127,7 +128,8 @@ inline qfbuild::Project SmallExtensionsProject() {
 }
 
 // Texture pages and their entries: two pages (a "RAW " image blob and one loaded on demand) and
-// three entries, the last naming page 1.
+// three entries, the last naming page 1; a default and a dynamic texture group over them, and two
+// embedded images on the entries.
 inline std::vector<std::uint8_t> SmallTexturePagesFile() {
     qfbuild::DataFileWriter writer;
     qfbuild::HeaderDesc header;
@@ -137,7 +139,9 @@ inline std::vector<std::uint8_t> SmallTexturePagesFile() {
     for (int k = 0; k < 3; ++k)
         for (int f = 0; f < 10; ++f) entries[k].fields[f] = std::int16_t(4 * k + f);
     entries[2].fields[10] = 1;
-    qfbuild::WriteTexturePageEntries(writer, entries);
+    const qfbuild::PageEntryPlaces places = qfbuild::WriteTexturePageEntries(writer, entries);
+    qfbuild::WriteTextureGroups(writer, {{"Default", "", ".png", 0, {0}, {0, 1}, {}, {}},
+                                         {"dynamic", "tex", ".png", 1, {1}, {}, {2}, {3}}});
     qfbuild::TexturePageDesc raw;
     raw.width = raw.height = 2;
     raw.blob = {'R', 'A', 'W', ' ', 2, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
@@ -145,6 +149,7 @@ inline std::vector<std::uint8_t> SmallTexturePagesFile() {
     qfbuild::TexturePageDesc onDemand;
     onDemand.width = onDemand.height = 64;
     qfbuild::WriteTexturePages(writer, {raw, onDemand});
+    qfbuild::WriteEmbeddedImages(writer, {{"fallbacktexture", 0}, {"pt_shape_disk", 2}}, places);
     return writer.Finish();
 }
 

@@ -5,6 +5,7 @@
 //   Header and options   the header, option bits by name, languages
 //   Manifest and scripts the compiled function table's rows and the scripts
 //   Rooms and objects    rooms with their layers and instances, objects with their events
+//   Paths and timelines  path points, timeline moments and their code
 //   Texture pages        the page images and their sizes
 //   Tilesets             tile layouts, their page entries and frames
 //   Extensions           packages, files, functions and options
@@ -621,6 +622,90 @@ void ReadObjects(const Reader& r, json_object* v, const Rows& rows, std::vector<
 }
 
 // ---------------------------------------------------------------------------------------------
+// Paths and timelines
+
+void ReadPaths(const Reader& r, json_object* v, std::vector<PathDesc>& out) {
+    r.Array(v, "paths");
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < json_object_array_length(v); ++i) {
+        json_object* item = json_object_array_get_idx(v, i);
+        PathDesc p;
+        if (!item) {
+            p.present = false;
+            out.push_back(p);
+            continue;
+        }
+        const std::string entry = "paths[" + std::to_string(i) + "]";
+        r.Keys(item, entry, {"name", "smooth", "closed", "precision", "points"});
+        json_object* name = Reader::Get(item, "name");
+        if (!name) r.Fail(entry, "has no \"name\"");
+        p.name = r.String(name, entry + ".name");
+        if (!seen.insert(p.name).second) r.Fail(entry, "duplicate name \"" + p.name + "\"");
+        if (json_object* f = Reader::Get(item, "smooth")) p.kind = r.Bool(f, entry + ".smooth") ? 1 : 0;
+        if (json_object* f = Reader::Get(item, "closed")) p.closed = r.Bool(f, entry + ".closed");
+        if (json_object* f = Reader::Get(item, "precision"))
+            p.precision = std::uint32_t(r.Int(f, entry + ".precision", 0, 8));
+        json_object* points = Reader::Get(item, "points");
+        if (!points) r.Fail(entry, "has no \"points\"");
+        r.Array(points, entry + ".points");
+        for (std::size_t k = 0; k < json_object_array_length(points); ++k) {
+            const std::string e = entry + ".points[" + std::to_string(k) + "]";
+            json_object* pt = json_object_array_get_idx(points, k);
+            r.Array(pt, e);
+            const std::size_t n = json_object_array_length(pt);
+            if (n != 2 && n != 3) r.Fail(e, "expected [x, y] or [x, y, speed]");
+            PathPointDesc q;
+            q.x = float(r.Number(json_object_array_get_idx(pt, 0), e + "[0]"));
+            q.y = float(r.Number(json_object_array_get_idx(pt, 1), e + "[1]"));
+            if (n == 3) q.speed = float(r.Number(json_object_array_get_idx(pt, 2), e + "[2]"));
+            if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.speed))
+                r.Fail(e, "expected finite numbers");
+            p.points.push_back(q);
+        }
+        out.push_back(p);
+    }
+}
+
+void ReadTimeLines(const Reader& r, json_object* v, const Rows& rows, std::vector<TimeLineDesc>& out) {
+    r.Array(v, "timelines");
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < json_object_array_length(v); ++i) {
+        json_object* item = json_object_array_get_idx(v, i);
+        TimeLineDesc t;
+        if (!item) {
+            t.present = false;
+            out.push_back(t);
+            continue;
+        }
+        const std::string entry = "timelines[" + std::to_string(i) + "]";
+        r.Keys(item, entry, {"name", "moments"});
+        json_object* name = Reader::Get(item, "name");
+        if (!name) r.Fail(entry, "has no \"name\"");
+        t.name = r.String(name, entry + ".name");
+        if (!seen.insert(t.name).second) r.Fail(entry, "duplicate name \"" + t.name + "\"");
+        if (json_object* moments = Reader::Get(item, "moments")) {
+            r.Array(moments, entry + ".moments");
+            for (std::size_t k = 0; k < json_object_array_length(moments); ++k) {
+                const std::string e = entry + ".moments[" + std::to_string(k) + "]";
+                json_object* m = json_object_array_get_idx(moments, k);
+                r.Keys(m, e, {"time", "code"});
+                MomentDesc d;
+                json_object* time = Reader::Get(m, "time");
+                if (!time) r.Fail(e, "has no \"time\"");
+                d.time = std::int32_t(r.Int(time, e + ".time", 0, INT32_MAX));
+                // The runner looks moments up in ascending time.
+                if (!t.moments.empty() && d.time <= t.moments.back().time)
+                    r.Fail(e + ".time", "moments must come in ascending time, each time once");
+                if (json_object* code = Reader::Get(m, "code"))
+                    d.codeRow = std::int32_t(rows.Find(r, r.String(code, e + ".code"), e + ".code"));
+                t.moments.push_back(d);
+            }
+        }
+        out.push_back(t);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Texture pages
 
 // A page image is stored as it is, re-encoded as PNG, or in the compact format (plain or packed);
@@ -965,7 +1050,7 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
         r.Keys(root, "description",
                {"header", "options", "languages", "code_manifest", "scripts", "global_scripts", "game_end_scripts",
                 "features", "texture_pages", "texture_entries", "texture_groups", "embedded_images", "tilesets",
-                "extensions", "objects", "rooms"});
+                "extensions", "objects", "rooms", "paths", "timelines"});
         json_object* header = Reader::Get(root, "header");
         if (!header) r.Fail("description", "has no \"header\"");
         ReadHeader(r, header, out.header);
@@ -1018,6 +1103,14 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
         if (json_object* v = Reader::Get(root, "objects")) {
             out.hasObjects = true;
             ReadObjects(r, v, rows, out.objects);
+        }
+        if (json_object* v = Reader::Get(root, "paths")) {
+            out.hasPaths = true;
+            ReadPaths(r, v, out.paths);
+        }
+        if (json_object* v = Reader::Get(root, "timelines")) {
+            out.hasTimeLines = true;
+            ReadTimeLines(r, v, rows, out.timelines);
         }
         if (json_object* v = Reader::Get(root, "rooms")) {
             out.hasRooms = true;
@@ -1083,6 +1176,8 @@ std::vector<std::uint8_t> Project_Build(const Project& p) {
     if (p.hasFeatures) WriteFeatures(writer, p.features);
     if (!p.codeRows.empty()) WriteCodeEntries(writer, p.codeRows);
     if (p.hasExtensions) WriteExtensions(writer, p.extensions);
+    if (p.hasPaths) WritePaths(writer, p.paths);
+    if (p.hasTimeLines) WriteTimeLines(writer, p.timelines);
     if (p.hasRooms) WriteRooms(writer, p.rooms);
     return writer.Finish();
 }

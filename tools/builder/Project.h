@@ -65,6 +65,7 @@
 #include "builder/Rooms.h"
 #include "builder/Tilesets.h"
 #include "builder/Objects.h"
+#include "builder/Paths.h"
 
 #include <string>
 #include <vector>
@@ -100,6 +101,10 @@ struct Project {
     std::vector<RoomDesc> rooms;
     std::vector<ObjectDesc> objects;
     bool hasObjects = false;
+    std::vector<PathDesc> paths;
+    bool hasPaths = false;
+    std::vector<TimeLineDesc> timelines;
+    bool hasTimeLines = false;
 };
 
 // Reads a description; on bad input answers false with a message that names the file and the entry.

@@ -231,6 +231,10 @@ void Server::StopListening() {
     Stop();
 }
 
+bool Server::Listening() const {
+    return http_->is_running();
+}
+
 bool Server::Restart(std::string& error) {
     Stop();
     http_ = std::make_unique<httplib::Server>();

@@ -14,7 +14,7 @@
 namespace httplib {
 class Server;
 struct Response;
-}
+} // namespace httplib
 
 namespace testserver {
 
@@ -76,6 +76,7 @@ public:
     void QueueOverride(Override o) { control_.Queue(std::move(o)); }
     std::vector<Received> Requests() { return control_.Requests(); }
     void StopListening();
+    bool Listening() const;
     bool Restart(std::string& error);
     bool MakeTeacher(const std::string& email, std::string& error);
 

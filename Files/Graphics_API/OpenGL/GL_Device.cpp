@@ -2,6 +2,7 @@
 
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Console.h"
+#include "Files/Debug/Debug_Services.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/FramePresent.h"
 #include "Files/Graphics/Graphics_Services.h"
@@ -166,8 +167,9 @@ bool GR_D3D_Init(void* window, int width, int height, std::uint32_t flags) {
         VertexBuilder_Flush();
         GR_SetViewport(0, 0, g_GRWindowWidth, g_GRWindowHeight);
     }
-    // 7. The 2D view of the window.
+    // 7. The 2D view of the window; the overlay's frame timers start afresh.
     GR_SetupView(0, 0, float(g_GRWindowWidth), float(g_GRWindowHeight), 0.0f);
+    DebugOverlay_ResetFrameTimers();
     // 8. The white texture every untextured shape draws with.
     if (g_GRFallbackTexture < 0) {
         const std::uint32_t white = 0xFFFFFFFFu;
@@ -325,6 +327,7 @@ void GR_D3D_ReleaseAll() {
     VertexBuilder_Flush();
     Surface_ReleaseAll();
     ReleaseDeviceObjects();
+    DebugOverlay_Noop();
     s_swapChain = false;
     // Every GL object is gone; the context itself belongs to the window.
     GL_ClearFunctions();

@@ -1,62 +1,16 @@
-// Stand-ins for the data store's loaders and savers, the calendar model, the scheduler and the UI
-// toolkit until they are built: each does only what its callers here rely on.
+// The UI toolkit until it is built: fonts and theme colours, the small helpers, and room
+// arrangements that place nothing.
 #include "app/Planner.h"
-
-#include "app/server/Protocol.h"
 
 using namespace app;
 
-#define APP_NO_OP_SCRIPT(n)                                                                                            \
-    QF_SCRIPT(n) {                                                                                                     \
-        qf::Script s(__func__, self, other, result, argc, argv);                                                       \
-        return s.ret();                                                                                                \
-    }
-APP_NO_OP_SCRIPT(sc_load_preferences)
-APP_NO_OP_SCRIPT(sc_load_icals)
-APP_NO_OP_SCRIPT(sc_load_courses)
-APP_NO_OP_SCRIPT(sc_load_calendars)
-APP_NO_OP_SCRIPT(sc_load_view)
-APP_NO_OP_SCRIPT(sc_load_state)
-APP_NO_OP_SCRIPT(sc_save_calendars)
-APP_NO_OP_SCRIPT(sc_save_courses)
-APP_NO_OP_SCRIPT(sc_save_ccs)
-APP_NO_OP_SCRIPT(sc_save_view)
-APP_NO_OP_SCRIPT(sc_save_icals)
-APP_NO_OP_SCRIPT(sc_save_state)
-APP_NO_OP_SCRIPT(sc_ical_load)
-APP_NO_OP_SCRIPT(sc_rm_arrange_objects)
-APP_NO_OP_SCRIPT(sc_rm_login_arrange_objects)
-APP_NO_OP_SCRIPT(sc_publish_course_button_update)
-#undef APP_NO_OP_SCRIPT
-
-// Drops the calendar's rows from the event store.
-QF_SCRIPT(sc_delete_calendar_events) {
+QF_SCRIPT(sc_rm_arrange_objects) {
     qf::Script s(__func__, self, other, result, argc, argv);
-    V calendar = s.arg(0);
-    for (qf::With w(s, V(ob_persistent_events)); w.next();) {
-        V rows = M(s, v::calendar_event);
-        V kept = qf::NewArray();
-        for (int i = 0; i < qf::Length(rows); ++i)
-            if (At(At(rows, i), 6) != calendar) qf::SetIndex(kept, qf::Length(kept), At(rows, i));
-        M(s, v::calendar_event) = kept;
-    }
     return s.ret();
 }
 
-// Publishes an empty calendar until the calendar model builds the real text.
-QF_SCRIPT(sc_ical_save_to_cloud) {
+QF_SCRIPT(sc_rm_login_arrange_objects) {
     qf::Script s(__func__, self, other, result, argc, argv);
-    V accounts = G(v::accounts);
-    if (qf::Length(accounts) == 0) return s.ret();
-    PostPublic(s, kPathPublicCalendars,
-               Body_upload_calendar(s, At(At(accounts, 0), 3), "BEGIN:VCALENDAR\nVERSION:2.0\nEND:VCALENDAR"));
-    return s.ret();
-}
-
-// The scheduler's start: a check for overdue work follows within 10 steps.
-QF_SCRIPT(sc_ai_change) {
-    qf::Script s(__func__, self, other, result, argc, argv);
-    SetAlarmOf(ob_persistent, 6, 10);
     return s.ret();
 }
 

@@ -1,6 +1,0 @@
-// Minimal bodies: the chunk is accepted and not read until its subsystem fills these in.
-#include "Files/Run/TimeLine_Chunk.h"
-
-bool TimeLine_Load(std::uint8_t*, std::uint32_t, std::uint8_t*) {
-    return true;
-}

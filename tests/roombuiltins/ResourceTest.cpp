@@ -1,0 +1,151 @@
+// The asset lookup and the object, script and room resource built-ins on real objects, rooms made
+// by room_add and the registry's own built-ins: the search order, references, and the messages.
+#include "support/BuiltinFixture.h"
+
+#include "Files/Function/Function_Resource.h"
+#include "Files/Object/Object_Services.h"
+#include "Files/Room/Room_Chunk.h"
+
+namespace {
+
+using test_world::Obj;
+
+// A built-in that answers how many arguments it got and the first of them.
+void F_TestArgs(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    result.Release();
+    result.InitNumber(argc * 100 + (argc > 0 ? args[0].AsReal() : 0));
+}
+
+class ResourceTest : public BuiltinFixture {
+protected:
+    void SetUp() override {
+        BuiltinFixture::SetUp();
+        Function_Add("t_args", &F_TestArgs, -1, false);
+        Resource_Register();
+        qfbuild::ObjectDesc sprited = Obj("o_sprited");
+        sprited.sprite = 4;
+        m_world.Load({Obj("o_base"), Obj("o_child", 0), sprited});
+    }
+    void TearDown() override {
+        Room_FreeAll();
+        BuiltinFixture::TearDown();
+    }
+    int BuiltinId(const char* name) {
+        int id = -1;
+        Function_FindIdByName(name, &id);
+        return id;
+    }
+};
+
+TEST_F(ResourceTest, ObjectsAndTheirFlags) {
+    struct Case {
+        const char* name;
+        std::vector<RValue> args;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"object_exists", {Num(1)}, "true"},
+        {"object_exists", {Num(-1)}, "false"},
+        {"object_exists", {Str("o_base")}, "false"},
+        {"object_exists", {Ref(REFTYPE_SPRITE, 0)}, "false"},
+        {"object_exists", {Ref(REFTYPE_OBJECT, 2)}, "true"},
+        {"object_get_name", {Num(1)}, "\"o_child\""},
+        {"object_get_name", {Num(50)}, "\"<undefined>\""},
+        {"object_get_sprite", {Num(0)}, "ref 1000001 -1"},
+        {"object_get_sprite", {Num(2)}, "ref 1000001 4"},
+        {"object_get_parent", {Num(1)}, "ref 1000000 0"},
+        {"object_is_ancestor", {Num(0), Num(0)}, "0"},
+        {"object_is_ancestor", {Num(1), Num(0)}, "1"},
+        {"object_get_visible", {Num(0)}, "1"},
+        {"object_get_solid", {Num(0)}, "0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Show(Call(c.name, c.args)), c.expected) << c.name;
+    Call("object_set_solid", {Num(0), Num(1)});
+    EXPECT_EQ(CallNum("object_get_solid", {Num(0)}), 1);
+    Call("object_set_sprite", {Num(0), Num(9)});
+    EXPECT_EQ(CallText("object_get_sprite", {Num(0)}), "ref 1000001 9");
+    EXPECT_TRUE(Errors().empty());
+    // A strict argument out of range is the getter's message.
+    Call("object_get_sprite", {Num(77)});
+    EXPECT_EQ(Errors().size(), 1u);
+}
+
+TEST_F(ResourceTest, AssetLookup) {
+    const int builtin = BuiltinId("object_exists");
+    EXPECT_EQ(CallText("asset_get_index", {Str("o_child")}), "ref 1000000 1");
+    EXPECT_EQ(CallText("asset_get_index", {Str("object_exists")}), "ref 1000005 " + std::to_string(builtin));
+    EXPECT_EQ(CallText("asset_get_index", {Str("@@array_get@@")}), "-1");
+    EXPECT_EQ(CallText("asset_get_index", {Str("nothing")}), "-1");
+    EXPECT_EQ(CallText("asset_get_index", {Ref(REFTYPE_OBJECT, 1)}), "1");
+    EXPECT_EQ(CallText("asset_get_index", {Ref(REFTYPE_LAYER, 1)}), "-1");
+    EXPECT_EQ(CallNum("asset_get_type", {Str("o_base")}), 0);
+    EXPECT_EQ(CallNum("asset_get_type", {Ref(REFTYPE_SPRITE, 3)}), 1);
+    EXPECT_EQ(CallNum("asset_get_type", {Str("nothing")}), -1);
+    const RValue objects = Call("asset_get_ids", {Num(0)});
+    EXPECT_EQ(objects.pArray->length, 3); // the internal object is left out
+    EXPECT_EQ(CallText("asset_get_ids", {Num(12)}), "[]");
+    EXPECT_EQ(CallText("asset_get_ids", {Num(99)}), "[]");
+    EXPECT_STREQ(Asset_KindName(13), "tile set");
+    EXPECT_STREQ(Asset_KindName(40), "unknown");
+    EXPECT_EQ(Asset_GetName(-1, 0), nullptr);
+    EXPECT_STREQ(Asset_GetName(1, 0), "o_child");
+    // The string lists of the tag built-ins.
+    RValue list[1] = {Arr({1})};
+    Array_StoreElement(list[0], Str("a"), nullptr, 1);
+    Array_StoreElement(list[0], Str("b"), nullptr, 2);
+    int count = -1;
+    const char** texts = Arg_GetStringList(list, 0, "asset_add_tags", &count);
+    ASSERT_EQ(count, 2);
+    EXPECT_STREQ(texts[1], "b");
+    QF_FREE(texts);
+    RValue number[1] = {Num(3)};
+    EXPECT_EQ(Arg_GetStringList(number, 0, "asset_add_tags", &count), nullptr);
+    EXPECT_NE(Output().find("asset_add_tags: parameter 1 should be string or array of strings\n"), std::string::npos);
+}
+
+TEST_F(ResourceTest, ScriptsByIndex) {
+    const int args = BuiltinId("t_args");
+    EXPECT_EQ(CallText("script_get_name", {Num(args)}), "\"t_args\"");
+    EXPECT_EQ(CallText("script_get_name", {Num(99999)}), "\"<unknown>\"");
+    EXPECT_EQ(CallText("script_get_name", {Num(-1)}), "\"<undefined>\"");
+    EXPECT_EQ(CallNum("script_exists", {Num(100000)}), 0);
+    EXPECT_EQ(CallNum("script_execute", {Num(args), Num(7), Num(8)}), 207);
+    EXPECT_EQ(CallNum("script_execute_ext", {Num(args), Arr({5, 6, 7}), Num(1)}), 206);
+    EXPECT_EQ(CallNum("script_execute_ext", {Num(args), Arr({5, 6, 7}), Num(0), Num(1)}), 105);
+    EXPECT_EQ(CallNum("script_execute_ext", {Num(args), Arr({5, 6, 7}), Num(3)}), 0);
+    EXPECT_TRUE(Errors().empty());
+    Call("script_execute_ext", {Num(args), Arr({5, 6, 7}), Num(4)});
+    EXPECT_EQ(Errors(), std::vector<std::string>{"array base offset 4 is out of range 0..3"});
+    Call("script_execute_ext", {Num(args), Num(5)});
+    EXPECT_EQ(Errors(), std::vector<std::string>{"script_execute_ext : argument 2 is not an array"});
+    Call("script_execute", {Num(100003)});
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Trying to execute non-existing script."});
+}
+
+TEST_F(ResourceTest, RoomAssets) {
+    const RValue room = Call("room_add");
+    ASSERT_EQ(room.Kind(), VALUE_REF);
+    const double r = room.v32;
+    EXPECT_EQ(CallNum("room_exists", {room}), 1);
+    EXPECT_EQ(CallText("room_get_name", {room}), "\"__newroom" + std::to_string(int(r)) + "\"");
+    EXPECT_EQ(CallText("room_get_name", {Num(55)}), "\"<undefined>\"");
+    Call("room_set_width", {room, Num(1024)});
+    EXPECT_EQ(Room_GetAsset(int(r))->width, 1024);
+    Call("room_set_viewport", {room, Num(2), Num(1), Num(10), Num(20), Num(300), Num(200)});
+    EXPECT_EQ(CallText("room_get_viewport", {room, Num(2)}), "[1,10,20,300,200]");
+    EXPECT_EQ(CallText("room_get_viewport", {room, Num(8)}), "[0,0,0,0,0]");
+    Call("room_set_camera", {room, Num(1), Num(6)});
+    EXPECT_EQ(CallNum("room_get_camera", {room, Num(1)}), 6);
+    EXPECT_EQ(CallNum("room_get_camera", {room, Num(-1)}), -1);
+    const RValue placed = Call("room_instance_add", {room, Num(5), Num(6), Num(0)});
+    EXPECT_EQ(placed.Kind(), VALUE_REF);
+    EXPECT_EQ(Room_GetAsset(int(r))->instanceRecords.size(), 1u);
+    Call("room_instance_clear", {room});
+    EXPECT_TRUE(Room_GetAsset(int(r))->instanceRecords.empty());
+    const RValue copy = Call("room_duplicate", {room});
+    EXPECT_EQ(Room_GetAsset(copy.v32)->width, 1024);
+    EXPECT_EQ(CallNum("room_set_background_colour", {room, Num(0), Num(0)}), 0);
+    EXPECT_TRUE(Errors().empty());
+}
+
+} // namespace
