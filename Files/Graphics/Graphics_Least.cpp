@@ -3,19 +3,14 @@
 // find nothing, preparation steps succeed.
 #include "Files/Graphics/Graphics_Services.h"
 
+#include "Files/Code/RValue.h"
 #include "Files/Graphics/NativeTexture.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Platform/Least.h"
 
 QF_LEAST void Video_Step() {}
-QF_LEAST void AppSurface_ResetState() {}
 QF_LEAST void GR_PrepareForDialog() {}
 QF_LEAST void EmbeddedImages_Install() {}
-QF_LEAST void AppSurface_FitRoom() {}
-QF_LEAST void AppSurface_GetScale(float* x, float* y) {
-    *x = *y = 1.0f;
-}
-
 
 QF_LEAST bool EmbeddedImage_TableContains(const void*) {
     return false;
@@ -27,7 +22,5 @@ QF_LEAST bool GR_ActiveCameraIsPlain2D() {
 QF_LEAST void EffectsManager_Init() {}
 QF_LEAST void EffectsManager_Clear() {}
 QF_LEAST void Effects_RoomHook(CRoom*, const char*) {}
-// No application surface is made yet: the id says so.
-QF_LEAST int AppSurface_GetId() {
-    return static_cast<int>(0xFEEEDEADu);
-}
+// No effect has a host yet: a layer's hooks call nothing.
+QF_LEAST void EffectInstance_CallLayerHook(const RValue&, const char*, int) {}

@@ -61,3 +61,7 @@ void Effects_RoomHook(CRoom* room, const char* hook);
 // The application surface's state at start: no surface (id 0xFEEEDEAD), size -1 x -1, drawn
 // automatically, no resize pending.
 void AppSurface_ResetState();
+// Calls the named method ("layer_begin", "layer_end") of a layer's effect host with the layer id,
+// when the effect value has a host with that method.
+struct RValue;
+void EffectInstance_CallLayerHook(const RValue& effect, const char* hook, int layerId);

@@ -6,6 +6,7 @@
 //   Window and view coordinates    views of the last frame, window to room and back
 //   Built-ins                      the window_* and display_* script functions
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/AppSurface.h"
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
@@ -473,7 +474,12 @@ void WindowView_CopyMatrix(float out[16], const float* m) {
 
 WindowViewServices WindowViewServices_Defaults() {
     WindowViewServices s{};
-    s.appSurfaceSize = &WindowView_DefaultWindowSize;
+    // The application surface while the frames draw into it; else the window record.
+    s.appSurfaceSize = [](int* w, int* h) {
+        if (!g_AppSurface.inUse) return WindowView_DefaultWindowSize(w, h);
+        *w = AppSurface_GetWidth();
+        *h = AppSurface_GetHeight();
+    };
     s.backBufferSize = &WindowView_DefaultWindowSize;
     s.roomSize = [](int* w, int* h) {
         if (!Run_Room) return false;

@@ -13,3 +13,8 @@ QF_LEAST void Particles_ResetTables() {}
 QF_LEAST void Particles_FreeAll() {}
 QF_LEAST void ParticleSystem_MoveToDepthLayer(int) {}
 QF_LEAST void Function_Particle_Register() {}
+// No particle system exists: none draws with its layer.
+QF_LEAST bool ParticleSystem_GetAutoDraw(int, float*) {
+    return false;
+}
+QF_LEAST void ParticleSystem_Draw(int, std::uint32_t, float) {}

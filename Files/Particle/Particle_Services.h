@@ -13,3 +13,7 @@ void Particles_ResetTables();
 void Particles_FreeAll();
 void ParticleSystem_MoveToDepthLayer(int id);
 void Function_Particle_Register();
+// A layer's particle element: whether the system draws itself with its layer, and its transform
+// (from the element's position, scale and angle); then its particles in a colour and alpha.
+bool ParticleSystem_GetAutoDraw(int id, float transform[16]);
+void ParticleSystem_Draw(int id, std::uint32_t colour, float alpha);

@@ -5,6 +5,9 @@
 
 namespace {
 constexpr float kPi = 3.1415927f;
+// A precision from the data file is kept as it is, but smoothing goes no deeper than this: each
+// level can double the points, and a damaged or negative value would not end.
+constexpr int kPathMaxSmoothingDepth = 16;
 
 PathPoint Mix(const PathPoint& a, const PathPoint& b, float wa, float wb, float div) {
     return {(wa * a.x + wb * b.x) / div, (wa * a.y + wb * b.y) / div, (wa * a.speed + wb * b.speed) / div};
@@ -160,7 +163,7 @@ void CPath::ComputeSmooth() {
         const PathPoint& a = points_[i % n];
         const PathPoint& b = points_[(i + 1) % n];
         const PathPoint& c = points_[(i + 2) % n];
-        Subdivide(Mix(a, b, 1, 1, 2), b, Mix(b, c, 1, 1, 2), precision_);
+        Subdivide(Mix(a, b, 1, 1, 2), b, Mix(b, c, 1, 1, 2), std::clamp(precision_, 0, kPathMaxSmoothingDepth));
     }
     if (closed_) {
         if (!computed_.empty()) computed_.push_back(computed_.front());

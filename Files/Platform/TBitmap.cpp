@@ -170,7 +170,6 @@ BitmapLoader::BitmapLoader(const std::uint8_t* pixels, int width, int height) {
     m_block = static_cast<std::uint8_t*>(MemoryManager_Alloc(m_blockSize, __FILE__, __LINE__, true));
     WriteHeader(m_block, width, height, 32);
     if (pixels && bytes) std::memcpy(m_block + TBitmap::kHeaderSize, pixels, bytes);
-    (void)m_one;
 }
 
 BitmapLoader::~BitmapLoader() {

@@ -41,7 +41,7 @@ public:
     void Unlock() override {}
     void CopyFrom(const IBitmap* other) override;
     void FreePixels() override;
-    const void* GetPalette() const override { return m_palette; }
+    const void* GetPalette() const override { return nullptr; }
     void Attach(std::uint8_t* block, std::uint32_t blockSize) override;
 
     int GetPitch() const { return m_pitch; }
@@ -53,8 +53,7 @@ public:
 
 private:
     std::uint8_t* m_block = nullptr;
-    const void* m_palette = nullptr;
-    std::uint8_t* m_pixels = nullptr;
+    std::uint8_t* m_pixels = nullptr; // into the block (no palette is ever kept)
     std::uint32_t m_blockSize = 0;
     int m_format = 7;
     int m_width = 0, m_height = 0;
@@ -85,7 +84,6 @@ private:
     std::uint8_t* m_block = nullptr;
     std::uint32_t m_blockSize = 0;
     int m_frameCount = 1;
-    int m_one = 1;
 };
 
 struct BitmapBounds {

@@ -2,10 +2,12 @@
 // (see Platform/Least.h). Rooms and layers themselves are built.
 #include "Files/Room/Layer_Services.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/Matrices.h"
+#include "Files/Graphics/ViewSetup.h"
 
 #include "Platform/Least.h"
 
-QF_LEAST void Layer_DrawAll() {}
 QF_LEAST void UILayer_CreateForRoom() {}
 QF_LEAST void UILayer_LayoutAll() {}
 QF_LEAST void UILayer_DestroyAll() {}

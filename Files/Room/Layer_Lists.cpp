@@ -4,6 +4,7 @@
 // and layers, and the pending list that keeps screen-space layers between rooms.
 #include "Files/Function/Function_Instance.h"
 #include "Files/Room/Layer_Internal.h"
+#include "Files/Run/Run_Frame.h"
 
 #include "Files/Code/Console.h"
 #include "Files/Room/Layer_Proxy.h"
@@ -54,6 +55,11 @@ void LayerInsertBefore(RoomLayers& rl, CLayer* at, CLayer* layer) {
 }
 
 void PendingPush(CLayer* layer) {
+    // The room's instances end with it (a carried one is found again by its id when the next room
+    // starts, the others leave their elements as orphans there): no element keeps a pointer to
+    // one across the change.
+    for (CLayerElement* e = layer->first; e; e = e->next)
+        if ((e->kind & ~kLayerElementPendingDestroy) == kLayerElementInstance) Layer_ReleaseElementRuntime(nullptr, e);
     layer->next = nullptr;
     layer->prev = s_pendingLast;
     if (s_pendingLast)
@@ -150,7 +156,9 @@ void MergeLayerInto(CRoom* room, CLayer* moving, CLayer* t) {
 
 } // namespace
 
-std::unordered_set<CLayerElement*> Layer_PendingElementDestroys;
+// The one set that the pending pass after each stage and drawing pass walks: an element queued
+// here is removed there (a set of its own would never be walked).
+std::unordered_set<CLayerElement*>& Layer_PendingElementDestroys = g_RunElementRemovalSet;
 
 void LayerList_PushElementFront(CLayer* layer, CLayerElement* e) {
     e->prev = nullptr;

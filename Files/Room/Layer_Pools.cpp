@@ -2,6 +2,7 @@
 // of records allocated in batches; a dry pool doubles its batch), the record defaults, the
 // room's id maps, and the run-wide layer and element ids.
 #include "Files/Room/Layer_Internal.h"
+#include "Files/Room/Layer_Draw.h"
 
 #include <vector>
 

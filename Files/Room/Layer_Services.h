@@ -28,3 +28,4 @@ void Camera_Register(CCameraManager* manager);
 // A camera that is active this frame, and the rebuild of its view from its position and size.
 bool Camera_IsActive(int camera);
 void Camera_RebuildView(int camera);
+

@@ -7,6 +7,8 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 #include "Files/Function/Function_Common.h"
+#include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Room/Layer_Draw.h"
 #include "Files/Room/Layer_Internal.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Run/Run_Room.h"
@@ -483,6 +485,11 @@ template <int What> void F_TileGet(RValue& result, CInstance*, CInstance*, int a
 
 // ---- Drawing (the tile and tilemap drawing itself belongs to layer rendering)
 
+// The depth the drawing built-ins draw at: the forced one while forcing is on.
+float ForcedOrCurrentDepth() {
+    return g_LayerForceDepth ? g_LayerForcedDepth : Draw_GetCurrentDepth();
+}
+
 QF_BUILTIN(F_DrawTile) {
     Result_Number(result, -1);
     if (!Count(argc, 5, "draw_tile")) return;
@@ -495,13 +502,20 @@ QF_BUILTIN(F_DrawTile) {
         Warn("draw_tile() - tile index outside tile set count\n");
         return;
     }
+    Tile_DrawSingle(Layer_CullRect(), Arg_GetInt32(args, 0), Word(args + 1), Arg_GetInt32(args, 2),
+                    float(Arg_GetReal(args, 3)), float(Arg_GetReal(args, 4)), ForcedOrCurrentDepth());
 }
 QF_BUILTIN(F_DrawTilemap) {
     Result_Number(result, -1);
     if (!Count(argc, 3, "draw_tilemap")) return;
     CLayerTilemapElement* t = TilemapArg(args, "draw_tilemap() - couldn't find specified tilemap\n");
     if (!t) return;
-    if (!HasStorage(t)) Error_Report("draw_tilemap() - tilemap element corrupted");
+    if (!HasStorage(t)) {
+        Error_Report("draw_tilemap() - tilemap element corrupted");
+        return;
+    }
+    Tilemap_Draw(Layer_CullRect(), nullptr, t, float(Arg_GetReal(args, 1)), float(Arg_GetReal(args, 2)),
+                 ForcedOrCurrentDepth());
 }
 
 } // namespace

@@ -43,12 +43,13 @@ constexpr int kLayerKindOrdinary = 1;
 struct CLayerElement {
     std::uint32_t kind = 0;
     std::int32_t id = -1;
+    bool visible = true; // drawn only when set
     bool runtimeCreated = false;
     std::int32_t sortKey = 0;
     const char* name = nullptr;
     CLayer* layer = nullptr;
     void* uiElement = nullptr;
-    float* uiLayout = nullptr; // four floats, allocated on first layout
+    float* uiLayout = nullptr; // the clip rectangle (left, top, right, bottom), allocated on first layout; null: unclipped
     CLayerElement* next = nullptr;
     CLayerElement* prev = nullptr;
 };
@@ -91,7 +92,8 @@ struct CLayerSpriteElement : CLayerElement {
     std::uint32_t blend = 0xFFFFFFFF;
     float alpha = 1;
     float x = 0, y = 0;
-    std::uint16_t word = 0;
+    bool tileAcross = false, tileDown = false;
+    float tileLeft = 0, tileTop = 0, tileWidth = 0, tileHeight = 0; // the tiling area
 };
 struct CLayerTilemapElement : CLayerElement {
     std::int32_t tileset = -1;
@@ -299,7 +301,7 @@ void Layer_RemoveElementAndLayer(CRoom* room, CLayerElement* element, bool delet
 void Layer_RemoveElementById(CRoom* room, int elementId, bool deleteEmptyDynamic, bool destroyInstance, bool unqueue);
 // Queues an element of the room in play for removal at the next pending pass.
 void Layer_QueueElementDestroy(CLayerElement* element);
-extern std::unordered_set<CLayerElement*> Layer_PendingElementDestroys;
+extern std::unordered_set<CLayerElement*>& Layer_PendingElementDestroys;
 
 // ---- Room data, copies, room start and end.
 // Reads the layer list at a file offset into the definition; the list and every record and entry

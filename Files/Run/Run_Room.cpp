@@ -363,7 +363,7 @@ void Run_RoomStart(int index, bool first) {
     s.spatialRebuildAll(true);
     s.cameraRoomStart();
     Particles_RoomStart();
-    AppSurface_FitRoom();
+    s.appSurfaceFitRoom();
     s.layerProcessPending(room);
     UILayer_LayoutAll();
     Run_RelinkInstances();

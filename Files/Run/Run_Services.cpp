@@ -96,6 +96,7 @@ RunServices RunServices_Defaults() {
     s.layerFindByName = [](CRoom* r, const char* n) -> void* { return Layer_FindByName(r, n); };
     s.layerCreate = [](CRoom* r, int d, const char* n) -> void* { return Layer_Create(r, d, n, 1); };
     s.layerProcessPending = &Layer_ProcessPending;
+    s.appSurfaceFitRoom = &AppSurface_FitRoom;
     s.layerCreateSequenceInstances = &Layer_CreateSequenceInstances;
     s.instanceFind = &Instance_FindById;
     s.instanceAddToIdMap = &Instance_AddToIdMap;

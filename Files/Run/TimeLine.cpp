@@ -16,12 +16,21 @@
 #include <cstdio>
 #include <string>
 
+namespace {
+// A moment's event goes with its code unit, as an object's handlers do.
+void TimeLine_DeleteEvent(CEvent* event) {
+    if (!event) return;
+    delete event->code;
+    delete event;
+}
+} // namespace
+
 CTimeLine::~CTimeLine() {
     Clear();
 }
 
 void CTimeLine::Clear() {
-    for (Slot& s : slots_) delete s.event;
+    for (Slot& s : slots_) TimeLine_DeleteEvent(s.event);
     slots_.clear();
     times_.clear();
 }
@@ -44,14 +53,14 @@ void CTimeLine::InsertMomentScript(int time, int script) {
 void CTimeLine::SetMomentScript(int time, int script) {
     const int i = FindMoment(time);
     if (i < 0) return;
-    delete slots_[i].event;
+    TimeLine_DeleteEvent(slots_[i].event);
     slots_[i] = {nullptr, script};
 }
 
 void CTimeLine::RemoveMoment(int time) {
     const int i = FindMoment(time);
     if (i < 0) return;
-    delete slots_[i].event;
+    TimeLine_DeleteEvent(slots_[i].event);
     slots_.erase(slots_.begin() + i);
     times_.erase(times_.begin() + i);
 }

@@ -284,6 +284,17 @@ TEST_F(CodecTest, DdsHeadersReportTheirFormatAndPayload) {
     format = 6;
     EXPECT_TRUE(DDS_ParseHeader(dx10.data(), std::uint32_t(dx10.size()), &w, &h, &mips, &format, nullptr, nullptr));
     EXPECT_EQ(format, 6);
+    // The runner's custom format reports its two reserved words.
+    Pixels custom = base;
+    const std::uint32_t words[3] = {0x11, 0x22, 0xFFFFFFFFu};
+    std::memcpy(custom.data() + 32, &words[0], 4);
+    std::memcpy(custom.data() + 36, &words[1], 4);
+    std::memcpy(custom.data() + 84, &words[2], 4);
+    std::uint32_t r1 = 0, r2 = 0;
+    ASSERT_TRUE(DDS_ParseHeader(custom.data(), std::uint32_t(custom.size()), &w, &h, &mips, &format, &r1, &r2));
+    EXPECT_EQ(format, 17);
+    EXPECT_EQ(r1, 0x11u);
+    EXPECT_EQ(r2, 0x22u);
     dx10[4] = 123;
     EXPECT_FALSE(DDS_ParseHeader(dx10.data(), std::uint32_t(dx10.size()), &w, &h, &mips, &format, nullptr, nullptr));
 }

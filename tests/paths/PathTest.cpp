@@ -88,6 +88,14 @@ TEST_F(PathTest, SmoothingKeepsTheEndsAndPrecisionBoundsTheDepth) {
     // The curve stays inside the hull of its control points and shorter than the polyline.
     EXPECT_LT(path.GetLength(), 200);
     for (int i = 0; i < path.GetComputedCount(); ++i) EXPECT_GE(path.GetComputed(i).x, path.GetComputed(i).y - 1e-3);
+    // A precision from a damaged data file is kept but bounds no deeper smoothing than 16 levels;
+    // a negative one smooths nothing.
+    const PathPoint far[3] = {{0, 0, 100}, {1e30f, 0, 100}, {1e30f, 1e30f, 100}};
+    path.Load(kPathKindSmooth, false, 1000000, far, 3);
+    EXPECT_EQ(path.GetPrecision(), 1000000);
+    EXPECT_EQ(path.GetComputedCount(), (1 << 16) + 1);
+    path.Load(kPathKindSmooth, false, -3, far, 3);
+    EXPECT_EQ(path.GetComputedCount(), 2);
 }
 
 TEST_F(PathTest, TransformsWorkAboutTheCentre) {

@@ -3,11 +3,22 @@
 #include "support/BuiltinFixture.h"
 
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Object/Object_Class.h"
 #include "Files/Room/Layer_Services.h"
+#include "Files/Runner/DataFileImage.h"
 
 namespace {
 
 using test_world::Obj;
+
+// A compiled script that records who ran it and which object the event said.
+CInstance* g_scriptSelf = nullptr;
+int g_scriptEventObject = -99;
+RValue& RecordingScript(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+    g_scriptSelf = self;
+    g_scriptEventObject = Event_CurrentObject;
+    return result;
+}
 
 class CameraTest : public BuiltinFixture {
 protected:
@@ -207,6 +218,40 @@ TEST_F(CameraTest, RoomCopiesEndWithTheirRoom) {
     EXPECT_NE(g_CameraManager.GetCamera(kept), nullptr);
     EXPECT_NE(g_CameraManager.GetCamera(asset->id), nullptr);
     EXPECT_EQ(g_CameraManager.CloneCamera(55), nullptr);
+}
+
+TEST_F(CameraTest, ScriptsRunOnTheScriptHostAsTheirCamera) {
+    static CompiledFunctionRow rows[] = {
+        {"qfl_Script_follow", reinterpret_cast<void (*)()>(&RecordingScript), nullptr}};
+    static CompiledCodeInfo info{};
+    info.functionTable = rows;
+    info.codeEntryCount = 1;
+    Code_SetCompiledCode(&info);
+    // Script slot 5 runs row 0; a script given as the number 5 is script id 100005.
+    std::vector<std::uint8_t> image = test_support::ScriptChunkImage(
+        {nullptr, nullptr, nullptr, nullptr, nullptr, "qfl_Script_follow"}, {0, 0, 0, 0, 0, 0});
+    g_DataFile.base = image.data();
+    g_DataFile.size = static_cast<std::uint32_t>(image.size());
+    ASSERT_TRUE(Script_LoadChunk(image.data(), static_cast<std::uint32_t>(image.size()), image.data()));
+    ASSERT_TRUE(Script_Get(5) && Script_Get(5)->LoadCode());
+    m_world.Load({Obj("o")});
+    g_CameraManager.RoomStart();
+    ASSERT_NE(g_CameraManager.ScriptHost(), nullptr);
+    const double c = CallNum("camera_create_view", {Num(0), Num(0), Num(100), Num(100), Num(0), Num(0)});
+    m_world.Add(100001, 0)->x = 500; // a target it would follow without the script
+    Call("camera_set_update_script", {Num(c), Num(5)});
+    Cam(c)->Update();
+    EXPECT_EQ(g_scriptSelf, g_CameraManager.ScriptHost());
+    EXPECT_EQ(g_scriptEventObject, c);
+    EXPECT_EQ(Cam(c)->x, 0); // the script replaced following
+    g_scriptSelf = nullptr;
+    Call("camera_set_update_script", {Num(c), Num(-1)});
+    Cam(c)->Update();
+    EXPECT_EQ(g_scriptSelf, nullptr);
+    EXPECT_GT(Cam(c)->x, 0);
+    g_CameraManager.RoomEnd();
+    EXPECT_EQ(g_CameraManager.ScriptHost(), nullptr);
+    g_DataFile = DataFileImage{};
 }
 
 TEST(CameraHelpers, RotateRectAndColours) {

@@ -1,0 +1,487 @@
+// Builder-made rooms drawn by the runner's own frame step and read back from the frame: layers
+// in depth order with their Draw events, a background colour, two views into ports of other
+// sizes (and the same after a camera moves), a GUI layer and the Draw GUI events, layer begin
+// scripts, the order of the draw events, and elements removed while the frame draws.
+//
+// Sections:
+//   The world      the rows of drawing code, the objects, the fixture that builds and runs a room
+//   Frames         what one frame shows: no views, two views, after a camera move, GUI layers
+//   Events         the order of the draw events, layer scripts, removal during a Draw event
+#include "layers/LayerGL.h"
+
+#include "support/DataFileFixture.h"
+
+#include "Files/Code/CodeTable.h"
+#include "Files/Graphics/AppSurface.h"
+#include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Services.h"
+#include "Files/Room/Layer_Draw.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Services.h"
+#include "Files/Sprite/Surface_Table.h"
+#include "Win32/QuillfenM.h"
+#include "builder/Objects.h"
+#include "builder/Rooms.h"
+#include "builder/Tilesets.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace layer_gl;
+using namespace qfbuild;
+
+namespace {
+
+::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new layer_gl::Environment);
+
+// ---------------------------------------------------------------------------------------------
+// The world
+
+std::vector<std::string> g_log;
+std::function<void(CInstance*)> g_body[16];
+
+enum Rows : int {
+    rRedDraw = 0, // ob_red's Draw: a red square
+    rGreenDraw,   // ob_green's Draw: a green square
+    rGuiDraw,     // ob_gui's Draw GUI: a white square in the top-right corner
+    rYellowDraw,  // ob_yellow's Draw: a yellow square in the bottom-left corner
+    rLogEvent,    // ob_log: every draw event it has names itself
+    rLayerScript, // the layer script: a yellow square, and the layer it ran for
+    kRows
+};
+
+template <int N> void EventRow(CInstance* self, CInstance*) {
+    switch (N) {
+        case rRedDraw:
+            FillRect(10, 10, 60, 60, Word(255, 0, 0));
+            break;
+        case rGreenDraw:
+            FillRect(40, 40, 90, 90, Word(0, 255, 0));
+            break;
+        case rGuiDraw:
+            FillRect(150, 0, 160, 10, Word(255, 255, 255));
+            break;
+        case rYellowDraw:
+            FillRect(0, 110, 10, 120, Word(255, 255, 0));
+            g_log.push_back(g_DrawingGui ? "yellow in gui" : "yellow in view");
+            break;
+        case rLogEvent:
+            g_log.push_back(std::to_string(Event_CurrentSubtype));
+            break;
+        default:
+            break;
+    }
+    if (g_body[N]) g_body[N](self);
+}
+RValue& LayerScriptRow(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    FillRect(100, 0, 110, 10, Word(255, 255, 0));
+    g_log.push_back("script for layer " + std::to_string(Event_CurrentObject) + " type " +
+                    std::to_string(Event_CurrentType));
+    return result;
+}
+
+template <int... I> CompiledFunctionRow* RowTable(std::integer_sequence<int, I...>) {
+    static CompiledFunctionRow rows[] = {{"qfl_row", reinterpret_cast<void (*)()>(&EventRow<I>), nullptr}...};
+    rows[rLayerScript].function = reinterpret_cast<void (*)()>(&LayerScriptRow);
+    return rows;
+}
+CompiledCodeInfo* Code() {
+    static CompiledCodeInfo info{};
+    info.functionTable = RowTable(std::make_integer_sequence<int, kRows>{});
+    info.codeEntryCount = kRows;
+    return &info;
+}
+
+enum Objects : int { oRed = 0, oGreen, oGui, oYellow, oLog };
+constexpr int kRed1 = 100001, kGreen1 = 100002, kGui1 = 100003, kLog1 = 100004;
+
+class RoomDrawTest : public DataFileTest {
+protected:
+    void SetUp() override {
+        DataFileTest::SetUp();
+        Object_FreeAll();
+        g_log.clear();
+        for (auto& b : g_body) b = nullptr;
+        g_RunServices = RunServices_Defaults();
+        g_PendingRoom = kRoomNone;
+        g_RoomBuiltSinceStart = false;
+        g_Running = true;
+        BeginTestFrame();
+    }
+    void TearDown() override {
+        EndTestFrame(HasFailure());
+        g_GRKeepAspect = false;
+        AppSurface_ResetState();
+        if (Run_Room) Run_RoomEnd(false);
+        Room_FreeAll();
+        Run_FreeCarriedLists();
+        Run_ClearInstanceLists();
+        Object_FreeAll();
+        ObjectLists_Free();
+        Instance_ClearIdMap();
+        g_PendingRoom = kRoomNone;
+        g_RunRoomIndex = -1;
+        g_Running = false;
+        g_RoomBuiltSinceStart = false;
+        DataFileTest::TearDown();
+    }
+
+    static std::vector<ObjectDesc> ObjectList() {
+        auto obj = [](const std::string& name, std::vector<ObjectEventDesc> events) {
+            ObjectDesc o;
+            o.name = name;
+            o.events = std::move(events);
+            return o;
+        };
+        return {obj("ob_red", {{8, 0, rRedDraw}}), obj("ob_green", {{8, 0, rGreenDraw}}),
+                obj("ob_gui", {{8, 64, rGuiDraw}}), obj("ob_yellow", {{8, 0, rYellowDraw}}),
+                obj("ob_log", {{8, 76, rLogEvent},
+                               {8, 72, rLogEvent},
+                               {8, 0, rLogEvent},
+                               {8, 73, rLogEvent},
+                               {8, 77, rLogEvent},
+                               {8, 74, rLogEvent},
+                               {8, 64, rLogEvent},
+                               {8, 75, rLogEvent}})};
+    }
+
+    // A 160 x 120 room: a blue background at depth 100, red at 50, green at -50, the GUI object
+    // at 0; with views, view 0 shows the whole room in the top-left quarter and view 1 the
+    // region (0, 0, 40, 30) twice as large in the bottom-right quarter.
+    static RoomDesc Room(bool views, bool withLog, bool tilemap = false, int width = kW) {
+        RoomDesc r;
+        r.name = "rm_draw";
+        r.width = width;
+        r.height = kH;
+        auto inst = [](int object, int id) {
+            RoomInstanceDesc i;
+            i.object = object;
+            i.id = id;
+            return i;
+        };
+        r.instances = {inst(oRed, kRed1), inst(oGreen, kGreen1), inst(oGui, kGui1)};
+        auto layer = [](const char* name, int id, int depth, int type) {
+            LayerDesc l;
+            l.name = name;
+            l.id = id;
+            l.depth = depth;
+            l.type = type;
+            return l;
+        };
+        LayerDesc bg = layer("bg", 1, 100, LayerRecord::kTypeBackground);
+        bg.bgColour = 0xFFFF0000; // opaque blue (0xBBGGRR)
+        LayerDesc back = layer("back", 2, 50, LayerRecord::kTypeInstances);
+        back.instances = {kRed1};
+        LayerDesc front = layer("front", 3, -50, LayerRecord::kTypeInstances);
+        front.instances = {kGreen1};
+        LayerDesc gui = layer("controllers", 4, 0, LayerRecord::kTypeInstances);
+        gui.instances = {kGui1};
+        if (withLog) {
+            r.instances.push_back(inst(oLog, kLog1));
+            gui.instances.push_back(kLog1);
+        }
+        r.layers = {bg, back, front, gui};
+        if (tilemap) {
+            // Between the background and red, at (100, 60): tiles 1 (red), 2 (green), 3 (in
+            // quadrants) and 3 mirrored; below them an empty row ending in a word whose tile is not
+            // in the tileset.
+            LayerDesc tiles = layer("tiles", 5, 75, LayerRecord::kTypeTilemap);
+            tiles.xoffset = 100;
+            tiles.yoffset = 60;
+            tiles.tileset = 0;
+            tiles.tilemapWidth = 4;
+            tiles.tilemapHeight = 2;
+            tiles.tileWords = {1, 2, 3, 0x10000003, 0, 0, 0, 99};
+            r.layers.push_back(tiles);
+        }
+        if (views) {
+            r.viewsEnabled = true;
+            r.views.resize(8);
+            r.views[0].visible = true;
+            r.views[0].viewX = 0, r.views[0].viewY = 0, r.views[0].viewW = 160, r.views[0].viewH = 120;
+            r.views[0].portX = 0, r.views[0].portY = 0, r.views[0].portW = 80, r.views[0].portH = 60;
+            r.views[1].visible = true;
+            r.views[1].viewX = 0, r.views[1].viewY = 0, r.views[1].viewW = 40, r.views[1].viewH = 30;
+            r.views[1].portX = 80, r.views[1].portY = 60, r.views[1].portW = 80, r.views[1].portH = 60;
+        }
+        return r;
+    }
+
+    void Start(bool views = false, bool withLog = false, bool tilemap = false, int roomWidth = kW) {
+        Code_SetCompiledCode(Code());
+        DataFileWriter w;
+        HeaderDesc h;
+        h.projectName = "layers";
+        h.width = kW;
+        h.height = kH;
+        h.roomOrder = {0};
+        h.lastInstanceId = 100010;
+        WriteHeader(w, h);
+        if (tilemap) WriteTileset(w);
+        WriteScripts(w, {{"sc_layer", rLayerScript, false}});
+        WriteObjects(w, ObjectList(), 17);
+        WriteRooms(w, {Room(views, withLog, tilemap, roomWidth)});
+        ASSERT_TRUE(Load(w.Finish(true))) << AllText();
+        ASSERT_TRUE(Script_Prepare()) << AllText();
+        ASSERT_TRUE(Run_StartGame(false)) << AllText();
+        ASSERT_NE(Run_Room, nullptr);
+    }
+    // A raw 32 x 8 texture page of four 8 x 8 tiles (0 unused, 1 red, 2 green, 3 in quadrants: red,
+    // green, blue, white), its page entry and a tileset of them.
+    static void WriteTileset(DataFileWriter& w) {
+        std::vector<std::uint32_t> px(32 * 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const int tile = x / 8, lx = x % 8;
+                std::uint32_t c = Word(0, 0, 0);
+                if (tile == 1) c = Word(255, 0, 0);
+                if (tile == 2) c = Word(0, 255, 0);
+                if (tile == 3)
+                    c = y < 4 ? (lx < 4 ? Word(255, 0, 0) : Word(0, 255, 0))
+                              : (lx < 4 ? Word(0, 0, 255) : Word(255, 255, 255));
+                px[std::size_t(y) * 32 + x] = c;
+            }
+        TexturePageEntryDesc entry;
+        const std::int16_t fields[11] = {0, 0, 32, 8, 0, 0, 32, 8, 32, 8, 0};
+        std::memcpy(entry.fields, fields, sizeof fields);
+        const PageEntryPlaces places = WriteTexturePageEntries(w, {entry});
+        TexturePageDesc page;
+        page.width = 32;
+        page.height = 8;
+        page.blob = RawPageBlob(32, 8, px);
+        WriteTexturePages(w, {page});
+        TilesetDesc t;
+        t.name = "ts_quads";
+        t.entry = 0;
+        t.tileWidth = t.tileHeight = 8;
+        t.columns = 4;
+        t.tileCount = 4;
+        t.tileIds = {0, 1, 2, 3};
+        WriteTilesets(w, {t}, &places);
+    }
+    // One frame as the runner's loop runs it, and what it shows.
+    Image Frame() {
+        BeginTestFrame();
+        Run_FrameStep();
+        Run_HandlePendingRoom();
+        return ReadFrame();
+    }
+    static std::vector<std::string> Take() {
+        std::vector<std::string> out;
+        out.swap(g_log);
+        return out;
+    }
+    static CLayer* LayerNamed(const char* name) { return Layer_FindByName(Run_Room, name); }
+};
+
+using Log = std::vector<std::string>;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Frames
+
+TEST_F(RoomDrawTest, LayersDrawDeepestFirstOverTheirBackground) {
+    Start();
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 3, 3, kBlue));    // the background everywhere else
+    EXPECT_TRUE(PixelIs(img, 20, 20, kRed));   // depth 50
+    EXPECT_TRUE(PixelIs(img, 50, 50, kGreen)); // depth -50 over depth 50
+    EXPECT_TRUE(PixelIs(img, 80, 80, kGreen));
+    EXPECT_TRUE(PixelIs(img, 155, 5, kWhite)); // Draw GUI, over everything
+    EXPECT_TRUE(PixelIs(img, 100, 100, kBlue));
+}
+
+TEST_F(RoomDrawTest, ATilemapLayerDrawsItsCellsFromItsTileset) {
+    Start(false, false, true);
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 103, 63, kRed));
+    EXPECT_TRUE(PixelIs(img, 111, 63, kGreen));
+    EXPECT_TRUE(PixelIs(img, 117, 61, kRed));   // tile 3, top-left quadrant
+    EXPECT_TRUE(PixelIs(img, 117, 66, kBlue));  // tile 3, bottom-left
+    EXPECT_TRUE(PixelIs(img, 125, 61, kGreen)); // mirrored: its top-left shows the top-right
+    EXPECT_TRUE(PixelIs(img, 130, 66, kBlue));
+    EXPECT_TRUE(PixelIs(img, 103, 71, kBlue)); // an empty cell shows the background
+    EXPECT_TRUE(PixelIs(img, 129, 71, kBlue)); // the word beyond the tileset draws nothing
+    EXPECT_TRUE(PixelIs(img, 20, 20, kRed));   // the layers above it still draw
+}
+
+TEST_F(RoomDrawTest, TwoViewsDrawIntoTheirPortsAndFollowACameraMove) {
+    Start(true);
+    Image img = Frame();
+    // View 0: the whole room at half size in (0, 0, 80, 60).
+    EXPECT_TRUE(PixelIs(img, 7, 7, kRed));
+    EXPECT_TRUE(PixelIs(img, 26, 26, kGreen));
+    EXPECT_TRUE(PixelIs(img, 50, 50, kBlue));
+    // View 1: the region (0, 0, 40, 30) at twice its size in (80, 60, 80, 60).
+    EXPECT_TRUE(PixelIs(img, 90, 70, kBlue));
+    EXPECT_TRUE(PixelIs(img, 110, 90, kRed));
+    EXPECT_TRUE(PixelIs(img, 150, 90, kRed));
+    EXPECT_TRUE(PixelIs(img, 85, 90, kBlue));
+    // Outside every port nothing of the room is drawn; the GUI is drawn over the window.
+    EXPECT_FALSE(PixelIs(img, 120, 30, kBlue));
+    EXPECT_TRUE(PixelIs(img, 155, 5, kWhite));
+
+    // View 1's camera moves 10 to the right: red's left edge (room x 10) moves 20 pixels to the
+    // left, onto the port's own left edge.
+    CCamera* camera = g_CameraManager.GetCamera(Run_Room->views[1]->cameraId);
+    ASSERT_NE(camera, nullptr);
+    camera->x = 10;
+    camera->viewDirty = true;
+    img = Frame();
+    EXPECT_TRUE(PixelIs(img, 85, 90, kRed));
+    EXPECT_TRUE(PixelIs(img, 81, 62, kBlue)); // room y 1, above red
+    EXPECT_TRUE(PixelIs(img, 7, 7, kRed));    // view 0 unchanged
+}
+
+TEST_F(RoomDrawTest, PortsAreScaledOntoALargerApplicationSurface) {
+    Start(true);
+    Frame();
+    ASSERT_TRUE(g_AppSurface.inUse);
+    // The ports' box is 160 x 120; a surface resized to 320 x 240 draws each port twice as large,
+    // and the window still shows the same picture.
+    AppSurface_RequestResize(320, 240);
+    const Image img = Frame();
+    EXPECT_EQ(AppSurface_GetWidth(), 320);
+    EXPECT_EQ(AppSurface_GetHeight(), 240);
+    float sx = 0, sy = 0;
+    AppSurface_GetScale(&sx, &sy);
+    EXPECT_FLOAT_EQ(sx, 2);
+    EXPECT_FLOAT_EQ(sy, 2);
+    EXPECT_TRUE(PixelIs(img, 7, 7, kRed));
+    EXPECT_TRUE(PixelIs(img, 26, 26, kGreen));
+    EXPECT_TRUE(PixelIs(img, 110, 90, kRed));
+    EXPECT_TRUE(PixelIs(img, 90, 70, kBlue));
+    // Disabled and enabled again, it comes back with its last size.
+    AppSurface_SetEnabled(false);
+    Frame();
+    EXPECT_FALSE(g_AppSurface.inUse);
+    AppSurface_SetEnabled(true);
+    Frame();
+    EXPECT_TRUE(g_AppSurface.inUse);
+    EXPECT_EQ(AppSurface_GetWidth(), 320);
+}
+
+TEST_F(RoomDrawTest, AnInstanceOnADisplaySpaceLayerDrawsOnlyInTheGuiPhase) {
+    Start(true);
+    CLayer* gui = Layer_Create(Run_Room, -1000, "gui_layer", kLayerTypeDisplaySpace);
+    ASSERT_NE(gui, nullptr);
+    ASSERT_NE(Room_CreateInstanceLayer(Run_Room, 0, 0, gui, oYellow), nullptr);
+    Take();
+    const Image img = Frame();
+    // Once per frame, in the GUI phase and in window coordinates, whatever the views do.
+    EXPECT_EQ(Take(), (Log{"yellow in gui"}));
+    EXPECT_TRUE(PixelIs(img, 5, 115, kYellow));
+}
+
+TEST_F(RoomDrawTest, TheApplicationSurfaceIsLetterboxedInTheWindowAndTheGuiFollowsIt) {
+    // An 80 x 120 room in the 160 x 120 window, the aspect ratio kept: the surface is 80 x 120
+    // and lands in the middle, with 40-pixel bands left and right.
+    g_GRKeepAspect = true;
+    Start(false, false, false, 80);
+    CLayer* gui = Layer_Create(Run_Room, -1000, "gui_layer", kLayerTypeDisplaySpace);
+    ASSERT_NE(Room_CreateInstanceLayer(Run_Room, 0, 0, gui, oYellow), nullptr);
+    const Image img = Frame();
+    ASSERT_TRUE(g_AppSurface.inUse);
+    EXPECT_EQ(AppSurface_GetWidth(), 80);
+    EXPECT_EQ(AppSurface_GetHeight(), 120);
+    EXPECT_TRUE(PixelIs(img, 42, 100, kBlue));  // the room's background, from x = 40
+    EXPECT_TRUE(PixelIs(img, 117, 100, kBlue)); // to x = 120
+    EXPECT_TRUE(PixelIs(img, 55, 15, kRed));    // room (15, 15)
+    EXPECT_FALSE(PixelIs(img, 20, 60, kBlue));  // the bands show the window
+    EXPECT_FALSE(PixelIs(img, 140, 60, kBlue));
+    // GUI (0, 110) is the drawn rectangle's corner, not the window's.
+    EXPECT_TRUE(PixelIs(img, 45, 115, kYellow));
+    EXPECT_FALSE(PixelIs(img, 35, 115, kYellow));
+    LayerRect r;
+    GUI_GetRect(&r);
+    EXPECT_EQ(r.left, -40);
+    EXPECT_EQ(r.right, 120);
+}
+
+TEST_F(RoomDrawTest, ASurfaceLeftSetByADrawEventIsReportedAndTheFrameEnds) {
+    Start();
+    const int surface = Surface_Create(16, 16, -1, 6);
+    ASSERT_GE(surface, 0);
+    g_body[rRedDraw] = [surface](CInstance*) { Surface_SetTarget(surface, -1); };
+    Frame();
+    EXPECT_NE(AllText().find("Unbalanced surface stack. You MUST use surface_reset_target() for each set. {1}"),
+              std::string::npos)
+        << AllText();
+    while (Surface_StackLevel() > 0) Surface_ResetTarget();
+    Surface_Free(surface, true);
+    // Balanced again, the next frame draws as before and reports nothing.
+    g_body[rRedDraw] = nullptr;
+    const std::size_t before = AllText().size();
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 20, 20, kRed));
+    EXPECT_EQ(AllText().find("Unbalanced", before), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+TEST_F(RoomDrawTest, DrawEventsRunInTheFrameOrderOncePerView) {
+    Start(false, true);
+    Frame();
+    // Pre-Draw, Draw Begin, Draw, Draw End, Post-Draw, Draw GUI Begin, Draw GUI, Draw GUI End.
+    EXPECT_EQ(Take(), (Log{"76", "72", "0", "73", "77", "74", "64", "75"}));
+}
+
+TEST_F(RoomDrawTest, WithTwoViewsTheViewEventsRunPerView) {
+    Start(true, true);
+    Frame();
+    EXPECT_EQ(Take(), (Log{"76", "72", "0", "73", "72", "0", "73", "77", "74", "64", "75"}));
+}
+
+TEST_F(RoomDrawTest, ALayerBeginScriptRunsBeforeItsElementsWithTheLayerAsObject) {
+    Start();
+    CLayer* front = LayerNamed("front");
+    ASSERT_NE(front, nullptr);
+    RValue script;
+    script.InitNumber(0); // script 0 (id 100000)
+    front->SetBeginScript(script);
+    const Image img = Frame();
+    // Once per pass that handles the layer: the view's three passes and Post-Draw (the layer's
+    // type is not drawn by the GUI phase); Pre-Draw runs scripts too.
+    const Log log = Take();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "script for layer " + std::to_string(front->id) + " type 8");
+    EXPECT_TRUE(PixelIs(img, 105, 5, kYellow));
+    RValue none;
+    none.InitNumber(-1);
+    front->SetBeginScript(none);
+    Frame();
+    EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(RoomDrawTest, AnElementRemovedDuringADrawEventLeavesThatFrameAndItsLayer) {
+    Start();
+    // Red's Draw event destroys green's element: the removal waits for the pass to end, and
+    // green is not drawn in the rest of the frame (its element is marked first).
+    CLayer* front = LayerNamed("front");
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(front->first, nullptr);
+    const int greenElement = front->first->id;
+    g_body[rRedDraw] = [greenElement](CInstance*) {
+        CLayerElement* e = Layer_FindElement(Run_Room, greenElement, nullptr);
+        if (e) Layer_QueueElementDestroy(e);
+    };
+    Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 20, 20, kRed));
+    EXPECT_TRUE(PixelIs(img, 80, 80, kBlue));
+    // The id no longer exists: looking it up again finds nothing and the next frames draw on.
+    g_body[rRedDraw] = [greenElement](CInstance*) {
+        EXPECT_EQ(Layer_FindElement(Run_Room, greenElement, nullptr), nullptr);
+    };
+    img = Frame();
+    EXPECT_TRUE(PixelIs(img, 80, 80, kBlue));
+    EXPECT_EQ(Layer_FindById(Run_Room, 12345), nullptr);
+}
