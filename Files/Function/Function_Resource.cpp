@@ -555,4 +555,6 @@ void Resource_Register() {
         {"asset_get_ids", &F_AssetGetIds, 1},
     };
     for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);
+    // The sprite resource built-ins belong to the sprite area.
+    Function_SpriteResource_Register();
 }

@@ -12,6 +12,8 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Room.h"
 
+#include <cmath>
+
 namespace camera_builtins {
 namespace {
 

@@ -176,7 +176,9 @@ void CSprite::InitBoundingBox() {
     std::int32_t radius = 0;
     for (std::int64_t a : dx)
         for (std::int64_t b : dy) {
-            const auto r = static_cast<std::int32_t>(std::ceil(std::sqrt(static_cast<float>(a * a + b * b))));
+            // Sizes from a damaged record can be huge: the radius saturates instead of wrapping.
+            const float root = std::ceil(std::sqrt(static_cast<float>(a * a + b * b)));
+            const std::int32_t r = root < 2147483520.0f ? static_cast<std::int32_t>(root) : 2147483647;
             if (r > radius) radius = r;
         }
     boundingRadius = radius;
@@ -246,7 +248,9 @@ int CSprite::MaskRows() const {
 }
 
 int CSprite::MaskStride() const {
-    const auto w = static_cast<std::int64_t>(bboxRight - bboxLeft + 1.0f);
+    const float span = bboxRight - bboxLeft + 1.0f;
+    if (!(span > 0.0f && span < 16777216.0f)) return 0;
+    const auto w = static_cast<std::int64_t>(span);
     const std::uint32_t sum = static_cast<std::uint32_t>(w) + 7u;
     // Rows of a box wider than any frame could be are refused as empty.
     return w > 0 && w < (1 << 24) ? static_cast<int>(sum / 8u) : 0;
@@ -415,7 +419,8 @@ bool CSprite::MaskHitAt(float x, float y, const std::uint8_t* mask, float xs, fl
             }
             float xp = (v - l) * as;
             if (as > 1 && cSrc > 0) {
-                const int k = static_cast<int>(xp / cSrc);
+                const float tiles = xp / cSrc;
+                const int k = tiles < 1e9f ? static_cast<int>(tiles) : 1000000000;
                 if (k > 0) {
                     if (modeCentre == 3) return -1;
                     if (modeCentre == 1) xp -= float(k) * cSrc;

@@ -12,6 +12,8 @@
 #include "Files/Graphics/TexturedQuads.h"
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Graphics/ViewSetup.h"
+#include "Files/Code/ObjectKinds.h"
+#include "Files/Code/ZDObjectBase.h"
 #include "Files/Object/Instance.h"
 
 #include <cmath>
@@ -287,6 +289,54 @@ void CSprite::DrawNineSlice(float x, float y, float w, float h, float angle, std
             place(X[1], Y[1], p[3][0], p[3][1]); // bottom-right
             const float uv[4][2] = {{u[col], v[r]}, {u[col + 1], v[r]}, {u[col], v[r + 1]}, {u[col + 1], v[r + 1]}};
             static const int kOrder[2][6] = {{0, 1, 2, 2, 1, 3}, {2, 1, 0, 3, 1, 2}};
-            for (int q : kOrder[mirrored ? 1 : 0]) vtx[k++] = {uv[q][0], uv[q][1], word, p[q][0], p[q][1], z};
+            // Edges and the centre in the hidden mode keep their vertices but cover nothing;
+            // the other tiling modes are drawn stretched.
+            static const int kRegion[3][3] = {{-1, 1, -1}, {0, 4, 2}, {-1, 3, -1}};
+            const bool hidden = kRegion[r][col] >= 0 && n.tileModes[kRegion[r][col]] == 4;
+            for (int q : kOrder[mirrored ? 1 : 0]) {
+                const int at = hidden ? 0 : q;
+                vtx[k++] = {uv[at][0], uv[at][1], word, p[at][0], p[at][1], z};
+            }
         }
+}
+
+// ---- Entries of the compiled application (self is the calling object).
+
+namespace {
+bool SelfIsInstance(CInstance* self) {
+    return self && reinterpret_cast<ZDObjectBase*>(self)->ObjectKind() == OBJECT_KIND_INSTANCE;
+}
+} // namespace
+
+void Draw_Sprite(CInstance* self, int sprite, float subimage, float x, float y) {
+    if (subimage < 0) {
+        if (!SelfIsInstance(self)) {
+            Error_Report("draw_sprite() can only be called with a negative index from an instance\n");
+            return;
+        }
+        subimage = self->GetImageIndex();
+    }
+    CSprite* s = Sprite_Data(sprite);
+    if (!s) {
+        Error_Report("Unable to render sprite %d\n", sprite);
+        return;
+    }
+    s->DrawSimple(subimage, x, y);
+}
+
+void Draw_SpriteExt(CInstance* self, int sprite, float subimage, float x, float y, float xscale, float yscale,
+                    float angle, std::uint32_t colour, float alpha) {
+    if (subimage < 0) {
+        if (!SelfIsInstance(self)) {
+            Error_Report("draw_sprite_ext() can only be called with a negative index from an instance\n");
+            return;
+        }
+        subimage = self->GetImageIndex();
+    }
+    CSprite* s = Sprite_Data(sprite);
+    if (!s) {
+        Error_Report("Unable to render sprite %d\n", sprite);
+        return;
+    }
+    s->Draw(subimage, x, y, xscale, yscale, angle, colour & 0xFFFFFFu, alpha);
 }

@@ -14,22 +14,6 @@ QF_LEAST int Skeleton_ErrorCount() {
 QF_LEAST const char* Skeleton_LastError() {
     return "";
 }
-// Precise tests are not built: the per-pixel stage agrees with the box stages that ran before it.
-QF_LEAST bool Sprite_CollideSprite(const SpriteMaskPlacement&, const SpriteMaskPlacement&, bool) {
-    return true;
-}
-QF_LEAST bool Sprite_CollideRectangle(const SpriteMaskPlacement&, float, float, float, float, bool) {
-    return true;
-}
-QF_LEAST bool Sprite_CollideEllipse(const SpriteMaskPlacement&, float, float, float, float) {
-    return true;
-}
-QF_LEAST bool Sprite_CollideLine(const SpriteMaskPlacement&, float, float, float, float, bool) {
-    return true;
-}
-QF_LEAST bool Sprite_CollidePoint(const SpriteMaskPlacement&, float, float, bool) {
-    return true;
-}
 // The drawing instance is not kept yet.
 QF_LEAST void Draw_SetCurrentInstance(CInstance*) {}
 // No text layout into block lists yet: text has no lines and no size, and nothing is drawn.

@@ -90,3 +90,13 @@ void Text_LayoutLines(const char* text, BlockList* lines, int frameWidth, int fr
                       bool wrap, int wrapMode, float charSpacing, float lineSpacing, float paragraphSpacing,
                       float* width, float* height);
 void Text_DrawLayout(float x, float y, BlockList* lines, float charSpacing, const void* effect, bool baseline);
+
+// Sprite drawing for the compiled application: a negative sub-image takes self's image index
+// (refused when self is not an instance); a missing sprite is reported.
+void Draw_Sprite(CInstance* self, int sprite, float subimage, float x, float y);
+void Draw_SpriteExt(CInstance* self, int sprite, float subimage, float x, float y, float xscale, float yscale,
+                    float angle, std::uint32_t colour, float alpha);
+
+// The built-ins over sprites as resources (sprite_exists .. sprite_get_tpe), for the resource
+// registrar to add at its place.
+void Function_SpriteResource_Register();

@@ -5,6 +5,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 #include "Files/Function/Function_Graphics.h"
+#include "Files/Sprite/Sprite_Services.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ inline RValue DrawCallValues(const char* name, std::vector<RValue> args) {
     static bool registered = false;
     if (!registered) {
         Function_Graphics_Register();
+        Function_SpriteResource_Register();
         registered = true;
     }
     for (int i = 0; i < Function_Count(); ++i) {

@@ -196,3 +196,60 @@ TEST(SpriteBox, MasksFromBitmapsFollowKindToleranceAndMode) {
 }
 
 } // namespace
+
+namespace {
+
+// A 10 x 10 sprite at (100, 100), origin (5, 5), solid only in its left half, precise masks.
+struct CollisionFixture : ::testing::Test {
+    void SetUp() override {
+        Runner_MarkMainThread();
+        Sprite_Init();
+        id = Sprite_New("spr_half");
+        CSprite* s = Sprite_Data(id);
+        s->width = s->height = 10;
+        s->originX = s->originY = 5;
+        s->frameCount = 1;
+        s->frameBitmaps = static_cast<SpriteFrameBitmap**>(QF_ALLOC(sizeof(SpriteFrameBitmap*)));
+        s->frameBitmapCount = 1;
+        s->frameBitmaps[0] = new SpriteFrameBitmap(10, 10);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 5; ++x) s->frameBitmaps[0]->pixels[y * 10 + x] = 0xFFFFFFFFu;
+        s->SetCollisionMask(true, kBBoxFullImage, 0, 0, 0, 0, kMaskPrecise, 0);
+    }
+    void TearDown() override { Sprite_Init(); }
+    SpriteMaskPlacement At(float x, float y, float xs = 1, float angle = 0) const {
+        SpriteMaskPlacement m;
+        m.sprite = id;
+        m.x = x, m.y = y, m.xscale = xs, m.yscale = 1, m.angle = angle;
+        const SpriteRect r = Sprite_Data(id)->TransformedBBox(xs, 1);
+        m.left = x + r.left, m.right = x + r.right, m.top = y + r.top, m.bottom = y + r.bottom;
+        return m;
+    }
+    int id = -1;
+};
+
+TEST_F(CollisionFixture, PreciseTestsFollowTheMaskInBothForms) {
+    for (bool compat : {false, true}) {
+        EXPECT_TRUE(Sprite_CollidePoint(At(100, 100), 97, 100, compat)) << compat;
+        EXPECT_FALSE(Sprite_CollidePoint(At(100, 100), 103, 100, compat)) << compat;
+        EXPECT_TRUE(Sprite_CollideRectangle(At(100, 100), 96, 98, 98, 101, compat)) << compat;
+        EXPECT_FALSE(Sprite_CollideRectangle(At(100, 100), 101, 96, 110, 110, compat)) << compat;
+        EXPECT_TRUE(Sprite_CollideLine(At(100, 100), 90, 99, 110, 99, compat)) << compat;
+        EXPECT_FALSE(Sprite_CollideLine(At(100, 100), 101, 90, 101, 110, compat)) << compat;
+        // Two copies side by side: their solid halves do not meet; overlapping them they do.
+        EXPECT_FALSE(Sprite_CollideSprite(At(100, 100), At(105, 100), compat)) << compat;
+        EXPECT_TRUE(Sprite_CollideSprite(At(100, 100), At(102, 100), compat)) << compat;
+    }
+    // Mirrored, the solid half is on the right; turned half a circle too.
+    EXPECT_TRUE(Sprite_CollidePoint(At(100, 100, -1), 103, 100, false));
+    EXPECT_FALSE(Sprite_CollidePoint(At(100, 100, -1), 97, 100, false));
+    EXPECT_TRUE(Sprite_CollidePoint(At(100, 100, 1, 180), 103, 100, false));
+    EXPECT_TRUE(Sprite_CollideEllipse(At(100, 100), 95, 95, 100, 105));
+    EXPECT_FALSE(Sprite_CollideEllipse(At(100, 100), 101, 95, 105, 105));
+    // A missing sprite never collides.
+    SpriteMaskPlacement missing = At(100, 100);
+    missing.sprite = 77;
+    EXPECT_FALSE(Sprite_CollidePoint(missing, 97, 100, false));
+}
+
+} // namespace

@@ -11,6 +11,7 @@
 #include "Files/Sprite/Sprite_Chunk.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
+#include "Files/Sprite/Surface_Table.h"
 
 #include <cstring>
 
@@ -18,6 +19,11 @@ namespace {
 
 const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255},
     kBlack{0, 0, 0, 255};
+RValue N(double d) {
+    RValue v;
+    v.InitNumber(d);
+    return v;
+}
 enum : int { kQuad = 0, kEmpty = 1, kOld = 2, kZero = 3, kNine = 4 };
 
 struct SpritePixelTest : GraphicsFixture {
@@ -145,6 +151,25 @@ TEST_F(SpritePixelTest, NineSliceKeepsTheBordersAtPixelSize) {
     EXPECT_TRUE(Refused([] { Draw("draw_sprite_part", {kNine, 0, 0, 0, 8, 8, 0, 0}); }));
 }
 
+TEST_F(SpritePixelTest, HiddenNineSliceRegionsDrawNothing) {
+    Sprite_Data(kNine)->nineSlice->tileModes[4] = 4;
+    Draw("draw_sprite_ext", {kNine, 0, 10, 20, 3, 2, 0, 0xFFFFFF, 1});
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 11, 30, kBlue));
+    EXPECT_TRUE(PixelIs(img, 60, 30, kBlack));
+    EXPECT_TRUE(PixelIs(img, 60, 21, kWhite)); // the top edge stays
+}
+
+TEST_F(SpritePixelTest, TheApplicationsEntriesFollowTheBuiltinsRules) {
+    EXPECT_TRUE(Refused([] { Draw_Sprite(nullptr, kQuad, -1, 40, 40); }));
+    EXPECT_TRUE(Refused([] { Draw_SpriteExt(nullptr, 99, 0, 40, 40, 1, 1, 0, 0xFFFFFF, 1); }));
+    // Only the low 24 bits of the colour count: red over white.
+    Draw_SpriteExt(nullptr, kOld, 0, 80, 60, 1, 1, 0, 0xFF0000FFu, 1);
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 40, 40, kBlack));
+    EXPECT_TRUE(PixelIs(img, 90, 60, kRed));
+}
+
 TEST_F(SpritePixelTest, ANineSliceLargerThanItsSpriteDrawsWithoutAFault) {
     CSprite* s = Sprite_Data(kNine);
     s->nineSlice->left = s->nineSlice->right = 40;
@@ -205,6 +230,42 @@ TEST_F(SpritePixelTest, ADuplicateReadsItsFramesBackAndBuildsItsOwnMasks) {
     quad->SetBBoxMode(kBBoxAutomatic);
     EXPECT_FLOAT_EQ(quad->bboxRight, 15);
     EXPECT_FLOAT_EQ(quad->bboxBottom, 15);
+}
+
+TEST_F(SpritePixelTest, SpritesMadeFromSurfacesAreRunTimeSprites) {
+    RValue surfaceRef = DrawCall("surface_create", {16, 8});
+    const int surface = int(surfaceRef.v64 & 0xFFFFFFFF);
+    Surface_SetTarget(surface, -1);
+    Draw("draw_clear_alpha", {0x00FF00, 1});
+    Draw("draw_set_colour", {0x0000FF});
+    Draw("draw_rectangle", {0, 0, 3, 7, 0});
+    Draw("draw_set_colour", {0xFFFFFF});
+    Surface_ResetTarget();
+    RValue none =
+        DrawCallValues("sprite_create_from_surface", {surfaceRef, N(0), N(0), N(0), N(8), N(0), N(0), N(0), N(0)});
+    EXPECT_EQ(std::int32_t(none.v64 & 0xFFFFFFFF), -1);
+    const int before = Sprite_Count();
+    RValue made =
+        DrawCallValues("sprite_create_from_surface", {surfaceRef, N(0), N(0), N(16), N(8), N(0), N(0), N(4), N(2)});
+    const int id = std::int32_t(made.v64 & 0xFFFFFFFF);
+    EXPECT_EQ(id, before);
+    EXPECT_EQ(DrawCall("sprite_exists", {double(id)}).val, 1);
+    EXPECT_EQ(DrawCall("sprite_get_width", {double(id)}).val, 16);
+    EXPECT_EQ(DrawCall("sprite_get_xoffset", {double(id)}).val, 4);
+    // Drawn from its own frame texture: red left of column 4, green after it.
+    Draw("draw_sprite", {double(id), 0, 54, 52});
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 51, 52, kRed));
+    EXPECT_TRUE(PixelIs(img, 60, 52, kGreen));
+    // Data-file sprites are never deleted; run-time ones are, and their slot stays empty.
+    EXPECT_EQ(DrawCall("sprite_delete", {kQuad}).val, -1);
+    EXPECT_EQ(DrawCall("sprite_delete", {double(id)}).val, 1);
+    EXPECT_EQ(DrawCall("sprite_exists", {double(id)}).val, 0);
+    EXPECT_EQ(DrawCall("sprite_get_width", {double(id)}).val, -1);
+    RValue name = DrawCall("sprite_get_name", {double(id)});
+    EXPECT_STREQ(name.GetStringOrEmpty(), "<undefined>");
+    name.Release();
+    Surface_Free(surface, true);
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 // One fuzz input: the bytes as a data file image, read by every chunk reader the runner has
-// (objects, rooms with their layers, texture pages and their entries, extensions, scripts, code,
-// ...) through both passes (support/ChunkLoad.h), then each room definition's layers copied as the
-// room start copies them. Its seeds are the small files of
-// support/SmallDataFiles.h, written by the builder (test_datafile writes them again when
-// QF_WRITE_FUZZ_SEEDS names a folder).
+// (objects, rooms with their layers, texture pages and their entries, sprites and their masks,
+// extensions, scripts, code, ...) through both passes (support/ChunkLoad.h), then each room definition's layers copied
+// as the room start copies them. Its seeds are the small files of support/SmallDataFiles.h, written by the builder
+// (test_datafile writes them again when QF_WRITE_FUZZ_SEEDS names a folder).
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
 #include "support/ChunkLoad.h"
 
 #include <cstddef>
@@ -36,6 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (CLayer* l = copy.layers.first; l; l = l->next) sum += std::size_t(l->count);
             Layer_DestroyAll(&copy);
         }
+    // Every sprite's masks are read at the corners of its box, as the precise tests read them.
+    for (int i = 0; i < Sprite_Count(); ++i)
+        if (const CSprite* sprite = Sprite_Data(i))
+            for (int f = 0; f < 4 && f < sprite->frameCount; ++f) {
+                const std::uint8_t* mask = sprite->GetFrameMask(f);
+                sum += sprite->MaskHitAt(sprite->bboxLeft, sprite->bboxTop, mask, 1, 1, false);
+                sum += sprite->MaskHitAt(sprite->bboxRight, sprite->bboxBottom, mask, 1, 1, false);
+            }
     for (int i = 0; i < Object_Count(); ++i)
         if (const char* name = Object_GetName(i)) sum += std::char_traits<char>::length(name);
     test_support::ChunkLoad_Free();

@@ -1,0 +1,135 @@
+// The per-pixel stage of the collision tests: the region where two shapes can overlap is sampled
+// on a grid of pixels (pixel centres, or whole pixels in the integer-collision mode), every sample
+// is turned back into frame pixels of the unscaled, unrotated sprite, and the frame's mask decides.
+// The first hit ends a test.
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
+
+#include <cmath>
+
+namespace {
+constexpr float kPiF = 3.1415927f;
+
+// Floor and ceiling that stay exact for coordinates above -32768.
+float FloorOf(float a) {
+    return std::trunc(a + 32768.0f) - 32768.0f;
+}
+float CeilOf(float b) {
+    return 32768.0f - std::trunc(32768.0f - b);
+}
+
+// One placed mask: the sprite, its frame's mask and the transform from world to frame pixels.
+struct Placed {
+    const CSprite* sprite = nullptr;
+    const std::uint8_t* mask = nullptr;
+    float x = 0, y = 0, xs = 1, ys = 1, s = 0, c = 1;
+    bool rotated = false;
+    float left = 0, top = 0, right = 0, bottom = 0; // the instance's box in the room
+
+    bool Set(const SpriteMaskPlacement& m) {
+        sprite = Sprite_Data(m.sprite);
+        if (!sprite || sprite->frameCount < 1 || m.xscale == 0 || m.yscale == 0) return false;
+        mask = sprite->GetFrameMask(m.frame);
+        x = m.x, y = m.y, xs = m.xscale, ys = m.yscale;
+        rotated = std::fabs(double(m.angle)) > 0.00001;
+        const float theta = -m.angle * kPiF / 180.0f;
+        s = std::sin(theta), c = std::cos(theta);
+        left = m.left, top = m.top, right = m.right, bottom = m.bottom;
+        return true;
+    }
+    // Whether the world point is solid; (ox, oy) shifts the instance position (-0.5 for whole pixels).
+    bool Hit(float px, float py, float shift, bool floorPoint) const {
+        const float dx = px - (x + shift), dy = py - (y + shift);
+        const float u = (rotated ? dx * c + dy * s : dx) / xs + float(sprite->originX);
+        const float v = (rotated ? dy * c - dx * s : dy) / ys + float(sprite->originY);
+        if (sprite->NineSliceEnabled()) {
+            if (u < 0 || u >= float(sprite->width) || v < 0 || v >= float(sprite->height)) return false;
+        } else if (u < sprite->bboxLeft || u >= sprite->bboxRight + 1 || v < sprite->bboxTop ||
+                   v >= sprite->bboxBottom + 1) {
+            return false;
+        }
+        return sprite->MaskHitAt(u, v, mask, xs, ys, floorPoint);
+    }
+};
+
+// Walks the samples of [x1, x2] x [y1, y2]: whole pixels in the integer mode, else pixel centres.
+template <class F> bool Sample(float x1, float y1, float x2, float y2, bool compat, F&& hit) {
+    if (!(x1 <= x2) || !(y1 <= y2)) return false;
+    // Coordinates far outside any room are kept to a range whole numbers can hold.
+    constexpr float kFar = 4e6f; // a step of 1 still moves a float there
+    x1 = std::fmax(x1, -kFar), y1 = std::fmax(y1, -kFar), x2 = std::fmin(x2, kFar), y2 = std::fmin(y2, kFar);
+    if (compat) {
+        const int i1 = int(std::trunc(x2)), j1 = int(std::trunc(y2));
+        for (int j = int(std::trunc(y1)); j <= j1; ++j)
+            for (int i = int(std::trunc(x1)); i <= i1; ++i)
+                if (hit(float(i), float(j))) return true;
+        return false;
+    }
+    const float xEnd = CeilOf(x2), yEnd = CeilOf(y2);
+    for (float py = FloorOf(y1) + 0.5f; py < yEnd; py += 1.0f)
+        for (float px = FloorOf(x1) + 0.5f; px < xEnd; px += 1.0f)
+            if (hit(px, py)) return true;
+    return false;
+}
+} // namespace
+
+bool Sprite_CollideSprite(const SpriteMaskPlacement& a, const SpriteMaskPlacement& b, bool compat) {
+    Placed pa, pb;
+    if (!pa.Set(a) || !pb.Set(b)) return false;
+    const float shift = compat ? -0.5f : 0.0f;
+    return Sample(std::fmax(pa.left, pb.left), std::fmax(pa.top, pb.top), std::fmin(pa.right, pb.right),
+                  std::fmin(pa.bottom, pb.bottom), compat,
+                  [&](float px, float py) { return pa.Hit(px, py, shift, compat) && pb.Hit(px, py, shift, compat); });
+}
+
+bool Sprite_CollideRectangle(const SpriteMaskPlacement& m, float x1, float y1, float x2, float y2, bool compat) {
+    Placed p;
+    if (!p.Set(m)) return false;
+    if (!p.mask) return true;
+    const float shift = compat ? -0.5f : 0.0f;
+    return Sample(std::fmax(p.left, x1), std::fmax(p.top, y1), std::fmin(p.right, x2), std::fmin(p.bottom, y2), compat,
+                  [&](float px, float py) {
+                      return px >= x1 && px <= x2 && py >= y1 && py <= y2 && p.Hit(px, py, shift, compat);
+                  });
+}
+
+bool Sprite_CollideEllipse(const SpriteMaskPlacement& m, float x1, float y1, float x2, float y2) {
+    Placed p;
+    if (!p.Set(m)) return false;
+    if (!p.mask) return true;
+    const float cx = (x1 + x2) * 0.5f, rx = (x2 - x1) * 0.5f, cy = (y1 + y2) * 0.5f, ry = (y2 - y1) * 0.5f;
+    if (!(rx > 0) || !(ry > 0)) return Sprite_CollideRectangle(m, x1, y1, x2, y2, true);
+    return Sample(std::fmax(p.left, x1), std::fmax(p.top, y1), std::fmin(p.right, x2), std::fmin(p.bottom, y2), true,
+                  [&](float i, float j) {
+                      const float dx = (i - cx) / rx, dy = (j - cy) / ry;
+                      return dx * dx + dy * dy <= 1.0f && p.Hit(i, j, -0.5f, true);
+                  });
+}
+
+bool Sprite_CollideLine(const SpriteMaskPlacement& m, float x1, float y1, float x2, float y2, bool compat) {
+    Placed p;
+    if (!p.Set(m)) return false;
+    if (!p.mask) return true;
+    const float shift = compat ? -0.5f : 0.0f;
+    if (x1 == x2 && y1 == y2) return p.Hit(x1, y1, shift, true);
+    // One sample per column of a flat segment, per row of a steep one.
+    if (std::fabs(x2 - x1) >= std::fabs(y2 - y1)) {
+        if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
+        const float k = (y2 - y1) / (x2 - x1), end = std::fmin(p.right, x2);
+        for (float px = compat ? std::trunc(std::fmax(p.left, x1)) : std::fmax(p.left, x1); px <= end; px += 1.0f)
+            if (p.Hit(px, y1 + (px - x1) * k, shift, true)) return true;
+        return false;
+    }
+    if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
+    const float k = (x2 - x1) / (y2 - y1), end = std::fmin(p.bottom, y2);
+    for (float py = compat ? std::trunc(std::fmax(p.top, y1)) : std::fmax(p.top, y1); py <= end; py += 1.0f)
+        if (p.Hit(x1 + (py - y1) * k, py, shift, true)) return true;
+    return false;
+}
+
+bool Sprite_CollidePoint(const SpriteMaskPlacement& m, float px, float py, bool compat) {
+    Placed p;
+    if (!p.Set(m)) return false;
+    if (!compat) p.x = std::trunc(p.x), p.y = std::trunc(p.y);
+    return p.Hit(px, py, compat ? -0.5f : 0.0f, true);
+}
