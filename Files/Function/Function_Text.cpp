@@ -3,6 +3,7 @@
 // order the drawing area's registration gives them.
 #include "Files/Function/Function_Graphics.h"
 
+#include "Files/Code/Array.h"
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/ZDObjectBase.h"

@@ -183,8 +183,7 @@ TEST_F(FontTest, WriteFuzzSeeds) {
 
 namespace {
 std::vector<std::uint8_t> ReadSeed(const char* name) {
-    const std::string dir = std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/text/"));
-    std::ifstream in(dir + "/fuzz/font_file/" + name, std::ios::binary);
+    std::ifstream in(std::string(QF_FONT_SEEDS) + "/" + name, std::ios::binary);
     return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
