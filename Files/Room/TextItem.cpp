@@ -3,6 +3,7 @@
 #include "Files/Room/TextItem.h"
 
 #include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Matrices.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics/VertexBuilder.h"
@@ -180,22 +181,21 @@ void TextItem_Render(const char* text, int font, std::uint32_t colour, float alp
     Draw_SetColour(colour);
     Draw_SetAlpha(alpha);
     // 2. The lines in the frame (the layout resolves the font).
-    BlockList lines;
+    TextLayout lines;
     float w = 0, h = 0;
-    Text_LayoutLines(text, &lines, frameWidth, frameHeight, alignment, wrap, wrapMode, charSpacing, lineSpacing,
+    Text_LayoutLines(text, lines, frameWidth, frameHeight, int(alignment), wrap, wrapMode, charSpacing, lineSpacing,
                      paragraphSpacing, &w, &h);
     // 3. Clipped when wrapped text overflows the frame.
     const bool clip = wrap && (w > float(frameWidth) + 2 || h > float(frameHeight) + 2);
     if (clip) TextClip_Begin(frameWidth, frameHeight);
     // 4. The lines
-    Text_DrawLayout(0, 0, &lines, charSpacing, effect, flag != 0);
+    Text_DrawLayout(0, 0, lines, charSpacing, static_cast<const FontEffectParams*>(effect), flag != 0);
     // 5. The frame cleared
     if (clip) TextClip_End(frameWidth, frameHeight);
     // 6. Font, colour and alpha of before
     g_DrawFont = savedFont;
     Draw_SetColour(savedColour);
     Draw_SetAlpha(savedAlpha);
-    BlockList_Free(&lines);
 }
 
 void TextItem_Draw(const LayerRect&, CLayer*, CLayerTextElement* e) {
@@ -212,10 +212,9 @@ void TextItem_Draw(const LayerRect&, CLayer*, CLayerTextElement* e) {
             // The text's own size: laid out unwrapped in its font in an unbounded frame.
             const int savedFont = g_DrawFont;
             g_DrawFont = e->font;
-            BlockList measured;
-            Text_LayoutLines(e->text, &measured, 0x7FFFFFFF, 0x7FFFFFFF, 0, false, 0, e->charSpacing, e->lineSpacing,
+            TextLayout measured;
+            Text_LayoutLines(e->text, measured, 0x7FFFFFFF, 0x7FFFFFFF, 0, false, 0, e->charSpacing, e->lineSpacing,
                              e->paragraphSpacing, &bw, &bh);
-            BlockList_Free(&measured);
             g_DrawFont = savedFont;
         }
         xo += float(anchor % 3) * bw * 0.5f;

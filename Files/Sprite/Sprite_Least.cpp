@@ -16,10 +16,3 @@ QF_LEAST const char* Skeleton_LastError() {
 }
 // The drawing instance is not kept yet.
 QF_LEAST void Draw_SetCurrentInstance(CInstance*) {}
-// No text layout into block lists yet: text has no lines and no size, and nothing is drawn.
-QF_LEAST void Text_LayoutLines(const char*, BlockList*, int, int, std::uint32_t, bool, int, float, float, float,
-                               float* width, float* height) {
-    if (width) *width = 0;
-    if (height) *height = 0;
-}
-QF_LEAST void Text_DrawLayout(float, float, BlockList*, float, const void*, bool) {}

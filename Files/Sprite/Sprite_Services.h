@@ -81,16 +81,6 @@ class CInstance;
 // The instance whose Draw event runs (null between events).
 void Draw_SetCurrentInstance(CInstance* instance);
 
-// ---- What text items ask of text: lines laid out in the current font (g_DrawFont) into a block
-// list (frame size, alignment with horizontal in the low byte and vertical in the next, wrap and
-// its mode, spacings; the widest line and the total height), and the list drawn at (x, y) in the
-// draw colour and alpha.
-struct BlockList;
-void Text_LayoutLines(const char* text, BlockList* lines, int frameWidth, int frameHeight, std::uint32_t alignment,
-                      bool wrap, int wrapMode, float charSpacing, float lineSpacing, float paragraphSpacing,
-                      float* width, float* height);
-void Text_DrawLayout(float x, float y, BlockList* lines, float charSpacing, const void* effect, bool baseline);
-
 // Sprite drawing for the compiled application: a negative sub-image takes self's image index
 // (refused when self is not an instance); a missing sprite is reported.
 void Draw_Sprite(CInstance* self, int sprite, float subimage, float x, float y);
