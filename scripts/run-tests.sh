@@ -41,12 +41,22 @@ if command -v clang++ >/dev/null 2>&1; then
 fi
 if configure_and_build build/asan -DQF_SANITIZE=ON -DQF_BENCH=OFF "${asan_compiler[@]}"; then
   (cd build/asan && ctest -j"$jobs" --output-on-failure --timeout 900) || status=1
-  # Short fuzzing runs from the kept inputs; a crash input is left in build/asan as fuzz_*-crash-*.
+  # Short fuzzing runs from the kept inputs, side by side: one per core, at most four (each may
+  # take up to libFuzzer's 2 GB memory limit); a crash input is left in build/asan as
+  # fuzz_*-crash-*.
+  fuzz_parallel=$(( jobs < 4 ? jobs : 4 ))
+  fuzz_pids=()
   for target in build/asan/tests/fuzz_*; do
     name=$(basename "$target"); name=${name#fuzz_}
     [ -x "$target" ] && [ -f "$target" ] || continue
-    fuzz_run "$target" "tests/fuzz/$name" || status=1
+    fuzz_run "$target" "tests/fuzz/$name" &
+    fuzz_pids+=("$!")
+    if [ "${#fuzz_pids[@]}" -ge "$fuzz_parallel" ]; then
+      wait "${fuzz_pids[0]}" || status=1
+      fuzz_pids=("${fuzz_pids[@]:1}")
+    fi
   done
+  for pid in "${fuzz_pids[@]}"; do wait "$pid" || status=1; done
 else
   echo "sanitizer build failed"; status=1
 fi
