@@ -7,6 +7,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Function/Function_Json.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Networking/Http_Request.h"
 #include "Files/Run/Event_Passes.h"
 #include "Host/FS/FileSystem.h"
 #include "Host/FS/Path.h"
@@ -583,10 +584,9 @@ void Files_CloseAll() {
         if (s.file) LoadSaveFile_Discard(s.file);
         s = BinSlot{};
     }
-    // The program is ending: the request list is forgotten, not freed, since workers may still
-    // be writing into their records.
-    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
-    Http_SetFirstRequest(nullptr);
+    // The program is ending: requests that finish within a short while (a refused connection, a
+    // loopback reply) are freed with the queued ones; a record whose worker still runs is let go.
+    Http_FinishAtExit(2000);
 }
 
 void Files_RegisterFunctions() {

@@ -7,6 +7,7 @@
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -294,6 +295,35 @@ void Http_ReapThreads() {
 void Http_StopAll() {
     for (HttpThreadEntry& e : s_httpThreads) e.thread.join();
     s_httpThreads.clear();
+}
+
+void Http_FinishAtExit(int waitMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    auto allDone = [] {
+        for (const HttpThreadEntry& e : s_httpThreads)
+            if (!e.request->threadDone) return false;
+        return true;
+    };
+    while (!allDone() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::vector<HttpRequest*> running;
+    for (HttpThreadEntry& e : s_httpThreads) {
+        if (e.request->threadDone) {
+            e.thread.join();
+        } else {
+            e.thread.detach();
+            running.push_back(e.request);
+        }
+    }
+    s_httpThreads.clear();
+    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+    HTTP_REQ_CONTEXT* r = Http_FirstRequest();
+    Http_SetFirstRequest(nullptr);
+    while (r) {
+        HTTP_REQ_CONTEXT* next = r->next;
+        if (std::find(running.begin(), running.end(), r) == running.end()) delete r;
+        r = next;
+    }
 }
 
 int Http_RunningThreads() {

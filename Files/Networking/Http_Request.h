@@ -44,6 +44,9 @@ int Http_Request(const char* url, const char* method, const char* headerLines, c
 void HttpRequest_Remove(HTTP_REQ_CONTEXT* request);
 // Waits for every worker (shutdown and tests) and forgets the queue.
 void Http_StopAll();
+// The program is ending: workers get up to waitMs to finish; the records of finished and queued
+// requests are freed, those whose worker still runs are let go with it (it may still write).
+void Http_FinishAtExit(int waitMs);
 int Http_RunningThreads();
 // The request header block of a script's header map: "name: value\r\n" per entry; a
 // Content-Length entry (any case) caps *length and carries the final length; a Cookie entry sets

@@ -187,6 +187,17 @@ TEST_F(HttpTest, ConnectFailureAndAServerClosingMidReply) {
     EXPECT_NE(m_console.text.find("HttpError:"), std::string::npos);
 }
 
+// At exit the running workers get their while and every record is freed: the eight that ran and
+// the four still queued (the sanitizer build would report any record left behind).
+TEST_F(HttpTest, AtExitFinishedAndQueuedRequestsAreFreed) {
+    for (int i = 0; i < 12; ++i) Num("http_get", {S(Url("/slow"))});
+    EXPECT_EQ(Http_RunningThreads(), 8);
+    Http_FinishAtExit(10000);
+    EXPECT_EQ(Http_RunningThreads(), 0);
+    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+    EXPECT_EQ(Http_FirstRequest(), nullptr);
+}
+
 TEST_F(HttpTest, MoreThanEightRequestsQueueAndAllFinish) {
     std::vector<int> ids;
     for (int i = 0; i < 12; ++i) ids.push_back(static_cast<int>(Num("http_get", {S(Url("/slow"))})));
