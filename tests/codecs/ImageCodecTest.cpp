@@ -51,13 +51,13 @@ Pixels Decode(const Pixels& blob, int* w, int* h) {
 
 struct PngCase {
     const char* name;
-    ImageFiles::PngSpec spec;
+    ImageFiles::PngLayout layout;
     Pixels want;
 };
 
 std::vector<PngCase> PngCases() {
     std::vector<PngCase> cases;
-    ImageFiles::PngSpec s;
+    ImageFiles::PngLayout s;
     s.width = 2;
     s.colourType = PNG_COLOR_TYPE_PALETTE;
     s.palette = {{255, 0, 0}, {0, 255, 0}};
@@ -100,11 +100,11 @@ std::vector<PngCase> PngCases() {
 TEST_F(CodecTest, EveryPngKindDecodesToRgba) {
     for (const PngCase& c : PngCases()) {
         SCOPED_TRACE(c.name);
-        const Pixels blob = ImageFiles::Png(c.spec);
+        const Pixels blob = ImageFiles::Png(c.layout);
         int w = 0, h = 0;
         ASSERT_TRUE(Image_GetPNGSize(blob.data(), std::uint32_t(blob.size()), &w, &h));
-        EXPECT_EQ(w, c.spec.width);
-        EXPECT_EQ(h, c.spec.height);
+        EXPECT_EQ(w, c.layout.width);
+        EXPECT_EQ(h, c.layout.height);
         EXPECT_EQ(Decode(blob, &w, &h), c.want);
         // The kept decoder gives the same pixels.
         std::uint8_t* kept = Image_DecodePNG(blob.data(), std::uint32_t(blob.size()), &w, &h, false);

@@ -16,7 +16,7 @@ namespace ImageFiles {
 
 // PNG with the given colour type and bit depth; samples are packed rows as libpng takes them.
 // Palette images take palette entries (r, g, b) and optional tRNS alphas.
-struct PngSpec {
+struct PngLayout {
     int width = 1, height = 1;
     int colourType = PNG_COLOR_TYPE_RGBA;
     int bitDepth = 8;
@@ -25,7 +25,7 @@ struct PngSpec {
     std::vector<std::uint8_t> paletteAlpha;
 };
 
-inline std::vector<std::uint8_t> Png(const PngSpec& spec) {
+inline std::vector<std::uint8_t> Png(const PngLayout& layout) {
     std::vector<std::uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -40,22 +40,22 @@ inline std::vector<std::uint8_t> Png(const PngSpec& spec) {
             v->insert(v->end(), data, data + n);
         },
         nullptr);
-    png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bitDepth, spec.colourType,
+    png_set_IHDR(png, info, png_uint_32(layout.width), png_uint_32(layout.height), layout.bitDepth, layout.colourType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
-    if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
+    if (!layout.palette.empty()) png_set_PLTE(png, info, layout.palette.data(), int(layout.palette.size()));
+    if (!layout.paletteAlpha.empty())
+        png_set_tRNS(png, info, layout.paletteAlpha.data(), int(layout.paletteAlpha.size()), nullptr);
     png_write_info(png, info);
-    const std::size_t rowBytes = spec.rows.size() / std::size_t(spec.height);
-    for (int y = 0; y < spec.height; ++y)
-        png_write_row(png, const_cast<png_bytep>(spec.rows.data() + std::size_t(y) * rowBytes));
+    const std::size_t rowBytes = layout.rows.size() / std::size_t(layout.height);
+    for (int y = 0; y < layout.height; ++y)
+        png_write_row(png, const_cast<png_bytep>(layout.rows.data() + std::size_t(y) * rowBytes));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
 }
 
 inline std::vector<std::uint8_t> PngRgba(int w, int h, const std::vector<std::uint8_t>& rgba) {
-    PngSpec s;
+    PngLayout s;
     s.width = w;
     s.height = h;
     s.rows = rgba;
@@ -100,7 +100,7 @@ struct GifSpec {
     int transparent = -1;
 };
 
-inline std::vector<std::uint8_t> Gif(const GifSpec& spec) {
+inline std::vector<std::uint8_t> Gif(const GifSpec& layout) {
     std::vector<std::uint8_t> out;
     int error = 0;
     GifFileType* gif = EGifOpen(
@@ -112,24 +112,24 @@ inline std::vector<std::uint8_t> Gif(const GifSpec& spec) {
         },
         &error);
     int size = 2;
-    while (size < int(spec.colours.size())) size *= 2;
-    std::vector<GifColorType> colours = spec.colours;
+    while (size < int(layout.colours.size())) size *= 2;
+    std::vector<GifColorType> colours = layout.colours;
     colours.resize(std::size_t(size));
     ColorMapObject* map = GifMakeMapObject(size, colours.data());
     EGifSetGifVersion(gif, true);
-    EGifPutScreenDesc(gif, spec.screenWidth, spec.screenHeight, 8, 0, map);
-    if (spec.transparent >= 0) {
+    EGifPutScreenDesc(gif, layout.screenWidth, layout.screenHeight, 8, 0, map);
+    if (layout.transparent >= 0) {
         GraphicsControlBlock gcb{};
-        gcb.TransparentColor = spec.transparent;
+        gcb.TransparentColor = layout.transparent;
         gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
         GifByteType ext[4];
         EGifGCBToExtension(&gcb, ext);
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext);
     }
-    EGifPutImageDesc(gif, spec.left, spec.top, spec.frameWidth, spec.frameHeight, false, nullptr);
-    for (int y = 0; y < spec.frameHeight; ++y)
-        EGifPutLine(gif, const_cast<GifByteType*>(spec.indices.data() + std::size_t(y) * spec.frameWidth),
-                    spec.frameWidth);
+    EGifPutImageDesc(gif, layout.left, layout.top, layout.frameWidth, layout.frameHeight, false, nullptr);
+    for (int y = 0; y < layout.frameHeight; ++y)
+        EGifPutLine(gif, const_cast<GifByteType*>(layout.indices.data() + std::size_t(y) * layout.frameWidth),
+                    layout.frameWidth);
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
     return out;
