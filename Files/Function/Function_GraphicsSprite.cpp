@@ -26,16 +26,26 @@ float SubImage(CInstance* self, RValue* args, int i) {
     return s < 0 && IsInstance(self) ? self->GetImageIndex() : s;
 }
 
+// The sprite of argument 0, or null after the report that it cannot be drawn.
+CSprite* SpriteToRender(RValue* args) {
+    int id;
+    CSprite* s = SpriteArg(args, 0, &id);
+    if (!s) Error_Report("Unable to render sprite %d\n", id);
+    return s;
+}
+
+bool RefusedSkeleton(const CSprite* s, const char* name) {
+    if (s->kind != kSpriteSkeleton) return false;
+    Error_Report("%s: not supported for skeleton based sprites", name);
+    return true;
+}
+
 bool RefusedKind(const CSprite* s, const char* name) {
     if (s->kind == kSpriteSwf || s->kind == kSpriteSvg) {
         Error_Report("%s: not supported for vector sprites", name);
         return true;
     }
-    if (s->kind == kSpriteSkeleton) {
-        Error_Report("%s: not supported for skeleton based sprites", name);
-        return true;
-    }
-    return false;
+    return RefusedSkeleton(s, name);
 }
 } // namespace
 
@@ -50,22 +60,14 @@ QF_BUILTIN(F_DrawSelf) {
 }
 
 QF_BUILTIN(F_DrawSprite) {
-    int id;
-    CSprite* s = SpriteArg(args, 0, &id);
-    if (!s) {
-        Error_Report("Unable to render sprite %d\n", id);
-        return;
-    }
+    CSprite* s = SpriteToRender(args);
+    if (!s) return;
     s->DrawSimple(SubImage(self, args, 1), GFloat(args, 2), GFloat(args, 3));
 }
 
 QF_BUILTIN(F_DrawSpriteExt) {
-    int id;
-    CSprite* s = SpriteArg(args, 0, &id);
-    if (!s) {
-        Error_Report("Unable to render sprite %d\n", id);
-        return;
-    }
+    CSprite* s = SpriteToRender(args);
+    if (!s) return;
     s->Draw(SubImage(self, args, 1), GFloat(args, 2), GFloat(args, 3), GFloat(args, 4), GFloat(args, 5),
             GFloat(args, 6), GColour(args, 7) & 0xFFFFFFu, GFloat(args, 8));
 }
@@ -110,32 +112,18 @@ QF_BUILTIN(F_DrawSpritePos) {
 
 namespace {
 void Stretched(CInstance* self, RValue* args, const char* name, std::uint32_t colour, float alpha) {
-    int id;
-    CSprite* s = SpriteArg(args, 0, &id);
-    if (!s) {
-        Error_Report("Unable to render sprite %d\n", id);
-        return;
-    }
-    if (s->kind == kSpriteSkeleton) {
-        Error_Report("%s: not supported for skeleton based sprites", name);
-        return;
-    }
+    CSprite* s = SpriteToRender(args);
+    if (!s) return;
+    if (RefusedSkeleton(s, name)) return;
     s->DrawStretched(SubImage(self, args, 1), GFloat(args, 2), GFloat(args, 3), GFloat(args, 4), GFloat(args, 5),
                      colour, alpha);
 }
 
 void Tiled(CInstance* self, RValue* args, const char* name, float xs, float ys, std::uint32_t colour, float alpha) {
     if (!Run_Room) return;
-    int id;
-    CSprite* s = SpriteArg(args, 0, &id);
-    if (!s) {
-        Error_Report("Unable to render sprite %d\n", id);
-        return;
-    }
-    if (s->kind == kSpriteSkeleton) {
-        Error_Report("%s: not supported for skeleton based sprites", name);
-        return;
-    }
+    CSprite* s = SpriteToRender(args);
+    if (!s) return;
+    if (RefusedSkeleton(s, name)) return;
     s->DrawTiled(SubImage(self, args, 1), GFloat(args, 2), GFloat(args, 3), xs, ys, true, true, 0, 0,
                  float(Run_Room->width), float(Run_Room->height), colour, alpha);
 }
