@@ -702,52 +702,41 @@ void TextureLoadManager::OrphanSpriteRequests(int spriteIndex) {
     Unlock();
 }
 
-TexturePageRequest* TextureLoadManager::FindPageRequest(int requestId) {
-    Lock();
-    TexturePageRequest* found = nullptr;
-    for (TexturePageRequest* r : m_pages)
-        if (r->id == requestId) {
+namespace {
+// The first request of a list that the test accepts, looked for under the manager's lock.
+template <typename Request, typename Test>
+Request* FirstLocked(Mutex* mutex, const std::vector<Request*>& list, Test accepts) {
+    Mutex_Lock(mutex);
+    Request* found = nullptr;
+    for (Request* r : list)
+        if (accepts(r)) {
             found = r;
             break;
         }
-    Unlock();
+    Mutex_Unlock(mutex);
     return found;
+}
+} // namespace
+
+TexturePageRequest* TextureLoadManager::FindPageRequest(int requestId) {
+    return FirstLocked(&m_mutex, m_pages, [&](const TexturePageRequest* r) { return r->id == requestId; });
 }
 
 TexturePageRequest* TextureLoadManager::FindPageRequestForTexture(int textureId) {
-    Lock();
-    TexturePageRequest* found = nullptr;
-    for (TexturePageRequest* r : m_pages)
-        if (r->textureId == textureId && r->prefetch && r->state != kPageFinished) {
-            found = r;
-            break;
-        }
-    Unlock();
-    return found;
+    return FirstLocked(&m_mutex, m_pages, [&](const TexturePageRequest* r) {
+        return r->textureId == textureId && r->prefetch && r->state != kPageFinished;
+    });
 }
 
 SpriteLoadRequest* TextureLoadManager::FindSpriteRequestById(int requestId) {
-    Lock();
-    SpriteLoadRequest* found = nullptr;
-    for (SpriteLoadRequest* r : m_sprites)
-        if (r->id == requestId) {
-            found = r;
-            break;
-        }
-    Unlock();
-    return found;
+    return FirstLocked(&m_mutex, m_sprites, [&](const SpriteLoadRequest* r) { return r->id == requestId; });
 }
 
 int TextureLoadManager::FindGroupRequest(int group, bool prefetch) {
-    Lock();
-    int id = -1;
-    for (TextureGroupRequest* r : m_groups)
-        if (r->group == group && (!prefetch || r->prefetch) && r->state != kGroupFinished) {
-            id = r->id;
-            break;
-        }
-    Unlock();
-    return id;
+    const TextureGroupRequest* r = FirstLocked(&m_mutex, m_groups, [&](const TextureGroupRequest* g) {
+        return g->group == group && (!prefetch || g->prefetch) && g->state != kGroupFinished;
+    });
+    return r ? r->id : -1;
 }
 
 // ---- Groups
