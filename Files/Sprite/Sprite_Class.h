@@ -30,10 +30,33 @@ struct SpriteFrameBitmap {
 // Nine-slice settings: borders that cut each frame into a 3 x 3 grid whose corners keep their
 // pixel size when the frame is drawn at another size. Tile modes of the left, top, right and bottom
 // edges and the centre: 0 stretch, 1 repeat, 2 mirror, 3 one copy, 4 hidden.
+// The geometry of the last tiled drawing, replayed while the settings, size, frame and sprite stay
+// the same: positions relative to the drawing point before the origin offset, and their texture
+// coordinates. A copy starts empty and dirty.
+struct NineSliceTileCache {
+    bool dirty = true;
+    float width = 0, height = 0;
+    std::int32_t sprite = -1, frame = -1;
+    float originX = 0, originY = 0;
+    std::int32_t capacity = 0, count = 0;
+    float* positions = nullptr; // x, y pairs
+    float* uvs = nullptr;       // u, v pairs
+    NineSliceTileCache() = default;
+    NineSliceTileCache(const NineSliceTileCache&) {}
+    NineSliceTileCache& operator=(const NineSliceTileCache&) = delete;
+    ~NineSliceTileCache();
+    void AddVertex(float x, float y, float u, float v);
+    // Builds since start (statistics: an unchanged drawing replays without building).
+    static std::int64_t s_builds;
+};
+
 struct NineSliceSettings {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
     bool enabled = false;
     std::int32_t tileModes[5] = {0, 0, 0, 0, 0};
+    NineSliceTileCache cache;
+    // After a border or a tile mode changes: the next tiled drawing builds its geometry again.
+    void Changed() { cache.dirty = true; }
 };
 
 struct SpriteMask {
@@ -106,6 +129,10 @@ public:
     void DrawNineSlice(float x, float y, float width, float height, float angle, std::uint32_t colour, float alpha,
                        int frame, bool ignoreOrigin);
     bool NineSliceEnabled() const { return nineSlice && nineSlice->enabled; }
+    // The tiled form: lays the tiles of a size and frame out into the settings' cache, and
+    // replays the cache at a place.
+    void BuildNineSliceTiles(float width, float height, int frame);
+    void DrawNineSliceTiles(float x, float y, float angle, std::uint32_t colour, float alpha, bool ignoreOrigin);
     // The frame of a sub-image: floor(s) modulo the frame count, non-negative.
     int FrameOf(float subimage) const;
 

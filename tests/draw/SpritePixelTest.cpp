@@ -160,6 +160,97 @@ TEST_F(SpritePixelTest, HiddenNineSliceRegionsDrawNothing) {
     EXPECT_TRUE(PixelIs(img, 60, 21, kWhite)); // the top edge stays
 }
 
+// spr_nine drawn 96 x 32 at (10, 20): the centre's source is 24 wide, 12 blue then 12 white, and
+// fills the destination columns 4..92 (screen 14..102); the centre row is screen 24..48.
+struct TileCase {
+    const char* name;
+    int region, mode;
+    int y;
+    std::vector<std::pair<int, Rgba>> probes;
+};
+class NineSliceTileTest : public SpritePixelTest, public ::testing::WithParamInterface<TileCase> {};
+
+TEST_P(NineSliceTileTest, RegionsTileAsTheirModeSays) {
+    const TileCase& c = GetParam();
+    NineSliceSettings* n = Sprite_Data(kNine)->nineSlice;
+    n->tileModes[c.region] = c.mode;
+    n->Changed();
+    Draw("draw_sprite_ext", {kNine, 0, 10, 20, 3, 2, 0, 0xFFFFFF, 1});
+    const Image img = Frame();
+    for (const auto& [x, want] : c.probes) EXPECT_TRUE(PixelIs(img, x, c.y, want)) << c.name << " at x " << x;
+    EXPECT_TRUE(PixelIs(img, 11, c.y, kBlue)) << "left border";
+    EXPECT_TRUE(PixelIs(img, 104, c.y, kWhite)) << "right border";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, NineSliceTileTest,
+    ::testing::Values(
+        // Repeat: tiles at 14, 38, 62 and 86, the last cut to 16 pixels at 102.
+        TileCase{
+            "repeat", 4, 1, 36, {{20, kBlue}, {32, kWhite}, {44, kBlue}, {56, kWhite}, {90, kBlue}, {100, kWhite}}},
+        // Mirror: odd tiles flipped, the cut last one shows white then the start of the blue.
+        TileCase{
+            "mirror", 4, 2, 36, {{20, kBlue}, {32, kWhite}, {44, kWhite}, {56, kBlue}, {90, kWhite}, {100, kBlue}}},
+        // One copy at the top-left (the centre row's first 8 pixels), the rest empty; 7 is no mode
+        // and draws the same.
+        TileCase{"one copy", 4, 3, 28, {{20, kBlue}, {32, kWhite}, {44, kBlack}, {90, kBlack}}},
+        TileCase{"one copy below it", 4, 3, 36, {{20, kBlack}, {32, kBlack}}},
+        TileCase{"not a mode", 4, 7, 28, {{20, kBlue}, {32, kWhite}, {44, kBlack}}},
+        TileCase{"hidden", 4, 4, 36, {{20, kBlack}, {60, kBlack}}},
+        // The top edge tiles along x like the centre; the centre keeps stretching meanwhile.
+        TileCase{"top edge mirror", 1, 2, 22, {{20, kBlue}, {44, kWhite}, {56, kBlue}}},
+        TileCase{"centre stretches", 1, 2, 36, {{40, kBlue}, {60, kWhite}}}),
+    [](const ::testing::TestParamInfo<TileCase>& i) {
+        std::string n = i.param.name;
+        for (char& ch : n)
+            if (ch == ' ') ch = '_';
+        return n;
+    });
+
+TEST_F(SpritePixelTest, TiledNineSliceMirrorsAboutTheOriginWithANegativeWidth) {
+    NineSliceSettings* n = Sprite_Data(kNine)->nineSlice;
+    n->tileModes[4] = 3;
+    n->Changed();
+    // Drawn -96 wide from x 110: the picture runs leftwards, the copy covers screen 82..106.
+    Draw("draw_sprite_ext", {kNine, 0, 110, 20, -3, 2, 0, 0xFFFFFF, 1});
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 108, 28, kBlue)); // the left border, now on the right
+    EXPECT_TRUE(PixelIs(img, 100, 28, kBlue)); // the copy's first 12 pixels
+    EXPECT_TRUE(PixelIs(img, 88, 28, kWhite)); // then its white
+    EXPECT_TRUE(PixelIs(img, 60, 28, kBlack)); // the rest of the centre is empty
+    EXPECT_TRUE(PixelIs(img, 16, 28, kWhite)); // the right border, now on the left
+}
+
+TEST_F(SpritePixelTest, TiledNineSliceReplaysItsCacheUntilSomethingChanges) {
+    CSprite* s = Sprite_Data(kNine);
+    s->nineSlice->tileModes[4] = 1;
+    s->nineSlice->Changed();
+    const std::int64_t before = NineSliceTileCache::s_builds;
+    Draw("draw_sprite_ext", {kNine, 0, 10, 20, 3, 2, 0, 0xFFFFFF, 1});
+    Draw("draw_sprite_ext", {kNine, 0, 40, 60, 3, 2, 30, 0xFFFFFF, 0.5}); // place, angle, alpha: no build
+    EXPECT_EQ(NineSliceTileCache::s_builds, before + 1);
+    Draw("draw_sprite_ext", {kNine, 0, 10, 20, 2, 2, 0, 0xFFFFFF, 1}); // another size
+    EXPECT_EQ(NineSliceTileCache::s_builds, before + 2);
+    s->nineSlice->left = 6;
+    s->nineSlice->Changed();
+    Draw("draw_sprite_ext", {kNine, 0, 10, 20, 2, 2, 0, 0xFFFFFF, 1});
+    EXPECT_EQ(NineSliceTileCache::s_builds, before + 3);
+}
+
+TEST_F(SpritePixelTest, LongTileListsAreSplitIntoSeveralReservations) {
+    // A one-pixel centre repeated over 169 x 85 pixels: 14,365 tiles, 28,730 triangles.
+    NineSliceSettings* n = Sprite_Data(kNine)->nineSlice;
+    n->left = 15, n->right = 16, n->top = 7, n->bottom = 8;
+    n->tileModes[4] = 1;
+    n->Changed();
+    const std::int64_t before = g_VertexBuilderStats.reservations;
+    Draw("draw_sprite_stretched", {kNine, 0, 0, 0, 200, 100});
+    const int perBatch = VertexBuilder_MaxBatchVertices() / 3;
+    EXPECT_EQ(g_VertexBuilderStats.reservations - before, (28730 + 8 * 2 + perBatch - 1) / perBatch);
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 100, 50, kBlue)); // the centre repeats source column 15
+}
+
 TEST_F(SpritePixelTest, TheApplicationsEntriesFollowTheBuiltinsRules) {
     EXPECT_TRUE(Refused([] { Draw_Sprite(nullptr, kQuad, -1, 40, 40); }));
     EXPECT_TRUE(Refused([] { Draw_SpriteExt(nullptr, 99, 0, 40, 40, 1, 1, 0, 0xFFFFFF, 1); }));
