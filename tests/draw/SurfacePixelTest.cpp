@@ -5,6 +5,8 @@
 #include "support/GraphicsFixture.h"
 #include "support/ShellTempFolder.h"
 
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Error.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Sprite/Draw_Shapes.h"
@@ -289,6 +291,31 @@ TEST_F(SurfacePixelTest, SavedPngsHoldTheSurfacePixelsAndTransparentBlackOutside
     EXPECT_TRUE(Refused([&] { DrawCallValues("surface_save", {SurfaceRef(r8), name}); }));
     EXPECT_FALSE(folder.Exists("r8.png"));
     name.Release();
+}
+
+TEST_F(SurfacePixelTest, SavingIntoABufferWritesThePngAtItsPosition) {
+    const int s = Create(4, 2);
+    FillInto(s, 0, 0, 2, 2, kRed);
+    const int buffer = Buffer_Create(16, buffer_grow, 1);
+    ASSERT_GE(buffer, 0);
+    IBuffer* b = Buffer_Get(buffer);
+    b->Seek(0, 3); // the PNG follows three bytes already there
+    RValue ref;
+    ref.InitRef(REFTYPE_BUFFER, buffer);
+    DrawCallValues("surface_save_part", {SurfaceRef(s), ref, N(1), N(0), N(3), N(2)});
+    ASSERT_GT(b->UsedSize(), 3 + 8);
+    EXPECT_EQ(std::memcmp(b->Data() + 3, "\x89PNG", 4), 0);
+    int w = 0, h = 0;
+    const std::vector<std::uint8_t> png(b->Data() + 3, b->Data() + b->UsedSize());
+    const std::vector<std::uint8_t> px = DecodePng(png, w, h);
+    ASSERT_EQ(px.size(), 3u * 2u * 4u);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(px[0], 255);   // column 1: red
+    EXPECT_EQ(px[8 + 3], 0); // column 3: transparent
+    // A buffer that does not exist is refused; nothing is written anywhere.
+    ref.InitRef(REFTYPE_BUFFER, buffer + 50);
+    EXPECT_TRUE(Refused([&] { DrawCallValues("surface_save", {SurfaceRef(s), ref}); }));
+    Buffer_Free(buffer);
 }
 
 } // namespace
