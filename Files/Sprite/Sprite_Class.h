@@ -3,6 +3,8 @@
 // Kinds: 0 bitmap, 1 SWF vector, 2 skeleton, 3 SVG vector (only bitmaps draw here so far).
 #pragma once
 
+#include "Files/Sprite/Sprite_NineSlice.h"
+
 #include <cstdint>
 
 struct TexturePageEntry;
@@ -25,38 +27,6 @@ struct SpriteFrameBitmap {
     std::uint32_t ByteSize() const { return std::uint32_t(width) * std::uint32_t(height) * 4u; }
     // The least rectangle of pixels whose alpha is not 0, inclusive; (0, 0, 0, 0) for none.
     void OpaqueBounds(int out[4]) const;
-};
-
-// Nine-slice settings: borders that cut each frame into a 3 x 3 grid whose corners keep their
-// pixel size when the frame is drawn at another size. Tile modes of the left, top, right and bottom
-// edges and the centre: 0 stretch, 1 repeat, 2 mirror, 3 one copy, 4 hidden.
-// The geometry of the last tiled drawing, replayed while the settings, size, frame and sprite stay
-// the same: positions relative to the drawing point before the origin offset, and their texture
-// coordinates. A copy starts empty and dirty.
-struct NineSliceTileCache {
-    bool dirty = true;
-    float width = 0, height = 0;
-    std::int32_t sprite = -1, frame = -1;
-    float originX = 0, originY = 0;
-    std::int32_t capacity = 0, count = 0;
-    float* positions = nullptr; // x, y pairs
-    float* uvs = nullptr;       // u, v pairs
-    NineSliceTileCache() = default;
-    NineSliceTileCache(const NineSliceTileCache&) {}
-    NineSliceTileCache& operator=(const NineSliceTileCache&) = delete;
-    ~NineSliceTileCache();
-    void AddVertex(float x, float y, float u, float v);
-    // Builds since start (statistics: an unchanged drawing replays without building).
-    static std::int64_t s_builds;
-};
-
-struct NineSliceSettings {
-    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
-    bool enabled = false;
-    std::int32_t tileModes[5] = {0, 0, 0, 0, 0};
-    NineSliceTileCache cache;
-    // After a border or a tile mode changes: the next tiled drawing builds its geometry again.
-    void Changed() { cache.dirty = true; }
 };
 
 struct SpriteMask {
@@ -129,6 +99,9 @@ public:
     void DrawNineSlice(float x, float y, float width, float height, float angle, std::uint32_t colour, float alpha,
                        int frame, bool ignoreOrigin);
     bool NineSliceEnabled() const { return nineSlice && nineSlice->enabled; }
+    // Attaches a settings object (pinning the sprite's proxy so that the collector keeps it) or,
+    // with none, detaches the current one.
+    void SetNineSlice(CNineSliceData* settings);
     // The tiled form: lays the tiles of a size and frame out into the settings' cache, and
     // replays the cache at a place.
     void BuildNineSliceTiles(float width, float height, int frame);
@@ -147,7 +120,9 @@ public:
     const std::uint8_t* dataFileMasks = nullptr;
     const char* name = nullptr;
     CSequence* sequence = nullptr;
-    NineSliceSettings* nineSlice = nullptr;
+    // The nine-slice settings (or none) and the pinned proxy that keeps them alive while attached.
+    CNineSliceData* nineSlice = nullptr;
+    Sprite_GCProxy* nineSliceProxy = nullptr;
     std::int32_t bboxMode = kBBoxAutomatic;
     float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
     std::int32_t frameCount = 0;

@@ -1,10 +1,19 @@
-// Nine-slice drawing: a frame cut by its four borders into a 3 x 3 grid whose corners keep their
-// pixel size while the edges and the centre fill the drawn size. When every region stretches, the
+// Nine-slice settings and drawing. The settings are a collected object with six accessor
+// properties for scripts; a sprite that holds one keeps it alive through its pinned proxy. Drawing
+// cuts a frame by the four borders into a 3 x 3 grid whose corners keep their pixel size while the
+// edges and the centre fill the drawn size. When every region stretches, the
 // nine cells go straight into one reservation; when any region tiles (repeat, mirror, one copy,
 // hidden), the tiles are laid out once into the settings' cache and replayed until the settings,
 // the size, the frame or the sprite change.
 #include "Files/Sprite/Sprite_Class.h"
 
+#include "Files/Code/Array.h"
+#include "Files/Code/CompiledCall.h"
+#include "Files/Code/Console.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/ObjectKinds.h"
+#include "Files/Function/Function_Array.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics/TexturedQuads.h"
@@ -15,6 +24,177 @@
 #include <cmath>
 
 std::int64_t NineSliceTileCache::s_builds = 0;
+
+// ---- The settings object and its properties.
+
+namespace {
+constexpr std::int64_t kNineSliceNoIndex = std::int32_t(0x80000000u);
+ZDObjectBase* s_nineSlicePrototype = nullptr;
+
+CNineSliceData* NineSliceSelf(CInstance* self) {
+    return static_cast<CNineSliceData*>(reinterpret_cast<ZDObjectBase*>(self));
+}
+std::int64_t NineSliceIndex(int argc, RValue** argv, int at) {
+    return argc > at && argv[at] ? argv[at]->v64 : kNineSliceNoIndex;
+}
+
+// left, top, right, bottom and enabled are plain numbers: no index.
+template <int kField> RValue& NineSliceGetField(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
+    if (NineSliceIndex(argc, argv, 0) != kNineSliceNoIndex) {
+        Error_Report("trying to index a property which is not an array");
+        return result;
+    }
+    const CNineSliceData* n = NineSliceSelf(self);
+    const std::int32_t fields[5] = {n->left, n->top, n->right, n->bottom, n->enabled ? 1 : 0};
+    result.Release();
+    result.InitNumber(fields[kField]);
+    return result;
+}
+template <int kField> RValue& NineSliceSetField(CInstance* self, CInstance*, RValue& result, int, RValue** argv) {
+    if (argv[1] && argv[1]->v64 != kNineSliceNoIndex) {
+        Error_Report("trying to index a property which is not an array");
+        return result;
+    }
+    CNineSliceData* n = NineSliceSelf(self);
+    if (kField == 4) {
+        n->enabled = argv[0]->ToBool(); // the switch does not change the geometry
+        return result;
+    }
+    std::int32_t* fields[4] = {&n->left, &n->top, &n->right, &n->bottom};
+    *fields[kField] = argv[0]->ToInt32();
+    n->Changed();
+    return result;
+}
+
+bool NineSliceModeIndex(std::int64_t index) {
+    if (index >= 0 && index < 5) return true;
+    Error_Report("trying to access index %d from an array with %d elements", int(index), 5);
+    return false;
+}
+
+RValue& NineSliceGetModes(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
+    const CNineSliceData* n = NineSliceSelf(self);
+    const std::int64_t index = NineSliceIndex(argc, argv, 0);
+    if (index != kNineSliceNoIndex) {
+        if (NineSliceModeIndex(index)) {
+            result.Release();
+            result.InitNumber(n->tileModes[index]);
+        }
+        return result;
+    }
+    result.Release();
+    result.InitUndefined();
+    Array_NewValue(result);
+    for (int i = 4; i >= 0; --i) {
+        RValue e;
+        e.InitNumber(n->tileModes[i]);
+        Array_StoreElement(result, e, nullptr, i);
+    }
+    return result;
+}
+RValue& NineSliceSetModes(CInstance* self, CInstance*, RValue& result, int, RValue** argv) {
+    CNineSliceData* n = NineSliceSelf(self);
+    const std::int64_t index = argv[1] ? argv[1]->v64 : kNineSliceNoIndex;
+    const RValue& value = *argv[0];
+    if (index != kNineSliceNoIndex) {
+        if (NineSliceModeIndex(index)) {
+            n->tileModes[index] = value.ToInt32(); // stored as given; a value that is no mode draws one copy
+            n->Changed();
+        }
+        return result;
+    }
+    if (value.Kind() != VALUE_ARRAY) return result;
+    const ArrayPayload* a = value.pArray;
+    const int length = ArrayPayload::Length(a);
+    if (length > 0 && !a->items) {
+        Error_Report("Invalid array passed to tilemode property");
+        return result;
+    }
+    if (length < 5) {
+        Error_Report("Array passed to tilemode property is too small - should have %d elements", 5);
+        return result;
+    }
+    for (int i = 0; i < 5; ++i) {
+        std::int32_t mode = a->items[i].ToInt32();
+        if (mode < kNineSliceStretch || mode > kNineSliceHidden) {
+            g_DebugConsole->Output(
+                "Invalid mode (%d) passed to tilemode property in nineslice, defaulting to stretch mode\n", mode);
+            mode = kNineSliceStretch;
+        }
+        n->tileModes[i] = mode;
+    }
+    n->Changed();
+    return result;
+}
+
+const ObjectMethodEntry kNineSliceProperties[] = {
+    {"left", NineSliceGetField<0>, NineSliceSetField<0>},    {"top", NineSliceGetField<1>, NineSliceSetField<1>},
+    {"right", NineSliceGetField<2>, NineSliceSetField<2>},   {"bottom", NineSliceGetField<3>, NineSliceSetField<3>},
+    {"enabled", NineSliceGetField<4>, NineSliceSetField<4>}, {"tilemode", NineSliceGetModes, NineSliceSetModes},
+};
+} // namespace
+
+CNineSliceData::CNineSliceData() : ZDObjectBase(0, VALUE_UNSET) {
+    m_objectKind = OBJECT_KIND_NINESLICE;
+    RegisterWithCollector();
+    SetupPrototype(&s_nineSlicePrototype, "NineSlice", "NineSlicePrototype", kNineSliceProperties, 6);
+}
+
+void CNineSliceData::Free(bool keepSmallMap) {
+    ZDObjectBase::Free(keepSmallMap);
+    delete this;
+}
+
+void CNineSliceData::FreeDeferred(bool keepSmallMap, GCDeferredContext* context) {
+    FreeDeferredBody(keepSmallMap, context);
+    delete this;
+}
+
+CNineSliceData* CNineSliceData::Copy() const {
+    auto* n = new CNineSliceData();
+    n->left = left, n->top = top, n->right = right, n->bottom = bottom, n->enabled = enabled;
+    for (int i = 0; i < 5; ++i) n->tileModes[i] = tileModes[i];
+    return n;
+}
+
+Sprite_GCProxy::Sprite_GCProxy(CSprite* owner) : ZDObjectBase(0, VALUE_UNSET), sprite(owner) {
+    m_objectKind = OBJECT_KIND_CONTAINER;
+    RegisterWithCollector();
+}
+
+bool Sprite_GCProxy::GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) {
+    if (!ZDObjectBase::GCMark(markBits, markBitCount)) return false;
+    if (sprite && sprite->nineSlice) GC_QueueMark(sprite->nineSlice, false, this);
+    return true;
+}
+
+void Sprite_GCProxy::Free(bool keepSmallMap) {
+    ZDObjectBase::Free(keepSmallMap);
+    delete this;
+}
+
+void Sprite_GCProxy::FreeDeferred(bool keepSmallMap, GCDeferredContext* context) {
+    FreeDeferredBody(keepSmallMap, context);
+    delete this;
+}
+
+void CSprite::SetNineSlice(CNineSliceData* settings) {
+    // 1. The previous object is dropped; the collector frees it once nothing refers to it.
+    nineSlice = settings;
+    if (settings) {
+        // 2. The pinned proxy makes the settings reachable for as long as the sprite holds them.
+        if (!nineSliceProxy) {
+            nineSliceProxy = new Sprite_GCProxy(this);
+            GC_PinObject(nineSliceProxy);
+        }
+        GC_WriteBarrier(nineSliceProxy, settings);
+    } else if (nineSliceProxy) {
+        // 3. Detached: the proxy lets go and is left to the collector.
+        nineSliceProxy->sprite = nullptr;
+        GC_UnpinObject(nineSliceProxy);
+        nineSliceProxy = nullptr;
+    }
+}
 
 NineSliceTileCache::~NineSliceTileCache() {
     QF_FREE(positions);
@@ -33,7 +213,8 @@ void NineSliceTileCache::AddVertex(float x, float y, float u, float v) {
 }
 
 namespace {
-constexpr int kModeStretch = 0, kModeRepeat = 1, kModeMirror = 2, kModeHidden = 4;
+constexpr int kModeStretch = kNineSliceStretch, kModeRepeat = kNineSliceRepeat, kModeMirror = kNineSliceMirror,
+              kModeHidden = kNineSliceHidden;
 // The region whose tile mode a cell follows: -1 for the corners (always drawn once), else 0 left
 // edge, 1 top edge, 2 right edge, 3 bottom edge, 4 centre.
 constexpr int kCellRegion[3][3] = {{-1, 1, -1}, {0, 4, 2}, {-1, 3, -1}};
@@ -135,7 +316,7 @@ void CSprite::DrawNineSlice(float x, float y, float w, float h, float angle, std
     if (kind != kSpriteBitmap || frameCount <= 0 || !nineSlice) return;
     frame %= frameCount;
     if (frame < 0) frame += frameCount;
-    NineSliceSettings& n = *nineSlice;
+    CNineSliceData& n = *nineSlice;
     const bool tiled = std::any_of(n.tileModes, n.tileModes + 5, [](std::int32_t m) { return m != kModeStretch; });
     if (tiled) {
         NineSliceTileCache& c = n.cache;
@@ -189,7 +370,7 @@ void CSprite::DrawNineSlice(float x, float y, float w, float h, float angle, std
 }
 
 void CSprite::BuildNineSliceTiles(float w, float h, int frame) {
-    NineSliceSettings& n = *nineSlice;
+    CNineSliceData& n = *nineSlice;
     NineSliceTileCache& c = n.cache;
     ++NineSliceTileCache::s_builds;
     // 1. The key; the arrays are emptied but keep their capacity.

@@ -64,7 +64,7 @@ TEST_F(SpriteChunkTest, ExtendedHeaderCarriesSpeedAndNineSliceByVersion) {
     EXPECT_FLOAT_EQ(Sprite_GetPlaybackSpeed(5, &perFrame), 4);
     EXPECT_TRUE(perFrame);
     EXPECT_EQ(Sprite_Data(5)->nineSlice, nullptr);
-    const NineSliceSettings* n = Sprite_Data(4)->nineSlice;
+    const CNineSliceData* n = Sprite_Data(4)->nineSlice;
     ASSERT_NE(n, nullptr);
     EXPECT_TRUE(n->enabled);
     EXPECT_EQ(n->left + n->top + n->right + n->bottom, 16);
@@ -126,7 +126,7 @@ TEST(SpriteBox, NineSliceMapsScaledPointsThroughItsBorders) {
     CSprite s;
     s.width = 48, s.height = 48;
     s.bboxRight = s.bboxBottom = 47;
-    s.nineSlice = new NineSliceSettings();
+    s.SetNineSlice(new CNineSliceData());
     s.nineSlice->left = s.nineSlice->top = s.nineSlice->right = s.nineSlice->bottom = 16;
     s.nineSlice->enabled = true;
     // A mask solid only in column 32: x = 40 at scale 2 lies in the right border and maps there.

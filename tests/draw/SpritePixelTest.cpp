@@ -5,7 +5,14 @@
 #include "support/GraphicsFixture.h"
 #include "support/SmallDataFiles.h"
 
+#include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/MethodCall.h"
+#include "Files/Code/ObjectServices.h"
+#include "Files/Code/ObjectKinds.h"
+#include "Files/Function/Function_Array.h"
+#include "Files/Variable/Variable.h"
+#include "support/TestConsole.h"
 #include "Files/Runner/DataFile.h"
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Sprite/Sprite_Chunk.h"
@@ -172,7 +179,7 @@ class NineSliceTileTest : public SpritePixelTest, public ::testing::WithParamInt
 
 TEST_P(NineSliceTileTest, RegionsTileAsTheirModeSays) {
     const TileCase& c = GetParam();
-    NineSliceSettings* n = Sprite_Data(kNine)->nineSlice;
+    CNineSliceData* n = Sprite_Data(kNine)->nineSlice;
     n->tileModes[c.region] = c.mode;
     n->Changed();
     Draw("draw_sprite_ext", {kNine, 0, 10, 20, 3, 2, 0, 0xFFFFFF, 1});
@@ -208,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(SpritePixelTest, TiledNineSliceMirrorsAboutTheOriginWithANegativeWidth) {
-    NineSliceSettings* n = Sprite_Data(kNine)->nineSlice;
+    CNineSliceData* n = Sprite_Data(kNine)->nineSlice;
     n->tileModes[4] = 3;
     n->Changed();
     // Drawn -96 wide from x 110: the picture runs leftwards, the copy covers screen 82..106.
@@ -239,7 +246,7 @@ TEST_F(SpritePixelTest, TiledNineSliceReplaysItsCacheUntilSomethingChanges) {
 
 TEST_F(SpritePixelTest, LongTileListsAreSplitIntoSeveralReservations) {
     // A one-pixel centre repeated over 169 x 85 pixels: 14,365 tiles, 28,730 triangles.
-    NineSliceSettings* n = Sprite_Data(kNine)->nineSlice;
+    CNineSliceData* n = Sprite_Data(kNine)->nineSlice;
     n->left = 15, n->right = 16, n->top = 7, n->bottom = 8;
     n->tileModes[4] = 1;
     n->Changed();
@@ -249,6 +256,134 @@ TEST_F(SpritePixelTest, LongTileListsAreSplitIntoSeveralReservations) {
     EXPECT_EQ(g_VertexBuilderStats.reservations - before, (28730 + 8 * 2 + perBatch - 1) / perBatch);
     const Image img = Frame();
     EXPECT_TRUE(PixelIs(img, 100, 50, kBlue)); // the centre repeats source column 15
+}
+
+// The settings object as scripts see it: its properties read and written by slot, the way the
+// variable machinery reaches them.
+struct NineSliceObjectTest : SpritePixelTest {
+    test_support::TestConsole console;
+    tagIConsole* saved = nullptr;
+    void SetUp() override {
+        SpritePixelTest::SetUp();
+        saved = g_DebugConsole;
+        g_DebugConsole = &console;
+        g_ErrorSuppress = true;
+    }
+    void TearDown() override {
+        g_DebugConsole = saved;
+        SpritePixelTest::TearDown();
+    }
+    // Without an index through the variable machinery; with one through the property itself.
+    static RValue Get(ZDObjectBase* o, const char* name, int index = ARRAY_INDEX_NONE) {
+        RValue out;
+        out.InitUndefined();
+        const int slot = Variable_FindOrAddSlot(o, name);
+        if (index == ARRAY_INDEX_NONE)
+            Variable_GetOnObject(o, slot, index, &out, false, 0);
+        else
+            ObjectServices_ReadProperty(&out, o, o->m_pPrototype->FindSlot(slot)->pObject, index);
+        return out;
+    }
+    static void Set(ZDObjectBase* o, const char* name, RValue v, int index = ARRAY_INDEX_NONE) {
+        const int slot = Variable_FindOrAddSlot(o, name);
+        if (index == ARRAY_INDEX_NONE)
+            Variable_SetOnObject(o, slot, index, &v);
+        else
+            Property_Write(o, o->m_pPrototype->FindSlot(slot)->pObject, index, v);
+        v.Release();
+    }
+    static RValue Numbers(std::vector<double> values) {
+        RValue a;
+        a.InitUndefined();
+        Array_NewValue(a);
+        for (int i = int(values.size()) - 1; i >= 0; --i) Array_StoreElement(a, N(values[std::size_t(i)]), nullptr, i);
+        return a;
+    }
+    static std::vector<double> Modes(ZDObjectBase* o) {
+        RValue a = Get(o, "tilemode");
+        std::vector<double> out;
+        for (int i = 0; i < ArrayPayload::Length(a.pArray); ++i) out.push_back(a.pArray->items[i].AsReal());
+        a.Release();
+        return out;
+    }
+    bool Reported() {
+        const bool r = g_ErrorRaised;
+        g_ErrorRaised = false;
+        return r;
+    }
+};
+
+TEST_F(NineSliceObjectTest, PropertiesReadAndConvertAsScriptsExpect) {
+    RValue made = DrawCallValues("sprite_nineslice_create", {});
+    ASSERT_EQ(made.Kind(), unsigned(VALUE_OBJECT));
+    ZDObjectBase* o = made.pObject;
+    EXPECT_EQ(o->ObjectKind(), OBJECT_KIND_NINESLICE);
+    for (const char* name : {"left", "top", "right", "bottom", "enabled"}) EXPECT_EQ(Get(o, name).AsReal(), 0) << name;
+    EXPECT_EQ(Modes(o), (std::vector<double>{0, 0, 0, 0, 0}));
+    // Out-of-range modes in an array become stretch, each with its console line.
+    Set(o, "tilemode", Numbers({1, 2, 9, -1, 4}));
+    EXPECT_EQ(Modes(o), (std::vector<double>{1, 2, 0, 0, 4}));
+    EXPECT_EQ(console.Count("Invalid mode (9) passed to tilemode property"), 1);
+    EXPECT_EQ(console.Count("Invalid mode (-1) passed to tilemode property"), 1);
+    // Too short: reported, unchanged; longer: the first five.
+    Set(o, "tilemode", Numbers({3, 3, 3, 3}));
+    EXPECT_TRUE(Reported());
+    EXPECT_EQ(Modes(o), (std::vector<double>{1, 2, 0, 0, 4}));
+    Set(o, "tilemode", Numbers({3, 3, 3, 3, 1, 2}));
+    EXPECT_EQ(Modes(o), (std::vector<double>{3, 3, 3, 3, 1}));
+    // One element: stored without a range check; outside 0..4 reported.
+    Set(o, "tilemode", N(7), 2);
+    EXPECT_EQ(Get(o, "tilemode", 2).AsReal(), 7);
+    EXPECT_FALSE(Reported());
+    for (int bad : {5, -1}) {
+        Get(o, "tilemode", bad);
+        EXPECT_TRUE(Reported()) << bad;
+        Set(o, "tilemode", N(1), bad);
+        EXPECT_TRUE(Reported()) << bad;
+    }
+    // The borders are plain numbers: an index is refused.
+    Set(o, "left", N(6.7));
+    EXPECT_EQ(Get(o, "left").AsReal(), 6);
+    Get(o, "left", 0);
+    EXPECT_TRUE(Reported());
+    Set(o, "enabled", N(1));
+    EXPECT_EQ(Get(o, "enabled").AsReal(), 1);
+    made.Release();
+}
+
+TEST_F(NineSliceObjectTest, SpritesShareAttachAndDetachTheirSettings) {
+    // A sprite without settings gets new ones, the same each time.
+    RValue a = DrawCallValues("sprite_get_nineslice", {N(kQuad)});
+    ASSERT_EQ(a.Kind(), unsigned(VALUE_OBJECT));
+    EXPECT_EQ(DrawCallValues("sprite_get_nineslice", {N(kQuad)}).pObject, a.pObject);
+    EXPECT_EQ(Sprite_Data(kQuad)->nineSlice, a.pObject);
+    // The nine-slice sprite's settings attached to the quad sprite: one object, changed through
+    // either.
+    RValue nine = DrawCallValues("sprite_get_nineslice", {N(kNine)});
+    EXPECT_EQ(Get(nine.pObject, "left").AsReal(), 4);
+    EXPECT_EQ(DrawCallValues("sprite_set_nineslice", {N(kQuad), nine}).AsReal(), -1);
+    EXPECT_EQ(Sprite_Data(kQuad)->nineSlice, Sprite_Data(kNine)->nineSlice);
+    // -1 detaches; anything else that is no settings object is refused with its line.
+    DrawCallValues("sprite_set_nineslice", {N(kQuad), N(-1)});
+    EXPECT_EQ(Sprite_Data(kQuad)->nineSlice, nullptr);
+    EXPECT_EQ(Sprite_Data(kQuad)->nineSliceProxy, nullptr);
+    DrawCallValues("sprite_set_nineslice", {N(kQuad), N(3)});
+    EXPECT_EQ(console.Count("Invalid second argument passed to sprite_set_nineslice()"), 1);
+    EXPECT_EQ(DrawCallValues("sprite_get_nineslice", {N(99)}).AsReal(), -1);
+    EXPECT_EQ(console.Count("Sprite id 99 not found"), 1);
+    // The centre hidden through the object: drawn switched off, the sprite is an ordinary scaled
+    // quad; switched on, its centre stays empty.
+    Set(nine.pObject, "tilemode", N(4), 4);
+    Set(nine.pObject, "enabled", N(0));
+    Draw("draw_sprite_ext", {kNine, 0, 10, 20, 3, 2, 0, 0xFFFFFF, 1});
+    Set(nine.pObject, "enabled", N(1));
+    Draw("draw_sprite_ext", {kNine, 0, 10, 60, 3, 2, 0, 0xFFFFFF, 1});
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 60, 36, kWhite));
+    EXPECT_TRUE(PixelIs(img, 60, 76, kBlack));
+    EXPECT_TRUE(PixelIs(img, 11, 76, kBlue));
+    a.Release();
+    nine.Release();
 }
 
 TEST_F(SpritePixelTest, TheApplicationsEntriesFollowTheBuiltinsRules) {
