@@ -217,6 +217,7 @@ constexpr int kModeStretch = kNineSliceStretch, kModeRepeat = kNineSliceRepeat, 
               kModeHidden = kNineSliceHidden;
 // The region whose tile mode a cell follows: -1 for the corners (always drawn once), else 0 left
 // edge, 1 top edge, 2 right edge, 3 bottom edge, 4 centre.
+constexpr double kMaxTilesPerCell = 1 << 20;
 constexpr int kCellRegion[3][3] = {{-1, 1, -1}, {0, 4, 2}, {-1, 3, -1}};
 // Corner order of a rectangle's two triangles (0 top-left, 1 top-right, 2 bottom-left, 3
 // bottom-right); a picture mirrored on one axis turns the other way round.
@@ -375,6 +376,8 @@ void CSprite::BuildNineSliceTiles(float w, float h, int frame) {
     ++NineSliceTileCache::s_builds;
     // 1. The key; the arrays are emptied but keep their capacity.
     c.width = w, c.height = h, c.sprite = index, c.frame = frame, c.dirty = false, c.count = 0;
+    // A size that is not finite has no tiles to count: nothing is drawn.
+    if (!std::isfinite(w) || !std::isfinite(h)) return;
     // 2. The grid without clamping, and the origin scaled and mirrored with the drawn size.
     NineSliceSource src;
     if (!NineSliceFrameSource(*this, frame, src)) return;
@@ -391,11 +394,17 @@ void CSprite::BuildNineSliceTiles(float w, float h, int frame) {
             // 3. The cell's mode: corners stretch (they keep their size), edges and centre follow
             // their region.
             const int region = kCellRegion[r][col];
-            const int mode = region < 0 ? kModeStretch : n.tileModes[region];
+            int mode = region < 0 ? kModeStretch : n.tileModes[region];
             float a0 = a[col], a1 = a[col + 1], b0 = b[r], b1 = b[r + 1];
             float d0 = d[col], d1 = d[col + 1], e0 = e[r], e1 = e[r + 1];
-            // 4. Hidden cells, empty sources and sources wholly before the trimmed image.
+            // 4. Hidden cells, empty sources and sources wholly before the trimmed image. A cell
+            // that would need more tiles than kMaxTilesPerCell (a size far beyond any view) is
+            // stretched instead, so that its vertices stay within memory.
             if (mode == kModeHidden || a0 >= a1 || b0 >= b1 || tx > a1 || ty > b1) continue;
+            if ((mode == kModeRepeat || mode == kModeMirror) &&
+                std::ceil(double(d1 - d0) / double(a1 - a0)) * std::ceil(double(e1 - e0) / double(b1 - b0)) >
+                    kMaxTilesPerCell)
+                mode = kModeStretch;
             if (mode == kModeStretch) {
                 // 5. Clipped to the trimmed image, the destination edges moved in proportion.
                 if (tx > a0) {

@@ -20,7 +20,9 @@
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/Sprite/Surface_Table.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -402,6 +404,14 @@ TEST_F(SpritePixelTest, ANineSliceLargerThanItsSpriteDrawsWithoutAFault) {
     s->nineSlice->top = s->nineSlice->bottom = 100;
     Draw("draw_sprite_ext", {kNine, 0, 10, 20, 1, 1, 0, 0xFFFFFF, 1});
     Draw("draw_sprite_stretched", {kNine, 0, 10, 60, 200, 50});
+    // Tiled, with sizes no tiling can cover: drawn stretched or not at all, never without end.
+    s->nineSlice->left = s->nineSlice->right = s->nineSlice->top = s->nineSlice->bottom = 1;
+    s->nineSlice->tileModes[4] = 2;
+    s->nineSlice->Changed();
+    Draw("draw_sprite_stretched", {kNine, 0, 0, 0, 1e9, 1e9});
+    Draw("draw_sprite_stretched", {kNine, 0, 0, 0, std::numeric_limits<double>::infinity(), 10});
+    Draw("draw_sprite_stretched", {kNine, 0, 0, 0, std::nan(""), 10});
+    EXPECT_LT(s->nineSlice->cache.count, 100);
     const Image img = Frame();
     EXPECT_TRUE(PixelIs(img, 12, 22, kBlue));
 }

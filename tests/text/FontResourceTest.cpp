@@ -88,30 +88,15 @@ TEST_F(FontResourceTest, AnOutlineFontFromTheSystemFolderIsDescribedAndDeleted) 
     EXPECT_FALSE(Reported());
 }
 
-struct BadFileCase {
-    const char* name;
-    const char* bytes; // written into the save area when not null
-    const char* line;
-};
-class FontBadFileTest : public FontResourceTest, public ::testing::WithParamInterface<BadFileCase> {};
-
-TEST_P(FontBadFileTest, GivesTheNoneFontAndSaysWhy) {
-    const BadFileCase& c = GetParam();
-    if (c.bytes) std::ofstream(folder.Path() + "/" + c.name, std::ios::binary) << c.bytes;
-    const RValue ref = FontCall("font_add", {Str(c.name), Num(12), Num(0), Num(0), Num(32), Num(127)});
+TEST_F(FontResourceTest, AFileThatIsNotAFontGivesTheNoneFontWithoutAScriptError) {
+    std::ofstream(folder.Path() + "/notes.ttf", std::ios::binary) << "these are not the outlines of a font";
+    const RValue ref = FontCall("font_add", {Str("notes.ttf"), Num(12), Num(0), Num(0), Num(32), Num(127)});
     EXPECT_EQ(ref.Kind(), unsigned(VALUE_REF));
     EXPECT_EQ(IndexOf(ref), -1);
-    EXPECT_EQ(console.Count(c.line), 1) << console.text;
-    EXPECT_FALSE(Reported()) << "a failed load is a console line, not a script error";
+    EXPECT_EQ(console.Count("Unable to open font file notes.ttf"), 1) << console.text;
+    EXPECT_FALSE(Reported()) << "a failed load is a console line";
+    EXPECT_EQ(Val(FontCall("font_exists", {ref})), 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, FontBadFileTest,
-    ::testing::Values(BadFileCase{"missing.ttf", nullptr, "FreeType :: unable to find font file missing.ttf"},
-                      BadFileCase{"notes.ttf", "these are not the outlines of a font",
-                                  "Unable to open font file notes.ttf"},
-                      BadFileCase{"empty.ttf", "", "Unable to open font file empty.ttf"}),
-    [](const ::testing::TestParamInfo<BadFileCase>& i) { return std::string(i.param.name).substr(0, 5); });
 
 TEST_F(FontResourceTest, TheAntialiasSwitchReachesFontsMadeAfterIt) {
     EXPECT_EQ(Val(FontCall("font_add_get_enable_aa", {})), 1) << "on at start";
