@@ -293,6 +293,33 @@ TEST_F(SurfacePixelTest, SavedPngsHoldTheSurfacePixelsAndTransparentBlackOutside
     name.Release();
 }
 
+TEST_F(SurfacePixelTest, BuffersTakeSurfacePixelsAndGiveThemBack) {
+    const int a = Create(4, 2), b = Create(4, 2);
+    FillInto(a, 0, 0, 1, 1, kRed);
+    const int buffer = Buffer_Create(1, buffer_grow, 1);
+    IBuffer* buf = Buffer_Get(buffer);
+    buf->GetSurface(a);
+    ASSERT_EQ(buf->UsedSize(), 4 * 2 * 4);
+    EXPECT_EQ(buf->Data()[0], 255); // pixel (0, 0): red, opaque
+    EXPECT_EQ(buf->Data()[3], 255);
+    EXPECT_EQ(buf->Data()[3 * 4 + 3], 0); // pixel (3, 0): transparent
+    // Back into another surface: its pixels, kept when it becomes a target for the first time.
+    buf->Data()[3 * 4 + 1] = 255, buf->Data()[3 * 4 + 3] = 255; // pixel (3, 0): opaque green
+    buf->SetSurface(b, 0);
+    DrawCallValues("surface_set_target", {SurfaceRef(b)});
+    DrawCall("surface_reset_target", {});
+    EXPECT_EQ(PixelExt(b, 0, 0), double(0xFF0000FFu));
+    EXPECT_EQ(PixelExt(b, 3, 0), double(0xFF00FF00u));
+    // Too few bytes after the offset: nothing is uploaded.
+    buf->SetSurface(a, 4);
+    EXPECT_EQ(PixelExt(a, 3, 0), 0);
+    // A freed surface is no surface for buffers either.
+    Call("surface_free", {SurfaceRef(a)});
+    int w = 0, h = 0, bpp = 0;
+    EXPECT_FALSE(g_BufferSurfaceHooks.describe(a, false, &w, &h, &bpp));
+    Buffer_Free(buffer);
+}
+
 TEST_F(SurfacePixelTest, SavingIntoABufferWritesThePngAtItsPosition) {
     const int s = Create(4, 2);
     FillInto(s, 0, 0, 2, 2, kRed);
