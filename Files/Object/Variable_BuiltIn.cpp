@@ -19,6 +19,7 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/Runner/DataFile_Links.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Sound/Audio_Services.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Platform/MemoryManager.h"
@@ -941,7 +942,12 @@ void Variable_BuiltIn_AddGlobalVars() {
              s_fontTexturePageSize = Arg_GetInt32(v, 0);
              return true;
          }},
-        {"audio_bus_main", GetUndefined, nullptr},
+        {"audio_bus_main",
+         [](CInstance*, int, RValue* out) {
+             Audio_MainBus(out);
+             return true;
+         },
+         nullptr},
     };
     for (const Entry& e : globals) {
         if (e.name)
