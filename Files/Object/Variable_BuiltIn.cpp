@@ -19,6 +19,7 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/Runner/DataFile_Links.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Runner/ShellServices.h"
 #include "Files/Sound/Audio_Services.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
@@ -496,6 +497,11 @@ bool DirectoryText(RValue* out, const std::string& path) {
     if (text.empty() || (text.back() != '/' && text.back() != '\\')) text += '\\';
     return Text(out, text.c_str());
 }
+// A folder that may not exist: its text, or undefined.
+bool FolderText(RValue* out, const char* folder) {
+    if (!folder) return GetUndefined(nullptr, 0, out);
+    return Text(out, folder);
+}
 // A caption or error text: a shared string record, read as a copy.
 bool GetRecord(StringPayload* record, RValue* out) {
     return Text(out, record ? record->TextOrEmpty() : "");
@@ -808,8 +814,10 @@ void Variable_BuiltIn_AddGlobalVars() {
              return DirectoryText(out, g_WorkingDirectoryText ? g_WorkingDirectoryText : "");
          },
          nullptr},
-        {"temp_directory", GetUndefined, nullptr},
-        {"cache_directory", GetUndefined, nullptr},
+        {"temp_directory", [](CInstance*, int, RValue* out) { return FolderText(out, Runner_GetTempDirectory()); },
+         nullptr},
+        {"cache_directory", [](CInstance*, int, RValue* out) { return FolderText(out, Runner_GetCacheDirectory()); },
+         nullptr},
         {"program_directory",
          [](CInstance*, int, RValue* out) {
              const std::string exe = Runner_GetExePath();
