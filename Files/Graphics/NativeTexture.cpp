@@ -4,6 +4,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics_Services.h"
+#include "Files/Graphics/EmbeddedImageTable.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics/RenderTargets.h"
 #include "Files/Graphics/TextureTable.h"
@@ -442,7 +443,7 @@ bool GR_D3D_FreeTexture(NativeTexture* t) {
     // the memory manager is the texture's own.
     const std::uint8_t* blob = t->sourceBlob;
     const bool inDataFile = g_DataFile.base && blob >= g_DataFile.base && blob < g_DataFile.end();
-    if (blob && !inDataFile && !EmbeddedImage_TableContains(blob) && MemoryManager_IsBlock(blob))
+    if (blob && !inDataFile && !EmbeddedImage_Contains(blob) && MemoryManager_IsBlock(blob))
         MemoryManager_Free(const_cast<std::uint8_t*>(blob));
     if (t->cpuAlloc) MemoryManager_Free(t->cpuAlloc);
     for (NativeTexture** p = &s_textures; *p; p = &(*p)->next)
