@@ -7,6 +7,7 @@
 #include "Files/Graphics/EmbeddedImageTable.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics/RenderTargets.h"
+#include "Files/Graphics/TextureGroup.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
@@ -354,6 +355,7 @@ bool SetupD3DTexture(NativeTexture* t, int mipMode, const std::uint8_t* explicit
         GR_ImageFree(pixels);
     if (!(t->flags & kNtCounted)) {
         t->flags |= kNtCounted;
+        Texture_LogUnpacked(t);
         Texture_RefreshGroup(t);
     }
     return true;
@@ -411,6 +413,7 @@ void GR_D3D_ReleaseTextureObjects(NativeTexture* t) {
     if (!t || !t->device) return;
     if (t->flags & kNtCounted) {
         t->flags &= ~kNtCounted;
+        Texture_LogFlushed(t);
         Texture_RefreshGroup(t);
     }
     GLTexture_Release(t->device);
