@@ -229,7 +229,7 @@ void RegisterTextures() {
         {"texture_get_width", F_TextureGetWidth, 1},       {"texture_get_height", F_TextureGetHeight, 1},
         {"texture_preload", F_TexturePreload, 1},          {"texture_set_priority", F_TextureSetPriority, 2},
         {"texture_global_scale", F_TextureGlobalScale, 1}, {"texture_get_uvs", F_TextureGetUVs, 1},
-        {"texturegroup_add", F_GraphicsNotBuilt, 3},       {"texturegroup_delete", F_GraphicsNotBuilt, 1},
+        {"texturegroup_add", F_TextureGroupAdd, 3},        {"texturegroup_delete", F_TextureGroupDelete, 1},
     };
     AddRows(kRows);
 }

@@ -4,7 +4,7 @@
 //
 // Index:
 //   Handles and UVs       TextureIdOf, UvArray
-//   Drawing-area run      sprite_get_uvs .. texture_get_uvs
+//   Drawing-area run      sprite_get_uvs .. texture_get_uvs, texturegroup_add, texturegroup_delete
 //   Resource run          texture_is_ready .. texture_debug_messages
 #include "Files/Function/Function_Texture.h"
 
@@ -22,6 +22,10 @@
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Graphics_API/ImageCodecs.h"
+#include "Files/Function/Function_Json.h"
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Sprite/SpriteDef.h"
 #include "Files/Object/Instance.h"
 #include "Files/Sprite/Draw_Shared.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -259,6 +263,94 @@ QF_BUILTIN(F_TextureGlobalScale) {
 
 QF_BUILTIN(F_TextureGetUVs) {
     UvArray(result, GR_Texture_EntryFromValue(Arg_GetNumberOrPointer(args, 0)));
+}
+
+// Run-time texture groups.
+
+namespace {
+// Deleting an added group deletes the sprites made for it (they all come after the data file's).
+void DeleteAddedSprite(int sprite) {
+    if (sprite >= Sprite_DataFileCount()) Sprite_Delete(sprite);
+}
+} // namespace
+
+QF_BUILTIN(F_TextureGroupAdd) {
+    if (!g_TextureGroupAssetHooks.restoreOrDeleteSprite)
+        g_TextureGroupAssetHooks.restoreOrDeleteSprite = DeleteAddedSprite;
+    // 2. A new name.
+    const char* name = Arg_GetString(args, 0);
+    if (!name) return;
+    if (TextureGroup_FindByName(name, nullptr)) {
+        Error_Report("texturegroup_add(): error - texture group with name \"%s\" already exists\n", name);
+        return;
+    }
+    // 3. One page, or an array of them.
+    std::vector<RValue> pages;
+    if (args[1].Kind() == VALUE_ARRAY) {
+        for (int i = 0; i < ArrayPayload::Length(args[1].pArray); ++i)
+            pages.push_back(*ArrayPayload::Item(args[1].pArray, i));
+    } else {
+        pages.push_back(args[1]);
+    }
+    // 4. The group.
+    int index = -1;
+    TextureGroup* g = TextureGroup_Add(&index);
+    g->name = name;
+    g->kind = 3;
+    g->pagePaths.assign(pages.size(), std::string());
+    g->pageBuffers.assign(pages.size(), -1);
+    g->pages.assign(pages.size(), -1);
+    // 5. Each page: a buffer it holds, or the resolved path of its file; a texture without data.
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const RValue& page = pages[i];
+        if (page.Kind() == VALUE_REF && std::uint32_t(std::uint64_t(page.v64) >> 32) == REFTYPE_BUFFER) {
+            const int buffer = std::int32_t(page.v64 & 0xFFFFFFFF);
+            if (IBuffer* b = Buffer_Get(buffer)) {
+                ++b->m_userCount;
+                g->pageBuffers[i] = buffer;
+            } else {
+                Error_Report("invalid buffer reference");
+            }
+        } else {
+            const char* file = page.GetStringOrEmpty();
+            char path[1024] = {};
+            if (LoadSave_SaveFileExists(file))
+                LoadSave_SavePath(path, sizeof path, file);
+            else if (LoadSave_BundleFileExists(file))
+                LoadSave_BundlePath(path, sizeof path, file);
+            else
+                Error_Report("unable to find texture %s\n", file);
+            g = TextureGroup_Get(index);
+            if (path[0]) g->pagePaths[i] = path;
+        }
+        const int id = GR_Texture_AddPage(nullptr, 0, false);
+        if (TextureRecord* r = GR_Texture_GetRecord(id)) {
+            r->group = index;
+            r->pageIndex = -2;
+        }
+        g = TextureGroup_Get(index);
+        g->pages[i] = id;
+    }
+    // 6. The definitions: a struct, or JSON text parsed into one (kept in the result while it is read).
+    if (args[2].Kind() == VALUE_STRING) {
+        if (!Json_ParseText(result, args[2].GetStringOrEmpty())) {
+            Error_Report("json parsing error - %s", Json_LastError.c_str());
+            Result_Undefined(result);
+        }
+    } else {
+        Result_Copy(result, args[2]);
+    }
+    // 7. The sprites; an unknown style key fails the call once they are made.
+    const bool ok = SpriteDef_ParseStyle(TextureGroup_Get(index), result);
+    Result_Undefined(result);
+    if (!ok) Error_Report("%s", SpriteDef_LastError.c_str());
+}
+
+QF_BUILTIN(F_TextureGroupDelete) {
+    int index = -1;
+    const char* name = Arg_GetString(args, 0);
+    const TextureGroup* g = name ? TextureGroup_FindByName(name, &index) : nullptr;
+    Result_Bool(result, g && g->kind == 3 && TextureGroup_Delete(index));
 }
 
 // ---------------------------------------------------------------------------------------------

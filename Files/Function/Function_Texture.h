@@ -17,6 +17,8 @@ QF_TEXTURE_BUILTIN(F_TexturePreload);
 QF_TEXTURE_BUILTIN(F_TextureSetPriority);
 QF_TEXTURE_BUILTIN(F_TextureGlobalScale);
 QF_TEXTURE_BUILTIN(F_TextureGetUVs);
+QF_TEXTURE_BUILTIN(F_TextureGroupAdd);
+QF_TEXTURE_BUILTIN(F_TextureGroupDelete);
 #undef QF_TEXTURE_BUILTIN
 
 // The resource registrar's run of texture and texture-group built-ins (texture_is_ready to

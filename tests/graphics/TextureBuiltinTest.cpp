@@ -11,7 +11,14 @@
 #include "Files/Graphics_API/ImageCodecs.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
+#include "Files/IO/LoadSave.h"
 #include "Platform/JobManager.h"
+#include "support/ImageFiles.h"
+#include "support/ShellTempFolder.h"
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 namespace {
 
@@ -254,6 +261,156 @@ TEST_F(TextureBuiltinTest, DebugMessagesLogTexturesOfGroupsAndWithTwoTheOthers) 
         }
     }
     GR_Texture_Free(loose);
+}
+
+} // namespace
+
+namespace {
+
+// Groups added by scripts: pages from files in the program folder, sprites from the style.
+struct TextureGroupAddTest : TextureBuiltinTest {
+    ShellTempFolder save, bundle;
+    static void SetUpTestSuite() {
+        TextureBuiltinTest::SetUpTestSuite();
+        static bool registered = false;
+        if (registered) return;
+        registered = true;
+        Function_Add("texturegroup_add", F_TextureGroupAdd, 3, false);
+        Function_Add("texturegroup_delete", F_TextureGroupDelete, 1, false);
+    }
+    void SetUp() override {
+        TextureBuiltinTest::SetUp();
+        LoadSave_SetFolders((save.Path() + "/").c_str(), (bundle.Path() + "/").c_str());
+        // An 8 x 8 page: red on the left half, green on the right.
+        std::vector<std::uint8_t> rgba;
+        for (int i = 0; i < 64; ++i)
+            rgba.insert(rgba.end(), {std::uint8_t(i % 8 < 4 ? 255 : 0), std::uint8_t(i % 8 < 4 ? 0 : 255), 0, 255});
+        const std::vector<std::uint8_t> png = ImageFiles::PngRgba(8, 8, rgba);
+        std::ofstream(bundle / "halves.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    }
+    void TearDown() override {
+        g_TextureLoadManager->Clear();
+        for (int i = Sprite_DataFileCount(); i < Sprite_Count(); ++i) Sprite_Delete(i);
+        LoadSave_SetFolders(nullptr, nullptr);
+        TextureBuiltinTest::TearDown();
+    }
+    void Add(const char* name, const char* style) {
+        Call("texturegroup_add", {Str(name), Str("halves.png"), Str(style)});
+    }
+    CSprite* SpriteNamed(const char* name) { return Sprite_Data(Sprite_Find(name)); }
+    static std::vector<int> Mask(const CSprite* s, int m) {
+        const SpriteMask& mask = s->generatedMasks[m];
+        return std::vector<int>(mask.bits, mask.bits + mask.byteSize);
+    }
+};
+
+TEST_F(TextureGroupAddTest, SpritesOfTheStyleDrawFromTheGroupsPageLoadedOnDemand) {
+    Add("grp", R"({"sprites": {"spr_right": {"width": 4, "height": 8, "xoffset": 2,
+                    "frames": [{"x": 4, "y": 0, "w": 4, "h": 8}]}}})");
+    ASSERT_TRUE(Errors().empty());
+    int index = -1;
+    const TextureGroup* g = TextureGroup_FindByName("GRP", &index);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->kind, 3);
+    ASSERT_EQ(g->pages.size(), 1u);
+    const TextureRecord* page = GR_Texture_GetRecord(g->pages[0]);
+    EXPECT_EQ(page->pageIndex, -2);
+    EXPECT_EQ(page->native, nullptr) << "not read until drawn";
+    CSprite* s = SpriteNamed("spr_right");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(g->sprites, std::vector<std::int32_t>{Sprite_Find("spr_right")});
+    EXPECT_EQ(s->originX, 2);
+    ASSERT_EQ(s->pageEntryCount, 1);
+    EXPECT_EQ(s->pageEntries[0]->texture, g->pages[0]);
+    EXPECT_EQ(s->bboxRight, 3);
+    EXPECT_EQ(s->bboxBottom, 7);
+    // The first draw queues the page; once it is in, the frame shows the green half.
+    GR_SetTextureInterpolation(false);
+    GR_Texture_DrawItem(s->pageEntries[0], 0, 0, 10, 10, 4, 4, 0, 0xFFFFFF, 1);
+    for (int frame = 0; frame < 2000 && !(page->native && !page->borrowed); ++frame) {
+        TextureLoadManager_Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(page->native && !page->borrowed);
+    EXPECT_TRUE(GR_Texture_DrawItem(s->pageEntries[0], 0, 0, 10, 10, 4, 4, 0, 0xFFFFFF, 1));
+    VertexBuilder_Flush();
+    EXPECT_TRUE(PixelIs(ReadFrame(), 13, 13, {0, 255, 0, 255}));
+    // Deleting it removes its sprites; a second delete and a data-file or unknown name answer false.
+    const int sprite = Sprite_Find("spr_right");
+    EXPECT_EQ(CallNum("texturegroup_delete", {Str("grp")}), 1);
+    EXPECT_FALSE(Sprite_Exists(sprite));
+    EXPECT_EQ(CallNum("texturegroup_delete", {Str("grp")}), 0);
+    EXPECT_EQ(CallNum("texturegroup_delete", {Str("nothing")}), 0);
+}
+
+TEST_F(TextureGroupAddTest, BoxesAndMasksFollowTheDefinition) {
+    Add("shapes", R"({"sprites": {
+        "spr_ellipse": {"bbox_left": 0, "bbox_top": 0, "bbox_right": 3, "bbox_bottom": 3, "bbox_kind": 2},
+        "spr_diamond": {"bbox_left": 0, "bbox_top": 0, "bbox_right": 3, "bbox_bottom": 3, "bbox_kind": 3},
+        "spr_swapped": {"width": 8, "height": 8, "bbox_left": 5, "bbox_right": 2},
+        "spr_bare": {},
+        "spr_masks": {"width": 8, "height": 2, "bbox_kind": 0, "frames": [{}, {}],
+                      "collision_masks": [[1, 2], [3, 4], [5, 6]]},
+        "spr_long": {"width": 8, "height": 1, "bbox_kind": 0, "collision_mask": [7, 8, 9]}}})");
+    EXPECT_EQ(Mask(SpriteNamed("spr_ellipse"), 0), (std::vector<int>{0x60, 0xF0, 0xF0, 0x60}));
+    EXPECT_EQ(Mask(SpriteNamed("spr_diamond"), 0), (std::vector<int>{0x00, 0x60, 0x60, 0x00}));
+    const CSprite* swapped = SpriteNamed("spr_swapped");
+    EXPECT_EQ(swapped->bboxLeft, 2);
+    EXPECT_EQ(swapped->bboxRight, 5);
+    const CSprite* bare = SpriteNamed("spr_bare");
+    EXPECT_EQ(bare->width, -1);
+    EXPECT_EQ(bare->bboxLeft, -2);
+    EXPECT_EQ(bare->bboxRight, 0);
+    EXPECT_EQ(bare->generatedMaskCount, 0);
+    const CSprite* masks = SpriteNamed("spr_masks");
+    ASSERT_EQ(masks->generatedMaskCount, 2);
+    EXPECT_TRUE(masks->oneMaskPerFrame);
+    EXPECT_EQ(Mask(masks, 1), (std::vector<int>{3, 4}));
+    const CSprite* longer = SpriteNamed("spr_long");
+    EXPECT_EQ(Mask(longer, 0), std::vector<int>{7});
+    const std::string out = Output();
+    EXPECT_NE(out.find("error unexpected number of masks for sprite \"spr_masks\" expected 2 got 3"),
+              std::string::npos);
+    EXPECT_NE(out.find("error unexpected size of mask 0 for sprite \"spr_long\" expected 1 got 3"), std::string::npos);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(TextureGroupAddTest, BadNamesFilesAndStylesAreReported) {
+    const struct {
+        const char* name;
+        RValue pages;
+        const char* style;
+        const char* error;
+    } cases[] = {
+        {"dup", Str("halves.png"), R"({"sprites": {}})", nullptr},
+        {"DUP", Str("halves.png"), "{}", "texture group with name \"DUP\" already exists"},
+        {"nofile", Str("missing.png"), "{}", "unable to find texture missing.png"},
+        {"badjson", Str("halves.png"), "{\"sprites\": ", "json parsing error - "},
+        {"extra", Str("halves.png"), R"({"foo": 1, "sprites": {"spr_kept": {"width": 2, "frames": [{"tp": 7}]}}})",
+         "unknown texture group style key foo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Output();
+        Call("texturegroup_add", {Str(c.name), c.pages, Str(c.style)});
+        const std::vector<std::string> errors = Errors();
+        if (!c.error) {
+            EXPECT_TRUE(errors.empty());
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+    }
+    // The failing style still made its sprite; a page index beyond the pages takes the first page.
+    const CSprite* kept = SpriteNamed("spr_kept");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->pageEntries[0]->texture, TextureGroup_FindByName("extra", nullptr)->pages[0]);
+    // A group whose style did not parse keeps its page and has no sprites.
+    const TextureGroup* bad = TextureGroup_FindByName("badjson", nullptr);
+    ASSERT_NE(bad, nullptr);
+    EXPECT_EQ(bad->pages.size(), 1u);
+    EXPECT_TRUE(bad->sprites.empty());
 }
 
 } // namespace
