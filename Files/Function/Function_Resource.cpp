@@ -10,6 +10,7 @@
 //   Registrar      Resource_Register
 #include "Files/Function/Function_Resource.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Function/Function_Texture.h"
 
 #include "Files/Background/Background_Chunk.h"
 #include "Files/Code/Array.h"
@@ -597,7 +598,9 @@ void Resource_Register() {
         {"asset_get_ids", &F_AssetGetIds, 1},
     };
     for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);
-    // The sprite and font resource built-ins belong to their areas.
+    // The sprite resource built-ins belong to the sprite area; then the texture and texture-group
+    // run, then the font run.
     Function_SpriteResource_Register();
+    Function_TextureResource_Register();
     Function_FontResource_Register();
 }
