@@ -342,7 +342,9 @@ void CDS_List::Copy(const CDS_List* source) {
 
 void CDS_List::Sort(bool ascending) {
     const int direction = ascending ? 1 : -1;
-    std::sort(items, items + count, [direction](const RValue& a, const RValue& b) {
+    // Mixed kinds and NaN do not compare as a strict weak order: a merge sort stays inside the
+    // list whatever the comparison answers.
+    std::stable_sort(items, items + count, [direction](const RValue& a, const RValue& b) {
         RValue x = a, y = b;
         x.kind &= KIND_MASK;
         y.kind &= KIND_MASK;
