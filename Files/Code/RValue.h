@@ -9,6 +9,7 @@
 
 #include "Files/Code/String.h"
 
+#include <bit>
 #include <cstdint>
 
 struct ArrayPayload;
@@ -229,10 +230,15 @@ struct RValue {
     RValue& operator++();
     RValue& operator--();
     // Binary forms: a new value (the caller releases it).
-    RValue operator+(const RValue& r) const;
-    RValue operator-(const RValue& r) const;
-    RValue operator*(const RValue& r) const;
-    RValue operator/(const RValue& r) const;
+    // (A named left operand lives in memory, a temporary one in a register: see LeftNumber.)
+    RValue operator+(const RValue& r) const&;
+    RValue operator-(const RValue& r) const&;
+    RValue operator*(const RValue& r) const&;
+    RValue operator/(const RValue& r) const&;
+    RValue operator+(const RValue& r) &&;
+    RValue operator-(const RValue& r) &&;
+    RValue operator*(const RValue& r) &&;
+    RValue operator/(const RValue& r) &&;
     RValue operator%(const RValue& r) const;
     RValue operator+(int n) const;
     RValue operator-(int n) const;
@@ -265,6 +271,16 @@ private:
     RValue SubSlow(const RValue& r) const;
     RValue MulSlow(const RValue& r) const;
     RValue DivSlow(const RValue& r) const;
+    // The payload as a number, loaded through an integer register. Assignments store payloads
+    // from integer registers, and the left operand of an operator is often the value that the
+    // statement before assigned: processors that forward a store only to a load of the same kind
+    // of register (AMD Zen among them) make a floating-point load of it wait longer, about 1.5 ns
+    // per statement measured here, than an integer load and a register move.
+    double LeftNumber() const {
+        std::int64_t bits = v64;
+        asm("" : "+r"(bits));
+        return std::bit_cast<double>(bits);
+    }
     // Both operands plain numbers (kind word 0 once the nesting marks are masked off).
     bool BothNumbers(const RValue& r) const { return ((kind | r.kind) & KIND_MASK) == VALUE_REAL; }
 };
@@ -343,7 +359,17 @@ inline RValue& RValue::operator/=(const RValue& r) {
 }
 
 #define QF_RVALUE_NUMBER_BINARY(op, slow)                                                                              \
-    inline RValue RValue::operator op(const RValue& r) const {                                                         \
+    inline RValue RValue::operator op(const RValue& r) const& {                                                        \
+        if (BothNumbers(r)) {                                                                                          \
+            RValue out;                                                                                                \
+            out.val = LeftNumber() op r.val;                                                                           \
+            out.flags = flags;                                                                                         \
+            out.kind = VALUE_REAL;                                                                                     \
+            return out;                                                                                                \
+        }                                                                                                              \
+        return slow(r);                                                                                                \
+    }                                                                                                                  \
+    inline RValue RValue::operator op(const RValue& r)&& {                                                             \
         if (BothNumbers(r)) {                                                                                          \
             RValue out;                                                                                                \
             out.val = val op r.val;                                                                                    \
