@@ -9,7 +9,7 @@
 #include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
-#include "Win32/QuillfenM.h"
+#include "support/TestConsole.h"
 
 #include <cmath>
 
@@ -41,8 +41,16 @@ void Translate(float m[16], float x, float y) {
 
 class SequenceDrawTest : public ::testing::Test {
 protected:
+    // This program's data-file tests run off the marked main thread: the collector's thread
+    // notes about objects made here are kept out of the output.
+    void QuietConsole() {
+        savedConsole = g_DebugConsole;
+        g_DebugConsole = &quiet;
+    }
+    test_support::TestConsole quiet{test_support::TestConsole::Mode::Quiet};
+    tagIConsole* savedConsole = nullptr;
     void SetUp() override {
-        Runner_MarkMainThread(); // sequences are collected objects
+        QuietConsole();
         BeginTestFrame();
         Sprite_Init();
         AddSolidSprite(8, 8, Word(255, 0, 0));
@@ -56,6 +64,7 @@ protected:
         EndTestFrame(HasFailure());
         Sequences_FreeAll();
         Sprite_FreeAll();
+        g_DebugConsole = savedConsole;
     }
     // A graphic track showing a sprite over the whole sequence.
     CSequenceBaseTrack* Graphic(int sprite, CSequenceBaseTrack* parent = nullptr, CSequence* in = nullptr) {
@@ -257,7 +266,9 @@ TEST(SequenceKeys, FramePositionsWrapOverTheFrames) {
 }
 
 TEST(SequenceKeys, LoopModesKeepTheHeadInsideTheSequence) {
-    Runner_MarkMainThread();
+    tagIConsole* saved = g_DebugConsole;
+    test_support::TestConsole quiet(test_support::TestConsole::Mode::Quiet);
+    g_DebugConsole = &quiet;
     CSequence s;
     s.length = 10;
     struct Case {
@@ -277,6 +288,7 @@ TEST(SequenceKeys, LoopModesKeepTheHeadInsideTheSequence) {
         EXPECT_FLOAT_EQ(c.wantHead, h) << c.mode << " " << c.head;
         EXPECT_FLOAT_EQ(c.wantDirection, d) << c.mode << " " << c.head;
     }
+    g_DebugConsole = saved;
 }
 
 } // namespace
