@@ -327,7 +327,7 @@ void DrawClipMask(const DrawContext& c, const CSequenceBaseTrack* track, const T
     DrawPart(c, mask, maskNode, head, previousHead, direction, sequence);
     VertexBuilder_Flush();
     s_clipDepth = k;
-    // 7.
+    // 7. The states of before the outermost mask.
     if (outermost) g_RenderStateManager.PopState(false);
 }
 
@@ -409,7 +409,7 @@ void SequenceElement_Draw(const LayerRect& view, CLayer* layer, CLayerSequenceEl
     if (!element) return;
     // 1. Up to date for drawing; the head does not move.
     SequenceInstance_Update(element, true);
-    // 2.
+    // 2. The instance and its sequence.
     CSequenceInstance* inst = SequenceInstance_Get(element->sequenceInstance);
     CSequence* sequence = inst ? Sequence_Get(inst->sequenceIndex) : nullptr;
     if (!sequence || !inst->evalRoot) return;
@@ -428,11 +428,11 @@ void SequenceElement_Draw(const LayerRect& view, CLayer* layer, CLayerSequenceEl
         tmp[13] += element->y;
         sequence_draw::PreMultiplyWorld(tmp);
     }
-    // 4.
+    // 4. The tracks, inside the sequence on the evaluation stack.
     const sequence_draw::DrawContext c{&view, layer, element};
     SequenceEvalStack_Push(SequenceEvalEntry::kSequence, sequence);
     sequence_draw::DrawInstance(c, inst->evalRoot, inst->head, inst->previousHead, inst->direction, sequence, false);
     SequenceEvalStack_Pop();
-    // 5.
+    // 5. The world of before.
     if (placed) saved.Restore();
 }
