@@ -61,10 +61,36 @@ void Hide(FlexNode* n) {
     for (FlexNode* c : n->children) Hide(c);
 }
 
+// The generation of the layout running now: cached sizes of earlier layouts are stale.
+std::uint32_t s_generation = 0;
+
+bool Same(float a, float b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
 // The size a child takes on its own, given what its container offers on each axis.
 FlexSize NaturalSize(FlexNode* c, float w, int wm, float h, int hm, float ownerW, float ownerH, bool rtl) {
+    if (c->cacheGeneration != s_generation) {
+        c->cacheGeneration = s_generation;
+        c->cacheCount = c->cacheNext = 0;
+    }
+    const float offer[4] = {w, h, ownerW, ownerH};
+    for (int k = 0; k < c->cacheCount; ++k) {
+        const FlexSizeCache& e = c->cache[k];
+        if (e.mode[0] == wm && e.mode[1] == hm && e.rtl == rtl && Same(e.offer[0], w) && Same(e.offer[1], h) &&
+            Same(e.offer[2], ownerW) && Same(e.offer[3], ownerH))
+            return e.size;
+    }
     Layout(c, w, wm, h, hm, ownerW, ownerH, rtl, false);
-    return {c->layout.width, c->layout.height};
+    FlexSizeCache& e = c->cache[c->cacheNext];
+    std::copy(offer, offer + 4, e.offer);
+    e.mode[0] = wm;
+    e.mode[1] = hm;
+    e.rtl = rtl;
+    e.size = {c->layout.width, c->layout.height};
+    c->cacheNext = (c->cacheNext + 1) % kFlexCacheSlots;
+    c->cacheCount = std::min(c->cacheCount + 1, kFlexCacheSlots);
+    return e.size;
 }
 
 void Layout(FlexNode* n, float availW, int modeW, float availH, int modeH, float ownerW, float ownerH, bool rtl,
@@ -454,6 +480,7 @@ void Flex_MarkDirty(FlexNode* node) {
 
 void Flex_CalculateLayout(FlexNode* node, float width, float height, std::uint32_t direction) {
     if (!node) return;
+    ++s_generation; // styles and measured contents may have changed since the last layout
     const bool rtl = direction == kFlexRTL;
     node->layout.left = node->layout.top = 0;
     if (node->style.display == kFlexDisplayNone) {

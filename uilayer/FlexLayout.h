@@ -72,6 +72,16 @@ struct FlexLayoutBox {
     float left = 0, top = 0, width = 0, height = 0;
 };
 
+// Sizes a node took for what it was offered, during one layout (nested containers ask their
+// children for sizes several times over; without these a deep tree would cost exponential time).
+struct FlexSizeCache {
+    float offer[4]; // width, height, owner width, owner height
+    int mode[2];
+    bool rtl;
+    FlexSize size;
+};
+constexpr int kFlexCacheSlots = 8;
+
 struct FlexNode {
     FlexStyle style;
     FlexNode* parent = nullptr;
@@ -80,6 +90,9 @@ struct FlexNode {
     void* context = nullptr;
     bool dirty = true;
     FlexLayoutBox layout;
+    std::uint32_t cacheGeneration = 0;
+    int cacheCount = 0, cacheNext = 0;
+    FlexSizeCache cache[kFlexCacheSlots];
 };
 
 FlexNode* Flex_NodeNew();

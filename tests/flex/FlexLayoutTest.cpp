@@ -264,6 +264,24 @@ TEST(FlexLayout, BoxesAreRoundedFromTheirPositionsInTheRoot) {
     EXPECT_TRUE(BoxIs(k[2], {67, 0, 33, 10}));
 }
 
+TEST(FlexLayout, DeeplyNestedContainersSizeFromTheirInnermostChild) {
+    // 200 containers, each padded by 1 around the next, the innermost 10 x 10: without the sizes
+    // kept during a layout, every level would ask the next three times over.
+    Tree t;
+    FlexNode* at = t.root;
+    for (int k = 0; k < 200; ++k) {
+        at = t.Child(-1, -1, at);
+        at->style.padding[kEdgeLeft] = Pt(1);
+        at->style.alignItems = kAlignStart;
+        at->style.flexDirection = k % 2 ? kFlexRow : kFlexColumn;
+    }
+    FlexNode* inner = t.Child(10, 10, at);
+    Flex_CalculateLayout(t.root, NAN, NAN, kFlexLTR);
+    EXPECT_EQ(t.root->layout.width, 210);
+    EXPECT_EQ(t.root->layout.height, 10);
+    EXPECT_EQ(inner->layout.width, 10);
+}
+
 TEST(FlexLayout, TreeEditsMoveChildrenBetweenParents) {
     Tree t;
     FlexNode* p = t.Child(50, 50);
