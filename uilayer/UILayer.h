@@ -203,6 +203,9 @@ UILayer* UILayer_FindByName(const char* name);
 UILayer* UILayer_FindByLayer(const CLayer* roomLayer);
 void UILayer_LayoutAllOfKind(const UIRect& area, int layerType);
 void UILayer_Relayout(UILayer* layer);
+// Lays a layer out over the area of a pass of a room-layer type: the GUI's visible rectangle for
+// display space (4), the view-space area otherwise.
+void UILayer_LayoutOverItsArea(UILayer* layer, int layerType);
 // The area view-space UI layers are laid out over: the first visible view's camera size, else its
 // surface's, else its port's; the room's size without views.
 UIRect UILayer_GetViewSpaceRect();

@@ -79,6 +79,17 @@ UIRect UILayer_GetViewSpaceRect() {
     return {0, 0, float(room->width), float(room->height)};
 }
 
+void UILayer_LayoutOverItsArea(UILayer* layer, int layerType) {
+    if (!layer) return;
+    if (layerType == kLayerTypeDisplaySpace) {
+        LayerRect gui;
+        GUI_GetRect(&gui);
+        layer->Layout(FromLayerRect(gui), layerType);
+    } else {
+        layer->Layout(UILayer_GetViewSpaceRect(), layerType);
+    }
+}
+
 void UILayer_LayoutAll() {
     // 1. Once per game: later rooms receive the layers through the pending list.
     if (s_laidOutAll) return;

@@ -17,6 +17,7 @@
 #include "Files/Function/Function_Common.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Room/Layer_Draw.h"
 #include "Files/Room/Layer_Internal.h"
 #include "Files/Room/Layer_Services.h"
 #include "Files/Run/Run_Frame.h"
@@ -229,7 +230,12 @@ QF_BUILTIN(F_LayerSetVisible) {
     if (visible == layer->visible) return;
     layer->visible = visible;
     if (layer->kind == kLayerKindOrdinary) return;
-    // A screen-space layer shows and hides its instances with it (UI layer layout is not kept yet).
+    // A UI layer shown again is laid out at once (a hidden one was not, once laid out); its
+    // instances show and hide with it.
+    if (visible && layer->name)
+        if (UILayer* ui = UILayer_FindByName(layer->name))
+            UILayer_LayoutOverItsArea(ui, layer->kind == kLayerTypeDisplaySpace ? kLayerTypeDisplaySpace
+                                                                                : kLayerTypeViewSpace);
     for (CLayerElement* e = layer->first; e; e = e->next) {
         if (e->kind != kLayerElementInstance) continue;
         CInstance* i = static_cast<CLayerInstanceElement*>(e)->instance;

@@ -306,6 +306,14 @@ TEST_F(UILayerTest, HiddenLayersAreLaidOutOnceAndLayersWithoutARoomAlways) {
     EXPECT_NE(h->lastArea.x2, 60);
     UILayer_LayoutAllOfKind(UIRect{0, 0, 60, 50}, kLayerTypeDisplaySpace);
     EXPECT_EQ(sprite->x, 39); // the right edge is x 59
+    // Hidden and shown again through the built-in: laid out at once, over the GUI's rectangle.
+    Call("layer_set_visible", {Str("hud"), Num(0)});
+    h->lastArea = UIRect{0, 0, 1, 1};
+    Call("layer_set_visible", {Str("hud"), Num(1)});
+    LayerRect gui;
+    GUI_GetRect(&gui);
+    EXPECT_TRUE(h->lastArea.x2 == gui.right || (std::isnan(gui.right) && std::isnan(h->lastArea.x2)));
+    EXPECT_NE(h->lastArea.x2, 1);
 }
 
 TEST_F(UILayerTest, UILayersCarryOverIntoTheNextRoomAndGoAtGameEnd) {
