@@ -8,7 +8,9 @@
 #include "Files/Room/Layer_Draw.h"
 #include "Files/Room/Layer_Internal.h"
 #include "Files/Room/Layer_Services.h"
+#include "Files/Object/Instance.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Sequence/Sequence_Services.h"
 #include "uilayer/UILayer.h"
 #include "uilayer/UILayer_Chunk.h"
 
@@ -74,7 +76,7 @@ protected:
         Layer_InitPools();
         Layer_ResetIds();
         Function_Layer_Register();
-        m_world.Load({});
+        m_world.Load({test_world::Obj("o_widget")});
         Layer_ProcessPending(nullptr); // screen-space layers other tests left waiting
         // Sprite 0: 20 x 10.
         test_support::TestSprite s;
@@ -138,6 +140,26 @@ std::uint32_t TextNode(ChunkWriter& w, const char* text) {
     w.Offset(t);
     w.Word(0), w.Float(0), w.Float(0), w.Float(0), w.Float(-1), w.Float(-1);
     w.Word(0), w.Word(0), w.Word(0), w.Word(1), w.Word(0), w.Word(0), w.Word(0), w.Word(0), w.Word(0), w.Word(0);
+    return at;
+}
+
+// An instance node of object 0 (its sprite set after it is made), and a sequence node.
+std::uint32_t InstanceNode(ChunkWriter& w, std::int32_t id, int x, int y, std::int32_t anchor, bool stretch,
+                           bool keepAspect) {
+    const std::uint32_t at = w.Word(3);
+    w.Word(0), w.Word(0);
+    w.Word(std::uint32_t(x)), w.Word(std::uint32_t(y)), w.Word(0), w.Word(std::uint32_t(id)), w.Word(std::uint32_t(-1));
+    w.Float(1), w.Float(1), w.Float(1), w.Word(0), w.Word(0xFFFFFFFF), w.Float(0), w.Word(std::uint32_t(-1));
+    w.Word(1), w.Word(std::uint32_t(anchor)), w.Word(stretch), w.Word(stretch), w.Word(0), w.Word(0),
+        w.Word(keepAspect);
+    return at;
+}
+std::uint32_t SequenceNode(ChunkWriter& w, int sequence, bool stretch) {
+    const std::uint32_t at = w.Word(4);
+    w.Word(0), w.Word(0), w.Word(0);
+    w.Word(std::uint32_t(sequence)), w.Word(0), w.Word(0), w.Float(1), w.Float(1);
+    w.Word(0xFFFFFFFF), w.Float(1), w.Word(0), w.Float(0), w.Float(0);
+    w.Word(1), w.Word(0), w.Word(stretch), w.Word(stretch), w.Word(0), w.Word(0), w.Word(0);
     return at;
 }
 
@@ -344,6 +366,55 @@ TEST_F(UILayerTest, UILayersCarryOverIntoTheNextRoomAndGoAtGameEnd) {
     EXPECT_EQ(UILayerList_Count(), 0);
     EXPECT_EQ(g_UILayerElementOrderCounter, 10);
     Run_Room = &Room();
+}
+
+TEST_F(UILayerTest, InstancesAndSequencesArePlacedAndStretchedInTheirPanels) {
+    // A 100 x 100 panel: a kept instance id, stretched to the panel's width with its aspect kept;
+    // a new instance id, anchored at the middle; a 40 x 20 sequence stretched to a 80 x 80 panel.
+    CSequence* sequence = new CSequence;
+    sequence->width = 40, sequence->height = 20;
+    const int seq = Sequence_Add(sequence);
+    ChunkWriter w;
+    const std::uint32_t kept = InstanceNode(w, 100500, 0, 0, kOriginTopLeft, true, true);
+    const std::uint32_t fresh = InstanceNode(w, -1, 0, 0, kOriginMiddleCentre, false, false);
+    const std::uint32_t square = PanelWithElements(w, "square", 100, 100, false, {kept, fresh});
+    const std::uint32_t wide = PanelWithElements(w, "wide", 80, 80, false, {SequenceNode(w, seq, true)});
+    Load(w.Finish({LayerWithElements(w, "hud", 1, {square, wide})}));
+    const std::int32_t lastId = g_InstanceLastId;
+    UILayer_LayoutAll();
+    UILayer* h = UILayer_FindByName("hud");
+    UILayerContainer* sq = FlexNode_GetContainer(h->node->children[0]);
+    auto* a = static_cast<UILayerInstance*>(sq->elements[0].get());
+    auto* b = static_cast<UILayerInstance*>(sq->elements[1].get());
+    EXPECT_EQ(a->runtimeId, 100500);
+    EXPECT_EQ(b->runtimeId, lastId + 1);
+    CInstance* ia = Instance_FindById(100500);
+    CInstance* ib = Instance_FindById(lastId + 1);
+    ASSERT_TRUE(ia && ib);
+    EXPECT_EQ(Layer_FindElement(&Room(), a->elementId, nullptr)->layer, h->roomLayer);
+    // Both show the 20 x 10 sprite; stretched across 100 with the aspect kept: scale 5 both ways,
+    // and moved down by half of what the fit took from the height: (100 - 50) / 2.
+    ia->sprite_index = ib->sprite_index = 0;
+    UILayer_LayoutAllOfKind(UIRect{0, 0, 200, 100}, kLayerTypeDisplaySpace);
+    EXPECT_FLOAT_EQ(ia->image_xscale, 5);
+    EXPECT_FLOAT_EQ(ia->image_yscale, 5);
+    EXPECT_FLOAT_EQ(ia->x, 0);
+    EXPECT_FLOAT_EQ(ia->y, 25);
+    EXPECT_FLOAT_EQ(ib->x, 50); // the middle of 0..99
+    EXPECT_FLOAT_EQ(ib->y, 50);
+    EXPECT_FLOAT_EQ(ib->image_xscale, 1);
+    // The sequence fills its panel: 80 / 40 across and 80 / 20 down.
+    UILayerContainer* wd = FlexNode_GetContainer(h->node->children[1]);
+    auto* e = static_cast<CLayerSequenceElement*>(Element(wd->elements[0].get()));
+    ASSERT_NE(e, nullptr);
+    EXPECT_FLOAT_EQ(e->x, 100);
+    EXPECT_FLOAT_EQ(e->xscale, 2);
+    EXPECT_FLOAT_EQ(e->yscale, 4);
+    EXPECT_GE(e->sequenceInstance, 0); // the layer started its instance
+    // Game end destroys the instances with their layer.
+    UILayer_DestroyAll();
+    EXPECT_TRUE(ia->m_instanceFlags & kInstanceDestroyedOrPending);
+    Sequences_FreeAll();
 }
 
 TEST(UILayerAnchor, AnchorsMeasureOffsetsFromTheirPointOfTheRectangle) {
