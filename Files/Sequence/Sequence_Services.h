@@ -105,6 +105,17 @@ constexpr std::int32_t kSequenceSpeedPerSecond = 0;
 constexpr std::int32_t kSequenceSpeedPerGameFrame = 1;
 constexpr std::int32_t kSequencePlayOnce = 0, kSequenceLoop = 1, kSequencePingPong = 2;
 
+// The sequence and animation curve assets as the resource area looks them up: by name (-1 when
+// none), by index, and every index.
+int Sequence_FindIndexByName(const char* name);
+bool Sequence_Exists(int index);
+const char* Sequence_GetName(int index); // null for none
+void Sequence_ListIds(std::vector<int>& ids);
+int AnimCurve_FindByName(const char* name);
+bool AnimCurve_Exists(int index);
+const char* AnimCurve_GetName(int index); // null for none
+void AnimCurve_ListIds(std::vector<int>& ids);
+
 // The collector objects of a sequence (kind 8), an animation curve (kind 11) and a track's
 // keyframe store (kind 14).
 class CSequence : public ZDObjectBase {

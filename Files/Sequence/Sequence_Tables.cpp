@@ -77,6 +77,24 @@ void Sequences_FreeAll() {
     s_evalStack.clear();
 }
 
+int Sequence_FindIndexByName(const char* name) {
+    if (!name) return -1;
+    for (std::size_t i = 0; i < s_sequences.size(); ++i)
+        if (s_sequences[i] && s_sequences[i]->name == name) return int(i);
+    return -1;
+}
+bool Sequence_Exists(int index) {
+    return Sequence_Get(index) != nullptr;
+}
+const char* Sequence_GetName(int index) {
+    const CSequence* s = Sequence_Get(index);
+    return s ? s->name.c_str() : nullptr;
+}
+void Sequence_ListIds(std::vector<int>& ids) {
+    for (std::size_t i = 0; i < s_sequences.size(); ++i)
+        if (s_sequences[i]) ids.push_back(int(i));
+}
+
 int SequenceInstance_Create(int sequenceIndex, float speedScale, float headPosition) {
     if (!Sequence_Get(sequenceIndex)) return -1;
     auto inst = std::make_unique<CSequenceInstance>();
