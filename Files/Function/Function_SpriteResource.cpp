@@ -3,6 +3,7 @@
 // PNG files.
 #include "Files/Code/Console.h"
 #include "Files/Function/Function_Common.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
@@ -142,11 +143,14 @@ QF_BUILTIN(F_SpriteSetOffset) {
     s->originX = Arg_GetInt32(args, 1);
     s->originY = Arg_GetInt32(args, 2);
     s->InitBoundingBox();
+    Room_MarkSpriteUsers(s->index);
 }
 
 QF_BUILTIN(F_SpriteSetBBox) {
     CSprite* s = Sprite_Data(SpriteIndexArg(args, 0, false));
-    if (s) s->SetManualBBox(Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4));
+    if (!s) return;
+    s->SetManualBBox(Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4));
+    Room_MarkSpriteUsers(s->index);
 }
 
 QF_BUILTIN(F_SpriteSetBBoxMode) {
@@ -158,6 +162,7 @@ QF_BUILTIN(F_SpriteSetBBoxMode) {
         return;
     }
     s->SetBBoxMode(mode);
+    Room_MarkSpriteUsers(s->index);
 }
 
 QF_BUILTIN(F_SpriteCollisionMask) {
@@ -193,7 +198,10 @@ QF_BUILTIN(F_SpriteCollisionMask) {
         s->collisionKind = kind == kMaskRectangle ? kCollisionBox : kCollisionSkeleton;
     } else {
         Error_Report("sprite_collision_mask: not supported for this sprite type");
+        return;
     }
+    // 3. The instances that collide with the sprite take its new box.
+    Room_MarkSpriteUsers(s->index);
 }
 
 QF_BUILTIN(F_SpriteCreateFromSurface) {
