@@ -9,6 +9,8 @@
 //   Rooms          room_exists, room_get_name, room_add/duplicate/assign, views and cameras
 //   Registrar      Resource_Register
 #include "Files/Function/Function_Resource.h"
+#include "Files/Font/Font_Main.h"
+#include "Files/Function/Function_Texture.h"
 
 #include "Files/Background/Background_Chunk.h"
 #include "Files/Code/Array.h"
@@ -609,6 +611,9 @@ void Resource_Register() {
         {"asset_get_ids", &F_AssetGetIds, 1},
     };
     for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);
-    // The sprite resource built-ins belong to the sprite area.
+    // The sprite resource built-ins belong to the sprite area; then the texture and texture-group
+    // run, then the font run.
     Function_SpriteResource_Register();
+    Function_TextureResource_Register();
+    Function_FontResource_Register();
 }

@@ -13,6 +13,7 @@
 #include "Files/Code/ObjectKinds.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/String.h"
+#include "Files/Font/Font_Class.h"
 #include "Files/Function/Function_Date.h"
 #include "Files/Function/Zandor_Functions.h"
 #include "Files/Graphics/Graphics_Services.h"
@@ -483,7 +484,6 @@ void Variable_BuiltIn_AddInstanceVars() {
 std::int32_t s_transitionKind = 0;
 std::int32_t s_errorOccurred = 0;
 StringPayload* s_errorLast = nullptr;
-std::int64_t s_fontTexturePageSize = 0;
 
 bool Text(RValue* out, const char* text) {
     out->Release();
@@ -951,11 +951,12 @@ void Variable_BuiltIn_AddGlobalVars() {
         {"font_texture_page_size",
          [](CInstance*, int, RValue* out) {
              out->Release();
-             out->InitInt64(s_fontTexturePageSize);
+             out->InitInt64(g_FontTexturePageSize);
              return true;
          },
          [](CInstance*, int, RValue* v) {
-             s_fontTexturePageSize = Arg_GetInt32(v, 0);
+             // The size belongs to the fonts, which read it when an outline font is made.
+             g_FontTexturePageSize = Arg_GetInt32(v, 0);
              return true;
          }},
         {"audio_bus_main",

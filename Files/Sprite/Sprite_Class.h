@@ -3,6 +3,8 @@
 // Kinds: 0 bitmap, 1 SWF vector, 2 skeleton, 3 SVG vector (only bitmaps draw here so far).
 #pragma once
 
+#include "Files/Sprite/Sprite_NineSlice.h"
+
 #include <cstdint>
 
 struct TexturePageEntry;
@@ -25,15 +27,6 @@ struct SpriteFrameBitmap {
     std::uint32_t ByteSize() const { return std::uint32_t(width) * std::uint32_t(height) * 4u; }
     // The least rectangle of pixels whose alpha is not 0, inclusive; (0, 0, 0, 0) for none.
     void OpaqueBounds(int out[4]) const;
-};
-
-// Nine-slice settings: borders that cut each frame into a 3 x 3 grid whose corners keep their
-// pixel size when the frame is drawn at another size. Tile modes of the left, top, right and bottom
-// edges and the centre: 0 stretch, 1 repeat, 2 mirror, 3 one copy, 4 hidden.
-struct NineSliceSettings {
-    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
-    bool enabled = false;
-    std::int32_t tileModes[5] = {0, 0, 0, 0, 0};
 };
 
 struct SpriteMask {
@@ -132,6 +125,13 @@ public:
     void DrawNineSlice(float x, float y, float width, float height, float angle, std::uint32_t colour, float alpha,
                        int frame, bool ignoreOrigin);
     bool NineSliceEnabled() const { return nineSlice && nineSlice->enabled; }
+    // Attaches a settings object (pinning the sprite's proxy so that the collector keeps it) or,
+    // with none, detaches the current one.
+    void SetNineSlice(CNineSliceData* settings);
+    // The tiled form: lays the tiles of a size and frame out into the settings' cache, and
+    // replays the cache at a place.
+    void BuildNineSliceTiles(float width, float height, int frame);
+    void DrawNineSliceTiles(float x, float y, float angle, std::uint32_t colour, float alpha, bool ignoreOrigin);
     // The frame of a sub-image: floor(s) modulo the frame count, non-negative.
     int FrameOf(float subimage) const;
 
@@ -146,7 +146,9 @@ public:
     const std::uint8_t* dataFileMasks = nullptr;
     const char* name = nullptr;
     CSequence* sequence = nullptr;
-    NineSliceSettings* nineSlice = nullptr;
+    // The nine-slice settings (or none) and the pinned proxy that keeps them alive while attached.
+    CNineSliceData* nineSlice = nullptr;
+    Sprite_GCProxy* nineSliceProxy = nullptr;
     std::int32_t bboxMode = kBBoxAutomatic;
     float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
     std::int32_t frameCount = 0;

@@ -66,7 +66,9 @@ TEST_F(GlobalVariablesTest, ReadsAndAssignments) {
         {"error_last", {Str("broke")}, "\"broke\""},
         {"show_lives", {Num(0.6)}, "1"},
         {"cursor_sprite", {Num(3.4)}, "3"},
+        {"font_texture_page_size", {}, "1024L"}, // the size outline fonts start from
         {"font_texture_page_size", {Num(2048)}, "2048L"},
+        {"font_texture_page_size", {Num(1024)}, "1024L"},
         {"room_caption", {Str("Main")}, "\"Main\""},
         {"room_caption", {Num(1)}, "\"\""},
         {"view_surface_id", {Num(7)}, "ref 8000004 7"},
