@@ -106,11 +106,13 @@ TEST_F(JobManagerTest, ZeroBudgetRunsOneJobAndNullFunctionsAreRefused) {
     EXPECT_EQ(m.RunMainThreadJobs(0), 0);
     EXPECT_EQ(journal_.order, (std::vector<int>{1}));
     // The main-thread worker never waits for a signal: stepping its empty queue returns at once.
+    // A wait would take the idle wait of ten seconds each time; the bound is far below that and
+    // far above any scheduling delay of a loaded machine.
     m.RunMainThreadJobs(0);
     const auto start = std::chrono::steady_clock::now();
     m.MainThreadWorker()->RunJobs();
     m.MainThreadWorker()->RunJobs();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(m.MainThreadWorker()->GetState(), JobWorker::kIdle);
 }
 
@@ -189,6 +191,29 @@ TEST_F(JobManagerTest, IdleThreadEndsAfterTenSecondsAndRestarts) {
     ASSERT_TRUE(WaitFor([&] {
         std::lock_guard<std::mutex> hold(journal_.lock);
         return journal_.order.size() == 2;
+    }));
+}
+
+TEST_F(JobManagerTest, StartedWorkersHaveThreadsAtOnceAndKeepThemWhenIdle) {
+    s_fakeNow = 1000;
+    JobManager m(4); // two pool workers
+    m.Init();
+    m.SetClock(&FakeClock);
+    EXPECT_FALSE(m.KeepsWorkers());
+    m.StartWorkers();
+    EXPECT_TRUE(m.KeepsWorkers());
+    for (int i = 0; i < m.WorkerCount(); ++i) EXPECT_TRUE(m.Worker(i)->HasThread()) << i;
+    JobWorker* w = m.Worker(0);
+    ASSERT_TRUE(WaitFor([&] { return w->GetState() == JobWorker::kIdle; }));
+    // Far past the idle limit the thread stays and still runs the next job.
+    s_fakeNow += 60000000;
+    w->Wake();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(w->GetState(), JobWorker::kIdle);
+    m.AddJob(Record, &entries_[3], -1, nullptr, 0, false);
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> hold(journal_.lock);
+        return journal_.order.size() == 1;
     }));
 }
 
