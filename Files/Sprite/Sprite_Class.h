@@ -38,6 +38,17 @@ struct SpriteRect {
     float left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// One tile of a tilemap as its collision tests see it: the tile's rectangle in the room and the
+// quad of its cell in the mask sprite's image (corners top-left, top-right, bottom-right,
+// bottom-left; corner i of the quad shows at corner i of the rectangle, so mirrored, flipped and
+// turned tiles are quads in another corner order), with the cell itself for clamping.
+struct TileMaskShape {
+    float left = 0, top = 0, width = 0, height = 0;
+    float qx[4] = {}, qy[4] = {};
+    float cellX = 0, cellY = 0;
+};
+struct SpriteMaskPlacement;
+
 class CSprite {
 public:
     CSprite();
@@ -69,6 +80,21 @@ public:
     // Whether the unscaled frame point (x, y) is solid in the mask; nine-slice sprites map the
     // point through their slices at the scale first.
     bool MaskHitAt(float x, float y, const std::uint8_t* mask, float xscale, float yscale, bool floorPoint) const;
+    // The precise tile tests, on the tile's mask sprite with its frame-0 mask: whether a set mask
+    // pixel, mapped from the tile's cell onto its room rectangle, lies in the rectangle, the
+    // ellipse inscribed in it, on the segment, or under the instance's mask (the instance's own
+    // sprite decides its pixels when precise, else its box does).
+    bool TilemapCollideRect(const std::uint8_t* mask, const TileMaskShape& tile, float x1, float y1, float x2,
+                            float y2) const;
+    bool TilemapCollideEllipse(const std::uint8_t* mask, const TileMaskShape& tile, float x1, float y1, float x2,
+                               float y2) const;
+    bool TilemapCollideLine(const std::uint8_t* mask, const TileMaskShape& tile, float x1, float y1, float x2,
+                            float y2) const;
+    bool TilemapCollideInstance(const std::uint8_t* mask, const TileMaskShape& tile,
+                                const SpriteMaskPlacement& instance, bool tilePrecise) const;
+    // Whether some whole-pixel position of the tile's rectangle lies in the ellipse inscribed in
+    // the rectangle (x1, y1)-(x2, y2); no mask is read.
+    static bool TilemapCollideEllipseBounds(const TileMaskShape& tile, float x1, float y1, float x2, float y2);
     // The box of an instance showing this sprite unrotated at the scale, relative to its position.
     SpriteRect TransformedBBox(float xscale, float yscale) const;
     // A frame read back from its texture page, or null.
