@@ -363,6 +363,10 @@ TEST_F(NineSliceObjectTest, SpritesShareAttachAndDetachTheirSettings) {
     // either.
     RValue nine = DrawCallValues("sprite_get_nineslice", {N(kNine)});
     EXPECT_EQ(Get(nine.pObject, "left").AsReal(), 4);
+    // The sprite's description hands out the same object, not a copy.
+    RValue info = DrawCallValues("sprite_get_info", {N(kNine)});
+    ASSERT_EQ(info.Kind(), unsigned(VALUE_OBJECT));
+    EXPECT_EQ(info.pObject->FindMember("nineslice")->pObject, nine.pObject);
     EXPECT_EQ(DrawCallValues("sprite_set_nineslice", {N(kQuad), nine}).AsReal(), -1);
     EXPECT_EQ(Sprite_Data(kQuad)->nineSlice, Sprite_Data(kNine)->nineSlice);
     // -1 detaches; anything else that is no settings object is refused with its line.
