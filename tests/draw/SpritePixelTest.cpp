@@ -20,6 +20,7 @@
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/Sprite/Surface_Table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -215,6 +216,33 @@ INSTANTIATE_TEST_SUITE_P(
             if (ch == ' ') ch = '_';
         return n;
     });
+
+// The columns a drawn width gives spr_nine (32 wide, borders 4), read from the tile geometry: both
+// borders and the centre; the inner part of the right border when both do not fit; the outer part
+// of the left border alone when even that does not.
+struct ColumnCase {
+    float width;
+    std::vector<float> columns;
+};
+class NineSliceColumnTest : public SpritePixelTest, public ::testing::WithParamInterface<ColumnCase> {};
+
+TEST_P(NineSliceColumnTest, BordersKeepTheirSizeOrAreCut) {
+    CSprite* s = Sprite_Data(kNine);
+    s->nineSlice->tileModes[4] = 3; // any tiled mode lays the cells out in the cache
+    s->nineSlice->Changed();
+    s->BuildNineSliceTiles(GetParam().width, 16, 0);
+    const NineSliceTileCache& c = s->nineSlice->cache;
+    std::vector<float> xs;
+    for (int i = 0; i < c.count; ++i) xs.push_back(c.positions[2 * i]);
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    EXPECT_EQ(xs, GetParam().columns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, NineSliceColumnTest,
+                         ::testing::Values(ColumnCase{100, {0, 4, 28, 96, 100}}, // the one copy of the centre is 24
+                                           ColumnCase{8, {0, 4, 8}}, ColumnCase{6, {0, 4, 6}}, ColumnCase{3, {0, 3}},
+                                           ColumnCase{-6, {-6, -4, 0}}));
 
 TEST_F(SpritePixelTest, TiledNineSliceMirrorsAboutTheOriginWithANegativeWidth) {
     CNineSliceData* n = Sprite_Data(kNine)->nineSlice;
