@@ -137,6 +137,9 @@ const ObjectMethodEntry kNineSliceProperties[] = {
 CNineSliceData::CNineSliceData() : ZDObjectBase(0, VALUE_UNSET) {
     m_objectKind = OBJECT_KIND_NINESLICE;
     RegisterWithCollector();
+    // The shared prototype stays pinned for as long as the collector that made it runs; one that a
+    // collector shut down has taken along is made again.
+    if (s_nineSlicePrototype && !GC_IsPinned(s_nineSlicePrototype)) s_nineSlicePrototype = nullptr;
     SetupPrototype(&s_nineSlicePrototype, "NineSlice", "NineSlicePrototype", kNineSliceProperties, 6);
 }
 
