@@ -258,6 +258,20 @@ TEST_F(SpritePixelTest, TiledNineSliceMirrorsAboutTheOriginWithANegativeWidth) {
     EXPECT_TRUE(PixelIs(img, 16, 28, kWhite)); // the right border, now on the left
 }
 
+TEST_F(SpritePixelTest, TiledNineSliceTurnsAboutItsDrawingPoint) {
+    CNineSliceData* n = Sprite_Data(kNine)->nineSlice;
+    n->tileModes[4] = 3;
+    n->Changed();
+    // Turned by 90 degrees about (60, 110): a point (X, Y) of the drawing lands at (60 + Y, 110 - X).
+    Draw("draw_sprite_ext", {kNine, 0, 60, 110, 3, 2, 90, 0xFFFFFF, 1});
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 68, 108, kBlue)); // the left border, X 0..4
+    EXPECT_TRUE(PixelIs(img, 68, 100, kBlue)); // the copy's blue, X 4..16
+    EXPECT_TRUE(PixelIs(img, 68, 88, kWhite)); // its white, X 16..28
+    EXPECT_TRUE(PixelIs(img, 68, 60, kBlack)); // the rest of the centre
+    EXPECT_TRUE(PixelIs(img, 68, 16, kWhite)); // the right border, X 92..96
+}
+
 TEST_F(SpritePixelTest, TiledNineSliceReplaysItsCacheUntilSomethingChanges) {
     CSprite* s = Sprite_Data(kNine);
     s->nineSlice->tileModes[4] = 1;
@@ -403,6 +417,10 @@ TEST_F(NineSliceObjectTest, SpritesShareAttachAndDetachTheirSettings) {
     EXPECT_EQ(Sprite_Data(kQuad)->nineSliceProxy, nullptr);
     DrawCallValues("sprite_set_nineslice", {N(kQuad), N(3)});
     EXPECT_EQ(console.Count("Invalid second argument passed to sprite_set_nineslice()"), 1);
+    EXPECT_EQ(DrawCallValues("sprite_get_nineslice", {}).AsReal(), -1);
+    EXPECT_TRUE(Reported()) << "the argument count";
+    EXPECT_EQ(DrawCallValues("sprite_set_nineslice", {N(kQuad)}).AsReal(), -1);
+    EXPECT_TRUE(Reported());
     EXPECT_EQ(DrawCallValues("sprite_get_nineslice", {N(99)}).AsReal(), -1);
     EXPECT_EQ(console.Count("Sprite id 99 not found"), 1);
     // The centre hidden through the object: drawn switched off, the sprite is an ordinary scaled
