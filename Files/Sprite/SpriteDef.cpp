@@ -16,6 +16,7 @@
 #include "Files/Graphics/TextureGroup.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_NineSlice.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
@@ -126,15 +127,15 @@ void ParseFrame(TexturePageEntry* e, const RValue& frame, const TextureGroup* g,
     });
 }
 
-// The values of a definition's "nineslice" struct, before they become the sprite's settings object.
-struct NineSliceValues {
+// The settings as read; the sprite's settings object is made from them once the sprite exists.
+struct ParsedNineSlice {
     std::int32_t left = -1, top = -1, right = -1, bottom = -1;
     bool enabled = false;
     std::int32_t tileModes[5] = {0, 0, 0, 0, 0};
 };
 
-bool ParseNineSlice(NineSliceValues* out, const RValue& nine, const char* sprite) {
-    *out = NineSliceValues();
+bool ParseNineSlice(ParsedNineSlice* out, const RValue& nine, const char* sprite) {
+    *out = ParsedNineSlice{};
     if (!HasMembers(nine)) return false;
     out->enabled = true;
     const char* const modes[5] = {"tilemode_left", "tilemode_top", "tilemode_right", "tilemode_bottom",
@@ -300,7 +301,7 @@ int SpriteDef_CreateSprite(TextureGroup* g, const char* name, const RValue& def)
     std::vector<TexturePageEntry> entries(frames.size());
     for (std::size_t i = 0; i < frames.size(); ++i) ParseFrame(&entries[i], *frames[i], g, width, height, name);
     // 3. Nine-slice.
-    NineSliceValues slices;
+    ParsedNineSlice slices;
     const bool sliced = nine && ParseNineSlice(&slices, *nine, name);
     // 4, 5. Messages and frame timing.
     for (const RValue* m : messages) ParseMessage(*m, name);
