@@ -394,6 +394,24 @@ TEST_F(TextureLoadTest, FiftyPagesStreamInOverFramesWithOneStepEach) {
     }
 }
 
+TEST_F(TextureLoadTest, ABcSevenPageStreamsInThroughADecodeJob) {
+    // One opaque mode-6 block: endpoints red 127 -> 0, green 0 -> 127, blue 0, every index 0.
+    ImageFiles::Bc7Block block;
+    block.Mode(6).Put(127, 7).Put(0, 7).Put(0, 7).Put(127, 7).Put(0, 7).Put(0, 7).Put(127, 7).Put(127, 7);
+    block.Put(1, 1).Put(1, 1);
+    WriteBundle("texture_0.zdtex", ImageFiles::DdsBc7(4, 4, block.Bytes()));
+    Load({External(0)}, {});
+    GR_Texture_Prepare(Id(0), false, false, false, true);
+    ASSERT_GT(RunFrames([&] { return g_TextureLoadManager->PageRequestCount() == 0; }), 0);
+    const TextureRecord* r = Record(0);
+    ASSERT_NE(r->native, nullptr);
+    ASSERT_NE(r->native->device, nullptr);
+    EXPECT_EQ(r->width, 4);
+    const auto px = ReadTexture(r->native).At(2, 2);
+    EXPECT_EQ(px.r, 255);
+    EXPECT_EQ(px.g, 1);
+}
+
 TEST_F(TextureLoadTest, SpriteRequestsEndWithTheImageLoadedEventAndItsStatus) {
     g_SpriteLoadHooks.spriteExists = [](int sprite) { return sprite != 9; };
     g_SpriteLoadHooks.onAsyncLoaded = [](int sprite, SpriteLoadRequest*) { return sprite == 1; };
