@@ -394,6 +394,36 @@ TEST_F(TextureLoadTest, FiftyPagesStreamInOverFramesWithOneStepEach) {
     }
 }
 
+TEST_F(TextureLoadTest, ALargePageGoesUpInBandsAndIsDrawnOnlyWhenWhole) {
+    // 512 x 512: four bands of 128 rows; the bottom row is blue, the rest red.
+    constexpr int kSide = 512;
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            rgba.insert(rgba.end(),
+                        {std::uint8_t(y == kSide - 1 ? 0 : 255), 0, std::uint8_t(y == kSide - 1 ? 255 : 0), 255});
+    WriteBundle("texture_0.zdtex", ImageFiles::PngRgba(kSide, kSide, rgba));
+    Load({External(0)}, {});
+    GR_Texture_Prepare(Id(0), false, false, false, true);
+    const std::int64_t before = g_TextureUploads;
+    int partial = 0;
+    ASSERT_GT(RunFrames([&] {
+                  if (g_TextureUploads > before && !(Record(0)->native && !Record(0)->borrowed)) ++partial;
+                  return g_TextureLoadManager->PageRequestCount() == 0;
+              }),
+              0);
+    EXPECT_GE(g_TextureUploads - before, 4);
+    EXPECT_GE(partial, 3) << "frames with bands up while the page was not yet the record's";
+    const TextureRecord* r = Record(0);
+    ASSERT_NE(r->native, nullptr);
+    ASSERT_NE(r->native->device, nullptr);
+    EXPECT_EQ(r->width, kSide);
+    const Image texture = ReadTexture(r->native);
+    EXPECT_EQ(texture.At(7, 0).r, 255);
+    EXPECT_EQ(texture.At(7, kSide - 1).b, 255);
+    EXPECT_EQ(texture.At(7, kSide - 1).r, 0);
+}
+
 TEST_F(TextureLoadTest, ABcSevenPageStreamsInThroughADecodeJob) {
     // One opaque mode-6 block: endpoints red 127 -> 0, green 0 -> 127, blue 0, every index 0.
     ImageFiles::Bc7Block block;
