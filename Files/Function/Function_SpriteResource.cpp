@@ -2,6 +2,7 @@
 // box and collision-mask settings, playback speed, sprites made from a surface and frames saved as
 // PNG files.
 #include "Files/Code/Console.h"
+#include "Files/Code/ObjectKinds.h"
 #include "Files/Function/Function_Common.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -245,6 +246,55 @@ QF_BUILTIN(F_SpriteGetTpe) {
     Result_Number(result, 0);
 }
 
+// ---- Nine-slice settings of sprites.
+
+QF_BUILTIN(F_SpriteNineSliceCreate) {
+    result.Release();
+    result.InitObject(new CNineSliceData());
+}
+
+QF_BUILTIN(F_SpriteGetNineSlice) {
+    Result_Number(result, -1);
+    if (argc != 1) {
+        Error_Report("Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
+        return;
+    }
+    const int index = SpriteIndexArg(args, 0, true);
+    CSprite* s = Sprite_Data(index);
+    if (!s) {
+        g_DebugConsole->Output("Sprite id %d not found\n", index);
+        return;
+    }
+    // A sprite without settings gets new ones, so that what the script changes acts on it.
+    if (!s->nineSlice) s->SetNineSlice(new CNineSliceData());
+    result.Release();
+    result.InitObject(s->nineSlice);
+}
+
+QF_BUILTIN(F_SpriteSetNineSlice) {
+    Result_Number(result, -1);
+    if (argc != 2) {
+        Error_Report("Invalid number of arguments passed to sprite_set_nineslice() - should be 2 arguments");
+        return;
+    }
+    const int index = SpriteIndexArg(args, 0, true);
+    CSprite* s = Sprite_Data(index);
+    if (!s) {
+        g_DebugConsole->Output("Sprite id %d not found\n", index);
+        return;
+    }
+    const RValue& v = args[1];
+    if (v.Kind() != VALUE_OBJECT && Arg_GetReal(args, 1) == -1) {
+        s->SetNineSlice(nullptr);
+        return;
+    }
+    if (v.Kind() == VALUE_OBJECT && v.pObject && v.pObject->ObjectKind() == OBJECT_KIND_NINESLICE) {
+        s->SetNineSlice(static_cast<CNineSliceData*>(v.pObject));
+        return;
+    }
+    g_DebugConsole->Output("Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n");
+}
+
 void Function_SpriteResource_Register() {
     struct Row {
         const char* name;
@@ -278,6 +328,9 @@ void Function_SpriteResource_Register() {
         {"sprite_set_cache_size", F_SpriteSetCacheSize, 2},
         {"sprite_set_cache_size_ext", F_SpriteSetCacheSize, 3},
         {"sprite_get_tpe", F_SpriteGetTpe, 2},
+        {"sprite_get_nineslice", F_SpriteGetNineSlice, 1},
+        {"sprite_set_nineslice", F_SpriteSetNineSlice, 2},
+        {"sprite_nineslice_create", F_SpriteNineSliceCreate, 0},
     };
     for (const Row& r : kRows) Function_Add(r.name, r.function, r.argc, false);
 }
