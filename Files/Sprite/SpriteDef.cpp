@@ -126,8 +126,15 @@ void ParseFrame(TexturePageEntry* e, const RValue& frame, const TextureGroup* g,
     });
 }
 
-bool ParseNineSlice(NineSliceSettings* out, const RValue& nine, const char* sprite) {
-    *out = NineSliceSettings{-1, -1, -1, -1, false, {0, 0, 0, 0, 0}};
+// The borders and tile modes of a "nineslice" struct; the switch is on once it has a member.
+struct NineSliceValues {
+    std::int32_t left = -1, top = -1, right = -1, bottom = -1;
+    bool enabled = false;
+    std::int32_t tileModes[5] = {0, 0, 0, 0, 0};
+};
+
+bool ParseNineSlice(NineSliceValues* out, const RValue& nine, const char* sprite) {
+    *out = NineSliceValues{};
     if (!HasMembers(nine)) return false;
     out->enabled = true;
     const char* const modes[5] = {"tilemode_left", "tilemode_top", "tilemode_right", "tilemode_bottom",
@@ -293,7 +300,7 @@ int SpriteDef_CreateSprite(TextureGroup* g, const char* name, const RValue& def)
     std::vector<TexturePageEntry> entries(frames.size());
     for (std::size_t i = 0; i < frames.size(); ++i) ParseFrame(&entries[i], *frames[i], g, width, height, name);
     // 3. Nine-slice.
-    NineSliceSettings slices;
+    NineSliceValues slices;
     const bool sliced = nine && ParseNineSlice(&slices, *nine, name);
     // 4, 5. Messages and frame timing.
     for (const RValue* m : messages) ParseMessage(*m, name);
@@ -332,7 +339,17 @@ int SpriteDef_CreateSprite(TextureGroup* g, const char* name, const RValue& def)
     // 8. Masks.
     BuildMasks(s, name, masks, bboxKind);
     // 9. Nine-slice settings.
-    if (sliced) s->nineSlice = new NineSliceSettings(slices);
+    if (sliced) {
+        auto* settings = new CNineSliceData();
+        settings->left = slices.left;
+        settings->top = slices.top;
+        settings->right = slices.right;
+        settings->bottom = slices.bottom;
+        settings->enabled = true;
+        for (int m = 0; m < 5; ++m) settings->tileModes[m] = slices.tileModes[m];
+        settings->Changed();
+        s->SetNineSlice(settings);
+    }
     return index;
 }
 
