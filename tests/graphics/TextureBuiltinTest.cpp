@@ -354,7 +354,9 @@ TEST_F(TextureGroupAddTest, BoxesAndMasksFollowTheDefinition) {
                       "collision_masks": [[1, 2], [3, 4], [5, 6]]},
         "spr_long": {"width": 8, "height": 1, "bbox_kind": 0, "collision_mask": [7, 8, 9]},
         "spr_nine": {"width": 8, "height": 8, "nineslice": {"left": 2, "tilemode_centre": 1}},
-        "spr_nine_empty": {"width": 8, "height": 8, "nineslice": {}}}})");
+        "spr_nine_empty": {"width": 8, "height": 8, "nineslice": {}},
+        "spr_vast": {"bbox_right": 1e12, "bbox_bottom": 4, "bbox_kind": 2},
+        "spr_huge": {"bbox_right": 100000, "bbox_bottom": 100000, "bbox_kind": 3}}})");
     EXPECT_EQ(Mask(SpriteNamed("spr_ellipse"), 0), (std::vector<int>{0x60, 0xF0, 0xF0, 0x60}));
     EXPECT_EQ(Mask(SpriteNamed("spr_diamond"), 0), (std::vector<int>{0x00, 0x60, 0x60, 0x00}));
     const CSprite* swapped = SpriteNamed("spr_swapped");
@@ -379,6 +381,9 @@ TEST_F(TextureGroupAddTest, BoxesAndMasksFollowTheDefinition) {
     EXPECT_EQ(nine->nineSlice->top, -1);
     EXPECT_EQ(nine->nineSlice->tileModes[4], 1);
     EXPECT_EQ(SpriteNamed("spr_nine_empty")->nineSlice, nullptr);
+    // Boxes no mask can cover are refused with a line and get no masks.
+    EXPECT_EQ(SpriteNamed("spr_vast")->generatedMaskCount, 0);
+    EXPECT_EQ(SpriteNamed("spr_huge")->generatedMaskCount, 0);
     RValue ref;
     ref.InitRef(REFTYPE_SPRITE, Sprite_Find("spr_nine"));
     const RValue info = Call("sprite_get_info", {ref});
@@ -387,6 +392,8 @@ TEST_F(TextureGroupAddTest, BoxesAndMasksFollowTheDefinition) {
     EXPECT_NE(out.find("error unexpected number of masks for sprite \"spr_masks\" expected 2 got 3"),
               std::string::npos);
     EXPECT_NE(out.find("error unexpected size of mask 0 for sprite \"spr_long\" expected 1 got 3"), std::string::npos);
+    EXPECT_NE(out.find("error masks cannot cover the box of sprite \"spr_vast\""), std::string::npos);
+    EXPECT_NE(out.find("bytes are too large for sprite \"spr_huge\""), std::string::npos);
     EXPECT_TRUE(Errors().empty());
 }
 
