@@ -3,6 +3,7 @@
 // file names (save area first), the fallback texture, and pages streamed in over frames.
 #include "GraphicsFixture.h"
 
+#include "Files/Graphics/EmbeddedImageTable.h"
 #include "Files/Graphics/EmbeddedImage_Chunk.h"
 #include "Files/Graphics/TextureGroup.h"
 #include "Files/Graphics/TextureGroup_Chunk.h"
@@ -315,6 +316,21 @@ TEST_F(TextureLoadTest, EmbeddedImagesByNameAndTheFallbackWhileAPageLoads) {
     embi[0] = 2;
     EXPECT_FALSE(EmbeddedImage_LoadChunk(embi, length, image.data()));
     EXPECT_EQ(EmbeddedImage_Count(), 0);
+}
+
+TEST_F(TextureLoadTest, ABuiltInShapeFoundByNameDecodesOnTheDevice) {
+    EmbeddedImage_SetTable(EmbeddedImage_BuiltInTable());
+    const int disk = EmbeddedImage_FindBuiltIn("pt_shape_disk");
+    NativeTexture* t = EmbeddedImage_Load(disk);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->device, nullptr) << "decoded on request only";
+    GR_D3D_PrepareTexture(t);
+    ASSERT_NE(t->device, nullptr);
+    const Image pixels = ReadTexture(t);
+    EXPECT_EQ(pixels.At(32, 32).a, 255);
+    EXPECT_EQ(pixels.At(32, 32).r, 255);
+    EXPECT_EQ(pixels.At(0, 0).a, 0);
+    EXPECT_TRUE(GR_D3D_FreeTexture(t));
 }
 
 TEST_F(TextureLoadTest, ThePlaceholderSpriteComesBeforeTheFallbackWhileAPageLoads) {
