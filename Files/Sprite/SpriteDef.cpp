@@ -16,6 +16,7 @@
 #include "Files/Graphics/TextureGroup.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_NineSlice.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
@@ -126,15 +127,15 @@ void ParseFrame(TexturePageEntry* e, const RValue& frame, const TextureGroup* g,
     });
 }
 
-// The borders and tile modes of a "nineslice" struct; the switch is on once it has a member.
-struct NineSliceValues {
+// The settings as read; the sprite's settings object is made from them once the sprite exists.
+struct ParsedNineSlice {
     std::int32_t left = -1, top = -1, right = -1, bottom = -1;
     bool enabled = false;
     std::int32_t tileModes[5] = {0, 0, 0, 0, 0};
 };
 
-bool ParseNineSlice(NineSliceValues* out, const RValue& nine, const char* sprite) {
-    *out = NineSliceValues{};
+bool ParseNineSlice(ParsedNineSlice* out, const RValue& nine, const char* sprite) {
+    *out = ParsedNineSlice{};
     if (!HasMembers(nine)) return false;
     out->enabled = true;
     const char* const modes[5] = {"tilemode_left", "tilemode_top", "tilemode_right", "tilemode_bottom",
@@ -319,7 +320,7 @@ int SpriteDef_CreateSprite(TextureGroup* g, const char* name, const RValue& def)
     std::vector<TexturePageEntry> entries(frames.size());
     for (std::size_t i = 0; i < frames.size(); ++i) ParseFrame(&entries[i], *frames[i], g, width, height, name);
     // 3. Nine-slice.
-    NineSliceValues slices;
+    ParsedNineSlice slices;
     const bool sliced = nine && ParseNineSlice(&slices, *nine, name);
     // 4, 5. Messages and frame timing.
     for (const RValue* m : messages) ParseMessage(*m, name);
@@ -360,11 +361,9 @@ int SpriteDef_CreateSprite(TextureGroup* g, const char* name, const RValue& def)
     // 9. Nine-slice settings.
     if (sliced) {
         auto* settings = new CNineSliceData();
-        settings->left = slices.left;
-        settings->top = slices.top;
-        settings->right = slices.right;
-        settings->bottom = slices.bottom;
-        settings->enabled = true;
+        settings->left = slices.left, settings->top = slices.top;
+        settings->right = slices.right, settings->bottom = slices.bottom;
+        settings->enabled = slices.enabled;
         for (int m = 0; m < 5; ++m) settings->tileModes[m] = slices.tileModes[m];
         settings->Changed();
         s->SetNineSlice(settings);
