@@ -207,7 +207,8 @@ QF_BUILTIN(F_SpriteGetInfo) {
         info->SetMemberValue("frames", &frames, 0);
         frames.Release();
     }
-    // "nineslice": the sprite's settings object itself (shared); undefined without one.
+    // "nineslice": the sprite's own settings object, shared (a change through it acts on the
+    // sprite); undefined without them.
     RValue nine;
     nine.InitUndefined();
     if (s->nineSlice) nine.InitObject(s->nineSlice);
