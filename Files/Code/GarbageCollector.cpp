@@ -11,6 +11,7 @@
 //   One collection step                    marking under the budget, then sweep, free, promote, compact
 //   Shutdown                               freeing everything at the end of the process
 #include "Files/Code/GarbageCollector.h"
+#include "Files/Code/CompiledCall.h"
 
 #include <atomic>
 #include <chrono>
@@ -1225,6 +1226,7 @@ void GC_Shutdown() {
     GC_StopThread();
     GC_MergeThreadResults();
     ObjectServices_ForgetPrototypes();
+    Struct_ForgetSharedPrototype();
     s_gcGlobalObject = nullptr;
     s_gcContainer = nullptr;
     GCObjectTable& t = g_GCObjectTable;

@@ -8,6 +8,7 @@
 //   Resource run          texture_is_ready .. texture_debug_messages
 #include "Files/Function/Function_Texture.h"
 
+#include "Files/Background/Background_Chunk.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Console.h"
@@ -212,7 +213,6 @@ QF_BUILTIN(F_SpriteGetInfo) {
     nine.InitUndefined();
     if (s->nineSlice) nine.InitObject(s->nineSlice);
     info->SetMemberValue("nineslice", &nine, 0);
-    nine.Release();
     // "messages" and "frame_info" come from a frame sequence, which no sprite reads yet.
     RValue undefined;
     undefined.InitUndefined();
@@ -249,6 +249,32 @@ QF_BUILTIN(F_TextureGlobalScale) {
 
 QF_BUILTIN(F_TextureGetUVs) {
     UvArray(result, GR_Texture_EntryFromValue(Arg_GetNumberOrPointer(args, 0)));
+}
+
+namespace {
+// The tileset of argument 0 (an index or a tileset reference), or null after the report.
+const CBackground* TilesetArg(RValue* args) {
+    const int index = args[0].Kind() == VALUE_REF ? args[0].v32 : Arg_GetInt32(args, 0);
+    if (!Background_Exists(index)) {
+        Error_Report("Trying to get texture from non-existing tileset.");
+        return nullptr;
+    }
+    return Background_Get(index);
+}
+} // namespace
+
+QF_BUILTIN(F_TilesetGetTexture) {
+    const CBackground* b = TilesetArg(args);
+    if (!b) return;
+    result.Release();
+    result.InitPtr(b->pageEntry ? const_cast<std::uint8_t*>(b->pageEntry)
+                                : reinterpret_cast<void*>(std::intptr_t(b->texture)));
+}
+
+QF_BUILTIN(F_TilesetGetUVs) {
+    const CBackground* b = TilesetArg(args);
+    if (!b) return;
+    UvArray(result, reinterpret_cast<const TexturePageEntry*>(b->pageEntry));
 }
 
 // Run-time texture groups.
