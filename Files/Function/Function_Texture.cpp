@@ -206,25 +206,11 @@ QF_BUILTIN(F_SpriteGetInfo) {
         info->SetMemberValue("frames", &frames, 0);
         frames.Release();
     }
-    // "nineslice": the settings as a struct of their own; undefined without them.
+    // "nineslice": the sprite's own settings object, shared (a change through it acts on the
+    // sprite); undefined without them.
     RValue nine;
     nine.InitUndefined();
-    if (s->nineSlice) {
-        ZDObjectBase* ns = NewStruct(nine);
-        ns->SetMemberBool("enabled", s->nineSlice->enabled, 0);
-        ns->SetMemberReal("left", s->nineSlice->left, 0);
-        ns->SetMemberReal("top", s->nineSlice->top, 0);
-        ns->SetMemberReal("right", s->nineSlice->right, 0);
-        ns->SetMemberReal("bottom", s->nineSlice->bottom, 0);
-        RValue modes;
-        modes.InitUndefined();
-        const double m[5] = {double(s->nineSlice->tileModes[0]), double(s->nineSlice->tileModes[1]),
-                             double(s->nineSlice->tileModes[2]), double(s->nineSlice->tileModes[3]),
-                             double(s->nineSlice->tileModes[4])};
-        Array_CreateNumbers(modes, 5, m);
-        ns->SetMemberValue("tilemode", &modes, 0);
-        modes.Release();
-    }
+    if (s->nineSlice) nine.InitObject(s->nineSlice);
     info->SetMemberValue("nineslice", &nine, 0);
     nine.Release();
     // "messages" and "frame_info" come from a frame sequence, which no sprite reads yet.
