@@ -4,6 +4,7 @@
 #include "Files/Code/Console.h"
 #include "Files/Code/ObjectKinds.h"
 #include "Files/Function/Function_Common.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
@@ -143,11 +144,14 @@ QF_BUILTIN(F_SpriteSetOffset) {
     s->originX = Arg_GetInt32(args, 1);
     s->originY = Arg_GetInt32(args, 2);
     s->InitBoundingBox();
+    Room_MarkSpriteUsers(s->index);
 }
 
 QF_BUILTIN(F_SpriteSetBBox) {
     CSprite* s = Sprite_Data(SpriteIndexArg(args, 0, false));
-    if (s) s->SetManualBBox(Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4));
+    if (!s) return;
+    s->SetManualBBox(Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4));
+    Room_MarkSpriteUsers(s->index);
 }
 
 QF_BUILTIN(F_SpriteSetBBoxMode) {
@@ -159,6 +163,7 @@ QF_BUILTIN(F_SpriteSetBBoxMode) {
         return;
     }
     s->SetBBoxMode(mode);
+    Room_MarkSpriteUsers(s->index);
 }
 
 QF_BUILTIN(F_SpriteCollisionMask) {
@@ -194,7 +199,10 @@ QF_BUILTIN(F_SpriteCollisionMask) {
         s->collisionKind = kind == kMaskRectangle ? kCollisionBox : kCollisionSkeleton;
     } else {
         Error_Report("sprite_collision_mask: not supported for this sprite type");
+        return;
     }
+    // 3. The instances that collide with the sprite take its new box.
+    Room_MarkSpriteUsers(s->index);
 }
 
 QF_BUILTIN(F_SpriteCreateFromSurface) {
