@@ -6,6 +6,7 @@
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Graphics/TextureTable.h"
 #include "Files/Run/TimeLine.h"
 #include "Files/Object/Instance.h"
 #include "support/SpriteTestSupport.h"
@@ -32,6 +33,9 @@ protected:
     }
     void TearDown() override {
         Room_FreeAll();
+        // A font added from a file makes its glyph cache's texture record; the table keeps freed
+        // records for reuse, so the test program's end would drop them unreleased.
+        GR_Texture_FreeAll();
         BuiltinFixture::TearDown();
     }
     int BuiltinId(const char* name) {
