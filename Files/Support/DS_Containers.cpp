@@ -219,11 +219,7 @@ void Ds_DetachProxy(DS_GCProxy*& proxy) {
     proxy = nullptr;
 }
 
-void Ds_StoreInto(RValue& slot, const RValue& v, DS_GCProxy*& proxy, std::int32_t kind, void* container) {
-    if (!Ds_IsCollected(v)) {
-        slot.CopyInit(v);
-        return;
-    }
+void Ds_StoreCollected(RValue& slot, const RValue& v, DS_GCProxy*& proxy, std::int32_t kind, void* container) {
     if (!proxy) proxy = new DS_GCProxy(kind, container);
     GC_PushLocalRoot(proxy);
     slot.CopyInit(v);
@@ -246,10 +242,9 @@ void CDS_List::Reserve(int n) {
     capacity = n;
 }
 
-void CDS_List::Add(const RValue& v) {
-    if (count >= capacity) Reserve(count + std::max(16, capacity / 8));
-    Ds_StoreInto(items[count], v, proxy, DS_KIND_LIST, this);
-    ++count;
+void CDS_List::Grow() {
+    // Steps of 16 up to 128 slots, then of an eighth.
+    Reserve(count + std::max(16, capacity / 8));
 }
 
 void CDS_List::Insert(int index, const RValue& v) {
