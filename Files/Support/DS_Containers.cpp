@@ -475,8 +475,11 @@ DsMapNode* CDS_Map::NewNode() {
     }
     if (!m_chunks || m_chunks->used == m_chunks->size) {
         const std::int32_t size = m_chunks ? std::min(m_chunks->size * 2, 1024) : 8;
-        auto* chunk = static_cast<NodeChunk*>(
-            std::malloc(sizeof(NodeChunk) + sizeof(DsMapNode) * static_cast<std::size_t>(size)));
+        // Each node on a cache line of its own (the header takes one line too): a lookup that
+        // reaches a node then reads one line, not the two that a node across a boundary needs.
+        const std::size_t bytes = sizeof(NodeChunk) + sizeof(DsMapNode) * static_cast<std::size_t>(size);
+        auto* chunk =
+            static_cast<NodeChunk*>(std::aligned_alloc(kNodeAlign, (bytes + kNodeAlign - 1) / kNodeAlign * kNodeAlign));
         if (!chunk) std::abort();
         chunk->next = m_chunks;
         chunk->size = size;

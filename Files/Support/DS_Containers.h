@@ -187,11 +187,13 @@ private:
     // to a free list.
     DsMapNode* NewNode();
     void FreeNode(DsMapNode* node);
-    struct NodeChunk {
+    static constexpr std::size_t kNodeAlign = 64;
+    struct alignas(kNodeAlign) NodeChunk {
         NodeChunk* next;
         std::int32_t size;
         std::int32_t used;
     };
+    static_assert(sizeof(DsMapNode) == kNodeAlign, "a map node fills one cache line");
     NodeChunk* m_chunks = nullptr;
     DsMapNode* m_freeNodes = nullptr;
     std::uint32_t m_indexMask = 0;
