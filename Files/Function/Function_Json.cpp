@@ -1,4 +1,12 @@
 // JSON conversions and the four JSON built-ins.
+// Sections:
+//   Call state        the filters and marker flag of the call in progress, filter calls
+//   Writing           values to json-c objects and texts (maps, lists, structs, arrays, markers)
+//   Reading           marker texts back to values, the tokener, values under keys and in lists
+//   Built-ins         json_encode, json_decode, json_stringify, json_parse
+//   Entry points      Json_EncodeValue, the map conversions, Json_ToDsValue
+//   Struct reading    member names resolved to slots per parse, pre-sized member maps, ToValue
+//   Parsing           Json_DecodeRef, Json_ParseText, Json_ParseToMap, registration
 #include "Files/Function/Function_Json.h"
 
 #include "Files/Code/Array.h"

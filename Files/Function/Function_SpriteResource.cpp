@@ -2,7 +2,9 @@
 // box and collision-mask settings, playback speed, sprites made from a surface and frames saved as
 // PNG files.
 #include "Files/Code/Console.h"
+#include "Files/Code/ObjectKinds.h"
 #include "Files/Function/Function_Common.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
@@ -142,11 +144,14 @@ QF_BUILTIN(F_SpriteSetOffset) {
     s->originX = Arg_GetInt32(args, 1);
     s->originY = Arg_GetInt32(args, 2);
     s->InitBoundingBox();
+    Room_MarkSpriteUsers(s->index);
 }
 
 QF_BUILTIN(F_SpriteSetBBox) {
     CSprite* s = Sprite_Data(SpriteIndexArg(args, 0, false));
-    if (s) s->SetManualBBox(Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4));
+    if (!s) return;
+    s->SetManualBBox(Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4));
+    Room_MarkSpriteUsers(s->index);
 }
 
 QF_BUILTIN(F_SpriteSetBBoxMode) {
@@ -158,6 +163,7 @@ QF_BUILTIN(F_SpriteSetBBoxMode) {
         return;
     }
     s->SetBBoxMode(mode);
+    Room_MarkSpriteUsers(s->index);
 }
 
 QF_BUILTIN(F_SpriteCollisionMask) {
@@ -193,7 +199,10 @@ QF_BUILTIN(F_SpriteCollisionMask) {
         s->collisionKind = kind == kMaskRectangle ? kCollisionBox : kCollisionSkeleton;
     } else {
         Error_Report("sprite_collision_mask: not supported for this sprite type");
+        return;
     }
+    // 3. The instances that collide with the sprite take its new box.
+    Room_MarkSpriteUsers(s->index);
 }
 
 QF_BUILTIN(F_SpriteCreateFromSurface) {
@@ -245,6 +254,55 @@ QF_BUILTIN(F_SpriteGetTpe) {
     Result_Number(result, 0);
 }
 
+// ---- Nine-slice settings of sprites.
+
+QF_BUILTIN(F_SpriteNineSliceCreate) {
+    result.Release();
+    result.InitObject(new CNineSliceData());
+}
+
+QF_BUILTIN(F_SpriteGetNineSlice) {
+    Result_Number(result, -1);
+    if (argc != 1) {
+        Error_Report("Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
+        return;
+    }
+    const int index = SpriteIndexArg(args, 0, true);
+    CSprite* s = Sprite_Data(index);
+    if (!s) {
+        g_DebugConsole->Output("Sprite id %d not found\n", index);
+        return;
+    }
+    // A sprite without settings gets new ones, so that what the script changes acts on it.
+    if (!s->nineSlice) s->SetNineSlice(new CNineSliceData());
+    result.Release();
+    result.InitObject(s->nineSlice);
+}
+
+QF_BUILTIN(F_SpriteSetNineSlice) {
+    Result_Number(result, -1);
+    if (argc != 2) {
+        Error_Report("Invalid number of arguments passed to sprite_set_nineslice() - should be 2 arguments");
+        return;
+    }
+    const int index = SpriteIndexArg(args, 0, true);
+    CSprite* s = Sprite_Data(index);
+    if (!s) {
+        g_DebugConsole->Output("Sprite id %d not found\n", index);
+        return;
+    }
+    const RValue& v = args[1];
+    if (v.Kind() != VALUE_OBJECT && Arg_GetReal(args, 1) == -1) {
+        s->SetNineSlice(nullptr);
+        return;
+    }
+    if (v.Kind() == VALUE_OBJECT && v.pObject && v.pObject->ObjectKind() == OBJECT_KIND_NINESLICE) {
+        s->SetNineSlice(static_cast<CNineSliceData*>(v.pObject));
+        return;
+    }
+    g_DebugConsole->Output("Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n");
+}
+
 void Function_SpriteResource_Register() {
     struct Row {
         const char* name;
@@ -278,6 +336,9 @@ void Function_SpriteResource_Register() {
         {"sprite_set_cache_size", F_SpriteSetCacheSize, 2},
         {"sprite_set_cache_size_ext", F_SpriteSetCacheSize, 3},
         {"sprite_get_tpe", F_SpriteGetTpe, 2},
+        {"sprite_get_nineslice", F_SpriteGetNineSlice, 1},
+        {"sprite_set_nineslice", F_SpriteSetNineSlice, 2},
+        {"sprite_nineslice_create", F_SpriteNineSliceCreate, 0},
     };
     for (const Row& r : kRows) Function_Add(r.name, r.function, r.argc, false);
 }

@@ -10,11 +10,6 @@
 
 QF_LEAST void Video_Step() {}
 QF_LEAST void GR_PrepareForDialog() {}
-QF_LEAST void EmbeddedImages_Install() {}
-
-QF_LEAST bool EmbeddedImage_TableContains(const void*) {
-    return false;
-}
 // Without cameras applied to the device every view is the plain 2D one.
 QF_LEAST bool GR_ActiveCameraIsPlain2D() {
     return true;
@@ -22,5 +17,3 @@ QF_LEAST bool GR_ActiveCameraIsPlain2D() {
 QF_LEAST void EffectsManager_Init() {}
 QF_LEAST void EffectsManager_Clear() {}
 QF_LEAST void Effects_RoomHook(CRoom*, const char*) {}
-// No effect has a host yet: a layer's hooks call nothing.
-QF_LEAST void EffectInstance_CallLayerHook(const RValue&, const char*, int) {}

@@ -252,6 +252,13 @@ public:
     // The line about to run, counted from 0.
     void at(int line) { m_record.line = line; }
 
+protected:
+    // A script's own arguments, for the argument variables (its trace record holds them).
+    void SetArguments(int argc, RValue** argv) {
+        m_record.argumentCount = argc;
+        m_record.arguments = argv;
+    }
+
 private:
     StackTraceRecord m_record;
     ZDObjectBase* m_owner;
@@ -262,6 +269,7 @@ class Script : public Frame {
 public:
     Script(const char* name, CInstance* self, CInstance* other, RValue& result, int argc, RValue** argv)
         : Frame(name, self, other), m_result(result), m_argc(argc), m_argv(argv) {
+        SetArguments(argc, argv);
         m_result.InitUndefined();
     }
     int argc() const { return m_argc; }
