@@ -22,6 +22,17 @@ DsIdTable<CDS_Priority> g_DsPriorities;
 
 void DsAsync_ResetCurrent();
 
+#if defined(__SANITIZE_THREAD__)
+#define QF_DS_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QF_DS_THREAD_SANITIZER 1
+#endif
+#endif
+#ifndef QF_DS_THREAD_SANITIZER
+#define QF_DS_THREAD_SANITIZER 0
+#endif
+
 namespace {
 // "DsMutex". Nearly every hold is the main thread's, one per data-structure built-in, where an
 // ordinary lock's two locked read-modify-writes (each a full fence, which also keeps one call's
@@ -44,7 +55,7 @@ DsLock s_lock; // constant-initialised: usable before any constructor has run
 bool SlotAndBias() {
     static const bool biasPossible = [] {
         Mutex_Construct(&s_lock.slot, "DsMutex");
-#if defined(__SANITIZE_THREAD__)
+#if QF_DS_THREAD_SANITIZER
         return false; // the thread sanitizer cannot see the process barrier's ordering
 #else
         return Host::EnableProcessBarrier();
