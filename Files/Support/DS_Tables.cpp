@@ -35,13 +35,13 @@ void DsAsync_ResetCurrent();
 
 namespace {
 // "DsMutex". Nearly every hold is the main thread's, one per data-structure built-in, where an
-// ordinary lock's two locked read-modify-writes (each a full fence, which also keeps one call's
-// cache misses from overlapping the next call's) cost about a sixth of a map lookup. So one
-// favoured thread, the runner's main thread from the first time it takes the lock, enters by
-// setting a flag only it writes, ordered against the compiler alone. Every other thread queues on
-// an ordinary re-entrant lock, announces itself, and then makes the favoured thread's stores
-// visible with a process-wide barrier before reading its flag; it waits while the flag is set.
-// The favoured thread that finds another thread inside waits on the ordinary lock instead.
+// ordinary lock's two locked read-modify-writes (each a full fence) cost about a sixth of a map
+// lookup. So one favoured thread, the runner's main thread from the first time it takes the
+// lock, enters by setting a flag only it writes, ordered against the compiler alone. Every other
+// thread queues on an ordinary re-entrant lock, announces itself, and then makes the favoured
+// thread's stores visible with a process-wide barrier before reading its flag; it waits while
+// the flag is set. The favoured thread that finds another thread inside waits on the ordinary
+// lock instead.
 struct DsLock {
     Mutex slot;
     std::atomic<int> favouredIn{0}; // written by the favoured thread only
