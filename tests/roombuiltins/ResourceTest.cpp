@@ -6,6 +6,7 @@
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Graphics/TextureTable.h"
 #include "Files/Run/TimeLine.h"
 #include "Files/Object/Instance.h"
 #include "support/SpriteTestSupport.h"
@@ -170,6 +171,7 @@ TEST_F(ResourceTest, FontsTimelinesAndTheKindsWithoutAssets) {
         EXPECT_EQ(Asset_GetName(0, kind), nullptr) << kind;
     }
     Font_Delete(font);
+    GR_Texture_FreeAll(); // the font's glyph page
     TimeLine_Delete(timeline);
     EXPECT_TRUE(Errors().empty());
 }
