@@ -123,6 +123,7 @@ void CSprite::Reset() {
     name = nullptr;
     index = 0;
     kind = kSpriteBitmap;
+    fromDataFile = false;
 }
 
 void CSprite::CopyFrom(const CSprite& s) {
@@ -370,9 +371,11 @@ void CSprite::SetCollisionMask(bool separate, int mode, float left, float top, f
 }
 
 void CSprite::BuildPreciseMasks() {
-    if (kind != kSpriteBitmap || collisionKind != kCollisionPrecise || !frameBitmaps || frameBitmapCount == 0) return;
     FreeGeneratedMasks();
-    if (frameCount <= 0) return;
+    // Opaque sprites collide by their box; frames on shared pages keep the data file's masks.
+    if (kind != kSpriteBitmap || collisionKind != kCollisionPrecise || !transparent || !frameBitmaps ||
+        frameBitmapCount == 0 || frameCount <= 0 || (pageEntries && !ownsPageEntries))
+        return;
     const std::uint32_t bytes = std::uint32_t(MaskRows()) * std::uint32_t(MaskStride());
     generatedMasks = static_cast<SpriteMask*>(QF_ALLOC(sizeof(SpriteMask) * std::size_t(frameCount)));
     generatedMaskCount = frameCount;
