@@ -132,6 +132,55 @@ SpriteFrameBitmap* Sprite_ConvertPicture(const std::uint32_t* pixels, int width,
     return frame;
 }
 
+int Sprite_CutStrip(const CBitmap32& strip, int imageCount, SpriteFrameBitmap*** frames) {
+    // More frames than columns would make frames of no width.
+    const int w = strip.GetWidth(), h = strip.GetHeight();
+    const int count = std::min(std::max(imageCount, 1), w);
+    const int frameWidth = w / count;
+    *frames = static_cast<SpriteFrameBitmap**>(QF_ALLOC(sizeof(SpriteFrameBitmap*) * std::size_t(count)));
+    for (int i = 0; i < count; ++i) (*frames)[i] = FrameFrom(strip, i * frameWidth, frameWidth, h);
+    return count;
+}
+
+std::uint8_t* Sprite_DecodeImage(const std::uint8_t* data, std::uint32_t size, int* width, int* height,
+                                 int* imageCount) {
+    if (!data || size < 4) return nullptr;
+    switch (Image_KindOf(data, size)) {
+        case ImageKind::kJPEG:
+            return Image_DecodeJPEG(data, size, width, height);
+        case ImageKind::kGIF:
+            return Image_DecodeGIF(data, size, width, height, false, false);
+        case ImageKind::kPNG:
+            return Image_DecodePNGOwned(data, size, width, height, false);
+        case ImageKind::kDDS:
+            // The device samples no block-compressed format: the top level is decoded instead and
+            // always gives one frame.
+            *imageCount = 1;
+            return Image_DecodeDDS(data, size, width, height);
+        default:
+            // Texture blobs (0x5CA1AB13) have no decoder in this runner; like any other signature
+            // they give no sprite.
+            return nullptr;
+    }
+}
+
+std::uint8_t* Sprite_DataAddressBytes(const char* source, std::size_t* size) {
+    // The base64 text after the first comma, whatever the media type before it says.
+    *size = 0;
+    const char* comma = source ? std::strchr(source, ',') : nullptr;
+    if (!comma) return nullptr;
+    const int n = Base64_DecodedSize(comma + 1);
+    if (n <= 0) return nullptr;
+    auto* bytes = static_cast<std::uint8_t*>(QF_ALLOC(std::size_t(n)));
+    Base64_Decode(comma + 1, n, bytes, false);
+    *size = std::size_t(n);
+    return bytes;
+}
+
+CBitmap32* Sprite_ConvertStrip(const std::uint32_t* pixels, int width, int height, bool removeBackground, bool smooth) {
+    return pixels && width > 0 && height > 0 ? ConvertStrip(pixels, width, height, removeBackground, smooth) : nullptr;
+}
+
 // ---- Finishing steps
 
 void CSprite::BuildFrameTextures() {
@@ -190,15 +239,11 @@ bool CSprite::LoadFromPixels(const std::uint32_t* pixels, int w, int h, int imag
     transparent = removeBackground;
     smooth = smoothEdges;
     if (!strip) return true;
-    // 2. Equal frames; more frames than columns would make frames of no width.
-    const int count = std::min(std::max(imageCount, 1), w);
-    const int frameWidth = w / count;
-    frameCount = count;
-    width = frameWidth, height = h;
-    frameBitmaps = static_cast<SpriteFrameBitmap**>(QF_ALLOC(sizeof(SpriteFrameBitmap*) * std::size_t(count)));
-    frameBitmapCount = count;
-    for (int i = 0; i < count; ++i) frameBitmaps[i] = FrameFrom(*strip, i * frameWidth, frameWidth, h);
+    // 2. Equal frames.
+    frameBitmapCount = Sprite_CutStrip(*strip, imageCount, &frameBitmaps);
     delete strip;
+    frameCount = frameBitmapCount;
+    width = frameBitmaps[0]->width, height = h;
     // 3. The finishing steps.
     bboxMode = kBBoxAutomatic;
     preload = true;
@@ -213,30 +258,8 @@ bool CSprite::LoadFromPixels(const std::uint32_t* pixels, int w, int h, int imag
 
 bool CSprite::LoadFromMemory(const std::uint8_t* data, std::uint32_t size, int imageCount, int collision,
                              bool removeBackground, bool smoothEdges, int xOrigin, int yOrigin) {
-    if (!data || size < 4) return false;
     int w = 0, h = 0;
-    std::uint8_t* pixels = nullptr;
-    switch (Image_KindOf(data, size)) {
-        case ImageKind::kJPEG:
-            pixels = Image_DecodeJPEG(data, size, &w, &h);
-            break;
-        case ImageKind::kGIF:
-            pixels = Image_DecodeGIF(data, size, &w, &h, false, false);
-            break;
-        case ImageKind::kPNG:
-            pixels = Image_DecodePNGOwned(data, size, &w, &h, false);
-            break;
-        case ImageKind::kDDS:
-            // The device samples no block-compressed format: the top level is decoded instead and
-            // always gives one frame.
-            pixels = Image_DecodeDDS(data, size, &w, &h);
-            imageCount = 1;
-            break;
-        default:
-            // Texture blobs (0x5CA1AB13) have no decoder in this runner; like any other signature
-            // they give no sprite.
-            return false;
-    }
+    std::uint8_t* pixels = Sprite_DecodeImage(data, size, &w, &h, &imageCount);
     if (!pixels) return false;
     const bool loaded = LoadFromPixels(reinterpret_cast<const std::uint32_t*>(pixels), w, h, imageCount, collision,
                                        removeBackground, smoothEdges, xOrigin, yOrigin);
@@ -252,14 +275,8 @@ bool CSprite::LoadFromFile(const char* source, int imageCount, int collision, bo
     std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
     if (SourceStartsWith(source, "data:")) {
-        // 1. A data address: the base64 text after the first comma, whatever the media type says.
-        const char* comma = std::strchr(source, ',');
-        if (!comma) return false;
-        const int n = Base64_DecodedSize(comma + 1);
-        if (n <= 0) return false;
-        bytes = static_cast<std::uint8_t*>(QF_ALLOC(std::size_t(n)));
-        Base64_Decode(comma + 1, n, bytes, false);
-        size = std::size_t(n);
+        // 1. A data address.
+        bytes = Sprite_DataAddressBytes(source, &size);
     } else if (LoadSave_SaveFileExists(source)) {
         // 2. A file: the save area first, then the bundle.
         bytes = static_cast<std::uint8_t*>(LoadSave_ReadSaveFile(source, &size));

@@ -4,10 +4,13 @@
 // from another sprite, and the convex hull of a frame's opaque pixels.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+class CBitmap32;
 class CSprite;
+struct TexturePageEntry;
 struct SpriteFrameBitmap;
 struct SpriteLoadRequest;
 
@@ -33,6 +36,24 @@ bool Sprite_OnAsyncLoaded(int index, SpriteLoadRequest* request);
 // when there is no picture.
 SpriteFrameBitmap* Sprite_ConvertPicture(const std::uint32_t* pixels, int width, int height, bool removeBackground,
                                          bool smooth);
+
+// ---- The readers of image bytes, shared by the loaders (and their fuzz target).
+// The pixels of a PNG, JPEG, GIF or DXT5 DDS blob told by its first bytes (freed with
+// Image_FreePixels), or null; a DDS sets the image count to 1.
+std::uint8_t* Sprite_DecodeImage(const std::uint8_t* data, std::uint32_t size, int* width, int* height,
+                                 int* imageCount);
+// The bytes of a "data:" address (the base64 text after its first comma; QF_FREE), or null.
+std::uint8_t* Sprite_DataAddressBytes(const char* source, std::size_t* size);
+// The strip in 32 bits as the frames take it, or null (with the console line) when it has no image.
+CBitmap32* Sprite_ConvertStrip(const std::uint32_t* pixels, int width, int height, bool removeBackground, bool smooth);
+// Equal frames of the strip (at least one, at most one per column; the columns left over at the
+// right are dropped) in a new list (QF_FREE, each frame deleted); answers their number.
+int Sprite_CutStrip(const CBitmap32& strip, int imageCount, SpriteFrameBitmap*** frames);
+// Each of the frames (at least one, at most one per column) cropped to its opaque area: the page
+// entries (texture -1) and the union of the crops in frame coordinates (left, right, top, bottom);
+// answers the number of frames.
+int Sprite_CropFrames(const std::uint32_t* pixels, int width, int height, int frames, TexturePageEntry* entries,
+                      float bounds[4]);
 
 // sprite_assign: the destination becomes a copy of the source; false when either is missing.
 bool Sprite_Assign(int destination, int source);

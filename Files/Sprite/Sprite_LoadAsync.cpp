@@ -128,34 +128,11 @@ void OnDecoded(std::uint8_t* pixels, int width, int height, void* user) {
         frames = std::min(std::max(int(r->imageCount), 1), width);
         prefetch = r->prefetch != 0;
     }
-    // 2. Each frame cropped to its opaque area; the bounds are their union in frame coordinates.
-    const int c = width / frames;
-    const auto* px = reinterpret_cast<const std::uint32_t*>(pixels);
+    // 2. Each frame cropped to its opaque area.
     auto* entries = static_cast<TexturePageEntry*>(
         MemoryManager_Alloc(sizeof(TexturePageEntry) * std::size_t(frames), __FILE__, __LINE__, true));
-    float left = 0, right = 0, top = 0, bottom = 0;
-    bool any = false;
-    for (int i = 0; i < frames; ++i) {
-        int a[4];
-        TexturePageEntry& e = entries[i];
-        e.frameWidth = std::int16_t(c), e.frameHeight = std::int16_t(height), e.texture = -1;
-        if (!OpaqueArea(px, width, i * c, c, height, a)) {
-            // A frame with nothing opaque shows one transparent pixel of its own corner.
-            e.x = std::int16_t(i * c), e.y = 0, e.pageWidth = e.drawnWidth = 1, e.pageHeight = e.drawnHeight = 1;
-            e.xOffset = e.yOffset = 0;
-            continue;
-        }
-        e.x = std::int16_t(a[0]), e.y = std::int16_t(a[1]);
-        e.pageWidth = e.drawnWidth = std::int16_t(a[2] - a[0] + 1);
-        e.pageHeight = e.drawnHeight = std::int16_t(a[3] - a[1] + 1);
-        e.xOffset = std::int16_t(a[0] - i * c), e.yOffset = std::int16_t(a[1]);
-        const float l = float(a[0] - i * c), r = float(a[2] - i * c), t = float(a[1]), b = float(a[3]);
-        if (!any || l < left) left = l;
-        if (!any || r > right) right = r;
-        if (!any || t < top) top = t;
-        if (!any || b > bottom) bottom = b;
-        any = true;
-    }
+    float bounds[4];
+    Sprite_CropFrames(reinterpret_cast<const std::uint32_t*>(pixels), width, height, frames, entries, bounds);
     if (!prefetch) {
         Image_FreePixels(pixels);
         pixels = nullptr;
@@ -171,7 +148,7 @@ void OnDecoded(std::uint8_t* pixels, int width, int height, void* user) {
     if (r->frameData) MemoryManager_Free(r->frameData);
     r->frameData = reinterpret_cast<std::uint8_t*>(entries);
     r->imageCount = frames;
-    r->bounds[0] = left, r->bounds[1] = right, r->bounds[2] = top, r->bounds[3] = bottom;
+    for (int i = 0; i < 4; ++i) r->bounds[i] = bounds[i];
     if (r->pixels) Image_FreePixels(r->pixels);
     r->pixels = pixels;
     r->imageWidth = width, r->imageHeight = height;
@@ -238,6 +215,37 @@ SpriteLoadRequest* QueueRequest(const char* source, int index, int imageCount, i
 }
 
 } // namespace
+
+int Sprite_CropFrames(const std::uint32_t* px, int width, int height, int frames, TexturePageEntry* entries,
+                      float bounds[4]) {
+    frames = std::min(std::max(frames, 1), std::max(width, 1));
+    const int c = width / frames;
+    float left = 0, right = 0, top = 0, bottom = 0;
+    bool any = false;
+    for (int i = 0; i < frames; ++i) {
+        int a[4];
+        TexturePageEntry& e = entries[i];
+        e.frameWidth = std::int16_t(c), e.frameHeight = std::int16_t(height), e.texture = -1;
+        if (!OpaqueArea(px, width, i * c, c, height, a)) {
+            // A frame with nothing opaque shows one transparent pixel of its own corner.
+            e.x = std::int16_t(i * c), e.y = 0, e.pageWidth = e.drawnWidth = 1, e.pageHeight = e.drawnHeight = 1;
+            e.xOffset = e.yOffset = 0;
+            continue;
+        }
+        e.x = std::int16_t(a[0]), e.y = std::int16_t(a[1]);
+        e.pageWidth = e.drawnWidth = std::int16_t(a[2] - a[0] + 1);
+        e.pageHeight = e.drawnHeight = std::int16_t(a[3] - a[1] + 1);
+        e.xOffset = std::int16_t(a[0] - i * c), e.yOffset = std::int16_t(a[1]);
+        const float l = float(a[0] - i * c), r = float(a[2] - i * c), t = float(a[1]), b = float(a[3]);
+        if (!any || l < left) left = l;
+        if (!any || r > right) right = r;
+        if (!any || t < top) top = t;
+        if (!any || b > bottom) bottom = b;
+        any = true;
+    }
+    bounds[0] = left, bounds[1] = right, bounds[2] = top, bounds[3] = bottom;
+    return frames;
+}
 
 void Sprite_InstallLoadHooks() {
     g_SpriteLoadHooks.spriteExists = Sprite_Exists;
