@@ -30,48 +30,63 @@ configure_and_build() { # dir, extra cmake arguments...
 }
 
 status=0
+failed=() # what failed, repeated at the very end so that the last lines of a long log say it
+fail() { failed+=("$1"); status=1; }
 # No lower layer includes a header of a layer above it.
-bash scripts/check-layers.sh || status=1
+bash scripts/check-layers.sh || fail "layer check"
 # Step comments name their steps; long files open with an index of their sections.
-bash scripts/check-comments.sh || status=1
+bash scripts/check-comments.sh || fail "comment check"
 # The sanitizer build uses clang, which also builds the libFuzzer target of the data-file readers.
 asan_compiler=()
 if command -v clang++ >/dev/null 2>&1; then
   asan_compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 fi
 if configure_and_build build/asan -DQF_SANITIZE=ON -DQF_BENCH=OFF "${asan_compiler[@]}"; then
-  (cd build/asan && ctest -j"$jobs" --output-on-failure --timeout 900) || status=1
+  (cd build/asan && ctest -j"$jobs" --output-on-failure --timeout 900) || {
+    fail "sanitizer tests: $(ls build/asan/Testing/Temporary/LastTestsFailed*.log >/dev/null 2>&1 &&
+      cut -d: -f2 build/asan/Testing/Temporary/LastTestsFailed*.log | tr '\n' ' ')"; }
   # Short fuzzing runs from the kept inputs, side by side: one per core, at most four (each may
   # take up to libFuzzer's 2 GB memory limit); a crash input is left in build/asan as
   # fuzz_*-crash-*.
   fuzz_parallel=$(( jobs < 4 ? jobs : 4 ))
   fuzz_pids=()
+  fuzz_names=()
   for target in build/asan/tests/fuzz_*; do
     name=$(basename "$target"); name=${name#fuzz_}
     [ -x "$target" ] && [ -f "$target" ] || continue
     fuzz_run "$target" "tests/fuzz/$name" &
     fuzz_pids+=("$!")
+    fuzz_names+=("$name")
     if [ "${#fuzz_pids[@]}" -ge "$fuzz_parallel" ]; then
-      wait "${fuzz_pids[0]}" || status=1
+      wait "${fuzz_pids[0]}" || fail "fuzzing ${fuzz_names[0]}"
       fuzz_pids=("${fuzz_pids[@]:1}")
+      fuzz_names=("${fuzz_names[@]:1}")
     fi
   done
-  for pid in "${fuzz_pids[@]}"; do wait "$pid" || status=1; done
+  for i in "${!fuzz_pids[@]}"; do wait "${fuzz_pids[$i]}" || fail "fuzzing ${fuzz_names[$i]}"; done
 else
-  echo "sanitizer build failed"; status=1
+  echo "sanitizer build failed"; fail "sanitizer build"
 fi
 if configure_and_build build/test -DQF_BENCH=ON; then
   # The least bodies in the library against least-bodies.txt.
-  bash scripts/check-least.sh build/test/libquillfen.a || status=1
-  (cd build/test && ctest -j"$jobs" --output-on-failure --timeout 900) || status=1
+  bash scripts/check-least.sh build/test/libquillfen.a || fail "least-body check"
+  (cd build/test && ctest -j"$jobs" --output-on-failure --timeout 900) || {
+    fail "tests: $(ls build/test/Testing/Temporary/LastTestsFailed*.log >/dev/null 2>&1 &&
+      cut -d: -f2 build/test/Testing/Temporary/LastTestsFailed*.log | tr '\n' ' ')"; }
   # Smoke run of the benchmark programs, so that none rots: every benchmark once, with a tiny
   # minimum time and the fixed-size workloads shrunk (QF_BENCH_SMOKE); the figures are not kept.
   for bench in build/test/bench/bench_*; do
     [ -x "$bench" ] || continue
     QF_BENCH_SMOKE=1 timeout 300 "$bench" --benchmark_min_time=0.001 > "$bench.smoke.log" 2>&1 || {
-      tail -n 20 "$bench.smoke.log"; echo "benchmark $(basename "$bench") failed"; status=1; }
+      tail -n 20 "$bench.smoke.log"; echo "benchmark $(basename "$bench") failed"; fail "benchmark $(basename "$bench")"; }
   done
 else
-  echo "test build failed"; status=1
+  echo "test build failed"; fail "test build"
+fi
+if [ "$status" -ne 0 ]; then
+  echo "== the test command failed in: =="
+  printf '  %s\n' "${failed[@]}"
+else
+  echo "== every step of the test command passed =="
 fi
 exit $status

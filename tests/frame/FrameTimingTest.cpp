@@ -111,19 +111,21 @@ TEST_F(FrameLoopFixture, OneHundredTwentyFramesTakeTheirBudget) {
     for (int i = 0; i < 120; ++i) EXPECT_EQ(Run_Frame(), speed);
     const double seconds = static_cast<double>(Platform_TimeMicros() - t0) / 1e6;
     const double expected = 120.0 / speed;
+    // Only the lower bound is read from the wall clock: late wake-ups on a machine busy with
+    // other test programs have no upper limit. Stacked sleep and presentation waits are pinned on
+    // the fake clock (the pacing tests of the graphics area).
     EXPECT_GT(seconds, expected * 0.9);
-    // A bound on the wall clock only catches waits that multiply: on a machine busy with other
-    // test programs late wake-ups alone reach twice the budget. Stacked sleep and presentation
-    // waits are pinned on the fake clock (the pacing tests of the graphics area).
-    EXPECT_LT(seconds, expected * 4.0);
 }
 
 TEST_F(FrameLoopFixture, SyncModeTwoDoesNotWait) {
+    // At ten frames a second a wait would make the 120 frames last twelve seconds; the bound is
+    // half of that, far above what a loaded machine adds to frames that do not wait.
+    FrameTimer_SetFPS(&g_MainFrameTimer, 10);
     g_RunSyncMode = 2;
     g_MainFrameTimer.useTarget = false;
     const std::int64_t t0 = Platform_TimeMicros();
     for (int i = 0; i < 120; ++i) Run_Frame();
-    EXPECT_LT(Platform_TimeMicros() - t0, 120 * 4000); // far below 120 frames at 60 a second
+    EXPECT_LT(Platform_TimeMicros() - t0, 6000000);
 }
 
 TEST_F(FrameLoopFixture, EndOfGameEndsTheFrameAndReturnsSixty) {

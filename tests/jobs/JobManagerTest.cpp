@@ -106,11 +106,13 @@ TEST_F(JobManagerTest, ZeroBudgetRunsOneJobAndNullFunctionsAreRefused) {
     EXPECT_EQ(m.RunMainThreadJobs(0), 0);
     EXPECT_EQ(journal_.order, (std::vector<int>{1}));
     // The main-thread worker never waits for a signal: stepping its empty queue returns at once.
+    // A wait would take the idle wait of ten seconds each time; the bound is far below that and
+    // far above any scheduling delay of a loaded machine.
     m.RunMainThreadJobs(0);
     const auto start = std::chrono::steady_clock::now();
     m.MainThreadWorker()->RunJobs();
     m.MainThreadWorker()->RunJobs();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(m.MainThreadWorker()->GetState(), JobWorker::kIdle);
 }
 

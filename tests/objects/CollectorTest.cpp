@@ -641,14 +641,12 @@ TEST_F(GCTest, AStepOverAHugeArrayEndsPartWayAndTheScanResumes) {
     EXPECT_FALSE(Alive(elements[0])) << "overwritten by the move";
     EXPECT_TRUE(Alive(elements.back()));
 
-    // With the default budget a step over the array returns within a bounded time.
+    // With the default budget a step over the array stops partway: the collection is still
+    // marking when it returns (the wall time of that step is a benchmark's business).
     g_GCSettings.targetFrameTime = 100;
     g_GCSettings.previousLiveCount = -1;
-    const std::int64_t t0 = GC_TimeMicros();
     GC_Collect(0, m_frame, false);
-    const std::int64_t stepTime = GC_TimeMicros() - t0;
     EXPECT_EQ(g_GC.collectionState, 1);
-    EXPECT_LT(stepTime, 20000) << "one step took " << stepTime << " us";
     while (g_GC.collectionState == 1) GC_Collect(0, m_frame, false);
     ++m_frame;
     EXPECT_TRUE(Alive(elements[kLength / 2]));

@@ -184,11 +184,11 @@ TEST_F(RunLoop, ClosingTheWindowEndsTheGameAfterFramesAtTheGameSpeed) {
     EXPECT_EQ(log.find("Game Start\ncollector thread running\nRoom Start\n"), 0u) << log;
     // The close ends the loop after the frame that saw it; the game then ends with its events.
     EXPECT_NE(log.find("Room End\nGame End\nsteps 30\n"), std::string::npos) << log;
-    // 29 frame intervals at 120 frames a second, with a tolerance for a loaded machine.
+    // 29 frame intervals at 120 frames a second at least; a loaded machine can only make them
+    // longer, so the upper side is left to the fake-clock pacing tests.
     double seconds = 0;
     ASSERT_EQ(std::sscanf(log.c_str() + log.find("seconds "), "seconds %lf", &seconds), 1);
     EXPECT_GT(seconds, 29.0 / 120.0 * 0.9);
-    EXPECT_LT(seconds, 29.0 / 120.0 * 3.0);
 }
 
 TEST_F(RunLoop, EndGameEndsTheLoopWithItsExitCode) {
