@@ -17,6 +17,7 @@
 #include "Files/Graphics/TextureTable.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -430,6 +431,35 @@ QF_BUILTIN(F_SpriteSave) {
         g_OutputConsole->Output("[write_png_file] File %s could not be opened for writing\n", name);
 }
 
+QF_BUILTIN(F_SpriteSaveStrip) {
+    const CSprite* s = Sprite_Data(SpriteIndexArg(args, 0, false));
+    const char* name = Arg_GetString(args, 1);
+    if (!s || !name) return;
+    if (s->kind != kSpriteBitmap) {
+        Error_Report("sprite_save_strip: not supported for vector sprites");
+        return;
+    }
+    if (s->frameCount <= 0 || s->width <= 0 || s->height <= 0) return;
+    // The frames side by side over opaque black.
+    const std::size_t stripWidth = std::size_t(s->width) * std::size_t(s->frameCount);
+    std::vector<std::uint32_t> strip(stripWidth * std::size_t(s->height), 0xFF000000u);
+    for (int f = 0; f < s->frameCount; ++f) {
+        const SpriteFrameBitmap* b = f < s->frameBitmapCount ? s->frameBitmaps[f] : nullptr;
+        if (!b) {
+            g_DebugConsole->Output("sprite_save_strip() failed - Missing bitmap data\n");
+            return;
+        }
+        const int w = std::min(b->width, s->width), h = std::min(b->height, s->height);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(strip.data() + std::size_t(y) * stripWidth + std::size_t(f) * s->width,
+                        b->pixels + std::size_t(y) * b->width, std::size_t(w) * 4);
+    }
+    const std::vector<std::uint8_t> png =
+        Surface_EncodePng(reinterpret_cast<const std::uint8_t*>(strip.data()), int(stripWidth), s->height);
+    if (!LoadSave_WriteSaveFile(name, png.data(), png.size()))
+        g_OutputConsole->Output("[write_png_file] File %s could not be opened for writing\n", name);
+}
+
 QF_BUILTIN(F_SpriteSetCacheSize) {
     Result_Number(result, 0);
 }
@@ -472,6 +502,7 @@ void Function_SpriteResource_Register() {
         {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9},
         {"sprite_add_from_surface", F_SpriteAddFromSurface, 8},
         {"sprite_replace", F_SpriteReplace, 7},
+        {"sprite_save_strip", F_SpriteSaveStrip, 2},
         {"sprite_delete", F_SpriteDelete, 1},
         {"sprite_duplicate", F_SpriteDuplicate, 1},
         {"sprite_assign", F_SpriteAssign, 2},

@@ -1,6 +1,7 @@
 // Sprites built out of other pictures: one frame from a surface's pixels, one more frame added
 // from a surface, the frames of another sprite appended, a whole sprite copied over another, the
-// alpha of frames taken from another sprite's brightness; and the frames read back from pages.
+// alpha of frames taken from another sprite's brightness, the frames read back from pages, and
+// the round placeholder picture of a new player.
 // Frames added this way belong to the destination: their textures and entries are made anew.
 #include "Files/Sprite/Sprite_Load.h"
 
@@ -8,7 +9,13 @@
 #include "Files/Sprite/Sprite_Services.h"
 
 #include "Files/Code/Error.h"
+#include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/NativeTexture.h"
 #include "Files/Graphics/TextureTable.h"
+#include "Files/Graphics/VertexBuilder.h"
+#include "Files/Sprite/Draw_Shapes.h"
+#include "Files/Sprite/Surface_Draw.h"
+#include "Files/Sprite/Surface_Table.h"
 #include "Files/Platform/TBitmap.h"
 #include "Platform/MemoryManager.h"
 
@@ -218,4 +225,26 @@ bool Sprite_Assign(int destination, int source) {
     to->CopyFrom(*from);
     Sprite_Revive(destination);
     return true;
+}
+
+int Sprite_MakePlaceholder(int index) {
+    // 1. A 64 x 64 surface as the target.
+    const int surface = Surface_Create(64, 64, -1, kSurfaceRGBA8);
+    if (surface < 0) return -1;
+    if (!Surface_SetTargetStage(0, surface, -1)) {
+        Surface_Free(surface, true);
+        return -1;
+    }
+    // 2. A filled circle in the draw colour; the surface's own corner colour is keyed out.
+    const std::uint32_t word = Draw_GetColour();
+    Draw_EllipseColour(0, 0, 64, 64, word, word, false);
+    VertexBuilder_Flush();
+    std::vector<std::uint32_t> pixels;
+    CSprite* sprite = Sprite_Data(index);
+    if (sprite && GR_Surface_Screenshot_Part(surface, 0, 0, 64, 64, pixels))
+        sprite->LoadFromBitmap(pixels.data(), 64, 64, kCollisionPrecise, true, true, false, 0, 0);
+    // 3. The target and the surface go again.
+    Surface_ResetTarget();
+    Surface_Free(surface, true);
+    return index;
 }

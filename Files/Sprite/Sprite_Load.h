@@ -37,6 +37,11 @@ bool Sprite_OnAsyncLoaded(int index, SpriteLoadRequest* request);
 SpriteFrameBitmap* Sprite_ConvertPicture(const std::uint32_t* pixels, int width, int height, bool removeBackground,
                                          bool smooth);
 
+// The placeholder picture of a new player: a circle of radius 32 in the draw colour, smoothed, on
+// a transparent ground, loaded into the slot's sprite; the index, or -1 when no surface could be
+// drawn into (an empty slot is left alone).
+int Sprite_MakePlaceholder(int index);
+
 // ---- The readers of image bytes, shared by the loaders (and their fuzz target).
 // The pixels of a PNG, JPEG, GIF or DXT5 DDS blob told by its first bytes (freed with
 // Image_FreePixels), or null; a DDS sets the image count to 1.

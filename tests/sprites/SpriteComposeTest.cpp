@@ -4,8 +4,10 @@
 #include "SpriteFixture.h"
 
 #include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics_API/ImageCodecs.h"
 #include "Files/Sprite/Draw_Shapes.h"
 #include "Files/Sprite/Draw_Shared.h"
+#include "Files/Sprite/Draw_State.h"
 #include "Files/Sprite/Surface_Table.h"
 
 using sprite_tests::IndexOf;
@@ -217,6 +219,48 @@ TEST_F(SpriteComposeTest, FlushAndPrefetchMoveFrameTexturesOutOfAndIntoVideoMemo
     list.Release();
     EXPECT_EQ(Call("sprite_flush_multi", {Num(b)}).AsReal(), -1);
     EXPECT_EQ(console.Count("sprite_flush_multi: parameter should be array of sprite indices"), 1);
+}
+
+TEST_F(SpriteComposeTest, SavingAStripWritesTheFramesSideBySide) {
+    const int id = AddStrip("two.png", 3, 2, {kRed, kBlue});
+    Call("sprite_save_strip", {Num(id), Str("out/strip.png")});
+    std::ifstream in(save / "out/strip.png", std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int w = 0, h = 0;
+    std::uint8_t* px = Image_DecodePNGOwned(reinterpret_cast<const std::uint8_t*>(file.data()),
+                                            std::uint32_t(file.size()), &w, &h, false);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(w, 6);
+    EXPECT_EQ(h, 2);
+    const auto* words = reinterpret_cast<const std::uint32_t*>(px);
+    EXPECT_EQ(words[0], kRed);
+    EXPECT_EQ(words[5], kBlue);
+    EXPECT_EQ(words[6 + 3], kBlue);
+    Image_FreePixels(px);
+    // A sprite whose frames have no pixels of their own writes nothing.
+    const int bare = Sprite_New(nullptr);
+    Sprite_Data(bare)->frameCount = 1;
+    Call("sprite_save_strip", {Num(bare), Str("bare.png")});
+    EXPECT_EQ(console.Count("sprite_save_strip() failed - Missing bitmap data"), 1);
+    EXPECT_FALSE(save.Exists("bare.png"));
+}
+
+TEST_F(SpriteComposeTest, APlaceholderIsASmoothCircleInTheDrawColour) {
+    Draw_InitCircleTable();
+    Draw_SetColour(0x00FF00);
+    const int id = Sprite_New(nullptr);
+    EXPECT_EQ(Sprite_MakePlaceholder(id), id);
+    Draw_SetColour(0xFFFFFF);
+    const CSprite* s = Sprite_Data(id);
+    EXPECT_EQ(s->width, 64);
+    EXPECT_TRUE(s->masksGenerated);
+    EXPECT_EQ(s->frameBitmaps[0]->pixels[32 * 64 + 32], kGreen);
+    EXPECT_EQ(s->frameBitmaps[0]->pixels[0] >> 24, 0u) << "the corner is keyed out";
+    EXPECT_EQ(Surface_GetCurrentTarget(), -1) << "the target is given back";
+    // An empty slot is left alone.
+    Sprite_Delete(id);
+    EXPECT_EQ(Sprite_MakePlaceholder(id), id);
+    EXPECT_FALSE(Sprite_Exists(id));
 }
 
 // ---- The convex hull.
