@@ -79,6 +79,12 @@ bool OpaqueArea(const std::uint32_t* px, int stride, int x0, int w, int h, int o
 
 void OnDecoded(std::uint8_t* pixels, int width, int height, void* user);
 
+// What a decode job owns: the id of its request and the bytes it decodes.
+struct DecodeJob {
+    int requestId;
+    std::uint8_t* bytes;
+};
+
 // The decoder of the encoded bytes, started with the lock held.
 void StartDecode(SpriteLoadRequest* r) {
     struct Decoder {
@@ -95,7 +101,13 @@ void StartDecode(SpriteLoadRequest* r) {
     const ImageKind kind = Image_KindOf(r->downloaded, std::uint32_t(r->downloadedLength));
     for (const Decoder& d : kDecoders) {
         if (d.kind != kind) continue;
-        if (!d.start(r->downloaded, std::uint32_t(r->downloadedLength), OnDecoded, RequestUser(r->id), false, true)) {
+        // The job reads a copy of its own: the request (and its bytes) may be dropped while it runs.
+        auto* job = new DecodeJob{r->id, static_cast<std::uint8_t*>(MemoryManager_Alloc(
+                                             std::uint64_t(r->downloadedLength), __FILE__, __LINE__, false))};
+        std::memcpy(job->bytes, r->downloaded, std::size_t(r->downloadedLength));
+        if (!d.start(job->bytes, std::uint32_t(r->downloadedLength), OnDecoded, job, false, true)) {
+            MemoryManager_Free(job->bytes);
+            delete job;
             g_OutputConsole->Output("%s", d.refusal);
             r->state = kDecodeFailed;
         }
@@ -108,7 +120,10 @@ void StartDecode(SpriteLoadRequest* r) {
 // A job thread: the frames' crops and the opaque bounds, published when the request is still there.
 void OnDecoded(std::uint8_t* pixels, int width, int height, void* user) {
     TextureLoadManager* m = g_TextureLoadManager;
-    const int id = RequestIdOf(user);
+    auto* job = static_cast<DecodeJob*>(user);
+    const int id = job->requestId;
+    MemoryManager_Free(job->bytes);
+    delete job;
     // 1. The request's frame count.
     int frames = 1;
     bool prefetch = false;
