@@ -102,6 +102,10 @@ public:
     // Per-pixel masks for the current box from the kept frame bitmaps (tolerance 0), only for a
     // transparent bitmap sprite of collision kind 1 whose entries, if any, are its own.
     void BuildPreciseMasks();
+    // Masks from run-length streams (the mask blocks of vector sprite records), one per stream, for
+    // collision kind 1: each byte holds a bit value in its top bit and the run length - 1 below it;
+    // the bits fill each mask row after row, spare bits included. Runs past the mask's end are cut.
+    void BuildMasksFromRuns(const std::uint8_t* const* streams, const std::int32_t* lengths, int count);
     // The mask of a frame (any index, wrapped), or null: a sprite without masks is solid.
     const std::uint8_t* GetFrameMask(int frame) const;
     // Whether the unscaled frame point (x, y) is solid in the mask; nine-slice sprites map the

@@ -319,3 +319,39 @@ TEST_F(SpriteComposeTest, TheHullOfNothingIsEmpty) {
 }
 
 } // namespace
+
+namespace {
+
+struct RunsCase {
+    const char* name;
+    std::vector<std::vector<std::uint8_t>> streams;
+    std::vector<std::vector<std::uint8_t>> masks; // 2 rows of 2 bytes (a 10 x 2 box)
+};
+class SpriteRunsTest : public ::testing::TestWithParam<RunsCase> {};
+
+TEST_P(SpriteRunsTest, FillTheMaskRowAfterRow) {
+    CSprite s;
+    s.width = 10, s.height = 2;
+    s.bboxLeft = 0, s.bboxTop = 0, s.bboxRight = 9, s.bboxBottom = 1;
+    std::vector<const std::uint8_t*> streams;
+    std::vector<std::int32_t> lengths;
+    for (const auto& v : GetParam().streams) streams.push_back(v.data()), lengths.push_back(std::int32_t(v.size()));
+    s.BuildMasksFromRuns(streams.data(), lengths.data(), int(streams.size()));
+    ASSERT_EQ(s.generatedMaskCount, int(GetParam().masks.size()));
+    for (std::size_t i = 0; i < GetParam().masks.size(); ++i)
+        EXPECT_EQ(std::vector<std::uint8_t>(s.generatedMasks[i].bits, s.generatedMasks[i].bits + 4),
+                  GetParam().masks[i])
+            << GetParam().name << " mask " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SpriteRunsTest,
+    ::testing::Values(
+        // 3 set, 5 clear, 4 set: the run crosses into the spare bits and the next byte.
+        RunsCase{"across_bytes", {{0x82, 0x04, 0x83}}, {{0xE0, 0xF0, 0x00, 0x00}}},
+        // A run of 128 set bits is cut at the mask's 32.
+        RunsCase{"cut_at_the_end", {{0xFF, 0x85}}, {{0xFF, 0xFF, 0xFF, 0xFF}}},
+        RunsCase{"two_frames", {{0x8F}, {0x0F, 0x81}}, {{0xFF, 0xFF, 0x00, 0x00}, {0x00, 0x00, 0xC0, 0x00}}}),
+    [](const ::testing::TestParamInfo<RunsCase>& i) { return std::string(i.param.name); });
+
+} // namespace
