@@ -89,6 +89,10 @@ public:
     bool ReadBackFrames();
     // The texture a frame draws from (its entry's or its own), or -1.
     int FrameTextureId(int frame) const;
+    // A frame's texture as scripts hold it: the address of its page entry, or its texture id when
+    // the sprite has no entries; -1 for vector sprites and sprites without frames. The frame
+    // wraps (a negative one counts from the end).
+    std::int64_t GetFrameTPE(int frame) const;
 
     // Bounding radius: the largest origin-to-corner distance, rounded up.
     void InitBoundingBox();

@@ -73,6 +73,16 @@ int CSprite::FrameTextureId(int frame) const {
     return frameTextures && frame < frameTextureCount ? frameTextures[frame] : -1;
 }
 
+std::int64_t CSprite::GetFrameTPE(int frame) const {
+    if (kind == kSpriteSwf || kind == kSpriteSvg || frameCount <= 0) return -1;
+    const int f = FrameOf(float(frame));
+    if (pageEntries)
+        return f < pageEntryCount && pageEntries[f]
+                   ? static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(pageEntries[f]))
+                   : -1;
+    return frameTextures && f < frameTextureCount ? frameTextures[f] : -1;
+}
+
 bool CSprite::ReadBackFrames() {
     if (kind != kSpriteBitmap || frameCount <= 0) return false;
     std::vector<SpriteFrameBitmap*> read;

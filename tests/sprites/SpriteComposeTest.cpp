@@ -263,6 +263,19 @@ TEST_F(SpriteComposeTest, APlaceholderIsASmoothCircleInTheDrawColour) {
     EXPECT_FALSE(Sprite_Exists(id));
 }
 
+TEST_F(SpriteComposeTest, AFramesTextureWrapsTheFrameNumber) {
+    const int id = AddStrip("four.png", 2, 2, {kRed, kGreen, kBlue, kWhite});
+    const CSprite* s = Sprite_Data(id);
+    const auto entry = [s](int f) { return std::int64_t(reinterpret_cast<std::intptr_t>(s->pageEntries[f])); };
+    EXPECT_EQ(s->GetFrameTPE(-1), entry(3));
+    EXPECT_EQ(s->GetFrameTPE(9), entry(1));
+    EXPECT_NE(GR_Texture_EntryFromValue(s->GetFrameTPE(0)), nullptr) << "scripts may hold it";
+    Sprite_Data(id)->kind = kSpriteSwf;
+    EXPECT_EQ(s->GetFrameTPE(0), -1);
+    Sprite_Data(id)->kind = kSpriteBitmap;
+    EXPECT_EQ(Sprite_Data(Sprite_New(nullptr))->GetFrameTPE(0), -1);
+}
+
 // ---- The convex hull.
 
 struct HullCase {
