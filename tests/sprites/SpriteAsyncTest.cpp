@@ -131,6 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, SpriteAsyncFailureTest,
     ::testing::Values(FailureCase{"not_found", [](SpriteFixture& f) { return f.Url("/missing.png"); }, -4, 404},
                       FailureCase{"empty_body", [](SpriteFixture& f) { return f.Url("/empty.png"); }, -4, 200},
+                      // Nothing listens on port 1: no answer, so the request keeps its first status.
+                      FailureCase{"unreachable", [](SpriteFixture&) { return std::string("http://127.0.0.1:1/a.png"); },
+                                  -4, 200},
                       FailureCase{"downloaded_text", [](SpriteFixture& f) { return f.Url("/text"); }, -5, 200},
                       FailureCase{"empty_file",
                                   [](SpriteFixture& f) {

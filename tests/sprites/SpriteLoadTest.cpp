@@ -210,7 +210,7 @@ TEST_F(SpriteLoadTest, BadSourcesGiveNoSpriteAndGiveTheSlotBack) {
     SaveFile("keep.png", SolidPng(4, 4, kRed));
     const int keep = IndexOf(Add("keep.png", 1));
     const int before = Sprite_Count();
-    for (const char* bad : {"missing.png", "notes.png", "short.png", "rig.JSON", "data:no-comma",
+    for (const char* bad : {"missing.png", "notes.png", "short.png", "rig.JSON", "data:no-comma", "ftp://x/a.png",
                             "data:image/png;base64,", "data:,aGVsbG8=", "../outside.png"}) {
         EXPECT_EQ(IndexOf(Add(bad, 1)), -1) << bad;
         EXPECT_EQ(Sprite_Count(), before) << bad;
@@ -273,6 +273,15 @@ TEST_F(SpriteLoadTest, DownloadsFillTheirSlotBeforeTheEvent) {
     EXPECT_EQ(byId[ids["/junk.png"]].at("status").number, 0);
     EXPECT_EQ(Sprite_Data(ids["/junk.png"])->frameCount, 0);
     EXPECT_EQ(console.Count("Failed to decode data in Sprite_Add " + Url("/junk.png")), 1);
+}
+
+TEST_F(SpriteLoadTest, AnUnreachableAddressReportsAnEmptyBodyAndLeavesTheSpriteEmpty) {
+    const int id = IndexOf(Add("http://127.0.0.1:1/a.png", 1));
+    ASSERT_GE(id, 0);
+    const std::vector<Result> events = Deliver(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].at("status").number, -1) << "no body";
+    EXPECT_EQ(Sprite_Data(id)->frameCount, 0);
 }
 
 TEST_F(SpriteLoadTest, ReplacingFromAnAddressAnswersZeroAndReplacesOnArrival) {
