@@ -207,16 +207,18 @@ TEST_F(SpriteComposeTest, FlushAndPrefetchMoveFrameTexturesOutOfAndIntoVideoMemo
     Sprite_Data(a)->kind = kSpriteBitmap;
     // The list forms go on past a missing sprite.
     Call("sprite_delete", {Num(a)});
-    RValue list;
-    list.InitUndefined();
-    const double ids[2] = {double(a), double(b)};
-    Array_CreateNumbers(list, 2, ids);
-    EXPECT_EQ(Call("sprite_flush_multi", {list}).AsReal(), 0);
+    const auto list = [a, b] {
+        RValue v;
+        v.InitUndefined();
+        const double ids[2] = {double(a), double(b)};
+        Array_CreateNumbers(v, 2, ids);
+        return v;
+    };
+    EXPECT_EQ(Call("sprite_flush_multi", {list()}).AsReal(), 0);
     EXPECT_EQ(console.Count("sprite_flush_multi: Sprite id " + std::to_string(a) + " not found"), 1);
     EXPECT_EQ(native(b)->device, nullptr);
-    EXPECT_EQ(Call("sprite_prefetch_multi", {list}).AsReal(), 0);
+    EXPECT_EQ(Call("sprite_prefetch_multi", {list()}).AsReal(), 0);
     EXPECT_NE(native(b)->device, nullptr);
-    list.Release();
     EXPECT_EQ(Call("sprite_flush_multi", {Num(b)}).AsReal(), -1);
     EXPECT_EQ(console.Count("sprite_flush_multi: parameter should be array of sprite indices"), 1);
 }
@@ -326,8 +328,9 @@ TEST_F(SpriteComposeTest, TheHullOfNothingIsEmpty) {
     EXPECT_TRUE(SpriteHull_Build(s, -1, 1).empty());
     EXPECT_TRUE(SpriteHull_Build(s, -1, -1).empty());
     // The built-in always answers an array, and refuses a wrong argument count.
-    const RValue hull = Call("sprite_get_convex_hull", {Num(s), Num(2)});
+    RValue hull = Call("sprite_get_convex_hull", {Num(s), Num(2)});
     EXPECT_EQ(Array_Length(hull), 4);
+    hull.Release();
     EXPECT_TRUE(Refused([] { Call("sprite_get_convex_hull", {}); }));
 }
 

@@ -96,7 +96,8 @@ struct SpriteFixture : GraphicsFixture {
         g_OutputConsole = savedOutput, g_DebugConsole = savedDebug;
     }
 
-    // ---- Built-ins by name (the drawing and sprite registrars run once for the program).
+    // ---- Built-ins by name (the drawing and sprite registrars run once for the program); the
+    // arguments are released after the call.
     static RValue Call(const char* name, std::vector<RValue> args) {
         static bool registered = false;
         if (!registered) {
@@ -113,6 +114,7 @@ struct SpriteFixture : GraphicsFixture {
                 RValue result;
                 result.InitUndefined();
                 f(result, nullptr, nullptr, int(args.size()), args.data());
+                for (RValue& a : args) a.Release();
                 return result;
             }
         }
