@@ -189,7 +189,7 @@ void JobWorker::RunJobs() {
         if (m_state.load() != kIdle) {
             m_idleSince = now;
             m_state.store(kIdle);
-        } else if (m_threaded && now - m_idleSince > kIdleEndMicros) {
+        } else if (m_threaded && now - m_idleSince > kIdleEndMicros && !m_manager->KeepsWorkers()) {
             m_state.store(kEnding);
             thread->Signal();
             Mutex_Lock(thread->m_termMutex);
@@ -246,6 +246,13 @@ void JobManager::Init() {
     for (int i = 0; i < m_workerCount; ++i) m_workers.push_back(new JobWorker(this, i, true));
     m_mainWorker = new JobWorker(this, -1, false);
     Mutex_Create(&m_lock, "JobManager");
+}
+
+void JobManager::StartWorkers() {
+    m_keepWorkers.store(true);
+    // An empty job queued on a worker without a thread starts its thread.
+    for (JobWorker* w : m_workers)
+        if (!w->HasThread()) w->PushJob([](void*) {}, nullptr, -1, nullptr, 0);
 }
 
 JobWorker* JobManager::ChooseWorker() {

@@ -98,6 +98,11 @@ public:
     // worker thread; answers the budget left (0 at least).
     std::int64_t RunMainThreadJobs(std::int64_t budgetMicros);
 
+    // Starts every worker's thread now and keeps them from ending when idle, so that queueing a
+    // job never starts a thread on the caller's time (the texture streamer queues from the frame).
+    void StartWorkers();
+    bool KeepsWorkers() const { return m_keepWorkers.load(); }
+
     int WorkerCount() const { return m_workerCount; }
     JobWorker* Worker(int index) const { return m_workers[std::size_t(index)]; }
     JobWorker* MainThreadWorker() const { return m_mainWorker; }
@@ -112,6 +117,7 @@ private:
     JobWorker* ChooseWorker();
 
     std::vector<JobWorker*> m_workers;
+    std::atomic<bool> m_keepWorkers{false};
     int m_workerCount;
     JobWorker* m_mainWorker = nullptr;
     std::atomic<std::int32_t> m_nextToken{0};

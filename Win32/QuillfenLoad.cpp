@@ -10,6 +10,7 @@
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics_Services.h"
+#include "Files/Graphics/EmbeddedImageTable.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Sprite/Draw_State.h"
@@ -57,7 +58,7 @@ void Runner_InitPlatform() {
 }
 
 bool Runner_EarlyInit() {
-    EmbeddedImages_Install();
+    EmbeddedImage_SetTable(EmbeddedImage_BuiltInTable());
     Platform_InitTimer();
     Array_SeedRefToken(static_cast<std::uint32_t>(Host::NowMicros()));
     CRC32_InitTable();

@@ -37,6 +37,20 @@ RValue& qfl_Script_bench_add(CInstance* self, CInstance*, RValue& result, int, R
     return result;
 }
 
+// The same script as the compiled convention now has it: its arguments are also made current for
+// the argument variables (two words saved on entry, given back on exit).
+RValue& qfl_Script_bench_add_current(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
+    StackTraceRecord record;
+    StackTrace_Push(&record, "qfl_Script_bench_add_current", 0);
+    ZDObjectBase* owner = Array_GetCurrentOwner();
+    Array_SetCurrentOwner(reinterpret_cast<ZDObjectBase*>(self));
+    ScriptArgumentsScope arguments(argc, argv);
+    result.InitNumber(argv[0]->val + argv[1]->val);
+    StackTrace_Pop(&record);
+    Array_SetCurrentOwner(owner);
+    return result;
+}
+
 struct World {
     World() {
         Runner_MarkMainThread();
@@ -101,6 +115,23 @@ void call_script(benchmark::State& state) {
     }
 }
 BENCHMARK(call_script);
+
+// call_script with the arguments made current: what the argument variables cost every call.
+void BM_CompiledScriptArgumentsCurrent(benchmark::State& state) {
+    World w;
+    auto* self = reinterpret_cast<CInstance*>(w.self);
+    RValue a, b, result;
+    a.InitNumber(2);
+    b.InitNumber(3);
+    result.InitUndefined();
+    RValue* argv[] = {&a, &b};
+    CompiledScript volatile script = &qfl_Script_bench_add_current;
+    for (auto _ : state) {
+        script(self, self, result, 2, argv);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_CompiledScriptArgumentsCurrent);
 
 // The same script called through a method value bound to a struct (Lua: o:add(2, 3)).
 void call_method(benchmark::State& state) {

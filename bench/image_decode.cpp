@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ctime>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -223,6 +224,13 @@ bool OpenDevice() {
     return opened == 1;
 }
 
+// The main thread's own CPU time: a frame's work without the time other threads held its core.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 void stream_50_pages(benchmark::State& state) {
     if (!OpenDevice()) {
         state.SkipWithError("no graphics device");
@@ -243,15 +251,17 @@ void stream_50_pages(benchmark::State& state) {
         r->pageIndex = i;
         ids.push_back(id);
     }
-    double maxFrame = 0, totalFrames = 0, totalTime = 0;
+    double maxFrame = 0, totalFrames = 0, totalTime = 0, maxCpu = 0;
     for (auto _ : state) {
         for (int id : ids) GR_Texture_Prepare(id, false, false, false, true);
         int frames = 0;
         while (g_TextureLoadManager->PageRequestCount() > 0 && frames < 100000) {
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = ThreadCpuMs();
             TextureLoadManager_Update();
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            maxCpu = std::max(maxCpu, ThreadCpuMs() - cpuStart);
             maxFrame = std::max(maxFrame, ms);
             totalTime += ms;
             ++frames;
@@ -263,6 +273,7 @@ void stream_50_pages(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["max_frame_ms"] = maxFrame;
+    state.counters["max_frame_cpu_ms"] = maxCpu;
     state.counters["mean_frame_ms"] = totalFrames > 0 ? totalTime / totalFrames : 0;
     state.counters["frames"] = totalFrames / double(state.iterations());
     LoadSave_SetFolders(nullptr, nullptr);

@@ -27,7 +27,7 @@ constexpr int kW = 1280, kH = 720;
 // About 100 characters: four lines at the wrap width of 300 pixels.
 const char* const kParagraph = "Read chapter four of the biology book, answer the questions on page 81 and bring the "
                                "lab notes by Friday morning.";
-const char* const kHundred = "Assignment 7: write a two-page essay on the causes of the first world war, due next "
+const char* const kHundred = "Assignment 17: write a two-page essay on the causes of the first world war, due next "
                              "Monday at nine.";
 
 struct Scene {

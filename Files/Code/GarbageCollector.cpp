@@ -308,7 +308,7 @@ void GC_LeaveRememberedSets(ZDObjectBase* object) {
         GC_ForgetObject(object);
     } else {
         for (int g = object->m_generation; g <= GC_HighestRememberedGeneration(object); ++g)
-            if (g >= 0 && g < GC_GENERATION_COUNT) g_GCGenerations[g].Forget(object);
+            if (g >= 0 && g < GC_GENERATION_COUNT) g_GCGenerations[g].RemoveRemembered(object);
         object->m_flags &= ~OBJECT_FLAG_REMEMBERED_CHILD;
     }
 }
@@ -433,7 +433,7 @@ void GC_SetAllocationGeneration(int generation) {
 // ---------------------------------------------------------------------------------------------
 // Generation records
 
-void GCGenerationStats::Forget(ZDObjectBase* object) {
+void GCGenerationStats::RemoveRemembered(ZDObjectBase* object) {
     if (object && rememberedSet) GC_ForgetIn(rememberedSet, object);
 }
 
@@ -449,6 +449,7 @@ void GCGenerationStats::Reset() {
     oldestAge = 0;
     lastCollectionFrame = -1;
     traversalTime = previousTraversalTime = -1;
+    epoch = g_GC.epoch;
 }
 
 void GCGenerationStats::AddRoot(ZDObjectBase* object) {
@@ -548,7 +549,7 @@ void GC_ForgetObject(ZDObjectBase* object) {
     if (!object) return;
     int top = GC_HighestRememberedGeneration(object);
     if (object->m_flags & OBJECT_FLAG_REMEMBERED_PARENT) top = GC_GENERATION_COUNT - 1;
-    for (int g = 0; g <= top && g < GC_GENERATION_COUNT; ++g) g_GCGenerations[g].Forget(object);
+    for (int g = 0; g <= top && g < GC_GENERATION_COUNT; ++g) g_GCGenerations[g].RemoveRemembered(object);
     object->m_flags &= ~(OBJECT_FLAG_REMEMBERED_CHILD | OBJECT_FLAG_REMEMBERED_PARENT);
 }
 
@@ -700,7 +701,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     }
     GCGenerationStats& record = g_GCGenerations[g_GC.collectingGeneration];
     const std::int64_t budget = GC_StepBudget(stepStart);
-    record.ClearRoots();
+    record.ClearCount();
     if (s_gcRoomRunning)
         for (ZDObjectBase* root : s_gcFrameRoots)
             if (root) record.AddRoot(root);

@@ -58,10 +58,14 @@ struct GCGenerationStats {
     std::uint32_t oldestAge = 0;
     std::int64_t traversalTime = -1;
     std::int64_t previousTraversalTime = -1;
+    std::uint32_t epoch = 0; // the collector's epoch when the record was last reset
 
-    void Forget(ZDObjectBase* object);
+    // The per-generation operations: an object leaves the remembered set (null is ignored); the
+    // record starts afresh (an empty remembered set, no slot range, zero counters, the current
+    // epoch); the count of roots gathered for the next collection drops to 0.
+    void RemoveRemembered(ZDObjectBase* object);
     void Reset();
-    void ClearRoots() { rootCount = 0; }
+    void ClearCount() { rootCount = 0; }
     void AddRoot(ZDObjectBase* object);
 };
 extern GCGenerationStats g_GCGenerations[GC_GENERATION_COUNT];

@@ -7,7 +7,7 @@ RValue* s_memberCellFreeHead = nullptr;
 std::uint32_t s_memberCellFreeCount = 0;
 } // namespace
 
-RValue* MemberCell_Alloc() {
+RValue* ValueCell_Alloc() {
     if (RValue* cell = s_memberCellFreeHead) {
         s_memberCellFreeHead = static_cast<RValue*>(cell->ptr);
         --s_memberCellFreeCount;
@@ -39,4 +39,10 @@ void MemberCell_FreeAll() {
 
 std::uint32_t MemberCell_FreeCount() {
     return s_memberCellFreeCount;
+}
+
+std::uint64_t ValueCell_PoolStat() {
+    ValueCellBucket& pool = MemoryManager_ValueCellPool();
+    std::lock_guard<std::mutex> hold(pool.Lock());
+    return (std::uint64_t(s_memberCellFreeCount) + std::uint64_t(pool.FreeCount())) * sizeof(RValue);
 }

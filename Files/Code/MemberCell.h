@@ -7,7 +7,11 @@
 
 #include "Files/Code/RValue.h"
 
-RValue* MemberCell_Alloc();
+// A cell for a new member: from the main-thread cache list when it holds one, else from the shared
+// value-cell pool (a chunk of 1 MiB, 65,535 cells, is added when the pool is empty).
+RValue* ValueCell_Alloc();
+// The bytes of the free cells, cached and pooled (the debugger's memory view).
+std::uint64_t ValueCell_PoolStat();
 void MemberCell_Free(RValue* cell);
 // Puts a chain of cells (linked through `ptr`, head..tail, `count` cells) in front of the free list.
 void MemberCell_SpliceFree(RValue* head, RValue* tail, std::uint32_t count);

@@ -226,7 +226,7 @@ RValue* ZDObjectBase::FindOrAddSlotSlow(std::int32_t slot) {
     if (!m_pMembers) m_pMembers = MemberMap::Create(kObjectMapInitialCapacity);
     RValue* cell = m_pMembers->Find(slot);
     if (cell) return cell;
-    cell = MemberCell_Alloc();
+    cell = ValueCell_Alloc();
     ObjectCell_SetUnsetKind(cell, m_defaultMemberKind);
     m_pMembers->Insert(slot, cell);
     return cell;

@@ -9,6 +9,7 @@
 #include "Files/Graphics/VertexBuilder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -171,6 +172,13 @@ bool CFontQF::LoadFromChunk(const std::uint8_t* entry, unsigned version, const c
     last = int(u32(24));
     scaleX = f32(32);
     scaleY = f32(36);
+    // Every measure of the font is a product with these, turned into whole pixels: a scale that
+    // is not a number, infinite or beyond any picture would make those conversions meaningless.
+    constexpr float kMostScale = 1024.0f;
+    if (!(std::fabs(scaleX) <= kMostScale) || !(std::fabs(scaleY) <= kMostScale) || !std::isfinite(size)) {
+        *problem = "its size or scale is not a usable number";
+        return false;
+    }
     std::uint32_t count;
     int listAt;
     if (current) {

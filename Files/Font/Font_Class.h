@@ -110,7 +110,11 @@ public:
     int GetKernedAdvance(std::int32_t previous, std::uint32_t c);
     int GetLineWidth(const std::uint32_t* text, float spacing);
     float MeasureRun(const std::uint32_t* text, int n, float spacing);
-    int GetLineHeight() const { return int(float(lineHeight) * scaleY); }
+    // A line height stored in the file can be any 32-bit number: the product saturates.
+    int GetLineHeight() const {
+        const double h = double(lineHeight) * double(scaleY);
+        return h >= 2147483647.0 ? 2147483647 : h <= -2147483648.0 ? -2147483647 - 1 : int(h);
+    }
     // The page entry (as an address) when the font has one, else its own texture id.
     std::int64_t GetTextureRef() const;
     // The texture id the glyph rectangles lie on, -1 when none.

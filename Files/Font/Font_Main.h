@@ -31,6 +31,9 @@ void Font_RestoreDataFileFont(int index);
 // The table as an array of pointers (for reference checks of the built-ins).
 void* const* Font_Table();
 
+// The font resource built-ins (font_add and its family, font_delete, font_exists, the getters).
+void Function_FontResource_Register();
+
 // The system fonts folder: a name (or name + ".ttf") among the Linux font folders.
 bool Font_FileExists(const char* name);
 std::uint8_t* Font_LoadFile(const char* name, std::size_t* size);

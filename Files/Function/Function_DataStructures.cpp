@@ -98,8 +98,7 @@ QF_DS_BUILTIN(F_DsSetPrecision) {
 // ---- Maps (every one under "DsMutex")
 
 CDS_Map* MapArg(RValue* args, int index = 0) {
-    const int id = Ds_CheckId(args, index, DS_REF_MAP, false);
-    return id < 0 ? nullptr : g_DsMaps.slots[id];
+    return Ds_Resolve(g_DsMaps, args, index, DS_REF_MAP);
 }
 
 QF_DS_BUILTIN(F_MapCreate) {
@@ -361,8 +360,7 @@ QF_DS_BUILTIN(F_MapRead) {
 // ---- Lists
 
 CDS_List* ListArg(RValue* args, int index = 0) {
-    const int id = Ds_CheckId(args, index, DS_REF_LIST, false);
-    return id < 0 ? nullptr : g_DsLists.slots[id];
+    return Ds_Resolve(g_DsLists, args, index, DS_REF_LIST);
 }
 
 QF_DS_BUILTIN(F_ListCreate) {

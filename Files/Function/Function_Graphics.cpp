@@ -4,6 +4,7 @@
 #include "Files/Function/Function_Graphics.h"
 
 #include "Files/Function/Function_GraphicsBuiltins.h"
+#include "Files/Function/Function_Texture.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 
 namespace {
@@ -208,16 +209,16 @@ void RegisterCirclePrecision() {
     AddRows(kRows);
 }
 
-// Texture and sprite-information queries, texture groups: not built yet.
+// Texture and sprite-information queries.
 void RegisterSpriteUVs() {
-    static const Row kRows[] = {{"sprite_get_uvs", F_GraphicsNotBuilt, 2}};
+    static const Row kRows[] = {{"sprite_get_uvs", F_SpriteGetUVs, 2}};
     AddRows(kRows);
 }
 
 void RegisterSpriteInfo() {
     static const Row kRows[] = {
-        {"sprite_get_texture", F_GraphicsNotBuilt, 2},
-        {"sprite_get_info", F_GraphicsNotBuilt, 1},
+        {"sprite_get_texture", F_SpriteGetTexture, 2},
+        {"sprite_get_info", F_SpriteGetInfo, 1},
         {"sprite_get_convex_hull", F_SpriteGetConvexHull, -1},
     };
     AddRows(kRows);
@@ -225,10 +226,10 @@ void RegisterSpriteInfo() {
 
 void RegisterTextures() {
     static const Row kRows[] = {
-        {"texture_get_width", F_GraphicsNotBuilt, 1},    {"texture_get_height", F_GraphicsNotBuilt, 1},
-        {"texture_preload", F_GraphicsNotBuilt, 1},      {"texture_set_priority", F_GraphicsNotBuilt, 2},
-        {"texture_global_scale", F_GraphicsNotBuilt, 1}, {"texture_get_uvs", F_GraphicsNotBuilt, 1},
-        {"texturegroup_add", F_GraphicsNotBuilt, 3},     {"texturegroup_delete", F_GraphicsNotBuilt, 1},
+        {"texture_get_width", F_TextureGetWidth, 1},       {"texture_get_height", F_TextureGetHeight, 1},
+        {"texture_preload", F_TexturePreload, 1},          {"texture_set_priority", F_TextureSetPriority, 2},
+        {"texture_global_scale", F_TextureGlobalScale, 1}, {"texture_get_uvs", F_TextureGetUVs, 1},
+        {"texturegroup_add", F_TextureGroupAdd, 3},        {"texturegroup_delete", F_TextureGroupDelete, 1},
     };
     AddRows(kRows);
 }

@@ -1,5 +1,6 @@
 // Built-ins of surfaces and the render-target stack, and of drawing, reading, copying and saving
 // surfaces and the screen.
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Console.h"
 #include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
@@ -64,12 +65,20 @@ void SaveSurfacePart(RValue* args, int x, int y, int w, int h, const char* forma
         Error_Report(formatMessage, Surface_FormatName(format), "surface_rgba8unorm");
         return;
     }
-    // Only a file name is a target here; buffers are not written yet.
-    if (args[1].Kind() != VALUE_STRING) return;
+    // The target is a file name, or else a buffer that receives the PNG at its position.
+    const bool toFile = args[1].Kind() == VALUE_STRING;
+    const int buffer =
+        toFile ? -1 : Arg_GetRefIndex(args, 1, REFTYPE_BUFFER, Buffer_SlotCount(), nullptr, false, false);
+    if (!toFile && !Buffer_Get(buffer)) return;
     NativeTexture* n = GR_Texture_GetHandle(Surface_GetTexture(id));
     std::uint8_t* block = n ? GR_D3D_ReadPixels(n, x, y, w, h) : nullptr;
     if (!block) return;
-    SavePng(Arg_GetString(args, 1), block, w, h);
+    if (toFile) {
+        SavePng(Arg_GetString(args, 1), block, w, h);
+    } else {
+        const std::vector<std::uint8_t> png = Surface_EncodePng(block, w, h);
+        Buffer_WriteRaw(buffer, png.data(), int(png.size()));
+    }
     Mem_Free(block);
 }
 

@@ -1,4 +1,12 @@
 // JSON conversions and the four JSON built-ins.
+// Sections:
+//   Call state        the filters and marker flag of the call in progress, filter calls
+//   Writing           values to json-c objects and texts (maps, lists, structs, arrays, markers)
+//   Reading           marker texts back to values, the tokener, values under keys and in lists
+//   Built-ins         json_encode, json_decode, json_stringify, json_parse
+//   Entry points      Json_EncodeValue, the map conversions, Json_ToDsValue
+//   Struct reading    member names resolved to slots per parse, pre-sized member maps, ToValue
+//   Parsing           Json_DecodeRef, Json_ParseText, Json_ParseToMap, registration
 #include "Files/Function/Function_Json.h"
 
 #include "Files/Code/Array.h"
@@ -14,6 +22,7 @@
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Option/Options.h"
+#include "Files/Variable/Variable.h"
 #include "Files/Support/DS_Containers.h"
 #include "Files/Support/DS_Tables.h"
 
@@ -297,6 +306,27 @@ json_object* ParseWhole(const char* text, std::size_t* end, std::string* error) 
 }
 
 int ArrayToNewList(json_object* array);
+int ObjectToNewMap(json_object* object);
+
+// A JSON value under a key or in a list: nested objects and arrays become new marked maps and
+// lists, null undefined, the rest scalars.
+void DsValue(json_object* value, RValue& v) {
+    switch (json_object_get_type(value)) {
+        case json_type_null:
+            break;
+        case json_type_object:
+            v.InitNumber(ObjectToNewMap(value));
+            v.kind |= DS_MARK_MAP;
+            break;
+        case json_type_array:
+            v.InitNumber(ArrayToNewList(value));
+            v.kind |= DS_MARK_LIST;
+            break;
+        default:
+            Json_ToDsValue(value, v);
+            break;
+    }
+}
 
 void FillMap(json_object* object, CDS_Map* map) {
     json_object_object_foreach(object, key, value) {
@@ -304,21 +334,7 @@ void FillMap(json_object* object, CDS_Map* map) {
         k.InitUndefined();
         k.SetString(key);
         v.InitUndefined();
-        switch (json_object_get_type(value)) {
-            case json_type_null:
-                break;
-            case json_type_object:
-                v.InitNumber(Json_ObjectToNewMap(value));
-                v.kind |= DS_MARK_MAP;
-                break;
-            case json_type_array:
-                v.InitNumber(ArrayToNewList(value));
-                v.kind |= DS_MARK_LIST;
-                break;
-            default:
-                Json_ToDsValue(value, v);
-                break;
-        }
+        DsValue(value, v);
         map->Add(k, v);
         k.Release();
         v.kind &= KIND_MASK;
@@ -331,29 +347,21 @@ int ArrayToNewList(json_object* array) {
     auto* list = new CDS_List();
     const std::size_t n = json_object_array_length(array);
     for (std::size_t i = 0; i < n; ++i) {
-        json_object* e = json_object_array_get_idx(array, i);
         RValue v;
         v.InitUndefined();
-        switch (json_object_get_type(e)) {
-            case json_type_null:
-                break;
-            case json_type_array:
-                v.InitNumber(ArrayToNewList(e));
-                v.kind |= DS_MARK_LIST;
-                break;
-            case json_type_object:
-                v.InitNumber(Json_ObjectToNewMap(e));
-                v.kind |= DS_MARK_MAP;
-                break;
-            default:
-                Json_ToDsValue(e, v);
-                break;
-        }
+        DsValue(json_object_array_get_idx(array, i), v);
         list->Add(v);
         v.kind &= KIND_MASK;
         v.Release();
     }
     return DsList_Insert(list);
+}
+
+int ObjectToNewMap(json_object* object) {
+    DsMutex_Guard lock;
+    auto* map = new CDS_Map();
+    FillMap(object, map);
+    return DsMap_Insert(map);
 }
 
 // json_decode's wrapper: {"default": value}.
@@ -363,7 +371,7 @@ int DecodeDefault(json_object* value) {
         json_object_put(wrapper);
         return -1;
     }
-    const int id = Json_ObjectToNewMap(wrapper);
+    const int id = ObjectToNewMap(wrapper);
     json_object_put(wrapper);
     return id;
 }
@@ -398,7 +406,7 @@ void F_JsonDecode(RValue& result, CInstance*, CInstance*, int argc, RValue* args
         const char* text = args[0].GetStringOrEmpty();
         json_object* value = ParseWhole(text, nullptr, nullptr);
         if (value && json_object_get_type(value) == json_type_object) {
-            id = Json_ObjectToNewMap(value);
+            id = ObjectToNewMap(value);
             json_object_put(value);
         } else if (value) {
             id = DecodeDefault(value);
@@ -503,10 +511,7 @@ void Json_MapToText(int mapId, std::string& text) {
 }
 
 int Json_ObjectToNewMap(json_object* object) {
-    DsMutex_Guard lock;
-    auto* map = new CDS_Map();
-    FillMap(object, map);
-    return DsMap_Insert(map);
+    return ObjectToNewMap(object);
 }
 
 void Json_ToDsValue(json_object* value, RValue& out) {
@@ -530,7 +535,48 @@ void Json_ToDsValue(json_object* value, RValue& out) {
     }
 }
 
-void Json_ToValue(RValue& out, const char* key, json_object* value) {
+namespace {
+
+// Member names of one parse resolved to slots once each: a file's records repeat the same few
+// names, and the name table's lookup costs several times this cache's. Names longer than an entry
+// go to the table every time.
+class NameSlots {
+public:
+    std::int32_t Slot(ZDObjectBase* object, const char* name) {
+        std::uint32_t hash = 2166136261u;
+        std::size_t n = 0;
+        for (; name[n] && n <= kLongest; ++n) hash = (hash ^ static_cast<unsigned char>(name[n])) * 16777619u;
+        if (name[n]) return Variable_FindOrAddSlot(object, name);
+        hash |= 1; // 0 marks an empty entry
+        Entry& e = m_entries[(hash >> 8) % kEntries];
+        if (e.hash == hash && std::memcmp(e.name, name, n + 1) == 0) return e.slot;
+        e.hash = hash;
+        e.slot = Variable_FindOrAddSlot(object, name);
+        std::memcpy(e.name, name, n + 1);
+        return e.slot;
+    }
+
+private:
+    static constexpr std::size_t kLongest = 31;
+    static constexpr std::size_t kEntries = 64;
+    struct Entry {
+        std::uint32_t hash;
+        std::int32_t slot;
+        char name[kLongest + 1];
+    };
+    Entry m_entries[kEntries] = {};
+};
+
+// A member map that holds `count` members without growing (a new struct's default map grows
+// once on the way to a record's sixth member).
+void SizeMembers(ZDObjectBase* object, std::size_t count) {
+    if (object->m_pMembers || count == 0) return;
+    std::uint32_t capacity = 8;
+    while (capacity * 6 < count * 10) capacity *= 2;
+    object->m_pMembers = MemberMap::Create(capacity);
+}
+
+void ToValue(RValue& out, const char* key, json_object* value, NameSlots& names) {
     out.Release();
     out.InitUndefined();
     switch (json_object_get_type(value)) {
@@ -553,12 +599,13 @@ void Json_ToValue(RValue& out, const char* key, json_object* value) {
             Struct_InitPlain(&out, nullptr, nullptr, 0);
             ZDObjectBase* object = out.pObject;
             object->m_pClassName = "___struct___";
+            SizeMembers(object, static_cast<std::size_t>(json_object_object_length(value)));
             GC_PushLocalRoot(object);
             json_object_object_foreach(value, memberKey, member) {
                 RValue m;
                 m.InitUndefined();
-                Json_ToValue(m, memberKey, member);
-                object->SetMemberValue(memberKey, &m, 0);
+                ToValue(m, memberKey, member, names);
+                object->SetSlotValue(names.Slot(object, memberKey), &m, 0);
                 m.Release();
             }
             GC_PopLocalRoots(1);
@@ -576,7 +623,7 @@ void Json_ToValue(RValue& out, const char* key, json_object* value) {
                 RValue e;
                 e.InitUndefined();
                 if (keyed) std::snprintf(index, sizeof index, "%d", i);
-                Json_ToValue(e, index, json_object_array_get_idx(value, static_cast<std::size_t>(i)));
+                ToValue(e, index, json_object_array_get_idx(value, static_cast<std::size_t>(i)), names);
                 Array_StoreElement(out, e, nullptr, i);
                 e.Release();
             }
@@ -585,6 +632,13 @@ void Json_ToValue(RValue& out, const char* key, json_object* value) {
         }
     }
     if (HasFilter(s_parseFilter)) CallFilter(s_parseFilter, key, out);
+}
+
+} // namespace
+
+void Json_ToValue(RValue& out, const char* key, json_object* value) {
+    NameSlots names;
+    ToValue(out, key, value, names);
 }
 
 void Json_DecodeRef(RValue& out, const char* text) {
@@ -655,7 +709,8 @@ bool Json_ParseText(RValue& out, const char* text) {
             return false;
         }
     }
-    Json_ToValue(out, "", value);
+    NameSlots names;
+    ToValue(out, "", value, names);
     json_object_put(value);
     return true;
 }
@@ -676,7 +731,7 @@ int Json_ParseToMap(const char* text, int mapId) {
         // Text that is not an object has no members to give: no map is made or changed.
         if (json_object_get_type(value) == json_type_object) {
             if (mapId < 0)
-                result = Json_ObjectToNewMap(value);
+                result = ObjectToNewMap(value);
             else if (CDS_Map* map = g_DsMaps.Get(mapId))
                 FillMap(value, map);
         }

@@ -157,8 +157,9 @@ QF_BUILTIN(F_Median) {
     }
     std::vector<double> values(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i) values[static_cast<std::size_t>(i)] = Arg_GetReal(args, i);
-    // A NaN difference counts as greater, so the order stays strict and weak.
-    std::sort(values.begin(), values.end(), [](double a, double b) { return a - b < 0.0; });
+    // NaN among the values breaks the ordering's transitivity; a merge sort stays inside the
+    // array whatever the comparison answers.
+    std::stable_sort(values.begin(), values.end(), [](double a, double b) { return a - b < 0.0; });
     Result_Number(result, values[static_cast<std::size_t>(argc / 2)]);
 }
 

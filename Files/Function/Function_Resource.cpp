@@ -9,6 +9,8 @@
 //   Rooms          room_exists, room_get_name, room_add/duplicate/assign, views and cameras
 //   Registrar      Resource_Register
 #include "Files/Function/Function_Resource.h"
+#include "Files/Font/Font_Main.h"
+#include "Files/Function/Function_Texture.h"
 
 #include "Files/Background/Background_Chunk.h"
 #include "Files/Code/Array.h"
@@ -21,15 +23,19 @@
 #include "Files/Code/ScriptRef.h"
 #include "Files/Function/Function_Common.h"
 #include "Files/Function/Function_Type.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
+#include "Files/Particle/Particle_Services.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/TimeLine.h"
 #include "Files/Script/Script.h"
+#include "Files/Sequence/Sequence_Services.h"
 #include "Files/Shader/Shader_Records.h"
+#include "Files/Sound/Audio_Services.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Platform/MemoryManager.h"
 
@@ -75,9 +81,20 @@ int Asset_Find(const char* name, int* kind) {
     };
     // The fixed order of the search: the first kind that has the name wins.
     static const Search kOrder[] = {
-        {kAssetObject, &Object_FindByName}, {kAssetSprite, &Sprite_Find},       {kAssetTileset, &Background_Find},
-        {kAssetPath, &Path_FindByName},     {kAssetScript, &Asset_FindScript},  {kAssetScript, &Asset_FindBuiltin},
-        {kAssetRoom, &Room_FindByName},     {kAssetShader, &Shader_FindByName},
+        {kAssetObject, &Object_FindByName},
+        {kAssetSprite, &Sprite_Find},
+        {kAssetSound, &Audio_Find},
+        {kAssetTileset, &Background_Find},
+        {kAssetPath, &Path_FindByName},
+        {kAssetFont, &Font_Find},
+        {kAssetTimeline, &TimeLine_FindByName},
+        {kAssetScript, &Asset_FindScript},
+        {kAssetScript, &Asset_FindBuiltin},
+        {kAssetRoom, &Room_FindByName},
+        {kAssetShader, &Shader_FindByName},
+        {kAssetSequence, &Sequence_FindIndexByName},
+        {kAssetAnimCurve, &AnimCurve_FindByName},
+        {kAssetParticleSystem, &ParticleSystemResource_Find},
     };
     for (const Search& s : kOrder) {
         const int index = s.find(name);
@@ -96,6 +113,16 @@ const char* Asset_GetName(int index, int kind) {
             return Object_Exists(index) ? Object_GetName(index) : nullptr;
         case kAssetSprite:
             return Sprite_Exists(index) ? Sprite_GetName(index) : nullptr;
+        case kAssetSound:
+            return Audio_SoundExists(index) ? Audio_SoundGetName(index) : nullptr;
+        case kAssetFont:
+            return Font_Exists(index) ? Font_GetName(index) : nullptr;
+        case kAssetSequence:
+            return Sequence_Exists(index) ? Sequence_GetName(index) : nullptr;
+        case kAssetAnimCurve:
+            return AnimCurve_Exists(index) ? AnimCurve_GetName(index) : nullptr;
+        case kAssetParticleSystem:
+            return ParticleSystemResource_GetName(index);
         case kAssetRoom:
             return Room_Exists(index) ? Room_GetName(index) : nullptr;
         case kAssetPath:
@@ -220,6 +247,22 @@ QF_BUILTIN(F_AssetGetIds) {
             break;
         case kAssetTileset:
             Background_ListIds(ids);
+            break;
+        case kAssetSound:
+            Audio_SoundList(ids);
+            break;
+        case kAssetFont:
+            for (int k = 0; k < Font_Count(); ++k)
+                if (Font_Exists(k)) ids.push_back(k);
+            break;
+        case kAssetSequence:
+            Sequence_ListIds(ids);
+            break;
+        case kAssetAnimCurve:
+            AnimCurve_ListIds(ids);
+            break;
+        case kAssetParticleSystem:
+            ParticleSystemResource_ListIds(ids);
             break;
         default:
             break;
@@ -555,6 +598,9 @@ void Resource_Register() {
         {"asset_get_ids", &F_AssetGetIds, 1},
     };
     for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);
-    // The sprite resource built-ins belong to the sprite area.
+    // The sprite resource built-ins belong to the sprite area; then the texture and texture-group
+    // run, then the font run.
     Function_SpriteResource_Register();
+    Function_TextureResource_Register();
+    Function_FontResource_Register();
 }

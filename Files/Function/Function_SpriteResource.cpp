@@ -3,6 +3,7 @@
 // settings, alpha from another sprite, playback speed, frames saved as PNG files, and moving the
 // frames' textures into and out of video memory.
 #include "Files/Code/Console.h"
+#include "Files/Code/ObjectKinds.h"
 #include "Files/Function/Function_Common.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Code/Array.h"
@@ -470,6 +471,55 @@ QF_BUILTIN(F_SpriteGetTpe) {
     Result_Number(result, 0);
 }
 
+// ---- Nine-slice settings of sprites.
+
+QF_BUILTIN(F_SpriteNineSliceCreate) {
+    result.Release();
+    result.InitObject(new CNineSliceData());
+}
+
+QF_BUILTIN(F_SpriteGetNineSlice) {
+    Result_Number(result, -1);
+    if (argc != 1) {
+        Error_Report("Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
+        return;
+    }
+    const int index = SpriteIndexArg(args, 0, true);
+    CSprite* s = Sprite_Data(index);
+    if (!s) {
+        g_DebugConsole->Output("Sprite id %d not found\n", index);
+        return;
+    }
+    // A sprite without settings gets new ones, so that what the script changes acts on it.
+    if (!s->nineSlice) s->SetNineSlice(new CNineSliceData());
+    result.Release();
+    result.InitObject(s->nineSlice);
+}
+
+QF_BUILTIN(F_SpriteSetNineSlice) {
+    Result_Number(result, -1);
+    if (argc != 2) {
+        Error_Report("Invalid number of arguments passed to sprite_set_nineslice() - should be 2 arguments");
+        return;
+    }
+    const int index = SpriteIndexArg(args, 0, true);
+    CSprite* s = Sprite_Data(index);
+    if (!s) {
+        g_DebugConsole->Output("Sprite id %d not found\n", index);
+        return;
+    }
+    const RValue& v = args[1];
+    if (v.Kind() != VALUE_OBJECT && Arg_GetReal(args, 1) == -1) {
+        s->SetNineSlice(nullptr);
+        return;
+    }
+    if (v.Kind() == VALUE_OBJECT && v.pObject && v.pObject->ObjectKind() == OBJECT_KIND_NINESLICE) {
+        s->SetNineSlice(static_cast<CNineSliceData*>(v.pObject));
+        return;
+    }
+    g_DebugConsole->Output("Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n");
+}
+
 void Function_SpriteResource_Register() {
     struct Row {
         const char* name;
@@ -515,6 +565,9 @@ void Function_SpriteResource_Register() {
         {"sprite_set_speed", F_SpriteSetSpeed, 3},
         {"sprite_get_speed_type", F_SpriteGetSpeedType, 1},
         {"sprite_get_speed", F_SpriteGetSpeed, 1},
+        {"sprite_get_nineslice", F_SpriteGetNineSlice, 1},
+        {"sprite_set_nineslice", F_SpriteSetNineSlice, 2},
+        {"sprite_nineslice_create", F_SpriteNineSliceCreate, 0},
     };
     for (const Row& r : kRows) Function_Add(r.name, r.function, r.argc, false);
 }

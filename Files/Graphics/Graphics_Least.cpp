@@ -10,11 +10,6 @@
 
 QF_LEAST void Video_Step() {}
 QF_LEAST void GR_PrepareForDialog() {}
-QF_LEAST void EmbeddedImages_Install() {}
-
-QF_LEAST bool EmbeddedImage_TableContains(const void*) {
-    return false;
-}
 // Without cameras applied to the device every view is the plain 2D one.
 QF_LEAST bool GR_ActiveCameraIsPlain2D() {
     return true;

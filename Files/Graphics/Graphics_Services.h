@@ -36,8 +36,6 @@ void GR_PrepareForDialog();
 void GR_D3D_ReleaseAll();
 bool Flip();
 void VertexFormat_FreeAll();
-// The images built into the runner (the fallback texture and the like).
-void EmbeddedImages_Install();
 // Fits the application surface to the room starting.
 void AppSurface_FitRoom();
 // The application surface's scale on the back buffer (1, 1 until the surface exists).

@@ -14,6 +14,7 @@
 
 struct CView;
 class CCamera;
+class IBuffer;
 class CInstance;
 class CRoom;
 
@@ -85,6 +86,12 @@ public:
     // Stores one of the three scripts as the script built-ins do (checked, proxy made for a method).
     void StoreScript(RValue* slot, const RValue& value, const char* builtinName);
     bool IsViewDirty() const { return viewDirty; }
+    // The camera record of a saved game: id, the six matrices, the rectangle, speeds, borders,
+    // angle, target, the three scripts as ids (-1 for a method, which is not saved) and the
+    // plain-2D and view-dirty flags. Loading gives the scripts back as numbers; false when the
+    // buffer ends inside the record.
+    void SaveToBuffer(IBuffer* buffer) const;
+    bool LoadFromBuffer(IBuffer* buffer);
 
 private:
     bool RunScript(const RValue& script);
@@ -113,6 +120,15 @@ public:
     void RoomEnd();
     // Destroys every camera (data reload, tests).
     void Reset();
+    // The camera block of a saved game: the table's capacity and, per slot, whether it holds a
+    // camera and the camera's record. Loading destroys every camera first, then puts each saved
+    // camera at the slot of its saved id; a block that does not hold what it announces is refused
+    // with "Save game format has changed" (the cameras read so far stay) and false.
+    void SaveState(IBuffer* buffer) const;
+    bool LoadState(IBuffer* buffer);
+    // Puts the camera at the slot of its id, growing the table (to twice its capacity, or to the
+    // id + 16 when that is not enough) and destroying a camera already there.
+    void InsertAt(CCamera* camera);
     int Capacity() const { return static_cast<int>(m_table.size()); }
     CInstance* ScriptHost() const { return m_scriptHost; }
 

@@ -4,8 +4,10 @@
 #include "Files/Code/Error.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics_Services.h"
+#include "Files/Graphics/EmbeddedImageTable.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics/RenderTargets.h"
+#include "Files/Graphics/TextureGroup.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
@@ -353,6 +355,7 @@ bool SetupD3DTexture(NativeTexture* t, int mipMode, const std::uint8_t* explicit
         GR_ImageFree(pixels);
     if (!(t->flags & kNtCounted)) {
         t->flags |= kNtCounted;
+        Texture_LogUnpacked(t);
         Texture_RefreshGroup(t);
     }
     return true;
@@ -410,6 +413,7 @@ void GR_D3D_ReleaseTextureObjects(NativeTexture* t) {
     if (!t || !t->device) return;
     if (t->flags & kNtCounted) {
         t->flags &= ~kNtCounted;
+        Texture_LogFlushed(t);
         Texture_RefreshGroup(t);
     }
     GLTexture_Release(t->device);
@@ -442,7 +446,7 @@ bool GR_D3D_FreeTexture(NativeTexture* t) {
     // the memory manager is the texture's own.
     const std::uint8_t* blob = t->sourceBlob;
     const bool inDataFile = g_DataFile.base && blob >= g_DataFile.base && blob < g_DataFile.end();
-    if (blob && !inDataFile && !EmbeddedImage_TableContains(blob) && MemoryManager_IsBlock(blob))
+    if (blob && !inDataFile && !EmbeddedImage_Contains(blob) && MemoryManager_IsBlock(blob))
         MemoryManager_Free(const_cast<std::uint8_t*>(blob));
     if (t->cpuAlloc) MemoryManager_Free(t->cpuAlloc);
     for (NativeTexture** p = &s_textures; *p; p = &(*p)->next)

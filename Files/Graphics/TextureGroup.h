@@ -43,6 +43,13 @@ bool TextureGroup_Delete(int index);
 // Empties the table (end of a game).
 void TextureGroup_FreeAll();
 
+// The texture debug level of texture_debug_messages: 0 logs nothing, 1 logs textures of a group
+// as they are set up in or released from video memory, 2 or more also textures of no group.
+extern int g_TextureDebugLevel;
+struct NativeTexture;
+void Texture_LogUnpacked(const NativeTexture* texture);
+void Texture_LogFlushed(const NativeTexture* texture);
+
 // What deleting an added group does to the sprites, fonts and tilesets it lists: each index gets
 // back what the data file defined for it, or is deleted when it was made at run time. The drawing
 // area installs these; a null hook leaves the asset as it is.

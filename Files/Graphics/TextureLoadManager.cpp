@@ -64,8 +64,9 @@ enum : int {
 
 std::atomic<std::int32_t> s_spriteRequestIds{0};
 
-// The main thread's time for page steps in one frame.
-constexpr std::int64_t kFrameShareMicros = 1000;
+// The main thread's time for page steps in one frame: a step that makes a texture can cost as
+// much again, so the share keeps the whole well below 2 ms.
+constexpr std::int64_t kFrameShareMicros = 500;
 
 // Counters hand out ids from 0 and start again at 0 instead of turning negative.
 int NextId(std::int32_t& counter) {
@@ -180,6 +181,15 @@ void TextureLoadManager_Update() {
 void TextureLoadManager::Init() {
     if (!m_initialised && !m_mutex.section) Mutex_Create(&m_mutex, "TextureLoadMutex");
     m_initialised = 1;
+    StartJobWorkers();
+}
+
+void TextureLoadManager::StartJobWorkers() {
+    // Page reads and decodes are queued from the frame: the job threads are started now, at
+    // start-up, and kept, so that no frame pays for starting one.
+    if (m_workersStarted || !g_JobManager) return;
+    g_JobManager->StartWorkers();
+    m_workersStarted = 1;
 }
 
 int TextureLoadManager::NextPageRequestId() {
@@ -306,6 +316,7 @@ bool TextureLoadManager::ProcessPageRequest(TexturePageRequest* r, bool asynchro
                 r->record = GR_Texture_GetRecord(r->textureId);
                 r->state = r->record ? kPageFind : kPageNoRecord;
                 if (asynchronous) {
+                    StartJobWorkers();
                     Lock();
                     m_pages.push_back(r);
                     Unlock();

@@ -140,6 +140,9 @@ public:
 
 private:
     void PostSpriteEvent(SpriteLoadRequest* request, int status);
+    // Starts the job manager's threads once (when it exists).
+    void StartJobWorkers();
+    std::uint8_t m_workersStarted = 0;
     std::vector<TexturePageRequest*> m_pages;
     std::vector<SpriteLoadRequest*> m_sprites;
     std::vector<TextureGroupRequest*> m_groups;

@@ -7,6 +7,8 @@
 #include "Files/Graphics/TextureGroup.h"
 #include "Files/Graphics/TextureLoadManager.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
 
 #include <algorithm>
 #include <set>
@@ -38,6 +40,27 @@ void Record_SetNative(TextureRecord* r, int id, NativeTexture* n, int width, int
 
 bool InRange(int id) {
     return id >= 0 && id < int(s_records.size()) && s_records[id] && s_records[id]->inUse;
+}
+
+// The texture of the placeholder sprite's first frame: its first page entry's texture, else its
+// first frame texture; -1 when there is no placeholder or it has neither.
+int PlaceholderTexture() {
+    const TextureLoadManager* m = g_TextureLoadManager;
+    if (!m || m->placeholderSprite < 0) return -1;
+    const CSprite* s = Sprite_Data(m->placeholderSprite);
+    if (!s) return -1;
+    if (s->pageEntries && s->pageEntryCount > 0 && s->pageEntries[0]) return std::uint16_t(s->pageEntries[0]->texture);
+    if (s->frameTextures && s->frameTextureCount > 0) return s->frameTextures[0];
+    return -1;
+}
+
+// The record lends the native texture of another whose own one is loaded.
+bool Borrow(TextureRecord* r, int from) {
+    const TextureRecord* f = InRange(from) ? s_records[from] : nullptr;
+    if (!f || !f->native || f->borrowed) return false;
+    r->native = f->native;
+    r->borrowed = 1;
+    return true;
 }
 } // namespace
 
@@ -178,16 +201,16 @@ TextureRecord* GR_Texture_GetForDraw(int id, bool acceptPlaceholder, bool force,
         g_DebugConsole->Output("State error for texture %d\n", id);
         return r;
     }
-    // The embedded "fallbacktexture" stands in while the page loads.
+    // 4. The placeholder sprite named by texturegroup_set_mode stands in while the page loads.
+    const int placeholder = PlaceholderTexture();
+    if (placeholder >= 0 && placeholder != id && GR_Texture_Prepare(placeholder, true, true, false, false) &&
+        Borrow(r, placeholder))
+        return r;
+    // 5. Else the embedded "fallbacktexture".
     const int fallback = EmbeddedImage_FallbackTexture();
-    if (fallback >= 0 && fallback != id && GR_Texture_Prepare(fallback, false, true, false, false)) {
-        TextureRecord* f = s_records[fallback];
-        if (f->native && !f->borrowed) {
-            r->native = f->native;
-            r->borrowed = 1;
-            return r;
-        }
-    }
+    if (fallback >= 0 && fallback != id && GR_Texture_Prepare(fallback, false, true, false, false) &&
+        Borrow(r, fallback))
+        return r;
     return r->borrowed ? r : nullptr;
 }
 

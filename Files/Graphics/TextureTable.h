@@ -63,7 +63,6 @@ void GR_Texture_SetEntryRange(const std::uint8_t* begin, const std::uint8_t* end
 // Services of neighbouring areas (least forms until they are built).
 void TextureGroup_UpdateState(int group);
 void Surface_ReleaseAll();
-bool EmbeddedImage_TableContains(const void* p);
 // The fallback placeholder ("fallbacktexture" of the embedded images): its texture id, or -1.
 int EmbeddedImage_FallbackTexture();
 // The active camera's matrices are the plain 2D kind (tiled items tile over the view's clip).

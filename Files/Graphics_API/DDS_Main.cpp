@@ -1,6 +1,10 @@
-// DDS: the header, the payload after it, and the top level of a "DXT5" image decoded to RGBA8.
+// DDS: the header, the payload after it, and the top level of a "DXT5", BC7 or packed image decoded
+// to RGBA8.
+#include "Files/Code/Console.h"
 #include "Files/Graphics_API/ImageCodecs.h"
 #include "Platform/MemoryManager.h"
+
+#include <zlib.h>
 
 #include <cstring>
 
@@ -24,8 +28,9 @@ void Colour565(unsigned c, int out[3]) {
     out[2] = int((c & 31) * 255 + 15) / 31;
 }
 
-// One 4 x 4 block of 16 bytes: eight bytes of interpolated alpha, then the colour block.
-void DecodeDxt5Block(const std::uint8_t* b, std::uint8_t out[16][4]) {
+} // namespace
+
+void Image_DecodeDXT5Block(const std::uint8_t b[16], std::uint8_t out[16][4]) {
     int alpha[8];
     alpha[0] = b[0];
     alpha[1] = b[1];
@@ -54,8 +59,6 @@ void DecodeDxt5Block(const std::uint8_t* b, std::uint8_t out[16][4]) {
         out[i][3] = std::uint8_t(alpha[(alphaBits >> (3 * i)) & 7]);
     }
 }
-
-} // namespace
 
 bool DDS_ParseHeader(const std::uint8_t* data, std::uint32_t length, int* width, int* height, int* mipCount,
                      int* format, std::uint32_t* reserved1, std::uint32_t* reserved2) {
@@ -101,23 +104,49 @@ void DDS_FreePayload(std::uint8_t* payload) {
 std::uint8_t* Image_DecodeDDS(const std::uint8_t* data, std::uint32_t length, int* width, int* height) {
     *width = *height = -1;
     int w = 0, h = 0, mips = 0, format = 0;
-    if (!DDS_ParseHeader(data, length, &w, &h, &mips, &format, nullptr, nullptr) || format != 5) return nullptr;
-    if (w <= 0 || h <= 0 || w > kImageMaxSide || h > kImageMaxSide) return nullptr;
-    const std::uint64_t blocksX = (std::uint64_t(w) + 3) / 4, blocksY = (std::uint64_t(h) + 3) / 4;
-    // The header may claim more blocks than the payload holds.
-    if (blocksX * blocksY * 16 > length - 128) return nullptr;
-    auto* pixels = static_cast<std::uint8_t*>(Mem_AllocNoThrow(std::uint64_t(w) * std::uint64_t(h) * 4));
-    if (!pixels) return nullptr;
-    const std::uint8_t* block = data + 128;
-    std::uint8_t texels[16][4];
-    for (std::uint64_t by = 0; by < blocksY; ++by)
-        for (std::uint64_t bx = 0; bx < blocksX; ++bx, block += 16) {
-            DecodeDxt5Block(block, texels);
-            for (int i = 0; i < 16; ++i) {
-                const std::uint64_t x = bx * 4 + std::uint64_t(i & 3), y = by * 4 + std::uint64_t(i >> 2);
-                if (x < std::uint64_t(w) && y < std::uint64_t(h)) std::memcpy(pixels + (y * w + x) * 4, texels[i], 4);
-            }
+    std::uint32_t innerFormat = 0, innerLength = 0;
+    if (!DDS_ParseHeader(data, length, &w, &h, &mips, &format, &innerFormat, &innerLength)) {
+        g_DebugConsole->Output("DDS :: not a DDS image this runner reads\n");
+        return nullptr;
+    }
+    if (w <= 0 || h <= 0 || w > kImageMaxSide || h > kImageMaxSide) {
+        g_DebugConsole->Output("DDS :: image size %d x %d refused\n", w, h);
+        return nullptr;
+    }
+    const std::uint64_t need = (std::uint64_t(w) + 3) / 4 * ((std::uint64_t(h) + 3) / 4) * 16;
+    std::uint8_t* pixels = nullptr;
+    switch (format) {
+        case 5:
+        case 16: {
+            // The blocks follow the header (and the "DX10" header of BC7).
+            const std::uint32_t start = format == 16 ? 148 : 128;
+            pixels = Image_DecodeBlocks(data + start, length - start, w, h, format);
+            if (!pixels) g_DebugConsole->Output("DDS :: %u bytes cannot hold %d x %d blocks\n", length - start, w, h);
+            break;
         }
+        case 17: {
+            // The runner's own packed form: the DXT5 or BC7 blocks (first reserved word: 5 or 16)
+            // deflated with zlib; the second reserved word is their inflated length.
+            if ((innerFormat != 5 && innerFormat != 16) || innerLength != need) {
+                g_DebugConsole->Output("DDS :: packed blocks of format %u and length %u do not fit %d x %d\n",
+                                       innerFormat, innerLength, w, h);
+                break;
+            }
+            auto* blocks = static_cast<std::uint8_t*>(Mem_AllocNoThrow(need));
+            if (!blocks) break;
+            uLongf inflated = uLongf(need);
+            if (uncompress(blocks, &inflated, data + 128, uLong(length - 128)) == Z_OK && inflated == need)
+                pixels = Image_DecodeBlocks(blocks, need, w, h, int(innerFormat));
+            else
+                g_DebugConsole->Output("DDS :: the packed blocks do not inflate\n");
+            MemoryManager_Free(blocks);
+            break;
+        }
+        default:
+            g_DebugConsole->Output("DDS :: no decoder for this DXGI format\n");
+            break;
+    }
+    if (!pixels) return nullptr;
     *width = w;
     *height = h;
     return pixels;

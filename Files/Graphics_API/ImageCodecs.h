@@ -56,9 +56,17 @@ bool DDS_ParseHeader(const std::uint8_t* data, std::uint32_t length, int* width,
 // A copy of the payload after the header(s), or null; its length in *payloadLength.
 std::uint8_t* DDS_CopyPayload(const std::uint8_t* data, std::uint32_t length, std::uint32_t* payloadLength);
 void DDS_FreePayload(std::uint8_t* payload);
-// The top level of a "DXT5" file as RGBA8 pixels (the GL device samples no block-compressed
-// format), or null.
+// The top level of a DDS file as RGBA8 pixels (the GL device samples no block-compressed format),
+// or null with a console line: "DXT5" (5), BC7 through "DX10" (16), and the runner's packed form
+// (17): the blocks of format 5 or 16 (first reserved word) deflated with zlib, their inflated
+// length in the second reserved word.
 std::uint8_t* Image_DecodeDDS(const std::uint8_t* data, std::uint32_t length, int* width, int* height);
+// One 4 x 4 block of 16 bytes to texels in row order, RGBA8.
+void Image_DecodeDXT5Block(const std::uint8_t block[16], std::uint8_t out[16][4]);
+void Image_DecodeBC7Block(const std::uint8_t block[16], std::uint8_t out[16][4]);
+// Rows of blocks (format 5 DXT5 or 16 BC7) covering width x height, decoded to RGBA8 pixels;
+// null when the blocks do not cover the size.
+std::uint8_t* Image_DecodeBlocks(const std::uint8_t* blocks, std::uint64_t length, int width, int height, int format);
 
 // Halves an image by 2 x 2 box averages; works in place (target and source the same array).
 void Image_BoxDownscale(int targetWidth, int targetHeight, std::uint8_t* target, int sourceWidth, int sourceHeight,

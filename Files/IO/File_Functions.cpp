@@ -397,18 +397,6 @@ void F_DirectoryCreate(RValue& result, CInstance*, CInstance*, int, RValue* args
     result.InitBool(Host::FS().IsDirectory(path));
 }
 
-bool File_DeleteTree(const std::string& path) {
-    bool ok = true;
-    for (const Host::DirEntry& e : Host::FS().List(path)) {
-        const std::string child = path + "/" + e.name;
-        if (e.attributes & Host::kAttrDirectory)
-            ok = File_DeleteTree(child) && ok;
-        else
-            ok = Host::FS().Remove(child) && ok;
-    }
-    return Host::FS().Remove(path) && ok;
-}
-
 void F_DirectoryDestroy(RValue&, CInstance*, CInstance*, int, RValue* args) {
     char path[2048];
     if (LoadSave_SavePath(path, sizeof path, Arg_GetString(args, 0)) != 0) return;
@@ -564,6 +552,18 @@ void F_EnvironmentGetVariable(RValue& result, CInstance*, CInstance*, int, RValu
     SetText(result, v ? *v : std::string());
 }
 } // namespace
+
+bool File_DeleteTree(const std::string& path) {
+    bool ok = true;
+    for (const Host::DirEntry& e : Host::FS().List(path)) {
+        const std::string child = path + "/" + e.name;
+        if (e.attributes & Host::kAttrDirectory)
+            ok = File_DeleteTree(child) && ok;
+        else
+            ok = Host::FS().Remove(child) && ok;
+    }
+    return Host::FS().Remove(path) && ok;
+}
 
 void Files_ResetHandles() {
     for (TextSlot& s : s_textFiles) {

@@ -18,7 +18,6 @@ QF_LEAST void DInput_CreateSlots() {}
 
 QF_LEAST void Gamepad_Init() {}
 
-QF_LEAST void TempFolder_Delete() {}
 QF_LEAST void LoadSave_ForgetPrefix() {}
 // Files, buffers and high scores: nothing is open or kept.
 QF_LEAST void HighScore_Save() {}

@@ -173,8 +173,10 @@ bool PathList_Match(const PathListEntry* list, const char* path) {
 namespace {
 void LoadSave_Allow(PathListEntry** list, const char* path, bool prefix) {
     if (!path || !*path) return;
-    const std::string sys = Host::Path::Normalise(Host::Path::ToSystem(path)) +
-                            (prefix && (Host::Path::IsSeparator(path[std::strlen(path) - 1])) ? "/" : "");
+    // A folder given with its trailing separator keeps exactly one, so that only what lies inside
+    // it matches (normalising keeps the separator already).
+    std::string sys = Host::Path::Normalise(Host::Path::ToSystem(path));
+    if (prefix && Host::Path::IsSeparator(path[std::strlen(path) - 1]) && sys.back() != '/') sys += '/';
     if (PathList_Match(*list, sys.c_str())) return;
     PathList_Add(list, sys.c_str(), prefix);
 }

@@ -91,6 +91,7 @@ void Buffer_FreeAll();
 // The registrars of the file and buffer built-ins.
 void Files_RegisterFunctions();
 void Function_Buffer_Register();
-// Shutdown: the temporary folder of this run; the extra folder prefix of the save-area resolution.
-void TempFolder_Delete();
+// Shutdown: the extra folder prefix of the save-area resolution.
 void LoadSave_ForgetPrefix();
+// Deletes a folder with everything in it; false when something could not be removed.
+bool File_DeleteTree(const std::string& path);

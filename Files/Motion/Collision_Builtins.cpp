@@ -91,7 +91,8 @@ void CollisionList_Append(std::vector<RValue>& hits, CDS_List* list, float rx, f
             const float dx = i->x - rx, dy = i->y - ry;
             return dx * dx + dy * dy;
         };
-        std::sort(hits.begin(), hits.end(), [&](const RValue& a, const RValue& b) { return key(a) < key(b); });
+        // A position that is not a number gives NaN distances, which no introsort may see.
+        std::stable_sort(hits.begin(), hits.end(), [&](const RValue& a, const RValue& b) { return key(a) < key(b); });
     }
     for (const RValue& v : hits) list->Add(v);
 }

@@ -63,6 +63,32 @@ int Tile_Shown(const TileQuery& q, int c, int r, std::uint32_t* word) {
     return int(q.tileset->tileIds[at]);
 }
 
+// The tile's shape: its room rectangle and the quad of shown tile k in the mask image, mirrored,
+// flipped and turned by its word.
+TileMaskShape Tile_Shape(const TileQuery& q, int c, int r, int k, std::uint32_t word) {
+    TileMaskShape t;
+    t.left = q.ox + float(c) * q.tw, t.top = q.oy + float(r) * q.th, t.width = q.tw, t.height = q.th;
+    const float sx = float((k % q.perRow) * (q.tileset->tileWidth + q.tileset->tileSeparationX));
+    const float sy = float((k / q.perRow) * (q.tileset->tileHeight + q.tileset->tileSeparationY));
+    t.cellX = sx, t.cellY = sy;
+    float* qx = t.qx;
+    float* qy = t.qy;
+    qx[0] = sx, qx[1] = sx + q.tw, qx[2] = sx + q.tw, qx[3] = sx;
+    qy[0] = sy, qy[1] = sy, qy[2] = sy + q.th, qy[3] = sy + q.th;
+    if (word & kTileMirror) std::swap(qx[0], qx[1]), std::swap(qx[2], qx[3]);
+    if (word & kTileFlip) std::swap(qy[0], qy[3]), std::swap(qy[1], qy[2]);
+    if (word & kTileRotate) {
+        const float lx = qx[3], ly = qy[3];
+        for (int i = 3; i > 0; --i) qx[i] = qx[i - 1], qy[i] = qy[i - 1];
+        qx[0] = lx, qy[0] = ly;
+    }
+    return t;
+}
+
+bool Tile_Precise(const TileQuery& q) {
+    return q.mask->collisionKind == kCollisionPrecise;
+}
+
 // Common step 4: the cells under a rectangle, column by column; fn answers true on a hit.
 template <typename Fn> bool Tile_ForCells(const TileQuery& q, float a1, float b1, float a2, float b2, Fn&& fn) {
     const int c0 = std::max(0, int((std::min(a1, a2) - q.ox) / q.tw));
@@ -90,40 +116,66 @@ bool Tile_Hit(const TileQuery& q, TilemapHits* list) {
 
 } // namespace
 
-bool Tilemap_CollisionRect(float x1, float y1, float x2, float y2, int tilemap, TilemapHits* list, bool) {
+bool Tilemap_CollisionRect(float x1, float y1, float x2, float y2, int tilemap, TilemapHits* list, bool precise) {
     TileQuery q;
     if (!Tile_Prepare(tilemap, "Tilemap_CollisionRect", q)) return false;
-    // Per-pixel tile shapes come with the sprites' tilemap tests; until then a shown tile fills its cell.
-    return Tile_ForCells(q, x1, y1, x2, y2, [](int, int, int, std::uint32_t) { return true; }) && Tile_Hit(q, list);
-}
-
-bool Tilemap_CollisionEllipse(float x1, float y1, float x2, float y2, int tilemap, TilemapHits* list, bool) {
-    TileQuery q;
-    if (!Tile_Prepare(tilemap, "Tilemap_CollisionRect", q)) return false;
-    const float cx = (x1 + x2) / 2, cy = (y1 + y2) / 2, rx = std::fabs(x2 - x1) / 2, ry = std::fabs(y2 - y1) / 2;
+    if (!precise || !Tile_Precise(q))
+        return Tile_ForCells(q, x1, y1, x2, y2, [](int, int, int, std::uint32_t) { return true; }) && Tile_Hit(q, list);
+    const float lx = std::min(x1, x2), hx = std::max(x1, x2), ly = std::min(y1, y2), hy = std::max(y1, y2);
+    const std::uint8_t* bits = q.mask->GetFrameMask(0);
     return Tile_ForCells(q, x1, y1, x2, y2,
-                         [&](int c, int r, int, std::uint32_t) {
-                             // The cell's point nearest the centre must lie in the ellipse.
-                             const float l = q.ox + float(c) * q.tw, t = q.oy + float(r) * q.th;
-                             const float nx = std::clamp(cx, l, l + q.tw), ny = std::clamp(cy, t, t + q.th);
-                             if (rx <= 0 || ry <= 0) return true;
-                             const float dx = (nx - cx) / rx, dy = (ny - cy) / ry;
-                             return dx * dx + dy * dy <= 1;
+                         [&](int c, int r, int k, std::uint32_t word) {
+                             const TileMaskShape t = Tile_Shape(q, c, r, k, word);
+                             if (!(t.left + t.width > lx && t.left <= hx && t.top + t.height > ly && t.top <= hy))
+                                 return false;
+                             return q.mask->TilemapCollideRect(bits, t, lx, ly, hx, hy);
                          }) &&
            Tile_Hit(q, list);
 }
 
-bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, int tilemap, TilemapHits* list, bool) {
+bool Tilemap_CollisionEllipse(float x1, float y1, float x2, float y2, int tilemap, TilemapHits* list, bool precise) {
+    TileQuery q;
+    if (!Tile_Prepare(tilemap, "Tilemap_CollisionRect", q)) return false;
+    const bool exact = precise && Tile_Precise(q);
+    const std::uint8_t* bits = exact ? q.mask->GetFrameMask(0) : nullptr;
+    return Tile_ForCells(q, x1, y1, x2, y2,
+                         [&](int c, int r, int k, std::uint32_t word) {
+                             const TileMaskShape t = Tile_Shape(q, c, r, k, word);
+                             return exact ? q.mask->TilemapCollideEllipse(bits, t, x1, y1, x2, y2)
+                                          : CSprite::TilemapCollideEllipseBounds(t, x1, y1, x2, y2);
+                         }) &&
+           Tile_Hit(q, list);
+}
+
+bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, int tilemap, TilemapHits* list, bool precise) {
     TileQuery q;
     if (!Tile_Prepare(tilemap, "Tilemap_CollisionLine", q)) return false;
+    // 1. Ends ordered left to right
     if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
+    const float ly = std::min(y1, y2), hy = std::max(y1, y2);
+    const bool exact = precise && Tile_Precise(q);
+    const std::uint8_t* bits = exact ? q.mask->GetFrameMask(0) : nullptr;
     return Tile_ForCells(q, x1, y1, x2, y2,
-                         [&](int c, int r, int, std::uint32_t) {
-                             const float l = q.ox + float(c) * q.tw, t = q.oy + float(r) * q.th;
-                             OrientedBox cell;
-                             cell.x[0] = l, cell.y[0] = t, cell.x[1] = l + q.tw, cell.y[1] = t;
-                             cell.x[2] = l + q.tw, cell.y[2] = t + q.th, cell.x[3] = l, cell.y[3] = t + q.th;
-                             return cell.OverlapsLine(x1, y1, x2, y2);
+                         [&](int c, int r, int k, std::uint32_t word) {
+                             const TileMaskShape t = Tile_Shape(q, c, r, k, word);
+                             const float right = t.left + t.width, bottom = t.top + t.height;
+                             if (!exact) {
+                                 // 3. The whole segment against the cell
+                                 OrientedBox cell;
+                                 cell.x[0] = t.left, cell.y[0] = t.top, cell.x[1] = right, cell.y[1] = t.top;
+                                 cell.x[2] = right, cell.y[2] = bottom, cell.x[3] = t.left, cell.y[3] = bottom;
+                                 return cell.OverlapsLine(x1, y1, x2, y2);
+                             }
+                             // 2. The segment clipped to the cell's columns, then the mask
+                             if (!(right > x1 && t.left <= x2 && bottom > ly && t.top <= hy)) return false;
+                             float ax = x1, ay = y1, bx = x2, by = y2;
+                             if (x1 != x2) {
+                                 const float k2 = (y2 - y1) / (x2 - x1);
+                                 if (ax < t.left) ay += (t.left - ax) * k2, ax = t.left;
+                                 if (bx > right) by -= (bx - right) * k2, bx = right;
+                             }
+                             if ((t.top > ay && t.top > by) || (bottom <= ay && bottom <= by)) return false;
+                             return q.mask->TilemapCollideLine(bits, t, ax, ay, bx, by);
                          }) &&
            Tile_Hit(q, list);
 }
@@ -140,30 +192,20 @@ bool Tilemap_PointPlace(float x, float y, int tilemap, TilemapHits* list) {
     const int k = Tile_Shown(q, c, r, &word);
     if (!k) return false;
     // 3. A precise mask: the pixel of the tile's cell in the mask image, mirrored, flipped, turned
-    if (q.mask->collisionKind == 1) {
-        const int sepX = q.tileset->tileSeparationX, sepY = q.tileset->tileSeparationY;
-        const float sx = float((k % q.perRow) * (q.tileset->tileWidth + sepX));
-        const float sy = float((k / q.perRow) * (q.tileset->tileHeight + sepY));
-        float qx[4] = {sx, sx + q.tw, sx + q.tw, sx}, qy[4] = {sy, sy, sy + q.th, sy + q.th};
-        if (word & kTileMirror) std::swap(qx[0], qx[1]), std::swap(qx[2], qx[3]);
-        if (word & kTileFlip) std::swap(qy[0], qy[3]), std::swap(qy[1], qy[2]);
-        if (word & kTileRotate) {
-            const float lx = qx[3], ly = qy[3];
-            for (int i = 3; i > 0; --i) qx[i] = qx[i - 1], qy[i] = qy[i - 1];
-            qx[0] = lx, qy[0] = ly;
-        }
+    if (Tile_Precise(q)) {
+        const TileMaskShape t = Tile_Shape(q, c, r, k, word);
         const float fu = u - float(c), fv = v - float(r);
-        float px = std::nearbyint(qx[0] + (qx[1] - qx[0]) * fu + (qx[3] - qx[0]) * fv);
-        float py = std::nearbyint(qy[0] + (qy[1] - qy[0]) * fu + (qy[3] - qy[0]) * fv);
-        px = std::clamp(px, sx, sx + q.tw - 1);
-        py = std::clamp(py, sy, sy + q.th - 1);
+        float px = std::nearbyint(t.qx[0] + (t.qx[1] - t.qx[0]) * fu + (t.qx[3] - t.qx[0]) * fv);
+        float py = std::nearbyint(t.qy[0] + (t.qy[1] - t.qy[0]) * fu + (t.qy[3] - t.qy[0]) * fv);
+        px = std::clamp(px, t.cellX, t.cellX + q.tw - 1);
+        py = std::clamp(py, t.cellY, t.cellY + q.th - 1);
         if (!q.mask->MaskHitAt(px, py, q.mask->GetFrameMask(0), 1, 1, true)) return false;
     }
     // 4. Any other mask: the shown tile fills its cell
     return Tile_Hit(q, list);
 }
 
-bool Tilemap_InstancePlace(CInstance* instance, float x, float y, int tilemap, TilemapHits* list, bool) {
+bool Tilemap_InstancePlace(CInstance* instance, float x, float y, int tilemap, TilemapHits* list, bool precise) {
     TileQuery q;
     if (!instance || !Tile_Prepare(tilemap, "Tilemap_InstancePlace", q)) return false;
     // 1. The instance stands at (x, y) for the test, then goes back with its box as it was
@@ -177,13 +219,29 @@ bool Tilemap_InstancePlace(CInstance* instance, float x, float y, int tilemap, T
     bool hit = false;
     // 2. A mask with frames
     if (instance->HasCollisionShape()) {
+        // Precise when asked and either mask is precise; else the pixel boundaries of the boxes.
+        const CSprite* own = Sprite_Data(instance->MaskSprite());
+        const bool exact = precise && (Tile_Precise(q) || (own && own->collisionKind == kCollisionPrecise));
+        const std::uint8_t* tileBits = q.mask->GetFrameMask(0);
+        SpriteMaskPlacement placed;
+        placed.sprite = instance->MaskSprite();
+        placed.frame = static_cast<int>(instance->image_index);
+        placed.left = instance->bbox_left, placed.top = instance->bbox_top;
+        placed.right = instance->bbox_right, placed.bottom = instance->bbox_bottom;
+        placed.x = instance->x, placed.y = instance->y;
+        placed.xscale = instance->image_xscale, placed.yscale = instance->image_yscale;
+        placed.angle = instance->image_angle;
         // 3. The instance's box clipped to the tilemap
         const float left = std::max(instance->bbox_left, q.ox), top = std::max(instance->bbox_top, q.oy);
         const float right = std::min(instance->bbox_right, q.ox + q.tw * float(q.map->width));
         const float bottom = std::min(instance->bbox_bottom, q.oy + q.th * float(q.map->height));
         // 4. A shown tile whose cell the box reaches across a pixel boundary
         hit = right > left && bottom > top &&
-              Tile_ForCells(q, left, top, right, bottom, [&](int c, int r, int, std::uint32_t) {
+              Tile_ForCells(q, left, top, right, bottom, [&](int c, int r, int k, std::uint32_t word) {
+                  if (exact) {
+                      const TileMaskShape shape = Tile_Shape(q, c, r, k, word);
+                      return q.mask->TilemapCollideInstance(tileBits, shape, placed, Tile_Precise(q));
+                  }
                   const float l = q.ox + float(c) * q.tw, t = q.oy + float(r) * q.th;
                   const bool sameX = std::floor(std::max(instance->bbox_left, l) + 0.49999f) ==
                                      std::floor(std::min(instance->bbox_right, l + q.tw) + 0.5f);

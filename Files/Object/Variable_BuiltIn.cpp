@@ -6,18 +6,22 @@
 // Sections:
 //   Per-instance variables  position, motion, flags, sprite and image, paths, layers
 //   Global variables        room, game, folders, views, mouse and keyboard, captions, clock, errors
+#include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/ObjectKinds.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/String.h"
+#include "Files/Font/Font_Class.h"
 #include "Files/Function/Function_Date.h"
 #include "Files/Function/Zandor_Functions.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Runner/DataFile_Links.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Runner/ShellServices.h"
+#include "Files/Sound/Audio_Services.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Platform/MemoryManager.h"
@@ -36,6 +40,7 @@
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/Clock.h"
 
@@ -43,6 +48,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -478,7 +484,6 @@ void Variable_BuiltIn_AddInstanceVars() {
 std::int32_t s_transitionKind = 0;
 std::int32_t s_errorOccurred = 0;
 StringPayload* s_errorLast = nullptr;
-std::int64_t s_fontTexturePageSize = 0;
 
 bool Text(RValue* out, const char* text) {
     out->Release();
@@ -491,6 +496,11 @@ bool DirectoryText(RValue* out, const std::string& path) {
     std::string text = path;
     if (text.empty() || (text.back() != '/' && text.back() != '\\')) text += '\\';
     return Text(out, text.c_str());
+}
+// A folder that may not exist: its text, or undefined.
+bool FolderText(RValue* out, const char* folder) {
+    if (!folder) return GetUndefined(nullptr, 0, out);
+    return Text(out, folder);
 }
 // A caption or error text: a shared string record, read as a copy.
 bool GetRecord(StringPayload* record, RValue* out) {
@@ -697,10 +707,64 @@ bool GetMouseY(CInstance* self, int, RValue* out) {
     return Number(out, Window_GetDeviceMouseY(0));
 }
 
+// The running call's arguments (Script_CurrentArguments). `argument[i]` refuses an element the
+// call was not given; `argumentN` reads undefined then. A write needs the slot to exist: a call
+// holds exactly the arguments it was given, so a slot past the count is refused with the same
+// message instead of writing beyond the caller's values.
+constexpr const char* kArgumentMissing = "illegal access of argument, argument is not provided to script";
+constexpr int kArgumentSlots = 16;
+
+RValue* ArgumentSlot(int n) {
+    return n >= 0 && n < g_ScriptArguments.count ? g_ScriptArguments.values[n] : nullptr;
+}
+bool RefuseArgument() {
+    Error_Report("%s", kArgumentMissing);
+    return false;
+}
+bool GetArgument(CInstance*, int index, RValue* out) {
+    const RValue* slot = ArgumentSlot(index);
+    if (!slot) return RefuseArgument();
+    out->Release();
+    out->CopyInit(*slot);
+    return true;
+}
+bool SetArgument(CInstance*, int index, RValue* v) {
+    RValue* slot = ArgumentSlot(index >= 0 && index < kArgumentSlots ? index : 0);
+    if (!slot) return RefuseArgument();
+    *slot = *v;
+    return true;
+}
+template <int N> bool GetArgumentN(CInstance*, int index, RValue* out) {
+    RValue* slot = ArgumentSlot(N);
+    if (!slot) return GetUndefined(nullptr, index, out);
+    RValue read;
+    read.InitUnset();
+    if (!Array_ReadElement(read, *slot, nullptr, index, false, false)) return false;
+    out->Release();
+    out->v64 = read.v64, out->flags = read.flags, out->kind = read.kind; // the read's reference moves over
+    return true;
+}
+template <int N> bool SetArgumentN(CInstance*, int index, RValue* v) {
+    RValue* slot = ArgumentSlot(N);
+    if (!slot) return RefuseArgument();
+    Array_WriteElement(*slot, *v, Array_GetCurrentOwner(), index);
+    return true;
+}
+template <int... N> void AddArgumentN(std::integer_sequence<int, N...>) {
+    (BuiltinVariable_Add(("argument" + std::to_string(N)).c_str(), GetArgumentN<N>, SetArgumentN<N>), ...);
+}
+void AddArguments() {
+    BuiltinVariable_Add("argument", GetArgument, SetArgument);
+    AddArgumentN(std::make_integer_sequence<int, kArgumentSlots>{});
+    BuiltinVariable_Add(
+        "argument_count", [](CInstance*, int, RValue* out) { return Number(out, g_ScriptArguments.count); }, nullptr);
+}
+
 void Variable_BuiltIn_AddGlobalVars() {
     BuiltinVariable_MarkInstanceCount();
     const Entry globals[] = {
         {"argument_relative", GetZero, nullptr},
+        {nullptr, nullptr, nullptr}, // argument, argument0..15, argument_count
         {"debug_mode", [](CInstance*, int, RValue* out) { return Number(out, g_GameHeader.debuggerOff ? 0 : 1); },
          nullptr},
         {"pointer_invalid",
@@ -750,8 +814,10 @@ void Variable_BuiltIn_AddGlobalVars() {
              return DirectoryText(out, g_WorkingDirectoryText ? g_WorkingDirectoryText : "");
          },
          nullptr},
-        {"temp_directory", GetUndefined, nullptr},
-        {"cache_directory", GetUndefined, nullptr},
+        {"temp_directory", [](CInstance*, int, RValue* out) { return FolderText(out, Runner_GetTempDirectory()); },
+         nullptr},
+        {"cache_directory", [](CInstance*, int, RValue* out) { return FolderText(out, Runner_GetCacheDirectory()); },
+         nullptr},
         {"program_directory",
          [](CInstance*, int, RValue* out) {
              const std::string exe = Runner_GetExePath();
@@ -877,16 +943,27 @@ void Variable_BuiltIn_AddGlobalVars() {
         {"font_texture_page_size",
          [](CInstance*, int, RValue* out) {
              out->Release();
-             out->InitInt64(s_fontTexturePageSize);
+             out->InitInt64(g_FontTexturePageSize);
              return true;
          },
          [](CInstance*, int, RValue* v) {
-             s_fontTexturePageSize = Arg_GetInt32(v, 0);
+             // The size belongs to the fonts, which read it when an outline font is made.
+             g_FontTexturePageSize = Arg_GetInt32(v, 0);
              return true;
          }},
-        {"audio_bus_main", GetUndefined, nullptr},
+        {"audio_bus_main",
+         [](CInstance*, int, RValue* out) {
+             Audio_MainBus(out);
+             return true;
+         },
+         nullptr},
     };
-    for (const Entry& e : globals) BuiltinVariable_Add(e.name, e.getter, e.setter);
+    for (const Entry& e : globals) {
+        if (e.name)
+            BuiltinVariable_Add(e.name, e.getter, e.setter);
+        else
+            AddArguments();
+    }
     Os_RegisterVariables();
 }
 

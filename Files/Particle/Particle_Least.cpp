@@ -18,3 +18,12 @@ QF_LEAST bool ParticleSystem_GetAutoDraw(int, float*) {
     return false;
 }
 QF_LEAST void ParticleSystem_Draw(int, std::uint32_t, float) {}
+
+// No particle system asset is loaded: lookups find nothing.
+QF_LEAST int ParticleSystemResource_Find(const char*) {
+    return -1;
+}
+QF_LEAST const char* ParticleSystemResource_GetName(int) {
+    return nullptr;
+}
+QF_LEAST void ParticleSystemResource_ListIds(std::vector<int>&) {}

@@ -120,7 +120,7 @@ void Runner_Shutdown() {
         // 3. Particles, sprites, the temporary folder, vertex formats, input, textures
         Particles_FreeAll();
         Sprite_FreeAll();
-        TempFolder_Delete();
+        Runner_DeleteTempDirectory();
         VertexFormat_FreeAll();
         IO_FreeAtExit();
         GR_Texture_FreeAll();

@@ -1,6 +1,5 @@
 // Least bodies of the runner shell's parts that are not built yet (see Platform/Least.h): crash
-// handlers, wallpaper mode and the temporary folder. Nothing is created, and
-// wallpaper mode is never on.
+// handlers and wallpaper mode. Nothing is created, and wallpaper mode is never on.
 #include "Files/Runner/DataFile_Links.h"
 #include "Files/Runner/ShellServices.h"
 
@@ -22,7 +21,6 @@ QF_LEAST void Wallpaper_StartNetwork() {}
 QF_LEAST void Function_Wallpaper_Register() {}
 QF_LEAST void Wallpaper_NetworkStep() {}
 
-QF_LEAST void Runner_CreateTempDirectory() {}
 QF_LEAST void Runner_ResetProjectName() {}
 
 QF_LEAST void Runner_LogWorkingDirectory(const char* gameFileName) {

@@ -1,5 +1,5 @@
 // Runner services that start-up and shutdown call. The parts not built yet (crash handlers,
-// wallpaper mode, the temporary folder) have least bodies in Runner_Least.cpp.
+// wallpaper mode) have least bodies in Runner_Least.cpp.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +47,13 @@ void Wallpaper_NetworkStep();
 void JobManager_CreateAndInit();
 // The error display's runner services (errors-are-fatal option, input reset, quit after an error).
 void ErrorForm_CreateData();
-// The temporary folder of this run.
+// The temporary folder of this run (made at start-up, deleted with its contents at shutdown) and
+// the game's cache folder (made on first use, kept): runner paths ending in "\", or null when
+// the folder could not be made (the cache also needs the data file's project name).
 void Runner_CreateTempDirectory();
+const char* Runner_GetTempDirectory();
+const char* Runner_GetCacheDirectory();
+void Runner_DeleteTempDirectory();
 // Forgets the project name of this pass (shutdown).
 void Runner_ResetProjectName();
 // Per-run instance lists of the frame step.

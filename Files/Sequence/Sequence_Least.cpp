@@ -19,3 +19,25 @@ QF_LEAST int Track_GetKeyCount(CSequenceTrack*) {
 QF_LEAST int Track_FrameAtPosition(CSequenceTrack*, float) {
     return -1;
 }
+
+// No sequence or animation curve is loaded: lookups find nothing.
+QF_LEAST int Sequence_FindIndexByName(const char*) {
+    return -1;
+}
+QF_LEAST bool Sequence_Exists(int) {
+    return false;
+}
+QF_LEAST const char* Sequence_GetName(int) {
+    return nullptr;
+}
+QF_LEAST void Sequence_ListIds(std::vector<int>&) {}
+QF_LEAST int AnimCurve_FindByName(const char*) {
+    return -1;
+}
+QF_LEAST bool AnimCurve_Exists(int) {
+    return false;
+}
+QF_LEAST const char* AnimCurve_GetName(int) {
+    return nullptr;
+}
+QF_LEAST void AnimCurve_ListIds(std::vector<int>&) {}

@@ -6,6 +6,7 @@
 #include "Files/Code/ZDObjectBase.h"
 
 #include <cstdint>
+#include <vector>
 
 class CRoom;
 class CSequenceManager;
@@ -29,6 +30,17 @@ void Sequences_Update(CSequenceManager* manager, CRoom* room);
 int Track_GetKeyCount(CSequenceTrack* track);
 // The frame shown at the head position; -1 when the track has none.
 int Track_FrameAtPosition(CSequenceTrack* track, float head);
+
+// The sequence and animation curve assets as the resource area looks them up: by name (-1 when
+// none), by index, and every index.
+int Sequence_FindIndexByName(const char* name);
+bool Sequence_Exists(int index);
+const char* Sequence_GetName(int index); // null for none
+void Sequence_ListIds(std::vector<int>& ids);
+int AnimCurve_FindByName(const char* name);
+bool AnimCurve_Exists(int index);
+const char* AnimCurve_GetName(int index); // null for none
+void AnimCurve_ListIds(std::vector<int>& ids);
 
 // The collector objects of a sequence (kind 8), an animation curve (kind 11) and a track's
 // keyframe store (kind 14). Their contents come with the sequences themselves.

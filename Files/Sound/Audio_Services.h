@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+struct RValue;
 
 void Audio_Init();
 void Audio_EngineIsAvailable();
@@ -12,3 +15,11 @@ void Audio_SoundStopAll(int flag);
 void Audio_Quit();
 void Audio_SetThrowOnError(bool flag);
 void Function_Sound_Register();
+
+// The sound assets as the resource area looks them up: by name (-1 when none), by id, and all ids.
+int Audio_Find(const char* name);
+bool Audio_SoundExists(int id);
+const char* Audio_SoundGetName(int id); // "<undefined>" for no sound
+void Audio_SoundList(std::vector<int>& ids);
+// The main audio bus, what `audio_bus_main` reads (an object value; undefined without an engine).
+void Audio_MainBus(RValue* out);

@@ -9,6 +9,7 @@
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Graphics/ViewSetup.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
+#include "Files/Path/Path_Class.h"
 #include "Files/Sprite/Draw_Colour.h"
 #include "Files/Sprite/Draw_State.h"
 
@@ -449,4 +450,26 @@ void Draw_ClearDepth(float depth) {
 
 void Draw_ClearStencil(int value) {
     Draw_ClearExt(0, 1.0f, value, 4);
+}
+
+bool Path_DrawAsSprite(int index, float x, float y, bool absolute) {
+    const CPath* path = Path_Get(index);
+    if (!path) return false;
+    // Sampled about every 4 pixels of its length, the line always reaches the path's end (a closed
+    // path's end is its start again); a path shorter than 2 pixels draws nothing.
+    const int segments = int(std::lround(path->GetLength() * 0.25f));
+    if (segments <= 0) return true;
+    float dx = x, dy = y;
+    if (!absolute) {
+        const PathPoint start = path->GetPosition(0);
+        dx -= start.x, dy -= start.y;
+    }
+    Vertex16* v = Plain(kPrimLineStrip, segments + 1);
+    if (!v) return true;
+    const std::uint32_t c = WithAlpha(Draw_GetColour());
+    for (int i = 0; i <= segments; ++i) {
+        const PathPoint p = path->GetPosition(float(i) / float(segments));
+        Put(v[i], p.x + dx, p.y + dy, c);
+    }
+    return true;
 }

@@ -100,8 +100,7 @@ void CSprite::Reset() {
     QF_FREE(frameBitmaps);
     frameBitmaps = nullptr;
     frameBitmapCount = 0;
-    delete nineSlice;
-    nineSlice = nullptr;
+    SetNineSlice(nullptr);
     FreeFrameTextures();
     QF_FREE(frameTextures);
     frameTextures = nullptr;
@@ -167,7 +166,7 @@ void CSprite::CopyFrom(const CSprite& s) {
         oneMaskPerFrame = s.oneMaskPerFrame;
     }
     BuildPreciseMasks();
-    if (s.nineSlice) nineSlice = new NineSliceSettings(*s.nineSlice);
+    if (s.nineSlice) SetNineSlice(s.nineSlice->Copy());
 }
 
 // ---- Bounding box and radius.
@@ -429,7 +428,7 @@ bool CSprite::MaskHitAt(float x, float y, const std::uint8_t* mask, float xs, fl
     if (!mask) return true;
     // 2. Nine-slice: the borders keep their pixel size, so the point is mapped through the slices.
     if (NineSliceEnabled()) {
-        const NineSliceSettings& n = *nineSlice;
+        const CNineSliceData& n = *nineSlice;
         const float axs = std::fabs(xs), ays = std::fabs(ys);
         auto map = [](float v, float lo, float hi, float size, float as, int modeCentre, float& out) -> int {
             // Returns the column (0, 1, 2) and writes the mapped coordinate; -1 for a miss.
@@ -498,7 +497,7 @@ SpriteRect CSprite::TransformedBBox(float xs, float ys) const {
         out.left = (bboxLeft - ox) * axs, out.right = (r1 - ox) * axs;
         out.top = (bboxTop - oy) * ays, out.bottom = (b1 - oy) * ays;
     } else {
-        const NineSliceSettings& n = *nineSlice;
+        const CNineSliceData& n = *nineSlice;
         if (bboxLeft == 0 && bboxTop == 0 && Trunc(r1) == Trunc(float(width) - 1 + e) &&
             Trunc(b1) == Trunc(float(height) - 1 + e)) {
             out.left = 0, out.top = 0, out.right = r1 * axs, out.bottom = b1 * ays;

@@ -3,6 +3,8 @@
 // Kinds: 0 bitmap, 1 SWF vector, 2 skeleton, 3 SVG vector (only bitmaps draw here so far).
 #pragma once
 
+#include "Files/Sprite/Sprite_NineSlice.h"
+
 #include <cstdint>
 
 struct TexturePageEntry;
@@ -27,15 +29,6 @@ struct SpriteFrameBitmap {
     void OpaqueBounds(int out[4]) const;
 };
 
-// Nine-slice settings: borders that cut each frame into a 3 x 3 grid whose corners keep their
-// pixel size when the frame is drawn at another size. Tile modes of the left, top, right and bottom
-// edges and the centre: 0 stretch, 1 repeat, 2 mirror, 3 one copy, 4 hidden.
-struct NineSliceSettings {
-    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
-    bool enabled = false;
-    std::int32_t tileModes[5] = {0, 0, 0, 0, 0};
-};
-
 struct SpriteMask {
     std::uint32_t byteSize = 0;
     std::uint8_t* bits = nullptr;
@@ -44,6 +37,17 @@ struct SpriteMask {
 struct SpriteRect {
     float left = 0, top = 0, right = 0, bottom = 0;
 };
+
+// One tile of a tilemap as its collision tests see it: the tile's rectangle in the room and the
+// quad of its cell in the mask sprite's image (corners top-left, top-right, bottom-right,
+// bottom-left; corner i of the quad shows at corner i of the rectangle, so mirrored, flipped and
+// turned tiles are quads in another corner order), with the cell itself for clamping.
+struct TileMaskShape {
+    float left = 0, top = 0, width = 0, height = 0;
+    float qx[4] = {}, qy[4] = {};
+    float cellX = 0, cellY = 0;
+};
+struct SpriteMaskPlacement;
 
 class CSprite {
 public:
@@ -115,6 +119,21 @@ public:
     // Whether the unscaled frame point (x, y) is solid in the mask; nine-slice sprites map the
     // point through their slices at the scale first.
     bool MaskHitAt(float x, float y, const std::uint8_t* mask, float xscale, float yscale, bool floorPoint) const;
+    // The precise tile tests, on the tile's mask sprite with its frame-0 mask: whether a set mask
+    // pixel, mapped from the tile's cell onto its room rectangle, lies in the rectangle, the
+    // ellipse inscribed in it, on the segment, or under the instance's mask (the instance's own
+    // sprite decides its pixels when precise, else its box does).
+    bool TilemapCollideRect(const std::uint8_t* mask, const TileMaskShape& tile, float x1, float y1, float x2,
+                            float y2) const;
+    bool TilemapCollideEllipse(const std::uint8_t* mask, const TileMaskShape& tile, float x1, float y1, float x2,
+                               float y2) const;
+    bool TilemapCollideLine(const std::uint8_t* mask, const TileMaskShape& tile, float x1, float y1, float x2,
+                            float y2) const;
+    bool TilemapCollideInstance(const std::uint8_t* mask, const TileMaskShape& tile,
+                                const SpriteMaskPlacement& instance, bool tilePrecise) const;
+    // Whether some whole-pixel position of the tile's rectangle lies in the ellipse inscribed in
+    // the rectangle (x1, y1)-(x2, y2); no mask is read.
+    static bool TilemapCollideEllipseBounds(const TileMaskShape& tile, float x1, float y1, float x2, float y2);
     // The box of an instance showing this sprite unrotated at the scale, relative to its position.
     SpriteRect TransformedBBox(float xscale, float yscale) const;
     // A frame read back from its texture page, or null.
@@ -145,6 +164,13 @@ public:
     void DrawNineSlice(float x, float y, float width, float height, float angle, std::uint32_t colour, float alpha,
                        int frame, bool ignoreOrigin);
     bool NineSliceEnabled() const { return nineSlice && nineSlice->enabled; }
+    // Attaches a settings object (pinning the sprite's proxy so that the collector keeps it) or,
+    // with none, detaches the current one.
+    void SetNineSlice(CNineSliceData* settings);
+    // The tiled form: lays the tiles of a size and frame out into the settings' cache, and
+    // replays the cache at a place.
+    void BuildNineSliceTiles(float width, float height, int frame);
+    void DrawNineSliceTiles(float x, float y, float angle, std::uint32_t colour, float alpha, bool ignoreOrigin);
     // The frame of a sub-image: floor(s) modulo the frame count, non-negative.
     int FrameOf(float subimage) const;
 
@@ -159,7 +185,9 @@ public:
     const std::uint8_t* dataFileMasks = nullptr;
     const char* name = nullptr;
     CSequence* sequence = nullptr;
-    NineSliceSettings* nineSlice = nullptr;
+    // The nine-slice settings (or none) and the pinned proxy that keeps them alive while attached.
+    CNineSliceData* nineSlice = nullptr;
+    Sprite_GCProxy* nineSliceProxy = nullptr;
     std::int32_t bboxMode = kBBoxAutomatic;
     float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
     std::int32_t frameCount = 0;

@@ -6,6 +6,7 @@
 #include "Files/Sprite/Sprite_Services.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr float kPiF = 3.1415927f;
@@ -132,4 +133,103 @@ bool Sprite_CollidePoint(const SpriteMaskPlacement& m, float px, float py, bool 
     if (!p.Set(m)) return false;
     if (!compat) p.x = std::trunc(p.x), p.y = std::trunc(p.y);
     return p.Hit(px, py, compat ? -0.5f : 0.0f, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tiles of a tilemap: a room point inside the tile's rectangle is carried, by its fractional
+// place in the rectangle, to the tile's cell of the mask image, and that pixel decides.
+
+namespace {
+struct PlacedTile {
+    const CSprite* sprite;
+    const std::uint8_t* mask;
+    const TileMaskShape& t;
+
+    bool Hit(float px, float py) const {
+        if (!(t.width > 0) || !(t.height > 0)) return false;
+        const float fu = (px - t.left) / t.width, fv = (py - t.top) / t.height;
+        if (!(fu >= 0 && fu < 1 && fv >= 0 && fv < 1)) return false;
+        float mx = t.qx[0] + (t.qx[1] - t.qx[0]) * fu + (t.qx[3] - t.qx[0]) * fv;
+        float my = t.qy[0] + (t.qy[1] - t.qy[0]) * fu + (t.qy[3] - t.qy[0]) * fv;
+        // A far edge of a mirrored or turned tile lands on the cell's border: keep it inside.
+        mx = std::fmin(std::fmax(std::floor(mx), t.cellX), t.cellX + t.width - 1);
+        my = std::fmin(std::fmax(std::floor(my), t.cellY), t.cellY + t.height - 1);
+        return sprite->MaskHitAt(mx, my, mask, 1, 1, true);
+    }
+    float Right() const { return t.left + t.width; }
+    float Bottom() const { return t.top + t.height; }
+};
+} // namespace
+
+bool CSprite::TilemapCollideRect(const std::uint8_t* mask, const TileMaskShape& tile, float x1, float y1, float x2,
+                                 float y2) const {
+    const PlacedTile p{this, mask, tile};
+    const bool compat = Sprite_IntegerCollisions();
+    const float lx = std::fmin(x1, x2), hx = std::fmax(x1, x2), ly = std::fmin(y1, y2), hy = std::fmax(y1, y2);
+    return Sample(std::fmax(tile.left, lx), std::fmax(tile.top, ly), std::fmin(p.Right(), hx),
+                  std::fmin(p.Bottom(), hy), compat,
+                  [&](float px, float py) { return px >= lx && px <= hx && py >= ly && py <= hy && p.Hit(px, py); });
+}
+
+bool CSprite::TilemapCollideEllipse(const std::uint8_t* mask, const TileMaskShape& tile, float x1, float y1, float x2,
+                                    float y2) const {
+    const PlacedTile p{this, mask, tile};
+    const float lx = std::fmin(x1, x2), hx = std::fmax(x1, x2), ly = std::fmin(y1, y2), hy = std::fmax(y1, y2);
+    const float cx = (lx + hx) * 0.5f, rx = (hx - lx) * 0.5f, cy = (ly + hy) * 0.5f, ry = (hy - ly) * 0.5f;
+    if (!(rx > 0) || !(ry > 0)) return TilemapCollideRect(mask, tile, lx, ly, hx, hy);
+    return Sample(std::fmax(tile.left, lx), std::fmax(tile.top, ly), std::fmin(p.Right(), hx),
+                  std::fmin(p.Bottom(), hy), Sprite_IntegerCollisions(), [&](float px, float py) {
+                      const float dx = (px - cx) / rx, dy = (py - cy) / ry;
+                      return dx * dx + dy * dy <= 1.0f && p.Hit(px, py);
+                  });
+}
+
+bool CSprite::TilemapCollideLine(const std::uint8_t* mask, const TileMaskShape& tile, float x1, float y1, float x2,
+                                 float y2) const {
+    const PlacedTile p{this, mask, tile};
+    if (x1 == x2 && y1 == y2) return p.Hit(x1, y1);
+    // One sample per pixel column of a flat segment, per pixel row of a steep one, inside the tile.
+    if (std::fabs(x2 - x1) >= std::fabs(y2 - y1)) {
+        if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
+        const float k = (y2 - y1) / (x2 - x1), end = std::fmin(p.Right(), x2);
+        for (float px = std::fmax(tile.left, x1); px <= end; px += 1.0f)
+            if (p.Hit(std::fmin(px, p.Right() - 0.5f), y1 + (px - x1) * k)) return true;
+        return false;
+    }
+    if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
+    const float k = (x2 - x1) / (y2 - y1), end = std::fmin(p.Bottom(), y2);
+    for (float py = std::fmax(tile.top, y1); py <= end; py += 1.0f)
+        if (p.Hit(x1 + (py - y1) * k, std::fmin(py, p.Bottom() - 0.5f))) return true;
+    return false;
+}
+
+bool CSprite::TilemapCollideInstance(const std::uint8_t* mask, const TileMaskShape& tile,
+                                     const SpriteMaskPlacement& instance, bool tilePrecise) const {
+    const PlacedTile p{this, mask, tile};
+    Placed i;
+    if (!i.Set(instance)) return false;
+    const CSprite* own = Sprite_Data(instance.sprite);
+    const bool ownPrecise = own && own->collisionKind == kCollisionPrecise;
+    const bool compat = Sprite_IntegerCollisions();
+    const float shift = compat ? -0.5f : 0.0f;
+    return Sample(std::fmax(tile.left, i.left), std::fmax(tile.top, i.top), std::fmin(p.Right(), i.right),
+                  std::fmin(p.Bottom(), i.bottom), compat, [&](float px, float py) {
+                      if (ownPrecise && !i.Hit(px, py, shift, compat)) return false;
+                      return !tilePrecise || p.Hit(px, py);
+                  });
+}
+
+bool CSprite::TilemapCollideEllipseBounds(const TileMaskShape& tile, float x1, float y1, float x2, float y2) {
+    const float lx = std::fmin(x1, x2), hx = std::fmax(x1, x2), ly = std::fmin(y1, y2), hy = std::fmax(y1, y2);
+    const float cx = (lx + hx) * 0.5f, rx = (hx - lx) * 0.5f, cy = (ly + hy) * 0.5f, ry = (hy - ly) * 0.5f;
+    // The whole-pixel positions of the tile, and the one of each axis nearest the centre (the
+    // ellipse is axis-aligned, so the nearest position is found axis by axis).
+    const float firstX = std::ceil(tile.left), lastX = std::ceil(tile.left + tile.width) - 1;
+    const float firstY = std::ceil(tile.top), lastY = std::ceil(tile.top + tile.height) - 1;
+    if (lastX < firstX || lastY < firstY) return false;
+    const float nx = std::fmin(std::fmax(std::nearbyint(cx), firstX), lastX);
+    const float ny = std::fmin(std::fmax(std::nearbyint(cy), firstY), lastY);
+    if (!(rx > 0) || !(ry > 0)) return nx >= lx && nx <= hx && ny >= ly && ny <= hy;
+    const float dx = (nx - cx) / rx, dy = (ny - cy) / ry;
+    return dx * dx + dy * dy <= 1.0f;
 }

@@ -1,6 +1,6 @@
 // Drawing sprites: the frame of a fractional sub-image, the frustum test before any vertex, and
 // each transform handed to the textured quads through the frame's page entry or frame texture;
-// nine-slice sprites draw their frames as nine cells that keep the borders at pixel size.
+// nine-slice sprites hand their frames to the nine-slice drawing (Sprite_NineSlice.cpp).
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
 
@@ -216,88 +216,6 @@ void CSprite::DrawTiled(float subimage, float x, float y, float xs, float ys, bo
     if (!GR_Texture_DrawTiled(FrameTexture(this, frame), float(originX), float(originY), x, y, xs, ys, tileX, tileY,
                               areaLeft, areaTop, areaWidth, areaHeight, colour, alpha))
         g_OutputConsole->Output("Error attempting to draw sprite (17) %s\n", NameOf(this));
-}
-
-void CSprite::DrawNineSlice(float x, float y, float w, float h, float angle, std::uint32_t colour, float alpha,
-                            int frame, bool ignoreOrigin) {
-    if (kind != kSpriteBitmap || frameCount <= 0 || !nineSlice) return;
-    frame %= frameCount;
-    if (frame < 0) frame += frameCount;
-    const NineSliceSettings& n = *nineSlice;
-    // 1. The frame's texture and where the frame lies on it.
-    TexturePageEntry* entry = pageEntries && frame < pageEntryCount ? pageEntries[frame] : nullptr;
-    const int texture = entry ? entry->texture : FrameTexture(this, frame);
-    TextureRecord* record = GR_Texture_GetForDraw(texture, false, false, false, true);
-    if (!record || !record->native || record->width <= 0 || record->height <= 0) return;
-    float tx = 0, ty = 0, tw = float(width), th = float(height), px = 0, py = 0, pw = float(width), ph = float(height);
-    if (entry) {
-        tx = entry->xOffset, ty = entry->yOffset, tw = entry->drawnWidth, th = entry->drawnHeight;
-        px = entry->x, py = entry->y, pw = entry->pageWidth, ph = entry->pageHeight;
-    }
-    if (pw <= 0 || ph <= 0 || tw <= 0 || th <= 0) return;
-    const float TW = float(record->width), TH = float(record->height), rx = tw / pw, ry = th / ph;
-    // 2. Columns and rows: the borders keep their size, the centre takes the rest; a drawn size
-    // smaller than the borders cuts them, and borders larger than the sprite leave no centre.
-    const float sx = w < 0 ? -1.0f : 1.0f, sy = h < 0 ? -1.0f : 1.0f, aw = std::fabs(w), ah = std::fabs(h);
-    auto axis = [](float lo, float hi, float size, float drawn, float out[4], float dst[4]) {
-        const float centre = size - lo - hi;
-        float l = lo, r = hi, k = centre > 0 ? (drawn - lo - hi) / centre : 0;
-        if (lo > drawn) {
-            l = drawn, r = 0, k = 0;
-        } else if (lo + hi > drawn) {
-            r = drawn - lo, k = 0;
-        }
-        const float c = centre > 0 ? centre : 0;
-        out[0] = 0, out[1] = l, out[2] = l + c, out[3] = l + c + r;
-        dst[0] = 0, dst[1] = l, dst[2] = l + c * k, dst[3] = dst[2] + r;
-    };
-    float a[4], d[4], b[4], e[4];
-    axis(float(n.left), float(n.right), float(width), aw, a, d);
-    axis(float(n.top), float(n.bottom), float(height), ah, b, e);
-    // 3. Texture coordinates, clamped to the trimmed image.
-    float u[4], v[4];
-    for (int i = 0; i < 4; ++i) {
-        const float ca = std::fmin(std::fmax(a[i], tx), tx + tw), cb = std::fmin(std::fmax(b[i], ty), ty + th);
-        u[i] = (px * rx + (ca - tx)) / (TW * rx);
-        v[i] = (py * ry + (cb - ty)) / (TH * ry);
-    }
-    // 4. Placement about the origin (scaled with the drawn size), turned about (x, y).
-    const float ox = ignoreOrigin ? 0 : aw / float(width) * float(originX) * sx;
-    const float oy = ignoreOrigin ? 0 : ah / float(height) * float(originY) * sy;
-    const float ra = Radians(angle), c = std::cos(ra), s = std::sin(ra);
-    auto place = [&](float X, float Y, float& outX, float& outY) {
-        const float Px = X * sx - ox, Py = Y * sy - oy;
-        outX = angle == 0 ? Px + x : Px * c + Py * s + x;
-        outY = angle == 0 ? Py + y : -Px * s + Py * c + y;
-    };
-    std::uint32_t corners[4];
-    Draw_GetCornerColours(colour, alpha, corners);
-    const std::uint32_t word = corners[0];
-    auto* vtx = static_cast<Vertex24*>(VertexBuilder_AllocVertices(kPrimTriangleList, record->native, 24, 54));
-    if (!vtx) return;
-    const bool mirrored = (sx < 0) != (sy < 0);
-    const float z = Draw_GetCurrentDepth();
-    int k = 0;
-    for (int r = 0; r < 3; ++r)
-        for (int col = 0; col < 3; ++col) {
-            float X[2], Y[2];
-            float p[4][2];
-            X[0] = d[col], X[1] = d[col + 1], Y[0] = e[r], Y[1] = e[r + 1];
-            place(X[0], Y[0], p[0][0], p[0][1]); // top-left
-            place(X[1], Y[0], p[1][0], p[1][1]); // top-right
-            place(X[0], Y[1], p[2][0], p[2][1]); // bottom-left
-            place(X[1], Y[1], p[3][0], p[3][1]); // bottom-right
-            const float uv[4][2] = {{u[col], v[r]}, {u[col + 1], v[r]}, {u[col], v[r + 1]}, {u[col + 1], v[r + 1]}};
-            static const int kOrder[2][6] = {{0, 1, 2, 2, 1, 3}, {2, 1, 0, 3, 1, 2}};
-            // Edges and the centre in the hidden mode keep their vertices but cover nothing;
-            // the other tiling modes are drawn stretched.
-            static const int kRegion[3][3] = {{-1, 1, -1}, {0, 4, 2}, {-1, 3, -1}};
-            const bool hidden = kRegion[r][col] >= 0 && n.tileModes[kRegion[r][col]] == 4;
-            for (int q : kOrder[mirrored ? 1 : 0]) {
-                const int at = hidden ? 0 : q;
-                vtx[k++] = {uv[at][0], uv[at][1], word, p[at][0], p[at][1], z};
-            }
-        }
 }
 
 // ---- Entries of the compiled application (self is the calling object).

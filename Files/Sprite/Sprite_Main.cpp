@@ -202,12 +202,12 @@ bool LoadRecord(CSprite* s, const ChunkSpan& span, std::uint32_t offset) {
             DataFile_ChunkProblem(kProblemTag, "the nine-slice settings of sprite \"%s\" lie outside the chunk",
                                   s->name ? s->name : "");
         } else {
-            auto* settings = new NineSliceSettings();
+            auto* settings = new CNineSliceData();
             settings->left = DataFile_I32(n), settings->top = DataFile_I32(n + 4);
             settings->right = DataFile_I32(n + 8), settings->bottom = DataFile_I32(n + 12);
             settings->enabled = DataFile_I32(n + 16) != 0;
             for (int i = 0; i < 5; ++i) settings->tileModes[i] = DataFile_I32(n + 20 + 4 * i);
-            s->nineSlice = settings;
+            s->SetNineSlice(settings);
         }
     }
     return true;

@@ -79,7 +79,13 @@ bool Surface_Exists(int id) {
 }
 
 int Surface_Create(int width, int height, int id, int format) {
-    // 1. A new record, or the existing one to rebuild.
+    // 1. A new record, or the existing one to rebuild; from the first surface on, buffers can
+    // read and write surfaces.
+    static bool s_buffersHooked = false;
+    if (!s_buffersHooked) {
+        Surface_InstallBufferHooks();
+        s_buffersHooked = true;
+    }
     SurfaceRecord* r = nullptr;
     if (id == -1) {
         while (Surface_Exists(s_nextId)) ++s_nextId;

@@ -54,3 +54,5 @@ bool Surface_IsTargetInUse(int id);
 SurfaceRecord* Surface_ReleaseTextures(int id);
 // Device loss, reset and shutdown: every surface goes, old ids stay dead.
 void Surface_ReleaseAll();
+// Fills the buffer area's surface hooks (size, read-back, upload); the first surface made does it.
+void Surface_InstallBufferHooks();

@@ -19,20 +19,24 @@ double g_DsPrecision = 1e-08;
 
 namespace {
 
-struct CrcTable {
-    std::uint32_t t[256];
-    CrcTable() {
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-    }
+// Eight tables for eight bytes a step: table k gives the CRC of a byte followed by k zero bytes,
+// so the eight lookups of a step are independent instead of one chain of eight.
+struct CrcTables {
+    std::uint32_t t[8][256];
 };
-const CrcTable& Crc() {
-    static const CrcTable table;
-    return table;
+constexpr CrcTables MakeCrcTables() {
+    CrcTables tables{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        tables.t[0][i] = c;
+    }
+    for (int k = 1; k < 8; ++k)
+        for (std::uint32_t i = 0; i < 256; ++i)
+            tables.t[k][i] = (tables.t[k - 1][i] >> 8) ^ tables.t[0][tables.t[k - 1][i] & 0xFF];
+    return tables;
 }
+constexpr CrcTables kCrc = MakeCrcTables();
 
 RValue* GrowSlots(RValue* items, int oldCapacity, int newCapacity) {
     auto* grown = static_cast<RValue*>(
@@ -86,13 +90,28 @@ int (*g_DsRandomInt)(int n) = &LocalRandomInt;
 
 std::uint32_t Ds_Crc32(const void* bytes, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(bytes);
-    if (n > 16) {
+    if (n > 64) {
         // zlib's CRC-32 is the same polynomial and start with the final inversion.
         return ~static_cast<std::uint32_t>(crc32(0, p, static_cast<uInt>(n)));
     }
-    const std::uint32_t* t = Crc().t;
+    const auto& t = kCrc.t;
     std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < n; ++i) c = t[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    for (; n >= 8; n -= 8, p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8); // little-endian: the first byte is the lowest
+        w ^= c;
+        c = t[7][w & 0xFF] ^ t[6][(w >> 8) & 0xFF] ^ t[5][(w >> 16) & 0xFF] ^ t[4][(w >> 24) & 0xFF] ^
+            t[3][(w >> 32) & 0xFF] ^ t[2][(w >> 40) & 0xFF] ^ t[1][(w >> 48) & 0xFF] ^ t[0][w >> 56];
+    }
+    if (n >= 4) {
+        std::uint32_t w;
+        std::memcpy(&w, p, 4);
+        w ^= c;
+        c = t[3][w & 0xFF] ^ t[2][(w >> 8) & 0xFF] ^ t[1][(w >> 16) & 0xFF] ^ t[0][w >> 24];
+        n -= 4;
+        p += 4;
+    }
+    for (; n > 0; --n, ++p) c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
     return c;
 }
 
@@ -323,7 +342,9 @@ void CDS_List::Copy(const CDS_List* source) {
 
 void CDS_List::Sort(bool ascending) {
     const int direction = ascending ? 1 : -1;
-    std::sort(items, items + count, [direction](const RValue& a, const RValue& b) {
+    // Mixed kinds and NaN do not compare as a strict weak order: a merge sort stays inside the
+    // list whatever the comparison answers.
+    std::stable_sort(items, items + count, [direction](const RValue& a, const RValue& b) {
         RValue x = a, y = b;
         x.kind &= KIND_MASK;
         y.kind &= KIND_MASK;
@@ -379,10 +400,6 @@ DsMapNode* CDS_Map::FindHashed(const RValue& key, std::uint32_t hash) const {
         }
         return nullptr;
     }
-}
-
-DsMapNode* CDS_Map::Find(const RValue& key) const {
-    return FindHashed(key, DsMap_KeyHash(key));
 }
 
 void CDS_Map::IndexGrow() {

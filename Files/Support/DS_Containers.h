@@ -118,7 +118,7 @@ public:
     CDS_Map(const CDS_Map&) = delete;
     CDS_Map& operator=(const CDS_Map&) = delete;
 
-    DsMapNode* Find(const RValue& key) const;
+    DsMapNode* Find(const RValue& key) const { return FindHashed(key, DsMap_KeyHash(key)); }
     DsMapNode* FindHashed(const RValue& key, std::uint32_t hash) const;
     bool Exists(const RValue& key) const { return Find(key) != nullptr; }
     bool Add(const RValue& key, const RValue& value);

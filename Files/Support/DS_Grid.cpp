@@ -336,8 +336,11 @@ void CDS_Grid::Sort(int column, int direction) {
     if (column < 0 || column >= width || height <= 0) return;
     std::vector<int> rows(static_cast<std::size_t>(height));
     std::iota(rows.begin(), rows.end(), 0);
-    std::sort(rows.begin(), rows.end(),
-              [&](int a, int b) { return Ds_Compare(*Cell(column, a), *Cell(column, b)) * direction < 0; });
+    // The comparison of mixed kinds (and of NaN) is not a strict weak order, which lets an
+    // introsort run past the ends of the row list; a merge sort stays inside it whatever the
+    // comparison answers, and keeps equal rows in their order.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](int a, int b) { return Ds_Compare(*Cell(column, a), *Cell(column, b)) * direction < 0; });
     // Whole rows move as raw records: nothing is released or retained.
     const std::size_t rowBytes = sizeof(RValue) * static_cast<std::size_t>(width);
     std::vector<RValue> temporary(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));

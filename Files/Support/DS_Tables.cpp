@@ -3,9 +3,14 @@
 
 #include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/ShellHooks.h"
+#include "Host/Thread/Thread.h"
 #include "Platform/Mutex.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 DsIdTable<CDS_Map> g_DsMaps;
@@ -18,28 +23,98 @@ DsIdTable<CDS_Priority> g_DsPriorities;
 void DsAsync_ResetCurrent();
 
 namespace {
-Mutex* DsMutex() {
-    // Made once, also when two threads take it for the first time together.
-    static Mutex* lock = [] {
-        static Mutex slot;
-        Mutex_Construct(&slot, "DsMutex");
-        return &slot;
+// "DsMutex". Nearly every hold is the main thread's, one per data-structure built-in, where an
+// ordinary lock's two locked read-modify-writes (each a full fence, which also keeps one call's
+// cache misses from overlapping the next call's) cost about a sixth of a map lookup. So one
+// favoured thread, the runner's main thread from the first time it takes the lock, enters by
+// setting a flag only it writes, ordered against the compiler alone. Every other thread queues on
+// an ordinary re-entrant lock, announces itself, and then makes the favoured thread's stores
+// visible with a process-wide barrier before reading its flag; it waits while the flag is set.
+// The favoured thread that finds another thread inside waits on the ordinary lock instead.
+struct DsLock {
+    Mutex slot;
+    std::atomic<int> favouredIn{0}; // written by the favoured thread only
+    std::atomic<int> otherIn{0};    // another thread holds the lock (or waits for the flag)
+    std::atomic<bool> claimed{false};
+};
+DsLock s_lock; // constant-initialised: usable before any constructor has run
+
+// The ordinary lock, made once (also when two threads come first together); whether the process
+// barrier exists is learnt at the same time.
+bool SlotAndBias() {
+    static const bool biasPossible = [] {
+        Mutex_Construct(&s_lock.slot, "DsMutex");
+#if defined(__SANITIZE_THREAD__)
+        return false; // the thread sanitizer cannot see the process barrier's ordering
+#else
+        return Host::EnableProcessBarrier();
+#endif
     }();
-    return lock;
+    return biasPossible;
+}
+
+struct DsHolder {
+    int depth = 0;         // this thread's nested holds
+    bool favoured = false; // this thread enters by its flag
+    bool viaSlot = false;  // the favoured thread's current hold took the ordinary lock
+};
+thread_local DsHolder t_holder;
+
+bool ClaimFavour(DsLock& l) {
+    if (!SlotAndBias() || l.claimed.load(std::memory_order_relaxed) || !ShellHook_IsMainThread()) return false;
+    // Claimed under the ordinary lock: a thread holding it knows no favoured thread appears meanwhile.
+    Mutex_Lock(&l.slot);
+    const bool won = !l.claimed.load(std::memory_order_relaxed);
+    if (won) l.claimed.store(true, std::memory_order_relaxed);
+    Mutex_Unlock(&l.slot);
+    t_holder.favoured = won;
+    return won;
+}
+
+void EnterOther(DsLock& l) {
+    SlotAndBias();
+    Mutex_Lock(&l.slot);
+    if (!l.claimed.load(std::memory_order_relaxed)) return;
+    l.otherIn.store(1, std::memory_order_seq_cst);
+    Host::ProcessBarrier();
+    for (int spins = 0; l.favouredIn.load(std::memory_order_acquire) != 0; ++spins) {
+        if (spins < 64)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
 }
 } // namespace
 
 void DsMutex_Enter() {
-    Mutex_Lock(DsMutex());
+    DsHolder& h = t_holder;
+    if (h.depth++ > 0) return;
+    DsLock& l = s_lock;
+    if (!h.favoured && !ClaimFavour(l)) {
+        EnterOther(l);
+        return;
+    }
+    l.favouredIn.store(1, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (l.otherIn.load(std::memory_order_acquire) == 0) return;
+    l.favouredIn.store(0, std::memory_order_release);
+    Mutex_Lock(&l.slot);
+    h.viaSlot = true;
 }
+
 void DsMutex_Leave() {
-    Mutex_Unlock(DsMutex());
-}
-DsMutex_Guard::DsMutex_Guard() {
-    DsMutex_Enter();
-}
-DsMutex_Guard::~DsMutex_Guard() {
-    DsMutex_Leave();
+    DsHolder& h = t_holder;
+    if (--h.depth > 0) return;
+    DsLock& l = s_lock;
+    if (h.favoured && !h.viaSlot) {
+        l.favouredIn.store(0, std::memory_order_release);
+        return;
+    }
+    if (h.viaSlot)
+        h.viaSlot = false;
+    else
+        l.otherIn.store(0, std::memory_order_release);
+    Mutex_Unlock(&l.slot);
 }
 
 template <typename T> int DsIdTable<T>::Allocate() {

@@ -9,15 +9,15 @@
 
 struct RValue;
 
+void DsMutex_Enter();
+void DsMutex_Leave();
 // Scoped hold of "DsMutex" (made on first use, re-entrant).
 struct DsMutex_Guard {
-    DsMutex_Guard();
-    ~DsMutex_Guard();
+    DsMutex_Guard() { DsMutex_Enter(); }
+    ~DsMutex_Guard() { DsMutex_Leave(); }
     DsMutex_Guard(const DsMutex_Guard&) = delete;
     DsMutex_Guard& operator=(const DsMutex_Guard&) = delete;
 };
-void DsMutex_Enter();
-void DsMutex_Leave();
 
 template <typename T> struct DsIdTable {
     T** slots = nullptr;
@@ -73,6 +73,17 @@ void Ds_DestroyMarked(const RValue& stored);
 // Checks a built-in's id argument against a kind's table (type and range errors reported); -1
 // after a report. `quiet` skips the range report (the destroy built-ins check the range only).
 int Ds_CheckId(RValue* args, int index, std::uint32_t refType, bool quiet);
+// The live container an id argument names, or null after the reports of Ds_CheckId. A reference of
+// the kind naming a live slot, what compiled code nearly always passes, is resolved inline.
+template <typename T> T* Ds_Resolve(const DsIdTable<T>& table, RValue* args, int index, std::uint32_t refType) {
+    const RValue& a = args[index];
+    if (a.kind == VALUE_REF && static_cast<std::uint32_t>(static_cast<std::uint64_t>(a.v64) >> 32) == refType) {
+        const auto id = static_cast<std::uint32_t>(static_cast<std::uint64_t>(a.v64));
+        if (id < static_cast<std::uint32_t>(table.count) && table.slots[id]) return table.slots[id];
+    }
+    const int id = Ds_CheckId(args, index, refType, false);
+    return id < 0 ? nullptr : table.slots[id];
+}
 // A kind's reference value with an id (-1: a failed create).
 void Ds_MakeRef(RValue& out, std::uint32_t refType, int id);
 

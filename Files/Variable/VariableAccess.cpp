@@ -218,16 +218,12 @@ bool Variable_GetOnObject(ZDObjectBase* object, int id, int arrayIndex, RValue* 
     if (!object) return false;
     if (id < g_BuiltinVariableInstanceCount && id >= 0 && Variable_IsInstance(object))
         return BuiltinVariable_Get(Object_AsInstance(object), id, arrayIndex, out);
-    ZDObjectBase* holder = object;
     RValue* member = object->FindSlot(id);
     if (!member || member->Kind() == VALUE_UNSET) {
         member = nullptr;
         for (ZDObjectBase* p = object->m_pPrototype; p && !member; p = p->m_pPrototype) {
             RValue* found = p->FindSlot(id);
-            if (found && found->Kind() != VALUE_UNSET) {
-                member = found;
-                holder = p;
-            }
+            if (found && found->Kind() != VALUE_UNSET) member = found;
         }
     }
     if (!member) {
@@ -236,7 +232,6 @@ bool Variable_GetOnObject(ZDObjectBase* object, int id, int arrayIndex, RValue* 
             return false;
         }
         member = object->FindOrAddSlot(id);
-        holder = object;
         Variable_MakeEmptyArray(member, object);
     }
     // A plain member read without an index is a copy: no accessor to run and no array to own.
@@ -244,9 +239,9 @@ bool Variable_GetOnObject(ZDObjectBase* object, int id, int arrayIndex, RValue* 
         *out = *member;
         return true;
     }
-    // Accessors evaluated by the element reader see the object as self.
-    return Array_ReadElement(*out, *member, holder == object ? object : holder, Variable_ElementIndex(arrayIndex),
-                             false, false);
+    // Accessors evaluated by the element reader see the object as self, also when the accessor is
+    // inherited from a prototype (a prototype's own accessors read nothing).
+    return Array_ReadElement(*out, *member, object, Variable_ElementIndex(arrayIndex), false, false);
 }
 
 bool ZDObjectBase::SetVariable(int id, int arrayIndex, RValue* value) {

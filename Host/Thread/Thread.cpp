@@ -1,9 +1,11 @@
 #include "Host/Thread/Thread.h"
 
 #include <cstring>
+#include <linux/membarrier.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace Host {
@@ -39,6 +41,21 @@ void SetCurrentThreadPriority(ThreadPriority priority) {
             break;
         }
     }
+}
+
+bool EnableProcessBarrier() {
+    // Registered once; the expedited form signals only the threads running now, which is all a
+    // barrier needs (a thread that is not running has passed one at its last switch).
+    static const bool enabled = [] {
+        const long supported = ::syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+        if (supported < 0 || !(supported & MEMBARRIER_CMD_PRIVATE_EXPEDITED)) return false;
+        return ::syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    }();
+    return enabled;
+}
+
+void ProcessBarrier() {
+    ::syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
 }
 
 } // namespace Host

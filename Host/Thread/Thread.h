@@ -27,4 +27,11 @@ void SetCurrentThreadName(const char* name);
 // Best effort: below normal = nice +1, time critical = SCHED_FIFO when permitted; silent.
 void SetCurrentThreadPriority(ThreadPriority priority);
 
+// The stand-in for FlushProcessWriteBuffers: every running thread of the process passes a full
+// memory barrier before the call returns, so a thread that orders its own accesses only against
+// the compiler is still seen in order by the caller. EnableProcessBarrier prepares it once and
+// tells whether the system offers it (false: callers use ordinary locked operations instead).
+bool EnableProcessBarrier();
+void ProcessBarrier();
+
 } // namespace Host

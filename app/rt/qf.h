@@ -261,7 +261,7 @@ private:
 class Script : public Frame {
 public:
     Script(const char* name, CInstance* self, CInstance* other, RValue& result, int argc, RValue** argv)
-        : Frame(name, self, other), m_result(result), m_argc(argc), m_argv(argv) {
+        : Frame(name, self, other), m_result(result), m_argc(argc), m_argv(argv), m_arguments(argc, argv) {
         m_result.InitUndefined();
     }
     int argc() const { return m_argc; }
@@ -277,6 +277,8 @@ private:
     RValue& m_result;
     int m_argc;
     RValue** m_argv;
+    // argument0.., argument[i] and argument_count read through the variable service see this call.
+    ScriptArgumentsScope m_arguments;
 };
 
 // An object event: the frame only.

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -313,6 +315,132 @@ TEST_F(CodecTest, DxtFiveBlocksDecodeToTheirColoursAndAlpha) {
 }
 
 // ---- Decode jobs
+
+// BC7 blocks encoded by hand, one per mode feature: a single subset with endpoint bits (mode 6),
+// two subsets on a shape with shared bits (mode 1), three subsets (mode 0), the rotation and the
+// index selector of mode 4, and the reserved mode.
+using ImageFiles::Bc7Block;
+
+Bc7Block Mode6() {
+    // Red 0 -> 127, green 127 -> 0, blue 0, alpha 127 (7 bits); endpoint bits 0 and 1; texel 1
+    // index 15, texel 2 index 8, the rest 0 (texel 0 has 3 index bits, the others 4).
+    Bc7Block b;
+    b.Mode(6).Put(0, 7).Put(127, 7).Put(127, 7).Put(0, 7).Put(0, 7).Put(0, 7).Put(127, 7).Put(127, 7);
+    b.Put(0, 1).Put(1, 1).Put(0, 3).Put(15, 4).Put(8, 4);
+    return b;
+}
+
+Bc7Block Mode1() {
+    // Shape 13: texels 8..15 are subset 1. Subset 0 red 63 (shared bit 1), subset 1 blue 63
+    // (shared bit 0); all indices 0.
+    Bc7Block b;
+    b.Mode(1).Put(13, 6);
+    for (int v : {63, 63, 0, 0}) b.Put(std::uint32_t(v), 6);
+    for (int v : {0, 0, 0, 0}) b.Put(std::uint32_t(v), 6);
+    for (int v : {0, 0, 63, 63}) b.Put(std::uint32_t(v), 6);
+    b.Put(1, 1).Put(0, 1);
+    return b;
+}
+
+Bc7Block Mode0() {
+    // Shape 0 of three subsets (texels 0, 1, 4, 5, 8 subset 0; 2, 3, 6, 7, 11 subset 1; 9, 10,
+    // 12..15 subset 2): 4-bit endpoints, subset 0 green 15, subset 1 red 15, subset 2 blue 15, each
+    // endpoint bit 1 (so a channel at 0 widens to 8); all indices 0.
+    Bc7Block b;
+    b.Mode(0).Put(0, 4);
+    for (int channel = 0; channel < 3; ++channel)
+        for (int subset = 0; subset < 3; ++subset) {
+            const int on =
+                (channel == 1 && subset == 0) || (channel == 0 && subset == 1) || (channel == 2 && subset == 2);
+            b.Put(on ? 15 : 0, 4).Put(on ? 15 : 0, 4);
+        }
+    b.Put(0x3F, 6);
+    return b;
+}
+
+Bc7Block Mode4(int rotation, int selector) {
+    // Red 0 -> 31, green 0, blue 31, alpha 0 -> 63; texel 1 indices 3 and 7, texel 2 indices 1 and 0.
+    Bc7Block b;
+    b.Mode(4).Put(std::uint32_t(rotation), 2).Put(std::uint32_t(selector), 1);
+    b.Put(0, 5).Put(31, 5).Put(0, 5).Put(0, 5).Put(31, 5).Put(31, 5).Put(0, 6).Put(63, 6);
+    b.Put(0, 1).Put(3, 2).Put(1, 2);
+    b.at = 5 + 2 + 1 + 30 + 12 + 31;
+    b.Put(0, 2).Put(7, 3).Put(0, 3);
+    return b;
+}
+
+TEST_F(CodecTest, BcSevenBlocksDecodeByTheirModes) {
+    using Texel = std::array<int, 4>;
+    const struct {
+        const char* name;
+        Bc7Block block;
+        std::vector<std::pair<int, Texel>> texels;
+    } cases[] = {
+        {"mode 6", Mode6(), {{0, {0, 254, 0, 254}}, {1, {255, 1, 1, 255}}, {2, {135, 120, 1, 255}}}},
+        {"mode 1",
+         Mode1(),
+         {{0, {255, 2, 2, 255}}, {7, {255, 2, 2, 255}}, {8, {0, 0, 253, 255}}, {15, {0, 0, 253, 255}}}},
+        {"mode 0",
+         Mode0(),
+         {{0, {8, 255, 8, 255}},
+          {8, {8, 255, 8, 255}},
+          {3, {255, 8, 8, 255}},
+          {11, {255, 8, 8, 255}},
+          {9, {8, 8, 255, 255}}}},
+        {"mode 4 rotated", Mode4(1, 0), {{0, {0, 0, 255, 0}}, {1, {255, 0, 255, 255}}, {2, {0, 0, 255, 84}}}},
+        {"mode 4 selector", Mode4(1, 1), {{1, {255, 0, 255, 255}}, {2, {84, 0, 255, 0}}}},
+        {"mode 4 plain", Mode4(0, 0), {{2, {84, 0, 255, 0}}}},
+        {"reserved", Bc7Block{}, {{0, {0, 0, 0, 0}}, {15, {0, 0, 0, 0}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint8_t out[16][4];
+        Image_DecodeBC7Block(c.block.bytes, out);
+        for (const auto& [texel, want] : c.texels)
+            EXPECT_EQ((Texel{out[texel][0], out[texel][1], out[texel][2], out[texel][3]}), want) << "texel " << texel;
+    }
+}
+
+TEST_F(CodecTest, BcSevenAndPackedDdsFilesDecodeAndShortOnesAreRefused) {
+    std::vector<std::uint8_t> blocks = Mode1().Bytes();
+    const std::vector<std::uint8_t> second = Mode6().Bytes();
+    blocks.insert(blocks.end(), second.begin(), second.end());
+    const Pixels bc7 = ImageFiles::DdsBc7(8, 4, blocks);
+    int w = 0, h = 0;
+    const Pixels px = Decode(bc7, &w, &h);
+    ASSERT_EQ(w, 8);
+    ASSERT_EQ(h, 4);
+    EXPECT_EQ(Pixels(px.begin(), px.begin() + 4), (Pixels{255, 2, 2, 255}));
+    EXPECT_EQ(Pixels(px.begin() + 4 * 4, px.begin() + 5 * 4), (Pixels{0, 254, 0, 254})) << "second block's texel 0";
+    // The packed form of the same blocks gives the same pixels, and of DXT5 blocks the DXT5 ones.
+    EXPECT_EQ(Decode(ImageFiles::DdsPacked(8, 4, 16, blocks), &w, &h), px);
+    const std::vector<std::uint8_t> dxt = {255, 255, 0, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0};
+    EXPECT_EQ(Decode(ImageFiles::DdsPacked(4, 4, 5, dxt), &w, &h), Decode(ImageFiles::DdsDxt5(4, 4, dxt), &w, &h));
+    // Refused, each with its line: too few blocks, a packed length that does not fit the size, a
+    // packed format that is not 5 or 16, packed bytes that do not inflate, another DXGI format.
+    Pixels corrupt = ImageFiles::DdsPacked(8, 4, 16, blocks);
+    for (std::size_t i = 130; i < corrupt.size(); ++i) corrupt[i] ^= 0x5A;
+    Pixels otherDxgi = bc7;
+    otherDxgi[128] = 28;
+    const struct {
+        const char* name;
+        Pixels blob;
+        const char* line;
+    } refused[] = {
+        {"short", ImageFiles::DdsBc7(8, 8, blocks), "cannot hold"},
+        {"packed length", ImageFiles::DdsPacked(8, 8, 16, blocks), "do not fit"},
+        {"packed format", ImageFiles::DdsPacked(8, 4, 6, blocks), "do not fit"},
+        {"corrupt", corrupt, "do not inflate"},
+        {"other format", otherDxgi, "no decoder"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        console.text.clear();
+        EXPECT_TRUE(Decode(r.blob, &w, &h).empty());
+        EXPECT_EQ(w, -1);
+        EXPECT_NE(console.text.find(r.line), std::string::npos) << console.text;
+    }
+}
 
 struct AsyncResult {
     std::mutex lock;

@@ -2,6 +2,7 @@
 #include "DsTestSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "Files/Run/Event_Passes.h"
 #include "Files/Support/DS_Containers.h"
 #include "Files/Support/DS_HexStream.h"
+#include "Win32/QuillfenM.h"
+
+#include <zlib.h>
 
 TEST_F(DsTest, IdsAreReusedLowestFirstAndTablesGrowBySixteen) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(IdOf(Call("ds_list_create")), i);
@@ -446,6 +450,46 @@ TEST_F(DsTest, EventMapsFromManyThreads) {
     for (std::thread& th : threads) th.join();
     std::sort(ids.begin(), ids.end());
     for (int i = 0; i < static_cast<int>(ids.size()); ++i) EXPECT_EQ(ids[i], i);
+}
+
+// "DsMutex" shared by the marked main thread (which enters by its own flag once marked) and
+// others: no two holds overlap, holds nest, and no update made under the lock is lost.
+TEST_F(DsTest, DsMutexExcludesEveryOtherThread) {
+    Runner_MarkMainThread();
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlap{false};
+    long counter = 0; // changed only under the lock
+    auto work = [&](int rounds) {
+        for (int i = 0; i < rounds; ++i) {
+            DsMutex_Guard outer;
+            DsMutex_Guard nested;
+            if (inside.fetch_add(1) != 0) overlap = true;
+            ++counter;
+            inside.fetch_sub(1);
+        }
+    };
+    std::vector<std::thread> others;
+    for (int t = 0; t < 3; ++t) others.emplace_back(work, 300);
+    work(20000);
+    for (std::thread& th : others) th.join();
+    EXPECT_FALSE(overlap.load());
+    EXPECT_EQ(counter, 20000 + 3 * 300);
+}
+
+// The key hash is zlib's CRC-32 without the final inversion, at every length (the table steps
+// of eight and four bytes, the byte tail, and zlib beyond them).
+TEST_F(DsTest, KeyHashIsTheCrcWithoutFinalInversion) {
+    std::string bytes;
+    for (int i = 0; i < 100; ++i) bytes += static_cast<char>((i * 37 + 11) & 0xFF);
+    for (std::size_t n = 0; n <= bytes.size(); ++n) {
+        const auto* p = reinterpret_cast<const Bytef*>(bytes.data());
+        EXPECT_EQ(Ds_Crc32(bytes.data(), n),
+                  static_cast<std::uint32_t>(crc32(0, p, static_cast<uInt>(n))) ^ 0xFFFFFFFFu)
+            << n;
+    }
+    RValue empty = S("");
+    EXPECT_EQ(DsMap_KeyHash(empty), 0xFFFFFFFFu);
+    empty.Release();
 }
 
 TEST_F(DsTest, BucketCounts) {

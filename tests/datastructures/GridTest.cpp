@@ -1,6 +1,11 @@
 // Grid built-ins and the direct grid entries.
 #include "DsTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 namespace {
 std::vector<double> Cells(const CDS_Grid& g) {
     std::vector<double> out;
@@ -61,6 +66,25 @@ TEST_F(DsTest, GridStatisticsAndMixedWarning) {
     Output();
     Call("ds_grid_get_max", {g, N(0), N(0), N(2), N(0)});
     EXPECT_EQ(Output(), "Warning:: ds_grid_get_max called on grid with mix of strings and numerical values\n");
+}
+
+// Numbers, NaN and strings in one column compare in no consistent order; sorting must still
+// move whole rows and lose none of them.
+TEST_F(DsTest, GridSortOfMixedKindsKeepsEveryRow) {
+    constexpr int kRows = 97;
+    const RValue g = Call("ds_grid_create", {N(2), N(kRows)});
+    for (int y = 0; y < kRows; ++y) {
+        const RValue key = y % 3 == 0 ? N(std::nan("")) : y % 3 == 1 ? S(std::to_string(y).c_str()) : N(kRows - y);
+        Call("ds_grid_set", {g, N(0), N(y), key});
+        Call("ds_grid_set", {g, N(1), N(y), N(y)});
+    }
+    for (const bool ascending : {true, false}) {
+        Call("ds_grid_sort", {g, N(0), B(ascending)});
+        std::vector<int> rows;
+        for (int y = 0; y < kRows; ++y) rows.push_back(int(Call("ds_grid_get", {g, N(1), N(y)}).val));
+        std::sort(rows.begin(), rows.end());
+        for (int y = 0; y < kRows; ++y) ASSERT_EQ(rows[y], y);
+    }
 }
 
 TEST_F(DsTest, GridRegionCopyWithinOneGridAndResizeAndSort) {

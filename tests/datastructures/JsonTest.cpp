@@ -188,3 +188,25 @@ TEST_F(DsTest, JsonTrailingTextWithTheStrictOptionOff) {
     g_Options.jsonSetting = true;
     EXPECT_TRUE(Errors().empty());
 }
+
+// Records that repeat their member names, names too long for the reader's name cache, and a record
+// with more members than a new struct's first member map holds: every member reads back.
+TEST_F(DsTest, JsonParseRecordsWithRepeatedLongAndManyNames) {
+    const std::string longName(40, 'n');
+    std::string many = "{";
+    for (int i = 0; i < 40; ++i) many += (i ? ",\"m" : "\"m") + std::to_string(i) + "\":" + std::to_string(i);
+    many += "}";
+    const std::string text =
+        "[{\"id\":1,\"" + longName + "\":\"a\"},{\"id\":2,\"" + longName + "\":\"b\"}," + many + "]";
+    RValue v = Json_ParseText(text.c_str());
+    ASSERT_EQ(v.Kind(), VALUE_ARRAY);
+    ASSERT_EQ(v.pArray->length, 3);
+    for (int r = 0; r < 2; ++r) {
+        ZDObjectBase* record = v.pArray->items[r].pObject;
+        EXPECT_EQ(record->FindMember("id")->val, r + 1);
+        EXPECT_EQ(Text(*record->FindMember(longName.c_str())), r == 0 ? "a" : "b");
+    }
+    ZDObjectBase* wide = v.pArray->items[2].pObject;
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(wide->FindMember(("m" + std::to_string(i)).c_str())->val, i);
+    v.Release();
+}

@@ -4,6 +4,7 @@
 #include "DrawCall.h"
 #include "support/GraphicsFixture.h"
 
+#include "Files/Path/Path_Class.h"
 #include "Files/Sprite/Draw_Shapes.h"
 #include "Files/Sprite/Draw_State.h"
 #include "Files/Code/Error.h"
@@ -231,6 +232,41 @@ TEST_F(ShapesPixelTest, ClearsRefuseTheirWrongFormsWithTheirMessages) {
     alpha.InitNumber(1);
     DrawCallValues("draw_clear_ext", {colour, alpha, none, none});
     EXPECT_TRUE(PixelIs(ReadFrame(), 5, 5, kBlue));
+}
+
+TEST_F(ShapesPixelTest, PathsDrawAsLinesAtTheirPlaceOrMovedToTheGivenStart) {
+    // An open straight path of 120 pixels: an L from (10.5, 60.5) to (90.5, 60.5) to (90.5, 100.5).
+    const int path = Path_Add();
+    CPath* p = Path_Get(path);
+    p->SetClosed(false);
+    p->AddPoint(10.5f, 60.5f, 100);
+    p->AddPoint(90.5f, 60.5f, 100);
+    p->AddPoint(90.5f, 100.5f, 100);
+    Do("draw_path", {double(path), 0, 0, 1});
+    // Not absolute: moved so that the start lands on (60.5, 10.5).
+    Do("draw_path", {double(path), 60.5, 10.5, 0});
+    VertexBuilder_Flush();
+    const Image img = ReadFrame();
+    for (const Probe& q : std::vector<Probe>{{50, 60, kRed},
+                                             {90, 80, kRed},
+                                             {90, 98, kRed}, // the last sample is the path's end
+                                             {50, 62, kBlack},
+                                             {100, 10, kRed},
+                                             {140, 30, kRed},
+                                             {120, 40, kBlack}})
+        EXPECT_TRUE(PixelIs(img, q.x, q.y, q.colour)) << q.x << ", " << q.y;
+    // A path without length draws nothing and is no error; a missing path is.
+    const int empty = Path_Add();
+    const std::int64_t before = g_VertexBuilderStats.reservations;
+    Do("draw_path", {double(empty), 0, 0, 1});
+    EXPECT_EQ(g_VertexBuilderStats.reservations, before);
+    g_ErrorSuppress = true;
+    g_ErrorRaised = false;
+    Do("draw_path", {double(empty + 7), 0, 0, 1});
+    EXPECT_TRUE(g_ErrorRaised);
+    g_ErrorSuppress = g_ErrorRaised = false;
+    Path_Delete(path);
+    Path_Delete(empty);
 }
 
 TEST_F(ShapesPixelTest, AnIllegalPrimitiveTextureIsRefused) {

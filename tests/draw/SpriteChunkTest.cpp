@@ -64,7 +64,7 @@ TEST_F(SpriteChunkTest, ExtendedHeaderCarriesSpeedAndNineSliceByVersion) {
     EXPECT_FLOAT_EQ(Sprite_GetPlaybackSpeed(5, &perFrame), 4);
     EXPECT_TRUE(perFrame);
     EXPECT_EQ(Sprite_Data(5)->nineSlice, nullptr);
-    const NineSliceSettings* n = Sprite_Data(4)->nineSlice;
+    const CNineSliceData* n = Sprite_Data(4)->nineSlice;
     ASSERT_NE(n, nullptr);
     EXPECT_TRUE(n->enabled);
     EXPECT_EQ(n->left + n->top + n->right + n->bottom, 16);
@@ -126,7 +126,9 @@ TEST(SpriteBox, NineSliceMapsScaledPointsThroughItsBorders) {
     CSprite s;
     s.width = 48, s.height = 48;
     s.bboxRight = s.bboxBottom = 47;
-    s.nineSlice = new NineSliceSettings{16, 16, 16, 16, true, {0, 0, 0, 0, 0}};
+    s.SetNineSlice(new CNineSliceData());
+    s.nineSlice->left = s.nineSlice->top = s.nineSlice->right = s.nineSlice->bottom = 16;
+    s.nineSlice->enabled = true;
     // A mask solid only in column 32: x = 40 at scale 2 lies in the right border and maps there.
     std::vector<std::uint8_t> mask(48 * 6, 0);
     for (int r = 0; r < 48; ++r) mask[std::size_t(r) * 6 + 4] = 0x80;

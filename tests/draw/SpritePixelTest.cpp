@@ -5,7 +5,14 @@
 #include "support/GraphicsFixture.h"
 #include "support/SmallDataFiles.h"
 
+#include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/MethodCall.h"
+#include "Files/Code/ObjectServices.h"
+#include "Files/Code/ObjectKinds.h"
+#include "Files/Function/Function_Array.h"
+#include "Files/Variable/Variable.h"
+#include "support/TestConsole.h"
 #include "Files/Runner/DataFile.h"
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Sprite/Sprite_Chunk.h"
@@ -13,7 +20,9 @@
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/Sprite/Surface_Table.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -160,6 +169,225 @@ TEST_F(SpritePixelTest, HiddenNineSliceRegionsDrawNothing) {
     EXPECT_TRUE(PixelIs(img, 60, 21, kWhite)); // the top edge stays
 }
 
+// spr_nine drawn 96 x 32 at (10, 20): the centre's source is 24 wide, 12 blue then 12 white, and
+// fills the destination columns 4..92 (screen 14..102); the centre row is screen 24..48.
+struct TileCase {
+    const char* name;
+    int region, mode;
+    int y;
+    std::vector<std::pair<int, Rgba>> probes;
+};
+class NineSliceTileTest : public SpritePixelTest, public ::testing::WithParamInterface<TileCase> {};
+
+TEST_P(NineSliceTileTest, RegionsTileAsTheirModeSays) {
+    const TileCase& c = GetParam();
+    CNineSliceData* n = Sprite_Data(kNine)->nineSlice;
+    n->tileModes[c.region] = c.mode;
+    n->Changed();
+    Draw("draw_sprite_ext", {kNine, 0, 10, 20, 3, 2, 0, 0xFFFFFF, 1});
+    const Image img = Frame();
+    for (const auto& [x, want] : c.probes) EXPECT_TRUE(PixelIs(img, x, c.y, want)) << c.name << " at x " << x;
+    EXPECT_TRUE(PixelIs(img, 11, c.y, kBlue)) << "left border";
+    EXPECT_TRUE(PixelIs(img, 104, c.y, kWhite)) << "right border";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, NineSliceTileTest,
+    ::testing::Values(
+        // Repeat: tiles at 14, 38, 62 and 86, the last cut to 16 pixels at 102.
+        TileCase{
+            "repeat", 4, 1, 36, {{20, kBlue}, {32, kWhite}, {44, kBlue}, {56, kWhite}, {90, kBlue}, {100, kWhite}}},
+        // Mirror: odd tiles flipped, the cut last one shows white then the start of the blue.
+        TileCase{
+            "mirror", 4, 2, 36, {{20, kBlue}, {32, kWhite}, {44, kWhite}, {56, kBlue}, {90, kWhite}, {100, kBlue}}},
+        // One copy at the top-left (the centre row's first 8 pixels), the rest empty; 7 is no mode
+        // and draws the same.
+        TileCase{"one copy", 4, 3, 28, {{20, kBlue}, {32, kWhite}, {44, kBlack}, {90, kBlack}}},
+        TileCase{"one copy below it", 4, 3, 36, {{20, kBlack}, {32, kBlack}}},
+        TileCase{"not a mode", 4, 7, 28, {{20, kBlue}, {32, kWhite}, {44, kBlack}}},
+        TileCase{"hidden", 4, 4, 36, {{20, kBlack}, {60, kBlack}}},
+        // The top edge tiles along x like the centre; the centre keeps stretching meanwhile.
+        TileCase{"top edge mirror", 1, 2, 22, {{20, kBlue}, {44, kWhite}, {56, kBlue}}},
+        TileCase{"centre stretches", 1, 2, 36, {{40, kBlue}, {60, kWhite}}}),
+    [](const ::testing::TestParamInfo<TileCase>& i) {
+        std::string n = i.param.name;
+        for (char& ch : n)
+            if (ch == ' ') ch = '_';
+        return n;
+    });
+
+TEST_F(SpritePixelTest, TiledNineSliceMirrorsAboutTheOriginWithANegativeWidth) {
+    CNineSliceData* n = Sprite_Data(kNine)->nineSlice;
+    n->tileModes[4] = 3;
+    n->Changed();
+    // Drawn -96 wide from x 110: the picture runs leftwards, the copy covers screen 82..106.
+    Draw("draw_sprite_ext", {kNine, 0, 110, 20, -3, 2, 0, 0xFFFFFF, 1});
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 108, 28, kBlue)); // the left border, now on the right
+    EXPECT_TRUE(PixelIs(img, 100, 28, kBlue)); // the copy's first 12 pixels
+    EXPECT_TRUE(PixelIs(img, 88, 28, kWhite)); // then its white
+    EXPECT_TRUE(PixelIs(img, 60, 28, kBlack)); // the rest of the centre is empty
+    EXPECT_TRUE(PixelIs(img, 16, 28, kWhite)); // the right border, now on the left
+}
+
+TEST_F(SpritePixelTest, TiledNineSliceReplaysItsCacheUntilSomethingChanges) {
+    CSprite* s = Sprite_Data(kNine);
+    s->nineSlice->tileModes[4] = 1;
+    s->nineSlice->Changed();
+    const std::int64_t before = NineSliceTileCache::s_builds;
+    Draw("draw_sprite_ext", {kNine, 0, 10, 20, 3, 2, 0, 0xFFFFFF, 1});
+    Draw("draw_sprite_ext", {kNine, 0, 40, 60, 3, 2, 30, 0xFFFFFF, 0.5}); // place, angle, alpha: no build
+    EXPECT_EQ(NineSliceTileCache::s_builds, before + 1);
+    Draw("draw_sprite_ext", {kNine, 0, 10, 20, 2, 2, 0, 0xFFFFFF, 1}); // another size
+    EXPECT_EQ(NineSliceTileCache::s_builds, before + 2);
+    s->nineSlice->left = 6;
+    s->nineSlice->Changed();
+    Draw("draw_sprite_ext", {kNine, 0, 10, 20, 2, 2, 0, 0xFFFFFF, 1});
+    EXPECT_EQ(NineSliceTileCache::s_builds, before + 3);
+}
+
+TEST_F(SpritePixelTest, LongTileListsAreSplitIntoSeveralReservations) {
+    // A one-pixel centre repeated over 169 x 85 pixels: 14,365 tiles, 28,730 triangles.
+    CNineSliceData* n = Sprite_Data(kNine)->nineSlice;
+    n->left = 15, n->right = 16, n->top = 7, n->bottom = 8;
+    n->tileModes[4] = 1;
+    n->Changed();
+    const std::int64_t before = g_VertexBuilderStats.reservations;
+    Draw("draw_sprite_stretched", {kNine, 0, 0, 0, 200, 100});
+    const int perBatch = VertexBuilder_MaxBatchVertices() / 3;
+    EXPECT_EQ(g_VertexBuilderStats.reservations - before, (28730 + 8 * 2 + perBatch - 1) / perBatch);
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 100, 50, kBlue)); // the centre repeats source column 15
+}
+
+// The settings object as scripts see it: its properties read and written by slot, the way the
+// variable machinery reaches them.
+struct NineSliceObjectTest : SpritePixelTest {
+    test_support::TestConsole console;
+    tagIConsole* saved = nullptr;
+    void SetUp() override {
+        SpritePixelTest::SetUp();
+        saved = g_DebugConsole;
+        g_DebugConsole = &console;
+        g_ErrorSuppress = true;
+    }
+    void TearDown() override {
+        g_DebugConsole = saved;
+        SpritePixelTest::TearDown();
+    }
+    // Without an index through the variable machinery; with one through the property itself.
+    static RValue Get(ZDObjectBase* o, const char* name, int index = ARRAY_INDEX_NONE) {
+        RValue out;
+        out.InitUndefined();
+        const int slot = Variable_FindOrAddSlot(o, name);
+        if (index == ARRAY_INDEX_NONE)
+            Variable_GetOnObject(o, slot, index, &out, false, 0);
+        else
+            ObjectServices_ReadProperty(&out, o, o->m_pPrototype->FindSlot(slot)->pObject, index);
+        return out;
+    }
+    static void Set(ZDObjectBase* o, const char* name, RValue v, int index = ARRAY_INDEX_NONE) {
+        const int slot = Variable_FindOrAddSlot(o, name);
+        if (index == ARRAY_INDEX_NONE)
+            Variable_SetOnObject(o, slot, index, &v);
+        else
+            Property_Write(o, o->m_pPrototype->FindSlot(slot)->pObject, index, v);
+        v.Release();
+    }
+    static RValue Numbers(std::vector<double> values) {
+        RValue a;
+        a.InitUndefined();
+        Array_NewValue(a);
+        for (int i = int(values.size()) - 1; i >= 0; --i) Array_StoreElement(a, N(values[std::size_t(i)]), nullptr, i);
+        return a;
+    }
+    static std::vector<double> Modes(ZDObjectBase* o) {
+        RValue a = Get(o, "tilemode");
+        std::vector<double> out;
+        for (int i = 0; i < ArrayPayload::Length(a.pArray); ++i) out.push_back(a.pArray->items[i].AsReal());
+        a.Release();
+        return out;
+    }
+    bool Reported() {
+        const bool r = g_ErrorRaised;
+        g_ErrorRaised = false;
+        return r;
+    }
+};
+
+TEST_F(NineSliceObjectTest, PropertiesReadAndConvertAsScriptsExpect) {
+    RValue made = DrawCallValues("sprite_nineslice_create", {});
+    ASSERT_EQ(made.Kind(), unsigned(VALUE_OBJECT));
+    ZDObjectBase* o = made.pObject;
+    EXPECT_EQ(o->ObjectKind(), OBJECT_KIND_NINESLICE);
+    for (const char* name : {"left", "top", "right", "bottom", "enabled"}) EXPECT_EQ(Get(o, name).AsReal(), 0) << name;
+    EXPECT_EQ(Modes(o), (std::vector<double>{0, 0, 0, 0, 0}));
+    // Out-of-range modes in an array become stretch, each with its console line.
+    Set(o, "tilemode", Numbers({1, 2, 9, -1, 4}));
+    EXPECT_EQ(Modes(o), (std::vector<double>{1, 2, 0, 0, 4}));
+    EXPECT_EQ(console.Count("Invalid mode (9) passed to tilemode property"), 1);
+    EXPECT_EQ(console.Count("Invalid mode (-1) passed to tilemode property"), 1);
+    // Too short: reported, unchanged; longer: the first five.
+    Set(o, "tilemode", Numbers({3, 3, 3, 3}));
+    EXPECT_TRUE(Reported());
+    EXPECT_EQ(Modes(o), (std::vector<double>{1, 2, 0, 0, 4}));
+    Set(o, "tilemode", Numbers({3, 3, 3, 3, 1, 2}));
+    EXPECT_EQ(Modes(o), (std::vector<double>{3, 3, 3, 3, 1}));
+    // One element: stored without a range check; outside 0..4 reported.
+    Set(o, "tilemode", N(7), 2);
+    EXPECT_EQ(Get(o, "tilemode", 2).AsReal(), 7);
+    EXPECT_FALSE(Reported());
+    for (int bad : {5, -1}) {
+        Get(o, "tilemode", bad);
+        EXPECT_TRUE(Reported()) << bad;
+        Set(o, "tilemode", N(1), bad);
+        EXPECT_TRUE(Reported()) << bad;
+    }
+    // The borders are plain numbers: an index is refused.
+    Set(o, "left", N(6.7));
+    EXPECT_EQ(Get(o, "left").AsReal(), 6);
+    Get(o, "left", 0);
+    EXPECT_TRUE(Reported());
+    Set(o, "enabled", N(1));
+    EXPECT_EQ(Get(o, "enabled").AsReal(), 1);
+    made.Release();
+}
+
+TEST_F(NineSliceObjectTest, SpritesShareAttachAndDetachTheirSettings) {
+    // A sprite without settings gets new ones, the same each time.
+    RValue a = DrawCallValues("sprite_get_nineslice", {N(kQuad)});
+    ASSERT_EQ(a.Kind(), unsigned(VALUE_OBJECT));
+    EXPECT_EQ(DrawCallValues("sprite_get_nineslice", {N(kQuad)}).pObject, a.pObject);
+    EXPECT_EQ(Sprite_Data(kQuad)->nineSlice, a.pObject);
+    // The nine-slice sprite's settings attached to the quad sprite: one object, changed through
+    // either.
+    RValue nine = DrawCallValues("sprite_get_nineslice", {N(kNine)});
+    EXPECT_EQ(Get(nine.pObject, "left").AsReal(), 4);
+    EXPECT_EQ(DrawCallValues("sprite_set_nineslice", {N(kQuad), nine}).AsReal(), -1);
+    EXPECT_EQ(Sprite_Data(kQuad)->nineSlice, Sprite_Data(kNine)->nineSlice);
+    // -1 detaches; anything else that is no settings object is refused with its line.
+    DrawCallValues("sprite_set_nineslice", {N(kQuad), N(-1)});
+    EXPECT_EQ(Sprite_Data(kQuad)->nineSlice, nullptr);
+    EXPECT_EQ(Sprite_Data(kQuad)->nineSliceProxy, nullptr);
+    DrawCallValues("sprite_set_nineslice", {N(kQuad), N(3)});
+    EXPECT_EQ(console.Count("Invalid second argument passed to sprite_set_nineslice()"), 1);
+    EXPECT_EQ(DrawCallValues("sprite_get_nineslice", {N(99)}).AsReal(), -1);
+    EXPECT_EQ(console.Count("Sprite id 99 not found"), 1);
+    // The centre hidden through the object: drawn switched off, the sprite is an ordinary scaled
+    // quad; switched on, its centre stays empty.
+    Set(nine.pObject, "tilemode", N(4), 4);
+    Set(nine.pObject, "enabled", N(0));
+    Draw("draw_sprite_ext", {kNine, 0, 10, 20, 3, 2, 0, 0xFFFFFF, 1});
+    Set(nine.pObject, "enabled", N(1));
+    Draw("draw_sprite_ext", {kNine, 0, 10, 60, 3, 2, 0, 0xFFFFFF, 1});
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 60, 36, kWhite));
+    EXPECT_TRUE(PixelIs(img, 60, 76, kBlack));
+    EXPECT_TRUE(PixelIs(img, 11, 76, kBlue));
+    a.Release();
+    nine.Release();
+}
+
 TEST_F(SpritePixelTest, TheApplicationsEntriesFollowTheBuiltinsRules) {
     EXPECT_TRUE(Refused([] { Draw_Sprite(nullptr, kQuad, -1, 40, 40); }));
     EXPECT_TRUE(Refused([] { Draw_SpriteExt(nullptr, 99, 0, 40, 40, 1, 1, 0, 0xFFFFFF, 1); }));
@@ -176,6 +404,14 @@ TEST_F(SpritePixelTest, ANineSliceLargerThanItsSpriteDrawsWithoutAFault) {
     s->nineSlice->top = s->nineSlice->bottom = 100;
     Draw("draw_sprite_ext", {kNine, 0, 10, 20, 1, 1, 0, 0xFFFFFF, 1});
     Draw("draw_sprite_stretched", {kNine, 0, 10, 60, 200, 50});
+    // Tiled, with sizes no tiling can cover: drawn stretched or not at all, never without end.
+    s->nineSlice->left = s->nineSlice->right = s->nineSlice->top = s->nineSlice->bottom = 1;
+    s->nineSlice->tileModes[4] = 2;
+    s->nineSlice->Changed();
+    Draw("draw_sprite_stretched", {kNine, 0, 0, 0, 1e9, 1e9});
+    Draw("draw_sprite_stretched", {kNine, 0, 0, 0, std::numeric_limits<double>::infinity(), 10});
+    Draw("draw_sprite_stretched", {kNine, 0, 0, 0, std::nan(""), 10});
+    EXPECT_LT(s->nineSlice->cache.count, 100);
     const Image img = Frame();
     EXPECT_TRUE(PixelIs(img, 12, 22, kBlue));
 }

@@ -5,6 +5,8 @@
 #include "support/GraphicsFixture.h"
 #include "support/ShellTempFolder.h"
 
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Error.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Sprite/Draw_Shapes.h"
@@ -289,6 +291,58 @@ TEST_F(SurfacePixelTest, SavedPngsHoldTheSurfacePixelsAndTransparentBlackOutside
     EXPECT_TRUE(Refused([&] { DrawCallValues("surface_save", {SurfaceRef(r8), name}); }));
     EXPECT_FALSE(folder.Exists("r8.png"));
     name.Release();
+}
+
+TEST_F(SurfacePixelTest, BuffersTakeSurfacePixelsAndGiveThemBack) {
+    const int a = Create(4, 2), b = Create(4, 2);
+    FillInto(a, 0, 0, 1, 1, kRed);
+    const int buffer = Buffer_Create(1, buffer_grow, 1);
+    IBuffer* buf = Buffer_Get(buffer);
+    buf->GetSurface(a);
+    ASSERT_EQ(buf->UsedSize(), 4 * 2 * 4);
+    EXPECT_EQ(buf->Data()[0], 255); // pixel (0, 0): red, opaque
+    EXPECT_EQ(buf->Data()[3], 255);
+    EXPECT_EQ(buf->Data()[3 * 4 + 3], 0); // pixel (3, 0): transparent
+    // Back into another surface: its pixels, kept when it becomes a target for the first time.
+    buf->Data()[3 * 4 + 1] = 255, buf->Data()[3 * 4 + 3] = 255; // pixel (3, 0): opaque green
+    buf->SetSurface(b, 0);
+    DrawCallValues("surface_set_target", {SurfaceRef(b)});
+    DrawCall("surface_reset_target", {});
+    EXPECT_EQ(PixelExt(b, 0, 0), double(0xFF0000FFu));
+    EXPECT_EQ(PixelExt(b, 3, 0), double(0xFF00FF00u));
+    // Too few bytes after the offset: nothing is uploaded.
+    buf->SetSurface(a, 4);
+    EXPECT_EQ(PixelExt(a, 3, 0), 0);
+    // A freed surface is no surface for buffers either.
+    Call("surface_free", {SurfaceRef(a)});
+    int w = 0, h = 0, bpp = 0;
+    EXPECT_FALSE(g_BufferSurfaceHooks.describe(a, false, &w, &h, &bpp));
+    Buffer_Free(buffer);
+}
+
+TEST_F(SurfacePixelTest, SavingIntoABufferWritesThePngAtItsPosition) {
+    const int s = Create(4, 2);
+    FillInto(s, 0, 0, 2, 2, kRed);
+    const int buffer = Buffer_Create(16, buffer_grow, 1);
+    ASSERT_GE(buffer, 0);
+    IBuffer* b = Buffer_Get(buffer);
+    b->Seek(0, 3); // the PNG follows three bytes already there
+    RValue ref;
+    ref.InitRef(REFTYPE_BUFFER, buffer);
+    DrawCallValues("surface_save_part", {SurfaceRef(s), ref, N(1), N(0), N(3), N(2)});
+    ASSERT_GT(b->UsedSize(), 3 + 8);
+    EXPECT_EQ(std::memcmp(b->Data() + 3, "\x89PNG", 4), 0);
+    int w = 0, h = 0;
+    const std::vector<std::uint8_t> png(b->Data() + 3, b->Data() + b->UsedSize());
+    const std::vector<std::uint8_t> px = DecodePng(png, w, h);
+    ASSERT_EQ(px.size(), 3u * 2u * 4u);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(px[0], 255);   // column 1: red
+    EXPECT_EQ(px[8 + 3], 0); // column 3: transparent
+    // A buffer that does not exist is refused; nothing is written anywhere.
+    ref.InitRef(REFTYPE_BUFFER, buffer + 50);
+    EXPECT_TRUE(Refused([&] { DrawCallValues("surface_save", {SurfaceRef(s), ref}); }));
+    Buffer_Free(buffer);
 }
 
 } // namespace

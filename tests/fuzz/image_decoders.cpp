@@ -55,6 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t r1 = 0, r2 = 0, payloadLength = 0;
     if (DDS_ParseHeader(data, n, &w, &h, &mips, &format, &r1, &r2))
         DDS_FreePayload(DDS_CopyPayload(data, n, &payloadLength));
+    // Raw BC7 and DXT5 block rows over the bytes, at a size taken from the first two bytes.
+    if (size >= 2) {
+        const int bw = 1 + data[0] % 64, bh = 1 + data[1] % 64;
+        for (int blockFormat : {5, 16}) {
+            p = Image_DecodeBlocks(data + 2, size - 2, bw, bh, blockFormat);
+            if (p) Touch(p, bw, bh);
+            Image_FreePixels(p);
+        }
+    }
     g_ErrorRaised = false;
     return 0;
 }

@@ -118,6 +118,13 @@ TEST_F(PageTest, PagesInEveryStoredFormDrawTheirDecodedPixels) {
     std::vector<std::uint8_t> dxtBlock = {255, 255, 0, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x1F, 0x00, 0x44, 0x44, 0x44, 0x44};
     std::vector<std::uint8_t> dxt;
     for (int i = 0; i < 4; ++i) dxt.insert(dxt.end(), dxtBlock.begin(), dxtBlock.end());
+    // An opaque BC7 block (mode 6): a ramp from one colour to another over the texels.
+    ImageFiles::Bc7Block ramp;
+    ramp.Mode(6).Put(100, 7).Put(20, 7).Put(10, 7).Put(90, 7).Put(60, 7).Put(60, 7).Put(127, 7).Put(127, 7);
+    ramp.Put(1, 1).Put(1, 1).Put(0, 3);
+    for (std::uint32_t t = 1; t < 16; ++t) ramp.Put(t, 4);
+    std::vector<std::uint8_t> bc7;
+    for (int i = 0; i < 4; ++i) bc7.insert(bc7.end(), ramp.bytes, ramp.bytes + 16);
     const struct {
         const char* name;
         std::vector<std::uint8_t> blob;
@@ -128,6 +135,8 @@ TEST_F(PageTest, PagesInEveryStoredFormDrawTheirDecodedPixels) {
         {"compact", qfbuild::CompactImageBlob(rgba.data(), kSide, kSide, false)},
         {"packed compact", qfbuild::CompactImageBlob(rgba.data(), kSide, kSide, true)},
         {"DDS", ImageFiles::DdsDxt5(kSide, kSide, dxt)},
+        {"BC7 DDS", ImageFiles::DdsBc7(kSide, kSide, bc7)},
+        {"packed DDS", ImageFiles::DdsPacked(kSide, kSide, 16, bc7)},
     };
     qfbuild::DataFileWriter writer;
     qfbuild::WriteTexturePageEntries(writer, {});
@@ -149,7 +158,10 @@ TEST_F(PageTest, PagesInEveryStoredFormDrawTheirDecodedPixels) {
     ASSERT_EQ(g_DataFileState.texturePageIds.size(), std::size(forms));
 
     GR_SetTextureInterpolation(false);
+    // Four pages a row.
     constexpr int kScale = 3, kStep = kSide * kScale + 2;
+    const auto left = [](std::size_t i) { return int(i % 4) * kStep; };
+    const auto top = [](std::size_t i) { return 10 + int(i / 4) * kStep; };
     for (std::size_t i = 0; i < std::size(forms); ++i) {
         SCOPED_TRACE(forms[i].name);
         const TextureRecord* r = GR_Texture_GetRecord(g_DataFileState.texturePageIds[i]);
@@ -158,8 +170,8 @@ TEST_F(PageTest, PagesInEveryStoredFormDrawTheirDecodedPixels) {
         EXPECT_EQ(r->width, kSide);
         EXPECT_EQ(r->height, kSide);
         EXPECT_EQ(r->native->device, nullptr) << "decoded at load";
-        EXPECT_TRUE(GR_Texture_Draw(g_DataFileState.texturePageIds[i], 0, 0, float(i * kStep), 10, kScale, kScale, 0,
-                                    0xFFFFFF, 1));
+        EXPECT_TRUE(GR_Texture_Draw(g_DataFileState.texturePageIds[i], 0, 0, float(left(i)), float(top(i)), kScale,
+                                    kScale, 0, 0xFFFFFF, 1));
     }
     VertexBuilder_Flush();
     const Image img = ReadFrame();
@@ -171,8 +183,7 @@ TEST_F(PageTest, PagesInEveryStoredFormDrawTheirDecodedPixels) {
         for (int y = 0; y < kSide; ++y)
             for (int x = 0; x < kSide; ++x) {
                 const std::uint8_t* p = px + (y * w + x) * 4;
-                EXPECT_TRUE(
-                    PixelIs(img, int(i) * kStep + x * kScale + 1, 10 + y * kScale + 1, {p[0], p[1], p[2], 255}));
+                EXPECT_TRUE(PixelIs(img, left(i) + x * kScale + 1, top(i) + y * kScale + 1, {p[0], p[1], p[2], 255}));
             }
         GR_ImageFree(px);
     }

@@ -12,6 +12,8 @@
 #include "Files/Run/Event_Passes.h"
 #include "Files/Runner/DataFile.h"
 #include "Files/Runner/DataFileImage.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
 #include "Platform/JobManager.h"
 #include "builder/Chunks.h"
 #include "builder/DataFileWriter.h"
@@ -313,6 +315,47 @@ TEST_F(TextureLoadTest, EmbeddedImagesByNameAndTheFallbackWhileAPageLoads) {
     embi[0] = 2;
     EXPECT_FALSE(EmbeddedImage_LoadChunk(embi, length, image.data()));
     EXPECT_EQ(EmbeddedImage_Count(), 0);
+}
+
+TEST_F(TextureLoadTest, ThePlaceholderSpriteComesBeforeTheFallbackWhileAPageLoads) {
+    WriteBundle("texture_2.zdtex", SolidPng(4, 0, 0, 255));
+    qfbuild::TexturePageEntryDesc whole;
+    const std::int16_t fields[11] = {0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0};
+    std::memcpy(whole.fields, fields, sizeof fields);
+    std::vector<qfbuild::TexturePageEntryDesc> descs(3, whole);
+    descs[1].fields[10] = 1;
+    descs[2].fields[10] = 2;
+    Load({Page(SolidPng(4, 255, 0, 255)), Page(SolidPng(4, 0, 255, 0)), External(0)}, {}, descs,
+         {{"fallbacktexture", 0}});
+    std::uint32_t length = 0;
+    std::uint8_t* tpag = Chunk("TPAG", &length);
+    auto entryOf = [&](int i) { return reinterpret_cast<TexturePageEntry*>(tpag + entries.positions[i]); };
+    // A sprite whose first frame lies on the green page stands in.
+    const int sprite = Sprite_New("spr_loading");
+    CSprite* s = Sprite_Data(sprite);
+    TexturePageEntry* frames[1] = {entryOf(1)};
+    s->pageEntries = frames;
+    s->pageEntryCount = 1;
+    s->frameCount = 1;
+    g_TextureLoadManager->placeholderSprite = sprite;
+    GR_SetTextureInterpolation(false);
+    EXPECT_TRUE(GR_Texture_DrawItem(entryOf(2), 0, 0, 10, 10, 4, 4, 0, 0xFFFFFF, 1));
+    VertexBuilder_Flush();
+    EXPECT_TRUE(PixelIs(ReadFrame(), 15, 15, {0, 255, 0, 255}));
+    EXPECT_TRUE(Record(2)->borrowed);
+    // A placeholder that names no sprite falls back to the embedded image.
+    g_TextureLoadManager->placeholderSprite = 999;
+    GR_Texture_Free(Id(2));
+    const_cast<TextureRecord*>(Record(2))->native = nullptr;
+    const_cast<TextureRecord*>(Record(2))->borrowed = 0;
+    g_TextureLoadManager->Clear();
+    EXPECT_TRUE(GR_Texture_DrawItem(entryOf(2), 0, 0, 40, 10, 4, 4, 0, 0xFFFFFF, 1));
+    VertexBuilder_Flush();
+    EXPECT_TRUE(PixelIs(ReadFrame(), 45, 15, {255, 0, 255, 255}));
+    g_TextureLoadManager->placeholderSprite = -1;
+    s->pageEntries = nullptr;
+    s->pageEntryCount = 0;
+    Sprite_Delete(sprite);
 }
 
 TEST_F(TextureLoadTest, DrawsOfAnUnloadedPageMakeOneRequestAndAFlushCancelsIt) {

@@ -194,6 +194,29 @@ TEST_F(JobManagerTest, IdleThreadEndsAfterTenSecondsAndRestarts) {
     }));
 }
 
+TEST_F(JobManagerTest, StartedWorkersHaveThreadsAtOnceAndKeepThemWhenIdle) {
+    s_fakeNow = 1000;
+    JobManager m(4); // two pool workers
+    m.Init();
+    m.SetClock(&FakeClock);
+    EXPECT_FALSE(m.KeepsWorkers());
+    m.StartWorkers();
+    EXPECT_TRUE(m.KeepsWorkers());
+    for (int i = 0; i < m.WorkerCount(); ++i) EXPECT_TRUE(m.Worker(i)->HasThread()) << i;
+    JobWorker* w = m.Worker(0);
+    ASSERT_TRUE(WaitFor([&] { return w->GetState() == JobWorker::kIdle; }));
+    // Far past the idle limit the thread stays and still runs the next job.
+    s_fakeNow += 60000000;
+    w->Wake();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(w->GetState(), JobWorker::kIdle);
+    m.AddJob(Record, &entries_[3], -1, nullptr, 0, false);
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> hold(journal_.lock);
+        return journal_.order.size() == 1;
+    }));
+}
+
 TEST(IntIntHashMapTest, InsertFindRemoveKeepEveryOtherKey) {
     IntIntHashMap map(8);
     for (int k = 0; k < 200; ++k) map.Insert(k * 7 - 50, k);

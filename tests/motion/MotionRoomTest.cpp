@@ -1,7 +1,10 @@
 // A builder-made data file whose room has a solid wall, a ball that runs into it, a walker that
-// follows a path from the PATH chunk while a timeline from the TMLN chunk counts its steps, read
-// by the runner's chunk passes and stepped frame by frame by the runner's own frame code. The
-// sprites are made up (the instances' sprite services): 32 x 32 walls, 16 x 16 movers.
+// follows a path from the PATH chunk while a timeline from the TMLN chunk counts its steps, a
+// faller that drops onto a floor of tiles (a tilemap layer over a BGND tileset), and a view whose
+// camera follows the ball; read by the runner's chunk passes and stepped frame by frame by the
+// runner's own frame code, the views updated as the draw stage does. The sprites are made up
+// (the instances' sprite services): 32 x 32 walls, 16 x 16 movers; the tileset's sprite is a
+// plain box in the sprite table.
 #include "support/DataFileFixture.h"
 #include "support/FakeSprites.h"
 
@@ -18,10 +21,16 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Services.h"
 #include "Files/Run/TimeLine.h"
+#include "Files/Graphics/Graphics_Support.h"
+#include "Files/Motion/Tilemap_Collision.h"
+#include "Files/Room/Layer_Draw.h"
+#include "Files/Room/Room_Layers.h"
 #include "Win32/QuillfenM.h"
 #include "builder/Objects.h"
 #include "builder/Paths.h"
 #include "builder/Rooms.h"
+#include "builder/Tilesets.h"
+#include "support/SpriteTestSupport.h"
 
 #include <functional>
 #include <string>
@@ -31,13 +40,25 @@ namespace {
 
 using namespace qfbuild;
 
-enum : int { kWallObject = 0, kBallObject = 1, kWalkerObject = 2 };
-enum : int { kWallSprite = 1, kMoverSprite = 2 };
-enum Rows : int { rBallCreate, rBallHitsWall, rWalkerCreate, rWalkerPathEnd, rWalkerMoment, rWallHit, kRows };
-constexpr int kWall = 100001, kBall = 100002, kWalker = 100003;
+enum : int { kWallObject = 0, kBallObject = 1, kWalkerObject = 2, kFallerObject = 3 };
+enum : int { kWallSprite = 1, kMoverSprite = 2, kTileSprite = 3 };
+enum Rows : int {
+    rBallCreate,
+    rBallHitsWall,
+    rWalkerCreate,
+    rWalkerPathEnd,
+    rWalkerMoment,
+    rWallHit,
+    rFallerCreate,
+    rFallerStep,
+    kRows
+};
+constexpr int kWall = 100001, kBall = 100002, kWalker = 100003, kFaller = 100004;
+constexpr int kFloorRow = 20, kTile = 16; // the floor's tiles: y 320 to 336
 
 int g_frame = 0;
 std::vector<std::string> g_log;
+std::string g_landing;
 std::function<void(CInstance*, CInstance*)> g_body[kRows];
 
 template <int N> void Row(CInstance* self, CInstance* other) {
@@ -68,6 +89,7 @@ protected:
         g_Running = true;
         g_frame = 0;
         g_log.clear();
+        g_landing.clear();
         fake_sprites::Install();
         fake_sprites::Add(kWallSprite, 32, 32);
         fake_sprites::Add(kMoverSprite, 16, 16);
@@ -88,6 +110,27 @@ protected:
             Log("path end at " + std::to_string(int(self->x)) + "," + std::to_string(int(self->y)));
         };
         g_body[rWalkerMoment] = [](CInstance* self, CInstance*) { Log("moment at x " + std::to_string(int(self->x))); };
+        // The faller drops; when its next move would reach the floor it steps down to touch it.
+        g_body[rFallerCreate] = [](CInstance* self, CInstance*) {
+            self->gravity_direction = 270;
+            self->gravity = 0.5f;
+        };
+        g_body[rFallerStep] = [](CInstance* self, CInstance*) {
+            const int floor = FloorId();
+            if (self->gravity == 0 ||
+                !Tilemap_InstancePlace(self, self->x, self->y + self->vspeed + 1, floor, nullptr, true))
+                return;
+            while (!Tilemap_InstancePlace(self, self->x, self->y + 1, floor, nullptr, true))
+                self->SetPosition(self->x, self->y + 1);
+            self->gravity = 0;
+            self->SetVSpeed(0);
+            g_landing = std::to_string(g_frame) + " faller lands at " + std::to_string(int(self->y));
+        };
+    }
+    // The element id of the floor's tilemap.
+    static int FloorId() {
+        CLayer* layer = Layer_FindByName(Run_Room, "la_floor");
+        return layer && layer->first ? layer->first->id : -1;
     }
     void TearDown() override {
         if (Run_Room) Run_RoomEnd(false);
@@ -107,6 +150,8 @@ protected:
         g_RoomBuiltSinceStart = false;
         for (auto& b : g_body) b = nullptr;
         fake_sprites::Remove();
+        Sprite_Init();
+        g_CameraManager.Reset();
         DataFileTest::TearDown();
     }
 
@@ -131,7 +176,20 @@ protected:
         walker.name = "ob_walker";
         walker.sprite = kMoverSprite;
         walker.events = {{0, 0, rWalkerCreate}, {7, 8, rWalkerPathEnd}};
-        WriteObjects(w, {wall, ball, walker}, 17);
+        ObjectDesc faller;
+        faller.name = "ob_faller";
+        faller.sprite = kMoverSprite;
+        faller.events = {{0, 0, rFallerCreate}, {3, 0, rFallerStep}};
+        WriteObjects(w, {wall, ball, walker, faller}, 17);
+        TilesetDesc ground;
+        ground.name = "ts_ground";
+        ground.pageWidth = 32;
+        ground.pageHeight = 16;
+        ground.tileWidth = ground.tileHeight = kTile;
+        ground.columns = 2;
+        ground.tileCount = 2;
+        ground.sprite = kTileSprite;
+        WriteTilesets(w, {ground});
         WritePaths(w, {PathDesc{true, "pa_walk", 0, false, 4, {{0, 300, 100}, {100, 300, 100}}}});
         WriteTimeLines(w, {TimeLineDesc{true, "tl_walk", {{4, rWalkerMoment}, {10, rWalkerMoment}}}});
         RoomDesc room;
@@ -145,20 +203,43 @@ protected:
             return i;
         };
         room.instances = {inst(kWallObject, kWall, 200, 0), inst(kBallObject, kBall, 100, 8),
-                          inst(kWalkerObject, kWalker, 0, 0)};
+                          inst(kWalkerObject, kWalker, 0, 0), inst(kFallerObject, kFaller, 400, 250)};
         LayerDesc layer;
         layer.name = "Instances";
         layer.id = 1;
-        layer.instances = {kWall, kBall, kWalker};
-        room.layers = {layer};
+        layer.instances = {kWall, kBall, kWalker, kFaller};
+        LayerDesc floor;
+        floor.name = "la_floor";
+        floor.id = 2;
+        floor.depth = 100;
+        floor.type = LayerRecord::kTypeTilemap;
+        floor.tileset = 0;
+        floor.tilemapWidth = 40;
+        floor.tilemapHeight = kFloorRow + 1;
+        floor.tileWords.assign(std::size_t(40 * (kFloorRow + 1)), 0);
+        for (int c = 0; c < 40; ++c) floor.tileWords[std::size_t(kFloorRow * 40 + c)] = 1;
+        room.layers = {layer, floor};
+        // One view, 100 wide, following the ball with borders of 32.
+        room.viewsEnabled = true;
+        RoomViewDesc view;
+        view.visible = true;
+        view.viewW = view.viewH = 100;
+        view.follow = kBallObject;
+        room.views = {view};
         WriteRooms(w, {room});
         ASSERT_TRUE(Load(w.Finish(true))) << AllText();
         ObjectLists_Build();
+        // The tileset's sprite: a plain box over its 32 x 16 image.
+        std::vector<std::optional<test_support::TestSprite>> sprites(kTileSprite + 1);
+        sprites[kTileSprite] = test_support::TestSprite{32, 16, 0, 0, 31, 15};
+        test_support::SetTestSprites(sprites);
+        Sprite_Data(kTileSprite)->collisionKind = kCollisionBox;
     }
     static void Frames(int n) {
         for (int k = 0; k < n; ++k) {
             ++g_frame;
             Run_FrameStep();
+            Views_Update(); // as the draw stage does before it draws the views
             Run_HandlePendingRoom();
         }
     }
@@ -191,6 +272,20 @@ TEST_F(MotionRoomTest, ABallBouncesOffAWallWhileAWalkerFollowsItsPath) {
     EXPECT_EQ(walker->m_pPathTimeline->pathIndex, -1);
     EXPECT_EQ(walker->x, 100);
     EXPECT_EQ(walker->speed, 0);
+    // The faller stands on the floor's tiles: its 16 pixels end within the pixel above the floor's
+    // top (320), where one more pixel down would reach into a tile.
+    CInstance* faller = Instance_FindById(kFaller);
+    EXPECT_GT(faller->y, 320 - 16 - 1);
+    EXPECT_LE(faller->y, 320 - 16);
+    EXPECT_EQ(faller->vspeed, 0);
+    EXPECT_NE(g_landing.find(" faller lands at 303"), std::string::npos) << g_landing;
+    EXPECT_FALSE(Tilemap_InstancePlace(faller, faller->x, faller->y, FloorId(), nullptr, true));
+    EXPECT_TRUE(Tilemap_InstancePlace(faller, faller->x, faller->y + 1, FloorId(), nullptr, true));
+    // The camera followed the ball to 184 (184 + 32 - 100) and kept still while it ran back.
+    const CCamera* camera = g_CameraManager.GetCamera(Run_Room->views[0]->cameraId);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->x, 116);
+    EXPECT_EQ(camera->y, 0);
 }
 
 TEST_F(MotionRoomTest, PlacementQueriesSeeTheIndexedWallAfterTheRoomStarts) {

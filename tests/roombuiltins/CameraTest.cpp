@@ -2,6 +2,7 @@
 // room edges and speeds, the view slots of the room in play, and every error text.
 #include "support/BuiltinFixture.h"
 
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Layer_Services.h"
@@ -252,6 +253,74 @@ TEST_F(CameraTest, ScriptsRunOnTheScriptHostAsTheirCamera) {
     g_CameraManager.RoomEnd();
     EXPECT_EQ(g_CameraManager.ScriptHost(), nullptr);
     g_DataFile = DataFileImage{};
+}
+
+TEST_F(CameraTest, SavedCamerasReplaceEveryCameraAtTheirIds) {
+    // Saved: cameras 0 and 5 of a table of 8 (1 to 4 destroyed again).
+    for (int k = 0; k < 6; ++k) CallNum("camera_create_view", {Num(k * 10), Num(0), Num(100), Num(50)});
+    for (int k = 1; k < 5; ++k) Call("camera_destroy", {Num(k)});
+    Call("camera_set_view_target", {Num(5), Num(100003)});
+    Call("camera_set_begin_script", {Num(5), Num(7)});
+    RValue method;
+    RValue_InitMethod(&method, &RecordingScript, nullptr);
+    Call("camera_set_end_script", {Num(5), Keep(method)});
+    Cam(5)->roomCopy = Cam(5)->keep = true;
+    float view[16];
+    std::memcpy(view, Cam(5)->view, sizeof view);
+    Buffer_Standard saved;
+    g_CameraManager.SaveState(&saved);
+    // The cameras in place: 0, 1 and 2.
+    g_CameraManager.Reset();
+    for (int k = 0; k < 3; ++k) CallNum("camera_create");
+    saved.Seek(0);
+    ASSERT_TRUE(g_CameraManager.LoadState(&saved));
+    EXPECT_EQ(saved.Remaining(), 0);
+    EXPECT_EQ(g_CameraManager.Capacity(), 8);
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(Cam(k) != nullptr, k == 0 || k == 5) << k;
+    CCamera* c = Cam(5);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->x, 50);
+    EXPECT_EQ(c->width, 100);
+    EXPECT_EQ(c->target, 100003);
+    EXPECT_EQ(Show(c->beginScript), "7");
+    EXPECT_EQ(Show(c->endScript), "-1"); // a method is not saved
+    EXPECT_FALSE(c->roomCopy || c->keep);
+    EXPECT_EQ(std::memcmp(c->view, view, sizeof view), 0);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(CameraTest, ACameraBlockThatDoesNotHoldWhatItAnnouncesIsRefused) {
+    CallNum("camera_create");
+    Buffer_Standard whole;
+    g_CameraManager.SaveState(&whole);
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> words; // replaces the block's head: capacity, presence, id
+        int keep;                        // bytes of the saved block kept after the head
+    };
+    const Case cases[] = {
+        {"empty", {}, 0},
+        {"a capacity larger than the block", {1000000, 1, 0}, -1},
+        {"a negative capacity", {-1}, 0},
+        {"a camera cut short", {1, 1, 0}, 40},
+        {"an id outside the table", {1, 1, 3}, -1},
+        {"a negative id", {1, 1, -2}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Buffer_Standard b;
+        RValue v;
+        for (const std::int32_t w : c.words) {
+            v.InitNumber(w);
+            b.Write(BUFFER_S32, v);
+        }
+        const int rest = whole.UsedSize() - 12;
+        if (c.keep != 0) b.WriteBytes(whole.Data() + 12, 1, c.keep < 0 ? rest : c.keep);
+        b.Seek(0);
+        EXPECT_FALSE(g_CameraManager.LoadState(&b));
+        EXPECT_EQ(Errors(), std::vector<std::string>{"Save game format has changed"});
+    }
+    EXPECT_EQ(Cam(0), nullptr) << "a load replaces every camera, also when it fails";
 }
 
 TEST(CameraHelpers, RotateRectAndColours) {

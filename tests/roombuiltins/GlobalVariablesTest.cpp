@@ -8,6 +8,8 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Runner/ShellServices.h"
+#include "support/ShellTempFolder.h"
 #include "support/SpriteTestSupport.h"
 
 namespace {
@@ -64,7 +66,9 @@ TEST_F(GlobalVariablesTest, ReadsAndAssignments) {
         {"error_last", {Str("broke")}, "\"broke\""},
         {"show_lives", {Num(0.6)}, "1"},
         {"cursor_sprite", {Num(3.4)}, "3"},
+        {"font_texture_page_size", {}, "1024L"}, // the size outline fonts start from
         {"font_texture_page_size", {Num(2048)}, "2048L"},
+        {"font_texture_page_size", {Num(1024)}, "1024L"},
         {"room_caption", {Str("Main")}, "\"Main\""},
         {"room_caption", {Num(1)}, "\"\""},
         {"view_surface_id", {Num(7)}, "ref 8000004 7"},
@@ -104,6 +108,22 @@ TEST_F(GlobalVariablesTest, WithoutARoom) {
     EXPECT_EQ(Get("view_surface_id", 2), "-1");
     EXPECT_EQ(Get("room_caption"), "\"\"");
     EXPECT_TRUE(Set("room_caption", Str("ignored")));
+}
+
+TEST_F(GlobalVariablesTest, FoldersAreTextsOnlyWhileTheyExist) {
+    ShellTempFolder root;
+    setenv("TMPDIR", root.Path().c_str(), 1);
+    EXPECT_EQ(Get("temp_directory"), "undefined");
+    Runner_CreateTempDirectory();
+    ASSERT_NE(Runner_GetTempDirectory(), nullptr);
+    EXPECT_EQ(Get("temp_directory"), "\"" + std::string(Runner_GetTempDirectory()) + "\"");
+    Runner_DeleteTempDirectory();
+    EXPECT_EQ(Get("temp_directory"), "undefined");
+    unsetenv("TMPDIR");
+    // No project name: no cache folder.
+    g_GameHeader.projectName.clear();
+    EXPECT_EQ(Get("cache_directory"), "undefined");
+    EXPECT_EQ(Get("audio_bus_main"), "undefined"); // no audio engine in this program yet
 }
 
 TEST_F(GlobalVariablesTest, DatesAreTheClock) {

@@ -5,6 +5,8 @@
 #include "Files/Function/Function_Resource.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Room_Chunk.h"
+#include "Files/Font/Font_Main.h"
+#include "Files/Run/TimeLine.h"
 
 namespace {
 
@@ -145,6 +147,28 @@ TEST_F(ResourceTest, RoomAssets) {
     const RValue copy = Call("room_duplicate", {room});
     EXPECT_EQ(Room_GetAsset(copy.v32)->width, 1024);
     EXPECT_EQ(CallNum("room_set_background_colour", {room, Num(0), Num(0)}), 0);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(ResourceTest, FontsTimelinesAndTheKindsWithoutAssets) {
+    const int timeline = TimeLine_Add();
+    const std::string timelineName = TimeLine_GetName(timeline);
+    EXPECT_EQ(CallText("asset_get_index", {Str(timelineName.c_str())}), "ref 1000007 " + std::to_string(timeline));
+    EXPECT_EQ(CallNum("asset_get_type", {Str(timelineName.c_str())}), 7);
+    const int font = Font_AddTTF("DejaVuSans", 12, false, false, 32, 127);
+    ASSERT_GE(font, 0);
+    const std::string fontName = Font_GetName(font);
+    EXPECT_EQ(CallText("asset_get_index", {Str(fontName.c_str())}), "ref 1000006 " + std::to_string(font));
+    EXPECT_EQ(Asset_GetName(font, kAssetFont), fontName);
+    EXPECT_NE(CallText("asset_get_ids", {Num(kAssetFont)}).find("ref 1000006 " + std::to_string(font)),
+              std::string::npos);
+    // Sounds, sequences, animation curves and particle systems: none is loaded in this program yet.
+    for (const int kind : {kAssetSound, kAssetSequence, kAssetAnimCurve, kAssetParticleSystem}) {
+        EXPECT_EQ(CallText("asset_get_ids", {Num(kind)}), "[]") << kind;
+        EXPECT_EQ(Asset_GetName(0, kind), nullptr) << kind;
+    }
+    Font_Delete(font);
+    TimeLine_Delete(timeline);
     EXPECT_TRUE(Errors().empty());
 }
 

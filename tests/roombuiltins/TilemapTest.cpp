@@ -6,6 +6,9 @@
 #include "Files/Room/Layer_Internal.h"
 #include "Files/Room/Layer_Services.h"
 #include "builder/Tilesets.h"
+#include "Files/Motion/Tilemap_Collision.h"
+#include "Platform/MemoryManager.h"
+#include "support/SpriteTestSupport.h"
 
 namespace {
 
@@ -269,3 +272,142 @@ TEST_F(TilemapTest, LayerLookupsAndDestroy) {
 }
 
 } // namespace
+
+// ---- Collisions against the tiles' shapes
+
+namespace {
+// The tileset's sprite (7): a 128 x 64 image whose cell of tile 2 (x 64..95, y 0..31) is solid only
+// in its left 8 columns; sprite 0, a 4 x 4 box, is the instances' sprite.
+void MakeMaskSprites(bool precise) {
+    std::vector<std::optional<test_support::TestSprite>> sprites(8, std::nullopt);
+    sprites[0] = test_support::TestSprite{4, 4, 0, 0, 3, 3};
+    sprites[7] = test_support::TestSprite{128, 64, 0, 0, 127, 63};
+    test_support::SetTestSprites(sprites);
+    CSprite* mask = Sprite_Data(7);
+    mask->collisionKind = precise ? kCollisionPrecise : kCollisionBox;
+    mask->frameBitmaps = static_cast<SpriteFrameBitmap**>(QF_ALLOC(sizeof(SpriteFrameBitmap*)));
+    mask->frameBitmaps[0] = new SpriteFrameBitmap(128, 64);
+    mask->frameBitmapCount = 1;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 128; ++x)
+            mask->frameBitmaps[0]->pixels[y * 128 + x] = (x >= 64 && x < 72 && y < 32) ? 0xFF000000u : 0;
+    mask->BuildPreciseMasks();
+}
+} // namespace
+
+class TilemapCollisionTest : public TilemapTest {
+protected:
+    void SetUp() override {
+        TilemapTest::SetUp();
+        MakeMaskSprites(true);
+        m_map = int(NewMap()); // 3 x 2 cells of 32 at (10, 20)
+        Place(kTile);          // cell (1, 0): the room rectangle x 42..74, y 20..52
+    }
+    void TearDown() override {
+        Sprite_Init();
+        TilemapTest::TearDown();
+    }
+    void Place(double word) { Call("tilemap_set", {Num(m_map), Num(word), Num(1), Num(0)}); }
+    static constexpr double kTile = 2;
+    int m_map = -1;
+};
+
+TEST_F(TilemapCollisionTest, ShapesMeetOnlyTheSolidPixelsOfAPreciseTile) {
+    enum Shape { kRect, kEllipse, kLine, kPoint };
+    struct Case {
+        const char* what;
+        double word;
+        Shape shape;
+        float x1, y1, x2, y2;
+        bool precise, expected;
+    };
+    const double mirrored = kTile + double(kTileMirror), turned = kTile + double(kTileRotate);
+    const Case cases[] = {
+        {"rect on the strip", kTile, kRect, 44, 30, 46, 32, true, true},
+        {"rect beside the strip", kTile, kRect, 60, 30, 70, 32, true, false},
+        {"rect beside the strip, cell only", kTile, kRect, 60, 30, 70, 32, false, true},
+        {"rect over the cell's corner", kTile, kRect, 0, 0, 43, 21, true, true},
+        {"mirrored: the strip is on the right", mirrored, kRect, 68, 30, 70, 32, true, true},
+        {"mirrored: nothing on the left", mirrored, kRect, 44, 30, 46, 32, true, false},
+        {"turned: the strip is along the top", turned, kRect, 60, 21, 62, 23, true, true},
+        {"turned: nothing lower on the left", turned, kRect, 44, 40, 46, 42, true, false},
+        {"ellipse on the strip", kTile, kEllipse, 40, 28, 52, 36, true, true},
+        {"ellipse beside the strip", kTile, kEllipse, 56, 28, 72, 36, true, false},
+        {"ellipse beside the strip, cell only", kTile, kEllipse, 56, 28, 72, 36, false, true},
+        {"ellipse whose corner only reaches the cell", kTile, kEllipse, 0, 0, 44, 22, false, false},
+        {"line across the strip", kTile, kLine, 30, 30, 80, 30, true, true},
+        {"line drawn right to left", kTile, kLine, 80, 31, 30, 31, true, true},
+        {"line beside the strip", kTile, kLine, 60, 25, 70, 45, true, false},
+        {"line beside the strip, cell only", kTile, kLine, 60, 25, 70, 45, false, true},
+        {"point on the strip", kTile, kPoint, 45, 30, 0, 0, true, true},
+        {"point on the cell's top-left corner", kTile, kPoint, 42, 20, 0, 0, true, true},
+        {"point beside the strip", kTile, kPoint, 60, 30, 0, 0, true, false},
+        {"point on the mirrored strip", mirrored, kPoint, 73, 30, 0, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Place(c.word);
+        TilemapHits hits;
+        bool hit = false;
+        switch (c.shape) {
+            case kRect:
+                hit = Tilemap_CollisionRect(c.x1, c.y1, c.x2, c.y2, m_map, &hits, c.precise);
+                break;
+            case kEllipse:
+                hit = Tilemap_CollisionEllipse(c.x1, c.y1, c.x2, c.y2, m_map, &hits, c.precise);
+                break;
+            case kLine:
+                hit = Tilemap_CollisionLine(c.x1, c.y1, c.x2, c.y2, m_map, &hits, c.precise);
+                break;
+            case kPoint:
+                hit = Tilemap_PointPlace(c.x1, c.y1, m_map, &hits);
+                break;
+        }
+        EXPECT_EQ(hit, c.expected);
+        ASSERT_EQ(hits.size(), c.expected ? 1u : 0u);
+        if (c.expected) {
+            EXPECT_EQ(Show(hits[0]), "ref 100000c " + std::to_string(m_map));
+        }
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(TilemapCollisionTest, AnInstanceMeetsTheSolidPixelsAndStaysWhereItWas) {
+    CInstance* i = m_world.Add(100001, 0);
+    i->sprite_index = 0;
+    i->SetPosition(200, 200);
+    i->ComputeBoundingBox(false);
+    const float box[4] = {i->bbox_left, i->bbox_top, i->bbox_right, i->bbox_bottom};
+    struct Case {
+        float x, y;
+        bool precise, expected;
+    };
+    const Case cases[] = {{44, 30, true, true}, {60, 30, true, false}, {60, 30, false, true}, {150, 30, false, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Tilemap_InstancePlace(i, c.x, c.y, m_map, nullptr, c.precise), c.expected) << c.x << " " << c.precise;
+        EXPECT_EQ(i->x, 200);
+        EXPECT_EQ(i->y, 200);
+        EXPECT_EQ(i->bbox_left, box[0]);
+        EXPECT_EQ(i->bbox_bottom, box[3]);
+    }
+}
+
+TEST_F(TilemapCollisionTest, EmptyCellsAndFramesShowingNothingNeverCollide) {
+    // Tile 5 shows itself in frame 0 and nothing in frame 1.
+    Place(5);
+    CLayerTilemapElement* map = Tilemap_Find(&m_world.Room(), m_map);
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(Tilemap_CollisionRect(42, 20, 74, 52, m_map, nullptr, false));
+    map->frame = 1;
+    EXPECT_FALSE(Tilemap_CollisionRect(42, 20, 74, 52, m_map, nullptr, false));
+    // The tilemap's mask clears the index: the cell is empty.
+    map->frame = 0;
+    map->mask = ~std::uint32_t(kTileIndexMask);
+    EXPECT_FALSE(Tilemap_PointPlace(50, 30, m_map, nullptr));
+}
+
+TEST_F(TilemapCollisionTest, AMaskSpriteThatIsNotPreciseFillsItsCells) {
+    MakeMaskSprites(false);
+    EXPECT_TRUE(Tilemap_CollisionRect(60, 30, 70, 32, m_map, nullptr, true));
+    EXPECT_TRUE(Tilemap_PointPlace(60, 30, m_map, nullptr));
+}

@@ -11,6 +11,7 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 
 namespace ImageFiles {
 
@@ -150,5 +151,46 @@ inline std::vector<std::uint8_t> DdsDxt5(int w, int h, const std::vector<std::ui
     out.insert(out.end(), blocks.begin(), blocks.end());
     return out;
 }
+
+// A "DX10" DDS with DXGI format 98: BC7 blocks of 16 bytes each.
+inline std::vector<std::uint8_t> DdsBc7(int w, int h, const std::vector<std::uint8_t>& blocks) {
+    std::vector<std::uint8_t> out = DdsDxt5(w, h, {});
+    std::memcpy(out.data() + 84, "DX10", 4);
+    const std::uint32_t dx10[5] = {98, 3, 0, 1, 0};
+    out.resize(148);
+    std::memcpy(out.data() + 128, dx10, sizeof dx10);
+    out.insert(out.end(), blocks.begin(), blocks.end());
+    return out;
+}
+
+// The runner's packed DDS: blocks of format 5 or 16 deflated, the format and their length in the
+// two reserved words.
+inline std::vector<std::uint8_t> DdsPacked(int w, int h, std::uint32_t format,
+                                           const std::vector<std::uint8_t>& blocks) {
+    std::vector<std::uint8_t> out = DdsDxt5(w, h, {});
+    const std::uint32_t words[3] = {format, std::uint32_t(blocks.size()), 0xFFFFFFFFu};
+    std::memcpy(out.data() + 32, &words[0], 4);
+    std::memcpy(out.data() + 36, &words[1], 4);
+    std::memcpy(out.data() + 84, &words[2], 4);
+    uLongf packed = compressBound(uLong(blocks.size()));
+    std::vector<std::uint8_t> z(packed);
+    compress(z.data(), &packed, blocks.data(), uLong(blocks.size()));
+    out.insert(out.end(), z.begin(), z.begin() + std::ptrdiff_t(packed));
+    return out;
+}
+
+// Writes a BC7 block field by field, least significant bit of byte 0 first.
+struct Bc7Block {
+    std::uint8_t bytes[16] = {};
+    int at = 0;
+    Bc7Block& Put(std::uint32_t value, int bits) {
+        for (int i = 0; i < bits; ++i, ++at)
+            if ((value >> i) & 1) bytes[at >> 3] |= std::uint8_t(1u << (at & 7));
+        return *this;
+    }
+    // The mode: that many zero bits, then a one.
+    Bc7Block& Mode(int mode) { return Put(1u << mode, mode + 1); }
+    std::vector<std::uint8_t> Bytes() const { return std::vector<std::uint8_t>(bytes, bytes + 16); }
+};
 
 } // namespace ImageFiles

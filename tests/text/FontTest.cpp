@@ -149,6 +149,12 @@ INSTANTIATE_TEST_SUITE_P(
                                      std::memcpy(im.data() + glyph + 16, &many, 2);
                                  },
                                  "a glyph's kerning pairs run past the data file"},
+                      DamageCase{"InfiniteScale", 17,
+                                 [](auto& im, std::size_t c) { Put32(im, Get32(im, c + 4) + 36, 0x7F800000u); },
+                                 "its size or scale is not a usable number"},
+                      DamageCase{"SizeNotANumber", 17,
+                                 [](auto& im, std::size_t c) { Put32(im, Get32(im, c + 4) + 8, 0x7FC00000u); },
+                                 "its size or scale is not a usable number"},
                       DamageCase{"PageEntryOutsideFile", 17,
                                  [](auto& im, std::size_t c) { Put32(im, Get32(im, c + 4) + 28, 0xFFFFFFF0u); },
                                  "its texture page entry lies outside the data file"}),

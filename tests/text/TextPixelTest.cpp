@@ -90,6 +90,22 @@ TEST_F(TextPixelTest, ScaledTextCoversScaledTexels) {
     EXPECT_TRUE(PixelIs(img, kX + (g->offset + sx) * 2 + 1, kY + (g->yoffset + sy) * 2 + 1, {255, 255, 255, 255}, 2));
 }
 
+TEST_F(TextPixelTest, RotatedTextTurnsCounterClockwiseAboutItsPoint) {
+    ASSERT_TRUE(LoadFonts(DejaVu("fnt", 30, R"(, "last": 90)")));
+    Font_SetCurrent(0);
+    const FontGlyph* g = Font_Data(0)->FindGlyph('H', false);
+    int sx, sy, ex, ey;
+    Texels(g, &sx, &sy, &ex, &ey);
+    // Turned by 90 degrees, a glyph point (px, py) from the drawing point lands at (x + py, y - px).
+    constexpr int kBaseY = 100;
+    Text_DrawTransformed(float(kX), float(kBaseY), "H", -1, -1, 2, 2, 90);
+    VertexBuilder_Flush();
+    const Image img = ReadFrame();
+    const int px = (g->offset + sx) * 2 + 1, py = (g->yoffset + sy) * 2 + 1;
+    EXPECT_TRUE(PixelIs(img, kX + py, kBaseY - px, {255, 255, 255, 255}, 2));
+    EXPECT_TRUE(PixelIs(img, kX - py, kBaseY + px, kBack)) << "clockwise would put it here";
+}
+
 TEST_F(TextPixelTest, GradientRunsFromTheLeftColoursToTheRightOnes) {
     ASSERT_TRUE(LoadFonts(DejaVu("fnt", 30, R"(, "last": 90)")));
     Font_SetCurrent(0);

@@ -4,7 +4,7 @@
 local W, H = 1280, 720
 local paragraph = "Read chapter four of the biology book, answer the questions on page 81 and bring the " ..
                   "lab notes by Friday morning."
-local hundred = "Assignment 7: write a two-page essay on the causes of the first world war, due next " ..
+local hundred = "Assignment 17: write a two-page essay on the causes of the first world war, due next " ..
                 "Monday at nine."
 local font
 local warmup, measured = 5, 60
