@@ -63,7 +63,7 @@ struct SpriteLoadRequest {
     std::uint8_t* pixels = nullptr;
     std::int32_t imageWidth = 0, imageHeight = 0;
     float bounds[4] = {0, 0, 0, 0}; // left, right, top, bottom of the opaque area
-    void* skeleton = nullptr;          // null for plain images
+    void* skeleton = nullptr;       // null for plain images
     char* atlasText = nullptr;
     std::int32_t atlasLength = 0;
     char* skeletonText = nullptr;

@@ -13,4 +13,3 @@ QF_LEAST void Room_ResetGlobals() {}
 QF_LEAST void Room_MarkSpriteUsers(int) {}
 QF_LEAST void MotionGrid_FreeAll() {}
 QF_LEAST void Runner_InitOsInfo() {}
-
