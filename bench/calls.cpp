@@ -37,14 +37,15 @@ RValue& qfl_Script_bench_add(CInstance* self, CInstance*, RValue& result, int, R
     return result;
 }
 
-// The same script as the compiled convention now has it: its arguments are also made current for
-// the argument variables (two words saved on entry, given back on exit).
+// The same script as the compiled convention now has it: its trace record also holds its
+// arguments, for the argument variables.
 RValue& qfl_Script_bench_add_current(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
     StackTraceRecord record;
     StackTrace_Push(&record, "qfl_Script_bench_add_current", 0);
+    record.argumentCount = argc;
+    record.arguments = argv;
     ZDObjectBase* owner = Array_GetCurrentOwner();
     Array_SetCurrentOwner(reinterpret_cast<ZDObjectBase*>(self));
-    ScriptArgumentsScope arguments(argc, argv);
     result.InitNumber(argv[0]->val + argv[1]->val);
     StackTrace_Pop(&record);
     Array_SetCurrentOwner(owner);
@@ -116,8 +117,8 @@ void call_script(benchmark::State& state) {
 }
 BENCHMARK(call_script);
 
-// call_script with the arguments made current: what the argument variables cost every call.
-void BM_CompiledScriptArgumentsCurrent(benchmark::State& state) {
+// call_script with the arguments in the trace record: what the argument variables cost every call.
+void BM_CompiledScriptArgumentsInItsRecord(benchmark::State& state) {
     World w;
     auto* self = reinterpret_cast<CInstance*>(w.self);
     RValue a, b, result;
@@ -131,7 +132,7 @@ void BM_CompiledScriptArgumentsCurrent(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(BM_CompiledScriptArgumentsCurrent);
+BENCHMARK(BM_CompiledScriptArgumentsInItsRecord);
 
 // The same script called through a method value bound to a struct (Lua: o:add(2, 3)).
 void call_method(benchmark::State& state) {

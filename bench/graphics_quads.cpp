@@ -18,10 +18,17 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace {
 constexpr int kW = 1280, kH = 720;
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
 
 struct Scene {
     int page = -1;
@@ -74,12 +81,16 @@ void QuadsOneTexture(benchmark::State& state) {
     std::int64_t heapBefore = 0, freeBytes = 0, peak = 0;
     MemoryManager_HeapUsage(&heapBefore, &freeBytes, &peak);
     std::int64_t frames = 0;
+    const double ownCpu = ThreadCpuMs();
     for (auto _ : state) {
         s_scene.Frame(quads, finish);
         ++frames;
     }
+    const double ownCpuPerFrame = (ThreadCpuMs() - ownCpu) / double(frames);
     std::int64_t heapAfter = 0;
     MemoryManager_HeapUsage(&heapAfter, &freeBytes, &peak);
+    // The CPU column is the whole process, the rasterizer's threads included; this is ours alone.
+    state.counters["own_cpu_ms_per_frame"] = ownCpuPerFrame;
     // The frame's draws include the blit of the frame texture into the window (one draw).
     state.counters["draws_per_frame"] = double(g_GLDrawStats.draws - draws) / double(frames);
     state.counters["uploads_per_frame"] = double(g_GLDrawStats.maps - maps) / double(frames);
@@ -91,6 +102,7 @@ BENCHMARK(QuadsOneTexture)
     ->ArgsProduct({{10000, 50000}, {1, 0}})
     ->ArgNames({"quads", "finish"})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 } // namespace
 

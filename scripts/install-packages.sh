@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb
   libgtest-dev libgmock-dev googletest libbenchmark-dev lua5.4
-  libjson-c-dev clang libclang-rt-14-dev
+  libjson-c-dev clang libclang-rt-14-dev lld
   zlib1g-dev libpng-dev libjpeg-dev libgif-dev libbz2-dev libzip-dev zip unzip
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev libsqlite3-dev
   libfreetype-dev fonts-dejavu-core luajit love libmimalloc-dev

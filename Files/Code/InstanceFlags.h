@@ -33,6 +33,8 @@ constexpr std::uint32_t kInstanceDeferredRunsDestroy = 0x400000;
 // Collision space 1; also exempt from the pending-room filter, and carried over at a room change.
 constexpr std::uint32_t kInstanceExempt = 0x2000000;
 constexpr std::uint32_t kInstanceSpace2 = 0x4000000; // collision space 2
+// Managed by a sequence's instance track, which draws it (with 0x800000 the layer does not).
+constexpr std::uint32_t kInstanceBySequence = 0x1000000;
 
 // Not live (0x100003): destroyed, deactivated or waiting for a deferred destroy. Event passes,
 // `with`, counts and searches pass such instances over.

@@ -25,12 +25,14 @@
 #include "Files/Function/Function_Type.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Particle/Particle_Services.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/Run/TimeLine.h"
 #include "Files/Script/Script.h"
 #include "Files/Sequence/Sequence_Services.h"
@@ -183,6 +185,17 @@ const char** Arg_GetStringList(RValue* args, int index, const char* name, int* c
     }
     g_DebugConsole->Output("%s: parameter %d should be string or array of strings\n", name, index + 1);
     return nullptr;
+}
+
+void Room_MarkSpriteUsers(int sprite) {
+    CRoom* room = Run_Room;
+    if (!room) return;
+    for (CInstanceList* list : {&room->active, &room->deactivated})
+        for (CInstance* i = list->first; i; i = i->m_pNext)
+            if (i->MaskSprite() == sprite) {
+                i->m_instanceFlags |= kInstanceBBoxDirty;
+                Instance_MarkBBoxDirty(i);
+            }
 }
 
 namespace function_resource {

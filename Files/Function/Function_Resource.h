@@ -37,3 +37,6 @@ void Asset_GetRefByName(const char* name, RValue* out);
 // A string, or an array whose string elements are taken (others skipped); null with count 0 for
 // anything else (a line on the debug console). The caller frees the list; the texts are borrowed.
 const char** Arg_GetStringList(RValue* args, int index, const char* name, int* count);
+// After a sprite's box, origin or mask changed: every instance of the current room, active or
+// deactivated, that collides with the sprite (its mask, else its sprite) recomputes its box.
+void Room_MarkSpriteUsers(int sprite);

@@ -5,6 +5,7 @@
 #include "Files/Code/Console.h"
 #include "Files/Code/ObjectKinds.h"
 #include "Files/Function/Function_Common.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Code/Array.h"
 #include "Files/Graphics/VertexBuilder.h"
@@ -284,7 +285,10 @@ QF_BUILTIN(F_SpriteCollisionMask) {
         s->collisionKind = kind == kMaskRectangle ? kCollisionBox : kCollisionSkeleton;
     } else {
         Error_Report("sprite_collision_mask: not supported for this sprite type");
+        return;
     }
+    // 3. The instances that collide with the sprite take its new box.
+    Room_MarkSpriteUsers(s->index);
 }
 
 QF_BUILTIN(F_SpriteCreateFromSurface) {

@@ -17,5 +17,3 @@ QF_LEAST bool GR_ActiveCameraIsPlain2D() {
 QF_LEAST void EffectsManager_Init() {}
 QF_LEAST void EffectsManager_Clear() {}
 QF_LEAST void Effects_RoomHook(CRoom*, const char*) {}
-// No effect has a host yet: a layer's hooks call nothing.
-QF_LEAST void EffectInstance_CallLayerHook(const RValue&, const char*, int) {}

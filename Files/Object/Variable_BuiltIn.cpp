@@ -40,7 +40,7 @@
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
-#include "Files/Script/Script.h"
+#include "Files/Code/StackTrace.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/Clock.h"
 
@@ -707,15 +707,17 @@ bool GetMouseY(CInstance* self, int, RValue* out) {
     return Number(out, Window_GetDeviceMouseY(0));
 }
 
-// The running call's arguments (Script_CurrentArguments). `argument[i]` refuses an element the
-// call was not given; `argumentN` reads undefined then. A write needs the slot to exist: a call
-// holds exactly the arguments it was given, so a slot past the count is refused with the same
-// message instead of writing beyond the caller's values.
+// The running script call's arguments (the nearest script record of the stack trace). `argument[i]` refuses an element
+// the call was not given; `argumentN` reads undefined then. A write needs the slot to exist: a call holds exactly the
+// arguments it was given, so a slot past the count is refused with the same message instead of writing beyond the
+// caller's values.
 constexpr const char* kArgumentMissing = "illegal access of argument, argument is not provided to script";
 constexpr int kArgumentSlots = 16;
 
 RValue* ArgumentSlot(int n) {
-    return n >= 0 && n < g_ScriptArguments.count ? g_ScriptArguments.values[n] : nullptr;
+    int count = 0;
+    RValue** values = StackTrace_CurrentArguments(&count);
+    return n >= 0 && n < count ? values[n] : nullptr;
 }
 bool RefuseArgument() {
     Error_Report("%s", kArgumentMissing);
@@ -757,7 +759,13 @@ void AddArguments() {
     BuiltinVariable_Add("argument", GetArgument, SetArgument);
     AddArgumentN(std::make_integer_sequence<int, kArgumentSlots>{});
     BuiltinVariable_Add(
-        "argument_count", [](CInstance*, int, RValue* out) { return Number(out, g_ScriptArguments.count); }, nullptr);
+        "argument_count",
+        [](CInstance*, int, RValue* out) {
+            int count = 0;
+            StackTrace_CurrentArguments(&count);
+            return Number(out, count);
+        },
+        nullptr);
 }
 
 void Variable_BuiltIn_AddGlobalVars() {

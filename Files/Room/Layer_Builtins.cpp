@@ -8,6 +8,7 @@
 //   Elements   element lists, kinds and moves; instances on layers and their activation
 //   Registrar  Function_Layer_Register
 #include "Files/Background/Background_Chunk.h"
+#include "uilayer/UILayer.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
@@ -16,6 +17,7 @@
 #include "Files/Function/Function_Common.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Room/Layer_Draw.h"
 #include "Files/Room/Layer_Internal.h"
 #include "Files/Room/Layer_Services.h"
 #include "Files/Run/Run_Frame.h"
@@ -228,7 +230,12 @@ QF_BUILTIN(F_LayerSetVisible) {
     if (visible == layer->visible) return;
     layer->visible = visible;
     if (layer->kind == kLayerKindOrdinary) return;
-    // A screen-space layer shows and hides its instances with it (UI layer layout is not kept yet).
+    // A UI layer shown again is laid out at once (a hidden one was not, once laid out); its
+    // instances show and hide with it.
+    if (visible && layer->name)
+        if (UILayer* ui = UILayer_FindByName(layer->name))
+            UILayer_LayoutOverItsArea(ui, layer->kind == kLayerTypeDisplaySpace ? kLayerTypeDisplaySpace
+                                                                                : kLayerTypeViewSpace);
     for (CLayerElement* e = layer->first; e; e = e->next) {
         if (e->kind != kLayerElementInstance) continue;
         CInstance* i = static_cast<CLayerInstanceElement*>(e)->instance;
@@ -249,9 +256,13 @@ template <Offset O> void F_LayerGetOffset(RValue& result, CInstance*, CInstance*
     Result_Number(result, 0);
     if (!CountNamed(argc, 1, kNames[int(O)])) return;
     CLayer* layer = Layer_FromArg(Layer_GetTargetRoom(), args, 0);
-    // A screen-space layer's position belongs to its UI layer object, which none has yet: 0.
-    if (layer && (layer->kind == kLayerKindOrdinary || O == Offset::HSpeed || O == Offset::VSpeed))
-        Result_Number(result, *OffsetField(layer, O));
+    if (!layer) return;
+    // A UI layer's position belongs to its UI layer object.
+    if (layer->kind != kLayerKindOrdinary && (O == Offset::X || O == Offset::Y)) {
+        if (UILayer* ui = UILayer_FindByLayer(layer)) Result_Number(result, O == Offset::X ? ui->x : ui->y);
+        return;
+    }
+    Result_Number(result, *OffsetField(layer, O));
 }
 template <Offset O> void F_LayerSetOffset(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     static const char* const kNames[] = {"layer_x", "layer_y", "layer_hspeed", "layer_vspeed"};
@@ -260,7 +271,11 @@ template <Offset O> void F_LayerSetOffset(RValue& result, CInstance*, CInstance*
     CLayer* layer = Layer_FromArg(Layer_GetTargetRoom(), args, 0);
     if (!layer) return;
     const float value = Arg_GetFloat(args, 1);
-    if (layer->kind == kLayerKindOrdinary || O == Offset::HSpeed || O == Offset::VSpeed) *OffsetField(layer, O) = value;
+    if (layer->kind != kLayerKindOrdinary && (O == Offset::X || O == Offset::Y)) {
+        if (UILayer* ui = UILayer_FindByLayer(layer)) (O == Offset::X ? ui->x : ui->y) = value;
+        return;
+    }
+    *OffsetField(layer, O) = value;
 }
 
 template <bool Begin> void F_LayerScript(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -295,7 +310,8 @@ QF_BUILTIN(F_LayerGetShader) {
 QF_BUILTIN(F_LayerGetFlexpanelNode) {
     Result_Undefined(result);
     if (!CountNamed(argc, 1, "layer_get_flexpanel_node")) return;
-    Arg_GetString(args, 0); // no UI layer keeps a flex-panel node yet: undefined
+    const UILayer* ui = UILayer_FindByName(Arg_GetString(args, 0));
+    if (ui && ui->node) result.InitRef(REFTYPE_FLEXPANEL, FlexNode_GetId(ui->node));
 }
 
 QF_BUILTIN(F_LayerForceDrawDepth) {

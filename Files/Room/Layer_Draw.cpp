@@ -104,7 +104,7 @@ bool DrawInstanceElement(CLayer* layer, CLayerInstanceElement* e) {
     if (i->m_instanceFlags & kInstanceDeactivated) return layer->kind != kLayerKindOrdinary;
     if (!DrawableInstance(i)) return true;
     // Drawn by a sequence: its track draws it.
-    constexpr std::uint32_t kBySequence = 0x800000 | 0x1000000;
+    constexpr std::uint32_t kBySequence = 0x800000 | kInstanceBySequence;
     if ((i->m_instanceFlags & kBySequence) == kBySequence) return true;
     if (i->m_pObject && Object_HasEvent(i->m_pObject, EVENT_DRAW, 0)) {
         Draw_SetCurrentInstance(i);
@@ -223,8 +223,11 @@ void Layer_Draw(const LayerRect& view, int typeMask) {
                 case kLayerElementText:
                     TextItem_Draw(view, layer, static_cast<CLayerTextElement*>(e));
                     break;
+                case kLayerElementSequence:
+                    SequenceElement_Draw(view, layer, static_cast<CLayerSequenceElement*>(e));
+                    break;
                 default:
-                    // Sequences draw nothing yet; a removal-pending element never.
+                    // A removal-pending element draws nothing.
                     break;
             }
             if (!goOn) break;

@@ -1,7 +1,8 @@
 // Drawing the room: one pass over the layers of a type mask (Layer_Draw.cpp), the frame's drawing
 // with its event passes, views and GUI phase (Layer_Frame.cpp), the cameras applied to regions,
 // the views' update and the GUI transform (View_Draw.cpp), backgrounds and tilemaps
-// (Layer_Tiles.cpp) and layer begin and end scripts (Layer_Scripts.cpp).
+// (Layer_Tiles.cpp), sequence elements (Layer_Sequence.cpp) and layer begin and end scripts
+// (Layer_Scripts.cpp).
 #pragma once
 
 #include "Files/Code/RValue.h"
@@ -41,6 +42,13 @@ void Shader_SetById(int shader);
 float Layer_DrawDepth(const CLayer* layer);
 // The scissor changes a pass made (each one flushes the batch once).
 extern std::int64_t g_LayerScissorChanges;
+
+// ---- Sequence elements (Layer_Sequence.cpp).
+struct CLayerSequenceElement;
+void SequenceElement_Draw(const LayerRect& view, CLayer* layer, CLayerSequenceElement* element);
+// The frame a sprite of `frames` frames shows at a frame position: below 0 it counts back from the
+// end (-1 is the last frame), at or past the end it wraps.
+int SequenceFrame_Wrap(int position, int frames);
 
 // ---- Layer scripts (Layer_Scripts.cpp).
 // Runs a begin or end script with the event globals naming the layer.

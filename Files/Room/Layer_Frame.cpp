@@ -13,6 +13,7 @@
 #include "Files/Graphics/Matrices.h"
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Graphics/ViewSetup.h"
+#include "uilayer/UILayer.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/EventNumbers.h"
@@ -264,6 +265,8 @@ void DrawGuiPhase() {
                          std::trunc(std::floor((-H / 2.0f - t.offsetY) / t.scaleY)),
                          std::trunc(std::ceil((W / 2.0f - t.offsetX) / t.scaleX)),
                          std::trunc(std::ceil((H / 2.0f - t.offsetY) / t.scaleY))};
+    // 14.4 The display-space UI layers over that rectangle.
+    UILayer_LayoutAllOfKind(UIRect{cull.left, cull.top, cull.right, cull.bottom}, kLayerTypeDisplaySpace);
     // 14.5 The six GUI passes.
     Layer_DrawEventPass(cull, EVENT_DRAW, kDrawBegin, kLayerMaskGui);
     Run_ProcessPending();
@@ -295,12 +298,12 @@ bool Layer_PreDrawEventPass(const LayerRect& cull, int eventType, int subtype, b
 }
 
 void View_DrawLayers(const LayerRect& cull, float cameraWidth, float cameraHeight) {
-    (void)cameraWidth;
-    (void)cameraHeight; // the view-space UI layers are laid out over it once they exist
     // 1.-2. The culling rectangle; depth and stencil cleared when the room clears the display.
     Layer_SetCullRect(cull);
     CRoom* room = Room_InPlay();
     if (room && room->clearDisplay) GR_D3D_Clear(0, 1.0f, 0, 2 | 4);
+    // 3. The view-space UI layers over the camera's size.
+    UILayer_LayoutAllOfKind(UIRect{0, 0, cameraWidth, cameraHeight}, kLayerTypeViewSpace);
     // 4. Draw Begin, the layers with their Draw events, Draw End.
     Layer_DrawEventPass(cull, EVENT_DRAW, kDrawBegin, kLayerMaskViews);
     Run_ProcessPending();

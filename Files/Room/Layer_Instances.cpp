@@ -5,6 +5,7 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Room/Layer_Proxy.h"
+#include "Files/Sequence/Sequence_Services.h"
 
 #include <vector>
 
@@ -184,9 +185,14 @@ void Layer_InitElementRuntime(CRoom* room, CLayer* layer, CLayerElement* element
         LinkInstanceElement(room, layer, static_cast<CLayerInstanceElement*>(element));
         return;
     }
-    if (element->kind == kLayerElementSequence) room->AddSequenceElementId(element->id);
-    // Particle systems and sequence instances have no run-time counterpart yet; the element is
-    // kept as it is and counts as brought up.
+    if (element->kind == kLayerElementSequence) {
+        room->AddSequenceElementId(element->id);
+        auto* s = static_cast<CLayerSequenceElement*>(element);
+        if (s->sequenceInstance < 0)
+            s->sequenceInstance = SequenceInstance_Create(s->sequence, s->speedScale, s->headPosition);
+    }
+    // Particle systems have no run-time counterpart yet; the element is kept as it is and counts
+    // as brought up.
     element->runtimeCreated = true;
 }
 
@@ -202,8 +208,11 @@ void Layer_ReleaseElementRuntime(CRoom* room, CLayerElement* element) {
             RoomInst_SetLayerId(i, -1);
         }
         ie->instance = nullptr;
-    } else if (kind == kLayerElementSequence && room) {
-        room->RemoveSequenceElementId(element->id);
+    } else if (kind == kLayerElementSequence) {
+        if (room) room->RemoveSequenceElementId(element->id);
+        auto* s = static_cast<CLayerSequenceElement*>(element);
+        SequenceInstance_Destroy(s->sequenceInstance);
+        s->sequenceInstance = -1;
     }
     element->runtimeCreated = false;
 }

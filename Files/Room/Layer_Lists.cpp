@@ -510,7 +510,16 @@ void Layer_DetachUILayers(CRoom* room) {
 }
 
 void Layer_ProcessPending(CRoom* room) {
-    if (!room) return;
+    // Without a room the waiting layers are only taken off the list.
+    if (!room) {
+        for (CLayer* l = s_pendingFirst; l;) {
+            CLayer* next = l->next;
+            l->next = l->prev = nullptr;
+            l = next;
+        }
+        s_pendingFirst = s_pendingLast = nullptr;
+        return;
+    }
     // Screen-space layers first, then ordinary ones, each by depth.
     for (int pass = 0; pass < 2; ++pass) {
         CLayer* next = nullptr;

@@ -17,7 +17,6 @@
 #include <cstring>
 
 bool g_CompiledBuild = true;
-ScriptArguments g_ScriptArguments;
 CCode* g_CodeList = nullptr;
 int g_CodeListCount = 0;
 
@@ -368,10 +367,7 @@ bool Script_Call(int id, CInstance* self, CInstance* other, int argc, RValue* re
         RValue** pointers =
             argc <= 16 ? local : static_cast<RValue**>(QF_ALLOC(sizeof(RValue*) * static_cast<unsigned>(argc)));
         for (int i = 0; i < argc; ++i) pointers[i] = &args[i];
-        {
-            ScriptArgumentsScope current(argc, pointers);
-            reinterpret_cast<CompiledScript>(script->compiledRow->function)(self, other, *result, argc, pointers);
-        }
+        reinterpret_cast<CompiledScript>(script->compiledRow->function)(self, other, *result, argc, pointers);
         if (pointers != local) QF_FREE(pointers);
         return true;
     }

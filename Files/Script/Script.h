@@ -48,30 +48,6 @@ bool Code_InitGlobals(CompiledCodeInfo* info);
 
 extern bool g_CompiledBuild; // always on in this program
 
-// The arguments of the running script call: what `argument`, `argument0`.. and `argument_count`
-// read and write. A compiled script makes its own arguments current on entry and gives the
-// caller's back on exit (qf::Script), and Script_Call does the same around its call, so the cost
-// of a call is two saved words. Outside any call there are none (count 0). Main thread only.
-struct ScriptArguments {
-    RValue** values = nullptr;
-    int count = 0;
-};
-extern ScriptArguments g_ScriptArguments;
-// Makes a call's arguments current for the scope, also when it is left by an exception.
-class ScriptArgumentsScope {
-public:
-    ScriptArgumentsScope(int count, RValue** values) : m_saved(g_ScriptArguments) {
-        g_ScriptArguments.values = values;
-        g_ScriptArguments.count = count;
-    }
-    ~ScriptArgumentsScope() { g_ScriptArguments = m_saved; }
-    ScriptArgumentsScope(const ScriptArgumentsScope&) = delete;
-    ScriptArgumentsScope& operator=(const ScriptArgumentsScope&) = delete;
-
-private:
-    ScriptArguments m_saved;
-};
-
 class CCode {
 public:
     CCode(int index, int kind);

@@ -1,19 +1,27 @@
-// Services of the sequences that the runner shell and the script runtime call. Least bodies
-// (Sequence_Least.cpp) until this subsystem is built: see Platform/Least.h. The integer map
-// of the job manager's tokens is complete.
+// Services of the sequences that the runner shell, the script runtime and the layer drawing call.
+// What is built: the sequence, track, keyframe and evaluation-tree records that drawing reads, the
+// tables of sequences and sequence instances, the loop modes and the sprite-frames track queries
+// (Sequence_Tables.cpp, Sequence_Tracks.cpp). The playback itself (advancing and evaluating
+// instances, events and broadcasts) has least bodies (Sequence_Least.cpp, see Platform/Least.h).
+// The integer map of the job manager's tokens is complete.
 #pragma once
 
 #include "Files/Code/ZDObjectBase.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class CRoom;
 class CSequenceManager;
-class CSequenceTrack;
 class CSequence;
+class CSequenceBaseTrack;
+struct CLayerSequenceElement;
 
 void Sequences_DeliverBroadcasts();
+// Empties both tables (sequences and their instances).
 void Sequences_FreeAll();
 // The begin-step (kind 1), step (0) and end-step (2) event functions of the room's sequence
 // instances; count is the number of event kinds (3).
@@ -22,14 +30,80 @@ void Sequences_FireRoomEvents(CSequenceManager* manager, CRoom* room, int count,
 void Sequences_FireRoomEvent(CRoom* room, int type, int subtype);
 // The sprite-frames track of a sprite's frame sequence (null when it has none), and the evaluation
 // of the sequence at a head position.
-CSequenceTrack* Sequence_SpriteFramesTrack(CSequence* sequence);
+CSequenceBaseTrack* Sequence_SpriteFramesTrack(CSequence* sequence);
 void Sequence_EvaluateAt(CSequence* sequence, float head);
 // Advances and evaluates every sequence instance of the room.
 void Sequences_Update(CSequenceManager* manager, CRoom* room);
 // The sprite-frames track queries of the image animation.
-int Track_GetKeyCount(CSequenceTrack* track);
+int Track_GetKeyCount(CSequenceBaseTrack* track);
 // The frame shown at the head position; -1 when the track has none.
-int Track_FrameAtPosition(CSequenceTrack* track, float head);
+int Track_FrameAtPosition(CSequenceBaseTrack* track, float head);
+
+// ---- Tracks and keyframes.
+enum SequenceTrackType : std::int32_t {
+    kTrackGraphic = 1,
+    kTrackAudio = 2,
+    kTrackReal = 3,
+    kTrackColour = 4,
+    kTrackBool = 5,
+    kTrackString = 6,
+    kTrackSequence = 7,
+    kTrackClipMask = 8,
+    kTrackClipMaskMask = 9,
+    kTrackClipMaskSubject = 10,
+    kTrackGroup = 11,
+    kTrackSpriteFrames = 13,
+    kTrackInstance = 14,
+    kTrackText = 17,
+    kTrackParticle = 18,
+    kTrackAudioEffect = 19,
+};
+// Parameter tracks carry values for their parent and are never drawn.
+bool SequenceTrack_IsParameter(int type);
+constexpr std::uint32_t kTrackTagDisabled = 0x1;
+constexpr std::uint32_t kTrackTagInvisible = 0x2;
+
+// One channel of a key: the asset it shows (a sprite, sequence, object or particle system index,
+// or a frame for sprite-frames tracks) and, for text tracks, the text and its settings.
+struct SequenceKeyChannel {
+    std::int32_t channel = 0;
+    std::int32_t asset = -1;
+    std::string text;
+    std::int32_t font = -1;
+    std::uint32_t alignment = 0;
+    bool wrap = false;
+    std::int32_t wrapMode = 0;
+};
+struct SequenceKeyframe {
+    float start = 0;
+    float length = 1;
+    bool stretch = false; // lasts until the next key starts (the last one: forever)
+    std::vector<SequenceKeyChannel> channels;
+};
+
+class CSequenceBaseTrack {
+public:
+    std::int32_t type = kTrackGroup;
+    std::string name;
+    std::uint32_t tags = 0;
+    CSequenceBaseTrack* firstSubTrack = nullptr;
+    CSequenceBaseTrack* next = nullptr;
+    std::vector<SequenceKeyframe> keys; // sorted by start
+    // A track whose keys are another's (a linked copy) reads that one's store.
+    CSequenceBaseTrack* linkedStore = nullptr;
+};
+// The keys a track draws from (following links); never null.
+const std::vector<SequenceKeyframe>& Track_GetRootKeyframeStore(const CSequenceBaseTrack* track);
+// The index of the key active at head (binary search by start), or -1: start <= head < start +
+// effective length, or the last key when head is the sequence's length and that key ends there.
+int Track_ActiveKey(const CSequenceBaseTrack* track, float head, float sequenceLength);
+// The effective length of key i: its own, or for a stretched key the distance to the next start.
+float Track_KeyLength(const std::vector<SequenceKeyframe>& keys, int i);
+
+// ---- Sequences.
+constexpr std::int32_t kSequenceSpeedPerSecond = 0;
+constexpr std::int32_t kSequenceSpeedPerGameFrame = 1;
+constexpr std::int32_t kSequencePlayOnce = 0, kSequenceLoop = 1, kSequencePingPong = 2;
 
 // The sequence and animation curve assets as the resource area looks them up: by name (-1 when
 // none), by index, and every index.
@@ -43,10 +117,28 @@ const char* AnimCurve_GetName(int index); // null for none
 void AnimCurve_ListIds(std::vector<int>& ids);
 
 // The collector objects of a sequence (kind 8), an animation curve (kind 11) and a track's
-// keyframe store (kind 14). Their contents come with the sequences themselves.
+// keyframe store (kind 14).
 class CSequence : public ZDObjectBase {
 public:
     CSequence();
+    void Free(bool keepSmallMap) override;
+    void FreeDeferred(bool keepSmallMap, GCDeferredContext* context) override;
+
+    std::string name;
+    float originX = 0, originY = 0;
+    float length = 60;
+    float playbackSpeed = 60;
+    std::int32_t playbackSpeedType = kSequenceSpeedPerSecond;
+    std::int32_t loopMode = kSequencePlayOnce;
+    float width = 0, height = 0;
+    CSequenceBaseTrack* firstTrack = nullptr;
+
+    // A new track owned by the sequence, appended to the top level (parent null) or to a
+    // parent's sub-tracks.
+    CSequenceBaseTrack* AddTrack(int type, CSequenceBaseTrack* parent = nullptr, const char* trackName = "");
+
+private:
+    std::vector<std::unique_ptr<CSequenceBaseTrack>> m_tracks;
 };
 class CAnimCurve : public ZDObjectBase {
 public:
@@ -56,3 +148,75 @@ class IKeyframeStore : public ZDObjectBase {
 public:
     IKeyframeStore();
 };
+
+// The table of sequences: the data file's and those made by scripts. Add takes ownership (the
+// sequence is pinned while listed) and answers its index.
+int Sequence_Add(CSequence* sequence);
+CSequence* Sequence_Get(int index);
+// Applies the loop mode to a head position: play once clamps to 0..length, loop wraps, ping-pong
+// reflects and turns the direction. Answers whether the head passed an end.
+bool Sequence_WrapHead(const CSequence* sequence, float* head, float* direction);
+
+// ---- Evaluation tree: one node per drawn track, in the order of the tracks it mirrors.
+constexpr std::uint32_t kEvalFramePosition = 0x4; // frame position, or the speed multiplier
+constexpr std::uint32_t kEvalImageIndex = 0x8;
+constexpr std::uint32_t kEvalFrameSize = 0x100000;
+constexpr std::uint32_t kEvalCharSpacing = 0x200000;
+constexpr std::uint32_t kEvalLineSpacing = 0x400000;
+constexpr std::uint32_t kEvalParagraphSpacing = 0x800000;
+
+struct TrackEvalNode {
+    float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // The evaluated colour multipliers (red, green, blue, alpha) are the sums of the two vectors.
+    float colourA[4] = {1, 1, 1, 1};
+    float colourB[4] = {0, 0, 0, 0};
+    std::uint32_t overrides = 0;
+    float frameValue = 0; // frame position or speed multiplier (kEvalFramePosition)
+    float imageIndex = 0;
+    float frameWidth = -1, frameHeight = -1;
+    float charSpacing = 0, lineSpacing = 0, paragraphSpacing = 0;
+    const void* fontEffect = nullptr;
+    TrackEvalNode* firstChild = nullptr;
+    TrackEvalNode* next = nullptr;
+};
+
+// ---- Sequence instances.
+class CSequenceInstance {
+public:
+    std::int32_t id = -1;
+    std::int32_t sequenceIndex = -1;
+    float head = 0, previousHead = 0;
+    float direction = 1;
+    float speedScale = 1;
+    TrackEvalNode* evalRoot = nullptr;
+    // The instances a sequence manages and the particle systems it runs, by track path.
+    std::unordered_map<std::string, std::int32_t> managedInstances;
+    std::unordered_map<std::string, std::int32_t> particleSystems;
+
+    // A node owned by the instance, appended to the last end of a parent's children (null
+    // parent: to the top-level chain that starts at the root).
+    TrackEvalNode* AddNode(TrackEvalNode* parent = nullptr);
+
+private:
+    std::vector<std::unique_ptr<TrackEvalNode>> m_nodes;
+};
+// Makes an instance of a sequence (head at headPosition) and answers its id; -1 when the sequence
+// does not exist.
+int SequenceInstance_Create(int sequenceIndex, float speedScale, float headPosition);
+CSequenceInstance* SequenceInstance_Get(int id);
+void SequenceInstance_Destroy(int id);
+// Brings a sequence element's instance up to date; with the draw flag the head is not advanced.
+void SequenceInstance_Update(CLayerSequenceElement* element, bool forDrawing);
+
+// ---- The evaluation stack: what a track walk is inside of, from which track paths are built.
+struct SequenceEvalEntry {
+    enum Kind : std::int32_t { kSequence, kTrack, kKey, kChannel } kind;
+    const void* ref;
+    std::int32_t channel;
+};
+void SequenceEvalStack_Push(SequenceEvalEntry::Kind kind, const void* ref, int channel = 0);
+void SequenceEvalStack_Pop();
+int SequenceEvalStack_Depth();
+// The track path of the stack: the names of the tracks and the numbers of the channels on it,
+// joined by "/" (keys and sequences add nothing), such as "hero/#0".
+std::string SequenceEvalStack_TrackPath();

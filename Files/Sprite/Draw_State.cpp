@@ -1,5 +1,7 @@
 #include "Files/Sprite/Draw_State.h"
 
+#include "Files/Sprite/Sprite_Services.h"
+
 #include "Files/Graphics/Graphics_DrawState.h"
 
 #include <cmath>
@@ -59,4 +61,15 @@ void Draw_ResetTextState() {
     g_DrawVAlign = 0;
     Draw_SetColour(Draw_GetDefaultColour());
     Draw_SetAlpha(1.0f);
+}
+
+namespace {
+CInstance* s_drawInstance = nullptr;
+} // namespace
+
+void Draw_SetCurrentInstance(CInstance* instance) {
+    s_drawInstance = instance;
+}
+CInstance* Draw_GetCurrentInstance() {
+    return s_drawInstance;
 }

@@ -14,5 +14,3 @@ QF_LEAST int Skeleton_ErrorCount() {
 QF_LEAST const char* Skeleton_LastError() {
     return "";
 }
-// The drawing instance is not kept yet.
-QF_LEAST void Draw_SetCurrentInstance(CInstance*) {}

@@ -85,6 +85,7 @@ bool Sprite_CollidePoint(const SpriteMaskPlacement& m, float px, float py, bool 
 class CInstance;
 // The instance whose Draw event runs (null between events).
 void Draw_SetCurrentInstance(CInstance* instance);
+CInstance* Draw_GetCurrentInstance();
 
 // Sprite drawing for the compiled application: a negative sub-image takes self's image index
 // (refused when self is not an instance); a missing sprite is reported.

@@ -252,6 +252,13 @@ public:
     // The line about to run, counted from 0.
     void at(int line) { m_record.line = line; }
 
+protected:
+    // A script's own arguments, for the argument variables (its trace record holds them).
+    void SetArguments(int argc, RValue** argv) {
+        m_record.argumentCount = argc;
+        m_record.arguments = argv;
+    }
+
 private:
     StackTraceRecord m_record;
     ZDObjectBase* m_owner;
@@ -261,7 +268,8 @@ private:
 class Script : public Frame {
 public:
     Script(const char* name, CInstance* self, CInstance* other, RValue& result, int argc, RValue** argv)
-        : Frame(name, self, other), m_result(result), m_argc(argc), m_argv(argv), m_arguments(argc, argv) {
+        : Frame(name, self, other), m_result(result), m_argc(argc), m_argv(argv) {
+        SetArguments(argc, argv);
         m_result.InitUndefined();
     }
     int argc() const { return m_argc; }
@@ -277,8 +285,6 @@ private:
     RValue& m_result;
     int m_argc;
     RValue** m_argv;
-    // argument0.., argument[i] and argument_count read through the variable service see this call.
-    ScriptArgumentsScope m_arguments;
 };
 
 // An object event: the frame only.

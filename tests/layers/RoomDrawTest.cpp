@@ -7,6 +7,7 @@
 //   The world      the rows of drawing code, the objects, the fixture that builds and runs a room
 //   Frames         what one frame shows: no views, two views, after a camera move, GUI layers
 //   Events         the order of the draw events, layer scripts, removal during a Draw event
+//   UI layers      a display-space UI layer laid out, drawn in the GUI phase, kept into the next room
 #include "layers/LayerGL.h"
 
 #include "support/DataFileFixture.h"
@@ -19,6 +20,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Layer_Draw.h"
+#include "Files/Room/Layer_Services.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
@@ -29,6 +31,8 @@
 #include "builder/Objects.h"
 #include "builder/Rooms.h"
 #include "builder/Tilesets.h"
+#include "builder/UILayers.h"
+#include "uilayer/UILayer_Chunk.h"
 
 #include <functional>
 #include <string>
@@ -119,6 +123,8 @@ protected:
         EndTestFrame(HasFailure());
         g_GRKeepAspect = false;
         AppSurface_ResetState();
+        UILayer_DestroyAll();
+        UILayer_ForgetChunk();
         if (Run_Room) Run_RoomEnd(false);
         Room_FreeAll();
         Run_FreeCarriedLists();
@@ -214,7 +220,8 @@ protected:
         return r;
     }
 
-    void Start(bool views = false, bool withLog = false, bool tilemap = false, int roomWidth = kW) {
+    void Start(bool views = false, bool withLog = false, bool tilemap = false, int roomWidth = kW,
+               const std::function<void(DataFileWriter&)>& more = nullptr, int rooms = 1) {
         Code_SetCompiledCode(Code());
         DataFileWriter w;
         HeaderDesc h;
@@ -222,12 +229,24 @@ protected:
         h.width = kW;
         h.height = kH;
         h.roomOrder = {0};
+        for (int r = 1; r < rooms; ++r) h.roomOrder.push_back(r);
         h.lastInstanceId = 100010;
         WriteHeader(w, h);
         if (tilemap) WriteTileset(w);
+        if (more) more(w);
         WriteScripts(w, {{"sc_layer", rLayerScript, false}});
         WriteObjects(w, ObjectList(), 17);
-        WriteRooms(w, {Room(views, withLog, tilemap, roomWidth)});
+        std::vector<RoomDesc> list;
+        for (int r = 0; r < rooms; ++r) {
+            list.push_back(Room(views, withLog, tilemap, roomWidth));
+            list.back().name += std::to_string(r);
+            // Later rooms hold no placed instances of their own.
+            if (r > 0) {
+                list.back().instances.clear();
+                for (LayerDesc& l : list.back().layers) l.instances.clear();
+            }
+        }
+        WriteRooms(w, list);
         ASSERT_TRUE(Load(w.Finish(true))) << AllText();
         ASSERT_TRUE(Script_Prepare()) << AllText();
         ASSERT_TRUE(Run_StartGame(false)) << AllText();
@@ -484,4 +503,66 @@ TEST_F(RoomDrawTest, AnElementRemovedDuringADrawEventLeavesThatFrameAndItsLayer)
     img = Frame();
     EXPECT_TRUE(PixelIs(img, 80, 80, kBlue));
     EXPECT_EQ(Layer_FindById(Run_Room, 12345), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// UI layers
+
+TEST_F(RoomDrawTest, AGuiUILayerIsLaidOutDrawnInTheGuiPhaseAndKeptThroughARoomChange) {
+    const Rgba kCyan{0, 255, 255, 255};
+    // An 8 x 8 cyan sprite in a panel of its size, centred along the top of a display-space UI
+    // layer over the 160 x 120 GUI: at (76, 0).
+    Start(
+        false, false, false, kW,
+        [](DataFileWriter& w) {
+            TexturePageEntryDesc entry;
+            const std::int16_t fields[11] = {0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0};
+            std::memcpy(entry.fields, fields, sizeof fields);
+            WriteTexturePageEntries(w, {entry});
+            TexturePageDesc page;
+            page.width = page.height = 8;
+            page.blob = RawPageBlob(8, 8, std::vector<std::uint32_t>(64, Word(0, 255, 255)));
+            WriteTexturePages(w, {page});
+            SpriteDesc sprite;
+            sprite.name = "spr_ui";
+            sprite.width = sprite.height = 8;
+            sprite.bboxRight = sprite.bboxBottom = 7;
+            sprite.frames = {0};
+            WriteSprites(w, {sprite});
+            UINodeDesc element;
+            element.type = 5;
+            element.asset = 0;
+            UINodeDesc panel;
+            panel.type = 1;
+            panel.name = "button";
+            panel.width = {8, 1};
+            panel.height = {8, 1};
+            panel.children = {element};
+            UILayerDesc hud;
+            hud.name = "hud";
+            hud.flex.flexDirection = 2; // a row
+            hud.flex.justify = 1;       // centred
+            hud.flex.alignItems = 1;    // at the top
+            hud.children = {panel};
+            WriteUILayers(w, {hud});
+        },
+        2);
+    CLayer* hud = LayerNamed("hud");
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(hud->kind, kLayerTypeDisplaySpace);
+    Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 76, 0, kCyan));
+    EXPECT_TRUE(PixelIs(img, 83, 7, kCyan));
+    EXPECT_TRUE(PixelIs(img, 75, 4, kBlue));
+    EXPECT_TRUE(PixelIs(img, 84, 4, kBlue));
+    // The next room: the same room layer, its element and its place.
+    const std::int32_t element = hud->first ? hud->first->id : -1;
+    g_PendingRoom = 1;
+    Frame();
+    ASSERT_EQ(g_RunRoomIndex, 1);
+    EXPECT_EQ(LayerNamed("hud"), hud);
+    EXPECT_NE(Layer_FindElement(Run_Room, element, nullptr), nullptr);
+    img = Frame();
+    EXPECT_TRUE(PixelIs(img, 76, 0, kCyan));
+    EXPECT_TRUE(PixelIs(img, 75, 4, kBlue));
 }

@@ -98,6 +98,19 @@ TEST_F(ArgumentsTest, WritesReachTheCallsOwnArguments) {
     EXPECT_FALSE(Set("argument_count", Num(1))) << "read-only";
 }
 
+TEST_F(ArgumentsTest, CompiledCodeReachesThemThroughTheFacade) {
+    qf::Var count{"argument_count"}, first{"argument0"}, element{"argument"};
+    count.id = Slot("argument_count"), first.id = Slot("argument0"), element.id = Slot("argument");
+    g_body = [&](qf::Script& s) {
+        qf::BuiltinSet(s, first, qf::V(8));
+        EXPECT_EQ(Show(qf::BuiltinGet(s, count).raw()), "2");
+        EXPECT_EQ(Show(qf::BuiltinGet(s, element, 0).raw()), "8");
+        EXPECT_EQ(Show(s.arg(0).raw()), "8");
+    };
+    CallProbe(1, 2);
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(ArgumentsTest, NestedCallsAndUnwindingGiveTheCallersArgumentsBack) {
     std::vector<std::string> seen;
     int depth = 0;
@@ -127,18 +140,19 @@ TEST_F(ArgumentsTest, OutsideAnyCallThereAreNone) {
     EXPECT_EQ(Errors().size(), 2u);
 }
 
-TEST_F(ArgumentsTest, ScriptCallByIdMakesItsArgumentsCurrent) {
-    // A compiled script that reads its arguments only through the variable service.
+QF_SCRIPT(count_them) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    // Read through the variable service only.
+    RValue out;
+    out.InitUnset();
+    BuiltinVariable_Get(nullptr, BuiltinVariable_Find("argument_count"), ARRAY_INDEX_NONE, &out);
+    return s.ret(qf::V(out));
+}
+
+TEST_F(ArgumentsTest, ACallByIdAndAnEventInsideTheCallSeeTheScriptsArguments) {
     Script_AddEntry("count_them", 0);
     static CompiledFunctionRow rows[] = {
-        {"qfl_Script_count_them",
-         reinterpret_cast<void (*)()>(+[](CInstance*, CInstance*, RValue& result, int, RValue**) -> RValue& {
-             const int slot = BuiltinVariable_Find("argument_count");
-             result.InitUndefined();
-             BuiltinVariable_Get(nullptr, slot, ARRAY_INDEX_NONE, &result);
-             return result;
-         }),
-         nullptr},
+        {"qfl_Script_count_them", reinterpret_cast<void (*)()>(&qfl_Script_count_them), nullptr},
         {nullptr, nullptr, nullptr}};
     CompiledCodeInfo info{};
     info.functionTable = rows;
@@ -152,6 +166,14 @@ TEST_F(ArgumentsTest, ScriptCallByIdMakesItsArgumentsCurrent) {
     EXPECT_EQ(Show(result), "2");
     EXPECT_EQ(Get("argument_count"), "0") << "given back after the call";
     Code_SetCompiledCode(nullptr);
+    // An event run inside a script has no arguments of its own: it reads the script's.
+    std::string seen;
+    g_body = [&](qf::Script& s) {
+        qf::Event event("qfl_Object_ob_x_Other_10", s.self, s.other);
+        seen = Get("argument_count") + ":" + Get("argument0");
+    };
+    CallProbe(4);
+    EXPECT_EQ(seen, "1:4");
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Run/TimeLine.h"
+#include "Files/Object/Instance.h"
+#include "support/SpriteTestSupport.h"
 
 namespace {
 
@@ -170,6 +172,46 @@ TEST_F(ResourceTest, FontsTimelinesAndTheKindsWithoutAssets) {
     Font_Delete(font);
     TimeLine_Delete(timeline);
     EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(ResourceTest, SpriteBoxChangesReachTheInstancesThatCollideWithTheSprite) {
+    test_support::SetTestSprites({test_support::TestSprite{16, 16, 0, 0, 15, 15}, test_support::TestSprite{8, 8}});
+    CInstance* drawn = m_world.Add(100001, 0);
+    CInstance* masked = m_world.Add(100002, 0);
+    CInstance* other = m_world.Add(100003, 0);
+    CInstance* asleep = m_world.Add(100004, 0, kInstanceCreated | kInstanceDeactivated);
+    drawn->sprite_index = 0;
+    masked->sprite_index = 1, masked->mask_index = 0;
+    other->sprite_index = 1;
+    asleep->sprite_index = 0;
+    auto clean = [&] {
+        for (CInstance* i : {drawn, masked, other, asleep}) i->EnsureBBox();
+    };
+    auto dirty = [&] {
+        std::string out;
+        for (CInstance* i : {drawn, masked, other, asleep})
+            out += (i->m_instanceFlags & kInstanceBBoxDirty) ? "d" : "-";
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::vector<RValue> args;
+    };
+    const std::vector<Case> cases = {
+        {"sprite_set_offset", {Num(0), Num(8), Num(8)}},
+        {"sprite_set_bbox", {Num(0), Num(0), Num(0), Num(7), Num(7)}},
+        {"sprite_set_bbox_mode", {Num(0), Num(2)}},
+    };
+    for (const Case& c : cases) {
+        clean();
+        Call(c.name, c.args);
+        EXPECT_EQ(dirty(), "dd-d") << c.name;
+    }
+    clean();
+    EXPECT_EQ(drawn->bbox_left, drawn->x - 8) << "the new origin";
+    Call("sprite_set_offset", {Num(7), Num(0), Num(0)}); // no such sprite: nothing marked
+    EXPECT_EQ(dirty(), "----");
+    Sprite_Init();
 }
 
 } // namespace

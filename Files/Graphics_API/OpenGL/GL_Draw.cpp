@@ -23,6 +23,11 @@ struct BuiltinProgram {
     unsigned program = 0;
     int flipLocation = -1;
     float lastFlip = 0.0f;
+    // The same pair without fog and alpha test: while both are off it draws the same picture, and
+    // the rasterizer then runs neither their tests nor the fog interpolant for every pixel.
+    unsigned leanProgram = 0;
+    int leanFlipLocation = -1;
+    float leanLastFlip = 0.0f;
     std::vector<ShaderInput> inputs;
     std::vector<InputLayoutEntry> scriptLayouts; // script formats drawn with this pair
     int lastHit = -1;
@@ -45,6 +50,22 @@ layout(std140) uniform VSMaterialConstantBuffer {
 float qf_fog(vec4 p) {
     return vsm.fogenable != 0 ? ((mvp.worldviewmat * p).z - vsm.fogstart) * vsm.rcpfogrange : 0.0;
 }
+)";
+
+// The lean pairs' common part: the same blocks, no fog.
+const char* const kVertexLeanCommon = R"(#version 330 core
+layout(std140) uniform ModelViewProjectionConstantBuffer {
+    mat4 worldmat;
+    mat4 worldviewmat;
+    mat4 worldviewprojmat;
+} mvp;
+layout(std140) uniform VSMaterialConstantBuffer {
+    int lightingenable;
+    int fogenable;
+    float fogstart;
+    float rcpfogrange;
+} vsm;
+float qf_fog(vec4 p) { return 0.0; }
 )";
 
 const char* const kVertexColour = R"(
@@ -150,6 +171,11 @@ vec4 qf_finish(vec4 c, float fog) {
 }
 )";
 
+const char* const kPixelLeanCommon = R"(#version 330 core
+out vec4 o_colour;
+vec4 qf_finish(vec4 c, float fog) { return c; }
+)";
+
 const char* const kPixelColour = R"(
 in vec4 v_colour;
 in float v_fog;
@@ -186,24 +212,33 @@ void BindBlock(unsigned program, const char* name, unsigned point) {
     if (index != GL_INVALID_INDEX) g_GL.UniformBlockBinding(program, index, point);
 }
 
-bool MakePair(BuiltinProgram& pair, const char* vs, const char* ps, std::vector<ShaderInput> inputs) {
-    const std::string vsText = GLDraw_WrapVertexSource((std::string(kVertexCommon) + vs).c_str());
-    const std::string psText = std::string(kPixelCommon) + ps;
+unsigned MakeProgram(const char* vsCommon, const char* vs, const char* psCommon, const char* ps,
+                     const std::vector<ShaderInput>& inputs, int* flipLocation) {
+    const std::string vsText = GLDraw_WrapVertexSource((std::string(vsCommon) + vs).c_str());
+    const std::string psText = std::string(psCommon) + ps;
     int failed = 0;
-    pair.program = GLDraw_BuildProgram(vsText.c_str(), psText.c_str(), inputs.data(), int(inputs.size()), &failed);
-    if (!pair.program) return false;
-    BindBlock(pair.program, "ModelViewProjectionConstantBuffer", 0);
-    BindBlock(pair.program, "VSMaterialConstantBuffer", 1);
-    BindBlock(pair.program, "LightingConstantBuffer", 2);
-    BindBlock(pair.program, "PSMaterialConstantBuffer", 16);
-    g_GL.UseProgram(pair.program);
-    const int sampler = g_GL.GetUniformLocation(pair.program, "simpleTexture");
+    const unsigned program =
+        GLDraw_BuildProgram(vsText.c_str(), psText.c_str(), inputs.data(), int(inputs.size()), &failed);
+    if (!program) return 0;
+    BindBlock(program, "ModelViewProjectionConstantBuffer", 0);
+    BindBlock(program, "VSMaterialConstantBuffer", 1);
+    BindBlock(program, "LightingConstantBuffer", 2);
+    BindBlock(program, "PSMaterialConstantBuffer", 16);
+    g_GL.UseProgram(program);
+    const int sampler = g_GL.GetUniformLocation(program, "simpleTexture");
     if (sampler >= 0) g_GL.Uniform1i(sampler, 0);
-    pair.flipLocation = g_GL.GetUniformLocation(pair.program, "qf_FlipY");
-    pair.lastFlip = 0.0f;
+    *flipLocation = g_GL.GetUniformLocation(program, "qf_FlipY");
+    return program;
+}
+
+bool MakePair(BuiltinProgram& pair, const char* vs, const char* ps, std::vector<ShaderInput> inputs) {
+    pair.program = MakeProgram(kVertexCommon, vs, kPixelCommon, ps, inputs, &pair.flipLocation);
+    if (!pair.program) return false;
+    pair.leanProgram = MakeProgram(kVertexLeanCommon, vs, kPixelLeanCommon, ps, inputs, &pair.leanFlipLocation);
+    pair.lastFlip = pair.leanLastFlip = 0.0f;
     pair.inputs = std::move(inputs);
     pair.lastHit = -1;
-    return true;
+    return pair.leanProgram != 0;
 }
 
 // Element of a built-in format for a shader input, by stride.
@@ -261,6 +296,13 @@ void ApplyFlip(unsigned program, int location, float* last) {
         g_GL.Uniform1f(location, flip);
         *last = flip;
     }
+}
+
+void UsePair(BuiltinProgram& p) {
+    if (!g_DeviceStateValues.fogEnable && !g_DeviceStateValues.alphaTestEnable)
+        ApplyFlip(p.leanProgram, p.leanFlipLocation, &p.leanLastFlip);
+    else
+        ApplyFlip(p.program, p.flipLocation, &p.lastFlip);
 }
 } // namespace
 
@@ -474,7 +516,8 @@ bool GLDraw_CreateBuiltins() {
 void GLDraw_ReleaseBuiltins() {
     for (BuiltinProgram& p : s_pairs) {
         if (p.program && g_GL.DeleteProgram) g_GL.DeleteProgram(p.program);
-        p.program = 0;
+        if (p.leanProgram && g_GL.DeleteProgram) g_GL.DeleteProgram(p.leanProgram);
+        p.program = p.leanProgram = 0;
         GR_D3D_ReleaseInputLayouts(&p.scriptLayouts, &p.lastHit);
     }
     for (auto& l : s_builtinLayouts) l = nullptr;
@@ -530,7 +573,7 @@ void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32
         } else {
             layout = s_builtinLayouts[2];
         }
-        if (pair >= 0) ApplyFlip(s_pairs[pair].program, s_pairs[pair].flipLocation, &s_pairs[pair].lastFlip);
+        if (pair >= 0) UsePair(s_pairs[pair]);
         if (!user) builtin = true;
     }
     if (!layout) {

@@ -30,12 +30,13 @@ function love.run()
     love.load()
     for _, n in ipairs(counts) do
         for _ = 1, warmup do frame(n) end
-        local t0 = love.timer.getTime()
+        -- os.clock is the process's CPU time, the rasterizer's threads included.
+        local t0, c0 = love.timer.getTime(), os.clock()
         for _ = 1, measured do frame(n) end
-        local t1 = love.timer.getTime()
+        local t1, c1 = love.timer.getTime(), os.clock()
         local stats = love.graphics.getStats()
-        io.write(string.format("quads=%d %.3f ms_per_frame drawcalls=%d\n", n, (t1 - t0) * 1000 / measured,
-                               stats.drawcalls))
+        io.write(string.format("quads=%d %.3f ms_per_frame %.3f cpu_ms_per_frame drawcalls=%d\n", n,
+                               (t1 - t0) * 1000 / measured, (c1 - c0) * 1000 / measured, stats.drawcalls))
         io.flush()
     end
     return function() return 0 end

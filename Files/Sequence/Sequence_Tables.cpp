@@ -1,0 +1,241 @@
+// The collected objects of the sequences subsystem, the tables of sequences and sequence
+// instances, the loop modes, the keyframe look-ups of tracks and the evaluation stack.
+#include "Files/Sequence/Sequence_Services.h"
+
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/ObjectKinds.h"
+
+#include <cmath>
+
+CSequence::CSequence() : ZDObjectBase(0, VALUE_UNSET) {
+    m_objectKind = OBJECT_KIND_SEQUENCE;
+    RegisterWithCollector();
+}
+void CSequence::Free(bool keepSmallMap) {
+    ZDObjectBase::Free(keepSmallMap);
+    delete this;
+}
+void CSequence::FreeDeferred(bool keepSmallMap, GCDeferredContext* context) {
+    FreeDeferredBody(keepSmallMap, context);
+    delete this;
+}
+CSequenceBaseTrack* CSequence::AddTrack(int type, CSequenceBaseTrack* parent, const char* trackName) {
+    m_tracks.push_back(std::make_unique<CSequenceBaseTrack>());
+    CSequenceBaseTrack* t = m_tracks.back().get();
+    t->type = type;
+    t->name = trackName ? trackName : "";
+    CSequenceBaseTrack** link = parent ? &parent->firstSubTrack : &firstTrack;
+    while (*link) link = &(*link)->next;
+    *link = t;
+    return t;
+}
+CAnimCurve::CAnimCurve() : ZDObjectBase(0, VALUE_UNSET) {
+    m_objectKind = OBJECT_KIND_ANIMCURVE;
+    RegisterWithCollector();
+}
+IKeyframeStore::IKeyframeStore() : ZDObjectBase(0, VALUE_UNSET) {
+    m_objectKind = OBJECT_KIND_KEYFRAME_STORE;
+    RegisterWithCollector();
+}
+
+TrackEvalNode* CSequenceInstance::AddNode(TrackEvalNode* parent) {
+    m_nodes.push_back(std::make_unique<TrackEvalNode>());
+    TrackEvalNode* n = m_nodes.back().get();
+    TrackEvalNode** link = parent ? &parent->firstChild : &evalRoot;
+    while (*link) link = &(*link)->next;
+    *link = n;
+    return n;
+}
+
+namespace {
+std::vector<CSequence*> s_sequences;
+std::vector<std::unique_ptr<CSequenceInstance>> s_instances; // by id; freed ids stay empty
+std::vector<SequenceEvalEntry> s_evalStack;
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Tables
+
+int Sequence_Add(CSequence* sequence) {
+    if (!sequence) return -1;
+    GC_PinObject(sequence);
+    s_sequences.push_back(sequence);
+    return int(s_sequences.size()) - 1;
+}
+
+CSequence* Sequence_Get(int index) {
+    return index >= 0 && std::size_t(index) < s_sequences.size() ? s_sequences[std::size_t(index)] : nullptr;
+}
+
+void Sequences_FreeAll() {
+    for (CSequence* s : s_sequences) {
+        GC_UnpinObject(s);
+        delete s; // its destructor leaves the collector's table
+    }
+    s_sequences.clear();
+    s_instances.clear();
+    s_evalStack.clear();
+}
+
+int Sequence_FindIndexByName(const char* name) {
+    if (!name) return -1;
+    for (std::size_t i = 0; i < s_sequences.size(); ++i)
+        if (s_sequences[i] && s_sequences[i]->name == name) return int(i);
+    return -1;
+}
+bool Sequence_Exists(int index) {
+    return Sequence_Get(index) != nullptr;
+}
+const char* Sequence_GetName(int index) {
+    const CSequence* s = Sequence_Get(index);
+    return s ? s->name.c_str() : nullptr;
+}
+void Sequence_ListIds(std::vector<int>& ids) {
+    for (std::size_t i = 0; i < s_sequences.size(); ++i)
+        if (s_sequences[i]) ids.push_back(int(i));
+}
+
+int SequenceInstance_Create(int sequenceIndex, float speedScale, float headPosition) {
+    if (!Sequence_Get(sequenceIndex)) return -1;
+    auto inst = std::make_unique<CSequenceInstance>();
+    inst->id = int(s_instances.size());
+    inst->sequenceIndex = sequenceIndex;
+    inst->head = inst->previousHead = headPosition;
+    inst->speedScale = speedScale;
+    s_instances.push_back(std::move(inst));
+    return s_instances.back()->id;
+}
+
+CSequenceInstance* SequenceInstance_Get(int id) {
+    return id >= 0 && std::size_t(id) < s_instances.size() ? s_instances[std::size_t(id)].get() : nullptr;
+}
+
+void SequenceInstance_Destroy(int id) {
+    if (id >= 0 && std::size_t(id) < s_instances.size()) s_instances[std::size_t(id)].reset();
+}
+
+bool Sequence_WrapHead(const CSequence* sequence, float* head, float* direction) {
+    if (!sequence || !head) return false;
+    const float len = sequence->length;
+    float h = *head;
+    bool wrapped = false;
+    if (len <= 0) {
+        wrapped = h != 0;
+        *head = 0;
+        return wrapped;
+    }
+    switch (sequence->loopMode) {
+        case kSequenceLoop:
+            if (h < 0 || h >= len) {
+                h = std::fmod(h, len);
+                if (h < 0) h += len;
+                wrapped = true;
+            }
+            break;
+        case kSequencePingPong: {
+            // Folded into one forward and one backward pass: the backward half turns the direction.
+            if (h < 0 || h > len) {
+                const float period = 2 * len;
+                float m = std::fmod(h, period);
+                if (m < 0) m += period;
+                const bool back = m > len;
+                h = back ? period - m : m;
+                if (direction && back) *direction = -*direction;
+                wrapped = true;
+            }
+            break;
+        }
+        default:
+            if (h < 0 || h > len) {
+                h = h < 0 ? 0 : len;
+                wrapped = true;
+            }
+            break;
+    }
+    *head = h;
+    return wrapped;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tracks
+
+bool SequenceTrack_IsParameter(int type) {
+    return (type >= kTrackReal && type <= kTrackString) || type == kTrackAudioEffect;
+}
+
+const std::vector<SequenceKeyframe>& Track_GetRootKeyframeStore(const CSequenceBaseTrack* track) {
+    // A chain of links ends at the track that holds the keys; a cycle stops after a bounded walk.
+    for (int hops = 0; track->linkedStore && hops < 64; ++hops) track = track->linkedStore;
+    return track->keys;
+}
+
+float Track_KeyLength(const std::vector<SequenceKeyframe>& keys, int i) {
+    const SequenceKeyframe& k = keys[std::size_t(i)];
+    if (!k.stretch) return k.length;
+    if (std::size_t(i) + 1 < keys.size()) return keys[std::size_t(i) + 1].start - k.start;
+    return INFINITY;
+}
+
+int Track_ActiveKey(const CSequenceBaseTrack* track, float head, float sequenceLength) {
+    if (!track) return -1;
+    const std::vector<SequenceKeyframe>& keys = Track_GetRootKeyframeStore(track);
+    if (keys.empty()) return -1;
+    // The last key starting at or before the head.
+    int lo = 0, hi = int(keys.size()) - 1, found = -1;
+    while (lo <= hi) {
+        const int mid = (lo + hi) / 2;
+        if (keys[std::size_t(mid)].start <= head) {
+            found = mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    if (found >= 0 && head < keys[std::size_t(found)].start + Track_KeyLength(keys, found)) return found;
+    // At the very end of the sequence the key ending there still shows.
+    const int last = int(keys.size()) - 1;
+    if (head == sequenceLength && keys.back().start + Track_KeyLength(keys, last) == sequenceLength) return last;
+    return -1;
+}
+
+int Track_GetKeyCount(CSequenceBaseTrack* track) {
+    return track ? int(Track_GetRootKeyframeStore(track).size()) : 0;
+}
+
+int Track_FrameAtPosition(CSequenceBaseTrack* track, float head) {
+    const int k = Track_ActiveKey(track, head, -1);
+    if (k < 0) return -1;
+    const SequenceKeyframe& key = Track_GetRootKeyframeStore(track)[std::size_t(k)];
+    return key.channels.empty() ? -1 : key.channels.front().asset;
+}
+
+CSequenceBaseTrack* Sequence_SpriteFramesTrack(CSequence* sequence) {
+    return sequence && sequence->firstTrack && sequence->firstTrack->type == kTrackSpriteFrames ? sequence->firstTrack
+                                                                                                : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The evaluation stack
+
+void SequenceEvalStack_Push(SequenceEvalEntry::Kind kind, const void* ref, int channel) {
+    s_evalStack.push_back({kind, ref, channel});
+}
+void SequenceEvalStack_Pop() {
+    if (!s_evalStack.empty()) s_evalStack.pop_back();
+}
+int SequenceEvalStack_Depth() {
+    return int(s_evalStack.size());
+}
+std::string SequenceEvalStack_TrackPath() {
+    std::string path;
+    for (const SequenceEvalEntry& e : s_evalStack) {
+        if (e.kind == SequenceEvalEntry::kTrack) {
+            if (!path.empty()) path += '/';
+            path += static_cast<const CSequenceBaseTrack*>(e.ref)->name;
+        } else if (e.kind == SequenceEvalEntry::kChannel) {
+            if (!path.empty()) path += '/';
+            path += '#' + std::to_string(e.channel);
+        }
+    }
+    return path;
+}

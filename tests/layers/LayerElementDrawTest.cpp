@@ -1,0 +1,133 @@
+// Elements drawn by one layer pass over a room made in memory and read back: a particle system is
+// drawn in its own transform where the layer meets it (and not when it does not draw itself), the
+// world matrix comes back after it, and a sequence element is drawn by the pass.
+#include "layers/LayerGL.h"
+
+#include "Files/Particle/Particle_Services.h"
+#include "Files/Room/Layer_Draw.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Layers.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Sequence/Sequence_Services.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
+#include "support/TestConsole.h"
+
+using namespace layer_gl;
+
+// The particle services are not built: this program stands in for them. System 3 draws itself
+// at (30, 20); system 4 exists but does not draw with its layer; the drawing is a square.
+namespace fake_particles {
+bool active = false;
+std::vector<std::string> log;
+} // namespace fake_particles
+
+bool ParticleSystem_GetAutoDraw(int id, float transform[16]) {
+    if (!fake_particles::active || id != 3) return false;
+    Matrix_Identity(transform);
+    transform[12] = 30;
+    transform[13] = 20;
+    return true;
+}
+void ParticleSystem_Draw(int id, std::uint32_t colour, float alpha) {
+    if (!fake_particles::active) return;
+    fake_particles::log.push_back("draw " + std::to_string(id) + " colour " + std::to_string(colour) + " alpha " +
+                                  std::to_string(alpha));
+    FillRect(0, 0, 8, 8, colour | 0xFF000000u);
+}
+
+namespace {
+
+class LayerElementDrawTest : public ::testing::Test {
+protected:
+    // This program's data-file tests run off the marked main thread: the collector's thread
+    // notes about objects made here are kept out of the output.
+    void QuietConsole() {
+        savedConsole = g_DebugConsole;
+        g_DebugConsole = &quiet;
+    }
+    test_support::TestConsole quiet{test_support::TestConsole::Mode::Quiet};
+    tagIConsole* savedConsole = nullptr;
+    void SetUp() override {
+        QuietConsole();
+        BeginTestFrame();
+        fake_particles::active = true;
+        fake_particles::log.clear();
+        Run_Room = &room;
+        layer = Layer_Create(&room, 0, "elements", 1);
+    }
+    void TearDown() override {
+        EndTestFrame(HasFailure());
+        fake_particles::active = false;
+        Layer_DestroyAll(&room);
+        Run_Room = nullptr;
+        Sequences_FreeAll();
+        Sprite_FreeAll();
+        g_DebugConsole = savedConsole;
+    }
+    CLayerParticleElement* Particles(int system, std::uint32_t blend) {
+        auto* e = static_cast<CLayerParticleElement*>(LayerElement_Take(kLayerElementParticle));
+        e->systemInstance = system;
+        e->blend = blend;
+        e->alpha = 0.5f;
+        Layer_AddElement(&room, layer, e, true);
+        return e;
+    }
+    static Image Pass() {
+        Layer_Draw(LayerRect{0, 0, float(kW), float(kH)}, kLayerMaskViews);
+        return ReadFrame();
+    }
+    CRoom room;
+    CLayer* layer = nullptr;
+};
+
+TEST_F(LayerElementDrawTest, AParticleSystemDrawsInItsOwnTransformAndTheWorldComesBack) {
+    Particles(4, 0x0000FF); // exists, but draws itself
+    Particles(3, 0x00FF00);
+    const Image img = Pass();
+    EXPECT_EQ(fake_particles::log, (std::vector<std::string>{"draw 3 colour 65280 alpha 0.500000"}));
+    EXPECT_TRUE(PixelIs(img, 31, 21, kGreen));
+    EXPECT_TRUE(PixelIs(img, 37, 27, kGreen));
+    EXPECT_TRUE(PixelIs(img, 4, 4, kBlack));
+    float world[16], identity[16];
+    Matrix_Get(kMatrixWorld, world);
+    Matrix_Identity(identity);
+    EXPECT_EQ(0, std::memcmp(world, identity, sizeof world));
+}
+
+TEST_F(LayerElementDrawTest, ASequenceElementIsDrawnByThePassAtTheLayerOffset) {
+    Sprite_Init();
+    const int sprite = Sprite_New(nullptr);
+    CSprite* s = Sprite_Data(sprite);
+    std::vector<std::uint32_t> px(64, Word(255, 0, 0));
+    s->width = s->height = 8;
+    s->frameCount = s->frameTextureCount = 1;
+    s->frameTextures = static_cast<std::int32_t*>(QF_ALLOC(sizeof(std::int32_t)));
+    s->frameTextures[0] = GR_Texture_CreateFromPixels(8, 8, px.data(), 256, kSurfaceRGBA8, 0);
+    auto* sequence = new CSequence;
+    const int index = Sequence_Add(sequence);
+    CSequenceBaseTrack* t = sequence->AddTrack(kTrackGraphic);
+    SequenceKeyframe k;
+    k.length = sequence->length;
+    k.channels.push_back({0, sprite, "", -1, 0, false, 0});
+    t->keys.push_back(k);
+    auto* e = static_cast<CLayerSequenceElement*>(LayerElement_Take(kLayerElementSequence));
+    e->sequence = index;
+    e->x = 50;
+    Layer_AddElement(&room, layer, e, true);
+    // The layer made the element's instance; the evaluation (not built here) gives it its tree.
+    CSequenceInstance* inst = SequenceInstance_Get(e->sequenceInstance);
+    ASSERT_NE(inst, nullptr);
+    inst->AddNode();
+    layer->xoffset = 10;
+    const Image img = Pass();
+    EXPECT_TRUE(PixelIs(img, 61, 1, kRed));
+    EXPECT_TRUE(PixelIs(img, 67, 7, kRed));
+    EXPECT_TRUE(PixelIs(img, 59, 1, kBlack));
+    // Removing the element ends its instance.
+    const int id = e->sequenceInstance;
+    Layer_RemoveElementById(&room, e->id, false, false, true);
+    EXPECT_EQ(SequenceInstance_Get(id), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+// The table of sequences and their instances: look-ups by name and index, the ids listed, the
+// instances made for existing sequences only, and both tables emptied together.
+#include "Files/Sequence/Sequence_Services.h"
+#include "Win32/QuillfenM.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(SequenceTable, SequencesAreFoundByNameAndIndexAndTheirInstancesGoWithThem) {
+    Runner_MarkMainThread(); // sequences are collected objects
+    auto named = [](const char* name) {
+        auto* s = new CSequence;
+        s->name = name;
+        return Sequence_Add(s);
+    };
+    const int a = named("seq_intro"), b = named("seq_outro");
+    EXPECT_EQ(Sequence_FindIndexByName("seq_outro"), b);
+    EXPECT_EQ(Sequence_FindIndexByName("SEQ_OUTRO"), -1);
+    EXPECT_EQ(Sequence_FindIndexByName(nullptr), -1);
+    EXPECT_STREQ(Sequence_GetName(a), "seq_intro");
+    EXPECT_EQ(Sequence_GetName(b + 1), nullptr);
+    EXPECT_TRUE(Sequence_Exists(a));
+    EXPECT_FALSE(Sequence_Exists(-1));
+    std::vector<int> ids;
+    Sequence_ListIds(ids);
+    EXPECT_EQ(ids, (std::vector<int>{a, b}));
+    // Instances: of a sequence that exists, with the head and speed they were given.
+    EXPECT_EQ(SequenceInstance_Create(b + 7, 1, 0), -1);
+    const int i = SequenceInstance_Create(b, 0.5f, 12);
+    ASSERT_NE(SequenceInstance_Get(i), nullptr);
+    EXPECT_EQ(SequenceInstance_Get(i)->sequenceIndex, b);
+    EXPECT_EQ(SequenceInstance_Get(i)->head, 12);
+    EXPECT_EQ(SequenceInstance_Get(i)->speedScale, 0.5f);
+    SequenceInstance_Destroy(i);
+    EXPECT_EQ(SequenceInstance_Get(i), nullptr);
+    const int j = SequenceInstance_Create(a, 1, 0);
+    EXPECT_NE(j, i); // ids are not given twice
+    Sequences_FreeAll();
+    EXPECT_EQ(Sequence_Get(a), nullptr);
+    EXPECT_EQ(SequenceInstance_Get(j), nullptr);
+    EXPECT_EQ(Sequence_FindIndexByName("seq_intro"), -1);
+}
+
+} // namespace
