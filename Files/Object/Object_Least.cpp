@@ -9,7 +9,5 @@
 #include "Platform/Least.h"
 
 QF_LEAST void Room_ResetGlobals() {}
-// Instances keep the boxes they have until their sprite next changes.
-QF_LEAST void Room_MarkSpriteUsers(int) {}
 QF_LEAST void MotionGrid_FreeAll() {}
 QF_LEAST void Runner_InitOsInfo() {}

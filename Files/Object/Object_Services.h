@@ -68,8 +68,6 @@ extern bool Collision_AllTracked;
 void RTree_FlushDirty();
 void Instance_RefreshBBox(CInstance* instance);
 void Instance_MarkBBoxDirty(CInstance* instance);
-// Every instance of the current room that shows or masks with the sprite recomputes its box.
-void Room_MarkSpriteUsers(int spriteIndex);
 void Instance_AddToIdMap(CInstance* instance);
 void RTree_RemoveInstance(CInstance* instance);
 

@@ -13,7 +13,7 @@
 #include "Files/Graphics_API/ImageCodecs.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Networking/Http_Request.h"
-#include "Files/Object/Object_Services.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Platform/TBitmap.h"
 #include "Files/Run/Async_DsMap.h"
 #include "Files/Support/Support_Text.h"

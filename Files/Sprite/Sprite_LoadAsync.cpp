@@ -17,7 +17,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Networking/Http_Request.h"
 #include "Files/Networking/Network_Services.h"
-#include "Files/Object/Object_Services.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Run/Async_DsMap.h"
 #include "Platform/MemoryManager.h"
 
