@@ -8,8 +8,10 @@
 //
 // stream_50_pages: 50 external 256 x 256 PNG pages requested in one frame and streamed in by the
 // texture load manager (reads and decodes on job threads); each iteration is the whole stream,
-// and the counters give the main thread's time per frame: the longest frame ("max_frame_ms") and
-// the mean, with the number of frames it took.
+// and the counters give the main thread's time per frame: the longest frame in wall time
+// ("max_frame_ms") and in the main thread's own CPU time ("max_frame_cpu_ms"), the mean, with the
+// number of frames it took. stream_8_pages_1024: the same with 8 pages of 1024 x 1024, which go
+// up in bands.
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/NativeTexture.h"
 #include "Files/Graphics/TextureLoadManager.h"
@@ -231,12 +233,11 @@ double ThreadCpuMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-void stream_50_pages(benchmark::State& state) {
+void StreamPages(benchmark::State& state, int kPages, int kPageSide) {
     if (!OpenDevice()) {
         state.SkipWithError("no graphics device");
         return;
     }
-    constexpr int kPages = 50, kPageSide = 256;
     const std::string folder = (std::filesystem::temp_directory_path() / "qf_bench_pages").string();
     std::filesystem::create_directories(folder);
     const std::vector<std::uint8_t> png = EncodePng(kPageSide);
@@ -279,7 +280,16 @@ void stream_50_pages(benchmark::State& state) {
     LoadSave_SetFolders(nullptr, nullptr);
     std::filesystem::remove_all(folder);
 }
+void stream_50_pages(benchmark::State& state) {
+    StreamPages(state, 50, 256);
+}
 BENCHMARK(stream_50_pages)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Pages of 4 MB each go up in bands of 256 KB over frames.
+void stream_8_pages_1024(benchmark::State& state) {
+    StreamPages(state, 8, 1024);
+}
+BENCHMARK(stream_8_pages_1024)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

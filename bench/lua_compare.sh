@@ -5,33 +5,40 @@
 # Both sides measure CPU time: our benchmarks report CPU time (or, where another thread works for
 # them, the process's CPU clock as manual time), and the Lua scripts use os.clock.
 # Usage: compare_with_lua BINARY BENCHMARK_FILTER LUA_SCRIPT
-# QF_BENCH_CPU picks the core (default 2); QF_BENCH_MIN_TIME the minimum time per benchmark.
+# QF_BENCH_CPU picks the core (default 2); QF_BENCH_MIN_TIME the minimum time per benchmark;
+# QF_BENCH_REPEAT (default 1) runs the three sides that many times, one after the other in turn,
+# and keeps each side's fastest time per operation: on a shared machine the least disturbed run
+# of each side, taken in the same minutes.
 compare_with_lua() {
-  local bin=$1 filter=$2 script=$3 ours lua54 jit cpu=${QF_BENCH_CPU:-2}
+  local bin=$1 filter=$2 script=$3 cpu=${QF_BENCH_CPU:-2} repeat=${QF_BENCH_REPEAT:-1} ours lua54 jit r
   command -v lua5.4 >/dev/null || { echo "lua5.4 is not installed (scripts/install-packages.sh)" >&2; return 1; }
   command -v luajit >/dev/null || { echo "luajit is not installed (scripts/install-packages.sh)" >&2; return 1; }
   ours="$(mktemp)"
   lua54="$(mktemp)"
   jit="$(mktemp)"
-  taskset -c "$cpu" "$bin" --benchmark_filter="$filter" --benchmark_format=csv \
-    --benchmark_min_time="${QF_BENCH_MIN_TIME:-0.3}" 2>/dev/null >"$ours"
-  taskset -c "$cpu" lua5.4 "$script" >"$lua54"
-  taskset -c "$cpu" luajit -joff "$script" >"$jit"
-
-  # Per-operation times: the loop benchmarks report items per second, the others CPU time per
-  # iteration (manual time, column 3, where the benchmark measures the process's CPU clock).
-  awk -F, 'NR > 1 && $1 !~ /^"?name/ {
-      name = $1; gsub(/"/, "", name); manual = name ~ /manual_time/; sub(/\/.*/, "", name)
-      unit = $5; t = manual ? $3 : $4
-      if (unit == "us") t *= 1000; else if (unit == "ms") t *= 1000000
-      if ($7 != "") t = 1e9 / $7
-      print name, t
-  }' "$ours" >"$ours.ns"
+  for ((r = 0; r < repeat; ++r)); do
+    taskset -c "$cpu" "$bin" --benchmark_filter="$filter" --benchmark_format=csv \
+      --benchmark_min_time="${QF_BENCH_MIN_TIME:-0.3}" 2>/dev/null >"$ours.csv"
+    # Per-operation times: the loop benchmarks report items per second, the others CPU time per
+    # iteration (manual time, column 3, where the benchmark measures the process's CPU clock).
+    awk -F, 'NR > 1 && $1 !~ /^"?name/ {
+        name = $1; gsub(/"/, "", name); manual = name ~ /manual_time/; sub(/\/.*/, "", name)
+        unit = $5; t = manual ? $3 : $4
+        if (unit == "us") t *= 1000; else if (unit == "ms") t *= 1000000
+        if ($7 != "") t = 1e9 / $7
+        print name, t
+    }' "$ours.csv" >>"$ours"
+    taskset -c "$cpu" lua5.4 "$script" >>"$lua54"
+    taskset -c "$cpu" luajit -joff "$script" >>"$jit"
+  done
 
   printf "%-20s %10s %10s %7s %12s %7s\n" operation "ours (ns)" "lua5.4" ratio "luajit -joff" ratio
-  awk 'FILENAME == ARGV[1] { a[$1] = $2; next }
-       FILENAME == ARGV[2] { b[$1] = $2; next }
-       ($1 in a) { printf "%-20s %10.2f %10.2f %7.2f %12.2f %7.2f\n", $1, $2, a[$1], a[$1] / $2, b[$1], b[$1] / $2 }' \
-    "$lua54" "$jit" "$ours.ns"
-  rm -f "$ours" "$ours.ns" "$lua54" "$jit"
+  awk 'function keep(m, k, v) { if (!(k in m) || v < m[k]) m[k] = v }
+       FILENAME == ARGV[1] { keep(a, $1, $2); next }
+       FILENAME == ARGV[2] { keep(b, $1, $2); next }
+       { keep(o, $1, $2); if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } }
+       END { for (i = 1; i <= n; ++i) { k = order[i]; if (k in a)
+               printf "%-20s %10.2f %10.2f %7.2f %12.2f %7.2f\n", k, o[k], a[k], a[k] / o[k], b[k], b[k] / o[k] } }' \
+    "$lua54" "$jit" "$ours"
+  rm -f "$ours" "$ours.csv" "$lua54" "$jit"
 }

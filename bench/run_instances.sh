@@ -14,10 +14,16 @@ median() {
   taskset -c "$cpu" "$bin" --benchmark_filter="$1" --benchmark_format=csv 2>/dev/null |
     awk -F, '/^name,/ { for (i = 1; i <= NF; ++i) if ($i ~ /median_cpu_us/) c = i; next } c { print $c }'
 }
-step="$(median BM_StepPass10000)"
-update="$(median BM_Update10000Steps)"
-lua="$(taskset -c "$cpu" lua5.4 "$root/bench/lua/instances.lua" | awk '{ print $2 }')"
-jit="$(taskset -c "$cpu" luajit -joff "$root/bench/lua/instances.lua" | awk '{ print $2 }')"
+# QF_BENCH_REPEAT (default 1): the four runs that many times in turn, keeping each one's fastest
+# median (the least disturbed run of each side on a shared machine).
+lowest() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
+step="" update="" lua="" jit=""
+for ((r = 0; r < ${QF_BENCH_REPEAT:-1}; ++r)); do
+  step="$(lowest "$step" "$(median BM_StepPass10000)")"
+  update="$(lowest "$update" "$(median BM_Update10000Steps)")"
+  lua="$(lowest "$lua" "$(taskset -c "$cpu" lua5.4 "$root/bench/lua/instances.lua" | awk '{ print $2 }')")"
+  jit="$(lowest "$jit" "$(taskset -c "$cpu" luajit -joff "$root/bench/lua/instances.lua" | awk '{ print $2 }')")"
+done
 printf "%-28s %10s\n" "step pass, ours (us)" "$step" "whole update, ours (us)" "$update" \
   "lua5.4 (us)" "$lua" "luajit -joff (us)" "$jit"
 awk -v s="$step" -v u="$update" -v l="$lua" -v j="$jit" 'BEGIN {

@@ -93,6 +93,11 @@ void UILayer_LayoutOverItsArea(UILayer* layer, int layerType) {
 void UILayer_LayoutAll() {
     // 1. Once per game: later rooms receive the layers through the pending list.
     if (s_laidOutAll) return;
+    // A game without UI layers asks nothing of the room or the window.
+    if (s_layers.empty()) {
+        s_laidOutAll = true;
+        return;
+    }
     LayerRect gui;
     GUI_GetRect(&gui);
     const UIRect guiRect = FromLayerRect(gui), viewRect = UILayer_GetViewSpaceRect();

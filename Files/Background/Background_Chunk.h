@@ -54,5 +54,5 @@ bool Tileset_GetAnimation(int tileset, int* frames, std::int64_t* frameMicros);
 // The backgrounds and tilesets: freed before a data file is read; the tilesets' textures at start-up.
 void Background_FreeAll();
 void Tileset_InitTextures();
-// The script built-ins tileset_get_info and tileset_get_name.
+// The script built-ins tileset_get_texture, tileset_get_uvs, tileset_get_name and tileset_get_info.
 void Function_Tileset_Register();

@@ -1,5 +1,6 @@
-// The tileset built-ins: tileset_get_info (a struct of the tileset's image and tile layout, with
-// the frames of every animated tile) and tileset_get_name.
+// The tileset built-ins: tileset_get_texture and tileset_get_uvs (with the texture queries),
+// tileset_get_name, and tileset_get_info (a struct of the tileset's image and tile layout, with the
+// frames of every animated tile).
 #include "Files/Background/Background_Chunk.h"
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Convert.h"
@@ -7,6 +8,7 @@
 #include "Files/Code/RValue.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Function/Function_Common.h"
+#include "Files/Function/Function_Texture.h"
 #include "Files/Code/Array.h"
 
 #include <string>
@@ -81,6 +83,8 @@ QF_BUILTIN(F_TilesetGetName) {
 
 void Function_Tileset_Register() {
     using namespace tileset_builtins;
-    Function_Add("tileset_get_info", &F_TilesetGetInfo, 1, false);
+    Function_Add("tileset_get_texture", &F_TilesetGetTexture, 1, false);
+    Function_Add("tileset_get_uvs", &F_TilesetGetUVs, 1, false);
     Function_Add("tileset_get_name", &F_TilesetGetName, 1, false);
+    Function_Add("tileset_get_info", &F_TilesetGetInfo, 1, false);
 }

@@ -540,6 +540,11 @@ ZDObjectBase* Struct_SharedPrototype() {
 }
 } // namespace
 
+void Struct_ForgetSharedPrototype() {
+    if (s_plainStructPrototype) GC_UnpinObject(s_plainStructPrototype);
+    s_plainStructPrototype = nullptr;
+}
+
 void Struct_InitPlain(RValue* value, CInstance*, CInstance*, int) {
     if (value->Kind() != VALUE_OBJECT || !value->pObject) return;
     ZDObjectBase* object = value->pObject;

@@ -58,6 +58,9 @@ void RValue_InitNewStruct(RValue* value);
 void RValue_InitEmptyMethod(RValue* value);
 void RValue_InitMethod(RValue* value, CompiledScript function, ZDObjectBase* boundSelf);
 void Struct_InitPlain(RValue* value, CInstance* self, CInstance* other, int count);
+// The collector's shutdown forgets the prototype that plain structs share (it is freed with every
+// other object), so that the next game makes a new one.
+void Struct_ForgetSharedPrototype();
 // A string copied from the text (null: a string of length 0), over a value that holds nothing yet.
 void RValue_InitString(RValue* value, const char* text);
 // String +=: the value's text followed by the other string's text, in a new payload.

@@ -11,6 +11,7 @@
 //   One collection step                    marking under the budget, then sweep, free, promote, compact
 //   Shutdown                               freeing everything at the end of the process
 #include "Files/Code/GarbageCollector.h"
+#include "Files/Code/CompiledCall.h"
 
 #include <atomic>
 #include <chrono>
@@ -852,6 +853,56 @@ ZDObjectBase* GC_DeadObject(std::int32_t slot) {
     return object;
 }
 
+// The multiples of the slice size that a cursor counting down passes, at which the release and
+// free passes look at the clock: found without an integer division per object, one of the
+// slowest instructions, in passes that visit every dead object.
+struct GCSliceCountdown {
+    std::int32_t next;
+    std::int32_t size;
+    GCSliceCountdown(std::int32_t cursor, std::int32_t sliceSize)
+        : next(cursor > 0 ? (cursor - 1) / sliceSize * sliceSize : -1), size(sliceSize) {}
+    bool Reached(std::int32_t cursor) {
+        if (cursor != next) return false;
+        next -= size;
+        return true;
+    }
+};
+
+// The dead objects of a collection lie scattered over the heap, and releasing and freeing them is
+// bound by the cache misses on each object, its member map and its cells. The release and free
+// passes walk the dead list in order, so they fetch ahead: the object kDeadAheadFar entries on,
+// the map of the one kDeadAheadNear entries on (whose header came in meanwhile), and the member
+// cells of the next one.
+constexpr std::int32_t kDeadAheadFar = 8;
+constexpr std::int32_t kDeadAheadNear = 4;
+
+ZDObjectBase* GC_DeadEntryObject(std::int32_t index) {
+    if (index < 0 || index >= s_gcDeadList.count) return nullptr;
+    const std::int32_t slot = s_gcDeadList.items[index];
+    const GCObjectTable& t = g_GCObjectTable;
+    return slot >= 0 && slot < t.capacity ? t.slots[slot] : nullptr;
+}
+
+void GC_PrefetchObjectHeader(const ZDObjectBase* object) {
+    __builtin_prefetch(object);
+    __builtin_prefetch(reinterpret_cast<const char*>(object) + 64);
+}
+
+// For the release pass, walking from the end of the list.
+void GC_PrefetchForRelease(std::int32_t cursor) {
+    if (const ZDObjectBase* far = GC_DeadEntryObject(cursor - kDeadAheadFar)) GC_PrefetchObjectHeader(far);
+    if (const ZDObjectBase* near = GC_DeadEntryObject(cursor - kDeadAheadNear))
+        if (const MemberMap* map = near->m_pMembers) {
+            // A small map's entries follow its header in the same block (three cache lines).
+            __builtin_prefetch(map);
+            __builtin_prefetch(reinterpret_cast<const char*>(map) + 64);
+            __builtin_prefetch(reinterpret_cast<const char*>(map) + 128);
+        }
+    if (const ZDObjectBase* next = GC_DeadEntryObject(cursor - 1))
+        if (const MemberMap* map = next->m_pMembers)
+            map->ForEach([](std::int32_t, const RValue* cell) { __builtin_prefetch(cell); });
+}
+
 void GC_EndSweepSlice(std::int32_t from, std::int32_t to) {
     GCObjectTable& t = g_GCObjectTable;
     std::int32_t markedCount = 0;
@@ -1080,9 +1131,11 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
 
     if (e.phase == GC_END_RELEASE) {
         // Contents first, so that no release reaches a payload deleted earlier in the batch.
+        GCSliceCountdown slice(e.cursor, g_GCEndSlicing.deadObjects);
         while (e.cursor > 0) {
+            GC_PrefetchForRelease(e.cursor - 1);
             if (ZDObjectBase* object = GC_DeadObject(s_gcDeadList.items[--e.cursor])) GC_ReleaseContents(object);
-            if (e.cursor % g_GCEndSlicing.deadObjects == 0 && e.cursor > 0 && outOfTime()) return false;
+            if (slice.Reached(e.cursor) && e.cursor > 0 && outOfTime()) return false;
         }
         e.phase = GC_END_FREE;
         e.cursor = s_gcDeadList.count;
@@ -1090,10 +1143,13 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
     }
 
     if (e.phase == GC_END_FREE) {
+        GCSliceCountdown slice(e.cursor, g_GCEndSlicing.deadObjects);
         while (e.cursor > 0) {
+            if (const ZDObjectBase* far = GC_DeadEntryObject(e.cursor - 1 - kDeadAheadFar))
+                GC_PrefetchObjectHeader(far);
             if (ZDObjectBase* object = GC_DeadObject(s_gcDeadList.items[--e.cursor]))
                 GC_EndFreeObject(object, e.useThread);
-            if (e.cursor % g_GCEndSlicing.deadObjects == 0 && e.cursor > 0 && outOfTime()) return false;
+            if (slice.Reached(e.cursor) && e.cursor > 0 && outOfTime()) return false;
         }
         s_gcDeadList.count = 0;
         e.phase = GC_END_PUBLISH;
@@ -1170,6 +1226,7 @@ void GC_Shutdown() {
     GC_StopThread();
     GC_MergeThreadResults();
     ObjectServices_ForgetPrototypes();
+    Struct_ForgetSharedPrototype();
     s_gcGlobalObject = nullptr;
     s_gcContainer = nullptr;
     GCObjectTable& t = g_GCObjectTable;

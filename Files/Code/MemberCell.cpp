@@ -11,6 +11,9 @@ RValue* ValueCell_Alloc() {
     if (RValue* cell = s_memberCellFreeHead) {
         s_memberCellFreeHead = static_cast<RValue*>(cell->ptr);
         --s_memberCellFreeCount;
+        // Members are made in runs (a struct's fields one after the other): the next free cell is
+        // fetched now so that its link is in the cache when the next member takes it.
+        __builtin_prefetch(s_memberCellFreeHead);
         return cell;
     }
     return static_cast<RValue*>(MemoryManager_ValueCellPool().Acquire(false));

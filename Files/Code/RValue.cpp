@@ -86,17 +86,6 @@ void RValue::AssignFrom(const RValue& src) {
 }
 
 void RValue::AssignSlow(const RValue& src) {
-    if ((kind & KIND_MASK) == VALUE_STRING && (src.kind & KIND_MASK) == VALUE_STRING) {
-        // String over string: take the new reference before the old one goes (they may share).
-        StringPayload* incoming = src.pString;
-        if (incoming) incoming->Retain();
-        StringPayload* old = pString;
-        pString = incoming;
-        flags = src.flags;
-        kind = src.kind;
-        StringPayload::Release(old);
-        return;
-    }
     // The source array is held across the release of the old value (an element assigned over
     // the variable of its own array), then the count is given back.
     ArrayPayload* held = src.Kind() == VALUE_ARRAY ? src.pArray : nullptr;

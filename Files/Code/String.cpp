@@ -18,7 +18,7 @@ StringPayload* String_NewRecord() {
     auto* rec = static_cast<StringPayload*>(QF_ALLOC_RAW(sizeof(StringPayload)));
     if (!rec) return nullptr;
     rec->text = nullptr;
-    new (&rec->count) std::atomic<std::int32_t>(1);
+    rec->count = 1;
     rec->length = 0;
     return rec;
 }
@@ -39,15 +39,13 @@ const char* StringPayload::TextOrEmpty() const {
 }
 
 void StringPayload::FreeLast(StringPayload* rec) {
-    // Only the last reference frees, and it does so under the process-wide string lock so that a
-    // release on another thread (extension callbacks) cannot race with the collector's decrefs.
+    // The last reference frees under the process-wide string lock.
     ValueHook_StringLock();
     // A text made with its record lives in the record's block and goes with it.
     if (!rec->IsStatic() && rec->text && rec->text != reinterpret_cast<const char*>(rec + 1))
         QF_FREE(const_cast<char*>(rec->text));
     rec->text = nullptr;
     rec->length = 0;
-    rec->count.~atomic();
     QF_FREE(rec);
     ValueHook_StringUnlock();
 }
@@ -73,7 +71,7 @@ StringPayload* StringPayload::CreateWithLength(std::size_t length, char** textOu
     // finds its bytes on the record's own cache line.
     auto* rec = static_cast<StringPayload*>(QF_ALLOC_RAW(sizeof(StringPayload) + length + 1));
     if (!rec) return nullptr;
-    new (&rec->count) std::atomic<std::int32_t>(1);
+    rec->count = 1;
     char* text = reinterpret_cast<char*>(rec + 1);
     text[length] = 0;
     rec->text = text;

@@ -1,7 +1,6 @@
 // Reference-counted string records shared by string values.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -10,19 +9,24 @@ constexpr std::uint32_t STRING_LENGTH_MASK = 0x7FFFFFFFu;
 
 // A zero-terminated byte text with its share count. The text never changes after creation; a
 // record whose length has bit 31 set borrows its text (constants) and never frees it.
+//
+// The count is a plain integer: string values are copied and released on the main thread only
+// (the collector thread hands the strings of the objects it frees back through its decref list,
+// and worker threads make records of their own without sharing them). A locked read-modify-write
+// per copy cost more than the whole rest of a string assignment.
 struct StringPayload {
-    const char* text;                // may be null: reads as the empty text
-    std::atomic<std::int32_t> count; // values sharing the record
-    std::uint32_t length;            // bytes without the terminator; bit 31: static text
+    const char* text;     // may be null: reads as the empty text
+    std::int32_t count;   // values sharing the record
+    std::uint32_t length; // bytes without the terminator; bit 31: static text
 
     std::uint32_t Length() const { return length & STRING_LENGTH_MASK; }
     bool IsStatic() const { return (length & STRING_STATIC_BIT) != 0; }
     const char* TextOrEmpty() const;
-    void Retain() { count.fetch_add(1, std::memory_order_relaxed); }
+    void Retain() { ++count; }
 
     // Drops one reference; frees the text (unless static) and the record on the last one.
     static void Release(StringPayload* record) {
-        if (record && record->count.fetch_sub(1, std::memory_order_acq_rel) == 1) FreeLast(record);
+        if (record && --record->count == 0) FreeLast(record);
     }
     // Frees a record whose last reference has just gone.
     static void FreeLast(StringPayload* record);

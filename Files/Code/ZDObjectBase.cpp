@@ -50,6 +50,12 @@ ZDObjectBase* ObjectFreeList_PopFront(std::int32_t kind) {
         list.tail = nullptr;
     --list.count;
     object->m_pFreeNext = object->m_pFreePrev = nullptr;
+    // Objects are often made in runs; the next one on the list is fetched now, so that it is in
+    // the cache when the next creation takes it (recycled objects were freed long ago).
+    if (const ZDObjectBase* next = list.head) {
+        __builtin_prefetch(next);
+        __builtin_prefetch(reinterpret_cast<const char*>(next) + 64);
+    }
     return object;
 }
 

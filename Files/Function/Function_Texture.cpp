@@ -8,6 +8,7 @@
 //   Resource run          texture_is_ready .. texture_debug_messages
 #include "Files/Function/Function_Texture.h"
 
+#include "Files/Background/Background_Chunk.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Console.h"
@@ -206,27 +207,12 @@ QF_BUILTIN(F_SpriteGetInfo) {
         info->SetMemberValue("frames", &frames, 0);
         frames.Release();
     }
-    // "nineslice": the settings as a struct of their own; undefined without them.
+    // "nineslice": the sprite's own settings object, shared (a change through it acts on the
+    // sprite); undefined without them.
     RValue nine;
     nine.InitUndefined();
-    if (s->nineSlice) {
-        ZDObjectBase* ns = NewStruct(nine);
-        ns->SetMemberBool("enabled", s->nineSlice->enabled, 0);
-        ns->SetMemberReal("left", s->nineSlice->left, 0);
-        ns->SetMemberReal("top", s->nineSlice->top, 0);
-        ns->SetMemberReal("right", s->nineSlice->right, 0);
-        ns->SetMemberReal("bottom", s->nineSlice->bottom, 0);
-        RValue modes;
-        modes.InitUndefined();
-        const double m[5] = {double(s->nineSlice->tileModes[0]), double(s->nineSlice->tileModes[1]),
-                             double(s->nineSlice->tileModes[2]), double(s->nineSlice->tileModes[3]),
-                             double(s->nineSlice->tileModes[4])};
-        Array_CreateNumbers(modes, 5, m);
-        ns->SetMemberValue("tilemode", &modes, 0);
-        modes.Release();
-    }
+    if (s->nineSlice) nine.InitObject(s->nineSlice);
     info->SetMemberValue("nineslice", &nine, 0);
-    nine.Release();
     // "messages" and "frame_info" come from a frame sequence, which no sprite reads yet.
     RValue undefined;
     undefined.InitUndefined();
@@ -263,6 +249,32 @@ QF_BUILTIN(F_TextureGlobalScale) {
 
 QF_BUILTIN(F_TextureGetUVs) {
     UvArray(result, GR_Texture_EntryFromValue(Arg_GetNumberOrPointer(args, 0)));
+}
+
+namespace {
+// The tileset of argument 0 (an index or a tileset reference), or null after the report.
+const CBackground* TilesetArg(RValue* args) {
+    const int index = args[0].Kind() == VALUE_REF ? args[0].v32 : Arg_GetInt32(args, 0);
+    if (!Background_Exists(index)) {
+        Error_Report("Trying to get texture from non-existing tileset.");
+        return nullptr;
+    }
+    return Background_Get(index);
+}
+} // namespace
+
+QF_BUILTIN(F_TilesetGetTexture) {
+    const CBackground* b = TilesetArg(args);
+    if (!b) return;
+    result.Release();
+    result.InitPtr(b->pageEntry ? const_cast<std::uint8_t*>(b->pageEntry)
+                                : reinterpret_cast<void*>(std::intptr_t(b->texture)));
+}
+
+QF_BUILTIN(F_TilesetGetUVs) {
+    const CBackground* b = TilesetArg(args);
+    if (!b) return;
+    UvArray(result, reinterpret_cast<const TexturePageEntry*>(b->pageEntry));
 }
 
 // Run-time texture groups.

@@ -18,6 +18,9 @@ QF_TEXTURE_BUILTIN(F_TextureSetPriority);
 QF_TEXTURE_BUILTIN(F_TextureGlobalScale);
 QF_TEXTURE_BUILTIN(F_TextureGetUVs);
 QF_TEXTURE_BUILTIN(F_TextureGroupAdd);
+// The layer area's tileset run.
+QF_TEXTURE_BUILTIN(F_TilesetGetTexture);
+QF_TEXTURE_BUILTIN(F_TilesetGetUVs);
 QF_TEXTURE_BUILTIN(F_TextureGroupDelete);
 #undef QF_TEXTURE_BUILTIN
 

@@ -394,6 +394,33 @@ void GR_D3D_UploadTexture(NativeTexture* t, const std::uint8_t* pixels, int w, i
     GR_D3D_EnsureTexture(t, true, int(g_RenderStateManager.GetSamplerState(0, kSsMipEnable)), pixels, w, h);
 }
 
+bool GR_D3D_BeginRowUpload(NativeTexture* t, int w, int h) {
+    if (!t || !GR_DeviceExists() || w <= 0 || h <= 0 || w > s_maxTextureSize || h > s_maxTextureSize) return false;
+    GR_D3D_ReleaseTextureObjects(t);
+    NativeTextureDevice* dev = GLTexture_Create(t->format, w, h, 1, false, false, 1);
+    if (!dev) return false;
+    dev->generation = GR_DeviceGeneration();
+    t->device = dev;
+    t->sampleCount = 1;
+    t->flags &= ~kNtHasMipChain;
+    if (t->format == kSurfaceRGBA8) t->flags |= kNtCpuMips;
+    return true;
+}
+
+void GR_D3D_UploadRows(NativeTexture* t, const std::uint8_t* pixels, int w, int firstRow, int rows) {
+    if (!t || !t->device || !pixels) return;
+    GLTexture_Upload(t->device, t->format, 0, 0, firstRow, w, rows,
+                     pixels + std::size_t(firstRow) * std::size_t(w) * Surface_BytesPerPixel(t->format), w);
+    ++g_TextureUploads;
+}
+
+void GR_D3D_EndRowUpload(NativeTexture* t) {
+    if (!t || !t->device || (t->flags & kNtCounted)) return;
+    t->flags |= kNtCounted;
+    Texture_LogUnpacked(t);
+    Texture_RefreshGroup(t);
+}
+
 bool GR_D3D_UpdateTextureRegion(NativeTexture* t, int x, int y, int width, int height) {
     if (!t || !t->cpuPixels) return false;
     if (!t->device) return true;

@@ -79,6 +79,11 @@ bool SetupD3DTexture(NativeTexture* texture, int mipMode, const std::uint8_t* pi
 void GR_D3D_EnsureTexture(NativeTexture* texture, bool resolve, int mipMode, const std::uint8_t* pixels, int w, int h);
 void GR_D3D_PrepareTexture(NativeTexture* texture);
 void GR_D3D_UploadTexture(NativeTexture* texture, const std::uint8_t* pixels, int w, int h);
+// An upload in bands of rows, so that a large image spreads over frames: the device objects are
+// made empty (one level), filled band by band, and counted as made once the last band is in.
+bool GR_D3D_BeginRowUpload(NativeTexture* texture, int w, int h);
+void GR_D3D_UploadRows(NativeTexture* texture, const std::uint8_t* pixels, int w, int firstRow, int rows);
+void GR_D3D_EndRowUpload(NativeTexture* texture);
 bool GR_D3D_UpdateTextureRegion(NativeTexture* texture, int x, int y, int width, int height);
 void GR_D3D_ReleaseTextureObjects(NativeTexture* texture);
 // False, keeping the texture, while it is a colour target of the target stack.

@@ -12,6 +12,7 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Console.h"
 #include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics/TextureGroup.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics/VertexBuilder.h"
@@ -64,6 +65,9 @@ enum : int {
 
 std::atomic<std::int32_t> s_spriteRequestIds{0};
 
+// The most bytes of decoded pixels one step uploads: a larger page goes up in bands over frames.
+constexpr std::int64_t kUploadBandBytes = 256 * 1024;
+
 // The main thread's time for page steps in one frame: a step that makes a texture can cost as
 // much again, so the share keeps the whole well below 2 ms.
 constexpr std::int64_t kFrameShareMicros = 500;
@@ -86,6 +90,15 @@ void FreeData(TexturePageRequest* r) {
     if (std::uint8_t* data = r->data.exchange(nullptr)) MemoryManager_Free(data);
     r->length = 0;
 }
+// Decoded pixels larger than one band go up in bands, unless the sampler wants mip levels built
+// from the whole image (those are made in one step with the upload).
+bool BandedUpload(const TexturePageRequest* r) {
+    if (!r->pixels || r->width <= 0 || r->height <= 0) return false;
+    if (std::int64_t(r->width) * r->height * 4 <= kUploadBandBytes) return false;
+    const int mipMode = int(g_RenderStateManager.GetSamplerState(0, kSsMipEnable));
+    return mipMode == 0 || (mipMode == 2 && r->record && r->record->mipCount == 0);
+}
+
 void FreePixels(TexturePageRequest* r) {
     if (std::uint8_t* px = r->pixels.exchange(nullptr)) Image_FreePixels(px);
 }
@@ -202,6 +215,7 @@ int TextureLoadManager::NextGroupRequestId() {
 
 void TextureLoadManager::DiscardPageRequest(TexturePageRequest* request) {
     if (!request) return;
+    if (request->banded) GR_D3D_FreeTexture(request->banded);
     if (request->fileName) MemoryManager_Free(request->fileName);
     FreeData(request);
     FreePixels(request);
@@ -279,8 +293,8 @@ bool TextureLoadManager::ProcessPageRequest(TexturePageRequest* r, bool asynchro
         if (r->record) r->record->loadFailed = -1;
         r->state = state;
     };
-    // The native texture from the data, stored into the record (which no longer borrows).
-    auto create = [this, r]() -> NativeTexture* {
+    // The native texture from the data (which it now owns).
+    auto make = [this, r]() -> NativeTexture* {
         const std::int32_t length = r->length;
         std::uint8_t* data = r->data.exchange(nullptr);
         if (debugMessages)
@@ -288,16 +302,17 @@ bool TextureLoadManager::ProcessPageRequest(TexturePageRequest* r, bool asynchro
                                    unsigned(length));
         TextureImageInfo info;
         NativeTexture* n = GR_D3D_CreateTextureFromImage(data, std::uint32_t(length), &info, false);
-        if (!n) {
-            if (data) MemoryManager_Free(data);
-            return nullptr;
-        }
+        if (!n && data) MemoryManager_Free(data);
+        return n;
+    };
+    // A native texture stored into the record (which no longer borrows).
+    auto adopt = [r](NativeTexture* n) -> NativeTexture* {
         TextureRecord* rec = r->record;
         n->textureId = r->textureId;
-        rec->width = rec->nativeWidth = std::int16_t(info.width);
-        rec->height = rec->nativeHeight = std::int16_t(info.height);
-        rec->texelWidth = 1.0f / float(std::max(1, info.width));
-        rec->texelHeight = 1.0f / float(std::max(1, info.height));
+        rec->width = rec->nativeWidth = std::int16_t(n->width);
+        rec->height = rec->nativeHeight = std::int16_t(n->height);
+        rec->texelWidth = 1.0f / float(std::max(1, n->width));
+        rec->texelHeight = 1.0f / float(std::max(1, n->height));
         rec->native = n;
         rec->borrowed = 0;
         if (rec->mipCount != 0) {
@@ -305,6 +320,14 @@ bool TextureLoadManager::ProcessPageRequest(TexturePageRequest* r, bool asynchro
             n->mipCount = rec->mipCount;
         }
         return n;
+    };
+    auto create = [&]() -> NativeTexture* {
+        NativeTexture* n = make();
+        return n ? adopt(n) : nullptr;
+    };
+    auto dropBanded = [r]() {
+        if (r->banded) GR_D3D_FreeTexture(r->banded);
+        r->banded = nullptr;
     };
 
     // Synchronous: every step until the request ends. Asynchronous: one step a call, so that a
@@ -424,13 +447,38 @@ bool TextureLoadManager::ProcessPageRequest(TexturePageRequest* r, bool asynchro
                 break;
             case kPageUpload:
                 if (r->cancelled) {
+                    dropBanded();
                     FreeData(r);
                     FreePixels(r);
                     r->state = kPageCancelled;
                 } else if (!r->record) {
+                    dropBanded();
                     r->state = kPageNoRecord;
                 } else if (RecordReady(r->record)) {
+                    dropBanded();
                     FreeData(r);
+                    FreePixels(r);
+                    r->state = kPageLoaded;
+                } else if (asynchronous && (r->banded || BandedUpload(r))) {
+                    // A large page: one band of rows a step, into a texture the record gets at the end.
+                    if (!r->banded) {
+                        r->banded = make();
+                        if (!r->banded || !GR_D3D_BeginRowUpload(r->banded, r->width, r->height)) {
+                            dropBanded();
+                            FreePixels(r);
+                            fail(kPageNoData);
+                            break;
+                        }
+                        r->uploadedRows = 0;
+                    }
+                    const int rows = std::min<int>(r->height - r->uploadedRows,
+                                                   int(std::max<std::int64_t>(1, kUploadBandBytes / (4 * r->width))));
+                    GR_D3D_UploadRows(r->banded, r->pixels, r->width, r->uploadedRows, rows);
+                    r->uploadedRows += rows;
+                    if (r->uploadedRows < r->height) return false;
+                    GR_D3D_EndRowUpload(r->banded);
+                    adopt(r->banded);
+                    r->banded = nullptr;
                     FreePixels(r);
                     r->state = kPageLoaded;
                 } else if (NativeTexture* n = r->data ? create() : nullptr) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 struct TextureRecord;
+struct NativeTexture;
 class CSprite;
 
 struct TexturePageRequest {
@@ -29,6 +30,10 @@ struct TexturePageRequest {
     std::atomic<std::int32_t> state{0};
     std::atomic<std::uint8_t> cancelled{0};
     TextureRecord* record = nullptr;
+    // A large decoded page is uploaded in bands over frames: its native texture waits here (not yet
+    // in the record, so that nothing draws it half filled) with the rows uploaded so far.
+    NativeTexture* banded = nullptr;
+    std::int32_t uploadedRows = 0;
 };
 
 struct TextureGroupRequest {

@@ -2,6 +2,7 @@
 // to RGBA8.
 #include "Files/Code/Console.h"
 #include "Files/Graphics_API/ImageCodecs.h"
+#include "Platform/JobManager.h"
 #include "Platform/MemoryManager.h"
 
 #include <zlib.h>
@@ -150,4 +151,33 @@ std::uint8_t* Image_DecodeDDS(const std::uint8_t* data, std::uint32_t length, in
     *width = w;
     *height = h;
     return pixels;
+}
+
+namespace {
+struct DdsJob {
+    const std::uint8_t* data;
+    std::uint32_t length;
+    ImageDecodeCallback callback;
+    void* userData;
+};
+
+void DdsDecodeJob(void* argument) {
+    auto* job = static_cast<DdsJob*>(argument);
+    int w = -1, h = -1;
+    std::uint8_t* pixels = Image_DecodeDDS(job->data, job->length, &w, &h);
+    if (!pixels) w = h = -1;
+    job->callback(pixels, w, h, job->userData);
+    delete job;
+}
+} // namespace
+
+bool Image_DecodeDDSAsync(const std::uint8_t* data, std::uint32_t length, ImageDecodeCallback callback, void* userData,
+                          bool onMainThread) {
+    if (!data || !length || !callback || !g_JobManager) return false;
+    auto* job = new DdsJob{data, length, callback, userData};
+    if (g_JobManager->AddJob(DdsDecodeJob, job, -1, nullptr, 0, onMainThread) < 0) {
+        delete job;
+        return false;
+    }
+    return true;
 }

@@ -61,6 +61,10 @@ void DDS_FreePayload(std::uint8_t* payload);
 // (17): the blocks of format 5 or 16 (first reserved word) deflated with zlib, their inflated
 // length in the second reserved word.
 std::uint8_t* Image_DecodeDDS(const std::uint8_t* data, std::uint32_t length, int* width, int* height);
+// The same on a job thread: the device decodes no block format, so DDS pages cost the CPU what
+// the other codecs do and are decoded off the frame like them.
+bool Image_DecodeDDSAsync(const std::uint8_t* data, std::uint32_t length, ImageDecodeCallback callback, void* userData,
+                          bool onMainThread);
 // One 4 x 4 block of 16 bytes to texels in row order, RGBA8.
 void Image_DecodeDXT5Block(const std::uint8_t block[16], std::uint8_t out[16][4]);
 void Image_DecodeBC7Block(const std::uint8_t block[16], std::uint8_t out[16][4]);
@@ -86,7 +90,7 @@ void ImageBuffer_Free2(std::uint8_t* pixels);
 // The kind of a blob by its first bytes.
 enum class ImageKind { kUnknown, kRaw, kPNG, kGIF, kJPEG, kQOI, kDDS };
 ImageKind Image_KindOf(const std::uint8_t* data, std::uint32_t length);
-// Starts the decode job of a PNG, GIF, JPEG or compact blob; false for other kinds or when no job
-// could be queued.
+// Starts the decode job of a PNG, GIF, JPEG, compact or DDS blob; false for other kinds or when no
+// job could be queued.
 bool Image_DecodeAsync(const std::uint8_t* data, std::uint32_t length, ImageDecodeCallback callback, void* userData,
                        bool scale);

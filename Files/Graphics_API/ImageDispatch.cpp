@@ -28,6 +28,8 @@ bool Image_DecodeAsync(const std::uint8_t* data, std::uint32_t length, ImageDeco
             return Image_DecodeJPEGAsync(data, length, callback, userData, false, scale);
         case ImageKind::kQOI:
             return Image_DecodeQOIAsync(data, length, callback, userData, false, scale);
+        case ImageKind::kDDS:
+            return Image_DecodeDDSAsync(data, length, callback, userData, false);
         default:
             return false;
     }

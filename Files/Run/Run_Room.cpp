@@ -365,7 +365,7 @@ void Run_RoomStart(int index, bool first) {
     Particles_RoomStart();
     s.appSurfaceFitRoom();
     s.layerProcessPending(room);
-    UILayer_LayoutAll();
+    s.uiLayersLayoutAll();
     Run_RelinkInstances();
     s.layerCreateSequenceInstances(room);
     // 4. Creation events of a new room's placed instances

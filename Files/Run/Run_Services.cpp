@@ -92,6 +92,7 @@ RunServices RunServices_Defaults() {
     s.cameraRoomEnd = &Room_CamerasRoomEnd;
     s.cameraRoomStart = &Room_CamerasRoomStart;
     s.layerDetachUILayers = &Layer_DetachUILayers;
+    s.uiLayersLayoutAll = &UILayer_LayoutAll;
     s.layerReleaseElementLinks = &Layer_ReleaseElementLinks;
     s.layerFindByName = [](CRoom* r, const char* n) -> void* { return Layer_FindByName(r, n); };
     s.layerCreate = [](CRoom* r, int d, const char* n) -> void* { return Layer_Create(r, d, n, 1); };

@@ -80,6 +80,7 @@ struct RunServices {
     void* (*layerFindByName)(CRoom* room, const char* name);
     void* (*layerCreate)(CRoom* room, int depth, const char* name);
     void (*layerProcessPending)(CRoom* room);
+    void (*uiLayersLayoutAll)(); // once per game: the UI layers into the room and laid out
     void (*appSurfaceFitRoom)();
     void (*layerCreateSequenceInstances)(CRoom* room);
     CInstance* (*instanceFind)(int id); // the global id map

@@ -172,6 +172,9 @@ void ParseFrameInfo(const RValue& info, const char* sprite) {
 // ---------------------------------------------------------------------------------------------
 // Masks
 
+// Masks of one sprite above this many bytes (boxes far beyond 8192 x 8192 pixels) are refused.
+constexpr std::int64_t kMaskBytesLimit = std::int64_t(8) << 20;
+
 void SetBit(SpriteMask& m, const CSprite* s, int rowBytes, int x, int y) {
     const int dx = int(float(x) - s->bboxLeft), dy = int(float(y) - s->bboxTop);
     const std::int64_t index = std::int64_t(rowBytes) * dy + (dx >> 3);
@@ -182,12 +185,28 @@ void SetBit(SpriteMask& m, const CSprite* s, int rowBytes, int x, int y) {
 void BuildMasks(CSprite* s, const char* sprite, const std::vector<const RValue*>& masks, int kind) {
     // 1. Nothing to make.
     if (kind < 0 && masks.empty()) return;
-    // 2. The mask size from the box.
-    const int rowBytes = (int(s->bboxRight - s->bboxLeft + 1) + 7) / 8;
-    const std::int64_t bytes = std::int64_t(rowBytes) * int(s->bboxBottom - s->bboxTop + 1);
-    if (bytes <= 0 || bytes > (std::int64_t(1) << 28)) return;
+    // 2. The mask size from the box (a side beyond any pixel position makes none).
+    for (float side : {s->bboxLeft, s->bboxTop, s->bboxRight, s->bboxBottom})
+        if (!(std::fabs(side) <= 1e9f)) {
+            Problem(std::string("error masks cannot cover the box of sprite ") + Quoted(sprite));
+            return;
+        }
+    const std::int64_t spanX = std::int64_t(s->bboxRight - s->bboxLeft + 1),
+                       spanY = std::int64_t(s->bboxBottom - s->bboxTop + 1);
+    if (spanX <= 0 || spanY <= 0) return;
+    const std::int64_t rowBytesWide = (spanX + 7) / 8, bytes = rowBytesWide * spanY;
+    if (bytes > kMaskBytesLimit) {
+        Problem("error masks of " + std::to_string(bytes) + " bytes are too large for sprite " + Quoted(sprite));
+        return;
+    }
+    const int rowBytes = int(rowBytesWide);
     // 3. One mask, or one per frame when the definition gives several.
     const int n = ((kind == -1 || kind == 0) && masks.size() > 1) ? std::max(1, s->frameCount) : 1;
+    // A box no real sprite has would make masks of gigabytes: refused (no masks).
+    if (bytes * n > kMaskBytesLimit) {
+        Problem("error masks of " + std::to_string(bytes * n) + " bytes are too large for sprite " + Quoted(sprite));
+        return;
+    }
     s->FreeGeneratedMasks();
     s->oneMaskPerFrame = n > 1;
     s->generatedMasks = static_cast<SpriteMask*>(QF_ALLOC(sizeof(SpriteMask) * std::size_t(n)));
@@ -346,6 +365,7 @@ int SpriteDef_CreateSprite(TextureGroup* g, const char* name, const RValue& def)
         settings->right = slices.right, settings->bottom = slices.bottom;
         settings->enabled = slices.enabled;
         for (int m = 0; m < 5; ++m) settings->tileModes[m] = slices.tileModes[m];
+        settings->Changed();
         s->SetNineSlice(settings);
     }
     return index;

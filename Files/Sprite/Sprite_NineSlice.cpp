@@ -1,10 +1,10 @@
 // Nine-slice settings and drawing. The settings are a collected object with six accessor
 // properties for scripts; a sprite that holds one keeps it alive through its pinned proxy. Drawing
 // cuts a frame by the four borders into a 3 x 3 grid whose corners keep their pixel size while the
-// edges and the centre fill the drawn size. When every region stretches, the
-// nine cells go straight into one reservation; when any region tiles (repeat, mirror, one copy,
-// hidden), the tiles are laid out once into the settings' cache and replayed until the settings,
-// the size, the frame or the sprite change.
+// edges and the centre fill the drawn size. When every region stretches, the nine cells go
+// straight into one reservation; when any region tiles (repeat, mirror, one copy, hidden), the
+// tiles are laid out once into the settings' cache and replayed until the settings, the size, the
+// frame or the sprite change.
 #include "Files/Sprite/Sprite_Class.h"
 
 #include "Files/Code/Array.h"
@@ -56,13 +56,13 @@ template <int kField> RValue& NineSliceSetField(CInstance* self, CInstance*, RVa
         return result;
     }
     CNineSliceData* n = NineSliceSelf(self);
-    if (kField == 4) {
+    if constexpr (kField == 4) {
         n->enabled = argv[0]->ToBool(); // the switch does not change the geometry
-        return result;
+    } else {
+        std::int32_t* fields[4] = {&n->left, &n->top, &n->right, &n->bottom};
+        *fields[kField] = argv[0]->ToInt32();
+        n->Changed();
     }
-    std::int32_t* fields[4] = {&n->left, &n->top, &n->right, &n->bottom};
-    *fields[kField] = argv[0]->ToInt32();
-    n->Changed();
     return result;
 }
 
@@ -137,6 +137,9 @@ const ObjectMethodEntry kNineSliceProperties[] = {
 CNineSliceData::CNineSliceData() : ZDObjectBase(0, VALUE_UNSET) {
     m_objectKind = OBJECT_KIND_NINESLICE;
     RegisterWithCollector();
+    // The shared prototype stays pinned for as long as the collector that made it runs; one that a
+    // collector shut down has taken along is made again.
+    if (s_nineSlicePrototype && !GC_IsPinned(s_nineSlicePrototype)) s_nineSlicePrototype = nullptr;
     SetupPrototype(&s_nineSlicePrototype, "NineSlice", "NineSlicePrototype", kNineSliceProperties, 6);
 }
 

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "Files/Code/RValue.h"
+#include "Files/Code/ZDObjectBase.h"
 
 #include <cstdint>
 
 class CInstance;
-class ZDObjectBase;
 class IBuffer;
 
 // Ids below 100000 are built-in variables; named slots are 100000 + k.
@@ -84,7 +84,19 @@ void Runner_CreateGlobalObject(int slotCount);
 void Variable_ForgetGlobalObject();
 
 // Reading and writing. Out values are live values: the read releases what they held.
-bool Variable_GetOnObject(ZDObjectBase* object, int id, int arrayIndex, RValue* out, bool createAsArray, int flags);
+bool Variable_GetOnObjectSlow(ZDObjectBase* object, int id, int arrayIndex, RValue* out, bool createAsArray, int flags);
+// A named slot read without an index whose own member holds a plain value (no accessor to run, no
+// array to own, no prototype to search) is a copy, inline; everything else goes out of line.
+inline bool Variable_GetOnObject(ZDObjectBase* object, int id, int arrayIndex, RValue* out, bool createAsArray,
+                                 int flags) {
+    if (object && id >= g_BuiltinVariableInstanceCount && arrayIndex == ARRAY_INDEX_NONE)
+        if (RValue* member = object->FindSlot(id))
+            if (!Kind_InMask(member->kind, KIND_MASK_COLLECTED) && member->Kind() != VALUE_UNSET) {
+                *out = *member;
+                return true;
+            }
+    return Variable_GetOnObjectSlow(object, id, arrayIndex, out, createAsArray, flags);
+}
 bool Variable_SetOnObject(ZDObjectBase* object, int id, int arrayIndex, RValue* value);
 bool GlobalObject_GetVariable(int id, int arrayIndex, RValue* out, bool createAsArray, int flags);
 bool GlobalObject_SetVariable(int id, int arrayIndex, RValue* value);

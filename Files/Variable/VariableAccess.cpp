@@ -214,7 +214,7 @@ void Variable_ForgetGlobalObject() {
 
 // ---- Objects
 
-bool Variable_GetOnObject(ZDObjectBase* object, int id, int arrayIndex, RValue* out, bool createAsArray, int) {
+bool Variable_GetOnObjectSlow(ZDObjectBase* object, int id, int arrayIndex, RValue* out, bool createAsArray, int) {
     if (!object) return false;
     if (id < g_BuiltinVariableInstanceCount && id >= 0 && Variable_IsInstance(object))
         return BuiltinVariable_Get(Object_AsInstance(object), id, arrayIndex, out);

@@ -35,7 +35,7 @@ void B_Throws(RValue&, CInstance*, CInstance*, int, RValue*) {
 // A built-in that reads its first argument's string payload.
 int s_stringCount = -1;
 void B_StringCount(RValue&, CInstance*, CInstance*, int, RValue* args) {
-    s_stringCount = args[0].pString->count.load();
+    s_stringCount = args[0].pString->count;
 }
 } // namespace
 
@@ -166,7 +166,7 @@ TEST_F(RegistryTest, BuiltinCallTakesNoReferenceAndReleasesOldResult) {
     RValue text;
     text.InitUndefined();
     text.SetString("shared text");
-    int before = text.pString->count.load();
+    int before = text.pString->count;
     RValue* argv[] = {&text};
     RValue result;
     result.InitUndefined();

@@ -478,6 +478,7 @@ TEST_F(CodecTest, EveryKindDecodesOnAJobThreadAndFailuresStillCallBack) {
         {"GIF", ImageFiles::Gif(gif), 1},
         {"JPEG", ImageFiles::Jpeg(8, 8, 1, Pixels(64, 0), 100), 0},
         {"compact", Pixels(compact, compact + sizeof compact), 7},
+        {"BC7 DDS", ImageFiles::DdsBc7(4, 4, Mode1().Bytes()), 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

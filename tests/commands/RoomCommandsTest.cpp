@@ -246,7 +246,7 @@ TEST(GameStateTest, StartValuesAndFree) {
     EXPECT_STREQ(g_CaptionLives->TextOrEmpty(), "Lives: ");
     EXPECT_STREQ(g_CaptionHealth->TextOrEmpty(), "Health: ");
     EXPECT_EQ(g_CaptionHealth->Length(), 8u);
-    EXPECT_EQ(g_CaptionHealth->count.load(), 1);
+    EXPECT_EQ(g_CaptionHealth->count, 1);
     EXPECT_EQ(g_Score, 0);
     EXPECT_EQ(g_Lives, -1);
     EXPECT_EQ(g_Health, 100.0);

@@ -20,6 +20,7 @@
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/Sprite/Surface_Table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -216,6 +217,33 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// The columns a drawn width gives spr_nine (32 wide, borders 4), read from the tile geometry: both
+// borders and the centre; the inner part of the right border when both do not fit; the outer part
+// of the left border alone when even that does not.
+struct ColumnCase {
+    float width;
+    std::vector<float> columns;
+};
+class NineSliceColumnTest : public SpritePixelTest, public ::testing::WithParamInterface<ColumnCase> {};
+
+TEST_P(NineSliceColumnTest, BordersKeepTheirSizeOrAreCut) {
+    CSprite* s = Sprite_Data(kNine);
+    s->nineSlice->tileModes[4] = 3; // any tiled mode lays the cells out in the cache
+    s->nineSlice->Changed();
+    s->BuildNineSliceTiles(GetParam().width, 16, 0);
+    const NineSliceTileCache& c = s->nineSlice->cache;
+    std::vector<float> xs;
+    for (int i = 0; i < c.count; ++i) xs.push_back(c.positions[2 * i]);
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    EXPECT_EQ(xs, GetParam().columns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, NineSliceColumnTest,
+                         ::testing::Values(ColumnCase{100, {0, 4, 28, 96, 100}}, // the one copy of the centre is 24
+                                           ColumnCase{8, {0, 4, 8}}, ColumnCase{6, {0, 4, 6}}, ColumnCase{3, {0, 3}},
+                                           ColumnCase{-6, {-6, -4, 0}}));
+
 TEST_F(SpritePixelTest, TiledNineSliceMirrorsAboutTheOriginWithANegativeWidth) {
     CNineSliceData* n = Sprite_Data(kNine)->nineSlice;
     n->tileModes[4] = 3;
@@ -228,6 +256,20 @@ TEST_F(SpritePixelTest, TiledNineSliceMirrorsAboutTheOriginWithANegativeWidth) {
     EXPECT_TRUE(PixelIs(img, 88, 28, kWhite)); // then its white
     EXPECT_TRUE(PixelIs(img, 60, 28, kBlack)); // the rest of the centre is empty
     EXPECT_TRUE(PixelIs(img, 16, 28, kWhite)); // the right border, now on the left
+}
+
+TEST_F(SpritePixelTest, TiledNineSliceTurnsAboutItsDrawingPoint) {
+    CNineSliceData* n = Sprite_Data(kNine)->nineSlice;
+    n->tileModes[4] = 3;
+    n->Changed();
+    // Turned by 90 degrees about (60, 110): a point (X, Y) of the drawing lands at (60 + Y, 110 - X).
+    Draw("draw_sprite_ext", {kNine, 0, 60, 110, 3, 2, 90, 0xFFFFFF, 1});
+    const Image img = Frame();
+    EXPECT_TRUE(PixelIs(img, 68, 108, kBlue)); // the left border, X 0..4
+    EXPECT_TRUE(PixelIs(img, 68, 100, kBlue)); // the copy's blue, X 4..16
+    EXPECT_TRUE(PixelIs(img, 68, 88, kWhite)); // its white, X 16..28
+    EXPECT_TRUE(PixelIs(img, 68, 60, kBlack)); // the rest of the centre
+    EXPECT_TRUE(PixelIs(img, 68, 16, kWhite)); // the right border, X 92..96
 }
 
 TEST_F(SpritePixelTest, TiledNineSliceReplaysItsCacheUntilSomethingChanges) {
@@ -363,6 +405,10 @@ TEST_F(NineSliceObjectTest, SpritesShareAttachAndDetachTheirSettings) {
     // either.
     RValue nine = DrawCallValues("sprite_get_nineslice", {N(kNine)});
     EXPECT_EQ(Get(nine.pObject, "left").AsReal(), 4);
+    // The sprite's description hands out the same object, not a copy.
+    RValue info = DrawCallValues("sprite_get_info", {N(kNine)});
+    ASSERT_EQ(info.Kind(), unsigned(VALUE_OBJECT));
+    EXPECT_EQ(info.pObject->FindMember("nineslice")->pObject, nine.pObject);
     EXPECT_EQ(DrawCallValues("sprite_set_nineslice", {N(kQuad), nine}).AsReal(), -1);
     EXPECT_EQ(Sprite_Data(kQuad)->nineSlice, Sprite_Data(kNine)->nineSlice);
     // -1 detaches; anything else that is no settings object is refused with its line.
@@ -371,6 +417,10 @@ TEST_F(NineSliceObjectTest, SpritesShareAttachAndDetachTheirSettings) {
     EXPECT_EQ(Sprite_Data(kQuad)->nineSliceProxy, nullptr);
     DrawCallValues("sprite_set_nineslice", {N(kQuad), N(3)});
     EXPECT_EQ(console.Count("Invalid second argument passed to sprite_set_nineslice()"), 1);
+    EXPECT_EQ(DrawCallValues("sprite_get_nineslice", {}).AsReal(), -1);
+    EXPECT_TRUE(Reported()) << "the argument count";
+    EXPECT_EQ(DrawCallValues("sprite_set_nineslice", {N(kQuad)}).AsReal(), -1);
+    EXPECT_TRUE(Reported());
     EXPECT_EQ(DrawCallValues("sprite_get_nineslice", {N(99)}).AsReal(), -1);
     EXPECT_EQ(console.Count("Sprite id 99 not found"), 1);
     // The centre hidden through the object: drawn switched off, the sprite is an ordinary scaled

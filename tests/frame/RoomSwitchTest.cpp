@@ -64,6 +64,7 @@ RunServices RoomFakes() {
     s.layerDetachUILayers = [](CRoom*) {};
     s.layerReleaseElementLinks = [](CRoom*) {};
     s.layerProcessPending = [](CRoom*) {};
+    s.uiLayersLayoutAll = [] {};
     s.appSurfaceFitRoom = [] {};
     s.layerCreateSequenceInstances = [](CRoom*) {};
     s.roomCount = [] { return 4; };

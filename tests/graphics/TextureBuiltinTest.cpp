@@ -352,7 +352,11 @@ TEST_F(TextureGroupAddTest, BoxesAndMasksFollowTheDefinition) {
         "spr_bare": {},
         "spr_masks": {"width": 8, "height": 2, "bbox_kind": 0, "frames": [{}, {}],
                       "collision_masks": [[1, 2], [3, 4], [5, 6]]},
-        "spr_long": {"width": 8, "height": 1, "bbox_kind": 0, "collision_mask": [7, 8, 9]}}})");
+        "spr_long": {"width": 8, "height": 1, "bbox_kind": 0, "collision_mask": [7, 8, 9]},
+        "spr_nine": {"width": 8, "height": 8, "nineslice": {"left": 2, "tilemode_centre": 1}},
+        "spr_nine_empty": {"width": 8, "height": 8, "nineslice": {}},
+        "spr_vast": {"bbox_right": 1e12, "bbox_bottom": 4, "bbox_kind": 2},
+        "spr_huge": {"bbox_right": 100000, "bbox_bottom": 100000, "bbox_kind": 3}}})");
     EXPECT_EQ(Mask(SpriteNamed("spr_ellipse"), 0), (std::vector<int>{0x60, 0xF0, 0xF0, 0x60}));
     EXPECT_EQ(Mask(SpriteNamed("spr_diamond"), 0), (std::vector<int>{0x00, 0x60, 0x60, 0x00}));
     const CSprite* swapped = SpriteNamed("spr_swapped");
@@ -369,10 +373,27 @@ TEST_F(TextureGroupAddTest, BoxesAndMasksFollowTheDefinition) {
     EXPECT_EQ(Mask(masks, 1), (std::vector<int>{3, 4}));
     const CSprite* longer = SpriteNamed("spr_long");
     EXPECT_EQ(Mask(longer, 0), std::vector<int>{7});
+    // Nine-slice is on once its struct has a member; the other borders stay -1.
+    const CSprite* nine = SpriteNamed("spr_nine");
+    ASSERT_NE(nine->nineSlice, nullptr);
+    EXPECT_TRUE(nine->nineSlice->enabled);
+    EXPECT_EQ(nine->nineSlice->left, 2);
+    EXPECT_EQ(nine->nineSlice->top, -1);
+    EXPECT_EQ(nine->nineSlice->tileModes[4], 1);
+    EXPECT_EQ(SpriteNamed("spr_nine_empty")->nineSlice, nullptr);
+    // Boxes no mask can cover are refused with a line and get no masks.
+    EXPECT_EQ(SpriteNamed("spr_vast")->generatedMaskCount, 0);
+    EXPECT_EQ(SpriteNamed("spr_huge")->generatedMaskCount, 0);
+    RValue ref;
+    ref.InitRef(REFTYPE_SPRITE, Sprite_Find("spr_nine"));
+    const RValue info = Call("sprite_get_info", {ref});
+    EXPECT_EQ(info.pObject->FindMember("nineslice")->pObject, nine->nineSlice) << "the sprite's own object";
     const std::string out = Output();
     EXPECT_NE(out.find("error unexpected number of masks for sprite \"spr_masks\" expected 2 got 3"),
               std::string::npos);
     EXPECT_NE(out.find("error unexpected size of mask 0 for sprite \"spr_long\" expected 1 got 3"), std::string::npos);
+    EXPECT_NE(out.find("error masks cannot cover the box of sprite \"spr_vast\""), std::string::npos);
+    EXPECT_NE(out.find("bytes are too large for sprite \"spr_huge\""), std::string::npos);
     EXPECT_TRUE(Errors().empty());
 }
 

@@ -3,6 +3,7 @@
 // file names (save area first), the fallback texture, and pages streamed in over frames.
 #include "GraphicsFixture.h"
 
+#include "Files/Graphics/EmbeddedImageTable.h"
 #include "Files/Graphics/EmbeddedImage_Chunk.h"
 #include "Files/Graphics/TextureGroup.h"
 #include "Files/Graphics/TextureGroup_Chunk.h"
@@ -317,6 +318,21 @@ TEST_F(TextureLoadTest, EmbeddedImagesByNameAndTheFallbackWhileAPageLoads) {
     EXPECT_EQ(EmbeddedImage_Count(), 0);
 }
 
+TEST_F(TextureLoadTest, ABuiltInShapeFoundByNameDecodesOnTheDevice) {
+    EmbeddedImage_SetTable(EmbeddedImage_BuiltInTable());
+    const int disk = EmbeddedImage_FindBuiltIn("pt_shape_disk");
+    NativeTexture* t = EmbeddedImage_Load(disk);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->device, nullptr) << "decoded on request only";
+    GR_D3D_PrepareTexture(t);
+    ASSERT_NE(t->device, nullptr);
+    const Image pixels = ReadTexture(t);
+    EXPECT_EQ(pixels.At(32, 32).a, 255);
+    EXPECT_EQ(pixels.At(32, 32).r, 255);
+    EXPECT_EQ(pixels.At(0, 0).a, 0);
+    EXPECT_TRUE(GR_D3D_FreeTexture(t));
+}
+
 TEST_F(TextureLoadTest, ThePlaceholderSpriteComesBeforeTheFallbackWhileAPageLoads) {
     WriteBundle("texture_2.zdtex", SolidPng(4, 0, 0, 255));
     qfbuild::TexturePageEntryDesc whole;
@@ -392,6 +408,54 @@ TEST_F(TextureLoadTest, FiftyPagesStreamInOverFramesWithOneStepEach) {
         ASSERT_NE(r->native->device, nullptr) << "prefetched pages have device objects";
         EXPECT_EQ(ReadTexture(r->native).At(3, 3).r, i * 5);
     }
+}
+
+TEST_F(TextureLoadTest, ALargePageGoesUpInBandsAndIsDrawnOnlyWhenWhole) {
+    // 512 x 512: four bands of 128 rows; the bottom row is blue, the rest red.
+    constexpr int kSide = 512;
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            rgba.insert(rgba.end(),
+                        {std::uint8_t(y == kSide - 1 ? 0 : 255), 0, std::uint8_t(y == kSide - 1 ? 255 : 0), 255});
+    WriteBundle("texture_0.zdtex", ImageFiles::PngRgba(kSide, kSide, rgba));
+    Load({External(0)}, {});
+    GR_Texture_Prepare(Id(0), false, false, false, true);
+    const std::int64_t before = g_TextureUploads;
+    int partial = 0;
+    ASSERT_GT(RunFrames([&] {
+                  if (g_TextureUploads > before && !(Record(0)->native && !Record(0)->borrowed)) ++partial;
+                  return g_TextureLoadManager->PageRequestCount() == 0;
+              }),
+              0);
+    EXPECT_GE(g_TextureUploads - before, 4);
+    EXPECT_GE(partial, 3) << "frames with bands up while the page was not yet the record's";
+    const TextureRecord* r = Record(0);
+    ASSERT_NE(r->native, nullptr);
+    ASSERT_NE(r->native->device, nullptr);
+    EXPECT_EQ(r->width, kSide);
+    const Image texture = ReadTexture(r->native);
+    EXPECT_EQ(texture.At(7, 0).r, 255);
+    EXPECT_EQ(texture.At(7, kSide - 1).b, 255);
+    EXPECT_EQ(texture.At(7, kSide - 1).r, 0);
+}
+
+TEST_F(TextureLoadTest, ABcSevenPageStreamsInThroughADecodeJob) {
+    // One opaque mode-6 block: endpoints red 127 -> 0, green 0 -> 127, blue 0, every index 0.
+    ImageFiles::Bc7Block block;
+    block.Mode(6).Put(127, 7).Put(0, 7).Put(0, 7).Put(127, 7).Put(0, 7).Put(0, 7).Put(127, 7).Put(127, 7);
+    block.Put(1, 1).Put(1, 1);
+    WriteBundle("texture_0.zdtex", ImageFiles::DdsBc7(4, 4, block.Bytes()));
+    Load({External(0)}, {});
+    GR_Texture_Prepare(Id(0), false, false, false, true);
+    ASSERT_GT(RunFrames([&] { return g_TextureLoadManager->PageRequestCount() == 0; }), 0);
+    const TextureRecord* r = Record(0);
+    ASSERT_NE(r->native, nullptr);
+    ASSERT_NE(r->native->device, nullptr);
+    EXPECT_EQ(r->width, 4);
+    const auto px = ReadTexture(r->native).At(2, 2);
+    EXPECT_EQ(px.r, 255);
+    EXPECT_EQ(px.g, 1);
 }
 
 TEST_F(TextureLoadTest, SpriteRequestsEndWithTheImageLoadedEventAndItsStatus) {

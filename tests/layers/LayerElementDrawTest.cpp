@@ -1,6 +1,7 @@
-// Elements drawn by one layer pass over a room made in memory and read back: a particle system is
-// drawn in its own transform where the layer meets it (and not when it does not draw itself), the
-// world matrix comes back after it, and a sequence element is drawn by the pass.
+// Elements drawn by one layer pass over a room made in memory and read back: backgrounds tiled
+// across, down, both ways, stretched over the room, in a blend colour and as a plain colour; a
+// particle system drawn in its own transform where the layer meets it (and not when it does not
+// draw itself), the world matrix back after it; a sequence element drawn by the pass.
 #include "layers/LayerGL.h"
 
 #include "Files/Particle/Particle_Services.h"
@@ -80,6 +81,61 @@ protected:
     CRoom room;
     CLayer* layer = nullptr;
 };
+
+// An 8 x 8 sprite, its left half white and its right half green, with its origin in its middle
+// (backgrounds draw from the corner whatever the origin).
+int HalvesSprite() {
+    Sprite_Init();
+    const int id = Sprite_New(nullptr);
+    CSprite* s = Sprite_Data(id);
+    std::vector<std::uint32_t> px(64);
+    for (int k = 0; k < 64; ++k) px[std::size_t(k)] = k % 8 < 4 ? Word(255, 255, 255) : Word(0, 255, 0);
+    s->width = s->height = 8;
+    s->originX = s->originY = 4;
+    s->frameCount = s->frameTextureCount = 1;
+    s->frameTextures = static_cast<std::int32_t*>(QF_ALLOC(sizeof(std::int32_t)));
+    s->frameTextures[0] = GR_Texture_CreateFromPixels(8, 8, px.data(), 256, kSurfaceRGBA8, 0);
+    return id;
+}
+
+TEST_F(LayerElementDrawTest, BackgroundsTileStretchAndColourOverTheView) {
+    const int sprite = HalvesSprite();
+    room.width = kW, room.height = kH;
+    struct Case {
+        const char* what;
+        bool htiled, vtiled, stretch;
+        std::uint32_t blend;
+        int sprite;
+        std::vector<std::pair<std::pair<int, int>, Rgba>> probes;
+    } cases[] = {
+        {"across",
+         true,
+         false,
+         false,
+         0xFFFFFF,
+         sprite,
+         {{{2, 2}, kWhite}, {{6, 2}, kGreen}, {{154, 6}, kWhite}, {{158, 6}, kGreen}, {{2, 12}, kBlack}}},
+        {"down", false, true, false, 0xFFFFFF, sprite, {{{2, 114}, kWhite}, {{6, 100}, kGreen}, {{12, 2}, kBlack}}},
+        {"both", true, true, false, 0xFFFFFF, sprite, {{{82, 66}, kWhite}, {{86, 66}, kGreen}, {{158, 118}, kGreen}}},
+        {"stretched", false, false, true, 0xFFFFFF, sprite, {{{65, 100}, kWhite}, {{95, 10}, kGreen}}},
+        {"blended red", true, false, false, 0x0000FF, sprite, {{{2, 2}, kRed}, {{6, 2}, kBlack}}},
+        {"a colour", false, false, false, 0xFF0000, -1, {{{2, 2}, kBlue}, {{158, 118}, kBlue}}},
+    };
+    for (const Case& c : cases) {
+        BeginTestFrame();
+        auto* e = static_cast<CLayerBackgroundElement*>(LayerElement_Take(kLayerElementBackground));
+        e->data = new BackgroundData;
+        e->data->sprite = c.sprite;
+        e->data->htiled = c.htiled;
+        e->data->vtiled = c.vtiled;
+        e->data->stretch = c.stretch;
+        e->data->blend = c.blend;
+        Layer_AddElement(&room, layer, e, true);
+        const Image img = Pass();
+        for (const auto& p : c.probes) EXPECT_TRUE(PixelIs(img, p.first.first, p.first.second, p.second)) << c.what;
+        Layer_RemoveElementById(&room, e->id, false, false, true);
+    }
+}
 
 TEST_F(LayerElementDrawTest, AParticleSystemDrawsInItsOwnTransformAndTheWorldComesBack) {
     Particles(4, 0x0000FF); // exists, but draws itself

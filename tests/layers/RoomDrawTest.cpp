@@ -538,19 +538,26 @@ TEST_F(RoomDrawTest, AGuiUILayerIsLaidOutDrawnInTheGuiPhaseAndKeptThroughARoomCh
             panel.width = {8, 1};
             panel.height = {8, 1};
             panel.children = {element};
+            // And an instance of ob_yellow, whose Draw event logs where it runs.
+            UINodeDesc yellow;
+            yellow.type = 3;
+            yellow.asset = oYellow;
+            yellow.instanceId = 100009;
             UILayerDesc hud;
             hud.name = "hud";
             hud.flex.flexDirection = 2; // a row
             hud.flex.justify = 1;       // centred
             hud.flex.alignItems = 1;    // at the top
-            hud.children = {panel};
+            hud.children = {panel, yellow};
             WriteUILayers(w, {hud});
         },
         2);
     CLayer* hud = LayerNamed("hud");
     ASSERT_NE(hud, nullptr);
     EXPECT_EQ(hud->kind, kLayerTypeDisplaySpace);
+    Take();
     Image img = Frame();
+    EXPECT_EQ(Take(), (Log{"yellow in gui"}));
     EXPECT_TRUE(PixelIs(img, 76, 0, kCyan));
     EXPECT_TRUE(PixelIs(img, 83, 7, kCyan));
     EXPECT_TRUE(PixelIs(img, 75, 4, kBlue));
@@ -562,7 +569,11 @@ TEST_F(RoomDrawTest, AGuiUILayerIsLaidOutDrawnInTheGuiPhaseAndKeptThroughARoomCh
     ASSERT_EQ(g_RunRoomIndex, 1);
     EXPECT_EQ(LayerNamed("hud"), hud);
     EXPECT_NE(Layer_FindElement(Run_Room, element, nullptr), nullptr);
+    Take();
     img = Frame();
     EXPECT_TRUE(PixelIs(img, 76, 0, kCyan));
     EXPECT_TRUE(PixelIs(img, 75, 4, kBlue));
+    // The layer's instance came along (instances on UI layers are carried over).
+    EXPECT_EQ(Take(), (Log{"yellow in gui"}));
+    EXPECT_TRUE(PixelIs(img, 5, 115, kYellow));
 }

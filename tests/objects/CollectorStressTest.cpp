@@ -28,7 +28,7 @@ protected:
                 visit(v.pObject);
             } else if (v.Kind() == VALUE_ARRAY && v.pArray) {
                 visit(v.pArray->holder);
-            } else if (v.Kind() == VALUE_STRING && v.pString && v.pString->count.load() < 1) {
+            } else if (v.Kind() == VALUE_STRING && v.pString && v.pString->count < 1) {
                 ADD_FAILURE() << "a reachable string was released";
             }
         };

@@ -313,13 +313,13 @@ TEST_F(GCTest, StringsOfObjectsFreedOnTheThreadStayCountedUntilTheMerge) {
     observer.SetString("kept until the merge");
     ZDObjectBase* object = NewStruct();
     object->SetSlotValue(Slot("text"), &observer, 0);
-    ASSERT_EQ(observer.pString->count.load(), 2);
+    ASSERT_EQ(observer.pString->count, 2);
 
     Collect(0);
     EXPECT_FALSE(Alive(object));
-    EXPECT_EQ(observer.pString->count.load(), 2) << "released only by the main thread's merge";
+    EXPECT_EQ(observer.pString->count, 2) << "released only by the main thread's merge";
     GC_WaitAndMerge();
-    EXPECT_EQ(observer.pString->count.load(), 1);
+    EXPECT_EQ(observer.pString->count, 1);
     observer.Release();
 }
 
@@ -346,10 +346,10 @@ TEST_F(GCTest, MethodValueWithAStringTagIsFreedOnTheMainThread) {
     observer.SetString("tag");
     auto* method = new CScriptRef(0, VALUE_UNSET);
     method->m_tag.CopyInit(observer);
-    ASSERT_EQ(observer.pString->count.load(), 2);
+    ASSERT_EQ(observer.pString->count, 2);
     Collect(0);
     EXPECT_FALSE(Alive(method));
-    EXPECT_EQ(observer.pString->count.load(), 1) << "released at once, not by the collector thread";
+    EXPECT_EQ(observer.pString->count, 1) << "released at once, not by the collector thread";
     GC_WaitAndMerge();
     observer.Release();
 }
@@ -366,13 +366,13 @@ TEST_F(GCTest, ArrayOfStringsFreedOnTheThreadDeletesItsHolderOneCycleLater) {
     Array_StoreElement(array, observer, nullptr, 0);
     Array_StoreElement(array, observer, nullptr, 1);
     GCArrayThing* holder = array.pArray->holder;
-    ASSERT_EQ(observer.pString->count.load(), 3);
+    ASSERT_EQ(observer.pString->count, 3);
 
     Collect(0);
     EXPECT_FALSE(Alive(holder));
-    EXPECT_EQ(observer.pString->count.load(), 3);
+    EXPECT_EQ(observer.pString->count, 3);
     GC_WaitAndMerge();
-    EXPECT_EQ(observer.pString->count.load(), 1);
+    EXPECT_EQ(observer.pString->count, 1);
     EXPECT_EQ(g_GCDeferred.arrayFreeCount, 1u) << "the holder waits for the thread's next work item";
 
     Collect(0); // nothing new is unreachable, but the waiting holder is handed over
@@ -405,7 +405,7 @@ TEST_F(GCTest, ShutdownFreesEveryObjectAndGivesBackEveryReference) {
     EXPECT_EQ(g_GCObjectTable.liveCount, 0);
     EXPECT_EQ(g_GCObjectTable.capacity, 0);
     for (int kind = 0; kind < OBJECT_KIND_COUNT; ++kind) EXPECT_EQ(ZDObjectBase_PooledCount(kind), 0) << kind;
-    EXPECT_EQ(text.pString->count.load(), 1) << "every member and element reference was given back";
+    EXPECT_EQ(text.pString->count, 1) << "every member and element reference was given back";
     text.Release();
 }
 

@@ -74,9 +74,9 @@ TEST_F(GCTest, TypedSettersReleaseTheOldValueAndKeepOneEntry) {
     observer.InitUnset();
     observer.SetString("old");
     object->SetSlotValue(slot, &observer, 7);
-    ASSERT_EQ(observer.pString->count.load(), 2);
+    ASSERT_EQ(observer.pString->count, 2);
     RValue* member = object->SetSlotString(slot, "new", 3);
-    EXPECT_EQ(observer.pString->count.load(), 1);
+    EXPECT_EQ(observer.pString->count, 1);
     EXPECT_STREQ(member->GetStringOrEmpty(), "new");
     EXPECT_EQ(member->flags, 3u);
     object->SetSlotInt(slot, 5, 0);
@@ -225,7 +225,7 @@ TEST_F(GCTest, CopyMembersFromSharesCountedValues) {
     target->CopyMembersFrom(source, false);
     EXPECT_EQ(target->FindSlot(Slot("n"))->val, 3);
     EXPECT_EQ(target->FindSlot(Slot("s"))->pString, text->pString);
-    EXPECT_EQ(text->pString->count.load(), 2);
+    EXPECT_EQ(text->pString->count, 2);
 }
 
 TEST_F(GCTest, MethodValueRemovedAfterLeavingTheTableDoesNotIndexTheTable) {

@@ -103,6 +103,20 @@ TEST_F(TilemapTest, TilesetTableAndInfo) {
     EXPECT_EQ(micros, 125000);
 }
 
+TEST_F(TilemapTest, TilesetTexturesAndUVs) {
+    // Tileset 1 has no page entry: its texture is its own id, its UVs the default ones.
+    const RValue texture = Call("tileset_get_texture", {Num(1)});
+    EXPECT_EQ(texture.Kind(), VALUE_PTR);
+    EXPECT_EQ(texture.ptr, reinterpret_cast<void*>(std::intptr_t(-1)));
+    EXPECT_EQ(CallText("tileset_get_uvs", {Num(1)}), "[0,0,1,1,0,0,1,1]");
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(CallText("tileset_get_texture", {Num(9)}), "undefined");
+    EXPECT_EQ(CallText("tileset_get_uvs", {Num(9)}), "undefined");
+    const std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("Trying to get texture from non-existing tileset."), std::string::npos);
+}
+
 TEST_F(TilemapTest, FreeAndRestore) {
     EXPECT_TRUE(Background_Free(0));
     EXPECT_EQ(Background_Get(0), nullptr);

@@ -28,6 +28,11 @@ RValue FontCall(const char* name, std::vector<RValue> args) {
     }
     return CallText(name, std::move(args));
 }
+std::string TextOf(RValue v) {
+    std::string text = v.GetStringOrEmpty();
+    v.Release();
+    return text;
+}
 int IndexOf(const RValue& ref) {
     return ref.Kind() == VALUE_REF ? std::int32_t(ref.v64 & 0xFFFFFFFF) : -99;
 }
@@ -62,7 +67,7 @@ TEST_F(FontResourceTest, AnOutlineFontFromTheSystemFolderIsDescribedAndDeleted) 
     const int font = IndexOf(ref);
     ASSERT_GE(font, 0) << console.text;
     EXPECT_EQ(Val(FontCall("font_exists", {ref})), 1);
-    EXPECT_STREQ(FontCall("font_get_fontname", {ref}).GetStringOrEmpty(), "DejaVuSans");
+    EXPECT_EQ(TextOf(FontCall("font_get_fontname", {ref})), "DejaVuSans");
     EXPECT_EQ(Val(FontCall("font_get_size", {ref})), 14);
     EXPECT_EQ(Val(FontCall("font_get_bold", {ref})), 1);
     EXPECT_EQ(Val(FontCall("font_get_italic", {ref})), 0);
@@ -76,8 +81,8 @@ TEST_F(FontResourceTest, AnOutlineFontFromTheSystemFolderIsDescribedAndDeleted) 
     EXPECT_EQ(Val(FontCall("font_exists", {ref})), 0);
     EXPECT_EQ(Val(FontCall("font_get_first", {ref})), -1);
     EXPECT_EQ(Val(FontCall("font_get_size", {ref})), 0);
-    EXPECT_STREQ(FontCall("font_get_fontname", {ref}).GetStringOrEmpty(), "");
-    EXPECT_STREQ(FontCall("font_get_name", {ref}).GetStringOrEmpty(), "<undefined>");
+    EXPECT_EQ(TextOf(FontCall("font_get_fontname", {ref})), "");
+    EXPECT_EQ(TextOf(FontCall("font_get_name", {ref})), "<undefined>");
     EXPECT_FALSE(Reported());
     EXPECT_EQ(Val(FontCall("font_delete", {ref})), 0);
     EXPECT_TRUE(Reported()) << "Trying to delete non-existing font.";

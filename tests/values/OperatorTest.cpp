@@ -77,6 +77,44 @@ TEST_F(ValueTest, OperatorTableOfKindPairs) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// A temporary left operand (the result of an operator, as in (x * y) / z) takes its own form of
+// the operators; it must give what a named one gives, for numbers and for every other kind.
+TEST_F(ValueTest, TemporaryLeftOperandsGiveTheNamedResults) {
+    using Op = RValue (*)(const RValue&, const RValue&);
+    struct Form {
+        const char* what;
+        Op named, temporary;
+    } forms[] = {
+        {"+", [](const RValue& a, const RValue& b) { return a + b; },
+         [](const RValue& a, const RValue& b) { return RValue(a) + b; }},
+        {"-", [](const RValue& a, const RValue& b) { return a - b; },
+         [](const RValue& a, const RValue& b) { return RValue(a) - b; }},
+        {"*", [](const RValue& a, const RValue& b) { return a * b; },
+         [](const RValue& a, const RValue& b) { return RValue(a) * b; }},
+        {"/", [](const RValue& a, const RValue& b) { return a / b; },
+         [](const RValue& a, const RValue& b) { return RValue(a) / b; }},
+    };
+    const RValue lefts[] = {Num(7.5), I32(-9), I64(1LL << 40), Bool(true), Str("6")};
+    const RValue rights[] = {Num(2), I32(4), Num(-0.5)};
+    for (const Form& f : forms)
+        for (const RValue& l : lefts)
+            for (const RValue& r : rights) {
+                RValue a = f.named(l, r);
+                const std::vector<std::string> namedErrors = Errors();
+                RValue b = f.temporary(l, r);
+                EXPECT_EQ(Errors(), namedErrors) << f.what << " " << l.KindName();
+                EXPECT_EQ(a.Kind(), b.Kind()) << f.what << " " << l.KindName();
+                EXPECT_EQ(a.v64, b.v64) << f.what << " " << l.KindName();
+                a.Release();
+                b.Release();
+            }
+    // And the chain itself: ((x * y) / z) - w with x in memory and the rest temporaries.
+    RValue x = Num(3), y = Num(1.25), z = Num(0.5), w = Num(1);
+    RValue chained = x * y / z - w;
+    EXPECT_EQ(chained.val, 6.5);
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(ValueTest, ZeroDivisorsReportAndLeaveTheLeftValue) {
     struct Case {
         RValue l, r;

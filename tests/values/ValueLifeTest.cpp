@@ -97,9 +97,9 @@ TEST_F(ValueTest, SetStringRecordCopySharesTheVariableRecord) {
     v.InitUndefined();
     v.SetStringRecordCopy(record);
     EXPECT_STREQ(v.GetStringOrEmpty(), "caption");
-    EXPECT_EQ(record->count.load(), 2);
+    EXPECT_EQ(record->count, 2);
     v.Release();
-    EXPECT_EQ(record->count.load(), 1);
+    EXPECT_EQ(record->count, 1);
     EXPECT_STREQ(record->text, "caption"); // still valid for the variable
     StringPayload::Release(record);
 }

@@ -88,5 +88,5 @@ inline RValue Ptr(void* p) {
     return v;
 }
 inline std::int32_t Count(const RValue& v) {
-    return v.pString ? v.pString->count.load() : -1;
+    return v.pString ? v.pString->count : -1;
 }
