@@ -14,6 +14,7 @@
 #include "Files/Function/Function_DataStructures.h"
 #include "Files/Function/Function_Json.h"
 #include "Files/Support/DS_Tables.h"
+#include "Platform/MemoryManager.h"
 #include "Win32/QuillfenM.h"
 
 #include <json-c/json.h>
@@ -29,6 +30,7 @@ constexpr int kRows = 100000;
 
 struct Runtime {
     Runtime() {
+        MemoryManager_Init(); // the size-class pools and heap settings, as the runner starts them
         Runner_MarkMainThread();
         GC_SetAllocationGeneration(4);
         GC_SetGlobalObject(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));

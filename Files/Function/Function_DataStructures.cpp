@@ -97,7 +97,7 @@ QF_DS_BUILTIN(F_DsSetPrecision) {
 
 // ---- Maps (every one under "DsMutex")
 
-CDS_Map* MapArg(RValue* args, int index = 0) {
+[[gnu::always_inline]] inline CDS_Map* MapArg(RValue* args, int index = 0) {
     return Ds_Resolve(g_DsMaps, args, index, DS_REF_MAP);
 }
 
@@ -359,7 +359,7 @@ QF_DS_BUILTIN(F_MapRead) {
 
 // ---- Lists
 
-CDS_List* ListArg(RValue* args, int index = 0) {
+[[gnu::always_inline]] inline CDS_List* ListArg(RValue* args, int index = 0) {
     return Ds_Resolve(g_DsLists, args, index, DS_REF_LIST);
 }
 

@@ -219,7 +219,7 @@ void RegisterSpriteInfo() {
     static const Row kRows[] = {
         {"sprite_get_texture", F_SpriteGetTexture, 2},
         {"sprite_get_info", F_SpriteGetInfo, 1},
-        {"sprite_get_convex_hull", F_GraphicsNotBuilt, -1},
+        {"sprite_get_convex_hull", F_SpriteGetConvexHull, -1},
     };
     AddRows(kRows);
 }

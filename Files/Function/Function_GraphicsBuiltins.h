@@ -103,6 +103,8 @@ void F_SurfaceCopy(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_SurfaceCopyPart(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_ScreenSave(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_ScreenSavePart(RValue&, CInstance*, CInstance*, int, RValue*);
+// The convex hull of a sprite frame.
+void F_SpriteGetConvexHull(RValue&, CInstance*, CInstance*, int, RValue*);
 // Sprite drawing.
 void F_DrawSelf(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_DrawSprite(RValue&, CInstance*, CInstance*, int, RValue*);

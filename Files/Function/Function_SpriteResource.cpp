@@ -1,12 +1,17 @@
-// Built-ins over sprites as resources: existence and queries, duplication and deletion, origin,
-// box and collision-mask settings, playback speed, sprites made from a surface and frames saved as
-// PNG files.
+// Built-ins over sprites as resources: existence and queries, sprites added from files, addresses
+// and surfaces, duplication, assignment, merging and deletion, origin, box and collision-mask
+// settings, alpha from another sprite, playback speed, frames saved as PNG files, and moving the
+// frames' textures into and out of video memory.
 #include "Files/Code/Console.h"
 #include "Files/Code/ObjectKinds.h"
 #include "Files/Function/Function_Common.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Code/Array.h"
+#include "Files/Graphics/VertexBuilder.h"
+#include "Files/Object/Object_Services.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Load.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/Sprite/Surface_Draw.h"
 #include "Files/Sprite/Surface_Table.h"
@@ -14,6 +19,7 @@
 #include "Files/Graphics/TextureTable.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -32,29 +38,109 @@ bool IsVector(const CSprite* s) {
     return s->kind == kSpriteSwf || s->kind == kSpriteSvg;
 }
 
-// One frame from 32-bit pixels: the sprite's size, texture, box and precise masks.
-void LoadFrameFromPixels(CSprite* s, const std::vector<std::uint32_t>& px, int w, int h, bool removeBackground,
-                         int originX, int originY) {
-    s->Reset();
-    auto* bitmap = new SpriteFrameBitmap(w, h);
-    std::memcpy(bitmap->pixels, px.data(), px.size() * 4);
-    // Removing the background makes every pixel of the bottom-left pixel's colour transparent.
-    if (removeBackground && w > 0 && h > 0) {
-        const std::uint32_t key = bitmap->pixels[std::size_t(h - 1) * w];
-        for (std::size_t i = 0; i < px.size(); ++i)
-            if (bitmap->pixels[i] == key) bitmap->pixels[i] &= 0x00FFFFFFu;
+// A surface argument: a surface reference or a number.
+int SpriteSurfaceArg(RValue* args, int i) {
+    if (args[i].Kind() == VALUE_REF) return static_cast<std::int32_t>(args[i].v64 & 0xFFFFFFFF);
+    return Arg_GetInt32(args, i);
+}
+
+bool SpriteFlag(RValue* args, int i) {
+    return Arg_GetReal(args, i) > 0;
+}
+
+// The vector and skeleton refusals of sprite_assign and sprite_merge, destination first.
+bool SpriteKindsRefused(const char* builtin, const CSprite* destination, const CSprite* source) {
+    if (IsVector(destination)) {
+        Error_Report("%s: not supported for vector sprites - destination sprite is a vector sprite", builtin);
+        return true;
     }
-    s->width = w, s->height = h;
-    s->originX = originX, s->originY = originY;
-    s->frameCount = 1;
-    s->frameBitmaps = static_cast<SpriteFrameBitmap**>(QF_ALLOC(sizeof(SpriteFrameBitmap*)));
-    s->frameBitmaps[0] = bitmap;
-    s->frameBitmapCount = 1;
-    s->frameTextures = static_cast<std::int32_t*>(QF_ALLOC(sizeof(std::int32_t)));
-    s->frameTextures[0] = GR_Texture_CreateFromPixels(w, h, bitmap->pixels, bitmap->ByteSize(), kSurfaceRGBA8, 0);
-    s->frameTextureCount = 1;
-    s->ComputeBoundingBox();
-    s->BuildPreciseMasks();
+    if (IsVector(source)) {
+        Error_Report("%s: not supported for vector sprites - source sprite is a vector sprite", builtin);
+        return true;
+    }
+    if (destination->kind == kSpriteSkeleton) {
+        Error_Report("%s: not supported for skeleton based sprites - destination sprite is a skeleton sprite", builtin);
+        return true;
+    }
+    if (source->kind == kSpriteSkeleton) {
+        Error_Report("%s: not supported for skeleton based sprites - source sprite is a skeleton sprite", builtin);
+        return true;
+    }
+    return false;
+}
+
+// ---- Moving frame textures into and out of video memory.
+
+void SpriteFlushTexture(int id) {
+    TextureRecord* r = GR_Texture_GetRecord(id);
+    if (r && !r->borrowed && r->native) GR_D3D_UnbindTexture(r->native);
+}
+
+// The texture's group, or -1.
+int SpritePrefetchTexture(int id) {
+    TextureRecord* r = GR_Texture_GetForDraw(id, true, true, false, false);
+    if (!r || r->borrowed || !r->native) return -1;
+    GR_D3D_PrepareTexture(r->native);
+    return r->group;
+}
+
+void SpriteFlushFrames(const CSprite* s) {
+    for (int f = 0; f < s->frameCount; ++f)
+        if (const int t = s->FrameTextureId(f); t >= 0) SpriteFlushTexture(t);
+}
+
+void SpritePrefetchFrames(const CSprite* s) {
+    int group = -1;
+    for (int f = 0; f < s->frameCount; ++f)
+        if (const int t = s->FrameTextureId(f); t >= 0) {
+            const int g = SpritePrefetchTexture(t);
+            if (g >= 0) group = g;
+        }
+    if (group >= 0) TextureGroup_UpdateState(group);
+}
+
+// One sprite of sprite_flush and its kin: -1 when the call must end (a vector or skeleton sprite).
+int SpriteTextureOp(const char* prefix, int id, bool flush) {
+    const CSprite* s = Sprite_Data(id);
+    if (!s) {
+        g_DebugConsole->Output("%s Sprite id %d not found\n", prefix, id);
+        return 0;
+    }
+    if (IsVector(s)) {
+        g_DebugConsole->Output("%s not supported for vector sprites (sprite id %d)\n", prefix, id);
+        return -1;
+    }
+    if (s->kind == kSpriteSkeleton) {
+        // Skeleton sprites are not supported: they have no atlas to move.
+        g_DebugConsole->Output("%s spine sprite does not have skeleton (sprite id %d)\n", prefix, id);
+        return -1;
+    }
+    if (flush)
+        SpriteFlushFrames(s);
+    else
+        SpritePrefetchFrames(s);
+    return 0;
+}
+
+void SpriteTextureOpMulti(RValue& result, RValue* args, const char* prefix, bool flush) {
+    Result_Number(result, -1);
+    if (args[0].Kind() != VALUE_ARRAY) {
+        g_DebugConsole->Output("%s parameter should be array of sprite indices\n", prefix);
+        return;
+    }
+    ArrayPayload* array = Arg_GetArray(args, 0, false);
+    if (!array) {
+        g_DebugConsole->Output("%s array parameter invalid\n", prefix);
+        return;
+    }
+    if (flush) VertexBuilder_Flush();
+    for (int i = 0; i < ArrayPayload::Length(array); ++i) {
+        RValue* item = ArrayPayload::Item(array, i);
+        if (!item) continue;
+        const int id = Arg_GetRefIndex(item, 0, REFTYPE_SPRITE, Sprite_Count(), nullptr, true, true);
+        if (SpriteTextureOp(prefix, id, flush) < 0) return;
+    }
+    Result_Number(result, 0);
 }
 } // namespace
 
@@ -213,15 +299,121 @@ QF_BUILTIN(F_SpriteCreateFromSurface) {
     }
     const int id = Sprite_New(nullptr);
     Result_Sprite(result, id);
-    int surface = -1;
-    if (args[0].Kind() == VALUE_REF)
-        surface = static_cast<std::int32_t>(args[0].v64 & 0xFFFFFFFF);
-    else
-        surface = Arg_GetInt32(args, 0);
     std::vector<std::uint32_t> px;
-    if (!GR_Surface_Screenshot_Part(surface, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), w, h, px)) return;
-    LoadFrameFromPixels(Sprite_Data(id), px, w, h, Arg_GetReal(args, 5) > 0, Arg_GetInt32(args, 7),
-                        Arg_GetInt32(args, 8));
+    // A part that cannot be read back leaves the new sprite empty.
+    if (!GR_Surface_Screenshot_Part(SpriteSurfaceArg(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), w, h, px))
+        return;
+    Sprite_Data(id)->LoadFromBitmap(px.data(), w, h, kCollisionPrecise, SpriteFlag(args, 5), SpriteFlag(args, 6), false,
+                                    Arg_GetInt32(args, 7), Arg_GetInt32(args, 8));
+}
+
+QF_BUILTIN(F_SpriteAddFromSurface) {
+    CSprite* s = Sprite_Data(SpriteIndexArg(args, 0, false));
+    if (!s) return;
+    if (s->kind != kSpriteBitmap) {
+        Error_Report("sprite_add_from_surface: not supported with vector sprites");
+        return;
+    }
+    if (!s->frameBitmaps || s->frameBitmapCount == 0) {
+        Error_Report("sprite_add_from_surface() requires the destination sprite to have been duplicated");
+        return;
+    }
+    const int w = Arg_GetInt32(args, 4), h = Arg_GetInt32(args, 5);
+    std::vector<std::uint32_t> px;
+    if (w <= 0 || h <= 0 ||
+        !GR_Surface_Screenshot_Part(SpriteSurfaceArg(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), w, h, px))
+        return;
+    s->AddFromSurface(px.data(), w, h, SpriteFlag(args, 6), SpriteFlag(args, 7));
+    Room_MarkSpriteUsers(s->index);
+}
+
+QF_BUILTIN(F_SpriteAdd) {
+    const char* name = Arg_GetString(args, 0);
+    Result_Sprite(result, Sprite_AddFromFile(name, Arg_GetInt32(args, 1), kCollisionBox, SpriteFlag(args, 2),
+                                             SpriteFlag(args, 3), Arg_GetInt32(args, 4), Arg_GetInt32(args, 5)));
+}
+
+QF_BUILTIN(F_SpriteAddExt) {
+    const char* name = Arg_GetString(args, 0);
+    Result_Sprite(result, Sprite_AddExt(name, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
+                                        Arg_GetBool(args, 4)));
+}
+
+QF_BUILTIN(F_SpriteReplace) {
+    const int id = SpriteIndexArg(args, 0, false);
+    if (!Sprite_Exists(id)) {
+        Result_Sprite(result, -1);
+        return;
+    }
+    const bool loaded =
+        Sprite_Replace(id, Arg_GetString(args, 1), Arg_GetInt32(args, 2), kCollisionPrecise, SpriteFlag(args, 3),
+                       SpriteFlag(args, 4), Arg_GetInt32(args, 5), Arg_GetInt32(args, 6));
+    Result_Sprite(result, loaded ? 1 : 0);
+}
+
+QF_BUILTIN(F_SpriteAssign) {
+    const int to = SpriteIndexArg(args, 0, false), from = SpriteIndexArg(args, 1, false);
+    const CSprite *destination = Sprite_Data(to), *source = Sprite_Data(from);
+    if (!destination || !source) {
+        Error_Report("Cannot assign to or from non-existing sprite");
+        return;
+    }
+    if (SpriteKindsRefused("sprite_assign", destination, source)) return;
+    if (!Sprite_Assign(to, from)) {
+        Error_Report("Error assigning a sprite.");
+        return;
+    }
+    Room_MarkSpriteUsers(to);
+}
+
+QF_BUILTIN(F_SpriteMerge) {
+    const int to = SpriteIndexArg(args, 0, false), from = SpriteIndexArg(args, 1, false);
+    CSprite* destination = Sprite_Data(to);
+    const CSprite* source = Sprite_Data(from);
+    if (!destination || !source) {
+        Error_Report("Cannot merge to or from non-existing sprite");
+        return;
+    }
+    if (SpriteKindsRefused("sprite_merge", destination, source)) return;
+    destination->Merge(*source);
+    Room_MarkSpriteUsers(to);
+}
+
+QF_BUILTIN(F_SpriteSetAlphaFromSprite) {
+    CSprite* destination = Sprite_Data(SpriteIndexArg(args, 0, false));
+    const CSprite* source = Sprite_Data(SpriteIndexArg(args, 1, false));
+    if (!destination || !source) return;
+    if (destination->kind != kSpriteBitmap) {
+        Error_Report("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector "
+                     "sprite");
+        return;
+    }
+    if (source->kind != kSpriteBitmap) {
+        Error_Report("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to derive "
+                     "transparency from is a vector sprite");
+        return;
+    }
+    destination->SetAlphaFromSprite(*source);
+}
+
+QF_BUILTIN(F_SpriteFlush) {
+    Result_Number(result, -1);
+    const int id = SpriteIndexArg(args, 0, true);
+    if (Sprite_Exists(id)) VertexBuilder_Flush();
+    Result_Number(result, SpriteTextureOp("sprite_flush:", id, true));
+}
+
+QF_BUILTIN(F_SpritePrefetch) {
+    Result_Number(result, -1);
+    Result_Number(result, SpriteTextureOp("sprite_prefetch:", SpriteIndexArg(args, 0, true), false));
+}
+
+QF_BUILTIN(F_SpriteFlushMulti) {
+    SpriteTextureOpMulti(result, args, "sprite_flush_multi:", true);
+}
+
+QF_BUILTIN(F_SpritePrefetchMulti) {
+    SpriteTextureOpMulti(result, args, "sprite_prefetch_multi:", false);
 }
 
 QF_BUILTIN(F_SpriteSave) {
@@ -241,6 +433,35 @@ QF_BUILTIN(F_SpriteSave) {
     const std::vector<std::uint8_t> png =
         Surface_EncodePng(reinterpret_cast<const std::uint8_t*>(b->pixels), b->width, b->height);
     if (name && !LoadSave_WriteSaveFile(name, png.data(), png.size()))
+        g_OutputConsole->Output("[write_png_file] File %s could not be opened for writing\n", name);
+}
+
+QF_BUILTIN(F_SpriteSaveStrip) {
+    const CSprite* s = Sprite_Data(SpriteIndexArg(args, 0, false));
+    const char* name = Arg_GetString(args, 1);
+    if (!s || !name) return;
+    if (s->kind != kSpriteBitmap) {
+        Error_Report("sprite_save_strip: not supported for vector sprites");
+        return;
+    }
+    if (s->frameCount <= 0 || s->width <= 0 || s->height <= 0) return;
+    // The frames side by side over opaque black.
+    const std::size_t stripWidth = std::size_t(s->width) * std::size_t(s->frameCount);
+    std::vector<std::uint32_t> strip(stripWidth * std::size_t(s->height), 0xFF000000u);
+    for (int f = 0; f < s->frameCount; ++f) {
+        const SpriteFrameBitmap* b = f < s->frameBitmapCount ? s->frameBitmaps[f] : nullptr;
+        if (!b) {
+            g_DebugConsole->Output("sprite_save_strip() failed - Missing bitmap data\n");
+            return;
+        }
+        const int w = std::min(b->width, s->width), h = std::min(b->height, s->height);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(strip.data() + std::size_t(y) * stripWidth + std::size_t(f) * s->width,
+                        b->pixels + std::size_t(y) * b->width, std::size_t(w) * 4);
+    }
+    const std::vector<std::uint8_t> png =
+        Surface_EncodePng(reinterpret_cast<const std::uint8_t*>(strip.data()), int(stripWidth), s->height);
+    if (!LoadSave_WriteSaveFile(name, png.data(), png.size()))
         g_OutputConsole->Output("[write_png_file] File %s could not be opened for writing\n", name);
 }
 
@@ -322,20 +543,32 @@ void Function_SpriteResource_Register() {
         {"sprite_get_bbox_right", F_SpriteGetBBoxRight, 1},
         {"sprite_get_bbox_top", F_SpriteGetBBoxTop, 1},
         {"sprite_get_bbox_bottom", F_SpriteGetBBoxBottom, 1},
-        {"sprite_get_speed", F_SpriteGetSpeed, 1},
-        {"sprite_get_speed_type", F_SpriteGetSpeedType, 1},
-        {"sprite_set_speed", F_SpriteSetSpeed, 3},
-        {"sprite_set_offset", F_SpriteSetOffset, 3},
-        {"sprite_set_bbox", F_SpriteSetBBox, 5},
-        {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2},
         {"sprite_collision_mask", F_SpriteCollisionMask, 9},
-        {"sprite_duplicate", F_SpriteDuplicate, 1},
-        {"sprite_delete", F_SpriteDelete, 1},
-        {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9},
-        {"sprite_save", F_SpriteSave, 3},
         {"sprite_set_cache_size", F_SpriteSetCacheSize, 2},
         {"sprite_set_cache_size_ext", F_SpriteSetCacheSize, 3},
         {"sprite_get_tpe", F_SpriteGetTpe, 2},
+        {"sprite_set_offset", F_SpriteSetOffset, 3},
+        {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2},
+        {"sprite_set_bbox", F_SpriteSetBBox, 5},
+        {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2},
+        {"sprite_add", F_SpriteAdd, 6},
+        {"sprite_add_ext", F_SpriteAddExt, 5},
+        {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9},
+        {"sprite_add_from_surface", F_SpriteAddFromSurface, 8},
+        {"sprite_replace", F_SpriteReplace, 7},
+        {"sprite_save_strip", F_SpriteSaveStrip, 2},
+        {"sprite_delete", F_SpriteDelete, 1},
+        {"sprite_duplicate", F_SpriteDuplicate, 1},
+        {"sprite_assign", F_SpriteAssign, 2},
+        {"sprite_merge", F_SpriteMerge, 2},
+        {"sprite_save", F_SpriteSave, 3},
+        {"sprite_prefetch", F_SpritePrefetch, 1},
+        {"sprite_prefetch_multi", F_SpritePrefetchMulti, 1},
+        {"sprite_flush", F_SpriteFlush, 1},
+        {"sprite_flush_multi", F_SpriteFlushMulti, 1},
+        {"sprite_set_speed", F_SpriteSetSpeed, 3},
+        {"sprite_get_speed_type", F_SpriteGetSpeedType, 1},
+        {"sprite_get_speed", F_SpriteGetSpeed, 1},
         {"sprite_get_nineslice", F_SpriteGetNineSlice, 1},
         {"sprite_set_nineslice", F_SpriteSetNineSlice, 2},
         {"sprite_nineslice_create", F_SpriteNineSliceCreate, 0},

@@ -169,6 +169,7 @@ SpriteLoadRequest::~SpriteLoadRequest() {
     if (fileName) MemoryManager_Free(fileName);
     if (downloaded) MemoryManager_Free(downloaded);
     if (frameData) MemoryManager_Free(frameData);
+    if (pixels) Image_FreePixels(pixels);
     if (atlasText) MemoryManager_Free(atlasText);
     if (skeletonText) MemoryManager_Free(skeletonText);
     for (char* page : atlasPages)

@@ -62,7 +62,13 @@ struct SpriteLoadRequest {
     std::int32_t downloadedLength = 0;
     std::int32_t httpStatus = 200;
     std::uint8_t* frameData = nullptr; // per-frame data, unless handed to the sprite
-    void* skeleton = nullptr;          // null for plain images
+    // An image request (sprite_add_ext): downloaded holds the encoded bytes, frameData one
+    // TexturePageEntry per frame; the decoded pixels are kept only for a prefetch.
+    std::uint8_t prefetch = 0;
+    std::uint8_t* pixels = nullptr;
+    std::int32_t imageWidth = 0, imageHeight = 0;
+    float bounds[4] = {0, 0, 0, 0}; // left, right, top, bottom of the opaque area
+    void* skeleton = nullptr;       // null for plain images
     char* atlasText = nullptr;
     std::int32_t atlasLength = 0;
     char* skeletonText = nullptr;

@@ -206,6 +206,10 @@ void F_HttpSetRequestCrossorigin(RValue&, CInstance*, CInstance*, int, RValue*) 
 }
 } // namespace
 
+int Http_ConnectTimeout() {
+    return s_connectTimeoutMs;
+}
+
 std::string Http_HeaderTextFromMap(int mapId, int* length, bool* cookie) {
     std::string out;
     if (!DsMap_Exists(mapId)) return out;

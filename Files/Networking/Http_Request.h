@@ -58,3 +58,5 @@ std::string Http_HeaderTextFromMap(int mapId, int* length, bool* cookie);
 std::string Http_UrlForTransfer(const std::string& url);
 // Set by every script request built-in; turns on the "HttpError:" console line.
 extern bool g_http_used;
+// The connect time-out of new requests in milliseconds (http_set_connect_timeout).
+int Http_ConnectTimeout();

@@ -11,4 +11,3 @@
 QF_LEAST void Room_ResetGlobals() {}
 QF_LEAST void MotionGrid_FreeAll() {}
 QF_LEAST void Runner_InitOsInfo() {}
-

@@ -9,6 +9,7 @@
 #include "Files/Option/Options.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -122,6 +123,7 @@ void CSprite::Reset() {
     name = nullptr;
     index = 0;
     kind = kSpriteBitmap;
+    fromDataFile = false;
 }
 
 void CSprite::CopyFrom(const CSprite& s) {
@@ -369,9 +371,11 @@ void CSprite::SetCollisionMask(bool separate, int mode, float left, float top, f
 }
 
 void CSprite::BuildPreciseMasks() {
-    if (kind != kSpriteBitmap || collisionKind != kCollisionPrecise || !frameBitmaps || frameBitmapCount == 0) return;
     FreeGeneratedMasks();
-    if (frameCount <= 0) return;
+    // Opaque sprites collide by their box; frames on shared pages keep the data file's masks.
+    if (kind != kSpriteBitmap || collisionKind != kCollisionPrecise || !transparent || !frameBitmaps ||
+        frameBitmapCount == 0 || frameCount <= 0 || (pageEntries && !ownsPageEntries))
+        return;
     const std::uint32_t bytes = std::uint32_t(MaskRows()) * std::uint32_t(MaskStride());
     generatedMasks = static_cast<SpriteMask*>(QF_ALLOC(sizeof(SpriteMask) * std::size_t(frameCount)));
     generatedMaskCount = frameCount;
@@ -380,6 +384,31 @@ void CSprite::BuildPreciseMasks() {
         generatedMasks[i].bits = static_cast<std::uint8_t*>(QF_ALLOC(bytes ? bytes : 1));
         RasteriseFrameMask(nullptr, generatedMasks[i], i < frameBitmapCount ? frameBitmaps[i] : nullptr, kMaskPrecise,
                            0);
+    }
+    masksGenerated = true;
+}
+
+void CSprite::BuildMasksFromRuns(const std::uint8_t* const* streams, const std::int32_t* lengths, int count) {
+    if (!streams || !lengths) return;
+    FreeGeneratedMasks();
+    if (collisionKind != kCollisionPrecise || count <= 0) return;
+    const std::uint32_t bytes = std::uint32_t(MaskRows()) * std::uint32_t(MaskStride());
+    generatedMasks = static_cast<SpriteMask*>(QF_ALLOC(sizeof(SpriteMask) * std::size_t(count)));
+    generatedMaskCount = count;
+    for (int i = 0; i < count; ++i) {
+        SpriteMask& m = generatedMasks[i];
+        m.byteSize = bytes;
+        m.bits = static_cast<std::uint8_t*>(QF_ALLOC(bytes ? bytes : 1));
+        std::memset(m.bits, 0, bytes ? bytes : 1);
+        const std::uint64_t total = std::uint64_t(bytes) * 8;
+        std::uint64_t bit = 0;
+        for (std::int32_t k = 0; streams[i] && k < lengths[i] && bit < total; ++k) {
+            const std::uint8_t code = streams[i][k];
+            const std::uint64_t run = std::min<std::uint64_t>((code & 0x7Fu) + 1u, total - bit);
+            if (code & 0x80u)
+                for (std::uint64_t b = bit; b < bit + run; ++b) m.bits[b >> 3] |= std::uint8_t(0x80u >> (b & 7));
+            bit += run;
+        }
     }
     masksGenerated = true;
 }

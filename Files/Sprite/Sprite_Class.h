@@ -63,6 +63,41 @@ public:
     // A bitmap copy of another sprite (frames on shared page entries are read back).
     void CopyFrom(const CSprite& source);
 
+    // ---- Frames made at run time. Every loader keeps the sprite's index and name, leaves bbox
+    // mode 0 with the box computed from the frames, and makes the frame textures ready at once.
+    // A file of the save area or the bundle, or the base64 text after the comma of a "data:"
+    // address; false when there is nothing that decodes.
+    bool LoadFromFile(const char* source, int imageCount, int collisionKind, bool removeBackground, bool smooth,
+                      int xOrigin, int yOrigin);
+    // A PNG, JPEG, GIF or DDS blob, told by its first bytes, cut into imageCount frames (DDS: one).
+    bool LoadFromMemory(const std::uint8_t* data, std::uint32_t size, int imageCount, int collisionKind,
+                        bool removeBackground, bool smooth, int xOrigin, int yOrigin);
+    // A horizontal strip of 32-bit pixels cut into imageCount equal frames (at least one, at most
+    // one per column; the columns left over at the right are dropped).
+    bool LoadFromPixels(const std::uint32_t* pixels, int width, int height, int imageCount, int collisionKind,
+                        bool removeBackground, bool smooth, int xOrigin, int yOrigin);
+    // One frame from a picture read back from a surface.
+    void LoadFromBitmap(const std::uint32_t* pixels, int width, int height, int collisionKind, bool removeBackground,
+                        bool smooth, bool preloadFrames, int xOrigin, int yOrigin);
+    // Appends a picture as a new last frame, stretched to the sprite's size.
+    void AddFromSurface(const std::uint32_t* pixels, int width, int height, bool removeBackground, bool smooth);
+    // Appends the source's frames, resampled to this sprite's size.
+    void Merge(const CSprite& source);
+    // Each frame's alpha becomes at most the brightness of the source's frame at the same place.
+    void SetAlphaFromSprite(const CSprite& source);
+    // Frame textures from the frame bitmaps; nothing for frames on the data file's pages.
+    void BuildFrameTextures();
+    // One owned whole-frame page entry per frame bitmap, on that frame's texture.
+    void BuildFrameTPEs();
+    // Frame bitmaps read back from every frame's page; false at the first frame that cannot be read.
+    bool ReadBackFrames();
+    // The texture a frame draws from (its entry's or its own), or -1.
+    int FrameTextureId(int frame) const;
+    // A frame's texture as scripts hold it: the address of its page entry, or its texture id when
+    // the sprite has no entries; -1 for vector sprites and sprites without frames. The frame
+    // wraps (a negative one counts from the end).
+    std::int64_t GetFrameTPE(int frame) const;
+
     // Bounding radius: the largest origin-to-corner distance, rounded up.
     void InitBoundingBox();
     void ComputeBoundingBox();
@@ -72,9 +107,13 @@ public:
     // tolerance already shifted into the alpha byte).
     void SetCollisionMask(bool separate, int mode, float left, float top, float right, float bottom, int maskKind,
                           std::uint32_t tolerance);
-    // Masks for the current box from kept frame bitmaps (precise, tolerance 0); used after the box
-    // changes by hand.
+    // Per-pixel masks for the current box from the kept frame bitmaps (tolerance 0), only for a
+    // transparent bitmap sprite of collision kind 1 whose entries, if any, are its own.
     void BuildPreciseMasks();
+    // Masks from run-length streams (the mask blocks of vector sprite records), one per stream, for
+    // collision kind 1: each byte holds a bit value in its top bit and the run length - 1 below it;
+    // the bits fill each mask row after row, spare bits included. Runs past the mask's end are cut.
+    void BuildMasksFromRuns(const std::uint8_t* const* streams, const std::int32_t* lengths, int count);
     // The mask of a frame (any index, wrapped), or null: a sprite without masks is solid.
     const std::uint8_t* GetFrameMask(int frame) const;
     // Whether the unscaled frame point (x, y) is solid in the mask; nine-slice sprites map the

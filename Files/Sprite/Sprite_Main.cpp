@@ -5,6 +5,7 @@
 
 #include "Files/Code/Console.h"
 #include "Files/Code/HashMap.h"
+#include "Files/Graphics/TextureLoadManager.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Runner/DataFileImage.h"
 #include "Platform/MemoryManager.h"
@@ -321,12 +322,41 @@ int Sprite_Duplicate(int id) {
 bool Sprite_Delete(int id) {
     CSprite* sprite = Sprite_Data(id);
     if (!sprite) return false;
+    // An image still loading in the background for this slot is reported as deleted.
+    if (g_TextureLoadManager) g_TextureLoadManager->OrphanSpriteRequests(id);
     delete sprite;
     s_spriteTable.sprites[id] = nullptr;
     NameMap().Delete(s_spriteTable.names[id]);
     QF_FREE(s_spriteTable.names[id]);
     s_spriteTable.names[id] = nullptr;
     return true;
+}
+
+void Sprite_GiveBack(int id) {
+    if (id < 0 || id != s_spriteTable.count - 1) return;
+    delete s_spriteTable.sprites[id];
+    s_spriteTable.sprites[id] = nullptr;
+    if (char* name = s_spriteTable.names[id]) {
+        NameMap().Delete(name);
+        QF_FREE(name);
+        s_spriteTable.names[id] = nullptr;
+    }
+    --s_spriteTable.count;
+}
+
+CSprite* Sprite_Revive(int id) {
+    if (id < 0 || id >= s_spriteTable.count) return nullptr;
+    if (!s_spriteTable.names[id]) {
+        char text[32];
+        std::snprintf(text, sizeof text, "__newsprite%d", id);
+        s_spriteTable.names[id] = CopyName(text);
+        NameMap().Insert(s_spriteTable.names[id], id);
+    }
+    if (!s_spriteTable.sprites[id]) s_spriteTable.sprites[id] = new CSprite();
+    CSprite* sprite = s_spriteTable.sprites[id];
+    sprite->index = id;
+    sprite->name = s_spriteTable.names[id];
+    return sprite;
 }
 
 int Sprite_CountLive() {

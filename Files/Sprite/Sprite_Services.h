@@ -27,6 +27,11 @@ int Sprite_New(const char* name);
 int Sprite_Duplicate(int spriteIndex);
 // Frees the sprite and its name, leaving an empty slot; false for no such sprite.
 bool Sprite_Delete(int spriteIndex);
+// Removes the last slot when it is this one (a load that failed gives back the slot it opened).
+void Sprite_GiveBack(int spriteIndex);
+// The slot's sprite, a new empty one (named "__newsprite" and the id when the slot lost its name)
+// when the slot is empty; null for an id out of range. Index and name are set.
+CSprite* Sprite_Revive(int spriteIndex);
 // The sprite's playback speed, and whether it is counted per game frame (else per second).
 float Sprite_GetPlaybackSpeed(int spriteIndex, bool* perGameFrame);
 // The sprite's own frame sequence (sprites whose frames are timed by a sequence), or null.

@@ -219,11 +219,7 @@ void Ds_DetachProxy(DS_GCProxy*& proxy) {
     proxy = nullptr;
 }
 
-void Ds_StoreInto(RValue& slot, const RValue& v, DS_GCProxy*& proxy, std::int32_t kind, void* container) {
-    if (!Ds_IsCollected(v)) {
-        slot.CopyInit(v);
-        return;
-    }
+void Ds_StoreCollected(RValue& slot, const RValue& v, DS_GCProxy*& proxy, std::int32_t kind, void* container) {
     if (!proxy) proxy = new DS_GCProxy(kind, container);
     GC_PushLocalRoot(proxy);
     slot.CopyInit(v);
@@ -246,10 +242,9 @@ void CDS_List::Reserve(int n) {
     capacity = n;
 }
 
-void CDS_List::Add(const RValue& v) {
-    if (count >= capacity) Reserve(count + std::max(16, capacity / 8));
-    Ds_StoreInto(items[count], v, proxy, DS_KIND_LIST, this);
-    ++count;
+void CDS_List::Grow() {
+    // Steps of 16 up to 128 slots, then of an eighth.
+    Reserve(count + std::max(16, capacity / 8));
 }
 
 void CDS_List::Insert(int index, const RValue& v) {
@@ -480,8 +475,11 @@ DsMapNode* CDS_Map::NewNode() {
     }
     if (!m_chunks || m_chunks->used == m_chunks->size) {
         const std::int32_t size = m_chunks ? std::min(m_chunks->size * 2, 1024) : 8;
-        auto* chunk = static_cast<NodeChunk*>(
-            std::malloc(sizeof(NodeChunk) + sizeof(DsMapNode) * static_cast<std::size_t>(size)));
+        // Each node on a cache line of its own (the header takes one line too): a lookup that
+        // reaches a node then reads one line, not the two that a node across a boundary needs.
+        const std::size_t bytes = sizeof(NodeChunk) + sizeof(DsMapNode) * static_cast<std::size_t>(size);
+        auto* chunk =
+            static_cast<NodeChunk*>(std::aligned_alloc(kNodeAlign, (bytes + kNodeAlign - 1) / kNodeAlign * kNodeAlign));
         if (!chunk) std::abort();
         chunk->next = m_chunks;
         chunk->size = size;

@@ -67,13 +67,23 @@ public:
 };
 
 // Stores a copy of v into raw storage `slot`, attaching a proxy first when v is collected.
-void Ds_StoreInto(RValue& slot, const RValue& v, DS_GCProxy*& proxy, std::int32_t kind, void* container);
+void Ds_StoreCollected(RValue& slot, const RValue& v, DS_GCProxy*& proxy, std::int32_t kind, void* container);
+inline void Ds_StoreInto(RValue& slot, const RValue& v, DS_GCProxy*& proxy, std::int32_t kind, void* container) {
+    if (Ds_IsCollected(v))
+        Ds_StoreCollected(slot, v, proxy, kind, container);
+    else
+        slot.CopyInit(v);
+}
 void Ds_DetachProxy(DS_GCProxy*& proxy);
 
 class CDS_List {
 public:
     virtual ~CDS_List();
-    void Add(const RValue& v);
+    void Add(const RValue& v) {
+        if (count >= capacity) Grow();
+        Ds_StoreInto(items[count], v, proxy, DS_KIND_LIST, this);
+        ++count;
+    }
     void Insert(int index, const RValue& v);
     RValue* Set(int index, const RValue& v, RValue* out);
     void Replace(int index, const RValue& v);
@@ -97,6 +107,7 @@ public:
 
 private:
     void Reserve(int n);
+    void Grow();
 };
 
 struct DsMapNode {
@@ -176,11 +187,13 @@ private:
     // to a free list.
     DsMapNode* NewNode();
     void FreeNode(DsMapNode* node);
-    struct NodeChunk {
+    static constexpr std::size_t kNodeAlign = 64;
+    struct alignas(kNodeAlign) NodeChunk {
         NodeChunk* next;
         std::int32_t size;
         std::int32_t used;
     };
+    static_assert(sizeof(DsMapNode) == kNodeAlign, "a map node fills one cache line");
     NodeChunk* m_chunks = nullptr;
     DsMapNode* m_freeNodes = nullptr;
     std::uint32_t m_indexMask = 0;

@@ -22,15 +22,26 @@ DsIdTable<CDS_Priority> g_DsPriorities;
 
 void DsAsync_ResetCurrent();
 
+#if defined(__SANITIZE_THREAD__)
+#define QF_DS_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QF_DS_THREAD_SANITIZER 1
+#endif
+#endif
+#ifndef QF_DS_THREAD_SANITIZER
+#define QF_DS_THREAD_SANITIZER 0
+#endif
+
 namespace {
 // "DsMutex". Nearly every hold is the main thread's, one per data-structure built-in, where an
-// ordinary lock's two locked read-modify-writes (each a full fence, which also keeps one call's
-// cache misses from overlapping the next call's) cost about a sixth of a map lookup. So one
-// favoured thread, the runner's main thread from the first time it takes the lock, enters by
-// setting a flag only it writes, ordered against the compiler alone. Every other thread queues on
-// an ordinary re-entrant lock, announces itself, and then makes the favoured thread's stores
-// visible with a process-wide barrier before reading its flag; it waits while the flag is set.
-// The favoured thread that finds another thread inside waits on the ordinary lock instead.
+// ordinary lock's two locked read-modify-writes (each a full fence) cost about a sixth of a map
+// lookup. So one favoured thread, the runner's main thread from the first time it takes the
+// lock, enters by setting a flag only it writes, ordered against the compiler alone. Every other
+// thread queues on an ordinary re-entrant lock, announces itself, and then makes the favoured
+// thread's stores visible with a process-wide barrier before reading its flag; it waits while
+// the flag is set. The favoured thread that finds another thread inside waits on the ordinary
+// lock instead.
 struct DsLock {
     Mutex slot;
     std::atomic<int> favouredIn{0}; // written by the favoured thread only
@@ -44,7 +55,7 @@ DsLock s_lock; // constant-initialised: usable before any constructor has run
 bool SlotAndBias() {
     static const bool biasPossible = [] {
         Mutex_Construct(&s_lock.slot, "DsMutex");
-#if defined(__SANITIZE_THREAD__)
+#if QF_DS_THREAD_SANITIZER
         return false; // the thread sanitizer cannot see the process barrier's ordering
 #else
         return Host::EnableProcessBarrier();

@@ -75,7 +75,8 @@ void Ds_DestroyMarked(const RValue& stored);
 int Ds_CheckId(RValue* args, int index, std::uint32_t refType, bool quiet);
 // The live container an id argument names, or null after the reports of Ds_CheckId. A reference of
 // the kind naming a live slot, what compiled code nearly always passes, is resolved inline.
-template <typename T> T* Ds_Resolve(const DsIdTable<T>& table, RValue* args, int index, std::uint32_t refType) {
+template <typename T>
+[[gnu::always_inline]] inline T* Ds_Resolve(const DsIdTable<T>& table, RValue* args, int index, std::uint32_t refType) {
     const RValue& a = args[index];
     if (a.kind == VALUE_REF && static_cast<std::uint32_t>(static_cast<std::uint64_t>(a.v64) >> 32) == refType) {
         const auto id = static_cast<std::uint32_t>(static_cast<std::uint64_t>(a.v64));

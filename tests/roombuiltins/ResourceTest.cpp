@@ -6,6 +6,7 @@
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Graphics/TextureTable.h"
 #include "Files/Run/TimeLine.h"
 #include "Files/Object/Instance.h"
 #include "support/SpriteTestSupport.h"
@@ -32,6 +33,9 @@ protected:
     }
     void TearDown() override {
         Room_FreeAll();
+        // A font added from a file makes its glyph cache's texture record; the table keeps freed
+        // records for reuse, so the test program's end would drop them unreleased.
+        GR_Texture_FreeAll();
         BuiltinFixture::TearDown();
     }
     int BuiltinId(const char* name) {
@@ -164,12 +168,13 @@ TEST_F(ResourceTest, FontsTimelinesAndTheKindsWithoutAssets) {
     EXPECT_EQ(Asset_GetName(font, kAssetFont), fontName);
     EXPECT_NE(CallText("asset_get_ids", {Num(kAssetFont)}).find("ref 1000006 " + std::to_string(font)),
               std::string::npos);
-    // Sounds, sequences, animation curves and particle systems: none is loaded in this program yet.
+    // Sounds, sequences, animation curves and particle systems: this test loads none.
     for (const int kind : {kAssetSound, kAssetSequence, kAssetAnimCurve, kAssetParticleSystem}) {
         EXPECT_EQ(CallText("asset_get_ids", {Num(kind)}), "[]") << kind;
         EXPECT_EQ(Asset_GetName(0, kind), nullptr) << kind;
     }
     Font_Delete(font);
+    GR_Texture_FreeAll(); // the font's glyph page
     TimeLine_Delete(timeline);
     EXPECT_TRUE(Errors().empty());
 }

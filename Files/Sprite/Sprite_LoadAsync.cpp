@@ -1,0 +1,372 @@
+// sprite_add_ext: the slot is opened at once; the image arrives from a download or a file read,
+// is decoded on a job thread where each frame's opaque area becomes its page entry, and the
+// texture load manager's frame step hands the finished request to the sprite on the main thread,
+// then raises the image-loaded event. Every look-up or change of a request happens under the
+// manager's lock; a job thread looks its request up again before publishing, since the request
+// may have gone meanwhile.
+#include "Files/Sprite/Sprite_Load.h"
+
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
+
+#include "Files/Code/Console.h"
+#include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics/TextureLoadManager.h"
+#include "Files/Graphics/TextureTable.h"
+#include "Files/Graphics_API/ImageCodecs.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Networking/Http_Request.h"
+#include "Files/Networking/Network_Services.h"
+#include "Files/Function/Function_Resource.h"
+#include "Files/Run/Async_DsMap.h"
+#include "Platform/MemoryManager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+// Request states of the image road (the manager's numbering).
+constexpr int kQueued = 1, kDecoded = 6, kLoadFailed = 13, kDecodeFailed = 14;
+
+// Failure statuses posted by the worker itself.
+constexpr int kStatusNoFile = -3, kStatusLoadFailed = -4;
+
+void* RequestUser(int id) {
+    return reinterpret_cast<void*>(static_cast<std::intptr_t>(id));
+}
+int RequestIdOf(void* user) {
+    return int(reinterpret_cast<std::intptr_t>(user));
+}
+
+bool SourceEndsWith(const char* text, const char* suffix) {
+    const std::size_t n = std::strlen(text), m = std::strlen(suffix);
+    return n >= m && strcasecmp(text + n - m, suffix) == 0;
+}
+
+// Holds the manager's lock for a scope.
+struct ManagerLock {
+    TextureLoadManager* m;
+    explicit ManagerLock(TextureLoadManager* manager) : m(manager) { m->Lock(); }
+    ~ManagerLock() { m->Unlock(); }
+    ManagerLock(const ManagerLock&) = delete;
+    ManagerLock& operator=(const ManagerLock&) = delete;
+};
+
+void PostFailure(const char* source, int status) {
+    const char* none = nullptr;
+    const int map = CreateDsMap(4, "filename", 0.0, source, "id", -1.0, none, "http_status", 0.0, none, "status",
+                                double(status), none);
+    AsyncEvent_Post(map, kImageLoadedEvent);
+}
+
+// The opaque rectangle of columns x0 .. x0 + w - 1 (inclusive bounds), false when it has none.
+bool OpaqueArea(const std::uint32_t* px, int stride, int x0, int w, int h, int out[4]) {
+    int l = x0 + w, r = -1, t = h, b = -1;
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = px + std::size_t(y) * stride;
+        for (int x = x0; x < x0 + w; ++x)
+            if (row[x] >> 24) {
+                l = std::min(l, x), r = std::max(r, x);
+                t = std::min(t, y), b = std::max(b, y);
+            }
+    }
+    if (r < 0) return false;
+    out[0] = l, out[1] = t, out[2] = r, out[3] = b;
+    return true;
+}
+
+void OnDecoded(std::uint8_t* pixels, int width, int height, void* user);
+
+// What a decode job owns: the id of its request and the bytes it decodes.
+struct DecodeJob {
+    int requestId;
+    std::uint8_t* bytes;
+};
+
+// The decoder of the encoded bytes, started with the lock held.
+void StartDecode(SpriteLoadRequest* r) {
+    struct Decoder {
+        ImageKind kind;
+        bool (*start)(const std::uint8_t*, std::uint32_t, ImageDecodeCallback, void*, bool, bool);
+        const char* refusal;
+    };
+    static const Decoder kDecoders[] = {
+        {ImageKind::kPNG, Image_DecodePNGAsync, "sprite_add_ext() - couldn't decompress PNG\n"},
+        {ImageKind::kQOI, Image_DecodeQOIAsync, "sprite_add_ext() - couldn't decompress QIOF\n"},
+        {ImageKind::kGIF, Image_DecodeGIFAsync, "sprite_add_ext() - couldn't decompress GIF\n"},
+        {ImageKind::kJPEG, Image_DecodeJPEGAsync, "sprite_add_ext() - couldn't decompress JPEG\n"},
+    };
+    const ImageKind kind = Image_KindOf(r->downloaded, std::uint32_t(r->downloadedLength));
+    for (const Decoder& d : kDecoders) {
+        if (d.kind != kind) continue;
+        // The job reads a copy of its own: the request (and its bytes) may be dropped while it runs.
+        auto* job = new DecodeJob{r->id, static_cast<std::uint8_t*>(MemoryManager_Alloc(
+                                             std::uint64_t(r->downloadedLength), __FILE__, __LINE__, false))};
+        std::memcpy(job->bytes, r->downloaded, std::size_t(r->downloadedLength));
+        if (!d.start(job->bytes, std::uint32_t(r->downloadedLength), OnDecoded, job, false, true)) {
+            MemoryManager_Free(job->bytes);
+            delete job;
+            g_OutputConsole->Output("%s", d.refusal);
+            r->state = kDecodeFailed;
+        }
+        return;
+    }
+    // DDS files, texture blobs and anything else have no decoder on this road.
+    r->state = kDecodeFailed;
+}
+
+// A job thread: the frames' crops and the opaque bounds, published when the request is still there.
+void OnDecoded(std::uint8_t* pixels, int width, int height, void* user) {
+    TextureLoadManager* m = g_TextureLoadManager;
+    auto* job = static_cast<DecodeJob*>(user);
+    const int id = job->requestId;
+    MemoryManager_Free(job->bytes);
+    delete job;
+    // 1. The request's frame count.
+    int frames = 1;
+    bool prefetch = false;
+    {
+        ManagerLock lock(m);
+        SpriteLoadRequest* r = m->FindSpriteRequestById(id);
+        if (!r) {
+            if (pixels) Image_FreePixels(pixels);
+            return;
+        }
+        if (!pixels || width <= 0 || height <= 0) {
+            if (pixels) Image_FreePixels(pixels);
+            r->state = kDecodeFailed;
+            return;
+        }
+        // More frames than columns would make frames of no width.
+        frames = std::min(std::max(int(r->imageCount), 1), width);
+        prefetch = r->prefetch != 0;
+    }
+    // 2. Each frame cropped to its opaque area.
+    auto* entries = static_cast<TexturePageEntry*>(
+        MemoryManager_Alloc(sizeof(TexturePageEntry) * std::size_t(frames), __FILE__, __LINE__, true));
+    float bounds[4];
+    Sprite_CropFrames(reinterpret_cast<const std::uint32_t*>(pixels), width, height, frames, entries, bounds);
+    if (!prefetch) {
+        Image_FreePixels(pixels);
+        pixels = nullptr;
+    }
+    // 3. Published when the request is still there.
+    ManagerLock lock(m);
+    SpriteLoadRequest* r = m->FindSpriteRequestById(id);
+    if (!r) {
+        if (pixels) Image_FreePixels(pixels);
+        MemoryManager_Free(entries);
+        return;
+    }
+    if (r->frameData) MemoryManager_Free(r->frameData);
+    r->frameData = reinterpret_cast<std::uint8_t*>(entries);
+    r->imageCount = frames;
+    for (int i = 0; i < 4; ++i) r->bounds[i] = bounds[i];
+    if (r->pixels) Image_FreePixels(r->pixels);
+    r->pixels = pixels;
+    r->imageWidth = width, r->imageHeight = height;
+    r->state = kDecoded;
+}
+
+// The bytes of a file (a job thread for bundle files, the main thread for save-area files).
+void OnFileRead(void* data, std::size_t size, void* user) {
+    TextureLoadManager* m = g_TextureLoadManager;
+    ManagerLock lock(m);
+    SpriteLoadRequest* r = m->FindSpriteRequestById(RequestIdOf(user));
+    if (!r) {
+        if (data) MemoryManager_Free(data);
+        return;
+    }
+    if (data && size > 0 && size <= 0x7FFFFFFF) {
+        if (r->downloaded) MemoryManager_Free(r->downloaded);
+        r->downloaded = static_cast<std::uint8_t*>(data);
+        r->downloadedLength = std::int32_t(size);
+        StartDecode(r);
+    } else {
+        if (data) MemoryManager_Free(data);
+        r->state = kLoadFailed;
+    }
+}
+
+// A download's completion inside the asynchronous delivery; the event comes from the request later.
+int OnDownloaded(HTTP_REQ_CONTEXT* record, void* user, int* asyncLoadId) {
+    TextureLoadManager* m = g_TextureLoadManager;
+    const auto* requestId = static_cast<const std::int32_t*>(user);
+    if (!m || !requestId) return -1;
+    auto* request = static_cast<HttpRequest*>(record);
+    ManagerLock lock(m);
+    SpriteLoadRequest* r = m->FindSpriteRequestById(*requestId);
+    if (!r) return -1;
+    const int size = std::max(0, request->bytesReceived.load());
+    r->httpStatus = request->httpStatus;
+    if (request->httpStatus != 200 || size == 0 || !request->data || !Sprite_Exists(r->spriteIndex)) {
+        r->state = kLoadFailed;
+        return -1;
+    }
+    auto* copy = static_cast<std::uint8_t*>(MemoryManager_Alloc(std::uint64_t(size), __FILE__, __LINE__, false));
+    std::memcpy(copy, request->data, std::size_t(size));
+    if (r->downloaded) MemoryManager_Free(r->downloaded);
+    r->downloaded = copy;
+    r->downloadedLength = size;
+    *asyncLoadId = -1;
+    StartDecode(r);
+    return -1;
+}
+
+void FreeRequestId(HTTP_REQ_CONTEXT* request) {
+    delete static_cast<std::int32_t*>(request->userData);
+    request->userData = nullptr;
+}
+
+// A request for the slot, queued in the manager's list (state 1).
+SpriteLoadRequest* QueueRequest(const char* source, int index, int imageCount, int xOrigin, int yOrigin,
+                                bool prefetch) {
+    auto* r = new SpriteLoadRequest(source, index, imageCount, xOrigin, yOrigin, false);
+    r->prefetch = prefetch ? 1 : 0;
+    g_TextureLoadManager->ProcessSpriteRequest(r, true);
+    return r;
+}
+
+} // namespace
+
+int Sprite_CropFrames(const std::uint32_t* px, int width, int height, int frames, TexturePageEntry* entries,
+                      float bounds[4]) {
+    frames = std::min(std::max(frames, 1), std::max(width, 1));
+    const int c = width / frames;
+    float left = 0, right = 0, top = 0, bottom = 0;
+    bool any = false;
+    for (int i = 0; i < frames; ++i) {
+        int a[4];
+        TexturePageEntry& e = entries[i];
+        e.frameWidth = std::int16_t(c), e.frameHeight = std::int16_t(height), e.texture = -1;
+        if (!OpaqueArea(px, width, i * c, c, height, a)) {
+            // A frame with nothing opaque shows one transparent pixel of its own corner.
+            e.x = std::int16_t(i * c), e.y = 0, e.pageWidth = e.drawnWidth = 1, e.pageHeight = e.drawnHeight = 1;
+            e.xOffset = e.yOffset = 0;
+            continue;
+        }
+        e.x = std::int16_t(a[0]), e.y = std::int16_t(a[1]);
+        e.pageWidth = e.drawnWidth = std::int16_t(a[2] - a[0] + 1);
+        e.pageHeight = e.drawnHeight = std::int16_t(a[3] - a[1] + 1);
+        e.xOffset = std::int16_t(a[0] - i * c), e.yOffset = std::int16_t(a[1]);
+        const float l = float(a[0] - i * c), r = float(a[2] - i * c), t = float(a[1]), b = float(a[3]);
+        if (!any || l < left) left = l;
+        if (!any || r > right) right = r;
+        if (!any || t < top) top = t;
+        if (!any || b > bottom) bottom = b;
+        any = true;
+    }
+    bounds[0] = left, bounds[1] = right, bounds[2] = top, bounds[3] = bottom;
+    return frames;
+}
+
+void Sprite_InstallLoadHooks() {
+    g_SpriteLoadHooks.spriteExists = Sprite_Exists;
+    g_SpriteLoadHooks.onAsyncLoaded = Sprite_OnAsyncLoaded;
+}
+
+int Sprite_AddExt(const char* source, int imageCount, int xOrigin, int yOrigin, bool prefetch) {
+    // 1. A slot with its own index and name at once.
+    if (!source) return -1;
+    if (imageCount == 0) imageCount = 1;
+    if (!g_TextureLoadManager) TextureLoadManager_Create();
+    Sprite_InstallLoadHooks();
+    const int id = Sprite_New(nullptr);
+    // 2. A download.
+    if (std::strncmp(source, "http://", 7) == 0 || std::strncmp(source, "https://", 8) == 0) {
+        SpriteLoadRequest* r = QueueRequest(source, id, imageCount, xOrigin, yOrigin, prefetch);
+        auto* record = new std::int32_t(r->id);
+        g_http_used = true;
+        if (Http_Get(source, OnDownloaded, FreeRequestId, record, Http_ConnectTimeout()) < 0) {
+            delete record;
+            ManagerLock lock(g_TextureLoadManager);
+            r->state = kLoadFailed;
+        }
+        return id;
+    }
+    // 3. A file of the save area, else of the bundle ("data:" addresses are no files).
+    const bool inSave = LoadSave_SaveFileExists(source);
+    if (!inSave && !LoadSave_BundleFileExists(source)) {
+        PostFailure(source, kStatusNoFile);
+        Sprite_GiveBack(id);
+        return -1;
+    }
+    const char* dot = std::strrchr(source, '.');
+    if (dot && strcasecmp(dot, ".zds") == 0) {
+        // Vector sprite files need the vector record reader, which this runner does not have.
+        g_DebugConsole->Output("Vector sprite file %s cannot be loaded: vector sprites are not supported\n", source);
+        PostFailure(source, kStatusLoadFailed);
+        Sprite_GiveBack(id);
+        return -1;
+    }
+    SpriteLoadRequest* r = QueueRequest(source, id, imageCount, xOrigin, yOrigin, prefetch);
+    const int requestId = r->id;
+    if (SourceEndsWith(source, ".json")) {
+        // Skeleton sprites are not supported: the request ends as a load that failed.
+        g_OutputConsole->Output("Error: %s\n", "skeleton sprites are not supported");
+        ManagerLock lock(g_TextureLoadManager);
+        r->state = kLoadFailed;
+    } else if (inSave) {
+        std::size_t size = 0;
+        void* bytes = LoadSave_ReadSaveFile(source, &size);
+        OnFileRead(bytes, size, RequestUser(requestId));
+    } else if (!LoadSave_ReadBundleFileAsync(source, OnFileRead, RequestUser(requestId))) {
+        ManagerLock lock(g_TextureLoadManager);
+        if (SpriteLoadRequest* still = g_TextureLoadManager->FindSpriteRequestById(requestId))
+            still->state = kLoadFailed;
+    }
+    return id;
+}
+
+bool Sprite_OnAsyncLoaded(int index, SpriteLoadRequest* r) {
+    CSprite* s = Sprite_Data(index);
+    if (!s || r->skeleton || !r->downloaded || !r->frameData) return false;
+    // 1. The sprite starts again with its index and name.
+    const std::int32_t keepIndex = s->index;
+    const char* keepName = s->name;
+    s->Reset();
+    s->index = keepIndex, s->name = keepName;
+    const int frames = std::max(1, int(r->imageCount));
+    s->transparent = false;
+    s->smooth = false;
+    s->frameCount = frames;
+    s->width = r->imageWidth / frames;
+    s->height = r->imageHeight;
+    s->bboxMode = kBBoxAutomatic;
+    s->preload = true;
+    s->collisionKind = kCollisionBox;
+    s->originX = r->xOrigin, s->originY = r->yOrigin;
+    // 2. One texture from the file's own bytes, which it keeps; a kept decode is uploaded now.
+    const int texture = GR_Texture_CreateFromImage(r->downloaded, std::uint32_t(r->downloadedLength));
+    if (texture < 0) return false;
+    r->downloaded = nullptr;
+    r->downloadedLength = 0;
+    s->frameTextures = static_cast<std::int32_t*>(QF_ALLOC(sizeof(std::int32_t)));
+    s->frameTextures[0] = texture;
+    s->frameTextureCount = 1;
+    if (r->prefetch && r->pixels) {
+        if (NativeTexture* n = GR_Texture_GetHandle(texture))
+            GR_D3D_UploadTexture(n, r->pixels, r->imageWidth, r->imageHeight);
+        Image_FreePixels(r->pixels);
+        r->pixels = nullptr;
+    }
+    // 3. The prepared crops become the sprite's own entries on that texture.
+    const auto* prepared = reinterpret_cast<const TexturePageEntry*>(r->frameData);
+    s->pageEntries = static_cast<TexturePageEntry**>(QF_ALLOC(sizeof(TexturePageEntry*) * std::size_t(frames)));
+    for (int i = 0; i < frames; ++i) {
+        auto* e = static_cast<TexturePageEntry*>(QF_ALLOC(sizeof(TexturePageEntry)));
+        *e = prepared[i];
+        e->texture = std::int16_t(texture);
+        GR_Texture_RegisterEntry(e);
+        s->pageEntries[i] = e;
+    }
+    s->pageEntryCount = s->ownedPageEntryCount = frames;
+    s->ownsPageEntries = true;
+    // 4. The radius from the size, the box from the opaque bounds.
+    s->InitBoundingBox();
+    s->bboxLeft = r->bounds[0], s->bboxRight = r->bounds[1], s->bboxTop = r->bounds[2], s->bboxBottom = r->bounds[3];
+    Room_MarkSpriteUsers(index);
+    return true;
+}

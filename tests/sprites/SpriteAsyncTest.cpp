@@ -1,0 +1,210 @@
+// sprite_add_ext: images read and decoded in the background, each frame cropped to its opaque area
+// on one shared texture, drawn after the image-loaded event; the statuses of the failures.
+#include "SpriteFixture.h"
+
+using sprite_tests::Bytes;
+using sprite_tests::IndexOf;
+using sprite_tests::Result;
+using sprite_tests::RgbaBytes;
+using sprite_tests::SpriteFixture;
+using sprite_tests::Str;
+
+namespace {
+
+constexpr std::uint32_t kRed = 0xFF0000FF, kGreen = 0xFF00FF00, kBlue = 0xFFFF0000;
+
+// 80 x 20, four 20 x 20 frames: frame 0 all red, frame 1 empty, frame 2 a green 10 x 10 square at
+// (5, 7), frame 3 a blue 2 x 2 square at (0, 0).
+std::vector<std::uint8_t> CropStrip() {
+    return ImageFiles::PngRgba(80, 20, RgbaBytes(80, 20, [](int x, int y) -> std::uint32_t {
+                                   const int f = x / 20, fx = x % 20;
+                                   if (f == 0) return kRed;
+                                   if (f == 2 && fx >= 5 && fx < 15 && y >= 7 && y < 17) return kGreen;
+                                   if (f == 3 && fx < 2 && y < 2) return kBlue;
+                                   return 0;
+                               }));
+}
+
+RValue AddExt(const std::string& source, double count, bool prefetch = false, double xo = 0, double yo = 0) {
+    RValue p;
+    p.InitBool(prefetch);
+    return SpriteFixture::Call("sprite_add_ext", {Str(source), Num(count), Num(xo), Num(yo), p});
+}
+
+struct PlaceCase {
+    const char* name;
+    bool bundle, prefetch;
+};
+class SpriteAsyncPlaceTest : public SpriteFixture, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(SpriteAsyncPlaceTest, LoadsInTheBackgroundWithFramesCroppedToTheirOpaqueArea) {
+    if (GetParam().bundle)
+        BundleFile("crop.png", CropStrip());
+    else
+        SaveFile("crop.png", CropStrip());
+    const int id = IndexOf(AddExt("crop.png", 4, GetParam().prefetch, 3, 4));
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(Sprite_Data(id)->width, 1) << "empty until the event";
+    EXPECT_EQ(Sprite_Find(Sprite_GetName(id)), id);
+    const std::vector<Result> events = Deliver(1);
+    ASSERT_EQ(events.size(), 1u) << console.text;
+    EXPECT_EQ(events[0].at("filename").text, "crop.png");
+    EXPECT_EQ(events[0].at("id").number, id);
+    EXPECT_EQ(events[0].at("status").number, 0);
+    EXPECT_EQ(events[0].at("http_status").number, 200);
+    const CSprite* s = Sprite_Data(id);
+    EXPECT_EQ(s->frameCount, 4);
+    EXPECT_EQ(s->width, 20);
+    EXPECT_EQ(s->height, 20);
+    EXPECT_EQ(s->originX, 3);
+    ASSERT_EQ(s->pageEntryCount, 4);
+    const TexturePageEntry& e = *s->pageEntries[2];
+    EXPECT_EQ(e.x, 45);
+    EXPECT_EQ(e.y, 7);
+    EXPECT_EQ(e.xOffset, 5);
+    EXPECT_EQ(e.yOffset, 7);
+    EXPECT_EQ(e.drawnWidth, 10);
+    EXPECT_EQ(e.drawnHeight, 10);
+    EXPECT_EQ(e.frameWidth, 20);
+    EXPECT_EQ(e.frameHeight, 20);
+    // All frames share one texture; the box is the union of the crops.
+    for (int f = 0; f < 4; ++f) EXPECT_EQ(s->pageEntries[f]->texture, s->frameTextures[0]);
+    EXPECT_EQ(s->bboxLeft, 0.0f);
+    EXPECT_EQ(s->bboxRight, 19.0f);
+    EXPECT_EQ(s->bboxBottom, 19.0f);
+    // Drawn about the origin (3, 4): frame 2's square lands at 42..51 x 43..52.
+    Call("draw_sprite", {Num(id), Num(2), Num(40), Num(40)});
+    Call("draw_sprite", {Num(id), Num(3), Num(100), Num(40)});
+    const Image img = DrawnFrame();
+    EXPECT_TRUE(PixelIs(img, 42, 43, {0, 255, 0, 255}));
+    EXPECT_TRUE(PixelIs(img, 51, 52, {0, 255, 0, 255}));
+    EXPECT_TRUE(PixelIs(img, 41, 43, {0, 0, 0, 255}));
+    EXPECT_TRUE(PixelIs(img, 52, 52, {0, 0, 0, 255}));
+    EXPECT_TRUE(PixelIs(img, 97, 36, {0, 0, 255, 255}));
+    EXPECT_TRUE(PixelIs(img, 99, 38, {0, 0, 0, 255}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, SpriteAsyncPlaceTest,
+                         ::testing::Values(PlaceCase{"save_area", false, false}, PlaceCase{"bundle", true, false},
+                                           PlaceCase{"save_area_prefetched", false, true},
+                                           PlaceCase{"bundle_prefetched", true, true}),
+                         [](const ::testing::TestParamInfo<PlaceCase>& i) { return std::string(i.param.name); });
+
+struct SpriteAsyncTest : SpriteFixture {};
+
+TEST_F(SpriteAsyncTest, MissingFilesAndDataAddressesAnswerAtOnceAndReportLater) {
+    const int before = Sprite_Count();
+    for (const std::string& source : {std::string("missing.png"), std::string("data:image/png;base64,iVBORw0KGgo=")}) {
+        EXPECT_EQ(IndexOf(AddExt(source, 1)), -1);
+        EXPECT_EQ(Sprite_Count(), before);
+        const std::vector<Result> events = Deliver(1);
+        ASSERT_EQ(events.size(), 1u) << source;
+        EXPECT_EQ(events[0].at("filename").text, source);
+        EXPECT_EQ(events[0].at("id").number, -1);
+        EXPECT_EQ(events[0].at("status").number, -3);
+        EXPECT_EQ(events[0].at("http_status").number, 0);
+    }
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<std::string(SpriteFixture&)> source;
+    int status, httpStatus;
+};
+class SpriteAsyncFailureTest : public SpriteFixture, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SpriteAsyncFailureTest, KeepsTheEmptySlotAndReportsTheStatus) {
+    Serve({{"/missing.png", {404, Bytes(CropStrip())}}, {"/empty.png", {200, ""}}, {"/text", {200, "not an image"}}});
+    const int id = IndexOf(AddExt(GetParam().source(*this), 2));
+    ASSERT_GE(id, 0);
+    const std::vector<Result> events = Deliver(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].at("id").number, id);
+    EXPECT_EQ(events[0].at("status").number, GetParam().status);
+    EXPECT_EQ(events[0].at("http_status").number, GetParam().httpStatus);
+    ASSERT_TRUE(Sprite_Exists(id));
+    EXPECT_EQ(Sprite_Data(id)->frameCount, 0);
+    EXPECT_EQ(Sprite_Data(id)->width, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, SpriteAsyncFailureTest,
+    ::testing::Values(FailureCase{"not_found", [](SpriteFixture& f) { return f.Url("/missing.png"); }, -4, 404},
+                      FailureCase{"empty_body", [](SpriteFixture& f) { return f.Url("/empty.png"); }, -4, 200},
+                      // Nothing listens on port 1: no answer, so the request keeps its first status.
+                      FailureCase{"unreachable", [](SpriteFixture&) { return std::string("http://127.0.0.1:1/a.png"); },
+                                  -4, 200},
+                      FailureCase{"downloaded_text", [](SpriteFixture& f) { return f.Url("/text"); }, -5, 200},
+                      FailureCase{"empty_file",
+                                  [](SpriteFixture& f) {
+                                      f.SaveFile("empty.png", {});
+                                      return std::string("empty.png");
+                                  },
+                                  -4, 200},
+                      // DDS files load through sprite_add only.
+                      FailureCase{"dds_file",
+                                  [](SpriteFixture& f) {
+                                      f.SaveFile("p.dds", ImageFiles::DdsDxt5(4, 4, std::vector<std::uint8_t>(16, 0)));
+                                      return std::string("p.dds");
+                                  },
+                                  -5, 200},
+                      FailureCase{"skeleton_file",
+                                  [](SpriteFixture& f) {
+                                      f.SaveFile("rig.json", {'{', '}'});
+                                      return std::string("rig.json");
+                                  },
+                                  -4, 200}),
+    [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
+
+TEST_F(SpriteAsyncTest, DownloadsLoadLikeFiles) {
+    Serve({{"/crop.png", {200, Bytes(CropStrip())}}});
+    const int id = IndexOf(AddExt(Url("/crop.png"), 4));
+    const std::vector<Result> events = Deliver(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].at("status").number, 0);
+    EXPECT_EQ(events[0].at("filename").text, Url("/crop.png"));
+    EXPECT_EQ(Sprite_Data(id)->frameCount, 4);
+    EXPECT_EQ(Sprite_Data(id)->pageEntries[2]->xOffset, 5);
+}
+
+TEST_F(SpriteAsyncTest, DeletingTheSpriteBeforeItArrivesReportsItGone) {
+    SaveFile("crop.png", CropStrip());
+    const int id = IndexOf(AddExt("crop.png", 4));
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(Call("sprite_delete", {Num(id)}).AsReal(), 1);
+    const std::vector<Result> events = Deliver(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].at("status").number, -2);
+    EXPECT_FALSE(Sprite_Exists(id));
+}
+
+TEST_F(SpriteAsyncTest, AnImageCountOfZeroOrLessIsOne) {
+    SaveFile("crop.png", CropStrip());
+    const int zero = IndexOf(AddExt("crop.png", 0)), negative = IndexOf(AddExt("crop.png", -3));
+    ASSERT_EQ(Deliver(2).size(), 2u);
+    for (int id : {zero, negative}) {
+        EXPECT_EQ(Sprite_Data(id)->frameCount, 1);
+        EXPECT_EQ(Sprite_Data(id)->width, 80);
+    }
+}
+
+TEST_F(SpriteAsyncTest, TheFramesDeliveryFinishesBothRoadsAndDestroysTheirMaps) {
+    Serve({{"/crop.png", {200, Bytes(CropStrip())}}});
+    SaveFile("crop.png", CropStrip());
+    const int maps = DsMap_Count();
+    const int added = IndexOf(Call("sprite_add", {Str(Url("/crop.png")), Num(4), Num(0), Num(0), Num(0), Num(0)}));
+    const int background = IndexOf(AddExt("crop.png", 4));
+    for (int turn = 0; turn < 1500 && (Sprite_Data(added)->frameCount == 0 || DsMap_Count() != maps ||
+                                       Sprite_Data(background)->frameCount == 0);
+         ++turn) {
+        TextureLoadManager_Update();
+        Event_AsyncPass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    EXPECT_EQ(Sprite_Data(added)->frameCount, 4);
+    EXPECT_EQ(Sprite_Data(background)->frameCount, 4);
+    EXPECT_EQ(DsMap_Count(), maps);
+    EXPECT_EQ(g_AsyncLoadId, -1);
+}
+
+} // namespace
