@@ -6,6 +6,7 @@
 #include "Files/Code/RValue.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Sprite/Sprite_Services.h"
+#include "support/BuiltinByName.h"
 
 #include <gtest/gtest.h>
 
@@ -19,22 +20,7 @@ inline RValue DrawCallValues(const char* name, std::vector<RValue> args) {
         Function_SpriteResource_Register();
         registered = true;
     }
-    for (int i = 0; i < Function_Count(); ++i) {
-        const char* n = nullptr;
-        BuiltinFunction f = nullptr;
-        int argc = 0;
-        Function_GetEntry(i, &n, &f, &argc);
-        if (n && std::strcmp(n, name) == 0) {
-            RValue result;
-            result.InitUndefined();
-            f(result, nullptr, nullptr, int(args.size()), args.data());
-            return result;
-        }
-    }
-    ADD_FAILURE() << name << " is not registered";
-    RValue none;
-    none.InitUndefined();
-    return none;
+    return test_support::CallBuiltinByName(name, args);
 }
 
 inline RValue DrawCall(const char* name, std::vector<double> numbers) {

@@ -4,6 +4,7 @@
 // asynchronous delivery run until the image-loaded events arrive.
 #pragma once
 
+#include "support/BuiltinByName.h"
 #include "support/GraphicsFixture.h"
 #include "support/ImageFiles.h"
 #include "support/ShellTempFolder.h"
@@ -105,23 +106,9 @@ struct SpriteFixture : GraphicsFixture {
             Function_SpriteResource_Register();
             registered = true;
         }
-        for (int i = 0; i < Function_Count(); ++i) {
-            const char* n = nullptr;
-            BuiltinFunction f = nullptr;
-            int argc = 0;
-            Function_GetEntry(i, &n, &f, &argc);
-            if (n && std::strcmp(n, name) == 0) {
-                RValue result;
-                result.InitUndefined();
-                f(result, nullptr, nullptr, int(args.size()), args.data());
-                for (RValue& a : args) a.Release();
-                return result;
-            }
-        }
-        ADD_FAILURE() << name << " is not registered";
-        RValue none;
-        none.InitUndefined();
-        return none;
+        RValue result = test_support::CallBuiltinByName(name, args);
+        for (RValue& a : args) a.Release();
+        return result;
     }
     // Whether the call raised a runtime error (reports only mark it here).
     static bool Refused(const std::function<void()>& f) {

@@ -2,6 +2,8 @@
 // drawn into the frame texture, and pixel probes that write the image as a PNG when a test fails.
 #pragma once
 
+#include "support/BuiltinByName.h"
+
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
@@ -185,22 +187,7 @@ inline void RegisterGraphicsBuiltins() {
 // Calls a built-in of the graphics area by its registered name.
 inline RValue CallBuiltin(const char* name, std::vector<RValue> args) {
     RegisterGraphicsBuiltins();
-    for (int i = 0; i < Function_Count(); ++i) {
-        const char* n = nullptr;
-        BuiltinFunction f = nullptr;
-        int argc = 0;
-        Function_GetEntry(i, &n, &f, &argc);
-        if (n && std::strcmp(n, name) == 0) {
-            RValue result;
-            result.InitUndefined();
-            f(result, nullptr, nullptr, int(args.size()), args.data());
-            return result;
-        }
-    }
-    ADD_FAILURE() << name << " is not registered";
-    RValue none;
-    none.InitUndefined();
-    return none;
+    return test_support::CallBuiltinByName(name, args);
 }
 
 inline RValue Num(double d) {

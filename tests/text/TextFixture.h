@@ -10,6 +10,7 @@
 #include "Files/Graphics/Graphics_Text.h"
 #include "builder/Project.h"
 #include "support/ChunkLoad.h"
+#include "support/BuiltinByName.h"
 #include "support/GraphicsFixture.h"
 #include "support/TestConsole.h"
 
@@ -93,23 +94,9 @@ inline RValue CallText(const char* name, std::vector<RValue> args) {
         Function_Text_RegisterText();
         registered = true;
     }
-    for (int i = 0; i < Function_Count(); ++i) {
-        const char* n = nullptr;
-        BuiltinFunction f = nullptr;
-        int argc = 0;
-        Function_GetEntry(i, &n, &f, &argc);
-        if (n && std::strcmp(n, name) == 0) {
-            RValue result;
-            result.InitUndefined();
-            f(result, nullptr, nullptr, int(args.size()), args.data());
-            for (RValue& a : args) a.Release();
-            return result;
-        }
-    }
-    ADD_FAILURE() << name << " is not registered";
-    RValue none;
-    none.InitUndefined();
-    return none;
+    RValue result = test_support::CallBuiltinByName(name, args);
+    for (RValue& a : args) a.Release();
+    return result;
 }
 
 inline RValue Str(const char* text) {
