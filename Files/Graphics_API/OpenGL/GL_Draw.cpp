@@ -35,7 +35,9 @@ struct BuiltinProgram {
 BuiltinProgram s_pairs[4];
 GLInputLayout* s_builtinLayouts[3] = {}; // strides 16, 24, 36
 
-const char* const kVertexCommon = R"(#version 330 core
+// The vertex stages' common part: the constant blocks, then the fog term, which the lean pairs
+// leave out.
+const char* const kVertexBlocks = R"(#version 330 core
 layout(std140) uniform ModelViewProjectionConstantBuffer {
     mat4 worldmat;
     mat4 worldviewmat;
@@ -47,26 +49,12 @@ layout(std140) uniform VSMaterialConstantBuffer {
     float fogstart;
     float rcpfogrange;
 } vsm;
-float qf_fog(vec4 p) {
+)";
+const char* const kVertexFog = R"(float qf_fog(vec4 p) {
     return vsm.fogenable != 0 ? ((mvp.worldviewmat * p).z - vsm.fogstart) * vsm.rcpfogrange : 0.0;
 }
 )";
-
-// The lean pairs' common part: the same blocks, no fog.
-const char* const kVertexLeanCommon = R"(#version 330 core
-layout(std140) uniform ModelViewProjectionConstantBuffer {
-    mat4 worldmat;
-    mat4 worldviewmat;
-    mat4 worldviewprojmat;
-} mvp;
-layout(std140) uniform VSMaterialConstantBuffer {
-    int lightingenable;
-    int fogenable;
-    float fogstart;
-    float rcpfogrange;
-} vsm;
-float qf_fog(vec4 p) { return 0.0; }
-)";
+const char* const kVertexNoFog = "float qf_fog(vec4 p) { return 0.0; }\n";
 
 const char* const kVertexColour = R"(
 layout(location = 0) in vec3 in_POSITION0;
@@ -212,9 +200,9 @@ void BindBlock(unsigned program, const char* name, unsigned point) {
     if (index != GL_INVALID_INDEX) g_GL.UniformBlockBinding(program, index, point);
 }
 
-unsigned MakeProgram(const char* vsCommon, const char* vs, const char* psCommon, const char* ps,
+unsigned MakeProgram(const char* vsFog, const char* vs, const char* psCommon, const char* ps,
                      const std::vector<ShaderInput>& inputs, int* flipLocation) {
-    const std::string vsText = GLDraw_WrapVertexSource((std::string(vsCommon) + vs).c_str());
+    const std::string vsText = GLDraw_WrapVertexSource((std::string(kVertexBlocks) + vsFog + vs).c_str());
     const std::string psText = std::string(psCommon) + ps;
     int failed = 0;
     const unsigned program =
@@ -232,9 +220,9 @@ unsigned MakeProgram(const char* vsCommon, const char* vs, const char* psCommon,
 }
 
 bool MakePair(BuiltinProgram& pair, const char* vs, const char* ps, std::vector<ShaderInput> inputs) {
-    pair.program = MakeProgram(kVertexCommon, vs, kPixelCommon, ps, inputs, &pair.flipLocation);
+    pair.program = MakeProgram(kVertexFog, vs, kPixelCommon, ps, inputs, &pair.flipLocation);
     if (!pair.program) return false;
-    pair.leanProgram = MakeProgram(kVertexLeanCommon, vs, kPixelLeanCommon, ps, inputs, &pair.leanFlipLocation);
+    pair.leanProgram = MakeProgram(kVertexNoFog, vs, kPixelLeanCommon, ps, inputs, &pair.leanFlipLocation);
     pair.lastFlip = pair.leanLastFlip = 0.0f;
     pair.inputs = std::move(inputs);
     pair.lastHit = -1;
