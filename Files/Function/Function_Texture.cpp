@@ -377,6 +377,13 @@ TextureGroup* GroupArg(RValue* args, int i, int* index) {
     return TextureGroup_FindByName(Arg_GetString(args, i), index);
 }
 
+// The group a name argument gives; when none has it, the caller's "not found" line is printed.
+TextureGroup* NamedGroupArg(RValue* args, int* index, const char* caller) {
+    TextureGroup* g = GroupArg(args, 0, index);
+    if (!g) g_DebugConsole->Output("%s(): Texture group %s not found\n", caller, Arg_GetString(args, 0));
+    return g;
+}
+
 bool IsReady(int id) {
     const TextureRecord* r = GR_Texture_GetRecord(id);
     return r && !r->borrowed && r->native && (r->native->flags & kNtCounted);
@@ -395,9 +402,8 @@ void Flush(int id) {
 QF_BUILTIN(F_TextureIsReady) {
     if (args[0].Kind() == VALUE_STRING) {
         int index = -1;
-        const TextureGroup* g = GroupArg(args, 0, &index);
+        const TextureGroup* g = NamedGroupArg(args, &index, "texture_is_ready");
         if (!g) {
-            g_DebugConsole->Output("texture_is_ready(): Texture group %s not found\n", Arg_GetString(args, 0));
             Result_Number(result, 0);
             return;
         }
@@ -413,11 +419,8 @@ QF_BUILTIN(F_TexturePrefetch) {
     Result_Number(result, -1);
     if (args[0].Kind() == VALUE_STRING) {
         int index = -1;
-        const TextureGroup* g = GroupArg(args, 0, &index);
-        if (!g) {
-            g_DebugConsole->Output("texture_prefetch(): Texture group %s not found\n", Arg_GetString(args, 0));
-            return;
-        }
+        const TextureGroup* g = NamedGroupArg(args, &index, "texture_prefetch");
+        if (!g) return;
         for (int id : std::vector<std::int32_t>(g->pages)) Prefetch(id);
         TextureGroup_UpdateState(index);
         return;
@@ -432,11 +435,8 @@ QF_BUILTIN(F_TextureFlush) {
     TextureLoadManager* m = g_TextureLoadManager;
     if (args[0].Kind() == VALUE_STRING) {
         int index = -1;
-        const TextureGroup* g = GroupArg(args, 0, &index);
-        if (!g) {
-            g_DebugConsole->Output("texture_flush(): Texture group %s not found\n", Arg_GetString(args, 0));
-            return;
-        }
+        const TextureGroup* g = NamedGroupArg(args, &index, "texture_flush");
+        if (!g) return;
         if (m) m->RemoveGroupRequests(index, true);
         VertexBuilder_Flush();
         for (int id : std::vector<std::int32_t>(g->pages)) Flush(id);
@@ -528,10 +528,7 @@ QF_BUILTIN(F_TextureGroupUnload) {
     Result_Number(result, -1);
     if (args[0].Kind() != VALUE_STRING) return;
     int index = -1;
-    if (!GroupArg(args, 0, &index)) {
-        g_DebugConsole->Output("texturegroup_load(): Texture group %s not found\n", Arg_GetString(args, 0));
-        return;
-    }
+    if (!NamedGroupArg(args, &index, "texturegroup_load")) return;
     if (g_TextureLoadManager && g_TextureLoadManager->UnloadGroup(index)) Result_Number(result, 0);
 }
 
@@ -539,10 +536,7 @@ QF_BUILTIN(F_TextureGroupGetStatus) {
     Result_Number(result, -1);
     if (args[0].Kind() != VALUE_STRING) return;
     int index = -1;
-    if (!GroupArg(args, 0, &index)) {
-        g_DebugConsole->Output("texturegroup_load(): Texture group %s not found\n", Arg_GetString(args, 0));
-        return;
-    }
+    if (!NamedGroupArg(args, &index, "texturegroup_load")) return;
     const int status = TextureGroup_GetStatus(index);
     if (status == -1)
         g_DebugConsole->Output("texturegroup_load(): Texture group %s status can't be determined\n",
