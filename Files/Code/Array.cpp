@@ -223,7 +223,7 @@ RValue* RValue::ArrayElementOrNull(int index) {
 bool Array_ReadElement(RValue& result, RValue& source, ZDObjectBase* self, int index, bool forWrite, bool grow) {
     if (index == ARRAY_NO_INDEX) {
         if (Array_IsAccessor(source)) {
-            ValueHook_ReadThroughAccessor(result, source, self);
+            ValueHook_ReadThroughAccessor(result, source, self, ARRAY_NO_INDEX);
         } else {
             if (g_ArrayCopyOnWrite && source.Kind() == VALUE_ARRAY && source.pArray && !source.pArray->owner)
                 source.pArray->owner = s_arrayCurrentOwner;
@@ -234,7 +234,8 @@ bool Array_ReadElement(RValue& result, RValue& source, ZDObjectBase* self, int i
     if (source.Kind() != VALUE_ARRAY) {
         if (!forWrite) {
             if (Array_IsAccessor(source)) {
-                ValueHook_ReadThroughAccessor(result, source, self);
+                // An indexed read of an accessor: its getter takes the index.
+                ValueHook_ReadThroughAccessor(result, source, self, index);
             } else {
                 Error_Report("trying to index a variable which is not an array");
                 result = source;
@@ -263,7 +264,7 @@ bool Array_ReadElement(RValue& result, RValue& source, ZDObjectBase* self, int i
             RValue& element = p->items[index];
             if (!forWrite) {
                 if (Array_IsAccessor(element))
-                    ValueHook_ReadThroughAccessor(result, element, self);
+                    ValueHook_ReadThroughAccessor(result, element, self, ARRAY_NO_INDEX);
                 else
                     result = element;
                 g_ArrayLastHolder = nullptr;

@@ -83,11 +83,11 @@ bool ValueHook_CallToString(ZDObjectBase* object, RValue& result) {
     return ObjectServices_CallBound(object, &result, member) == 0;
 }
 
-void ValueHook_ReadThroughAccessor(RValue& result, const RValue& slot, ZDObjectBase* self) {
+void ValueHook_ReadThroughAccessor(RValue& result, const RValue& slot, ZDObjectBase* self, std::int32_t index) {
     if (slot.Kind() == VALUE_OBJECT && slot.pObject && slot.pObject->ObjectKind() == OBJECT_KIND_PROPERTY) {
         result.Release();
         result.InitUndefined();
-        ObjectServices_ReadProperty(&result, self, slot.pObject, static_cast<std::int32_t>(0x80000000u));
+        ObjectServices_ReadProperty(&result, self, slot.pObject, index);
         return;
     }
     result = slot;

@@ -29,8 +29,9 @@ int ValueHook_ObjectKind(const ZDObjectBase* object);
 std::int32_t ValueHook_InstanceId(const ZDObjectBase* object);
 // Calls the object's callable "toString" member with the object as self; false when it has none.
 bool ValueHook_CallToString(ZDObjectBase* object, RValue& result);
-// Reads a value slot that may hold an accessor object; a plain value is copied.
-void ValueHook_ReadThroughAccessor(RValue& result, const RValue& slot, ZDObjectBase* self);
+// Reads a value slot that may hold an accessor object, whose getter receives the index
+// (ARRAY_NO_INDEX for none); a plain value is copied.
+void ValueHook_ReadThroughAccessor(RValue& result, const RValue& slot, ZDObjectBase* self, std::int32_t index);
 // Writes into a slot that may hold an accessor object; a plain slot is assigned.
 void ValueHook_WriteThroughAccessor(RValue& slot, const RValue& value, ZDObjectBase* self);
 // Name of an asset for reference text, null when there is none.

@@ -321,11 +321,9 @@ struct NineSliceObjectTest : SpritePixelTest {
     static RValue Get(ZDObjectBase* o, const char* name, int index = ARRAY_INDEX_NONE) {
         RValue out;
         out.InitUndefined();
-        const int slot = Variable_FindOrAddSlot(o, name);
-        if (index == ARRAY_INDEX_NONE)
-            Variable_GetOnObject(o, slot, index, &out, false, 0);
-        else
-            ObjectServices_ReadProperty(&out, o, o->m_pPrototype->FindSlot(slot)->pObject, index);
+        // Read as a script reads `o.name` or `o.name[index]`: the inherited accessor's getter
+        // receives the index.
+        Variable_GetOnObject(o, Variable_FindOrAddSlot(o, name), index, &out, false, 0);
         return out;
     }
     static void Set(ZDObjectBase* o, const char* name, RValue v, int index = ARRAY_INDEX_NONE) {
