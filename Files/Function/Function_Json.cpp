@@ -546,7 +546,9 @@ public:
         std::uint32_t hash = 2166136261u;
         std::size_t n = 0;
         for (; name[n] && n <= kLongest; ++n) hash = (hash ^ static_cast<unsigned char>(name[n])) * 16777619u;
-        if (name[n]) return Variable_FindOrAddSlot(object, name);
+        // Past the longest name an entry holds with its terminator (a name of exactly one more
+        // character also ends the loop here, at its terminator).
+        if (n > kLongest) return Variable_FindOrAddSlot(object, name);
         hash |= 1; // 0 marks an empty entry
         Entry& e = m_entries[(hash >> 8) % kEntries];
         if (e.hash == hash && std::memcmp(e.name, name, n + 1) == 0) return e.slot;

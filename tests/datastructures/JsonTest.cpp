@@ -189,22 +189,30 @@ TEST_F(DsTest, JsonTrailingTextWithTheStrictOptionOff) {
     EXPECT_TRUE(Errors().empty());
 }
 
-// Records that repeat their member names, names too long for the reader's name cache, and a record
-// with more members than a new struct's first member map holds: every member reads back.
+// Records that repeat their member names, names at and past the longest the reader's name cache
+// holds, and a record with more members than a new struct's first member map holds: every member
+// reads back.
 TEST_F(DsTest, JsonParseRecordsWithRepeatedLongAndManyNames) {
-    const std::string longName(40, 'n');
+    const std::vector<std::string> names = {std::string(31, 'n'), std::string(32, 'o'), std::string(33, 'p'),
+                                            std::string(40, 'q')};
+    std::string records;
+    for (int r = 0; r < 2; ++r) {
+        records += "{\"id\":" + std::to_string(r + 1);
+        for (const std::string& name : names) records += ",\"" + name + "\":\"" + std::string(1, char('a' + r)) + "\"";
+        records += "},";
+    }
     std::string many = "{";
     for (int i = 0; i < 40; ++i) many += (i ? ",\"m" : "\"m") + std::to_string(i) + "\":" + std::to_string(i);
     many += "}";
-    const std::string text =
-        "[{\"id\":1,\"" + longName + "\":\"a\"},{\"id\":2,\"" + longName + "\":\"b\"}," + many + "]";
+    const std::string text = "[" + records + many + "]";
     RValue v = Json_ParseText(text.c_str());
     ASSERT_EQ(v.Kind(), VALUE_ARRAY);
     ASSERT_EQ(v.pArray->length, 3);
     for (int r = 0; r < 2; ++r) {
         ZDObjectBase* record = v.pArray->items[r].pObject;
         EXPECT_EQ(record->FindMember("id")->val, r + 1);
-        EXPECT_EQ(Text(*record->FindMember(longName.c_str())), r == 0 ? "a" : "b");
+        for (const std::string& name : names)
+            EXPECT_EQ(Text(*record->FindMember(name.c_str())), r == 0 ? "a" : "b") << name.size();
     }
     ZDObjectBase* wide = v.pArray->items[2].pObject;
     for (int i = 0; i < 40; ++i) EXPECT_EQ(wide->FindMember(("m" + std::to_string(i)).c_str())->val, i);
