@@ -21,6 +21,7 @@
 #include "Files/Shader/Shader_Records.h"
 #include "Platform/MemoryManager.h"
 #include "support/PngWriter.h"
+#include "support/TestName.h"
 
 #include <gtest/gtest.h>
 
@@ -81,13 +82,7 @@ inline void SavePng(const Image& img, const std::string& name) {
     WindowTestPng::Write(std::string(dir ? dir : ".") + "/" + name + ".png", img.w, img.h, img.px.data());
 }
 
-inline std::string CurrentTestName() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string n = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : n)
-        if (c == '/') c = '_';
-    return n;
-}
+using test_support::CurrentTestName;
 
 // A filled rectangle of the colour-only format at the current draw depth.
 inline void FillRect(float x1, float y1, float x2, float y2, std::uint32_t colour) {

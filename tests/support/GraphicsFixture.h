@@ -3,6 +3,7 @@
 #pragma once
 
 #include "support/BuiltinByName.h"
+#include "support/TestName.h"
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Function.h"
@@ -132,18 +133,11 @@ struct GraphicsFixture : ::testing::Test {
     }
     void TearDown() override {
         VertexBuilder_Flush();
-        if (HasFailure()) SavePng(ReadFrame(), std::string("gfx_") + CurrentName());
+        if (HasFailure()) SavePng(ReadFrame(), std::string("gfx_") + test_support::CurrentTestName());
         while (GR_D3D_TargetLevel() > 0) GR_D3D_PopTarget();
         Shader_SetPending(nullptr);
         Shader_Apply();
         GR_EndFrame(false);
-    }
-    static std::string CurrentName() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string n = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : n)
-            if (c == '/') c = '_';
-        return n;
     }
 
     // A filled rectangle of the colour-only format (two triangles).
