@@ -23,6 +23,7 @@ struct Probe {
 };
 struct ShapeCase {
     const char* name;
+    friend void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
     std::function<void()> draw;
     std::vector<Probe> probes;
     int tolerance = 1; // blends across a shape are probed near its corners

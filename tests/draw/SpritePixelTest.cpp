@@ -96,6 +96,7 @@ TEST_F(SpritePixelTest, SubImagesPickFramesAboutTheOrigin) {
 
 struct TransformCase {
     const char* name;
+    friend void PrintTo(const TransformCase& c, std::ostream* os) { *os << c.name; }
     std::vector<double> args; // draw_sprite_ext of spr_old (32 x 16, origin 16, 8: blue left, white right)
     std::vector<std::pair<std::pair<int, int>, Rgba>> probes;
 };
@@ -174,6 +175,7 @@ TEST_F(SpritePixelTest, HiddenNineSliceRegionsDrawNothing) {
 // fills the destination columns 4..92 (screen 14..102); the centre row is screen 24..48.
 struct TileCase {
     const char* name;
+    friend void PrintTo(const TileCase& c, std::ostream* os) { *os << c.name; }
     int region, mode;
     int y;
     std::vector<std::pair<int, Rgba>> probes;

@@ -30,12 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_DataFile.size = std::uint32_t(image.size());
     g_GameHeader.version = data[0] & 1 ? 17 : 16;
     Font_Load(image.data() + start, std::uint32_t(image.size() - start), image.data());
-    int sum = 0;
+    // Summed in a double, which cannot overflow: a damaged font's sizes saturate at the int limits.
+    double sum = 0;
     for (int i = 0; i < Font_Count(); ++i)
         if (CFontQF* f = Font_Data(i)) {
             const std::uint32_t text[] = {'A', 'V', 'a', 0x25AF, 0x1F600, 0};
-            sum += f->GetLineWidth(text, 0.5f) + int(f->MeasureRun(text, 4, 1.0f)) + f->GetLineHeight();
-            for (int k = 0; k < f->glyphCount; ++k) sum += f->glyphs[k]->KerningFor('A') + f->GetFontName()[0];
+            sum += double(f->GetLineWidth(text, 0.5f)) + f->MeasureRun(text, 4, 1.0f) + f->GetLineHeight();
+            for (int k = 0; k < f->glyphCount; ++k) sum += double(f->glyphs[k]->KerningFor('A')) + f->GetFontName()[0];
         }
     Font_Init();
     g_DataFile = DataFileImage{};

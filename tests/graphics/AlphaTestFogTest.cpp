@@ -9,6 +9,7 @@ constexpr Rgba kCleared{0, 0, 0, 255};
 
 struct AlphaFogCase {
     const char* name;
+    friend void PrintTo(const AlphaFogCase& c, std::ostream* os) { *os << c.name; }
     bool alphaTest;
     int alphaRef;
     bool fog;

@@ -35,6 +35,7 @@ TEST_F(PixelTest, PartialViewportClearChangesOnlyTheViewport) {
 
 struct PrimitiveCase {
     const char* name;
+    friend void PrintTo(const PrimitiveCase& c, std::ostream* os) { *os << c.name; }
     int primitive;
     std::vector<float> xy; // vertex positions
     int probeX, probeY;    // a pixel the primitive covers
@@ -75,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct BlendCase {
     const char* name;
+    friend void PrintTo(const BlendCase& c, std::ostream* os) { *os << c.name; }
     int mode;      // GR_SetBlendMode kind, or -1 for blending off
     int op;        // colour blend operation (state 36)
     Rgba expected; // red at half alpha over (0, 0, 200)
@@ -110,6 +112,7 @@ struct QuadProbe {
 };
 struct QuadCase {
     const char* name;
+    friend void PrintTo(const QuadCase& c, std::ostream* os) { *os << c.name; }
     int form;
     std::vector<QuadProbe> probes;
 };

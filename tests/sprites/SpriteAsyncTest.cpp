@@ -33,6 +33,7 @@ RValue AddExt(const std::string& source, double count, bool prefetch = false, do
 
 struct PlaceCase {
     const char* name;
+    friend void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
     bool bundle, prefetch;
 };
 class SpriteAsyncPlaceTest : public SpriteFixture, public ::testing::WithParamInterface<PlaceCase> {};
@@ -108,6 +109,7 @@ TEST_F(SpriteAsyncTest, MissingFilesAndDataAddressesAnswerAtOnceAndReportLater) 
 
 struct FailureCase {
     const char* name;
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
     std::function<std::string(SpriteFixture&)> source;
     int status, httpStatus;
 };

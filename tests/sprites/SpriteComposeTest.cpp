@@ -282,6 +282,7 @@ TEST_F(SpriteComposeTest, AFramesTextureWrapsTheFrameNumber) {
 
 struct HullCase {
     const char* name;
+    friend void PrintTo(const HullCase& c, std::ostream* os) { *os << c.name; }
     int width, height;
     std::vector<std::pair<int, int>> opaque;
     int maxPoints;
@@ -340,6 +341,7 @@ namespace {
 
 struct RunsCase {
     const char* name;
+    friend void PrintTo(const RunsCase& c, std::ostream* os) { *os << c.name; }
     std::vector<std::vector<std::uint8_t>> streams;
     std::vector<std::vector<std::uint8_t>> masks; // 2 rows of 2 bytes (a 10 x 2 box)
 };

@@ -118,6 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, SpriteCountTest,
 
 struct SourceCase {
     const char* name;
+    friend void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
     int width;
     std::function<std::string(SpriteFixture&)> source; // writes what it needs, answers the name
     Rgba colour;

@@ -86,6 +86,7 @@ TEST_F(FontTest, DeletedSlotsStayAndAreNeverReused) {
 // A FONT chunk from the builder, damaged in one place, is refused whole with a line that says why.
 struct DamageCase {
     const char* name;
+    friend void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
     int version;
     std::function<void(std::vector<std::uint8_t>&, std::size_t chunk)> damage;
     const char* message;

@@ -34,6 +34,7 @@ const Rgba kText{255, 200, 0, 255}, kBack{0, 0, 0, 255};
 
 struct AlignCase {
     const char* name;
+    friend void PrintTo(const AlignCase& c, std::ostream* os) { *os << c.name; }
     int halign, valign;
     const char* text;
     int width; // wrap width, -1 none
@@ -250,6 +251,7 @@ TEST_F(TextPixelTest, DistanceFieldFontStaysSolidWhenScaled) {
 
 struct BadFileCase {
     const char* name;
+    friend void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
     const char* file;
     const char* contents; // null: no such file
     const char* message;
