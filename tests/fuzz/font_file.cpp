@@ -29,12 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const float points = float(4 + data[0] % 60);
     CFontQF* f = Font_CreateFromBytes("fuzz.ttf", data + 1, size - 1, points, 32, 127);
-    int sum = 0;
+    double sum = 0; // a damaged face's metrics may sit at the int limits: no int sum of them
     if (f->valid) {
         const std::uint32_t text[] = {'A', 'V', 'a', 'g', 0x25AF, 0x4E2D, 0};
-        sum += f->GetLineWidth(text, 1.0f) + f->GetLineHeight();
+        sum += double(f->GetLineWidth(text, 1.0f)) + f->GetLineHeight();
         for (std::uint32_t c = 32; c < 128; ++c)
-            if (const FontGlyph* g = f->FindGlyph(c, true)) sum += g->w + g->h;
+            if (const FontGlyph* g = f->FindGlyph(c, true)) sum += double(g->w) + g->h;
     }
     delete f;
     // Nothing else holds textures here: the table the cache texture was put in goes too.
