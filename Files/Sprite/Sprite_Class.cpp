@@ -177,8 +177,11 @@ void CSprite::InitBoundingBox() {
     std::int32_t radius = 0;
     for (std::int64_t a : dx)
         for (std::int64_t b : dy) {
-            // Sizes from a damaged record can be huge: the radius saturates instead of wrapping.
-            const float root = std::ceil(std::sqrt(static_cast<float>(a * a + b * b)));
+            // Sizes from a damaged record can be huge: the squares are summed in a double (exact for
+            // every real size, where an int64 sum of two squares near 2^63 would overflow) and the
+            // radius saturates instead of wrapping.
+            const double squares = double(a) * double(a) + double(b) * double(b);
+            const float root = std::ceil(std::sqrt(static_cast<float>(squares)));
             const std::int32_t r = root < 2147483520.0f ? static_cast<std::int32_t>(root) : 2147483647;
             if (r > radius) radius = r;
         }
