@@ -1229,6 +1229,9 @@ void GC_Shutdown() {
     Struct_ForgetSharedPrototype();
     s_gcGlobalObject = nullptr;
     s_gcContainer = nullptr;
+    // The next start learns its main thread anew: a thread that is no longer marked as the main
+    // thread (a game ended, a test's fixture let go of it) must not abort the next one's first check.
+    s_gcMainThreadSeen.store(false);
     GCObjectTable& t = g_GCObjectTable;
     for (std::int32_t s = 0; s < t.capacity; ++s)
         if (t.slots[s]) GC_ReleaseContents(t.slots[s]);

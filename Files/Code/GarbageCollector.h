@@ -145,8 +145,8 @@ void GC_RegisterNewObject(ZDObjectBase* object);
 // The collector's clock in microseconds.
 std::int64_t GC_TimeMicros();
 // The main-thread check of the table and the barrier: prints `text` off the main thread; debug builds
-// (without NDEBUG) then abort once a main thread has passed a check. GC_SetAbortOffMainThread(false)
-// keeps them warning.
+// (without NDEBUG) then abort once a main thread has passed a check since the collector started (or
+// since GC_Shutdown). GC_SetAbortOffMainThread(false) keeps them warning.
 bool GC_CheckMainThread(const char* text);
 void GC_SetAbortOffMainThread(bool abortOnFailure);
 
