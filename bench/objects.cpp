@@ -9,6 +9,7 @@
 #include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/QuillfenM.h"
+#include "app/rt/qf.h"
 
 #include <benchmark/benchmark.h>
 
@@ -108,9 +109,31 @@ void member_read(benchmark::State& state) {
 }
 BENCHMARK(member_read);
 
-// s.a = x (and b, c, d): four member writes by slot through the setter that compiled code uses,
-// with the object pushed as the write barrier's parent when the value needs it; time per write.
+// s.a = x (and b, c, d), then x = x + 1: four member writes by slot as a compiled script writes
+// them (qf::Member on variable records resolved at load, the facade's values), with the object
+// pushed as the write barrier's parent when the value needs it; time per write.
 void member_write(benchmark::State& state) {
+    BenchWorld& w = World();
+    ZDObjectBase* s = w.NewSmallStruct(1);
+    w.global->SetSlotObject(w.slots[0], s, 0);
+    static qf::Var a{"bench_a"}, b{"bench_b"}, c{"bench_c"}, d{"bench_d"};
+    a.id = w.slots[0], b.id = w.slots[1], c.id = w.slots[2], d.id = w.slots[3];
+    qf::V x = 2.5;
+    for (auto _ : state) {
+        qf::Member(s, a) = x;
+        qf::Member(s, b) = x;
+        qf::Member(s, c) = x;
+        qf::Member(s, d) = x;
+        benchmark::DoNotOptimize(s);
+        x = x + qf::V(1);
+    }
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(member_write);
+
+// The same writes through the core's setter (ZDObjectBase::SetSlotValue, as the JSON reader
+// stores members); no Lua counterpart.
+void member_write_setter(benchmark::State& state) {
     BenchWorld& w = World();
     ZDObjectBase* s = w.NewSmallStruct(1);
     w.global->SetSlotObject(w.slots[0], s, 0);
@@ -123,7 +146,7 @@ void member_write(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 4);
 }
-BENCHMARK(member_write);
+BENCHMARK(member_write_setter);
 
 // The same writes as a plain assignment into the own member (no barrier work); no Lua counterpart.
 void member_write_raw(benchmark::State& state) {
