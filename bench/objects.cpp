@@ -214,8 +214,10 @@ void gc_step_1m_live(benchmark::State& state) {
 
     std::vector<double> times, markTimes, endTimes; // all steps; steps that did not / did end a collection
     std::vector<double> cpuTimes;                   // all steps on the main thread's CPU clock
+    std::vector<double> cappedTimes;                // the same, at most the step's wall time
     times.reserve(kFrames);
     cpuTimes.reserve(kFrames);
+    cappedTimes.reserve(kFrames);
     unsigned seed = 1;
     for (auto _ : state) {
         for (int f = 0; f < kFrames; ++f) {
@@ -235,6 +237,7 @@ void gc_step_1m_live(benchmark::State& state) {
             GC_Step(-1);
             const double t = static_cast<double>(GC_TimeMicros() - t0);
             cpuTimes.push_back(ThreadCpuMicros() - c0);
+            cappedTimes.push_back(std::min(cpuTimes.back(), t + 1));
             times.push_back(t);
             (g_GC.collectionFinishedThisFrame ? endTimes : markTimes).push_back(t);
             if (paced) std::this_thread::sleep_until(frameEnd);
@@ -250,6 +253,12 @@ void gc_step_1m_live(benchmark::State& state) {
     state.counters["cpu_median_us"] = cpuTimes[cpuTimes.size() / 2];
     state.counters["cpu_p99_us"] = cpuTimes[cpuTimes.size() * 99 / 100];
     state.counters["cpu_max_us"] = cpuTimes.back();
+    // On a virtual machine the thread's CPU clock can run ahead of the wall clock (steps of 70 us
+    // wall time read 100-130 us on it here): a thread cannot have used more time on its core than
+    // the step took, so each step's CPU time capped at its wall time (which is whole microseconds,
+    // so with one microsecond added) is given as well.
+    std::sort(cappedTimes.begin(), cappedTimes.end());
+    state.counters["cpu_capped_p99_us"] = cappedTimes[cappedTimes.size() * 99 / 100];
     // The split: steps that did not finish a collection, and steps that finished one.
     std::sort(markTimes.begin(), markTimes.end());
     std::sort(endTimes.begin(), endTimes.end());
