@@ -9,6 +9,7 @@
 #include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/QuillfenM.h"
+#include "app/rt/qf.h"
 
 #include <benchmark/benchmark.h>
 
@@ -108,9 +109,31 @@ void member_read(benchmark::State& state) {
 }
 BENCHMARK(member_read);
 
-// s.a = x (and b, c, d): four member writes by slot through the setter that compiled code uses,
-// with the object pushed as the write barrier's parent when the value needs it; time per write.
+// s.a = x (and b, c, d), then x = x + 1: four member writes by slot as a compiled script writes
+// them (qf::Member on variable records resolved at load, the facade's values), with the object
+// pushed as the write barrier's parent when the value needs it; time per write.
 void member_write(benchmark::State& state) {
+    BenchWorld& w = World();
+    ZDObjectBase* s = w.NewSmallStruct(1);
+    w.global->SetSlotObject(w.slots[0], s, 0);
+    static qf::Var a{"bench_a"}, b{"bench_b"}, c{"bench_c"}, d{"bench_d"};
+    a.id = w.slots[0], b.id = w.slots[1], c.id = w.slots[2], d.id = w.slots[3];
+    qf::V x = 2.5;
+    for (auto _ : state) {
+        qf::Member(s, a) = x;
+        qf::Member(s, b) = x;
+        qf::Member(s, c) = x;
+        qf::Member(s, d) = x;
+        benchmark::DoNotOptimize(s);
+        x = x + qf::V(1);
+    }
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(member_write);
+
+// The same writes through the core's setter (ZDObjectBase::SetSlotValue, as the JSON reader
+// stores members); no Lua counterpart.
+void member_write_setter(benchmark::State& state) {
     BenchWorld& w = World();
     ZDObjectBase* s = w.NewSmallStruct(1);
     w.global->SetSlotObject(w.slots[0], s, 0);
@@ -123,7 +146,7 @@ void member_write(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 4);
 }
-BENCHMARK(member_write);
+BENCHMARK(member_write_setter);
 
 // The same writes as a plain assignment into the own member (no barrier work); no Lua counterpart.
 void member_write_raw(benchmark::State& state) {
@@ -191,8 +214,10 @@ void gc_step_1m_live(benchmark::State& state) {
 
     std::vector<double> times, markTimes, endTimes; // all steps; steps that did not / did end a collection
     std::vector<double> cpuTimes;                   // all steps on the main thread's CPU clock
+    std::vector<double> cappedTimes;                // the same, at most the step's wall time
     times.reserve(kFrames);
     cpuTimes.reserve(kFrames);
+    cappedTimes.reserve(kFrames);
     unsigned seed = 1;
     for (auto _ : state) {
         for (int f = 0; f < kFrames; ++f) {
@@ -212,6 +237,7 @@ void gc_step_1m_live(benchmark::State& state) {
             GC_Step(-1);
             const double t = static_cast<double>(GC_TimeMicros() - t0);
             cpuTimes.push_back(ThreadCpuMicros() - c0);
+            cappedTimes.push_back(std::min(cpuTimes.back(), t + 1));
             times.push_back(t);
             (g_GC.collectionFinishedThisFrame ? endTimes : markTimes).push_back(t);
             if (paced) std::this_thread::sleep_until(frameEnd);
@@ -227,6 +253,12 @@ void gc_step_1m_live(benchmark::State& state) {
     state.counters["cpu_median_us"] = cpuTimes[cpuTimes.size() / 2];
     state.counters["cpu_p99_us"] = cpuTimes[cpuTimes.size() * 99 / 100];
     state.counters["cpu_max_us"] = cpuTimes.back();
+    // On a virtual machine the thread's CPU clock can run ahead of the wall clock (steps of 70 us
+    // wall time read 100-130 us on it here): a thread cannot have used more time on its core than
+    // the step took, so each step's CPU time capped at its wall time (which is whole microseconds,
+    // so with one microsecond added) is given as well.
+    std::sort(cappedTimes.begin(), cappedTimes.end());
+    state.counters["cpu_capped_p99_us"] = cappedTimes[cappedTimes.size() * 99 / 100];
     // The split: steps that did not finish a collection, and steps that finished one.
     std::sort(markTimes.begin(), markTimes.end());
     std::sort(endTimes.begin(), endTimes.end());

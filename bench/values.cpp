@@ -7,6 +7,7 @@
 #include "Files/Code/ValueText.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/QuillfenM.h"
+#include "app/rt/qf.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,35 +30,28 @@ void copy_number(benchmark::State& state) {
 }
 BENCHMARK(copy_number);
 
-// t = a; t = c with two string values: each assignment takes one record reference and drops
-// another.
+// t = a; t = c with two string values, as a compiled script writes them (the facade's values):
+// each assignment takes one record reference and drops another.
 void copy_string(benchmark::State& state) {
-    RValue a, c, t;
-    a.InitUndefined();
-    c.InitUndefined();
-    t.InitUndefined();
-    a.SetString("some text");
-    c.SetString("other text");
+    qf::V a("some text"), c("other text"), t;
     for (auto _ : state) {
         t = a;
-        benchmark::DoNotOptimize(t);
+        benchmark::DoNotOptimize(t.raw());
         t = c;
-        benchmark::DoNotOptimize(t);
+        benchmark::DoNotOptimize(t.raw());
     }
-    a.Release();
-    c.Release();
-    t.Release();
 }
 BENCHMARK(copy_string);
 
-// x = x + y; x = x - y (binary forms, number kind), as a compiled script's statements: the
-// compiler keeps x where it likes between the two, and it goes to memory once per pair.
+// x = x + y; x = x - y (binary forms, number kind), as a compiled script's statements on the
+// facade's values: the compiler keeps x where it likes between the two, and it goes to memory
+// once per pair.
 void arith_add(benchmark::State& state) {
-    RValue x = BenchNumber(1), y = BenchNumber(0.5);
+    qf::V x = 1.0, y = 0.5;
     for (auto _ : state) {
         x = x + y;
         x = x - y;
-        benchmark::DoNotOptimize(x);
+        benchmark::DoNotOptimize(x.raw());
     }
 }
 BENCHMARK(arith_add);

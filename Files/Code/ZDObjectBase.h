@@ -42,10 +42,18 @@ struct MemberMap {
         return h != 0 ? h : 1u;
     }
     // Inline: member reads and writes by slot are the commonest operation of compiled code.
+    // The entry at the slot's home index is tested first on its own: it holds the member in most
+    // lookups, and the probe loop's bookkeeping (the capacity, the distance) is not needed for it.
     RValue* Find(std::int32_t slot) const {
         const std::uint32_t hash = HashSlot(slot);
-        std::uint32_t index = hash & mask;
-        for (std::uint32_t distance = 0;; ++distance) {
+        const MemberEntry& home = entries[hash & mask];
+        if (home.hash == hash && home.slot == slot) return home.value;
+        if (home.hash == 0) return nullptr;
+        return FindPastHome(slot, hash);
+    }
+    RValue* FindPastHome(std::int32_t slot, std::uint32_t hash) const {
+        std::uint32_t index = ((hash & mask) + 1) & mask;
+        for (std::uint32_t distance = 1;; ++distance) {
             const MemberEntry& e = entries[index];
             if (e.hash == hash && e.slot == slot) return e.value;
             if (e.hash == 0 || distance > ((capacity + index - (e.hash & mask)) & mask)) return nullptr;

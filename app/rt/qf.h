@@ -131,7 +131,7 @@ public:
     explicit V(const RValue& r) { m_v.CopyInit(r); }
     V(const V& o) { m_v.CopyInit(o.m_v); }
     V(V&& o) noexcept {
-        std::memcpy(static_cast<void*>(&m_v), &o.m_v, sizeof(RValue));
+        Take(o.m_v);
         o.m_v.InitUndefined();
     }
     V& operator=(const V& o) {
@@ -140,18 +140,18 @@ public:
     }
     V& operator=(V&& o) noexcept {
         if (this != &o) {
-            m_v.Release();
-            std::memcpy(static_cast<void*>(&m_v), &o.m_v, sizeof(RValue));
+            ReleaseDropped(m_v);
+            const RValue bits = o.m_v;
             o.m_v.InitUndefined();
+            Take(bits);
         }
         return *this;
     }
-    ~V() { m_v.Release(); }
+    ~V() { ReleaseDropped(m_v); }
 
     // Takes over the bits of a value that the caller owned (a call's result).
     static V Adopt(RValue& r) {
-        V v;
-        std::memcpy(static_cast<void*>(&v.m_v), &r, sizeof(RValue));
+        V v(r, Owned{});
         r.InitUndefined();
         return v;
     }
@@ -203,12 +203,17 @@ public:
         --m_v;
         return *this;
     }
-    // Copy, then apply: the operands are left as they were.
-    friend V operator+(V l, const V& r) { return l += r; }
-    friend V operator-(V l, const V& r) { return l -= r; }
-    friend V operator*(V l, const V& r) { return l *= r; }
-    friend V operator/(V l, const V& r) { return l /= r; }
-    friend V operator%(V l, const V& r) { return l %= r; }
+    // The runtime's binary forms, whose result the new value owns: the operands are left as they
+    // were. A named left operand and a temporary one take different forms (see RValue's).
+    friend V operator+(const V& l, const V& r) { return V(l.m_v + r.m_v, Owned{}); }
+    friend V operator-(const V& l, const V& r) { return V(l.m_v - r.m_v, Owned{}); }
+    friend V operator*(const V& l, const V& r) { return V(l.m_v * r.m_v, Owned{}); }
+    friend V operator/(const V& l, const V& r) { return V(l.m_v / r.m_v, Owned{}); }
+    friend V operator+(V&& l, const V& r) { return V(std::move(l.m_v) + r.m_v, Owned{}); }
+    friend V operator-(V&& l, const V& r) { return V(std::move(l.m_v) - r.m_v, Owned{}); }
+    friend V operator*(V&& l, const V& r) { return V(std::move(l.m_v) * r.m_v, Owned{}); }
+    friend V operator/(V&& l, const V& r) { return V(std::move(l.m_v) / r.m_v, Owned{}); }
+    friend V operator%(const V& l, const V& r) { return V(l.m_v % r.m_v, Owned{}); }
     friend bool operator==(const V& l, const V& r) { return l.m_v == r.m_v; }
     friend bool operator!=(const V& l, const V& r) { return l.m_v != r.m_v; }
     friend bool operator<(const V& l, const V& r) { return l.m_v < r.m_v; }
@@ -217,6 +222,28 @@ public:
     friend bool operator>=(const V& l, const V& r) { return l.m_v >= r.m_v; }
 
 private:
+    struct Owned {};
+    // The release of a value that goes for good (the destructor, the old value of an assignment):
+    // the words are copied one by one, each with the width it was stored with, into a value of
+    // its own, so that this value's address does not escape and the compiler may keep it in
+    // registers between statements.
+    static void ReleaseDropped(const RValue& v) {
+        if (!Kind_InMask(v.kind, KIND_MASK_COUNTED)) return;
+        RValue dropped;
+        dropped.v64 = v.v64;
+        dropped.flags = v.flags;
+        dropped.kind = v.kind;
+        dropped.ReleaseCounted();
+    }
+    // A value whose reference the caller hands over.
+    V(const RValue& bits, Owned) : m_v(bits) {}
+    // Copies the bits without a reference: the payload through an integer register and the flags
+    // and kind words as two stores, as RValue's assignments store them (a 16-byte copy would make
+    // the next statement's load of the kind or the payload wait for the store to retire).
+    void Take(const RValue& bits) {
+        m_v.v64 = bits.v64;
+        m_v.StoreFlagsKind(bits.flags, bits.kind);
+    }
     RValue m_v;
 };
 
@@ -361,8 +388,17 @@ public:
             return *this;
         }
         RValue* cell = m_object->LookupOwnVariable(m_slot);
+        const RValue& v = value.raw();
+        // A plain value over a plain member takes or drops no reference and has no child for the
+        // barrier: the parent stack is not needed. (Undefined may report a dropped reference.)
+        constexpr std::uint32_t kHeld = KIND_MASK_COUNTED | KIND_MASK_COLLECTED;
+        if (!Kind_InMask(cell->kind, kHeld) && !Kind_InMask(v.kind, kHeld | (1u << VALUE_UNDEFINED))) [[likely]] {
+            cell->v64 = v.v64;
+            cell->StoreFlagsKind(v.flags, v.kind);
+            return *this;
+        }
         GC_PushLocalRoot(m_object);
-        *cell = value.raw();
+        *cell = v;
         GC_PopLocalRoots(1);
         return *this;
     }
