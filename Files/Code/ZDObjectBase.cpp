@@ -319,6 +319,36 @@ RValue* ZDObjectBase::SetSlotValueSlow(std::int32_t slot, const RValue* value, s
     return cell;
 }
 
+void ZDObjectBase::ReserveMembers(std::uint32_t count) {
+    if (count == 0) return;
+    std::uint32_t capacity = kObjectMapInitialCapacity;
+    while (capacity * 6 < count * 10) capacity *= 2;
+    if (m_pMembers) {
+        if (m_pMembers->used != 0 || m_pMembers->capacity >= capacity) return;
+        MemberMap::Destroy(m_pMembers);
+    }
+    m_pMembers = MemberMap::Create(capacity);
+}
+
+RValue* ZDObjectBase::AdoptNewMember(std::int32_t slot, RValue& value, std::uint32_t flags) {
+    if (!IsExtensible() || slot < 0 || (m_pMembers && m_pMembers->Find(slot))) {
+        RValue* cell = SetSlotValue(slot, &value, flags);
+        value.Release();
+        value.InitUndefined();
+        return cell;
+    }
+    if (!m_pMembers) m_pMembers = MemberMap::Create(kObjectMapInitialCapacity);
+    RValue* cell = ValueCell_Alloc();
+    cell->v64 = value.v64;
+    cell->flags = flags;
+    cell->kind = value.kind;
+    m_pMembers->Insert(slot, cell);
+    if (Kind_InMask(cell->kind, KIND_MASK_COLLECTED))
+        if (ZDObjectBase* child = ObjectValue_CollectedObject(cell)) GC_WriteBarrier(this, child);
+    value.InitUndefined();
+    return cell;
+}
+
 namespace {
 // Gets the member and releases its counted old value; null when the object is not extensible.
 RValue* ObjectSetter_Prepare(ZDObjectBase* object, std::int32_t slot) {

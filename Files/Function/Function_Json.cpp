@@ -5,7 +5,7 @@
 //   Reading           marker texts back to values, the tokener, values under keys and in lists
 //   Built-ins         json_encode, json_decode, json_stringify, json_parse
 //   Entry points      Json_EncodeValue, the map conversions, Json_ToDsValue
-//   Struct reading    member names resolved to slots per parse, pre-sized member maps, ToValue
+//   Struct reading    member names resolved to slots per parse, ToValue
 //   Parsing           Json_DecodeRef, Json_ParseText, Json_ParseToMap, registration
 #include "Files/Function/Function_Json.h"
 
@@ -463,6 +463,8 @@ json_object* Json_EncodeValue(const RValue& value) {
 }
 
 json_object* Json_EncodeValue(const char* key, const RValue& value) {
+    // The common case: no filter to call and no map or list mark to follow.
+    if (!(value.kind & DS_MARK_BITS) && !HasFilter(s_stringifyFilter)) return EncodePlain(value);
     RValue filtered;
     const RValue* v = &value;
     if (HasFilter(s_stringifyFilter)) {
@@ -569,15 +571,6 @@ private:
     Entry m_entries[kEntries] = {};
 };
 
-// A member map that holds `count` members without growing (a new struct's default map grows
-// once on the way to a record's sixth member).
-void SizeMembers(ZDObjectBase* object, std::size_t count) {
-    if (object->m_pMembers || count == 0) return;
-    std::uint32_t capacity = 8;
-    while (capacity * 6 < count * 10) capacity *= 2;
-    object->m_pMembers = MemberMap::Create(capacity);
-}
-
 void ToValue(RValue& out, const char* key, json_object* value, NameSlots& names) {
     out.Release();
     out.InitUndefined();
@@ -601,24 +594,26 @@ void ToValue(RValue& out, const char* key, json_object* value, NameSlots& names)
             Struct_InitPlain(&out, nullptr, nullptr, 0);
             ZDObjectBase* object = out.pObject;
             object->m_pClassName = "___struct___";
-            SizeMembers(object, static_cast<std::size_t>(json_object_object_length(value)));
+            // The struct is new and json-c's keys are distinct, so every member is new: it is made
+            // in a map sized for all of them and takes the converted value over.
+            object->ReserveMembers(static_cast<std::uint32_t>(json_object_object_length(value)));
             GC_PushLocalRoot(object);
             json_object_object_foreach(value, memberKey, member) {
                 RValue m;
                 m.InitUndefined();
                 ToValue(m, memberKey, member, names);
-                object->SetSlotValue(names.Slot(object, memberKey), &m, 0);
-                m.Release();
+                object->AdoptNewMember(names.Slot(object, memberKey), m, 0);
             }
             GC_PopLocalRoots(1);
             break;
         }
         case json_type_array: {
-            out.kind = VALUE_ARRAY;
-            out.pArray = Array_Create();
-            out.pArray->owner = Array_GetCurrentOwner();
-            GC_PushLocalRoot(out.pArray->HolderObject());
+            // Made at its final length and filled from the last element to the first, the order
+            // in which the filter sees the elements.
             const int n = static_cast<int>(json_object_array_length(value));
+            out.kind = VALUE_ARRAY;
+            out.pArray = Array_CreateWithLength(n, Array_GetCurrentOwner());
+            GC_PushLocalRoot(out.pArray->HolderObject());
             char index[16] = "";
             const bool keyed = HasFilter(s_parseFilter);
             for (int i = n - 1; i >= 0; --i) {
@@ -626,8 +621,7 @@ void ToValue(RValue& out, const char* key, json_object* value, NameSlots& names)
                 e.InitUndefined();
                 if (keyed) std::snprintf(index, sizeof index, "%d", i);
                 ToValue(e, index, json_object_array_get_idx(value, static_cast<std::size_t>(i)), names);
-                Array_StoreElement(out, e, nullptr, i);
-                e.Release();
+                Array_AdoptElement(out, i, e);
             }
             GC_PopLocalRoots(1);
             break;
