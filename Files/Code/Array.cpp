@@ -161,13 +161,20 @@ ArrayPayload* Array_CreateWithLength(int length, ZDObjectBase* owner) {
     return p;
 }
 
+namespace {
+// Out of line and cold, so that the path of an element taken over saves few registers.
+[[gnu::cold, gnu::noinline]] void Array_AdoptElementSlow(RValue& array, int index, RValue& element) {
+    Array_StoreElement(array, element, nullptr, index);
+    element.Release();
+    element.InitUndefined();
+}
+} // namespace
+
 void Array_AdoptElement(RValue& array, int index, RValue& element) {
     ArrayPayload* p = array.Kind() == VALUE_ARRAY ? array.pArray : nullptr;
     if (!p || index < 0 || index >= p->length || (p->flags & ARRAY_FLAG_IMMUTABLE) ||
         p->items[index].kind != VALUE_REAL) {
-        Array_StoreElement(array, element, nullptr, index);
-        element.Release();
-        element.InitUndefined();
+        Array_AdoptElementSlow(array, index, element);
         return;
     }
     RValue& slot = p->items[index];

@@ -125,6 +125,10 @@ void MemberMap::Destroy(MemberMap* map) {
 }
 
 void MemberMap::Insert(std::int32_t slot, RValue* cell) {
+    if (MemberEntry* present = Place(slot, cell)) present->value = cell;
+}
+
+MemberEntry* MemberMap::Place(std::int32_t slot, RValue* cell) {
     if (used > growThreshold) {
         MemberEntry* old = entries;
         std::uint32_t oldCapacity = capacity;
@@ -145,12 +149,13 @@ void MemberMap::Insert(std::int32_t slot, RValue* cell) {
         MemberEntry& resident = entries[index];
         if (resident.hash == 0) {
             resident = item;
-            return;
+            return nullptr;
         }
+        // Robin Hood order puts a present slot before any entry that the new one would displace,
+        // so nothing has moved when it is found.
         if (resident.hash == item.hash && resident.slot == item.slot) {
-            resident.value = item.value;
             --used;
-            return;
+            return &resident;
         }
         std::uint32_t residentDistance = (capacity + index - (resident.hash & mask)) & mask;
         if (residentDistance < distance) {
@@ -330,19 +335,32 @@ void ZDObjectBase::ReserveMembers(std::uint32_t count) {
     m_pMembers = MemberMap::Create(capacity);
 }
 
+namespace {
+// Out of line and cold, so that the path of a new member saves few registers.
+[[gnu::cold, gnu::noinline]] RValue* Object_AdoptMemberSlow(ZDObjectBase* object, std::int32_t slot, RValue& value,
+                                                            std::uint32_t flags) {
+    RValue* cell = object->SetSlotValue(slot, &value, flags);
+    value.Release();
+    value.InitUndefined();
+    return cell;
+}
+} // namespace
+
 RValue* ZDObjectBase::AdoptNewMember(std::int32_t slot, RValue& value, std::uint32_t flags) {
-    if (!IsExtensible() || slot < 0 || (m_pMembers && m_pMembers->Find(slot))) {
-        RValue* cell = SetSlotValue(slot, &value, flags);
-        value.Release();
-        value.InitUndefined();
-        return cell;
+    RValue* cell = nullptr;
+    if (IsExtensible() && slot >= 0) {
+        if (!m_pMembers) m_pMembers = MemberMap::Create(kObjectMapInitialCapacity);
+        cell = ValueCell_Alloc();
+        cell->v64 = value.v64;
+        cell->flags = flags;
+        cell->kind = value.kind;
+        if (m_pMembers->Place(slot, cell)) {
+            ObjectCell_SetUnsetKind(cell, VALUE_UNDEFINED);
+            MemberCell_Free(cell);
+            cell = nullptr;
+        }
     }
-    if (!m_pMembers) m_pMembers = MemberMap::Create(kObjectMapInitialCapacity);
-    RValue* cell = ValueCell_Alloc();
-    cell->v64 = value.v64;
-    cell->flags = flags;
-    cell->kind = value.kind;
-    m_pMembers->Insert(slot, cell);
+    if (!cell) return Object_AdoptMemberSlow(this, slot, value, flags);
     if (Kind_InMask(cell->kind, KIND_MASK_COLLECTED))
         if (ZDObjectBase* child = ObjectValue_CollectedObject(cell)) GC_WriteBarrier(this, child);
     value.InitUndefined();

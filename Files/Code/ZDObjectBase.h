@@ -53,6 +53,8 @@ struct MemberMap {
         }
     }
     void Insert(std::int32_t slot, RValue* cell);
+    // Inserts a slot that is not present; when it is, changes nothing and returns its entry.
+    MemberEntry* Place(std::int32_t slot, RValue* cell);
     // Forgets every entry, keeping the entry array.
     void Clear();
     template <typename Fn> void ForEach(Fn&& fn) const {

@@ -541,22 +541,41 @@ namespace {
 
 // Member names of one parse resolved to slots once each: a file's records repeat the same few
 // names, and the name table's lookup costs several times this cache's. Names longer than an entry
-// go to the table every time.
+// go to the table every time. Records also repeat their names in one order, so each entry notes
+// the entry that followed it last time, and the next name is compared with that one first.
 class NameSlots {
 public:
-    std::int32_t Slot(ZDObjectBase* object, const char* name) {
+    // `previous`: the entry of the member before this one in its object, or -1 for the first.
+    std::int32_t Slot(ZDObjectBase* object, const char* name, int& previous) {
+        if (previous >= 0) {
+            const int guess = m_entries[previous].next;
+            if (guess >= 0 && std::strcmp(m_entries[guess].name, name) == 0) {
+                previous = guess;
+                return m_entries[guess].slot;
+            }
+        }
         std::uint32_t hash = 2166136261u;
         std::size_t n = 0;
         for (; name[n] && n <= kLongest; ++n) hash = (hash ^ static_cast<unsigned char>(name[n])) * 16777619u;
         // Past the longest name an entry holds with its terminator (a name of exactly one more
         // character also ends the loop here, at its terminator).
-        if (n > kLongest) return Variable_FindOrAddSlot(object, name);
+        if (n > kLongest) {
+            previous = -1;
+            return Variable_FindOrAddSlot(object, name);
+        }
         hash |= 1; // 0 marks an empty entry
-        Entry& e = m_entries[(hash >> 8) % kEntries];
-        if (e.hash == hash && std::memcmp(e.name, name, n + 1) == 0) return e.slot;
-        e.hash = hash;
-        e.slot = Variable_FindOrAddSlot(object, name);
-        std::memcpy(e.name, name, n + 1);
+        const int at = static_cast<int>((hash >> 8) % kEntries);
+        Entry& e = m_entries[at];
+        if (e.hash != hash || std::memcmp(e.name, name, n + 1) != 0) {
+            // A new name takes the entry over; entries that led to it lead elsewhere now, which
+            // the comparison above finds out.
+            e.hash = hash;
+            e.slot = Variable_FindOrAddSlot(object, name);
+            e.next = -1;
+            std::memcpy(e.name, name, n + 1);
+        }
+        if (previous >= 0) m_entries[previous].next = static_cast<std::int8_t>(at);
+        previous = at;
         return e.slot;
     }
 
@@ -566,30 +585,44 @@ private:
     struct Entry {
         std::uint32_t hash;
         std::int32_t slot;
+        std::int8_t next = -1;
         char name[kLongest + 1];
     };
     Entry m_entries[kEntries] = {};
 };
 
-void ToValue(RValue& out, const char* key, json_object* value, NameSlots& names) {
-    out.Release();
-    out.InitUndefined();
+// A JSON value other than an object or an array into `out`, which holds nothing yet; false,
+// leaving `out` alone, for objects and arrays.
+inline bool ScalarValue(RValue& out, json_object* value) {
     switch (json_object_get_type(value)) {
         case json_type_null:
-            break;
+            out.InitUndefined();
+            return true;
         case json_type_boolean:
             out.InitBool(json_object_get_boolean(value));
-            break;
+            return true;
         case json_type_double:
             out.InitNumber(json_object_get_double(value));
-            break;
+            return true;
         case json_type_int:
             IntegerValue(out, value);
-            break;
+            return true;
         case json_type_string:
             StringValue(out, value, !s_keepMarkers);
-            break;
-        case json_type_object: {
+            return true;
+        default:
+            return false;
+    }
+}
+
+void ToValue(RValue& out, const char* key, json_object* value, NameSlots& names) {
+    out.Release();
+    // With a filter every value goes through it, so only then does a scalar need this call; the
+    // loops below convert scalars in place.
+    const bool filtered = HasFilter(s_parseFilter);
+    if (!ScalarValue(out, value)) {
+        out.InitUndefined();
+        if (json_object_get_type(value) == json_type_object) {
             RValue_InitNewStruct(&out);
             Struct_InitPlain(&out, nullptr, nullptr, 0);
             ZDObjectBase* object = out.pObject;
@@ -598,16 +631,17 @@ void ToValue(RValue& out, const char* key, json_object* value, NameSlots& names)
             // in a map sized for all of them and takes the converted value over.
             object->ReserveMembers(static_cast<std::uint32_t>(json_object_object_length(value)));
             GC_PushLocalRoot(object);
+            int previous = -1;
             json_object_object_foreach(value, memberKey, member) {
                 RValue m;
-                m.InitUndefined();
-                ToValue(m, memberKey, member, names);
-                object->AdoptNewMember(names.Slot(object, memberKey), m, 0);
+                if (filtered || !ScalarValue(m, member)) {
+                    m.InitUndefined();
+                    ToValue(m, memberKey, member, names);
+                }
+                object->AdoptNewMember(names.Slot(object, memberKey, previous), m, 0);
             }
             GC_PopLocalRoots(1);
-            break;
-        }
-        case json_type_array: {
+        } else {
             // Made at its final length and filled from the last element to the first, the order
             // in which the filter sees the elements.
             const int n = static_cast<int>(json_object_array_length(value));
@@ -615,19 +649,20 @@ void ToValue(RValue& out, const char* key, json_object* value, NameSlots& names)
             out.pArray = Array_CreateWithLength(n, Array_GetCurrentOwner());
             GC_PushLocalRoot(out.pArray->HolderObject());
             char index[16] = "";
-            const bool keyed = HasFilter(s_parseFilter);
             for (int i = n - 1; i >= 0; --i) {
+                json_object* element = json_object_array_get_idx(value, static_cast<std::size_t>(i));
                 RValue e;
-                e.InitUndefined();
-                if (keyed) std::snprintf(index, sizeof index, "%d", i);
-                ToValue(e, index, json_object_array_get_idx(value, static_cast<std::size_t>(i)), names);
+                if (filtered || !ScalarValue(e, element)) {
+                    e.InitUndefined();
+                    if (filtered) std::snprintf(index, sizeof index, "%d", i);
+                    ToValue(e, index, element, names);
+                }
                 Array_AdoptElement(out, i, e);
             }
             GC_PopLocalRoots(1);
-            break;
         }
     }
-    if (HasFilter(s_parseFilter)) CallFilter(s_parseFilter, key, out);
+    if (filtered) CallFilter(s_parseFilter, key, out);
 }
 
 } // namespace
