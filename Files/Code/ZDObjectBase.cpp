@@ -235,11 +235,15 @@ RValue* ZDObjectBase::FindOrAddSlotSlow(std::int32_t slot) {
         return temp;
     }
     if (!m_pMembers) m_pMembers = MemberMap::Create(kObjectMapInitialCapacity);
-    RValue* cell = m_pMembers->Find(slot);
-    if (cell) return cell;
-    cell = ValueCell_Alloc();
+    // FindOrAddSlot has looked the slot up already: the cell goes straight in, and in the rare
+    // case of a slot that is there after all the cell goes back.
+    RValue* cell = ValueCell_Alloc();
     ObjectCell_SetUnsetKind(cell, m_defaultMemberKind);
-    m_pMembers->Insert(slot, cell);
+    if (MemberEntry* present = m_pMembers->Place(slot, cell)) {
+        ObjectCell_SetUnsetKind(cell, VALUE_UNDEFINED);
+        MemberCell_Free(cell);
+        return present->value;
+    }
     return cell;
 }
 
