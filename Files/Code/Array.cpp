@@ -183,7 +183,8 @@ void Array_AdoptElement(RValue& array, int index, RValue& element) {
     slot.flags = element.flags;
     slot.kind = element.kind;
     if (Kind_InMask(slot.kind, KIND_MASK_COLLECTED)) {
-        ZDObjectBase* child = slot.Kind() == VALUE_ARRAY ? (slot.pArray ? slot.pArray->HolderObject() : nullptr) : slot.pObject;
+        ZDObjectBase* child =
+            slot.Kind() == VALUE_ARRAY ? (slot.pArray ? slot.pArray->HolderObject() : nullptr) : slot.pObject;
         ValueHook_WriteBarrier(p->HolderObject(), child);
     }
     element.InitUndefined();
