@@ -32,6 +32,7 @@ json_object* Struct_ToJsonObject(ZDObjectBase* structObject) {
     json_object* out = json_object_new_object();
     StructJsonGuard guard{structObject, !PointerRegistry_Contains(structObject), out};
     if (guard.registered) PointerRegistry_Add(structObject);
+    lh_table* table = json_object_get_object(out);
     for (ZDObjectBase* o = structObject; o; o = o->m_pPrototype) {
         if (!o->m_pMembers) continue;
         o->m_pMembers->ForEach([&](std::int32_t slot, RValue* member) {
@@ -43,7 +44,6 @@ json_object* Struct_ToJsonObject(ZDObjectBase* structObject) {
             // An own member hides an inherited one of the same name (and of two members whose
             // slots have one name the first wins). The key is hashed once for the look-up and the
             // insertion, which is what json_object_object_add does with a lookup of its own.
-            lh_table* table = json_object_get_object(out);
             const unsigned long hash = lh_get_hash(table, name);
             if (lh_table_lookup_entry_w_hash(table, name, hash)) return;
             json_object* encoded;
