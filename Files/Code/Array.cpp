@@ -154,6 +154,42 @@ ArrayPayload* Array_Create() {
     return p;
 }
 
+ArrayPayload* Array_CreateWithLength(int length, ZDObjectBase* owner) {
+    ArrayPayload* p = Array_Create();
+    p->owner = owner;
+    if (length > 0 && Array_Reserve(p, length)) p->length = length;
+    return p;
+}
+
+namespace {
+// Out of line and cold, so that the path of an element taken over saves few registers.
+[[gnu::cold, gnu::noinline]] void Array_AdoptElementSlow(RValue& array, int index, RValue& element) {
+    Array_StoreElement(array, element, nullptr, index);
+    element.Release();
+    element.InitUndefined();
+}
+} // namespace
+
+void Array_AdoptElement(RValue& array, int index, RValue& element) {
+    ArrayPayload* p = array.Kind() == VALUE_ARRAY ? array.pArray : nullptr;
+    if (!p || index < 0 || index >= p->length || (p->flags & ARRAY_FLAG_IMMUTABLE) ||
+        p->items[index].kind != VALUE_REAL) {
+        Array_AdoptElementSlow(array, index, element);
+        return;
+    }
+    RValue& slot = p->items[index];
+    // Bits: the element's reference moves over.
+    slot.v64 = element.v64;
+    slot.flags = element.flags;
+    slot.kind = element.kind;
+    if (Kind_InMask(slot.kind, KIND_MASK_COLLECTED)) {
+        ZDObjectBase* child =
+            slot.Kind() == VALUE_ARRAY ? (slot.pArray ? slot.pArray->HolderObject() : nullptr) : slot.pObject;
+        ValueHook_WriteBarrier(p->HolderObject(), child);
+    }
+    element.InitUndefined();
+}
+
 ArrayPayload* Array_CreateFromRange(ArrayPayload* source, ZDObjectBase* owner, int start, int count) {
     if (!source) return nullptr;
     if (count == INT32_MAX) count = source->length;

@@ -125,6 +125,10 @@ void MemberMap::Destroy(MemberMap* map) {
 }
 
 void MemberMap::Insert(std::int32_t slot, RValue* cell) {
+    if (MemberEntry* present = Place(slot, cell)) present->value = cell;
+}
+
+MemberEntry* MemberMap::Place(std::int32_t slot, RValue* cell) {
     if (used > growThreshold) {
         MemberEntry* old = entries;
         std::uint32_t oldCapacity = capacity;
@@ -145,12 +149,13 @@ void MemberMap::Insert(std::int32_t slot, RValue* cell) {
         MemberEntry& resident = entries[index];
         if (resident.hash == 0) {
             resident = item;
-            return;
+            return nullptr;
         }
+        // Robin Hood order puts a present slot before any entry that the new one would displace,
+        // so nothing has moved when it is found.
         if (resident.hash == item.hash && resident.slot == item.slot) {
-            resident.value = item.value;
             --used;
-            return;
+            return &resident;
         }
         std::uint32_t residentDistance = (capacity + index - (resident.hash & mask)) & mask;
         if (residentDistance < distance) {
@@ -230,11 +235,15 @@ RValue* ZDObjectBase::FindOrAddSlotSlow(std::int32_t slot) {
         return temp;
     }
     if (!m_pMembers) m_pMembers = MemberMap::Create(kObjectMapInitialCapacity);
-    RValue* cell = m_pMembers->Find(slot);
-    if (cell) return cell;
-    cell = ValueCell_Alloc();
+    // FindOrAddSlot has looked the slot up already: the cell goes straight in, and in the rare
+    // case of a slot that is there after all the cell goes back.
+    RValue* cell = ValueCell_Alloc();
     ObjectCell_SetUnsetKind(cell, m_defaultMemberKind);
-    m_pMembers->Insert(slot, cell);
+    if (MemberEntry* present = m_pMembers->Place(slot, cell)) {
+        ObjectCell_SetUnsetKind(cell, VALUE_UNDEFINED);
+        MemberCell_Free(cell);
+        return present->value;
+    }
     return cell;
 }
 
@@ -316,6 +325,49 @@ RValue* ZDObjectBase::SetSlotValueSlow(std::int32_t slot, const RValue* value, s
     }
     GC_PopLocalRoots(1);
     cell->flags = flags;
+    return cell;
+}
+
+void ZDObjectBase::ReserveMembers(std::uint32_t count) {
+    if (count == 0) return;
+    std::uint32_t capacity = kObjectMapInitialCapacity;
+    while (capacity * 6 < count * 10) capacity *= 2;
+    if (m_pMembers) {
+        if (m_pMembers->used != 0 || m_pMembers->capacity >= capacity) return;
+        MemberMap::Destroy(m_pMembers);
+    }
+    m_pMembers = MemberMap::Create(capacity);
+}
+
+namespace {
+// Out of line and cold, so that the path of a new member saves few registers.
+[[gnu::cold, gnu::noinline]] RValue* Object_AdoptMemberSlow(ZDObjectBase* object, std::int32_t slot, RValue& value,
+                                                            std::uint32_t flags) {
+    RValue* cell = object->SetSlotValue(slot, &value, flags);
+    value.Release();
+    value.InitUndefined();
+    return cell;
+}
+} // namespace
+
+RValue* ZDObjectBase::AdoptNewMember(std::int32_t slot, RValue& value, std::uint32_t flags) {
+    RValue* cell = nullptr;
+    if (IsExtensible() && slot >= 0) {
+        if (!m_pMembers) m_pMembers = MemberMap::Create(kObjectMapInitialCapacity);
+        cell = ValueCell_Alloc();
+        cell->v64 = value.v64;
+        cell->flags = flags;
+        cell->kind = value.kind;
+        if (m_pMembers->Place(slot, cell)) {
+            ObjectCell_SetUnsetKind(cell, VALUE_UNDEFINED);
+            MemberCell_Free(cell);
+            cell = nullptr;
+        }
+    }
+    if (!cell) return Object_AdoptMemberSlow(this, slot, value, flags);
+    if (Kind_InMask(cell->kind, KIND_MASK_COLLECTED))
+        if (ZDObjectBase* child = ObjectValue_CollectedObject(cell)) GC_WriteBarrier(this, child);
+    value.InitUndefined();
     return cell;
 }
 

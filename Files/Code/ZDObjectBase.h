@@ -61,6 +61,8 @@ struct MemberMap {
         }
     }
     void Insert(std::int32_t slot, RValue* cell);
+    // Inserts a slot that is not present; when it is, changes nothing and returns its entry.
+    MemberEntry* Place(std::int32_t slot, RValue* cell);
     // Forgets every entry, keeping the entry array.
     void Clear();
     template <typename Fn> void ForEach(Fn&& fn) const {
@@ -151,6 +153,15 @@ public:
         return SetSlotValueSlow(slot, value, flags);
     }
     RValue* SetSlotValueSlow(std::int32_t slot, const RValue* value, std::uint32_t flags);
+    // For readers that fill a new object member by member (JSON): a member map that holds `count`
+    // members without growing. An empty map too small for them (one kept by a recycled object) is
+    // replaced, so the members land as in a map made for them; a map with members is left alone.
+    void ReserveMembers(std::uint32_t count);
+    // Adds a member the object does not hold yet and takes `value` over (it is left undefined):
+    // no lookup path of the general store, no reference taken and dropped again; a collected value
+    // gets the write barrier. A slot that is present already, a negative slot or an object that
+    // is not extensible goes through SetSlotValue, and `value` is released.
+    RValue* AdoptNewMember(std::int32_t slot, RValue& value, std::uint32_t flags);
     RValue* SetSlotInt(std::int32_t slot, std::int32_t value, std::uint32_t flags);
     RValue* SetSlotReal(std::int32_t slot, double value, std::uint32_t flags);
     RValue* SetSlotObject(std::int32_t slot, ZDObjectBase* value, std::uint32_t flags);

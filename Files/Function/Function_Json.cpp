@@ -5,7 +5,7 @@
 //   Reading           marker texts back to values, the tokener, values under keys and in lists
 //   Built-ins         json_encode, json_decode, json_stringify, json_parse
 //   Entry points      Json_EncodeValue, the map conversions, Json_ToDsValue
-//   Struct reading    member names resolved to slots per parse, pre-sized member maps, ToValue
+//   Struct reading    member names resolved to slots per parse, ToValue
 //   Parsing           Json_DecodeRef, Json_ParseText, Json_ParseToMap, registration
 #include "Files/Function/Function_Json.h"
 
@@ -463,6 +463,8 @@ json_object* Json_EncodeValue(const RValue& value) {
 }
 
 json_object* Json_EncodeValue(const char* key, const RValue& value) {
+    // The common case: no filter to call and no map or list mark to follow.
+    if (!(value.kind & DS_MARK_BITS) && !HasFilter(s_stringifyFilter)) return EncodePlain(value);
     RValue filtered;
     const RValue* v = &value;
     if (HasFilter(s_stringifyFilter)) {
@@ -539,22 +541,41 @@ namespace {
 
 // Member names of one parse resolved to slots once each: a file's records repeat the same few
 // names, and the name table's lookup costs several times this cache's. Names longer than an entry
-// go to the table every time.
+// go to the table every time. Records also repeat their names in one order, so each entry notes
+// the entry that followed it last time, and the next name is compared with that one first.
 class NameSlots {
 public:
-    std::int32_t Slot(ZDObjectBase* object, const char* name) {
+    // `previous`: the entry of the member before this one in its object, or -1 for the first.
+    std::int32_t Slot(ZDObjectBase* object, const char* name, int& previous) {
+        if (previous >= 0) {
+            const int guess = m_entries[previous].next;
+            if (guess >= 0 && std::strcmp(m_entries[guess].name, name) == 0) {
+                previous = guess;
+                return m_entries[guess].slot;
+            }
+        }
         std::uint32_t hash = 2166136261u;
         std::size_t n = 0;
         for (; name[n] && n <= kLongest; ++n) hash = (hash ^ static_cast<unsigned char>(name[n])) * 16777619u;
         // Past the longest name an entry holds with its terminator (a name of exactly one more
         // character also ends the loop here, at its terminator).
-        if (n > kLongest) return Variable_FindOrAddSlot(object, name);
+        if (n > kLongest) {
+            previous = -1;
+            return Variable_FindOrAddSlot(object, name);
+        }
         hash |= 1; // 0 marks an empty entry
-        Entry& e = m_entries[(hash >> 8) % kEntries];
-        if (e.hash == hash && std::memcmp(e.name, name, n + 1) == 0) return e.slot;
-        e.hash = hash;
-        e.slot = Variable_FindOrAddSlot(object, name);
-        std::memcpy(e.name, name, n + 1);
+        const int at = static_cast<int>((hash >> 8) % kEntries);
+        Entry& e = m_entries[at];
+        if (e.hash != hash || std::memcmp(e.name, name, n + 1) != 0) {
+            // A new name takes the entry over; entries that led to it lead elsewhere now, which
+            // the comparison above finds out.
+            e.hash = hash;
+            e.slot = Variable_FindOrAddSlot(object, name);
+            e.next = -1;
+            std::memcpy(e.name, name, n + 1);
+        }
+        if (previous >= 0) m_entries[previous].next = static_cast<std::int8_t>(at);
+        previous = at;
         return e.slot;
     }
 
@@ -564,76 +585,84 @@ private:
     struct Entry {
         std::uint32_t hash;
         std::int32_t slot;
+        std::int8_t next = -1;
         char name[kLongest + 1];
     };
     Entry m_entries[kEntries] = {};
 };
 
-// A member map that holds `count` members without growing (a new struct's default map grows
-// once on the way to a record's sixth member).
-void SizeMembers(ZDObjectBase* object, std::size_t count) {
-    if (object->m_pMembers || count == 0) return;
-    std::uint32_t capacity = 8;
-    while (capacity * 6 < count * 10) capacity *= 2;
-    object->m_pMembers = MemberMap::Create(capacity);
+// A JSON value other than an object or an array into `out`, which holds nothing yet; false,
+// leaving `out` alone, for objects and arrays.
+inline bool ScalarValue(RValue& out, json_object* value) {
+    switch (json_object_get_type(value)) {
+        case json_type_null:
+            out.InitUndefined();
+            return true;
+        case json_type_boolean:
+            out.InitBool(json_object_get_boolean(value));
+            return true;
+        case json_type_double:
+            out.InitNumber(json_object_get_double(value));
+            return true;
+        case json_type_int:
+            IntegerValue(out, value);
+            return true;
+        case json_type_string:
+            StringValue(out, value, !s_keepMarkers);
+            return true;
+        default:
+            return false;
+    }
 }
 
 void ToValue(RValue& out, const char* key, json_object* value, NameSlots& names) {
     out.Release();
-    out.InitUndefined();
-    switch (json_object_get_type(value)) {
-        case json_type_null:
-            break;
-        case json_type_boolean:
-            out.InitBool(json_object_get_boolean(value));
-            break;
-        case json_type_double:
-            out.InitNumber(json_object_get_double(value));
-            break;
-        case json_type_int:
-            IntegerValue(out, value);
-            break;
-        case json_type_string:
-            StringValue(out, value, !s_keepMarkers);
-            break;
-        case json_type_object: {
+    // With a filter every value goes through it, so only then does a scalar need this call; the
+    // loops below convert scalars in place.
+    const bool filtered = HasFilter(s_parseFilter);
+    if (!ScalarValue(out, value)) {
+        out.InitUndefined();
+        if (json_object_get_type(value) == json_type_object) {
             RValue_InitNewStruct(&out);
             Struct_InitPlain(&out, nullptr, nullptr, 0);
             ZDObjectBase* object = out.pObject;
             object->m_pClassName = "___struct___";
-            SizeMembers(object, static_cast<std::size_t>(json_object_object_length(value)));
+            // The struct is new and json-c's keys are distinct, so every member is new: it is made
+            // in a map sized for all of them and takes the converted value over.
+            object->ReserveMembers(static_cast<std::uint32_t>(json_object_object_length(value)));
             GC_PushLocalRoot(object);
+            int previous = -1;
             json_object_object_foreach(value, memberKey, member) {
                 RValue m;
-                m.InitUndefined();
-                ToValue(m, memberKey, member, names);
-                object->SetSlotValue(names.Slot(object, memberKey), &m, 0);
-                m.Release();
+                if (filtered || !ScalarValue(m, member)) {
+                    m.InitUndefined();
+                    ToValue(m, memberKey, member, names);
+                }
+                object->AdoptNewMember(names.Slot(object, memberKey, previous), m, 0);
             }
             GC_PopLocalRoots(1);
-            break;
-        }
-        case json_type_array: {
-            out.kind = VALUE_ARRAY;
-            out.pArray = Array_Create();
-            out.pArray->owner = Array_GetCurrentOwner();
-            GC_PushLocalRoot(out.pArray->HolderObject());
+        } else {
+            // Made at its final length and filled from the last element to the first, the order
+            // in which the filter sees the elements.
             const int n = static_cast<int>(json_object_array_length(value));
+            out.kind = VALUE_ARRAY;
+            out.pArray = Array_CreateWithLength(n, Array_GetCurrentOwner());
+            GC_PushLocalRoot(out.pArray->HolderObject());
             char index[16] = "";
-            const bool keyed = HasFilter(s_parseFilter);
             for (int i = n - 1; i >= 0; --i) {
+                json_object* element = json_object_array_get_idx(value, static_cast<std::size_t>(i));
                 RValue e;
-                e.InitUndefined();
-                if (keyed) std::snprintf(index, sizeof index, "%d", i);
-                ToValue(e, index, json_object_array_get_idx(value, static_cast<std::size_t>(i)), names);
-                Array_StoreElement(out, e, nullptr, i);
-                e.Release();
+                if (filtered || !ScalarValue(e, element)) {
+                    e.InitUndefined();
+                    if (filtered) std::snprintf(index, sizeof index, "%d", i);
+                    ToValue(e, index, element, names);
+                }
+                Array_AdoptElement(out, i, e);
             }
             GC_PopLocalRoots(1);
-            break;
         }
     }
-    if (HasFilter(s_parseFilter)) CallFilter(s_parseFilter, key, out);
+    if (filtered) CallFilter(s_parseFilter, key, out);
 }
 
 } // namespace

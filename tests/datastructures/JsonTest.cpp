@@ -218,3 +218,36 @@ TEST_F(DsTest, JsonParseRecordsWithRepeatedLongAndManyNames) {
     for (int i = 0; i < 40; ++i) EXPECT_EQ(wide->FindMember(("m" + std::to_string(i)).c_str())->val, i);
     v.Release();
 }
+
+// Records of changing shapes (names in other orders, a name shared by several shapes, nested
+// values) read back member by member, and a struct's member order, which json_stringify follows,
+// is the same whether the parse made new structs or reused freed ones that kept a small map.
+TEST_F(DsTest, JsonParseShapesAndMemberOrderWithRecycledStructs) {
+    const char* text = "[{\"a\":1,\"b\":2},{\"b\":3,\"a\":4,\"c\":[5,{\"a\":6}]},"
+                       "{\"c\":7,\"d\":8,\"e\":9,\"f\":10,\"g\":11,\"h\":12},{\"a\":13,\"b\":14}]";
+    auto parseAndWrite = [&] {
+        RValue v = Json_ParseText(text);
+        EXPECT_EQ(v.Kind(), VALUE_ARRAY);
+        const std::string written = Text(Call("json_stringify", {Own(v)}));
+        ZDObjectBase* second = v.pArray->items[1].pObject;
+        EXPECT_EQ(second->FindMember("b")->val, 3);
+        EXPECT_EQ(second->FindMember("a")->val, 4);
+        EXPECT_EQ(second->FindMember("c")->pArray->items[1].pObject->FindMember("a")->val, 6);
+        EXPECT_EQ(v.pArray->items[2].pObject->FindMember("h")->val, 12);
+        EXPECT_EQ(v.pArray->items[3].pObject->FindMember("b")->val, 14);
+        v.Release();
+        GC_Collect(4, 0, true);
+        return written;
+    };
+    ZDObjectBase_FreePools();
+    const std::string fresh = parseAndWrite();
+    // Two-member structs freed keep their small maps in the free list.
+    std::string small = "[";
+    for (int i = 0; i < 64; ++i) small += std::string(i ? "," : "") + "{\"x\":1,\"y\":2}";
+    RValue pairs = Json_ParseText((small + "]").c_str());
+    pairs.Release();
+    GC_Collect(4, 0, true);
+    EXPECT_GE(ZDObjectBase_PooledCount(OBJECT_KIND_STRUCT), 64);
+    EXPECT_EQ(parseAndWrite(), fresh);
+    EXPECT_TRUE(Errors().empty());
+}
