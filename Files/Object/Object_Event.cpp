@@ -43,20 +43,9 @@ struct EventScope {
 // Alarm, Other and PreCreate.
 constexpr std::uint32_t kEventPendingTypes = 0x4087;
 
-bool Event_RunHandler(CInstance* self, CInstance* other, CEvent* event, int type, int subtype) {
-    ++Event_Depth;
-    if (Event_Depth > kEventDepthLimit) {
-        --Event_Depth;
-        Error_Report("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
-        return true;
-    }
-    EventScope scope(type, subtype, event->owner);
-    if (event->code) event->Execute(self, other);
-    return true;
-}
-} // namespace
-
-void CEvent::Execute(CInstance* self, CInstance* other) {
+// The handler's code run with relative arguments off. Kept inline into every dispatch: a pass
+// runs it for thousands of instances a frame, and each call level costs more than the work.
+[[gnu::always_inline]] inline void Event_RunCode(CInstance* self, CInstance* other, CCode* code) {
     struct RelativeScope {
         bool saved = g_ArgumentRelative;
         RelativeScope() { g_ArgumentRelative = false; }
@@ -67,14 +56,21 @@ void CEvent::Execute(CInstance* self, CInstance* other) {
     Code_RunReportingError(self, other, code, &result, 0);
 }
 
-bool PerformEvent(ZDObjectBase* selfObject, ZDObjectBase* otherObject, int objectIndex, int type, int subtype,
-                  bool force) {
-    // 1. Only instances receive events
-    if (!selfObject || selfObject->ObjectKind() != OBJECT_KIND_INSTANCE) {
-        Error_Report("Attempt to dispatch event on non-instance object");
-        return false;
+[[gnu::always_inline]] inline bool Event_RunHandler(CInstance* self, CInstance* other, CEvent* event, int type,
+                                                    int subtype) {
+    ++Event_Depth;
+    if (Event_Depth > kEventDepthLimit) {
+        --Event_Depth;
+        Error_Report("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+        return true;
     }
-    auto* self = static_cast<CInstance*>(selfObject);
+    EventScope scope(type, subtype, event->owner);
+    if (event->code) Event_RunCode(self, other, event->code);
+    return true;
+}
+
+// Steps 2-3 of the dispatch: whether the instance takes an event of this type now.
+[[gnu::always_inline]] inline bool Event_InstanceAdmits(const CInstance* self, int type, bool force) {
     // 2. Nothing without a room
     if (!Run_Room) return false;
     // 3. Clean Up only for fully created instances; a pending room change filters the rest
@@ -85,6 +81,23 @@ bool PerformEvent(ZDObjectBase* selfObject, ZDObjectBase* otherObject, int objec
         if (!(f & kInstancePersistent) && !Room_IsPersistent(Run_Room)) return false;
         if (type < 0 || type > 14 || !((kEventPendingTypes >> type) & 1u)) return false;
     }
+    return true;
+}
+} // namespace
+
+void CEvent::Execute(CInstance* self, CInstance* other) {
+    Event_RunCode(self, other, code);
+}
+
+bool PerformEvent(ZDObjectBase* selfObject, ZDObjectBase* otherObject, int objectIndex, int type, int subtype,
+                  bool force) {
+    // 1. Only instances receive events
+    if (!selfObject || selfObject->ObjectKind() != OBJECT_KIND_INSTANCE) {
+        Error_Report("Attempt to dispatch event on non-instance object");
+        return false;
+    }
+    auto* self = static_cast<CInstance*>(selfObject);
+    if (!Event_InstanceAdmits(self, type, force)) return false;
     // 4. The handler of the object (or its ancestors)
     CObject* object = Object_Find(objectIndex);
     if (!object) return true;
@@ -105,6 +118,61 @@ bool Event_Perform(CInstance* self, CInstance* other, int type, int subtype) {
         Exception_ReportUnhandled(e.Value());
     }
     return false;
+}
+
+EventSeries::EventSeries(int objectIndex, int type, int subtype)
+    : m_objectIndex(objectIndex), m_type(type), m_subtype(subtype) {
+    CObject* object = Object_Find(objectIndex);
+    m_event = object ? object->FindEvent(type, subtype) : nullptr;
+    // Beyond the nesting limit every instance goes the whole way, to its error report.
+    m_direct = Event_Depth + 1 <= kEventDepthLimit;
+}
+
+EventSeries::~EventSeries() {
+    Settle();
+}
+
+void EventSeries::Settle() {
+    if (!m_set) return;
+    m_set = false;
+    Event_Depth = m_depth;
+    Event_CurrentType = m_savedType;
+    Event_CurrentSubtype = m_savedSubtype;
+    Event_CurrentObject = m_savedObject;
+    g_ArgumentRelative = m_savedRelative;
+}
+
+void EventSeries::Perform(CInstance* self) {
+    if (self->m_objectIndex != m_objectIndex || !m_direct) {
+        Settle();
+        Event_Perform(self, self, m_type, m_subtype);
+        return;
+    }
+    // Steps 1 and 4 hold already: a CInstance is an instance for good, and the handler is found.
+    if (!m_event || !Event_InstanceAdmits(self, m_type, false)) return;
+    if (!m_event->code) return;
+    if (!m_set) {
+        m_depth = Event_Depth;
+        m_savedType = Event_CurrentType;
+        m_savedSubtype = Event_CurrentSubtype;
+        m_savedObject = Event_CurrentObject;
+        m_savedRelative = g_ArgumentRelative;
+        m_set = true;
+    }
+    // What the handler may have left changed is set again for each one.
+    Event_Depth = m_depth + 1;
+    Event_CurrentType = m_type;
+    Event_CurrentSubtype = m_subtype;
+    Event_CurrentObject = m_event->owner;
+    g_ArgumentRelative = false;
+    try {
+        RValue result;
+        result.InitUndefined();
+        Code_RunReportingError(self, self, m_event->code, &result, 0);
+    } catch (const ZDQFLException& e) {
+        Settle();
+        Exception_ReportUnhandled(e.Value());
+    }
 }
 
 void Event_PerformAll(int type, int subtype) {

@@ -37,8 +37,9 @@ struct ProfilerMark {
     ~ProfilerMark() { Profiler_Pop(); }
 };
 
-// Calls fn(instance, objectIndex) for every instance of every object listed for (type, subtype)
-// that passes the skip rule of counter value v. The next node is read before the handler runs.
+// Calls fn(instance, series) for every instance of every object listed for (type, subtype) that
+// passes the skip rule of counter value v, with the object's event series for (type, subtype).
+// The next node is read before the handler runs.
 template <typename Fn> void Pass_ForListed(int type, int subtype, std::int64_t v, std::uint32_t extraMask, Fn&& fn) {
     if (subtype < 0 || subtype >= kObjectListSubtypes) return;
     const ObjectListCell& cell = g_ObjectLists[type][subtype];
@@ -46,12 +47,13 @@ template <typename Fn> void Pass_ForListed(int type, int subtype, std::int64_t v
         const int objectIndex = cell.objects[k];
         CObject* object = Object_Find(objectIndex);
         if (!object) continue;
+        EventSeries series(objectIndex, type, subtype);
         CObjectInstanceNode* next = nullptr;
         for (CObjectInstanceNode* n = object->ownInstances.first; n; n = next) {
             next = n->next;
             CInstance* i = n->instance;
             if (!i || Pass_Skips(i, v, extraMask)) continue;
-            fn(i, objectIndex);
+            fn(i, series);
         }
     }
 }
@@ -143,17 +145,16 @@ void Event_AlarmPass() {
     ProfilerMark mark(8);
     const std::int64_t v = Pass_Begin();
     for (int a = 0; a < kAlarmCount; ++a)
-        Pass_ForListed(EVENT_ALARM, a, v, 0, [a](CInstance* i, int) {
+        Pass_ForListed(EVENT_ALARM, a, v, 0, [a](CInstance* i, EventSeries& series) {
             if (i->alarm[a] >= 0) --i->alarm[a];
-            if (i->alarm[a] == 0) Event_Perform(i, i, EVENT_ALARM, a);
+            if (i->alarm[a] == 0) series.Perform(i);
         });
 }
 
 void Event_StepPass(int subtype) {
     ProfilerMark mark(4);
     const std::int64_t v = Pass_Begin();
-    Pass_ForListed(EVENT_STEP, subtype, v, 0,
-                   [subtype](CInstance* i, int) { Event_Perform(i, i, EVENT_STEP, subtype); });
+    Pass_ForListed(EVENT_STEP, subtype, v, 0, [](CInstance* i, EventSeries& series) { series.Perform(i); });
 }
 
 void Event_OutsidePass() {
@@ -164,7 +165,7 @@ void Event_OutsidePass() {
     // A. Outside Room, once each time the instance leaves.
     {
         const std::int64_t v = Pass_Begin();
-        Pass_ForListed(EVENT_OTHER, kOtherOutsideRoom, v, 0, [&](CInstance* i, int) {
+        Pass_ForListed(EVENT_OTHER, kOtherOutsideRoom, v, 0, [&](CInstance* i, EventSeries&) {
             bool outside;
             if (Inst_HasSpriteOrMask(i)) {
                 Inst_FreshBox(i);
@@ -183,7 +184,7 @@ void Event_OutsidePass() {
     // B. Intersect Boundary, every pass while it holds.
     {
         const std::int64_t v = Pass_Begin();
-        Pass_ForListed(EVENT_OTHER, kOtherIntersectBoundary, v, kInstanceExempt, [&](CInstance* i, int) {
+        Pass_ForListed(EVENT_OTHER, kOtherIntersectBoundary, v, kInstanceExempt, [&](CInstance* i, EventSeries&) {
             bool fires;
             if (Inst_HasSpriteOrMask(i)) {
                 Inst_FreshBox(i);
@@ -200,7 +201,7 @@ void Event_OutsidePass() {
         if (!room->views[j] || !room->views[j]->visible) continue;
         const ViewShape s = View_Shape(*room->views[j]);
         const std::int64_t v = Pass_Begin();
-        Pass_ForListed(EVENT_OTHER, 40 + j, v, kInstanceExempt, [&](CInstance* i, int) {
+        Pass_ForListed(EVENT_OTHER, 40 + j, v, kInstanceExempt, [&](CInstance* i, EventSeries&) {
             bool outside = false;
             if (Inst_HasSpriteOrMask(i)) {
                 Inst_FreshBox(i);
@@ -229,7 +230,7 @@ void Event_OutsidePass() {
         if (!room->views[j] || !room->views[j]->visible) continue;
         const ViewShape s = View_Shape(*room->views[j]);
         const std::int64_t v = Pass_Begin();
-        Pass_ForListed(EVENT_OTHER, 50 + j, v, kInstanceExempt, [&](CInstance* i, int) {
+        Pass_ForListed(EVENT_OTHER, 50 + j, v, kInstanceExempt, [&](CInstance* i, EventSeries&) {
             if (!Inst_HasSpriteOrMask(i)) return;
             Inst_FreshBox(i);
             if (BoxBeyond(i, s)) return;
@@ -264,7 +265,7 @@ void Event_AsyncDispatch(int subtype) {
     if (!dispatched) return;
     Sequences_FireRoomEvent(Run_Room, EVENT_OTHER, subtype);
     const std::int64_t v = Pass_Begin();
-    Pass_ForListed(EVENT_OTHER, subtype, v, 0, [subtype](CInstance* i, int) {
+    Pass_ForListed(EVENT_OTHER, subtype, v, 0, [subtype](CInstance* i, EventSeries&) {
         // A script error that escapes a handler is reported like any event's, so that the lock,
         // the map and the record of the delivery are given back on the way out.
         try {
