@@ -201,6 +201,12 @@ struct CInstanceList {
     bool Contains(const CInstance* instance) const;
 };
 
+// The pass skip rule: a pass that read counter value v passes over instances that are destroyed
+// or deactivated (or have a flag of extraMask) and those made after the read.
+inline bool Instance_PassSkips(const CInstance* i, std::int64_t v, std::uint32_t extraMask = 0) {
+    return (i->m_instanceFlags & (kInstanceNotLive | extraMask)) || i->m_creationStamp > v;
+}
+
 // The collision space of an instance (0, 1 or 2, from its flags); space 3 stands for all of them.
 inline int Instance_GetCollisionSpace(const CInstance* i) {
     if (i->m_instanceFlags & kInstanceSpace2) return 2;

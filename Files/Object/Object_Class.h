@@ -146,10 +146,20 @@ bool Event_Perform(CInstance* self, CInstance* other, int type, int subtype);
 // Event_Perform(i, i, type, subtype) for the instances of one object's list one after another:
 // what a pass does for every instance of a listed object. The handler is found once, and the
 // dispatch state that each handler run sets and puts back (the nesting depth, the current event,
-// relative arguments off) is saved before the first run, set again before each and put back when
-// the series ends, before an escaped exception is reported and before an instance goes the
+// relative arguments off) is saved when the series begins, set before each handler and put back
+// when the series ends, before an escaped exception is reported and before an instance goes the
 // whole way (one of another object: its object changed within the frame). Between two Performs
 // only code that reads none of that state may run (the pass's own tests).
+struct EventSeriesState {
+    int objectIndex, type, subtype;
+    CObject* object;
+    CEvent* event;
+    CCode* code;
+    std::int32_t owner;
+    bool direct; // within the nesting limit (beyond it each instance goes the whole way, to its error)
+    bool savedRelative;
+    std::int32_t depth, savedType, savedSubtype, savedObject;
+};
 class EventSeries {
 public:
     EventSeries(int objectIndex, int type, int subtype);
@@ -159,14 +169,12 @@ public:
     void Perform(CInstance* self);
 
 private:
-    void Settle();
-    int m_objectIndex, m_type, m_subtype;
-    CEvent* m_event = nullptr;
-    bool m_direct = true;
-    bool m_set = false;
-    bool m_savedRelative = false;
-    std::int32_t m_depth = 0, m_savedType = -1, m_savedSubtype = -1, m_savedObject = -1;
+    EventSeriesState m_state;
 };
+// The series for every instance of the object's own list that passes the skip rule of pass
+// counter value v (the next node read before each handler runs): the Step pass's share of one
+// listed object.
+void Event_PerformListed(int objectIndex, int type, int subtype, std::int64_t v);
 void Event_PerformAll(int type, int subtype);
 void Event_PerformObject(CInstance* self, CInstance* other, int objectIndex, int type, int subtype);
 // One moment of a timeline on an instance (the timeline pass).

@@ -120,58 +120,85 @@ bool Event_Perform(CInstance* self, CInstance* other, int type, int subtype) {
     return false;
 }
 
-EventSeries::EventSeries(int objectIndex, int type, int subtype)
-    : m_objectIndex(objectIndex), m_type(type), m_subtype(subtype) {
-    CObject* object = Object_Find(objectIndex);
-    m_event = object ? object->FindEvent(type, subtype) : nullptr;
-    // Beyond the nesting limit every instance goes the whole way, to its error report.
-    m_direct = Event_Depth + 1 <= kEventDepthLimit;
+namespace {
+// The series' steps, on a state that Event_PerformListed keeps in its own frame and EventSeries
+// in the object.
+[[gnu::always_inline]] inline void Series_Begin(EventSeriesState& s, int objectIndex, int type, int subtype) {
+    s.objectIndex = objectIndex, s.type = type, s.subtype = subtype;
+    s.object = Object_Find(objectIndex);
+    s.event = s.object ? s.object->FindEvent(type, subtype) : nullptr;
+    s.code = s.event ? s.event->code : nullptr;
+    s.owner = s.event ? s.event->owner : -1;
+    s.direct = Event_Depth + 1 <= kEventDepthLimit;
+    s.depth = Event_Depth;
+    s.savedType = Event_CurrentType;
+    s.savedSubtype = Event_CurrentSubtype;
+    s.savedObject = Event_CurrentObject;
+    s.savedRelative = g_ArgumentRelative;
 }
 
-EventSeries::~EventSeries() {
-    Settle();
+// Puts the state back as it was when the series began (nothing outside the handlers changes it
+// meanwhile, so this is right whether or not a handler ran since).
+[[gnu::always_inline]] inline void Series_Settle(const EventSeriesState& s) {
+    Event_Depth = s.depth;
+    Event_CurrentType = s.savedType;
+    Event_CurrentSubtype = s.savedSubtype;
+    Event_CurrentObject = s.savedObject;
+    g_ArgumentRelative = s.savedRelative;
 }
 
-void EventSeries::Settle() {
-    if (!m_set) return;
-    m_set = false;
-    Event_Depth = m_depth;
-    Event_CurrentType = m_savedType;
-    Event_CurrentSubtype = m_savedSubtype;
-    Event_CurrentObject = m_savedObject;
-    g_ArgumentRelative = m_savedRelative;
-}
-
-void EventSeries::Perform(CInstance* self) {
-    if (self->m_objectIndex != m_objectIndex || !m_direct) {
-        Settle();
-        Event_Perform(self, self, m_type, m_subtype);
+// The handler run on self, when self is of the series' object and within the nesting limit:
+// steps 1 and 4 of the dispatch hold already (a CInstance is an instance for good, and the
+// handler is found). Anything else goes the whole way.
+[[gnu::always_inline]] inline void Series_Perform(EventSeriesState& s, CInstance* self) {
+    if (self->m_objectIndex != s.objectIndex || !s.direct) {
+        Series_Settle(s);
+        Event_Perform(self, self, s.type, s.subtype);
         return;
     }
-    // Steps 1 and 4 hold already: a CInstance is an instance for good, and the handler is found.
-    if (!m_event || !Event_InstanceAdmits(self, m_type, false)) return;
-    if (!m_event->code) return;
-    if (!m_set) {
-        m_depth = Event_Depth;
-        m_savedType = Event_CurrentType;
-        m_savedSubtype = Event_CurrentSubtype;
-        m_savedObject = Event_CurrentObject;
-        m_savedRelative = g_ArgumentRelative;
-        m_set = true;
-    }
+    if (!s.event || !Event_InstanceAdmits(self, s.type, false) || !s.code) return;
     // What the handler may have left changed is set again for each one.
-    Event_Depth = m_depth + 1;
-    Event_CurrentType = m_type;
-    Event_CurrentSubtype = m_subtype;
-    Event_CurrentObject = m_event->owner;
+    Event_Depth = s.depth + 1;
+    Event_CurrentType = s.type;
+    Event_CurrentSubtype = s.subtype;
+    Event_CurrentObject = s.owner;
     g_ArgumentRelative = false;
     try {
         RValue result;
         result.InitUndefined();
-        Code_RunReportingError(self, self, m_event->code, &result, 0);
+        Code_RunReportingError(self, self, s.code, &result, 0);
     } catch (const ZDQFLException& e) {
-        Settle();
+        Series_Settle(s);
         Exception_ReportUnhandled(e.Value());
+    }
+}
+} // namespace
+
+EventSeries::EventSeries(int objectIndex, int type, int subtype) {
+    Series_Begin(m_state, objectIndex, type, subtype);
+}
+
+EventSeries::~EventSeries() {
+    Series_Settle(m_state);
+}
+
+void EventSeries::Perform(CInstance* self) {
+    Series_Perform(m_state, self);
+}
+
+void Event_PerformListed(int objectIndex, int type, int subtype, std::int64_t v) {
+    EventSeriesState s;
+    Series_Begin(s, objectIndex, type, subtype);
+    if (!s.object) return;
+    struct End {
+        const EventSeriesState& s;
+        ~End() { Series_Settle(s); }
+    } end{s};
+    CObjectInstanceNode* next = nullptr;
+    for (CObjectInstanceNode* n = s.object->ownInstances.first; n; n = next) {
+        next = n->next;
+        CInstance* i = n->instance;
+        if (i && !Instance_PassSkips(i, v)) Series_Perform(s, i);
     }
 }
 

@@ -28,10 +28,6 @@ std::int64_t Pass_Begin() {
     return g_EventPassCounter++;
 }
 
-bool Pass_Skips(const CInstance* i, std::int64_t v, std::uint32_t extraMask = 0) {
-    return (i->m_instanceFlags & (kInstanceNotLive | extraMask)) || i->m_creationStamp > v;
-}
-
 struct ProfilerMark {
     explicit ProfilerMark(int id) { Profiler_Push(6, id); }
     ~ProfilerMark() { Profiler_Pop(); }
@@ -52,7 +48,7 @@ template <typename Fn> void Pass_ForListed(int type, int subtype, std::int64_t v
         for (CObjectInstanceNode* n = object->ownInstances.first; n; n = next) {
             next = n->next;
             CInstance* i = n->instance;
-            if (!i || Pass_Skips(i, v, extraMask)) continue;
+            if (!i || Instance_PassSkips(i, v, extraMask)) continue;
             fn(i, series);
         }
     }
@@ -154,7 +150,9 @@ void Event_AlarmPass() {
 void Event_StepPass(int subtype) {
     ProfilerMark mark(4);
     const std::int64_t v = Pass_Begin();
-    Pass_ForListed(EVENT_STEP, subtype, v, 0, [](CInstance* i, EventSeries& series) { series.Perform(i); });
+    if (subtype < 0 || subtype >= kObjectListSubtypes) return;
+    const ObjectListCell& cell = g_ObjectLists[EVENT_STEP][subtype];
+    for (int k = 0; k < cell.count; ++k) Event_PerformListed(cell.objects[k], EVENT_STEP, subtype, v);
 }
 
 void Event_OutsidePass() {

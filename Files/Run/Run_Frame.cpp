@@ -74,10 +74,6 @@ const ActiveSnapshot& Run_ActiveList(CRoom* room, CInstance* first) {
     return a;
 }
 
-bool Run_PassSkips(const CInstance* i, std::int64_t v) {
-    return (i->m_instanceFlags & kInstanceNotLive) || i->m_creationStamp > v;
-}
-
 // Calls fn for every instance of the room's active list that passes the skip rule of counter
 // value v, in list order. Each next instance is the one the list links to after fn has run: when
 // fn has changed a room list the walk goes on along the links, as a plain list walk would. (The
@@ -92,11 +88,11 @@ template <typename Fn> void Run_ForActive(CRoom* room, std::int64_t v, Fn&& fn) 
         __builtin_prefetch(&ahead->m_instanceFlags);
         __builtin_prefetch(&ahead->image_speed);
         CInstance* i = list[k];
-        if (Run_PassSkips(i, v)) continue;
+        if (Instance_PassSkips(i, v)) continue;
         fn(i);
         if (g_InstanceListGeneration == generation) continue;
         for (CInstance* j = i->m_pNext; j; j = j->m_pNext)
-            if (!Run_PassSkips(j, v)) fn(j);
+            if (!Instance_PassSkips(j, v)) fn(j);
         return;
     }
 }
