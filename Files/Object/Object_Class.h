@@ -57,6 +57,9 @@ struct CObjectInstanceNode {
     CObjectInstanceNode* prev;
     CInstance* instance;
 };
+// Bumped by every change of any object's instance list, so that an array taken of a list can
+// tell that it no longer matches.
+extern std::uint64_t g_ObjectInstanceListChanges;
 struct CObjectInstanceList {
     CObjectInstanceNode* first = nullptr;
     CObjectInstanceNode* last = nullptr;
@@ -104,6 +107,10 @@ public:
     std::int32_t parentIndex = -1;
     std::int32_t maskIndex = -1;
     std::int32_t index = 0;
+    // The own list's nodes as an array, for the passes to fetch ahead (Object_Event.cpp): taken at
+    // list change count passNodesTaken - 1 (0: never).
+    std::vector<CObjectInstanceNode*> passNodes;
+    std::uint64_t passNodesTaken = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -186,6 +186,23 @@ void EventSeries::Perform(CInstance* self) {
     Series_Perform(m_state, self);
 }
 
+namespace {
+constexpr std::size_t kFetchAhead = 8;
+
+// The object's own list as an array of its nodes, taken again only after a list has changed, and
+// padded at the end with copies of the last node so that a walk can fetch ahead without a test.
+const std::vector<CObjectInstanceNode*>& Object_PassNodes(CObject* object) {
+    if (object->passNodesTaken != g_ObjectInstanceListChanges + 1) {
+        std::vector<CObjectInstanceNode*>& nodes = object->passNodes;
+        nodes.clear();
+        for (CObjectInstanceNode* n = object->ownInstances.first; n; n = n->next) nodes.push_back(n);
+        if (!nodes.empty()) nodes.insert(nodes.end(), 2 * kFetchAhead, nodes.back());
+        object->passNodesTaken = g_ObjectInstanceListChanges + 1;
+    }
+    return object->passNodes;
+}
+} // namespace
+
 void Event_PerformListed(int objectIndex, int type, int subtype, std::int64_t v) {
     EventSeriesState s;
     Series_Begin(s, objectIndex, type, subtype);
@@ -194,8 +211,30 @@ void Event_PerformListed(int objectIndex, int type, int subtype, std::int64_t v)
         const EventSeriesState& s;
         ~End() { Series_Settle(s); }
     } end{s};
+    // While no list changes, the nodes come from the array, and the walk fetches ahead: the node
+    // two steps of kFetchAhead on, the instance one step on and the member map of the instance
+    // half a step on (each read from what the step before fetched). After a change the walk goes
+    // on along the links from the next node it read before the handler, as a plain walk would.
+    const std::vector<CObjectInstanceNode*>& nodes = Object_PassNodes(s.object);
+    const std::size_t count = nodes.empty() ? 0 : nodes.size() - 2 * kFetchAhead;
+    CObjectInstanceNode* const* list = nodes.data();
+    const std::uint64_t changes = g_ObjectInstanceListChanges;
     CObjectInstanceNode* next = nullptr;
-    for (CObjectInstanceNode* n = s.object->ownInstances.first; n; n = next) {
+    for (std::size_t k = 0; k < count; ++k) {
+        __builtin_prefetch(list[k + 2 * kFetchAhead]);
+        if (const CInstance* soon = list[k + kFetchAhead]->instance) {
+            __builtin_prefetch(soon);
+            __builtin_prefetch(&soon->m_instanceFlags);
+        }
+        if (const CInstance* nearer = list[k + kFetchAhead / 2]->instance) __builtin_prefetch(nearer->m_pMembers);
+        CObjectInstanceNode* n = list[k];
+        next = n->next;
+        CInstance* i = n->instance;
+        if (i && !Instance_PassSkips(i, v)) Series_Perform(s, i);
+        if (g_ObjectInstanceListChanges != changes) break;
+    }
+    if (g_ObjectInstanceListChanges == changes) return;
+    for (CObjectInstanceNode* n = next; n; n = next) {
         next = n->next;
         CInstance* i = n->instance;
         if (i && !Instance_PassSkips(i, v)) Series_Perform(s, i);

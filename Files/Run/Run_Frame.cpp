@@ -51,7 +51,7 @@ bool Run_AfterPass() {
 // A walk over the array loads the instances independently of each other, where a walk over the
 // links waits for each instance before it can ask for the next. The array ends with a few more
 // copies of the last instance, so that a walk can fetch ahead without a test.
-constexpr std::size_t kFetchAhead = 8;
+constexpr std::size_t kFetchAhead = 16;
 struct ActiveSnapshot {
     CRoom* room = nullptr;
     CInstance* first = nullptr;
@@ -76,9 +76,11 @@ const ActiveSnapshot& Run_ActiveList(CRoom* room, CInstance* first) {
 
 // Calls fn for every instance of the room's active list that passes the skip rule of counter
 // value v, in list order. Each next instance is the one the list links to after fn has run: when
-// fn has changed a room list the walk goes on along the links, as a plain list walk would. (The
-// array is only taken again at the start of a walk, and no walk starts inside another.)
-template <typename Fn> void Run_ForActive(CRoom* room, std::int64_t v, Fn&& fn) {
+// fn has changed a room list the walk goes on along the links, as a plain list walk would. fn
+// returns whether it ran anything that can (an event); the list generation is only looked at
+// then. (The array is only taken again at the start of a walk, and no walk starts inside another.)
+// Last is the walk's last hot field (see CInstance): with the flags it bounds what is fetched ahead.
+template <auto Last, typename Fn> void Run_ForActive(CRoom* room, std::int64_t v, Fn&& fn) {
     const ActiveSnapshot& a = Run_ActiveList(room, g_RunServices.roomFirstActive(room));
     CInstance* const* list = a.list.data();
     const std::size_t n = a.count;
@@ -86,11 +88,9 @@ template <typename Fn> void Run_ForActive(CRoom* room, std::int64_t v, Fn&& fn) 
     for (std::size_t k = 0; k < n; ++k) {
         const CInstance* ahead = list[k + kFetchAhead];
         __builtin_prefetch(&ahead->m_instanceFlags);
-        __builtin_prefetch(&ahead->image_speed);
+        __builtin_prefetch(&(ahead->*Last));
         CInstance* i = list[k];
-        if (Instance_PassSkips(i, v)) continue;
-        fn(i);
-        if (g_InstanceListGeneration == generation) continue;
+        if (Instance_PassSkips(i, v) || !fn(i) || g_InstanceListGeneration == generation) continue;
         for (CInstance* j = i->m_pNext; j; j = j->m_pNext)
             if (!Instance_PassSkips(j, v)) fn(j);
         return;
@@ -195,11 +195,13 @@ void Run_Update() {
         // Destroyed instances wait in the list for the reap, and instances made by Animation End
         // handlers wait for the next frame: the pass skip rule keeps both out.
         const std::int64_t v = g_EventPassCounter++;
-        Run_ForActive(room, v, [&](CInstance* i) {
+        Run_ForActive<&CInstance::image_speed>(room, v, [&](CInstance* i) {
             Instance_StorePrevious(i);
+            const bool sprite = i->sprite_index >= 0; // its animation may raise Animation End
             Instance_StepAnimation(i);
             if (i->m_instanceFlags & kInstanceTimelineRunning) anyTimeline = true;
             if (Instance_HasPath(i)) anyPath = true;
+            return sprite;
         });
     }
     // 2. Begin Step
@@ -242,10 +244,12 @@ void Run_Update() {
         ++g_RunMotionStamp;
         const std::int64_t v = g_EventPassCounter++;
         if (room) {
-            Run_ForActive(room, v, [&](CInstance* i) {
+            Run_ForActive<&CInstance::m_pPathTimeline>(room, v, [&](CInstance* i) {
                 Instance_ApplyFriction(i);
-                if (Instance_StepPath(i)) s.eventPerform(i, i, EVENT_OTHER, kOtherEndOfPath);
+                const bool ended = Instance_StepPath(i);
+                if (ended) s.eventPerform(i, i, EVENT_OTHER, kOtherEndOfPath);
                 Instance_MoveBySpeed(i);
+                return ended;
             });
         }
     } else {
