@@ -162,6 +162,7 @@ struct EventSeriesState {
     CObject* object;
     CEvent* event;
     CCode* code;
+    void (*compiled)(CInstance* self, CInstance* other); // Code_CompiledEvent of the code
     std::int32_t owner;
     bool direct; // within the nesting limit (beyond it each instance goes the whole way, to its error)
     bool savedRelative;

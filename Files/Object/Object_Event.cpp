@@ -128,6 +128,7 @@ namespace {
     s.object = Object_Find(objectIndex);
     s.event = s.object ? s.object->FindEvent(type, subtype) : nullptr;
     s.code = s.event ? s.event->code : nullptr;
+    s.compiled = Code_CompiledEvent(s.code);
     s.owner = s.event ? s.event->owner : -1;
     s.direct = Event_Depth + 1 <= kEventDepthLimit;
     s.depth = Event_Depth;
@@ -164,9 +165,13 @@ namespace {
     Event_CurrentObject = s.owner;
     g_ArgumentRelative = false;
     try {
-        RValue result;
-        result.InitUndefined();
-        Code_RunReportingError(self, self, s.code, &result, 0);
+        if (s.compiled) {
+            Code_RunCompiledEvent(s.compiled, self, self);
+        } else {
+            RValue result;
+            result.InitUndefined();
+            Code_RunReportingError(self, self, s.code, &result, 0);
+        }
     } catch (const ZDQFLException& e) {
         Series_Settle(s);
         Exception_ReportUnhandled(e.Value());
