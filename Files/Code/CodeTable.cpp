@@ -51,21 +51,26 @@ void Code_FreeTable() {
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int /*argc*/) {
     // -oldexec switches the code-unit executor off: nothing runs.
     if (!g_CoreSettings.codeUnitExecutor) return true;
-    // Every event handler passes here: a plain read first, so the usual case costs no locked store.
+    if (CompiledEventFunction event = Code_CompiledEvent(code)) {
+        Code_RunCompiledEvent(event, self, other);
+        return true;
+    }
     if (g_ErrorRaised.load(std::memory_order_relaxed)) g_ErrorRaised.store(false);
     if (!code) return true;
     if (code->kind == 1 || code->kind == 2) {
-        if (code->compiledRow && code->compiledRow->function) {
-            if (code->scriptFlag)
-                reinterpret_cast<CompiledScript>(code->compiledRow->function)(self, other, *result, 0, nullptr);
-            else
-                reinterpret_cast<CompiledEvent>(code->compiledRow->function)(self, other);
-        }
+        if (code->compiledRow && code->compiledRow->function && code->scriptFlag)
+            reinterpret_cast<CompiledScript>(code->compiledRow->function)(self, other, *result, 0, nullptr);
         // No bytecode units exist in a compiled build.
     } else if (code->kind == 3) {
         *result = code->constantValue;
     }
     return true;
+}
+
+CompiledEventFunction Code_CompiledEvent(const CCode* code) {
+    if (!g_CoreSettings.codeUnitExecutor || !code || (code->kind != 1 && code->kind != 2)) return nullptr;
+    if (!code->compiledRow || !code->compiledRow->function || code->scriptFlag) return nullptr;
+    return reinterpret_cast<CompiledEvent>(code->compiledRow->function);
 }
 
 bool Code_RunReportingError(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc) {

@@ -587,10 +587,6 @@ void CInstance::ChangeObject(int newObjectIndex) {
 // ---------------------------------------------------------------------------------------------
 // Skeleton collision (least forms until skeleton sprites exist)
 
-bool CInstance::HasSpriteSkeleton() {
-    return false;
-}
-
 bool CInstance::UsesSkeletonCollision() {
     return false;
 }

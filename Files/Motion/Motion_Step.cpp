@@ -1,23 +1,14 @@
-// The frame step's share of every instance's motion: the previous position kept before the step,
-// the image animation, friction and gravity, and the move by the per-axis speeds.
-#include "Files/Code/InstanceFlags.h"
+// The sprite's share of the image animation: the sprite's frames and playback speed time the
+// index, and Animation End is raised when it wraps.
+#include "Files/Motion/Motion_Step.h"
+
 #include "Files/Object/EventNumbers.h"
-#include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
-#include "Files/Object/Object_Services.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Sprite/Sprite_Services.h"
 
-#include <cmath>
-
-void Instance_StorePrevious(CInstance* i) {
-    i->xprevious = i->x;
-    i->yprevious = i->y;
-    if (i->m_pPathTimeline) i->m_pPathTimeline->pathPositionPrevious = i->m_pPathTimeline->pathPosition;
-}
-
-void Instance_StepAnimation(CInstance* i) {
+void Instance_StepSpriteAnimation(CInstance* i) {
     const bool hasSprite = Sprite_Exists(i->sprite_index);
     bool perGameFrame = true;
     RunImageAnimation a{};
@@ -32,20 +23,4 @@ void Instance_StepAnimation(CInstance* i) {
     const bool ended = Instance_AdvanceImage(a, hasSprite);
     i->image_index = static_cast<float>(a.imageIndex);
     if (ended) Event_Perform(i, i, EVENT_OTHER, kOtherAnimationEnd);
-}
-
-void Instance_ApplyFriction(CInstance* i) {
-    i->ApplyFriction();
-}
-
-bool Instance_HasPath(CInstance* i) {
-    return i->m_pPathTimeline && i->m_pPathTimeline->pathIndex >= 0;
-}
-
-bool Instance_StepPath(CInstance* i) {
-    return i->StepPath();
-}
-
-void Instance_MoveBySpeed(CInstance* i) {
-    i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);
 }

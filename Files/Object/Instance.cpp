@@ -29,8 +29,8 @@ std::vector<CInstance*> s_instanceActivated;
 } // namespace
 
 CInstance::CInstance(float px, float py, std::int32_t newId, std::int32_t objectIndex, std::uint32_t flags)
-    : ZDObjectBase(0, VALUE_UNSET), m_instanceFlags(flags), m_objectIndex(objectIndex), id(newId), x(px), y(py),
-      xstart(px), ystart(py), xprevious(px), yprevious(py) {
+    : ZDObjectBase(0, VALUE_UNSET), m_instanceFlags(flags), m_objectIndex(objectIndex), x(px), y(py), xprevious(px),
+      yprevious(py), id(newId), xstart(px), ystart(py) {
     m_objectKind = OBJECT_KIND_INSTANCE;
     m_pClassName = "instance";
     for (auto& a : alarm) a = -1;

@@ -101,7 +101,7 @@ public:
     float GetImageNumber();
     // Skeleton-mesh collision. Skeleton sprites are not built yet: no instance has a skeleton, so
     // these answer false and null and the frame is the image index.
-    bool HasSpriteSkeleton();
+    bool HasSpriteSkeleton() const { return false; }
     bool UsesSkeletonCollision();
     void* GetMaskSkeleton();
     void* GetCollisionSkeleton();
@@ -133,23 +133,30 @@ public:
     // instance joins the list of those whose object changed in this frame.
     void ChangeObject(int newObjectIndex);
 
-    // What every pass reads of every instance comes first, together: the room links, the flags,
-    // the creation stamp and the object.
+    // What the frame's walks read of every instance comes first, together, so that an instance
+    // with nothing to do costs one or two cache lines per walk: the room link, the flags and the
+    // creation stamp (every pass), the object index (the event passes), the position, per-axis
+    // speeds, friction, gravity and path record (the motion walk), the previous position and the
+    // animation (the walk before Begin Step).
     CInstance* m_pNext = nullptr; // links of the room's active or deactivated list
-    CInstance* m_pPrev = nullptr;
     std::uint32_t m_instanceFlags = 0;
     std::int32_t m_objectIndex = -1;
     std::int64_t m_creationStamp = 0;
+    float x = 0, y = 0, hspeed = 0, vspeed = 0, friction = 0, gravity = 0;
+    struct PathAndTimeline* m_pPathTimeline = nullptr;
+    float xprevious = 0, yprevious = 0;
+    std::int32_t sprite_index = -1;
+    float image_index = 0, image_speed = 1;
+    CInstance* m_pPrev = nullptr;
     CObject* m_pObject = nullptr;
     CObject* m_pOldObject = nullptr; // the object before a change within the frame
     std::int32_t m_oldObjectIndex = -1;
     std::int32_t id = 0;
-    std::int32_t sprite_index = -1;
     std::int32_t mask_index = -1;
-    float image_index = 0, image_speed = 1, image_xscale = 1, image_yscale = 1, image_angle = 0, image_alpha = 1;
+    float image_xscale = 1, image_yscale = 1, image_angle = 0, image_alpha = 1;
     std::uint32_t image_blend = 0xFFFFFF;
-    float x = 0, y = 0, xstart = 0, ystart = 0, xprevious = 0, yprevious = 0;
-    float direction = 0, speed = 0, friction = 0, gravity_direction = 270, gravity = 0, hspeed = 0, vspeed = 0;
+    float xstart = 0, ystart = 0;
+    float direction = 0, speed = 0, gravity_direction = 270;
     float bbox_left = 0, bbox_top = 0, bbox_right = 0, bbox_bottom = 0;
     std::int32_t alarm[kAlarmCount];
     CCode* m_pCreationCode = nullptr;
@@ -161,8 +168,7 @@ public:
     std::uint16_t m_mouseOver = 2;
     std::int64_t m_rollbackFrame = 0;
     ZDObjectBase* m_pSourceObject = nullptr; // the object this instance was made for (flags kInstanceFromSource)
-    struct PathAndTimeline* m_pPathTimeline = nullptr;
-    float m_pendingFrameDelta = 0; // skeleton frame advance not yet posed
+    float m_pendingFrameDelta = 0;           // skeleton frame advance not yet posed
     float m_frameCountCache = -1;
     // Links of the spatial index's two queues (dirty boxes, collision checks).
     struct QueueLink {
@@ -194,6 +200,12 @@ struct CInstanceList {
     void Remove(CInstance* instance);
     bool Contains(const CInstance* instance) const;
 };
+
+// The pass skip rule: a pass that read counter value v passes over instances that are destroyed
+// or deactivated (or have a flag of extraMask) and those made after the read.
+inline bool Instance_PassSkips(const CInstance* i, std::int64_t v, std::uint32_t extraMask = 0) {
+    return (i->m_instanceFlags & (kInstanceNotLive | extraMask)) || i->m_creationStamp > v;
+}
 
 // The collision space of an instance (0, 1 or 2, from its flags); space 3 stands for all of them.
 inline int Instance_GetCollisionSpace(const CInstance* i) {

@@ -57,6 +57,9 @@ struct CObjectInstanceNode {
     CObjectInstanceNode* prev;
     CInstance* instance;
 };
+// Bumped by every change of any object's instance list, so that an array taken of a list can
+// tell that it no longer matches.
+extern std::uint64_t g_ObjectInstanceListChanges;
 struct CObjectInstanceList {
     CObjectInstanceNode* first = nullptr;
     CObjectInstanceNode* last = nullptr;
@@ -104,6 +107,10 @@ public:
     std::int32_t parentIndex = -1;
     std::int32_t maskIndex = -1;
     std::int32_t index = 0;
+    // The own list's nodes as an array, for the passes to fetch ahead (Object_Event.cpp): taken at
+    // list change count passNodesTaken - 1 (0: never).
+    std::vector<CObjectInstanceNode*> passNodes;
+    std::uint64_t passNodesTaken = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -143,6 +150,39 @@ extern std::int32_t Event_Depth;
 
 bool PerformEvent(ZDObjectBase* self, ZDObjectBase* other, int objectIndex, int type, int subtype, bool force);
 bool Event_Perform(CInstance* self, CInstance* other, int type, int subtype);
+// Event_Perform(i, i, type, subtype) for the instances of one object's list one after another:
+// what a pass does for every instance of a listed object. The handler is found once, and the
+// dispatch state that each handler run sets and puts back (the nesting depth, the current event,
+// relative arguments off) is saved when the series begins, set before each handler and put back
+// when the series ends, before an escaped exception is reported and before an instance goes the
+// whole way (one of another object: its object changed within the frame). Between two Performs
+// only code that reads none of that state may run (the pass's own tests).
+struct EventSeriesState {
+    int objectIndex, type, subtype;
+    CObject* object;
+    CEvent* event;
+    CCode* code;
+    void (*compiled)(CInstance* self, CInstance* other); // Code_CompiledEvent of the code
+    std::int32_t owner;
+    bool direct; // within the nesting limit (beyond it each instance goes the whole way, to its error)
+    bool savedRelative;
+    std::int32_t depth, savedType, savedSubtype, savedObject;
+};
+class EventSeries {
+public:
+    EventSeries(int objectIndex, int type, int subtype);
+    ~EventSeries();
+    EventSeries(const EventSeries&) = delete;
+    EventSeries& operator=(const EventSeries&) = delete;
+    void Perform(CInstance* self);
+
+private:
+    EventSeriesState m_state;
+};
+// The series for every instance of the object's own list that passes the skip rule of pass
+// counter value v (the next node read before each handler runs): the Step pass's share of one
+// listed object.
+void Event_PerformListed(int objectIndex, int type, int subtype, std::int64_t v);
 void Event_PerformAll(int type, int subtype);
 void Event_PerformObject(CInstance* self, CInstance* other, int objectIndex, int type, int subtype);
 // One moment of a timeline on an instance (the timeline pass).

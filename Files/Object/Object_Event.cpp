@@ -43,20 +43,9 @@ struct EventScope {
 // Alarm, Other and PreCreate.
 constexpr std::uint32_t kEventPendingTypes = 0x4087;
 
-bool Event_RunHandler(CInstance* self, CInstance* other, CEvent* event, int type, int subtype) {
-    ++Event_Depth;
-    if (Event_Depth > kEventDepthLimit) {
-        --Event_Depth;
-        Error_Report("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
-        return true;
-    }
-    EventScope scope(type, subtype, event->owner);
-    if (event->code) event->Execute(self, other);
-    return true;
-}
-} // namespace
-
-void CEvent::Execute(CInstance* self, CInstance* other) {
+// The handler's code run with relative arguments off. Kept inline into every dispatch: a pass
+// runs it for thousands of instances a frame, and each call level costs more than the work.
+[[gnu::always_inline]] inline void Event_RunCode(CInstance* self, CInstance* other, CCode* code) {
     struct RelativeScope {
         bool saved = g_ArgumentRelative;
         RelativeScope() { g_ArgumentRelative = false; }
@@ -67,14 +56,21 @@ void CEvent::Execute(CInstance* self, CInstance* other) {
     Code_RunReportingError(self, other, code, &result, 0);
 }
 
-bool PerformEvent(ZDObjectBase* selfObject, ZDObjectBase* otherObject, int objectIndex, int type, int subtype,
-                  bool force) {
-    // 1. Only instances receive events
-    if (!selfObject || selfObject->ObjectKind() != OBJECT_KIND_INSTANCE) {
-        Error_Report("Attempt to dispatch event on non-instance object");
-        return false;
+[[gnu::always_inline]] inline bool Event_RunHandler(CInstance* self, CInstance* other, CEvent* event, int type,
+                                                    int subtype) {
+    ++Event_Depth;
+    if (Event_Depth > kEventDepthLimit) {
+        --Event_Depth;
+        Error_Report("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+        return true;
     }
-    auto* self = static_cast<CInstance*>(selfObject);
+    EventScope scope(type, subtype, event->owner);
+    if (event->code) Event_RunCode(self, other, event->code);
+    return true;
+}
+
+// Steps 2-3 of the dispatch: whether the instance takes an event of this type now.
+[[gnu::always_inline]] inline bool Event_InstanceAdmits(const CInstance* self, int type, bool force) {
     // 2. Nothing without a room
     if (!Run_Room) return false;
     // 3. Clean Up only for fully created instances; a pending room change filters the rest
@@ -85,6 +81,23 @@ bool PerformEvent(ZDObjectBase* selfObject, ZDObjectBase* otherObject, int objec
         if (!(f & kInstancePersistent) && !Room_IsPersistent(Run_Room)) return false;
         if (type < 0 || type > 14 || !((kEventPendingTypes >> type) & 1u)) return false;
     }
+    return true;
+}
+} // namespace
+
+void CEvent::Execute(CInstance* self, CInstance* other) {
+    Event_RunCode(self, other, code);
+}
+
+bool PerformEvent(ZDObjectBase* selfObject, ZDObjectBase* otherObject, int objectIndex, int type, int subtype,
+                  bool force) {
+    // 1. Only instances receive events
+    if (!selfObject || selfObject->ObjectKind() != OBJECT_KIND_INSTANCE) {
+        Error_Report("Attempt to dispatch event on non-instance object");
+        return false;
+    }
+    auto* self = static_cast<CInstance*>(selfObject);
+    if (!Event_InstanceAdmits(self, type, force)) return false;
     // 4. The handler of the object (or its ancestors)
     CObject* object = Object_Find(objectIndex);
     if (!object) return true;
@@ -105,6 +118,132 @@ bool Event_Perform(CInstance* self, CInstance* other, int type, int subtype) {
         Exception_ReportUnhandled(e.Value());
     }
     return false;
+}
+
+namespace {
+// The series' steps, on a state that Event_PerformListed keeps in its own frame and EventSeries
+// in the object.
+[[gnu::always_inline]] inline void Series_Begin(EventSeriesState& s, int objectIndex, int type, int subtype) {
+    s.objectIndex = objectIndex, s.type = type, s.subtype = subtype;
+    s.object = Object_Find(objectIndex);
+    s.event = s.object ? s.object->FindEvent(type, subtype) : nullptr;
+    s.code = s.event ? s.event->code : nullptr;
+    s.compiled = Code_CompiledEvent(s.code);
+    s.owner = s.event ? s.event->owner : -1;
+    s.direct = Event_Depth + 1 <= kEventDepthLimit;
+    s.depth = Event_Depth;
+    s.savedType = Event_CurrentType;
+    s.savedSubtype = Event_CurrentSubtype;
+    s.savedObject = Event_CurrentObject;
+    s.savedRelative = g_ArgumentRelative;
+}
+
+// Puts the state back as it was when the series began (nothing outside the handlers changes it
+// meanwhile, so this is right whether or not a handler ran since).
+[[gnu::always_inline]] inline void Series_Settle(const EventSeriesState& s) {
+    Event_Depth = s.depth;
+    Event_CurrentType = s.savedType;
+    Event_CurrentSubtype = s.savedSubtype;
+    Event_CurrentObject = s.savedObject;
+    g_ArgumentRelative = s.savedRelative;
+}
+
+// The handler run on self, when self is of the series' object and within the nesting limit:
+// steps 1 and 4 of the dispatch hold already (a CInstance is an instance for good, and the
+// handler is found). Anything else goes the whole way.
+[[gnu::always_inline]] inline void Series_Perform(EventSeriesState& s, CInstance* self) {
+    if (self->m_objectIndex != s.objectIndex || !s.direct) {
+        Series_Settle(s);
+        Event_Perform(self, self, s.type, s.subtype);
+        return;
+    }
+    if (!s.event || !Event_InstanceAdmits(self, s.type, false) || !s.code) return;
+    // What the handler may have left changed is set again for each one.
+    Event_Depth = s.depth + 1;
+    Event_CurrentType = s.type;
+    Event_CurrentSubtype = s.subtype;
+    Event_CurrentObject = s.owner;
+    g_ArgumentRelative = false;
+    try {
+        if (s.compiled) {
+            Code_RunCompiledEvent(s.compiled, self, self);
+        } else {
+            RValue result;
+            result.InitUndefined();
+            Code_RunReportingError(self, self, s.code, &result, 0);
+        }
+    } catch (const ZDQFLException& e) {
+        Series_Settle(s);
+        Exception_ReportUnhandled(e.Value());
+    }
+}
+} // namespace
+
+EventSeries::EventSeries(int objectIndex, int type, int subtype) {
+    Series_Begin(m_state, objectIndex, type, subtype);
+}
+
+EventSeries::~EventSeries() {
+    Series_Settle(m_state);
+}
+
+void EventSeries::Perform(CInstance* self) {
+    Series_Perform(m_state, self);
+}
+
+namespace {
+constexpr std::size_t kFetchAhead = 8;
+
+// The object's own list as an array of its nodes, taken again only after a list has changed, and
+// padded at the end with copies of the last node so that a walk can fetch ahead without a test.
+const std::vector<CObjectInstanceNode*>& Object_PassNodes(CObject* object) {
+    if (object->passNodesTaken != g_ObjectInstanceListChanges + 1) {
+        std::vector<CObjectInstanceNode*>& nodes = object->passNodes;
+        nodes.clear();
+        for (CObjectInstanceNode* n = object->ownInstances.first; n; n = n->next) nodes.push_back(n);
+        if (!nodes.empty()) nodes.insert(nodes.end(), 2 * kFetchAhead, nodes.back());
+        object->passNodesTaken = g_ObjectInstanceListChanges + 1;
+    }
+    return object->passNodes;
+}
+} // namespace
+
+void Event_PerformListed(int objectIndex, int type, int subtype, std::int64_t v) {
+    EventSeriesState s;
+    Series_Begin(s, objectIndex, type, subtype);
+    if (!s.object) return;
+    struct End {
+        const EventSeriesState& s;
+        ~End() { Series_Settle(s); }
+    } end{s};
+    // While no list changes, the nodes come from the array, and the walk fetches ahead: the node
+    // two steps of kFetchAhead on, the instance one step on and the member map of the instance
+    // half a step on (each read from what the step before fetched). After a change the walk goes
+    // on along the links from the next node it read before the handler, as a plain walk would.
+    const std::vector<CObjectInstanceNode*>& nodes = Object_PassNodes(s.object);
+    const std::size_t count = nodes.empty() ? 0 : nodes.size() - 2 * kFetchAhead;
+    CObjectInstanceNode* const* list = nodes.data();
+    const std::uint64_t changes = g_ObjectInstanceListChanges;
+    CObjectInstanceNode* next = nullptr;
+    for (std::size_t k = 0; k < count; ++k) {
+        __builtin_prefetch(list[k + 2 * kFetchAhead]);
+        if (const CInstance* soon = list[k + kFetchAhead]->instance) {
+            __builtin_prefetch(soon);
+            __builtin_prefetch(&soon->m_instanceFlags);
+        }
+        if (const CInstance* nearer = list[k + kFetchAhead / 2]->instance) __builtin_prefetch(nearer->m_pMembers);
+        CObjectInstanceNode* n = list[k];
+        next = n->next;
+        CInstance* i = n->instance;
+        if (i && !Instance_PassSkips(i, v)) Series_Perform(s, i);
+        if (g_ObjectInstanceListChanges != changes) break;
+    }
+    if (g_ObjectInstanceListChanges == changes) return;
+    for (CObjectInstanceNode* n = next; n; n = next) {
+        next = n->next;
+        CInstance* i = n->instance;
+        if (i && !Instance_PassSkips(i, v)) Series_Perform(s, i);
+    }
 }
 
 void Event_PerformAll(int type, int subtype) {

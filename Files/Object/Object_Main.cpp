@@ -154,7 +154,10 @@ CObject::~CObject() {
     familyInstances.Clear();
 }
 
+std::uint64_t g_ObjectInstanceListChanges = 0;
+
 void CObjectInstanceList::Append(CInstance* instance) {
+    ++g_ObjectInstanceListChanges;
     auto* n = static_cast<CObjectInstanceNode*>(QF_ALLOC(sizeof(CObjectInstanceNode)));
     n->instance = instance;
     n->next = nullptr;
@@ -180,12 +183,14 @@ bool CObjectInstanceList::Remove(CInstance* instance) {
             last = n->prev;
         QF_FREE(n);
         --count;
+        ++g_ObjectInstanceListChanges;
         return true;
     }
     return false;
 }
 
 void CObjectInstanceList::Clear() {
+    ++g_ObjectInstanceListChanges;
     for (CObjectInstanceNode* n = first; n;) {
         CObjectInstanceNode* next = n->next;
         QF_FREE(n);

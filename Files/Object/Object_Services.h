@@ -71,14 +71,7 @@ void Instance_MarkBBoxDirty(CInstance* instance);
 void Instance_AddToIdMap(CInstance* instance);
 void RTree_RemoveInstance(CInstance* instance);
 
-// The motion of one step (positions, sprite animation, friction, paths, speed): an instance
-// stores its previous position and path position, steps its sprite's animation, applies its
-// friction, steps its path (true at the end of the path) and moves by its speed.
-void Instance_StorePrevious(CInstance* instance);
-void Instance_StepAnimation(CInstance* instance);
-bool Instance_HasPath(CInstance* instance);
-void Instance_ApplyFriction(CInstance* instance);
-bool Instance_StepPath(CInstance* instance);
-void Instance_MoveBySpeed(CInstance* instance);
+// The motion of one step (previous position, animation, friction, path, move) is in
+// Files/Motion/Motion_Step.h.
 // The game's end takes the internal root off the time-source tree.
 void TimeSource_DestroyInternalRoot();

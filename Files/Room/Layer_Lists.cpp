@@ -18,11 +18,16 @@ namespace {
 CLayer* s_pendingFirst = nullptr;
 CLayer* s_pendingLast = nullptr;
 
+void NoteLinked(CLayer* layer, const CLayerElement* e) {
+    if ((e->kind & ~kLayerElementPendingDestroy) != kLayerElementInstance) layer->holdsOtherElements = true;
+}
+
 void ElementInsertBefore(CLayer* layer, CLayerElement* at, CLayerElement* e) {
     if (!at) {
         Layer_AppendElementToList(layer, e);
         return;
     }
+    NoteLinked(layer, e);
     e->next = at;
     e->prev = at->prev;
     if (at->prev)
@@ -129,8 +134,10 @@ void MergeLayerInto(CRoom* room, CLayer* moving, CLayer* t) {
         if (c) c->next = nullptr;
     for (CLayerElement* c : {s1a, s2a, s3a})
         if (c) c->prev = nullptr;
+    if (moving->holdsOtherElements) t->holdsOtherElements = true;
     moving->first = moving->last = nullptr;
     moving->count = 0;
+    moving->holdsOtherElements = false;
     // Targets in t, found before any splice.
     CLayerElement* firstDeact = t->first;
     while (firstDeact && !isDeact(firstDeact)) firstDeact = firstDeact->next;
@@ -161,6 +168,7 @@ void MergeLayerInto(CRoom* room, CLayer* moving, CLayer* t) {
 std::unordered_set<CLayerElement*>& Layer_PendingElementDestroys = g_RunElementRemovalSet;
 
 void LayerList_PushElementFront(CLayer* layer, CLayerElement* e) {
+    NoteLinked(layer, e);
     e->prev = nullptr;
     e->next = layer->first;
     if (layer->first)
@@ -195,6 +203,7 @@ void LayerElement_FreeData(CLayerElement* e) {
 }
 
 void Layer_AppendElementToList(CLayer* layer, CLayerElement* e) {
+    NoteLinked(layer, e);
     e->next = nullptr;
     e->prev = layer->last;
     if (layer->last)
@@ -250,6 +259,7 @@ void ElementList_Unlink(CLayer* layer, CLayerElement* e) {
         layer->last = e->prev;
     e->next = e->prev = nullptr;
     --layer->count;
+    if (!layer->first) layer->holdsOtherElements = false;
 }
 
 void Layer_InsertElement(CRoom* room, CLayer* layer, CLayerElement* element, bool append) {
@@ -471,6 +481,7 @@ void CLayer_Free(CLayer* layer, bool deleteLayer) {
     }
     layer->first = layer->last = nullptr;
     layer->count = 0;
+    layer->holdsOtherElements = false;
     if (deleteLayer) Layer_ReturnToPool(layer);
 }
 

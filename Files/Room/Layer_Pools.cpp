@@ -109,6 +109,7 @@ void CLayer::Reset() {
     first = last = nullptr;
     count = 0;
     listMode = 1;
+    holdsOtherElements = false;
     next = prev = nullptr;
     gcProxy = nullptr;
 }

@@ -502,6 +502,7 @@ void CRoom::BeginStep() {
     for (CLayer* l = layers.first; l; l = l->next) {
         l->xoffset += l->hspeed;
         l->yoffset += l->vspeed;
+        if (!l->holdsOtherElements) continue; // instance elements only: nothing to animate
         for (CLayerElement* e = l->first; e; e = e->next) {
             if (e->kind == kLayerElementBackground) {
                 auto* b = static_cast<CLayerBackgroundElement*>(e)->data;

@@ -202,6 +202,9 @@ public:
     CLayerElement* last = nullptr;
     std::int32_t count = 0;
     std::int32_t listMode = 1;
+    // Set when an element other than an instance element joins the list, cleared when the list
+    // empties: without one the begin step has nothing to animate here and skips the list.
+    bool holdsOtherElements = false;
     CLayer* next = nullptr;
     CLayer* prev = nullptr;
     Layer_GCProxy* gcProxy = nullptr;

@@ -28,17 +28,14 @@ std::int64_t Pass_Begin() {
     return g_EventPassCounter++;
 }
 
-bool Pass_Skips(const CInstance* i, std::int64_t v, std::uint32_t extraMask = 0) {
-    return (i->m_instanceFlags & (kInstanceNotLive | extraMask)) || i->m_creationStamp > v;
-}
-
 struct ProfilerMark {
     explicit ProfilerMark(int id) { Profiler_Push(6, id); }
     ~ProfilerMark() { Profiler_Pop(); }
 };
 
-// Calls fn(instance, objectIndex) for every instance of every object listed for (type, subtype)
-// that passes the skip rule of counter value v. The next node is read before the handler runs.
+// Calls fn(instance, series) for every instance of every object listed for (type, subtype) that
+// passes the skip rule of counter value v, with the object's event series for (type, subtype).
+// The next node is read before the handler runs.
 template <typename Fn> void Pass_ForListed(int type, int subtype, std::int64_t v, std::uint32_t extraMask, Fn&& fn) {
     if (subtype < 0 || subtype >= kObjectListSubtypes) return;
     const ObjectListCell& cell = g_ObjectLists[type][subtype];
@@ -46,12 +43,13 @@ template <typename Fn> void Pass_ForListed(int type, int subtype, std::int64_t v
         const int objectIndex = cell.objects[k];
         CObject* object = Object_Find(objectIndex);
         if (!object) continue;
+        EventSeries series(objectIndex, type, subtype);
         CObjectInstanceNode* next = nullptr;
         for (CObjectInstanceNode* n = object->ownInstances.first; n; n = next) {
             next = n->next;
             CInstance* i = n->instance;
-            if (!i || Pass_Skips(i, v, extraMask)) continue;
-            fn(i, objectIndex);
+            if (!i || Instance_PassSkips(i, v, extraMask)) continue;
+            fn(i, series);
         }
     }
 }
@@ -143,17 +141,18 @@ void Event_AlarmPass() {
     ProfilerMark mark(8);
     const std::int64_t v = Pass_Begin();
     for (int a = 0; a < kAlarmCount; ++a)
-        Pass_ForListed(EVENT_ALARM, a, v, 0, [a](CInstance* i, int) {
+        Pass_ForListed(EVENT_ALARM, a, v, 0, [a](CInstance* i, EventSeries& series) {
             if (i->alarm[a] >= 0) --i->alarm[a];
-            if (i->alarm[a] == 0) Event_Perform(i, i, EVENT_ALARM, a);
+            if (i->alarm[a] == 0) series.Perform(i);
         });
 }
 
 void Event_StepPass(int subtype) {
     ProfilerMark mark(4);
     const std::int64_t v = Pass_Begin();
-    Pass_ForListed(EVENT_STEP, subtype, v, 0,
-                   [subtype](CInstance* i, int) { Event_Perform(i, i, EVENT_STEP, subtype); });
+    if (subtype < 0 || subtype >= kObjectListSubtypes) return;
+    const ObjectListCell& cell = g_ObjectLists[EVENT_STEP][subtype];
+    for (int k = 0; k < cell.count; ++k) Event_PerformListed(cell.objects[k], EVENT_STEP, subtype, v);
 }
 
 void Event_OutsidePass() {
@@ -164,7 +163,7 @@ void Event_OutsidePass() {
     // A. Outside Room, once each time the instance leaves.
     {
         const std::int64_t v = Pass_Begin();
-        Pass_ForListed(EVENT_OTHER, kOtherOutsideRoom, v, 0, [&](CInstance* i, int) {
+        Pass_ForListed(EVENT_OTHER, kOtherOutsideRoom, v, 0, [&](CInstance* i, EventSeries&) {
             bool outside;
             if (Inst_HasSpriteOrMask(i)) {
                 Inst_FreshBox(i);
@@ -183,7 +182,7 @@ void Event_OutsidePass() {
     // B. Intersect Boundary, every pass while it holds.
     {
         const std::int64_t v = Pass_Begin();
-        Pass_ForListed(EVENT_OTHER, kOtherIntersectBoundary, v, kInstanceExempt, [&](CInstance* i, int) {
+        Pass_ForListed(EVENT_OTHER, kOtherIntersectBoundary, v, kInstanceExempt, [&](CInstance* i, EventSeries&) {
             bool fires;
             if (Inst_HasSpriteOrMask(i)) {
                 Inst_FreshBox(i);
@@ -200,7 +199,7 @@ void Event_OutsidePass() {
         if (!room->views[j] || !room->views[j]->visible) continue;
         const ViewShape s = View_Shape(*room->views[j]);
         const std::int64_t v = Pass_Begin();
-        Pass_ForListed(EVENT_OTHER, 40 + j, v, kInstanceExempt, [&](CInstance* i, int) {
+        Pass_ForListed(EVENT_OTHER, 40 + j, v, kInstanceExempt, [&](CInstance* i, EventSeries&) {
             bool outside = false;
             if (Inst_HasSpriteOrMask(i)) {
                 Inst_FreshBox(i);
@@ -229,7 +228,7 @@ void Event_OutsidePass() {
         if (!room->views[j] || !room->views[j]->visible) continue;
         const ViewShape s = View_Shape(*room->views[j]);
         const std::int64_t v = Pass_Begin();
-        Pass_ForListed(EVENT_OTHER, 50 + j, v, kInstanceExempt, [&](CInstance* i, int) {
+        Pass_ForListed(EVENT_OTHER, 50 + j, v, kInstanceExempt, [&](CInstance* i, EventSeries&) {
             if (!Inst_HasSpriteOrMask(i)) return;
             Inst_FreshBox(i);
             if (BoxBeyond(i, s)) return;
@@ -264,7 +263,7 @@ void Event_AsyncDispatch(int subtype) {
     if (!dispatched) return;
     Sequences_FireRoomEvent(Run_Room, EVENT_OTHER, subtype);
     const std::int64_t v = Pass_Begin();
-    Pass_ForListed(EVENT_OTHER, subtype, v, 0, [subtype](CInstance* i, int) {
+    Pass_ForListed(EVENT_OTHER, subtype, v, 0, [subtype](CInstance* i, EventSeries&) {
         // A script error that escapes a handler is reported like any event's, so that the lock,
         // the map and the record of the delivery are given back on the way out.
         try {

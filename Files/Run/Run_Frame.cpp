@@ -1,6 +1,7 @@
 #include "Files/Run/Run_Frame.h"
 #include "Files/Object/EventNumbers.h"
 #include "Files/Object/Instance.h"
+#include "Files/Motion/Motion_Step.h"
 
 #include "Files/Run/Run_Main.h"
 #include "Files/Debug/Debug_Services.h"
@@ -43,6 +44,57 @@ bool Run_RoomChangePending() {
 bool Run_AfterPass() {
     Run_ProcessPending();
     return Run_RoomChangePending();
+}
+
+// The room's active list as an array, taken again only when a room list has changed (every
+// insert, removal and change of the destroyed or deactivated flags bumps the list generation).
+// A walk over the array loads the instances independently of each other, where a walk over the
+// links waits for each instance before it can ask for the next. The array ends with a few more
+// copies of the last instance, so that a walk can fetch ahead without a test.
+constexpr std::size_t kFetchAhead = 16;
+struct ActiveSnapshot {
+    CRoom* room = nullptr;
+    CInstance* first = nullptr;
+    std::uint64_t generation = 0;
+    bool taken = false;
+    std::size_t count = 0;
+    std::vector<CInstance*> list;
+};
+ActiveSnapshot s_activeSnapshot;
+
+const ActiveSnapshot& Run_ActiveList(CRoom* room, CInstance* first) {
+    ActiveSnapshot& a = s_activeSnapshot;
+    if (!a.taken || a.room != room || a.first != first || a.generation != g_InstanceListGeneration) {
+        a.list.clear();
+        for (CInstance* i = first; i; i = i->m_pNext) a.list.push_back(i);
+        a.count = a.list.size();
+        if (a.count) a.list.insert(a.list.end(), kFetchAhead, a.list.back());
+        a.room = room, a.first = first, a.generation = g_InstanceListGeneration, a.taken = true;
+    }
+    return a;
+}
+
+// Calls fn for every instance of the room's active list that passes the skip rule of counter
+// value v, in list order. Each next instance is the one the list links to after fn has run: when
+// fn has changed a room list the walk goes on along the links, as a plain list walk would. fn
+// returns whether it ran anything that can (an event); the list generation is only looked at
+// then. (The array is only taken again at the start of a walk, and no walk starts inside another.)
+// Last is the walk's last hot field (see CInstance): with the flags it bounds what is fetched ahead.
+template <auto Last, typename Fn> void Run_ForActive(CRoom* room, std::int64_t v, Fn&& fn) {
+    const ActiveSnapshot& a = Run_ActiveList(room, g_RunServices.roomFirstActive(room));
+    CInstance* const* list = a.list.data();
+    const std::size_t n = a.count;
+    const std::uint64_t generation = g_InstanceListGeneration;
+    for (std::size_t k = 0; k < n; ++k) {
+        const CInstance* ahead = list[k + kFetchAhead];
+        __builtin_prefetch(&ahead->m_instanceFlags);
+        __builtin_prefetch(&(ahead->*Last));
+        CInstance* i = list[k];
+        if (Instance_PassSkips(i, v) || !fn(i) || g_InstanceListGeneration == generation) continue;
+        for (CInstance* j = i->m_pNext; j; j = j->m_pNext)
+            if (!Instance_PassSkips(j, v)) fn(j);
+        return;
+    }
 }
 } // namespace
 
@@ -143,13 +195,14 @@ void Run_Update() {
         // Destroyed instances wait in the list for the reap, and instances made by Animation End
         // handlers wait for the next frame: the pass skip rule keeps both out.
         const std::int64_t v = g_EventPassCounter++;
-        for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
-            if ((s.instanceFlags(i) & kInstanceNotLive) || s.instanceCreationStamp(i) > v) continue;
+        Run_ForActive<&CInstance::image_speed>(room, v, [&](CInstance* i) {
             Instance_StorePrevious(i);
+            const bool sprite = i->sprite_index >= 0; // its animation may raise Animation End
             Instance_StepAnimation(i);
-            if (s.instanceFlags(i) & kInstanceTimelineRunning) anyTimeline = true;
+            if (i->m_instanceFlags & kInstanceTimelineRunning) anyTimeline = true;
             if (Instance_HasPath(i)) anyPath = true;
-        }
+            return sprite;
+        });
     }
     // 2. Begin Step
     s.roomBeginStep(room);
@@ -191,12 +244,13 @@ void Run_Update() {
         ++g_RunMotionStamp;
         const std::int64_t v = g_EventPassCounter++;
         if (room) {
-            for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
-                if ((s.instanceFlags(i) & kInstanceNotLive) || s.instanceCreationStamp(i) > v) continue;
+            Run_ForActive<&CInstance::m_pPathTimeline>(room, v, [&](CInstance* i) {
                 Instance_ApplyFriction(i);
-                if (Instance_StepPath(i)) s.eventPerform(i, i, EVENT_OTHER, kOtherEndOfPath);
+                const bool ended = Instance_StepPath(i);
+                if (ended) s.eventPerform(i, i, EVENT_OTHER, kOtherEndOfPath);
                 Instance_MoveBySpeed(i);
-            }
+                return ended;
+            });
         }
     } else {
         s.physicsWorldStep(world, g_RunSpeed, anyPath);

@@ -67,7 +67,6 @@ RunServices RunServices_Defaults() {
     s.instanceSetFlags = [](CInstance* i, std::uint32_t set, std::uint32_t clear) {
         if (i) i->m_instanceFlags = (i->m_instanceFlags & ~clear) | set;
     };
-    s.instanceCreationStamp = [](CInstance* i) -> std::int64_t { return i ? i->m_creationStamp : 0; };
     // The debugger's pick (CInstance::CollidePoint, precise, and the instance's id).
     s.instanceCollidePoint = [](CInstance*, int, int) { return false; };
     s.instanceId = [](CInstance*) { return -1; };

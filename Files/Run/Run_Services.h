@@ -50,8 +50,7 @@ struct RunServices {
     bool (*roomIsPersistent)(CRoom* room);
     std::uint32_t (*instanceFlags)(CInstance* instance);
     void (*instanceSetFlags)(CInstance* instance, std::uint32_t set, std::uint32_t clear);
-    // The pass skip rule (instances made during a pass wait for the next) and the debugger's pick.
-    std::int64_t (*instanceCreationStamp)(CInstance* instance);
+    // The debugger's pick.
     bool (*instanceCollidePoint)(CInstance* instance, int x, int y); // CInstance::CollidePoint, precise
     int (*instanceId)(CInstance* instance);
     // After-pass work.

@@ -2,7 +2,7 @@
 // per-axis speeds and the image animation with its Animation End.
 #include "support/EventsTestSupport.h"
 
-#include "Files/Object/Object_Services.h"
+#include "Files/Motion/Motion_Step.h"
 
 using namespace events_test;
 

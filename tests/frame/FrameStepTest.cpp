@@ -30,8 +30,6 @@ void T(const char* s) {
 
 RunServices Recording() {
     RunServices s = RunServices_Defaults();
-    // Fake instances carry no creation stamp: every one is older than the passes.
-    s.instanceCreationStamp = [](CInstance*) -> std::int64_t { return 0; };
     // The fake room is not a room: it has no instances.
     s.roomFirstActive = [](CRoom*) -> CInstance* { return nullptr; };
     s.roomFirstDeactivated = [](CRoom*) -> CInstance* { return nullptr; };

@@ -188,6 +188,32 @@ TEST_F(LayerTest, BeginStepScrollsLayersAndAdvancesBackgroundsBySpeedType) {
     FrameTimer_SetFPS(&g_MainFrameTimer, fps);
 }
 
+TEST_F(LayerTest, BeginStepAnimatesABackgroundAmongInstancesUntilADeactivatedOneLeadsIt) {
+    // Two dynamic layers of one instance each; the second gets a background and is then merged
+    // into the first.
+    CInstance* a = room.CreateInstanceDepth(0, 0, 0, -1);
+    CInstance* b = room.CreateInstanceDepth(0, 0, 5, -1);
+    CLayer* la = Layer_FindById(&room, a->m_layerId);
+    CLayer* lb = Layer_FindById(&room, b->m_layerId);
+    ASSERT_TRUE(la && lb && la != lb && la->dynamic && lb->dynamic);
+    auto* bg = static_cast<CLayerBackgroundElement*>(LayerElement_Take(kLayerElementBackground));
+    bg->data = new BackgroundData;
+    bg->data->imageSpeed = 1;
+    bg->data->speedType = 1;
+    room.BeginStep();
+    Layer_AddElement(&room, lb, bg, false);
+    room.BeginStep();
+    EXPECT_FLOAT_EQ(bg->data->imageIndex, 1);
+    Layer_SetDepth(&room, lb, 0, true);
+    ASSERT_EQ(bg->layer, la);
+    room.BeginStep();
+    EXPECT_FLOAT_EQ(bg->data->imageIndex, 2);
+    // Deactivated but not yet moved behind the other elements: the walk of the layer ends there.
+    a->m_instanceFlags |= kInstanceDeactivated;
+    room.BeginStep();
+    EXPECT_FLOAT_EQ(bg->data->imageIndex, 2);
+}
+
 TEST_F(LayerTest, BeginStepAnimatesSpritesByPlaybackSpeedAndTilemapsByTheirTileset) {
     const double fps = FrameTimer_GetFPS(&g_MainFrameTimer);
     FrameTimer_SetFPS(&g_MainFrameTimer, 30);

@@ -15,6 +15,7 @@
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
+#include "Files/Path/Path_Class.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Async_DsMap.h"
@@ -98,6 +99,7 @@ enum Rows : int {
     rPAlarm11,
     rWOutsideView0,
     rPGameEnd,
+    rWEndOfPath,
     rRoomCode = 60,
     rInstCode = 61,
     rPreCode = 62,
@@ -150,23 +152,27 @@ protected:
                             {7, 5, rPRoomEnd},
                             {3, 0, rPStep}});
         p.persistent = true;
-        return {
-            p,
-            obj("ob_a", -1,
-                {{0, 0, rACreate},
-                 {14, 0, rAPreCreate},
-                 {3, 1, rABeginStep},
-                 {3, 0, rAStep},
-                 {3, 2, rAEndStep},
-                 {2, 0, rAAlarm0},
-                 {2, 1, rAAlarm1},
-                 {7, 10, rAUser0},
-                 {7, 5, rARoomEnd},
-                 {12, 0, rACleanUp},
-                 {7, 62, rAHttp}}),
-            obj("ob_b", A, {{7, 10, rBUser0}}),
-            obj("ob_w", -1,
-                {{0, 0, rWCreate}, {3, 0, rWStep}, {7, 0, rWOutside}, {7, 1, rWBoundary}, {7, 40, rWOutsideView0}})};
+        return {p,
+                obj("ob_a", -1,
+                    {{0, 0, rACreate},
+                     {14, 0, rAPreCreate},
+                     {3, 1, rABeginStep},
+                     {3, 0, rAStep},
+                     {3, 2, rAEndStep},
+                     {2, 0, rAAlarm0},
+                     {2, 1, rAAlarm1},
+                     {7, 10, rAUser0},
+                     {7, 5, rARoomEnd},
+                     {12, 0, rACleanUp},
+                     {7, 62, rAHttp}}),
+                obj("ob_b", A, {{7, 10, rBUser0}}),
+                obj("ob_w", -1,
+                    {{0, 0, rWCreate},
+                     {3, 0, rWStep},
+                     {7, 0, rWOutside},
+                     {7, 1, rWBoundary},
+                     {7, 8, rWEndOfPath},
+                     {7, 40, rWOutsideView0}})};
     }
 
     static std::vector<RoomDesc> Rooms(bool moreWidgets, bool persistentR1) {
@@ -432,6 +438,107 @@ TEST_F(RoomRunTest, FramesMoveInstancesAndKeepTheirPreviousPositions) {
     EXPECT_NEAR(w->yprevious, 10.5f, 1e-4);
     EXPECT_GT(w->x, 13);
     EXPECT_GT(w->y, 10.5f);
+}
+
+TEST_F(RoomRunTest, MotionGivenInStepMovesTheInstanceInTheSameFrame) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    CPath* line = Path_Get(Path_Add());
+    line->SetClosed(false);
+    line->AddPoint(0, 0, 100);
+    line->AddPoint(10, 0, 100);
+    CInstance* w = Instance_FindById(kW);
+    struct Case {
+        const char* what;
+        void (*step)(CInstance*);
+        float x, y;
+    } const cases[] = {
+        {"a speed", [](CInstance* i) { i->SetHSpeed(2); }, 12, 10},
+        {"gravity from rest", [](CInstance* i) { i->gravity = 1; }, 10, 11},
+        {"friction that stops a slow speed",
+         [](CInstance* i) {
+             i->SetHSpeed(0.5f);
+             i->friction = 1;
+         },
+         10, 10},
+        {"a path, half of it in one step", [](CInstance* i) { i->StartPath(0, 5, 1, 0, false, 0); }, 5, 0},
+    };
+    for (const Case& c : cases) {
+        w->SetSpeed(0);
+        w->friction = w->gravity = 0;
+        if (w->m_pPathTimeline) w->m_pPathTimeline->pathIndex = -1;
+        w->SetPosition(10, 10);
+        static void (*s_step)(CInstance*);
+        s_step = c.step;
+        g_body[rWStep] = [](CInstance* self) { s_step(self); };
+        Frame();
+        EXPECT_NEAR(w->x, c.x, 1e-4) << c.what;
+        EXPECT_NEAR(w->y, c.y, 1e-4) << c.what;
+        EXPECT_FLOAT_EQ(w->xprevious, 10) << c.what;
+    }
+}
+
+TEST_F(RoomRunTest, AListChangedInTheMotionWalkIsWalkedOnAsItStandsThen) {
+    LoadGame(true);
+    ASSERT_TRUE(Run_StartGame(false));
+    CPath* line = Path_Get(Path_Add());
+    line->SetClosed(false);
+    line->AddPoint(0, 0, 100);
+    line->AddPoint(10, 0, 100);
+    CInstance* w = Instance_FindById(kW);
+    CInstance* w2 = Instance_FindById(kW2);
+    CInstance* w3 = Instance_FindById(kW3);
+    ASSERT_EQ(ActiveIds(), (std::vector<int>{kP, kA, kB, kW, kW2, kW3}));
+    w->StartPath(0, 10, 1, 0, false, 0);
+    w2->SetHSpeed(1);
+    // W reaches the path's end in the motion walk: its End of Path makes a moving instance,
+    // deactivates W2 and gives W3 a speed, all before the walk reaches them.
+    static CInstance* s_made;
+    s_made = nullptr;
+    g_body[rWEndOfPath] = [](CInstance* self) {
+        if (self->id != kW) return;
+        s_made = Create(A);
+        s_made->SetHSpeed(1);
+        Instance_FindById(kW2)->Deactivate();
+        Instance_FindById(kW3)->SetHSpeed(3);
+    };
+    Frame();
+    ASSERT_NE(s_made, nullptr);
+    EXPECT_EQ(w->x, 10);
+    EXPECT_EQ(w2->x, 10);    // deactivated before its turn
+    EXPECT_EQ(w3->x, 13);    // moved by the speed it was given
+    EXPECT_EQ(s_made->x, 0); // made during the walk: it waits for the next one
+    Frame();
+    EXPECT_EQ(s_made->x, 1);
+    EXPECT_EQ(w2->x, 10);
+}
+
+TEST_F(RoomRunTest, EachStepHandlerRunsInItsOwnDispatchState) {
+    LoadGame();
+    ASSERT_TRUE(Run_StartGame(false));
+    Take();
+    static std::vector<std::string> s_seen;
+    s_seen.clear();
+    auto note = [](CInstance* self) {
+        s_seen.push_back(std::to_string(self->id) + " type " + std::to_string(Event_CurrentType) + " object " +
+                         std::to_string(Event_CurrentObject) + " depth " + std::to_string(Event_Depth));
+    };
+    // P's Step (the first object listed) turns B into a W without events and leaves the
+    // current object changed.
+    g_body[rPStep] = [note](CInstance* self) {
+        note(self);
+        Command_InstanceChange(Instance_FindById(kB), W, false);
+        Event_CurrentObject = 77;
+    };
+    g_body[rAStep] = note;
+    g_body[rWStep] = note;
+    Event_CurrentObject = -1;
+    Frame();
+    // B still sits in its old object's list in this pass and gets its new object's Step.
+    EXPECT_EQ(s_seen, (std::vector<std::string>{"100001 type 3 object 0 depth 1", "100002 type 3 object 1 depth 1",
+                                                "100003 type 3 object 3 depth 1", "100004 type 3 object 3 depth 1"}));
+    EXPECT_EQ(Event_Depth, 0);
+    EXPECT_EQ(Event_CurrentObject, -1);
 }
 
 TEST_F(RoomRunTest, CarriedInstancesGoEachToTheHeadOfTheNewRoom) {
