@@ -3,6 +3,8 @@
 // growths per frame after warm-up. bench/love/quads draws the same scene in LOVE (see README).
 #include "Files/Graphics/FramePresent.h"
 #include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics/ReadBack.h"
+#include "Files/Graphics/RenderTargets.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics/TexturedQuads.h"
 #include "Files/Graphics/VertexBuilder.h"
@@ -17,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -41,7 +44,8 @@ struct Scene {
         *g_RunnerBlock = SharedRunnerBlock_Default();
         g_GameHeader.optionFlags = 0;
         Window_Create(kW, kH);
-        GR_D3D_Init(Window_GetHandle(), kW, kH, 0);
+        // Linear filtering, as LOVE filters its images unless told otherwise (flag 0x8: interpolation).
+        GR_D3D_Init(Window_GetHandle(), kW, kH, 0x8);
         std::vector<std::uint32_t> px(256 * 256);
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x)
@@ -97,6 +101,12 @@ void QuadsOneTexture(benchmark::State& state) {
     state.counters["batch_growths"] = double(g_VertexBuilderStats.batchGrowths - growths);
     state.counters["new_ring_buffers"] = double(VertexBuilder_RingBufferCount() - rings);
     state.counters["heap_growth_bytes"] = double(heapAfter - heapBefore);
+    // A checksum of the last frame's pixels: changes to the draw path must leave it as it is.
+    std::uint8_t* px = GR_D3D_ReadPixels(GR_D3D_FrameTexture(), 0, 0, kW, kH);
+    std::uint32_t sum = 2166136261u;
+    for (int i = 0; px && i < kW * kH * 4; ++i) sum = (sum ^ px[i]) * 16777619u;
+    MemoryManager_Free(px);
+    std::fprintf(stderr, "quads=%d finish=%d frame checksum %08x\n", quads, finish ? 1 : 0, sum);
 }
 BENCHMARK(QuadsOneTexture)
     ->ArgsProduct({{10000, 50000}, {1, 0}})
