@@ -339,6 +339,7 @@ void DeviceStateBlock::Commit(bool withConstants) {
             g_GL.Enable(GL_BLEND);
         else
             g_GL.Disable(GL_BLEND);
+        blendOnDevice = v.blendEnable != 0;
         g_GL.BlendFuncSeparate(GR_D3D_MapBlendFactor(v.srcBlend), GR_D3D_MapBlendFactor(v.destBlend),
                                GR_D3D_MapAlphaBlendFactor(v.srcBlendAlpha),
                                GR_D3D_MapAlphaBlendFactor(v.destBlendAlpha));
@@ -426,6 +427,16 @@ int DeviceStateBlock::BuildSamplers() {
         ++builtSamplers;
     }
     return highest;
+}
+
+void DeviceStateBlock::SkipBlend(bool skip) {
+    const bool on = g_DeviceStateValues.blendEnable && !skip;
+    if (on == blendOnDevice) return;
+    if (on)
+        g_GL.Enable(GL_BLEND);
+    else
+        g_GL.Disable(GL_BLEND);
+    blendOnDevice = on;
 }
 
 void DeviceStateBlock::UseNearestTwin(bool on) {

@@ -49,7 +49,11 @@ struct DeviceStateBlock {
     bool twinUsable = false; // stage 0 is linear, without mip levels or anisotropy
     bool twinBound = false;
 
+    bool blendOnDevice = false; // GL_BLEND as last set
+
     void Commit(bool withConstants);
+    // Blending off for one draw whose result it would not change, else as the blend state says.
+    void SkipBlend(bool skip);
     int BuildSamplers();
     // Binds stage 0's twin (when usable) or its own sampler; no GL call when nothing changes.
     void UseNearestTwin(bool on);

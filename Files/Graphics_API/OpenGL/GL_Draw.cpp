@@ -10,6 +10,7 @@
 #include "Files/Graphics_API/OpenGL/GL_DeviceStates.h"
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
 #include "Files/Graphics_API/OpenGL/GL_Shader.h"
+#include "Files/Graphics_API/OpenGL/GL_Texture.h"
 #include "Files/Shader/Shader_Records.h"
 
 #include <cmath>
@@ -377,6 +378,36 @@ bool NearestSamplesAlike(int primitive, int count, std::uint32_t format, const s
     return GLDraw_TexelAligned(primitive, count, vertices, space);
 }
 
+// Whether the normal blend (source alpha over one minus source alpha, added) leaves every pixel of
+// this batch of a built-in pair as the pair writes it: so when every source alpha is exactly 1 (each
+// vertex's alpha 255 and, for the sampling pairs, stage 0's texture opaque) and the targets hold
+// bytes, where source x 1 + destination x 0 is the source.
+bool BlendChangesNothing(int pair, int count, std::uint32_t format, const std::uint8_t* vertices) {
+    const DeviceStateValues& v = g_DeviceStateValues;
+    if (!v.blendEnable || v.srcBlend != 5 || v.destBlend != 6 || (v.srcBlendAlpha != 5 && v.srcBlendAlpha != 2) ||
+        v.destBlendAlpha != 6 || v.blendOp != 0 || v.blendOpAlpha != 0 || !GLTexture_TargetsAreUnorm())
+        return false;
+    int alphaAt;
+    if (format == 16 && pair == kPairColour)
+        alphaAt = 15;
+    else if (format == 24 && pair == kPairTexture)
+        alphaAt = 11;
+    else if (format == 36 && (pair == kPairUnlit || pair == kPairLit))
+        alphaAt = 27;
+    else
+        return false;
+    if (pair != kPairColour) {
+        // An empty stage samples the white texture, or no texture at all: (0, 0, 0, 1).
+        const NativeTexture* t = GR_D3D_StageTexture(0);
+        if (!t) t = GR_D3D_WhiteTexture();
+        if (t && !(t->device && t->device->opaque)) return false;
+    }
+    const int stride = int(format);
+    std::uint8_t all = 0xFF;
+    for (int i = 0; i < count; ++i) all &= vertices[std::size_t(i) * std::size_t(stride) + std::size_t(alphaAt)];
+    return all == 0xFF;
+}
+
 void UsePair(BuiltinProgram& p) {
     if (!g_DeviceStateValues.fogEnable && !g_DeviceStateValues.alphaTestEnable)
         ApplyFlip(p.leanProgram, p.leanFlipLocation, &p.leanLastFlip);
@@ -631,6 +662,7 @@ void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32
     GLInputLayout* layout = nullptr;
     bool builtin = true;
     bool sampled = false; // a built-in pair that samples stage 0 at the vertices' texture coordinates
+    int builtinPair = -1;
     CShader* user = Shader_GetApplied();
     NativeShader* native = user ? GR_D3D_GetNativeShader(user->nativeIndex) : nullptr;
     if (native && native->program) {
@@ -678,6 +710,7 @@ void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32
         if (pair >= 0) UsePair(s_pairs[pair]);
         if (!user) builtin = true;
         sampled = pair > kPairColour && (format == 24 || format == 36);
+        builtinPair = pair;
     }
     if (!layout) {
         g_DebugConsole->Output("Draw failed due to invalid input layout\n");
@@ -689,8 +722,12 @@ void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32
         PointAttributes(layout, buffer->glBuffer);
     }
     g_DeviceStateBlock.Commit(builtin);
-    g_DeviceStateBlock.UseNearestTwin(sampled && cpuVertices &&
-                                      NearestSamplesAlike(primitive, count, format, cpuVertices));
+    const bool nearest = sampled && cpuVertices && NearestSamplesAlike(primitive, count, format, cpuVertices);
+    const bool unblended = cpuVertices && BlendChangesNothing(builtinPair, count, format, cpuVertices);
+    g_DeviceStateBlock.UseNearestTwin(nearest);
+    g_DeviceStateBlock.SkipBlend(unblended);
+    g_GLDrawStats.nearestDraws += nearest;
+    g_GLDrawStats.unblendedDraws += unblended;
     g_GL.DrawArrays(Topology(primitive), byteOffset / (stride > 0 ? stride : 1), count);
     ++g_GLDrawStats.draws;
 }

@@ -80,5 +80,7 @@ struct GLDrawStats {
     std::int64_t layoutsCreated = 0;
     std::int64_t attributeRepoints = 0;
     std::int64_t maps = 0;
+    std::int64_t nearestDraws = 0;   // drawn with stage 0's nearest twin
+    std::int64_t unblendedDraws = 0; // drawn with blending left off (it would change nothing)
 };
 extern GLDrawStats g_GLDrawStats;

@@ -1,6 +1,7 @@
-// Batches whose pixel centres all fall on texel centres are drawn with stage 0's nearest twin in
-// place of its linear sampler: which batches qualify, and that the pixels are those the linear
-// filter gives (whole texels on the grid, blends of neighbours off it).
+// Device set-ups the draw picks because they give the same pixels for less work: stage 0's nearest
+// twin in place of its linear sampler for batches whose pixel centres all fall on texel centres
+// (which batches qualify; whole texels on the grid, blends of neighbours off it), and blending left
+// off where every source alpha is 1 (and only there).
 #include "support/GraphicsFixture.h"
 
 #include "Files/Graphics_API/OpenGL/GL_Draw.h"
@@ -88,11 +89,14 @@ TEST_F(TexelAlignPixelTest, LinearFilteringKeepsWholeTexelsOnTheGridAndBlendsOff
     GR_SetTextureInterpolation(true);
     const int id = GradientTexture();
     ASSERT_GE(id, 0);
+    const std::int64_t before = g_GLDrawStats.nearestDraws;
     EXPECT_TRUE(GR_Texture_Draw(id, 0, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1));
     VertexBuilder_Flush();
+    EXPECT_EQ(g_GLDrawStats.nearestDraws - before, 1);
     // Half a pixel to the right: each pixel centre lies between two texels.
     EXPECT_TRUE(GR_Texture_Draw(id, 0, 0, 90.5f, 10, 1, 1, 0, 0xFFFFFF, 1));
     VertexBuilder_Flush();
+    EXPECT_EQ(g_GLDrawStats.nearestDraws - before, 1);
     const Image img = ReadFrame();
     for (int y : {10, 30, 73})
         for (int x : {10, 41, 73})
@@ -127,5 +131,55 @@ TEST_F(TexelAlignPixelTest, ASurfaceDrawnAtWholePixelsHoldsWholeTexels) {
     GR_Texture_Free(surface);
     GR_Texture_Free(id);
 }
+
+struct BlendSkipCase {
+    const char* name;
+    int kind; // 0 opaque texture, 1 translucent texels, 2 translucent draw, 3 surface, 4 translucent patch uploaded
+    bool skipped;
+    Rgba probe;
+};
+
+class BlendSkipTest : public GraphicsFixture, public ::testing::WithParamInterface<BlendSkipCase> {};
+
+TEST_P(BlendSkipTest, BlendsExactlyWhereSomeSourceAlphaIsBelowOne) {
+    const BlendSkipCase& c = GetParam();
+    GR_D3D_Clear(Word(255, 0, 0), 1.0f, 0, 7);
+    std::vector<std::uint32_t> px(16 * 16, Word(0, 255, 0, c.kind == 1 ? 128 : 255));
+    int id = GR_Texture_CreateFromPixels(16, 16, px.data(), 16 * 16 * 4, kSurfaceRGBA8, 0);
+    if (c.kind == 3) {
+        GR_Texture_Free(id);
+        id = GR_Texture_CreateSurface(16, 16, true, kSurfaceRGBA8);
+        ASSERT_TRUE(GR_D3D_PushTarget());
+        GR_D3D_SetTarget(0, GR_Texture_GetHandle(id), nullptr);
+        GR_SetViewport(0, 0, 16, 16);
+        GR_D3D_Clear(Word(0, 255, 0, 128), 1.0f, 0, 7);
+        GR_D3D_PopTarget();
+        GR_SetViewport(0, 0, kGfxW, kGfxH);
+        GR_SetupView(0, 0, kGfxW, kGfxH, 0);
+    }
+    ASSERT_GE(id, 0);
+    if (c.kind == 4) {
+        // Drawn once while opaque, then a translucent patch over its middle.
+        EXPECT_TRUE(GR_Texture_Draw(id, 0, 0, 100, 100, 1, 1, 0, 0xFFFFFF, 1));
+        VertexBuilder_Flush();
+        const std::vector<std::uint32_t> patch(8 * 8, Word(0, 255, 0, 128));
+        GR_D3D_UploadPixels(reinterpret_cast<const std::uint8_t*>(patch.data()), GR_Texture_GetHandle(id), 4, 4, 8, 8);
+    }
+    const std::int64_t before = g_GLDrawStats.unblendedDraws;
+    EXPECT_TRUE(GR_Texture_Draw(id, 0, 0, 10, 10, 1, 1, 0, 0xFFFFFF, c.kind == 2 ? 128.0f / 255 : 1));
+    VertexBuilder_Flush();
+    EXPECT_EQ(g_GLDrawStats.unblendedDraws - before, c.skipped ? 1 : 0);
+    EXPECT_TRUE(PixelIs(ReadFrame(), 18, 18, c.probe, 1));
+    GR_Texture_Free(id);
+}
+
+// Green at alpha 128 over red: (127, 128, 0), alpha 128 x 128 / 255 + 255 x 127 / 255 = 191.
+INSTANTIATE_TEST_SUITE_P(Sources, BlendSkipTest,
+                         ::testing::Values(BlendSkipCase{"opaque_texture", 0, true, {0, 255, 0, 255}},
+                                           BlendSkipCase{"translucent_texels", 1, false, {127, 128, 0, 191}},
+                                           BlendSkipCase{"translucent_draw", 2, false, {127, 128, 0, 191}},
+                                           BlendSkipCase{"surface", 3, false, {127, 128, 0, 191}},
+                                           BlendSkipCase{"translucent_patch", 4, false, {127, 128, 0, 191}}),
+                         [](const ::testing::TestParamInfo<BlendSkipCase>& i) { return std::string(i.param.name); });
 
 } // namespace
