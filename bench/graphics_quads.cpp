@@ -80,7 +80,8 @@ void QuadsOneTexture(benchmark::State& state) {
     const bool finish = state.range(1) != 0;
     for (int i = 0; i < 5; ++i) s_scene.Frame(quads, true); // warm-up: the batch and the ring reach their size
     const std::int64_t draws = g_GLDrawStats.draws, maps = g_GLDrawStats.maps,
-                       growths = g_VertexBuilderStats.batchGrowths;
+                       growths = g_VertexBuilderStats.batchGrowths, nearest = g_GLDrawStats.nearestDraws,
+                       unblended = g_GLDrawStats.unblendedDraws;
     const int rings = VertexBuilder_RingBufferCount();
     std::int64_t heapBefore = 0, freeBytes = 0, peak = 0;
     MemoryManager_HeapUsage(&heapBefore, &freeBytes, &peak);
@@ -98,6 +99,10 @@ void QuadsOneTexture(benchmark::State& state) {
     // The frame's draws include the blit of the frame texture into the window (one draw).
     state.counters["draws_per_frame"] = double(g_GLDrawStats.draws - draws) / double(frames);
     state.counters["uploads_per_frame"] = double(g_GLDrawStats.maps - maps) / double(frames);
+    // Draws the device made cheaper without changing a pixel: point sampling where every pixel centre
+    // meets a texel centre, blending left off where every source alpha is 1.
+    state.counters["nearest_draws_per_frame"] = double(g_GLDrawStats.nearestDraws - nearest) / double(frames);
+    state.counters["unblended_draws_per_frame"] = double(g_GLDrawStats.unblendedDraws - unblended) / double(frames);
     state.counters["batch_growths"] = double(g_VertexBuilderStats.batchGrowths - growths);
     state.counters["new_ring_buffers"] = double(VertexBuilder_RingBufferCount() - rings);
     state.counters["heap_growth_bytes"] = double(heapAfter - heapBefore);

@@ -10,9 +10,9 @@ command -v love >/dev/null || { echo "love is not installed (scripts/install-pac
 ours=$(mktemp) peer=$(mktemp)
 trap 'rm -f "$ours" "$peer"' EXIT
 echo "load at start: $(cut -d' ' -f1-3 /proc/loadavg)"
-xvfb-run -a -s "-screen 0 1280x720x24" env SDL_VIDEODRIVER=x11 \
+xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 \
   "$build/bench/bench_graphics_quads" --benchmark_min_time=2 --benchmark_counters_tabular=true 2>&1 | tee "$ours"
-xvfb-run -a -s "-screen 0 1280x720x24" love bench/love/quads | tee "$peer"
+xvfb-run -a -s "-screen 0 1920x1080x24" love bench/love/quads | tee "$peer"
 echo "load at end: $(cut -d' ' -f1-3 /proc/loadavg)"
 # Ours: "QuadsOneTexture/quads:N/finish:1/... WALL ms CPU ms ..."; LOVE: "quads=N WALL ms_per_frame CPU cpu_ms_per_frame".
 awk '
