@@ -33,6 +33,11 @@ struct BuiltinProgram {
     unsigned leanProgram = 0;
     int leanFlipLocation = -1;
     float leanLastFlip = 0.0f;
+    // The textured pair's lean program without the vertex colour, for batches whose every vertex
+    // is opaque white: texel x 1 is the texel, and the rasterizer skips the colour's interpolation.
+    unsigned plainProgram = 0;
+    int plainFlipLocation = -1;
+    float plainLastFlip = 0.0f;
     std::vector<ShaderInput> inputs;
     std::vector<InputLayoutEntry> scriptLayouts; // script formats drawn with this pair
     int lastHit = -1;
@@ -86,6 +91,16 @@ void main() {
     gl_Position = mvp.worldviewprojmat * p;
     v_fog = qf_fog(p);
     v_colour = in_COLOR0;
+    v_uv = in_TEXCOORD0;
+}
+)";
+
+const char* const kVertexTexturePlain = R"(
+layout(location = 0) in vec3 in_POSITION0;
+layout(location = 3) in vec2 in_TEXCOORD0;
+out vec2 v_uv;
+void main() {
+    gl_Position = mvp.worldviewprojmat * vec4(in_POSITION0, 1.0);
     v_uv = in_TEXCOORD0;
 }
 )";
@@ -181,6 +196,12 @@ in vec4 v_colour;
 in vec2 v_uv;
 in float v_fog;
 void main() { o_colour = qf_finish(texture(simpleTexture, v_uv) * v_colour, v_fog); }
+)";
+
+const char* const kPixelTexturePlain = R"(
+uniform sampler2D simpleTexture;
+in vec2 v_uv;
+void main() { o_colour = texture(simpleTexture, v_uv); }
 )";
 
 unsigned CompileStage(GLenum kind, const char* source) {
@@ -382,37 +403,43 @@ bool NearestSamplesAlike(int primitive, int count, std::uint32_t format, const s
 // this batch of a built-in pair as the pair writes it: so when every source alpha is exactly 1 (each
 // vertex's alpha 255 and, for the sampling pairs, stage 0's texture opaque) and the targets hold
 // bytes, where source x 1 + destination x 0 is the source.
-bool BlendChangesNothing(int pair, int count, std::uint32_t format, const std::uint8_t* vertices) {
+bool BlendChangesNothing(int pair, std::uint32_t format, std::uint32_t colours) {
     const DeviceStateValues& v = g_DeviceStateValues;
     if (!v.blendEnable || v.srcBlend != 5 || v.destBlend != 6 || (v.srcBlendAlpha != 5 && v.srcBlendAlpha != 2) ||
         v.destBlendAlpha != 6 || v.blendOp != 0 || v.blendOpAlpha != 0 || !GLTexture_TargetsAreUnorm())
         return false;
-    int alphaAt;
-    if (format == 16 && pair == kPairColour)
-        alphaAt = 15;
-    else if (format == 24 && pair == kPairTexture)
-        alphaAt = 11;
-    else if (format == 36 && (pair == kPairUnlit || pair == kPairLit))
-        alphaAt = 27;
-    else
-        return false;
+    const bool own = (format == 16 && pair == kPairColour) || (format == 24 && pair == kPairTexture) ||
+                     (format == 36 && (pair == kPairUnlit || pair == kPairLit));
+    if (!own || (colours >> 24) != 0xFF) return false;
     if (pair != kPairColour) {
         // An empty stage samples the white texture, or no texture at all: (0, 0, 0, 1).
         const NativeTexture* t = GR_D3D_StageTexture(0);
         if (!t) t = GR_D3D_WhiteTexture();
         if (t && !(t->device && t->device->opaque)) return false;
     }
-    const int stride = int(format);
-    std::uint8_t all = 0xFF;
-    for (int i = 0; i < count; ++i) all &= vertices[std::size_t(i) * std::size_t(stride) + std::size_t(alphaAt)];
-    return all == 0xFF;
+    return true;
 }
 
-void UsePair(BuiltinProgram& p) {
-    if (!g_DeviceStateValues.fogEnable && !g_DeviceStateValues.alphaTestEnable)
-        ApplyFlip(p.leanProgram, p.leanFlipLocation, &p.leanLastFlip);
-    else
+// The bitwise and of the colours of a built-in format's vertices (0 when they are not known).
+std::uint32_t ColourAnd(int count, std::uint32_t format, const std::uint8_t* vertices) {
+    if (!vertices || (format != 16 && format != 24 && format != 36)) return 0;
+    const std::size_t at = format == 16 ? 12 : format == 24 ? 8 : 24;
+    std::uint32_t all = 0xFFFFFFFFu;
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t c;
+        std::memcpy(&c, vertices + std::size_t(i) * format + at, 4);
+        all &= c;
+    }
+    return all;
+}
+
+void UsePair(BuiltinProgram& p, bool opaqueWhite) {
+    if (g_DeviceStateValues.fogEnable || g_DeviceStateValues.alphaTestEnable)
         ApplyFlip(p.program, p.flipLocation, &p.lastFlip);
+    else if (opaqueWhite && p.plainProgram)
+        ApplyFlip(p.plainProgram, p.plainFlipLocation, &p.plainLastFlip);
+    else
+        ApplyFlip(p.leanProgram, p.leanFlipLocation, &p.leanLastFlip);
 }
 } // namespace
 
@@ -632,6 +659,11 @@ bool GLDraw_CreateBuiltins() {
     const std::vector<ShaderInput> fullIn = {{1, 0}, {3, 0}, {2, 0}, {4, 0}};
     bool ok = MakePair(s_pairs[kPairColour], kVertexColour, kPixelColour, colourIn);
     ok = MakePair(s_pairs[kPairTexture], kVertexTexture, kPixelTexture, textureIn) && ok;
+    BuiltinProgram& texture = s_pairs[kPairTexture];
+    texture.plainProgram = MakeProgram(kVertexNoFog, kVertexTexturePlain, kPixelLeanCommon, kPixelTexturePlain,
+                                       textureIn, &texture.plainFlipLocation);
+    texture.plainLastFlip = 0.0f;
+    ok = texture.plainProgram != 0 && ok;
     ok = MakePair(s_pairs[kPairUnlit], kVertexUnlit, kPixelTexture, fullIn) && ok;
     ok = MakePair(s_pairs[kPairLit], kVertexLit, kPixelTexture, fullIn) && ok;
     // The built-in formats' layouts live in the pairs' caches (first entry each).
@@ -649,7 +681,8 @@ void GLDraw_ReleaseBuiltins() {
     for (BuiltinProgram& p : s_pairs) {
         if (p.program && g_GL.DeleteProgram) g_GL.DeleteProgram(p.program);
         if (p.leanProgram && g_GL.DeleteProgram) g_GL.DeleteProgram(p.leanProgram);
-        p.program = p.leanProgram = 0;
+        if (p.plainProgram && g_GL.DeleteProgram) g_GL.DeleteProgram(p.plainProgram);
+        p.program = p.leanProgram = p.plainProgram = 0;
         GR_D3D_ReleaseInputLayouts(&p.scriptLayouts, &p.lastHit);
     }
     for (auto& l : s_builtinLayouts) l = nullptr;
@@ -663,6 +696,7 @@ void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32
     bool builtin = true;
     bool sampled = false; // a built-in pair that samples stage 0 at the vertices' texture coordinates
     int builtinPair = -1;
+    std::uint32_t colours = 0; // the and of the vertex colours of a built-in format
     CShader* user = Shader_GetApplied();
     NativeShader* native = user ? GR_D3D_GetNativeShader(user->nativeIndex) : nullptr;
     if (native && native->program) {
@@ -707,7 +741,8 @@ void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32
         } else {
             layout = s_builtinLayouts[2];
         }
-        if (pair >= 0) UsePair(s_pairs[pair]);
+        colours = ColourAnd(count, format, cpuVertices);
+        if (pair >= 0) UsePair(s_pairs[pair], format == 24 && colours == 0xFFFFFFFFu);
         if (!user) builtin = true;
         sampled = pair > kPairColour && (format == 24 || format == 36);
         builtinPair = pair;
@@ -723,7 +758,7 @@ void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32
     }
     g_DeviceStateBlock.Commit(builtin);
     const bool nearest = sampled && cpuVertices && NearestSamplesAlike(primitive, count, format, cpuVertices);
-    const bool unblended = cpuVertices && BlendChangesNothing(builtinPair, count, format, cpuVertices);
+    const bool unblended = cpuVertices && BlendChangesNothing(builtinPair, format, colours);
     g_DeviceStateBlock.UseNearestTwin(nearest);
     g_DeviceStateBlock.SkipBlend(unblended);
     g_GLDrawStats.nearestDraws += nearest;
