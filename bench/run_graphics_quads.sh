@@ -3,13 +3,15 @@
 # one Xvfb server, prints both sides' output and then one row per quad count with both sides'
 # milliseconds per frame (finish:1, wall and process CPU) and their ratios.
 # Usage: bench/run_graphics_quads.sh [build dir, default build/rel]
+# The rasterizer gets four threads on both sides unless LP_NUM_THREADS says otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/rel}
 command -v love >/dev/null || { echo "love is not installed (scripts/install-packages.sh)" >&2; exit 1; }
+export LP_NUM_THREADS=${LP_NUM_THREADS:-4}
 ours=$(mktemp) peer=$(mktemp)
 trap 'rm -f "$ours" "$peer"' EXIT
-echo "load at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load at start: $(cut -d' ' -f1-3 /proc/loadavg); LP_NUM_THREADS=$LP_NUM_THREADS"
 xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 \
   "$build/bench/bench_graphics_quads" --benchmark_min_time=2 --benchmark_counters_tabular=true 2>&1 | tee "$ours"
 xvfb-run -a -s "-screen 0 1920x1080x24" love bench/love/quads | tee "$peer"
