@@ -3,6 +3,8 @@
 // growths per frame after warm-up. bench/love/quads draws the same scene in LOVE (see README).
 #include "Files/Graphics/FramePresent.h"
 #include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics/ReadBack.h"
+#include "Files/Graphics/RenderTargets.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics/TexturedQuads.h"
 #include "Files/Graphics/VertexBuilder.h"
@@ -17,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -41,7 +44,8 @@ struct Scene {
         *g_RunnerBlock = SharedRunnerBlock_Default();
         g_GameHeader.optionFlags = 0;
         Window_Create(kW, kH);
-        GR_D3D_Init(Window_GetHandle(), kW, kH, 0);
+        // Linear filtering, as LOVE filters its images unless told otherwise (flag 0x8: interpolation).
+        GR_D3D_Init(Window_GetHandle(), kW, kH, 0x8);
         std::vector<std::uint32_t> px(256 * 256);
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x)
@@ -76,7 +80,8 @@ void QuadsOneTexture(benchmark::State& state) {
     const bool finish = state.range(1) != 0;
     for (int i = 0; i < 5; ++i) s_scene.Frame(quads, true); // warm-up: the batch and the ring reach their size
     const std::int64_t draws = g_GLDrawStats.draws, maps = g_GLDrawStats.maps,
-                       growths = g_VertexBuilderStats.batchGrowths;
+                       growths = g_VertexBuilderStats.batchGrowths, nearest = g_GLDrawStats.nearestDraws,
+                       unblended = g_GLDrawStats.unblendedDraws;
     const int rings = VertexBuilder_RingBufferCount();
     std::int64_t heapBefore = 0, freeBytes = 0, peak = 0;
     MemoryManager_HeapUsage(&heapBefore, &freeBytes, &peak);
@@ -94,9 +99,19 @@ void QuadsOneTexture(benchmark::State& state) {
     // The frame's draws include the blit of the frame texture into the window (one draw).
     state.counters["draws_per_frame"] = double(g_GLDrawStats.draws - draws) / double(frames);
     state.counters["uploads_per_frame"] = double(g_GLDrawStats.maps - maps) / double(frames);
+    // Draws the device made cheaper without changing a pixel: point sampling where every pixel centre
+    // meets a texel centre, blending left off where every source alpha is 1.
+    state.counters["nearest_draws_per_frame"] = double(g_GLDrawStats.nearestDraws - nearest) / double(frames);
+    state.counters["unblended_draws_per_frame"] = double(g_GLDrawStats.unblendedDraws - unblended) / double(frames);
     state.counters["batch_growths"] = double(g_VertexBuilderStats.batchGrowths - growths);
     state.counters["new_ring_buffers"] = double(VertexBuilder_RingBufferCount() - rings);
     state.counters["heap_growth_bytes"] = double(heapAfter - heapBefore);
+    // A checksum of the last frame's pixels: changes to the draw path must leave it as it is.
+    std::uint8_t* px = GR_D3D_ReadPixels(GR_D3D_FrameTexture(), 0, 0, kW, kH);
+    std::uint32_t sum = 2166136261u;
+    for (int i = 0; px && i < kW * kH * 4; ++i) sum = (sum ^ px[i]) * 16777619u;
+    MemoryManager_Free(px);
+    std::fprintf(stderr, "quads=%d finish=%d frame checksum %08x\n", quads, finish ? 1 : 0, sum);
 }
 BENCHMARK(QuadsOneTexture)
     ->ArgsProduct({{10000, 50000}, {1, 0}})

@@ -39,6 +39,9 @@ struct NativeTextureDevice {
     unsigned framebuffer = 0;     // framebuffer over the texture itself (read-back and resolve)
     int generation = 0;
     std::uint32_t flags = 0; // 1: the twin was drawn to and is not resolved; 2: a twin exists
+    // Every texel is known to have alpha 255: a single-level RGBA8 texture whose last whole upload
+    // and every upload since were opaque, never drawn into since.
+    bool opaque = false;
 };
 
 struct NativeTexture {

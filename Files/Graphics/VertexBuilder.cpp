@@ -110,7 +110,7 @@ void Batch_Draw() {
             GLDraw_Unmap(ring->glBuffer);
             const int stage = Shader_BaseTextureStage();
             if (stage >= 0) GR_D3D_SetTexture(stage, b.texture);
-            GR_D3D_DrawPrimitives(primitive, count, ring->cursor, b.format, ring);
+            GR_D3D_DrawPrimitives(primitive, count, ring->cursor, b.format, ring, fan ? nullptr : b.data);
             ring->cursor += bytes;
             g_VertexBuilderStats.verticesThisFrame += count;
             ++g_VertexBuilderStats.batches;

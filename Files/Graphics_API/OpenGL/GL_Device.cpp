@@ -400,6 +400,11 @@ void GLDevice_SetViewport(int x, int y, int w, int h) {
     GLDevice_SetScissor(x, y, w, h);
 }
 
+void GLDevice_ViewportSize(int* w, int* h) {
+    *w = s_glViewport[2];
+    *h = s_glViewport[3];
+}
+
 void GLDevice_SetScissor(int x, int y, int w, int h) {
     s_glScissor[0] = x;
     s_glScissor[1] = y;

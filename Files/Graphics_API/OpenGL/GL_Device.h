@@ -55,6 +55,7 @@ float GLDevice_FlipY();
 // Viewport and scissor in the runner's top-left coordinates.
 void GLDevice_SetViewport(int x, int y, int w, int h);
 void GLDevice_SetScissor(int x, int y, int w, int h);
+void GLDevice_ViewportSize(int* w, int* h);
 // The drawable size of the window.
 void GLDevice_WindowSize(int* w, int* h);
 // Presents the window's back buffer at the sync interval (0 immediate, 1 vsync, -1 adaptive).

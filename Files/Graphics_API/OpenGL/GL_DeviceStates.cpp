@@ -339,6 +339,7 @@ void DeviceStateBlock::Commit(bool withConstants) {
             g_GL.Enable(GL_BLEND);
         else
             g_GL.Disable(GL_BLEND);
+        blendOnDevice = v.blendEnable != 0;
         g_GL.BlendFuncSeparate(GR_D3D_MapBlendFactor(v.srcBlend), GR_D3D_MapBlendFactor(v.destBlend),
                                GR_D3D_MapAlphaBlendFactor(v.srcBlendAlpha),
                                GR_D3D_MapAlphaBlendFactor(v.destBlendAlpha));
@@ -409,11 +410,40 @@ int DeviceStateBlock::BuildSamplers() {
             g_GL.SamplerParameterf(s, 0x84FE /* GL_TEXTURE_MAX_ANISOTROPY */, a);
         }
         g_GL.BindSampler(unsigned(stage), s);
+        if (stage == 0) {
+            twinBound = false;
+            twinUsable = !mips && !aniso && linMag && linMin;
+            if (twinUsable) {
+                if (!nearestTwin) g_GL.GenSamplers(1, &nearestTwin);
+                g_GL.SamplerParameteri(nearestTwin, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+                g_GL.SamplerParameteri(nearestTwin, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+                g_GL.SamplerParameteri(nearestTwin, GL_TEXTURE_WRAP_S, v.sampler[3][0] ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+                g_GL.SamplerParameteri(nearestTwin, GL_TEXTURE_WRAP_T, v.sampler[4][0] ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+                g_GL.SamplerParameteri(nearestTwin, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+            }
+        }
         dirty &= ~bit;
         highest = stage + 1;
         ++builtSamplers;
     }
     return highest;
+}
+
+void DeviceStateBlock::SkipBlend(bool skip) {
+    const bool on = g_DeviceStateValues.blendEnable && !skip;
+    if (on == blendOnDevice) return;
+    if (on)
+        g_GL.Enable(GL_BLEND);
+    else
+        g_GL.Disable(GL_BLEND);
+    blendOnDevice = on;
+}
+
+void DeviceStateBlock::UseNearestTwin(bool on) {
+    on = on && twinUsable;
+    if (on == twinBound) return;
+    g_GL.BindSampler(0, on ? nearestTwin : samplers[0]);
+    twinBound = on;
 }
 
 void DeviceStateBlock::ReleaseAll() {
@@ -422,7 +452,10 @@ void DeviceStateBlock::ReleaseAll() {
             if (*b) g_GL.DeleteBuffers(1, b);
         for (unsigned& s : samplers)
             if (s) g_GL.DeleteSamplers(1, &s);
+        if (nearestTwin) g_GL.DeleteSamplers(1, &nearestTwin);
     }
     matrixConstants = lightConstants = pixelConstants = fogConstants = 0;
     for (unsigned& s : samplers) s = 0;
+    nearestTwin = 0;
+    twinUsable = twinBound = false;
 }

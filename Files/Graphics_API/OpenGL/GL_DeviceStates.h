@@ -42,9 +42,21 @@ struct DeviceStateBlock {
     unsigned matrixConstants = 0, lightConstants = 0, pixelConstants = 0, fogConstants = 0;
     int builtSamplers = 0; // statistics: sampler rebuilds
     int builtBlend = 0;    // statistics: blend rebuilds
+    // Stage 0's nearest twin: the same addressing with point filters, bound in place of a linear,
+    // single-level sampler for draws whose every pixel centre falls on a texel centre (there linear
+    // filtering weighs one texel fully, so both give the same pixels and nearest costs less).
+    unsigned nearestTwin = 0;
+    bool twinUsable = false; // stage 0 is linear, without mip levels or anisotropy
+    bool twinBound = false;
+
+    bool blendOnDevice = false; // GL_BLEND as last set
 
     void Commit(bool withConstants);
+    // Blending off for one draw whose result it would not change, else as the blend state says.
+    void SkipBlend(bool skip);
     int BuildSamplers();
+    // Binds stage 0's twin (when usable) or its own sampler; no GL call when nothing changes.
+    void UseNearestTwin(bool on);
     void ReleaseAll();
 };
 

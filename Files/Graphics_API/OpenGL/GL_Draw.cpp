@@ -1,14 +1,19 @@
 #include "Files/Graphics_API/OpenGL/GL_Draw.h"
 
 #include "Files/Code/Console.h"
+#include "Files/Graphics/Matrices.h"
+#include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics/RenderTargets.h"
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Graphics/VertexFormat.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Graphics_API/OpenGL/GL_DeviceStates.h"
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
 #include "Files/Graphics_API/OpenGL/GL_Shader.h"
+#include "Files/Graphics_API/OpenGL/GL_Texture.h"
 #include "Files/Shader/Shader_Records.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,6 +33,11 @@ struct BuiltinProgram {
     unsigned leanProgram = 0;
     int leanFlipLocation = -1;
     float leanLastFlip = 0.0f;
+    // The textured pair's lean program without the vertex colour, for batches whose every vertex
+    // is opaque white: texel x 1 is the texel, and the rasterizer skips the colour's interpolation.
+    unsigned plainProgram = 0;
+    int plainFlipLocation = -1;
+    float plainLastFlip = 0.0f;
     std::vector<ShaderInput> inputs;
     std::vector<InputLayoutEntry> scriptLayouts; // script formats drawn with this pair
     int lastHit = -1;
@@ -81,6 +91,16 @@ void main() {
     gl_Position = mvp.worldviewprojmat * p;
     v_fog = qf_fog(p);
     v_colour = in_COLOR0;
+    v_uv = in_TEXCOORD0;
+}
+)";
+
+const char* const kVertexTexturePlain = R"(
+layout(location = 0) in vec3 in_POSITION0;
+layout(location = 3) in vec2 in_TEXCOORD0;
+out vec2 v_uv;
+void main() {
+    gl_Position = mvp.worldviewprojmat * vec4(in_POSITION0, 1.0);
     v_uv = in_TEXCOORD0;
 }
 )";
@@ -176,6 +196,12 @@ in vec4 v_colour;
 in vec2 v_uv;
 in float v_fog;
 void main() { o_colour = qf_finish(texture(simpleTexture, v_uv) * v_colour, v_fog); }
+)";
+
+const char* const kPixelTexturePlain = R"(
+uniform sampler2D simpleTexture;
+in vec2 v_uv;
+void main() { o_colour = texture(simpleTexture, v_uv); }
 )";
 
 unsigned CompileStage(GLenum kind, const char* source) {
@@ -286,13 +312,158 @@ void ApplyFlip(unsigned program, int location, float* last) {
     }
 }
 
-void UsePair(BuiltinProgram& p) {
-    if (!g_DeviceStateValues.fogEnable && !g_DeviceStateValues.alphaTestEnable)
-        ApplyFlip(p.leanProgram, p.leanFlipLocation, &p.leanLastFlip);
-    else
+// Texel-aligned batches. A pixel centre that falls within 1/512 of a texel of a texel centre is
+// sampled by a linear filter with that texel's full weight (the filter's weights have eight bits):
+// the nearest filter then reads the same texel. A triangle qualifies when the map from window
+// pixels to texels it carries is one of the eight unscaled axis-aligned ones (mirrored, turned by
+// right angles) plus whole texels. The slack leaves room for the rasterizer's float rounding.
+constexpr double kTexelSlack = 1.0 / 4096;
+
+struct TexelPoint {
+    double x, y, s, t; // window pixels, texels
+};
+
+// s = a x + b y + whole texels, t = c x + d y + whole texels.
+struct TexelMap {
+    double a, b, c, d;
+};
+
+// Round to nearest for |v| < 2^51 without a library call.
+double RoundNearest(double v) {
+    constexpr double kMagic = 6755399441055744.0; // 1.5 * 2^52
+    return (v + kMagic) - kMagic;
+}
+
+bool FitsMap(const TexelMap& m, const TexelPoint p[3]) {
+    double whole[2] = {0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const double rs = p[i].s - (m.a * p[i].x + m.b * p[i].y), rt = p[i].t - (m.c * p[i].x + m.d * p[i].y);
+        // Past 2^24 texels floats hold no fractions to compare; NaNs fail every comparison.
+        if (!(std::fabs(rs) < 16777216.0 && std::fabs(rt) < 16777216.0)) return false;
+        const double ws = RoundNearest(rs), wt = RoundNearest(rt);
+        if (!(std::fabs(rs - ws) <= kTexelSlack && std::fabs(rt - wt) <= kTexelSlack)) return false;
+        if (i == 0) {
+            whole[0] = ws;
+            whole[1] = wt;
+        } else if (ws != whole[0] || wt != whole[1]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The map of a triangle of non-zero area, rounded to whole entries; false unless it is one of the
+// eight.
+bool DeriveMap(const TexelPoint p[3], double det, TexelMap* m) {
+    const double ex1 = p[1].x - p[0].x, ey1 = p[1].y - p[0].y, ex2 = p[2].x - p[0].x, ey2 = p[2].y - p[0].y;
+    const double fs1 = p[1].s - p[0].s, ft1 = p[1].t - p[0].t, fs2 = p[2].s - p[0].s, ft2 = p[2].t - p[0].t;
+    m->a = RoundNearest((fs1 * ey2 - fs2 * ey1) / det);
+    m->b = RoundNearest((ex1 * fs2 - fs1 * ex2) / det);
+    m->c = RoundNearest((ft1 * ey2 - ft2 * ey1) / det);
+    m->d = RoundNearest((ex1 * ft2 - ft1 * ex2) / det);
+    const bool straight = std::fabs(m->a) == 1 && m->b == 0 && m->c == 0 && std::fabs(m->d) == 1;
+    const bool turned = m->a == 0 && std::fabs(m->b) == 1 && std::fabs(m->c) == 1 && m->d == 0;
+    return straight || turned;
+}
+
+TexelPoint LoadPoint(const std::uint8_t* v, const GLTexelSpace& space) {
+    float uv[2], xyz[3];
+    std::memcpy(uv, v + space.uvOffset, sizeof uv);
+    std::memcpy(xyz, v + space.positionOffset, sizeof xyz);
+    const float* m = space.matrix;
+    const double xc = double(xyz[0]) * m[0] + double(xyz[1]) * m[4] + double(xyz[2]) * m[8] + m[12];
+    const double yc = double(xyz[0]) * m[1] + double(xyz[1]) * m[5] + double(xyz[2]) * m[9] + m[13];
+    return {(xc + 1.0) * space.halfWidth, (yc + 1.0) * space.halfHeight, double(uv[0]) * space.textureWidth,
+            double(uv[1]) * space.textureHeight};
+}
+
+// Whether stage 0's nearest twin draws this batch of a built-in format as its linear sampler
+// would. Multisampled targets sample away from pixel centres.
+bool NearestSamplesAlike(int primitive, int count, std::uint32_t format, const std::uint8_t* vertices) {
+    if (!g_DeviceStateBlock.twinUsable || GR_DeviceAntialiasLevel() != 0) return false;
+    const NativeTexture* texture = GR_D3D_StageTexture(0);
+    if (!texture || !texture->device || texture->device->levels != 1) return false;
+    int viewWidth = 0, viewHeight = 0;
+    GLDevice_ViewportSize(&viewWidth, &viewHeight);
+    GLTexelSpace space;
+    if (format == 36) {
+        space.stride = 36;
+        space.uvOffset = 28;
+        space.positionOffset = 0;
+    }
+    space.matrix = Matrix_WorldViewProj();
+    space.halfWidth = 0.5 * viewWidth;
+    space.halfHeight = 0.5 * viewHeight;
+    space.textureWidth = texture->device->width;
+    space.textureHeight = texture->device->height;
+    return GLDraw_TexelAligned(primitive, count, vertices, space);
+}
+
+// Whether the normal blend (source alpha over one minus source alpha, added) leaves every pixel of
+// this batch of a built-in pair as the pair writes it: so when every source alpha is exactly 1 (each
+// vertex's alpha 255 and, for the sampling pairs, stage 0's texture opaque) and the targets hold
+// bytes, where source x 1 + destination x 0 is the source.
+bool BlendChangesNothing(int pair, std::uint32_t format, std::uint32_t colours) {
+    const DeviceStateValues& v = g_DeviceStateValues;
+    if (!v.blendEnable || v.srcBlend != 5 || v.destBlend != 6 || (v.srcBlendAlpha != 5 && v.srcBlendAlpha != 2) ||
+        v.destBlendAlpha != 6 || v.blendOp != 0 || v.blendOpAlpha != 0 || !GLTexture_TargetsAreUnorm())
+        return false;
+    const bool own = (format == 16 && pair == kPairColour) || (format == 24 && pair == kPairTexture) ||
+                     (format == 36 && (pair == kPairUnlit || pair == kPairLit));
+    if (!own || (colours >> 24) != 0xFF) return false;
+    if (pair != kPairColour) {
+        // An empty stage samples the white texture, or no texture at all: (0, 0, 0, 1).
+        const NativeTexture* t = GR_D3D_StageTexture(0);
+        if (!t) t = GR_D3D_WhiteTexture();
+        if (t && !(t->device && t->device->opaque)) return false;
+    }
+    return true;
+}
+
+// The bitwise and of the colours of a built-in format's vertices (0 when they are not known).
+std::uint32_t ColourAnd(int count, std::uint32_t format, const std::uint8_t* vertices) {
+    if (!vertices || (format != 16 && format != 24 && format != 36)) return 0;
+    const std::size_t at = format == 16 ? 12 : format == 24 ? 8 : 24;
+    std::uint32_t all = 0xFFFFFFFFu;
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t c;
+        std::memcpy(&c, vertices + std::size_t(i) * format + at, 4);
+        all &= c;
+    }
+    return all;
+}
+
+void UsePair(BuiltinProgram& p, bool opaqueWhite) {
+    if (g_DeviceStateValues.fogEnable || g_DeviceStateValues.alphaTestEnable)
         ApplyFlip(p.program, p.flipLocation, &p.lastFlip);
+    else if (opaqueWhite && p.plainProgram)
+        ApplyFlip(p.plainProgram, p.plainFlipLocation, &p.plainLastFlip);
+    else
+        ApplyFlip(p.leanProgram, p.leanFlipLocation, &p.leanLastFlip);
 }
 } // namespace
+
+bool GLDraw_TexelAligned(int primitive, int count, const std::uint8_t* vertices, const GLTexelSpace& space) {
+    const float* m = space.matrix;
+    // Only a w of exactly 1 keeps the rasterizer's perspective division exact.
+    if (!vertices || !m || m[3] != 0.0f || m[7] != 0.0f || m[11] != 0.0f || m[15] != 1.0f) return false;
+    const bool strip = primitive == 5;
+    if (!strip && primitive != 4 && primitive != 6) return false;
+    const int triangles = strip ? count - 2 : count / 3;
+    TexelMap map{1, 0, 0, 1};
+    for (int i = 0; i < triangles; ++i) {
+        const std::uint8_t* first = vertices + std::size_t(strip ? i : 3 * i) * std::size_t(space.stride);
+        const TexelPoint p[3] = {LoadPoint(first, space), LoadPoint(first + space.stride, space),
+                                 LoadPoint(first + 2 * space.stride, space)};
+        if (FitsMap(map, p)) continue;
+        const double det = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
+        if (det == 0.0) continue; // no area, no pixel
+        TexelMap own;
+        if (!DeriveMap(p, det, &own) || !FitsMap(own, p)) return false;
+        map = own;
+    }
+    return true;
+}
 
 int GLDraw_AttribLocation(int usage, int index) {
     switch (usage) {
@@ -488,6 +659,11 @@ bool GLDraw_CreateBuiltins() {
     const std::vector<ShaderInput> fullIn = {{1, 0}, {3, 0}, {2, 0}, {4, 0}};
     bool ok = MakePair(s_pairs[kPairColour], kVertexColour, kPixelColour, colourIn);
     ok = MakePair(s_pairs[kPairTexture], kVertexTexture, kPixelTexture, textureIn) && ok;
+    BuiltinProgram& texture = s_pairs[kPairTexture];
+    texture.plainProgram = MakeProgram(kVertexNoFog, kVertexTexturePlain, kPixelLeanCommon, kPixelTexturePlain,
+                                       textureIn, &texture.plainFlipLocation);
+    texture.plainLastFlip = 0.0f;
+    ok = texture.plainProgram != 0 && ok;
     ok = MakePair(s_pairs[kPairUnlit], kVertexUnlit, kPixelTexture, fullIn) && ok;
     ok = MakePair(s_pairs[kPairLit], kVertexLit, kPixelTexture, fullIn) && ok;
     // The built-in formats' layouts live in the pairs' caches (first entry each).
@@ -505,18 +681,22 @@ void GLDraw_ReleaseBuiltins() {
     for (BuiltinProgram& p : s_pairs) {
         if (p.program && g_GL.DeleteProgram) g_GL.DeleteProgram(p.program);
         if (p.leanProgram && g_GL.DeleteProgram) g_GL.DeleteProgram(p.leanProgram);
-        p.program = p.leanProgram = 0;
+        if (p.plainProgram && g_GL.DeleteProgram) g_GL.DeleteProgram(p.plainProgram);
+        p.program = p.leanProgram = p.plainProgram = 0;
         GR_D3D_ReleaseInputLayouts(&p.scriptLayouts, &p.lastHit);
     }
     for (auto& l : s_builtinLayouts) l = nullptr;
 }
 
-void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32_t format,
-                           GR_D3D_VertexBuffer* buffer) {
+void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32_t format, GR_D3D_VertexBuffer* buffer,
+                           const std::uint8_t* cpuVertices) {
     if (!buffer || count <= 0 || !GR_DeviceExists()) return;
     const int stride = VertexBuilder_ResolveStride(format);
     GLInputLayout* layout = nullptr;
     bool builtin = true;
+    bool sampled = false; // a built-in pair that samples stage 0 at the vertices' texture coordinates
+    int builtinPair = -1;
+    std::uint32_t colours = 0; // the and of the vertex colours of a built-in format
     CShader* user = Shader_GetApplied();
     NativeShader* native = user ? GR_D3D_GetNativeShader(user->nativeIndex) : nullptr;
     if (native && native->program) {
@@ -561,8 +741,11 @@ void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32
         } else {
             layout = s_builtinLayouts[2];
         }
-        if (pair >= 0) UsePair(s_pairs[pair]);
+        colours = ColourAnd(count, format, cpuVertices);
+        if (pair >= 0) UsePair(s_pairs[pair], format == 24 && colours == 0xFFFFFFFFu);
         if (!user) builtin = true;
+        sampled = pair > kPairColour && (format == 24 || format == 36);
+        builtinPair = pair;
     }
     if (!layout) {
         g_DebugConsole->Output("Draw failed due to invalid input layout\n");
@@ -574,6 +757,12 @@ void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32
         PointAttributes(layout, buffer->glBuffer);
     }
     g_DeviceStateBlock.Commit(builtin);
+    const bool nearest = sampled && cpuVertices && NearestSamplesAlike(primitive, count, format, cpuVertices);
+    const bool unblended = cpuVertices && BlendChangesNothing(builtinPair, format, colours);
+    g_DeviceStateBlock.UseNearestTwin(nearest);
+    g_DeviceStateBlock.SkipBlend(unblended);
+    g_GLDrawStats.nearestDraws += nearest;
+    g_GLDrawStats.unblendedDraws += unblended;
     g_GL.DrawArrays(Topology(primitive), byteOffset / (stride > 0 ? stride : 1), count);
     ++g_GLDrawStats.draws;
 }

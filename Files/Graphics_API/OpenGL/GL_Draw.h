@@ -55,9 +55,24 @@ void GLDraw_DeleteBuffer(unsigned buffer);
 void* GLDraw_Map(unsigned buffer, int size, int cursor, int bytes);
 void GLDraw_Unmap(unsigned buffer);
 
+// Where a batch's vertices land: the vertex layout's offsets, the world-view-projection matrix,
+// half the viewport's size and the sampled texture's size.
+struct GLTexelSpace {
+    int stride = 24, uvOffset = 0, positionOffset = 12;
+    const float* matrix = nullptr;
+    double halfWidth = 0, halfHeight = 0;
+    double textureWidth = 0, textureHeight = 0;
+};
+// True when every triangle of a triangle list (primitive 4 or 6) or strip (5) puts each pixel
+// centre it covers on a texel centre, unscaled: linear and nearest filtering then agree.
+bool GLDraw_TexelAligned(int primitive, int count, const std::uint8_t* vertices, const GLTexelSpace& space);
+
 bool GLDraw_CreateBuiltins();
 void GLDraw_ReleaseBuiltins();
-void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32_t format, GR_D3D_VertexBuffer* buffer);
+// cpuVertices, when given, is the batch's own copy of the vertices drawn (the vertex builder's): the
+// draw may look at it to choose among equivalent device set-ups.
+void GR_D3D_DrawPrimitives(int primitive, int count, int byteOffset, std::uint32_t format, GR_D3D_VertexBuffer* buffer,
+                           const std::uint8_t* cpuVertices = nullptr);
 
 // Statistics of the draw path.
 struct GLDrawStats {
@@ -65,5 +80,7 @@ struct GLDrawStats {
     std::int64_t layoutsCreated = 0;
     std::int64_t attributeRepoints = 0;
     std::int64_t maps = 0;
+    std::int64_t nearestDraws = 0;   // drawn with stage 0's nearest twin
+    std::int64_t unblendedDraws = 0; // drawn with blending left off (it would change nothing)
 };
 extern GLDrawStats g_GLDrawStats;

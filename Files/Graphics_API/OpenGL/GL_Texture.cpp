@@ -53,6 +53,7 @@ struct TargetEntry {
 };
 std::vector<TargetEntry> s_targets;
 int s_lastTarget = -1;
+bool s_targetsUnorm = true; // every bound colour target (or the window) holds unsigned normalised values
 
 void DropTargetsUsing(unsigned name) {
     for (std::size_t i = 0; i < s_targets.size();) {
@@ -132,9 +133,25 @@ NativeTextureDevice* GLTexture_Create(int format, int w, int h, int levels, bool
     return dev;
 }
 
+namespace {
+bool AllAlpha255(const std::uint8_t* rgba, int w, int h, int rowPixels) {
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = rgba + std::size_t(y) * std::size_t(rowPixels) * 4;
+        std::uint8_t all = 0xFF;
+        for (int x = 0; x < w; ++x) all &= row[4 * x + 3];
+        if (all != 0xFF) return false;
+    }
+    return true;
+}
+} // namespace
+
 void GLTexture_Upload(NativeTextureDevice* dev, int format, int level, int x, int y, int w, int h, const void* data,
                       int rowPixels) {
     if (!dev || !dev->texture || !data || w <= 0 || h <= 0) return;
+    // A whole upload of a single-level texture says anew whether it is opaque; others can only keep it so.
+    const bool whole = level == 0 && x == 0 && y == 0 && w == dev->width && h == dev->height && dev->levels == 1;
+    dev->opaque = (whole || dev->opaque) && format == kSurfaceRGBA8 &&
+                  AllAlpha255(static_cast<const std::uint8_t*>(data), w, h, rowPixels);
     const GLFormat f = GLTexture_Format(format);
     WorkUnit_Bind(dev->texture);
     g_GL.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -203,12 +220,15 @@ void GLTexture_Resolve(NativeTextureDevice* dev) {
 bool GLTexture_BindTargets(NativeTexture* const colours[4], NativeTexture* depth) {
     TargetKey key{};
     bool any = false, msaa = false;
+    s_targetsUnorm = true;
     for (int i = 0; i < 4; ++i) {
         NativeTextureDevice* d = colours[i] ? colours[i]->device : nullptr;
         if (!d) continue;
         key.colour[i] = d->msaaColour ? (d->msaaColour | kRenderbufferKey) : d->texture;
         msaa = msaa || d->msaaColour;
         any = true;
+        d->opaque = false; // drawn into from now on
+        s_targetsUnorm = s_targetsUnorm && (colours[i]->format == kSurfaceRGBA8 || colours[i]->format == kSurfaceRGBA4);
     }
     if (depth && depth->device && (depth->flags & kNtDepth)) {
         key.depth = depth->device->texture;
@@ -302,6 +322,10 @@ void GLTexture_ReleaseFramebuffers() {
         for (TargetEntry& e : s_targets) g_GL.DeleteFramebuffers(1, &e.framebuffer);
     s_targets.clear();
     s_lastTarget = -1;
+}
+
+bool GLTexture_TargetsAreUnorm() {
+    return s_targetsUnorm;
 }
 
 int GLTexture_FramebufferCount() {

@@ -24,3 +24,5 @@ void GLTexture_ClearBound(const float colour[4], bool clearColour, unsigned slot
 void GLTexture_BindStage(int stage, NativeTextureDevice* dev);
 void GLTexture_ReleaseFramebuffers();
 int GLTexture_FramebufferCount();
+// True when every colour target bound (or the window) stores unsigned normalised values.
+bool GLTexture_TargetsAreUnorm();

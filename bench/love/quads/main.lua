@@ -4,6 +4,7 @@ local W, H = 1280, 720
 local image, quads
 local counts = {10000, 50000}
 local warmup, measured = 5, 60
+local lastDrawCalls = 0
 
 function love.load()
     local data = love.image.newImageData(256, 256)
@@ -23,6 +24,8 @@ local function frame(n)
         local x, y = (i * 37) % (W - 32), (i * 91) % (H - 32)
         love.graphics.draw(image, quads[i % 64], x, y)
     end
+    -- The statistics start afresh at each present.
+    lastDrawCalls = love.graphics.getStats().drawcalls
     love.graphics.present()
 end
 
@@ -34,9 +37,8 @@ function love.run()
         local t0, c0 = love.timer.getTime(), os.clock()
         for _ = 1, measured do frame(n) end
         local t1, c1 = love.timer.getTime(), os.clock()
-        local stats = love.graphics.getStats()
         io.write(string.format("quads=%d %.3f ms_per_frame %.3f cpu_ms_per_frame drawcalls=%d\n", n,
-                               (t1 - t0) * 1000 / measured, (c1 - c0) * 1000 / measured, stats.drawcalls))
+                               (t1 - t0) * 1000 / measured, (c1 - c0) * 1000 / measured, lastDrawCalls))
         io.flush()
     end
     return function() return 0 end
