@@ -1,3 +1,14 @@
+// Script objects: their member maps, construction, lookup, typed setters, prototypes and weak
+// references, marking and freeing.
+//
+// Sections:
+//   MemberMap                        the slot-keyed map of an object's members
+//   Construction and destruction     new objects, their registration with the collector, reserving members
+//   Lookup                           members by slot and by name, own and inherited
+//   Typed setters                    stores of each kind, new members adopted, the write barrier
+//   Prototypes and weak references   the prototype chain and the weak references to an object
+//   Marking                          what an object holds, for the collector
+//   Freeing                          members released, maps and cells returned to their pools
 #include "Files/Code/ZDObjectBase.h"
 
 #include <cstring>

@@ -1,3 +1,11 @@
+// The OpenGL device's draws: the built-in shader pairs, input layouts, vertex buffers, the draw call.
+//
+// Sections:
+//   Built-in pairs            the GLSL of the four pairs, their lean and colourless programs, linking
+//   Input layouts             the attributes of built-in and script formats, by usage and index
+//   Equivalent set-ups        batches a nearest sampler or unblended output draws with the same pixels
+//   Buffers                   ring and static vertex buffers, mapping
+//   Draws                     one batch: program, layout, states, then the GL draw
 #include "Files/Graphics_API/OpenGL/GL_Draw.h"
 
 #include "Files/Code/Console.h"
