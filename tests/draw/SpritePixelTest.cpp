@@ -63,15 +63,6 @@ struct SpritePixelTest : GraphicsFixture {
         VertexBuilder_Flush();
         return ReadFrame();
     }
-    static bool Refused(const std::function<void()>& f) {
-        g_ErrorSuppress = true;
-        g_ErrorRaised = false;
-        f();
-        g_ErrorSuppress = false;
-        const bool raised = g_ErrorRaised;
-        g_ErrorRaised = false;
-        return raised;
-    }
     int page_ = -1;
 };
 

@@ -59,15 +59,6 @@ struct SurfacePixelTest : GraphicsFixture {
         DrawCall("surface_reset_target", {});
     }
     static double PixelExt(int id, int x, int y) { return Call("surface_getpixel_ext", {SurfaceRef(id), N(x), N(y)}); }
-    static bool Refused(const std::function<void()>& f) {
-        g_ErrorSuppress = true;
-        g_ErrorRaised = false;
-        f();
-        g_ErrorSuppress = false;
-        const bool raised = g_ErrorRaised;
-        g_ErrorRaised = false;
-        return raised;
-    }
 };
 
 TEST_F(SurfacePixelTest, IdsGrowAndAreNeverGivenOutAgain) {

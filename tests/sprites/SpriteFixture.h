@@ -110,16 +110,6 @@ struct SpriteFixture : GraphicsFixture {
         for (RValue& a : args) a.Release();
         return result;
     }
-    // Whether the call raised a runtime error (reports only mark it here).
-    static bool Refused(const std::function<void()>& f) {
-        g_ErrorSuppress = true;
-        g_ErrorRaised = false;
-        f();
-        g_ErrorSuppress = false;
-        const bool raised = g_ErrorRaised;
-        g_ErrorRaised = false;
-        return raised;
-    }
 
     // ---- Files.
     static void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {

@@ -6,6 +6,7 @@
 #include "support/TestName.h"
 
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 #include "Files/Graphics/FramePresent.h"
@@ -33,6 +34,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,17 @@ struct GraphicsFixture : ::testing::Test {
         Shader_SetPending(nullptr);
         Shader_Apply();
         GR_EndFrame(false);
+    }
+
+    // Whether the call raised a runtime error (reports only mark it here).
+    static bool Refused(const std::function<void()>& f) {
+        g_ErrorSuppress = true;
+        g_ErrorRaised = false;
+        f();
+        g_ErrorSuppress = false;
+        const bool raised = g_ErrorRaised;
+        g_ErrorRaised = false;
+        return raised;
     }
 
     // A filled rectangle of the colour-only format (two triangles).
