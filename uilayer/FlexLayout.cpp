@@ -64,6 +64,21 @@ void Hide(FlexNode* n) {
 // The generation of the layout running now: cached sizes of earlier layouts are stale.
 std::uint32_t s_generation = 0;
 
+// Measurements left to the layout running now. Offers that differ at every level (a percentage
+// margin resolves to 0 while a container's width is still open and to its share once it is known)
+// make distinct offers multiply with the depth, so a deep tree could take exponential time
+// whatever the size cache holds. Once the allowance is spent, a node that was measured in this
+// layout answers with its nearest size so far instead of being laid out again; every node is still
+// measured at least once, so the rest of the layout stays linear.
+long s_measuresLeft = 0;
+constexpr long kMeasureAllowance = 16384, kMeasureAllowancePerNode = 64;
+
+long CountNodes(const FlexNode* n) {
+    long count = 1;
+    for (const FlexNode* c : n->children) count += CountNodes(c);
+    return count;
+}
+
 bool Same(float a, float b) {
     return a == b || (std::isnan(a) && std::isnan(b));
 }
@@ -81,6 +96,19 @@ FlexSize NaturalSize(FlexNode* c, float w, int wm, float h, int hm, float ownerW
             Same(e.offer[2], ownerW) && Same(e.offer[3], ownerH))
             return e.size;
     }
+    if (s_measuresLeft <= 0 && c->cacheCount > 0) {
+        // Spent: the latest size taken with the same modes, else the latest size.
+        int pick = (c->cacheNext + kFlexCacheSlots - 1) % kFlexCacheSlots;
+        for (int back = 1; back <= c->cacheCount; ++back) {
+            const int k = (c->cacheNext + kFlexCacheSlots - back) % kFlexCacheSlots;
+            if (c->cache[k].mode[0] == wm && c->cache[k].mode[1] == hm) {
+                pick = k;
+                break;
+            }
+        }
+        return c->cache[pick].size;
+    }
+    --s_measuresLeft;
     Layout(c, w, wm, h, hm, ownerW, ownerH, rtl, false);
     FlexSizeCache& e = c->cache[c->cacheNext];
     std::copy(offer, offer + 4, e.offer);
@@ -481,6 +509,7 @@ void Flex_MarkDirty(FlexNode* node) {
 void Flex_CalculateLayout(FlexNode* node, float width, float height, std::uint32_t direction) {
     if (!node) return;
     ++s_generation; // styles and measured contents may have changed since the last layout
+    s_measuresLeft = kMeasureAllowance + kMeasureAllowancePerNode * CountNodes(node);
     const bool rtl = direction == kFlexRTL;
     node->layout.left = node->layout.top = 0;
     if (node->style.display == kFlexDisplayNone) {

@@ -282,6 +282,26 @@ TEST(FlexLayout, DeeplyNestedContainersSizeFromTheirInnermostChild) {
     EXPECT_EQ(inner->layout.width, 10);
 }
 
+TEST(FlexLayout, DeepTreesWhoseOffersDifferAtEveryLevelStillFinish) {
+    // A percentage margin resolves to nothing while a row's width is open and to its share once
+    // the width is known, so every level offers its child two different heights and the distinct
+    // offers double with the depth: 40 levels would never finish without a bound on measuring.
+    Tree t;
+    t.root->style.height = Pt(10);
+    std::vector<FlexNode*> level;
+    FlexNode* at = t.root;
+    for (int k = 0; k < 40; ++k) {
+        at = t.Child(-1, -1, at);
+        at->style.flexDirection = kFlexRow;
+        at->style.margin[kEdgeTop] = Pc(1);
+        at->style.padding[kEdgeLeft] = at->style.padding[kEdgeRight] = Pt(2);
+        level.push_back(at);
+    }
+    t.Layout(640, 480);
+    EXPECT_EQ(level[0]->layout.width, 640); // stretched across the root's column
+    for (std::size_t k = 1; k < level.size(); ++k) EXPECT_EQ(level[k]->layout.width, 4.0f * float(40 - k)) << k;
+}
+
 TEST(FlexLayout, TreeEditsMoveChildrenBetweenParents) {
     Tree t;
     FlexNode* p = t.Child(50, 50);
