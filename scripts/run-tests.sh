@@ -16,7 +16,9 @@ fuzz_run() { # target, folder of kept inputs
   corpus=$(mktemp -d)
   [ -d "$kept" ] && cp -r "$kept"/. "$corpus"/
   echo "Fuzzing $(basename "$target") for $fuzz_seconds s"
-  "$target" -max_total_time="$fuzz_seconds" -seed=1 -print_final_stats=1 \
+  # An input that runs for five minutes is a finding (libFuzzer would wait twenty); the slowest
+  # valid inputs seen (a huge GIF screen) take about 90 s under the sanitizers.
+  "$target" -max_total_time="$fuzz_seconds" -timeout=300 -seed=1 -print_final_stats=1 \
     -artifact_prefix=build/asan/"$(basename "$target")"- "$corpus" > "build/asan/$(basename "$target").log" 2>&1 || {
     tail -n 40 "build/asan/$(basename "$target").log"; echo "fuzzing $(basename "$target") found a fault"; rm -rf "$corpus"; return 1; }
   rm -rf "$corpus"
