@@ -32,15 +32,6 @@ int g_NewStructSlotHint = 0;
 // Built-ins by id
 
 namespace {
-// Restores the running built-in on every exit, a script exception included.
-struct CurrentEntryScope {
-    BuiltinFunctionEntry* saved;
-    explicit CurrentEntryScope(BuiltinFunctionEntry* entry) : saved(Function_CurrentEntry) {
-        Function_CurrentEntry = entry;
-    }
-    ~CurrentEntryScope() { Function_CurrentEntry = saved; }
-};
-
 // A heap block for a call with many arguments, freed on every exit.
 struct ArgumentBlock {
     void* block = nullptr;
@@ -78,7 +69,7 @@ RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int argc
         return result;
     }
     BuiltinFunctionEntry* entry = &g_FunctionTable[id];
-    CurrentEntryScope scope(entry);
+    Function_EntryScope scope(entry);
     entry->function(result, self, other, argc, args);
     return result;
 }

@@ -21,6 +21,17 @@ constexpr int FUNCTION_ID_EXTENSION_BASE = 500000;
 
 // The row of the built-in running now, or null. Argument messages name it.
 extern BuiltinFunctionEntry* Function_CurrentEntry;
+// Makes a row the running built-in for a scope and restores the one before on every exit, a
+// script exception included.
+struct Function_EntryScope {
+    BuiltinFunctionEntry* saved;
+    explicit Function_EntryScope(BuiltinFunctionEntry* entry) : saved(Function_CurrentEntry) {
+        Function_CurrentEntry = entry;
+    }
+    ~Function_EntryScope() { Function_CurrentEntry = saved; }
+    Function_EntryScope(const Function_EntryScope&) = delete;
+    Function_EntryScope& operator=(const Function_EntryScope&) = delete;
+};
 // The rows themselves; a row number is a built-in id for the life of the table.
 extern BuiltinFunctionEntry* g_FunctionTable;
 extern int g_FunctionCount;

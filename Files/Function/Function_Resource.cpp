@@ -376,10 +376,8 @@ int ScriptCallee(RValue* args) {
 
 void ScriptRun(RValue& result, CInstance* self, CInstance* other, int callee, int argc, RValue* args) {
     if (callee >= 0 && callee < FUNCTION_ID_SCRIPT_BASE && Function_IsBuiltinId(callee)) {
-        BuiltinFunctionEntry* saved = Function_CurrentEntry;
-        Function_CurrentEntry = &g_FunctionTable[callee];
+        Function_EntryScope scope(&g_FunctionTable[callee]);
         g_FunctionTable[callee].function(result, self, other, argc, args);
-        Function_CurrentEntry = saved;
         return;
     }
     if (!Script_IsValid(callee)) {

@@ -364,21 +364,29 @@ bool Script_Call(int id, CInstance* self, CInstance* other, int argc, RValue* re
         CScript* script = Script_Get(id - FUNCTION_ID_SCRIPT_BASE);
         if (!script || !script->compiledRow || !script->compiledRow->function) return false;
         RValue* local[16];
-        RValue** pointers =
-            argc <= 16 ? local : static_cast<RValue**>(QF_ALLOC(sizeof(RValue*) * static_cast<unsigned>(argc)));
+        // Freed on every exit: the script may throw.
+        struct Pointers {
+            RValue** block = nullptr;
+            ~Pointers() {
+                if (block) QF_FREE(block);
+            }
+        } heap;
+        RValue** pointers = local;
+        if (argc > 16) pointers = heap.block = static_cast<RValue**>(QF_ALLOC(sizeof(RValue*) * unsigned(argc)));
         for (int i = 0; i < argc; ++i) pointers[i] = &args[i];
         reinterpret_cast<CompiledScript>(script->compiledRow->function)(self, other, *result, argc, pointers);
-        if (pointers != local) QF_FREE(pointers);
         return true;
     }
     if (!Function_IsBuiltinId(id)) return false;
-    BuiltinFunctionEntry* saved = Function_CurrentEntry;
-    Function_CurrentEntry = &g_FunctionTable[id];
-    StackTraceRecord record;
-    StackTrace_Push(&record, g_FunctionTable[id].name, -1);
+    Function_EntryScope scope(&g_FunctionTable[id]);
+    // The built-in's own record, popped on every exit so that a thrown exception leaves no record
+    // of a finished frame on the trace.
+    struct Record {
+        StackTraceRecord record;
+        explicit Record(const char* name) { StackTrace_Push(&record, name, -1); }
+        ~Record() { StackTrace_Pop(&record); }
+    } record(g_FunctionTable[id].name);
     g_FunctionTable[id].function(*result, self, other, argc, args);
-    StackTrace_Pop(&record);
-    Function_CurrentEntry = saved;
     return true;
 }
 

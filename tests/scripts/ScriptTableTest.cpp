@@ -27,8 +27,14 @@ RValue& qfl_Script_greet(CInstance* self, CInstance* other, RValue& result, int 
     return result;
 }
 
-RValue& qfl_Script_other(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+// Throws its argument count when given more than 16.
+RValue& qfl_Script_other(CInstance* self, CInstance*, RValue& result, int argc, RValue**) {
     TestFrame frame("qfl_Script_other", self);
+    if (argc > 16) {
+        RValue count;
+        count.InitNumber(argc);
+        throw ZDQFLException(count);
+    }
     return result;
 }
 
@@ -51,6 +57,12 @@ RValue& qfl_GlobalScript_ender(CInstance* self, CInstance*, RValue& result, int,
     s_initOrder[s_initCount++] = 2;
     g_PendingRoom = kRoomEndGame;
     return result;
+}
+
+void bi_throw(RValue&, CInstance*, CInstance*, int, RValue*) {
+    RValue v;
+    v.InitNumber(7);
+    throw ZDQFLException(v);
 }
 
 void bi_trace_line(RValue& result, CInstance*, CInstance*, int, RValue*) {
@@ -158,6 +170,32 @@ TEST_F(ScriptTableTest, CallsByIdReachScriptsAndBuiltins) {
     EXPECT_EQ(Function_CurrentEntry, nullptr);
     StackTrace_Pop(&outer);
     EXPECT_FALSE(Script_Call(Function_Count(), nullptr, nullptr, 0, &result, args));
+}
+
+TEST_F(ScriptTableTest, CallsThatThrowLeaveNothingBehind) {
+    // A script given more than 16 arguments gets a heap array of them; a built-in gets a trace
+    // record and becomes the running entry: all of it goes when they throw (the sanitizer build
+    // reports a leaked array).
+    ASSERT_TRUE(Script_Prepare());
+    RValue args[20];
+    for (RValue& a : args) a.InitNumber(1);
+    RValue result;
+    result.InitUndefined();
+    try {
+        Script_Call(100001, nullptr, nullptr, 20, &result, args);
+        ADD_FAILURE() << "the script did not throw";
+    } catch (const ZDQFLException& e) {
+        EXPECT_EQ(e.Value().val, 20);
+    }
+    Function_Add("throw_seven", bi_throw, 0, false);
+    int id = -1;
+    ASSERT_TRUE(Function_FindIdByName("throw_seven", &id));
+    StackTraceRecord outer;
+    StackTrace_Push(&outer, "qfl_Script_caller", 4);
+    EXPECT_THROW(Script_Call(id, nullptr, nullptr, 0, &result, args), ZDQFLException);
+    EXPECT_EQ(g_StackTraceHead, &outer);
+    EXPECT_EQ(Function_CurrentEntry, nullptr);
+    StackTrace_Pop(&outer);
 }
 
 TEST_F(ScriptTableTest, GlobalInitialisersDefineUnboundMethods) {
