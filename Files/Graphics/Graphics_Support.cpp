@@ -14,6 +14,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Script/Script.h"
+#include "Files/Sprite/Surface_Table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -410,6 +411,7 @@ CCamera* CCameraManager::GetCamera(int id) {
 void CCameraManager::DestroyCamera(int id) {
     CCamera* c = id == -1 ? nullptr : GetCamera(id);
     if (!c) return;
+    Surface_ForgetCamera(id);
     if (m_active == c) m_active = nullptr;
     if (m_fallback == c) m_fallback = nullptr;
     for (CCamera*& slot : m_viewSlots)

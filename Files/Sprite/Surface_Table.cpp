@@ -10,9 +10,13 @@
 #include "Files/Graphics/RenderTargets.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics/VertexBuilder.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/ViewSetup.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
+#include "Files/Room/Layer_Draw.h"
 #include "Files/Sprite/Sprite_Class.h"
+
+#include <cstring>
 
 std::int32_t g_ApplicationSurface = kNoApplicationSurface;
 std::int32_t g_AppSurfaceWidth = -1, g_AppSurfaceHeight = -1;
@@ -33,6 +37,7 @@ struct Level {
     int viewport[4];
     ViewRegion view;
     float view16[16], projection16[16];
+    int cameraId; // the camera active at the push, -1 for none, -2 once that camera is destroyed
     bool skipCulling;
     int targets[5]; // stages 0..3, depth
 };
@@ -255,9 +260,18 @@ bool Surface_SetTargetStage(int stage, int id, int depthId) {
     // 4. Stage 0 saves a level: viewport, view and matrices, the culling switch and the targets.
     Level& level = s_levels[s_levelCount];
     GR_GetViewport(&level.viewport[0], &level.viewport[1], &level.viewport[2], &level.viewport[3]);
-    level.view = GR_GetViewRegion();
-    Matrix_Get(kMatrixView, level.view16);
-    Matrix_Get(kMatrixProjection, level.projection16);
+    if (const CCamera* camera = g_CameraManager.GetActive()) {
+        level.view = ViewRegion{camera->x, camera->y, camera->width, camera->height, camera->angle};
+        std::memcpy(level.view16, camera->view, sizeof level.view16);
+        std::memcpy(level.projection16, camera->projection, sizeof level.projection16);
+        level.cameraId = camera->id;
+    } else {
+        // No camera: the current view and matrices, so that the pop can put them back as they were.
+        level.view = GR_GetViewRegion();
+        Matrix_Get(kMatrixView, level.view16);
+        Matrix_Get(kMatrixProjection, level.projection16);
+        level.cameraId = -1;
+    }
     level.skipCulling = g_SpriteSkipCulling;
     for (int k = 0; k < 5; ++k) level.targets[k] = s_targets[k];
     ++s_levelCount;
@@ -271,9 +285,10 @@ bool Surface_SetTargetStage(int stage, int id, int depthId) {
         g_OutputConsole->Output("surface_set_target failing as SetRenderTarget failed %d\n", s_levelCount);
         return false;
     }
-    // 6. Drawing coordinates become surface pixels.
+    // 6. Drawing coordinates become surface pixels, through the current view's camera (else the
+    // default camera), which also culls to the surface.
     GR_SetViewport(0, 0, r->width, r->height);
-    GR_SetupView(0, 0, float(r->width), float(r->height), 0);
+    View_ApplyCamera(0, 0, float(r->width), float(r->height), 0);
     // 7. What is fresh is cleared: colour to transparent black, depth to 1.
     unsigned flags = 0;
     if (colour->flags & kNtFresh) flags |= 1;
@@ -316,13 +331,41 @@ bool Surface_ResetTarget() {
     --s_levelCount;
     for (int k = 0; k < 5; ++k) s_targets[k] = level.targets[k];
     g_SpriteSkipCulling = level.skipCulling;
-    if (changed) {
-        GR_SetViewport(level.viewport[0], level.viewport[1], level.viewport[2], level.viewport[3]);
+    // 3. The last level popped while the GUI draws: the whole target in the GUI's own space.
+    if (g_DrawingGui && s_levelCount == 0) {
+        View_ResetToTarget();
+        return true;
+    }
+    if (!changed) return true;
+    // 4. The viewport, then the camera that was active at the push with its own matrices; the
+    // default camera (whose region the push changed), a camera destroyed since or none at all
+    // take the saved view region instead.
+    GR_SetViewport(level.viewport[0], level.viewport[1], level.viewport[2], level.viewport[3]);
+    auto giveMatrices = [&level](CCamera* camera) {
+        camera->SetProjMatrix(level.projection16);
+        camera->SetViewMatrix(level.view16);
+        camera->Apply();
+    };
+    if (CCamera* saved = level.cameraId >= 0 ? g_CameraManager.GetCamera(level.cameraId) : nullptr) {
+        g_CameraManager.SetActive(saved->id);
+        giveMatrices(saved);
+        if (saved->id != View_DefaultCamera()) return true;
+    }
+    if (CCamera* active = g_CameraManager.GetActive()) {
+        Camera_ApplyToRegion(level.view.x, level.view.y, level.view.w, level.view.h, level.view.angle, active);
+        // Matrices saved from a camera go back to one; without a camera the region is all there was.
+        if (level.cameraId != -1) giveMatrices(active);
+    } else {
         GR_SetupView(level.view.x, level.view.y, level.view.w, level.view.h, level.view.angle);
         Matrix_Set(kMatrixView, level.view16);
         Matrix_Set(kMatrixProjection, level.projection16);
     }
     return true;
+}
+
+void Surface_ForgetCamera(int cameraId) {
+    for (int k = 0; k < s_levelCount; ++k)
+        if (s_levels[k].cameraId == cameraId) s_levels[k].cameraId = -2;
 }
 
 int Surface_GetCurrentTarget() {

@@ -45,6 +45,9 @@ bool Surface_SetTargetStage(int stage, int id, int depthId);
 // The application's entry: stage 0, depth -1 meaning the surface's own depth.
 bool Surface_SetTarget(int id, int depthId);
 bool Surface_ResetTarget();
+// A camera is being destroyed: levels that saved it as the active camera fall back to their view
+// region when popped.
+void Surface_ForgetCamera(int cameraId);
 int Surface_GetCurrentTarget();
 int Surface_GetTargetDepth();
 int Surface_GetTargetStage(int stage);

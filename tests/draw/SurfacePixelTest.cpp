@@ -8,13 +8,17 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Error.h"
+#include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/ViewSetup.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Sprite/Draw_Shapes.h"
 #include "Files/Sprite/Surface_Draw.h"
+#include "Files/Room/Layer_Draw.h"
 #include "Files/Sprite/Surface_Table.h"
 
 #include <zlib.h>
 
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -44,6 +48,7 @@ struct SurfacePixelTest : GraphicsFixture {
     }
     void TearDown() override {
         while (Surface_StackLevel() > 0) Surface_ResetTarget();
+        g_CameraManager.SetActive(-1); // a target's push makes the default camera active
         g_ErrorSuppress = false;
         g_DrawPixelOffsetX = g_DrawPixelOffsetY = 1;
         DrawCall("draw_set_colour", {0xFFFFFF});
@@ -134,6 +139,45 @@ TEST_F(SurfacePixelTest, TheTargetStackRestoresTargetsAndTheView) {
     DrawCall("draw_rectangle", {100, 10, 120, 30, 0});
     VertexBuilder_Flush();
     EXPECT_TRUE(PixelIs(ReadFrame(), 110, 20, {255, 0, 0, 255}));
+}
+
+TEST_F(SurfacePixelTest, APopGivesBackTheCameraOfItsPushUnlessItWasDestroyed) {
+    const int s = Create(16, 16);
+    CCamera* camera = g_CameraManager.CreateCamera();
+    const int id = camera->id;
+    Camera_ApplyToRegion(40, 0, 80, 60, 0, camera);
+    g_CameraManager.SetActive(id);
+    float view[16];
+    std::memcpy(view, camera->view, sizeof view);
+    ASSERT_EQ(Call("surface_set_target", {SurfaceRef(s)}), 1);
+    EXPECT_NE(g_CameraManager.GetActive(), camera); // the surface is drawn through the default camera
+    EXPECT_EQ(Call("surface_reset_target", {}), 1);
+    EXPECT_EQ(g_CameraManager.GetActive(), camera);
+    EXPECT_EQ(std::memcmp(view, camera->view, sizeof view), 0);
+    // Destroyed while its level is pushed: the pop fits the active camera to the saved region.
+    ASSERT_EQ(Call("surface_set_target", {SurfaceRef(s)}), 1);
+    g_CameraManager.DestroyCamera(id);
+    EXPECT_EQ(Call("surface_reset_target", {}), 1);
+    const CCamera* active = g_CameraManager.GetActive();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->x, 40);
+    EXPECT_EQ(active->width, 80);
+    EXPECT_EQ(active->height, 60);
+}
+
+TEST_F(SurfacePixelTest, TheLastPopOfTheGuiPassSetsUpTheWholeWindow) {
+    const int s = Create(16, 16);
+    GR_SetViewport(3, 4, 5, 6);
+    g_DrawingGui = true;
+    ASSERT_EQ(Call("surface_set_target", {SurfaceRef(s)}), 1);
+    EXPECT_EQ(Call("surface_reset_target", {}), 1);
+    g_DrawingGui = false;
+    int x = -1, y = -1, w = -1, h = -1;
+    GR_GetViewport(&x, &y, &w, &h);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(w, GR_GetWindowWidth());
+    EXPECT_EQ(h, GR_GetWindowHeight());
 }
 
 TEST_F(SurfacePixelTest, TheStackHoldsSeventeenLevelsAndSameTargetLevelsCostNoSwitch) {
