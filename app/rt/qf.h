@@ -35,6 +35,7 @@
 #include "Files/Variable/InstanceLinks.h"
 #include "Files/Variable/Variable.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -204,15 +205,25 @@ public:
         return *this;
     }
     // The runtime's binary forms, whose result the new value owns: the operands are left as they
-    // were. A named left operand and a temporary one take different forms (see RValue's).
-    friend V operator+(const V& l, const V& r) { return V(l.m_v + r.m_v, Owned{}); }
-    friend V operator-(const V& l, const V& r) { return V(l.m_v - r.m_v, Owned{}); }
-    friend V operator*(const V& l, const V& r) { return V(l.m_v * r.m_v, Owned{}); }
-    friend V operator/(const V& l, const V& r) { return V(l.m_v / r.m_v, Owned{}); }
-    friend V operator+(V&& l, const V& r) { return V(std::move(l.m_v) + r.m_v, Owned{}); }
-    friend V operator-(V&& l, const V& r) { return V(std::move(l.m_v) - r.m_v, Owned{}); }
-    friend V operator*(V&& l, const V& r) { return V(std::move(l.m_v) * r.m_v, Owned{}); }
-    friend V operator/(V&& l, const V& r) { return V(std::move(l.m_v) / r.m_v, Owned{}); }
+    // were. Two plain numbers are added here, as RValue's inline path does it (the left operand's
+    // flags, kind number), with the left payload taken from where it is (see LeftNumber); every
+    // other pair goes to RValue's forms.
+    friend V operator+(const V& l, const V& r) {
+        if (BothNumbers(l, r)) return V(l.LeftNumber() + r.m_v.val, l.m_v.flags, Owned{});
+        return V(l.m_v + r.m_v, Owned{});
+    }
+    friend V operator-(const V& l, const V& r) {
+        if (BothNumbers(l, r)) return V(l.LeftNumber() - r.m_v.val, l.m_v.flags, Owned{});
+        return V(l.m_v - r.m_v, Owned{});
+    }
+    friend V operator*(const V& l, const V& r) {
+        if (BothNumbers(l, r)) return V(l.LeftNumber() * r.m_v.val, l.m_v.flags, Owned{});
+        return V(l.m_v * r.m_v, Owned{});
+    }
+    friend V operator/(const V& l, const V& r) {
+        if (BothNumbers(l, r)) return V(l.LeftNumber() / r.m_v.val, l.m_v.flags, Owned{});
+        return V(l.m_v / r.m_v, Owned{});
+    }
     friend V operator%(const V& l, const V& r) { return V(l.m_v % r.m_v, Owned{}); }
     friend bool operator==(const V& l, const V& r) { return l.m_v == r.m_v; }
     friend bool operator!=(const V& l, const V& r) { return l.m_v != r.m_v; }
@@ -223,6 +234,19 @@ public:
 
 private:
     struct Owned {};
+    static bool BothNumbers(const V& l, const V& r) { return ((l.m_v.kind | r.m_v.kind) & KIND_MASK) == VALUE_REAL; }
+    // The left operand's payload as a number. While the compiler still follows this value from
+    // its last assignment, the payload is wherever the compiler keeps it (after arithmetic, an SSE
+    // register) and is used from there. Otherwise it is read from memory, where it was stored from
+    // an integer register (Take, RValue's assignments): it is loaded through an integer register
+    // too, because processors that forward a store only to a load of the same kind of register
+    // (AMD Zen among them) make a floating-point load of it wait longer (about 1.5 ns here).
+    double LeftNumber() const {
+        if (__builtin_constant_p(m_followed)) return m_v.val;
+        std::int64_t bits = m_v.v64;
+        asm("" : "+r"(bits));
+        return std::bit_cast<double>(bits);
+    }
     // The release of a value that goes for good (the destructor, the old value of an assignment):
     // the words are copied one by one, each with the width it was stored with, into a value of
     // its own, so that this value's address does not escape and the compiler may keep it in
@@ -237,14 +261,35 @@ private:
     }
     // A value whose reference the caller hands over.
     V(const RValue& bits, Owned) : m_v(bits) {}
-    // Copies the bits without a reference: the payload through an integer register and the flags
-    // and kind words as two stores, as RValue's assignments store them (a 16-byte copy would make
-    // the next statement's load of the kind or the payload wait for the store to retire).
+    // A number result with the left operand's flags.
+    V(double d, std::uint32_t flags, Owned) {
+        m_v.val = d;
+        m_v.flags = flags;
+        m_v.kind = VALUE_REAL;
+    }
+    // Copies the bits without a reference: the payload from an integer register and the flags and
+    // kind words as two stores, as RValue's assignments store them (a 16-byte copy, or flags and
+    // kind merged into one 8-byte store, would make the next statement's load of the kind or the
+    // payload wait for the store to retire). The payload's register is a hint only (the asm
+    // uses it, the store is the compiler's), so that the compiler still knows the stored value
+    // and keeps using it where it has it, an SSE register after arithmetic; the flags go through
+    // an opaque register value, which keeps the two stores apart without hiding the value's
+    // memory from the compiler (a barrier on the memory would, and the next statement would read
+    // the value back).
     void Take(const RValue& bits) {
+        asm volatile("" : : "r"(bits.v64));
         m_v.v64 = bits.v64;
-        m_v.StoreFlagsKind(bits.flags, bits.kind);
+        std::uint32_t f = bits.flags;
+        asm("" : "+r"(f));
+        m_v.flags = f;
+        m_v.kind = bits.kind;
+        m_followed = true;
     }
     RValue m_v;
+    // Always true and never read at run time: __builtin_constant_p(m_followed) holds only while
+    // the compiler follows this value from its last assignment (no call or asm that may write it
+    // since), that is while it knows the payload too (see LeftNumber).
+    bool m_followed = true;
 };
 
 // Argument pointers for the script convention.

@@ -303,3 +303,76 @@ TEST_F(CompiledTest, ObjectFieldWriteIsSilentWithoutInstancesInTheFacade) {
     EXPECT_EQ(V(qf::Member(m_other, app::v_x)).real(), 6);
     EXPECT_EQ(qf::TargetGet(1, app::v_x).real(), 6);
 }
+
+// The facade's binary operators work out two plain numbers themselves and hand every other pair to
+// the runtime's forms: for every pair of kinds they must give the runtime's result (kind, payload,
+// the left operand's flags) or its error, and leave the operands' string records as they were.
+TEST_F(CompiledTest, FacadeOperatorsGiveTheRuntimeResults) {
+    struct Outcome {
+        RValue value;
+        std::string error;
+    };
+    auto run = [&](auto&& op) {
+        Outcome out;
+        out.value.InitUndefined();
+        try {
+            op(out.value);
+        } catch (const ZDQFLException& e) {
+            out.error = V(qf::Member(qf::Caught(e).object(), app::v_message)).text();
+        }
+        for (const std::string& line : Errors()) out.error += line;
+        return out;
+    };
+    struct Form {
+        const char* what;
+        V (*facade)(const V&, const V&);
+        RValue (*runtime)(const RValue&, const RValue&);
+    } forms[] = {
+        {"+", [](const V& a, const V& b) { return a + b; }, [](const RValue& a, const RValue& b) { return a + b; }},
+        {"-", [](const V& a, const V& b) { return a - b; }, [](const RValue& a, const RValue& b) { return a - b; }},
+        {"*", [](const V& a, const V& b) { return a * b; }, [](const RValue& a, const RValue& b) { return a * b; }},
+        {"/", [](const V& a, const V& b) { return a / b; }, [](const RValue& a, const RValue& b) { return a / b; }},
+    };
+    RValue flagged, minusNine, four;
+    flagged.InitNumber(7.5);
+    flagged.flags = VALUE_FLAG_WRITABLE;
+    minusNine.InitInt32(-9);
+    four.InitInt32(4);
+    const V lefts[] = {V(flagged), V(minusNine), V(std::int64_t{1} << 40), V(true), V("6"), V()};
+    const V rights[] = {V(-0.5), V(four), V("2"), V()};
+    for (const Form& f : forms)
+        for (const V& l : lefts)
+            for (const V& r : rights) {
+                const std::string what = std::string(l.raw().KindName()) + f.what + r.raw().KindName();
+                Outcome a = run([&](RValue& out) { out = f.facade(l, r).raw(); });
+                Outcome b = run([&](RValue& out) {
+                    RValue v = f.runtime(l.raw(), r.raw());
+                    out = v;
+                    v.Release();
+                });
+                EXPECT_EQ(a.error, b.error) << what;
+                EXPECT_EQ(a.value.Kind(), b.value.Kind()) << what;
+                EXPECT_EQ(a.value.flags, b.value.flags) << what;
+                if (a.value.Kind() == VALUE_STRING)
+                    EXPECT_STREQ(a.value.GetStringOrEmpty(), b.value.GetStringOrEmpty()) << what;
+                else
+                    EXPECT_EQ(a.value.v64, b.value.v64) << what;
+                a.value.Release();
+                b.value.Release();
+            }
+    EXPECT_EQ(lefts[4].raw().pString->count, 1);
+    EXPECT_EQ(rights[2].raw().pString->count, 1);
+
+    // The statements as compiled code writes them: each result moves into the variable.
+    V x(flagged), y = 0.5;
+    x = x + y;
+    x = x * y;
+    x = x - y;
+    EXPECT_EQ(x.real(), 3.5);
+    EXPECT_EQ(x.raw().flags, VALUE_FLAG_WRITABLE);
+    V s("a"), t("b");
+    s = s + t;
+    s = s + t;
+    EXPECT_STREQ(s.text(), "abb");
+    EXPECT_EQ(t.raw().pString->count, 1);
+}
