@@ -12,6 +12,7 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Script/Script.h"
+#include "Platform/MemoryManager.h"
 #include "Win32/QuillfenM.h"
 #include "builder/Objects.h"
 
@@ -45,6 +46,9 @@ struct Game {
     std::vector<std::uint8_t> image;
     CRoom room;
     Game() {
+        // The size-class pools, as the runner starts them: the instances, their member maps,
+        // cells and list nodes come from where they come from in a game.
+        MemoryManager_Init();
         Runner_MarkMainThread();
         static CompiledCodeInfo info{};
         info.functionTable = s_rows;
