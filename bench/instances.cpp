@@ -34,10 +34,19 @@ double ThreadCpuMicros() {
     return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
 }
 
-// The compiled Step event: counter += 1.
+// The compiled Step event: counter += 1, as compiled code adds to a member: a number in place
+// (the kind tested, as Lua's addition tests its operands), anything else through the operator.
+[[gnu::noinline]] void AddOneToValue(RValue* v) {
+    RValue one;
+    one.InitNumber(1);
+    *v = *v + one;
+}
 void StepAddsOne(CInstance* self, CInstance*) {
     RValue* v = reinterpret_cast<ZDObjectBase*>(self)->FindOrAddSlot(kCounterSlot);
-    v->val += 1;
+    if (v->Kind() == VALUE_REAL)
+        v->val += 1;
+    else
+        AddOneToValue(v);
 }
 
 CompiledFunctionRow s_rows[] = {{"qfl_Object_ob_step_Step_0", reinterpret_cast<void (*)()>(&StepAddsOne), nullptr}};
