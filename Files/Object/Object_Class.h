@@ -108,10 +108,12 @@ public:
     std::int32_t maskIndex = -1;
     std::int32_t index = 0;
     // The own list's nodes and their instances as arrays, for the passes to fetch ahead
-    // (Object_Event.cpp): taken at list change count passNodesTaken - 1 (0: never).
+    // (Object_Event.cpp): taken at list change count passNodesTaken - 1 (0: never), with whether
+    // a node had no instance.
     std::vector<CObjectInstanceNode*> passNodes;
     std::vector<CInstance*> passInstances;
     std::uint64_t passNodesTaken = 0;
+    bool passHasEmptyNode = false;
 };
 
 // ---------------------------------------------------------------------------------------------

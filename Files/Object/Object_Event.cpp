@@ -233,16 +233,19 @@ void Object_TakePassList(CObject* object) {
     std::vector<CInstance*>& instances = object->passInstances;
     nodes.clear();
     instances.clear();
+    object->passHasEmptyNode = false;
     for (CObjectInstanceNode* n = object->ownInstances.first; n; n = n->next) {
         nodes.push_back(n);
         instances.push_back(n->instance);
+        if (!n->instance) object->passHasEmptyNode = true;
     }
     if (!instances.empty()) instances.insert(instances.end(), kFetchAhead, instances.back());
     object->passNodesTaken = g_ObjectInstanceListChanges + 1;
 }
 
 // With Compiled the series' handler is a compiled event within the nesting limit, for a type
-// other than Clean Up, and each instance goes through Series_PerformCompiled.
+// other than Clean Up, and each instance goes through Series_PerformCompiled; the array has no
+// empty node then.
 template <bool Compiled> [[gnu::always_inline]] inline void Listed_Run(EventSeriesState& s, CInstance* i) {
     if constexpr (Compiled)
         Series_PerformCompiled(s, i);
@@ -268,9 +271,10 @@ template <bool Compiled> [[gnu::always_inline]] inline void Listed_Walk(EventSer
         const CInstance* soon = instances[k + kFetchAhead];
         __builtin_prefetch(soon);
         __builtin_prefetch(&soon->m_instanceFlags);
-        if (const CInstance* nearer = instances[k + kFetchAhead / 2]) __builtin_prefetch(nearer->m_pMembers);
+        const CInstance* nearer = instances[k + kFetchAhead / 2];
+        if (Compiled || nearer) __builtin_prefetch(nearer->m_pMembers);
         CInstance* i = instances[k];
-        if (i && !Instance_PassSkips(i, v)) Listed_Run<Compiled>(s, i);
+        if ((Compiled || i) && !Instance_PassSkips(i, v)) Listed_Run<Compiled>(s, i);
         if (g_ObjectInstanceListChanges != changes) break;
     }
     if (k >= count) return;
@@ -292,7 +296,7 @@ void Event_PerformListed(int objectIndex, int type, int subtype, std::int64_t v)
         ~End() { Series_Settle(s); }
     } end{s};
     Object_TakePassList(s.object);
-    if (s.direct && s.event && s.code && s.compiled && type != EVENT_CLEANUP)
+    if (s.direct && s.event && s.code && s.compiled && type != EVENT_CLEANUP && !s.object->passHasEmptyNode)
         Listed_Walk<true>(s, v);
     else
         Listed_Walk<false>(s, v);
