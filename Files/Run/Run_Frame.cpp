@@ -196,10 +196,15 @@ void Run_Update() {
         // instance's are read after its animation, whose Animation End may change them).
         const std::int64_t v = g_EventPassCounter++;
         std::uint32_t flags = 0;
-        Run_ForActive(room, v, [&](CInstance* i) {
+        Run_ForActive(room, v, [&flags, &anyPath](CInstance* i) {
             Instance_StorePrevious(i);
-            const bool sprite = i->sprite_index >= 0; // its animation may raise Animation End
-            Instance_StepAnimation(i);
+            bool sprite = false;
+            if (i->sprite_index >= 0) { // its animation may raise Animation End
+                Instance_StepSpriteAnimation(i);
+                sprite = true;
+            } else {
+                Instance_StepAnimation(i);
+            }
             flags |= i->m_instanceFlags;
             if (Instance_HasPath(i)) anyPath = true;
             return sprite;
