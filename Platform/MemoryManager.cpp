@@ -23,6 +23,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 #include <mutex>
 #include <new>
 
@@ -43,6 +46,7 @@ constexpr std::uint32_t kMM_AlignMarker = 0x1234abcd;
 constexpr std::uint32_t kMM_AlignDistanceBit = 0x80000000u;
 constexpr std::uint64_t kMM_HeaderBytes = 32;
 constexpr std::size_t kMM_ChunkHeaderBytes = 16;
+constexpr std::size_t kMM_HugePageBytes = 2u << 20;
 constexpr std::size_t kMM_StripeCount = 32;
 constexpr std::size_t kMM_TableInitialPairs = 16;
 
@@ -260,13 +264,14 @@ CBucketBase* MMTable_Find(const void* block, std::uintptr_t* first = nullptr, st
 }
 
 // ---------------------------------------------------------------------------------------------
-// The pools.
+// The pools. The two largest classes (instances, member maps) take chunks of a huge page's worth
+// of elements (see AddChunkLocked).
 constinit CBucket<8, 131072, true> s_mmPool8;
 constinit CBucket<16, 262144, true> s_mmPool16;
 constinit CBucket<32, 262144, true> s_mmPool32;
 constinit CBucket<64, 524288, true> s_mmPool64;
 constinit CBucket<128, 524288, true> s_mmPool128;
-constinit CBucket<256, 1048576, true> s_mmPool256;
+constinit CBucket<256, 2097152, true> s_mmPool256;
 constinit CBucket<512, 2097152, true> s_mmPool512;
 constinit CBucket<16384, 262144, true> s_mmPool16K;
 constinit ValueCellBucket s_mmValueCells;
@@ -609,14 +614,28 @@ std::atomic<std::int32_t> s_mmPoolChunks{0};
 
 bool CBucketBase::AddChunkLocked() {
     std::size_t chunkBytes = kMM_ChunkHeaderBytes + m_poolBytes + m_elementSize;
-    auto* chunk = static_cast<unsigned char*>(MMHeap_Alloc(chunkBytes, false));
-    if (!chunk) return false;
+    // A chunk whose elements fill a huge page (the 512-byte class: 4,096 instances and the like)
+    // is placed so that they lie on one, and the system is asked to back it so: one translation
+    // entry instead of 512, which a frame that walks thousands of instances uses up otherwise.
+    // The block is a huge page larger; the part before the chunk is never touched.
+    const bool huge = m_poolBytes >= kMM_HugePageBytes;
+    auto* raw = static_cast<unsigned char*>(MMHeap_Alloc(chunkBytes + (huge ? kMM_HugePageBytes : 0), false));
+    if (!raw) return false;
+    unsigned char* chunk = raw;
+    if (huge) {
+        const auto elements = (reinterpret_cast<std::uintptr_t>(raw) + kMM_ChunkHeaderBytes + kMM_HugePageBytes - 1) &
+                              ~static_cast<std::uintptr_t>(kMM_HugePageBytes - 1);
+        chunk = raw + (elements - kMM_ChunkHeaderBytes - reinterpret_cast<std::uintptr_t>(raw));
+#if defined(MADV_HUGEPAGE) && !defined(QF_ADDRESS_SANITIZER)
+        madvise(reinterpret_cast<void*>(elements), kMM_HugePageBytes, MADV_HUGEPAGE);
+#endif
+    }
     CBucketBase* self = this;
     std::memcpy(chunk, &m_chunks, sizeof(void*));
     std::memcpy(chunk + sizeof(void*), &self, sizeof self);
     auto base = reinterpret_cast<std::uintptr_t>(chunk);
     if (m_registered && !MMTable_Register(base, base + chunkBytes - 1)) {
-        MMHeap_Release(chunk);
+        MMHeap_Release(raw);
         return false;
     }
     std::memset(chunk + kMM_ChunkHeaderBytes, 0x78, m_poolBytes + m_elementSize);

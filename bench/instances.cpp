@@ -12,6 +12,7 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Script/Script.h"
+#include "Platform/MemoryManager.h"
 #include "Win32/QuillfenM.h"
 #include "builder/Objects.h"
 
@@ -33,10 +34,19 @@ double ThreadCpuMicros() {
     return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
 }
 
-// The compiled Step event: counter += 1.
+// The compiled Step event: counter += 1, as compiled code adds to a member: a number in place
+// (the kind tested, as Lua's addition tests its operands), anything else through the operator.
+[[gnu::noinline]] void AddOneToValue(RValue* v) {
+    RValue one;
+    one.InitNumber(1);
+    *v = *v + one;
+}
 void StepAddsOne(CInstance* self, CInstance*) {
     RValue* v = reinterpret_cast<ZDObjectBase*>(self)->FindOrAddSlot(kCounterSlot);
-    v->val += 1;
+    if (v->Kind() == VALUE_REAL)
+        v->val += 1;
+    else
+        AddOneToValue(v);
 }
 
 CompiledFunctionRow s_rows[] = {{"qfl_Object_ob_step_Step_0", reinterpret_cast<void (*)()>(&StepAddsOne), nullptr}};
@@ -45,6 +55,9 @@ struct Game {
     std::vector<std::uint8_t> image;
     CRoom room;
     Game() {
+        // The size-class pools, as the runner starts them: the instances, their member maps,
+        // cells and list nodes come from where they come from in a game.
+        MemoryManager_Init();
         Runner_MarkMainThread();
         static CompiledCodeInfo info{};
         info.functionTable = s_rows;

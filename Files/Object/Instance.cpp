@@ -10,6 +10,7 @@
 #include "Files/Run/Run_Room.h"
 
 #include <cassert>
+#include <cstddef>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +20,18 @@ std::int32_t g_InstanceDestroyedCount = 0;
 bool g_InstanceReapDeactivated = false;
 bool g_InstanceReapActive = false;
 std::uint64_t g_InstanceListGeneration = 0;
+
+// The hot line of the instance (see the members): it starts a cache line when the instance does,
+// and the walks' fields end within it. (offsetof on a class with virtual functions is what the
+// compiler defines it as: the offset in this layout.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(CInstance, m_instanceFlags) % 64 == 0);
+static_assert(offsetof(CInstance, m_hasPathTimeline) < offsetof(CInstance, m_instanceFlags) + 64);
+// The motion step loads the position and the speeds as pairs (Instance_MoveBySpeed).
+static_assert(offsetof(CInstance, y) == offsetof(CInstance, x) + 4);
+static_assert(offsetof(CInstance, vspeed) == offsetof(CInstance, hspeed) + 4);
+#pragma GCC diagnostic pop
 
 namespace {
 std::unordered_map<std::int32_t, CInstance*>& Instance_IdTable() {
@@ -61,6 +74,7 @@ CInstance::~CInstance() {
     RTree_RemoveInstance(this);
     delete m_pPathTimeline;
     m_pPathTimeline = nullptr;
+    m_hasPathTimeline = false;
 }
 
 void CInstance::Free(bool keepSmallMap) {

@@ -133,20 +133,24 @@ public:
     // instance joins the list of those whose object changed in this frame.
     void ChangeObject(int newObjectIndex);
 
-    // What the frame's walks read of every instance comes first, together, so that an instance
-    // with nothing to do costs one or two cache lines per walk: the room link, the flags and the
-    // creation stamp (every pass), the object index (the event passes), the position, per-axis
-    // speeds, friction, gravity and path record (the motion walk), the previous position and the
-    // animation (the walk before Begin Step).
+    // What the frame's walks and event passes read of every instance fills one cache line, from
+    // the flags to the path record's marker: the flags and the creation stamp (every pass), the
+    // object index (the event passes), the position, per-axis speeds, friction and gravity (the
+    // motion walk), the previous position and the animation (the walk before Begin Step). The
+    // size-class pools align an element to its size, so the line starts a cache line (asserted
+    // in Instance.cpp) and an instance with nothing to do costs one line per walk. The record
+    // itself lies past the line; the marker says whether there is one, so that an instance
+    // without a path or timeline is not read further.
     CInstance* m_pNext = nullptr; // links of the room's active or deactivated list
     std::uint32_t m_instanceFlags = 0;
     std::int32_t m_objectIndex = -1;
     std::int64_t m_creationStamp = 0;
     float x = 0, y = 0, hspeed = 0, vspeed = 0, friction = 0, gravity = 0;
-    struct PathAndTimeline* m_pPathTimeline = nullptr;
     float xprevious = 0, yprevious = 0;
     std::int32_t sprite_index = -1;
     float image_index = 0, image_speed = 1;
+    bool m_hasPathTimeline = false; // m_pPathTimeline is set (PathState makes it, for good)
+    struct PathAndTimeline* m_pPathTimeline = nullptr;
     CInstance* m_pPrev = nullptr;
     CObject* m_pObject = nullptr;
     CObject* m_pOldObject = nullptr; // the object before a change within the frame

@@ -107,10 +107,13 @@ public:
     std::int32_t parentIndex = -1;
     std::int32_t maskIndex = -1;
     std::int32_t index = 0;
-    // The own list's nodes as an array, for the passes to fetch ahead (Object_Event.cpp): taken at
-    // list change count passNodesTaken - 1 (0: never).
+    // The own list's nodes and their instances as arrays, for the passes to fetch ahead
+    // (Object_Event.cpp): taken at list change count passNodesTaken - 1 (0: never), with whether
+    // a node had no instance.
     std::vector<CObjectInstanceNode*> passNodes;
+    std::vector<CInstance*> passInstances;
     std::uint64_t passNodesTaken = 0;
+    bool passHasEmptyNode = false;
 };
 
 // ---------------------------------------------------------------------------------------------

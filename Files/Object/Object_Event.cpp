@@ -69,19 +69,27 @@ constexpr std::uint32_t kEventPendingTypes = 0x4087;
     return true;
 }
 
-// Steps 2-3 of the dispatch: whether the instance takes an event of this type now.
-[[gnu::always_inline]] inline bool Event_InstanceAdmits(const CInstance* self, int type, bool force) {
+// Steps 2-3 of the dispatch for a type other than Clean Up: whether the instance takes an event
+// of this type now.
+[[gnu::always_inline]] inline bool Event_InstanceAdmitsOther(const CInstance* self, int type, bool force) {
     // 2. Nothing without a room
     if (!Run_Room) return false;
-    // 3. Clean Up only for fully created instances; a pending room change filters the rest
+    // 3. A pending room change filters the events
     const std::uint32_t f = self->m_instanceFlags;
-    if (type == EVENT_CLEANUP) {
-        if (g_ErrorRaised.load() || !(f & kInstanceCreated)) return false;
-    } else if (g_PendingRoom != kRoomNone && !force && !(f & kInstanceExempt)) {
+    if (g_PendingRoom != kRoomNone && !force && !(f & kInstanceExempt)) {
         if (!(f & kInstancePersistent) && !Room_IsPersistent(Run_Room)) return false;
         if (type < 0 || type > 14 || !((kEventPendingTypes >> type) & 1u)) return false;
     }
     return true;
+}
+
+// Steps 2-3 of the dispatch: whether the instance takes an event of this type now.
+[[gnu::always_inline]] inline bool Event_InstanceAdmits(const CInstance* self, int type, bool force) {
+    if (type != EVENT_CLEANUP) return Event_InstanceAdmitsOther(self, type, force);
+    // 2. Nothing without a room
+    if (!Run_Room) return false;
+    // 3. Clean Up only for fully created instances
+    return !g_ErrorRaised.load() && (self->m_instanceFlags & kInstanceCreated);
 }
 } // namespace
 
@@ -177,6 +185,28 @@ namespace {
         Exception_ReportUnhandled(e.Value());
     }
 }
+
+// Series_Perform when the series' handler is a compiled event, the series is within the nesting
+// limit and its type is not Clean Up: what holds for the whole series is not tested again.
+[[gnu::always_inline]] inline void Series_PerformCompiled(EventSeriesState& s, CInstance* self) {
+    if (self->m_objectIndex != s.objectIndex) {
+        Series_Settle(s);
+        Event_Perform(self, self, s.type, s.subtype);
+        return;
+    }
+    if (!Event_InstanceAdmitsOther(self, s.type, false)) return;
+    Event_Depth = s.depth + 1;
+    Event_CurrentType = s.type;
+    Event_CurrentSubtype = s.subtype;
+    Event_CurrentObject = s.owner;
+    g_ArgumentRelative = false;
+    try {
+        Code_RunCompiledEvent(s.compiled, self, self);
+    } catch (const ZDQFLException& e) {
+        Series_Settle(s);
+        Exception_ReportUnhandled(e.Value());
+    }
+}
 } // namespace
 
 EventSeries::EventSeries(int objectIndex, int type, int subtype) {
@@ -192,19 +222,68 @@ void EventSeries::Perform(CInstance* self) {
 }
 
 namespace {
-constexpr std::size_t kFetchAhead = 8;
+constexpr std::size_t kFetchAhead = 16;
 
-// The object's own list as an array of its nodes, taken again only after a list has changed, and
-// padded at the end with copies of the last node so that a walk can fetch ahead without a test.
-const std::vector<CObjectInstanceNode*>& Object_PassNodes(CObject* object) {
-    if (object->passNodesTaken != g_ObjectInstanceListChanges + 1) {
-        std::vector<CObjectInstanceNode*>& nodes = object->passNodes;
-        nodes.clear();
-        for (CObjectInstanceNode* n = object->ownInstances.first; n; n = n->next) nodes.push_back(n);
-        if (!nodes.empty()) nodes.insert(nodes.end(), 2 * kFetchAhead, nodes.back());
-        object->passNodesTaken = g_ObjectInstanceListChanges + 1;
+// The object's own list as arrays of its nodes and of their instances, taken again only after a
+// list has changed. The instances' array is padded at the end with copies of the last one, so
+// that a walk can fetch ahead without a test.
+void Object_TakePassList(CObject* object) {
+    if (object->passNodesTaken == g_ObjectInstanceListChanges + 1) return;
+    std::vector<CObjectInstanceNode*>& nodes = object->passNodes;
+    std::vector<CInstance*>& instances = object->passInstances;
+    nodes.clear();
+    instances.clear();
+    object->passHasEmptyNode = false;
+    for (CObjectInstanceNode* n = object->ownInstances.first; n; n = n->next) {
+        nodes.push_back(n);
+        instances.push_back(n->instance);
+        if (!n->instance) object->passHasEmptyNode = true;
     }
-    return object->passNodes;
+    if (!instances.empty()) instances.insert(instances.end(), kFetchAhead, instances.back());
+    object->passNodesTaken = g_ObjectInstanceListChanges + 1;
+}
+
+// With Compiled the series' handler is a compiled event within the nesting limit, for a type
+// other than Clean Up, and each instance goes through Series_PerformCompiled; the array has no
+// empty node then.
+template <bool Compiled> [[gnu::always_inline]] inline void Listed_Run(EventSeriesState& s, CInstance* i) {
+    if constexpr (Compiled)
+        Series_PerformCompiled(s, i);
+    else
+        Series_Perform(s, i);
+}
+
+// The walk of Event_PerformListed. While no list changes, the
+// instances come from the array, and the walk fetches ahead: the instance's first line (its
+// member map pointer) and its hot line a step of kFetchAhead on, the member map half a step on
+// (read from what was fetched before). The node after each one is the next in the node array as
+// long as no list has changed, which is what the node's link would give; after a change the walk
+// goes on along the links from the node after the one whose handler changed it, as a plain walk
+// that reads the next link before each handler would.
+template <bool Compiled> [[gnu::always_inline]] inline void Listed_Walk(EventSeriesState& s, std::int64_t v) {
+    const CObject* object = s.object;
+    const std::size_t count = object->passNodes.size();
+    CObjectInstanceNode* const* nodes = object->passNodes.data();
+    CInstance* const* instances = object->passInstances.data();
+    const std::uint64_t changes = g_ObjectInstanceListChanges;
+    std::size_t k = 0;
+    for (; k < count; ++k) {
+        const CInstance* soon = instances[k + kFetchAhead];
+        __builtin_prefetch(soon);
+        __builtin_prefetch(&soon->m_instanceFlags);
+        const CInstance* nearer = instances[k + kFetchAhead / 2];
+        if (Compiled || nearer) __builtin_prefetch(nearer->m_pMembers);
+        CInstance* i = instances[k];
+        if ((Compiled || i) && !Instance_PassSkips(i, v)) Listed_Run<Compiled>(s, i);
+        if (g_ObjectInstanceListChanges != changes) break;
+    }
+    if (k >= count) return;
+    CObjectInstanceNode* next = k + 1 < count ? nodes[k + 1] : nullptr;
+    for (CObjectInstanceNode* n = next; n; n = next) {
+        next = n->next;
+        CInstance* i = n->instance;
+        if (i && !Instance_PassSkips(i, v)) Listed_Run<Compiled>(s, i);
+    }
 }
 } // namespace
 
@@ -216,34 +295,11 @@ void Event_PerformListed(int objectIndex, int type, int subtype, std::int64_t v)
         const EventSeriesState& s;
         ~End() { Series_Settle(s); }
     } end{s};
-    // While no list changes, the nodes come from the array, and the walk fetches ahead: the node
-    // two steps of kFetchAhead on, the instance one step on and the member map of the instance
-    // half a step on (each read from what the step before fetched). After a change the walk goes
-    // on along the links from the next node it read before the handler, as a plain walk would.
-    const std::vector<CObjectInstanceNode*>& nodes = Object_PassNodes(s.object);
-    const std::size_t count = nodes.empty() ? 0 : nodes.size() - 2 * kFetchAhead;
-    CObjectInstanceNode* const* list = nodes.data();
-    const std::uint64_t changes = g_ObjectInstanceListChanges;
-    CObjectInstanceNode* next = nullptr;
-    for (std::size_t k = 0; k < count; ++k) {
-        __builtin_prefetch(list[k + 2 * kFetchAhead]);
-        if (const CInstance* soon = list[k + kFetchAhead]->instance) {
-            __builtin_prefetch(soon);
-            __builtin_prefetch(&soon->m_instanceFlags);
-        }
-        if (const CInstance* nearer = list[k + kFetchAhead / 2]->instance) __builtin_prefetch(nearer->m_pMembers);
-        CObjectInstanceNode* n = list[k];
-        next = n->next;
-        CInstance* i = n->instance;
-        if (i && !Instance_PassSkips(i, v)) Series_Perform(s, i);
-        if (g_ObjectInstanceListChanges != changes) break;
-    }
-    if (g_ObjectInstanceListChanges == changes) return;
-    for (CObjectInstanceNode* n = next; n; n = next) {
-        next = n->next;
-        CInstance* i = n->instance;
-        if (i && !Instance_PassSkips(i, v)) Series_Perform(s, i);
-    }
+    Object_TakePassList(s.object);
+    if (s.direct && s.event && s.code && s.compiled && type != EVENT_CLEANUP && !s.object->passHasEmptyNode)
+        Listed_Walk<true>(s, v);
+    else
+        Listed_Walk<false>(s, v);
 }
 
 void Event_PerformAll(int type, int subtype) {

@@ -6,7 +6,10 @@
 #include <cmath>
 
 PathAndTimeline* CInstance::PathState() {
-    if (!m_pPathTimeline) m_pPathTimeline = new PathAndTimeline;
+    if (!m_pPathTimeline) {
+        m_pPathTimeline = new PathAndTimeline;
+        m_hasPathTimeline = true;
+    }
     return m_pPathTimeline;
 }
 

@@ -79,16 +79,14 @@ const ActiveSnapshot& Run_ActiveList(CRoom* room, CInstance* first) {
 // fn has changed a room list the walk goes on along the links, as a plain list walk would. fn
 // returns whether it ran anything that can (an event); the list generation is only looked at
 // then. (The array is only taken again at the start of a walk, and no walk starts inside another.)
-// Last is the walk's last hot field (see CInstance): with the flags it bounds what is fetched ahead.
-template <auto Last, typename Fn> void Run_ForActive(CRoom* room, std::int64_t v, Fn&& fn) {
+// What the walks read of an instance is its hot line (see CInstance), which is what is fetched.
+template <typename Fn> void Run_ForActive(CRoom* room, std::int64_t v, Fn&& fn) {
     const ActiveSnapshot& a = Run_ActiveList(room, g_RunServices.roomFirstActive(room));
     CInstance* const* list = a.list.data();
     const std::size_t n = a.count;
     const std::uint64_t generation = g_InstanceListGeneration;
     for (std::size_t k = 0; k < n; ++k) {
-        const CInstance* ahead = list[k + kFetchAhead];
-        __builtin_prefetch(&ahead->m_instanceFlags);
-        __builtin_prefetch(&(ahead->*Last));
+        __builtin_prefetch(&list[k + kFetchAhead]->m_instanceFlags);
         CInstance* i = list[k];
         if (Instance_PassSkips(i, v) || !fn(i) || g_InstanceListGeneration == generation) continue;
         for (CInstance* j = i->m_pNext; j; j = j->m_pNext)
@@ -194,15 +192,24 @@ void Run_Update() {
     if (room) {
         // Destroyed instances wait in the list for the reap, and instances made by Animation End
         // handlers wait for the next frame: the pass skip rule keeps both out.
+        // The flags of the instances stepped are gathered and tested once, after the walk (each
+        // instance's are read after its animation, whose Animation End may change them).
         const std::int64_t v = g_EventPassCounter++;
-        Run_ForActive<&CInstance::image_speed>(room, v, [&](CInstance* i) {
+        std::uint32_t flags = 0;
+        Run_ForActive(room, v, [&flags, &anyPath](CInstance* i) {
             Instance_StorePrevious(i);
-            const bool sprite = i->sprite_index >= 0; // its animation may raise Animation End
-            Instance_StepAnimation(i);
-            if (i->m_instanceFlags & kInstanceTimelineRunning) anyTimeline = true;
+            bool sprite = false;
+            if (i->sprite_index >= 0) { // its animation may raise Animation End
+                Instance_StepSpriteAnimation(i);
+                sprite = true;
+            } else {
+                Instance_StepAnimation(i);
+            }
+            flags |= i->m_instanceFlags;
             if (Instance_HasPath(i)) anyPath = true;
             return sprite;
         });
+        anyTimeline = (flags & kInstanceTimelineRunning) != 0;
     }
     // 2. Begin Step
     s.roomBeginStep(room);
@@ -244,7 +251,7 @@ void Run_Update() {
         ++g_RunMotionStamp;
         const std::int64_t v = g_EventPassCounter++;
         if (room) {
-            Run_ForActive<&CInstance::m_pPathTimeline>(room, v, [&](CInstance* i) {
+            Run_ForActive(room, v, [&](CInstance* i) {
                 Instance_ApplyFriction(i);
                 const bool ended = Instance_StepPath(i);
                 if (ended) s.eventPerform(i, i, EVENT_OTHER, kOtherEndOfPath);
