@@ -687,7 +687,7 @@ void ZDObjectBase::FreeDeferredBody(bool keepSmallMap, GCDeferredContext* contex
                 // refused a chunk) the value is never released rather than released twice.
                 if (handedBack)
                     if (RValue* moved = ValueCell_AllocShared()) {
-                        *moved = *cell;
+                        std::memcpy(static_cast<void*>(moved), cell, sizeof(RValue)); // the reference moves
                         context->AddDecref(moved, 1);
                     }
                 ObjectCell_SetUnsetKind(cell, VALUE_UNDEFINED);
