@@ -908,8 +908,9 @@ void GC_PrefetchForRelease(std::int32_t cursor) {
             __builtin_prefetch(reinterpret_cast<const char*>(map) + 128);
             __builtin_prefetch(reinterpret_cast<const char*>(map) + 192);
         }
+    // (Members in the map's own cells came in with it.)
     if (const ZDObjectBase* next = GC_DeadEntryObject(cursor - 1))
-        if (const MemberMap* map = next->m_pMembers)
+        if (const MemberMap* map = next->m_pMembers; map && map->OutsideCellCount() != 0)
             map->ForEach([map](std::int32_t, const RValue* cell) {
                 if (!map->IsInlineCell(cell)) __builtin_prefetch(cell);
             });

@@ -712,10 +712,6 @@ void ZDObjectBase::FreeDeferred(bool keepSmallMap, GCDeferredContext* context) {
     FreeDeferredBody(keepSmallMap, context);
 }
 
-bool ZDObjectBase_IsPlain(const ZDObjectBase* object) {
-    return typeid(*object) == typeid(ZDObjectBase);
-}
-
 void ZDObjectBase_Recycle(ZDObjectBase* object) {
     if (ObjectKind_IsValid(object->m_objectKind))
         ObjectFreeList_PushFront(object->m_objectKind, object);

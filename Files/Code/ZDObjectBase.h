@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/ObjectKinds.h"
@@ -47,6 +48,10 @@ struct MemberMap {
         const std::uintptr_t offset =
             reinterpret_cast<std::uintptr_t>(cell) - reinterpret_cast<std::uintptr_t>(this + 1);
         return offset < std::uintptr_t{inlineCellCount} * sizeof(RValue);
+    }
+    // Members whose cells are outside the block (from the shared free list).
+    std::uint32_t OutsideCellCount() const {
+        return used - (inlineCellCount - static_cast<std::uint32_t>(__builtin_popcount(inlineCellsFree)));
     }
     // A cell for a new member: a free inline cell, else one from the shared free list.
     RValue* TakeCell();
@@ -260,7 +265,9 @@ int ZDObjectBase_DeletePooled(std::int64_t deadlineMicros);
 // Number of objects of a kind waiting in its free list.
 int ZDObjectBase_PooledCount(std::int32_t objectKind);
 // True for an object of the base class itself (recycled, never deleted by its Free).
-bool ZDObjectBase_IsPlain(const ZDObjectBase* object);
+inline bool ZDObjectBase_IsPlain(const ZDObjectBase* object) {
+    return typeid(*object) == typeid(ZDObjectBase);
+}
 // Puts a freed plain object on the front of its kind's free list.
 void ZDObjectBase_Recycle(ZDObjectBase* object);
 // Splices a chain (head..tail, linked by m_pFreeNext) of `count` objects in front of a kind's free
