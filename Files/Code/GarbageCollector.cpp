@@ -138,7 +138,8 @@ struct GCEndState {
     bool disposeRan = false;
     std::int32_t sweepCursor = 0;
     std::int32_t markedCount = 0;
-    std::int32_t cursor = 0; // dispose: next dead entry; release and free: entries left, from the end
+    std::int32_t cursor = 0;         // dispose: next dead entry; release and free: entries left, from the end
+    std::int32_t freedInRelease = 0; // plain objects that the release pass freed at once
     std::int32_t firstDeadSlot = 2147483647;
     bool compacting = false;
     std::int32_t compactCursor = 0; // next slot to visit
@@ -1152,12 +1153,16 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
             GC_PrefetchForRelease(e.cursor - 1);
             if (ZDObjectBase* object = GC_DeadObject(s_gcDeadList.items[--e.cursor])) {
                 GC_ReleaseContents(object);
-                if (ZDObjectBase_IsPlain(object)) GC_EndFreeObject(object, false);
+                if (ZDObjectBase_IsPlain(object)) {
+                    GC_EndFreeObject(object, false);
+                    ++e.freedInRelease;
+                }
             }
             if (slice.Reached(e.cursor) && e.cursor > 0 && outOfTime()) return false;
         }
         e.phase = GC_END_FREE;
-        e.cursor = s_gcDeadList.count;
+        // Nothing is left for the free pass when the release pass has freed every entry.
+        e.cursor = e.freedInRelease == s_gcDeadList.count ? 0 : s_gcDeadList.count;
         if (outOfTime()) return false;
     }
 
