@@ -138,7 +138,8 @@ struct GCEndState {
     bool disposeRan = false;
     std::int32_t sweepCursor = 0;
     std::int32_t markedCount = 0;
-    std::int32_t cursor = 0; // dispose: next dead entry; release and free: entries left, from the end
+    std::int32_t cursor = 0;         // dispose: next dead entry; release and free: entries left, from the end
+    std::int32_t freedInRelease = 0; // plain objects that the release pass freed at once
     std::int32_t firstDeadSlot = 2147483647;
     bool compacting = false;
     std::int32_t compactCursor = 0; // next slot to visit
@@ -324,10 +325,12 @@ bool GC_MethodHoldsCountedValues(const ZDObjectBase* object) {
 }
 
 // Releases what an unreachable object holds before any object of the batch is deleted, so that a
-// release never reaches a payload that was freed a moment earlier.
+// release never reaches a payload that was freed a moment earlier. A small member map stays, empty:
+// a plain object is recycled with it (as the collector thread's freeing does), and any other
+// object destroys it with itself.
 void GC_ReleaseContents(ZDObjectBase* object) {
     if (object->m_objectKind == OBJECT_KIND_ARRAY) static_cast<GCArrayThing*>(object)->ReleaseElements();
-    object->ReleaseMembers(false);
+    object->ReleaseMembers(true);
 }
 
 void GC_RememberAsRoot(ZDObjectBase* object) {
@@ -413,7 +416,13 @@ void GCObjectTable::Remove(ZDObjectBase* object) {
     // walk from reaching one that has not.)
     if (s_gcWalk.set) GC_ForgetIn(s_gcWalk.set, object);
     t.slots[s] = nullptr;
-    GC_TablePushRange(s, s);
+    // The collector frees its dead objects from the highest slot down: a slot just below the range
+    // on top of the stack joins it, which hands the slots out in the same order as ranges of their
+    // own would, without a stack entry per freed object.
+    if (t.freeRangeCount >= 2 && t.freeRanges[t.freeRangeCount - 2] == s + 1)
+        t.freeRanges[t.freeRangeCount - 2] = s;
+    else
+        GC_TablePushRange(s, s);
     if (s < t.searchHint) t.searchHint = s;
     GC_TableSetUsed(s, false);
     --t.liveCount;
@@ -893,14 +902,19 @@ void GC_PrefetchForRelease(std::int32_t cursor) {
     if (const ZDObjectBase* far = GC_DeadEntryObject(cursor - kDeadAheadFar)) GC_PrefetchObjectHeader(far);
     if (const ZDObjectBase* near = GC_DeadEntryObject(cursor - kDeadAheadNear))
         if (const MemberMap* map = near->m_pMembers) {
-            // A small map's entries follow its header in the same block (three cache lines).
+            // A small map's inline cells and entries follow its header in the same block (four
+            // cache lines).
             __builtin_prefetch(map);
             __builtin_prefetch(reinterpret_cast<const char*>(map) + 64);
             __builtin_prefetch(reinterpret_cast<const char*>(map) + 128);
+            __builtin_prefetch(reinterpret_cast<const char*>(map) + 192);
         }
+    // (Members in the map's own cells came in with it.)
     if (const ZDObjectBase* next = GC_DeadEntryObject(cursor - 1))
-        if (const MemberMap* map = next->m_pMembers)
-            map->ForEach([](std::int32_t, const RValue* cell) { __builtin_prefetch(cell); });
+        if (const MemberMap* map = next->m_pMembers; map && map->OutsideCellCount() != 0)
+            map->ForEach([map](std::int32_t, const RValue* cell) {
+                if (!map->IsInlineCell(cell)) __builtin_prefetch(cell);
+            });
 }
 
 void GC_EndSweepSlice(std::int32_t from, std::int32_t to) {
@@ -938,7 +952,7 @@ void GC_EndFreeObject(ZDObjectBase* object, bool useThread) {
         // Instances and resource proxies tear down main-thread state, and counted values may
         // only be released on the main thread: never on the thread.
         if (useThread) GC_ReleaseContents(object);
-        object->RemoveFromGCTable(false);
+        object->RemoveFromGCTable(true);
     } else {
         object->ClearWeakRefs();
         GCObjectTable::Remove(object);
@@ -1130,15 +1144,25 @@ bool GC_RunEndPhases(std::int64_t stepStart, std::int64_t budget, bool forced, i
     }
 
     if (e.phase == GC_END_RELEASE) {
-        // Contents first, so that no release reaches a payload deleted earlier in the batch.
+        // Contents first, so that no release reaches a payload deleted earlier in the batch. A
+        // plain object is never deleted (it goes back to its free list, memory and all, and no
+        // release reaches an object), so it is freed at once, while its header and its map are
+        // still in the cache; the free pass below skips its empty slot.
         GCSliceCountdown slice(e.cursor, g_GCEndSlicing.deadObjects);
         while (e.cursor > 0) {
             GC_PrefetchForRelease(e.cursor - 1);
-            if (ZDObjectBase* object = GC_DeadObject(s_gcDeadList.items[--e.cursor])) GC_ReleaseContents(object);
+            if (ZDObjectBase* object = GC_DeadObject(s_gcDeadList.items[--e.cursor])) {
+                GC_ReleaseContents(object);
+                if (ZDObjectBase_IsPlain(object)) {
+                    GC_EndFreeObject(object, false);
+                    ++e.freedInRelease;
+                }
+            }
             if (slice.Reached(e.cursor) && e.cursor > 0 && outOfTime()) return false;
         }
         e.phase = GC_END_FREE;
-        e.cursor = s_gcDeadList.count;
+        // Nothing is left for the free pass when the release pass has freed every entry.
+        e.cursor = e.freedInRelease == s_gcDeadList.count ? 0 : s_gcDeadList.count;
         if (outOfTime()) return false;
     }
 

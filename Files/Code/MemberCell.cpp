@@ -19,6 +19,12 @@ RValue* ValueCell_Alloc() {
     return static_cast<RValue*>(MemoryManager_ValueCellPool().Acquire(false));
 }
 
+RValue* ValueCell_AllocShared() {
+    ValueCellBucket& pool = MemoryManager_ValueCellPool();
+    std::lock_guard<std::mutex> hold(pool.Lock());
+    return static_cast<RValue*>(pool.PopLocked(false));
+}
+
 void MemberCell_Free(RValue* cell) {
     cell->ptr = s_memberCellFreeHead;
     s_memberCellFreeHead = cell;

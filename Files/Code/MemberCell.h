@@ -10,6 +10,9 @@
 // A cell for a new member: from the main-thread cache list when it holds one, else from the shared
 // value-cell pool (a chunk of 1 MiB, 65,535 cells, is added when the pool is empty).
 RValue* ValueCell_Alloc();
+// A cell straight from the shared value-cell pool under its lock, for any thread (the cache list
+// is the main thread's); null when the heap refuses a chunk, without a report.
+RValue* ValueCell_AllocShared();
 // The bytes of the free cells, cached and pooled (the debugger's memory view).
 std::uint64_t ValueCell_PoolStat();
 void MemberCell_Free(RValue* cell);

@@ -61,11 +61,21 @@ ZDObjectBase* ObjectFreeList_PopFront(std::int32_t kind) {
         list.tail = nullptr;
     --list.count;
     object->m_pFreeNext = object->m_pFreePrev = nullptr;
-    // Objects are often made in runs; the next one on the list is fetched now, so that it is in
-    // the cache when the next creation takes it (recycled objects were freed long ago).
+    // Objects are often made in runs, and recycled objects were freed long ago: the list is
+    // fetched ahead, so that the next creation finds its object and its kept member map in the
+    // cache. The next object came in when this one was taken (so its links and its map pointer can
+    // be read now); the one after it is fetched for the creation after next.
     if (const ZDObjectBase* next = list.head) {
-        __builtin_prefetch(next);
-        __builtin_prefetch(reinterpret_cast<const char*>(next) + 64);
+        if (const ZDObjectBase* after = next->m_pFreeNext) {
+            __builtin_prefetch(after);
+            __builtin_prefetch(reinterpret_cast<const char*>(after) + 64);
+        }
+        if (const MemberMap* map = next->m_pMembers) {
+            __builtin_prefetch(map, 1);
+            __builtin_prefetch(reinterpret_cast<const char*>(map) + 64, 1);
+            __builtin_prefetch(reinterpret_cast<const char*>(map) + 128, 1);
+            __builtin_prefetch(reinterpret_cast<const char*>(map) + 192, 1);
+        }
     }
     return object;
 }
@@ -112,14 +122,26 @@ void ObjectCell_SetUnsetKind(RValue* cell, std::uint32_t kind) {
 // ---------------------------------------------------------------------------------------------
 // MemberMap
 
-// The first entry array sits in the same block right after the header: one allocation and one
-// release per object, and the header and its entries are read together. A grown map has its
-// entries in a block of their own.
+// The block holds the header, then inline value cells, then the first entry array: one allocation
+// and one release per object, and the header, the entries and the members' values are read
+// together. The block is rounded up to the pool element that serves it (256 or 512 bytes) and the
+// room left over holds the cells: six for the initial capacity of 8, fourteen for 16. A grown map
+// has its entries in a block of their own; its inline cells stay where they are.
 MemberMap* MemberMap::Create(std::uint32_t capacity) {
-    // Only the entries need clearing (a zero hash marks an empty entry); the pool element that
-    // holds the block is larger than both.
-    MemberMap* map = static_cast<MemberMap*>(QF_ALLOC_RAW(sizeof(MemberMap) + sizeof(MemberEntry) * capacity));
+    constexpr std::size_t kCellRoomLimit = 512;
+    constexpr std::uint32_t kMostInlineCells = 32; // one bit each in inlineCellsFree
+    const std::size_t needed = sizeof(MemberMap) + sizeof(MemberEntry) * capacity;
+    std::size_t block = needed;
+    if (needed <= kCellRoomLimit) block = needed <= kCellRoomLimit / 2 ? kCellRoomLimit / 2 : kCellRoomLimit;
+    std::size_t cells = (block - needed) / sizeof(RValue);
+    if (cells > kMostInlineCells) cells = kMostInlineCells;
+    // Only the entries need clearing (a zero hash marks an empty entry); a cell is set when it is
+    // taken.
+    MemberMap* map = static_cast<MemberMap*>(
+        QF_ALLOC_RAW(sizeof(MemberMap) + sizeof(RValue) * cells + sizeof(MemberEntry) * capacity));
     if (!map) return nullptr;
+    map->inlineCellCount = static_cast<std::uint32_t>(cells);
+    map->inlineCellsFree = map->AllInlineCells();
     std::memset(static_cast<void*>(map->InlineEntries()), 0, sizeof(MemberEntry) * capacity);
     map->capacity = capacity;
     map->used = 0;
@@ -127,6 +149,22 @@ MemberMap* MemberMap::Create(std::uint32_t capacity) {
     map->growThreshold = static_cast<std::uint32_t>(capacity * 0.6);
     map->entries = map->InlineEntries();
     return map;
+}
+
+RValue* MemberMap::TakeCell() {
+    if (inlineCellsFree != 0) {
+        const int index = __builtin_ctz(inlineCellsFree);
+        inlineCellsFree &= inlineCellsFree - 1;
+        return InlineCells() + index;
+    }
+    return ValueCell_Alloc();
+}
+
+void MemberMap::GiveCell(RValue* cell) {
+    if (IsInlineCell(cell))
+        inlineCellsFree |= 1u << (cell - InlineCells());
+    else
+        MemberCell_Free(cell);
 }
 
 void MemberMap::Destroy(MemberMap* map) {
@@ -181,8 +219,11 @@ MemberEntry* MemberMap::Place(std::int32_t slot, RValue* cell) {
 }
 
 void MemberMap::Clear() {
-    for (std::uint32_t i = 0; i < capacity; ++i) entries[i] = MemberEntry{};
+    // An empty map has no entry to forget (a removal shifts the entries back, leaving no marks).
+    if (used != 0)
+        for (std::uint32_t i = 0; i < capacity; ++i) entries[i] = MemberEntry{};
     used = 0;
+    inlineCellsFree = AllInlineCells();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -246,13 +287,28 @@ RValue* ZDObjectBase::FindOrAddSlotSlow(std::int32_t slot) {
         return temp;
     }
     if (!m_pMembers) m_pMembers = MemberMap::Create(kObjectMapInitialCapacity);
+    MemberMap* map = m_pMembers;
+    // The common case of a small object's new member: an empty home entry (so the slot is not
+    // in the map, and the entry is where a Robin Hood insert puts it), no growth due and a free
+    // inline cell.
+    const std::uint32_t hash = MemberMap::HashSlot(slot);
+    MemberEntry& home = map->entries[hash & map->mask];
+    if (home.hash == 0 && map->inlineCellsFree != 0 && map->used <= map->growThreshold) {
+        const int index = __builtin_ctz(map->inlineCellsFree);
+        map->inlineCellsFree &= map->inlineCellsFree - 1;
+        RValue* cell = map->InlineCells() + index;
+        ObjectCell_SetUnsetKind(cell, m_defaultMemberKind);
+        home = MemberEntry{cell, slot, hash};
+        ++map->used;
+        return cell;
+    }
     // FindOrAddSlot has looked the slot up already: the cell goes straight in, and in the rare
     // case of a slot that is there after all the cell goes back.
-    RValue* cell = ValueCell_Alloc();
+    RValue* cell = m_pMembers->TakeCell();
     ObjectCell_SetUnsetKind(cell, m_defaultMemberKind);
     if (MemberEntry* present = m_pMembers->Place(slot, cell)) {
         ObjectCell_SetUnsetKind(cell, VALUE_UNDEFINED);
-        MemberCell_Free(cell);
+        m_pMembers->GiveCell(cell);
         return present->value;
     }
     return cell;
@@ -365,13 +421,13 @@ RValue* ZDObjectBase::AdoptNewMember(std::int32_t slot, RValue& value, std::uint
     RValue* cell = nullptr;
     if (IsExtensible() && slot >= 0) {
         if (!m_pMembers) m_pMembers = MemberMap::Create(kObjectMapInitialCapacity);
-        cell = ValueCell_Alloc();
+        cell = m_pMembers->TakeCell();
         cell->v64 = value.v64;
         cell->flags = flags;
         cell->kind = value.kind;
         if (m_pMembers->Place(slot, cell)) {
             ObjectCell_SetUnsetKind(cell, VALUE_UNDEFINED);
-            MemberCell_Free(cell);
+            m_pMembers->GiveCell(cell);
             cell = nullptr;
         }
     }
@@ -530,6 +586,7 @@ void ZDObjectBase::AddWeakRef(CWeakRef* weakRef) {
 }
 
 void ZDObjectBase::ClearWeakRefs() {
+    if (!m_pWeakRefs && m_weakRefCount == 0) return;
     for (std::uint32_t i = 0; i < m_weakRefCount; ++i)
         if (m_pWeakRefs[i]) m_pWeakRefs[i]->m_pTarget = nullptr;
     QF_FREE(m_pWeakRefs);
@@ -589,16 +646,23 @@ bool ZDObjectBase::GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) {
 // Freeing
 
 void ZDObjectBase::ReleaseMembers(bool keepSmallMap) {
-    if (!m_pMembers) return;
-    m_pMembers->ForEach([](std::int32_t, RValue* cell) {
-        ObjectValue_Release(cell);
-        ObjectCell_SetUnsetKind(cell, VALUE_UNDEFINED);
-        MemberCell_Free(cell);
-    });
-    if (keepSmallMap && m_pMembers->capacity <= kObjectMapInitialCapacity) {
-        m_pMembers->Clear();
+    MemberMap* map = m_pMembers;
+    if (!map) return;
+    const bool keep = keepSmallMap && map->capacity <= kObjectMapInitialCapacity;
+    // An empty map that stays has nothing to forget, and every inline cell is free already.
+    if (keep && map->used == 0) return;
+    if (map->used != 0)
+        map->ForEach([map](std::int32_t, RValue* cell) {
+            // Only counted values and pointers (an owned one) have anything to release.
+            const std::uint32_t kind = cell->Kind();
+            if (Kind_InMask(kind, KIND_MASK_COUNTED) || kind == VALUE_PTR) ObjectValue_Release(cell);
+            ObjectCell_SetUnsetKind(cell, VALUE_UNDEFINED);
+            if (!map->IsInlineCell(cell)) MemberCell_Free(cell);
+        });
+    if (keep) {
+        map->Clear();
     } else {
-        MemberMap::Destroy(m_pMembers);
+        MemberMap::Destroy(map);
         m_pMembers = nullptr;
     }
 }
@@ -610,25 +674,34 @@ void ZDObjectBase::Free(bool keepSmallMap) {
 }
 
 void ZDObjectBase::FreeDeferredBody(bool keepSmallMap, GCDeferredContext* context) {
-    if (m_pMembers) {
-        m_pMembers->ForEach([context](std::int32_t, RValue* cell) {
-            std::uint32_t kind = cell->Kind();
-            if (kind == VALUE_STRING || kind == VALUE_ARRAY) {
+    if (MemberMap* map = m_pMembers) {
+        map->ForEach([context, map](std::int32_t, RValue* cell) {
+            const std::uint32_t kind = cell->Kind();
+            // Owned pointer objects are handed back too: their destructors may touch main-thread state.
+            const bool handedBack =
+                kind == VALUE_STRING || kind == VALUE_ARRAY || (kind == VALUE_PTR && (cell->flags & 8u) && cell->ptr);
+            if (map->IsInlineCell(cell)) {
+                // The main thread releases the value later, when the map may be gone (a derived
+                // object deletes itself here): the value moves to a cell of the shared pool,
+                // which the main thread frees after the release. Without a cell (the heap
+                // refused a chunk) the value is never released rather than released twice.
+                if (handedBack)
+                    if (RValue* moved = ValueCell_AllocShared()) {
+                        std::memcpy(static_cast<void*>(moved), cell, sizeof(RValue)); // the reference moves
+                        context->AddDecref(moved, 1);
+                    }
+                ObjectCell_SetUnsetKind(cell, VALUE_UNDEFINED);
+            } else if (handedBack) {
                 context->AddDecref(cell, 1);
             } else {
-                // Owned pointer objects are handed back too: their destructors may touch main-thread state.
-                if (kind == VALUE_PTR && (cell->flags & 8u) && cell->ptr) {
-                    context->AddDecref(cell, 1);
-                    return;
-                }
                 ObjectCell_SetUnsetKind(cell, VALUE_UNDEFINED);
                 context->AddCell(cell);
             }
         });
-        if (keepSmallMap && m_pMembers->capacity <= kObjectMapInitialCapacity) {
-            m_pMembers->Clear();
+        if (keepSmallMap && map->capacity <= kObjectMapInitialCapacity) {
+            map->Clear();
         } else {
-            MemberMap::Destroy(m_pMembers);
+            MemberMap::Destroy(map);
             m_pMembers = nullptr;
         }
     }
@@ -637,10 +710,6 @@ void ZDObjectBase::FreeDeferredBody(bool keepSmallMap, GCDeferredContext* contex
 
 void ZDObjectBase::FreeDeferred(bool keepSmallMap, GCDeferredContext* context) {
     FreeDeferredBody(keepSmallMap, context);
-}
-
-bool ZDObjectBase_IsPlain(const ZDObjectBase* object) {
-    return typeid(*object) == typeid(ZDObjectBase);
 }
 
 void ZDObjectBase_Recycle(ZDObjectBase* object) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/ObjectKinds.h"
@@ -26,16 +27,37 @@ struct MemberEntry {
     std::uint32_t hash; // 0: empty
 };
 
+// The map's block holds, after the header, the value cells of its first members and then its
+// first entry array: a small object's members are made and freed without a cell from the shared
+// free list, and sit in the cache lines of their map. The cells stay put when the map grows (only
+// the entries move to a block of their own), and they go with the block.
 struct MemberMap {
     std::uint32_t capacity;
     std::uint32_t used;
     std::uint32_t mask;
     std::uint32_t growThreshold;
     MemberEntry* entries;
+    std::uint32_t inlineCellCount;
+    std::uint32_t inlineCellsFree; // bit i: inline cell i holds no member
 
     static MemberMap* Create(std::uint32_t capacity);
-    MemberEntry* InlineEntries() { return reinterpret_cast<MemberEntry*>(this + 1); }
-    // Frees the entries and the map; the cells are the caller's business.
+    RValue* InlineCells() { return reinterpret_cast<RValue*>(this + 1); }
+    MemberEntry* InlineEntries() { return reinterpret_cast<MemberEntry*>(InlineCells() + inlineCellCount); }
+    std::uint32_t AllInlineCells() const { return inlineCellCount >= 32 ? ~0u : (1u << inlineCellCount) - 1u; }
+    bool IsInlineCell(const RValue* cell) const {
+        const std::uintptr_t offset =
+            reinterpret_cast<std::uintptr_t>(cell) - reinterpret_cast<std::uintptr_t>(this + 1);
+        return offset < std::uintptr_t{inlineCellCount} * sizeof(RValue);
+    }
+    // Members whose cells are outside the block (from the shared free list).
+    std::uint32_t OutsideCellCount() const {
+        return used - (inlineCellCount - static_cast<std::uint32_t>(__builtin_popcount(inlineCellsFree)));
+    }
+    // A cell for a new member: a free inline cell, else one from the shared free list.
+    RValue* TakeCell();
+    // Gives back the cell of a member that has left the map (or never entered it).
+    void GiveCell(RValue* cell);
+    // Frees the entries and the map; the cells outside the block are the caller's business.
     static void Destroy(MemberMap* map);
     static std::uint32_t HashSlot(std::int32_t slot) {
         std::uint32_t h = (static_cast<std::uint32_t>(slot) + 1u) & 0x7FFFFFFFu;
@@ -63,7 +85,8 @@ struct MemberMap {
     void Insert(std::int32_t slot, RValue* cell);
     // Inserts a slot that is not present; when it is, changes nothing and returns its entry.
     MemberEntry* Place(std::int32_t slot, RValue* cell);
-    // Forgets every entry, keeping the entry array.
+    // Forgets every entry, keeping the entry array; the inline cells are free again (their
+    // members released by the caller).
     void Clear();
     template <typename Fn> void ForEach(Fn&& fn) const {
         for (std::uint32_t i = 0; i < capacity; ++i)
@@ -242,7 +265,9 @@ int ZDObjectBase_DeletePooled(std::int64_t deadlineMicros);
 // Number of objects of a kind waiting in its free list.
 int ZDObjectBase_PooledCount(std::int32_t objectKind);
 // True for an object of the base class itself (recycled, never deleted by its Free).
-bool ZDObjectBase_IsPlain(const ZDObjectBase* object);
+inline bool ZDObjectBase_IsPlain(const ZDObjectBase* object) {
+    return typeid(*object) == typeid(ZDObjectBase);
+}
 // Puts a freed plain object on the front of its kind's free list.
 void ZDObjectBase_Recycle(ZDObjectBase* object);
 // Splices a chain (head..tail, linked by m_pFreeNext) of `count` objects in front of a kind's free

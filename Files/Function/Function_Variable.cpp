@@ -4,7 +4,6 @@
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/GarbageCollector.h"
-#include "Files/Code/MemberCell.h"
 #include "Files/Code/MethodCall.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/ValueText.h"
@@ -219,7 +218,7 @@ void Var_RemoveSlot(ZDObjectBase* o, int slot) {
     cell->Release();
     cell->InitUndefined();
     MemberMap_Remove(o->m_pMembers, slot);
-    MemberCell_Free(cell);
+    o->m_pMembers->GiveCell(cell);
 }
 QF_BUILTIN(F_StructRemove) {
     ZDObjectBase* o = Var_Target(args, self, other);

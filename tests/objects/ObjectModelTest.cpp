@@ -9,6 +9,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/GCArrayThing.h"
+#include "Files/Code/MemberCell.h"
 #include "Files/Code/Nursery.h"
 #include "Files/Code/ObjectHashMap.h"
 #include "Files/Code/ObjectServices.h"
@@ -129,6 +130,48 @@ TEST_F(GCTest, PlainObjectsOfEveryKindAreRecycledWithTheirSmallMap) {
     EXPECT_EQ(ZDObjectBase_PooledCount(OBJECT_KIND_PROTOTYPE), 1);
     EXPECT_GE(ZDObjectBase_DeletePooled(GC_TimeMicros() + 1000000), 1);
     EXPECT_EQ(ZDObjectBase_PooledCount(OBJECT_KIND_PROTOTYPE), 0);
+}
+
+// A small object's members sit in its map's own cells up to their number, then in cells of the
+// shared free list (also after the map has grown). Each count is run twice, the second time in the
+// recycled object with its kept map, and checked through a full collection: no two members share
+// a cell, every string reference is given back once, and only the outside cells reach the free list.
+TEST_F(GCTest, MembersInsideAndOutsideTheMapsOwnCellsKeepTheirValuesAndReferences) {
+    RValue text;
+    text.InitUnset();
+    text.SetString("member text");
+    for (int members : {4, 6, 7, 12}) {
+        for (int life = 0; life < 2; ++life) {
+            ZDObjectBase* s = NewStruct();
+            std::vector<int> slots;
+            for (int i = 0; i < members; ++i) {
+                slots.push_back(Slot(("cells_" + std::to_string(i)).c_str()));
+                if (i % 2)
+                    s->SetSlotValue(slots.back(), &text, 0);
+                else
+                    s->SetSlotReal(slots.back(), i, 0);
+            }
+            std::set<const RValue*> cells;
+            for (int i = 0; i < members; ++i) {
+                const RValue* cell = s->FindSlot(slots[i]);
+                ASSERT_NE(cell, nullptr) << members << " members, member " << i;
+                EXPECT_EQ(cell->Kind(), i % 2 ? VALUE_STRING : VALUE_REAL) << members << " members, member " << i;
+                if (i % 2 == 0) {
+                    EXPECT_EQ(cell->val, i);
+                }
+                cells.insert(cell);
+            }
+            EXPECT_EQ(cells.size(), static_cast<std::size_t>(members));
+            EXPECT_EQ(text.pString->count, 1 + members / 2);
+            const std::uint32_t outside = s->m_pMembers->OutsideCellCount();
+            EXPECT_EQ(outside, static_cast<std::uint32_t>(members > 6 ? members - 6 : 0)) << members << " members";
+            const std::uint32_t freeCells = MemberCell_FreeCount();
+            FullCollect();
+            EXPECT_EQ(MemberCell_FreeCount(), freeCells + outside) << members << " members";
+            EXPECT_EQ(text.pString->count, 1) << members << " members";
+        }
+    }
+    text.Release();
 }
 
 TEST_F(GCTest, LocalsObjectsAreNamedStructsWithoutPrototype) {
