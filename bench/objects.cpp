@@ -223,6 +223,7 @@ void gc_step_1m_live(benchmark::State& state) {
     // whose count starts again at each) and objects freed (those made in the frames, less the
     // growth of the live count).
     const double liveBefore = static_cast<double>(g_GCObjectTable.liveCount);
+    const double unitsBefore = static_cast<double>(g_GC.markUnits);
     double marked = 0;
     std::int32_t touchedSeen = g_GC.touched;
     std::uint32_t epochSeen = g_GC.epoch;
@@ -285,6 +286,7 @@ void gc_step_1m_live(benchmark::State& state) {
     state.counters["live"] = g_GCObjectTable.liveCount;
     const double made = static_cast<double>(kFrames) * static_cast<double>(1000 + state.range(0));
     state.counters["marked_per_step"] = marked / kFrames;
+    state.counters["mark_units_per_step"] = (static_cast<double>(g_GC.markUnits) - unitsBefore) / kFrames;
     state.counters["freed_per_step"] = (made - (g_GCObjectTable.liveCount - liveBefore)) / kFrames;
     RValue none;
     none.InitUndefined();

@@ -91,6 +91,8 @@ std::int32_t s_gcMarkResume = 0;
 //   it: the write barrier that remembers it during marking also queues the younger child whose
 //   store made it join, which is what the entry stands for in this collection;
 // - the set is neither shrunk nor grown.
+// Once every entry has been visited, the changes kept aside are applied a slice at a time (see
+// GC_ApplyRememberedWalkSlice), under the same rules except that the set may grow.
 struct GCRememberedWalk {
     ObjectHashMap* set = nullptr; // the set being walked; null when no walk is under way
     std::uint32_t cursor = 0;     // next entry
@@ -368,9 +370,13 @@ std::int64_t GC_ElapsedSince(std::int64_t start) {
 }
 
 // The part of a step's budget kept free for what a look at the clock cannot foresee: a cache or
-// page miss in the next slice, or the thread being taken off its core for a moment.
+// page miss in the next slice, or the thread being taken off its core for a moment. On the virtual
+// machines this runs on, the work of the step itself is stopped for 20-50 us several times a
+// second (in a few per cent of steps), far more often than a loop that only reads the clock; a
+// step that meets such a stop after its last look at the clock ends that much late, so the margin
+// is what absorbs it. A quarter of the budget left the 99th percentile at the budget.
 std::int64_t GC_StepMargin(std::int64_t budget) {
-    return budget / 4;
+    return budget / 3;
 }
 
 } // namespace
@@ -746,6 +752,10 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     std::int64_t minimumItems = static_cast<std::int64_t>(g_GCSettings.minimumMarkCount);
     if (minimumItems > kMinimumItemsCap) minimumItems = kMinimumItemsCap;
     std::int64_t handled = 0;
+    struct CountWork {
+        const std::int64_t& units;
+        ~CountWork() { g_GC.markUnits += units; }
+    } countWork{handled};
     std::int64_t nextCheck = minimumItems > 32 ? (minimumItems + 31) / 32 * 32 : 32;
     bool markedThisStep = false;
     std::uint32_t markBitCount = static_cast<std::uint32_t>(s_gcMarkBitWords) * 32u;
@@ -1056,7 +1066,8 @@ void GC_EndPromoteAndPlan() {
 
 // One slice of the compaction: every occupied slot is visited in ascending order, its object moved
 // to the lowest free slot below it and promoted when below g - 1, and its final slot included in
-// its generation's range. True when the span is done. The walk runs over several steps; objects
+// its generation's range; once the span is done, the lowest free slot from there on is searched,
+// a slice at a time too. True when both are done. The walk runs over several steps; objects
 // made while it is paused include their own slots, and are moved (and promoted) like the others
 // when the walk reaches them. Until then the write barrier counts the promotion still due.
 bool GC_EndCompactSlice(std::int32_t slots) {
