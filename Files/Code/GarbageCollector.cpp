@@ -374,9 +374,10 @@ std::int64_t GC_ElapsedSince(std::int64_t start) {
 // machines this runs on, the work of the step itself is stopped for 20-50 us several times a
 // second (in a few per cent of steps), far more often than a loop that only reads the clock; a
 // step that meets such a stop after its last look at the clock ends that much late, so the margin
-// is what absorbs it. A quarter of the budget left the 99th percentile at the budget.
+// is what absorbs it. A quarter of the budget left the 99th percentile at or over the budget, a
+// third over it in quiet spells of the machine (when such stops are most frequent).
 std::int64_t GC_StepMargin(std::int64_t budget) {
-    return budget / 3;
+    return budget * 2 / 5;
 }
 
 } // namespace
