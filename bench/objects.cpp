@@ -219,6 +219,14 @@ void gc_step_1m_live(benchmark::State& state) {
     cpuTimes.reserve(kFrames);
     cappedTimes.reserve(kFrames);
     unsigned seed = 1;
+    // The collector's throughput over the timed frames: objects marked (summed over the collections,
+    // whose count starts again at each) and objects freed (those made in the frames, less the
+    // growth of the live count).
+    const double liveBefore = static_cast<double>(g_GCObjectTable.liveCount);
+    const double unitsBefore = static_cast<double>(g_GC.markUnits);
+    double marked = 0;
+    std::int32_t touchedSeen = g_GC.touched;
+    std::uint32_t epochSeen = g_GC.epoch;
     for (auto _ : state) {
         for (int f = 0; f < kFrames; ++f) {
             const auto frameEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(16667);
@@ -240,6 +248,9 @@ void gc_step_1m_live(benchmark::State& state) {
             cappedTimes.push_back(std::min(cpuTimes.back(), t + 1));
             times.push_back(t);
             (g_GC.collectionFinishedThisFrame ? endTimes : markTimes).push_back(t);
+            marked += g_GC.epoch == epochSeen ? g_GC.touched - touchedSeen : g_GC.touched;
+            touchedSeen = g_GC.touched;
+            epochSeen = g_GC.epoch;
             if (paced) std::this_thread::sleep_until(frameEnd);
         }
     }
@@ -273,6 +284,10 @@ void gc_step_1m_live(benchmark::State& state) {
     }
     state.counters["target_us"] = static_cast<double>(GC_GetTargetFrameTime());
     state.counters["live"] = g_GCObjectTable.liveCount;
+    const double made = static_cast<double>(kFrames) * static_cast<double>(1000 + state.range(0));
+    state.counters["marked_per_step"] = marked / kFrames;
+    state.counters["mark_units_per_step"] = (static_cast<double>(g_GC.markUnits) - unitsBefore) / kFrames;
+    state.counters["freed_per_step"] = (made - (g_GCObjectTable.liveCount - liveBefore)) / kFrames;
     RValue none;
     none.InitUndefined();
     w.global->SetSlotValue(keep, &none, 0);

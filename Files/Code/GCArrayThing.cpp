@@ -49,12 +49,23 @@ std::int32_t GCArrayThing::GCMarkElements(std::int32_t from, std::int32_t to) {
     ArrayPayload* p = m_pPayload;
     if (!p) return 0;
     if (to > p->length) to = p->length;
-    // The elements' objects are scattered: their headers are fetched a few elements ahead, so that
-    // the queueing test of one overlaps the cache misses of the next.
+    // The elements' objects are scattered: the fields that the queueing test reads (generation,
+    // flags, mark epoch; past the first cache line of the object, and over two lines when the
+    // object does not start on one) are fetched a few elements ahead, so that the test of one
+    // overlaps the cache misses of the next.
     constexpr std::int32_t kAhead = 8;
-    for (std::int32_t i = from; i < to && i < from + kAhead && i < p->length; ++i) __builtin_prefetch(p->items[i].ptr);
+    auto fetch = [](const RValue& element) {
+        const std::uint32_t kind = element.Kind();
+        if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && element.pObject) {
+            __builtin_prefetch(&element.pObject->m_flags);
+            __builtin_prefetch(&element.pObject->m_objectKind);
+        } else {
+            __builtin_prefetch(element.ptr);
+        }
+    };
+    for (std::int32_t i = from; i < to && i < from + kAhead && i < p->length; ++i) fetch(p->items[i]);
     for (std::int32_t i = from; i < to; ++i) {
-        if (i + kAhead < p->length) __builtin_prefetch(p->items[i + kAhead].ptr);
+        if (i + kAhead < p->length) fetch(p->items[i + kAhead]);
         GC_MarkValue(&p->items[i], this);
     }
     return to > from ? to : from;

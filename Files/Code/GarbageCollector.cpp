@@ -91,10 +91,13 @@ std::int32_t s_gcMarkResume = 0;
 //   it: the write barrier that remembers it during marking also queues the younger child whose
 //   store made it join, which is what the entry stands for in this collection;
 // - the set is neither shrunk nor grown.
+// Once every entry has been visited, the changes kept aside are applied a slice at a time (see
+// GC_ApplyRememberedWalkSlice), under the same rules except that the set may grow.
 struct GCRememberedWalk {
     ObjectHashMap* set = nullptr; // the set being walked; null when no walk is under way
     std::uint32_t cursor = 0;     // next entry
     std::uint32_t oldest = 0;
+    bool applying = false; // every entry visited; the changes kept meanwhile are being applied
 };
 GCRememberedWalk s_gcWalk;
 GCGrowArray<const void*> s_gcWalkStruck; // keys struck in place
@@ -179,6 +182,18 @@ const char* const kGCAllocOffThread =
 const char* const kGCCopyOffThread =
     "You are copying a struct/array to another struct/array or a data structure on a thread";
 
+// What marking, the remembered-set walk and the compaction read of an object: its vtable pointer and
+// member map at the start, and the collector's fields (flags, epochs, generation, table slot, kind),
+// which may straddle two cache lines (objects are aligned to 16 bytes only). These passes visit
+// objects scattered over the heap one after the other, and wait on each miss unless the next
+// objects are fetched while the current one is worked on.
+void GC_PrefetchCollectorFields(const ZDObjectBase* object) {
+    __builtin_prefetch(object);
+    __builtin_prefetch(&object->m_flags);
+    __builtin_prefetch(&object->m_objectKind);
+}
+constexpr std::int32_t kGCFetchAhead = 8;
+
 ObjectHashMap* GC_RememberedSet(int generation) {
     GCGenerationStats& record = g_GCGenerations[generation];
     if (!record.rememberedSet) record.rememberedSet = new ObjectHashMap(16);
@@ -209,17 +224,32 @@ void GC_ForgetIn(ObjectHashMap* set, const void* object) {
     if (set->Strike(object)) s_gcWalkStruck.Push(object);
 }
 
-// Ends a walk of a remembered set, finished or abandoned: the struck entries are removed and the
-// objects kept aside inserted.
-void GC_EndRememberedWalk() {
+// Applies up to `count` of the changes kept while the remembered set was walked; false when none
+// is left. A long walk gathers thousands (applying them at once took 52 us), so the marking steps
+// apply them in slices once the cursor has passed the last entry. Until the last one is applied the
+// set stays under the walk's rules, so the changes made meanwhile join the lists; each change is
+// right in any order: a struck key is removed only while its entry is still struck (an object
+// remembered again after it was struck is in the joined list, and its insertion gives the entry
+// its value back), and an object forgotten after it joined is cleared from the joined list.
+bool GC_ApplyRememberedWalkSlice(std::int32_t count) {
     ObjectHashMap* set = s_gcWalk.set;
-    if (!set) return;
+    for (; count > 0 && s_gcWalkStruck.count > 0; --count) {
+        const void* key = s_gcWalkStruck.items[--s_gcWalkStruck.count];
+        if (set->Contains(key) && !set->Find(key)) set->Remove(key);
+    }
+    for (; count > 0 && s_gcWalkJoined.count > 0; --count)
+        if (const void* object = s_gcWalkJoined.items[--s_gcWalkJoined.count])
+            set->Insert(object, const_cast<void*>(object));
+    return s_gcWalkStruck.count > 0 || s_gcWalkJoined.count > 0;
+}
+
+// Ends a walk of a remembered set, finished or abandoned, at once: the struck entries are removed
+// and the objects kept aside inserted.
+void GC_EndRememberedWalk() {
+    if (!s_gcWalk.set) return;
+    while (GC_ApplyRememberedWalkSlice(s_gcWalkStruck.count + s_gcWalkJoined.count)) {
+    }
     s_gcWalk = GCRememberedWalk{};
-    for (std::int32_t i = 0; i < s_gcWalkStruck.count; ++i) set->Remove(s_gcWalkStruck.items[i]);
-    for (std::int32_t i = 0; i < s_gcWalkJoined.count; ++i)
-        if (const void* object = s_gcWalkJoined.items[i]) set->Insert(object, const_cast<void*>(object));
-    s_gcWalkStruck.count = 0;
-    s_gcWalkJoined.count = 0;
 }
 
 bool GC_IsMarked(const ZDObjectBase* object) {
@@ -343,9 +373,14 @@ std::int64_t GC_ElapsedSince(std::int64_t start) {
 }
 
 // The part of a step's budget kept free for what a look at the clock cannot foresee: a cache or
-// page miss in the next slice, or the thread being taken off its core for a moment.
+// page miss in the next slice, or the thread being taken off its core for a moment. On the virtual
+// machines this runs on, the work of the step itself is stopped for 20-50 us several times a
+// second (in a few per cent of steps), far more often than a loop that only reads the clock; a
+// step that meets such a stop after its last look at the clock ends that much late, so the margin
+// is what absorbs it. A quarter of the budget left the 99th percentile at or over the budget, a
+// third over it in quiet spells of the machine (when such stops are most frequent).
 std::int64_t GC_StepMargin(std::int64_t budget) {
-    return budget / 4;
+    return budget * 2 / 5;
 }
 
 } // namespace
@@ -727,6 +762,10 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     std::int64_t minimumItems = static_cast<std::int64_t>(g_GCSettings.minimumMarkCount);
     if (minimumItems > kMinimumItemsCap) minimumItems = kMinimumItemsCap;
     std::int64_t handled = 0;
+    struct CountWork {
+        const std::int64_t& units;
+        ~CountWork() { g_GC.markUnits += units; }
+    } countWork{handled};
     std::int64_t nextCheck = minimumItems > 32 ? (minimumItems + 31) / 32 * 32 : 32;
     bool markedThisStep = false;
     std::uint32_t markBitCount = static_cast<std::uint32_t>(s_gcMarkBitWords) * 32u;
@@ -748,10 +787,12 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         const ObjectHashMap::Entry* entries = s_gcWalk.set->Entries();
         const std::uint32_t capacity = s_gcWalk.set->Capacity();
         const std::uint32_t slice = static_cast<std::uint32_t>(g_GCEndSlicing.rememberedEntries);
-        while (s_gcWalk.cursor < capacity) {
+        while (!s_gcWalk.applying && s_gcWalk.cursor < capacity) {
             markedThisStep = true;
             std::uint32_t stop = capacity - s_gcWalk.cursor < slice ? capacity : s_gcWalk.cursor + slice;
             for (std::uint32_t i = s_gcWalk.cursor; i < stop; ++i) {
+                if (i + kGCFetchAhead < capacity && entries[i + kGCFetchAhead].value)
+                    GC_PrefetchCollectorFields(static_cast<const ZDObjectBase*>(entries[i + kGCFetchAhead].value));
                 if (entries[i].hash == 0 || !entries[i].value) continue;
                 ZDObjectBase* object = static_cast<ZDObjectBase*>(entries[i].value);
                 if (object->m_generation == g) {
@@ -769,10 +810,35 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
             }
             if (s_gcWalk.cursor < capacity && outOfTime()) return;
         }
-        record.oldestAge = s_gcWalk.oldest;
-        GC_EndRememberedWalk();
+        if (!s_gcWalk.applying) record.oldestAge = s_gcWalk.oldest;
+        s_gcWalk.applying = true; // the set may grow from here on
+        while (GC_ApplyRememberedWalkSlice(static_cast<std::int32_t>(slice))) {
+            handled += slice;
+            if (!forced && g_GCEndSlicing.stopAfterEachSlice) {
+                record.traversalTime += GC_ElapsedSince(stepStart);
+                return;
+            }
+            if (outOfTime()) return;
+        }
+        s_gcWalk = GCRememberedWalk{};
     }
     while (s_gcMarkResume < s_gcMarkStack.count) {
+        // The stack is worked from the bottom up: the entries above the resume position are next.
+        if (s_gcMarkResume + kGCFetchAhead < s_gcMarkStack.count)
+            if (const ZDObjectBase* ahead = s_gcMarkStack.items[s_gcMarkResume + kGCFetchAhead].object)
+                GC_PrefetchCollectorFields(ahead);
+        if (s_gcMarkResume + kGCFetchAhead / 2 < s_gcMarkStack.count)
+            if (const ZDObjectBase* near = s_gcMarkStack.items[s_gcMarkResume + kGCFetchAhead / 2].object)
+                if (const MemberMap* map = near->m_pMembers) {
+                    // A small map's entries follow its header in the same block.
+                    __builtin_prefetch(map);
+                    __builtin_prefetch(reinterpret_cast<const char*>(map) + 64);
+                    __builtin_prefetch(reinterpret_cast<const char*>(map) + 128);
+                }
+        if (s_gcMarkResume + 1 < s_gcMarkStack.count)
+            if (const ZDObjectBase* next = s_gcMarkStack.items[s_gcMarkResume + 1].object)
+                if (const MemberMap* map = next->m_pMembers)
+                    map->ForEach([](std::int32_t, const RValue* cell) { __builtin_prefetch(cell); });
         GCMarkEntry entry = s_gcMarkStack.items[s_gcMarkResume++];
         markedThisStep = true;
         ZDObjectBase* object = entry.object;
@@ -1015,7 +1081,8 @@ void GC_EndPromoteAndPlan() {
 
 // One slice of the compaction: every occupied slot is visited in ascending order, its object moved
 // to the lowest free slot below it and promoted when below g - 1, and its final slot included in
-// its generation's range. True when the span is done. The walk runs over several steps; objects
+// its generation's range; once the span is done, the lowest free slot from there on is searched,
+// a slice at a time too. True when both are done. The walk runs over several steps; objects
 // made while it is paused include their own slots, and are moved (and promoted) like the others
 // when the walk reaches them. Until then the write barrier counts the promotion still due.
 bool GC_EndCompactSlice(std::int32_t slots) {
@@ -1025,6 +1092,11 @@ bool GC_EndCompactSlice(std::int32_t slots) {
     std::int32_t stop = e.compactLast - e.compactCursor < slots ? e.compactLast + 1 : e.compactCursor + slots;
     std::int32_t dst = e.compactDst;
     for (std::int32_t s = e.compactCursor; s < stop; ++s) {
+        if (s + kGCFetchAhead <= e.compactLast)
+            if (const ZDObjectBase* ahead = t.slots[s + kGCFetchAhead]) {
+                __builtin_prefetch(&ahead->m_flags);
+                __builtin_prefetch(&ahead->m_objectKind);
+            }
         ZDObjectBase* object = t.slots[s];
         if (!object) continue;
         if (object->m_generation < g - 1) ++object->m_generation;
@@ -1041,7 +1113,12 @@ bool GC_EndCompactSlice(std::int32_t slots) {
     e.compactCursor = stop;
     e.compactDst = dst;
     if (stop <= e.compactLast) return false;
-    while (dst < t.capacity && t.slots[dst]) ++dst;
+    // The lowest free slot from the span on: the table above the span may be full for hundreds of
+    // thousands of slots (one such scan took 48 us), so it is searched in slices as well.
+    const std::int32_t scanEnd = t.capacity - dst < slots * 32 ? t.capacity : dst + slots * 32;
+    while (dst < scanEnd && t.slots[dst]) ++dst;
+    e.compactDst = dst;
+    if (dst < t.capacity && t.slots[dst]) return false;
     t.freeRangeCount = 0;
     if (dst < t.capacity) GC_TablePushRange(dst, t.capacity - 1);
     t.searchHint = dst < t.capacity ? dst : 0;

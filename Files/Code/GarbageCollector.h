@@ -82,6 +82,9 @@ struct GCState {
     std::int32_t touched = 0;
     std::int32_t collected = 0;
     std::int32_t droppedGenerationMark = -1;
+    // Marking work of all collections so far (objects, array elements, remembered-set entries):
+    // what the steps get through, read by the benchmarks.
+    std::int64_t markUnits = 0;
 };
 extern GCState g_GC;
 

@@ -170,6 +170,63 @@ TEST_F(SlicedEnd, StoresAndDestructionWhileTheRememberedSetWalkIsPaused) {
     for (ZDObjectBase* o : young) EXPECT_TRUE(Alive(o));
 }
 
+// The changes kept aside during the walk are applied a slice at a time after it, and the program
+// runs between two slices: an object already inserted is destroyed (it must leave the set), one
+// still waiting is destroyed (it must never be inserted), and a new one joins (it must be kept).
+TEST_F(SlicedEnd, StoresAndDestructionWhileTheWalksChangesAreApplied) {
+    g_GCEndSlicing.rememberedEntries = 2;
+    GC_SetAllocationGeneration(2);
+    ZDObjectBase* old = NewStruct();
+    GC_SetAllocationGeneration(0);
+    m_global->SetSlotObject(Slot("old"), old, 0);
+    for (int i = 0; i < 8; ++i) old->SetSlotObject(Slot(("y" + std::to_string(i)).c_str()), NewStruct(), 0);
+    Step();
+    ASSERT_TRUE(GC_RememberedWalkInProgress());
+    std::vector<ZDObjectBase*> joined;
+    for (int i = 0; i < 6; ++i) {
+        joined.push_back(NewStruct());
+        old->SetSlotObject(Slot(("j" + std::to_string(i)).c_str()), joined.back(), 0);
+    }
+    ObjectHashMap* set = g_GCGenerations[0].rememberedSet;
+    ZDObjectBase* inserted = nullptr;
+    for (int i = 0; i < 100000 && GC_RememberedWalkInProgress() && !inserted; ++i) {
+        Step();
+        for (ZDObjectBase* o : joined)
+            if (set->Find(o)) inserted = o;
+    }
+    ASSERT_TRUE(inserted) << "the kept changes are being applied";
+    ASSERT_TRUE(GC_RememberedWalkInProgress()) << "and some are still waiting";
+    ZDObjectBase* waiting = nullptr;
+    for (ZDObjectBase* o : joined)
+        if (!set->Contains(o)) waiting = o;
+    ASSERT_TRUE(waiting);
+    ZDObjectBase* late = NewStruct(); // (before the destructions, which recycle their memory)
+    old->SetSlotObject(Slot("late"), late, 0);
+    for (ZDObjectBase* o : {inserted, waiting}) {
+        for (int i = 0; i < 6; ++i)
+            if (joined[i] == o) Drop(old, "j" + std::to_string(i));
+        o->RemoveFromGCTable(false);
+    }
+    Finish();
+    EXPECT_FALSE(GC_RememberedWalkInProgress());
+    EXPECT_FALSE(set->Contains(inserted));
+    EXPECT_FALSE(set->Contains(waiting));
+    EXPECT_TRUE(set->Contains(late));
+    int kept = 0;
+    for (ZDObjectBase* o : joined)
+        if (o != inserted && o != waiting) kept += set->Contains(o) ? 1 : 0;
+    EXPECT_EQ(kept, 4);
+
+    g_GCEndSlicing = GCEndSlicing{};
+    Collect(0);
+    EXPECT_TRUE(Alive(late));
+    for (ZDObjectBase* o : joined) {
+        if (o != inserted && o != waiting) {
+            EXPECT_TRUE(Alive(o));
+        }
+    }
+}
+
 // The compaction after a collection of generation 2 promotes the objects it passes, over several
 // steps. While it is paused, an object it has not reached yet is one generation older for the
 // write barrier: a young object stored into it is remembered, and a destroyed one leaves the
