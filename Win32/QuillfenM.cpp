@@ -5,6 +5,7 @@
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
+#include "Files/Code/GarbageCollector.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/IO/Input_Services.h"
 #include "Files/IO/LoadSave.h"
@@ -148,10 +149,12 @@ void Runner_CheckMainThread(const char* text) {
 
 void Runner_MarkMainThread() {
     t_mainThreadMarker = kMainThreadMarker;
+    GC_NoteMainThreadMark(true);
 }
 
 void Runner_ClearMainThreadMark() {
     t_mainThreadMarker = 0;
+    GC_NoteMainThreadMark(false);
 }
 
 void Runner_ProcessMessages() {

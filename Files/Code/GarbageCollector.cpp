@@ -172,6 +172,8 @@ bool s_gcAbortOffMainThread = false;
 bool s_gcAbortOffMainThread = true;
 #endif
 std::atomic<bool> s_gcMainThreadSeen{false};
+// Set on the thread the shell has marked as the main thread (GC_NoteMainThreadMark).
+thread_local bool t_gcMarkedMainThread = false;
 
 ZDObjectBase* s_gcGlobalObject = nullptr;
 GCObjectContainer* s_gcContainer = nullptr;
@@ -407,11 +409,17 @@ void GC_SetAbortOffMainThread(bool abortOnFailure) {
     s_gcAbortOffMainThread = abortOnFailure;
 }
 
+void GC_NoteMainThreadMark(bool marked) {
+    t_gcMarkedMainThread = marked;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Object table
 
 std::int32_t GCObjectTable::Add(ZDObjectBase* object) {
-    GC_CheckMainThread(kGCAllocOffThread);
+    // On the marked main thread, once a check has passed there, the full check has nothing to do.
+    if (!t_gcMarkedMainThread || !s_gcMainThreadSeen.load(std::memory_order_relaxed))
+        GC_CheckMainThread(kGCAllocOffThread);
     GCObjectTable& t = g_GCObjectTable;
     if (t.liveCount == t.capacity) GC_TableGrow();
     std::int32_t slot = -1;

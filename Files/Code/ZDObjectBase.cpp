@@ -117,6 +117,37 @@ void ObjectCell_SetUnsetKind(RValue* cell, std::uint32_t kind) {
     cell->kind = kind;
 }
 
+// For a kept map of the initial capacity whose members all sit in its inline cells: marks the
+// cells of plain members (numbers, the commonest small struct; nothing to release) undefined, and
+// when every member was plain, clears the entries with eight plain stores instead of a walk over
+// every entry and returns true. Otherwise the caller's general walk releases the rest, in entry
+// order (the cells marked here release nothing there).
+bool MemberMap_ClearIfPlainInline(MemberMap* map) {
+    RValue* const cells = map->InlineCells();
+    bool plain = true;
+    std::uint32_t inlineMembers = 0;
+    for (std::uint32_t taken = ~map->inlineCellsFree & map->AllInlineCells(); taken != 0; taken &= taken - 1) {
+        RValue* cell = cells + __builtin_ctz(taken);
+        const std::uint32_t kind = cell->Kind();
+        ++inlineMembers;
+        if (Kind_InMask(kind, KIND_MASK_COUNTED) || kind == VALUE_PTR)
+            plain = false;
+        else
+            ObjectCell_SetUnsetKind(cell, VALUE_UNDEFINED);
+    }
+    // (A member in a cell outside the block was not looked at: the general walk has it.)
+    if (!plain || inlineMembers != map->used) return false;
+    // Not a memset: for this size the compiler makes it a string store, whose start-up costs more
+    // than the eight stores (the empty asm keeps the loop from being turned into one).
+    for (std::uint32_t i = 0; i < kObjectMapInitialCapacity; ++i) {
+        map->entries[i] = MemberEntry{};
+        asm("" ::: "memory");
+    }
+    map->used = 0;
+    map->inlineCellsFree = map->AllInlineCells();
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -453,8 +484,25 @@ RValue* ZDObjectBase::SetSlotInt(std::int32_t slot, std::int32_t value, std::uin
 }
 
 RValue* ZDObjectBase::SetSlotReal(std::int32_t slot, double value, std::uint32_t flags) {
-    RValue* cell = ObjectSetter_Prepare(this, slot);
-    if (!cell) return nullptr;
+    if (!IsExtensible()) return nullptr;
+    // A new member of a small map (the commonest store of a struct being filled) goes into its
+    // empty home entry and a free inline cell here, as FindOrAddSlotSlow would put it, without
+    // its call, its second hash or the unset value that the store below overwrites anyway.
+    RValue* cell = nullptr;
+    if (MemberMap* map = m_pMembers; map && slot >= 0) {
+        const std::uint32_t hash = MemberMap::HashSlot(slot);
+        MemberEntry& home = map->entries[hash & map->mask];
+        if (home.hash == hash && home.slot == slot) {
+            cell = home.value;
+            if (Kind_InMask(cell->Kind(), KIND_MASK_COUNTED)) ObjectValue_Release(cell);
+        } else if (home.hash == 0 && map->inlineCellsFree != 0 && map->used <= map->growThreshold) {
+            cell = map->InlineCells() + __builtin_ctz(map->inlineCellsFree);
+            map->inlineCellsFree &= map->inlineCellsFree - 1;
+            home = MemberEntry{cell, slot, hash};
+            ++map->used;
+        }
+    }
+    if (!cell) cell = ObjectSetter_Prepare(this, slot);
     cell->val = value;
     cell->kind = VALUE_REAL;
     cell->flags = flags;
@@ -651,6 +699,7 @@ void ZDObjectBase::ReleaseMembers(bool keepSmallMap) {
     const bool keep = keepSmallMap && map->capacity <= kObjectMapInitialCapacity;
     // An empty map that stays has nothing to forget, and every inline cell is free already.
     if (keep && map->used == 0) return;
+    if (keep && map->capacity == kObjectMapInitialCapacity && MemberMap_ClearIfPlainInline(map)) return;
     if (map->used != 0)
         map->ForEach([map](std::int32_t, RValue* cell) {
             // Only counted values and pointers (an owned one) have anything to release.
