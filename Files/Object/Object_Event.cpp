@@ -156,6 +156,15 @@ namespace {
     g_ArgumentRelative = s.savedRelative;
 }
 
+// What a handler may have left changed, set again before each one.
+[[gnu::always_inline]] inline void Series_Enter(const EventSeriesState& s) {
+    Event_Depth = s.depth + 1;
+    Event_CurrentType = s.type;
+    Event_CurrentSubtype = s.subtype;
+    Event_CurrentObject = s.owner;
+    g_ArgumentRelative = false;
+}
+
 // The handler run on self, when self is of the series' object and within the nesting limit:
 // steps 1 and 4 of the dispatch hold already (a CInstance is an instance for good, and the
 // handler is found). Anything else goes the whole way.
@@ -166,12 +175,7 @@ namespace {
         return;
     }
     if (!s.event || !Event_InstanceAdmits(self, s.type, false) || !s.code) return;
-    // What the handler may have left changed is set again for each one.
-    Event_Depth = s.depth + 1;
-    Event_CurrentType = s.type;
-    Event_CurrentSubtype = s.subtype;
-    Event_CurrentObject = s.owner;
-    g_ArgumentRelative = false;
+    Series_Enter(s);
     try {
         if (s.compiled) {
             Code_RunCompiledEvent(s.compiled, self, self);
@@ -195,11 +199,7 @@ namespace {
         return;
     }
     if (!Event_InstanceAdmitsOther(self, s.type, false)) return;
-    Event_Depth = s.depth + 1;
-    Event_CurrentType = s.type;
-    Event_CurrentSubtype = s.subtype;
-    Event_CurrentObject = s.owner;
-    g_ArgumentRelative = false;
+    Series_Enter(s);
     try {
         Code_RunCompiledEvent(s.compiled, self, self);
     } catch (const ZDQFLException& e) {

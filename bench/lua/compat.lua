@@ -30,4 +30,16 @@ function compat.run(name, reps, per, body)
   print(string.format("%s %.3f", name, (t1 - t0) * 1e9 / (reps * per)))
 end
 
+-- Runs frame() the given number of times, timing each call; returns the median in microseconds.
+function compat.median_frame_us(frames, frame)
+  local times = {}
+  for f = 1, frames do
+    local t0 = compat.clock()
+    frame()
+    times[f] = (compat.clock() - t0) * 1e6
+  end
+  table.sort(times)
+  return times[compat.idiv(frames, 2) + 1]
+end
+
 return compat

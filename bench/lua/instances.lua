@@ -7,15 +7,12 @@ local instances = {}
 for i = 1, n do
   instances[i] = { counter = 0, step = function(self) self.counter = self.counter + 1 end }
 end
-local times = {}
-for f = 1, frames do
-  local t0 = os.clock()
+local median = compat.median_frame_us(frames, function()
+  local instances, n = instances, n -- registers, as in a loop of the main chunk
   for i = 1, n do
     local o = instances[i]
     o.step(o)
   end
-  times[f] = (os.clock() - t0) * 1e6
-end
-table.sort(times)
+end)
 assert(instances[1].counter == frames)
-print(string.format("median_cpu_us %.1f", times[compat.idiv(frames, 2) + 1]))
+print(string.format("median_cpu_us %.1f", median))

@@ -18,9 +18,8 @@ end
 local function friction_and_gravity(o)
   o.hspeed, o.vspeed = o.hspeed * (1 - o.friction), o.vspeed * (1 - o.friction) + o.gravity
 end
-local times = {}
-for f = 1, frames do
-  local t0 = os.clock()
+local median = compat.median_frame_us(frames, function()
+  local instances, n = instances, n -- registers, as in a loop of the main chunk
   for i = 1, n do
     local o = instances[i]
     o.xprevious, o.yprevious = o.x, o.y
@@ -37,8 +36,6 @@ for f = 1, frames do
     local nx, ny = x + o.hspeed, y + o.vspeed
     if nx ~= x or ny ~= y then o.x, o.y = nx, ny end
   end
-  times[f] = (os.clock() - t0) * 1e6
-end
-table.sort(times)
+end)
 assert(instances[1].counter == frames and instances[1].image_index == frames)
-print(string.format("median_cpu_us %.1f", times[compat.idiv(frames, 2) + 1]))
+print(string.format("median_cpu_us %.1f", median))

@@ -34,6 +34,19 @@ protected:
     void Garbage(int count) {
         for (int i = 0; i < count; ++i) NewStruct()->SetMemberReal("x", i, 0);
     }
+    // An old struct held by the global object, holding that many new young structs as y0, y1, ...
+    ZDObjectBase* OldHolding(int count, std::vector<ZDObjectBase*>* young = nullptr) {
+        GC_SetAllocationGeneration(2);
+        ZDObjectBase* old = NewStruct();
+        GC_SetAllocationGeneration(0);
+        m_global->SetSlotObject(Slot("old"), old, 0);
+        for (int i = 0; i < count; ++i) {
+            ZDObjectBase* y = NewStruct();
+            if (young) young->push_back(y);
+            old->SetSlotObject(Slot(("y" + std::to_string(i)).c_str()), y, 0);
+        }
+        return old;
+    }
     static void Drop(ZDObjectBase* holder, const std::string& name) {
         RValue none;
         none.InitUndefined();
@@ -131,15 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Phases, SlicedEndForced, testing::Bool(),
 // must still be remembered for the next collection).
 TEST_F(SlicedEnd, StoresAndDestructionWhileTheRememberedSetWalkIsPaused) {
     g_GCEndSlicing.rememberedEntries = 2;
-    GC_SetAllocationGeneration(2);
-    ZDObjectBase* old = NewStruct();
-    GC_SetAllocationGeneration(0);
-    m_global->SetSlotObject(Slot("old"), old, 0);
     std::vector<ZDObjectBase*> young;
-    for (int i = 0; i < 24; ++i) {
-        young.push_back(NewStruct());
-        old->SetSlotObject(Slot(("y" + std::to_string(i)).c_str()), young.back(), 0);
-    }
+    ZDObjectBase* old = OldHolding(24, &young);
     ZDObjectBase* early = NewStruct(); // held by nothing yet
     Garbage(10);
 
@@ -175,11 +181,7 @@ TEST_F(SlicedEnd, StoresAndDestructionWhileTheRememberedSetWalkIsPaused) {
 // still waiting is destroyed (it must never be inserted), and a new one joins (it must be kept).
 TEST_F(SlicedEnd, StoresAndDestructionWhileTheWalksChangesAreApplied) {
     g_GCEndSlicing.rememberedEntries = 2;
-    GC_SetAllocationGeneration(2);
-    ZDObjectBase* old = NewStruct();
-    GC_SetAllocationGeneration(0);
-    m_global->SetSlotObject(Slot("old"), old, 0);
-    for (int i = 0; i < 8; ++i) old->SetSlotObject(Slot(("y" + std::to_string(i)).c_str()), NewStruct(), 0);
+    ZDObjectBase* old = OldHolding(8);
     Step();
     ASSERT_TRUE(GC_RememberedWalkInProgress());
     std::vector<ZDObjectBase*> joined;
