@@ -837,12 +837,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
                 GC_PrefetchCollectorFields(ahead);
         if (s_gcMarkResume + kGCFetchAhead / 2 < s_gcMarkStack.count)
             if (const ZDObjectBase* near = s_gcMarkStack.items[s_gcMarkResume + kGCFetchAhead / 2].object)
-                if (const MemberMap* map = near->m_pMembers) {
-                    // A small map's entries follow its header in the same block.
-                    __builtin_prefetch(map);
-                    __builtin_prefetch(reinterpret_cast<const char*>(map) + 64);
-                    __builtin_prefetch(reinterpret_cast<const char*>(map) + 128);
-                }
+                if (const MemberMap* map = near->m_pMembers) map->PrefetchBlock(false);
         if (s_gcMarkResume + 1 < s_gcMarkStack.count)
             if (const ZDObjectBase* next = s_gcMarkStack.items[s_gcMarkResume + 1].object)
                 if (const MemberMap* map = next->m_pMembers)
@@ -975,14 +970,7 @@ void GC_PrefetchObjectHeader(const ZDObjectBase* object) {
 void GC_PrefetchForRelease(std::int32_t cursor) {
     if (const ZDObjectBase* far = GC_DeadEntryObject(cursor - kDeadAheadFar)) GC_PrefetchObjectHeader(far);
     if (const ZDObjectBase* near = GC_DeadEntryObject(cursor - kDeadAheadNear))
-        if (const MemberMap* map = near->m_pMembers) {
-            // A small map's inline cells and entries follow its header in the same block (four
-            // cache lines).
-            __builtin_prefetch(map);
-            __builtin_prefetch(reinterpret_cast<const char*>(map) + 64);
-            __builtin_prefetch(reinterpret_cast<const char*>(map) + 128);
-            __builtin_prefetch(reinterpret_cast<const char*>(map) + 192);
-        }
+        if (const MemberMap* map = near->m_pMembers) map->PrefetchBlock(false);
     // (Members in the map's own cells came in with it.)
     if (const ZDObjectBase* next = GC_DeadEntryObject(cursor - 1))
         if (const MemberMap* map = next->m_pMembers; map && map->OutsideCellCount() != 0)

@@ -70,12 +70,7 @@ ZDObjectBase* ObjectFreeList_PopFront(std::int32_t kind) {
             __builtin_prefetch(after);
             __builtin_prefetch(reinterpret_cast<const char*>(after) + 64);
         }
-        if (const MemberMap* map = next->m_pMembers) {
-            __builtin_prefetch(map, 1);
-            __builtin_prefetch(reinterpret_cast<const char*>(map) + 64, 1);
-            __builtin_prefetch(reinterpret_cast<const char*>(map) + 128, 1);
-            __builtin_prefetch(reinterpret_cast<const char*>(map) + 192, 1);
-        }
+        if (const MemberMap* map = next->m_pMembers) map->PrefetchBlock(true);
     }
     return object;
 }
@@ -117,6 +112,11 @@ void ObjectCell_SetUnsetKind(RValue* cell, std::uint32_t kind) {
     cell->kind = kind;
 }
 
+// Only counted values and pointers (an owned one) have anything to release.
+bool MemberValue_HoldsRelease(std::uint32_t kind) {
+    return Kind_InMask(kind, KIND_MASK_COUNTED) || kind == VALUE_PTR;
+}
+
 // For a kept map of the initial capacity whose members all sit in its inline cells: marks the
 // cells of plain members (numbers, the commonest small struct; nothing to release) undefined, and
 // when every member was plain, clears the entries with eight plain stores instead of a walk over
@@ -128,9 +128,8 @@ bool MemberMap_ClearIfPlainInline(MemberMap* map) {
     std::uint32_t inlineMembers = 0;
     for (std::uint32_t taken = ~map->inlineCellsFree & map->AllInlineCells(); taken != 0; taken &= taken - 1) {
         RValue* cell = cells + __builtin_ctz(taken);
-        const std::uint32_t kind = cell->Kind();
         ++inlineMembers;
-        if (Kind_InMask(kind, KIND_MASK_COUNTED) || kind == VALUE_PTR)
+        if (MemberValue_HoldsRelease(cell->Kind()))
             plain = false;
         else
             ObjectCell_SetUnsetKind(cell, VALUE_UNDEFINED);
@@ -183,12 +182,7 @@ MemberMap* MemberMap::Create(std::uint32_t capacity) {
 }
 
 RValue* MemberMap::TakeCell() {
-    if (inlineCellsFree != 0) {
-        const int index = __builtin_ctz(inlineCellsFree);
-        inlineCellsFree &= inlineCellsFree - 1;
-        return InlineCells() + index;
-    }
-    return ValueCell_Alloc();
+    return inlineCellsFree != 0 ? PopInlineCell() : ValueCell_Alloc();
 }
 
 void MemberMap::GiveCell(RValue* cell) {
@@ -319,18 +313,9 @@ RValue* ZDObjectBase::FindOrAddSlotSlow(std::int32_t slot) {
     }
     if (!m_pMembers) m_pMembers = MemberMap::Create(kObjectMapInitialCapacity);
     MemberMap* map = m_pMembers;
-    // The common case of a small object's new member: an empty home entry (so the slot is not
-    // in the map, and the entry is where a Robin Hood insert puts it), no growth due and a free
-    // inline cell.
     const std::uint32_t hash = MemberMap::HashSlot(slot);
-    MemberEntry& home = map->entries[hash & map->mask];
-    if (home.hash == 0 && map->inlineCellsFree != 0 && map->used <= map->growThreshold) {
-        const int index = __builtin_ctz(map->inlineCellsFree);
-        map->inlineCellsFree &= map->inlineCellsFree - 1;
-        RValue* cell = map->InlineCells() + index;
+    if (RValue* cell = map->PlaceAtHome(map->entries[hash & map->mask], slot, hash)) {
         ObjectCell_SetUnsetKind(cell, m_defaultMemberKind);
-        home = MemberEntry{cell, slot, hash};
-        ++map->used;
         return cell;
     }
     // FindOrAddSlot has looked the slot up already: the cell goes straight in, and in the rare
@@ -495,11 +480,8 @@ RValue* ZDObjectBase::SetSlotReal(std::int32_t slot, double value, std::uint32_t
         if (home.hash == hash && home.slot == slot) {
             cell = home.value;
             if (Kind_InMask(cell->Kind(), KIND_MASK_COUNTED)) ObjectValue_Release(cell);
-        } else if (home.hash == 0 && map->inlineCellsFree != 0 && map->used <= map->growThreshold) {
-            cell = map->InlineCells() + __builtin_ctz(map->inlineCellsFree);
-            map->inlineCellsFree &= map->inlineCellsFree - 1;
-            home = MemberEntry{cell, slot, hash};
-            ++map->used;
+        } else {
+            cell = map->PlaceAtHome(home, slot, hash);
         }
     }
     if (!cell) cell = ObjectSetter_Prepare(this, slot);
@@ -702,9 +684,7 @@ void ZDObjectBase::ReleaseMembers(bool keepSmallMap) {
     if (keep && map->capacity == kObjectMapInitialCapacity && MemberMap_ClearIfPlainInline(map)) return;
     if (map->used != 0)
         map->ForEach([map](std::int32_t, RValue* cell) {
-            // Only counted values and pointers (an owned one) have anything to release.
-            const std::uint32_t kind = cell->Kind();
-            if (Kind_InMask(kind, KIND_MASK_COUNTED) || kind == VALUE_PTR) ObjectValue_Release(cell);
+            if (MemberValue_HoldsRelease(cell->Kind())) ObjectValue_Release(cell);
             ObjectCell_SetUnsetKind(cell, VALUE_UNDEFINED);
             if (!map->IsInlineCell(cell)) MemberCell_Free(cell);
         });

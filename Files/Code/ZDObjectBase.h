@@ -53,6 +53,33 @@ struct MemberMap {
     std::uint32_t OutsideCellCount() const {
         return used - (inlineCellCount - static_cast<std::uint32_t>(__builtin_popcount(inlineCellsFree)));
     }
+    // A free inline cell, taken (the caller checks that one is free).
+    RValue* PopInlineCell() {
+        RValue* cell = InlineCells() + __builtin_ctz(inlineCellsFree);
+        inlineCellsFree &= inlineCellsFree - 1;
+        return cell;
+    }
+    // A new member in the common case of a small object: when the slot's home entry is empty (so
+    // the slot is not in the map, and the entry is where an insert puts it), no growth is due and
+    // an inline cell is free, the member takes that entry and cell; its cell is returned, its
+    // value left to the caller. Null otherwise.
+    RValue* PlaceAtHome(MemberEntry& home, std::int32_t slot, std::uint32_t hash) {
+        if (home.hash != 0 || inlineCellsFree == 0 || used > growThreshold) return nullptr;
+        RValue* cell = PopInlineCell();
+        home = MemberEntry{cell, slot, hash};
+        ++used;
+        return cell;
+    }
+    // Fetches the block of a map of the initial capacity (header, inline cells, entries: four
+    // cache lines) ahead of its use.
+    void PrefetchBlock(bool forWrite) const {
+        const char* at = reinterpret_cast<const char*>(this);
+        for (int line = 0; line < 4; ++line)
+            if (forWrite)
+                __builtin_prefetch(at + 64 * line, 1);
+            else
+                __builtin_prefetch(at + 64 * line);
+    }
     // A cell for a new member: a free inline cell, else one from the shared free list.
     RValue* TakeCell();
     // Gives back the cell of a member that has left the map (or never entered it).
