@@ -243,7 +243,6 @@ void InitQFLFunctions() {
     Function_VertexFormat_Register();
     log->Output("Zandor..");
     Function_Zandor_Register();
-    Function_ZandorFiles_Register();
     Function_Uwp_Register();
     Function_Layer_Register();
     log->Output("Multiplayer..");

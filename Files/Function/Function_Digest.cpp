@@ -213,16 +213,19 @@ std::string Url_CleanForTest(const std::string& url) {
     return Url_Clean(url);
 }
 
-void Function_ZandorFiles_Register() {
+void Function_UrlOpen_Register() {
     Function_Add("url_open", F_UrlOpen, 1, true);
     Function_Add("url_open_ext", F_UrlOpenExt, 2, true);
     Function_Add("url_open_full", F_UrlOpenFull, 3, true);
-    Function_Add("md5_string_utf8", F_Md5StringUtf8, 1, true);
-    Function_Add("md5_string_unicode", F_Md5StringUnicode, 1, true);
-    Function_Add("md5_file", F_Md5File, 1, true);
-    Function_Add("sha1_string_utf8", F_Sha1StringUtf8, 1, true);
-    Function_Add("sha1_string_unicode", F_Sha1StringUnicode, 1, true);
-    Function_Add("sha1_file", F_Sha1File, 1, true);
+}
+
+void Function_Digest_Register() {
     Function_Add("base64_encode", F_Base64Encode, 1, true);
     Function_Add("base64_decode", F_Base64Decode, 1, true);
+    Function_Add("md5_string_unicode", F_Md5StringUnicode, 1, true);
+    Function_Add("md5_string_utf8", F_Md5StringUtf8, 1, true);
+    Function_Add("md5_file", F_Md5File, 1, true);
+    Function_Add("sha1_string_unicode", F_Sha1StringUnicode, 1, true);
+    Function_Add("sha1_string_utf8", F_Sha1StringUtf8, 1, true);
+    Function_Add("sha1_file", F_Sha1File, 1, true);
 }

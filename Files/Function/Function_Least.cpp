@@ -8,5 +8,3 @@
 QF_LEAST const char* Platform_ChooseGameFile() {
     return nullptr;
 }
-
-QF_LEAST void Function_Uwp_Register() {}

@@ -1,6 +1,5 @@
-// The video built-ins video_draw and video_close over the graphics back end's player, reached
-// through a table that the back end fills when it has a player (empty: no player, every video
-// built-in answers as without one).
+// The video built-ins over the graphics back end's player, reached through a table that the back
+// end fills when it has a player (empty: no player, every video built-in answers as without one).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +19,16 @@ struct VideoPlayerHooks {
     int (*surfaceCreate)(int width, int height) = nullptr;
     void (*surfaceUpload)(int surface, const void* pixels, int width, int height) = nullptr;
     void (*surfaceFree)(int surface) = nullptr;
+    // Opens a file (the path as resolved, or the text as given) and starts preparing it.
+    void (*open)(const char* path) = nullptr;
+    void (*seekTo)(double milliseconds) = nullptr;
+    void (*setVolume)(double volume) = nullptr;
+    // The volume of the player's audio; false when the video has no audio.
+    bool (*getVolume)(double* volume) = nullptr;
+    void (*enableLoop)(bool loop) = nullptr;
+    bool (*isLooping)() = nullptr;
+    double (*duration)() = nullptr; // milliseconds
+    double (*position)() = nullptr; // milliseconds
 };
 extern VideoPlayerHooks g_VideoPlayer;
 

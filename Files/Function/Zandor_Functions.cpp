@@ -8,11 +8,17 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
+#include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_Services.h"
+#include "Files/Function/Function_Stubs.h"
 #include "Files/Function/Function_Video.h"
+#include "Files/Graphics/AppSurface.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/IO/File_Functions.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Networking/Http_Request.h"
 #include "Files/Run/Async_DsMap.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Support/DS_Containers.h"
@@ -150,6 +156,68 @@ void F_DisplayGetGuiHeight(RValue& r, CInstance*, CInstance*, int, RValue*) {
     Z_Number(r, Gui_Height());
 }
 
+// ---- The cloud service of other platforms: its entry points do nothing here, so no result event
+// ever arrives; the result is the request counter as it stands, which these calls do not advance.
+
+bool Z_CloudArgumentsOk(int argc, RValue* a) {
+    if (argc != 2) {
+        Error_Report("Illegal argument count");
+        return false;
+    }
+    if (a[0].Kind() != VALUE_STRING && a[1].Kind() != VALUE_STRING) {
+        Error_Report("Illegal argument type");
+        return false;
+    }
+    return true;
+}
+void F_CloudFileSave(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    if (!Z_CloudArgumentsOk(argc, a)) return;
+    const char* name = a[0].GetStringOrEmpty();
+    std::size_t size = 0;
+    void* bytes = LoadSave_ReadSaveFile(name, &size);
+    if (!bytes) bytes = LoadSave_ReadBundleFile(name, &size);
+    if (!bytes) {
+        g_OutputConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);
+        Z_Number(r, 0);
+        return;
+    }
+    QF_FREE(bytes); // read whole, as the service would take it; there is no service to hand it to
+    Z_Number(r, Http_PeekRequestId());
+}
+void F_CloudStringSave(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
+    if (!Z_CloudArgumentsOk(argc, a)) return;
+    Z_Number(r, Http_PeekRequestId());
+}
+void F_CloudSynchronise(RValue& r, CInstance*, CInstance*, int, RValue*) {
+    Z_Number(r, Http_PeekRequestId());
+}
+
+// ---- The application surface.
+
+void F_AppSurfaceDrawEnable(RValue&, CInstance*, CInstance*, int, RValue* a) {
+    g_AppSurface.autoDraw = Arg_GetReal(a, 0) > 0.5;
+}
+void F_AppSurfaceIsDrawEnabled(RValue& r, CInstance*, CInstance*, int, RValue*) {
+    Z_Number(r, g_AppSurface.autoDraw ? 1 : 0);
+}
+void F_AppSurfaceEnable(RValue&, CInstance*, CInstance*, int, RValue* a) {
+    AppSurface_SetEnabled(Arg_GetReal(a, 0) > 0.5);
+}
+void F_AppSurfaceIsEnabled(RValue& r, CInstance*, CInstance*, int, RValue*) {
+    Z_Number(r, g_AppSurface.enabled ? 1 : 0);
+}
+// [left, top, right, bottom] of the game image as drawn in the window.
+void F_ApplicationGetPosition(RValue& r, CInstance*, CInstance*, int, RValue*) {
+    int box[4] = {0, 0, 0, 0};
+    Window_GetAppSurfaceRect(&box[0], &box[1], &box[2], &box[3]);
+    Array_NewValue(r);
+    RValue v;
+    for (int i = 3; i >= 0; --i) {
+        v.InitNumber(box[i]);
+        Array_StoreElement(r, v, nullptr, i);
+    }
+}
+
 bool V_ZOsType(CInstance*, int, RValue* out) {
     out->InitNumber(0);
     return true;
@@ -242,44 +310,66 @@ void Os_RegisterVariables() {
     BuiltinVariable_Add("browser_height", &V_ZBrowserHeight, nullptr);
 }
 
+// One table in the registrar's order (a built-in's id is its position): the virtual keys, the
+// cloud, the URL, operating-system, display and device queries, the digests, the application
+// surface, input recording and video, then the stub families of other platforms.
 void Function_Zandor_Register() {
     struct Row {
         const char* name;
         BuiltinFunction function;
         int argc;
     };
-    static const Row kRows[] = {
+    static const Row kQueries[] = {
+        {"url_get_domain", &F_UrlGetDomain, 1},
+        {"shop_leave_rating", &F_ZZero, 4},
+        {"get_timer", &F_GetTimer, 0},
         {"os_get_config", &F_OsGetConfig, 0},
+        {"os_get_info", &F_OsGetInfo, 0},
         {"os_get_language", &F_OsGetLanguage, 0},
         {"os_get_region", &F_OsGetRegion, 0},
-        {"os_get_info", &F_OsGetInfo, 0},
-        {"os_is_network_connected", &F_OsIsNetworkConnected, -1},
-        {"os_is_paused", &F_OsIsPaused, 0},
-        {"window_has_focus", &F_WindowHasFocus, 0},
-        {"get_timer", &F_GetTimer, 0},
-        {"code_is_compiled", &F_ZOne, 0},
-        {"url_get_domain", &F_UrlGetDomain, 0},
-        {"qfl_release_mode", &F_ReleaseMode, 1},
-        {"os_powersave_enable", &F_ZZero, 1},
-        {"os_lock_orientation", &F_ZZero, 1},
-        {"os_set_orientation_lock", &F_ZZero, 2},
         {"os_request_permission", &F_ZZero, 1},
         {"os_check_permission", &F_ZZero, 1},
-        {"shop_leave_rating", &F_ZZero, 4},
-        {"device_get_tilt_x", &F_ZZero, 0},
-        {"device_get_tilt_y", &F_ZZero, 0},
-        {"device_get_tilt_z", &F_ZZero, 0},
-        {"device_is_keypad_open", &F_ZZero, 0},
+        {"code_is_compiled", &F_ZOne, 0},
         {"display_get_dpi_x", &F_DisplayGetDpiX, 0},
         {"display_get_dpi_y", &F_DisplayGetDpiY, 0},
         {"display_set_gui_size", &F_DisplaySetGuiSize, 2},
-        {"display_set_gui_maximise", &F_DisplaySetGuiMaximise, -1},
-        {"display_set_gui_maximize", &F_DisplaySetGuiMaximise, -1},
         {"display_get_gui_width", &F_DisplayGetGuiWidth, 0},
         {"display_get_gui_height", &F_DisplayGetGuiHeight, 0},
+        {"display_set_gui_maximise", &F_DisplaySetGuiMaximise, 2},
+        {"display_set_gui_maximize", &F_DisplaySetGuiMaximise, 2},
+        {"Zandor_IsKeypadOpen", &F_ZZero, 0},
     };
-    for (const Row& r : kRows) Function_Add(r.name, r.function, r.argc, false);
-    Function_DeviceMouse_Register();
+    static const Row kDevice[] = {
+        {"device_get_tilt_x", &F_ZZero, 0}, {"device_get_tilt_y", &F_ZZero, 0},
+        {"device_get_tilt_z", &F_ZZero, 0}, {"device_is_keypad_open", &F_ZZero, 0},
+        {"os_is_paused", &F_OsIsPaused, 0}, {"window_has_focus", &F_WindowHasFocus, 0},
+    };
+    static const Row kSystem[] = {
+        {"os_is_network_connected", &F_OsIsNetworkConnected, 0},
+        {"os_powersave_enable", &F_ZZero, 1},
+        {"os_lock_orientation", &F_ZZero, 1},
+        {"os_set_orientation_lock", &F_ZZero, 2},
+        {"qfl_release_mode", &F_ReleaseMode, 1},
+        {"application_surface_draw_enable", &F_AppSurfaceDrawEnable, 1},
+        {"application_surface_is_draw_enabled", &F_AppSurfaceIsDrawEnabled, 0},
+        {"application_get_position", &F_ApplicationGetPosition, 0},
+        {"application_surface_enable", &F_AppSurfaceEnable, 1},
+        {"application_surface_is_enabled", &F_AppSurfaceIsEnabled, 0},
+    };
+    auto add = [](const auto& rows) {
+        for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);
+    };
     Function_VirtualKey_Register();
+    Function_Add("cloud_file_save", &F_CloudFileSave, 2, false);
+    Function_Add("cloud_string_save", &F_CloudStringSave, 2, false);
+    Function_Add("cloud_synchronise", &F_CloudSynchronise, 0, false);
+    Function_UrlOpen_Register();
+    add(kQueries);
+    Function_DeviceMouse_Register();
+    add(kDevice);
+    Function_Digest_Register();
+    add(kSystem);
+    Function_InputRecording_Register();
     Function_Video_Register();
+    Function_Stubs_Register();
 }

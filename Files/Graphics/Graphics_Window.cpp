@@ -798,8 +798,6 @@ QF_WINDOW_ACTION(F_WindowSetMinHeight, Window_SetMinHeight(Arg_GetInt32(args, 0)
 QF_WINDOW_ACTION(F_WindowSetMaxHeight, Window_SetMaxHeight(Arg_GetInt32(args, 0)))
 QF_WINDOW_ACTION(F_WindowSetCaption, Window_SetCaption(Arg_GetString(args, 0)))
 QF_WINDOW_ACTION(F_WindowSetColour, Window_SetColour(Arg_GetUInt32(args, 0)))
-QF_WINDOW_GETTER(F_DeviceMouseX, Window_GetDeviceMouseX(Arg_GetInt32(args, 0)))
-QF_WINDOW_GETTER(F_DeviceMouseY, Window_GetDeviceMouseY(Arg_GetInt32(args, 0)))
 QF_WINDOW_GETTER(F_WindowViewMouseGetX, Window_GetViewMouseX(Arg_GetInt32(args, 0)))
 QF_WINDOW_GETTER(F_WindowViewMouseGetY, Window_GetViewMouseY(Arg_GetInt32(args, 0)))
 QF_WINDOW_GETTER(F_WindowViewsMouseGetX, Window_GetDeviceMouseX(0))
@@ -879,8 +877,6 @@ void Function_Window_Register() {
         {"window_set_colour", &F_WindowSetColour, 1},
         {"window_set_color", &F_WindowSetColour, 1},
         {"window_get_visible_rects", &F_WindowGetVisibleRects, 4},
-        {"device_mouse_x", &F_DeviceMouseX, 1},
-        {"device_mouse_y", &F_DeviceMouseY, 1},
         {"window_view_mouse_get_x", &F_WindowViewMouseGetX, 1},
         {"window_view_mouse_get_y", &F_WindowViewMouseGetY, 1},
         {"window_views_mouse_get_x", &F_WindowViewsMouseGetX, 0},

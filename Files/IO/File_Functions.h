@@ -12,5 +12,6 @@ void Files_ResetHandles();
 void Ini_RegisterFunctions();
 void Zip_RegisterFunctions();
 void Http_RegisterFunctions();
-// The digest, base64 and URL built-ins (registered with the platform group).
-void Function_ZandorFiles_Register();
+// The URL and the digest and base64 built-ins: two groups of the operating-system registrar.
+void Function_UrlOpen_Register();
+void Function_Digest_Register();

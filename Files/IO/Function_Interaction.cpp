@@ -6,6 +6,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 #include "Files/Function/Function_Dialog.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/IO/IO_Main.h"
 #include "Host/Input/VkMap.h"
@@ -91,6 +92,13 @@ void F_MouseWheelUp(RValue& r, CInstance*, CInstance*, int, RValue*) {
 }
 void F_MouseWheelDown(RValue& r, CInstance*, CInstance*, int, RValue*) {
     Kb_Number(r, IO_WheelDown(0));
+}
+// The device's position in room coordinates, truncated.
+void F_DeviceMouseX(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    Kb_Number(r, Window_GetDeviceMouseX(Arg_GetInt32(a, 0)));
+}
+void F_DeviceMouseY(RValue& r, CInstance*, CInstance*, int, RValue* a) {
+    Kb_Number(r, Window_GetDeviceMouseY(Arg_GetInt32(a, 0)));
 }
 void F_DeviceMouseRawX(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     Kb_Number(r, Input_GetDeviceRawX(Arg_GetInt32(a, 0)));
@@ -231,6 +239,8 @@ void Function_DeviceMouse_Register() {
         {"device_mouse_check_button", &F_DeviceMouseCheckButton, 2},
         {"device_mouse_check_button_pressed", &F_DeviceMouseCheckButtonPressed, 2},
         {"device_mouse_check_button_released", &F_DeviceMouseCheckButtonReleased, 2},
+        {"device_mouse_x", &F_DeviceMouseX, 1},
+        {"device_mouse_y", &F_DeviceMouseY, 1},
         {"device_mouse_raw_x", &F_DeviceMouseRawX, 1},
         {"device_mouse_raw_y", &F_DeviceMouseRawY, 1},
         {"device_mouse_x_to_gui", &F_DeviceMouseXToGui, 1},

@@ -77,6 +77,8 @@ void Keyboard_ReleaseSimulatedKeys();
 
 // The per-device mouse built-ins (device_mouse_*), which the platform registrar adds.
 void Function_DeviceMouse_Register();
+// debug_input_record, debug_input_save and debug_input_playback.
+void Function_InputRecording_Register();
 
 // Callers' names of the same entry points: the window position of device 0..9 this frame, and
 // the wheel movement of device 0 this frame in notches.

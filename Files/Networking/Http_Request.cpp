@@ -182,6 +182,11 @@ int Http_NextRequestId() {
     return s_requestCounter++;
 }
 
+int Http_PeekRequestId() {
+    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+    return s_requestCounter;
+}
+
 HttpRequest::HttpRequest(const char* u, HttpCompleteFn c, HttpCleanupFn cl, void* ud) {
     url = Http_Dup(u);
     complete = c;

@@ -8,6 +8,8 @@
 
 // The next id of the request counter (under the HttpMutex).
 int Http_NextRequestId();
+// The id the next request will take, without taking it.
+int Http_PeekRequestId();
 
 // States beyond those of the delivery pass.
 constexpr int kHttpStateNew = 1, kHttpStateSent = 5, kHttpStateSentPost = 6;

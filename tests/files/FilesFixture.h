@@ -46,7 +46,8 @@ protected:
         Function_ResetRegistry();
         Buffers_RegisterFunctions();
         Files_RegisterFunctions();
-        Function_ZandorFiles_Register();
+        Function_UrlOpen_Register();
+        Function_Digest_Register();
         std::filesystem::create_directories(m_root / "save");
         std::filesystem::create_directories(m_root / "bundle");
         LoadSave_SetFolders((m_root / "save").c_str(), (m_root / "bundle").c_str());

@@ -106,3 +106,41 @@ TEST_F(DialogTest, VideoDrawWithoutAndWithAPlayer) {
     s_state = 9;
     EXPECT_EQ(CallText("video_draw"), none);
 }
+
+TEST_F(DialogTest, VideoStateChangesAndQueries) {
+    // Without a player: nothing to change, the queries' neutral answers.
+    EXPECT_EQ(CallText("video_pause"), "0");
+    EXPECT_EQ(CallNum("video_get_status"), 0.0);
+    EXPECT_EQ(CallNum("video_get_volume"), 1.0);
+    EXPECT_EQ(CallNum("video_get_duration"), 0.0);
+    EXPECT_EQ(CallNum("video_is_looping"), 0.0);
+    Output();
+    Call("video_open", {Str("no-such-clip.mp4")});
+    EXPECT_EQ(Output(), "Unable to find file in bundle or save area, passing to video open as-is (no-such-clip.mp4)\n");
+
+    static std::string s_opened;
+    static bool s_loop = false;
+    g_VideoPlayer.open = [](const char* path) { s_opened = path, s_state = 1; };
+    g_VideoPlayer.state = [] { return s_state; };
+    g_VideoPlayer.requestState = [](int state) { s_state = state; };
+    g_VideoPlayer.enableLoop = [](bool loop) { s_loop = loop; };
+    g_VideoPlayer.isLooping = [] { return s_loop; };
+    g_VideoPlayer.getVolume = [](double*) { return false; }; // a video without sound
+    Call("video_open", {Str("clip.mp4")});
+    EXPECT_EQ(s_opened, "clip.mp4");
+    // Pausing while the player still prepares has no effect; the states read 1, 2 and 3.
+    Call("video_pause");
+    EXPECT_EQ(CallNum("video_get_status"), 1.0);
+    s_state = 2;
+    EXPECT_EQ(CallNum("video_get_status"), 2.0);
+    Call("video_pause");
+    EXPECT_EQ(CallNum("video_get_status"), 3.0);
+    Call("video_resume");
+    EXPECT_EQ(s_state, 2);
+    Call("video_enable_loop", {Num(0.7)});
+    EXPECT_EQ(CallNum("video_is_looping"), 1.0);
+    EXPECT_EQ(CallNum("video_get_volume"), 0.0);
+    EXPECT_EQ(CallNum("video_get_format"), 0.0);
+    s_state = 9;
+    EXPECT_EQ(CallNum("video_get_status"), 0.0);
+}

@@ -6,6 +6,7 @@
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/Option/Options.h"
 #include "Files/Room/Room_Class.h"
@@ -477,6 +478,7 @@ TEST_F(OpsFixture, BuiltinsCallTheOperations) {
     Runner_MarkMainThread(); // the built-ins make their arrays on the main thread
     Function_ResetRegistry();
     Function_Window_Register();
+    Function_DeviceMouse_Register(); // device_mouse_x belongs to the device-mouse group
     auto call = [](const char* name, std::vector<RValue> args) {
         int id = -1;
         EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
