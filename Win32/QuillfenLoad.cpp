@@ -22,6 +22,7 @@
 #include "Files/Physics/Physics_Services.h"
 #include "Files/Room/Layer_Services.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Score.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/DataFile.h"
 #include "Files/Runner/GameHeader.h"

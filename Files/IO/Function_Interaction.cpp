@@ -9,6 +9,7 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Run/Run_Score.h"
 #include "Host/Input/VkMap.h"
 
 #include <cmath>
@@ -227,6 +228,7 @@ void Function_Interaction_Register() {
     };
     for (const Row& r : kRows) Function_Add(r.name, r.function, r.argc, false);
     Function_Dialog_Register();
+    Function_HighScore_Register();
 }
 
 void Function_DeviceMouse_Register() {

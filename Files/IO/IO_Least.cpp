@@ -31,6 +31,3 @@ QF_LEAST void Function_InputRecording_Register() {
 }
 
 QF_LEAST void LoadSave_ForgetPrefix() {}
-// Files, buffers and high scores: nothing is open or kept.
-QF_LEAST void HighScore_Save() {}
-QF_LEAST void HighScore_ClearNames() {}

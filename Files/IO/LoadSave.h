@@ -82,9 +82,7 @@ int LoadSaveFile_Size(LoadSaveFile* file);
 bool LoadSaveFile_Eof(LoadSaveFile* file);
 bool LoadSaveFile_Eoln(LoadSaveFile* file);
 
-// The saved high-score table and the open file handles.
-void HighScore_Save();
-void HighScore_ClearNames();
+// The open file handles.
 void Files_CloseAll();
 void Buffer_FreeAll();
 

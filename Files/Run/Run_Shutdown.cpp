@@ -1,4 +1,5 @@
 #include "Files/Run/Run_Shutdown.h"
+#include "Files/Run/Run_Score.h"
 
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
