@@ -3,6 +3,7 @@
 // Sections: argument helpers; general (ds_exists, ds_set_precision); maps (under "DsMutex");
 // lists; grids (no lock); stacks, queues and priority queues (no lock); the direct grid entries;
 // the registrar, in table order.
+#include "Files/Function/Function_DsSecure.h"
 #include "Files/Function/Function_DataStructures.h"
 
 #include "Files/Code/Array.h"
@@ -1110,4 +1111,5 @@ void Function_DS_Register() {
         {"ds_priority_read", &F_PriorityRead, -1},
     };
     for (const Row& row : kRows) Function_Add(row.name, row.function, row.argc, false);
+    Function_DsSecure_Register();
 }
