@@ -7,6 +7,7 @@
 #include "Files/Function/Function_Debug.h"
 #include "Files/Function/Function_Event.h"
 #include "Files/Function/Function_Extension.h"
+#include "Files/Function/Function_Gif.h"
 #include "Files/Function/Function_Maths.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Function/Function_String.h"
@@ -33,13 +34,14 @@ void Function_Math_Register() {
     Function_Type_RegisterWeakRefs();
 }
 
-// The window, clipboard, flex-panel and GIF built-ins of this registrar belong to areas not built
-// yet; their owners register them when they are. debug_get_callstack is registered with the
+// The window, clipboard and flex-panel built-ins of this registrar belong to areas not built yet;
+// their owners register them when they are. debug_get_callstack is registered with the
 // constructor built-ins.
 void Function_Misc_Register() {
     Function_Event_Register();
     Function_External_Register();
     Function_Debug_RegisterMessages();
+    Function_Gif_Register();
     Function_Variable_Register();
     Function_Debug_RegisterCollector();
     Function_Date_Register();
