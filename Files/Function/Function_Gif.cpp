@@ -2,7 +2,7 @@
 //
 // Each open image is a giflib encoder writing through a callback into a grow buffer of the buffer
 // table. Frames cover the whole screen, loop for ever (the NETSCAPE2.0 block) and carry their own
-// delay and colour map; giflib copies each frame when it is added and writes them all at the save.
+// delay and colour map; giflib copies each frame when it is added, and the save writes them all.
 #include "Files/Function/Function_Gif.h"
 
 #include "Files/Buffer/Buffer_Manager.h"
@@ -184,13 +184,50 @@ void F_GifAddSurface(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     Mem_Free(block);
 }
 
+// The screen descriptor with the global colour map, every frame with its blocks (a continuation
+// block is a further sub-block of the block before it) and its raster, and the trailer.
+void Gif_WriteAll(GifFileType* gif) {
+    bool extensions = false;
+    for (int i = 0; i < gif->ImageCount; ++i) extensions = extensions || gif->SavedImages[i].ExtensionBlockCount > 0;
+    EGifSetGifVersion(gif, extensions);
+    // giflib keeps a copy of the screen's map in place of ours, which is ours to free.
+    ColorMapObject* screenMap = gif->SColorMap;
+    const int written =
+        EGifPutScreenDesc(gif, gif->SWidth, gif->SHeight, gif->SColorResolution, gif->SBackGroundColor, screenMap);
+    if (gif->SColorMap != screenMap) GifFreeMapObject(screenMap);
+    if (written == GIF_ERROR) return;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& image = gif->SavedImages[i];
+        for (int k = 0; k < image.ExtensionBlockCount; ++k) {
+            const ExtensionBlock& block = image.ExtensionBlocks[k];
+            if (block.Function == CONTINUE_EXT_FUNC_CODE) continue;
+            EGifPutExtensionLeader(gif, block.Function);
+            EGifPutExtensionBlock(gif, block.ByteCount, block.Bytes);
+            for (int c = k + 1; c < image.ExtensionBlockCount; ++c) {
+                const ExtensionBlock& more = image.ExtensionBlocks[c];
+                if (more.Function != CONTINUE_EXT_FUNC_CODE) break;
+                EGifPutExtensionBlock(gif, more.ByteCount, more.Bytes);
+            }
+            EGifPutExtensionTrailer(gif);
+        }
+        const GifImageDesc& d = image.ImageDesc;
+        if (EGifPutImageDesc(gif, d.Left, d.Top, d.Width, d.Height, d.Interlace, d.ColorMap) == GIF_ERROR) return;
+        for (int row = 0; row < d.Height; ++row)
+            if (EGifPutLine(gif, image.RasterBits + static_cast<std::size_t>(row) * d.Width, d.Width) == GIF_ERROR)
+                return;
+    }
+}
+
 // Writes the whole image into its buffer and closes the encoder; the buffer's index, or -1.
 int Gif_Finish(int id) {
     GifFileType* gif = Gif_Find(id);
     if (!gif) return -1;
     const int buffer = Gif_BufferOf(gif);
     s_gifs[static_cast<std::size_t>(id)] = nullptr;
-    EGifSpew(gif); // also closes the encoder and frees its images
+    Gif_WriteAll(gif);
+    // The images are freed before the close, which leaves them to the caller in this giflib.
+    GifFreeSavedImages(gif);
+    EGifCloseFile(gif, nullptr);
     return buffer;
 }
 
@@ -382,6 +419,7 @@ void Gif_ResetTable() {
     for (GifFileType*& gif : s_gifs)
         if (gif) {
             Buffer_Free(Gif_BufferOf(gif));
+            GifFreeSavedImages(gif);
             EGifCloseFile(gif, nullptr);
             gif = nullptr;
         }

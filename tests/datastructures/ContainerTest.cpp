@@ -520,11 +520,15 @@ TEST_F(DsTest, RegistrationOrderAndCounts) {
         EXPECT_STREQ(name, r.name);
         EXPECT_EQ(argc, r.argc) << r.name;
     }
-    EXPECT_EQ(Function_Count(), 133);
+    // The four secure-file built-ins close the registrar.
+    EXPECT_EQ(Function_Count(), 137);
+    int secure = -1;
+    EXPECT_TRUE(Function_FindIdByName("ds_map_secure_save", &secure));
+    EXPECT_EQ(secure, 133);
     Json_RegisterFunctions();
     const char* name = nullptr;
     BuiltinFunction fn = nullptr;
     int argc = 0;
-    Function_GetEntry(133, &name, &fn, &argc);
+    Function_GetEntry(137, &name, &fn, &argc);
     EXPECT_STREQ(name, "json_encode");
 }
