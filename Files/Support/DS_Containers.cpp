@@ -7,6 +7,7 @@
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/String.h"
 #include "Files/Support/DS_Tables.h"
+#include "Platform/QuickSort.h"
 
 #include <zlib.h>
 
@@ -337,13 +338,13 @@ void CDS_List::Copy(const CDS_List* source) {
 
 void CDS_List::Sort(bool ascending) {
     const int direction = ascending ? 1 : -1;
-    // Mixed kinds and NaN do not compare as a strict weak order: a merge sort stays inside the
-    // list whatever the comparison answers.
-    std::stable_sort(items, items + count, [direction](const RValue& a, const RValue& b) {
+    // Elements move whole, so a nesting mark stays with its value; only the comparison sees the
+    // bare kinds.
+    QuickSort(items, count, [direction](const RValue& a, const RValue& b) {
         RValue x = a, y = b;
         x.kind &= KIND_MASK;
         y.kind &= KIND_MASK;
-        return Ds_Compare(x, y) * direction < 0;
+        return Ds_Compare(x, y) * direction;
     });
 }
 
@@ -351,7 +352,7 @@ void CDS_List::Shuffle() {
     for (int k = 0; k < 8 * count; ++k) {
         const int a = g_DsRandomInt(count);
         const int b = g_DsRandomInt(count);
-        std::swap(items[a], items[b]);
+        QuickSort_SwapWhole(items[a], items[b]);
     }
 }
 
