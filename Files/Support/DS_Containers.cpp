@@ -7,6 +7,7 @@
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/String.h"
 #include "Files/Support/DS_Tables.h"
+#include "Files/Support/Support_Random.h"
 #include "Platform/QuickSort.h"
 
 #include <zlib.h>
@@ -77,17 +78,7 @@ void CopySlots(RValue*& items, int& capacity, const RValue* from, int fromCapaci
     if (proxy) GC_PopLocalRoots(1);
 }
 
-std::uint32_t s_randomState = 0x9E3779B9u;
-int LocalRandomInt(int n) {
-    s_randomState ^= s_randomState << 13;
-    s_randomState ^= s_randomState >> 17;
-    s_randomState ^= s_randomState << 5;
-    return n > 0 ? static_cast<int>(s_randomState % static_cast<std::uint32_t>(n)) : 0;
-}
-
 } // namespace
-
-int (*g_DsRandomInt)(int n) = &LocalRandomInt;
 
 std::uint32_t Ds_Crc32(const void* bytes, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(bytes);
@@ -349,9 +340,10 @@ void CDS_List::Sort(bool ascending) {
 }
 
 void CDS_List::Shuffle() {
+    // Both indices from the game's generator, so a seeded game shuffles alike.
     for (int k = 0; k < 8 * count; ++k) {
-        const int a = g_DsRandomInt(count);
-        const int b = g_DsRandomInt(count);
+        const std::uint32_t a = Random_Int(count);
+        const std::uint32_t b = Random_Int(count);
         QuickSort_SwapWhole(items[a], items[b]);
     }
 }

@@ -6,6 +6,7 @@
 #include "Files/Code/String.h"
 #include "Files/Support/DS_Containers.h"
 #include "Files/Support/DS_Tables.h"
+#include "Files/Support/Support_Random.h"
 #include "Platform/QuickSort.h"
 
 #include <algorithm>
@@ -352,8 +353,9 @@ void CDS_Grid::Sort(int column, int direction) {
 void CDS_Grid::Shuffle() {
     const long long draws = 8LL * width * height;
     for (long long k = 0; k < draws; ++k) {
-        const int x1 = g_DsRandomInt(width), x2 = g_DsRandomInt(width);
-        const int y1 = g_DsRandomInt(height), y2 = g_DsRandomInt(height);
+        // Drawn from the game's generator in this order, so a seeded game shuffles alike.
+        const int x1 = static_cast<int>(Random_Int(width)), x2 = static_cast<int>(Random_Int(width));
+        const int y1 = static_cast<int>(Random_Int(height)), y2 = static_cast<int>(Random_Int(height));
         if (x1 == x2 && y1 == y2) continue;
         QuickSort_SwapWhole(*Cell(x1, y1), *Cell(x2, y2));
     }
