@@ -6,6 +6,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 #include "Files/Function/Function_Dialog.h"
+#include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/IO/IO_Main.h"
 #include "Host/Input/VkMap.h"
@@ -231,6 +232,8 @@ void Function_DeviceMouse_Register() {
         {"device_mouse_check_button", &F_DeviceMouseCheckButton, 2},
         {"device_mouse_check_button_pressed", &F_DeviceMouseCheckButtonPressed, 2},
         {"device_mouse_check_button_released", &F_DeviceMouseCheckButtonReleased, 2},
+        {"device_mouse_x", &F_DeviceMouseX, 1},
+        {"device_mouse_y", &F_DeviceMouseY, 1},
         {"device_mouse_raw_x", &F_DeviceMouseRawX, 1},
         {"device_mouse_raw_y", &F_DeviceMouseRawY, 1},
         {"device_mouse_x_to_gui", &F_DeviceMouseXToGui, 1},
