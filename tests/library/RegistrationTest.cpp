@@ -5,7 +5,6 @@
 
 #include <map>
 #include <sstream>
-#include <tuple>
 
 namespace {
 // The maths registrar's rows, "name count" in order.
@@ -131,6 +130,31 @@ std::vector<std::pair<std::string, int>> Rows(const char* text) {
     while (in >> name >> count) rows.emplace_back(name, count);
     return rows;
 }
+
+struct Entry {
+    std::string name;
+    BuiltinFunction fn = nullptr;
+    int argc = -9;
+};
+Entry EntryAt(int id) {
+    const char* name = nullptr;
+    Entry e;
+    Function_GetEntry(id, &name, &e.fn, &e.argc);
+    e.name = name ? name : "";
+    return e;
+}
+
+// Every row registered at its position with its count; the functions by name.
+std::map<std::string, BuiltinFunction> ExpectRows(const std::vector<std::pair<std::string, int>>& rows) {
+    std::map<std::string, BuiltinFunction> functions;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Entry e = EntryAt(static_cast<int>(i));
+        EXPECT_EQ(e.name, rows[i].first) << i;
+        EXPECT_EQ(e.argc, rows[i].second) << e.name;
+        functions[e.name] = e.fn;
+    }
+    return functions;
+}
 } // namespace
 
 TEST(Registration, MathRegistrarOrderAndCounts) {
@@ -139,28 +163,12 @@ TEST(Registration, MathRegistrarOrderAndCounts) {
     const auto rows = Rows(kMathRows);
     ASSERT_EQ(rows.size(), 180u);
     ASSERT_EQ(Function_Count(), 180);
-    for (int i = 0; i < 180; ++i) {
-        const char* name = nullptr;
-        BuiltinFunction fn = nullptr;
-        int argc = -9;
-        Function_GetEntry(i, &name, &fn, &argc);
-        EXPECT_EQ(name, rows[static_cast<std::size_t>(i)].first) << i;
-        EXPECT_EQ(argc, rows[static_cast<std::size_t>(i)].second) << name;
-    }
+    auto fn = ExpectRows(rows);
     // Names that share one function.
-    auto fn = [](const char* n) {
-        int id = -1;
-        Function_FindIdByName(n, &id);
-        const char* name = nullptr;
-        BuiltinFunction f = nullptr;
-        int count = 0;
-        Function_GetEntry(id, &name, &f, &count);
-        return f;
-    };
-    EXPECT_EQ(fn("array_length"), fn("array_length_1d"));
-    EXPECT_EQ(fn("randomize"), fn("randomise"));
-    EXPECT_EQ(fn("dot_product_normalised"), fn("dot_product_normalized"));
-    EXPECT_EQ(fn("dot_product_3d_normalised"), fn("dot_product_3d_normalized"));
+    EXPECT_EQ(fn["array_length"], fn["array_length_1d"]);
+    EXPECT_EQ(fn["randomize"], fn["randomise"]);
+    EXPECT_EQ(fn["dot_product_normalised"], fn["dot_product_normalized"]);
+    EXPECT_EQ(fn["dot_product_3d_normalised"], fn["dot_product_3d_normalized"]);
     Function_ResetRegistry();
 }
 
@@ -168,13 +176,7 @@ TEST(Registration, MiscRegistrarOrderOfItsFamilies) {
     Function_ResetRegistry();
     Function_Misc_Register();
     std::vector<std::string> names;
-    for (int i = 0; i < Function_Count(); ++i) {
-        const char* name = nullptr;
-        BuiltinFunction f = nullptr;
-        int count = 0;
-        Function_GetEntry(i, &name, &f, &count);
-        names.emplace_back(name);
-    }
+    for (int i = 0; i < Function_Count(); ++i) names.push_back(EntryAt(i).name);
     auto at = [&](const char* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
     EXPECT_EQ(at("event_inherited"), 0);
     EXPECT_LT(at("event_perform_object"), at("window_post_message"));
@@ -198,20 +200,7 @@ TEST(Registration, DrawingRegistrarOrderAndCounts) {
     const auto rows = Rows(kDrawingRows);
     ASSERT_EQ(rows.size(), 332u);
     ASSERT_EQ(Function_Count(), 332);
-    auto entry = [](int id) {
-        const char* name = nullptr;
-        BuiltinFunction fn = nullptr;
-        int argc = -9;
-        Function_GetEntry(id, &name, &fn, &argc);
-        return std::tuple{std::string(name ? name : ""), fn, argc};
-    };
-    std::map<std::string, BuiltinFunction> functions;
-    for (int i = 0; i < 332; ++i) {
-        const auto [name, fn, argc] = entry(i);
-        EXPECT_EQ(name, rows[static_cast<std::size_t>(i)].first) << i;
-        EXPECT_EQ(argc, rows[static_cast<std::size_t>(i)].second) << name;
-        functions[name] = fn;
-    }
+    auto functions = ExpectRows(rows);
     std::vector<std::pair<std::string, std::string>> shared = {
         {"window_minimise", "window_minimize"}, {"skeleton_animation_get", "skeleton_animation_get_ext"}};
     for (const auto& [name, fn] : functions)
