@@ -144,9 +144,16 @@ Entry EntryAt(int id) {
     return e;
 }
 
-// Every row registered at its position with its count; the functions by name.
-std::map<std::string, BuiltinFunction> ExpectRows(const std::vector<std::pair<std::string, int>>& rows) {
+// A registrar alone in the registry registers every row at its position with its count; the
+// functions by name.
+std::map<std::string, BuiltinFunction> ExpectRows(void (*registrar)(), const char* text, std::size_t count) {
+    Function_ResetRegistry();
+    registrar();
+    const auto rows = Rows(text);
     std::map<std::string, BuiltinFunction> functions;
+    EXPECT_EQ(rows.size(), count);
+    EXPECT_EQ(static_cast<std::size_t>(Function_Count()), rows.size());
+    if (static_cast<std::size_t>(Function_Count()) != rows.size()) return functions;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Entry e = EntryAt(static_cast<int>(i));
         EXPECT_EQ(e.name, rows[i].first) << i;
@@ -158,12 +165,7 @@ std::map<std::string, BuiltinFunction> ExpectRows(const std::vector<std::pair<st
 } // namespace
 
 TEST(Registration, MathRegistrarOrderAndCounts) {
-    Function_ResetRegistry();
-    Function_Math_Register();
-    const auto rows = Rows(kMathRows);
-    ASSERT_EQ(rows.size(), 180u);
-    ASSERT_EQ(Function_Count(), 180);
-    auto fn = ExpectRows(rows);
+    auto fn = ExpectRows(&Function_Math_Register, kMathRows, 180);
     // Names that share one function.
     EXPECT_EQ(fn["array_length"], fn["array_length_1d"]);
     EXPECT_EQ(fn["randomize"], fn["randomise"]);
@@ -195,12 +197,7 @@ TEST(Registration, MiscRegistrarOrderOfItsFamilies) {
 // positions, the window built-ins among them; each colour/color pair and the other two-name
 // built-ins share one function.
 TEST(Registration, DrawingRegistrarOrderAndCounts) {
-    Function_ResetRegistry();
-    Function_Graphics_Register();
-    const auto rows = Rows(kDrawingRows);
-    ASSERT_EQ(rows.size(), 332u);
-    ASSERT_EQ(Function_Count(), 332);
-    auto functions = ExpectRows(rows);
+    auto functions = ExpectRows(&Function_Graphics_Register, kDrawingRows, 332);
     std::vector<std::pair<std::string, std::string>> shared = {
         {"window_minimise", "window_minimize"}, {"skeleton_animation_get", "skeleton_animation_get_ext"}};
     for (const auto& [name, fn] : functions)
