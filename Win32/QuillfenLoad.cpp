@@ -207,7 +207,6 @@ void InitQFLFunctions() {
     Function_Math_Register();
     log->Output("Graphic..");
     Function_Graphics_Register();
-    Function_Window_Register();
     log->Output("File..");
     Files_RegisterFunctions();
     log->Output("Resource..");

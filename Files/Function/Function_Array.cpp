@@ -6,6 +6,7 @@
 #include "Files/Code/MethodCall.h"
 #include "Files/Function/Function_Common.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/QuickSort.h"
 
 #include <cmath>
 #include <cstring>
@@ -514,7 +515,7 @@ QF_BUILTIN(F_ArrayEquals) {
         Result_Bool(result, Arr_DeepEqual(args[0].pArray, args[1].pArray));
 }
 
-// ---- Sorting: a three-way quicksort that stays in bounds whatever the comparison answers.
+// ---- Sorting: the built-in orders or a script comparator, whose context nested sorts stack.
 struct Arr_SortContext {
     RValue callee;
     CInstance* self;
@@ -539,36 +540,15 @@ int Arr_CompareFor(int mode, const RValue& a, const RValue& b) {
     return r;
 }
 
-void Arr_QuickSort(RValue* items, int lo, int hi, int mode) {
-    while (hi - lo > 0) {
-        std::swap(items[lo], items[lo + (hi - lo) / 2]);
-        const RValue pivot = items[lo]; // bit copy; stays in the array while sorting
-        int lt = lo, i = lo + 1, gt = hi;
-        while (i <= gt) {
-            const int c = Arr_CompareFor(mode, items[i], pivot);
-            if (c < 0)
-                std::swap(items[lt++], items[i++]);
-            else if (c > 0)
-                std::swap(items[i], items[gt--]);
-            else
-                ++i;
-        }
-        // Recurse into the smaller side, loop over the larger.
-        if (lt - lo < hi - gt) {
-            Arr_QuickSort(items, lo, lt - 1, mode);
-            lo = gt + 1;
-        } else {
-            Arr_QuickSort(items, gt + 1, hi, mode);
-            hi = lt - 1;
-        }
-    }
+void Arr_Sort(ArrayPayload* p, int mode) {
+    QuickSort(p->items, p->length, [mode](const RValue& a, const RValue& b) { return Arr_CompareFor(mode, a, b); });
 }
 
 QF_BUILTIN(F_ArraySort) {
     ArrayPayload* p = Arg_GetArray(args, 0, true);
     if (!p) return;
     if (args[1].Kind() == VALUE_BOOL) {
-        Arr_QuickSort(p->items, 0, p->length - 1, args[1].val != 0.0 ? 1 : 2);
+        Arr_Sort(p, args[1].val != 0.0 ? 1 : 2);
         return;
     }
     RValue* function =
@@ -581,7 +561,7 @@ QF_BUILTIN(F_ArraySort) {
     Arr_Root keepArray(p);
     Arr_Root keepCallee(context.callee.Kind() == VALUE_OBJECT ? context.callee.pObject : nullptr);
     s_sortContexts.push_back(&context);
-    Arr_QuickSort(p->items, 0, p->length - 1, 0);
+    Arr_Sort(p, 0);
     s_sortContexts.pop_back();
     context.callee.Release();
 }

@@ -8,6 +8,7 @@
 #include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_Common.h"
 #include "Files/Support/Support_Random.h"
+#include "Platform/QuickSort.h"
 
 #include <algorithm>
 #include <vector>
@@ -385,7 +386,7 @@ QF_BUILTIN(F_ArrayReverseExt) {
     if (!p) return;
     Walk w;
     if (!Walk_Compute(p, argc, args, 1, "array_reverse_ext", w)) return;
-    for (long long k = 0; k < w.count / 2; ++k) std::swap(p->items[w.At(k)], p->items[w.At(w.count - 1 - k)]);
+    for (long long k = 0; k < w.count / 2; ++k) QuickSort_SwapWhole(p->items[w.At(k)], p->items[w.At(w.count - 1 - k)]);
     Result_Number(result, static_cast<double>(w.count));
 }
 
@@ -394,7 +395,7 @@ void Walk_Shuffle(RValue* items, long long count) {
     for (long long s = 0; s < 8 * count; ++s) {
         const std::uint32_t a = Random_Int(static_cast<std::int32_t>(count));
         const std::uint32_t b = Random_Int(static_cast<std::int32_t>(count));
-        std::swap(items[a], items[b]);
+        QuickSort_SwapWhole(items[a], items[b]);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Files/Function/Function_Common.h"
 #include "Files/Support/Support_Random.h"
+#include "Platform/QuickSort.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,9 +158,8 @@ QF_BUILTIN(F_Median) {
     }
     std::vector<double> values(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i) values[static_cast<std::size_t>(i)] = Arg_GetReal(args, i);
-    // NaN among the values breaks the ordering's transitivity; a merge sort stays inside the
-    // array whatever the comparison answers.
-    std::stable_sort(values.begin(), values.end(), [](double a, double b) { return a - b < 0.0; });
+    // By the sign of the difference; a NaN difference counts as greater.
+    QuickSort(values.data(), argc, [](double a, double b) { return a - b < 0.0 ? -1 : a - b == 0.0 ? 0 : 1; });
     Result_Number(result, values[static_cast<std::size_t>(argc / 2)]);
 }
 

@@ -13,6 +13,7 @@
 #include "Files/Code/Convert.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
+#include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
@@ -750,6 +751,7 @@ namespace {
 void F_Int(RValue& r, int v) {
     r.InitNumber(static_cast<double>(v));
 }
+} // namespace
 
 #define QF_WINDOW_GETTER(name, expr)                                                                                   \
     void name(RValue& result, CInstance*, CInstance*, int, [[maybe_unused]] RValue* args) {                            \
@@ -798,6 +800,8 @@ QF_WINDOW_ACTION(F_WindowSetMinHeight, Window_SetMinHeight(Arg_GetInt32(args, 0)
 QF_WINDOW_ACTION(F_WindowSetMaxHeight, Window_SetMaxHeight(Arg_GetInt32(args, 0)))
 QF_WINDOW_ACTION(F_WindowSetCaption, Window_SetCaption(Arg_GetString(args, 0)))
 QF_WINDOW_ACTION(F_WindowSetColour, Window_SetColour(Arg_GetUInt32(args, 0)))
+QF_WINDOW_GETTER(F_DeviceMouseX, Window_GetDeviceMouseX(Arg_GetInt32(args, 0)))
+QF_WINDOW_GETTER(F_DeviceMouseY, Window_GetDeviceMouseY(Arg_GetInt32(args, 0)))
 QF_WINDOW_GETTER(F_WindowViewMouseGetX, Window_GetViewMouseX(Arg_GetInt32(args, 0)))
 QF_WINDOW_GETTER(F_WindowViewMouseGetY, Window_GetViewMouseY(Arg_GetInt32(args, 0)))
 QF_WINDOW_GETTER(F_WindowViewsMouseGetX, Window_GetDeviceMouseX(0))
@@ -831,56 +835,3 @@ void F_WindowGetVisibleRects(RValue& result, CInstance*, CInstance*, int, RValue
 #undef QF_WINDOW_GETTER
 #undef QF_WINDOW_BOOL
 #undef QF_WINDOW_ACTION
-} // namespace
-
-void Function_Window_Register() {
-    struct Row {
-        const char* name;
-        BuiltinFunction function;
-        int argc;
-    };
-    static const Row kRows[] = {
-        {"window_center", &F_WindowCenter, 0},
-        {"window_enable_borderless_fullscreen", &F_WindowEnableBorderlessFullscreen, 1},
-        {"window_get_borderless_fullscreen", &F_WindowGetBorderlessFullscreen, 0},
-        {"window_get_cursor", &F_WindowGetCursor, 0},
-        {"window_get_fullscreen", &F_WindowGetFullscreen, 0},
-        {"window_get_height", &F_WindowGetHeight, 0},
-        {"window_get_showborder", &F_WindowGetShowBorder, 0},
-        {"window_get_width", &F_WindowGetWidth, 0},
-        {"window_get_x", &F_WindowGetX, 0},
-        {"window_get_y", &F_WindowGetY, 0},
-        {"window_minimise", &F_WindowMinimise, 0},
-        {"window_minimize", &F_WindowMinimise, 0},
-        {"window_restore", &F_WindowRestore, 0},
-        {"window_mouse_get_delta_x", &F_WindowMouseGetDeltaX, 0},
-        {"window_mouse_get_delta_y", &F_WindowMouseGetDeltaY, 0},
-        {"window_mouse_get_locked", &F_WindowMouseGetLocked, 0},
-        {"window_mouse_set_locked", &F_WindowMouseSetLocked, 1},
-        {"window_mouse_set", &F_WindowMouseSet, 2},
-        {"window_mouse_get_x", &F_WindowMouseGetX, 0},
-        {"window_mouse_get_y", &F_WindowMouseGetY, 0},
-        {"window_set_cursor", &F_WindowSetCursor, 1},
-        {"window_set_fullscreen", &F_WindowSetFullscreen, 1},
-        {"window_set_position", &F_WindowSetPosition, 2},
-        {"window_set_showborder", &F_WindowSetShowBorder, 1},
-        {"window_set_size", &F_WindowSetSize, 2},
-        {"window_set_rectangle", &F_WindowSetRectangle, 4},
-        {"window_set_min_width", &F_WindowSetMinWidth, 1},
-        {"window_set_max_width", &F_WindowSetMaxWidth, 1},
-        {"window_set_min_height", &F_WindowSetMinHeight, 1},
-        {"window_set_max_height", &F_WindowSetMaxHeight, 1},
-        {"window_get_caption", &F_WindowGetCaption, 0},
-        {"window_set_caption", &F_WindowSetCaption, 1},
-        {"window_get_colour", &F_WindowGetColour, 0},
-        {"window_get_color", &F_WindowGetColour, 0},
-        {"window_set_colour", &F_WindowSetColour, 1},
-        {"window_set_color", &F_WindowSetColour, 1},
-        {"window_get_visible_rects", &F_WindowGetVisibleRects, 4},
-        {"window_view_mouse_get_x", &F_WindowViewMouseGetX, 1},
-        {"window_view_mouse_get_y", &F_WindowViewMouseGetY, 1},
-        {"window_views_mouse_get_x", &F_WindowViewsMouseGetX, 0},
-        {"window_views_mouse_get_y", &F_WindowViewsMouseGetY, 0},
-    };
-    for (const Row& r : kRows) Function_Add(r.name, r.function, r.argc, false);
-}

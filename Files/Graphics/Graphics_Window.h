@@ -118,6 +118,3 @@ void Window_GetAppSurfaceRect(int* x, int* y, int* w, int* h);
 // Rectangles are (left, top, right, bottom), four numbers each; the index of the display the
 // window is most on, else the nearest when allowed, else -1.
 int Display_FindBest(int x, int y, int width, int height, int count, const std::int32_t* rects, bool nearestAllowed);
-
-// The window and view built-ins.
-void Function_Window_Register();

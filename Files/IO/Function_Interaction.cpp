@@ -6,7 +6,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 #include "Files/Function/Function_Dialog.h"
-#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Score.h"
@@ -93,13 +93,6 @@ void F_MouseWheelUp(RValue& r, CInstance*, CInstance*, int, RValue*) {
 }
 void F_MouseWheelDown(RValue& r, CInstance*, CInstance*, int, RValue*) {
     Kb_Number(r, IO_WheelDown(0));
-}
-// The device's position in room coordinates, truncated.
-void F_DeviceMouseX(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Kb_Number(r, Window_GetDeviceMouseX(Arg_GetInt32(a, 0)));
-}
-void F_DeviceMouseY(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-    Kb_Number(r, Window_GetDeviceMouseY(Arg_GetInt32(a, 0)));
 }
 void F_DeviceMouseRawX(RValue& r, CInstance*, CInstance*, int, RValue* a) {
     Kb_Number(r, Input_GetDeviceRawX(Arg_GetInt32(a, 0)));

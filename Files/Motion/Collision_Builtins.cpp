@@ -12,6 +12,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Support/DS_Containers.h"
 #include "Files/Support/DS_Tables.h"
+#include "Platform/QuickSort.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,8 +92,12 @@ void CollisionList_Append(std::vector<RValue>& hits, CDS_List* list, float rx, f
             const float dx = i->x - rx, dy = i->y - ry;
             return dx * dx + dy * dy;
         };
-        // A position that is not a number gives NaN distances, which no introsort may see.
-        std::stable_sort(hits.begin(), hits.end(), [&](const RValue& a, const RValue& b) { return key(a) < key(b); });
+        // Nearest first; a position that is not a number gives a NaN distance, which the sort
+        // takes as equal to everything.
+        QuickSort(hits.data(), static_cast<std::ptrdiff_t>(hits.size()), [&](const RValue& a, const RValue& b) {
+            const float ka = key(a), kb = key(b);
+            return ka < kb ? -1 : kb < ka ? 1 : 0;
+        });
     }
     for (const RValue& v : hits) list->Add(v);
 }

@@ -112,7 +112,8 @@ int Surface_Create(int width, int height, int id, int format) {
     }
     int depth = -1;
     if (g_SurfaceDepthEnabled) {
-        depth = GR_Texture_CreateSurface(width, height, true, kSurfaceDepth);
+        // A depth texture, not a render target: only then is it bound as the target's depth buffer.
+        depth = GR_Texture_CreateSurface(width, height, false, kSurfaceDepth);
         if (depth < 0) {
             SetAppSize(id, 1, 1);
             GR_Texture_Free(colour);

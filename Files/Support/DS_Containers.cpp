@@ -7,6 +7,8 @@
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/String.h"
 #include "Files/Support/DS_Tables.h"
+#include "Files/Support/Support_Random.h"
+#include "Platform/QuickSort.h"
 
 #include <zlib.h>
 
@@ -76,17 +78,7 @@ void CopySlots(RValue*& items, int& capacity, const RValue* from, int fromCapaci
     if (proxy) GC_PopLocalRoots(1);
 }
 
-std::uint32_t s_randomState = 0x9E3779B9u;
-int LocalRandomInt(int n) {
-    s_randomState ^= s_randomState << 13;
-    s_randomState ^= s_randomState >> 17;
-    s_randomState ^= s_randomState << 5;
-    return n > 0 ? static_cast<int>(s_randomState % static_cast<std::uint32_t>(n)) : 0;
-}
-
 } // namespace
-
-int (*g_DsRandomInt)(int n) = &LocalRandomInt;
 
 std::uint32_t Ds_Crc32(const void* bytes, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(bytes);
@@ -337,21 +329,22 @@ void CDS_List::Copy(const CDS_List* source) {
 
 void CDS_List::Sort(bool ascending) {
     const int direction = ascending ? 1 : -1;
-    // Mixed kinds and NaN do not compare as a strict weak order: a merge sort stays inside the
-    // list whatever the comparison answers.
-    std::stable_sort(items, items + count, [direction](const RValue& a, const RValue& b) {
+    // Elements move whole, so a nesting mark stays with its value; only the comparison sees the
+    // bare kinds.
+    QuickSort(items, count, [direction](const RValue& a, const RValue& b) {
         RValue x = a, y = b;
         x.kind &= KIND_MASK;
         y.kind &= KIND_MASK;
-        return Ds_Compare(x, y) * direction < 0;
+        return Ds_Compare(x, y) * direction;
     });
 }
 
 void CDS_List::Shuffle() {
+    // Both indices from the game's generator, so a seeded game shuffles alike.
     for (int k = 0; k < 8 * count; ++k) {
-        const int a = g_DsRandomInt(count);
-        const int b = g_DsRandomInt(count);
-        std::swap(items[a], items[b]);
+        const std::uint32_t a = Random_Int(count);
+        const std::uint32_t b = Random_Int(count);
+        QuickSort_SwapWhole(items[a], items[b]);
     }
 }
 

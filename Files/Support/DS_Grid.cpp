@@ -6,6 +6,8 @@
 #include "Files/Code/String.h"
 #include "Files/Support/DS_Containers.h"
 #include "Files/Support/DS_Tables.h"
+#include "Files/Support/Support_Random.h"
+#include "Platform/QuickSort.h"
 
 #include <algorithm>
 #include <cmath>
@@ -336,11 +338,8 @@ void CDS_Grid::Sort(int column, int direction) {
     if (column < 0 || column >= width || height <= 0) return;
     std::vector<int> rows(static_cast<std::size_t>(height));
     std::iota(rows.begin(), rows.end(), 0);
-    // The comparison of mixed kinds (and of NaN) is not a strict weak order, which lets an
-    // introsort run past the ends of the row list; a merge sort stays inside it whatever the
-    // comparison answers, and keeps equal rows in their order.
-    std::stable_sort(rows.begin(), rows.end(),
-                     [&](int a, int b) { return Ds_Compare(*Cell(column, a), *Cell(column, b)) * direction < 0; });
+    QuickSort(rows.data(), height,
+              [&](int a, int b) { return Ds_Compare(*Cell(column, a), *Cell(column, b)) * direction; });
     // Whole rows move as raw records: nothing is released or retained.
     const std::size_t rowBytes = sizeof(RValue) * static_cast<std::size_t>(width);
     std::vector<RValue> temporary(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
@@ -354,9 +353,10 @@ void CDS_Grid::Sort(int column, int direction) {
 void CDS_Grid::Shuffle() {
     const long long draws = 8LL * width * height;
     for (long long k = 0; k < draws; ++k) {
-        const int x1 = g_DsRandomInt(width), x2 = g_DsRandomInt(width);
-        const int y1 = g_DsRandomInt(height), y2 = g_DsRandomInt(height);
+        // Drawn from the game's generator in this order, so a seeded game shuffles alike.
+        const int x1 = static_cast<int>(Random_Int(width)), x2 = static_cast<int>(Random_Int(width));
+        const int y1 = static_cast<int>(Random_Int(height)), y2 = static_cast<int>(Random_Int(height));
         if (x1 == x2 && y1 == y2) continue;
-        std::swap(*Cell(x1, y1), *Cell(x2, y2));
+        QuickSort_SwapWhole(*Cell(x1, y1), *Cell(x2, y2));
     }
 }

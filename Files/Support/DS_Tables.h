@@ -102,6 +102,3 @@ void DsList_Clear(int listId);
 
 // Every live container destroyed (maps, lists, then the others), async_load set to -1.
 void Ds_FreeAll();
-
-// The index draw of list and grid shuffles: 0 .. n - 1.
-extern int (*g_DsRandomInt)(int n);

@@ -126,7 +126,12 @@ HttpOutcome HttpPerform(const HttpTransfer& t, HttpSink& sink) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, t.body ? t.body : "");
         headers = curl_slist_append(headers, "Expect:");
     }
-    if (t.formPost) headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+    // libcurl would give any body a form Content-Type of its own; only a form post sends one, and
+    // any other request carries only the Content-Type its header lines name.
+    if (t.formPost)
+        headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+    else if (t.hasBody || t.method == "POST")
+        headers = curl_slist_append(headers, "Content-Type:");
     // Extra header lines, one per CR LF.
     std::size_t i = 0;
     while (i < t.headerLines.size()) {

@@ -8,6 +8,7 @@
 #include <vector>
 #include <thread>
 
+#include "Files/Function/Function_Array.h"
 #include "Files/Run/Async_DsMap.h"
 #include "Files/Run/Event_Passes.h"
 #include "Files/Support/DS_Containers.h"
@@ -531,4 +532,109 @@ TEST_F(DsTest, RegistrationOrderAndCounts) {
     int argc = 0;
     Function_GetEntry(137, &name, &fn, &argc);
     EXPECT_STREQ(name, "json_encode");
+}
+
+// Sorts and shuffles of lists and grids, and the priority queue's removals, move counted values
+// (strings, arrays) as whole records: moved by assignment, one would lose its last reference
+// half-way and be freed while the container still names it. Each value comes out once, readable,
+// and the containers' destruction releases each once; a list's nesting mark travels with its value.
+TEST_F(DsTest, ReorderingMovesValuesWhole) {
+    constexpr int kCount = 37;
+    struct Kinds {
+        const char* name;
+        RValue (*make)(int);
+    };
+    const Kinds kinds[] = {
+        {"strings", [](int k) { return S(("s" + std::to_string(k % 11)).c_str()); }},
+        {"arrays",
+         [](int k) {
+             RValue a;
+             a.InitUndefined();
+             Array_NewValue(a);
+             Array_StoreElement(a, N(k), nullptr, 0);
+             return a;
+         }},
+        {"structs",
+         [](int) {
+             RValue v;
+             v.InitObject(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
+             return v;
+         }},
+        {"mixed", [](int k) { return k % 3 == 0   ? S(std::to_string(k).c_str())
+                                     : k % 3 == 1 ? N(k % 4)
+                                                  : U(); }},
+    };
+    auto identity = [](const RValue& v) -> std::string {
+        switch (v.Kind()) {
+            case VALUE_STRING:
+                return std::string("s:") + v.GetStringOrEmpty();
+            case VALUE_ARRAY:
+                return "a:" + std::to_string(v.pArray->items[0].val);
+            case VALUE_OBJECT:
+                return "o:" + std::to_string(reinterpret_cast<std::uintptr_t>(v.pObject));
+            case VALUE_REAL:
+                return "n:" + std::to_string(v.val);
+            default:
+                return "k:" + std::to_string(v.Kind());
+        }
+    };
+    for (const Kinds& kind : kinds) {
+        std::vector<RValue> values;
+        std::vector<std::string> expected;
+        for (int k = 0; k < kCount; ++k) {
+            values.push_back(kind.make((k * 13) % kCount));
+            expected.push_back(identity(values.back()));
+        }
+        std::sort(expected.begin(), expected.end());
+        const RValue l = Call("ds_list_create");
+        const RValue g = Call("ds_grid_create", {N(2), N(kCount)});
+        const RValue p = Call("ds_priority_create");
+        for (int k = 0; k < kCount; ++k) {
+            Call("ds_list_add", {l, Own(values[k])});
+            Call("ds_grid_set", {g, N(0), N(k), Own(values[k])});
+            Call("ds_grid_set", {g, N(1), N(k), Own(values[k])});
+            Call("ds_priority_add", {p, Own(values[k]), Own(values[k])});
+        }
+        for (RValue& v : values) v.Release();
+        auto contents = [&](const char* get, const RValue& ds, std::vector<RValue> (*at)(const RValue&, int)) {
+            std::vector<std::string> out;
+            for (int k = 0; k < kCount; ++k) out.push_back(identity(Call(get, at(ds, k))));
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        auto listAt = [](const RValue& ds, int k) { return std::vector<RValue>{ds, N(k)}; };
+        auto gridAt = [](const RValue& ds, int k) { return std::vector<RValue>{ds, N(k % 2), N(k / 2)}; };
+        Call("ds_list_sort", {l, B(true)});
+        Call("ds_list_shuffle", {l});
+        Call("ds_list_sort", {l, B(false)});
+        EXPECT_EQ(contents("ds_list_find_value", l, listAt), expected) << kind.name;
+        Call("ds_grid_sort", {g, N(0), B(true)});
+        Call("ds_grid_shuffle", {g});
+        Call("ds_grid_sort", {g, N(1), B(false)});
+        std::vector<std::string> cells;
+        for (int k = 0; k < 2 * kCount; ++k) cells.push_back(identity(Call("ds_grid_get", gridAt(g, k))));
+        std::sort(cells.begin(), cells.end());
+        std::vector<std::string> twice;
+        for (const std::string& e : expected) twice.insert(twice.end(), {e, e});
+        EXPECT_EQ(cells, twice) << kind.name;
+        std::vector<std::string> removed;
+        for (int k = 0; k < kCount; ++k)
+            removed.push_back(identity(Call(k % 2 ? "ds_priority_delete_max" : "ds_priority_delete_min", {p})));
+        std::sort(removed.begin(), removed.end());
+        EXPECT_EQ(removed, expected) << kind.name;
+        Call("ds_list_destroy", {l});
+        Call("ds_grid_destroy", {g});
+        Call("ds_priority_destroy", {p});
+    }
+    // The one element marked as a nested list keeps its mark wherever the sort puts it.
+    const RValue outer = Call("ds_list_create");
+    const RValue inner = Call("ds_list_create");
+    for (int k = 0; k < 9; ++k) Call("ds_list_add", {outer, k == 4 ? Own(inner) : S(std::to_string(9 - k).c_str())});
+    Call("ds_list_mark_as_list", {outer, N(4)});
+    Call("ds_list_sort", {outer, B(true)});
+    for (int k = 0; k < 9; ++k) {
+        const bool isInner = Call("ds_list_find_value", {outer, N(k)}).Kind() == VALUE_REF;
+        EXPECT_EQ(Call("ds_list_is_list", {outer, N(k)}).val != 0, isInner) << k;
+    }
+    EXPECT_TRUE(Errors().empty());
 }

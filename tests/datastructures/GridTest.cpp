@@ -1,8 +1,11 @@
 // Grid built-ins and the direct grid entries.
 #include "DsTestSupport.h"
 
+#include "Files/Support/Support_Random.h"
+
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -108,4 +111,64 @@ TEST_F(DsTest, GridRegionCopyWithinOneGridAndResizeAndSort) {
     const RValue t = Call("ds_grid_create", {N(1), N(1)});
     Call("ds_grid_read", {t, Own(Call("ds_grid_write", {s}))});
     EXPECT_EQ(Cells(*g_DsGrids.slots[3]), (std::vector<double>{2, 12, 1, 11, 0, 10}));
+}
+
+// List and grid shuffles draw from the game's one generator: a list draws two indices per swap
+// (first, then second) 8 x count times, a grid x1, x2, y1, y2 per swap 8 x width x height times
+// and wastes a draw of one cell twice. So a seed repeats a shuffle and the shuffle advances the
+// sequence that every other random choice reads.
+TEST_F(DsTest, ShufflesDrawFromTheGameGenerator) {
+    constexpr int kWidth = 3, kHeight = 4, kCells = kWidth * kHeight;
+    struct Shuffle {
+        const char* name;
+        const char* create;
+        std::vector<RValue> (*at)(const RValue& ds, int k);
+        void (*expect)(std::vector<int>& cells);
+    };
+    const Shuffle shuffles[] = {
+        {"ds_list_shuffle", "ds_list_create",
+         [](const RValue& ds, int k) {
+             return std::vector<RValue>{ds, N(k)};
+         },
+         [](std::vector<int>& cells) {
+             for (int s = 0; s < 8 * kCells; ++s) {
+                 const std::uint32_t a = Random_Int(kCells), b = Random_Int(kCells);
+                 std::swap(cells[a], cells[b]);
+             }
+         }},
+        {"ds_grid_shuffle", "ds_grid_create",
+         [](const RValue& ds, int k) {
+             return std::vector<RValue>{ds, N(k % kWidth), N(k / kWidth)};
+         },
+         [](std::vector<int>& cells) {
+             for (int s = 0; s < 8 * kCells; ++s) {
+                 const std::uint32_t x1 = Random_Int(kWidth), x2 = Random_Int(kWidth);
+                 const std::uint32_t y1 = Random_Int(kHeight), y2 = Random_Int(kHeight);
+                 std::swap(cells[y1 * kWidth + x1], cells[y2 * kWidth + x2]);
+             }
+         }},
+    };
+    for (const Shuffle& shuffle : shuffles) {
+        const bool grid = std::string(shuffle.create) == "ds_grid_create";
+        const RValue ds = grid ? Call(shuffle.create, {N(kWidth), N(kHeight)}) : Call(shuffle.create);
+        for (int k = 0; k < kCells; ++k) {
+            std::vector<RValue> at = shuffle.at(ds, k);
+            if (grid)
+                Call("ds_grid_set", {at[0], at[1], at[2], N(k)});
+            else
+                Call("ds_list_add", {ds, N(k)});
+        }
+        Random_SetSeedLegacy(1234);
+        Call(shuffle.name, {ds});
+        const std::uint32_t next = Random_Next();
+        std::vector<int> cells;
+        for (int k = 0; k < kCells; ++k)
+            cells.push_back(int(Call(grid ? "ds_grid_get" : "ds_list_find_value", shuffle.at(ds, k)).val));
+        std::vector<int> expected(kCells);
+        std::iota(expected.begin(), expected.end(), 0);
+        Random_SetSeedLegacy(1234);
+        shuffle.expect(expected);
+        EXPECT_EQ(cells, expected) << shuffle.name;
+        EXPECT_EQ(Random_Next(), next) << shuffle.name;
+    }
 }

@@ -381,3 +381,40 @@ TEST_F(SurfacePixelTest, SavingIntoABufferWritesThePngAtItsPosition) {
 }
 
 } // namespace
+
+// A surface's depth texture is its target's depth buffer: with the depth test on, the nearer of
+// two overlapping rectangles shows whichever is drawn first, and the depth read back from the
+// surface is the nearer one's (the view's depth range runs from 1 to 32000 in front of the eye at
+// -16000).
+TEST_F(SurfacePixelTest, TheDepthTextureHidesFartherDrawsInsideTheSurface) {
+    constexpr float kNear = -100, kFar = 100;
+    const struct {
+        float first, second;
+        double firstColour, secondColour;
+    } orders[] = {{kNear, kFar, kRed, kGreen}, {kFar, kNear, kGreen, kRed}};
+    for (const auto& order : orders) {
+        const int s = Create(16, 16);
+        ASSERT_TRUE(Surface_HasDepth(s));
+        DrawCallValues("surface_set_target", {SurfaceRef(s)});
+        g_RenderStateManager.SetRenderState(kRsZTestEnable, 1);
+        g_RenderStateManager.SetRenderState(kRsZWriteEnable, 1);
+        for (const auto& [depth, colour] :
+             {std::pair{order.first, order.firstColour}, {order.second, order.secondColour}}) {
+            Draw_SetCurrentDepth(depth);
+            DrawCall("draw_set_colour", {colour});
+            DrawCall("draw_rectangle", {0, 0, 16, 16, 0});
+        }
+        VertexBuilder_Flush();
+        g_RenderStateManager.SetRenderState(kRsZTestEnable, 0);
+        g_RenderStateManager.SetRenderState(kRsZWriteEnable, 0);
+        Draw_SetCurrentDepth(0);
+        DrawCall("surface_reset_target", {});
+        EXPECT_EQ(PixelExt(s, 8, 8), double(0xFF0000FFu))
+            << "nearer drawn " << (order.first == kNear ? "first" : "second");
+        float* depth = GR_D3D_GetDepthPixels(GR_Texture_GetHandle(Surface_GetDepthTexture(s)));
+        ASSERT_NE(depth, nullptr);
+        EXPECT_NEAR(depth[8 * 16 + 8], (kNear + 16000 - 1) / 31999, 1e-4);
+        MemoryManager_Free(depth);
+        Call("surface_free", {SurfaceRef(s)});
+    }
+}

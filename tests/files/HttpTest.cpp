@@ -53,6 +53,15 @@ protected:
         m_server.Put("/put", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.get_header_value("X-Custom") + "|" + req.body, "text/plain");
         });
+        // What a request carried: its Content-Type ("none" without one) and its body.
+        const auto record = [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content((req.has_header("Content-Type") ? req.get_header_value("Content-Type") : "none") + "|" +
+                                req.body,
+                            "text/plain");
+        };
+        m_server.Post("/record", record);
+        m_server.Put("/record", record);
+        m_server.Patch("/record", record);
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         for (int i = 0; i < 500 && !m_server.is_running(); ++i)
@@ -104,6 +113,33 @@ TEST_F(HttpTest, CustomRequestWithHeaderMapAndLengthCap) {
     auto results = Deliver(1);
     EXPECT_EQ(results[int(id)]["result"].text, "yes|abcd");
     DestroyDsMap(headers, true);
+}
+
+// A custom request sends the script's header lines and its body, nothing of its own: the form
+// Content-Type belongs to http_post_string alone, whatever the method.
+TEST_F(HttpTest, CustomRequestSendsOnlyTheScriptsHeaders) {
+    struct Case {
+        const char* method;
+        const char* contentType; // given by the script, or none
+        const char* received;
+    };
+    const Case cases[] = {
+        {"POST", nullptr, "none|body"},       {"PUT", nullptr, "none|body"},
+        {"PATCH", nullptr, "none|body"},      {"POST", "application/json", "application/json|body"},
+        {"PUT", "text/csv", "text/csv|body"},
+    };
+    std::vector<std::pair<double, const Case*>> sent;
+    std::vector<int> maps;
+    for (const Case& c : cases) {
+        maps.push_back(c.contentType ? CreateDsMap(2, "X-Custom", 0.0, "yes", "Content-Type", 0.0, c.contentType)
+                                     : CreateDsMap(1, "X-Custom", 0.0, "yes"));
+        sent.emplace_back(Num("http_request", {S(Url("/record")), S(c.method), N(maps.back()), S("body")}), &c);
+    }
+    auto results = Deliver(static_cast<int>(sent.size()));
+    for (const auto& [id, c] : sent)
+        EXPECT_EQ(results[int(id)]["result"].text, c->received)
+            << c->method << " " << (c->contentType ? c->contentType : "");
+    for (int m : maps) DestroyDsMap(m, true);
 }
 
 TEST_F(HttpTest, LargeDownloadReportsProgressAndLandsInABuffer) {

@@ -89,3 +89,32 @@ TEST_F(AlphaFogTest, SwitchingBetweenDrawsOfOneFrameFollowsTheStates) {
 }
 
 } // namespace
+
+namespace {
+// The alpha test discards a pixel when the reference is at or above its alpha, compared as the
+// bytes they are: alpha k is dropped at reference k and k + 1 and kept at k - 1, for every k.
+// Blending is off, so a kept pixel shows its red even at alpha 0. Each reference has a 16 x 16
+// block, pixel k at (k mod 16, k / 16).
+TEST_F(AlphaFogTest, ReferenceComparesExactlyWithEveryByteAlpha) {
+    g_RenderStateManager.SetRenderState(kRsBlendEnable, 0);
+    const int offsets[] = {-1, 0, 1};
+    for (int b = 0; b < 3; ++b) {
+        for (int k = 0; k < 256; ++k) {
+            SetStates(true, k + offsets[b], false);
+            const float x = float(b * 20 + k % 16), y = float(k / 16);
+            FillRect(x, y, x + 1, y + 1, Word(255, 0, 0, k));
+            VertexBuilder_Flush();
+        }
+    }
+    g_RenderStateManager.SetRenderState(kRsBlendEnable, 1);
+    const Image img = ReadFrame();
+    for (int b = 0; b < 3; ++b) {
+        std::string wrong;
+        for (int k = 0; k < 256; ++k) {
+            const bool kept = img.At(b * 20 + k % 16, k / 16).r == 255;
+            if (kept != (offsets[b] < 0)) wrong += " " + std::to_string(k);
+        }
+        EXPECT_EQ(wrong, "") << "alphas misjudged at reference alpha " << std::showpos << offsets[b];
+    }
+}
+} // namespace

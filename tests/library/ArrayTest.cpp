@@ -36,6 +36,9 @@ void B_Descending(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 void B_Fraction(RValue& result, CInstance*, CInstance*, int, RValue*) {
     result.InitNumber(0.7);
 }
+void B_CompareAny(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result.InitNumber(RValue::Compare(args[0], args[1], 0.0, false));
+}
 } // namespace
 
 class ArrayLibraryTest : public LibraryTest {
@@ -49,6 +52,7 @@ public:
         Function_Add("t_index", &B_Index, 1, false);
         Function_Add("t_desc", &B_Descending, 2, false);
         Function_Add("t_frac", &B_Fraction, 2, false);
+        Function_Add("t_compare", &B_CompareAny, 2, false);
     }
     RValue Fn(const char* name) {
         int id = -1;
@@ -466,4 +470,87 @@ TEST_F(ArrayLibraryTest, ReferenceReadsAndTheTwoDimensionalPostForm) {
     EXPECT_EQ(Errors(), std::vector<std::string>{"array_set_2d_post :: variable Index [2] out of range [1]"});
     EXPECT_EQ(CallText("array_set_2D_pre", {grid, Num(0), Num(0), Num(5)}), "5");
     EXPECT_EQ(CallText("@@array_get_2D@@", {grid, Num(0), Num(0)}), "5");
+}
+
+// Sorting, shuffling and reversing move counted values (strings, arrays) as whole records: moving
+// them by assignment would release a value's last reference half-way and free it while the array
+// still names it. Every element comes out once, readable, and is released once at the end.
+TEST_F(ArrayLibraryTest, ReorderingMovesValuesWhole) {
+    constexpr int kCount = 41;
+    struct Kinds {
+        const char* name;
+        std::function<RValue(ArrayLibraryTest&, int)> make;
+    };
+    const Kinds kinds[] = {
+        {"strings", [](ArrayLibraryTest& t, int k) { return t.Str(("s" + std::to_string(k % 13)).c_str()); }},
+        {"arrays", [](ArrayLibraryTest& t, int k) { return t.Arr({t.Str(std::to_string(k).c_str())}); }},
+        {"structs",
+         [](ArrayLibraryTest&, int) {
+             RValue v;
+             v.InitObject(ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
+             return v;
+         }},
+        {"mixed",
+         [](ArrayLibraryTest& t, int k) {
+             switch (k % 4) {
+                 case 0:
+                     return t.Str(std::to_string(k).c_str());
+                 case 1:
+                     return t.Arr({t.Num(k)});
+                 case 2:
+                     return t.Num(k % 5);
+                 default:
+                     return t.Undef();
+             }
+         }},
+    };
+    struct Reorder {
+        const char* name;
+        std::function<std::vector<RValue>(ArrayLibraryTest&, RValue)> args;
+    };
+    const Reorder reorders[] = {
+        {"array_sort",
+         [](ArrayLibraryTest& t, RValue a) {
+             return std::vector<RValue>{a, t.Bool(true)};
+         }},
+        {"array_sort",
+         [](ArrayLibraryTest& t, RValue a) {
+             return std::vector<RValue>{a, t.Bool(false)};
+         }},
+        {"array_sort",
+         [](ArrayLibraryTest& t, RValue a) {
+             return std::vector<RValue>{a, t.Fn("t_compare")};
+         }},
+        {"array_shuffle_ext", [](ArrayLibraryTest&, RValue a) { return std::vector<RValue>{a}; }},
+        {"array_reverse_ext", [](ArrayLibraryTest&, RValue a) { return std::vector<RValue>{a}; }},
+    };
+    // What names an element: its text, or the record it refers to.
+    auto identities = [](const RValue& a) {
+        std::vector<std::string> out;
+        for (int i = 0; i < ArrayPayload::Length(a.pArray); ++i) {
+            const RValue& v = a.pArray->items[i];
+            out.push_back(v.Kind() == VALUE_OBJECT ? std::to_string(reinterpret_cast<std::uintptr_t>(v.pObject))
+                                                   : Show(v));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const Kinds& kind : kinds) {
+        for (const Reorder& reorder : reorders) {
+            RValue a = Keep(Nums({}));
+            for (int k = 0; k < kCount; ++k) {
+                RValue v = kind.make(*this, (k * 17) % kCount);
+                Array_StoreElement(a, v, nullptr, k);
+                if (v.Kind() == VALUE_ARRAY) Keep(v);
+            }
+            const std::vector<std::string> before = identities(a);
+            Call(reorder.name, reorder.args(*this, a));
+            EXPECT_EQ(identities(a), before) << kind.name << " " << reorder.name;
+        }
+    }
+    // Strings sorted by the built-in order read back ascending.
+    RValue s = Arr({Str("pear"), Str("apple"), Str("fig"), Str("apple")});
+    Call("array_sort", {s, Bool(true)});
+    EXPECT_EQ(Show(s), "[\"apple\",\"apple\",\"fig\",\"pear\"]");
+    EXPECT_TRUE(Errors().empty());
 }

@@ -1,6 +1,9 @@
 // The registrars' order and declared argument counts: a built-in's id is its position.
 #include "LibraryTestSupport.h"
 
+#include "Files/Function/Function_Graphics.h"
+
+#include <map>
 #include <sstream>
 
 namespace {
@@ -34,6 +37,91 @@ const char* const kMathRows =
     "math_set_epsilon 1 math_get_epsilon 0 angle_difference 1 weak_ref_create 1 weak_ref_alive 1 "
     "weak_ref_any_alive -1";
 
+// The drawing registrar's rows, "name count" in order: display and window, screen saving, pixel
+// reads, colours, shapes, primitives, sprite and font queries, textures, text, sprites, surfaces,
+// skeletons, vector sprites and the debug overlay.
+const char* const kDrawingRows =
+    "display_get_width 0 display_get_height 0 display_get_frequency 0 display_get_orientation 0 "
+    "display_reset 1 display_mouse_get_x 0 display_mouse_get_y 0 display_mouse_set 2 draw_enable_drawevent 1 "
+    "display_set_windows_alternate_sync 1 display_set_ui_visibility 1 display_set_timing_method 1 "
+    "display_get_timing_method 0 display_set_sleep_margin 1 display_get_sleep_margin 0 window_set_visible 1 "
+    "window_get_visible 0 window_set_fullscreen 1 window_get_fullscreen 0 window_set_showicons 1 "
+    "window_get_showicons 0 window_set_stayontop 1 window_get_stayontop 0 window_set_sizeable 1 "
+    "window_get_sizeable 0 window_set_showborder 1 window_get_showborder 0 window_set_caption 1 "
+    "window_get_caption 0 window_set_cursor 1 window_get_cursor 0 window_set_color 1 window_set_colour 1 "
+    "window_get_color 0 window_get_colour 0 window_enable_borderless_fullscreen 1 "
+    "window_get_borderless_fullscreen 0 window_set_min_width 1 window_set_max_width 1 "
+    "window_set_min_height 1 window_set_max_height 1 window_set_position 2 window_set_size 2 "
+    "window_set_rectangle 4 window_center 0 window_default 0 window_get_x 0 window_get_y 0 "
+    "window_get_width 0 window_get_height 0 window_get_visible_rects 4 window_minimise 0 window_minimize 0 "
+    "window_restore 0 window_mouse_get_x 0 window_mouse_get_y 0 window_mouse_set 2 window_mouse_set_locked 1 "
+    "window_mouse_get_locked 0 window_mouse_get_delta_x 0 window_mouse_get_delta_y 0 "
+    "window_view_mouse_get_x 1 window_view_mouse_get_y 1 window_view_mouse_set 3 window_views_mouse_get_x 0 "
+    "window_views_mouse_get_y 0 window_views_mouse_set 2 screen_save 1 screen_save_part 5 draw_getpixel 2 "
+    "draw_getpixel_ext 2 draw_set_color 1 draw_set_colour 1 draw_set_alpha 1 draw_get_color 0 "
+    "draw_get_colour 0 draw_get_alpha 0 make_color_rgb 3 make_colour_rgb 3 make_color_hsv 3 "
+    "make_colour_hsv 3 color_get_red 1 colour_get_red 1 color_get_green 1 colour_get_green 1 "
+    "color_get_blue 1 colour_get_blue 1 color_get_hue 1 colour_get_hue 1 color_get_saturation 1 "
+    "colour_get_saturation 1 color_get_value 1 colour_get_value 1 merge_color 3 merge_colour 3 draw_clear 1 "
+    "draw_clear_alpha 2 draw_clear_depth 1 draw_clear_stencil 1 draw_clear_ext -1 draw_point 2 draw_line 4 "
+    "draw_line_width 5 draw_rectangle 5 draw_roundrect 5 draw_roundrect_ext 5 draw_triangle 7 draw_circle 4 "
+    "draw_ellipse 5 draw_arrow 5 draw_button 5 draw_healthbar 11 draw_path 4 draw_point_color 3 "
+    "draw_point_colour 3 draw_line_color 6 draw_line_colour 6 draw_line_width_color 7 "
+    "draw_line_width_colour 7 draw_rectangle_color 9 draw_rectangle_colour 9 draw_roundrect_color 7 "
+    "draw_roundrect_colour 7 draw_roundrect_color_ext 7 draw_roundrect_colour_ext 7 draw_triangle_color 10 "
+    "draw_triangle_colour 10 draw_circle_color 6 draw_circle_colour 6 draw_ellipse_color 7 "
+    "draw_ellipse_colour 7 draw_get_circle_precision 0 draw_set_circle_precision 1 draw_primitive_begin 1 "
+    "draw_primitive_begin_texture 2 draw_primitive_end 0 draw_vertex 2 draw_vertex_color 4 "
+    "draw_vertex_colour 4 draw_vertex_texture 4 draw_vertex_texture_color 6 draw_vertex_texture_colour 6 "
+    "sprite_get_uvs 2 font_get_uvs 2 font_get_info 1 font_cache_glyph 2 sprite_get_texture 2 "
+    "sprite_get_info 1 sprite_get_convex_hull -1 font_get_texture 1 font_enable_sdf 2 font_get_sdf_enabled 1 "
+    "font_sdf_spread 2 font_get_sdf_spread 1 font_enable_effects 2 texture_get_width 1 texture_get_height 1 "
+    "texture_preload 1 texture_set_priority 2 texture_global_scale 1 texture_get_uvs 1 texturegroup_add 3 "
+    "texturegroup_delete 1 draw_get_font 0 draw_set_font 1 draw_get_halign 0 draw_set_halign 1 "
+    "draw_get_valign 0 draw_set_valign 1 string_width 1 string_height 1 string_width_ext 3 "
+    "string_height_ext 3 draw_text 3 draw_text_ext 5 draw_text_transformed 6 draw_text_ext_transformed 8 "
+    "draw_text_color 8 draw_text_colour 8 draw_text_transformed_color 11 draw_text_transformed_colour 11 "
+    "draw_text_ext_color 10 draw_text_ext_colour 10 draw_text_ext_transformed_color 13 "
+    "draw_text_ext_transformed_colour 13 draw_self 0 draw_sprite 4 draw_sprite_ext 9 draw_sprite_pos 11 "
+    "draw_sprite_stretched 6 draw_sprite_stretched_ext 8 draw_sprite_part 8 draw_sprite_part_ext 12 "
+    "draw_sprite_general 16 draw_sprite_tiled 4 draw_sprite_tiled_ext 8 shader_enable_corner_id 1 "
+    "surface_create -1 surface_create_ext 3 surface_format_is_supported 1 surface_get_format 1 "
+    "surface_resize 3 surface_free 1 surface_exists 1 surface_get_width 1 surface_get_height 1 "
+    "surface_get_texture 1 surface_get_texture_depth 1 surface_get_target 0 surface_get_target_depth 0 "
+    "surface_set_target -1 surface_get_target_ext 1 surface_set_target_ext 2 surface_reset_target 0 "
+    "surface_depth_disable 1 surface_get_depth_disable 0 surface_has_depth 1 draw_surface 3 "
+    "draw_surface_ext 8 draw_surface_stretched 5 draw_surface_stretched_ext 7 draw_surface_part 7 "
+    "draw_surface_part_ext 11 draw_surface_general 15 draw_surface_tiled 3 draw_surface_tiled_ext 7 "
+    "surface_save 2 surface_save_part 6 surface_getpixel 3 surface_getpixel_ext 3 surface_copy 4 "
+    "surface_copy_part 8 skeleton_animation_set 1 skeleton_animation_get 0 skeleton_animation_mix 3 "
+    "skeleton_animation_set_ext 2 skeleton_animation_get_ext 1 skeleton_animation_get_duration 1 "
+    "skeleton_animation_get_frames 1 skeleton_animation_clear 1 skeleton_skin_set 2 skeleton_skin_get 2 "
+    "skeleton_skin_create 2 skeleton_attachment_set 2 skeleton_attachment_get 2 skeleton_attachment_create 8 "
+    "skeleton_attachment_create_colour 10 skeleton_attachment_create_color 10 skeleton_attachment_replace 8 "
+    "skeleton_attachment_replace_colour 10 skeleton_attachment_replace_color 10 "
+    "skeleton_attachment_destroy 1 skeleton_attachment_exists 1 skeleton_collision_draw_set 1 "
+    "skeleton_bone_data_get 2 skeleton_bone_data_set 2 skeleton_bone_state_get 2 skeleton_bone_state_set 2 "
+    "draw_skeleton 11 draw_skeleton_time 11 draw_skeleton_instance 4 draw_skeleton_collision 9 "
+    "draw_enable_skeleton_blendmodes 1 draw_get_enable_skeleton_blendmodes 0 "
+    "draw_enable_skeleton_blend_override 1 draw_get_enable_skeleton_blend_override 0 "
+    "skeleton_animation_list 2 skeleton_skin_list 2 skeleton_bone_list 2 skeleton_slot_list 2 "
+    "skeleton_slot_data 2 skeleton_slot_data_instance 1 skeleton_slot_colour_set 3 skeleton_slot_color_set 3 "
+    "skeleton_slot_colour_get 1 skeleton_slot_color_get 1 skeleton_slot_alpha_get 1 "
+    "skeleton_animation_get_frame 1 skeleton_animation_set_frame 2 skeleton_animation_is_looping 1 "
+    "skeleton_animation_is_finished 1 skeleton_animation_get_position 1 skeleton_animation_set_position 2 "
+    "skeleton_animation_get_event_frames 2 skeleton_get_minmax 0 skeleton_get_num_bounds 0 "
+    "skeleton_get_bounds 1 skeleton_find_slot 3 draw_enable_swf_aa 1 draw_set_swf_aa_level 1 "
+    "draw_get_swf_aa_level 0 draw_enable_svg_aa 1 draw_set_svg_aa_level 1 draw_get_svg_aa_level 0 "
+    "vector_sprite_cache_limit 1 vector_sprite_cache_prune_fraction 1 vector_sprite_cache_prune_age 1 "
+    "vector_sprite_cache_get_limit 0 vector_sprite_cache_get_prune_fraction 0 "
+    "vector_sprite_cache_get_prune_age 0 vector_sprite_cache_get_used 0 vector_sprite_cache_get_max_used 0 "
+    "vector_sprite_cache_get_oldest_entry_age 0 ref_create -1 dbg_view -1 dbg_section -1 dbg_slider -1 "
+    "dbg_drop_down -1 dbg_watch -1 dbg_same_line 0 dbg_button -1 dbg_text_input -1 dbg_checkbox -1 "
+    "dbg_colour -1 dbg_color -1 dbg_text 1 dbg_text_separator -1 dbg_sprite -1 dbg_view_delete 1 "
+    "dbg_view_exists 1 dbg_section_delete 1 dbg_section_exists 1 dbg_slider_int -1 dbg_add_font_glyphs -1 "
+    "dbg_sprite_button -1 dbg_set_view 1 dbg_set_section 1 dbg_control_delete 1 dbg_control_exists 1 "
+    "dbg_get_gamepad_input 0 is_mouse_over_debug_overlay -1 is_keyboard_used_debug_overlay -1";
+
 std::vector<std::pair<std::string, int>> Rows(const char* text) {
     std::istringstream in(text);
     std::vector<std::pair<std::string, int>> rows;
@@ -42,36 +130,47 @@ std::vector<std::pair<std::string, int>> Rows(const char* text) {
     while (in >> name >> count) rows.emplace_back(name, count);
     return rows;
 }
+
+struct Entry {
+    std::string name;
+    BuiltinFunction fn = nullptr;
+    int argc = -9;
+};
+Entry EntryAt(int id) {
+    const char* name = nullptr;
+    Entry e;
+    Function_GetEntry(id, &name, &e.fn, &e.argc);
+    e.name = name ? name : "";
+    return e;
+}
+
+// A registrar alone in the registry registers every row at its position with its count; the
+// functions by name.
+std::map<std::string, BuiltinFunction> ExpectRows(void (*registrar)(), const char* text, std::size_t count) {
+    Function_ResetRegistry();
+    registrar();
+    const auto rows = Rows(text);
+    std::map<std::string, BuiltinFunction> functions;
+    EXPECT_EQ(rows.size(), count);
+    EXPECT_EQ(static_cast<std::size_t>(Function_Count()), rows.size());
+    if (static_cast<std::size_t>(Function_Count()) != rows.size()) return functions;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Entry e = EntryAt(static_cast<int>(i));
+        EXPECT_EQ(e.name, rows[i].first) << i;
+        EXPECT_EQ(e.argc, rows[i].second) << e.name;
+        functions[e.name] = e.fn;
+    }
+    return functions;
+}
 } // namespace
 
 TEST(Registration, MathRegistrarOrderAndCounts) {
-    Function_ResetRegistry();
-    Function_Math_Register();
-    const auto rows = Rows(kMathRows);
-    ASSERT_EQ(rows.size(), 180u);
-    ASSERT_EQ(Function_Count(), 180);
-    for (int i = 0; i < 180; ++i) {
-        const char* name = nullptr;
-        BuiltinFunction fn = nullptr;
-        int argc = -9;
-        Function_GetEntry(i, &name, &fn, &argc);
-        EXPECT_EQ(name, rows[static_cast<std::size_t>(i)].first) << i;
-        EXPECT_EQ(argc, rows[static_cast<std::size_t>(i)].second) << name;
-    }
+    auto fn = ExpectRows(&Function_Math_Register, kMathRows, 180);
     // Names that share one function.
-    auto fn = [](const char* n) {
-        int id = -1;
-        Function_FindIdByName(n, &id);
-        const char* name = nullptr;
-        BuiltinFunction f = nullptr;
-        int count = 0;
-        Function_GetEntry(id, &name, &f, &count);
-        return f;
-    };
-    EXPECT_EQ(fn("array_length"), fn("array_length_1d"));
-    EXPECT_EQ(fn("randomize"), fn("randomise"));
-    EXPECT_EQ(fn("dot_product_normalised"), fn("dot_product_normalized"));
-    EXPECT_EQ(fn("dot_product_3d_normalised"), fn("dot_product_3d_normalized"));
+    EXPECT_EQ(fn["array_length"], fn["array_length_1d"]);
+    EXPECT_EQ(fn["randomize"], fn["randomise"]);
+    EXPECT_EQ(fn["dot_product_normalised"], fn["dot_product_normalized"]);
+    EXPECT_EQ(fn["dot_product_3d_normalised"], fn["dot_product_3d_normalized"]);
     Function_ResetRegistry();
 }
 
@@ -79,13 +178,7 @@ TEST(Registration, MiscRegistrarOrderOfItsFamilies) {
     Function_ResetRegistry();
     Function_Misc_Register();
     std::vector<std::string> names;
-    for (int i = 0; i < Function_Count(); ++i) {
-        const char* name = nullptr;
-        BuiltinFunction f = nullptr;
-        int count = 0;
-        Function_GetEntry(i, &name, &f, &count);
-        names.emplace_back(name);
-    }
+    for (int i = 0; i < Function_Count(); ++i) names.push_back(EntryAt(i).name);
     auto at = [&](const char* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
     EXPECT_EQ(at("event_inherited"), 0);
     EXPECT_LT(at("event_perform_object"), at("window_post_message"));
@@ -97,5 +190,22 @@ TEST(Registration, MiscRegistrarOrderOfItsFamilies) {
     EXPECT_EQ(at("date_get_timezone") + 1, at("game_set_speed"));
     EXPECT_EQ(at("game_get_speed") + 1, at("extension_exists"));
     EXPECT_EQ(names.back(), "extension_get_option_value");
+    Function_ResetRegistry();
+}
+
+// One list in one order: the ids of the drawing built-ins relative to each other are their rows'
+// positions, the window built-ins among them; each colour/color pair and the other two-name
+// built-ins share one function.
+TEST(Registration, DrawingRegistrarOrderAndCounts) {
+    auto functions = ExpectRows(&Function_Graphics_Register, kDrawingRows, 332);
+    std::vector<std::pair<std::string, std::string>> shared = {
+        {"window_minimise", "window_minimize"}, {"skeleton_animation_get", "skeleton_animation_get_ext"}};
+    for (const auto& [name, fn] : functions)
+        if (const std::size_t at = name.find("colour"); at != std::string::npos)
+            shared.emplace_back(name, std::string(name).replace(at, 6, "color"));
+    for (const auto& [a, b] : shared) {
+        ASSERT_TRUE(functions.count(b)) << b;
+        EXPECT_EQ(functions[a], functions[b]) << a << " and " << b;
+    }
     Function_ResetRegistry();
 }

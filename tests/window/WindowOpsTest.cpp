@@ -3,11 +3,12 @@
 // play and its cameras.
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Window.h"
-#include "Files/IO/IO_Main.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Option/Options.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Main.h"
@@ -477,8 +478,8 @@ TEST_F(OpsFixture, CentreAndVisibleRects) {
 TEST_F(OpsFixture, BuiltinsCallTheOperations) {
     Runner_MarkMainThread(); // the built-ins make their arrays on the main thread
     Function_ResetRegistry();
-    Function_Window_Register();
-    Function_DeviceMouse_Register(); // device_mouse_x belongs to the device-mouse group
+    Function_Graphics_Register();
+    Function_DeviceMouse_Register();
     auto call = [](const char* name, std::vector<RValue> args) {
         int id = -1;
         EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;

@@ -181,7 +181,9 @@ layout(std140) uniform PSMaterialConstantBuffer {
 } psm;
 out vec4 o_colour;
 vec4 qf_finish(vec4 c, float fog) {
-    if (psm.alphatestenable != 0 && psm.alpharef >= c.a) discard;
+    // Reference and alpha compared as the bytes they stand for: the byte k that a vertex colour
+    // carries does not always convert to the same float as k / 255 computed on the CPU.
+    if (psm.alphatestenable != 0 && round(psm.alpharef * 255.0) >= round(c.a * 255.0)) discard;
     if (psm.fogenable != 0) c.rgb += clamp(fog, 0.0, 1.0) * (vec3(psm.fogcol_r, psm.fogcol_g, psm.fogcol_b) - c.rgb);
     return c;
 }
