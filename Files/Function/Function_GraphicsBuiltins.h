@@ -117,6 +117,23 @@ void F_DrawSpriteStretched(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_DrawSpriteStretchedExt(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_DrawSpriteTiled(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_DrawSpriteTiledExt(RValue&, CInstance*, CInstance*, int, RValue*);
+// The display (Function_Display): its size, rate and cursor, the reset, timing and sleep margin,
+// the draw-event switch; fixed answers for the window settings this platform does not have.
+void F_DisplayGetWidth(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DisplayGetHeight(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DisplayGetFrequency(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DisplayMouseGetX(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DisplayMouseGetY(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DisplayMouseSet(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DisplayReset(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DisplayGetTimingMethod(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DisplaySetTimingMethod(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DisplayGetSleepMargin(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DisplaySetSleepMargin(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawEnableDrawevent(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_ReturnZero(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_ReturnOne(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_NoEffect(RValue&, CInstance*, CInstance*, int, RValue*);
 // Stands in for a built-in of a family not built yet: sets no result.
 void F_GraphicsNotBuilt(RValue&, CInstance*, CInstance*, int, RValue*);
 

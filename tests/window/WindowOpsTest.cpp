@@ -4,6 +4,8 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 #include "Files/Function/Function_Graphics.h"
+#include "Files/Graphics_API/OpenGL/GL_Device.h"
+#include "Files/Graphics/FramePresent.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -11,6 +13,8 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/Option/Options.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Run/FrameTiming.h"
+#include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_SharedBlock.h"
@@ -511,6 +515,60 @@ TEST_F(OpsFixture, BuiltinsCallTheOperations) {
     EXPECT_EQ(ArrayPayload::Length(rects.pArray) % 8, 0);
     EXPECT_GE(ArrayPayload::Length(rects.pArray), 8);
     rects.Release();
+    Function_ResetRegistry();
+}
+
+TEST_F(OpsFixture, DisplayBuiltinsReadAndSetTheirValues) {
+    Runner_MarkMainThread();
+    Function_ResetRegistry();
+    Function_Graphics_Register();
+    auto call = [](const char* name, std::vector<double> numbers) {
+        int id = -1;
+        EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
+        const char* n;
+        BuiltinFunction f = nullptr;
+        int argc = 0;
+        Function_GetEntry(id, &n, &f, &argc);
+        std::vector<RValue> args(numbers.size());
+        for (std::size_t i = 0; i < numbers.size(); ++i) args[i].InitNumber(numbers[i]);
+        RValue result;
+        result.InitUndefined();
+        f(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        return result;
+    };
+    EXPECT_EQ(call("display_get_width", {}).val, Display_GetWidth());
+    EXPECT_EQ(call("display_get_height", {}).val, Display_GetHeight());
+    EXPECT_GE(call("display_get_frequency", {}).val, 0.0);
+    // Fixed answers of the settings this platform does not have.
+    struct Fixed {
+        const char* name;
+        double value;
+    } fixed[] = {{"display_get_orientation", 0},
+                 {"display_set_ui_visibility", 0},
+                 {"window_get_visible", 1},
+                 {"window_get_showicons", 0},
+                 {"window_get_sizeable", 0},
+                 {"window_get_stayontop", 0},
+                 {"display_set_windows_alternate_sync", 0}};
+    for (const Fixed& f : fixed) EXPECT_EQ(call(f.name, {1}).val, f.value) << f.name;
+    EXPECT_EQ(call("window_default", {}).Kind(), static_cast<std::uint32_t>(VALUE_UNDEFINED));
+
+    const int method = GR_TimingMethod();
+    call("display_set_timing_method", {2});
+    EXPECT_EQ(call("display_get_timing_method", {}).val, 2.0);
+    call("display_set_timing_method", {7}); // not a method: ignored
+    EXPECT_EQ(call("display_get_timing_method", {}).val, 2.0);
+    GR_SetTimingMethod(method);
+    const int margin = g_SleepMargin;
+    call("display_set_sleep_margin", {4});
+    EXPECT_EQ(call("display_get_sleep_margin", {}).val, 4.0);
+    g_SleepMargin = margin;
+    call("draw_enable_drawevent", {0});
+    EXPECT_FALSE(g_RunDrawEventEnabled);
+    call("draw_enable_drawevent", {1});
+    EXPECT_TRUE(g_RunDrawEventEnabled);
+    call("display_reset", {0, 1});
+    EXPECT_EQ(g_DisplayResetCountdown, 1); // the device is reset at the next frame
     Function_ResetRegistry();
 }
 
