@@ -1,3 +1,4 @@
+#include "Files/Support/Support_Csv.h"
 #include "Files/IO/File_Functions.h"
 
 #include "Files/Buffer/IBuffer.h"
@@ -638,6 +639,7 @@ void Files_RegisterFunctions() {
         {"environment_get_variable", F_EnvironmentGetVariable, 1},
     };
     for (const Row& r : rows) Function_Add(r.name, r.fn, r.argc, true);
+    Function_Csv_Register();
     Ini_RegisterFunctions();
     Zip_RegisterFunctions();
     Http_RegisterFunctions();
