@@ -14,6 +14,7 @@
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Room_Chunk.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_GameSave.h"
 #include "Files/Run/Run_Room.h"
 #include "Host/Process/Process.h"
 #include "Win32/QuillfenM.h"
@@ -151,4 +152,5 @@ void Function_Game_Register() {
         {"scheduler_resolution_get", &F_SchedulerResolutionGet, 0},
     };
     for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);
+    Function_GameSave_Register();
 }

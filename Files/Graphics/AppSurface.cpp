@@ -17,6 +17,7 @@
 #include "Files/Sprite/Surface_Table.h"
 
 #include <algorithm>
+#include <cstdint>
 
 AppSurfaceState g_AppSurface;
 
@@ -85,12 +86,15 @@ void AppSurface_FitRoom() {
     // 1. The ports' extent, or the room.
     int w = room->width, h = room->height;
     if (room->viewsEnabled) {
-        w = h = 8;
+        // Ports may come from a saved game: their sums are taken wide so that none can wrap.
+        std::int64_t wide = 8, high = 8;
         for (const CView* v : room->views) {
             if (!v || !v->visible) continue;
-            w = std::max(w, v->portX + v->portW);
-            h = std::max(h, v->portY + v->portH);
+            wide = std::max(wide, std::int64_t(v->portX) + v->portW);
+            high = std::max(high, std::int64_t(v->portY) + v->portH);
         }
+        w = static_cast<int>(std::min<std::int64_t>(wide, INT32_MAX));
+        h = static_cast<int>(std::min<std::int64_t>(high, INT32_MAX));
     }
     // 2. No larger than the window.
     w = std::min(w, GR_GetWindowWidth());

@@ -1,7 +1,7 @@
 // The cameras of a saved game: the camera block (the table's capacity, then a presence word per
 // slot and the record of each camera) written and read back. A load replaces every camera; the
 // room-copy and keep flags and the proxy are not saved, and scripts come back as script ids.
-#include "Files/Buffer/IBuffer.h"
+#include "Files/Buffer/SavedFields.h"
 #include "Files/Code/Error.h"
 #include "Files/Graphics/Graphics_Support.h"
 
@@ -12,29 +12,6 @@ namespace {
 constexpr int kMatrixFloats = 16;
 // The smallest camera record: id, six matrices, eleven floats and words, three scripts, two flags.
 constexpr int kCameraRecordBytes = 4 + 6 * kMatrixFloats * 4 + 9 * 4 + 4 + 3 * 4 + 2 * 4;
-
-void PutI32(IBuffer* b, std::int32_t v) {
-    RValue value;
-    value.InitNumber(v);
-    b->Write(BUFFER_S32, value);
-}
-void PutF32(IBuffer* b, float v) {
-    RValue value;
-    value.InitNumber(v);
-    b->Write(BUFFER_F32, value);
-}
-std::int32_t GetI32(IBuffer* b) {
-    RValue v;
-    v.InitUndefined();
-    b->Read(BUFFER_S32, &v);
-    return v.ToInt32();
-}
-float GetF32(IBuffer* b) {
-    RValue v;
-    v.InitUndefined();
-    b->Read(BUFFER_F32, &v);
-    return static_cast<float>(v.ToReal());
-}
 
 // A script as the save keeps it: its id, or -1 for a method value.
 std::int32_t ScriptId(const RValue& script) {
@@ -56,49 +33,53 @@ bool Refuse() {
 } // namespace
 
 void CCamera::SaveToBuffer(IBuffer* b) const {
-    PutI32(b, id);
+    const SavedWriter w{b};
+    w.I32(id);
     for (const float* m : {projection, view, viewProjection, inverseProjection, inverseView, inverseViewProjection})
-        for (int k = 0; k < kMatrixFloats; ++k) PutF32(b, m[k]);
-    for (const float v : {x, y, width, height, speedX, speedY, borderX, borderY, angle}) PutF32(b, v);
-    PutI32(b, target);
-    for (const RValue* script : {&beginScript, &endScript, &updateScript}) PutI32(b, ScriptId(*script));
-    PutI32(b, plain2D ? 1 : 0);
-    PutI32(b, viewDirty ? 1 : 0);
+        for (int k = 0; k < kMatrixFloats; ++k) w.F32(m[k]);
+    for (const float v : {x, y, width, height, speedX, speedY, borderX, borderY, angle}) w.F32(v);
+    w.I32(target);
+    for (const RValue* script : {&beginScript, &endScript, &updateScript}) w.I32(ScriptId(*script));
+    w.I32(plain2D ? 1 : 0);
+    w.I32(viewDirty ? 1 : 0);
 }
 
 bool CCamera::LoadFromBuffer(IBuffer* b) {
     if (b->Remaining() < kCameraRecordBytes) return false;
-    id = GetI32(b);
+    const SavedReader r{b};
+    id = r.I32();
     for (float* m : {projection, view, viewProjection, inverseProjection, inverseView, inverseViewProjection})
-        for (int k = 0; k < kMatrixFloats; ++k) m[k] = GetF32(b);
-    for (float* v : {&x, &y, &width, &height, &speedX, &speedY, &borderX, &borderY, &angle}) *v = GetF32(b);
-    target = GetI32(b);
+        for (int k = 0; k < kMatrixFloats; ++k) m[k] = r.F32();
+    for (float* v : {&x, &y, &width, &height, &speedX, &speedY, &borderX, &borderY, &angle}) *v = r.F32();
+    target = r.I32();
     for (RValue* script : {&beginScript, &endScript, &updateScript}) {
         script->Release();
-        script->InitNumber(GetI32(b));
+        script->InitNumber(r.I32());
     }
-    plain2D = GetI32(b) != 0;
-    viewDirty = GetI32(b) != 0;
+    plain2D = r.I32() != 0;
+    viewDirty = r.I32() != 0;
     roomCopy = keep = false;
     return !b->Overrun();
 }
 
 void CCameraManager::SaveState(IBuffer* b) const {
-    PutI32(b, Capacity());
+    const SavedWriter w{b};
+    w.I32(Capacity());
     for (const CCamera* camera : m_table) {
-        PutI32(b, camera ? 1 : 0);
+        w.I32(camera ? 1 : 0);
         if (camera) camera->SaveToBuffer(b);
     }
 }
 
 bool CCameraManager::LoadState(IBuffer* b) {
+    const SavedReader r{b};
     for (int k = 0; k < Capacity(); ++k)
         if (m_table[k]) DestroyCamera(m_table[k]->id);
     // Every slot takes at least its presence word: a larger count is not a saved table.
-    const std::int32_t capacity = GetI32(b);
+    const std::int32_t capacity = r.I32();
     if (b->Overrun() || capacity < 0 || capacity > b->Remaining() / 4) return Refuse();
     for (std::int32_t slot = 0; slot < capacity; ++slot) {
-        const std::int32_t present = GetI32(b);
+        const std::int32_t present = r.I32();
         if (b->Overrun()) return Refuse();
         if (!present) continue;
         auto* camera = new CCamera;

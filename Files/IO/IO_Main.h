@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class IBuffer;
 struct IOPointerSlot;
 
 constexpr int kIOKeyCount = 256;
@@ -64,6 +65,10 @@ void VirtualKeys_Init();
 void VirtualKeys_Free();
 void VirtualKeys_Update();
 void Function_VirtualKey_Register();
+// The table in a saved game: 854, the record count, then each record. Loading refuses a table
+// that does not start with 854 and reads at most the 128 records the table has.
+void VirtualKeys_Save(IBuffer* buffer);
+bool VirtualKeys_Load(IBuffer* buffer);
 
 // The window-to-GUI matrix (4x4, row-major as the drawing code keeps it): identity until set.
 void Input_SetWindowToGuiMatrix(const float m[16]);

@@ -2,6 +2,7 @@
 // mouse or a touch contact is held down inside them.
 #include "Files/IO/IO_Main.h"
 
+#include "Files/Buffer/SavedFields.h"
 #include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr std::uint16_t kVkInUse = 0x1, kVkVisible = 0x2;
+constexpr std::int32_t kSavedFormat = 854; // the first word of the table in a saved game
 
 struct VirtualKeyRecord {
     std::uint16_t flags;
@@ -80,6 +82,37 @@ void VirtualKeys_Free() {
     s_vkRecords = nullptr;
     s_vkCount = 0;
     s_vkPreviousHits = 0;
+}
+
+void VirtualKeys_Save(IBuffer* buffer) {
+    const SavedWriter w{buffer};
+    w.I32(kSavedFormat);
+    w.I32(s_vkCount);
+    for (int k = 0; s_vkRecords && k < s_vkCount; ++k) {
+        const VirtualKeyRecord& v = s_vkRecords[k];
+        w.I16(v.flags);
+        w.I16(v.index);
+        for (const std::int32_t n : {v.x, v.y, v.x2, v.y2, v.w, v.h, v.reserved[0], v.reserved[1], v.keyCode, v.button})
+            w.I32(n);
+    }
+}
+
+bool VirtualKeys_Load(IBuffer* buffer) {
+    const SavedReader r{buffer};
+    if (r.I32() != kSavedFormat) return false;
+    if (!s_vkRecords) VirtualKeys_Init();
+    // The table keeps its 128 records: records past them are not read.
+    const std::int32_t count = r.I32();
+    const int n = count < 0 ? 0 : (count > kVirtualKeyCount ? kVirtualKeyCount : count);
+    for (int k = 0; k < n && !buffer->Overrun(); ++k) {
+        VirtualKeyRecord& v = s_vkRecords[k];
+        v.flags = static_cast<std::uint16_t>(r.I16());
+        v.index = static_cast<std::uint16_t>(r.I16());
+        for (std::int32_t* f :
+             {&v.x, &v.y, &v.x2, &v.y2, &v.w, &v.h, &v.reserved[0], &v.reserved[1], &v.keyCode, &v.button})
+            *f = r.I32();
+    }
+    return !buffer->Overrun();
 }
 
 void VirtualKey_DeleteAll() {

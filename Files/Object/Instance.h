@@ -15,6 +15,7 @@ class CObject;
 class CCode;
 class CRoom;
 class CLayer;
+class IBuffer;
 
 constexpr int kInstanceIdBase = 100000;
 constexpr int kAlarmCount = 12;
@@ -132,6 +133,13 @@ public:
     // The core of instance_change: the new object's definition, mask, sprite and flags; the
     // instance joins the list of those whose object changed in this frame.
     void ChangeObject(int newObjectIndex);
+    // The object index and its definition; with link the instance is also put on the object's
+    // instance lists (after leaving the lists it was on).
+    void SetObjectIndex(std::int32_t objectIndex, bool link);
+    // The instance record of a saved game (Instance_SaveState.cpp). Loading keeps the instance's
+    // own on-a-layer bit and its links to the spatial index; false for a damaged record.
+    void SaveToBuffer(IBuffer* buffer);
+    bool LoadFromBuffer(IBuffer* buffer, bool intoCurrentRoom);
 
     // What the frame's walks and event passes read of every instance fills one cache line, from
     // the flags to the path record's marker: the flags and the creation stamp (every pass), the

@@ -4,6 +4,7 @@
 #include "Files/Room/Layer_Internal.h"
 
 #include "Files/Code/Error.h"
+#include "Files/Code/NumberParse.h"
 #include "Files/Room/Layer_Proxy.h"
 #include "Files/Sequence/Sequence_Services.h"
 
@@ -71,7 +72,7 @@ void Layer_AddInstance(CRoom* room, CInstance* instance) {
     if (!room || !instance || (RoomInst_Flags(instance) & kInstanceHasElement)) return;
     CLayer* layer = RoomInst_LayerId(instance) != -1 ? Layer_FindById(room, RoomInst_LayerId(instance)) : nullptr;
     if (!layer) {
-        const int depth = static_cast<int>(RoomInst_Depth(instance));
+        const int depth = Double_TruncToInt32(RoomInst_Depth(instance));
         CLayer* l = LayersOf(room).first;
         for (; l; l = l->next) {
             if (l->kind != kLayerKindOrdinary) continue; // screen-space layers lead the list
@@ -153,7 +154,7 @@ void Layer_UpdateInstanceDepth(CRoom* room, CInstance* instance) {
     CLayer* layer = Layer_FindById(room, RoomInst_LayerId(instance));
     if (!layer) return;
     const float depth = RoomInst_Depth(instance);
-    const int d = static_cast<int>(depth);
+    const int d = Double_TruncToInt32(depth);
     if (d == layer->depth) return;
     float diff = depth - static_cast<float>(layer->depth);
     if (diff < 0) diff = -diff;

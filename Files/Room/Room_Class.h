@@ -7,10 +7,12 @@
 #include "Files/Room/Room_Layers.h"
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 class CInstance;
 class CCode;
+class IBuffer;
 class CPhysicsWorld;
 
 // One of a room's eight views (the camera itself belongs to the camera manager).
@@ -25,6 +27,10 @@ struct CView {
     std::int32_t surfaceId = -1; // -1: drawn to the screen
     std::int32_t cameraId = -1;
     void Reset() { *this = CView{}; }
+    // The view record of a saved game (Room_SaveState.cpp): the view rectangle is kept in whole
+    // pixels, truncated toward zero.
+    void SaveState(IBuffer* buffer) const;
+    void LoadState(IBuffer* buffer);
 };
 
 class CRoom {
@@ -96,6 +102,14 @@ public:
     void AddFxLayer(std::int32_t id);
     void RemoveFxLayer(std::int32_t id);
     void ClearFxLayers() { effectLayerIds.clear(); }
+
+    // The room record of a saved game (Room_SaveState.cpp): fields, views, layers, then the active
+    // and the deactivated instances. Loading a room that is to be the current one enters its
+    // instances in the id map and on their layers; false (after a message) for a damaged record.
+    // Ids names the instance ids the load has read so far (in every room): a record whose id is
+    // among them is damaged.
+    void SaveState(IBuffer* buffer);
+    bool LoadState(IBuffer* buffer, bool isCurrent, std::unordered_set<std::int32_t>* ids = nullptr);
 
     // The list an instance sits in by its flags.
     CInstanceList& ListOf(CInstance* instance);

@@ -49,7 +49,8 @@ struct CLayerElement {
     const char* name = nullptr;
     CLayer* layer = nullptr;
     void* uiElement = nullptr;
-    float* uiLayout = nullptr; // the clip rectangle (left, top, right, bottom), allocated on first layout; null: unclipped
+    float* uiLayout =
+        nullptr; // the clip rectangle (left, top, right, bottom), allocated on first layout; null: unclipped
     CLayerElement* next = nullptr;
     CLayerElement* prev = nullptr;
 };
@@ -319,8 +320,10 @@ void Layer_DestroyAll(CRoom* room);
 void Layer_DetachUILayers(CRoom* room);
 void Layer_ProcessPending(CRoom* room);
 void CLayer_Free(CLayer* layer, bool deleteLayer);
-// One layer of a saved game, with its background, tilemap, sprite and tile elements; inserted
-// into the room when one is given (Layer_Deserialize.cpp).
+// One layer of a saved game, with its background, tilemap, sprite and tile elements; read back it
+// is inserted into the room when one is given (Layer_Deserialize.cpp).
+void Layer_Serialize(CLayer* layer, IBuffer* buffer);
+void BackgroundData_Serialize(const BackgroundData* data, IBuffer* buffer);
 CLayer* Layer_Deserialize(CRoom* room, IBuffer* buffer);
 // The layer's effect value (effect built-ins): an effect instance puts the layer on the room's
 // list of layers with active effects.

@@ -11,6 +11,7 @@
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_GameSave.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Runner/DataFile_Links.h"
 #include "Files/Runner/DataFile.h"
@@ -155,6 +156,7 @@ void Game_InitState() {
 }
 
 void Game_FreeState() {
+    Game_ClearQueuedLoad();
     Game_Free(g_CaptionScore);
     Game_Free(g_CaptionLives);
     Game_Free(g_CaptionHealth);

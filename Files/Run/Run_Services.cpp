@@ -1,6 +1,7 @@
 // The services table as it starts: the owning subsystems' functions. Where no function is declared
 // yet (instance fields, room internals) the entry reads the field or does the least.
 #include "Files/Run/Run_Services.h"
+#include "Files/Run/Run_GameSave.h"
 
 #include "Files/Code/GCScheduler.h"
 #include "Files/Extension/Extension_Load.h"
@@ -21,8 +22,8 @@
 RunServices RunServices_Defaults() {
     RunServices s{};
     // Frame step stages.
-    s.renderStateApplyAll = [] {};   // RenderStateManager::ApplyAll
-    s.gamePerformQueuedLoad = [] {}; // Game_PerformQueuedLoad
+    s.renderStateApplyAll = [] {}; // RenderStateManager::ApplyAll
+    s.gamePerformQueuedLoad = [] { Game_PerformQueuedLoad(); };
     s.ioStep = &IO_Step;
     s.runtimePauseEventStep = &Runtime_PauseEventStep;
     s.textureLoadUpdate = &TextureLoadManager_Update;
