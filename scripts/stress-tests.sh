@@ -53,10 +53,9 @@ failed=()
 runs=() # what ran, with its failures, for the summary
 loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
 # Runs ctest in the sanitizer build with the arguments; notes its count of tests and failures.
-run_ctest() { # name, ctest arguments...
-  local name=$1 log rc total failures
-  shift
-  log=build/asan/stress-$(echo "$name" | tr ' ' '-').log
+run_ctest() { # log name, what it runs, ctest arguments...
+  local log=build/asan/stress-$1.log name=$2 rc total failures
+  shift 2
   echo "== $name (load $(loadavg))"
   (cd build/asan && ctest -j"$jobs" --output-on-failure --timeout 900 "$@") > "$log" 2>&1
   rc=$?
@@ -68,11 +67,11 @@ run_ctest() { # name, ctest arguments...
     failed+=("$name: $(ls build/asan/Testing/Temporary/LastTestsFailed*.log >/dev/null 2>&1 &&
       cut -d: -f2 build/asan/Testing/Temporary/LastTestsFailed*.log | tr '\n' ' ')")
   fi
-  tail -n 3 "$log"
+  grep -E 'tests passed|Total Test time' "$log"
 }
 
-run_ctest "whole suite"
-run_ctest "timing tests, $repeat runs each unless one fails" -L timing --repeat until-fail:"$repeat"
+run_ctest suite "whole suite, once"
+run_ctest timing "timing tests, $repeat runs of each (fewer once one fails)" -L timing --repeat until-fail:"$repeat"
 stop_stress
 
 echo "== stress run on $cores cores, stress-ng --cpu $workers"
