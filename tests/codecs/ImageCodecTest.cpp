@@ -12,12 +12,12 @@
 #include "support/PngWriter.h"
 #include "support/ShellTempFolder.h"
 #include "support/TestConsole.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -459,7 +459,7 @@ struct AsyncResult {
     }
     bool Wait() {
         std::unique_lock<std::mutex> guard(lock);
-        return done.wait_for(guard, std::chrono::seconds(20), [this] { return called; });
+        return done.wait_for(guard, test_support::kWaitCeiling, [this] { return called; });
     }
 };
 

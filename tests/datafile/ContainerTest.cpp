@@ -1,14 +1,13 @@
 // The container and the two walks: lengths, unknown tags, chunks past the end.
 #include "support/DataFileFixture.h"
+#include "support/WaitFor.h"
 
 #include "Files/Code/GCScheduler.h"
 #include "Files/Runner/DataFileImage.h"
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 namespace {
 
@@ -163,15 +162,17 @@ TEST_F(DataFileTest, KnownIgnoredTagsDoNotFailTheLoad) {
 // new thread names itself when it starts running; a joined one leaves the task list shortly after).
 long ThreadsNamed(const std::string& name, long expected) {
     long count = -1;
-    for (int attempt = 0; attempt < 200 && count != expected; ++attempt) {
-        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        count = 0;
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-            std::ifstream comm(task.path() / "comm");
-            std::string line;
-            if (std::getline(comm, line) && line == name) ++count;
-        }
-    }
+    EXPECT_TRUE(test_support::WaitFor(
+        [&] {
+            count = 0;
+            for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+                std::ifstream comm(task.path() / "comm");
+                std::string line;
+                if (std::getline(comm, line) && line == name) ++count;
+            }
+            return count == expected;
+        },
+        std::to_string(expected) + " threads named " + name));
     return count;
 }
 

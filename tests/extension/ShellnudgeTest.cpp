@@ -3,11 +3,10 @@
 #include "ExtensionFixture.h"
 
 #include "builder/Project.h"
+#include "support/WaitFor.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 namespace {
 
@@ -51,11 +50,10 @@ protected:
         ExtensionTest::TearDown();
     }
 
-    // The recorded argument lines, or nothing when the stub did not run within two seconds.
+    // The recorded argument lines, once the stub has run (it moves the whole record into place).
     std::vector<std::string> Record() const {
         const std::string file = program_ / "record.txt";
-        for (int i = 0; i < 400 && !std::filesystem::exists(file); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(test_support::WaitFor([&] { return std::filesystem::exists(file); }, "the opener's record"));
         std::vector<std::string> lines;
         std::ifstream in(file);
         for (std::string line; std::getline(in, line);) lines.push_back(line);

@@ -20,12 +20,12 @@
 #include "support/ShellTempFolder.h"
 #include "support/TestConsole.h"
 #include "support/TestSupport.h"
+#include "support/WaitFor.h"
 
+#include <atomic>
 #include <filesystem>
-#include <chrono>
 #include <initializer_list>
 #include <map>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -112,15 +112,24 @@ protected:
         return r;
     }
     // The delivery pass without the event dispatch: reaps the HTTP workers, runs the records' poll
-    // callbacks and delivers finished records until `count` results arrived (10 s at most).
+    // callbacks and delivers finished records until `count` results arrived. A record seen in
+    // transfer counts in `progressEvents` and in m_progressSeen (which a server may wait for).
     std::map<int, Result> Deliver(std::size_t count, int* progressEvents = nullptr, int* subtype = nullptr) {
         std::map<int, Result> results;
-        for (int turn = 0; turn < 2000 && results.size() < count; ++turn) {
+        EXPECT_TRUE(test_support::WaitFor([&] { return DeliveryTurn(results, progressEvents, subtype) >= count; },
+                                          std::to_string(count) + " HTTP results"));
+        return results;
+    }
+    std::size_t DeliveryTurn(std::map<int, Result>& results, int* progressEvents, int* subtype) {
+        {
             Http_ReapThreads();
             std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
             for (HTTP_REQ_CONTEXT *r = Http_FirstRequest(), *prev = nullptr; r;) {
                 if (r->perPass) r->perPass(r);
-                if (r->state == kHttpStateInTransfer && progressEvents) ++*progressEvents;
+                if (r->state == kHttpStateInTransfer) {
+                    if (progressEvents) ++*progressEvents;
+                    ++m_progressSeen;
+                }
                 if (r->state != kHttpStateFinished) {
                     prev = r, r = r->next;
                     continue;
@@ -144,10 +153,10 @@ protected:
                 delete r;
                 r = next;
             }
-            if (results.size() < count) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return results;
+        return results.size();
     }
+    std::atomic<int> m_progressSeen{0};
 
     std::vector<std::string> Errors() { return test_support::TakeErrorLines(m_console.text); }
     std::string Save(const std::string& name) const { return (m_root / "save" / name).string(); }

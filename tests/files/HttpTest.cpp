@@ -29,14 +29,18 @@ protected:
         m_server.Get("/big", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(1000000, 'b'), "application/octet-stream");
         });
-        m_server.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
-            // No length announced; five pieces with pauses between them.
-            res.set_chunked_content_provider("text/plain", [](std::size_t offset, httplib::DataSink& sink) {
+        m_server.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+            // No length announced; five pieces, the rest only once the client has reported the
+            // first in transfer.
+            res.set_chunked_content_provider("text/plain", [this](std::size_t offset, httplib::DataSink& sink) {
                 if (offset >= 5000) {
                     sink.done();
                     return true;
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                if (offset == 1000) {
+                    EXPECT_TRUE(test_support::WaitFor([this] { return m_progressSeen.load() > 0; },
+                                                      "the client to report the first piece in transfer"));
+                }
                 const std::string piece(1000, 't');
                 sink.write(piece.data(), piece.size());
                 return true;
@@ -64,8 +68,7 @@ protected:
         m_server.Patch("/record", record);
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        for (int i = 0; i < 500 && !m_server.is_running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(test_support::WaitFor([this] { return m_server.is_running(); }, "the HTTP server to listen"));
     }
     void TearDown() override {
         m_server.stop();
@@ -228,7 +231,7 @@ TEST_F(HttpTest, ConnectFailureAndAServerClosingMidReply) {
 TEST_F(HttpTest, AtExitFinishedAndQueuedRequestsAreFreed) {
     for (int i = 0; i < 12; ++i) Num("http_get", {S(Url("/slow"))});
     EXPECT_EQ(Http_RunningThreads(), 8);
-    Http_FinishAtExit(10000);
+    Http_FinishAtExit(120000);
     EXPECT_EQ(Http_RunningThreads(), 0);
     std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
     EXPECT_EQ(Http_FirstRequest(), nullptr);

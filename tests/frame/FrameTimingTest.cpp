@@ -118,14 +118,14 @@ TEST_F(FrameLoopFixture, OneHundredTwentyFramesTakeTheirBudget) {
 }
 
 TEST_F(FrameLoopFixture, SyncModeTwoDoesNotWait) {
-    // At ten frames a second a wait would make the 120 frames last twelve seconds; the bound is
-    // half of that, far above what a loaded machine adds to frames that do not wait.
-    FrameTimer_SetFPS(&g_MainFrameTimer, 10);
+    // At one frame a second a wait would make the twenty frames last twenty seconds; the bound is
+    // half of that, thousands of times what twenty frames that do not wait take, loaded or not.
+    FrameTimer_SetFPS(&g_MainFrameTimer, 1);
     g_RunSyncMode = 2;
     g_MainFrameTimer.useTarget = false;
     const std::int64_t t0 = Platform_TimeMicros();
-    for (int i = 0; i < 120; ++i) Run_Frame();
-    EXPECT_LT(Platform_TimeMicros() - t0, 6000000);
+    for (int i = 0; i < 20; ++i) Run_Frame();
+    EXPECT_LT(Platform_TimeMicros() - t0, 10000000);
 }
 
 TEST_F(FrameLoopFixture, EndOfGameEndsTheFrameAndReturnsSixty) {

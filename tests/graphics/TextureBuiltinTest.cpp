@@ -15,10 +15,9 @@
 #include "Platform/JobManager.h"
 #include "support/ImageFiles.h"
 #include "support/ShellTempFolder.h"
+#include "support/WaitFor.h"
 
-#include <chrono>
 #include <fstream>
-#include <thread>
 
 namespace {
 
@@ -328,11 +327,12 @@ TEST_F(TextureGroupAddTest, SpritesOfTheStyleDrawFromTheGroupsPageLoadedOnDemand
     // The first draw queues the page; once it is in, the frame shows the green half.
     GR_SetTextureInterpolation(false);
     GR_Texture_DrawItem(s->pageEntries[0], 0, 0, 10, 10, 4, 4, 0, 0xFFFFFF, 1);
-    for (int frame = 0; frame < 2000 && !(page->native && !page->borrowed); ++frame) {
-        TextureLoadManager_Update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_TRUE(page->native && !page->borrowed);
+    ASSERT_TRUE(test_support::WaitFor(
+        [&] {
+            TextureLoadManager_Update();
+            return page->native && !page->borrowed;
+        },
+        "the group's page to be loaded"));
     EXPECT_TRUE(GR_Texture_DrawItem(s->pageEntries[0], 0, 0, 10, 10, 4, 4, 0, 0xFFFFFF, 1));
     VertexBuilder_Flush();
     EXPECT_TRUE(PixelIs(ReadFrame(), 13, 13, {0, 255, 0, 255}));

@@ -22,11 +22,10 @@
 #include "support/ImageFiles.h"
 #include "support/ShellTempFolder.h"
 #include "support/TestConsole.h"
+#include "support/WaitFor.h"
 
-#include <chrono>
 #include <map>
 #include <fstream>
-#include <thread>
 
 namespace {
 
@@ -125,14 +124,18 @@ struct TextureLoadTest : GraphicsFixture {
     static qfbuild::TexturePageDesc External(std::uint32_t groupPage) { return Page({}, groupPage); }
     int Id(std::size_t page) const { return g_DataFileState.texturePageIds[page]; }
     const TextureRecord* Record(std::size_t page) const { return GR_Texture_GetRecord(Id(page)); }
-    // Frames of the load manager until done() holds (or a few seconds pass); the frames counted.
+    // Frames of the load manager until done() holds; the frames counted (-1 when it never did).
     template <typename Done> int RunFrames(Done done) {
-        for (int frame = 1; frame < 2000; ++frame) {
-            TextureLoadManager_Update();
-            if (done()) return frame;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return -1;
+        int frames = 0;
+        const ::testing::AssertionResult held = test_support::WaitFor(
+            [&] {
+                TextureLoadManager_Update();
+                ++frames;
+                return done();
+            },
+            "the texture loads the test waits for");
+        EXPECT_TRUE(held);
+        return held ? frames : -1;
     }
 };
 

@@ -3,6 +3,7 @@
 #include "Files/Code/Console.h"
 #include "Platform/JobManager.h"
 #include "support/TestSupport.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,21 @@
 
 namespace {
 
+using test_support::WaitFor;
+
+// The idle clock: set by the test; its reads are counted, so that a test knows a worker has
+// looked at the time it was given.
 std::atomic<std::int64_t> s_fakeNow{0};
+std::atomic<int> s_fakeReads{0};
 std::int64_t FakeClock() {
+    ++s_fakeReads;
     return s_fakeNow.load();
+}
+// The budget clock: a microsecond passes at every read, so a budget is a number of steps of the
+// main-thread queue, whatever else the machine is doing.
+std::atomic<std::int64_t> s_ticks{0};
+std::int64_t TickingClock() {
+    return ++s_ticks;
 }
 
 // Records the order in which jobs ran.
@@ -39,9 +52,16 @@ void Record(void* argument) {
     e->journal->threads.insert(std::this_thread::get_id());
 }
 
-template <typename Predicate> bool WaitFor(Predicate done) {
-    for (int i = 0; i < 10000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return done();
+// Wakes an idle worker until it has read the clock twice more: the first look at the time it was
+// given has then been acted on, and the second sees the same time.
+void WakeUntilLookedTwice(JobWorker* w) {
+    const int reads = s_fakeReads.load();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            w->Wake();
+            return s_fakeReads.load() >= reads + 2;
+        },
+        "the worker to look at the clock after a wake"));
 }
 
 class JobManagerTest : public testing::Test {
@@ -75,10 +95,11 @@ TEST_F(JobManagerTest, DependentJobWaitsForEveryHolder) {
     m.Init();
     const std::int32_t token = m.CreateTaskToken();
     // The dependent job is queued first; the holders run before it.
+    m.SetClock(&TickingClock);
     m.AddJob(Record, &entries_[9], -1, &token, 1, true);
     for (int i = 0; i < 3; ++i) m.AddJob(Record, &entries_[i], token, nullptr, 0, true);
     m.ReleaseTaskToken(token);
-    m.RunMainThreadJobs(200000);
+    m.RunMainThreadJobs(1000);
     EXPECT_EQ(journal_.order, (std::vector<int>{0, 1, 2, 9}));
     EXPECT_FALSE(m.TokenExists(token));
 }
@@ -90,9 +111,9 @@ TEST_F(JobManagerTest, BlockedJobDoesNotHoldBackTheOthers) {
     m.AddJob(Record, &entries_[1], -1, &never, 1, true);
     m.AddJob(Record, &entries_[2], -1, nullptr, 0, true);
     m.AddJob(Record, &entries_[3], -1, nullptr, 0, true);
-    // A budget far beyond two trivial jobs: the blocked job keeps the queue non-empty, so the call
-    // spins until the deadline, and a descheduled test program must still get both jobs run.
-    m.RunMainThreadJobs(200000);
+    // The blocked job keeps the queue non-empty, so the call steps until its budget is spent.
+    m.SetClock(&TickingClock);
+    m.RunMainThreadJobs(1000);
     EXPECT_EQ(journal_.order, (std::vector<int>{2, 3}));
     EXPECT_EQ(m.MainThreadWorker()->Queued(), 1);
 }
@@ -106,13 +127,12 @@ TEST_F(JobManagerTest, ZeroBudgetRunsOneJobAndNullFunctionsAreRefused) {
     EXPECT_EQ(m.RunMainThreadJobs(0), 0);
     EXPECT_EQ(journal_.order, (std::vector<int>{1}));
     // The main-thread worker never waits for a signal: stepping its empty queue returns at once.
-    // A wait would take the idle wait of ten seconds each time; the bound is far below that and
-    // far above any scheduling delay of a loaded machine.
+    // A wait would take the idle wait of ten seconds each time, a minute for the six steps; the
+    // bound is half of that, far above any scheduling delay of a loaded machine.
     m.RunMainThreadJobs(0);
     const auto start = std::chrono::steady_clock::now();
-    m.MainThreadWorker()->RunJobs();
-    m.MainThreadWorker()->RunJobs();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    for (int i = 0; i < 6; ++i) m.MainThreadWorker()->RunJobs();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(m.MainThreadWorker()->GetState(), JobWorker::kIdle);
 }
 
@@ -140,10 +160,12 @@ TEST_F(JobManagerTest, PoolJobsRunOnWorkerThreadsAndTheRingGrows) {
     m.ReleaseTaskToken(token);
     std::atomic<bool> done{false};
     m.AddJob([](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &done, -1, &token, 1, true);
-    ASSERT_TRUE(WaitFor([&] {
-        m.RunMainThreadJobs(1000);
-        return done.load();
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            m.RunMainThreadJobs(1000);
+            return done.load();
+        },
+        "the dependent main-thread job after the forty pool jobs"));
     std::lock_guard<std::mutex> hold(journal_.lock);
     EXPECT_EQ(journal_.order.size(), 40u);
     EXPECT_EQ(std::set<int>(journal_.order.begin(), journal_.order.end()).size(), 40u);
@@ -157,7 +179,8 @@ TEST_F(JobManagerTest, MainQueueRingWrapsAndGrowsInOrder) {
     for (int i = 0; i < 4; ++i) m.RunMainThreadJobs(0);
     // The ring now starts past its middle: new jobs wrap, then the ring grows.
     for (int i = 5; i < 30; ++i) m.AddJob(Record, &entries_[i], -1, nullptr, 0, true);
-    m.RunMainThreadJobs(1000000);
+    m.SetClock(&TickingClock);
+    m.RunMainThreadJobs(1000);
     std::vector<int> expected;
     for (int i = 0; i < 30; ++i) expected.push_back(i);
     EXPECT_EQ(journal_.order, expected);
@@ -171,27 +194,30 @@ TEST_F(JobManagerTest, IdleThreadEndsAfterTenSecondsAndRestarts) {
     m.SetClock(&FakeClock);
     JobWorker* w = m.Worker(0);
     m.AddJob(Record, &entries_[1], -1, nullptr, 0, false);
-    ASSERT_TRUE(WaitFor([&] { return w->GetState() == JobWorker::kIdle; }));
+    ASSERT_TRUE(WaitFor([&] { return w->GetState() == JobWorker::kIdle; }, "the worker to go idle"));
     // Ten seconds exactly is not yet too long.
     s_fakeNow += 9999999;
-    w->Wake();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WakeUntilLookedTwice(w);
     EXPECT_EQ(w->GetState(), JobWorker::kIdle);
     s_fakeNow += 2;
-    ASSERT_TRUE(WaitFor([&] {
-        w->Wake();
-        return w->GetState() == JobWorker::kEnded;
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            w->Wake();
+            return w->GetState() == JobWorker::kEnded;
+        },
+        "the idle thread to end"));
     // A finished thread is collected by the frame's reaping, and the next job starts a new one.
     m.RunMainThreadJobs(0);
     EXPECT_EQ(w->GetState(), JobWorker::kNoThread);
     EXPECT_FALSE(w->HasThread());
     m.AddJob(Record, &entries_[2], -1, nullptr, 0, false);
     EXPECT_TRUE(w->HasThread());
-    ASSERT_TRUE(WaitFor([&] {
-        std::lock_guard<std::mutex> hold(journal_.lock);
-        return journal_.order.size() == 2;
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::lock_guard<std::mutex> hold(journal_.lock);
+            return journal_.order.size() == 2;
+        },
+        "the job on the new thread"));
 }
 
 TEST_F(JobManagerTest, StartedWorkersHaveThreadsAtOnceAndKeepThemWhenIdle) {
@@ -204,17 +230,18 @@ TEST_F(JobManagerTest, StartedWorkersHaveThreadsAtOnceAndKeepThemWhenIdle) {
     EXPECT_TRUE(m.KeepsWorkers());
     for (int i = 0; i < m.WorkerCount(); ++i) EXPECT_TRUE(m.Worker(i)->HasThread()) << i;
     JobWorker* w = m.Worker(0);
-    ASSERT_TRUE(WaitFor([&] { return w->GetState() == JobWorker::kIdle; }));
+    ASSERT_TRUE(WaitFor([&] { return w->GetState() == JobWorker::kIdle; }, "the started worker to go idle"));
     // Far past the idle limit the thread stays and still runs the next job.
     s_fakeNow += 60000000;
-    w->Wake();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WakeUntilLookedTwice(w);
     EXPECT_EQ(w->GetState(), JobWorker::kIdle);
     m.AddJob(Record, &entries_[3], -1, nullptr, 0, false);
-    ASSERT_TRUE(WaitFor([&] {
-        std::lock_guard<std::mutex> hold(journal_.lock);
-        return journal_.order.size() == 1;
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::lock_guard<std::mutex> hold(journal_.lock);
+            return journal_.order.size() == 1;
+        },
+        "the job on the kept thread"));
 }
 
 TEST(IntIntHashMapTest, InsertFindRemoveKeepEveryOtherKey) {

@@ -6,8 +6,8 @@
 
 #include "app/server/Settings.h"
 
+#include <chrono>
 #include <filesystem>
-#include <thread>
 
 using namespace planner_test;
 using app::At;
@@ -55,15 +55,21 @@ protected:
             n += r.method == method && (r.path.find(part) != std::string::npos || r.action == part);
         return n;
     }
-    // Signs in, waits for the account to open (or `steps`), then probes.
-    Result SignInAndProbe(int steps = 240, std::function<void(Probe&)> more = nullptr) {
+    // Signs in, waits for the account to open (or, when it must not, for the replies to be
+    // handled), then probes.
+    Result SignInAndProbe(bool opens, std::function<void(Probe&)> more = nullptr) {
         Launch run = NewRun();
-        run.hook = Play({{[] { TypeAndSignIn(kEmail, kPassword); }, [] { return EventStoreOpen(); },
-                          [more](Probe& p) {
-                              ProbeState(p);
-                              if (more) more(p);
-                          },
-                          steps}});
+        Scenario signIn{[] { TypeAndSignIn(kEmail, kPassword); }, [] { return EventStoreOpen(); },
+                        [more](Probe& p) {
+                            ProbeState(p);
+                            if (more) more(p);
+                        }};
+        signIn.what = "the event store to open";
+        if (!opens) {
+            signIn.done = [] { return RepliesHandled(); };
+            signIn.what = "the sign-in's reply to be handled";
+        }
+        run.hook = Play({signIn});
         return RunPlanner(run);
     }
 };
@@ -83,7 +89,7 @@ TEST_F(BadReplyTest, UnusableSignInRepliesChangeNothing) {
     };
     for (const Case& c : cases) {
         m_server->QueueOverride(c.o);
-        Result r = SignInAndProbe(120);
+        Result r = SignInAndProbe(false);
         ASSERT_EQ(r.exitCode, 0) << c.label << r.output;
         EXPECT_EQ(r.First("accounts"), "0") << c.label;
         EXPECT_EQ(r.First("notices"), "") << c.label;
@@ -96,7 +102,7 @@ TEST_F(BadReplyTest, UnusableSignInRepliesChangeNothing) {
 TEST_F(BadReplyTest, UnsafeAndUnknownNamesInAFileListAreNotFetched) {
     Upload("ok.course", Course("202510000"));
     m_server->QueueOverride({"download", "DOWNLOAD:../a.info,b/c.course,x.cou,..\\\\d.info,ok.course,"});
-    Result r = SignInAndProbe();
+    Result r = SignInAndProbe(true);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("store"), "1"); // the phase ended
     EXPECT_EQ(r.First("notices"), "");
@@ -109,7 +115,7 @@ TEST_F(BadReplyTest, UnsafeAndUnknownNamesInAFileListAreNotFetched) {
 
 TEST_F(BadReplyTest, OneListedNameThatIsMissingOnTheServerEndsThePhase) {
     m_server->QueueOverride({"download", "DOWNLOAD:account.info,x.cou"});
-    Result r = SignInAndProbe();
+    Result r = SignInAndProbe(true);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("store"), "1");
     EXPECT_EQ(r.First("pending"), "0");
@@ -135,7 +141,7 @@ TEST_F(BadReplyTest, AMissingOrCutFileIsNeitherCreatedNorChangedNorRecorded) {
         const std::string local = SaveFile(m_saveArea, "ann@example.org/x.course");
         if (c.localBefore) WriteFile(local, Course("202410000"));
         m_server->QueueOverride(c.o);
-        Result r = SignInAndProbe(240, [](Probe& p) {
+        Result r = SignInAndProbe(true, [](Probe& p) {
             V files = G(v::list_of_files);
             for (int i = 0; i < qf::Length(files); ++i) p.Put("recorded", At(files, i));
         });
@@ -161,7 +167,7 @@ TEST_F(BadReplyTest, ASlowFileListIsHandledOnceWhenItArrivesWhileUploadsGoOn) {
     run.hook = Play({
         {[] { TypeAndSignIn(kEmail, kPassword); }, [] { return qf::Length(G(v::accounts)) > 0; }, nullptr},
         {[] { qf::CallScript(Controller(), &qfl_Script_sc_save_account); }, [] { return EventStoreOpen(); },
-         [](Probe& p) { ProbeState(p); }, 600},
+         [](Probe& p) { ProbeState(p); }},
         {nullptr, nullptr,
          [](Probe& p) { p.Put("stores", app::bi::instance_number(Controller(), app::ob_persistent_events)); }, 60},
     });
@@ -177,12 +183,11 @@ TEST_F(BadReplyTest, ASlowFileListIsHandledOnceWhenItArrivesWhileUploadsGoOn) {
 
 TEST_F(BadReplyTest, AServerThatIsDownAndComesBack) {
     m_server->StopListening();
-    std::thread restart([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    Launch run = NewRun();
+    run.cues["server back"] = [this] {
         std::string error;
         EXPECT_TRUE(m_server->Restart(error)) << error;
-    });
-    Launch run = NewRun();
+    };
     run.hook = Play({
         // Down: the sign-in, the refreshes and an upload drain fail without a trace.
         {[] {
@@ -190,18 +195,21 @@ TEST_F(BadReplyTest, AServerThatIsDownAndComesBack) {
              V queue = app::Of(V(app::ob_persistent), v::upload_array);
              app::bi::array_push(Controller(), queue, "ann@example.org(Secret9)/account.info");
          },
-         nullptr,
+         [] { return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled(); },
          [](Probe& p) {
              ProbeState(p);
              p.Put("queue", V(qf::Length(app::Of(V(app::ob_persistent), v::upload_array))));
          },
-         240},
+         kCeilingSteps, "the failed requests of the sign-in and the upload drain to be handled"},
         // Back: the same sign-in goes through.
-        {[] { TypeAndSignIn(kEmail, kPassword); }, [] { return EventStoreOpen(); },
-         [](Probe& p) { p.Put("store after", V(EventStoreOpen())); }, 300},
+        {[] {
+             Cue("server back");
+             TypeAndSignIn(kEmail, kPassword);
+         },
+         [] { return EventStoreOpen(); }, [](Probe& p) { p.Put("store after", V(EventStoreOpen())); }, kCeilingSteps,
+         "the event store to open once the server is back"},
     });
     Result r = RunPlanner(run);
-    restart.join();
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("accounts"), "0");
     EXPECT_EQ(r.First("notices"), "");
@@ -219,7 +227,8 @@ TEST_F(BadReplyTest, SyncOrdersForAnotherAccountAreNotCarriedOut) {
                        "{\"secret\":1}");
              qf::CallScript(Controller(), &qfl_Script_sc_save_account);
          },
-         nullptr, nullptr, 150},
+         [] { return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled(); }, nullptr,
+         kCeilingSteps, "the account file's upload to be answered"},
     });
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -230,12 +239,12 @@ TEST_F(BadReplyTest, SyncOrdersForAnotherAccountAreNotCarriedOut) {
 TEST_F(BadReplyTest, AnUpdateAddressThatIsNotSecureCountsAsNone) {
     m_server->QueueOverride({"update_check", "UPDATE:http://example.invalid/x"});
     Launch run = NewRun();
-    run.hook = Play({{nullptr, [] { return false; },
+    run.hook = Play({{nullptr, [] { return RepliesHandled(); },
                       [](Probe& p) {
                           ProbeState(p);
                           p.Put("file", G(v::update_server_file));
                       },
-                      90}});
+                      kCeilingSteps, "the update check's reply to be handled"}});
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(Received("POST", "update_check"), 1u);

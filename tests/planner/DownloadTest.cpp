@@ -2,6 +2,7 @@
 // local copy and taken only when it is newer (or there is none); newer local copies are listed as
 // outdated on the server; files that do not read as their kind are given up.
 #include "PlannerFixture.h"
+#include "Scenario.h"
 
 #include "app/server/Protocol.h"
 #include "app/server/Settings.h"
@@ -35,27 +36,16 @@ protected:
     }
     Result SignIn() {
         Launch run = NewRun();
-        auto started = std::make_shared<int>(-1);
-        run.hook = [started](int step, Probe& p) {
-            qf::Ctx c = Controller();
-            if (*started < 0) {
-                if (!c.self || app::CurrentRoom(c) != V(app::RoomLogin)) return false;
-                *started = step;
-                app::SetOf(app::Of(V(app::ob_login), v::username_id), v::text_actual, "Ann@Example.org");
-                app::SetOf(app::Of(V(app::ob_login), v::password_id), v::text_actual, "Secret9");
-                app::Post(c, app::kPathLogin, app::Body_login(c, "Ann@Example.org", "Secret9"));
-                app::SetAlarm(c, 1, 30000);
-                app::M(c, v::login_wait_identity) = "Ann@Example.org(Secret9)";
-                return false;
-            }
-            if (!app::Exists(c, app::ob_persistent_events) && step - *started < 400) return false;
-            p.Put("opened", V(app::Exists(c, app::ob_persistent_events)));
-            V outdated = G(v::files_outdated_on_server);
-            for (int i = 0; i < app::bi::ds_list_size(c, outdated).i32(); ++i)
-                p.Put("outdated", app::bi::ds_list_find_value(c, outdated, i));
-            p.Put("pending", app::bi::ds_list_size(c, app::M(c, v::list_of_downloads)));
-            return true;
-        };
+        run.hook = Play({{[] { TypeAndSignIn("Ann@Example.org", "Secret9"); }, [] { return EventStoreOpen(); },
+                          [](Probe& p) {
+                              qf::Ctx c = Controller();
+                              p.Put("opened", V(app::Exists(c, app::ob_persistent_events)));
+                              V outdated = G(v::files_outdated_on_server);
+                              for (int i = 0; i < app::bi::ds_list_size(c, outdated).i32(); ++i)
+                                  p.Put("outdated", app::bi::ds_list_find_value(c, outdated, i));
+                              p.Put("pending", app::bi::ds_list_size(c, app::M(c, v::list_of_downloads)));
+                          },
+                          kCeilingSteps, "the event store to open"}});
         return RunPlanner(run);
     }
     std::string Local(const std::string& name) { return ReadFile(SaveFile(m_saveArea, "Ann@Example.org/" + name)); }

@@ -53,7 +53,7 @@ TEST_F(PlannerTest, ACrashIsReportedAndSentOnceAtTheNextStart) {
                           UseAccount("ann@x.org", "pw", true);
                           app::bi::room_goto(C(), app::RoomMonth);
                       },
-                      nullptr, nullptr, 120},
+                      [] { return RepliesHandled(); }, nullptr, kCeilingSteps, "the start's requests to be answered"},
                      {nullptr, [] { return app::CurrentRoom(C()) == V(app::RoomMonth); },
                       [](Probe&) {
                           RValue ex;
@@ -114,7 +114,7 @@ TEST_F(PlannerTest, ControllerTimers) {
                    app::Cat(app::Of(q, v::title), "|", app::Of(q, v::type), "|",
                             app::Of(app::Of(q, v::button_0), v::text), "|", app::Of(app::Of(q, v::button_1), v::text)));
          },
-         120},
+         kCeilingSteps, "the update question"},
         // The toast ends after five seconds; a click's guard clears on the next step.
         {[] {
              qf::CallScript(C(), &qfl_Script_sc_notification_text, "Saved");
@@ -128,7 +128,7 @@ TEST_F(PlannerTest, ControllerTimers) {
          },
          3},
         {nullptr, [] { return app::Text(app::M(C(), v::notification_text)).empty(); },
-         [](Probe& p) { p.Put("toast later", app::M(C(), v::notification_text)); }, 400},
+         [](Probe& p) { p.Put("toast later", app::M(C(), v::notification_text)); }, kCeilingSteps, "the toast to end"},
     });
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;

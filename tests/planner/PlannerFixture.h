@@ -3,6 +3,7 @@
 #pragma once
 
 #include "PlannerRun.h"
+#include "Scenario.h"
 
 #include "tools/testserver/Server.h"
 
@@ -52,16 +53,12 @@ protected:
         };
         return run;
     }
-    // Runs the planner until the sign-in room shows, runs `body` there once, and ends it.
+    // Runs the planner until the sign-in room shows, runs `body` there once, and ends it once the
+    // replies to the requests made so far have been handled.
     planner_test::Result InSignInRoom(std::function<void(planner_test::Probe&)> body,
                                       planner_test::Launch run = planner_test::Launch()) {
         if (run.saveArea.empty()) run = NewRun();
-        run.hook = [body](int, planner_test::Probe& p) {
-            qf::Ctx c = planner_test::Controller();
-            if (!c.self || app::CurrentRoom(c) != qf::V(app::RoomLogin)) return false;
-            body(p);
-            return true;
-        };
+        run.hook = planner_test::OnceInSignInRoom(std::move(body));
         return planner_test::RunPlanner(run);
     }
     std::vector<std::string> Log() {

@@ -6,16 +6,18 @@
 #include "Files/Variable/InstanceLinks.h"
 #include "Win32/QuillfenM.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sstream>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace planner_test {
@@ -24,6 +26,7 @@ const Launch* g_run = nullptr;
 Probe g_probe;
 int g_step = 0;
 void (*g_defaultStep)(int) = nullptr;
+int g_cueAsk = -1, g_cueDone = -1; // the child's ends of the two cue pipes
 
 void StepPass(int kind) {
     if (kind == 0 && g_run && g_run->hook) {
@@ -63,6 +66,31 @@ std::string Result::First(const std::string& key) const {
     return it == probe.end() ? std::string("<none>") : it->second;
 }
 
+void Cue(const std::string& name) {
+    const std::string line = name + "\n";
+    if (write(g_cueAsk, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(102);
+    char done = 0;
+    while (read(g_cueDone, &done, 1) < 0 && errno == EINTR) {
+    }
+}
+
+// Runs the cues the child asked for since the last call, answering each once it has run.
+void RunCues(const Launch& run, int ask, int done, std::string& pending) {
+    char bytes[256];
+    for (ssize_t n; (n = read(ask, bytes, sizeof bytes)) > 0;) pending.append(bytes, std::size_t(n));
+    for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+        const std::string name = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        auto cue = run.cues.find(name);
+        if (cue != run.cues.end())
+            cue->second();
+        else
+            ADD_FAILURE() << "the planner asked for a cue the test does not have: " << name;
+        const char answer = 1;
+        if (write(done, &answer, 1) != 1) ADD_FAILURE() << "the cue " << name << " could not be answered";
+    }
+}
+
 qf::Ctx Controller() {
     CInstance* instance = nullptr;
     Object_ForEachInstance(app::ob_persistent, &FirstLive, &instance);
@@ -99,10 +127,19 @@ Result RunPlanner(const Launch& run, int seconds) {
     const std::string outputPath = run.saveArea + "/output.txt";
     std::filesystem::remove(probePath);
     std::fflush(nullptr);
+    int ask[2], done[2];
+    if (pipe(ask) != 0 || pipe(done) != 0) {
+        ADD_FAILURE() << "no pipes for the planner's cues";
+        return result;
+    }
     if (run.beforeFork) run.beforeFork();
     const pid_t pid = fork();
     if (pid != 0 && run.afterFork) run.afterFork();
     if (pid == 0) {
+        close(ask[0]);
+        close(done[1]);
+        g_cueAsk = ask[1];
+        g_cueDone = done[0];
         const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out >= 0) {
             dup2(out, 1);
@@ -128,16 +165,27 @@ Result RunPlanner(const Launch& run, int seconds) {
         std::fflush(nullptr);
         _exit(code);
     }
+    close(ask[1]);
+    close(done[0]);
+    fcntl(ask[0], F_SETFL, fcntl(ask[0], F_GETFL) | O_NONBLOCK);
     int status = 0;
+    bool hung = false;
+    std::string pendingCues;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
+            hung = true;
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // A cue wakes this at once; otherwise the child's end is looked for every 10 ms.
+        pollfd cue{ask[0], POLLIN, 0};
+        poll(&cue, 1, 10);
+        RunCues(run, ask[0], done[1], pendingCues);
     }
+    close(ask[0]);
+    close(done[1]);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::istringstream lines(ReadFile(probePath));
     for (std::string line; std::getline(lines, line);) {
@@ -145,6 +193,11 @@ Result RunPlanner(const Launch& run, int seconds) {
         if (eq != std::string::npos) result.probe.emplace(line.substr(0, eq), line.substr(eq + 1));
     }
     result.output = ReadFile(outputPath);
+    if (hung)
+        result.output += "\n[the planner was still running after " + std::to_string(seconds) + " s and was killed]\n";
+    // A scenario's wait that reached its ceiling says what it waited for.
+    for (auto [it, end] = result.probe.equal_range("gave up"); it != end; ++it)
+        ADD_FAILURE() << "the planner gave up waiting for " << it->second;
     return result;
 }
 

@@ -23,13 +23,18 @@ struct Probe {
 struct Launch {
     std::string saveArea;                   // XDG_DATA_HOME of the child
     std::map<std::string, std::string> env; // more variables (TIDEWELL_SERVER ...)
-    int maxSteps = 600;                     // the game ends after this many steps at the latest
+    // The game ends after this many steps at the latest: far beyond any scenario's waits, which
+    // end the game themselves once their conditions hold.
+    int maxSteps = 20000;
     // Called at every step with the step number (from 1); returning true ends the game.
     std::function<bool(int step, Probe& probe)> hook;
     std::vector<std::string> args; // more command-line options
     // Run in this process around the fork. A child forked while another thread of this process holds
     // an allocator lock would wait on it for ever, so the fixture stops its server's threads here.
     std::function<void()> beforeFork, afterFork;
+    // Run in this process when the planner asks for them by name (Cue) and waits: what a scenario
+    // needs done on this side at a point of its run, such as the server stopped or started again.
+    std::map<std::string, std::function<void()>> cues;
 };
 
 struct Result {
@@ -40,8 +45,11 @@ struct Result {
     std::size_t Count(const std::string& key) const { return probe.count(key); }
 };
 
-// Runs the planner to its end (or kills it after `seconds`).
-Result RunPlanner(const Launch& run, int seconds = 60);
+// Runs the planner to its end. A run still going after `seconds` is hung: it is killed, and the
+// output says so.
+Result RunPlanner(const Launch& run, int seconds = 300);
+// From a hook: asks the test process to run the launch's cue `name`, and waits until it has.
+void Cue(const std::string& name);
 
 // The controller instance, as the context hooks call scripts in.
 qf::Ctx Controller();

@@ -180,8 +180,7 @@ TEST_F(PlannerTest, SyncOrdersAndAnEmptyFileList) {
              p.Put("store", V(EventStoreOpen()));
          },
          60},
-        // Time for the posted orders to reach the server before the run ends.
-        {nullptr, nullptr, nullptr, 180},
+        {nullptr, [] { return RepliesHandled(); }, nullptr, kCeilingSteps, "the posted orders to be answered"},
     });
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;

@@ -4,6 +4,7 @@
 
 #include "PlannerRun.h"
 
+#include "Files/Run/Event_Passes.h"
 #include "app/server/Protocol.h"
 
 #include <cstring>
@@ -40,13 +41,27 @@ inline bool InSignInRoom() {
     return c.self && app::CurrentRoom(c) == V(app::RoomLogin);
 }
 
-// A hook made of: an action at the first step in the sign-in room, then a wait until `done`
-// (or a number of steps), then a probe.
+// No HTTP request of the planner is on its way or waiting for its event: every reply so far (or
+// the failure of its transfer) has been handled.
+inline bool RepliesHandled() {
+    std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+    return Http_FirstRequest() == nullptr;
+}
+
+// The ceiling of a scenario's waits in frames: a minute at the planner's speed, and longer still
+// when a loaded machine slows the frames down.
+constexpr int kCeilingSteps = 3600;
+
+// A hook made of: an action at the first step in the sign-in room, then a wait until `done`,
+// then a probe. With `done`, `waitSteps` is a ceiling that only ends a hung wait (a minute of
+// frames by default, whatever else shares the machine), and reaching it fails the test with
+// `what`; without `done`, the step lasts `waitSteps` frames.
 struct Scenario {
     std::function<void()> act;
     std::function<bool()> done;
     std::function<void(Probe&)> probe;
-    int waitSteps = 240;
+    int waitSteps = kCeilingSteps;
+    const char* what = "a scenario step's condition";
 };
 inline std::function<bool(int, Probe&)> Play(std::vector<Scenario> steps) {
     auto state = std::make_shared<std::pair<std::size_t, int>>(0, -1); // step index, step it started
@@ -62,11 +77,30 @@ inline std::function<bool(int, Probe&)> Play(std::vector<Scenario> steps) {
         const bool finished = s.done ? s.done() : false;
         if (finished || step - state->second >= s.waitSteps) {
             p.Put("finished " + std::to_string(state->first), V(finished));
+            if (s.done && !finished)
+                p.Put("gave up", std::string(s.what) + " (step " + std::to_string(state->first) + ", " +
+                                     std::to_string(s.waitSteps) + " frames)");
             if (s.probe) s.probe(p);
             ++state->first;
             state->second = -1;
         }
         return state->first >= steps.size();
+    };
+}
+// A hook that runs `body` once, at the first step in the sign-in room, and ends the game once
+// every reply so far has been handled: the server has then seen each request the planner made.
+inline std::function<bool(int, Probe&)> OnceInSignInRoom(std::function<void(Probe&)> body) {
+    auto ran = std::make_shared<int>(-1); // the step it ran at
+    return [body, ran](int step, Probe& p) {
+        if (*ran < 0) {
+            if (!InSignInRoom()) return false;
+            body(p);
+            *ran = step;
+        }
+        if (RepliesHandled()) return true;
+        if (step - *ran < kCeilingSteps) return false;
+        p.Put("gave up", std::string("every reply to be handled after the sign-in room showed"));
+        return true;
     };
 }
 inline std::string Escaped(std::string text) {

@@ -102,8 +102,9 @@ TEST_F(PlannerTest, SavedAccountIsUploadedVerbatimAndComesBackOnTheNextStart) {
              qf::CallScript(c, &qfl_Script_sc_save_account); // queued twice, sent once
          },
          [] { return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0; },
-         [](Probe& p) { p.Put("queue", V(qf::Length(app::Of(V(app::ob_persistent), v::upload_array)))); }, 120},
-        {nullptr, nullptr, nullptr, 60},
+         [](Probe& p) { p.Put("queue", V(qf::Length(app::Of(V(app::ob_persistent), v::upload_array)))); },
+         kCeilingSteps, "the upload queue to drain"},
+        {nullptr, [] { return RepliesHandled(); }, nullptr, kCeilingSteps, "the upload to be answered"},
     });
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -151,7 +152,7 @@ TEST_F(PlannerTest, ClosingTheAccountSavesSendsAndRemovesItsRecords) {
              p.Put("queue", V(qf::Length(app::M(c, v::upload_array))));
          },
          1},
-        {nullptr, nullptr, nullptr, 60},
+        {nullptr, [] { return RepliesHandled(); }, nullptr, kCeilingSteps, "the account file's upload to be answered"},
     });
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;

@@ -10,14 +10,10 @@ using app::G;
 namespace v = app::v;
 
 namespace {
-// Runs until the sign-in room has shown for a step, and lets `probe` look once there.
+// Runs until the sign-in room has shown and the start's requests are answered, and lets `probe`
+// look once there.
 Launch UntilSignIn(Launch run, std::function<void(Probe&)> probe) {
-    run.hook = [probe](int, Probe& p) {
-        qf::Ctx c = Controller();
-        if (!c.self || app::CurrentRoom(c) != V(app::RoomLogin)) return false;
-        probe(p);
-        return true;
-    };
+    run.hook = OnceInSignInRoom(std::move(probe));
     return run;
 }
 } // namespace

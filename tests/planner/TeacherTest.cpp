@@ -43,7 +43,8 @@ TEST_F(TeacherTest, AnAccountMadeATeachersOnTheServerIsOneAfterTheNextDownload) 
     first.hook = Play({
         {[] { TypeAndSignIn(kEmail, kPassword); }, [] { return EventStoreOpen(); }, nullptr},
         {[] { qf::CallScript(C(), &qfl_Script_sc_save_account); },
-         [] { return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0; }, nullptr, 150},
+         [] { return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled(); }, nullptr,
+         kCeilingSteps, "the account file's upload to be answered"},
         {nullptr, nullptr, [](Probe& p) { p.Put("student", At(At(G(v::accounts), 0), 2)); }, 30},
     });
     Result r1 = RunPlanner(first);
@@ -87,7 +88,7 @@ TEST_F(TeacherTest, TheStudentsFilesComeIntoTheirFoldersOnline) {
              for (qf::With w(c, V(app::ob_student)); w.next();)
                  p.Put("student", app::Cat(app::M(c, v::username), "|", app::M(c, v::name)));
          },
-         240},
+         kCeilingSteps, "the student's record and files"},
         // A second refresh makes no second record.
         {[] { qf::CallScript(C(), &qfl_Script_sc_download_dashboard); }, nullptr,
          [](Probe& p) { p.Put("students", app::bi::instance_number(C(), app::ob_student)); }, 60},
@@ -142,7 +143,8 @@ TEST_F(TeacherTest, TheSignInScreenRefreshesASavedAccountFromTheServer) {
              qf::SetIndex(entry, 1, "Old");
              qf::CallScript(C(), &qfl_Script_sc_save_account);
          },
-         nullptr, nullptr, 5},
+         [] { return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled(); }, nullptr,
+         kCeilingSteps, "the account file's upload to be answered"},
     });
     Result r1 = RunPlanner(first);
     ASSERT_EQ(r1.exitCode, 0) << r1.output;
@@ -160,7 +162,7 @@ TEST_F(TeacherTest, TheSignInScreenRefreshesASavedAccountFromTheServer) {
                              p.Put("entry", At(At(G(v::accounts), 0), 1));
                              p.Put("row", At(At(app::Of(V(app::ob_login), v::list), 0), 1));
                          },
-                         240}});
+                         kCeilingSteps, "the refreshed display name"}});
     Result r2 = RunPlanner(second);
     ASSERT_EQ(r2.exitCode, 0) << r2.output;
     EXPECT_EQ(r2.First("entry"), "New&Co");

@@ -196,13 +196,14 @@ TEST_F(SpriteAsyncTest, TheFramesDeliveryFinishesBothRoadsAndDestroysTheirMaps) 
     const int maps = DsMap_Count();
     const int added = IndexOf(Call("sprite_add", {Str(Url("/crop.png")), Num(4), Num(0), Num(0), Num(0), Num(0)}));
     const int background = IndexOf(AddExt("crop.png", 4));
-    for (int turn = 0; turn < 1500 && (Sprite_Data(added)->frameCount == 0 || DsMap_Count() != maps ||
-                                       Sprite_Data(background)->frameCount == 0);
-         ++turn) {
-        TextureLoadManager_Update();
-        Event_AsyncPass();
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
-    }
+    EXPECT_TRUE(test_support::WaitFor(
+        [&] {
+            TextureLoadManager_Update();
+            Event_AsyncPass();
+            return Sprite_Data(added)->frameCount != 0 && DsMap_Count() == maps &&
+                   Sprite_Data(background)->frameCount != 0;
+        },
+        "both sprites' frames and their maps destroyed"));
     EXPECT_EQ(Sprite_Data(added)->frameCount, 4);
     EXPECT_EQ(Sprite_Data(background)->frameCount, 4);
     EXPECT_EQ(DsMap_Count(), maps);

@@ -9,6 +9,7 @@
 #include "support/ImageFiles.h"
 #include "support/ShellTempFolder.h"
 #include "support/TestConsole.h"
+#include "support/WaitFor.h"
 
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
@@ -27,7 +28,6 @@
 
 #include <httplib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -134,7 +134,7 @@ struct SpriteFixture : GraphicsFixture {
         }
         port = server.bind_to_any_port("127.0.0.1");
         serverThread = std::thread([this] { server.listen_after_bind(); });
-        for (int i = 0; i < 500 && !server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(test_support::WaitFor([this] { return server.is_running(); }, "the image server to listen"));
     }
     void StopServer() {
         if (!serverThread.joinable()) return;
@@ -144,10 +144,15 @@ struct SpriteFixture : GraphicsFixture {
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
 
     // ---- The asynchronous delivery with the texture loader's frame step, until count image-loaded
-    // events have been raised (or a time limit); each event's map by the order it came in.
+    // events have been raised; each event's map by the order it came in.
     std::vector<Result> Deliver(std::size_t count) {
         std::vector<Result> events;
-        for (int turn = 0; turn < 1500 && events.size() < count; ++turn) {
+        EXPECT_TRUE(test_support::WaitFor([&] { return DeliveryTurn(events) >= count; },
+                                          std::to_string(count) + " image-loaded events"));
+        return events;
+    }
+    std::size_t DeliveryTurn(std::vector<Result>& events) {
+        {
             TextureLoadManager_Update();
             Http_ReapThreads();
             std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
@@ -173,9 +178,8 @@ struct SpriteFixture : GraphicsFixture {
                 delete r;
                 r = next;
             }
-            if (events.size() < count) std::this_thread::sleep_for(std::chrono::milliseconds(4));
         }
-        return events;
+        return events.size();
     }
 
     static Image DrawnFrame() {
