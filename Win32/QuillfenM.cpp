@@ -214,7 +214,8 @@ std::string Runner_GetSavePath() {
         return s_savePrefix;
     }
     s_savePrefix = Host::Path::ToRunner(folder) + "\\" + project + "\\";
-    g_StartupLogConsole->Output("SavePrePend = %s\n", s_savePrefix.c_str());
+    // The log is read by people on this system: the path in its own form.
+    g_StartupLogConsole->Output("SavePrePend = %s\n", Host::Path::ToSystem(s_savePrefix).c_str());
     return s_savePrefix;
 }
 
