@@ -222,8 +222,11 @@ bool RunnerLoadGame() {
             LoadSave_BundlePath(resolved.data(), resolved.size(), g_GameFileName.c_str()) == 0) {
             path = resolved.data();
         } else {
-            path = LoadSave_SavePath(resolved.data(), resolved.size(), g_GameFileName.c_str()) == 0 ? resolved.data()
-                                                                                                    : g_GameFileName;
+            // A file that is not there keeps the name given: the save area's copy of its name would
+            // make the messages below name a file the user never gave.
+            const bool found = LoadSave_SavePath(resolved.data(), resolved.size(), g_GameFileName.c_str()) == 0 &&
+                               LoadSave_FileExists(resolved.data());
+            path = found ? std::string(resolved.data()) : g_GameFileName;
             g_StartupLogConsole->Output("not in bundle\n");
         }
         g_StartupLogConsole->Output("RunnerLoadGame() - %s\n", path.c_str());

@@ -20,26 +20,40 @@ bool HostWindow_EnvSet(const char* name) {
     return v && *v;
 }
 
+// Xlib is loaded here only, as SDL loads it: two things SDL leaves undone on X11.
 // SDL draws a window without borders through the Motif hints, and when the X server has no atom
 // "_MOTIF_WM_HINTS" yet (no window manager has made it) it marks the window transient for the root
 // window instead, which desktops then treat as a dialog without a task-bar entry. Making the atom
 // first, over a connection of our own, keeps SDL on the Motif hints. The atom outlives this
-// connection because SDL's own stays open. Xlib is loaded here only: SDL loads it the same way.
-void HostWindow_KeepMotifHints() {
+// connection because SDL's own stays open.
+// When the X server goes away, Xlib's default handler calls exit(), whose destructors then destroy
+// the window over the dead connection and spin for ever; the program ends at once instead.
+[[noreturn]] int HostWindow_DisplayLost(void*) {
+    std::fprintf(stderr, "The connection to the display was lost; ending.\n");
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+void HostWindow_PrepareX11() {
     void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
     if (!xlib) return;
     using OpenDisplay = void* (*)(const char*);
     using InternAtom = unsigned long (*)(void*, const char*, int);
     using CloseDisplay = int (*)(void*);
+    using IOErrorHandler = int (*)(void*);
+    using SetIOErrorHandler = IOErrorHandler (*)(IOErrorHandler);
     auto open = reinterpret_cast<OpenDisplay>(dlsym(xlib, "XOpenDisplay"));
     auto intern = reinterpret_cast<InternAtom>(dlsym(xlib, "XInternAtom"));
     auto close = reinterpret_cast<CloseDisplay>(dlsym(xlib, "XCloseDisplay"));
+    auto setHandler = reinterpret_cast<SetIOErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"));
     if (open && intern && close) {
         if (void* display = open(nullptr)) {
             intern(display, "_MOTIF_WM_HINTS", 0);
             close(display);
         }
     }
+    if (setHandler) setHandler(HostWindow_DisplayLost);
+    // SDL holds the library loaded, so the handler stays in place.
     dlclose(xlib);
 }
 } // namespace
@@ -88,7 +102,7 @@ VideoStart Video_Start(bool headless, char* reason, int reasonSize) {
         if (reason && reasonSize > 0) std::snprintf(reason, reasonSize, "SDL video start failed: %s", SDL_GetError());
         return VideoStart::Failed;
     }
-    if (std::strcmp(driver, "x11") == 0) HostWindow_KeepMotifHints();
+    if (std::strcmp(driver, "x11") == 0) HostWindow_PrepareX11();
     s_hostVideoStarted = true;
     return VideoStart::Started;
 }

@@ -66,6 +66,25 @@ TEST_F(Program, HeadlessWithTheDataFileBesideTheProgramStartsAndEnds) {
     }
 }
 
+// The messages of a missing game name the file the user gave, whatever form the name took.
+TEST_F(Program, AMissingGameIsNamedAsGiven) {
+    const std::string folder = std::filesystem::canonical(m_dir.Path()).string();
+    const struct {
+        std::string given, named;
+    } cases[] = {
+        {"sub/missing.win", folder + "/sub/missing.win"},
+        {"'sub\\missing.win'", folder + "/sub/missing.win"},
+        {"./sub/../missing.win", folder + "/missing.win"},
+        {"/nonexistent/qf/missing.win", "/nonexistent/qf/missing.win"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunProgram(m_dir, "-headless -game " + c.given), 1) << c.given;
+        const std::string said = m_dir.Read("stdout.txt") + m_dir.Read("stderr.txt");
+        EXPECT_NE(said.find("FAILED to load File " + c.named + "\n"), std::string::npos) << c.given << "\n" << said;
+        EXPECT_NE(said.find("Unable to find game!!: " + c.named), std::string::npos) << c.given << "\n" << said;
+    }
+}
+
 // A user whose DISPLAY names no X server is told so, instead of a window that nobody sees.
 TEST_F(Program, ADisplayThatCannotBeOpenedEndsWithExitCodeOneAndSaysWhich) {
     EXPECT_EQ(RunProgram(m_dir, "", "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:qf-none"), 1);
