@@ -1,4 +1,5 @@
 #include "Files/Runner/DataFile.h"
+#include "Files/Runner/StartupTrace.h"
 
 #include "Files/Code/Console.h"
 #include "Files/Language/Language.h"
@@ -341,8 +342,11 @@ bool Runner_ChunkPass(std::uint8_t* image, std::uint32_t size) {
     if (image) {
         result = Runner_WalkChunks(image, size, g_ChunkPassChunks);
         GR_Texture_FindFallback();
+        Runner_StartupMark("data file");
         Font_InitSDFShaders();
+        Runner_StartupMark("shaders");
         if (info) DataFile_BindCompiledCode(info);
+        Runner_StartupMark("registry");
     }
     GC_SetAllocationGeneration(0);
     return result;

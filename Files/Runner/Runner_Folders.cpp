@@ -78,8 +78,8 @@ void Runner_CreateTempDirectory() {
         const std::string folder = base + name + "." + std::to_string(counter);
         if (Host::FS().Exists(folder)) continue;
         if (!Host::FS().MakeDirectory(folder)) {
-            g_DebugConsole->Output("Unable to create temporary directory %s (%u)\n",
-                                   (folder + "/").c_str(), unsigned(Host::FS().LastError()));
+            g_DebugConsole->Output("Unable to create temporary directory %s (%u)\n", (folder + "/").c_str(),
+                                   unsigned(Host::FS().LastError()));
             return;
         }
         s_tempFolder = Host::Path::ToRunner(folder + "/");
