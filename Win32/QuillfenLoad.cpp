@@ -129,7 +129,7 @@ void Runner_LoadAndStart() {
         g_ExitCode = 1;
         return;
     }
-    Runner_StartupMark("shaders");
+    Runner_StartupMark("other");
     // 7. Input
     log->Output("IO Init\n");
     IO_Init();

@@ -140,6 +140,7 @@ struct Planner {
             const long long at = std::atoll(time.c_str());
             phases[phase] += static_cast<double>(at - previous);
             previous = at;
+            if (phase == "first frame") break;
         }
         phases["total"] = static_cast<double>(previous - started);
         return phases;
