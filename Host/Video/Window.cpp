@@ -91,8 +91,9 @@ VideoStart Video_Start(bool headless, char* reason, int reasonSize) {
             const char* x = std::getenv("DISPLAY");
             const char* wayland = std::getenv("WAYLAND_DISPLAY");
             std::snprintf(reason, reasonSize,
-                          "Cannot open the display %s%s%s%s%s: no display server answers there; start one, or "
-                          "set SDL_VIDEODRIVER=offscreen to run without one, or start with -headless",
+                          "Cannot open the display %s%s%s%s%s: no display server answers there, or it refuses "
+                          "this program; start one, or set SDL_VIDEODRIVER=offscreen to run without one, or "
+                          "start with -headless",
                           x && *x ? "DISPLAY=" : "", x && *x ? x : "", x && *x && wayland && *wayland ? " or " : "",
                           wayland && *wayland ? "WAYLAND_DISPLAY=" : "", wayland && *wayland ? wayland : "");
         }
@@ -102,7 +103,7 @@ VideoStart Video_Start(bool headless, char* reason, int reasonSize) {
         if (reason && reasonSize > 0) std::snprintf(reason, reasonSize, "SDL video start failed: %s", SDL_GetError());
         return VideoStart::Failed;
     }
-    if (std::strcmp(driver, "x11") == 0) HostWindow_PrepareX11();
+    if (driver && std::strcmp(driver, "x11") == 0) HostWindow_PrepareX11();
     s_hostVideoStarted = true;
     return VideoStart::Started;
 }
