@@ -1,6 +1,7 @@
 // Start-up before and after the data file: early platform start-up, the load-and-start sequence
 // with its fixed log lines, the registrar order and the splash screen.
 #include "Win32/QuillfenM.h"
+#include "Files/Runner/StartupTrace.h"
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
@@ -108,15 +109,18 @@ void Runner_LoadAndStart() {
         g_ExitCode = 1;
         return;
     }
+    Runner_StartupMark("data file");
     // 4. The header pass: resolution and options
     log->Output("Get Resolution\n");
     if (!Runner_HeaderPass()) {
         g_ExitCode = 1;
         return;
     }
+    Runner_StartupMark("data file");
     // 5. The window
     log->Output("Create Window\n");
     Window_Create(g_GameHeader.width, g_GameHeader.height);
+    Runner_StartupMark("window and GL context");
     // From here to the end of start-up a termination signal ends the load at once (the window
     // system's handlers, which only queue a quit, come back when start-up is done).
     Host::StartupSignals_Begin();
@@ -126,6 +130,7 @@ void Runner_LoadAndStart() {
         g_ExitCode = 1;
         return;
     }
+    Runner_StartupMark("other");
     // 7. Input
     log->Output("IO Init\n");
     IO_Init();
@@ -171,6 +176,7 @@ void Runner_LoadAndStart() {
     std::srand(static_cast<unsigned>(Host::WallSeconds()));
     CRC32_InitTable();
     // 16. The game data loaded
+    Runner_StartupMark("other");
     if (!LoadGameData()) {
         g_DebugConsole->Output("Failed to load the game\n");
         g_ExitCode = 1; // a failed load is not a success
@@ -184,6 +190,7 @@ void Runner_LoadAndStart() {
             g_OutputConsole->Output("Run_Start\n");
             Run_Start();
             Audio_EngineIsAvailable();
+            Runner_StartupMark("first room");
         } else {
             g_ExitCode = 1;
         }

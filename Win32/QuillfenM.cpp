@@ -11,6 +11,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Run/FrameTiming.h"
 #include "Files/Runner/CommandLine.h"
+#include "Files/Runner/StartupTrace.h"
 #include "Files/Runner/DataFile.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/ShellServices.h"
@@ -126,12 +127,15 @@ void QuillfenM_EndSchedulerResolution() {
 
 // The message loop between start-up and shutdown.
 void QuillfenM_MessageLoop() {
+    bool presented = false;
     while (g_Running) {
         IO_SavePreviousState();
         if (Wallpaper_TimerMode())
             Wallpaper_WaitForFrame();
         else
             Run_Frame();
+        if (!presented) Runner_StartupMark("first frame");
+        presented = true;
         if (Runner_IsMainThread()) Runner_ProcessMessages();
     }
 }
@@ -214,7 +218,8 @@ std::string Runner_GetSavePath() {
         return s_savePrefix;
     }
     s_savePrefix = Host::Path::ToRunner(folder) + "\\" + project + "\\";
-    g_StartupLogConsole->Output("SavePrePend = %s\n", s_savePrefix.c_str());
+    // The log is read by people on this system: the path in its own form.
+    g_StartupLogConsole->Output("SavePrePend = %s\n", Host::Path::ToSystem(s_savePrefix).c_str());
     return s_savePrefix;
 }
 
@@ -309,6 +314,7 @@ namespace {
 } // namespace
 
 int WinMain(int argc, char** argv) {
+    Runner_StartupMark("process start");
     // 1. Exit code, main thread (marked here too, so start-up code may already check it).
     g_ExitCode = 0;
     g_MainThreadId = Host::CurrentThreadId();
@@ -346,6 +352,7 @@ int WinMain(int argc, char** argv) {
         if (g_HighPriorityWanted) QuillfenM_SetPriorities();
         // 12. Loading and starting; an error raised on the way ends the run with its message
         // and exit code 1 instead of aborting (nothing above would catch it).
+        Runner_StartupMark("other");
         try {
             Runner_LoadAndStart();
         } catch (const ZDQFLException& e) {

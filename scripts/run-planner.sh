@@ -1,35 +1,85 @@
 #!/usr/bin/env bash
-# Builds the planner (program, data file and the local test server) and runs it against that
-# server on loopback, its default server. Arguments are passed to the program.
-# Without a display the program runs under xvfb-run (a virtual X server), and says so.
+# Builds the planner (program, data file and the local test server) and runs it against a test
+# server of its own, started on a free loopback port and named to the planner by TIDEWELL_SERVER.
+# With TIDEWELL_SERVER already set the planner uses that server and none is started.
+# Without a display the planner runs on a virtual X server (Xvfb) of its own.
+# Arguments are passed to the program; relative paths in them are taken from the calling folder.
+# Everything started here, and only that, is stopped when the planner ends, on Ctrl-C and on TERM.
+#
+#   TIDEWELL_BUILT=DIR  run the programs already built in DIR (no package install, no build)
+#   QF_JOBS=N           build with N jobs (default: every core)
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")/.."
-bash scripts/install-packages.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQF_TESTS=OFF -DQF_BENCH=OFF >/dev/null
-cmake --build build/release --target Tidewell testserver -j"$(nproc)"
+root=$PWD
 
-port=47800
-answers() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
-server_pid=""
-stop_server() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null; true; }
-trap stop_server EXIT
-if answers; then
-  echo "A server already answers on 127.0.0.1:$port; the planner uses it."
+if [ -n "${TIDEWELL_BUILT:-}" ]; then
+  build=$(cd "$TIDEWELL_BUILT" && pwd)
 else
+  bash scripts/install-packages.sh planner
+  build=$root/build/release
+  [ -f "$build/CMakeCache.txt" ] ||
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQF_TESTS=OFF -DQF_BENCH=OFF >/dev/null
+  cmake --build "$build" --target Tidewell testserver -j"${QF_JOBS:-$(nproc)}"
+fi
+
+started=() # pids of what this script started, stopped in reverse order
+state=$(mktemp -d)
+stop_all() {
+  local i
+  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+    kill "${started[$i]}" 2>/dev/null || true
+    wait "${started[$i]}" 2>/dev/null || true
+  done
+  rm -rf "$state"
+}
+trap stop_all EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Waits (at most thirty seconds) until the file has a line that matches; prints that line.
+await_line() { # file, extended pattern
+  local tries
+  for tries in $(seq 300); do
+    if grep -m1 -E "$2" "$1" 2>/dev/null; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+if [ -z "${TIDEWELL_SERVER:-}" ]; then
   data="${XDG_DATA_HOME:-$HOME/.local/share}/tidewell-testserver"
   mkdir -p "$data"
-  build/release/tools/testserver --listen 127.0.0.1 --port "$port" --data "$data" &
-  server_pid=$!
-  for _ in $(seq 50); do answers && break; sleep 0.1; done
-  answers || { echo "the test server did not start"; exit 1; }
+  # Port 0: the system gives a free port, so a server some other program left running is never used.
+  "$build/tools/testserver" --listen 127.0.0.1 --port 0 --data "$data" 2>>"$data/testserver.log" &
+  started+=("$!")
+  line=$(await_line "$data/testserver.log" "listening on 127\.0\.0\.1:[0-9]+$" | tail -n1) || {
+    echo "The test server did not start; its log: $data/testserver.log" >&2
+    exit 1
+  }
+  export TIDEWELL_SERVER="http://127.0.0.1:${line##*:}"
+  echo "Test server: $TIDEWELL_SERVER (pid ${started[-1]}, data and log in $data)"
+else
+  echo "Server: $TIDEWELL_SERVER (TIDEWELL_SERVER; no test server started)"
 fi
 
-cd build/release
-status=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
-  echo "No display: running the planner under xvfb-run (a virtual X server; nothing is shown)."
-  xvfb-run -a ./Tidewell "$@" || status=$?
-else
-  ./Tidewell "$@" || status=$?
+  # -displayfd: the X server takes a free display number itself and writes it once it answers.
+  setsid Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$state/display" 2>"$state/xvfb.log" &
+  started+=("$!")
+  number=$(await_line "$state/display" "^[0-9]+$") || {
+    echo "The virtual X server did not start:" >&2
+    cat "$state/xvfb.log" >&2
+    exit 1
+  }
+  export DISPLAY=":$number"
+  echo "No display: the planner runs on a virtual X server ($DISPLAY, pid ${started[-1]}); nothing is shown."
 fi
+
+(cd "$caller" && exec "$build/Tidewell" "$@") &
+started+=("$!")
+planner=${started[-1]}
+echo "Planner: pid $planner. Stop it by closing its window, with Ctrl-C here, or with: kill $$"
+status=0
+wait "$planner" || status=$?
 exit $status

@@ -1,4 +1,5 @@
 #include "Files/Runner/ChunkWalk.h"
+#include "Files/Runner/StartupTrace.h"
 
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
@@ -83,6 +84,7 @@ bool Runner_WalkChunks(std::uint8_t* image, std::uint32_t size, const ChunkTable
                 handler->read(image + offset + 8, length, image);
             }
         }
+        Runner_StartupMark(tag == DataFile_Tag("FONT") ? "fonts" : "data file");
         offset += 8 + length;
     }
     return result;

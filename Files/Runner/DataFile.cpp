@@ -1,4 +1,5 @@
 #include "Files/Runner/DataFile.h"
+#include "Files/Runner/StartupTrace.h"
 
 #include "Files/Code/Console.h"
 #include "Files/Language/Language.h"
@@ -222,8 +223,11 @@ bool RunnerLoadGame() {
             LoadSave_BundlePath(resolved.data(), resolved.size(), g_GameFileName.c_str()) == 0) {
             path = resolved.data();
         } else {
-            path = LoadSave_SavePath(resolved.data(), resolved.size(), g_GameFileName.c_str()) == 0 ? resolved.data()
-                                                                                                    : g_GameFileName;
+            // A file that is not there keeps the name given: the save area's copy of its name would
+            // make the messages below name a file the user never gave.
+            const bool found = LoadSave_SavePath(resolved.data(), resolved.size(), g_GameFileName.c_str()) == 0 &&
+                               LoadSave_FileExists(resolved.data());
+            path = found ? std::string(resolved.data()) : g_GameFileName;
             g_StartupLogConsole->Output("not in bundle\n");
         }
         g_StartupLogConsole->Output("RunnerLoadGame() - %s\n", path.c_str());
@@ -338,8 +342,11 @@ bool Runner_ChunkPass(std::uint8_t* image, std::uint32_t size) {
     if (image) {
         result = Runner_WalkChunks(image, size, g_ChunkPassChunks);
         GR_Texture_FindFallback();
+        Runner_StartupMark("data file");
         Font_InitSDFShaders();
+        Runner_StartupMark("shaders");
         if (info) DataFile_BindCompiledCode(info);
+        Runner_StartupMark("registry");
     }
     GC_SetAllocationGeneration(0);
     return result;

@@ -1,4 +1,5 @@
 #include "Files/Runner/GameHeader.h"
+#include "Files/Runner/StartupTrace.h"
 
 #include "Files/Code/Console.h"
 #include "Files/Run/Run_Main.h"
@@ -68,8 +69,10 @@ bool Runner_ReadHeaderFields(std::uint8_t* chunk, std::uint32_t length, std::uin
 
 bool Runner_HeaderStep(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image) {
     Runner_ReadHeaderFields(chunk, length, image);
+    Runner_StartupMark("data file");
     g_StartupLogConsole->Output("InitQFLFunctions\n");
     InitQFLFunctions();
+    Runner_StartupMark("registry");
     return true;
 }
 

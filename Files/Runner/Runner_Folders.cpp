@@ -78,8 +78,8 @@ void Runner_CreateTempDirectory() {
         const std::string folder = base + name + "." + std::to_string(counter);
         if (Host::FS().Exists(folder)) continue;
         if (!Host::FS().MakeDirectory(folder)) {
-            g_DebugConsole->Output("Unable to create temporary directory %s (%u)\n",
-                                   Host::Path::ToRunner(folder + "/").c_str(), unsigned(Host::FS().LastError()));
+            g_DebugConsole->Output("Unable to create temporary directory %s (%u)\n", (folder + "/").c_str(),
+                                   unsigned(Host::FS().LastError()));
             return;
         }
         s_tempFolder = Host::Path::ToRunner(folder + "/");
@@ -109,7 +109,7 @@ const char* Runner_GetCacheDirectory() {
     if (project.empty()) return nullptr;
     const std::string folder = CacheBasePath() + project;
     if (!MakeFolders(folder)) {
-        g_DebugConsole->Output("Unable to create cache directory %s (%u)\n", Host::Path::ToRunner(folder + "/").c_str(),
+        g_DebugConsole->Output("Unable to create cache directory %s (%u)\n", (folder + "/").c_str(),
                                unsigned(Host::FS().LastError()));
         return nullptr;
     }

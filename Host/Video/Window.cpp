@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 
 namespace Host {
 
@@ -18,12 +19,49 @@ bool HostWindow_EnvSet(const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
 }
+
+// Xlib is loaded here only, as SDL loads it: two things SDL leaves undone on X11.
+// SDL draws a window without borders through the Motif hints, and when the X server has no atom
+// "_MOTIF_WM_HINTS" yet (no window manager has made it) it marks the window transient for the root
+// window instead, which desktops then treat as a dialog without a task-bar entry. Making the atom
+// first, over a connection of our own, keeps SDL on the Motif hints. The atom outlives this
+// connection because SDL's own stays open.
+// When the X server goes away, Xlib's default handler calls exit(), whose destructors then destroy
+// the window over the dead connection and spin for ever; the program ends at once instead.
+[[noreturn]] int HostWindow_DisplayLost(void*) {
+    std::fprintf(stderr, "The connection to the display was lost; ending.\n");
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+void HostWindow_PrepareX11() {
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    if (!xlib) return;
+    using OpenDisplay = void* (*)(const char*);
+    using InternAtom = unsigned long (*)(void*, const char*, int);
+    using CloseDisplay = int (*)(void*);
+    using IOErrorHandler = int (*)(void*);
+    using SetIOErrorHandler = IOErrorHandler (*)(IOErrorHandler);
+    auto open = reinterpret_cast<OpenDisplay>(dlsym(xlib, "XOpenDisplay"));
+    auto intern = reinterpret_cast<InternAtom>(dlsym(xlib, "XInternAtom"));
+    auto close = reinterpret_cast<CloseDisplay>(dlsym(xlib, "XCloseDisplay"));
+    auto setHandler = reinterpret_cast<SetIOErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+    if (open && intern && close) {
+        if (void* display = open(nullptr)) {
+            intern(display, "_MOTIF_WM_HINTS", 0);
+            close(display);
+        }
+    }
+    if (setHandler) setHandler(HostWindow_DisplayLost);
+    // SDL holds the library loaded, so the handler stays in place.
+    dlclose(xlib);
+}
 } // namespace
 
 VideoStart Video_Start(bool headless, char* reason, int reasonSize) {
     if (s_hostVideoStarted) return VideoStart::Started;
     // SDL falls back to its offscreen driver by itself when no display answers, which would run an
-    // invisible window; a user without a display must be told instead.
+    // invisible window for ever; a user without a display must be told instead.
     const bool driverChosen = HostWindow_EnvSet("SDL_VIDEODRIVER");
     const bool display = HostWindow_EnvSet("DISPLAY") || HostWindow_EnvSet("WAYLAND_DISPLAY");
     if (!driverChosen && !display) {
@@ -35,15 +73,37 @@ VideoStart Video_Start(bool headless, char* reason, int reasonSize) {
             return VideoStart::NoDisplay;
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    } else if (!driverChosen && !headless && HostWindow_EnvSet("DISPLAY") != HostWindow_EnvSet("WAYLAND_DISPLAY")) {
+        // Only the kind of display named is tried, so a failure speaks of that one alone.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, HostWindow_EnvSet("DISPLAY") ? "x11" : "wayland");
     }
     // Closing the window is our WM_CLOSE; SDL must not add a quit of its own after it.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // Pixels are window units: no high-DPI scaling, as for a DPI-aware program.
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const char* driver = started ? SDL_GetCurrentVideoDriver() : nullptr;
+    const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (!driverChosen && !headless && (!started || invisible)) {
+        // The display named cannot be opened.
+        if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (reason && reasonSize > 0) {
+            const char* x = std::getenv("DISPLAY");
+            const char* wayland = std::getenv("WAYLAND_DISPLAY");
+            std::snprintf(reason, reasonSize,
+                          "Cannot open the display %s%s%s%s%s: no display server answers there, or it refuses "
+                          "this program; start one, or set SDL_VIDEODRIVER=offscreen to run without one, or "
+                          "start with -headless",
+                          x && *x ? "DISPLAY=" : "", x && *x ? x : "", x && *x && wayland && *wayland ? " or " : "",
+                          wayland && *wayland ? "WAYLAND_DISPLAY=" : "", wayland && *wayland ? wayland : "");
+        }
+        return VideoStart::NoDisplay;
+    }
+    if (!started) {
         if (reason && reasonSize > 0) std::snprintf(reason, reasonSize, "SDL video start failed: %s", SDL_GetError());
         return VideoStart::Failed;
     }
+    if (driver && std::strcmp(driver, "x11") == 0) HostWindow_PrepareX11();
     s_hostVideoStarted = true;
     return VideoStart::Started;
 }

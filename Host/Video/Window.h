@@ -9,9 +9,10 @@ struct SDL_Cursor;
 
 namespace Host {
 
-// Starts the video subsystem once. When no display is reachable and no driver was chosen,
-// `headless` picks the offscreen driver; otherwise the reason is written to `reason` and false is
-// returned without starting anything.
+// Starts the video subsystem once. When no driver was chosen and no display is named, or the one
+// named cannot be opened, `headless` picks the offscreen driver; otherwise the reason is written to
+// `reason` and NoDisplay is returned without starting anything. An explicit SDL_VIDEODRIVER is used
+// as it is.
 enum class VideoStart { Started, NoDisplay, Failed };
 VideoStart Video_Start(bool headless, char* reason, int reasonSize);
 bool Video_IsStarted();

@@ -23,10 +23,11 @@ std::string ProgramPath() {
         .string();
 }
 
-// Runs the program in the folder; its standard output goes to "stdout.txt" there.
-int RunProgram(const ShellTempFolder& dir, const std::string& arguments) {
-    const std::string command =
-        "cd '" + dir.Path() + "' && '" + ProgramPath() + "' " + arguments + " > stdout.txt 2> stderr.txt < /dev/null";
+// Runs the program in the folder (after `launcher`, e.g. "env NAME=VALUE"); its standard output
+// goes to "stdout.txt" there, its standard error to "stderr.txt".
+int RunProgram(const ShellTempFolder& dir, const std::string& arguments, const std::string& launcher = "") {
+    const std::string command = "cd '" + dir.Path() + "' && " + launcher + " '" + ProgramPath() + "' " + arguments +
+                                " > stdout.txt 2> stderr.txt < /dev/null";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -54,11 +55,43 @@ TEST_F(Program, HeadlessWithAMissingGameEndsWithExitCodeOneAfterTheStartUpLines)
 
 TEST_F(Program, HeadlessWithTheDataFileBesideTheProgramStartsAndEnds) {
     const bool haveData = std::filesystem::exists(std::filesystem::path(ProgramPath()).parent_path() / "data.win");
-    const int code = RunProgram(m_dir, "-headless -output out.log");
+    const int code = RunProgram(m_dir, "-headless -output out.log -debugoutput debug.log");
     EXPECT_EQ(code, haveData ? 0 : 1);
     if (haveData) {
         EXPECT_NE(m_dir.Read("out.log").find("Run_Start\n"), std::string::npos);
+        // Paths in the log are in this system's form.
+        const std::string debug = m_dir.Read("debug.log");
+        EXPECT_NE(debug.find("SavePrePend = /"), std::string::npos) << debug;
+        EXPECT_EQ(debug.find('\\'), std::string::npos) << debug;
     }
+}
+
+// The messages of a missing game name the file the user gave, whatever form the name took.
+TEST_F(Program, AMissingGameIsNamedAsGiven) {
+    const std::string folder = std::filesystem::canonical(m_dir.Path()).string();
+    const struct {
+        std::string given, named;
+    } cases[] = {
+        {"sub/missing.win", folder + "/sub/missing.win"},
+        {"'sub\\missing.win'", folder + "/sub/missing.win"},
+        {"./sub/../missing.win", folder + "/missing.win"},
+        {"/nonexistent/qf/missing.win", "/nonexistent/qf/missing.win"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunProgram(m_dir, "-headless -game " + c.given), 1) << c.given;
+        const std::string said = m_dir.Read("stdout.txt") + m_dir.Read("stderr.txt");
+        EXPECT_NE(said.find("FAILED to load File " + c.named + "\n"), std::string::npos) << c.given << "\n" << said;
+        EXPECT_NE(said.find("Unable to find game!!: " + c.named), std::string::npos) << c.given << "\n" << said;
+    }
+}
+
+// A user whose DISPLAY names no X server is told so, instead of a window that nobody sees.
+TEST_F(Program, ADisplayThatCannotBeOpenedEndsWithExitCodeOneAndSaysWhich) {
+    EXPECT_EQ(RunProgram(m_dir, "", "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:qf-none"), 1);
+    EXPECT_NE(
+        m_dir.Read("stderr.txt").find("Cannot open the display DISPLAY=:qf-none: no display server answers there"),
+        std::string::npos)
+        << m_dir.Read("stderr.txt");
 }
 
 // The bytes of a data file: "FORM", its length (file size - 8, plus delta) and the chunks.

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -394,6 +395,42 @@ TEST(TestServerLifetime, StopRightAfterStartEnds) {
     std::string error;
     EXPECT_FALSE(refused.Bind(error));
     std::filesystem::remove_all(pattern);
+}
+
+// Two servers on one port would share sign-ins at random: the second one, in-process or the program,
+// is refused and says which port is taken.
+TEST(TestServerLifetime, ATakenPortIsRefused) {
+    char pattern[] = "/tmp/qf_testserver_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    Options first;
+    first.port = 0;
+    first.data = folder + "/first";
+    Server running(first);
+    std::string error;
+    ASSERT_TRUE(running.Bind(error)) << error;
+    running.Start();
+    const std::string port = std::to_string(running.Port());
+
+    Options second;
+    second.port = running.Port();
+    second.data = folder + "/second";
+    Server refused(second);
+    EXPECT_FALSE(refused.Bind(error));
+    EXPECT_NE(error.find("port " + port + " is taken"), std::string::npos) << error;
+
+    // A program that serves instead would never end: the ceiling only ends that hang.
+    const std::string command = std::string("timeout 120 '") + TESTSERVER_PROGRAM + "' --port " + port + " --data '" +
+                                folder + "/program' 2> '" + folder + "/stderr.txt' < /dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream in(folder + "/stderr.txt");
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("testserver: port " + port + " is taken (another program listens on 127.0.0.1:" + port + ")"),
+              std::string::npos)
+        << said;
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

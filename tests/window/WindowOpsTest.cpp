@@ -32,6 +32,8 @@
 #include <cstring>
 #include <string>
 
+bool X11Probe_TransientForRoot(SDL_Window* window);
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -427,6 +429,8 @@ TEST_F(OpsFixture, PositionBorderCaptionColourAndLimits) {
     Window_SetShowBorder(true);
     if (borders) {
         EXPECT_FALSE(SDL_GetWindowFlags(Window_Host().Handle()) & SDL_WINDOW_BORDERLESS);
+        // A main window, not a dialog of the desktop, whatever its border did meanwhile.
+        EXPECT_FALSE(X11Probe_TransientForRoot(Window_Host().Handle()));
     }
     EXPECT_TRUE(Window_GetShowBorder());
 

@@ -294,18 +294,49 @@ TEST(VkMap, LayoutLettersPositionsAndKeypad) {
     EXPECT_EQ(Host::VkMap_ControlChar(0x0D, false, true), 0);
 }
 
-TEST(NoDisplay, WithoutADisplayOrDriverOneLineAndExitCodeOne) {
+// A display that is not there, unnamed or named but not answering, ends the program with one
+// line that says which; nothing runs unseen.
+TEST(NoDisplay, AMissingOrUnreachableDisplayIsOneLineAndExitCodeOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* display;
+        const char* wayland;
+        const char* said;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "No display found"},
+        {":qf-none", nullptr, "Cannot open the display DISPLAY=:qf-none: no display server answers there"},
+        {nullptr, "qf-none-0", "Cannot open the display WAYLAND_DISPLAY=qf-none-0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                unsetenv("SDL_VIDEODRIVER");
+                c.display ? setenv("DISPLAY", c.display, 1) : unsetenv("DISPLAY");
+                c.wayland ? setenv("WAYLAND_DISPLAY", c.wayland, 1) : unsetenv("WAYLAND_DISPLAY");
+                setenv("XDG_RUNTIME_DIR", "/nonexistent/qf", 1);
+                Host::Video_Stop();
+                g_CommandLine.headless = false;
+                Window_Create(64, 48);
+            },
+            ::testing::ExitedWithCode(1), c.said)
+            << (c.display ? c.display : "") << (c.wayland ? c.wayland : "");
+    }
+}
+
+// The tests' own way to run without a display: a chosen driver is used whatever DISPLAY says.
+TEST(NoDisplay, AnExplicitOffscreenDriverRunsWhateverDisplayIsNamed) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            unsetenv("SDL_VIDEODRIVER");
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("DISPLAY", ":qf-none", 1);
             Host::Video_Stop();
             g_CommandLine.headless = false;
             Window_Create(64, 48);
+            std::exit(Window_GetHandle() && std::string(Host::Video_DriverName()) == "offscreen" ? 0 : 5);
         },
-        ::testing::ExitedWithCode(1), "No display found");
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(NoDisplay, HeadlessRunsOnTheOffscreenDriver) {

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+
+#include <sys/socket.h>
 
 namespace testserver {
 
@@ -104,6 +107,13 @@ bool Server::Bind(std::string& error) {
 
 bool Server::Listen(std::string& error) {
     const int wanted = port_ > 0 ? port_ : options_.port;
+    // SO_REUSEADDR alone: a port the last run left in TIME_WAIT can be taken again at once, but a
+    // port another server listens on is refused. (The library's default adds SO_REUSEPORT, with which
+    // two servers share one port and the kernel deals the sign-ins between their stores.)
+    http_->set_socket_options([](int sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     if (wanted == 0) {
         port_ = http_->bind_to_any_port(options_.listen);
         if (port_ <= 0) {
@@ -111,8 +121,14 @@ bool Server::Listen(std::string& error) {
             return false;
         }
     } else {
+        errno = 0;
         if (!http_->bind_to_port(options_.listen, wanted)) {
-            error = "cannot listen on " + options_.listen + ":" + std::to_string(wanted);
+            const std::string where = options_.listen + ":" + std::to_string(wanted);
+            if (errno == EADDRINUSE)
+                error = "port " + std::to_string(wanted) + " is taken (another program listens on " + where +
+                        "); stop it or choose another port with --port (0 picks a free one)";
+            else
+                error = "cannot listen on " + where;
             return false;
         }
         port_ = wanted;

@@ -34,6 +34,19 @@ bool g_WindowScriptSizeRequest = false;
 bool g_WindowActivationLogging = false;
 bool g_WindowClosed = false;
 
+void Window_DrawIcon(int size, std::uint32_t* pixels) {
+    // A tide-blue square with a light band across it, laid out on a 32 x 32 grid and scaled to the
+    // size by nearest cells, so that every size shows the same picture.
+    for (int y = 0; y < size; ++y) {
+        const int row = y * 32 / size;
+        const bool band = row >= 18 && row <= 22;
+        const std::uint8_t r = band ? 0xE0 : 0x1E, g = band ? 0xF0 : 0x5A, b = band ? 0xFF : 0x9C;
+        const std::uint32_t pixel = static_cast<std::uint32_t>(r) | (static_cast<std::uint32_t>(g) << 8) |
+                                    (static_cast<std::uint32_t>(b) << 16) | 0xFF000000u;
+        for (int x = 0; x < size; ++x) pixels[y * size + x] = pixel;
+    }
+}
+
 namespace {
 Host::HostWindow s_gameWindow;
 Host::HostGLContext s_gameGL;
@@ -48,20 +61,11 @@ constexpr int kWindowVkControl = 17, kWindowVkMenu = 18, kWindowVkF4 = 0x73;
 constexpr int kWindowVkLControl = 0xA2, kWindowVkRControl = 0xA3, kWindowVkLMenu = 0xA4, kWindowVkRMenu = 0xA5;
 constexpr std::uint32_t kWindowMsgResize = Host::HostMsg_User + 4; // private: the resize request
 
-// The program's icon: drawn once in code (a 32x32 tide-blue square with a light band).
 const std::uint32_t* Window_IconPixels() {
     static std::uint32_t pixels[32 * 32];
     static bool made = false;
-    if (!made) {
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x) {
-                const bool band = y >= 18 && y <= 22;
-                const std::uint8_t r = band ? 0xE0 : 0x1E, g = band ? 0xF0 : 0x5A, b = band ? 0xFF : 0x9C;
-                pixels[y * 32 + x] = static_cast<std::uint32_t>(r) | (static_cast<std::uint32_t>(g) << 8) |
-                                     (static_cast<std::uint32_t>(b) << 16) | 0xFF000000u;
-            }
-        made = true;
-    }
+    if (!made) Window_DrawIcon(32, pixels);
+    made = true;
     return pixels;
 }
 

@@ -51,6 +51,9 @@ void* Window_GetHandle();         // null when there is no window
 // Creates the game window with a wanted client size (the header's, with its option flags and the
 // options' cursor and Alt+Enter settings); false when no window could be made.
 bool Window_Create(int width, int height);
+// The program's icon at size x size pixels (RGBA, one 32-bit word a pixel, red in the low byte):
+// the window's at 32, the installed PNG files' at 48, 128 and 256.
+void Window_DrawIcon(int size, std::uint32_t* pixels);
 // Gives the game window the keyboard focus (start-up).
 void Window_Focus();
 // A system event from the message pump: turned into the window messages it stands for.

@@ -20,6 +20,7 @@
 #include "Files/Graphics_API/OpenGL/GL_Shader.h"
 #include "Files/Graphics_API/OpenGL/GL_Texture.h"
 #include "Files/Run/Run_SharedBlock.h"
+#include "Files/Runner/StartupTrace.h"
 #include "Host/Video/Display.h"
 #include "Host/Video/GLContext.h"
 #include "Host/Video/Window.h"
@@ -78,8 +79,10 @@ void CreateDeviceObjects() {
     GR_D3D_UpdateMaxTextureSize();
     GR_D3D_RecreateScreenTextures();
     GR_D3D_ResetStageTextures();
+    Runner_StartupMark("window and GL context");
     VertexBuilder_CreateDeviceObjects();
     GR_D3D_RestoreShaders();
+    Runner_StartupMark("shaders");
     g_DeviceStateBlock.dirty = 0xFFFFFFFFu;
     g_GRDeviceObjectsReady = true;
 }

@@ -46,6 +46,12 @@ struct BuiltinProgram {
     unsigned plainProgram = 0;
     int plainFlipLocation = -1;
     float plainLastFlip = 0.0f;
+    // Each program is compiled on its first draw: most rooms use a few of the nine, and each costs
+    // the software rasterizer milliseconds at start-up. A program that failed is not tried again.
+    const char* vertexSource = nullptr;
+    const char* pixelSource = nullptr;
+    bool hasPlain = false;
+    bool failed[3] = {};
     std::vector<ShaderInput> inputs;
     std::vector<InputLayoutEntry> scriptLayouts; // script formats drawn with this pair
     int lastHit = -1;
@@ -255,14 +261,31 @@ unsigned MakeProgram(const char* vsFog, const char* vs, const char* psCommon, co
     return program;
 }
 
-bool MakePair(BuiltinProgram& pair, const char* vs, const char* ps, std::vector<ShaderInput> inputs) {
-    pair.program = MakeProgram(kVertexFog, vs, kPixelCommon, ps, inputs, &pair.flipLocation);
-    if (!pair.program) return false;
-    pair.leanProgram = MakeProgram(kVertexNoFog, vs, kPixelLeanCommon, ps, inputs, &pair.leanFlipLocation);
-    pair.lastFlip = pair.leanLastFlip = 0.0f;
+void SetPair(BuiltinProgram& pair, const char* vs, const char* ps, std::vector<ShaderInput> inputs) {
+    pair.vertexSource = vs;
+    pair.pixelSource = ps;
+    pair.lastFlip = pair.leanLastFlip = pair.plainLastFlip = 0.0f;
     pair.inputs = std::move(inputs);
     pair.lastHit = -1;
-    return pair.leanProgram != 0;
+}
+
+// The pair's program of a kind (0 full, 1 lean, 2 plain), compiled when first asked for; 0 when it
+// does not compile.
+unsigned PairProgram(BuiltinProgram& p, int kind) {
+    unsigned& program = kind == 0 ? p.program : kind == 1 ? p.leanProgram : p.plainProgram;
+    if (program || p.failed[kind]) return program;
+    int& flip = kind == 0 ? p.flipLocation : kind == 1 ? p.leanFlipLocation : p.plainFlipLocation;
+    if (kind == 0)
+        program = MakeProgram(kVertexFog, p.vertexSource, kPixelCommon, p.pixelSource, p.inputs, &flip);
+    else if (kind == 1)
+        program = MakeProgram(kVertexNoFog, p.vertexSource, kPixelLeanCommon, p.pixelSource, p.inputs, &flip);
+    else
+        program = MakeProgram(kVertexNoFog, kVertexTexturePlain, kPixelLeanCommon, kPixelTexturePlain, p.inputs, &flip);
+    if (!program) {
+        p.failed[kind] = true;
+        g_DebugConsole->Output("Built-in shaders could not be created\n");
+    }
+    return program;
 }
 
 // Element of a built-in format for a shader input, by stride.
@@ -444,12 +467,16 @@ std::uint32_t ColourAnd(int count, std::uint32_t format, const std::uint8_t* ver
 }
 
 void UsePair(BuiltinProgram& p, bool opaqueWhite) {
-    if (g_DeviceStateValues.fogEnable || g_DeviceStateValues.alphaTestEnable)
-        ApplyFlip(p.program, p.flipLocation, &p.lastFlip);
-    else if (opaqueWhite && p.plainProgram)
+    // The program first: compiling it sets the flip location that ApplyFlip reads.
+    if (g_DeviceStateValues.fogEnable || g_DeviceStateValues.alphaTestEnable) {
+        const unsigned program = PairProgram(p, 0);
+        ApplyFlip(program, p.flipLocation, &p.lastFlip);
+    } else if (opaqueWhite && p.hasPlain && PairProgram(p, 2)) {
         ApplyFlip(p.plainProgram, p.plainFlipLocation, &p.plainLastFlip);
-    else
-        ApplyFlip(p.leanProgram, p.leanFlipLocation, &p.leanLastFlip);
+    } else {
+        const unsigned program = PairProgram(p, 1);
+        ApplyFlip(program, p.leanFlipLocation, &p.leanLastFlip);
+    }
 }
 } // namespace
 
@@ -667,15 +694,11 @@ bool GLDraw_CreateBuiltins() {
     const std::vector<ShaderInput> colourIn = {{1, 0}, {2, 0}};
     const std::vector<ShaderInput> textureIn = {{1, 0}, {2, 0}, {4, 0}};
     const std::vector<ShaderInput> fullIn = {{1, 0}, {3, 0}, {2, 0}, {4, 0}};
-    bool ok = MakePair(s_pairs[kPairColour], kVertexColour, kPixelColour, colourIn);
-    ok = MakePair(s_pairs[kPairTexture], kVertexTexture, kPixelTexture, textureIn) && ok;
-    BuiltinProgram& texture = s_pairs[kPairTexture];
-    texture.plainProgram = MakeProgram(kVertexNoFog, kVertexTexturePlain, kPixelLeanCommon, kPixelTexturePlain,
-                                       textureIn, &texture.plainFlipLocation);
-    texture.plainLastFlip = 0.0f;
-    ok = texture.plainProgram != 0 && ok;
-    ok = MakePair(s_pairs[kPairUnlit], kVertexUnlit, kPixelTexture, fullIn) && ok;
-    ok = MakePair(s_pairs[kPairLit], kVertexLit, kPixelTexture, fullIn) && ok;
+    SetPair(s_pairs[kPairColour], kVertexColour, kPixelColour, colourIn);
+    SetPair(s_pairs[kPairTexture], kVertexTexture, kPixelTexture, textureIn);
+    s_pairs[kPairTexture].hasPlain = true;
+    SetPair(s_pairs[kPairUnlit], kVertexUnlit, kPixelTexture, fullIn);
+    SetPair(s_pairs[kPairLit], kVertexLit, kPixelTexture, fullIn);
     // The built-in formats' layouts live in the pairs' caches (first entry each).
     s_builtinLayouts[0] = GR_D3D_GetInputLayout(16, &s_pairs[kPairColour].lastHit, &s_pairs[kPairColour].scriptLayouts,
                                                 colourIn.data(), 2);
@@ -683,8 +706,7 @@ bool GLDraw_CreateBuiltins() {
                                                 &s_pairs[kPairTexture].scriptLayouts, textureIn.data(), 3);
     s_builtinLayouts[2] =
         GR_D3D_GetInputLayout(36, &s_pairs[kPairUnlit].lastHit, &s_pairs[kPairUnlit].scriptLayouts, fullIn.data(), 4);
-    if (!ok) g_DebugConsole->Output("Built-in shaders could not be created\n");
-    return ok;
+    return true;
 }
 
 void GLDraw_ReleaseBuiltins() {
@@ -693,6 +715,7 @@ void GLDraw_ReleaseBuiltins() {
         if (p.leanProgram && g_GL.DeleteProgram) g_GL.DeleteProgram(p.leanProgram);
         if (p.plainProgram && g_GL.DeleteProgram) g_GL.DeleteProgram(p.plainProgram);
         p.program = p.leanProgram = p.plainProgram = 0;
+        p.failed[0] = p.failed[1] = p.failed[2] = false;
         GR_D3D_ReleaseInputLayouts(&p.scriptLayouts, &p.lastHit);
     }
     for (auto& l : s_builtinLayouts) l = nullptr;
