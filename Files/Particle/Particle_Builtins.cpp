@@ -51,8 +51,12 @@ int TypeUnchecked(RValue* args, int i) {
 }
 CParticleEmitter* EmitterArg(CParticleSystem* s, RValue* args, int i) {
     const int n = int(s->emitters.size());
-    const int e = Arg_GetRefIndex(args, i, REFTYPE_PARTICLE_EMITTER, n, nullptr, false, false);
-    return ParticleEmitter_Get(s, e);
+    const int e = Arg_GetRefIndex(args, i, REFTYPE_PARTICLE_EMITTER, n, nullptr, true, false);
+    CParticleEmitter* emitter = ParticleEmitter_Get(s, e);
+    if (!emitter)
+        Error_Report("%s argument %d invalid reference to (%s) - requested %d max is %d", Builtin_CurrentName(), i + 1,
+                     RefType_Name(REFTYPE_PARTICLE_EMITTER), e, n);
+    return emitter;
 }
 int EmitterUnchecked(RValue* args, int i) {
     return Arg_GetRefIndex(args, i, REFTYPE_PARTICLE_EMITTER, 0, nullptr, true, false);
