@@ -52,6 +52,13 @@ struct CParticle {
     std::int32_t type = 0, age = 0, life = 0;
     float x = 0, y = 0, xprevious = 0, yprevious = 0;
     float speed = 0, direction = 0, angle = 0;
+    // The motion as a vector, kept so that a step does not turn angles into vectors and back:
+    // heading 0: speed and direction hold it, (ux, uy) is not worked out; 1: (ux, uy) is the unit
+    // vector of direction; 2: (ux, uy) is the unit vector and direction is to be worked out from
+    // it; 3: (ux, uy) is the velocity, speed and direction are to be worked out from it
+    // (Particle_Speed, Particle_Direction).
+    float ux = 1, uy = 0;
+    std::uint8_t heading = 0;
     std::int32_t colourMode = 0;
     std::int32_t colours[6] = {};
     std::uint32_t colour = 0;
@@ -137,7 +144,11 @@ int ParticleType_Create();
 void ParticleType_Destroy(int index);
 void ParticleType_Clear(int index);
 bool ParticleType_Exists(int index);
-CParticleType* ParticleType_Get(int index); // null for an index naming no type
+// Null for an index naming no type.
+inline CParticleType* ParticleType_Get(int index) {
+    const auto& types = g_Particles.types;
+    return std::uint32_t(index) < types.size() ? types[std::size_t(index)] : nullptr;
+}
 int ParticleType_TableSize();
 void ParticleType_FreeAll();
 int ParticleType_Stats(int* maxIndex, int* slots);
@@ -208,6 +219,8 @@ void Emitter_Emit(CParticleSystem* system, CParticleEmitter* emitter, float x0, 
                   int distribution, int type, float number);
 float Particle_Sample(float low, float high, int distribution);
 void Particle_UpdateColour(CParticle* particle);
+// The colour at a positive age, f being age / life.
+void Particle_ColourOverLife(CParticle* particle, float f);
 void Particles_Create(int systemId, float x, float y, int type, int number, const std::uint32_t* forcedColour);
 void Particles_Burst(int systemId, float x, float y, int asset);
 void Particles_Clear(CParticleSystem* system);
@@ -220,6 +233,10 @@ void ParticleSystem_UpdateOne(int id);
 void ParticleSystem_BuildMatrix(CParticleSystem* system);
 void ParticleSystem_DrawIt(int id); // the system's matrix on top of the world matrix, white, alpha 1
 void ParticleShapes_FreeTextures();
+// The direction of motion in degrees, 0 to 360, and the speed, from the motion vector when that is
+// newer.
+float Particle_Direction(const CParticle& particle);
+float Particle_Speed(const CParticle& particle);
 inline float Particle_Tri(float u) {
     return (u > 2 ? 4 - u : u) - 1;
 }

@@ -88,7 +88,7 @@ void DrawParticles(const CParticleSystem* s, const CParticleEmitter* e, int firs
         } else if (t->shape < 0 || t->shape >= kParticleShapeCount) {
             continue;
         }
-        const float a = p.angle + (t->ang_relative ? p.direction : 0) +
+        const float a = p.angle + (t->ang_relative ? Particle_Direction(p) : 0) +
                         Particle_Tri(float((p.age + 2 * p.seed) % 16) / 4.0f) * t->ang_wiggle;
         const float w = Particle_Tri(float((p.age + p.seed) % 16) / 4.0f);
         const float sx = w * t->size_xwiggle + p.xsize, sy = w * t->size_ywiggle + p.ysize;

@@ -13,10 +13,6 @@ template <typename F> void WithType(int index, F f) {
 }
 } // namespace
 
-CParticleType* ParticleType_Get(int index) {
-    if (index < 0 || index >= int(g_Particles.types.size())) return nullptr;
-    return g_Particles.types[std::size_t(index)];
-}
 bool ParticleType_Exists(int index) {
     return ParticleType_Get(index) != nullptr;
 }

@@ -22,98 +22,156 @@ int SpawnCount(int n) {
     return int(Random_Real(1) * -double(n)) == 0 ? 1 : 0;
 }
 
-void Age(CParticleSystem* s, CParticleEmitter* e) {
-    // Particles spawned during the pass are not aged in it: a cycle of types that spawn each other
-    // would otherwise never end the pass.
-    const int start = e->count;
-    int selfSpawns = 0;
-    for (int i = 0; i < start; ++i) {
-        CParticle& p = e->particles[std::size_t(i)];
-        const CParticleType* t = ParticleType_Get(p.type);
-        ++p.age;
-        const float x = p.x, y = p.y;
-        if (p.age >= p.life) {
-            p.alive = false;
-            if (t && t->death_number != 0)
-                Particles_Spawn(s, e, x, y, t->death_type, SpawnCount(t->death_number), nullptr);
-        } else if (t && t->step_number != 0) {
-            const int n = SpawnCount(t->step_number);
-            if (t->step_type == p.type)
-                ++selfSpawns;
-            else
-                Particles_Spawn(s, e, x, y, t->step_type, n, nullptr);
+// The unit vector of the direction, worked out when it is not known.
+void Unit(CParticle& p) {
+    if (p.heading != 0) return;
+    const float d = p.direction * kParticleRadians;
+    p.ux = std::cos(d);
+    p.uy = std::sin(d);
+    p.heading = 1;
+}
+// Speed and direction as fields again (from a velocity the unit vector stays known).
+void Settle(CParticle& p) {
+    if (p.heading == 3) {
+        const float speed = std::sqrt(p.ux * p.ux + p.uy * p.uy);
+        if (speed > 0) {
+            p.direction = Particle_Direction(p);
+            p.ux /= speed, p.uy /= speed;
+            p.heading = 1;
+        } else {
+            p.heading = 0; // a velocity of exactly zero keeps the direction it had
         }
+        p.speed = speed;
+    } else if (p.heading == 2) {
+        p.direction = Particle_Direction(p);
+        p.heading = 1;
     }
-    int kept = 0;
-    for (int i = 0; i < e->count; ++i)
-        if (e->particles[std::size_t(i)].alive) {
-            if (kept != i) e->particles[std::size_t(kept)] = e->particles[std::size_t(i)];
-            ++kept;
+}
+
+// What the walk over one emitter's particles works out once: the game speed and the gravity of
+// the type met last.
+struct Walk {
+    double fps = FrameTimer_GetFPS(&g_MainFrameTimer);
+    const CParticleType* last = nullptr;
+    float gx = 0, gy = 0;
+};
+
+// Motion, then size, colour, alpha and sub-image of one particle of a live type.
+void MoveAndAnimate(CParticle& p, const CParticleType* t, Walk& w) {
+    if (t != w.last) {
+        w.last = t;
+        w.gx = std::cos(t->grav_dir * kParticleRadians) * t->grav_amount;
+        w.gy = std::sin(t->grav_dir * kParticleRadians) * t->grav_amount;
+    }
+    p.xprevious = p.x;
+    p.yprevious = p.y;
+    p.angle += t->ang_incr;
+    if (t->speed_incr == 0 && t->dir_incr == 0 && t->dir_wiggle == 0 && t->speed_wiggle == 0) {
+        // Speed and direction only follow the velocity: it is kept as it is, gravity added.
+        if (p.heading != 3) {
+            Unit(p);
+            p.ux *= p.speed, p.uy *= p.speed;
+            p.heading = 3;
         }
+        p.ux += w.gx;
+        p.uy += w.gy;
+        p.x += p.ux;
+        p.y -= p.uy;
+    } else {
+        Settle(p);
+        p.speed = std::max(0.0f, p.speed + t->speed_incr);
+        if (t->dir_incr != 0) {
+            p.direction += t->dir_incr;
+            p.heading = 0;
+        }
+        if (t->grav_amount != 0) {
+            Unit(p);
+            const float vx = p.ux * p.speed + w.gx, vy = p.uy * p.speed + w.gy;
+            const float speed = std::sqrt(vx * vx + vy * vy);
+            // A velocity of exactly zero keeps the direction it had.
+            if (speed > 0) p.ux = vx / speed, p.uy = vy / speed, p.heading = 2;
+            p.speed = speed;
+        }
+        float cx, cy;
+        if (t->dir_wiggle != 0) {
+            Settle(p);
+            const float wd = Particle_Tri(float((p.age + 3 * p.seed) % 24) / 6.0f);
+            const float d = (p.direction + wd * t->dir_wiggle) * kParticleRadians;
+            cx = std::cos(d), cy = std::sin(d);
+        } else {
+            Unit(p);
+            cx = p.ux, cy = p.uy;
+        }
+        float v = p.speed;
+        if (t->speed_wiggle != 0) v += Particle_Tri(float((p.age + 4 * p.seed) % 20) / 5.0f) * t->speed_wiggle;
+        p.x += cx * v;
+        p.y -= cy * v;
+    }
+    p.xsize = std::max(0.0f, p.xsize + t->size_xincr);
+    p.ysize = std::max(0.0f, p.ysize + t->size_yincr);
+    float d = 1;
+    if (p.age > 0 && p.life > 0) {
+        const float f = float(p.age) / float(p.life);
+        Particle_ColourOverLife(&p, f);
+        d = 2 * f;
+    } else {
+        Particle_UpdateColour(&p);
+        if (p.life > 0) d = 2.0f * float(p.age) / float(p.life);
+    }
+    p.alpha = d < 1 ? (1 - d) * t->alpha1 + d * t->alpha2 : (d - 1) * t->alpha3 + (2 - d) * t->alpha2;
+    if (t->sprite < 0) return;
+    const CSprite* sprite = Sprite_Data(t->sprite);
+    if (!sprite || sprite->frameCount < 1) return;
+    const CSequence* own = sprite->sequence;
+    if (!t->animate) {
+        p.image = float(p.firstImage);
+    } else if (t->stretch) {
+        const float frames = own ? own->length : float(sprite->frameCount);
+        p.image = float(p.firstImage) + (p.life > 0 ? float(p.age) * frames / float(p.life) : 0);
+    } else if (!own) {
+        p.image += 1;
+    } else if (w.fps > 0) {
+        p.image += float(1.0 / w.fps);
+    }
+}
+
+// One walk over an emitter's particles: each ages (and emits its step or death particles), the
+// living ones move to the front and then move and change. Particles spawned during the walk are
+// not aged in it (a cycle of types that spawn each other would otherwise never end it) but move
+// and change with the others.
+void StepParticles(CParticleSystem* s, CParticleEmitter* e) {
+    const int start = e->count;
+    int selfSpawns = 0, kept = 0;
+    Walk w;
+    for (int i = 0; i < start; ++i) {
+        CParticle* p = &e->particles[std::size_t(i)];
+        const CParticleType* t = ParticleType_Get(p->type);
+        const bool alive = p->alive && ++p->age < p->life;
+        if (!alive) p->alive = false;
+        if (t) {
+            const int number = alive ? t->step_number : t->death_number;
+            const int type = alive ? t->step_type : t->death_type;
+            if (number != 0 && alive && type == p->type) {
+                ++selfSpawns;
+            } else if (number != 0) {
+                const float x = p->x, y = p->y; // the spawn may move the records
+                Particles_Spawn(s, e, x, y, type, SpawnCount(number), nullptr);
+                p = &e->particles[std::size_t(i)];
+            }
+        }
+        if (!alive) continue;
+        CParticle& q = e->particles[std::size_t(kept++)];
+        if (&q != p) q = *p;
+        if (t) MoveAndAnimate(q, t, w);
+    }
+    for (int i = start; i < e->count; ++i) {
+        CParticle& q = e->particles[std::size_t(kept++)];
+        if (kept - 1 != i) q = e->particles[std::size_t(i)];
+        if (const CParticleType* t = ParticleType_Get(q.type)) MoveAndAnimate(q, t, w);
+    }
     e->count = kept;
     // Reported once the emitter is consistent again: a report may leave the step.
     for (int i = 0; i < selfSpawns; ++i) Error_Report("Error: a particle cannot spawn another of the same type");
-}
-
-void Move(CParticleEmitter* e) {
-    for (int i = 0; i < e->count; ++i) {
-        CParticle& p = e->particles[std::size_t(i)];
-        const CParticleType* t = ParticleType_Get(p.type);
-        if (!t) continue;
-        p.xprevious = p.x;
-        p.yprevious = p.y;
-        p.speed = std::max(0.0f, p.speed + t->speed_incr);
-        p.direction += t->dir_incr;
-        p.angle += t->ang_incr;
-        if (t->grav_amount != 0) {
-            const float d = p.direction * kParticleRadians, g = t->grav_dir * kParticleRadians;
-            const float vx = std::cos(d) * p.speed + std::cos(g) * t->grav_amount;
-            const float vy = std::sin(d) * p.speed + std::sin(g) * t->grav_amount;
-            if (vx != 0) {
-                const float o = std::atan2(-vy, vx) * kParticleDegrees;
-                p.direction = o <= 0 ? -o : 360 - o;
-            } else if (vy < 0) {
-                p.direction = 270;
-            } else if (vy > 0) {
-                p.direction = 90;
-            }
-            p.direction -= 360.0f * float(int(std::floor(p.direction / 360.0f)));
-            p.speed = std::sqrt(vx * vx + vy * vy);
-        }
-        const float wd = Particle_Tri(float((p.age + 3 * p.seed) % 24) / 6.0f);
-        const float ws = Particle_Tri(float((p.age + 4 * p.seed) % 20) / 5.0f);
-        const float d = (p.direction + wd * t->dir_wiggle) * kParticleRadians, v = p.speed + ws * t->speed_wiggle;
-        p.x += std::cos(d) * v;
-        p.y -= std::sin(d) * v;
-    }
-}
-
-void Animate(CParticleEmitter* e) {
-    const double fps = FrameTimer_GetFPS(&g_MainFrameTimer);
-    for (int i = 0; i < e->count; ++i) {
-        CParticle& p = e->particles[std::size_t(i)];
-        const CParticleType* t = ParticleType_Get(p.type);
-        if (!t) continue;
-        p.xsize = std::max(0.0f, p.xsize + t->size_xincr);
-        p.ysize = std::max(0.0f, p.ysize + t->size_yincr);
-        Particle_UpdateColour(&p);
-        const float d = p.life > 0 ? 2.0f * float(p.age) / float(p.life) : 1.0f;
-        p.alpha = d < 1 ? (1 - d) * t->alpha1 + d * t->alpha2 : (d - 1) * t->alpha3 + (2 - d) * t->alpha2;
-        if (t->sprite < 0) continue;
-        const CSprite* sprite = Sprite_Data(t->sprite);
-        if (!sprite || sprite->frameCount < 1) continue;
-        const CSequence* own = sprite->sequence;
-        if (!t->animate) {
-            p.image = float(p.firstImage);
-        } else if (t->stretch) {
-            const float frames = own ? own->length : float(sprite->frameCount);
-            p.image = float(p.firstImage) + (p.life > 0 ? float(p.age) * frames / float(p.life) : 0);
-        } else if (!own) {
-            p.image += 1;
-        } else if (fps > 0) {
-            p.image += float(1.0 / fps);
-        }
-    }
 }
 
 void StepSchedule(CParticleSystem* s, CParticleEmitter* e) {
@@ -133,6 +191,22 @@ void StepSchedule(CParticleSystem* s, CParticleEmitter* e) {
     if (e->count == 0) e->draining = false;
 }
 } // namespace
+
+float Particle_Speed(const CParticle& p) {
+    return p.heading == 3 ? std::sqrt(p.ux * p.ux + p.uy * p.uy) : p.speed;
+}
+
+float Particle_Direction(const CParticle& p) {
+    if (p.heading < 2 || (p.ux == 0 && p.uy == 0)) return p.direction;
+    float d;
+    if (p.ux != 0) {
+        const float o = std::atan2(-p.uy, p.ux) * kParticleDegrees;
+        d = o <= 0 ? -o : 360 - o;
+    } else {
+        d = p.uy < 0 ? 270.0f : 90.0f;
+    }
+    return d - 360.0f * float(int(std::floor(d / 360.0f)));
+}
 
 void ParticleSystem_BuildMatrix(CParticleSystem* s) {
     const CLayerParticleElement* element = nullptr;
@@ -159,9 +233,7 @@ void ParticleSystem_UpdateOne(int id) {
     for (std::size_t i = 0; i < s->emitters.size(); ++i) {
         CParticleEmitter* e = s->emitters[i];
         if (!e->enabled || !(e->exists || e->draining)) continue;
-        Age(s, e);
-        Move(e);
-        Animate(e);
+        StepParticles(s, e);
         StepSchedule(s, e);
     }
 }

@@ -277,8 +277,8 @@ TEST_F(ParticleModel, GravityFromRestFallsDownTheScreen) {
     float y = 0;
     for (float speed : {0.5f, 1.0f, 1.5f}) {
         ParticleSystem_UpdateOne(s->id);
-        EXPECT_NEAR(p.speed, speed, 1e-5);
-        EXPECT_NEAR(p.direction, 270, 1e-3);
+        EXPECT_NEAR(Particle_Speed(p), speed, 1e-5);
+        EXPECT_NEAR(Particle_Direction(p), 270, 1e-3);
         EXPECT_NEAR(p.y - y, speed, 1e-4);
         y = p.y;
     }
