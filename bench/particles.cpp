@@ -109,27 +109,20 @@ bool Smoke() {
 double Fastest(const std::vector<double>& v) {
     return *std::min_element(v.begin(), v.end());
 }
-BENCHMARK(Update)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->ArgName("particles")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(Smoke() ? 2 : 60)
-    ->Repetitions(Smoke() ? 1 : 5)
-    ->ComputeStatistics("min", Fastest)
-    ->ReportAggregatesOnly(true)
-    ->UseRealTime();
-BENCHMARK(UpdateDraw)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->ArgName("particles")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(Smoke() ? 2 : 60)
-    ->Repetitions(Smoke() ? 1 : 5)
-    ->ComputeStatistics("min", Fastest)
-    ->ReportAggregatesOnly(true)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
+// Both benchmarks: the two sizes, the fastest of the rounds.
+void Rounds(benchmark::internal::Benchmark* b) {
+    b->Arg(10000)
+        ->Arg(100000)
+        ->ArgName("particles")
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(Smoke() ? 2 : 60)
+        ->Repetitions(Smoke() ? 1 : 5)
+        ->ComputeStatistics("min", Fastest)
+        ->ReportAggregatesOnly(true)
+        ->UseRealTime();
+}
+BENCHMARK(Update)->Apply(Rounds);
+BENCHMARK(UpdateDraw)->Apply(Rounds)->MeasureProcessCPUTime();
 } // namespace
 
 BENCHMARK_MAIN();

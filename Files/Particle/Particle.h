@@ -24,6 +24,9 @@ constexpr float kParticleDegrees = 180.0f / 3.1415927f;
 constexpr std::int32_t kParticleDirectIdLimit = 0x7FFFFF;
 // The most particles one emission or spawn makes (a larger or non-finite count is cut to this).
 constexpr double kParticleEmissionCap = 1000000.0;
+// Living particles of every system together: step and death particles multiply each step, and
+// past this a spawn makes fewer (or none) rather than exhausting memory.
+constexpr std::int64_t kParticleTotalCap = 2000000;
 constexpr int kParticleEffectTypeCount = 35;
 
 struct CParticleType {
@@ -130,7 +133,8 @@ struct ParticleState {
     std::vector<CParticleSystem*> sorted; // chosen ids, ascending
     std::size_t sortedCapacity = 2;       // the sorted part's room, doubled and halved as it fills
     CParticleSystem* sortedCache = nullptr;
-    std::int32_t emitterCount = 0; // existing emitters of every system
+    std::int32_t emitterCount = 0;  // existing emitters of every system
+    std::int64_t particleCount = 0; // living particles of every system, at most kParticleTotalCap
     std::int32_t lowerEffects = -1, upperEffects = -1;
     bool effectTypesMade = false;
     std::int32_t effectTypes[kParticleEffectTypeCount] = {};

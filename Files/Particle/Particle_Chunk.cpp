@@ -21,6 +21,26 @@ bool EntryList(const char* tag, const ChunkView& view, std::uint32_t& n) {
     return false;
 }
 
+// Each listed entry to `each` with its bytes (at least `bytes` of them inside the chunk), or null
+// for an empty slot or one lying outside (reported); false when the list itself does not fit.
+template <class Each>
+bool ForEachEntry(const char* tag, const char* what, std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image,
+                  std::uint32_t bytes, Each each) {
+    const ChunkSpan span(image, chunk, length);
+    const ChunkView view{chunk, length};
+    std::uint32_t n = 0;
+    const bool listed = EntryList(tag, view, n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t offset = view.U32(8 + 4 * std::uint64_t(i));
+        const std::uint8_t* e = offset ? span.At(offset, bytes) : nullptr;
+        if (offset && !e)
+            DataFile_ChunkProblem(tag, "%s %u at offset %u lies outside the chunk", what, unsigned(i),
+                                  unsigned(offset));
+        each(span, i, offset, e);
+    }
+    return listed;
+}
+
 void ReadType(CParticleType& t, const std::uint8_t* e) {
     auto word = [e](int i) { return DataFile_I32(e + 4 * i); };
     auto real = [e](int i) { return DataFile_F32(e + 4 * i); };
@@ -57,75 +77,58 @@ void ReadType(CParticleType& t, const std::uint8_t* e) {
 } // namespace
 
 bool ParticleEmitters_LoadChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image) {
-    const ChunkSpan span(image, chunk, length);
-    const ChunkView view{chunk, length};
-    std::uint32_t n = 0;
-    const bool listed = EntryList("PSEM", view, n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint32_t offset = view.U32(8 + 4 * std::uint64_t(i));
-        const std::uint8_t* e = offset ? span.At(offset, kEmitterEntryBytes) : nullptr;
-        if (offset && !e)
-            DataFile_ChunkProblem("PSEM", "emitter %u at offset %u lies outside the chunk", unsigned(i),
-                                  unsigned(offset));
-        if (!e) {
-            g_Particles.emitterAssets.push_back(nullptr);
-            continue;
-        }
-        auto* a = new CParticleEmitterAsset;
-        if (const char* name = span.String(DataFile_U32(e))) a->name = name;
-        a->enabled = DataFile_U32(e + 4) != 0;
-        a->mode = DataFile_I32(e + 8);
-        a->number = DataFile_F32(e + 12);
-        a->relative = DataFile_U32(e + 16) != 0;
-        a->delay_min = DataFile_F32(e + 20);
-        a->delay_max = DataFile_F32(e + 24);
-        a->delay_unit = DataFile_I32(e + 28);
-        a->interval_min = DataFile_F32(e + 32);
-        a->interval_max = DataFile_F32(e + 36);
-        a->interval_unit = DataFile_I32(e + 40);
-        a->distribution = DataFile_I32(e + 44);
-        a->shape = DataFile_I32(e + 48);
-        const float cx = DataFile_F32(e + 52), cy = DataFile_F32(e + 56);
-        const float w = DataFile_F32(e + 60), h = DataFile_F32(e + 64);
-        a->xmin = cx - w * 0.5f, a->xmax = cx + w * 0.5f;
-        a->ymin = cy - h * 0.5f, a->ymax = cy + h * 0.5f;
-        a->parttype = ParticleType_Create();
-        ReadType(*ParticleType_Get(a->parttype), e);
-        g_Particles.emitterAssets.push_back(a);
-    }
-    return listed;
+    return ForEachEntry("PSEM", "emitter", chunk, length, image, kEmitterEntryBytes,
+                        [](const ChunkSpan& span, std::uint32_t, std::uint32_t, const std::uint8_t* e) {
+                            if (!e) {
+                                g_Particles.emitterAssets.push_back(nullptr);
+                                return;
+                            }
+                            auto* a = new CParticleEmitterAsset;
+                            if (const char* name = span.String(DataFile_U32(e))) a->name = name;
+                            a->enabled = DataFile_U32(e + 4) != 0;
+                            a->mode = DataFile_I32(e + 8);
+                            a->number = DataFile_F32(e + 12);
+                            a->relative = DataFile_U32(e + 16) != 0;
+                            a->delay_min = DataFile_F32(e + 20);
+                            a->delay_max = DataFile_F32(e + 24);
+                            a->delay_unit = DataFile_I32(e + 28);
+                            a->interval_min = DataFile_F32(e + 32);
+                            a->interval_max = DataFile_F32(e + 36);
+                            a->interval_unit = DataFile_I32(e + 40);
+                            a->distribution = DataFile_I32(e + 44);
+                            a->shape = DataFile_I32(e + 48);
+                            const float cx = DataFile_F32(e + 52), cy = DataFile_F32(e + 56);
+                            const float w = DataFile_F32(e + 60), h = DataFile_F32(e + 64);
+                            a->xmin = cx - w * 0.5f, a->xmax = cx + w * 0.5f;
+                            a->ymin = cy - h * 0.5f, a->ymax = cy + h * 0.5f;
+                            a->parttype = ParticleType_Create();
+                            ReadType(*ParticleType_Get(a->parttype), e);
+                            g_Particles.emitterAssets.push_back(a);
+                        });
 }
 
 bool ParticleSystems_LoadChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image) {
-    const ChunkSpan span(image, chunk, length);
-    const ChunkView view{chunk, length};
-    std::uint32_t n = 0;
-    const bool listed = EntryList("PSYS", view, n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint32_t offset = view.U32(8 + 4 * std::uint64_t(i));
-        const std::uint8_t* e = offset ? span.At(offset, kSystemEntryHead) : nullptr;
-        std::uint32_t m = e ? DataFile_U32(e + 20) : 0;
-        if (e && (m > span.RoomFor(std::uint64_t(offset) + kSystemEntryHead, 4) || !span.Take(m, "PSYS"))) {
-            DataFile_ChunkProblem("PSYS", "system %u's %u emitters run past the chunk", unsigned(i), unsigned(m));
-            e = nullptr;
-        } else if (offset && !e) {
-            DataFile_ChunkProblem("PSYS", "system %u at offset %u lies outside the chunk", unsigned(i),
-                                  unsigned(offset));
-        }
-        if (!e) {
-            g_Particles.systemAssets.push_back(nullptr);
-            continue;
-        }
-        auto* a = new CParticleSystemAsset;
-        if (const char* name = span.String(DataFile_U32(e))) a->name = name;
-        a->xorigin = DataFile_I32(e + 4);
-        a->yorigin = DataFile_I32(e + 8);
-        a->drawOrder = DataFile_I32(e + 12);
-        a->globalSpace = DataFile_I32(e + 16) != 0;
-        a->emitters.resize(m);
-        for (std::uint32_t k = 0; k < m; ++k) a->emitters[k] = DataFile_I32(e + kSystemEntryHead + 4 * k);
-        a->index = int(g_Particles.systemAssets.size());
-        g_Particles.systemAssets.push_back(a);
-    }
-    return listed;
+    return ForEachEntry(
+        "PSYS", "system", chunk, length, image, kSystemEntryHead,
+        [](const ChunkSpan& span, std::uint32_t i, std::uint32_t offset, const std::uint8_t* e) {
+            const std::uint32_t m = e ? DataFile_U32(e + 20) : 0;
+            if (e && (m > span.RoomFor(std::uint64_t(offset) + kSystemEntryHead, 4) || !span.Take(m, "PSYS"))) {
+                DataFile_ChunkProblem("PSYS", "system %u's %u emitters run past the chunk", unsigned(i), unsigned(m));
+                e = nullptr;
+            }
+            if (!e) {
+                g_Particles.systemAssets.push_back(nullptr);
+                return;
+            }
+            auto* a = new CParticleSystemAsset;
+            if (const char* name = span.String(DataFile_U32(e))) a->name = name;
+            a->xorigin = DataFile_I32(e + 4);
+            a->yorigin = DataFile_I32(e + 8);
+            a->drawOrder = DataFile_I32(e + 12);
+            a->globalSpace = DataFile_I32(e + 16) != 0;
+            a->emitters.resize(m);
+            for (std::uint32_t k = 0; k < m; ++k) a->emitters[k] = DataFile_I32(e + kSystemEntryHead + 4 * k);
+            a->index = int(g_Particles.systemAssets.size());
+            g_Particles.systemAssets.push_back(a);
+        });
 }

@@ -47,6 +47,10 @@ std::uint32_t Mix(std::uint32_t a, std::uint32_t b, float t) {
     return out;
 }
 
+int Room(int n) {
+    return int(std::min<std::int64_t>(n, kParticleTotalCap - g_Particles.particleCount));
+}
+
 void Grow(CParticleEmitter* e, int n) {
     if (e->particles.size() <= std::size_t(e->count) + std::size_t(n))
         e->particles.resize(std::size_t(e->count) + std::size_t(n) + 100);
@@ -179,8 +183,10 @@ void Particles_Spawn(CParticleSystem* s, CParticleEmitter* e, float x, float y, 
                      const std::uint32_t* forcedColour) {
     const CParticleType* t = ParticleType_Get(type);
     if (!t || !e || n <= 0) return;
-    n = int(std::min(double(n), kParticleEmissionCap));
+    n = Room(int(std::min(double(n), kParticleEmissionCap)));
+    if (n <= 0) return;
     Grow(e, n);
+    g_Particles.particleCount += n;
     for (int i = 0; i < n; ++i) {
         CParticle& p = e->particles[std::size_t(e->count)];
         p.x = p.xprevious = x;
@@ -243,7 +249,8 @@ void Emitter_Emit(CParticleSystem* s, CParticleEmitter* e, float x0, float y0, f
     int k = int(n);
     const double fraction = n - k;
     if (fraction > 0 && fraction >= Random_Real(1)) ++k;
-    if (k == 0 || !ParticleType_Exists(type)) return;
+    k = Room(k);
+    if (k <= 0 || !ParticleType_Exists(type)) return;
     Grow(e, k);
     float ox = x0, oy = y0, ax = w, ay = 0, bx = 0, by = h;
     if (s->globalSpace) {
@@ -332,6 +339,7 @@ void Particles_Clear(CParticleSystem* s) {
     if (!s) return;
     for (CParticleEmitter* e : s->emitters) {
         std::vector<CParticle>().swap(e->particles);
+        g_Particles.particleCount -= e->count;
         e->count = 0;
     }
 }

@@ -39,6 +39,7 @@ void RemoveElement(CParticleSystem* s) {
 void FreeEmitters(CParticleSystem* s) {
     for (CParticleEmitter* e : s->emitters) {
         if (e->exists) --g_Particles.emitterCount;
+        g_Particles.particleCount -= e->count;
         delete e;
     }
     s->emitters.clear();

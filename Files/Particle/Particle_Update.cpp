@@ -169,6 +169,7 @@ void StepParticles(CParticleSystem* s, CParticleEmitter* e) {
         if (kept - 1 != i) q = e->particles[std::size_t(i)];
         if (const CParticleType* t = ParticleType_Get(q.type)) MoveAndAnimate(q, t, w);
     }
+    g_Particles.particleCount -= e->count - kept;
     e->count = kept;
     // Reported once the emitter is consistent again: a report may leave the step.
     for (int i = 0; i < selfSpawns; ++i) Error_Report("Error: a particle cannot spawn another of the same type");

@@ -21,11 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Particles_ResetTables();
     ParticleEmitters_LoadChunk(image.data() + 16, first, image.data());
     ParticleSystems_LoadChunk(image.data() + 16 + first, rest - first, image.data());
-    for (std::size_t i = 0; i < g_Particles.systemAssets.size(); ++i) {
+    // Counts are cut at a million per emission, so a few systems can hold millions of particles:
+    // the walk stops making and stepping them past that, to keep each input quick.
+    int particles = 0;
+    for (std::size_t i = 0; i < g_Particles.systemAssets.size() && particles < 1000000; ++i) {
         const CParticleSystemAsset* a = g_Particles.systemAssets[i];
         if (!a) continue;
         const int id = ParticleSystem_Create(a, -1, true, nullptr, -1);
-        for (int step = 0; step < 3; ++step) ParticleSystem_UpdateOne(id);
+        for (int step = 0; step < 3 && Particles_Count(ParticleSystem_Find(id)) < 1000000; ++step)
+            ParticleSystem_UpdateOne(id);
+        particles += Particles_Count(ParticleSystem_Find(id));
     }
     Particles_FreeAll();
     g_DataFile = DataFileImage{};

@@ -5,6 +5,7 @@
 #include "Files/Particle/Particle_Services.h"
 #include "Files/Runner/DataFileImage.h"
 #include "builder/Particles.h"
+#include "builder/Project.h"
 #include "support/AssetChunks.h"
 #include "support/BuiltinFixture.h"
 
@@ -81,6 +82,57 @@ TEST_F(ParticleChunks, EmittersCarryTheirRegionTypeAndAlphas) {
     EXPECT_EQ(Particles_Count(&sys), 2);
     const CParticle& p = sys.emitters[0]->particles[0];
     EXPECT_TRUE(p.x >= 90 && p.x <= 110 && p.y >= 45 && p.y <= 55) << p.x << ", " << p.y;
+}
+
+TEST_F(ParticleChunks, ADescriptionsParticlesKeyBuildsTheChunks) {
+    const std::string json = R"({ "header": { "project_name": "p" }, "particles": {
+        "emitters": [null, { "name": "em_smoke", "mode": 0, "number": 2.5, "shape": 1, "x": 10, "y": 20,
+                             "width": 4, "height": 6, "delay": [3, 5, 0],
+                             "type": { "shape": 4, "colours": [4278190335, 2147549183, 16777215],
+                                       "life": [30, 40], "speed": [1, 2, 0, 0], "step": [1, 0],
+                                       "additive": true } }],
+        "systems": [{ "name": "ps_smoke", "origin": [7, 8], "oldtonew": false, "emitters": [1] }] } })";
+    qfbuild::Project project;
+    std::string error;
+    ASSERT_TRUE(qfbuild::Project_Parse(json, "p.json", ".", project, error)) << error;
+    Write(project.particleEmitters, project.particleSystems);
+    Load();
+    ASSERT_EQ(g_Particles.emitterAssets.size(), 2u);
+    EXPECT_EQ(g_Particles.emitterAssets[0], nullptr);
+    const CParticleEmitterAsset& a = *g_Particles.emitterAssets[1];
+    EXPECT_EQ(a.name, "em_smoke");
+    EXPECT_EQ((std::vector<double>{a.number, a.xmin, a.ymin, a.delay_min, a.delay_max, double(a.delay_unit)}),
+              (std::vector<double>{2.5, 8, 17, 3, 5, 0}));
+    EXPECT_EQ((std::pair<int, int>{a.mode, a.shape}), (std::pair<int, int>{0, 1}));
+    const CParticleType& t = *ParticleType_Get(a.parttype);
+    EXPECT_EQ((std::vector<int>{t.shape, t.life_min, t.life_max, t.step_number, t.step_type, int(t.additive)}),
+              (std::vector<int>{4, 30, 40, 1, 0, 1}));
+    EXPECT_EQ(std::uint32_t(t.color[1]) & 0xFFFFFF, 0x00FFFFu);
+    EXPECT_FLOAT_EQ(t.alpha2, 128 / 255.0f);
+    const CParticleSystemAsset& s = *ParticleSystemAsset_Get(0);
+    EXPECT_EQ((std::vector<int>{s.xorigin, s.yorigin, s.drawOrder}), (std::vector<int>{7, 8, 1}));
+    EXPECT_EQ(s.emitters, (std::vector<std::int32_t>{1}));
+}
+
+TEST(ParticleDescriptions, BadEntriesAreNamed) {
+    const struct {
+        const char* particles;
+        const char* message;
+    } cases[] = {
+        {R"({ "emitters": [{ "x": 1 }] })", "particles.emitters[0]"},
+        {R"({ "emitters": [{ "name": "e", "type": { "colours": [1, 2] } }] })", "expected 3 colour words"},
+        {R"({ "emitters": [{ "name": "e" }], "systems": [{ "emitters": [1] }] })", "particles.systems[0].emitters"},
+        {R"({ "emitters": [{ "name": "e", "type": { "glow": 1 } }] })", "glow"},
+        {R"({ "emitters": [{ "name": "e", "shape": 4 }] })", "particles.emitters[0].shape"},
+    };
+    for (const auto& c : cases) {
+        qfbuild::Project project;
+        std::string error;
+        const std::string json =
+            std::string(R"({ "header": { "project_name": "p" }, "particles": )") + c.particles + "}";
+        EXPECT_FALSE(qfbuild::Project_Parse(json, "p.json", ".", project, error)) << c.particles;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.particles << ": " << error;
+    }
 }
 
 struct DamageCase {

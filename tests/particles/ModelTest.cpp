@@ -22,6 +22,8 @@ struct ParticleModel : BuiltinFixture {
         Random_SetSeed(1234);
     }
     void TearDown() override {
+        ParticleSystem_DestroyAll();
+        EXPECT_EQ(g_Particles.particleCount, 0) << "the living-particle count drifted";
         Particles_FreeAll();
         g_RunParticleDepthList.clear();
         BuiltinFixture::TearDown();
@@ -336,6 +338,23 @@ TEST_F(ParticleModel, TypesThatSpawnEachOtherStayBoundedPerStep) {
         counts.push_back(Particles_Count(s));
     }
     EXPECT_EQ(counts, (std::vector<int>{3, 9, 27, 81}));
+}
+
+TEST_F(ParticleModel, SpawningStopsAtTheTotalCapAndADestroyedSystemGivesItsShareBack) {
+    int e = 0;
+    CParticleSystem* s = System(&e);
+    const int a = Type(), b = Type();
+    ParticleType_SetStep(a, 1000000, b);
+    ParticleType_SetStep(b, 1000000, a);
+    Particles_Spawn(s, s->emitters[std::size_t(e)], 0, 0, a, 1, nullptr);
+    for (int step = 0; step < 3; ++step) ParticleSystem_UpdateOne(s->id);
+    EXPECT_EQ(Particles_Count(s), kParticleTotalCap);
+    const int other = System()->id;
+    Particles_Create(other, 0, 0, a, 10, nullptr);
+    EXPECT_EQ(Particles_Count(ParticleSystem_Find(other)), 0);
+    ParticleSystem_Destroy(s->id);
+    Particles_Create(other, 0, 0, a, 10, nullptr);
+    EXPECT_EQ(Particles_Count(ParticleSystem_Find(other)), 10);
 }
 
 TEST_F(ParticleModel, DestroyedTypesAgeButStopMovingAndARotatedSystemTurnsMotion) {
