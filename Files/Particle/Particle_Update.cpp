@@ -2,6 +2,7 @@
 // each emitter the ageing (with step and death spawns), the motion, the size, colour, alpha and
 // sub-image of its particles, and then the emission when the delay or interval runs out.
 #include "Files/Code/Error.h"
+#include "Files/Debug/Debug_Services.h"
 #include "Files/Particle/Particle.h"
 #include "Files/Particle/Particle_Services.h"
 #include "Files/Room/Room_Layers.h"
@@ -246,8 +247,12 @@ void ParticleSystem_UpdateAll() {
     ParticleSystem_ForEach([](CParticleSystem* s) {
         if (s->autoUpdate) ids.push_back(s->id);
     });
+    // The pass is one timed entry of the profiler while it records (the particle stage's place).
+    const bool timed = Profiler_IsProfiling();
+    if (timed) Profiler_Push(6, 11);
     for (int id : ids) {
         CParticleSystem* s = ParticleSystem_Find(id);
         if (s && s->autoUpdate) ParticleSystem_UpdateOne(id);
     }
+    if (timed) Profiler_Pop();
 }
