@@ -8,6 +8,7 @@
 #include "Files/Code/NumberParse.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/ValueHooks.h"
+#include "Files/Particle/Particle.h"
 #include "Files/Code/WeakRef.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Function/Function_Common.h"
@@ -476,6 +477,10 @@ bool Handle_Exists(std::int32_t type, std::int32_t index) {
                 const std::int32_t highest = g_HandleHighestInstanceId ? g_HandleHighestInstanceId() : 0;
                 return index == -4 || (index >= 100000 && index <= highest);
             }
+            // Particle systems and types are bounded by their tables' slots (chosen system ids above
+            // the direct part lie beyond them).
+            if (code == REFTYPE_PARTICLE_SYSTEM_INSTANCE) return index >= 0 && index < ParticleSystem_SlotCount();
+            if (code == REFTYPE_PARTICLE_TYPE) return index >= 0 && index < ParticleType_TableSize();
             // Table-backed kinds: a negative index names nothing.
             return index >= 0 || code == 0x4000008 || code == 0x8000006 || code == 0x8000007;
         default:

@@ -1,5 +1,5 @@
-// Services of the particles that the runner shell and the script runtime call. Least bodies
-// (Particle_Least.cpp) until this subsystem is built: see Platform/Least.h.
+// Services of the particles that the runner shell, the rooms and the script runtime call (the
+// records and the rest of the operations are in Particle.h).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // Instances on layers: the element that puts an instance on the layer of its depth, its moves
 // when the depth or the activation changes, and the run-time side of elements at room start
 // (linking instance elements, the sequence ids) and at room end.
+#include "Files/Particle/Particle.h"
 #include "Files/Room/Layer_Internal.h"
 
 #include "Files/Code/Error.h"
@@ -192,8 +193,13 @@ void Layer_InitElementRuntime(CRoom* room, CLayer* layer, CLayerElement* element
         if (s->sequenceInstance < 0)
             s->sequenceInstance = SequenceInstance_Create(s->sequence, s->speedScale, s->headPosition);
     }
-    // Particle systems have no run-time counterpart yet; the element is kept as it is and counts
-    // as brought up.
+    if (element->kind == kLayerElementParticle) {
+        // A room's element that names an asset brings up its system under the element's own id.
+        auto* p = static_cast<CLayerParticleElement*>(element);
+        const CParticleSystemAsset* asset = ParticleSystemAsset_Get(p->systemAsset);
+        if (asset && !ParticleSystem_Exists(p->systemInstance))
+            ParticleSystem_Create(asset, layer->id, false, p, p->systemInstance);
+    }
     element->runtimeCreated = true;
 }
 

@@ -99,6 +99,7 @@ void CLayer::Reset() {
     kind = kLayerKindOrdinary;
     name = nullptr;
     ownsName = false;
+    effectParticleSystem = -1;
     beginScript.InitNumber(-1);
     endScript.InitNumber(-1);
     effectDrawn = true;

@@ -199,6 +199,7 @@ public:
     RValue effectStruct;
     LayerEffectInfo* effectInfo = nullptr;
     std::int32_t shader = -1;
+    std::int32_t effectParticleSystem = -1; // the layer's own system of the ready-made effects
     CLayerElement* first = nullptr;
     CLayerElement* last = nullptr;
     std::int32_t count = 0;

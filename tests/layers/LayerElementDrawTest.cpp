@@ -4,6 +4,8 @@
 // draw itself), the world matrix back after it; a sequence element drawn by the pass.
 #include "layers/LayerGL.h"
 
+#include "Files/Graphics/EmbeddedImageTable.h"
+#include "Files/Particle/Particle.h"
 #include "Files/Particle/Particle_Services.h"
 #include "Files/Room/Layer_Draw.h"
 #include "Files/Room/Room_Class.h"
@@ -15,27 +17,6 @@
 #include "support/TestConsole.h"
 
 using namespace layer_gl;
-
-// The particle services are not built: this program stands in for them. System 3 draws itself
-// at (30, 20); system 4 exists but does not draw with its layer; the drawing is a square.
-namespace fake_particles {
-bool active = false;
-std::vector<std::string> log;
-} // namespace fake_particles
-
-bool ParticleSystem_GetAutoDraw(int id, float transform[16]) {
-    if (!fake_particles::active || id != 3) return false;
-    Matrix_Identity(transform);
-    transform[12] = 30;
-    transform[13] = 20;
-    return true;
-}
-void ParticleSystem_Draw(int id, std::uint32_t colour, float alpha) {
-    if (!fake_particles::active) return;
-    fake_particles::log.push_back("draw " + std::to_string(id) + " colour " + std::to_string(colour) + " alpha " +
-                                  std::to_string(alpha));
-    FillRect(0, 0, 8, 8, colour | 0xFF000000u);
-}
 
 namespace {
 
@@ -52,14 +33,12 @@ protected:
     void SetUp() override {
         QuietConsole();
         BeginTestFrame();
-        fake_particles::active = true;
-        fake_particles::log.clear();
         Run_Room = &room;
         layer = Layer_Create(&room, 0, "elements", 1);
     }
     void TearDown() override {
         EndTestFrame(HasFailure());
-        fake_particles::active = false;
+        Particles_FreeAll();
         Layer_DestroyAll(&room);
         Run_Room = nullptr;
         Sequences_FreeAll();
@@ -137,18 +116,41 @@ TEST_F(LayerElementDrawTest, BackgroundsTileStretchAndColourOverTheView) {
     }
 }
 
+// Two systems made with no room in play (so with no element of their own): one draws itself at
+// (30, 20), holding one white 8 x 8 square at (4, 4) of its own space; the other draws nothing
+// with its layer.
 TEST_F(LayerElementDrawTest, AParticleSystemDrawsInItsOwnTransformAndTheWorldComesBack) {
-    Particles(4, 0x0000FF); // exists, but draws itself
-    Particles(3, 0x00FF00);
+    Particles_ResetTables();
+    EmbeddedImage_SetTable(EmbeddedImage_BuiltInTable());
+    ParticleShapes_CreateTextures();
+    Run_Room = nullptr;
+    const int drawn = ParticleSystem_CreateOnLayer(-1, true, -1), hidden = ParticleSystem_CreateOnLayer(-1, true, -1);
+    Run_Room = &room;
+    const int square = ParticleType_Create();
+    ParticleType_SetShape(square, 2);
+    ParticleType_SetSize(square, 0.125f, 0.125f, 0, 0);
+    for (int id : {drawn, hidden}) {
+        CParticleSystem* s = ParticleSystem_Find(id);
+        Particles_Spawn(s, s->emitters[std::size_t(ParticleEmitter_Create(s))], 4, 4, square, 1, nullptr);
+    }
+    float at[16];
+    Matrix_Identity(at);
+    at[12] = 30;
+    at[13] = 20;
+    ParticleSystem_SetMatrix(drawn, at);
+    ParticleSystem_Find(hidden)->autoDraw = false;
+    Particles(hidden, 0x0000FF);
+    Particles(drawn, 0x00FF00); // green at the element's alpha of 0.5
     const Image img = Pass();
-    EXPECT_EQ(fake_particles::log, (std::vector<std::string>{"draw 3 colour 65280 alpha 0.500000"}));
-    EXPECT_TRUE(PixelIs(img, 31, 21, kGreen));
-    EXPECT_TRUE(PixelIs(img, 37, 27, kGreen));
+    const Rgba halfGreen{0, 128, 0, 191}; // alpha too blends: 0.5 x 0.5 + 1 x 0.5
+    EXPECT_TRUE(PixelIs(img, 31, 21, halfGreen, 2));
+    EXPECT_TRUE(PixelIs(img, 37, 27, halfGreen, 2));
     EXPECT_TRUE(PixelIs(img, 4, 4, kBlack));
     float world[16], identity[16];
     Matrix_Get(kMatrixWorld, world);
     Matrix_Identity(identity);
     EXPECT_EQ(0, std::memcmp(world, identity, sizeof world));
+    ParticleShapes_FreeTextures();
 }
 
 TEST_F(LayerElementDrawTest, ASequenceElementIsDrawnByThePassAtTheLayerOffset) {

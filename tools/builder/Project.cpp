@@ -6,6 +6,7 @@
 //   Manifest and scripts the compiled function table's rows and the scripts
 //   Rooms and objects    rooms with their layers and instances, objects with their events
 //   Paths and timelines  path points, timeline moments and their code
+//   Particles            emitters with their types, systems
 //   Texture pages        the page images and their sizes
 //   Tilesets             tile layouts, their page entries and frames
 //   Extensions           packages, files, functions and options
@@ -758,6 +759,141 @@ void ReadTimeLines(const Reader& r, json_object* v, const Rows& rows, std::vecto
 }
 
 // ---------------------------------------------------------------------------------------------
+// Particles
+
+// A fixed-length array of numbers into floats.
+void ReadFloats(const Reader& r, json_object* v, const std::string& entry, float* out, std::size_t n) {
+    r.Array(v, entry);
+    if (json_object_array_length(v) != n) r.Fail(entry, "expected " + std::to_string(n) + " numbers");
+    for (std::size_t k = 0; k < n; ++k) {
+        out[k] = float(r.Number(json_object_array_get_idx(v, k), entry + "[" + std::to_string(k) + "]"));
+        if (!std::isfinite(out[k])) r.Fail(entry, "expected finite numbers");
+    }
+}
+
+void ReadParticleType(const Reader& r, json_object* v, const std::string& entry, ParticleEmitterDesc& d) {
+    r.Keys(v, entry,
+           {"sprite", "shape", "frame", "animate", "stretch", "random", "colours", "additive", "life", "scale", "size",
+            "speed", "gravity", "direction", "orientation", "relative", "death", "step"});
+    if (json_object* f = Reader::Get(v, "sprite")) d.sprite = std::int32_t(r.Int(f, entry + ".sprite", -1, 1 << 20));
+    if (json_object* f = Reader::Get(v, "shape")) d.typeShape = std::int32_t(r.Int(f, entry + ".shape", 0, 13));
+    if (json_object* f = Reader::Get(v, "frame")) d.frame = float(r.Int(f, entry + ".frame", 0, 1 << 20));
+    struct Flag {
+        const char* key;
+        bool* field;
+    };
+    for (const Flag& k : {Flag{"animate", &d.animate}, Flag{"stretch", &d.stretch}, Flag{"random", &d.random},
+                          Flag{"additive", &d.additive}, Flag{"relative", &d.angleRelative}})
+        if (json_object* f = Reader::Get(v, k.key)) *k.field = r.Bool(f, entry + "." + k.key);
+    if (json_object* f = Reader::Get(v, "colours")) {
+        r.Array(f, entry + ".colours");
+        if (json_object_array_length(f) != 3) r.Fail(entry + ".colours", "expected 3 colour words");
+        for (std::size_t k = 0; k < 3; ++k)
+            d.colours[k] = std::uint32_t(r.Int(json_object_array_get_idx(f, k), entry + ".colours", 0, 0xFFFFFFFFll));
+    }
+    float pair[2];
+    if (json_object* f = Reader::Get(v, "life")) {
+        ReadFloats(r, f, entry + ".life", pair, 2);
+        d.lifeMin = pair[0], d.lifeMax = pair[1];
+    }
+    if (json_object* f = Reader::Get(v, "scale")) {
+        ReadFloats(r, f, entry + ".scale", pair, 2);
+        d.xscale = pair[0], d.yscale = pair[1];
+    }
+    if (json_object* f = Reader::Get(v, "size")) ReadFloats(r, f, entry + ".size", d.size, 8);
+    struct Group {
+        const char* key;
+        std::size_t at, n;
+    };
+    for (const Group& g :
+         {Group{"speed", 0, 4}, Group{"gravity", 4, 2}, Group{"direction", 6, 4}, Group{"orientation", 10, 4}})
+        if (json_object* f = Reader::Get(v, g.key)) ReadFloats(r, f, entry + "." + g.key, d.motion + g.at, g.n);
+    for (const char* key : {"death", "step"})
+        if (json_object* f = Reader::Get(v, key)) {
+            ReadFloats(r, f, entry + "." + key, pair, 2); // number, type
+            (std::strcmp(key, "death") == 0 ? d.deathNumber : d.stepNumber) = std::int32_t(pair[0]);
+            (std::strcmp(key, "death") == 0 ? d.deathType : d.stepType) = std::int32_t(pair[1]);
+        }
+}
+
+void ReadParticles(const Reader& r, json_object* v, Project& out) {
+    r.Keys(v, "particles", {"emitters", "systems"});
+    json_object* emitters = Reader::Get(v, "emitters");
+    if (emitters) r.Array(emitters, "particles.emitters");
+    for (std::size_t i = 0; emitters && i < json_object_array_length(emitters); ++i) {
+        json_object* item = json_object_array_get_idx(emitters, i);
+        ParticleEmitterDesc d;
+        if (!item) {
+            d.present = false;
+            out.particleEmitters.push_back(d);
+            continue;
+        }
+        const std::string entry = "particles.emitters[" + std::to_string(i) + "]";
+        r.Keys(item, entry,
+               {"name", "enabled", "mode", "number", "relative", "delay", "interval", "distribution", "shape", "x", "y",
+                "width", "height", "type"});
+        json_object* name = Reader::Get(item, "name");
+        if (!name) r.Fail(entry, "has no \"name\"");
+        d.name = r.String(name, entry + ".name");
+        if (json_object* f = Reader::Get(item, "enabled")) d.enabled = r.Bool(f, entry + ".enabled");
+        if (json_object* f = Reader::Get(item, "relative")) d.relative = r.Bool(f, entry + ".relative");
+        if (json_object* f = Reader::Get(item, "mode")) d.mode = std::int32_t(r.Int(f, entry + ".mode", -1, 1));
+        if (json_object* f = Reader::Get(item, "distribution"))
+            d.distribution = std::int32_t(r.Int(f, entry + ".distribution", 0, 2));
+        if (json_object* f = Reader::Get(item, "shape")) d.shape = std::int32_t(r.Int(f, entry + ".shape", 0, 3));
+        struct Number {
+            const char* key;
+            float* field;
+        };
+        for (const Number& k : {Number{"number", &d.number}, Number{"x", &d.x}, Number{"y", &d.y},
+                                Number{"width", &d.width}, Number{"height", &d.height}})
+            if (json_object* f = Reader::Get(item, k.key)) {
+                *k.field = float(r.Number(f, entry + "." + k.key));
+                if (!std::isfinite(*k.field)) r.Fail(entry + "." + k.key, "expected a finite number");
+            }
+        float times[3];
+        if (json_object* f = Reader::Get(item, "delay")) {
+            ReadFloats(r, f, entry + ".delay", times, 3);
+            d.delayMin = times[0], d.delayMax = times[1], d.delayUnit = times[2] == 1 ? 1 : 0;
+        }
+        if (json_object* f = Reader::Get(item, "interval")) {
+            ReadFloats(r, f, entry + ".interval", times, 3);
+            d.intervalMin = times[0], d.intervalMax = times[1], d.intervalUnit = times[2] == 1 ? 1 : 0;
+        }
+        if (json_object* f = Reader::Get(item, "type")) ReadParticleType(r, f, entry + ".type", d);
+        out.particleEmitters.push_back(d);
+    }
+    json_object* systems = Reader::Get(v, "systems");
+    if (systems) r.Array(systems, "particles.systems");
+    for (std::size_t i = 0; systems && i < json_object_array_length(systems); ++i) {
+        json_object* item = json_object_array_get_idx(systems, i);
+        ParticleSystemDesc d;
+        if (!item) {
+            d.present = false;
+            out.particleSystems.push_back(d);
+            continue;
+        }
+        const std::string entry = "particles.systems[" + std::to_string(i) + "]";
+        r.Keys(item, entry, {"name", "origin", "oldtonew", "global_space", "emitters"});
+        if (json_object* f = Reader::Get(item, "name")) d.name = r.String(f, entry + ".name");
+        if (json_object* f = Reader::Get(item, "origin")) {
+            float origin[2];
+            ReadFloats(r, f, entry + ".origin", origin, 2);
+            d.xorigin = std::int32_t(origin[0]), d.yorigin = std::int32_t(origin[1]);
+        }
+        if (json_object* f = Reader::Get(item, "oldtonew")) d.drawOrder = r.Bool(f, entry + ".oldtonew") ? 0 : 1;
+        if (json_object* f = Reader::Get(item, "global_space")) d.globalSpace = r.Bool(f, entry + ".global_space");
+        if (json_object* f = Reader::Get(item, "emitters")) {
+            r.Array(f, entry + ".emitters");
+            for (std::size_t k = 0; k < json_object_array_length(f); ++k)
+                d.emitters.push_back(std::int32_t(r.Int(json_object_array_get_idx(f, k), entry + ".emitters", 0,
+                                                        std::int64_t(out.particleEmitters.size()) - 1)));
+        }
+        out.particleSystems.push_back(d);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Texture pages
 
 // A page image is stored as it is, re-encoded as PNG, or in the compact format (plain or packed);
@@ -1100,9 +1236,10 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
     const Reader r(path, baseDir);
     try {
         r.Keys(root, "description",
-               {"header", "options", "languages", "code_manifest", "scripts", "global_scripts", "game_end_scripts",
-                "features", "texture_pages", "texture_entries", "texture_groups", "embedded_images", "tilesets",
-                "fonts", "extensions", "objects", "rooms", "paths", "timelines"});
+               {"header",           "options",  "languages",     "code_manifest",   "scripts",        "global_scripts",
+                "game_end_scripts", "features", "texture_pages", "texture_entries", "texture_groups", "embedded_images",
+                "tilesets",         "fonts",    "extensions",    "objects",         "rooms",          "paths",
+                "timelines",        "particles"});
         json_object* header = Reader::Get(root, "header");
         if (!header) r.Fail("description", "has no \"header\"");
         ReadHeader(r, header, out.header);
@@ -1163,6 +1300,10 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
         if (json_object* v = Reader::Get(root, "paths")) {
             out.hasPaths = true;
             ReadPaths(r, v, out.paths);
+        }
+        if (json_object* v = Reader::Get(root, "particles")) {
+            out.hasParticles = true;
+            ReadParticles(r, v, out);
         }
         if (json_object* v = Reader::Get(root, "timelines")) {
             out.hasTimeLines = true;
@@ -1250,6 +1391,7 @@ std::vector<std::uint8_t> Project_Build(const Project& p) {
     if (p.hasExtensions) WriteExtensions(writer, p.extensions);
     if (p.hasPaths) WritePaths(writer, p.paths);
     if (p.hasTimeLines) WriteTimeLines(writer, p.timelines);
+    if (p.hasParticles) WriteParticles(writer, p.particleEmitters, p.particleSystems);
     if (p.hasRooms) WriteRooms(writer, p.rooms);
     return writer.Finish();
 }

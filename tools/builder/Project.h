@@ -50,6 +50,15 @@
 //                 "events": [{ "type": "step", "subtype": 0, "code": "qfl_Object_ob_a_Step_0" },
 //                            { "type": "alarm", "subtype": 11 }] },   // no "code": a handler without code
 //               null]                                                 // an empty object slot
+//   "particles": { "emitters": [{ "name": "em_a", "mode": 1, "number": 10, "x": 0, "y": 0,
+//                                 "width": 20, "height": 10, "shape": 0, "distribution": 0,
+//                                 "delay": [0, 0, 1], "interval": [0, 0, 1],   // min, max, unit
+//                                 "type": { "shape": 1, "life": [10, 20], "colours": [4294967295, ...],
+//                                           "size": [1, 1, 1, 1, 0, 0, 0, 0], "speed": [0, 0, 0, 0],
+//                                           "gravity": [0, 270], "direction": [0, 0, 0, 0],
+//                                           "orientation": [0, 0, 0, 0], "additive": false } }],
+//                  "systems": [{ "name": "ps_a", "origin": [0, 0], "oldtonew": true,
+//                                "global_space": false, "emitters": [0] }] }
 // }
 //
 // Extension function ids are 1 or more and unique over all packages; a function without "id"
@@ -69,6 +78,7 @@
 #include "builder/Tilesets.h"
 #include "builder/Objects.h"
 #include "builder/Paths.h"
+#include "builder/Particles.h"
 
 #include <string>
 #include <vector>
@@ -110,6 +120,9 @@ struct Project {
     std::vector<ObjectDesc> objects;
     bool hasObjects = false;
     std::vector<PathDesc> paths;
+    std::vector<ParticleEmitterDesc> particleEmitters;
+    std::vector<ParticleSystemDesc> particleSystems;
+    bool hasParticles = false;
     bool hasPaths = false;
     std::vector<TimeLineDesc> timelines;
     bool hasTimeLines = false;

@@ -1,0 +1,163 @@
+// Drawing a particle system: each particle as a frame of its type's sprite, as a shape from the
+// data file's embedded images, or as one of the runner's own shape textures written straight into
+// the vertex builder. Blending switches only where additive and normal particles meet.
+#include "Files/Graphics/EmbeddedImageTable.h"
+#include "Files/Graphics/EmbeddedImage_Chunk.h"
+#include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/Matrices.h"
+#include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics/RenderStateManager.h"
+#include "Files/Graphics/TexturedQuads.h"
+#include "Files/Graphics/VertexBuilder.h"
+#include "Files/Particle/Particle.h"
+#include "Files/Particle/Particle_Chunk.h"
+#include "Files/Particle/Particle_Services.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
+
+#include <cmath>
+
+namespace {
+constexpr const char* kShapeNames[kParticleShapeCount] = {
+    "pt_shape_pixel",     "pt_shape_disk",  "pt_shape_square", "pt_shape_line",  "pt_shape_star",
+    "pt_shape_circle",    "pt_shape_ring",  "pt_shape_sphere", "pt_shape_flare", "pt_shape_spark",
+    "pt_shape_explosion", "pt_shape_cloud", "pt_shape_smoke",  "pt_shape_snow"};
+
+// Each channel a x b / 255, truncated.
+std::uint32_t Multiply(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) out |= (((a >> shift) & 255) * ((b >> shift) & 255) / 255) << shift;
+    return out;
+}
+
+void Multiply4(const float a[16], const float b[16], float out[16]) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            float v = 0;
+            for (int k = 0; k < 4; ++k) v += a[r * 4 + k] * b[k * 4 + c];
+            out[r * 4 + c] = v;
+        }
+}
+
+struct BlendStates {
+    std::uint32_t v[4];
+    static constexpr int kIds[4] = {kRsSrcBlend, kRsDestBlend, kRsSrcBlendAlpha, kRsDestBlendAlpha};
+    void Read() {
+        for (int i = 0; i < 4; ++i) v[i] = g_RenderStateManager.GetRenderState(kIds[i]);
+    }
+    void Restore() const {
+        for (int i = 0; i < 4; ++i) g_RenderStateManager.SetRenderState(kIds[i], v[i]);
+    }
+};
+
+void WriteShape(NativeTexture* texture, float X, float Y, float hx, float hy, float a, std::uint32_t colour,
+                float alpha) {
+    std::uint32_t corners[4];
+    Draw_GetCornerColours(colour, alpha, corners);
+    const float cx[4] = {-hx, hx, hx, -hx}, cy[4] = {-hy, -hy, hy, hy}, us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+    float px[4], py[4];
+    if (std::fabs(a) < 0.0001f) {
+        for (int i = 0; i < 4; ++i) px[i] = X + cx[i], py[i] = Y + cy[i];
+    } else {
+        const float r = a * kParticleRadians, c = std::cos(r), s = std::sin(r);
+        for (int i = 0; i < 4; ++i) px[i] = X + cx[i] * c + cy[i] * s, py[i] = Y - cx[i] * s + cy[i] * c;
+    }
+    auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(kPrimTriangleList, texture, 24, 6));
+    const float z = Draw_GetCurrentDepth();
+    static constexpr int kOrder[6] = {0, 1, 2, 2, 3, 0};
+    for (int k = 0; k < 6; ++k) {
+        const int i = kOrder[k];
+        v[k] = {us[i], vs[i], corners[i], px[i], py[i], z};
+    }
+}
+
+void DrawParticles(const CParticleSystem* s, const CParticleEmitter* e, int first, int end, int step,
+                   std::uint32_t colour, float alpha) {
+    const float dx = s->globalSpace ? 0 : s->xdraw, dy = s->globalSpace ? 0 : s->ydraw;
+    BlendStates kept;
+    kept.Read();
+    bool additive = false;
+    for (int i = first; i != end; i += step) {
+        const CParticle& p = e->particles[std::size_t(i)];
+        const CParticleType* t = ParticleType_Get(p.type);
+        if (p.life <= 0 || !t) continue;
+        CSprite* sprite = nullptr;
+        if (t->sprite >= 0) {
+            sprite = Sprite_Data(t->sprite);
+            if (!sprite || sprite->frameCount < 1) continue;
+        } else if (t->shape < 0 || t->shape >= kParticleShapeCount) {
+            continue;
+        }
+        const float a = p.angle + (t->ang_relative ? Particle_Direction(p) : 0) +
+                        Particle_Tri(float((p.age + 2 * p.seed) % 16) / 4.0f) * t->ang_wiggle;
+        const float w = Particle_Tri(float((p.age + p.seed) % 16) / 4.0f);
+        const float sx = w * t->size_xwiggle + p.xsize, sy = w * t->size_ywiggle + p.ysize;
+        if (t->additive && !additive) {
+            GR_SetBlendMode(1);
+            additive = true;
+        } else if (!t->additive && additive) {
+            kept.Restore();
+            additive = false;
+        }
+        const std::uint32_t c = Multiply(s->colour, Multiply(p.colour, colour));
+        const float al = s->alpha * p.alpha * alpha;
+        const float x = dx + p.x, y = dy + p.y;
+        if (sprite) {
+            sprite->Draw(p.image, x, y, sx * t->xscale, sy * t->yscale, a, c, al);
+        } else if (TexturePageEntry* entry = g_Particles.embeddedShapes[t->shape]) {
+            GR_Texture_DrawItem(entry, 32, 32, x, y, sx * t->xscale, sy * t->yscale, a * kParticleRadians, c, al);
+        } else if (NativeTexture* texture = g_Particles.shapeTextures[t->shape]) {
+            WriteShape(texture, std::trunc(x), std::trunc(y), 32 * sx * t->xscale, 32 * sy * t->yscale, a, c, al);
+        }
+    }
+    if (additive) kept.Restore();
+}
+} // namespace
+
+void ParticleSystem_Draw(int id, std::uint32_t colour, float alpha) {
+    const CParticleSystem* s = ParticleSystem_Find(id);
+    if (!s) return;
+    float saved[16];
+    if (s->globalSpace) {
+        static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        Matrix_Get(kMatrixWorld, saved);
+        Matrix_Set(kMatrixWorld, kIdentity);
+    }
+    for (const CParticleEmitter* e : s->emitters) {
+        if (!e->enabled) continue;
+        if (s->oldtonew)
+            DrawParticles(s, e, 0, e->count, 1, colour, alpha);
+        else
+            DrawParticles(s, e, e->count - 1, -1, -1, colour, alpha);
+    }
+    if (s->globalSpace) Matrix_Set(kMatrixWorld, saved);
+}
+
+void ParticleSystem_DrawIt(int id) {
+    const CParticleSystem* s = ParticleSystem_Find(id);
+    if (!s) return;
+    float saved[16], combined[16];
+    Matrix_Get(kMatrixWorld, saved);
+    Multiply4(s->matrix, saved, combined);
+    Matrix_Set(kMatrixWorld, combined);
+    ParticleSystem_Draw(id, 0xFFFFFF, 1);
+    Matrix_Set(kMatrixWorld, saved);
+}
+
+void ParticleShapes_Register() {
+    for (int k = 0; k < kParticleShapeCount; ++k)
+        g_Particles.embeddedShapes[k] = EmbeddedImage_Find(kShapeNames[k], true);
+}
+
+void ParticleShapes_CreateTextures() {
+    ParticleShapes_FreeTextures();
+    for (int k = 0; k < kParticleShapeCount; ++k)
+        g_Particles.shapeTextures[k] = EmbeddedImage_Load(kBuiltInFirstShape + k);
+}
+
+void ParticleShapes_FreeTextures() {
+    for (NativeTexture*& t : g_Particles.shapeTextures) {
+        if (t) GR_D3D_FreeTexture(t);
+        t = nullptr;
+    }
+}

@@ -1,0 +1,128 @@
+// 10,000 and 100,000 particles with gravity and two colours over their life: one step of the
+// system per frame, alone (Update) and with the clear, the draw through the shape textures and the
+// present (UpdateDraw, finished on the GL context). Counters: the heap's growth after warm-up, the
+// vertex batch's growths, the draws per frame and the ring buffers the frame's vertices took. bench/love/particles runs
+// the same scene in LOVE (run_particles.sh).
+#include "Files/Graphics/EmbeddedImageTable.h"
+#include "Files/Graphics/FramePresent.h"
+#include "Files/Graphics/RenderTargets.h"
+#include "Files/Graphics/VertexBuilder.h"
+#include "Files/Graphics/ViewSetup.h"
+#include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/Graphics_API/OpenGL/GL_Device.h"
+#include "Files/Graphics_API/OpenGL/GL_Draw.h"
+#include "Files/Graphics_API/OpenGL/GL_Functions.h"
+#include "Files/Particle/Particle.h"
+#include "Files/Particle/Particle_Services.h"
+#include "Files/Run/Run_SharedBlock.h"
+#include "Files/Runner/GameHeader.h"
+#include "Files/Support/Support_Random.h"
+#include "Platform/MemoryManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+constexpr int kW = 1280, kH = 720;
+
+struct Scene {
+    bool ready = false;
+    int system = -1;
+
+    void Open() {
+        if (ready) return;
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        *g_RunnerBlock = SharedRunnerBlock_Default();
+        g_GameHeader.optionFlags = 0;
+        Window_Create(kW, kH);
+        // Linear filtering, as LOVE filters its images unless told otherwise (flag 0x8: interpolation).
+        GR_D3D_Init(Window_GetHandle(), kW, kH, 0x8);
+        EmbeddedImage_SetTable(EmbeddedImage_BuiltInTable());
+        Particles_ResetTables();
+        ParticleShapes_CreateTextures();
+        ready = true;
+    }
+    // n particles over the window, as the LOVE scene makes them.
+    void Fill(int n) {
+        ParticleSystem_Destroy(system);
+        Random_SetSeed(7);
+        system = ParticleSystem_CreateOnLayer(-1, true, -1);
+        CParticleSystem* s = ParticleSystem_Find(system);
+        const int e = ParticleEmitter_Create(s);
+        const int t = ParticleType_Create();
+        ParticleType_SetShape(t, 1);
+        ParticleType_SetSize(t, 0.125f, 0.125f, 0, 0);
+        ParticleType_SetLife(t, 60000000, 60000000);
+        ParticleType_SetSpeed(t, 0, 0.5f, 0, 0);
+        ParticleType_SetDirection(t, 0, 360, 0, 0);
+        ParticleType_SetGravity(t, 0.001f, 270);
+        const std::int32_t colours[2] = {0xFFFFFF, 0x0080FF};
+        ParticleType_SetColours(t, 1, colours, 2);
+        ParticleType_SetAlpha2(t, 1, 0.5f);
+        CParticleEmitter* em = s->emitters[std::size_t(e)];
+        Emitter_Emit(s, em, 0, 0, float(kW), float(kH), 0, 0, t, float(n));
+    }
+    void Frame(bool draw) {
+        ParticleSystem_UpdateOne(system);
+        if (!draw) return;
+        GR_BeginFrame();
+        GR_SetViewport(0, 0, kW, kH);
+        GR_SetupView(0, 0, kW, kH, 0);
+        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+        ParticleSystem_Draw(system, 0xFFFFFF, 1);
+        GR_EndFrame(true);
+        g_GL.Finish();
+    }
+};
+Scene s_scene;
+
+void Run(benchmark::State& state, bool draw) {
+    s_scene.Open();
+    s_scene.Fill(int(state.range(0)));
+    for (int i = 0; i < 5; ++i) s_scene.Frame(draw); // warm-up: the batch and the ring reach their size
+    std::int64_t heapBefore = 0, freeBytes = 0, peak = 0;
+    MemoryManager_HeapUsage(&heapBefore, &freeBytes, &peak);
+    const std::int64_t growths = g_VertexBuilderStats.batchGrowths, draws = g_GLDrawStats.draws;
+    for (auto _ : state) s_scene.Frame(draw);
+    std::int64_t heapAfter = 0;
+    MemoryManager_HeapUsage(&heapAfter, &freeBytes, &peak);
+    state.counters["heap_growth_bytes"] = double(heapAfter - heapBefore);
+    state.counters["batch_growths"] = double(g_VertexBuilderStats.batchGrowths - growths);
+    state.counters["draws_per_frame"] = double(g_GLDrawStats.draws - draws) / double(state.iterations());
+    state.counters["ring_buffers"] = double(VertexBuilder_RingBufferCount());
+    state.counters["particles"] = double(Particles_Count(ParticleSystem_Find(s_scene.system)));
+}
+void Update(benchmark::State& state) {
+    Run(state, false);
+}
+void UpdateDraw(benchmark::State& state) {
+    Run(state, true);
+}
+// Five rounds of 60 frames, the fastest kept (the machine is shared: the other rounds show its
+// load); QF_BENCH_SMOKE=1 (the CI's smoke run) runs one round of a few frames.
+bool Smoke() {
+    return std::getenv("QF_BENCH_SMOKE") != nullptr;
+}
+double Fastest(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+// Both benchmarks: the two sizes, the fastest of the rounds.
+void Rounds(benchmark::internal::Benchmark* b) {
+    b->Arg(10000)
+        ->Arg(100000)
+        ->ArgName("particles")
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(Smoke() ? 2 : 60)
+        ->Repetitions(Smoke() ? 1 : 5)
+        ->ComputeStatistics("min", Fastest)
+        ->ReportAggregatesOnly(true)
+        ->UseRealTime();
+}
+BENCHMARK(Update)->Apply(Rounds);
+BENCHMARK(UpdateDraw)->Apply(Rounds)->MeasureProcessCPUTime();
+} // namespace
+
+BENCHMARK_MAIN();
