@@ -28,6 +28,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -483,24 +484,29 @@ TEST_F(OpsFixture, CentreAndVisibleRects) {
     EXPECT_EQ(Window_GetY(), 100);
 }
 
+// Calls a registered built-in with these arguments (and, when asked, checks that it takes as many).
+RValue CallBuiltin(const char* name, std::vector<RValue> args, bool checkArgc) {
+    int id = -1;
+    EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
+    const char* n;
+    BuiltinFunction f = nullptr;
+    int argc = 0;
+    Function_GetEntry(id, &n, &f, &argc);
+    if (checkArgc) {
+        EXPECT_EQ(argc, static_cast<int>(args.size())) << name;
+    }
+    RValue result;
+    result.InitUndefined();
+    if (f) f(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+    return result;
+}
+
 TEST_F(OpsFixture, BuiltinsCallTheOperations) {
     Runner_MarkMainThread(); // the built-ins make their arrays on the main thread
     Function_ResetRegistry();
     Function_Graphics_Register();
     Function_DeviceMouse_Register();
-    auto call = [](const char* name, std::vector<RValue> args) {
-        int id = -1;
-        EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
-        const char* n;
-        BuiltinFunction f = nullptr;
-        int argc = 0;
-        Function_GetEntry(id, &n, &f, &argc);
-        EXPECT_EQ(argc, static_cast<int>(args.size())) << name;
-        RValue result;
-        result.InitUndefined();
-        f(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        return result;
-    };
+    auto call = [](const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args), true); };
     auto num = [](double d) {
         RValue v;
         v.InitNumber(d);
@@ -527,18 +533,9 @@ TEST_F(OpsFixture, DisplayBuiltinsReadAndSetTheirValues) {
     Function_ResetRegistry();
     Function_Graphics_Register();
     auto call = [](const char* name, std::vector<double> numbers) {
-        int id = -1;
-        EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
-        const char* n;
-        BuiltinFunction f = nullptr;
-        int argc = 0;
-        Function_GetEntry(id, &n, &f, &argc);
         std::vector<RValue> args(numbers.size());
         for (std::size_t i = 0; i < numbers.size(); ++i) args[i].InitNumber(numbers[i]);
-        RValue result;
-        result.InitUndefined();
-        f(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        return result;
+        return CallBuiltin(name, std::move(args), false);
     };
     EXPECT_EQ(call("display_get_width", {}).val, Display_GetWidth());
     EXPECT_EQ(call("display_get_height", {}).val, Display_GetHeight());
@@ -573,6 +570,21 @@ TEST_F(OpsFixture, DisplayBuiltinsReadAndSetTheirValues) {
     EXPECT_TRUE(g_RunDrawEventEnabled);
     call("display_reset", {0, 1});
     EXPECT_EQ(g_DisplayResetCountdown, 1); // the device is reset at the next frame
+    Function_ResetRegistry();
+}
+
+// Run on virtual screens of known sizes (QF_EXPECT_SCREEN="WxH", see tests/CMakeLists.txt): the
+// display built-ins give the screen's size, whatever the window's.
+TEST_F(OpsFixture, DisplaySizeIsTheScreens) {
+    const char* expected = std::getenv("QF_EXPECT_SCREEN");
+    int w = 0, h = 0;
+    if (!expected || std::sscanf(expected, "%dx%d", &w, &h) != 2) GTEST_SKIP() << "no screen size to expect";
+    Runner_MarkMainThread();
+    Function_ResetRegistry();
+    Function_Graphics_Register();
+    EXPECT_EQ(CallBuiltin("display_get_width", {}, true).val, w);
+    EXPECT_EQ(CallBuiltin("display_get_height", {}, true).val, h);
+    EXPECT_EQ(CallBuiltin("window_get_width", {}, true).val, 320.0);
     Function_ResetRegistry();
 }
 

@@ -34,6 +34,20 @@
 bool g_Sync = true;
 int g_GRWindowWidth = 640, g_GRWindowHeight = 480;
 int g_ActualDisplayWidth = 640, g_ActualDisplayHeight = 480;
+
+namespace {
+// The display can change under a running game (another monitor, a new mode): with a window, its
+// display's bounds are read again; without one the last size known stays.
+void Display_ReadBounds() {
+    if (!Window_Host().Exists()) return;
+    const Host::WindowRect r = Host::Display_Bounds(std::max(0, Host::Display_ForWindow(Window_Host())));
+    if (r.w > 0 && r.h > 0) {
+        g_ActualDisplayWidth = r.w;
+        g_ActualDisplayHeight = r.h;
+    }
+}
+} // namespace
+
 int g_GRSwapChainWidth = 0, g_GRSwapChainHeight = 0;
 std::uint32_t g_GRDisplayFlags = 0;
 std::uint32_t g_GRMultisampleMask = 0;
@@ -277,11 +291,7 @@ void GR_D3D_CreateSwapChain(void*, int width, int height, std::uint32_t flags) {
     s_createdSync = g_Sync;
     s_createdFlags = flags;
     s_createdFullscreen = g_RunnerBlock->fullScreen != 0;
-    Host::WindowRect r = Host::Display_Bounds(std::max(0, Host::Display_ForWindow(Window_Host())));
-    if (r.w > 0 && r.h > 0) {
-        g_ActualDisplayWidth = r.w;
-        g_ActualDisplayHeight = r.h;
-    }
+    Display_ReadBounds();
     if (g_GRDiagnostics) g_DebugConsole->Output("Setting viewport to %d by %d\n\n", width, height);
     NativeTexture* none[4] = {};
     GLTexture_BindTargets(none, nullptr);
@@ -361,9 +371,11 @@ void Display_SetVSync(bool on) {
 }
 
 int Display_GetWidth() {
+    Display_ReadBounds();
     return g_ActualDisplayWidth;
 }
 int Display_GetHeight() {
+    Display_ReadBounds();
     return g_ActualDisplayHeight;
 }
 int GR_GetWindowWidth() {
