@@ -195,4 +195,21 @@ TEST_F(GifWriterTest, ATinyAdaptiveFrameIsReportedAndStillSaved) {
     EXPECT_EQ(d.gif->ImageCount, 1);
 }
 
+TEST_F(GifWriterTest, ManyFramesAndASurfaceFreedBetweenThem) {
+    const int surface = TwoColourSurface(4, 2);
+    const int id = static_cast<int>(Call("gif_open", {N(4), N(2), N(0xFFFFFF)}));
+    constexpr int kFrames = 10000;
+    for (int f = 0; f < kFrames; ++f)
+        ASSERT_EQ(Call("gif_add_surface", {N(id), SurfaceRef(surface), N(1), N(0), N(0), N(0)}), 0) << f;
+    // A frame keeps its own copy of the pixels: the surface can go, and then it adds nothing.
+    DrawCallValues("surface_free", {SurfaceRef(surface)});
+    EXPECT_EQ(Call("gif_add_surface", {N(id), SurfaceRef(surface), N(1), N(0), N(0), N(0)}), -1);
+    Decoded d;
+    Finish(id, d);
+    ASSERT_EQ(d.gif->ImageCount, kFrames);
+    const SavedImage& last = d.gif->SavedImages[kFrames - 1];
+    EXPECT_EQ(last.RasterBits[0], 224);
+    EXPECT_EQ(last.RasterBits[3], 3);
+}
+
 } // namespace

@@ -59,7 +59,24 @@ CompiledCodeInfo* Code() {
 
 enum : int { A = 0, B = 1 };
 constexpr int kA = 100001, kB = 100002, kA2 = 100003, kR1 = 100004;
-constexpr std::int32_t kSlot = 3; // a member slot the tests give a value
+constexpr std::int32_t kSlot = 3;        // a member slot the tests give a value
+constexpr std::int32_t kGlobal = 100001; // a global variable id
+
+void SetGlobal(int id, const char* text) {
+    RValue v;
+    v.InitUndefined();
+    v.SetString(text);
+    GlobalObject_SetVariable(id, ARRAY_INDEX_NONE, &v);
+    v.Release();
+}
+std::string Global(int id) {
+    RValue v;
+    v.InitUndefined();
+    GlobalObject_GetVariable(id, ARRAY_INDEX_NONE, &v, false, 0);
+    const std::string text = v.Kind() == VALUE_STRING ? v.GetStringOrEmpty() : "?";
+    v.Release();
+    return text;
+}
 
 std::string Text(const RValue* v) {
     return v && v->Kind() == VALUE_STRING ? v->GetStringOrEmpty() : "?";
@@ -224,6 +241,7 @@ TEST_F(GameSaveTest, ABufferSaveLoadsBackAtTheNextFrameWithEveryInstanceField) {
     g_Lives = 3;
     g_Health = 62.5;
     g_ShowLives = true;
+    SetGlobal(kGlobal, "before");
     StringPayload::Release(g_CaptionLives);
     g_CaptionLives = StringPayload::CreateCopy("Tries: ", 7);
     const int saved = SaveToNewBuffer();
@@ -236,6 +254,7 @@ TEST_F(GameSaveTest, ABufferSaveLoadsBackAtTheNextFrameWithEveryInstanceField) {
     a->FindOrAddSlot(kSlot)->SetString("changed");
     Run_Room->CreateInstanceDepth(0, 0, 0, B);
     g_Score = g_Lives = 0;
+    SetGlobal(kGlobal, "after");
     ASSERT_TRUE(Game_QueueLoadBuffer(saved));
     EXPECT_EQ(Instance_FindById(kA)->x, 0);
     g_log.clear();
@@ -265,6 +284,7 @@ TEST_F(GameSaveTest, ABufferSaveLoadsBackAtTheNextFrameWithEveryInstanceField) {
     EXPECT_EQ(g_Health, 62.5);
     EXPECT_TRUE(g_ShowLives);
     EXPECT_STREQ(g_CaptionLives->TextOrEmpty(), "Tries: ");
+    EXPECT_EQ(Global(kGlobal), "before");
     // The script keeps its buffer.
     EXPECT_NE(Buffer_Get(saved), nullptr);
 }
