@@ -43,9 +43,9 @@ std::vector<Link> FindLinks(const qf::Ctx& c, V& text, bool titles) {
             std::min({FindFrom(c, " ", text, start), FindFrom(c, "\n", text, start), FindFrom(c, "\"", text, start)});
         if (end == kNotFound) end = bi::string_length(c, text).real() + 1;
         V address = bi::string_copy(c, text, start, end - start);
-        const int quote = CharIs(c, text, end, "\"")                                     ? 1
+        const int quote = CharIs(c, text, end, "\"")                                    ? 1
                           : CharIs(c, text, end, " ") && CharIs(c, text, end + 1, "\"") ? 2
-                                                                                          : 0;
+                                                                                        : 0;
         const bool closed =
             quote > 0 && bi::string_count(c, "\"", bi::string_delete(c, text, 1, end + quote - 1)).real() > 0;
         if (titles) {

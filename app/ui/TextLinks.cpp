@@ -81,8 +81,7 @@ QF_SCRIPT(sc_draw_text_links) {
         for (int k = 0; k < segmentCount; ++k) {
             V segment = At(segments, k);
             // A malformed entry (no array, too short, columns that are no numbers) draws nothing.
-            if (!Is(bi::is_array(s, segment)) || qf::Length(segment) < 5 || !(V(Num(At(segment, 0))) == V(i)))
-                continue;
+            if (!Is(bi::is_array(s, segment)) || qf::Length(segment) < 5 || !(V(Num(At(segment, 0))) == V(i))) continue;
             const double first = Num(At(segment, 2)), end = Num(At(segment, 3));
             if (first != first || end != end) continue;
             V address = TextArg(s, At(segment, 1));

@@ -55,8 +55,8 @@ inline double FindFrom(const qf::Ctx& c, const char* what, const V& text, double
 }
 // Where the next web address starts: the first "www.", "http://" or "https://".
 inline double LinkStart(const qf::Ctx& c, const V& text, double from) {
-    return std::min({FindFrom(c, "www.", text, from), FindFrom(c, "http://", text, from),
-                     FindFrom(c, "https://", text, from)});
+    return std::min(
+        {FindFrom(c, "www.", text, from), FindFrom(c, "http://", text, from), FindFrom(c, "https://", text, from)});
 }
 
 // Only a web address goes to the browser, and nothing that could be read as more than one

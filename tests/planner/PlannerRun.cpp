@@ -5,6 +5,7 @@
 #include "Files/Run/Run_Services.h"
 #include "Files/Variable/InstanceLinks.h"
 #include "Win32/QuillfenM.h"
+#include "builder/Project.h"
 
 #include <chrono>
 #include <cstdio>
@@ -93,6 +94,40 @@ void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+std::string DataFileWithFonts(const std::string& fonts) {
+    static std::map<std::string, std::string> built;
+    auto it = built.find(fonts);
+    if (it != built.end()) return it->second;
+    std::string json = ReadFile(QF_PLANNER_PROJECT);
+    const std::string open = "\n \"fonts\": [";
+    const std::size_t from = json.find(open);
+    const std::size_t to = json.find("\n ],", from);
+    if (from == std::string::npos || to == std::string::npos) return std::string();
+    json.replace(from + open.size(), to - from - open.size(), fonts);
+    const std::string project = QF_PLANNER_PROJECT;
+    qfbuild::Project p;
+    std::string error;
+    if (!qfbuild::Project_Parse(json, project, project.substr(0, project.rfind('/')), p, error, QF_PLANNER_MANIFEST)) {
+        std::fprintf(stderr, "the test data file does not build: %s\n", error.c_str());
+        return std::string();
+    }
+    const std::vector<std::uint8_t> bytes = qfbuild::Project_Build(p);
+    const std::string path = TempFolder("data") + "/data.win";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return built[fonts] = path;
+}
+
+std::string BoxFonts() {
+    std::string fonts;
+    for (int f = 0; f < 18; ++f) {
+        const int height = 14 + 2 * (f / 2);
+        fonts += std::string(f ? "," : "") + "{\"name\": \"fnt_box_" + std::to_string(f) + "\", \"solid\": [10, " +
+                 std::to_string(height) + ", " + std::to_string(height * 3 / 4) + "], \"first\": 32, \"last\": 255}";
+    }
+    return fonts;
+}
+
 Result RunPlanner(const Launch& run, int seconds) {
     Result result;
     const std::string probePath = run.saveArea + "/probe.txt";
@@ -120,7 +155,8 @@ Result RunPlanner(const Launch& run, int seconds) {
         services.eventStepPass = &StepPass;
         g_RunServices = services;
         app::Install();
-        std::vector<std::string> args = {"Tidewell", "-game", QF_PLANNER_DATA_FILE};
+        std::vector<std::string> args = {"Tidewell", "-game",
+                                         run.dataFile.empty() ? std::string(QF_PLANNER_DATA_FILE) : run.dataFile};
         for (const std::string& a : run.args) args.push_back(a);
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());

@@ -27,6 +27,7 @@ struct Launch {
     // Called at every step with the step number (from 1); returning true ends the game.
     std::function<bool(int step, Probe& probe)> hook;
     std::vector<std::string> args; // more command-line options
+    std::string dataFile;          // empty: the planner's own data file
     // Run in this process around the fork. A child forked while another thread of this process holds
     // an allocator lock would wait on it for ever, so the fixture stops its server's threads here.
     std::function<void()> beforeFork, afterFork;
@@ -42,6 +43,13 @@ struct Result {
 
 // Runs the planner to its end (or kills it after `seconds`).
 Result RunPlanner(const Launch& run, int seconds = 60);
+
+// The planner's data file built again with its "fonts" replaced by the given JSON array items
+// (boxes of fixed metrics, for instance); built once per set of fonts and kept for the run.
+std::string DataFileWithFonts(const std::string& fonts);
+// The test fonts: 18 box fonts advancing 10 pixels, font f on lines 14 + 2 * floor(f / 2) high
+// (so the main font of the default size 13, font 6, has an M 20 high), inked 3/4 of the line.
+std::string BoxFonts();
 
 // The controller instance, as the context hooks call scripts in.
 qf::Ctx Controller();
