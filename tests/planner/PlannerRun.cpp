@@ -53,9 +53,10 @@ void Probe::Put(const std::string& key, const std::string& value) {
 
 void Probe::Put(const std::string& key, const V& value) {
     if (value.kind() == VALUE_STRING) return Put(key, std::string(value.text()));
+    // Undefined first: reading it as a number is a runtime error.
+    if (value.undefined()) return Put(key, std::string("undefined"));
     char text[64];
     std::snprintf(text, sizeof text, "%.17g", value.real());
-    if (value.undefined()) std::snprintf(text, sizeof text, "undefined");
     Put(key, std::string(text));
 }
 
