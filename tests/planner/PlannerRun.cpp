@@ -4,6 +4,7 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Services.h"
 #include "Files/Variable/InstanceLinks.h"
+#include "Platform/Clock.h"
 #include "Win32/QuillfenM.h"
 #include "builder/Project.h"
 
@@ -95,6 +96,10 @@ void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+void StepClock(std::int64_t micros) {
+    Platform_StepTestClock(micros);
+}
+
 std::string DataFileWithFonts(const std::string& fonts) {
     static std::map<std::string, std::string> built;
     auto it = built.find(fonts);
@@ -149,6 +154,7 @@ Result RunPlanner(const Launch& run, int seconds) {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         for (const auto& [k, v] : run.env) setenv(k.c_str(), v.c_str(), 1);
         if (chdir(run.saveArea.c_str()) != 0) _exit(101);
+        if (run.clockSeconds > 0) Platform_SetTestClock(run.clockSeconds);
         g_run = &run;
         g_probe.path = probePath;
         RunServices services = RunServices_Defaults();

@@ -165,3 +165,33 @@ TEST_F(PlannerTest, BrowserCallbacks) {
     EXPECT_EQ(r.First("pasted nothing"), "");
     EXPECT_EQ(r.First("pasted"), "LL");
 }
+
+// The scripts' clocks stand still on a test clock and move together when a test steps it.
+TEST_F(PlannerTest, TestClockDrivesTimersAndDates) {
+    // Records of what the planner does not name, entered before the child loads and resolves them.
+    static qf::Builtin<> getTimer{"get_timer"};
+    static qf::Var currentTime{"current_time"};
+    Launch run = NewRun();
+    run.clockSeconds = 1773570600; // 2026-03-15 10:30:00 UTC
+    run.env["TZ"] = "UTC";
+    Result r = InSignInRoom(
+        [](Probe& p) {
+            qf::Ctx c = C();
+            p.Put("today is the clock's day",
+                  V(G(v::today) == app::bi::ceil(c, app::bi::date_create_datetime(c, 2026, 3, 15, 0, 0, 0))));
+            p.Put("timer before", getTimer(c));
+            V before = app::bi::date_current_datetime(c);
+            StepClock(90 * 1000000LL);
+            p.Put("timer after", getTimer(c));
+            p.Put("current_time after", qf::BuiltinGet(c, currentTime));
+            p.Put("minutes moved",
+                  app::bi::date_get_minute(c, app::bi::date_current_datetime(c)) - app::bi::date_get_minute(c, before));
+        },
+        run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("today is the clock's day"), "1");
+    EXPECT_EQ(r.First("timer before"), "0");
+    EXPECT_EQ(r.First("timer after"), "90000000");
+    EXPECT_EQ(r.First("current_time after"), "90000");
+    EXPECT_EQ(r.First("minutes moved"), "1");
+}
