@@ -135,7 +135,8 @@
     X(ob_window_question, Create, 0)                                                                                   \
     X(ob_login, Create, 0)                                                                                             \
     X(ob_login, Other, 10)                                                                                             \
-    X(RoomBoot, Create, 0)
+    X(RoomBoot, Create, 0)                                                                                             \
+    APP_UI_EVENTS(X)
 
 namespace app {
 using qf::V;
