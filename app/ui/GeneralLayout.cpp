@@ -42,16 +42,17 @@ void KeepWindowMinimum(qf::Script& s) {
     V m = bi::string_height(s, "M");
     bi::draw_set_font(s, previous);
     V minW = bi::floor(s, V(5) * m), minH = bi::floor(s, V(3) * m);
+    // The rectangle is read before the minimum is set: the window system grows a smaller window
+    // to a new minimum at once, from its top left corner.
+    V x = bi::window_get_x(s), y = bi::window_get_y(s);
+    V w = bi::window_get_width(s), h = bi::window_get_height(s);
     bi::window_set_min_width(s, minW);
     bi::window_set_min_height(s, minH);
-    V w = bi::window_get_width(s), h = bi::window_get_height(s);
     if (w == V(0) || h == V(0)) return; // minimised: there is no size to keep
     V newW = bi::max(s, w, minW), newH = bi::max(s, h, minH);
     if (newW == w && newH == h) return;
     // Grown about its centre, each axis only by what it lacks.
-    V x = bi::window_get_x(s) - bi::floor(s, (newW - w) / V(2));
-    V y = bi::window_get_y(s) - bi::floor(s, (newH - h) / V(2));
-    bi::window_set_rectangle(s, x, y, newW, newH);
+    bi::window_set_rectangle(s, x - bi::floor(s, (newW - w) / V(2)), y - bi::floor(s, (newH - h) / V(2)), newW, newH);
 }
 } // namespace app
 
