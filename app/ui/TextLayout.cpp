@@ -85,8 +85,13 @@ std::vector<Word> SplitWords(const qf::Ctx& c, V text, const V& width) {
         V word = bi::string_copy(c, text, 1, cut - 1);
         text = bi::string_delete(c, text, 1, cut);
         int length = cut - 1;
-        while (length > 1 && bi::string_width(c, word) > width) {
-            const int part = std::max(1, LongestFit(c, word, width, length - 1));
+        // The longest front part that fits is searched once per piece, never the whole rest:
+        // a word that fits whole is no wider than the width. (Nothing is wider than NaN.)
+        const bool measurable = Num(width) == Num(width);
+        while (measurable && length > 1) {
+            const int fit = LongestFit(c, word, width, length);
+            if (fit == length) break;
+            const int part = std::max(1, fit);
             words.push_back({bi::string_copy(c, word, 1, part), part, false});
             word = bi::string_delete(c, word, 1, part);
             length -= part;
