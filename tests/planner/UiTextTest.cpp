@@ -272,3 +272,42 @@ TEST_F(UiTextTest, ThemeColoursAndSelectedColours) {
     ExpectHsvNear(r.First("selected 255"), 0, 255, 220.3);
     ExpectHsvNear(r.First("darker 255"), 0, 255, 185.7);
 }
+
+// Random texts of words, spaces, line feeds, quotes and address starts at widths from negative to
+// NaN: every call ends, the lines join to the text, the starts add up, and every segment lies in
+// its line.
+TEST_F(UiTextTest, WrappingInvariantsOnRandomTexts) {
+    Result r = InBoxFonts([](Probe& p) {
+        qf::Ctx c = C();
+        static const char* kPieces[] = {"a",  "bb",   "ccc",     " ",        "  ",  "\n",
+                                        "\"", "www.", "http://", "https://", "x.y", "longlonglongword"};
+        static const double kWidths[] = {-5, 0, 7, 10, 25, 50, 1000, std::nan("")};
+        std::uint32_t seed = 12345;
+        auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+        int bad = 0;
+        for (int n = 0; n < 400; ++n) {
+            std::string text;
+            for (int k = int(next() % 12); k > 0; --k) text += kPieces[next() % std::size(kPieces)];
+            const double width = kWidths[next() % std::size(kWidths)];
+            const bool titles = next() % 2;
+            qf::CallScript(c, &qfl_Script_sc_text_multiline, text.c_str(), width, titles);
+            V lines = app::M(c, v::line), links = app::M(c, v::line_links);
+            std::string want = text;
+            for (char& ch : want)
+                if (ch == '\n') ch = ' ';
+            bool ok = StartsAdd(c, lines) && (titles || Joined(lines) == want);
+            for (int i = 0; i < qf::Length(links); ++i) {
+                V e = At(links, i);
+                const int line = At(e, 0).i32(), first = At(e, 2).i32(), end = At(e, 3).i32();
+                // Columns count the line's words; the separators put back after them may follow.
+                const int length =
+                    line < qf::Length(lines) ? app::bi::string_length(c, At(At(lines, line), 0)).i32() : -1;
+                ok = ok && line >= 0 && first >= 1 && first <= end && end <= length + 1;
+            }
+            if (!ok && bad++ < 3) p.Put("bad " + std::to_string(n), V(text.c_str()));
+        }
+        p.Put("bad", bad);
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("bad"), "0") << r.First("bad 0");
+}
