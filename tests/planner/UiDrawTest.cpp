@@ -69,11 +69,6 @@ std::string Colours(const std::vector<int>& colours) {
 
 class UiDrawTest : public PlannerTest {
 protected:
-    Result InBoxFonts(std::function<void(Probe&)> body) {
-        Launch run = NewRun();
-        run.dataFile = DataFileWithFonts(BoxFonts());
-        return InSignInRoom(std::move(body), run);
-    }
     std::string Png(const char* name) const { return m_saveArea + "/" + name + ".png"; }
 };
 } // namespace
@@ -161,8 +156,7 @@ TEST_F(UiDrawTest, LinkUnderThePointerAndClicks) {
     std::filesystem::create_directories(bin);
     WriteFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" + log + "'\n");
     std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
-    Launch run = NewRun();
-    run.dataFile = DataFileWithFonts(BoxFonts());
+    Launch run = BoxFontRun();
     run.env["PATH"] = bin + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
     auto step = std::make_shared<int>(0);
     auto push = [](Uint32 type, int x, int y) {
@@ -251,8 +245,7 @@ TEST_F(UiDrawTest, LinkUnderThePointerAndClicks) {
 // A resize reaches the controller's Pre-Draw: every room takes the window's size and the month
 // layout and drawing pass run; the side panel's menu button folds the panel and brings it back.
 TEST_F(UiDrawTest, ResizeAndFoldReachTheLayout) {
-    Launch run = NewRun();
-    run.dataFile = DataFileWithFonts(BoxFonts());
+    Launch run = BoxFontRun();
     run.hook = Play({
         {[] { app::bi::room_goto(C(), app::RoomMonth); }, [] { return app::CurrentRoom(C()) == V(app::RoomMonth); },
          [](Probe& p) { p.Put("month before", app::Of(V(app::ob_month), v::w)); }, 240},

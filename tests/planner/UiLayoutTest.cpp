@@ -48,18 +48,16 @@ V Field(int object, const qf::Var& field) {
 }
 
 // Plays `body` once the planner has entered `room`.
-Result InRoom(PlannerTest& t, int room, std::function<void(Probe&)> body, Launch run) {
-    run.dataFile = DataFileWithFonts(BoxFonts());
+Result InRoom(int room, std::function<void(Probe&)> body, Launch run) {
     run.hook = Play({{[room] { app::bi::room_goto(C(), room); }, [room] { return app::CurrentRoom(C()) == V(room); },
                       [body](Probe& p) { body(p); }, 240}});
-    (void)t;
     return RunPlanner(run);
 }
 } // namespace
 
 class UiLayoutTest : public PlannerTest {
 protected:
-    Result In(int room, std::function<void(Probe&)> body) { return InRoom(*this, room, std::move(body), NewRun()); }
+    Result In(int room, std::function<void(Probe&)> body) { return InRoom(room, std::move(body), BoxFontRun()); }
 };
 
 // The general layout in the month room: the panel, x_start, the tabs, the add buttons and the

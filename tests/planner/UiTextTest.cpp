@@ -14,15 +14,7 @@ namespace {
 qf::Ctx C() {
     return Controller();
 }
-// A run of the planner on the box fonts, with `body` run once in the sign-in room.
-class UiTextTest : public PlannerTest {
-protected:
-    Result InBoxFonts(std::function<void(Probe&)> body) {
-        Launch run = NewRun();
-        run.dataFile = DataFileWithFonts(BoxFonts());
-        return InSignInRoom(std::move(body), run);
-    }
-};
+using UiTextTest = PlannerTest;
 
 // `line` as "text@start|..." and `line_links` as "line:address:first-end#link ...".
 std::string Lines(const V& lines) {
