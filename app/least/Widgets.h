@@ -16,4 +16,16 @@ inline V NewButton(const qf::Ctx& c, const char* text, const V& w) {
     SetOf(id, v::text, text);
     return id;
 }
+// The "Today", back and forward buttons every calendar view steps its dates with.
+inline void NewNavigationButtons(const qf::Ctx& c) {
+    M(c, v::today_id) = NewButton(c, "Today", G(v::default_button_width));
+    M(c, v::back_id) = NewButton(c, "<", G(v::height_mid));
+    M(c, v::forward_id) = NewButton(c, ">", G(v::height_mid));
+}
+// A pop-up's state while no event is open; its opener gives it its size.
+inline void ClosedPopup(const qf::Ctx& c) {
+    M(c, v::active_event) = -4;
+    M(c, v::w) = 0;
+    M(c, v::h) = 0;
+}
 } // namespace app

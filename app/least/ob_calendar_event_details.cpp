@@ -6,7 +6,5 @@ using namespace app;
 
 QF_EVENT(ob_calendar_event_details, Create, 0) {
     qf::Event s(__func__, self, other);
-    M(s, v::active_event) = -4;
-    M(s, v::w) = 0;
-    M(s, v::h) = 0;
+    ClosedPopup(s);
 }

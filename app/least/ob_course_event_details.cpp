@@ -6,9 +6,7 @@ using namespace app;
 
 QF_EVENT(ob_course_event_details, Create, 0) {
     qf::Event s(__func__, self, other);
-    M(s, v::active_event) = -4;
-    M(s, v::w) = 0;
-    M(s, v::h) = 0;
+    ClosedPopup(s);
 }
 
 QF_EVENT(ob_course_event_details, Other, 10) {

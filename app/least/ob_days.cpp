@@ -15,9 +15,7 @@ QF_EVENT(ob_days, Create, 0) {
     SetOf(bottom, v::days, M(s, v::days));
     SetOf(top, v::days, M(s, v::days));
     V button = G(v::default_button_width);
-    M(s, v::today_id) = NewButton(s, "Today", button);
-    M(s, v::back_id) = NewButton(s, "<", G(v::height_mid));
-    M(s, v::forward_id) = NewButton(s, ">", G(v::height_mid));
+    NewNavigationButtons(s);
     M(s, v::toggle_school_id) = NewButton(s, "School", button);
     M(s, v::toggle_24_id) = NewButton(s, "24 hours", button);
     M(s, v::only_due_dates_id) =

@@ -8,8 +8,6 @@ QF_EVENT(ob_month, Create, 0) {
     qf::Event s(__func__, self, other);
     M(s, v::update) = false;
     M(s, v::view_start_date) = G(v::today);
-    M(s, v::today_id) = NewButton(s, "Today", G(v::default_button_width));
-    M(s, v::back_id) = NewButton(s, "<", G(v::height_mid));
-    M(s, v::forward_id) = NewButton(s, ">", G(v::height_mid));
+    NewNavigationButtons(s);
     APP_CALL(sc_rm_calendar_month_arrange_objects);
 }

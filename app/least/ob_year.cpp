@@ -8,9 +8,7 @@ QF_EVENT(ob_year, Create, 0) {
     qf::Event s(__func__, self, other);
     M(s, v::update) = false;
     V button = G(v::default_button_width);
-    M(s, v::today_id) = NewButton(s, "Today", button);
-    M(s, v::back_id) = NewButton(s, "<", G(v::height_mid));
-    M(s, v::forward_id) = NewButton(s, ">", G(v::height_mid));
+    NewNavigationButtons(s);
     M(s, v::toggle_event_count_id) = NewButton(s, "Events", button);
     M(s, v::toggle_skew_id) = NewButton(s, "Skew", button);
     M(s, v::show_courses_id) =
