@@ -21,6 +21,8 @@ namespace {
 qf::Builtin<> surfaceCreate{"surface_create"}, surfaceSetTarget{"surface_set_target"},
     surfaceResetTarget{"surface_reset_target"}, drawClear{"draw_clear"}, surfaceGetPixel{"surface_getpixel"},
     surfaceSave{"surface_save"}, surfaceFree{"surface_free"}, windowSetSize{"window_set_size"};
+qf::Builtin<> surfaceGetWidth{"surface_get_width"}, surfaceGetHeight{"surface_get_height"};
+qf::Var applicationSurface{"application_surface"};
 
 qf::Ctx C() {
     return Controller();
@@ -286,4 +288,34 @@ TEST_F(UiDrawTest, ResizeAndFoldReachTheLayout) {
     EXPECT_EQ(r.First("scale"), "1");
     EXPECT_EQ(r.First("folded"), "-210 5");
     EXPECT_EQ(r.First("unfolded"), "5 215");
+}
+
+// The sign-in room's background where nothing is drawn over it: white in the light theme, the dark
+// primary once the dark theme blends the layer, and white again when the light theme clears it.
+TEST_F(UiDrawTest, DarkModeTintsTheRoomBackground) {
+    const std::string png = Png("dark_room");
+    auto theme = [](bool dark) {
+        return [dark] {
+            app::SetG(v::dark_mode, dark);
+            qf::CallScript(C(), &qfl_Script_sc_dark_mode);
+        };
+    };
+    auto corners = [png](const char* key) {
+        return [png, key](Probe& p) {
+            qf::Ctx c = C();
+            V surface = qf::BuiltinGet(c, applicationSurface);
+            const int w = surfaceGetWidth(c, surface).i32(), h = surfaceGetHeight(c, surface).i32();
+            p.Put(key, Colours({Pixel(c, surface, 2, 2), Pixel(c, surface, w - 3, h - 3)}));
+            if (std::string(key) == "dark") surfaceSave(c, surface, png.c_str());
+        };
+    };
+    Launch run = BoxFontRun();
+    run.hook = Play({{theme(false), nullptr, corners("light"), 3},
+                     {theme(true), nullptr, corners("dark"), 3},
+                     {theme(false), nullptr, corners("light again"), 3}});
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("light"), "FFFFFF FFFFFF");
+    EXPECT_EQ(r.First("dark"), "222222 222222");
+    EXPECT_EQ(r.First("light again"), "FFFFFF FFFFFF");
 }
