@@ -149,4 +149,5 @@
     X(ob_info, Create, 0)                                                                                              \
     X(ob_persistent, Other, 4)                                                                                         \
     X(ob_persistent, Step, 0)                                                                                          \
-    X(ob_persistent, Draw, 76)
+    X(ob_persistent, Draw, 76)                                                                                         \
+    X(least_view, Draw, 0)

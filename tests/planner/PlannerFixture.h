@@ -67,7 +67,7 @@ protected:
     // A run on the box fonts, whose glyphs have fixed metrics (see BoxFonts).
     planner_test::Launch BoxFontRun() {
         planner_test::Launch run = NewRun();
-        run.dataFile = planner_test::DataFileWithFonts(planner_test::BoxFonts());
+        run.dataFile = planner_test::TestDataFile(planner_test::BoxFonts());
         return run;
     }
     planner_test::Result InBoxFonts(std::function<void(planner_test::Probe&)> body) {

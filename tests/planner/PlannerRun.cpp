@@ -6,6 +6,7 @@
 #include "Files/Variable/InstanceLinks.h"
 #include "Platform/Clock.h"
 #include "Win32/QuillfenM.h"
+#include "app/least/Widgets.h"
 #include "builder/Project.h"
 
 #include <chrono>
@@ -100,7 +101,7 @@ void StepClock(std::int64_t micros) {
     Platform_StepTestClock(micros);
 }
 
-std::string DataFileWithFonts(const std::string& fonts) {
+std::string TestDataFile(const std::string& fonts) {
     static std::map<std::string, std::string> built;
     auto it = built.find(fonts);
     if (it != built.end()) return it->second;
@@ -110,6 +111,12 @@ std::string DataFileWithFonts(const std::string& fonts) {
     const std::size_t to = json.find("\n ],", from);
     if (from == std::string::npos || to == std::string::npos) return std::string();
     json.replace(from + open.size(), to - from - open.size(), fonts);
+    for (const app::LeastView& view : app::kLeastViews) {
+        const std::string events = "\"name\": \"" + std::string(view.name) + "\",\n   \"events\": [";
+        const std::size_t at = json.find(events);
+        if (at == std::string::npos) return std::string();
+        json.insert(at + events.size(), R"({"type": "draw", "subtype": 0, "code": "qfl_Object_least_view_Draw_0"},)");
+    }
     const std::string project = QF_PLANNER_PROJECT;
     qfbuild::Project p;
     std::string error;

@@ -47,9 +47,10 @@ struct Result {
 // Runs the planner to its end (or kills it after `seconds`).
 Result RunPlanner(const Launch& run, int seconds = 60);
 
-// The planner's data file built again with its "fonts" replaced by the given JSON array items
-// (boxes of fixed metrics, for instance); built once per set of fonts and kept for the run.
-std::string DataFileWithFonts(const std::string& fonts);
+// The planner's data file built again for tests: its "fonts" replaced by the given JSON array items
+// (boxes of fixed metrics, for instance), and the least views filling their rectangles in their
+// colours (kLeastViews). Built once per set of fonts and kept for the run.
+std::string TestDataFile(const std::string& fonts);
 // The test fonts: 18 box fonts advancing 10 pixels, font f on lines 14 + 2 * floor(f / 2) high
 // (so the main font of the default size 13, font 6, has an M 20 high), inked 3/4 of the line.
 std::string BoxFonts();

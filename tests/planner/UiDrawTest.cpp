@@ -4,6 +4,7 @@
 // system's opener.
 #include "PlannerFixture.h"
 #include "Scenario.h"
+#include "app/least/Widgets.h"
 
 #include <SDL2/SDL.h>
 
@@ -318,4 +319,80 @@ TEST_F(UiDrawTest, DarkModeTintsTheRoomBackground) {
     EXPECT_EQ(r.First("light"), "FFFFFF FFFFFF");
     EXPECT_EQ(r.First("dark"), "222222 222222");
     EXPECT_EQ(r.First("light again"), "FFFFFF FFFFFF");
+}
+
+// Each view room in the window as the layouts place it, where every least view fills its
+// rectangle in its own colour: the views whose middle pixel shows their own colour, before a
+// resize, after it, and with the side panel folded (the side panel and the account selector
+// leave). Screenshots of each go to the save area.
+TEST_F(UiDrawTest, ViewRoomsBeforeAndAfterAResizeAndAFold) {
+    struct Room {
+        int room;
+        const char* view; // the room's own views on top, before the side panel's two
+    };
+    const Room rooms[] = {{app::RoomDays, "ob_days ob_days_top ob_days_bottom"},
+                          {app::RoomMonth, "ob_month ob_view_picker"},
+                          {app::RoomYear, "ob_year ob_view_picker"},
+                          {app::RoomDashboard, "ob_surface_scrollable ob_view_picker"}};
+    const std::string folder = m_saveArea;
+    auto shot = [folder](int room, const char* stage) {
+        return Scenario{
+            nullptr, nullptr,
+            [folder, room, stage](Probe& p) {
+                qf::Ctx c = C();
+                V surface = qf::BuiltinGet(c, applicationSurface);
+                const int sw = surfaceGetWidth(c, surface).i32(), sh = surfaceGetHeight(c, surface).i32();
+                std::string own;
+                for (const app::LeastView& view : app::kLeastViews) {
+                    if (!app::bi::instance_exists(c, view.object).truthy()) continue;
+                    const double x = app::Num(app::Of(V(view.object), v::x)),
+                                 w = app::Num(app::Of(V(view.object), v::w)),
+                                 y = app::Num(app::Of(V(view.object), v::y)),
+                                 h = app::Num(app::Of(V(view.object), v::h));
+                    const int mx = int(x + w / 2), my = int(y + h / 2);
+                    if (mx >= 0 && my >= 0 && mx < sw && my < sh && Pixel(c, surface, mx, my) == view.colour)
+                        own += std::string(own.empty() ? "" : " ") + view.name;
+                }
+                const std::string k = std::to_string(room) + " " + stage;
+                p.Put(k, own);
+                p.Put(k + " surface", std::to_string(sw) + "x" + std::to_string(sh));
+                surfaceSave(c, surface, (folder + "/room" + std::to_string(room) + "_" + stage + ".png").c_str());
+            },
+            2};
+    };
+    auto menu = [] { app::SetOf(app::Of(V(app::ob_calendar_course_selector), v::menu_id), v::pressed, true); };
+    auto width = [](int w) { return [w] { return qf::BuiltinGet(C(), v::room_width) == V(w); }; };
+    std::vector<Scenario> steps;
+    for (const Room& room : rooms) {
+        const int id = room.room;
+        steps.push_back(
+            {[id] { app::bi::room_goto(C(), id); }, [id] { return app::CurrentRoom(C()) == V(id); }, nullptr});
+        steps.push_back(shot(id, "before"));
+        steps.push_back({[] { windowSetSize(C(), 1000, 600); }, width(1000), nullptr});
+        steps.push_back(shot(id, "resized"));
+        steps.push_back({menu, nullptr, nullptr, 2});
+        steps.push_back(shot(id, "folded"));
+        steps.push_back({[menu] {
+                             menu();
+                             windowSetSize(C(), 1280, 720);
+                         },
+                         width(1280), nullptr});
+    }
+    Launch run = BoxFontRun();
+    run.maxSteps = 3000;
+    run.hook = Play(steps);
+    Result r = RunPlanner(run, 180);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string panel = " ob_calendar_course_selector ob_account_selector";
+    for (const Room& room : rooms) {
+        SCOPED_TRACE(room.view);
+        const std::string k = std::to_string(room.room) + " ";
+        const std::string extra = room.room == app::RoomDays        ? " ob_scrollbar"
+                                  : room.room == app::RoomDashboard ? " ob_info"
+                                                                    : "";
+        EXPECT_EQ(r.First(k + "before"), room.view + panel + extra);
+        EXPECT_EQ(r.First(k + "resized"), room.view + panel + extra);
+        EXPECT_EQ(r.First(k + "resized surface"), "1000x600");
+        EXPECT_EQ(r.First(k + "folded"), room.view + extra);
+    }
 }
