@@ -6,11 +6,13 @@
 #include "app/Planner.h"
 
 #include "Files/Run/Run_Room.h"
+#include "Platform/MemoryManager.h"
 #include "Files/Run/Run_Services.h"
 #include "Win32/QuillfenM.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -37,7 +39,8 @@ std::string Paragraph() {
     const int words = Smoke() ? 60 : 330;
     std::string text;
     for (int i = 0; i < words; ++i) {
-        if (i % (words / 5) == 7) text += i == 7 ? "www.example.org/course \"course page\" " : "https://host.example/x ";
+        if (i % (words / 5) == 7)
+            text += i == 7 ? "www.example.org/course \"course page\" " : "https://host.example/x ";
         text += "word" + std::to_string(i % 10) + " ";
     }
     return text;
@@ -45,6 +48,16 @@ std::string Paragraph() {
 std::string LongWord() {
     return std::string(Smoke() ? 2000 : 10000, 'm');
 }
+
+// Allocation requests of this thread per iteration of the loop that follows a warm-up call:
+// construct it after the warm-up, call Record after the loop.
+struct Requests {
+    std::int64_t first = MemoryManager_ThreadRequests();
+    void Record(benchmark::State& state) const {
+        state.counters["allocs_per_iter"] = double(MemoryManager_ThreadRequests() - first) /
+                                            double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    }
+};
 
 // The plain wrap: greedy over one advance per character, cut where a word is wider than the width.
 int GreedyLines(const std::string& text, const std::vector<double>& advance, double width) {
@@ -81,12 +94,18 @@ std::vector<double> Advances() {
 
 void BM_WrapParagraph(benchmark::State& state) {
     const std::string text = Paragraph();
+    qf::CallScript(C(), &qfl_Script_sc_text_multiline, text.c_str(), 300, true);
+    const Requests requests;
     for (auto _ : state) qf::CallScript(C(), &qfl_Script_sc_text_multiline, text.c_str(), 300, true);
+    requests.Record(state);
     state.counters["lines"] = qf::Length(app::M(C(), v::line));
 }
 void BM_WrapLongWord(benchmark::State& state) {
     const std::string text = LongWord();
+    qf::CallScript(C(), &qfl_Script_sc_text_multiline, text.c_str(), 300, true);
+    const Requests requests;
     for (auto _ : state) qf::CallScript(C(), &qfl_Script_sc_text_multiline, text.c_str(), 300, true);
+    requests.Record(state);
     state.counters["lines"] = qf::Length(app::M(C(), v::line));
 }
 void BM_GreedyWrapParagraph(benchmark::State& state) {
@@ -113,24 +132,32 @@ void BM_DrawBlocksWithLinks(benchmark::State& state) {
         links.push_back(app::M(C(), v::line_links));
     }
     int frame = 0;
-    for (auto _ : state) {
+    auto draw = [&] {
         for (int i = 0; i < blocks; ++i)
             qf::CallScript(C(), &qfl_Script_sc_draw_text_links, (i % 10) * 150, (i / 10) * 60, lines[std::size_t(i)],
                            links[std::size_t(i)], -frame % 1500, 0, 16711680, false, true);
         ++frame;
-    }
+    };
+    draw();
+    const Requests requests;
+    for (auto _ : state) draw();
+    requests.Record(state);
     state.SetItemsProcessed(state.iterations() * blocks);
 }
 
 // One resize per frame: the general and day layouts at a new room size each time.
 void BM_ResizeStormDayLayout(benchmark::State& state) {
     int i = 0;
-    for (auto _ : state) {
+    auto resize = [&] {
         qf::BuiltinSet(C(), v::room_width, 900 + (i % 60) * 10);
         qf::BuiltinSet(C(), v::room_height, 600 + (i % 60) * 5);
         qf::CallScript(C(), &qfl_Script_sc_rm_calendar_days_arrange_objects);
         ++i;
-    }
+    };
+    resize();
+    const Requests requests;
+    for (auto _ : state) resize();
+    requests.Record(state);
 }
 
 void RunBenchmarks() {
