@@ -151,8 +151,8 @@ TEST_F(UiDrawTest, Strikethrough) {
 }
 
 // Pointer motion and clicks as SDL events: the hand follows url_link, one click opens the
-// address once even when the text is drawn twice, nothing opens under a dialog, and only web
-// addresses reach the opener.
+// address once even when the text is drawn twice, nothing opens under a dialog or the settings
+// pop-up, and only web addresses reach the opener.
 TEST_F(UiDrawTest, LinkUnderThePointerAndClicks) {
     // A stand-in for the system's opener on PATH that records its arguments.
     const std::string bin = m_saveArea + "/bin", log = m_saveArea + "/opened.txt";
@@ -211,21 +211,25 @@ TEST_F(UiDrawTest, LinkUnderThePointerAndClicks) {
             case 6:
                 push(SDL_MOUSEBUTTONDOWN, 60, 300);
                 break;
-            case 7: {
-                V dialog = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_window_statement);
+            case 7: // a click under a dialog, then one under the settings pop-up
+            case 9: {
+                V over = app::bi::instance_create_layer(c, 0, 0, "la_10",
+                                                        *step == 7 ? app::ob_window_statement
+                                                                   : app::ob_calendar_course_selector_settings);
                 draw("ab www.x.y cd");
-                app::bi::instance_destroy(c, dialog);
+                app::bi::instance_destroy(c, over);
                 push(SDL_MOUSEBUTTONUP, 60, 300);
                 break;
             }
             case 8:
+            case 10:
                 push(SDL_MOUSEBUTTONDOWN, 60, 300);
                 break;
-            case 9: // a second click: an address with a backslash is refused, a web address opens
+            case 11: // a last click: an address with a backslash is refused, a web address opens
                 draw("ab http://x\\y cd");
                 draw("ab http://a.b/c?d=1 cd");
                 break;
-            case 12:
+            case 14:
                 return true;
         }
         return false;
