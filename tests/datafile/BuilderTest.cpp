@@ -500,6 +500,9 @@ TEST_F(BuilderProgram, SpritesShadersAndSolidFontsReadBackAsWritten) {
     ASSERT_GE(font, 0);
     EXPECT_EQ(Font_Data(font)->GetAdvance('A'), 10);
     EXPECT_EQ(Font_Data(font)->GetLineHeight(), 20);
+    // The fixture's teardown frees the game data, not the font and shader tables.
+    Font_ReleaseAll();
+    Shader_FreeAll();
 }
 
 } // namespace
