@@ -92,29 +92,17 @@ std::vector<double> Advances() {
     return advance;
 }
 
-void BM_WrapParagraph(benchmark::State& state) {
-    const std::string text = Paragraph();
+// The script wrap and the plain wrap of the same text at width 300.
+void BM_Wrap(benchmark::State& state, std::string (*make)()) {
+    const std::string text = make();
     qf::CallScript(C(), &qfl_Script_sc_text_multiline, text.c_str(), 300, true);
     const Requests requests;
     for (auto _ : state) qf::CallScript(C(), &qfl_Script_sc_text_multiline, text.c_str(), 300, true);
     requests.Record(state);
     state.counters["lines"] = qf::Length(app::M(C(), v::line));
 }
-void BM_WrapLongWord(benchmark::State& state) {
-    const std::string text = LongWord();
-    qf::CallScript(C(), &qfl_Script_sc_text_multiline, text.c_str(), 300, true);
-    const Requests requests;
-    for (auto _ : state) qf::CallScript(C(), &qfl_Script_sc_text_multiline, text.c_str(), 300, true);
-    requests.Record(state);
-    state.counters["lines"] = qf::Length(app::M(C(), v::line));
-}
-void BM_GreedyWrapParagraph(benchmark::State& state) {
-    const std::string text = Paragraph();
-    const std::vector<double> advance = Advances();
-    for (auto _ : state) benchmark::DoNotOptimize(GreedyLines(text, advance, 300));
-}
-void BM_GreedyWrapLongWord(benchmark::State& state) {
-    const std::string text = LongWord();
+void BM_GreedyWrap(benchmark::State& state, std::string (*make)()) {
+    const std::string text = make();
     const std::vector<double> advance = Advances();
     for (auto _ : state) benchmark::DoNotOptimize(GreedyLines(text, advance, 300));
 }
@@ -165,10 +153,10 @@ void RunBenchmarks() {
     for (int object : {app::ob_calendar_course_selector, app::ob_view_picker, app::ob_days})
         app::bi::instance_create_layer(C(), 0, 0, "la_10", object);
     app::bi::draw_set_font(C(), app::G(v::font_main));
-    benchmark::RegisterBenchmark("wrap_paragraph_2000_5_links", BM_WrapParagraph);
-    benchmark::RegisterBenchmark("wrap_word_10000", BM_WrapLongWord);
-    benchmark::RegisterBenchmark("greedy_cpp_paragraph", BM_GreedyWrapParagraph);
-    benchmark::RegisterBenchmark("greedy_cpp_word", BM_GreedyWrapLongWord);
+    benchmark::RegisterBenchmark("wrap_paragraph_2000_5_links", BM_Wrap, &Paragraph);
+    benchmark::RegisterBenchmark("wrap_word_10000", BM_Wrap, &LongWord);
+    benchmark::RegisterBenchmark("greedy_cpp_paragraph", BM_GreedyWrap, &Paragraph);
+    benchmark::RegisterBenchmark("greedy_cpp_word", BM_GreedyWrap, &LongWord);
     benchmark::RegisterBenchmark("draw_200_blocks_with_links", BM_DrawBlocksWithLinks)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("resize_storm_day_layout", BM_ResizeStormDayLayout);
     benchmark::Initialize(&g_argc, g_argv);
