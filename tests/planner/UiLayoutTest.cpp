@@ -47,6 +47,12 @@ V Field(int object, const qf::Var& field) {
     return Of(V(object), field);
 }
 
+// The probed fields of one row of a table, each under "<row> <field>".
+void ExpectFields(const Result& r, const std::string& row,
+                  std::initializer_list<std::pair<const char*, std::string>> fields) {
+    for (const auto& [field, value] : fields) EXPECT_EQ(r.First(row + " " + field), value) << row << " " << field;
+}
+
 // Plays `body` once the planner has entered `room`.
 Result InRoom(int room, std::function<void(Probe&)> body, Launch run) {
     run.hook = Play({{[room] { app::bi::room_goto(C(), room); }, [room] { return app::CurrentRoom(C()) == V(room); },
@@ -138,15 +144,15 @@ TEST_F(UiLayoutTest, GeneralAndMonthLayoutsAtSeveralSizes) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     for (const Size& size : kSizes) {
         SCOPED_TRACE(size.name);
-        const std::string k = std::string(size.name) + " ";
-        EXPECT_EQ(r.First(k + "panel"), size.panel);
-        EXPECT_EQ(r.First(k + "start"), size.start);
-        EXPECT_EQ(r.First(k + "tabs"), size.tabs);
-        EXPECT_EQ(r.First(k + "month"), size.month);
-        EXPECT_EQ(r.First(k + "items"), size.items);
-        EXPECT_EQ(r.First(k + "course"), size.course);
-        EXPECT_EQ(r.First(k + "header"), "40");
-        EXPECT_EQ(r.First(k + "scale"), "1");
+        ExpectFields(r, size.name,
+                     {{"panel", size.panel},
+                      {"start", size.start},
+                      {"tabs", size.tabs},
+                      {"month", size.month},
+                      {"items", size.items},
+                      {"course", size.course},
+                      {"header", "40"},
+                      {"scale", "1"}});
     }
     EXPECT_EQ(r.First("nav shown"), "266,25 346,25 372,25 menu 5,25");
     EXPECT_EQ(r.First("nav folded"), "36,25");
@@ -222,13 +228,13 @@ TEST_F(UiLayoutTest, DayHeaderInOneOrTwoRows) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     for (const Title& t : kTitles) {
         SCOPED_TRACE(t.length);
-        const std::string k = std::to_string(t.length) + " ";
-        EXPECT_EQ(r.First(k + "header"), t.header);
-        EXPECT_EQ(r.First(k + "school"), t.school);
-        EXPECT_EQ(r.First(k + "due"), t.due);
-        EXPECT_EQ(r.First(k + "view"), t.view);
-        EXPECT_EQ(r.First(k + "top"), t.top);
-        EXPECT_EQ(r.First(k + "bottom"), t.bottom);
+        ExpectFields(r, std::to_string(t.length),
+                     {{"header", t.header},
+                      {"school", t.school},
+                      {"due", t.due},
+                      {"view", t.view},
+                      {"top", t.top},
+                      {"bottom", t.bottom}});
     }
     EXPECT_EQ(r.First("week due"), "508,28");
     EXPECT_EQ(r.First("week day_w"), "142");
@@ -314,10 +320,8 @@ TEST_F(UiLayoutTest, DashboardRowsPanelAndIcon) {
     });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     for (const Size& size : kSizes) {
-        const std::string k = std::to_string(int(size.w)) + " ";
-        EXPECT_EQ(r.First(k + "buttons"), size.buttons) << size.w;
-        EXPECT_EQ(r.First(k + "panel"), size.panel) << size.w;
-        EXPECT_EQ(r.First(k + "info"), size.info) << size.w;
+        ExpectFields(r, std::to_string(int(size.w)),
+                     {{"buttons", size.buttons}, {"panel", size.panel}, {"info", size.info}});
     }
 }
 
