@@ -1,5 +1,5 @@
-// Least forms of the calendar model's scripts that the layouts call (until the calendar-model
-// issue builds them): the view tabs' size, and drawing passes that only record their runs.
+// Least forms of the calendar model's scripts that the layouts call (until the calendar model is
+// built): the view tabs' size, and drawing passes that only record their runs.
 #include "app/ui/TextMeasure.h"
 
 using namespace app;

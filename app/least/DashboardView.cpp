@@ -1,4 +1,4 @@
-// Least form of the dashboard's page change (until the dashboard data issue builds it): the
+// Least form of the dashboard's page change (until the dashboard's data is built): the
 // layout runs again.
 #include "app/Planner.h"
 

@@ -1,4 +1,4 @@
-// Least form of the account selector (until the accounts issue builds it): a record the general
+// Least form of the account selector (until the accounts are built): a record the general
 // layout places.
 #include "app/least/Widgets.h"
 

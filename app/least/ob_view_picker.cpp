@@ -1,4 +1,4 @@
-// Least form of the view tabs (until the courses issue builds them): the record the layouts read.
+// Least form of the view tabs (until the courses are built): the record the layouts read.
 #include "app/least/Widgets.h"
 
 using namespace app;

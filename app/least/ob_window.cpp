@@ -1,4 +1,4 @@
-// Least form of the modal window (until the dialogs issue builds it): a size its opener replaces.
+// Least form of the modal window (until the dialogs are built): a size its opener replaces.
 #include "app/least/Widgets.h"
 
 using namespace app;
