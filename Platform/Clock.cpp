@@ -3,9 +3,14 @@
 #include "Host/Time/Clock.h"
 
 #include <atomic>
+#include <ctime>
 
 namespace {
 std::atomic<std::int64_t> s_timerBase{0};
+// The test clock: set, its wall base, and the microseconds it has been stepped.
+std::atomic<bool> s_testClock{false};
+std::atomic<std::int64_t> s_testWallSeconds{0};
+std::atomic<std::int64_t> s_testMicros{0};
 } // namespace
 
 void Platform_InitTimer() {
@@ -18,4 +23,28 @@ std::int64_t Platform_TimeMicros() {
 
 std::int64_t Platform_TimerStartStamp() {
     return s_timerBase.load(std::memory_order_relaxed);
+}
+
+std::int64_t Platform_ScriptMicros() {
+    return s_testClock.load(std::memory_order_acquire) ? s_testMicros.load(std::memory_order_relaxed)
+                                                       : Platform_TimeMicros();
+}
+
+std::int64_t Platform_ScriptWallSeconds() {
+    if (!s_testClock.load(std::memory_order_acquire)) return static_cast<std::int64_t>(std::time(nullptr));
+    return s_testWallSeconds.load(std::memory_order_relaxed) + s_testMicros.load(std::memory_order_relaxed) / 1000000;
+}
+
+void Platform_SetTestClock(std::int64_t wallSeconds) {
+    s_testWallSeconds.store(wallSeconds, std::memory_order_relaxed);
+    s_testMicros.store(0, std::memory_order_relaxed);
+    s_testClock.store(true, std::memory_order_release);
+}
+
+void Platform_StepTestClock(std::int64_t micros) {
+    if (s_testClock.load(std::memory_order_acquire)) s_testMicros.fetch_add(micros, std::memory_order_relaxed);
+}
+
+void Platform_ClearTestClock() {
+    s_testClock.store(false, std::memory_order_release);
 }

@@ -554,7 +554,11 @@ void MM_ReportFailure(std::uint64_t size, MMReport mode) {
     return nullptr;
 }
 
+// Requests made by this thread, pool elements and heap blocks alike (benchmarks read it).
+constinit thread_local std::int64_t t_mmRequests __attribute__((tls_model("initial-exec"))) = 0;
+
 inline void* MM_Alloc(std::uint64_t size, bool clear, MMReport mode) {
+    ++t_mmRequests;
     if (size - 1 < 512 && s_mmPoolSwitch.load(std::memory_order_relaxed)) {
         if (void* element = MM_CachePop(t_mmCache, MM_ClassOf(size), clear)) return element;
     }
@@ -563,6 +567,7 @@ inline void* MM_Alloc(std::uint64_t size, bool clear, MMReport mode) {
 
 void* MM_AllocAligned(std::uint64_t size, std::uint64_t alignment, MMReport mode) {
     if (size == 0) return nullptr;
+    ++t_mmRequests;
     if (alignment == 0 || (alignment & (alignment - 1)) != 0 || alignment > kMM_AlignDistanceBit ||
         size > UINT64_MAX - alignment) {
         MM_ReportFailure(size, mode);
@@ -932,6 +937,10 @@ CBucketBase* MemoryManager_PoolForSize(std::uint64_t size) {
 
 void MemoryManager_ValidatePools() {
     for (CBucketBase* pool : s_mmAllPools) pool->Validate();
+}
+
+std::int64_t MemoryManager_ThreadRequests() {
+    return t_mmRequests;
 }
 
 MemoryManagerCounters MemoryManager_GetCounters() {

@@ -166,6 +166,9 @@ struct MemoryManagerCounters {
     std::int32_t poolChunks; // heap blocks that are pool chunks (counted in liveBlocks too)
 };
 MemoryManagerCounters MemoryManager_GetCounters();
+// The allocation requests the calling thread has made so far (every size, pool or heap; a
+// reallocation that moves counts once): what a benchmark takes the difference of.
+std::int64_t MemoryManager_ThreadRequests();
 
 // Test hooks: the next `count` system-heap requests fail; the pool switch without Init; and a
 // probe that every manager lock is free right now (false when another thread holds one).

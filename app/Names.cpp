@@ -8,6 +8,7 @@ namespace app {
 namespace bi {
 #define APP_DEFINE_BUILTIN(n) qf::Builtin<> n{#n};
 APP_BUILTINS(APP_DEFINE_BUILTIN)
+APP_UI_BUILTINS(APP_DEFINE_BUILTIN)
 #undef APP_DEFINE_BUILTIN
 #define APP_DEFINE_PENDING(n) const Pending n{#n};
 APP_PENDING_BUILTINS(APP_DEFINE_PENDING)
@@ -17,6 +18,7 @@ APP_PENDING_BUILTINS(APP_DEFINE_PENDING)
 namespace v {
 #define APP_DEFINE_VAR(n) qf::Var n{#n};
 APP_VARS(APP_DEFINE_VAR)
+APP_UI_VARS(APP_DEFINE_VAR)
 #undef APP_DEFINE_VAR
 } // namespace v
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/rt/qf.h"
+#include "app/ui/Ui.h"
 
 #include <string>
 
@@ -84,7 +85,8 @@
     X(sc_window_set_cursor)                                                                                            \
     X(sc_rm_arrange_objects)                                                                                           \
     X(sc_rm_login_arrange_objects)                                                                                     \
-    X(sc_publish_course_button_update)
+    X(sc_publish_course_button_update)                                                                                 \
+    APP_UI_SCRIPTS(X)
 
 #define APP_EVENTS(X)                                                                                                  \
     X(ob_globals, Create, 0)                                                                                           \
@@ -133,7 +135,8 @@
     X(ob_window_question, Create, 0)                                                                                   \
     X(ob_login, Create, 0)                                                                                             \
     X(ob_login, Other, 10)                                                                                             \
-    X(RoomBoot, Create, 0)
+    X(RoomBoot, Create, 0)                                                                                             \
+    APP_UI_EVENTS(X)
 
 namespace app {
 using qf::V;
@@ -283,6 +286,7 @@ enum Room : int {
 namespace bi {
 #define APP_DECLARE_BUILTIN(n) extern qf::Builtin<> n;
 APP_BUILTINS(APP_DECLARE_BUILTIN)
+APP_UI_BUILTINS(APP_DECLARE_BUILTIN)
 #undef APP_DECLARE_BUILTIN
 } // namespace bi
 
@@ -305,10 +309,9 @@ private:
     mutable bool m_reported = false;
 };
 #define APP_PENDING_BUILTINS(X)                                                                                        \
-    X(make_color_hsv)                                                                                                  \
     X(room_get_name)                                                                                                   \
     X(sprite_create_from_surface) X(surface_create) X(surface_free) X(surface_exists) X(draw_set_circle_precision)     \
-        X(layer_background_sprite) X(layer_background_get_id) X(layer_get_id) X(string_width) X(color_get_hue)
+        X(layer_background_sprite) X(layer_get_id)
 namespace bi {
 #define APP_DECLARE_PENDING(n) extern const Pending n;
 APP_PENDING_BUILTINS(APP_DECLARE_PENDING)
@@ -381,6 +384,7 @@ APP_PENDING_BUILTINS(APP_DECLARE_PENDING)
 namespace v {
 #define APP_DECLARE_VAR(n) extern qf::Var n;
 APP_VARS(APP_DECLARE_VAR)
+APP_UI_VARS(APP_DECLARE_VAR)
 #undef APP_DECLARE_VAR
 } // namespace v
 

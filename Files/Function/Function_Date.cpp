@@ -1,6 +1,7 @@
 #include "Files/Function/Function_Date.h"
 
 #include "Files/Function/Function_Common.h"
+#include "Platform/Clock.h"
 
 #include <cmath>
 #include <cstring>
@@ -26,7 +27,7 @@ bool Date_Arg(RValue* args, int index, std::tm* out) {
 }
 
 QF_BUILTIN(F_DateCurrentDatetime) {
-    Result_Number(result, Date_FromSeconds(static_cast<std::int64_t>(std::time(nullptr))));
+    Result_Number(result, Date_FromSeconds(Platform_ScriptWallSeconds()));
 }
 
 QF_BUILTIN(F_DateCreateDatetime) {
@@ -267,7 +268,7 @@ std::int64_t Date_Compose(std::tm fields) {
 
 std::tm* Date_GetCurrentTm() {
     static thread_local std::tm s_now;
-    return Date_BreakDown(static_cast<std::int64_t>(std::time(nullptr)), &s_now) ? &s_now : nullptr;
+    return Date_BreakDown(Platform_ScriptWallSeconds(), &s_now) ? &s_now : nullptr;
 }
 
 std::int32_t Date_SecondsIntoYear(int year, int month, int day, int hour, int minute, int second) {

@@ -109,7 +109,7 @@ void F_WindowHasFocus(RValue& r, CInstance*, CInstance*, int, RValue*) {
     Z_Number(r, Window_Host().Exists() && Window_Host().HasFocus());
 }
 void F_GetTimer(RValue& r, CInstance*, CInstance*, int, RValue*) {
-    Z_Number(r, static_cast<double>(Platform_TimeMicros()));
+    Z_Number(r, static_cast<double>(Platform_ScriptMicros()));
 }
 void F_ZOne(RValue& r, CInstance*, CInstance*, int, RValue*) {
     Z_Number(r, 1);

@@ -922,7 +922,7 @@ void Variable_BuiltIn_AddGlobalVars() {
          },
          nullptr},
         {"current_time",
-         [](CInstance*, int, RValue* out) { return Number(out, static_cast<double>(Platform_TimeMicros() / 1000)); },
+         [](CInstance*, int, RValue* out) { return Number(out, static_cast<double>(Platform_ScriptMicros() / 1000)); },
          nullptr},
         {"current_year", [](CInstance*, int, RValue* out) { return Number(out, Now()->tm_year + 1900); }, nullptr},
         {"current_month", [](CInstance*, int, RValue* out) { return Number(out, Now()->tm_mon + 1); }, nullptr},

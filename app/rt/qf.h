@@ -42,6 +42,9 @@
 #include <utility>
 #include <vector>
 
+// The runner's frame counter (advanced once at the start of every frame).
+extern std::int64_t g_RunTotalFrames;
+
 namespace qf {
 
 // ---------------------------------------------------------------------------------------------
@@ -623,6 +626,11 @@ inline V GridGet(const V& grid, std::int32_t x, std::int32_t y) {
 }
 inline void GridSet(const V& grid, std::int32_t x, std::int32_t y, const V& value) {
     DsGrid_SetValue(grid.i32(), x, y, value.raw());
+}
+
+// The number of the frame being run, counted from the start: what "at most once per step" keys on.
+inline std::int64_t StepNumber() {
+    return g_RunTotalFrames;
 }
 
 } // namespace qf

@@ -2,10 +2,14 @@
 // texture pages, code entries) and the kept fuzz inputs.
 #include "support/DataFileFixture.h"
 
+#include "Files/Font/Font_Class.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Graphics/EmbeddedImage_Chunk.h"
 #include "Files/Graphics/NativeTexture.h"
 #include "Files/Graphics/TextureGroup.h"
 #include "Files/Graphics/TextureTable.h"
+#include "Files/Shader/Shader_Records.h"
+#include "Files/Sprite/Sprite_Services.h"
 #include "builder/Project.h"
 #include "support/ImageFiles.h"
 #include "support/ShellTempFolder.h"
@@ -146,6 +150,37 @@ const BadInputCase kBadInputCases[] = {
     {"overlong UTF-8",
      "{\"header\": {\"display_name\": \"\xC0\xAF\"}}",
      {"project.json", "header.display_name", "the text is not valid UTF-8"}},
+    {"sprite frame past the entries",
+     R"({"header": {}, "sprites": [{"name": "s", "width": 1, "height": 1, "frames": [0]}]})",
+     {"project.json", "sprites[0] \"s\".frames[0]", "out of range"}},
+    {"sprite box past the sprite",
+     R"({"header": {}, "sprites": [{"name": "s", "width": 2, "height": 2, "frames": [], "bbox": [0, 0, 2, 1]}]})",
+     {"project.json", "sprites[0] \"s\".bbox", "out of range"}},
+    {"sprite box turned inside out",
+     R"({"header": {}, "sprites": [{"name": "s", "width": 4, "height": 4, "frames": [], "bbox": [3, 0, 1, 3]}]})",
+     {"project.json", "sprites[0] \"s\".bbox", "right or bottom before left or top"}},
+    {"sprite mask of an unknown kind",
+     R"({"header": {}, "sprites": [{"name": "s", "width": 1, "height": 1, "frames": [], "mask": "pixels"}]})",
+     {"project.json", "sprites[0] \"s\".mask", "neither \"box\" nor \"none\""}},
+    {"duplicate sprite",
+     R"({"header": {}, "sprites": [{"name": "s", "width": 1, "height": 1, "frames": []},
+                                   {"name": "s", "width": 1, "height": 1, "frames": []}]})",
+     {"project.json", "sprites[1] \"s\"", "empty or duplicate name"}},
+    {"shader stage missing",
+     R"({"header": {}, "shaders": [{"name": "sh", "vertex": "none.vsh", "pixel": "rows.txt"}]})",
+     {"project.json", "shaders[0] \"sh\"", "stage \"none.vsh\" not found"}},
+    {"shader stage holding NUL",
+     R"({"header": {}, "shaders": [{"name": "sh", "vertex": "rows.txt", "pixel": "page.raw"}]})",
+     {"project.json", "shaders[0] \"sh\"", "stage \"page.raw\" holds a NUL byte"}},
+    {"shader without a pixel stage",
+     R"({"header": {}, "shaders": [{"name": "sh", "vertex": "rows.txt"}]})",
+     {"project.json", "shaders[0] \"sh\"", "has no \"pixel\""}},
+    {"solid font of two metrics",
+     R"({"header": {}, "fonts": [{"name": "f", "solid": [10, 20]}]})",
+     {"project.json", "fonts[0] \"f\".solid", "is not [advance, height, ink height]"}},
+    {"font both solid and from a file",
+     R"({"header": {}, "fonts": [{"name": "f", "solid": [10, 20, 20], "file": "x.ttf"}]})",
+     {"project.json", "fonts[0] \"f\"", "has both a \"file\" and \"solid\" glyphs"}},
     {"trailing garbage",
      R"({"header": {}} {"more": 1})",
      {"project.json", "description", "text after the end of the JSON near byte 15"}},
@@ -409,6 +444,65 @@ TEST_F(BuilderProgram, ImagesGroupsAndEmbeddedImagesReadBackAsWritten) {
     ASSERT_NE(disk, nullptr);
     EXPECT_EQ(disk->x, 1);
     EXPECT_EQ(disk->pageHeight, 2);
+}
+
+// Sprites over texture entries (with an empty slot between), a shader from two GLSL files and a
+// font of solid boxes: the runner finds each under its name with the metrics the description gave.
+TEST_F(BuilderProgram, SpritesShadersAndSolidFontsReadBackAsWritten) {
+    ShellTempFolder folder;
+    folder.Write("page.raw", RawImage(4, 4));
+    folder.Write("tint.vsh",
+                 "#version 330\nin vec3 in_Position;\nvoid main() { gl_Position = vec4(in_Position, 1.0); }\n");
+    folder.Write("tint.fsh", "#version 330\nout vec4 colour;\nvoid main() { colour = vec4(1.0); }\n");
+    folder.Write("project.json", R"({
+      "header": {"project_name": "Parts"},
+      "texture_pages": [{"name": "page0", "image": "page.raw"}],
+      "texture_entries": [{"page": 0, "width": 4, "height": 4}, {"page": 0, "x": 2, "width": 2, "height": 2}],
+      "sprites": [{"name": "spr_whole", "width": 4, "height": 4, "frames": [0]},
+                  null,
+                  {"name": "spr_part", "width": 4, "height": 4, "origin_x": 2, "origin_y": 1,
+                   "frames": [1, 0, 1], "bbox": [1, 0, 2, 3], "mask": "box"}],
+      "shaders": [{"name": "sh_tint", "vertex": "tint.vsh", "pixel": "tint.fsh", "attributes": ["in_Position"]}],
+      "fonts": [{"name": "fnt_box", "solid": [10, 20, 15]}]
+    })");
+    const RunResult result = RunBuilder(folder / "project.json" + " " + folder / "game.win");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    ASSERT_TRUE(Load(ReadBytes(folder / "game.win"))) << AllText();
+
+    EXPECT_EQ(Sprite_DataFileCount(), 3);
+    EXPECT_FALSE(Sprite_Exists(1));
+    struct SpriteRow {
+        const char* name;
+        int frames;
+        SpriteCollisionBounds bounds;
+    };
+    for (const SpriteRow& row :
+         {SpriteRow{"spr_whole", 1, {0, 0, 3, 3, 0, 0}}, SpriteRow{"spr_part", 3, {1, 0, 2, 3, 2, 1}}}) {
+        SCOPED_TRACE(row.name);
+        const int id = Sprite_Find(row.name);
+        ASSERT_GE(id, 0);
+        EXPECT_EQ(Sprite_GetFrameCount(id), row.frames);
+        SpriteCollisionBounds b;
+        ASSERT_TRUE(Sprite_GetCollisionBounds(id, &b));
+        EXPECT_EQ(std::vector<float>({b.left, b.top, b.right, b.bottom, b.originX, b.originY}),
+                  std::vector<float>({row.bounds.left, row.bounds.top, row.bounds.right, row.bounds.bottom,
+                                      row.bounds.originX, row.bounds.originY}));
+    }
+
+    const int shader = Shader_FindByName("sh_tint");
+    ASSERT_GE(shader, 0);
+    const CShader* record = Shader_Get(shader);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->attributes.size(), 1u);
+    EXPECT_STREQ(record->attributes[0], "in_Position");
+
+    const int font = Font_Find("fnt_box");
+    ASSERT_GE(font, 0);
+    EXPECT_EQ(Font_Data(font)->GetAdvance('A'), 10);
+    EXPECT_EQ(Font_Data(font)->GetLineHeight(), 20);
+    // The fixture's teardown frees the game data, not the font and shader tables.
+    Font_ReleaseAll();
+    Shader_FreeAll();
 }
 
 } // namespace

@@ -78,8 +78,11 @@ TEST_F(MemoryManagerTest, SizesGoToTheirPoolOrTheHeap) {
         if (pool) MemoryManager_Free(Alloc(c.size)); // the class's first chunk is a heap block too
         std::uint64_t freeBefore = MemoryManager_PoolUsage();
         MemoryManagerCounters before = MemoryManager_GetCounters();
+        const std::int64_t requests = MemoryManager_ThreadRequests();
         void* p = c.alignment ? MemoryManager_AllocAligned(c.size, c.alignment, kTestTag, __LINE__) : Alloc(c.size);
+        const std::int64_t made = MemoryManager_ThreadRequests() - requests;
         ASSERT_NE(p, nullptr);
+        EXPECT_EQ(made, 1); // pool element or heap block alike
         MemoryManagerCounters during = MemoryManager_GetCounters();
         if (c.poolElement) {
             ASSERT_NE(pool, nullptr);
@@ -107,6 +110,21 @@ TEST_F(MemoryManagerTest, SizesGoToTheirPoolOrTheHeap) {
     }
     EXPECT_EQ(Alloc(0), nullptr);
     EXPECT_EQ(MemoryManager_AllocAligned(0, 64, kTestTag, __LINE__), nullptr);
+}
+
+// Each thread counts only its own requests: a benchmark's figure is not moved by the runner's
+// other threads.
+TEST_F(MemoryManagerTest, RequestsAreCountedPerThread) {
+    std::int64_t theirs = 0;
+    std::thread other([&theirs] {
+        const std::int64_t first = MemoryManager_ThreadRequests();
+        for (int i = 0; i < 100; ++i) MemoryManager_Free(Alloc(std::uint64_t(8 + i * 100)));
+        theirs = MemoryManager_ThreadRequests() - first;
+    });
+    const std::int64_t mine = MemoryManager_ThreadRequests();
+    other.join();
+    EXPECT_EQ(MemoryManager_ThreadRequests(), mine);
+    EXPECT_EQ(theirs, 100);
 }
 
 TEST_F(MemoryManagerTest, ClearFlagZeroesTheWholeElement) {

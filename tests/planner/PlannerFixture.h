@@ -61,6 +61,15 @@ protected:
         run.hook = planner_test::OnceInSignInRoom(std::move(body));
         return planner_test::RunPlanner(run);
     }
+    // A run on the box fonts, whose glyphs have fixed metrics (see BoxFonts).
+    planner_test::Launch BoxFontRun() {
+        planner_test::Launch run = NewRun();
+        run.dataFile = planner_test::TestDataFile(planner_test::BoxFonts());
+        return run;
+    }
+    planner_test::Result InBoxFonts(std::function<void(planner_test::Probe&)> body) {
+        return InSignInRoom(std::move(body), BoxFontRun());
+    }
     std::vector<std::string> Log() {
         std::lock_guard<std::mutex> lock(m_logMutex);
         return m_log;

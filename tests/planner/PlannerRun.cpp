@@ -4,7 +4,10 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Services.h"
 #include "Files/Variable/InstanceLinks.h"
+#include "Platform/Clock.h"
 #include "Win32/QuillfenM.h"
+#include "app/least/Widgets.h"
+#include "builder/Project.h"
 
 #include <cerrno>
 #include <chrono>
@@ -55,9 +58,10 @@ void Probe::Put(const std::string& key, const std::string& value) {
 
 void Probe::Put(const std::string& key, const V& value) {
     if (value.kind() == VALUE_STRING) return Put(key, std::string(value.text()));
+    // Undefined first: reading it as a number is a runtime error.
+    if (value.undefined()) return Put(key, std::string("undefined"));
     char text[64];
     std::snprintf(text, sizeof text, "%.17g", value.real());
-    if (value.undefined()) std::snprintf(text, sizeof text, "undefined");
     Put(key, std::string(text));
 }
 
@@ -121,6 +125,50 @@ void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+void StepClock(std::int64_t micros) {
+    Platform_StepTestClock(micros);
+}
+
+std::string TestDataFile(const std::string& fonts) {
+    static std::map<std::string, std::string> built;
+    auto it = built.find(fonts);
+    if (it != built.end()) return it->second;
+    std::string json = ReadFile(QF_PLANNER_PROJECT);
+    const std::string open = "\n \"fonts\": [";
+    const std::size_t from = json.find(open);
+    const std::size_t to = json.find("\n ],", from);
+    if (from == std::string::npos || to == std::string::npos) return std::string();
+    json.replace(from + open.size(), to - from - open.size(), fonts);
+    for (const app::LeastView& view : app::kLeastViews) {
+        const std::string events = "\"name\": \"" + std::string(view.name) + "\",\n   \"events\": [";
+        const std::size_t at = json.find(events);
+        if (at == std::string::npos) return std::string();
+        json.insert(at + events.size(), R"({"type": "draw", "subtype": 0, "code": "qfl_Object_least_view_Draw_0"},)");
+    }
+    const std::string project = QF_PLANNER_PROJECT;
+    qfbuild::Project p;
+    std::string error;
+    if (!qfbuild::Project_Parse(json, project, project.substr(0, project.rfind('/')), p, error, QF_PLANNER_MANIFEST)) {
+        std::fprintf(stderr, "the test data file does not build: %s\n", error.c_str());
+        return std::string();
+    }
+    const std::vector<std::uint8_t> bytes = qfbuild::Project_Build(p);
+    const std::string path = TempFolder("data") + "/data.win";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return built[fonts] = path;
+}
+
+std::string BoxFonts() {
+    std::string fonts;
+    for (int f = 0; f < 18; ++f) {
+        const int height = 14 + 2 * (f / 2);
+        fonts += std::string(f ? "," : "") + "{\"name\": \"fnt_box_" + std::to_string(f) + "\", \"solid\": [10, " +
+                 std::to_string(height) + ", " + std::to_string(height * 3 / 4) + "], \"first\": 32, \"last\": 255}";
+    }
+    return fonts;
+}
+
 Result RunPlanner(const Launch& run, int seconds) {
     Result result;
     const std::string probePath = run.saveArea + "/probe.txt";
@@ -150,6 +198,7 @@ Result RunPlanner(const Launch& run, int seconds) {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         for (const auto& [k, v] : run.env) setenv(k.c_str(), v.c_str(), 1);
         if (chdir(run.saveArea.c_str()) != 0) _exit(101);
+        if (run.clockSeconds > 0) Platform_SetTestClock(run.clockSeconds);
         g_run = &run;
         g_probe.path = probePath;
         RunServices services = RunServices_Defaults();
@@ -157,7 +206,8 @@ Result RunPlanner(const Launch& run, int seconds) {
         services.eventStepPass = &StepPass;
         g_RunServices = services;
         app::Install();
-        std::vector<std::string> args = {"Tidewell", "-game", QF_PLANNER_DATA_FILE};
+        std::vector<std::string> args = {"Tidewell", "-game",
+                                         run.dataFile.empty() ? std::string(QF_PLANNER_DATA_FILE) : run.dataFile};
         for (const std::string& a : run.args) args.push_back(a);
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());

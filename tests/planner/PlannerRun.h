@@ -29,6 +29,10 @@ struct Launch {
     // Called at every step with the step number (from 1); returning true ends the game.
     std::function<bool(int step, Probe& probe)> hook;
     std::vector<std::string> args; // more command-line options
+    std::string dataFile;          // empty: the planner's own data file
+    // Above 0: the scripts' clocks (get_timer, current_time, the dates) start at this moment,
+    // in seconds since the epoch, with get_timer at 0, and move only by StepClock.
+    std::int64_t clockSeconds = 0;
     // Run in this process around the fork. A child forked while another thread of this process holds
     // an allocator lock would wait on it for ever, so the fixture stops its server's threads here.
     std::function<void()> beforeFork, afterFork;
@@ -50,6 +54,17 @@ struct Result {
 Result RunPlanner(const Launch& run, int seconds = 300);
 // From a hook: asks the test process to run the launch's cue `name`, and waits until it has.
 void Cue(const std::string& name);
+
+// The planner's data file built again for tests: its "fonts" replaced by the given JSON array items
+// (boxes of fixed metrics, for instance), and the least views filling their rectangles in their
+// colours (kLeastViews). Built once per set of fonts and kept for the run.
+std::string TestDataFile(const std::string& fonts);
+// The test fonts: 18 box fonts advancing 10 pixels, font f on lines 14 + 2 * floor(f / 2) high
+// (so the main font of the default size 13, font 6, has an M 20 high), inked 3/4 of the line.
+std::string BoxFonts();
+
+// Moves the scripts' test clock on (in the child, from a hook).
+void StepClock(std::int64_t micros);
 
 // The controller instance, as the context hooks call scripts in.
 qf::Ctx Controller();

@@ -165,6 +165,46 @@ bool Font_Rasterise(const FontSourceDesc& src, const std::string& path, FontDesc
     return true;
 }
 
+bool Font_Solid(const FontSourceDesc& src, int advance, int lineHeight, int inkHeight, FontDesc& out,
+                TexturePageDesc& page, TexturePageEntryDesc& entry, std::string& error) {
+    if (advance < 1 || advance > 256 || lineHeight < 1 || lineHeight > 256 || inkHeight < 0 || inkHeight > lineHeight) {
+        error = "a solid font needs an advance and a line height of 1 to 256 and an ink height of 0 to the line height";
+        return false;
+    }
+    // One inked box on the page serves every glyph but the space, which has none.
+    int side = 1;
+    while (side < advance + 2 * kPad || side < inkHeight + 2 * kPad) side *= 2;
+    std::vector<std::uint32_t> pixels(std::size_t(side) * side, 0x00FFFFFFu);
+    for (int y = 0; y < inkHeight; ++y)
+        for (int x = 0; x < advance; ++x) pixels[std::size_t(y + kPad) * side + x + kPad] = 0xFFFFFFFFu;
+    page.width = page.height = std::uint32_t(side);
+    page.blob = RawPageBlob(page.width, page.height, pixels);
+    const std::int16_t s16 = std::int16_t(side);
+    const std::int16_t fields[11] = {0, 0, s16, s16, 0, 0, s16, s16, s16, s16, 0};
+    std::memcpy(entry.fields, fields, sizeof fields);
+    out = FontDesc();
+    out.name = out.faceName = src.name;
+    out.size = float(lineHeight);
+    out.first = src.first;
+    out.last = src.last;
+    out.charset = 1;
+    out.antialias = 0;
+    out.ascender = lineHeight;
+    out.lineHeight = lineHeight;
+    for (std::uint32_t c = src.first; c <= src.last && c <= 0xFFFF; ++c) {
+        FontGlyphDesc g;
+        g.ch = std::uint16_t(c);
+        g.shift = std::int16_t(advance);
+        if (c != 32 && inkHeight > 0) {
+            g.x = g.y = std::int16_t(kPad);
+            g.w = std::int16_t(advance);
+            g.h = std::int16_t(inkHeight);
+        }
+        out.glyphs.push_back(g);
+    }
+    return true;
+}
+
 namespace {
 const char* const kSdfVertex = R"(#version 330 core
 layout(std140) uniform Globals { mat4 qf_Matrices[5]; };

@@ -26,6 +26,12 @@ struct FontSourceDesc {
 bool Font_Rasterise(const FontSourceDesc& source, const std::string& path, FontDesc& out, TexturePageDesc& page,
                     TexturePageEntryDesc& entry, std::string& error);
 
+// A font of boxes, for tests that need fixed metrics: every character of first..last advances
+// `advance` pixels on lines `lineHeight` high, and all but the space are inked as one solid box,
+// the full advance wide and `inkHeight` high from the top of the line.
+bool Font_Solid(const FontSourceDesc& source, int advance, int lineHeight, int inkHeight, FontDesc& out,
+                TexturePageDesc& page, TexturePageEntryDesc& entry, std::string& error);
+
 // The three shaders that draw distance-field glyphs ("__zd_sdf_shader", "__zd_sdf_effect_shader",
 // "__zd_sdf_blur_shader"), written into the data file of a project with such a font.
 std::vector<ShaderDesc> Font_DistanceFieldShaders();

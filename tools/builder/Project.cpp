@@ -635,8 +635,8 @@ void ReadFonts(const Reader& r, json_object* v, std::vector<FontDesc>& fonts, st
         std::string entry = "fonts[" + std::to_string(i) + "]";
         json_object* item = json_object_array_get_idx(v, i);
         r.Keys(item, entry,
-               {"name", "file", "size", "bold", "italic", "first", "last", "antialias", "sdf_spread", "scale_x",
-                "scale_y", "ascender_offset"});
+               {"name", "file", "solid", "size", "bold", "italic", "first", "last", "antialias", "sdf_spread",
+                "scale_x", "scale_y", "ascender_offset"});
         json_object* name = Reader::Get(item, "name");
         if (!name) r.Fail(entry, "has no \"name\"");
         FontSourceDesc src;
@@ -644,8 +644,10 @@ void ReadFonts(const Reader& r, json_object* v, std::vector<FontDesc>& fonts, st
         entry += " \"" + src.name + "\"";
         if (!seen.insert(src.name).second) r.Fail(entry, "duplicate name \"" + src.name + "\"");
         json_object* file = Reader::Get(item, "file");
-        if (!file) r.Fail(entry, "has no \"file\"");
-        src.file = r.String(file, entry + ".file");
+        json_object* solid = Reader::Get(item, "solid");
+        if (!file && !solid) r.Fail(entry, "has no \"file\"");
+        if (file && solid) r.Fail(entry, "has both a \"file\" and \"solid\" glyphs");
+        if (file) src.file = r.String(file, entry + ".file");
         if (json_object* x = Reader::Get(item, "size")) src.size = float(r.PositiveNumber(x, entry + ".size"));
         if (json_object* x = Reader::Get(item, "bold")) src.bold = r.Bool(x, entry + ".bold");
         if (json_object* x = Reader::Get(item, "italic")) src.italic = r.Bool(x, entry + ".italic");
@@ -660,17 +662,134 @@ void ReadFonts(const Reader& r, json_object* v, std::vector<FontDesc>& fonts, st
         if (json_object* x = Reader::Get(item, "scale_y")) src.scaleY = float(r.PositiveNumber(x, entry + ".scale_y"));
         if (json_object* x = Reader::Get(item, "ascender_offset"))
             src.ascenderOffset = std::int32_t(r.Int(x, entry + ".ascender_offset", -1000, 1000));
-        const std::string path = r.Resolve(src.file);
-        if (r.IsFolder(src.file)) r.Fail(entry, "file \"" + src.file + "\" is a folder");
         FontDesc font;
         TexturePageDesc page;
         TexturePageEntryDesc pageEntry;
         std::string error;
-        if (!Font_Rasterise(src, path, font, page, pageEntry, error)) r.Fail(entry, error);
+        if (solid) {
+            // [advance, line height, ink height]: boxes of fixed metrics, for tests.
+            r.Array(solid, entry + ".solid");
+            if (json_object_array_length(solid) != 3) r.Fail(entry + ".solid", "is not [advance, height, ink height]");
+            int metric[3];
+            for (std::size_t k = 0; k < 3; ++k)
+                metric[k] = int(
+                    r.Int(json_object_array_get_idx(solid, k), entry + ".solid[" + std::to_string(k) + "]", 0, 256));
+            if (!Font_Solid(src, metric[0], metric[1], metric[2], font, page, pageEntry, error)) r.Fail(entry, error);
+        } else {
+            const std::string path = r.Resolve(src.file);
+            if (r.IsFolder(src.file)) r.Fail(entry, "file \"" + src.file + "\" is a folder");
+            if (!Font_Rasterise(src, path, font, page, pageEntry, error)) r.Fail(entry, error);
+        }
         font.pageEntry = std::int32_t(entries.size());
         fonts.push_back(std::move(font));
         pages.push_back(std::move(page));
         entries.push_back(pageEntry);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sprites and shaders
+
+// "sprites": slots by index; null leaves a slot empty. Frames name texture entries by index.
+void ReadSprites(const Reader& r, json_object* v, std::size_t entryCount, std::vector<SpriteDesc>& out) {
+    r.Array(v, "sprites");
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < json_object_array_length(v); ++i) {
+        std::string entry = "sprites[" + std::to_string(i) + "]";
+        json_object* item = json_object_array_get_idx(v, i);
+        SpriteDesc sprite;
+        if (!item) {
+            out.push_back(sprite);
+            continue;
+        }
+        r.Keys(item, entry, {"name", "width", "height", "origin_x", "origin_y", "frames", "mask", "bbox"});
+        json_object* name = Reader::Get(item, "name");
+        if (!name) r.Fail(entry, "has no \"name\"");
+        sprite.name = r.String(name, entry + ".name");
+        entry += " \"" + sprite.name + "\"";
+        if (sprite.name.empty() || !seen.insert(sprite.name).second) r.Fail(entry, "empty or duplicate name");
+        json_object* width = Reader::Get(item, "width");
+        json_object* height = Reader::Get(item, "height");
+        if (!width || !height) r.Fail(entry, "needs \"width\" and \"height\"");
+        sprite.width = std::int32_t(r.Int(width, entry + ".width", 1, 16384));
+        sprite.height = std::int32_t(r.Int(height, entry + ".height", 1, 16384));
+        if (json_object* x = Reader::Get(item, "origin_x"))
+            sprite.originX = std::int32_t(r.Int(x, entry + ".origin_x", -16384, 16384));
+        if (json_object* x = Reader::Get(item, "origin_y"))
+            sprite.originY = std::int32_t(r.Int(x, entry + ".origin_y", -16384, 16384));
+        sprite.bboxRight = sprite.width - 1;
+        sprite.bboxBottom = sprite.height - 1;
+        if (json_object* box = Reader::Get(item, "bbox")) {
+            r.Array(box, entry + ".bbox");
+            if (json_object_array_length(box) != 4) r.Fail(entry + ".bbox", "is not [left, top, right, bottom]");
+            std::int32_t b[4];
+            for (std::size_t k = 0; k < 4; ++k)
+                b[k] = std::int32_t(r.Int(json_object_array_get_idx(box, k), entry + ".bbox", 0,
+                                          (k % 2 ? sprite.height : sprite.width) - 1));
+            if (b[2] < b[0] || b[3] < b[1]) r.Fail(entry + ".bbox", "right or bottom before left or top");
+            sprite.bboxLeft = b[0], sprite.bboxTop = b[1], sprite.bboxRight = b[2], sprite.bboxBottom = b[3];
+        }
+        json_object* frames = Reader::Get(item, "frames");
+        if (!frames) r.Fail(entry, "has no \"frames\"");
+        r.Array(frames, entry + ".frames");
+        for (std::size_t k = 0; k < json_object_array_length(frames); ++k)
+            sprite.frames.push_back(
+                std::int32_t(r.Int(json_object_array_get_idx(frames, k), entry + ".frames[" + std::to_string(k) + "]",
+                                   0, std::int64_t(entryCount) - 1)));
+        // "box": every pixel of the bounding box collides (one mask for all frames); "none": no mask.
+        if (json_object* mask = Reader::Get(item, "mask")) {
+            const std::string kind = r.String(mask, entry + ".mask");
+            if (kind == "box") {
+                const std::size_t rowBytes = std::size_t(sprite.bboxRight - sprite.bboxLeft + 1 + 7) / 8;
+                const std::size_t rows = std::size_t(sprite.bboxBottom - sprite.bboxTop + 1);
+                sprite.masks = {std::vector<std::uint8_t>(rowBytes * rows, 0xFF)};
+            } else if (kind != "none") {
+                r.Fail(entry + ".mask", "is neither \"box\" nor \"none\"");
+            }
+        }
+        out.push_back(std::move(sprite));
+    }
+}
+
+// "shaders": each a vertex and a pixel stage read from GLSL 330 files, with the samplers and
+// vertex inputs the stages declare.
+void ReadShaders(const Reader& r, json_object* v, std::vector<ShaderDesc>& out) {
+    r.Array(v, "shaders");
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < json_object_array_length(v); ++i) {
+        std::string entry = "shaders[" + std::to_string(i) + "]";
+        json_object* item = json_object_array_get_idx(v, i);
+        r.Keys(item, entry, {"name", "vertex", "pixel", "attributes", "samplers", "inputs"});
+        json_object* name = Reader::Get(item, "name");
+        if (!name) r.Fail(entry, "has no \"name\"");
+        ShaderDesc shader;
+        shader.name = r.String(name, entry + ".name");
+        entry += " \"" + shader.name + "\"";
+        if (shader.name.empty() || !seen.insert(shader.name).second) r.Fail(entry, "empty or duplicate name");
+        auto stage = [&](const char* key) {
+            json_object* file = Reader::Get(item, key);
+            if (!file) r.Fail(entry, std::string("has no \"") + key + "\"");
+            const std::string path = r.String(file, entry + "." + key);
+            std::vector<std::uint8_t> bytes;
+            if (r.IsFolder(path) || !r.ReadFile(path, bytes)) r.Fail(entry, "stage \"" + path + "\" not found");
+            ShaderStageDesc s;
+            s.glsl.assign(bytes.begin(), bytes.end());
+            if (s.glsl.find('\0') != std::string::npos) r.Fail(entry, "stage \"" + path + "\" holds a NUL byte");
+            return s;
+        };
+        shader.vertex = stage("vertex");
+        shader.pixel = stage("pixel");
+        if (json_object* x = Reader::Get(item, "attributes")) shader.attributes = r.Strings(x, entry + ".attributes");
+        if (json_object* x = Reader::Get(item, "samplers")) {
+            const std::vector<std::string> names = r.Strings(x, entry + ".samplers");
+            for (std::size_t k = 0; k < names.size(); ++k)
+                shader.pixel->samplers.push_back({names[k], std::uint32_t(k)});
+        }
+        if (json_object* x = Reader::Get(item, "inputs")) {
+            const std::vector<std::string> semantics = r.Strings(x, entry + ".inputs");
+            for (const std::string& semantic : semantics) shader.vertex->inputs.push_back({semantic, 0});
+        }
+        out.push_back(std::move(shader));
     }
 }
 
@@ -1236,10 +1355,11 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
     const Reader r(path, baseDir);
     try {
         r.Keys(root, "description",
-               {"header",           "options",  "languages",     "code_manifest",   "scripts",        "global_scripts",
-                "game_end_scripts", "features", "texture_pages", "texture_entries", "texture_groups", "embedded_images",
-                "tilesets",         "fonts",    "extensions",    "objects",         "rooms",          "paths",
-                "timelines",        "particles"});
+               {"header",         "options",          "languages", "code_manifest", "scripts",
+                "global_scripts", "game_end_scripts", "features",  "texture_pages", "texture_entries",
+                "texture_groups", "embedded_images",  "tilesets",  "fonts",         "sprites",
+                "shaders",        "extensions",       "objects",   "rooms",         "paths",
+                "timelines",      "particles"});
         json_object* header = Reader::Get(root, "header");
         if (!header) r.Fail("description", "has no \"header\"");
         ReadHeader(r, header, out.header);
@@ -1288,6 +1408,14 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
         if (json_object* v = Reader::Get(root, "fonts")) {
             out.hasFonts = true;
             ReadFonts(r, v, out.fonts, out.fontPages, out.fontPageEntries);
+        }
+        if (json_object* v = Reader::Get(root, "sprites")) {
+            out.hasSprites = true;
+            ReadSprites(r, v, out.textureEntries.size(), out.sprites);
+        }
+        if (json_object* v = Reader::Get(root, "shaders")) {
+            out.hasShaders = true;
+            ReadShaders(r, v, out.shaders);
         }
         if (json_object* v = Reader::Get(root, "extensions")) {
             out.hasExtensions = true;
@@ -1375,6 +1503,8 @@ std::vector<std::uint8_t> Project_Build(const Project& p) {
     if (!pages.empty() || !pageEntries.empty()) entries = WriteTexturePageEntries(writer, pageEntries);
     if (p.hasTextureGroups) WriteTextureGroups(writer, p.textureGroups);
     if (!pages.empty()) WriteTexturePages(writer, pages);
+    if (p.hasSprites) WriteSprites(writer, p.sprites);
+    std::vector<ShaderDesc> shaders = p.shaders;
     if (p.hasFonts) {
         std::vector<FontDesc> fonts = p.fonts;
         for (FontDesc& font : fonts)
@@ -1382,8 +1512,9 @@ std::vector<std::uint8_t> Project_Build(const Project& p) {
         WriteFonts(writer, fonts, p.header.version, entries);
         // Distance-field glyphs need the shaders that draw them.
         if (std::any_of(fonts.begin(), fonts.end(), [](const FontDesc& f) { return f.spread > 0; }))
-            WriteShaders(writer, Font_DistanceFieldShaders());
+            for (ShaderDesc& shader : Font_DistanceFieldShaders()) shaders.push_back(std::move(shader));
     }
+    if (p.hasShaders || !shaders.empty()) WriteShaders(writer, shaders);
     if (p.hasEmbeddedImages) WriteEmbeddedImages(writer, p.embeddedImages, entries);
     if (p.hasTilesets) WriteTilesets(writer, p.tilesets, &entries);
     if (p.hasFeatures) WriteFeatures(writer, p.features);

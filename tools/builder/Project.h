@@ -32,6 +32,15 @@
 //   "fonts": [{ "name": "fnt_body", "file": "DejaVuSans.ttf", "size": 12, "bold": false, "italic": false,
 //               "first": 32, "last": 127, "antialias": true, "sdf_spread": 0, "scale_x": 1, "scale_y": 1,
 //               "ascender_offset": 0 }],   // glyphs rasterised with FreeType onto a page of their own
+//   "sprites": [{ "name": "spr_info", "width": 20, "height": 20, "origin_x": 0, "origin_y": 0,
+//                 "frames": [0],            // texture_entries indices, one per frame
+//                 "bbox": [0, 0, 19, 19],   // absent: the whole sprite
+//                 "mask": "box" },          // or "none" (absent): no collision mask
+//               null],                      // an empty sprite slot
+//   "fonts" may also give "solid": [advance, line height, ink height] in place of "file": boxes of
+//               fixed metrics (tests), the space without ink.
+//   "shaders": [{ "name": "sh_tint", "vertex": "tint.vsh", "pixel": "tint.fsh",   // GLSL 330 files
+//                 "attributes": ["in_POSITION0"], "samplers": ["qf_BaseTexture"], "inputs": ["POSITION"] }],
 //   "extensions": [{ "name": "shellnudge_ext", "version": "1.0.0", "label": "", "extra": "",
 //                    "files": [{ "file": "shellnudge_ext.dll", "kind": 1, "init": "", "final": "",
 //                                "functions": [{ "name": "shellnudge_raw", "external": "shellnudge_raw",
@@ -113,6 +122,10 @@ struct Project {
     std::vector<FontDesc> fonts;
     std::vector<TexturePageDesc> fontPages;
     std::vector<TexturePageEntryDesc> fontPageEntries;
+    bool hasSprites = false;
+    std::vector<SpriteDesc> sprites;
+    bool hasShaders = false;
+    std::vector<ShaderDesc> shaders;
     bool hasExtensions = false;
     std::vector<std::optional<ExtensionPackageDesc>> extensions;
     bool hasRooms = false;

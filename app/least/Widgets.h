@@ -1,0 +1,58 @@
+// What the least forms of the views share: a widget made by its owner, with the size its owner
+// gives it, on a named layer.
+#pragma once
+
+#include "app/Planner.h"
+
+namespace app {
+inline V NewWidget(const qf::Ctx& c, int object, const char* layer, const V& w, const V& h) {
+    V id = bi::instance_create_layer(c, 0, 0, layer, object);
+    SetOf(id, v::w, w);
+    SetOf(id, v::h, h);
+    return id;
+}
+inline V NewButton(const qf::Ctx& c, const char* text, const V& w) {
+    V id = NewWidget(c, ob_button, "la_10", w, G(v::height_mid));
+    SetOf(id, v::text, text);
+    return id;
+}
+// The "Today", back and forward buttons every calendar view steps its dates with.
+inline void NewNavigationButtons(const qf::Ctx& c) {
+    M(c, v::today_id) = NewButton(c, "Today", G(v::default_button_width));
+    M(c, v::back_id) = NewButton(c, "<", G(v::height_mid));
+    M(c, v::forward_id) = NewButton(c, ">", G(v::height_mid));
+}
+// A pop-up's state while no event is open; its opener gives it its size.
+inline void ClosedPopup(const qf::Ctx& c) {
+    M(c, v::active_event) = -4;
+    M(c, v::w) = 0;
+    M(c, v::h) = 0;
+}
+
+// The least views, and the colour each fills its rectangle with in the tests' data files (far
+// apart on every channel, so that a pixel tells its owner). The dashboard's rectangle is the whole
+// room, under every other view: it draws only its outline.
+struct LeastView {
+    int object;
+    const char* name;
+    int colour;
+    bool outline = false;
+};
+inline constexpr LeastView kLeastViews[] = {
+    {ob_days, "ob_days", 0x0000C0},
+    {ob_days_top, "ob_days_top", 0x00C000},
+    {ob_days_bottom, "ob_days_bottom", 0xC00000},
+    {ob_month, "ob_month", 0x00C0C0},
+    {ob_year, "ob_year", 0xC000C0},
+    {ob_dashboard, "ob_dashboard", 0xC0C000, true},
+    {ob_surface_scrollable, "ob_surface_scrollable", 0x000060},
+    {ob_view_picker, "ob_view_picker", 0x006000},
+    {ob_calendar_course_selector, "ob_calendar_course_selector", 0x600000},
+    {ob_account_selector, "ob_account_selector", 0x006060},
+    {ob_calendar_event_details, "ob_calendar_event_details", 0x600060},
+    {ob_course_event_details, "ob_course_event_details", 0x606000},
+    {ob_window, "ob_window", 0x0060C0},
+    {ob_scrollbar, "ob_scrollbar", 0x60C000},
+    {ob_info, "ob_info", 0xC00060},
+};
+} // namespace app

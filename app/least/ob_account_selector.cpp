@@ -1,0 +1,12 @@
+// Least form of the account selector (until the accounts are built): a record the general
+// layout places.
+#include "app/least/Widgets.h"
+
+using namespace app;
+
+QF_EVENT(ob_account_selector, Create, 0) {
+    qf::Event s(__func__, self, other);
+    M(s, v::w) = 0;
+    M(s, v::h) = G(v::height_mid);
+    M(s, v::dropdown_w) = 0;
+}

@@ -1,0 +1,340 @@
+// The room layouts inside the planner, on box fonts (E = 20, M = 26, so the side panel's
+// threshold T is 860 and the view tabs' 620; the least view tabs are 240 by 40): each layout at
+// several room sizes, the side panel shown, folded and with its scrollbar, teacher and student
+// accounts, one and two header rows, and the window's smallest size.
+#include "PlannerFixture.h"
+#include "Scenario.h"
+
+#include <cstdio>
+
+using namespace planner_test;
+namespace v = app::v;
+using app::G;
+using app::Of;
+
+namespace {
+qf::Ctx C() {
+    return Controller();
+}
+using Script = RValue& (*)(CInstance*, CInstance*, RValue&, int, RValue**);
+
+// The room at a size, with a resize ratio (1: no resize), and the layout run.
+void Arrange(Script layout, double w, double h, double sx = 1) {
+    qf::Ctx c = C();
+    qf::BuiltinSet(c, v::room_width, w);
+    qf::BuiltinSet(c, v::room_height, h);
+    app::M(c, v::scale_x) = sx;
+    app::M(c, v::scale_y) = 1;
+    qf::CallScript(c, layout);
+}
+std::string Num(const V& value) {
+    if (value.kind() == VALUE_STRING) return app::Text(value);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", value.real());
+    return text;
+}
+// "x,y,w,h" of an instance (or the first of an object).
+std::string Rect(const V& id) {
+    return Num(Of(id, v::x)) + "," + Num(Of(id, v::y)) + "," + Num(Of(id, v::w)) + "," + Num(Of(id, v::h));
+}
+std::string XY(const V& id) {
+    return Num(Of(id, v::x)) + "," + Num(Of(id, v::y));
+}
+V Panel() {
+    return V(app::ob_calendar_course_selector);
+}
+V Field(int object, const qf::Var& field) {
+    return Of(V(object), field);
+}
+
+// The probed fields of one row of a table, each under "<row> <field>".
+void ExpectFields(const Result& r, const std::string& row,
+                  std::initializer_list<std::pair<const char*, std::string>> fields) {
+    for (const auto& [field, value] : fields) EXPECT_EQ(r.First(row + " " + field), value) << row << " " << field;
+}
+
+// Plays `body` once the planner has entered `room`.
+Result InRoom(int room, std::function<void(Probe&)> body, Launch run) {
+    run.hook = Play({{[room] { app::bi::room_goto(C(), room); }, [room] { return app::CurrentRoom(C()) == V(room); },
+                      [body](Probe& p) { body(p); }, 240}});
+    return RunPlanner(run);
+}
+} // namespace
+
+class UiLayoutTest : public PlannerTest {
+protected:
+    Result In(int room, std::function<void(Probe&)> body) { return InRoom(room, std::move(body), BoxFontRun()); }
+};
+
+// The general layout in the month room: the panel, x_start, the tabs, the add buttons and the
+// month view below them.
+TEST_F(UiLayoutTest, GeneralAndMonthLayoutsAtSeveralSizes) {
+    struct Size {
+        const char* name;
+        double w, h;
+        bool shown;
+        const char* panel;  // x,y,w,h
+        const char* start;  // x_start
+        const char* tabs;   // x,y
+        const char* month;  // x,y,w,h
+        const char* items;  // items_max_shown
+        const char* course; // add course button x,y,w and caption
+    };
+    static const Size kSizes[] = {
+        {"wide", 1280, 720, true, "5,75,256,535", "271", "1027,25", "266,92,1014,628", "7",
+         "5,653,256 Add Course Template"},
+        {"wide, folded", 1280, 720, false, "-266,75,256,535", "5", "1027,25", "0,92,1280,628", "7",
+         "-266,653,256 Add Course Template"},
+        {"just above the panel's threshold", 900, 720, true, "5,75,180,535", "195", "647,25", "190,92,710,628", "7",
+         "5,653,180 Add Course..."},
+        {"just below it, the panel over the content", 850, 720, true, "5,75,260,535", "5", "597,25", "0,92,850,628",
+         "7", "5,653,260 Add Course Template"},
+        {"just above the tabs' threshold", 625, 720, false, "-140,75,130,535", "5", "372,25", "0,92,625,628", "7",
+         "-140,653,130 Add Course..."},
+        {"just below it, the tabs out of sight", 615, 720, false, "-140,75,130,535", "5", "615,25", "0,92,615,628", "7",
+         "-140,653,130 Add Course..."},
+        {"narrow", 300, 400, true, "5,75,260,215", "5", "300,25", "0,92,300,308", "2", "5,333,260 Add Course Template"},
+        {"1 x 1", 1, 1, true, "5,75,-9,-184", "5", "1,25", "0,92,1,-91", "-3", "5,-66,-9 Add Course..."},
+    };
+    Result r = In(app::RoomMonth, [](Probe& p) {
+        for (const Size& size : kSizes) {
+            app::SetG(v::calendar_course_selector_show, size.shown);
+            Arrange(&qfl_Script_sc_rm_calendar_month_arrange_objects, size.w, size.h);
+            const std::string k = std::string(size.name) + " ";
+            V course = Of(Panel(), v::add_course_id);
+            p.Put(k + "panel", Rect(Panel()));
+            p.Put(k + "start", Num(G(v::x_start)));
+            p.Put(k + "tabs", XY(V(app::ob_view_picker)));
+            p.Put(k + "month", Rect(V(app::ob_month)));
+            p.Put(k + "items", Num(Field(app::ob_month, v::items_max_shown)));
+            p.Put(k + "course", XY(course) + "," + Num(Of(course, v::w)) + " " + app::Text(Of(course, v::text)));
+            p.Put(k + "header", Num(G(v::general_header_height)));
+            p.Put(k + "scale", Num(app::M(C(), v::scale_x)));
+        }
+        // The navigation row follows the content edge, or the menu button when the panel is folded.
+        app::SetG(v::calendar_course_selector_show, true);
+        Arrange(&qfl_Script_sc_rm_calendar_month_arrange_objects, 1280, 720);
+        p.Put("nav shown", XY(Field(app::ob_month, v::today_id)) + " " + XY(Field(app::ob_month, v::back_id)) + " " +
+                               XY(Field(app::ob_month, v::forward_id)) + " menu " + XY(Of(Panel(), v::menu_id)));
+        app::SetG(v::calendar_course_selector_show, false);
+        Arrange(&qfl_Script_sc_rm_calendar_month_arrange_objects, 1280, 720);
+        p.Put("nav folded", XY(Field(app::ob_month, v::today_id)));
+        // With its scrollbar the panel narrows to w_min and the bar stands at its right edge.
+        app::SetG(v::calendar_course_selector_show, true);
+        V bar = app::bi::instance_create_layer(C(), 0, 0, "la_10", app::ob_scrollbar);
+        app::SetOf(Panel(), v::scrollbar_id, bar);
+        Arrange(&qfl_Script_sc_rm_calendar_month_arrange_objects, 1280, 720);
+        p.Put("scrollbar", Rect(Panel()) + " bar " + Rect(bar));
+        app::SetOf(Panel(), v::scrollbar_id, -4);
+        // A student's add buttons keep their captions; the calendar button sits under the course one.
+        V accounts = qf::NewArray(), account = qf::NewArray();
+        for (int k = 0; k < 3; ++k) qf::SetIndex(account, k, k == 2);
+        qf::SetIndex(accounts, 0, account);
+        app::SetG(v::accounts, accounts);
+        app::SetOf(Of(Panel(), v::add_course_id), v::text, "mine");
+        app::SetOf(Of(Panel(), v::add_calendar_id), v::text, "theirs");
+        Arrange(&qfl_Script_sc_rm_calendar_month_arrange_objects, 1280, 720);
+        V calendar = Of(Panel(), v::add_calendar_id);
+        p.Put("student", app::Text(Of(Of(Panel(), v::add_course_id), v::text)) + " " + XY(calendar) + "," +
+                             Num(Of(calendar, v::w)) + " " + app::Text(Of(calendar, v::text)));
+        p.Put("account selector",
+              Rect(V(app::ob_account_selector)) + " " + Num(Field(app::ob_account_selector, v::dropdown_w)));
+        p.Put("passes", G(v::drawing_passes));
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const Size& size : kSizes) {
+        SCOPED_TRACE(size.name);
+        ExpectFields(r, size.name,
+                     {{"panel", size.panel},
+                      {"start", size.start},
+                      {"tabs", size.tabs},
+                      {"month", size.month},
+                      {"items", size.items},
+                      {"course", size.course},
+                      {"header", "40"},
+                      {"scale", "1"}});
+    }
+    EXPECT_EQ(r.First("nav shown"), "266,25 346,25 372,25 menu 5,25");
+    EXPECT_EQ(r.First("nav folded"), "36,25");
+    EXPECT_EQ(r.First("scrollbar"), "5,75,236,535 bar 241,75,20,535");
+    EXPECT_EQ(r.First("student"), "mine 5,689,256 theirs");
+    EXPECT_EQ(r.First("account selector"), "0,25,261,26 261");
+    // Every month layout ends with the month view's drawing pass.
+    const std::string passes = r.First("passes");
+    EXPECT_EQ(passes.find("day"), std::string::npos) << passes;
+    EXPECT_NE(passes.find("month;month;"), std::string::npos) << passes;
+}
+
+// Crossing the panel's threshold in a resize folds or unfolds it; otherwise the choice stays.
+TEST_F(UiLayoutTest, SidePanelFollowsTheThresholdOnResize) {
+    struct Step {
+        double from, to;
+        bool before, after;
+    };
+    static const Step kSteps[] = {
+        {900, 850, true, false}, {850, 900, false, true}, {1280, 900, false, false}, {700, 600, true, true}};
+    Result r = In(app::RoomMonth, [](Probe& p) {
+        for (std::size_t i = 0; i < std::size(kSteps); ++i) {
+            app::SetG(v::calendar_course_selector_show, kSteps[i].before);
+            Arrange(&qfl_Script_sc_rm_calendar_month_arrange_objects, kSteps[i].to, 720, kSteps[i].to / kSteps[i].from);
+            p.Put("step " + std::to_string(i), G(v::calendar_course_selector_show));
+        }
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (std::size_t i = 0; i < std::size(kSteps); ++i)
+        EXPECT_EQ(r.First("step " + std::to_string(i)), kSteps[i].after ? "1" : "0") << i;
+}
+
+// The day header in one row while the real title and the toggles fit before the tabs, else in
+// two rows; the grids below move with it.
+TEST_F(UiLayoutTest, DayHeaderInOneOrTwoRows) {
+    struct Title {
+        int length; // characters of the title, 10 pixels each in the bold button font
+        const char *header, *school, *due, *view, *top, *bottom;
+    };
+    // forward ends at 398; the group is 390 wide; the tabs start at 1027: one row while
+    // 1027 - (403 + 10 n) > 395, that is up to 22 characters.
+    static const Title kTitles[] = {
+        {10, "40", "563,25", "738,28", "266,20,994,93", "266,113,994", "266,214,994,506"},
+        {22, "40", "683,25", "858,28", "266,20,994,93", "266,113,994", "266,214,994,506"},
+        {23, "85", "326,70", "501,73", "266,65,994,93", "266,158,994", "266,259,994,461"},
+    };
+    Result r = In(app::RoomDays, [](Probe& p) {
+        app::SetG(v::calendar_course_selector_show, true);
+        V days = V(app::ob_days);
+        for (const Title& t : kTitles) {
+            app::SetOf(days, v::days_title, std::string(std::size_t(t.length), 'T').c_str());
+            Arrange(&qfl_Script_sc_rm_calendar_days_arrange_objects, 1280, 720);
+            const std::string k = std::to_string(t.length) + " ";
+            p.Put(k + "header", Num(G(v::general_header_height)));
+            p.Put(k + "school", XY(Of(days, v::toggle_school_id)));
+            p.Put(k + "due", XY(Of(days, v::only_due_dates_id)));
+            p.Put(k + "view", Rect(days));
+            V top = V(app::ob_days_top);
+            p.Put(k + "top", XY(top) + "," + Num(Of(top, v::w)));
+            p.Put(k + "bottom", Rect(V(app::ob_days_bottom)));
+        }
+        // A week: the check box after the title, the grids' day width a seventh.
+        app::SetOf(days, v::days, 7);
+        app::SetOf(V(app::ob_days_top), v::days, 7);
+        app::SetOf(V(app::ob_days_bottom), v::days, 7);
+        app::SetOf(days, v::days_title, "Sep 7 - 13");
+        Arrange(&qfl_Script_sc_rm_calendar_days_arrange_objects, 1280, 720);
+        p.Put("week due", XY(Of(days, v::only_due_dates_id)));
+        p.Put("week day_w", Num(Of(V(app::ob_days_bottom), v::day_w)));
+        p.Put("week bottom y", Num(Of(V(app::ob_days_bottom), v::y)));
+        p.Put("passes", G(v::drawing_passes));
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const Title& t : kTitles) {
+        SCOPED_TRACE(t.length);
+        ExpectFields(r, std::to_string(t.length),
+                     {{"header", t.header},
+                      {"school", t.school},
+                      {"due", t.due},
+                      {"view", t.view},
+                      {"top", t.top},
+                      {"bottom", t.bottom}});
+    }
+    EXPECT_EQ(r.First("week due"), "508,28");
+    EXPECT_EQ(r.First("week day_w"), "142");
+    EXPECT_EQ(r.First("week bottom y"), "194"); // no extra row below the grid in a week
+    EXPECT_NE(r.First("passes").find("day;"), std::string::npos);
+}
+
+// The login forms centred on the room, and the window kept at 5 by 3 capital Ms of the main font.
+TEST_F(UiLayoutTest, LoginLayoutAndWindowMinimum) {
+    Result r = In(app::RoomLogin, [](Probe& p) {
+        qf::Ctx c = C();
+        V login = V(app::ob_login);
+        const std::pair<const qf::Var*, int> widths[] = {
+            {&v::username_id, 300},      {&v::password_id, 300},        {&v::first_name_id, 300},
+            {&v::last_name_id, 300},     {&v::password_repeat_id, 300}, {&v::login_id, 100},
+            {&v::new_id, 100},           {&v::forgot_id, 150},          {&v::create_id, 100},
+            {&v::login_instead_id, 100}, {&v::finish_id, 101}};
+        for (const auto& [field, w] : widths) {
+            app::SetOf(Of(login, *field), v::w, w);
+            app::SetOf(Of(login, *field), v::h, 30);
+        }
+        for (int offset : {0, 50}) {
+            app::SetOf(login, v::h_offset, offset);
+            Arrange(&qfl_Script_sc_rm_login_arrange_objects, 1200, 800);
+            std::string all;
+            for (const qf::Var* f : {&v::username_id, &v::password_id, &v::password_info_id, &v::login_id, &v::new_id,
+                                     &v::forgot_id, &v::first_name_id, &v::last_name_id, &v::password_repeat_id,
+                                     &v::create_id, &v::login_instead_id, &v::finish_id})
+                all += XY(Of(login, *f)) + " ";
+            V bar = Of(login, v::scrollbar_id);
+            all += "centre " + Num(Of(login, v::center_x)) + "," + Num(Of(login, v::center_y)) + " bar " + XY(bar) +
+                   "," + Num(Of(bar, v::h));
+            p.Put("offset " + std::to_string(offset), all);
+        }
+        // A window smaller than the minimum on one axis keeps the other axis. (The offscreen
+        // driver does not move windows, so only the sizes are read back.)
+        for (auto [w, h] : {std::pair{80, 500}, std::pair{300, 40}}) {
+            app::bi::window_set_min_width(c, 1);
+            app::bi::window_set_min_height(c, 1);
+            app::bi::window_set_rectangle(c, 100, 100, w, h);
+            Arrange(&qfl_Script_sc_rm_login_arrange_objects, 1200, 800);
+            p.Put("window " + std::to_string(w) + "x" + std::to_string(h),
+                  Num(app::bi::window_get_width(c)) + "x" + Num(app::bi::window_get_height(c)));
+        }
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("offset 0"), "450,360 437,390 742,390 497,440 602,440 525,475 450,350 450,380 450,410 550,440 "
+                                   "550,475 549.5,480 centre 600,420 bar 730,400,100");
+    EXPECT_EQ(r.First("offset 50"), "450,410 437,440 742,440 497,490 602,490 525,525 450,400 450,430 450,460 550,490 "
+                                    "550,525 549.5,530 centre 600,470 bar 730,350,100");
+    // The minimum is 5 x 20 by 3 x 20.
+    EXPECT_EQ(r.First("window 80x500"), "100x500");
+    EXPECT_EQ(r.First("window 300x40"), "300x60");
+}
+
+// The dashboard's page buttons in rows spread evenly, the panel below them and the icon in its
+// corner.
+TEST_F(UiLayoutTest, DashboardRowsPanelAndIcon) {
+    struct Size {
+        double w;
+        const char* buttons; // x,y of the four page buttons
+        const char* panel;
+        const char* info;
+    };
+    static const Size kSizes[] = {
+        {1005, "125,70 345,70 565,70 785,70", "0,141,1005,579", "3,118"},
+        {400, "28,70 152,70 276,70 152,115", "0,186,400,534", "3,163"},
+    };
+    Result r = In(app::RoomDashboard, [](Probe& p) {
+        app::SetG(v::calendar_course_selector_show, false);
+        V dashboard = V(app::ob_dashboard);
+        V buttons = Of(dashboard, v::list_of_buttons);
+        for (int i = 0; i < 4; ++i) app::SetOf(app::At(buttons, i), v::w, 100);
+        for (const Size& size : kSizes) {
+            Arrange(&qfl_Script_sc_rm_dashboard_arrange_objects, size.w, 720);
+            std::string all;
+            for (int i = 0; i < 4; ++i) all += std::string(i ? " " : "") + XY(app::At(buttons, i));
+            const std::string k = std::to_string(int(size.w)) + " ";
+            p.Put(k + "buttons", all);
+            p.Put(k + "panel", Rect(Of(dashboard, v::surface_scrollable_id)));
+            p.Put(k + "info", XY(Of(dashboard, v::dashboard_info_id)));
+        }
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const Size& size : kSizes) {
+        ExpectFields(r, std::to_string(int(size.w)),
+                     {{"buttons", size.buttons}, {"panel", size.panel}, {"info", size.info}});
+    }
+}
+
+// The dispatcher runs the current room's layout only, and nothing in a room without one.
+TEST_F(UiLayoutTest, DispatcherRunsOnlyTheCurrentRoomsLayout) {
+    Result r = In(app::RoomYear, [](Probe& p) {
+        app::SetG(v::drawing_passes, "");
+        qf::CallScript(C(), &qfl_Script_sc_rm_arrange_objects);
+        p.Put("year", G(v::drawing_passes));
+        V year = V(app::ob_year);
+        p.Put("year view", Rect(year) + " " + Num(Of(year, v::square_w)));
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("year"), "year;");
+    EXPECT_EQ(r.First("year view"), "266,70,1014,650 246");
+}
