@@ -9,15 +9,12 @@ planner=(
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb
   libjson-c-dev zlib1g-dev libpng-dev libjpeg-dev libgif-dev libbz2-dev libzip-dev
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev libsqlite3-dev
-<<<<<<< HEAD
-  libfreetype-dev fonts-dejavu-core luajit love libmimalloc-dev stress-ng
-=======
   libfreetype-dev fonts-dejavu-core
->>>>>>> wt/ux
 )
 tests=(
   ccache libgtest-dev libgmock-dev googletest libbenchmark-dev lua5.4
   clang libclang-rt-14-dev lld zip unzip luajit love libmimalloc-dev desktop-file-utils libx11-dev
+  stress-ng
 )
 case "${1:-all}" in
   planner) packages=("${planner[@]}") ;;
