@@ -133,9 +133,13 @@ bool Network_IsConnected() {
     return false;
 }
 
-// Linux has no interface-change callback to register; the list is compared with the last one
-// each pass instead, which picks up a change on the next frame just the same.
+// Instead of a system change notification the list is compared with the last one, at most once a
+// second (reading it costs more than a whole pass over idle sockets).
 bool Network_RefreshInterfaces() {
+    static std::int64_t s_lastLook = 0;
+    const std::int64_t now = Net_Now();
+    if (s_interfaceStamp != ~0ull && now - s_lastLook < 1000000 && now >= s_lastLook) return false;
+    s_lastLook = now;
     const std::vector<NetInterface> list = Network_ListInterfaces();
     const std::uint64_t stamp = InterfaceStamp(list);
     if (stamp == s_interfaceStamp) return false;
