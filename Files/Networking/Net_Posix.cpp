@@ -401,6 +401,15 @@ int zdSocket::ReceiveFrom(void* buffer, int n, std::string* fromText, int* fromP
     return r;
 }
 
+int zdSocket::NextDatagram(std::vector<std::uint8_t>& buffer, std::string* fromText, int* fromPort) {
+    for (;;) {
+        const int waiting = BytesAvailable();
+        if (waiting > int(buffer.size())) buffer.resize(buffer.size() + 32768 * std::size_t(1 + waiting / 32768));
+        const int r = ReceiveFrom(buffer.data(), int(buffer.size()), fromText, fromPort);
+        if (r != 0) return r < 0 ? -1 : r;
+    }
+}
+
 int zdSocket::SendTo(const char* host, int p, const void* data, int n) {
     sockaddr_in6 a{};
     if (!Network_ResolveAddress(host, &a)) return -1;

@@ -77,14 +77,9 @@ void zdServer::Poll() {
         return;
     }
     if (set->Wait(0) <= 0 || !set->IsReady(0)) return;
-    for (;;) {
-        const int waiting = main->BytesAvailable();
-        if (waiting > int(recv.size())) recv.resize(recv.size() + 32768 * std::size_t(1 + waiting / 32768));
-        std::string from;
-        int fromPort = 0;
-        const int r = main->ReceiveFrom(recv.data(), int(recv.size()), &from, &fromPort);
-        if (r < 0) break;
-        if (r == 0) continue; // an empty datagram carries nothing
+    std::string from;
+    int fromPort = 0;
+    for (int r; (r = main->NextDatagram(recv, &from, &fromPort)) > 0;) {
         main->address = from.substr(0, 63);
         main->port = main->otherPort = fromPort;
         HandleData(main, recv.data(), r, -1);

@@ -246,16 +246,9 @@ void zdSocket::PollConnect() {
 
 bool zdSocket::ReceiveDatagrams() {
     bool any = false;
-    for (;;) {
-        // One receive per datagram until the system has none: an empty datagram is read and
-        // dropped rather than left to make the socket readable for ever.
-        const int waiting = BytesAvailable();
-        if (waiting > int(recv.size())) recv.resize(recv.size() + 32768 * std::size_t(1 + waiting / 32768));
-        std::string from;
-        int fromPort = 0;
-        const int r = ReceiveFrom(recv.data(), int(recv.size()), &from, &fromPort);
-        if (r < 0) break;
-        if (r == 0) continue;
+    std::string from;
+    int fromPort = 0;
+    for (int r; (r = NextDatagram(recv, &from, &fromPort)) > 0;) {
         any = true;
         address = from.substr(0, 63);
         port = fromPort;

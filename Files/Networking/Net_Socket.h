@@ -75,6 +75,10 @@ public:
     bool FlushOut();
     int Receive(void* buffer, int n);
     int ReceiveFrom(void* buffer, int n, std::string* fromText, int* fromPort);
+    // The next non-empty datagram into buffer (grown in steps of 32,768 to what waits): its
+    // length, or -1 when none waits. Empty datagrams are read and dropped on the way, rather than
+    // left to keep the socket readable for ever.
+    int NextDatagram(std::vector<std::uint8_t>& buffer, std::string* fromText, int* fromPort);
     int SendTo(const char* host, int port, const void* data, int n);
     int Broadcast(int port, const void* data, int n);
     void SetMulticast(bool on);

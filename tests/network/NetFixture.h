@@ -46,6 +46,13 @@ public:
         BuiltinFixture::TearDown();
     }
 
+    // A fresh table between the cases of one test.
+    void Restart() {
+        Net_ResetState();
+        Function_Network_Register();
+        TakeEvents();
+    }
+
     int Buffer(const std::string& bytes) {
         const int b = Buffer_Create(int(std::max<std::size_t>(bytes.size(), 1)), buffer_fixed, 1);
         std::memcpy(Buffer_Get(b)->Data(), bytes.data(), bytes.size());

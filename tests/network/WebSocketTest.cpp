@@ -250,9 +250,7 @@ TEST_F(WebSockets, ServerEndFrames) {
             EXPECT_EQ(ReadBytes(fd, c.reply.size()), c.reply) << c.name;
         }
         close(fd);
-        Net_ResetState();
-        Function_Network_Register();
-        TakeEvents();
+        Restart();
     }
 }
 
@@ -277,8 +275,7 @@ TEST_F(WebSockets, BadFramesEndTheConnection) {
         writer.join();
         EXPECT_EQ(events[0].Get("type"), "2") << c.name;
         close(fd);
-        Net_ResetState();
-        Function_Network_Register();
+        Restart();
     }
 }
 
@@ -316,9 +313,7 @@ TEST_F(WebSockets, OpeningsInPiecesAndBadOpenings) {
             EXPECT_EQ(reply, "HTTP/1.1 101") << c.name;
         }
         close(fd);
-        Net_ResetState();
-        Function_Network_Register();
-        TakeEvents();
+        Restart();
     }
 }
 
