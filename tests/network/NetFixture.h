@@ -46,6 +46,16 @@ public:
         BuiltinFixture::TearDown();
     }
 
+    // What the consoles kept since the last call, taken under their locks: the WebSocket client's
+    // thread prints too.
+    std::string Output() {
+        std::lock_guard<std::mutex> a(m_console.lock), b(m_debug.lock);
+        std::string text = m_console.text + m_debug.text;
+        m_console.text.clear();
+        m_debug.text.clear();
+        return text;
+    }
+
     // A fresh table between the cases of one test.
     void Restart() {
         Net_ResetState();
