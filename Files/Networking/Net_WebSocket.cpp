@@ -7,6 +7,7 @@
 #include "Files/Support/Support_Text.h"
 #include "Host/Net/StreamConnection.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -148,6 +149,27 @@ private:
         return n == 0;
     }
 
+    // The rest of a refused opening's body, as long as its Content-Length says (at most 64 KiB),
+    // or until the server closes.
+    void ReadBody(const std::string& head, std::string* body) {
+        std::string lower = head;
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        const std::size_t at = lower.find("\r\ncontent-length:");
+        std::size_t want = 65536;
+        if (at != std::string::npos)
+            want = std::min<std::size_t>(std::strtoul(head.c_str() + at + 17, nullptr, 10), 65536);
+        std::uint8_t chunk[4096];
+        while (body->size() < want && !m_stop) {
+            const long r = m_conn.Receive(chunk, std::min(sizeof chunk, want - body->size()));
+            if (r < 0) return;
+            if (r == 0) {
+                WaitStream(100, false);
+                continue;
+            }
+            body->append(reinterpret_cast<char*>(chunk), std::size_t(r));
+        }
+    }
+
     bool Open(std::vector<std::uint8_t>* leftover) {
         std::string error;
         if (!m_conn.Open(m_url.host, m_url.bracketed, m_url.port, m_url.secure != 0, m_timeoutMs, &m_stop, &error)) {
@@ -187,6 +209,7 @@ private:
         if (status != 101) {
             Network_Log("Socket(%d): Bad HTTP response code from server (%u)\n", m_id, status);
             std::string body = reply.substr(end + 4);
+            ReadBody(reply.substr(0, end), &body);
             for (std::size_t at = 0; at < body.size();) {
                 std::size_t eol = body.find('\n', at);
                 if (eol == std::string::npos) eol = body.size();

@@ -199,6 +199,53 @@ TEST_F(Sockets, RawServerAndRawClientExchangeBytes) {
     events.clear();
     ASSERT_TRUE(UntilEvents(events, 1));
     EXPECT_EQ(events[0].data, "raw bytes");
+    Call("network_destroy", {Num(client)});
+    events.clear();
+    ASSERT_TRUE(UntilEvents(events, 1));
+    EXPECT_EQ(events[0].Get("type"), "2");
+}
+
+TEST_F(Sockets, DestroyingAServerClosesItsClientsWithoutEvents) {
+    const int port = PacketServer(10, true);
+    const int a = PlainConnect(port), b = PlainConnect(port);
+    std::vector<NetEvent> events;
+    ASSERT_TRUE(UntilEvents(events, 2));
+    Call("network_destroy", {Num(0)});
+    EXPECT_EQ(ReadBytes(a, 1), "");
+    EXPECT_EQ(ReadBytes(b, 1), "");
+    Network_ProcessSockets();
+    EXPECT_TRUE(TakeEvents().empty());
+    for (const SocketSlot& slot : g_Net.slots) EXPECT_FALSE(slot.used);
+    close(a), close(b);
+}
+
+TEST_F(Sockets, BindingAHeldPortFailsAfterTheRetry) {
+    const int port = FreePort();
+    ASSERT_GE(CallNum("network_create_socket_ext", {Num(1), Num(port)}), 0);
+    Output();
+    EXPECT_EQ(CallNum("network_create_socket_ext", {Num(1), Num(port)}), -1);
+    const std::string out = Output();
+    EXPECT_NE(out.find("Can't bind port\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Setting SO_REUSEADDR and retrying..."), std::string::npos);
+    EXPECT_NE(out.find("Can't bind port even with SO_REUSEADDR\n"), std::string::npos);
+    EXPECT_FALSE(g_Net.slots[1].used);
+}
+
+TEST_F(Sockets, ABlockingConnectToAClosedPortFails) {
+    const double s = CallNum("network_create_socket", {Num(0)});
+    EXPECT_EQ(CallNum("network_connect_raw", {Num(s), Str("127.0.0.1"), Num(FreePort())}), -1);
+    EXPECT_NE(Output().find("Socket(0): Connection to 127.0.0.1 failed (10061)\n"), std::string::npos);
+}
+
+TEST(SelectSetOrder, RemovingTheFirstMovesTheLastIntoItsPlace) {
+    zdSocket a(0, 1), b(0, 1), c(0, 1);
+    SelectSet set;
+    set.Add(&a), set.Add(&b), set.Add(&c);
+    EXPECT_TRUE(set.Remove(&a));
+    EXPECT_FALSE(set.Remove(&a));
+    ASSERT_EQ(set.Count(), 2);
+    EXPECT_EQ(set.Get(0), &c);
+    EXPECT_EQ(set.Get(1), &b);
 }
 
 TEST_F(Sockets, AsyncConnectReportsTheOutcome) {

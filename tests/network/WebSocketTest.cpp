@@ -226,6 +226,28 @@ TEST_F(WebSockets, AServerThatNeverUpgradesTimesOut) {
     close(listener);
 }
 
+TEST_F(WebSockets, ARefusedOpeningPrintsTheStatusAndTheBody) {
+    int port = 0;
+    const int listener = PlainListener(&port);
+    std::thread server([&] {
+        const int fd = accept(listener, nullptr, nullptr);
+        ReadBytes(fd, 1);
+        WriteBytes(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 12\r\n\r\nno such\nroom");
+        ReadBytes(fd, 1 << 20); // until our side goes
+        close(fd);
+    });
+    const double s = CallNum("network_create_socket", {Num(6)});
+    EXPECT_EQ(CallNum("network_connect_raw", {Num(s), Str(("ws://127.0.0.1:" + std::to_string(port)).c_str()), Num(0)}),
+              -1);
+    const std::string out = Output();
+    EXPECT_NE(out.find("Socket(0): Bad HTTP response code from server (404)\nSocket(0): no such\nSocket(0): room\n"),
+              std::string::npos)
+        << out;
+    Call("network_destroy", {Num(s)});
+    server.join();
+    close(listener);
+}
+
 TEST_F(WebSockets, ServerEndFrames) {
     const struct {
         const char* name;
