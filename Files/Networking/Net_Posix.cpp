@@ -291,7 +291,8 @@ int zdSocket::Connect(const char* host, int p) {
         Network_Log("Socket WSAAddressToStringA failed\n");
         return -1;
     }
-    address = text;
+    // The address text carries the port, as the system's address form does.
+    address = (std::strchr(text, ':') ? "[" + std::string(text) + "]" : std::string(text)) + ":" + std::to_string(p);
     port = p;
     if (fd < 0 && Create() != 0 && fd < 0) return -1;
     const int one = 1, zero = 0;

@@ -179,6 +179,8 @@ TEST_F(Sockets, PacketsBothWaysAndADisconnect) {
     ASSERT_TRUE(UntilEvents(events, 1));
     EXPECT_EQ(events[0].Get("id"), std::to_string(int(client)));
     EXPECT_EQ(events[0].data, "back");
+    EXPECT_EQ(events[0].Get("ip"), "127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(events[0].Get("port"), std::to_string(port));
     EXPECT_EQ(events[0].Get("server"), "<none>");
 
     Call("network_destroy", {Num(client)});
