@@ -280,25 +280,46 @@ TEST_F(WebSockets, BadFramesEndTheConnection) {
     const struct {
         const char* name;
         std::string frames;
+        bool hangUp; // the peer goes after writing
     } cases[] = {
-        {"length with the top bit", std::string("\x82\xFF\x80\0\0\0\0\0\0\0", 10) + "key!"},
-        {"long ping", Frame(0x89, std::string(126, 'p'))},
-        {"fragmented ping", Frame(0x09, "p")},
-        {"assembly beyond the limit", Frame(0x02, std::string(3 << 20, 'a')) + Frame(0x80, std::string(2 << 20, 'b'))},
+        {"length with the top bit", std::string("\x82\xFF\x80\0\0\0\0\0\0\0", 10) + "key!", false},
+        {"long ping", Frame(0x89, std::string(126, 'p')), false},
+        {"fragmented ping", Frame(0x09, "p"), false},
+        {"assembly beyond the limit", Frame(0x02, std::string(3 << 20, 'a')) + Frame(0x80, std::string(2 << 20, 'b')),
+         false},
+        {"one header byte", "\x82", true},
+        {"closed mid-frame", Frame(0x82, "abcdef").substr(0, 9), true},
     };
     for (const auto& c : cases) {
         int port = 0;
         const int fd = OpenedClient(&port);
         std::vector<NetEvent> events;
         ASSERT_TRUE(UntilEvents(events, 1)) << c.name;
-        std::thread writer([&] { WriteBytes(fd, c.frames); });
+        std::thread writer([&] {
+            WriteBytes(fd, c.frames);
+            if (c.hangUp) shutdown(fd, SHUT_WR);
+        });
         events.clear();
         ASSERT_TRUE(UntilEvents(events, 1)) << c.name;
         writer.join();
         EXPECT_EQ(events[0].Get("type"), "2") << c.name;
+        EXPECT_EQ(events.size(), 1u) << c.name; // no data
         close(fd);
         Restart();
     }
+}
+
+TEST_F(WebSockets, AnUnmaskedClientFrameIsReadAsIs) {
+    int port = 0;
+    const int fd = OpenedClient(&port);
+    std::vector<NetEvent> events;
+    ASSERT_TRUE(UntilEvents(events, 1));
+    WriteBytes(fd, Frame(0x81, "plain", false));
+    events.clear();
+    ASSERT_TRUE(UntilEvents(events, 1));
+    EXPECT_EQ(events[0].data, "plain");
+    EXPECT_EQ(events[0].Get("message_type"), "2");
+    close(fd);
 }
 
 TEST_F(WebSockets, OpeningsInPiecesAndBadOpenings) {
