@@ -13,33 +13,33 @@
 
 namespace {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using NetGuard = std::lock_guard<std::recursive_mutex>;
 
 // The common opening: the wallpaper report, then the result's starting value.
-void Open(RValue& result, const char* name, double start) {
+void NetOpen(RValue& result, const char* name, double start) {
     if (g_RunWallpaperMode) Error_Report("Error :: %s invalid in a Live Wallpaper\n", name);
     result.InitNumber(start);
 }
 
-bool ValidSlot(int id) {
+bool NetValidSlot(int id) {
     return id >= 0 && id < kSocketSlots && g_Net.slots[id].used;
 }
 
-zdSocket* SocketOrMain(int id) {
-    if (!ValidSlot(id)) return nullptr;
+zdSocket* NetSocketOrMain(int id) {
+    if (!NetValidSlot(id)) return nullptr;
     SocketSlot& s = g_Net.slots[id];
     return s.socket ? s.socket : s.server ? s.server->main : nullptr;
 }
 
 // The buffer's data and a size bounded to it (a negative size sends nothing).
-IBuffer* BufferArg(RValue* args, int index) {
+IBuffer* NetBufferArg(RValue* args, int index) {
     return Buffer_Get(Arg_GetRefIndexValidated(args, index, REFTYPE_BUFFER, nullptr, true, true));
 }
-int BoundedSize(IBuffer* b, RValue* args, int index) {
+int NetBoundedSize(IBuffer* b, RValue* args, int index) {
     return std::clamp(Arg_GetInt32(args, index), 0, b->Size());
 }
 
-void CreateSocket(RValue& result, int kind, bool ext, int port) {
+void NetCreateSocket(RValue& result, int kind, bool ext, int port) {
     if (kind == 2) {
         Error_Report("Error: Bluetooth not yet implemented");
         return;
@@ -67,20 +67,20 @@ void CreateSocket(RValue& result, int kind, bool ext, int port) {
 }
 
 void F_NetworkCreateSocket(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    Open(result, "network_create_socket", -1);
-    Guard lock(Socket_Mutex());
+    NetOpen(result, "network_create_socket", -1);
+    NetGuard lock(Socket_Mutex());
     Network_StartIfNeeded();
-    CreateSocket(result, Arg_GetInt32(args, 0), false, 0);
+    NetCreateSocket(result, Arg_GetInt32(args, 0), false, 0);
 }
 
 void F_NetworkCreateSocketExt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    Open(result, "network_create_socket_ext", -1);
+    NetOpen(result, "network_create_socket_ext", -1);
     Network_StartIfNeeded();
-    CreateSocket(result, Arg_GetInt32(args, 0), true, Arg_GetInt32(args, 1));
+    NetCreateSocket(result, Arg_GetInt32(args, 0), true, Arg_GetInt32(args, 1));
 }
 
 void Network_CreateServer(RValue& result, RValue* args, bool raw) {
-    Guard lock(Socket_Mutex());
+    NetGuard lock(Socket_Mutex());
     Network_StartIfNeeded();
     const int kind = Arg_GetInt32(args, 0), port = Arg_GetInt32(args, 1), maximum = Arg_GetInt32(args, 2);
     if (maximum >= kMaxServerClients + 1) {
@@ -116,30 +116,30 @@ void Network_CreateServer(RValue& result, RValue* args, bool raw) {
 }
 
 void F_NetworkCreateServer(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    Open(result, "network_create_server", -1);
+    NetOpen(result, "network_create_server", -1);
     Network_CreateServer(result, args, false);
 }
 void F_NetworkCreateServerRaw(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    Open(result, "network_create_server_raw", -1);
+    NetOpen(result, "network_create_server_raw", -1);
     Network_CreateServer(result, args, true);
 }
 
-zdSocket* ConnectTarget(RValue* args) {
+zdSocket* NetConnectTarget(RValue* args) {
     const int id = Arg_GetInt32(args, 0);
-    zdSocket* s = ValidSlot(id) ? g_Net.slots[id].socket : nullptr;
+    zdSocket* s = NetValidSlot(id) ? g_Net.slots[id].socket : nullptr;
     if (!s) Error_Report("Illegal socket index");
     return s;
 }
 
 // The four connects: raw or packet, blocking or in the per-frame pass.
-void Connect(RValue& result, int argc, RValue* args, const char* name, bool raw, bool async, bool checkCount) {
-    Open(result, name, async ? -1 : 0);
+void NetConnect(RValue& result, int argc, RValue* args, const char* name, bool raw, bool async, bool checkCount) {
+    NetOpen(result, name, async ? -1 : 0);
     if (checkCount && argc != 3) {
         Error_Report("Illegal argument count");
         return;
     }
-    Guard lock(Socket_Mutex());
-    zdSocket* s = ConnectTarget(args);
+    NetGuard lock(Socket_Mutex());
+    zdSocket* s = NetConnectTarget(args);
     if (!s) return;
     const std::string url = Arg_GetString(args, 1);
     const int port = Arg_GetInt32(args, 2);
@@ -159,21 +159,21 @@ void Connect(RValue& result, int argc, RValue* args, const char* name, bool raw,
 }
 
 void F_NetworkConnect(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    Connect(result, argc, args, "network_connect", false, false, true);
+    NetConnect(result, argc, args, "network_connect", false, false, true);
 }
 void F_NetworkConnectRaw(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    Connect(result, argc, args, "network_connect_raw", true, false, false);
+    NetConnect(result, argc, args, "network_connect_raw", true, false, false);
 }
 void F_NetworkConnectAsync(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    Connect(result, argc, args, "network_connect_async", false, true, true);
+    NetConnect(result, argc, args, "network_connect_async", false, true, true);
 }
 void F_NetworkConnectRawAsync(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    Connect(result, argc, args, "network_connect_raw_async", true, true, false);
+    NetConnect(result, argc, args, "network_connect_raw_async", true, true, false);
 }
 
 // The slot checks shared by the packet and raw sends: the socket, or null after the line.
-zdSocket* StreamTarget(int id, const char* name) {
-    if (!ValidSlot(id)) return nullptr;
+zdSocket* NetStreamTarget(int id, const char* name) {
+    if (!NetValidSlot(id)) return nullptr;
     if (g_Net.slots[id].server) {
         Network_Log("%s() - can only be used on TCP sockets (not servers)\n", name);
         return nullptr;
@@ -187,16 +187,16 @@ zdSocket* StreamTarget(int id, const char* name) {
 }
 
 void F_NetworkSendPacket(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    Open(result, "network_send_packet", -1);
-    Guard lock(Socket_Mutex());
-    zdSocket* s = StreamTarget(Arg_GetInt32(args, 0), "network_send_packet");
+    NetOpen(result, "network_send_packet", -1);
+    NetGuard lock(Socket_Mutex());
+    zdSocket* s = NetStreamTarget(Arg_GetInt32(args, 0), "network_send_packet");
     if (!s) return;
     if (s->raw)
         Network_Log("WARNING: network_send_packet() called on RAW socket - you appear to be mixing raw/non-raw "
                     "APIs.\n");
-    IBuffer* b = BufferArg(args, 1);
+    IBuffer* b = NetBufferArg(args, 1);
     if (!b) return;
-    const int n = BoundedSize(b, args, 2);
+    const int n = NetBoundedSize(b, args, 2);
     if (Net_IsWebSocketKind(s->kind))
         result.InitNumber(s->SendWebSocket(b->Data(), n, true, false));
     else
@@ -204,22 +204,22 @@ void F_NetworkSendPacket(RValue& result, CInstance*, CInstance*, int, RValue* ar
 }
 
 void F_NetworkSendRaw(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    Open(result, "network_send_raw", -1);
-    Guard lock(Socket_Mutex());
+    NetOpen(result, "network_send_raw", -1);
+    NetGuard lock(Socket_Mutex());
     const int options = argc > 3 ? Arg_GetInt32(args, 3) : 0;
     const bool binary = options & 1, text = options & 2;
     if (binary && text)
         Error_Report("network_send_raw() - Invalid combined use of network_send_binary and network_send_text");
     else if (options & ~3)
         Error_Report("network_send_raw() - Invalid 'options' parameter");
-    zdSocket* s = StreamTarget(Arg_GetInt32(args, 0), "network_send_raw");
+    zdSocket* s = NetStreamTarget(Arg_GetInt32(args, 0), "network_send_raw");
     if (!s) return;
     if (!s->raw)
         Network_Log("WARNING: network_send_raw() called on NON-RAW socket - you appear to be mixing raw/non-raw "
                     "APIs.\n");
-    IBuffer* b = BufferArg(args, 1);
+    IBuffer* b = NetBufferArg(args, 1);
     if (!b) return;
-    const int n = BoundedSize(b, args, 2);
+    const int n = NetBoundedSize(b, args, 2);
     if (Net_IsWebSocketKind(s->kind)) {
         result.InitNumber(s->SendWebSocket(b->Data(), n, false, text));
         return;
@@ -231,16 +231,16 @@ void F_NetworkSendRaw(RValue& result, CInstance*, CInstance*, int argc, RValue* 
 }
 
 void F_NetworkSendBroadcast(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    Open(result, "network_send_broadcast", -1);
-    Guard lock(Socket_Mutex());
+    NetOpen(result, "network_send_broadcast", -1);
+    NetGuard lock(Socket_Mutex());
     Network_StartIfNeeded();
-    IBuffer* b = BufferArg(args, 2);
+    IBuffer* b = NetBufferArg(args, 2);
     if (!b) {
         Error_Report("Illegal Buffer ID");
         return;
     }
     const int id = Arg_GetInt32(args, 0);
-    zdSocket* s = SocketOrMain(id);
+    zdSocket* s = NetSocketOrMain(id);
     if (!s) {
         Network_Log("network_send_broadcast - invalid socket ID specified (%d)\n", id);
         return;
@@ -249,23 +249,23 @@ void F_NetworkSendBroadcast(RValue& result, CInstance*, CInstance*, int, RValue*
         Network_Log("network_send_broadcast - can only send broadcast on UDP sockets\n");
         return;
     }
-    const int n = BoundedSize(b, args, 3);
+    const int n = NetBoundedSize(b, args, 3);
     const int r = s->Broadcast(Arg_GetInt32(args, 1), b->Data(), n);
     result.InitNumber(r >= 0 ? n : r);
 }
 
 void Network_SendUDP(RValue& result, RValue* args, bool framed, const char* name) {
-    Guard lock(Socket_Mutex());
+    NetGuard lock(Socket_Mutex());
     const int id = Arg_GetInt32(args, 0);
-    IBuffer* b = BufferArg(args, 3);
-    zdSocket* s = b ? SocketOrMain(id) : nullptr;
+    IBuffer* b = NetBufferArg(args, 3);
+    zdSocket* s = b ? NetSocketOrMain(id) : nullptr;
     if (!s) return;
     if (Net_IsStreamKind(s->kind)) {
         Network_Log("%s() - can only send UDP on UDP sockets\n", name);
         return;
     }
     const std::string host = Arg_GetString(args, 1);
-    const int port = Arg_GetInt32(args, 2), n = BoundedSize(b, args, 4);
+    const int port = Arg_GetInt32(args, 2), n = NetBoundedSize(b, args, 4);
     if (framed && s->reliable)
         result.InitNumber(Rely_Send(s, id, host.c_str(), port, b->Data(), n));
     else
@@ -273,18 +273,18 @@ void Network_SendUDP(RValue& result, RValue* args, bool framed, const char* name
 }
 
 void F_NetworkSendUdp(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    Open(result, "network_send_udp", -1);
+    NetOpen(result, "network_send_udp", -1);
     Network_SendUDP(result, args, true, "network_send_udp");
 }
 void F_NetworkSendUdpRaw(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    Open(result, "network_send_udp_raw", -1);
+    NetOpen(result, "network_send_udp_raw", -1);
     Network_SendUDP(result, args, false, "network_send_udp_raw");
 }
 
 void F_NetworkResolve(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     if (g_RunWallpaperMode) Error_Report("Error :: %s invalid in a Live Wallpaper\n", "network_resolve");
     {
-        Guard lock(Socket_Mutex());
+        NetGuard lock(Socket_Mutex());
         Network_StartIfNeeded();
     }
     sockaddr_in6 a{};
@@ -303,15 +303,15 @@ void F_NetworkDestroy(RValue& result, CInstance*, CInstance*, int, RValue* args)
 }
 
 void F_NetworkSetTimeout(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    Open(result, "network_set_timeout", 0);
-    Guard lock(Socket_Mutex());
-    if (zdSocket* s = SocketOrMain(Arg_GetInt32(args, 0)))
+    NetOpen(result, "network_set_timeout", 0);
+    NetGuard lock(Socket_Mutex());
+    if (zdSocket* s = NetSocketOrMain(Arg_GetInt32(args, 0)))
         result.InitNumber(s->SetTimeouts(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
 }
 
 void F_NetworkSetConfig(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    Open(result, "network_set_config", 0);
-    Guard lock(Socket_Mutex());
+    NetOpen(result, "network_set_config", 0);
+    NetGuard lock(Socket_Mutex());
     const int option = Arg_GetInt32(args, 0);
     if (option == 0) {
         g_Net.connectTimeoutMs = Arg_GetInt32(args, 1);
@@ -327,9 +327,9 @@ void F_NetworkSetConfig(RValue& result, CInstance*, CInstance*, int argc, RValue
         return;
     }
     const int id = argc > 1 ? Arg_GetInt32(args, 1) : -1;
-    if (!ValidSlot(id)) return;
+    if (!NetValidSlot(id)) return;
     SocketSlot& slot = g_Net.slots[id];
-    zdSocket* s = SocketOrMain(id);
+    zdSocket* s = NetSocketOrMain(id);
     switch (option) {
         case 2:
         case 3:

@@ -18,12 +18,12 @@
 
 namespace {
 
-struct ErrorName {
+struct NetErrorName {
     int error;
     unsigned number;
     const char* text;
 };
-const ErrorName kErrors[] = {
+const NetErrorName kNetErrors[] = {
     {EINTR, 10004, "Error (WSAEINTR): interrupted system call\n"},
     {EBADF, 10009, "Error (WSAEBADF): bad file number\n"},
     {EACCES, 10013, "Error (WSAEACCES): permission denied\n"},
@@ -46,35 +46,35 @@ const ErrorName kErrors[] = {
     {EHOSTUNREACH, 10065, nullptr},
 };
 
-unsigned WsaNumber(int error) {
-    for (const ErrorName& e : kErrors)
+unsigned NetWsaNumber(int error) {
+    for (const NetErrorName& e : kNetErrors)
         if (e.error == error) return e.number;
     return unsigned(error);
 }
 
-bool IsMapped(const in6_addr& a) {
+bool NetIsMapped(const in6_addr& a) {
     return IN6_IS_ADDR_V4MAPPED(&a);
 }
 
-void SetNonBlocking(int fd, bool on) {
+void NetSetNonBlocking(int fd, bool on) {
     const int flags = fcntl(fd, F_GETFL, 0);
     fcntl(fd, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK);
 }
 
-int SetOpt(int fd, int level, int name, const void* value, socklen_t size) {
+int NetSetOpt(int fd, int level, int name, const void* value, socklen_t size) {
     return setsockopt(fd, level, name, value, size);
 }
 
-timeval Millis(int ms) {
+timeval NetMillis(int ms) {
     timeval t{};
     t.tv_sec = ms / 1000;
     t.tv_usec = (ms % 1000) * 1000;
     return t;
 }
 
-const in6_addr kAllNodes = {{{0xff, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}}};
+const in6_addr kNetAllNodes = {{{0xff, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}}};
 
-std::vector<NetInterface> SystemInterfaces() {
+std::vector<NetInterface> NetSystemInterfaces() {
     std::vector<NetInterface> out;
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return out;
@@ -99,11 +99,11 @@ std::vector<NetInterface> SystemInterfaces() {
     return out;
 }
 
-std::vector<NetInterface> (*s_interfaceSource)() = &SystemInterfaces;
-std::uint64_t s_interfaceStamp = ~0ull;
+std::vector<NetInterface> (*s_netInterfaceSource)() = &NetSystemInterfaces;
+std::uint64_t s_netInterfaceStamp = ~0ull;
 
 // A cheap fingerprint of the interface list: a change rebuilds the link-local set.
-std::uint64_t InterfaceStamp(const std::vector<NetInterface>& list) {
+std::uint64_t NetInterfaceStamp(const std::vector<NetInterface>& list) {
     std::uint64_t h = 1469598103934665603ull;
     for (const NetInterface& n : list) {
         h = (h ^ n.index ^ (n.up ? 0x100u : 0u)) * 1099511628211ull;
@@ -115,12 +115,12 @@ std::uint64_t InterfaceStamp(const std::vector<NetInterface>& list) {
 } // namespace
 
 void Network_SetInterfaceSource(std::vector<NetInterface> (*source)()) {
-    s_interfaceSource = source ? source : &SystemInterfaces;
-    s_interfaceStamp = ~0ull;
+    s_netInterfaceSource = source ? source : &NetSystemInterfaces;
+    s_netInterfaceStamp = ~0ull;
 }
 
 std::vector<NetInterface> Network_ListInterfaces() {
-    return s_interfaceSource();
+    return s_netInterfaceSource();
 }
 
 int Network_ConnectionState() {
@@ -138,12 +138,12 @@ bool Network_IsConnected() {
 bool Network_RefreshInterfaces() {
     static std::int64_t s_lastLook = 0;
     const std::int64_t now = Net_Now();
-    if (s_interfaceStamp != ~0ull && now - s_lastLook < 1000000 && now >= s_lastLook) return false;
+    if (s_netInterfaceStamp != ~0ull && now - s_lastLook < 1000000 && now >= s_lastLook) return false;
     s_lastLook = now;
     const std::vector<NetInterface> list = Network_ListInterfaces();
-    const std::uint64_t stamp = InterfaceStamp(list);
-    if (stamp == s_interfaceStamp) return false;
-    s_interfaceStamp = stamp;
+    const std::uint64_t stamp = NetInterfaceStamp(list);
+    if (stamp == s_netInterfaceStamp) return false;
+    s_netInterfaceStamp = stamp;
     g_Net.interfaces.clear();
     for (const NetInterface& n : list)
         if (n.family == AF_INET6 && n.address[0] == 0xFE && (n.address[1] & 0xC0) == 0x80)
@@ -152,7 +152,7 @@ bool Network_RefreshInterfaces() {
 }
 
 void Network_PrintLastError(int error) {
-    for (const ErrorName& e : kErrors)
+    for (const NetErrorName& e : kNetErrors)
         if (e.error == error && e.text) Network_Log("%s", e.text);
 }
 
@@ -179,7 +179,7 @@ bool Network_ResolveAddress(const char* host, sockaddr_in6* out) {
             haveV4 = true;
         } else if (a->ai_family == AF_INET6) {
             const auto* s6 = reinterpret_cast<sockaddr_in6*>(a->ai_addr);
-            if (IsMapped(s6->sin6_addr)) {
+            if (NetIsMapped(s6->sin6_addr)) {
                 v4 = *s6, haveV4 = true;
             } else {
                 v6 = *s6, haveV6 = true;
@@ -200,7 +200,7 @@ bool SocketAddress_ToText(const sockaddr* address, char* text, std::size_t size)
     }
     if (address->sa_family != AF_INET6) return false;
     const auto* s6 = reinterpret_cast<const sockaddr_in6*>(address);
-    if (IsMapped(s6->sin6_addr)) return inet_ntop(AF_INET, &s6->sin6_addr.s6_addr[12], text, socklen_t(size));
+    if (NetIsMapped(s6->sin6_addr)) return inet_ntop(AF_INET, &s6->sin6_addr.s6_addr[12], text, socklen_t(size));
     if (!inet_ntop(AF_INET6, &s6->sin6_addr, text, socklen_t(size))) return false;
     if (IN6_IS_ADDR_LINKLOCAL(&s6->sin6_addr)) {
         const std::size_t len = std::strlen(text);
@@ -229,34 +229,34 @@ int zdSocket::Create() {
     }
     const int one = 1, zero = 0;
     if (type == SOCK_STREAM) {
-        if (SetOpt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0) {
-            Network_Log("Error (0x%8x): Could not set socket option\n", WsaNumber(errno));
+        if (NetSetOpt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0) {
+            Network_Log("Error (0x%8x): Could not set socket option\n", NetWsaNumber(errno));
             return -1;
         }
         // A graceful close: queued bytes still go out (SetHardClose asks for a reset instead).
         linger l{0, 0};
-        if (SetOpt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l) != 0) {
-            Network_Log("Error (0x%08x): Could not set socket option\n", WsaNumber(errno));
+        if (NetSetOpt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l) != 0) {
+            Network_Log("Error (0x%08x): Could not set socket option\n", NetWsaNumber(errno));
             return -1;
         }
     }
-    if (SetOpt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero) != 0) {
+    if (NetSetOpt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero) != 0) {
         Network_Log("Error attempting to set IPV6_V6ONLY\n");
         return -1;
     }
-    SetNonBlocking(fd, true);
+    NetSetNonBlocking(fd, true);
     return SetTimeouts(readTimeout, writeTimeout);
 }
 
 int zdSocket::Bind(const sockaddr* address, socklen_t length) {
     int r = bind(fd, address, length);
     if (r != 0) {
-        Network_Log("Error (0x%8x): Can't bind port\n", WsaNumber(errno));
+        Network_Log("Error (0x%8x): Can't bind port\n", NetWsaNumber(errno));
         Network_Log("Setting SO_REUSEADDR and retrying...");
         const int one = 1;
-        SetOpt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        NetSetOpt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         r = bind(fd, address, length);
-        if (r != 0) Network_Log("Error (0x%8x): Can't bind port even with SO_REUSEADDR\n", WsaNumber(errno));
+        if (r != 0) Network_Log("Error (0x%8x): Can't bind port even with SO_REUSEADDR\n", NetWsaNumber(errno));
     }
     return r;
 }
@@ -296,11 +296,11 @@ int zdSocket::Connect(const char* host, int p) {
     port = p;
     if (fd < 0 && Create() != 0 && fd < 0) return -1;
     const int one = 1, zero = 0;
-    SetOpt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    SetOpt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
-    SetNonBlocking(fd, true);
+    NetSetOpt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    NetSetOpt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
+    NetSetNonBlocking(fd, true);
     if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
-        Network_Log("Socket(%d): Connection to %s failed (%u)\n", id, host, WsaNumber(errno));
+        Network_Log("Socket(%d): Connection to %s failed (%u)\n", id, host, NetWsaNumber(errno));
         CloseSystemSocket();
         return -1;
     }
@@ -317,7 +317,7 @@ int zdSocket::Connect(const char* host, int p) {
         if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) {
             Network_Log("Socket(%d): Connection to %s failed (unknown error)\n", id, host);
         } else if (error != 0) {
-            Network_Log("Socket(%d): Connection to %s failed (%u)\n", id, host, WsaNumber(error));
+            Network_Log("Socket(%d): Connection to %s failed (%u)\n", id, host, NetWsaNumber(error));
         } else {
             // Sends stay non-blocking: the out queue keeps what the system does not take at once.
             return 0;
@@ -339,7 +339,7 @@ int zdSocket::CheckConnected() {
         return -1;
     }
     if (error != 0 || (pf.revents & (POLLERR | POLLHUP))) {
-        Network_Log("Socket(%d): Connection failed (%u)\n", id, WsaNumber(error ? error : ECONNREFUSED));
+        Network_Log("Socket(%d): Connection failed (%u)\n", id, NetWsaNumber(error ? error : ECONNREFUSED));
         return -1;
     }
     return 1;
@@ -428,8 +428,8 @@ int zdSocket::Broadcast(int p, const void* data, int n) {
     bool skip = false;
     if (!broadcastOn) {
         const int one = 1;
-        if (SetOpt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0) {
-            Network_Log("Error setting SO_BROADCAST option (%u)\n", WsaNumber(errno));
+        if (NetSetOpt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0) {
+            Network_Log("Error setting SO_BROADCAST option (%u)\n", NetWsaNumber(errno));
             result = -1, skip = true;
         } else {
             broadcastOn = true;
@@ -443,7 +443,7 @@ int zdSocket::Broadcast(int p, const void* data, int n) {
         std::memset(&a.sin6_addr.s6_addr[12], 0xff, 4);
         const ssize_t w = ::sendto(fd, data, std::size_t(n), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&a), sizeof a);
         if (w < 0) {
-            Network_Log("Error sending broadcast message to 255.255.255.255:%d (%u)\n", p, WsaNumber(errno));
+            Network_Log("Error sending broadcast message to 255.255.255.255:%d (%u)\n", p, NetWsaNumber(errno));
             result = -2;
         } else if (w < n) {
             result = -3;
@@ -454,10 +454,11 @@ int zdSocket::Broadcast(int p, const void* data, int n) {
             sockaddr_in6 a{};
             a.sin6_family = AF_INET6;
             a.sin6_port = htons(std::uint16_t(p));
-            a.sin6_addr = kAllNodes;
+            a.sin6_addr = kNetAllNodes;
             a.sin6_scope_id = index;
             if (::sendto(fd, data, std::size_t(n), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0) {
-                Network_Log("Failed to send multicast message to [FF02::1%%%u]:%d: (%u)\n", index, p, WsaNumber(errno));
+                Network_Log("Failed to send multicast message to [FF02::1%%%u]:%d: (%u)\n", index, p,
+                            NetWsaNumber(errno));
                 result = -2;
             }
         }
@@ -476,36 +477,36 @@ void zdSocket::SyncMulticastGroups(const std::set<unsigned>& target) {
             ++it;
             continue;
         }
-        ipv6_mreq m{kAllNodes, *it};
-        if (SetOpt(fd, IPPROTO_IPV6, IPV6_LEAVE_GROUP, &m, sizeof m) != 0)
+        ipv6_mreq m{kNetAllNodes, *it};
+        if (NetSetOpt(fd, IPPROTO_IPV6, IPV6_LEAVE_GROUP, &m, sizeof m) != 0)
             Network_Log("[Socket %d] Failed to leave multicast group FF02::1%%%u (error code %u)\n", id, *it,
-                        WsaNumber(errno));
+                        NetWsaNumber(errno));
         it = joined.erase(it);
     }
     for (unsigned index : target) {
         if (joined.count(index)) continue;
-        ipv6_mreq m{kAllNodes, index};
-        if (SetOpt(fd, IPPROTO_IPV6, IPV6_JOIN_GROUP, &m, sizeof m) == 0)
+        ipv6_mreq m{kNetAllNodes, index};
+        if (NetSetOpt(fd, IPPROTO_IPV6, IPV6_JOIN_GROUP, &m, sizeof m) == 0)
             joined.insert(index);
         else
             Network_Log("[Socket %d] Failed to join multicast group FF02::1%%%u (error code %u)\n", id, index,
-                        WsaNumber(errno));
+                        NetWsaNumber(errno));
     }
 }
 
 int zdSocket::SetTimeouts(int readMs, int writeMs) {
     readTimeout = readMs, writeTimeout = writeMs;
     if (fd < 0) return -1;
-    timeval r = Millis(readMs), w = Millis(writeMs);
-    int result = SetOpt(fd, SOL_SOCKET, SO_RCVTIMEO, &r, sizeof r);
-    if (result == 0) result = SetOpt(fd, SOL_SOCKET, SO_SNDTIMEO, &w, sizeof w);
+    timeval r = NetMillis(readMs), w = NetMillis(writeMs);
+    int result = NetSetOpt(fd, SOL_SOCKET, SO_RCVTIMEO, &r, sizeof r);
+    if (result == 0) result = NetSetOpt(fd, SOL_SOCKET, SO_SNDTIMEO, &w, sizeof w);
     return result;
 }
 
 int zdSocket::SetHardClose() {
     linger l{1, 0};
-    if (fd < 0 || SetOpt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l) != 0) {
-        Network_Log("Error (0x%08x): Could not set socket option\n", WsaNumber(errno));
+    if (fd < 0 || NetSetOpt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l) != 0) {
+        Network_Log("Error (0x%08x): Could not set socket option\n", NetWsaNumber(errno));
         return -1;
     }
     return 0;

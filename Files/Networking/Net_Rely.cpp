@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr std::int64_t kAckIntervalUs = 1000000, kResendIntervalUs = 3000000;
-constexpr std::size_t kMaxPeers = 1024;
+constexpr std::int64_t kNetAckIntervalUs = 1000000, kNetResendIntervalUs = 3000000;
+constexpr std::size_t kNetMaxPeers = 1024;
 
 // A new fast buffer holding the header (type, sequence) and the body, checksum filled in.
-int MakeDatagram(int type, std::uint32_t sequence, const std::uint8_t* body, int n) {
+int NetMakeDatagram(int type, std::uint32_t sequence, const std::uint8_t* body, int n) {
     const int buffer = Buffer_Create(n + 12, buffer_fast, 1);
     IBuffer* b = Buffer_Get(buffer);
     if (!b) return -1;
@@ -29,7 +29,7 @@ int MakeDatagram(int type, std::uint32_t sequence, const std::uint8_t* body, int
     return buffer;
 }
 
-int SendRaw(int socketId, const std::string& host, int port, int buffer) {
+int NetSendRaw(int socketId, const std::string& host, int port, int buffer) {
     IBuffer* b = Buffer_Get(buffer);
     if (!b || socketId < 0 || socketId >= kSocketSlots || !g_Net.slots[socketId].used) return -1;
     SocketSlot& slot = g_Net.slots[socketId];
@@ -38,7 +38,7 @@ int SendRaw(int socketId, const std::string& host, int port, int buffer) {
     return s->SendRawFramed(host.c_str(), port, b->Data(), b->UsedSize(), false);
 }
 
-void QueueForResend(int socketId, const std::string& host, int port, int buffer, std::uint32_t sequence) {
+void NetQueueForResend(int socketId, const std::string& host, int port, int buffer, std::uint32_t sequence) {
     ReliablePending p;
     p.sequence = sequence;
     p.buffer = buffer;
@@ -49,33 +49,33 @@ void QueueForResend(int socketId, const std::string& host, int port, int buffer,
     g_Net.pending.push_back(std::move(p));
 }
 
-int PendingCount(const ReliablePeer& peer) {
+int NetPendingCount(const ReliablePeer& peer) {
     return (int(peer.write) - int(peer.read) + 255) % 255;
 }
 
-void SendAck(ReliablePeer& peer) {
-    const int count = PendingCount(peer);
+void NetSendAck(ReliablePeer& peer) {
+    const int count = NetPendingCount(peer);
     if (count == 0) return;
     std::vector<std::uint8_t> numbers(std::size_t(count) * 4);
     for (int i = 0; i < count; ++i) net::PutLE32(numbers.data() + 4 * i, peer.ring[(peer.read + i) % 255]);
     const std::uint32_t sequence = g_Net.relySequence++;
-    const int buffer = MakeDatagram(2, sequence, numbers.data(), int(numbers.size()));
+    const int buffer = NetMakeDatagram(2, sequence, numbers.data(), int(numbers.size()));
     if (buffer >= 0) {
-        SendRaw(peer.socketId, peer.address, peer.port, buffer);
-        QueueForResend(peer.socketId, peer.address, peer.port, buffer, sequence);
+        NetSendRaw(peer.socketId, peer.address, peer.port, buffer);
+        NetQueueForResend(peer.socketId, peer.address, peer.port, buffer, sequence);
     }
     peer.read = peer.write;
     peer.lastAck = Net_Now();
 }
 
-ReliablePeer& FindOrAddPeer(int socketId, const char* text, int port, bool* created) {
+ReliablePeer& NetFindOrAddPeer(int socketId, const char* text, int port, bool* created) {
     for (ReliablePeer& p : g_Net.peers)
         if (p.port == port && p.socketId == socketId && p.address == text) return p;
-    if (g_Net.peers.size() >= kMaxPeers) {
+    if (g_Net.peers.size() >= kNetMaxPeers) {
         // Many short-lived senders would grow the list for ever: the longest idle peer with nothing
         // to acknowledge makes room (else the longest idle one).
         auto idle = [](const ReliablePeer& a, const ReliablePeer& b) {
-            const bool aq = PendingCount(a) == 0, bq = PendingCount(b) == 0;
+            const bool aq = NetPendingCount(a) == 0, bq = NetPendingCount(b) == 0;
             return aq != bq ? aq : a.lastAck < b.lastAck;
         };
         g_Net.peers.erase(std::min_element(g_Net.peers.begin(), g_Net.peers.end(), idle));
@@ -90,16 +90,16 @@ ReliablePeer& FindOrAddPeer(int socketId, const char* text, int port, bool* crea
     return g_Net.peers.back();
 }
 
-bool RecordReceived(int socketId, const char* text, int port, std::uint32_t sequence) {
+bool NetRecordReceived(int socketId, const char* text, int port, std::uint32_t sequence) {
     bool created = false;
-    ReliablePeer& peer = FindOrAddPeer(socketId, text, port, &created);
+    ReliablePeer& peer = NetFindOrAddPeer(socketId, text, port, &created);
     if (!created && std::find(peer.ring, peer.ring + 255, sequence) != peer.ring + 255) {
         Network_Log("Already received packet %d from %s:%d\n", int(sequence), text, port);
         return false;
     }
     peer.ring[peer.write] = sequence;
     peer.write = std::uint8_t((peer.write + 1) % 255);
-    if (PendingCount(peer) == 254) SendAck(peer);
+    if (NetPendingCount(peer) == 254) NetSendAck(peer);
     return true;
 }
 
@@ -107,10 +107,10 @@ bool RecordReceived(int socketId, const char* text, int port, std::uint32_t sequ
 
 int Rely_Send(zdSocket*, int socketId, const char* host, int port, const std::uint8_t* data, int n) {
     const std::uint32_t sequence = g_Net.relySequence++;
-    const int buffer = MakeDatagram(1, sequence, data, n);
+    const int buffer = NetMakeDatagram(1, sequence, data, n);
     if (buffer < 0) return -1;
-    const int sent = SendRaw(socketId, host, port, buffer);
-    QueueForResend(socketId, host, port, buffer, sequence);
+    const int sent = NetSendRaw(socketId, host, port, buffer);
+    NetQueueForResend(socketId, host, port, buffer, sequence);
     if (sent > 12) return sent - 12;
     return sent < 0 ? sent : -4;
 }
@@ -132,11 +132,11 @@ bool Rely_FilterIncoming(int socketId, const std::uint8_t* data, int length, con
             *out = {data + 8, length - 8};
             return true;
         case 1:
-            if (!RecordReceived(socketId, fromText, fromPort, net::GetLE32(data + 8))) return false;
+            if (!NetRecordReceived(socketId, fromText, fromPort, net::GetLE32(data + 8))) return false;
             *out = {data + 12, length - 12};
             return true;
         case 2: {
-            if (!RecordReceived(socketId, fromText, fromPort, net::GetLE32(data + 8))) return false;
+            if (!NetRecordReceived(socketId, fromText, fromPort, net::GetLE32(data + 8))) return false;
             for (int i = 0; i < length / 4 - 3; ++i) {
                 const std::uint32_t acked = net::GetLE32(data + 12 + 4 * i);
                 auto it = std::find_if(g_Net.pending.begin(), g_Net.pending.end(),
@@ -156,14 +156,14 @@ bool Rely_FilterIncoming(int socketId, const std::uint8_t* data, int length, con
 void Rely_Timers() {
     const std::int64_t now = Net_Now();
     for (ReliablePeer& p : g_Net.peers)
-        if (now - p.lastAck > kAckIntervalUs) SendAck(p);
+        if (now - p.lastAck > kNetAckIntervalUs) NetSendAck(p);
     // Each record older than the interval goes out again once this frame, then waits at the tail.
     std::size_t due = 0;
-    while (due < g_Net.pending.size() && now - g_Net.pending[due].sent > kResendIntervalUs) ++due;
+    while (due < g_Net.pending.size() && now - g_Net.pending[due].sent > kNetResendIntervalUs) ++due;
     for (std::size_t i = 0; i < due; ++i) {
         ReliablePending p = std::move(g_Net.pending.front());
         g_Net.pending.erase(g_Net.pending.begin());
-        if (SendRaw(p.socketId, p.address, p.port, p.buffer) < 0) {
+        if (NetSendRaw(p.socketId, p.address, p.port, p.buffer) < 0) {
             Buffer_Free(p.buffer);
             continue;
         }

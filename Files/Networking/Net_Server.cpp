@@ -201,7 +201,7 @@ void zdServer::HandleData(zdSocket* client, const std::uint8_t* data, int length
 
 namespace {
 // The value of a header line: after the colon and any spaces, to the line's end.
-std::string HeaderValue(const std::string& line, std::size_t colon) {
+std::string NetHeaderValue(const std::string& line, std::size_t colon) {
     std::size_t v = colon + 1;
     while (v < line.size() && (line[v] == ' ' || line[v] == '\t')) ++v;
     return line.substr(v);
@@ -247,7 +247,7 @@ void zdServer::HandleWebSocketOpening(zdSocket* client, const std::uint8_t* data
         at = eol + (text.compare(eol, 2, "\r\n") == 0 ? 2 : 1);
         const std::size_t colon = line.find(':');
         if (colon == std::string::npos) continue;
-        const std::string name = line.substr(0, colon), value = HeaderValue(line, colon);
+        const std::string name = line.substr(0, colon), value = NetHeaderValue(line, colon);
         if (!strcasecmp(name.c_str(), "Upgrade")) {
             if (strncasecmp(value.c_str(), "websocket", 9) != 0) return fail("'Upgrade' is not 'websocket'", false);
             upgrade = true;

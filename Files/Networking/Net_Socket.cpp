@@ -35,7 +35,7 @@ void zdSocket::DeleteClient() {
 
 namespace {
 // Waits a little for bytes on the socket, so that the blocking loops do not spin.
-void WaitReadable(int fd) {
+void NetWaitReadable(int fd) {
     if (fd < 0) return;
     pollfd pf{fd, POLLIN, 0};
     poll(&pf, 1, 5);
@@ -103,7 +103,7 @@ int zdSocket::ConnectWrap(const char* urlText, int p, bool handshake) {
                 return -1;
             }
             Network_PollServers();
-            WaitReadable(fd);
+            NetWaitReadable(fd);
         }
     }
     Network_Log("Socket(%d): Synchronous connection completed\n", id);

@@ -16,27 +16,27 @@
 NetState g_Net;
 
 namespace {
-std::int64_t (*s_clock)() = &Platform_TimeMicros;
+std::int64_t (*s_netClock)() = &Platform_TimeMicros;
 
 // A posted map whose buffer goes with it once the event has been raised.
-struct BufferEvent final : HTTP_REQ_CONTEXT {
+struct NetBufferEvent final : HTTP_REQ_CONTEXT {
     int map = -1, buffer = -1, subtype = 0;
 };
-int BufferEvent_Complete(HTTP_REQ_CONTEXT* record, void*, int* asyncLoadId) {
-    auto* e = static_cast<BufferEvent*>(record);
+int NetBufferEvent_Complete(HTTP_REQ_CONTEXT* record, void*, int* asyncLoadId) {
+    auto* e = static_cast<NetBufferEvent*>(record);
     *asyncLoadId = e->map;
     return e->subtype;
 }
-void BufferEvent_Cleanup(HTTP_REQ_CONTEXT* record) {
-    auto* e = static_cast<BufferEvent*>(record);
+void NetBufferEvent_Cleanup(HTTP_REQ_CONTEXT* record) {
+    auto* e = static_cast<NetBufferEvent*>(record);
     if (e->buffer >= 0) Buffer_Free(e->buffer);
     e->buffer = -1;
 }
 
-constexpr int kNetworkingEvent = 68;
+constexpr int kNetNetworkingEvent = 68;
 
 // The slot's own socket, or a server slot's main socket.
-zdSocket* SlotSocket(int id) {
+zdSocket* NetSlotSocket(int id) {
     if (id < 0 || id >= kSocketSlots || !g_Net.slots[id].used) return nullptr;
     SocketSlot& s = g_Net.slots[id];
     return s.socket ? s.socket : s.server ? s.server->main : nullptr;
@@ -49,11 +49,11 @@ std::recursive_mutex& Socket_Mutex() {
 }
 
 std::int64_t Net_Now() {
-    return s_clock();
+    return s_netClock();
 }
 
 void Net_SetClock(std::int64_t (*now)()) {
-    s_clock = now ? now : &Platform_TimeMicros;
+    s_netClock = now ? now : &Platform_TimeMicros;
 }
 
 void Network_Log(const char* format, ...) {
@@ -66,12 +66,12 @@ void Network_Log(const char* format, ...) {
 }
 
 void AsyncEvent_PostBuffer(int mapIndex, int bufferIndex, int eventNumber) {
-    auto* e = new BufferEvent;
+    auto* e = new NetBufferEvent;
     e->map = mapIndex;
     e->buffer = bufferIndex;
     e->subtype = eventNumber;
-    e->complete = &BufferEvent_Complete;
-    e->cleanup = &BufferEvent_Cleanup;
+    e->complete = &NetBufferEvent_Complete;
+    e->cleanup = &NetBufferEvent_Cleanup;
     e->state = kHttpStateFinished;
     Http_AddRequest(e);
 }
@@ -99,7 +99,7 @@ int Socket_AllocSlot() {
 
 namespace {
 // Steps 2 to 5 of destroying a slot.
-void DestroySlot(int id) {
+void NetDestroySlot(int id) {
     SocketSlot& slot = g_Net.slots[id];
     slot.used = false;
     if (zdServer* server = slot.server) {
@@ -129,14 +129,14 @@ void Network_DestroySocket(int id) {
         return;
     }
     std::lock_guard<std::recursive_mutex> lock(Socket_Mutex());
-    DestroySlot(id);
+    NetDestroySlot(id);
 }
 
 int FreeSocket(zdSocket* s) {
     std::lock_guard<std::recursive_mutex> lock(Socket_Mutex());
     for (int i = 0; i < kSocketSlots; ++i) {
         if (g_Net.slots[i].used && g_Net.slots[i].socket == s) {
-            DestroySlot(i);
+            NetDestroySlot(i);
             return i;
         }
     }
@@ -146,7 +146,7 @@ int FreeSocket(zdSocket* s) {
 void Network_FreeAllSockets() {
     for (int i = 0; i < kSocketSlots; ++i) {
         std::lock_guard<std::recursive_mutex> lock(Socket_Mutex());
-        DestroySlot(i);
+        NetDestroySlot(i);
     }
 }
 
@@ -198,12 +198,12 @@ void Network_PostConnectionEvent(int serverId, int socketId, int port, int other
                                 (const char*)nullptr, "socket", double(socketId), (const char*)nullptr, "port",
                                 double(port), (const char*)nullptr, "other_port", double(otherPort),
                                 (const char*)nullptr, "ip", 0.0, text ? text : "");
-    AsyncEvent_Post(map, kNetworkingEvent);
+    AsyncEvent_Post(map, kNetNetworkingEvent);
 }
 
 void Network_PostDataEvent(int socketId, int buffer, int size, int messageType) {
     std::lock_guard<std::recursive_mutex> lock(Socket_Mutex());
-    const zdSocket* s = SlotSocket(socketId);
+    const zdSocket* s = NetSlotSocket(socketId);
     const int map = CreateDsMap(3, "type", 3.0, (const char*)nullptr, "id", double(socketId), (const char*)nullptr,
                                 "size", double(size), (const char*)nullptr);
     DsMutex_Enter();
@@ -216,15 +216,15 @@ void Network_PostDataEvent(int socketId, int buffer, int size, int messageType) 
     DsMap_AddReal(map, "port", s ? s->port : 0);
     if (messageType >= 0) DsMap_AddReal(map, "message_type", messageType);
     DsMutex_Leave();
-    AsyncEvent_PostBuffer(map, buffer, kNetworkingEvent);
+    AsyncEvent_PostBuffer(map, buffer, kNetNetworkingEvent);
 }
 
 void Network_PostConnectResult(int socketId, bool succeeded) {
     std::lock_guard<std::recursive_mutex> lock(Socket_Mutex());
-    const zdSocket* s = SlotSocket(socketId);
+    const zdSocket* s = NetSlotSocket(socketId);
     const int map =
         CreateDsMap(6, "type", 4.0, (const char*)nullptr, "socket", double(socketId), (const char*)nullptr, "id",
                     double(socketId), (const char*)nullptr, "succeeded", succeeded ? 1.0 : 0.0, (const char*)nullptr,
                     "ip", 0.0, s ? s->address.c_str() : "", "port", double(s ? s->port : 0), (const char*)nullptr);
-    AsyncEvent_Post(map, kNetworkingEvent);
+    AsyncEvent_Post(map, kNetNetworkingEvent);
 }

@@ -19,10 +19,10 @@
 
 namespace {
 
-constexpr std::size_t kMaxOpeningReply = 16384;
-constexpr std::size_t kMaxMessage = std::size_t(64) << 20;
+constexpr std::size_t kNetMaxOpeningReply = 16384;
+constexpr std::size_t kNetMaxMessage = std::size_t(64) << 20;
 
-void RandomBytes(std::uint8_t* out, std::size_t n) {
+void NetRandomBytes(std::uint8_t* out, std::size_t n) {
     while (n > 0) {
         const ssize_t got = getrandom(out, n, 0);
         if (got <= 0) continue;
@@ -30,14 +30,14 @@ void RandomBytes(std::uint8_t* out, std::size_t n) {
     }
 }
 
-class WsClient final : public WebSocketClient {
+class NetWsClient final : public WebSocketClient {
 public:
-    WsClient(int socketId, const net::WebSocketUrl& url, const std::string& protocol, int timeoutMs)
+    NetWsClient(int socketId, const net::WebSocketUrl& url, const std::string& protocol, int timeoutMs)
         : m_id(socketId), m_url(url), m_protocol(protocol), m_timeoutMs(timeoutMs) {
         m_wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         m_thread = std::thread([this] { Run(); });
     }
-    ~WsClient() override {
+    ~NetWsClient() override {
         m_stop = true;
         Wake();
         m_thread.join();
@@ -100,7 +100,7 @@ private:
     // Under m_lock: one masked final frame at the end of the out queue.
     void QueueFrame(int opcode, const std::uint8_t* data, std::size_t n) {
         std::uint8_t key[4];
-        RandomBytes(key, 4);
+        NetRandomBytes(key, 4);
         std::uint8_t head[14];
         const std::size_t h = net::WebSocket_ClientHeader(head, opcode, n, key);
         const std::size_t at = m_out.size();
@@ -177,7 +177,7 @@ private:
             return false;
         }
         std::uint8_t nonce[16];
-        RandomBytes(nonce, sizeof nonce);
+        NetRandomBytes(nonce, sizeof nonce);
         char key[32] = {};
         Base64_Encode(nonce, 16, key, sizeof key);
         const std::string hostHeader =
@@ -192,7 +192,7 @@ private:
         std::uint8_t chunk[4096];
         std::size_t end;
         while ((end = reply.find("\r\n\r\n")) == std::string::npos) {
-            if (reply.size() > kMaxOpeningReply || m_stop) return false;
+            if (reply.size() > kNetMaxOpeningReply || m_stop) return false;
             const long r = m_conn.Receive(chunk, sizeof chunk);
             if (r < 0) {
                 Network_Log("Socket(%d): Bad response (error code %u)\n", m_id, 0u);
@@ -251,7 +251,7 @@ private:
             }
             if (got == 0) break;
             const bool control = h.opcode >= 8;
-            if ((control && (h.length > 125 || !h.fin)) || (!control && h.length > kMaxMessage) ||
+            if ((control && (h.length > 125 || !h.fin)) || (!control && h.length > kNetMaxMessage) ||
                 (h.opcode > 2 && !control) || h.opcode > 10) {
                 ok = false;
                 break;
@@ -278,7 +278,7 @@ private:
                 m_assembling.bytes.clear();
                 m_assembling.text = h.opcode == 1;
             }
-            if (m_assembling.bytes.size() + len > kMaxMessage) {
+            if (m_assembling.bytes.size() + len > kNetMaxMessage) {
                 ok = false;
                 break;
             }
@@ -346,5 +346,5 @@ private:
 } // namespace
 
 WebSocketClient* WebSocketClient_Create(int socketId, const net::WebSocketUrl& url, const std::string& protocol) {
-    return new WsClient(socketId, url, protocol, g_Net.connectTimeoutMs);
+    return new NetWsClient(socketId, url, protocol, g_Net.connectTimeoutMs);
 }
