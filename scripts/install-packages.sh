@@ -8,7 +8,7 @@ packages=(
   libjson-c-dev clang libclang-rt-14-dev lld
   zlib1g-dev libpng-dev libjpeg-dev libgif-dev libbz2-dev libzip-dev zip unzip
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev libsqlite3-dev
-  libfreetype-dev fonts-dejavu-core luajit love libmimalloc-dev python3-websockets
+  libfreetype-dev fonts-dejavu-core luajit love libmimalloc-dev python3-websockets openssl
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,7 @@
 #include "network/NetFixture.h"
 
 #include <csignal>
+#include <filesystem>
 #include <sys/wait.h>
 
 namespace {
@@ -125,22 +126,25 @@ TEST_F(WebSockets, TextAndBinaryEchoKeepOrderAndTypes) {
     EXPECT_EQ(events[0].Get("port"), "0");
 }
 
-TEST_F(WebSockets, AFragmentedMessageArrivesOnce) {
-    PythonPeer server({"server"});
-    Connected(server, "/fragments");
-    std::vector<NetEvent> events;
-    ASSERT_TRUE(UntilEvents(events, 2));
-    EXPECT_EQ(events[0].data, "fragmented");
-    EXPECT_EQ(events[0].Get("message_type"), "2");
-    EXPECT_EQ(events[1].data, "\x01\x02");
-}
-
-TEST_F(WebSockets, ThePeerPingsAndHearsThePong) {
-    PythonPeer server({"server"});
-    Connected(server, "/ping");
-    std::vector<NetEvent> events;
-    ASSERT_TRUE(UntilEvents(events, 1));
-    EXPECT_EQ(events[0].data, "pong seen");
+TEST_F(WebSockets, WhatThePeerSendsArrivesWhole) {
+    const struct {
+        const char* path;
+        std::vector<std::pair<std::string, std::string>> messages; // bytes, "message_type"
+    } cases[] = {
+        {"/fragments", {{"fragmented", "2"}, {"\x01\x02", "1"}}}, // three fragments, then a binary message
+        {"/ping", {{"pong seen", "2"}}},                          // sent once our pong came
+    };
+    for (const auto& c : cases) {
+        PythonPeer server({"server"});
+        Connected(server, c.path);
+        std::vector<NetEvent> events;
+        ASSERT_TRUE(UntilEvents(events, c.messages.size())) << c.path;
+        for (std::size_t i = 0; i < c.messages.size(); ++i) {
+            EXPECT_EQ(events[i].data, c.messages[i].first) << c.path;
+            EXPECT_EQ(events[i].Get("message_type"), c.messages[i].second) << c.path;
+        }
+        Restart();
+    }
 }
 
 TEST_F(WebSockets, APeerCloseIsReportedOnceAndRefusesSends) {
@@ -208,6 +212,28 @@ TEST_F(WebSockets, ASecureKindUpgradesAPlainUrl) {
     std::vector<NetEvent> events;
     ASSERT_TRUE(UntilEvents(events, 1));
     EXPECT_EQ(events[0].Get("succeeded"), "0"); // nothing answers on 443 here
+}
+
+TEST_F(WebSockets, ASecureKindSpeaksTlsAndChecksTheCertificate) {
+    // A certificate no authority signed: the opening must fail on it, which shows that the
+    // connection was TLS and that the peer was checked.
+    const std::string dir = ::testing::TempDir() + "/ws_tls_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string cert = dir + "/cert.pem", key = dir + "/key.pem";
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + key +
+                           " -out " + cert + " 2>/dev/null")
+                              .c_str()),
+              0);
+    PythonPeer server({"tlsserver", cert, key});
+    const std::string ready = server.Line();
+    ASSERT_EQ(ready.rfind("ready ", 0), 0u) << ready;
+    const int port = std::atoi(ready.c_str() + 6);
+    const double s = CallNum("network_create_socket", {Num(7)});
+    EXPECT_EQ(CallNum("network_connect_raw", {Num(s), Str("ws://127.0.0.1/echo"), Num(port)}), -1);
+    const std::string out = Output();
+    EXPECT_NE(out.find("upgrading to wss://"), std::string::npos) << out;
+    EXPECT_NE(out.find("WebSocket connection failed (SSL certificate problem"), std::string::npos) << out;
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(WebSockets, UrlsTheParserRefusesFailTheConnect) {

@@ -6,10 +6,12 @@ server: serves on a free loopback port (printed as "ready <port>"); the path pic
   /fragments  sends a text message in three fragments, then a binary one
   /close      sends "bye", then closes with 1000
   /ping       pings with "hi", and once the pong came sends "pong seen"
+tlsserver <cert> <key>: the same over TLS with that certificate.
 client <port>: talks to a raw WebSocket server of ours: sends a text and a binary message, prints
   the type and bytes of the one message it receives, then closes.
 """
 import asyncio
+import ssl
 import sys
 
 import websockets
@@ -35,8 +37,8 @@ async def handler(ws, path):
             pass
 
 
-async def serve():
-    async with websockets.serve(handler, "127.0.0.1", 0, max_size=None) as server:
+async def serve(context=None):
+    async with websockets.serve(handler, "127.0.0.1", 0, max_size=None, ssl=context) as server:
         print("ready", server.sockets[0].getsockname()[1], flush=True)
         await asyncio.Future()
 
@@ -53,5 +55,9 @@ async def client(port):
 if __name__ == "__main__":
     if sys.argv[1] == "server":
         asyncio.run(serve())
+    elif sys.argv[1] == "tlsserver":
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[2], sys.argv[3])
+        asyncio.run(serve(context))
     else:
         asyncio.run(client(int(sys.argv[2])))
