@@ -440,6 +440,33 @@ std::vector<NetInterface> WithEth0() {
     return list;
 }
 
+// Two interfaces with link-local addresses that no system has: every multicast copy is tried on
+// each and fails, which shows how many go out without depending on the machine's interfaces.
+std::vector<NetInterface> TwoLinkLocal() {
+    std::vector<NetInterface> list;
+    for (unsigned index : {9998u, 9999u}) {
+        NetInterface n;
+        n.name = "fake" + std::to_string(index), n.up = true, n.family = AF_INET6, n.index = index;
+        n.address[0] = 0xFE, n.address[1] = 0x80, n.address[15] = 1;
+        list.push_back(n);
+    }
+    return list;
+}
+
+TEST_F(Sockets, ABroadcastWithMulticastGoesToEveryLinkLocalInterface) {
+    Network_SetInterfaceSource(&TwoLinkLocal);
+    Network_ProcessSockets(); // the interface set is rebuilt
+    const double s = CallNum("network_create_socket", {Num(1)});
+    EXPECT_EQ(CallNum("network_send_broadcast", {Num(s), Num(9), BufRef("a"), Num(1)}), 1);
+    EXPECT_EQ(m_debug.Count("Failed to send multicast message"), 0);
+    CallNum("network_set_config", {Num(6), Num(s)});
+    EXPECT_EQ(m_debug.Count("[Socket 0] Failed to join multicast group FF02::1%999"), 2);
+    EXPECT_EQ(CallNum("network_send_broadcast", {Num(s), Num(9), BufRef("a"), Num(1)}), -2);
+    const std::string out = Output();
+    EXPECT_NE(out.find("Failed to send multicast message to [FF02::1%9998]:9: ("), std::string::npos) << out;
+    EXPECT_NE(out.find("Failed to send multicast message to [FF02::1%9999]:9: ("), std::string::npos) << out;
+}
+
 TEST_F(Sockets, ConnectedMeansAnAddressBeyondLoopback) {
     Network_SetInterfaceSource(&OnlyLoopback);
     EXPECT_EQ(Network_ConnectionState(), 0);
