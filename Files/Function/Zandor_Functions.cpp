@@ -19,6 +19,7 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Networking/Http_Request.h"
+#include "Files/Networking/Network_Services.h"
 #include "Files/Run/Async_DsMap.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Support/DS_Containers.h"
@@ -99,8 +100,7 @@ void F_OsIsNetworkConnected(RValue& r, CInstance*, CInstance*, int argc, RValue*
         r.InitBool(false);
         return;
     }
-    // A desktop is taken as connected; the requests themselves report a missing network.
-    r.InitBool(true);
+    r.InitBool(Network_ConnectionState() == 2);
 }
 void F_OsIsPaused(RValue& r, CInstance*, CInstance*, int, RValue*) {
     Z_Number(r, s_zPaused);

@@ -10,6 +10,7 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Input_Services.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Networking/Net_Socket.h"
 #include "support/TestConsole.h"
 #include "support/TestSupport.h"
 
@@ -159,7 +160,13 @@ TEST_F(InputBuiltinsTest, PauseFlagLastsExactlyOneFrame) {
 
 TEST_F(InputBuiltinsTest, SystemQueriesAndTheGuiSize) {
     EXPECT_EQ(Call("code_is_compiled"), 1);
+    Network_SetInterfaceSource([] {
+        NetInterface eth;
+        eth.name = "eth0", eth.up = true, eth.family = AF_INET, eth.address[0] = 10;
+        return std::vector<NetInterface>{eth};
+    });
     EXPECT_EQ(Call("os_is_network_connected"), 1);
+    Network_SetInterfaceSource(nullptr);
     g_ErrorSuppress = true;
     g_ErrorRaised = false;
     EXPECT_EQ(Call("os_is_network_connected", {7}), 0);

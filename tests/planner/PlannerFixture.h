@@ -5,6 +5,7 @@
 #include "PlannerRun.h"
 #include "Scenario.h"
 
+#include "Files/Networking/Net_Socket.h"
 #include "tools/testserver/Server.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,18 @@
 class PlannerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The planner asks whether the machine is online; here it always is, whatever the
+        // machine's interfaces (the test server is on loopback).
+        Network_SetInterfaceSource([] {
+            NetInterface eth;
+            eth.name = "eth0", eth.up = true, eth.family = AF_INET, eth.address[0] = 10;
+            return std::vector<NetInterface>{eth};
+        });
         m_saveArea = planner_test::TempFolder("save");
         StartServer();
     }
     void TearDown() override {
+        Network_SetInterfaceSource(nullptr);
         if (m_server) m_server->Stop();
     }
     void StartServer() {
