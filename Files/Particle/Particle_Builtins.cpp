@@ -22,6 +22,7 @@
 
 #include "Files/Code/Array.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
