@@ -2,6 +2,7 @@
 // handshake, packets and raw bytes both ways, datagrams, refusals, and what bad peers cause.
 #include "network/NetFixture.h"
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 namespace {
@@ -398,6 +399,21 @@ TEST_F(Sockets, UdpServerStripsFramesAndNamesTheSender) {
     close(fd);
 }
 
+// Whether this machine has a route for the IPv4 broadcast address, asked of the system directly.
+bool MachineCanBroadcast() {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) return false;
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(9);
+    to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    const bool sent = sendto(fd, "a", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == 1;
+    close(fd);
+    return sent;
+}
+
 TEST_F(Sockets, UdpSocketsUnicastAndBroadcast) {
     const int port = FreePort();
     const double receiver = CallNum("network_create_socket_ext", {Num(1), Num(port)});
@@ -411,8 +427,10 @@ TEST_F(Sockets, UdpSocketsUnicastAndBroadcast) {
     EXPECT_EQ(events[1].data, "raw");
     EXPECT_EQ(events[0].Get("ip"), "127.0.0.1");
     // The broadcast goes to the IPv4 broadcast address; whether it comes back depends on the
-    // machine's interfaces, what it returns does not.
-    EXPECT_EQ(CallNum("network_send_broadcast", {Num(sender), Num(port), BufRef("all"), Num(3)}), 3) << Output();
+    // machine's interfaces. A machine without a broadcast route refuses the send (-2).
+    EXPECT_EQ(CallNum("network_send_broadcast", {Num(sender), Num(port), BufRef("all"), Num(3)}),
+              MachineCanBroadcast() ? 3 : -2)
+        << Output();
 }
 
 TEST_F(Sockets, ASizeBeyondTheBufferSendsTheBuffer) {
