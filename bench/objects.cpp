@@ -95,8 +95,33 @@ void struct_alloc_drop(benchmark::State& state) {
 }
 BENCHMARK(struct_alloc_drop)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// x = s.a + s.b + s.c + s.d: four member reads by slot (the own map, no prototype walk); time per read.
+// The four members' variable records, resolved as the loader resolves a compiled script's.
+struct MemberRecords {
+    qf::Var a{"bench_a"}, b{"bench_b"}, c{"bench_c"}, d{"bench_d"};
+    explicit MemberRecords(const BenchWorld& w) {
+        a.id = w.slots[0], b.id = w.slots[1], c.id = w.slots[2], d.id = w.slots[3];
+    }
+};
+
+// x = s.a + s.b + s.c + s.d as a compiled script reads it: four qf::Member reads into the
+// facade's values, added as its values; time per read.
 void member_read(benchmark::State& state) {
+    BenchWorld& w = World();
+    ZDObjectBase* s = w.NewSmallStruct(1);
+    w.global->SetSlotObject(w.slots[0], s, 0);
+    static MemberRecords m(w);
+    qf::V x;
+    for (auto _ : state) {
+        x = qf::Member(s, m.a).get() + qf::Member(s, m.b).get() + qf::Member(s, m.c).get() + qf::Member(s, m.d).get();
+        benchmark::DoNotOptimize(x.raw());
+    }
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(member_read);
+
+// The same four reads raw: the own map's cell and its number, no kind test, no copy into a value;
+// no Lua counterpart.
+void member_read_raw(benchmark::State& state) {
     BenchWorld& w = World();
     ZDObjectBase* s = w.NewSmallStruct(1);
     w.global->SetSlotObject(w.slots[0], s, 0);
@@ -107,7 +132,7 @@ void member_read(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 4);
 }
-BENCHMARK(member_read);
+BENCHMARK(member_read_raw);
 
 // s.a = x (and b, c, d), then x = x + 1: four member writes by slot as a compiled script writes
 // them (qf::Member on variable records resolved at load, the facade's values), with the object
@@ -116,14 +141,13 @@ void member_write(benchmark::State& state) {
     BenchWorld& w = World();
     ZDObjectBase* s = w.NewSmallStruct(1);
     w.global->SetSlotObject(w.slots[0], s, 0);
-    static qf::Var a{"bench_a"}, b{"bench_b"}, c{"bench_c"}, d{"bench_d"};
-    a.id = w.slots[0], b.id = w.slots[1], c.id = w.slots[2], d.id = w.slots[3];
+    static MemberRecords m(w);
     qf::V x = 2.5;
     for (auto _ : state) {
-        qf::Member(s, a) = x;
-        qf::Member(s, b) = x;
-        qf::Member(s, c) = x;
-        qf::Member(s, d) = x;
+        qf::Member(s, m.a) = x;
+        qf::Member(s, m.b) = x;
+        qf::Member(s, m.c) = x;
+        qf::Member(s, m.d) = x;
         benchmark::DoNotOptimize(s);
         x = x + qf::V(1);
     }
