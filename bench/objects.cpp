@@ -134,6 +134,25 @@ void member_read_raw(benchmark::State& state) {
 }
 BENCHMARK(member_read_raw);
 
+// The same four facade reads with their numbers summed as doubles: the read alone, without the
+// facade's arithmetic; no Lua counterpart.
+void member_read_no_arith(benchmark::State& state) {
+    BenchWorld& w = World();
+    ZDObjectBase* s = w.NewSmallStruct(1);
+    w.global->SetSlotObject(w.slots[0], s, 0);
+    static MemberRecords m(w);
+    double sum = 0;
+    for (auto _ : state) {
+        sum += qf::Member(s, m.a).get().raw().val;
+        sum += qf::Member(s, m.b).get().raw().val;
+        sum += qf::Member(s, m.c).get().raw().val;
+        sum += qf::Member(s, m.d).get().raw().val;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(member_read_no_arith);
+
 // s.a = x (and b, c, d), then x = x + 1: four member writes by slot as a compiled script writes
 // them (qf::Member on variable records resolved at load, the facade's values), with the object
 // pushed as the write barrier's parent when the value needs it; time per write.
