@@ -229,6 +229,7 @@ BENCHMARK(member_write_object);
 // recorded. With range(1) = 0 the frames follow each other at once (3,000 frames: the collector
 // thread has the least time); with 1 each frame is paced to 60 per second (600 frames).
 // Counters: median, 99th percentile and maximum in microseconds, and the target frame time; the
+// live count before and after, the collections finished and the objects freed per step; the
 // same split into steps that did not finish a collection (mark_*: marking, a slice of its end, or
 // waiting for the collector thread) and steps that finished one (end_*).
 void gc_step_1m_live(benchmark::State& state) {
@@ -326,7 +327,11 @@ void gc_step_1m_live(benchmark::State& state) {
         state.counters["end_max_us"] = endTimes.back();
     }
     state.counters["target_us"] = static_cast<double>(GC_GetTargetFrameTime());
+    // Whether the collector keeps up: the live count before and after the frames, and the
+    // collections finished among them (beside the objects freed per step below).
+    state.counters["live_start"] = liveBefore;
     state.counters["live"] = g_GCObjectTable.liveCount;
+    state.counters["cycles"] = static_cast<double>(endTimes.size());
     const double made = static_cast<double>(kFrames) * static_cast<double>(1000 + state.range(0));
     state.counters["marked_per_step"] = marked / kFrames;
     state.counters["mark_units_per_step"] = (static_cast<double>(g_GC.markUnits) - unitsBefore) / kFrames;
