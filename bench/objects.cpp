@@ -36,6 +36,12 @@ struct BenchWorld {
         for (int i = 0; i < 4; ++i) slots[i] = Variable_FindOrAddSlot(nullptr, names[i]);
         GC_StartThread();
     }
+    // A small struct kept alive by the global object, for the member rows.
+    ZDObjectBase* KeptStruct() {
+        ZDObjectBase* s = NewSmallStruct(1);
+        global->SetSlotObject(slots[0], s, 0);
+        return s;
+    }
     ZDObjectBase* NewSmallStruct(double x) {
         ZDObjectBase* s = ZDObjectBase_New(4, VALUE_UNSET, OBJECT_KIND_STRUCT);
         for (int k = 0; k < 4; ++k) s->SetSlotReal(slots[k], x + k, 0);
@@ -107,8 +113,7 @@ struct MemberRecords {
 // facade's values, added as its values; time per read.
 void member_read(benchmark::State& state) {
     BenchWorld& w = World();
-    ZDObjectBase* s = w.NewSmallStruct(1);
-    w.global->SetSlotObject(w.slots[0], s, 0);
+    ZDObjectBase* s = w.KeptStruct();
     static MemberRecords m(w);
     qf::V x;
     for (auto _ : state) {
@@ -123,8 +128,7 @@ BENCHMARK(member_read);
 // no Lua counterpart.
 void member_read_raw(benchmark::State& state) {
     BenchWorld& w = World();
-    ZDObjectBase* s = w.NewSmallStruct(1);
-    w.global->SetSlotObject(w.slots[0], s, 0);
+    ZDObjectBase* s = w.KeptStruct();
     double sum = 0;
     for (auto _ : state) {
         for (int k = 0; k < 4; ++k) sum += s->LookupVariable(w.slots[k])->val;
@@ -138,8 +142,7 @@ BENCHMARK(member_read_raw);
 // facade's arithmetic; no Lua counterpart.
 void member_read_no_arith(benchmark::State& state) {
     BenchWorld& w = World();
-    ZDObjectBase* s = w.NewSmallStruct(1);
-    w.global->SetSlotObject(w.slots[0], s, 0);
+    ZDObjectBase* s = w.KeptStruct();
     static MemberRecords m(w);
     double sum = 0;
     for (auto _ : state) {
@@ -158,8 +161,7 @@ BENCHMARK(member_read_no_arith);
 // pushed as the write barrier's parent when the value needs it; time per write.
 void member_write(benchmark::State& state) {
     BenchWorld& w = World();
-    ZDObjectBase* s = w.NewSmallStruct(1);
-    w.global->SetSlotObject(w.slots[0], s, 0);
+    ZDObjectBase* s = w.KeptStruct();
     static MemberRecords m(w);
     qf::V x = 2.5;
     for (auto _ : state) {
@@ -178,8 +180,7 @@ BENCHMARK(member_write);
 // stores members); no Lua counterpart.
 void member_write_setter(benchmark::State& state) {
     BenchWorld& w = World();
-    ZDObjectBase* s = w.NewSmallStruct(1);
-    w.global->SetSlotObject(w.slots[0], s, 0);
+    ZDObjectBase* s = w.KeptStruct();
     RValue x;
     x.InitNumber(2.5);
     for (auto _ : state) {
@@ -194,8 +195,7 @@ BENCHMARK(member_write_setter);
 // The same writes as a plain assignment into the own member (no barrier work); no Lua counterpart.
 void member_write_raw(benchmark::State& state) {
     BenchWorld& w = World();
-    ZDObjectBase* s = w.NewSmallStruct(1);
-    w.global->SetSlotObject(w.slots[0], s, 0);
+    ZDObjectBase* s = w.KeptStruct();
     RValue x;
     x.InitNumber(2.5);
     for (auto _ : state) {
