@@ -1,5 +1,15 @@
 // The collector's rules: write barrier, generations and promotion, incremental marking, dispose
 // methods, pinning, the collector thread and its deferred releases, and the per-frame plan.
+//
+// Sections:
+//   Write barrier                          parent generation x child generation x marking state
+//   Generations                            promotion, remembered sets, incremental marking
+//   Dispose methods                        run once, the free delayed
+//   Table, pinning, weak references        slots, pins, weak references and their targets
+//   The collector thread                   deferred releases, shutdown, thread use
+//   The per-frame step                     the plan, requested collections, keeping up
+//   Thread checks                          objects made off the main thread
+//   Step budget over large arrays          scans that end part-way and resume
 #include "GCTestSupport.h"
 #include "support/TestSupport.h"
 
