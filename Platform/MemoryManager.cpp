@@ -287,9 +287,14 @@ constinit CBucketBase* const s_mmAllPools[10] = {&s_mmPool8,      &s_mmPool16,  
 // batches under the pool lock; so a small request or release takes no lock at all most of the
 // time, and threads do not contend. Cached elements are free: they are poisoned, they count as
 // free in MemoryManager_PoolUsage, and a thread's cache goes back to the pools when it ends.
+// A cache trades half its limit at a time. With 64 elements a thread that takes or returns a
+// thousand blocks of one size took the pool lock about thirty times each way, and four threads
+// on one size queued on it (six to twelve times slower than the C library); 256 elements (a
+// quarter of that for the 512-byte class, whose elements are large) cut those trades by four, for
+// at most about 200 KB parked per thread.
 constexpr int kMM_ClassCount = 8;
 constexpr std::size_t kMM_ClassSizes[kMM_ClassCount] = {8, 16, 32, 64, 128, 256, 512, 16384};
-constexpr std::uint32_t kMM_CacheLimits[kMM_ClassCount] = {64, 64, 64, 64, 64, 64, 64, 4};
+constexpr std::uint32_t kMM_CacheLimits[kMM_ClassCount] = {256, 256, 256, 256, 256, 256, 128, 4};
 constinit CBucketBase* const s_mmClassPools[kMM_ClassCount] = {&s_mmPool8,   &s_mmPool16,  &s_mmPool32,  &s_mmPool64,
                                                                &s_mmPool128, &s_mmPool256, &s_mmPool512, &s_mmPool16K};
 

@@ -11,6 +11,7 @@
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
 #include "Win32/QuillfenM.h"
+#include "app/rt/qf.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,11 +25,18 @@ void B_Trivial(RValue& result, CInstance*, CInstance*, int, RValue*) {
     result.InitNumber(1);
 }
 
-// A compiled script with the full entry and exit work of the convention: result, trace record,
-// array owner.
-RValue& qfl_Script_bench_add(CInstance* self, CInstance*, RValue& result, int, RValue** argv) {
+// A compiled script as the planner's are written: the facade's frame (trace record with the
+// arguments, array owner, the result set undefined) and its values.
+QF_SCRIPT(bench_add) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    return s.ret(s.arg(0) + s.arg(1));
+}
+
+// The older convention, written out: result, trace record, array owner, no arguments in the
+// record.
+RValue& qfl_Script_bench_add_raw(CInstance* self, CInstance*, RValue& result, int, RValue** argv) {
     StackTraceRecord record;
-    StackTrace_Push(&record, "qfl_Script_bench_add", 0);
+    StackTrace_Push(&record, "qfl_Script_bench_add_raw", 0);
     ZDObjectBase* owner = Array_GetCurrentOwner();
     Array_SetCurrentOwner(reinterpret_cast<ZDObjectBase*>(self));
     result.InitNumber(argv[0]->val + argv[1]->val);
@@ -100,8 +108,22 @@ void BM_DirectFunctionPointer(benchmark::State& state) {
 }
 BENCHMARK(BM_DirectFunctionPointer);
 
-// A compiled script of two arguments that adds them (Lua: a local function).
+// A compiled script of two arguments that adds them (Lua: a local function), called as compiled
+// code calls it: qf::CallScript with the arguments made from the caller's values at each call.
 void call_script(benchmark::State& state) {
+    World w;
+    const qf::Ctx c{reinterpret_cast<CInstance*>(w.self), reinterpret_cast<CInstance*>(w.self)};
+    qf::V a = 2.0, b = 3.0, x;
+    for (auto _ : state) {
+        x = qf::CallScript(c, &qfl_Script_bench_add, a, b);
+        benchmark::DoNotOptimize(x.raw());
+    }
+}
+BENCHMARK(call_script);
+
+// The older convention's script called through a pointer with arguments built once outside the
+// loop; no Lua counterpart.
+void call_script_raw(benchmark::State& state) {
     World w;
     auto* self = reinterpret_cast<CInstance*>(w.self);
     RValue a, b, result;
@@ -109,15 +131,15 @@ void call_script(benchmark::State& state) {
     b.InitNumber(3);
     result.InitUndefined();
     RValue* argv[] = {&a, &b};
-    CompiledScript volatile script = &qfl_Script_bench_add;
+    CompiledScript volatile script = &qfl_Script_bench_add_raw;
     for (auto _ : state) {
         script(self, self, result, 2, argv);
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(call_script);
+BENCHMARK(call_script_raw);
 
-// call_script with the arguments in the trace record: what the argument variables cost every call.
+// call_script_raw with the arguments in the trace record: what the argument variables cost every call.
 void BM_CompiledScriptArgumentsInItsRecord(benchmark::State& state) {
     World w;
     auto* self = reinterpret_cast<CInstance*>(w.self);
@@ -134,12 +156,29 @@ void BM_CompiledScriptArgumentsInItsRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_CompiledScriptArgumentsInItsRecord);
 
-// The same script called through a method value bound to a struct (Lua: o:add(2, 3)).
+// The same script called through a method value bound to a struct (Lua: o:add(2, 3)), as compiled
+// code calls a method: qf::CallMethod.
 void call_method(benchmark::State& state) {
+    World w;
+    const qf::Ctx c{reinterpret_cast<CInstance*>(w.self), reinterpret_cast<CInstance*>(w.self)};
+    RValue method;
+    RValue_InitMethod(&method, &qfl_Script_bench_add, w.self);
+    GC_PinObject(method.pObject);
+    const qf::V callee = qf::V::Adopt(method);
+    qf::V a = 2.0, b = 3.0, x;
+    for (auto _ : state) {
+        x = qf::CallMethod(c, callee, a, b);
+        benchmark::DoNotOptimize(x.raw());
+    }
+}
+BENCHMARK(call_method);
+
+// The older script through Method_Call with arguments built once; no Lua counterpart.
+void call_method_raw(benchmark::State& state) {
     World w;
     auto* self = reinterpret_cast<CInstance*>(w.self);
     RValue method;
-    RValue_InitMethod(&method, &qfl_Script_bench_add, w.self);
+    RValue_InitMethod(&method, &qfl_Script_bench_add_raw, w.self);
     GC_PinObject(method.pObject);
     RValue a, b, result;
     a.InitNumber(2);
@@ -151,7 +190,7 @@ void call_method(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(call_method);
+BENCHMARK(call_method_raw);
 
 // s.x of a struct with 8 members, through the variable service.
 void read_by_slot(benchmark::State& state) {

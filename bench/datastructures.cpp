@@ -1,7 +1,8 @@
 // Data-structure and JSON built-ins called through the registry as compiled code calls them:
 // ds_map insert and lookup of 100,000 string keys, ds_list add and iterate, ds_grid_sort of
 // 100,000 rows, json_stringify and json_parse of a 1 MB document; json-c alone on the same
-// document for the JSON rows. bench/run_datastructures.sh sets them against Lua 5.4 and LuaJIT.
+// document for the JSON rows, under the same heap settings. bench/run_datastructures.sh sets them
+// against Lua 5.4 and LuaJIT.
 #include <benchmark/benchmark.h>
 
 #include "Files/Code/Array.h"
@@ -207,13 +208,13 @@ void BM_JsonParse(benchmark::State& state) {
     const int parse = Id("json_parse");
     RValue text = Str(Document()), r;
     r.InitUndefined();
+    // The release is timed, as json-c's row times json_object_put: here dropping the result and
+    // the collection that frees its tree.
     for (auto _ : state) {
         Call(parse, r, {&text});
-        state.PauseTiming();
         r.Release();
         r.InitUndefined();
         GC_Collect(4, 0, true);
-        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::strlen(text.GetStringOrEmpty())));
     text.Release();
@@ -236,8 +237,8 @@ void BM_JsonStringify(benchmark::State& state) {
 }
 BENCHMARK(BM_JsonStringify)->Unit(benchmark::kMillisecond);
 
-// json-c alone: the one-shot parse and release; building the same tree from native records and
-// writing it in the plain form.
+// json-c alone: the one-shot parse and release; writing a parsed tree in the plain form (the work
+// of json_stringify above); building the same tree from native records and writing it.
 void BM_JsoncParse(benchmark::State& state) {
     const std::string text = Document();
     for (auto _ : state) json_object_put(json_tokener_parse(text.c_str()));
@@ -246,6 +247,14 @@ void BM_JsoncParse(benchmark::State& state) {
 BENCHMARK(BM_JsoncParse)->Unit(benchmark::kMillisecond);
 
 void BM_JsoncStringify(benchmark::State& state) {
+    const std::string text = Document();
+    json_object* root = json_tokener_parse(text.c_str());
+    for (auto _ : state) benchmark::DoNotOptimize(json_object_to_json_string_ext(root, JSON_C_TO_STRING_PLAIN));
+    json_object_put(root);
+}
+BENCHMARK(BM_JsoncStringify)->Unit(benchmark::kMillisecond);
+
+void BM_JsoncBuildStringify(benchmark::State& state) {
     const std::vector<Task> tasks = Tasks();
     for (auto _ : state) {
         json_object* root = json_object_new_array();
@@ -269,8 +278,17 @@ void BM_JsoncStringify(benchmark::State& state) {
         json_object_put(root);
     }
 }
-BENCHMARK(BM_JsoncStringify)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsoncBuildStringify)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// Every row, json-c's too, runs with the heap settings the runner starts with (the C library's
+// raised trim and mmap thresholds), so that both sides of a JSON row share one heap policy.
+int main(int argc, char** argv) {
+    MemoryManager_Init();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -7,8 +7,8 @@
 # Usage: compare_with_lua BINARY BENCHMARK_FILTER LUA_SCRIPT
 # QF_BENCH_CPU picks the core (default 2); QF_BENCH_MIN_TIME the minimum time per benchmark;
 # QF_BENCH_REPEAT (default 1) runs the three sides that many times, one after the other in turn,
-# and keeps each side's fastest time per operation: on a shared machine the least disturbed run
-# of each side, taken in the same minutes.
+# and keeps each side's fastest time per operation (on a shared machine the least disturbed run
+# of each side, taken in the same minutes) beside the min-max of the rounds' own ratios.
 compare_with_lua() {
   local bin=$1 filter=$2 script=$3 cpu=${QF_BENCH_CPU:-2} repeat=${QF_BENCH_REPEAT:-1} ours lua54 jit r
   command -v lua5.4 >/dev/null || { echo "lua5.4 is not installed (scripts/install-packages.sh)" >&2; return 1; }
@@ -26,19 +26,27 @@ compare_with_lua() {
         unit = $5; t = manual ? $3 : $4
         if (unit == "us") t *= 1000; else if (unit == "ms") t *= 1000000
         if ($7 != "") t = 1e9 / $7
-        print name, t
-    }' "$ours.csv" >>"$ours"
-    taskset -c "$cpu" lua5.4 "$script" >>"$lua54"
-    taskset -c "$cpu" luajit -joff "$script" >>"$jit"
+        print name, t, r
+    }' r="$r" "$ours.csv" >>"$ours"
+    taskset -c "$cpu" lua5.4 "$script" | awk '{ print $1, $2, r }' r="$r" >>"$lua54"
+    taskset -c "$cpu" luajit -joff "$script" | awk '{ print $1, $2, r }' r="$r" >>"$jit"
   done
 
-  printf "%-20s %10s %10s %7s %12s %7s\n" operation "ours (ns)" "lua5.4" ratio "luajit -joff" ratio
+  # Best time of each side, and the ratio peer / ours as min-max over the rounds (each round's two
+  # sides ran within seconds of each other). Rows without a peer (the raw forms) show our time only.
+  printf "%-28s %10s %10s %13s %12s %13s\n" operation "ours (ns)" "lua5.4" "ratio min-max" "luajit -joff" "ratio min-max"
   awk 'function keep(m, k, v) { if (!(k in m) || v < m[k]) m[k] = v }
-       FILENAME == ARGV[1] { keep(a, $1, $2); next }
-       FILENAME == ARGV[2] { keep(b, $1, $2); next }
-       { keep(o, $1, $2); if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } }
-       END { for (i = 1; i <= n; ++i) { k = order[i]; if (k in a)
-               printf "%-20s %10.2f %10.2f %7.2f %12.2f %7.2f\n", k, o[k], a[k], a[k] / o[k], b[k], b[k] / o[k] } }' \
+       function span(p, k,    i, lo, hi, v) {
+         for (i = 0; i < rounds; ++i) if ((k, i) in p && (k, i) in ro) { v = p[k, i] / ro[k, i]
+           if (lo == "" || v < lo) lo = v; if (hi == "" || v > hi) hi = v }
+         return sprintf("%.2f-%.2f", lo, hi)
+       }
+       FILENAME == ARGV[1] { keep(a, $1, $2); ra[$1, $3] = $2; next }
+       FILENAME == ARGV[2] { keep(b, $1, $2); rb[$1, $3] = $2; next }
+       { keep(o, $1, $2); ro[$1, $3] = $2; if ($3 + 1 > rounds) rounds = $3 + 1; if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } }
+       END { for (i = 1; i <= n; ++i) { k = order[i]
+               if (k in a) printf "%-28s %10.2f %10.2f %13s %12.2f %13s\n", k, o[k], a[k], span(ra, k), b[k], span(rb, k)
+               else printf "%-28s %10.2f\n", k, o[k] } }' \
     "$lua54" "$jit" "$ours"
   rm -f "$ours" "$ours.csv" "$lua54" "$jit"
 }

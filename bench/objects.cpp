@@ -36,6 +36,12 @@ struct BenchWorld {
         for (int i = 0; i < 4; ++i) slots[i] = Variable_FindOrAddSlot(nullptr, names[i]);
         GC_StartThread();
     }
+    // A small struct kept alive by the global object, for the member rows.
+    ZDObjectBase* KeptStruct() {
+        ZDObjectBase* s = NewSmallStruct(1);
+        global->SetSlotObject(slots[0], s, 0);
+        return s;
+    }
     ZDObjectBase* NewSmallStruct(double x) {
         ZDObjectBase* s = ZDObjectBase_New(4, VALUE_UNSET, OBJECT_KIND_STRUCT);
         for (int k = 0; k < 4; ++k) s->SetSlotReal(slots[k], x + k, 0);
@@ -95,11 +101,34 @@ void struct_alloc_drop(benchmark::State& state) {
 }
 BENCHMARK(struct_alloc_drop)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// x = s.a + s.b + s.c + s.d: four member reads by slot (the own map, no prototype walk); time per read.
+// The four members' variable records, resolved as the loader resolves a compiled script's.
+struct MemberRecords {
+    qf::Var a{"bench_a"}, b{"bench_b"}, c{"bench_c"}, d{"bench_d"};
+    explicit MemberRecords(const BenchWorld& w) {
+        a.id = w.slots[0], b.id = w.slots[1], c.id = w.slots[2], d.id = w.slots[3];
+    }
+};
+
+// x = s.a + s.b + s.c + s.d as a compiled script reads it: four qf::Member reads into the
+// facade's values, added as its values; time per read.
 void member_read(benchmark::State& state) {
     BenchWorld& w = World();
-    ZDObjectBase* s = w.NewSmallStruct(1);
-    w.global->SetSlotObject(w.slots[0], s, 0);
+    ZDObjectBase* s = w.KeptStruct();
+    static MemberRecords m(w);
+    qf::V x;
+    for (auto _ : state) {
+        x = qf::Member(s, m.a).get() + qf::Member(s, m.b).get() + qf::Member(s, m.c).get() + qf::Member(s, m.d).get();
+        benchmark::DoNotOptimize(x.raw());
+    }
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(member_read);
+
+// The same four reads raw: the own map's cell and its number, no kind test, no copy into a value;
+// no Lua counterpart.
+void member_read_raw(benchmark::State& state) {
+    BenchWorld& w = World();
+    ZDObjectBase* s = w.KeptStruct();
     double sum = 0;
     for (auto _ : state) {
         for (int k = 0; k < 4; ++k) sum += s->LookupVariable(w.slots[k])->val;
@@ -107,23 +136,39 @@ void member_read(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 4);
 }
-BENCHMARK(member_read);
+BENCHMARK(member_read_raw);
+
+// The same four facade reads with their numbers summed as doubles: the read alone, without the
+// facade's arithmetic; no Lua counterpart.
+void member_read_no_arith(benchmark::State& state) {
+    BenchWorld& w = World();
+    ZDObjectBase* s = w.KeptStruct();
+    static MemberRecords m(w);
+    double sum = 0;
+    for (auto _ : state) {
+        sum += qf::Member(s, m.a).get().raw().val;
+        sum += qf::Member(s, m.b).get().raw().val;
+        sum += qf::Member(s, m.c).get().raw().val;
+        sum += qf::Member(s, m.d).get().raw().val;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(member_read_no_arith);
 
 // s.a = x (and b, c, d), then x = x + 1: four member writes by slot as a compiled script writes
 // them (qf::Member on variable records resolved at load, the facade's values), with the object
 // pushed as the write barrier's parent when the value needs it; time per write.
 void member_write(benchmark::State& state) {
     BenchWorld& w = World();
-    ZDObjectBase* s = w.NewSmallStruct(1);
-    w.global->SetSlotObject(w.slots[0], s, 0);
-    static qf::Var a{"bench_a"}, b{"bench_b"}, c{"bench_c"}, d{"bench_d"};
-    a.id = w.slots[0], b.id = w.slots[1], c.id = w.slots[2], d.id = w.slots[3];
+    ZDObjectBase* s = w.KeptStruct();
+    static MemberRecords m(w);
     qf::V x = 2.5;
     for (auto _ : state) {
-        qf::Member(s, a) = x;
-        qf::Member(s, b) = x;
-        qf::Member(s, c) = x;
-        qf::Member(s, d) = x;
+        qf::Member(s, m.a) = x;
+        qf::Member(s, m.b) = x;
+        qf::Member(s, m.c) = x;
+        qf::Member(s, m.d) = x;
         benchmark::DoNotOptimize(s);
         x = x + qf::V(1);
     }
@@ -135,8 +180,7 @@ BENCHMARK(member_write);
 // stores members); no Lua counterpart.
 void member_write_setter(benchmark::State& state) {
     BenchWorld& w = World();
-    ZDObjectBase* s = w.NewSmallStruct(1);
-    w.global->SetSlotObject(w.slots[0], s, 0);
+    ZDObjectBase* s = w.KeptStruct();
     RValue x;
     x.InitNumber(2.5);
     for (auto _ : state) {
@@ -151,8 +195,7 @@ BENCHMARK(member_write_setter);
 // The same writes as a plain assignment into the own member (no barrier work); no Lua counterpart.
 void member_write_raw(benchmark::State& state) {
     BenchWorld& w = World();
-    ZDObjectBase* s = w.NewSmallStruct(1);
-    w.global->SetSlotObject(w.slots[0], s, 0);
+    ZDObjectBase* s = w.KeptStruct();
     RValue x;
     x.InitNumber(2.5);
     for (auto _ : state) {
@@ -186,6 +229,7 @@ BENCHMARK(member_write_object);
 // recorded. With range(1) = 0 the frames follow each other at once (3,000 frames: the collector
 // thread has the least time); with 1 each frame is paced to 60 per second (600 frames).
 // Counters: median, 99th percentile and maximum in microseconds, and the target frame time; the
+// live count before and after, the collections finished and the objects freed per step; the
 // same split into steps that did not finish a collection (mark_*: marking, a slice of its end, or
 // waiting for the collector thread) and steps that finished one (end_*).
 void gc_step_1m_live(benchmark::State& state) {
@@ -283,7 +327,11 @@ void gc_step_1m_live(benchmark::State& state) {
         state.counters["end_max_us"] = endTimes.back();
     }
     state.counters["target_us"] = static_cast<double>(GC_GetTargetFrameTime());
+    // Whether the collector keeps up: the live count before and after the frames, and the
+    // collections finished among them (beside the objects freed per step below).
+    state.counters["live_start"] = liveBefore;
     state.counters["live"] = g_GCObjectTable.liveCount;
+    state.counters["cycles"] = static_cast<double>(endTimes.size());
     const double made = static_cast<double>(kFrames) * static_cast<double>(1000 + state.range(0));
     state.counters["marked_per_step"] = marked / kFrames;
     state.counters["mark_units_per_step"] = (static_cast<double>(g_GC.markUnits) - unitsBefore) / kFrames;

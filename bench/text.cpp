@@ -16,6 +16,7 @@
 #include "Files/Run/Run_SharedBlock.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Sprite/Sprite_Services.h"
+#include "Host/Video/Window.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,6 +62,16 @@ Scene s_scene;
 
 void WrappedText1000Lines(benchmark::State& state) {
     s_scene.Open();
+    // A smaller window (a screen too small for it, less its border) fills fewer pixels than LOVE's
+    // and makes the comparison unfair: it is refused, except in the CI's smoke run (QF_BENCH_SMOKE,
+    // on a virtual display of its own size), whose figures are not kept.
+    const Host::WindowRect area = Window_Host().ClientRect();
+    if ((area.w != kW || area.h != kH) && std::getenv("QF_BENCH_SMOKE") == nullptr) {
+        state.SkipWithError(("the window opened at " + std::to_string(area.w) + "x" + std::to_string(area.h) +
+                             ", not 1280x720: give the display more room")
+                                .c_str());
+        return;
+    }
     const bool finish = state.range(0) != 0;
     TextLines lines;
     Text_SplitLines(kParagraph, 300, lines);

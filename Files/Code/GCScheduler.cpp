@@ -422,6 +422,7 @@ void GC_Step(int requestedGeneration) {
             if (raised > 3) raised = 3;
             if (raised >= s.plannedGeneration) s.plannedGeneration = raised;
             g_GC.droppedGenerationMark = -1;
+            if (GC_OlderGarbageGrown() && s.plannedGeneration < 3) s.plannedGeneration = 3;
         }
         GCScheduler_ShrinkRememberedSets(s.plannedGeneration);
     } else {

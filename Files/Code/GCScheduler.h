@@ -86,6 +86,10 @@ std::int64_t GC_GetTargetFrameTime();
 // The time budget of one marking step and the minimum item count before the first time check.
 std::int64_t GC_StepBudget(std::int64_t stepStartMicros);
 void GC_UpdateMinimumMarkCount(std::int64_t liveCount);
+// True when young collections no longer bring the live count down to where the last older one
+// left it (dropped objects promoted before they were freed): the next collection should be older.
+// Kept by the collection step (GarbageCollector.cpp).
+bool GC_OlderGarbageGrown();
 
 // The collector thread: started once at the end of loading, stopped at shutdown.
 void GC_StartThread();

@@ -150,6 +150,37 @@ struct GCEndState {
     std::int32_t compactLast = -1;
 };
 GCEndState s_gcEnd;
+// The end of this collection has been put off once already (see the end of marking in GC_Collect).
+bool s_gcEndPutOff = false;
+// The lowest live count seen since this collection started. A collection that has fallen so far
+// behind the program that the live count grew past it by a tenth (and at least kGCBehindFloor
+// objects) is finished in the step that sees it, whatever the budget: memory that grows without
+// end is worse than one long frame, and the time a machine gives the step (a busy one, a small
+// budget) then no longer decides whether dropped objects are ever freed. The lowest count, not the
+// first: at the start the count still holds what the collector thread has freed but not yet
+// merged, and growth measured from there would add up from one collection to the next.
+std::int64_t s_gcLiveAtStart = 0;
+constexpr std::int64_t kGCBehindFloor = 4096;
+// The lowest live count seen since the last collection of generation 3 or more started: what the
+// program really holds, near enough. Dropped objects that outlived a young collection (made while
+// it ran) are promoted and only an older collection frees them; when the young collections' own
+// lowest count climbs past this one by as much as above, the next collection is an older one.
+std::int64_t s_gcSettledFloor = -1;
+bool GC_FallenBehind() {
+    const std::int64_t live = g_GCObjectTable.liveCount;
+    if (live < s_gcLiveAtStart) s_gcLiveAtStart = live;
+    if (s_gcSettledFloor < 0 || live < s_gcSettledFloor) s_gcSettledFloor = live;
+    const std::int64_t grown = g_GCObjectTable.liveCount - s_gcLiveAtStart;
+    return grown > kGCBehindFloor && grown > s_gcLiveAtStart / 10;
+}
+} // namespace
+
+bool GC_OlderGarbageGrown() {
+    const std::int64_t grown = s_gcLiveAtStart - s_gcSettledFloor;
+    return s_gcSettledFloor >= 0 && grown > kGCBehindFloor && grown > s_gcSettledFloor / 10;
+}
+
+namespace {
 std::int64_t s_gcPublishCost = 0; // microseconds that waking the collector thread took of late
 GCGrowArray<std::int32_t> s_gcDeadList;
 GCGrowArray<ZDObjectBase*> s_gcLocalRoots;
@@ -744,6 +775,9 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         s_gcMarkResume = 0;
         s_gcArrayCursor = GCArrayCursor{};
         s_gcEnd = GCEndState{}; // an abandoned collection had freed nothing yet
+        s_gcEndPutOff = false;
+        s_gcLiveAtStart = t.liveCount;
+        if (generation >= 3) s_gcSettledFloor = t.liveCount;
         s_gcDeadList.count = 0;
         g_GC.touched = 0;
         g_GC.collected = 0;
@@ -754,6 +788,9 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     }
     GCGenerationStats& record = g_GCGenerations[g_GC.collectingGeneration];
     const std::int64_t budget = GC_StepBudget(stepStart);
+    // Past its budget: the collection is forced or has fallen behind (it still frees on the thread
+    // unless forced).
+    const bool unbudgeted = forced || GC_FallenBehind();
     record.ClearCount();
     if (s_gcRoomRunning)
         for (ZDObjectBase* root : s_gcFrameRoots)
@@ -781,7 +818,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     // stretch of work between two checks of this step.
     std::int64_t lastCheck = GC_ElapsedSince(stepStart), longestGap = 0;
     auto outOfTime = [&]() {
-        if (forced || handled < nextCheck) return false;
+        if (unbudgeted || handled < nextCheck) return false;
         nextCheck = (handled / 32 + 1) * 32;
         std::int64_t elapsed = GC_ElapsedSince(stepStart);
         if (elapsed - lastCheck > longestGap) longestGap = elapsed - lastCheck;
@@ -812,7 +849,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
             }
             handled += (stop - s_gcWalk.cursor) / 16; // the empty entries passed
             s_gcWalk.cursor = stop;
-            if (s_gcWalk.cursor < capacity && !forced && g_GCEndSlicing.stopAfterEachSlice) {
+            if (s_gcWalk.cursor < capacity && !unbudgeted && g_GCEndSlicing.stopAfterEachSlice) {
                 record.traversalTime += GC_ElapsedSince(stepStart);
                 return;
             }
@@ -822,7 +859,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         s_gcWalk.applying = true; // the set may grow from here on
         while (GC_ApplyRememberedWalkSlice(static_cast<std::int32_t>(slice))) {
             handled += slice;
-            if (!forced && g_GCEndSlicing.stopAfterEachSlice) {
+            if (!unbudgeted && g_GCEndSlicing.stopAfterEachSlice) {
                 record.traversalTime += GC_ElapsedSince(stepStart);
                 return;
             }
@@ -883,13 +920,17 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
     }
     s_gcMarkStack.count = 0;
     s_gcMarkResume = 0;
-    if (markedThisStep && !forced) {
+    if (markedThisStep && !unbudgeted && !s_gcEndPutOff) {
         // A step whose marking has used up the budget leaves the end of the collection (sweep,
         // freeing, compaction) to the next step, so that the two costs do not add up in one frame.
+        // Only once: every step re-marks the roots, and with a budget that marking alone uses up
+        // (a small one on a busy machine) the end would be put off for ever while the dropped
+        // objects pile up. The next steps go on to the end phases, which always make progress.
         std::int64_t elapsed = GC_ElapsedSince(stepStart);
         if (elapsed > budget || (record.previousTraversalTime > 0 &&
                                  record.previousTraversalTime - (record.traversalTime + elapsed) > budget)) {
             record.traversalTime += elapsed;
+            s_gcEndPutOff = true;
             return;
         }
     }
@@ -898,7 +939,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         // The collector thread must have finished its last item before anything new is handed
         // over; it then stays idle until this collection publishes its list.
         if (g_GCSettings.threadInUse && GC_ThreadRunning()) {
-            if (!forced && GC_ThreadBusy()) {
+            if (!unbudgeted && GC_ThreadBusy()) {
                 record.traversalTime += GC_ElapsedSince(stepStart);
                 return;
             }
@@ -913,7 +954,7 @@ void GC_Collect(int generation, int collectorFrame, bool forced) {
         s_gcDeadList.count = 0;
         s_gcDeadList.ReserveEmpty(s_gcSweepEnd - s_gcSweepLow);
     }
-    GC_RunEndPhases(stepStart, budget, forced, collectorFrame);
+    GC_RunEndPhases(stepStart, budget, unbudgeted, collectorFrame);
     record.traversalTime += GC_ElapsedSince(stepStart);
 }
 
@@ -1329,6 +1370,9 @@ void GC_Shutdown() {
     // The next start learns its main thread anew: a thread that is no longer marked as the main
     // thread (a game ended, a test's fixture let go of it) must not abort the next one's first check.
     s_gcMainThreadSeen.store(false);
+    s_gcEndPutOff = false;
+    s_gcLiveAtStart = 0;
+    s_gcSettledFloor = -1;
     GCObjectTable& t = g_GCObjectTable;
     for (std::int32_t s = 0; s < t.capacity; ++s)
         if (t.slots[s]) GC_ReleaseContents(t.slots[s]);

@@ -85,16 +85,22 @@ void Variable_ForgetGlobalObject();
 
 // Reading and writing. Out values are live values: the read releases what they held.
 bool Variable_GetOnObjectSlow(ZDObjectBase* object, int id, int arrayIndex, RValue* out, bool createAsArray, int flags);
-// A named slot read without an index whose own member holds a plain value (no accessor to run, no
-// array to own, no prototype to search) is a copy, inline; everything else goes out of line.
+// The own member of a named slot when it holds a plain value (no accessor to run, no array to
+// own, no prototype to search), whose read is a copy; null when the read needs the general path.
+inline const RValue* Variable_PlainOwnMember(const ZDObjectBase* object, int id) {
+    if (object && id >= g_BuiltinVariableInstanceCount)
+        if (const RValue* member = object->FindSlot(id))
+            if (!Kind_InMask(member->kind, KIND_MASK_COLLECTED) && member->Kind() != VALUE_UNSET) return member;
+    return nullptr;
+}
+// A read without an index of a plain own member is a copy, inline; everything else goes out of line.
 inline bool Variable_GetOnObject(ZDObjectBase* object, int id, int arrayIndex, RValue* out, bool createAsArray,
                                  int flags) {
-    if (object && id >= g_BuiltinVariableInstanceCount && arrayIndex == ARRAY_INDEX_NONE)
-        if (RValue* member = object->FindSlot(id))
-            if (!Kind_InMask(member->kind, KIND_MASK_COLLECTED) && member->Kind() != VALUE_UNSET) {
-                *out = *member;
-                return true;
-            }
+    if (arrayIndex == ARRAY_INDEX_NONE)
+        if (const RValue* member = Variable_PlainOwnMember(object, id)) {
+            *out = *member;
+            return true;
+        }
     return Variable_GetOnObjectSlow(object, id, arrayIndex, out, createAsArray, flags);
 }
 bool Variable_SetOnObject(ZDObjectBase* object, int id, int arrayIndex, RValue* value);

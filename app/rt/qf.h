@@ -421,10 +421,13 @@ public:
     Member(ZDObjectBase* object, const Var& var) : m_object(object), m_slot(var.id) {}
     Member(CInstance* instance, const Var& var) : m_object(Obj(instance)), m_slot(var.id) {}
     Member(const Member&) = default;
+    // A plain own member is copied straight into the new value (its reference taken, no old
+    // value to release), inline at the read; the rest takes the variable service's general read,
+    // kept out of line so that the compiler does not judge the whole read too large to inline.
     V get() const {
-        V out;
-        Variable_GetOnObject(m_object, m_slot, ARRAY_INDEX_NONE, &out.raw(), false, 0);
-        return out;
+        if (const RValue* member = Variable_PlainOwnMember(m_object, m_slot)) [[likely]]
+            return V(*member);
+        return GetGeneral();
     }
     operator V() const { return get(); }
     // The store runs with the object on the write-barrier parent stack, so a younger child stored
@@ -457,6 +460,11 @@ public:
     }
 
 private:
+    [[gnu::noinline]] V GetGeneral() const {
+        V out;
+        Variable_GetOnObjectSlow(m_object, m_slot, ARRAY_INDEX_NONE, &out.raw(), false, 0);
+        return out;
+    }
     ZDObjectBase* m_object;
     int m_slot;
 };

@@ -283,6 +283,41 @@ TEST_F(CompiledTest, MemberWriteAppliesTheWriteBarrier) {
     EXPECT_EQ(V(qf::Member(child, app::v_y)).real(), 77);
 }
 
+// The facade's member read copies a plain own member itself and hands every other member to the
+// variable service: each row is one kind of member the copy must not get wrong.
+TEST_F(CompiledTest, MemberReadTakesEachKindOfMember) {
+    ZDObjectBase* proto = NewStruct();
+    GC_PinObject(proto);
+    proto->SetSlotReal(app::v_y.id, 7, 0);
+    ZDObjectBase* s = NewStruct();
+    GC_PinObject(s);
+    s->m_pPrototype = proto;
+    s->SetSlotReal(app::v_x.id, 5, 0);
+    qf::Member(s, app::v_message) = V("note");
+    qf::Member(s, app::v_child) = V(proto);
+    s->FindOrAddSlot(app::v_y.id); // an own cell left unset: the prototype's member shows through
+    struct Row {
+        const char* what;
+        const qf::Var& var;
+        std::function<void(const V&)> check;
+    } rows[] = {
+        {"own number", app::v_x, [](const V& v) { EXPECT_EQ(v.real(), 5); }},
+        {"own string", app::v_message, [](const V& v) { EXPECT_STREQ(v.text(), "note"); }},
+        {"own object", app::v_child, [&](const V& v) { EXPECT_EQ(v.object(), proto); }},
+        {"unset own cell, prototype's member", app::v_y, [](const V& v) { EXPECT_EQ(v.real(), 7); }},
+        {"nowhere", app::v_n, [](const V& v) { EXPECT_TRUE(v.undefined()); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        V read = qf::Member(s, row.var);
+        // The value read owns what it holds: overwriting the member leaves it as it was.
+        qf::Member(s, row.var) = V(0);
+        row.check(read);
+    }
+    GC_UnpinObject(s);
+    GC_UnpinObject(proto);
+}
+
 TEST_F(CompiledTest, ObjectFieldWriteIsSilentWithoutInstancesInTheFacade) {
     qf::TargetSet(7, app::v_x, V(5));
     EXPECT_TRUE(Errors().empty());

@@ -1,10 +1,22 @@
 // The collector's rules: write barrier, generations and promotion, incremental marking, dispose
 // methods, pinning, the collector thread and its deferred releases, and the per-frame plan.
+//
+// Sections:
+//   Write barrier                          parent generation x child generation x marking state
+//   Generations                            promotion, remembered sets, incremental marking
+//   Dispose methods                        run once, the free delayed
+//   Table, pinning, weak references        slots, pins, weak references and their targets
+//   The collector thread                   deferred releases, shutdown, thread use
+//   The per-frame step                     the plan, requested collections, keeping up
+//   Thread checks                          objects made off the main thread
+//   Step budget over large arrays          scans that end part-way and resume
 #include "GCTestSupport.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <climits>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "Files/Code/Array.h"
@@ -512,6 +524,46 @@ TEST_F(GCTest, SmallCollectionPlansGenerationZeroAndDroppedReferencesRaiseThePla
     GC_NoteDroppedReference(object);
     stepToTheEnd();
     EXPECT_EQ(g_GCSettings.lastCollectedGeneration, 2);
+}
+
+// A program that drops everything it makes, frame after frame, beside a live set that stays:
+// the live count must stay bounded. Each row gives the step a different time budget, down to none
+// (a machine too busy for any), so the bound may not rest on the step's time; frames follow each
+// other at once, as on a fast machine with the collector thread given the least time.
+TEST_F(GCTest, DroppingEverythingEachFrameDoesNotGrow) {
+    constexpr int kKept = 20000, kMadePerFrame = 1000, kFrames = 3000;
+    const int keep = Slot("gc_test_kept");
+    RValue kept;
+    kept.InitUndefined();
+    for (int i = 0; i < kKept; ++i) {
+        RValue v;
+        v.InitObject(NewStruct());
+        GC_PushLocalRoot(kept.Kind() == VALUE_ARRAY ? kept.pArray->holder : nullptr);
+        *kept.ArrayElementForWrite(i) = v;
+        GC_PopLocalRoots(1);
+    }
+    m_global->SetSlotValue(keep, &kept, 0);
+    kept.Release();
+    for (const std::int64_t budget : {100, 1, 0}) {
+        SCOPED_TRACE("step budget " + std::to_string(budget) + " us");
+        g_GCSettings.targetFrameTime = 100;
+        for (int i = 0; i < 4; ++i) GC_StepAndWait();
+        const std::int64_t before = g_GCObjectTable.liveCount;
+        g_GCSettings.targetFrameTime = budget;
+        std::int64_t most = before;
+        for (int f = 0; f < kFrames; ++f) {
+            for (int i = 0; i < kMadePerFrame; ++i) NewStruct();
+            GC_Step(-1);
+            most = std::max<std::int64_t>(most, g_GCObjectTable.liveCount);
+        }
+        // What is dropped is freed within a bounded number of frames: the collector lets the live
+        // count grow by a tenth (at least a few thousand) before it finishes a collection in one
+        // step, and the collector thread's part of one collection may still wait to be merged, so
+        // the bound is some tens of frames' objects, where a collector that falls behind holds
+        // nearly all the 3,000 frames' objects.
+        EXPECT_LE(most, before + 30 * kMadePerFrame) << "started at " << before;
+        EXPECT_LE(g_GCObjectTable.liveCount, before + 30 * kMadePerFrame) << "started at " << before;
+    }
 }
 
 TEST_F(GCTest, RequestedCollectionIsForcedAndCompletesWithinTheStep) {

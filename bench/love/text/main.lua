@@ -1,6 +1,7 @@
 -- The scene of bench_text in LOVE: DejaVu Sans at 16 pixels, 250 paragraphs wrapped at 300 pixels
 -- to four lines each (1,000 lines) a frame, cleared and presented; then the width of a
--- 100-character string. Prints "text ms_per_frame" and "width ns_per_call".
+-- 100-character string. Prints "text ms_per_frame", the draw calls of a frame and the window's
+-- size, and "width ns_per_call".
 local W, H = 1280, 720
 local paragraph = "Read chapter four of the biology book, answer the questions on page 81 and bring the " ..
                   "lab notes by Friday morning."
@@ -9,11 +10,14 @@ local hundred = "Assignment 17: write a two-page essay on the causes of the firs
 local font
 local warmup, measured = 5, 60
 
-local function frame()
+local function draw()
     love.graphics.clear(32 / 255, 32 / 255, 32 / 255, 1)
     for i = 0, 249 do
         love.graphics.printf(paragraph, (i % 4) * 320, (math.floor(i / 4) * 11) % (H - 80), 300, "left")
     end
+end
+local function frame()
+    draw()
     love.graphics.present()
 end
 
@@ -29,9 +33,14 @@ function love.run()
     local t0 = love.timer.getTime()
     for _ = 1, measured do frame() end
     local t1 = love.timer.getTime()
+    -- The counts are of the frame so far: present starts them again, so one more frame is drawn
+    -- and read before its present.
+    draw()
     local stats = love.graphics.getStats()
-    io.write(string.format("text lines=%d %.3f ms_per_frame drawcalls=%d\n", #lines * 250,
-                           (t1 - t0) * 1000 / measured, stats.drawcalls))
+    love.graphics.present()
+    local w, h = love.graphics.getDimensions()
+    io.write(string.format("text lines=%d %.3f ms_per_frame drawcalls=%d window=%dx%d\n", #lines * 250,
+                           (t1 - t0) * 1000 / measured, stats.drawcalls, w, h))
     local n, w = 200000, 0
     t0 = love.timer.getTime()
     for _ = 1, n do w = font:getWidth(hundred) end
