@@ -7,6 +7,11 @@
 
 namespace {
 bool s_dateLocal = true;
+DateClock s_clock = nullptr;
+
+std::int64_t Date_Now() {
+    return s_clock ? s_clock() : static_cast<std::int64_t>(std::time(nullptr));
+}
 
 constexpr std::int64_t kLocalMin = 0, kLocalMax = 32536799999LL;
 constexpr std::int64_t kUtcMin = -43200, kUtcMax = 32536850399LL;
@@ -26,7 +31,7 @@ bool Date_Arg(RValue* args, int index, std::tm* out) {
 }
 
 QF_BUILTIN(F_DateCurrentDatetime) {
-    Result_Number(result, Date_FromSeconds(static_cast<std::int64_t>(std::time(nullptr))));
+    Result_Number(result, Date_FromSeconds(Date_Now()));
 }
 
 QF_BUILTIN(F_DateCreateDatetime) {
@@ -265,9 +270,13 @@ std::int64_t Date_Compose(std::tm fields) {
     return seconds;
 }
 
+void Date_SetClock(DateClock clock) {
+    s_clock = clock;
+}
+
 std::tm* Date_GetCurrentTm() {
     static thread_local std::tm s_now;
-    return Date_BreakDown(static_cast<std::int64_t>(std::time(nullptr)), &s_now) ? &s_now : nullptr;
+    return Date_BreakDown(Date_Now(), &s_now) ? &s_now : nullptr;
 }
 
 std::int32_t Date_SecondsIntoYear(int year, int month, int day, int hour, int minute, int second) {

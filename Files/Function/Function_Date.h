@@ -18,6 +18,10 @@ std::int64_t Date_Compose(std::tm fields);
 std::tm* Date_GetCurrentTm();
 std::int32_t Date_SecondsIntoYear(int year, int month, int day, int hour, int minute, int second);
 bool Date_IsLocal();
+// The wall clock the date built-ins read (seconds since 1970); tests put a fake in, null restores
+// the system's.
+using DateClock = std::int64_t (*)();
+void Date_SetClock(DateClock clock);
 void Date_SetLocal(bool local);
 
 // The 43 date built-ins, in the registrar's order.

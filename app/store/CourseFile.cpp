@@ -72,9 +72,9 @@ void FillItem(const qf::Script& s, const V& list, int j) {
         for (int k = 7; k <= 9; ++k) qf::SetIndex(item, k, e(k));
     }
     qf::SetIndex(item, 10, n <= 10 ? G(v::blank_ds_list_string) : e(10));
-    qf::SetIndex(item, 11, n <= 11 ? V(0) : e(11));
-    qf::SetIndex(item, 12, n <= 11 ? V(0) : e(12));
-    if (n > 11) qf::SetIndex(item, 13, e(13));
+    // Slots 11 to 13 that a list lacks read as 0 in every layout, so an old item is written in
+    // the full layout at its first save and reads the same from then on.
+    for (int k = 11; k <= 13; ++k) qf::SetIndex(item, k, n <= 11 ? V(0) : e(k));
     V content = M(s, v::course_content);
     qf::SetIndex(content, j, item);
     M(s, v::course_content) = content;

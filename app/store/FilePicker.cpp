@@ -76,7 +76,7 @@ QF_SCRIPT(qf_on_file_loaded_buffer) {
             } else if (object == V(ob_login)) {
                 V old = M(here, v::image);
                 M(here, v::image) = replace(old == V(-1) ? V(-1) : old);
-                SetOf(M(here, sv::finish_id), v::disabled, true);
+                store::SetField(here, M(here, sv::finish_id), v::disabled, true);
             } else if (object == V(ob_student_wizard)) {
                 // The wizard starts with the default picture, which stays: only a picked one goes.
                 V old = M(here, sv::sprite);

@@ -103,7 +103,7 @@ QF_SCRIPT(sc_load_assignment_generator) {
     }
     V sizes = store::ListOf(s, map, "sizes");
     if (!sizes.undefined() && IsNumber(Entry(s, sizes, 0)) && IsNumber(Entry(s, sizes, 1))) {
-        SetOf(store::Field(s, V(ob_view_picker), sv::assignment_count_id), sv::number, Entry(s, sizes, 1));
+        store::SetField(s, store::Field(s, V(ob_view_picker), sv::assignment_count_id), sv::number, Entry(s, sizes, 1));
         SetOf(V(ob_assignment_generator_preview), sv::collapse, Entry(s, sizes, 2));
         {
             qf::Ctx here = s;

@@ -69,7 +69,7 @@ QF_SCRIPT(sc_load_ccs) {
         V visible = store::ListOf(s, map, "visible"), colors = store::ListOf(s, map, "colors");
         V bars = store::ListOf(s, map, "bars"), names = store::ListOf(s, map, "name");
         const int count = qf::Length(rows);
-        for (int r = 0; r < count; ++r) SetOf(ItemOf(At(rows, r)), v::order, -1);
+        for (int r = 0; r < count; ++r) store::SetField(s, ItemOf(At(rows, r)), v::order, -1);
         int c = 0;
         for (int j = 0; j < Size(s, order); ++j) {
             V wanted = Entry(s, order, j);
@@ -83,15 +83,16 @@ QF_SCRIPT(sc_load_ccs) {
             }
             if (found < 0) continue;
             V item = ItemOf(At(rows, found));
-            SetOf(item, v::order, c);
+            store::SetField(s, item, v::order, c);
             // Lists shorter than "order" leave the fields of the rows they do not cover.
-            if (j < Size(s, visible)) SetOf(item, v::show, Entry(s, visible, j));
-            if (j < Size(s, colors) && store::IsNumber(Entry(s, colors, j))) SetOf(item, v::color, Entry(s, colors, j));
+            if (j < Size(s, visible)) store::SetField(s, item, v::show, Entry(s, visible, j));
+            if (j < Size(s, colors) && store::IsNumber(Entry(s, colors, j)))
+                store::SetField(s, item, v::color, Entry(s, colors, j));
             if (!students && j < Size(s, bars)) {
                 const bool bar = Entry(s, bars, j) == V(1);
-                SetOf(item, v::bars_only, bar);
-                SetOf(item, v::event_height,
-                      store::Field(s, item, bar ? v::event_height_bar : v::event_height_original));
+                store::SetField(s, item, v::bars_only, bar);
+                store::SetField(s, item, v::event_height,
+                                store::Field(s, item, bar ? v::event_height_bar : v::event_height_original));
             }
             if (students && j < Size(s, names)) {
                 V name = store::Unescape(s, Entry(s, names, j));
@@ -100,7 +101,7 @@ QF_SCRIPT(sc_load_ccs) {
                     V hash = bi::string_pos(s, "#", name);
                     if (hash > V(0)) name = bi::string_delete(s, name, 1, hash);
                 }
-                SetOf(item, v::name, name);
+                store::SetField(s, item, v::name, name);
                 V row = At(rows, found);
                 qf::SetIndex(row, 0, name);
                 qf::SetIndex(rows, found, row);
@@ -108,7 +109,8 @@ QF_SCRIPT(sc_load_ccs) {
             ++c;
         }
         for (int r = 0; r < count; ++r)
-            if (store::Field(s, ItemOf(At(rows, r)), v::order) == V(-1)) SetOf(ItemOf(At(rows, r)), v::order, c++);
+            if (store::Field(s, ItemOf(At(rows, r)), v::order) == V(-1))
+                store::SetField(s, ItemOf(At(rows, r)), v::order, c++);
         // Every row to the place its item's order names.
         // A row whose order is taken or out of range (two rows of one item) goes to the first free place.
         std::vector<V> sorted(static_cast<std::size_t>(count));

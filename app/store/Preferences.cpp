@@ -105,7 +105,8 @@ QF_SCRIPT(sc_load_preferences) {
             SetIfNumber(s, v::dark_mode, ui, 3);
             APP_CALL(sc_dark_mode);
             if (Exists(s, ob_calendar_course_selector) && CurrentRoom(s) == V(RoomDashboard))
-                SetOf(Of(V(ob_calendar_course_selector), store::v::add_student_id), v::color, G(v::accent));
+                store::SetField(s, store::Field(s, V(ob_calendar_course_selector), store::v::add_student_id), v::color,
+                                G(v::accent));
         }
         V word = Entry(s, ui, withDark ? 4 : 3);
         if (word.kind() == VALUE_STRING) SetG(v::terminology_course, word);

@@ -18,12 +18,14 @@ namespace {
 void PlaceWindow(const qf::Script& s, const V& list) {
     for (int k = 0; k < 4; ++k)
         if (!IsNumber(Entry(s, list, k)) || !std::isfinite(Num(Entry(s, list, k)))) return;
-    const double dw = std::max(320.0, Num(sb::display_get_width(s))),
-                 dh = std::max(240.0, Num(sb::display_get_height(s)));
+    // A display that reports no size (no display yet) bounds nothing.
+    const double displayW = Num(sb::display_get_width(s)), displayH = Num(sb::display_get_height(s));
+    const bool known = displayW > 0 && displayH > 0;
+    const double dw = known ? std::max(320.0, displayW) : 1e9, dh = known ? std::max(240.0, displayH) : 1e9;
     double x = Num(Entry(s, list, 0)), y = Num(Entry(s, list, 1));
     const double w = std::clamp(Num(Entry(s, list, 2)), 320.0, dw), h = std::clamp(Num(Entry(s, list, 3)), 240.0, dh);
     const double seenW = std::min(x + w, dw) - std::max(x, 0.0), seenH = std::min(y + h, dh) - std::max(y, 0.0);
-    if (seenW < 100 || seenH < 40) {
+    if (known && (seenW < 100 || seenH < 40)) {
         x = std::floor((dw - w) / 2);
         y = std::floor((dh - h) / 2);
     }

@@ -81,11 +81,16 @@ V Field(const qf::Ctx& c, const V& target, const qf::Var& var) {
 }
 
 namespace {
+// A map handle (a typed reference or a plain number) that names a live map.
 bool LiveMap(const qf::Ctx& c, const V& map) {
-    const double n = Num(map);
+    const double n = map.kind() == VALUE_REF ? 0 : Num(map);
     return n == n && n >= 0 && app::bi::ds_exists(c, map, 1).truthy();
 }
 } // namespace
+
+void SetField(const qf::Ctx& c, const V& target, const qf::Var& var, const V& value) {
+    if (Is(app::bi::instance_exists(c, target))) SetOf(target, var, value);
+}
 
 V ListOf(const qf::Ctx& c, const V& map, const V& key) {
     if (!LiveMap(c, map) || !Is(bi::ds_map_is_list(c, map, key))) return V();
