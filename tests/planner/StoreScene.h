@@ -3,8 +3,9 @@
 // view, the generator and the dashboard copy; the savers and loaders of every file kind.
 #pragma once
 
-#include "PlannerRun.h"
+#include "PlannerFixture.h"
 
+#include "Files/Function/Function_Date.h"
 #include "app/store/Store.h"
 
 #include <algorithm>
@@ -221,5 +222,28 @@ inline void LoadAll() {
         if (std::find(before.begin(), before.end(), qf::BuiltinGet(here, v::id).real()) == before.end())
             DashboardCopy() = qf::BuiltinGet(here, v::id);
 }
+
+// A planner on the fixed clock in Berlin.
+class StoreTest : public PlannerTest {
+protected:
+    void SetUp() override {
+        PlannerTest::SetUp();
+        Date_SetClock(&FixedClock);
+    }
+    void TearDown() override {
+        Date_SetClock(nullptr);
+        PlannerTest::TearDown();
+    }
+    Launch Berlin() {
+        Launch run = NewRun();
+        run.env["TZ"] = "Europe/Berlin";
+        return run;
+    }
+    // The texts of every file kind, read inside the planner right after a save.
+    static void Capture(Probe& p, const std::string& saveArea, const std::string& round) {
+        for (const Kind& kind : Kinds())
+            p.Put(std::string(kind.name) + " " + round, ReadFile(SaveFile(saveArea, kind.file)));
+    }
+};
 
 } // namespace planner_test::store

@@ -3,8 +3,6 @@
 #include "PlannerFixture.h"
 #include "StoreScene.h"
 
-#include "Files/Function/Function_Date.h"
-
 #include <fstream>
 #include <regex>
 
@@ -20,28 +18,6 @@ std::string WithoutTimestamp(const std::string& text) {
     return std::regex_replace(text, std::regex("\"timestamp\":\\[\"[^\"]*\"\\]"), "\"timestamp\":[\"*\"]");
 }
 } // namespace
-
-class StoreTest : public PlannerTest {
-protected:
-    void SetUp() override {
-        PlannerTest::SetUp();
-        Date_SetClock(&FixedClock);
-    }
-    void TearDown() override {
-        Date_SetClock(nullptr);
-        PlannerTest::TearDown();
-    }
-    Launch Berlin() {
-        Launch run = NewRun();
-        run.env["TZ"] = "Europe/Berlin";
-        return run;
-    }
-    // The texts of every file kind, read inside the planner right after a save.
-    static void Capture(Probe& p, const std::string& saveArea, const std::string& round) {
-        for (const Kind& kind : Kinds())
-            p.Put(std::string(kind.name) + " " + round, ReadFile(SaveFile(saveArea, kind.file)));
-    }
-};
 
 TEST_F(StoreTest, EverySaverWritesItsGoldenTextAndALoadedFileSavesAgainUnchanged) {
     const std::string area = m_saveArea;
