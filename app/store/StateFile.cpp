@@ -13,21 +13,32 @@ using store::Entry;
 using store::IsNumber;
 
 namespace {
-// The window inside what the display can show: its size from 320×240 up to the display, and
-// centred when less than 100×40 pixels of it would be on the display.
+// The window inside what the displays can show: its size from 320×240 up to the main display,
+// and centred on the main display when less than 100×40 pixels of it would lie on any display.
 void PlaceWindow(const qf::Script& s, const V& list) {
     for (int k = 0; k < 4; ++k)
         if (!IsNumber(Entry(s, list, k)) || !std::isfinite(Num(Entry(s, list, k)))) return;
-    // A display that reports no size (no display yet) bounds nothing.
-    const double displayW = Num(sb::display_get_width(s)), displayH = Num(sb::display_get_height(s));
-    const bool known = displayW > 0 && displayH > 0;
-    const double dw = known ? std::max(320.0, displayW) : 1e9, dh = known ? std::max(240.0, displayH) : 1e9;
-    double x = Num(Entry(s, list, 0)), y = Num(Entry(s, list, 1));
-    const double w = std::clamp(Num(Entry(s, list, 2)), 320.0, dw), h = std::clamp(Num(Entry(s, list, 3)), 240.0, dh);
-    const double seenW = std::min(x + w, dw) - std::max(x, 0.0), seenH = std::min(y + h, dh) - std::max(y, 0.0);
-    if (known && (seenW < 100 || seenH < 40)) {
-        x = std::floor((dw - w) / 2);
-        y = std::floor((dh - h) / 2);
+    // Eight numbers a display: the part of the rectangle on it, then the display's own bounds.
+    auto displays = [&](double x, double y, double w, double h) {
+        return sb::window_get_visible_rects(s, x, y, x + w, y + h);
+    };
+    double x = std::clamp(Num(Entry(s, list, 0)), -1e6, 1e6), y = std::clamp(Num(Entry(s, list, 1)), -1e6, 1e6);
+    double w = std::max(320.0, Num(Entry(s, list, 2))), h = std::max(240.0, Num(Entry(s, list, 3)));
+    V rects = displays(0, 0, 1, 1);
+    if (qf::Length(rects) >= 8) {
+        const double left = Num(At(rects, 4)), top = Num(At(rects, 5));
+        const double mainW = Num(At(rects, 6)) - left, mainH = Num(At(rects, 7)) - top;
+        w = std::min(w, std::max(320.0, mainW));
+        h = std::min(h, std::max(240.0, mainH));
+        bool seen = false;
+        V on = displays(x, y, w, h);
+        for (int i = 0; i + 7 < qf::Length(on); i += 8)
+            seen =
+                seen || (Num(At(on, i + 2)) - Num(At(on, i)) >= 100 && Num(At(on, i + 3)) - Num(At(on, i + 1)) >= 40);
+        if (!seen) {
+            x = left + std::floor((mainW - w) / 2);
+            y = top + std::floor((mainH - h) / 2);
+        }
     }
     sb::window_set_rectangle(s, x, y, w, h);
     V nx = sb::window_get_x(s), ny = sb::window_get_y(s);

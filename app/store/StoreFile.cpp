@@ -77,7 +77,13 @@ void ForgetUnreadable() {
 }
 
 V Field(const qf::Ctx& c, const V& target, const qf::Var& var) {
-    return Is(app::bi::instance_exists(c, target)) ? Of(target, var) : V();
+    if (!Is(app::bi::instance_exists(c, target))) return V();
+    qf::Ctx here = c;
+    for (qf::With w(here, target); w.next();) {
+        qf::Member member(here.self, var);
+        return member.exists() ? member.get() : V();
+    }
+    return V();
 }
 
 namespace {
