@@ -130,8 +130,13 @@ Result RunPlanner(const Launch& run, int seconds) {
     }
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    auto killAt = std::chrono::steady_clock::time_point::max();
     while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!run.killAfterKey.empty() && killAt == std::chrono::steady_clock::time_point::max() &&
+            ReadFile(probePath).find(run.killAfterKey + "=") != std::string::npos)
+            killAt = now + std::chrono::milliseconds(run.killAfterMs);
+        if (now > deadline || now >= killAt) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             break;

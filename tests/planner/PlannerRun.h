@@ -30,6 +30,10 @@ struct Launch {
     // Run in this process around the fork. A child forked while another thread of this process holds
     // an allocator lock would wait on it for ever, so the fixture stops its server's threads here.
     std::function<void()> beforeFork, afterFork;
+    // When set, the child is killed with SIGKILL `killAfterMs` after its probe first holds a line
+    // of this key (a run that never writes it ends as usual).
+    std::string killAfterKey;
+    int killAfterMs = 0;
 };
 
 struct Result {
