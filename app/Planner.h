@@ -84,6 +84,9 @@
     X(qf_on_file_loaded)                                                                                               \
     X(sc_sprite_add_ext)                                                                                               \
     X(surface_save_to_sandbox)                                                                                         \
+    X(sc_zip_account)                                                                                                  \
+    X(sc_zip_course)                                                                                                   \
+    X(sc_unzip_account)                                                                                                \
     X(sc_ical_load)                                                                                                    \
     X(sc_delete_calendar_events)                                                                                       \
     X(sc_ical_save_to_cloud)                                                                                           \

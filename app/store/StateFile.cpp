@@ -63,8 +63,9 @@ std::vector<V> RecordedNames(const qf::Script& s, const V& f) {
 }
 
 // Every recorded file but earlier backups into the next free "backup_of_everything_<n>.zip"; the
-// entries are named with "/", the zip format's separator.
-void BackUpEverything(const qf::Script& s) {
+// entries are named with "/", the zip format's separator. False when an archive was due and is not
+// on disk.
+bool BackUpEverything(const qf::Script& s) {
     V archive;
     std::vector<V> queue{V("")};
     for (std::size_t q = 0; q < queue.size(); ++q) {
@@ -79,12 +80,14 @@ void BackUpEverything(const qf::Script& s) {
             }
         }
     }
-    if (archive.undefined()) return;
+    if (archive.undefined()) return true;
     int n = 0;
     V name = Cat(V("backup_of_everything_"), bi::string(s, n), ".zip");
     while (Is(APP_CALL(sc_file_exists, name))) name = Cat(V("backup_of_everything_"), bi::string(s, ++n), ".zip");
     sb::zip_save(s, archive, name);
+    if (!Is(APP_CALL(sc_file_exists, name))) return false;
     APP_CALL(sc_add_to_list_of_files, name);
+    return true;
 }
 } // namespace
 
@@ -121,9 +124,12 @@ QF_SCRIPT(sc_load_state) {
     }
     V window = store::ListOf(s, map, "window");
     if (!window.undefined()) PlaceWindow(s, window);
+    bool storeVersion = false;
     V version = store::ListOf(s, map, "version");
     if (!version.undefined() && Entry(s, version, 0) != G(v::version)) {
-        if (Is(G(v::not_a_browser))) BackUpEverything(s);
+        // The new version is stored once its backup is on disk, so a run that ends without Game
+        // End does not back everything up again at every start; a failed backup keeps the old one.
+        storeVersion = Is(G(v::not_a_browser)) && BackUpEverything(s);
         V notice = bi::instance_create_layer(s, 0, 0, "la_11", ob_window_statement);
         SetOf(notice, v::title, "Tidewell has updated!");
         SetOf(notice, v::text, APP_CALL(sc_safe_for_server_reverse, G(v::version_changes)));
@@ -137,6 +143,7 @@ QF_SCRIPT(sc_load_state) {
         APP_CALL(sc_dark_mode);
         if (Is(G(v::dark_mode)) != Is(was)) sb::room_restart(s);
     }
+    if (storeVersion) APP_CALL(sc_save_state);
     bi::ds_map_destroy(s, map);
     return s.ret();
 }

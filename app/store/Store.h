@@ -19,14 +19,16 @@ namespace bi {
     X(ds_map_is_list)                                                                                                  \
     X(ds_list_size)                                                                                                    \
     X(ds_list_is_list)                                                                                                 \
-    X(is_real) X(is_bool) X(is_numeric) X(array_create) X(asset_get_type) X(asset_get_index) X(room_get_name)          \
-        X(window_get_x) X(window_get_y) X(window_get_width) X(window_get_height) X(window_set_rectangle)               \
-            X(window_set_position) X(window_get_visible_rects) X(zip_create) X(zip_add_file) X(zip_save) X(zip_unzip)  \
-                X(get_open_filename) X(get_save_filename) X(directory_create) X(directory_destroy) X(file_find_first)  \
-                    X(file_find_next) X(file_find_close) X(filename_ext) X(array_equals) X(array_shift) X(array_sort)  \
-                        X(buffer_create) X(buffer_write) X(buffer_exists) X(room_restart) X(sprite_add_ext)            \
-                            X(sprite_exists) X(sprite_delete) X(file_copy) X(buffer_get_surface) X(string_upper)       \
-                                X(date_get_month)
+    X(is_real)                                                                                                         \
+    X(is_bool)                                                                                                         \
+    X(is_numeric) X(array_create) X(asset_get_type) X(asset_get_index) X(room_get_name) X(window_get_x)                \
+        X(window_get_y) X(window_get_width) X(window_get_height) X(window_set_rectangle) X(window_set_position)        \
+            X(window_get_visible_rects) X(zip_create) X(zip_add_file) X(zip_save) X(zip_unzip) X(get_open_filename)    \
+                X(get_save_filename) X(directory_create) X(directory_destroy) X(file_find_first) X(file_find_next)     \
+                    X(file_find_close) X(filename_ext) X(array_equals) X(array_shift) X(array_sort) X(buffer_create)   \
+                        X(buffer_write) X(buffer_exists) X(room_restart) X(sprite_add_ext) X(sprite_exists)            \
+                            X(sprite_delete) X(file_copy) X(buffer_get_surface) X(string_upper) X(date_get_month)      \
+                                X(variable_instance_exists)
 #define STORE_DECLARE_BUILTIN(n) extern qf::Builtin<> n;
 STORE_BUILTINS(STORE_DECLARE_BUILTIN)
 #undef STORE_DECLARE_BUILTIN
@@ -40,9 +42,10 @@ namespace v {
     X(end_time)                                                                                                        \
     X(calendar)                                                                                                        \
     X(recover)                                                                                                         \
-    X(save) X(calendar_event_index) X(list_data) X(tiers) X(indent) X(item_count) X(collapse) X(number)                \
-        X(assignment_count_id) X(calendar_course_selector_is_empty) X(add_student_id) X(finish_id) X(sprite)           \
-            X(js_save_to_sandbox)
+    X(save)                                                                                                            \
+    X(calendar_event_index)                                                                                            \
+    X(list_data) X(tiers) X(indent) X(item_count) X(collapse) X(number) X(assignment_count_id)                         \
+        X(calendar_course_selector_is_empty) X(add_student_id) X(finish_id) X(sprite) X(js_save_to_sandbox)
 #define STORE_DECLARE_VAR(n) extern qf::Var n;
 STORE_VARS(STORE_DECLARE_VAR)
 #undef STORE_DECLARE_VAR

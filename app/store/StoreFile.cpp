@@ -78,12 +78,13 @@ void ForgetUnreadable() {
 
 V Field(const qf::Ctx& c, const V& target, const qf::Var& var) {
     if (!Is(app::bi::instance_exists(c, target))) return V();
-    qf::Ctx here = c;
-    for (qf::With w(here, target); w.next();) {
-        qf::Member member(here.self, var);
-        return member.exists() ? member.get() : V();
-    }
-    return V();
+    V id = Of(target, app::v::id);
+    if (!Is(bi::variable_instance_exists(c, id, var.name))) return V();
+    return Of(id, var);
+}
+
+void SetField(const qf::Ctx& c, const V& target, const qf::Var& var, const V& value) {
+    if (Is(app::bi::instance_exists(c, target))) SetOf(target, var, value);
 }
 
 namespace {
@@ -93,10 +94,6 @@ bool LiveMap(const qf::Ctx& c, const V& map) {
     return n == n && n >= 0 && app::bi::ds_exists(c, map, 1).truthy();
 }
 } // namespace
-
-void SetField(const qf::Ctx& c, const V& target, const qf::Var& var, const V& value) {
-    if (Is(app::bi::instance_exists(c, target))) SetOf(target, var, value);
-}
 
 V ListOf(const qf::Ctx& c, const V& map, const V& key) {
     if (!LiveMap(c, map) || !Is(bi::ds_map_is_list(c, map, key))) return V();

@@ -1,0 +1,180 @@
+// The account's zip export and import through a stand-in file dialog: which files an archive
+// holds, the default names, an export restored by an import byte for byte with a backup made
+// first, and the archives an import refuses or only partly takes.
+#include "Scenario.h"
+#include "StoreScene.h"
+
+#include "Files/IO/Zip_Archive.h"
+
+#include <filesystem>
+#include <regex>
+#include <set>
+
+using namespace planner_test;
+using namespace planner_test::store;
+
+namespace {
+// The dialog stand-in answers with the text of "answer.txt" and logs its arguments.
+void UseDialog(Launch& run, const std::string& area) {
+    const std::string script = area + "/dialog.sh";
+    WriteFile(script,
+              "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + area + "/dialog.log\"\ncat \"" + area + "/answer.txt\"\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    run.env["QF_FILE_DIALOG"] = script;
+}
+std::set<std::string> EntryNames(const std::string& path) {
+    const std::string bytes = ReadFile(path);
+    std::vector<ZipEntryData> entries;
+    Zip_ReadMemory(bytes.data(), bytes.size(), entries);
+    std::set<std::string> names;
+    for (const ZipEntryData& e : entries) names.insert(e.name);
+    return names;
+}
+std::string WithoutStamp(const std::string& text) {
+    return std::regex_replace(text, std::regex("\"sync_time\":\\[[0-9.]*\\]"), "\"sync_time\":[*]");
+}
+void Archive(const std::string& path, const std::vector<ZipEntryData>& entries) {
+    const std::vector<std::uint8_t> bytes = Zip_BuildMemory(entries);
+    WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
+ZipEntryData Entry(const std::string& name, const std::string& text) {
+    return {name, std::vector<std::uint8_t>(text.begin(), text.end())};
+}
+std::string StudentAccount(const std::string& email) {
+    return R"({"main":["x","Ann","",")" + email + R"(","pw",""]})";
+}
+} // namespace
+
+TEST_F(StoreTest, AnExportHoldsTheRecordedDataFilesAndAnImportRestoresThemAfterABackup) {
+    const std::string area = m_saveArea, out = TempFolder("exports");
+    Launch run = Berlin();
+    UseDialog(run, area);
+    run.hook = Play({
+        {[area, out] {
+             BuildWorld();
+             SaveAll();
+             qf::Ctx c = C();
+             qf::CallScript(c, &qfl_Script_sc_save_account);
+             // A name without a dot counts by its whole name; other kinds, unrecorded and missing
+             // files stay out.
+             for (const char* name : {"ann@x.org\\info", "ann@x.org\\notes.txt", "ann@x.org\\gone.info"}) {
+                 V file = qf::CallScript(c, &qfl_Script_sc_file_text_open_write, name);
+                 app::bi::file_text_write_string(c, file, "{}");
+                 app::bi::file_text_close(c, file);
+             }
+             std::filesystem::remove(SaveFile(area, "ann@x.org/gone.info"));
+             WriteFile(SaveFile(area, "ann@x.org/stray.info"), "{}");
+             WriteFile(area + "/answer.txt", out + "/out.zip\n");
+             qf::CallScript(c, &qfl_Script_sc_zip_account);
+             WriteFile(area + "/answer.txt", out + "/course.zip\n");
+             qf::CallScript(c, &qfl_Script_sc_zip_course);
+             // The account's files go, then come back from the archive.
+             for (const char* name : {"alg1.course", "calendar.events", "icals.info", "ccs.info", "preferences.info",
+                                      "view.info", "alg1.ag", "info"})
+                 qf::CallScript(c, &qfl_Script_sc_file_delete, V((std::string("ann@x.org\\") + name).c_str()));
+             WriteFile(area + "/answer.txt", out + "/out.zip\n");
+             qf::CallScript(c, &qfl_Script_sc_unzip_account);
+         },
+         nullptr,
+         [](Probe& p) {
+             p.Put("notices", Notices());
+             p.Put("accounts", V(qf::Length(G(v::accounts))));
+         },
+         2},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output.substr(0, 3000);
+    const std::set<std::string> exported = {"alg1.course",      "calendar.events", "icals.info", "ccs.info",
+                                            "preferences.info", "view.info",       "alg1.ag",    "info",
+                                            "account.info"};
+    EXPECT_EQ(EntryNames(out + "/out.zip"), exported);
+    EXPECT_EQ(EntryNames(out + "/course.zip"), exported);
+    const std::string log = ReadFile(area + "/dialog.log");
+    EXPECT_NE(log.find("Tidewell_Mar_2026_Ann_Lee"), std::string::npos) << log;
+    EXPECT_NE(log.find("Ann_Lee_Tidewell_Mar_2026"), std::string::npos) << log;
+    EXPECT_EQ(r.First("notices"), "");
+    EXPECT_EQ(r.First("accounts"), "1");
+    // Byte for byte but for the stamp of the import; the backup holds the account as it was.
+    const std::string bytes = ReadFile(out + "/out.zip");
+    std::vector<ZipEntryData> entries;
+    ASSERT_TRUE(Zip_ReadMemory(bytes.data(), bytes.size(), entries));
+    for (const ZipEntryData& e : entries)
+        EXPECT_EQ(WithoutStamp(ReadFile(SaveFile(area, "ann@x.org/" + e.name))),
+                  WithoutStamp(std::string(e.bytes.begin(), e.bytes.end())))
+            << e.name;
+    // The files had gone before the import, all but the account file.
+    EXPECT_EQ(EntryNames(SaveFile(area, "backup_ann@x.org.zip")), std::set<std::string>{"account.info"});
+    EXPECT_FALSE(std::filesystem::exists(SaveFile(area, "temp")) && !std::filesystem::is_empty(SaveFile(area, "temp")));
+}
+
+TEST_F(StoreTest, AnImportRefusesForeignAndOversizedArchivesAndTakesOnlyPlainDataFiles) {
+    struct Case {
+        const char* name;
+        bool student; // the account in use
+        std::vector<ZipEntryData> entries;
+        const char* notice; // "" for an import that went ahead
+    };
+    const std::string refused = "Import account|The account could not be imported ";
+    std::vector<ZipEntryData> many;
+    for (int i = 0; i < 10001; ++i) many.push_back(Entry("f" + std::to_string(i) + ".info", "{}"));
+    many.push_back(Entry("account.info", StudentAccount("ann@x.org")));
+    const std::vector<Case> cases = {
+        {"wrong role",
+         false,
+         {Entry("account.info", StudentAccount("ann@x.org"))},
+         "because you are trying to import a student account"},
+        {"another account",
+         true,
+         {Entry("account.info", StudentAccount("Bob@x.org"))},
+         "because it belongs to another account."},
+        {"no account file", true, {Entry("alg1.course", "{}")}, "for some unknown reason."},
+        {"not a zip", true, {}, "for some unknown reason."},
+        {"zip bomb",
+         true,
+         {Entry("account.info", StudentAccount("ann@x.org")), Entry("big.info", std::string((257u << 20), '0'))},
+         "for some unknown reason."},
+        {"many entries", true, many, "for some unknown reason."},
+        {"unsafe names",
+         true,
+         {Entry("account.info", StudentAccount("ANN@x.org")), Entry("../x.info", "up"), Entry("..\\y.info", "up"),
+          Entry("/abs.info", "abs"), Entry("a/../../z.info", "up"), Entry("delete.info", "mark"),
+          Entry("noaccess.txt", "mark"), Entry("sub/inner.info", "deep"), Entry("kept.course", "{}")},
+         ""},
+    };
+    const std::string area = m_saveArea, zips = TempFolder("zips");
+    for (const Case& c : cases) {
+        const std::string path = zips + "/" + c.name + ".zip";
+        if (c.entries.empty())
+            WriteFile(path, "not a zip at all");
+        else
+            Archive(path, c.entries);
+    }
+    Launch run = Berlin();
+    UseDialog(run, area);
+    Result r = InSignInRoom(
+        [&](Probe& p) {
+            for (const Case& c : cases) {
+                UseAccount(c.student);
+                qf::Ctx ctx = C();
+                qf::CallScript(ctx, &qfl_Script_sc_save_account);
+                WriteFile(area + "/answer.txt", zips + "/" + c.name + ".zip\n");
+                qf::CallScript(ctx, &qfl_Script_sc_unzip_account);
+                p.Put(std::string("notice ") + c.name, Notices());
+                for (qf::With w(ctx, V(app::ob_window_statement)); w.next();) app::bi::instance_destroy(ctx);
+            }
+        },
+        run);
+    ASSERT_EQ(r.exitCode, 0) << r.output.substr(0, 3000);
+    for (const Case& c : cases) {
+        const std::string expected = *c.notice ? refused + c.notice + "\\n" : "";
+        EXPECT_EQ(r.First(std::string("notice ") + c.name), expected) << c.name;
+    }
+    const std::string account = SaveFile(area, "ann@x.org/");
+    EXPECT_TRUE(std::filesystem::exists(account + "kept.course"));
+    for (const char* absent : {"delete.info", "noaccess.txt", "inner.info", "big.info", "f0.info"})
+        EXPECT_FALSE(std::filesystem::exists(account + absent)) << absent;
+    for (const char* outside : {"x.info", "y.info", "z.info", "abs.info", "../x.info"})
+        EXPECT_FALSE(std::filesystem::exists(SaveFile(area, outside))) << outside;
+    EXPECT_FALSE(std::filesystem::exists("/abs.info"));
+    EXPECT_TRUE(!std::filesystem::exists(SaveFile(area, "temp")) || std::filesystem::is_empty(SaveFile(area, "temp")));
+}
