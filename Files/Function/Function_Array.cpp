@@ -3,6 +3,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/GCArrayThing.h"
+#include "Files/Code/RValueSwap.h"
 #include "Files/Code/MethodCall.h"
 #include "Files/Function/Function_Common.h"
 #include "Platform/MemoryManager.h"
@@ -541,15 +542,15 @@ int Arr_CompareFor(int mode, const RValue& a, const RValue& b) {
 
 void Arr_QuickSort(RValue* items, int lo, int hi, int mode) {
     while (hi - lo > 0) {
-        std::swap(items[lo], items[lo + (hi - lo) / 2]);
+        RValue_Swap(items[lo], items[lo + (hi - lo) / 2]);
         const RValue pivot = items[lo]; // bit copy; stays in the array while sorting
         int lt = lo, i = lo + 1, gt = hi;
         while (i <= gt) {
             const int c = Arr_CompareFor(mode, items[i], pivot);
             if (c < 0)
-                std::swap(items[lt++], items[i++]);
+                RValue_Swap(items[lt++], items[i++]);
             else if (c > 0)
-                std::swap(items[i], items[gt--]);
+                RValue_Swap(items[i], items[gt--]);
             else
                 ++i;
         }

@@ -3,6 +3,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/GCArrayThing.h"
+#include "Files/Code/RValueSwap.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/MethodCall.h"
 #include "Files/Function/Function_Array.h"
@@ -385,7 +386,7 @@ QF_BUILTIN(F_ArrayReverseExt) {
     if (!p) return;
     Walk w;
     if (!Walk_Compute(p, argc, args, 1, "array_reverse_ext", w)) return;
-    for (long long k = 0; k < w.count / 2; ++k) std::swap(p->items[w.At(k)], p->items[w.At(w.count - 1 - k)]);
+    for (long long k = 0; k < w.count / 2; ++k) RValue_Swap(p->items[w.At(k)], p->items[w.At(w.count - 1 - k)]);
     Result_Number(result, static_cast<double>(w.count));
 }
 
@@ -394,7 +395,7 @@ void Walk_Shuffle(RValue* items, long long count) {
     for (long long s = 0; s < 8 * count; ++s) {
         const std::uint32_t a = Random_Int(static_cast<std::int32_t>(count));
         const std::uint32_t b = Random_Int(static_cast<std::int32_t>(count));
-        std::swap(items[a], items[b]);
+        RValue_Swap(items[a], items[b]);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Code/GarbageCollector.h"
+#include "Files/Code/RValueSwap.h"
 #include "Files/Code/String.h"
 #include "Files/Support/DS_Tables.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 double g_DsPrecision = 1e-08;
@@ -337,21 +339,27 @@ void CDS_List::Copy(const CDS_List* source) {
 
 void CDS_List::Sort(bool ascending) {
     const int direction = ascending ? 1 : -1;
+    std::vector<int> order(static_cast<std::size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
     // Mixed kinds and NaN do not compare as a strict weak order: a merge sort stays inside the
     // list whatever the comparison answers.
-    std::stable_sort(items, items + count, [direction](const RValue& a, const RValue& b) {
-        RValue x = a, y = b;
+    std::stable_sort(order.begin(), order.end(), [this, direction](int a, int b) {
+        RValue x = items[a], y = items[b];
         x.kind &= KIND_MASK;
         y.kind &= KIND_MASK;
         return Ds_Compare(x, y) * direction < 0;
     });
+    // The slots move as raw records: a counted assignment would release a text that only the
+    // list holds before it is stored again.
+    const std::vector<RValue> bits(items, items + count);
+    for (int k = 0; k < count; ++k) std::memcpy(static_cast<void*>(&items[k]), &bits[order[k]], sizeof(RValue));
 }
 
 void CDS_List::Shuffle() {
     for (int k = 0; k < 8 * count; ++k) {
         const int a = g_DsRandomInt(count);
         const int b = g_DsRandomInt(count);
-        std::swap(items[a], items[b]);
+        RValue_Swap(items[a], items[b]);
     }
 }
 
