@@ -150,6 +150,7 @@ Result RunPlanner(const Launch& run, int seconds) {
         if (eq != std::string::npos) result.probe.emplace(line.substr(0, eq), line.substr(eq + 1));
     }
     result.output = ReadFile(outputPath);
+    if (WIFSIGNALED(status)) result.output += "\n(ended by signal " + std::to_string(WTERMSIG(status)) + ")\n";
     return result;
 }
 
