@@ -8,20 +8,22 @@
 using namespace app;
 
 namespace {
-V Shift(const qf::Ctx& c, const V& text, bool forward) {
+// Works on the UTF-8 bytes: only bytes 32-126 change, and the key position advances once per
+// character (at every byte that does not continue a multi-byte sequence), so a line of any length
+// costs one pass over its bytes.
+V Shift(const V& text, bool forward) {
     const std::string& key = Settings_Get().scramblerKey;
-    const int length = bi::string_length(c, text).i32();
-    std::string out;
-    for (int i = 0; i < length; ++i) {
-        V ch = bi::string_char_at(c, text, i + 1);
-        const int code = bi::ord(c, ch).i32();
-        if (code < 32 || code > 126 || key.empty()) {
-            out += ch.text();
-            continue;
-        }
-        const int k = static_cast<unsigned char>(key[static_cast<std::size_t>(i) % key.size()]) - 32;
+    std::string out = Text(text);
+    if (key.empty()) return V(out.c_str());
+    std::size_t position = 0;
+    for (char& byte : out) {
+        const int code = static_cast<unsigned char>(byte);
+        if ((code & 0xC0) == 0x80) continue;
+        const std::size_t i = position++;
+        if (code < 32 || code > 126) continue;
+        const int k = static_cast<unsigned char>(key[i % key.size()]) - 32;
         const int offset = forward ? (code - 32 + k) % 95 : (95 + (code - 32) - k) % 95;
-        out += static_cast<char>(offset + 32);
+        byte = static_cast<char>(offset + 32);
     }
     return V(out.c_str());
 }
@@ -29,10 +31,10 @@ V Shift(const qf::Ctx& c, const V& text, bool forward) {
 
 QF_SCRIPT(sc_encipher) {
     qf::Script s(__func__, self, other, result, argc, argv);
-    return s.ret(Shift(s, s.arg(0), true));
+    return s.ret(Shift(s.arg(0), true));
 }
 
 QF_SCRIPT(sc_decipher) {
     qf::Script s(__func__, self, other, result, argc, argv);
-    return s.ret(Shift(s, s.arg(0), false));
+    return s.ret(Shift(s.arg(0), false));
 }
