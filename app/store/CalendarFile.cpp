@@ -62,10 +62,7 @@ void ReadRows(const qf::Script& s, const V& map, bool own, int& f) {
 
 QF_SCRIPT(sc_save_calendars) {
     qf::Script s(__func__, self, other, result, argc, argv);
-    V map = bi::ds_map_create(s);
-    V stamp = bi::ds_list_create(s);
-    bi::ds_list_add(s, stamp, APP_CALL(sc_time_now_utc));
-    bi::ds_map_add_list(s, map, "sync_time", stamp);
+    V map = store::StampedMap(s);
     V share = bi::ds_list_create(s);
     bi::ds_list_add(s, share, Of(G(v::neutral_id), v::share));
     bi::ds_list_add(s, share, Of(G(v::impactful_id), v::share));

@@ -21,10 +21,7 @@ V Slot(const V& item, int k) {
 
 // The root map of the course in context; `full` writes all fourteen slots of every item.
 V CourseMap(const qf::Script& s, bool full) {
-    V map = bi::ds_map_create(s);
-    V stamp = bi::ds_list_create(s);
-    bi::ds_list_add(s, stamp, APP_CALL(sc_time_now_utc));
-    bi::ds_map_add_list(s, map, "sync_time", stamp);
+    V map = store::StampedMap(s);
     V share = bi::ds_list_create(s);
     bi::ds_list_add(s, share, M(s, v::share));
     bi::ds_map_add_list(s, map, "share", share);

@@ -21,10 +21,7 @@ QF_SCRIPT(sc_save_assignment_generator) {
     qf::Script s(__func__, self, other, result, argc, argv);
     const bool toFile = s.argc() > 0 && Is(s.arg(0));
     V uniqueId = CourseUniqueId(s);
-    V map = bi::ds_map_create(s);
-    V stamp = bi::ds_list_create(s);
-    bi::ds_list_add(s, stamp, APP_CALL(sc_time_now_utc));
-    bi::ds_map_add_list(s, map, "sync_time", stamp);
+    V map = store::StampedMap(s);
     V tiers = bi::ds_map_create(s);
     store::bi::ds_map_add_map(s, map, "tiers", tiers);
     V types = store::Field(s, V(ob_assignment_generator), sv::list_data);

@@ -8,10 +8,7 @@ using store::Size;
 
 QF_SCRIPT(sc_save_icals) {
     qf::Script s(__func__, self, other, result, argc, argv);
-    V map = bi::ds_map_create(s);
-    V stamp = bi::ds_list_create(s);
-    bi::ds_list_add(s, stamp, APP_CALL(sc_time_now_utc));
-    bi::ds_map_add_list(s, map, "sync_time", stamp);
+    V map = store::StampedMap(s);
     V feeds = G(v::google_id);
     if (Is(bi::is_array(s, feeds))) {
         V list = bi::ds_list_create(s);

@@ -28,10 +28,7 @@ QF_SCRIPT(sc_save_ccs) {
     const bool students = Dashboard(s);
     V rows = Rows(s);
     if (students && APP_CALL(sc_array_length, rows) == V(0)) return s.ret();
-    V map = bi::ds_map_create(s);
-    V stamp = bi::ds_list_create(s);
-    bi::ds_list_add(s, stamp, APP_CALL(sc_time_now_utc));
-    bi::ds_map_add_list(s, map, "sync_time", stamp);
+    V map = store::StampedMap(s);
     struct Key {
         const char* name;
         const qf::Var* field;

@@ -57,6 +57,9 @@ V Folder();
 V PathIn(const V& file);
 V ServerName(const V& file);
 
+// A new map for a saver, already holding "sync_time": a one-entry list with the current stamp.
+V StampedMap(const qf::Script& s);
+
 // The first line of a save-area file, decoded (the preferences unscrambled first). -1 when the
 // decoder could not build a map; a missing file reads as the empty text.
 V ReadMap(const qf::Script& s, const V& path, bool scrambled = false);

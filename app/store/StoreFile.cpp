@@ -36,6 +36,14 @@ V ServerName(const V& file) {
     return Cat(At(entry, 3), "(", At(entry, 4), ")", G(app::v::slash), file);
 }
 
+V StampedMap(const qf::Script& s) {
+    V map = app::bi::ds_map_create(s);
+    V stamp = app::bi::ds_list_create(s);
+    app::bi::ds_list_add(s, stamp, APP_CALL(sc_time_now_utc));
+    app::bi::ds_map_add_list(s, map, "sync_time", stamp);
+    return map;
+}
+
 V ReadMap(const qf::Script& s, const V& path, bool scrambled) {
     V file = app::bi::file_text_open_read(s, path);
     if (file == V(-1)) return app::bi::json_decode(s, "");

@@ -22,10 +22,7 @@ bool YearDisplayType(const V& value) {
 
 QF_SCRIPT(sc_save_view) {
     qf::Script s(__func__, self, other, result, argc, argv);
-    V map = bi::ds_map_create(s);
-    V stamp = bi::ds_list_create(s);
-    bi::ds_list_add(s, stamp, APP_CALL(sc_time_now_utc));
-    bi::ds_map_add_list(s, map, "sync_time", stamp);
+    V map = store::StampedMap(s);
     V timestamp = bi::ds_list_create(s);
     bi::ds_list_add(s, timestamp, bi::string(s, bi::date_current_datetime(s)) + bi::string(s, bi::random(s, 1000000)));
     bi::ds_map_add_list(s, map, "timestamp", timestamp);

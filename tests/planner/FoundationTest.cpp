@@ -38,12 +38,6 @@ std::string NoCarriageReturns(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     return text;
 }
-std::string Queue() {
-    V queue = app::Of(V(app::ob_persistent), v::upload_array);
-    std::string out;
-    for (int i = 0; i < qf::Length(queue); ++i) out += app::Text(At(queue, i)) + ";";
-    return out;
-}
 } // namespace
 
 TEST_F(PlannerTest, ACrashIsReportedAndSentOnceAtTheNextStart) {

@@ -1,6 +1,7 @@
 // Damaged data files, each row written to every kind of file at once: the loaders go on without a
 // crash, a runtime error or a hang, make no phantom course, keep an unreadable file aside byte for
 // byte and queue no upload of it; and the view and state files cannot send the planner off.
+#include "Scenario.h"
 #include "StoreScene.h"
 
 #include "Files/Run/Run_Room.h"
@@ -58,12 +59,6 @@ std::string GoldenOf(const std::string& file) {
     for (const Kind& kind : Kinds())
         if (file == kind.file) return ReadFile(std::string(QF_PLANNER_GOLDEN) + "/" + kind.name + ".txt");
     return ReadFile(std::string(QF_PLANNER_GOLDEN) + "/calendar.txt");
-}
-std::string Queue() {
-    V queue = app::Of(V(app::ob_persistent), v::upload_array);
-    std::string out;
-    for (int i = 0; i < qf::Length(queue); ++i) out += app::Text(At(queue, i)) + ";";
-    return out;
 }
 } // namespace
 
