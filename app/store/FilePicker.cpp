@@ -12,9 +12,10 @@ constexpr double kLargestPick = 16.0 * 1024 * 1024;
 // The data file's default profile picture, which the student wizard shows first.
 constexpr const char* kDefaultPicture = "sp_profile_default";
 
+// -1 when the file cannot be loaded at all (missing, unreadable, or too large for a buffer).
 double FileSize(const qf::Ctx& c, const V& path) {
     V buffer = bi::buffer_load(c, path);
-    if (!Is(sb::buffer_exists(c, buffer))) return 0;
+    if (!Is(sb::buffer_exists(c, buffer))) return -1;
     const double size = Num(bi::buffer_get_size(c, buffer));
     bi::buffer_delete(c, buffer);
     return size;
@@ -27,7 +28,10 @@ QF_SCRIPT(sc_get_open_filename) {
     V filter = s.arg(0);
     if (Is(G(v::not_a_browser))) {
         V path = sb::get_open_filename(s, filter, s.arg(1));
-        if (!Text(path).empty() && FileSize(s, path) > kLargestPick) path = "";
+        if (!Text(path).empty()) {
+            const double size = FileSize(s, path);
+            if (size < 0 || size > kLargestPick) path = "";
+        }
         if (Is(s.arg(2))) {
             V bytes = APP_CALL(sc_file_to_string, path);
             APP_CALL(qf_on_file_loaded_buffer, bytes, path);

@@ -178,3 +178,40 @@ TEST_F(StoreTest, AnImportRefusesForeignAndOversizedArchivesAndTakesOnlyPlainDat
     EXPECT_FALSE(std::filesystem::exists("/abs.info"));
     EXPECT_TRUE(!std::filesystem::exists(SaveFile(area, "temp")) || std::filesystem::is_empty(SaveFile(area, "temp")));
 }
+
+// The picture picker through the same dialog: a picture becomes the sign-in screen's, while a file
+// too large to hold as text counts as a cancel, whether it can be loaded at all or not.
+TEST_F(StoreTest, APickedFileTooLargeToHoldCountsAsACancel) {
+    const std::string area = m_saveArea;
+    const std::string picks = TempFolder("picks");
+    std::filesystem::copy_file(std::string(QF_PLANNER_GOLDEN) + "/../../fuzz/sprite_image/rgba.png",
+                               picks + "/small.png");
+    for (const auto& [name, size] : {std::pair<const char*, std::uintmax_t>{"17mib", 17u << 20}, {"2gb", 2ull << 30}}) {
+        WriteFile(picks + "/" + name + ".png", "");
+        std::filesystem::resize_file(picks + "/" + name + ".png", size); // sparse: no disk is used
+    }
+    const char* const names[] = {"2gb", "17mib", "small"};
+    Launch run = Berlin();
+    UseDialog(run, area);
+    Result r = InSignInRoom(
+        [&](Probe& p) {
+            qf::Ctx c = C();
+            for (qf::With w(c, V(app::ob_login)); w.next();)
+                for (const char* name : names) {
+                    const double before = app::Num(app::M(c, v::image));
+                    WriteFile(area + "/answer.txt", picks + "/" + name + ".png\n");
+                    qf::CallScript(c, &qfl_Script_sc_get_open_filename, "Image|*.png", "", true);
+                    p.Put(name, V(app::Num(app::M(c, v::image)) != before));
+                    // As text, the same picks: nothing is read and nothing fails.
+                    qf::CallScript(c, &qfl_Script_sc_get_open_filename, "Text|*.txt", "", false);
+                }
+        },
+        run);
+    ASSERT_EQ(r.exitCode, 0) << r.output.substr(0, 3000);
+    EXPECT_EQ(r.First("2gb"), "0");
+    EXPECT_EQ(r.First("17mib"), "0");
+    EXPECT_EQ(r.First("small"), "1");
+    EXPECT_FALSE(std::filesystem::exists(SaveFile(area, "crash.txt")));
+    EXPECT_EQ(r.output.find("ERROR in"), std::string::npos);
+    std::filesystem::remove_all(picks);
+}
