@@ -33,8 +33,21 @@ std::set<std::string> EntryNames(const std::string& path) {
 std::string WithoutStamp(const std::string& text) {
     return std::regex_replace(text, std::regex("\"sync_time\":\\[[0-9.]*\\]"), "\"sync_time\":[*]");
 }
+// Marks the named entry of a built archive as a Unix symbolic link (its bytes are the link's target).
+std::vector<std::uint8_t> MarkSymlink(std::vector<std::uint8_t> bytes, const std::string& name) {
+    for (std::size_t at = 0; at + 46 <= bytes.size(); ++at) {
+        if (bytes[at] != 0x50 || bytes[at + 1] != 0x4b || bytes[at + 2] != 0x01 || bytes[at + 3] != 0x02) continue;
+        const std::size_t length = bytes[at + 28] | (bytes[at + 29] << 8);
+        if (std::string(bytes.begin() + at + 46, bytes.begin() + at + 46 + length) != name) continue;
+        bytes[at + 5] = 3; // made on Unix
+        const std::uint32_t attributes = 0120777u << 16;
+        for (int i = 0; i < 4; ++i) bytes[at + 38 + i] = static_cast<std::uint8_t>(attributes >> (8 * i));
+    }
+    return bytes;
+}
+// An entry named "link.info" is stored as a symbolic link.
 void Archive(const std::string& path, const std::vector<ZipEntryData>& entries) {
-    const std::vector<std::uint8_t> bytes = Zip_BuildMemory(entries);
+    const std::vector<std::uint8_t> bytes = MarkSymlink(Zip_BuildMemory(entries), "link.info");
     WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
 ZipEntryData Entry(const std::string& name, const std::string& text) {
@@ -138,7 +151,8 @@ TEST_F(StoreTest, AnImportRefusesForeignAndOversizedArchivesAndTakesOnlyPlainDat
          true,
          {Entry("account.info", StudentAccount("ANN@x.org")), Entry("../x.info", "up"), Entry("..\\y.info", "up"),
           Entry("/abs.info", "abs"), Entry("a/../../z.info", "up"), Entry("delete.info", "mark"),
-          Entry("noaccess.txt", "mark"), Entry("sub/inner.info", "deep"), Entry("kept.course", "{}")},
+          Entry("noaccess.txt", "mark"), Entry("sub/inner.info", "deep"), Entry("kept.course", "{}"),
+          Entry("link.info", "/etc/passwd"), Entry("twice.info", "first"), Entry("twice.info", "second")},
          ""},
     };
     const std::string area = m_saveArea, zips = TempFolder("zips");
@@ -171,6 +185,9 @@ TEST_F(StoreTest, AnImportRefusesForeignAndOversizedArchivesAndTakesOnlyPlainDat
     }
     const std::string account = SaveFile(area, "ann@x.org/");
     EXPECT_TRUE(std::filesystem::exists(account + "kept.course"));
+    // A link entry arrives as a plain file at most, and of two entries of one name the first is kept.
+    EXPECT_FALSE(std::filesystem::is_symlink(account + "link.info"));
+    EXPECT_EQ(ReadFile(account + "twice.info"), "first");
     for (const char* absent : {"delete.info", "noaccess.txt", "inner.info", "big.info", "f0.info"})
         EXPECT_FALSE(std::filesystem::exists(account + absent)) << absent;
     for (const char* outside : {"x.info", "y.info", "z.info", "abs.info", "../x.info"})
