@@ -9,6 +9,7 @@
 #include "app/store/Store.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,15 @@ inline const std::vector<Kind>& Kinds() {
         {"dashboard", "copies/alg1.course"},
     };
     return kinds;
+}
+
+// The dialog stand-in answers with the text of "answer.txt" and logs its arguments.
+inline void UseDialog(Launch& run, const std::string& area) {
+    const std::string script = area + "/dialog.sh";
+    WriteFile(script,
+              "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + area + "/dialog.log\"\ncat \"" + area + "/answer.txt\"\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    run.env["QF_FILE_DIALOG"] = script;
 }
 
 inline void UseAccount(bool student = false) {

@@ -14,14 +14,6 @@ using namespace planner_test;
 using namespace planner_test::store;
 
 namespace {
-// The dialog stand-in answers with the text of "answer.txt" and logs its arguments.
-void UseDialog(Launch& run, const std::string& area) {
-    const std::string script = area + "/dialog.sh";
-    WriteFile(script,
-              "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + area + "/dialog.log\"\ncat \"" + area + "/answer.txt\"\n");
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    run.env["QF_FILE_DIALOG"] = script;
-}
 std::set<std::string> EntryNames(const std::string& path) {
     const std::string bytes = ReadFile(path);
     std::vector<ZipEntryData> entries;
