@@ -20,31 +20,38 @@ std::string WithoutTimestamp(const std::string& text) {
 } // namespace
 
 TEST_F(StoreTest, EverySaverWritesItsGoldenTextAndALoadedFileSavesAgainUnchanged) {
-    const std::string area = m_saveArea;
-    Result r = InSignInRoom(
-        [area](Probe& p) {
-            BuildWorld();
-            for (int round = 1; round <= 3; ++round) {
-                SaveAll();
-                Capture(p, area, std::to_string(round));
-                if (round < 3) {
-                    Forget();
-                    LoadAll();
+    // The stored values do not depend on the zone the planner runs in.
+    for (const char* zone : {"Europe/Berlin", "America/New_York", "UTC"}) {
+        SCOPED_TRACE(zone);
+        m_saveArea = TempFolder("golden");
+        const std::string area = m_saveArea;
+        Launch run = Berlin();
+        run.env["TZ"] = zone;
+        Result r = InSignInRoom(
+            [area](Probe& p) {
+                BuildWorld();
+                for (int round = 1; round <= 3; ++round) {
+                    SaveAll();
+                    Capture(p, area, std::to_string(round));
+                    if (round < 3) {
+                        Forget();
+                        LoadAll();
+                    }
                 }
-            }
-        },
-        Berlin());
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    const bool update = std::getenv("QF_UPDATE_GOLDEN") != nullptr;
-    for (const Kind& kind : Kinds()) {
-        ASSERT_EQ(r.Count(std::string(kind.name) + " 3"), 1u) << kind.name << r.output;
-        const std::string first = WithoutTimestamp(r.First(std::string(kind.name) + " 1"));
-        if (update) WriteFile(std::string(QF_PLANNER_GOLDEN) + "/" + kind.name + ".txt", first);
-        EXPECT_EQ(first, Golden(kind.name)) << kind.name;
-        // A first save writes truth values as true; after a load they are the numbers 1 and 0.
-        EXPECT_EQ(WithoutTimestamp(r.First(std::string(kind.name) + " 2")),
-                  WithoutTimestamp(r.First(std::string(kind.name) + " 3")))
-            << kind.name;
+            },
+            run);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const bool update = std::getenv("QF_UPDATE_GOLDEN") != nullptr;
+        for (const Kind& kind : Kinds()) {
+            ASSERT_EQ(r.Count(std::string(kind.name) + " 3"), 1u) << kind.name << r.output;
+            const std::string first = WithoutTimestamp(r.First(std::string(kind.name) + " 1"));
+            if (update) WriteFile(std::string(QF_PLANNER_GOLDEN) + "/" + kind.name + ".txt", first);
+            EXPECT_EQ(first, Golden(kind.name)) << kind.name;
+            // A first save writes truth values as true; after a load they are the numbers 1 and 0.
+            EXPECT_EQ(WithoutTimestamp(r.First(std::string(kind.name) + " 2")),
+                      WithoutTimestamp(r.First(std::string(kind.name) + " 3")))
+                << kind.name;
+        }
+        EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
     }
-    EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
 }
