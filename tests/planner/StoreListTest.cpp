@@ -88,29 +88,35 @@ TEST_F(StoreTest, ANewVersionBacksUpEveryRecordedFileIntoTheNextFreeArchiveAndSt
 }
 
 TEST_F(StoreTest, TextBeyondAsciiSurvivesTheScramblerAndTheStampReadsTheClockOnce) {
-    Result r = InSignInRoom(
-        [](Probe& p) {
-            qf::Ctx c = C();
-            const V text = "Matière 😀 & x=1";
-            V there = qf::CallScript(c, &qfl_Script_sc_encipher, text);
-            p.Put("scrambled", V(there != text));
-            p.Put("back", qf::CallScript(c, &qfl_Script_sc_decipher, there));
-            UseAccount();
-            SetG(v::terminology_course, "Matière 😀");
-            qf::CallScript(c, &qfl_Script_sc_save_preferences);
-            SetG(v::terminology_course, "Course");
-            qf::CallScript(c, &qfl_Script_sc_load_preferences);
-            p.Put("word", G(v::terminology_course));
-            s_tick = 0;
-            Date_SetClock(&SteppingClock);
-            p.Put("stamp", app::bi::string(c, qf::CallScript(c, &qfl_Script_sc_time_now_utc)));
-            Date_SetClock(&FixedClock);
-        },
-        Berlin());
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.First("scrambled"), "1");
-    EXPECT_EQ(r.First("back"), "Matière 😀 & x=1");
-    EXPECT_EQ(r.First("word"), "Matière 😀");
-    // The last second of 2026: 364 days and 86,399 seconds into the year.
-    EXPECT_EQ(r.First("stamp"), "202631535999");
+    // The stamp is of universal time, whatever the zone.
+    for (const char* zone : {"Europe/Berlin", "America/New_York", "UTC"}) {
+        SCOPED_TRACE(zone);
+        Launch run = Berlin();
+        run.env["TZ"] = zone;
+        Result r = InSignInRoom(
+            [](Probe& p) {
+                qf::Ctx c = C();
+                const V text = "Matière 😀 & x=1";
+                V there = qf::CallScript(c, &qfl_Script_sc_encipher, text);
+                p.Put("scrambled", V(there != text));
+                p.Put("back", qf::CallScript(c, &qfl_Script_sc_decipher, there));
+                UseAccount();
+                SetG(v::terminology_course, "Matière 😀");
+                qf::CallScript(c, &qfl_Script_sc_save_preferences);
+                SetG(v::terminology_course, "Course");
+                qf::CallScript(c, &qfl_Script_sc_load_preferences);
+                p.Put("word", G(v::terminology_course));
+                s_tick = 0;
+                Date_SetClock(&SteppingClock);
+                p.Put("stamp", app::bi::string(c, qf::CallScript(c, &qfl_Script_sc_time_now_utc)));
+                Date_SetClock(&FixedClock);
+            },
+            run);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.First("scrambled"), "1");
+        EXPECT_EQ(r.First("back"), "Matière 😀 & x=1");
+        EXPECT_EQ(r.First("word"), "Matière 😀");
+        // The last second of 2026: 364 days and 86,399 seconds into the year.
+        EXPECT_EQ(r.First("stamp"), "202631535999");
+    }
 }
