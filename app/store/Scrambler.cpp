@@ -1,20 +1,18 @@
 // The text scrambler: a position-dependent shift over printable ASCII by the configured key. A
 // character outside codes 32-126 is carried through unchanged, so the two directions stay inverse
 // for every text.
-#include "app/Planner.h"
+#include "app/store/Scrambler.h"
 
+#include "app/Planner.h"
 #include "app/server/Settings.h"
 
 using namespace app;
 
-namespace {
-// Works on the UTF-8 bytes: only bytes 32-126 change, and the key position advances once per
-// character (at every byte that does not continue a multi-byte sequence), so a line of any length
-// costs one pass over its bytes.
-V Shift(const V& text, bool forward) {
-    const std::string& key = Settings_Get().scramblerKey;
-    std::string out = Text(text);
-    if (key.empty()) return V(out.c_str());
+// Works on the UTF-8 bytes: the key position advances at every byte that does not continue a
+// multi-byte sequence, so a line of any length costs one pass over its bytes.
+std::string app::store::Scramble(const std::string& text, const std::string& key, bool forward) {
+    std::string out = text;
+    if (key.empty()) return out;
     std::size_t position = 0;
     for (char& byte : out) {
         const int code = static_cast<unsigned char>(byte);
@@ -25,16 +23,15 @@ V Shift(const V& text, bool forward) {
         const int offset = forward ? (code - 32 + k) % 95 : (95 + (code - 32) - k) % 95;
         byte = static_cast<char>(offset + 32);
     }
-    return V(out.c_str());
+    return out;
 }
-} // namespace
 
 QF_SCRIPT(sc_encipher) {
     qf::Script s(__func__, self, other, result, argc, argv);
-    return s.ret(Shift(s.arg(0), true));
+    return s.ret(V(store::Scramble(Text(s.arg(0)), Settings_Get().scramblerKey, true).c_str()));
 }
 
 QF_SCRIPT(sc_decipher) {
     qf::Script s(__func__, self, other, result, argc, argv);
-    return s.ret(Shift(s.arg(0), false));
+    return s.ret(V(store::Scramble(Text(s.arg(0)), Settings_Get().scramblerKey, false).c_str()));
 }
