@@ -53,8 +53,9 @@ protected:
         return run;
     }
     // Runs the planner until the sign-in room shows, runs `body` there once, and ends it.
+    // `seconds` only ends a hang; a run over very large files under the sanitizers needs more.
     planner_test::Result InSignInRoom(std::function<void(planner_test::Probe&)> body,
-                                      planner_test::Launch run = planner_test::Launch()) {
+                                      planner_test::Launch run = planner_test::Launch(), int seconds = 60) {
         if (run.saveArea.empty()) run = NewRun();
         run.hook = [body](int, planner_test::Probe& p) {
             qf::Ctx c = planner_test::Controller();
@@ -62,7 +63,7 @@ protected:
             body(p);
             return true;
         };
-        return planner_test::RunPlanner(run);
+        return planner_test::RunPlanner(run, seconds);
     }
     std::vector<std::string> Log() {
         std::lock_guard<std::mutex> lock(m_logMutex);

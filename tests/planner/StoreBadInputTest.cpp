@@ -117,7 +117,7 @@ TEST_F(StoreTest, DamagedFilesOfEveryKindLoadWithoutHarmAndUnreadableOnesAreKept
                 p.Put("queue", Queue());
                 p.Put("done", V(1));
             },
-            Berlin());
+            Berlin(), 600);
         ASSERT_EQ(r.exitCode, 0) << r.output.substr(0, 4000);
         EXPECT_EQ(r.First("done"), "1");
         EXPECT_FALSE(std::filesystem::exists(SaveFile(area, "crash.txt"))) << ReadFile(SaveFile(area, "crash.txt"));
