@@ -17,6 +17,14 @@ std::string Golden(const std::string& kind) {
 std::string WithoutTimestamp(const std::string& text) {
     return std::regex_replace(text, std::regex("\"timestamp\":\\[\"[^\"]*\"\\]"), "\"timestamp\":[\"*\"]");
 }
+// The calendars' rows name their calendar instance, whose number depends on how many instances
+// the rooms hold: the golden texts name the calendar instead.
+std::string WithCalendarNames(std::string text, const Result& r) {
+    for (const char* calendar : {"impactful", "neutral"})
+        text = std::regex_replace(text, std::regex("@ref instance\\(" + r.First(calendar) + "\\)"),
+                                  std::string("@ref instance(") + calendar + ")");
+    return text;
+}
 } // namespace
 
 TEST_F(StoreTest, EverySaverWritesItsGoldenTextAndALoadedFileSavesAgainUnchanged) {
@@ -30,6 +38,12 @@ TEST_F(StoreTest, EverySaverWritesItsGoldenTextAndALoadedFileSavesAgainUnchanged
         Result r = InSignInRoom(
             [area](Probe& p) {
                 BuildWorld();
+                for (auto [name, calendar] :
+                     {std::pair{"impactful", G(v::impactful_id)}, std::pair{"neutral", G(v::neutral_id)}}) {
+                    qf::Ctx c = C();
+                    for (qf::With w(c, calendar); w.next();)
+                        p.Put(name, std::to_string(static_cast<long long>(qf::BuiltinGet(c, v::id).real())));
+                }
                 for (int round = 1; round <= 3; ++round) {
                     SaveAll();
                     Capture(p, area, std::to_string(round));
@@ -44,7 +58,7 @@ TEST_F(StoreTest, EverySaverWritesItsGoldenTextAndALoadedFileSavesAgainUnchanged
         const bool update = std::getenv("QF_UPDATE_GOLDEN") != nullptr;
         for (const Kind& kind : Kinds()) {
             ASSERT_EQ(r.Count(std::string(kind.name) + " 3"), 1u) << kind.name << r.output;
-            const std::string first = WithoutTimestamp(r.First(std::string(kind.name) + " 1"));
+            const std::string first = WithCalendarNames(WithoutTimestamp(r.First(std::string(kind.name) + " 1")), r);
             if (update) WriteFile(std::string(QF_PLANNER_GOLDEN) + "/" + kind.name + ".txt", first);
             EXPECT_EQ(first, Golden(kind.name)) << kind.name;
             // A first save writes truth values as true; after a load they are the numbers 1 and 0.
