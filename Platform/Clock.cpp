@@ -11,6 +11,7 @@ std::atomic<std::int64_t> s_timerBase{0};
 std::atomic<bool> s_testClock{false};
 std::atomic<std::int64_t> s_testWallSeconds{0};
 std::atomic<std::int64_t> s_testMicros{0};
+std::atomic<std::int64_t> s_testStepPerWallRead{0};
 } // namespace
 
 void Platform_InitTimer() {
@@ -32,7 +33,9 @@ std::int64_t Platform_ScriptMicros() {
 
 std::int64_t Platform_ScriptWallSeconds() {
     if (!s_testClock.load(std::memory_order_acquire)) return static_cast<std::int64_t>(std::time(nullptr));
-    return s_testWallSeconds.load(std::memory_order_relaxed) + s_testMicros.load(std::memory_order_relaxed) / 1000000;
+    const std::int64_t micros =
+        s_testMicros.fetch_add(s_testStepPerWallRead.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    return s_testWallSeconds.load(std::memory_order_relaxed) + micros / 1000000;
 }
 
 void Platform_SetTestClock(std::int64_t wallSeconds) {
@@ -45,6 +48,11 @@ void Platform_StepTestClock(std::int64_t micros) {
     if (s_testClock.load(std::memory_order_acquire)) s_testMicros.fetch_add(micros, std::memory_order_relaxed);
 }
 
+void Platform_StepTestClockOnWallReads(std::int64_t micros) {
+    s_testStepPerWallRead.store(micros, std::memory_order_relaxed);
+}
+
 void Platform_ClearTestClock() {
+    s_testStepPerWallRead.store(0, std::memory_order_relaxed);
     s_testClock.store(false, std::memory_order_release);
 }

@@ -19,4 +19,7 @@ std::int64_t Platform_ScriptWallSeconds();
 void Platform_SetTestClock(std::int64_t wallSeconds);
 // Moves the test clock on (both readings); no effect while none is set.
 void Platform_StepTestClock(std::int64_t micros);
+// Makes every wall-clock reading move the test clock on by `micros` once read (0: readings leave
+// it where it is), so a test sees whether a script reads the date once or several times.
+void Platform_StepTestClockOnWallReads(std::int64_t micros);
 void Platform_ClearTestClock();

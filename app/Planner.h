@@ -73,6 +73,21 @@
     X(sc_save_view)                                                                                                    \
     X(sc_save_icals)                                                                                                   \
     X(sc_save_state)                                                                                                   \
+    X(sc_list_of_files_mistake)                                                                                        \
+    X(sc_save_course_for_dashboard)                                                                                    \
+    X(sc_load_course_for_dashboard)                                                                                    \
+    X(sc_save_assignment_generator)                                                                                    \
+    X(sc_load_assignment_generator)                                                                                    \
+    X(sc_load_ccs)                                                                                                     \
+    X(sc_save_preferences)                                                                                             \
+    X(sc_get_open_filename)                                                                                            \
+    X(qf_on_file_loaded_buffer)                                                                                        \
+    X(qf_on_file_loaded)                                                                                               \
+    X(sc_sprite_add_ext)                                                                                               \
+    X(surface_save_to_sandbox)                                                                                         \
+    X(sc_zip_account)                                                                                                  \
+    X(sc_zip_course)                                                                                                   \
+    X(sc_unzip_account)                                                                                                \
     X(sc_ical_load)                                                                                                    \
     X(sc_delete_calendar_events)                                                                                       \
     X(sc_ical_save_to_cloud)                                                                                           \

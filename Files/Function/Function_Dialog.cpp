@@ -6,6 +6,7 @@
 #include "Files/Function/Function_Common.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/IO/Input_Services.h"
+#include "Files/IO/LoadSave.h"
 #include "Host/Dialog/FileDialog.h"
 
 namespace {
@@ -42,6 +43,10 @@ void Dialog_File(RValue& result, int argc, RValue* args, bool save, bool ext, co
     switch (Host::ChooseFile(request, path)) {
         case Host::FileDialogResult::Chosen:
             (save ? s_savePaths : s_openPaths).push_back(path);
+            // The user chose this file: it may be used outside the sandbox, and only it. Save-area
+            // paths resolve through the write list, so an opened file is entered there too.
+            LoadSave_AllowReadExact(path.c_str());
+            LoadSave_AllowWriteExact(path.c_str());
             break;
         case Host::FileDialogResult::Unavailable:
             g_OutputConsole->Output("%s: no file dialog is available (install zenity); no file chosen\n", name);

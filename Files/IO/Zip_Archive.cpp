@@ -41,7 +41,9 @@ bool Zip_EntryNameSafe(const std::string& name) {
     return true;
 }
 
-bool Zip_ReadMemory(const void* bytes, std::size_t size, std::vector<ZipEntryData>& out, std::size_t maxEntryBytes) {
+bool Zip_ReadMemory(const void* bytes, std::size_t size, std::vector<ZipEntryData>& out, std::size_t maxEntryBytes,
+                    std::size_t maxTotalBytes, std::size_t maxEntries, bool* overBounds) {
+    if (overBounds) *overBounds = false;
     out.clear();
     if (!bytes || size == 0) return false;
     zip_error_t error;
@@ -59,7 +61,12 @@ bool Zip_ReadMemory(const void* bytes, std::size_t size, std::vector<ZipEntryDat
         return false;
     }
     const zip_int64_t count = zip_get_num_entries(guard.archive, 0);
+    std::size_t total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
+        if (out.size() >= maxEntries) {
+            if (overBounds) *overBounds = true;
+            return false;
+        }
         zip_stat_t st;
         if (zip_stat_index(guard.archive, static_cast<zip_uint64_t>(i), 0, &st) != 0) return false;
         if (!(st.valid & ZIP_STAT_SIZE) || st.size > maxEntryBytes) return false;
@@ -67,10 +74,21 @@ bool Zip_ReadMemory(const void* bytes, std::size_t size, std::vector<ZipEntryDat
         e.name = st.name ? st.name : "";
         zip_file_t* f = zip_fopen_index(guard.archive, static_cast<zip_uint64_t>(i), 0);
         if (!f) return false;
-        e.bytes.resize(static_cast<std::size_t>(st.size));
-        const zip_int64_t n = st.size ? zip_fread(f, e.bytes.data(), st.size) : 0;
+        // Read in steps, so that what is held is what actually inflated, never the size the header
+        // claims.
+        char chunk[65536];
+        zip_int64_t n = 0;
+        while ((n = zip_fread(f, chunk, sizeof chunk)) > 0) {
+            e.bytes.insert(e.bytes.end(), chunk, chunk + n);
+            total += static_cast<std::size_t>(n);
+            if (e.bytes.size() > maxEntryBytes || total > maxTotalBytes) break;
+        }
         zip_fclose(f);
-        if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) return false;
+        if (e.bytes.size() > maxEntryBytes || total > maxTotalBytes) {
+            if (overBounds) *overBounds = true;
+            return false;
+        }
+        if (n < 0 || e.bytes.size() != st.size) return false;
         out.push_back(std::move(e));
     }
     return true;
@@ -123,12 +141,17 @@ int Command_Unzip(const char* archivePath, const char* destination) {
     std::size_t size = 0;
     void* bytes = LoadSave_ReadWholeFile(archivePath, &size);
     std::vector<ZipEntryData> entries;
-    const bool ok = bytes && Zip_ReadMemory(bytes, size, entries);
+    bool over = false;
+    const bool ok =
+        bytes && Zip_ReadMemory(bytes, size, entries, kUnzipMostBytes, kUnzipMostBytes, kUnzipMostEntries, &over);
     if (bytes) QF_FREE(bytes);
-    if (!ok) {
+    // An archive over the bounds (a zip bomb among them) writes only the entries that fit, and
+    // answers -1.
+    if (!ok && !over) {
         g_OutputConsole->Output("Unable to open %s for decompression\n", archivePath ? archivePath : "");
         return 0;
     }
+    if (over) g_OutputConsole->Output("UNZIP: %s is over the bounds of an archive; the rest is skipped\n", archivePath);
     for (const ZipEntryData& e : entries) {
         if (!Zip_EntryNameSafe(e.name)) {
             g_OutputConsole->Output("UNZIP: Suspicious zip entry file will be ignored: %s\n", e.name.c_str());
@@ -139,7 +162,7 @@ int Command_Unzip(const char* archivePath, const char* destination) {
         if (!LoadSave_WriteSaveFile(target.c_str(), e.bytes.data(), e.bytes.size()))
             g_OutputConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
     }
-    return static_cast<int>(entries.size());
+    return over ? -1 : static_cast<int>(entries.size());
 }
 
 int Command_UnzipAsync(const char* archivePath, const char* destination) {

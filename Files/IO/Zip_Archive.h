@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,19 @@ struct ZipEntryData {
 };
 
 // Reads every entry of an archive in memory; false (with the entries read so far) when the bytes
-// are not a readable archive. Entries larger than maxEntryBytes stop the read.
+// are not a readable archive. An entry larger than maxEntryBytes, more than maxTotalBytes in all
+// (counted as they inflate) or more than maxEntries entries stop the read.
 bool Zip_ReadMemory(const void* bytes, std::size_t size, std::vector<ZipEntryData>& out,
-                    std::size_t maxEntryBytes = std::size_t(1) << 31);
+                    std::size_t maxEntryBytes = std::size_t(1) << 31, std::size_t maxTotalBytes = SIZE_MAX,
+                    std::size_t maxEntries = SIZE_MAX, bool* overBounds = nullptr);
 // Builds an archive of the entries (deflate, level 9) in memory; empty on failure.
 std::vector<std::uint8_t> Zip_BuildMemory(const std::vector<ZipEntryData>& entries);
 // True when the entry name stays inside the destination folder (no absolute names, no "..").
 bool Zip_EntryNameSafe(const std::string& name);
+// The bounds of one extraction: entries, and bytes written counted as they inflate.
+constexpr std::size_t kUnzipMostEntries = 10000;
+constexpr std::size_t kUnzipMostBytes = std::size_t(256) << 20;
 // Extracts an archive file into a save-area folder; the number of entries in the archive, 0 when
-// it cannot be opened.
+// it cannot be opened, -1 when it is over the bounds (what fits is written, the rest skipped).
 int Command_Unzip(const char* archivePath, const char* destination);
 int Command_UnzipAsync(const char* archivePath, const char* destination);

@@ -638,3 +638,19 @@ TEST_F(DsTest, ReorderingMovesValuesWhole) {
     }
     EXPECT_TRUE(Errors().empty());
 }
+
+// Texts that only the list holds: sorting and shuffling move its slots without letting go of any.
+TEST_F(DsTest, ListReorderingKeepsTextsThatOnlyTheListHolds) {
+    for (const char* reorder : {"ds_list_sort", "ds_list_shuffle"}) {
+        const RValue l = Call("ds_list_create");
+        // The call lets go of its arguments, so each text ends up held by the list alone.
+        for (const char* word : {"pear", "fig", "apple", "kiwi"}) Call("ds_list_add", {l, S(word)});
+        Call(reorder,
+             reorder == std::string("ds_list_sort") ? std::vector<RValue>{l, B(false)} : std::vector<RValue>{l});
+        Call("ds_list_sort", {l, B(true)});
+        std::string joined;
+        for (int i = 0; i < 4; ++i) joined += Text(Call("ds_list_find_value", {l, N(i)})) + " ";
+        EXPECT_EQ(joined, "apple fig kiwi pear ") << reorder;
+        Call("ds_list_destroy", {l});
+    }
+}

@@ -554,3 +554,36 @@ TEST_F(ArrayLibraryTest, ReorderingMovesValuesWhole) {
     EXPECT_EQ(Show(s), "[\"apple\",\"apple\",\"fig\",\"pear\"]");
     EXPECT_TRUE(Errors().empty());
 }
+
+// Texts that only the array holds: reordering exchanges slots without letting go of any of them.
+TEST_F(ArrayLibraryTest, ReorderingKeepsTextsThatOnlyTheArrayHolds) {
+    const struct {
+        const char* name;
+        const char* afterwards; // nullptr where the order is drawn at random
+    } rows[] = {
+        {"array_sort", R"(["apple","fig","kiwi","pear"])"},
+        {"array_reverse_ext", R"(["kiwi","apple","fig","pear"])"},
+        {"array_shuffle_ext", nullptr},
+    };
+    for (const auto& row : rows) {
+        RValue a;
+        a.InitUndefined();
+        Array_NewValue(a);
+        int i = 0;
+        for (const char* word : {"pear", "fig", "apple", "kiwi"}) {
+            RValue text;
+            text.InitUndefined();
+            text.SetString(word);
+            Array_StoreElement(a, text, nullptr, i++);
+            text.Release();
+        }
+        Keep(a);
+        Call(row.name,
+             row.name == std::string("array_sort") ? std::vector<RValue>{a, Bool(true)} : std::vector<RValue>{a});
+        if (row.afterwards) {
+            EXPECT_EQ(Show(a), row.afterwards) << row.name;
+        }
+        Call("array_sort", {a, Bool(true)});
+        EXPECT_EQ(Show(a), R"(["apple","fig","kiwi","pear"])") << row.name;
+    }
+}

@@ -102,13 +102,16 @@ TEST_F(BadReplyTest, UnusableSignInRepliesChangeNothing) {
 TEST_F(BadReplyTest, UnsafeAndUnknownNamesInAFileListAreNotFetched) {
     Upload("ok.course", Course("202510000"));
     m_server->QueueOverride({"download", "DOWNLOAD:../a.info,b/c.course,x.cou,..\\\\d.info,ok.course,"});
-    Result r = SignInAndProbe(true);
+    // The copy as the download left it: the end of the run saves the loaded course again.
+    Result r = SignInAndProbe(true, [](Probe& p) {
+        p.Put("ok.course", ReadFile(SaveFile(std::getenv("XDG_DATA_HOME"), "ann@example.org/ok.course")));
+    });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("store"), "1"); // the phase ended
     EXPECT_EQ(r.First("notices"), "");
     EXPECT_EQ(Received("GET", "/php/hidden/accounts/ann@example.org(Secret9)/ok.course"), 1u);
     EXPECT_EQ(Received("GET", "/php/hidden/accounts/"), 1u); // no saved accounts, so no refreshes
-    EXPECT_EQ(ReadFile(SaveFile(m_saveArea, "ann@example.org/ok.course")), Course("202510000"));
+    EXPECT_EQ(r.First("ok.course"), Course("202510000"));
     EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "a.info")));
     EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "downloads/a.info")));
 }

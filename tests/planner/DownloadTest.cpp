@@ -36,19 +36,25 @@ protected:
     }
     Result SignIn() {
         Launch run = NewRun();
-        run.hook = Play({{[] { TypeAndSignIn("Ann@Example.org", "Secret9"); }, [] { return EventStoreOpen(); },
-                          [](Probe& p) {
-                              qf::Ctx c = Controller();
-                              p.Put("opened", V(app::Exists(c, app::ob_persistent_events)));
-                              V outdated = G(v::files_outdated_on_server);
-                              for (int i = 0; i < app::bi::ds_list_size(c, outdated).i32(); ++i)
-                                  p.Put("outdated", app::bi::ds_list_find_value(c, outdated, i));
-                              p.Put("pending", app::bi::ds_list_size(c, app::M(c, v::list_of_downloads)));
-                          },
-                          kCeilingSteps, "the event store to open"}});
+        run.hook =
+            Play({{[] { TypeAndSignIn("Ann@Example.org", "Secret9"); }, [] { return EventStoreOpen(); },
+                   [](Probe& p) {
+                       qf::Ctx c = Controller();
+                       p.Put("opened", V(app::Exists(c, app::ob_persistent_events)));
+                       V outdated = G(v::files_outdated_on_server);
+                       for (int i = 0; i < app::bi::ds_list_size(c, outdated).i32(); ++i)
+                           p.Put("outdated", app::bi::ds_list_find_value(c, outdated, i));
+                       p.Put("pending", app::bi::ds_list_size(c, app::M(c, v::list_of_downloads)));
+                       // The copies as the download left them: the end of the run saves the
+                       // loaded records.
+                       const std::string folder = SaveFile(std::getenv("XDG_DATA_HOME"), "Ann@Example.org");
+                       if (std::filesystem::exists(folder))
+                           for (const auto& entry : std::filesystem::directory_iterator(folder))
+                               p.Put("local " + entry.path().filename().string(), ReadFile(entry.path().string()));
+                   },
+                   kCeilingSteps, "the event store to open"}});
         return RunPlanner(run);
     }
-    std::string Local(const std::string& name) { return ReadFile(SaveFile(m_saveArea, "Ann@Example.org/" + name)); }
     void PutLocal(const std::string& name, const std::string& text) {
         WriteFile(SaveFile(m_saveArea, "Ann@Example.org/" + name), text);
     }
@@ -88,7 +94,10 @@ TEST_F(DownloadTest, NewerOlderMissingAndDamagedCopies) {
     std::vector<std::string> outdated;
     for (auto [it, end] = r.probe.equal_range("outdated"); it != end; ++it) outdated.push_back(it->second);
     for (const Case& c : cases) {
-        EXPECT_EQ(Local(c.name), c.after) << c.name;
+        const std::string local = r.Count("local " + c.name) ? r.First("local " + c.name) : "";
+        std::string after; // as the probe writes it, line ends escaped
+        for (char ch : c.after) after += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+        EXPECT_EQ(local, after) << c.name;
         const bool listed = std::find(outdated.begin(), outdated.end(), "Ann@Example.org\\" + c.name) != outdated.end();
         EXPECT_EQ(listed, c.outdated) << c.name;
     }

@@ -38,12 +38,6 @@ std::string NoCarriageReturns(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     return text;
 }
-std::string Queue() {
-    V queue = app::Of(V(app::ob_persistent), v::upload_array);
-    std::string out;
-    for (int i = 0; i < qf::Length(queue); ++i) out += app::Text(At(queue, i)) + ";";
-    return out;
-}
 } // namespace
 
 TEST_F(PlannerTest, ACrashIsReportedAndSentOnceAtTheNextStart) {
@@ -187,8 +181,9 @@ TEST_F(PlannerTest, AccountFilesRoundTripAndTheListOfFilesFollows) {
     EXPECT_EQ(r.First("folders"), "Tea@x.org;alpha;alphabet;");
     EXPECT_EQ(r.First("alpha exists"), "1");
     EXPECT_EQ(r.First("alph exists"), "0");
-    EXPECT_EQ(NoCarriageReturns(ReadFile(SaveFile(m_saveArea, "list_of_files.txt"))),
-              "list_of_files.txt\nTea@x.org\\account.info\nalpha\\x.course\nalpha\\sub\\y.info\n");
+    // Game End writes the state file last.
+    EXPECT_EQ(ReadFile(SaveFile(m_saveArea, "list_of_files.txt")),
+              "list_of_files.txt\nTea@x.org\\account.info\nalpha\\x.course\nalpha\\sub\\y.info\nstate.info\n");
 }
 
 TEST_F(PlannerTest, TheUploadQueueMergesDuplicatesAndCopiesATeachersCalendar) {

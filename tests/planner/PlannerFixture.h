@@ -63,12 +63,13 @@ protected:
         return run;
     }
     // Runs the planner until the sign-in room shows, runs `body` there once, and ends it once the
-    // replies to the requests made so far have been handled.
+    // replies to the requests made so far have been handled. `seconds` only ends a hang; a run over
+    // very large files under the sanitizers needs more.
     planner_test::Result InSignInRoom(std::function<void(planner_test::Probe&)> body,
-                                      planner_test::Launch run = planner_test::Launch()) {
+                                      planner_test::Launch run = planner_test::Launch(), int seconds = 300) {
         if (run.saveArea.empty()) run = NewRun();
         run.hook = planner_test::OnceInSignInRoom(std::move(body));
-        return planner_test::RunPlanner(run);
+        return planner_test::RunPlanner(run, seconds);
     }
     // A run on the box fonts, whose glyphs have fixed metrics (see BoxFonts).
     planner_test::Launch BoxFontRun() {

@@ -222,9 +222,14 @@ Result RunPlanner(const Launch& run, int seconds) {
     bool hung = false;
     std::string pendingCues;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    auto killAt = std::chrono::steady_clock::time_point::max();
     while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            hung = true;
+        const auto now = std::chrono::steady_clock::now();
+        if (!run.killAfterKey.empty() && killAt == std::chrono::steady_clock::time_point::max() &&
+            ReadFile(probePath).find(run.killAfterKey + "=") != std::string::npos)
+            killAt = now + std::chrono::milliseconds(run.killAfterMs);
+        if (now > deadline || now >= killAt) {
+            hung = now > deadline;
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             break;
@@ -245,6 +250,8 @@ Result RunPlanner(const Launch& run, int seconds) {
     result.output = ReadFile(outputPath);
     if (hung)
         result.output += "\n[the planner was still running after " + std::to_string(seconds) + " s and was killed]\n";
+    else if (WIFSIGNALED(status))
+        result.output += "\n(ended by signal " + std::to_string(WTERMSIG(status)) + ")\n";
     // A scenario's wait that reached its ceiling says what it waited for.
     for (auto [it, end] = result.probe.equal_range("gave up"); it != end; ++it)
         ADD_FAILURE() << "the planner gave up waiting for " << it->second;

@@ -39,6 +39,10 @@ struct Launch {
     // Run in this process when the planner asks for them by name (Cue) and waits: what a scenario
     // needs done on this side at a point of its run, such as the server stopped or started again.
     std::map<std::string, std::function<void()>> cues;
+    // When set, the child is killed with SIGKILL `killAfterMs` after its probe first holds a line
+    // of this key (a run that never writes it ends as usual).
+    std::string killAfterKey;
+    int killAfterMs = 0;
 };
 
 struct Result {

@@ -28,6 +28,13 @@ inline void Register(const char* email, const char* password) {
     qf::Ctx c = Controller();
     app::Post(c, app::kPathLogin, app::Body_new(c, email, password));
 }
+// The upload queue now, as "name;" entries.
+inline std::string Queue() {
+    V queue = app::Of(V(app::ob_persistent), v::upload_array);
+    std::string out;
+    for (int i = 0; i < qf::Length(queue); ++i) out += app::Text(app::At(queue, i)) + ";";
+    return out;
+}
 // Notices open now, as "title|text" lines.
 inline std::string Notices() {
     qf::Ctx c = Controller();

@@ -1,15 +1,23 @@
 // The list of files the planner has written, mirrored in "list_of_files.txt", and the searches
 // answered from it.
-#include "app/Planner.h"
+#include "app/store/Store.h"
+
+#include <vector>
 
 using namespace app;
 
 namespace {
+constexpr int kBufferGrow = 1, kBufferText = 13;
+// The list file in full, each path followed by a line feed alone. Text-file writes would end the
+// lines in CR LF, so the bytes go out through a buffer, in one replacing write.
 void WriteListFile(const qf::Ctx& c) {
-    V file = bi::file_text_open_write(c, "list_of_files.txt");
     V list = G(v::list_of_files);
-    for (int i = 0; i < qf::Length(list); ++i) bi::file_text_write_string(c, file, At(list, i) + V("\n"));
-    bi::file_text_close(c, file);
+    std::string bytes;
+    for (int i = 0; i < qf::Length(list); ++i) bytes += Text(At(list, i)) + "\n";
+    V buffer = store::bi::buffer_create(c, static_cast<int>(bytes.size()) + 1, kBufferGrow, 1);
+    if (!bytes.empty()) store::bi::buffer_write(c, buffer, kBufferText, V(bytes.c_str()));
+    bi::buffer_save(c, buffer, "list_of_files.txt");
+    bi::buffer_delete(c, buffer);
 }
 } // namespace
 
@@ -45,8 +53,11 @@ QF_SCRIPT(sc_get_list_of_files) {
         }
         bi::file_text_close(s, file);
     } else {
+        // The open records the file, which writes the list; the empty text file the handle holds
+        // must not replace that list when it closes, so the list is written again after it.
         V file = APP_CALL(sc_file_text_open_write, "list_of_files.txt");
         bi::file_text_close(s, file);
+        WriteListFile(s);
     }
     return s.ret();
 }
@@ -89,4 +100,41 @@ QF_SCRIPT(sc_file_find_next) {
     V found = G(v::list_of_files_matching_search);
     if (index.real() < qf::Length(found)) return s.ret(At(found, index.i32()));
     return s.ret(V(""));
+}
+
+QF_SCRIPT(sc_list_of_files_mistake) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    if (!Is(G(v::not_a_browser))) return s.ret(V(false));
+    V list = G(v::list_of_files);
+    list = bi::array_union(s, list, list);
+    store::bi::array_sort(s, list, true);
+    SetG(v::list_of_files, list);
+    // The folders the record knows to hold files, the root first, walked as they are found.
+    V slash = G(v::slash);
+    std::vector<V> folders{V("")};
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        std::vector<V> found;
+        for (V name = store::bi::file_find_first(s, folders[f] + V("*"), 16); !Text(name).empty();
+             name = store::bi::file_find_next(s))
+            found.push_back(name);
+        store::bi::file_find_close(s);
+        for (const V& name : found)
+            if (Is(APP_CALL(sc_directory_exists, folders[f] + name))) folders.push_back(folders[f] + name + slash);
+    }
+    static const char* const kKinds[] = {".ag", ".events", ".course", ".img", ".info", ".ics", ".txt", ".png"};
+    V files = qf::NewArray();
+    for (const V& folder : folders) {
+        for (V name = store::bi::file_find_first(s, folder + V("*"), 0); !Text(name).empty();
+             name = store::bi::file_find_next(s)) {
+            const std::string ext = Text(store::bi::filename_ext(s, name));
+            for (const char* kind : kKinds)
+                if (ext == kind) {
+                    bi::array_push(s, files, folder + name);
+                    break;
+                }
+        }
+        store::bi::file_find_close(s);
+    }
+    store::bi::array_sort(s, files, true);
+    return s.ret(V(!Is(store::bi::array_equals(s, G(v::list_of_files), files))));
 }

@@ -1,0 +1,222 @@
+// The courses files: one "<unique_id>.course" per course of the account, and the dashboard's copy of
+// one course at a path of the caller's choosing. Both hold one line of JSON: "sync_time", "share",
+// "content" (one array per course item, keyed by its index) and "settings" with the ten-entry "main".
+#include "app/store/Store.h"
+
+using namespace app;
+namespace sb = app::store::bi;
+namespace sv = app::store::v;
+using store::Entry;
+using store::IsNumber;
+using store::Size;
+using store::Unescape;
+
+namespace {
+const std::initializer_list<const char*> kCourseKeys = {"sync_time", "share", "content", "settings"};
+
+// Slot k of an item, 0 past its end (an item shorter than its layout is written whole).
+V Slot(const V& item, int k) {
+    return k < qf::Length(item) ? At(item, k) : V(0);
+}
+
+// The root map of the course in context; `full` writes all fourteen slots of every item.
+V CourseMap(const qf::Script& s, bool full) {
+    V map = store::StampedMap(s);
+    V share = bi::ds_list_create(s);
+    bi::ds_list_add(s, share, M(s, v::share));
+    bi::ds_map_add_list(s, map, "share", share);
+    V content = bi::ds_map_create(s);
+    sb::ds_map_add_map(s, map, "content", content);
+    V items = M(s, v::course_content);
+    for (int i = 0; i < qf::Length(items); ++i) {
+        V item = At(items, i), list = bi::ds_list_create(s);
+        const int length = qf::Length(item);
+        const int count = full || length >= 14 ? 14 : length >= 12 ? 12 : 11;
+        for (int k = 0; k < count; ++k) bi::ds_list_add(s, list, Slot(item, k));
+        bi::ds_map_add_list(s, content, sb::ds_map_size(s, content), list);
+    }
+    V settings = bi::ds_map_create(s);
+    sb::ds_map_add_map(s, map, "settings", settings);
+    V main = bi::ds_list_create(s), weekdays = bi::ds_list_create(s);
+    V days = M(s, v::course_weekdays);
+    for (int i = 0; i < qf::Length(days); ++i) bi::ds_list_add(s, weekdays, At(days, i));
+    for (const qf::Var* field : {&v::course_name, &v::course_description, &v::course_start, &v::course_end,
+                                 &v::course_assignments_per_day, &v::schedule_type, &v::days_to_get_back_on_track})
+        bi::ds_list_add(s, main, M(s, *field));
+    bi::ds_list_add(s, main, bi::ds_list_write(s, weekdays));
+    bi::ds_list_add(s, main, M(s, v::course_start_time));
+    bi::ds_list_add(s, main, M(s, v::course_end_time));
+    bi::ds_list_destroy(s, weekdays);
+    bi::ds_map_add_list(s, settings, "main", main);
+    return map;
+}
+
+// Item j of the course in context from its list, by the list's length: the 9-, 10- and 11-entry
+// layouts of older writers, and every longer one; slots the list lacks read as 0.
+void FillItem(const qf::Script& s, const V& list, int j) {
+    const int n = Size(s, list);
+    auto e = [&](int k) { return k < n ? Entry(s, list, k) : V(0); };
+    V item = qf::NewArray();
+    V name = Unescape(s, e(0)), description = Unescape(s, e(1));
+    qf::SetIndex(item, 0, name.kind() == VALUE_STRING ? name : V(""));
+    qf::SetIndex(item, 1, description.kind() == VALUE_STRING ? description : V(""));
+    for (int k = 2; k <= 6; ++k) qf::SetIndex(item, k, e(k));
+    if (n == 9) {
+        qf::SetIndex(item, 7, 0);
+        qf::SetIndex(item, 8, e(7));
+        qf::SetIndex(item, 9, e(8));
+    } else {
+        for (int k = 7; k <= 9; ++k) qf::SetIndex(item, k, e(k));
+    }
+    qf::SetIndex(item, 10, n <= 10 ? G(v::blank_ds_list_string) : e(10));
+    // Slots 11 to 13 that a list lacks read as 0 in every layout, so an old item is written in
+    // the full layout at its first save and reads the same from then on.
+    for (int k = 11; k <= 13; ++k) qf::SetIndex(item, k, n <= 11 ? V(0) : e(k));
+    V content = M(s, v::course_content);
+    qf::SetIndex(content, j, item);
+    M(s, v::course_content) = content;
+}
+
+// The weekday flags from "main" entry 7: serialised-list text, or a decoded list; a flag that is
+// missing or not a number takes the default flag of its day.
+V Weekdays(const qf::Script& s, const V& main) {
+    V defaults = G(v::weekday_off_default);
+    V days = qf::NewArray();
+    V list = bi::ds_list_create(s);
+    const bool decoded = Is(sb::ds_list_is_list(s, main, 7));
+    V text = Entry(s, main, 7);
+    if (!decoded && text.kind() == VALUE_STRING) bi::ds_list_read(s, list, text);
+    V source = decoded ? text : list;
+    for (int k = 0; k < 7; ++k) {
+        V flag = Entry(s, source, k);
+        qf::SetIndex(days, k, IsNumber(flag) ? flag : At(defaults, k));
+    }
+    bi::ds_list_destroy(s, list);
+    return days;
+}
+
+// The settings of the course in context from "main" (7 entries: the layout before weekdays and
+// times); fields of the wrong kind keep their creation values.
+void ApplyMain(const qf::Script& s, const V& main) {
+    const int n = Size(s, main);
+    V name = Unescape(s, Entry(s, main, 0)), description = Unescape(s, Entry(s, main, 1));
+    if (name.kind() == VALUE_STRING) M(s, v::course_name) = name;
+    if (description.kind() == VALUE_STRING) M(s, v::course_description) = description;
+    if (IsNumber(Entry(s, main, 2))) M(s, v::course_start) = Entry(s, main, 2);
+    if (IsNumber(Entry(s, main, 3))) M(s, v::course_end) = Entry(s, main, 3);
+    V perDay = Entry(s, main, 4);
+    if (IsNumber(perDay)) M(s, v::course_assignments_per_day) = perDay == V(-1) ? V(1) : perDay;
+    V type = Entry(s, main, 5);
+    if (type == V(-1)) type = "automatic";
+    if (type.kind() == VALUE_STRING) M(s, v::schedule_type) = type;
+    V catchUp = Entry(s, main, 6);
+    M(s, v::days_to_get_back_on_track) =
+        Is(sb::is_real(s, catchUp)) ? catchUp : G(v::days_to_get_back_on_track_default);
+    if (n == 7) {
+        V days = qf::NewArray(), defaults = G(v::weekday_off_default);
+        for (int k = 0; k < 7; ++k) qf::SetIndex(days, k, At(defaults, k));
+        M(s, v::course_weekdays) = days;
+        M(s, v::course_start_time) = G(v::school_start_time_default);
+        M(s, v::course_end_time) = G(v::school_end_time_default);
+        return;
+    }
+    M(s, v::course_weekdays) = Weekdays(s, main);
+    if (IsNumber(Entry(s, main, 8))) M(s, v::course_start_time) = Entry(s, main, 8);
+    if (IsNumber(Entry(s, main, 9))) M(s, v::course_end_time) = Entry(s, main, 9);
+}
+
+// One course from a decoded map into a new record; `label` names it in the reports. A map with
+// neither "content" nor "settings" makes no record.
+void LoadCourse(qf::Script& s, const V& map, const V& label, const V& uniqueId) {
+    V content = store::MapOf(s, map, "content"), settings = store::MapOf(s, map, "settings");
+    if (content.undefined() && settings.undefined()) {
+        APP_CALL(sc_corrupt, Cat(V("course "), label, " load main"));
+        return;
+    }
+    V course = bi::instance_create_layer(s, 0, 0, "la_10", ob_course);
+    for (qf::With w(s, course); w.next();) {
+        V share = Entry(s, store::ListOf(s, map, "share"), 0);
+        if (IsNumber(share)) M(s, v::share) = share;
+        if (content.undefined()) {
+            APP_CALL(sc_corrupt, Cat(V("course "), label, " load main"));
+        } else {
+            M(s, v::unique_id) = uniqueId;
+            const int count = store::bi::ds_map_size(s, content).i32();
+            for (int j = 0; j < count; ++j) {
+                V key = bi::string(s, j);
+                if (!Is(sb::ds_map_is_list(s, content, key))) {
+                    APP_CALL(sc_corrupt, Cat(V("course "), label, " load event"));
+                    continue;
+                }
+                FillItem(s, bi::ds_map_find_value(s, content, key), j);
+            }
+        }
+        V main = store::ListOf(s, settings, "main");
+        if (main.undefined())
+            APP_CALL(sc_corrupt, Cat(V("course settings "), label, " load main"));
+        else
+            ApplyMain(s, main);
+    }
+}
+} // namespace
+
+QF_SCRIPT(sc_save_courses) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    for (qf::With w(s, V(ob_course)); w.next();) {
+        V map = CourseMap(s, false);
+        V file = V(M(s, v::unique_id)) + V(".course");
+        store::WriteLine(s, store::PathIn(file), bi::json_encode(s, map));
+        bi::ds_map_destroy(s, map);
+        store::Upload(s, file);
+    }
+    return s.ret();
+}
+
+QF_SCRIPT(sc_load_courses) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    V ids = s.arg(0);
+    for (int i = 0; i < Size(s, ids); ++i) {
+        V id = Entry(s, ids, i);
+        V path = store::PathIn(id + V(".course"));
+        if (!Is(APP_CALL(sc_file_exists, path))) continue;
+        V map = store::ReadMap(s, path);
+        if (map == V(-1)) {
+            APP_CALL(sc_corrupt, "failed course load event");
+            continue;
+        }
+        if (store::Readable(s, map, path, kCourseKeys)) LoadCourse(s, map, id, id);
+        bi::ds_map_destroy(s, map);
+    }
+    return s.ret();
+}
+
+QF_SCRIPT(sc_save_course_for_dashboard) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    V path = Of(V(ob_persistent), v::course_file);
+    for (qf::With w(s, Of(V(ob_persistent), v::course_id)); w.next();) {
+        V map = CourseMap(s, true);
+        store::WriteLine(s, path, bi::json_encode(s, map));
+        bi::ds_map_destroy(s, map);
+    }
+    return s.ret();
+}
+
+QF_SCRIPT(sc_load_course_for_dashboard) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    V path = s.arg(0);
+    if (!Is(APP_CALL(sc_file_exists, path))) return s.ret();
+    V map = store::ReadMap(s, path);
+    if (map == V(-1)) {
+        APP_CALL(sc_corrupt, "failed course load event");
+        return s.ret();
+    }
+    // The identifier is the file name between the first separator and ".course".
+    V name = path;
+    V cut = bi::string_pos(s, G(v::slash), name);
+    if (cut > V(0)) name = bi::string_delete(s, name, 1, cut);
+    V end = bi::string_pos(s, ".course", name);
+    if (end > V(0)) name = bi::string_copy(s, name, 1, end - V(1));
+    if (store::Readable(s, map, path, kCourseKeys)) LoadCourse(s, map, path, name);
+    bi::ds_map_destroy(s, map);
+    return s.ret();
+}

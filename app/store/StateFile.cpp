@@ -1,0 +1,149 @@
+// The state file "state.info" of the installation: the window's rectangle, the version that last
+// ran, the sync identifier and the colour scheme. The first start of a new version backs every
+// recorded file up into "backup_of_everything_<n>.zip".
+#include "app/store/Store.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace app;
+namespace sb = app::store::bi;
+using store::Entry;
+using store::IsNumber;
+
+namespace {
+// The window inside what the displays can show: its size from 320×240 up to the main display,
+// and centred on the main display when less than 100×40 pixels of it would lie on any display.
+void PlaceWindow(const qf::Script& s, const V& list) {
+    for (int k = 0; k < 4; ++k)
+        if (!IsNumber(Entry(s, list, k)) || !std::isfinite(Num(Entry(s, list, k)))) return;
+    // Eight numbers a display: the part of the rectangle on it, then the display's own bounds.
+    auto displays = [&](double x, double y, double w, double h) {
+        return sb::window_get_visible_rects(s, x, y, x + w, y + h);
+    };
+    double x = std::clamp(Num(Entry(s, list, 0)), -1e6, 1e6), y = std::clamp(Num(Entry(s, list, 1)), -1e6, 1e6);
+    double w = std::max(320.0, Num(Entry(s, list, 2))), h = std::max(240.0, Num(Entry(s, list, 3)));
+    V rects = displays(0, 0, 1, 1);
+    if (qf::Length(rects) >= 8) {
+        const double left = Num(At(rects, 4)), top = Num(At(rects, 5));
+        const double mainW = Num(At(rects, 6)) - left, mainH = Num(At(rects, 7)) - top;
+        w = std::min(w, std::max(320.0, mainW));
+        h = std::min(h, std::max(240.0, mainH));
+        bool seen = false;
+        V on = displays(x, y, w, h);
+        for (int i = 0; i + 7 < qf::Length(on); i += 8)
+            seen =
+                seen || (Num(At(on, i + 2)) - Num(At(on, i)) >= 100 && Num(At(on, i + 3)) - Num(At(on, i + 1)) >= 40);
+        if (!seen) {
+            x = left + std::floor((mainW - w) / 2);
+            y = top + std::floor((mainH - h) / 2);
+        }
+    }
+    sb::window_set_rectangle(s, x, y, w, h);
+    V nx = sb::window_get_x(s), ny = sb::window_get_y(s);
+    sb::window_set_position(s, nx > V(0) ? nx : V(0), ny > V(20) ? ny : V(20));
+}
+
+// The names directly inside folder `f` as the list of files records them, each once.
+std::vector<V> RecordedNames(const qf::Script& s, const V& f) {
+    std::vector<V> names;
+    V list = G(v::list_of_files);
+    const std::string prefix = Text(f), slash = Text(G(v::slash));
+    for (int i = 0; i < qf::Length(list); ++i) {
+        const std::string entry = Text(At(list, i));
+        if (entry.compare(0, prefix.size(), prefix) != 0 || entry.size() == prefix.size()) continue;
+        const std::string rest = entry.substr(prefix.size());
+        const std::string name = rest.substr(0, rest.find(slash));
+        if (std::none_of(names.begin(), names.end(), [&](const V& n) { return Text(n) == name; }))
+            names.emplace_back(name.c_str());
+    }
+    (void)s;
+    return names;
+}
+
+// Every recorded file but earlier backups into the next free "backup_of_everything_<n>.zip"; the
+// entries are named with "/", the zip format's separator. False when an archive was due and is not
+// on disk.
+bool BackUpEverything(const qf::Script& s) {
+    V archive;
+    std::vector<V> queue{V("")};
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+        const V f = queue[q];
+        for (const V& n : RecordedNames(s, f)) {
+            V path = f + n;
+            if (Is(APP_CALL(sc_directory_exists, path))) {
+                queue.push_back(path + G(v::slash));
+            } else if (Is(APP_CALL(sc_file_exists, path)) && bi::string_count(s, "backup_of_everything", n) == V(0)) {
+                if (archive.undefined()) archive = sb::zip_create(s);
+                sb::zip_add_file(s, archive, bi::string_replace_all(s, path, G(v::slash), "/"), path);
+            }
+        }
+    }
+    if (archive.undefined()) return true;
+    int n = 0;
+    V name = Cat(V("backup_of_everything_"), bi::string(s, n), ".zip");
+    while (Is(APP_CALL(sc_file_exists, name))) name = Cat(V("backup_of_everything_"), bi::string(s, ++n), ".zip");
+    sb::zip_save(s, archive, name);
+    if (!Is(APP_CALL(sc_file_exists, name))) return false;
+    APP_CALL(sc_add_to_list_of_files, name);
+    return true;
+}
+} // namespace
+
+QF_SCRIPT(sc_save_state) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    V map = bi::ds_map_create(s);
+    V window = bi::ds_list_create(s);
+    bi::ds_list_add(s, window, sb::window_get_x(s));
+    bi::ds_list_add(s, window, sb::window_get_y(s));
+    bi::ds_list_add(s, window, sb::window_get_width(s));
+    bi::ds_list_add(s, window, sb::window_get_height(s));
+    bi::ds_map_add_list(s, map, "window", window);
+    for (auto [key, var] : {std::pair{"version", &v::version}, {"sync_id", &v::sync_id}, {"color", &v::dark_mode}}) {
+        V list = bi::ds_list_create(s);
+        bi::ds_list_add(s, list, G(*var));
+        bi::ds_map_add_list(s, map, key, list);
+    }
+    store::WriteLine(s, "state.info", bi::json_encode(s, map));
+    bi::ds_map_destroy(s, map);
+    return s.ret();
+}
+
+QF_SCRIPT(sc_load_state) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    if (!Is(APP_CALL(sc_file_exists, "state.info"))) return s.ret();
+    V map = store::ReadMap(s, "state.info");
+    if (map == V(-1)) {
+        APP_CALL(sc_corrupt, "failed settings load event");
+        return s.ret();
+    }
+    if (!store::Readable(s, map, "state.info", {"window", "version", "sync_id", "color"})) {
+        bi::ds_map_destroy(s, map);
+        return s.ret();
+    }
+    V window = store::ListOf(s, map, "window");
+    if (!window.undefined()) PlaceWindow(s, window);
+    bool storeVersion = false;
+    V version = store::ListOf(s, map, "version");
+    if (!version.undefined() && Entry(s, version, 0) != G(v::version)) {
+        // The new version is stored once its backup is on disk, so a run that ends without Game
+        // End does not back everything up again at every start; a failed backup keeps the old one.
+        storeVersion = Is(G(v::not_a_browser)) && BackUpEverything(s);
+        V notice = bi::instance_create_layer(s, 0, 0, "la_11", ob_window_statement);
+        SetOf(notice, v::title, "Tidewell has updated!");
+        SetOf(notice, v::text, APP_CALL(sc_safe_for_server_reverse, G(v::version_changes)));
+    }
+    V syncId = Entry(s, store::ListOf(s, map, "sync_id"), 0);
+    if (!syncId.undefined()) SetG(v::sync_id, syncId);
+    V color = store::ListOf(s, map, "color");
+    if (!color.undefined() && IsNumber(Entry(s, color, 0))) {
+        V was = G(v::dark_mode);
+        SetG(v::dark_mode, Entry(s, color, 0));
+        APP_CALL(sc_dark_mode);
+        if (Is(G(v::dark_mode)) != Is(was)) sb::room_restart(s);
+    }
+    if (storeVersion) APP_CALL(sc_save_state);
+    bi::ds_map_destroy(s, map);
+    return s.ret();
+}

@@ -1,0 +1,116 @@
+// The list of files on disk, its check against the disk, the version backup of every recorded
+// file, the scrambler with text beyond ASCII and the sync stamp at the turn of the year.
+#include "Scenario.h"
+#include "StoreScene.h"
+
+#include "Files/IO/Zip_Archive.h"
+
+#include <set>
+
+using namespace planner_test;
+using namespace planner_test::store;
+
+TEST_F(StoreTest, TheListFileHoldsEachPathWithALineFeedAndListsItselfOnAFreshSaveArea) {
+    const std::string area = m_saveArea;
+    Result r = InSignInRoom(
+        [area](Probe& p) {
+            const std::string list = SaveFile(area, "list_of_files.txt");
+            p.Put("fresh", V(ReadFile(list) == "list_of_files.txt\n"));
+            qf::Ctx c = C();
+            qf::CallScript(c, &qfl_Script_sc_add_to_list_of_files, "alpha\\x.course");
+            qf::CallScript(c, &qfl_Script_sc_add_to_list_of_files, "alpha\\y.info");
+            qf::CallScript(c, &qfl_Script_sc_add_to_list_of_files, "alpha\\x.course");
+            p.Put("two", V(ReadFile(list) == "list_of_files.txt\nalpha\\x.course\nalpha\\y.info\n"));
+            qf::CallScript(c, &qfl_Script_sc_remove_from_list_of_files, "alpha\\x.course");
+            p.Put("one", V(ReadFile(list) == "list_of_files.txt\nalpha\\y.info\n"));
+            // The check against the disk: a recorded file that is not there, and the sorted record.
+            p.Put("mistake", qf::CallScript(c, &qfl_Script_sc_list_of_files_mistake));
+            V record = G(v::list_of_files);
+            p.Put("sorted", app::Cat(At(record, 0), "|", At(record, 1)));
+        },
+        Berlin());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("fresh"), "1");
+    EXPECT_EQ(r.First("two"), "1");
+    EXPECT_EQ(r.First("one"), "1");
+    EXPECT_EQ(r.First("mistake"), "1");
+    EXPECT_EQ(r.First("sorted"), "alpha\\y.info|list_of_files.txt");
+    // A list file written with CR LF reads as the same paths.
+    WriteFile(SaveFile(area, "list_of_files.txt"), "list_of_files.txt\r\nalpha\\y.info\r\n");
+    Result again = InSignInRoom(
+        [](Probe& p) {
+            V record = G(v::list_of_files);
+            p.Put("record", V((std::to_string(qf::Length(record)) + "|" + app::Text(At(record, 0)) + "|" +
+                               app::Text(At(record, 1)))
+                                  .c_str()));
+        },
+        Berlin());
+    EXPECT_EQ(again.First("record"), "2|list_of_files.txt|alpha\\y.info");
+}
+
+TEST_F(StoreTest, ANewVersionBacksUpEveryRecordedFileIntoTheNextFreeArchiveAndStoresItsVersion) {
+    const std::string area = m_saveArea;
+    WriteFile(SaveFile(area, "state.info"), R"({"version":[202600],"sync_id":["77"]})");
+    WriteFile(SaveFile(area, "ann@x.org/a.info"), "{}");
+    WriteFile(SaveFile(area, "backup_of_everything_0.zip"), "old");
+    WriteFile(SaveFile(area, "list_of_files.txt"),
+              "list_of_files.txt\nstate.info\nann@x.org\\a.info\nann@x.org\\gone.info\nbackup_of_everything_0.zip\n");
+    Launch run = Berlin();
+    run.hook = [area](int, Probe& p) {
+        qf::Ctx c = Controller();
+        if (!c.self) return false;
+        p.Put("sync_id", G(v::sync_id));
+        p.Put("state", V(ReadFile(SaveFile(area, "state.info")).c_str()));
+        V record = G(v::list_of_files);
+        p.Put("recorded", V(app::bi::array_get_index(c, record, "backup_of_everything_1.zip") >= V(0)));
+        return true;
+    };
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("sync_id"), "77");
+    EXPECT_NE(r.First("state").find("\"version\":[202641.0]"), std::string::npos) << r.First("state");
+    EXPECT_NE(r.First("state").find("\"sync_id\":[\"77\"]"), std::string::npos) << r.First("state");
+    EXPECT_EQ(r.First("recorded"), "1");
+    const std::string bytes = ReadFile(SaveFile(area, "backup_of_everything_1.zip"));
+    std::vector<ZipEntryData> entries;
+    ASSERT_TRUE(Zip_ReadMemory(bytes.data(), bytes.size(), entries));
+    std::set<std::string> names;
+    for (const ZipEntryData& e : entries) names.insert(e.name);
+    EXPECT_EQ(names, (std::set<std::string>{"list_of_files.txt", "state.info", "ann@x.org/a.info"}));
+}
+
+TEST_F(StoreTest, TextBeyondAsciiSurvivesTheScramblerAndTheStampReadsTheClockOnce) {
+    // The stamp is of universal time, whatever the zone.
+    for (const char* zone : {"Europe/Berlin", "America/New_York", "UTC"}) {
+        SCOPED_TRACE(zone);
+        Launch run = Berlin();
+        run.env["TZ"] = zone;
+        Result r = InSignInRoom(
+            [](Probe& p) {
+                qf::Ctx c = C();
+                const V text = "Matière 😀 & x=1";
+                V there = qf::CallScript(c, &qfl_Script_sc_encipher, text);
+                p.Put("scrambled", V(there != text));
+                p.Put("back", qf::CallScript(c, &qfl_Script_sc_decipher, there));
+                UseAccount();
+                SetG(v::terminology_course, "Matière 😀");
+                qf::CallScript(c, &qfl_Script_sc_save_preferences);
+                SetG(v::terminology_course, "Course");
+                qf::CallScript(c, &qfl_Script_sc_load_preferences);
+                p.Put("word", G(v::terminology_course));
+                // One second later at every reading, from 31 December 2026 23:59:59 UTC on.
+                Platform_SetTestClock(1798761599);
+                Platform_StepTestClockOnWallReads(1000000);
+                p.Put("stamp", app::bi::string(c, qf::CallScript(c, &qfl_Script_sc_time_now_utc)));
+                Platform_StepTestClockOnWallReads(0);
+                Platform_SetTestClock(kFixedMoment);
+            },
+            run);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.First("scrambled"), "1");
+        EXPECT_EQ(r.First("back"), "Matière 😀 & x=1");
+        EXPECT_EQ(r.First("word"), "Matière 😀");
+        // The last second of 2026: 364 days and 86,399 seconds into the year.
+        EXPECT_EQ(r.First("stamp"), "202631535999");
+    }
+}

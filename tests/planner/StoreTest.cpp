@@ -1,0 +1,71 @@
+// The data store's files as they are written and read back: each saver's exact text on a fixed
+// clock in Berlin, and save → load → save giving the same bytes for every file kind.
+#include "PlannerFixture.h"
+#include "StoreScene.h"
+
+#include <fstream>
+#include <regex>
+
+using namespace planner_test;
+using namespace planner_test::store;
+
+namespace {
+std::string Golden(const std::string& kind) {
+    return ReadFile(std::string(QF_PLANNER_GOLDEN) + "/" + kind + ".txt");
+}
+// view.info's "timestamp" holds a random part, different on every save.
+std::string WithoutTimestamp(const std::string& text) {
+    return std::regex_replace(text, std::regex("\"timestamp\":\\[\"[^\"]*\"\\]"), "\"timestamp\":[\"*\"]");
+}
+// The calendars' rows name their calendar instance, whose number depends on how many instances
+// the rooms hold: the golden texts name the calendar instead.
+std::string WithCalendarNames(std::string text, const Result& r) {
+    for (const char* calendar : {"impactful", "neutral"})
+        text = std::regex_replace(text, std::regex("@ref instance\\(" + r.First(calendar) + "\\)"),
+                                  std::string("@ref instance(") + calendar + ")");
+    return text;
+}
+} // namespace
+
+TEST_F(StoreTest, EverySaverWritesItsGoldenTextAndALoadedFileSavesAgainUnchanged) {
+    // The stored values do not depend on the zone the planner runs in.
+    for (const char* zone : {"Europe/Berlin", "America/New_York", "UTC"}) {
+        SCOPED_TRACE(zone);
+        m_saveArea = TempFolder("golden");
+        const std::string area = m_saveArea;
+        Launch run = Berlin();
+        run.env["TZ"] = zone;
+        Result r = InSignInRoom(
+            [area](Probe& p) {
+                BuildWorld();
+                for (auto [name, calendar] :
+                     {std::pair{"impactful", G(v::impactful_id)}, std::pair{"neutral", G(v::neutral_id)}}) {
+                    qf::Ctx c = C();
+                    for (qf::With w(c, calendar); w.next();)
+                        p.Put(name, std::to_string(static_cast<long long>(qf::BuiltinGet(c, v::id).real())));
+                }
+                for (int round = 1; round <= 3; ++round) {
+                    SaveAll();
+                    Capture(p, area, std::to_string(round));
+                    if (round < 3) {
+                        Forget();
+                        LoadAll();
+                    }
+                }
+            },
+            run);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const bool update = std::getenv("QF_UPDATE_GOLDEN") != nullptr;
+        for (const Kind& kind : Kinds()) {
+            ASSERT_EQ(r.Count(std::string(kind.name) + " 3"), 1u) << kind.name << r.output;
+            const std::string first = WithCalendarNames(WithoutTimestamp(r.First(std::string(kind.name) + " 1")), r);
+            if (update) WriteFile(std::string(QF_PLANNER_GOLDEN) + "/" + kind.name + ".txt", first);
+            EXPECT_EQ(first, Golden(kind.name)) << kind.name;
+            // A first save writes truth values as true; after a load they are the numbers 1 and 0.
+            EXPECT_EQ(WithoutTimestamp(r.First(std::string(kind.name) + " 2")),
+                      WithoutTimestamp(r.First(std::string(kind.name) + " 3")))
+                << kind.name;
+        }
+        EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+    }
+}
