@@ -207,7 +207,8 @@ float Particle_Direction(const CParticle& p) {
     } else {
         d = p.uy < 0 ? 270.0f : 90.0f;
     }
-    return d - 360.0f * float(int(std::floor(d / 360.0f)));
+    // NaN (motion from damaged data) stays NaN instead of going through an integer.
+    return d - 360.0f * std::floor(d / 360.0f);
 }
 
 void ParticleSystem_BuildMatrix(CParticleSystem* s) {
