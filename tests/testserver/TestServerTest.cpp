@@ -302,6 +302,45 @@ TEST_F(TestServerEndpoints, UploadIsServedBackByteForByte) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}), text);
 }
 
+TEST_F(TestServerEndpoints, BodiesUpToTheLimitAreTakenAndLongerOnesRefused) {
+    Options options;
+    options.max_body = std::size_t{1} << 20;
+    Launch(options);
+    Register();
+    const std::string head = "action=upload&url=" + kIdentity + "/big.course&text=";
+    const std::size_t whole = options.max_body - head.size() - std::string("&key=").size() - kKey.size();
+    struct Case {
+        std::size_t text;
+        std::string reply;
+    };
+    for (const Case& c : std::vector<Case>{
+             {9000, "200 UPLOADED:big.course"}, {whole, "200 UPLOADED:big.course"}, {whole + 1, "413 "}}) {
+        std::string text(c.text, 'x');
+        for (std::size_t i = 0; i < text.size(); i += 977) text[i] = static_cast<char>('a' + i % 26);
+        EXPECT_EQ(Post("/php/sync.php", head + text), c.reply) << c.text;
+        if (c.reply[0] == '2') {
+            EXPECT_EQ(Storage().ReadFile("amy.lee@school.test", "big.course"), text) << c.text;
+        }
+    }
+    // Without an announced length the body is counted as it arrives.
+    const std::string chunk(64 * 1024, 'y');
+    auto chunked = client_->Post(
+        "/php/sync.php",
+        [&](std::size_t offset, httplib::DataSink& sink) {
+            if (offset > options.max_body) {
+                sink.done();
+                return true;
+            }
+            return sink.write(chunk.data(), chunk.size());
+        },
+        "application/x-www-form-urlencoded");
+    if (chunked) {
+        EXPECT_EQ(chunked->status, 413);
+    }
+    // The server still answers afterwards.
+    EXPECT_EQ(Post("/php/login.php", "action=login&url=" + kIdentity), "200 LOGIN");
+}
+
 TEST_F(TestServerEndpoints, AccountFileGetRefusals) {
     Register();
     ASSERT_EQ(Post("/php/sync.php", "action=upload&url=" + kIdentity + "/account.info&text=a"),
@@ -354,6 +393,10 @@ TEST(TestServerOptions, ArgumentsAndDefaults) {
              {{"x", "--port", "1"}, false},
              {{"x", "--data"}, false},
              {{"x", "--data", "/tmp/d", "--bogus", "1"}, false},
+             {{"x", "--data", "/tmp/d", "--max-body", "1048576"}, true},
+             {{"x", "--data", "/tmp/d", "--max-body", "0"}, false},
+             {{"x", "--data", "/tmp/d", "--max-body", "-5"}, false},
+             {{"x", "--data", "/tmp/d", "--max-body", "1k"}, false},
          }) {
         Options options;
         std::string error;
@@ -368,6 +411,7 @@ TEST(TestServerOptions, ArgumentsAndDefaults) {
     EXPECT_EQ(options.scrambler_key, "s1");
     EXPECT_EQ(options.port, 47801);
     EXPECT_EQ(options.listen, "127.0.0.1");
+    EXPECT_EQ(options.max_body, std::size_t{64} << 20);
 }
 
 } // namespace

@@ -22,6 +22,27 @@ std::string DefaultScramblerKey() {
     return key;
 }
 
+namespace {
+// The whole body of a POST, at most `limit` bytes; false when it is longer. The announced length
+// sizes the buffer only when it is within the limit (the library skips a body announced longer than
+// its payload limit, which is the same), and a chunked or compressed body is counted as it arrives.
+bool ReadBodyUpTo(const httplib::Request& request, const httplib::ContentReader& read, std::size_t limit,
+                  std::string& body) {
+    const std::string announced = request.get_header_value("Content-Length");
+    char* end = nullptr;
+    const unsigned long long length = std::strtoull(announced.c_str(), &end, 10);
+    const bool known = !announced.empty() && *end == '\0';
+    if (known && length <= limit) body.reserve(static_cast<std::size_t>(length));
+    bool over = known && length > limit;
+    read([&](const char* data, std::size_t n) {
+        if (n > limit - body.size()) return !(over = true);
+        body.append(data, n);
+        return true;
+    });
+    return !over;
+}
+} // namespace
+
 bool IsLoopbackAddress(const std::string& host) {
     return host == "::1" || host == "localhost" || host.rfind("127.", 0) == 0;
 }
@@ -44,6 +65,14 @@ bool ParseArguments(int argc, const char* const* argv, Options& options, std::st
                 return false;
             }
             options.port = static_cast<int>(port);
+        } else if (name == "--max-body") {
+            char* end = nullptr;
+            const unsigned long long bytes = std::strtoull(value.c_str(), &end, 10);
+            if (value.empty() || value[0] == '-' || *end != '\0' || bytes == 0) {
+                error = "bad body limit: " + value;
+                return false;
+            }
+            options.max_body = static_cast<std::size_t>(bytes);
         } else if (name == "--data") {
             options.data = value;
         } else if (name == "--key") {
@@ -142,12 +171,19 @@ bool Server::Overridden(const std::string& action, const std::string& path, http
 }
 
 void Server::RegisterRoutes() {
+    http_->set_payload_max_length(options_.max_body);
+    // The body is read here rather than by the HTTP library, which would refuse form bodies over
+    // 8 KB and split every one into a parameter table besides the parse below.
     auto post_route = [this](const std::string& endpoint) {
-        http_->Post(endpoint, [this, endpoint](const httplib::Request& request, httplib::Response& response) {
-            const std::string action = ParseBody(request.body).Get("action");
+        http_->Post(endpoint, [this, endpoint](const httplib::Request& request, httplib::Response& response,
+                                               const httplib::ContentReader& read) {
+            std::string body;
+            if (!ReadBodyUpTo(request, read, options_.max_body, body)) return void(response.status = 413);
+            const Fields fields(std::move(body));
+            const std::string& action = fields.Get("action");
             control_.Remember({"POST", endpoint, action});
             if (Overridden(action, endpoint, response)) return;
-            Reply reply = Post(endpoint, request.body);
+            Reply reply = Answer(endpoint, fields);
             response.status = reply.status;
             response.set_content(reply.body, "text/plain");
         });
@@ -282,7 +318,10 @@ void Server::Stop() {
 }
 
 Reply Server::Post(const std::string& endpoint, const std::string& body) {
-    Fields fields = ParseBody(body);
+    return Answer(endpoint, Fields(body));
+}
+
+Reply Server::Answer(const std::string& endpoint, const Fields& fields) {
     const std::string& key = fields.Get("key");
     if (!fields.Has("key") || key.size() != options_.key.size() || key != options_.key) {
         Log("refused (key)", "");
@@ -291,7 +330,7 @@ Reply Server::Post(const std::string& endpoint, const std::string& body) {
     if (endpoint == "/php/login.php") return Login(fields);
     if (endpoint == "/php/sync.php") return Sync(fields);
     if (endpoint == "/php/students.php") return Students(fields);
-    if (endpoint == "/php/library.php") return Library(fields, body);
+    if (endpoint == "/php/library.php") return Library(fields);
     if (endpoint == "/php/calendars.php") return Calendars(fields);
     if (endpoint == "/public_calendars.php") return PublishFeed(fields);
     const std::string& action = fields.Get("action");
@@ -462,7 +501,7 @@ std::string RawField(const std::string& body, const std::string& name) {
 
 } // namespace
 
-Reply Server::Library(const Fields& fields, const std::string& body) {
+Reply Server::Library(const Fields& fields) {
     const std::string& action = fields.Get("action");
     const std::string& course_id = fields.Get("course_id");
     Log(action, action == "upload_course_files" ? Lower(fields.Get("account")) : "");
@@ -496,7 +535,7 @@ Reply Server::Library(const Fields& fields, const std::string& body) {
         course.course_description = fields.Get("course_description");
         course.user = fields.Get("account");
         course.course_content = fields.Get("course_content");
-        course.ag_content = RawField(body, "ag_content");
+        course.ag_content = RawField(fields.Body(), "ag_content");
         if (course_id.empty() || course.user.empty()) return {200, ""};
         switch (store_.PublishCourse(course)) {
             case Store::Published::kAdded:

@@ -6,6 +6,7 @@
 #include "testserver/Fields.h"
 #include "testserver/Store.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,8 @@ struct Options {
     // Non-empty: the test control routes ("/control/...") answer loopback clients that send this
     // token in the "X-Test-Control" header.
     std::string test_control_token;
+    // The largest request body taken; a longer one is answered 413 unread.
+    std::size_t max_body = std::size_t{64} << 20;
     // Receives one line per request: the action and the e-mail only, never a password, key or body.
     std::function<void(const std::string&)> log;
 };
@@ -81,10 +84,11 @@ public:
     bool MakeTeacher(const std::string& email, std::string& error);
 
 private:
+    Reply Answer(const std::string& endpoint, const Fields& fields);
     Reply Login(const Fields& fields);
     Reply Sync(const Fields& fields);
     Reply Students(const Fields& fields);
-    Reply Library(const Fields& fields, const std::string& body);
+    Reply Library(const Fields& fields);
     Reply Calendars(const Fields& fields);
     Reply PublishFeed(const Fields& fields);
     // A server file for a GET: 200 with its bytes, or 404 with an empty body for a bad or missing name.
