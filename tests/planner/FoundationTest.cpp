@@ -70,8 +70,12 @@ TEST_F(PlannerTest, ACrashIsReportedAndSentOnceAtTheNextStart) {
     EXPECT_NE(report.find("\nUDID: "), std::string::npos);
     EXPECT_NE(report.find("\n" + std::string(62, '-') + "\n"), std::string::npos);
     EXPECT_EQ(NoCarriageReturns(ReadFile(SaveFile(m_saveArea, "crash.txt"))), report);
-    // The next start sends it and deletes it; crash.txt stays.
-    Result next = InSignInRoom([](Probe&) {});
+    // The next start sends it and deletes it once the server has taken it; crash.txt stays.
+    Launch again = NewRun();
+    again.hook = Play(
+        {{nullptr, [] { return !std::filesystem::exists(SaveFile(std::getenv("XDG_DATA_HOME"), "crash_current.txt")); },
+          nullptr, 600}});
+    Result next = RunPlanner(again);
     ASSERT_EQ(next.exitCode, 0) << next.output;
     ASSERT_EQ(m_server->Storage().CrashReports().size(), 1u);
     EXPECT_NE(m_server->Storage().CrashReports()[0].find("boom in the month view"), std::string::npos);
