@@ -1,6 +1,8 @@
 // HTTP requests against a server of the test's own on the loopback address.
 #include "FilesFixture.h"
 
+#include "Platform/MemoryManager.h"
+
 #include <httplib.h>
 
 #include <arpa/inet.h>
@@ -8,6 +10,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <atomic>
 #include <map>
 #include <thread>
 
@@ -53,12 +56,37 @@ protected:
         m_server.Put("/put", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.get_header_value("X-Custom") + "|" + req.body, "text/plain");
         });
+        // Three gigabytes, announced or not, in pieces of a megabyte until the client stops reading.
+        m_server.Get("/huge", [](const httplib::Request& req, httplib::Response& res) {
+            auto piece = [](std::size_t, httplib::DataSink& sink) {
+                static const std::string bytes(1 << 20, 'h');
+                return sink.write(bytes.data(), bytes.size());
+            };
+            if (req.has_param("chunked"))
+                res.set_chunked_content_provider(
+                    "application/octet-stream",
+                    [piece](std::size_t offset, httplib::DataSink& sink) { return piece(offset, sink); });
+            else
+                res.set_content_provider(
+                    std::size_t{3} << 30, "application/octet-stream",
+                    [piece](std::size_t offset, std::size_t, httplib::DataSink& sink) { return piece(offset, sink); });
+        });
+        // A reply that never ends until the test does.
+        m_server.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [this](std::size_t offset, httplib::DataSink& sink) {
+                if (offset == 0) return sink.write("s", 1);
+                while (!m_release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                return false;
+            });
+        });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         for (int i = 0; i < 500 && !m_server.is_running(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     void TearDown() override {
+        m_release = true;
+        Http_SetLimits(HttpLimits());
         m_server.stop();
         m_thread.join();
         FilesTest::TearDown();
@@ -66,6 +94,7 @@ protected:
     std::string Url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
 
     httplib::Server m_server;
+    std::atomic<bool> m_release{false};
     std::thread m_thread;
     int m_port = 0;
 };
@@ -226,4 +255,81 @@ TEST_F(HttpTest, ConnectTimeoutIsClamped) {
     Call("http_set_connect_timeout", {N(10000000)});
     EXPECT_EQ(Num("http_get_connect_timeout"), 600000);
     Call("http_set_connect_timeout", {N(60000)});
+}
+
+namespace {
+// A one-shot server on a loopback port that answers its first connection with `reply` and closes it.
+struct RawReply {
+    explicit RawReply(std::string reply) {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+        port = ntohs(a.sin_port);
+        ::listen(listener, 1);
+        thread = std::thread([this, reply] {
+            const int c = ::accept(listener, nullptr, nullptr);
+            char request[4096];
+            (void)::recv(c, request, sizeof request, 0);
+            (void)::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+            ::close(c);
+        });
+    }
+    ~RawReply() {
+        thread.join();
+        ::close(listener);
+    }
+    int listener = -1, port = 0;
+    std::thread thread;
+};
+} // namespace
+
+// An announced length is never taken at its word for memory, and replies longer than the limit, or
+// announced longer, end as failed requests with their status.
+TEST_F(HttpTest, RepliesOverTheLimitFailWithTheirStatus) {
+    std::int64_t usedBefore = 0, freeBytes = 0, peak = 0;
+    MemoryManager_HeapUsage(&usedBefore, &freeBytes, &peak);
+    RawReply liar("HTTP/1.1 200 OK\r\nContent-Length: 200000000\r\n\r\nshort");
+    const double lying = Num("http_get", {S("http://127.0.0.1:" + std::to_string(liar.port) + "/")});
+    auto first = Deliver(1);
+    EXPECT_EQ(first[int(lying)]["status"].number, -1);
+    EXPECT_EQ(first[int(lying)]["http_status"].number, 200);
+    EXPECT_EQ(first[int(lying)]["result"].text, "short");
+    MemoryManager_HeapUsage(nullptr, &freeBytes, &peak);
+    EXPECT_LT(peak - usedBefore, std::int64_t{16} << 20);
+
+    HttpLimits limits;
+    limits.maxReplyBytes = std::int64_t{4} << 20;
+    Http_SetLimits(limits);
+    const double announced = Num("http_get", {S(Url("/huge"))});
+    const double streamed = Num("http_get", {S(Url("/huge?chunked=1"))});
+    const int buffer = Buffer_Create(0, buffer_grow, 1);
+    const double intoBuffer = Num("http_request", {S(Url("/huge?chunked=1")), S("GET"), N(-1), BufRef(buffer)});
+    auto results = Deliver(3);
+    for (double id : {announced, streamed, intoBuffer}) {
+        EXPECT_EQ(results[int(id)]["status"].number, -1) << id;
+        EXPECT_EQ(results[int(id)]["http_status"].number, 200) << id;
+    }
+    EXPECT_EQ(results[int(announced)]["result"].text, "");
+    EXPECT_LE(results[int(streamed)]["result"].text.size(), limits.maxReplyBytes);
+    EXPECT_EQ(Buffer_Get(buffer)->m_userCount, 0);
+    MemoryManager_HeapUsage(nullptr, &freeBytes, &peak);
+    EXPECT_LT(peak - usedBefore, std::int64_t{64} << 20); // far from the 3 GiB sent
+    EXPECT_NE(m_console.text.find("over the limit of 4194304 bytes"), std::string::npos) << m_console.text;
+}
+
+TEST_F(HttpTest, ATransferOverItsTimeLimitFails) {
+    HttpLimits limits;
+    limits.transferTimeoutMs = 300;
+    Http_SetLimits(limits);
+    const double stalled = Num("http_get", {S(Url("/stall"))});
+    Http_SetLimits(HttpLimits());
+    const double later = Num("http_get", {S(Url("/hello"))}); // takes the limits of its own start
+    auto results = Deliver(2);
+    EXPECT_EQ(results[int(stalled)]["status"].number, -1);
+    EXPECT_EQ(results[int(stalled)]["http_status"].number, 200);
+    EXPECT_EQ(results[int(later)]["status"].number, 0);
 }
