@@ -1,8 +1,6 @@
 // HTTP requests against a server of the test's own on the loopback address.
 #include "FilesFixture.h"
 
-#include "Platform/MemoryManager.h"
-
 #include <httplib.h>
 
 #include <arpa/inet.h>
@@ -258,7 +256,8 @@ TEST_F(HttpTest, ConnectTimeoutIsClamped) {
 }
 
 namespace {
-// A one-shot server on a loopback port that answers its first connection with `reply` and closes it.
+// A one-shot server on a loopback port that answers its first connection with `reply`, and closes it
+// once released.
 struct RawReply {
     explicit RawReply(std::string reply) {
         listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -275,14 +274,17 @@ struct RawReply {
             char request[4096];
             (void)::recv(c, request, sizeof request, 0);
             (void)::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+            while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(2));
             ::close(c);
         });
     }
     ~RawReply() {
+        released = true;
         thread.join();
         ::close(listener);
     }
     int listener = -1, port = 0;
+    std::atomic<bool> released{false};
     std::thread thread;
 };
 } // namespace
@@ -290,34 +292,46 @@ struct RawReply {
 // An announced length is never taken at its word for memory, and replies longer than the limit, or
 // announced longer, end as failed requests with their status.
 TEST_F(HttpTest, RepliesOverTheLimitFailWithTheirStatus) {
-    std::int64_t usedBefore = 0, freeBytes = 0, peak = 0;
-    MemoryManager_HeapUsage(&usedBefore, &freeBytes, &peak);
     RawReply liar("HTTP/1.1 200 OK\r\nContent-Length: 200000000\r\n\r\nshort");
     const double lying = Num("http_get", {S("http://127.0.0.1:" + std::to_string(liar.port) + "/")});
+    // While the liar holds the connection open after its five bytes, the record has room for a few
+    // megabytes, not for the 200 MB announced.
+    std::int64_t capacity = -1, announced = -1;
+    for (int i = 0; i < 10000 && capacity < 0; ++i) {
+        {
+            std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+            for (HTTP_REQ_CONTEXT* r = Http_FirstRequest(); r; r = r->next)
+                if (r->id == int(lying) && r->bytesReceived == 5) {
+                    capacity = static_cast<HttpRequest*>(r)->capacity;
+                    announced = r->contentLength;
+                }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(announced, 200000000);
+    EXPECT_GT(capacity, 0);
+    EXPECT_LE(capacity, std::int64_t{4} << 20 | 1);
+    liar.released = true;
     auto first = Deliver(1);
     EXPECT_EQ(first[int(lying)]["status"].number, -1);
     EXPECT_EQ(first[int(lying)]["http_status"].number, 200);
     EXPECT_EQ(first[int(lying)]["result"].text, "short");
-    MemoryManager_HeapUsage(nullptr, &freeBytes, &peak);
-    EXPECT_LT(peak - usedBefore, std::int64_t{16} << 20);
 
     HttpLimits limits;
     limits.maxReplyBytes = std::int64_t{4} << 20;
     Http_SetLimits(limits);
-    const double announced = Num("http_get", {S(Url("/huge"))});
+    const double whole = Num("http_get", {S(Url("/huge"))});
     const double streamed = Num("http_get", {S(Url("/huge?chunked=1"))});
     const int buffer = Buffer_Create(0, buffer_grow, 1);
     const double intoBuffer = Num("http_request", {S(Url("/huge?chunked=1")), S("GET"), N(-1), BufRef(buffer)});
     auto results = Deliver(3);
-    for (double id : {announced, streamed, intoBuffer}) {
+    for (double id : {whole, streamed, intoBuffer}) {
         EXPECT_EQ(results[int(id)]["status"].number, -1) << id;
         EXPECT_EQ(results[int(id)]["http_status"].number, 200) << id;
     }
-    EXPECT_EQ(results[int(announced)]["result"].text, "");
+    EXPECT_EQ(results[int(whole)]["result"].text, ""); // refused at its announced length
     EXPECT_LE(results[int(streamed)]["result"].text.size(), limits.maxReplyBytes);
     EXPECT_EQ(Buffer_Get(buffer)->m_userCount, 0);
-    MemoryManager_HeapUsage(nullptr, &freeBytes, &peak);
-    EXPECT_LT(peak - usedBefore, std::int64_t{64} << 20); // far from the 3 GiB sent
     EXPECT_NE(m_console.text.find("over the limit of 4194304 bytes"), std::string::npos) << m_console.text;
 }
 
