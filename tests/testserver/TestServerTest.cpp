@@ -373,6 +373,16 @@ TEST_F(TestServerEndpoints, StorageIsPrivateHashedAndLogsNoSecret) {
         EXPECT_EQ(log_.find(secret), std::string::npos) << secret;
 }
 
+TEST_F(TestServerEndpoints, LoggedFieldsCannotBreakTheLogLine) {
+    Register();
+    Post("/php/login.php", "action=login&url=amy\nforged line\x1b[31m\\(secret1)");
+    Post("/php/library.php", "action=upload_course_files&course_id=c\r\n&account=a\tb@x.org");
+    std::lock_guard<std::mutex> lock(log_mutex_);
+    EXPECT_NE(log_.find("login amy\\x0aforged line\\x1b[31m\\x5c\n"), std::string::npos) << log_;
+    EXPECT_NE(log_.find("upload_course_files a\\x09b@x.org\n"), std::string::npos) << log_;
+    for (char c : log_) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 32) << int(c);
+}
+
 TEST(TestServerOptions, ArgumentsAndDefaults) {
     const std::string scrambler = testserver::DefaultScramblerKey();
     ASSERT_EQ(scrambler.size(), 991u);
@@ -387,6 +397,11 @@ TEST(TestServerOptions, ArgumentsAndDefaults) {
              {{"x", "--data", "/tmp/d"}, true},
              {{"x", "--data", "/tmp/d", "--listen", "::1", "--port", "0"}, true},
              {{"x", "--data", "/tmp/d", "--listen", "0.0.0.0"}, false},
+             {{"x", "--data", "/tmp/d", "--listen", "127.0.0.2"}, true},
+             {{"x", "--data", "/tmp/d", "--listen", "127.evil.example"}, false},
+             {{"x", "--data", "/tmp/d", "--listen", "localhost"}, false},
+             {{"x", "--data", "/tmp/d", "--listen", "127.1"}, false},
+             {{"x", "--data", "/tmp/d", "--listen", "::ffff:127.0.0.1"}, false},
              {{"x", "--data", "/tmp/d", "--port", "70000"}, false},
              {{"x", "--data", "/tmp/d", "--port", "12a"}, false},
              {{"x", "--data", "/tmp/d", "--update-url", "http://example.test"}, false},

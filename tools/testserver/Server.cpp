@@ -2,6 +2,9 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cctype>
@@ -44,7 +47,11 @@ bool ReadBodyUpTo(const httplib::Request& request, const httplib::ContentReader&
 } // namespace
 
 bool IsLoopbackAddress(const std::string& host) {
-    return host == "::1" || host == "localhost" || host.rfind("127.", 0) == 0;
+    // Numeric forms only: a name (even "localhost" or "127.evil.example") is whatever a resolver says.
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 bool ParseArguments(int argc, const char* const* argv, Options& options, std::string& error) {
@@ -117,8 +124,26 @@ Server::~Server() {
     Stop();
 }
 
+namespace {
+// A logged field with its control bytes and backslashes escaped, so that no request can forge or
+// break a log line.
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 32 || c == 127 || c == '\\') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+} // namespace
+
 void Server::Log(const std::string& action, const std::string& email) {
-    if (options_.log) options_.log(email.empty() ? action : action + " " + email);
+    if (options_.log) options_.log(email.empty() ? Printable(action) : Printable(action) + " " + Printable(email));
 }
 
 bool Server::Bind(std::string& error) {

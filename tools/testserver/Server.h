@@ -43,6 +43,7 @@ struct Options {
 // Parses the program's arguments into `options`; false with `error` set for a bad or unknown option.
 bool ParseArguments(int argc, const char* const* argv, Options& options, std::string& error);
 
+// A numeric loopback address: 127.x.y.z or ::1.
 bool IsLoopbackAddress(const std::string& host);
 
 struct Reply {
