@@ -11,6 +11,14 @@
 #include <mutex>
 #include <sys/stat.h>
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 
 using testserver::Options;
@@ -381,6 +389,91 @@ TEST_F(TestServerEndpoints, LoggedFieldsCannotBreakTheLogLine) {
     EXPECT_NE(log_.find("login amy\\x0aforged line\\x1b[31m\\x5c\n"), std::string::npos) << log_;
     EXPECT_NE(log_.find("upload_course_files a\\x09b@x.org\n"), std::string::npos) << log_;
     for (char c : log_) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 32) << int(c);
+}
+
+// A client that sends `start` at once and then the rest of `text` one byte a second, until the
+// server closes the connection or the client is dropped.
+class SlowClient {
+public:
+    SlowClient(int port, const std::string& start, const std::string& text) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        if (connected_) (void)::send(fd_, start.data(), start.size(), MSG_NOSIGNAL);
+        thread_ = std::thread([this, text] {
+            for (std::size_t i = 0; i < text.size() && !stop_; ++i) {
+                if (::send(fd_, &text[i], 1, MSG_NOSIGNAL) != 1) return;
+                for (int t = 0; t < 100 && !stop_; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~SlowClient() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    bool Connected() const { return connected_; }
+    // True once the server has closed the connection (it is waited for at most `seconds`).
+    bool ClosedWithin(int seconds) {
+        for (int waited = 0; waited < seconds * 10; ++waited) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 100) > 0) {
+                char byte;
+                const ssize_t n = ::recv(fd_, &byte, 1, MSG_DONTWAIT);
+                if (n == 0 || (n < 0 && errno != EAGAIN)) return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+const std::string kSlowHeaders = "POST /php/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + std::string(4000, 'a');
+
+TEST_F(TestServerEndpoints, SlowClientsHoldUpNobody) {
+    Register();
+    std::vector<std::unique_ptr<SlowClient>> slow;
+    for (int i = 0; i < 32; ++i) {
+        slow.push_back(std::make_unique<SlowClient>(server_->Port(), "P", kSlowHeaders.substr(1)));
+        ASSERT_TRUE(slow.back()->Connected());
+    }
+    // The sign-in is waited for with a ceiling that only ends a hang.
+    client_->set_read_timeout(120);
+    EXPECT_EQ(Post("/php/login.php", "action=login&url=" + kIdentity), "200 LOGIN");
+}
+
+TEST_F(TestServerEndpoints, RequestsPastTheirDeadlinesAreCut) {
+    Options options;
+    options.deadlines.headers = std::chrono::milliseconds(300);
+    options.deadlines.body = std::chrono::milliseconds(300);
+    Launch(options);
+    struct Case {
+        const char* what;
+        std::string start, rest;
+    };
+    const std::string body = "action=login&url=" + kIdentity + "&key=" + kKey;
+    for (const Case& c : std::vector<Case>{
+             {"headers", "P", kSlowHeaders.substr(1)},
+             {"body",
+              "POST /php/login.php HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+              "Content-Length: " +
+                  std::to_string(body.size()) + "\r\n\r\n",
+              body},
+         }) {
+        SlowClient client(server_->Port(), c.start, c.rest);
+        ASSERT_TRUE(client.Connected());
+        EXPECT_TRUE(client.ClosedWithin(60)) << c.what;
+    }
+    // A prompt request is still answered.
+    EXPECT_EQ(Post("/php/update.php", "action=update_check&version=1"), "200 UPDATE:NONE");
 }
 
 TEST(TestServerOptions, ArgumentsAndDefaults) {

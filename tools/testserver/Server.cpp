@@ -197,13 +197,27 @@ bool Server::Overridden(const std::string& action, const std::string& path, http
 
 void Server::RegisterRoutes() {
     http_->set_payload_max_length(options_.max_body);
+    // One request a connection, each served on a thread of its own under the request deadlines.
+    http_->set_keep_alive_max_count(1);
+    http_->new_task_queue = [this] {
+        return new ConnectionPool(options_.listen, port_, options_.deadlines, progress_);
+    };
+    http_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+        if (request.method == "POST")
+            progress_.HeadersIn(request.remote_port);
+        else
+            progress_.BodyIn(request.remote_port);
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     // The body is read here rather than by the HTTP library, which would refuse form bodies over
     // 8 KB and split every one into a parameter table besides the parse below.
     auto post_route = [this](const std::string& endpoint) {
         http_->Post(endpoint, [this, endpoint](const httplib::Request& request, httplib::Response& response,
                                                const httplib::ContentReader& read) {
             std::string body;
-            if (!ReadBodyUpTo(request, read, options_.max_body, body)) return void(response.status = 413);
+            const bool taken = ReadBodyUpTo(request, read, options_.max_body, body);
+            progress_.BodyIn(request.remote_port);
+            if (!taken) return void(response.status = 413);
             const Fields fields(std::move(body));
             const std::string& action = fields.Get("action");
             control_.Remember({"POST", endpoint, action});

@@ -2,6 +2,7 @@
 // route, over cpp-httplib on a loopback address.
 #pragma once
 
+#include "testserver/Connections.h"
 #include "testserver/Control.h"
 #include "testserver/Fields.h"
 #include "testserver/Store.h"
@@ -36,6 +37,9 @@ struct Options {
     std::string test_control_token;
     // The largest request body taken; a longer one is answered 413 unread.
     std::size_t max_body = std::size_t{64} << 20;
+    // A request's headers must be in within one deadline and its body within the other after them,
+    // or its connection is shut down.
+    Deadlines deadlines;
     // Receives one line per request: the action and the e-mail only, never a password, key or body.
     std::function<void(const std::string&)> log;
 };
@@ -104,6 +108,7 @@ private:
     Options options_;
     Store store_;
     Control control_;
+    RequestProgress progress_;
     std::unique_ptr<httplib::Server> http_;
     std::thread thread_;
     int port_ = 0;
