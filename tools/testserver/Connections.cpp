@@ -53,21 +53,37 @@ void ConnectionPool::enqueue(std::function<void()> fn) {
         return;
     }
     ++running_;
-    std::thread([this, fn = std::move(fn)]() mutable { Serve(std::move(fn)); }).detach();
+    // The thread waits for this lock before it marks itself done, so it is stored before that.
+    auto worker = workers_.emplace(workers_.end());
+    worker->thread = std::thread([this, worker, fn = std::move(fn)]() mutable { Serve(worker, std::move(fn)); });
 }
 
-void ConnectionPool::Serve(std::function<void()> fn) {
+void ConnectionPool::Serve(std::list<Worker>::iterator worker, std::function<void()> fn) {
     for (;;) {
         fn();
         std::lock_guard<std::mutex> lock(mutex_);
         if (waiting_.empty()) {
             --running_;
+            worker->done = true;
             changed_.notify_all();
             return;
         }
         fn = std::move(waiting_.front());
         waiting_.pop_front();
     }
+}
+
+void ConnectionPool::Reap() {
+    std::list<Worker> ended;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = workers_.begin(); it != workers_.end();) {
+            auto next = std::next(it);
+            if (it->done) ended.splice(ended.end(), workers_, it);
+            it = next;
+        }
+    }
+    for (Worker& w : ended) w.thread.join();
 }
 
 void ConnectionPool::shutdown() {
@@ -80,6 +96,7 @@ void ConnectionPool::shutdown() {
         changed_.wait(lock, [this] { return running_ == 0; });
     }
     watcher_.join();
+    Reap();
 }
 
 void ConnectionPool::Watch() {
@@ -89,6 +106,7 @@ void ConnectionPool::Watch() {
         if (closing && running_ == 0) return;
         lock.unlock();
         Sweep(closing);
+        Reap();
         lock.lock();
         changed_.wait_for(lock, std::chrono::milliseconds(closing ? 10 : 100));
     }

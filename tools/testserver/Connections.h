@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -50,7 +51,13 @@ public:
     void shutdown() override;
 
 private:
-    void Serve(std::function<void()> fn);
+    struct Worker {
+        std::thread thread;
+        bool done = false;
+    };
+    void Serve(std::list<Worker>::iterator worker, std::function<void()> fn);
+    // Joins the threads that have ended.
+    void Reap();
     void Watch();
     // Shuts down the connections past their deadline (all of them once closing).
     void Sweep(bool all);
@@ -63,6 +70,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::function<void()>> waiting_;
+    std::list<Worker> workers_;
     std::size_t running_ = 0;
     bool closing_ = false;
     // Connections by (descriptor, socket inode): when first seen, and the client's port.

@@ -121,6 +121,7 @@ bool ParseArguments(int argc, const char* const* argv, Options& options, std::st
 Server::Server(Options options) : options_(std::move(options)), http_(std::make_unique<httplib::Server>()) {}
 
 Server::~Server() {
+    if (pause_thread_.joinable()) pause_thread_.join();
     Stop();
 }
 
@@ -285,14 +286,19 @@ void Server::RegisterControlRoutes() {
     http_->Post("/control/pause", [this, allowed](const httplib::Request& request, httplib::Response& response) {
         if (!allowed(request)) return void(response.status = 403);
         const int ms = std::atoi(request.get_param_value("ms").c_str());
+        // One pause at a time; the previous one's thread has ended once `pausing_` is clear again.
+        if (pausing_.exchange(true)) return void(response.status = 409);
         response.set_content("paused", "text/plain");
-        // Off this request's thread: the listener stops, then listens again after `ms`.
-        std::thread([this, ms] {
+        if (pause_thread_.joinable()) pause_thread_.join();
+        // Off this request's thread (stopping waits for every request to end): the listener stops,
+        // then listens again after `ms`.
+        pause_thread_ = std::thread([this, ms] {
             StopListening();
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             std::string error;
             Restart(error);
-        }).detach();
+            pausing_ = false;
+        });
     });
     http_->Get("/control/requests", [this, allowed](const httplib::Request& request, httplib::Response& response) {
         if (!allowed(request)) return void(response.status = 403);
@@ -307,15 +313,17 @@ void Server::StopListening() {
 }
 
 bool Server::Listening() const {
+    std::lock_guard<std::mutex> lock(lifecycle_);
     return http_->is_running();
 }
 
 bool Server::Restart(std::string& error) {
-    Stop();
+    std::lock_guard<std::mutex> lock(lifecycle_);
+    StopLocked();
     http_ = std::make_unique<httplib::Server>();
     RegisterRoutes();
     if (!Listen(error)) return false;
-    Start();
+    StartLocked();
     return true;
 }
 
@@ -340,18 +348,34 @@ bool Server::MakeTeacher(const std::string& email, std::string& error) {
 }
 
 void Server::Start() {
-    thread_ = std::thread([this] { http_->listen_after_bind(); });
+    std::lock_guard<std::mutex> lock(lifecycle_);
+    StartLocked();
+}
+
+void Server::StartLocked() {
+    httplib::Server* http = http_.get();
+    thread_ = std::thread([http] { http->listen_after_bind(); });
     // A stop before the serving thread has begun would be lost and the join would never end, so wait
     // (at most five seconds) until it serves.
-    for (int tries = 0; tries < 500 && !http_->is_running(); ++tries)
+    for (int tries = 0; tries < 500 && !http->is_running(); ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 void Server::Run() {
-    http_->listen_after_bind();
+    httplib::Server* http = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(lifecycle_);
+        http = http_.get();
+    }
+    http->listen_after_bind();
 }
 
 void Server::Stop() {
+    std::lock_guard<std::mutex> lock(lifecycle_);
+    StopLocked();
+}
+
+void Server::StopLocked() {
     http_->stop();
     if (thread_.joinable()) thread_.join();
 }

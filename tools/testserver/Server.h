@@ -8,8 +8,10 @@
 #include "testserver/Store.h"
 
 #include <cstddef>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -100,6 +102,9 @@ private:
     Reply DataFile(const std::string& folder, const std::string& name);
     void Log(const std::string& action, const std::string& email);
     bool Listen(std::string& error);
+    // Under lifecycle_.
+    void StartLocked();
+    void StopLocked();
     void RegisterRoutes();
     void RegisterControlRoutes();
     // Answers with a queued override when there is one for this request; true when it did.
@@ -109,8 +114,13 @@ private:
     Store store_;
     Control control_;
     RequestProgress progress_;
+    // Serves the start, stop and restart of the listener, which the pause route runs on a thread of
+    // its own while tests stop and look at it too.
+    mutable std::mutex lifecycle_;
     std::unique_ptr<httplib::Server> http_;
     std::thread thread_;
+    std::thread pause_thread_;
+    std::atomic<bool> pausing_{false};
     int port_ = 0;
 };
 
