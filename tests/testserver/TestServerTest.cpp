@@ -9,7 +9,9 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -474,6 +476,48 @@ TEST_F(TestServerEndpoints, RequestsPastTheirDeadlinesAreCut) {
     }
     // A prompt request is still answered.
     EXPECT_EQ(Post("/php/update.php", "action=update_check&version=1"), "200 UPDATE:NONE");
+}
+
+TEST_F(TestServerEndpoints, ParallelSignInsAllAnswer) {
+    Register();
+    std::vector<std::string> replies(200);
+    std::vector<std::thread> clients;
+    for (std::size_t i = 0; i < replies.size(); ++i)
+        clients.emplace_back([this, i, &replies] {
+            httplib::Client client("127.0.0.1", server_->Port());
+            client.set_connection_timeout(120);
+            client.set_read_timeout(120); // a ceiling that only ends a hang
+            const bool right = i % 2 == 0;
+            auto result = client.Post("/php/login.php",
+                                      "action=login&url=amy.lee@school.test(" +
+                                          std::string(right ? "secret1" : "wrong1") + ")&key=" + kKey,
+                                      "application/x-www-form-urlencoded");
+            replies[i] = result ? result->body : "no reply " + httplib::to_string(result.error());
+        });
+    for (std::thread& t : clients) t.join();
+    for (std::size_t i = 0; i < replies.size(); ++i) EXPECT_EQ(replies[i], i % 2 == 0 ? "LOGIN" : "NO LOGIN") << i;
+}
+
+// A body of ten million bytes of empty fields costs the server about its own size, not a record per
+// field (measured in a child process, whose peak resident size starts with this one's).
+TEST_F(TestServerEndpoints, ABodyOfTinyFieldsCostsAboutItsSize) {
+    std::string body;
+    body.reserve(10'000'100);
+    while (body.size() < 10'000'000) body += "a&";
+    body += "action=update_check&version=1&key=" + kKey;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_SELF, &before);
+        const testserver::Reply reply = server_->Post("/php/update.php", body);
+        ::getrusage(RUSAGE_SELF, &after);
+        const long grownKb = after.ru_maxrss - before.ru_maxrss;
+        ::_exit(reply.body == "UPDATE:NONE" && grownKb < 3 * 10'000 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(TestServerOptions, ArgumentsAndDefaults) {

@@ -1,59 +1,142 @@
 #include "testserver/Connections.h"
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <set>
 
 namespace testserver {
 
-void RequestProgress::HeadersIn(int remote_port) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    phases_[remote_port] = {Phase::kBody, std::chrono::steady_clock::now()};
+namespace {
+using Clock = std::chrono::steady_clock;
+// How long one wait for the client may last, so that the server's stop and the deadlines are seen.
+constexpr std::chrono::milliseconds kSlice{100};
+constexpr std::chrono::seconds kQuiet{5}; // the longest silence of a client, as the library's time-out
+
+// One connection's socket under its deadline: reads are buffered (the request line and headers are
+// read a byte at a time) and fail once the deadline has passed, the client has been quiet too long
+// or the server has stopped.
+class DeadlineStream final : public httplib::Stream {
+public:
+    DeadlineStream(int fd, Clock::time_point deadline, const std::atomic<int>& listener)
+        : fd_(fd), deadline_(deadline), listener_(listener) {}
+
+    void SetDeadline(Clock::time_point deadline) { deadline_ = deadline; }
+
+    bool is_readable() const override { return Wait(POLLIN); }
+    bool is_writable() const override { return Wait(POLLOUT); }
+
+    ssize_t read(char* ptr, size_t size) override {
+        if (have_ == used_) {
+            if (!Wait(POLLIN)) return -1;
+            ssize_t n;
+            do n = ::recv(fd_, buffer_, sizeof buffer_, 0);
+            while (n < 0 && errno == EINTR);
+            if (n <= 0) return n;
+            have_ = static_cast<size_t>(n);
+            used_ = 0;
+        }
+        const size_t n = std::min(size, have_ - used_);
+        std::memcpy(ptr, buffer_ + used_, n);
+        used_ += n;
+        return static_cast<ssize_t>(n);
+    }
+    ssize_t write(const char* ptr, size_t size) override {
+        if (!Wait(POLLOUT)) return -1;
+        ssize_t n;
+        do n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
+        while (n < 0 && errno == EINTR);
+        return n;
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { Address(true, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { Address(false, ip, port); }
+    socket_t socket() const override { return fd_; }
+
+private:
+    // Waits in slices until the socket is ready; false past the deadline, after a long silence or
+    // once the server has stopped (its listening socket is gone).
+    bool Wait(short events) const {
+        const auto quiet = Clock::now() + kQuiet;
+        for (;;) {
+            if (listener_.load() == -1) return false;
+            const auto now = Clock::now();
+            if (now >= deadline_ || now >= quiet) return false;
+            pollfd p{fd_, events, 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(kSlice.count()));
+            if (ready > 0) return true;
+            if (ready < 0 && errno != EINTR) return false;
+        }
+    }
+    void Address(bool peer, std::string& ip, int& port) const {
+        sockaddr_storage a{};
+        socklen_t n = sizeof a;
+        const int rc = peer ? ::getpeername(fd_, reinterpret_cast<sockaddr*>(&a), &n)
+                            : ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        if (rc != 0) return;
+        char text[INET6_ADDRSTRLEN] = {};
+        if (a.ss_family == AF_INET) {
+            const auto* v4 = reinterpret_cast<const sockaddr_in*>(&a);
+            ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+            port = ntohs(v4->sin_port);
+        } else if (a.ss_family == AF_INET6) {
+            const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&a);
+            ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+            port = ntohs(v6->sin6_port);
+        }
+        ip = text;
+    }
+
+    int fd_;
+    Clock::time_point deadline_;
+    const std::atomic<int>& listener_;
+    char buffer_[16 * 1024];
+    size_t have_ = 0, used_ = 0;
+};
+
+// The connection this thread serves, and the deadline its body gets.
+thread_local DeadlineStream* t_stream = nullptr;
+thread_local std::chrono::milliseconds t_bodyDeadline{0};
+} // namespace
+
+void DeadlineServer::HeadersIn() {
+    if (t_stream) t_stream->SetDeadline(Clock::now() + t_bodyDeadline);
 }
 
-void RequestProgress::BodyIn(int remote_port) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    phases_[remote_port] = {Phase::kDone, std::chrono::steady_clock::now()};
+void DeadlineServer::BodyIn() {
+    if (t_stream) t_stream->SetDeadline(Clock::time_point::max());
 }
 
-RequestProgress::Phase RequestProgress::Of(int remote_port, std::chrono::steady_clock::time_point& since) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto found = phases_.find(remote_port);
-    if (found == phases_.end()) return Phase::kHeaders;
-    since = found->second.second;
-    return found->second.first;
+void DeadlineServer::WidenBacklog(int connections) {
+    const int sock = svr_sock_;
+    if (sock != -1) ::listen(sock, connections);
 }
 
-void RequestProgress::Forget(int remote_port) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    phases_.erase(remote_port);
-}
-
-ConnectionPool::ConnectionPool(std::string host, int port, Deadlines deadlines, RequestProgress& progress,
-                               std::size_t max_threads)
-    : host_(std::move(host)), port_(port), deadlines_(deadlines), progress_(progress), max_threads_(max_threads) {
-    watcher_ = std::thread([this] { Watch(); });
-}
-
-ConnectionPool::~ConnectionPool() {
-    shutdown();
+bool DeadlineServer::process_and_close_socket(socket_t sock) {
+    DeadlineStream stream(sock, Clock::now() + deadlines_.headers, svr_sock_);
+    t_stream = &stream;
+    t_bodyDeadline = deadlines_.body;
+    bool closed = false;
+    const bool ok = process_request(stream, true, closed, nullptr);
+    t_stream = nullptr;
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return ok;
 }
 
 void ConnectionPool::enqueue(std::function<void()> fn) {
     std::lock_guard<std::mutex> lock(mutex_);
+    ReapLocked();
     if (running_ >= max_threads_) {
         waiting_.push_back(std::move(fn));
         return;
     }
     ++running_;
-    // The thread waits for this lock before it marks itself done, so it is stored before that.
+    // The thread takes this lock before it marks itself done, so it is stored by then.
     auto worker = workers_.emplace(workers_.end());
     worker->thread = std::thread([this, worker, fn = std::move(fn)]() mutable { Serve(worker, std::move(fn)); });
 }
@@ -73,116 +156,21 @@ void ConnectionPool::Serve(std::list<Worker>::iterator worker, std::function<voi
     }
 }
 
-void ConnectionPool::Reap() {
-    std::list<Worker> ended;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (auto it = workers_.begin(); it != workers_.end();) {
-            auto next = std::next(it);
-            if (it->done) ended.splice(ended.end(), workers_, it);
-            it = next;
-        }
-    }
-    for (Worker& w : ended) w.thread.join();
-}
-
-void ConnectionPool::shutdown() {
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!watcher_.joinable()) return;
-        closing_ = true;
-        changed_.notify_all();
-        // The watcher shuts the connections down until none is served any more.
-        changed_.wait(lock, [this] { return running_ == 0; });
-    }
-    watcher_.join();
-    Reap();
-}
-
-void ConnectionPool::Watch() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        const bool closing = closing_;
-        if (closing && running_ == 0) return;
-        lock.unlock();
-        Sweep(closing);
-        Reap();
-        lock.lock();
-        changed_.wait_for(lock, std::chrono::milliseconds(closing ? 10 : 100));
-    }
-}
-
-namespace {
-// The local and the peer address of a connected socket, as text and port.
-bool Ends(int fd, std::string& local_host, int& local_port, int& peer_port) {
-    sockaddr_storage local{}, peer{};
-    socklen_t n = sizeof local, m = sizeof peer;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &n) != 0) return false;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &m) != 0) return false;
-    char text[INET6_ADDRSTRLEN] = {};
-    if (local.ss_family == AF_INET) {
-        const auto* a = reinterpret_cast<const sockaddr_in*>(&local);
-        inet_ntop(AF_INET, &a->sin_addr, text, sizeof text);
-        local_port = ntohs(a->sin_port);
-        peer_port = ntohs(reinterpret_cast<const sockaddr_in*>(&peer)->sin_port);
-    } else if (local.ss_family == AF_INET6) {
-        const auto* a = reinterpret_cast<const sockaddr_in6*>(&local);
-        inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text);
-        local_port = ntohs(a->sin6_port);
-        peer_port = ntohs(reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_port);
-    } else {
-        return false;
-    }
-    local_host = text;
-    return true;
-}
-} // namespace
-
-void ConnectionPool::Sweep(bool all) {
-    // The process's descriptors: the sockets whose local end is the server's address are its
-    // connections (the listening socket has no peer).
-    DIR* dir = opendir("/proc/self/fd");
-    if (!dir) return;
-    const auto now = std::chrono::steady_clock::now();
-    std::set<std::pair<int, unsigned long>> present;
-    while (const dirent* e = readdir(dir)) {
-        char* end = nullptr;
-        const long fd = std::strtol(e->d_name, &end, 10);
-        if (end == e->d_name || *end != '\0' || fd == dirfd(dir)) continue;
-        struct stat info {};
-        if (fstat(static_cast<int>(fd), &info) != 0 || !S_ISSOCK(info.st_mode)) continue;
-        std::string local_host;
-        int local_port = 0, peer_port = 0;
-        if (!Ends(static_cast<int>(fd), local_host, local_port, peer_port)) continue;
-        if (local_port != port_ || local_host != host_) continue;
-        const std::pair<int, unsigned long> key{static_cast<int>(fd), static_cast<unsigned long>(info.st_ino)};
-        present.insert(key);
-        const auto first = seen_.emplace(key, std::make_pair(now, peer_port)).first->second.first;
-        std::chrono::steady_clock::time_point since = first;
-        bool over = all;
-        switch (progress_.Of(peer_port, since)) {
-            case RequestProgress::Phase::kHeaders:
-                over = over || now - first > deadlines_.headers;
-                break;
-            case RequestProgress::Phase::kBody:
-                over = over || now - since > deadlines_.body;
-                break;
-            case RequestProgress::Phase::kDone:
-                break;
-        }
-        if (over) ::shutdown(static_cast<int>(fd), SHUT_RDWR);
-    }
-    closedir(dir);
-    // A connection gone takes its request's progress with it, so that a later one from the same port
-    // starts again at its headers.
-    for (auto it = seen_.begin(); it != seen_.end();) {
-        if (present.count(it->first)) {
+void ConnectionPool::ReapLocked() {
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (!it->done) {
             ++it;
             continue;
         }
-        progress_.Forget(it->second.second);
-        it = seen_.erase(it);
+        it->thread.join();
+        it = workers_.erase(it);
     }
+}
+
+void ConnectionPool::shutdown() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return running_ == 0; });
+    ReapLocked();
 }
 
 } // namespace testserver

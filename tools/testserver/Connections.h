@@ -1,7 +1,7 @@
-// The connections of the test server: a thread of its own for each (up to a cap), so that a slow
-// client holds up nobody else, and the deadlines of a request, so that it cannot hold its thread
-// for ever: its headers must have arrived within one, its body within another after them. A
-// connection past its deadline, and every connection when the server stops, is shut down.
+// The connections of the test server: each served on a thread of its own (up to a cap), so that a
+// slow client holds up nobody else, one request a connection, under the deadlines of a request: its
+// headers must be in within one, and its body within the other after them, or the connection is
+// dropped. A connection also ends within a moment of the server's stop, whatever its client does.
 #pragma once
 
 #include <httplib.h>
@@ -12,9 +12,7 @@
 #include <deque>
 #include <functional>
 #include <list>
-#include <map>
 #include <mutex>
-#include <string>
 #include <thread>
 
 namespace testserver {
@@ -24,30 +22,28 @@ struct Deadlines {
     std::chrono::milliseconds body{60000};
 };
 
-// What the routes tell about a request's progress, by the client's port: its headers are in (the
-// body deadline starts), its body is in (no deadline is left).
-class RequestProgress {
+class DeadlineServer : public httplib::Server {
 public:
-    void HeadersIn(int remote_port);
-    void BodyIn(int remote_port);
-    enum class Phase { kHeaders, kBody, kDone };
-    // The phase of the connection from that port and, for kBody, when its headers were in.
-    Phase Of(int remote_port, std::chrono::steady_clock::time_point& since);
-    void Forget(int remote_port);
+    explicit DeadlineServer(Deadlines deadlines) : deadlines_(deadlines) {}
+    // Called by the routes on the connection's thread: the headers are in (the body deadline starts
+    // now), the body is in (no deadline is left but the read time-out).
+    static void HeadersIn();
+    static void BodyIn();
+    // Once bound: room for this many connections waiting to be accepted (the library asks for 5,
+    // and a burst of clients past that is dropped).
+    void WidenBacklog(int connections);
 
 private:
-    std::mutex mutex_;
-    std::map<int, std::pair<Phase, std::chrono::steady_clock::time_point>> phases_;
+    bool process_and_close_socket(socket_t sock) override;
+    Deadlines deadlines_;
 };
 
 class ConnectionPool : public httplib::TaskQueue {
 public:
-    // `host` and `port`: where the server listens (its connections are told by their local address).
-    ConnectionPool(std::string host, int port, Deadlines deadlines, RequestProgress& progress,
-                   std::size_t max_threads = 512);
-    ~ConnectionPool() override;
+    explicit ConnectionPool(std::size_t max_threads = 512) : max_threads_(max_threads) {}
+    ~ConnectionPool() override { shutdown(); }
     void enqueue(std::function<void()> fn) override;
-    // Shuts down every connection still open and waits for their threads.
+    // Waits for every connection's thread (they end soon after the server stops).
     void shutdown() override;
 
 private:
@@ -56,26 +52,15 @@ private:
         bool done = false;
     };
     void Serve(std::list<Worker>::iterator worker, std::function<void()> fn);
-    // Joins the threads that have ended.
-    void Reap();
-    void Watch();
-    // Shuts down the connections past their deadline (all of them once closing).
-    void Sweep(bool all);
+    // Joins the threads that have ended (under mutex_; they only have their exit left).
+    void ReapLocked();
 
-    std::string host_;
-    int port_;
-    Deadlines deadlines_;
-    RequestProgress& progress_;
     std::size_t max_threads_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::function<void()>> waiting_;
     std::list<Worker> workers_;
     std::size_t running_ = 0;
-    bool closing_ = false;
-    // Connections by (descriptor, socket inode): when first seen, and the client's port.
-    std::map<std::pair<int, unsigned long>, std::pair<std::chrono::steady_clock::time_point, int>> seen_;
-    std::thread watcher_;
 };
 
 } // namespace testserver

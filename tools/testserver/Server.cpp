@@ -118,7 +118,8 @@ bool ParseArguments(int argc, const char* const* argv, Options& options, std::st
     return true;
 }
 
-Server::Server(Options options) : options_(std::move(options)), http_(std::make_unique<httplib::Server>()) {}
+Server::Server(Options options)
+    : options_(std::move(options)), http_(std::make_unique<DeadlineServer>(options_.deadlines)) {}
 
 Server::~Server() {
     if (pause_thread_.joinable()) pause_thread_.join();
@@ -172,6 +173,7 @@ bool Server::Listen(std::string& error) {
         }
         port_ = wanted;
     }
+    http_->WidenBacklog(512);
     return true;
 }
 
@@ -198,16 +200,13 @@ bool Server::Overridden(const std::string& action, const std::string& path, http
 
 void Server::RegisterRoutes() {
     http_->set_payload_max_length(options_.max_body);
-    // One request a connection, each served on a thread of its own under the request deadlines.
-    http_->set_keep_alive_max_count(1);
-    http_->new_task_queue = [this] {
-        return new ConnectionPool(options_.listen, port_, options_.deadlines, progress_);
-    };
-    http_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+    // Each connection on a thread of its own, under the request deadlines.
+    http_->new_task_queue = [] { return new ConnectionPool(); };
+    http_->set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
         if (request.method == "POST")
-            progress_.HeadersIn(request.remote_port);
+            DeadlineServer::HeadersIn();
         else
-            progress_.BodyIn(request.remote_port);
+            DeadlineServer::BodyIn();
         return httplib::Server::HandlerResponse::Unhandled;
     });
     // The body is read here rather than by the HTTP library, which would refuse form bodies over
@@ -217,7 +216,7 @@ void Server::RegisterRoutes() {
                                                const httplib::ContentReader& read) {
             std::string body;
             const bool taken = ReadBodyUpTo(request, read, options_.max_body, body);
-            progress_.BodyIn(request.remote_port);
+            DeadlineServer::BodyIn();
             if (!taken) return void(response.status = 413);
             const Fields fields(std::move(body));
             const std::string& action = fields.Get("action");
@@ -320,7 +319,7 @@ bool Server::Listening() const {
 bool Server::Restart(std::string& error) {
     std::lock_guard<std::mutex> lock(lifecycle_);
     StopLocked();
-    http_ = std::make_unique<httplib::Server>();
+    http_ = std::make_unique<DeadlineServer>(options_.deadlines);
     RegisterRoutes();
     if (!Listen(error)) return false;
     StartLocked();

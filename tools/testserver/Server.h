@@ -113,11 +113,10 @@ private:
     Options options_;
     Store store_;
     Control control_;
-    RequestProgress progress_;
     // Serves the start, stop and restart of the listener, which the pause route runs on a thread of
     // its own while tests stop and look at it too.
     mutable std::mutex lifecycle_;
-    std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<DeadlineServer> http_;
     std::thread thread_;
     std::thread pause_thread_;
     std::atomic<bool> pausing_{false};
