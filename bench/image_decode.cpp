@@ -217,16 +217,7 @@ BENCHMARK(jpeg_libjpeg)->Unit(benchmark::kMillisecond);
 
 void gif_huge_screen(benchmark::State& state) {
     MemoryManager_Init();
-    ImageFiles::GifSpec spec;
-    spec.screenWidth = 8697;
-    spec.screenHeight = 8481;
-    spec.left = 8000;
-    spec.top = 4000;
-    spec.frameWidth = 2;
-    spec.colours = {{10, 20, 30}, {40, 50, 60}};
-    spec.indices = {1, 0};
-    spec.transparent = 0;
-    const std::vector<std::uint8_t> file = ImageFiles::Gif(spec);
+    const std::vector<std::uint8_t> file = ImageFiles::Gif(ImageFiles::SmallFrameOnHugeScreen());
     for (auto _ : state) {
         int w = 0, h = 0;
         std::uint8_t* px = Image_DecodeGIF(file.data(), std::uint32_t(file.size()), &w, &h, false, true);

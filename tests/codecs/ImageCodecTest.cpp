@@ -239,17 +239,7 @@ TEST_F(CodecTest, GifTransparentIndexGetsItsNeighboursAverageColour) {
 // A frame of a few pixels on a screen of 8697 x 8481: the fill reaches the ring around the frame
 // and nothing past it, and costs what the frame does (bench_image_decode's gif_huge_screen).
 TEST_F(CodecTest, GifSmallFrameOnAHugeScreen) {
-    ImageFiles::GifSpec s;
-    s.screenWidth = 8697;
-    s.screenHeight = 8481;
-    s.left = 8000;
-    s.top = 4000;
-    s.frameWidth = 2;
-    s.frameHeight = 1;
-    s.colours = {{10, 20, 30}, {40, 50, 60}};
-    s.indices = {1, 0};
-    s.transparent = 0;
-    const Pixels blob = ImageFiles::Gif(s);
+    const Pixels blob = ImageFiles::Gif(ImageFiles::SmallFrameOnHugeScreen());
     int w = 0, h = 0;
     std::uint8_t* px = Image_DecodeGIF(blob.data(), std::uint32_t(blob.size()), &w, &h, false, true);
     ASSERT_NE(px, nullptr);

@@ -183,29 +183,47 @@ int FreeLoopbackPort() {
 }
 } // namespace
 
+namespace {
+// A one-shot server on a loopback port that answers its first connection with `reply`, and closes it
+// once released.
+struct RawReply {
+    explicit RawReply(std::string reply) {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+        port = ntohs(a.sin_port);
+        ::listen(listener, 1);
+        thread = std::thread([this, reply] {
+            const int c = ::accept(listener, nullptr, nullptr);
+            char request[4096];
+            (void)::recv(c, request, sizeof request, 0);
+            (void)::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+            while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ::close(c);
+        });
+    }
+    ~RawReply() {
+        released = true;
+        thread.join();
+        ::close(listener);
+    }
+    int listener = -1, port = 0;
+    std::atomic<bool> released{false};
+    std::thread thread;
+};
+} // namespace
+
 TEST_F(HttpTest, ConnectFailureAndAServerClosingMidReply) {
     // A server that announces 100,000 bytes, sends seven and closes the connection.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t n = sizeof a;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
-    ::listen(listener, 1);
-    std::thread cutter([listener] {
-        const int c = ::accept(listener, nullptr, nullptr);
-        char request[4096];
-        (void)::recv(c, request, sizeof request, 0);
-        const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\npartial";
-        (void)::send(c, reply, sizeof reply - 1, MSG_NOSIGNAL);
-        ::close(c);
-    });
+    RawReply cutter("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\npartial");
+    cutter.released = true;
     const double dead = Num("http_get", {S("http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/x")});
-    const double cut = Num("http_get", {S("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/cut")});
+    const double cut = Num("http_get", {S("http://127.0.0.1:" + std::to_string(cutter.port) + "/cut")});
     auto results = Deliver(2);
-    cutter.join();
-    ::close(listener);
     EXPECT_EQ(results[int(dead)]["status"].number, -1);
     EXPECT_EQ(results[int(dead)]["http_status"].number, 200);
     EXPECT_EQ(results[int(cut)]["status"].number, -1);
@@ -254,40 +272,6 @@ TEST_F(HttpTest, ConnectTimeoutIsClamped) {
     EXPECT_EQ(Num("http_get_connect_timeout"), 600000);
     Call("http_set_connect_timeout", {N(60000)});
 }
-
-namespace {
-// A one-shot server on a loopback port that answers its first connection with `reply`, and closes it
-// once released.
-struct RawReply {
-    explicit RawReply(std::string reply) {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
-        ::listen(listener, 1);
-        thread = std::thread([this, reply] {
-            const int c = ::accept(listener, nullptr, nullptr);
-            char request[4096];
-            (void)::recv(c, request, sizeof request, 0);
-            (void)::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
-            while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            ::close(c);
-        });
-    }
-    ~RawReply() {
-        released = true;
-        thread.join();
-        ::close(listener);
-    }
-    int listener = -1, port = 0;
-    std::atomic<bool> released{false};
-    std::thread thread;
-};
-} // namespace
 
 // An announced length is never taken at its word for memory, and replies longer than the limit, or
 // announced longer, end as failed requests with their status.

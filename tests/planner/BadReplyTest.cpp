@@ -36,11 +36,7 @@ class BadReplyTest : public PlannerTest {
 protected:
     void SetUp() override {
         PlannerTest::SetUp();
-        ASSERT_EQ(m_server
-                      ->Post("/php/login.php",
-                             std::string("action=new&argument0=") + kEmail + "&argument1=" + kPassword + "&key=" + kKey)
-                      .body,
-                  "USER CREATED");
+        ServerAccount(kEmail, kPassword);
     }
     void Upload(const std::string& name, const std::string& text) {
         ASSERT_EQ(m_server
@@ -177,12 +173,16 @@ TEST_F(BadReplyTest, ASlowFileListIsHandledOnceWhenItArrivesWhileUploadsGoOn) {
 
 TEST_F(BadReplyTest, AServerThatIsDownAndComesBack) {
     m_server->StopListening();
-    std::thread restart([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-        std::string error;
-        EXPECT_TRUE(m_server->Restart(error)) << error;
-    });
+    std::thread restart;
     Launch run = NewRun();
+    // Started once the planner's process is forked, which must not happen while another thread runs.
+    run.afterFork = [this, &restart] {
+        restart = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            std::string error;
+            EXPECT_TRUE(m_server->Restart(error)) << error;
+        });
+    };
     run.hook = Play({
         // Down: the sign-in, the refreshes and an upload drain fail without a trace.
         {[] {
@@ -201,7 +201,7 @@ TEST_F(BadReplyTest, AServerThatIsDownAndComesBack) {
          [](Probe& p) { p.Put("store after", V(EventStoreOpen())); }, 300},
     });
     Result r = RunPlanner(run);
-    restart.join();
+    if (restart.joinable()) restart.join();
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("accounts"), "0");
     EXPECT_EQ(r.First("notices"), "");

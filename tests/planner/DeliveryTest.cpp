@@ -14,7 +14,6 @@ using namespace planner_test;
 using testserver::Override;
 
 namespace {
-const std::string kKey = app::Settings_DefaultAccessKey();
 constexpr const char* kEmail = "ann@example.org";
 constexpr const char* kPassword = "Secret9";
 constexpr const char* kEntry = "ann@example.org(Secret9)/big.course";
@@ -34,15 +33,15 @@ struct Fault {
     bool down;               // the server is not listening at the start
 };
 
+void PrintTo(const Fault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
 class DeliveryTest : public PlannerTest, public ::testing::WithParamInterface<Fault> {
 protected:
     void SetUp() override {
         PlannerTest::SetUp();
-        ASSERT_EQ(m_server
-                      ->Post("/php/login.php",
-                             std::string("action=new&argument0=") + kEmail + "&argument1=" + kPassword + "&key=" + kKey)
-                      .body,
-                  "USER CREATED");
+        ServerAccount(kEmail, kPassword);
     }
     std::size_t Received(const std::string& action) {
         std::size_t n = 0;
@@ -50,10 +49,11 @@ protected:
         return n;
     }
     // Queues the course file, lets the planner run until nothing is on its way and returns its end.
-    Result Deliver(const std::string& course, const std::string& report) {
+    Result Deliver(const std::string& course, const std::string& report, std::function<void()> afterFork = nullptr) {
         WriteFile(SaveFile(m_saveArea, "crash_current.txt"), report);
         WriteFile(SaveFile(m_saveArea, std::string(kEmail) + "/big.course"), course);
         Launch run = NewRun();
+        if (afterFork) run.afterFork = afterFork;
         run.maxSteps = 6000;
         run.hook =
             Play({{[] {
@@ -90,17 +90,18 @@ TEST_P(DeliveryTest, APostThatDidNotArriveIsSentAgain) {
     if (!fault.upload.match.empty()) m_server->QueueOverride(fault.upload);
     if (!fault.report.match.empty()) m_server->QueueOverride(fault.report);
     std::thread restart;
-    if (fault.down) {
-        m_server->StopListening();
-        // Back after a while; the planner keeps trying meanwhile and may be at any step of it.
+    if (fault.down) m_server->StopListening();
+    // Back after a while (the planner keeps trying meanwhile and may be at any step of it), from a
+    // thread started once the planner's process is forked.
+    auto comeBack = [this, &restart] {
         restart = std::thread([this] {
             std::this_thread::sleep_for(std::chrono::seconds(3));
             std::string error;
             EXPECT_TRUE(m_server->Restart(error)) << error;
         });
-    }
+    };
     const std::string course = Text(20'000, 3), report = Text(3'000, 4);
-    Result r = Deliver(course, report);
+    Result r = Deliver(course, report, fault.down ? comeBack : std::function<void()>());
     if (restart.joinable()) restart.join();
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("finished 0"), "1");

@@ -4,6 +4,7 @@
 
 #include "PlannerRun.h"
 
+#include "app/server/Settings.h"
 #include "tools/testserver/Server.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,14 @@ protected:
             return true;
         };
         return planner_test::RunPlanner(run);
+    }
+    // An account made on the server, as the planner's registration makes it.
+    void ServerAccount(const char* email, const char* password) {
+        ASSERT_EQ(m_server
+                      ->Post("/php/login.php", std::string("action=new&argument0=") + email + "&argument1=" + password +
+                                                   "&key=" + app::Settings_DefaultAccessKey())
+                      .body,
+                  "USER CREATED");
     }
     std::vector<std::string> Log() {
         std::lock_guard<std::mutex> lock(m_logMutex);
