@@ -103,16 +103,16 @@ struct GifSpec {
 
 // A frame of two pixels (opaque, then transparent) at (8000, 4000) on a screen of 8697 x 8481.
 inline GifSpec SmallFrameOnHugeScreen() {
-    GifSpec spec;
-    spec.screenWidth = 8697;
-    spec.screenHeight = 8481;
-    spec.left = 8000;
-    spec.top = 4000;
-    spec.frameWidth = 2;
-    spec.colours = {{10, 20, 30}, {40, 50, 60}};
-    spec.indices = {1, 0};
-    spec.transparent = 0;
-    return spec;
+    GifSpec layout;
+    layout.screenWidth = 8697;
+    layout.screenHeight = 8481;
+    layout.left = 8000;
+    layout.top = 4000;
+    layout.frameWidth = 2;
+    layout.colours = {{10, 20, 30}, {40, 50, 60}};
+    layout.indices = {1, 0};
+    layout.transparent = 0;
+    return layout;
 }
 
 inline std::vector<std::uint8_t> Gif(const GifSpec& layout) {
