@@ -58,14 +58,16 @@ public:
     socket_t socket() const override { return fd_; }
 
 private:
-    // Waits in slices until the socket is ready; false past the deadline, after a long silence or
-    // once the server has stopped (its listening socket is gone).
+    // Waits in slices until the socket is ready; false after a long silence, and for a read past the
+    // deadline or once the server has stopped (its listening socket is gone). An answer already
+    // made is still written.
     bool Wait(short events) const {
         const auto quiet = Clock::now() + kQuiet;
+        const bool reading = events == POLLIN;
         for (;;) {
-            if (listener_.load() == -1) return false;
+            if (reading && listener_.load() == -1) return false;
             const auto now = Clock::now();
-            if (now >= deadline_ || now >= quiet) return false;
+            if ((reading && now >= deadline_) || now >= quiet) return false;
             pollfd p{fd_, events, 0};
             const int ready = ::poll(&p, 1, static_cast<int>(kSlice.count()));
             if (ready > 0) return true;

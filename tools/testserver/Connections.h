@@ -1,7 +1,8 @@
 // The connections of the test server: each served on a thread of its own (up to a cap), so that a
 // slow client holds up nobody else, one request a connection, under the deadlines of a request: its
 // headers must be in within one, and its body within the other after them, or the connection is
-// dropped. A connection also ends within a moment of the server's stop, whatever its client does.
+// dropped. A connection also stops reading at the server's stop (an answer already made is still
+// written), whatever its client does.
 #pragma once
 
 #include <httplib.h>

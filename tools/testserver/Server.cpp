@@ -122,8 +122,14 @@ Server::Server(Options options)
     : options_(std::move(options)), http_(std::make_unique<DeadlineServer>(options_.deadlines)) {}
 
 Server::~Server() {
+    // Stopped for good first (a pause in progress then does not listen again), so that every request,
+    // a pause request among them, has ended before the pause's thread is looked at.
+    {
+        std::lock_guard<std::mutex> lock(lifecycle_);
+        closing_ = true;
+        StopLocked();
+    }
     if (pause_thread_.joinable()) pause_thread_.join();
-    Stop();
 }
 
 namespace {
@@ -318,6 +324,10 @@ bool Server::Listening() const {
 
 bool Server::Restart(std::string& error) {
     std::lock_guard<std::mutex> lock(lifecycle_);
+    if (closing_) {
+        error = "the server is closing";
+        return false;
+    }
     StopLocked();
     http_ = std::make_unique<DeadlineServer>(options_.deadlines);
     RegisterRoutes();

@@ -120,6 +120,7 @@ private:
     std::thread thread_;
     std::thread pause_thread_;
     std::atomic<bool> pausing_{false};
+    bool closing_ = false; // under lifecycle_: the server is being destroyed
     int port_ = 0;
 };
 
