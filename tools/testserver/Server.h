@@ -71,7 +71,10 @@ public:
     // Serves on the calling thread until Stop.
     void Run();
     void Stop();
-    int Port() const { return port_; }
+    int Port() const {
+        std::lock_guard<std::mutex> lock(lifecycle_);
+        return port_;
+    }
 
     // The answer to a POST body on one endpoint ("/php/login.php", ...), as the routes give it.
     Reply Post(const std::string& endpoint, const std::string& body);
@@ -121,7 +124,7 @@ private:
     std::thread pause_thread_;
     std::atomic<bool> pausing_{false};
     bool closing_ = false; // under lifecycle_: the server is being destroyed
-    int port_ = 0;
+    int port_ = 0;         // under lifecycle_ once serving (a pause listens again)
 };
 
 } // namespace testserver
