@@ -9,6 +9,7 @@
 #include "app/Planner.h"
 #include "app/server/Replies.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +38,7 @@ constexpr unsigned kChoices = kPrefixCount + 4;
 std::mutex& g_mutex = *new std::mutex;
 std::condition_variable& g_changed = *new std::condition_variable;
 const std::string* g_input = nullptr;
+bool g_parked = false; // the planner waits for an input at the start of a step
 std::thread::id g_runner;
 std::string g_saveArea;
 void (*g_defaultStep)(int) = nullptr;
@@ -98,7 +100,10 @@ void StepPass(int kind) {
         std::unique_lock<std::mutex> lock(g_mutex);
         const qf::Ctx c = Controller();
         if (c.self) {
+            g_parked = true;
+            g_changed.notify_all();
             g_changed.wait(lock, [] { return g_input != nullptr; });
+            g_parked = false;
             Handle(c, *g_input);
             g_input = nullptr;
             g_changed.notify_all();
@@ -110,7 +115,13 @@ void StepPass(int kind) {
 // The planner ends its process only when its game ends, which no input may bring about (its crash
 // handler ends it on an uncaught error): a finding.
 void OnExit() {
-    if (std::this_thread::get_id() != g_runner) return;
+    if (std::this_thread::get_id() != g_runner) {
+        // The process ends: the planner is left waiting for an input that never comes, rather than
+        // in the middle of a step while the process takes down what the step uses.
+        std::unique_lock<std::mutex> lock(g_mutex);
+        g_changed.wait_for(lock, std::chrono::seconds(60), [] { return g_parked; });
+        return;
+    }
     std::fprintf(stderr, "the planner ended while handling an input\n");
     std::abort();
 }
