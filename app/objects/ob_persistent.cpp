@@ -186,8 +186,8 @@ QF_EVENT(ob_persistent, Alarm, 6) {
     // 4-5. This day handled; the next check.
     M(s, v::today_last) = G(v::today);
     SetAlarm(s, 6, bi::game_get_speed(s, 0) * V(15));
-    // 6. The dashboard's panel redraws.
-    if (room == V(RoomDashboard)) {
+    // 6. The dashboard's panel redraws (when the room has its dashboard).
+    if (room == V(RoomDashboard) && Exists(s, ob_dashboard)) {
         V panel = Of(V(ob_dashboard), v::surface_scrollable_id);
         if (!panel.undefined()) SetOf(panel, v::update, true);
     }
