@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -99,6 +101,31 @@ TEST_F(ControlTest, ListeningStopsAndStartsAgainOnTheSamePort) {
     ASSERT_TRUE(server_->Restart(error)) << error;
     EXPECT_EQ(server_->Port(), port);
     EXPECT_EQ(Login(*Client()), "200 NO LOGIN");
+}
+
+// The pause route stops listening from a thread of its own and listens again; one pause at a time,
+// and a server destroyed in the middle of a pause waits for it.
+TEST_F(ControlTest, PausesListenAgainOneAtATime) {
+    const httplib::Headers token = {{"X-Test-Control", "control-token"}};
+    auto Pause = [&](int ms) {
+        auto result =
+            Client()->Post("/control/pause", token, "ms=" + std::to_string(ms), "application/x-www-form-urlencoded");
+        return result ? std::to_string(result->status) : std::string("no reply");
+    };
+    EXPECT_EQ(Pause(300), "200");
+    // While it lasts a second one is refused, or finds nobody listening.
+    const std::string second = Pause(300);
+    EXPECT_TRUE(second == "409" || second == "no reply") << second;
+    // Back, waited for with a ceiling that only ends a hang.
+    std::string login;
+    for (int tries = 0; tries < 300 && (login = Login(*Client())) != "200 NO LOGIN"; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(login, "200 NO LOGIN");
+    std::string again;
+    for (int tries = 0; tries < 300 && (again = Pause(100)) != "200"; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(again, "200");
+    server_.reset(); // in the middle of that pause
 }
 
 TEST_F(ControlTest, ControlRoutesWantLoopbackAndTheToken) {
