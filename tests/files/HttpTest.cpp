@@ -320,17 +320,17 @@ TEST_F(HttpTest, RepliesOverTheLimitFailWithTheirStatus) {
     // While the liar holds the connection open after its five bytes, the record has room for a few
     // megabytes, not for the 200 MB announced.
     std::int64_t capacity = -1, announced = -1;
-    for (int i = 0; i < 10000 && capacity < 0; ++i) {
-        {
+    EXPECT_TRUE(test_support::WaitFor(
+        [&] {
             std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
             for (HTTP_REQ_CONTEXT* r = Http_FirstRequest(); r; r = r->next)
                 if (r->id == int(lying) && r->bytesReceived == 5) {
                     capacity = static_cast<HttpRequest*>(r)->capacity;
                     announced = r->contentLength;
                 }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+            return capacity >= 0;
+        },
+        "the liar's first five bytes to arrive"));
     EXPECT_EQ(announced, 200000000);
     EXPECT_GT(capacity, 0);
     EXPECT_LE(capacity, std::int64_t{4} << 20 | 1);

@@ -183,8 +183,8 @@ TEST_F(SaveAreaTest, TemporaryFilesOfKilledWritersAreSweptAndNeverListed) {
         std::sort(names.begin(), names.end());
         return names;
     };
-    // Waits (with a ceiling that only ends a hang) until the writer is inside a write, then kills it.
-    for (int i = 0; i < 20000 && temps().empty(); ++i) ::usleep(100);
+    // Kills the writer once it is inside a write.
+    EXPECT_TRUE(test_support::WaitFor([&] { return !temps().empty(); }, "the writer to start a write"));
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     ASSERT_FALSE(temps().empty());
