@@ -8,7 +8,6 @@
 #include "tools/testserver/Fields.h"
 
 #include <filesystem>
-#include <thread>
 
 using namespace planner_test;
 using testserver::Override;
@@ -49,26 +48,44 @@ protected:
         return n;
     }
     // Queues the course file, lets the planner run until nothing is on its way and returns its end.
-    Result Deliver(const std::string& course, const std::string& report, std::function<void()> afterFork = nullptr) {
+    // With the server down, it first waits until both posts have failed and are kept, then has the
+    // server started again.
+    Result Deliver(const std::string& course, const std::string& report, bool down = false) {
         WriteFile(SaveFile(m_saveArea, "crash_current.txt"), report);
         WriteFile(SaveFile(m_saveArea, std::string(kEmail) + "/big.course"), course);
         Launch run = NewRun();
-        if (afterFork) run.afterFork = afterFork;
-        run.maxSteps = 6000;
-        run.hook =
-            Play({{[] {
-                       qf::Ctx c = Controller();
-                       app::bi::array_push(c, app::Of(V(app::ob_persistent), v::upload_array), kEntry);
-                       qf::CallScript(c, &qfl_Script_sc_upload_array);
-                   },
-                   [] {
-                       return !app::Delivery_InFlight(app::DeliveryKind::kUpload) &&
-                              !app::Delivery_InFlight(app::DeliveryKind::kCrashReport) &&
-                              qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0 &&
-                              !std::filesystem::exists(SaveFile(std::getenv("XDG_DATA_HOME"), "crash_current.txt"));
-                   },
-                   nullptr, 5000}});
-        return RunPlanner(run, 240);
+        auto queue = [] {
+            qf::Ctx c = Controller();
+            app::bi::array_push(c, app::Of(V(app::ob_persistent), v::upload_array), kEntry);
+            qf::CallScript(c, &qfl_Script_sc_upload_array);
+        };
+        auto crashReportLeft = [] {
+            return std::filesystem::exists(SaveFile(std::getenv("XDG_DATA_HOME"), "crash_current.txt"));
+        };
+        auto settled = [] {
+            return !app::Delivery_InFlight(app::DeliveryKind::kUpload) &&
+                   !app::Delivery_InFlight(app::DeliveryKind::kCrashReport);
+        };
+        auto queued = [] { return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)); };
+        auto delivered = [=] { return settled() && queued() == 0 && !crashReportLeft(); };
+        std::vector<Scenario> steps;
+        if (down) {
+            run.cues["server back"] = [this] {
+                std::string error;
+                EXPECT_TRUE(m_server->Restart(error)) << error;
+            };
+            steps.push_back({queue, [=] { return settled() && queued() == 1 && crashReportLeft(); }, nullptr,
+                             kCeilingSteps, "the course and the crash report to fail while the server is down"});
+            steps.push_back({[] { Cue("server back"); }, delivered, nullptr, kCeilingSteps,
+                             "the course and the crash report to arrive once the server is back"});
+        } else {
+            steps.push_back({queue, delivered, nullptr, kCeilingSteps, "the course and the crash report to arrive"});
+        }
+        run.hook = Play(steps);
+        Result r = RunPlanner(run);
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            EXPECT_EQ(r.First("finished " + std::to_string(i)), "1") << "step " << i;
+        return r;
     }
 };
 } // namespace
@@ -77,7 +94,6 @@ TEST_F(DeliveryTest, AFiveMegabyteCourseAndALargeCrashReportArriveByteForByte) {
     const std::string course = Text(5'000'000, 1), report = Text(100'000, 2);
     Result r = Deliver(course, report);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.First("finished 0"), "1");
     std::optional<std::string> stored = m_server->Storage().ReadFile(kEmail, "big.course");
     ASSERT_TRUE(stored.has_value());
     EXPECT_TRUE(testserver::Unescape(*stored) == course) << stored->size();
@@ -89,22 +105,10 @@ TEST_P(DeliveryTest, APostThatDidNotArriveIsSentAgain) {
     const Fault& fault = GetParam();
     if (!fault.upload.match.empty()) m_server->QueueOverride(fault.upload);
     if (!fault.report.match.empty()) m_server->QueueOverride(fault.report);
-    std::thread restart;
     if (fault.down) m_server->StopListening();
-    // Back after a while (the planner keeps trying meanwhile and may be at any step of it), from a
-    // thread started once the planner's process is forked.
-    auto comeBack = [this, &restart] {
-        restart = std::thread([this] {
-            std::this_thread::sleep_for(std::chrono::seconds(3));
-            std::string error;
-            EXPECT_TRUE(m_server->Restart(error)) << error;
-        });
-    };
     const std::string course = Text(20'000, 3), report = Text(3'000, 4);
-    Result r = Deliver(course, report, fault.down ? comeBack : std::function<void()>());
-    if (restart.joinable()) restart.join();
+    Result r = Deliver(course, report, fault.down);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.First("finished 0"), "1");
     std::optional<std::string> stored = m_server->Storage().ReadFile(kEmail, "big.course");
     ASSERT_TRUE(stored.has_value());
     EXPECT_TRUE(testserver::Unescape(*stored) == course);

@@ -74,7 +74,7 @@ TEST_F(PlannerTest, ACrashIsReportedAndSentOnceAtTheNextStart) {
     Launch again = NewRun();
     again.hook = Play(
         {{nullptr, [] { return !std::filesystem::exists(SaveFile(std::getenv("XDG_DATA_HOME"), "crash_current.txt")); },
-          nullptr, 600}});
+          nullptr, kCeilingSteps, "the crash report to be taken"}});
     Result next = RunPlanner(again);
     ASSERT_EQ(next.exitCode, 0) << next.output;
     ASSERT_EQ(m_server->Storage().CrashReports().size(), 1u);
@@ -94,7 +94,8 @@ TEST_F(PlannerTest, EventsThatFindTheirScreenGoneChangeNothing) {
     for (const auto& [name, act] : cases) {
         Launch run = NewRun();
         run.hook = Play({{[] { app::bi::room_goto(C(), app::RoomDashboard); },
-                          [] { return app::CurrentRoom(C()) == V(app::RoomDashboard); }, nullptr, 120},
+                          [] { return app::CurrentRoom(C()) == V(app::RoomDashboard); }, nullptr, kCeilingSteps,
+                          "the dashboard room"},
                          {act, nullptr, [](Probe& p) { p.Put("alive", V(true)); }, 5}});
         Result r = RunPlanner(run);
         ASSERT_EQ(r.exitCode, 0) << name << "\n" << r.output;
