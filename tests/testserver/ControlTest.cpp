@@ -3,13 +3,14 @@
 #include "tools/testserver/Control.h"
 #include "tools/testserver/Server.h"
 
+#include "support/WaitFor.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -116,15 +117,9 @@ TEST_F(ControlTest, PausesListenAgainOneAtATime) {
     // While it lasts a second one is refused, or finds nobody listening.
     const std::string second = Pause(300);
     EXPECT_TRUE(second == "409" || second == "no reply") << second;
-    // Back, waited for with a ceiling that only ends a hang.
-    std::string login;
-    for (int tries = 0; tries < 300 && (login = Login(*Client())) != "200 NO LOGIN"; ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(login, "200 NO LOGIN");
-    std::string again;
-    for (int tries = 0; tries < 300 && (again = Pause(100)) != "200"; ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(again, "200");
+    EXPECT_TRUE(
+        test_support::WaitFor([&] { return Login(*Client()) == "200 NO LOGIN"; }, "the server to listen again"));
+    EXPECT_TRUE(test_support::WaitFor([&] { return Pause(100) == "200"; }, "a second pause to be taken"));
     server_.reset(); // in the middle of that pause
 }
 
