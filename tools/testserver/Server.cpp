@@ -1,3 +1,13 @@
+// The test server: its options, the listener and its restarts, the routes, and the answers of
+// each endpoint over the store.
+//
+// Sections:
+//   Options        the access keys, the body reader, the loopback check, the command line
+//   Listening      the log, binding (a taken port refused) and the backlog
+//   Routes         overrides, the endpoints, the control routes
+//   Lifetime       pauses, restarts, the teacher marker, start and stop
+//   Endpoints      update, login, sync, students, library, data files, calendars, the feed
+//   Account files  the fetch of one account's file
 #include "testserver/Server.h"
 
 #include <httplib.h>
