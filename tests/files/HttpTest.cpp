@@ -208,8 +208,8 @@ TEST_F(HttpTest, FileDownloadGoesToTheSaveArea) {
 }
 
 namespace {
-// A loopback port that nothing listens on: bound, read and closed again.
-int FreeLoopbackPort() {
+// A stream socket bound to a free loopback port, which goes to `port`.
+int BoundLoopbackSocket(int& port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -217,8 +217,14 @@ int FreeLoopbackPort() {
     ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t n = sizeof a;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(fd);
-    return ntohs(a.sin_port);
+    port = ntohs(a.sin_port);
+    return fd;
+}
+// A loopback port that nothing listens on: bound, read and closed again.
+int FreeLoopbackPort() {
+    int port = 0;
+    ::close(BoundLoopbackSocket(port));
+    return port;
 }
 } // namespace
 
@@ -227,14 +233,7 @@ namespace {
 // once released.
 struct RawReply {
     explicit RawReply(std::string reply) {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
+        listener = BoundLoopbackSocket(port);
         ::listen(listener, 1);
         thread = std::thread([this, reply] {
             const int c = ::accept(listener, nullptr, nullptr);
