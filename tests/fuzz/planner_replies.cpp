@@ -5,6 +5,7 @@
 // reader runs. The planner runs as in a run, on a thread of its own (its data file, a save area of
 // its own, a server address where nothing answers); each input is handled at the start of a step.
 #include "Files/Run/Run_Services.h"
+#include "Platform/MemoryManager.h"
 #include "Win32/QuillfenM.h"
 #include "app/Planner.h"
 #include "app/server/Replies.h"
@@ -21,6 +22,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#if QF_ADDRESS_SANITIZER
+#include <sanitizer/lsan_interface.h>
+#endif
 
 using namespace app;
 
@@ -120,6 +125,11 @@ void OnExit() {
         // in the middle of a step while the process takes down what the step uses.
         std::unique_lock<std::mutex> lock(g_mutex);
         g_changed.wait_for(lock, std::chrono::seconds(60), [] { return g_parked; });
+#if QF_ADDRESS_SANITIZER
+        // Leaks are looked for now, while the planner still holds what it loaded: the destructors of
+        // the runner's tables run next and would leave their contents pointed at by nothing.
+        __lsan_do_leak_check();
+#endif
         return;
     }
     std::fprintf(stderr, "the planner ended while handling an input\n");
