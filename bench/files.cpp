@@ -119,6 +119,30 @@ void BM_Buffer100MB(benchmark::State& state) {
 }
 BENCHMARK(BM_Buffer100MB)->DenseRange(1, 13)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// buffer_decompress of a 64 MiB text (0.4% of it compressed), whose output doubles as it fills.
+void BM_Decompress64MiB(benchmark::State& state) {
+    Folder();
+    const int bytes = std::getenv("QF_BENCH_SMOKE") ? 1 << 20 : 64 << 20;
+    IBuffer plain(bytes, buffer_fixed, 1);
+    for (int i = 0; i < bytes; ++i) plain.Data()[i] = static_cast<std::uint8_t>("planner "[i % 8]);
+    plain.SetUsedSize(bytes);
+    int packedSize = 0;
+    void* packed = plain.Compress(0, bytes, &packedSize);
+    IBuffer compressed(packedSize, buffer_fixed, 1);
+    std::memcpy(compressed.Data(), packed, static_cast<std::size_t>(packedSize));
+    compressed.SetUsedSize(packedSize);
+    QF_FREE(packed);
+    for (auto _ : state) {
+        int size = 0;
+        void* out = compressed.Decompress(&size);
+        benchmark::DoNotOptimize(out);
+        QF_FREE(out);
+        if (size != bytes) state.SkipWithError("wrong size");
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(bytes));
+}
+BENCHMARK(BM_Decompress64MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The peer: the same bytes stored and loaded by a plain loop of fixed-size copies.
 void BM_Buffer100MB_PlainLoop(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));

@@ -6,6 +6,9 @@
 // libjpeg called directly (to its own RGB scanlines). Counter "ms_per_mp": milliseconds per
 // megapixel.
 //
+// gif_huge_screen: a GIF of a 2 x 1 frame on a screen of 8697 x 8481 (a file of some 60 bytes)
+// decoded with the transparent fill, the screen's 295 MB of pixels included.
+//
 // stream_50_pages: 50 external 256 x 256 PNG pages requested in one frame and streamed in by the
 // texture load manager (reads and decodes on job threads); each iteration is the whole stream,
 // and the counters give the main thread's time per frame: the longest frame in wall time
@@ -23,6 +26,7 @@
 #include "Files/Runner/GameHeader.h"
 #include "Platform/JobManager.h"
 #include "Platform/MemoryManager.h"
+#include "tests/support/ImageFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -210,6 +214,20 @@ void jpeg_libjpeg(benchmark::State& state) {
     }
 }
 BENCHMARK(jpeg_libjpeg)->Unit(benchmark::kMillisecond);
+
+void gif_huge_screen(benchmark::State& state) {
+    MemoryManager_Init();
+    const std::vector<std::uint8_t> file = ImageFiles::Gif(ImageFiles::SmallFrameOnHugeScreen());
+    for (auto _ : state) {
+        int w = 0, h = 0;
+        std::uint8_t* px = Image_DecodeGIF(file.data(), std::uint32_t(file.size()), &w, &h, false, true);
+        benchmark::DoNotOptimize(px);
+        if (!px) state.SkipWithError("not decoded");
+        ImageBuffer_Free(px);
+    }
+    state.counters["file_bytes"] = double(file.size());
+}
+BENCHMARK(gif_huge_screen)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- Streaming pages
 

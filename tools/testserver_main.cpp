@@ -10,8 +10,10 @@ int main(int argc, char** argv) {
     std::string error;
     if (!testserver::ParseArguments(argc, argv, options, error)) {
         std::fprintf(stderr, "testserver: %s\n", error.c_str());
-        std::fprintf(stderr, "usage: testserver --data DIR [--listen 127.0.0.1] [--port 47800] [--key K]"
-                             " [--scrambler-key K] [--update-version N --update-url U] [--test-control TOKEN]\n");
+        std::fprintf(
+            stderr,
+            "usage: testserver --data DIR [--listen 127.0.0.1] [--port 47800] [--key K]"
+            " [--scrambler-key K] [--update-version N --update-url U] [--test-control TOKEN] [--max-body BYTES]\n");
         return 2;
     }
     options.log = [](const std::string& line) { std::fprintf(stderr, "testserver: %s\n", line.c_str()); };

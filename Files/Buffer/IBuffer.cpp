@@ -815,6 +815,19 @@ void* IBuffer::Compress(int offset, int size, int* outSize) {
     return shrunk ? shrunk : out;
 }
 
+namespace {
+constexpr std::int64_t kDecompressLimitMax = 0x7FFFFFFE;
+std::int64_t s_decompressLimit = std::int64_t{256} << 20;
+} // namespace
+
+std::int64_t Buffer_DecompressLimit() {
+    return s_decompressLimit;
+}
+
+void Buffer_SetDecompressLimit(std::int64_t bytes) {
+    s_decompressLimit = std::clamp<std::int64_t>(bytes, 0, kDecompressLimitMax);
+}
+
 void* IBuffer::Decompress(int* outSize) {
     if (outSize) *outSize = 0;
     z_stream s{};
@@ -823,8 +836,11 @@ void* IBuffer::Decompress(int* outSize) {
         g_DebugConsole->Output("inflateInit failed with error:%d\n", rc);
         return nullptr;
     }
-    const std::size_t step = std::max<std::size_t>(8192, 2 * static_cast<std::size_t>(std::max(m_usedSize, 0)));
-    std::size_t capacity = step;
+    // The output doubles as it fills (linear time however far the stream inflates), up to one byte
+    // past the limit, which tells a stream that is over it.
+    const std::size_t ceiling = static_cast<std::size_t>(s_decompressLimit) + 1;
+    std::size_t capacity =
+        std::min(ceiling, std::max<std::size_t>(8192, 2 * static_cast<std::size_t>(std::max(m_usedSize, 0))));
     auto* out = static_cast<Bytef*>(QF_ALLOC_RAW(capacity));
     s.next_in = m_pData;
     s.avail_in = static_cast<uInt>(std::max(m_usedSize, 0));
@@ -832,6 +848,13 @@ void* IBuffer::Decompress(int* outSize) {
         s.next_out = out + s.total_out;
         s.avail_out = static_cast<uInt>(capacity - s.total_out);
         rc = inflate(&s, Z_NO_FLUSH);
+        if (s.total_out >= ceiling) {
+            g_DebugConsole->Output("inflate failed: the output is over the limit of %lld bytes\n",
+                                   static_cast<long long>(s_decompressLimit));
+            QF_FREE(out);
+            inflateEnd(&s);
+            return nullptr;
+        }
         if (rc == Z_STREAM_END) break;
         if (rc != Z_OK || (s.avail_in == 0 && s.avail_out != 0)) {
             // Input that ends before the stream does is a data error.
@@ -841,8 +864,9 @@ void* IBuffer::Decompress(int* outSize) {
             inflateEnd(&s);
             return nullptr;
         }
+        // Full, and below the ceiling (it would have been over the limit otherwise).
         if (s.avail_out == 0) {
-            capacity += step;
+            capacity = std::min(ceiling, capacity * 2);
             out = static_cast<Bytef*>(QF_REALLOC(out, capacity));
         }
     }

@@ -140,6 +140,10 @@ public:
 };
 
 int Buffer_TypeSize(int type);
+// The largest output buffer_decompress makes (256 MiB unless set); a stream that inflates to more
+// fails with a console line. Never above 2^31 - 2 bytes, since a buffer counts in 32 bits.
+std::int64_t Buffer_DecompressLimit();
+void Buffer_SetDecompressLimit(std::int64_t bytes);
 std::uint16_t Half_FromFloat(double value);
 float Half_ToFloat(std::uint16_t bits);
 

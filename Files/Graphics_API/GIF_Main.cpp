@@ -6,6 +6,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -91,10 +92,14 @@ bool ReadFirstFrame(GifFileType* gif, FirstFrame* frame) {
     }
 }
 
-// Transparent pixels take the average colour of their opaque 3 x 3 neighbours (alpha stays 0).
-void FillTransparent(std::uint8_t* px, int w, int h) {
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
+// Transparent pixels take the average colour of their opaque 3 x 3 neighbours (alpha stays 0). Only
+// the drawn frame can hold opaque pixels, so only it and the ring of one pixel around it are looked
+// at: a small frame on a huge screen costs what the frame does.
+void FillTransparent(std::uint8_t* px, int w, int h, const FirstFrame& frame) {
+    const int x0 = std::max(0, frame.left - 1), y0 = std::max(0, frame.top - 1);
+    const int x1 = std::min(w, frame.left + frame.width + 1), y1 = std::min(h, frame.top + frame.height + 1);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
             std::uint8_t* p = px + (std::size_t(y) * w + x) * 4;
             if (p[3] != 0) continue;
             int r = 0, g = 0, b = 0, n = 0;
@@ -168,7 +173,7 @@ std::uint8_t* Image_DecodeGIF(const std::uint8_t* data, std::uint32_t length, in
             p[3] = index == frame.transparent ? 0 : 0xFF;
         }
     }
-    if (fill) FillTransparent(pixels, w, h);
+    if (fill) FillTransparent(pixels, w, h, frame);
     CloseGif(gif);
     *width = w;
     *height = h;

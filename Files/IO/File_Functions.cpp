@@ -12,6 +12,7 @@
 #include "Files/Run/Event_Passes.h"
 #include "Host/FS/FileSystem.h"
 #include "Host/FS/Path.h"
+#include "Host/FS/SafeWrite.h"
 #include "Host/Process/Env.h"
 #include "Platform/MemoryManager.h"
 
@@ -451,7 +452,7 @@ void File_FindMatches(const std::string& mask, std::uint32_t attributes) {
         const bool dir = (e.attributes & Host::kAttrDirectory) != 0;
         const bool keep = dir ? (attributes & 16) != 0
                               : (attributes == 0 || attributes == 16 || (attributes & e.attributes & 0x27) != 0);
-        if (!keep || e.name == "." || e.name == "..") continue;
+        if (!keep || e.name == "." || e.name == ".." || (!dir && Host::IsReplacingWriteTemp(e.name))) continue;
         std::string name = e.name.substr(0, 8191);
         if (std::find(s_findNames.begin(), s_findNames.end(), name) == s_findNames.end()) s_findNames.push_back(name);
     }

@@ -51,7 +51,7 @@ int Http_BaseMap(HttpRequest* r) {
 
 int HttpResult_ToText(HTTP_REQ_CONTEXT* record, void*, int* asyncLoadId) {
     auto* r = static_cast<HttpRequest*>(record);
-    const int n = std::max(0, r->bytesReceived.load());
+    const std::int64_t n = std::max<std::int64_t>(0, r->bytesReceived.load());
     const std::string text(reinterpret_cast<const char*>(r->data), static_cast<std::size_t>(n));
     const int map = Http_BaseMap(r);
     DsMap_TryAddString(map, "result", text.c_str()); // a NUL byte ends the text
@@ -66,7 +66,8 @@ int HttpResult_ToFile(HTTP_REQ_CONTEXT* record, void* userData, int* asyncLoadId
     char* path = static_cast<char*>(userData);
     const bool written =
         path && path[0] &&
-        LoadSave_WriteSaveFile(path, r->data, static_cast<std::size_t>(std::max(0, r->bytesReceived.load())));
+        LoadSave_WriteSaveFile(path, r->data,
+                               static_cast<std::size_t>(std::max<std::int64_t>(0, r->bytesReceived.load())));
     const int map = Http_BaseMap(r);
     DsMap_TryAddString(map, "result", path ? Host::Path::ToRunner(path).c_str() : "");
     DsMap_TryAddReal(map, "response_headers", r->responseHeaders);
@@ -80,9 +81,12 @@ int HttpResult_ToFile(HTTP_REQ_CONTEXT* record, void* userData, int* asyncLoadId
 int HttpResult_ToBuffer(HTTP_REQ_CONTEXT* record, void* userData, int* asyncLoadId) {
     auto* r = static_cast<HttpRequest*>(record);
     const int index = static_cast<int>(reinterpret_cast<std::intptr_t>(userData));
-    const int n = std::max(0, r->bytesReceived.load());
+    // Buffers count in 32 bits: a longer reply is refused rather than cut.
+    const std::int64_t received = std::max<std::int64_t>(0, r->bytesReceived.load());
+    const bool fits = received <= 0x7FFFFFFF;
+    const int n = fits ? static_cast<int>(received) : 0;
     int position = 0;
-    if (IBuffer* b = Buffer_Get(index)) {
+    if (IBuffer* b = fits ? Buffer_Get(index) : nullptr) {
         const int end =
             n > 0 ? Buffer_CopyMemory(b, r->data, n, 0, n, b->Position(), b->Kind() == buffer_grow, false, false) : -1;
         if (end >= 0) b->SetPosition(end);
@@ -91,9 +95,9 @@ int HttpResult_ToBuffer(HTTP_REQ_CONTEXT* record, void* userData, int* asyncLoad
     const int map = Http_BaseMap(r);
     DsMap_TryAddReal(map, "result", position);
     DsMap_TryAddReal(map, "response_headers", r->responseHeaders);
-    DsMap_TryAddReal(map, "contentLength", n);
-    DsMap_TryAddReal(map, "sizeDownloaded", n);
-    DsMap_TryAddReal(map, "status", r->completed ? 0 : -1);
+    DsMap_TryAddReal(map, "contentLength", double(received));
+    DsMap_TryAddReal(map, "sizeDownloaded", double(received));
+    DsMap_TryAddReal(map, "status", r->completed && fits ? 0 : -1);
     Buffer_ReleaseUser(index);
     *asyncLoadId = map;
     return 62;

@@ -16,8 +16,12 @@ bool g_http_used = false;
 
 namespace {
 constexpr int kHttpMaxThreads = 8;
-constexpr std::int32_t kHttpInitialBuffer = 0x20000;
+constexpr std::int64_t kHttpInitialBuffer = 0x20000;
+// An announced length sizes the buffer up to this much; past it the data grows as bytes arrive, so a
+// server that lies about its length costs no more than what it sends.
+constexpr std::int64_t kHttpLengthHintCap = std::int64_t{4} << 20;
 int s_requestCounter = 0;
+HttpLimits s_limits;
 
 struct HttpThreadEntry {
     std::thread thread;
@@ -63,18 +67,24 @@ public:
         // The first line of a name wins.
         DsMap_TryAddString(m_r->responseHeaders, name.c_str(), text.substr(colon + 2).c_str());
     }
-    void OnHeadersDone(long long contentLength) override {
-        if (contentLength >= 0 && contentLength < 0x7FFFFFFF) {
-            m_r->contentLength = static_cast<std::int32_t>(contentLength);
-            if (contentLength > m_r->capacity) {
-                m_r->data =
-                    static_cast<std::uint8_t*>(QF_REALLOC(m_r->data, static_cast<std::size_t>(contentLength) + 1));
-                m_r->capacity = static_cast<std::int32_t>(contentLength) + 1;
+    bool OnHeadersDone(long long contentLength) override {
+        if (contentLength >= 0) {
+            m_r->contentLength = contentLength;
+            if (contentLength > m_r->limits.maxReplyBytes) return !(m_r->overLimit = true);
+            const std::int64_t wanted = std::min<std::int64_t>(contentLength, kHttpLengthHintCap) + 1;
+            if (wanted > m_r->capacity) {
+                m_r->data = static_cast<std::uint8_t*>(QF_REALLOC(m_r->data, static_cast<std::size_t>(wanted)));
+                m_r->capacity = wanted;
             }
         }
         m_r->state = kHttpStateInTransfer;
+        return true;
     }
-    void OnBody(const void* bytes, std::size_t n) override { m_r->Append(bytes, n); }
+    bool OnBody(const void* bytes, std::size_t n) override {
+        if (m_r->Append(bytes, n)) return true;
+        m_r->overLimit = true;
+        return false;
+    }
 
 private:
     HttpRequest* m_r;
@@ -84,6 +94,7 @@ void Http_Worker(HttpRequest* r) {
     Host::HttpTransfer t;
     t.url = Http_UrlForTransfer(r->url ? r->url : "");
     t.connectTimeoutMs = r->connectTimeoutMs;
+    t.transferTimeoutMs = r->limits.transferTimeoutMs;
     switch (r->verb) {
         case HttpRequest::Verb::Get:
             t.method = "GET";
@@ -104,7 +115,7 @@ void Http_Worker(HttpRequest* r) {
             t.headerLines = r->headerLines ? r->headerLines : "";
             t.hasBody = r->bodyLength > 0;
             t.body = r->data;
-            t.bodyLength = static_cast<std::size_t>(std::max(r->bodyLength, 0));
+            t.bodyLength = static_cast<std::size_t>(std::max<std::int64_t>(r->bodyLength, 0));
             t.suppressCookies = r->suppressCookies;
             if (t.method == "POST")
                 r->state = kHttpStateSentPost;
@@ -124,7 +135,11 @@ void Http_Worker(HttpRequest* r) {
     if (outcome.gotResponse) r->httpStatus = outcome.status;
     r->completed = outcome.completed;
     r->success = outcome.completed;
-    if (!outcome.completed)
+    if (r->overLimit)
+        std::snprintf(r->errorText, sizeof r->errorText,
+                      "InternetReadFile: the reply is over the limit of %lld bytes\n",
+                      static_cast<long long>(r->limits.maxReplyBytes));
+    else if (!outcome.completed)
         std::snprintf(r->errorText, sizeof r->errorText, "%s: %s\n", outcome.step.c_str(), outcome.message.c_str());
     r->threadDone = true;
 }
@@ -168,6 +183,14 @@ void Http_CopyBody(HttpRequest* r, const void* body, int length) {
 }
 } // namespace
 
+HttpLimits Http_Limits() {
+    return s_limits;
+}
+
+void Http_SetLimits(const HttpLimits& limits) {
+    s_limits = limits;
+}
+
 std::string Http_UrlForTransfer(const std::string& url) {
     if (url.rfind("http://", 0) != 0) return url;
     const std::size_t hostEnd = url.find_first_of("/?#", 7);
@@ -194,6 +217,7 @@ HttpRequest::HttpRequest(const char* u, HttpCompleteFn c, HttpCleanupFn cl, void
     userData = ud;
     state = kHttpStateNew;
     httpStatus = 200;
+    limits = s_limits;
     capacity = kHttpInitialBuffer;
     data = static_cast<std::uint8_t*>(QF_ALLOC_RAW(static_cast<std::size_t>(capacity)));
     std::memset(data, 0xFF, static_cast<std::size_t>(capacity));
@@ -207,16 +231,20 @@ HttpRequest::~HttpRequest() {
     if (responseHeaders >= 0) DestroyDsMap(responseHeaders, true);
 }
 
-void HttpRequest::Append(const void* bytes, std::size_t n) {
-    const std::int32_t have = bytesReceived;
-    if (static_cast<std::size_t>(capacity - have) < n) {
+bool HttpRequest::Append(const void* bytes, std::size_t n) {
+    const std::int64_t have = bytesReceived;
+    if (n > static_cast<std::uint64_t>(limits.maxReplyBytes - have)) return false;
+    const std::int64_t need = have + static_cast<std::int64_t>(n);
+    if (need > capacity) {
         std::int64_t grown = capacity;
-        while (grown - have < static_cast<std::int64_t>(n)) grown = grown * 3 / 2 + 1;
+        while (grown < need) grown = grown + grown / 2 + 1;
+        grown = std::min(grown, limits.maxReplyBytes + 1);
         data = static_cast<std::uint8_t*>(QF_REALLOC(data, static_cast<std::size_t>(grown)));
-        capacity = static_cast<std::int32_t>(grown);
+        capacity = grown;
     }
     std::memcpy(data + have, bytes, n);
-    bytesReceived = have + static_cast<std::int32_t>(n);
+    bytesReceived = need;
+    return true;
 }
 
 int Http_Get(const char* url, HttpCompleteFn complete, HttpCleanupFn cleanup, void* userData, int connectTimeoutMs) {

@@ -15,6 +15,16 @@ int Http_PeekRequestId();
 constexpr int kHttpStateNew = 1, kHttpStateSent = 5, kHttpStateSentPost = 6;
 constexpr int kHttpStateQueuedPost = 8, kHttpStateQueuedGet = 9, kHttpStateQueuedCustom = 10;
 
+// What every new request takes when it starts: the largest reply body kept (a longer one, or one
+// announced longer, ends the request as failed with its status) and the time the whole transfer may
+// take, connecting included (0: no limit; the connect time-out holds within it).
+struct HttpLimits {
+    std::int64_t maxReplyBytes = std::int64_t{256} << 20;
+    long transferTimeoutMs = 600000;
+};
+HttpLimits Http_Limits();
+void Http_SetLimits(const HttpLimits& limits);
+
 // An HTTP request record: the received body, the status and the response-headers map.
 struct HttpRequest : HTTP_REQ_CONTEXT {
     enum class Verb { Get, Post, Custom };
@@ -23,8 +33,10 @@ struct HttpRequest : HTTP_REQ_CONTEXT {
 
     Verb verb = Verb::Get;
     std::uint8_t* data = nullptr; // memory manager
-    std::int32_t capacity = 0;
-    std::int32_t bodyLength = 0; // of a POST or custom body held in data
+    std::int64_t capacity = 0;
+    std::int64_t bodyLength = 0; // of a POST or custom body held in data
+    HttpLimits limits;
+    bool overLimit = false; // the reply was cut off at limits.maxReplyBytes
     std::atomic<bool> completed{false};
     char* method = nullptr;      // custom requests
     char* headerLines = nullptr; // custom requests, "name: value\r\n" lines
@@ -33,8 +45,9 @@ struct HttpRequest : HTTP_REQ_CONTEXT {
     char errorText[512] = {};
     std::atomic<bool> threadDone{false};
 
-    // Appends received bytes, growing the data as the request rules say.
-    void Append(const void* bytes, std::size_t n);
+    // Appends received bytes, the data growing by half at a time; false (nothing kept) when they
+    // would take the reply over its limit.
+    bool Append(const void* bytes, std::size_t n);
 };
 
 int Http_Get(const char* url, HttpCompleteFn complete, HttpCleanupFn cleanup, void* userData, int connectTimeoutMs);

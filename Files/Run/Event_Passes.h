@@ -36,8 +36,8 @@ struct HTTP_REQ_CONTEXT {
     // Written by worker threads while the main thread reads them.
     std::atomic<std::int32_t> state{0};
     std::int32_t id = 0;
-    std::atomic<std::int32_t> bytesReceived{0};
-    std::atomic<std::int32_t> contentLength{-1};
+    std::atomic<std::int64_t> bytesReceived{0};
+    std::atomic<std::int64_t> contentLength{-1};
     std::int32_t httpStatus = 0;
     std::int32_t responseHeaders = -1;
     bool success = false;

@@ -68,7 +68,9 @@ void SpriteDownload_Free(HTTP_REQ_CONTEXT* request) {
 int SpriteDownload_Complete(HTTP_REQ_CONTEXT* record, void* user, int* asyncLoadId) {
     auto* request = static_cast<HttpRequest*>(record);
     const auto* d = static_cast<const SpriteDownload*>(user);
-    const int size = std::max(0, request->bytesReceived.load());
+    // An image over 2 GiB is not one the decoders take.
+    const std::int64_t received = request->bytesReceived.load();
+    const int size = received > 0 && received <= 0x7FFFFFFF ? static_cast<int>(received) : 0;
     const char* url = request->url ? request->url : "";
     const char* none = nullptr;
     *asyncLoadId = CreateDsMap(4, "filename", 0.0, url, "id", double(d ? d->index : -1), none, "http_status",

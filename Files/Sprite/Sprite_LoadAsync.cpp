@@ -199,7 +199,9 @@ int OnDownloaded(HTTP_REQ_CONTEXT* record, void* user, int* asyncLoadId) {
     ManagerLock lock(m);
     SpriteLoadRequest* r = m->FindSpriteRequestById(*requestId);
     if (!r) return -1;
-    const int size = std::max(0, request->bytesReceived.load());
+    // An image over 2 GiB is not one the decoders take.
+    const std::int64_t received = request->bytesReceived.load();
+    const int size = received > 0 && received <= 0x7FFFFFFF ? static_cast<int>(received) : 0;
     r->httpStatus = request->httpStatus;
     if (request->httpStatus != 200 || size == 0 || !request->data || !Sprite_Exists(r->spriteIndex)) {
         r->state = kLoadFailed;

@@ -3,23 +3,83 @@
 #include "Host/FS/FileSystem.h"
 #include "Host/FS/Path.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Host {
 
+bool IsReplacingWriteTemp(std::string_view name) {
+    if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') return false;
+    for (char c : name.substr(name.size() - 6))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+namespace {
+// A writer holds a lock on its temporary file from the moment it makes it, and the system drops the
+// lock when the writer dies: a temporary file whose lock can be taken is one a killed writer left.
+// Each folder is swept once per run, on its first write, so a folder of many files does not pay a
+// listing per write.
+void RemoveLeftoverTemps(const std::string& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!swept.insert(folder).second) return;
+    }
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    while (const dirent* e = ::readdir(dir)) {
+        if (!IsReplacingWriteTemp(e->d_name)) continue;
+        const std::string path = folder + e->d_name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// A new temporary file beside `target`, locked, and still under its name (a sweep between its making
+// and its lock would have removed it: then another is made).
+int MakeLockedTemp(const std::string& folder, const std::string& name, std::string& temp) {
+    for (int tries = 0; tries < 4; ++tries) {
+        temp = folder + "." + name + ".XXXXXX";
+        const int fd = ::mkstemp(temp.data());
+        if (fd < 0) return -1;
+        struct stat mine {
+        }, named{};
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &mine) == 0 && ::stat(temp.c_str(), &named) == 0 &&
+            mine.st_ino == named.st_ino && mine.st_dev == named.st_dev)
+            return fd;
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+} // namespace
+
 bool WriteFileReplacing(std::string_view path, const void* bytes, std::size_t size) {
     const std::string target = ResolveSystemPath(path);
     const std::size_t cut = target.rfind('/');
     const std::string name = cut == std::string::npos ? target : target.substr(cut + 1);
-    std::string temp = (cut == std::string::npos ? std::string() : target.substr(0, cut + 1)) + "." + name + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    const std::string folder = cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
+    RemoveLeftoverTemps(folder);
+    std::string temp;
+    const int fd = MakeLockedTemp(folder, name, temp);
     if (fd < 0) return false;
     // mkstemp makes the file 0600; a saved file gets the usual permissions.
     const mode_t mask = ::umask(0);

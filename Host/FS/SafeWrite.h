@@ -10,8 +10,12 @@
 namespace Host {
 
 // True when the target holds exactly the bytes afterwards; on failure the target is untouched and
-// the temporary file is removed (errno of the failing step in FS().LastError()).
+// the temporary file is removed (errno of the failing step in FS().LastError()). The first write
+// into a folder in a run also removes the temporary files that killed writers left there.
 bool WriteFileReplacing(std::string_view path, const void* bytes, std::size_t size);
+// A name of the temporary files of those writes: "." + the target's name + "." + six letters or
+// digits. Listings leave them out.
+bool IsReplacingWriteTemp(std::string_view name);
 // The canonical form of a path through symbolic links, for the longest prefix that exists, with
 // the rest appended lexically (system form).
 std::string RealPathOfPrefix(std::string_view path);

@@ -51,7 +51,7 @@ std::size_t Http_HeaderCallback(char* data, std::size_t size, std::size_t count,
             curl_off_t length = -1;
             curl_easy_getinfo(st->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             st->headersDone = true;
-            st->sink->OnHeadersDone(length);
+            if (!st->sink->OnHeadersDone(length)) return 0;
         }
         return n;
     }
@@ -62,8 +62,7 @@ std::size_t Http_HeaderCallback(char* data, std::size_t size, std::size_t count,
 std::size_t Http_WriteCallback(char* data, std::size_t size, std::size_t count, void* user) {
     auto* st = static_cast<HttpCallbackState*>(user);
     const std::size_t n = size * count;
-    st->sink->OnBody(data, n);
-    return n;
+    return st->sink->OnBody(data, n) ? n : 0;
 }
 } // namespace
 
@@ -106,6 +105,7 @@ HttpOutcome HttpPerform(const HttpTransfer& t, HttpSink& sink) {
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 20L);
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, t.connectTimeoutMs);
+    if (t.transferTimeoutMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, t.transferTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);

@@ -20,6 +20,7 @@ struct HttpTransfer {
     bool sendAcceptAny = true;    // "Accept: */*"; off sends no Accept header
     bool suppressCookies = false; // neither stored cookies sent nor received ones kept
     long connectTimeoutMs = 60000;
+    long transferTimeoutMs = 0; // the whole transfer; 0: no limit
 };
 
 class HttpSink {
@@ -28,9 +29,11 @@ public:
     // A new status line: the headers seen so far belong to an earlier response (a redirect).
     virtual void OnStatus(int status) = 0;
     virtual void OnHeaderLine(const char* line, std::size_t length) = 0;
-    // The header block of the final response is complete; -1 when no length was announced.
-    virtual void OnHeadersDone(long long contentLength) = 0;
-    virtual void OnBody(const void* bytes, std::size_t length) = 0;
+    // The header block of the final response is complete; -1 when no length was announced. False
+    // ends the transfer as failed.
+    virtual bool OnHeadersDone(long long contentLength) = 0;
+    // False ends the transfer as failed.
+    virtual bool OnBody(const void* bytes, std::size_t length) = 0;
 };
 
 struct HttpOutcome {

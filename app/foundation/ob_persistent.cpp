@@ -2,6 +2,7 @@
 // Its asynchronous HTTP event, the reply dispatcher, is in app/server.
 #include "app/Planner.h"
 
+#include "app/server/Delivery.h"
 #include "app/server/Protocol.h"
 
 using namespace app;
@@ -66,20 +67,14 @@ QF_EVENT(ob_persistent, Destroy, 0) {
     APP_CALL(sc_show_debug_message, "!!Shouldn't ever be destroyed!!");
 }
 
-// Game Start: the number tolerance, the update check, a crash report left by the last run, the state.
+// Game Start: the number tolerance, the update check, a crash report left by the last run (deleted
+// once the server has taken it), the state.
 QF_EVENT(ob_persistent, Other, 2) {
     qf::Event s(__func__, self, other);
     bi::math_set_epsilon(s, 0.0001);
     if (Is(G(v::not_a_browser))) {
         Post(s, kPathUpdate, Body_update_check(s, G(v::version), G(v::os_name)));
-        if (Is(APP_CALL(sc_file_exists, "crash_current.txt"))) {
-            V file = bi::file_text_open_read(s, "crash_current.txt");
-            V text = "";
-            while (!Is(bi::file_text_eof(s, file))) text += bi::file_text_readln(s, file);
-            bi::file_text_close(s, file);
-            Post(s, kPathError, Body_error(s, text));
-            APP_CALL(sc_file_delete, "crash_current.txt");
-        }
+        Delivery_SendCrashReport(s);
     }
     APP_CALL(sc_load_state);
 }
@@ -135,10 +130,11 @@ QF_EVENT(ob_persistent, Alarm, 11) {
     APP_CALL(sc_load_image);
 }
 
-// Alarm 2: the upload pump.
+// Alarm 2: the upload pump, which also sends again a crash report the server has not taken.
 QF_EVENT(ob_persistent, Alarm, 2) {
     qf::Event s(__func__, self, other);
     SetAlarm(s, 2, 90);
+    if (Is(G(v::not_a_browser))) Delivery_SendCrashReport(s);
     APP_CALL(sc_upload_array);
 }
 
@@ -190,8 +186,8 @@ QF_EVENT(ob_persistent, Alarm, 6) {
     // 4-5. This day handled; the next check.
     M(s, v::today_last) = G(v::today);
     SetAlarm(s, 6, bi::game_get_speed(s, 0) * V(15));
-    // 6. The dashboard's panel redraws.
-    if (room == V(RoomDashboard)) {
+    // 6. The dashboard's panel redraws (when the room has its dashboard).
+    if (room == V(RoomDashboard) && Exists(s, ob_dashboard)) {
         V panel = Of(V(ob_dashboard), v::surface_scrollable_id);
         if (!panel.undefined()) SetOf(panel, v::update, true);
     }

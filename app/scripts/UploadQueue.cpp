@@ -2,6 +2,7 @@
 // sync stamps of the data files.
 #include "app/Planner.h"
 
+#include "app/server/Delivery.h"
 #include "app/server/Paths.h"
 #include "app/server/Protocol.h"
 
@@ -77,7 +78,9 @@ QF_SCRIPT(sc_upload_array) {
                     Is(bi::string_ends_with(s, local, "preferences.info")))
                     publish = true;
                 if (Is(APP_CALL(sc_file_exists, local)))
-                    Post(s, kPathSync, Body_upload(s, entry, ReadAll(s, local), G(v::sync_id), G(v::sync_first_time)));
+                    Delivery_Track(Post(s, kPathSync,
+                                        Body_upload(s, entry, ReadAll(s, local), G(v::sync_id), G(v::sync_first_time))),
+                                   DeliveryKind::kUpload, Text(entry));
             }
             bi::array_delete(s, queue, 0, 1);
         }

@@ -1,6 +1,7 @@
 // The controller's asynchronous HTTP event: pending downloads first, then the reply recognised by
 // its prefix, in a fixed order. Replies whose transfer failed, or whose HTTP status is not 2xx (a
 // proxy's error page, say), are not replies of the server and are ignored.
+#include "app/server/Delivery.h"
 #include "app/server/Replies.h"
 
 using namespace app;
@@ -80,6 +81,8 @@ void Reply_Dispatch(const qf::Ctx& c, const std::string& text) {
 QF_EVENT(ob_persistent, Other, 62) {
     qf::Event s(__func__, self, other);
     V load = qf::BuiltinGet(s, v::async_load);
+    // A tracked upload or crash report learns whether it arrived.
+    Delivery_Settle(s, load);
     // 1-2. The download stage.
     if (Downloads_Complete(s, load)) return;
     // 3. A finished request with a 2xx answer, by its prefix.

@@ -119,9 +119,9 @@ V Url_CalendarFeed(const V& id) {
     return V(url.c_str());
 }
 
-void Post(const qf::Ctx& c, const char* path, const V& body) {
+V Post(const qf::Ctx& c, const char* path, const V& body) {
     V url((Settings_Get().server + path).c_str());
-    bi::http_post_string(c, url, body);
+    return bi::http_post_string(c, url, body);
 }
 
 void PostPublic(const qf::Ctx& c, const char* path, const V& body) {

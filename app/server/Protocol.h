@@ -54,8 +54,8 @@ V Url_AccountFile(const V& identity, const V& name);
 // CalendarServiceBaseAddress + "/calendar/ical/" + id + "/public/basic.ics".
 V Url_CalendarFeed(const V& id);
 
-// http_post_string(ServerBaseAddress + path, body); the request id is dropped.
-void Post(const qf::Ctx& c, const char* path, const V& body);
+// http_post_string(ServerBaseAddress + path, body); the request id.
+V Post(const qf::Ctx& c, const char* path, const V& body);
 void PostPublic(const qf::Ctx& c, const char* path, const V& body);
 
 } // namespace app

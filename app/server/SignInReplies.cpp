@@ -25,7 +25,9 @@ void app::Reply_SignIn(const qf::Ctx& c, const std::string& text) {
     }
     if (text.rfind("LOGIN_GOOGLE:", 0) == 0) {
         // The desktop program never asks for a Google sign-in; an answer that no sign-in waits for
-        // is not taken, as it would carry a password in clear.
+        // is not taken, as it would carry a password in clear, and none is taken once the sign-in
+        // screen has gone (a late answer).
+        if (!Exists(s, ob_login)) return;
         V hold = Of(V(ob_login), v::username_hold_for_google);
         if (!Is(G(v::not_a_browser)) || !Text(hold).empty()) {
             const std::string payload = text.substr(13);

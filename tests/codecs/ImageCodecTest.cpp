@@ -236,6 +236,34 @@ TEST_F(CodecTest, GifTransparentIndexGetsItsNeighboursAverageColour) {
     ImageBuffer_Free(px);
 }
 
+// A frame of a few pixels on a screen of 8697 x 8481: the fill reaches the ring around the frame
+// and nothing past it, and costs what the frame does (bench_image_decode's gif_huge_screen).
+TEST_F(CodecTest, GifSmallFrameOnAHugeScreen) {
+    const Pixels blob = ImageFiles::Gif(ImageFiles::SmallFrameOnHugeScreen());
+    int w = 0, h = 0;
+    std::uint8_t* px = Image_DecodeGIF(blob.data(), std::uint32_t(blob.size()), &w, &h, false, true);
+    ASSERT_NE(px, nullptr);
+    ASSERT_EQ(w, 8697);
+    ASSERT_EQ(h, 8481);
+    auto at = [&](int x, int y) {
+        const std::uint8_t* p = px + (std::size_t(y) * w + x) * 4;
+        return Pixels(p, p + 4);
+    };
+    struct Case {
+        int x, y;
+        Pixels want;
+    };
+    for (const Case& c : std::vector<Case>{{8000, 4000, {40, 50, 60, 255}},
+                                           {8001, 4000, {40, 50, 60, 0}}, // transparent in the frame
+                                           {7999, 3999, {40, 50, 60, 0}}, // the ring
+                                           {8002, 4001, {0, 0, 0, 0}},    // beside the ring's fill only
+                                           {7998, 4000, {0, 0, 0, 0}},
+                                           {0, 0, {0, 0, 0, 0}},
+                                           {8696, 8480, {0, 0, 0, 0}}})
+        EXPECT_EQ(at(c.x, c.y), c.want) << c.x << "," << c.y;
+    ImageBuffer_Free(px);
+}
+
 TEST_F(CodecTest, GifFrameSmallerThanTheScreenAndIndicesBeyondTheTable) {
     ImageFiles::GifSpec s;
     s.screenWidth = 4;

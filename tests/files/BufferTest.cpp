@@ -209,6 +209,32 @@ TEST_F(BufferTest, TableBuiltinsAndMessages) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// Inflating stops cleanly at the limit: a stream whose output is one byte over it gives no buffer,
+// and the limit itself stays within what a buffer can count.
+TEST_F(BufferTest, DecompressionStopsAtItsLimit) {
+    const std::int64_t limit = 1 << 20;
+    Buffer_SetDecompressLimit(limit);
+    struct Case {
+        std::int64_t size;
+        bool taken;
+    };
+    for (const Case& c : std::vector<Case>{{limit - 1, true}, {limit, true}, {limit + 1, false}, {64 * limit, false}}) {
+        const int src = Buffer_Create(static_cast<int>(c.size), buffer_fixed, 1);
+        std::memset(Buffer_Get(src)->Data(), 'z', static_cast<std::size_t>(c.size));
+        Buffer_Get(src)->SetUsedSize(static_cast<int>(c.size));
+        RValue packed = Call("buffer_compress", {BufRef(src), N(0), N(-1)});
+        RValue unpacked = Call("buffer_decompress", {packed});
+        IBuffer* u = Buffer_Get(static_cast<std::int32_t>(unpacked.v64));
+        EXPECT_EQ(u != nullptr, c.taken) << c.size;
+        EXPECT_EQ(u ? u->UsedSize() : 0, c.taken ? c.size : 0);
+        EXPECT_EQ(m_console.text.find("over the limit of 1048576 bytes") != std::string::npos, !c.taken) << c.size;
+        m_console.text.clear();
+    }
+    Buffer_SetDecompressLimit(std::int64_t{8} << 30);
+    EXPECT_EQ(Buffer_DecompressLimit(), 0x7FFFFFFE);
+    Buffer_SetDecompressLimit(std::int64_t{256} << 20);
+}
+
 TEST_F(BufferTest, CompressionBase64AndFilesRoundTrip) {
     const int src = Buffer_Create(0, buffer_grow, 1);
     std::string text(5000, 'q');

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <atomic>
 #include <map>
 #include <thread>
 
@@ -66,11 +67,36 @@ protected:
         m_server.Post("/record", record);
         m_server.Put("/record", record);
         m_server.Patch("/record", record);
+        // Three gigabytes, announced or not, in pieces of a megabyte until the client stops reading.
+        m_server.Get("/huge", [](const httplib::Request& req, httplib::Response& res) {
+            auto piece = [](std::size_t, httplib::DataSink& sink) {
+                static const std::string bytes(1 << 20, 'h');
+                return sink.write(bytes.data(), bytes.size());
+            };
+            if (req.has_param("chunked"))
+                res.set_chunked_content_provider(
+                    "application/octet-stream",
+                    [piece](std::size_t offset, httplib::DataSink& sink) { return piece(offset, sink); });
+            else
+                res.set_content_provider(
+                    std::size_t{3} << 30, "application/octet-stream",
+                    [piece](std::size_t offset, std::size_t, httplib::DataSink& sink) { return piece(offset, sink); });
+        });
+        // A reply that never ends until the test does.
+        m_server.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [this](std::size_t offset, httplib::DataSink& sink) {
+                if (offset == 0) return sink.write("s", 1);
+                while (!m_release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                return false;
+            });
+        });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         ASSERT_TRUE(test_support::WaitFor([this] { return m_server.is_running(); }, "the HTTP server to listen"));
     }
     void TearDown() override {
+        m_release = true;
+        Http_SetLimits(HttpLimits());
         m_server.stop();
         m_thread.join();
         FilesTest::TearDown();
@@ -78,6 +104,7 @@ protected:
     std::string Url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
 
     httplib::Server m_server;
+    std::atomic<bool> m_release{false};
     std::thread m_thread;
     int m_port = 0;
 };
@@ -181,8 +208,8 @@ TEST_F(HttpTest, FileDownloadGoesToTheSaveArea) {
 }
 
 namespace {
-// A loopback port that nothing listens on: bound, read and closed again.
-int FreeLoopbackPort() {
+// A stream socket bound to a free loopback port, which goes to `port`.
+int BoundLoopbackSocket(int& port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -190,34 +217,51 @@ int FreeLoopbackPort() {
     ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t n = sizeof a;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(fd);
-    return ntohs(a.sin_port);
+    port = ntohs(a.sin_port);
+    return fd;
 }
+// A loopback port that nothing listens on: bound, read and closed again.
+int FreeLoopbackPort() {
+    int port = 0;
+    ::close(BoundLoopbackSocket(port));
+    return port;
+}
+} // namespace
+
+namespace {
+// A one-shot server on a loopback port that answers its first connection with `reply`, and closes it
+// once released.
+struct RawReply {
+    explicit RawReply(std::string reply) {
+        listener = BoundLoopbackSocket(port);
+        ::listen(listener, 1);
+        thread = std::thread([this, reply] {
+            const int c = ::accept(listener, nullptr, nullptr);
+            char request[4096];
+            (void)::recv(c, request, sizeof request, 0);
+            (void)::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+            while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ::close(c);
+        });
+    }
+    ~RawReply() {
+        released = true;
+        thread.join();
+        ::close(listener);
+    }
+    int listener = -1, port = 0;
+    std::atomic<bool> released{false};
+    std::thread thread;
+};
 } // namespace
 
 TEST_F(HttpTest, ConnectFailureAndAServerClosingMidReply) {
     // A server that announces 100,000 bytes, sends seven and closes the connection.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t n = sizeof a;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
-    ::listen(listener, 1);
-    std::thread cutter([listener] {
-        const int c = ::accept(listener, nullptr, nullptr);
-        char request[4096];
-        (void)::recv(c, request, sizeof request, 0);
-        const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\npartial";
-        (void)::send(c, reply, sizeof reply - 1, MSG_NOSIGNAL);
-        ::close(c);
-    });
+    RawReply cutter("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\npartial");
+    cutter.released = true;
     const double dead = Num("http_get", {S("http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/x")});
-    const double cut = Num("http_get", {S("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/cut")});
+    const double cut = Num("http_get", {S("http://127.0.0.1:" + std::to_string(cutter.port) + "/cut")});
     auto results = Deliver(2);
-    cutter.join();
-    ::close(listener);
     EXPECT_EQ(results[int(dead)]["status"].number, -1);
     EXPECT_EQ(results[int(dead)]["http_status"].number, 200);
     EXPECT_EQ(results[int(cut)]["status"].number, -1);
@@ -265,4 +309,63 @@ TEST_F(HttpTest, ConnectTimeoutIsClamped) {
     Call("http_set_connect_timeout", {N(10000000)});
     EXPECT_EQ(Num("http_get_connect_timeout"), 600000);
     Call("http_set_connect_timeout", {N(60000)});
+}
+
+// An announced length is never taken at its word for memory, and replies longer than the limit, or
+// announced longer, end as failed requests with their status.
+TEST_F(HttpTest, RepliesOverTheLimitFailWithTheirStatus) {
+    RawReply liar("HTTP/1.1 200 OK\r\nContent-Length: 200000000\r\n\r\nshort");
+    const double lying = Num("http_get", {S("http://127.0.0.1:" + std::to_string(liar.port) + "/")});
+    // While the liar holds the connection open after its five bytes, the record has room for a few
+    // megabytes, not for the 200 MB announced.
+    std::int64_t capacity = -1, announced = -1;
+    EXPECT_TRUE(test_support::WaitFor(
+        [&] {
+            std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
+            for (HTTP_REQ_CONTEXT* r = Http_FirstRequest(); r; r = r->next)
+                if (r->id == int(lying) && r->bytesReceived == 5) {
+                    capacity = static_cast<HttpRequest*>(r)->capacity;
+                    announced = r->contentLength;
+                }
+            return capacity >= 0;
+        },
+        "the liar's first five bytes to arrive"));
+    EXPECT_EQ(announced, 200000000);
+    EXPECT_GT(capacity, 0);
+    EXPECT_LE(capacity, std::int64_t{4} << 20 | 1);
+    liar.released = true;
+    auto first = Deliver(1);
+    EXPECT_EQ(first[int(lying)]["status"].number, -1);
+    EXPECT_EQ(first[int(lying)]["http_status"].number, 200);
+    EXPECT_EQ(first[int(lying)]["result"].text, "short");
+
+    HttpLimits limits;
+    limits.maxReplyBytes = std::int64_t{4} << 20;
+    Http_SetLimits(limits);
+    const double whole = Num("http_get", {S(Url("/huge"))});
+    const double streamed = Num("http_get", {S(Url("/huge?chunked=1"))});
+    const int buffer = Buffer_Create(0, buffer_grow, 1);
+    const double intoBuffer = Num("http_request", {S(Url("/huge?chunked=1")), S("GET"), N(-1), BufRef(buffer)});
+    auto results = Deliver(3);
+    for (double id : {whole, streamed, intoBuffer}) {
+        EXPECT_EQ(results[int(id)]["status"].number, -1) << id;
+        EXPECT_EQ(results[int(id)]["http_status"].number, 200) << id;
+    }
+    EXPECT_EQ(results[int(whole)]["result"].text, ""); // refused at its announced length
+    EXPECT_LE(results[int(streamed)]["result"].text.size(), limits.maxReplyBytes);
+    EXPECT_EQ(Buffer_Get(buffer)->m_userCount, 0);
+    EXPECT_NE(m_console.text.find("over the limit of 4194304 bytes"), std::string::npos) << m_console.text;
+}
+
+TEST_F(HttpTest, ATransferOverItsTimeLimitFails) {
+    HttpLimits limits;
+    limits.transferTimeoutMs = 300;
+    Http_SetLimits(limits);
+    const double stalled = Num("http_get", {S(Url("/stall"))});
+    Http_SetLimits(HttpLimits());
+    const double later = Num("http_get", {S(Url("/hello"))}); // takes the limits of its own start
+    auto results = Deliver(2);
+    EXPECT_EQ(results[int(stalled)]["status"].number, -1);
+    EXPECT_EQ(results[int(stalled)]["http_status"].number, 200);
+    EXPECT_EQ(results[int(later)]["status"].number, 0);
 }

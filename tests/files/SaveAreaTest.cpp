@@ -6,6 +6,8 @@
 #include "Host/FS/SafeWrite.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -160,4 +162,48 @@ TEST_F(SaveAreaTest, AKilledWriterNeverLeavesAPartialFile) {
         const std::string now = ReadFile(target);
         EXPECT_TRUE(now == oldText || now == newText) << "round " << round << ": " << now.size() << " bytes";
     }
+}
+
+// The temporary files killed writers leave beside their targets go at the folder's next write (a
+// live writer's, whose lock is held, stays), and no listing shows any of them.
+TEST_F(SaveAreaTest, TemporaryFilesOfKilledWritersAreSweptAndNeverListed) {
+    const std::string folder = Save("swept") + "/";
+    std::filesystem::create_directories(folder);
+    // A writer killed in the middle of its loop, in this folder, before this process writes there.
+    const std::string big(4 << 20, 'k');
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        for (;;) Host::WriteFileReplacing(folder + "killed.txt", big.data(), big.size());
+    }
+    auto temps = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            if (Host::IsReplacingWriteTemp(e.path().filename().string())) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    // Kills the writer once it is inside a write.
+    EXPECT_TRUE(test_support::WaitFor([&] { return !temps().empty(); }, "the writer to start a write"));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_FALSE(temps().empty());
+    WriteFile(folder + ".old.txt.Ab12Cd", "left by an earlier run");
+    WriteFile(folder + ".notes", "a hidden file of the user's");
+    WriteFile(folder + "x.Ab12Cd", "a plain name");
+    const int live = ::open((folder + ".live.txt.Zz99zz").c_str(), O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    std::vector<std::string> listed{Text("file_find_first", {S("swept\\*"), N(0)})};
+    for (std::string n; !(n = Text("file_find_next")).empty();) listed.push_back(n);
+    // The target is there too when a whole write ended before the kill.
+    listed.erase(std::remove(listed.begin(), listed.end(), "killed.txt"), listed.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{".notes", "x.Ab12Cd"}));
+
+    ASSERT_TRUE(LoadSave_WriteSaveFile("swept/new.txt", "n", 1));
+    EXPECT_EQ(temps(), (std::vector<std::string>{".live.txt.Zz99zz"}));
+    for (const char* kept : {".notes", "x.Ab12Cd", "new.txt"})
+        EXPECT_TRUE(std::filesystem::exists(folder + kept)) << kept;
+    ::close(live);
 }

@@ -36,11 +36,7 @@ class BadReplyTest : public PlannerTest {
 protected:
     void SetUp() override {
         PlannerTest::SetUp();
-        ASSERT_EQ(m_server
-                      ->Post("/php/login.php",
-                             std::string("action=new&argument0=") + kEmail + "&argument1=" + kPassword + "&key=" + kKey)
-                      .body,
-                  "USER CREATED");
+        ServerAccount(kEmail, kPassword);
     }
     void Upload(const std::string& name, const std::string& text) {
         ASSERT_EQ(m_server

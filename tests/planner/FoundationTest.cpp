@@ -64,13 +64,38 @@ TEST_F(PlannerTest, ACrashIsReportedAndSentOnceAtTheNextStart) {
     EXPECT_NE(report.find("\nUDID: "), std::string::npos);
     EXPECT_NE(report.find("\n" + std::string(62, '-') + "\n"), std::string::npos);
     EXPECT_EQ(NoCarriageReturns(ReadFile(SaveFile(m_saveArea, "crash.txt"))), report);
-    // The next start sends it and deletes it; crash.txt stays.
-    Result next = InSignInRoom([](Probe&) {});
+    // The next start sends it and deletes it once the server has taken it; crash.txt stays.
+    Launch again = NewRun();
+    again.hook = Play(
+        {{nullptr, [] { return !std::filesystem::exists(SaveFile(std::getenv("XDG_DATA_HOME"), "crash_current.txt")); },
+          nullptr, kCeilingSteps, "the crash report to be taken"}});
+    Result next = RunPlanner(again);
     ASSERT_EQ(next.exitCode, 0) << next.output;
     ASSERT_EQ(m_server->Storage().CrashReports().size(), 1u);
     EXPECT_NE(m_server->Storage().CrashReports()[0].find("boom in the month view"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "crash_current.txt")));
     EXPECT_TRUE(std::filesystem::exists(SaveFile(m_saveArea, "crash.txt")));
+}
+
+// Outside the sign-in room, in a dashboard room that has no dashboard in it (the room's objects are
+// not built yet): the new-day alarm leaves the panel alone, and a late Google sign-in answer is not
+// taken; neither fails the run.
+TEST_F(PlannerTest, EventsThatFindTheirScreenGoneChangeNothing) {
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"new-day alarm", [] { app::SetAlarm(C(), 6, 1); }},
+        {"late Google answer", [] { app::Reply_Dispatch(C(), "LOGIN_GOOGLE:NO"); }},
+    };
+    for (const auto& [name, act] : cases) {
+        Launch run = NewRun();
+        run.hook = Play({{[] { app::bi::room_goto(C(), app::RoomDashboard); },
+                          [] { return app::CurrentRoom(C()) == V(app::RoomDashboard); }, nullptr, kCeilingSteps,
+                          "the dashboard room"},
+                         {act, nullptr, [](Probe& p) { p.Put("alive", V(true)); }, 5}});
+        Result r = RunPlanner(run);
+        ASSERT_EQ(r.exitCode, 0) << name << "\n" << r.output;
+        EXPECT_EQ(r.First("alive"), "1") << name;
+        EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "crash_current.txt"))) << name;
+    }
 }
 
 TEST_F(PlannerTest, ControllerTimers) {

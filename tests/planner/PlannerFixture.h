@@ -6,6 +6,7 @@
 #include "Scenario.h"
 
 #include "Files/Networking/Net_Socket.h"
+#include "app/server/Settings.h"
 #include "tools/testserver/Server.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,14 @@ protected:
     }
     planner_test::Result InBoxFonts(std::function<void(planner_test::Probe&)> body) {
         return InSignInRoom(std::move(body), BoxFontRun());
+    }
+    // An account made on the server, as the planner's registration makes it.
+    void ServerAccount(const char* email, const char* password) {
+        ASSERT_EQ(m_server
+                      ->Post("/php/login.php", std::string("action=new&argument0=") + email + "&argument1=" + password +
+                                                   "&key=" + app::Settings_DefaultAccessKey())
+                      .body,
+                  "USER CREATED");
     }
     std::vector<std::string> Log() {
         std::lock_guard<std::mutex> lock(m_logMutex);

@@ -13,7 +13,7 @@ using app::Cat;
 
 namespace {
 std::vector<std::pair<std::string, std::string>> Fields(const std::string& body) {
-    return testserver::ParseBody(body).items;
+    return testserver::ParseBody(body).Items();
 }
 using FieldList = std::vector<std::pair<std::string, std::string>>;
 const std::string kKey = app::Settings_DefaultAccessKey();

@@ -30,11 +30,7 @@ class TeacherTest : public PlannerTest {
 protected:
     void SetUp() override {
         PlannerTest::SetUp();
-        ASSERT_EQ(m_server
-                      ->Post("/php/login.php",
-                             std::string("action=new&argument0=") + kEmail + "&argument1=" + kPassword + "&key=" + kKey)
-                      .body,
-                  "USER CREATED");
+        ServerAccount(kEmail, kPassword);
     }
 };
 

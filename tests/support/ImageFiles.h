@@ -101,6 +101,20 @@ struct GifSpec {
     int transparent = -1;
 };
 
+// A frame of two pixels (opaque, then transparent) at (8000, 4000) on a screen of 8697 x 8481.
+inline GifSpec SmallFrameOnHugeScreen() {
+    GifSpec layout;
+    layout.screenWidth = 8697;
+    layout.screenHeight = 8481;
+    layout.left = 8000;
+    layout.top = 4000;
+    layout.frameWidth = 2;
+    layout.colours = {{10, 20, 30}, {40, 50, 60}};
+    layout.indices = {1, 0};
+    layout.transparent = 0;
+    return layout;
+}
+
 inline std::vector<std::uint8_t> Gif(const GifSpec& layout) {
     std::vector<std::uint8_t> out;
     int error = 0;

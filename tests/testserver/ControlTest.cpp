@@ -3,9 +3,12 @@
 #include "tools/testserver/Control.h"
 #include "tools/testserver/Server.h"
 
+#include "support/WaitFor.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -99,6 +102,25 @@ TEST_F(ControlTest, ListeningStopsAndStartsAgainOnTheSamePort) {
     ASSERT_TRUE(server_->Restart(error)) << error;
     EXPECT_EQ(server_->Port(), port);
     EXPECT_EQ(Login(*Client()), "200 NO LOGIN");
+}
+
+// The pause route stops listening from a thread of its own and listens again; one pause at a time,
+// and a server destroyed in the middle of a pause waits for it.
+TEST_F(ControlTest, PausesListenAgainOneAtATime) {
+    const httplib::Headers token = {{"X-Test-Control", "control-token"}};
+    auto Pause = [&](int ms) {
+        auto result =
+            Client()->Post("/control/pause", token, "ms=" + std::to_string(ms), "application/x-www-form-urlencoded");
+        return result ? std::to_string(result->status) : std::string("no reply");
+    };
+    EXPECT_EQ(Pause(300), "200");
+    // While it lasts a second one is refused, or finds nobody listening.
+    const std::string second = Pause(300);
+    EXPECT_TRUE(second == "409" || second == "no reply") << second;
+    EXPECT_TRUE(
+        test_support::WaitFor([&] { return Login(*Client()) == "200 NO LOGIN"; }, "the server to listen again"));
+    EXPECT_TRUE(test_support::WaitFor([&] { return Pause(100) == "200"; }, "a second pause to be taken"));
+    server_.reset(); // in the middle of that pause
 }
 
 TEST_F(ControlTest, ControlRoutesWantLoopbackAndTheToken) {

@@ -8,7 +8,7 @@ using namespace testserver;
 
 TEST(TestServerFields, BodiesAreSplitLiterally) {
     Fields fields = ParseBody("action=upload&url=a@b.cc(p=w)/x.info&text=%7B+a=b&&flag&empty=");
-    ASSERT_EQ(fields.items.size(), 5u);
+    ASSERT_EQ(fields.Items().size(), 5u);
     EXPECT_EQ(fields.Get("action"), "upload");
     EXPECT_EQ(fields.Get("url"), "a@b.cc(p=w)/x.info");
     EXPECT_EQ(fields.Get("text"), "%7B+a=b");
@@ -17,7 +17,7 @@ TEST(TestServerFields, BodiesAreSplitLiterally) {
     EXPECT_TRUE(fields.Has("empty"));
     EXPECT_FALSE(fields.Has("key"));
     EXPECT_EQ(ParseBody("a=1&a=2").Get("a"), "1");
-    EXPECT_TRUE(ParseBody("").items.empty());
+    EXPECT_TRUE(ParseBody("").Items().empty());
 }
 
 TEST(TestServerFields, EscapeTokensAreUndone) {

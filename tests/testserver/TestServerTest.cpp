@@ -9,8 +9,17 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -303,6 +312,45 @@ TEST_F(TestServerEndpoints, UploadIsServedBackByteForByte) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}), text);
 }
 
+TEST_F(TestServerEndpoints, BodiesUpToTheLimitAreTakenAndLongerOnesRefused) {
+    Options options;
+    options.max_body = std::size_t{1} << 20;
+    Launch(options);
+    Register();
+    const std::string head = "action=upload&url=" + kIdentity + "/big.course&text=";
+    const std::size_t whole = options.max_body - head.size() - std::string("&key=").size() - kKey.size();
+    struct Case {
+        std::size_t text;
+        std::string reply;
+    };
+    for (const Case& c : std::vector<Case>{
+             {9000, "200 UPLOADED:big.course"}, {whole, "200 UPLOADED:big.course"}, {whole + 1, "413 "}}) {
+        std::string text(c.text, 'x');
+        for (std::size_t i = 0; i < text.size(); i += 977) text[i] = static_cast<char>('a' + i % 26);
+        EXPECT_EQ(Post("/php/sync.php", head + text), c.reply) << c.text;
+        if (c.reply[0] == '2') {
+            EXPECT_EQ(Storage().ReadFile("amy.lee@school.test", "big.course"), text) << c.text;
+        }
+    }
+    // Without an announced length the body is counted as it arrives.
+    const std::string chunk(64 * 1024, 'y');
+    auto chunked = client_->Post(
+        "/php/sync.php",
+        [&](std::size_t offset, httplib::DataSink& sink) {
+            if (offset > options.max_body) {
+                sink.done();
+                return true;
+            }
+            return sink.write(chunk.data(), chunk.size());
+        },
+        "application/x-www-form-urlencoded");
+    if (chunked) {
+        EXPECT_EQ(chunked->status, 413);
+    }
+    // The server still answers afterwards.
+    EXPECT_EQ(Post("/php/login.php", "action=login&url=" + kIdentity), "200 LOGIN");
+}
+
 TEST_F(TestServerEndpoints, AccountFileGetRefusals) {
     Register();
     ASSERT_EQ(Post("/php/sync.php", "action=upload&url=" + kIdentity + "/account.info&text=a"),
@@ -335,6 +383,143 @@ TEST_F(TestServerEndpoints, StorageIsPrivateHashedAndLogsNoSecret) {
         EXPECT_EQ(log_.find(secret), std::string::npos) << secret;
 }
 
+TEST_F(TestServerEndpoints, LoggedFieldsCannotBreakTheLogLine) {
+    Register();
+    Post("/php/login.php", "action=login&url=amy\nforged line\x1b[31m\\(secret1)");
+    Post("/php/library.php", "action=upload_course_files&course_id=c\r\n&account=a\tb@x.org");
+    std::lock_guard<std::mutex> lock(log_mutex_);
+    EXPECT_NE(log_.find("login amy\\x0aforged line\\x1b[31m\\x5c\n"), std::string::npos) << log_;
+    EXPECT_NE(log_.find("upload_course_files a\\x09b@x.org\n"), std::string::npos) << log_;
+    for (char c : log_) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 32) << int(c);
+}
+
+// A client that sends `start` at once and then the rest of `text` one byte a second, until the
+// server closes the connection or the client is dropped.
+class SlowClient {
+public:
+    SlowClient(int port, const std::string& start, const std::string& text) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        if (connected_) (void)::send(fd_, start.data(), start.size(), MSG_NOSIGNAL);
+        thread_ = std::thread([this, text] {
+            for (std::size_t i = 0; i < text.size() && !stop_; ++i) {
+                if (::send(fd_, &text[i], 1, MSG_NOSIGNAL) != 1) return;
+                for (int t = 0; t < 100 && !stop_; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~SlowClient() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    bool Connected() const { return connected_; }
+    // True once the server has closed the connection (it is waited for at most `seconds`).
+    bool ClosedWithin(int seconds) {
+        for (int waited = 0; waited < seconds * 10; ++waited) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 100) > 0) {
+                char byte;
+                const ssize_t n = ::recv(fd_, &byte, 1, MSG_DONTWAIT);
+                if (n == 0 || (n < 0 && errno != EAGAIN)) return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+const std::string kSlowHeaders = "POST /php/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + std::string(4000, 'a');
+
+TEST_F(TestServerEndpoints, SlowClientsHoldUpNobody) {
+    Register();
+    std::vector<std::unique_ptr<SlowClient>> slow;
+    for (int i = 0; i < 32; ++i) {
+        slow.push_back(std::make_unique<SlowClient>(server_->Port(), "P", kSlowHeaders.substr(1)));
+        ASSERT_TRUE(slow.back()->Connected());
+    }
+    // The sign-in is waited for with a ceiling that only ends a hang.
+    client_->set_read_timeout(120);
+    EXPECT_EQ(Post("/php/login.php", "action=login&url=" + kIdentity), "200 LOGIN");
+}
+
+TEST_F(TestServerEndpoints, RequestsPastTheirDeadlinesAreCut) {
+    Options options;
+    options.deadlines.headers = std::chrono::milliseconds(300);
+    options.deadlines.body = std::chrono::milliseconds(300);
+    Launch(options);
+    struct Case {
+        const char* what;
+        std::string start, rest;
+    };
+    const std::string body = "action=login&url=" + kIdentity + "&key=" + kKey;
+    for (const Case& c : std::vector<Case>{
+             {"headers", "P", kSlowHeaders.substr(1)},
+             {"body",
+              "POST /php/login.php HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+              "Content-Length: " +
+                  std::to_string(body.size()) + "\r\n\r\n",
+              body},
+         }) {
+        SlowClient client(server_->Port(), c.start, c.rest);
+        ASSERT_TRUE(client.Connected());
+        EXPECT_TRUE(client.ClosedWithin(60)) << c.what;
+    }
+    // A prompt request is still answered.
+    EXPECT_EQ(Post("/php/update.php", "action=update_check&version=1"), "200 UPDATE:NONE");
+}
+
+TEST_F(TestServerEndpoints, ParallelSignInsAllAnswer) {
+    Register();
+    std::vector<std::string> replies(200);
+    std::vector<std::thread> clients;
+    for (std::size_t i = 0; i < replies.size(); ++i)
+        clients.emplace_back([this, i, &replies] {
+            httplib::Client client("127.0.0.1", server_->Port());
+            client.set_connection_timeout(120);
+            client.set_read_timeout(120); // a ceiling that only ends a hang
+            const bool right = i % 2 == 0;
+            auto result = client.Post("/php/login.php",
+                                      "action=login&url=amy.lee@school.test(" +
+                                          std::string(right ? "secret1" : "wrong1") + ")&key=" + kKey,
+                                      "application/x-www-form-urlencoded");
+            replies[i] = result ? result->body : "no reply " + httplib::to_string(result.error());
+        });
+    for (std::thread& t : clients) t.join();
+    for (std::size_t i = 0; i < replies.size(); ++i) EXPECT_EQ(replies[i], i % 2 == 0 ? "LOGIN" : "NO LOGIN") << i;
+}
+
+// A body of ten million bytes of empty fields costs the server about its own size, not a record per
+// field (measured in a child process, whose peak resident size starts with this one's).
+TEST_F(TestServerEndpoints, ABodyOfTinyFieldsCostsAboutItsSize) {
+    std::string body;
+    body.reserve(10'000'100);
+    while (body.size() < 10'000'000) body += "a&";
+    body += "action=update_check&version=1&key=" + kKey;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_SELF, &before);
+        const testserver::Reply reply = server_->Post("/php/update.php", body);
+        ::getrusage(RUSAGE_SELF, &after);
+        const long grownKb = after.ru_maxrss - before.ru_maxrss;
+        ::_exit(reply.body == "UPDATE:NONE" && grownKb < 3 * 10'000 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST(TestServerOptions, ArgumentsAndDefaults) {
     const std::string scrambler = testserver::DefaultScramblerKey();
     ASSERT_EQ(scrambler.size(), 991u);
@@ -349,12 +534,21 @@ TEST(TestServerOptions, ArgumentsAndDefaults) {
              {{"x", "--data", "/tmp/d"}, true},
              {{"x", "--data", "/tmp/d", "--listen", "::1", "--port", "0"}, true},
              {{"x", "--data", "/tmp/d", "--listen", "0.0.0.0"}, false},
+             {{"x", "--data", "/tmp/d", "--listen", "127.0.0.2"}, true},
+             {{"x", "--data", "/tmp/d", "--listen", "127.evil.example"}, false},
+             {{"x", "--data", "/tmp/d", "--listen", "localhost"}, false},
+             {{"x", "--data", "/tmp/d", "--listen", "127.1"}, false},
+             {{"x", "--data", "/tmp/d", "--listen", "::ffff:127.0.0.1"}, false},
              {{"x", "--data", "/tmp/d", "--port", "70000"}, false},
              {{"x", "--data", "/tmp/d", "--port", "12a"}, false},
              {{"x", "--data", "/tmp/d", "--update-url", "http://example.test"}, false},
              {{"x", "--port", "1"}, false},
              {{"x", "--data"}, false},
              {{"x", "--data", "/tmp/d", "--bogus", "1"}, false},
+             {{"x", "--data", "/tmp/d", "--max-body", "1048576"}, true},
+             {{"x", "--data", "/tmp/d", "--max-body", "0"}, false},
+             {{"x", "--data", "/tmp/d", "--max-body", "-5"}, false},
+             {{"x", "--data", "/tmp/d", "--max-body", "1k"}, false},
          }) {
         Options options;
         std::string error;
@@ -369,6 +563,7 @@ TEST(TestServerOptions, ArgumentsAndDefaults) {
     EXPECT_EQ(options.scrambler_key, "s1");
     EXPECT_EQ(options.port, 47801);
     EXPECT_EQ(options.listen, "127.0.0.1");
+    EXPECT_EQ(options.max_body, std::size_t{64} << 20);
 }
 
 } // namespace

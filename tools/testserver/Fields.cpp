@@ -5,34 +5,57 @@
 
 namespace testserver {
 
+bool Fields::Find(const std::string& name, size_t& value, size_t& end) const {
+    for (size_t start = 0; start <= body_.size();) {
+        size_t next = body_.find('&', start);
+        if (next == std::string::npos) next = body_.size();
+        const size_t after = start + name.size();
+        if (next > start && after <= next && body_.compare(start, name.size(), name) == 0 &&
+            (after == next || body_[after] == '=')) {
+            value = after == next ? next : after + 1;
+            end = next;
+            return true;
+        }
+        start = next + 1;
+    }
+    return false;
+}
+
 const std::string& Fields::Get(const std::string& name) const {
     static const std::string none;
-    for (const auto& item : items)
-        if (item.first == name) return item.second;
-    return none;
+    auto cached = found_.find(name);
+    if (cached != found_.end()) return cached->second;
+    size_t value = 0, end = 0;
+    if (!Find(name, value, end)) return none;
+    return found_.emplace(name, body_.substr(value, end - value)).first->second;
 }
 
 bool Fields::Has(const std::string& name) const {
-    return std::any_of(items.begin(), items.end(), [&](const auto& item) { return item.first == name; });
+    size_t value = 0, end = 0;
+    return found_.count(name) > 0 || Find(name, value, end);
 }
 
-Fields ParseBody(const std::string& body) {
-    Fields fields;
+std::vector<std::pair<std::string, std::string>> Fields::Items() const {
+    std::vector<std::pair<std::string, std::string>> items;
     size_t start = 0;
-    while (start <= body.size()) {
-        size_t end = body.find('&', start);
-        if (end == std::string::npos) end = body.size();
-        std::string part = body.substr(start, end - start);
+    while (start <= body_.size()) {
+        size_t end = body_.find('&', start);
+        if (end == std::string::npos) end = body_.size();
+        std::string part = body_.substr(start, end - start);
         if (!part.empty()) {
             size_t eq = part.find('=');
             if (eq == std::string::npos)
-                fields.items.emplace_back(part, "");
+                items.emplace_back(part, "");
             else
-                fields.items.emplace_back(part.substr(0, eq), part.substr(eq + 1));
+                items.emplace_back(part.substr(0, eq), part.substr(eq + 1));
         }
         start = end + 1;
     }
-    return fields;
+    return items;
+}
+
+Fields ParseBody(std::string body) {
+    return Fields(std::move(body));
 }
 
 bool ParseIdentity(const std::string& text, Identity& out) {

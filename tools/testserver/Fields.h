@@ -1,6 +1,7 @@
 // Request bodies and the names inside them, read exactly as the planner writes them.
 #pragma once
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,14 +9,26 @@
 namespace testserver {
 
 // The body split on "&", each field at its first "="; values are kept literally (no percent-decoding,
-// "+" stays "+"). A field without "=" has an empty value.
-struct Fields {
-    std::vector<std::pair<std::string, std::string>> items;
+// "+" stays "+"). A field without "=" has an empty value. Fields are looked up in the body itself
+// when asked for, so a body of a million tiny fields costs no more than its own bytes.
+class Fields {
+public:
+    Fields() = default;
+    explicit Fields(std::string body) : body_(std::move(body)) {}
     // The value of the first field of that name, or "" when there is none.
     const std::string& Get(const std::string& name) const;
     bool Has(const std::string& name) const;
+    const std::string& Body() const { return body_; }
+    // Every field in order, duplicates included.
+    std::vector<std::pair<std::string, std::string>> Items() const;
+
+private:
+    // The value's first byte and its end in the body, for the first field of that name.
+    bool Find(const std::string& name, size_t& value, size_t& end) const;
+    std::string body_;
+    mutable std::map<std::string, std::string> found_;
 };
-Fields ParseBody(const std::string& body);
+Fields ParseBody(std::string body);
 
 // An identity is "email(password)": the e-mail is the text before the first "(", the password the text
 // between the first "(" and the last ")", and nothing may follow that ")".

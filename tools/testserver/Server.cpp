@@ -1,6 +1,19 @@
+// The test server: its options, the listener and its restarts, the routes, and the answers of
+// each endpoint over the store.
+//
+// Sections:
+//   Options        the access keys, the body reader, the loopback check, the command line
+//   Listening      the log, binding (a taken port refused) and the backlog
+//   Routes         overrides, the endpoints, the control routes
+//   Lifetime       pauses, restarts, the teacher marker, start and stop
+//   Endpoints      update, login, sync, students, library, data files, calendars, the feed
+//   Account files  the fetch of one account's file
 #include "testserver/Server.h"
 
 #include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,8 +38,33 @@ std::string DefaultScramblerKey() {
     return key;
 }
 
+namespace {
+// The whole body of a POST, at most `limit` bytes; false when it is longer. The announced length
+// sizes the buffer only when it is within the limit (the library skips a body announced longer than
+// its payload limit, which is the same), and a chunked or compressed body is counted as it arrives.
+bool ReadBodyUpTo(const httplib::Request& request, const httplib::ContentReader& read, std::size_t limit,
+                  std::string& body) {
+    const std::string announced = request.get_header_value("Content-Length");
+    char* end = nullptr;
+    const unsigned long long length = std::strtoull(announced.c_str(), &end, 10);
+    const bool known = !announced.empty() && *end == '\0';
+    if (known && length <= limit) body.reserve(static_cast<std::size_t>(length));
+    bool over = known && length > limit;
+    read([&](const char* data, std::size_t n) {
+        if (n > limit - body.size()) return !(over = true);
+        body.append(data, n);
+        return true;
+    });
+    return !over;
+}
+} // namespace
+
 bool IsLoopbackAddress(const std::string& host) {
-    return host == "::1" || host == "localhost" || host.rfind("127.", 0) == 0;
+    // Numeric forms only: a name (even "localhost" or "127.evil.example") is whatever a resolver says.
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 bool ParseArguments(int argc, const char* const* argv, Options& options, std::string& error) {
@@ -47,6 +85,14 @@ bool ParseArguments(int argc, const char* const* argv, Options& options, std::st
                 return false;
             }
             options.port = static_cast<int>(port);
+        } else if (name == "--max-body") {
+            char* end = nullptr;
+            const unsigned long long bytes = std::strtoull(value.c_str(), &end, 10);
+            if (value.empty() || value[0] == '-' || *end != '\0' || bytes == 0) {
+                error = "bad body limit: " + value;
+                return false;
+            }
+            options.max_body = static_cast<std::size_t>(bytes);
         } else if (name == "--data") {
             options.data = value;
         } else if (name == "--key") {
@@ -85,14 +131,40 @@ bool ParseArguments(int argc, const char* const* argv, Options& options, std::st
     return true;
 }
 
-Server::Server(Options options) : options_(std::move(options)), http_(std::make_unique<httplib::Server>()) {}
+Server::Server(Options options)
+    : options_(std::move(options)), http_(std::make_unique<DeadlineServer>(options_.deadlines)) {}
 
 Server::~Server() {
-    Stop();
+    // Stopped for good first (a pause in progress then does not listen again), so that every request,
+    // a pause request among them, has ended before the pause's thread is looked at.
+    {
+        std::lock_guard<std::mutex> lock(lifecycle_);
+        closing_ = true;
+        StopLocked();
+    }
+    if (pause_thread_.joinable()) pause_thread_.join();
 }
 
+namespace {
+// A logged field with its control bytes and backslashes escaped, so that no request can forge or
+// break a log line.
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 32 || c == 127 || c == '\\') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+} // namespace
+
 void Server::Log(const std::string& action, const std::string& email) {
-    if (options_.log) options_.log(email.empty() ? action : action + " " + email);
+    if (options_.log) options_.log(email.empty() ? Printable(action) : Printable(action) + " " + Printable(email));
 }
 
 bool Server::Bind(std::string& error) {
@@ -133,6 +205,7 @@ bool Server::Listen(std::string& error) {
         }
         port_ = wanted;
     }
+    http_->WidenBacklog(512);
     return true;
 }
 
@@ -158,12 +231,30 @@ bool Server::Overridden(const std::string& action, const std::string& path, http
 }
 
 void Server::RegisterRoutes() {
+    http_->set_payload_max_length(options_.max_body);
+    // Each connection on a thread of its own, under the request deadlines.
+    http_->new_task_queue = [] { return new ConnectionPool(); };
+    http_->set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+        if (request.method == "POST")
+            DeadlineServer::HeadersIn();
+        else
+            DeadlineServer::BodyIn();
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    // The body is read here rather than by the HTTP library, which would refuse form bodies over
+    // 8 KB and split every one into a parameter table besides the parse below.
     auto post_route = [this](const std::string& endpoint) {
-        http_->Post(endpoint, [this, endpoint](const httplib::Request& request, httplib::Response& response) {
-            const std::string action = ParseBody(request.body).Get("action");
+        http_->Post(endpoint, [this, endpoint](const httplib::Request& request, httplib::Response& response,
+                                               const httplib::ContentReader& read) {
+            std::string body;
+            const bool taken = ReadBodyUpTo(request, read, options_.max_body, body);
+            DeadlineServer::BodyIn();
+            if (!taken) return void(response.status = 413);
+            const Fields fields(std::move(body));
+            const std::string& action = fields.Get("action");
             control_.Remember({"POST", endpoint, action});
             if (Overridden(action, endpoint, response)) return;
-            Reply reply = Post(endpoint, request.body);
+            Reply reply = Answer(endpoint, fields);
             response.status = reply.status;
             response.set_content(reply.body, "text/plain");
         });
@@ -226,14 +317,19 @@ void Server::RegisterControlRoutes() {
     http_->Post("/control/pause", [this, allowed](const httplib::Request& request, httplib::Response& response) {
         if (!allowed(request)) return void(response.status = 403);
         const int ms = std::atoi(request.get_param_value("ms").c_str());
+        // One pause at a time; the previous one's thread has ended once `pausing_` is clear again.
+        if (pausing_.exchange(true)) return void(response.status = 409);
         response.set_content("paused", "text/plain");
-        // Off this request's thread: the listener stops, then listens again after `ms`.
-        std::thread([this, ms] {
+        if (pause_thread_.joinable()) pause_thread_.join();
+        // Off this request's thread (stopping waits for every request to end): the listener stops,
+        // then listens again after `ms`.
+        pause_thread_ = std::thread([this, ms] {
             StopListening();
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             std::string error;
             Restart(error);
-        }).detach();
+            pausing_ = false;
+        });
     });
     http_->Get("/control/requests", [this, allowed](const httplib::Request& request, httplib::Response& response) {
         if (!allowed(request)) return void(response.status = 403);
@@ -248,15 +344,21 @@ void Server::StopListening() {
 }
 
 bool Server::Listening() const {
+    std::lock_guard<std::mutex> lock(lifecycle_);
     return http_->is_running();
 }
 
 bool Server::Restart(std::string& error) {
-    Stop();
-    http_ = std::make_unique<httplib::Server>();
+    std::lock_guard<std::mutex> lock(lifecycle_);
+    if (closing_) {
+        error = "the server is closing";
+        return false;
+    }
+    StopLocked();
+    http_ = std::make_unique<DeadlineServer>(options_.deadlines);
     RegisterRoutes();
     if (!Listen(error)) return false;
-    Start();
+    StartLocked();
     return true;
 }
 
@@ -281,24 +383,43 @@ bool Server::MakeTeacher(const std::string& email, std::string& error) {
 }
 
 void Server::Start() {
-    thread_ = std::thread([this] { http_->listen_after_bind(); });
+    std::lock_guard<std::mutex> lock(lifecycle_);
+    StartLocked();
+}
+
+void Server::StartLocked() {
+    httplib::Server* http = http_.get();
+    thread_ = std::thread([http] { http->listen_after_bind(); });
     // A stop before the serving thread has begun would be lost and the join would never end, so wait
     // (at most five seconds) until it serves.
-    for (int tries = 0; tries < 500 && !http_->is_running(); ++tries)
+    for (int tries = 0; tries < 500 && !http->is_running(); ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 void Server::Run() {
-    http_->listen_after_bind();
+    httplib::Server* http = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(lifecycle_);
+        http = http_.get();
+    }
+    http->listen_after_bind();
 }
 
 void Server::Stop() {
+    std::lock_guard<std::mutex> lock(lifecycle_);
+    StopLocked();
+}
+
+void Server::StopLocked() {
     http_->stop();
     if (thread_.joinable()) thread_.join();
 }
 
 Reply Server::Post(const std::string& endpoint, const std::string& body) {
-    Fields fields = ParseBody(body);
+    return Answer(endpoint, Fields(body));
+}
+
+Reply Server::Answer(const std::string& endpoint, const Fields& fields) {
     const std::string& key = fields.Get("key");
     if (!fields.Has("key") || key.size() != options_.key.size() || key != options_.key) {
         Log("refused (key)", "");
@@ -307,7 +428,7 @@ Reply Server::Post(const std::string& endpoint, const std::string& body) {
     if (endpoint == "/php/login.php") return Login(fields);
     if (endpoint == "/php/sync.php") return Sync(fields);
     if (endpoint == "/php/students.php") return Students(fields);
-    if (endpoint == "/php/library.php") return Library(fields, body);
+    if (endpoint == "/php/library.php") return Library(fields);
     if (endpoint == "/php/calendars.php") return Calendars(fields);
     if (endpoint == "/public_calendars.php") return PublishFeed(fields);
     const std::string& action = fields.Get("action");
@@ -478,7 +599,7 @@ std::string RawField(const std::string& body, const std::string& name) {
 
 } // namespace
 
-Reply Server::Library(const Fields& fields, const std::string& body) {
+Reply Server::Library(const Fields& fields) {
     const std::string& action = fields.Get("action");
     const std::string& course_id = fields.Get("course_id");
     Log(action, action == "upload_course_files" ? Lower(fields.Get("account")) : "");
@@ -512,7 +633,7 @@ Reply Server::Library(const Fields& fields, const std::string& body) {
         course.course_description = fields.Get("course_description");
         course.user = fields.Get("account");
         course.course_content = fields.Get("course_content");
-        course.ag_content = RawField(body, "ag_content");
+        course.ag_content = RawField(fields.Body(), "ag_content");
         if (course_id.empty() || course.user.empty()) return {200, ""};
         switch (store_.PublishCourse(course)) {
             case Store::Published::kAdded:

@@ -2,12 +2,16 @@
 // route, over cpp-httplib on a loopback address.
 #pragma once
 
+#include "testserver/Connections.h"
 #include "testserver/Control.h"
 #include "testserver/Fields.h"
 #include "testserver/Store.h"
 
+#include <cstddef>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -33,6 +37,11 @@ struct Options {
     // Non-empty: the test control routes ("/control/...") answer loopback clients that send this
     // token in the "X-Test-Control" header.
     std::string test_control_token;
+    // The largest request body taken; a longer one is answered 413 unread.
+    std::size_t max_body = std::size_t{64} << 20;
+    // A request's headers must be in within one deadline and its body within the other after them,
+    // or its connection is shut down.
+    Deadlines deadlines;
     // Receives one line per request: the action and the e-mail only, never a password, key or body.
     std::function<void(const std::string&)> log;
 };
@@ -40,6 +49,7 @@ struct Options {
 // Parses the program's arguments into `options`; false with `error` set for a bad or unknown option.
 bool ParseArguments(int argc, const char* const* argv, Options& options, std::string& error);
 
+// A numeric loopback address: 127.x.y.z or ::1.
 bool IsLoopbackAddress(const std::string& host);
 
 struct Reply {
@@ -61,7 +71,10 @@ public:
     // Serves on the calling thread until Stop.
     void Run();
     void Stop();
-    int Port() const { return port_; }
+    int Port() const {
+        std::lock_guard<std::mutex> lock(lifecycle_);
+        return port_;
+    }
 
     // The answer to a POST body on one endpoint ("/php/login.php", ...), as the routes give it.
     Reply Post(const std::string& endpoint, const std::string& body);
@@ -81,16 +94,20 @@ public:
     bool MakeTeacher(const std::string& email, std::string& error);
 
 private:
+    Reply Answer(const std::string& endpoint, const Fields& fields);
     Reply Login(const Fields& fields);
     Reply Sync(const Fields& fields);
     Reply Students(const Fields& fields);
-    Reply Library(const Fields& fields, const std::string& body);
+    Reply Library(const Fields& fields);
     Reply Calendars(const Fields& fields);
     Reply PublishFeed(const Fields& fields);
     // A server file for a GET: 200 with its bytes, or 404 with an empty body for a bad or missing name.
     Reply DataFile(const std::string& folder, const std::string& name);
     void Log(const std::string& action, const std::string& email);
     bool Listen(std::string& error);
+    // Under lifecycle_.
+    void StartLocked();
+    void StopLocked();
     void RegisterRoutes();
     void RegisterControlRoutes();
     // Answers with a queued override when there is one for this request; true when it did.
@@ -99,9 +116,15 @@ private:
     Options options_;
     Store store_;
     Control control_;
-    std::unique_ptr<httplib::Server> http_;
+    // Serves the start, stop and restart of the listener, which the pause route runs on a thread of
+    // its own while tests stop and look at it too.
+    mutable std::mutex lifecycle_;
+    std::unique_ptr<DeadlineServer> http_;
     std::thread thread_;
-    int port_ = 0;
+    std::thread pause_thread_;
+    std::atomic<bool> pausing_{false};
+    bool closing_ = false; // under lifecycle_: the server is being destroyed
+    int port_ = 0;         // under lifecycle_ once serving (a pause listens again)
 };
 
 } // namespace testserver

@@ -152,13 +152,15 @@ std::string Store::AccountFolder(const std::string& email) const {
     return data_ + "/accounts/" + Lower(email);
 }
 
+// The password hashes are made outside the lock: they are the costly part of a sign-in, and the
+// store's other requests need not wait for them.
 Store::Created Store::CreateAccount(const std::string& email, const std::string& password) {
-    std::lock_guard<std::mutex> lock(mutex_);
     unsigned char salt_bytes[kSaltSize];
     if (RAND_bytes(salt_bytes, sizeof salt_bytes) != 1) return Created::kFailed;
     std::string salt = Hex(salt_bytes, sizeof salt_bytes);
     std::string hash = Hash(password, salt);
     if (hash.empty()) return Created::kFailed;
+    std::lock_guard<std::mutex> lock(mutex_);
     {
         Statement find(db_, "SELECT 1 FROM accounts WHERE email = ?1");
         if (find.Bind(1, Lower(email)).Step()) return Created::kExists;
@@ -169,12 +171,17 @@ Store::Created Store::CreateAccount(const std::string& email, const std::string&
 }
 
 bool Store::CheckPassword(const std::string& email, const std::string& password) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Statement find(db_, "SELECT salt, hash, student, clear_password FROM accounts WHERE email = ?1");
-    if (!find.Bind(1, Lower(email)).Step()) return false;
-    bool student = find.Text(2) == "1";
-    std::string expected = student ? find.Text(3) : find.Text(1);
-    std::string given = student ? password : Hash(password, find.Text(0));
+    std::string salt, expected;
+    bool student = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Statement find(db_, "SELECT salt, hash, student, clear_password FROM accounts WHERE email = ?1");
+        if (!find.Bind(1, Lower(email)).Step()) return false;
+        student = find.Text(2) == "1";
+        expected = student ? find.Text(3) : find.Text(1);
+        salt = find.Text(0);
+    }
+    std::string given = student ? password : Hash(password, salt);
     return !expected.empty() && given.size() == expected.size() &&
            CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
 }

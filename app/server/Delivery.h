@@ -1,0 +1,24 @@
+// Posts whose arrival matters (an upload of the queue, the crash report), kept by request id until
+// the server has answered them with a 2xx. A transfer that failed, was cut short or was answered
+// with an error did not deliver anything: its upload goes back on the queue and the crash report
+// stays on disk, both to be sent again by the upload pump.
+#pragma once
+
+#include "app/Planner.h"
+
+#include <string>
+
+namespace app {
+
+enum class DeliveryKind { kUpload, kCrashReport };
+
+// Remembers the post made as request `id`; `entry` is the upload queue's server path.
+void Delivery_Track(const V& id, DeliveryKind kind, const std::string& entry = "");
+// The controller's asynchronous HTTP event: settles a tracked post once its transfer has ended.
+void Delivery_Settle(const qf::Ctx& c, const V& load);
+// True while a post of that kind is on its way.
+bool Delivery_InFlight(DeliveryKind kind);
+// Sends "crash_current.txt" when it exists and is not already on its way.
+void Delivery_SendCrashReport(const qf::Ctx& c);
+
+} // namespace app

@@ -1,0 +1,131 @@
+// Uploads and crash reports reach the server whole, however large, and a post that did not arrive
+// (the server down, refusing, or cutting its reply short) is kept and sent again until it does.
+#include "PlannerFixture.h"
+#include "Scenario.h"
+
+#include "app/server/Delivery.h"
+#include "app/server/Settings.h"
+#include "tools/testserver/Fields.h"
+
+#include <filesystem>
+
+using namespace planner_test;
+using testserver::Override;
+
+namespace {
+constexpr const char* kEmail = "ann@example.org";
+constexpr const char* kPassword = "Secret9";
+constexpr const char* kEntry = "ann@example.org(Secret9)/big.course";
+
+// `size` bytes of lines of every printable character, the escaped ones among them.
+std::string Text(std::size_t size, unsigned seed) {
+    std::string text;
+    text.reserve(size);
+    for (std::size_t i = 0; text.size() < size; ++i)
+        text += (i + seed) % 4001 == 4000 ? '\n' : static_cast<char>(32 + (i * 7 + seed) % 95);
+    return text;
+}
+
+struct Fault {
+    const char* name;
+    Override upload, report; // queued for the first post of each (match empty: none)
+    bool down;               // the server is not listening at the start
+};
+
+void PrintTo(const Fault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
+class DeliveryTest : public PlannerTest, public ::testing::WithParamInterface<Fault> {
+protected:
+    void SetUp() override {
+        PlannerTest::SetUp();
+        ServerAccount(kEmail, kPassword);
+    }
+    std::size_t Received(const std::string& action) {
+        std::size_t n = 0;
+        for (const testserver::Received& r : m_server->Requests()) n += r.action == action;
+        return n;
+    }
+    // Queues the course file, lets the planner run until nothing is on its way and returns its end.
+    // With the server down, it first waits until both posts have failed and are kept, then has the
+    // server started again.
+    Result Deliver(const std::string& course, const std::string& report, bool down = false) {
+        WriteFile(SaveFile(m_saveArea, "crash_current.txt"), report);
+        WriteFile(SaveFile(m_saveArea, std::string(kEmail) + "/big.course"), course);
+        Launch run = NewRun();
+        auto queue = [] {
+            qf::Ctx c = Controller();
+            app::bi::array_push(c, app::Of(V(app::ob_persistent), v::upload_array), kEntry);
+            qf::CallScript(c, &qfl_Script_sc_upload_array);
+        };
+        auto crashReportLeft = [] {
+            return std::filesystem::exists(SaveFile(std::getenv("XDG_DATA_HOME"), "crash_current.txt"));
+        };
+        auto settled = [] {
+            return !app::Delivery_InFlight(app::DeliveryKind::kUpload) &&
+                   !app::Delivery_InFlight(app::DeliveryKind::kCrashReport);
+        };
+        auto queued = [] { return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)); };
+        auto delivered = [=] { return settled() && queued() == 0 && !crashReportLeft(); };
+        std::vector<Scenario> steps;
+        if (down) {
+            run.cues["server back"] = [this] {
+                std::string error;
+                EXPECT_TRUE(m_server->Restart(error)) << error;
+            };
+            steps.push_back({queue, [=] { return settled() && queued() == 1 && crashReportLeft(); }, nullptr,
+                             kCeilingSteps, "the course and the crash report to fail while the server is down"});
+            steps.push_back({[] { Cue("server back"); }, delivered, nullptr, kCeilingSteps,
+                             "the course and the crash report to arrive once the server is back"});
+        } else {
+            steps.push_back({queue, delivered, nullptr, kCeilingSteps, "the course and the crash report to arrive"});
+        }
+        run.hook = Play(steps);
+        Result r = RunPlanner(run);
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            EXPECT_EQ(r.First("finished " + std::to_string(i)), "1") << "step " << i;
+        return r;
+    }
+};
+} // namespace
+
+TEST_F(DeliveryTest, AFiveMegabyteCourseAndALargeCrashReportArriveByteForByte) {
+    const std::string course = Text(5'000'000, 1), report = Text(100'000, 2);
+    Result r = Deliver(course, report);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::optional<std::string> stored = m_server->Storage().ReadFile(kEmail, "big.course");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(testserver::Unescape(*stored) == course) << stored->size();
+    ASSERT_EQ(m_server->Storage().CrashReports().size(), 1u);
+    EXPECT_TRUE(testserver::Unescape(m_server->Storage().CrashReports()[0]) == report);
+}
+
+TEST_P(DeliveryTest, APostThatDidNotArriveIsSentAgain) {
+    const Fault& fault = GetParam();
+    if (!fault.upload.match.empty()) m_server->QueueOverride(fault.upload);
+    if (!fault.report.match.empty()) m_server->QueueOverride(fault.report);
+    if (fault.down) m_server->StopListening();
+    const std::string course = Text(20'000, 3), report = Text(3'000, 4);
+    Result r = Deliver(course, report, fault.down);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::optional<std::string> stored = m_server->Storage().ReadFile(kEmail, "big.course");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(testserver::Unescape(*stored) == course);
+    ASSERT_EQ(m_server->Storage().CrashReports().size(), 1u);
+    EXPECT_TRUE(testserver::Unescape(m_server->Storage().CrashReports()[0]) == report);
+    if (!fault.down) {
+        EXPECT_EQ(Received("upload"), 2u);
+        EXPECT_EQ(Received("error"), 2u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DeliveryTest,
+    ::testing::Values(
+        Fault{"ServerError", {"upload", "", 500}, {"error", "", 503}, false},
+        Fault{"Refused", {"upload", "no", 403}, {"error", "no", 404}, false},
+        Fault{"CutMidReply", {"upload", "UPLOADED:big.course", 200, 0, 3}, {"error", "ok", 200, 0, 1}, false},
+        Fault{"Closed", {"upload", "", 200, 0, -1, true}, {"error", "", 200, 0, -1, true}, false},
+        Fault{"Down", {}, {}, true}),
+    [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
