@@ -7,6 +7,7 @@ using namespace app;
 QF_EVENT(ob_year, Create, 0) {
     qf::Event s(__func__, self, other);
     M(s, v::update) = false;
+    M(s, v::calendar_fill) = 0;
     V button = G(v::default_button_width);
     NewNavigationButtons(s);
     M(s, v::toggle_event_count_id) = NewButton(s, "Events", button);
