@@ -175,15 +175,17 @@ void PlaceOnTimeAxis(qf::Ctx& s, const V& placed, bool zoomed) {
 QF_SCRIPT(sc_ob_day_process_drawing) {
     qf::Script s(__func__, self, other, result, argc, argv);
     CutCourseWork(s);
-    // Per-day counters.
-    V days = Of(V(ob_days), v::days);
-    V fill = Of(V(ob_days), v::calendar_fill), overflow = Of(V(ob_days), v::calendar_overflow_count);
-    for (int c = 0; c < days.i32(); ++c) {
-        qf::SetIndex(fill, c, 0);
-        qf::SetIndex(overflow, c, 0);
+    // Per-day counters. The view is made with calendar_fill the number 0 and no overflow counts,
+    // and its layout runs from its creation: the first pass makes both arrays.
+    for (qf::With w(s, V(ob_days)); w.next();) {
+        const int days = V(M(s, v::days)).i32();
+        for (const qf::Var* field : {&v::calendar_fill, &v::calendar_overflow_count}) {
+            qf::Member counters = M(s, *field);
+            V array = counters.exists() && Is(bi::is_array(s, counters.get())) ? counters.get() : qf::NewArray();
+            for (int c = 0; c < days; ++c) qf::SetIndex(array, c, 0);
+            counters = array;
+        }
     }
-    SetOf(V(ob_days), v::calendar_fill, fill);
-    SetOf(V(ob_days), v::calendar_overflow_count, overflow);
     // The item list, sorted.
     V list = Of(V(ob_days), v::event_list);
     const int n =

@@ -13,6 +13,7 @@ QF_EVENT(ob_days, Create, 0) {
     M(s, v::days_title) = "";
     M(s, v::event_list) = bi::ds_grid_create(s, 2, 0);
     M(s, v::event_counter) = 0;
+    M(s, v::calendar_fill) = 0;
     M(s, v::month_calendar_grid) = bi::ds_grid_create(s, G(v::items_max), 7);
     V bottom = bi::instance_create_layer(s, 0, 0, "la_9", ob_days_bottom);
     V top = bi::instance_create_layer(s, 0, 0, "la_9", ob_days_top);
