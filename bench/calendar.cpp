@@ -197,10 +197,9 @@ void BM_DayPassThreeHundredBlocks(benchmark::State& state) {
                             std::pair{&v::calendar_fill, qf::NewArray()},
                             std::pair{&v::calendar_overflow_count, qf::NewArray()}})
                           app::SetOf(view, *field, value);
-                      V top = Make(app::ob_days_top);
-                      app::SetOf(top, v::w, 1400);
-                      app::SetOf(top, v::minute_w, 1400.0 / (7 * 1440));
-                      Make(app::ob_days_bottom);
+                      // The view makes its upper and lower areas.
+                      app::SetOf(V(app::ob_days_top), v::w, 1400);
+                      app::SetOf(V(app::ob_days_top), v::minute_w, 1400.0 / (7 * 1440));
                       Blocks(app::ob_day_calendar_event, 7, NewCalendar("a", false));
                   },
                   nullptr, [] { qf::CallScript(C(), &qfl_Script_sc_ob_day_process_drawing); }};
@@ -221,6 +220,9 @@ void BM_YearPassTwentyCoursesTenThousandEvents(benchmark::State& state) {
                       qf::Ctx c = C();
                       for (int object : {app::ob_year, app::ob_course, app::ob_calendar_course_selector})
                           app::bi::instance_destroy(c, object);
+                      // The panel first: making the view lays its room out, which places the view's
+                      // buttons by the panel's.
+                      V panel = Make(app::ob_calendar_course_selector);
                       app::SetOf(Make(app::ob_year), v::view_start_date, D);
                       app::SetOf(V(app::ob_persistent_events), v::earliest_course_date, D - 30);
                       V list = qf::NewArray();
@@ -235,7 +237,7 @@ void BM_YearPassTwentyCoursesTenThousandEvents(benchmark::State& state) {
                           app::SetOf(course, v::course_ai_dates, dates);
                           qf::SetIndex(list, k, Array({"", 0, course}));
                       }
-                      app::SetOf(Make(app::ob_calendar_course_selector), v::list, list);
+                      app::SetOf(panel, v::list, list);
                       V a = NewCalendar("a", false);
                       SetRows(ManyRows(a, a));
                   },
