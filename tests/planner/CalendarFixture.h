@@ -16,14 +16,6 @@ using app::G;
 inline qf::Ctx C() {
     return Controller();
 }
-inline void UseAccount(const char* email, const char* password, bool student) {
-    V entry = qf::NewArray();
-    const V slots[] = {V(true), V("Ann"), V(student), V(email), V(password), V(true)};
-    for (int k = 0; k < 6; ++k) qf::SetIndex(entry, k, slots[k]);
-    V accounts = qf::NewArray();
-    qf::SetIndex(accounts, 0, entry);
-    app::SetG(v::accounts, accounts);
-}
 inline V Array(std::initializer_list<V> items) {
     V array = qf::NewArray();
     int i = 0;
