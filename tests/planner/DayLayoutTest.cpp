@@ -15,6 +15,14 @@ V Calendar(double order, bool tall, bool barsOnly) {
             {&v::bars_only, barsOnly}});
     return c;
 }
+// Calendars of one-row, tall and bars-only events. They are made after the view: making the view
+// lays its room out, and that layout gives every calendar the heights of the font.
+struct Kinds {
+    V one, tall, bars;
+};
+Kinds Calendars() {
+    return {Calendar(0, false, false), Calendar(0, true, false), Calendar(0, false, true)};
+}
 V Block(const char* title, double start, double end, double startTime, double endTime, const V& calendar) {
     V b = Make(app::ob_day_calendar_event);
     Set(b, {{&v::title, title},
@@ -25,7 +33,8 @@ V Block(const char* title, double start, double end, double startTime, double en
             {&v::calendar, calendar}});
     return b;
 }
-// The view of `days` columns from D, its upper area `w` pixels wide at `minuteW` pixels a minute.
+// The view of `days` columns from D, its upper area (which the view makes) `w` pixels wide at
+// `minuteW` pixels a minute.
 void View(int days, double w, double minuteW) {
     qf::Ctx c = C();
     for (int object :
@@ -38,8 +47,7 @@ void View(int days, double w, double minuteW) {
                {&v::view_start_date, D},
                {&v::calendar_fill, qf::NewArray()},
                {&v::calendar_overflow_count, qf::NewArray()}});
-    Set(Make(app::ob_days_top), {{&v::w, w}, {&v::minute_w, minuteW}});
-    Make(app::ob_days_bottom);
+    Set(V(app::ob_days_top), {{&v::w, w}, {&v::minute_w, minuteW}});
 }
 void Pass(Probe& p, const std::string& name, std::initializer_list<std::pair<const char*, V>> blocks) {
     qf::CallScript(C(), &qfl_Script_sc_ob_day_process_drawing);
@@ -81,38 +89,41 @@ TEST_F(PlannerTest, TheDayViewsLayoutPass) {
         *this, app::RoomDays,
         [](Probe& p) {
             qf::Ctx c = C();
-            V one = Calendar(0, false, false), tall = Calendar(0, true, false), bars = Calendar(0, false, true);
             // Week: bars across the columns, sorted by first day, length and title; a tall bar takes two rows.
             View(7, 700, 0);
-            V a = Block("a", D + 2, D + 3, 0, 1439, one), b = Block("b", D + 3, D + 3, 0, 1439, one);
-            V cc = Block("c", D - 1, D + 8, 0, 1439, one), d = Block("d", D + 10, D + 10, 0, 1439, one);
-            V e = Block("e", D + 1.5, D + 2.25, 0, 1439, tall), f = Block("f", D + 5, D + 5, 0, 1439, tall);
+            Kinds k = Calendars();
+            V a = Block("a", D + 2, D + 3, 0, 1439, k.one), b = Block("b", D + 3, D + 3, 0, 1439, k.one);
+            V cc = Block("c", D - 1, D + 8, 0, 1439, k.one), d = Block("d", D + 10, D + 10, 0, 1439, k.one);
+            V e = Block("e", D + 1.5, D + 2.25, 0, 1439, k.tall), f = Block("f", D + 5, D + 5, 0, 1439, k.tall);
             Pass(p, "week", {{"a", a}, {"b", b}, {"c", cc}, {"d", d}, {"e", e}, {"f", f}});
             p.Put("week again", DrawList(app::Of(a, v::draw_array)));
             qf::CallScript(c, &qfl_Script_sc_ob_day_process_drawing);
             p.Put("week twice", DrawList(app::Of(a, v::draw_array)));
             // Week: a column whose 24 rows are taken sends the next bar to row 24.
             View(7, 700, 0);
+            k = Calendars();
             V last;
             for (int i = 0; i < 25; ++i) {
                 const std::string title = (i < 10 ? "e0" : "e") + std::to_string(i);
-                last = Block(title.c_str(), D, D, 0, 1439, one);
+                last = Block(title.c_str(), D, D, 0, 1439, k.one);
             }
             Pass(p, "full", {{"last", last}});
             // One day, whole-day mode: overlapping events stack, touching ones too, bars-only ones take one row.
             app::SetG(v::day_display_type, "24");
             View(1, 720, 0.5);
-            V u = Block("u", D - 1, D + 1, 0, 1439, one), s = Block("s", D - 1, D, 0, 600, one);
-            V pp = Block("p", D, D, 540, 630, one), q = Block("q", D, D, 600, 700, one);
-            V rr = Block("r", D, D, 700, 760, bars), off = Block("v", D + 1, D + 1, 540, 600, one);
-            V zero = Block("z", D, D, 1000, 1000, bars);
+            k = Calendars();
+            V u = Block("u", D - 1, D + 1, 0, 1439, k.one), s = Block("s", D - 1, D, 0, 600, k.one);
+            V pp = Block("p", D, D, 540, 630, k.one), q = Block("q", D, D, 600, 700, k.one);
+            V rr = Block("r", D, D, 700, 760, k.bars), off = Block("v", D + 1, D + 1, 540, 600, k.one);
+            V zero = Block("z", D, D, 1000, 1000, k.bars);
             Pass(p, "whole day", {{"u", u}, {"s", s}, {"p", pp}, {"q", q}, {"r", rr}, {"v", off}, {"z", zero}});
             // One day, school mode: the axis starts at the school day.
             app::SetG(v::day_display_type, "school");
             app::SetG(v::school_start_time_default, 540);
             app::SetG(v::school_end_time_default, 960);
             View(1, 420, 1);
-            V early = Block("w", D, D, 480, 600, one), late = Block("x", D, D, 900, 1000, one);
+            k = Calendars();
+            V early = Block("w", D, D, 480, 600, k.one), late = Block("x", D, D, 900, 1000, k.one);
             Pass(p, "school", {{"w", early}, {"x", late}});
         },
         NewRun());

@@ -8,7 +8,8 @@ using namespace planner_test;
 namespace {
 constexpr double D = 45500; // the grid's first cell
 
-// A record (calendar or course) of side-panel order 0.
+// A record (calendar or course) of side-panel order 0. Records are made after the view: making the
+// view lays its room out, and that layout gives every calendar the heights of the font.
 V Record(int object, bool tall, bool barsOnly) {
     V r = Make(object);
     Set(r, {{&v::order, 0}, {&v::event_height, tall ? V(22) : G(v::event_height_min)}, {&v::bars_only, barsOnly}});
@@ -95,6 +96,7 @@ TEST_F(PlannerTest, TheMonthViewsLayoutPass) {
             p.Put("empty window", app::Of(window, v::h));
             // A cell whose 24 rows are full.
             Month();
+            one = Record(app::ob_calendar, false, false);
             V last;
             for (int i = 0; i < 25; ++i)
                 last = Bar((i < 10 ? "f0" + std::to_string(i) : "f" + std::to_string(i)).c_str(), D + 30, D + 30, one);

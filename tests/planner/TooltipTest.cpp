@@ -30,10 +30,11 @@ V Details(const V& calendar, double kind, const V& data, const V& tasks = qf::Ne
 V Event(double start, double end, double startTime, double endTime, const char* description) {
     return List({start, end, startTime, endTime, "Trip", description});
 }
-// A dashboard showing day D and an item panel on it, rows 20 pixels high.
+// The room's dashboard showing day D and an item panel on it, rows 20 pixels high.
 V Dashboard() {
     app::SetG(v::event_height_max, 20);
-    app::SetOf(Make(app::ob_dashboard), v::date_showing, D);
+    if (!app::bi::instance_exists(C(), app::ob_dashboard).truthy()) Make(app::ob_dashboard);
+    app::SetOf(V(app::ob_dashboard), v::date_showing, D);
     return Make(app::ob_surface_scrollable);
 }
 std::string Rows(const app::TooltipBox& box) {
@@ -88,13 +89,14 @@ TEST_F(PlannerTest, TheTooltipsTitleAndRows) {
         {"assignments unscheduled title", shown + ", " + kUnknown},
         {"today unscheduled rows", "0:Essay|"},
         {"today all day item title", "All day (Maths)"},
-        {"today all day item rows", "0:Essay|0:Two pages|"},
+        // A wrapped line keeps its separator as a trailing space; the last line has none.
+        {"today all day item rows", "0:Essay |0:Two pages|"},
         {"today timed item title", nine + " (Maths)"},
         {"assignments timed item title", shown + ", " + nine + " (Maths)"},
         {"today tasks rows", "0:Essay|2:Plan|2:Write|"},
         {"today notes title", nine + " (Notes)"},
         {"today no school title", nine + " (No School Events)"},
-        {"today no school rows", "0:Trip|0:Bus at 8|"},
+        {"today no school rows", "0:Trip |0:Bus at 8|"},
         {"assignments no school title", nine + " (No School Events)"},
         {"today subscribed title", t540 + "-" + next + " " + t600 + " (Club)"},
         {"today other day title", before + " " + t540 + "-" + before + " " + t600 + " (Club)"},
@@ -105,9 +107,10 @@ TEST_F(PlannerTest, TheTooltipsTitleAndRows) {
     for (const auto& [key, value] : expected) EXPECT_EQ(r.First(key), Probed(value)) << key;
 }
 
-// The box's size and place: a long body fills the widest box, tasks add 5 pixels each, the box
-// meets the room's right edge, flips above the pointer near the bottom and may start above the
-// room; the guards leave the draw colour as it was, a drawn box leaves the text colour.
+// The box's size and place, on the box fonts (10 pixels a letter): a long body fills the widest
+// box, tasks add 5 pixels each, the box meets the room's right edge, flips above the pointer near
+// the bottom and may start above the room; the guards leave the draw colour as it was, a drawn box
+// leaves the text colour.
 TEST_F(PlannerTest, TheTooltipsBoxAndGuards) {
     Result r = InCalendarRoom(
         *this, app::RoomDashboard,
@@ -115,7 +118,8 @@ TEST_F(PlannerTest, TheTooltipsBoxAndGuards) {
             qf::Ctx c = C();
             V panel = Dashboard();
             app::SetOf(panel, v::version, "today");
-            // One word wider than the widest box: a line of its own, and the box at its widest.
+            // One word wider than the widest box (600, wrapped at 590): cut into lines of 59 letters,
+            // the box at its widest.
             const std::string word(300, 'x');
             const V wide = Details("neutral_events", 1, Event(D, D, 0, 1439, word.c_str()));
             const V tasks = Details("Maths", 0, CourseItem("Essay", "", 14, 0, 1439), Array({"Plan", "Write"}),
@@ -164,17 +168,19 @@ TEST_F(PlannerTest, TheTooltipsBoxAndGuards) {
             app::SetG(v::calendar_course_selector_show, false);
             draw("drawn", tasks);
         },
-        NewRun());
+        BoxFontRun());
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("script error"), "<none>");
     // Heights leave out the title's, which a box flipped above the pointer has to clear as well.
     const double titleH = std::stod(r.First("title height"));
     auto above = [&](double top) { return Show(V(top - titleH)); };
     const std::pair<std::string, std::string> expected[] = {
-        {"beside box", "600 55 110 115"}, // two body rows of 20 and 15 pixels of margins
-        {"right edge box", "600 55 1400 115"},
-        {"bottom box", "600 55 110 " + above(1920)},
-        {"taller than the room box", "600 55 110 " + above(-60)},
+        // Seven body rows of 20 ("Trip", then the word in five lines of 59 letters and one of 5)
+        // and 15 pixels of margins.
+        {"beside box", "600 155 110 115"},
+        {"right edge box", "600 155 1400 115"},
+        {"bottom box", "600 155 110 " + above(1820)},
+        {"taller than the room box", "600 155 110 " + above(-160)},
         {"nothing colour", "1193046"},
         {"settings open colour", "1193046"},
         {"outside colour", "1193046"},

@@ -11,15 +11,19 @@ using namespace planner_test;
 namespace {
 constexpr double V0 = 45655; // Sunday 29 December 2024, the view's first slot
 
-// A fresh year view, store (scheduler range from V0 - 10) and side panel with no courses.
+// A fresh year view, store (scheduler range from V0 - 10) and side panel with no courses, or no
+// panel at all. The view is made beside a panel: making it lays its room out, which places the
+// view's buttons by the panel's.
 void Year(bool panel = true) {
     qf::Ctx c = C();
     for (int object : {app::ob_year, app::ob_course, app::ob_calendar, app::ob_calendar_course_selector})
         app::bi::instance_destroy(c, object);
+    V selector = Make(app::ob_calendar_course_selector);
+    app::SetOf(selector, v::list, qf::NewArray());
     app::SetOf(Make(app::ob_year), v::view_start_date, V0);
+    if (!panel) app::bi::instance_destroy(c, selector);
     app::SetOf(V(app::ob_persistent_events), v::earliest_course_date, V0 - 10);
     SetRows(qf::NewArray());
-    if (panel) app::SetOf(Make(app::ob_calendar_course_selector), v::list, qf::NewArray());
 }
 // A course from slot `first` to slot `last`, listed in the side panel unless `listed` is false.
 V Course(double first, double last, bool show = true, bool listed = true) {
