@@ -49,13 +49,17 @@ void View(int days, double w, double minuteW) {
                {&v::calendar_overflow_count, qf::NewArray()}});
     Set(V(app::ob_days_top), {{&v::w, w}, {&v::minute_w, minuteW}});
 }
+// A per-day array of the view, its elements joined by spaces.
+std::string PerDay(const qf::Var& field) {
+    V values = app::Of(V(app::ob_days), field);
+    std::string out;
+    for (int i = 0; i < qf::Length(values); ++i) out += (i ? " " : "") + Show(At(values, i));
+    return out;
+}
 void Pass(Probe& p, const std::string& name, std::initializer_list<std::pair<const char*, V>> blocks) {
     qf::CallScript(C(), &qfl_Script_sc_ob_day_process_drawing);
     for (const auto& [title, block] : blocks) p.Put(name + " " + title, DrawList(app::Of(block, v::draw_array)));
-    V fill = app::Of(V(app::ob_days), v::calendar_fill);
-    std::string masks;
-    for (int i = 0; i < qf::Length(fill); ++i) masks += (i ? " " : "") + Show(At(fill, i));
-    p.Put(name + " masks", masks);
+    p.Put(name + " masks", PerDay(v::calendar_fill));
     p.Put(name + " counter", app::Of(V(app::ob_days), v::event_counter));
     p.Put(name + " redraw",
           V(app::Of(V(app::ob_days), v::update).truthy() && app::Of(V(app::ob_days_top), v::update).truthy() &&
@@ -89,6 +93,14 @@ TEST_F(PlannerTest, TheDayViewsLayoutPass) {
         *this, app::RoomDays,
         [](Probe& p) {
             qf::Ctx c = C();
+            // A view as it is made: the layout its creation runs turns the fill (the number 0) and the
+            // overflow counts it has none of into one zero per day shown.
+            for (int object : {app::ob_days, app::ob_days_top, app::ob_days_bottom})
+                app::bi::instance_destroy(c, object);
+            Make(app::ob_days);
+            p.Put("made days", app::Of(V(app::ob_days), v::days));
+            p.Put("made fill", PerDay(v::calendar_fill));
+            p.Put("made overflow", PerDay(v::calendar_overflow_count));
             // Week: bars across the columns, sorted by first day, length and title; a tall bar takes two rows.
             View(7, 700, 0);
             Kinds k = Calendars();
@@ -129,6 +141,12 @@ TEST_F(PlannerTest, TheDayViewsLayoutPass) {
         NewRun());
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("script error"), "<none>");
+    const int madeDays = std::stoi(r.First("made days"));
+    std::string zeros;
+    for (int i = 0; i < madeDays; ++i) zeros += i ? " 0" : "0";
+    EXPECT_GE(madeDays, 1);
+    EXPECT_EQ(r.First("made fill"), zeros);
+    EXPECT_EQ(r.First("made overflow"), zeros);
     const std::pair<const char*, const char*> expected[] = {
         {"week c", "[1 16 698 1 1 0 0 6]"},
         {"week e", "[101 26 198 0 0 1 1 2]"},
