@@ -1,6 +1,6 @@
 // ob_persistent, the planner's controller: its fields, the start and end of a run, and its timers.
 // Its asynchronous HTTP event, the reply dispatcher, is in app/server.
-#include "app/Planner.h"
+#include "app/calendar/Calendar.h"
 
 #include "app/server/Delivery.h"
 #include "app/server/Protocol.h"
@@ -147,9 +147,7 @@ QF_EVENT(ob_persistent, Alarm, 3) {
 // Alarm 6: a new day, and the catch-up plan.
 QF_EVENT(ob_persistent, Alarm, 6) {
     qf::Event s(__func__, self, other);
-    V now = bi::date_current_datetime(s);
-    V start = bi::ceil(s, bi::date_create_datetime(s, bi::date_get_year(s, now), bi::date_get_month(s, now),
-                                                   bi::date_get_day(s, now), 0, 0, 0));
+    V start = WholeDayOf(s, bi::date_current_datetime(s));
     V room = CurrentRoom(s);
     const bool calendarRoom = room == V(RoomDays) || room == V(RoomMonth) || room == V(RoomYear);
     // 1. The date has changed.

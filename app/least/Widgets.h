@@ -22,6 +22,22 @@ inline void NewNavigationButtons(const qf::Ctx& c) {
     M(c, v::back_id) = NewButton(c, "<", G(v::height_mid));
     M(c, v::forward_id) = NewButton(c, ">", G(v::height_mid));
 }
+// An array of n zeros.
+inline V Zeros(int n) {
+    V array = qf::NewArray();
+    for (int i = 0; i < n; ++i) qf::SetIndex(array, i, 0);
+    return array;
+}
+// An event block's creation defaults, shared by the day and the month view's blocks.
+inline void EventBlockDefaults(const qf::Ctx& c) {
+    M(c, v::start_date) = -1;
+    M(c, v::end_date) = -1;
+    M(c, v::start_time) = 0;
+    M(c, v::end_time) = 0;
+    M(c, v::title) = "";
+    M(c, v::description) = "";
+    M(c, v::save) = true;
+}
 // A pop-up's state while no event is open; its opener gives it its size.
 inline void ClosedPopup(const qf::Ctx& c) {
     M(c, v::active_event) = -4;

@@ -1,5 +1,5 @@
-// Least form of the year view (until it is built): its navigation buttons and heat-map toggles,
-// then its room's layout. Its user events do nothing.
+// Least form of the year view (until it is built): the first day its layout pass counts from, its
+// navigation buttons and heat-map toggles, then its room's layout. Its user events do nothing.
 #include "app/least/Widgets.h"
 
 using namespace app;
@@ -7,6 +7,11 @@ using namespace app;
 QF_EVENT(ob_year, Create, 0) {
     qf::Event s(__func__, self, other);
     M(s, v::update) = false;
+    M(s, v::calendar_fill) = 0;
+    // Day slot 0 of the per-day arrays: the Sunday on or before 1 January of the year shown, as
+    // January's grid starts.
+    V january = bi::date_create_datetime(s, bi::date_get_year(s, Of(V(ob_persistent), v::view_date)), 1, 1, 0, 0, 0);
+    M(s, v::view_start_date) = bi::floor(s, january - bi::date_get_weekday(s, january));
     V button = G(v::default_button_width);
     NewNavigationButtons(s);
     M(s, v::toggle_event_count_id) = NewButton(s, "Events", button);

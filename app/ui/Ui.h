@@ -132,8 +132,7 @@
     X(h_max)                                                                                                           \
     X(room_width)                                                                                                      \
     X(room_height)                                                                                                     \
-    X(application_surface)                                                                                             \
-    X(drawing_passes)
+    X(application_surface)
 
 // Events of the least forms the layouts move and of the controller's layout hooks.
 #define APP_UI_EVENTS(X)                                                                                               \

@@ -29,7 +29,8 @@ V Entry(const char* email, const char* password, bool student) {
     for (int k = 0; k < 6; ++k) qf::SetIndex(entry, k, slots[k]);
     return entry;
 }
-void UseAccount(const char* email, const char* password, bool student) {
+// The account in use, in slot 0 of the accounts list; any others stay.
+void PutAccount(const char* email, const char* password, bool student) {
     V accounts = G(v::accounts);
     qf::SetIndex(accounts, 0, Entry(email, password, student));
     app::SetG(v::accounts, accounts);
@@ -44,7 +45,7 @@ TEST_F(PlannerTest, ACrashIsReportedAndSentOnceAtTheNextStart) {
     Launch run = NewRun();
     // The crash comes once the start's update check has been answered, so no request is in flight.
     run.hook = Play({{[] {
-                          UseAccount("ann@x.org", "pw", true);
+                          PutAccount("ann@x.org", "pw", true);
                           app::bi::room_goto(C(), app::RoomMonth);
                       },
                       [] { return RepliesHandled(); }, nullptr, kCeilingSteps, "the start's requests to be answered"},
@@ -166,7 +167,7 @@ TEST_F(PlannerTest, AccountFilesRoundTripAndTheListOfFilesFollows) {
     Result r = InSignInRoom([](Probe& p) {
         qf::Ctx c = C();
         // A teacher with "&" in the password, saved and read back as the accounts of this computer.
-        UseAccount("Tea@x.org", "p&=+%1", false);
+        PutAccount("Tea@x.org", "p&=+%1", false);
         qf::CallScript(c, &qfl_Script_sc_save_account);
         p.Put("queued", Queue());
         app::SetG(v::accounts, qf::NewArray());
@@ -214,7 +215,7 @@ TEST_F(PlannerTest, AccountFilesRoundTripAndTheListOfFilesFollows) {
 TEST_F(PlannerTest, TheUploadQueueMergesDuplicatesAndCopiesATeachersCalendar) {
     Result r = InSignInRoom([](Probe& p) {
         qf::Ctx c = C();
-        UseAccount("tea@x.org", "pw", false);
+        PutAccount("tea@x.org", "pw", false);
         for (const char* student : {"tea@x.org#amy", "bo@x.org"}) {
             V s = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_student);
             app::SetOf(s, v::username, student);
@@ -286,7 +287,7 @@ TEST_F(PlannerTest, TheEventStoreSwapsInADownloadedFeed) {
     run.hook = Play({
         {[root] {
              qf::Ctx c = C();
-             UseAccount("ann@x.org", "pw", true);
+             PutAccount("ann@x.org", "pw", true);
              V store = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_persistent_events);
              V calendar = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_calendar);
              app::SetOf(calendar, v::unique_id, "feed1");
@@ -325,6 +326,8 @@ TEST_F(PlannerTest, TheEventStoreSwapsInADownloadedFeed) {
 TEST_F(PlannerTest, ACourseFromTheLibraryIsStagedForTheEditor) {
     Result r = InSignInRoom([](Probe& p) {
         qf::Ctx c = C();
+        // The view tabs are made for the account in use.
+        PutAccount("ann@x.org", "pw", true);
         V picker = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_view_picker);
         app::SetOf(picker, v::selection, 3);
         V preview = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_course_preview);

@@ -26,14 +26,6 @@ std::string TakeNotices() {
     CloseNotices();
     return n;
 }
-void UseAccount(const char* email, const char* password, bool student) {
-    V entry = qf::NewArray();
-    const V slots[] = {V(true), V(""), V(student), V(email), V(password), V(true)};
-    for (int k = 0; k < 6; ++k) qf::SetIndex(entry, k, slots[k]);
-    V accounts = qf::NewArray();
-    qf::SetIndex(accounts, 0, entry);
-    app::SetG(v::accounts, accounts);
-}
 } // namespace
 
 TEST_F(PlannerTest, SignInAndInvitationReplies) {

@@ -43,6 +43,22 @@ inline std::string Notices() {
         out += app::Text(app::M(c, v::title)) + "|" + app::Text(app::M(c, v::text)) + "\n";
     return out;
 }
+// An account in use, as the sign-in leaves it: the calendar rooms build their view tabs from it.
+inline void UseAccount(const char* email, const char* password, bool student) {
+    V entry = qf::NewArray();
+    const V slots[] = {V(true), V("Ann"), V(student), V(email), V(password), V(true)};
+    for (int k = 0; k < 6; ++k) qf::SetIndex(entry, k, slots[k]);
+    V accounts = qf::NewArray();
+    qf::SetIndex(accounts, 0, entry);
+    app::SetG(v::accounts, accounts);
+}
+// What a sign-in leaves for the calendar rooms: an account in use and the event store.
+inline void SignedIn(bool student) {
+    UseAccount("ann@x.org", "pw", student);
+    qf::Ctx c = Controller();
+    if (!app::bi::instance_exists(c, app::ob_persistent_events).truthy())
+        app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_persistent_events);
+}
 inline bool InSignInRoom() {
     qf::Ctx c = Controller();
     return c.self && app::CurrentRoom(c) == V(app::RoomLogin);

@@ -250,14 +250,19 @@ TEST_F(UiDrawTest, LinkUnderThePointerAndClicks) {
 }
 
 // A resize reaches the controller's Pre-Draw: every room takes the window's size and the month
-// layout and drawing pass run; the side panel's menu button folds the panel and brings it back.
+// layout and its layout pass run (the pass asks the view to redraw); the side panel's menu button
+// folds the panel and brings it back.
 TEST_F(UiDrawTest, ResizeAndFoldReachTheLayout) {
     Launch run = BoxFontRun();
     run.hook = Play({
-        {[] { app::bi::room_goto(C(), app::RoomMonth); }, [] { return app::CurrentRoom(C()) == V(app::RoomMonth); },
+        {[] {
+             SignedIn(true);
+             app::bi::room_goto(C(), app::RoomMonth);
+         },
+         [] { return app::CurrentRoom(C()) == V(app::RoomMonth); },
          [](Probe& p) { p.Put("month before", app::Of(V(app::ob_month), v::w)); }, 240},
         {[] {
-             app::SetG(v::drawing_passes, "");
+             app::SetOf(V(app::ob_month), v::update, false);
              windowSetSize(C(), 1000, 600);
          },
          [] { return qf::BuiltinGet(C(), v::room_width) == V(1000); },
@@ -265,7 +270,7 @@ TEST_F(UiDrawTest, ResizeAndFoldReachTheLayout) {
              p.Put("room", app::Cat(app::bi::string(C(), qf::BuiltinGet(C(), v::room_width)), "x",
                                     app::bi::string(C(), qf::BuiltinGet(C(), v::room_height))));
              p.Put("month after", app::Of(V(app::ob_month), v::w));
-             p.Put("passes", G(v::drawing_passes));
+             p.Put("redraw", app::Of(V(app::ob_month), v::update));
              p.Put("scale", app::M(C(), v::scale_x));
          },
          240},
@@ -289,7 +294,7 @@ TEST_F(UiDrawTest, ResizeAndFoldReachTheLayout) {
     // 1280 wide: the view from 266; 1000 wide: S = 200, the view from 210 to the edge.
     EXPECT_EQ(r.First("month before"), "1014");
     EXPECT_EQ(r.First("month after"), "790");
-    EXPECT_EQ(r.First("passes"), "month;month;");
+    EXPECT_EQ(r.First("redraw"), "1");
     EXPECT_EQ(r.First("scale"), "1");
     EXPECT_EQ(r.First("folded"), "-210 5");
     EXPECT_EQ(r.First("unfolded"), "5 215");
@@ -369,8 +374,11 @@ TEST_F(UiDrawTest, ViewRoomsBeforeAndAfterAResizeAndAFold) {
     std::vector<Scenario> steps;
     for (const Room& room : rooms) {
         const int id = room.room;
-        steps.push_back(
-            {[id] { app::bi::room_goto(C(), id); }, [id] { return app::CurrentRoom(C()) == V(id); }, nullptr});
+        steps.push_back({[id] {
+                             SignedIn(true);
+                             app::bi::room_goto(C(), id);
+                         },
+                         [id] { return app::CurrentRoom(C()) == V(id); }, nullptr});
         steps.push_back(shot(id, "before"));
         steps.push_back({[] { windowSetSize(C(), 1000, 600); }, width(1000), nullptr});
         steps.push_back(shot(id, "resized"));
@@ -394,8 +402,12 @@ TEST_F(UiDrawTest, ViewRoomsBeforeAndAfterAResizeAndAFold) {
         const std::string extra = room.room == app::RoomDays        ? " ob_scrollbar"
                                   : room.room == app::RoomDashboard ? " ob_info"
                                                                     : "";
+        // At 1000 wide the day view's header takes two rows: before a student's tabs (251 wide, at
+        // 736) the forward button (ending at 337) leaves 394 pixels where the toggles need 395. The
+        // view moves down and the tabs come out from under it.
+        const std::string resized = room.room == app::RoomDays ? std::string(room.view) + " ob_view_picker" : room.view;
         EXPECT_EQ(r.First(k + "before"), room.view + panel + extra);
-        EXPECT_EQ(r.First(k + "resized"), room.view + panel + extra);
+        EXPECT_EQ(r.First(k + "resized"), resized + panel + extra);
         EXPECT_EQ(r.First(k + "resized surface"), "1000x600");
         EXPECT_EQ(r.First(k + "folded"), room.view + extra);
     }

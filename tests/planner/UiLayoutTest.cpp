@@ -1,5 +1,6 @@
 // The room layouts inside the planner, on box fonts (E = 20, M = 26, so the side panel's
-// threshold T is 860 and the view tabs' 620; the least view tabs are 240 by 40): each layout at
+// threshold T is 860 and the view tabs' 620), for a teacher, whose view tabs are 40 high and, with
+// the gaps of 26, 357 wide from the "Year" tab's threshold of 660 on, 291 below it: each layout at
 // several room sizes, the side panel shown, folded and with its scrollbar, teacher and student
 // accounts, one and two header rows, and the window's smallest size.
 #include "PlannerFixture.h"
@@ -53,10 +54,13 @@ void ExpectFields(const Result& r, const std::string& row,
     for (const auto& [field, value] : fields) EXPECT_EQ(r.First(row + " " + field), value) << row << " " << field;
 }
 
-// Plays `body` once the planner has entered `room`.
+// Plays `body` once the planner has entered `room`, signed in with a teacher's account.
 Result InRoom(int room, std::function<void(Probe&)> body, Launch run) {
-    run.hook = Play({{[room] { app::bi::room_goto(C(), room); }, [room] { return app::CurrentRoom(C()) == V(room); },
-                      [body](Probe& p) { body(p); }, 240}});
+    run.hook = Play({{[room] {
+                          SignedIn(false);
+                          app::bi::room_goto(C(), room);
+                      },
+                      [room] { return app::CurrentRoom(C()) == V(room); }, [body](Probe& p) { body(p); }, 240}});
     return RunPlanner(run);
 }
 } // namespace
@@ -81,15 +85,15 @@ TEST_F(UiLayoutTest, GeneralAndMonthLayoutsAtSeveralSizes) {
         const char* course; // add course button x,y,w and caption
     };
     static const Size kSizes[] = {
-        {"wide", 1280, 720, true, "5,75,256,535", "271", "1027,25", "266,92,1014,628", "7",
+        {"wide", 1280, 720, true, "5,75,256,535", "271", "910,25", "266,92,1014,628", "7",
          "5,653,256 Add Course Template"},
-        {"wide, folded", 1280, 720, false, "-266,75,256,535", "5", "1027,25", "0,92,1280,628", "7",
+        {"wide, folded", 1280, 720, false, "-266,75,256,535", "5", "910,25", "0,92,1280,628", "7",
          "-266,653,256 Add Course Template"},
-        {"just above the panel's threshold", 900, 720, true, "5,75,180,535", "195", "647,25", "190,92,710,628", "7",
+        {"just above the panel's threshold", 900, 720, true, "5,75,180,535", "195", "530,25", "190,92,710,628", "7",
          "5,653,180 Add Course..."},
-        {"just below it, the panel over the content", 850, 720, true, "5,75,260,535", "5", "597,25", "0,92,850,628",
+        {"just below it, the panel over the content", 850, 720, true, "5,75,260,535", "5", "480,25", "0,92,850,628",
          "7", "5,653,260 Add Course Template"},
-        {"just above the tabs' threshold", 625, 720, false, "-140,75,130,535", "5", "372,25", "0,92,625,628", "7",
+        {"just above the tabs' threshold", 625, 720, false, "-140,75,130,535", "5", "321,25", "0,92,625,628", "7",
          "-140,653,130 Add Course..."},
         {"just below it, the tabs out of sight", 615, 720, false, "-140,75,130,535", "5", "615,25", "0,92,615,628", "7",
          "-140,653,130 Add Course..."},
@@ -139,7 +143,10 @@ TEST_F(UiLayoutTest, GeneralAndMonthLayoutsAtSeveralSizes) {
                              Num(Of(calendar, v::w)) + " " + app::Text(Of(calendar, v::text)));
         p.Put("account selector",
               Rect(V(app::ob_account_selector)) + " " + Num(Field(app::ob_account_selector, v::dropdown_w)));
-        p.Put("passes", G(v::drawing_passes));
+        // The month layout ends with the month view's layout pass, which asks the view to redraw.
+        app::SetOf(V(app::ob_month), v::update, false);
+        Arrange(&qfl_Script_sc_rm_calendar_month_arrange_objects, 1280, 720);
+        p.Put("redraw", Field(app::ob_month, v::update));
     });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     for (const Size& size : kSizes) {
@@ -159,10 +166,7 @@ TEST_F(UiLayoutTest, GeneralAndMonthLayoutsAtSeveralSizes) {
     EXPECT_EQ(r.First("scrollbar"), "5,75,236,535 bar 241,75,20,535");
     EXPECT_EQ(r.First("student"), "mine 5,689,256 theirs");
     EXPECT_EQ(r.First("account selector"), "0,25,261,26 261");
-    // Every month layout ends with the month view's drawing pass.
-    const std::string passes = r.First("passes");
-    EXPECT_EQ(passes.find("day"), std::string::npos) << passes;
-    EXPECT_NE(passes.find("month;month;"), std::string::npos) << passes;
+    EXPECT_EQ(r.First("redraw"), "1");
 }
 
 // Crossing the panel's threshold in a resize folds or unfolds it; otherwise the choice stays.
@@ -192,12 +196,12 @@ TEST_F(UiLayoutTest, DayHeaderInOneOrTwoRows) {
         int length; // characters of the title, 10 pixels each in the bold button font
         const char *header, *school, *due, *view, *top, *bottom;
     };
-    // forward ends at 398; the group is 390 wide; the tabs start at 1027: one row while
-    // 1027 - (403 + 10 n) > 395, that is up to 22 characters.
+    // forward ends at 398; the group is 390 wide; the tabs start at 910: one row while
+    // 910 - (403 + 10 n) > 395, that is up to 11 characters.
     static const Title kTitles[] = {
         {10, "40", "563,25", "738,28", "266,20,994,93", "266,113,994", "266,214,994,506"},
-        {22, "40", "683,25", "858,28", "266,20,994,93", "266,113,994", "266,214,994,506"},
-        {23, "85", "326,70", "501,73", "266,65,994,93", "266,158,994", "266,259,994,461"},
+        {11, "40", "573,25", "748,28", "266,20,994,93", "266,113,994", "266,214,994,506"},
+        {12, "85", "326,70", "501,73", "266,65,994,93", "266,158,994", "266,259,994,461"},
     };
     Result r = In(app::RoomDays, [](Probe& p) {
         app::SetG(v::calendar_course_selector_show, true);
@@ -219,11 +223,15 @@ TEST_F(UiLayoutTest, DayHeaderInOneOrTwoRows) {
         app::SetOf(V(app::ob_days_top), v::days, 7);
         app::SetOf(V(app::ob_days_bottom), v::days, 7);
         app::SetOf(days, v::days_title, "Sep 7 - 13");
+        for (int object : {app::ob_days, app::ob_days_top, app::ob_days_bottom})
+            app::SetOf(V(object), v::update, false);
         Arrange(&qfl_Script_sc_rm_calendar_days_arrange_objects, 1280, 720);
         p.Put("week due", XY(Of(days, v::only_due_dates_id)));
         p.Put("week day_w", Num(Of(V(app::ob_days_bottom), v::day_w)));
         p.Put("week bottom y", Num(Of(V(app::ob_days_bottom), v::y)));
-        p.Put("passes", G(v::drawing_passes));
+        // The layout ends with the day view's layout pass, which asks all three parts to redraw.
+        p.Put("redraw", Num(Of(days, v::update)) + Num(Field(app::ob_days_top, v::update)) +
+                            Num(Field(app::ob_days_bottom, v::update)));
     });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     for (const Title& t : kTitles) {
@@ -239,7 +247,7 @@ TEST_F(UiLayoutTest, DayHeaderInOneOrTwoRows) {
     EXPECT_EQ(r.First("week due"), "508,28");
     EXPECT_EQ(r.First("week day_w"), "142");
     EXPECT_EQ(r.First("week bottom y"), "194"); // no extra row below the grid in a week
-    EXPECT_NE(r.First("passes").find("day;"), std::string::npos);
+    EXPECT_EQ(r.First("redraw"), "111");
 }
 
 // The login forms centred on the room, and the window kept at 5 by 3 capital Ms of the main font.
@@ -328,13 +336,14 @@ TEST_F(UiLayoutTest, DashboardRowsPanelAndIcon) {
 // The dispatcher runs the current room's layout only, and nothing in a room without one.
 TEST_F(UiLayoutTest, DispatcherRunsOnlyTheCurrentRoomsLayout) {
     Result r = In(app::RoomYear, [](Probe& p) {
-        app::SetG(v::drawing_passes, "");
+        app::SetOf(V(app::ob_year), v::update, false);
         qf::CallScript(C(), &qfl_Script_sc_rm_arrange_objects);
-        p.Put("year", G(v::drawing_passes));
+        // The year layout ends with the year view's layout pass, which asks the view to redraw.
+        p.Put("year", Field(app::ob_year, v::update));
         V year = V(app::ob_year);
         p.Put("year view", Rect(year) + " " + Num(Of(year, v::square_w)));
     });
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.First("year"), "year;");
+    EXPECT_EQ(r.First("year"), "1");
     EXPECT_EQ(r.First("year view"), "266,70,1014,650 246");
 }

@@ -177,8 +177,11 @@ TEST_F(PlannerTest, TestClockDrivesTimersAndDates) {
     Result r = InSignInRoom(
         [](Probe& p) {
             qf::Ctx c = C();
+            // Today is the clock's day at midnight: a whole day number, whatever the time of day.
+            const V today = G(v::today);
             p.Put("today is the clock's day",
-                  V(G(v::today) == app::bi::ceil(c, app::bi::date_create_datetime(c, 2026, 3, 15, 0, 0, 0))));
+                  V(app::bi::date_get_year(c, today) == V(2026) && app::bi::date_get_month(c, today) == V(3) &&
+                    app::bi::date_get_day(c, today) == V(15) && app::bi::floor(c, today) == today));
             p.Put("timer before", getTimer(c));
             V before = app::bi::date_current_datetime(c);
             StepClock(90 * 1000000LL);

@@ -15,7 +15,7 @@ QF_EVENT(ob_calendar, Create, 0) {
     M(s, v::unique_id) = "";
     M(s, v::google) = false;
     M(s, v::show) = true;
-    M(s, v::share) = false;
+    M(s, v::share) = false; // publishing is opt-in: the "Share Calendar" page turns it on
 }
 
 QF_EVENT(ob_course, Create, 0) {
@@ -50,7 +50,7 @@ QF_EVENT(ob_course, Create, 0) {
     M(s, v::schedule_type) = "manual";
     M(s, v::schedule_advanced_data) = bi::ds_list_create(s);
     M(s, v::show) = true;
-    M(s, v::share) = false;
+    M(s, v::share) = false; // publishing is opt-in: the "Share Calendar" page turns it on
 }
 
 // A course owns its advanced-schedule list and the free-time lists of its days.

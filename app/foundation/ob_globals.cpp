@@ -1,6 +1,6 @@
 // ob_globals: gives the planner's globals their first values, once per creation, then destroys
 // itself. Guarded globals keep the value they have when it runs again.
-#include "app/Planner.h"
+#include "app/calendar/Calendar.h"
 
 #include "app/server/Settings.h"
 
@@ -109,10 +109,7 @@ QF_EVENT(ob_globals, Create, 0) {
     SetG(v::google_id, 0);
     SetG(v::course_drag, qf::NewArray());
     SetG(v::show_day_selection_time, 90);
-    V year = bi::date_get_year(s, bi::date_current_datetime(s));
-    V monthNumber = bi::date_get_month(s, bi::date_current_datetime(s));
-    V day = bi::date_get_day(s, bi::date_current_datetime(s));
-    SetG(v::today, bi::ceil(s, bi::date_create_datetime(s, year, monthNumber, day, 0, 0, 0)));
+    SetG(v::today, WholeDayOf(s, bi::date_current_datetime(s)));
     // 13. Colours.
     SetG(v::primary, 16777215);
     SetG(v::primary_inverse, 0);

@@ -1,0 +1,35 @@
+// The calendar area's C++ helpers that other areas use.
+#pragma once
+
+#include "app/Planner.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace app {
+// The whole day number the planner stores for a local calendar date: its local midnight rounded
+// up. The date built-ins add half a second when they compose a date, so the rounding first takes
+// off one second; otherwise a zone at UTC+0 would get the next day.
+V WholeDay(const qf::Ctx& c, const V& year, const V& month, const V& day);
+// The day of a date value, by the same rule, from a single reading of its fields.
+V WholeDayOf(const qf::Ctx& c, const V& date);
+// The sync stamp of a moment: the UTC year's digits followed by the UTC second of that year, both
+// taken from the one value, so that a moment at the turn of a year cannot join two years.
+V UtcStamp(const qf::Ctx& c, const V& date);
+// The fixed offset, in minutes east of UTC, that the zone table gives exactly this name.
+bool ZoneTableOffset(const char* name, int& minutes);
+// The published feed's text at the moment `now`: every shared event and every shared course's
+// planned work, each line folded and ended with CRLF.
+std::string PublishedFeed(const qf::Ctx& c, const V& now);
+
+// The hover box of a dashboard item: its bold title, its rows (0 a body line, 2 a task's first
+// line, 1 a task's further line), its size and its place beside the pointer in a room of the
+// given size. The fonts are left as the measuring needs them (the main font last).
+struct TooltipBox {
+    std::string title;
+    std::vector<std::pair<int, std::string>> rows;
+    double width = 0, height = 0, left = 0, top = 0;
+};
+TooltipBox TooltipLayout(qf::Ctx& c, const V& details, double mouseX, double mouseY, double roomW, double roomH);
+} // namespace app

@@ -1,0 +1,72 @@
+// The planner's wording of days, clock times and durations, and the sync stamp.
+#include "app/calendar/Calendar.h"
+
+#include <cmath>
+
+using namespace app;
+
+namespace app {
+V WholeDay(const qf::Ctx& c, const V& year, const V& month, const V& day) {
+    return bi::ceil(c, bi::date_create_datetime(c, year, month, day, 0, 0, 0) - V(1.0 / 86400));
+}
+
+V WholeDayOf(const qf::Ctx& c, const V& date) {
+    return WholeDay(c, bi::date_get_year(c, date), bi::date_get_month(c, date), bi::date_get_day(c, date));
+}
+
+V UtcStamp(const qf::Ctx& c, const V& date) {
+    bi::date_set_timezone(c, 1);
+    V year = bi::date_get_year(c, date);
+    V second = bi::date_get_second_of_year(c, date);
+    V stamp = bi::real(c, bi::string(c, year) + bi::string(c, second));
+    bi::date_set_timezone(c, 0);
+    return stamp;
+}
+} // namespace app
+
+QF_SCRIPT(sc_time_now_utc) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    return s.ret(UtcStamp(s, bi::date_current_datetime(s)));
+}
+
+// "March 5": the month's name and the day without a leading zero, in local time.
+QF_SCRIPT(sc_date_to_text) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    V date = s.arg(0);
+    V name = At(G(v::month), (bi::date_get_month(s, date) - V(1)).i32());
+    return s.ret(name + V(" ") + bi::string(s, bi::date_get_day(s, date)));
+}
+
+// Minutes after midnight on the 12-hour clock: "9:05AM", "10AM". The scheduler plans at fractions
+// of a minute, so the minute is floored first (else "9:5.75AM").
+QF_SCRIPT(sc_time_to_text) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    V m = bi::floor(s, s.arg(0));
+    V hours = bi::floor(s, m / V(60));
+    V text = "12";
+    if (m >= V(60)) {
+        text = bi::string(s, hours % V(12));
+        if (text == V("0")) text = "12";
+    }
+    V r = m - hours * V(60);
+    if (r != V(0)) {
+        V digits = bi::string(s, r);
+        text += bi::string_length(s, digits) == V(1) ? V(":0") : V(":");
+        text += digits;
+    }
+    text += m < V(720) ? V("AM") : V("PM");
+    return s.ret(text);
+}
+
+// "2 hours and 5 minutes"; the empty text for no time or a negative one.
+QF_SCRIPT(sc_time_duration_to_text) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    const double m = s.arg(0).real();
+    V hours = "", minutes = "";
+    V h = std::trunc(std::trunc(m) / 60);
+    if (h > V(0)) hours = h == V(1) ? V("1 hour") : bi::string(s, h) + V(" hours");
+    V r = std::fmod(m, 60.0);
+    if (r > V(0)) minutes = r == V(1) ? V("1 minute") : bi::string(s, r) + V(" minutes");
+    if (!Text(hours).empty() && !Text(minutes).empty()) minutes = V(" and ") + minutes;
+    return s.ret(hours + minutes);
+}

@@ -1,0 +1,141 @@
+// The published feed: the shared calendars' events and the shared courses' planned work as one
+// iCalendar text, posted to the public-calendar service. Titles and descriptions come from other
+// people's feeds too, so every text is escaped and every line folded: no text can start a property.
+#include "app/calendar/Calendar.h"
+#include "app/calendar/IcalText.h"
+
+#include "app/server/Protocol.h"
+
+#include <cmath>
+#include <string>
+
+using namespace app;
+
+namespace {
+// Two digits for a field of one digit.
+V TwoDigits(const qf::Ctx& c, const V& n) {
+    V text = bi::string(c, n);
+    return bi::string_length(c, text) == V(1) ? V("0") + text : text;
+}
+
+std::string TextOf(const qf::Ctx& c, const V& value) {
+    return value.kind() == VALUE_STRING ? std::string(value.text()) : Text(bi::string(c, value));
+}
+
+// The feed's text as it is built: each line folded and ended with CRLF.
+struct FeedText {
+    std::string text;
+    void Line(const std::string& line) { text += Ical_Fold(line); }
+};
+
+// A day and minutes after midnight as the UTC date-time of the feed.
+std::string When(const qf::Ctx& c, const V& day, const V& minutes) {
+    const double t = minutes.real();
+    V text =
+        qf::CallScript(c, &qfl_Script_sc_date_to_ical_format, bi::date_get_year(c, day), bi::date_get_month(c, day),
+                       bi::date_get_day(c, day), std::trunc(std::trunc(t) / 60), std::fmod(t, 60.0), 0);
+    return Text(text);
+}
+
+void Event(FeedText& feed, const qf::Ctx& c, const std::string& uid, const std::string& stamp, const V& summary,
+           const V& description, const V& startDay, const V& startTime, const V& endDay, const V& endTime,
+           const V& category) {
+    feed.Line("BEGIN:VEVENT");
+    feed.Line("UID:" + uid);
+    feed.Line("DTSTAMP:" + stamp);
+    feed.Line("SUMMARY:" + Ical_Escape(TextOf(c, summary)));
+    feed.Line("DESCRIPTION:" + Ical_Escape(TextOf(c, description)));
+    feed.Line("DTSTART:" + When(c, startDay, startTime));
+    feed.Line("DTEND:" + When(c, endDay, endTime));
+    const std::string name = TextOf(c, category);
+    if (!name.empty()) feed.Line("CATEGORIES:" + Ical_Escape(name));
+    feed.Line("STATUS:CONFIRMED");
+    feed.Line("END:VEVENT");
+}
+} // namespace
+
+namespace app {
+std::string PublishedFeed(const qf::Ctx& s, const V& now) {
+    V email = At(At(G(v::accounts), 0), 3);
+    const std::string user = Text(bi::string_lettersdigits(s, bi::base64_encode(s, email)));
+    const std::string stamp = Text(qf::CallScript(
+        s, &qfl_Script_sc_date_to_ical_format, bi::date_get_year(s, now), bi::date_get_month(s, now),
+        bi::date_get_day(s, now), bi::date_get_hour(s, now), bi::date_get_minute(s, now), bi::date_get_second(s, now)));
+    FeedText feed;
+    for (const char* line : {"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//Vantrel/QFL Calendar//EN",
+                             "CALSCALE:GREGORIAN", "METHOD:PUBLISH"})
+        feed.Line(line);
+    // The events of the shared calendars; deleted rows and rows of a calendar that is gone are not.
+    // (The upload pass may publish before an account's store is open: then there is no row.)
+    auto store = [&s] {
+        return Exists(s, ob_persistent_events) ? Of(V(ob_persistent_events), v::calendar_event) : V();
+    };
+    for (int i = 0; i < qf::Length(store()); ++i) {
+        V row = At(store(), i);
+        V calendar = At(row, 6);
+        if (!Is(bi::instance_exists(s, calendar)) || !Is(Of(calendar, v::share))) continue;
+        if (At(row, 0) == V(-1)) continue;
+        Event(feed, s, "tw-e" + std::to_string(i) + "-" + user + "@tidewell", stamp, At(row, 4), At(row, 5), At(row, 0),
+              At(row, 2), At(row, 1), At(row, 3), Of(calendar, v::name));
+    }
+    // The planned work of the shared courses, an item with its tasks.
+    V tasks = bi::ds_list_create(s);
+    qf::Ctx course = s;
+    for (qf::With w(course, V(ob_course)); w.next();) {
+        if (!Is(M(course, v::share))) continue;
+        const std::string id = Text(bi::string_lettersdigits(course, M(course, v::unique_id)));
+        for (int i = 0; i < APP_CALL(sc_array_length, M(course, v::course_ai_dates)).i32(); ++i) {
+            V content = M(course, v::course_content), starts = M(course, v::start_times),
+              ends = M(course, v::end_times);
+            // Work planned for an item that is gone, or without its times, is not published.
+            if (i >= qf::Length(content) || i >= qf::Length(starts) || i >= qf::Length(ends)) break;
+            V item = At(content, i);
+            V description = At(item, 1);
+            bi::ds_list_clear(course, tasks);
+            if (qf::Length(item) > 10) bi::ds_list_read(course, tasks, At(item, 10));
+            for (int j = 0; j < bi::ds_list_size(course, tasks).i32(); ++j) {
+                V e = bi::ds_list_find_value(course, tasks, j);
+                if (e == V("")) continue;
+                if (j == 0) {
+                    if (description != V("")) description += V("\n\n");
+                    description += V("Tasks:");
+                }
+                description += V("\n - ") + e;
+            }
+            V day = At(M(course, v::course_ai_dates), i);
+            Event(feed, course, "tw-c-" + id + "-" + std::to_string(i) + "-" + user + "@tidewell", stamp, At(item, 0),
+                  description, day, At(starts, i), day, At(ends, i), M(course, v::course_name));
+        }
+    }
+    bi::ds_list_destroy(s, tasks);
+    feed.Line("END:VCALENDAR");
+    return feed.text;
+}
+} // namespace app
+
+QF_SCRIPT(sc_ical_save_to_cloud) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    V accounts = G(v::accounts);
+    if (qf::Length(accounts) == 0) return s.ret();
+    const std::string text = PublishedFeed(s, bi::date_current_datetime(s));
+    PostPublic(s, kPathPublicCalendars, Body_upload_calendar(s, At(At(accounts, 0), 3), V(text.c_str())));
+    return s.ret();
+}
+
+// A local wall-clock time as the UTC date-time text of iCalendar, YYYYMMDD"T"HHMMSS"Z".
+QF_SCRIPT(sc_date_to_ical_format) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    V field[6];
+    for (int k = 0; k < 6; ++k) field[k] = std::trunc(s.arg(k).real());
+    V date = bi::date_create_datetime(s, field[0], field[1], field[2], field[3], field[4], field[5]);
+    bi::date_set_timezone(s, 1);
+    V text = bi::string(s, bi::date_get_year(s, date));
+    text += TwoDigits(s, bi::date_get_month(s, date));
+    text += TwoDigits(s, bi::date_get_day(s, date));
+    text += V("T");
+    text += TwoDigits(s, bi::date_get_hour(s, date));
+    text += TwoDigits(s, bi::date_get_minute(s, date));
+    text += TwoDigits(s, bi::date_get_second(s, date));
+    bi::date_set_timezone(s, 0);
+    return s.ret(text + V("Z"));
+}

@@ -1,0 +1,10 @@
+// Least form of the day and week view's event block (until the view is built): the fields its
+// creation gives, which the calendar model's passes fill.
+#include "app/least/Widgets.h"
+
+using namespace app;
+
+QF_EVENT(ob_day_calendar_event, Create, 0) {
+    qf::Event s(__func__, self, other);
+    EventBlockDefaults(s);
+}

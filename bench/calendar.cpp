@@ -1,0 +1,255 @@
+// The calendar model's heavy paths, each timed inside one run of the planner (a forked child with
+// the planner's code and data file): a 10,000-event feed read (with the month view's pass), the
+// published feed of 10,000 events, a calendar's events removed from 10,000 rows and 200 blocks, the
+// day and month passes over 300 blocks and the year pass over 20 courses and 10,000 events. The
+// child times the call and hands the mean back; the benchmark reports it as manual time.
+#include "planner/PlannerRun.h"
+#include "planner/Scenario.h"
+
+#include "app/calendar/Calendar.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+using namespace planner_test;
+using app::At;
+
+namespace {
+constexpr double D = 45500;
+
+qf::Ctx C() {
+    return Controller();
+}
+V Make(int object) {
+    return app::bi::instance_create_layer(C(), 0, 0, "la_10", object);
+}
+V Array(std::initializer_list<V> items) {
+    V array = qf::NewArray();
+    int i = 0;
+    for (const V& item : items) qf::SetIndex(array, i++, item);
+    return array;
+}
+V Row(double start, double end, double startTime, double endTime, const std::string& title, const V& calendar) {
+    return Array({start, end, startTime, endTime, title.c_str(), "", calendar, false, true});
+}
+V NewCalendar(const char* id, bool share) {
+    V calendar = Make(app::ob_calendar);
+    app::SetOf(calendar, v::unique_id, id);
+    app::SetOf(calendar, v::name, id);
+    app::SetOf(calendar, v::share, share);
+    app::SetOf(calendar, v::event_height, app::G(v::event_height_min));
+    return calendar;
+}
+// 10,000 rows of one calendar, or alternating between two.
+V ManyRows(const V& a, const V& b) {
+    V rows = qf::NewArray();
+    for (int i = 0; i < 10000; ++i)
+        qf::SetIndex(rows, i,
+                     Row(D + i % 400, D + i % 400 + i % 3, 480 + i % 600, 540 + i % 600, "event " + std::to_string(i),
+                         i % 2 ? b : a));
+    return rows;
+}
+void SetRows(const V& rows) {
+    app::SetOf(V(app::ob_persistent_events), v::calendar_event, rows);
+}
+// 300 event blocks of the view's kind over its days.
+void Blocks(int object, int days, const V& calendar) {
+    for (int i = 0; i < 300; ++i) {
+        V block = Make(object);
+        const std::pair<const qf::Var*, V> fields[] = {
+            {&v::title, ("b" + std::to_string(i)).c_str()},      {&v::start_date, D + i % days},
+            {&v::end_date, D + i % days + (i % 5 == 0 ? 2 : 0)}, {&v::start_time, i % 4 ? 480 + i % 500 : 0},
+            {&v::end_time, i % 4 ? 540 + i % 500 : 1439},        {&v::calendar, calendar}};
+        for (const auto& [field, value] : fields) app::SetOf(block, *field, value);
+    }
+}
+
+// An empty month view of 700 x 600 pixels, 3 rows shown per cell.
+void MonthView() {
+    qf::Ctx c = C();
+    for (int object :
+         {app::ob_month_calendar_event, app::ob_month_course_event, app::ob_month, app::ob_month_day_window})
+        app::bi::instance_destroy(c, object);
+    V month = Make(app::ob_month);
+    for (const auto& [field, value] :
+         {std::pair{&v::view_start_date, V(D)}, std::pair{&v::w, V(700)}, std::pair{&v::h, V(600)},
+          std::pair{&v::header_h, V(50)}, std::pair{&v::items_max_shown, V(3)}})
+        app::SetOf(month, *field, value);
+}
+
+struct Job {
+    int room;
+    std::function<void()> setUp; // run once
+    std::function<void()> reset; // run before every timed call
+    std::function<void()> call;  // the timed call
+};
+
+// The store's row count after the last call, so that a run shows it did the work.
+double rows = 0;
+
+// Runs the job in the planner `reps` times and returns the mean seconds of one call.
+double Timed(const std::string& name, const Job& job, int reps, const std::string& feed = "") {
+    Launch run;
+    run.saveArea = TempFolder("bench_" + name);
+    run.env["TIDEWELL_SERVER"] = "http://127.0.0.1:9"; // nothing listens: requests fail at once
+    run.env["TZ"] = "Europe/Berlin";
+    if (!feed.empty()) WriteFile(SaveFile(run.saveArea, "ann@x.org/feed.ics"), feed);
+    run.hook = Play({{[&job] {
+                          V entry = Array({true, "Ann", true, "ann@x.org", "pw", true});
+                          app::SetG(v::accounts, Array({entry}));
+                          Make(app::ob_persistent_events);
+                          SetRows(qf::NewArray());
+                          app::bi::room_goto(C(), job.room);
+                      },
+                      [&job] { return app::CurrentRoom(C()) == V(job.room); },
+                      [&job, reps](Probe& p) {
+                          try {
+                              job.setUp();
+                              double total = 0;
+                              for (int i = 0; i < reps; ++i) {
+                                  if (job.reset) job.reset();
+                                  const auto start = std::chrono::steady_clock::now();
+                                  job.call();
+                                  total +=
+                                      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                              }
+                              p.Put("seconds", std::to_string(total / reps));
+                              p.Put("rows", V(qf::Length(app::Of(V(app::ob_persistent_events), v::calendar_event))));
+                          } catch (const ZDQFLException& e) {
+                              p.Put("error", app::bi::string(C(), qf::Caught(e)));
+                          }
+                      },
+                      120}});
+    const Result r = RunPlanner(run, 600);
+    if (r.First("seconds") == "<none>") {
+        std::fprintf(stderr, "%s: %s\n%s\n", name.c_str(), r.First("error").c_str(), r.output.c_str());
+        return -1;
+    }
+    rows = std::stod(r.First("rows"));
+    return std::stod(r.First("seconds"));
+}
+int Reps(int full) {
+    return std::getenv("QF_BENCH_SMOKE") ? 1 : full;
+}
+void Report(benchmark::State& state, double seconds) {
+    for (auto _ : state) state.SetIterationTime(seconds);
+    state.counters["rows"] = rows;
+    if (seconds < 0) state.SkipWithError("the planner run failed");
+}
+
+std::string Feed() {
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nX-WR-CALNAME:Bench\r\nX-WR-TIMEZONE:Europe/Berlin\r\n";
+    for (int i = 0; i < 10000; ++i) {
+        const int day = 1 + i % 28, month = 1 + (i / 28) % 12;
+        char line[256];
+        std::snprintf(
+            line, sizeof line,
+            "BEGIN:VEVENT\r\nUID:%d@bench\r\nDTSTART:2025%02d%02dT%02d0000Z\r\nDTEND:2025%02d%02dT%02d3000Z\r\n"
+            "SUMMARY:Event %d\\, part %d\r\nDESCRIPTION:Line one\\nline two\r\nEND:VEVENT\r\n",
+            i, month, day, 8 + i % 8, month, day, 9 + i % 8, i, i % 7);
+        text += line;
+    }
+    return text + "END:VCALENDAR\r\n";
+}
+
+void BM_ImportTenThousandEvents(benchmark::State& state) {
+    static V calendar;
+    const Job job{app::RoomMonth,
+                  [] {
+                      MonthView();
+                      calendar = NewCalendar("feed", false);
+                  },
+                  [] { SetRows(qf::NewArray()); },
+                  [] { qf::CallScript(C(), &qfl_Script_sc_ical_load, "ann@x.org/feed.ics", calendar); }};
+    Report(state, Timed("import", job, Reps(3), Feed()));
+}
+void BM_ExportTenThousandEvents(benchmark::State& state) {
+    const Job job{app::RoomDashboard, [] { SetRows(ManyRows(NewCalendar("a", true), NewCalendar("b", true))); },
+                  nullptr, [] { benchmark::DoNotOptimize(app::PublishedFeed(C(), V(D + 0.5))); }};
+    Report(state, Timed("export", job, Reps(5)));
+}
+void BM_DeleteFromTenThousandRows(benchmark::State& state) {
+    static V a, b;
+    const Job job{app::RoomMonth, [] { a = NewCalendar("a", false), b = NewCalendar("b", false); },
+                  [] {
+                      qf::Ctx c = C();
+                      app::bi::instance_destroy(c, app::ob_month_calendar_event);
+                      SetRows(ManyRows(a, b));
+                      for (int i = 0; i < 200; ++i)
+                          app::SetOf(Make(app::ob_month_calendar_event), v::calendar_event_index, i * 50);
+                  },
+                  [] { qf::CallScript(C(), &qfl_Script_sc_delete_calendar_events, a); }};
+    Report(state, Timed("delete", job, Reps(5)));
+}
+void BM_DayPassThreeHundredBlocks(benchmark::State& state) {
+    const Job job{app::RoomDays,
+                  [] {
+                      qf::Ctx c = C();
+                      for (int object : {app::ob_day_calendar_event, app::ob_day_course_event, app::ob_days,
+                                         app::ob_days_top, app::ob_days_bottom})
+                          app::bi::instance_destroy(c, object);
+                      V view = Make(app::ob_days);
+                      for (const auto& [field, value] :
+                           {std::pair{&v::days, V(7)}, std::pair{&v::view_start_date, V(D)},
+                            std::pair{&v::calendar_fill, qf::NewArray()},
+                            std::pair{&v::calendar_overflow_count, qf::NewArray()}})
+                          app::SetOf(view, *field, value);
+                      // The view makes its upper and lower areas.
+                      app::SetOf(V(app::ob_days_top), v::w, 1400);
+                      app::SetOf(V(app::ob_days_top), v::minute_w, 1400.0 / (7 * 1440));
+                      Blocks(app::ob_day_calendar_event, 7, NewCalendar("a", false));
+                  },
+                  nullptr, [] { qf::CallScript(C(), &qfl_Script_sc_ob_day_process_drawing); }};
+    Report(state, Timed("day", job, Reps(20)));
+}
+void BM_MonthPassThreeHundredBlocks(benchmark::State& state) {
+    const Job job{app::RoomMonth,
+                  [] {
+                      MonthView();
+                      Blocks(app::ob_month_calendar_event, 42, NewCalendar("a", false));
+                  },
+                  nullptr, [] { qf::CallScript(C(), &qfl_Script_sc_ob_month_process_drawing); }};
+    Report(state, Timed("month", job, Reps(20)));
+}
+void BM_YearPassTwentyCoursesTenThousandEvents(benchmark::State& state) {
+    const Job job{app::RoomYear,
+                  [] {
+                      qf::Ctx c = C();
+                      for (int object : {app::ob_year, app::ob_course, app::ob_calendar_course_selector})
+                          app::bi::instance_destroy(c, object);
+                      // The panel first: making the view lays its room out, which places the view's
+                      // buttons by the panel's.
+                      V panel = Make(app::ob_calendar_course_selector);
+                      app::SetOf(Make(app::ob_year), v::view_start_date, D);
+                      app::SetOf(V(app::ob_persistent_events), v::earliest_course_date, D - 30);
+                      V list = qf::NewArray();
+                      for (int k = 0; k < 20; ++k) {
+                          V course = Make(app::ob_course);
+                          app::SetOf(course, v::course_start, D + 10 * k);
+                          app::SetOf(course, v::course_end, D + 10 * k + 150);
+                          V skew = qf::NewArray(), dates = qf::NewArray();
+                          for (int d = 0; d < 400; ++d) qf::SetIndex(skew, d, 0.8 + (d * 7 + k) % 9 * 0.05);
+                          for (int d = 0; d < 100; ++d) qf::SetIndex(dates, d, D + 10 * k + d);
+                          app::SetOf(course, v::time_free_array_skew, skew);
+                          app::SetOf(course, v::course_ai_dates, dates);
+                          qf::SetIndex(list, k, Array({"", 0, course}));
+                      }
+                      app::SetOf(panel, v::list, list);
+                      V a = NewCalendar("a", false);
+                      SetRows(ManyRows(a, a));
+                  },
+                  nullptr, [] { qf::CallScript(C(), &qfl_Script_sc_ob_year_process_drawing); }};
+    Report(state, Timed("year", job, Reps(10)));
+}
+} // namespace
+
+BENCHMARK(BM_ImportTenThousandEvents)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportTenThousandEvents)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteFromTenThousandRows)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DayPassThreeHundredBlocks)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthPassThreeHundredBlocks)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearPassTwentyCoursesTenThousandEvents)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,189 @@
+// The published feed: a golden text for a fixed store, clock and zone; the feed as the public
+// service receives it, parsed by python3-icalendar; export then import; and an account that shares
+// nothing.
+#include "CalendarFixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace planner_test;
+
+namespace {
+const std::string kUser = "YW5uQHgub3Jn"; // "ann@x.org" in Base64, letters and digits only
+
+V Day(int y, int m, int d) {
+    return app::WholeDay(C(), y, m, d);
+}
+V TaskList(std::initializer_list<const char*> tasks) {
+    qf::Ctx c = C();
+    V list = app::bi::ds_list_create(c);
+    for (const char* t : tasks) app::bi::ds_list_add(c, list, t);
+    V text = app::bi::ds_list_write(c, list);
+    app::bi::ds_list_destroy(c, list);
+    return text;
+}
+V Item(const char* name, const char* description, const V& tasks) {
+    return Array({name, description, 0, 0, 1, 0, 0, 0, 0, 0, tasks});
+}
+V NewCourse(const char* uniqueId, const char* name, bool share, const V& dates, const V& starts, const V& ends,
+            const V& content) {
+    V course = app::bi::instance_create_layer(C(), 0, 0, "la_10", app::ob_course);
+    const std::pair<const qf::Var*, V> fields[] = {
+        {&v::unique_id, uniqueId}, {&v::course_name, name}, {&v::share, share},           {&v::course_ai_dates, dates},
+        {&v::start_times, starts}, {&v::end_times, ends},   {&v::course_content, content}};
+    for (const auto& [field, value] : fields) app::SetOf(course, *field, value);
+    return course;
+}
+// The store and records of the golden feed.
+void FixedStore() {
+    V school = NewCalendar("school", "School; Term, 1");
+    V hidden = NewCalendar("hidden", "Hidden");
+    V feed = NewCalendar("feed", "");
+    app::SetOf(school, v::share, true);
+    app::SetOf(feed, v::share, true);
+    app::SetOf(feed, v::google, true);
+    SetRows(Array({Row(Day(2024, 3, 5).real(), Day(2024, 3, 5).real(), 545, 600, "Maths; test, ch\\1\nDTSTART:19700101",
+                       "Room 4\r\nBring notes", school),
+                   Row(-1, -1, 0, 60, "deleted", "", school),
+                   Row(Day(2024, 3, 6).real(), Day(2024, 3, 6).real(), 0, 1439, "Hidden", "", hidden),
+                   Row(Day(2024, 3, 7).real(), Day(2024, 3, 8).real(), 60, 120, "Trip", "", feed)}));
+    std::string lab = "Lab ";
+    for (int i = 0; i < 40; ++i) lab += "\xc3\xa9";
+    static std::string s_lab;
+    s_lab = lab;
+    NewCourse(
+        "bio-1.course", "Bio & Chem %", true, Array({Day(2024, 3, 5), Day(2024, 3, 6)}), Array({540, 545.75}),
+        Array({600, 600}),
+        Array({Item("Chapter 3", "Read it", TaskList({"Read", "", "Write"})), Item(s_lab.c_str(), "", "not a list")}));
+    NewCourse("secret", "Secret", false, Array({Day(2024, 3, 5)}), Array({540}), Array({600}),
+              Array({Item("Secret", "", "")}));
+}
+
+std::string Golden() {
+    std::string e31, e9;
+    for (int i = 0; i < 31; ++i) e31 += "\xc3\xa9";
+    for (int i = 0; i < 9; ++i) e9 += "\xc3\xa9";
+    const std::string stamp = "DTSTAMP:20240305T090500Z\r\n";
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Vantrel/QFL Calendar//EN\r\nCALSCALE:GREGORIAN\r\n"
+           "METHOD:PUBLISH\r\n"
+           "BEGIN:VEVENT\r\nUID:tw-e0-" +
+           kUser + "@tidewell\r\n" + stamp +
+           "SUMMARY:Maths\\; test\\, ch\\\\1\\nDTSTART:19700101\r\nDESCRIPTION:Room 4\\nBring notes\r\n"
+           "DTSTART:20240305T080500Z\r\nDTEND:20240305T090000Z\r\nCATEGORIES:School\\; Term\\, 1\r\n"
+           "STATUS:CONFIRMED\r\nEND:VEVENT\r\n"
+           "BEGIN:VEVENT\r\nUID:tw-e3-" +
+           kUser + "@tidewell\r\n" + stamp +
+           "SUMMARY:Trip\r\nDESCRIPTION:\r\nDTSTART:20240307T000000Z\r\nDTEND:20240308T010000Z\r\n"
+           "STATUS:CONFIRMED\r\nEND:VEVENT\r\n"
+           "BEGIN:VEVENT\r\nUID:tw-c-bio1course-0-" +
+           kUser + "@tidewell\r\n" + stamp +
+           "SUMMARY:Chapter 3\r\nDESCRIPTION:Read it\\n\\nTasks:\\n - Read\\n - Write\r\n"
+           "DTSTART:20240305T080000Z\r\nDTEND:20240305T090000Z\r\nCATEGORIES:Bio & Chem %\r\n"
+           "STATUS:CONFIRMED\r\nEND:VEVENT\r\n"
+           "BEGIN:VEVENT\r\nUID:tw-c-bio1course-1-" +
+           kUser + "@tidewell\r\n" + stamp + "SUMMARY:Lab " + e31 + "\r\n " + e9 +
+           "\r\nDESCRIPTION:\r\n"
+           "DTSTART:20240306T080500Z\r\nDTEND:20240306T090000Z\r\nCATEGORIES:Bio & Chem %\r\n"
+           "STATUS:CONFIRMED\r\nEND:VEVENT\r\n"
+           "END:VCALENDAR\r\n";
+}
+
+V Moment(std::int64_t utcSeconds) {
+    return V((static_cast<double>(utcSeconds) + 0.5) / 86400 + 25569);
+}
+} // namespace
+
+TEST_F(PlannerTest, TheFeedOfAFixedStoreClockAndZone) {
+    Launch run = NewRun();
+    run.env["TZ"] = "Europe/Berlin";
+    Result r = InCalendarRoom(
+        *this, app::RoomDashboard,
+        [](Probe& p) {
+            FixedStore();
+            p.Put("feed", app::PublishedFeed(C(), Moment(1709629500))); // 2024-03-05 09:05:00 UTC
+        },
+        run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string golden = Golden();
+    for (std::size_t at; (at = golden.find('\n')) != std::string::npos;) golden.replace(at, 1, "\\n");
+    EXPECT_EQ(r.First("feed"), golden);
+}
+
+// What the public service stores parses as iCalendar, each event with a UID and a stamp, and a
+// title holding the characters that end or split a property stays one title. Reading our own feed
+// back gives each shared event's days, minutes, title and description.
+TEST_F(PlannerTest, ThePublishedFeedParsesAndReadsBack) {
+    if (std::system("/usr/bin/python3 -c 'import icalendar' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-icalendar is not installed (scripts/install-packages.sh)";
+    const std::string published = m_serverData + "/public_calendars/" + kUser + ".ics";
+    Launch run = NewRun();
+    run.env["TZ"] = "America/New_York";
+    run.hook = Play({{[] {
+                          UseAccount("ann@x.org", "pw", true);
+                          app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
+                          FixedStore();
+                          qf::CallScript(C(), &qfl_Script_sc_ical_save_to_cloud);
+                      },
+                      [published] { return std::filesystem::exists(published); },
+                      [](Probe& p) {
+                          // Our own feed read back into a store of its own.
+                          V before = Rows();
+                          const std::string text = app::PublishedFeed(C(), app::bi::date_current_datetime(C()));
+                          WriteFile(std::string(std::getenv("XDG_DATA_HOME")) + "/Tidewell/ann@x.org/back.ics", text);
+                          SetRows(qf::NewArray());
+                          qf::CallScript(C(), &qfl_Script_sc_ical_load, "ann@x.org/back.ics", NewCalendar("back", ""));
+                          p.Put("back", LocalRows());
+                          SetRows(Array({At(before, 0), At(before, 3)}));
+                          p.Put("shared", LocalRows());
+                      },
+                      1200}});
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.First("finished 0"), "1") << "the feed never reached the service";
+    const std::string script = TempFolder("parse") + "/parse.py";
+    WriteFile(script, "import sys, icalendar\n"
+                      "cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())\n"
+                      "for e in cal.walk('VEVENT'):\n"
+                      "    assert e.get('UID') and e.get('DTSTAMP'), 'an event without UID or DTSTAMP'\n"
+                      "    print(repr(str(e.get('SUMMARY'))), e.decoded('DTSTART').isoformat())\n");
+    const std::string out = TempFolder("parse") + "/out.txt";
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + published + "' > '" + out + "' 2>&1").c_str()), 0)
+        << ReadFile(out);
+    std::string lab = "Lab ";
+    for (int i = 0; i < 40; ++i) lab += "\xc3\xa9";
+    EXPECT_EQ(ReadFile(out), "'Maths; test, ch\\\\1\\nDTSTART:19700101' 2024-03-05T14:05:00+00:00\n"
+                             "'Trip' 2024-03-07T06:00:00+00:00\n"
+                             "'Chapter 3' 2024-03-05T14:00:00+00:00\n'" +
+                                 lab + "' 2024-03-06T14:05:00+00:00\n");
+    // The shared calendar rows come back (carriage returns are not published, and read rows are
+    // not saved); course work comes back as events too, after them.
+    std::string shared = r.First("shared");
+    for (const std::string gone : {"\r", "(flags)"})
+        for (std::size_t at; (at = shared.find(gone)) != std::string::npos;) shared.erase(at, gone.size());
+    EXPECT_EQ(r.First("back").substr(0, shared.size()), shared);
+    EXPECT_NE(shared.find("Room 4\\nBring notes"), std::string::npos) << shared;
+}
+
+// Records are made unshared: an account that turned nothing on publishes no event.
+TEST_F(PlannerTest, AnAccountThatSharesNothingPublishesNoEvent) {
+    Result r = InCalendarRoom(
+        *this, app::RoomDashboard,
+        [](Probe& p) {
+            V calendar = NewCalendar("mine", "Mine");
+            SetRows(Array({Row(45500, 45500, 0, 60, "a", "", calendar),
+                           Row(45500, 45500, 0, 60, "b", "", G(v::impactful_id)),
+                           Row(45500, 45500, 0, 60, "c", "", G(v::neutral_id))}));
+            V course = app::bi::instance_create_layer(C(), 0, 0, "la_10", app::ob_course);
+            app::SetOf(course, v::course_ai_dates, Array({45500}));
+            app::SetOf(course, v::start_times, Array({540}));
+            app::SetOf(course, v::end_times, Array({600}));
+            app::SetOf(course, v::course_content, Array({Item("work", "", "")}));
+            const std::string feed = app::PublishedFeed(C(), app::bi::date_current_datetime(C()));
+            p.Put("events", V(feed.find("BEGIN:VEVENT") != std::string::npos));
+            p.Put("end", feed.substr(feed.size() - 15));
+        },
+        NewRun());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("events"), "0");
+    EXPECT_EQ(r.First("end"), "END:VCALENDAR\r\\n");
+}
