@@ -88,14 +88,19 @@ TEST_F(PlannerTest, EventsThatFindTheirScreenGoneChangeNothing) {
     };
     for (const auto& [name, act] : cases) {
         Launch run = NewRun();
-        run.hook = Play({{[] { app::bi::room_goto(C(), app::RoomDashboard); },
+        // A teacher's dashboard: signed in, as only a signed-in teacher reaches it.
+        run.hook = Play({{[] {
+                              SignedIn(false);
+                              app::bi::room_goto(C(), app::RoomDashboard);
+                          },
                           [] { return app::CurrentRoom(C()) == V(app::RoomDashboard); }, nullptr, kCeilingSteps,
                           "the dashboard room"},
                          {act, nullptr, [](Probe& p) { p.Put("alive", V(true)); }, 5}});
         Result r = RunPlanner(run);
         ASSERT_EQ(r.exitCode, 0) << name << "\n" << r.output;
         EXPECT_EQ(r.First("alive"), "1") << name;
-        EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "crash_current.txt"))) << name;
+        const std::string crash = SaveFile(m_saveArea, "crash_current.txt");
+        EXPECT_FALSE(std::filesystem::exists(crash)) << name << ": " << ReadFile(crash);
     }
 }
 
