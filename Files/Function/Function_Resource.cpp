@@ -95,7 +95,7 @@ int Asset_Find(const char* name, int* kind) {
         {kAssetRoom, &Room_FindByName},
         {kAssetShader, &Shader_FindByName},
         {kAssetSequence, &Sequence_FindIndexByName},
-        {kAssetAnimCurve, &AnimCurve_FindByName},
+        {kAssetAnimCurve, &AnimCurveList_FindByName},
         {kAssetParticleSystem, &ParticleSystemResource_Find},
     };
     for (const Search& s : kOrder) {
@@ -122,7 +122,7 @@ const char* Asset_GetName(int index, int kind) {
         case kAssetSequence:
             return Sequence_Exists(index) ? Sequence_GetName(index) : nullptr;
         case kAssetAnimCurve:
-            return AnimCurve_Exists(index) ? AnimCurve_GetName(index) : nullptr;
+            return AnimCurveList_Exists(index) ? AnimCurveList_GetName(index) : nullptr;
         case kAssetParticleSystem:
             return ParticleSystemResource_GetName(index);
         case kAssetRoom:
@@ -272,7 +272,7 @@ QF_BUILTIN(F_AssetGetIds) {
             Sequence_ListIds(ids);
             break;
         case kAssetAnimCurve:
-            AnimCurve_ListIds(ids);
+            AnimCurveList_CollectIndices(ids);
             break;
         case kAssetParticleSystem:
             ParticleSystemResource_ListIds(ids);

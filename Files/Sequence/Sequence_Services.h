@@ -6,7 +6,9 @@
 // The integer map of the job manager's tokens is complete.
 #pragma once
 
-#include "Files/Code/ZDObjectBase.h"
+#include "Files/Sequence/Sequence_Curve.h"
+#include "Files/Sequence/Sequence_Keyframes.h"
+#include "Files/Sequence/Sequence_Object.h"
 
 #include <cstdint>
 #include <memory>
@@ -105,24 +107,17 @@ constexpr std::int32_t kSequenceSpeedPerSecond = 0;
 constexpr std::int32_t kSequenceSpeedPerGameFrame = 1;
 constexpr std::int32_t kSequencePlayOnce = 0, kSequenceLoop = 1, kSequencePingPong = 2;
 
-// The sequence and animation curve assets as the resource area looks them up: by name (-1 when
-// none), by index, and every index.
+// The sequence assets as the resource area looks them up: by name (-1 when none), by index, and
+// every index (the curves' are in Sequence_Curve.h).
 int Sequence_FindIndexByName(const char* name);
 bool Sequence_Exists(int index);
 const char* Sequence_GetName(int index); // null for none
 void Sequence_ListIds(std::vector<int>& ids);
-int AnimCurve_FindByName(const char* name);
-bool AnimCurve_Exists(int index);
-const char* AnimCurve_GetName(int index); // null for none
-void AnimCurve_ListIds(std::vector<int>& ids);
 
-// The collector objects of a sequence (kind 8), an animation curve (kind 11) and a track's
-// keyframe store (kind 14).
-class CSequence : public ZDObjectBase {
+// The collected object of a sequence (kind 8).
+class CSequence : public CSequenceBaseClass {
 public:
     CSequence();
-    void Free(bool keepSmallMap) override;
-    void FreeDeferred(bool keepSmallMap, GCDeferredContext* context) override;
 
     std::string name;
     float originX = 0, originY = 0;
@@ -139,14 +134,6 @@ public:
 
 private:
     std::vector<std::unique_ptr<CSequenceBaseTrack>> m_tracks;
-};
-class CAnimCurve : public ZDObjectBase {
-public:
-    CAnimCurve();
-};
-class IKeyframeStore : public ZDObjectBase {
-public:
-    IKeyframeStore();
 };
 
 // The table of sequences: the data file's and those made by scripts. Add takes ownership (the

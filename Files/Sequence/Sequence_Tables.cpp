@@ -7,17 +7,8 @@
 
 #include <cmath>
 
-CSequence::CSequence() : ZDObjectBase(0, VALUE_UNSET) {
+CSequence::CSequence() {
     m_objectKind = OBJECT_KIND_SEQUENCE;
-    RegisterWithCollector();
-}
-void CSequence::Free(bool keepSmallMap) {
-    ZDObjectBase::Free(keepSmallMap);
-    delete this;
-}
-void CSequence::FreeDeferred(bool keepSmallMap, GCDeferredContext* context) {
-    FreeDeferredBody(keepSmallMap, context);
-    delete this;
 }
 CSequenceBaseTrack* CSequence::AddTrack(int type, CSequenceBaseTrack* parent, const char* trackName) {
     m_tracks.push_back(std::make_unique<CSequenceBaseTrack>());
@@ -28,14 +19,6 @@ CSequenceBaseTrack* CSequence::AddTrack(int type, CSequenceBaseTrack* parent, co
     while (*link) link = &(*link)->next;
     *link = t;
     return t;
-}
-CAnimCurve::CAnimCurve() : ZDObjectBase(0, VALUE_UNSET) {
-    m_objectKind = OBJECT_KIND_ANIMCURVE;
-    RegisterWithCollector();
-}
-IKeyframeStore::IKeyframeStore() : ZDObjectBase(0, VALUE_UNSET) {
-    m_objectKind = OBJECT_KIND_KEYFRAME_STORE;
-    RegisterWithCollector();
 }
 
 TrackEvalNode* CSequenceInstance::AddNode(TrackEvalNode* parent) {
@@ -75,6 +58,7 @@ void Sequences_FreeAll() {
     s_sequences.clear();
     s_instances.clear();
     s_evalStack.clear();
+    AnimCurveList_Clear();
 }
 
 int Sequence_FindIndexByName(const char* name) {
