@@ -103,6 +103,8 @@ bool KeyframeStoreBase::FindKeyRange(float from, float to, int* outFirst, int* o
 bool KeyframeStoreBase::FindCrossedKeys(int loopMode, float rate, float length, float from, float to, float direction,
                                         int outFirst[2], int outLast[2], bool includeEnds, bool wrapped) {
     outFirst[0] = outFirst[1] = outLast[0] = outLast[1] = -1;
+    // A head that is not a number crossed nothing.
+    if (std::isnan(from) || std::isnan(to)) return false;
     auto range = [&](float a, float b, int i, float dir, bool inc, float end) {
         return FindKeyRange(a, b, &outFirst[i], &outLast[i], dir, inc, end);
     };
