@@ -610,8 +610,9 @@ void Resource_Register() {
     };
     for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);
     // The sprite resource built-ins belong to the sprite area; then the texture and texture-group
-    // run, then the font run.
+    // run, the font run and the animation curves' run.
     Function_SpriteResource_Register();
     Function_TextureResource_Register();
     Function_FontResource_Register();
+    Function_AnimCurve_Register();
 }

@@ -1,0 +1,183 @@
+// The animcurve_* built-ins: curves made, destroyed, found and checked by scripts, their channels
+// looked up by name or index, new channels and points, and a channel's value at a position.
+#include "Files/Code/Convert.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/ObjectKinds.h"
+#include "Files/Function/Function_Common.h"
+#include "Files/Sequence/Sequence_Curve.h"
+
+#include <cstring>
+
+namespace {
+
+void Result_Object(RValue& result, ZDObjectBase* object) {
+    result.Release();
+    result.InitObject(object);
+}
+
+bool IsObjectOfKind(const RValue& v, int kind) {
+    return v.Kind() == VALUE_OBJECT && v.pObject && v.pObject->m_objectKind == kind;
+}
+
+// The first channel named exactly so; -1 when none.
+int ChannelIndexByName(const CAnimCurve* curve, const char* name) {
+    for (std::size_t i = 0; i < curve->channels.size(); ++i) {
+        const CAnimCurveChannel* c = curve->channels[i];
+        if (c && c->name && std::strcmp(c->name->c_str(), name) == 0) return int(i);
+    }
+    return -1;
+}
+
+QF_BUILTIN(F_AnimCurveCreate) {
+    Result_Number(result, -1);
+    CAnimCurve* curve = AnimCurveList_AddNew();
+    if (!curve) {
+        Error_Report("animcurve_create() - could not create new curve");
+        return;
+    }
+    Result_Object(result, curve);
+}
+
+QF_BUILTIN(F_AnimCurveDestroy) {
+    Result_Number(result, -1);
+    if (argc != 1) Error_Report("animcurve_destroy() - requires a curve ID or object");
+    CAnimCurve* curve = argc > 0 ? AnimCurve_FromValue(&args[0]) : nullptr;
+    if (!curve) {
+        Error_Report("animcurve_destroy() - specified curve not valid");
+        return;
+    }
+    if (curve->fromDataFile) {
+        Error_Report("animcurve_destroy() - can't delete a curve created in the IDE");
+        return;
+    }
+    AnimCurveList_Remove(curve);
+}
+
+QF_BUILTIN(F_AnimCurveExists) {
+    Result_Number(result, -1);
+    if (argc != 1) {
+        Error_Report("animcurve_exists() - requires an animcurve ID or struct");
+        return;
+    }
+    if (args[0].Kind() == VALUE_OBJECT) {
+        const bool held = IsObjectOfKind(args[0], OBJECT_KIND_ANIMCURVE) &&
+                          AnimCurveList_Contains(static_cast<CAnimCurve*>(args[0].pObject));
+        Result_Number(result, held ? 1 : 0);
+        return;
+    }
+    const int index = Arg_GetRefIndex(args, 0, REFTYPE_ANIMCURVE, 0, nullptr, true, true);
+    Result_Number(result, AnimCurveList_Exists(index) ? 1 : 0);
+}
+
+QF_BUILTIN(F_AnimCurveGet) {
+    Result_Number(result, -1);
+    if (argc != 1) {
+        Error_Report("animcurve_get() - requires a curve ID");
+        return;
+    }
+    CAnimCurve* curve = AnimCurve_FromValue(&args[0]);
+    if (!curve) {
+        Error_Report("animcurve_get() - specified curve not valid");
+        return;
+    }
+    Result_Object(result, curve);
+}
+
+QF_BUILTIN(F_AnimCurveGetChannel) {
+    Result_Number(result, -1);
+    if (argc != 2) {
+        Error_Report("animcurve_get_channel() - wrong number of arguments");
+        return;
+    }
+    CAnimCurve* curve;
+    if (args[0].Kind() == VALUE_OBJECT) {
+        if (!IsObjectOfKind(args[0], OBJECT_KIND_ANIMCURVE)) {
+            Error_Report("animcurve_get_channel() - invalid object specified as curve object (either null or wrong "
+                         "type)");
+            return;
+        }
+        curve = static_cast<CAnimCurve*>(args[0].pObject);
+    } else {
+        curve = AnimCurveList_Get(Arg_GetRefIndex(args, 0, REFTYPE_ANIMCURVE, 0, nullptr, true, true));
+        if (!curve) return;
+    }
+    int index;
+    if (args[1].Kind() == VALUE_STRING) {
+        index = ChannelIndexByName(curve, args[1].GetStringOrEmpty());
+        if (index < 0) return;
+    } else {
+        index = Arg_GetInt32(args, 1);
+        if (index < 0 || index >= int(curve->channels.size())) {
+            Error_Report("animcurve_get_channel() - specified channel index out of range");
+            return;
+        }
+        if (!curve->channels[std::size_t(index)]) {
+            Error_Report("animcurve_get_channel() - specified channel is invalid");
+            return;
+        }
+    }
+    Result_Object(result, curve->channels[std::size_t(index)]);
+}
+
+QF_BUILTIN(F_AnimCurveGetChannelIndex) {
+    Result_Number(result, -1);
+    if (argc != 2) {
+        Error_Report("animcurve_get_channel_index() - wrong number of arguments");
+        return;
+    }
+    const CAnimCurve* curve = AnimCurve_FromValue(&args[0]);
+    if (!curve) {
+        Error_Report("animcurve_get() - specified curve not valid");
+        return;
+    }
+    if (args[1].Kind() != VALUE_STRING) {
+        Error_Report("animcurve_get_channel() - second parameter must be channel name");
+        return;
+    }
+    Result_Number(result, ChannelIndexByName(curve, args[1].GetStringOrEmpty()));
+}
+
+QF_BUILTIN(F_AnimCurveChannelNew) {
+    Result_Object(result, new CAnimCurveChannel);
+}
+
+QF_BUILTIN(F_AnimCurvePointNew) {
+    Result_Object(result, new CCurvePoint);
+}
+
+QF_BUILTIN(F_AnimCurveChannelEvaluate) {
+    Result_Number(result, 0);
+    if (argc != 2) {
+        Error_Report("animcurve_channel_evaluate() - wrong number of arguments");
+        return;
+    }
+    if (!IsObjectOfKind(args[0], OBJECT_KIND_ANIMCURVE_CHANNEL)) {
+        Error_Report("animcurve_channel_evaluate() - first parameter is not valid animation curve channel");
+        return;
+    }
+    auto* channel = static_cast<CAnimCurveChannel*>(args[0].pObject);
+    Result_Number(result, AnimCurveChannel_Evaluate(channel, Arg_GetFloat(args, 1)));
+}
+
+} // namespace
+
+void Function_AnimCurve_Register() {
+    struct Row {
+        const char* name;
+        BuiltinFunction function;
+        int argc;
+    };
+    static const Row kRows[] = {
+        {"animcurve_get", F_AnimCurveGet, 1},
+        {"animcurve_get_channel", F_AnimCurveGetChannel, 2},
+        {"animcurve_get_channel_index", F_AnimCurveGetChannelIndex, 2},
+        {"animcurve_channel_evaluate", F_AnimCurveChannelEvaluate, 2},
+        {"animcurve_create", F_AnimCurveCreate, 0},
+        {"animcurve_destroy", F_AnimCurveDestroy, 1},
+        {"animcurve_exists", F_AnimCurveExists, 1},
+        {"animcurve_channel_new", F_AnimCurveChannelNew, 0},
+        {"animcurve_point_new", F_AnimCurvePointNew, 0},
+    };
+    for (const Row& r : kRows) Function_Add(r.name, r.function, r.argc, false);
+}
