@@ -1,9 +1,6 @@
-// Minimal bodies: the chunks are accepted and not read until the sequence subsystem fills these in.
+// Minimal bodies: the sequence chunk is accepted and not read until the sequence subsystem fills these in.
 #include "Files/Sequence/Sequence_Chunk.h"
 
-bool AnimCurves_LoadChunk(std::uint8_t*, std::uint32_t, std::uint8_t*) {
-    return true;
-}
 bool Sequences_LoadChunk(std::uint8_t*, std::uint32_t, std::uint8_t*) {
     return true;
 }

@@ -8,6 +8,7 @@
 #include "Files/Code/ObjectKinds.h"
 #include "Files/Code/RValue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -83,6 +84,14 @@ int LivePoints(const CAnimCurveChannel* channel, std::vector<const CCurvePoint*>
     return int(out.size());
 }
 
+// Samples per segment, so that a channel holds at most about a million samples: a damaged or
+// careless iteration count must not make one evaluation allocate gigabytes.
+constexpr int kMostSamples = 1 << 20;
+int SegmentSamples(int wanted, int points) {
+    const int most = std::max(1, kMostSamples / std::max(1, points - 1));
+    return std::min(wanted, most);
+}
+
 void ReportTooFewPoints(const char* kind) {
     if (g_OutputConsole)
         g_OutputConsole->Output("Cannot evaluate %s animation curve, a minimum of 2 points is required\n", kind);
@@ -125,7 +134,7 @@ void AnimCurveChannel_SampleCatmullRom(CAnimCurveChannel* channel) {
         s_control[std::size_t(i) + 1] = {s_points[i]->posx, (s_points[i]->value - lo) * inverse};
     s_control[0] = s_control[1];
     s_control[std::size_t(n) + 1] = s_control[std::size_t(n)];
-    const int m = channel->iterations;
+    const int m = SegmentSamples(channel->iterations, n);
     for (int s = 0; s + 1 < n; ++s) {
         const CurveSample* q = &s_control[std::size_t(s)];
         const double t1 = KnotInterval(q[0], q[1]);
@@ -159,7 +168,7 @@ void AnimCurveChannel_SampleBezier(CAnimCurveChannel* channel) {
         ReportTooFewPoints("bezier");
         return;
     }
-    const int m = channel->iterations;
+    const int m = SegmentSamples(channel->iterations, 2 * n - 1); // 2m samples a segment
     const float step = m > 0 ? 1.0f / float(2 * m) : 0;
     for (int s = 0; s + 1 < n; ++s) {
         const CCurvePoint& a = *s_points[std::size_t(s)];
@@ -321,6 +330,26 @@ void AnimCurveList_Remove(CAnimCurve* curve) {
 
 void AnimCurveList_Reserve(int capacity) {
     if (capacity > int(s_curves.size())) s_curves.resize(std::size_t(capacity), nullptr);
+}
+
+CAnimCurve* AnimCurveList_PlaceAt(int slot, CAnimCurve* curve) {
+    if (slot < 0 || !curve) return nullptr;
+    AnimCurveList_Reserve(slot + 1);
+    CAnimCurve* before = s_curves[std::size_t(slot)];
+    if (before) {
+        before->index = -1;
+        GC_UnpinObject(before);
+    } else {
+        ++s_curveCount;
+    }
+    s_curves[std::size_t(slot)] = curve;
+    curve->index = slot;
+    GC_PinObject(curve);
+    return before;
+}
+
+void AnimCurveList_SetCount(int count) {
+    s_curveCount = count;
 }
 
 void AnimCurveList_Clear() {

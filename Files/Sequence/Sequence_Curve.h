@@ -89,8 +89,13 @@ int AnimCurveList_Add(CAnimCurve* curve);
 CAnimCurve* AnimCurveList_AddNew();
 // Empties the first slot holding the curve and unpins it; the collector frees it.
 void AnimCurveList_Remove(CAnimCurve* curve);
-// Sizes an empty table for a data file's curves: capacity slots, all empty.
+// Grows the table to at least capacity slots (new ones empty).
 void AnimCurveList_Reserve(int capacity);
+// Puts a curve in a slot (growing the table to hold it) and pins it; the curve that held the slot
+// is answered, out of the table and unpinned (null when the slot was empty).
+CAnimCurve* AnimCurveList_PlaceAt(int slot, CAnimCurve* curve);
+// The live count as the data file's chunk gives it: its number of slots, empty ones included.
+void AnimCurveList_SetCount(int count);
 // Unpins every curve and frees the table's storage.
 void AnimCurveList_Clear();
 
