@@ -12,6 +12,10 @@ CTrackKeyBase::CTrackKeyBase() {
     m_objectKind = OBJECT_KIND_TRACK_KEY;
 }
 
+CMomentEventKey::CMomentEventKey() {
+    SetMemberReal("event", -1, 0);
+}
+
 KeyframeBase::KeyframeBase() {
     m_objectKind = OBJECT_KIND_KEYFRAME;
 }

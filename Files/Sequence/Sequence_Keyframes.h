@@ -8,6 +8,8 @@
 #include "Files/Sequence/Sequence_Object.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,19 @@
 class CTrackKeyBase : public CSequenceBaseClass {
 public:
     CTrackKeyBase();
+};
+
+// A message-event key: the texts broadcast when the head crosses it.
+class CMessageEventKey : public CTrackKeyBase {
+public:
+    std::vector<std::string> events;
+};
+// A moment key: the data file names a script function, which the game's preparation turns into the
+// key's member "event" (a method) and then forgets.
+class CMomentEventKey : public CTrackKeyBase {
+public:
+    CMomentEventKey(); // "event" holds -1 until bound
+    std::optional<std::string> functionName;
 };
 
 struct KeyframeChannel {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Files/Sequence/Sequence_Curve.h"
+#include "Files/Sequence/Sequence_HashMap.h"
 #include "Files/Sequence/Sequence_Keyframes.h"
 #include "Files/Sequence/Sequence_Object.h"
 
@@ -114,18 +115,28 @@ bool Sequence_Exists(int index);
 const char* Sequence_GetName(int index); // null for none
 void Sequence_ListIds(std::vector<int>& ids);
 
-// The collected object of a sequence (kind 8).
+// The collected object of a sequence (kind 8). It is made with its two event stores and the eight
+// event members ("event_create", ...) holding -1; the game's preparation binds the members.
 class CSequence : public CSequenceBaseClass {
 public:
     CSequence();
+    bool GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) override;
 
+    std::int32_t index = 0; // slot in the sequence table
     std::string name;
     float originX = 0, originY = 0;
     float length = 60;
     float playbackSpeed = 60;
     std::int32_t playbackSpeedType = kSequenceSpeedPerSecond;
     std::int32_t loopMode = kSequencePlayOnce;
+    float volume = 1;
     float width = 0, height = 0;
+    bool fromDataFile = false;
+    CKeyFrameStore<CMessageEventKey>* messageEventKeyframes;
+    CKeyFrameStore<CMomentEventKey>* momentKeyframes;
+    // Event kind (SequenceEventKind) to the script function the data file binds to it.
+    std::int32_t eventBindingCount = 0;
+    SequenceIntMap<std::int32_t> eventBindings{8};
     CSequenceBaseTrack* firstTrack = nullptr;
 
     // A new track owned by the sequence, appended to the top level (parent null) or to a
@@ -135,6 +146,20 @@ public:
 private:
     std::vector<std::unique_ptr<CSequenceBaseTrack>> m_tracks;
 };
+
+// The kinds of event a sequence binds a function to, numbering the member names below.
+enum SequenceEventKind : std::int32_t {
+    kSequenceEventCreate,
+    kSequenceEventDestroy,
+    kSequenceEventCleanUp,
+    kSequenceEventStep,
+    kSequenceEventStepBegin,
+    kSequenceEventStepEnd,
+    kSequenceEventAsyncSystem,
+    kSequenceEventKindCount
+};
+// The member of each event kind, then "event_broadcast_message" (no binding of its own).
+extern const char* const kSequenceEventMembers[kSequenceEventKindCount + 1];
 
 // The table of sequences: the data file's and those made by scripts. Add takes ownership (the
 // sequence is pinned while listed) and answers its index.

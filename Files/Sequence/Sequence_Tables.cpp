@@ -7,8 +7,23 @@
 
 #include <cmath>
 
+const char* const kSequenceEventMembers[kSequenceEventKindCount + 1] = {
+    "event_create",     "event_destroy",  "event_clean_up",     "event_step",
+    "event_step_begin", "event_step_end", "event_async_system", "event_broadcast_message"};
+
 CSequence::CSequence() {
     m_objectKind = OBJECT_KIND_SEQUENCE;
+    for (const char* member : kSequenceEventMembers) SetMemberReal(member, -1, 0);
+    messageEventKeyframes = new CKeyFrameStore<CMessageEventKey>;
+    GC_WriteBarrier(this, messageEventKeyframes);
+    momentKeyframes = new CKeyFrameStore<CMomentEventKey>;
+    GC_WriteBarrier(this, momentKeyframes);
+}
+bool CSequence::GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) {
+    if (!ZDObjectBase::GCMark(markBits, markBitCount)) return false;
+    SequenceObject_QueueMark(messageEventKeyframes, this);
+    SequenceObject_QueueMark(momentKeyframes, this);
+    return true;
 }
 CSequenceBaseTrack* CSequence::AddTrack(int type, CSequenceBaseTrack* parent, const char* trackName) {
     m_tracks.push_back(std::make_unique<CSequenceBaseTrack>());
