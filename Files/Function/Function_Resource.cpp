@@ -610,9 +610,10 @@ void Resource_Register() {
     };
     for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);
     // The sprite resource built-ins belong to the sprite area; then the texture and texture-group
-    // run, the font run and the animation curves' run.
+    // run, the font run, the sequences' and the animation curves' runs.
     Function_SpriteResource_Register();
     Function_TextureResource_Register();
     Function_FontResource_Register();
+    Function_Sequence_Register();
     Function_AnimCurve_Register();
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 class CRoom;
+struct RValue;
 class CSequenceManager;
 class CSequence;
 class CSequenceBaseTrack;
@@ -108,8 +109,8 @@ constexpr std::int32_t kSequenceSpeedPerSecond = 0;
 constexpr std::int32_t kSequenceSpeedPerGameFrame = 1;
 constexpr std::int32_t kSequencePlayOnce = 0, kSequenceLoop = 1, kSequencePingPong = 2;
 
-// The sequence assets as the resource area looks them up: by name (-1 when none), by index, and
-// every index (the curves' are in Sequence_Curve.h).
+// The sequence assets as the resource area looks them up: by name (the sequence's index, -1 when
+// none; unnamed ones never match), by index, and every index (the curves' are in Sequence_Curve.h).
 int Sequence_FindIndexByName(const char* name);
 bool Sequence_Exists(int index);
 const char* Sequence_GetName(int index); // null for none
@@ -161,10 +162,20 @@ enum SequenceEventKind : std::int32_t {
 // The member of each event kind, then "event_broadcast_message" (no binding of its own).
 extern const char* const kSequenceEventMembers[kSequenceEventKindCount + 1];
 
-// The table of sequences: the data file's and those made by scripts. Add takes ownership (the
-// sequence is pinned while listed) and answers its index.
+// The table of sequences: the data file's and those made by scripts. Add puts a sequence in the
+// lowest empty slot (the table doubles when full, from 1), writes its index and pins it while it
+// is listed; Destroy empties its slot and unpins it, leaving it to the collector.
 int Sequence_Add(CSequence* sequence);
+CSequence* Sequence_Create();
+void Sequence_Destroy(CSequence* sequence);
+bool SequenceList_Contains(const CSequence* sequence);
+int Sequence_Capacity();
 CSequence* Sequence_Get(int index);
+// A script value as a sequence: a sequence object, a sequence's name, or a "sequence" reference or
+// number (an index outside the table is reported as an invalid reference); null for anything else.
+CSequence* Resource_GetSequence(RValue* value);
+// The sequence_* built-ins that make, destroy, find and check sequences.
+void Function_Sequence_Register();
 // Applies the loop mode to a head position: play once clamps to 0..length, loop wraps, ping-pong
 // reflects and turns the direction. Answers whether the head passed an end.
 bool Sequence_WrapHead(const CSequence* sequence, float* head, float* direction);

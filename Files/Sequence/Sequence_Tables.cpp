@@ -46,7 +46,8 @@ TrackEvalNode* CSequenceInstance::AddNode(TrackEvalNode* parent) {
 }
 
 namespace {
-std::vector<CSequence*> s_sequences;
+std::vector<CSequence*> s_sequences; // the slots; size is the capacity
+int s_sequenceCount = 0;
 std::vector<std::unique_ptr<CSequenceInstance>> s_instances; // by id; freed ids stay empty
 std::vector<SequenceEvalEntry> s_evalStack;
 } // namespace
@@ -56,9 +57,43 @@ std::vector<SequenceEvalEntry> s_evalStack;
 
 int Sequence_Add(CSequence* sequence) {
     if (!sequence) return -1;
+    if (s_sequenceCount == int(s_sequences.size()))
+        s_sequences.resize(s_sequences.empty() ? 1 : s_sequences.size() * 2, nullptr);
+    std::size_t slot = 0;
+    while (s_sequences[slot]) ++slot; // the count is below the capacity, so a slot is free
+    s_sequences[slot] = sequence;
+    sequence->index = int(slot);
+    ++s_sequenceCount;
     GC_PinObject(sequence);
-    s_sequences.push_back(sequence);
-    return int(s_sequences.size()) - 1;
+    return int(slot);
+}
+
+CSequence* Sequence_Create() {
+    auto* sequence = new CSequence;
+    Sequence_Add(sequence);
+    return sequence;
+}
+
+void Sequence_Destroy(CSequence* sequence) {
+    if (!sequence) return;
+    for (CSequence*& s : s_sequences)
+        if (s == sequence) {
+            s = nullptr;
+            --s_sequenceCount;
+            GC_UnpinObject(sequence);
+            return;
+        }
+}
+
+bool SequenceList_Contains(const CSequence* sequence) {
+    if (!sequence) return false;
+    for (const CSequence* s : s_sequences)
+        if (s == sequence) return true;
+    return false;
+}
+
+int Sequence_Capacity() {
+    return int(s_sequences.size());
 }
 
 CSequence* Sequence_Get(int index) {
@@ -67,10 +102,12 @@ CSequence* Sequence_Get(int index) {
 
 void Sequences_FreeAll() {
     for (CSequence* s : s_sequences) {
+        if (!s) continue;
         GC_UnpinObject(s);
         delete s; // its destructor leaves the collector's table
     }
     s_sequences.clear();
+    s_sequenceCount = 0;
     s_instances.clear();
     s_evalStack.clear();
     AnimCurveList_Clear();
@@ -78,8 +115,8 @@ void Sequences_FreeAll() {
 
 int Sequence_FindIndexByName(const char* name) {
     if (!name) return -1;
-    for (std::size_t i = 0; i < s_sequences.size(); ++i)
-        if (s_sequences[i] && s_sequences[i]->name == name) return int(i);
+    for (const CSequence* s : s_sequences)
+        if (s && !s->name.empty() && s->name == name) return s->index;
     return -1;
 }
 bool Sequence_Exists(int index) {

@@ -1,11 +1,13 @@
 // The animcurve_* built-ins: curves made, destroyed, found and checked by scripts, their channels
-// looked up by name or index, new channels and points, and a channel's value at a position.
+// looked up by name or index, new channels and points, and a channel's value at a position; and
+// the sequence_* built-ins that make, destroy, find and check sequences.
 #include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ObjectKinds.h"
 #include "Files/Function/Function_Common.h"
 #include "Files/Sequence/Sequence_Curve.h"
+#include "Files/Sequence/Sequence_Services.h"
 
 #include <cstring>
 
@@ -160,7 +162,82 @@ QF_BUILTIN(F_AnimCurveChannelEvaluate) {
     Result_Number(result, AnimCurveChannel_Evaluate(channel, Arg_GetFloat(args, 1)));
 }
 
+QF_BUILTIN(F_SequenceCreate) {
+    Result_Number(result, -1);
+    CSequence* sequence = Sequence_Create();
+    if (!sequence) {
+        Error_Report("sequence_create() - could not create new sequence");
+        return;
+    }
+    Result_Object(result, sequence);
+}
+
+QF_BUILTIN(F_SequenceDestroy) {
+    Result_Number(result, -1);
+    if (argc != 1) Error_Report("sequence_destroy() - requires a sequence ID or object");
+    CSequence* sequence = argc > 0 ? Resource_GetSequence(&args[0]) : nullptr;
+    if (!sequence) {
+        Error_Report("sequence_destroy() - specified sequence not valid");
+        return;
+    }
+    if (sequence->fromDataFile) {
+        Error_Report("sequence_destroy() - can't delete a sequence created in the IDE");
+        return;
+    }
+    Sequence_Destroy(sequence);
+}
+
+QF_BUILTIN(F_SequenceExists) {
+    Result_Number(result, -1);
+    if (argc != 1) {
+        Error_Report("sequence_exists() - requires a sequence ID or struct");
+        return;
+    }
+    if (args[0].Kind() == VALUE_OBJECT) {
+        const bool held = IsObjectOfKind(args[0], OBJECT_KIND_SEQUENCE) &&
+                          SequenceList_Contains(static_cast<CSequence*>(args[0].pObject));
+        Result_Number(result, held ? 1 : 0);
+        return;
+    }
+    const int index = Arg_GetRefIndex(args, 0, REFTYPE_SEQUENCE, 0, nullptr, true, true);
+    Result_Number(result, Sequence_Exists(index) ? 1 : 0);
+}
+
+QF_BUILTIN(F_SequenceGet) {
+    Result_Number(result, -1);
+    if (argc != 1) Error_Report("sequence_get() - requires a sequence ID");
+    CSequence* sequence = argc > 0 ? Resource_GetSequence(&args[0]) : nullptr;
+    if (!sequence) {
+        Error_Report("sequence_get() - specified sequence not valid");
+        return;
+    }
+    Result_Object(result, sequence);
+}
+
 } // namespace
+
+CSequence* Resource_GetSequence(RValue* value) {
+    if (!value) return nullptr;
+    if (value->Kind() == VALUE_OBJECT)
+        return IsObjectOfKind(*value, OBJECT_KIND_SEQUENCE) ? static_cast<CSequence*>(value->pObject) : nullptr;
+    if (value->Kind() == VALUE_STRING) return Sequence_Get(Sequence_FindIndexByName(value->GetStringOrEmpty()));
+    return Sequence_Get(Arg_GetRefIndex(value, 0, REFTYPE_SEQUENCE, Sequence_Capacity(), nullptr, false, false));
+}
+
+void Function_Sequence_Register() {
+    struct Row {
+        const char* name;
+        BuiltinFunction function;
+        int argc;
+    };
+    static const Row kRows[] = {
+        {"sequence_create", F_SequenceCreate, 0},
+        {"sequence_destroy", F_SequenceDestroy, 1},
+        {"sequence_get", F_SequenceGet, 1},
+        {"sequence_exists", F_SequenceExists, 1},
+    };
+    for (const Row& r : kRows) Function_Add(r.name, r.function, r.argc, false);
+}
 
 void Function_AnimCurve_Register() {
     struct Row {

@@ -1,15 +1,16 @@
-// The animcurve_* built-ins as scripts call them: their results, the curves and channels they
-// give, and the messages for wrong arguments.
+// The animcurve_* and sequence_* built-ins as scripts call them: their results, the curves,
+// channels and sequences they give, and the messages for wrong arguments.
 #include "Files/Sequence/Sequence_Services.h"
 #include "support/BuiltinFixture.h"
 
 namespace {
 
-class AnimCurveBuiltinTest : public BuiltinFixture {
+class SequenceBuiltinTest : public BuiltinFixture {
 protected:
     void SetUp() override {
         BuiltinFixture::SetUp();
         Function_AnimCurve_Register();
+        Function_Sequence_Register();
         m_curve = AnimCurveList_AddNew();
         m_curve->name = "wave";
         m_first = Channel("x", 10);
@@ -21,6 +22,7 @@ protected:
     }
     void TearDown() override {
         AnimCurveList_Clear();
+        Sequences_FreeAll();
         BuiltinFixture::TearDown();
     }
     // A linear channel from (0, 0) to (1, end).
@@ -44,7 +46,7 @@ protected:
     CAnimCurveChannel *m_first = nullptr, *m_second = nullptr, *m_y = nullptr;
 };
 
-TEST_F(AnimCurveBuiltinTest, LookupsEvaluationAndTheirMessages) {
+TEST_F(SequenceBuiltinTest, LookupsEvaluationAndTheirMessages) {
     struct Case {
         const char* name;
         std::vector<RValue> args;
@@ -136,7 +138,7 @@ TEST_F(AnimCurveBuiltinTest, LookupsEvaluationAndTheirMessages) {
     }
 }
 
-TEST_F(AnimCurveBuiltinTest, ScriptCurvesAreMadeAndDestroyedButTheDataFilesStay) {
+TEST_F(SequenceBuiltinTest, ScriptCurvesAreMadeAndDestroyedButTheDataFilesStay) {
     const RValue made = Call("animcurve_create");
     ASSERT_EQ(Show(made), "object");
     auto* curve = static_cast<CAnimCurve*>(made.pObject);
@@ -173,6 +175,66 @@ TEST_F(AnimCurveBuiltinTest, ScriptCurvesAreMadeAndDestroyedButTheDataFilesStay)
     EXPECT_EQ(static_cast<CAnimCurveChannel*>(channel.pObject)->iterations, 16);
     EXPECT_EQ(point.pObject->m_objectKind, OBJECT_KIND_CURVE_POINT);
     EXPECT_EQ(CallNum("animcurve_channel_evaluate", {channel, Num(0.5)}), 0);
+}
+
+TEST_F(SequenceBuiltinTest, SequencesAreMadeFoundAndDestroyedButTheDataFilesStay) {
+    CSequence* ide = Sequence_Create();
+    ide->name = "seq_intro";
+    ide->fromDataFile = true;
+    const RValue made = Call("sequence_create");
+    ASSERT_EQ(Show(made), "object");
+    auto* script = static_cast<CSequence*>(made.pObject);
+    EXPECT_EQ(script->index, 1);
+    auto* plain = new CAnimCurveChannel;
+    struct Case {
+        const char* name;
+        std::vector<RValue> args;
+        std::string shown;
+        ZDObjectBase* object;
+        std::vector<const char*> errors;
+    };
+    const std::vector<Case> cases = {
+        {"sequence_get", {Str("seq_intro")}, "object", ide, {}},
+        {"sequence_get", {Num(1)}, "object", script, {}},
+        {"sequence_get", {Ref(REFTYPE_SEQUENCE, 0)}, "object", ide, {}},
+        {"sequence_get", {Obj(script)}, "object", script, {}},
+        {"sequence_get", {Str("SEQ_INTRO")}, "-1", nullptr, {"sequence_get() - specified sequence not valid"}},
+        {"sequence_get",
+         {Num(2)},
+         "-1",
+         nullptr,
+         {"sequence_get argument 1 invalid reference to (sequence)", "sequence_get() - specified sequence not valid"}},
+        {"sequence_get",
+         {},
+         "-1",
+         nullptr,
+         {"sequence_get() - requires a sequence ID", "sequence_get() - specified sequence not valid"}},
+        {"sequence_exists", {Obj(ide)}, "1", nullptr, {}},
+        {"sequence_exists", {Obj(plain)}, "0", nullptr, {}},
+        {"sequence_exists", {Num(1)}, "1", nullptr, {}},
+        {"sequence_exists", {Num(9)}, "0", nullptr, {}},
+        {"sequence_exists", {}, "-1", nullptr, {"sequence_exists() - requires a sequence ID or struct"}},
+        {"sequence_destroy",
+         {Num(0)},
+         "-1",
+         nullptr,
+         {"sequence_destroy() - can't delete a sequence created in the IDE"}},
+        {"sequence_destroy", {Obj(plain)}, "-1", nullptr, {"sequence_destroy() - specified sequence not valid"}},
+        {"sequence_destroy", {Obj(script)}, "-1", nullptr, {}},
+        {"sequence_exists", {Obj(script)}, "0", nullptr, {}},
+        {"sequence_exists", {Obj(ide)}, "1", nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        const RValue r = Call(c.name, c.args);
+        const std::string what = std::string(c.name) + " -> " + c.shown;
+        EXPECT_EQ(Show(r), c.shown) << what;
+        if (c.object) {
+            EXPECT_EQ(r.pObject, c.object) << what;
+        }
+        const std::vector<std::string> errors = Errors();
+        ASSERT_EQ(errors.size(), c.errors.size()) << what << (errors.empty() ? "" : ": " + errors[0]);
+        for (std::size_t i = 0; i < errors.size(); ++i) EXPECT_EQ(errors[i].rfind(c.errors[i], 0), 0u) << errors[i];
+    }
 }
 
 } // namespace
