@@ -141,8 +141,9 @@ public:
     CSequenceBaseTrack* firstTrack = nullptr;
 
     // A new track owned by the sequence, appended to the top level (parent null) or to a
-    // parent's sub-tracks.
-    CSequenceBaseTrack* AddTrack(int type, CSequenceBaseTrack* parent = nullptr, const char* trackName = "");
+    // parent's sub-tracks, or put first in that list.
+    CSequenceBaseTrack* AddTrack(int type, CSequenceBaseTrack* parent = nullptr, const char* trackName = "",
+                                 bool atFront = false);
 
 private:
     std::vector<std::unique_ptr<CSequenceBaseTrack>> m_tracks;
@@ -171,6 +172,8 @@ void Sequence_Destroy(CSequence* sequence);
 bool SequenceList_Contains(const CSequence* sequence);
 int Sequence_Capacity();
 CSequence* Sequence_Get(int index);
+// Puts a sequence in a slot (growing the table to hold it), writes its index and pins it.
+void Sequence_PlaceAt(int slot, CSequence* sequence);
 // A script value as a sequence: a sequence object, a sequence's name, or a "sequence" reference or
 // number (an index outside the table is reported as an invalid reference); null for anything else.
 CSequence* Resource_GetSequence(RValue* value);

@@ -1,6 +1,7 @@
 // The collected objects of the sequences subsystem, the tables of sequences and sequence
 // instances, the loop modes, the keyframe look-ups of tracks and the evaluation stack.
 #include "Files/Sequence/Sequence_Services.h"
+#include "Files/Sequence/Sequence_Chunk.h"
 
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ObjectKinds.h"
@@ -25,13 +26,17 @@ bool CSequence::GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) {
     SequenceObject_QueueMark(momentKeyframes, this);
     return true;
 }
-CSequenceBaseTrack* CSequence::AddTrack(int type, CSequenceBaseTrack* parent, const char* trackName) {
+CSequenceBaseTrack* CSequence::AddTrack(int type, CSequenceBaseTrack* parent, const char* trackName, bool atFront) {
     m_tracks.push_back(std::make_unique<CSequenceBaseTrack>());
     CSequenceBaseTrack* t = m_tracks.back().get();
     t->type = type;
     t->name = trackName ? trackName : "";
     CSequenceBaseTrack** link = parent ? &parent->firstSubTrack : &firstTrack;
-    while (*link) link = &(*link)->next;
+    if (atFront) {
+        t->next = *link;
+    } else {
+        while (*link) link = &(*link)->next;
+    }
     *link = t;
     return t;
 }
@@ -66,6 +71,18 @@ int Sequence_Add(CSequence* sequence) {
     ++s_sequenceCount;
     GC_PinObject(sequence);
     return int(slot);
+}
+
+void Sequence_PlaceAt(int slot, CSequence* sequence) {
+    if (slot < 0 || !sequence) return;
+    if (std::size_t(slot) >= s_sequences.size()) s_sequences.resize(std::size_t(slot) + 1, nullptr);
+    if (CSequence* before = s_sequences[std::size_t(slot)])
+        GC_UnpinObject(before);
+    else
+        ++s_sequenceCount;
+    s_sequences[std::size_t(slot)] = sequence;
+    sequence->index = slot;
+    GC_PinObject(sequence);
 }
 
 CSequence* Sequence_Create() {
@@ -108,6 +125,7 @@ void Sequences_FreeAll() {
     }
     s_sequences.clear();
     s_sequenceCount = 0;
+    Sequences_ForgetTrackIds();
     s_instances.clear();
     s_evalStack.clear();
     AnimCurveList_Clear();

@@ -1,15 +1,11 @@
-// The sequence chunk (SEQN), which is accepted and not read yet, and the preparation that binds
-// the functions the data file names to the sequences' event members and moment keys.
+// The preparation that binds the functions the data file names to the sequences' event members
+// and moment keys.
 #include "Files/Sequence/Sequence_Chunk.h"
 
 #include "Files/Code/Function.h"
 #include "Files/Code/ObjectKinds.h"
 #include "Files/Code/RValue.h"
 #include "Files/Sequence/Sequence_Services.h"
-
-bool Sequences_LoadChunk(std::uint8_t*, std::uint32_t, std::uint8_t*) {
-    return true;
-}
 
 namespace {
 // The method value of a script function, unbound, as the built-in `method` makes it; unset when
