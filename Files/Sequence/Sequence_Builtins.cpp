@@ -22,6 +22,64 @@ bool IsObjectOfKind(const RValue& v, int kind) {
     return v.Kind() == VALUE_OBJECT && v.pObject && v.pObject->m_objectKind == kind;
 }
 
+// What the make, destroy and exists built-ins of sequences and curves differ in: the table, the
+// object kind, the reference type and the texts ("<what>_destroy() - ...").
+template <class T> struct TableBuiltins {
+    const char* what; // "sequence" or "animcurve"
+    int objectKind;
+    std::uint32_t refType;
+    T* (*fromValue)(RValue*);
+    bool (*contains)(const T*);
+    bool (*exists)(int);
+    void (*remove)(T*);
+    const char* argument; // the destroy built-in's argument
+    const char* noun;     // "sequence" or "curve"
+    const char* existsRequires;
+
+    void Destroy(RValue& result, int argc, RValue* args) const {
+        Result_Number(result, -1);
+        if (argc != 1) Error_Report("%s_destroy() - requires a %s", what, argument);
+        T* object = argc > 0 ? fromValue(&args[0]) : nullptr;
+        if (!object) {
+            Error_Report("%s_destroy() - specified %s not valid", what, noun);
+            return;
+        }
+        if (object->fromDataFile) {
+            Error_Report("%s_destroy() - can't delete a %s created in the IDE", what, noun);
+            return;
+        }
+        remove(object);
+    }
+    // An object counts when the table holds it; anything else is read quietly as an index.
+    void Exists(RValue& result, int argc, RValue* args) const {
+        Result_Number(result, -1);
+        if (argc != 1) {
+            Error_Report("%s_exists() - requires %s", what, existsRequires);
+            return;
+        }
+        if (args[0].Kind() == VALUE_OBJECT) {
+            const bool held = IsObjectOfKind(args[0], objectKind) && contains(static_cast<T*>(args[0].pObject));
+            Result_Number(result, held ? 1 : 0);
+            return;
+        }
+        Result_Number(result, exists(Arg_GetRefIndex(args, 0, refType, 0, nullptr, true, true)) ? 1 : 0);
+    }
+};
+
+const TableBuiltins<CAnimCurve> kCurves{"animcurve",
+                                        OBJECT_KIND_ANIMCURVE,
+                                        REFTYPE_ANIMCURVE,
+                                        AnimCurve_FromValue,
+                                        AnimCurveList_Contains,
+                                        AnimCurveList_Exists,
+                                        AnimCurveList_Remove,
+                                        "curve ID or object",
+                                        "curve",
+                                        "an animcurve ID or struct"};
+const TableBuiltins<CSequence> kSequences{
+    "sequence",      OBJECT_KIND_SEQUENCE, REFTYPE_SEQUENCE,        Resource_GetSequence, SequenceList_Contains,
+    Sequence_Exists, Sequence_Destroy,     "sequence ID or object", "sequence",           "a sequence ID or struct"};
+
 // The first channel named exactly so; -1 when none.
 int ChannelIndexByName(const CAnimCurve* curve, const char* name) {
     for (std::size_t i = 0; i < curve->channels.size(); ++i) {
@@ -42,34 +100,10 @@ QF_BUILTIN(F_AnimCurveCreate) {
 }
 
 QF_BUILTIN(F_AnimCurveDestroy) {
-    Result_Number(result, -1);
-    if (argc != 1) Error_Report("animcurve_destroy() - requires a curve ID or object");
-    CAnimCurve* curve = argc > 0 ? AnimCurve_FromValue(&args[0]) : nullptr;
-    if (!curve) {
-        Error_Report("animcurve_destroy() - specified curve not valid");
-        return;
-    }
-    if (curve->fromDataFile) {
-        Error_Report("animcurve_destroy() - can't delete a curve created in the IDE");
-        return;
-    }
-    AnimCurveList_Remove(curve);
+    kCurves.Destroy(result, argc, args);
 }
-
 QF_BUILTIN(F_AnimCurveExists) {
-    Result_Number(result, -1);
-    if (argc != 1) {
-        Error_Report("animcurve_exists() - requires an animcurve ID or struct");
-        return;
-    }
-    if (args[0].Kind() == VALUE_OBJECT) {
-        const bool held = IsObjectOfKind(args[0], OBJECT_KIND_ANIMCURVE) &&
-                          AnimCurveList_Contains(static_cast<CAnimCurve*>(args[0].pObject));
-        Result_Number(result, held ? 1 : 0);
-        return;
-    }
-    const int index = Arg_GetRefIndex(args, 0, REFTYPE_ANIMCURVE, 0, nullptr, true, true);
-    Result_Number(result, AnimCurveList_Exists(index) ? 1 : 0);
+    kCurves.Exists(result, argc, args);
 }
 
 QF_BUILTIN(F_AnimCurveGet) {
@@ -173,34 +207,10 @@ QF_BUILTIN(F_SequenceCreate) {
 }
 
 QF_BUILTIN(F_SequenceDestroy) {
-    Result_Number(result, -1);
-    if (argc != 1) Error_Report("sequence_destroy() - requires a sequence ID or object");
-    CSequence* sequence = argc > 0 ? Resource_GetSequence(&args[0]) : nullptr;
-    if (!sequence) {
-        Error_Report("sequence_destroy() - specified sequence not valid");
-        return;
-    }
-    if (sequence->fromDataFile) {
-        Error_Report("sequence_destroy() - can't delete a sequence created in the IDE");
-        return;
-    }
-    Sequence_Destroy(sequence);
+    kSequences.Destroy(result, argc, args);
 }
-
 QF_BUILTIN(F_SequenceExists) {
-    Result_Number(result, -1);
-    if (argc != 1) {
-        Error_Report("sequence_exists() - requires a sequence ID or struct");
-        return;
-    }
-    if (args[0].Kind() == VALUE_OBJECT) {
-        const bool held = IsObjectOfKind(args[0], OBJECT_KIND_SEQUENCE) &&
-                          SequenceList_Contains(static_cast<CSequence*>(args[0].pObject));
-        Result_Number(result, held ? 1 : 0);
-        return;
-    }
-    const int index = Arg_GetRefIndex(args, 0, REFTYPE_SEQUENCE, 0, nullptr, true, true);
-    Result_Number(result, Sequence_Exists(index) ? 1 : 0);
+    kSequences.Exists(result, argc, args);
 }
 
 QF_BUILTIN(F_SequenceGet) {

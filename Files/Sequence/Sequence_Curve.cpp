@@ -7,6 +7,7 @@
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ObjectKinds.h"
 #include "Files/Code/RValue.h"
+#include "Files/Sequence/Sequence_SlotTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -262,102 +263,60 @@ void AnimCurve_SetChannels(CAnimCurve* curve, const std::vector<CAnimCurveChanne
 // The curve table
 
 namespace {
-std::vector<CAnimCurve*> s_curves; // the slots; size is the capacity
-int s_curveCount = 0;
+SequenceSlotTable<CAnimCurve> s_curves;
 } // namespace
 
 int AnimCurveList_Count() {
-    return s_curveCount;
+    return s_curves.Count();
 }
 int AnimCurveList_Capacity() {
-    return int(s_curves.size());
+    return s_curves.Capacity();
 }
 CAnimCurve* AnimCurveList_Get(int index) {
-    return index >= 0 && std::size_t(index) < s_curves.size() ? s_curves[std::size_t(index)] : nullptr;
+    return s_curves.Get(index);
 }
 bool AnimCurveList_Exists(int index) {
-    return AnimCurveList_Get(index) != nullptr;
+    return s_curves.Get(index) != nullptr;
 }
 const char* AnimCurveList_GetName(int index) {
-    const CAnimCurve* c = AnimCurveList_Get(index);
+    const CAnimCurve* c = s_curves.Get(index);
     return c && c->name ? c->name->c_str() : nullptr;
 }
 int AnimCurveList_FindByName(const char* name) {
     if (!name) return -1;
-    for (const CAnimCurve* c : s_curves)
+    for (const CAnimCurve* c : s_curves.Slots())
         if (c && c->name && *c->name == name) return c->index;
     return -1;
 }
 void AnimCurveList_CollectIndices(std::vector<int>& ids) {
-    for (std::size_t i = 0; i < s_curves.size(); ++i)
-        if (s_curves[i]) ids.push_back(int(i));
+    for (const CAnimCurve* c : s_curves.Slots())
+        if (c) ids.push_back(c->index);
 }
 bool AnimCurveList_Contains(const CAnimCurve* curve) {
-    if (!curve) return false;
-    for (const CAnimCurve* c : s_curves)
-        if (c == curve) return true;
-    return false;
+    return s_curves.Contains(curve);
 }
-
 int AnimCurveList_Add(CAnimCurve* curve) {
-    if (!curve) return -1;
-    if (s_curveCount == int(s_curves.size())) s_curves.resize(s_curves.empty() ? 1 : s_curves.size() * 2, nullptr);
-    std::size_t slot = 0;
-    while (s_curves[slot]) ++slot; // the count is below the capacity, so a slot is free
-    s_curves[slot] = curve;
-    curve->index = int(slot);
-    ++s_curveCount;
-    GC_PinObject(curve);
-    return int(slot);
+    return s_curves.Add(curve);
 }
-
 CAnimCurve* AnimCurveList_AddNew() {
     auto* curve = new CAnimCurve;
-    AnimCurveList_Add(curve);
+    s_curves.Add(curve);
     return curve;
 }
-
 void AnimCurveList_Remove(CAnimCurve* curve) {
-    if (!curve) return;
-    for (CAnimCurve*& c : s_curves)
-        if (c == curve) {
-            c = nullptr;
-            --s_curveCount;
-            GC_UnpinObject(curve);
-            return;
-        }
+    s_curves.Remove(curve);
 }
-
 void AnimCurveList_Reserve(int capacity) {
-    if (capacity > int(s_curves.size())) s_curves.resize(std::size_t(capacity), nullptr);
+    s_curves.Reserve(capacity);
 }
-
 CAnimCurve* AnimCurveList_PlaceAt(int slot, CAnimCurve* curve) {
-    if (slot < 0 || !curve) return nullptr;
-    AnimCurveList_Reserve(slot + 1);
-    CAnimCurve* before = s_curves[std::size_t(slot)];
-    if (before) {
-        before->index = -1;
-        GC_UnpinObject(before);
-    } else {
-        ++s_curveCount;
-    }
-    s_curves[std::size_t(slot)] = curve;
-    curve->index = slot;
-    GC_PinObject(curve);
-    return before;
+    return s_curves.PlaceAt(slot, curve);
 }
-
 void AnimCurveList_SetCount(int count) {
-    s_curveCount = count;
+    s_curves.SetCount(count);
 }
-
 void AnimCurveList_Clear() {
-    for (CAnimCurve* c : s_curves)
-        if (c) GC_UnpinObject(c);
-    s_curves.clear();
-    s_curves.shrink_to_fit();
-    s_curveCount = 0;
+    s_curves.Clear(true);
 }
 
 CAnimCurve* AnimCurve_FromValue(RValue* value) {

@@ -2,6 +2,7 @@
 // instances, the loop modes, the keyframe look-ups of tracks and the evaluation stack.
 #include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sequence/Sequence_Chunk.h"
+#include "Files/Sequence/Sequence_SlotTable.h"
 
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ObjectKinds.h"
@@ -51,8 +52,7 @@ TrackEvalNode* CSequenceInstance::AddNode(TrackEvalNode* parent) {
 }
 
 namespace {
-std::vector<CSequence*> s_sequences; // the slots; size is the capacity
-int s_sequenceCount = 0;
+SequenceSlotTable<CSequence> s_sequences;
 std::vector<std::unique_ptr<CSequenceInstance>> s_instances; // by id; freed ids stay empty
 std::vector<SequenceEvalEntry> s_evalStack;
 } // namespace
@@ -61,79 +61,45 @@ std::vector<SequenceEvalEntry> s_evalStack;
 // Tables
 
 int Sequence_Add(CSequence* sequence) {
-    if (!sequence) return -1;
-    if (s_sequenceCount == int(s_sequences.size()))
-        s_sequences.resize(s_sequences.empty() ? 1 : s_sequences.size() * 2, nullptr);
-    std::size_t slot = 0;
-    while (s_sequences[slot]) ++slot; // the count is below the capacity, so a slot is free
-    s_sequences[slot] = sequence;
-    sequence->index = int(slot);
-    ++s_sequenceCount;
-    GC_PinObject(sequence);
-    return int(slot);
+    return s_sequences.Add(sequence);
 }
-
 void Sequence_PlaceAt(int slot, CSequence* sequence) {
-    if (slot < 0 || !sequence) return;
-    if (std::size_t(slot) >= s_sequences.size()) s_sequences.resize(std::size_t(slot) + 1, nullptr);
-    if (CSequence* before = s_sequences[std::size_t(slot)])
-        GC_UnpinObject(before);
-    else
-        ++s_sequenceCount;
-    s_sequences[std::size_t(slot)] = sequence;
-    sequence->index = slot;
-    GC_PinObject(sequence);
+    s_sequences.PlaceAt(slot, sequence);
 }
-
 CSequence* Sequence_Create() {
     auto* sequence = new CSequence;
-    Sequence_Add(sequence);
+    s_sequences.Add(sequence);
     return sequence;
 }
-
 void Sequence_Destroy(CSequence* sequence) {
-    if (!sequence) return;
-    for (CSequence*& s : s_sequences)
-        if (s == sequence) {
-            s = nullptr;
-            --s_sequenceCount;
-            GC_UnpinObject(sequence);
-            return;
-        }
+    s_sequences.Remove(sequence);
 }
-
 bool SequenceList_Contains(const CSequence* sequence) {
-    if (!sequence) return false;
-    for (const CSequence* s : s_sequences)
-        if (s == sequence) return true;
-    return false;
+    return s_sequences.Contains(sequence);
 }
-
 int Sequence_Capacity() {
-    return int(s_sequences.size());
+    return s_sequences.Capacity();
 }
-
 CSequence* Sequence_Get(int index) {
-    return index >= 0 && std::size_t(index) < s_sequences.size() ? s_sequences[std::size_t(index)] : nullptr;
+    return s_sequences.Get(index);
 }
 
 void Sequences_FreeAll() {
-    for (CSequence* s : s_sequences) {
+    for (CSequence* s : s_sequences.Slots()) {
         if (!s) continue;
         GC_UnpinObject(s);
         delete s; // its destructor leaves the collector's table
     }
-    s_sequences.clear();
-    s_sequenceCount = 0;
-    Sequences_ForgetTrackIds();
+    s_sequences.Clear(false);
     s_instances.clear();
     s_evalStack.clear();
+    Sequences_ForgetTrackIds();
     AnimCurveList_Clear();
 }
 
 int Sequence_FindIndexByName(const char* name) {
     if (!name) return -1;
-    for (const CSequence* s : s_sequences)
+    for (const CSequence* s : s_sequences.Slots())
         if (s && !s->name.empty() && s->name == name) return s->index;
     return -1;
 }
@@ -145,8 +111,8 @@ const char* Sequence_GetName(int index) {
     return s ? s->name.c_str() : nullptr;
 }
 void Sequence_ListIds(std::vector<int>& ids) {
-    for (std::size_t i = 0; i < s_sequences.size(); ++i)
-        if (s_sequences[i]) ids.push_back(int(i));
+    for (const CSequence* s : s_sequences.Slots())
+        if (s) ids.push_back(s->index);
 }
 
 int SequenceInstance_Create(int sequenceIndex, float speedScale, float headPosition) {

@@ -4,6 +4,7 @@
 #include "Files/Sequence/Sequence_Chunk.h"
 #include "Files/Sequence/Sequence_Services.h"
 #include "Win32/QuillfenM.h"
+#include "ChunkBytes.h"
 #include "support/TestConsole.h"
 
 #include <gtest/gtest.h>
@@ -18,39 +19,32 @@ struct PointRecord {
     float v[6];
 };
 struct ChannelRecord {
-    std::uint32_t name;
+    const char* name;
     std::int32_t type, iterations;
     std::vector<PointRecord> points;
     std::int32_t pointCount = -1; // as written, when it is not the number of points
 };
 
-// A data image: 8 bytes of header, the chunk body from offset 8, then the strings.
 class CurveChunkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Runner_MarkMainThread();
         m_saved = g_DebugConsole;
         g_DebugConsole = &m_console;
-        m_bytes.assign(8, 0);
     }
     void TearDown() override {
         g_DebugConsole = m_saved;
         g_DataFile = DataFileImage{};
         AnimCurveList_Clear();
     }
-    std::uint32_t Here() const { return std::uint32_t(m_bytes.size()); }
-    void U32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) m_bytes.push_back(std::uint8_t(v >> (8 * i)));
-    }
-    void F32(float f) {
-        std::uint32_t v;
-        std::memcpy(&v, &f, 4);
-        U32(v);
-    }
+    std::uint32_t Here() const { return m_image.Here(); }
+    void U32(std::uint32_t v) { m_image.U32(v); }
+    void F32(float f) { m_image.F32(f); }
+    void Patch(std::uint32_t at, std::uint32_t v) { m_image.Patch(at, v); }
     void Channels(const std::vector<ChannelRecord>& channels) {
         U32(std::uint32_t(channels.size()));
         for (const ChannelRecord& c : channels) {
-            U32(c.name);
+            m_image.Str(c.name);
             U32(std::uint32_t(c.type));
             U32(std::uint32_t(c.iterations));
             U32(std::uint32_t(c.pointCount >= 0 ? c.pointCount : std::int32_t(c.points.size())));
@@ -58,22 +52,14 @@ protected:
                 for (float f : p.v) F32(f);
         }
     }
-    // Sets a word written earlier.
-    void Patch(std::uint32_t at, std::uint32_t v) { DataFile_PutU32(m_bytes.data() + at, v); }
-    // Adds the strings, makes the image the loaded one and reads the chunk body [8, chunkEnd).
-    bool Load(std::uint32_t chunkEnd, const std::vector<std::pair<std::uint32_t, const char*>>& strings = {}) {
-        for (const auto& [field, text] : strings) {
-            Patch(field, Here());
-            for (const char* c = text; *c; ++c) m_bytes.push_back(std::uint8_t(*c));
-            m_bytes.push_back(0);
-        }
-        g_DataFile.base = m_bytes.data();
-        g_DataFile.size = Here();
-        return AnimCurves_LoadChunk(m_bytes.data() + 8, chunkEnd - 8, m_bytes.data());
+    // Reads the chunk body [8, chunkEnd).
+    bool Load(std::uint32_t chunkEnd) {
+        std::uint8_t* image = m_image.Finish();
+        return AnimCurves_LoadChunk(image + 8, chunkEnd - 8, image);
     }
     test_support::TestConsole m_console;
     tagIConsole* m_saved = nullptr;
-    std::vector<std::uint8_t> m_bytes;
+    ChunkBytes m_image;
 };
 
 TEST_F(CurveChunkTest, CurvesTakeTheSlotsOfTheirPositionsWithTheirChannelsAndPoints) {
@@ -83,14 +69,12 @@ TEST_F(CurveChunkTest, CurvesTakeTheSlotsOfTheirPositionsWithTheirChannelsAndPoi
     const std::uint32_t offsetField = Here();
     U32(0);
     Patch(offsetField, Here());
-    const std::uint32_t curveName = Here();
+    m_image.Str("ease");
     U32(0);
-    U32(0);
-    const std::uint32_t channelName = Here() + 4;
-    Channels({{0, kCurveBezier, 8, {{{1, 2, -0.5f, 0, 0.5f, 0}}, {{0, 0, 0, 0, 0, 0}}, {{3, 4, 0, 0, 0, 0}}}},
-              {0, kCurveSmooth, 3, {}}});
+    Channels({{"x", kCurveBezier, 8, {{{1, 2, -0.5f, 0, 0.5f, 0}}, {{0, 0, 0, 0, 0, 0}}, {{3, 4, 0, 0, 0, 0}}}},
+              {nullptr, kCurveSmooth, 3, {}}});
     const std::uint32_t end = Here();
-    ASSERT_TRUE(Load(end, {{curveName, "ease"}, {channelName, "x"}}));
+    ASSERT_TRUE(Load(end));
     EXPECT_EQ(AnimCurveList_Count(), 2);
     EXPECT_EQ(AnimCurveList_Capacity(), 2);
     EXPECT_FALSE(AnimCurveList_Exists(0));
@@ -118,11 +102,10 @@ TEST_F(CurveChunkTest, CurvesTakeTheSlotsOfTheirPositionsWithTheirChannelsAndPoi
     // An embedded curve entered into the full table doubles it and takes the empty slot.
     const std::uint32_t embedded = Here();
     U32(0);
-    Channels({{0, kCurveLinear, 16, {{{0, 1, 0, 0, 0, 0}}, {{1, 5, 0, 0, 0, 0}}}}});
+    Channels({{nullptr, kCurveLinear, 16, {{{0, 1, 0, 0, 0, 0}}, {{1, 5, 0, 0, 0, 0}}}}});
     const std::uint32_t embeddedEnd = Here();
-    g_DataFile.base = m_bytes.data();
-    g_DataFile.size = Here();
-    const ChunkSpan span(m_bytes.data(), m_bytes.data() + 8, embeddedEnd - 8);
+    std::uint8_t* image = m_image.Finish();
+    const ChunkSpan span(image, image + 8, embeddedEnd - 8);
     std::uint64_t cursor = embedded;
     CAnimCurve* owned = AnimCurve_LoadEmbedded(span, cursor, true);
     ASSERT_NE(owned, nullptr);
@@ -175,7 +158,7 @@ TEST_F(CurveChunkTest, DamagedDataIsReportedAndNothingOutsideTheChunkIsRead) {
         {"the last point cut short", 1, 1, 2, 0, 4, true, "curve 0 at offset"},
     };
     for (const Case& c : cases) {
-        m_bytes.assign(8, 0);
+        m_image.Reset();
         m_console.text.clear();
         AnimCurveList_Clear();
         U32(0);
@@ -202,7 +185,8 @@ TEST_F(CurveChunkTest, DamagedDataIsReportedAndNothingOutsideTheChunkIsRead) {
         }
     }
     // Too short for its count, and empty.
-    m_bytes.assign(12, 0);
+    m_image.Reset();
+    U32(0);
     EXPECT_FALSE(Load(12));
     EXPECT_TRUE(Load(8));
 }

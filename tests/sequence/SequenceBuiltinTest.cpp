@@ -41,12 +41,6 @@ protected:
         v.InitObject(o);
         return v;
     }
-    CAnimCurve* m_curve = nullptr;
-    CAnimCurve* m_ide = nullptr;
-    CAnimCurveChannel *m_first = nullptr, *m_second = nullptr, *m_y = nullptr;
-};
-
-TEST_F(SequenceBuiltinTest, LookupsEvaluationAndTheirMessages) {
     struct Case {
         const char* name;
         std::vector<RValue> args;
@@ -54,6 +48,25 @@ TEST_F(SequenceBuiltinTest, LookupsEvaluationAndTheirMessages) {
         ZDObjectBase* object;            // the object result, when the result is one
         std::vector<const char*> errors; // the starts of the messages reported
     };
+    void Run(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            const RValue r = Call(c.name, c.args);
+            const std::string what = std::string(c.name) + " -> " + c.shown;
+            EXPECT_EQ(Show(r), c.shown) << what;
+            if (c.object) {
+                EXPECT_EQ(r.pObject, c.object) << what;
+            }
+            const std::vector<std::string> errors = Errors();
+            ASSERT_EQ(errors.size(), c.errors.size()) << what << (errors.empty() ? "" : ": " + errors[0]);
+            for (std::size_t i = 0; i < errors.size(); ++i) EXPECT_EQ(errors[i].rfind(c.errors[i], 0), 0u) << errors[i];
+        }
+    }
+    CAnimCurve* m_curve = nullptr;
+    CAnimCurve* m_ide = nullptr;
+    CAnimCurveChannel *m_first = nullptr, *m_second = nullptr, *m_y = nullptr;
+};
+
+TEST_F(SequenceBuiltinTest, LookupsEvaluationAndTheirMessages) {
     const std::vector<Case> cases = {
         {"animcurve_get", {Num(0)}, "object", m_curve, {}},
         {"animcurve_get", {Ref(REFTYPE_ANIMCURVE, 1)}, "object", m_ide, {}},
@@ -125,17 +138,7 @@ TEST_F(SequenceBuiltinTest, LookupsEvaluationAndTheirMessages) {
          nullptr,
          {"animcurve_channel_evaluate() - wrong number of arguments"}},
     };
-    for (const Case& c : cases) {
-        const RValue r = Call(c.name, c.args);
-        const std::string what = std::string(c.name) + " -> " + c.shown;
-        EXPECT_EQ(Show(r), c.shown) << what;
-        if (c.object) {
-            EXPECT_EQ(r.pObject, c.object) << what;
-        }
-        const std::vector<std::string> errors = Errors();
-        ASSERT_EQ(errors.size(), c.errors.size()) << what << (errors.empty() ? "" : ": " + errors[0]);
-        for (std::size_t i = 0; i < errors.size(); ++i) EXPECT_EQ(errors[i].rfind(c.errors[i], 0), 0u) << errors[i];
-    }
+    Run(cases);
 }
 
 TEST_F(SequenceBuiltinTest, ScriptCurvesAreMadeAndDestroyedButTheDataFilesStay) {
@@ -186,13 +189,6 @@ TEST_F(SequenceBuiltinTest, SequencesAreMadeFoundAndDestroyedButTheDataFilesStay
     auto* script = static_cast<CSequence*>(made.pObject);
     EXPECT_EQ(script->index, 1);
     auto* plain = new CAnimCurveChannel;
-    struct Case {
-        const char* name;
-        std::vector<RValue> args;
-        std::string shown;
-        ZDObjectBase* object;
-        std::vector<const char*> errors;
-    };
     const std::vector<Case> cases = {
         {"sequence_get", {Str("seq_intro")}, "object", ide, {}},
         {"sequence_get", {Num(1)}, "object", script, {}},
@@ -224,17 +220,7 @@ TEST_F(SequenceBuiltinTest, SequencesAreMadeFoundAndDestroyedButTheDataFilesStay
         {"sequence_exists", {Obj(script)}, "0", nullptr, {}},
         {"sequence_exists", {Obj(ide)}, "1", nullptr, {}},
     };
-    for (const Case& c : cases) {
-        const RValue r = Call(c.name, c.args);
-        const std::string what = std::string(c.name) + " -> " + c.shown;
-        EXPECT_EQ(Show(r), c.shown) << what;
-        if (c.object) {
-            EXPECT_EQ(r.pObject, c.object) << what;
-        }
-        const std::vector<std::string> errors = Errors();
-        ASSERT_EQ(errors.size(), c.errors.size()) << what << (errors.empty() ? "" : ": " + errors[0]);
-        for (std::size_t i = 0; i < errors.size(); ++i) EXPECT_EQ(errors[i].rfind(c.errors[i], 0), 0u) << errors[i];
-    }
+    Run(cases);
 }
 
 } // namespace

@@ -1,12 +1,10 @@
 // The sequence chunk read from bytes laid out as a data file lays them out: the sequences' fields,
 // event keyframes, bindings and track trees with their keyframes, and damaged data refused with a
 // message.
-#include "Files/Runner/DataFileImage.h"
 #include "Files/Sequence/Sequence_Chunk.h"
 #include "Files/Sequence/Sequence_Services.h"
+#include "ChunkBytes.h"
 #include "support/BuiltinFixture.h"
-
-#include <cstring>
 
 namespace {
 
@@ -14,33 +12,23 @@ void B_Step(RValue& result, CInstance*, CInstance*, int, RValue*) {
     result.Release();
 }
 
-// A data image: 8 bytes of header, the chunk body from offset 8, the strings after it.
 class SequenceChunkTest : public BuiltinFixture {
 protected:
     void SetUp() override {
         BuiltinFixture::SetUp();
         Function_Add("seq_step", &B_Step, 0, false);
-        m_bytes.assign(8, 0);
+        m_image.Reset();
     }
     void TearDown() override {
         g_DataFile = DataFileImage{};
         Sequences_FreeAll();
         BuiltinFixture::TearDown();
     }
-    std::uint32_t Here() const { return std::uint32_t(m_bytes.size()); }
-    void U32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) m_bytes.push_back(std::uint8_t(v >> (8 * i)));
-    }
-    void F32(float f) {
-        std::uint32_t v;
-        std::memcpy(&v, &f, 4);
-        U32(v);
-    }
-    void Str(const char* text) {
-        if (text) m_strings.push_back({Here(), text});
-        U32(0);
-    }
-    void Patch(std::uint32_t at, std::uint32_t v) { DataFile_PutU32(m_bytes.data() + at, v); }
+    std::uint32_t Here() const { return m_image.Here(); }
+    void U32(std::uint32_t v) { m_image.U32(v); }
+    void F32(float f) { m_image.F32(f); }
+    void Str(const char* text) { m_image.Str(text); }
+    void Patch(std::uint32_t at, std::uint32_t v) { m_image.Patch(at, v); }
     // A keyframe header.
     void Key(float frame, float length, std::uint32_t channels, bool stretch = false) {
         F32(frame);
@@ -73,23 +61,13 @@ protected:
         F32(320);
         F32(200);
     }
-    void Align() {
-        while (m_bytes.size() % 4) m_bytes.push_back(0);
-    }
-    // Ends the chunk at chunkEnd, adds the strings and reads the chunk.
+    void Align() { m_image.Align(); }
+    // Reads the chunk body [8, chunkEnd).
     bool Load(std::uint32_t chunkEnd) {
-        for (const auto& [field, text] : m_strings) {
-            Patch(field, Here());
-            for (const char* c = text; *c; ++c) m_bytes.push_back(std::uint8_t(*c));
-            m_bytes.push_back(0);
-        }
-        m_strings.clear();
-        g_DataFile.base = m_bytes.data();
-        g_DataFile.size = Here();
-        return Sequences_LoadChunk(m_bytes.data() + 8, chunkEnd - 8, m_bytes.data());
+        std::uint8_t* image = m_image.Finish();
+        return Sequences_LoadChunk(image + 8, chunkEnd - 8, image);
     }
-    std::vector<std::uint8_t> m_bytes;
-    std::vector<std::pair<std::uint32_t, const char*>> m_strings;
+    ChunkBytes m_image;
 };
 
 TEST_F(SequenceChunkTest, SequencesLoadTheirFieldsEventsBindingsAndTrackTrees) {
@@ -262,7 +240,7 @@ TEST_F(SequenceChunkTest, DamagedSequencesAreReportedAndLeftOut) {
     };
     for (const Case& c : cases) {
         Sequences_FreeAll();
-        m_bytes.assign(8, 0);
+        m_image.Reset();
         U32(0);
         U32(1);
         U32(Here() + 4);
@@ -287,7 +265,7 @@ TEST_F(SequenceChunkTest, DamagedSequencesAreReportedAndLeftOut) {
             EXPECT_EQ(Sequence_Get(0)->firstTrack->keys[0].channels[0].asset, 3);
         }
     }
-    m_bytes.assign(8, 0);
+    m_image.Reset();
     U32(0);
     U32(0x7FFFFFFF);
     EXPECT_FALSE(Load(Here()));
