@@ -9,9 +9,6 @@ struct ChunkSpan;
 // Read the ACRV and SEQN chunks: data, length and the image base (offsets inside are absolute).
 bool AnimCurves_LoadChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
 bool Sequences_LoadChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
-// Track ids count every track read since the start (link tags name them); a new data file
-// starts them again.
-void Sequences_ForgetTrackIds();
 // A curve embedded in sequence data at an absolute offset inside the chunk: the curve, with the
 // cursor moved past it, entered into the curve table when asked; null (reported) when damaged.
 CAnimCurve* AnimCurve_LoadEmbedded(const ChunkSpan& span, std::uint64_t& cursor, bool registerCurve);

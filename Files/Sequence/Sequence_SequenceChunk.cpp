@@ -59,8 +59,9 @@ struct Cursor {
     }
 };
 
-// The tracks read so far, by the id each was given (ids count every track read, in order), so
-// that a link tag finds the track it names when that was read earlier.
+// The tracks of the chunk being read, by the id each was given (ids count the tracks in the order
+// they are read), so that a link tag finds the track it names when that was read earlier. It
+// lives only while the chunk is read: later a track may be freed with its sequence.
 std::vector<CSequenceBaseTrack*> s_tracksById;
 
 struct KindRow {
@@ -293,6 +294,7 @@ bool Sequences_LoadChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t
                               unsigned(length));
         return false;
     }
+    s_tracksById.clear();
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t offset = view.U32(8 + 4 * std::uint64_t(i));
         if (!offset) continue;
@@ -310,9 +312,6 @@ bool Sequences_LoadChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t
         sequence->fromDataFile = true;
         Sequence_PlaceAt(int(i), sequence);
     }
-    return true;
-}
-
-void Sequences_ForgetTrackIds() {
     s_tracksById.clear();
+    return true;
 }

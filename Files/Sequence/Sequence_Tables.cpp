@@ -1,7 +1,6 @@
 // The collected objects of the sequences subsystem, the tables of sequences and sequence
 // instances, the loop modes, the keyframe look-ups of tracks and the evaluation stack.
 #include "Files/Sequence/Sequence_Services.h"
-#include "Files/Sequence/Sequence_Chunk.h"
 #include "Files/Sequence/Sequence_SlotTable.h"
 
 #include "Files/Code/GarbageCollector.h"
@@ -93,7 +92,6 @@ void Sequences_FreeAll() {
     s_sequences.Clear(false);
     s_instances.clear();
     s_evalStack.clear();
-    Sequences_ForgetTrackIds();
     AnimCurveList_Clear();
 }
 

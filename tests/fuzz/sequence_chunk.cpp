@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (CAnimCurve* curve = AnimCurveList_Get(i))
             for (CAnimCurveChannel* channel : curve->channels)
                 for (float at : {-1.0f, 0.0f, 0.3f, 1.0f}) AnimCurveChannel_Evaluate(channel, at);
-    AnimCurveList_Clear();
+    Sequences_FreeAll(); // the curves too
     g_DataFile = DataFileImage{};
     static int runs = 0;
     if (++runs % 256 == 0) GC_Collect(4, 0, true);
