@@ -15,10 +15,12 @@
 
 CCurvePoint::CCurvePoint() {
     m_objectKind = OBJECT_KIND_CURVE_POINT;
+    CurvePoint_SetupProperties(this);
 }
 
 CAnimCurveChannel::CAnimCurveChannel() {
     m_objectKind = OBJECT_KIND_ANIMCURVE_CHANNEL;
+    AnimCurveChannel_SetupProperties(this);
 }
 
 bool CAnimCurveChannel::GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) {
@@ -38,6 +40,7 @@ void CAnimCurveChannel::RefreshStamp() {
 
 CAnimCurve::CAnimCurve() {
     m_objectKind = OBJECT_KIND_ANIMCURVE;
+    AnimCurve_SetupProperties(this);
 }
 
 bool CAnimCurve::GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) {

@@ -103,5 +103,10 @@ void AnimCurveList_Clear();
 // outside the table is reported as an invalid reference); null for anything else.
 CAnimCurve* AnimCurve_FromValue(RValue* value);
 
+// The script properties of each kind, on one shared prototype per kind (its constructor calls it).
+void AnimCurve_SetupProperties(CAnimCurve* curve);
+void AnimCurveChannel_SetupProperties(CAnimCurveChannel* channel);
+void CurvePoint_SetupProperties(CCurvePoint* point);
+
 // The animcurve_* built-ins.
 void Function_AnimCurve_Register();
