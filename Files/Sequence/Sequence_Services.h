@@ -22,6 +22,7 @@ struct RValue;
 class CSequenceManager;
 class CSequence;
 class CSequenceBaseTrack;
+class CSequenceInstance;
 struct CLayerSequenceElement;
 
 void Sequences_DeliverBroadcasts();
@@ -179,9 +180,19 @@ void Sequence_PlaceAt(int slot, CSequence* sequence);
 CSequence* Resource_GetSequence(RValue* value);
 // The sequence_* built-ins that make, destroy, find and check sequences.
 void Function_Sequence_Register();
-// Applies the loop mode to a head position: play once clamps to 0..length, loop wraps, ping-pong
-// reflects and turns the direction. Answers whether the head passed an end.
-bool Sequence_WrapHead(const CSequence* sequence, float* head, float* direction);
+// Applies the loop mode to a head position. Play once clamps to 0..length and finishes at the end
+// the direction travels toward (a direction of 0 never finishes); loop wraps into [0, length);
+// ping-pong folds the head by the number of whole lengths travelled, odd ones running backward
+// (direction -1), even ones forward (+1). A sequence without length keeps the head when it loops
+// or ping-pongs; a head that is not a number becomes 0. Answers whether the head was wrapped,
+// clamped at a finishing end or reflected; finished (optional) whether play once ended.
+bool Sequence_WrapHead(const CSequence* sequence, float* head, float* direction, bool* finished = nullptr);
+// The frames the head moves in one game frame: the playback speed, over the game speed when the
+// speed counts per second; 0 when that is not a finite number.
+float Sequence_HeadStep(const CSequence* sequence, double gameSpeed);
+// Moves an instance's head by its speed scale and direction times the step (the old head becomes
+// the previous one); the loop mode is applied afterwards by Sequence_WrapHead.
+void SequenceInstance_Advance(CSequenceInstance* instance, const CSequence* sequence, double gameSpeed);
 
 // ---- Evaluation tree: one node per drawn track, in the order of the tracks it mirrors.
 constexpr std::uint32_t kEvalFramePosition = 0x4; // frame position, or the speed multiplier

@@ -132,46 +132,66 @@ void SequenceInstance_Destroy(int id) {
     if (id >= 0 && std::size_t(id) < s_instances.size()) s_instances[std::size_t(id)].reset();
 }
 
-bool Sequence_WrapHead(const CSequence* sequence, float* head, float* direction) {
+bool Sequence_WrapHead(const CSequence* sequence, float* head, float* direction, bool* finished) {
+    if (finished) *finished = false;
     if (!sequence || !head) return false;
+    float unused = 1;
+    float& dir = direction ? *direction : unused;
     const float len = sequence->length;
-    float h = *head;
-    bool wrapped = false;
-    if (len <= 0) {
-        wrapped = h != 0;
-        *head = 0;
-        return wrapped;
-    }
+    float& h = *head;
+    if (std::isnan(h)) h = 0; // a head that is not a number starts again
+    // The remainder in [0, len); a sequence without length keeps the head.
+    auto wrap = [len](float x) { return len > 0 ? std::fmod(std::fmod(x, len) + len, len) : x; };
+    bool wrapped = false, ended = false;
     switch (sequence->loopMode) {
         case kSequenceLoop:
             if (h < 0 || h >= len) {
-                h = std::fmod(h, len);
-                if (h < 0) h += len;
+                wrapped = true;
+                h = wrap(h);
+            }
+            break;
+        case kSequencePingPong:
+            if ((h < 0 || h >= len) && len > 0) {
+                // Folded by the number of whole lengths travelled: odd ones run backward.
+                const float a = std::fabs(h);
+                h = wrap(a);
+                if (std::fmod(std::trunc(a / len), 2.0f) != 0) {
+                    h = len - h;
+                    dir = -1;
+                } else {
+                    dir = 1;
+                }
                 wrapped = true;
             }
             break;
-        case kSequencePingPong: {
-            // Folded into one forward and one backward pass: the backward half turns the direction.
-            if (h < 0 || h > len) {
-                const float period = 2 * len;
-                float m = std::fmod(h, period);
-                if (m < 0) m += period;
-                const bool back = m > len;
-                h = back ? period - m : m;
-                if (direction && back) *direction = -*direction;
-                wrapped = true;
+        default: // play once: it ends only at the end it travels toward
+            if (h <= 0) {
+                h = 0;
+                ended = dir < 0;
+            } else if (h >= len) {
+                h = len;
+                ended = dir > 0;
             }
-            break;
-        }
-        default:
-            if (h < 0 || h > len) {
-                h = h < 0 ? 0 : len;
-                wrapped = true;
-            }
+            wrapped = ended;
             break;
     }
-    *head = h;
+    if (finished) *finished = ended;
     return wrapped;
+}
+
+float Sequence_HeadStep(const CSequence* sequence, double gameSpeed) {
+    if (!sequence) return 0;
+    const double step = sequence->playbackSpeedType == kSequenceSpeedPerSecond
+                            ? double(sequence->playbackSpeed) / gameSpeed
+                            : double(sequence->playbackSpeed);
+    return std::isfinite(step) ? float(step) : 0; // no speed, or a game without frames, stands still
+}
+
+void SequenceInstance_Advance(CSequenceInstance* instance, const CSequence* sequence, double gameSpeed) {
+    if (!instance) return;
+    instance->previousHead = instance->head;
+    const float scale = std::isfinite(instance->speedScale) ? instance->speedScale : 0;
+    instance->head += scale * instance->direction * Sequence_HeadStep(sequence, gameSpeed);
 }
 
 // ---------------------------------------------------------------------------------------------
