@@ -30,6 +30,22 @@ void KeyframeBase::RefreshStamp() {
         if (c.key && c.key->ChangedSince(stamp)) RaiseStamp(c.key->changeStamp);
 }
 
+void KeyframeBase::RefreshFromCurves() {
+    const std::int32_t stamp = changeStamp;
+    for (const KeyframeChannel& c : channels) {
+        const auto* key = static_cast<const CCurveKeyBase*>(c.key);
+        CAnimCurve* curve = key ? AnimCurveList_Get(key->curveIndex) : nullptr;
+        if (curve && curve->ChangedSince(stamp)) RaiseStamp(curve->changeStamp);
+    }
+}
+
+bool CCurveKeyBase::GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) {
+    if (!ZDObjectBase::GCMark(markBits, markBitCount)) return false;
+    SequenceObject_QueueMark(AnimCurveList_Get(curveIndex), this);
+    SequenceObject_QueueMark(embeddedCurve, this);
+    return true;
+}
+
 IKeyframeStore::IKeyframeStore() {
     m_objectKind = OBJECT_KIND_KEYFRAME_STORE;
 }

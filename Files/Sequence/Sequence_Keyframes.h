@@ -5,6 +5,7 @@
 // key class.
 #pragma once
 
+#include "Files/Sequence/Sequence_Curve.h"
 #include "Files/Sequence/Sequence_Object.h"
 
 #include <cstdint>
@@ -32,6 +33,31 @@ public:
     std::optional<std::string> functionName;
 };
 
+// The keys of real, colour and audio-effect tracks: a value that a curve may drive, named by its
+// index in the curve table or embedded in the key (owned by it, in no table).
+class CCurveKeyBase : public CTrackKeyBase {
+public:
+    bool GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) override;
+    std::int32_t curveIndex = -1;
+    CAnimCurve* embeddedCurve = nullptr;
+};
+class CRealTrackKey : public CCurveKeyBase {
+public:
+    float value = 0;
+};
+class CAudioEffectTrackKey : public CCurveKeyBase {
+public:
+    float value = 0;
+};
+class CColorTrackKey : public CCurveKeyBase {
+public:
+    std::uint32_t colour = 0xFFFFFFFF;
+};
+// Keyframes whose change is that of the table curves their keys name (not of the keys).
+template <class K> constexpr bool kKeyframeAsksCurves = false;
+template <> constexpr bool kKeyframeAsksCurves<CRealTrackKey> = true;
+template <> constexpr bool kKeyframeAsksCurves<CAudioEffectTrackKey> = true;
+
 struct KeyframeChannel {
     std::int32_t channel;
     CTrackKeyBase* key;
@@ -44,13 +70,23 @@ public:
     KeyframeBase();
     bool GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) override;
     void RefreshStamp() override;
+    // Asks the table curves that the keys (of a curve key class) name instead of the keys.
+    void RefreshFromCurves();
 
     float frame = 0, length = 0;
     bool stretch = false;
     bool disabled = false; // for scripts only: playback does not read it
     KeyframeChannelMap channels;
 };
-template <class K> class Keyframe : public KeyframeBase {};
+template <class K> class Keyframe : public KeyframeBase {
+public:
+    void RefreshStamp() override {
+        if constexpr (kKeyframeAsksCurves<K>)
+            RefreshFromCurves();
+        else
+            KeyframeBase::RefreshStamp();
+    }
+};
 
 // The interface playback sees (kind 14).
 class IKeyframeStore : public CSequenceBaseClass {

@@ -122,4 +122,31 @@ TEST(KeyframeStore, ANewKeyframeIsAChangeOfTheStoreAndAChangedKeyIsSeenThroughIt
     EXPECT_EQ(store->changeStamp, key->changeStamp);
 }
 
+TEST(KeyframeStore, RealKeyframesChangeWithTheTableCurvesTheirKeysNameAndColourOnesWithTheirKeys) {
+    Runner_MarkMainThread();
+    CAnimCurve* curve = AnimCurveList_AddNew();
+    auto* channel = new CAnimCurveChannel;
+    auto* point = new CCurvePoint;
+    AnimCurveChannel_SetPoints(channel, {point});
+    AnimCurve_SetChannels(curve, {channel});
+    auto* real = new CRealTrackKey;
+    auto* colour = new CColorTrackKey;
+    real->curveIndex = colour->curveIndex = curve->index;
+    auto* reals = new CKeyFrameStore<CRealTrackKey>;
+    auto* colours = new CKeyFrameStore<CColorTrackKey>;
+    ASSERT_TRUE(reals->AddKeyframe(0, 1, false, {{0, real}}));
+    ASSERT_TRUE(colours->AddKeyframe(0, 1, false, {{0, colour}}));
+    const std::int32_t realStamp = reals->Key(0)->changeStamp, colourStamp = colours->Key(0)->changeStamp;
+    point->MarkChanged();
+    EXPECT_TRUE(reals->Key(0)->ChangedSince(realStamp));
+    EXPECT_FALSE(colours->Key(0)->ChangedSince(colourStamp));
+    // A key change is the colour keyframe's; the real keyframe does not look at its keys.
+    const std::int32_t realNow = reals->Key(0)->changeStamp;
+    real->MarkChanged();
+    colour->MarkChanged();
+    EXPECT_FALSE(reals->Key(0)->ChangedSince(realNow));
+    EXPECT_TRUE(colours->Key(0)->ChangedSince(colourStamp));
+    AnimCurveList_Clear();
+}
+
 } // namespace
