@@ -54,9 +54,9 @@ public:
     std::uint32_t colour = 0xFFFFFFFF;
 };
 // Keyframes whose change is that of the table curves their keys name (not of the keys).
-template <class K> constexpr bool kKeyframeAsksCurves = false;
-template <> constexpr bool kKeyframeAsksCurves<CRealTrackKey> = true;
-template <> constexpr bool kKeyframeAsksCurves<CAudioEffectTrackKey> = true;
+template <class K> inline constexpr bool kKeyframeAsksCurves = false;
+template <> inline constexpr bool kKeyframeAsksCurves<CRealTrackKey> = true;
+template <> inline constexpr bool kKeyframeAsksCurves<CAudioEffectTrackKey> = true;
 
 struct KeyframeChannel {
     std::int32_t channel;

@@ -1,9 +1,11 @@
 // Services of the sequences that the runner shell, the script runtime and the layer drawing call.
-// What is built: the sequence, track, keyframe and evaluation-tree records that drawing reads, the
-// tables of sequences and sequence instances, the loop modes and the sprite-frames track queries
-// (Sequence_Tables.cpp, Sequence_Tracks.cpp). The playback itself (advancing and evaluating
-// instances, events and broadcasts) has least bodies (Sequence_Least.cpp, see Platform/Least.h).
-// The integer map of the job manager's tokens is complete.
+// What is built: the sequence objects with their change stamps (Sequence_Object.h), animation
+// curves (Sequence_Curve.h), keyframe stores (Sequence_Keyframes.h), the keyed maps
+// (Sequence_HashMap.h), the track and evaluation-tree records that drawing reads, the tables of
+// sequences, curves and sequence instances, the loop modes and the head's step, the sprite-frames
+// track queries, the data file's chunks (Sequence_Chunk.h) and the sequence and curve built-ins.
+// The playback itself (evaluating instances, events and broadcasts) has least bodies
+// (Sequence_Least.cpp, see Platform/Least.h).
 #pragma once
 
 #include "Files/Sequence/Sequence_Curve.h"
