@@ -1,7 +1,7 @@
 // The sequence data chunks (ACRV, SEQN) read from arbitrary bytes: the input is a whole data image
 // whose word at byte 8 gives the ACRV body's length; the ACRV body starts at byte 16 and the SEQN
 // body follows it to the end. Every channel of every curve that loads is evaluated at a few
-// positions, and the curves go to the collector every few hundred inputs.
+// positions, and the curves go to the collector every few dozen inputs.
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Sequence/Sequence_Chunk.h"
@@ -29,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Sequences_FreeAll(); // the curves too
     g_DataFile = DataFileImage{};
     static int runs = 0;
-    if (++runs % 256 == 0) GC_Collect(4, 0, true);
+    if (++runs % 64 == 0) GC_Collect(4, 0, true); // curves with many samples add up
     return 0;
 }
