@@ -1,10 +1,12 @@
 // The animcurve_* built-ins: curves made, destroyed, found and checked by scripts, their channels
 // looked up by name or index, new channels and points, and a channel's value at a position; and
-// the sequence_* built-ins that make, destroy, find and check sequences.
+// the sequence_* built-ins that make, destroy, find and check sequences and list their objects.
+#include "Files/Code/Array.h"
 #include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ObjectKinds.h"
+#include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_Common.h"
 #include "Files/Sequence/Sequence_Curve.h"
 #include "Files/Sequence/Sequence_Services.h"
@@ -224,6 +226,26 @@ QF_BUILTIN(F_SequenceGet) {
     Result_Object(result, sequence);
 }
 
+QF_BUILTIN(F_SequenceGetObjects) {
+    Result_Number(result, -1);
+    if (argc != 1) {
+        Error_Report("sequence_get_objects() - wrong number of arguments");
+        return;
+    }
+    const CSequence* sequence = Resource_GetSequence(&args[0]);
+    if (!sequence) return;
+    std::vector<int> objects;
+    Sequence_GetObjects(sequence, objects);
+    result.Release();
+    result.InitUndefined();
+    Array_NewValue(result);
+    for (int i = int(objects.size()) - 1; i >= 0; --i) {
+        RValue e;
+        e.InitRef(REFTYPE_OBJECT, objects[std::size_t(i)]);
+        Array_StoreElement(result, e, nullptr, i);
+    }
+}
+
 } // namespace
 
 CSequence* Resource_GetSequence(RValue* value) {
@@ -245,6 +267,7 @@ void Function_Sequence_Register() {
         {"sequence_destroy", F_SequenceDestroy, 1},
         {"sequence_get", F_SequenceGet, 1},
         {"sequence_exists", F_SequenceExists, 1},
+        {"sequence_get_objects", F_SequenceGetObjects, 1},
     };
     for (const Row& r : kRows) Function_Add(r.name, r.function, r.argc, false);
 }

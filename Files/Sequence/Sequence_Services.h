@@ -41,6 +41,10 @@ CSequenceBaseTrack* Sequence_SpriteFramesTrack(CSequence* sequence);
 void Sequence_EvaluateAt(CSequence* sequence, float head);
 // Advances and evaluates every sequence instance of the room.
 void Sequences_Update(CSequenceManager* manager, CRoom* room);
+// The object indices that the instance tracks of a sequence use, in the order of its tracks and
+// their keys, with those of sub-tracks and of the sequences its sequence tracks show; a sequence
+// that shows itself, or one it is inside of, adds nothing again.
+void Sequence_GetObjects(const CSequence* sequence, std::vector<int>& objects);
 // The sprite-frames track queries of the image animation.
 int Track_GetKeyCount(CSequenceBaseTrack* track);
 // The frame shown at the head position; -1 when the track has none.

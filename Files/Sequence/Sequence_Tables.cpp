@@ -6,6 +6,7 @@
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ObjectKinds.h"
 
+#include <algorithm>
 #include <cmath>
 
 const char* const kSequenceEventMembers[kSequenceEventKindCount + 1] = {
@@ -245,6 +246,35 @@ int Track_FrameAtPosition(CSequenceBaseTrack* track, float head) {
     if (k < 0) return -1;
     const SequenceKeyframe& key = Track_GetRootKeyframeStore(track)[std::size_t(k)];
     return key.channels.empty() ? -1 : key.channels.front().asset;
+}
+
+namespace {
+// The walk of Sequence_GetObjects; `within` holds the sequences it is inside of, so that a key
+// naming its own or an enclosing sequence adds nothing instead of recursing without end.
+void CollectObjects(const CSequenceBaseTrack* track, std::vector<int>& out, std::vector<const CSequence*>& within);
+void CollectObjects(const CSequence* sequence, std::vector<int>& out, std::vector<const CSequence*>& within) {
+    if (!sequence || std::find(within.begin(), within.end(), sequence) != within.end()) return;
+    within.push_back(sequence);
+    for (const CSequenceBaseTrack* t = sequence->firstTrack; t; t = t->next) CollectObjects(t, out, within);
+    within.pop_back();
+}
+void CollectObjects(const CSequenceBaseTrack* track, std::vector<int>& out, std::vector<const CSequence*>& within) {
+    const bool instances = track->type == kTrackInstance, nested = track->type == kTrackSequence;
+    if (instances || nested)
+        for (const SequenceKeyframe& key : Track_GetRootKeyframeStore(track))
+            for (const SequenceKeyChannel& c : key.channels) {
+                if (instances)
+                    out.push_back(c.asset);
+                else
+                    CollectObjects(Sequence_Get(c.asset), out, within);
+            }
+    for (const CSequenceBaseTrack* sub = track->firstSubTrack; sub; sub = sub->next) CollectObjects(sub, out, within);
+}
+} // namespace
+
+void Sequence_GetObjects(const CSequence* sequence, std::vector<int>& objects) {
+    std::vector<const CSequence*> within;
+    CollectObjects(sequence, objects, within);
 }
 
 CSequenceBaseTrack* Sequence_SpriteFramesTrack(CSequence* sequence) {

@@ -223,4 +223,44 @@ TEST_F(SequenceBuiltinTest, SequencesAreMadeFoundAndDestroyedButTheDataFilesStay
     Run(cases);
 }
 
+TEST_F(SequenceBuiltinTest, ObjectsOfASequenceComeFromItsInstanceTracksSubTracksAndNestedSequences) {
+    auto key = [](std::vector<int> assets, float start) {
+        SequenceKeyframe k;
+        k.start = start;
+        for (int a : assets) {
+            SequenceKeyChannel c;
+            c.asset = a;
+            k.channels.push_back(c);
+        }
+        return k;
+    };
+    CSequence* outer = Sequence_Create();
+    CSequence* inner = Sequence_Create();
+    CSequenceBaseTrack* people = outer->AddTrack(kTrackInstance);
+    people->keys = {key({3}, 0), key({5}, 10)};
+    CSequenceBaseTrack* group = outer->AddTrack(kTrackGroup);
+    group->keys = {key({99}, 0)}; // not an instance track: its keys name no objects
+    outer->AddTrack(kTrackInstance, group)->keys = {key({7}, 0)};
+    // A nested sequence, which shows the outer one again and itself: each is walked once.
+    outer->AddTrack(kTrackSequence)->keys = {key({inner->index}, 0)};
+    inner->AddTrack(kTrackInstance)->keys = {key({9}, 0)};
+    inner->AddTrack(kTrackSequence)->keys = {key({outer->index, inner->index}, 0)};
+    // A linked track reads its keys from the track it links to.
+    outer->AddTrack(kTrackInstance)->linkedStore = people;
+    Run({
+        {"sequence_get_objects",
+         {Obj(outer)},
+         "[ref 1000000 3,ref 1000000 5,ref 1000000 7,ref 1000000 9,ref 1000000 3,ref 1000000 5]",
+         nullptr,
+         {}},
+        {"sequence_get_objects",
+         {Num(inner->index)},
+         "[ref 1000000 9,ref 1000000 3,ref 1000000 5,ref 1000000 7,ref 1000000 3,ref 1000000 5]",
+         nullptr,
+         {}},
+        {"sequence_get_objects", {Str("none")}, "-1", nullptr, {}},
+        {"sequence_get_objects", {}, "-1", nullptr, {"sequence_get_objects() - wrong number of arguments"}},
+    });
+}
+
 } // namespace
