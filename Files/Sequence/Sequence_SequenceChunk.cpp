@@ -20,6 +20,7 @@ struct Cursor {
     const ChunkSpan& span;
     std::uint64_t at;
     const char* problem = nullptr;
+    bool lost = false; // the rest of the chunk cannot be found either
 
     bool Ok() const { return problem == nullptr; }
     void Fail(const char* what) {
@@ -175,7 +176,11 @@ void ReadTrack(Cursor& c, CSequence* sequence, CSequenceBaseTrack* parent, int d
     if (depth > 64) return c.Fail("its tracks nest too deep");
     const char* model = c.Str();
     const int type = KindOfModel(model);
-    if (c.Ok() && !type) return c.Fail("a track is of an unknown kind");
+    if (c.Ok() && !type) {
+        // Its keyframes' size is unknown, so nothing after it can be read.
+        c.lost = true;
+        return c.Fail("a track is of an unknown kind; the chunk is not read further");
+    }
     const char* name = c.Str();
     CSequenceBaseTrack* track = sequence->AddTrack(type, parent, name ? name : "", true);
     s_tracksById.push_back(track);
@@ -307,6 +312,10 @@ bool Sequences_LoadChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t
             std::fill(s_tracksById.begin() + std::ptrdiff_t(firstTrack), s_tracksById.end(), nullptr);
             DataFile_ChunkProblem(kTag, "sequence %u at offset %u is not read: %s", unsigned(i), unsigned(offset),
                                   c.problem);
+            if (c.lost) {
+                s_tracksById.clear();
+                return false;
+            }
             continue; // left to the collector
         }
         sequence->fromDataFile = true;

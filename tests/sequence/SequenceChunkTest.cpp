@@ -230,20 +230,27 @@ TEST_F(SequenceChunkTest, DamagedSequencesAreReportedAndLeftOut) {
         std::uint32_t tracks, keys;
         std::uint32_t cut;
         const char* message;
+        bool readOn; // whether the sequences after it are read
     } cases[] = {
-        {"a whole sequence", "QFGraphicTrack", 1, 1, 0, nullptr},
-        {"an unknown track kind", "QFNoSuchTrack", 1, 1, 0, "a track is of an unknown kind"},
-        {"a track without a model name", nullptr, 1, 1, 0, "a track is of an unknown kind"},
-        {"a track count of 2^31-1", "QFGraphicTrack", 0x7FFFFFFF, 1, 0, "a count is larger"},
-        {"a keyframe count of 2^31-1", "QFGraphicTrack", 1, 0x7FFFFFFF, 0, "a count is larger"},
-        {"cut inside the last keyframe", "QFGraphicTrack", 1, 1, 4, "it runs past the chunk"},
+        {"a whole sequence", "QFGraphicTrack", 1, 1, 0, nullptr, true},
+        {"an unknown track kind", "QFNoSuchTrack", 1, 1, 0, "a track is of an unknown kind", false},
+        {"a track without a model name", nullptr, 1, 1, 0, "a track is of an unknown kind", false},
+        {"a track count of 2^31-1", "QFGraphicTrack", 0x7FFFFFFF, 1, 0, "a count is larger", true},
+        {"a keyframe count of 2^31-1", "QFGraphicTrack", 1, 0x7FFFFFFF, 0, "a count is larger", true},
+        {"cut inside the last keyframe", "QFGraphicTrack", 1, 1, 4, "it runs past the chunk", true},
     };
     for (const Case& c : cases) {
         Sequences_FreeAll();
         m_image.Reset();
+        // Slot 0 is the record under test, at the chunk's end; slot 1 a sound one before it.
         U32(0);
-        U32(1);
+        U32(2);
+        const std::uint32_t slots = Here();
+        U32(0);
         U32(Here() + 4);
+        SequenceHead("sound", 10);
+        for (int i = 0; i < 4; ++i) U32(0);
+        Patch(slots, Here());
         SequenceHead("s", 10);
         U32(0);
         U32(c.tracks);
@@ -254,7 +261,8 @@ TEST_F(SequenceChunkTest, DamagedSequencesAreReportedAndLeftOut) {
         U32(3);
         U32(0);
         U32(0);
-        EXPECT_TRUE(Load(Here() - c.cut)) << c.what;
+        EXPECT_EQ(Load(Here() - c.cut), c.readOn) << c.what;
+        EXPECT_EQ(Sequence_Exists(1), c.readOn) << c.what;
         const std::string out = Output();
         if (c.message) {
             EXPECT_NE(out.find(c.message), std::string::npos) << c.what << ": " << out;
