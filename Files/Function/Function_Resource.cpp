@@ -95,7 +95,7 @@ int Asset_Find(const char* name, int* kind) {
         {kAssetRoom, &Room_FindByName},
         {kAssetShader, &Shader_FindByName},
         {kAssetSequence, &Sequence_FindIndexByName},
-        {kAssetAnimCurve, &AnimCurve_FindByName},
+        {kAssetAnimCurve, &AnimCurveList_FindByName},
         {kAssetParticleSystem, &ParticleSystemResource_Find},
     };
     for (const Search& s : kOrder) {
@@ -122,7 +122,7 @@ const char* Asset_GetName(int index, int kind) {
         case kAssetSequence:
             return Sequence_Exists(index) ? Sequence_GetName(index) : nullptr;
         case kAssetAnimCurve:
-            return AnimCurve_Exists(index) ? AnimCurve_GetName(index) : nullptr;
+            return AnimCurveList_Exists(index) ? AnimCurveList_GetName(index) : nullptr;
         case kAssetParticleSystem:
             return ParticleSystemResource_GetName(index);
         case kAssetRoom:
@@ -272,7 +272,7 @@ QF_BUILTIN(F_AssetGetIds) {
             Sequence_ListIds(ids);
             break;
         case kAssetAnimCurve:
-            AnimCurve_ListIds(ids);
+            AnimCurveList_CollectIndices(ids);
             break;
         case kAssetParticleSystem:
             ParticleSystemResource_ListIds(ids);
@@ -610,8 +610,10 @@ void Resource_Register() {
     };
     for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);
     // The sprite resource built-ins belong to the sprite area; then the texture and texture-group
-    // run, then the font run.
+    // run, the font run, the sequences' and the animation curves' runs.
     Function_SpriteResource_Register();
     Function_TextureResource_Register();
     Function_FontResource_Register();
+    Function_Sequence_Register();
+    Function_AnimCurve_Register();
 }

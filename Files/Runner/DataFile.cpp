@@ -379,7 +379,7 @@ bool PrepareGame() {
     if (!failure) {
         g_OutputConsole->Output("Object_Prepare() \n");
         g_OutputConsole->Output("Room_Prepare() \n");
-        if (!Sequences_PrepareAll()) failure = "Failed to prepare Sequences";
+        if (!Sequences_Prepare()) failure = "Failed to prepare Sequences";
     }
     if (failure) {
         Platform_MessageBox(failure);

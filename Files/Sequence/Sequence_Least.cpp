@@ -11,15 +11,3 @@ QF_LEAST void Sequences_FireRoomEvent(CRoom*, int, int) {}
 QF_LEAST void Sequence_EvaluateAt(CSequence*, float) {}
 // Evaluation is not built: the instance keeps the tree it has.
 QF_LEAST void SequenceInstance_Update(CLayerSequenceElement*, bool) {}
-
-// No animation curve is loaded: lookups find nothing.
-QF_LEAST int AnimCurve_FindByName(const char*) {
-    return -1;
-}
-QF_LEAST bool AnimCurve_Exists(int) {
-    return false;
-}
-QF_LEAST const char* AnimCurve_GetName(int) {
-    return nullptr;
-}
-QF_LEAST void AnimCurve_ListIds(std::vector<int>&) {}

@@ -1,12 +1,17 @@
 // Services of the sequences that the runner shell, the script runtime and the layer drawing call.
-// What is built: the sequence, track, keyframe and evaluation-tree records that drawing reads, the
-// tables of sequences and sequence instances, the loop modes and the sprite-frames track queries
-// (Sequence_Tables.cpp, Sequence_Tracks.cpp). The playback itself (advancing and evaluating
-// instances, events and broadcasts) has least bodies (Sequence_Least.cpp, see Platform/Least.h).
-// The integer map of the job manager's tokens is complete.
+// What is built: the sequence objects with their change stamps (Sequence_Object.h), animation
+// curves (Sequence_Curve.h), keyframe stores (Sequence_Keyframes.h), the keyed maps
+// (Sequence_HashMap.h), the track and evaluation-tree records that drawing reads, the tables of
+// sequences, curves and sequence instances, the loop modes and the head's step, the sprite-frames
+// track queries, the data file's chunks (Sequence_Chunk.h) and the sequence and curve built-ins.
+// The playback itself (evaluating instances, events and broadcasts) has least bodies
+// (Sequence_Least.cpp, see Platform/Least.h).
 #pragma once
 
-#include "Files/Code/ZDObjectBase.h"
+#include "Files/Sequence/Sequence_Curve.h"
+#include "Files/Sequence/Sequence_HashMap.h"
+#include "Files/Sequence/Sequence_Keyframes.h"
+#include "Files/Sequence/Sequence_Object.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,9 +20,11 @@
 #include <vector>
 
 class CRoom;
+struct RValue;
 class CSequenceManager;
 class CSequence;
 class CSequenceBaseTrack;
+class CSequenceInstance;
 struct CLayerSequenceElement;
 
 void Sequences_DeliverBroadcasts();
@@ -34,6 +41,10 @@ CSequenceBaseTrack* Sequence_SpriteFramesTrack(CSequence* sequence);
 void Sequence_EvaluateAt(CSequence* sequence, float head);
 // Advances and evaluates every sequence instance of the room.
 void Sequences_Update(CSequenceManager* manager, CRoom* room);
+// The object indices that the instance tracks of a sequence use, in the order of its tracks and
+// their keys, with those of sub-tracks and of the sequences its sequence tracks show; a sequence
+// that shows itself, or one it is inside of, adds nothing again.
+void Sequence_GetObjects(const CSequence* sequence, std::vector<int>& objects);
 // The sprite-frames track queries of the image animation.
 int Track_GetKeyCount(CSequenceBaseTrack* track);
 // The frame shown at the head position; -1 when the track has none.
@@ -105,57 +116,89 @@ constexpr std::int32_t kSequenceSpeedPerSecond = 0;
 constexpr std::int32_t kSequenceSpeedPerGameFrame = 1;
 constexpr std::int32_t kSequencePlayOnce = 0, kSequenceLoop = 1, kSequencePingPong = 2;
 
-// The sequence and animation curve assets as the resource area looks them up: by name (-1 when
-// none), by index, and every index.
+// The sequence assets as the resource area looks them up: by name (the sequence's index, -1 when
+// none; unnamed ones never match), by index, and every index (the curves' are in Sequence_Curve.h).
 int Sequence_FindIndexByName(const char* name);
 bool Sequence_Exists(int index);
 const char* Sequence_GetName(int index); // null for none
 void Sequence_ListIds(std::vector<int>& ids);
-int AnimCurve_FindByName(const char* name);
-bool AnimCurve_Exists(int index);
-const char* AnimCurve_GetName(int index); // null for none
-void AnimCurve_ListIds(std::vector<int>& ids);
 
-// The collector objects of a sequence (kind 8), an animation curve (kind 11) and a track's
-// keyframe store (kind 14).
-class CSequence : public ZDObjectBase {
+// The collected object of a sequence (kind 8). It is made with its two event stores and the eight
+// event members ("event_create", ...) holding -1; the game's preparation binds the members.
+class CSequence : public CSequenceBaseClass {
 public:
     CSequence();
-    void Free(bool keepSmallMap) override;
-    void FreeDeferred(bool keepSmallMap, GCDeferredContext* context) override;
+    bool GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) override;
 
+    std::int32_t index = 0; // slot in the sequence table
     std::string name;
     float originX = 0, originY = 0;
     float length = 60;
     float playbackSpeed = 60;
     std::int32_t playbackSpeedType = kSequenceSpeedPerSecond;
     std::int32_t loopMode = kSequencePlayOnce;
+    float volume = 1;
     float width = 0, height = 0;
+    bool fromDataFile = false;
+    CKeyFrameStore<CMessageEventKey>* messageEventKeyframes;
+    CKeyFrameStore<CMomentEventKey>* momentKeyframes;
+    // Event kind (SequenceEventKind) to the script function the data file binds to it.
+    std::int32_t eventBindingCount = 0;
+    SequenceIntMap<std::int32_t> eventBindings{8};
     CSequenceBaseTrack* firstTrack = nullptr;
 
     // A new track owned by the sequence, appended to the top level (parent null) or to a
-    // parent's sub-tracks.
-    CSequenceBaseTrack* AddTrack(int type, CSequenceBaseTrack* parent = nullptr, const char* trackName = "");
+    // parent's sub-tracks, or put first in that list.
+    CSequenceBaseTrack* AddTrack(int type, CSequenceBaseTrack* parent = nullptr, const char* trackName = "",
+                                 bool atFront = false);
 
 private:
     std::vector<std::unique_ptr<CSequenceBaseTrack>> m_tracks;
 };
-class CAnimCurve : public ZDObjectBase {
-public:
-    CAnimCurve();
-};
-class IKeyframeStore : public ZDObjectBase {
-public:
-    IKeyframeStore();
-};
 
-// The table of sequences: the data file's and those made by scripts. Add takes ownership (the
-// sequence is pinned while listed) and answers its index.
+// The kinds of event a sequence binds a function to, numbering the member names below.
+enum SequenceEventKind : std::int32_t {
+    kSequenceEventCreate,
+    kSequenceEventDestroy,
+    kSequenceEventCleanUp,
+    kSequenceEventStep,
+    kSequenceEventStepBegin,
+    kSequenceEventStepEnd,
+    kSequenceEventAsyncSystem,
+    kSequenceEventKindCount
+};
+// The member of each event kind, then "event_broadcast_message" (no binding of its own).
+extern const char* const kSequenceEventMembers[kSequenceEventKindCount + 1];
+
+// The table of sequences: the data file's and those made by scripts. Add puts a sequence in the
+// lowest empty slot (the table doubles when full, from 1), writes its index and pins it while it
+// is listed; Destroy empties its slot and unpins it, leaving it to the collector.
 int Sequence_Add(CSequence* sequence);
+CSequence* Sequence_Create();
+void Sequence_Destroy(CSequence* sequence);
+bool SequenceList_Contains(const CSequence* sequence);
+int Sequence_Capacity();
 CSequence* Sequence_Get(int index);
-// Applies the loop mode to a head position: play once clamps to 0..length, loop wraps, ping-pong
-// reflects and turns the direction. Answers whether the head passed an end.
-bool Sequence_WrapHead(const CSequence* sequence, float* head, float* direction);
+// Puts a sequence in a slot (growing the table to hold it), writes its index and pins it.
+void Sequence_PlaceAt(int slot, CSequence* sequence);
+// A script value as a sequence: a sequence object, a sequence's name, or a "sequence" reference or
+// number (an index outside the table is reported as an invalid reference); null for anything else.
+CSequence* Resource_GetSequence(RValue* value);
+// The sequence_* built-ins that make, destroy, find and check sequences.
+void Function_Sequence_Register();
+// Applies the loop mode to a head position. Play once clamps to 0..length and finishes at the end
+// the direction travels toward (a direction of 0 never finishes); loop wraps into [0, length);
+// ping-pong folds the head by the number of whole lengths travelled, odd ones running backward
+// (direction -1), even ones forward (+1). A sequence without length keeps the head when it loops
+// or ping-pongs; a head that is not a number becomes 0. Answers whether the head was wrapped,
+// clamped at a finishing end or reflected; finished (optional) whether play once ended.
+bool Sequence_WrapHead(const CSequence* sequence, float* head, float* direction, bool* finished = nullptr);
+// The frames the head moves in one game frame: the playback speed, over the game speed when the
+// speed counts per second; 0 when that is not a finite number.
+float Sequence_HeadStep(const CSequence* sequence, double gameSpeed);
+// Moves an instance's head by its speed scale and direction times the step (the old head becomes
+// the previous one); the loop mode is applied afterwards by Sequence_WrapHead.
+void SequenceInstance_Advance(CSequenceInstance* instance, const CSequence* sequence, double gameSpeed);
 
 // ---- Evaluation tree: one node per drawn track, in the order of the tracks it mirrors.
 constexpr std::uint32_t kEvalFramePosition = 0x4; // frame position, or the speed multiplier

@@ -1,41 +1,45 @@
 // The collected objects of the sequences subsystem, the tables of sequences and sequence
 // instances, the loop modes, the keyframe look-ups of tracks and the evaluation stack.
 #include "Files/Sequence/Sequence_Services.h"
+#include "Files/Sequence/Sequence_SlotTable.h"
 
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ObjectKinds.h"
 
+#include <algorithm>
 #include <cmath>
 
-CSequence::CSequence() : ZDObjectBase(0, VALUE_UNSET) {
+const char* const kSequenceEventMembers[kSequenceEventKindCount + 1] = {
+    "event_create",     "event_destroy",  "event_clean_up",     "event_step",
+    "event_step_begin", "event_step_end", "event_async_system", "event_broadcast_message"};
+
+CSequence::CSequence() {
     m_objectKind = OBJECT_KIND_SEQUENCE;
-    RegisterWithCollector();
+    for (const char* member : kSequenceEventMembers) SetMemberReal(member, -1, 0);
+    messageEventKeyframes = new CKeyFrameStore<CMessageEventKey>;
+    GC_WriteBarrier(this, messageEventKeyframes);
+    momentKeyframes = new CKeyFrameStore<CMomentEventKey>;
+    GC_WriteBarrier(this, momentKeyframes);
 }
-void CSequence::Free(bool keepSmallMap) {
-    ZDObjectBase::Free(keepSmallMap);
-    delete this;
+bool CSequence::GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) {
+    if (!ZDObjectBase::GCMark(markBits, markBitCount)) return false;
+    SequenceObject_QueueMark(messageEventKeyframes, this);
+    SequenceObject_QueueMark(momentKeyframes, this);
+    return true;
 }
-void CSequence::FreeDeferred(bool keepSmallMap, GCDeferredContext* context) {
-    FreeDeferredBody(keepSmallMap, context);
-    delete this;
-}
-CSequenceBaseTrack* CSequence::AddTrack(int type, CSequenceBaseTrack* parent, const char* trackName) {
+CSequenceBaseTrack* CSequence::AddTrack(int type, CSequenceBaseTrack* parent, const char* trackName, bool atFront) {
     m_tracks.push_back(std::make_unique<CSequenceBaseTrack>());
     CSequenceBaseTrack* t = m_tracks.back().get();
     t->type = type;
     t->name = trackName ? trackName : "";
     CSequenceBaseTrack** link = parent ? &parent->firstSubTrack : &firstTrack;
-    while (*link) link = &(*link)->next;
+    if (atFront) {
+        t->next = *link;
+    } else {
+        while (*link) link = &(*link)->next;
+    }
     *link = t;
     return t;
-}
-CAnimCurve::CAnimCurve() : ZDObjectBase(0, VALUE_UNSET) {
-    m_objectKind = OBJECT_KIND_ANIMCURVE;
-    RegisterWithCollector();
-}
-IKeyframeStore::IKeyframeStore() : ZDObjectBase(0, VALUE_UNSET) {
-    m_objectKind = OBJECT_KIND_KEYFRAME_STORE;
-    RegisterWithCollector();
 }
 
 TrackEvalNode* CSequenceInstance::AddNode(TrackEvalNode* parent) {
@@ -48,7 +52,7 @@ TrackEvalNode* CSequenceInstance::AddNode(TrackEvalNode* parent) {
 }
 
 namespace {
-std::vector<CSequence*> s_sequences;
+SequenceSlotTable<CSequence> s_sequences;
 std::vector<std::unique_ptr<CSequenceInstance>> s_instances; // by id; freed ids stay empty
 std::vector<SequenceEvalEntry> s_evalStack;
 } // namespace
@@ -57,30 +61,45 @@ std::vector<SequenceEvalEntry> s_evalStack;
 // Tables
 
 int Sequence_Add(CSequence* sequence) {
-    if (!sequence) return -1;
-    GC_PinObject(sequence);
-    s_sequences.push_back(sequence);
-    return int(s_sequences.size()) - 1;
+    return s_sequences.Add(sequence);
 }
-
+void Sequence_PlaceAt(int slot, CSequence* sequence) {
+    s_sequences.PlaceAt(slot, sequence);
+}
+CSequence* Sequence_Create() {
+    auto* sequence = new CSequence;
+    s_sequences.Add(sequence);
+    return sequence;
+}
+void Sequence_Destroy(CSequence* sequence) {
+    s_sequences.Remove(sequence);
+}
+bool SequenceList_Contains(const CSequence* sequence) {
+    return s_sequences.Contains(sequence);
+}
+int Sequence_Capacity() {
+    return s_sequences.Capacity();
+}
 CSequence* Sequence_Get(int index) {
-    return index >= 0 && std::size_t(index) < s_sequences.size() ? s_sequences[std::size_t(index)] : nullptr;
+    return s_sequences.Get(index);
 }
 
 void Sequences_FreeAll() {
-    for (CSequence* s : s_sequences) {
+    for (CSequence* s : s_sequences.Slots()) {
+        if (!s) continue;
         GC_UnpinObject(s);
         delete s; // its destructor leaves the collector's table
     }
-    s_sequences.clear();
+    s_sequences.Clear(false);
     s_instances.clear();
     s_evalStack.clear();
+    AnimCurveList_Clear();
 }
 
 int Sequence_FindIndexByName(const char* name) {
     if (!name) return -1;
-    for (std::size_t i = 0; i < s_sequences.size(); ++i)
-        if (s_sequences[i] && s_sequences[i]->name == name) return int(i);
+    for (const CSequence* s : s_sequences.Slots())
+        if (s && !s->name.empty() && s->name == name) return s->index;
     return -1;
 }
 bool Sequence_Exists(int index) {
@@ -91,8 +110,8 @@ const char* Sequence_GetName(int index) {
     return s ? s->name.c_str() : nullptr;
 }
 void Sequence_ListIds(std::vector<int>& ids) {
-    for (std::size_t i = 0; i < s_sequences.size(); ++i)
-        if (s_sequences[i]) ids.push_back(int(i));
+    for (const CSequence* s : s_sequences.Slots())
+        if (s) ids.push_back(s->index);
 }
 
 int SequenceInstance_Create(int sequenceIndex, float speedScale, float headPosition) {
@@ -114,46 +133,66 @@ void SequenceInstance_Destroy(int id) {
     if (id >= 0 && std::size_t(id) < s_instances.size()) s_instances[std::size_t(id)].reset();
 }
 
-bool Sequence_WrapHead(const CSequence* sequence, float* head, float* direction) {
+bool Sequence_WrapHead(const CSequence* sequence, float* head, float* direction, bool* finished) {
+    if (finished) *finished = false;
     if (!sequence || !head) return false;
+    float unused = 1;
+    float& dir = direction ? *direction : unused;
     const float len = sequence->length;
-    float h = *head;
-    bool wrapped = false;
-    if (len <= 0) {
-        wrapped = h != 0;
-        *head = 0;
-        return wrapped;
-    }
+    float& h = *head;
+    if (std::isnan(h)) h = 0; // a head that is not a number starts again
+    // The remainder in [0, len); a sequence without length keeps the head.
+    auto wrap = [len](float x) { return len > 0 ? std::fmod(std::fmod(x, len) + len, len) : x; };
+    bool wrapped = false, ended = false;
     switch (sequence->loopMode) {
         case kSequenceLoop:
             if (h < 0 || h >= len) {
-                h = std::fmod(h, len);
-                if (h < 0) h += len;
+                wrapped = true;
+                h = wrap(h);
+            }
+            break;
+        case kSequencePingPong:
+            if ((h < 0 || h >= len) && len > 0) {
+                // Folded by the number of whole lengths travelled: odd ones run backward.
+                const float a = std::fabs(h);
+                h = wrap(a);
+                if (std::fmod(std::trunc(a / len), 2.0f) != 0) {
+                    h = len - h;
+                    dir = -1;
+                } else {
+                    dir = 1;
+                }
                 wrapped = true;
             }
             break;
-        case kSequencePingPong: {
-            // Folded into one forward and one backward pass: the backward half turns the direction.
-            if (h < 0 || h > len) {
-                const float period = 2 * len;
-                float m = std::fmod(h, period);
-                if (m < 0) m += period;
-                const bool back = m > len;
-                h = back ? period - m : m;
-                if (direction && back) *direction = -*direction;
-                wrapped = true;
+        default: // play once: it ends only at the end it travels toward
+            if (h <= 0) {
+                h = 0;
+                ended = dir < 0;
+            } else if (h >= len) {
+                h = len;
+                ended = dir > 0;
             }
-            break;
-        }
-        default:
-            if (h < 0 || h > len) {
-                h = h < 0 ? 0 : len;
-                wrapped = true;
-            }
+            wrapped = ended;
             break;
     }
-    *head = h;
+    if (finished) *finished = ended;
     return wrapped;
+}
+
+float Sequence_HeadStep(const CSequence* sequence, double gameSpeed) {
+    if (!sequence) return 0;
+    const double step = sequence->playbackSpeedType == kSequenceSpeedPerSecond
+                            ? double(sequence->playbackSpeed) / gameSpeed
+                            : double(sequence->playbackSpeed);
+    return std::isfinite(step) ? float(step) : 0; // no speed, or a game without frames, stands still
+}
+
+void SequenceInstance_Advance(CSequenceInstance* instance, const CSequence* sequence, double gameSpeed) {
+    if (!instance) return;
+    instance->previousHead = instance->head;
+    const float scale = std::isfinite(instance->speedScale) ? instance->speedScale : 0;
+    instance->head += scale * instance->direction * Sequence_HeadStep(sequence, gameSpeed);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -207,6 +246,35 @@ int Track_FrameAtPosition(CSequenceBaseTrack* track, float head) {
     if (k < 0) return -1;
     const SequenceKeyframe& key = Track_GetRootKeyframeStore(track)[std::size_t(k)];
     return key.channels.empty() ? -1 : key.channels.front().asset;
+}
+
+namespace {
+// The walk of Sequence_GetObjects; `within` holds the sequences it is inside of, so that a key
+// naming its own or an enclosing sequence adds nothing instead of recursing without end.
+void CollectObjects(const CSequenceBaseTrack* track, std::vector<int>& out, std::vector<const CSequence*>& within);
+void CollectObjects(const CSequence* sequence, std::vector<int>& out, std::vector<const CSequence*>& within) {
+    if (!sequence || std::find(within.begin(), within.end(), sequence) != within.end()) return;
+    within.push_back(sequence);
+    for (const CSequenceBaseTrack* t = sequence->firstTrack; t; t = t->next) CollectObjects(t, out, within);
+    within.pop_back();
+}
+void CollectObjects(const CSequenceBaseTrack* track, std::vector<int>& out, std::vector<const CSequence*>& within) {
+    const bool instances = track->type == kTrackInstance, nested = track->type == kTrackSequence;
+    if (instances || nested)
+        for (const SequenceKeyframe& key : Track_GetRootKeyframeStore(track))
+            for (const SequenceKeyChannel& c : key.channels) {
+                if (instances)
+                    out.push_back(c.asset);
+                else
+                    CollectObjects(Sequence_Get(c.asset), out, within);
+            }
+    for (const CSequenceBaseTrack* sub = track->firstSubTrack; sub; sub = sub->next) CollectObjects(sub, out, within);
+}
+} // namespace
+
+void Sequence_GetObjects(const CSequence* sequence, std::vector<int>& objects) {
+    std::vector<const CSequence*> within;
+    CollectObjects(sequence, objects, within);
 }
 
 CSequenceBaseTrack* Sequence_SpriteFramesTrack(CSequence* sequence) {

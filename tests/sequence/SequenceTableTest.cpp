@@ -44,4 +44,33 @@ TEST(SequenceTable, SequencesAreFoundByNameAndIndexAndTheirInstancesGoWithThem) 
     EXPECT_EQ(Sequence_FindIndexByName("seq_intro"), -1);
 }
 
+TEST(SequenceTable, AnEmptiedSlotIsTheNextSequencesAndTheTableNeverShrinks) {
+    Runner_MarkMainThread();
+    std::vector<int> capacities;
+    CSequence* made[5];
+    for (CSequence*& s : made) {
+        s = Sequence_Create();
+        capacities.push_back(Sequence_Capacity());
+    }
+    EXPECT_EQ(capacities, (std::vector<int>{1, 2, 4, 4, 8}));
+    Sequence_Destroy(made[1]);
+    Sequence_Destroy(made[1]); // no longer listed: nothing
+    Sequence_Destroy(nullptr);
+    EXPECT_FALSE(SequenceList_Contains(made[1]));
+    EXPECT_EQ(Sequence_Create()->index, 1);
+    EXPECT_EQ(Sequence_Create()->index, 5);
+    EXPECT_EQ(Sequence_Capacity(), 8);
+    // Names: the first named match in slot order, by its own index; unnamed ones never match.
+    made[3]->name = "dup";
+    made[4]->name = "dup";
+    EXPECT_EQ(Sequence_FindIndexByName("dup"), 3);
+    EXPECT_EQ(Sequence_FindIndexByName(""), -1);
+    std::vector<int> ids;
+    Sequence_Destroy(made[2]);
+    Sequence_ListIds(ids);
+    EXPECT_EQ(ids, (std::vector<int>{0, 1, 3, 4, 5}));
+    Sequences_FreeAll();
+    EXPECT_EQ(Sequence_Capacity(), 0);
+}
+
 } // namespace

@@ -1,0 +1,146 @@
+// Keyframe stores: the keyframes of one track, or the message or moment keyframes of one
+// sequence, in ascending frame order, and the searches playback makes in them: the keyframes a
+// moving head crossed (with the loop mode's wraps and bounces) and the keyframe at a position.
+// Every store class shares one implementation; the typed classes only make keyframes of their
+// key class.
+#pragma once
+
+#include "Files/Sequence/Sequence_Curve.h"
+#include "Files/Sequence/Sequence_Object.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The data of one channel of a keyframe (kind 16); the key classes derive from it.
+class CTrackKeyBase : public CSequenceBaseClass {
+public:
+    CTrackKeyBase();
+};
+
+// A message-event key: the texts broadcast when the head crosses it.
+class CMessageEventKey : public CTrackKeyBase {
+public:
+    std::vector<std::string> events;
+};
+// A moment key: the data file names a script function, which the game's preparation turns into the
+// key's member "event" (a method) and then forgets.
+class CMomentEventKey : public CTrackKeyBase {
+public:
+    CMomentEventKey(); // "event" holds -1 until bound
+    std::optional<std::string> functionName;
+};
+
+// The keys of real, colour and audio-effect tracks: a value that a curve may drive, named by its
+// index in the curve table or embedded in the key (owned by it, in no table).
+class CCurveKeyBase : public CTrackKeyBase {
+public:
+    bool GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) override;
+    std::int32_t curveIndex = -1;
+    CAnimCurve* embeddedCurve = nullptr;
+};
+class CRealTrackKey : public CCurveKeyBase {
+public:
+    float value = 0;
+};
+class CAudioEffectTrackKey : public CCurveKeyBase {
+public:
+    float value = 0;
+};
+class CColorTrackKey : public CCurveKeyBase {
+public:
+    std::uint32_t colour = 0xFFFFFFFF;
+};
+// Keyframes whose change is that of the table curves their keys name (not of the keys).
+template <class K> inline constexpr bool kKeyframeAsksCurves = false;
+template <> inline constexpr bool kKeyframeAsksCurves<CRealTrackKey> = true;
+template <> inline constexpr bool kKeyframeAsksCurves<CAudioEffectTrackKey> = true;
+
+struct KeyframeChannel {
+    std::int32_t channel;
+    CTrackKeyBase* key;
+};
+using KeyframeChannelMap = std::vector<KeyframeChannel>;
+
+// A keyframe (kind 15): it spans [frame, frame + length) and holds one key per channel.
+class KeyframeBase : public CSequenceBaseClass {
+public:
+    KeyframeBase();
+    bool GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) override;
+    void RefreshStamp() override;
+    // Asks the table curves that the keys (of a curve key class) name instead of the keys.
+    void RefreshFromCurves();
+
+    float frame = 0, length = 0;
+    bool stretch = false;
+    bool disabled = false; // for scripts only: playback does not read it
+    KeyframeChannelMap channels;
+};
+template <class K> class Keyframe : public KeyframeBase {
+public:
+    void RefreshStamp() override {
+        if constexpr (kKeyframeAsksCurves<K>)
+            RefreshFromCurves();
+        else
+            KeyframeBase::RefreshStamp();
+    }
+};
+
+// The interface playback sees (kind 14).
+class IKeyframeStore : public CSequenceBaseClass {
+public:
+    IKeyframeStore();
+    virtual int GetKeyCount() const = 0;
+    // The keyframes crossed by a head that moved from `from` to `to` in one update, as up to two
+    // index ranges in the order the head met them (-1 for an empty range): direction is the
+    // head's after the move, wrapped whether it wrapped or bounced, rate gives the ping-pong
+    // bounce threshold. True when any range is not empty.
+    virtual bool FindCrossedKeys(int loopMode, float rate, float length, float from, float to, float direction,
+                                 int outFirst[2], int outLast[2], bool includeEnds, bool wrapped) = 0;
+};
+
+class KeyframeStoreBase : public IKeyframeStore {
+public:
+    bool GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) override;
+    void RefreshStamp() override;
+    int GetKeyCount() const override { return int(m_keys.size()); }
+    bool FindCrossedKeys(int loopMode, float rate, float length, float from, float to, float direction, int outFirst[2],
+                         int outLast[2], bool includeEnds, bool wrapped) override;
+
+    // The keyframes crossed by one straight move; the range is written in the order the head
+    // meets it.
+    bool FindKeyRange(float from, float to, int* outFirst, int* outLast, float direction, bool includeEnd,
+                      float endFrame) const;
+    // The index of the keyframe whose span holds t (a stretched one lasts to the next keyframe, the
+    // last stretched one forever), or the last one when t is the sequence length and it ends
+    // exactly there; -1 when none.
+    int KeyAt(float t, float sequenceLength) const;
+    KeyframeBase* Key(int i) const { return i >= 0 && i < int(m_keys.size()) ? m_keys[std::size_t(i)] : nullptr; }
+    int Capacity() const { return m_capacity; }
+
+protected:
+    // Adds a made keyframe; false (and the keyframe untouched) when one has that exact frame.
+    bool Insert(KeyframeBase* keyframe);
+    bool HasFrame(float frame) const;
+
+private:
+    std::vector<KeyframeBase*> m_keys; // strictly ascending by frame while added through Insert
+    int m_capacity = 0;                // doubles when full, from 1
+};
+
+template <class K> class CKeyFrameStore : public KeyframeStoreBase {
+public:
+    // Adds a keyframe, which takes the channel map; false, with the map left to the caller, when a
+    // keyframe with that exact frame exists.
+    bool AddKeyframe(float frame, float length, bool stretch, KeyframeChannelMap&& channels) {
+        if (HasFrame(frame)) return false;
+        auto* keyframe = new Keyframe<K>;
+        keyframe->frame = frame;
+        keyframe->length = length;
+        keyframe->stretch = stretch;
+        keyframe->channels = std::move(channels);
+        return Insert(keyframe);
+    }
+};
