@@ -395,7 +395,18 @@ template <int K> bool GetPhysics(CInstance* i, int, RValue* out) {
 template <int K> bool SetPhysics(CInstance* i, int, RValue* v) {
     return PhysicsObject_Set(i, static_cast<PhysicsBodyValue>(K), v->ToReal());
 }
-template <int... K> constexpr BuiltinVariableGetter kPhysicsGetters[] = {GetPhysics<K>...};
+template <int K> bool GetPhysicsContact(CInstance* i, int index, RValue* out) {
+    double v = 0;
+    if (!Physics_ReadContactVariable(i, K - kPhysicsBodyValues, index, &v)) return GetUndefined(i, 0, out);
+    return Number(out, v);
+}
+template <int K> bool GetPhysicsVariable(CInstance* i, int index, RValue* out) {
+    if constexpr (K < kPhysicsBodyValues)
+        return GetPhysics<K>(i, index, out);
+    else
+        return GetPhysicsContact<K>(i, index, out);
+}
+template <int... K> constexpr BuiltinVariableGetter kPhysicsGetters[] = {GetPhysicsVariable<K>...};
 template <int... K> constexpr BuiltinVariableSetter kPhysicsSetters[] = {SetPhysics<K>...};
 template <int... K> constexpr auto PhysicsGetters(std::integer_sequence<int, K...>) {
     return kPhysicsGetters<K...>;
@@ -480,12 +491,12 @@ void Variable_BuiltIn_AddInstanceVars() {
         {"iap_data", GetNoMap, nullptr},
     };
     for (const Entry& e : before) BuiltinVariable_Add(e.name, e.getter, e.setter);
-    const BuiltinVariableGetter* physicsGet = PhysicsGetters(std::make_integer_sequence<int, kPhysicsBodyValues>());
+    constexpr int kPhysicsCount = static_cast<int>(sizeof kPhysicsNames / sizeof kPhysicsNames[0]);
+    const BuiltinVariableGetter* physicsGet = PhysicsGetters(std::make_integer_sequence<int, kPhysicsCount>());
     const BuiltinVariableSetter* physicsSet = PhysicsSetters(std::make_integer_sequence<int, kPhysicsSettable>());
     int k = 0;
     for (const char* name : kPhysicsNames) {
-        BuiltinVariable_Add(name, k < kPhysicsBodyValues ? physicsGet[k] : GetUndefined,
-                            k < kPhysicsSettable ? physicsSet[k] : nullptr);
+        BuiltinVariable_Add(name, physicsGet[k], k < kPhysicsSettable ? physicsSet[k] : nullptr);
         ++k;
     }
     const Entry after[] = {

@@ -39,10 +39,11 @@ std::vector<int> Partners(int a) {
 }
 
 // One script fixture on a body: the library fixtures of its shapes under one filter.
-PhysicsFixtureRecord* MakeFixture(b2Body* body, const CPhysicsFixture* f, b2Vec2 shift, const PhysicsFilter& filter,
-                                  const char* objectName) {
+PhysicsFixtureRecord* MakeFixture(CPhysicsObject* owner, b2Body* body, const CPhysicsFixture* f, b2Vec2 shift,
+                                  const PhysicsFilter& filter, const char* objectName) {
     auto* record = new PhysicsFixtureRecord;
     record->filter = filter;
+    record->owner = owner;
     PhysicsShapes shapes = PhysicsFixture_BuildShapes(f, shift, objectName);
     for (auto& shape : shapes.shapes) {
         b2FixtureDef def;
@@ -52,7 +53,7 @@ PhysicsFixtureRecord* MakeFixture(b2Body* body, const CPhysicsFixture* f, b2Vec2
         def.restitution = std::isfinite(f->restitution) ? f->restitution : 0;
         def.isSensor = f->sensor;
         def.filter.groupIndex = f->group;
-        def.userData.pointer = reinterpret_cast<std::uintptr_t>(&record->filter);
+        def.userData.pointer = reinterpret_cast<std::uintptr_t>(record);
         record->pieces.push_back(body->CreateFixture(&def));
     }
     return record;
@@ -142,7 +143,7 @@ int PhysicsWorld_CreateBody(CPhysicsFixture* f, CInstance* instance, float ox, f
     if (o && o->body && o->world == w) {
         if (!o->body->GetFixtureList()) o->body->SetType(type);
         const b2Vec2 shift = Turn(b2Vec2(ox * w->scale, oy * w->scale), a);
-        PhysicsFixtureRecord* record = MakeFixture(o->body, f, shift, filter, ObjectName(instance));
+        PhysicsFixtureRecord* record = MakeFixture(o, o->body, f, shift, filter, ObjectName(instance));
         const int id = o->nextFixtureId++;
         o->fixtures[id] = record;
         return id;
@@ -179,7 +180,7 @@ int PhysicsWorld_CreateBody(CPhysicsFixture* f, CInstance* instance, float ox, f
         o->offsetY = oy;
     }
     const b2Vec2 shift = offsetMode ? b2Vec2(0, 0) : Turn(b2Vec2(ox * w->scale, oy * w->scale), a);
-    o->fixtures[o->nextFixtureId++] = MakeFixture(o->body, f, shift, filter, ObjectName(instance));
+    o->fixtures[o->nextFixtureId++] = MakeFixture(o, o->body, f, shift, filter, ObjectName(instance));
     instance->m_pPhysicsObject = o;
     w->state->objects.push_back(o);
     Refilter(w);
@@ -211,7 +212,10 @@ void PhysicsObject_Free(CPhysicsObject* o, bool destroyBody) {
         list.erase(std::remove(list.begin(), list.end(), o), list.end());
         if (destroyBody && o->body) o->world->state->world.DestroyBody(o->body);
     }
-    for (auto& [id, record] : o->fixtures) delete record;
+    for (auto& [id, record] : o->fixtures) {
+        if (o->world) o->world->state->contacts.ForgetFixture(record);
+        delete record;
+    }
     if (o->instance && o->instance->m_pPhysicsObject == o) o->instance->m_pPhysicsObject = nullptr;
     delete o;
 }

@@ -17,6 +17,7 @@ namespace {
 
 void InstallWorld(CPhysicsWorld* w) {
     w->state->world.SetContactFilter(&w->state->filter);
+    w->state->world.SetContactListener(&w->state->listener);
 }
 
 } // namespace
@@ -158,6 +159,7 @@ void PhysicsWorld_Step(void* world, int fps, bool anyPath) {
         for (int k = 0; k < n; ++k) bw.Step(steps[k], w->iterations, w->iterations);
         bw.ClearForces();
         WriteBack(w);
+        PhysicsWorld_DispatchContacts(w);
     }
     Profiler_Pop();
 }

@@ -31,6 +31,7 @@ constexpr int kPhysicsCategoryCount = 32;
 struct PhysicsFixtureRecord {
     std::vector<b2Fixture*> pieces;
     PhysicsFilter filter;
+    CPhysicsObject* owner = nullptr;
 };
 
 struct CPhysicsObject {
@@ -49,17 +50,61 @@ public:
     bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
 };
 
+// All contacts of one fixture pair within a frame: one manifold for each library step and
+// chain child that reported it, with its world form (metres) taken when it arrived.
+constexpr int kPhysicsMaxManifolds = 8;
+struct PhysicsContactRecord {
+    int manifoldCount = 0;
+    PhysicsFixtureRecord* fixtureA = nullptr; // null once the fixture is gone
+    PhysicsFixtureRecord* fixtureB = nullptr;
+    b2Manifold manifolds[kPhysicsMaxManifolds];
+    struct {
+        b2Vec2 normal, points[b2_maxManifoldPoints];
+    } world[kPhysicsMaxManifolds];
+};
+
+// The contacts of the running frame; the records array keeps its room between frames.
+struct PhysicsContactStack {
+    std::vector<PhysicsContactRecord> records;
+    int count = 0;
+    PhysicsContactStack() { records.reserve(10); }
+    void Push(b2Contact* contact);
+    // The most recent record, null when empty; valid until the next push.
+    PhysicsContactRecord* Pop();
+    // Pending records stop naming a fixture that is going.
+    void ForgetFixture(const PhysicsFixtureRecord* fixture);
+};
+
+// Copies the library's contacts into the stack while it steps: contacts of solid fixtures when
+// solved, those with a sensor (which are never solved) when they begin.
+class PhysicsContactListener : public b2ContactListener {
+public:
+    explicit PhysicsContactListener(PhysicsContactStack* stack) : m_stack(stack) {}
+    void BeginContact(b2Contact* contact) override;
+    void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override;
+
+private:
+    PhysicsContactStack* m_stack;
+};
+
 struct PhysicsWorldState {
     b2World world{b2Vec2(0, 10)};
     PhysicsContactFilter filter;
     PhysicsCategory categories[kPhysicsCategoryCount];
     std::vector<CPhysicsObject*> objects; // the physics objects of bodies in this world
+    PhysicsContactStack contacts;
+    PhysicsContactListener listener{&contacts};
+    PhysicsContactRecord* currentContact = nullptr; // while the events of a record run
     bool reportedSubStepCap = false;
 };
 
-// The fixture filter kept in a library fixture's user data.
+// The script fixture a library fixture belongs to (its user data) and its filter.
+inline PhysicsFixtureRecord* Physics_WrapperOf(b2Fixture* f) {
+    return reinterpret_cast<PhysicsFixtureRecord*>(f->GetUserData().pointer);
+}
 inline PhysicsFilter* Physics_FilterOf(b2Fixture* f) {
-    return reinterpret_cast<PhysicsFilter*>(f->GetUserData().pointer);
+    PhysicsFixtureRecord* r = Physics_WrapperOf(f);
+    return r ? &r->filter : nullptr;
 }
 inline CInstance* Physics_InstanceOf(b2Body* b) {
     return reinterpret_cast<CInstance*>(b->GetUserData().pointer);
@@ -69,5 +114,7 @@ inline CInstance* Physics_InstanceOf(b2Body* b) {
 CPhysicsObject* Physics_ObjectOf(const CInstance* instance);
 // Frees a physics object; with destroyBody its body leaves the library world first.
 void PhysicsObject_Free(CPhysicsObject* object, bool destroyBody);
+// Raises the collision events of the frame's contact records, the most recent first.
+void PhysicsWorld_DispatchContacts(CPhysicsWorld* world);
 // The current room's world, null without a room or world.
 CPhysicsWorld* Physics_CurrentWorld();

@@ -135,5 +135,15 @@ enum class PhysicsBodyValue {
 };
 bool PhysicsObject_Get(const CInstance* instance, PhysicsBodyValue which, double* out);
 bool PhysicsObject_Set(CInstance* instance, PhysicsBodyValue which, double value);
+// The contact variables of the collision event running on the instance: which is 0 the point
+// count, 1 and 2 point index's x and y (pixels), 3 and 4 its normal. False: the variable reads
+// undefined (no room or world, a negative index, which is reported, or no such point).
+bool Physics_ReadContactVariable(const CInstance* instance, int which, int index, double* out);
+int PhysicsWorld_GetCollisionPointCount(const CPhysicsWorld* world, const CInstance* instance);
+bool PhysicsWorld_GetCollisionPoint(const CPhysicsWorld* world, const CInstance* instance, int index, float* x,
+                                    float* y);
+bool PhysicsWorld_GetCollisionNormal(const CPhysicsWorld* world, const CInstance* instance, int index, float* x,
+                                     float* y);
+
 // Body type as the library numbers it (0 static, 1 kinematic, 2 dynamic); -1 without a body.
 int PhysicsObject_BodyType(const CInstance* instance);
