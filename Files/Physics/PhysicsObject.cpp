@@ -431,3 +431,16 @@ bool PhysicsObject_Set(CInstance* instance, PhysicsBodyValue which, double value
     }
     return true;
 }
+
+bool PhysicsObject_RemoveFixture(CInstance* instance, int fixtureId) {
+    CPhysicsObject* o = Physics_ObjectOf(instance);
+    if (!o || !o->body) return false;
+    auto it = o->fixtures.find(fixtureId);
+    if (it == o->fixtures.end() || !it->second) return false;
+    PhysicsFixtureRecord* record = it->second;
+    if (o->world) o->world->state->contacts.ForgetFixture(record);
+    for (b2Fixture* piece : record->pieces) o->body->DestroyFixture(piece);
+    delete record;
+    o->fixtures.erase(it);
+    return true;
+}

@@ -1,9 +1,8 @@
-// Least bodies of the physics parts not built yet (see Platform/Least.h): no built-ins are
-// registered and the room switch leaves bodies where they are.
+// Least bodies of the physics parts not built yet (see Platform/Least.h): the room switch
+// leaves bodies where they are.
 #include "Files/Physics/Physics_Services.h"
 
 #include "Platform/Least.h"
 
-QF_LEAST void Function_Physics_Register() {}
 QF_LEAST void Physics_FreeInstanceBody(CInstance*) {}
 QF_LEAST void Physics_RecreateInstanceBody(CInstance*, CRoom*) {}

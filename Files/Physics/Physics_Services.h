@@ -101,6 +101,8 @@ int PhysicsWorld_CreateBody(CPhysicsFixture* f, CInstance* instance, float xOffs
 // Every instance the target selects (instance id, object index or special target) gets the
 // definition; the last fixture id, -1 when nothing was selected.
 int PhysicsFixture_Bind(CInstance* self, int fixtureId, int target, float xOffset, float yOffset, bool offsetMode);
+// Removes the fixture of that per-body id from the instance's body: false when it has none.
+bool PhysicsObject_RemoveFixture(CInstance* instance, int fixtureId);
 // The world's category entry of an object, assigned on first use: -1 for none.
 int PhysicsWorld_AssignCollisionCategory(CPhysicsWorld* world, int objectIndex);
 // Category bits and mask of an entry (0, 0 for a free or invalid one).

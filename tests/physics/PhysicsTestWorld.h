@@ -21,6 +21,7 @@ protected:
     }
     void TearDown() override {
         world.End();
+        PhysicsFixture_DeleteAll();
         consoles.Restore();
     }
     // Objects (with their collision pairs) and a world of that scale and update speed, gravity (0, 10).

@@ -1,0 +1,306 @@
+// The physics built-ins: the world, fixture definitions and the calling instance's body. Lengths
+// come in pixels and go to the world in metres (times its scale), angles in degrees.
+#include "Files/Code/InstanceFlags.h"
+#include "Files/Function/Function_Common.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Physics/PhysicsFixture_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
+
+#include <cmath>
+
+namespace physics_builtins {
+
+constexpr const char* kNoWorld = "The current room does not have a physics world representation";
+constexpr const char* kNoRoom = "No room is available to create a physics world for";
+constexpr const char* kNoBody = "The instance does not have an associated physics representation";
+constexpr const char* kNoFixture = "The physics fixture does not exist";
+
+// The room's world for the world setters: N without a room, W without a world.
+CPhysicsWorld* WorldForSetting() {
+    if (!Run_Room) {
+        Error_Report("%s", kNoRoom);
+        return nullptr;
+    }
+    if (!Run_Room->physicsWorld) Error_Report("%s", kNoWorld);
+    return Run_Room->physicsWorld;
+}
+
+CPhysicsFixture* FixtureArg(RValue* args) {
+    CPhysicsFixture* f = PhysicsFixture_Find(Arg_GetInt32(args, 0));
+    if (!f) Error_Report("%s", kNoFixture);
+    return f;
+}
+
+// The fixture and the world whose scale turns the pixel arguments into metres.
+CPhysicsFixture* FixtureAndScale(RValue* args, float* scale) {
+    CPhysicsFixture* f = FixtureArg(args);
+    if (!f) return nullptr;
+    CPhysicsWorld* w = Physics_CurrentWorld();
+    if (!w) {
+        Error_Report("%s", kNoWorld);
+        return nullptr;
+    }
+    *scale = w->scale;
+    return f;
+}
+
+// Self's body: I without one; with needWorld, then W without a world.
+b2Body* SelfBody(CInstance* self, bool needWorld, float* scale = nullptr) {
+    CPhysicsObject* o = self ? self->m_pPhysicsObject : nullptr;
+    if (!o || !o->body) {
+        Error_Report("%s", kNoBody);
+        return nullptr;
+    }
+    CPhysicsWorld* w = Physics_CurrentWorld();
+    if (needWorld && !w) {
+        Error_Report("%s", kNoWorld);
+        return nullptr;
+    }
+    if (scale) *scale = w ? w->scale : 1;
+    return o->body;
+}
+
+bool Finite(std::initializer_list<float> values) {
+    for (float v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+QF_BUILTIN(F_WorldCreate) {
+    if (!Run_Room) {
+        Error_Report("%s", kNoRoom);
+        return;
+    }
+    const float scale = Arg_GetFloat(args, 0);
+    if (CPhysicsWorld* w = Run_Room->physicsWorld) {
+        w->scale = scale;
+        w->speed = g_RunSpeed;
+    } else {
+        Run_Room->physicsWorld = new CPhysicsWorld(scale, g_RunSpeed);
+    }
+}
+QF_BUILTIN(F_WorldGravity) {
+    const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1);
+    CPhysicsWorld* w = WorldForSetting();
+    if (w && Finite({x, y})) w->SetGravity(x, y);
+}
+QF_BUILTIN(F_WorldUpdateSpeed) {
+    if (CPhysicsWorld* w = WorldForSetting()) w->speed = Arg_GetInt32(args, 0);
+}
+QF_BUILTIN(F_WorldUpdateIterations) {
+    if (CPhysicsWorld* w = WorldForSetting()) w->iterations = Arg_GetInt32(args, 0);
+}
+QF_BUILTIN(F_PauseEnable) {
+    CPhysicsWorld* w = Physics_CurrentWorld();
+    if (!w) {
+        Error_Report("physics_pause_enable() %s", kNoWorld);
+        return;
+    }
+    w->paused = Arg_GetBool(args, 0);
+}
+
+QF_BUILTIN(F_FixtureCreate) {
+    Result_Number(result, PhysicsFixture_Create());
+}
+QF_BUILTIN(F_FixtureSetKinematic) {
+    if (CPhysicsFixture* f = FixtureArg(args)) PhysicsFixture_SetKinematic(f);
+}
+QF_BUILTIN(F_FixtureSetAwake) {
+    if (CPhysicsFixture* f = FixtureArg(args)) PhysicsFixture_SetAwake(f, Arg_GetBool(args, 1));
+}
+template <void (*Set)(CPhysicsFixture*, float)>
+void F_FixtureSetValue(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    if (CPhysicsFixture* f = FixtureArg(args)) Set(f, Arg_GetFloat(args, 1));
+}
+QF_BUILTIN(F_FixtureSetGroup) {
+    if (CPhysicsFixture* f = FixtureArg(args)) PhysicsFixture_SetCollisionGroup(f, Arg_GetInt32(args, 1));
+}
+QF_BUILTIN(F_FixtureSetSensor) {
+    if (CPhysicsFixture* f = FixtureArg(args)) PhysicsFixture_SetSensor(f, Arg_GetBool(args, 1));
+}
+QF_BUILTIN(F_FixtureSetCircle) {
+    float s = 1;
+    if (CPhysicsFixture* f = FixtureAndScale(args, &s)) PhysicsFixture_SetCircleShape(f, Arg_GetFloat(args, 1) * s);
+}
+QF_BUILTIN(F_FixtureSetBox) {
+    float s = 1;
+    if (CPhysicsFixture* f = FixtureAndScale(args, &s))
+        PhysicsFixture_SetBoxShape(f, Arg_GetFloat(args, 1) * s, Arg_GetFloat(args, 2) * s);
+}
+QF_BUILTIN(F_FixtureSetEdge) {
+    float s = 1;
+    if (CPhysicsFixture* f = FixtureAndScale(args, &s))
+        PhysicsFixture_SetEdgeShape(f, Arg_GetFloat(args, 1) * s, Arg_GetFloat(args, 2) * s, Arg_GetFloat(args, 3) * s,
+                                    Arg_GetFloat(args, 4) * s);
+}
+QF_BUILTIN(F_FixtureSetPolygon) {
+    if (CPhysicsFixture* f = FixtureArg(args)) PhysicsFixture_SetPolygonShape(f);
+}
+QF_BUILTIN(F_FixtureSetChain) {
+    if (CPhysicsFixture* f = FixtureArg(args)) PhysicsFixture_SetChainShape(f, Arg_GetBool(args, 1));
+}
+QF_BUILTIN(F_FixtureAddPoint) {
+    float s = 1;
+    CPhysicsFixture* f = FixtureAndScale(args, &s);
+    if (f && !PhysicsFixture_AddPoint(f, Arg_GetFloat(args, 1) * s, Arg_GetFloat(args, 2) * s))
+        Error_Report("The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points");
+}
+QF_BUILTIN(F_FixtureBind) {
+    Result_Number(result, PhysicsFixture_Bind(self, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), 0, 0, false));
+}
+QF_BUILTIN(F_FixtureBindExt) {
+    Result_Number(result, PhysicsFixture_Bind(self, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetFloat(args, 2),
+                                              Arg_GetFloat(args, 3), false));
+}
+QF_BUILTIN(F_FixtureDelete) {
+    PhysicsFixture_Delete(Arg_GetInt32(args, 0));
+}
+
+// Forces and impulses at a point: world or body coordinates, the point in pixels.
+enum class Push { Force, Impulse, LocalForce, LocalImpulse };
+template <Push P> void F_Apply(RValue&, CInstance* self, CInstance*, int, RValue* args) {
+    float s = 1;
+    b2Body* b = SelfBody(self, true, &s);
+    if (!b) return;
+    const float x = Arg_GetFloat(args, 0) * s, y = Arg_GetFloat(args, 1) * s;
+    const float fx = Arg_GetFloat(args, 2), fy = Arg_GetFloat(args, 3);
+    if (!Finite({x, y, fx, fy})) return;
+    b2Vec2 point(x, y), vector(fx, fy);
+    if (P == Push::LocalForce || P == Push::LocalImpulse) {
+        point = b->GetWorldPoint(point);
+        vector = b->GetWorldVector(vector);
+    }
+    if (P == Push::Force || P == Push::LocalForce)
+        b->ApplyForce(vector, point, true);
+    else
+        b->ApplyLinearImpulse(vector, point, true);
+}
+QF_BUILTIN(F_ApplyAngularImpulse) {
+    b2Body* b = SelfBody(self, true);
+    const float v = Arg_GetFloat(args, 0);
+    if (b && std::isfinite(v)) b->ApplyAngularImpulse(v, true);
+}
+QF_BUILTIN(F_ApplyTorque) {
+    b2Body* b = SelfBody(self, false);
+    const float v = Arg_GetFloat(args, 0);
+    if (b && std::isfinite(v)) b->ApplyTorque(v, true);
+}
+QF_BUILTIN(F_MassProperties) {
+    float s = 1;
+    b2Body* b = SelfBody(self, true, &s);
+    if (!b) return;
+    b2MassData m;
+    m.mass = Arg_GetFloat(args, 0);
+    m.center.Set(Arg_GetFloat(args, 1) * s, Arg_GetFloat(args, 2) * s);
+    m.I = Arg_GetFloat(args, 3);
+    // The library's own checks: a finite mass and a positive inertia about the centre.
+    if (!Finite({m.mass, m.center.x, m.center.y, m.I})) return;
+    if (m.mass <= 0) m.mass = 1;
+    if (m.I <= m.mass * b2Dot(m.center, m.center)) m.I = 0;
+    b->SetMassData(&m);
+}
+
+// A fixture property of self's body by fixture id.
+enum class Material { Friction, Density, Restitution };
+b2Fixture* FirstPiece(CInstance* self, int id, PhysicsFixtureRecord** record) {
+    CPhysicsObject* o = self->m_pPhysicsObject;
+    auto it = o->fixtures.find(id);
+    *record = it == o->fixtures.end() ? nullptr : it->second;
+    return *record && !(*record)->pieces.empty() ? (*record)->pieces.front() : nullptr;
+}
+template <Material M> void F_Get(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+    if (!SelfBody(self, false)) return Result_Number(result, -1);
+    PhysicsFixtureRecord* record = nullptr;
+    b2Fixture* f = FirstPiece(self, Arg_GetInt32(args, 0), &record);
+    Result_Number(result, !f                        ? 0
+                          : M == Material::Friction ? f->GetFriction()
+                          : M == Material::Density  ? f->GetDensity()
+                                                    : f->GetRestitution());
+}
+template <Material M> void F_Set(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+    Result_Number(result, 0);
+    b2Body* b = SelfBody(self, false);
+    if (!b) return;
+    PhysicsFixtureRecord* record = nullptr;
+    FirstPiece(self, Arg_GetInt32(args, 0), &record);
+    float v = Arg_GetFloat(args, 1);
+    if (!record || !std::isfinite(v)) return;
+    if (M != Material::Restitution && v < 0) v = 0;
+    for (b2Fixture* f : record->pieces) {
+        if (M == Material::Friction) f->SetFriction(v);
+        if (M == Material::Density) f->SetDensity(v);
+        if (M == Material::Restitution) f->SetRestitution(v);
+    }
+    if (M == Material::Density) b->ResetMassData();
+}
+QF_BUILTIN(F_RemoveFixture) {
+    Result_Number(result, -1);
+    if (!Physics_CurrentWorld()) {
+        Error_Report("Cannot bind a fixture if no physics world exists for the current room");
+        return;
+    }
+    const int id = Arg_GetInt32(args, 1);
+    InstanceIterator it;
+    InstanceIterator_Init(&it, Arg_GetInt32(args, 0), self, other, false);
+    while (CInstance* i = Iterator_NextLive(&it, kInstanceDestroyed | kInstanceDeactivated | kInstanceDeferredDestroy))
+        if (i->m_pPhysicsObject) Result_Number(result, PhysicsObject_RemoveFixture(i, id) ? 1 : 0);
+}
+// Library checks cannot reach the library's aborting asserts from scripts (every input is
+// checked first), so there is nothing to report; the switch is accepted.
+QF_BUILTIN(F_Debug) {}
+
+} // namespace physics_builtins
+
+void Function_Physics_Register() {
+    using namespace physics_builtins;
+    struct Row {
+        const char* name;
+        BuiltinFunction function;
+        int argc;
+    };
+    const Row rows[] = {
+        {"physics_world_create", &F_WorldCreate, 1},
+        {"physics_world_gravity", &F_WorldGravity, 2},
+        {"physics_world_update_speed", &F_WorldUpdateSpeed, 1},
+        {"physics_world_update_iterations", &F_WorldUpdateIterations, 1},
+        {"physics_pause_enable", &F_PauseEnable, 1},
+        {"physics_fixture_create", &F_FixtureCreate, 0},
+        {"physics_fixture_set_kinematic", &F_FixtureSetKinematic, 1},
+        {"physics_fixture_set_awake", &F_FixtureSetAwake, 2},
+        {"physics_fixture_set_density", &F_FixtureSetValue<&PhysicsFixture_SetDensity>, 2},
+        {"physics_fixture_set_restitution", &F_FixtureSetValue<&PhysicsFixture_SetRestitution>, 2},
+        {"physics_fixture_set_friction", &F_FixtureSetValue<&PhysicsFixture_SetFriction>, 2},
+        {"physics_fixture_set_collision_group", &F_FixtureSetGroup, 2},
+        {"physics_fixture_set_sensor", &F_FixtureSetSensor, 2},
+        {"physics_fixture_set_linear_damping", &F_FixtureSetValue<&PhysicsFixture_SetLinearDamping>, 2},
+        {"physics_fixture_set_angular_damping", &F_FixtureSetValue<&PhysicsFixture_SetAngularDamping>, 2},
+        {"physics_fixture_set_circle_shape", &F_FixtureSetCircle, 2},
+        {"physics_fixture_set_box_shape", &F_FixtureSetBox, 3},
+        {"physics_fixture_set_edge_shape", &F_FixtureSetEdge, 5},
+        {"physics_fixture_set_polygon_shape", &F_FixtureSetPolygon, 1},
+        {"physics_fixture_set_chain_shape", &F_FixtureSetChain, 2},
+        {"physics_fixture_add_point", &F_FixtureAddPoint, 3},
+        {"physics_fixture_bind", &F_FixtureBind, 2},
+        {"physics_fixture_bind_ext", &F_FixtureBindExt, 4},
+        {"physics_fixture_delete", &F_FixtureDelete, 1},
+        {"physics_apply_force", &F_Apply<Push::Force>, 4},
+        {"physics_apply_impulse", &F_Apply<Push::Impulse>, 4},
+        {"physics_apply_angular_impulse", &F_ApplyAngularImpulse, 1},
+        {"physics_apply_local_force", &F_Apply<Push::LocalForce>, 4},
+        {"physics_apply_local_impulse", &F_Apply<Push::LocalImpulse>, 4},
+        {"physics_apply_torque", &F_ApplyTorque, 1},
+        {"physics_mass_properties", &F_MassProperties, 4},
+        {"physics_remove_fixture", &F_RemoveFixture, 2},
+        {"physics_get_friction", &F_Get<Material::Friction>, 1},
+        {"physics_get_density", &F_Get<Material::Density>, 1},
+        {"physics_get_restitution", &F_Get<Material::Restitution>, 1},
+        {"physics_set_friction", &F_Set<Material::Friction>, 2},
+        {"physics_set_density", &F_Set<Material::Density>, 2},
+        {"physics_set_restitution", &F_Set<Material::Restitution>, 2},
+        {"physics_debug", &F_Debug, 1},
+    };
+    for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);
+}
