@@ -6,6 +6,8 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Physics/PhysicsFixture_Class.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
+#include "Files/Code/Console.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 
@@ -119,7 +121,11 @@ void PhysicsWorld_CategoryBits(const CPhysicsWorld* w, int entry, std::uint32_t*
 }
 
 int PhysicsWorld_CreateBody(CPhysicsFixture* f, CInstance* instance, float ox, float oy, bool offsetMode) {
-    CPhysicsWorld* w = Physics_CurrentWorld();
+    return PhysicsWorld_CreateBodyIn(Physics_CurrentWorld(), f, instance, ox, oy, offsetMode);
+}
+
+int PhysicsWorld_CreateBodyIn(CPhysicsWorld* w, CPhysicsFixture* f, CInstance* instance, float ox, float oy,
+                              bool offsetMode) {
     if (!w || !f || !instance) return -1;
     if (f->shape < 0) {
         Error_Report("No fixture shape data present for %s\n", ObjectName(instance));
@@ -443,4 +449,55 @@ bool PhysicsObject_RemoveFixture(CInstance* instance, int fixtureId) {
     delete record;
     o->fixtures.erase(it);
     return true;
+}
+
+void Physics_CreateInstanceShapes(CInstance* instance, CRoom* room) {
+    const CObject* object = instance->m_pObject;
+    if (!object || !object->usesPhysics || !Sprite_Exists(instance->sprite_index) || !room || !room->physicsWorld)
+        return;
+    CPhysicsWorld* w = room->physicsWorld;
+    const float s = w->scale;
+    if (object->pointCount <= 0 || !object->shapePoints) {
+        g_DebugConsole->Output("Physics data with no vertices found, ignoring\n");
+        return;
+    }
+    const int id = PhysicsFixture_Create();
+    CPhysicsFixture* f = PhysicsFixture_Find(id);
+    const PhysicsPoint* p = object->shapePoints;
+    const float xs = instance->image_xscale, ys = instance->image_yscale;
+    float ox = 0, oy = 0;
+    if (object->shape == 0) {
+        if (object->pointCount < 2) {
+            Error_Report("Corrupt shape data for %s\n", ObjectName(instance));
+            PhysicsFixture_Delete(id);
+            return;
+        }
+        if (std::fabs(xs - ys) >= 0.0001f) {
+            Error_Report("Image scale for physics object using circle collision should not vary across axes: %s\n",
+                         ObjectName(instance));
+            PhysicsFixture_Delete(id);
+            return;
+        }
+        PhysicsFixture_SetCircleShape(f, s * p[1].x * xs);
+        ox = -p[0].x * xs;
+        oy = -p[0].y * xs;
+    } else if (object->shape == 1 || object->shape == 2) {
+        PhysicsFixture_SetPolygonShape(f);
+        const bool mirrored = xs * ys < 0;
+        for (int k = 0; k < object->pointCount; ++k) {
+            const PhysicsPoint& q = p[mirrored ? object->pointCount - 1 - k : k];
+            PhysicsFixture_AddPoint(f, s * q.x * xs, s * q.y * ys);
+        }
+    }
+    f->linearDamping = object->linearDamping;
+    f->angularDamping = object->angularDamping;
+    f->sensor = object->sensor;
+    f->group = static_cast<std::int16_t>(object->collisionGroup);
+    f->density = object->density;
+    f->restitution = object->restitution;
+    f->friction = object->friction;
+    f->awake = object->awake;
+    f->kinematic = object->kinematic;
+    PhysicsWorld_CreateBodyIn(w, f, instance, ox, oy, true);
+    PhysicsFixture_Delete(id);
 }

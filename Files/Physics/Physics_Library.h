@@ -116,5 +116,8 @@ CPhysicsObject* Physics_ObjectOf(const CInstance* instance);
 void PhysicsObject_Free(CPhysicsObject* object, bool destroyBody);
 // Raises the collision events of the frame's contact records, the most recent first.
 void PhysicsWorld_DispatchContacts(CPhysicsWorld* world);
+// PhysicsWorld_CreateBody in a given world (a room being built is not yet the room in play).
+int PhysicsWorld_CreateBodyIn(CPhysicsWorld* world, CPhysicsFixture* f, CInstance* instance, float xOffset,
+                              float yOffset, bool offsetMode);
 // The current room's world, null without a room or world.
 CPhysicsWorld* Physics_CurrentWorld();

@@ -53,6 +53,9 @@ void PhysicsObject_Destroy(void* body);
 // it starts in.
 void Physics_FreeInstanceBody(CInstance* instance);
 void Physics_RecreateInstanceBody(CInstance* instance, CRoom* room);
+// A new instance of an object with physics gets the body its object describes (shape, points and
+// material, scaled by the instance's image scale) in the room's world.
+void Physics_CreateInstanceShapes(CInstance* instance, CRoom* room);
 // An instance being deleted: its body leaves the world first.
 void Physics_InstanceGone(CInstance* instance);
 

@@ -247,6 +247,7 @@ void CRoom::BuildFromAsset(CRoom* source, bool resetFirst, bool createInstances)
             i->image_angle = DataFile_F32(rec + 40);
             const std::int32_t savedObject = Event_CurrentObject;
             Event_CurrentObject = object;
+            Physics_CreateInstanceShapes(i, this);
             CLayerElement** mapped = layers.instanceElements->Find(id);
             if (mapped && (*mapped)->layer) Layer_AddInstanceElement(this, (*mapped)->layer, i, 0);
             Event_CurrentObject = savedObject;
@@ -276,6 +277,7 @@ CInstance* CRoom::CreateInstance(float x, float y, int object) {
     if (Room_RefuseCreation(this)) return nullptr;
     auto* i = new CInstance(x, y, ++g_InstanceLastId, object);
     Room_LinkNew(this, i, true);
+    Physics_CreateInstanceShapes(i, this);
     Layer_AddInstance(this, i);
     Room_InheritCollisionTracking(i);
     Instance_RefreshBBox(i);
@@ -288,6 +290,7 @@ CInstance* CRoom::CreateInstanceDepth(float x, float y, int depth, int object) {
     Room_CheckManagedCreation(i);
     i->depth = static_cast<float>(depth);
     Room_LinkNew(this, i, true);
+    Physics_CreateInstanceShapes(i, this);
     Layer_AddInstance(this, i);
     Room_InheritCollisionTracking(i);
     Instance_RefreshBBox(i);
@@ -300,6 +303,7 @@ CInstance* CRoom::CreateInstanceLayer(float x, float y, CLayer* layer, int objec
     Room_CheckManagedCreation(i);
     i->depth = static_cast<float>(layer->depth);
     Room_LinkNew(this, i, true);
+    Physics_CreateInstanceShapes(i, this);
     Layer_AddInstanceElement(this, layer, i, 0);
     Room_InheritCollisionTracking(i);
     Instance_RefreshBBox(i);
