@@ -501,3 +501,12 @@ void Physics_CreateInstanceShapes(CInstance* instance, CRoom* room) {
     PhysicsWorld_CreateBodyIn(w, f, instance, ox, oy, true);
     PhysicsFixture_Delete(id);
 }
+
+void Physics_FreeInstanceBody(CInstance* instance) {
+    PhysicsObject_Free(Physics_ObjectOf(instance), true);
+}
+
+void Physics_RecreateInstanceBody(CInstance* instance, CRoom* room) {
+    PhysicsObject_Free(Physics_ObjectOf(instance), true);
+    Physics_CreateInstanceShapes(instance, room);
+}

@@ -49,8 +49,8 @@ void PhysicsWorld_Step(void* world, int fps, bool anyPath);
 
 // Removes an instance's physics body (a CPhysicsObject) from its world and frees it.
 void PhysicsObject_Destroy(void* body);
-// The room switch: an instance's body goes when its room ends and is made again in the room
-// it starts in.
+// The room switch: an instance's body goes when its room ends and is made again, from its
+// object, in the room it starts in (or returns to).
 void Physics_FreeInstanceBody(CInstance* instance);
 void Physics_RecreateInstanceBody(CInstance* instance, CRoom* room);
 // A new instance of an object with physics gets the body its object describes (shape, points and

@@ -102,3 +102,21 @@ TEST_F(PhysicsObjectShapesTest, WithoutASpriteOrAWorldNoBodyIsMade) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PhysicsObjectShapesTest, TheRoomSwitchFreesABodyAndMakesItAgainFromTheObject) {
+    Load({Shaped(2, {{-10, -10}, {10, -10}, {10, 10}, {-10, 10}})});
+    CInstance* i = world.Add(nextId++, 0);
+    PhysicsFixture_Bind(i, Box(1, 1, 1), i->id, 0, 0, false); // a script's extra fixture
+    ASSERT_EQ(World()->state->world.GetBodyCount(), 1);
+    Physics_FreeInstanceBody(i);
+    EXPECT_EQ(i->m_pPhysicsObject, nullptr);
+    EXPECT_EQ(World()->state->world.GetBodyCount(), 0);
+    Physics_RecreateInstanceBody(i, &world.Room());
+    ASSERT_NE(Body(i), nullptr);
+    EXPECT_EQ(Body(i)->GetFixtureList()->GetNext(), nullptr);
+    EXPECT_EQ(World()->state->world.GetBodyCount(), 1);
+}
+
+} // namespace
