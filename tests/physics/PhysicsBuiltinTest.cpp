@@ -2,6 +2,7 @@
 // definitions in pixels, binds with offsets and the calling instance's body.
 #include "PhysicsTestWorld.h"
 
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Function.h"
 
 #include <cmath>
@@ -151,6 +152,23 @@ TEST_F(PhysicsBuiltinTest, ForcesAndImpulsesMoveOnlyWhatTheyShould) {
     Call("physics_mass_properties", {-2, 0, 0, -1}, self);
     EXPECT_TRUE(std::isfinite(Body(self)->GetMass()));
     Frames(2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhysicsBuiltinTest, GameSaveRefusesOnlyRoomsWhoseDefinitionUsesPhysics) {
+    for (const bool flag : {false, true}) {
+        Load({PhysicsObj("Thing")});
+        world.Room().usesPhysics = flag; // the world itself was made as physics_world_create makes one
+        console.text.clear();
+        const int buffer = Buffer_Create(256, buffer_grow, 1);
+        world.Room().SaveState(Buffer_Get(buffer));
+        Buffer_Free(buffer);
+        EXPECT_EQ(console.Count("ERROR: game_save unavailable for rooms using physics"), flag ? 1 : 0) << flag;
+        world.Room().usesPhysics = false;
+    }
 }
 
 } // namespace

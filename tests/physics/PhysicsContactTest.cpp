@@ -81,16 +81,17 @@ TEST_F(PhysicsContactTest, OnePairOfEventsAFrameHoldsThePointsOfEveryStep) {
 }
 
 TEST_F(PhysicsContactTest, RecordsOfAnInstanceGoneEarlierInTheFrameRaiseNothing) {
-    enum { Keep, Destroy, FreeBody };
+    enum { Keep, Destroy, FreeBody, RemoveFixture };
     struct Case {
         int what;
         std::size_t events;
     };
-    for (const Case c : {Case{Keep, 4}, Case{Destroy, 2}, Case{FreeBody, 2}}) {
+    for (const Case c : {Case{Keep, 4}, Case{Destroy, 2}, Case{FreeBody, 2}, Case{RemoveFixture, 2}}) {
         Scene(60, 2);
         g_rowBody[1] = [&c](int, CInstance*, CInstance* other) {
             if (c.what == Destroy) other->m_instanceFlags |= kInstanceDestroyed;
             if (c.what == FreeBody && other->m_pPhysicsObject) PhysicsObject_Destroy(other->m_pPhysicsObject);
+            if (c.what == RemoveFixture) PhysicsObject_RemoveFixture(other, 0);
         };
         g_seen.clear();
         Frames(1);
