@@ -2,6 +2,7 @@
 // frame code: a crate bound by its creation code falls onto the ground, the pair's collision
 // events run while they touch and the crate settles, and it comes to rest on the ground's top.
 #include "support/DataFileFixture.h"
+#include "support/EventsTestSupport.h"
 
 #include "Files/Code/CodeTable.h"
 #include "Files/Object/Object_Class.h"
@@ -26,23 +27,15 @@ namespace {
 
 using namespace qfbuild;
 
-enum Rows : int { rGroundHitsCrate = 0, rCrateHitsGround, rGroundCode, rCrateCode, kRows };
-int g_events[2];
-std::function<void(CInstance* self)> g_body[kRows];
+using events_test::g_rowBody;
+using events_test::g_seen;
+enum Rows : int { rGroundHitsCrate = 0, rCrateHitsGround, rGroundCode, rCrateCode };
 
-template <int N> void Row(CInstance* self, CInstance*) {
-    if (N < 2) ++g_events[N];
-    if (g_body[N]) g_body[N](self);
-}
-template <int... I> CompiledFunctionRow* RowTable(std::integer_sequence<int, I...>) {
-    static CompiledFunctionRow rows[] = {{"qfl_Object_row", reinterpret_cast<void (*)()>(&Row<I>), nullptr}...};
-    return rows;
-}
-CompiledCodeInfo* Code() {
-    static CompiledCodeInfo info{};
-    info.functionTable = RowTable(std::make_integer_sequence<int, kRows>{});
-    info.codeEntryCount = kRows;
-    return &info;
+// How often a row ran.
+std::size_t Ran(int row) {
+    std::size_t n = 0;
+    for (const events_test::Seen& s : g_seen) n += s.row == row;
+    return n;
 }
 
 constexpr int kGround = 100001, kCrate = 100002;
@@ -52,7 +45,8 @@ protected:
     void SetUp() override {
         DataFileTest::SetUp();
         Object_FreeAll();
-        g_events[0] = g_events[1] = 0;
+        g_seen.clear();
+        for (auto& b : g_rowBody) b = nullptr;
         g_RunServices = RunServices_Defaults();
         g_PendingRoom = kRoomNone;
         g_RoomBuiltSinceStart = false;
@@ -69,7 +63,7 @@ protected:
         ObjectLists_Free();
         Instance_ClearIdMap();
         PhysicsFixture_DeleteAll();
-        for (auto& b : g_body) b = nullptr;
+        for (auto& b : g_rowBody) b = nullptr;
         g_PendingRoom = kRoomNone;
         g_RunRoomIndex = -1;
         g_Running = false;
@@ -77,7 +71,7 @@ protected:
         DataFileTest::TearDown();
     }
     void LoadGame() {
-        Code_SetCompiledCode(Code());
+        Code_SetCompiledCode(events_test::TestCode());
         ObjectDesc ground, crate;
         ground.name = "ob_ground";
         ground.events = {{4, 1, rGroundHitsCrate}};
@@ -123,8 +117,12 @@ TEST_F(PhysicsRoomRunTest, ACrateFallsCollidesAndRestsOnTheGround) {
     PhysicsFixture_SetBoxShape(PhysicsFixture_Find(groundShape), 10, 0.5f);
     PhysicsFixture_SetBoxShape(PhysicsFixture_Find(crateShape), 1, 1);
     PhysicsFixture_SetDensity(PhysicsFixture_Find(crateShape), 1);
-    g_body[rGroundCode] = [&](CInstance* self) { PhysicsFixture_Bind(self, groundShape, self->id, 0, 0, false); };
-    g_body[rCrateCode] = [&](CInstance* self) { PhysicsFixture_Bind(self, crateShape, self->id, 0, 0, false); };
+    g_rowBody[rGroundCode] = [&](int, CInstance* self, CInstance*) {
+        PhysicsFixture_Bind(self, groundShape, self->id, 0, 0, false);
+    };
+    g_rowBody[rCrateCode] = [&](int, CInstance* self, CInstance*) {
+        PhysicsFixture_Bind(self, crateShape, self->id, 0, 0, false);
+    };
     ASSERT_TRUE(Run_StartGame(false));
     ASSERT_NE(Run_Room->physicsWorld, nullptr);
     EXPECT_EQ(Run_Room->physicsWorld->gravityY, 10);
@@ -136,15 +134,15 @@ TEST_F(PhysicsRoomRunTest, ACrateFallsCollidesAndRestsOnTheGround) {
     int firstContact = -1;
     for (int frame = 1; frame <= 240; ++frame) {
         Frame();
-        if (firstContact < 0 && g_events[1] > 0) firstContact = frame;
+        if (firstContact < 0 && Ran(rCrateHitsGround) > 0) firstContact = frame;
     }
     EXPECT_GT(firstContact, 60);
     EXPECT_LT(firstContact, 90);
     // Both sides run their events, once each per frame of contact, until the resting crate
     // sleeps (a sleeping pair is not solved, so it reports nothing).
-    EXPECT_EQ(g_events[0], g_events[1]);
-    EXPECT_GT(g_events[0], 10);
-    EXPECT_LT(g_events[0], 240 - firstContact);
+    EXPECT_EQ(Ran(rGroundHitsCrate), Ran(rCrateHitsGround));
+    EXPECT_GT(Ran(rGroundHitsCrate), 10u);
+    EXPECT_LT(Ran(rGroundHitsCrate), static_cast<std::size_t>(240 - firstContact));
     double sleeping = 0;
     EXPECT_TRUE(PhysicsObject_Get(crate, PhysicsBodyValue::Sleeping, &sleeping));
     EXPECT_EQ(sleeping, 1);
