@@ -236,6 +236,18 @@ template <Material M> void F_Set(RValue& result, CInstance* self, CInstance*, in
     }
     if (M == Material::Density) b->ResetMassData();
 }
+QF_BUILTIN(F_TestOverlap) {
+    Result_Number(result, 0);
+    float s = 1;
+    if (!SelfBody(self, true, &s)) return;
+    const float x = Arg_GetFloat(args, 0) * s, y = Arg_GetFloat(args, 1) * s;
+    const float angle = Arg_GetFloat(args, 2) * kPhysicsPi / 180.0f;
+    const int target = Arg_GetInt32(args, 3);
+    InstanceIterator it;
+    InstanceIterator_Init(&it, target == -1 ? self->id : target, self, other, false);
+    while (CInstance* i = Iterator_NextLive(&it, kInstanceDestroyed | kInstanceDeactivated | kInstanceDeferredDestroy))
+        if (PhysicsWorld_TestOverlap(self, i, x, y, angle)) return Result_Number(result, 1);
+}
 QF_BUILTIN(F_RemoveFixture) {
     Result_Number(result, -1);
     if (!Physics_CurrentWorld()) {
@@ -293,6 +305,7 @@ void Function_Physics_Register() {
         {"physics_apply_local_impulse", &F_Apply<Push::LocalImpulse>, 4},
         {"physics_apply_torque", &F_ApplyTorque, 1},
         {"physics_mass_properties", &F_MassProperties, 4},
+        {"physics_test_overlap", &F_TestOverlap, 4},
         {"physics_remove_fixture", &F_RemoveFixture, 2},
         {"physics_get_friction", &F_Get<Material::Friction>, 1},
         {"physics_get_density", &F_Get<Material::Density>, 1},

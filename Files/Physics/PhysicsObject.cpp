@@ -510,3 +510,16 @@ void Physics_RecreateInstanceBody(CInstance* instance, CRoom* room) {
     PhysicsObject_Free(Physics_ObjectOf(instance), true);
     Physics_CreateInstanceShapes(instance, room);
 }
+
+bool PhysicsWorld_TestOverlap(CInstance* self, CInstance* other, float x, float y, float angle) {
+    const CPhysicsObject* a = self ? Physics_ObjectOf(self) : nullptr;
+    const CPhysicsObject* b = other ? Physics_ObjectOf(other) : nullptr;
+    if (!a || !b || !a->body || !b->body || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(angle))
+        return false;
+    const b2Transform at(b2Vec2(x, y), b2Rot(angle));
+    const b2Transform& bt = b->body->GetTransform();
+    for (const b2Fixture* fa = a->body->GetFixtureList(); fa; fa = fa->GetNext())
+        for (const b2Fixture* fb = b->body->GetFixtureList(); fb; fb = fb->GetNext())
+            if (b2TestOverlap(fa->GetShape(), 0, fb->GetShape(), 0, at, bt)) return true;
+    return false;
+}

@@ -106,6 +106,9 @@ int PhysicsWorld_CreateBody(CPhysicsFixture* f, CInstance* instance, float xOffs
 int PhysicsFixture_Bind(CInstance* self, int fixtureId, int target, float xOffset, float yOffset, bool offsetMode);
 // Removes the fixture of that per-body id from the instance's body: false when it has none.
 bool PhysicsObject_RemoveFixture(CInstance* instance, int fixtureId);
+// Whether any shape of self's body, placed at (x, y) metres turned by angle radians, overlaps any
+// shape of the other's body where it is.
+bool PhysicsWorld_TestOverlap(CInstance* self, CInstance* other, float x, float y, float angle);
 // The world's category entry of an object, assigned on first use: -1 for none.
 int PhysicsWorld_AssignCollisionCategory(CPhysicsWorld* world, int objectIndex);
 // Category bits and mask of an entry (0, 0 for a free or invalid one).

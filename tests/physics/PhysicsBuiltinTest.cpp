@@ -172,3 +172,25 @@ TEST_F(PhysicsBuiltinTest, GameSaveRefusesOnlyRoomsWhoseDefinitionUsesPhysics) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PhysicsBuiltinTest, OverlapIsTestedWithSelfMovedAndTurnedAgainstTheTarget) {
+    Load({PhysicsObj("Bar"), PhysicsObj("Post")}, 0.1f);
+    CInstance* bar = Put(0, 0, 0);
+    CInstance* post = Put(1, 100, 0);
+    Bind(Box(2, 0.1f, 0), bar); // 40 x 2 px, lying
+    Bind(Box(0.1f, 0.1f, 0), post);
+    struct Case {
+        double x, y, angle;
+        double overlaps;
+    };
+    const Case cases[] = {{0, 0, 0, 0}, {90, 0, 0, 1}, {100, 15, 0, 0}, {100, 15, 90, 1}, {NAN, 0, 0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Number("physics_test_overlap", {c.x, c.y, c.angle, 1}, bar), c.overlaps)
+            << c.x << ", " << c.y << " at " << c.angle;
+    // Target -1 is self: a body overlaps itself where it stands.
+    EXPECT_EQ(Number("physics_test_overlap", {0, 0, 0, -1}, bar), 1);
+}
+
+} // namespace
