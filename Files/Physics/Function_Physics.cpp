@@ -5,6 +5,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Physics/PhysicsFixture_Class.h"
+#include "Files/Physics/PhysicsJoint.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
@@ -260,6 +261,250 @@ QF_BUILTIN(F_RemoveFixture) {
     while (CInstance* i = Iterator_NextLive(&it, kInstanceDestroyed | kInstanceDeactivated | kInstanceDeferredDestroy))
         if (i->m_pPhysicsObject) Result_Number(result, PhysicsObject_RemoveFixture(i, id) ? 1 : 0);
 }
+// ---------------------------------------------------------------------------------------------
+// Joints
+
+constexpr const char* kNoJoint = "A joint does not exist";
+
+// -1 self, -2 other, an object index (its first instance), else an instance id.
+CInstance* FindInstance(int value, CInstance* self, CInstance* other) {
+    if (value == -1) return self;
+    if (value == -2) return other;
+    if (value >= 0 && value < 100000) {
+        InstanceIterator it;
+        InstanceIterator_Init(&it, value, self, other, false);
+        return Iterator_NextLive(&it);
+    }
+    return Instance_FindById(value);
+}
+
+// The two bodies of a joint-creating built-in (arguments 0 and 1) and the world, or null after
+// the message. A joint of a body with itself is refused as a missing body: the library aborts.
+CPhysicsWorld* JointBodies(const char* name, CInstance* self, CInstance* other, RValue* args, b2Body** a, b2Body** b) {
+    CInstance* i[2];
+    for (int k = 0; k < 2; ++k) {
+        const int value = Arg_GetInt32(args, k);
+        i[k] = FindInstance(value, self, other);
+        if (!i[k]) {
+            Error_Report("Unable to find instance: %d", value);
+            return nullptr;
+        }
+    }
+    CPhysicsWorld* w = Physics_CurrentWorld();
+    CPhysicsObject* oa = i[0]->m_pPhysicsObject;
+    CPhysicsObject* ob = i[1]->m_pPhysicsObject;
+    const bool bodies = oa && ob && oa->body && ob->body && oa->world == w && ob->world == w && oa->body != ob->body;
+    if (!w) {
+        Error_Report("%s", kNoWorld);
+        return nullptr;
+    }
+    if (!bodies) {
+        Error_Report("%s: An instance does not have an associated physics representation", name);
+        return nullptr;
+    }
+    *a = oa->body;
+    *b = ob->body;
+    (*a)->SetAwake(true);
+    (*b)->SetAwake(true);
+    return w;
+}
+
+b2Vec2 ArgPoint(RValue* args, int index, float scale) {
+    return b2Vec2(Arg_GetFloat(args, index) * scale, Arg_GetFloat(args, index + 1) * scale);
+}
+bool Valid(std::initializer_list<b2Vec2> points) {
+    for (b2Vec2 p : points)
+        if (!p.IsValid()) return false;
+    return true;
+}
+float Radians(float degrees) {
+    return degrees * kPhysicsPi / 180.0f;
+}
+float NonNegative(float v) {
+    return std::isfinite(v) && v > 0 ? v : 0;
+}
+
+int MakeJoint(CPhysicsWorld* w, b2JointDef& def, bool collide) {
+    def.userData.pointer = 0;
+    def.collideConnected = collide;
+    return PhysicsJoint_Create(w, def)->id;
+}
+
+QF_BUILTIN(F_JointDistance) {
+    Result_Number(result, -1);
+    b2Body *a, *b;
+    CPhysicsWorld* w = JointBodies("physics_joint_distance_create", self, other, args, &a, &b);
+    if (!w) return;
+    const b2Vec2 p1 = ArgPoint(args, 2, w->scale), p2 = ArgPoint(args, 4, w->scale);
+    if (!Valid({p1, p2})) return;
+    b2DistanceJointDef def;
+    def.Initialize(a, b, p1, p2);
+    def.stiffness = def.damping = 0;
+    Result_Number(result, MakeJoint(w, def, Arg_GetBool(args, 6)));
+}
+QF_BUILTIN(F_JointRope) {
+    Result_Number(result, -1);
+    b2Body *a, *b;
+    CPhysicsWorld* w = JointBodies("physics_rope_distance_create", self, other, args, &a, &b);
+    if (!w) return;
+    const b2Vec2 p1 = ArgPoint(args, 2, w->scale), p2 = ArgPoint(args, 4, w->scale);
+    const float length = Arg_GetFloat(args, 6) * w->scale;
+    if (!Valid({p1, p2}) || !std::isfinite(length)) return;
+    // A rope is a distance joint that only holds at its maximum length.
+    b2DistanceJointDef def;
+    def.bodyA = a;
+    def.bodyB = b;
+    def.localAnchorA = a->GetLocalPoint(p1);
+    def.localAnchorB = b->GetLocalPoint(p2);
+    def.minLength = 0;
+    def.maxLength = def.length = std::fmax(length, b2_linearSlop);
+    def.stiffness = def.damping = 0;
+    const int id = MakeJoint(w, def, Arg_GetBool(args, 7));
+    PhysicsJoint_Find(id)->rope = true;
+    Result_Number(result, id);
+}
+QF_BUILTIN(F_JointRevolute) {
+    Result_Number(result, -1);
+    b2Body *a, *b;
+    CPhysicsWorld* w = JointBodies("physics_joint_revolute_create", self, other, args, &a, &b);
+    if (!w) return;
+    const b2Vec2 p = ArgPoint(args, 2, w->scale);
+    float lower = Radians(Arg_GetFloat(args, 4)), upper = Radians(Arg_GetFloat(args, 5));
+    if (!Valid({p, b2Vec2(lower, upper)})) return;
+    if (lower > upper) std::swap(lower, upper);
+    b2RevoluteJointDef def;
+    def.Initialize(a, b, p);
+    def.lowerAngle = lower;
+    def.upperAngle = upper;
+    def.enableLimit = Arg_GetBool(args, 6);
+    def.maxMotorTorque = Arg_GetFloat(args, 7);
+    def.motorSpeed = Arg_GetFloat(args, 8);
+    def.enableMotor = Arg_GetBool(args, 9);
+    Result_Number(result, MakeJoint(w, def, Arg_GetBool(args, 10)));
+}
+QF_BUILTIN(F_JointPrismatic) {
+    Result_Number(result, -1);
+    b2Body *a, *b;
+    CPhysicsWorld* w = JointBodies("physics_joint_prismatic_create", self, other, args, &a, &b);
+    if (!w) return;
+    const b2Vec2 p = ArgPoint(args, 2, w->scale), axis = ArgPoint(args, 4, 1);
+    float lower = Arg_GetFloat(args, 6) * w->scale, upper = Arg_GetFloat(args, 7) * w->scale;
+    if (!Valid({p, axis, b2Vec2(lower, upper)}) || axis.LengthSquared() <= 0) return;
+    if (lower > upper) std::swap(lower, upper);
+    b2PrismaticJointDef def;
+    def.Initialize(a, b, p, axis);
+    def.lowerTranslation = lower;
+    def.upperTranslation = upper;
+    def.enableLimit = Arg_GetBool(args, 8);
+    def.maxMotorForce = Arg_GetFloat(args, 9);
+    def.motorSpeed = Arg_GetFloat(args, 10);
+    def.enableMotor = Arg_GetBool(args, 11);
+    Result_Number(result, MakeJoint(w, def, Arg_GetBool(args, 12)));
+}
+QF_BUILTIN(F_JointPulley) {
+    Result_Number(result, -1);
+    b2Body *a, *b;
+    CPhysicsWorld* w = JointBodies("physics_joint_pulley_create", self, other, args, &a, &b);
+    if (!w) return;
+    const b2Vec2 g1 = ArgPoint(args, 2, w->scale), g2 = ArgPoint(args, 4, w->scale);
+    const b2Vec2 l1 = ArgPoint(args, 6, 1), l2 = ArgPoint(args, 8, 1);
+    const float ratio = Arg_GetFloat(args, 10);
+    if (!Valid({g1, g2, l1, l2}) || !std::isfinite(ratio) || ratio <= b2_epsilon) return;
+    b2PulleyJointDef def;
+    def.Initialize(a, b, g1, g2, a->GetWorldPoint(l1), b->GetWorldPoint(l2), ratio);
+    Result_Number(result, MakeJoint(w, def, Arg_GetBool(args, 11)));
+}
+QF_BUILTIN(F_JointWheel) {
+    Result_Number(result, -1);
+    b2Body *a, *b;
+    CPhysicsWorld* w = JointBodies("physics_joint_wheel_create", self, other, args, &a, &b);
+    if (!w) return;
+    const b2Vec2 p = ArgPoint(args, 2, w->scale), axis = ArgPoint(args, 4, 1);
+    if (!Valid({p, axis}) || axis.LengthSquared() <= 0) return;
+    b2WheelJointDef def;
+    def.Initialize(a, b, p, axis);
+    def.enableMotor = Arg_GetBool(args, 6);
+    def.maxMotorTorque = Arg_GetFloat(args, 7);
+    def.motorSpeed = Arg_GetFloat(args, 8);
+    const int id = MakeJoint(w, def, Arg_GetBool(args, 11));
+    PhysicsJoint_SetSpring(PhysicsJoint_Find(id), Arg_GetFloat(args, 9), Arg_GetFloat(args, 10));
+    Result_Number(result, id);
+}
+QF_BUILTIN(F_JointGear) {
+    Result_Number(result, -1);
+    b2Body *a, *b;
+    CPhysicsWorld* w = JointBodies("physics_joint_gear_create", self, other, args, &a, &b);
+    if (!w) return;
+    CPhysicsJoint* j1 = PhysicsJoint_Find(Arg_GetInt32(args, 2));
+    CPhysicsJoint* j2 = PhysicsJoint_Find(Arg_GetInt32(args, 3));
+    if (!j1 || !j2 || !j1->joint || !j2->joint) {
+        Error_Report("%s", kNoJoint);
+        return;
+    }
+    auto geared = [w](const CPhysicsJoint* j) {
+        return j->world == w && (j->joint->GetType() == e_revoluteJoint || j->joint->GetType() == e_prismaticJoint);
+    };
+    const float ratio = Arg_GetFloat(args, 4);
+    if (!geared(j1) || !geared(j2) || !std::isfinite(ratio)) return;
+    b2GearJointDef def;
+    def.bodyA = a;
+    def.bodyB = b;
+    def.joint1 = j1->joint;
+    def.joint2 = j2->joint;
+    def.ratio = ratio;
+    Result_Number(result, MakeJoint(w, def, false));
+}
+QF_BUILTIN(F_JointWeld) {
+    Result_Number(result, -1);
+    b2Body *a, *b;
+    CPhysicsWorld* w = JointBodies("physics_joint_weld_create", self, other, args, &a, &b);
+    if (!w) return;
+    const b2Vec2 p = ArgPoint(args, 2, w->scale);
+    const float reference = Arg_GetFloat(args, 4);
+    if (!Valid({p}) || !std::isfinite(reference)) return;
+    b2WeldJointDef def;
+    def.Initialize(a, b, p);
+    def.referenceAngle = -Radians(reference);
+    const int id = MakeJoint(w, def, Arg_GetBool(args, 7));
+    PhysicsJoint_SetSpring(PhysicsJoint_Find(id), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6));
+    Result_Number(result, id);
+}
+QF_BUILTIN(F_JointFriction) {
+    Result_Number(result, -1);
+    b2Body *a, *b;
+    CPhysicsWorld* w = JointBodies("physics_joint_friction_create", self, other, args, &a, &b);
+    if (!w) return;
+    const b2Vec2 p = ArgPoint(args, 2, w->scale);
+    if (!Valid({p})) return;
+    b2FrictionJointDef def;
+    def.Initialize(a, b, p);
+    def.maxForce = NonNegative(Arg_GetFloat(args, 4));
+    def.maxTorque = NonNegative(Arg_GetFloat(args, 5));
+    Result_Number(result, MakeJoint(w, def, Arg_GetBool(args, 6)));
+}
+CPhysicsJoint* JointArg(RValue* args) {
+    CPhysicsJoint* j = PhysicsJoint_Find(Arg_GetInt32(args, 0));
+    if (!j) Error_Report("%s", kNoJoint);
+    return j;
+}
+QF_BUILTIN(F_JointEnableMotor) {
+    if (CPhysicsJoint* j = JointArg(args)) PhysicsJoint_EnableMotor(j, Arg_GetBool(args, 1));
+}
+QF_BUILTIN(F_JointGetValue) {
+    CPhysicsJoint* j = JointArg(args);
+    Result_Number(result, j ? PhysicsJoint_GetValue(j, Arg_GetInt32(args, 1)) : 0);
+}
+QF_BUILTIN(F_JointSetValue) {
+    if (CPhysicsJoint* j = JointArg(args)) PhysicsJoint_SetValue(j, Arg_GetInt32(args, 1), Arg_GetFloat(args, 2));
+}
+QF_BUILTIN(F_JointDelete) {
+    if (!Physics_CurrentWorld()) {
+        Error_Report("%s", kNoWorld);
+        return;
+    }
+    PhysicsJoint_Delete(Arg_GetInt32(args, 0));
+}
+
 // Library checks cannot reach the library's aborting asserts from scripts (every input is
 // checked first), so there is nothing to report; the switch is accepted.
 QF_BUILTIN(F_Debug) {}
@@ -313,6 +558,19 @@ void Function_Physics_Register() {
         {"physics_set_friction", &F_Set<Material::Friction>, 2},
         {"physics_set_density", &F_Set<Material::Density>, 2},
         {"physics_set_restitution", &F_Set<Material::Restitution>, 2},
+        {"physics_joint_distance_create", &F_JointDistance, 7},
+        {"physics_joint_rope_create", &F_JointRope, 8},
+        {"physics_joint_revolute_create", &F_JointRevolute, 11},
+        {"physics_joint_prismatic_create", &F_JointPrismatic, 13},
+        {"physics_joint_pulley_create", &F_JointPulley, 12},
+        {"physics_joint_wheel_create", &F_JointWheel, 12},
+        {"physics_joint_gear_create", &F_JointGear, 5},
+        {"physics_joint_weld_create", &F_JointWeld, 8},
+        {"physics_joint_friction_create", &F_JointFriction, 7},
+        {"physics_joint_enable_motor", &F_JointEnableMotor, 2},
+        {"physics_joint_get_value", &F_JointGetValue, 2},
+        {"physics_joint_set_value", &F_JointSetValue, 3},
+        {"physics_joint_delete", &F_JointDelete, 1},
         {"physics_debug", &F_Debug, 1},
     };
     for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);

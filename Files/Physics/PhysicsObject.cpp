@@ -5,6 +5,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Physics/PhysicsFixture_Class.h"
+#include "Files/Physics/PhysicsJoint.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/Code/Console.h"
@@ -216,7 +217,10 @@ void PhysicsObject_Free(CPhysicsObject* o, bool destroyBody) {
     if (o->world) {
         auto& list = o->world->state->objects;
         list.erase(std::remove(list.begin(), list.end(), o), list.end());
-        if (destroyBody && o->body) o->world->state->world.DestroyBody(o->body);
+        if (destroyBody && o->body) {
+            PhysicsJoint_DeleteBodyJoints(o->world, o->body);
+            o->world->state->world.DestroyBody(o->body);
+        }
     }
     for (auto& [id, record] : o->fixtures) {
         if (o->world) o->world->state->contacts.ForgetFixture(record);

@@ -7,6 +7,7 @@
 #include "Files/Object/EventNumbers.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Services.h"
+#include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/Physics_Library.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Room.h"
@@ -51,6 +52,7 @@ CPhysicsWorld::~CPhysicsWorld() {
         o->body = nullptr;
         PhysicsObject_Free(o, false);
     }
+    PhysicsJoint_ForgetWorld(this);
     delete state;
 }
 

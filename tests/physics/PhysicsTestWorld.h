@@ -4,6 +4,7 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Physics/PhysicsFixture_Class.h"
+#include "Files/Physics/PhysicsJoint.h"
 #include "support/ObjectWorld.h"
 #include "support/TestConsole.h"
 #include "support/TestSupport.h"
