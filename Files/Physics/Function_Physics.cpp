@@ -1,6 +1,10 @@
 // The physics built-ins: the world, fixture definitions and the calling instance's body. Lengths
 // come in pixels and go to the world in metres (times its scale), angles in degrees.
+#include "Files/Code/Array.h"
+#include "Files/Code/CompiledCall.h"
 #include "Files/Code/InstanceFlags.h"
+#include "Files/Code/ZDObjectBase.h"
+#include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_Common.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
@@ -505,6 +509,78 @@ QF_BUILTIN(F_JointDelete) {
     PhysicsJoint_Delete(Arg_GetInt32(args, 0));
 }
 
+// ---------------------------------------------------------------------------------------------
+// Ray casts
+
+void AppendHit(RValue& result, int& count, float nx, float ny, double x1, double y1, double x2, double y2,
+               float fraction, const CInstance* instance) {
+    if (result.Kind() != VALUE_ARRAY) {
+        result.Release();
+        result.InitUndefined();
+        Array_NewValue(result);
+    }
+    RValue hit;
+    hit.InitUndefined();
+    ZDObjectBase* s = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    hit.InitObject(s);
+    Struct_InitPlain(&hit, nullptr, nullptr, 0);
+    s->SetMemberReal("normalX", nx, 0);
+    s->SetMemberReal("normalY", ny, 0);
+    s->SetMemberReal("hitpointX", (x2 - x1) * fraction + x1, 0);
+    s->SetMemberReal("hitpointY", (y2 - y1) * fraction + y1, 0);
+    s->SetMemberReal("fraction", fraction, 0);
+    s->SetMemberReal("instance", instance->id, 0);
+    Array_StoreElement(result, hit, nullptr, count++);
+    hit.Release();
+}
+
+QF_BUILTIN(F_Raycast) {
+    if (!Physics_CurrentWorld()) {
+        Error_Report("physics_raycast() %s", kNoWorld);
+        return;
+    }
+    if (argc < 5) {
+        Error_Report("physics_raycast() :: must have at least 5 parameters");
+        return;
+    }
+    const double x1 = Arg_GetReal(args, 0), y1 = Arg_GetReal(args, 1), x2 = Arg_GetReal(args, 2),
+                 y2 = Arg_GetReal(args, 3);
+    const bool all = argc >= 6 && args[5].Kind() != VALUE_UNDEFINED && args[5].ToBool();
+    const double maxFraction = argc >= 7 && args[6].Kind() != VALUE_UNDEFINED ? Arg_GetReal(args, 6) : 1.0;
+    std::vector<int> targets;
+    if (args[4].Kind() == VALUE_ARRAY) {
+        for (int k = 0; RValue* e = args[4].ArrayElementOrNull(k); ++k) targets.push_back(e->ToInt32());
+    } else {
+        targets.push_back(Arg_GetInt32(args, 4));
+    }
+    int count = 0;
+    float best = 0, bestX = 0, bestY = 0;
+    const CInstance* bestInstance = nullptr;
+    for (int target : targets) {
+        InstanceIterator it;
+        InstanceIterator_Init(&it, target, self, other, false);
+        while (CInstance* i = Iterator_NextLive(&it, kInstanceDeactivated)) {
+            if ((i->m_instanceFlags & (kInstanceDestroyed | kInstanceDeferredDestroy)) ==
+                (kInstanceDestroyed | kInstanceDeferredDestroy))
+                continue;
+            float nx = 0, ny = 0, fraction = 0;
+            if (!PhysicsObject_RayCast(i, float(x1), float(y1), float(x2), float(y2), float(maxFraction), &nx, &ny,
+                                       &fraction))
+                continue;
+            if (bestInstance && fraction >= best) continue;
+            if (all) {
+                AppendHit(result, count, nx, ny, x1, y1, x2, y2, fraction, i);
+            } else {
+                best = fraction;
+                bestX = nx;
+                bestY = ny;
+                bestInstance = i;
+            }
+        }
+    }
+    if (!all && bestInstance) AppendHit(result, count, bestX, bestY, x1, y1, x2, y2, best, bestInstance);
+}
+
 // Library checks cannot reach the library's aborting asserts from scripts (every input is
 // checked first), so there is nothing to report; the switch is accepted.
 QF_BUILTIN(F_Debug) {}
@@ -571,6 +647,7 @@ void Function_Physics_Register() {
         {"physics_joint_get_value", &F_JointGetValue, 2},
         {"physics_joint_set_value", &F_JointSetValue, 3},
         {"physics_joint_delete", &F_JointDelete, 1},
+        {"physics_raycast", &F_Raycast, 5},
         {"physics_debug", &F_Debug, 1},
     };
     for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);

@@ -527,3 +527,36 @@ bool PhysicsWorld_TestOverlap(CInstance* self, CInstance* other, float x, float 
             if (b2TestOverlap(fa->GetShape(), 0, fb->GetShape(), 0, at, bt)) return true;
     return false;
 }
+
+bool PhysicsObject_RayCast(const CInstance* instance, float x1, float y1, float x2, float y2, float maxFraction,
+                           float* normalX, float* normalY, float* fraction) {
+    const CPhysicsObject* o = Physics_ObjectOf(instance);
+    if (!o || !o->body || !o->world) return false;
+    const float s = o->world->scale;
+    b2RayCastInput input;
+    input.p1.Set(x1 * s, y1 * s);
+    input.p2.Set(x2 * s, y2 * s);
+    input.maxFraction = maxFraction;
+    if (!input.p1.IsValid() || !input.p2.IsValid() || !std::isfinite(maxFraction)) return false;
+    bool hit = false;
+    float best = 0;
+    b2Vec2 normal(0, 0);
+    const b2Transform& xf = o->body->GetTransform();
+    for (const b2Fixture* f = o->body->GetFixtureList(); f; f = f->GetNext()) {
+        const b2Shape* shape = f->GetShape();
+        for (int child = 0; child < shape->GetChildCount(); ++child) {
+            b2RayCastOutput out;
+            if (shape->RayCast(&out, input, xf, child) && (!hit || out.fraction < best)) {
+                hit = true;
+                best = out.fraction;
+                normal = out.normal;
+            }
+        }
+    }
+    if (hit) {
+        *normalX = normal.x;
+        *normalY = normal.y;
+        *fraction = best;
+    }
+    return hit;
+}

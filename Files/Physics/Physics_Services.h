@@ -109,6 +109,10 @@ bool PhysicsObject_RemoveFixture(CInstance* instance, int fixtureId);
 // Whether any shape of self's body, placed at (x, y) metres turned by angle radians, overlaps any
 // shape of the other's body where it is.
 bool PhysicsWorld_TestOverlap(CInstance* self, CInstance* other, float x, float y, float angle);
+// The nearest hit of the ray from (x1, y1) to (x2, y2), in pixels, on the instance's body, within
+// maxFraction of its length: the library's unit normal and the fraction.
+bool PhysicsObject_RayCast(const CInstance* instance, float x1, float y1, float x2, float y2, float maxFraction,
+                           float* normalX, float* normalY, float* fraction);
 // The world's category entry of an object, assigned on first use: -1 for none.
 int PhysicsWorld_AssignCollisionCategory(CPhysicsWorld* world, int objectIndex);
 // Category bits and mask of an entry (0, 0 for a free or invalid one).

@@ -194,3 +194,91 @@ TEST_F(PhysicsBuiltinTest, OverlapIsTestedWithSelfMovedAndTurnedAgainstTheTarget
 }
 
 } // namespace
+
+namespace {
+
+// Three 20 px boxes overlapping along y = 0 at x = 100, 110 and 120, and a ray along it.
+class PhysicsRaycastTest : public PhysicsBuiltinTest {
+protected:
+    struct Hit {
+        double instance, fraction, hitX, normalX;
+    };
+    std::vector<Hit> Cast(std::vector<RValue> args) {
+        RValue r = CallValues("physics_raycast", args);
+        std::vector<Hit> hits;
+        for (int k = 0; r.Kind() == VALUE_ARRAY; ++k) {
+            RValue* e = r.ArrayElementOrNull(k);
+            if (!e) break;
+            auto member = [e](const char* name) { return e->pObject->FindMember(name)->AsReal(); };
+            hits.push_back({member("instance"), member("fraction"), member("hitpointX"), member("normalX")});
+        }
+        r.Release();
+        return hits;
+    }
+    RValue CallValues(const char* name, std::vector<RValue>& args) {
+        for (int i = 0; i < Function_Count(); ++i) {
+            const char* n = nullptr;
+            BuiltinFunction f = nullptr;
+            int argc = 0;
+            Function_GetEntry(i, &n, &f, &argc);
+            if (n && std::string(n) == name) {
+                RValue result;
+                result.InitUndefined();
+                f(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+                return result;
+            }
+        }
+        ADD_FAILURE() << name;
+        return RValue{};
+    }
+    static RValue N(double v) {
+        RValue r;
+        r.InitNumber(v);
+        return r;
+    }
+    static RValue Undefined() {
+        RValue r;
+        r.InitUndefined();
+        return r;
+    }
+};
+
+TEST_F(PhysicsRaycastTest, TheNearestHitOrEveryHitInTheOrderMet) {
+    Load({PhysicsObj("Box")}, 0.1f);
+    std::vector<int> ids;
+    for (const float x : {120.0f, 100.0f, 110.0f}) {
+        CInstance* i = Put(0, x, 0);
+        Bind(Box(1, 1, 0), i);
+        ids.push_back(i->id);
+    }
+    struct Case {
+        const char* what;
+        std::vector<RValue> args;
+        std::vector<int> hitIds;
+    };
+    Case cases[] = {
+        {"nearest", {N(0), N(0), N(200), N(0), N(0)}, {ids[1]}},
+        {"sixth undefined", {N(0), N(0), N(200), N(0), N(0), Undefined()}, {ids[1]}},
+        {"all", {N(0), N(0), N(200), N(0), N(0), N(1)}, {ids[0], ids[1], ids[2]}},
+        {"max fraction 0.46", {N(0), N(0), N(200), N(0), N(0), N(1), N(0.46)}, {ids[1]}},
+        {"max fraction 0.44", {N(0), N(0), N(200), N(0), N(0), N(1), N(0.44)}, {}},
+        {"missing", {N(0), N(50), N(200), N(50), N(0)}, {}},
+    };
+    for (Case& c : cases) {
+        const std::vector<Hit> hits = Cast(c.args);
+        std::vector<int> got;
+        for (const Hit& h : hits) got.push_back(static_cast<int>(h.instance));
+        EXPECT_EQ(got, c.hitIds) << c.what;
+        if (std::string(c.what) == "nearest") {
+            ASSERT_EQ(hits.size(), 1u);
+            EXPECT_NEAR(hits[0].hitX, 90, 0.2);
+            EXPECT_NEAR(hits[0].fraction, 0.45, 1e-3);
+            EXPECT_NEAR(hits[0].normalX, -1, 1e-5);
+        }
+    }
+    std::vector<RValue> few = {N(0), N(0), N(1), N(1)};
+    CallValues("physics_raycast", few);
+    EXPECT_EQ(console.Count("physics_raycast() :: must have at least 5 parameters"), 1);
+}
+
+} // namespace
