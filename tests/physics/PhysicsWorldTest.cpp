@@ -3,6 +3,8 @@
 // instances leaving before the simulation.
 #include "PhysicsTestWorld.h"
 
+#include "Files/Path/Path_Class.h"
+
 #include <cmath>
 
 namespace {
@@ -142,6 +144,36 @@ TEST_F(PhysicsWorldTest, AnUpdateSpeedBeyondTheCapIsReportedOnceAndStepsTheCap) 
     Frames(2);
     EXPECT_EQ(console.Count("needs 16666667 steps a frame; stepping 240"), 1);
     EXPECT_GT(ball->y, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhysicsWorldTest, PathsCarryBodiesThatAreNotDynamicEvenWhilePaused) {
+    Load({PhysicsObj("Rider")});
+    World()->SetGravity(0, 0);
+    const int path = Path_Add();
+    Path_Get(path)->SetClosed(false);
+    Path_Get(path)->AddPoint(0, 0, 100);
+    Path_Get(path)->AddPoint(1000, 0, 100);
+    CInstance* still = Put(0, 0, 0);
+    CInstance* falling = Put(0, 0, 0);
+    Bind(Box(1, 1, 0), still);
+    Bind(Box(1, 1, 1), falling);
+    World()->SetGravity(0, 10);
+    for (CInstance* i : {still, falling}) i->StartPath(path, 5, 1, 0, false, 0);
+    for (const bool paused : {false, true}) {
+        World()->paused = paused;
+        const float before = still->x;
+        PhysicsWorld_Step(World(), 60, true);
+        EXPECT_FLOAT_EQ(still->x, before + 5) << paused;
+        EXPECT_FLOAT_EQ(Body(still)->GetPosition().x, still->x * 0.1f) << paused;
+    }
+    // The dynamic body was not moved by the path: the write-back put its instance back.
+    EXPECT_FLOAT_EQ(Body(falling)->GetPosition().x, 0);
+    EXPECT_FLOAT_EQ(falling->x, 10); // the paused frame placed it on the path and wrote nothing back
+    Path_FreeAll();
 }
 
 } // namespace
