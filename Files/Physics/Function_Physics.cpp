@@ -98,6 +98,21 @@ QF_BUILTIN(F_WorldUpdateSpeed) {
 QF_BUILTIN(F_WorldUpdateIterations) {
     if (CPhysicsWorld* w = WorldForSetting()) w->iterations = Arg_GetInt32(args, 0);
 }
+QF_BUILTIN(F_WorldDrawDebug) {
+    CPhysicsWorld* w = Physics_CurrentWorld();
+    if (!w) {
+        Error_Report("%s", kNoWorld);
+        return;
+    }
+    PhysicsWorld_DrawDebug(w, static_cast<std::uint32_t>(Arg_GetInt32(args, 0)));
+}
+QF_BUILTIN(F_DrawDebug) {
+    if (!Physics_CurrentWorld()) {
+        Error_Report("%s", kNoWorld);
+        return;
+    }
+    if (self) PhysicsObject_DrawDebug(self->m_pPhysicsObject);
+}
 QF_BUILTIN(F_PauseEnable) {
     CPhysicsWorld* w = Physics_CurrentWorld();
     if (!w) {
@@ -599,6 +614,7 @@ void Function_Physics_Register() {
         {"physics_world_gravity", &F_WorldGravity, 2},
         {"physics_world_update_speed", &F_WorldUpdateSpeed, 1},
         {"physics_world_update_iterations", &F_WorldUpdateIterations, 1},
+        {"physics_world_draw_debug", &F_WorldDrawDebug, 1},
         {"physics_pause_enable", &F_PauseEnable, 1},
         {"physics_fixture_create", &F_FixtureCreate, 0},
         {"physics_fixture_set_kinematic", &F_FixtureSetKinematic, 1},
@@ -626,6 +642,7 @@ void Function_Physics_Register() {
         {"physics_apply_local_impulse", &F_Apply<Push::LocalImpulse>, 4},
         {"physics_apply_torque", &F_ApplyTorque, 1},
         {"physics_mass_properties", &F_MassProperties, 4},
+        {"physics_draw_debug", &F_DrawDebug, 0},
         {"physics_test_overlap", &F_TestOverlap, 4},
         {"physics_remove_fixture", &F_RemoveFixture, 2},
         {"physics_get_friction", &F_Get<Material::Friction>, 1},

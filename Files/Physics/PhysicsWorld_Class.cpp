@@ -19,6 +19,7 @@ namespace {
 void InstallWorld(CPhysicsWorld* w) {
     w->state->world.SetContactFilter(&w->state->filter);
     w->state->world.SetContactListener(&w->state->listener);
+    w->state->world.SetDebugDraw(&w->state->renderer);
 }
 
 } // namespace
@@ -32,13 +33,13 @@ bool PhysicsContactFilter::ShouldCollide(b2Fixture* a, b2Fixture* b) {
 }
 
 CPhysicsWorld::CPhysicsWorld(float pixelsToMetres, int updateSpeed)
-    : scale(pixelsToMetres), speed(updateSpeed), state(new PhysicsWorldState) {
+    : scale(pixelsToMetres), speed(updateSpeed), state(new PhysicsWorldState(this)) {
     InstallWorld(this);
 }
 
 CPhysicsWorld::CPhysicsWorld(const CPhysicsWorld& t)
     : scale(t.scale), speed(t.speed), iterations(t.iterations), gravityX(t.gravityX), gravityY(t.gravityY),
-      state(new PhysicsWorldState) {
+      state(new PhysicsWorldState(this)) {
     state->world.SetGravity(t.state->world.GetGravity());
     InstallWorld(this);
 }

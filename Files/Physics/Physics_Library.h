@@ -87,7 +87,25 @@ private:
     PhysicsContactStack* m_stack;
 };
 
+// Draws what the library's debug drawing hands it, in room pixels (PhysicsDebugDraw.cpp).
+class PhysicsDebugRender : public b2Draw {
+public:
+    explicit PhysicsDebugRender(const CPhysicsWorld* world) : m_world(world) {}
+    void DrawPolygon(const b2Vec2* vertices, int32 count, const b2Color& colour) override;
+    void DrawSolidPolygon(const b2Vec2* vertices, int32 count, const b2Color& colour) override;
+    void DrawCircle(const b2Vec2& centre, float radius, const b2Color& colour) override;
+    void DrawSolidCircle(const b2Vec2& centre, float radius, const b2Vec2& axis, const b2Color& colour) override;
+    void DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& colour) override;
+    void DrawTransform(const b2Transform& xf) override;
+    void DrawPoint(const b2Vec2& p, float size, const b2Color& colour) override;
+
+private:
+    float K() const;
+    const CPhysicsWorld* m_world;
+};
+
 struct PhysicsWorldState {
+    explicit PhysicsWorldState(const CPhysicsWorld* owner) : renderer(owner) {}
     b2World world{b2Vec2(0, 10)};
     PhysicsContactFilter filter;
     PhysicsCategory categories[kPhysicsCategoryCount];
@@ -95,6 +113,7 @@ struct PhysicsWorldState {
     PhysicsContactStack contacts;
     PhysicsContactListener listener{&contacts};
     PhysicsContactRecord* currentContact = nullptr; // while the events of a record run
+    PhysicsDebugRender renderer;
     bool reportedSubStepCap = false;
 };
 
@@ -119,5 +138,9 @@ void PhysicsWorld_DispatchContacts(CPhysicsWorld* world);
 // PhysicsWorld_CreateBody in a given world (a room being built is not yet the room in play).
 int PhysicsWorld_CreateBodyIn(CPhysicsWorld* world, CPhysicsFixture* f, CInstance* instance, float xOffset,
                               float yOffset, bool offsetMode);
+// The whole world through the library's debug drawing, with the script's flags for this call only.
+void PhysicsWorld_DrawDebug(CPhysicsWorld* world, std::uint32_t scriptFlags);
+// One body's circles, polygons and joints in the current drawing colour.
+void PhysicsObject_DrawDebug(const CPhysicsObject* object);
 // The current room's world, null without a room or world.
 CPhysicsWorld* Physics_CurrentWorld();
