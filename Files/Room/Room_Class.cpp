@@ -47,11 +47,20 @@ void Room_ReleaseInstance(CRoom* room, CInstance* i, bool leaveLayer) {
     g_RunActivationSet.erase(i);
 }
 
+namespace {
+// An instance leaving the room for the collector: its body goes now, on the main thread, as the
+// collector may delete the instance on its own thread.
+void UnpinLeaving(CInstance* i) {
+    if (i->m_pPhysicsObject) Physics_InstanceGone(i);
+    GC_UnpinObject(i);
+}
+} // namespace
+
 void Room_DropInstance(CInstance* i) {
     i->UnlinkFromObject();
     RTree_RemoveInstance(i);
     if (GC_ManagesInstances())
-        GC_UnpinObject(i);
+        UnpinLeaving(i);
     else
         delete i;
 }
@@ -328,6 +337,7 @@ void CRoom::RemoveInstance(CInstance* i, bool leaveLayer, bool leaveLayerAgain, 
     Instance_RemoveFromIdMap(i);
     if (GC_ManagesInstances()) {
         i->UnlinkFromObject();
+        if (i->m_pPhysicsObject) Physics_InstanceGone(i);
         if (leaveLayer) GC_UnpinObject(i);
         list.Remove(i);
     } else {
@@ -354,7 +364,7 @@ void CRoom::RemoveDeactivated(CInstance* i) {
         active.Remove(i);
     else
         return;
-    if (GC_ManagesInstances()) GC_UnpinObject(i);
+    if (GC_ManagesInstances()) UnpinLeaving(i);
 }
 
 void CRoom::DeleteActiveInstances(bool keepExempt) {
