@@ -177,3 +177,18 @@ TEST_F(PhysicsWorldTest, PathsCarryBodiesThatAreNotDynamicEvenWhilePaused) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PhysicsWorldTest, AnInstanceLeavingTheRoomTakesItsBodyWithIt) {
+    Load({PhysicsObj("Box")});
+    CInstance* a = Put(0, 0, 0);
+    Bind(Box(0.5f, 0.5f, 1), a);
+    ASSERT_EQ(World()->state->world.GetBodyCount(), 1);
+    world.Room().RemoveInstance(a, true, false, true);
+    EXPECT_EQ(World()->state->world.GetBodyCount(), 0);
+    EXPECT_EQ(a->m_pPhysicsObject, nullptr);
+    Frames(1);
+}
+
+} // namespace
