@@ -21,22 +21,7 @@ protected:
         Function_ResetRegistry();
     }
     RValue Call(const char* name, std::vector<double> numbers, CInstance* self = nullptr) {
-        std::vector<RValue> args(numbers.size());
-        for (std::size_t k = 0; k < numbers.size(); ++k) args[k].InitNumber(numbers[k]);
-        for (int i = 0; i < Function_Count(); ++i) {
-            const char* n = nullptr;
-            BuiltinFunction f = nullptr;
-            int argc = 0;
-            Function_GetEntry(i, &n, &f, &argc);
-            if (n && std::string(n) == name) {
-                RValue result;
-                result.InitUndefined();
-                f(result, self, self, static_cast<int>(args.size()), args.data());
-                return result;
-            }
-        }
-        ADD_FAILURE() << name << " is not registered";
-        return RValue{};
+        return CallPhysics(name, numbers, self);
     }
     double Number(const char* name, std::vector<double> numbers, CInstance* self = nullptr) {
         RValue r = Call(name, std::move(numbers), self);
@@ -215,22 +200,7 @@ protected:
         r.Release();
         return hits;
     }
-    RValue CallValues(const char* name, std::vector<RValue>& args) {
-        for (int i = 0; i < Function_Count(); ++i) {
-            const char* n = nullptr;
-            BuiltinFunction f = nullptr;
-            int argc = 0;
-            Function_GetEntry(i, &n, &f, &argc);
-            if (n && std::string(n) == name) {
-                RValue result;
-                result.InitUndefined();
-                f(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-                return result;
-            }
-        }
-        ADD_FAILURE() << name;
-        return RValue{};
-    }
+    RValue CallValues(const char* name, std::vector<RValue>& args) { return CallPhysics(name, args); }
     static RValue N(double v) {
         RValue r;
         r.InitNumber(v);

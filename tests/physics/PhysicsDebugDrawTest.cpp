@@ -34,19 +34,7 @@ protected:
         return i;
     }
     static void Call(const char* name, std::vector<RValue> args, CInstance* self = nullptr) {
-        for (int i = 0; i < Function_Count(); ++i) {
-            const char* n = nullptr;
-            BuiltinFunction f = nullptr;
-            int argc = 0;
-            Function_GetEntry(i, &n, &f, &argc);
-            if (n && std::string(n) == name) {
-                RValue result;
-                result.InitUndefined();
-                f(result, self, self, static_cast<int>(args.size()), args.data());
-                return;
-            }
-        }
-        ADD_FAILURE() << name;
+        CallPhysics(name, args, self).Release();
     }
     static int Count(const Image& img, Rgba want, int tolerance) {
         int n = 0;

@@ -26,22 +26,8 @@ protected:
         Function_ResetRegistry();
     }
     double Call(const char* name, std::vector<double> numbers) {
-        std::vector<RValue> args(numbers.size());
-        for (std::size_t k = 0; k < numbers.size(); ++k) args[k].InitNumber(numbers[k]);
-        for (int i = 0; i < Function_Count(); ++i) {
-            const char* n = nullptr;
-            BuiltinFunction f = nullptr;
-            int argc = 0;
-            Function_GetEntry(i, &n, &f, &argc);
-            if (n && std::string(n) == name) {
-                RValue result;
-                result.InitUndefined();
-                f(result, a, b, static_cast<int>(args.size()), args.data());
-                return result.Kind() == VALUE_UNDEFINED ? NAN : result.ToReal();
-            }
-        }
-        ADD_FAILURE() << name << " is not registered";
-        return NAN;
+        RValue r = CallPhysics(name, numbers, a, b);
+        return r.Kind() == VALUE_UNDEFINED ? NAN : r.ToReal();
     }
     double A() const { return a->id; }
     double B() const { return b->id; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Physics/PhysicsFixture_Class.h"
 #include "Files/Physics/PhysicsJoint.h"
 #include "support/ObjectWorld.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 class PhysicsTest : public ::testing::Test {
@@ -74,6 +76,34 @@ protected:
     test_support::ConsoleRedirect consoles;
     int nextId = 100001;
 };
+
+// A registered built-in called by name as a script would, with self and other; undefined and a
+// test failure when no built-in has the name.
+inline RValue CallPhysics(const char* name, std::vector<RValue>& args, CInstance* self = nullptr,
+                          CInstance* other = nullptr) {
+    for (int i = 0; i < Function_Count(); ++i) {
+        const char* n = nullptr;
+        BuiltinFunction f = nullptr;
+        int argc = 0;
+        Function_GetEntry(i, &n, &f, &argc);
+        if (n && std::strcmp(n, name) == 0) {
+            RValue result;
+            result.InitUndefined();
+            f(result, self, other ? other : self, static_cast<int>(args.size()), args.data());
+            return result;
+        }
+    }
+    ADD_FAILURE() << name << " is not registered";
+    RValue none;
+    none.InitUndefined();
+    return none;
+}
+inline RValue CallPhysics(const char* name, const std::vector<double>& numbers, CInstance* self = nullptr,
+                          CInstance* other = nullptr) {
+    std::vector<RValue> args(numbers.size());
+    for (std::size_t k = 0; k < numbers.size(); ++k) args[k].InitNumber(numbers[k]);
+    return CallPhysics(name, args, self, other);
+}
 
 inline qfbuild::ObjectDesc PhysicsObj(const std::string& name, std::vector<qfbuild::ObjectEventDesc> events = {},
                                       int parent = -1) {
