@@ -6,6 +6,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Physics/PhysicsFixture_Class.h"
 #include "Files/Physics/PhysicsJoint.h"
+#include "support/BuiltinByName.h"
 #include "support/ObjectWorld.h"
 #include "support/TestConsole.h"
 #include "support/TestSupport.h"
@@ -77,26 +78,10 @@ protected:
     int nextId = 100001;
 };
 
-// A registered built-in called by name as a script would, with self and other; undefined and a
-// test failure when no built-in has the name.
+// A registered built-in called by name as a script would, with self (and other, else self).
 inline RValue CallPhysics(const char* name, std::vector<RValue>& args, CInstance* self = nullptr,
                           CInstance* other = nullptr) {
-    for (int i = 0; i < Function_Count(); ++i) {
-        const char* n = nullptr;
-        BuiltinFunction f = nullptr;
-        int argc = 0;
-        Function_GetEntry(i, &n, &f, &argc);
-        if (n && std::strcmp(n, name) == 0) {
-            RValue result;
-            result.InitUndefined();
-            f(result, self, other ? other : self, static_cast<int>(args.size()), args.data());
-            return result;
-        }
-    }
-    ADD_FAILURE() << name << " is not registered";
-    RValue none;
-    none.InitUndefined();
-    return none;
+    return test_support::CallBuiltinByName(name, args, self, other ? other : self);
 }
 inline RValue CallPhysics(const char* name, const std::vector<double>& numbers, CInstance* self = nullptr,
                           CInstance* other = nullptr) {
