@@ -313,6 +313,7 @@ CPhysicsWorld* JointBodies(const char* name, CInstance* self, CInstance* other, 
     CPhysicsObject* oa = i[0]->m_pPhysicsObject;
     CPhysicsObject* ob = i[1]->m_pPhysicsObject;
     const bool bodies = oa && ob && oa->body && ob->body && oa->world == w && ob->world == w && oa->body != ob->body;
+    if (oa && ob && oa->body && oa->body == ob->body) Physics_ReportLibraryCheck(false, L"def->bodyA != def->bodyB");
     if (!w) {
         Error_Report("%s", kNoWorld);
         return nullptr;
@@ -390,6 +391,7 @@ QF_BUILTIN(F_JointRevolute) {
     const b2Vec2 p = ArgPoint(args, 2, w->scale);
     float lower = Radians(Arg_GetFloat(args, 4)), upper = Radians(Arg_GetFloat(args, 5));
     if (!Valid({p, b2Vec2(lower, upper)})) return;
+    Physics_ReportLibraryCheck(lower <= upper, L"def->lowerAngle <= def->upperAngle");
     if (lower > upper) std::swap(lower, upper);
     b2RevoluteJointDef def;
     def.Initialize(a, b, p);
@@ -409,6 +411,7 @@ QF_BUILTIN(F_JointPrismatic) {
     const b2Vec2 p = ArgPoint(args, 2, w->scale), axis = ArgPoint(args, 4, 1);
     float lower = Arg_GetFloat(args, 6) * w->scale, upper = Arg_GetFloat(args, 7) * w->scale;
     if (!Valid({p, axis, b2Vec2(lower, upper)}) || axis.LengthSquared() <= 0) return;
+    Physics_ReportLibraryCheck(lower <= upper, L"def->lowerTranslation <= def->upperTranslation");
     if (lower > upper) std::swap(lower, upper);
     b2PrismaticJointDef def;
     def.Initialize(a, b, p, axis);
@@ -428,7 +431,10 @@ QF_BUILTIN(F_JointPulley) {
     const b2Vec2 g1 = ArgPoint(args, 2, w->scale), g2 = ArgPoint(args, 4, w->scale);
     const b2Vec2 l1 = ArgPoint(args, 6, 1), l2 = ArgPoint(args, 8, 1);
     const float ratio = Arg_GetFloat(args, 10);
-    if (!Valid({g1, g2, l1, l2}) || !std::isfinite(ratio) || ratio <= b2_epsilon) return;
+    if (!Valid({g1, g2, l1, l2}) || !std::isfinite(ratio) || ratio <= b2_epsilon) {
+        Physics_ReportLibraryCheck(false, L"ratio > b2_epsilon");
+        return;
+    }
     b2PulleyJointDef def;
     def.Initialize(a, b, g1, g2, a->GetWorldPoint(l1), b->GetWorldPoint(l2), ratio);
     Result_Number(result, MakeJoint(w, def, Arg_GetBool(args, 11)));
@@ -464,7 +470,14 @@ QF_BUILTIN(F_JointGear) {
         return j->world == w && (j->joint->GetType() == e_revoluteJoint || j->joint->GetType() == e_prismaticJoint);
     };
     const float ratio = Arg_GetFloat(args, 4);
-    if (!geared(j1) || !geared(j2) || !std::isfinite(ratio)) return;
+    if (!geared(j1) || !geared(j2)) {
+        Physics_ReportLibraryCheck(false, L"m_typeA == e_revoluteJoint || m_typeA == e_prismaticJoint");
+        return;
+    }
+    if (!std::isfinite(ratio)) {
+        Physics_ReportLibraryCheck(false, L"b2IsValid(def->ratio)");
+        return;
+    }
     b2GearJointDef def;
     def.bodyA = a;
     def.bodyB = b;
@@ -596,9 +609,10 @@ QF_BUILTIN(F_Raycast) {
     if (!all && bestInstance) AppendHit(result, count, bestX, bestY, x1, y1, x2, y2, best, bestInstance);
 }
 
-// Library checks cannot reach the library's aborting asserts from scripts (every input is
-// checked first), so there is nothing to report; the switch is accepted.
-QF_BUILTIN(F_Debug) {}
+// Reports of the refused values that would have failed the library's checks, on or off.
+QF_BUILTIN(F_Debug) {
+    Physics_SetCheckReporting(Arg_GetBool(args, 0));
+}
 
 } // namespace physics_builtins
 

@@ -137,8 +137,11 @@ int PhysicsWorld_CreateBodyIn(CPhysicsWorld* w, CPhysicsFixture* f, CInstance* i
         !std::isfinite(ox) || !std::isfinite(oy) || !std::isfinite(w->scale)) {
         Error_Report("Unable to create a physics body for %s: its position or angle is not a number",
                      ObjectName(instance));
+        Physics_ReportLibraryCheck(false, L"bd->position.IsValid()");
         return -1;
     }
+    Physics_ReportLibraryCheck(!(f->linearDamping < 0) && !(f->angularDamping < 0), L"bd->linearDamping >= 0.0f");
+    Physics_ReportLibraryCheck(std::isfinite(f->density), L"m_I > 0.0f");
     const int category = PhysicsWorld_AssignCollisionCategory(w, instance->m_objectIndex);
     PhysicsFilter filter;
     PhysicsWorld_CategoryBits(w, category, &filter.bits, &filter.mask);

@@ -13,6 +13,7 @@
 #include "Files/Run/Run_Room.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -64,6 +65,21 @@ void CPhysicsWorld::SetGravity(float x, float y) {
     if (x == 0 && y == 0) return;
     for (b2Body* b = state->world.GetBodyList(); b; b = b->GetNext())
         if (b->GetType() == b2_dynamicBody) b->SetAwake(true);
+}
+
+namespace {
+bool g_reportChecks = false;
+} // namespace
+
+void Physics_SetCheckReporting(bool on) {
+    g_reportChecks = on;
+}
+
+void Physics_ReportLibraryCheck(bool condition, const wchar_t* text) {
+    if (condition || !g_reportChecks) return;
+    char buffer[1024];
+    std::snprintf(buffer, sizeof buffer, "%ls", text ? text : L"");
+    Error_Report("%s", buffer);
 }
 
 int PhysicsWorld_SubSteps(int updateSpeed, int fps, float* out, int maxSteps) {

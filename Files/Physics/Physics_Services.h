@@ -59,6 +59,12 @@ void Physics_CreateInstanceShapes(CInstance* instance, CRoom* room);
 // An instance being deleted: its body leaves the world first.
 void Physics_InstanceGone(CInstance* instance);
 
+// The library's own consistency checks cannot run here (a failed one aborts the process), so
+// every one that script input could reach is checked before the call; with reporting on
+// (physics_debug), a refused value is reported with the text of the check it would have failed.
+void Physics_SetCheckReporting(bool on);
+void Physics_ReportLibraryCheck(bool condition, const wchar_t* text);
+
 // ---------------------------------------------------------------------------------------------
 // Fixture definitions: described once by id, bound to as many instances as scripts like. Lengths
 // are in metres. Shape kinds as the library numbers them.

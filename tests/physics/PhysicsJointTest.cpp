@@ -159,3 +159,45 @@ TEST_F(PhysicsJointTest, JointsGoWithTheirBodiesAndGearsWithTheirJoints) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PhysicsJointTest, WithDebugOnTheRefusedValuesAreReportedWithTheirChecks) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        const char* check;
+    };
+    const Case cases[] = {
+        {"reversed limits", [this] { Revolute(45, -45); }, "def->lowerAngle <= def->upperAngle"},
+        {"pulley ratio 0",
+         [this] {
+             Call("physics_joint_pulley_create", {A(), B(), 0, 0, 10, 0, 0, 0, 0, 0, 0, 0});
+         },
+         "ratio > b2_epsilon"},
+        {"a body with itself",
+         [this] {
+             Call("physics_joint_weld_create", {A(), A(), 0, 0, 0, 0, 0, 0});
+         },
+         "def->bodyA != def->bodyB"},
+        {"negative damping",
+         [this] {
+             const int id = Box(1, 1, 1);
+             PhysicsFixture_SetLinearDamping(PhysicsFixture_Find(id), -1);
+             Bind(id, Put(0, 0, 0));
+         },
+         "bd->linearDamping >= 0.0f"},
+        {"NaN position", [this] { Bind(Box(1, 1, 1), Put(0, NAN, 0)); }, "bd->position.IsValid()"},
+    };
+    for (const bool on : {false, true}) {
+        Call("physics_debug", {on ? 1.0 : 0.0});
+        for (const Case& c : cases) {
+            console.text.clear();
+            c.act();
+            EXPECT_EQ(console.Count(c.check), on ? 1 : 0) << c.what << " " << on << ": " << console.text;
+        }
+    }
+    Call("physics_debug", {0});
+}
+
+} // namespace
