@@ -4,6 +4,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Object/RTree.h"
+#include "Files/Physics/Physics_Services.h"
 #include "Files/Room/Layer_Services.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Neighbours.h"
@@ -72,6 +73,7 @@ CInstance::~CInstance() {
     InstanceList_Remove(this);
     // Out of the spatial index and its queues (a no-op when the reaper already took it out).
     RTree_RemoveInstance(this);
+    if (m_pPhysicsObject) Physics_InstanceGone(this);
     delete m_pPathTimeline;
     m_pPathTimeline = nullptr;
     m_hasPathTimeline = false;

@@ -182,6 +182,7 @@ public:
     ZDObjectBase* m_pSourceObject = nullptr; // the object this instance was made for (flags kInstanceFromSource)
     float m_pendingFrameDelta = 0;           // skeleton frame advance not yet posed
     float m_frameCountCache = -1;
+    struct CPhysicsObject* m_pPhysicsObject = nullptr; // the body in a physics world, owned
     // Links of the spatial index's two queues (dirty boxes, collision checks).
     struct QueueLink {
         CInstance* prev = nullptr;

@@ -33,6 +33,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Object/RTree.h"
+#include "Files/Physics/Physics_Services.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/Event_Passes.h"
@@ -383,6 +384,36 @@ constexpr const char* kPhysicsNames[] = {"phy_rotation",
                                          "phy_col_normal_y"};
 // Which of them may be assigned (the first thirteen).
 constexpr int kPhysicsSettable = 13;
+// The body's state, up to the previous position; the contact variables follow.
+constexpr int kPhysicsBodyValues = 23;
+
+template <int K> bool GetPhysics(CInstance* i, int, RValue* out) {
+    double v = 0;
+    if (!PhysicsObject_Get(i, static_cast<PhysicsBodyValue>(K), &v)) return GetUndefined(i, 0, out);
+    return Number(out, v);
+}
+template <int K> bool SetPhysics(CInstance* i, int, RValue* v) {
+    return PhysicsObject_Set(i, static_cast<PhysicsBodyValue>(K), v->ToReal());
+}
+template <int K> bool GetPhysicsContact(CInstance* i, int index, RValue* out) {
+    double v = 0;
+    if (!Physics_ReadContactVariable(i, K - kPhysicsBodyValues, index, &v)) return GetUndefined(i, 0, out);
+    return Number(out, v);
+}
+template <int K> bool GetPhysicsVariable(CInstance* i, int index, RValue* out) {
+    if constexpr (K < kPhysicsBodyValues)
+        return GetPhysics<K>(i, index, out);
+    else
+        return GetPhysicsContact<K>(i, index, out);
+}
+template <int... K> constexpr BuiltinVariableGetter kPhysicsGetters[] = {GetPhysicsVariable<K>...};
+template <int... K> constexpr BuiltinVariableSetter kPhysicsSetters[] = {SetPhysics<K>...};
+template <int... K> constexpr auto PhysicsGetters(std::integer_sequence<int, K...>) {
+    return kPhysicsGetters<K...>;
+}
+template <int... K> constexpr auto PhysicsSetters(std::integer_sequence<int, K...>) {
+    return kPhysicsSetters<K...>;
+}
 
 // The sprite's width, height, x and y origin, times the instance's scale; 0 without a sprite.
 template <int Part> bool GetSpriteSize(CInstance* i, int, RValue* out) {
@@ -460,9 +491,14 @@ void Variable_BuiltIn_AddInstanceVars() {
         {"iap_data", GetNoMap, nullptr},
     };
     for (const Entry& e : before) BuiltinVariable_Add(e.name, e.getter, e.setter);
+    constexpr int kPhysicsCount = static_cast<int>(sizeof kPhysicsNames / sizeof kPhysicsNames[0]);
+    const BuiltinVariableGetter* physicsGet = PhysicsGetters(std::make_integer_sequence<int, kPhysicsCount>());
+    const BuiltinVariableSetter* physicsSet = PhysicsSetters(std::make_integer_sequence<int, kPhysicsSettable>());
     int k = 0;
-    for (const char* name : kPhysicsNames)
-        BuiltinVariable_Add(name, GetUndefined, k++ < kPhysicsSettable ? SetIgnored : nullptr);
+    for (const char* name : kPhysicsNames) {
+        BuiltinVariable_Add(name, physicsGet[k], k < kPhysicsSettable ? physicsSet[k] : nullptr);
+        ++k;
+    }
     const Entry after[] = {
         {"display_aa", GetZero, nullptr},
         {"delta_time",

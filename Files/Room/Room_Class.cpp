@@ -47,11 +47,20 @@ void Room_ReleaseInstance(CRoom* room, CInstance* i, bool leaveLayer) {
     g_RunActivationSet.erase(i);
 }
 
+namespace {
+// An instance leaving the room for the collector: its body goes now, on the main thread, as the
+// collector may delete the instance on its own thread.
+void UnpinLeaving(CInstance* i) {
+    if (i->m_pPhysicsObject) Physics_InstanceGone(i);
+    GC_UnpinObject(i);
+}
+} // namespace
+
 void Room_DropInstance(CInstance* i) {
     i->UnlinkFromObject();
     RTree_RemoveInstance(i);
     if (GC_ManagesInstances())
-        GC_UnpinObject(i);
+        UnpinLeaving(i);
     else
         delete i;
 }
@@ -247,6 +256,7 @@ void CRoom::BuildFromAsset(CRoom* source, bool resetFirst, bool createInstances)
             i->image_angle = DataFile_F32(rec + 40);
             const std::int32_t savedObject = Event_CurrentObject;
             Event_CurrentObject = object;
+            Physics_CreateInstanceShapes(i, this);
             CLayerElement** mapped = layers.instanceElements->Find(id);
             if (mapped && (*mapped)->layer) Layer_AddInstanceElement(this, (*mapped)->layer, i, 0);
             Event_CurrentObject = savedObject;
@@ -276,6 +286,7 @@ CInstance* CRoom::CreateInstance(float x, float y, int object) {
     if (Room_RefuseCreation(this)) return nullptr;
     auto* i = new CInstance(x, y, ++g_InstanceLastId, object);
     Room_LinkNew(this, i, true);
+    Physics_CreateInstanceShapes(i, this);
     Layer_AddInstance(this, i);
     Room_InheritCollisionTracking(i);
     Instance_RefreshBBox(i);
@@ -288,6 +299,7 @@ CInstance* CRoom::CreateInstanceDepth(float x, float y, int depth, int object) {
     Room_CheckManagedCreation(i);
     i->depth = static_cast<float>(depth);
     Room_LinkNew(this, i, true);
+    Physics_CreateInstanceShapes(i, this);
     Layer_AddInstance(this, i);
     Room_InheritCollisionTracking(i);
     Instance_RefreshBBox(i);
@@ -300,6 +312,7 @@ CInstance* CRoom::CreateInstanceLayer(float x, float y, CLayer* layer, int objec
     Room_CheckManagedCreation(i);
     i->depth = static_cast<float>(layer->depth);
     Room_LinkNew(this, i, true);
+    Physics_CreateInstanceShapes(i, this);
     Layer_AddInstanceElement(this, layer, i, 0);
     Room_InheritCollisionTracking(i);
     Instance_RefreshBBox(i);
@@ -324,6 +337,7 @@ void CRoom::RemoveInstance(CInstance* i, bool leaveLayer, bool leaveLayerAgain, 
     Instance_RemoveFromIdMap(i);
     if (GC_ManagesInstances()) {
         i->UnlinkFromObject();
+        if (i->m_pPhysicsObject) Physics_InstanceGone(i);
         if (leaveLayer) GC_UnpinObject(i);
         list.Remove(i);
     } else {
@@ -350,7 +364,7 @@ void CRoom::RemoveDeactivated(CInstance* i) {
         active.Remove(i);
     else
         return;
-    if (GC_ManagesInstances()) GC_UnpinObject(i);
+    if (GC_ManagesInstances()) UnpinLeaving(i);
 }
 
 void CRoom::DeleteActiveInstances(bool keepExempt) {

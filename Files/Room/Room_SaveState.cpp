@@ -77,8 +77,9 @@ void CView::LoadState(IBuffer* buffer) {
 }
 
 void CRoom::SaveState(IBuffer* buffer) {
-    // Reporting may return: the room is then saved without its physics world.
-    if (physicsWorld || usesPhysics) Error_Report("ERROR: game_save unavailable for rooms using physics");
+    // Reporting may return: the room is then saved without its physics world. A world a script
+    // made in a room whose definition has no physics is not saved either, but does not refuse.
+    if (usesPhysics) Error_Report("ERROR: game_save unavailable for rooms using physics");
     const SavedWriter w{buffer};
     w.Text(caption);
     w.I32(width);

@@ -286,7 +286,7 @@ void Run_ResetInstanceList(bool roomEnding) {
     if (!room) return;
     // 2. Active instances carried: exempt ones, and live persistent ones when the room ends
     for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
-        Physics_FreeInstanceBody(i);
+        s.physicsFreeInstanceBody(i);
         const std::uint32_t f = s.instanceFlags(i);
         if ((f & kInstanceExempt) || (roomEnding && !(f & kInstanceNotLive) && (f & kRoomCarryMask)))
             Run_AddPersistentInstance(i);
@@ -295,7 +295,7 @@ void Run_ResetInstanceList(bool roomEnding) {
     // Deactivated persistent instances are carried too, still deactivated: left behind they
     // would be deleted with the room without any event.
     for (CInstance* i = s.roomFirstDeactivated(room); i; i = s.instanceNextInRoom(i)) {
-        Physics_FreeInstanceBody(i);
+        s.physicsFreeInstanceBody(i);
         const std::uint32_t f = s.instanceFlags(i);
         if ((f & kInstanceExempt) ||
             (roomEnding && (f & kInstancePersistent) && !(f & (kInstanceDestroyed | kInstanceDeferredDestroy))))
@@ -345,13 +345,13 @@ void Run_RoomStart(int index, bool first) {
     if (!isNew) {
         for (CInstance* i = s.roomFirstActive(room); i; i = s.instanceNextInRoom(i)) {
             s.objectAddInstance(i);
-            Physics_RecreateInstanceBody(i, room);
+            s.physicsRecreateInstanceBody(i, room);
             s.instanceAddToIdMap(i);
             Room_ClearFlags(i, kInstanceInRTree);
             s.instanceRefreshBBox(i);
         }
         for (CInstance* i = s.roomFirstDeactivated(room); i; i = s.instanceNextInRoom(i)) {
-            Physics_RecreateInstanceBody(i, room);
+            s.physicsRecreateInstanceBody(i, room);
             Room_ClearFlags(i, kInstanceInRTree);
         }
     } else {

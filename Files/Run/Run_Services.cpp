@@ -48,6 +48,8 @@ RunServices RunServices_Defaults() {
     s.sequencesUpdate = [](CRoom*) {};   // Sequences_Update
     s.sequencesDeliverBroadcasts = &Sequences_DeliverBroadcasts;
     s.physicsWorldStep = &PhysicsWorld_Step;
+    s.physicsFreeInstanceBody = &Physics_FreeInstanceBody;
+    s.physicsRecreateInstanceBody = &Physics_RecreateInstanceBody;
     s.eventOutsidePass = &Event_OutsidePass;
     s.eventAsyncPass = &Event_AsyncPass;
     s.eventCollisionPass = &Event_CollisionPass;

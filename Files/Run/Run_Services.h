@@ -38,6 +38,9 @@ struct RunServices {
     void (*sequencesUpdate)(CRoom* room);
     void (*sequencesDeliverBroadcasts)();
     void (*physicsWorldStep)(void* world, int speed, bool anyPath);
+    // An instance's physics body freed when its room ends, made again when its room starts.
+    void (*physicsFreeInstanceBody)(CInstance* instance);
+    void (*physicsRecreateInstanceBody)(CInstance* instance, CRoom* room);
     void (*eventOutsidePass)();
     void (*eventAsyncPass)();
     void (*eventCollisionPass)();

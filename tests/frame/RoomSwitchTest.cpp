@@ -60,6 +60,8 @@ RunServices RoomFakes() {
     s.cameraRoomEnd = [](CRoom*) {};
     s.cameraRoomStart = [] {};
     s.roomPerformCleanUpPersistent = [](CRoom*) {};
+    s.physicsFreeInstanceBody = [](CInstance*) {};
+    s.physicsRecreateInstanceBody = [](CInstance*, CRoom*) {};
     s.instanceCarriedLayerName = [](CInstance*) -> const char* { return nullptr; };
     s.layerDetachUILayers = [](CRoom*) {};
     s.layerReleaseElementLinks = [](CRoom*) {};

@@ -13,8 +13,9 @@
 namespace test_support {
 
 // The result of the first registered built-in of that name; undefined and a test failure when no
-// built-in has it. The arguments stay the caller's.
-inline RValue CallBuiltinByName(const char* name, std::vector<RValue>& args) {
+// built-in has it. The arguments stay the caller's; self and other are the calling instances.
+inline RValue CallBuiltinByName(const char* name, std::vector<RValue>& args, CInstance* self = nullptr,
+                                CInstance* other = nullptr) {
     for (int i = 0; i < Function_Count(); ++i) {
         const char* n = nullptr;
         BuiltinFunction f = nullptr;
@@ -23,7 +24,7 @@ inline RValue CallBuiltinByName(const char* name, std::vector<RValue>& args) {
         if (n && std::strcmp(n, name) == 0) {
             RValue result;
             result.InitUndefined();
-            f(result, nullptr, nullptr, int(args.size()), args.data());
+            f(result, self, other, int(args.size()), args.data());
             return result;
         }
     }
