@@ -509,6 +509,8 @@ V CurrentRoom(const qf::Ctx& c);
 bool Exists(const qf::Ctx& c, int object);
 // The built-in debug_mode (false while the runner has no such variable).
 bool DebugMode();
+// Whether the account in use is a student's; false while no account is signed in.
+bool StudentAccount();
 
 // Hands the compiled code to the runner; called before the runner starts.
 void Install();

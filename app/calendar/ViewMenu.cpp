@@ -7,7 +7,7 @@ QF_SCRIPT(sc_calendar_menu_setup) {
     qf::Script s(__func__, self, other, result, argc, argv);
     V menu = qf::NewArray();
     const bool narrow = qf::BuiltinGet(s, v::room_width) < G(v::calendar_view_picker_show_year_room_width);
-    const bool student = Is(At(At(G(v::accounts), 0), 2));
+    const bool student = StudentAccount();
     int n = 0;
     for (const char* tab : {"Day", "Week", "Month"}) qf::SetIndex(menu, n++, tab);
     if (!narrow) qf::SetIndex(menu, n++, "Year");

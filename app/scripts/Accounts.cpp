@@ -28,6 +28,13 @@ V AccountFile(const V& folder) {
 }
 } // namespace
 
+bool app::StudentAccount() {
+    V accounts = G(v::accounts);
+    if (qf::Length(accounts) < 1) return false;
+    V account = At(accounts, 0);
+    return qf::Length(account) > 2 && Is(At(account, 2));
+}
+
 QF_SCRIPT(sc_load_accounts_from_file) {
     qf::Script s(__func__, self, other, result, argc, argv);
     // 1. An unfinished import's leftovers.

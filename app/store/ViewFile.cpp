@@ -83,7 +83,7 @@ QF_SCRIPT(sc_load_view) {
             bi::ds_map_destroy(s, map);
         }
     }
-    const bool student = Is(At(At(G(v::accounts), 0), 2));
+    const bool student = StudentAccount();
     const bool inDashboard = CurrentRoom(s) == V(RoomDashboard);
     if (!restored && student)
         bi::room_goto(s, inDashboard ? RoomMonth : RoomDashboard);

@@ -57,13 +57,6 @@ void KeepWindowMinimum(qf::Script& s) {
 } // namespace app
 
 namespace {
-bool StudentAccount(qf::Script& s) {
-    V accounts = G(v::accounts);
-    if (APP_CALL(sc_array_length, accounts).i32() < 1) return false;
-    V account = At(accounts, 0);
-    return APP_CALL(sc_array_length, account).i32() > 2 && Is(At(account, 2));
-}
-
 // A caption that fits its button with a row to spare, or the short one.
 void Caption(qf::Script& s, const V& button, const V& full, const V& shorter) {
     bi::draw_set_font(s, G(v::font_button));
@@ -121,7 +114,7 @@ QF_SCRIPT(sc_rm_general_arrange_objects) {
     V S = shown && W < T ? bi::min(s, mid * V(10), W - V(10)) : bi::clamp(s, W / V(5), mid * V(5), mid * V(10));
     SetG(v::ob_calendar_course_selector_width, S);
     // 6. The side panel, its menu button, scrollbar and add buttons.
-    const bool student = StudentAccount(s);
+    const bool student = StudentAccount();
     for (qf::With w(s, V(ob_calendar_course_selector)); w.next();) {
         V menu = M(s, v::menu_id);
         if (Live(s, menu)) {
