@@ -10,6 +10,7 @@
 //   UI layers      a display-space UI layer laid out, drawn in the GUI phase, kept into the next room
 #include "layers/LayerGL.h"
 
+#include "support/RoomRunReset.h"
 #include "support/DataFileFixture.h"
 
 #include "Files/Code/CodeTable.h"
@@ -125,17 +126,7 @@ protected:
         AppSurface_ResetState();
         UILayer_DestroyAll();
         UILayer_ForgetChunk();
-        if (Run_Room) Run_RoomEnd(false);
-        Room_FreeAll();
-        Run_FreeCarriedLists();
-        Run_ClearInstanceLists();
-        Object_FreeAll();
-        ObjectLists_Free();
-        Instance_ClearIdMap();
-        g_PendingRoom = kRoomNone;
-        g_RunRoomIndex = -1;
-        g_Running = false;
-        g_RoomBuiltSinceStart = false;
+        test_support::RoomRun_Reset();
         DataFileTest::TearDown();
     }
 

@@ -6,6 +6,7 @@
 // (the instances' sprite services): 32 x 32 walls, 16 x 16 movers; the tileset's sprite is a
 // plain box in the sprite table.
 #include "support/DataFileFixture.h"
+#include "support/RoomRunReset.h"
 #include "support/FakeSprites.h"
 
 #include "Files/Code/CodeTable.h"
@@ -133,21 +134,10 @@ protected:
         return layer && layer->first ? layer->first->id : -1;
     }
     void TearDown() override {
-        if (Run_Room) Run_RoomEnd(false);
-        Room_FreeAll();
-        Run_FreeCarriedLists();
-        Run_ClearInstanceLists();
-        Instance_ActivatedClear();
-        Object_FreeAll();
-        ObjectLists_Free();
-        Instance_ClearIdMap();
+        test_support::RoomRun_Reset();
         Path_FreeAll();
         TimeLine_FreeAll();
         RTree_DeleteAll();
-        g_PendingRoom = kRoomNone;
-        g_RunRoomIndex = -1;
-        g_Running = false;
-        g_RoomBuiltSinceStart = false;
         for (auto& b : g_body) b = nullptr;
         fake_sprites::Remove();
         Sprite_Init();

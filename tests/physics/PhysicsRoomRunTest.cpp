@@ -2,6 +2,7 @@
 // frame code: a crate bound by its creation code falls onto the ground, the pair's collision
 // events run while they touch and the crate settles, and it comes to rest on the ground's top.
 #include "support/DataFileFixture.h"
+#include "support/RoomRunReset.h"
 #include "support/EventsTestSupport.h"
 
 #include "Files/Code/CodeTable.h"
@@ -44,30 +45,14 @@ class PhysicsRoomRunTest : public DataFileTest {
 protected:
     void SetUp() override {
         DataFileTest::SetUp();
-        Object_FreeAll();
+        test_support::RoomRun_Prepare();
         g_seen.clear();
         for (auto& b : g_rowBody) b = nullptr;
-        g_RunServices = RunServices_Defaults();
-        g_PendingRoom = kRoomNone;
-        g_RoomBuiltSinceStart = false;
-        g_Running = true;
     }
     void TearDown() override {
-        if (Run_Room) Run_RoomEnd(false);
-        Room_FreeAll();
-        Run_FreeCarriedLists();
-        Run_ClearInstanceLists();
-        Instance_ActivatedClear();
-        Http_FreeAllRequests();
-        Object_FreeAll();
-        ObjectLists_Free();
-        Instance_ClearIdMap();
+        test_support::RoomRun_Reset();
         PhysicsFixture_DeleteAll();
         for (auto& b : g_rowBody) b = nullptr;
-        g_PendingRoom = kRoomNone;
-        g_RunRoomIndex = -1;
-        g_Running = false;
-        g_RoomBuiltSinceStart = false;
         DataFileTest::TearDown();
     }
     void LoadGame() {

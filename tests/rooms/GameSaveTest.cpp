@@ -3,6 +3,7 @@
 // saved field and variable, layers and their elements, the game-state globals), the queue's
 // warnings, and loads of damaged states.
 #include "support/DataFileFixture.h"
+#include "support/RoomRunReset.h"
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/CodeTable.h"
@@ -140,19 +141,8 @@ protected:
     }
     void TearDown() override {
         Game_ClearQueuedLoad();
-        if (Run_Room) Run_RoomEnd(false);
-        Room_FreeAll();
-        Run_FreeCarriedLists();
-        Run_ClearInstanceLists();
-        Instance_ActivatedClear();
-        Object_FreeAll();
-        ObjectLists_Free();
-        Instance_ClearIdMap();
+        test_support::RoomRun_Reset();
         Buffer_FreeAll();
-        g_PendingRoom = kRoomNone;
-        g_RunRoomIndex = -1;
-        g_Running = false;
-        g_RoomBuiltSinceStart = false;
         DataFileTest::TearDown();
         folder_.reset();
     }

@@ -8,6 +8,7 @@
 //                    room changes, persistent rooms, Outside Room and Outside View
 //   Async events     request records, progress and final events, posted maps, requests at room end
 #include "support/DataFileFixture.h"
+#include "support/RoomRunReset.h"
 
 #include "Files/Code/CodeTable.h"
 #include "Files/Function/Function_Event.h"
@@ -111,28 +112,12 @@ class RoomRunTest : public DataFileTest {
 protected:
     void SetUp() override {
         DataFileTest::SetUp();
-        Object_FreeAll(); // a table left by another test would take the objects' places
+        test_support::RoomRun_Prepare();
         g_log.clear();
         for (auto& b : g_body) b = nullptr;
-        g_RunServices = RunServices_Defaults();
-        g_PendingRoom = kRoomNone;
-        g_RoomBuiltSinceStart = false;
-        g_Running = true;
     }
     void TearDown() override {
-        if (Run_Room) Run_RoomEnd(false);
-        Room_FreeAll();
-        Run_FreeCarriedLists();
-        Run_ClearInstanceLists();
-        Instance_ActivatedClear();
-        Http_FreeAllRequests();
-        Object_FreeAll();
-        ObjectLists_Free();
-        Instance_ClearIdMap();
-        g_PendingRoom = kRoomNone;
-        g_RunRoomIndex = -1;
-        g_Running = false;
-        g_RoomBuiltSinceStart = false;
+        test_support::RoomRun_Reset();
         DataFileTest::TearDown();
     }
 
