@@ -16,9 +16,14 @@ void PhysicsContactStack::Push(b2Contact* contact) {
     PhysicsFixtureRecord* a = Physics_WrapperOf(contact->GetFixtureA());
     PhysicsFixtureRecord* b = Physics_WrapperOf(contact->GetFixtureB());
     if (!a || !b) return;
+    if (count == 0) index.clear();
+    const std::pair<const void*, const void*> key = std::less<const void*>()(a, b)
+                                                        ? std::pair<const void*, const void*>(a, b)
+                                                        : std::pair<const void*, const void*>(b, a);
     PhysicsContactRecord* record = nullptr;
-    for (int k = 0; k < count && !record; ++k) {
-        PhysicsContactRecord& r = records[k];
+    const auto found = index.find(key);
+    if (found != index.end() && found->second < count) {
+        PhysicsContactRecord& r = records[found->second];
         if ((r.fixtureA == a && r.fixtureB == b) || (r.fixtureA == b && r.fixtureB == a)) record = &r;
     }
     if (record && record->manifoldCount >= kPhysicsMaxManifolds) {
@@ -30,6 +35,7 @@ void PhysicsContactStack::Push(b2Contact* contact) {
             if (records.size() == records.capacity()) records.reserve(records.capacity() + 10);
             records.emplace_back();
         }
+        index[key] = count;
         record = &records[count++];
         record->manifoldCount = 0;
         record->fixtureA = a;
