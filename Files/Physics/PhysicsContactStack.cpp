@@ -10,20 +10,27 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Room.h"
 
+#include <cstdint>
+#include <functional>
+
 void PhysicsContactStack::Push(b2Contact* contact) {
     b2WorldManifold wm;
     contact->GetWorldManifold(&wm);
     PhysicsFixtureRecord* a = Physics_WrapperOf(contact->GetFixtureA());
     PhysicsFixtureRecord* b = Physics_WrapperOf(contact->GetFixtureB());
     if (!a || !b) return;
-    if (count == 0) index.clear();
-    const std::pair<const void*, const void*> key = std::less<const void*>()(a, b)
-                                                        ? std::pair<const void*, const void*>(a, b)
-                                                        : std::pair<const void*, const void*>(b, a);
+    if (count == 0 && slotsUsed > 0) {
+        slotsUsed = 0;
+        if (++stamp == 0) { // after 2^32 batches the old stamps come round again
+            for (PairSlot& slot : slots) slot.stamp = 0;
+            stamp = 1;
+        }
+    }
+    const bool ordered = std::less<const void*>()(a, b);
+    int* slot = SlotFor(ordered ? a : b, ordered ? b : a);
     PhysicsContactRecord* record = nullptr;
-    const auto found = index.find(key);
-    if (found != index.end() && found->second < count) {
-        PhysicsContactRecord& r = records[found->second];
+    if (*slot >= 0 && *slot < count) {
+        PhysicsContactRecord& r = records[*slot];
         if ((r.fixtureA == a && r.fixtureB == b) || (r.fixtureA == b && r.fixtureB == a)) record = &r;
     }
     if (record && record->manifoldCount >= kPhysicsMaxManifolds) {
@@ -35,7 +42,7 @@ void PhysicsContactStack::Push(b2Contact* contact) {
             if (records.size() == records.capacity()) records.reserve(records.capacity() + 10);
             records.emplace_back();
         }
-        index[key] = count;
+        *slot = count;
         record = &records[count++];
         record->manifoldCount = 0;
         record->fixtureA = a;
@@ -45,6 +52,42 @@ void PhysicsContactStack::Push(b2Contact* contact) {
     record->manifolds[m] = *contact->GetManifold();
     record->world[m].normal = wm.normal;
     for (int p = 0; p < b2_maxManifoldPoints; ++p) record->world[m].points[p] = wm.points[p];
+}
+
+namespace {
+
+std::size_t PairHash(const void* lo, const void* hi) {
+    std::uint64_t h =
+        reinterpret_cast<std::uintptr_t>(lo) ^ (reinterpret_cast<std::uintptr_t>(hi) * 0x9E3779B97F4A7C15ull);
+    h *= 0xFF51AFD7ED558CCDull;
+    return static_cast<std::size_t>(h ^ (h >> 32));
+}
+
+} // namespace
+
+int* PhysicsContactStack::SlotFor(const void* lo, const void* hi) {
+    if ((slotsUsed + 1) * 2 > slots.size()) {
+        // Twice the room, the batch's slots moved over.
+        std::vector<PairSlot> old(slots.empty() ? 64 : slots.size() * 2);
+        old.swap(slots);
+        const std::size_t mask = slots.size() - 1;
+        for (const PairSlot& s : old) {
+            if (s.stamp != stamp) continue;
+            std::size_t h = PairHash(s.a, s.b) & mask;
+            while (slots[h].stamp == stamp) h = (h + 1) & mask;
+            slots[h] = s;
+        }
+    }
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t h = PairHash(lo, hi) & mask;; h = (h + 1) & mask) {
+        PairSlot& s = slots[h];
+        if (s.stamp != stamp) {
+            s = {lo, hi, -1, stamp};
+            ++slotsUsed;
+            return &s.record;
+        }
+        if (s.a == lo && s.b == hi) return &s.record;
+    }
 }
 
 PhysicsContactRecord* PhysicsContactStack::Pop() {

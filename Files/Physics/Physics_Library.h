@@ -6,10 +6,9 @@
 
 #include <box2d/box2d.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 // The collision filter the runner keeps for a fixture: 32 categories, where the library's own
@@ -70,16 +69,21 @@ struct PhysicsContactStack {
     std::vector<PhysicsContactRecord> records;
     int count = 0;
     // The record last made for each fixture pair (the lower address first), so that a push finds
-    // its pair's record without a walk over every contact of the frame. An entry is trusted only
-    // while its record is pending and still names that pair; the index starts afresh whenever the
-    // stack is empty.
-    struct PairHash {
-        std::size_t operator()(const std::pair<const void*, const void*>& p) const {
-            const auto a = reinterpret_cast<std::uintptr_t>(p.first), b = reinterpret_cast<std::uintptr_t>(p.second);
-            return std::hash<std::uintptr_t>()(a * 0x9E3779B97F4A7C15ull ^ b);
-        }
+    // its pair's record without a walk over every contact of the frame: an open-addressed table
+    // kept between frames, whose slots count only while they carry the stamp of the running batch
+    // (a new batch starts whenever the stack is empty). A slot is trusted only while its record is
+    // pending and still names that pair.
+    struct PairSlot {
+        const void* a = nullptr;
+        const void* b = nullptr;
+        int record = -1;
+        std::uint32_t stamp = 0;
     };
-    std::unordered_map<std::pair<const void*, const void*>, int, PairHash> index;
+    std::vector<PairSlot> slots;
+    std::size_t slotsUsed = 0;
+    std::uint32_t stamp = 1;
+    // The record index slot of the pair (lo < hi), made (holding -1) when the batch has none.
+    int* SlotFor(const void* lo, const void* hi);
     PhysicsContactStack() { records.reserve(10); }
     void Push(b2Contact* contact);
     // The most recent record, null when empty; valid until the next push.
