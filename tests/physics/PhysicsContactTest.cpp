@@ -3,6 +3,8 @@
 #include "PhysicsTestWorld.h"
 #include "support/EventsTestSupport.h"
 
+#include <set>
+
 namespace {
 
 using events_test::g_rowBody;
@@ -77,6 +79,34 @@ TEST_F(PhysicsContactTest, OnePairOfEventsAFrameHoldsThePointsOfEveryStep) {
         EXPECT_TRUE(Physics_ReadContactVariable(ground, 0, 0, &outside));
         EXPECT_EQ(outside, 0);
         EXPECT_FALSE(Physics_ReadContactVariable(ground, 1, 0, &outside));
+    }
+}
+
+// Many pairs in a frame, over several frames: every pair still gathers the manifolds of both steps
+// into its own record, and raises one pair of events.
+TEST_F(PhysicsContactTest, ManyPairsEachKeepOneRecordAFrame) {
+    constexpr int kCrates = 100;
+    Load({PhysicsObj("Ground", {{4, 1, 0, false}}), PhysicsObj("Crate", {{4, 0, 1, false}})}, 0.1f, 120);
+    ground = Put(0, 2000, 100);
+    ASSERT_EQ(Bind(Box(200, 0.5f, 0), ground), 0);
+    for (int k = 0; k < kCrates; ++k) ASSERT_EQ(Bind(Box(0.5f, 0.5f, 1), Put(1, 60 + 30 * k, 90)), 0);
+    std::vector<Read> reads;
+    Record(reads);
+    for (int frame = 0; frame < 3; ++frame) {
+        reads.clear();
+        Frames(1);
+        ASSERT_EQ(reads.size(), 2u * kCrates) << frame;
+        int groundReads = 0;
+        std::set<int> crates;
+        for (const Read& r : reads) {
+            // At least the two points of each step's manifold.
+            EXPECT_GE(r.points, 4) << frame;
+            if (r.self == ground->id)
+                ++groundReads;
+            else
+                EXPECT_TRUE(crates.insert(r.self).second) << frame;
+        }
+        EXPECT_EQ(groundReads, kCrates) << frame;
     }
 }
 
