@@ -19,6 +19,8 @@
 #include "Win32/QuillfenM.h"
 #include "builder/Objects.h"
 
+#include "BenchObjects.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -76,7 +78,6 @@ struct Scene {
         g_InstanceSprites.bounds = &Bounds;
         g_InstanceSprites.frameCount = &Frames;
         g_InstanceSprites.collisionKind = &Kind;
-        qfbuild::DataFileWriter writer;
         qfbuild::ObjectDesc wall;
         wall.name = "ob_wall";
         wall.sprite = 1;
@@ -85,14 +86,7 @@ struct Scene {
         mover.name = "ob_mover";
         mover.sprite = 0;
         mover.events = {{4, 0, 0}};
-        qfbuild::WriteObjects(writer, {wall, mover}, 17);
-        image = writer.Finish();
-        g_GameHeader.version = 17;
-        std::uint32_t length;
-        std::memcpy(&length, &image[12], 4);
-        Object_InitTable();
-        Object_Load(image.data() + 16, length, image.data());
-        ObjectLists_Build();
+        image = BenchObjects_Load({wall, mover});
         Run_Room = &room;
         g_PendingRoom = kRoomNone;
         RTree_ResetAll();

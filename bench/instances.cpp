@@ -16,6 +16,8 @@
 #include "Win32/QuillfenM.h"
 #include "builder/Objects.h"
 
+#include "BenchObjects.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -63,18 +65,10 @@ struct Game {
         info.functionTable = s_rows;
         info.codeEntryCount = 1;
         Code_SetCompiledCode(&info);
-        qfbuild::DataFileWriter writer;
         qfbuild::ObjectDesc o;
         o.name = "ob_step";
         o.events = {{3, 0, 0}};
-        qfbuild::WriteObjects(writer, {o}, 17);
-        image = writer.Finish();
-        g_GameHeader.version = 17;
-        std::uint32_t length;
-        std::memcpy(&length, &image[12], 4);
-        Object_InitTable();
-        Object_Load(image.data() + 16, length, image.data());
-        ObjectLists_Build();
+        image = BenchObjects_Load({o});
         Run_Room = &room;
         g_PendingRoom = kRoomNone;
         for (int i = 0; i < kInstances; ++i) {

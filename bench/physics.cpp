@@ -12,17 +12,16 @@
 #include "Files/Physics/Physics_Services.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Room.h"
-#include "Files/Runner/GameHeader.h"
 #include "Win32/QuillfenM.h"
-#include "builder/DataFileWriter.h"
 #include "builder/Objects.h"
+
+#include "BenchObjects.h"
 
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -62,20 +61,12 @@ struct Objects {
     std::vector<std::uint8_t> image;
     Objects() {
         Runner_MarkMainThread();
-        qfbuild::DataFileWriter writer;
         qfbuild::ObjectDesc ground, box;
         ground.name = "ob_ground";
         ground.events = {{4, 1, -1, false}};
         box.name = "ob_box";
         box.events = {{4, 0, -1, false}, {4, 1, -1, false}};
-        qfbuild::WriteObjects(writer, {ground, box}, 17);
-        image = writer.Finish();
-        g_GameHeader.version = 17;
-        std::uint32_t length;
-        std::memcpy(&length, &image[12], 4);
-        Object_InitTable();
-        Object_Load(image.data() + 16, length, image.data());
-        ObjectLists_Build();
+        image = BenchObjects_Load({ground, box});
     }
 };
 
