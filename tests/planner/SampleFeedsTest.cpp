@@ -5,23 +5,36 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 using namespace planner_test;
 
 namespace {
-// The folder the two packages are unpacked in, fetched on first use; "" when they cannot be.
+// The folder the two packages are unpacked in, fetched on first use; "" when they cannot be. Each
+// process unpacks into a folder of its own and moves it into place whole, so that a test running
+// beside it never reads a file that is still being written.
 std::string Samples() {
     static const std::string folder = [] {
         const std::string dir = std::filesystem::path(QF_PLANNER_DATA_FILE).parent_path().string() + "/ical_samples";
-        const std::string marker = dir + "/x/usr/lib/python3/dist-packages/icalendar/tests/multiple.ics";
+        const std::string done = dir + "/x";
+        const std::string marker = done + "/usr/lib/python3/dist-packages/icalendar/tests/multiple.ics";
         if (!std::filesystem::exists(marker)) {
-            std::filesystem::create_directories(dir);
-            const std::string command = "cd '" + dir +
+            const std::string work = dir + "/fetch." + std::to_string(::getpid());
+            std::filesystem::remove_all(work);
+            std::filesystem::create_directories(work);
+            const std::string command = "cd '" + work +
                                         "' && apt-get download python3-icalendar php-horde-icalendar >/dev/null "
                                         "2>&1 && for f in *.deb; do dpkg-deb -x \"$f\" x || exit 1; done";
-            if (std::system(command.c_str()) != 0) return std::string();
+            if (std::system(command.c_str()) == 0) {
+                std::error_code ignored; // another process moved its copy into place first
+                std::filesystem::rename(work + "/x", done, ignored);
+            }
+            std::filesystem::remove_all(work);
         }
-        return std::filesystem::exists(marker) ? dir + "/x" : std::string();
+        return std::filesystem::exists(marker) ? done : std::string();
     }();
     return folder;
 }
