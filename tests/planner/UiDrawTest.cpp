@@ -5,13 +5,12 @@
 #include "PlannerFixture.h"
 #include "Scenario.h"
 #include "app/least/Widgets.h"
+#include "support/WaitFor.h"
 
 #include <SDL2/SDL.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 using namespace planner_test;
 namespace v = app::v;
@@ -240,12 +239,14 @@ TEST_F(UiDrawTest, LinkUnderThePointerAndClicks) {
     EXPECT_EQ(r.First("url_link"), "https://www.x.y");
     EXPECT_EQ(r.First("cursor over a link"), "-21");
     EXPECT_EQ(r.First("cursor after"), "0");
-    // The opener runs on by itself: wait for its records, with a ceiling that only ends a hang.
+    // The opener runs on by itself: wait for its records.
     std::string opened;
-    for (int i = 0; i < 500 && std::count(opened.begin(), opened.end(), '\n') < 2; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        opened = ReadFile(log);
-    }
+    EXPECT_TRUE(test_support::WaitFor(
+        [&] {
+            opened = ReadFile(log);
+            return std::count(opened.begin(), opened.end(), '\n') >= 2;
+        },
+        "the link opener's two records"));
     EXPECT_EQ(opened, "1|https://www.x.y\n1|http://a.b/c?d=1\n");
 }
 
