@@ -122,7 +122,8 @@ void StepPass(int kind) {
 void OnExit() {
     if (std::this_thread::get_id() != g_runner) {
         // The process ends: the planner is left waiting for an input that never comes, rather than
-        // in the middle of a step while the process takes down what the step uses.
+        // in the middle of a step while the process takes down what the step uses (each input
+        // returns with the planner parked, so this holds already unless no input ran at all).
         std::unique_lock<std::mutex> lock(g_mutex);
         g_changed.wait_for(lock, std::chrono::seconds(60), [] { return g_parked; });
 #if QF_ADDRESS_SANITIZER
@@ -170,6 +171,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_lock<std::mutex> lock(g_mutex);
     g_input = &input;
     g_changed.notify_all();
-    g_changed.wait(lock, [] { return g_input == nullptr; });
+    // Back only once the planner has finished the frame of this input and waits at the start of
+    // the next step: the process may end after any input, and its exit destroys the function-local
+    // tables made since the start (they are destroyed before the exit handler below runs), which a
+    // planner still in the middle of a frame would go on using.
+    g_changed.wait(lock, [] { return g_input == nullptr && g_parked; });
     return 0;
 }
