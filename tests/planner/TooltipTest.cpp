@@ -2,6 +2,8 @@
 // its place beside the pointer, and the guards that draw nothing.
 #include "CalendarFixture.h"
 
+#include <cstdio>
+
 using namespace planner_test;
 
 namespace {
@@ -191,4 +193,84 @@ TEST_F(PlannerTest, TheTooltipsBoxAndGuards) {
     // Essay and two tasks: three rows of 20, 15 of margins and 5 per task; the width is the font's.
     const std::string tasks = r.First("tasks box");
     EXPECT_EQ(tasks.substr(tasks.find(' ') + 1), "85 110 115");
+}
+
+namespace {
+qf::Builtin<> surfaceCreate{"surface_create"}, surfaceSetTarget{"surface_set_target"},
+    surfaceResetTarget{"surface_reset_target"}, drawClear{"draw_clear"}, surfaceGetPixel{"surface_getpixel"},
+    surfaceSave{"surface_save"}, surfaceFree{"surface_free"};
+} // namespace
+
+// The drawn box, read back from a surface: the background fill, the item's colour on the outline,
+// the task boxes and the tick of the done task only, and nothing outside the box.
+TEST_F(PlannerTest, TheTooltipsPixels) {
+    const std::string png = m_saveArea + "/tooltip.png";
+    Result r = InCalendarRoom(
+        *this, app::RoomDashboard,
+        [png](Probe& p) {
+            qf::Ctx c = C();
+            V panel = Dashboard();
+            app::SetOf(panel, v::version, "today");
+            app::SetOf(panel, v::x, 0);
+            app::SetOf(panel, v::y, 0);
+            app::SetOf(panel, v::w, 100);
+            app::SetOf(panel, v::h, 100);
+            app::SetG(v::calendar_course_selector_show, false);
+            app::SetG(v::primary, 0x202020);
+            app::SetG(v::primary_inverse, 0xFFFFFF);
+            const double titleH = app::bi::string_height_ext(c, "All day (Maths)", -1, 590).real();
+            p.Put("title height", V(titleH));
+            // Colour 255 is red in the runner's colour order.
+            V details = Array({0, 0, "Maths", 255, 0, CourseItem("Essay", "", 14, 0, 1439), Array({"Plan", "Write"}),
+                               Array({true, false})});
+            V surface = surfaceCreate(c, 400, 300);
+            surfaceSetTarget(c, surface);
+            drawClear(c, 0xFFFF00);
+            for (qf::With w(c, panel); w.next();) qf::CallScript(c, &qfl_Script_sc_draw_tooltip_details, details);
+            surfaceResetTarget(c);
+            // The box starts 10 right of and 15 below the pointer, at the room's corner.
+            const int left = 10, top = 15;
+            const int task1 = top + static_cast<int>(titleH) + 35, task2 = task1 + 25;
+            const struct {
+                const char* name;
+                int x, y;
+            } probes[] = {
+                {"outside", 5, 5},
+                {"outline left", left, top + 30},
+                {"outline top", left + 40, top},
+                {"fill", left + 3, top + 30},
+                {"task box edge", left + 6, task1 + 10},
+                {"task box inside", left + 8, task1 + 4},
+                {"done tick", left + 17, task1 + 8},
+                {"open box middle", left + 17, task2 + 8},
+            };
+            // A one-pixel outline lights the column (or row) of its edge or the one before it: the one
+            // that is not the fill.
+            auto pixel = [&](int x, int y, bool edge, bool vertical) {
+                int colour = surfaceGetPixel(c, surface, x, y).i32() & 0xFFFFFF;
+                if (edge && colour == 0x202020)
+                    colour = surfaceGetPixel(c, surface, vertical ? x - 1 : x, vertical ? y : y - 1).i32() & 0xFFFFFF;
+                char text[16];
+                std::snprintf(text, sizeof text, "%06X", colour);
+                return V(text);
+            };
+            for (const auto& probe : probes) {
+                const std::string name = probe.name;
+                p.Put(probe.name,
+                      pixel(probe.x, probe.y,
+                            name.find("edge") != std::string::npos || name.find("outline") != std::string::npos,
+                            name != "outline top"));
+            }
+            surfaceSave(c, surface, png.c_str());
+            surfaceFree(c, surface);
+        },
+        BoxFontRun());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    const std::pair<const char*, const char*> expected[] = {
+        {"outside", "FFFF00"},   {"outline left", "0000FF"},    {"outline top", "0000FF"},
+        {"fill", "202020"},      {"task box edge", "0000FF"},   {"task box inside", "202020"},
+        {"done tick", "0000FF"}, {"open box middle", "202020"},
+    };
+    for (const auto& [key, value] : expected) EXPECT_EQ(r.First(key), value) << key << " (see " << png << ")";
 }
