@@ -3,12 +3,13 @@
 // contact stack and the collision events, the write-back into the instances) and once through
 // Box2D 2.4 alone, with the same gravity, sizes, materials, iterations and one library step a
 // frame. Each iteration builds the scene afresh (not timed) and times the 600 frames; the
-// counter is the CPU microseconds per frame. Physics particles are not built in this runner, so
-// the scene has none.
+// counter is the CPU microseconds per frame. A third row adds 1,000 physics particles poured onto
+// the pyramid (the runner's own particle layer: the library has none, so its row stays without).
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Physics/PhysicsFixture_Class.h"
+#include "Files/Physics/PhysicsWorld_Particles.h"
 #include "Files/Physics/Physics_Services.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Room.h"
@@ -70,11 +71,12 @@ struct Objects {
     }
 };
 
-// The runner's scene: a room in play whose world holds the instances' bodies.
+// The runner's scene: a room in play whose world holds the instances' bodies (and particles,
+// for the third row).
 struct RunnerScene {
     CRoom room;
     CPhysicsWorld* world;
-    RunnerScene() {
+    explicit RunnerScene(int particles = 0) {
         static Objects objects;
         Run_Room = &room;
         world = new CPhysicsWorld(kScale, kSpeed);
@@ -92,6 +94,12 @@ struct RunnerScene {
                 PhysicsWorld_CreateBody(PhysicsFixture_Find(boxFixture), i, 0, 0, false);
             }
         PhysicsFixture_DeleteAll();
+        // Particles of 0.25 m in a block 4 m above the pyramid's top, 40 to a row.
+        PhysicsWorld_SetParticleSetting(world, ParticleSetting::Radius, 0.25f / kScale);
+        const b2Vec2 top = BoxCentre(kRows - 1, 0);
+        for (int p = 0; p < particles; ++p)
+            PhysicsWorld_CreateParticle(world, 0, (top.x - 10 + 0.5f * static_cast<float>(p % 40)) / kScale,
+                                        (top.y - 4 - 0.5f * static_cast<float>(p / 40)) / kScale, 0, 0, 0xFFFFFF, 1, 0);
     }
     ~RunnerScene() {
         delete room.physicsWorld;
@@ -131,6 +139,10 @@ struct RawScene {
     void Frame() { world.Step(1.0f / kSpeed, kIterations, kIterations); }
 };
 
+struct RunnerSceneWithParticles : RunnerScene {
+    RunnerSceneWithParticles() : RunnerScene(1000) {}
+};
+
 template <class Scene> void RunPyramid(benchmark::State& state) {
     const int frames = Frames();
     double total = 0;
@@ -154,8 +166,12 @@ void BM_PhysicsPyramidRunner(benchmark::State& state) {
 void BM_PhysicsPyramidBox2D(benchmark::State& state) {
     RunPyramid<RawScene>(state);
 }
+void BM_PhysicsPyramidParticlesRunner(benchmark::State& state) {
+    RunPyramid<RunnerSceneWithParticles>(state);
+}
 BENCHMARK(BM_PhysicsPyramidRunner)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhysicsPyramidBox2D)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhysicsPyramidParticlesRunner)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -678,8 +678,10 @@ void Function_Physics_Register() {
         {"physics_joint_get_value", &F_JointGetValue, 2},
         {"physics_joint_set_value", &F_JointSetValue, 3},
         {"physics_joint_delete", &F_JointDelete, 1},
-        {"physics_raycast", &F_Raycast, 5},
-        {"physics_debug", &F_Debug, 1},
     };
     for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);
+    // The particle table comes after the joints; the ray cast and the check reporting last of all.
+    Function_PhysicsParticles_Register();
+    Function_Add("physics_raycast", &F_Raycast, 5, false);
+    Function_Add("physics_debug", &F_Debug, 1, false);
 }

@@ -35,9 +35,9 @@ float Cross(b2Vec2 o, b2Vec2 a, b2Vec2 b) {
     return b2Cross(a - o, b - o);
 }
 
-// The strictly convex hull of the points, anticlockwise in the library's sense (clockwise on the
-// room's screen), after welding near-duplicates: empty when fewer than three points are left.
-std::vector<b2Vec2> Hull(const std::vector<b2Vec2>& in) {
+} // namespace
+
+std::vector<b2Vec2> Physics_ConvexHull(const std::vector<b2Vec2>& in) {
     std::vector<b2Vec2> ps;
     for (b2Vec2 v : in) {
         bool unique = true;
@@ -70,6 +70,8 @@ std::vector<b2Vec2> Hull(const std::vector<b2Vec2>& in) {
     }
     return strict.size() >= 3 ? strict : std::vector<b2Vec2>{};
 }
+
+namespace {
 
 float Area(const b2Vec2* v, int n) {
     float a = 0;
@@ -255,7 +257,8 @@ PhysicsShapes PhysicsFixture_BuildShapes(const CPhysicsFixture* f, b2Vec2 shift,
                 finite = finite && Finite(v);
                 moved.push_back(v + shift);
             }
-            const std::vector<b2Vec2> hull = f->points.size() > 2 && finite ? Hull(moved) : std::vector<b2Vec2>{};
+            const std::vector<b2Vec2> hull =
+                f->points.size() > 2 && finite ? Physics_ConvexHull(moved) : std::vector<b2Vec2>{};
             // More points than the library's polygons hold: a fan of convex pieces from the first.
             const int n = static_cast<int>(hull.size());
             for (int start = 1; start + 1 < n; start += b2_maxPolygonVertices - 2) {

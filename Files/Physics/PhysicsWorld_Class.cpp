@@ -18,6 +18,7 @@
 namespace {
 
 void InstallWorld(CPhysicsWorld* w) {
+    Physics_InstallParticleLayer(w->state);
     w->state->world.SetContactFilter(&w->state->filter);
     w->state->world.SetContactListener(&w->state->listener);
     w->state->world.SetDebugDraw(&w->state->renderer);
@@ -46,8 +47,11 @@ CPhysicsWorld::CPhysicsWorld(const CPhysicsWorld& t)
 }
 
 CPhysicsWorld::~CPhysicsWorld() {
-    // The instances keep no pointer into a world that is gone: their physics objects go first,
-    // the bodies with the library world.
+    // The particles of every group go first and the group table empties; then the instances keep
+    // no pointer into a world that is gone: their physics objects go, the bodies with the library
+    // world.
+    state->particles.Clear();
+    state->groupSlots.clear();
     std::vector<CPhysicsObject*> objects;
     objects.swap(state->objects);
     for (CPhysicsObject* o : objects) {
@@ -175,7 +179,10 @@ void PhysicsWorld_Step(void* world, int fps, bool anyPath) {
                          w->speed, fps, wanted, kPhysicsMaxSubSteps);
         }
         const int n = wanted < kPhysicsMaxSubSteps ? wanted : kPhysicsMaxSubSteps;
-        for (int k = 0; k < n; ++k) bw.Step(steps[k], w->iterations, w->iterations);
+        for (int k = 0; k < n; ++k) {
+            bw.Step(steps[k], w->iterations, w->iterations);
+            w->state->particles.Step(bw, steps[k]);
+        }
         bw.ClearForces();
         WriteBack(w);
         PhysicsWorld_DispatchContacts(w);

@@ -2,6 +2,7 @@
 // physics area includes this header; the rest of the runner sees Physics_Services.h.
 #pragma once
 
+#include "Files/Physics/PhysicsParticles.h"
 #include "Files/Physics/Physics_Services.h"
 
 #include <box2d/box2d.h>
@@ -132,7 +133,19 @@ struct PhysicsWorldState {
     PhysicsContactRecord* currentContact = nullptr; // while the events of a record run
     PhysicsDebugRender renderer;
     bool reportedSubStepCap = false;
+    // The particle layer, the group table that scripts' group ids index (empty slots null) and the
+    // definition that the next group is made from, which keeps its values between groups.
+    PhysicsParticleSystem particles;
+    std::vector<PhysicsParticleGroup*> groupSlots;
+    PhysicsParticleGroupDef pendingGroup;
+    PhysicsParticleShape pendingShape;
+    std::vector<b2Vec2> pendingPoints;
+    bool pendingHasShape = false, pendingPolygon = false;
 };
+// The particle built-ins, registered between the joints' and the ray cast.
+void Function_PhysicsParticles_Register();
+// Empties the group slots of the groups the particle layer destroys on its own.
+void Physics_InstallParticleLayer(PhysicsWorldState* state);
 
 // The script fixture a library fixture belongs to (its user data) and its filter.
 inline PhysicsFixtureRecord* Physics_WrapperOf(b2Fixture* f) {
@@ -161,3 +174,7 @@ void PhysicsWorld_DrawDebug(CPhysicsWorld* world, std::uint32_t scriptFlags);
 void PhysicsObject_DrawDebug(const CPhysicsObject* object);
 // The current room's world, null without a room or world.
 CPhysicsWorld* Physics_CurrentWorld();
+// The strictly convex hull of the points, anticlockwise in the library's sense (clockwise on the
+// room's screen), after welding near-duplicates as the library does: empty when fewer than three
+// points are left.
+std::vector<b2Vec2> Physics_ConvexHull(const std::vector<b2Vec2>& points);
