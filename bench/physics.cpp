@@ -3,8 +3,9 @@
 // contact stack and the collision events, the write-back into the instances) and once through
 // Box2D 2.4 alone, with the same gravity, sizes, materials, iterations and one library step a
 // frame. Each iteration builds the scene afresh (not timed) and times the 600 frames; the
-// counter is the CPU microseconds per frame. A third row adds 1,000 physics particles poured onto
-// the pyramid (the runner's own particle layer: the library has none, so its row stays without).
+// counter is the CPU microseconds per frame. Two more rows add 1,000 physics particles poured onto
+// the ground beside the pyramid: through the runner's own particle layer, and in the library
+// (which has no particles) as 1,000 small circle bodies.
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
@@ -56,6 +57,14 @@ b2Vec2 BoxCentre(int r, int k) {
     return b2Vec2(x, y);
 }
 
+// The particles (or the library's circles): 0.25 m, in a block 40 wide and 25 high above the
+// ground beside the pyramid.
+constexpr float kParticleRadius = 0.25f;
+b2Vec2 ParticleStart(int p) {
+    return b2Vec2(15 + 2 * kParticleRadius * static_cast<float>(p % 40),
+                  kGroundY - 5 - 2 * kParticleRadius * static_cast<float>(p / 40));
+}
+
 // The objects the instances belong to: the ground and the boxes, each with a collision event
 // for the other and the boxes with one for themselves, so that every pair touches.
 struct Objects {
@@ -76,7 +85,7 @@ struct Objects {
 struct RunnerScene {
     CRoom room;
     CPhysicsWorld* world;
-    explicit RunnerScene(int particles = 0) {
+    explicit RunnerScene(int particles = 0, bool pyramid = true) {
         static Objects objects;
         Run_Room = &room;
         world = new CPhysicsWorld(kScale, kSpeed);
@@ -87,19 +96,20 @@ struct RunnerScene {
         PhysicsFixture_SetDensity(PhysicsFixture_Find(boxFixture), kDensity);
         CInstance* g = Room_CreateInstanceDepth(&room, 0, kGroundY / kScale, 0, 0);
         PhysicsWorld_CreateBody(PhysicsFixture_Find(groundFixture), g, 0, 0, false);
-        for (int r = 0; r < kRows; ++r)
+        for (int r = 0; r < kRows && pyramid; ++r)
             for (int k = 0; k < kRows - r; ++k) {
                 const b2Vec2 c = BoxCentre(r, k);
                 CInstance* i = Room_CreateInstanceDepth(&room, c.x / kScale, c.y / kScale, 0, 1);
                 PhysicsWorld_CreateBody(PhysicsFixture_Find(boxFixture), i, 0, 0, false);
             }
         PhysicsFixture_DeleteAll();
-        // Particles of 0.25 m in a block 4 m above the pyramid's top, 40 to a row.
-        PhysicsWorld_SetParticleSetting(world, ParticleSetting::Radius, 0.25f / kScale);
-        const b2Vec2 top = BoxCentre(kRows - 1, 0);
-        for (int p = 0; p < particles; ++p)
-            PhysicsWorld_CreateParticle(world, 0, (top.x - 10 + 0.5f * static_cast<float>(p % 40)) / kScale,
-                                        (top.y - 4 - 0.5f * static_cast<float>(p / 40)) / kScale, 0, 0, 0xFFFFFF, 1, 0);
+        // Particles poured onto the ground beside the pyramid (on it they would keep its boxes
+        // awake).
+        PhysicsWorld_SetParticleSetting(world, ParticleSetting::Radius, kParticleRadius / kScale);
+        for (int p = 0; p < particles; ++p) {
+            const b2Vec2 at = ParticleStart(p);
+            PhysicsWorld_CreateParticle(world, 0, at.x / kScale, at.y / kScale, 0, 0, 0xFFFFFF, 1, 0);
+        }
     }
     ~RunnerScene() {
         delete room.physicsWorld;
@@ -110,10 +120,11 @@ struct RunnerScene {
     void Frame() { PhysicsWorld_Step(world, kSpeed, false); }
 };
 
-// The same scene in the library alone.
+// The same scene in the library alone; the particles, which the library does not have, as as many
+// small dynamic circles where the particles start.
 struct RawScene {
     b2World world{b2Vec2(0, 10)};
-    RawScene() {
+    explicit RawScene(int particles = 0) {
         b2BodyDef groundDef;
         groundDef.position.Set(0, kGroundY);
         b2PolygonShape groundShape;
@@ -135,12 +146,27 @@ struct RawScene {
                 def.position = BoxCentre(r, k);
                 world.CreateBody(&def)->CreateFixture(&bf);
             }
+        b2CircleShape circle;
+        circle.m_radius = kParticleRadius;
+        b2FixtureDef cf;
+        cf.shape = &circle;
+        cf.density = kDensity;
+        cf.friction = kFriction;
+        for (int p = 0; p < particles; ++p) {
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            def.position = ParticleStart(p);
+            world.CreateBody(&def)->CreateFixture(&cf);
+        }
     }
     void Frame() { world.Step(1.0f / kSpeed, kIterations, kIterations); }
 };
 
 struct RunnerSceneWithParticles : RunnerScene {
     RunnerSceneWithParticles() : RunnerScene(1000) {}
+};
+struct RawSceneWithCircles : RawScene {
+    RawSceneWithCircles() : RawScene(1000) {}
 };
 
 template <class Scene> void RunPyramid(benchmark::State& state) {
@@ -169,9 +195,62 @@ void BM_PhysicsPyramidBox2D(benchmark::State& state) {
 void BM_PhysicsPyramidParticlesRunner(benchmark::State& state) {
     RunPyramid<RunnerSceneWithParticles>(state);
 }
+void BM_PhysicsPyramidCirclesBox2D(benchmark::State& state) {
+    RunPyramid<RawSceneWithCircles>(state);
+}
 BENCHMARK(BM_PhysicsPyramidRunner)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhysicsPyramidBox2D)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhysicsPyramidParticlesRunner)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhysicsPyramidCirclesBox2D)->Unit(benchmark::kMillisecond);
+
+// 1,000 boxes packed 25 wide and 40 high on the ground, each touching its neighbours: about 2,000
+// touching pairs (1,000 below, 960 beside) whose contacts the stack gathers every frame.
+struct PackedScene : RunnerScene {
+    PackedScene() : RunnerScene(0, false) {
+        const int fixture = PhysicsFixture_Create();
+        PhysicsFixture_SetBoxShape(PhysicsFixture_Find(fixture), kHalf, kHalf);
+        PhysicsFixture_SetDensity(PhysicsFixture_Find(fixture), kDensity);
+        for (int r = 0; r < 40; ++r)
+            for (int k = 0; k < 25; ++k) {
+                const float x = (static_cast<float>(k) - 12) * 2 * kHalf;
+                const float y = kGroundY - kGroundHalfHeight - kHalf - static_cast<float>(r) * 2 * kHalf;
+                CInstance* i = Room_CreateInstanceDepth(&room, x / kScale, y / kScale, 0, 1);
+                PhysicsWorld_CreateBody(PhysicsFixture_Find(fixture), i, 0, 0, false);
+            }
+        PhysicsFixture_DeleteAll();
+    }
+};
+void BM_PhysicsPacked2000Contacts(benchmark::State& state) {
+    RunPyramid<PackedScene>(state);
+}
+BENCHMARK(BM_PhysicsPacked2000Contacts)->Unit(benchmark::kMillisecond);
+
+// Binding 1,000 instances of one object in turn (each bind refreshes the filters of the bodies
+// that share the object's category); the counter is the CPU microseconds per bind.
+void BM_PhysicsBind1000(benchmark::State& state) {
+    const int count = std::getenv("QF_BENCH_SMOKE") ? 50 : 1000;
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = std::make_unique<RunnerScene>(0, false);
+        std::vector<CInstance*> instances;
+        for (int k = 0; k < count; ++k)
+            instances.push_back(Room_CreateInstanceDepth(&scene->room, static_cast<float>(k % 40) * 20,
+                                                         static_cast<float>(k / 40) * 20, 0, 1));
+        const int fixture = PhysicsFixture_Create();
+        PhysicsFixture_SetBoxShape(PhysicsFixture_Find(fixture), kHalf, kHalf);
+        state.ResumeTiming();
+        const double t0 = ThreadCpuMicros();
+        for (CInstance* i : instances) PhysicsWorld_CreateBody(PhysicsFixture_Find(fixture), i, 0, 0, false);
+        total += ThreadCpuMicros() - t0;
+        state.PauseTiming();
+        PhysicsFixture_DeleteAll();
+        scene.reset();
+        state.ResumeTiming();
+    }
+    state.counters["us_per_bind"] = total / (static_cast<double>(state.iterations()) * count);
+}
+BENCHMARK(BM_PhysicsBind1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -11,8 +11,10 @@ constexpr float kStride = 0.75f; // lattice spacing of a group, in diameters
 constexpr float kPressure = 0.25f;
 constexpr std::size_t kMaxGroupLattice = 1u << 20;
 
+// Ordered by column, then row, both signed, so a column's rows are consecutive.
 std::int64_t CellKey(int cx, int cy) {
-    return (static_cast<std::int64_t>(cx) << 32) | static_cast<std::uint32_t>(cy);
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(cx)) << 32 |
+                                     (static_cast<std::uint32_t>(cy) ^ 0x80000000u));
 }
 } // namespace
 
@@ -317,34 +319,47 @@ void PhysicsParticleSystem::Step(b2World& world, float dt) {
     m_push.assign(static_cast<std::size_t>(n), b2Vec2(0, 0));
     m_slow.assign(static_cast<std::size_t>(n), b2Vec2(0, 0));
     const float damp = std::clamp(damping, 0.0f, 1.0f);
-    for (int i = 0; i < n; ++i) {
+    // Particles of one cell are neighbours of the same three runs of the sorted list (a column
+    // of three cells each, as a key is its column then its row): found once per cell.
+    auto pair = [&](int i, int j) {
+        b2Vec2 d = m_next[j] - m_next[i];
+        const float dist = d.Length();
+        if (dist >= diameter) return;
+        if (dist < b2_epsilon)
+            d.Set(0, -1);
+        else
+            d *= 1.0f / dist;
+        // Apart by a part of the overlap, and the approach damped, half to each.
+        const b2Vec2 push = (0.5f * kPressure * (diameter - dist)) * d;
+        m_push[i] -= push;
+        m_push[j] += push;
+        const float approach = b2Dot(velocities[j] - velocities[i], d);
+        if (approach < 0) {
+            m_slow[i] += (0.5f * damp * approach) * d;
+            m_slow[j] -= (0.5f * damp * approach) * d;
+        }
+    };
+    using Cells = std::vector<std::pair<std::int64_t, int>>;
+    for (std::size_t run = 0; run < m_cells.size();) {
+        std::size_t runEnd = run + 1;
+        while (runEnd < m_cells.size() && m_cells[runEnd].first == m_cells[run].first) ++runEnd;
         int cx = 0, cy = 0;
-        if (!cellOf(m_next[i], &cx, &cy)) continue;
-        for (int dy = -1; dy <= 1; ++dy)
+        if (m_cells[run].first != INT64_MIN && cellOf(m_next[m_cells[run].second], &cx, &cy)) {
+            Cells::const_iterator from[3], to[3];
             for (int dx = -1; dx <= 1; ++dx) {
-                const std::int64_t key = CellKey(cx + dx, cy + dy);
-                auto it = std::lower_bound(m_cells.begin(), m_cells.end(), std::make_pair(key, INT_MIN));
-                for (; it != m_cells.end() && it->first == key; ++it) {
-                    const int j = it->second;
-                    if (j <= i) continue;
-                    b2Vec2 d = m_next[j] - m_next[i];
-                    const float dist = d.Length();
-                    if (dist >= diameter) continue;
-                    if (dist < b2_epsilon)
-                        d.Set(0, -1);
-                    else
-                        d *= 1.0f / dist;
-                    // Apart by a part of the overlap, and the approach damped, half to each.
-                    const b2Vec2 push = (0.5f * kPressure * (diameter - dist)) * d;
-                    m_push[i] -= push;
-                    m_push[j] += push;
-                    const float approach = b2Dot(velocities[j] - velocities[i], d);
-                    if (approach < 0) {
-                        m_slow[i] += (0.5f * damp * approach) * d;
-                        m_slow[j] -= (0.5f * damp * approach) * d;
-                    }
-                }
+                from[dx + 1] = std::lower_bound(m_cells.cbegin(), m_cells.cend(),
+                                                std::make_pair(CellKey(cx + dx, cy - 1), INT_MIN));
+                to[dx + 1] =
+                    std::lower_bound(from[dx + 1], m_cells.cend(), std::make_pair(CellKey(cx + dx, cy + 1), INT_MAX));
             }
+            for (std::size_t k = run; k < runEnd; ++k) {
+                const int i = m_cells[k].second;
+                for (int c = 0; c < 3; ++c)
+                    for (auto it = from[c]; it != to[c]; ++it)
+                        if (it->second > i) pair(i, it->second);
+            }
+        }
+        run = runEnd;
     }
     const float mass = ParticleMass();
     for (int i = 0; i < n; ++i) {
