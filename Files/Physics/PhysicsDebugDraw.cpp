@@ -102,6 +102,18 @@ void PhysicsWorld_DrawDebug(CPhysicsWorld* w, std::uint32_t scriptFlags) {
     r.SetFlags(flags);
     if (flags) w->state->world.DebugDraw();
     r.SetFlags(0);
+    // The particles go with the shapes, each an outlined circle of the particles' radius in its own
+    // colour (the drawing colour's alpha stays).
+    if (!(flags & b2Draw::e_shapeBit)) return;
+    const PhysicsParticleSystem& p = w->state->particles;
+    if (p.Count() == 0) return;
+    ColourKept kept;
+    const float k = 1.0f / w->scale;
+    for (int i = 0; i < p.Count(); ++i) {
+        const PhysicsParticleColour& c = p.colours[static_cast<std::size_t>(i)];
+        Draw_SetColour(std::uint32_t(c.a) << 24 | std::uint32_t(c.b) << 16 | std::uint32_t(c.g) << 8 | c.r);
+        Ellipse(p.positions[static_cast<std::size_t>(i)], p.radius, k, true);
+    }
 }
 
 void PhysicsObject_DrawDebug(const CPhysicsObject* o) {

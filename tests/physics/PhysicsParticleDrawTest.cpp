@@ -82,4 +82,22 @@ TEST_F(PhysicsParticleDrawTest, TheMaskAndCategoryChooseTheParticlesDrawnInTheir
     EXPECT_TRUE(PixelIs(none, 20, 20, black));
 }
 
+// The world's debug drawing shows each particle as an outlined circle of the radius in its
+// colour, with the shapes only.
+TEST_F(PhysicsParticleDrawTest, DebugDrawingOutlinesEachParticleWithTheShapes) {
+    Draw_InitCircleTable();
+    Call("physics_particle_set_radius", {10});
+    Call("physics_particle_create", {0, 80, 60, 0, 0, 0x0000FF, 1, 0});
+    const Rgba red{255, 0, 0, 255}, black{0, 0, 0, 255};
+    const Image joints = Drawn([&] { Call("physics_world_draw_debug", {2}); });
+    const Image shapes = Drawn([&] { Call("physics_world_draw_debug", {1}); });
+    EXPECT_TRUE(PixelIs(joints, 90, 60, black));
+    EXPECT_TRUE(PixelIs(shapes, 80, 60, black)); // an outline, not a disc
+    int lit = 0;
+    for (const auto& [x, y] :
+         std::vector<std::pair<int, int>>{{89, 60}, {90, 60}, {70, 60}, {71, 60}, {80, 50}, {80, 51}})
+        lit += PixelIs(shapes, x, y, red, 2) ? 1 : 0;
+    EXPECT_GE(lit, 3);
+}
+
 } // namespace
