@@ -1,4 +1,5 @@
 #include "Files/Motion/Motion_Commands.h"
+#include "Files/Motion/MotionPlanning.h"
 
 #include "Files/Code/Console.h"
 #include "Files/Code/Convert.h"
@@ -519,6 +520,7 @@ void F_MoveAndCollide(RValue& r, CInstance* self, CInstance* other, int argc, RV
 
 void Function_Motion_Register() {
     Path_RegisterFunctions();
+    MotionPlanning_Register();
     TimeLine_RegisterFunctions();
     Function_Collision_Register();
     Function_Add("move_bounce_all", &F_MoveBounce<true>, 1, false);

@@ -9,5 +9,4 @@
 #include "Platform/Least.h"
 
 QF_LEAST void Room_ResetGlobals() {}
-QF_LEAST void MotionGrid_FreeAll() {}
 QF_LEAST void Runner_InitOsInfo() {}

@@ -110,6 +110,11 @@ void CPath::Flip() {
     AboutCentre([](float&, float& y) { y = -y; });
 }
 
+void CPath::SetPoints(std::vector<PathPoint> points) {
+    points_ = std::move(points);
+    Compute();
+}
+
 void CPath::Reverse() {
     if (points_.size() < 2) return;
     std::reverse(points_.begin(), points_.end());

@@ -22,6 +22,8 @@ public:
     void ChangePoint(int n, float x, float y, float speed);
     void DeletePoint(int n);
     void Clear();
+    // Every point at once, computed once (a planner's route of thousands of points).
+    void SetPoints(std::vector<PathPoint> points);
     void Append(const CPath& other);
     void Assign(const CPath& other);
     void Shift(float dx, float dy);
