@@ -8,6 +8,7 @@
 //   Scripts        script_exists, script_get_name, script_execute, script_execute_ext
 //   Rooms          room_exists, room_get_name, room_add/duplicate/assign, views and cameras
 //   Registrar      Resource_Register
+#include "Files/Tags/Tags_Chunk.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Texture.h"
@@ -616,4 +617,5 @@ void Resource_Register() {
     Function_FontResource_Register();
     Function_Sequence_Register();
     Function_AnimCurve_Register();
+    Tags_RegisterFunctions();
 }

@@ -33,6 +33,7 @@
 #include "Files/Sound/Audio_Services.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Sequence/Sequence_Chunk.h"
+#include "Files/Tags/Tags_Chunk.h"
 #include "Win32/QuillfenM.h"
 #include "Files/Background/Background_Chunk.h"
 #include "Files/IO/Input_Services.h"
@@ -403,6 +404,8 @@ void Runner_FreeGameData() {
     // The loaded game's paths, timelines and tilesets point into the image: they go first.
     Path_FreeAll2();
     TimeLine_FreeAll2();
+    // The chunk's tag names are texts of the image.
+    TagManager_FreeAll();
     Background_FreeAll();
     EmbeddedImage_Clear();
     TextureGroup_FreeAll();
