@@ -349,7 +349,11 @@ std::uint32_t Debug_HandleBreak(std::uintptr_t address) {
     const std::uint32_t saved = entry ? entry->savedWord : (Debug_IsCodeWord(address) ? ReadWord(address) : 0);
     if (stop) Profiler_SetPaused(true);
     Debug_RemoveBreakpoints();
-    if (stop && d.server) Debug_RunPausedLoop();
+    // A step from here has no script line to stop at: the game stops again at the end of this frame.
+    if (stop && d.server && Debug_RunPausedLoop()) {
+        d.stepKind = -1;
+        d.frameStep = true;
+    }
     if (stop) Profiler_SetPaused(false);
     Debug_InstallBreakpoints();
     return saved;
