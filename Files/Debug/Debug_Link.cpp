@@ -17,7 +17,11 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <chrono>
 #include <map>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
 
 DebugLinkState g_DebugLink;
 
@@ -43,6 +47,18 @@ void WriteWord(std::uintptr_t address, std::uint32_t word) {
 void SetHold(bool on) {
     g_DebugLink.paused = on;
     g_RunDebuggerHoldsGame = on;
+}
+
+// While paused: a left press selects the first live instance under the mouse.
+void PickOnPress() {
+    static bool wasDown = false;
+    const bool down = IO_ButtonDown(1, 0);
+    if (down == wasDown) return;
+    wasDown = down;
+    if (!down) return;
+    int x = 0, y = 0;
+    Window_ToRoomCoords(Window_GetMouseX(), Window_GetMouseY(), &x, &y, true);
+    g_DebugLink.selectedInstance = Debug_InstanceAtPoint(x, y);
 }
 
 void ClearStepLocation() {
@@ -215,6 +231,7 @@ void Debug_Update() {
             if (g_DebugConsole) g_DebugConsole->Output("---sent= %d\n", sent);
         }
     }
+    if (d.paused) PickOnPress();
     if (!d.paused) {
         if (d.samples.capacity() == 0) d.samples.reserve(128);
         if (d.samples.size() < 128)
@@ -234,18 +251,8 @@ bool Debug_RunPausedLoop() {
     struct Leave {
         ~Leave() { g_DebugLink.inPausedLoop = false; }
     } leave;
-    bool wasDown = false;
     do {
-        const bool down = IO_ButtonDown(1, 0);
-        if (down != wasDown) {
-            wasDown = down;
-            if (down) {
-                d.selectedInstance = -1;
-                int x = 0, y = 0;
-                Window_ToRoomCoords(Window_GetMouseX(), Window_GetMouseY(), &x, &y, true);
-                d.selectedInstance = Debug_InstanceAtPoint(x, y);
-            }
-        }
+        PickOnPress();
         d.lastPollTime = Platform_TimeMicros();
         Runner_ProcessMessages();
         if (!d.server) break;
@@ -325,6 +332,61 @@ void Debug_InstallBreakpoints() {
     if (g_DebugLink.restart) return;
     for (const DebugBreakpoint& b : g_DebugLink.breakpoints)
         if (b.address != DebugBreakpoint::kFree && Debug_IsCodeWord(b.address)) WriteWord(b.address, kDebugBreakWord);
+}
+
+namespace {
+struct DialogThread {
+    std::thread thread;
+    std::mutex lock; // "TermMutex": the stop flag
+    bool stop = false;
+};
+DialogThread* s_dialogThread = nullptr;
+
+void DebugThreadMain(DialogThread* t) {
+    pthread_setname_np(pthread_self(), "Debugger Thread");
+    for (;;) {
+        if (g_DebugLink.server) g_DebugLink.server->Poll();
+        {
+            std::lock_guard<std::mutex> hold(t->lock);
+            if (t->stop) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+}
+} // namespace
+
+void Debug_StartThread() {
+    Profiler_SetPaused(true);
+    if (s_dialogThread) return;
+    s_dialogThread = new DialogThread;
+    s_dialogThread->thread = std::thread(DebugThreadMain, s_dialogThread);
+}
+
+void Debug_StopThread() {
+    Profiler_SetPaused(false);
+    if (!s_dialogThread) return;
+    {
+        std::lock_guard<std::mutex> hold(s_dialogThread->lock);
+        s_dialogThread->stop = true;
+    }
+    s_dialogThread->thread.join();
+    delete s_dialogThread;
+    s_dialogThread = nullptr;
+}
+
+bool Debug_HoldForError(const char* text) {
+    DebugLinkState& d = g_DebugLink;
+    if (!d.connected || !d.server) return false;
+    d.pendingError = text ? text : "";
+    d.stepKind = -1;
+    Profiler_SetPaused(true);
+    if (Debug_RunPausedLoop()) {
+        d.stepKind = -1;
+        d.frameStep = true;
+    }
+    Profiler_SetPaused(false);
+    d.pendingError.clear();
+    return true;
 }
 
 void Debug_AfterRestart() {

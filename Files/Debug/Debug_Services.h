@@ -46,6 +46,12 @@ bool Debug_RunPausedLoop();
 // The debugger's pause flag.
 void Debug_SetPaused(bool paused);
 
+// Around a modal dialog: the "Debugger Thread" services the debug server every 16 ms meanwhile.
+void Debug_StartThread();
+void Debug_StopThread();
+// A runtime error while a debugger is connected: the game waits in the paused loop with the
+// error's text kept for the debugger. False (nothing done) without a debugger.
+bool Debug_HoldForError(const char* text);
 // After a restart asked by the debugger: its breakpoints go back in.
 void Debug_AfterRestart();
 

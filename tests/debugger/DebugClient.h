@@ -116,6 +116,7 @@ public:
         return true;
     }
     int Fd() const { return m_fd; }
+    void SetPump(std::function<void()> pump) { m_pump = std::move(pump); }
 
 private:
     std::function<void()> m_pump;

@@ -118,61 +118,34 @@ TEST_P(ValueWriter, WritesTheKindWordThenItsPayload) {
     v.Release();
 }
 
-RValue MakeReal() {
-    RValue v;
-    v.InitNumber(2.5);
-    return v;
-}
-RValue MakeBool() {
-    RValue v;
-    v.InitBool(true);
-    return v;
-}
-RValue MakeString() {
+// Each case's value, made by a lambda of its own (the payload fields set directly for a ref).
+template <typename Fn> RValue Make(Fn fill) {
     RValue v;
     v.InitUnset();
-    v.SetString("hi");
-    return v;
-}
-RValue MakeInt32() {
-    RValue v;
-    v.InitInt32(-2);
-    return v;
-}
-RValue MakeInt64() {
-    RValue v;
-    v.InitInt64(0x0102030405060708ll);
-    return v;
-}
-RValue MakeUndefined() {
-    RValue v;
-    v.InitUndefined();
-    return v;
-}
-RValue MakeNullObject() {
-    RValue v;
-    v.InitObject(nullptr);
-    return v;
-}
-RValue MakeRef() {
-    RValue v;
-    v.v64 = std::int64_t(REFTYPE_DS_LIST) << 32 | 3;
-    v.flags = 0;
-    v.kind = VALUE_REF;
+    fill(v);
     return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ValueWriter,
-                         ::testing::Values(ValueCase{"number", MakeReal, B().u32(0).f64(2.5).b},
-                                           ValueCase{"bool", MakeBool, B().u32(13).f64(1.0).b},
-                                           ValueCase{"string", MakeString, B().u32(1).str("hi").b},
-                                           ValueCase{"int32", MakeInt32, B().u32(7).u32(0xFFFFFFFEu).b},
-                                           ValueCase{"int64", MakeInt64, B().u32(10).u64(0x0102030405060708ull).b},
-                                           ValueCase{"undefined_has_nothing_after_it", MakeUndefined, B().u32(5).b},
-                                           ValueCase{"null_object_kind_0", MakeNullObject, B().u32(6).u64(0).u32(0).b},
-                                           ValueCase{"ref_type_and_index", MakeRef,
-                                                     B().u32(15).u64(std::uint64_t(REFTYPE_DS_LIST) << 32 | 3).b}),
-                         [](const ::testing::TestParamInfo<ValueCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ValueWriter,
+    ::testing::Values(
+        ValueCase{"number", +[] { return Make([](RValue& v) { v.InitNumber(2.5); }); }, B().u32(0).f64(2.5).b},
+        ValueCase{"bool", +[] { return Make([](RValue& v) { v.InitBool(true); }); }, B().u32(13).f64(1.0).b},
+        ValueCase{"string", +[] { return Make([](RValue& v) { v.SetString("hi"); }); }, B().u32(1).str("hi").b},
+        ValueCase{"int32", +[] { return Make([](RValue& v) { v.InitInt32(-2); }); }, B().u32(7).u32(0xFFFFFFFEu).b},
+        ValueCase{"int64", +[] { return Make([](RValue& v) { v.InitInt64(0x0102030405060708ll); }); },
+                  B().u32(10).u64(0x0102030405060708ull).b},
+        ValueCase{"undefined_has_nothing_after_it", +[] { return Make([](RValue& v) { v.InitUndefined(); }); },
+                  B().u32(5).b},
+        ValueCase{"null_object_kind_0", +[] { return Make([](RValue& v) { v.InitObject(nullptr); }); },
+                  B().u32(6).u64(0).u32(0).b},
+        ValueCase{"ref_type_and_index",
+                  +[] {
+                      return Make(
+                          [](RValue& v) { v.v64 = std::int64_t(REFTYPE_DS_LIST) << 32 | 3, v.kind = VALUE_REF; });
+                  },
+                  B().u32(15).u64(std::uint64_t(REFTYPE_DS_LIST) << 32 | 3).b}),
+    [](const ::testing::TestParamInfo<ValueCase>& i) { return std::string(i.param.name); });
 
 // ---- Commands
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 #include <sys/ioctl.h>
 
 namespace {
@@ -140,6 +141,46 @@ TEST_F(DebugServer, AClientThatFailsTheLoginIsDroppedAndTheQuitCommandEndsTheSer
     c.Close();
     EXPECT_TRUE(c.WaitUntil([] { return g_DebugLink.server == nullptr; }));
     EXPECT_NE(Text().find("Killing debug server\n"), std::string::npos);
+}
+
+TEST_F(DebugServer, WhileAModalDialogHoldsTheGameTheLinkThreadServesTheDebugger) {
+    DebugClient c(Pump);
+    ASSERT_TRUE(c.Connect(m_port));
+    ASSERT_TRUE(c.Login());
+    ASSERT_TRUE(c.WaitUntil([] { return Debug_IsConnected(); }));
+    Debug_StartThread();
+    EXPECT_TRUE(g_Profiler.paused);
+    // Nothing on this thread services the server now: the reply comes from the link's thread.
+    c.SetPump(nullptr);
+    c.Request(15);
+    const DebugClient::Bytes reply = c.Reply();
+    Debug_StopThread();
+    EXPECT_FALSE(g_Profiler.paused);
+    EXPECT_EQ(reply, Selected());
+}
+
+TEST_F(DebugServer, ARuntimeErrorHoldsTheGameWithItsTextUntilTheDebuggerResumes) {
+    DebugClient c(Pump);
+    ASSERT_TRUE(c.Connect(m_port));
+    ASSERT_TRUE(c.Login());
+    ASSERT_TRUE(c.WaitUntil([] { return Debug_IsConnected(); }));
+    c.SetPump(nullptr); // the paused loop on this thread serves the client's thread
+    DebugClient::Bytes state;
+    std::thread debugger([&] {
+        c.Request(11, {0, 0, 0, 0});
+        state = c.Reply();
+        c.Request(4);
+    });
+    EXPECT_TRUE(Debug_HoldForError("boom"));
+    debugger.join();
+    const DebugClient::Bytes tail = {5, 0, 0, 0, 'b', 'o', 'o', 'm', 0};
+    ASSERT_GT(state.size(), 16u + tail.size());
+    EXPECT_EQ(state[12], 1) << "paused";
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), state.end() - std::ptrdiff_t(tail.size())));
+    EXPECT_FALSE(g_DebugLink.paused);
+    EXPECT_TRUE(g_DebugLink.pendingError.empty());
+    Debug_ResetLink();
+    EXPECT_FALSE(Debug_HoldForError("no debugger"));
 }
 
 } // namespace
