@@ -282,6 +282,14 @@ void VMDebugInfo_FreeLineMaps() {
     LineMaps().clear();
 }
 
+const char* Debug_BuiltinName(int index) {
+    const char* name = nullptr;
+    BuiltinFunction function = nullptr;
+    int argc = 0;
+    Function_GetEntry(index, &name, &function, &argc);
+    return name;
+}
+
 int VMType_Size(int type) {
     switch (type) {
         case 0:
@@ -358,8 +366,7 @@ std::string VMCode_DisassembleText(const std::uint8_t* code, std::size_t length,
                     break;
                 }
                 case 2: {
-                    const char* fn = nullptr;
-                    if (opcode == 217 && v32 < 100000) Function_GetEntry(int(v32), &fn, nullptr, nullptr);
+                    const char* fn = opcode == 217 && v32 < 100000 ? Debug_BuiltinName(int(v32)) : nullptr;
                     if (fn)
                         std::snprintf(cell, sizeof cell, "%s", fn);
                     else
@@ -487,9 +494,7 @@ void Debug_WriteGameData(DbgWriter& out) {
     tag("FUNC");
     out.U32(std::uint32_t(Function_Count()));
     for (int i = 0; i < Function_Count(); ++i) {
-        const char* name = nullptr;
-        Function_GetEntry(i, &name, nullptr, nullptr);
-        out.String(name);
+        out.String(Debug_BuiltinName(i));
     }
     const std::size_t globals = out.Placeholder();
     std::uint32_t named = 0;

@@ -27,6 +27,8 @@ const char* VMDebugInfo_GetSourceLine(const VMDebugLineEntry* entry, const char*
 int VMDebugInfo_LineMapsBuilt();
 void VMDebugInfo_FreeLineMaps();
 
+// A built-in function's registered name, or null outside the registry.
+const char* Debug_BuiltinName(int index);
 // Operand bytes of an instruction type.
 int VMType_Size(int type);
 // One line per instruction; address is where the code lives (its low 32 bits are printed).

@@ -3,6 +3,7 @@
 
 #include "Files/Code/Console.h"
 #include "Files/Code/Function.h"
+#include "Files/Debug/Debug_Symbols.h"
 #include "Files/Debug/Debug_Wire.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Script/Script.h"
@@ -112,11 +113,8 @@ std::string EntryName(const Profiler& p, std::uint32_t packed) {
         if (id < int(p.codeNames.size()) && !p.codeNames[std::size_t(id)].empty()) return p.codeNames[std::size_t(id)];
         return "<?>";
     }
-    if (kind == kProfileBuiltin && id < Function_Count()) {
-        const char* name = nullptr;
-        Function_GetEntry(id, &name, nullptr, nullptr);
-        if (name) return name;
-    }
+    if (kind == kProfileBuiltin)
+        if (const char* name = Debug_BuiltinName(id)) return name;
     return "<?>";
 }
 

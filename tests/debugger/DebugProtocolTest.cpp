@@ -5,6 +5,7 @@
 #include "Files/Debug/Debug_Link.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Runner/DataFile.h"
 #include "Files/Support/DS_Services.h"
 #include "Files/Support/DS_Tables.h"
 #include "support/BuiltinFixture.h"
@@ -209,6 +210,25 @@ TEST_F(DebugProtocolTest, PauseResumeAndADisconnectWhilePausedResumesWithProfili
     EXPECT_FALSE(g_Profiler.enabled);
     EXPECT_TRUE(g_RunFramePacing);
     EXPECT_NE(Output().find("Debugger connected\nDebugger disconnected\n"), std::string::npos);
+}
+
+TEST_F(DebugProtocolTest, GameDataSectionsAreTaggedAndTheSymbolsPacketCarriesTheWholeFile) {
+    m_world.Load({test_world::Obj("ob_a")});
+    const Bytes r = One(Request(2));
+    ASSERT_GT(r.size(), 40u);
+    EXPECT_EQ(U32At(r, 4), r.size());
+    // "VER_" as a big-endian code in a little-endian word: the bytes read "_REV".
+    EXPECT_EQ(Bytes(r.begin() + 8, r.begin() + 24), B().u32(2).raw("_REV", 4).u32(22).u32(0).b);
+    EXPECT_EQ(Bytes(r.begin() + 24, r.begin() + 28), B().raw("EDOC", 4).b);
+    const std::string text(r.begin(), r.end());
+    for (const char* tag : {"_JBO", "TRCS", "CNUF", "DOCC", "CCIU", "NLMT"})
+        EXPECT_NE(text.find(tag), std::string::npos) << tag;
+    // The object record ends with its name.
+    EXPECT_NE(text.find(std::string("\x05\0\0\0ob_a\0", 9)), std::string::npos);
+
+    g_DataFileState.debugImage = {'F', 'O', 'R', 'M', 0, 0, 0, 0};
+    EXPECT_EQ(One(Request(21)), B().u32(kDebugMagic).u32(16).raw("FORM\0\0\0\0", 8).b);
+    g_DataFileState.debugImage.clear();
 }
 
 // ---- Reads
