@@ -12,7 +12,9 @@
 #include "Files/Object/Instance.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Graphics/TextureTable.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Surface_Table.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/Support/DS_Tables.h"
 #include "Files/Variable/Variable.h"
@@ -231,10 +233,19 @@ void Debug_WriteInstanceList(DbgWriter& out, bool enabled) {
 }
 
 void Debug_WriteTextureList(DbgWriter& out, bool enabled) {
-    (void)enabled;
-    // The texture and surface ids are not listed yet: both counts are 0.
-    out.U32(0);
-    out.U32(0);
+    const std::size_t textures = out.Placeholder(), surfaces = out.Placeholder();
+    if (!enabled) return;
+    std::uint32_t t = 0, s = 0;
+    for (int id = 0; id < GR_Texture_SlotCount(); ++id)
+        if (GR_Texture_GetRecord(id)) out.S32(id), ++t;
+    for (int id = 0; id < Surface_IdLimit(); ++id)
+        if (Surface_Exists(id)) {
+            out.S32(id);
+            out.S32(Surface_GetTexture(id));
+            ++s;
+        }
+    out.Patch(textures, t);
+    out.Patch(surfaces, s);
 }
 
 void Debug_WriteCallStack(DbgWriter& out, bool enabled) {

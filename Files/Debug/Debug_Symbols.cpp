@@ -5,11 +5,14 @@
 #include "Files/Code/Function.h"
 #include "Files/Debug/Debug_Link.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Services.h"
+#include "Files/Run/TimeLine.h"
 #include "Files/Runner/DataFile.h"
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -507,11 +510,39 @@ void Debug_WriteGameData(DbgWriter& out) {
     }
     out.Patch(globals, named);
     g_DebugNamedGlobalsBoundary = 100000 + g_GlobalVariableCount;
+    // Compiled creation code has no code bytes to break in: rooms list no code and no instances.
     tag("CCOD");
-    out.U32(0);
+    out.U32(std::uint32_t(std::max(Room_Count(), 0)));
+    for (int r = 0; r < Room_Count(); ++r) {
+        if (!Room_Exists(r)) {
+            out.String("");
+            out.U32(0xFFFFFFFFu);
+            out.U32(0);
+            continue;
+        }
+        out.String(Room_GetName(r));
+        out.U32(0xFFFFFFFFu);
+        out.U32(0);
+    }
     tag("UICC");
     out.U32(0);
     tag("TMLN");
-    out.U32(0);
+    out.U32(std::uint32_t(std::max(TimeLine_Count(), 0)));
+    for (int t = 0; t < TimeLine_Count(); ++t) {
+        const CTimeLine* line = TimeLine_Get(t);
+        if (!line) {
+            out.String("Unused");
+            out.U32(0);
+            continue;
+        }
+        out.String(TimeLine_GetName(t));
+        out.U32(std::uint32_t(line->GetMomentCount()));
+        for (int m = 0; m < line->GetMomentCount(); ++m) {
+            const CEvent* e = line->GetMomentEvent(m);
+            out.U32(std::uint32_t(line->GetMomentTime(m)));
+            out.U32(e && e->code ? std::uint32_t(e->code->index) : 0xFFFFFFFFu);
+            out.U64(0);
+        }
+    }
     out.Finish();
 }
