@@ -111,8 +111,14 @@ void Debug_StopServer() {
     delete d.server;
     d.server = nullptr;
     d.port = 0;
+    // A debugger still connected goes with the server: its breakpoints, its pause, its settings.
     if (d.connected) {
+        Debug_ClearBreakpoints();
+        Profiler_SetPaused(false);
+        SetHold(false);
         d.connected = false;
+        d.frameRateLimit = true;
+        g_RunFramePacing = true;
         Profiler_SetEnabled(false);
     }
 }
@@ -157,7 +163,8 @@ void Debug_SetPaused(bool on) {
     SetHold(on);
     ClearStepLocation();
     if (!on) g_DebugLink.frameStep = false;
-    if (!on && Window_Host().Exists() && !Window_IsFullscreen()) Window_BringToFront();
+    // The window belongs to the main thread (the dialog thread may resume the game too).
+    if (!on && Runner_IsMainThread() && Window_Host().Exists() && !Window_IsFullscreen()) Window_BringToFront();
 }
 
 void Debug_ClientLoggedIn() {
