@@ -28,6 +28,38 @@ int g_DebugNamedGlobalsBoundary = 0;
 
 namespace {
 
+// A built-in variable of an instance as its getter gives it (unset when there is no such variable).
+void ReadBuiltin(CInstance* i, const char* name, RValue* out) {
+    out->InitUnset();
+    BuiltinVariable_Get(i, BuiltinVariable_Find(name), ARRAY_NO_INDEX, out);
+}
+
+// The body's figures in the record's order; true for the fields sent as u32.
+struct PhysicsField {
+    const char* name;
+    bool word;
+};
+constexpr PhysicsField kPhysicsFields[18] = {
+    {"phy_active", true},
+    {"phy_fixed_rotation", true},
+    {"phy_angular_velocity", false},
+    {"phy_linear_velocity_x", false},
+    {"phy_linear_velocity_y", false},
+    {"phy_speed_x", false},
+    {"phy_speed_y", false},
+    {"phy_position_x", false},
+    {"phy_position_y", false},
+    {"phy_rotation", false},
+    {"phy_bullet", true},
+    {"phy_com_x", false},
+    {"phy_com_y", false},
+    {"phy_dynamic", true},
+    {"phy_kinematic", true},
+    {"phy_inertia", false},
+    {"phy_mass", false},
+    {"phy_sleeping", true},
+};
+
 bool IsMethodObject(const ZDObjectBase* o) {
     return o->m_pClassName && std::strcmp(o->m_pClassName, "[[Method]]") == 0;
 }
@@ -188,8 +220,20 @@ void Debug_WriteInstance(DbgWriter& out, CInstance* i) {
     out.F32(s ? float(s->height) * i->image_yscale : 0.0f);
     out.F32(s ? float(s->originX) * i->image_xscale : 0.0f);
     out.F32(s ? float(s->originY) * i->image_yscale : 0.0f);
-    // Physics: the body's figures are not read here yet; 18 zeros as for an instance without one.
-    for (int k = 0; k < 18; ++k) out.U32(0);
+    // Physics through the phy_ getters; a figure that cannot be read, or no body at all, gives 0.
+    for (const PhysicsField& f : kPhysicsFields) {
+        double v = 0;
+        if (i->m_pPhysicsObject) {
+            RValue r;
+            ReadBuiltin(i, f.name, &r);
+            if (r.Kind() == VALUE_REAL || r.Kind() == VALUE_BOOL) v = r.val;
+            r.Release();
+        }
+        if (f.word)
+            out.U32(std::uint32_t(std::int64_t(v)));
+        else
+            out.F32(float(v));
+    }
     if (pt) {
         out.U32(std::uint32_t(pt->timelineIndex));
         out.U32((i->m_instanceFlags & kInstanceTimelineRunning) ? 1 : 0);
@@ -201,12 +245,12 @@ void Debug_WriteInstance(DbgWriter& out, CInstance* i) {
         out.F32(-1), out.F32(-1);
     }
     out.U32((i->m_instanceFlags & kInstanceTimelineLoops) ? 1 : 0);
-    RValue layer;
-    layer.InitNumber(double(i->m_layerId));
-    Debug_WriteValue(out, layer);
-    RValue sequence;
-    sequence.InitUndefined();
-    Debug_WriteValue(out, sequence);
+    for (const char* name : {"layer", "sequence_instance"}) {
+        RValue v;
+        ReadBuiltin(i, name, &v);
+        Debug_WriteValue(out, v);
+        v.Release();
+    }
     out.U32((i->m_instanceFlags & 0x2000000u) ? 1 : 0);
     out.U32((i->m_instanceFlags & 0x4000000u) ? 2 : ((i->m_instanceFlags & kInstanceExempt) ? 1 : 0));
     Debug_WriteVariables(out, i, true);

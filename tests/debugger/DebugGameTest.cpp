@@ -143,6 +143,16 @@ void Client() {
     c.Request(4);
     if (!c.WaitUntil([&] { return !paused() && counter() > atBreak + 3; })) return fail("resume");
     Note("ok resume");
+    // The running game samples its frame rate for the debugger, a positive one.
+    auto sampled = [&] {
+        c.Request(1, Words({0, 0}));
+        const Bytes r = c.Reply();
+        float first = 0;
+        if (r.size() >= 28) std::memcpy(&first, r.data() + 24, 4);
+        return r.size() >= 28 && r[20] > 0 && first > 0;
+    };
+    if (!c.WaitUntil(sampled)) return fail("frame rate");
+    Note("ok frame rate samples");
     g_end.store(true);
 }
 
@@ -214,7 +224,7 @@ TEST_F(DebugGame, AClientListsReadsBreaksStepsAndResumesARunningGame) {
     std::ifstream in(m_dir + "/debug.log");
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(log, "ok login\nok instances 100001 100002\nok variable counter\nok breakpoint hit\nok step\n"
-                   "ok resume\nexit 0\n");
+                   "ok resume\nok frame rate samples\nexit 0\n");
 }
 
 } // namespace
