@@ -69,26 +69,24 @@ void WriteStatus(DbgWriter& out, DbgReader& in) {
     Profiler_WriteToBuffer(out);
 }
 
-// A watch's code block: read whole (so that the next watch starts in the right place).
-bool SkipCodeBlock(DbgReader& in) {
-    in.String();
-    in.Bytes(in.U32());
+// Groups of a code block: u32 count, then per group a name, u32 m and m items of itemBytes.
+bool SkipGroups(DbgReader& in, std::uint64_t itemBytes) {
     const std::uint32_t groups = in.U32();
     if (!Fits(in, groups, 8)) return false;
     for (std::uint32_t g = 0; g < groups && !in.Failed(); ++g) {
         in.String();
         const std::uint32_t m = in.U32();
-        if (!Fits(in, m, 8)) return false;
-        in.Skip(std::size_t(m) * 8);
+        if (!Fits(in, m, itemBytes)) return false;
+        in.Skip(std::size_t(m * itemBytes));
     }
-    const std::uint32_t functions = in.U32();
-    if (!Fits(in, functions, 8)) return false;
-    for (std::uint32_t g = 0; g < functions && !in.Failed(); ++g) {
-        in.String();
-        const std::uint32_t m = in.U32();
-        if (!Fits(in, m, 4)) return false;
-        in.Skip(std::size_t(m) * 4);
-    }
+    return !in.Failed();
+}
+
+// A watch's code block: read whole (so that the next watch starts in the right place).
+bool SkipCodeBlock(DbgReader& in) {
+    in.String();
+    in.Bytes(in.U32());
+    if (!SkipGroups(in, 8) || !SkipGroups(in, 4)) return false; // variables, then functions
     const std::uint32_t strings = in.U32();
     if (!Fits(in, strings, 4)) return false;
     for (std::uint32_t s = 0; s < strings && !in.Failed(); ++s) in.String();
