@@ -4,6 +4,7 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Debug/Debug_Link.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/DataFile.h"
 #include "Files/Support/DS_Services.h"
@@ -14,6 +15,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -361,6 +363,35 @@ TEST_F(DebugProtocolTest, EditsStoreInsideTheStructureAndAreRefusedOutsideIt) {
     EXPECT_EQ(edit(3, queue, 0, B().u32(0).f64(5).b), 0) << "element 0 of an empty queue";
     EXPECT_EQ(edit(0, 999, 0, B().u32(0).f64(5).b), 0) << "no such list";
     EXPECT_EQ(edit(9, list, 0, B().u32(0).f64(5).b), 0) << "no such kind";
+}
+
+// ---- The frame's timed sections
+
+TEST_F(DebugProtocolTest, AProfiledUpdateTimesItsSectionsAndAnUnprofiledOneOpensNone) {
+    m_world.Load({test_world::Obj("ob_a")});
+    m_world.Add(100001, 0);
+    auto sections = [] {
+        std::set<int> ids;
+        for (std::size_t n = 1; n < g_Profiler.nodes.size(); ++n)
+            if ((g_Profiler.nodes[n].packedId >> 28) == std::uint32_t(kProfileSection))
+                ids.insert(int(g_Profiler.nodes[n].packedId & 0x0FFFFFFF));
+        return ids;
+    };
+    auto frame = [] {
+        Profiler_BeginFrame();
+        Profiler_BeginStep();
+        Run_Update();
+        Profiler_EndStep();
+        Profiler_EndFrame();
+    };
+    frame();
+    EXPECT_EQ(g_Profiler.nodes.size(), 1u) << "profiling off: no scope is opened";
+    Profiler_SetEnabled(true);
+    frame();
+    // DoAStep, HandleStep, HandleInstanceMovement, UpdateActiveLists, HandleAlarm, HandleOther,
+    // HandleCollision, ParticleSystem_UpdateAll.
+    for (int id : {21, 4, 5, 7, 8, 10, 0, 11}) EXPECT_EQ(sections().count(id), 1u) << Profiler_SectionName(id);
+    EXPECT_TRUE(g_Profiler.markers.empty()) << "every scope closed in its frame";
 }
 
 // ---- The link's tables
