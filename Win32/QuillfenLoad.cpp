@@ -8,6 +8,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/Constructor.h"
+#include "Files/Debug/Debug_Link.h"
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics_Services.h"
@@ -160,11 +161,14 @@ void Runner_LoadAndStart() {
     // 11. Particle shape textures
     log->Output("Part Create Textures\n");
     ParticleShapes_CreateTextures();
-    // 12. The debugger's remote interface: it starts later.
+    // 12. The debugger's remote interface: a debug server only when -debugport asks for one.
     log->Output("Debug Init Remote Interface\n");
-    // 13. The interpreter's watch table
+    Debug_Noop();
+    if (g_CommandLine.debugPort >= 0) Debug_StartServer(g_CommandLine.debugPort);
+    // 13. The interpreter's watch table and the breakpoint table
     log->Output("VM Init\n");
     Debug_ResetWatchTable();
+    Debug_InitBreakpoints();
     // 14. The live wallpaper's network
     if (g_CoreSettings.wallpaper) {
         log->Output("Wallpaper Network\n");

@@ -3,6 +3,7 @@
 // the frames. bench/lua/instances.lua runs the same loop in Lua 5.4 (a table per instance, a step
 // function each); bench/run_instances.sh runs both and prints the ratio.
 #include "Files/Code/GarbageCollector.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
@@ -103,6 +104,30 @@ void BM_StepPass10000(benchmark::State& state) {
     Frames(state, [] { Event_StepPass(kStepNormal); });
 }
 BENCHMARK(BM_StepPass10000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// The frame update inside the profiler's frame and step hooks, profiling off and then on: the
+// ratio of the two rows, taken in the same run, is what profiling costs a 10,000-instance frame.
+void ProfiledFrames(benchmark::State& state, bool on) {
+    Profiler_Init(nullptr, 0);
+    Profiler_SetEnabled(on);
+    Frames(state, [] {
+        Profiler_BeginFrame();
+        Profiler_BeginStep();
+        Run_Update();
+        Profiler_EndStep();
+        Profiler_EndFrame();
+    });
+    if (on && g_Profiler.frameCount != int(state.iterations())) state.SkipWithError("the frames were not profiled");
+    Profiler_Shutdown();
+}
+void BM_Update10000StepsProfilingOff(benchmark::State& state) {
+    ProfiledFrames(state, false);
+}
+BENCHMARK(BM_Update10000StepsProfilingOff)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+void BM_Update10000StepsProfilingOn(benchmark::State& state) {
+    ProfiledFrames(state, true);
+}
+BENCHMARK(BM_Update10000StepsProfilingOn)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,6 +1,6 @@
-// Services of the debugger and profiler that the rest of the runner calls. Until the debugger and
-// profiler are built they do nothing, report "not connected" and keep nothing: least bodies in
-// Debug_Least.cpp (see Platform/Least.h); of the debugger's work only the instance pick is built.
+// Services of the debugger and profiler that the rest of the runner calls. The debug overlay and
+// the debugger's watch and lookup tables are not built yet: least bodies in Debug_Least.cpp (see
+// Platform/Least.h).
 #pragma once
 
 #include <cstdint>
@@ -41,9 +41,19 @@ bool Debug_IsConnected();
 // Whether console lines are forwarded to the debugger's output buffer. Nothing in this program
 // turns forwarding on.
 bool Debug_ConsoleForwarding();
-void Debug_RunPausedLoop();
+// Holds the game inside a running script: true when a step was asked, false when resumed.
+bool Debug_RunPausedLoop();
 // The debugger's pause flag.
 void Debug_SetPaused(bool paused);
+
+// Around a modal dialog: the "Debugger Thread" services the debug server every 16 ms meanwhile.
+void Debug_StartThread();
+void Debug_StopThread();
+// A runtime error while a debugger is connected: the game waits in the paused loop with the
+// error's text kept for the debugger. False (nothing done) without a debugger.
+bool Debug_HoldForError(const char* text);
+// After a restart asked by the debugger: its breakpoints go back in.
+void Debug_AfterRestart();
 
 bool Profiler_IsProfiling();
 std::int64_t Profiler_FrameOwnTime(); // the profiler's own time in this frame

@@ -25,7 +25,11 @@ std::string Dialog_Text(const RValue& v) {
 QF_BUILTIN(F_ShowMessage) {
     const std::string text = argc > 0 ? Dialog_Text(args[0]) : std::string();
     Debug_AddMessage(1, "Show modal dialog");
+    // While the dialog holds this thread, a thread of the link keeps a debugger served.
+    const bool served = Debug_IsConnected();
+    if (served) Debug_StartThread();
     Platform_MessageBox(text.c_str());
+    if (served) Debug_StopThread();
     IO_Clear();
     Result_Number(result, 0.0);
 }

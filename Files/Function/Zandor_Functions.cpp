@@ -2,6 +2,7 @@
 // runner presents itself as the Windows desktop runner that the games were made for.
 #include "Files/Function/Zandor_Functions.h"
 
+#include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/CoreSettings.h"
 #include "Files/Code/Convert.h"

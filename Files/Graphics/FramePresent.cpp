@@ -2,6 +2,7 @@
 
 #include "Files/Code/Console.h"
 #include "Files/Debug/Debug_Services.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/Matrices.h"
@@ -49,6 +50,7 @@ void FramePresent_ResetStatistics() {
 
 bool GR_BeginFrameProfiled() {
     if (!GR_DeviceExists()) return false;
+    ProfilerScope timed(kProfileSection, 25);
     GR_BeginFrame();
     return true;
 }
@@ -74,6 +76,7 @@ void GR_FinishFrame() {
 
 bool GR_EndFrame(bool present) {
     if (!GR_DeviceExists()) return false;
+    ProfilerScope timed(kProfileSection, 26);
     GR_FinishFrame();
     g_FramePacing.frameEndTime = g_FrameClock();
     if (present) {

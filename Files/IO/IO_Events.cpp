@@ -3,6 +3,7 @@
 #include "Files/IO/Input_Services.h"
 
 #include "Files/Debug/Debug_Services.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/EventNumbers.h"
@@ -92,9 +93,8 @@ void IoEv_EnterLeave(const IoMousePoint& m) {
     });
 }
 
-struct IoMouseProfilerMark {
-    IoMouseProfilerMark() { Profiler_Push(6, 9); }
-    ~IoMouseProfilerMark() { Profiler_Pop(); }
+struct IoMouseProfilerMark : ProfilerScope {
+    IoMouseProfilerMark() : ProfilerScope(kProfileSection, 9) {}
 };
 
 } // namespace

@@ -3,7 +3,10 @@
 // server side of the login or of the WebSocket opening and hands received data to scripts.
 #include "Files/Networking/Net_Socket.h"
 
+#include "Files/Debug/Debug_Link.h"
+
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cstring>
 #include <strings.h>
 
@@ -49,6 +52,55 @@ int zdServer::Start(int k, int p, int maximum) {
     set = new SelectSet;
     set->Add(main);
     return 0;
+}
+
+int zdServer::StartDebugger(int p, int maximum) {
+    kind = 0;
+    maxClients = maximum;
+    debugger = true;
+    delete main;
+    main = new zdSocket(0, 4 << 20);
+    main->Create();
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    inet_pton(AF_INET6, "::ffff:127.0.0.1", &a.sin6_addr);
+    a.sin6_port = htons(std::uint16_t(p));
+    if (main->fd < 0 || main->Bind(reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || main->Listen(5) != 0) {
+        Network_Log("Error: Can't open the debug server\n");
+        delete main;
+        main = nullptr;
+        return -1;
+    }
+    socklen_t n = sizeof a;
+    getsockname(main->fd, reinterpret_cast<sockaddr*>(&a), &n);
+    main->port = ntohs(a.sin6_port);
+    delete set;
+    set = new SelectSet;
+    set->Add(main);
+    return main->port;
+}
+
+namespace {
+// Only a peer on this machine may reach the debugger.
+bool NetPeerIsLoopback(const sockaddr_storage& peer) {
+    if (peer.ss_family == AF_INET)
+        return (ntohl(reinterpret_cast<const sockaddr_in&>(peer).sin_addr.s_addr) >> 24) == 127;
+    if (peer.ss_family != AF_INET6) return false;
+    const in6_addr& a = reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr;
+    if (IN6_IS_ADDR_LOOPBACK(&a)) return true;
+    return IN6_IS_ADDR_V4MAPPED(&a) && a.s6_addr[12] == 127;
+}
+
+void NetSendToDebugger(void* target, const std::uint8_t* data, std::size_t n) {
+    static_cast<zdSocket*>(target)->Send(data, int(n));
+}
+} // namespace
+
+void zdServer::CloseDebuggerClient(zdSocket* client) {
+    const bool loggedIn = client->state == 2;
+    RemoveClient(client);
+    delete client;
+    if (loggedIn) Debug_ClientDisconnected();
 }
 
 void zdServer::SetId(int serverId) {
@@ -109,6 +161,12 @@ void zdServer::PollStream() {
         if (s != main) {
             const bool read = s->ReceiveStream(this);
             if (read && s->drop == 0) continue;
+            if (debugger) {
+                if (s->drop != 1) Network_Log("Debugger client disconnected: %s\n", s->address.c_str());
+                CloseDebuggerClient(s);
+                --i;
+                continue;
+            }
             if (s->drop == 1) {
                 DropClient(s);
                 --i;
@@ -131,8 +189,17 @@ void zdServer::PollStream() {
             client->peerLength = main->peerLength;
             client->owner = this;
             client->raw = raw;
-            if (clientCount >= maxClients) {
+            if (clientCount >= maxClients || (debugger && !NetPeerIsLoopback(client->peer))) {
                 RefuseClient(client);
+                continue;
+            }
+            if (debugger) {
+                ++clientCount;
+                set->Add(client);
+                client->ReadPeerName();
+                client->port = main->port;
+                client->state = 1;
+                if (client->Send(net::kIdentText, 18) != 18) CloseDebuggerClient(client);
                 continue;
             }
             const int slot = Socket_AllocSlot();
@@ -188,15 +255,26 @@ void zdServer::HandleData(zdSocket* client, const std::uint8_t* data, int length
                 client->SendWebSocket(answer, 12, false, false);
             else
                 client->Send(answer, 12);
-            Network_PostConnectionEvent(id, client->id, client->port, client->otherPort, client->address.c_str(), true);
             client->state = 2;
+            if (debugger) {
+                Debug_ClientLoggedIn();
+                return;
+            }
+            Network_PostConnectionEvent(id, client->id, client->port, client->otherPort, client->address.c_str(), true);
             return;
         }
         Network_Log("ERROR: login failed\n");
         client->drop = 1;
         return;
     }
-    if (client->state == 2) client->DeliverData(data, length, messageType);
+    if (client->state != 2) return;
+    if (debugger) {
+        if (length >= 8 && net::GetLE32(data) == net::kDebuggerMarker &&
+            net::GetLE32(data + 4) == std::uint32_t(net::kDebuggerHeaderSize))
+            ProcessDebugPacket(NetSendToDebugger, client, data, std::size_t(length));
+        return;
+    }
+    client->DeliverData(data, length, messageType);
 }
 
 namespace {

@@ -162,6 +162,9 @@ public:
     zdServer(const zdServer&) = delete;
     zdServer& operator=(const zdServer&) = delete;
     int Start(int kind, int port, int maxClients);
+    // A TCP server for debugger clients on 127.0.0.1 only; its clients stay out of the socket
+    // table, and their logins and packets go to the debugger link. The port taken, or -1.
+    int StartDebugger(int port, int maxClients);
     void SetId(int id);
     void Destroy();
     bool RemoveClient(zdSocket* s);
@@ -176,12 +179,15 @@ public:
     int kind = 0;
     int maxClients = kMaxServerClients;
     int clientCount = 0;
+    bool debugger = false;
 
 private:
     void PollStream();
     void RefuseClient(zdSocket* client);
     void HandleWebSocketOpening(zdSocket* client, const std::uint8_t* data, int length);
     void DropClient(zdSocket* client);
+    // Closes a client that is gone; a debugger client tells the link first.
+    void CloseDebuggerClient(zdSocket* client);
 };
 
 struct SocketSlot {

@@ -5,6 +5,7 @@
 
 #include "Files/Code/InstanceFlags.h"
 #include "Files/Debug/Debug_Services.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Object/EventNumbers.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Sprites.h"
@@ -83,7 +84,7 @@ void CollisionPair_Process(CInstance* f, CInstance* s) {
 }
 
 void Event_CollisionPass() {
-    Profiler_Push(6, 0);
+    ProfilerScope timed(kProfileSection, 0);
     // 1. No pairs yet
     s_pairs.clear();
     // 2. Boxes brought up to date (and into the index)
@@ -131,5 +132,4 @@ void Event_CollisionPass() {
                     }
             }
     }
-    Profiler_Pop();
 }

@@ -3,6 +3,7 @@
 // sub-image of its particles, and then the emission when the delay or interval runs out.
 #include "Files/Code/Error.h"
 #include "Files/Debug/Debug_Services.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Particle/Particle.h"
 #include "Files/Particle/Particle_Services.h"
 #include "Files/Room/Room_Layers.h"

@@ -3,6 +3,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/InstanceFlags.h"
 #include "Files/Debug/Debug_Services.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Motion/Motion_Step.h"
 #include "Files/Object/EventNumbers.h"
 #include "Files/Object/Instance.h"
@@ -153,7 +154,7 @@ void WriteBack(CPhysicsWorld* w) {
 void PhysicsWorld_Step(void* world, int fps, bool anyPath) {
     auto* w = static_cast<CPhysicsWorld*>(world);
     if (!w || fps <= 0) return;
-    Profiler_Push(6, 6);
+    ProfilerScope timed(kProfileSection, 6);
     if (anyPath) StepPaths(w);
     if (!w->paused) {
         b2World& bw = w->state->world;
@@ -187,5 +188,4 @@ void PhysicsWorld_Step(void* world, int fps, bool anyPath) {
         WriteBack(w);
         PhysicsWorld_DispatchContacts(w);
     }
-    Profiler_Pop();
 }

@@ -6,6 +6,7 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Debug/Debug_Services.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/AppSurface.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Support.h"

@@ -6,6 +6,7 @@
 #include "Files/Code/Exception.h"
 #include "Files/Code/Error.h"
 #include "Files/Debug/Debug_Services.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
@@ -28,10 +29,7 @@ std::int64_t Pass_Begin() {
     return g_EventPassCounter++;
 }
 
-struct ProfilerMark {
-    explicit ProfilerMark(int id) { Profiler_Push(6, id); }
-    ~ProfilerMark() { Profiler_Pop(); }
-};
+using ProfilerMark = ProfilerScope;
 
 // Calls fn(instance, series) for every instance of every object listed for (type, subtype) that
 // passes the skip rule of counter value v, with the object's event series for (type, subtype).
@@ -138,7 +136,7 @@ struct AsyncLoadGuard {
 // ---------------------------------------------------------------------------------------------
 
 void Event_AlarmPass() {
-    ProfilerMark mark(8);
+    ProfilerMark mark(kProfileSection, 8);
     const std::int64_t v = Pass_Begin();
     for (int a = 0; a < kAlarmCount; ++a)
         Pass_ForListed(EVENT_ALARM, a, v, 0, [a](CInstance* i, EventSeries& series) {
@@ -148,7 +146,7 @@ void Event_AlarmPass() {
 }
 
 void Event_StepPass(int subtype) {
-    ProfilerMark mark(4);
+    ProfilerMark mark(kProfileSection, 4);
     const std::int64_t v = Pass_Begin();
     if (subtype < 0 || subtype >= kObjectListSubtypes) return;
     const ObjectListCell& cell = g_ObjectLists[EVENT_STEP][subtype];
@@ -158,7 +156,7 @@ void Event_StepPass(int subtype) {
 void Event_OutsidePass() {
     CRoom* room = Run_Room;
     if (!room) return;
-    ProfilerMark mark(10);
+    ProfilerMark mark(kProfileSection, 10);
     const float w = static_cast<float>(room->width), h = static_cast<float>(room->height);
     // A. Outside Room, once each time the instance leaves.
     {

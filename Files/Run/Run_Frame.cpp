@@ -5,6 +5,7 @@
 
 #include "Files/Run/Run_Main.h"
 #include "Files/Debug/Debug_Services.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Option/Options.h"
 #include "Files/Run/Run_Neighbours.h"
@@ -245,7 +246,8 @@ void Run_Update() {
     if (Run_AfterPass()) return;
     // 11. Motion: paths, speeds and positions (or the physics world)
     s.sequencesDeliverBroadcasts();
-    Profiler_Push(-1, 11);
+    const bool timedMotion = g_ProfilerFrameActive;
+    if (timedMotion) Profiler_Push(kProfileSection, 5);
     void* world = room ? s.roomPhysicsWorld(room) : nullptr;
     if (!world) {
         ++g_RunMotionStamp;
@@ -262,7 +264,7 @@ void Run_Update() {
     } else {
         s.physicsWorldStep(world, g_RunSpeed, anyPath);
     }
-    Profiler_Pop();
+    if (timedMotion) Profiler_Pop();
     if (Run_AfterPass()) return;
     // 12. Outside Room and Intersect Boundary
     s.eventOutsidePass();
@@ -286,7 +288,7 @@ void Run_Update() {
 
 void Run_ProcessPending() {
     RunServices& s = g_RunServices;
-    Profiler_Push(-1, 16);
+    ProfilerScope timed(kProfileSection, 7);
     CRoom* room = Run_Room;
     // 1. Activation changes relinked
     if (!g_RunActivationSet.empty()) {
@@ -325,7 +327,6 @@ void Run_ProcessPending() {
     }
     // 6. Audio sub-tick
     s.audioSubTick();
-    Profiler_Pop();
 }
 
 void InstanceList_Remove(CInstance* instance) {

@@ -9,6 +9,7 @@
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Debug/Debug_Services.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/IO/Input_Services.h"
@@ -206,7 +207,7 @@ int Run_FrameBody(RunFrameLockGuard& lock) {
         budget = p.budget;
         DebugOverlay_PushTimingBar(0xFF804040u, "TimingWait");
         const bool profiling = Profiler_IsProfiling();
-        if (profiling) Profiler_Push(-1, 0);
+        if (profiling) Profiler_Push(kProfileSection, 20);
         budget = JobManager_RunMainThreadJobs(budget);
         if (budget > 0) budget = Run_RunPendingWork(budget);
         Sprite_FrameUpkeep();

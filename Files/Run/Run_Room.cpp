@@ -192,6 +192,7 @@ bool Run_HandlePendingRoom() {
             Gamepad_PostConnectionEvents();
             if (Debug_VariablesChanged()) Debug_FlushLookupCache();
             Run_StartGame(true);
+            Debug_AfterRestart();
             return false;
         default:
             // Only room indices are left; other negative values (the saved-game load request -300

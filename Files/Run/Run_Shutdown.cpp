@@ -11,6 +11,7 @@
 #include "Files/Variable/Variable.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/Run/Run_Frame.h"
+#include "Files/Debug/Debug_Link.h"
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/IO/Input_Services.h"
@@ -109,6 +110,7 @@ void Runner_Shutdown() {
         // 1. Gestures, sockets, sequences, the high-score table
         Gesture_FreeAll();
         Network_FreeAllSockets();
+        Debug_StopServer();
         Sequences_FreeAll();
         HighScore_Save();
         // 2. Functions, motion grids, rooms, instances, object lists

@@ -1,4 +1,5 @@
 // The inline chunks of the two passes and the bytecode fix-up readers (CODE, FUNC, VARI).
+#include "Files/Debug/Debug_Symbols.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
 #include "Files/Graphics/EmbeddedImage_Chunk.h"
@@ -34,19 +35,7 @@ bool CodeChunks_CountedWords(std::uint8_t* chunk, std::uint32_t length, const ch
 // Operand bytes that follow an instruction, from its top byte and type.
 std::uint32_t CodeChunks_OperandSize(std::uint32_t instruction) {
     if (!((instruction >> 24) & 0x40)) return 0;
-    switch ((instruction >> 16) & 0xF) {
-        case 0:
-        case 3:
-            return 8;
-        case 1:
-        case 2:
-        case 4:
-        case 5:
-        case 6:
-            return 4;
-        default:
-            return 0;
-    }
+    return std::uint32_t(VMType_Size(int((instruction >> 16) & 0xF)));
 }
 
 const std::uint8_t kCodeChunksOldOperations[32] = {0,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,

@@ -84,6 +84,7 @@ void Runner_ParseCommandLine(const char* commandLine) {
     s.debugOverlayMask = 0;
     s.debugOverlayMask2 = 0;
     s.debug = false;
+    s.debugPort = -1;
     s.noExtensions = false;
     s.recordInput = false;
     s.playbackInput = false;
@@ -145,6 +146,9 @@ void Runner_ParseCommandLine(const char* commandLine) {
             // accepted; no effect
         } else if (is("-audiodebug")) {
             CommandLine_OpenOverlay(0x40000010u);
+        } else if (is("-debugport")) {
+            s.debugPort = Runner_ParseDecimal(CommandLine_Argument(pos, commandLine).c_str());
+            if (s.debugPort < 0 || s.debugPort > 65535) s.debugPort = -1;
         } else if (is("-networkdebug")) {
             s.networkDebug = true;
         } else if (is("-playback")) {

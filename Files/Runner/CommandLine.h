@@ -32,6 +32,8 @@ struct CommandLineSettings {
     std::string inputFile; // shared by -record and -playback: the later one wins
     bool steam = false;
     bool networkDebug = false;
+    // -debugport N: a debug server on 127.0.0.1 at port N (0: any free port); -1 none.
+    int debugPort = -1;
     bool headless = false;
     std::string profileDumpFile;
     int profileDumpInterval = 0; // passed on as given; its meaning is the profiler's

@@ -14,6 +14,7 @@
 #include "Files/Graphics/ViewSetup.h"
 #include "Files/Code/ObjectKinds.h"
 #include "Files/Code/ZDObjectBase.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Object/Instance.h"
 
 #include <cmath>
@@ -73,6 +74,7 @@ bool CSprite::FrameEntry(int frame, TexturePageEntry** entry) const {
 
 void CSprite::Draw(float subimage, float x, float y, float xs, float ys, float angle, std::uint32_t colour,
                    float alpha) {
+    ProfilerScope timed(kProfileSection, 15); // SpriteDraw
     if (frameCount < 1 || (sequence && subimage < 0) || kind != kSpriteBitmap) return;
     const int frame = FrameOf(subimage);
     if (Culled(x, y, float(boundingRadius) * std::fmax(std::fabs(xs), std::fabs(ys)))) return;
@@ -93,6 +95,7 @@ void CSprite::Draw(float subimage, float x, float y, float xs, float ys, float a
 }
 
 void CSprite::DrawSimple(float subimage, float x, float y) {
+    ProfilerScope timed(kProfileSection, 16); // SpriteDrawSimple
     if (frameCount < 1 || (sequence && subimage < 0) || kind != kSpriteBitmap) return;
     const int frame = FrameOf(subimage);
     if (Culled(x, y, float(boundingRadius))) return;

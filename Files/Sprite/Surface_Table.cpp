@@ -79,6 +79,10 @@ SurfaceRecord* Surface_Find(int id) {
     return nullptr;
 }
 
+int Surface_IdLimit() {
+    return s_nextId;
+}
+
 bool Surface_Exists(int id) {
     return Surface_Find(id) != nullptr;
 }

@@ -30,6 +30,8 @@ int Surface_Create(int width, int height, int id, int format);
 void Surface_Free(int id, bool force);
 bool Surface_Resize(int id, int width, int height);
 bool Surface_Exists(int id);
+// Every id handed out so far is below this.
+int Surface_IdLimit();
 SurfaceRecord* Surface_Find(int id);
 int Surface_GetWidth(int id);
 int Surface_GetHeight(int id);

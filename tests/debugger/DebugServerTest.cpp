@@ -1,0 +1,186 @@
+// The debug server on loopback, serviced on this thread by the link's poll: the login, replies,
+// a second client, clients that send garbage, cut packets or vanish.
+#include "DebugClient.h"
+
+#include "Files/Debug/Debug_Link.h"
+#include "Files/Debug/Profiler.h"
+#include "Files/Networking/Net_Socket.h"
+#include "Files/Run/Run_Main.h"
+#include "support/TestConsole.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+#include <sys/ioctl.h>
+
+namespace {
+
+class DebugServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_consoles.To(g_OutputConsole, &m_console);
+        m_consoles.To(g_DebugConsole, &m_console);
+        Debug_ResetLink();
+        Profiler_Init(nullptr, 0);
+        m_port = Debug_StartServer(0);
+        ASSERT_GT(m_port, 0);
+    }
+    void TearDown() override {
+        Debug_ResetLink();
+        Net_ResetState();
+        Profiler_Shutdown();
+        m_consoles.Restore();
+    }
+    std::string Text() {
+        std::lock_guard<std::mutex> lock(m_console.lock);
+        return m_console.text;
+    }
+    DebugClient::Bytes Selected() {
+        DebugClient::Bytes b(16);
+        net::PutLE32(b.data(), kDebugMagic);
+        net::PutLE32(b.data() + 4, 16);
+        net::PutLE32(b.data() + 8, 15);
+        net::PutLE32(b.data() + 12, std::uint32_t(g_DebugLink.selectedInstance));
+        return b;
+    }
+    static void Pump() { Debug_Update(); }
+    test_support::TestConsole m_console;
+    test_support::ConsoleRedirect m_consoles;
+    int m_port = 0;
+};
+
+TEST_F(DebugServer, ListensOnLoopbackOnlyAndAnswersALoggedInClient) {
+    sockaddr_in6 bound{};
+    socklen_t n = sizeof bound;
+    ASSERT_EQ(getsockname(g_DebugLink.server->main->fd, reinterpret_cast<sockaddr*>(&bound), &n), 0);
+    char text[64];
+    inet_ntop(AF_INET6, &bound.sin6_addr, text, sizeof text);
+    EXPECT_STREQ(text, "::ffff:127.0.0.1");
+
+    DebugClient c(Pump);
+    ASSERT_TRUE(c.Connect(m_port));
+    ASSERT_TRUE(c.Login());
+    EXPECT_TRUE(c.WaitUntil([] { return Debug_IsConnected(); }));
+    g_DebugLink.selectedInstance = 100007;
+    c.Request(15);
+    EXPECT_EQ(c.Reply(), Selected());
+    // The client is not a socket that scripts can see.
+    for (const SocketSlot& s : g_Net.slots) EXPECT_FALSE(s.used);
+}
+
+TEST_F(DebugServer, ASecondClientIsRefusedWhileTheFirstStaysServed) {
+    DebugClient first(Pump), second(Pump);
+    ASSERT_TRUE(first.Connect(m_port));
+    ASSERT_TRUE(first.Login());
+    ASSERT_TRUE(second.Connect(m_port));
+    DebugClient::Bytes bye;
+    ASSERT_TRUE(second.ReadExactly(6, &bye));
+    EXPECT_EQ(std::string(bye.begin(), bye.end()), "QF:BYE");
+    EXPECT_TRUE(second.WaitClosed());
+    first.Request(15);
+    EXPECT_EQ(first.Reply(), Selected());
+}
+
+TEST_F(DebugServer, GarbageAndCutPacketsNeverStopTheServerAndAVanishingClientResumesTheGame) {
+    {
+        DebugClient c(Pump);
+        ASSERT_TRUE(c.Connect(m_port));
+        ASSERT_TRUE(c.Login());
+        std::mt19937 random(7);
+        DebugClient::Bytes garbage(4096);
+        for (auto& b : garbage) b = std::uint8_t(random());
+        c.SendRaw(garbage.data(), garbage.size());
+        ASSERT_TRUE(c.WaitUntil([&] { return Text().find("Discarding malformed data") != std::string::npos; }));
+        // Every garbage byte read (the reader drops the rest of a read it cannot frame) before
+        // the next request goes out.
+        ASSERT_TRUE(c.WaitUntil([] {
+            int waiting = 0;
+            ioctl(g_DebugLink.server->set->Get(1)->fd, FIONREAD, &waiting);
+            return waiting == 0;
+        }));
+        c.Request(15);
+        EXPECT_EQ(c.Reply(), Selected()) << Text();
+        c.Request(3); // pause, then a packet cut short, then gone
+        ASSERT_TRUE(c.WaitUntil([] { return g_DebugLink.paused; }));
+        DebugClient::Bytes cut(30, 0);
+        net::PutLE32(cut.data(), kDebugMagic);
+        net::PutLE32(cut.data() + 4, 44);
+        net::PutLE32(cut.data() + 8, 100);
+        c.SendRaw(cut.data(), cut.size());
+    }
+    DebugClient probe(Pump);
+    EXPECT_TRUE(probe.WaitUntil([] { return !Debug_IsConnected(); }));
+    EXPECT_FALSE(g_DebugLink.paused);
+    EXPECT_FALSE(g_RunDebuggerHoldsGame);
+    EXPECT_NE(Text().find("Debugger disconnected\n"), std::string::npos);
+    // A new client is served as before.
+    ASSERT_TRUE(probe.Connect(m_port));
+    ASSERT_TRUE(probe.Login());
+    probe.Request(15);
+    EXPECT_EQ(probe.Reply(), Selected());
+}
+
+TEST_F(DebugServer, AClientThatFailsTheLoginIsDroppedAndTheQuitCommandEndsTheServer) {
+    DebugClient bad(Pump);
+    ASSERT_TRUE(bad.Connect(m_port));
+    DebugClient::Bytes hello;
+    ASSERT_TRUE(bad.ReadExactly(18, &hello));
+    const std::uint8_t wrong[16] = {1, 2, 3};
+    bad.SendRaw(wrong, 16);
+    EXPECT_TRUE(bad.WaitClosed());
+    EXPECT_NE(Text().find("ERROR: login failed\n"), std::string::npos);
+    EXPECT_FALSE(Debug_IsConnected());
+
+    DebugClient c(Pump);
+    ASSERT_TRUE(c.Connect(m_port));
+    ASSERT_TRUE(c.Login());
+    c.Request(20);
+    ASSERT_TRUE(c.WaitUntil([&] { return Text().find("Got Debugger quit command\n") != std::string::npos; }));
+    c.Close();
+    EXPECT_TRUE(c.WaitUntil([] { return g_DebugLink.server == nullptr; }));
+    EXPECT_NE(Text().find("Killing debug server\n"), std::string::npos);
+}
+
+TEST_F(DebugServer, WhileAModalDialogHoldsTheGameTheLinkThreadServesTheDebugger) {
+    DebugClient c(Pump);
+    ASSERT_TRUE(c.Connect(m_port));
+    ASSERT_TRUE(c.Login());
+    ASSERT_TRUE(c.WaitUntil([] { return Debug_IsConnected(); }));
+    Debug_StartThread();
+    EXPECT_TRUE(g_Profiler.paused);
+    // Nothing on this thread services the server now: the reply comes from the link's thread.
+    c.SetPump(nullptr);
+    c.Request(15);
+    const DebugClient::Bytes reply = c.Reply();
+    Debug_StopThread();
+    EXPECT_FALSE(g_Profiler.paused);
+    EXPECT_EQ(reply, Selected());
+}
+
+TEST_F(DebugServer, ARuntimeErrorHoldsTheGameWithItsTextUntilTheDebuggerResumes) {
+    DebugClient c(Pump);
+    ASSERT_TRUE(c.Connect(m_port));
+    ASSERT_TRUE(c.Login());
+    ASSERT_TRUE(c.WaitUntil([] { return Debug_IsConnected(); }));
+    c.SetPump(nullptr); // the paused loop on this thread serves the client's thread
+    DebugClient::Bytes state;
+    std::thread debugger([&] {
+        c.Request(11, {0, 0, 0, 0});
+        state = c.Reply();
+        c.Request(4);
+    });
+    EXPECT_TRUE(Debug_HoldForError("boom"));
+    debugger.join();
+    const DebugClient::Bytes tail = {5, 0, 0, 0, 'b', 'o', 'o', 'm', 0};
+    ASSERT_GT(state.size(), 16u + tail.size());
+    EXPECT_EQ(state[12], 1) << "paused";
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), state.end() - std::ptrdiff_t(tail.size())));
+    EXPECT_FALSE(g_DebugLink.paused);
+    EXPECT_TRUE(g_DebugLink.pendingError.empty());
+    Debug_ResetLink();
+    EXPECT_FALSE(Debug_HoldForError("no debugger"));
+}
+
+} // namespace
