@@ -604,6 +604,7 @@ void Resource_Register() {
         {"room_instance_add", &F_RoomInstanceAdd, 4},
         {"room_instance_clear", &F_RoomInstanceClear, 1},
         {"room_get_camera", &F_RoomGetCamera, 2},
+        {"room_get_info", &F_RoomGetInfo, 1},
         {"room_set_camera", &F_RoomSetCamera, 3},
         {"asset_get_index", &F_AssetGetIndex, 1},
         {"asset_get_type", &F_AssetGetType, 1},

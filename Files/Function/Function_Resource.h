@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct RValue;
+class CInstance;
 
 enum AssetKind : int {
     kAssetObject = 0,
@@ -40,3 +41,7 @@ const char** Arg_GetStringList(RValue* args, int index, const char* name, int* c
 // After a sprite's box, origin or mask changed: every instance of the current room, active or
 // deactivated, that collides with the sprite (its mask, else its sprite) recomputes its box.
 void Room_MarkSpriteUsers(int sprite);
+
+// room_get_info(room, [views], [instances], [layers], [elements], [tilemap data], [live]): the room
+// as a tree of plain structs (Function_RoomInfo.cpp).
+void F_RoomGetInfo(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
