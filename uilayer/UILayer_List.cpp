@@ -131,3 +131,26 @@ void Layer_UpdateUIInstance(CRoom* room, CInstance* instance) {
     if ((*mapped)->layer->kind == kLayerKindOrdinary) return;
     UILayer_Relayout(UILayer_FindByLayer((*mapped)->layer));
 }
+
+void Layer_MoveUIElement(CLayerElement* e, int field, float value) {
+    if (!e || !e->layer || e->layer->kind == kLayerKindOrdinary || !e->uiElement) return;
+    auto* ui = static_cast<UILayerElement*>(e->uiElement);
+    if (field >= 2) {
+        // A text item's scale goes to the UI item for its next layout.
+        if (e->kind == kLayerElementText) (field == 2 ? ui->xscale : ui->yscale) = value;
+        return;
+    }
+    // The layout first, so that the difference is taken from where the layout puts the element.
+    UILayer_Relayout(UILayer_FindByLayer(e->layer));
+    float current = 0;
+    if (e->kind == kLayerElementSprite) {
+        auto* s = static_cast<CLayerSpriteElement*>(e);
+        current = field == 0 ? s->x : s->y;
+    } else if (e->kind == kLayerElementText) {
+        auto* t = static_cast<CLayerTextElement*>(e);
+        current = field == 0 ? t->x : t->y;
+    } else {
+        return;
+    }
+    (field == 0 ? ui->x : ui->y) += value - current;
+}

@@ -133,6 +133,8 @@ CLayerElement* CopyElement(const CLayerElement* src) {
             auto* s = static_cast<const CLayerTextElement*>(src);
             auto* d = static_cast<CLayerTextElement*>(LayerElement_Take(src->kind));
             *d = *s;
+            // A text of the element's own is copied: each element frees its own.
+            if (s->ownsText && s->text) d->text = MemoryManager_StrDup(s->text);
             e = d;
             break;
         }

@@ -193,6 +193,13 @@ void LayerElement_FreeData(CLayerElement* e) {
             t->tiles = nullptr;
             break;
         }
+        case kLayerElementText: {
+            auto* t = static_cast<CLayerTextElement*>(e);
+            if (t->ownsText) QF_FREE(const_cast<char*>(t->text));
+            t->text = nullptr;
+            t->ownsText = false;
+            break;
+        }
         default:
             break;
     }

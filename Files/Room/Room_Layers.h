@@ -160,6 +160,7 @@ struct CLayerTextElement : CLayerElement {
     float xorigin = 0, yorigin = 0;
     std::int32_t origin = 0;
     const char* text = nullptr;
+    bool ownsText = false; // text made by a built-in; otherwise it lies in the data file or a UI layer
     std::uint32_t alignment = 0;
     float charSpacing = 0, lineSpacing = 0, paragraphSpacing = 0;
     float frameWidth = -1, frameHeight = -1;
@@ -298,6 +299,11 @@ void Layer_SetDepth(CRoom* room, CLayer* layer, int depth, bool merge);
 // (activated), so that active instance elements always lead the layer.
 void Layer_RelinkInstanceElement(CRoom* room, CInstance* instance);
 void Layer_UpdateUIInstance(CRoom* room, CInstance* instance);
+// A script moving or scaling a sprite or text element of a screen-space UI layer (the element's
+// layer is not ordinary and it has a UI element): the UI layer is laid out again over its last
+// area, then the UI element's offset grows by the difference from the element's position (field 0
+// x, 1 y), or the UI text item takes the scale (2 x scale, 3 y scale) for its next layout.
+void Layer_MoveUIElement(CLayerElement* element, int field, float value);
 
 // ---- Element removal.
 void Layer_RemoveElement(CRoom* room, CLayer* layer, CLayerElement* element, bool destroyInstance, bool unqueue);
