@@ -12,14 +12,6 @@
 QF_LEAST void IO_FreeAtExit() {}
 QF_LEAST void VirtualKeys_Draw() {}
 QF_LEAST void Gesture_FreeAll() {}
-QF_LEAST void Gamepad_PostConnectionEvents() {}
-QF_LEAST void XInput_Init() {}
-QF_LEAST void Function_Gamepad_Register() {}
-QF_LEAST void XInput_OnDeviceChange() {}
-QF_LEAST void DInput_OnDeviceChange() {}
-QF_LEAST void DInput_CreateSlots() {}
-
-QF_LEAST void Gamepad_Init() {}
 
 // No input recorder yet: the three names exist (their ids are fixed by the registrar's order) and
 // do nothing.

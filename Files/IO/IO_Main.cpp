@@ -5,6 +5,7 @@
 
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/Input_Services.h"
 #include "Host/Input/VkMap.h"
 
@@ -147,6 +148,7 @@ void IO_ClearButton(int button, int device) {
 }
 
 void IO_Shutdown() {
+    Gamepad_FreeAll();
     // Keys still held down by keyboard_key_press go up (the built-ins keep that mark).
     VirtualKeys_Free();
     Keyboard_ReleaseSimulatedKeys();
@@ -286,6 +288,8 @@ void IO_Step() {
     g_WindowMouseDeltaY = s_ioFrame.moveY;
     s_ioFrame.prevX = s_ioFrame.mouseX;
     s_ioFrame.prevY = s_ioFrame.mouseY;
+    // 3.3 The gamepads.
+    Gamepad_Poll();
     // 3.4 The pointers against the virtual keys.
     VirtualKeys_Update();
 }
