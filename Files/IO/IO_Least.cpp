@@ -11,6 +11,5 @@
 
 QF_LEAST void IO_FreeAtExit() {}
 QF_LEAST void VirtualKeys_Draw() {}
-QF_LEAST void Gesture_FreeAll() {}
 
 QF_LEAST void LoadSave_ForgetPrefix() {}
