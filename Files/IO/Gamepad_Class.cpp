@@ -462,6 +462,10 @@ void Gamepad_SetCount(int n) {
     s_gamepadSlots.resize(static_cast<std::size_t>(n), nullptr);
 }
 
+void Gamepad_ClearSlots() {
+    s_gamepadSlots.clear();
+}
+
 int Gamepad_Count() {
     return static_cast<int>(s_gamepadSlots.size());
 }

@@ -143,6 +143,8 @@ private:
 
 // The slot table.
 void Gamepad_SetCount(int n);
+// Empties the table without a word (shutdown).
+void Gamepad_ClearSlots();
 int Gamepad_Count();
 CGamepad* Gamepad_Slot(int slot); // null outside the table
 void Gamepad_SetSlot(int slot, CGamepad* pad);

@@ -301,7 +301,7 @@ void Gamepad_FreeAll() {
     }
     s_padFree.clear();
     s_padRawDevices.clear();
-    Gamepad_SetCount(0);
+    Gamepad_ClearSlots();
     s_padAvailable = false;
     s_padWarned = false;
 }

@@ -10,6 +10,5 @@
 #include "Platform/Least.h"
 
 QF_LEAST void IO_FreeAtExit() {}
-QF_LEAST void VirtualKeys_Draw() {}
 
 QF_LEAST void LoadSave_ForgetPrefix() {}
