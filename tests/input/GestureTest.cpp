@@ -3,6 +3,7 @@
 // tap event); each handler logs its event with the values of its data map.
 #include "support/DataFileFixture.h"
 #include "support/FakeSprites.h"
+#include "support/OneRoomGame.h"
 #include "support/RoomRunReset.h"
 
 #include "Files/Code/CodeTable.h"
@@ -109,12 +110,6 @@ protected:
     }
     void LoadGame(bool withGestures) {
         Code_SetCompiledCode(Code());
-        DataFileWriter w;
-        HeaderDesc h;
-        h.projectName = "gestures";
-        h.roomOrder = {0};
-        h.lastInstanceId = 100010;
-        WriteHeader(w, h);
         ObjectDesc target;
         target.name = "ob_target";
         target.sprite = 1;
@@ -124,27 +119,11 @@ protected:
         watcher.name = "ob_watcher";
         watcher.sprite = 1;
         if (withGestures) watcher.events = {{13, 64, 13}};
-        WriteObjects(w, {target, watcher}, 17);
-        RoomDesc room;
-        room.name = "rm_touch";
-        room.width = 2000;
-        room.height = 2000;
-        auto inst = [](int object, int id, int x, int y) {
-            RoomInstanceDesc i;
-            i.object = object;
-            i.id = id;
-            i.x = x;
-            i.y = y;
-            return i;
-        };
-        room.instances = {inst(0, kTarget, 0, 0), inst(1, kWatcher, 1000, 1000)};
-        LayerDesc layer;
-        layer.name = "Instances";
-        layer.id = 1;
-        layer.instances = {kTarget, kWatcher};
-        room.layers = {layer};
-        WriteRooms(w, {room});
-        ASSERT_TRUE(Load(w.Finish(true))) << AllText();
+        ASSERT_TRUE(Load(test_support::OneRoomGame(
+            "touch", {target, watcher},
+            {test_support::PlacedInstance(0, kTarget, 0, 0), test_support::PlacedInstance(1, kWatcher, 1000, 1000)},
+            2000, 2000)))
+            << AllText();
         ObjectLists_Build();
         ASSERT_TRUE(Run_StartGame(false));
     }

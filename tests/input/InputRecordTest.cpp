@@ -3,6 +3,7 @@
 // their messages and end event; damaged files are refused.
 #include "support/DataFileFixture.h"
 #include "support/RoomRunReset.h"
+#include "support/OneRoomGame.h"
 #include "support/ShellTempFolder.h"
 
 #include "Files/Code/CodeTable.h"
@@ -100,34 +101,13 @@ protected:
     }
     void LoadGame() {
         Code_SetCompiledCode(Code());
-        DataFileWriter w;
-        HeaderDesc h;
-        h.projectName = "record";
-        h.roomOrder = {0};
-        h.lastInstanceId = 100010;
-        WriteHeader(w, h);
         ObjectDesc mover;
         mover.name = "ob_mover";
         mover.events = {{3, 0, rStep}, {9, 32, rSpacePressed}};
-        WriteObjects(w, {mover}, 17);
-        RoomDesc room;
-        room.name = "rm_record";
-        auto inst = [](int id, int x, int y) {
-            RoomInstanceDesc i;
-            i.object = 0;
-            i.id = id;
-            i.x = x;
-            i.y = y;
-            return i;
-        };
-        room.instances = {inst(kPlayer, 100, 100), inst(kFollower, 0, 0)};
-        LayerDesc layer;
-        layer.name = "Instances";
-        layer.id = 1;
-        layer.instances = {kPlayer, kFollower};
-        room.layers = {layer};
-        WriteRooms(w, {room});
-        ASSERT_TRUE(Load(w.Finish(true))) << AllText();
+        ASSERT_TRUE(Load(test_support::OneRoomGame(
+            "record", {mover},
+            {test_support::PlacedInstance(0, kPlayer, 100, 100), test_support::PlacedInstance(0, kFollower, 0, 0)})))
+            << AllText();
         ObjectLists_Build();
     }
     // One run of the game: input pushed between frames when asked, a checksum of the instances'
