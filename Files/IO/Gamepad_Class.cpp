@@ -456,7 +456,7 @@ void CGamepad::ClearMapping() {
 // ---- The slot table.
 
 void Gamepad_SetCount(int n) {
-    g_DebugConsole->Output("Attempting to set gamepadcount to %d\n", n);
+    g_OutputConsole->Output("Attempting to set gamepadcount to %d\n", n);
     n = std::max(0, n);
     if (n == static_cast<int>(s_gamepadSlots.size())) return;
     s_gamepadSlots.resize(static_cast<std::size_t>(n), nullptr);

@@ -208,7 +208,10 @@ int DInput_Init() {
         return -1;
     }
     DInput_CreateSlots();
+    // A second start (a restarted game) takes the devices afresh.
+    for (PadRawDevice& d : s_padRawDevices) Host::Pad_Close(d.pad);
     s_padRawDevices.clear();
+    s_padFree.assign(std::rbegin(s_padRawRecords), std::rend(s_padRawRecords));
     if (Host::Pads_Start()) {
         s_padRawStarted = true;
         for (PadRawDevice& d : Pad_EnumerateRaw()) {

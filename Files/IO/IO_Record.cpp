@@ -400,7 +400,9 @@ void InputPlayback_PlayFrame() {
         r.playing = false;
         return;
     }
-    if (r.playBuffer->Position() >= r.playSize - kRecEndSlack) {
+    // Flags that record nothing make frames of no bytes: such a file would never reach its end.
+    const bool emptyFrames = Rec_DeviceCount(r.flags) == 0 && !(r.flags & kInputRecordKeyboard);
+    if (r.playBuffer->Position() >= r.playSize - kRecEndSlack || emptyFrames) {
         g_OutputConsole->Output("Ending playback as we have reached the end of the buffer %d\n", r.playSize);
         r.playing = false;
         Rec_PostStopped();
