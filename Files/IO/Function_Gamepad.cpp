@@ -221,8 +221,17 @@ void Function_Gamepad_Register() {
         {"gamepad_get_option", &Gp_GetOption, 2},
     };
     for (const Entry& e : kEntries) Function_Add(e.name, e.fn, e.argc, true);
-    // The database: SDL's controller database, then the game's file, then the environment's text.
+    // The database starts with SDL's controller database; the game's file and the environment's
+    // text follow when the game is prepared (Gamepad_AddStartupMappings).
     if (Host::Pads_Start()) GamepadMapping_AddBuiltIns(Host::Pads_DatabaseTexts());
+}
+
+void Gamepad_AddStartupMappings() {
+    // Once a run, before any device takes a mapping: the save area is not looked at while the
+    // registrars run (its first use writes the save folder's line into the start-up log).
+    static bool added = false;
+    if (added) return;
+    added = true;
     GamepadMapping_AddFromFile("gamecontrollerdb.txt");
     if (const char* env = std::getenv("SDL_GAMECONTROLLERCONFIG")) GamepadMapping_AddOne(env);
 }

@@ -153,6 +153,10 @@ void Gamepad_FreeAll();
 int Gamepad_MapCode(int slot, int code);
 int Gamepad_MapAxisCode(int slot, int code);
 
+// The game's "gamecontrollerdb.txt" and the SDL_GAMECONTROLLERCONFIG text, put in front of the
+// database once a run (by Gamepad_Init).
+void Gamepad_AddStartupMappings();
+
 // The back ends (Gamepad_Devices.cpp): start-up, the per-frame poll, device changes.
 void Gamepad_Poll();
 bool XInput_IsAvailable();

@@ -181,6 +181,7 @@ void XInput_Init() {
 }
 
 void Gamepad_Init() {
+    Gamepad_AddStartupMappings();
     XInput_Init();
 }
 
