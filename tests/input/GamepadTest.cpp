@@ -5,10 +5,12 @@
 #include "Files/Code/RValue.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/Input_Services.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Run/Async_DsMap.h"
 #include "Files/Run/Event_Passes.h"
 #include "Host/Input/Pads.h"
 #include "support/BuiltinByName.h"
+#include "support/ShellTempFolder.h"
 #include "support/TestConsole.h"
 #include "support/TestSupport.h"
 
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -239,6 +243,25 @@ TEST_F(GamepadTest, DatabaseFileLinesAndLaterMappingsWin) {
     EXPECT_EQ(GamepadMapping_FindByGuid("03000000bbbb00000100000000000000"), nullptr);
     // SDL's own database came in at registration.
     EXPECT_GT(CallText("gamepad_get_hardware_mappings").size(), 1000u);
+}
+
+TEST_F(GamepadTest, GameFileAndEnvironmentJoinTheDatabaseOnceTheEnvironmentFirst) {
+    ShellTempFolder folder;
+    LoadSave_SetFolders((folder.Path() + "/save").c_str(), (folder.Path() + "/bundle").c_str());
+    std::filesystem::create_directories(folder.Path() + "/bundle");
+    folder.Write("bundle/gamecontrollerdb.txt", "03000000cccc00000100000000000000,From File,a:b3,platform:Linux\n"
+                                                "03000000dddd00000100000000000000,Only In File,a:b4,platform:Linux\n");
+    setenv("SDL_GAMECONTROLLERCONFIG", "03000000cccc00000100000000000000,From Environment,a:b7,platform:Linux", 1);
+    Gamepad_AddStartupMappings();
+    Gamepad_AddStartupMappings(); // once a run
+    unsetenv("SDL_GAMECONTROLLERCONFIG");
+    LoadSave_SetFolders(nullptr, nullptr);
+    ASSERT_NE(GamepadMapping_FindByGuid("03000000cccc00000100000000000000"), nullptr);
+    EXPECT_EQ(GamepadMapping_FindByGuid("03000000cccc00000100000000000000")->name, "From Environment");
+    ASSERT_NE(GamepadMapping_FindByGuid("03000000dddd00000100000000000000"), nullptr);
+    const std::string all = CallText("gamepad_get_hardware_mappings");
+    EXPECT_EQ(all.rfind("03000000cccc00000100000000000000,From Environment,platform:linux,a:b7,\n", 0), 0u);
+    EXPECT_NE(all.find("Only In File"), std::string::npos);
 }
 
 TEST_F(GamepadTest, StandardPadFromSdlButtonsAxesAndConnectionEvents) {
