@@ -5,6 +5,7 @@
 
 #include "Files/IO/IO_FrameState.h"
 
+#include "Files/Background/Background_Chunk.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/IO/Gamepad_Class.h"
@@ -126,6 +127,12 @@ void IO_Shutdown() {
     // Keys still held down by keyboard_key_press go up (the built-ins keep that mark).
     VirtualKeys_Free();
     Keyboard_ReleaseSimulatedKeys();
+}
+
+void IO_FreeAtExit() {
+    // The last exit step kept with the input module: the background and tileset table, names and
+    // records (their textures are page entries that the texture table frees next).
+    Background_FreeAll();
 }
 
 void IO_ResetState() {
