@@ -165,7 +165,9 @@ void Gesture_DispatchEvents() {
         for (std::int32_t id : e.targets) {
             if (id < 0) continue;
             CInstance* i = Instance_FindById(id);
-            if (!i || IO_PassSkips(i, stamp) || !Object_HasEvent(i->m_pObject, kGestureEventType, e.kind)) continue;
+            if (!i || !i->m_pObject || IO_PassSkips(i, stamp) ||
+                !Object_HasEvent(i->m_pObject, kGestureEventType, e.kind))
+                continue;
             Event_Perform(i, i, kGestureEventType, e.kind);
         }
         const int global = kGestureGlobalOffset + e.kind;

@@ -8,6 +8,7 @@
 
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/Function.h"
+#include "Files/Function/Function_Instance.h"
 #include "Files/Function/Zandor_Functions.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/IO/IO_Gesture.h"
@@ -47,8 +48,11 @@ std::string MapValue(const char* key) {
     return text;
 }
 
+bool g_tapDestroysWatcher = false;
+
 template <int K> void Row(CInstance* self, CInstance*) {
     const int kind = K % 64;
+    if (K == 0 && g_tapDestroysWatcher) Instance_DestroyTarget(self, self, kWatcher, true, true);
     std::string e = std::string(K >= 64 ? "global " : "") + kKindNames[kind];
     if (kind == 0) e += " " + MapValue("tapcount");
     if (kind == 4) e += " " + MapValue("isflick");
@@ -296,6 +300,18 @@ TEST_F(GestureTest, TwoFingersPinchAndRotate) {
     ASSERT_FALSE(g_turns.empty());
     for (double t : g_turns)
         EXPECT_NEAR(std::fabs(t), 2.0, 1.5); // two degrees a frame (in whole pixels), across the wrap too
+}
+
+TEST_F(GestureTest, AnInstanceDestroyedByAnEarlierHandlerGetsNoEventAndEventDataIsGoneAfter) {
+    LoadGame(true);
+    g_tapDestroysWatcher = true;
+    Touch(0, 1, 1, true);
+    Frame();
+    Touch(0, 1, 1, false);
+    Frame();
+    g_tapDestroysWatcher = false;
+    EXPECT_EQ(Take(), (Events{"tap 1"}));
+    EXPECT_EQ(g_EventDataMap, -1);
 }
 
 TEST_F(GestureTest, AGameWithoutGestureEventsMakesNoTracks) {
