@@ -30,13 +30,8 @@ void DebugOverlay_BeginRender() {
     Matrix_BuildOrtho(projection, W, -H, 1.0f, 32000.0f);
     Matrix_SetAll(world, view, projection);
     GR_D3D_SaveDeviceStates();
-    // As the frame's own blit onto the window: every colour channel, no alpha test, culling,
-    // depth test, fog or lighting.
-    GR_D3D_ApplyRenderState(24, 15);
-    GR_D3D_ApplyRenderState(5, 0);
-    GR_D3D_ApplyRenderState(8, 0);
-    GR_D3D_ApplyRenderState(1, 0);
-    GR_D3D_ApplyRenderState(13, 0);
+    // As the frame's own blit onto the window, and no lighting.
+    GR_D3D_ApplyPlainDrawStates();
     GR_D3D_ApplyRenderState(21, 0);
     GR_D3D_SetViewport(0, 0, int(W), int(H));
 }

@@ -1,6 +1,7 @@
 // Gestures from touches pushed between frames on the test clock: a builder-made room with a
 // target under the touches (every instance gesture event) and a watcher elsewhere (the global
 // tap event); each handler logs its event with the values of its data map.
+#include "support/InputStart.h"
 #include "support/DataFileFixture.h"
 #include "support/FakeSprites.h"
 #include "support/OneRoomGame.h"
@@ -93,10 +94,7 @@ protected:
         Gesture_Reset();
         Platform_SetTestClock(0);
         g_events.clear();
-        IOPointerSlot* slots = IO_PointerSlots();
-        for (int k = 0; k < kIOPointerSlotCount; ++k) slots[k].state = 0, slots[k].pointerId = -1;
-        IO_Init();
-        IO_Step();
+        test_support::Input_StartClean();
         dpi_ = float(Platform_GetDpiX());
         maps_ = DsMap_Count();
     }

@@ -3,6 +3,7 @@
 // their messages and end event; damaged files are refused.
 #include "support/DataFileFixture.h"
 #include "support/RoomRunReset.h"
+#include "support/InputStart.h"
 #include "support/OneRoomGame.h"
 #include "support/ShellTempFolder.h"
 
@@ -73,8 +74,6 @@ protected:
         LoadSave_SetFolders((folder_.Path() + "/save").c_str(), (folder_.Path() + "/bundle").c_str());
         InputRecord_Reset();
         Http_FreeAllRequests();
-        IOPointerSlot* slots = IO_PointerSlots();
-        for (int k = 0; k < kIOPointerSlotCount; ++k) slots[k].state = 0, slots[k].pointerId = -1;
         g_rows[rStep] = [](CInstance* self) {
             // The player walks with the arrows and follows the mouse while its button is held;
             // the follower trails the player.
@@ -114,7 +113,7 @@ protected:
     // states after each frame.
     std::vector<std::uint64_t> Play(bool pushInput, int frames) {
         g_jumps = 0;
-        IO_Init();
+        IO_Init(); // no step before the game's: every frame of the run goes into the file
         LoadGame();
         EXPECT_TRUE(Run_StartGame(false));
         std::vector<std::uint64_t> sums;
@@ -164,8 +163,7 @@ TEST_F(InputRecordTest, RawRecordingReplaysTheSameInstanceStatesFrameByFrame) {
 }
 
 TEST_F(InputRecordTest, RawFrameRecordKeepsEveryField) {
-    IO_Init();
-    IO_Step(); // the first step after a start takes the frame side as it is
+    test_support::Input_StartClean();
     IO_KeyDownMsg(65, 0, false);
     IO_CharMsg('h'), IO_CharMsg('i');
     g_WindowMouseX = 321, g_WindowMouseY = -7;
@@ -191,8 +189,7 @@ TEST_F(InputRecordTest, RawFrameRecordKeepsEveryField) {
 }
 
 TEST_F(InputRecordTest, ScriptRecorderSavesLoadsAndPlaysBack) {
-    IO_Init();
-    IO_Step();
+    test_support::Input_StartClean();
     Function_ResetRegistry();
     Function_InputRecording_Register();
     Random_SetSeed(1234);

@@ -1,5 +1,6 @@
 // The visible virtual keys drawn over the frame: white rectangles at their GUI rectangles mapped
 // onto the window, hidden keys not drawn; a key drawn is hit where it shows.
+#include "support/InputStart.h"
 #include "support/GraphicsFixture.h"
 
 #include "Files/IO/IO_Main.h"
@@ -14,10 +15,7 @@ struct VirtualKeyDrawTest : GraphicsFixture {
         GraphicsFixture::SetUp();
         Function_ResetRegistry();
         Function_Zandor_Register();
-        IOPointerSlot* slots = IO_PointerSlots();
-        for (int k = 0; k < kIOPointerSlotCount; ++k) slots[k].state = 0, slots[k].pointerId = -1;
-        IO_Init();
-        IO_Step();
+        test_support::Input_StartClean();
     }
     void TearDown() override {
         g_GuiSettings = GuiSettings{};
