@@ -203,6 +203,8 @@ TEST(GamepadRecordTest, MappingTextsParseComputeAndWriteBack) {
         {"full leftx from the hat", 16, 0.0f, 8, -1.0f},
         {"hat centred leaves -leftx", 18, 0.0f, 0, 0.0f},
         {"inverted righty", 25, 0.6f, 0, -0.6f},
+        {"a raw axis past its range counts for nothing", 6, 1.5f, 0, 0.0f},
+        {"past its range below too, inverted", 25, -7.0f, 0, 0.0f},
     };
     for (const Case& c : cases) {
         const float axes[5] = {c.axis, c.axis, c.axis, c.axis, c.axis};
