@@ -21,6 +21,10 @@ void Profiler_Shutdown();
 
 void DebugOverlay_PushTimingBar(std::uint32_t colour, const char* label);
 void DebugOverlay_PopTimingBar();
+// Drawing over the frame in window pixels: saves the matrices and device states and sets an
+// orthographic projection of the window; the end puts them back.
+void DebugOverlay_BeginRender();
+void DebugOverlay_EndRender();
 // The overlay's part in the graphics back end's frame: its frame starts at the end of
 // GR_BeginFrame, its menu bar is drawn when the frame finishes, its per-frame timing bars are
 // reset at graphics start-up, and its release hook runs when the device objects are released.

@@ -127,10 +127,7 @@ void F_ReleaseMode(RValue&, CInstance*, CInstance*, int, RValue* a) {
 }
 
 int Z_DisplayDpi(bool vertical) {
-    float h = 0, v = 0;
-    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDisplayDPI(0, nullptr, &h, &v) == 0)
-        return static_cast<int>((vertical ? v : h) + 0.5f);
-    return 96;
+    return vertical ? Platform_GetDpiY() : Platform_GetDpiX();
 }
 void F_DisplayGetDpiX(RValue& r, CInstance*, CInstance*, int, RValue*) {
     Z_Number(r, Z_DisplayDpi(false));
@@ -241,6 +238,22 @@ bool V_ZBrowserHeight(CInstance*, int, RValue* out) {
 }
 
 } // namespace
+
+namespace {
+int Z_SystemDpi(bool vertical) {
+    float h = 0, v = 0;
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDisplayDPI(0, nullptr, &h, &v) == 0)
+        return static_cast<int>((vertical ? v : h) + 0.5f);
+    return 96;
+}
+} // namespace
+
+int Platform_GetDpiX() {
+    return Z_SystemDpi(false);
+}
+int Platform_GetDpiY() {
+    return Z_SystemDpi(true);
+}
 
 // ---- The machine.
 

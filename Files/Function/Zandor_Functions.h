@@ -28,3 +28,7 @@ int Gui_Height();
 // The read-only built-in variables of the system (os_type, os_device, os_browser, os_version,
 // browser_width, browser_height).
 void Os_RegisterVariables();
+
+// The screen's horizontal and vertical DPI (96 when the system does not say).
+int Platform_GetDpiX();
+int Platform_GetDpiY();

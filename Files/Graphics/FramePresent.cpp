@@ -106,11 +106,7 @@ void GR_BlitFrameTexture() {
     // 3. Straight onto the device values, past the render-state manager.
     GR_D3D_ApplyRenderState(12, 0);
     GR_D3D_SaveDeviceStates();
-    GR_D3D_ApplyRenderState(24, 15);
-    GR_D3D_ApplyRenderState(5, 0);
-    GR_D3D_ApplyRenderState(8, 0);
-    GR_D3D_ApplyRenderState(1, 0);
-    GR_D3D_ApplyRenderState(13, 0);
+    GR_D3D_ApplyPlainDrawStates();
     // 4. The viewport covers the whole back buffer.
     GR_D3D_SetViewport(0, 0, g_GRSwapChainWidth, g_GRSwapChainHeight);
     // 5. The frame texture over the whole window, drawn with the built-in textured pair.

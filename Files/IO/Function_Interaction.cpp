@@ -1,5 +1,6 @@
 // The keyboard and mouse built-ins: key and button tests on the frame side of the input state,
 // clearing and mapping, simulated keys, num lock and the on-screen keyboard's status.
+#include "Files/IO/IO_Gesture.h"
 #include "Files/IO/Input_Services.h"
 
 #include "Files/Code/Convert.h"
@@ -222,6 +223,7 @@ void Function_Interaction_Register() {
     for (const Row& r : kRows) Function_Add(r.name, r.function, r.argc, false);
     Function_Dialog_Register();
     Function_HighScore_Register();
+    Function_Gesture_Register();
 }
 
 void Function_DeviceMouse_Register() {

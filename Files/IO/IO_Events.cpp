@@ -5,6 +5,8 @@
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/IO/IO_EventWalk.h"
+#include "Files/IO/IO_Gesture.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/EventNumbers.h"
 #include "Files/Object/Instance.h"
@@ -17,30 +19,9 @@ namespace {
 constexpr int kIoMouseNoButton = 3, kIoMouseEnter = 10, kIoMouseLeave = 11, kIoMouseWheelUp = 60,
               kIoMouseWheelDown = 61;
 
-bool IoEv_Skips(const CInstance* i, std::int64_t p) {
-    return (i->m_instanceFlags & kInstanceNotLive) || i->m_creationStamp > p;
-}
-
-// Calls fn(instance) for every instance of every object listed for (type, subtype) that the pass
-// counter value p does not skip. The next node is read before the handler runs.
-template <typename Fn> void IoEv_ForListed(int type, int subtype, std::int64_t p, Fn&& fn) {
-    if (subtype < 0 || subtype >= kObjectListSubtypes) return;
-    const ObjectListCell& cell = g_ObjectLists[type][subtype];
-    for (int k = 0; k < cell.count; ++k) {
-        CObject* object = Object_Find(cell.objects[k]);
-        if (!object) continue;
-        CObjectInstanceNode* next = nullptr;
-        for (CObjectInstanceNode* n = object->ownInstances.first; n; n = next) {
-            next = n->next;
-            CInstance* i = n->instance;
-            if (i && !IoEv_Skips(i, p)) fn(i);
-        }
-    }
-}
-
 void IoEv_Raise(int type, int subtype) {
     const std::int64_t p = g_EventPassCounter++;
-    IoEv_ForListed(type, subtype, p, [&](CInstance* i) { Event_Perform(i, i, type, subtype); });
+    IO_ForListed(type, subtype, p, [&](CInstance* i) { Event_Perform(i, i, type, subtype); });
 }
 
 struct IoMousePoint {
@@ -50,12 +31,7 @@ struct IoMousePoint {
 
 // The point an instance is tested with: GUI space for instances drawn there, the room otherwise.
 void IoEv_PointOf(const CInstance* i, const IoMousePoint& m, float* px, float* py) {
-    *px = m.rx;
-    *py = m.ry;
-    if (i->m_instanceFlags & kInstanceSpace2) {
-        *px = Input_WindowToGuiX(static_cast<float>(m.wx), static_cast<float>(m.wy));
-        *py = Input_WindowToGuiY(static_cast<float>(m.wx), static_cast<float>(m.wy));
-    }
+    IO_InstancePoint(i, m.wx, m.wy, m.rx, m.ry, px, py);
 }
 
 bool IoEv_Under(CInstance* i, const IoMousePoint& m) {
@@ -66,7 +42,7 @@ bool IoEv_Under(CInstance* i, const IoMousePoint& m) {
 
 void IoEv_RaiseUnderMouse(int subtype, const IoMousePoint& m) {
     const std::int64_t p = g_EventPassCounter++;
-    IoEv_ForListed(EVENT_MOUSE, subtype, p, [&](CInstance* i) {
+    IO_ForListed(EVENT_MOUSE, subtype, p, [&](CInstance* i) {
         if (IoEv_Under(i, m)) Event_Perform(i, i, EVENT_MOUSE, subtype);
     });
 }
@@ -75,7 +51,7 @@ void IoEv_EnterLeave(const IoMousePoint& m) {
     // 1. Test each instance once, even when its object has both events.
     const std::int64_t p = g_EventPassCounter++;
     for (int subtype : {kIoMouseEnter, kIoMouseLeave})
-        IoEv_ForListed(EVENT_MOUSE, subtype, p, [&](CInstance* i) {
+        IO_ForListed(EVENT_MOUSE, subtype, p, [&](CInstance* i) {
             if (i->m_creationStamp >= p) return;
             i->m_creationStamp = p;
             const int now = IoEv_Under(i, m) ? 1 : 2;
@@ -83,12 +59,12 @@ void IoEv_EnterLeave(const IoMousePoint& m) {
         });
     // 2. Enter: now inside and changed.
     const std::int64_t q = g_EventPassCounter++;
-    IoEv_ForListed(EVENT_MOUSE, kIoMouseEnter, q, [&](CInstance* i) {
+    IO_ForListed(EVENT_MOUSE, kIoMouseEnter, q, [&](CInstance* i) {
         if ((i->m_mouseOver & 0x5) == 0x5) Event_Perform(i, i, EVENT_MOUSE, kIoMouseEnter);
     });
     // 3. Leave: now outside and changed.
     const std::int64_t r = g_EventPassCounter++;
-    IoEv_ForListed(EVENT_MOUSE, kIoMouseLeave, r, [&](CInstance* i) {
+    IO_ForListed(EVENT_MOUSE, kIoMouseLeave, r, [&](CInstance* i) {
         if ((i->m_mouseOver & 0xA) == 0xA) Event_Perform(i, i, EVENT_MOUSE, kIoMouseLeave);
     });
 }
@@ -133,6 +109,7 @@ void IO_ReadJoystick() {}
 
 void IO_MouseEvents() {
     IoMouseProfilerMark mark;
+    Gesture_Process();
     // 3. Device 0 in the window and in the room.
     IoMousePoint m{};
     m.wx = Input_GetDeviceRawX(0);

@@ -3,8 +3,13 @@
 // since the last frame are kept, even a press and a release of the same key).
 #include "Files/IO/IO_Main.h"
 
+#include "Files/IO/IO_FrameState.h"
+
+#include "Files/Background/Background_Chunk.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/IO/Gamepad_Class.h"
+#include "Files/IO/IO_Record.h"
 #include "Files/IO/Input_Services.h"
 #include "Host/Input/VkMap.h"
 
@@ -18,41 +23,6 @@ constexpr std::int32_t kIoSlotDown = static_cast<std::int32_t>(0x80000003u);
 constexpr std::int32_t kIoSlotHeld = static_cast<std::int32_t>(0x80000002u);
 constexpr std::int32_t kIoMaskClearedByScript = 0x20000000;
 
-struct IoKeyArrays {
-    std::uint8_t held[kIOKeyCount], pressed[kIOKeyCount], released[kIOKeyCount];
-};
-struct IoButtonArrays {
-    std::uint8_t held[kIOButtonCount], pressed[kIOButtonCount], released[kIOButtonCount];
-};
-
-struct IoFrameState {
-    IoKeyArrays keys;
-    std::int32_t keyboardKey, lastKey, lastChar;
-    std::int32_t string[kIOKeyboardStringCells];
-    IoButtonArrays buttons[kIODeviceCount];
-    std::int32_t button[kIODeviceCount], lastButton[kIODeviceCount];
-    std::uint8_t wheelUp[kIODeviceCount], wheelDown[kIODeviceCount];
-    float wheelDX[kIODeviceCount], wheelDY[kIODeviceCount];
-    std::int32_t winX[kIODeviceCount], winY[kIODeviceCount];
-    std::int32_t mouseX, mouseY, prevX, prevY, moveX, moveY;
-    std::uint8_t anyHeld, anyPressed, anyReleased;
-    std::int32_t keyMap[kIOKeyCount];
-};
-
-struct IoMessageState {
-    IoKeyArrays keys;
-    std::int32_t keyboardKey, lastKey, previousKey, lastChar;
-    std::int32_t string[kIOKeyboardStringCells];
-    IoButtonArrays buttons;
-    std::int32_t button, lastButton;
-    std::uint8_t wheelUp, wheelDown;
-    float wheelDX, wheelDY;
-    std::int32_t touchMask[kIODeviceCount], touchMaskPrev[kIODeviceCount];
-};
-
-IoFrameState s_ioFrame{};
-IoMessageState s_ioMsg{};
-std::int32_t s_ioStringLength = 0; // shared by both sides
 IOPointerSlot s_ioSlots[kIOPointerSlotCount];
 IOPointerSlot s_ioSlotsFrame[kIOPointerSlotCount];
 bool s_ioFirstRefresh = true;
@@ -62,7 +32,7 @@ char s_ioStringUtf8[kIOKeyboardStringCells * 4 + 1];
 struct IoSlotInit {
     IoSlotInit() {
         for (auto& s : s_ioSlots) s.pointerId = -1;
-        for (int k = 0; k < kIOKeyCount; ++k) s_ioFrame.keyMap[k] = k;
+        for (int k = 0; k < kIOKeyCount; ++k) g_IoFrame.keyMap[k] = k;
     }
 } s_ioSlotInit;
 
@@ -81,11 +51,11 @@ void Io_ClearKeyArrays(IoKeyArrays& k) {
 }
 
 void Io_ClearKeyboardBothSides() {
-    s_ioFrame.keyboardKey = s_ioFrame.lastKey = s_ioFrame.lastChar = 0;
-    s_ioMsg.keyboardKey = s_ioMsg.lastKey = s_ioMsg.previousKey = s_ioMsg.lastChar = 0;
-    s_ioFrame.anyHeld = s_ioFrame.anyPressed = s_ioFrame.anyReleased = 0;
-    Io_ClearKeyArrays(s_ioFrame.keys);
-    Io_ClearKeyArrays(s_ioMsg.keys);
+    g_IoFrame.keyboardKey = g_IoFrame.lastKey = g_IoFrame.lastChar = 0;
+    g_IoMessage.keyboardKey = g_IoMessage.lastKey = g_IoMessage.previousKey = g_IoMessage.lastChar = 0;
+    g_IoFrame.anyHeld = g_IoFrame.anyPressed = g_IoFrame.anyReleased = 0;
+    Io_ClearKeyArrays(g_IoFrame.keys);
+    Io_ClearKeyArrays(g_IoMessage.keys);
 }
 
 void Io_DevicePosition(int device, int* x, int* y) {
@@ -95,6 +65,10 @@ void Io_DevicePosition(int device, int* x, int* y) {
 
 } // namespace
 
+IoFrameState g_IoFrame{};
+IoMessageState g_IoMessage{};
+std::int32_t g_IoStringLength = 0;
+
 // ---- Start, clear, stop.
 
 void IO_Init() {
@@ -103,21 +77,22 @@ void IO_Init() {
     IO_ResetKeyMap();
     s_ioFirstRefresh = true;
     VirtualKeys_Init();
+    InputRaw_Open();
     // The window's device positions (device_mouse_x, mouse_x) read the frame side from now on.
     g_WindowViewServices.deviceWindowPosition = &Io_DevicePosition;
 }
 
 void IO_Clear() {
-    std::memset(s_ioFrame.string, 0, sizeof s_ioFrame.string);
-    std::memset(s_ioMsg.string, 0, sizeof s_ioMsg.string);
-    s_ioStringLength = 0;
+    std::memset(g_IoFrame.string, 0, sizeof g_IoFrame.string);
+    std::memset(g_IoMessage.string, 0, sizeof g_IoMessage.string);
+    g_IoStringLength = 0;
     Io_ClearKeyboardBothSides();
     IO_ClearDevice(0);
 }
 
 void IO_ClearKey(int key) {
     if (!Io_KeyOk(key)) return;
-    for (IoKeyArrays* k : {&s_ioFrame.keys, &s_ioMsg.keys}) k->held[key] = k->pressed[key] = k->released[key] = 0;
+    for (IoKeyArrays* k : {&g_IoFrame.keys, &g_IoMessage.keys}) k->held[key] = k->pressed[key] = k->released[key] = 0;
 }
 
 void IO_ClearKeyboard() {
@@ -126,30 +101,38 @@ void IO_ClearKeyboard() {
 
 void IO_ClearDevice(int device) {
     if (!Io_DeviceOk(device)) return;
-    s_ioFrame.button[device] = s_ioFrame.lastButton[device] = 0;
-    std::memset(&s_ioFrame.buttons[device], 0, sizeof(IoButtonArrays));
-    s_ioFrame.wheelUp[device] = s_ioFrame.wheelDown[device] = 0;
-    s_ioMsg.touchMask[device] = 0;
+    g_IoFrame.button[device] = g_IoFrame.lastButton[device] = 0;
+    std::memset(&g_IoFrame.buttons[device], 0, sizeof(IoButtonArrays));
+    g_IoFrame.wheelUp[device] = g_IoFrame.wheelDown[device] = 0;
+    g_IoMessage.touchMask[device] = 0;
     if (device != 0) return;
-    s_ioMsg.button = s_ioMsg.lastButton = 0;
-    std::memset(&s_ioMsg.buttons, 0, sizeof s_ioMsg.buttons);
-    s_ioMsg.wheelUp = s_ioMsg.wheelDown = 0;
+    g_IoMessage.button = g_IoMessage.lastButton = 0;
+    std::memset(&g_IoMessage.buttons, 0, sizeof g_IoMessage.buttons);
+    g_IoMessage.wheelUp = g_IoMessage.wheelDown = 0;
 }
 
 void IO_ClearButton(int button, int device) {
     if (!Io_ButtonOk(button) || !Io_DeviceOk(device)) return;
     const int b = button - 1;
-    IoButtonArrays& f = s_ioFrame.buttons[device];
+    IoButtonArrays& f = g_IoFrame.buttons[device];
     f.held[b] = f.pressed[b] = f.released[b] = 0;
-    if (device == 0) s_ioMsg.buttons.held[b] = s_ioMsg.buttons.pressed[b] = s_ioMsg.buttons.released[b] = 0;
-    s_ioMsg.touchMask[device] &= ~(1 << b);
-    s_ioMsg.touchMask[device] |= kIoMaskClearedByScript;
+    if (device == 0) g_IoMessage.buttons.held[b] = g_IoMessage.buttons.pressed[b] = g_IoMessage.buttons.released[b] = 0;
+    g_IoMessage.touchMask[device] &= ~(1 << b);
+    g_IoMessage.touchMask[device] |= kIoMaskClearedByScript;
 }
 
 void IO_Shutdown() {
+    Gamepad_FreeAll();
+    InputRaw_Close();
     // Keys still held down by keyboard_key_press go up (the built-ins keep that mark).
     VirtualKeys_Free();
     Keyboard_ReleaseSimulatedKeys();
+}
+
+void IO_FreeAtExit() {
+    // The last exit step kept with the input module: the background and tileset table, names and
+    // records (their textures are page entries that the texture table frees next).
+    Background_FreeAll();
 }
 
 void IO_ResetState() {
@@ -166,67 +149,67 @@ IOPointerSlot* IO_PointerSlots() {
 
 void IO_SetDeviceTouch(int device, int x, int y, bool down) {
     if (!Io_DeviceOk(device)) return;
-    s_ioFrame.winX[device] = x;
-    s_ioFrame.winY[device] = y;
+    g_IoFrame.winX[device] = x;
+    g_IoFrame.winY[device] = y;
     if (down)
-        s_ioMsg.touchMask[device] |= 1;
+        g_IoMessage.touchMask[device] |= 1;
     else
-        s_ioMsg.touchMask[device] &= ~1;
+        g_IoMessage.touchMask[device] &= ~1;
 }
 
 // ---- Message setters.
 
 void IO_KeyDownMsg(int virtualKey, int, bool repeat) {
     if (!Io_KeyOk(virtualKey)) return;
-    const int key = s_ioFrame.keyMap[virtualKey];
+    const int key = g_IoFrame.keyMap[virtualKey];
     if (!Io_KeyOk(key)) return;
-    s_ioMsg.previousKey = s_ioMsg.keyboardKey;
-    s_ioMsg.keyboardKey = key;
-    s_ioMsg.lastKey = key;
-    if (!s_ioMsg.keys.held[key] && !repeat) s_ioMsg.keys.pressed[key] = 1;
-    s_ioMsg.keys.held[key] = 1;
+    g_IoMessage.previousKey = g_IoMessage.keyboardKey;
+    g_IoMessage.keyboardKey = key;
+    g_IoMessage.lastKey = key;
+    if (!g_IoMessage.keys.held[key] && !repeat) g_IoMessage.keys.pressed[key] = 1;
+    g_IoMessage.keys.held[key] = 1;
 }
 
 void IO_KeyUpMsg(int virtualKey, int) {
     if (!Io_KeyOk(virtualKey)) return;
-    const int key = s_ioFrame.keyMap[virtualKey];
+    const int key = g_IoFrame.keyMap[virtualKey];
     if (!Io_KeyOk(key)) return;
-    if (s_ioMsg.keyboardKey == key) {
-        const int prev = s_ioMsg.previousKey;
-        s_ioMsg.keyboardKey = (prev != key && Io_KeyOk(prev) && s_ioMsg.keys.held[prev]) ? prev : 0;
+    if (g_IoMessage.keyboardKey == key) {
+        const int prev = g_IoMessage.previousKey;
+        g_IoMessage.keyboardKey = (prev != key && Io_KeyOk(prev) && g_IoMessage.keys.held[prev]) ? prev : 0;
     }
-    if (s_ioMsg.keys.held[key]) {
-        s_ioMsg.keys.held[key] = 0;
-        s_ioMsg.keys.released[key] = 1;
+    if (g_IoMessage.keys.held[key]) {
+        g_IoMessage.keys.held[key] = 0;
+        g_IoMessage.keys.released[key] = 1;
     }
 }
 
 void IO_CharMsg(int character) {
-    s_ioMsg.lastChar = character;
-    if (s_ioStringLength >= kIOKeyboardStringCells - 2) {
+    g_IoMessage.lastChar = character;
+    if (g_IoStringLength >= kIOKeyboardStringCells - 2) {
         // A full string starts again from its last character.
-        s_ioMsg.string[0] = s_ioMsg.string[s_ioStringLength - 1];
-        s_ioStringLength = 1;
+        g_IoMessage.string[0] = g_IoMessage.string[g_IoStringLength - 1];
+        g_IoStringLength = 1;
     }
     if (character == kIoVkBackspace) {
-        if (s_ioStringLength > 0) --s_ioStringLength;
+        if (g_IoStringLength > 0) --g_IoStringLength;
     } else if (character > 31) {
-        s_ioMsg.string[s_ioStringLength++] = character;
+        g_IoMessage.string[g_IoStringLength++] = character;
     }
-    s_ioMsg.string[s_ioStringLength] = 0;
+    g_IoMessage.string[g_IoStringLength] = 0;
 }
 
 void IO_ButtonDownMsg(int button, int x, int y) {
     if (!Io_ButtonOk(button)) return;
     const int b = button - 1;
-    s_ioMsg.button = s_ioMsg.lastButton = button;
-    if (!s_ioMsg.buttons.held[b]) s_ioMsg.buttons.pressed[b] = 1;
-    s_ioMsg.buttons.held[b] = 1;
+    g_IoMessage.button = g_IoMessage.lastButton = button;
+    if (!g_IoMessage.buttons.held[b]) g_IoMessage.buttons.pressed[b] = 1;
+    g_IoMessage.buttons.held[b] = 1;
     if (button != 1) return;
     for (int i = 0; i < kIODeviceCount; ++i)
         if (s_ioSlots[i].state >= 0) {
             s_ioSlots[i] = {kIoSlotDown, x, y, 0, 0};
-            s_ioMsg.touchMask[i] = 1;
+            g_IoMessage.touchMask[i] = 1;
             return;
         }
 }
@@ -234,37 +217,43 @@ void IO_ButtonDownMsg(int button, int x, int y) {
 void IO_ButtonUpMsg(int button, int x, int y) {
     if (!Io_ButtonOk(button)) return; // the window procedure passes only 1..5
     const int b = button - 1;
-    s_ioMsg.button = 0;
-    s_ioMsg.buttons.held[b] = s_ioMsg.buttons.pressed[b] = 0;
-    s_ioMsg.buttons.released[b] = 1;
+    g_IoMessage.button = 0;
+    g_IoMessage.buttons.held[b] = g_IoMessage.buttons.pressed[b] = 0;
+    g_IoMessage.buttons.released[b] = 1;
     if (button != 1) return;
     for (int i = 0; i < kIODeviceCount; ++i)
         if (s_ioSlots[i].pointerId == 0 && s_ioSlots[i].state < 0) {
             s_ioSlots[i] = {0, x, y, 0, 0};
-            s_ioMsg.touchMask[i] = 0;
+            g_IoMessage.touchMask[i] = 0;
             return;
         }
 }
 
 void IO_MouseWheelMsg(int direction, int, int, int) {
-    s_ioMsg.wheelDX = 0.0f;
-    s_ioMsg.wheelDY = g_WindowWheelV;
-    if (direction > 0) s_ioMsg.wheelUp = 1;
-    if (direction < 0) s_ioMsg.wheelDown = 1;
+    g_IoMessage.wheelDX = 0.0f;
+    g_IoMessage.wheelDY = g_WindowWheelV;
+    if (direction > 0) g_IoMessage.wheelUp = 1;
+    if (direction < 0) g_IoMessage.wheelDown = 1;
 }
 
 // ---- The per-frame step.
 
 void IO_Step() {
     // 1. This frame's edges start empty.
-    std::memset(s_ioFrame.keys.pressed, 0, sizeof s_ioFrame.keys.pressed);
-    std::memset(s_ioFrame.keys.released, 0, sizeof s_ioFrame.keys.released);
+    std::memset(g_IoFrame.keys.pressed, 0, sizeof g_IoFrame.keys.pressed);
+    std::memset(g_IoFrame.keys.released, 0, sizeof g_IoFrame.keys.released);
     for (int d = 0; d < kIODeviceCount; ++d) {
-        std::memset(s_ioFrame.buttons[d].pressed, 0, kIOButtonCount);
-        std::memset(s_ioFrame.buttons[d].released, 0, kIOButtonCount);
-        s_ioFrame.wheelUp[d] = s_ioFrame.wheelDown[d] = 0;
+        std::memset(g_IoFrame.buttons[d].pressed, 0, kIOButtonCount);
+        std::memset(g_IoFrame.buttons[d].released, 0, kIOButtonCount);
+        g_IoFrame.wheelUp[d] = g_IoFrame.wheelDown[d] = 0;
     }
-    // 3. Live input (there is no raw playback on this platform).
+    // 2. Raw playback stands in for the live input; 4. the raw recording takes every frame.
+    if (!InputRaw_PlaybackStep()) IO_LiveStep();
+    InputRaw_RecordStep();
+}
+
+void IO_LiveStep() {
+    // 3. Live input.
     IO_RefreshKeyState();
     // 3.2 Mouse movement: from the window's centre while the mouse is locked (after a few frames
     // for the cursor to settle there), else from the previous position.
@@ -272,98 +261,102 @@ void IO_Step() {
         const int cx = Window_GetClientWidth() / 2, cy = Window_GetClientHeight() / 2;
         if (g_WindowMouseSettle > 0) {
             --g_WindowMouseSettle;
-            s_ioFrame.moveX = s_ioFrame.moveY = 0;
+            g_IoFrame.moveX = g_IoFrame.moveY = 0;
         } else {
-            s_ioFrame.moveX = s_ioFrame.mouseX - cx;
-            s_ioFrame.moveY = s_ioFrame.mouseY - cy;
+            g_IoFrame.moveX = g_IoFrame.mouseX - cx;
+            g_IoFrame.moveY = g_IoFrame.mouseY - cy;
         }
         Window_SetMousePos(cx, cy);
     } else {
-        s_ioFrame.moveX = s_ioFrame.mouseX - s_ioFrame.prevX;
-        s_ioFrame.moveY = s_ioFrame.mouseY - s_ioFrame.prevY;
+        g_IoFrame.moveX = g_IoFrame.mouseX - g_IoFrame.prevX;
+        g_IoFrame.moveY = g_IoFrame.mouseY - g_IoFrame.prevY;
     }
-    g_WindowMouseDeltaX = s_ioFrame.moveX;
-    g_WindowMouseDeltaY = s_ioFrame.moveY;
-    s_ioFrame.prevX = s_ioFrame.mouseX;
-    s_ioFrame.prevY = s_ioFrame.mouseY;
+    g_WindowMouseDeltaX = g_IoFrame.moveX;
+    g_WindowMouseDeltaY = g_IoFrame.moveY;
+    g_IoFrame.prevX = g_IoFrame.mouseX;
+    g_IoFrame.prevY = g_IoFrame.mouseY;
+    // 3.3 The gamepads.
+    Gamepad_Poll();
     // 3.4 The pointers against the virtual keys.
     VirtualKeys_Update();
+    // 3.5 The script's recorder.
+    InputRecord_Step();
 }
 
 void IO_RefreshKeyState() {
     // 1. The first refresh after a load starts the message side from the frame side.
     if (s_ioFirstRefresh) {
         s_ioFirstRefresh = false;
-        s_ioMsg.lastChar = s_ioFrame.lastChar;
-        std::memcpy(s_ioMsg.string, s_ioFrame.string, sizeof s_ioMsg.string);
-        s_ioMsg.lastKey = s_ioFrame.lastKey;
-        s_ioMsg.keyboardKey = s_ioFrame.keyboardKey;
-        s_ioMsg.keys = s_ioFrame.keys;
-        s_ioMsg.button = s_ioFrame.button[0];
-        s_ioMsg.lastButton = s_ioFrame.lastButton[0];
-        s_ioMsg.buttons = s_ioFrame.buttons[0];
-        s_ioMsg.wheelUp = s_ioFrame.wheelUp[0];
-        s_ioMsg.wheelDown = s_ioFrame.wheelDown[0];
-        s_ioMsg.wheelDX = s_ioFrame.wheelDX[0];
-        s_ioMsg.wheelDY = s_ioFrame.wheelDY[0];
+        g_IoMessage.lastChar = g_IoFrame.lastChar;
+        std::memcpy(g_IoMessage.string, g_IoFrame.string, sizeof g_IoMessage.string);
+        g_IoMessage.lastKey = g_IoFrame.lastKey;
+        g_IoMessage.keyboardKey = g_IoFrame.keyboardKey;
+        g_IoMessage.keys = g_IoFrame.keys;
+        g_IoMessage.button = g_IoFrame.button[0];
+        g_IoMessage.lastButton = g_IoFrame.lastButton[0];
+        g_IoMessage.buttons = g_IoFrame.buttons[0];
+        g_IoMessage.wheelUp = g_IoFrame.wheelUp[0];
+        g_IoMessage.wheelDown = g_IoFrame.wheelDown[0];
+        g_IoMessage.wheelDX = g_IoFrame.wheelDX[0];
+        g_IoMessage.wheelDY = g_IoFrame.wheelDY[0];
     }
     // 2. Left and right shift, from the system's key state.
     for (int vk : {kIoVkLShift, kIoVkRShift}) {
         const bool down = Host::Keyboard_IsDown(vk);
-        if (down && s_ioMsg.keys.held[kIoVkShift]) {
-            s_ioMsg.keys.held[vk] = 1;
-            s_ioMsg.keys.released[vk] = 0;
-            if (!s_ioFrame.keys.held[vk]) s_ioMsg.keys.pressed[vk] = 1;
+        if (down && g_IoMessage.keys.held[kIoVkShift]) {
+            g_IoMessage.keys.held[vk] = 1;
+            g_IoMessage.keys.released[vk] = 0;
+            if (!g_IoFrame.keys.held[vk]) g_IoMessage.keys.pressed[vk] = 1;
         } else {
-            s_ioMsg.keys.held[vk] = 0;
-            s_ioMsg.keys.pressed[vk] = 0;
-            if (down != (s_ioFrame.keys.held[vk] != 0)) s_ioMsg.keys.released[vk] = 1;
+            g_IoMessage.keys.held[vk] = 0;
+            g_IoMessage.keys.pressed[vk] = 0;
+            if (down != (g_IoFrame.keys.held[vk] != 0)) g_IoMessage.keys.released[vk] = 1;
         }
     }
     // 3. Keys: held flags copied, edges added.
-    s_ioFrame.lastChar = s_ioMsg.lastChar;
-    std::memcpy(s_ioFrame.string, s_ioMsg.string, sizeof s_ioFrame.string);
-    s_ioFrame.lastKey = s_ioMsg.lastKey;
-    s_ioFrame.keyboardKey = s_ioMsg.keyboardKey;
-    std::memcpy(s_ioFrame.keys.held, s_ioMsg.keys.held, kIOKeyCount);
+    g_IoFrame.lastChar = g_IoMessage.lastChar;
+    std::memcpy(g_IoFrame.string, g_IoMessage.string, sizeof g_IoFrame.string);
+    g_IoFrame.lastKey = g_IoMessage.lastKey;
+    g_IoFrame.keyboardKey = g_IoMessage.keyboardKey;
+    std::memcpy(g_IoFrame.keys.held, g_IoMessage.keys.held, kIOKeyCount);
     for (int k = 0; k < kIOKeyCount; ++k) {
-        if (s_ioMsg.keys.pressed[k]) s_ioFrame.keys.pressed[k] = 1;
-        if (s_ioMsg.keys.released[k]) s_ioFrame.keys.released[k] = 1;
+        if (g_IoMessage.keys.pressed[k]) g_IoFrame.keys.pressed[k] = 1;
+        if (g_IoMessage.keys.released[k]) g_IoFrame.keys.released[k] = 1;
     }
     // 4. Device 0's buttons and wheel.
-    s_ioFrame.button[0] = s_ioMsg.button;
-    s_ioFrame.lastButton[0] = s_ioMsg.lastButton;
-    std::memcpy(s_ioFrame.buttons[0].held, s_ioMsg.buttons.held, kIOButtonCount);
-    s_ioFrame.wheelUp[0] = s_ioMsg.wheelUp;
-    s_ioFrame.wheelDown[0] = s_ioMsg.wheelDown;
-    s_ioFrame.wheelDX[0] = s_ioMsg.wheelDX;
-    s_ioFrame.wheelDY[0] = s_ioMsg.wheelDY;
+    g_IoFrame.button[0] = g_IoMessage.button;
+    g_IoFrame.lastButton[0] = g_IoMessage.lastButton;
+    std::memcpy(g_IoFrame.buttons[0].held, g_IoMessage.buttons.held, kIOButtonCount);
+    g_IoFrame.wheelUp[0] = g_IoMessage.wheelUp;
+    g_IoFrame.wheelDown[0] = g_IoMessage.wheelDown;
+    g_IoFrame.wheelDX[0] = g_IoMessage.wheelDX;
+    g_IoFrame.wheelDY[0] = g_IoMessage.wheelDY;
     // 5. The mouse position: the last mouse-move message.
-    s_ioFrame.mouseX = g_WindowMouseX;
-    s_ioFrame.mouseY = g_WindowMouseY;
+    g_IoFrame.mouseX = g_WindowMouseX;
+    g_IoFrame.mouseY = g_WindowMouseY;
     // 6. The mouse's device: the slot it holds, else 0 unless a touch contact holds slot 0.
     int device = -1;
     for (int i = 0; i < kIODeviceCount && device < 0; ++i)
         if (s_ioSlots[i].pointerId == 0 && s_ioSlots[i].state < 0) {
-            s_ioSlots[i].x = s_ioFrame.mouseX;
-            s_ioSlots[i].y = s_ioFrame.mouseY;
+            s_ioSlots[i].x = g_IoFrame.mouseX;
+            s_ioSlots[i].y = g_IoFrame.mouseY;
             s_ioSlots[i].state = kIoSlotHeld;
             device = i;
         }
     if (device < 0 && (s_ioSlots[0].state >= 0 || s_ioSlots[0].pointerId == 0)) device = 0;
     // 7. That device's position and button edges.
     if (device >= 0) {
-        s_ioFrame.winX[device] = s_ioFrame.mouseX;
-        s_ioFrame.winY[device] = s_ioFrame.mouseY;
+        g_IoFrame.winX[device] = g_IoFrame.mouseX;
+        g_IoFrame.winY[device] = g_IoFrame.mouseY;
         for (int b = 0; b < kIOButtonCount; ++b) {
-            if (s_ioMsg.buttons.pressed[b]) s_ioFrame.buttons[device].pressed[b] = 1;
-            if (s_ioMsg.buttons.released[b]) s_ioFrame.buttons[device].released[b] = 1;
+            if (g_IoMessage.buttons.pressed[b]) g_IoFrame.buttons[device].pressed[b] = 1;
+            if (g_IoMessage.buttons.released[b]) g_IoFrame.buttons[device].released[b] = 1;
         }
     }
     // 8. Touch masks: the primary contact as button 1 of each device.
     for (int d = 0; d < kIODeviceCount; ++d) {
-        const std::int32_t m = s_ioMsg.touchMask[d], c = m ^ s_ioMsg.touchMaskPrev[d];
-        IoButtonArrays& f = s_ioFrame.buttons[d];
+        const std::int32_t m = g_IoMessage.touchMask[d], c = m ^ g_IoMessage.touchMaskPrev[d];
+        IoButtonArrays& f = g_IoFrame.buttons[d];
         if (m & 1) {
             f.held[0] = 1;
             if (c & 1) f.pressed[0] = 1;
@@ -371,84 +364,84 @@ void IO_RefreshKeyState() {
             f.held[0] = 0;
             if ((c & (kIoMaskClearedByScript | 1)) == 1) f.released[0] = 1;
         }
-        s_ioMsg.touchMask[d] = s_ioMsg.touchMaskPrev[d] = m & ~kIoMaskClearedByScript;
+        g_IoMessage.touchMask[d] = g_IoMessage.touchMaskPrev[d] = m & ~kIoMaskClearedByScript;
     }
     // 9. The message side's edges are spent; held flags stay.
-    std::memset(s_ioMsg.keys.pressed, 0, kIOKeyCount);
-    std::memset(s_ioMsg.keys.released, 0, kIOKeyCount);
-    std::memset(s_ioMsg.buttons.pressed, 0, kIOButtonCount);
-    std::memset(s_ioMsg.buttons.released, 0, kIOButtonCount);
-    s_ioMsg.wheelUp = s_ioMsg.wheelDown = 0;
-    s_ioMsg.wheelDX = s_ioMsg.wheelDY = 0.0f;
+    std::memset(g_IoMessage.keys.pressed, 0, kIOKeyCount);
+    std::memset(g_IoMessage.keys.released, 0, kIOKeyCount);
+    std::memset(g_IoMessage.buttons.pressed, 0, kIOButtonCount);
+    std::memset(g_IoMessage.buttons.released, 0, kIOButtonCount);
+    g_IoMessage.wheelUp = g_IoMessage.wheelDown = 0;
+    g_IoMessage.wheelDX = g_IoMessage.wheelDY = 0.0f;
 }
 
 // ---- Frame-side readers.
 
 bool IO_KeyDown(int key) {
-    return Io_KeyOk(key) && s_ioFrame.keys.held[key];
+    return Io_KeyOk(key) && g_IoFrame.keys.held[key];
 }
 bool IO_KeyPressed(int key) {
-    return Io_KeyOk(key) && s_ioFrame.keys.pressed[key];
+    return Io_KeyOk(key) && g_IoFrame.keys.pressed[key];
 }
 bool IO_KeyReleased(int key) {
-    return Io_KeyOk(key) && s_ioFrame.keys.released[key];
+    return Io_KeyOk(key) && g_IoFrame.keys.released[key];
 }
 bool IO_MessageKeyDown(int key) {
-    return Io_KeyOk(key) && s_ioMsg.keys.held[key];
+    return Io_KeyOk(key) && g_IoMessage.keys.held[key];
 }
 bool IO_ButtonDown(int button, int device) {
-    return Io_ButtonOk(button) && Io_DeviceOk(device) && s_ioFrame.buttons[device].held[button - 1];
+    return Io_ButtonOk(button) && Io_DeviceOk(device) && g_IoFrame.buttons[device].held[button - 1];
 }
 bool IO_ButtonPressed(int button, int device) {
-    return Io_ButtonOk(button) && Io_DeviceOk(device) && s_ioFrame.buttons[device].pressed[button - 1];
+    return Io_ButtonOk(button) && Io_DeviceOk(device) && g_IoFrame.buttons[device].pressed[button - 1];
 }
 bool IO_ButtonReleased(int button, int device) {
-    return Io_ButtonOk(button) && Io_DeviceOk(device) && s_ioFrame.buttons[device].released[button - 1];
+    return Io_ButtonOk(button) && Io_DeviceOk(device) && g_IoFrame.buttons[device].released[button - 1];
 }
 bool IO_WheelUp(int device) {
-    return Io_DeviceOk(device) && s_ioFrame.wheelUp[device];
+    return Io_DeviceOk(device) && g_IoFrame.wheelUp[device];
 }
 bool IO_WheelDown(int device) {
-    return Io_DeviceOk(device) && s_ioFrame.wheelDown[device];
+    return Io_DeviceOk(device) && g_IoFrame.wheelDown[device];
 }
 float IO_GetWheelDeltaX(int device) {
-    return Io_DeviceOk(device) ? s_ioFrame.wheelDX[device] : 0.0f;
+    return Io_DeviceOk(device) ? g_IoFrame.wheelDX[device] : 0.0f;
 }
 float IO_GetWheelDeltaY(int device) {
-    return Io_DeviceOk(device) ? s_ioFrame.wheelDY[device] : 0.0f;
+    return Io_DeviceOk(device) ? g_IoFrame.wheelDY[device] : 0.0f;
 }
 int Input_GetDeviceRawX(int device) {
-    return Io_DeviceOk(device) ? s_ioFrame.winX[device] : 0;
+    return Io_DeviceOk(device) ? g_IoFrame.winX[device] : 0;
 }
 int Input_GetDeviceRawY(int device) {
-    return Io_DeviceOk(device) ? s_ioFrame.winY[device] : 0;
+    return Io_DeviceOk(device) ? g_IoFrame.winY[device] : 0;
 }
 int IO_GetMouseButton(int device) {
-    return Io_DeviceOk(device) ? s_ioFrame.button[device] : 0;
+    return Io_DeviceOk(device) ? g_IoFrame.button[device] : 0;
 }
 int IO_GetLastMouseButton(int device) {
-    return Io_DeviceOk(device) ? s_ioFrame.lastButton[device] : 0;
+    return Io_DeviceOk(device) ? g_IoFrame.lastButton[device] : 0;
 }
 int IO_GetKeyboardKey() {
-    return s_ioFrame.keyboardKey;
+    return g_IoFrame.keyboardKey;
 }
 int IO_GetLastKey() {
-    return s_ioFrame.lastKey;
+    return g_IoFrame.lastKey;
 }
 int IO_GetLastChar() {
-    return s_ioFrame.lastChar;
+    return g_IoFrame.lastChar;
 }
 int IO_GetKeyMap(int key) {
-    return Io_KeyOk(key) ? s_ioFrame.keyMap[key] : key;
+    return Io_KeyOk(key) ? g_IoFrame.keyMap[key] : key;
 }
 bool IO_AnyKeyCarry(int which) {
-    return (which == 0 ? s_ioFrame.anyHeld : which == 1 ? s_ioFrame.anyPressed : s_ioFrame.anyReleased) != 0;
+    return (which == 0 ? g_IoFrame.anyHeld : which == 1 ? g_IoFrame.anyPressed : g_IoFrame.anyReleased) != 0;
 }
 
 const char* IO_GetKeyboardString() {
     char* out = s_ioStringUtf8;
-    for (int i = 0; i < kIOKeyboardStringCells && s_ioFrame.string[i] != 0; ++i) {
-        std::uint32_t c = static_cast<std::uint32_t>(s_ioFrame.string[i]);
+    for (int i = 0; i < kIOKeyboardStringCells && g_IoFrame.string[i] != 0; ++i) {
+        std::uint32_t c = static_cast<std::uint32_t>(g_IoFrame.string[i]);
         if (c > 0x10FFFF) c = 0xFFFD;
         if (c < 0x80) {
             *out++ = static_cast<char>(c);
@@ -473,20 +466,20 @@ const char* IO_GetKeyboardString() {
 // ---- Frame-side setters.
 
 void IO_SetMouseButton(int button, int device) {
-    if (Io_ButtonOk(button) && Io_DeviceOk(device)) s_ioFrame.button[device] = button;
+    if (Io_ButtonOk(button) && Io_DeviceOk(device)) g_IoFrame.button[device] = button;
 }
 void IO_SetLastMouseButton(int button, int device) {
-    if (Io_ButtonOk(button) && Io_DeviceOk(device)) s_ioFrame.lastButton[device] = button;
+    if (Io_ButtonOk(button) && Io_DeviceOk(device)) g_IoFrame.lastButton[device] = button;
 }
 void IO_SetKeyboardKey(int value) {
-    if (Io_KeyOk(value)) s_ioFrame.keyboardKey = value;
+    if (Io_KeyOk(value)) g_IoFrame.keyboardKey = value;
 }
 void IO_SetLastKey(int value) {
-    s_ioFrame.lastKey = s_ioMsg.lastKey = value;
-    s_ioMsg.keyboardKey = 0;
+    g_IoFrame.lastKey = g_IoMessage.lastKey = value;
+    g_IoMessage.keyboardKey = 0;
 }
 void IO_SetLastChar(int value) {
-    s_ioFrame.lastChar = s_ioMsg.lastChar = static_cast<std::int8_t>(value & 0xFF);
+    g_IoFrame.lastChar = g_IoMessage.lastChar = static_cast<std::int8_t>(value & 0xFF);
 }
 
 void IO_SetKeyboardString(const char* utf8) {
@@ -497,18 +490,18 @@ void IO_SetKeyboardString(const char* utf8) {
         int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
         if (extra) c &= (0x3F >> extra);
         for (; extra > 0 && (*p & 0xC0) == 0x80; --extra) c = (c << 6) | (*p++ & 0x3F);
-        s_ioFrame.string[n++] = static_cast<std::int32_t>(c);
+        g_IoFrame.string[n++] = static_cast<std::int32_t>(c);
     }
-    s_ioFrame.string[n] = 0;
-    s_ioStringLength = n;
-    std::memcpy(s_ioMsg.string, s_ioFrame.string, sizeof s_ioMsg.string);
+    g_IoFrame.string[n] = 0;
+    g_IoStringLength = n;
+    std::memcpy(g_IoMessage.string, g_IoFrame.string, sizeof g_IoMessage.string);
 }
 
 void IO_SetKeyMap(int key, int value) {
-    if (Io_KeyOk(key)) s_ioFrame.keyMap[key] = value;
+    if (Io_KeyOk(key)) g_IoFrame.keyMap[key] = value;
 }
 void IO_ResetKeyMap() {
-    for (int k = 0; k < kIOKeyCount; ++k) s_ioFrame.keyMap[k] = k;
+    for (int k = 0; k < kIOKeyCount; ++k) g_IoFrame.keyMap[k] = k;
 }
 
 // ---- The virtual keys' side.
@@ -516,17 +509,17 @@ void IO_ResetKeyMap() {
 void IO_FrameKeyFromPointer(int key, bool now, bool edge) {
     if (!Io_KeyOk(key)) return;
     if (now) {
-        s_ioFrame.keys.held[key] = 1;
-        if (edge) s_ioFrame.keys.pressed[key] = 1;
+        g_IoFrame.keys.held[key] = 1;
+        if (edge) g_IoFrame.keys.pressed[key] = 1;
     } else if (edge) {
-        s_ioFrame.keys.held[key] = 0;
-        s_ioFrame.keys.released[key] = 1;
+        g_IoFrame.keys.held[key] = 0;
+        g_IoFrame.keys.released[key] = 1;
     }
 }
 
 void IO_FrameButtonFromPointer(int button, bool now, bool edge) {
     if (!Io_ButtonOk(button)) return;
-    IoButtonArrays& f = s_ioFrame.buttons[0];
+    IoButtonArrays& f = g_IoFrame.buttons[0];
     if (now && edge) f.pressed[button - 1] = 1;
     if (now && !edge) f.held[button - 1] = 1;
     if (!now && edge) f.released[button - 1] = 1;

@@ -17,6 +17,8 @@ constexpr int kIOKeyboardStringCells = 1025;
 void IO_ClearKey(int key);
 void IO_ClearButton(int button, int device);
 void IO_RefreshKeyState();
+// Steps 3.1 to 3.5 of the input step: the live devices and the script's recorder.
+void IO_LiveStep();
 
 // Frame-side readers: 0 or false outside their range.
 bool IO_KeyDown(int key);

@@ -8,6 +8,11 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 #include "Files/IO/Input_Services.h"
+#include "Files/Debug/Debug_Services.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/VertexBuilder.h"
+#include "Files/Graphics_API/OpenGL/GL_Device.h"
+#include "Files/Room/Layer_Draw.h"
 
 #include <cmath>
 #include <cstring>
@@ -82,6 +87,37 @@ void VirtualKeys_Free() {
     s_vkRecords = nullptr;
     s_vkCount = 0;
     s_vkPreviousHits = 0;
+}
+
+void VirtualKeys_Draw() {
+    int visible = 0;
+    for (int k = 0; s_vkRecords && k < s_vkCount; ++k)
+        if ((s_vkRecords[k].flags & (kVkInUse | kVkVisible)) == (kVkInUse | kVkVisible)) ++visible;
+    if (visible == 0) return;
+    DebugOverlay_BeginRender();
+    const float W = float(GR_GetWindowWidth()), H = float(GR_GetWindowHeight());
+    const float guiW = g_GuiSettings.width > 0 ? g_GuiSettings.width : W;
+    const float guiH = g_GuiSettings.height > 0 ? g_GuiSettings.height : H;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    Window_GetAppSurfaceRect(&left, &top, &right, &bottom);
+    // Untextured: the device's colour-only layout (position, colour).
+    struct KeyVertex {
+        float x, y, z;
+        std::uint32_t colour;
+    };
+    auto* v = static_cast<KeyVertex*>(VertexBuilder_AllocVertices(kPrimTriangleList, nullptr, 16, 6 * visible));
+    for (int k = 0; v && k < s_vkCount; ++k) {
+        const VirtualKeyRecord& r = s_vkRecords[k];
+        if ((r.flags & (kVkInUse | kVkVisible)) != (kVkInUse | kVkVisible)) continue;
+        const float x1 = float(r.x) / guiW * (W - 2.0f * float(left)) + float(left);
+        const float x2 = float(r.x2) / guiW * (W - 2.0f * float(left)) + float(left);
+        const float y1 = float(r.y) / guiH * (H - 2.0f * float(top)) + float(top);
+        const float y2 = float(r.y2) / guiH * (H - 2.0f * float(top)) + float(top);
+        const std::uint32_t c = 0xFFFFFFFFu;
+        *v++ = {x1, y1, 0.5f, c}, *v++ = {x2, y1, 0.5f, c}, *v++ = {x2, y2, 0.5f, c};
+        *v++ = {x2, y2, 0.5f, c}, *v++ = {x1, y2, 0.5f, c}, *v++ = {x1, y1, 0.5f, c};
+    }
+    DebugOverlay_EndRender();
 }
 
 void VirtualKeys_Save(IBuffer* buffer) {

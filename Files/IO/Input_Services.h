@@ -1,6 +1,7 @@
 // Services of the input devices that the runner shell and the script runtime call. The input
-// state, its step and the event passes are in IO_Main.cpp and IO_Events.cpp; gamepads, gestures
-// and the drawing of virtual keys still have least bodies (IO_Least.cpp, see Platform/Least.h).
+// state, its step and the event passes are in IO_Main.cpp and IO_Events.cpp, gamepads in
+// Gamepad_Class.cpp and Gamepad_Devices.cpp, gestures in IO_Gesture.cpp, the recordings in
+// IO_Record.cpp.
 #pragma once
 
 #include <cstdint>

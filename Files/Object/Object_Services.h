@@ -22,6 +22,8 @@ const char* Room_GetName(int index);
 void Room_FreeAssets();
 void Room_FreeAll();
 void Room_ResetGlobals();
+// The map that `event_data` reads while an event that carries one runs (gestures), else -1.
+extern std::int32_t g_EventDataMap;
 void Event_PerformAll(int eventType, int eventNumber);
 bool Event_Perform(CInstance* instance, CInstance* other, int eventType, int subtype);
 void Event_StepPass(int kind);

@@ -51,6 +51,8 @@
 #include <string>
 #include <utility>
 
+std::int32_t g_EventDataMap = -1;
+
 namespace {
 
 constexpr std::uint32_t kRefObject = 0x1000000;
@@ -314,6 +316,9 @@ bool SetTimelineLoop(CInstance* i, int, RValue* v) {
 bool GetNoMap(CInstance*, int, RValue* out) {
     return Ref(out, kRefMap, -1);
 }
+bool GetEventData(CInstance*, int, RValue* out) {
+    return Ref(out, kRefMap, g_EventDataMap);
+}
 bool GetUndefined(CInstance*, int, RValue* out) {
     out->Release();
     out->InitUndefined();
@@ -487,7 +492,7 @@ void Variable_BuiltIn_AddInstanceVars() {
         {"timeline_running", GetTimelineRunning, SetTimelineRunning},
         {"timeline_loop", GetTimelineLoop, SetTimelineLoop},
         {"async_load", Variable_GetAsyncLoad, nullptr},
-        {"event_data", GetNoMap, nullptr},
+        {"event_data", GetEventData, nullptr},
         {"iap_data", GetNoMap, nullptr},
     };
     for (const Entry& e : before) BuiltinVariable_Add(e.name, e.getter, e.setter);

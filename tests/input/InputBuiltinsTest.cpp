@@ -11,6 +11,7 @@
 #include "Files/IO/Input_Services.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Networking/Net_Socket.h"
+#include "support/InputStart.h"
 #include "support/TestConsole.h"
 #include "support/TestSupport.h"
 
@@ -28,10 +29,7 @@ protected:
         Function_ResetRegistry();
         Function_Interaction_Register();
         Function_Zandor_Register();
-        IOPointerSlot* slots = IO_PointerSlots();
-        for (int k = 0; k < kIOPointerSlotCount; ++k) slots[k].state = 0, slots[k].pointerId = -1;
-        IO_Init();
-        IO_Step();
+        test_support::Input_StartClean();
     }
     void TearDown() override {
         Function_ResetRegistry();

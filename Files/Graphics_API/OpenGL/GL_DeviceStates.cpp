@@ -140,6 +140,14 @@ unsigned GR_D3D_MapStencilOp(int v) {
     }
 }
 
+void GR_D3D_ApplyPlainDrawStates() {
+    GR_D3D_ApplyRenderState(24, 15);
+    GR_D3D_ApplyRenderState(5, 0);
+    GR_D3D_ApplyRenderState(8, 0);
+    GR_D3D_ApplyRenderState(1, 0);
+    GR_D3D_ApplyRenderState(13, 0);
+}
+
 void GR_D3D_ApplyRenderState(int id, std::uint32_t value) {
     DeviceStateValues& v = g_DeviceStateValues;
     DeviceStateBlock& b = g_DeviceStateBlock;

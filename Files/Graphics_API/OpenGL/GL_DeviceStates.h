@@ -72,6 +72,9 @@ void GR_D3D_ApplySamplerState(int stage, int state, std::uint32_t value);
 void GR_D3D_ResetDeviceStates();
 void GR_D3D_SaveDeviceStates();
 void GR_D3D_RestoreDeviceStates();
+// Straight onto the device values, for a plain draw over the frame: every colour channel
+// written, no alpha test, culling, depth test or fog.
+void GR_D3D_ApplyPlainDrawStates();
 
 // Value mappings to GL enumerants.
 unsigned GR_D3D_MapBlendFactor(int value);
