@@ -1,0 +1,730 @@
+// Section index
+//   Hashing and the call list .......... Mix, Word, the list's layout
+//   What the GL holds .................. the state table, framebuffers, vertex arrays
+//   What a frame depends on ............ clears, reads, vertex data rewritten after a draw
+//   Recording and making ............... Record, RecordData, Replay, GoLive
+//   The entry points ................... Handle and the hooks put into g_GL
+//   Frames ............................. BeginFrame, EndFrame
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
+
+#include "Files/Graphics_API/OpenGL/GL_Functions.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+GLRecorderStats g_GLRecorderStats;
+
+namespace {
+
+// ---- Hashing and the call list
+
+enum FnId : int {
+#define QF_GL_ID(name, ret, args) kFn##name,
+    QF_GL_FUNCTIONS(QF_GL_ID)
+#undef QF_GL_ID
+        kFnCount
+};
+
+inline std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+    h ^= v * 0x9E3779B97F4A7C15ull;
+    h = (h << 31) | (h >> 33);
+    return h * 0xBF58476D1CE4E5B9ull + 0x94D049BB133111EBull;
+}
+
+template <typename T> std::uint64_t Word(T v) {
+    static_assert(sizeof(T) <= 8, "a GL argument fits a word");
+    std::uint64_t w = 0;
+    std::memcpy(&w, &v, sizeof v);
+    return w;
+}
+template <typename T> T FromWord(std::uint64_t w) {
+    T v;
+    std::memcpy(&v, &w, sizeof v);
+    return v;
+}
+
+std::uint64_t HashBytes(std::uint64_t h, const void* data, std::size_t bytes) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = Mix(h, w);
+    }
+    std::uint64_t tail = 0;
+    if (i < bytes) std::memcpy(&tail, p + i, bytes - i);
+    return Mix(Mix(h, tail), bytes);
+}
+
+// The list: a header word (the entry point in the low 16 bits, the words after it above), then one
+// word per argument; calls that carry data hold it after their arguments (its byte count, then the
+// bytes in whole words).
+GLFunctions s_real;
+std::vector<std::uint64_t> s_list;
+bool s_installed = false, s_enabled = true, s_recording = false, s_live = false;
+bool s_selfContained = true;
+bool s_dirty = true; // something reached the GL outside a recorded frame since the last one made
+bool s_lastValid = false;
+std::uint64_t s_hash = 0, s_lastHash = 0, s_beginState = 0;
+
+// ---- What the GL holds
+
+// Every piece of state the device sets, by a key naming it (the entry point and the arguments or
+// bindings it is set for) to a hash of its value, and the exclusive-or of all entries: equal
+// tables give equal sums.
+std::unordered_map<std::uint64_t, std::uint64_t> s_state;
+std::uint64_t s_stateSum = 0;
+
+std::uint64_t Key(std::uint64_t a, std::uint64_t b = 0, std::uint64_t c = 0) {
+    return Mix(Mix(Mix(0x51u, a), b), c);
+}
+
+void SetState(std::uint64_t key, std::uint64_t value) {
+    auto [it, fresh] = s_state.try_emplace(key, value);
+    if (!fresh) {
+        if (it->second == value) return;
+        s_stateSum ^= Mix(key, it->second);
+        it->second = value;
+    }
+    s_stateSum ^= Mix(key, value);
+}
+
+constexpr unsigned kUnits = 32;
+constexpr GLuint kRenderbufferBit = 0x80000000u;
+GLuint s_drawFbo = 0, s_readFbo = 0, s_vao = 0, s_program = 0, s_arrayBuffer = 0, s_uniformBuffer = 0;
+GLuint s_unit = 0, s_unitTex[kUnits] = {}, s_renderbuffer = 0;
+bool s_scissor = false, s_depthTest = false, s_stencilTest = false, s_fullColourMask = true;
+bool s_depthMask = true;
+GLuint s_stencilMask = 0xFFFFFFFFu;
+struct FboInfo {
+    GLuint colour[4] = {};
+    GLuint depth = 0, stencil = 0;
+};
+std::unordered_map<GLuint, FboInfo> s_fbos;
+struct VaoInfo {
+    GLuint buffer = 0;
+    GLsizei stride = 0;
+};
+std::unordered_map<GLuint, VaoInfo> s_vaos;
+
+// ---- What a frame depends on
+
+std::unordered_set<GLuint> s_clearedColour, s_clearedDepth, s_clearedStencil, s_read;
+struct Range {
+    std::int64_t lo, hi;
+};
+std::unordered_map<GLuint, Range> s_vertexReads;
+
+struct PendingMap {
+    bool pending = false;
+    GLenum target = 0;
+    GLintptr offset = 0;
+    GLsizeiptr length = 0;
+    GLbitfield access = 0;
+};
+PendingMap s_map;
+std::vector<std::uint8_t> s_mapScratch;
+
+void NotSelfContained() {
+    s_selfContained = false;
+}
+
+// A draw into the bound framebuffer reads what it held unless the frame cleared it whole first.
+void DrawIntoTarget() {
+    if (!s_recording || s_drawFbo == 0) return; // the window is made whole by the frame's last draw
+    const auto it = s_fbos.find(s_drawFbo);
+    if (it == s_fbos.end()) return NotSelfContained();
+    const FboInfo& f = it->second;
+    for (GLuint c : f.colour)
+        if (c && !s_clearedColour.count(c)) return NotSelfContained();
+    if (s_depthTest && f.depth && !s_clearedDepth.count(f.depth)) return NotSelfContained();
+    if (s_stencilTest && f.stencil && !s_clearedStencil.count(f.stencil)) return NotSelfContained();
+}
+
+void ReadBoundTextures() {
+    if (!s_recording) return;
+    for (GLuint t : s_unitTex)
+        if (t) s_read.insert(t);
+}
+
+void Cleared(std::unordered_set<GLuint>* set, GLuint object, bool whole) {
+    if (!s_recording || s_drawFbo == 0 || !object) return;
+    if (!whole || s_scissor) return DrawIntoTarget();
+    // Read earlier in this frame, it was read as the frame before left it.
+    if (s_read.count(object)) NotSelfContained();
+    set->insert(object);
+}
+
+const FboInfo* DrawFbo() {
+    const auto it = s_fbos.find(s_drawFbo);
+    return it == s_fbos.end() ? nullptr : &it->second;
+}
+
+void ClearBuffer(GLenum buffer, GLint drawBuffer) {
+    if (!s_recording || s_drawFbo == 0) return;
+    const FboInfo* f = DrawFbo();
+    if (!f) return NotSelfContained();
+    if (buffer == GL_COLOR && drawBuffer >= 0 && drawBuffer < 4)
+        Cleared(&s_clearedColour, f->colour[drawBuffer], s_fullColourMask);
+    if (buffer == GL_DEPTH || buffer == GL_DEPTH_STENCIL) Cleared(&s_clearedDepth, f->depth, s_depthMask);
+    if (buffer == GL_STENCIL || buffer == GL_DEPTH_STENCIL)
+        Cleared(&s_clearedStencil, f->stencil, (s_stencilMask & 0xFF) == 0xFF);
+}
+
+void VerticesRead(GLint first, GLsizei count) {
+    if (!s_recording) return;
+    const auto it = s_vaos.find(s_vao);
+    if (it == s_vaos.end() || !it->second.buffer) return;
+    const std::int64_t stride = it->second.stride > 0 ? it->second.stride : 64;
+    const Range r{std::int64_t(first) * stride, (std::int64_t(first) + count + 1) * stride};
+    auto [at, fresh] = s_vertexReads.try_emplace(it->second.buffer, r);
+    if (!fresh) {
+        if (r.lo < at->second.lo) at->second.lo = r.lo;
+        if (r.hi > at->second.hi) at->second.hi = r.hi;
+    }
+}
+
+void VerticesWritten(GLuint buffer, std::int64_t lo, std::int64_t hi) {
+    if (!s_recording) return;
+    const auto it = s_vertexReads.find(buffer);
+    if (it != s_vertexReads.end() && lo < it->second.hi && hi > it->second.lo) NotSelfContained();
+}
+
+void BufferWritten(GLenum target, GLintptr offset, GLsizeiptr size, const void* data, bool whole) {
+    if (target == GL_UNIFORM_BUFFER) {
+        const std::uint64_t value = data ? HashBytes(Mix(0, std::uint64_t(size)), data, std::size_t(size)) : 0;
+        SetState(Key(0x7B0, s_uniformBuffer, whole ? ~0ull : std::uint64_t(offset)), value);
+    } else if (target == GL_ARRAY_BUFFER) {
+        VerticesWritten(s_arrayBuffer, whole ? 0 : offset, whole ? INT64_MAX : offset + size);
+    } else if (s_recording) {
+        NotSelfContained();
+    }
+}
+
+// ---- Recording and making
+
+template <typename... A> void Record(int id, A... a) {
+    const std::uint64_t words[] = {Word(a)..., 0};
+    const std::size_t n = sizeof...(A);
+    s_list.push_back(std::uint64_t(id) | (std::uint64_t(n) << 16));
+    s_hash = Mix(s_hash, std::uint64_t(id));
+    for (std::size_t i = 0; i < n; ++i) {
+        s_list.push_back(words[i]);
+        s_hash = Mix(s_hash, words[i]);
+    }
+    ++g_GLRecorderStats.recordedCalls;
+}
+
+// A call with data: its arguments, then the data's byte count and bytes.
+void RecordData(int id, std::initializer_list<std::uint64_t> args, const void* data, std::size_t bytes) {
+    const std::size_t dataWords = (bytes + 7) / 8;
+    s_list.push_back(std::uint64_t(id) | (std::uint64_t(args.size() + 1 + dataWords) << 16));
+    s_hash = Mix(s_hash, std::uint64_t(id));
+    for (std::uint64_t w : args) {
+        s_list.push_back(w);
+        s_hash = Mix(s_hash, w);
+    }
+    s_list.push_back(bytes);
+    const std::size_t at = s_list.size();
+    s_list.resize(at + dataWords, 0);
+    if (bytes) std::memcpy(&s_list[at], data, bytes);
+    s_hash = HashBytes(s_hash, data, bytes);
+    ++g_GLRecorderStats.recordedCalls;
+}
+
+template <int Id> struct Slot;
+#define QF_GL_SLOT_OF(name, ret, args)                                                                                 \
+    template <> struct Slot<kFn##name> {                                                                               \
+        static decltype(GLFunctions::name) Get() { return s_real.name; }                                               \
+    };
+QF_GL_FUNCTIONS(QF_GL_SLOT_OF)
+#undef QF_GL_SLOT_OF
+
+template <typename R, typename... A, std::size_t... I>
+void CallWith(R (*f)(A...), const std::uint64_t* w, std::index_sequence<I...>) {
+    f(FromWord<A>(w[I])...);
+}
+template <int Id, typename F> struct Replayer;
+template <int Id, typename R, typename... A> struct Replayer<Id, R (*)(A...)> {
+    static void Run(const std::uint64_t* w) { CallWith(Slot<Id>::Get(), w, std::index_sequence_for<A...>{}); }
+};
+using ReplayFn = void (*)(const std::uint64_t*);
+ReplayFn s_replay[kFnCount] = {};
+
+// Makes a call that carries data; `w` is its first argument word, `data` its bytes.
+void ReplayData(int id, const std::uint64_t* w, const void* data) {
+    switch (id) {
+        case kFnBufferData:
+            s_real.BufferData(GLenum(w[0]), GLsizeiptr(w[1]), w[3] ? data : nullptr, GLenum(w[2]));
+            break;
+        case kFnBufferSubData:
+            s_real.BufferSubData(GLenum(w[0]), GLintptr(w[1]), GLsizeiptr(w[2]), data);
+            break;
+        case kFnClearBufferfv:
+            s_real.ClearBufferfv(GLenum(w[0]), GLint(w[1]), static_cast<const GLfloat*>(data));
+            break;
+        case kFnClearBufferiv:
+            s_real.ClearBufferiv(GLenum(w[0]), GLint(w[1]), static_cast<const GLint*>(data));
+            break;
+        case kFnDrawBuffers:
+            s_real.DrawBuffers(GLsizei(w[0]), static_cast<const GLenum*>(data));
+            break;
+        case kFnMapBufferRange: {
+            const auto length = GLsizeiptr(w[2]);
+            void* out = s_real.MapBufferRange(GLenum(w[0]), GLintptr(w[1]), length, GLbitfield(w[3]));
+            if (out) std::memcpy(out, data, std::size_t(length));
+            s_real.UnmapBuffer(GLenum(w[0]));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+int DataArgs(int id) {
+    switch (id) {
+        case kFnBufferData:
+        case kFnBufferSubData:
+        case kFnMapBufferRange:
+            return id == kFnBufferSubData ? 3 : 4;
+        case kFnClearBufferfv:
+        case kFnClearBufferiv:
+            return 2;
+        case kFnDrawBuffers:
+            return 1;
+        default:
+            return -1;
+    }
+}
+
+void Replay() {
+    const std::uint64_t* p = s_list.data();
+    const std::uint64_t* end = p + s_list.size();
+    while (p < end) {
+        const int id = int(*p & 0xFFFF);
+        const std::size_t n = std::size_t(*p >> 16);
+        const int args = DataArgs(id);
+        if (args >= 0)
+            ReplayData(id, p + 1, p + 1 + args + 1);
+        else
+            s_replay[id](p + 1);
+        p += 1 + n;
+    }
+    s_list.clear();
+}
+
+// The calls recorded so far are made, and the rest of the frame goes straight to the GL.
+void GoLive() {
+    if (!s_recording) return;
+    Replay();
+    s_recording = false;
+    s_live = true;
+}
+
+// ---- The entry points
+
+constexpr bool IsQuery(int id) {
+    return id == kFnGetError || id == kFnGetString || id == kFnGetUniformLocation || id == kFnGetUniformBlockIndex ||
+           id == kFnGetProgramiv || id == kFnGetProgramInfoLog || id == kFnGetShaderiv || id == kFnGetShaderInfoLog ||
+           id == kFnCheckFramebufferStatus;
+}
+constexpr bool IsContent(int id) {
+    return id == kFnDrawArrays || id == kFnClearBufferfv || id == kFnClearBufferiv || id == kFnClearBufferfi ||
+           id == kFnBlitFramebuffer || id == kFnBufferData || id == kFnBufferSubData || id == kFnMapBufferRange ||
+           id == kFnUnmapBuffer || id == kFnFlush;
+}
+constexpr bool IsState(int id) {
+    switch (id) {
+        case kFnActiveTexture:
+        case kFnBindBuffer:
+        case kFnBindBufferBase:
+        case kFnBindFramebuffer:
+        case kFnBindRenderbuffer:
+        case kFnBindSampler:
+        case kFnBindTexture:
+        case kFnBindVertexArray:
+        case kFnBlendColor:
+        case kFnBlendEquationSeparate:
+        case kFnBlendFuncSeparate:
+        case kFnColorMask:
+        case kFnCullFace:
+        case kFnDepthFunc:
+        case kFnDepthMask:
+        case kFnDisable:
+        case kFnDisableVertexAttribArray:
+        case kFnDrawBuffers:
+        case kFnEnable:
+        case kFnEnableVertexAttribArray:
+        case kFnFrontFace:
+        case kFnPixelStorei:
+        case kFnPolygonMode:
+        case kFnReadBuffer:
+        case kFnSamplerParameterf:
+        case kFnSamplerParameteri:
+        case kFnScissor:
+        case kFnStencilFunc:
+        case kFnStencilMask:
+        case kFnStencilOp:
+        case kFnTexParameteri:
+        case kFnUniform1f:
+        case kFnUniform1i:
+        case kFnUniformBlockBinding:
+        case kFnUseProgram:
+        case kFnVertexAttribIPointer:
+        case kFnVertexAttribPointer:
+        case kFnViewport:
+            return true;
+        default:
+            return false;
+    }
+}
+// Calls made at once that change nothing the frames draw with.
+constexpr bool IsRead(int id) {
+    return id == kFnGetIntegerv || id == kFnReadPixels || id == kFnFinish || id == kFnGenBuffers ||
+           id == kFnGenFramebuffers || id == kFnGenRenderbuffers || id == kFnGenSamplers || id == kFnGenTextures ||
+           id == kFnGenVertexArrays || id == kFnCreateProgram || id == kFnCreateShader;
+}
+
+template <typename... A> std::uint64_t HashArgs(int id, A... a) {
+    std::uint64_t h = Mix(0x77u, std::uint64_t(id));
+    ((h = Mix(h, Word(a))), ...);
+    return h;
+}
+
+void Switch(GLenum cap, bool on) {
+    if (cap == GL_SCISSOR_TEST) s_scissor = on;
+    if (cap == GL_DEPTH_TEST) s_depthTest = on;
+    if (cap == GL_STENCIL_TEST) s_stencilTest = on;
+    SetState(Key(kFnEnable, cap), on);
+}
+
+// The state a call sets, in both modes: the table stays the GL's own.
+template <int Id, typename... A> void TrackState(A... a) {
+    const std::uint64_t value = HashArgs(Id, a...);
+    const std::uint64_t args[] = {Word(a)..., 0};
+    if constexpr (Id == kFnActiveTexture) {
+        s_unit = GLuint(args[0]) - GL_TEXTURE0;
+        SetState(Key(Id), value);
+    } else if constexpr (Id == kFnBindBuffer) {
+        if (args[0] == GL_ARRAY_BUFFER) s_arrayBuffer = GLuint(args[1]);
+        if (args[0] == GL_UNIFORM_BUFFER) s_uniformBuffer = GLuint(args[1]);
+        SetState(Key(Id, args[0]), value);
+    } else if constexpr (Id == kFnBindBufferBase) {
+        if (args[0] == GL_UNIFORM_BUFFER) s_uniformBuffer = GLuint(args[2]);
+        SetState(Key(Id, args[0], args[1]), value);
+        SetState(Key(kFnBindBuffer, args[0]), HashArgs(kFnBindBuffer, GLenum(args[0]), GLuint(args[2])));
+    } else if constexpr (Id == kFnBindFramebuffer) {
+        const GLenum target = GLenum(args[0]);
+        if (target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER) {
+            s_drawFbo = GLuint(args[1]);
+            SetState(Key(Id, GL_DRAW_FRAMEBUFFER), s_drawFbo);
+        }
+        if (target == GL_FRAMEBUFFER || target == GL_READ_FRAMEBUFFER) {
+            s_readFbo = GLuint(args[1]);
+            SetState(Key(Id, GL_READ_FRAMEBUFFER), s_readFbo);
+        }
+    } else if constexpr (Id == kFnBindRenderbuffer) {
+        s_renderbuffer = GLuint(args[1]);
+        SetState(Key(Id, args[0]), value);
+    } else if constexpr (Id == kFnBindSampler) {
+        SetState(Key(Id, args[0]), value);
+    } else if constexpr (Id == kFnBindTexture) {
+        if (s_unit < kUnits && args[0] == GL_TEXTURE_2D) s_unitTex[s_unit] = GLuint(args[1]);
+        SetState(Key(Id, s_unit, args[0]), value);
+    } else if constexpr (Id == kFnBindVertexArray) {
+        s_vao = GLuint(args[0]);
+        SetState(Key(Id), value);
+    } else if constexpr (Id == kFnColorMask) {
+        s_fullColourMask = args[0] && args[1] && args[2] && args[3];
+        SetState(Key(Id), value);
+    } else if constexpr (Id == kFnDepthMask) {
+        s_depthMask = args[0] != 0;
+        SetState(Key(Id), value);
+    } else if constexpr (Id == kFnStencilMask) {
+        s_stencilMask = GLuint(args[0]);
+        SetState(Key(Id), value);
+    } else if constexpr (Id == kFnEnable) {
+        Switch(GLenum(args[0]), true);
+    } else if constexpr (Id == kFnDisable) {
+        Switch(GLenum(args[0]), false);
+    } else if constexpr (Id == kFnEnableVertexAttribArray || Id == kFnDisableVertexAttribArray) {
+        SetState(Key(kFnEnableVertexAttribArray, s_vao, args[0]), Id == kFnEnableVertexAttribArray);
+    } else if constexpr (Id == kFnPixelStorei || Id == kFnPolygonMode) {
+        SetState(Key(Id, args[0]), value);
+    } else if constexpr (Id == kFnDrawBuffers) {
+        const auto* buffers = FromWord<const GLenum*>(args[1]);
+        const std::size_t n = GLsizei(args[0]) > 0 ? std::size_t(GLsizei(args[0])) : 0;
+        SetState(Key(Id, s_drawFbo), buffers ? HashBytes(Id, buffers, n * sizeof(GLenum)) : 0);
+    } else if constexpr (Id == kFnReadBuffer) {
+        SetState(Key(Id, s_readFbo), value);
+    } else if constexpr (Id == kFnSamplerParameterf || Id == kFnSamplerParameteri) {
+        SetState(Key(kFnSamplerParameteri, args[0], args[1]), value);
+    } else if constexpr (Id == kFnTexParameteri) {
+        SetState(Key(Id, s_unit < kUnits ? s_unitTex[s_unit] : 0, args[1]), value);
+    } else if constexpr (Id == kFnUniform1f || Id == kFnUniform1i) {
+        SetState(Key(kFnUniform1i, s_program, args[0]), value);
+    } else if constexpr (Id == kFnUniformBlockBinding) {
+        SetState(Key(Id, args[0], args[1]), value);
+    } else if constexpr (Id == kFnUseProgram) {
+        s_program = GLuint(args[0]);
+        SetState(Key(Id), value);
+    } else if constexpr (Id == kFnVertexAttribPointer || Id == kFnVertexAttribIPointer) {
+        const GLsizei stride = GLsizei(args[Id == kFnVertexAttribPointer ? 4 : 3]);
+        s_vaos[s_vao] = VaoInfo{s_arrayBuffer, stride};
+        SetState(Key(kFnVertexAttribPointer, s_vao, args[0]), Mix(value, s_arrayBuffer));
+    } else {
+        // Blend, depth and stencil functions, cull face, viewport, scissor: one value each.
+        SetState(Key(Id), value);
+    }
+}
+
+void DeleteNames(int id, GLsizei n, const GLuint* names) {
+    if (!names) return;
+    for (GLsizei i = 0; i < n; ++i) {
+        if (id == kFnDeleteFramebuffers) s_fbos.erase(names[i]);
+        if (id == kFnDeleteVertexArrays) s_vaos.erase(names[i]);
+        if (id == kFnDeleteTextures)
+            for (GLuint& t : s_unitTex)
+                if (t == names[i]) t = 0;
+    }
+}
+
+void Attach(GLenum target, GLenum attachment, GLuint object) {
+    FboInfo& f = s_fbos[target == GL_READ_FRAMEBUFFER ? s_readFbo : s_drawFbo];
+    if (attachment >= GL_COLOR_ATTACHMENT0 && attachment < GL_COLOR_ATTACHMENT0 + 4)
+        f.colour[attachment - GL_COLOR_ATTACHMENT0] = object;
+    if (attachment == GL_DEPTH_ATTACHMENT || attachment == GL_DEPTH_STENCIL_ATTACHMENT) f.depth = object;
+    if (attachment == GL_STENCIL_ATTACHMENT || attachment == GL_DEPTH_STENCIL_ATTACHMENT) f.stencil = object;
+}
+
+void* MapRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access) {
+    if (!s_recording || target != GL_ARRAY_BUFFER || s_map.pending || length < 0) {
+        GoLive();
+        s_dirty = true;
+        return s_real.MapBufferRange(target, offset, length, access);
+    }
+    VerticesWritten(s_arrayBuffer, offset, offset + length);
+    s_map = PendingMap{true, target, offset, length, access};
+    s_mapScratch.resize(std::size_t(length));
+    return s_mapScratch.data();
+}
+
+GLboolean Unmap(GLenum target) {
+    if (s_map.pending) {
+        s_map.pending = false;
+        if (s_recording) {
+            RecordData(kFnMapBufferRange,
+                       {Word(s_map.target), Word(s_map.offset), Word(s_map.length), Word(s_map.access)},
+                       s_mapScratch.data(), std::size_t(s_map.length));
+            s_hash = Mix(s_hash, s_stateSum);
+            return GL_TRUE;
+        }
+        // The frame went straight to the GL between the map and this: the data goes now.
+        void* out = s_real.MapBufferRange(s_map.target, s_map.offset, s_map.length, s_map.access);
+        if (out) std::memcpy(out, s_mapScratch.data(), std::size_t(s_map.length));
+    }
+    s_dirty = s_dirty || !s_recording;
+    return s_real.UnmapBuffer(target);
+}
+
+// Content calls: what the frame depends on, then the call itself.
+template <int Id, typename... A> void TrackContent(A... a) {
+    const std::uint64_t args[] = {Word(a)..., 0};
+    if constexpr (Id == kFnDrawArrays) {
+        DrawIntoTarget();
+        ReadBoundTextures();
+        VerticesRead(GLint(args[1]), GLsizei(args[2]));
+    } else if constexpr (Id == kFnClearBufferfv || Id == kFnClearBufferiv || Id == kFnClearBufferfi) {
+        ClearBuffer(GLenum(args[0]), GLint(args[1]));
+    } else if constexpr (Id == kFnBlitFramebuffer) {
+        DrawIntoTarget();
+        if (s_recording) {
+            const auto it = s_fbos.find(s_readFbo);
+            if (it == s_fbos.end()) return NotSelfContained();
+            for (GLuint c : it->second.colour)
+                if (c) s_read.insert(c);
+        }
+    }
+}
+
+template <int Id, typename R, typename... A> R Handle(A... a) {
+    const auto real = Slot<Id>::Get();
+    if constexpr (IsQuery(Id)) {
+        // Errors of recorded calls show at the first check after they are made.
+        if constexpr (Id == kFnGetError)
+            if (s_recording) return GL_NO_ERROR;
+        return real(a...);
+    } else if constexpr (Id == kFnMapBufferRange) {
+        return MapRange(a...);
+    } else if constexpr (Id == kFnUnmapBuffer) {
+        return Unmap(a...);
+    } else if constexpr (IsState(Id) || IsContent(Id)) {
+        if constexpr (IsState(Id)) TrackState<Id>(a...);
+        if constexpr (IsContent(Id)) TrackContent<Id>(a...);
+        if constexpr (Id == kFnBufferData || Id == kFnBufferSubData) {
+            const std::uint64_t w[] = {Word(a)...};
+            const bool sub = Id == kFnBufferSubData;
+            const auto offset = sub ? GLintptr(w[1]) : 0;
+            const auto size = GLsizeiptr(w[sub ? 2 : 1]);
+            const void* data = FromWord<const void*>(w[sub ? 3 : 2]);
+            BufferWritten(GLenum(w[0]), offset, size, data, !sub || offset == 0);
+            if (s_recording) {
+                if (sub)
+                    RecordData(Id, {w[0], w[1], w[2]}, data, std::size_t(size));
+                else
+                    RecordData(Id, {w[0], w[1], w[3], data ? 1u : 0u}, data, data ? std::size_t(size) : 0);
+                s_hash = Mix(s_hash, s_stateSum);
+                return;
+            }
+        } else if constexpr (Id == kFnClearBufferfv || Id == kFnClearBufferiv) {
+            const std::uint64_t w[] = {Word(a)...};
+            const std::size_t count = GLenum(w[0]) == GL_COLOR ? 4 : 1;
+            if (s_recording) {
+                RecordData(Id, {w[0], w[1]}, FromWord<const void*>(w[2]), count * 4);
+                s_hash = Mix(s_hash, s_stateSum);
+                return;
+            }
+        } else if constexpr (Id == kFnDrawBuffers) {
+            const std::uint64_t w[] = {Word(a)...};
+            if (s_recording) {
+                RecordData(Id, {w[0]}, FromWord<const void*>(w[1]), std::size_t(GLsizei(w[0])) * sizeof(GLenum));
+                return;
+            }
+        } else {
+            if (s_recording) {
+                Record(Id, a...);
+                if constexpr (IsContent(Id)) s_hash = Mix(s_hash, s_stateSum);
+                if constexpr (!std::is_void_v<R>)
+                    return R{};
+                else
+                    return;
+            }
+        }
+        if constexpr (IsContent(Id)) s_dirty = true;
+        return real(a...);
+    } else {
+        // Needs the GL's answer or makes or frees objects: at once.
+        GoLive();
+        if constexpr (!IsRead(Id)) s_dirty = true;
+        if constexpr (Id == kFnFramebufferTexture2D) {
+            const std::uint64_t w[] = {Word(a)...};
+            Attach(GLenum(w[0]), GLenum(w[1]), GLuint(w[3]));
+        } else if constexpr (Id == kFnFramebufferRenderbuffer) {
+            const std::uint64_t w[] = {Word(a)...};
+            Attach(GLenum(w[0]), GLenum(w[1]), GLuint(w[3]) | kRenderbufferBit);
+        } else if constexpr (Id == kFnDeleteFramebuffers || Id == kFnDeleteVertexArrays || Id == kFnDeleteTextures) {
+            const std::uint64_t w[] = {Word(a)...};
+            DeleteNames(Id, GLsizei(w[0]), FromWord<const GLuint*>(w[1]));
+        }
+        return real(a...);
+    }
+}
+
+template <int Id, typename F> struct Hook;
+template <int Id, typename R, typename... A> struct Hook<Id, R (*)(A...)> {
+    static R Call(A... a) { return Handle<Id, R, A...>(a...); }
+};
+
+void ResetTracking() {
+    s_state.clear();
+    s_stateSum = 0;
+    s_fbos.clear();
+    s_vaos.clear();
+    s_drawFbo = s_readFbo = s_vao = s_program = s_arrayBuffer = s_uniformBuffer = s_unit = s_renderbuffer = 0;
+    for (GLuint& t : s_unitTex) t = 0;
+    s_scissor = s_depthTest = s_stencilTest = false;
+    s_fullColourMask = s_depthMask = true;
+    s_stencilMask = 0xFFFFFFFFu;
+    s_list.clear();
+    s_recording = s_live = false;
+    s_map = PendingMap{};
+    s_dirty = true;
+    s_lastValid = false;
+}
+
+} // namespace
+
+void GLRecorder_Install() {
+    static const bool offByEnvironment = [] {
+        const char* v = std::getenv("QF_FRAME_SKIP");
+        return v && std::strcmp(v, "0") == 0;
+    }();
+    if (offByEnvironment) s_enabled = false;
+    ResetTracking();
+    s_real = g_GL;
+#define QF_GL_HOOK(name, ret, args)                                                                                    \
+    s_replay[kFn##name] = &Replayer<kFn##name, decltype(GLFunctions::name)>::Run;                                      \
+    if (s_real.name) g_GL.name = &Hook<kFn##name, decltype(GLFunctions::name)>::Call;
+    QF_GL_FUNCTIONS(QF_GL_HOOK)
+#undef QF_GL_HOOK
+    s_installed = true;
+}
+
+void GLRecorder_Uninstall() {
+    ResetTracking();
+    s_real = GLFunctions{};
+    s_installed = false;
+}
+
+// ---- Frames
+
+void GLRecorder_BeginFrame() {
+    if (!s_installed || !s_enabled || s_recording) return;
+    s_recording = true;
+    s_live = false;
+    s_selfContained = true;
+    s_hash = 0xF4A3E;
+    s_beginState = s_stateSum;
+    s_list.clear();
+    s_clearedColour.clear();
+    s_clearedDepth.clear();
+    s_clearedStencil.clear();
+    s_read.clear();
+    s_vertexReads.clear();
+}
+
+bool GLRecorder_EndFrame() {
+    if (s_recording) {
+        s_recording = false;
+        const bool unchanged = !s_dirty && s_selfContained && s_lastValid && !s_map.pending && s_hash == s_lastHash &&
+                               s_stateSum == s_beginState;
+        if (unchanged) {
+            s_list.clear();
+            ++g_GLRecorderStats.unchangedFrames;
+            return true;
+        }
+        Replay();
+        ++g_GLRecorderStats.recordedFrames;
+        s_lastHash = s_hash;
+        s_lastValid = s_selfContained;
+    } else {
+        if (s_live) ++g_GLRecorderStats.liveFrames;
+        s_lastValid = false;
+    }
+    s_live = false;
+    s_dirty = false;
+    return false;
+}
+
+bool GLRecorder_Recording() {
+    return s_recording;
+}
+
+void GLRecorder_Invalidate() {
+    s_dirty = true;
+}
+
+void GLRecorder_SetEnabled(bool on) {
+    if (!on) GoLive();
+    s_enabled = on;
+    s_dirty = true;
+}
+
+bool GLRecorder_Enabled() {
+    return s_enabled;
+}
