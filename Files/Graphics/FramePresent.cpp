@@ -59,7 +59,9 @@ bool GR_BeginFrameProfiled() {
 
 void GR_BeginFrame() {
     if (g_FramePacing.frameOpen || !GR_DeviceExists()) return;
+    VertexBuilder_Flush(); // what was drawn between frames goes to the GL before the frame
     GLRecorder_BeginFrame();
+    VertexBuilder_BeginFrame();
     GR_D3D_ResetStageTextures();
     NativeTexture* frame = GR_D3D_FrameTexture();
     GR_D3D_SetTarget(0, frame, frame);

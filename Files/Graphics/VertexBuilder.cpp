@@ -200,17 +200,21 @@ void GR_D3D_DrawVertexBuffer(int primitive, int count, int byteOffset, std::uint
 
 void VertexBuilder_EndFrame() {
     ++s_vbFrame;
-    // Each frame starts at the head of the ring (orphaned there by its first map), so that a frame
-    // that draws what the one before drew hands the GL the very same calls.
-    if (s_ringHead) {
-        s_ringCurrent = s_ringHead;
-        s_ringHead->cursor = 0;
-    }
     s_batch.primitive = -1;
     s_batch.reserved = 0;
     if (g_VertexBuilderStats.verticesThisFrame > g_VertexBuilderStats.largestFrameVertices)
         g_VertexBuilderStats.largestFrameVertices = g_VertexBuilderStats.verticesThisFrame;
     g_VertexBuilderStats.verticesThisFrame = 0;
+}
+
+void VertexBuilder_BeginFrame() {
+    // Each frame starts at the head of the ring (orphaned there by its first map), whatever was
+    // drawn between frames, so that a frame that draws what the one before drew hands the GL the
+    // very same calls.
+    if (s_ringHead) {
+        s_ringCurrent = s_ringHead;
+        s_ringHead->cursor = 0;
+    }
 }
 
 void VertexBuilder_CreateDeviceObjects() {

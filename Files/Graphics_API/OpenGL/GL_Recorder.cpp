@@ -84,21 +84,44 @@ std::uint64_t Key(std::uint64_t a, std::uint64_t b = 0, std::uint64_t c = 0) {
     return Mix(Mix(Mix(0x51u, a), b), c);
 }
 
-void SetState(std::uint64_t key, std::uint64_t value) {
+void SetIn(std::uint64_t* sum, std::uint64_t key, std::uint64_t value) {
     auto [it, fresh] = s_state.try_emplace(key, value);
     if (!fresh) {
         if (it->second == value) return;
-        s_stateSum ^= Mix(key, it->second);
+        *sum ^= Mix(key, it->second);
         it->second = value;
     }
-    s_stateSum ^= Mix(key, value);
+    *sum ^= Mix(key, value);
+}
+void SetState(std::uint64_t key, std::uint64_t value) {
+    SetIn(&s_stateSum, key, value);
+}
+// State no draw reads (selectors, read-back and upload settings, the work units' bindings): part
+// of what the GL holds between frames, not of what a draw depends on.
+std::uint64_t s_sideSum = 0;
+void SetSide(std::uint64_t key, std::uint64_t value) {
+    SetIn(&s_sideSum, key, value);
 }
 
-constexpr unsigned kUnits = 32;
+// A program's uniforms count for the draws that use it only: each program has a sum of its own,
+// and the sum of all of them is part of the GL's state between frames.
+std::unordered_map<GLuint, std::uint64_t> s_programSums;
+std::uint64_t s_uniformSum = 0;
+void SetUniform(GLuint program, std::uint64_t key, std::uint64_t value) {
+    std::uint64_t& sum = s_programSums[program];
+    const std::uint64_t before = sum;
+    SetIn(&sum, key, value);
+    s_uniformSum ^= before ^ sum;
+}
+std::uint64_t WholeState() {
+    return s_stateSum ^ s_sideSum ^ s_uniformSum;
+}
+
+constexpr unsigned kUnits = 32, kSampledUnits = 8;
 constexpr GLuint kRenderbufferBit = 0x80000000u;
 GLuint s_drawFbo = 0, s_readFbo = 0, s_vao = 0, s_program = 0, s_arrayBuffer = 0, s_uniformBuffer = 0;
 GLuint s_unit = 0, s_unitTex[kUnits] = {}, s_renderbuffer = 0;
-bool s_scissor = false, s_depthTest = false, s_stencilTest = false, s_fullColourMask = true;
+bool s_scissor = false, s_blend = false, s_depthTest = false, s_stencilTest = false, s_fullColourMask = true;
 bool s_depthMask = true;
 GLuint s_stencilMask = 0xFFFFFFFFu;
 struct FboInfo {
@@ -140,16 +163,21 @@ void DrawIntoTarget() {
     const auto it = s_fbos.find(s_drawFbo);
     if (it == s_fbos.end()) return NotSelfContained();
     const FboInfo& f = it->second;
-    for (GLuint c : f.colour)
-        if (c && !s_clearedColour.count(c)) return NotSelfContained();
+    for (GLuint c : f.colour) {
+        if (!c || s_clearedColour.count(c)) continue;
+        // Not cleared: unblended draws still give the same pixels however often they are made,
+        // as long as none comes after a read of the target in the frame.
+        if (s_blend || s_read.count(c)) return NotSelfContained();
+    }
     if (s_depthTest && f.depth && !s_clearedDepth.count(f.depth)) return NotSelfContained();
     if (s_stencilTest && f.stencil && !s_clearedStencil.count(f.stencil)) return NotSelfContained();
 }
 
 void ReadBoundTextures() {
     if (!s_recording) return;
-    for (GLuint t : s_unitTex)
-        if (t) s_read.insert(t);
+    // The draw stages; the units above them are the device's work units, bound for uploads only.
+    for (unsigned u = 0; u < kSampledUnits; ++u)
+        if (GLuint t = s_unitTex[u]) s_read.insert(t);
 }
 
 void Cleared(std::unordered_set<GLuint>* set, GLuint object, bool whole) {
@@ -181,7 +209,7 @@ void VerticesRead(GLint first, GLsizei count) {
     const auto it = s_vaos.find(s_vao);
     if (it == s_vaos.end() || !it->second.buffer) return;
     const std::int64_t stride = it->second.stride > 0 ? it->second.stride : 64;
-    const Range r{std::int64_t(first) * stride, (std::int64_t(first) + count + 1) * stride};
+    const Range r{std::int64_t(first) * stride, (std::int64_t(first) + count) * stride};
     auto [at, fresh] = s_vertexReads.try_emplace(it->second.buffer, r);
     if (!fresh) {
         if (r.lo < at->second.lo) at->second.lo = r.lo;
@@ -199,6 +227,9 @@ void BufferWritten(GLenum target, GLintptr offset, GLsizeiptr size, const void* 
     if (target == GL_UNIFORM_BUFFER) {
         const std::uint64_t value = data ? HashBytes(Mix(0, std::uint64_t(size)), data, std::size_t(size)) : 0;
         SetState(Key(0x7B0, s_uniformBuffer, whole ? ~0ull : std::uint64_t(offset)), value);
+    } else if (target == GL_ARRAY_BUFFER && whole && !data && s_recording) {
+        // Orphaned: new storage, which the draws before did not read.
+        s_vertexReads.erase(s_arrayBuffer);
     } else if (target == GL_ARRAY_BUFFER) {
         VerticesWritten(s_arrayBuffer, whole ? 0 : offset, whole ? INT64_MAX : offset + size);
     } else if (s_recording) {
@@ -208,32 +239,68 @@ void BufferWritten(GLenum target, GLintptr offset, GLsizeiptr size, const void* 
 
 // ---- Recording and making
 
-template <typename... A> void Record(int id, A... a) {
+// The frame's hash takes the calls that draw, clear or write data, with the state in force at
+// each (the table's sum): calls that set state only count through what they set, so a frame
+// whose caches set the same state by other calls hashes the same.
+std::uint64_t StateOf(std::uint64_t key) {
+    const auto it = s_state.find(key);
+    return it == s_state.end() ? 0 : it->second;
+}
+
+// The state a call depends on: all of it for a draw; for a clear what bounds it; for vertex data
+// the buffer. A frame that sets up its draws after its first clear then hashes the same whatever
+// the frame before left.
+std::uint64_t StateFor(int id) {
+    switch (id) {
+        case kFnDrawArrays: {
+            const auto it = s_programSums.find(s_program);
+            return Mix(s_stateSum, it == s_programSums.end() ? 0 : it->second);
+        }
+        case kFnBlitFramebuffer:
+            return Mix(Mix(s_stateSum, s_readFbo), StateOf(Key(kFnReadBuffer, s_readFbo)));
+        case kFnClearBufferfv:
+        case kFnClearBufferiv:
+        case kFnClearBufferfi: {
+            std::uint64_t h = Mix(Mix(Mix(0xC1EA4, s_drawFbo), s_scissor), s_scissor ? StateOf(Key(kFnScissor)) : 0);
+            h = Mix(Mix(h, StateOf(Key(kFnColorMask))), StateOf(Key(kFnDepthMask)));
+            return Mix(Mix(h, StateOf(Key(kFnStencilMask))), StateOf(Key(kFnDrawBuffers, s_drawFbo)));
+        }
+        case kFnBufferData:
+        case kFnBufferSubData:
+        case kFnMapBufferRange:
+            return Mix(0xB0F, s_arrayBuffer);
+        default:
+            return 0;
+    }
+}
+
+void HashContent(int id, const std::uint64_t* words, std::size_t n) {
+    s_hash = Mix(Mix(s_hash, std::uint64_t(id)), StateFor(id));
+    for (std::size_t i = 0; i < n; ++i) s_hash = Mix(s_hash, words[i]);
+}
+
+template <typename... A> void Record(int id, bool content, A... a) {
     const std::uint64_t words[] = {Word(a)..., 0};
     const std::size_t n = sizeof...(A);
     s_list.push_back(std::uint64_t(id) | (std::uint64_t(n) << 16));
-    s_hash = Mix(s_hash, std::uint64_t(id));
-    for (std::size_t i = 0; i < n; ++i) {
-        s_list.push_back(words[i]);
-        s_hash = Mix(s_hash, words[i]);
-    }
+    s_list.insert(s_list.end(), words, words + n);
+    if (content) HashContent(id, words, n);
     ++g_GLRecorderStats.recordedCalls;
 }
 
 // A call with data: its arguments, then the data's byte count and bytes.
-void RecordData(int id, std::initializer_list<std::uint64_t> args, const void* data, std::size_t bytes) {
+void RecordData(int id, bool content, std::initializer_list<std::uint64_t> args, const void* data, std::size_t bytes) {
     const std::size_t dataWords = (bytes + 7) / 8;
     s_list.push_back(std::uint64_t(id) | (std::uint64_t(args.size() + 1 + dataWords) << 16));
-    s_hash = Mix(s_hash, std::uint64_t(id));
-    for (std::uint64_t w : args) {
-        s_list.push_back(w);
-        s_hash = Mix(s_hash, w);
-    }
+    s_list.insert(s_list.end(), args.begin(), args.end());
     s_list.push_back(bytes);
     const std::size_t at = s_list.size();
     s_list.resize(at + dataWords, 0);
     if (bytes) std::memcpy(&s_list[at], data, bytes);
-    s_hash = HashBytes(s_hash, data, bytes);
+    if (content) {
+        HashContent(id, args.begin(), args.size());
+        s_hash = HashBytes(s_hash, data, bytes);
+    }
     ++g_GLRecorderStats.recordedCalls;
 }
 
@@ -398,6 +465,7 @@ template <typename... A> std::uint64_t HashArgs(int id, A... a) {
 
 void Switch(GLenum cap, bool on) {
     if (cap == GL_SCISSOR_TEST) s_scissor = on;
+    if (cap == GL_BLEND) s_blend = on;
     if (cap == GL_DEPTH_TEST) s_depthTest = on;
     if (cap == GL_STENCIL_TEST) s_stencilTest = on;
     SetState(Key(kFnEnable, cap), on);
@@ -409,15 +477,15 @@ template <int Id, typename... A> void TrackState(A... a) {
     const std::uint64_t args[] = {Word(a)..., 0};
     if constexpr (Id == kFnActiveTexture) {
         s_unit = GLuint(args[0]) - GL_TEXTURE0;
-        SetState(Key(Id), value);
+        SetSide(Key(Id), value);
     } else if constexpr (Id == kFnBindBuffer) {
         if (args[0] == GL_ARRAY_BUFFER) s_arrayBuffer = GLuint(args[1]);
         if (args[0] == GL_UNIFORM_BUFFER) s_uniformBuffer = GLuint(args[1]);
-        SetState(Key(Id, args[0]), value);
+        SetSide(Key(Id, args[0]), value);
     } else if constexpr (Id == kFnBindBufferBase) {
         if (args[0] == GL_UNIFORM_BUFFER) s_uniformBuffer = GLuint(args[2]);
         SetState(Key(Id, args[0], args[1]), value);
-        SetState(Key(kFnBindBuffer, args[0]), HashArgs(kFnBindBuffer, GLenum(args[0]), GLuint(args[2])));
+        SetSide(Key(kFnBindBuffer, args[0]), HashArgs(kFnBindBuffer, GLenum(args[0]), GLuint(args[2])));
     } else if constexpr (Id == kFnBindFramebuffer) {
         const GLenum target = GLenum(args[0]);
         if (target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER) {
@@ -426,16 +494,19 @@ template <int Id, typename... A> void TrackState(A... a) {
         }
         if (target == GL_FRAMEBUFFER || target == GL_READ_FRAMEBUFFER) {
             s_readFbo = GLuint(args[1]);
-            SetState(Key(Id, GL_READ_FRAMEBUFFER), s_readFbo);
+            SetSide(Key(Id, GL_READ_FRAMEBUFFER), s_readFbo);
         }
     } else if constexpr (Id == kFnBindRenderbuffer) {
         s_renderbuffer = GLuint(args[1]);
-        SetState(Key(Id, args[0]), value);
+        SetSide(Key(Id, args[0]), value);
     } else if constexpr (Id == kFnBindSampler) {
         SetState(Key(Id, args[0]), value);
     } else if constexpr (Id == kFnBindTexture) {
         if (s_unit < kUnits && args[0] == GL_TEXTURE_2D) s_unitTex[s_unit] = GLuint(args[1]);
-        SetState(Key(Id, s_unit, args[0]), value);
+        if (s_unit < kSampledUnits)
+            SetState(Key(Id, s_unit, args[0]), value);
+        else
+            SetSide(Key(Id, s_unit, args[0]), value);
     } else if constexpr (Id == kFnBindVertexArray) {
         s_vao = GLuint(args[0]);
         SetState(Key(Id), value);
@@ -454,22 +525,24 @@ template <int Id, typename... A> void TrackState(A... a) {
         Switch(GLenum(args[0]), false);
     } else if constexpr (Id == kFnEnableVertexAttribArray || Id == kFnDisableVertexAttribArray) {
         SetState(Key(kFnEnableVertexAttribArray, s_vao, args[0]), Id == kFnEnableVertexAttribArray);
-    } else if constexpr (Id == kFnPixelStorei || Id == kFnPolygonMode) {
+    } else if constexpr (Id == kFnPixelStorei) {
+        SetSide(Key(Id, args[0]), value);
+    } else if constexpr (Id == kFnPolygonMode) {
         SetState(Key(Id, args[0]), value);
     } else if constexpr (Id == kFnDrawBuffers) {
         const auto* buffers = FromWord<const GLenum*>(args[1]);
         const std::size_t n = GLsizei(args[0]) > 0 ? std::size_t(GLsizei(args[0])) : 0;
         SetState(Key(Id, s_drawFbo), buffers ? HashBytes(Id, buffers, n * sizeof(GLenum)) : 0);
     } else if constexpr (Id == kFnReadBuffer) {
-        SetState(Key(Id, s_readFbo), value);
+        SetSide(Key(Id, s_readFbo), value);
     } else if constexpr (Id == kFnSamplerParameterf || Id == kFnSamplerParameteri) {
         SetState(Key(kFnSamplerParameteri, args[0], args[1]), value);
     } else if constexpr (Id == kFnTexParameteri) {
         SetState(Key(Id, s_unit < kUnits ? s_unitTex[s_unit] : 0, args[1]), value);
     } else if constexpr (Id == kFnUniform1f || Id == kFnUniform1i) {
-        SetState(Key(kFnUniform1i, s_program, args[0]), value);
+        SetUniform(s_program, Key(kFnUniform1i, s_program, args[0]), value);
     } else if constexpr (Id == kFnUniformBlockBinding) {
-        SetState(Key(Id, args[0], args[1]), value);
+        SetUniform(GLuint(args[0]), Key(Id, args[0], args[1]), value);
     } else if constexpr (Id == kFnUseProgram) {
         s_program = GLuint(args[0]);
         SetState(Key(Id), value);
@@ -518,10 +591,9 @@ GLboolean Unmap(GLenum target) {
     if (s_map.pending) {
         s_map.pending = false;
         if (s_recording) {
-            RecordData(kFnMapBufferRange,
+            RecordData(kFnMapBufferRange, true,
                        {Word(s_map.target), Word(s_map.offset), Word(s_map.length), Word(s_map.access)},
                        s_mapScratch.data(), std::size_t(s_map.length));
-            s_hash = Mix(s_hash, s_stateSum);
             return GL_TRUE;
         }
         // The frame went straight to the GL between the map and this: the data goes now.
@@ -574,31 +646,30 @@ template <int Id, typename R, typename... A> R Handle(A... a) {
             const void* data = FromWord<const void*>(w[sub ? 3 : 2]);
             BufferWritten(GLenum(w[0]), offset, size, data, !sub || offset == 0);
             if (s_recording) {
+                // Constants are state (in the table); vertex data is what draws read.
+                const bool vertices = GLenum(w[0]) != GL_UNIFORM_BUFFER;
                 if (sub)
-                    RecordData(Id, {w[0], w[1], w[2]}, data, std::size_t(size));
+                    RecordData(Id, vertices, {w[0], w[1], w[2]}, data, std::size_t(size));
                 else
-                    RecordData(Id, {w[0], w[1], w[3], data ? 1u : 0u}, data, data ? std::size_t(size) : 0);
-                s_hash = Mix(s_hash, s_stateSum);
+                    RecordData(Id, vertices, {w[0], w[1], w[3], data ? 1u : 0u}, data, data ? std::size_t(size) : 0);
                 return;
             }
         } else if constexpr (Id == kFnClearBufferfv || Id == kFnClearBufferiv) {
             const std::uint64_t w[] = {Word(a)...};
             const std::size_t count = GLenum(w[0]) == GL_COLOR ? 4 : 1;
             if (s_recording) {
-                RecordData(Id, {w[0], w[1]}, FromWord<const void*>(w[2]), count * 4);
-                s_hash = Mix(s_hash, s_stateSum);
+                RecordData(Id, true, {w[0], w[1]}, FromWord<const void*>(w[2]), count * 4);
                 return;
             }
         } else if constexpr (Id == kFnDrawBuffers) {
             const std::uint64_t w[] = {Word(a)...};
             if (s_recording) {
-                RecordData(Id, {w[0]}, FromWord<const void*>(w[1]), std::size_t(GLsizei(w[0])) * sizeof(GLenum));
+                RecordData(Id, false, {w[0]}, FromWord<const void*>(w[1]), std::size_t(GLsizei(w[0])) * sizeof(GLenum));
                 return;
             }
         } else {
             if (s_recording) {
-                Record(Id, a...);
-                if constexpr (IsContent(Id)) s_hash = Mix(s_hash, s_stateSum);
+                Record(Id, IsContent(Id), a...);
                 if constexpr (!std::is_void_v<R>)
                     return R{};
                 else
@@ -632,12 +703,13 @@ template <int Id, typename R, typename... A> struct Hook<Id, R (*)(A...)> {
 
 void ResetTracking() {
     s_state.clear();
-    s_stateSum = 0;
+    s_stateSum = s_sideSum = s_uniformSum = 0;
+    s_programSums.clear();
     s_fbos.clear();
     s_vaos.clear();
     s_drawFbo = s_readFbo = s_vao = s_program = s_arrayBuffer = s_uniformBuffer = s_unit = s_renderbuffer = 0;
     for (GLuint& t : s_unitTex) t = 0;
-    s_scissor = s_depthTest = s_stencilTest = false;
+    s_scissor = s_blend = s_depthTest = s_stencilTest = false;
     s_fullColourMask = s_depthMask = true;
     s_stencilMask = 0xFFFFFFFFu;
     s_list.clear();
@@ -679,7 +751,7 @@ void GLRecorder_BeginFrame() {
     s_live = false;
     s_selfContained = true;
     s_hash = 0xF4A3E;
-    s_beginState = s_stateSum;
+    s_beginState = WholeState();
     s_list.clear();
     s_clearedColour.clear();
     s_clearedDepth.clear();
@@ -692,7 +764,7 @@ bool GLRecorder_EndFrame() {
     if (s_recording) {
         s_recording = false;
         const bool unchanged = !s_dirty && s_selfContained && s_lastValid && !s_map.pending && s_hash == s_lastHash &&
-                               s_stateSum == s_beginState;
+                               WholeState() == s_beginState;
         if (unchanged) {
             s_list.clear();
             ++g_GLRecorderStats.unchangedFrames;
