@@ -9,6 +9,8 @@
 
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -68,6 +70,7 @@ GLFunctions s_real;
 std::vector<std::uint64_t> s_list;
 bool s_installed = false, s_enabled = true, s_recording = false, s_live = false;
 bool s_selfContained = true;
+const char* s_notSelfContainedBecause = "";
 bool s_dirty = true; // something reached the GL outside a recorded frame since the last one made
 bool s_lastValid = false;
 std::uint64_t s_hash = 0, s_lastHash = 0, s_beginState = 0;
@@ -123,6 +126,8 @@ GLuint s_drawFbo = 0, s_readFbo = 0, s_vao = 0, s_program = 0, s_arrayBuffer = 0
 GLuint s_unit = 0, s_unitTex[kUnits] = {}, s_renderbuffer = 0;
 bool s_scissor = false, s_blend = false, s_depthTest = false, s_stencilTest = false, s_fullColourMask = true;
 bool s_depthMask = true;
+GLenum s_depthFunc = GL_LESS;
+bool s_stencilAlways = true, s_stencilOpsSettle = true;
 GLuint s_stencilMask = 0xFFFFFFFFu;
 struct FboInfo {
     GLuint colour[4] = {};
@@ -137,7 +142,31 @@ std::unordered_map<GLuint, VaoInfo> s_vaos;
 
 // ---- What a frame depends on
 
-std::unordered_set<GLuint> s_clearedColour, s_clearedDepth, s_clearedStencil, s_read;
+// The areas of each target cleared in the frame (a whole clear, or the scissor box of a clear
+// of part, as views clear their ports), and the textures read.
+struct Area {
+    std::int64_t x0, y0, x1, y1;
+    bool Holds(const Area& a) const { return x0 <= a.x0 && y0 <= a.y0 && a.x1 <= x1 && a.y1 <= y1; }
+};
+constexpr Area kEverywhere{INT64_MIN, INT64_MIN, INT64_MAX, INT64_MAX};
+using Cleared = std::unordered_map<GLuint, std::vector<Area>>;
+Cleared s_clearedColour, s_clearedDepth, s_clearedStencil;
+std::unordered_set<GLuint> s_read;
+Area s_scissorBox = kEverywhere;
+
+// The area the next draw or clear can touch.
+Area Reach() {
+    return s_scissor ? s_scissorBox : kEverywhere;
+}
+
+bool ClearedUnder(const Cleared& cleared, GLuint object) {
+    const auto it = cleared.find(object);
+    if (it == cleared.end()) return false;
+    const Area reach = Reach();
+    for (const Area& a : it->second)
+        if (a.Holds(reach)) return true;
+    return false;
+}
 struct Range {
     std::int64_t lo, hi;
 };
@@ -153,24 +182,30 @@ struct PendingMap {
 PendingMap s_map;
 std::vector<std::uint8_t> s_mapScratch;
 
-void NotSelfContained() {
+void NotSelfContained(const char* why) {
     s_selfContained = false;
+    s_notSelfContainedBecause = why;
 }
 
 // A draw into the bound framebuffer reads what it held unless the frame cleared it whole first.
 void DrawIntoTarget() {
     if (!s_recording || s_drawFbo == 0) return; // the window is made whole by the frame's last draw
     const auto it = s_fbos.find(s_drawFbo);
-    if (it == s_fbos.end()) return NotSelfContained();
+    if (it == s_fbos.end()) return NotSelfContained("draws into an unknown framebuffer");
     const FboInfo& f = it->second;
     for (GLuint c : f.colour) {
-        if (!c || s_clearedColour.count(c)) continue;
+        if (!c || ClearedUnder(s_clearedColour, c)) continue;
         // Not cleared: unblended draws still give the same pixels however often they are made,
         // as long as none comes after a read of the target in the frame.
-        if (s_blend || s_read.count(c)) return NotSelfContained();
+        if (s_blend || s_read.count(c)) return NotSelfContained("blends over what it did not clear");
     }
-    if (s_depthTest && f.depth && !s_clearedDepth.count(f.depth)) return NotSelfContained();
-    if (s_stencilTest && f.stencil && !s_clearedStencil.count(f.stencil)) return NotSelfContained();
+    // A depth test that always passes only overwrites depth: the same however often it is made.
+    if (s_depthTest && s_depthFunc != GL_ALWAYS && f.depth && !ClearedUnder(s_clearedDepth, f.depth))
+        return NotSelfContained("tests depth it did not clear");
+    // So does a stencil test that always passes with operations that set, not count.
+    const bool stencilSettles = s_stencilAlways && s_stencilOpsSettle;
+    if (s_stencilTest && !stencilSettles && f.stencil && !ClearedUnder(s_clearedStencil, f.stencil))
+        return NotSelfContained("tests stencil it did not clear");
 }
 
 void ReadBoundTextures() {
@@ -180,12 +215,13 @@ void ReadBoundTextures() {
         if (GLuint t = s_unitTex[u]) s_read.insert(t);
 }
 
-void Cleared(std::unordered_set<GLuint>* set, GLuint object, bool whole) {
+void ClearArea(Cleared* cleared, GLuint object, bool allBits) {
     if (!s_recording || s_drawFbo == 0 || !object) return;
-    if (!whole || s_scissor) return DrawIntoTarget();
+    if (!allBits) return DrawIntoTarget();
     // Read earlier in this frame, it was read as the frame before left it.
-    if (s_read.count(object)) NotSelfContained();
-    set->insert(object);
+    if (s_read.count(object)) NotSelfContained("clears a texture it read");
+    std::vector<Area>& areas = (*cleared)[object];
+    if (areas.size() < 16) areas.push_back(Reach());
 }
 
 const FboInfo* DrawFbo() {
@@ -196,12 +232,12 @@ const FboInfo* DrawFbo() {
 void ClearBuffer(GLenum buffer, GLint drawBuffer) {
     if (!s_recording || s_drawFbo == 0) return;
     const FboInfo* f = DrawFbo();
-    if (!f) return NotSelfContained();
+    if (!f) return NotSelfContained("clears an unknown framebuffer");
     if (buffer == GL_COLOR && drawBuffer >= 0 && drawBuffer < 4)
-        Cleared(&s_clearedColour, f->colour[drawBuffer], s_fullColourMask);
-    if (buffer == GL_DEPTH || buffer == GL_DEPTH_STENCIL) Cleared(&s_clearedDepth, f->depth, s_depthMask);
+        ClearArea(&s_clearedColour, f->colour[drawBuffer], s_fullColourMask);
+    if (buffer == GL_DEPTH || buffer == GL_DEPTH_STENCIL) ClearArea(&s_clearedDepth, f->depth, s_depthMask);
     if (buffer == GL_STENCIL || buffer == GL_DEPTH_STENCIL)
-        Cleared(&s_clearedStencil, f->stencil, (s_stencilMask & 0xFF) == 0xFF);
+        ClearArea(&s_clearedStencil, f->stencil, (s_stencilMask & 0xFF) == 0xFF);
 }
 
 void VerticesRead(GLint first, GLsizei count) {
@@ -220,7 +256,8 @@ void VerticesRead(GLint first, GLsizei count) {
 void VerticesWritten(GLuint buffer, std::int64_t lo, std::int64_t hi) {
     if (!s_recording) return;
     const auto it = s_vertexReads.find(buffer);
-    if (it != s_vertexReads.end() && lo < it->second.hi && hi > it->second.lo) NotSelfContained();
+    if (it != s_vertexReads.end() && lo < it->second.hi && hi > it->second.lo)
+        NotSelfContained("rewrites vertex data it drew from");
 }
 
 void BufferWritten(GLenum target, GLintptr offset, GLsizeiptr size, const void* data, bool whole) {
@@ -233,7 +270,7 @@ void BufferWritten(GLenum target, GLintptr offset, GLsizeiptr size, const void* 
     } else if (target == GL_ARRAY_BUFFER) {
         VerticesWritten(s_arrayBuffer, whole ? 0 : offset, whole ? INT64_MAX : offset + size);
     } else if (s_recording) {
-        NotSelfContained();
+        NotSelfContained("writes a buffer of another kind");
     }
 }
 
@@ -550,8 +587,23 @@ template <int Id, typename... A> void TrackState(A... a) {
         const GLsizei stride = GLsizei(args[Id == kFnVertexAttribPointer ? 4 : 3]);
         s_vaos[s_vao] = VaoInfo{s_arrayBuffer, stride};
         SetState(Key(kFnVertexAttribPointer, s_vao, args[0]), Mix(value, s_arrayBuffer));
+    } else if constexpr (Id == kFnStencilFunc) {
+        s_stencilAlways = GLenum(args[0]) == GL_ALWAYS;
+        SetState(Key(Id), value);
+    } else if constexpr (Id == kFnStencilOp) {
+        auto settles = [](std::uint64_t op) { return op == GL_KEEP || op == GL_ZERO || op == GL_REPLACE; };
+        s_stencilOpsSettle = settles(args[0]) && settles(args[1]) && settles(args[2]);
+        SetState(Key(Id), value);
+    } else if constexpr (Id == kFnDepthFunc) {
+        s_depthFunc = GLenum(args[0]);
+        SetState(Key(Id), value);
+    } else if constexpr (Id == kFnScissor) {
+        s_scissorBox =
+            Area{std::int64_t(GLint(args[0])), std::int64_t(GLint(args[1])),
+                 std::int64_t(GLint(args[0])) + GLsizei(args[2]), std::int64_t(GLint(args[1])) + GLsizei(args[3])};
+        SetState(Key(Id), value);
     } else {
-        // Blend, depth and stencil functions, cull face, viewport, scissor: one value each.
+        // Blend, depth and stencil functions, cull face, viewport: one value each.
         SetState(Key(Id), value);
     }
 }
@@ -617,7 +669,7 @@ template <int Id, typename... A> void TrackContent(A... a) {
         DrawIntoTarget();
         if (s_recording) {
             const auto it = s_fbos.find(s_readFbo);
-            if (it == s_fbos.end()) return NotSelfContained();
+            if (it == s_fbos.end()) return NotSelfContained("copies from an unknown framebuffer");
             for (GLuint c : it->second.colour)
                 if (c) s_read.insert(c);
         }
@@ -710,8 +762,11 @@ void ResetTracking() {
     s_drawFbo = s_readFbo = s_vao = s_program = s_arrayBuffer = s_uniformBuffer = s_unit = s_renderbuffer = 0;
     for (GLuint& t : s_unitTex) t = 0;
     s_scissor = s_blend = s_depthTest = s_stencilTest = false;
+    s_scissorBox = kEverywhere;
     s_fullColourMask = s_depthMask = true;
     s_stencilMask = 0xFFFFFFFFu;
+    s_depthFunc = GL_LESS;
+    s_stencilAlways = s_stencilOpsSettle = true;
     s_list.clear();
     s_recording = s_live = false;
     s_map = PendingMap{};
@@ -772,10 +827,18 @@ bool GLRecorder_EndFrame() {
         }
         Replay();
         ++g_GLRecorderStats.recordedFrames;
+        g_GLRecorderStats.lastMadeBecause = s_dirty                ? "outside calls"
+                                            : !s_selfContained     ? s_notSelfContainedBecause
+                                            : !s_lastValid         ? "first"
+                                            : s_hash != s_lastHash ? "changed"
+                                                                   : "state";
         s_lastHash = s_hash;
         s_lastValid = s_selfContained;
     } else {
-        if (s_live) ++g_GLRecorderStats.liveFrames;
+        if (s_live) {
+            ++g_GLRecorderStats.liveFrames;
+            g_GLRecorderStats.lastMadeBecause = "live";
+        }
         s_lastValid = false;
     }
     s_live = false;

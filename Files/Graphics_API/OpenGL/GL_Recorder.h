@@ -24,6 +24,10 @@ struct GLRecorderStats {
     std::int64_t unchangedFrames = 0; // frames dropped: their picture was already there
     std::int64_t liveFrames = 0;      // frames that went straight to the GL part way
     std::int64_t recordedCalls = 0;
+    // Why the last frame made was not dropped: "first", "outside calls", what the frame
+    // depends on that it did not draw,
+    // "changed", "state", "live" (for tests and benchmarks).
+    const char* lastMadeBecause = "first";
 };
 extern GLRecorderStats g_GLRecorderStats;
 

@@ -1,0 +1,108 @@
+// The frame recorder's cost and saving on the GL context (offscreen, Mesa's llvmpipe): a 1280 x 720
+// frame of 2,000 textured quads (a page of the planner's size) with a spinner of 12 quads over it,
+// drawn, presented and finished. Argument "turning": 1 turns the spinner every frame (every frame
+// changes: the recorder's list and hash are pure cost), 0 holds it (every frame after the first
+// is dropped). Argument "recorder": 0 sends every call straight to the GL (QF_FRAME_SKIP=0).
+// The CPU column is the whole process, the rasterizer's threads included.
+#include "Files/Graphics/FramePresent.h"
+#include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics/RenderTargets.h"
+#include "Files/Graphics/TextureTable.h"
+#include "Files/Graphics/TexturedQuads.h"
+#include "Files/Graphics/ViewSetup.h"
+#include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/Graphics_API/OpenGL/GL_Device.h"
+#include "Files/Graphics_API/OpenGL/GL_Functions.h"
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
+#include "Files/Run/Run_SharedBlock.h"
+#include "Files/Runner/GameHeader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace {
+constexpr int kW = 1280, kH = 720;
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+struct Scene {
+    int page = -1;
+    std::vector<TexturePageEntry> entries;
+    bool ready = false;
+
+    void Open() {
+        if (ready) return;
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        *g_RunnerBlock = SharedRunnerBlock_Default();
+        g_GameHeader.optionFlags = 0;
+        Window_Create(kW, kH);
+        GR_D3D_Init(Window_GetHandle(), kW, kH, 0x8);
+        std::vector<std::uint32_t> px(256 * 256);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                px[y * 256 + x] = 0xFF000000u | std::uint32_t(x) | std::uint32_t(y) << 8 | std::uint32_t(x ^ y) << 16;
+        page = GR_Texture_CreateFromPixels(256, 256, px.data(), std::uint32_t(px.size() * 4), kSurfaceRGBA8, 0);
+        for (int i = 0; i < 64; ++i) {
+            const std::int16_t x = std::int16_t((i % 8) * 32), y = std::int16_t((i / 8) * 32);
+            entries.push_back({x, y, 32, 32, 0, 0, 32, 32, 32, 32, std::int16_t(page)});
+        }
+        ready = true;
+    }
+
+    void Frame(float angle) {
+        GR_BeginFrame();
+        GR_SetViewport(0, 0, kW, kH);
+        GR_SetupView(0, 0, kW, kH, 0);
+        GR_D3D_Clear(0xFFFFFFFFu, 1.0f, 0, 7);
+        for (int i = 0; i < 2000; ++i) {
+            TexturePageEntry& e = entries[std::size_t(i & 63)];
+            const float x = float((i * 37) % (kW - 32)), y = float((i * 91) % (kH - 32));
+            GR_Texture_DrawItem(&e, 0, 0, x, y, 1, 1, 0, 0xFFFFFF, 1);
+        }
+        for (int arm = 0; arm < 12; ++arm)
+            GR_Texture_DrawItem(&entries[std::size_t(arm)], 16, 40, kW / 2.0f, kH / 2.0f, 0.5f, 1, angle + arm * 30.0f,
+                                0xFFFFFF, 1);
+        GR_EndFrame(true);
+        g_GL.Finish();
+    }
+};
+Scene s_scene;
+
+void BM_SpinnerFrame(benchmark::State& state) {
+    s_scene.Open();
+    const bool turning = state.range(0) != 0;
+    GLRecorder_SetEnabled(state.range(1) != 0);
+    float angle = 0;
+    for (int i = 0; i < 5; ++i) s_scene.Frame(angle += turning ? 3.0f : 0.0f);
+    const int presented = g_FramePacing.presentedFrames;
+    std::int64_t frames = 0;
+    const double ownCpu = ThreadCpuMs();
+    for (auto _ : state) {
+        s_scene.Frame(angle += turning ? 3.0f : 0.0f);
+        ++frames;
+    }
+    state.counters["own_cpu_ms_per_frame"] = (ThreadCpuMs() - ownCpu) / double(frames);
+    state.counters["presents_per_frame"] = double(g_FramePacing.presentedFrames - presented) / double(frames);
+    GLRecorder_SetEnabled(true);
+}
+BENCHMARK(BM_SpinnerFrame)
+    ->ArgNames({"turning", "recorder"})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(std::getenv("QF_BENCH_SMOKE") ? 3 : 600)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
