@@ -9,13 +9,14 @@
 
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <cstring>
 #include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,14 @@ template <typename T> T FromWord(std::uint64_t w) {
 std::uint64_t HashBytes(std::uint64_t h, const void* data, std::size_t bytes) {
     const auto* p = static_cast<const std::uint8_t*>(data);
     std::size_t i = 0;
+    // Four lanes side by side: vertex data is most of what a frame hashes.
+    std::uint64_t lane[4] = {h, h ^ 0x1F83D9ABu, h ^ 0x5BE0CD19u, h ^ 0x6A09E667u};
+    for (; i + 32 <= bytes; i += 32) {
+        std::uint64_t w[4];
+        std::memcpy(w, p + i, 32);
+        for (int k = 0; k < 4; ++k) lane[k] = (lane[k] ^ w[k]) * 0x9E3779B97F4A7C15ull;
+    }
+    h = Mix(Mix(Mix(Mix(h, lane[0]), lane[1]), lane[2]), lane[3]);
     for (; i + 8 <= bytes; i += 8) {
         std::uint64_t w;
         std::memcpy(&w, p + i, 8);
@@ -80,7 +89,62 @@ std::uint64_t s_hash = 0, s_lastHash = 0, s_beginState = 0;
 // Every piece of state the device sets, by a key naming it (the entry point and the arguments or
 // bindings it is set for) to a hash of its value, and the exclusive-or of all entries: equal
 // tables give equal sums.
-std::unordered_map<std::uint64_t, std::uint64_t> s_state;
+// Open addressing in one array (the keys are hashes already; 0 marks a free slot): a state call
+// costs one probe or two.
+class StateTable {
+public:
+    // The value slot of `key`, made (holding 0) when it is new; `fresh` tells which.
+    std::uint64_t& At(std::uint64_t key, bool* fresh) {
+        if (key == 0) key = 1;
+        if ((used_ + 1) * 2 > slots_.size()) Grow();
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = std::size_t(key) & mask;; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (s.key == key) {
+                *fresh = false;
+                return s.value;
+            }
+            if (s.key == 0) {
+                s.key = key;
+                ++used_;
+                *fresh = true;
+                return s.value;
+            }
+        }
+    }
+    std::uint64_t Find(std::uint64_t key) const {
+        if (key == 0) key = 1;
+        if (slots_.empty()) return 0;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = std::size_t(key) & mask;; i = (i + 1) & mask) {
+            if (slots_[i].key == key) return slots_[i].value;
+            if (slots_[i].key == 0) return 0;
+        }
+    }
+    void Clear() {
+        slots_.clear();
+        used_ = 0;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t key = 0, value = 0;
+    };
+    void Grow() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.resize(old.empty() ? 1024 : old.size() * 2);
+        used_ = 0;
+        for (const Slot& s : old)
+            if (s.key) {
+                bool fresh = false;
+                At(s.key, &fresh) = s.value;
+            }
+    }
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+StateTable s_state;
 std::uint64_t s_stateSum = 0;
 
 std::uint64_t Key(std::uint64_t a, std::uint64_t b = 0, std::uint64_t c = 0) {
@@ -88,12 +152,13 @@ std::uint64_t Key(std::uint64_t a, std::uint64_t b = 0, std::uint64_t c = 0) {
 }
 
 void SetIn(std::uint64_t* sum, std::uint64_t key, std::uint64_t value) {
-    auto [it, fresh] = s_state.try_emplace(key, value);
+    bool fresh = false;
+    std::uint64_t& slot = s_state.At(key, &fresh);
     if (!fresh) {
-        if (it->second == value) return;
-        *sum ^= Mix(key, it->second);
-        it->second = value;
+        if (slot == value) return;
+        *sum ^= Mix(key, slot);
     }
+    slot = value;
     *sum ^= Mix(key, value);
 }
 void SetState(std::uint64_t key, std::uint64_t value) {
@@ -151,7 +216,11 @@ struct Area {
 constexpr Area kEverywhere{INT64_MIN, INT64_MIN, INT64_MAX, INT64_MAX};
 using Cleared = std::unordered_map<GLuint, std::vector<Area>>;
 Cleared s_clearedColour, s_clearedDepth, s_clearedStencil;
-std::unordered_set<GLuint> s_read;
+// Few textures a frame: a short list searched end to end beats a hash set here.
+std::vector<GLuint> s_read;
+bool WasRead(GLuint t) {
+    return std::find(s_read.begin(), s_read.end(), t) != s_read.end();
+}
 Area s_scissorBox = kEverywhere;
 
 // The area the next draw or clear can touch.
@@ -180,7 +249,28 @@ struct PendingMap {
     GLbitfield access = 0;
 };
 PendingMap s_map;
-std::vector<std::uint8_t> s_mapScratch;
+// The bytes written into mapped ranges during the frame, one after the other; a map hands out
+// the end of it, so the caller writes the data where the list finds it.
+struct Blob {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0, capacity = 0;
+    std::uint8_t* Grow(std::size_t n) {
+        if (size + n > capacity) {
+            std::size_t want = capacity ? capacity * 2 : std::size_t(1) << 20;
+            while (want < size + n) want *= 2;
+            std::unique_ptr<std::uint8_t[]> more(new std::uint8_t[want]);
+            if (size) std::memcpy(more.get(), bytes.get(), size);
+            bytes = std::move(more);
+            capacity = want;
+        }
+        std::uint8_t* at = bytes.get() + size;
+        size += n;
+        return at;
+    }
+};
+Blob s_blob;
+std::size_t s_mapAt = 0;
+constexpr int kFnMapFromBlob = kFnCount; // a map, its bytes in the blob
 
 void NotSelfContained(const char* why) {
     s_selfContained = false;
@@ -197,7 +287,7 @@ void DrawIntoTarget() {
         if (!c || ClearedUnder(s_clearedColour, c)) continue;
         // Not cleared: unblended draws still give the same pixels however often they are made,
         // as long as none comes after a read of the target in the frame.
-        if (s_blend || s_read.count(c)) return NotSelfContained("blends over what it did not clear");
+        if (s_blend || WasRead(c)) return NotSelfContained("blends over what it did not clear");
     }
     // A depth test that always passes only overwrites depth: the same however often it is made.
     if (s_depthTest && s_depthFunc != GL_ALWAYS && f.depth && !ClearedUnder(s_clearedDepth, f.depth))
@@ -212,14 +302,14 @@ void ReadBoundTextures() {
     if (!s_recording) return;
     // The draw stages; the units above them are the device's work units, bound for uploads only.
     for (unsigned u = 0; u < kSampledUnits; ++u)
-        if (GLuint t = s_unitTex[u]) s_read.insert(t);
+        if (GLuint t = s_unitTex[u]; t && !WasRead(t)) s_read.push_back(t);
 }
 
 void ClearArea(Cleared* cleared, GLuint object, bool allBits) {
     if (!s_recording || s_drawFbo == 0 || !object) return;
     if (!allBits) return DrawIntoTarget();
     // Read earlier in this frame, it was read as the frame before left it.
-    if (s_read.count(object)) NotSelfContained("clears a texture it read");
+    if (WasRead(object)) NotSelfContained("clears a texture it read");
     std::vector<Area>& areas = (*cleared)[object];
     if (areas.size() < 16) areas.push_back(Reach());
 }
@@ -280,8 +370,7 @@ void BufferWritten(GLenum target, GLintptr offset, GLsizeiptr size, const void* 
 // each (the table's sum): calls that set state only count through what they set, so a frame
 // whose caches set the same state by other calls hashes the same.
 std::uint64_t StateOf(std::uint64_t key) {
-    const auto it = s_state.find(key);
-    return it == s_state.end() ? 0 : it->second;
+    return s_state.Find(key);
 }
 
 // The state a call depends on: all of it for a draw; for a clear what bounds it; for vertex data
@@ -316,11 +405,19 @@ void HashContent(int id, const std::uint64_t* words, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) s_hash = Mix(s_hash, words[i]);
 }
 
+// A header and its words at the list's end (a call has a few words: a loop beats insert's).
+void Append(std::uint64_t header, const std::uint64_t* words, std::size_t n) {
+    const std::size_t at = s_list.size();
+    s_list.resize(at + 1 + n);
+    std::uint64_t* out = s_list.data() + at;
+    out[0] = header;
+    for (std::size_t i = 0; i < n; ++i) out[1 + i] = words[i];
+}
+
 template <typename... A> void Record(int id, bool content, A... a) {
     const std::uint64_t words[] = {Word(a)..., 0};
     const std::size_t n = sizeof...(A);
-    s_list.push_back(std::uint64_t(id) | (std::uint64_t(n) << 16));
-    s_list.insert(s_list.end(), words, words + n);
+    Append(std::uint64_t(id) | (std::uint64_t(n) << 16), words, n);
     if (content) HashContent(id, words, n);
     ++g_GLRecorderStats.recordedCalls;
 }
@@ -328,8 +425,7 @@ template <typename... A> void Record(int id, bool content, A... a) {
 // A call with data: its arguments, then the data's byte count and bytes.
 void RecordData(int id, bool content, std::initializer_list<std::uint64_t> args, const void* data, std::size_t bytes) {
     const std::size_t dataWords = (bytes + 7) / 8;
-    s_list.push_back(std::uint64_t(id) | (std::uint64_t(args.size() + 1 + dataWords) << 16));
-    s_list.insert(s_list.end(), args.begin(), args.end());
+    Append(std::uint64_t(id) | (std::uint64_t(args.size() + 1 + dataWords) << 16), args.begin(), args.size());
     s_list.push_back(bytes);
     const std::size_t at = s_list.size();
     s_list.resize(at + dataWords, 0);
@@ -378,13 +474,6 @@ void ReplayData(int id, const std::uint64_t* w, const void* data) {
         case kFnDrawBuffers:
             s_real.DrawBuffers(GLsizei(w[0]), static_cast<const GLenum*>(data));
             break;
-        case kFnMapBufferRange: {
-            const auto length = GLsizeiptr(w[2]);
-            void* out = s_real.MapBufferRange(GLenum(w[0]), GLintptr(w[1]), length, GLbitfield(w[3]));
-            if (out) std::memcpy(out, data, std::size_t(length));
-            s_real.UnmapBuffer(GLenum(w[0]));
-            break;
-        }
         default:
             break;
     }
@@ -393,9 +482,9 @@ void ReplayData(int id, const std::uint64_t* w, const void* data) {
 int DataArgs(int id) {
     switch (id) {
         case kFnBufferData:
+            return 4;
         case kFnBufferSubData:
-        case kFnMapBufferRange:
-            return id == kFnBufferSubData ? 3 : 4;
+            return 3;
         case kFnClearBufferfv:
         case kFnClearBufferiv:
             return 2;
@@ -413,13 +502,19 @@ void Replay() {
         const int id = int(*p & 0xFFFF);
         const std::size_t n = std::size_t(*p >> 16);
         const int args = DataArgs(id);
-        if (args >= 0)
+        if (id == kFnMapFromBlob) {
+            const auto length = GLsizeiptr(p[3]);
+            void* out = s_real.MapBufferRange(GLenum(p[1]), GLintptr(p[2]), length, GLbitfield(p[4]));
+            if (out) std::memcpy(out, s_blob.bytes.get() + p[5], std::size_t(length));
+            s_real.UnmapBuffer(GLenum(p[1]));
+        } else if (args >= 0)
             ReplayData(id, p + 1, p + 1 + args + 1);
         else
             s_replay[id](p + 1);
         p += 1 + n;
     }
     s_list.clear();
+    s_blob.size = 0;
 }
 
 // The calls recorded so far are made, and the rest of the frame goes straight to the GL.
@@ -635,22 +730,27 @@ void* MapRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield acc
     }
     VerticesWritten(s_arrayBuffer, offset, offset + length);
     s_map = PendingMap{true, target, offset, length, access};
-    s_mapScratch.resize(std::size_t(length));
-    return s_mapScratch.data();
+    s_mapAt = s_blob.size;
+    return s_blob.Grow(std::size_t(length));
 }
 
 GLboolean Unmap(GLenum target) {
     if (s_map.pending) {
         s_map.pending = false;
+        const std::uint8_t* data = s_blob.bytes.get() + s_mapAt;
         if (s_recording) {
-            RecordData(kFnMapBufferRange, true,
-                       {Word(s_map.target), Word(s_map.offset), Word(s_map.length), Word(s_map.access)},
-                       s_mapScratch.data(), std::size_t(s_map.length));
+            const std::uint64_t words[] = {Word(s_map.target), Word(s_map.offset), Word(s_map.length),
+                                           Word(s_map.access), s_mapAt};
+            Append(std::uint64_t(kFnMapFromBlob) | (std::uint64_t(5) << 16), words, 5);
+            HashContent(kFnMapBufferRange, words, 4);
+            s_hash = HashBytes(s_hash, data, std::size_t(s_map.length));
+            ++g_GLRecorderStats.recordedCalls;
             return GL_TRUE;
         }
         // The frame went straight to the GL between the map and this: the data goes now.
         void* out = s_real.MapBufferRange(s_map.target, s_map.offset, s_map.length, s_map.access);
-        if (out) std::memcpy(out, s_mapScratch.data(), std::size_t(s_map.length));
+        if (out) std::memcpy(out, data, std::size_t(s_map.length));
+        s_blob.size = 0;
     }
     s_dirty = s_dirty || !s_recording;
     return s_real.UnmapBuffer(target);
@@ -671,7 +771,7 @@ template <int Id, typename... A> void TrackContent(A... a) {
             const auto it = s_fbos.find(s_readFbo);
             if (it == s_fbos.end()) return NotSelfContained("copies from an unknown framebuffer");
             for (GLuint c : it->second.colour)
-                if (c) s_read.insert(c);
+                if (c && !WasRead(c)) s_read.push_back(c);
         }
     }
 }
@@ -754,7 +854,7 @@ template <int Id, typename R, typename... A> struct Hook<Id, R (*)(A...)> {
 };
 
 void ResetTracking() {
-    s_state.clear();
+    s_state.Clear();
     s_stateSum = s_sideSum = s_uniformSum = 0;
     s_programSums.clear();
     s_fbos.clear();
@@ -808,6 +908,7 @@ void GLRecorder_BeginFrame() {
     s_hash = 0xF4A3E;
     s_beginState = WholeState();
     s_list.clear();
+    s_blob.size = 0;
     s_clearedColour.clear();
     s_clearedDepth.clear();
     s_clearedStencil.clear();
@@ -822,6 +923,7 @@ bool GLRecorder_EndFrame() {
                                WholeState() == s_beginState;
         if (unchanged) {
             s_list.clear();
+            s_blob.size = 0;
             ++g_GLRecorderStats.unchangedFrames;
             return true;
         }
