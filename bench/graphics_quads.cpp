@@ -1,6 +1,7 @@
 // Textured quads from one texture page, 10,000 and 50,000 a frame, drawn, presented and finished
 // on the GL context: time per frame, draw calls, buffer uploads (ring-buffer maps) and batch
 // growths per frame after warm-up. bench/love/quads draws the same scene in LOVE (see README).
+#include "BenchWindow.h"
 #include "Files/Graphics/FramePresent.h"
 #include "Files/Graphics/NativeTexture.h"
 #include "Files/Graphics/ReadBack.h"
@@ -10,6 +11,7 @@
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Graphics/ViewSetup.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Graphics_API/OpenGL/GL_Draw.h"
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
@@ -40,21 +42,9 @@ struct Scene {
 
     void Open() {
         if (ready) return;
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        *g_RunnerBlock = SharedRunnerBlock_Default();
-        g_GameHeader.optionFlags = 0;
-        Window_Create(kW, kH);
         // Linear filtering, as LOVE filters its images unless told otherwise (flag 0x8: interpolation).
-        GR_D3D_Init(Window_GetHandle(), kW, kH, 0x8);
-        std::vector<std::uint32_t> px(256 * 256);
-        for (int y = 0; y < 256; ++y)
-            for (int x = 0; x < 256; ++x)
-                px[y * 256 + x] = 0xFF000000u | std::uint32_t(x) | std::uint32_t(y) << 8 | std::uint32_t(x ^ y) << 16;
-        page = GR_Texture_CreateFromPixels(256, 256, px.data(), std::uint32_t(px.size() * 4), kSurfaceRGBA8, 0);
-        for (int i = 0; i < 64; ++i) {
-            const std::int16_t x = std::int16_t((i % 8) * 32), y = std::int16_t((i / 8) * 32);
-            entries.push_back({x, y, 32, 32, 0, 0, 32, 32, 32, 32, std::int16_t(page)});
-        }
+        Bench_OpenWindow(kW, kH, 0x8);
+        page = Bench_ImagePage(&entries);
         ready = true;
     }
 
@@ -68,6 +58,8 @@ struct Scene {
             const float x = float((i * 37) % (kW - 32)), y = float((i * 91) % (kH - 32));
             GR_Texture_DrawItem(&e, 0, 0, x, y, 1, 1, 0, 0xFFFFFF, 1);
         }
+        // The same picture each frame: made and presented all the same, as a frame that changes.
+        GLRecorder_Invalidate();
         GR_EndFrame(true);
         if (finish) g_GL.Finish();
     }

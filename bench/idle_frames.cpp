@@ -4,6 +4,7 @@
 // changes: the recorder's list and hash are pure cost), 0 holds it (every frame after the first
 // is dropped). Argument "recorder": 0 sends every call straight to the GL (QF_FRAME_SKIP=0).
 // The CPU column is the whole process, the rasterizer's threads included.
+#include "BenchWindow.h"
 #include "Files/Graphics/FramePresent.h"
 #include "Files/Graphics/NativeTexture.h"
 #include "Files/Graphics/RenderTargets.h"
@@ -39,20 +40,8 @@ struct Scene {
 
     void Open() {
         if (ready) return;
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        *g_RunnerBlock = SharedRunnerBlock_Default();
-        g_GameHeader.optionFlags = 0;
-        Window_Create(kW, kH);
-        GR_D3D_Init(Window_GetHandle(), kW, kH, 0x8);
-        std::vector<std::uint32_t> px(256 * 256);
-        for (int y = 0; y < 256; ++y)
-            for (int x = 0; x < 256; ++x)
-                px[y * 256 + x] = 0xFF000000u | std::uint32_t(x) | std::uint32_t(y) << 8 | std::uint32_t(x ^ y) << 16;
-        page = GR_Texture_CreateFromPixels(256, 256, px.data(), std::uint32_t(px.size() * 4), kSurfaceRGBA8, 0);
-        for (int i = 0; i < 64; ++i) {
-            const std::int16_t x = std::int16_t((i % 8) * 32), y = std::int16_t((i / 8) * 32);
-            entries.push_back({x, y, 32, 32, 0, 0, 32, 32, 32, 32, std::int16_t(page)});
-        }
+        Bench_OpenWindow(kW, kH, 0x8);
+        page = Bench_ImagePage(&entries);
         ready = true;
     }
 

@@ -1,10 +1,13 @@
-// Section index
-//   Hashing and the call list .......... Mix, Word, the list's layout
-//   What the GL holds .................. the state table, framebuffers, vertex arrays
-//   What a frame depends on ............ clears, reads, vertex data rewritten after a draw
-//   Recording and making ............... Record, RecordData, Replay, GoLive
-//   The entry points ................... Handle and the hooks put into g_GL
-//   Frames ............................. BeginFrame, EndFrame
+// The frame recorder's body: the list of a frame's GL calls, the state table that mirrors the GL,
+// what a frame depends on, and the hooks that g_GL's entries become.
+//
+// Sections:
+//   Hashing and the call list    Mix, Word, the list's layout
+//   What the GL holds            the state table, framebuffers, vertex arrays
+//   What a frame depends on      cleared areas, reads, vertex data rewritten after a draw
+//   Recording and making         Record, RecordData, Replay, GoLive
+//   The entry points             Handle and the hooks put into g_GL
+//   Frames                       BeginFrame, EndFrame
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
