@@ -259,7 +259,7 @@ struct Blob {
     std::size_t size = 0, capacity = 0;
     std::uint8_t* Grow(std::size_t n) {
         if (size + n > capacity) {
-            std::size_t want = capacity ? capacity * 2 : std::size_t(1) << 20;
+            std::size_t want = capacity ? capacity * 2 : std::size_t(1) << 16;
             while (want < size + n) want *= 2;
             std::unique_ptr<std::uint8_t[]> more(new std::uint8_t[want]);
             if (size) std::memcpy(more.get(), bytes.get(), size);
