@@ -128,12 +128,9 @@ struct Planner {
             std::vector<std::string> more = {}) {
         trace = scratch.path + "/" + name + ".trace";
         started = NowMicros();
-        std::vector<std::string> env = {"DISPLAY=" + x.display,
-                                        "QF_STARTUP_TRACE=" + trace,
-                                        "XDG_DATA_HOME=" + scratch.path + "/data",
-                                        "XDG_CACHE_HOME=" + cache,
-                                        "SDL_AUDIODRIVER=dummy",
-                                        "TIDEWELL_SERVER=http://127.0.0.1:9"};
+        std::vector<std::string> env = {
+            "DISPLAY=" + x.display,    "QF_STARTUP_TRACE=" + trace, "XDG_DATA_HOME=" + scratch.path + "/data",
+            "XDG_CACHE_HOME=" + cache, "SDL_AUDIODRIVER=dummy",     "TIDEWELL_SERVER=http://127.0.0.1:9"};
         env.insert(env.end(), more.begin(), more.end());
         pid = Spawn({Program()}, env);
     }
@@ -272,12 +269,14 @@ void BM_SignInRoomIdleCpu(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::seconds(2));
         const std::string proc = "/proc/" + std::to_string(planner.pid);
         const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
-        const double total0 = CpuTicks(proc + "/stat"), main0 = CpuTicks(proc + "/task/" + std::to_string(planner.pid) + "/stat");
+        const double total0 = CpuTicks(proc + "/stat"),
+                     main0 = CpuTicks(proc + "/task/" + std::to_string(planner.pid) + "/stat");
         const int presented0 = Count(counts, "presented");
         const long long t0 = NowMicros();
         std::this_thread::sleep_for(std::chrono::seconds(Smoke() ? 2 : 20));
         const double seconds = double(NowMicros() - t0) / 1e6;
-        const double total1 = CpuTicks(proc + "/stat"), main1 = CpuTicks(proc + "/task/" + std::to_string(planner.pid) + "/stat");
+        const double total1 = CpuTicks(proc + "/stat"),
+                     main1 = CpuTicks(proc + "/task/" + std::to_string(planner.pid) + "/stat");
         state.counters["total_cpu_pct"] = 100.0 * (total1 - total0) / ticksPerSecond / seconds;
         state.counters["main_cpu_pct"] = 100.0 * (main1 - main0) / ticksPerSecond / seconds;
         state.counters["presents_per_s"] = double(Count(counts, "presented") - presented0) / seconds;
