@@ -5,6 +5,7 @@
 
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Host/Video/Events.h"
+#include "Host/Video/GLContext.h"
 
 #include <SDL2/SDL.h>
 
@@ -89,6 +90,15 @@ TEST_F(IdleFrameTest, TheSameDrawingEveryFramePresentsOnceThenNothing) {
     EXPECT_EQ(g_GLRecorderStats.unchangedFrames - dropped, 100);
     // The surface, read between frames (surface_getpixel's path), holds what the frames drew.
     EXPECT_TRUE(PixelIs(ReadTexture(GR_Texture_GetHandle(surface)), 8, 8, kGreen));
+    // And the window still shows the picture.
+    Image window;
+    window.w = kGfxW;
+    window.h = kGfxH;
+    window.px.resize(std::size_t(kGfxW) * kGfxH * 4);
+    ASSERT_TRUE(Window_GL().ReadPixels(kGfxW, kGfxH, window.px.data()));
+    EXPECT_TRUE(PixelIs(window, 15, 15, kRed));
+    EXPECT_TRUE(PixelIs(window, 125, 65, kGreen));
+    if (HasFailure()) SavePng(window, "idle_window");
 }
 
 TEST_F(IdleFrameTest, AReadBackAfterDroppedFramesReturnsTheCurrentPicture) {
