@@ -79,7 +79,32 @@ std::uint64_t HashBytes(std::uint64_t h, const void* data, std::size_t bytes) {
 // word per argument; calls that carry data hold it after their arguments (its byte count, then the
 // bytes in whole words).
 GLFunctions s_real;
-std::vector<std::uint64_t> s_list;
+// Words added a call at a time: grown by doubling, never initialised before they are written.
+class WordList {
+public:
+    std::uint64_t* Add(std::size_t n) {
+        if (size_ + n > capacity_) Grow(size_ + n);
+        std::uint64_t* at = words_.get() + size_;
+        size_ += n;
+        return at;
+    }
+    const std::uint64_t* data() const { return words_.get(); }
+    std::size_t size() const { return size_; }
+    void clear() { size_ = 0; }
+
+private:
+    void Grow(std::size_t need) {
+        std::size_t want = capacity_ ? capacity_ * 2 : 4096;
+        while (want < need) want *= 2;
+        std::unique_ptr<std::uint64_t[]> more(new std::uint64_t[want]);
+        if (size_) std::memcpy(more.get(), words_.get(), size_ * sizeof(std::uint64_t));
+        words_ = std::move(more);
+        capacity_ = want;
+    }
+    std::unique_ptr<std::uint64_t[]> words_;
+    std::size_t size_ = 0, capacity_ = 0;
+};
+WordList s_list;
 bool s_installed = false, s_enabled = true, s_recording = false, s_live = false;
 bool s_selfContained = true;
 const char* s_notSelfContainedBecause = "";
@@ -410,9 +435,7 @@ void HashContent(int id, const std::uint64_t* words, std::size_t n) {
 
 // A header and its words at the list's end (a call has a few words: a loop beats insert's).
 void Append(std::uint64_t header, const std::uint64_t* words, std::size_t n) {
-    const std::size_t at = s_list.size();
-    s_list.resize(at + 1 + n);
-    std::uint64_t* out = s_list.data() + at;
+    std::uint64_t* out = s_list.Add(1 + n);
     out[0] = header;
     for (std::size_t i = 0; i < n; ++i) out[1 + i] = words[i];
 }
@@ -429,10 +452,10 @@ template <typename... A> void Record(int id, bool content, A... a) {
 void RecordData(int id, bool content, std::initializer_list<std::uint64_t> args, const void* data, std::size_t bytes) {
     const std::size_t dataWords = (bytes + 7) / 8;
     Append(std::uint64_t(id) | (std::uint64_t(args.size() + 1 + dataWords) << 16), args.begin(), args.size());
-    s_list.push_back(bytes);
-    const std::size_t at = s_list.size();
-    s_list.resize(at + dataWords, 0);
-    if (bytes) std::memcpy(&s_list[at], data, bytes);
+    std::uint64_t* out = s_list.Add(1 + dataWords);
+    out[0] = bytes;
+    if (dataWords) out[dataWords] = 0; // the last word's padding
+    if (bytes) std::memcpy(out + 1, data, bytes);
     if (content) {
         HashContent(id, args.begin(), args.size());
         s_hash = HashBytes(s_hash, data, bytes);
