@@ -29,12 +29,6 @@
 namespace {
 constexpr int kW = 1280, kH = 720;
 
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
-
 struct Scene {
     int page = -1;
     std::vector<TexturePageEntry> entries; // 64 images of 32 x 32 on one 256 x 256 page
@@ -49,10 +43,7 @@ struct Scene {
     }
 
     void Frame(int quads, bool finish) {
-        GR_BeginFrame();
-        GR_SetViewport(0, 0, kW, kH);
-        GR_SetupView(0, 0, kW, kH, 0);
-        GR_D3D_Clear(0xFF202020u, 1.0f, 0, 7);
+        Bench_BeginFrame(kW, kH, 0xFF202020u);
         for (int i = 0; i < quads; ++i) {
             TexturePageEntry& e = entries[std::size_t(i & 63)];
             const float x = float((i * 37) % (kW - 32)), y = float((i * 91) % (kH - 32));

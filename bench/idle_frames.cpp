@@ -27,12 +27,6 @@
 namespace {
 constexpr int kW = 1280, kH = 720;
 
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
-
 struct Scene {
     int page = -1;
     std::vector<TexturePageEntry> entries;
@@ -46,10 +40,7 @@ struct Scene {
     }
 
     void Frame(float angle) {
-        GR_BeginFrame();
-        GR_SetViewport(0, 0, kW, kH);
-        GR_SetupView(0, 0, kW, kH, 0);
-        GR_D3D_Clear(0xFFFFFFFFu, 1.0f, 0, 7);
+        Bench_BeginFrame(kW, kH, 0xFFFFFFFFu);
         for (int i = 0; i < 2000; ++i) {
             TexturePageEntry& e = entries[std::size_t(i & 63)];
             const float x = float((i * 37) % (kW - 32)), y = float((i * 91) % (kH - 32));

@@ -66,10 +66,7 @@ struct Scene {
     void Frame(bool draw) {
         ParticleSystem_UpdateOne(system);
         if (!draw) return;
-        GR_BeginFrame();
-        GR_SetViewport(0, 0, kW, kH);
-        GR_SetupView(0, 0, kW, kH, 0);
-        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+        Bench_BeginFrame(kW, kH, 0xFF000000u);
         ParticleSystem_Draw(system, 0xFFFFFF, 1);
         // The same picture each frame: made and presented all the same, as a frame that changes.
         GLRecorder_Invalidate();

@@ -45,10 +45,7 @@ struct Scene {
         ready = true;
     }
     void Frame(bool finish) {
-        GR_BeginFrame();
-        GR_SetViewport(0, 0, kW, kH);
-        GR_SetupView(0, 0, kW, kH, 0);
-        GR_D3D_Clear(0xFF202020u, 1.0f, 0, 7);
+        Bench_BeginFrame(kW, kH, 0xFF202020u);
         Draw_SetColour(0xFFFFFF);
         for (int i = 0; i < 250; ++i)
             Text_DrawString(float((i % 4) * 320), float((i / 4) * 11 % (kH - 80)), kParagraph, -1, 300);
