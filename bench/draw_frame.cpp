@@ -3,6 +3,7 @@
 // drawn (4 of them redrawn through the target stack each frame), presented and finished on the GL
 // context: time per frame, draw calls, texture swaps, glyphs rendered and heap growth per frame
 // after warm-up.
+#include "BenchWindow.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/FramePresent.h"
@@ -15,6 +16,7 @@
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Graphics/ViewSetup.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Graphics_API/OpenGL/GL_Draw.h"
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
@@ -70,11 +72,7 @@ struct Scene {
 
     void Open() {
         if (ready) return;
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        *g_RunnerBlock = SharedRunnerBlock_Default();
-        g_GameHeader.optionFlags = 0;
-        Window_Create(kW, kH);
-        GR_D3D_Init(Window_GetHandle(), kW, kH, 0);
+        Bench_OpenWindow(kW, kH, 0);
         Draw_InitCircleTable();
         Font_Init();
         font = Font_AddTTF("DejaVuSans", 10, false, false, 32, 127);
@@ -123,6 +121,8 @@ struct Scene {
         // 4. The widgets' surfaces.
         for (int i = 0; i < 40; ++i)
             Surface_Draw(surfaces[std::size_t(i)], float((i % 10) * 125), float((i / 10) * 70));
+        // The same picture each frame: made and presented all the same, as a frame that changes.
+        GLRecorder_Invalidate();
         GR_EndFrame(true);
         if (finish) g_GL.Finish();
     }

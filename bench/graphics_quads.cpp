@@ -1,6 +1,7 @@
 // Textured quads from one texture page, 10,000 and 50,000 a frame, drawn, presented and finished
 // on the GL context: time per frame, draw calls, buffer uploads (ring-buffer maps) and batch
 // growths per frame after warm-up. bench/love/quads draws the same scene in LOVE (see README).
+#include "BenchWindow.h"
 #include "Files/Graphics/FramePresent.h"
 #include "Files/Graphics/NativeTexture.h"
 #include "Files/Graphics/ReadBack.h"
@@ -10,6 +11,7 @@
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Graphics/ViewSetup.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Graphics_API/OpenGL/GL_Draw.h"
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
@@ -27,12 +29,6 @@
 namespace {
 constexpr int kW = 1280, kH = 720;
 
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
-
 struct Scene {
     int page = -1;
     std::vector<TexturePageEntry> entries; // 64 images of 32 x 32 on one 256 x 256 page
@@ -40,34 +36,21 @@ struct Scene {
 
     void Open() {
         if (ready) return;
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        *g_RunnerBlock = SharedRunnerBlock_Default();
-        g_GameHeader.optionFlags = 0;
-        Window_Create(kW, kH);
         // Linear filtering, as LOVE filters its images unless told otherwise (flag 0x8: interpolation).
-        GR_D3D_Init(Window_GetHandle(), kW, kH, 0x8);
-        std::vector<std::uint32_t> px(256 * 256);
-        for (int y = 0; y < 256; ++y)
-            for (int x = 0; x < 256; ++x)
-                px[y * 256 + x] = 0xFF000000u | std::uint32_t(x) | std::uint32_t(y) << 8 | std::uint32_t(x ^ y) << 16;
-        page = GR_Texture_CreateFromPixels(256, 256, px.data(), std::uint32_t(px.size() * 4), kSurfaceRGBA8, 0);
-        for (int i = 0; i < 64; ++i) {
-            const std::int16_t x = std::int16_t((i % 8) * 32), y = std::int16_t((i / 8) * 32);
-            entries.push_back({x, y, 32, 32, 0, 0, 32, 32, 32, 32, std::int16_t(page)});
-        }
+        Bench_OpenWindow(kW, kH, 0x8);
+        page = Bench_ImagePage(&entries);
         ready = true;
     }
 
     void Frame(int quads, bool finish) {
-        GR_BeginFrame();
-        GR_SetViewport(0, 0, kW, kH);
-        GR_SetupView(0, 0, kW, kH, 0);
-        GR_D3D_Clear(0xFF202020u, 1.0f, 0, 7);
+        Bench_BeginFrame(kW, kH, 0xFF202020u);
         for (int i = 0; i < quads; ++i) {
             TexturePageEntry& e = entries[std::size_t(i & 63)];
             const float x = float((i * 37) % (kW - 32)), y = float((i * 91) % (kH - 32));
             GR_Texture_DrawItem(&e, 0, 0, x, y, 1, 1, 0, 0xFFFFFF, 1);
         }
+        // The same picture each frame: made and presented all the same, as a frame that changes.
+        GLRecorder_Invalidate();
         GR_EndFrame(true);
         if (finish) g_GL.Finish();
     }

@@ -11,6 +11,7 @@
 #include "Files/Graphics/TexturedQuads.h"
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Graphics_API/OpenGL/GL_Draw.h"
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
@@ -142,6 +143,8 @@ void OpenGame() {
 void Frame(bool finish) {
     GR_BeginFrame();
     Run_FrameStep();
+    // The same picture each frame: made and presented all the same, as a frame that changes.
+    GLRecorder_Invalidate();
     GR_EndFrame(true);
     if (finish) g_GL.Finish();
 }

@@ -3,12 +3,14 @@
 // present (UpdateDraw, finished on the GL context). Counters: the heap's growth after warm-up, the
 // vertex batch's growths, the draws per frame and the ring buffers the frame's vertices took. bench/love/particles runs
 // the same scene in LOVE (run_particles.sh).
+#include "BenchWindow.h"
 #include "Files/Graphics/EmbeddedImageTable.h"
 #include "Files/Graphics/FramePresent.h"
 #include "Files/Graphics/RenderTargets.h"
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Graphics/ViewSetup.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Graphics_API/OpenGL/GL_Draw.h"
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
@@ -34,12 +36,8 @@ struct Scene {
 
     void Open() {
         if (ready) return;
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        *g_RunnerBlock = SharedRunnerBlock_Default();
-        g_GameHeader.optionFlags = 0;
-        Window_Create(kW, kH);
         // Linear filtering, as LOVE filters its images unless told otherwise (flag 0x8: interpolation).
-        GR_D3D_Init(Window_GetHandle(), kW, kH, 0x8);
+        Bench_OpenWindow(kW, kH, 0x8);
         EmbeddedImage_SetTable(EmbeddedImage_BuiltInTable());
         Particles_ResetTables();
         ParticleShapes_CreateTextures();
@@ -68,11 +66,10 @@ struct Scene {
     void Frame(bool draw) {
         ParticleSystem_UpdateOne(system);
         if (!draw) return;
-        GR_BeginFrame();
-        GR_SetViewport(0, 0, kW, kH);
-        GR_SetupView(0, 0, kW, kH, 0);
-        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+        Bench_BeginFrame(kW, kH, 0xFF000000u);
         ParticleSystem_Draw(system, 0xFFFFFF, 1);
+        // The same picture each frame: made and presented all the same, as a frame that changes.
+        GLRecorder_Invalidate();
         GR_EndFrame(true);
         g_GL.Finish();
     }

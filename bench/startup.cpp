@@ -5,6 +5,7 @@
 // idle. The planner's server is an address where nothing listens, so its requests fail at once.
 // Mesa and SDL settings in the environment (LP_NUM_THREADS, ...) reach the program.
 // QF_BENCH_SMOKE=1 (the CI's smoke run) starts the program once and waits 2 s for the memory.
+// And the idle room's CPU, with and without the dropping of frames that change nothing.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,12 +123,16 @@ struct Planner {
     std::string trace;
     long long started = 0;
     // `cache`: the XDG cache folder, where Mesa keeps the shaders it compiled in earlier runs.
-    Planner(const XServer& x, const Scratch& scratch, const std::string& name, const std::string& cache) {
+    // `more`: settings added to the environment.
+    Planner(const XServer& x, const Scratch& scratch, const std::string& name, const std::string& cache,
+            std::vector<std::string> more = {}) {
         trace = scratch.path + "/" + name + ".trace";
         started = NowMicros();
-        pid = Spawn({Program()},
-                    {"DISPLAY=" + x.display, "QF_STARTUP_TRACE=" + trace, "XDG_DATA_HOME=" + scratch.path + "/data",
-                     "XDG_CACHE_HOME=" + cache, "SDL_AUDIODRIVER=dummy", "TIDEWELL_SERVER=http://127.0.0.1:9"});
+        std::vector<std::string> env = {
+            "DISPLAY=" + x.display,    "QF_STARTUP_TRACE=" + trace, "XDG_DATA_HOME=" + scratch.path + "/data",
+            "XDG_CACHE_HOME=" + cache, "SDL_AUDIODRIVER=dummy",     "TIDEWELL_SERVER=http://127.0.0.1:9"};
+        env.insert(env.end(), more.begin(), more.end());
+        pid = Spawn({Program()}, env);
     }
     ~Planner() { Stop(pid); }
     bool Presented() const { return ReadFile(trace).find("first frame\t") != std::string::npos; }
@@ -222,6 +228,65 @@ void BM_SignInRoomIdleMemory(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SignInRoomIdleMemory)->Iterations(1)->Unit(benchmark::kSecond);
+
+// CPU time in clock ticks of the process (all threads) or of one of its threads (utime + stime).
+double CpuTicks(const std::string& statPath) {
+    const std::string text = ReadFile(statPath);
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; fields >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::atof(field.c_str());
+    return ticks;
+}
+
+int Count(const std::string& countsFile, const std::string& name) {
+    std::istringstream lines(ReadFile(countsFile));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(name + " ", 0) == 0) return std::atoi(line.c_str() + name.size() + 1);
+    return 0;
+}
+
+// The sign-in room idle (after its first frame and 2 s to settle) for 20 s: the CPU of all the
+// program's threads and of its main thread in % of one core, frames presented a second and the
+// resident set at the end. Argument: 1 with frames that draw what the window shows dropped (as
+// shipped), 0 with every frame made and presented (QF_FRAME_SKIP=0, a setting for this only).
+void BM_SignInRoomIdleCpu(benchmark::State& state) {
+    XServer x;
+    Scratch scratch;
+    if (!Ready(state, x)) return;
+    const bool skip = state.range(0) == 1;
+    const std::string counts = scratch.path + "/counts";
+    for (auto _ : state) {
+        Planner planner(x, scratch, "cpu", scratch.path + "/cache",
+                        {"QF_FRAME_SKIP=" + std::string(skip ? "1" : "0"), "QF_FRAME_COUNTS=" + counts});
+        if (!Await([&] { return planner.Presented(); })) {
+            state.SkipWithError("the planner presented no frame");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const std::string proc = "/proc/" + std::to_string(planner.pid);
+        const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
+        const double total0 = CpuTicks(proc + "/stat"),
+                     main0 = CpuTicks(proc + "/task/" + std::to_string(planner.pid) + "/stat");
+        const int presented0 = Count(counts, "presented");
+        const long long t0 = NowMicros();
+        std::this_thread::sleep_for(std::chrono::seconds(Smoke() ? 2 : 20));
+        const double seconds = double(NowMicros() - t0) / 1e6;
+        const double total1 = CpuTicks(proc + "/stat"),
+                     main1 = CpuTicks(proc + "/task/" + std::to_string(planner.pid) + "/stat");
+        state.counters["total_cpu_pct"] = 100.0 * (total1 - total0) / ticksPerSecond / seconds;
+        state.counters["main_cpu_pct"] = 100.0 * (main1 - main0) / ticksPerSecond / seconds;
+        state.counters["presents_per_s"] = double(Count(counts, "presented") - presented0) / seconds;
+        state.counters["rss_MB"] = static_cast<double>(ResidentKilobytes(planner.pid)) / 1024.0;
+        std::istringstream tasks(ReadFile(proc + "/status"));
+        for (std::string line; std::getline(tasks, line);)
+            if (line.rfind("Threads:", 0) == 0) state.counters["threads"] = std::atof(line.c_str() + 8);
+    }
+}
+BENCHMARK(BM_SignInRoomIdleCpu)->ArgName("skip")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

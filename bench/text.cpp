@@ -2,6 +2,7 @@
 // lines each), drawn, presented and finished: time per frame, draw calls and glyphs rendered into
 // the glyph cache in a steady frame (target 0); and string_width of a 100-character string.
 // bench/love/text draws and measures the same in LOVE (see README).
+#include "BenchWindow.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/FramePresent.h"
@@ -10,6 +11,7 @@
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Graphics/ViewSetup.h"
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Graphics_API/OpenGL/GL_Draw.h"
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
@@ -36,24 +38,19 @@ struct Scene {
     bool ready = false;
     void Open() {
         if (ready) return;
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        *g_RunnerBlock = SharedRunnerBlock_Default();
-        g_GameHeader.optionFlags = 0;
-        Window_Create(kW, kH);
-        GR_D3D_Init(Window_GetHandle(), kW, kH, 0);
+        Bench_OpenWindow(kW, kH, 0);
         Font_Init();
         font = Font_AddTTF("DejaVuSans", 12, false, false, 32, 127); // 16 pixels at 96 dpi
         Font_SetCurrent(font);
         ready = true;
     }
     void Frame(bool finish) {
-        GR_BeginFrame();
-        GR_SetViewport(0, 0, kW, kH);
-        GR_SetupView(0, 0, kW, kH, 0);
-        GR_D3D_Clear(0xFF202020u, 1.0f, 0, 7);
+        Bench_BeginFrame(kW, kH, 0xFF202020u);
         Draw_SetColour(0xFFFFFF);
         for (int i = 0; i < 250; ++i)
             Text_DrawString(float((i % 4) * 320), float((i / 4) * 11 % (kH - 80)), kParagraph, -1, 300);
+        // The same picture each frame: made and presented all the same, as a frame that changes.
+        GLRecorder_Invalidate();
         GR_EndFrame(true);
         if (finish) g_GL.Finish();
     }

@@ -13,12 +13,16 @@
 #include "Files/Graphics/ViewSetup.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Graphics_API/OpenGL/GL_DeviceStates.h"
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_SharedBlock.h"
 #include "Files/Shader/Shader_Records.h"
 #include "Host/Video/Display.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 FramePacing g_FramePacing;
 
@@ -57,6 +61,9 @@ bool GR_BeginFrameProfiled() {
 
 void GR_BeginFrame() {
     if (g_FramePacing.frameOpen || !GR_DeviceExists()) return;
+    VertexBuilder_Flush(); // what was drawn between frames goes to the GL before the frame
+    GLRecorder_BeginFrame();
+    VertexBuilder_BeginFrame();
     GR_D3D_ResetStageTextures();
     NativeTexture* frame = GR_D3D_FrameTexture();
     GR_D3D_SetTarget(0, frame, frame);
@@ -84,9 +91,12 @@ bool GR_EndFrame(bool present) {
         Flip();
         g_FramePacing.presentTime = (g_FrameClock() - start) - g_FramePacing.pacingTime;
     } else {
+        // Made, or dropped as unchanged: nothing is shown either way.
+        GLRecorder_EndFrame();
         if (!g_RunFramePacing) GR_WaitFrame();
         g_FramePacing.presentTime = 0;
     }
+    FramePresent_WriteCounts();
     return true;
 }
 
@@ -135,9 +145,14 @@ void GR_BlitFrameTexture() {
 }
 
 bool Flip() {
-    // 1. The frame texture onto the window, then present.
+    // 1. The frame texture onto the window, then present: a frame that draws what the window
+    // already shows is dropped and only paced.
     GR_BlitFrameTexture();
-    GR_Present();
+    if (GLRecorder_EndFrame()) {
+        GR_KeepPresented();
+    } else {
+        GR_Present();
+    }
     // 2-3. The first presented frame shows the window (the host window's own first present does).
     g_FramePacing.windowNotShown = false;
     // 4-6. The display's refresh rate.
@@ -178,6 +193,42 @@ void GR_Present() {
     }
     GLDevice_Present(interval);
     ++p.presentedFrames;
+}
+
+void GR_KeepPresented() {
+    FramePacing& p = g_FramePacing;
+    p.pacingTime = 0;
+    ++p.unchangedFrames;
+    if (g_DisplayResetCountdown == 1) return;
+    const int method = GR_TimingMethod();
+    if (method == 2) return;
+    const bool driverPaced = g_RunFramePacing;
+    if (method == 0 || p.vblankFailed || driverPaced) {
+        // The swap at vertical sync would have held the loop to the display's rate: a sleep to the
+        // next frame time instead (the frame driver sleeps its own budget before the frame).
+        if (g_Sync && !driverPaced) GR_WaitFrame();
+        return;
+    }
+    const std::int64_t start = g_FrameClock();
+    if (method == 3)
+        GR_WaitFrameVBlank();
+    else
+        GR_WaitFrame();
+    p.pacingTime = g_FrameClock() - start;
+}
+
+void FramePresent_WriteCounts() {
+    // QF_FRAME_COUNTS names a file that gets the frame counts about once a second (benchmarks).
+    static const char* path = std::getenv("QF_FRAME_COUNTS");
+    static int frames = 0;
+    if (!path || ++frames % 30 != 0) return;
+    const std::string temporary = std::string(path) + ".new";
+    if (FILE* f = std::fopen(temporary.c_str(), "w")) {
+        std::fprintf(f, "frames %d\npresented %d\nunchanged %d\n", frames, g_FramePacing.presentedFrames,
+                     g_FramePacing.unchangedFrames);
+        std::fclose(f);
+        std::rename(temporary.c_str(), path);
+    }
 }
 
 bool GR_WaitFrame() {
@@ -264,7 +315,8 @@ bool GR_WaitFrameVBlank() {
 bool GR_WaitVBlanks(int count) {
     FramePacing& p = g_FramePacing;
     if (count <= 0) return true;
-    // No output of the GL context reports vertical blanks: sleep the frames instead, as when a vertical-blank wait fails.
+    // No output of the GL context reports vertical blanks: sleep the frames instead, as when a vertical-blank wait
+    // fails.
     g_DebugConsole->Output(
         "Vsync timing not supported in this output configuration - reverting to sleep-based timing\n");
     p.longWaits = 0;

@@ -17,6 +17,7 @@ struct FramePacing {
     std::int64_t ring[60] = {};
     int ringWrite = 0, ringOldest = 0, longWaits = 0;
     int presentedFrames = 0;
+    int unchangedFrames = 0; // frames dropped because the window already showed their picture
     std::int64_t pacingTime = 0, presentTime = 0, frameEndTime = 0;
     bool windowNotShown = true;
     int frameOpen = 0;
@@ -34,6 +35,10 @@ bool GR_EndFrame(bool present);
 void GR_FinishFrame();
 bool Flip();
 void GR_Present();
+// The pacing of a present for a frame whose picture the window already shows; nothing is swapped.
+void GR_KeepPresented();
+// With QF_FRAME_COUNTS set, the frame counts go to that file now and then.
+void FramePresent_WriteCounts();
 void GR_BlitFrameTexture();
 bool GR_WaitFrame();
 bool GR_WaitFrameVBlank();

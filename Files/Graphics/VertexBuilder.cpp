@@ -207,6 +207,16 @@ void VertexBuilder_EndFrame() {
     g_VertexBuilderStats.verticesThisFrame = 0;
 }
 
+void VertexBuilder_BeginFrame() {
+    // Each frame starts at the head of the ring (orphaned there by its first map), whatever was
+    // drawn between frames, so that a frame that draws what the one before drew hands the GL the
+    // very same calls.
+    if (s_ringHead) {
+        s_ringCurrent = s_ringHead;
+        s_ringHead->cursor = 0;
+    }
+}
+
 void VertexBuilder_CreateDeviceObjects() {
     VertexBuilder_ReleaseDeviceObjects();
     GLDraw_CreateBuiltins();

@@ -47,6 +47,7 @@ int VertexBuilder_MaxBatchVertices();
 int VertexBuilder_MaxBatchBytes();
 void GR_D3D_DrawVertexBuffer(int primitive, int count, int byteOffset, std::uint32_t format, NativeTexture* texture,
                              GR_D3D_VertexBuffer* buffer);
+void VertexBuilder_BeginFrame();
 void VertexBuilder_EndFrame();
 void VertexBuilder_CreateDeviceObjects();
 void VertexBuilder_ReleaseDeviceObjects();

@@ -123,6 +123,8 @@ bool Events_Window(const SDL_WindowEvent& w, HostMsgSink sink, void* ctx) {
         }
         case SDL_WINDOWEVENT_MINIMIZED:
             return sink(ctx, id, HostMsg_Size, kHostSizeMinimised, 0);
+        case SDL_WINDOWEVENT_EXPOSED:
+            return sink(ctx, id, HostMsg_Paint, 0, 0);
         case SDL_WINDOWEVENT_FOCUS_GAINED: {
             // The activation messages in the order the system sends them.
             bool go = sink(ctx, id, HostMsg_ActivateApp, 1, 0);

@@ -35,6 +35,7 @@ enum HostMsg : std::uint32_t {
     HostMsg_Activate = 0x0006,
     HostMsg_SetFocus = 0x0007,
     HostMsg_KillFocus = 0x0008,
+    HostMsg_Paint = 0x000F, // the window's picture was lost (exposed)
     HostMsg_Close = 0x0010,
     HostMsg_Quit = 0x0012,
     HostMsg_EraseBkgnd = 0x0014,

@@ -3,6 +3,7 @@
 
 #include "Files/Graphics/DisplayReset.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Run/Run_Main.h"
 
 namespace {
@@ -72,6 +73,27 @@ TEST_F(PacingTest, LateFramesDoNotSleepAndResetsSuppressTheWait) {
     g_DisplayResetCountdown = 0;
     g_RunSyncMode = 2;
     EXPECT_TRUE(GR_WaitFrame());
+}
+
+TEST_F(PacingTest, AFrameThatPresentsNothingIsPacedAsOneThatDoes) {
+    // The loop's frame length holds when the swap is left out: a sleep to the next frame time,
+    // with the driver's own pacing off and with the swap's vertical sync as the only wait.
+    const bool driverPaced = g_RunFramePacing, sync = g_Sync;
+    g_RunFramePacing = false;
+    for (int method : {1, 0}) {
+        SetUp();
+        g_RunSyncMode = method;
+        g_Sync = method == 0;
+        GR_KeepPresented();
+        const std::int64_t start = s_now;
+        for (int frame = 0; frame < 60; ++frame) {
+            s_now += 2000; // the frame's own work
+            GR_KeepPresented();
+        }
+        EXPECT_NEAR(double(s_now - start), 1000000.0, 1000000.0 / 60) << method;
+    }
+    g_RunFramePacing = driverPaced;
+    g_Sync = sync;
 }
 
 using ResetTest = GraphicsFixture;

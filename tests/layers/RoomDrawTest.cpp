@@ -17,6 +17,7 @@
 #include "Files/Graphics/AppSurface.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
@@ -567,4 +568,63 @@ TEST_F(RoomDrawTest, AGuiUILayerIsLaidOutDrawnInTheGuiPhaseAndKeptThroughARoomCh
     // The layer's instance came along (instances on UI layers are carried over).
     EXPECT_EQ(Take(), (Log{"yellow in gui"}));
     EXPECT_TRUE(PixelIs(img, 5, 115, kYellow));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Idle frames
+
+namespace {
+
+// Frames as the runner's loop ends them, presented unless the window already shows their
+// picture; `before(i)` acts before frame i. Returns the presents.
+int PresentedFrames(int n, const std::function<void(int)>& before = nullptr) {
+    const int presented = g_FramePacing.presentedFrames;
+    for (int i = 0; i < n; ++i) {
+        if (before) before(i);
+        BeginTestFrame();
+        Run_FrameStep();
+        Run_HandlePendingRoom();
+        GR_EndFrame(true);
+    }
+    return g_FramePacing.presentedFrames - presented;
+}
+
+// A frame that reads its picture back while it draws (as screen_save does), then presents.
+Image ReadBackFrame() {
+    BeginTestFrame();
+    Run_FrameStep();
+    Run_HandlePendingRoom();
+    Image img = ReadFrame();
+    GR_EndFrame(true);
+    return img;
+}
+
+} // namespace
+
+TEST_F(RoomDrawTest, ARoomWhoseDrawEventsRepeatPresentsItsPictureOnceThenNothing) {
+    // Red's Draw follows the instance, so that moving it changes the frame.
+    g_body[rRedDraw] = [](CInstance* self) { FillRect(self->x + 100, 90, self->x + 110, 100, Word(255, 0, 0)); };
+    Start(true);
+    EndTestFrame(false); // the fixture's frame: these frames are the runner's
+    // The first frame makes the GL objects the room needs (at once, as it goes); the next one is
+    // the first drawn whole from the list, and the ones after it draw the same.
+    EXPECT_LE(PresentedFrames(2), 2);
+    EXPECT_EQ(PresentedFrames(100), 0) << g_GLRecorderStats.lastMadeBecause;
+    // A moved instance is a new picture, presented once; then it is still again.
+    CInstance* red = Instance_FindById(kRed1);
+    ASSERT_NE(red, nullptr);
+    const float x = red->x;
+    EXPECT_EQ(PresentedFrames(10,
+                              [&](int i) {
+                                  if (i == 3) red->x += 20;
+                              }),
+              1)
+        << g_GLRecorderStats.lastMadeBecause;
+    // A read-back after the dropped frames sees the room's picture, the instance where it went.
+    const Image img = ReadBackFrame();
+    EXPECT_TRUE(PixelIs(img, 7, 7, kRed));
+    EXPECT_TRUE(PixelIs(img, 3, 3, kBlue));
+    EXPECT_TRUE(PixelIs(img, int(x + 125) / 2, 47, kRed)); // view 0 shows the room at half size
+    EXPECT_TRUE(PixelIs(img, int(x + 105) / 2, 47, kBlue));
+    BeginTestFrame();
 }

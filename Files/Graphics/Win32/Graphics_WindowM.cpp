@@ -1,5 +1,6 @@
 #include "Files/Graphics/Win32/Graphics_WindowM.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 
 #include "Files/Code/Console.h"
 #include "Files/Run/Run_Main.h"
@@ -394,7 +395,11 @@ std::int64_t Window_Proc(void* window, std::uint32_t message, std::uint64_t wpar
             Host::PostQuit();
             return 0;
         case Host::HostMsg_Size: // WM_SIZE
+            GLRecorder_Invalidate();
             Window_HandleMessage(kWindowMsgResize, wparam, lparam);
+            return 0;
+        case Host::HostMsg_Paint: // WM_PAINT: the next frame is presented again, changed or not
+            GLRecorder_Invalidate();
             return 0;
         case Host::HostMsg_Activate: // WM_ACTIVATE
             Window_HandleMessage(message, wparam, lparam);

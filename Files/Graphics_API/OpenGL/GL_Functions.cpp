@@ -1,5 +1,7 @@
 #include "Files/Graphics_API/OpenGL/GL_Functions.h"
 
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
+
 #include <SDL2/SDL.h>
 
 GLFunctions g_GL;
@@ -11,10 +13,16 @@ bool GL_LoadFunctions() {
     if (!g_GL.name) ok = false;
     QF_GL_FUNCTIONS(QF_GL_LOAD)
 #undef QF_GL_LOAD
-    if (!ok) GL_ClearFunctions();
-    return ok;
+    if (!ok) {
+        GL_ClearFunctions();
+        return false;
+    }
+    // Between frames and presentation the calls go through the frame recorder.
+    GLRecorder_Install();
+    return true;
 }
 
 void GL_ClearFunctions() {
+    GLRecorder_Uninstall();
     g_GL = GLFunctions{};
 }

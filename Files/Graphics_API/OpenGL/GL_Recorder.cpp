@@ -1,0 +1,993 @@
+// The frame recorder's body: the list of a frame's GL calls, the state table that mirrors the GL,
+// what a frame depends on, and the hooks that g_GL's entries become.
+//
+// Sections:
+//   Hashing and the call list    Mix, Word, the list's layout
+//   What the GL holds            the state table, framebuffers, vertex arrays
+//   What a frame depends on      cleared areas, reads, vertex data rewritten after a draw
+//   Recording and making         Record, RecordData, Replay, GoLive
+//   The entry points             Handle and the hooks put into g_GL
+//   Frames                       BeginFrame, EndFrame
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
+
+#include "Files/Graphics_API/OpenGL/GL_Functions.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <cstring>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+GLRecorderStats g_GLRecorderStats;
+
+namespace {
+
+// ---- Hashing and the call list
+
+enum FnId : int {
+#define QF_GL_ID(name, ret, args) kFn##name,
+    QF_GL_FUNCTIONS(QF_GL_ID)
+#undef QF_GL_ID
+        kFnCount
+};
+
+inline std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+    h ^= v * 0x9E3779B97F4A7C15ull;
+    h = (h << 31) | (h >> 33);
+    return h * 0xBF58476D1CE4E5B9ull + 0x94D049BB133111EBull;
+}
+
+template <typename T> std::uint64_t Word(T v) {
+    static_assert(sizeof(T) <= 8, "a GL argument fits a word");
+    std::uint64_t w = 0;
+    std::memcpy(&w, &v, sizeof v);
+    return w;
+}
+template <typename T> T FromWord(std::uint64_t w) {
+    T v;
+    std::memcpy(&v, &w, sizeof v);
+    return v;
+}
+
+std::uint64_t HashBytes(std::uint64_t h, const void* data, std::size_t bytes) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    std::size_t i = 0;
+    // Four lanes side by side: vertex data is most of what a frame hashes.
+    std::uint64_t lane[4] = {h, h ^ 0x1F83D9ABu, h ^ 0x5BE0CD19u, h ^ 0x6A09E667u};
+    for (; i + 32 <= bytes; i += 32) {
+        std::uint64_t w[4];
+        std::memcpy(w, p + i, 32);
+        for (int k = 0; k < 4; ++k) lane[k] = (lane[k] ^ w[k]) * 0x9E3779B97F4A7C15ull;
+    }
+    h = Mix(Mix(Mix(Mix(h, lane[0]), lane[1]), lane[2]), lane[3]);
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = Mix(h, w);
+    }
+    std::uint64_t tail = 0;
+    if (i < bytes) std::memcpy(&tail, p + i, bytes - i);
+    return Mix(Mix(h, tail), bytes);
+}
+
+// The list: a header word (the entry point in the low 16 bits, the words after it above), then one
+// word per argument; calls that carry data hold it after their arguments (its byte count, then the
+// bytes in whole words).
+GLFunctions s_real;
+// Words added a call at a time: grown by doubling, never initialised before they are written.
+class WordList {
+public:
+    std::uint64_t* Add(std::size_t n) {
+        if (size_ + n > capacity_) Grow(size_ + n);
+        std::uint64_t* at = words_.get() + size_;
+        size_ += n;
+        return at;
+    }
+    const std::uint64_t* data() const { return words_.get(); }
+    std::size_t size() const { return size_; }
+    void clear() { size_ = 0; }
+
+private:
+    void Grow(std::size_t need) {
+        std::size_t want = capacity_ ? capacity_ * 2 : 4096;
+        while (want < need) want *= 2;
+        std::unique_ptr<std::uint64_t[]> more(new std::uint64_t[want]);
+        if (size_) std::memcpy(more.get(), words_.get(), size_ * sizeof(std::uint64_t));
+        words_ = std::move(more);
+        capacity_ = want;
+    }
+    std::unique_ptr<std::uint64_t[]> words_;
+    std::size_t size_ = 0, capacity_ = 0;
+};
+WordList s_list;
+bool s_installed = false, s_enabled = true, s_recording = false, s_live = false;
+bool s_selfContained = true;
+const char* s_notSelfContainedBecause = "";
+bool s_dirty = true; // something reached the GL outside a recorded frame since the last one made
+bool s_lastValid = false;
+std::uint64_t s_hash = 0, s_lastHash = 0, s_beginState = 0;
+
+// ---- What the GL holds
+
+// Every piece of state the device sets, by a key naming it (the entry point and the arguments or
+// bindings it is set for) to a hash of its value, and the exclusive-or of all entries: equal
+// tables give equal sums.
+// Open addressing in one array (the keys are hashes already; 0 marks a free slot): a state call
+// costs one probe or two.
+class StateTable {
+public:
+    // The value slot of `key`, made (holding 0) when it is new; `fresh` tells which.
+    std::uint64_t& At(std::uint64_t key, bool* fresh) {
+        if (key == 0) key = 1;
+        if ((used_ + 1) * 2 > slots_.size()) Grow();
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = std::size_t(key) & mask;; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (s.key == key) {
+                *fresh = false;
+                return s.value;
+            }
+            if (s.key == 0) {
+                s.key = key;
+                ++used_;
+                *fresh = true;
+                return s.value;
+            }
+        }
+    }
+    std::uint64_t Find(std::uint64_t key) const {
+        if (key == 0) key = 1;
+        if (slots_.empty()) return 0;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = std::size_t(key) & mask;; i = (i + 1) & mask) {
+            if (slots_[i].key == key) return slots_[i].value;
+            if (slots_[i].key == 0) return 0;
+        }
+    }
+    void Clear() {
+        slots_.clear();
+        used_ = 0;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t key = 0, value = 0;
+    };
+    void Grow() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.resize(old.empty() ? 1024 : old.size() * 2);
+        used_ = 0;
+        for (const Slot& s : old)
+            if (s.key) {
+                bool fresh = false;
+                At(s.key, &fresh) = s.value;
+            }
+    }
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+StateTable s_state;
+std::uint64_t s_stateSum = 0;
+
+std::uint64_t Key(std::uint64_t a, std::uint64_t b = 0, std::uint64_t c = 0) {
+    return Mix(Mix(Mix(0x51u, a), b), c);
+}
+
+void SetIn(std::uint64_t* sum, std::uint64_t key, std::uint64_t value) {
+    bool fresh = false;
+    std::uint64_t& slot = s_state.At(key, &fresh);
+    if (!fresh) {
+        if (slot == value) return;
+        *sum ^= Mix(key, slot);
+    }
+    slot = value;
+    *sum ^= Mix(key, value);
+}
+void SetState(std::uint64_t key, std::uint64_t value) {
+    SetIn(&s_stateSum, key, value);
+}
+// State no draw reads (selectors, read-back and upload settings, the work units' bindings): part
+// of what the GL holds between frames, not of what a draw depends on.
+std::uint64_t s_sideSum = 0;
+void SetSide(std::uint64_t key, std::uint64_t value) {
+    SetIn(&s_sideSum, key, value);
+}
+
+// A program's uniforms count for the draws that use it only: each program has a sum of its own,
+// and the sum of all of them is part of the GL's state between frames.
+std::unordered_map<GLuint, std::uint64_t> s_programSums;
+std::uint64_t s_uniformSum = 0;
+void SetUniform(GLuint program, std::uint64_t key, std::uint64_t value) {
+    std::uint64_t& sum = s_programSums[program];
+    const std::uint64_t before = sum;
+    SetIn(&sum, key, value);
+    s_uniformSum ^= before ^ sum;
+}
+std::uint64_t WholeState() {
+    return s_stateSum ^ s_sideSum ^ s_uniformSum;
+}
+
+constexpr unsigned kUnits = 32, kSampledUnits = 8;
+constexpr GLuint kRenderbufferBit = 0x80000000u;
+GLuint s_drawFbo = 0, s_readFbo = 0, s_vao = 0, s_program = 0, s_arrayBuffer = 0, s_uniformBuffer = 0;
+GLuint s_unit = 0, s_unitTex[kUnits] = {}, s_renderbuffer = 0;
+bool s_scissor = false, s_blend = false, s_depthTest = false, s_stencilTest = false, s_fullColourMask = true;
+bool s_depthMask = true;
+GLenum s_depthFunc = GL_LESS;
+bool s_stencilAlways = true, s_stencilOpsSettle = true;
+GLuint s_stencilMask = 0xFFFFFFFFu;
+struct FboInfo {
+    GLuint colour[4] = {};
+    GLuint depth = 0, stencil = 0;
+};
+std::unordered_map<GLuint, FboInfo> s_fbos;
+struct VaoInfo {
+    GLuint buffer = 0;
+    GLsizei stride = 0;
+};
+std::unordered_map<GLuint, VaoInfo> s_vaos;
+
+// ---- What a frame depends on
+
+// The areas of each target cleared in the frame (a whole clear, or the scissor box of a clear
+// of part, as views clear their ports), and the textures read.
+struct Area {
+    std::int64_t x0, y0, x1, y1;
+    bool Holds(const Area& a) const { return x0 <= a.x0 && y0 <= a.y0 && a.x1 <= x1 && a.y1 <= y1; }
+};
+constexpr Area kEverywhere{INT64_MIN, INT64_MIN, INT64_MAX, INT64_MAX};
+using Cleared = std::unordered_map<GLuint, std::vector<Area>>;
+Cleared s_clearedColour, s_clearedDepth, s_clearedStencil;
+// Few textures a frame: a short list searched end to end beats a hash set here.
+std::vector<GLuint> s_read;
+bool WasRead(GLuint t) {
+    return std::find(s_read.begin(), s_read.end(), t) != s_read.end();
+}
+Area s_scissorBox = kEverywhere;
+
+// The area the next draw or clear can touch.
+Area Reach() {
+    return s_scissor ? s_scissorBox : kEverywhere;
+}
+
+bool ClearedUnder(const Cleared& cleared, GLuint object) {
+    const auto it = cleared.find(object);
+    if (it == cleared.end()) return false;
+    const Area reach = Reach();
+    for (const Area& a : it->second)
+        if (a.Holds(reach)) return true;
+    return false;
+}
+struct Range {
+    std::int64_t lo, hi;
+};
+std::unordered_map<GLuint, Range> s_vertexReads;
+
+struct PendingMap {
+    bool pending = false;
+    GLenum target = 0;
+    GLintptr offset = 0;
+    GLsizeiptr length = 0;
+    GLbitfield access = 0;
+};
+PendingMap s_map;
+// The bytes written into mapped ranges during the frame, one after the other; a map hands out
+// the end of it, so the caller writes the data where the list finds it.
+struct Blob {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0, capacity = 0;
+    std::uint8_t* Grow(std::size_t n) {
+        if (size + n > capacity) {
+            std::size_t want = capacity ? capacity * 2 : std::size_t(1) << 16;
+            while (want < size + n) want *= 2;
+            std::unique_ptr<std::uint8_t[]> more(new std::uint8_t[want]);
+            if (size) std::memcpy(more.get(), bytes.get(), size);
+            bytes = std::move(more);
+            capacity = want;
+        }
+        std::uint8_t* at = bytes.get() + size;
+        size += n;
+        return at;
+    }
+};
+Blob s_blob;
+std::size_t s_mapAt = 0;
+constexpr int kFnMapFromBlob = kFnCount; // a map, its bytes in the blob
+
+void NotSelfContained(const char* why) {
+    s_selfContained = false;
+    s_notSelfContainedBecause = why;
+}
+
+// A draw into the bound framebuffer reads what it held unless the frame cleared it whole first.
+void DrawIntoTarget() {
+    if (!s_recording || s_drawFbo == 0) return; // the window is made whole by the frame's last draw
+    const auto it = s_fbos.find(s_drawFbo);
+    if (it == s_fbos.end()) return NotSelfContained("draws into an unknown framebuffer");
+    const FboInfo& f = it->second;
+    for (GLuint c : f.colour) {
+        if (!c || ClearedUnder(s_clearedColour, c)) continue;
+        // Not cleared: unblended draws still give the same pixels however often they are made,
+        // as long as none comes after a read of the target in the frame.
+        if (s_blend || WasRead(c)) return NotSelfContained("blends over what it did not clear");
+    }
+    // A depth test that always passes only overwrites depth: the same however often it is made.
+    if (s_depthTest && s_depthFunc != GL_ALWAYS && f.depth && !ClearedUnder(s_clearedDepth, f.depth))
+        return NotSelfContained("tests depth it did not clear");
+    // So does a stencil test that always passes with operations that set, not count.
+    const bool stencilSettles = s_stencilAlways && s_stencilOpsSettle;
+    if (s_stencilTest && !stencilSettles && f.stencil && !ClearedUnder(s_clearedStencil, f.stencil))
+        return NotSelfContained("tests stencil it did not clear");
+}
+
+void ReadBoundTextures() {
+    if (!s_recording) return;
+    // The draw stages; the units above them are the device's work units, bound for uploads only.
+    for (unsigned u = 0; u < kSampledUnits; ++u)
+        if (GLuint t = s_unitTex[u]; t && !WasRead(t)) s_read.push_back(t);
+}
+
+void ClearArea(Cleared* cleared, GLuint object, bool allBits) {
+    if (!s_recording || s_drawFbo == 0 || !object) return;
+    if (!allBits) return DrawIntoTarget();
+    // Read earlier in this frame, it was read as the frame before left it.
+    if (WasRead(object)) NotSelfContained("clears a texture it read");
+    std::vector<Area>& areas = (*cleared)[object];
+    if (areas.size() < 16) areas.push_back(Reach());
+}
+
+const FboInfo* DrawFbo() {
+    const auto it = s_fbos.find(s_drawFbo);
+    return it == s_fbos.end() ? nullptr : &it->second;
+}
+
+void ClearBuffer(GLenum buffer, GLint drawBuffer) {
+    if (!s_recording || s_drawFbo == 0) return;
+    const FboInfo* f = DrawFbo();
+    if (!f) return NotSelfContained("clears an unknown framebuffer");
+    if (buffer == GL_COLOR && drawBuffer >= 0 && drawBuffer < 4)
+        ClearArea(&s_clearedColour, f->colour[drawBuffer], s_fullColourMask);
+    if (buffer == GL_DEPTH || buffer == GL_DEPTH_STENCIL) ClearArea(&s_clearedDepth, f->depth, s_depthMask);
+    if (buffer == GL_STENCIL || buffer == GL_DEPTH_STENCIL)
+        ClearArea(&s_clearedStencil, f->stencil, (s_stencilMask & 0xFF) == 0xFF);
+}
+
+void VerticesRead(GLint first, GLsizei count) {
+    if (!s_recording) return;
+    const auto it = s_vaos.find(s_vao);
+    if (it == s_vaos.end() || !it->second.buffer) return;
+    const std::int64_t stride = it->second.stride > 0 ? it->second.stride : 64;
+    const Range r{std::int64_t(first) * stride, (std::int64_t(first) + count) * stride};
+    auto [at, fresh] = s_vertexReads.try_emplace(it->second.buffer, r);
+    if (!fresh) {
+        if (r.lo < at->second.lo) at->second.lo = r.lo;
+        if (r.hi > at->second.hi) at->second.hi = r.hi;
+    }
+}
+
+void VerticesWritten(GLuint buffer, std::int64_t lo, std::int64_t hi) {
+    if (!s_recording) return;
+    const auto it = s_vertexReads.find(buffer);
+    if (it != s_vertexReads.end() && lo < it->second.hi && hi > it->second.lo)
+        NotSelfContained("rewrites vertex data it drew from");
+}
+
+void BufferWritten(GLenum target, GLintptr offset, GLsizeiptr size, const void* data, bool whole) {
+    if (target == GL_UNIFORM_BUFFER) {
+        const std::uint64_t value = data ? HashBytes(Mix(0, std::uint64_t(size)), data, std::size_t(size)) : 0;
+        SetState(Key(0x7B0, s_uniformBuffer, whole ? ~0ull : std::uint64_t(offset)), value);
+    } else if (target == GL_ARRAY_BUFFER && whole && !data && s_recording) {
+        // Orphaned: new storage, which the draws before did not read.
+        s_vertexReads.erase(s_arrayBuffer);
+    } else if (target == GL_ARRAY_BUFFER) {
+        VerticesWritten(s_arrayBuffer, whole ? 0 : offset, whole ? INT64_MAX : offset + size);
+    } else if (s_recording) {
+        NotSelfContained("writes a buffer of another kind");
+    }
+}
+
+// ---- Recording and making
+
+// The frame's hash takes the calls that draw, clear or write data, with the state in force at
+// each (the table's sum): calls that set state only count through what they set, so a frame
+// whose caches set the same state by other calls hashes the same.
+std::uint64_t StateOf(std::uint64_t key) {
+    return s_state.Find(key);
+}
+
+// The state a call depends on: all of it for a draw; for a clear what bounds it; for vertex data
+// the buffer. A frame that sets up its draws after its first clear then hashes the same whatever
+// the frame before left.
+std::uint64_t StateFor(int id) {
+    switch (id) {
+        case kFnDrawArrays: {
+            const auto it = s_programSums.find(s_program);
+            return Mix(s_stateSum, it == s_programSums.end() ? 0 : it->second);
+        }
+        case kFnBlitFramebuffer:
+            return Mix(Mix(s_stateSum, s_readFbo), StateOf(Key(kFnReadBuffer, s_readFbo)));
+        case kFnClearBufferfv:
+        case kFnClearBufferiv:
+        case kFnClearBufferfi: {
+            std::uint64_t h = Mix(Mix(Mix(0xC1EA4, s_drawFbo), s_scissor), s_scissor ? StateOf(Key(kFnScissor)) : 0);
+            h = Mix(Mix(h, StateOf(Key(kFnColorMask))), StateOf(Key(kFnDepthMask)));
+            return Mix(Mix(h, StateOf(Key(kFnStencilMask))), StateOf(Key(kFnDrawBuffers, s_drawFbo)));
+        }
+        case kFnBufferData:
+        case kFnBufferSubData:
+        case kFnMapBufferRange:
+            return Mix(0xB0F, s_arrayBuffer);
+        default:
+            return 0;
+    }
+}
+
+void HashContent(int id, const std::uint64_t* words, std::size_t n) {
+    s_hash = Mix(Mix(s_hash, std::uint64_t(id)), StateFor(id));
+    for (std::size_t i = 0; i < n; ++i) s_hash = Mix(s_hash, words[i]);
+}
+
+// A header and its words at the list's end (a call has a few words: a loop beats insert's).
+void Append(std::uint64_t header, const std::uint64_t* words, std::size_t n) {
+    std::uint64_t* out = s_list.Add(1 + n);
+    out[0] = header;
+    for (std::size_t i = 0; i < n; ++i) out[1 + i] = words[i];
+}
+
+template <typename... A> void Record(int id, bool content, A... a) {
+    const std::uint64_t words[] = {Word(a)..., 0};
+    const std::size_t n = sizeof...(A);
+    Append(std::uint64_t(id) | (std::uint64_t(n) << 16), words, n);
+    if (content) HashContent(id, words, n);
+    ++g_GLRecorderStats.recordedCalls;
+}
+
+// A call with data: its arguments, then the data's byte count and bytes.
+void RecordData(int id, bool content, std::initializer_list<std::uint64_t> args, const void* data, std::size_t bytes) {
+    const std::size_t dataWords = (bytes + 7) / 8;
+    Append(std::uint64_t(id) | (std::uint64_t(args.size() + 1 + dataWords) << 16), args.begin(), args.size());
+    std::uint64_t* out = s_list.Add(1 + dataWords);
+    out[0] = bytes;
+    if (dataWords) out[dataWords] = 0; // the last word's padding
+    if (bytes) std::memcpy(out + 1, data, bytes);
+    if (content) {
+        HashContent(id, args.begin(), args.size());
+        s_hash = HashBytes(s_hash, data, bytes);
+    }
+    ++g_GLRecorderStats.recordedCalls;
+}
+
+template <int Id> struct Slot;
+#define QF_GL_SLOT_OF(name, ret, args)                                                                                 \
+    template <> struct Slot<kFn##name> {                                                                               \
+        static decltype(GLFunctions::name) Get() { return s_real.name; }                                               \
+    };
+QF_GL_FUNCTIONS(QF_GL_SLOT_OF)
+#undef QF_GL_SLOT_OF
+
+template <typename R, typename... A, std::size_t... I>
+void CallWith(R (*f)(A...), const std::uint64_t* w, std::index_sequence<I...>) {
+    f(FromWord<A>(w[I])...);
+}
+template <int Id, typename F> struct Replayer;
+template <int Id, typename R, typename... A> struct Replayer<Id, R (*)(A...)> {
+    static void Run(const std::uint64_t* w) { CallWith(Slot<Id>::Get(), w, std::index_sequence_for<A...>{}); }
+};
+using ReplayFn = void (*)(const std::uint64_t*);
+ReplayFn s_replay[kFnCount] = {};
+
+// Makes a call that carries data; `w` is its first argument word, `data` its bytes.
+void ReplayData(int id, const std::uint64_t* w, const void* data) {
+    switch (id) {
+        case kFnBufferData:
+            s_real.BufferData(GLenum(w[0]), GLsizeiptr(w[1]), w[3] ? data : nullptr, GLenum(w[2]));
+            break;
+        case kFnBufferSubData:
+            s_real.BufferSubData(GLenum(w[0]), GLintptr(w[1]), GLsizeiptr(w[2]), data);
+            break;
+        case kFnClearBufferfv:
+            s_real.ClearBufferfv(GLenum(w[0]), GLint(w[1]), static_cast<const GLfloat*>(data));
+            break;
+        case kFnClearBufferiv:
+            s_real.ClearBufferiv(GLenum(w[0]), GLint(w[1]), static_cast<const GLint*>(data));
+            break;
+        case kFnDrawBuffers:
+            s_real.DrawBuffers(GLsizei(w[0]), static_cast<const GLenum*>(data));
+            break;
+        default:
+            break;
+    }
+}
+
+int DataArgs(int id) {
+    switch (id) {
+        case kFnBufferData:
+            return 4;
+        case kFnBufferSubData:
+            return 3;
+        case kFnClearBufferfv:
+        case kFnClearBufferiv:
+            return 2;
+        case kFnDrawBuffers:
+            return 1;
+        default:
+            return -1;
+    }
+}
+
+void Replay() {
+    const std::uint64_t* p = s_list.data();
+    const std::uint64_t* end = p + s_list.size();
+    while (p < end) {
+        const int id = int(*p & 0xFFFF);
+        const std::size_t n = std::size_t(*p >> 16);
+        const int args = DataArgs(id);
+        if (id == kFnMapFromBlob) {
+            const auto length = GLsizeiptr(p[3]);
+            void* out = s_real.MapBufferRange(GLenum(p[1]), GLintptr(p[2]), length, GLbitfield(p[4]));
+            if (out) std::memcpy(out, s_blob.bytes.get() + p[5], std::size_t(length));
+            s_real.UnmapBuffer(GLenum(p[1]));
+        } else if (args >= 0)
+            ReplayData(id, p + 1, p + 1 + args + 1);
+        else
+            s_replay[id](p + 1);
+        p += 1 + n;
+    }
+    s_list.clear();
+    s_blob.size = 0;
+}
+
+// The calls recorded so far are made, and the rest of the frame goes straight to the GL.
+void GoLive() {
+    if (!s_recording) return;
+    Replay();
+    s_recording = false;
+    s_live = true;
+}
+
+// ---- The entry points
+
+constexpr bool IsQuery(int id) {
+    return id == kFnGetError || id == kFnGetString || id == kFnGetUniformLocation || id == kFnGetUniformBlockIndex ||
+           id == kFnGetProgramiv || id == kFnGetProgramInfoLog || id == kFnGetShaderiv || id == kFnGetShaderInfoLog ||
+           id == kFnCheckFramebufferStatus;
+}
+constexpr bool IsContent(int id) {
+    return id == kFnDrawArrays || id == kFnClearBufferfv || id == kFnClearBufferiv || id == kFnClearBufferfi ||
+           id == kFnBlitFramebuffer || id == kFnBufferData || id == kFnBufferSubData || id == kFnMapBufferRange ||
+           id == kFnUnmapBuffer || id == kFnFlush;
+}
+constexpr bool IsState(int id) {
+    switch (id) {
+        case kFnActiveTexture:
+        case kFnBindBuffer:
+        case kFnBindBufferBase:
+        case kFnBindFramebuffer:
+        case kFnBindRenderbuffer:
+        case kFnBindSampler:
+        case kFnBindTexture:
+        case kFnBindVertexArray:
+        case kFnBlendColor:
+        case kFnBlendEquationSeparate:
+        case kFnBlendFuncSeparate:
+        case kFnColorMask:
+        case kFnCullFace:
+        case kFnDepthFunc:
+        case kFnDepthMask:
+        case kFnDisable:
+        case kFnDisableVertexAttribArray:
+        case kFnDrawBuffers:
+        case kFnEnable:
+        case kFnEnableVertexAttribArray:
+        case kFnFrontFace:
+        case kFnPixelStorei:
+        case kFnPolygonMode:
+        case kFnReadBuffer:
+        case kFnSamplerParameterf:
+        case kFnSamplerParameteri:
+        case kFnScissor:
+        case kFnStencilFunc:
+        case kFnStencilMask:
+        case kFnStencilOp:
+        case kFnTexParameteri:
+        case kFnUniform1f:
+        case kFnUniform1i:
+        case kFnUniformBlockBinding:
+        case kFnUseProgram:
+        case kFnVertexAttribIPointer:
+        case kFnVertexAttribPointer:
+        case kFnViewport:
+            return true;
+        default:
+            return false;
+    }
+}
+// Calls made at once that change nothing the frames draw with.
+constexpr bool IsRead(int id) {
+    return id == kFnGetIntegerv || id == kFnReadPixels || id == kFnFinish || id == kFnGenBuffers ||
+           id == kFnGenFramebuffers || id == kFnGenRenderbuffers || id == kFnGenSamplers || id == kFnGenTextures ||
+           id == kFnGenVertexArrays || id == kFnCreateProgram || id == kFnCreateShader;
+}
+
+template <typename... A> std::uint64_t HashArgs(int id, A... a) {
+    std::uint64_t h = Mix(0x77u, std::uint64_t(id));
+    ((h = Mix(h, Word(a))), ...);
+    return h;
+}
+
+void Switch(GLenum cap, bool on) {
+    if (cap == GL_SCISSOR_TEST) s_scissor = on;
+    if (cap == GL_BLEND) s_blend = on;
+    if (cap == GL_DEPTH_TEST) s_depthTest = on;
+    if (cap == GL_STENCIL_TEST) s_stencilTest = on;
+    SetState(Key(kFnEnable, cap), on);
+}
+
+// The state a call sets, in both modes: the table stays the GL's own.
+template <int Id, typename... A> void TrackState(A... a) {
+    const std::uint64_t value = HashArgs(Id, a...);
+    const std::uint64_t args[] = {Word(a)..., 0};
+    if constexpr (Id == kFnActiveTexture) {
+        s_unit = GLuint(args[0]) - GL_TEXTURE0;
+        SetSide(Key(Id), value);
+    } else if constexpr (Id == kFnBindBuffer) {
+        if (args[0] == GL_ARRAY_BUFFER) s_arrayBuffer = GLuint(args[1]);
+        if (args[0] == GL_UNIFORM_BUFFER) s_uniformBuffer = GLuint(args[1]);
+        SetSide(Key(Id, args[0]), value);
+    } else if constexpr (Id == kFnBindBufferBase) {
+        if (args[0] == GL_UNIFORM_BUFFER) s_uniformBuffer = GLuint(args[2]);
+        SetState(Key(Id, args[0], args[1]), value);
+        SetSide(Key(kFnBindBuffer, args[0]), HashArgs(kFnBindBuffer, GLenum(args[0]), GLuint(args[2])));
+    } else if constexpr (Id == kFnBindFramebuffer) {
+        const GLenum target = GLenum(args[0]);
+        if (target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER) {
+            s_drawFbo = GLuint(args[1]);
+            SetState(Key(Id, GL_DRAW_FRAMEBUFFER), s_drawFbo);
+        }
+        if (target == GL_FRAMEBUFFER || target == GL_READ_FRAMEBUFFER) {
+            s_readFbo = GLuint(args[1]);
+            SetSide(Key(Id, GL_READ_FRAMEBUFFER), s_readFbo);
+        }
+    } else if constexpr (Id == kFnBindRenderbuffer) {
+        s_renderbuffer = GLuint(args[1]);
+        SetSide(Key(Id, args[0]), value);
+    } else if constexpr (Id == kFnBindSampler) {
+        SetState(Key(Id, args[0]), value);
+    } else if constexpr (Id == kFnBindTexture) {
+        if (s_unit < kUnits && args[0] == GL_TEXTURE_2D) s_unitTex[s_unit] = GLuint(args[1]);
+        if (s_unit < kSampledUnits)
+            SetState(Key(Id, s_unit, args[0]), value);
+        else
+            SetSide(Key(Id, s_unit, args[0]), value);
+    } else if constexpr (Id == kFnBindVertexArray) {
+        s_vao = GLuint(args[0]);
+        SetState(Key(Id), value);
+    } else if constexpr (Id == kFnColorMask) {
+        s_fullColourMask = args[0] && args[1] && args[2] && args[3];
+        SetState(Key(Id), value);
+    } else if constexpr (Id == kFnDepthMask) {
+        s_depthMask = args[0] != 0;
+        SetState(Key(Id), value);
+    } else if constexpr (Id == kFnStencilMask) {
+        s_stencilMask = GLuint(args[0]);
+        SetState(Key(Id), value);
+    } else if constexpr (Id == kFnEnable) {
+        Switch(GLenum(args[0]), true);
+    } else if constexpr (Id == kFnDisable) {
+        Switch(GLenum(args[0]), false);
+    } else if constexpr (Id == kFnEnableVertexAttribArray || Id == kFnDisableVertexAttribArray) {
+        SetState(Key(kFnEnableVertexAttribArray, s_vao, args[0]), Id == kFnEnableVertexAttribArray);
+    } else if constexpr (Id == kFnPixelStorei) {
+        SetSide(Key(Id, args[0]), value);
+    } else if constexpr (Id == kFnPolygonMode) {
+        SetState(Key(Id, args[0]), value);
+    } else if constexpr (Id == kFnDrawBuffers) {
+        const auto* buffers = FromWord<const GLenum*>(args[1]);
+        const std::size_t n = GLsizei(args[0]) > 0 ? std::size_t(GLsizei(args[0])) : 0;
+        SetState(Key(Id, s_drawFbo), buffers ? HashBytes(Id, buffers, n * sizeof(GLenum)) : 0);
+    } else if constexpr (Id == kFnReadBuffer) {
+        SetSide(Key(Id, s_readFbo), value);
+    } else if constexpr (Id == kFnSamplerParameterf || Id == kFnSamplerParameteri) {
+        SetState(Key(kFnSamplerParameteri, args[0], args[1]), value);
+    } else if constexpr (Id == kFnTexParameteri) {
+        SetState(Key(Id, s_unit < kUnits ? s_unitTex[s_unit] : 0, args[1]), value);
+    } else if constexpr (Id == kFnUniform1f || Id == kFnUniform1i) {
+        SetUniform(s_program, Key(kFnUniform1i, s_program, args[0]), value);
+    } else if constexpr (Id == kFnUniformBlockBinding) {
+        SetUniform(GLuint(args[0]), Key(Id, args[0], args[1]), value);
+    } else if constexpr (Id == kFnUseProgram) {
+        s_program = GLuint(args[0]);
+        SetState(Key(Id), value);
+    } else if constexpr (Id == kFnVertexAttribPointer || Id == kFnVertexAttribIPointer) {
+        const GLsizei stride = GLsizei(args[Id == kFnVertexAttribPointer ? 4 : 3]);
+        s_vaos[s_vao] = VaoInfo{s_arrayBuffer, stride};
+        SetState(Key(kFnVertexAttribPointer, s_vao, args[0]), Mix(value, s_arrayBuffer));
+    } else if constexpr (Id == kFnStencilFunc) {
+        s_stencilAlways = GLenum(args[0]) == GL_ALWAYS;
+        SetState(Key(Id), value);
+    } else if constexpr (Id == kFnStencilOp) {
+        auto settles = [](std::uint64_t op) { return op == GL_KEEP || op == GL_ZERO || op == GL_REPLACE; };
+        s_stencilOpsSettle = settles(args[0]) && settles(args[1]) && settles(args[2]);
+        SetState(Key(Id), value);
+    } else if constexpr (Id == kFnDepthFunc) {
+        s_depthFunc = GLenum(args[0]);
+        SetState(Key(Id), value);
+    } else if constexpr (Id == kFnScissor) {
+        s_scissorBox =
+            Area{std::int64_t(GLint(args[0])), std::int64_t(GLint(args[1])),
+                 std::int64_t(GLint(args[0])) + GLsizei(args[2]), std::int64_t(GLint(args[1])) + GLsizei(args[3])};
+        SetState(Key(Id), value);
+    } else {
+        // Blend, depth and stencil functions, cull face, viewport: one value each.
+        SetState(Key(Id), value);
+    }
+}
+
+void DeleteNames(int id, GLsizei n, const GLuint* names) {
+    if (!names) return;
+    for (GLsizei i = 0; i < n; ++i) {
+        if (id == kFnDeleteFramebuffers) s_fbos.erase(names[i]);
+        if (id == kFnDeleteVertexArrays) s_vaos.erase(names[i]);
+        if (id == kFnDeleteTextures)
+            for (GLuint& t : s_unitTex)
+                if (t == names[i]) t = 0;
+    }
+}
+
+void Attach(GLenum target, GLenum attachment, GLuint object) {
+    FboInfo& f = s_fbos[target == GL_READ_FRAMEBUFFER ? s_readFbo : s_drawFbo];
+    if (attachment >= GL_COLOR_ATTACHMENT0 && attachment < GL_COLOR_ATTACHMENT0 + 4)
+        f.colour[attachment - GL_COLOR_ATTACHMENT0] = object;
+    if (attachment == GL_DEPTH_ATTACHMENT || attachment == GL_DEPTH_STENCIL_ATTACHMENT) f.depth = object;
+    if (attachment == GL_STENCIL_ATTACHMENT || attachment == GL_DEPTH_STENCIL_ATTACHMENT) f.stencil = object;
+}
+
+void* MapRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access) {
+    if (!s_recording || target != GL_ARRAY_BUFFER || s_map.pending || length < 0) {
+        GoLive();
+        s_dirty = true;
+        return s_real.MapBufferRange(target, offset, length, access);
+    }
+    VerticesWritten(s_arrayBuffer, offset, offset + length);
+    s_map = PendingMap{true, target, offset, length, access};
+    s_mapAt = s_blob.size;
+    return s_blob.Grow(std::size_t(length));
+}
+
+GLboolean Unmap(GLenum target) {
+    if (s_map.pending) {
+        s_map.pending = false;
+        const std::uint8_t* data = s_blob.bytes.get() + s_mapAt;
+        if (s_recording) {
+            const std::uint64_t words[] = {Word(s_map.target), Word(s_map.offset), Word(s_map.length),
+                                           Word(s_map.access), s_mapAt};
+            Append(std::uint64_t(kFnMapFromBlob) | (std::uint64_t(5) << 16), words, 5);
+            HashContent(kFnMapBufferRange, words, 4);
+            s_hash = HashBytes(s_hash, data, std::size_t(s_map.length));
+            ++g_GLRecorderStats.recordedCalls;
+            return GL_TRUE;
+        }
+        // The frame went straight to the GL between the map and this: the data goes now.
+        void* out = s_real.MapBufferRange(s_map.target, s_map.offset, s_map.length, s_map.access);
+        if (out) std::memcpy(out, data, std::size_t(s_map.length));
+        s_blob.size = 0;
+    }
+    s_dirty = s_dirty || !s_recording;
+    return s_real.UnmapBuffer(target);
+}
+
+// Content calls: what the frame depends on, then the call itself.
+template <int Id, typename... A> void TrackContent(A... a) {
+    const std::uint64_t args[] = {Word(a)..., 0};
+    if constexpr (Id == kFnDrawArrays) {
+        DrawIntoTarget();
+        ReadBoundTextures();
+        VerticesRead(GLint(args[1]), GLsizei(args[2]));
+    } else if constexpr (Id == kFnClearBufferfv || Id == kFnClearBufferiv || Id == kFnClearBufferfi) {
+        ClearBuffer(GLenum(args[0]), GLint(args[1]));
+    } else if constexpr (Id == kFnBlitFramebuffer) {
+        DrawIntoTarget();
+        if (s_recording) {
+            const auto it = s_fbos.find(s_readFbo);
+            if (it == s_fbos.end()) return NotSelfContained("copies from an unknown framebuffer");
+            for (GLuint c : it->second.colour)
+                if (c && !WasRead(c)) s_read.push_back(c);
+        }
+    }
+}
+
+template <int Id, typename R, typename... A> R Handle(A... a) {
+    const auto real = Slot<Id>::Get();
+    if constexpr (IsQuery(Id)) {
+        // Errors of recorded calls show at the first check after they are made.
+        if constexpr (Id == kFnGetError)
+            if (s_recording) return GL_NO_ERROR;
+        return real(a...);
+    } else if constexpr (Id == kFnMapBufferRange) {
+        return MapRange(a...);
+    } else if constexpr (Id == kFnUnmapBuffer) {
+        return Unmap(a...);
+    } else if constexpr (IsState(Id) || IsContent(Id)) {
+        if constexpr (IsState(Id)) TrackState<Id>(a...);
+        if constexpr (IsContent(Id)) TrackContent<Id>(a...);
+        if constexpr (Id == kFnBufferData || Id == kFnBufferSubData) {
+            const std::uint64_t w[] = {Word(a)...};
+            const bool sub = Id == kFnBufferSubData;
+            const auto offset = sub ? GLintptr(w[1]) : 0;
+            const auto size = GLsizeiptr(w[sub ? 2 : 1]);
+            const void* data = FromWord<const void*>(w[sub ? 3 : 2]);
+            BufferWritten(GLenum(w[0]), offset, size, data, !sub || offset == 0);
+            if (s_recording) {
+                // Constants are state (in the table); vertex data is what draws read.
+                const bool vertices = GLenum(w[0]) != GL_UNIFORM_BUFFER;
+                if (sub)
+                    RecordData(Id, vertices, {w[0], w[1], w[2]}, data, std::size_t(size));
+                else
+                    RecordData(Id, vertices, {w[0], w[1], w[3], data ? 1u : 0u}, data, data ? std::size_t(size) : 0);
+                return;
+            }
+        } else if constexpr (Id == kFnClearBufferfv || Id == kFnClearBufferiv) {
+            const std::uint64_t w[] = {Word(a)...};
+            const std::size_t count = GLenum(w[0]) == GL_COLOR ? 4 : 1;
+            if (s_recording) {
+                RecordData(Id, true, {w[0], w[1]}, FromWord<const void*>(w[2]), count * 4);
+                return;
+            }
+        } else if constexpr (Id == kFnDrawBuffers) {
+            const std::uint64_t w[] = {Word(a)...};
+            if (s_recording) {
+                RecordData(Id, false, {w[0]}, FromWord<const void*>(w[1]), std::size_t(GLsizei(w[0])) * sizeof(GLenum));
+                return;
+            }
+        } else {
+            if (s_recording) {
+                Record(Id, IsContent(Id), a...);
+                if constexpr (!std::is_void_v<R>)
+                    return R{};
+                else
+                    return;
+            }
+        }
+        if constexpr (IsContent(Id)) s_dirty = true;
+        return real(a...);
+    } else {
+        // Needs the GL's answer or makes or frees objects: at once.
+        GoLive();
+        if constexpr (!IsRead(Id)) s_dirty = true;
+        if constexpr (Id == kFnFramebufferTexture2D) {
+            const std::uint64_t w[] = {Word(a)...};
+            Attach(GLenum(w[0]), GLenum(w[1]), GLuint(w[3]));
+        } else if constexpr (Id == kFnFramebufferRenderbuffer) {
+            const std::uint64_t w[] = {Word(a)...};
+            Attach(GLenum(w[0]), GLenum(w[1]), GLuint(w[3]) | kRenderbufferBit);
+        } else if constexpr (Id == kFnDeleteFramebuffers || Id == kFnDeleteVertexArrays || Id == kFnDeleteTextures) {
+            const std::uint64_t w[] = {Word(a)...};
+            DeleteNames(Id, GLsizei(w[0]), FromWord<const GLuint*>(w[1]));
+        }
+        return real(a...);
+    }
+}
+
+template <int Id, typename F> struct Hook;
+template <int Id, typename R, typename... A> struct Hook<Id, R (*)(A...)> {
+    static R Call(A... a) { return Handle<Id, R, A...>(a...); }
+};
+
+void ResetTracking() {
+    s_state.Clear();
+    s_stateSum = s_sideSum = s_uniformSum = 0;
+    s_programSums.clear();
+    s_fbos.clear();
+    s_vaos.clear();
+    s_drawFbo = s_readFbo = s_vao = s_program = s_arrayBuffer = s_uniformBuffer = s_unit = s_renderbuffer = 0;
+    for (GLuint& t : s_unitTex) t = 0;
+    s_scissor = s_blend = s_depthTest = s_stencilTest = false;
+    s_scissorBox = kEverywhere;
+    s_fullColourMask = s_depthMask = true;
+    s_stencilMask = 0xFFFFFFFFu;
+    s_depthFunc = GL_LESS;
+    s_stencilAlways = s_stencilOpsSettle = true;
+    s_list.clear();
+    s_recording = s_live = false;
+    s_map = PendingMap{};
+    s_dirty = true;
+    s_lastValid = false;
+}
+
+} // namespace
+
+void GLRecorder_Install() {
+    static const bool offByEnvironment = [] {
+        const char* v = std::getenv("QF_FRAME_SKIP");
+        return v && std::strcmp(v, "0") == 0;
+    }();
+    if (offByEnvironment) s_enabled = false;
+    ResetTracking();
+    s_real = g_GL;
+#define QF_GL_HOOK(name, ret, args)                                                                                    \
+    s_replay[kFn##name] = &Replayer<kFn##name, decltype(GLFunctions::name)>::Run;                                      \
+    if (s_real.name) g_GL.name = &Hook<kFn##name, decltype(GLFunctions::name)>::Call;
+    QF_GL_FUNCTIONS(QF_GL_HOOK)
+#undef QF_GL_HOOK
+    s_installed = true;
+}
+
+void GLRecorder_Uninstall() {
+    ResetTracking();
+    s_real = GLFunctions{};
+    s_installed = false;
+}
+
+// ---- Frames
+
+void GLRecorder_BeginFrame() {
+    if (!s_installed || !s_enabled || s_recording) return;
+    s_recording = true;
+    s_live = false;
+    s_selfContained = true;
+    s_hash = 0xF4A3E;
+    s_beginState = WholeState();
+    s_list.clear();
+    s_blob.size = 0;
+    s_clearedColour.clear();
+    s_clearedDepth.clear();
+    s_clearedStencil.clear();
+    s_read.clear();
+    s_vertexReads.clear();
+}
+
+bool GLRecorder_EndFrame() {
+    if (s_recording) {
+        s_recording = false;
+        const bool unchanged = !s_dirty && s_selfContained && s_lastValid && !s_map.pending && s_hash == s_lastHash &&
+                               WholeState() == s_beginState;
+        if (unchanged) {
+            s_list.clear();
+            s_blob.size = 0;
+            ++g_GLRecorderStats.unchangedFrames;
+            return true;
+        }
+        Replay();
+        ++g_GLRecorderStats.recordedFrames;
+        g_GLRecorderStats.lastMadeBecause = s_dirty                ? "outside calls"
+                                            : !s_selfContained     ? s_notSelfContainedBecause
+                                            : !s_lastValid         ? "first"
+                                            : s_hash != s_lastHash ? "changed"
+                                                                   : "state";
+        s_lastHash = s_hash;
+        s_lastValid = s_selfContained;
+    } else {
+        if (s_live) {
+            ++g_GLRecorderStats.liveFrames;
+            g_GLRecorderStats.lastMadeBecause = "live";
+        }
+        s_lastValid = false;
+    }
+    s_live = false;
+    s_dirty = false;
+    return false;
+}
+
+bool GLRecorder_Recording() {
+    return s_recording;
+}
+
+void GLRecorder_Invalidate() {
+    s_dirty = true;
+}
+
+void GLRecorder_SetEnabled(bool on) {
+    if (!on) GoLive();
+    s_enabled = on;
+    s_dirty = true;
+}
+
+bool GLRecorder_Enabled() {
+    return s_enabled;
+}

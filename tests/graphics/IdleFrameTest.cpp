@@ -1,0 +1,222 @@
+// Frames that draw what the window already shows: dropped without a GL call or a swap, counted by
+// presents; any change (a pixel, a shape moved, a surface drawn again, a resize, an expose, a
+// read-back) presents again, and what is read back after dropped frames is the current picture.
+#include "graphics/GraphicsFixture.h"
+
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
+#include "Host/Video/Events.h"
+#include "Host/Video/GLContext.h"
+
+#include <SDL2/SDL.h>
+
+#include <functional>
+
+namespace {
+
+const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255};
+
+struct IdleFrameTest : GraphicsFixture {
+    int surface = -1;
+    int texture = -1;
+
+    void SetUp() override {
+        GraphicsFixture::SetUp();
+        GR_EndFrame(false); // the fixture's frame; each test runs whole frames of its own
+        surface = GR_Texture_CreateSurface(16, 16, true, kSurfaceRGBA8);
+        texture = QuadrantTexture();
+        // The surface's framebuffer made and the texture uploaded now: a frame that makes GL
+        // objects goes straight to the GL.
+        PaintSurface(Word(0, 0, 0));
+        EXPECT_TRUE(GR_Texture_Draw(texture, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
+        VertexBuilder_Flush();
+    }
+    void TearDown() override {
+        GLRecorder_SetEnabled(true);
+        GR_Texture_Free(surface);
+        GR_Texture_Free(texture);
+        GR_BeginFrame();
+        GraphicsFixture::TearDown();
+    }
+
+    // Fills the surface with one colour (inside or outside a frame).
+    void PaintSurface(std::uint32_t colour) {
+        ASSERT_TRUE(GR_D3D_PushTarget());
+        GR_D3D_SetTarget(0, GR_Texture_GetHandle(surface), nullptr);
+        GR_SetViewport(0, 0, 16, 16);
+        GR_SetupView(0, 0, 16, 16, 0);
+        GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+        FillRect(0, 0, 16, 16, colour);
+        VertexBuilder_Flush();
+        GR_D3D_PopTarget();
+        GR_SetViewport(0, 0, kGfxW, kGfxH);
+        GR_SetupView(0, 0, kGfxW, kGfxH, 0);
+    }
+
+    // A frame as the runner makes one: cleared, a rectangle, a textured quad, and the surface.
+    struct Scene {
+        float rectX = 10;
+        std::uint32_t pixel = Word(0, 0, 255);
+        std::uint32_t surfaceColour = Word(0, 255, 0); // drawn into the surface in the frame
+        bool paintSurface = true;
+    };
+    void Draw(const Scene& s) {
+        GR_SetViewport(0, 0, kGfxW, kGfxH);
+        GR_SetupView(0, 0, kGfxW, kGfxH, 0);
+        GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+        FillRect(s.rectX, 10, s.rectX + 20, 30, Word(255, 0, 0));
+        FillRect(100, 100, 101, 101, s.pixel);
+        EXPECT_TRUE(GR_Texture_Draw(texture, 0, 0, 60, 10, 2, 2, 0, 0xFFFFFF, 1));
+        if (s.paintSurface) PaintSurface(s.surfaceColour);
+        EXPECT_TRUE(GR_Texture_Draw(surface, 0, 0, 120, 60, 1, 1, 0, 0xFFFFFF, 1));
+    }
+
+    // Runs `n` frames; `before(i)` may change the scene or act between frames. Returns the presents.
+    int Frames(int n, Scene& scene, const std::function<void(int, Scene&)>& before = nullptr) {
+        const int presented = g_FramePacing.presentedFrames;
+        for (int i = 0; i < n; ++i) {
+            if (before) before(i, scene);
+            GR_BeginFrame();
+            Draw(scene);
+            GR_EndFrame(true);
+        }
+        return g_FramePacing.presentedFrames - presented;
+    }
+};
+
+TEST_F(IdleFrameTest, TheSameDrawingEveryFramePresentsOnceThenNothing) {
+    Scene scene;
+    const std::int64_t dropped = g_GLRecorderStats.unchangedFrames;
+    EXPECT_EQ(Frames(101, scene), 1);
+    EXPECT_EQ(g_GLRecorderStats.unchangedFrames - dropped, 100);
+    // The surface, read between frames (surface_getpixel's path), holds what the frames drew.
+    EXPECT_TRUE(PixelIs(ReadTexture(GR_Texture_GetHandle(surface)), 8, 8, kGreen));
+    // And the window still shows the picture.
+    Image window;
+    window.w = kGfxW;
+    window.h = kGfxH;
+    window.px.resize(std::size_t(kGfxW) * kGfxH * 4);
+    ASSERT_TRUE(Window_GL().ReadPixels(kGfxW, kGfxH, window.px.data()));
+    EXPECT_TRUE(PixelIs(window, 15, 15, kRed));
+    EXPECT_TRUE(PixelIs(window, 125, 65, kGreen));
+    if (HasFailure()) SavePng(window, "idle_window");
+}
+
+TEST_F(IdleFrameTest, AReadBackAfterDroppedFramesReturnsTheCurrentPicture) {
+    Scene scene;
+    Frames(20, scene);
+    // A frame that reads back while it draws (screen_save and draw_getpixel read the target) is
+    // made as it goes, and shows what it drew.
+    const int presented = g_FramePacing.presentedFrames;
+    GR_BeginFrame();
+    Draw(scene);
+    VertexBuilder_Flush();
+    const Image frame = ReadFrame();
+    RValue value;
+    value.InitUndefined();
+    EXPECT_TRUE(GR_GetPixel(15, 15, &value));
+    GR_EndFrame(true);
+    EXPECT_EQ(g_FramePacing.presentedFrames - presented, 1);
+    EXPECT_EQ(value.val, double(Word(255, 0, 0)));
+    EXPECT_TRUE(PixelIs(frame, 15, 15, kRed));
+    EXPECT_TRUE(PixelIs(frame, 100, 100, kBlue));
+    EXPECT_TRUE(PixelIs(frame, 61, 11, kRed));    // the texture's red quadrant
+    EXPECT_TRUE(PixelIs(frame, 125, 65, kGreen)); // the surface
+    EXPECT_TRUE(PixelIs(frame, 5, 5, {0, 0, 0, 255}));
+}
+
+struct Change {
+    const char* name;
+    std::function<void(IdleFrameTest&, IdleFrameTest::Scene&)> apply; // before frame 5
+    int x, y;                                                         // a pixel the change shows at
+    Rgba want;
+};
+
+TEST_F(IdleFrameTest, EachChangePresentsAgainAndShows) {
+    const Change changes[] = {
+        {"one pixel", [](IdleFrameTest&, Scene& s) { s.pixel = Word(0, 255, 0); }, 100, 100, kGreen},
+        {"a moved rectangle", [](IdleFrameTest&, Scene& s) { s.rectX = 11; }, 30, 20, kRed},
+        {"the surface drawn in the frame with other content",
+         [](IdleFrameTest&, Scene& s) { s.surfaceColour = Word(0, 0, 255); }, 125, 65, kBlue},
+        {"the surface drawn between frames with other content",
+         [](IdleFrameTest& t, Scene& s) {
+             s.paintSurface = false;
+             t.PaintSurface(Word(255, 0, 0));
+         },
+         125, 65, kRed},
+        {"a resize",
+         [](IdleFrameTest&, Scene&) {
+             Window_Proc(Window_GetHandle(), Host::HostMsg_Size, Host::kHostSizeRestored,
+                         Host::HostMsg_Pack(kGfxW, kGfxH));
+         },
+         15, 15, kRed},
+        {"an expose", [](IdleFrameTest&, Scene&) { Window_Proc(Window_GetHandle(), Host::HostMsg_Paint, 0, 0); }, 15,
+         15, kRed},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        scene.paintSurface = true;
+        Frames(3, scene); // settled: the same picture as the frame before
+        const int presents = Frames(10, scene, [&](int i, Scene& s) {
+            if (i == 5) c.apply(*this, s);
+        });
+        // Frame 5 presents; the frames after it draw what it drew.
+        EXPECT_EQ(presents, 1);
+        GR_BeginFrame();
+        Draw(scene);
+        VertexBuilder_Flush();
+        const Image frame = ReadFrame();
+        GR_EndFrame(true);
+        EXPECT_TRUE(PixelIs(frame, c.x, c.y, c.want));
+    }
+}
+
+TEST_F(IdleFrameTest, ASurfaceBlendedOnEveryFrameWithoutAClearPresentsEveryFrame) {
+    // Each frame adds to what the one before left: the same calls, another picture.
+    const int presented = g_FramePacing.presentedFrames;
+    for (int i = 0; i < 8; ++i) {
+        GR_BeginFrame();
+        GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+        ASSERT_TRUE(GR_D3D_PushTarget());
+        GR_D3D_SetTarget(0, GR_Texture_GetHandle(surface), nullptr);
+        GR_SetViewport(0, 0, 16, 16);
+        GR_SetupView(0, 0, 16, 16, 0);
+        GR_SetBlendMode(1); // additive
+        FillRect(0, 0, 16, 16, Word(20, 0, 0, 255));
+        VertexBuilder_Flush();
+        GR_SetBlendMode(0);
+        GR_D3D_PopTarget();
+        GR_SetViewport(0, 0, kGfxW, kGfxH);
+        GR_SetupView(0, 0, kGfxW, kGfxH, 0);
+        EXPECT_TRUE(GR_Texture_Draw(surface, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
+        GR_EndFrame(true);
+    }
+    EXPECT_EQ(g_FramePacing.presentedFrames - presented, 8);
+    EXPECT_TRUE(PixelIs(ReadTexture(GR_Texture_GetHandle(surface)), 8, 8, {160, 0, 0, 255}, 2));
+}
+
+TEST_F(IdleFrameTest, WithTheRecorderOffEveryFramePresents) {
+    GLRecorder_SetEnabled(false);
+    Scene scene;
+    EXPECT_EQ(Frames(10, scene), 10);
+    GLRecorder_SetEnabled(true);
+    Frames(2, scene);
+    EXPECT_EQ(Frames(10, scene), 0);
+}
+
+TEST(IdleFrameEvents, AnExposedWindowAsksForAPaint) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
+    std::uint32_t got = 0;
+    Host::Events_Translate(
+        &e,
+        [](void* ctx, std::uint32_t, std::uint32_t message, std::uint64_t, std::int64_t) {
+            *static_cast<std::uint32_t*>(ctx) = message;
+            return true;
+        },
+        &got);
+    EXPECT_EQ(got, std::uint32_t(Host::HostMsg_Paint));
+}
+
+} // namespace
