@@ -1,8 +1,8 @@
 // The UI toolkit's costs inside the running planner (its data file, the DejaVu theme fonts at
 // size 13): wrapping a paragraph with links and one very long word beside a plain C++ greedy wrap
 // over the same advances, drawing 200 wrapped texts with links while the pointer moves over
-// them, and a resize storm of the day room's layout. The planner starts in this process; the
-// benchmarks run in its first step in the sign-in room, then the planner ends.
+// them, and a resize storm of the day room's layout. The planner starts in this process, signs in
+// by hand and enters the day room; the benchmarks run in its first step there, then it ends.
 #include "app/Planner.h"
 
 #include "Files/Run/Run_Room.h"
@@ -23,6 +23,7 @@ using qf::V;
 
 CInstance* g_controller = nullptr;
 bool g_ran = false;
+bool g_signedIn = false;
 void (*g_defaultStep)(int) = nullptr;
 int g_argc = 0;
 char** g_argv = nullptr;
@@ -149,9 +150,6 @@ void BM_ResizeStormDayLayout(benchmark::State& state) {
 }
 
 void RunBenchmarks() {
-    // The day room's objects, as the day view's least form makes them, in the sign-in room.
-    for (int object : {app::ob_calendar_course_selector, app::ob_view_picker, app::ob_days})
-        app::bi::instance_create_layer(C(), 0, 0, "la_10", object);
     app::bi::draw_set_font(C(), app::G(v::font_main));
     benchmark::RegisterBenchmark("wrap_paragraph_2000_5_links", BM_Wrap, &Paragraph);
     benchmark::RegisterBenchmark("wrap_word_10000", BM_Wrap, &LongWord);
@@ -173,7 +171,18 @@ void StepPass(int kind) {
         CInstance* controller = nullptr;
         Object_ForEachInstance(app::ob_persistent, &FirstLive, &controller);
         g_controller = controller;
-        if (controller && app::CurrentRoom(C()) == V(app::RoomLogin)) {
+        if (controller && !g_signedIn && app::CurrentRoom(C()) == V(app::RoomLogin)) {
+            // What a sign-in leaves for the calendar rooms: an account in use and the event store.
+            V entry = qf::NewArray();
+            const V slots[] = {V(true), V("Ann Lee"), V(false), V("ann@x.org"), V("pw"), V(true)};
+            for (int k = 0; k < 6; ++k) qf::SetIndex(entry, k, slots[k]);
+            V accounts = qf::NewArray();
+            qf::SetIndex(accounts, 0, entry);
+            app::SetG(v::accounts, accounts);
+            app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
+            app::bi::room_goto(C(), app::RoomDays);
+            g_signedIn = true;
+        } else if (controller && g_signedIn && app::CurrentRoom(C()) == V(app::RoomDays)) {
             g_ran = true;
             RunBenchmarks();
             g_PendingRoom = kRoomEndGame;
