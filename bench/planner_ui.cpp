@@ -3,12 +3,9 @@
 // over the same advances, drawing 200 wrapped texts with links while the pointer moves over
 // them, and a resize storm of the day room's layout. The planner starts in this process, signs in
 // by hand and enters the day room; the benchmarks run in its first step there, then it ends.
-#include "app/Planner.h"
+#include "PlannerBench.h"
 
-#include "Files/Run/Run_Room.h"
 #include "Platform/MemoryManager.h"
-#include "Files/Run/Run_Services.h"
-#include "Win32/QuillfenM.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +21,6 @@ using qf::V;
 CInstance* g_controller = nullptr;
 bool g_ran = false;
 bool g_signedIn = false;
-void (*g_defaultStep)(int) = nullptr;
 int g_argc = 0;
 char** g_argv = nullptr;
 
@@ -161,53 +157,25 @@ void RunBenchmarks() {
     benchmark::RunSpecifiedBenchmarks();
 }
 
-bool FirstLive(CInstance* instance, void* out) {
-    *static_cast<CInstance**>(out) = instance;
-    return false;
-}
-
-void StepPass(int kind) {
-    if (kind == 0 && !g_ran) {
-        CInstance* controller = nullptr;
-        Object_ForEachInstance(app::ob_persistent, &FirstLive, &controller);
-        g_controller = controller;
-        if (controller && !g_signedIn && app::CurrentRoom(C()) == V(app::RoomLogin)) {
-            // What a sign-in leaves for the calendar rooms: an account in use and the event store.
-            V entry = qf::NewArray();
-            const V slots[] = {V(true), V("Ann Lee"), V(false), V("ann@x.org"), V("pw"), V(true)};
-            for (int k = 0; k < 6; ++k) qf::SetIndex(entry, k, slots[k]);
-            V accounts = qf::NewArray();
-            qf::SetIndex(accounts, 0, entry);
-            app::SetG(v::accounts, accounts);
-            app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
-            app::bi::room_goto(C(), app::RoomDays);
-            g_signedIn = true;
-        } else if (controller && g_signedIn && app::CurrentRoom(C()) == V(app::RoomDays)) {
-            g_ran = true;
-            RunBenchmarks();
-            g_PendingRoom = kRoomEndGame;
-        }
+void Step(CInstance* controller) {
+    g_controller = controller;
+    if (g_ran || !controller) return;
+    if (!g_signedIn && app::CurrentRoom(C()) == V(app::RoomLogin)) {
+        // What a sign-in leaves for the calendar rooms: an account in use and the event store.
+        planner_bench::UseAccount("ann@x.org");
+        app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
+        app::bi::room_goto(C(), app::RoomDays);
+        g_signedIn = true;
+    } else if (g_signedIn && app::CurrentRoom(C()) == V(app::RoomDays)) {
+        g_ran = true;
+        RunBenchmarks();
+        g_PendingRoom = kRoomEndGame;
     }
-    g_defaultStep(kind);
 }
 } // namespace
 
 int main(int argc, char** argv) {
     g_argc = argc;
     g_argv = argv;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // The planner's save area goes to a folder of its own, not the user's.
-    char area[] = "/tmp/qf_bench_planner_XXXXXX";
-    if (mkdtemp(area)) setenv("XDG_DATA_HOME", area, 1);
-    RunServices services = RunServices_Defaults();
-    g_defaultStep = services.eventStepPass;
-    services.eventStepPass = &StepPass;
-    g_RunServices = services;
-    app::Install();
-    std::string game = QF_PLANNER_DATA_FILE;
-    std::vector<std::string> args = {"Tidewell", "-game", game};
-    std::vector<char*> raw;
-    for (std::string& a : args) raw.push_back(a.data());
-    return WinMain(static_cast<int>(raw.size()), raw.data());
+    return planner_bench::Run("qf_bench_planner", &Step);
 }

@@ -2,13 +2,9 @@
 // 1,200 own events, 3 feeds of 1,000 events, 3 skew curves of 50 points and 40 panel rows. Rows:
 // the set of files the game's end saves, the sign-in load (the event store's Create), the export
 // and the import of the account, and the check of the list of files over 5,000 recorded files.
-// The planner starts in this process; the benchmarks run in its first step in the sign-in room,
-// then the planner ends. QF_BENCH_SMOKE shrinks the year to a few of everything.
-#include "app/Planner.h"
-
-#include "Files/Run/Run_Room.h"
-#include "Files/Run/Run_Services.h"
-#include "Win32/QuillfenM.h"
+// The planner starts in this process (PlannerBench.h); the benchmarks run in its first step in the
+// sign-in room, then the planner ends. QF_BENCH_SMOKE shrinks the year to a few of everything.
+#include "PlannerBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,10 +25,8 @@ using qf::V;
 
 CInstance* g_controller = nullptr;
 bool g_ran = false;
-void (*g_defaultStep)(int) = nullptr;
 int g_argc = 0;
 char** g_argv = nullptr;
-std::filesystem::path g_saveFolder; // the planner's "Tidewell" folder
 const char kEmail[] = "ann@x.org";
 
 qf::Ctx C() {
@@ -58,7 +52,7 @@ V Make(int object) {
     return app::bi::instance_create_layer(C(), 0, 0, "la_10", object);
 }
 void UseAccount() {
-    SetG(v::accounts, Array({Array({V(true), V("Ann Lee"), V(false), V(kEmail), V("pw1"), V(true)})}));
+    planner_bench::UseAccount(kEmail);
 }
 void WriteFile(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
@@ -134,7 +128,7 @@ void BuildYear() {
         SetOf(feed, v::unique_id, V(id.c_str()));
         SetOf(feed, v::google, true);
         qf::SetIndex(feeds, f, feed);
-        WriteFile(g_saveFolder / kEmail / (id + ".ics"), Feed(f, y.feedEvents));
+        WriteFile(planner_bench::SaveFolder() / kEmail / (id + ".ics"), Feed(f, y.feedEvents));
         qf::CallScript(c, &qfl_Script_sc_add_to_list_of_files, V((std::string(kEmail) + "\\" + id + ".ics").c_str()));
         items.push_back(feed);
     }
@@ -207,13 +201,13 @@ void BM_SignInLoad(benchmark::State& state) {
 
 void BM_Export(benchmark::State& state) {
     for (auto _ : state) qf::CallScript(C(), &qfl_Script_sc_zip_account, "bench_export");
-    state.counters["bytes"] = double(std::filesystem::file_size(g_saveFolder / "bench_export.zip"));
+    state.counters["bytes"] = double(std::filesystem::file_size(planner_bench::SaveFolder() / "bench_export.zip"));
 }
 
 // The open dialog's stand-in answers with the export.
 void UseDialog() {
-    const std::filesystem::path script = g_saveFolder / "dialog.sh";
-    WriteFile(script, "#!/bin/sh\necho '" + (g_saveFolder / "bench_export.zip").string() + "'\n");
+    const std::filesystem::path script = planner_bench::SaveFolder() / "dialog.sh";
+    WriteFile(script, "#!/bin/sh\necho '" + (planner_bench::SaveFolder() / "bench_export.zip").string() + "'\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     setenv("QF_FILE_DIALOG", script.c_str(), 1);
 }
@@ -237,17 +231,18 @@ void BM_Import(benchmark::State& state) {
 void BM_ListOfFilesMistake(benchmark::State& state) {
     const int count = Sizes().listedFiles;
     for (int i = 0; i < count; ++i)
-        WriteFile(g_saveFolder / ("user" + std::to_string(i % 10) + "@x.org") / ("file" + std::to_string(i) + ".info"),
+        WriteFile(planner_bench::SaveFolder() / ("user" + std::to_string(i % 10) + "@x.org") /
+                      ("file" + std::to_string(i) + ".info"),
                   "{}");
     // Every file of the recorded kinds, walked as the check walks them.
     V list = qf::NewArray();
     int n = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(g_saveFolder)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(planner_bench::SaveFolder())) {
         const std::string ext = entry.path().extension().string();
         if (!entry.is_regular_file() || (ext != ".ag" && ext != ".events" && ext != ".course" && ext != ".img" &&
                                          ext != ".info" && ext != ".ics" && ext != ".txt" && ext != ".png"))
             continue;
-        std::string name = std::filesystem::relative(entry.path(), g_saveFolder).string();
+        std::string name = std::filesystem::relative(entry.path(), planner_bench::SaveFolder()).string();
         std::replace(name.begin(), name.end(), '/', '\\');
         qf::SetIndex(list, n++, V(name.c_str()));
     }
@@ -270,55 +265,17 @@ void RunBenchmarks() {
     benchmark::RunSpecifiedBenchmarks();
 }
 
-bool FirstLive(CInstance* instance, void* out) {
-    *static_cast<CInstance**>(out) = instance;
-    return false;
-}
-
-void StepPass(int kind) {
-    if (kind == 0 && !g_ran) {
-        CInstance* controller = nullptr;
-        Object_ForEachInstance(app::ob_persistent, &FirstLive, &controller);
-        g_controller = controller;
-        if (controller && app::CurrentRoom(C()) == V(app::RoomLogin)) {
-            g_ran = true;
-            RunBenchmarks();
-            g_PendingRoom = kRoomEndGame;
-        }
-    }
-    g_defaultStep(kind);
+void Step(CInstance* controller) {
+    g_controller = controller;
+    if (g_ran || !controller || app::CurrentRoom(C()) != V(app::RoomLogin)) return;
+    g_ran = true;
+    RunBenchmarks();
+    g_PendingRoom = kRoomEndGame;
 }
 } // namespace
 
 int main(int argc, char** argv) {
     g_argc = argc;
     g_argv = argv;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // The planner's save area goes to a folder of its own, not the user's, and its server is one
-    // where nothing answers.
-    char area[] = "/tmp/qf_bench_store_XXXXXX";
-    if (!mkdtemp(area)) return 1;
-    setenv("XDG_DATA_HOME", area, 1);
-    setenv("TIDEWELL_SERVER", "http://127.0.0.1:9", 1);
-    g_saveFolder = std::filesystem::path(area) / "Tidewell";
-    RunServices services = RunServices_Defaults();
-    g_defaultStep = services.eventStepPass;
-    services.eventStepPass = &StepPass;
-    g_RunServices = services;
-    app::Install();
-    // The data file's folder holds nothing else: a file search of the save area's root also lists
-    // the files beside the data file, and the build folder holds text files of the recorded kinds.
-    const std::filesystem::path bundle = std::filesystem::path(area) / "bundle";
-    std::filesystem::create_directories(bundle);
-    std::filesystem::copy_file(QF_PLANNER_DATA_FILE, bundle / "data.win");
-    std::filesystem::current_path(bundle);
-    std::string game = (bundle / "data.win").string();
-    std::vector<std::string> args = {"Tidewell", "-game", game};
-    std::vector<char*> raw;
-    for (std::string& a : args) raw.push_back(a.data());
-    const int code = WinMain(static_cast<int>(raw.size()), raw.data());
-    std::error_code ec;
-    std::filesystem::remove_all(area, ec);
-    return code;
+    return planner_bench::Run("qf_bench_store", &Step);
 }
