@@ -35,7 +35,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kSlots = 1u << 14, kWays = 4;
+    static constexpr std::size_t kSlots = 1u << 14, kWays = 8;
     struct Entry {
         std::uint64_t op = 0;
         V a, b;
@@ -58,7 +58,8 @@ private:
             h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
             h ^= h >> 31;
         }
-        // Four slots a hash; a new result takes the one used longest ago.
+        // Eight slots a hash (with four, some set of a frame's 2,000 runs held five and missed them
+        // all every frame); a new result takes the one used longest ago.
         const std::size_t base = (h & (kSlots - 1)) & ~std::size_t(kWays - 1);
         Entry* oldest = &m_entries[base];
         for (std::size_t w = 0; w < kWays; ++w) {
