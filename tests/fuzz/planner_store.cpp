@@ -110,6 +110,16 @@ void Import(const qf::Ctx& c, const std::vector<std::uint8_t>& bytes) {
             name != "list_of_files.txt" && name != "state.info" && name != "state.info.unreadable" && name != "copies")
             Fail(("the import wrote " + name).c_str());
     }
+    // Only plain data files reach the account (and the copies kept aside of unreadable ones).
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / kEmail, ec)) {
+        const std::string name = entry.path().filename().string();
+        const std::string ext = entry.path().extension().string();
+        if (entry.is_directory() ||
+            (ext != ".info" && ext != ".events" && ext != ".course" && ext != ".ag" && ext != ".img" && ext != ".ics" &&
+             ext != ".unreadable") ||
+            name == "delete.info" || name == "noaccess.txt")
+            Fail(("the import brought " + name + " into the account").c_str());
+    }
     std::filesystem::remove(g_archive, ec);
 }
 // "name:content" lines as the entries of an archive.
