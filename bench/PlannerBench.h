@@ -11,6 +11,8 @@
 #include "Files/Run/Run_Services.h"
 #include "Win32/QuillfenM.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -22,6 +24,8 @@ struct State {
     void (*hook)(CInstance* controller) = nullptr;
     void (*defaultStep)(int) = nullptr;
     std::filesystem::path saveFolder; // the planner's "Tidewell" folder
+    int argc = 0;
+    char** argv = nullptr;
 };
 inline State& The() {
     static State state;
@@ -54,8 +58,17 @@ inline void StepPass(int kind) {
     The().defaultStep(kind);
 }
 
+// Runs the benchmarks registered so far with the program's arguments, then ends the game.
+inline void RunRegisteredAndEnd() {
+    benchmark::Initialize(&The().argc, The().argv);
+    benchmark::RunSpecifiedBenchmarks();
+    g_PendingRoom = kRoomEndGame;
+}
+
 // Runs the planner until its game ends; `name` names its temporary folder.
-inline int Run(const char* name, void (*hook)(CInstance* controller)) {
+inline int Run(const char* name, int argc, char** argv, void (*hook)(CInstance* controller)) {
+    The().argc = argc;
+    The().argv = argv;
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("TIDEWELL_SERVER", "http://127.0.0.1:9", 1);

@@ -21,8 +21,6 @@ using qf::V;
 CInstance* g_controller = nullptr;
 bool g_ran = false;
 bool g_signedIn = false;
-int g_argc = 0;
-char** g_argv = nullptr;
 
 qf::Ctx C() {
     return qf::Ctx{g_controller, g_controller};
@@ -153,8 +151,7 @@ void RunBenchmarks() {
     benchmark::RegisterBenchmark("greedy_cpp_word", BM_GreedyWrap, &LongWord);
     benchmark::RegisterBenchmark("draw_200_blocks_with_links", BM_DrawBlocksWithLinks)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("resize_storm_day_layout", BM_ResizeStormDayLayout);
-    benchmark::Initialize(&g_argc, g_argv);
-    benchmark::RunSpecifiedBenchmarks();
+    planner_bench::RunRegisteredAndEnd();
 }
 
 void Step(CInstance* controller) {
@@ -169,13 +166,10 @@ void Step(CInstance* controller) {
     } else if (g_signedIn && app::CurrentRoom(C()) == V(app::RoomDays)) {
         g_ran = true;
         RunBenchmarks();
-        g_PendingRoom = kRoomEndGame;
     }
 }
 } // namespace
 
 int main(int argc, char** argv) {
-    g_argc = argc;
-    g_argv = argv;
-    return planner_bench::Run("qf_bench_planner", &Step);
+    return planner_bench::Run("qf_bench_planner", argc, argv, &Step);
 }

@@ -25,8 +25,6 @@ using qf::V;
 
 CInstance* g_controller = nullptr;
 bool g_ran = false;
-int g_argc = 0;
-char** g_argv = nullptr;
 const char kEmail[] = "ann@x.org";
 
 qf::Ctx C() {
@@ -261,8 +259,7 @@ void RunBenchmarks() {
     benchmark::RegisterBenchmark("export_account", BM_Export)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("import_account", BM_Import)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("list_of_files_mistake_5000", BM_ListOfFilesMistake)->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&g_argc, g_argv);
-    benchmark::RunSpecifiedBenchmarks();
+    planner_bench::RunRegisteredAndEnd();
 }
 
 void Step(CInstance* controller) {
@@ -270,12 +267,9 @@ void Step(CInstance* controller) {
     if (g_ran || !controller || app::CurrentRoom(C()) != V(app::RoomLogin)) return;
     g_ran = true;
     RunBenchmarks();
-    g_PendingRoom = kRoomEndGame;
 }
 } // namespace
 
 int main(int argc, char** argv) {
-    g_argc = argc;
-    g_argv = argv;
-    return planner_bench::Run("qf_bench_store", &Step);
+    return planner_bench::Run("qf_bench_store", argc, argv, &Step);
 }
