@@ -165,4 +165,12 @@ inline void Feed(const std::uint8_t* data, std::size_t size) {
     st.changed.wait(lock, [&] { return st.input == nullptr; });
 }
 
+// The fuzzer's entry: the planner is started by `start` on the first input, then fed each one.
+inline int TestOneInput(const std::uint8_t* data, std::size_t size, void (*start)()) {
+    static const bool started = (start(), true);
+    (void)started;
+    if (size != 0) Feed(data, size);
+    return 0;
+}
+
 } // namespace planner_fuzz

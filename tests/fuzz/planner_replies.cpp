@@ -48,9 +48,5 @@ void Handle(const qf::Ctx& c, const std::string& input) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool started = (planner_fuzz::Start("planner_replies", &Handle, false), true);
-    (void)started;
-    if (size == 0) return 0;
-    planner_fuzz::Feed(data, size);
-    return 0;
+    return planner_fuzz::TestOneInput(data, size, [] { planner_fuzz::Start("planner_replies", &Handle, false); });
 }

@@ -226,9 +226,5 @@ void Start() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool started = (Start(), true);
-    (void)started;
-    if (size == 0) return 0;
-    planner_fuzz::Feed(data, size);
-    return 0;
+    return planner_fuzz::TestOneInput(data, size, &Start);
 }
