@@ -273,6 +273,10 @@ QF_SCRIPT(sc_draw_text_links_old) {
     for (double start = LinkStart(s, work, 1); start != kNotFound; start = LinkStart(s, work, 1)) {
         double end = std::min(FindFrom(s, " ", work, start), FindFrom(s, "\n", work, start));
         if (end == kNotFound) end = bi::string_length(s, work).real() + 1;
+        // Past the start, always: a text that is not UTF-8 counts its characters one way in its
+        // length and another in its searches, and an end before the start would find this
+        // address again for ever.
+        end = std::max(end, start + 1);
         if (start != 1) pieces.push_back({bi::string_copy(s, work, 1, start - 1), -1});
         pieces.push_back({bi::string_copy(s, work, start, end - start), 0});
         work = bi::string_delete(s, work, 1, end - 1);
