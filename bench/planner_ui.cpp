@@ -1,14 +1,11 @@
 // The UI toolkit's costs inside the running planner (its data file, the DejaVu theme fonts at
 // size 13): wrapping a paragraph with links and one very long word beside a plain C++ greedy wrap
 // over the same advances, drawing 200 wrapped texts with links while the pointer moves over
-// them, and a resize storm of the day room's layout. The planner starts in this process; the
-// benchmarks run in its first step in the sign-in room, then the planner ends.
-#include "app/Planner.h"
+// them, and a resize storm of the day room's layout. The planner starts in this process, signs in
+// by hand and enters the day room; the benchmarks run in its first step there, then it ends.
+#include "PlannerBench.h"
 
-#include "Files/Run/Run_Room.h"
 #include "Platform/MemoryManager.h"
-#include "Files/Run/Run_Services.h"
-#include "Win32/QuillfenM.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,9 +20,7 @@ using qf::V;
 
 CInstance* g_controller = nullptr;
 bool g_ran = false;
-void (*g_defaultStep)(int) = nullptr;
-int g_argc = 0;
-char** g_argv = nullptr;
+bool g_signedIn = false;
 
 qf::Ctx C() {
     return qf::Ctx{g_controller, g_controller};
@@ -149,9 +144,6 @@ void BM_ResizeStormDayLayout(benchmark::State& state) {
 }
 
 void RunBenchmarks() {
-    // The day room's objects, as the day view's least form makes them, in the sign-in room.
-    for (int object : {app::ob_calendar_course_selector, app::ob_view_picker, app::ob_days})
-        app::bi::instance_create_layer(C(), 0, 0, "la_10", object);
     app::bi::draw_set_font(C(), app::G(v::font_main));
     benchmark::RegisterBenchmark("wrap_paragraph_2000_5_links", BM_Wrap, &Paragraph);
     benchmark::RegisterBenchmark("wrap_word_10000", BM_Wrap, &LongWord);
@@ -159,46 +151,25 @@ void RunBenchmarks() {
     benchmark::RegisterBenchmark("greedy_cpp_word", BM_GreedyWrap, &LongWord);
     benchmark::RegisterBenchmark("draw_200_blocks_with_links", BM_DrawBlocksWithLinks)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("resize_storm_day_layout", BM_ResizeStormDayLayout);
-    benchmark::Initialize(&g_argc, g_argv);
-    benchmark::RunSpecifiedBenchmarks();
+    planner_bench::RunRegisteredAndEnd();
 }
 
-bool FirstLive(CInstance* instance, void* out) {
-    *static_cast<CInstance**>(out) = instance;
-    return false;
-}
-
-void StepPass(int kind) {
-    if (kind == 0 && !g_ran) {
-        CInstance* controller = nullptr;
-        Object_ForEachInstance(app::ob_persistent, &FirstLive, &controller);
-        g_controller = controller;
-        if (controller && app::CurrentRoom(C()) == V(app::RoomLogin)) {
-            g_ran = true;
-            RunBenchmarks();
-            g_PendingRoom = kRoomEndGame;
-        }
+void Step(CInstance* controller) {
+    g_controller = controller;
+    if (g_ran || !controller) return;
+    if (!g_signedIn && app::CurrentRoom(C()) == V(app::RoomLogin)) {
+        // What a sign-in leaves for the calendar rooms: an account in use and the event store.
+        planner_bench::UseAccount("ann@x.org");
+        app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
+        app::bi::room_goto(C(), app::RoomDays);
+        g_signedIn = true;
+    } else if (g_signedIn && app::CurrentRoom(C()) == V(app::RoomDays)) {
+        g_ran = true;
+        RunBenchmarks();
     }
-    g_defaultStep(kind);
 }
 } // namespace
 
 int main(int argc, char** argv) {
-    g_argc = argc;
-    g_argv = argv;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // The planner's save area goes to a folder of its own, not the user's.
-    char area[] = "/tmp/qf_bench_planner_XXXXXX";
-    if (mkdtemp(area)) setenv("XDG_DATA_HOME", area, 1);
-    RunServices services = RunServices_Defaults();
-    g_defaultStep = services.eventStepPass;
-    services.eventStepPass = &StepPass;
-    g_RunServices = services;
-    app::Install();
-    std::string game = QF_PLANNER_DATA_FILE;
-    std::vector<std::string> args = {"Tidewell", "-game", game};
-    std::vector<char*> raw;
-    for (std::string& a : args) raw.push_back(a.data());
-    return WinMain(static_cast<int>(raw.size()), raw.data());
+    return planner_bench::Run("qf_bench_planner", argc, argv, &Step);
 }

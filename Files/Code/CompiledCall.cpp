@@ -319,7 +319,9 @@ int With_TakeList(WithLoop* state, CInstance** self, CInstance** other) {
         s_withGather.Empty();
         return 0;
     }
-    state->list = static_cast<CInstance**>(QF_ALLOC(sizeof(CInstance*) * static_cast<unsigned>(visible + 1)));
+    state->list = visible + 1 <= WithLoop::kInlineEntries
+                      ? state->inlineList
+                      : static_cast<CInstance**>(QF_ALLOC(sizeof(CInstance*) * static_cast<unsigned>(visible + 1)));
     state->list[0] = nullptr;
     int n = 1;
     for (int i = 0; i < s_withGather.count; ++i)
@@ -360,7 +362,7 @@ int With_GatherId(WithLoop* state, CInstance** self, CInstance** other, int id) 
 } // namespace
 
 void WithLoop::FreeList(WithLoop* state) {
-    if (state->list) QF_FREE(state->list);
+    if (state->list && state->list != state->inlineList) QF_FREE(state->list);
     state->list = state->cursor = nullptr;
 }
 

@@ -24,13 +24,17 @@ RValue& Method_Call(CInstance* self, CInstance* other, RValue& result, int argc,
 // True for a built-in row, an existing script (100000 + n) or an existing extension function (> 500000).
 bool Function_IsValidId(int id);
 
-// The state of one with-statement, kept in the caller's frame. The list starts with a null entry;
-// the cursor walks from the end towards it.
+// The state of one with-statement, kept in the caller's frame (and never moved while it runs). The
+// list starts with a null entry; the cursor walks from the end towards it. A list of a few
+// instances (most with-statements name one object of one or two) is kept in the state itself,
+// so that a statement run every frame makes no new block.
 struct WithLoop {
+    static constexpr int kInlineEntries = 8; // the null entry and 7 instances
     CInstance* savedSelf;
     CInstance* savedOther;
     CInstance** list;
     CInstance** cursor;
+    CInstance* inlineList[kInlineEntries];
 
     // Frees the gathered list; compiled code calls it when a with-statement is left by unwinding.
     static void FreeList(WithLoop* state);

@@ -508,8 +508,13 @@ inline void TargetSet(int target, const Var& var, const V& value) {
         any = false;
         Object_ForEachInstance(target, &detail::AnyLive, &any);
     } else if (target >= VARIABLE_SLOT_BASE) {
+        // One instance: written here, as the runner writes it, without the list of targets the
+        // runner gathers for every write (a new list each time).
         CInstance* instance = Instance_FindById(target);
-        any = instance && (Instance_GetFlags(instance) & kInstanceDestroyedOrPending) == 0;
+        if (!instance || (Instance_GetFlags(instance) & kInstanceDestroyedOrPending) != 0) return;
+        RValue copy = value.raw();
+        Instance_AsObject(instance)->SetVariable(var.id, ARRAY_INDEX_NONE, &copy);
+        return;
     }
     if (!any) return;
     RValue copy = value.raw();

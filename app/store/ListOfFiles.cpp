@@ -2,6 +2,8 @@
 // answered from it.
 #include "app/store/Store.h"
 
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 using namespace app;
@@ -109,8 +111,18 @@ QF_SCRIPT(sc_list_of_files_mistake) {
     list = bi::array_union(s, list, list);
     store::bi::array_sort(s, list, true);
     SetG(v::list_of_files, list);
-    // The folders the record knows to hold files, the root first, walked as they are found.
+    // The folders the record knows to hold files, the root first, walked as they are found. A
+    // folder is known when a recorded path starts with it and a separator (as sc_directory_exists
+    // answers), so every such leading part of every path is collected once: asking the list for
+    // each name found would cost the list's length per file.
     V slash = G(v::slash);
+    const std::string separator = Text(slash);
+    std::unordered_set<std::string> known;
+    for (int i = 0; i < qf::Length(list) && !separator.empty(); ++i) {
+        const std::string entry = Text(At(list, i));
+        for (std::size_t at = entry.find(separator); at != std::string::npos; at = entry.find(separator, at + 1))
+            known.insert(entry.substr(0, at + separator.size()));
+    }
     std::vector<V> folders{V("")};
     for (std::size_t f = 0; f < folders.size(); ++f) {
         std::vector<V> found;
@@ -119,7 +131,7 @@ QF_SCRIPT(sc_list_of_files_mistake) {
             found.push_back(name);
         store::bi::file_find_close(s);
         for (const V& name : found)
-            if (Is(APP_CALL(sc_directory_exists, folders[f] + name))) folders.push_back(folders[f] + name + slash);
+            if (known.count(Text(folders[f] + name) + separator)) folders.push_back(folders[f] + name + slash);
     }
     static const char* const kKinds[] = {".ag", ".events", ".course", ".img", ".info", ".ics", ".txt", ".png"};
     V files = qf::NewArray();

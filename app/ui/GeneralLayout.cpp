@@ -3,6 +3,7 @@
 // open pop-ups and windows scaled with the window, the calendars' event heights and the window's
 // smallest size.
 #include "app/ui/Layout.h"
+#include "app/ui/TextMeasure.h"
 
 using namespace app;
 
@@ -39,7 +40,7 @@ void KeepWindowMinimum(qf::Script& s) {
     // depend on the account kind or the room.
     V previous = bi::draw_get_font(s);
     bi::draw_set_font(s, G(v::font_main));
-    V m = bi::string_height(s, "M");
+    V m = bi::string_height(s, Literal("M"));
     bi::draw_set_font(s, previous);
     V minW = bi::floor(s, V(5) * m), minH = bi::floor(s, V(3) * m);
     // The rectangle is read before the minimum is set: the window system grows a smaller window
@@ -150,13 +151,15 @@ QF_SCRIPT(sc_rm_general_arrange_objects) {
             SetOf(course, v::x, M(s, v::x));
             SetOf(course, v::y, H - Of(course, v::h) * V(2) - V(15));
             SetOf(course, v::w, S);
-            if (!student) Caption(s, course, Cat(V("Add "), word, " Template"), Cat(V("Add "), word, "..."));
+            if (!student)
+                Caption(s, course, MemoJoin(MemoJoin(Literal("Add "), word), Literal(" Template")),
+                        MemoJoin(MemoJoin(Literal("Add "), word), Literal("...")));
         }
         if (Live(s, calendar) && Live(s, course)) {
             SetOf(calendar, v::x, Of(course, v::x));
             SetOf(calendar, v::y, H - Of(calendar, v::h) - V(5));
             SetOf(calendar, v::w, Of(course, v::w));
-            if (!student) Caption(s, calendar, V("Add Private Calendar"), V("Add Calendar..."));
+            if (!student) Caption(s, calendar, Literal("Add Private Calendar"), Literal("Add Calendar..."));
         }
     }
     // 7. The account selector above the panel.

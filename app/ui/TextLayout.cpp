@@ -42,6 +42,10 @@ std::vector<Link> FindLinks(const qf::Ctx& c, V& text, bool titles) {
         double end =
             std::min({FindFrom(c, " ", text, start), FindFrom(c, "\n", text, start), FindFrom(c, "\"", text, start)});
         if (end == kNotFound) end = bi::string_length(c, text).real() + 1;
+        // Past the start, always: a text that is not UTF-8 counts its characters one way in its
+        // length and another in its searches, and an end before the start would find this
+        // address again for ever.
+        end = std::max(end, start + 1);
         V address = bi::string_copy(c, text, start, end - start);
         const int quote = CharIs(c, text, end, "\"")                                    ? 1
                           : CharIs(c, text, end, " ") && CharIs(c, text, end + 1, "\"") ? 2

@@ -3,15 +3,112 @@
 // struck-through text that finished tasks and struck runs use.
 #include "app/ui/TextMeasure.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <deque>
 #include <vector>
 
 using namespace app;
+
+namespace {
+// The runs of a wrapped text that a drawing cuts out and joins again are the same from frame to
+// frame: the results of those string built-ins are kept, keyed by the payloads of their text
+// operands and their numbers. Strings never change once made, and each entry holds its operands,
+// so a payload's address names one text for as long as the entry is kept. A table of fixed size.
+class StringMemo {
+public:
+    enum Op : std::uint64_t { kCopy = 1, kDelete, kJoin };
+    V Copy(const qf::Ctx& c, const V& text, const V& index, const V& count) {
+        if (text.kind() != VALUE_STRING) return bi::string_copy(c, text, index, count);
+        return Find(kCopy, text, V(), index.real(), count.real(),
+                    [&] { return bi::string_copy(c, text, index, count); });
+    }
+    V Delete(const qf::Ctx& c, const V& text, const V& index, const V& count) {
+        if (text.kind() != VALUE_STRING) return bi::string_delete(c, text, index, count);
+        return Find(kDelete, text, V(), index.real(), count.real(),
+                    [&] { return bi::string_delete(c, text, index, count); });
+    }
+    V Join(const V& a, const V& b) {
+        if (a.kind() != VALUE_STRING || b.kind() != VALUE_STRING) return Cat(a, b);
+        return Find(kJoin, a, b, 0, 0, [&] { return Cat(a, b); });
+    }
+
+private:
+    static constexpr std::size_t kSlots = 1u << 14, kWays = 8;
+    struct Entry {
+        std::uint64_t op = 0;
+        V a, b;
+        double x = 0, y = 0;
+        V result;
+        std::uint64_t used = 0;
+    };
+    static const void* Payload(const V& value) {
+        return value.kind() == VALUE_STRING ? static_cast<const void*>(value.raw().pString) : nullptr;
+    }
+    template <class Make> V Find(Op op, const V& a, const V& b, double x, double y, Make make) {
+        if (m_entries.empty()) m_entries.resize(kSlots);
+        const std::uint64_t bx = std::bit_cast<std::uint64_t>(x), by = std::bit_cast<std::uint64_t>(y);
+        // Each part mixed whole (a double's low bits are 0 for small whole numbers).
+        std::uint64_t h = op;
+        for (std::uint64_t part : {std::uint64_t(reinterpret_cast<std::uintptr_t>(Payload(a))),
+                                   std::uint64_t(reinterpret_cast<std::uintptr_t>(Payload(b))), bx, by}) {
+            h = (h ^ part) + 0x9E3779B97F4A7C15ull;
+            h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+            h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+            h ^= h >> 31;
+        }
+        // Eight slots a hash (with four, some set of a frame's 2,000 runs held five and missed them
+        // all every frame); a new result takes the one used longest ago.
+        const std::size_t base = (h & (kSlots - 1)) & ~std::size_t(kWays - 1);
+        Entry* oldest = &m_entries[base];
+        for (std::size_t w = 0; w < kWays; ++w) {
+            Entry& e = m_entries[base + w];
+            if (e.op == op && Payload(e.a) == Payload(a) && Payload(e.b) == Payload(b) &&
+                std::bit_cast<std::uint64_t>(e.x) == bx && std::bit_cast<std::uint64_t>(e.y) == by) {
+                e.used = ++m_clock;
+                return e.result;
+            }
+            if (e.used < oldest->used) oldest = &e;
+        }
+        V result = make();
+        *oldest = Entry{op, a, b, x, y, result, ++m_clock};
+        return result;
+    }
+    std::vector<Entry> m_entries;
+    std::uint64_t m_clock = 0;
+};
+StringMemo& Memo() {
+    static StringMemo& memo = *new StringMemo;
+    return memo;
+}
+} // namespace
+
+namespace app {
+const V& Literal(const char* text) {
+    // One leaked table: the strings outlive every frame and the runtime's own tables.
+    static auto& kept = *new std::deque<V>; // references stay valid as it grows
+    for (const V& value : kept)
+        if (std::strcmp(value.text(), text) == 0) return value;
+    kept.emplace_back(text);
+    return kept.back();
+}
+V MemoCopy(const qf::Ctx& c, const V& text, const V& index, const V& count) {
+    return Memo().Copy(c, text, index, count);
+}
+V MemoDelete(const qf::Ctx& c, const V& text, const V& index, const V& count) {
+    return Memo().Delete(c, text, index, count);
+}
+V MemoJoin(const V& a, const V& b) {
+    return Memo().Join(a, b);
+}
+} // namespace app
 
 QF_SCRIPT(sc_draw_text_strikethrough) {
     qf::Script s(__func__, self, other, result, argc, argv);
     V x = s.arg(0), y = s.arg(1), text = TextArg(s, s.arg(2));
     bi::draw_text(s, x, y, text);
-    V offset = bi::string_height(s, "M") / V(2);
+    V offset = bi::string_height(s, Literal("M")) / V(2);
     bi::draw_line(s, x, y + offset, x + bi::string_width(s, text), y + offset);
     return s.ret();
 }
@@ -21,6 +118,21 @@ namespace {
 bool PopUpOpen(const qf::Ctx& c) {
     return Exists(c, ob_calendar_course_selector_settings) || Exists(c, ob_window_question) ||
            Exists(c, ob_window_statement);
+}
+
+bool FirstLive(CInstance* instance, void* out) {
+    if ((Instance_GetFlags(instance) & kInstanceNotLive) != 0) return true;
+    *static_cast<CInstance**>(out) = instance;
+    return false;
+}
+// The controller's url_link, written on the one controller there is: the write through the
+// object would gather its instances into a new list every time.
+void SetUrlLink(const V& address) {
+    CInstance* controller = nullptr;
+    Object_ForEachInstance(ob_persistent, &FirstLive, &controller);
+    if (!controller) return;
+    const qf::Ctx c{controller, controller};
+    M(c, v::url_link) = address;
 }
 
 void DrawRun(qf::Script& s, const V& x, const V& y, const V& text, bool struck) {
@@ -65,7 +177,12 @@ QF_SCRIPT(sc_draw_text_links) {
     qf::Script s(__func__, self, other, result, argc, argv);
     V plain = bi::draw_get_color(s);
     V hovered = -1;
-    std::vector<Underline> underlines;
+    // Kept between calls, so that its storage is made once; emptied on every way out.
+    static auto& underlines = *new std::vector<Underline>;
+    struct Clear {
+        ~Clear() { underlines.clear(); }
+    } clear;
+    const V& empty = Literal("");
     V x0 = V(Num(s.arg(0))), y0 = V(Num(s.arg(1)));
     V lines = s.arg(2), segments = s.arg(3);
     V offsetX = V(Num(s.arg(4))), offsetY = V(Num(s.arg(5)));
@@ -77,7 +194,7 @@ QF_SCRIPT(sc_draw_text_links) {
         V text = LineText(s, At(lines, i));
         V row = G(v::event_height_max);
         V rowY = y0 + V(i) * row;
-        V prefix = "";
+        V prefix = empty;
         for (int k = 0; k < segmentCount; ++k) {
             V segment = At(segments, k);
             // A malformed entry (no array, too short, columns that are no numbers) draws nothing.
@@ -87,14 +204,14 @@ QF_SCRIPT(sc_draw_text_links) {
             V address = TextArg(s, At(segment, 1));
             int prefixLength = bi::string_length(s, prefix).i32();
             if (V(first) > V(prefixLength)) {
-                V run = bi::string_copy(s, text, prefixLength + 1, V(first) - V(prefixLength + 1));
+                V run = MemoCopy(s, text, prefixLength + 1, V(first) - V(prefixLength + 1));
                 bi::draw_set_color(s, plain);
                 DrawRun(s, x0 + bi::string_width(s, prefix), rowY, run, struck);
-                prefix = Cat(prefix, run);
+                prefix = MemoJoin(prefix, run);
                 prefixLength = bi::string_length(s, prefix).i32();
             }
-            V run = bi::string_copy(s, text, prefixLength + 1, V(end) - V(prefixLength + 1));
-            bi::draw_set_color(s, address == V("") ? V(255) : linkColour);
+            V run = MemoCopy(s, text, prefixLength + 1, V(end) - V(prefixLength + 1));
+            bi::draw_set_color(s, address == empty ? V(255) : linkColour);
             V left = bi::string_width(s, prefix);
             DrawRun(s, x0 + left, rowY, run, struck);
             if (live) {
@@ -103,15 +220,15 @@ QF_SCRIPT(sc_draw_text_links) {
                 if (PointerOver(s, x0 + offsetX + left, width, y0 + offsetY + V(i) * row, row)) {
                     hovered = At(segment, 4);
                     if (!PopUpOpen(s)) {
-                        SetOf(V(ob_persistent), v::url_link, address);
+                        SetUrlLink(address);
                         if (Is(bi::mouse_check_button_pressed(s, 1)))
                             OpenOnce(s, Exists(s, ob_persistent) ? Of(V(ob_persistent), v::url_link) : address);
                     }
                 }
             }
-            prefix = Cat(prefix, run);
+            prefix = MemoJoin(prefix, run);
         }
-        V rest = prefix == V("") ? text : bi::string_delete(s, text, 1, bi::string_length(s, prefix));
+        V rest = prefix == empty ? text : MemoDelete(s, text, 1, bi::string_length(s, prefix));
         bi::draw_set_color(s, plain);
         DrawRun(s, x0 + bi::string_width(s, prefix), rowY, rest, struck);
     }
@@ -156,6 +273,10 @@ QF_SCRIPT(sc_draw_text_links_old) {
     for (double start = LinkStart(s, work, 1); start != kNotFound; start = LinkStart(s, work, 1)) {
         double end = std::min(FindFrom(s, " ", work, start), FindFrom(s, "\n", work, start));
         if (end == kNotFound) end = bi::string_length(s, work).real() + 1;
+        // Past the start, always: a text that is not UTF-8 counts its characters one way in its
+        // length and another in its searches, and an end before the start would find this
+        // address again for ever.
+        end = std::max(end, start + 1);
         if (start != 1) pieces.push_back({bi::string_copy(s, work, 1, start - 1), -1});
         pieces.push_back({bi::string_copy(s, work, start, end - start), 0});
         work = bi::string_delete(s, work, 1, end - 1);

@@ -59,6 +59,15 @@ inline double LinkStart(const qf::Ctx& c, const V& text, double from) {
         {FindFrom(c, "www.", text, from), FindFrom(c, "http://", text, from), FindFrom(c, "https://", text, from)});
 }
 
+// A text literal as one runtime string, made on first use and kept: a literal handed to a built-in
+// would be a new runtime string at every call, and the drawing and layouts run every frame.
+const V& Literal(const char* text);
+// string_copy, string_delete and the join of two texts, with their results kept between calls:
+// a text drawn or laid out again every frame cuts and joins the same runs of the same strings.
+V MemoCopy(const qf::Ctx& c, const V& text, const V& index, const V& count);
+V MemoDelete(const qf::Ctx& c, const V& text, const V& index, const V& count);
+V MemoJoin(const V& a, const V& b);
+
 // Only a web address goes to the browser, and nothing that could be read as more than one
 // argument: texts come from imported courses, feeds and other accounts.
 bool SafeAddress(const std::string& address);

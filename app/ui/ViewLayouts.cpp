@@ -27,7 +27,7 @@ QF_SCRIPT(sc_rm_calendar_days_arrange_objects) {
         PlaceNavigation(s, today, back, forward);
         // 3. The title is built first and measured as drawn, so the toggles never run under the tabs.
         bi::draw_set_font(s, G(v::font_button));
-        V zoom = bi::string_width(s, "Zoom:");
+        V zoom = bi::string_width(s, Literal("Zoom:"));
         bi::draw_set_font(s, G(v::font_main));
         bi::event_user(s, 0);
         bi::draw_set_font(s, G(v::font_button_bold));
@@ -146,7 +146,7 @@ QF_SCRIPT(sc_rm_calendar_year_arrange_objects) {
         PlaceNavigation(s, today, M(s, v::back_id), forward);
         // The heat-map toggles beside the year label, or in a second header row.
         bi::draw_set_font(s, G(v::font_button));
-        V heat = bi::string_width(s, "Heat Map:");
+        V heat = bi::string_width(s, Literal("Heat Map:"));
         bi::draw_set_font(s, G(v::font_main));
         V toggles = heat + V(5) + Of(te, v::w) + Of(ts, v::w) + V(15) + Of(sc, v::w);
         bi::draw_set_font(s, G(v::font_button_bold));
@@ -160,7 +160,7 @@ QF_SCRIPT(sc_rm_calendar_year_arrange_objects) {
             SetOf(te, v::y, Of(today, v::y));
         } else {
             SetG(v::general_header_height, tabsH * V(2) + V(5));
-            SetOf(te, v::x, V(M(s, v::x)) + V(5) + bi::string_width(s, "Heat Map:") + V(5));
+            SetOf(te, v::x, V(M(s, v::x)) + V(5) + bi::string_width(s, Literal("Heat Map:")) + V(5));
             SetOf(te, v::y, Of(today, v::y) + tabsH + V(5));
         }
         bi::draw_set_font(s, G(v::font_main));

@@ -146,6 +146,27 @@ TEST_F(WithLoopTest, ObjectGatheringListsEachInstanceOnceAtItsLastAddition) {
     EXPECT_EQ(v.selfs, (std::vector<CInstance*>{carried, m_b, m_a}));
 }
 
+TEST_F(WithLoopTest, ListsOnEitherSideOfTheStatesOwnRoomVisitEveryInstanceAndNestWithoutSharing) {
+    // A list of a few instances is kept in the state, a longer one in a block of its own: both
+    // walk the same way, and a with-statement run inside another keeps its own list.
+    std::vector<CInstance*> added;
+    for (int count : {WithLoop::kInlineEntries - 1, WithLoop::kInlineEntries, 3 * WithLoop::kInlineEntries}) {
+        while (static_cast<int>(added.size()) < count)
+            added.push_back(g_CallsWorld.Add(100100 + static_cast<int>(added.size()), 3));
+        CInstance* self = m_self;
+        CInstance* other = m_other;
+        WithLoop outer;
+        ASSERT_EQ(WithLoop_Begin(&outer, &self, &other, Num(3)), count);
+        std::vector<CInstance*> visits;
+        do {
+            visits.push_back(self);
+            EXPECT_EQ(Run(Num(1)).selfs, (std::vector<CInstance*>{m_b, m_a})) << count;
+        } while (WithLoop_Next(&outer, &self, &other));
+        WithLoop_End(&outer, &self, &other);
+        EXPECT_EQ(visits, std::vector<CInstance*>(added.rbegin(), added.rend())) << count;
+    }
+}
+
 TEST_F(WithLoopTest, BreakThenEndRestoresAndFreeListOnUnwind) {
     CInstance* self = m_self;
     CInstance* other = m_other;

@@ -1,0 +1,275 @@
+// The data store's costs inside the running planner, on a year of data: 8 courses of 180 items,
+// 1,200 own events, 3 feeds of 1,000 events, 3 skew curves of 50 points and 40 panel rows. Rows:
+// the set of files the game's end saves, the sign-in load (the event store's Create), the export
+// and the import of the account, and the check of the list of files over 5,000 recorded files.
+// The planner starts in this process (PlannerBench.h); the benchmarks run in its first step in the
+// sign-in room, then the planner ends. QF_BENCH_SMOKE shrinks the year to a few of everything.
+#include "PlannerBench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+namespace v = app::v;
+using app::At;
+using app::G;
+using app::SetG;
+using app::SetOf;
+using qf::V;
+
+CInstance* g_controller = nullptr;
+bool g_ran = false;
+const char kEmail[] = "ann@x.org";
+
+qf::Ctx C() {
+    return qf::Ctx{g_controller, g_controller};
+}
+bool Smoke() {
+    return std::getenv("QF_BENCH_SMOKE") != nullptr;
+}
+struct Year {
+    int courses, items, events, feeds, feedEvents, curvePoints, panelRows, listedFiles;
+};
+Year Sizes() {
+    return Smoke() ? Year{2, 10, 20, 1, 20, 5, 8, 100} : Year{8, 180, 1200, 3, 1000, 50, 40, 5000};
+}
+
+V Array(std::initializer_list<V> values) {
+    V out = qf::NewArray();
+    int i = 0;
+    for (const V& value : values) qf::SetIndex(out, i++, value);
+    return out;
+}
+V Make(int object) {
+    return app::bi::instance_create_layer(C(), 0, 0, "la_10", object);
+}
+void UseAccount() {
+    planner_bench::UseAccount(kEmail);
+}
+void WriteFile(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+std::string Two(int n) {
+    return (n < 10 ? "0" : "") + std::to_string(n);
+}
+
+// A feed of `count` events, one a day from 1 September 2025, 08:00-09:30 UTC.
+std::string Feed(int feed, int count) {
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nX-WR-CALNAME:Feed " + std::to_string(feed) + "\r\n";
+    for (int i = 0; i < count; ++i) {
+        const int day = i % 28 + 1, month = (i / 28) % 12 + 1, year = 2025 + i / 336;
+        const std::string date = std::to_string(year) + Two(month) + Two(day);
+        text += "BEGIN:VEVENT\r\nUID:f" + std::to_string(feed) + "-" + std::to_string(i) + "\r\nDTSTART:" + date +
+                "T080000Z\r\nDTEND:" + date + "T093000Z\r\nSUMMARY:Lecture " + std::to_string(i) +
+                "\r\nDESCRIPTION:Room 4\\, building B\r\nEND:VEVENT\r\n";
+    }
+    return text + "END:VCALENDAR\r\n";
+}
+
+V Curve(int points) {
+    V curve = qf::NewArray();
+    for (int i = 0; i < points; ++i) qf::SetIndex(curve, i, Array({V(i * 2), V(1 + i % 5 * 0.25)}));
+    return curve;
+}
+
+// The year of data as records and globals, then saved once so that every file exists.
+void BuildYear() {
+    const Year y = Sizes();
+    qf::Ctx c = C();
+    UseAccount();
+    Make(app::ob_persistent_events);
+    std::vector<V> items;
+    for (int k = 0; k < y.courses; ++k) {
+        V course = Make(app::ob_course);
+        SetOf(course, v::unique_id, V(("course" + std::to_string(k)).c_str()));
+        SetOf(course, v::course_name, V(("Course " + std::to_string(k) + " & more").c_str()));
+        SetOf(course, v::course_description, "Chapters, exercises and projects");
+        SetOf(course, v::course_start, 45900);
+        SetOf(course, v::course_end, 46200);
+        SetOf(course, v::color, 4227327 + k);
+        SetOf(course, v::course_weekdays, Array({V(true), V(false), V(false), V(false), V(false), V(true), V(true)}));
+        SetOf(course, v::course_start_time, 510);
+        SetOf(course, v::course_end_time, 900);
+        V content = qf::NewArray();
+        for (int i = 0; i < y.items; ++i) {
+            V item = qf::NewArray();
+            for (int slot = 0; slot < 14; ++slot)
+                qf::SetIndex(item, slot,
+                             slot == 0   ? V(("Chapter " + std::to_string(i) + " reading").c_str())
+                             : slot == 1 ? V("Read and take notes")
+                                         : V(45900 + i + slot));
+            qf::SetIndex(item, 10, G(v::blank_ds_list_string));
+            qf::SetIndex(content, i, item);
+        }
+        SetOf(course, v::course_content, content);
+        items.push_back(course);
+    }
+    V rows = qf::NewArray();
+    V impactful = G(v::impactful_id), neutral = G(v::neutral_id);
+    for (int i = 0; i < y.events; ++i)
+        qf::SetIndex(
+            rows, i,
+            Array({V(45900 + i % 300), V(45900 + i % 300), V(600 + i % 8 * 30), V(660 + i % 8 * 30),
+                   V(("Event " + std::to_string(i)).c_str()), V("desc"), i % 2 ? impactful : neutral, V(0), V(true)}));
+    SetOf(V(app::ob_persistent_events), v::calendar_event, rows);
+    V feeds = qf::NewArray();
+    for (int f = 0; f < y.feeds; ++f) {
+        const std::string id = "feed" + std::to_string(f);
+        V feed = Make(app::ob_calendar);
+        SetOf(feed, v::unique_id, V(id.c_str()));
+        SetOf(feed, v::google, true);
+        qf::SetIndex(feeds, f, feed);
+        WriteFile(planner_bench::SaveFolder() / kEmail / (id + ".ics"), Feed(f, y.feedEvents));
+        qf::CallScript(c, &qfl_Script_sc_add_to_list_of_files, V((std::string(kEmail) + "\\" + id + ".ics").c_str()));
+        items.push_back(feed);
+    }
+    SetG(v::google_id, feeds);
+    SetG(v::skew_year, Curve(y.curvePoints));
+    SetG(v::skew_course, Curve(y.curvePoints));
+    SetG(v::skew_week, Curve(y.curvePoints));
+    // The panel: the built-in calendars, the courses and feeds, then calendars of the user's own.
+    items.insert(items.begin(), {neutral, impactful});
+    while (static_cast<int>(items.size()) < y.panelRows) {
+        V own = Make(app::ob_calendar);
+        SetOf(own, v::unique_id, V(("own" + std::to_string(items.size())).c_str()));
+        items.push_back(own);
+    }
+    V panel = qf::NewArray();
+    for (int r = 0; r < y.panelRows; ++r) qf::SetIndex(panel, r, Array({V("row"), V(0), items[std::size_t(r)], V(0)}));
+    Make(app::ob_calendar_course_selector);
+    SetOf(V(app::ob_calendar_course_selector), v::list, panel);
+    SetOf(V(app::ob_persistent), v::view_room, app::RoomDays);
+    qf::CallScript(c, &qfl_Script_sc_save_account);
+    for (auto script : {&qfl_Script_sc_save_courses, &qfl_Script_sc_save_calendars, &qfl_Script_sc_save_icals,
+                        &qfl_Script_sc_save_ccs, &qfl_Script_sc_save_preferences, &qfl_Script_sc_save_view,
+                        &qfl_Script_sc_save_state})
+        qf::CallScript(c, script);
+}
+
+// The upload queue the savers fill would grow over the iterations.
+void EmptyQueue() {
+    SetOf(V(app::ob_persistent), v::upload_array, qf::NewArray());
+}
+
+void BM_GameEndSaveSet(benchmark::State& state) {
+    qf::Ctx c = C();
+    for (auto _ : state) {
+        for (auto script : {&qfl_Script_sc_save_calendars, &qfl_Script_sc_save_courses, &qfl_Script_sc_save_view,
+                            &qfl_Script_sc_save_state})
+            qf::CallScript(c, script);
+        state.PauseTiming();
+        EmptyQueue();
+        state.ResumeTiming();
+    }
+}
+
+// What the sign-in load makes, gone again: the courses, the feeds and the event store.
+void ForgetLoaded() {
+    qf::Ctx c = C();
+    app::bi::instance_destroy(c, app::ob_persistent_events);
+    app::bi::instance_destroy(c, app::ob_course);
+    V feeds = G(v::google_id);
+    if (feeds.kind() == VALUE_ARRAY)
+        for (int i = 0; i < qf::Length(feeds); ++i) app::bi::instance_destroy(c, At(feeds, i));
+    SetG(v::google_id, 0);
+}
+void BM_SignInLoad(benchmark::State& state) {
+    int events = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ForgetLoaded();
+        state.ResumeTiming();
+        Make(app::ob_persistent_events);
+        state.PauseTiming();
+        events = qf::Length(app::Of(V(app::ob_persistent_events), v::calendar_event));
+        g_PendingRoom = kRoomNone; // the view it restores is not entered
+        EmptyQueue();
+        state.ResumeTiming();
+    }
+    state.counters["courses"] = app::bi::instance_number(C(), app::ob_course).real();
+    state.counters["event_rows"] = events;
+}
+
+void BM_Export(benchmark::State& state) {
+    for (auto _ : state) qf::CallScript(C(), &qfl_Script_sc_zip_account, "bench_export");
+    state.counters["bytes"] = double(std::filesystem::file_size(planner_bench::SaveFolder() / "bench_export.zip"));
+}
+
+// The open dialog's stand-in answers with the export.
+void UseDialog() {
+    const std::filesystem::path script = planner_bench::SaveFolder() / "dialog.sh";
+    WriteFile(script, "#!/bin/sh\necho '" + (planner_bench::SaveFolder() / "bench_export.zip").string() + "'\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    setenv("QF_FILE_DIALOG", script.c_str(), 1);
+}
+void BM_Import(benchmark::State& state) {
+    UseDialog();
+    for (auto _ : state) {
+        state.PauseTiming();
+        UseAccount();
+        state.ResumeTiming();
+        qf::CallScript(C(), &qfl_Script_sc_unzip_account);
+        state.PauseTiming();
+        g_PendingRoom = kRoomNone;
+        const bool refused = app::Exists(C(), app::ob_window_statement);
+        if (refused) state.SkipWithError("the import was refused");
+        state.ResumeTiming();
+        if (refused) break;
+    }
+}
+
+// 5,000 recorded files in 10 account folders, on disk and in the list, which then match.
+void BM_ListOfFilesMistake(benchmark::State& state) {
+    const int count = Sizes().listedFiles;
+    for (int i = 0; i < count; ++i)
+        WriteFile(planner_bench::SaveFolder() / ("user" + std::to_string(i % 10) + "@x.org") /
+                      ("file" + std::to_string(i) + ".info"),
+                  "{}");
+    // Every file of the recorded kinds, walked as the check walks them.
+    V list = qf::NewArray();
+    int n = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(planner_bench::SaveFolder())) {
+        const std::string ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || (ext != ".ag" && ext != ".events" && ext != ".course" && ext != ".img" &&
+                                         ext != ".info" && ext != ".ics" && ext != ".txt" && ext != ".png"))
+            continue;
+        std::string name = std::filesystem::relative(entry.path(), planner_bench::SaveFolder()).string();
+        std::replace(name.begin(), name.end(), '/', '\\');
+        qf::SetIndex(list, n++, V(name.c_str()));
+    }
+    SetG(v::list_of_files, list);
+    bool mistake = false;
+    for (auto _ : state) mistake = app::Is(qf::CallScript(C(), &qfl_Script_sc_list_of_files_mistake));
+    state.counters["files"] = n;
+    if (mistake) state.SkipWithError("the list and the disk differ");
+}
+
+void RunBenchmarks() {
+    BuildYear();
+    EmptyQueue();
+    benchmark::RegisterBenchmark("game_end_save_set", BM_GameEndSaveSet)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("sign_in_load", BM_SignInLoad)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("export_account", BM_Export)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("import_account", BM_Import)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("list_of_files_mistake_5000", BM_ListOfFilesMistake)->Unit(benchmark::kMillisecond);
+    planner_bench::RunRegisteredAndEnd();
+}
+
+void Step(CInstance* controller) {
+    g_controller = controller;
+    if (g_ran || !controller || app::CurrentRoom(C()) != V(app::RoomLogin)) return;
+    g_ran = true;
+    RunBenchmarks();
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    return planner_bench::Run("qf_bench_store", argc, argv, &Step);
+}
