@@ -14,6 +14,9 @@
 #include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
+#include "Files/Font/Font_Main.h"
+#include "Files/Room/Layer_Internal.h"
+#include "support/BuiltinByName.h"
 #include "support/TestConsole.h"
 
 using namespace layer_gl;
@@ -186,6 +189,67 @@ TEST_F(LayerElementDrawTest, ASequenceElementIsDrawnByThePassAtTheLayerOffset) {
     const int id = e->sequenceInstance;
     Layer_RemoveElementById(&room, e->id, false, false, true);
     EXPECT_EQ(SequenceInstance_Get(id), nullptr);
+}
+
+// Pixels of the frame that are not black inside a box.
+int LitIn(const Image& img, int x1, int y1, int x2, int y2) {
+    int lit = 0;
+    for (int y = y1; y < y2; ++y)
+        for (int x = x1; x < x2; ++x) {
+            const Rgba p = img.At(x, y);
+            lit += p.r + p.g + p.b > 0;
+        }
+    return lit;
+}
+
+RValue Num(double x) {
+    RValue v;
+    v.InitNumber(x);
+    return v;
+}
+
+// A sprite and a text placed on the layer by the element built-ins, as a script places them.
+TEST_F(LayerElementDrawTest, SpritesAndTextsPlacedByTheBuiltins) {
+    const int sprite = HalvesSprite();
+    const int font = Font_AddTTF("DejaVuSans", 12, false, false, 32, 127);
+    ASSERT_GE(font, 0);
+    Function_LayerElements_Register();
+    auto call = [](const char* name, std::vector<RValue> args) {
+        RValue r = test_support::CallBuiltinByName(name, args);
+        for (RValue& a : args) a.Release();
+        return r;
+    };
+    auto text = [](const char* t) {
+        RValue v;
+        v.InitUndefined();
+        v.SetString(t);
+        return v;
+    };
+    const double s = call("layer_sprite_create", {text("ELEMENTS"), Num(40), Num(30), Num(sprite)}).val;
+    call("layer_sprite_xscale", {Num(s), Num(2)});
+    call("layer_sprite_yscale", {Num(s), Num(2)});
+    call("layer_sprite_blend", {Num(s), Num(0x00FFFF)}); // yellow: white shows yellow, green stays green
+    RValue fontRef;
+    fontRef.InitRef(REFTYPE_FONT, font);
+    const double t = call("layer_text_create", {text("elements"), Num(100), Num(60), fontRef, text("Hi")}).val;
+    Image img = Pass();
+    // The 8 x 8 sprite at twice its size about its middle: pixels 32 to 48 across and 22 to 38 down.
+    EXPECT_TRUE(PixelIs(img, 34, 30, kYellow));
+    EXPECT_TRUE(PixelIs(img, 46, 36, kGreen));
+    EXPECT_TRUE(PixelIs(img, 49, 30, kBlack));
+    EXPECT_TRUE(PixelIs(img, 40, 20, kBlack));
+    EXPECT_GT(LitIn(img, 100, 60, 130, 80), 10);
+    EXPECT_EQ(LitIn(img, 0, 60, 30, 80), 0);
+    if (std::getenv("QF_SCREENSHOT_DIR")) SavePng(img, "layer_elements_placed");
+    // Moved and hidden by the built-ins, drawn again.
+    call("layer_text_x", {Num(t), Num(5)});
+    call("layer_sprite_alpha", {Num(s), Num(0)});
+    BeginTestFrame();
+    img = Pass();
+    EXPECT_EQ(LitIn(img, 100, 60, 130, 80), 0);
+    EXPECT_GT(LitIn(img, 5, 60, 35, 80), 10);
+    EXPECT_EQ(LitIn(img, 30, 20, 50, 40), 0);
+    Font_Init();
 }
 
 } // namespace
