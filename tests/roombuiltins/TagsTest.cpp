@@ -83,6 +83,23 @@ TEST_F(TagsTest, FindingAssetsByTag) {
     EXPECT_EQ(CallText("tag_get_assets", {Str("nobody")}), "[]");
 }
 
+// Ten thousand names on one asset, given twice: each is kept once, all are found.
+TEST_F(TagsTest, TenThousandNames) {
+    RValue names;
+    names.InitUndefined();
+    Array_NewValue(names);
+    for (int i = 9999; i >= 0; --i) Array_StoreElement(names, Str(("tag" + std::to_string(i)).c_str()), nullptr, i);
+    Keep(names);
+    EXPECT_EQ(Sprite("asset_add_tags", names), 1);
+    EXPECT_EQ(Sprite("asset_add_tags", names), 0);
+    const RValue tags = Keep(Call("asset_get_tags", {Num(5), Num(kAssetSprite)}));
+    ASSERT_EQ(tags.Kind(), VALUE_ARRAY);
+    EXPECT_EQ(ArrayPayload::Length(tags.pArray), 10000);
+    EXPECT_EQ(Sprite("asset_has_tags", names), 1);
+    EXPECT_EQ(CallText("tag_get_asset_ids", {Str("tag9999"), Num(kAssetSprite)}), "[ref 1000001 5]");
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(TagsTest, Messages) {
     const struct {
         const char* name;
