@@ -4,6 +4,8 @@
 
 #include "Files/Function/Function_Resource.h"
 #include "Files/Tags/Tags_Chunk.h"
+#include "support/ChunkLoad.h"
+#include "support/SmallDataFiles.h"
 #include "support/SpriteTestSupport.h"
 
 #include <cstring>
@@ -166,6 +168,21 @@ TEST_F(TagsTest, TheChunk) {
     EXPECT_TRUE(Tags_Load(image.data() + 32, 96, image.data()));
     EXPECT_NE(Output().find("Chunk TAGS: the list of 1000 tagged assets runs past the chunk"), std::string::npos);
     EXPECT_EQ(CallText("asset_get_tags", {Num(3), Num(kAssetSprite)}), "[]");
+}
+
+// The builder's TAGS chunk read as the data file's: each asset's tags by name.
+TEST_F(TagsTest, TheBuildersChunk) {
+    qfbuild::Project p = test_support::SmallObjectsProject();
+    p.hasTags = true;
+    p.tagNames = {"enemy", "boss"};
+    p.assetTags = {{kAssetObject, 1, {"boss", "enemy"}}, {kAssetObject, 2, {"enemy"}}};
+    ASSERT_TRUE(test_support::ChunkLoad_Run(qfbuild::Project_Build(p)));
+    EXPECT_EQ(CallText("asset_get_tags", {Str(Object_GetName(1))}), "[\"boss\",\"enemy\"]");
+    const std::string ids = CallText("tag_get_asset_ids", {Str("enemy"), Num(kAssetObject)});
+    EXPECT_NE(ids.find("ref 1000000 2"), std::string::npos) << ids;
+    EXPECT_NE(ids.find("ref 1000000 1"), std::string::npos) << ids;
+    EXPECT_EQ(CallNum("asset_has_any_tag", {Str(Object_GetName(0)), Str("enemy")}), 0);
+    test_support::ChunkLoad_Free();
 }
 
 } // namespace

@@ -104,6 +104,21 @@ void WriteFeatures(DataFileWriter& writer, const std::vector<std::string>& featu
     for (const std::string& feature : features) c.String(feature);
 }
 
+void WriteTags(DataFileWriter& writer, const std::vector<std::string>& names,
+               const std::vector<AssetTagsDesc>& assets) {
+    Chunk& c = writer.Add("TAGS");
+    c.U32(1);
+    c.U32(std::uint32_t(names.size()));
+    for (const std::string& name : names) c.String(name);
+    const std::vector<std::size_t> slots = c.List(assets.size());
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+        c.BindHere(slots[i]);
+        c.U32(std::uint32_t(assets[i].kind) << 24 | (std::uint32_t(assets[i].index) & 0xFFFFFF));
+        c.U32(std::uint32_t(assets[i].tags.size()));
+        for (const std::string& tag : assets[i].tags) c.String(tag);
+    }
+}
+
 PageEntryPlaces WriteTexturePageEntries(DataFileWriter& writer, const std::vector<TexturePageEntryDesc>& entries) {
     Chunk& c = writer.Add("TPAG");
     PageEntryPlaces places;

@@ -63,6 +63,15 @@ void WriteCodeIdList(DataFileWriter& writer, const std::string& tag, const std::
 // FEAT: feature names.
 void WriteFeatures(DataFileWriter& writer, const std::vector<std::string>& features);
 
+// The tags of one asset: its kind (the asset kind numbers), its index and its tag names.
+struct AssetTagsDesc {
+    std::int32_t kind = 0;
+    std::int32_t index = 0;
+    std::vector<std::string> tags;
+};
+// TAGS (version 1): every name once, then per asset its key (kind << 24 | index) and its tags.
+void WriteTags(DataFileWriter& writer, const std::vector<std::string>& names, const std::vector<AssetTagsDesc>& assets);
+
 // TXTR pages with their image blobs, and TPAG entries (11 int16, the page index at +20).
 struct TexturePageDesc {
     std::uint32_t flags = 0;

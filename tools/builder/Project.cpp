@@ -1124,6 +1124,28 @@ void ReadTextureGroups(const Reader& r, json_object* v, std::size_t pageCount, s
     }
 }
 
+// Asset tags: [{"kind": 1, "index": 0, "tags": ["a", "b"]}]; the names are every tag once, in the
+// order they first appear.
+void ReadTags(const Reader& r, json_object* v, std::vector<std::string>& names, std::vector<AssetTagsDesc>& out) {
+    r.Array(v, "tags");
+    for (std::size_t i = 0; i < json_object_array_length(v); ++i) {
+        const std::string entry = "tags[" + std::to_string(i) + "]";
+        json_object* item = json_object_array_get_idx(v, i);
+        r.Keys(item, entry, {"kind", "index", "tags"});
+        AssetTagsDesc a;
+        json_object* kind = Reader::Get(item, "kind");
+        json_object* index = Reader::Get(item, "index");
+        json_object* tags = Reader::Get(item, "tags");
+        if (!kind || !index || !tags) r.Fail(entry, "needs \"kind\", \"index\" and \"tags\"");
+        a.kind = std::int32_t(r.Int(kind, entry + ".kind", 0, 13));
+        a.index = std::int32_t(r.Int(index, entry + ".index", 0, 0xFFFFFF));
+        a.tags = r.Strings(tags, entry + ".tags");
+        for (const std::string& tag : a.tags)
+            if (std::find(names.begin(), names.end(), tag) == names.end()) names.push_back(tag);
+        out.push_back(std::move(a));
+    }
+}
+
 void ReadEmbeddedImages(const Reader& r, json_object* v, std::size_t entryCount, std::vector<EmbeddedImageDesc>& out) {
     r.Array(v, "embedded_images");
     for (std::size_t i = 0; i < json_object_array_length(v); ++i) {
@@ -1359,7 +1381,7 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
                 "global_scripts", "game_end_scripts", "features",  "texture_pages", "texture_entries",
                 "texture_groups", "embedded_images",  "tilesets",  "fonts",         "sprites",
                 "shaders",        "extensions",       "objects",   "rooms",         "paths",
-                "timelines",      "particles"});
+                "timelines",      "particles",        "tags"});
         json_object* header = Reader::Get(root, "header");
         if (!header) r.Fail("description", "has no \"header\"");
         ReadHeader(r, header, out.header);
@@ -1389,6 +1411,10 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
         if (json_object* v = Reader::Get(root, "features")) {
             out.hasFeatures = true;
             out.features = r.Strings(v, "features");
+        }
+        if (json_object* v = Reader::Get(root, "tags")) {
+            out.hasTags = true;
+            ReadTags(r, v, out.tagNames, out.assetTags);
         }
         if (json_object* v = Reader::Get(root, "texture_pages")) ReadTexturePages(r, v, out.texturePages);
         if (json_object* v = Reader::Get(root, "texture_entries"))
@@ -1518,6 +1544,7 @@ std::vector<std::uint8_t> Project_Build(const Project& p) {
     if (p.hasEmbeddedImages) WriteEmbeddedImages(writer, p.embeddedImages, entries);
     if (p.hasTilesets) WriteTilesets(writer, p.tilesets, &entries);
     if (p.hasFeatures) WriteFeatures(writer, p.features);
+    if (p.hasTags) WriteTags(writer, p.tagNames, p.assetTags);
     if (!p.codeRows.empty()) WriteCodeEntries(writer, p.codeRows);
     if (p.hasExtensions) WriteExtensions(writer, p.extensions);
     if (p.hasPaths) WritePaths(writer, p.paths);

@@ -14,6 +14,7 @@
 //   "global_scripts": ["qfl_GlobalScript_file"],
 //   "game_end_scripts": [],
 //   "features": ["..."],
+//   "tags": [{ "kind": 1, "index": 0, "tags": ["enemy", "boss"] }],   // asset kind numbers
 //   "texture_pages": [{ "name": "page0", "image": "page0.png",   // PNG, JPEG, GIF, DDS, compact or RAW
 //                       "store": "as_is",       // or "png", "compact", "compact_packed": re-encoded
 //                       "external": false,      // true: no blob, the page is read from its own file
@@ -109,6 +110,9 @@ struct Project {
     bool hasGameEndScripts = false;
     std::vector<std::string> features;
     bool hasFeatures = false;
+    std::vector<std::string> tagNames; // every tag once
+    std::vector<AssetTagsDesc> assetTags;
+    bool hasTags = false;
     std::vector<TexturePageDesc> texturePages;
     std::vector<TilesetDesc> tilesets;
     bool hasTilesets = false;
