@@ -115,6 +115,9 @@ void Debug_WriteGlobals(DbgWriter& out, bool enabled);
 void Debug_WriteDsCounts(DbgWriter& out);
 void Debug_WriteInstanceList(DbgWriter& out, bool enabled);
 void Debug_WriteTextureList(DbgWriter& out, bool enabled);
+// One image of the images request: a texture (isTexture) or a surface's colour texture, read back
+// whole as 8-bit RGBA; s32 -1 alone when there is no device, no such image or another format.
+void Debug_WriteImage(DbgWriter& out, std::int32_t id, bool isTexture);
 void Debug_WriteCallStack(DbgWriter& out, bool enabled);
 // Window size and count: start < 0 shows all of a structure of at most 50, else up to 50 from start.
 int Debug_WriteWindow(DbgWriter& out, int size, int* start);

@@ -292,11 +292,10 @@ bool Debug_ReadCommand(std::uint32_t command, DbgWriter& out, DbgReader& in) {
             const std::int32_t n = in.S32();
             if (in.Failed() || n < 0 || !Fits(in, std::uint32_t(n), 8)) return false;
             out.U32(std::uint32_t(n));
-            // Texture read-back is not offered to the debugger: every image is "not available".
             for (std::int32_t k = 0; k < n; ++k) {
-                in.U32();
-                in.U32();
-                out.S32(-1);
+                const std::int32_t id = std::int32_t(in.U32());
+                const bool isTexture = in.U32() != 0;
+                Debug_WriteImage(out, id, isTexture);
             }
             break;
         }

@@ -12,7 +12,11 @@
 #include "Files/Object/Instance.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics/ReadBack.h"
 #include "Files/Graphics/TextureTable.h"
+#include "Files/Graphics/VertexBuilder.h"
+#include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Surface_Table.h"
 #include "Files/Sprite/Sprite_Services.h"
@@ -290,6 +294,30 @@ void Debug_WriteTextureList(DbgWriter& out, bool enabled) {
         }
     out.Patch(textures, t);
     out.Patch(surfaces, s);
+}
+
+void Debug_WriteImage(DbgWriter& out, std::int32_t id, bool isTexture) {
+    const int texture = isTexture ? id : (Surface_Exists(id) ? Surface_GetTexture(id) : -1);
+    NativeTexture* native = g_GRDeviceObjectsReady && texture >= 0 ? GR_Texture_GetHandle(texture) : nullptr;
+    if (!native || native->format != kSurfaceRGBA8 || native->width <= 0 || native->height <= 0) {
+        out.S32(-1);
+        return;
+    }
+    VertexBuilder_Flush();
+    const int w = native->width, h = native->height;
+    std::uint8_t* pixels = GR_D3D_ReadPixels(native, 0, 0, w, h);
+    if (!pixels) {
+        out.S32(-1);
+        return;
+    }
+    out.S32(texture);
+    out.S32(isTexture ? -1 : id);
+    out.U32(std::uint32_t(w));
+    out.U32(std::uint32_t(h));
+    const std::size_t bytes = std::size_t(w) * std::size_t(h) * 4;
+    out.U32(std::uint32_t(bytes));
+    out.Raw(pixels, bytes);
+    Mem_Free(pixels);
 }
 
 void Debug_WriteCallStack(DbgWriter& out, bool enabled) {
