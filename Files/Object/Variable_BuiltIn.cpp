@@ -6,6 +6,7 @@
 // Sections:
 //   Per-instance variables  position, motion, flags, sprite and image, paths, layers
 //   Global variables        room, game, folders, views, mouse and keyboard, captions, clock, errors
+#include "Files/Sequence/Sequence_Services.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Convert.h"
@@ -314,6 +315,10 @@ bool SetTimelineLoop(CInstance* i, int, RValue* v) {
 bool GetNoMap(CInstance*, int, RValue* out) {
     return Ref(out, kRefMap, -1);
 }
+// The map of the sequence message being broadcast (-1 at other times).
+bool GetEventData(CInstance*, int, RValue* out) {
+    return Ref(out, kRefMap, g_SequenceEventDataMap);
+}
 bool GetUndefined(CInstance*, int, RValue* out) {
     out->Release();
     out->InitUndefined();
@@ -487,7 +492,7 @@ void Variable_BuiltIn_AddInstanceVars() {
         {"timeline_running", GetTimelineRunning, SetTimelineRunning},
         {"timeline_loop", GetTimelineLoop, SetTimelineLoop},
         {"async_load", Variable_GetAsyncLoad, nullptr},
-        {"event_data", GetNoMap, nullptr},
+        {"event_data", GetEventData, nullptr},
         {"iap_data", GetNoMap, nullptr},
     };
     for (const Entry& e : before) BuiltinVariable_Add(e.name, e.getter, e.setter);

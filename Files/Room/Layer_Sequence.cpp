@@ -164,7 +164,7 @@ void DrawInstances(const DrawContext& c, const CSequenceBaseTrack* track, float 
         for (const SequenceKeyChannel& ch : key.channels) {
             SequenceEvalStack_Push(SequenceEvalEntry::kChannel, &ch, ch.channel);
             auto it = inst->managedInstances.find(SequenceEvalStack_TrackPath());
-            CInstance* i = it == inst->managedInstances.end() ? nullptr : Instance_FindById(it->second);
+            CInstance* i = it == inst->managedInstances.end() ? nullptr : Instance_FindById(it->second.instanceId);
             if (i && (i->m_instanceFlags & kInstanceBySequence) && DrawableInstance(i)) {
                 if (i->m_pObject && Object_HasEvent(i->m_pObject, EVENT_DRAW, 0)) {
                     Draw_SetCurrentInstance(i);
