@@ -8,6 +8,7 @@
 #include "Files/Code/ObjectKinds.h"
 #include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_Common.h"
+#include "Files/Object/Object_Class.h"
 #include "Files/Sequence/Sequence_Curve.h"
 #include "Files/Sequence/Sequence_Services.h"
 
@@ -246,6 +247,24 @@ QF_BUILTIN(F_SequenceGetObjects) {
     }
 }
 
+QF_BUILTIN(F_SequenceInstanceOverrideObject) {
+    Result_Number(result, -1);
+    if (argc != 3) {
+        Error_Report("sequence_instance_override_object() - wrong number of arguments");
+        return;
+    }
+    if (!IsObjectOfKind(args[0], OBJECT_KIND_SEQUENCE_INSTANCE)) {
+        Error_Report("sequence_instance_override_object() - specified sequence instance is not valid");
+        return;
+    }
+    auto* instance = static_cast<CSequenceInstance*>(args[0].pObject);
+    const CSequence* sequence = Sequence_Get(instance->sequenceIndex);
+    if (!sequence) return;
+    const int object = Arg_GetRefIndex(args, 1, REFTYPE_OBJECT, Object_Count(), nullptr, false, false);
+    const int replacement = Arg_GetInt32(args, 2);
+    SequenceInstance_OverrideObject(instance, object, replacement);
+}
+
 } // namespace
 
 CSequence* Resource_GetSequence(RValue* value) {
@@ -268,6 +287,7 @@ void Function_Sequence_Register() {
         {"sequence_get", F_SequenceGet, 1},
         {"sequence_exists", F_SequenceExists, 1},
         {"sequence_get_objects", F_SequenceGetObjects, 1},
+        {"sequence_instance_override_object", F_SequenceInstanceOverrideObject, 3},
     };
     for (const Row& r : kRows) Function_Add(r.name, r.function, r.argc, false);
 }

@@ -169,9 +169,55 @@ void CallMoments() {
 
 // ---- Managed instances.
 
-void CreateWalk(CSequenceInstance* inst, const CSequence* s, int layerId, std::vector<const CSequence*>& within);
-void CreateWalkTracks(CSequenceInstance* inst, const CSequenceBaseTrack* first, int layerId,
-                      std::vector<const CSequence*>& within) {
+// The walk that makes the instances of the instance tracks; with an override it records, for the
+// channels using the filter's object (every channel for -3), the replacement, and gives the other
+// channels their instances as a first update does (at depth 0, since no layer is given).
+struct CreateRequest {
+    CSequenceInstance* inst;
+    int layerId; // -1: at depth 0
+    bool overriding;
+    int filter, replacement;
+};
+CInstance* MakeManaged(const CreateRequest& r, int object) {
+    CInstance* made = r.layerId >= 0 ? Command_CreateInstanceLayer(object, 0, 0, r.layerId, r.inst, nullptr)
+                                     : Command_CreateInstance(object, 0, 0, 0, r.inst, nullptr);
+    if (made) made->m_instanceFlags |= kInstanceFromSource | kInstanceBySequence;
+    return made;
+}
+void CreateChannel(const CreateRequest& r, int object) {
+    auto& map = r.inst->managedInstances;
+    const std::string path = SequenceEvalStack_TrackPath();
+    auto it = map.find(path);
+    if (r.overriding && (object == r.filter || r.filter == -3)) {
+        if (it != map.end()) {
+            if (it->second.owned)
+                if (CInstance* old = Instance_FindById(it->second.instanceId)) Command_DestroyInstance(old);
+            map.erase(it);
+        }
+        CSequenceInstance::ManagedInstance entry;
+        if (r.replacement > 9999) {
+            entry.instanceId = r.replacement; // an existing instance, not the sequence's
+        } else {
+            entry.overrideObject = r.replacement;
+            entry.owned = true;
+        }
+        map[path] = entry;
+        return;
+    }
+    int make = -1;
+    if (it == map.end())
+        make = object;
+    else if (it->second.overrideObject != -1 && it->second.instanceId == -1)
+        make = it->second.overrideObject;
+    if (make == -1) return;
+    CInstance* made = MakeManaged(r, make);
+    CSequenceInstance::ManagedInstance& entry = map[path];
+    entry.instanceId = made ? made->id : -1;
+    entry.owned = true;
+}
+
+void CreateWalk(const CreateRequest& r, const CSequence* s, std::vector<const CSequence*>& within);
+void CreateWalkTracks(const CreateRequest& r, const CSequenceBaseTrack* first, std::vector<const CSequence*>& within) {
     for (const CSequenceBaseTrack* t = first; t; t = t->next) {
         SequenceEvalStack_Push(SequenceEvalEntry::kTrack, t);
         if (t->type == kTrackInstance || t->type == kTrackSequence) {
@@ -179,40 +225,25 @@ void CreateWalkTracks(CSequenceInstance* inst, const CSequenceBaseTrack* first, 
                 SequenceEvalStack_Push(SequenceEvalEntry::kKey, &key);
                 for (const SequenceKeyChannel& ch : key.channels) {
                     SequenceEvalStack_Push(SequenceEvalEntry::kChannel, &ch, ch.channel);
-                    if (t->type == kTrackSequence) {
-                        CreateWalk(inst, Sequence_Get(ch.asset), layerId, within);
-                    } else if (ch.asset != -1) {
-                        auto& map = inst->managedInstances;
-                        const std::string path = SequenceEvalStack_TrackPath();
-                        auto it = map.find(path);
-                        int object = -1;
-                        if (it == map.end())
-                            object = ch.asset;
-                        else if (it->second.overrideObject != -1 && it->second.instanceId == -1)
-                            object = it->second.overrideObject;
-                        if (object != -1) {
-                            CInstance* made = Command_CreateInstanceLayer(object, 0, 0, layerId, inst, nullptr);
-                            CSequenceInstance::ManagedInstance& entry = map[path];
-                            entry.instanceId = made ? made->id : -1;
-                            entry.owned = true;
-                            if (made) made->m_instanceFlags |= kInstanceFromSource | kInstanceBySequence;
-                        }
-                    }
+                    if (t->type == kTrackSequence)
+                        CreateWalk(r, Sequence_Get(ch.asset), within);
+                    else if (ch.asset != -1)
+                        CreateChannel(r, ch.asset);
                     SequenceEvalStack_Pop();
                 }
                 SequenceEvalStack_Pop();
             }
         }
-        CreateWalkTracks(inst, t->firstSubTrack, layerId, within);
+        CreateWalkTracks(r, t->firstSubTrack, within);
         SequenceEvalStack_Pop();
     }
 }
-void CreateWalk(CSequenceInstance* inst, const CSequence* s, int layerId, std::vector<const CSequence*>& within) {
+void CreateWalk(const CreateRequest& r, const CSequence* s, std::vector<const CSequence*>& within) {
     // A sequence shown inside itself is not walked again.
     if (!s || std::find(within.begin(), within.end(), s) != within.end()) return;
     within.push_back(s);
     SequenceEvalStack_Push(SequenceEvalEntry::kSequence, s);
-    CreateWalkTracks(inst, s->firstTrack, layerId, within);
+    CreateWalkTracks(r, s->firstTrack, within);
     SequenceEvalStack_Pop();
     within.pop_back();
 }
@@ -244,8 +275,16 @@ void SequenceInstance_CreateInstances(CSequenceInstance* instance, CLayerSequenc
     using namespace sequence_play;
     if (!instance) return;
     std::vector<const CSequence*> within;
-    CreateWalk(instance, Sequence_Get(instance->sequenceIndex), element && element->layer ? element->layer->id : -1,
-               within);
+    const CreateRequest r{instance, element && element->layer ? element->layer->id : -1, false, 0, 0};
+    CreateWalk(r, Sequence_Get(instance->sequenceIndex), within);
+}
+
+void SequenceInstance_OverrideObject(CSequenceInstance* instance, int object, int replacement) {
+    using namespace sequence_play;
+    if (!instance) return;
+    std::vector<const CSequence*> within;
+    const CreateRequest r{instance, -1, true, object, replacement};
+    CreateWalk(r, Sequence_Get(instance->sequenceIndex), within);
 }
 
 void SequenceInstance_Release(CSequenceInstance* instance, bool destroying) {

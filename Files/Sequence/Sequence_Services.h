@@ -394,6 +394,11 @@ void SequenceInstance_Release(CSequenceInstance* instance, bool destroying);
 // The instances of the instance tracks (following nested sequences), made on the element's layer
 // at the instance's first update.
 void SequenceInstance_CreateInstances(CSequenceInstance* instance, CLayerSequenceElement* element);
+// The channels of the instance tracks that use the object (every channel for -3) are played by
+// the replacement: an existing instance (an id above 9999, not the sequence's to destroy) or an
+// object whose instance the next first update makes; an instance made for the channel before is
+// destroyed. The other channels get their instances as at a first update, at depth 0.
+void SequenceInstance_OverrideObject(CSequenceInstance* instance, int object, int replacement);
 void SequenceInstance_Pause(CSequenceInstance* instance);
 void SequenceInstance_Play(CSequenceInstance* instance);
 // Calls the sequence's event function of (type, subtype) with the instance as self: create (0),

@@ -86,8 +86,7 @@ protected:
     // The element on a layer of the room in play, its instance made (and its create function run).
     CLayerSequenceElement* Place(float head) {
         CLayer* layer = Layer_Create(&m_world.Room(), 0, "seq", kLayerKindOrdinary);
-        auto* e = new CLayerSequenceElement;
-        e->kind = kLayerElementSequence;
+        auto* e = static_cast<CLayerSequenceElement*>(LayerElement_Take(kLayerElementSequence));
         e->sequence = sequence->index;
         e->headPosition = head;
         Layer_AddElement(&m_world.Room(), layer, e, true);
@@ -110,7 +109,6 @@ TEST_F(SequenceEventsTest, EventFunctionsRunAtTheirPointsWithTheInstanceAsSelf) 
     Frame();
     Layer_ReleaseElementRuntime(&m_world.Room(), e);
     EXPECT_EQ(g_log, (std::vector<std::string>{"create", "step_begin", "step", "step_end", "clean_up"}));
-    delete e;
 }
 
 TEST_F(SequenceEventsTest, CrossedMessagesAreBroadcastBeforeCrossedMomentsAreCalled) {
@@ -145,7 +143,6 @@ TEST_F(SequenceEventsTest, CrossedMessagesAreBroadcastBeforeCrossedMomentsAreCal
     Frame();
     EXPECT_EQ(g_log, (std::vector<std::string>{"message a1 (sequence event)"}));
     EXPECT_EQ(SequenceInstance_Get(0), nullptr);
-    delete e;
 }
 
 } // namespace
