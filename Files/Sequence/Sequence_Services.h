@@ -361,6 +361,7 @@ public:
     float volume = 1;
     bool paused = false, finished = false, started = false;
     bool wrapped = false; // the loop mode wrapped, clamped or reflected the head this frame
+    std::int32_t elementIdCache = -1;
     TrackEvalNode* evalRoot = nullptr;
     // The instances a sequence manages (by track path): the instance, or the object that replaces
     // the track's; owned ones were made by the sequence and go with it.
@@ -400,6 +401,10 @@ void SequenceInstance_CreateInstances(CSequenceInstance* instance, CLayerSequenc
 // destroyed. The other channels get their instances as at a first update, at depth 0.
 void SequenceInstance_OverrideObject(CSequenceInstance* instance, int object, int replacement);
 void SequenceInstance_Pause(CSequenceInstance* instance);
+// The id of the element of the room in play that plays the instance (cached); -1 when none.
+int SequenceInstance_ElementId(CSequenceInstance* instance);
+// The script properties ("headPosition", "sequence", ...), on the kind's shared prototype.
+void SequenceInstance_SetupProperties(CSequenceInstance* instance);
 void SequenceInstance_Play(CSequenceInstance* instance);
 // Calls the sequence's event function of (type, subtype) with the instance as self: create (0),
 // destroy (1), step (3; 0 step, 1 begin, 2 end), clean up (12), other (7; 75 asynchronous

@@ -48,6 +48,7 @@ CSequenceBaseTrack* CSequence::AddTrack(int type, CSequenceBaseTrack* parent, co
 
 CSequenceInstance::CSequenceInstance() {
     m_objectKind = OBJECT_KIND_SEQUENCE_INSTANCE;
+    SequenceInstance_SetupProperties(this);
 }
 
 TrackEvalNode* CSequenceInstance::NewNode() {
