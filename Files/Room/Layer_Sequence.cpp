@@ -189,11 +189,11 @@ void DrawParticles(const DrawContext& c, const CSequenceBaseTrack* track, const 
     if (!inst) return;
     SequenceEvalStack_Push(SequenceEvalEntry::kTrack, track);
     auto it = inst->particleSystems.find(SequenceEvalStack_TrackPath());
-    if (it != inst->particleSystems.end() && it->second != -1) {
+    if (it != inst->particleSystems.end() && it->second.systemId != -1) {
         std::uint32_t colour;
         float alpha;
         ItemColour(c, node, false, &colour, &alpha);
-        ParticleSystem_Draw(it->second, colour, alpha);
+        ParticleSystem_Draw(it->second.systemId, colour, alpha);
     }
     SequenceEvalStack_Pop();
 }

@@ -7,6 +7,7 @@
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Matrices.h"
 #include "Files/Object/Instance.h"
+#include "Files/Particle/Particle.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -363,6 +364,47 @@ void EvaluateInstanceTrack(const TrackEvalContext& c, const CSequenceBaseTrack* 
     }
 }
 
+// The particle system of the keyframe under the head runs at the track's world matrix, stepped
+// by the sequence (its own drawing and update are off); another keyframe's data makes a new one.
+void EvaluateParticleTrack(const TrackEvalContext& c, const CSequenceBaseTrack* t, TrackEvalNode& n,
+                           const float world[16]) {
+    n.particleSystemId = -1;
+    const SequenceKeyChannel* d = FirstChannel(t, c.head, c.sequence->length);
+    SequenceEvalStack_Push(SequenceEvalEntry::kTrack, t);
+    auto& map = c.instance->particleSystems;
+    auto it = map.find(SequenceEvalStack_TrackPath());
+    if (it != map.end() && it->second.systemId != -1 && it->second.data != d) {
+        ParticleSystem_Destroy(it->second.systemId);
+        it->second.systemId = -1;
+    }
+    if (d && d->asset != -1) {
+        if (it == map.end()) it = map.emplace(SequenceEvalStack_TrackPath(), CSequenceInstance::RunSystem{}).first;
+        CSequenceInstance::RunSystem& entry = it->second;
+        if (entry.systemId == -1) {
+            const int layer = c.element && c.element->layer ? c.element->layer->id : -1;
+            const CParticleSystemAsset* asset = ParticleSystemAsset_Get(d->asset);
+            entry.systemId = asset ? ParticleSystem_Create(asset, layer, false, nullptr, -1)
+                                   : ParticleSystem_CreateOnLayer(layer, false, -1);
+            if (CParticleSystem* s = ParticleSystem_Find(entry.systemId)) s->autoDraw = s->autoUpdate = false;
+        }
+        entry.data = d;
+    }
+    if (it != map.end() && it->second.systemId != -1) {
+        const int id = it->second.systemId;
+        n.particleSystemId = id;
+        ParticleSystem_SetMatrix(id, world);
+        if (CParticleSystem* s = c.instance->wrapped ? ParticleSystem_Find(id) : nullptr)
+            for (CParticleEmitter* e : s->emitters) {
+                if (!e) continue;
+                ParticleEmitter_DrawDelay(e);
+                if (e->enabled && e->mode == 1 && e->parttype >= 0 && e->delay <= 0)
+                    ParticleEmitter_Burst(s, e, e->parttype, e->number);
+            }
+        ParticleSystem_UpdateOne(id);
+    }
+    SequenceEvalStack_Pop();
+}
+
 bool SequenceOnStack(const CSequence* s) {
     return SequenceEvalStack_Contains(SequenceEvalEntry::kSequence, s);
 }
@@ -444,6 +486,7 @@ void Track_Evaluate(const TrackEvalContext& c, TrackEvalNode** slot, TrackEvalNo
         Matrix_Multiply(own, n->matrix, world);
         if (t->type == kTrackInstance) EvaluateInstanceTrack(c, t, *n, own);
         if (t->type == kTrackSequence) EvaluateNestedSequence(c, t, *n, own, evaluate);
+        if (t->type == kTrackParticle) EvaluateParticleTrack(c, t, *n, own);
         if (t->firstSubTrack && t->type != kTrackSequence)
             Track_Evaluate(c, &n->firstChild, n, own, t, t->firstSubTrack, evaluate);
         slot = &n->next;

@@ -371,8 +371,12 @@ public:
         bool owned = false;
     };
     std::unordered_map<std::string, ManagedInstance> managedInstances;
-    // The particle systems it runs, by track path.
-    std::unordered_map<std::string, std::int32_t> particleSystems;
+    // The particle systems it runs, by track path, with the key data each was made for.
+    struct RunSystem {
+        std::int32_t systemId = -1;
+        const void* data = nullptr;
+    };
+    std::unordered_map<std::string, RunSystem> particleSystems;
 
     // A node owned by the instance, appended to the last end of a parent's children (null
     // parent: to the top-level chain that starts at the root).

@@ -5,6 +5,7 @@
 
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ObjectKinds.h"
+#include "Files/Particle/Particle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,6 +153,9 @@ void SequenceInstance_Destroy(int id) {
     CSequenceInstance* inst = SequenceInstance_Get(id);
     if (!inst) return;
     SequenceInstance_Release(inst, true);
+    for (auto& [path, run] : inst->particleSystems)
+        if (run.systemId != -1) ParticleSystem_Destroy(run.systemId);
+    inst->particleSystems.clear();
     s_instances[std::size_t(id)] = nullptr;
     GC_UnpinObject(inst);
 }

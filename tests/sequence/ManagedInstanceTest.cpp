@@ -1,9 +1,12 @@
 // The instances a sequence's instance tracks drive: made at the first update, placed, turned and
 // scaled from the track's world matrix (a mirrored element included), shown only while their key
 // is active, replaced by sequence_instance_override_object, and destroyed with the sequence
-// instance when they are its own.
+// instance when they are its own; and the particle systems of particle tracks, one per keyframe
+// entered, stepped by the sequence and destroyed with it.
 #include "Files/Code/InstanceFlags.h"
 #include "Files/Object/Instance.h"
+#include "Files/Particle/Particle.h"
+#include "Files/Particle/Particle_Services.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Sequence/Sequence_Services.h"
@@ -118,6 +121,44 @@ TEST_F(ManagedInstanceTest, OverridesReplaceTheObjectOrLendAnInstanceThatIsNotDe
     // Not a sequence instance: reported.
     Call("sequence_instance_override_object", {Num(3), Num(0), Num(1)});
     ASSERT_EQ(Errors().size(), 1u);
+}
+
+TEST_F(ManagedInstanceTest, AParticleTrackRunsOneSystemPerKeyframeEntered) {
+    Particles_ResetTables();
+    CSequenceBaseTrack* fx = sequence->AddTrack(kTrackParticle, nullptr, "fx");
+    for (float start : {0.0f, 5.0f}) {
+        SequenceKeyframe key;
+        key.start = start;
+        key.length = 5;
+        key.channels.emplace_back();
+        key.channels[0].asset = 7; // no such asset: an empty system
+        fx->keys.push_back(key);
+    }
+    CLayerSequenceElement* e = Place();
+    SequenceInstance_Update(e, false);
+    CSequenceInstance* inst = SequenceInstance_Get(e->sequenceInstance);
+    ASSERT_EQ(inst->particleSystems.count("fx/fx"), 1u);
+    const int first = inst->particleSystems["fx/fx"].systemId;
+    CParticleSystem* s = ParticleSystem_Find(first);
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->autoDraw);
+    EXPECT_FALSE(s->autoUpdate);
+    EXPECT_EQ(inst->evalRoot->particleSystemId, first);
+    auto live = [] {
+        int n = 0;
+        for (CParticleSystem* p : g_Particles.direct) n += p != nullptr;
+        for (CParticleSystem* p : g_Particles.sorted) n += p != nullptr;
+        return n;
+    };
+    EXPECT_EQ(live(), 1);
+    for (int k = 0; k < 5; ++k) SequenceInstance_Update(e, false); // into the second keyframe
+    EXPECT_EQ(inst->particleSystems["fx/fx"].data, &fx->keys[1].channels[0]);
+    const int second = inst->particleSystems["fx/fx"].systemId;
+    ASSERT_NE(ParticleSystem_Find(second), nullptr);
+    EXPECT_EQ(live(), 1); // the first one went
+    SequenceInstance_Destroy(e->sequenceInstance);
+    EXPECT_EQ(ParticleSystem_Find(second), nullptr);
+    Particles_FreeAll();
 }
 
 } // namespace
