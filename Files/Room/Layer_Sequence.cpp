@@ -214,7 +214,7 @@ void DrawText(const DrawContext& c, const CSequenceBaseTrack* track, const Track
     float alpha;
     ItemColour(c, node, true, &colour, &alpha);
     TextItem_Render(ch.text.c_str(), ch.font, colour, alpha, int(fw), int(fh), ch.alignment, ch.wrap, ch.wrapMode, cs,
-                    ls, ps, node->fontEffect, 0);
+                    ls, ps, node->textEffects.enabled ? &node->textEffects : nullptr, 0);
 }
 
 void DrawTracks(const DrawContext& c, const TrackEvalNode* node, float head, float previousHead, float direction,

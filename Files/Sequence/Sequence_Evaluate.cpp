@@ -128,7 +128,7 @@ void ApplyParameter(CSequenceBaseTrack* p, int kind, const CSequenceBaseTrack* o
             textColour(&t.outlineColour, &t.outlineAlpha);
             break;
         case kParamTextShadowColour:
-            textColour(&t.shadowColour, &t.shadowAlpha);
+            textColour(&t.dropShadowColour, &t.dropShadowAlpha);
             break;
         case kParamTextGlowStart:
             if (real) ch(0, &t.glowStart);
@@ -137,15 +137,15 @@ void ApplyParameter(CSequenceBaseTrack* p, int kind, const CSequenceBaseTrack* o
             if (real) ch(0, &t.glowEnd);
             break;
         case kParamTextOutlineDist:
-            if (real) ch(0, &t.outlineDist);
+            if (real) ch(0, &t.outlineDistance);
             break;
         case kParamTextShadowSoftness:
-            if (real) ch(0, &t.shadowSoftness);
+            if (real) ch(0, &t.dropShadowSoftness);
             break;
         case kParamTextShadowOffset:
             if (real) {
-                ch(0, &t.shadowOffsetX);
-                ch(1, &t.shadowOffsetY);
+                ch(0, &t.dropShadowOffsetX);
+                ch(1, &t.dropShadowOffsetY);
             }
             break;
         default:
@@ -285,18 +285,18 @@ void AddKindOrigin(const TrackEvalContext& c, const CSequenceBaseTrack* t, Track
 
 void TextEffects(TrackEvalNode& n) {
     TextEffectValues& t = n.textEffects;
-    t.effectsEnabled = false;
+    t.enabled = false;
     const auto set = [&](int kind) { return (n.setMask & Bit(kind)) != 0; };
     std::uint64_t textBits = 0;
     for (int k = kParamTextThickness; k <= kParamTextShadowColour; ++k) textBits |= Bit(k);
     if (!(n.setMask & textBits)) return;
-    t.effectsEnabled = (set(kParamTextThickness) && t.thickness != 0) ||
-                       (set(kParamTextCoreColour) && (t.coreColour != 0xFFFFFFFF || t.coreAlpha != 1));
-    t.glowEnabled = (set(kParamTextGlowStart) && t.glowStart != 0) || (set(kParamTextGlowEnd) && t.glowEnd != 0);
-    t.outlineEnabled = set(kParamTextOutlineDist) && t.outlineDist != 0;
-    t.dropShadowEnabled = (set(kParamTextShadowSoftness) && t.shadowSoftness != 0) ||
-                          (set(kParamTextShadowOffset) && (t.shadowOffsetX != 0 || t.shadowOffsetY != 0));
-    if (t.glowEnabled || t.outlineEnabled || t.dropShadowEnabled) t.effectsEnabled = true;
+    t.enabled = (set(kParamTextThickness) && t.thickness != 0) ||
+                (set(kParamTextCoreColour) && (t.coreColour != 0xFFFFFFFF || t.coreAlpha != 1));
+    t.glowEnable = (set(kParamTextGlowStart) && t.glowStart != 0) || (set(kParamTextGlowEnd) && t.glowEnd != 0);
+    t.outlineEnable = set(kParamTextOutlineDist) && t.outlineDistance != 0;
+    t.dropShadowEnable = (set(kParamTextShadowSoftness) && t.dropShadowSoftness != 0) ||
+                         (set(kParamTextShadowOffset) && (t.dropShadowOffsetX != 0 || t.dropShadowOffsetY != 0));
+    if (t.glowEnable || t.outlineEnable || t.dropShadowEnable) t.enabled = true;
 }
 
 // The instances of an instance track follow its world matrix while their keyframe is active.

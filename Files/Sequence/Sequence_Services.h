@@ -8,6 +8,7 @@
 // (Sequence_Least.cpp, see Platform/Least.h).
 #pragma once
 
+#include "Files/Font/Font_Class.h"
 #include "Files/Sequence/Sequence_Curve.h"
 #include "Files/Sequence/Sequence_HashMap.h"
 #include "Files/Sequence/Sequence_Keyframes.h"
@@ -235,24 +236,10 @@ constexpr std::uint32_t kEvalCharSpacing = 0x200000;
 constexpr std::uint32_t kEvalLineSpacing = 0x400000;
 constexpr std::uint32_t kEvalParagraphSpacing = 0x800000;
 
-// The values that the text-effect parameters write (colour words hold alpha in the top byte).
-struct TextEffectValues {
-    bool effectsEnabled = false;
-    float thickness = 0;
-    std::uint32_t coreColour = 0xFFFFFFFF;
-    float coreAlpha = 1;
-    bool glowEnabled = false;
-    float glowStart = 0, glowEnd = 32;
-    std::uint32_t glowColour = 0xFFFFFFFF;
-    float glowAlpha = 1;
-    bool outlineEnabled = false;
-    float outlineDist = 1;
-    std::uint32_t outlineColour = 0xFF000000;
-    float outlineAlpha = 1;
-    bool dropShadowEnabled = false;
-    float shadowSoftness = 0, shadowOffsetX = 0, shadowOffsetY = 0;
-    std::uint32_t shadowColour = 0xFF000000;
-    float shadowAlpha = 1;
+// The values that the text-effect parameters write (colour words hold alpha in the top byte); the
+// outline starts black here.
+struct TextEffectValues : FontEffectParams {
+    TextEffectValues() { outlineColour = 0xFF000000; }
 };
 
 struct TrackEvalNode {
@@ -266,7 +253,6 @@ struct TrackEvalNode {
     float imageIndex = 0;
     float frameWidth = -1, frameHeight = -1;
     float charSpacing = 0, lineSpacing = 0, paragraphSpacing = 0;
-    const void* fontEffect = nullptr;
     TrackEvalNode* firstChild = nullptr;
     TrackEvalNode* next = nullptr;
 

@@ -144,6 +144,8 @@ protected:
         Function_ResetRegistry();
         DataFileTest::TearDown();
     }
+
+public:
     void Start(int loopMode) {
         Code_SetCompiledCode(Code());
         Function_Type_RegisterTests(); // `method`, which binds moments
@@ -271,32 +273,25 @@ TEST_F(SequenceRoomTest, TheSequencePlaysItsTracksMomentsAndMessagesFrameByFrame
     EXPECT_EQ(g_log.size(), 4u);
 }
 
-TEST_F(SequenceRoomTest, PingPongTurnsBackAndPlayOnceStopsAtTheEnd) {
-    struct Case {
-        int mode;
-        float head, direction;
-        bool finished;
-        int left; // the sprite's left edge
-    } cases[] = {
-        {kSequencePingPong, 15, -1, false, 70},
-        {kSequencePlayOnce, 20, 1, true, 90},
-    };
-    for (const Case& c : cases) {
-        Start(c.mode);
-        const Image img = Frames(25);
-        CSequenceInstance* inst = Playing();
-        ASSERT_NE(inst, nullptr);
-        EXPECT_FLOAT_EQ(inst->head, c.head) << c.mode;
-        EXPECT_EQ(inst->direction, c.direction) << c.mode;
-        EXPECT_EQ(inst->finished, c.finished) << c.mode;
-        EXPECT_TRUE(PixelIs(img, c.left + 1, 51, kRed, 3)) << c.mode;
-        EXPECT_TRUE(PixelIs(img, c.left - 2, 51, kNone, 3)) << c.mode;
-        test_support::RoomRun_Reset();
-        Sequences_FreeAll();
-        Function_Type_ResetMethodCache();
-        Function_ResetRegistry();
-        test_support::RoomRun_Prepare();
-    }
+// After 25 frames: the head, its direction, whether it finished, and the sprite's left edge.
+void ExpectAfter25Frames(SequenceRoomTest& t, int mode, float head, float direction, bool finished, int left) {
+    t.Start(mode);
+    const Image img = t.Frames(25);
+    CSequenceInstance* inst = t.Playing();
+    ASSERT_NE(inst, nullptr);
+    EXPECT_FLOAT_EQ(inst->head, head);
+    EXPECT_EQ(inst->direction, direction);
+    EXPECT_EQ(inst->finished, finished);
+    EXPECT_TRUE(PixelIs(img, left + 1, 51, kRed, 3));
+    EXPECT_TRUE(PixelIs(img, left - 2, 51, kNone, 3));
+}
+
+TEST_F(SequenceRoomTest, PingPongTurnsBackAtTheEnd) {
+    ExpectAfter25Frames(*this, kSequencePingPong, 15, -1, false, 70);
+}
+
+TEST_F(SequenceRoomTest, PlayOnceStopsAtTheEnd) {
+    ExpectAfter25Frames(*this, kSequencePlayOnce, 20, 1, true, 90);
 }
 
 } // namespace

@@ -288,4 +288,35 @@ TEST_F(TrackEvaluationTest, ANodeTakenOverByAnotherTrackStartsAfresh) {
     EXPECT_EQ(inst->evalRoot->track, first->next);
 }
 
+TEST_F(TrackEvaluationTest, TextParametersSwitchOnTheEffectsTheyChange) {
+    struct Case {
+        const char* what;
+        int kind;
+        std::vector<double> values;
+        bool enabled, glow, outline, shadow;
+    } cases[] = {
+        {"no text parameter", kParamGain, {1}, false, false, false, false},
+        {"zero thickness", kParamTextThickness, {0}, false, false, false, false},
+        {"thickness", kParamTextThickness, {2}, true, false, false, false},
+        {"glow end", kParamTextGlowEnd, {8}, true, true, false, false},
+        {"outline", kParamTextOutlineDist, {3}, true, false, true, false},
+        {"shadow offset", kParamTextShadowOffset, {0, 4}, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        Sequences_FreeAll();
+        SetUp();
+        CSequenceBaseTrack* text = Group(sequence, nullptr, kTrackText);
+        Param(sequence, text, kTrackReal, c.kind, {{0, 60, c.values}});
+        CSequenceInstance* inst = Play(1);
+        SequenceInstance_Update(&element, false);
+        ASSERT_TRUE(inst->evalRoot) << c.what;
+        const TextEffectValues& e = inst->evalRoot->textEffects;
+        EXPECT_EQ(e.enabled, c.enabled) << c.what;
+        EXPECT_EQ(e.glowEnable, c.glow) << c.what;
+        EXPECT_EQ(e.outlineEnable, c.outline) << c.what;
+        EXPECT_EQ(e.dropShadowEnable, c.shadow) << c.what;
+        EXPECT_EQ(e.outlineColour, 0xFF000000u) << c.what;
+    }
+}
+
 } // namespace
