@@ -119,6 +119,10 @@ public:
     int KeyAt(float t, float sequenceLength) const;
     KeyframeBase* Key(int i) const { return i >= 0 && i < int(m_keys.size()) ? m_keys[std::size_t(i)] : nullptr; }
     int Capacity() const { return m_capacity; }
+    // Script writes: entry i (i <= count; the array grows to the next power of two) or the whole
+    // array, in the order given; neither sorts the keyframes.
+    void SetKey(int i, KeyframeBase* keyframe);
+    void SetKeys(const std::vector<KeyframeBase*>& keyframes);
 
 protected:
     // Adds a made keyframe; false (and the keyframe untouched) when one has that exact frame.

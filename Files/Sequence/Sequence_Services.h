@@ -395,6 +395,9 @@ void SequenceInstance_Pause(CSequenceInstance* instance);
 int SequenceInstance_ElementId(CSequenceInstance* instance);
 // The script properties ("headPosition", "sequence", ...), on the kind's shared prototype.
 void SequenceInstance_SetupProperties(CSequenceInstance* instance);
+// The shared prototypes of the script properties of sequences and keyframes.
+void Sequence_SetupProperties(CSequence* sequence);
+void Keyframe_SetupProperties(KeyframeBase* keyframe);
 void SequenceInstance_Play(CSequenceInstance* instance);
 // Calls the sequence's event function of (type, subtype) with the instance as self: create (0),
 // destroy (1), step (3; 0 step, 1 begin, 2 end), clean up (12), other (7; 75 asynchronous

@@ -21,6 +21,7 @@ CSequence::CSequence() {
     GC_WriteBarrier(this, messageEventKeyframes);
     momentKeyframes = new CKeyFrameStore<CMomentEventKey>;
     GC_WriteBarrier(this, momentKeyframes);
+    Sequence_SetupProperties(this);
 }
 bool CSequence::GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) {
     if (!ZDObjectBase::GCMark(markBits, markBitCount)) return false;
