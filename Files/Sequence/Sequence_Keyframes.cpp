@@ -10,6 +10,7 @@
 
 CTrackKeyBase::CTrackKeyBase() {
     m_objectKind = OBJECT_KIND_TRACK_KEY;
+    TrackKey_SetupProperties(this, kKeyDataBase);
 }
 
 CMomentEventKey::CMomentEventKey() {

@@ -250,8 +250,7 @@ RValue& KeyGetChannels(CInstance* self, CInstance*, RValue& result, int argc, RV
                      [](const KeyframeChannel& a, const KeyframeChannel& b) { return a.channel < b.channel; });
     return NewArray(result, int(byChannel.size()), [&](int i) { return byChannel[std::size_t(i)].key; });
 }
-// A whole write stores each entry under the channel it already has in this keyframe, or else
-// under its position in the array.
+// Each entry is stored under its own channel number; an element write gives it that number.
 RValue& KeySetChannels(CInstance* self, CInstance*, RValue& result, int, RValue** argv) {
     KeyframeBase* k = Self<KeyframeBase>(self);
     const RValue& value = *argv[0];
@@ -263,6 +262,7 @@ RValue& KeySetChannels(CInstance* self, CInstance*, RValue& result, int, RValue*
         }
         auto* key = static_cast<CTrackKeyBase*>(value.pObject);
         const int channel = std::int32_t(index);
+        key->channel = channel;
         if (KeyframeChannel* c = ChannelNumbered(k, channel))
             c->key = key;
         else
@@ -284,9 +284,7 @@ RValue& KeySetChannels(CInstance* self, CInstance*, RValue& result, int, RValue*
             return result;
         }
         auto* key = static_cast<CTrackKeyBase*>(a->items[i].pObject);
-        int channel = i;
-        for (const KeyframeChannel& c : k->channels)
-            if (c.key == key) channel = c.channel;
+        const int channel = key->channel;
         auto same = [&](const KeyframeChannel& c) { return c.channel == channel; };
         auto at = std::find_if(channels.begin(), channels.end(), same);
         if (at != channels.end())
