@@ -9,32 +9,23 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/Event_Passes.h"
+#include "Files/Sequence/Sequence_PropertyAccess.h"
 #include "Files/Sequence/Sequence_Services.h"
 
 #include <cmath>
 
 namespace sequence_instance_properties {
 namespace {
-constexpr std::int64_t kNoIndex = std::int32_t(0x80000000u);
+using namespace sequence_property;
 
-CSequenceInstance* Self(CInstance* self) {
-    return static_cast<CSequenceInstance*>(reinterpret_cast<ZDObjectBase*>(self));
-}
-bool Refuse(std::int64_t index) {
-    if (index == kNoIndex) return false;
-    Error_Report("trying to index a property which is not an array");
-    return true;
+CSequenceInstance* Instance(CInstance* self) {
+    return Self<CSequenceInstance>(self);
 }
 bool RefuseGet(int argc, RValue** argv) {
-    return Refuse(argc > 0 && argv[0] ? argv[0]->v64 : kNoIndex);
+    return RefuseIndex(GetIndex(argc, argv));
 }
 bool RefuseSet(RValue** argv) {
-    return Refuse(argv[1] ? argv[1]->v64 : kNoIndex);
-}
-RValue& Number(RValue& result, double x) {
-    result.Release();
-    result.InitNumber(x);
-    return result;
+    return RefuseIndex(SetIndex(argv));
 }
 double Real(const RValue* v) {
     return v->Kind() == VALUE_REAL ? v->val : v->ToReal();
@@ -42,7 +33,7 @@ double Real(const RValue* v) {
 
 RValue& GetSequence(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
     if (RefuseGet(argc, argv)) return result;
-    const int index = Self(self)->sequenceIndex;
+    const int index = Instance(self)->sequenceIndex;
     if (CSequence* s = Sequence_Get(index)) {
         result.Release();
         result.InitObject(s);
@@ -52,7 +43,7 @@ RValue& GetSequence(CInstance* self, CInstance*, RValue& result, int argc, RValu
 }
 RValue& SetSequence(CInstance* self, CInstance*, RValue& result, int, RValue** argv) {
     if (RefuseSet(argv)) return result;
-    CSequenceInstance* inst = Self(self);
+    CSequenceInstance* inst = Instance(self);
     const RValue& v = *argv[0];
     CSequence* s = nullptr;
     if (v.Kind() == VALUE_OBJECT) {
@@ -81,7 +72,7 @@ RValue& SetSequence(CInstance* self, CInstance*, RValue& result, int, RValue** a
 enum class Field { Head, Direction, Speed, Volume, Paused, Finished };
 template <Field F> RValue& Get(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
     if (RefuseGet(argc, argv)) return result;
-    const CSequenceInstance* i = Self(self);
+    const CSequenceInstance* i = Instance(self);
     switch (F) {
         case Field::Head:
             return Number(result, i->head);
@@ -100,7 +91,7 @@ template <Field F> RValue& Get(CInstance* self, CInstance*, RValue& result, int 
 }
 template <Field F> RValue& Set(CInstance* self, CInstance*, RValue& result, int, RValue** argv) {
     if (RefuseSet(argv)) return result;
-    CSequenceInstance* i = Self(self);
+    CSequenceInstance* i = Instance(self);
     const double v = Real(argv[0]);
     switch (F) {
         case Field::Head: {
@@ -129,7 +120,7 @@ template <Field F> RValue& Set(CInstance* self, CInstance*, RValue& result, int,
 
 RValue& GetElementId(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
     if (RefuseGet(argc, argv)) return result;
-    return Number(result, SequenceInstance_ElementId(Self(self)));
+    return Number(result, SequenceInstance_ElementId(Instance(self)));
 }
 RValue& GetAsyncLoad(CInstance*, CInstance*, RValue& result, int argc, RValue** argv) {
     if (RefuseGet(argc, argv)) return result;

@@ -8,33 +8,15 @@
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ObjectKinds.h"
 #include "Files/Function/Function_Array.h"
+#include "Files/Sequence/Sequence_PropertyAccess.h"
 #include "Files/Sequence/Sequence_Services.h"
 
 #include <cmath>
 
 namespace sequence_key_properties {
 namespace {
-constexpr std::int64_t kNoIndex = std::int32_t(0x80000000u);
+using namespace sequence_property;
 
-template <class T> T* Self(CInstance* self) {
-    return static_cast<T*>(reinterpret_cast<ZDObjectBase*>(self));
-}
-std::int64_t GetIndex(int argc, RValue** argv) {
-    return argc > 0 && argv[0] ? argv[0]->v64 : kNoIndex;
-}
-std::int64_t SetIndex(RValue** argv) {
-    return argv[1] ? argv[1]->v64 : kNoIndex;
-}
-bool RefuseIndex(std::int64_t index) {
-    if (index == kNoIndex) return false;
-    Error_Report("trying to index a property which is not an array");
-    return true;
-}
-RValue& Number(RValue& result, double x) {
-    result.Release();
-    result.InitNumber(x);
-    return result;
-}
 RValue& Text(RValue& result, const std::optional<std::string>& text) {
     result.Release();
     result.SetString(text ? text->c_str() : "");

@@ -5,6 +5,7 @@
 #include "Files/Sequence/Sequence_Services.h"
 #include "Files/Variable/Variable.h"
 #include "support/BuiltinFixture.h"
+#include "PropertyAccess.h"
 
 #include <cstring>
 
@@ -22,24 +23,13 @@ protected:
         BuiltinFixture::TearDown();
     }
     RValue Get(ZDObjectBase* o, const char* name, int index = ARRAY_INDEX_NONE) {
-        RValue out;
-        out.InitUndefined();
-        Variable_GetOnObject(o, Variable_FindOrAddSlot(o, name), index, &out, false, 0);
-        return Keep(out);
+        return Keep(ReadProperty(o, name, index));
     }
     // As a script writes `o.name = v` or `o.name[index] = v`.
     static void Set(ZDObjectBase* o, const char* name, RValue v, int index = ARRAY_INDEX_NONE) {
-        const int slot = Variable_FindOrAddSlot(o, name);
-        if (index == ARRAY_INDEX_NONE)
-            Variable_SetOnObject(o, slot, index, &v);
-        else
-            Property_Write(o, o->m_pPrototype->FindSlot(slot)->pObject, index, v);
+        WriteProperty(o, name, v, index);
     }
-    static RValue Obj(ZDObjectBase* o) {
-        RValue v;
-        v.InitObject(o);
-        return v;
-    }
+    static RValue Obj(ZDObjectBase* o) { return ObjectValue(o); }
     RValue Objects(const std::vector<ZDObjectBase*>& items) {
         RValue v;
         v.InitUndefined();

@@ -1,0 +1,34 @@
+// What the native getters and setters of the subsystem's script properties share: the object
+// behind `self`, the array index a read or write carries (kNoIndex: the whole property) and the
+// refusal of an index by a property that is not an array.
+#pragma once
+
+#include "Files/Code/Error.h"
+#include "Files/Code/RValue.h"
+#include "Files/Code/ZDObjectBase.h"
+
+#include <cstdint>
+
+namespace sequence_property {
+inline constexpr std::int64_t kNoIndex = std::int32_t(0x80000000u);
+
+template <class T> T* Self(CInstance* self) {
+    return static_cast<T*>(reinterpret_cast<ZDObjectBase*>(self));
+}
+inline std::int64_t GetIndex(int argc, RValue** argv) {
+    return argc > 0 && argv[0] ? argv[0]->v64 : kNoIndex;
+}
+inline std::int64_t SetIndex(RValue** argv) {
+    return argv[1] ? argv[1]->v64 : kNoIndex;
+}
+inline bool RefuseIndex(std::int64_t index) {
+    if (index == kNoIndex) return false;
+    Error_Report("trying to index a property which is not an array");
+    return true;
+}
+inline RValue& Number(RValue& result, double x) {
+    result.Release();
+    result.InitNumber(x);
+    return result;
+}
+} // namespace sequence_property
