@@ -15,17 +15,8 @@
 namespace {
 using namespace sequence_property;
 
-RValue& Text(RValue& result, const std::optional<std::string>& text) {
-    result.Release();
-    result.SetString(text ? text->c_str() : "");
-    return result;
-}
 void TakeNewStamp(CSequenceBaseClass* o) {
     o->changeStamp = SequenceChangeGeneration_Take();
-}
-std::optional<std::string> TextOf(RValue* value) {
-    const char* text = Arg_GetString(value, 0);
-    return text ? std::optional<std::string>(text) : std::nullopt;
 }
 
 // ---- The list properties: "channels" of a curve, "points" of a channel.
@@ -211,22 +202,15 @@ ZDObjectBase* s_curvePrototype = nullptr;
 ZDObjectBase* s_channelPrototype = nullptr;
 ZDObjectBase* s_pointPrototype = nullptr;
 
-// The shared prototype stays pinned for as long as the collector that made it runs; one that a
-// collector shut down has taken along is made again.
-template <std::size_t N>
-void Setup(ZDObjectBase* o, ZDObjectBase*& prototype, const char* className, const char* prototypeName,
-           const ObjectMethodEntry (&rows)[N]) {
-    if (prototype && !GC_IsPinned(prototype)) prototype = nullptr;
-    o->SetupPrototype(&prototype, className, prototypeName, rows, int(N));
-}
 } // namespace
 
 void AnimCurve_SetupProperties(CAnimCurve* curve) {
-    Setup(curve, s_curvePrototype, "AnimationCurve", "AnimationCurvePrototype", kCurveProperties);
+    SetupShared(curve, s_curvePrototype, "AnimationCurve", "AnimationCurvePrototype", kCurveProperties);
 }
 void AnimCurveChannel_SetupProperties(CAnimCurveChannel* channel) {
-    Setup(channel, s_channelPrototype, "AnimationCurveChannel", "AnimationCurveChannelPrototype", kChannelProperties);
+    SetupShared(channel, s_channelPrototype, "AnimationCurveChannel", "AnimationCurveChannelPrototype",
+                kChannelProperties);
 }
 void CurvePoint_SetupProperties(CCurvePoint* point) {
-    Setup(point, s_pointPrototype, "CurvePoint", "CurvePointPrototype", kPointProperties);
+    SetupShared(point, s_pointPrototype, "CurvePoint", "CurvePointPrototype", kPointProperties);
 }

@@ -17,16 +17,6 @@ namespace sequence_key_properties {
 namespace {
 using namespace sequence_property;
 
-RValue& Text(RValue& result, const std::optional<std::string>& text) {
-    result.Release();
-    result.SetString(text ? text->c_str() : "");
-    return result;
-}
-std::optional<std::string> TextOf(RValue* value) {
-    const char* text = Arg_GetString(value, 0);
-    return text ? std::optional<std::string>(text) : std::nullopt;
-}
-
 // ---- Plain fields: int32, float, bool and text members of a key class.
 template <class K, class F, F K::*kField>
 RValue& GetField(CInstance* self, CInstance*, RValue& r, int argc, RValue** argv) {

@@ -301,22 +301,15 @@ const ObjectMethodEntry kKeyframeRows[] = {
 ZDObjectBase* s_sequencePrototype = nullptr;
 ZDObjectBase* s_keyframePrototype = nullptr;
 
-// A prototype that a collector shut down has taken along is made again.
-template <std::size_t N>
-void Setup(ZDObjectBase* o, ZDObjectBase*& prototype, const char* className, const char* prototypeName,
-           const ObjectMethodEntry (&rows)[N]) {
-    if (prototype && !GC_IsPinned(prototype)) prototype = nullptr;
-    o->SetupPrototype(&prototype, className, prototypeName, rows, int(N));
-}
 } // namespace
 } // namespace sequence_properties
 
 void Sequence_SetupProperties(CSequence* sequence) {
     using namespace sequence_properties;
-    Setup(sequence, s_sequencePrototype, "Sequence", "SequencePrototype", kSequenceRows);
+    SetupShared(sequence, s_sequencePrototype, "Sequence", "SequencePrototype", kSequenceRows);
 }
 
 void Keyframe_SetupProperties(KeyframeBase* keyframe) {
     using namespace sequence_properties;
-    Setup(keyframe, s_keyframePrototype, "SequenceKeyframe", "SequenceKeyframePrototype", kKeyframeRows);
+    SetupShared(keyframe, s_keyframePrototype, "SequenceKeyframe", "SequenceKeyframePrototype", kKeyframeRows);
 }
