@@ -6,6 +6,7 @@
 // Sections:
 //   Per-instance variables  position, motion, flags, sprite and image, paths, layers
 //   Global variables        room, game, folders, views, mouse and keyboard, captions, clock, errors
+#include "Files/Sequence/Sequence_Services.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Convert.h"
@@ -316,6 +317,7 @@ bool SetTimelineLoop(CInstance* i, int, RValue* v) {
 bool GetNoMap(CInstance*, int, RValue* out) {
     return Ref(out, kRefMap, -1);
 }
+// The map of the event being delivered (a gesture, a sequence's broadcast); -1 at other times.
 bool GetEventData(CInstance*, int, RValue* out) {
     return Ref(out, kRefMap, g_EventDataMap);
 }

@@ -9,6 +9,7 @@ void Function_Layer_Register() {
     Function_LayerBackground_Register();
     Function_LayerParticle_Register();
     Function_LayerElements_Register();
+    Function_LayerSequence_Register();
     Function_Tilemap_Register();
     Function_Tileset_Register();
 }

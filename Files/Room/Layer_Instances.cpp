@@ -190,8 +190,10 @@ void Layer_InitElementRuntime(CRoom* room, CLayer* layer, CLayerElement* element
     if (element->kind == kLayerElementSequence) {
         room->AddSequenceElementId(element->id);
         auto* s = static_cast<CLayerSequenceElement*>(element);
-        if (s->sequenceInstance < 0)
+        if (s->sequenceInstance < 0) {
             s->sequenceInstance = SequenceInstance_Create(s->sequence, s->speedScale, s->headPosition);
+            SequenceInstance_FireEvent(SequenceInstance_Get(s->sequenceInstance), 0, 0);
+        }
     }
     if (element->kind == kLayerElementParticle) {
         // A room's element that names an asset brings up its system under the element's own id.
@@ -218,6 +220,7 @@ void Layer_ReleaseElementRuntime(CRoom* room, CLayerElement* element) {
     } else if (kind == kLayerElementSequence) {
         if (room) room->RemoveSequenceElementId(element->id);
         auto* s = static_cast<CLayerSequenceElement*>(element);
+        SequenceInstance_FireEvent(SequenceInstance_Get(s->sequenceInstance), 12, 0);
         SequenceInstance_Destroy(s->sequenceInstance);
         s->sequenceInstance = -1;
     }

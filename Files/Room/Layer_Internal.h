@@ -32,6 +32,7 @@ void Function_LayerCore_Register();
 void Function_LayerBackground_Register();
 void Function_LayerParticle_Register();
 void Function_LayerElements_Register(); // sprite, text and tile elements
+void Function_LayerSequence_Register();
 // Destroys a layer: its elements removed with their instances destroyed, then the layer itself.
 void Layer_Destroy(CRoom* room, int layerId);
 // The forced draw depth of the layer draw pass (layer_force_draw_depth).

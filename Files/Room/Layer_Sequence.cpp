@@ -164,7 +164,7 @@ void DrawInstances(const DrawContext& c, const CSequenceBaseTrack* track, float 
         for (const SequenceKeyChannel& ch : key.channels) {
             SequenceEvalStack_Push(SequenceEvalEntry::kChannel, &ch, ch.channel);
             auto it = inst->managedInstances.find(SequenceEvalStack_TrackPath());
-            CInstance* i = it == inst->managedInstances.end() ? nullptr : Instance_FindById(it->second);
+            CInstance* i = it == inst->managedInstances.end() ? nullptr : Instance_FindById(it->second.instanceId);
             if (i && (i->m_instanceFlags & kInstanceBySequence) && DrawableInstance(i)) {
                 if (i->m_pObject && Object_HasEvent(i->m_pObject, EVENT_DRAW, 0)) {
                     Draw_SetCurrentInstance(i);
@@ -189,11 +189,11 @@ void DrawParticles(const DrawContext& c, const CSequenceBaseTrack* track, const 
     if (!inst) return;
     SequenceEvalStack_Push(SequenceEvalEntry::kTrack, track);
     auto it = inst->particleSystems.find(SequenceEvalStack_TrackPath());
-    if (it != inst->particleSystems.end() && it->second != -1) {
+    if (it != inst->particleSystems.end() && it->second.systemId != -1) {
         std::uint32_t colour;
         float alpha;
         ItemColour(c, node, false, &colour, &alpha);
-        ParticleSystem_Draw(it->second, colour, alpha);
+        ParticleSystem_Draw(it->second.systemId, colour, alpha);
     }
     SequenceEvalStack_Pop();
 }
@@ -214,7 +214,7 @@ void DrawText(const DrawContext& c, const CSequenceBaseTrack* track, const Track
     float alpha;
     ItemColour(c, node, true, &colour, &alpha);
     TextItem_Render(ch.text.c_str(), ch.font, colour, alpha, int(fw), int(fh), ch.alignment, ch.wrap, ch.wrapMode, cs,
-                    ls, ps, node->fontEffect, 0);
+                    ls, ps, node->textEffects.enabled ? &node->textEffects : nullptr, 0);
 }
 
 void DrawTracks(const DrawContext& c, const TrackEvalNode* node, float head, float previousHead, float direction,

@@ -149,6 +149,9 @@ struct CLayerSequenceElement : CLayerElement {
     float x = 0, y = 0;
     float headPosition = 0;
     std::uint32_t words[2] = {0, 0};
+    // Set by the scripts' setters (bit 48: the head position), so that the next update evaluates
+    // a paused or finished instance; cleared by every update that runs.
+    std::uint64_t changeMask = 0;
 };
 struct CLayerTextElement : CLayerElement {
     float x = 0, y = 0;

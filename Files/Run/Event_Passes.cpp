@@ -259,7 +259,7 @@ void Event_OutsidePass() {
 void Event_AsyncDispatch(int subtype) {
     const bool dispatched = (subtype >= 60 && subtype <= 64) || (subtype >= 66 && subtype <= 75) || subtype == 80;
     if (!dispatched) return;
-    Sequences_FireRoomEvent(Run_Room, EVENT_OTHER, subtype);
+    Sequences_FireRoomEvents(Run_Room, EVENT_OTHER, subtype);
     const std::int64_t v = Pass_Begin();
     Pass_ForListed(EVENT_OTHER, subtype, v, 0, [subtype](CInstance* i, EventSeries&) {
         // A script error that escapes a handler is reported like any event's, so that the lock,

@@ -35,7 +35,7 @@ RunServices RunServices_Defaults() {
     s.eventPerformAll = &Event_PerformAll;
     s.eventPerform = &Event_Perform;
     s.roomBeginStep = &Room_BeginStep;
-    s.sequencesFireRoomEvents = [](CRoom*, int) {}; // Sequences_FireRoomEvents (manager, room, 3, kind)
+    s.sequencesFireRoomEvents = [](CRoom* room, int kind) { Sequences_FireRoomEvents(room, EVENT_STEP, kind); };
     s.eventStepPass = &Event_StepPass;
     s.networkProcessSockets = &Network_ProcessSockets;
     s.eventTimelinePass = &Event_TimelinePass;
@@ -45,7 +45,7 @@ RunServices RunServices_Defaults() {
     s.ioJoystickEvents = &IO_JoystickEvents;
     s.ioMouseEvents = &IO_MouseEvents;
     s.effectsStepLayers = [](CRoom*) {}; // Effects_StepLayers
-    s.sequencesUpdate = [](CRoom*) {};   // Sequences_Update
+    s.sequencesUpdate = &Sequences_Update;
     s.sequencesDeliverBroadcasts = &Sequences_DeliverBroadcasts;
     s.physicsWorldStep = &PhysicsWorld_Step;
     s.physicsFreeInstanceBody = &Physics_FreeInstanceBody;

@@ -1,6 +1,7 @@
 // The animcurve_* built-ins: curves made, destroyed, found and checked by scripts, their channels
 // looked up by name or index, new channels and points, and a channel's value at a position; and
-// the sequence_* built-ins that make, destroy, find and check sequences and list their objects.
+// the sequence_* built-ins that make, destroy, find and check sequences, list their objects and
+// make keyframes and keyframe data by type.
 #include "Files/Code/Array.h"
 #include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
@@ -8,6 +9,7 @@
 #include "Files/Code/ObjectKinds.h"
 #include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_Common.h"
+#include "Files/Object/Object_Class.h"
 #include "Files/Sequence/Sequence_Curve.h"
 #include "Files/Sequence/Sequence_Services.h"
 
@@ -246,6 +248,80 @@ QF_BUILTIN(F_SequenceGetObjects) {
     }
 }
 
+QF_BUILTIN(F_SequenceInstanceOverrideObject) {
+    Result_Number(result, -1);
+    if (argc != 3) {
+        Error_Report("sequence_instance_override_object() - wrong number of arguments");
+        return;
+    }
+    if (!IsObjectOfKind(args[0], OBJECT_KIND_SEQUENCE_INSTANCE)) {
+        Error_Report("sequence_instance_override_object() - specified sequence instance is not valid");
+        return;
+    }
+    auto* instance = static_cast<CSequenceInstance*>(args[0].pObject);
+    const CSequence* sequence = Sequence_Get(instance->sequenceIndex);
+    if (!sequence) return;
+    const int object = Arg_GetRefIndex(args, 1, REFTYPE_OBJECT, Object_Count(), nullptr, false, false);
+    const int replacement = Arg_GetInt32(args, 2);
+    SequenceInstance_OverrideObject(instance, object, replacement);
+}
+
+// A keyframe of the key class of a keyframe type, or its key alone (null for a type without one).
+template <class K> ZDObjectBase* Make(bool keyframe) {
+    if (keyframe) return new Keyframe<K>;
+    return new K;
+}
+ZDObjectBase* MakeOfType(int type, bool keyframe) {
+    switch (type) {
+        case kTrackGraphic:
+            return Make<CGraphicTrackKey>(keyframe);
+        case kTrackAudio:
+            return Make<CAudioTrackKey>(keyframe);
+        case kTrackReal:
+            return Make<CRealTrackKey>(keyframe);
+        case kTrackColour:
+            return Make<CColorTrackKey>(keyframe);
+        case kTrackBool:
+            return Make<CBoolTrackKey>(keyframe);
+        case kTrackString:
+            return Make<CStringTrackKey>(keyframe);
+        case kTrackSequence:
+            return Make<CSequenceTrackKey>(keyframe);
+        case kTrackSpriteFrames:
+            return Make<CSpriteFramesTrackKey>(keyframe);
+        case kTrackInstance:
+            return Make<CInstanceTrackKey>(keyframe);
+        case 15: // message events
+            return Make<CMessageEventKey>(keyframe);
+        case 16: // moments
+            return Make<CMomentEventKey>(keyframe);
+        case kTrackText:
+            return Make<CTextTrackKey>(keyframe);
+        case kTrackParticle:
+            return Make<CParticleTrackKey>(keyframe);
+        default:
+            return nullptr;
+    }
+}
+void NewKey(RValue& result, int argc, RValue* args, bool keyframe) {
+    Result_Number(result, -1);
+    if (argc != 1)
+        Error_Report(keyframe ? "sequencekeyframe_new() - requires a type parameter"
+                              : "sequencekeyframedata_new() - requires a type parameter");
+    ZDObjectBase* made = MakeOfType(argc > 0 ? Arg_GetInt32(args, 0) : -1, keyframe);
+    if (!made) {
+        Error_Report("Unsupported keyframe type");
+        return;
+    }
+    Result_Object(result, made);
+}
+QF_BUILTIN(F_SequenceKeyframeNew) {
+    NewKey(result, argc, args, true);
+}
+QF_BUILTIN(F_SequenceKeyframeDataNew) {
+    NewKey(result, argc, args, false);
+}
+
 } // namespace
 
 CSequence* Resource_GetSequence(RValue* value) {
@@ -268,6 +344,9 @@ void Function_Sequence_Register() {
         {"sequence_get", F_SequenceGet, 1},
         {"sequence_exists", F_SequenceExists, 1},
         {"sequence_get_objects", F_SequenceGetObjects, 1},
+        {"sequence_instance_override_object", F_SequenceInstanceOverrideObject, 3},
+        {"sequence_keyframe_new", F_SequenceKeyframeNew, 1},
+        {"sequence_keyframedata_new", F_SequenceKeyframeDataNew, 1},
     };
     for (const Row& r : kRows) Function_Add(r.name, r.function, r.argc, false);
 }

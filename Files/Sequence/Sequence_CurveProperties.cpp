@@ -9,41 +9,14 @@
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ObjectKinds.h"
 #include "Files/Function/Function_Array.h"
+#include "Files/Sequence/Sequence_PropertyAccess.h"
 #include "Files/Sequence/Sequence_Curve.h"
 
 namespace {
-constexpr std::int64_t kNoIndex = std::int32_t(0x80000000u);
+using namespace sequence_property;
 
-template <class T> T* Self(CInstance* self) {
-    return static_cast<T*>(reinterpret_cast<ZDObjectBase*>(self));
-}
-std::int64_t GetIndex(int argc, RValue** argv) {
-    return argc > 0 && argv[0] ? argv[0]->v64 : kNoIndex;
-}
-std::int64_t SetIndex(RValue** argv) {
-    return argv[1] ? argv[1]->v64 : kNoIndex;
-}
-bool RefuseIndex(std::int64_t index) {
-    if (index == kNoIndex) return false;
-    Error_Report("trying to index a property which is not an array");
-    return true;
-}
-RValue& Text(RValue& result, const std::optional<std::string>& text) {
-    result.Release();
-    result.SetString(text ? text->c_str() : "");
-    return result;
-}
-RValue& Number(RValue& result, double x) {
-    result.Release();
-    result.InitNumber(x);
-    return result;
-}
 void TakeNewStamp(CSequenceBaseClass* o) {
     o->changeStamp = SequenceChangeGeneration_Take();
-}
-std::optional<std::string> TextOf(RValue* value) {
-    const char* text = Arg_GetString(value, 0);
-    return text ? std::optional<std::string>(text) : std::nullopt;
 }
 
 // ---- The list properties: "channels" of a curve, "points" of a channel.
@@ -229,22 +202,15 @@ ZDObjectBase* s_curvePrototype = nullptr;
 ZDObjectBase* s_channelPrototype = nullptr;
 ZDObjectBase* s_pointPrototype = nullptr;
 
-// The shared prototype stays pinned for as long as the collector that made it runs; one that a
-// collector shut down has taken along is made again.
-template <std::size_t N>
-void Setup(ZDObjectBase* o, ZDObjectBase*& prototype, const char* className, const char* prototypeName,
-           const ObjectMethodEntry (&rows)[N]) {
-    if (prototype && !GC_IsPinned(prototype)) prototype = nullptr;
-    o->SetupPrototype(&prototype, className, prototypeName, rows, int(N));
-}
 } // namespace
 
 void AnimCurve_SetupProperties(CAnimCurve* curve) {
-    Setup(curve, s_curvePrototype, "AnimationCurve", "AnimationCurvePrototype", kCurveProperties);
+    SetupShared(curve, s_curvePrototype, "AnimationCurve", "AnimationCurvePrototype", kCurveProperties);
 }
 void AnimCurveChannel_SetupProperties(CAnimCurveChannel* channel) {
-    Setup(channel, s_channelPrototype, "AnimationCurveChannel", "AnimationCurveChannelPrototype", kChannelProperties);
+    SetupShared(channel, s_channelPrototype, "AnimationCurveChannel", "AnimationCurveChannelPrototype",
+                kChannelProperties);
 }
 void CurvePoint_SetupProperties(CCurvePoint* point) {
-    Setup(point, s_pointPrototype, "CurvePoint", "CurvePointPrototype", kPointProperties);
+    SetupShared(point, s_pointPrototype, "CurvePoint", "CurvePointPrototype", kPointProperties);
 }

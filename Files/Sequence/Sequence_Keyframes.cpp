@@ -10,6 +10,7 @@
 
 CTrackKeyBase::CTrackKeyBase() {
     m_objectKind = OBJECT_KIND_TRACK_KEY;
+    TrackKey_SetupProperties(this, kKeyDataBase);
 }
 
 CMomentEventKey::CMomentEventKey() {
@@ -18,6 +19,7 @@ CMomentEventKey::CMomentEventKey() {
 
 KeyframeBase::KeyframeBase() {
     m_objectKind = OBJECT_KIND_KEYFRAME;
+    Keyframe_SetupProperties(this);
 }
 bool KeyframeBase::GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) {
     if (!ZDObjectBase::GCMark(markBits, markBitCount)) return false;
@@ -82,6 +84,37 @@ bool KeyframeStoreBase::Insert(KeyframeBase* keyframe) {
     keyframe->MarkChanged();
     MarkChanged();
     return true;
+}
+
+namespace {
+int NextPowerOfTwo(int n) {
+    int p = 1;
+    while (p < n && p < (1 << 30)) p <<= 1;
+    return p;
+}
+} // namespace
+
+void KeyframeStoreBase::SetKey(int i, KeyframeBase* keyframe) {
+    if (i < 0 || i > int(m_keys.size())) return;
+    if (i >= m_capacity) {
+        m_capacity = NextPowerOfTwo(i + 1);
+        m_keys.reserve(std::size_t(m_capacity));
+    }
+    if (i == int(m_keys.size()))
+        m_keys.push_back(keyframe);
+    else
+        m_keys[std::size_t(i)] = keyframe;
+    GC_WriteBarrier(this, keyframe);
+}
+
+void KeyframeStoreBase::SetKeys(const std::vector<KeyframeBase*>& keyframes) {
+    const int n = int(keyframes.size());
+    if (m_capacity < n) {
+        m_capacity = NextPowerOfTwo(n);
+        m_keys.reserve(std::size_t(m_capacity));
+    }
+    m_keys = keyframes;
+    for (KeyframeBase* k : m_keys) GC_WriteBarrier(this, k);
 }
 
 namespace {

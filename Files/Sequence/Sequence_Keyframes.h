@@ -14,15 +14,37 @@
 #include <utility>
 #include <vector>
 
+// The script classes of keyframe data, one prototype each.
+enum KeyDataClass {
+    kKeyDataBase,
+    kKeyDataGraphic,
+    kKeyDataAudio,
+    kKeyDataReal,
+    kKeyDataColour,
+    kKeyDataBool,
+    kKeyDataString,
+    kKeyDataSequence,
+    kKeyDataSpriteFrames,
+    kKeyDataInstance,
+    kKeyDataMessage,
+    kKeyDataText,
+    kKeyDataParticle,
+    kKeyDataAudioEffect,
+};
+class CTrackKeyBase;
+void TrackKey_SetupProperties(CTrackKeyBase* key, KeyDataClass kind);
+
 // The data of one channel of a keyframe (kind 16); the key classes derive from it.
 class CTrackKeyBase : public CSequenceBaseClass {
 public:
     CTrackKeyBase();
+    std::int32_t channel = -1; // the number it sits under in its keyframe's channels
 };
 
 // A message-event key: the texts broadcast when the head crosses it.
 class CMessageEventKey : public CTrackKeyBase {
 public:
+    CMessageEventKey() { TrackKey_SetupProperties(this, kKeyDataMessage); }
     std::vector<std::string> events;
 };
 // A moment key: the data file names a script function, which the game's preparation turns into the
@@ -43,15 +65,71 @@ public:
 };
 class CRealTrackKey : public CCurveKeyBase {
 public:
+    CRealTrackKey() { TrackKey_SetupProperties(this, kKeyDataReal); }
     float value = 0;
 };
 class CAudioEffectTrackKey : public CCurveKeyBase {
 public:
+    CAudioEffectTrackKey() { TrackKey_SetupProperties(this, kKeyDataAudioEffect); }
     float value = 0;
 };
 class CColorTrackKey : public CCurveKeyBase {
 public:
+    CColorTrackKey() { TrackKey_SetupProperties(this, kKeyDataColour); }
     std::uint32_t colour = 0xFFFFFFFF;
+};
+
+// The keys of the other track kinds, as scripts make them.
+class CGraphicTrackKey : public CTrackKeyBase {
+public:
+    CGraphicTrackKey() { TrackKey_SetupProperties(this, kKeyDataGraphic); }
+    std::int32_t spriteIndex = -1;
+};
+class CAudioTrackKey : public CTrackKeyBase {
+public:
+    CAudioTrackKey() { TrackKey_SetupProperties(this, kKeyDataAudio); }
+    std::int32_t soundIndex = -1, emitterIndex = -1;
+    std::int32_t playbackMode = 0; // 1 loops
+};
+class CBoolTrackKey : public CTrackKeyBase {
+public:
+    CBoolTrackKey() { TrackKey_SetupProperties(this, kKeyDataBool); }
+    bool value = false;
+};
+class CStringTrackKey : public CTrackKeyBase {
+public:
+    CStringTrackKey() { TrackKey_SetupProperties(this, kKeyDataString); }
+    std::optional<std::string> value;
+};
+class CSequenceTrackKey : public CTrackKeyBase {
+public:
+    CSequenceTrackKey() { TrackKey_SetupProperties(this, kKeyDataSequence); }
+    std::int32_t sequence = -1; // slot in the sequence table
+};
+class CSpriteFramesTrackKey : public CTrackKeyBase {
+public:
+    CSpriteFramesTrackKey() { TrackKey_SetupProperties(this, kKeyDataSpriteFrames); }
+    std::int32_t imageIndex = 0;
+};
+class CInstanceTrackKey : public CTrackKeyBase {
+public:
+    CInstanceTrackKey() { TrackKey_SetupProperties(this, kKeyDataInstance); }
+    std::int32_t objectIndex = -1;
+};
+class CTextTrackKey : public CTrackKeyBase {
+public:
+    CTextTrackKey() { TrackKey_SetupProperties(this, kKeyDataText); }
+    std::optional<std::string> text;
+    bool wrap = false;
+    std::int32_t wrapMode = 0;
+    std::int32_t alignment = 0; // horizontal in bits 0 to 7, vertical above
+    std::int32_t origin = 0;
+    std::int32_t fontIndex = -1;
+};
+class CParticleTrackKey : public CTrackKeyBase {
+public:
+    CParticleTrackKey() { TrackKey_SetupProperties(this, kKeyDataParticle); }
+    std::int32_t particleSystemIndex = -1;
 };
 // Keyframes whose change is that of the table curves their keys name (not of the keys).
 template <class K> inline constexpr bool kKeyframeAsksCurves = false;
@@ -119,6 +197,10 @@ public:
     int KeyAt(float t, float sequenceLength) const;
     KeyframeBase* Key(int i) const { return i >= 0 && i < int(m_keys.size()) ? m_keys[std::size_t(i)] : nullptr; }
     int Capacity() const { return m_capacity; }
+    // Script writes: entry i (i <= count; the array grows to the next power of two) or the whole
+    // array, in the order given; neither sorts the keyframes.
+    void SetKey(int i, KeyframeBase* keyframe);
+    void SetKeys(const std::vector<KeyframeBase*>& keyframes);
 
 protected:
     // Adds a made keyframe; false (and the keyframe untouched) when one has that exact frame.
@@ -141,6 +223,8 @@ public:
         keyframe->length = length;
         keyframe->stretch = stretch;
         keyframe->channels = std::move(channels);
+        for (KeyframeChannel& c : keyframe->channels)
+            if (c.key) c.key->channel = c.channel;
         return Insert(keyframe);
     }
 };

@@ -119,7 +119,7 @@ void ReadChannel(Cursor& c, int type, SequenceKeyframe& key) {
             ch.alignment = c.U32();
             ch.font = c.I32();
             ch.wrapMode = c.I32();
-            c.U32(); // the origin
+            ch.origin = c.I32();
             break;
         }
         case kTrackAudio:
@@ -130,11 +130,15 @@ void ReadChannel(Cursor& c, int type, SequenceKeyframe& key) {
         case kTrackReal:
         case kTrackColour:
         case kTrackAudioEffect: {
-            c.U32(); // the value or colour
+            const std::uint32_t word = c.U32();
+            std::memcpy(&ch.value, &word, 4);
+            ch.colour = word;
             const bool embedded = c.U32() != 0;
-            c.I32(); // the curve's index in the curve table
-            if (embedded && c.Ok() && !AnimCurve_LoadEmbedded(c.span, c.at, false))
-                c.Fail("an embedded curve is damaged");
+            ch.curveIndex = c.I32();
+            if (embedded && c.Ok()) {
+                ch.curve = AnimCurve_LoadEmbedded(c.span, c.at, false);
+                if (!ch.curve) c.Fail("an embedded curve is damaged");
+            }
             break;
         }
         case kTrackString:
@@ -154,7 +158,7 @@ void ReadChannel(Cursor& c, int type, SequenceKeyframe& key) {
 
 void ReadKeyframeBlock(Cursor& c, CSequenceBaseTrack* track) {
     c.Align();
-    if (IsParameterWithCurve(track->type)) c.U32(); // the interpolation mode
+    if (IsParameterWithCurve(track->type)) track->interpolation = c.I32();
     const std::uint32_t count = c.U32();
     if (!c.Count(count, 20)) return;
     CSequenceBaseTrack* target = track;
@@ -184,9 +188,9 @@ void ReadTrack(Cursor& c, CSequence* sequence, CSequenceBaseTrack* parent, int d
     const char* name = c.Str();
     CSequenceBaseTrack* track = sequence->AddTrack(type, parent, name ? name : "", true);
     s_tracksById.push_back(track);
-    c.U32(); // the parameter kind, the traits and the creation-track flag
-    c.U32();
-    c.U32();
+    track->parameterKind = c.I32();
+    track->traits = c.U32();
+    track->creation = c.U32() != 0;
     const std::uint32_t tags = c.U32(), owned = c.U32(), subTracks = c.U32();
     if (!c.Count(tags, 4)) return;
     for (std::uint32_t i = 0; i < tags && c.Ok(); ++i) {

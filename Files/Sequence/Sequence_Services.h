@@ -8,6 +8,7 @@
 // (Sequence_Least.cpp, see Platform/Least.h).
 #pragma once
 
+#include "Files/Font/Font_Class.h"
 #include "Files/Sequence/Sequence_Curve.h"
 #include "Files/Sequence/Sequence_HashMap.h"
 #include "Files/Sequence/Sequence_Keyframes.h"
@@ -30,17 +31,20 @@ struct CLayerSequenceElement;
 void Sequences_DeliverBroadcasts();
 // Empties both tables (sequences and their instances).
 void Sequences_FreeAll();
-// The begin-step (kind 1), step (0) and end-step (2) event functions of the room's sequence
-// instances; count is the number of event kinds (3).
-void Sequences_FireRoomEvents(CSequenceManager* manager, CRoom* room, int count, int kind);
-// One event (an asynchronous one) to the room's sequence instances, before the objects get it.
-void Sequences_FireRoomEvent(CRoom* room, int type, int subtype);
+// The sprite messages collected since the last delivery, broadcast as "sprite event".
+// Calls the event function of (type, subtype) on every sequence instance of the room that is
+// neither paused nor finished: the begin-step (3, 1), step (3, 0) and end-step (3, 2) functions,
+// and the asynchronous ones (7, subtype) before the objects get them.
+void Sequences_FireRoomEvents(CRoom* room, int type, int subtype);
+// The map that `event_data` reads while a sequence message is broadcast; -1 at other times.
+extern std::int32_t& g_SequenceEventDataMap;
 // The sprite-frames track of a sprite's frame sequence (null when it has none), and the evaluation
 // of the sequence at a head position.
 CSequenceBaseTrack* Sequence_SpriteFramesTrack(CSequence* sequence);
 void Sequence_EvaluateAt(CSequence* sequence, float head);
-// Advances and evaluates every sequence instance of the room.
-void Sequences_Update(CSequenceManager* manager, CRoom* room);
+// Advances and evaluates every sequence instance of the room, then broadcasts the messages and
+// calls the moments their heads crossed.
+void Sequences_Update(CRoom* room);
 // The object indices that the instance tracks of a sequence use, in the order of its tracks and
 // their keys, with those of sub-tracks and of the sequences its sequence tracks show; a sequence
 // that shows itself, or one it is inside of, adds nothing again.
@@ -84,6 +88,14 @@ struct SequenceKeyChannel {
     std::uint32_t alignment = 0;
     bool wrap = false;
     std::int32_t wrapMode = 0;
+    std::int32_t origin = 0; // text: 0 to 8, column origin % 3, row origin / 3
+    // Real, colour and audio-effect keys: the value (a colour word for colour tracks: alpha in the
+    // top byte, then blue, green, red), or the curve that shapes it over the key (an index in the
+    // curve table, or a curve of the key's own, marked by its sequence).
+    float value = 0;
+    std::uint32_t colour = 0xFFFFFFFF;
+    std::int32_t curveIndex = -1;
+    CAnimCurve* curve = nullptr;
 };
 struct SequenceKeyframe {
     float start = 0;
@@ -102,6 +114,22 @@ public:
     std::vector<SequenceKeyframe> keys; // sorted by start
     // A track whose keys are another's (a linked copy) reads that one's store.
     CSequenceBaseTrack* linkedStore = nullptr;
+    // Parameter tracks: the value they drive (SequenceParameterKind), whether it is written only
+    // once (a creation track) and whether the values between points are interpolated.
+    std::int32_t parameterKind = 0;
+    bool creation = false;
+    std::int32_t interpolation = 1;
+    // Bit 0: sub-tracks are not moved by this track's origin.
+    std::uint32_t traits = 0;
+    // The polylines of the channels, built from the keys on the first look-up and again when
+    // the keys or their curves change (MarkKeysChanged, or a curve's stamp).
+    struct ChannelRow {
+        bool built = false;
+        std::vector<CurveSample> points;
+    };
+    std::vector<ChannelRow> rows;
+    std::int32_t rowsStamp = 0, rowsChecked = 0;
+    void MarkKeysChanged() { rows.clear(); }
 };
 // The keys a track draws from (following links); never null.
 const std::vector<SequenceKeyframe>& Track_GetRootKeyframeStore(const CSequenceBaseTrack* track);
@@ -208,7 +236,14 @@ constexpr std::uint32_t kEvalCharSpacing = 0x200000;
 constexpr std::uint32_t kEvalLineSpacing = 0x400000;
 constexpr std::uint32_t kEvalParagraphSpacing = 0x800000;
 
+// The values that the text-effect parameters write (colour words hold alpha in the top byte); the
+// outline starts black here.
+struct TextEffectValues : FontEffectParams {
+    TextEffectValues() { outlineColour = 0xFF000000; }
+};
+
 struct TrackEvalNode {
+    // The local matrix (row vectors: a point p maps to p x M), the parent's origin included.
     float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     // The evaluated colour multipliers (red, green, blue, alpha) are the sums of the two vectors.
     float colourA[4] = {1, 1, 1, 1};
@@ -218,27 +253,122 @@ struct TrackEvalNode {
     float imageIndex = 0;
     float frameWidth = -1, frameHeight = -1;
     float charSpacing = 0, lineSpacing = 0, paragraphSpacing = 0;
-    const void* fontEffect = nullptr;
     TrackEvalNode* firstChild = nullptr;
     TrackEvalNode* next = nullptr;
+
+    // What the evaluation keeps between frames.
+    const CSequenceBaseTrack* track = nullptr;
+    TrackEvalNode* parent = nullptr;
+    float lastHead = -1;
+    std::uint8_t valueFlags = 0;    // 1, 2: origin x, y written by a script; 4: image speed; 8: image index
+    std::uint64_t creationMask = 0; // creation parameters already applied, one bit per kind
+    std::uint64_t setMask = 0;      // parameters written by the last evaluation (and the parent's)
+    float posx = 0, posy = 0, rotation = 0, scalex = 1, scaley = 1;
+    float colourAdd[4] = {0, 0, 0, 0}; // colourA holds the colour multiply
+    float xorigin = 0, yorigin = 0;
+    float gain = 1, pitch = 1;
+    float falloff[3] = {100, 10000, 1}; // reference, maximum distance, factor
+    float imageSpeed = 1;
+    float imageIndexFromSpeed = 0; // -1 when no key was found
+    TextEffectValues textEffects;
+    // The per-kind results: the sprite, instance or particle system shown, the nested sequence.
+    std::int32_t spriteIndex = -1, instanceId = -4, particleSystemId = -1, sequenceId = -1;
 };
 
+// The values parameter tracks drive, one bit each in a node's masks.
+enum SequenceParameterKind : std::int32_t {
+    kParamGain = 5,
+    kParamPitch = 6,
+    kParamFalloff = 7,
+    kParamRotation = 8,
+    kParamColourAdd = 9,
+    kParamColourMultiply = 10,
+    kParamPosition = 14,
+    kParamScale = 15,
+    kParamOrigin = 16,
+    kParamImageSpeed = 17,
+    kParamImageIndex = 18,
+    kParamFrameSize = 20,
+    kParamCharSpacing = 21,
+    kParamLineSpacing = 22,
+    kParamParagraphSpacing = 23,
+    kParamTextThickness = 24,
+    kParamTextCoreColour = 25,
+    kParamTextGlowStart = 26,
+    kParamTextGlowEnd = 27,
+    kParamTextGlowColour = 28,
+    kParamTextOutlineDist = 29,
+    kParamTextOutlineColour = 30,
+    kParamTextShadowSoftness = 31,
+    kParamTextShadowOffset = 32,
+    kParamTextShadowColour = 33,
+};
+// The kind a parameter track's name gives (case not looked at); 0 for any other name.
+int Track_ParameterKindFromName(const char* name);
+
+// ---- Parameter channels: polylines of (position, value) built from a parameter track's keys.
+// The value of a channel at a head (held or interpolated by the track's setting); false, with
+// out untouched, when the channel has no point.
+bool ParameterTrack_EvaluateChannel(CSequenceBaseTrack* track, int channel, float head, float length, float* out);
+// The track's value: a real channel, or for colour tracks the four channels packed into a word
+// (stored through out as its bits); false for a disabled track or one without keys.
+bool ParameterTrack_Evaluate(CSequenceBaseTrack* track, int channel, float head, float length, float* out);
+bool ParameterTrack_EvaluateColour(CSequenceBaseTrack* track, float head, float length, std::uint32_t* out);
+// The integral of a channel's polyline over [from, to] (at least 0); the rows must be built.
+bool ParameterTrack_IntegrateChannel(CSequenceBaseTrack* track, int channel, float from, float to, float* out);
+// The same on the track the links end at.
+const CSequenceBaseTrack* Track_LinkedOrigin(const CSequenceBaseTrack* track);
+
+// ---- Evaluation: the walk over a list of tracks that builds and refreshes their nodes.
+struct TrackEvalContext {
+    CLayerSequenceElement* element;
+    CSequence* sequence;
+    CSequenceInstance* instance;
+    float head, previousHead, direction;
+};
+// Evaluates the tracks from `first` into the node chain held by *slot (made as needed, owned by
+// the context's instance), under parent (null at the top); world is the accumulated matrix.
+void Track_Evaluate(const TrackEvalContext& context, TrackEvalNode** slot, TrackEvalNode* parent, const float world[16],
+                    const CSequenceBaseTrack* parentTrack, const CSequenceBaseTrack* first, bool force);
+// How many times a node's parameters were evaluated since the start (for measuring).
+extern std::uint64_t g_TrackEvaluateCount;
+
 // ---- Sequence instances.
-class CSequenceInstance {
+// A playing sequence (kind 9): collected, pinned while it is in the instance table; scripts see
+// it as self in the sequence's event functions.
+class CSequenceInstance : public CSequenceBaseClass {
 public:
+    CSequenceInstance();
     std::int32_t id = -1;
     std::int32_t sequenceIndex = -1;
     float head = 0, previousHead = 0;
     float direction = 1;
     float speedScale = 1;
+    float volume = 1;
+    bool paused = false, finished = false, started = false;
+    bool wrapped = false; // the loop mode wrapped, clamped or reflected the head this frame
+    std::int32_t elementIdCache = -1;
     TrackEvalNode* evalRoot = nullptr;
-    // The instances a sequence manages and the particle systems it runs, by track path.
-    std::unordered_map<std::string, std::int32_t> managedInstances;
-    std::unordered_map<std::string, std::int32_t> particleSystems;
+    // The instances a sequence manages (by track path): the instance, or the object that replaces
+    // the track's; owned ones were made by the sequence and go with it.
+    struct ManagedInstance {
+        std::int32_t instanceId = -1;
+        std::int32_t overrideObject = -1;
+        bool owned = false;
+    };
+    std::unordered_map<std::string, ManagedInstance> managedInstances;
+    // The particle systems it runs, by track path, with the key data each was made for.
+    struct RunSystem {
+        std::int32_t systemId = -1;
+        const void* data = nullptr;
+    };
+    std::unordered_map<std::string, RunSystem> particleSystems;
 
     // A node owned by the instance, appended to the last end of a parent's children (null
     // parent: to the top-level chain that starts at the root).
     TrackEvalNode* AddNode(TrackEvalNode* parent = nullptr);
+    // A node owned by the instance, linked nowhere.
+    TrackEvalNode* NewNode();
 
 private:
     std::vector<std::unique_ptr<TrackEvalNode>> m_nodes;
@@ -247,7 +377,32 @@ private:
 // does not exist.
 int SequenceInstance_Create(int sequenceIndex, float speedScale, float headPosition);
 CSequenceInstance* SequenceInstance_Get(int id);
+// Releases the managed instances (see SequenceInstance_Release) and empties the instance's slot.
 void SequenceInstance_Destroy(int id);
+// The instances an instance's tracks drive stop being driven; on destroy those the sequence made
+// are destroyed too and every entry forgets its instance.
+void SequenceInstance_Release(CSequenceInstance* instance, bool destroying);
+// The instances of the instance tracks (following nested sequences), made on the element's layer
+// at the instance's first update.
+void SequenceInstance_CreateInstances(CSequenceInstance* instance, CLayerSequenceElement* element);
+// The channels of the instance tracks that use the object (every channel for -3) are played by
+// the replacement: an existing instance (an id above 9999, not the sequence's to destroy) or an
+// object whose instance the next first update makes; an instance made for the channel before is
+// destroyed. The other channels get their instances as at a first update, at depth 0.
+void SequenceInstance_OverrideObject(CSequenceInstance* instance, int object, int replacement);
+void SequenceInstance_Pause(CSequenceInstance* instance);
+// The id of the element of the room in play that plays the instance (cached); -1 when none.
+int SequenceInstance_ElementId(CSequenceInstance* instance);
+// The script properties ("headPosition", "sequence", ...), on the kind's shared prototype.
+void SequenceInstance_SetupProperties(CSequenceInstance* instance);
+// The shared prototypes of the script properties of sequences and keyframes.
+void Sequence_SetupProperties(CSequence* sequence);
+void Keyframe_SetupProperties(KeyframeBase* keyframe);
+void SequenceInstance_Play(CSequenceInstance* instance);
+// Calls the sequence's event function of (type, subtype) with the instance as self: create (0),
+// destroy (1), step (3; 0 step, 1 begin, 2 end), clean up (12), other (7; 75 asynchronous
+// system, 76 broadcast message); any other pair calls nothing.
+void SequenceInstance_FireEvent(CSequenceInstance* instance, int type, int subtype);
 // Brings a sequence element's instance up to date; with the draw flag the head is not advanced.
 void SequenceInstance_Update(CLayerSequenceElement* element, bool forDrawing);
 
@@ -260,6 +415,7 @@ struct SequenceEvalEntry {
 void SequenceEvalStack_Push(SequenceEvalEntry::Kind kind, const void* ref, int channel = 0);
 void SequenceEvalStack_Pop();
 int SequenceEvalStack_Depth();
+bool SequenceEvalStack_Contains(SequenceEvalEntry::Kind kind, const void* ref);
 // The track path of the stack: the names of the tracks and the numbers of the channels on it,
 // joined by "/" (keys and sequences add nothing), such as "hero/#0".
 std::string SequenceEvalStack_TrackPath();

@@ -5,6 +5,7 @@
 
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/ObjectKinds.h"
+#include "Files/Particle/Particle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,11 +21,16 @@ CSequence::CSequence() {
     GC_WriteBarrier(this, messageEventKeyframes);
     momentKeyframes = new CKeyFrameStore<CMomentEventKey>;
     GC_WriteBarrier(this, momentKeyframes);
+    Sequence_SetupProperties(this);
 }
 bool CSequence::GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) {
     if (!ZDObjectBase::GCMark(markBits, markBitCount)) return false;
     SequenceObject_QueueMark(messageEventKeyframes, this);
     SequenceObject_QueueMark(momentKeyframes, this);
+    // The curves that keys carry of their own live as long as their sequence.
+    for (const auto& t : m_tracks)
+        for (const SequenceKeyframe& k : t->keys)
+            for (const SequenceKeyChannel& c : k.channels) SequenceObject_QueueMark(c.curve, this);
     return true;
 }
 CSequenceBaseTrack* CSequence::AddTrack(int type, CSequenceBaseTrack* parent, const char* trackName, bool atFront) {
@@ -42,6 +48,16 @@ CSequenceBaseTrack* CSequence::AddTrack(int type, CSequenceBaseTrack* parent, co
     return t;
 }
 
+CSequenceInstance::CSequenceInstance() {
+    m_objectKind = OBJECT_KIND_SEQUENCE_INSTANCE;
+    SequenceInstance_SetupProperties(this);
+}
+
+TrackEvalNode* CSequenceInstance::NewNode() {
+    m_nodes.push_back(std::make_unique<TrackEvalNode>());
+    return m_nodes.back().get();
+}
+
 TrackEvalNode* CSequenceInstance::AddNode(TrackEvalNode* parent) {
     m_nodes.push_back(std::make_unique<TrackEvalNode>());
     TrackEvalNode* n = m_nodes.back().get();
@@ -53,7 +69,9 @@ TrackEvalNode* CSequenceInstance::AddNode(TrackEvalNode* parent) {
 
 namespace {
 SequenceSlotTable<CSequence> s_sequences;
-std::vector<std::unique_ptr<CSequenceInstance>> s_instances; // by id; freed ids stay empty
+// By id; freed ids stay empty. A listed instance is pinned; once out of the table the collector
+// frees it.
+std::vector<CSequenceInstance*> s_instances;
 std::vector<SequenceEvalEntry> s_evalStack;
 } // namespace
 
@@ -91,6 +109,8 @@ void Sequences_FreeAll() {
         delete s; // its destructor leaves the collector's table
     }
     s_sequences.Clear(false);
+    for (CSequenceInstance* i : s_instances)
+        if (i) GC_UnpinObject(i);
     s_instances.clear();
     s_evalStack.clear();
     AnimCurveList_Clear();
@@ -116,21 +136,29 @@ void Sequence_ListIds(std::vector<int>& ids) {
 
 int SequenceInstance_Create(int sequenceIndex, float speedScale, float headPosition) {
     if (!Sequence_Get(sequenceIndex)) return -1;
-    auto inst = std::make_unique<CSequenceInstance>();
+    auto* inst = new CSequenceInstance;
     inst->id = int(s_instances.size());
     inst->sequenceIndex = sequenceIndex;
     inst->head = inst->previousHead = headPosition;
     inst->speedScale = speedScale;
-    s_instances.push_back(std::move(inst));
-    return s_instances.back()->id;
+    s_instances.push_back(inst);
+    GC_PinObject(inst);
+    return inst->id;
 }
 
 CSequenceInstance* SequenceInstance_Get(int id) {
-    return id >= 0 && std::size_t(id) < s_instances.size() ? s_instances[std::size_t(id)].get() : nullptr;
+    return id >= 0 && std::size_t(id) < s_instances.size() ? s_instances[std::size_t(id)] : nullptr;
 }
 
 void SequenceInstance_Destroy(int id) {
-    if (id >= 0 && std::size_t(id) < s_instances.size()) s_instances[std::size_t(id)].reset();
+    CSequenceInstance* inst = SequenceInstance_Get(id);
+    if (!inst) return;
+    SequenceInstance_Release(inst, true);
+    for (auto& [path, run] : inst->particleSystems)
+        if (run.systemId != -1) ParticleSystem_Destroy(run.systemId);
+    inst->particleSystems.clear();
+    s_instances[std::size_t(id)] = nullptr;
+    GC_UnpinObject(inst);
 }
 
 bool Sequence_WrapHead(const CSequence* sequence, float* head, float* direction, bool* finished) {
@@ -290,6 +318,11 @@ void SequenceEvalStack_Push(SequenceEvalEntry::Kind kind, const void* ref, int c
 }
 void SequenceEvalStack_Pop() {
     if (!s_evalStack.empty()) s_evalStack.pop_back();
+}
+bool SequenceEvalStack_Contains(SequenceEvalEntry::Kind kind, const void* ref) {
+    for (const SequenceEvalEntry& e : s_evalStack)
+        if (e.kind == kind && e.ref == ref) return true;
+    return false;
 }
 int SequenceEvalStack_Depth() {
     return int(s_evalStack.size());

@@ -7,6 +7,7 @@
 #include "Files/Sequence/Sequence_Services.h"
 #include "Files/Variable/Variable.h"
 #include "support/BuiltinFixture.h"
+#include "PropertyAccess.h"
 
 namespace {
 
@@ -18,24 +19,13 @@ protected:
     }
     // As a script reads `o.name` or `o.name[index]`; the value is kept until the test ends.
     RValue Get(ZDObjectBase* o, const char* name, int index = ARRAY_INDEX_NONE) {
-        RValue out;
-        out.InitUndefined();
-        Variable_GetOnObject(o, Variable_FindOrAddSlot(o, name), index, &out, false, 0);
-        return Keep(out);
+        return Keep(ReadProperty(o, name, index));
     }
     // The values are the fixture's (kept until the test ends).
     static void Set(ZDObjectBase* o, const char* name, RValue v, int index = ARRAY_INDEX_NONE) {
-        const int slot = Variable_FindOrAddSlot(o, name);
-        if (index == ARRAY_INDEX_NONE)
-            Variable_SetOnObject(o, slot, index, &v);
-        else
-            Property_Write(o, o->m_pPrototype->FindSlot(slot)->pObject, index, v);
+        WriteProperty(o, name, v, index);
     }
-    static RValue Obj(ZDObjectBase* o) {
-        RValue v;
-        v.InitObject(o);
-        return v;
-    }
+    static RValue Obj(ZDObjectBase* o) { return ObjectValue(o); }
     RValue List(const std::vector<ZDObjectBase*>& items) {
         RValue a;
         a.InitUndefined();

@@ -68,8 +68,23 @@
 //                                           "gravity": [0, 270], "direction": [0, 0, 0, 0],
 //                                           "orientation": [0, 0, 0, 0], "additive": false } }],
 //                  "systems": [{ "name": "ps_a", "origin": [0, 0], "oldtonew": true,
-//                                "global_space": false, "emitters": [0] }] }
+//                                "global_space": false, "emitters": [0] }] },
+//   "curves": [{ "name": "ac_fade", "channels": [{ "name": "a", "type": 0, "points": [[0, 0], [1, 1]] }] }],
+//   "sequences": [{ "name": "sq_intro", "loop": "loop", "speed": 60, "speed_type": "per_second",
+//                   "length": 60, "origin": [0, 0], "events": { "step": "qfl_Script_step" },
+//                   "messages": [{ "frame": 10, "messages": ["go"] }],
+//                   "moments": [{ "frame": 20, "function": "qfl_Script_moment" }],
+//                   "tracks": [{ "kind": "GraphicTrack", "name": "hero", "keys": [{ "frame": 0, "length": 60, "asset":
+//                   0 }],
+//                                "tracks": [{ "kind": "RealTrack", "name": "position", "parameter": "position",
+//                                             "keys": [{ "frame": 0, "length": 60, "values": [10, 20] }] },
+//                                           { "kind": "ColourTrack", "name": "image_blend",
+//                                             "parameter": "blend_multiply",
+//                                             "keys": [{ "frame": 0, "colour": 4278190335 }] }] }] }]
 // }
+//
+// Assets layers ("type": "assets") list sequence elements: "sequences": [{ "sequence": 0, "x": 10,
+// "y": 20, "xscale": 1, "yscale": 1, "angle": 0, "speed": 1, "head": 0 }].
 //
 // Extension function ids are 1 or more and unique over all packages; a function without "id"
 // gets the next free one.
@@ -89,6 +104,7 @@
 #include "builder/Objects.h"
 #include "builder/Paths.h"
 #include "builder/Particles.h"
+#include "builder/Sequences.h"
 
 #include <string>
 #include <vector>
@@ -140,6 +156,10 @@ struct Project {
     std::vector<ParticleEmitterDesc> particleEmitters;
     std::vector<ParticleSystemDesc> particleSystems;
     bool hasParticles = false;
+    std::vector<CurveDesc> curves;
+    bool hasCurves = false;
+    std::vector<SequenceDesc> sequences;
+    bool hasSequences = false;
     bool hasPaths = false;
     std::vector<TimeLineDesc> timelines;
     bool hasTimeLines = false;

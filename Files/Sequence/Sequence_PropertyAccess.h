@@ -1,0 +1,58 @@
+// What the native getters and setters of the subsystem's script properties share: the object
+// behind `self`, the array index a read or write carries (kNoIndex: the whole property) and the
+// refusal of an index by a property that is not an array, optional texts and the setup of a
+// kind's shared prototype.
+#pragma once
+
+#include "Files/Code/Convert.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/RValue.h"
+#include "Files/Code/ZDObjectBase.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace sequence_property {
+inline constexpr std::int64_t kNoIndex = std::int32_t(0x80000000u);
+
+template <class T> T* Self(CInstance* self) {
+    return static_cast<T*>(reinterpret_cast<ZDObjectBase*>(self));
+}
+inline std::int64_t GetIndex(int argc, RValue** argv) {
+    return argc > 0 && argv[0] ? argv[0]->v64 : kNoIndex;
+}
+inline std::int64_t SetIndex(RValue** argv) {
+    return argv[1] ? argv[1]->v64 : kNoIndex;
+}
+inline bool RefuseIndex(std::int64_t index) {
+    if (index == kNoIndex) return false;
+    Error_Report("trying to index a property which is not an array");
+    return true;
+}
+inline RValue& Number(RValue& result, double x) {
+    result.Release();
+    result.InitNumber(x);
+    return result;
+}
+// Optional texts: read as "" when absent, written from a string argument.
+inline RValue& Text(RValue& result, const std::optional<std::string>& text) {
+    result.Release();
+    result.SetString(text ? text->c_str() : "");
+    return result;
+}
+inline std::optional<std::string> TextOf(RValue* value) {
+    const char* text = Arg_GetString(value, 0);
+    return text ? std::optional<std::string>(text) : std::nullopt;
+}
+// Gives the object its kind's shared prototype; one that a collector shut down has taken along
+// is made again.
+template <std::size_t N>
+void SetupShared(ZDObjectBase* o, ZDObjectBase*& prototype, const char* className, const char* prototypeName,
+                 const ObjectMethodEntry (&rows)[N]) {
+    if (prototype && !GC_IsPinned(prototype)) prototype = nullptr;
+    o->SetupPrototype(&prototype, className, prototypeName, rows, int(N));
+}
+} // namespace sequence_property
