@@ -12,12 +12,26 @@
     X(ob_gestures, Alarm, 0)                                                                                           \
     X(ob_toolbar_text, Create, 0)                                                                                      \
     X(ob_calendar_course_selector_settings, Create, 0)                                                                 \
-    X(ob_window_question, Destroy, 0)
+    X(ob_window_question, Destroy, 0)                                                                                  \
+    X(ob_button, Destroy, 0)                                                                                           \
+    X(ob_button, Other, 21)                                                                                            \
+    X(ob_button, Draw, 0)                                                                                              \
+    X(ob_button, Draw, 73)
 
 // Built-ins the kit calls.
 #define APP_KIT_BUILTINS(X)                                                                                            \
     X(get_timer)                                                                                                       \
-    X(point_distance)
+    X(point_distance)                                                                                                  \
+    X(surface_set_target)                                                                                              \
+    X(surface_reset_target)                                                                                            \
+    X(surface_get_width)                                                                                               \
+    X(surface_get_height)                                                                                              \
+    X(draw_surface)                                                                                                    \
+    X(draw_set_alpha)                                                                                                  \
+    X(draw_set_halign)                                                                                                 \
+    X(draw_set_valign)                                                                                                 \
+    X(draw_clear)                                                                                                      \
+    X(draw_sprite_stretched_ext)
 
 // Variables the kit names that the other lists do not.
 #define APP_KIT_VARS(X)                                                                                                \
@@ -41,4 +55,12 @@
     X(switch_user_id)                                                                                                  \
     X(sign_out_id)                                                                                                     \
     X(edit_account_name_id)                                                                                            \
-    X(account_name_text_id)
+    X(account_name_text_id)                                                                                            \
+    X(highlight_color)                                                                                                 \
+    X(outline)                                                                                                         \
+    X(sprite)                                                                                                          \
+    X(surface)                                                                                                         \
+    X(draw_to_surface_x)                                                                                               \
+    X(draw_to_surface_y)                                                                                               \
+    X(draw_end)                                                                                                        \
+    X(alpha)

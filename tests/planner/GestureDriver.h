@@ -70,13 +70,17 @@ inline void ResetGestures() {
 
 class GestureDriver {
 public:
-    // Made once, at the first step in the sign-in room.
+    // Made once, at the first step the rows may start.
     std::function<Roles(const qf::Ctx&)> roles;
-    // Made before a row whose setup is not empty, with more roles; the instances it returns are
+    // Run before every row with its setup words, adding roles; the instances it returns are
     // destroyed after the row.
     std::function<std::vector<V>(const qf::Ctx&, const std::string& setup, Roles& roles)> scene;
     // Run at the end of a row, before the probe is written (a row's own checks).
-    std::function<void(const std::string& name, Probe&)> after;
+    std::function<void(const std::string& name, Probe&, const Roles&)> after;
+    // Whether the rows may start: by default once the sign-in room shows. Until it holds, `prepare`
+    // runs at every step (a room change, say).
+    std::function<bool()> ready = [] { return InSignInRoom(); };
+    std::function<void()> prepare;
 
     void Add(std::string name, const std::string& frames, std::string setup = "") {
         Row row{std::move(name), {}, std::move(setup)};
@@ -98,7 +102,10 @@ private:
     };
 
     bool Step(Probe& p) {
-        if (!InSignInRoom()) return false;
+        if (!ready()) {
+            if (prepare && InSignInRoom()) prepare();
+            return false;
+        }
         qf::Ctx c = Controller();
         if (!m_started) {
             m_started = true;
@@ -110,7 +117,7 @@ private:
             ResetGestures();
             m_roles = m_base;
             m_made.clear();
-            if (!row.setup.empty() && scene) m_made = scene(c, row.setup, m_roles);
+            if (scene) m_made = scene(c, row.setup, m_roles);
             PushMouse(SDL_MOUSEMOTION, 400, 400);
             m_x = 400, m_y = 400;
             m_received.clear();
@@ -134,7 +141,7 @@ private:
         p.Put(row.name + " start", app::Text(app::Cat(app::bi::string(c, app::Of(g, app::v::start_pos_x)), ",",
                                                       app::bi::string(c, app::Of(g, app::v::start_pos_y)))));
         p.Put(row.name + " targets", V(qf::Length(app::Of(g, app::v::object))));
-        if (after) after(row.name, p);
+        if (after) after(row.name, p, m_roles);
         for (const V& made : m_made)
             if (app::bi::instance_exists(c, made).truthy()) app::bi::instance_destroy(c, made);
         ++m_row;
