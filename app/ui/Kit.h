@@ -16,7 +16,16 @@
     X(ob_button, Destroy, 0)                                                                                           \
     X(ob_button, Other, 21)                                                                                            \
     X(ob_button, Draw, 0)                                                                                              \
-    X(ob_button, Draw, 73)
+    X(ob_button, Draw, 73)                                                                                             \
+    X(ob_checkbox, Create, 0)                                                                                          \
+    X(ob_checkbox, Destroy, 0)                                                                                         \
+    X(ob_checkbox, Other, 21)                                                                                          \
+    X(ob_checkbox, Draw, 0)                                                                                            \
+    X(ob_checkbox, Draw, 73)                                                                                           \
+    X(ob_checkboxes, Create, 0)                                                                                        \
+    X(ob_checkboxes, Destroy, 0)                                                                                       \
+    X(ob_checkboxes, Other, 21)                                                                                        \
+    X(ob_checkboxes, Draw, 0)
 
 // Built-ins the kit calls.
 #define APP_KIT_BUILTINS(X)                                                                                            \
@@ -31,7 +40,8 @@
     X(draw_set_halign)                                                                                                 \
     X(draw_set_valign)                                                                                                 \
     X(draw_clear)                                                                                                      \
-    X(draw_sprite_stretched_ext)
+    X(draw_sprite_stretched_ext)                                                                                       \
+    X(draw_clear_alpha)
 
 // Variables the kit names that the other lists do not.
 #define APP_KIT_VARS(X)                                                                                                \
@@ -63,4 +73,13 @@
     X(draw_to_surface_x)                                                                                               \
     X(draw_to_surface_y)                                                                                               \
     X(draw_end)                                                                                                        \
-    X(alpha)
+    X(alpha)                                                                                                           \
+    X(value)                                                                                                           \
+    X(background)                                                                                                      \
+    X(show_x)                                                                                                          \
+    X(draw_rule)                                                                                                       \
+    X(change)                                                                                                          \
+    X(boxes)                                                                                                           \
+    X(w_gap)                                                                                                           \
+    X(all_day_id)                                                                                                      \
+    X(calendar_type_id)

@@ -31,6 +31,12 @@ inline bool PointIn(const V& px, const V& py, const V& left, const V& top, const
     return px >= left && px <= left + w && py >= top && py <= top + h;
 }
 
+// A field of an object's first instance, or `none` while the object has no instance (reading it
+// then would be a runtime error).
+inline V FieldOr(const qf::Ctx& c, int object, const qf::Var& field, const V& none) {
+    return Exists(c, object) ? Of(V(object), field) : none;
+}
+
 // A widget narrower or lower than one pixel (or of a size that is no number) draws nothing and
 // makes no surface: a surface of no size cannot be made.
 inline bool Drawable(const qf::Ctx& c) {
