@@ -25,7 +25,12 @@
     X(ob_checkboxes, Create, 0)                                                                                        \
     X(ob_checkboxes, Destroy, 0)                                                                                       \
     X(ob_checkboxes, Other, 21)                                                                                        \
-    X(ob_checkboxes, Draw, 0)
+    X(ob_checkboxes, Draw, 0)                                                                                          \
+    X(ob_counter, Create, 0)                                                                                           \
+    X(ob_counter, Destroy, 0)                                                                                          \
+    X(ob_counter, Mouse, 53)                                                                                           \
+    X(ob_counter, Mouse, 50)                                                                                           \
+    X(ob_counter, Draw, 0)
 
 // Built-ins the kit calls.
 #define APP_KIT_BUILTINS(X)                                                                                            \
@@ -41,7 +46,8 @@
     X(draw_set_valign)                                                                                                 \
     X(draw_clear)                                                                                                      \
     X(draw_sprite_stretched_ext)                                                                                       \
-    X(draw_clear_alpha)
+    X(draw_clear_alpha)                                                                                                \
+    X(draw_triangle)
 
 // Variables the kit names that the other lists do not.
 #define APP_KIT_VARS(X)                                                                                                \
@@ -82,4 +88,13 @@
     X(boxes)                                                                                                           \
     X(w_gap)                                                                                                           \
     X(all_day_id)                                                                                                      \
-    X(calendar_type_id)
+    X(calendar_type_id)                                                                                                \
+    X(number)                                                                                                          \
+    X(number_min)                                                                                                      \
+    X(number_max)                                                                                                      \
+    X(hold_delay_initial)                                                                                              \
+    X(hold_delay)                                                                                                      \
+    X(hold_timer)                                                                                                      \
+    X(increment)                                                                                                       \
+    X(percent)                                                                                                         \
+    X(zero_is_not_graded)

@@ -7,6 +7,7 @@
 //   t N          the scripts' test clock N microseconds on
 //   a            ob_gestures' alarm 0 armed for the next alarm pass
 //   b            a burst of 10,000 events: pointer moves around the press point, then d
+//   do NAME      runs actions[NAME] (a dialog opened mid-gesture, say)
 // Every row starts from a fresh gesture state with the pointer at (400, 400). For a row `name`
 // the probe gets "<name> received" (the frames' deliveries as "role:event", "|" between frames),
 // "<name> event" (the state at the end), "<name> start" (the press point) and "<name> targets"
@@ -81,6 +82,7 @@ public:
     // runs at every step (a room change, say).
     std::function<bool()> ready = [] { return InSignInRoom(); };
     std::function<void()> prepare;
+    std::map<std::string, std::function<void(const qf::Ctx&)>> actions;
 
     void Add(std::string name, const std::string& frames, std::string setup = "") {
         Row row{std::move(name), {}, std::move(setup)};
@@ -165,13 +167,17 @@ private:
                 StepClock(micros);
             } else if (word == "a") {
                 app::SetAlarmOf(app::ob_gestures, 0, 1);
+            } else if (word == "do") {
+                std::string name;
+                in >> name;
+                auto it = actions.find(name);
+                if (it != actions.end()) it->second(c);
             } else if (word == "b") {
                 for (int i = 0; i < 9998; ++i) PushMouse(SDL_MOUSEMOTION, m_x + i % 5, m_y + i % 3);
                 PushMouse(SDL_MOUSEMOTION, m_x, m_y);
                 PushMouse(SDL_MOUSEBUTTONDOWN, m_x, m_y);
             }
         }
-        (void)c;
     }
 
     // The last frame's deliveries to the roles, in order; instances of other roles are left out.
