@@ -30,7 +30,23 @@
     X(ob_counter, Destroy, 0)                                                                                          \
     X(ob_counter, Mouse, 53)                                                                                           \
     X(ob_counter, Mouse, 50)                                                                                           \
-    X(ob_counter, Draw, 0)
+    X(ob_counter, Draw, 0)                                                                                             \
+    X(ob_context_menu, Create, 0)                                                                                      \
+    X(ob_context_menu, Destroy, 0)                                                                                     \
+    X(ob_context_menu, Other, 10)                                                                                      \
+    X(ob_context_menu, Step, 0)                                                                                        \
+    X(ob_context_menu, Alarm, 0)                                                                                       \
+    X(ob_context_menu, Mouse, 53)                                                                                      \
+    X(ob_context_menu, Mouse, 54)                                                                                      \
+    X(ob_context_menu, Mouse, 55)                                                                                      \
+    X(ob_context_menu, Draw, 74)                                                                                       \
+    X(ob_smart_text, Create, 0)                                                                                        \
+    X(ob_smart_text, Other, 10)                                                                                        \
+    X(ob_text_line, Mouse, 54)                                                                                         \
+    X(ob_text_multiline, Mouse, 54)                                                                                    \
+    X(ob_text_line, KeyPress, 1)                                                                                       \
+    X(ob_text_multiline, KeyPress, 1)                                                                                  \
+    X(ob_text_multiline, Create, 0)
 
 // Built-ins the kit calls.
 #define APP_KIT_BUILTINS(X)                                                                                            \
@@ -47,7 +63,11 @@
     X(draw_clear)                                                                                                      \
     X(draw_sprite_stretched_ext)                                                                                       \
     X(draw_clear_alpha)                                                                                                \
-    X(draw_triangle)
+    X(draw_triangle)                                                                                                   \
+    X(mouse_check_button_released)                                                                                     \
+    X(array_equals)                                                                                                    \
+    X(string_insert)                                                                                                   \
+    X(abs)
 
 // Variables the kit names that the other lists do not.
 #define APP_KIT_VARS(X)                                                                                                \
@@ -97,4 +117,23 @@
     X(hold_timer)                                                                                                      \
     X(increment)                                                                                                       \
     X(percent)                                                                                                         \
-    X(zero_is_not_graded)
+    X(zero_is_not_graded)                                                                                              \
+    X(context_menu)                                                                                                    \
+    X(context_menu_right)                                                                                              \
+    X(context_menu_path)                                                                                               \
+    X(context_menu_path_new)                                                                                           \
+    X(context_menu_path_new_2)                                                                                         \
+    X(context_menu_path_sizes)                                                                                         \
+    X(delay)                                                                                                           \
+    X(parent)                                                                                                          \
+    X(destroy)                                                                                                         \
+    X(smart_text_id)                                                                                                   \
+    X(cut)                                                                                                             \
+    X(copy)                                                                                                            \
+    X(paste)                                                                                                           \
+    X(select_all)                                                                                                      \
+    X(w_original)                                                                                                      \
+    X(code)                                                                                                            \
+    X(w_dropdown)                                                                                                      \
+    X(h_dropdown)                                                                                                      \
+    X(context_menu_id)

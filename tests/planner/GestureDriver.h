@@ -2,7 +2,7 @@
 // another, and writes what the recording receivers got in each frame.
 //
 // A row's frames are separated by "|"; the actions of one frame, pushed in order, are
-//   d / u        left button down / up at the pointer
+//   d / u        left button down / up at the pointer (rd / ru the right one, md / mu the middle)
 //   m X Y        pointer to (X, Y)
 //   t N          the scripts' test clock N microseconds on
 //   a            ob_gestures' alarm 0 armed for the next alarm pass
@@ -11,7 +11,9 @@
 // Every row starts from a fresh gesture state with the pointer at (400, 400). For a row `name`
 // the probe gets "<name> received" (the frames' deliveries as "role:event", "|" between frames),
 // "<name> event" (the state at the end), "<name> start" (the press point) and "<name> targets"
-// (the length of the target list).
+// (the length of the target list). A row's probe runs at the start of the step after its last
+// frame, after that step's mouse events and before its Step events: a row whose effect comes in a
+// Step event ends with one more, empty frame.
 #pragma once
 
 #include "Recording.h"
@@ -22,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -120,6 +123,9 @@ private:
             m_roles = m_base;
             m_made.clear();
             if (scene) m_made = scene(c, row.setup, m_roles);
+            // A button the last row left down goes up first, so that this row's presses are new ones.
+            for (Uint8 button : m_down) PushMouse(SDL_MOUSEBUTTONUP, m_x, m_y, button);
+            m_down.clear();
             PushMouse(SDL_MOUSEMOTION, 400, 400);
             m_x = 400, m_y = 400;
             m_received.clear();
@@ -154,10 +160,18 @@ private:
     void Act(const qf::Ctx& c, const std::string& frame) {
         std::istringstream in(frame);
         for (std::string word; in >> word;) {
-            if (word == "d") {
-                PushMouse(SDL_MOUSEBUTTONDOWN, m_x, m_y);
-            } else if (word == "u") {
-                PushMouse(SDL_MOUSEBUTTONUP, m_x, m_y);
+            if (word == "d" || word == "rd" || word == "md") {
+                const Uint8 button = word == "d"    ? SDL_BUTTON_LEFT
+                                     : word == "rd" ? SDL_BUTTON_RIGHT
+                                                    : SDL_BUTTON_MIDDLE;
+                PushMouse(SDL_MOUSEBUTTONDOWN, m_x, m_y, button);
+                m_down.insert(button);
+            } else if (word == "u" || word == "ru" || word == "mu") {
+                const Uint8 button = word == "u"    ? SDL_BUTTON_LEFT
+                                     : word == "ru" ? SDL_BUTTON_RIGHT
+                                                    : SDL_BUTTON_MIDDLE;
+                PushMouse(SDL_MOUSEBUTTONUP, m_x, m_y, button);
+                m_down.erase(button);
             } else if (word == "m") {
                 in >> m_x >> m_y;
                 PushMouse(SDL_MOUSEMOTION, m_x, m_y);
@@ -176,6 +190,7 @@ private:
                 for (int i = 0; i < 9998; ++i) PushMouse(SDL_MOUSEMOTION, m_x + i % 5, m_y + i % 3);
                 PushMouse(SDL_MOUSEMOTION, m_x, m_y);
                 PushMouse(SDL_MOUSEBUTTONDOWN, m_x, m_y);
+                m_down.insert(SDL_BUTTON_LEFT);
             }
         }
     }
@@ -204,6 +219,7 @@ private:
     int m_x = 400, m_y = 400;
     bool m_started = false;
     std::string m_received;
+    std::set<Uint8> m_down; // the buttons the rows left down
 };
 
 } // namespace planner_test
