@@ -46,7 +46,18 @@
     X(ob_text_multiline, Mouse, 54)                                                                                    \
     X(ob_text_line, KeyPress, 1)                                                                                       \
     X(ob_text_multiline, KeyPress, 1)                                                                                  \
-    X(ob_text_multiline, Create, 0)
+    X(ob_text_multiline, Create, 0)                                                                                    \
+    X(ob_date_picker, Create, 0)                                                                                       \
+    X(ob_date_picker, Destroy, 0)                                                                                      \
+    X(ob_date_picker, Mouse, 60)                                                                                       \
+    X(ob_date_picker, Mouse, 61)                                                                                       \
+    X(ob_date_picker, Other, 21)                                                                                       \
+    X(ob_date_picker, Draw, 0)                                                                                         \
+    X(ob_delete, Create, 0)                                                                                            \
+    X(ob_delete, Other, 21)                                                                                            \
+    X(ob_delete, Draw, 0)                                                                                              \
+    X(ob_find_replace, Create, 0)                                                                                      \
+    X(ob_find_replace, Draw, 0)
 
 // Built-ins the kit calls.
 #define APP_KIT_BUILTINS(X)                                                                                            \
@@ -67,7 +78,9 @@
     X(mouse_check_button_released)                                                                                     \
     X(array_equals)                                                                                                    \
     X(string_insert)                                                                                                   \
-    X(abs)
+    X(abs)                                                                                                             \
+    X(date_inc_month)                                                                                                  \
+    X(round)
 
 // Variables the kit names that the other lists do not.
 #define APP_KIT_VARS(X)                                                                                                \
@@ -136,4 +149,17 @@
     X(code)                                                                                                            \
     X(w_dropdown)                                                                                                      \
     X(h_dropdown)                                                                                                      \
-    X(context_menu_id)
+    X(context_menu_id)                                                                                                 \
+    X(h_gap)                                                                                                           \
+    X(date)                                                                                                            \
+    X(date_min)                                                                                                        \
+    X(date_max)                                                                                                        \
+    X(allow_no_date)                                                                                                   \
+    X(allow_no_date_value)                                                                                             \
+    X(allow_no_date_text)                                                                                              \
+    X(mouse_hover)                                                                                                     \
+    X(dropdown_changed_to_down)                                                                                        \
+    X(dropdown_changed_to_up)                                                                                          \
+    X(sprite_width)                                                                                                    \
+    X(sprite_height)                                                                                                   \
+    X(sprite_index)
