@@ -57,7 +57,14 @@
     X(ob_delete, Other, 21)                                                                                            \
     X(ob_delete, Draw, 0)                                                                                              \
     X(ob_find_replace, Create, 0)                                                                                      \
-    X(ob_find_replace, Draw, 0)
+    X(ob_find_replace, Draw, 0)                                                                                        \
+    X(ob_color_picker, Create, 0)                                                                                      \
+    X(ob_color_picker, Destroy, 0)                                                                                     \
+    X(ob_color_picker, Step, 0)                                                                                        \
+    X(ob_color_picker, Mouse, 53)                                                                                      \
+    X(ob_color_picker, Mouse, 50)                                                                                      \
+    X(ob_color_picker, Mouse, 56)                                                                                      \
+    X(ob_color_picker, Draw, 0)
 
 // Built-ins the kit calls.
 #define APP_KIT_BUILTINS(X)                                                                                            \
@@ -80,7 +87,8 @@
     X(string_insert)                                                                                                   \
     X(abs)                                                                                                             \
     X(date_inc_month)                                                                                                  \
-    X(round)
+    X(round)                                                                                                           \
+    X(draw_circle_colour)
 
 // Variables the kit names that the other lists do not.
 #define APP_KIT_VARS(X)                                                                                                \
@@ -162,4 +170,14 @@
     X(dropdown_changed_to_up)                                                                                          \
     X(sprite_width)                                                                                                    \
     X(sprite_height)                                                                                                   \
-    X(sprite_index)
+    X(sprite_index)                                                                                                    \
+    X(secondary_value)                                                                                                 \
+    X(primary_change)                                                                                                  \
+    X(secondary_change)                                                                                                \
+    X(hue)                                                                                                             \
+    X(saturation)                                                                                                      \
+    X(value_min)                                                                                                       \
+    X(h_bar)                                                                                                           \
+    X(d)                                                                                                               \
+    X(selection_color)                                                                                                 \
+    X(hover)
