@@ -4,37 +4,23 @@
 // sweeping over them; beside it a plain C++ loop that issues the drawing calls those frames
 // issued (a re-render: target, clear, a rectangle, a text, reset; and every widget's blit). The
 // planner starts in this process; the benchmarks run in its first step in the sign-in room.
-#include "app/Planner.h"
+#include "PlannerBench.h"
 
 #include "Files/Graphics/Graphics_Window.h"
-#include "Files/Run/Run_Room.h"
-#include "Files/Run/Run_Services.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/QuillfenM.h"
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <string>
 #include <vector>
 
 namespace {
 namespace v = app::v;
+using planner_bench::C;
 using qf::V;
 
-CInstance* g_controller = nullptr;
-bool g_ran = false;
-void (*g_defaultStep)(int) = nullptr;
-int g_argc = 0;
-char** g_argv = nullptr;
 int g_pointerX = 2000, g_pointerY = 2000;
 
-qf::Ctx C() {
-    return qf::Ctx{g_controller, g_controller};
-}
 void Pointer(int, int* x, int* y) {
     *x = g_pointerX;
     *y = g_pointerY;
@@ -167,49 +153,11 @@ void RunBenchmarks() {
         benchmark::RegisterBenchmark(("plain_cpp_calls_" + kind).c_str(), BM_Plain, sweep)
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::Initialize(&g_argc, g_argv);
-    benchmark::RunSpecifiedBenchmarks();
-    // The runner leaves without flushing the standard streams.
-    std::cout.flush();
-    std::fflush(stdout);
+    planner_bench::RunRegistered();
 }
 
-bool FirstLive(CInstance* instance, void* out) {
-    *static_cast<CInstance**>(out) = instance;
-    return false;
-}
-
-void StepPass(int kind) {
-    if (kind == 0 && !g_ran) {
-        CInstance* controller = nullptr;
-        Object_ForEachInstance(app::ob_persistent, &FirstLive, &controller);
-        g_controller = controller;
-        if (controller && app::CurrentRoom(C()) == V(app::RoomLogin)) {
-            g_ran = true;
-            RunBenchmarks();
-            g_PendingRoom = kRoomEndGame;
-        }
-    }
-    g_defaultStep(kind);
-}
 } // namespace
 
 int main(int argc, char** argv) {
-    g_argc = argc;
-    g_argv = argv;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // The planner's save area goes to a folder of its own, not the user's.
-    char area[] = "/tmp/qf_bench_planner_XXXXXX";
-    if (mkdtemp(area)) setenv("XDG_DATA_HOME", area, 1);
-    RunServices services = RunServices_Defaults();
-    g_defaultStep = services.eventStepPass;
-    services.eventStepPass = &StepPass;
-    g_RunServices = services;
-    app::Install();
-    std::string game = QF_PLANNER_DATA_FILE;
-    std::vector<std::string> args = {"Tidewell", "-game", game};
-    std::vector<char*> raw;
-    for (std::string& a : args) raw.push_back(a.data());
-    return WinMain(static_cast<int>(raw.size()), raw.data());
+    return planner_bench::Main(argc, argv, &RunBenchmarks);
 }

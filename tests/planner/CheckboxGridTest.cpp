@@ -1,8 +1,7 @@
 // The checkbox grid driven by pushed SDL presses: the select-all row, the boxes' edges, the row
 // buttons, removing a row, its scrollbar's place and its ticks and dashes read back from the frame,
 // in box fonts (glyphs 10 wide).
-#include "GestureDriver.h"
-#include "PlannerFixture.h"
+#include "WidgetFixture.h"
 #include "WidgetPixels.h"
 
 using namespace planner_test;
@@ -11,9 +10,6 @@ using app::At;
 using app::Is;
 
 namespace {
-bool Has(const std::string& setup, const char* word) {
-    return (" " + setup + " ").find(std::string(" ") + word + " ") != std::string::npos;
-}
 V Texts(std::initializer_list<const char*> texts) {
     V list = qf::NewArray();
     int i = 0;
@@ -54,20 +50,20 @@ void Configure(const qf::Ctx& c, const V& g, const std::string& setup, int colum
         {&v::draw_y_offset, 0},
     };
     for (const auto& [field, value] : fields) app::SetOf(g, *field, value);
-    app::SetOf(g, v::grid_text_h, Has(setup, "noheaders") ? V(0) : Texts({"AAAA", "BBBB", "CCCC"}));
-    app::SetOf(g, v::grid_text_v, Has(setup, "short") ? Texts({"All"}) : Texts({"All", "r1", "r2", "r3", "r4"}));
-    if (Has(setup, "delete")) app::SetOf(g, v::delete_var, true);
-    if (Has(setup, "nodefault")) app::SetOf(g, v::default_row, false);
-    if (Has(setup, "pair")) app::SetOf(g, v::accept_decline, true);
-    if (Has(setup, "single")) app::SetOf(g, v::grid_h, 1);
-    if (Has(setup, "unbuilt")) {
+    app::SetOf(g, v::grid_text_h, HasWord(setup, "noheaders") ? V(0) : Texts({"AAAA", "BBBB", "CCCC"}));
+    app::SetOf(g, v::grid_text_v, HasWord(setup, "short") ? Texts({"All"}) : Texts({"All", "r1", "r2", "r3", "r4"}));
+    if (HasWord(setup, "delete")) app::SetOf(g, v::delete_var, true);
+    if (HasWord(setup, "nodefault")) app::SetOf(g, v::default_row, false);
+    if (HasWord(setup, "pair")) app::SetOf(g, v::accept_decline, true);
+    if (HasWord(setup, "single")) app::SetOf(g, v::grid_h, 1);
+    if (HasWord(setup, "unbuilt")) {
         app::SetOf(g, v::grid, 0);
         return;
     }
     Build(c, g);
-    if (Has(setup, "flat")) app::SetOf(g, v::h, 0);
-    if (Has(setup, "half")) Tick(g, 1, 0), Tick(g, 2, 0);
-    if (Has(setup, "quarter")) Tick(g, 1, 0);
+    if (HasWord(setup, "flat")) app::SetOf(g, v::h, 0);
+    if (HasWord(setup, "half")) Tick(g, 1, 0), Tick(g, 2, 0);
+    if (HasWord(setup, "quarter")) Tick(g, 1, 0);
 }
 std::string Column(const V& g, int j) {
     std::string out;
@@ -76,14 +72,7 @@ std::string Column(const V& g, int j) {
     return out;
 }
 
-class CheckboxGridTest : public PlannerTest {
-protected:
-    Launch Run(std::shared_ptr<GestureDriver> driver) {
-        Launch run = BoxFontRun();
-        run.hook = driver->Hook();
-        return run;
-    }
-};
+class CheckboxGridTest : public WidgetTest {};
 } // namespace
 
 // Row 0 by the ratio of its column (exactly half unticks), the boxes' edges, the delete icon and
