@@ -128,6 +128,7 @@ void BM_Plain(benchmark::State& state, bool sweep) {
         ys.push_back(app::Of(id, v::y));
     }
     const qf::Ctx c = C();
+    const std::int64_t first = MemoryManager_ThreadRequests();
     for (auto _ : state) {
         for (std::size_t i = 0; i < g_widgets.size(); ++i) {
             if (g_rendered[i]) {
@@ -141,6 +142,8 @@ void BM_Plain(benchmark::State& state, bool sweep) {
             if (app::bi::surface_exists(c, surfaces[i]).truthy()) app::bi::draw_surface(c, surfaces[i], xs[i], ys[i]);
         }
     }
+    state.counters["allocs_per_frame"] = double(MemoryManager_ThreadRequests() - first) /
+                                         double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
 void RunBenchmarks() {
