@@ -2,7 +2,8 @@
 // server address where nothing answers, and its data file copied into a folder of its own (a file
 // search of the save area's root also lists the files beside the data file, and the build folder
 // holds text files of the kinds the planner records). The benchmark's hook runs at the start of
-// every step with the controller (null until it exists); it ends the game when it is done.
+// every step with the controller (null until it exists); it ends the game when it is done. Main
+// is the short form: a body run once, at the first step in the sign-in room, then the game ends.
 #pragma once
 
 #include "app/Planner.h"
@@ -13,7 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,11 +61,22 @@ inline void StepPass(int kind) {
     The().defaultStep(kind);
 }
 
-// Runs the benchmarks registered so far with the program's arguments, then ends the game.
-inline void RunRegisteredAndEnd() {
+// Runs the benchmarks registered so far with the program's arguments (the runner leaves without
+// flushing the standard streams, so the rows are flushed here).
+inline void RunRegistered() {
     benchmark::Initialize(&The().argc, The().argv);
     benchmark::RunSpecifiedBenchmarks();
+    std::cout.flush();
+    std::fflush(stdout);
+}
+// The same, then the game ends.
+inline void RunRegisteredAndEnd() {
+    RunRegistered();
     g_PendingRoom = kRoomEndGame;
+}
+
+inline bool Smoke() {
+    return std::getenv("QF_BENCH_SMOKE") != nullptr;
 }
 
 // Runs the planner until its game ends; `name` names its temporary folder.
@@ -95,6 +109,25 @@ inline int Run(const char* name, int argc, char** argv, void (*hook)(CInstance* 
     std::filesystem::current_path(area.parent_path(), ec);
     std::filesystem::remove_all(area, ec);
     return code;
+}
+
+// The short form's controller and body.
+inline CInstance* g_controller = nullptr;
+inline void (*g_body)() = nullptr;
+inline qf::Ctx C() {
+    return qf::Ctx{g_controller, g_controller};
+}
+inline void BodyHook(CInstance* controller) {
+    static bool ran = false;
+    g_controller = controller;
+    if (ran || !controller || app::CurrentRoom(C()) != qf::V(app::RoomLogin)) return;
+    ran = true;
+    g_body();
+    g_PendingRoom = kRoomEndGame;
+}
+inline int Main(int argc, char** argv, void (*body)()) {
+    g_body = body;
+    return Run("qf_bench_planner", argc, argv, &BodyHook);
 }
 
 } // namespace planner_bench

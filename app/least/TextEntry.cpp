@@ -16,4 +16,11 @@ QF_EVENT(ob_text_line, Create, 0) {
     M(s, v::w) = 0;
     M(s, v::color_accent) = G(v::accent);
     M(s, v::color_text) = G(v::primary_inverse);
+    M(s, v::h) = 0;
+    M(s, v::draw_to_surface) = -4;
+    M(s, v::cursor_position_1) = 0;
+    M(s, v::cursor_position_2) = 0;
+    M(s, v::context_menu_id) = -4;
+    M(s, v::change) = false;
+    for (const qf::Var* request : {&v::cut, &v::copy, &v::paste, &v::select_all}) M(s, *request) = false;
 }
