@@ -9,14 +9,13 @@ void PcmChunk::SetChunkFormat(std::uint32_t sampleRate, int channels, int bytes)
         std::int64_t codes[4]; // 1, 2, 4, 8 bytes; -1 none
     } kTable[] = {
         {1, {0x1100, 0x1101, 0x10010, 0x10012}}, {2, {0x1102, 0x1103, 0x10011, 0x10013}},
-        {4, {0x1204, 0x1205, 0x1206, -1}},        {6, {0x120A, 0x120B, 0x120C, -1}},
-        {7, {0x120D, 0x120E, 0x120F, -1}},        {8, {0x1210, 0x1211, 0x1212, -1}},
+        {4, {0x1204, 0x1205, 0x1206, -1}},       {6, {0x120A, 0x120B, 0x120C, -1}},
+        {7, {0x120D, 0x120E, 0x120F, -1}},       {8, {0x1210, 0x1211, 0x1212, -1}},
     };
     const int column = bytes == 1 ? 0 : bytes == 2 ? 1 : bytes == 4 ? 2 : bytes == 8 ? 3 : -1;
     std::int64_t code = -1;
     for (const auto& row : kTable)
-        if (row.channels == channels && column >= 0)
-            code = row.codes[column];
+        if (row.channels == channels && column >= 0) code = row.codes[column];
     if (code < 0) {
         ZDAL_Log(kZdalLogError, "Error: Failed to set buffer format\n");
         return;
@@ -47,8 +46,7 @@ BufferQueue::~BufferQueue() {
 
 PcmChunk* BufferQueue::TakeFreeChunk() {
     ZdalLock lock(mutex_);
-    if ((flags_ & (kQueueDecoderFinished | kQueueSourceReleased)) || free_.empty())
-        return nullptr;
+    if ((flags_ & (kQueueDecoderFinished | kQueueSourceReleased)) || free_.empty()) return nullptr;
     PcmChunk* c = free_.front();
     free_.pop_front();
     return c;
@@ -66,8 +64,7 @@ void BufferQueue::PutFilledChunk(PcmChunk* chunk) {
 
 PcmChunk* BufferQueue::TakeFilledChunk() {
     ZdalLock lock(mutex_);
-    if (filled_.empty())
-        return nullptr;
+    if (filled_.empty()) return nullptr;
     PcmChunk* c = filled_.front();
     filled_.pop_front();
     return c;
@@ -107,8 +104,7 @@ void BufferQueue::ReturnChunkByBuffer(std::uint32_t bufferName) {
     for (PcmChunk* c : chunks_)
         if (c->bufferName == static_cast<std::int64_t>(bufferName)) {
             c->Reset();
-            if (std::find(free_.begin(), free_.end(), c) == free_.end())
-                free_.push_back(c);
+            if (std::find(free_.begin(), free_.end(), c) == free_.end()) free_.push_back(c);
             return;
         }
 }
@@ -142,8 +138,7 @@ BufferQueuePool::BufferQueuePool(int count) {
 }
 
 BufferQueuePool::~BufferQueuePool() {
-    for (BufferQueue* q : all_)
-        delete q;
+    for (BufferQueue* q : all_) delete q;
 }
 
 BufferQueue* BufferQueuePool::AcquireQueue() {
@@ -169,25 +164,20 @@ void BufferQueuePool::SetQueueCount(int n) {
     std::vector<BufferQueue*> doomed;
     {
         ZdalLock lock(mutex_);
-        for (int i = static_cast<int>(all_.size()); i < n; ++i)
-            made.push_back(nullptr);
+        for (int i = static_cast<int>(all_.size()); i < n; ++i) made.push_back(nullptr);
     }
-    for (BufferQueue*& q : made)
-        q = new BufferQueue(this);
+    for (BufferQueue*& q : made) q = new BufferQueue(this);
     {
         ZdalLock lock(mutex_);
         available_.clear();
-        for (BufferQueue* q : made)
-            all_.push_back(q);
+        for (BufferQueue* q : made) all_.push_back(q);
         while (static_cast<int>(all_.size()) > n) {
             doomed.push_back(all_.back());
             all_.pop_back();
         }
-        for (BufferQueue* q : all_)
-            available_.push_back(q);
+        for (BufferQueue* q : all_) available_.push_back(q);
     }
-    for (BufferQueue* q : doomed)
-        delete q;
+    for (BufferQueue* q : doomed) delete q;
 }
 
 int BufferQueuePool::QueueCount() {
@@ -202,6 +192,5 @@ int BufferQueuePool::AvailableCount() {
 
 void BufferQueuePool::MakeAvailable(BufferQueue* q) {
     ZdalLock lock(mutex_);
-    if (std::find(available_.begin(), available_.end(), q) == available_.end())
-        available_.push_back(q);
+    if (std::find(available_.begin(), available_.end(), q) == available_.end()) available_.push_back(q);
 }

@@ -11,7 +11,9 @@ std::atomic<std::uint32_t> g_nextBusId{0};
 std::unique_ptr<AudioBusMixer> g_mixer;
 } // namespace
 
-AudioBuffer::~AudioBuffer() { Zdal_Free(samples_); }
+AudioBuffer::~AudioBuffer() {
+    Zdal_Free(samples_);
+}
 
 void AudioBuffer::Resize(int channels, int frames) {
     channels = std::max(channels, 1);
@@ -28,14 +30,12 @@ void AudioBuffer::Resize(int channels, int frames) {
 }
 
 float AudioBuffer::GetSample(int channel, int frame) const {
-    if (channel < 0 || channel >= channels_ || frame < 0 || frame >= frames_)
-        return 0.0f;
+    if (channel < 0 || channel >= channels_ || frame < 0 || frame >= frames_) return 0.0f;
     return samples_[channel + frame * channels_];
 }
 
 void AudioBuffer::SetSample(int channel, int frame, float value) {
-    if (channel < 0 || channel >= channels_ || frame < 0 || frame >= frames_)
-        return;
+    if (channel < 0 || channel >= channels_ || frame < 0 || frame >= frames_) return;
     samples_[channel + frame * channels_] = value;
 }
 
@@ -44,8 +44,7 @@ AudioBus::AudioBus() : id(g_nextBusId.fetch_add(1)) {}
 AudioBusMixer::AudioBusMixer() : main_(std::make_unique<AudioBus>()) {}
 
 AudioBusMixer::~AudioBusMixer() {
-    for (AudioBus* b : buses_)
-        delete b;
+    for (AudioBus* b : buses_) delete b;
 }
 
 std::uint32_t AudioBusMixer::CreateBus() {
@@ -58,35 +57,29 @@ std::uint32_t AudioBusMixer::CreateBus() {
 void AudioBusMixer::FreeBus(AudioBus* bus) {
     ZdalLock lock(mutex_);
     auto it = std::find(buses_.begin(), buses_.end(), bus);
-    if (it == buses_.end())
-        return;
+    if (it == buses_.end()) return;
     const std::vector<AudioEmitter*> routed = bus->emitters;
-    for (AudioEmitter* e : routed)
-        MoveEmitter(e, main_.get());
+    for (AudioEmitter* e : routed) MoveEmitter(e, main_.get());
     buses_.erase(it);
     delete bus;
 }
 
 AudioBus* AudioBusMixer::FindBus(std::uint32_t id) {
     ZdalLock lock(mutex_);
-    if (main_->id == id)
-        return main_.get();
+    if (main_->id == id) return main_.get();
     for (AudioBus* b : buses_)
-        if (b->id == id)
-            return b;
+        if (b->id == id) return b;
     return nullptr;
 }
 
 std::shared_ptr<AudioEffect> AudioBusMixer::GetSlot(AudioBus* bus, int slot) {
-    if (!bus || slot < 0 || slot > 7)
-        return nullptr;
+    if (!bus || slot < 0 || slot > 7) return nullptr;
     ZdalLock lock(mutex_);
     return bus->slots[slot];
 }
 
 void AudioBusMixer::SetSlot(AudioBus* bus, int slot, std::shared_ptr<AudioEffect> effect) {
-    if (!bus || slot < 0 || slot > 7)
-        return;
+    if (!bus || slot < 0 || slot > 7) return;
     std::shared_ptr<AudioEffect> old;
     ZdalLock lock(mutex_);
     old = std::move(bus->slots[slot]);
@@ -94,16 +87,16 @@ void AudioBusMixer::SetSlot(AudioBus* bus, int slot, std::shared_ptr<AudioEffect
 }
 
 void AudioBusMixer::SetBusGain(AudioBus* bus, double gain) {
-    if (bus)
-        bus->gainStage.SetParam(1, gain);
+    if (bus) bus->gainStage.SetParam(1, gain);
 }
 
-double AudioBusMixer::BusGain(AudioBus* bus) { return bus ? bus->gainStage.Target() : 0.0; }
+double AudioBusMixer::BusGain(AudioBus* bus) {
+    return bus ? bus->gainStage.Target() : 0.0;
+}
 
 int AudioBusMixer::CreateEffect(int kind, const std::vector<double>& values) {
     std::shared_ptr<AudioEffect> e = AudioEffect_Create(kind, values, format_);
-    if (!e)
-        return -1;
+    if (!e) return -1;
     ZdalLock lock(mutex_);
     registry_[e->Id()] = e;
     return e->Id();
@@ -128,47 +121,40 @@ std::shared_ptr<AudioEffect> AudioBusMixer::FindEffect(int id) {
 void AudioBusMixer::SetFormat(const AudioFormat& format) {
     ZdalLock lock(mutex_);
     format_ = format;
-    for (auto& [id, e] : registry_)
-        e->SetFormat(format);
+    for (auto& [id, e] : registry_) e->SetFormat(format);
 }
 
 void AudioBusMixer::ResizeBuffers(int sourceChannels, int outputChannels, int frames) {
     scratch_.Resize(sourceChannels, frames);
     side_.Resize(outputChannels, frames);
     main_->buffer.Resize(outputChannels, frames);
-    for (AudioBus* b : buses_)
-        b->buffer.Resize(outputChannels, frames);
+    for (AudioBus* b : buses_) b->buffer.Resize(outputChannels, frames);
 }
 
 namespace {
 void ProcessBus(AudioBus* bus, int channels, int frames) {
     for (auto& slot : bus->slots)
-        if (slot)
-            slot->Process(bus->buffer.Data(), channels, frames);
+        if (slot) slot->Process(bus->buffer.Data(), channels, frames);
     bus->gainStage.Process(bus->buffer.Data(), channels, frames);
 }
 
 void AddInto(float* out, const float* in, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i)
-        out[i] += in[i];
+    for (std::size_t i = 0; i < count; ++i) out[i] += in[i];
 }
 } // namespace
 
 void AudioBusMixer::MixBuses(float* out, int channels, int frames) {
     const std::size_t count = static_cast<std::size_t>(channels) * frames;
     for (AudioBus* b : buses_) {
-        if (b->bypass != 1 && !b->emitters.empty())
-            ProcessBus(b, channels, frames);
+        if (b->bypass != 1 && !b->emitters.empty()) ProcessBus(b, channels, frames);
         AddInto(main_->buffer.Data(), b->buffer.Data(), count);
     }
-    if (main_->bypass != 1)
-        ProcessBus(main_.get(), channels, frames);
+    if (main_->bypass != 1) ProcessBus(main_.get(), channels, frames);
     AddInto(out, main_->buffer.Data(), count);
 }
 
 void AudioBusMixer::MoveEmitter(AudioEmitter* emitter, AudioBus* bus) {
-    if (!emitter || !bus || emitter->bus == bus)
-        return;
+    if (!emitter || !bus || emitter->bus == bus) return;
     ZdalLock lock(mutex_);
     if (emitter->bus) {
         auto& v = emitter->bus->emitters;
@@ -179,21 +165,23 @@ void AudioBusMixer::MoveEmitter(AudioEmitter* emitter, AudioBus* bus) {
     AudioEmitter_SetBus(emitter, bus);
 }
 
-AudioBusMixer* AudioBusMixer_Get() { return g_mixer.get(); }
-AudioBusMixer* AudioBusMixer_Create() {
-    if (!g_mixer)
-        g_mixer = std::make_unique<AudioBusMixer>();
+AudioBusMixer* AudioBusMixer_Get() {
     return g_mixer.get();
 }
-void AudioBusMixer_Destroy() { g_mixer.reset(); }
+AudioBusMixer* AudioBusMixer_Create() {
+    if (!g_mixer) g_mixer = std::make_unique<AudioBusMixer>();
+    return g_mixer.get();
+}
+void AudioBusMixer_Destroy() {
+    g_mixer.reset();
+}
 
 void AudioEmitter_Init(AudioEmitter* e, std::uint32_t listenerMask) {
     AudioBus* old = e->bus;
     *e = AudioEmitter();
     e->bus = old;
     e->listenerMask = listenerMask;
-    if (AudioBusMixer* m = AudioBusMixer_Get())
-        m->MoveEmitterToMain(e);
+    if (AudioBusMixer* m = AudioBusMixer_Get()) m->MoveEmitterToMain(e);
 }
 
 int AudioEmitter_AddVoice(AudioEmitter* e, std::uint32_t sourceName) {

@@ -14,23 +14,39 @@ ALCdevice_struct::ALCdevice_struct() {
 
 void ALCdevice_struct::ApplyChannelOrder() {
     static constexpr std::uint32_t kQuad[] = {kChFrontLeft, kChFrontRight, kChBackLeft, kChBackRight};
-    static constexpr std::uint32_t k51[] = {kChFrontLeft, kChFrontRight, kChFrontCenter,
-                                            kChLowFrequency, kChBackLeft, kChBackRight};
-    static constexpr std::uint32_t k61[] = {kChFrontLeft,    kChFrontRight, kChFrontCenter, kChLowFrequency,
+    static constexpr std::uint32_t k51[] = {kChFrontLeft,    kChFrontRight, kChFrontCenter,
+                                            kChLowFrequency, kChBackLeft,   kChBackRight};
+    static constexpr std::uint32_t k61[] = {kChFrontLeft,  kChFrontRight, kChFrontCenter, kChLowFrequency,
                                             kChBackCenter, kChSideLeft,   kChSideRight};
     static constexpr std::uint32_t k71[] = {kChFrontLeft, kChFrontRight, kChFrontCenter, kChLowFrequency,
                                             kChBackLeft,  kChBackRight,  kChSideLeft,    kChSideRight};
     const std::uint32_t* order = nullptr;
     int n = 0;
     switch (format) {
-        case AL_FORMAT_QUAD8: case AL_FORMAT_QUAD16: case AL_FORMAT_QUAD32: order = kQuad, n = 4; break;
-        case AL_FORMAT_51CHN8: case AL_FORMAT_51CHN16: case AL_FORMAT_51CHN32: order = k51, n = 6; break;
-        case AL_FORMAT_61CHN8: case AL_FORMAT_61CHN16: case AL_FORMAT_61CHN32: order = k61, n = 7; break;
-        case AL_FORMAT_71CHN8: case AL_FORMAT_71CHN16: case AL_FORMAT_71CHN32: order = k71, n = 8; break;
-        default: return;
+        case AL_FORMAT_QUAD8:
+        case AL_FORMAT_QUAD16:
+        case AL_FORMAT_QUAD32:
+            order = kQuad, n = 4;
+            break;
+        case AL_FORMAT_51CHN8:
+        case AL_FORMAT_51CHN16:
+        case AL_FORMAT_51CHN32:
+            order = k51, n = 6;
+            break;
+        case AL_FORMAT_61CHN8:
+        case AL_FORMAT_61CHN16:
+        case AL_FORMAT_61CHN32:
+            order = k61, n = 7;
+            break;
+        case AL_FORMAT_71CHN8:
+        case AL_FORMAT_71CHN16:
+        case AL_FORMAT_71CHN32:
+            order = k71, n = 8;
+            break;
+        default:
+            return;
     }
-    for (int i = 0; i < n; ++i)
-        channelOrder[i] = order[i];
+    for (int i = 0; i < n; ++i) channelOrder[i] = order[i];
 }
 
 void SetupPanning(ALCdevice_struct* d) {
@@ -41,27 +57,42 @@ void SetupPanning(ALCdevice_struct* d) {
     std::vector<Speaker> speakers;
     int channels = -1;
     switch (d->format) {
-        case AL_FORMAT_MONO8: case AL_FORMAT_MONO16: case AL_FORMAT_MONO_FLOAT32:
+        case AL_FORMAT_MONO8:
+        case AL_FORMAT_MONO16:
+        case AL_FORMAT_MONO_FLOAT32:
             channels = 1, speakers = {{kChFrontCenter, 0}};
             break;
-        case AL_FORMAT_STEREO8: case AL_FORMAT_STEREO16: case AL_FORMAT_STEREO_FLOAT32:
+        case AL_FORMAT_STEREO8:
+        case AL_FORMAT_STEREO16:
+        case AL_FORMAT_STEREO_FLOAT32:
             channels = 2, speakers = {{kChFrontLeft, -90}, {kChFrontRight, 90}};
             break;
-        case AL_FORMAT_QUAD8: case AL_FORMAT_QUAD16: case AL_FORMAT_QUAD32:
-            channels = 4, speakers = {{kChBackLeft, -135}, {kChFrontLeft, -45}, {kChFrontRight, 45}, {kChBackRight, 135}};
+        case AL_FORMAT_QUAD8:
+        case AL_FORMAT_QUAD16:
+        case AL_FORMAT_QUAD32:
+            channels = 4,
+            speakers = {{kChBackLeft, -135}, {kChFrontLeft, -45}, {kChFrontRight, 45}, {kChBackRight, 135}};
             break;
-        case AL_FORMAT_51CHN8: case AL_FORMAT_51CHN16: case AL_FORMAT_51CHN32:
-            channels = 6, speakers = {{kChBackLeft, -110}, {kChFrontLeft, -30}, {kChFrontCenter, 0},
-                                      {kChFrontRight, 30}, {kChBackRight, 110}};
+        case AL_FORMAT_51CHN8:
+        case AL_FORMAT_51CHN16:
+        case AL_FORMAT_51CHN32:
+            channels = 6, speakers = {{kChBackLeft, -110},
+                                      {kChFrontLeft, -30},
+                                      {kChFrontCenter, 0},
+                                      {kChFrontRight, 30},
+                                      {kChBackRight, 110}};
             break;
-        case AL_FORMAT_61CHN8: case AL_FORMAT_61CHN16: case AL_FORMAT_61CHN32:
+        case AL_FORMAT_61CHN8:
+        case AL_FORMAT_61CHN16:
+        case AL_FORMAT_61CHN32:
             channels = 7, speakers = {{kChSideLeft, -90},  {kChFrontLeft, -30}, {kChFrontCenter, 0},
                                       {kChFrontRight, 30}, {kChSideRight, 90},  {kChBackCenter, 180}};
             break;
-        case AL_FORMAT_71CHN8: case AL_FORMAT_71CHN16: case AL_FORMAT_71CHN32:
-            channels = 8, speakers = {{kChBackLeft, -150}, {kChSideLeft, -90},  {kChFrontLeft, -30},
-                                      {kChFrontCenter, 0}, {kChFrontRight, 30}, {kChSideRight, 90},
-                                      {kChBackRight, 150}};
+        case AL_FORMAT_71CHN8:
+        case AL_FORMAT_71CHN16:
+        case AL_FORMAT_71CHN32:
+            channels = 8, speakers = {{kChBackLeft, -150}, {kChSideLeft, -90}, {kChFrontLeft, -30}, {kChFrontCenter, 0},
+                                      {kChFrontRight, 30}, {kChSideRight, 90}, {kChBackRight, 150}};
             break;
         default:
             break;
@@ -71,18 +102,15 @@ void SetupPanning(ALCdevice_struct* d) {
         // The speaker list in the output channel order; low frequency last, never panned.
         for (std::size_t i = 0; i < speakers.size(); ++i)
             d->channelOrder[i] = static_cast<std::uint32_t>(speakers[i].channel);
-        if (channels > static_cast<int>(speakers.size()))
-            d->channelOrder[speakers.size()] = kChLowFrequency;
+        if (channels > static_cast<int>(speakers.size())) d->channelOrder[speakers.size()] = kChLowFrequency;
     }
     const float pi = 3.14159265358979f;
     std::vector<float> angles;
-    for (const Speaker& s : speakers)
-        angles.push_back(s.degrees * pi / 180.0f);
+    for (const Speaker& s : speakers) angles.push_back(s.degrees * pi / 180.0f);
     for (int k = 0; k < kPanRows; ++k) {
         float* row = d->panning[k];
         std::memset(row, 0, sizeof(float) * 9);
-        if (speakers.empty())
-            continue;
+        if (speakers.empty()) continue;
         if (speakers.size() == 1) {
             row[speakers[0].channel] = 1.0f;
             continue;
@@ -119,6 +147,12 @@ void SetupPanning(ALCdevice_struct* d) {
 
 // ---- the null device ----
 
+std::int64_t NullDevice_PeriodNs(std::uint32_t frames, std::uint32_t rate) {
+    // Rounded down to whole microseconds: the pace drifts by less than a microsecond a period.
+    const double period = static_cast<double>(frames) / rate;
+    return static_cast<std::int64_t>(period * 1e6) * 1000;
+}
+
 namespace {
 void NullDeviceThread(void* argument) {
     auto* d = static_cast<ALCdevice_null*>(argument);
@@ -126,8 +160,7 @@ void NullDeviceThread(void* argument) {
     const std::size_t size = static_cast<std::size_t>(bytes) * d->outputChannels * d->updateSize;
     void* buffer = Zdal_Alloc(size);
     std::int64_t t0 = AudioClock_NowNs();
-    const double period = static_cast<double>(d->updateSize) / d->sampleRate;
-    const std::int64_t step = static_cast<std::int64_t>(period * 1e6) * 1000;
+    const std::int64_t step = NullDevice_PeriodNs(d->updateSize, d->sampleRate);
     while (!d->thread.StopRequested()) {
         std::int64_t due = static_cast<std::int64_t>((AudioClock_NowNs() - t0) / 1e9 * d->sampleRate);
         if (due < static_cast<std::int64_t>(d->updateSize)) {
@@ -145,9 +178,15 @@ void NullDeviceThread(void* argument) {
 }
 } // namespace
 
-ALCdevice_null::~ALCdevice_null() { thread.Join(); }
-void ALCdevice_null::StartOutput() { thread.Start(NullDeviceThread, this); }
-void ALCdevice_null::StopOutput() { thread.Join(); }
+ALCdevice_null::~ALCdevice_null() {
+    thread.Join();
+}
+void ALCdevice_null::StartOutput() {
+    thread.Start(NullDeviceThread, this);
+}
+void ALCdevice_null::StopOutput() {
+    thread.Join();
+}
 
 // ---- the system output device (SDL) ----
 
@@ -163,8 +202,7 @@ struct ALCdevice_system : ALCdevice_struct {
         std::memset(stream, 0, static_cast<std::size_t>(bytes));
         const int frameBytes = static_cast<int>(d->outputChannels) * 4;
         const int frames = frameBytes > 0 ? bytes / frameBytes : 0;
-        if (frames <= 0)
-            return;
+        if (frames <= 0) return;
         CatchUpAfterReset(d, frames);
         MixSources(d, stream, frames, true);
         AdvanceSources(d, frames);
@@ -172,8 +210,7 @@ struct ALCdevice_system : ALCdevice_struct {
 
     void OpenOutput(const char*) override {
         int want = Host::AudioDefaultOutputChannels();
-        if (want != 1 && want != 2 && want != 4 && want != 6 && want != 8)
-            want = 2;
+        if (want != 1 && want != 2 && want != 4 && want != 6 && want != 8) want = 2;
         bool ok = output.Open(48000, want, 512, Callback, this);
         // A channel count without a speaker layout of ours is reopened as stereo.
         const int got = ok ? output.Format().channels : 0;
@@ -186,8 +223,14 @@ struct ALCdevice_system : ALCdevice_struct {
             zdalRaiseError(zdalGetCurrentContext(), AL_INVALID_VALUE);
             return;
         }
-        static constexpr std::uint32_t kByChannels[9] = {0, AL_FORMAT_MONO_FLOAT32, AL_FORMAT_STEREO_FLOAT32, 0,
-                                                         AL_FORMAT_QUAD32, 0, AL_FORMAT_51CHN32, AL_FORMAT_61CHN32,
+        static constexpr std::uint32_t kByChannels[9] = {0,
+                                                         AL_FORMAT_MONO_FLOAT32,
+                                                         AL_FORMAT_STEREO_FLOAT32,
+                                                         0,
+                                                         AL_FORMAT_QUAD32,
+                                                         0,
+                                                         AL_FORMAT_51CHN32,
+                                                         AL_FORMAT_61CHN32,
                                                          AL_FORMAT_71CHN32};
         const Host::AudioOutputFormat& f = output.Format();
         sampleRate = static_cast<std::uint32_t>(f.sampleRate);
@@ -201,7 +244,9 @@ struct ALCdevice_system : ALCdevice_struct {
 
 } // namespace
 
-std::unique_ptr<ALCdevice_struct> ALCdevice_CreateSystemOutput() { return std::make_unique<ALCdevice_system>(); }
+std::unique_ptr<ALCdevice_struct> ALCdevice_CreateSystemOutput() {
+    return std::make_unique<ALCdevice_system>();
+}
 
 ALCdevice_struct* OpenOutputDevice() {
     std::unique_ptr<ALCdevice_struct> d = ALCdevice_CreateSystemOutput();
@@ -222,8 +267,7 @@ ALCdevice_struct* OpenOutputDevice() {
         d->StartOutput();
         failed |= zdalGetError() != 0;
     }
-    if (!failed)
-        return d.release();
+    if (!failed) return d.release();
     d.reset();
     ZDAL_Log(kZdalLogWarning, "Warning: Could not initialize audio output device. Falling back to dummy device.\n");
     ZDAL_Log(kZdalLogWarning, "Note: No audio will be heard.\n");
@@ -236,8 +280,7 @@ ALCdevice_struct* OpenOutputDevice() {
 }
 
 void CloseOutputDevice(ALCdevice_struct* device) {
-    if (!device)
-        return;
+    if (!device) return;
     device->StopOutput();
     device->CloseOutput();
     delete device;
@@ -245,14 +288,17 @@ void CloseOutputDevice(ALCdevice_struct* device) {
 
 // ---- capture ----
 
-SampleRing::SampleRing(std::uint32_t capacity)
-    : block_(static_cast<std::uint8_t*>(Zdal_Alloc(capacity))), capacity_(capacity) {}
-SampleRing::~SampleRing() { Zdal_Free(block_); }
+SampleRing::SampleRing(std::uint32_t capacity, std::uint32_t unit)
+    : block_(static_cast<std::uint8_t*>(Zdal_Alloc(capacity))), capacity_(capacity), unit_(unit) {}
+SampleRing::~SampleRing() {
+    Zdal_Free(block_);
+}
 
 std::uint32_t SampleRing::Write(const void* bytes, std::uint32_t length) {
     ZdalLock lock(mutex_);
     const std::uint32_t free = (capacity_ + read_ - write_ - 1) % capacity_;
-    const std::uint32_t n = std::min(free, length);
+    std::uint32_t n = std::min(free, length);
+    n -= n % unit_;
     const std::uint32_t first = std::min(n, capacity_ - write_);
     std::memcpy(block_ + write_, bytes, first);
     std::memcpy(block_, static_cast<const std::uint8_t*>(bytes) + first, n - first);
@@ -263,7 +309,8 @@ std::uint32_t SampleRing::Write(const void* bytes, std::uint32_t length) {
 std::uint32_t SampleRing::Read(void* destination, std::uint32_t length) {
     ZdalLock lock(mutex_);
     const std::uint32_t available = (capacity_ + write_ - read_) % capacity_;
-    const std::uint32_t n = std::min(available, length);
+    std::uint32_t n = std::min(available, length);
+    n -= n % unit_;
     const std::uint32_t first = std::min(n, capacity_ - read_);
     std::memcpy(destination, block_ + read_, first);
     std::memcpy(static_cast<std::uint8_t*>(destination) + first, block_, n - first);
@@ -297,10 +344,8 @@ struct ALCdevice_capture : ALCdevice_struct {
         while (!d->thread.StopRequested()) {
             for (;;) {
                 const int got = d->capture.Dequeue(block, sizeof block);
-                if (got <= 0)
-                    break;
-                if (!d->capturing.load())
-                    std::memset(block, 0, static_cast<std::size_t>(got));
+                if (got <= 0) break;
+                if (!d->capturing.load()) std::memset(block, 0, static_cast<std::size_t>(got));
                 d->ring->Write(block, static_cast<std::uint32_t>(got));
             }
             Zdal_Sleep(10);
@@ -308,9 +353,8 @@ struct ALCdevice_capture : ALCdevice_struct {
     }
 
     void OpenInput(std::uint32_t, std::uint32_t bytes) override {
-        if (!capture.Open(name))
-            return;
-        ring = std::make_unique<SampleRing>(2 * bytes);
+        if (!capture.Open(name)) return;
+        ring = std::make_unique<SampleRing>(2 * bytes, 2);
         thread.Start(Poll, this);
     }
     void CloseInput() override {
@@ -320,8 +364,7 @@ struct ALCdevice_capture : ALCdevice_struct {
     void StartInput() override { capturing.store(true); }
     void StopInput() override { capturing.store(false); }
     int ReadInput(void* destination, int samples) override {
-        if (!ring || samples <= 0)
-            return 0;
+        if (!ring || samples <= 0) return 0;
         return static_cast<int>(ring->Read(destination, static_cast<std::uint32_t>(samples) * 2));
     }
     int InputSamplesAvailable() override { return ring ? static_cast<int>(ring->Available() / 2) : 0; }
@@ -358,14 +401,12 @@ std::unique_ptr<ALCdevice_struct> ALCdevice_OpenCapture(const char* name) {
     auto d = std::make_unique<ALCdevice_capture>();
     d->name = name;
     d->OpenInput(16000, 32000);
-    if (!d->ring)
-        return nullptr;
+    if (!d->ring) return nullptr;
     return d;
 }
 
 void CloseCaptureDevice(ALCdevice_struct* device) {
-    if (!device)
-        return;
+    if (!device) return;
     device->StopInput();
     device->CloseInput();
 }
@@ -375,19 +416,16 @@ void zdalcGetIntegerv(ALCdevice_struct* device, std::uint32_t param, int size, s
         ZDAL_Log(1, "ZDOpenAl zdalcGetIntegerv currently does not support parameter %d\n", static_cast<int>(param));
         return;
     }
-    if (out && size > 0)
-        *out = device ? device->InputSamplesAvailable() : 0;
+    if (out && size > 0) *out = device ? device->InputSamplesAvailable() : 0;
 }
 
 const char* zdalcGetString(ALCdevice_struct* device, std::uint32_t param) {
     if (param == ALC_CAPTURE_DEVICE_SPECIFIER) {
-        if (!device)
-            return BuildCaptureList();
+        if (!device) return BuildCaptureList();
         ZDAL_Log(1, "ZDOpenAl zdalcGetString currently does not support getting the name of a device\n");
         return nullptr;
     }
-    if (param == ALC_DEVICE_SPECIFIER)
-        return device ? "ZDOpenAL Device" : nullptr;
+    if (param == ALC_DEVICE_SPECIFIER) return device ? "ZDOpenAL Device" : nullptr;
     return nullptr;
 }
 
@@ -400,8 +438,7 @@ ALCcontext_struct* CreateMixingContext(ALCdevice_struct* device) {
 }
 
 void DestroyMixingContext(ALCcontext_struct* context) {
-    if (zdalGetCurrentContext() == context)
-        zdalSetCurrentContext(nullptr);
+    if (zdalGetCurrentContext() == context) zdalSetCurrentContext(nullptr);
     delete context;
 }
 
@@ -417,16 +454,21 @@ void SetListenerVector(std::uint32_t param, float x, float y, float z) {
     SetListenerValues(param, v);
 }
 
-void SetListenerGain(std::uint32_t param, float value) { SetListenerValues(param, &value); }
+void SetListenerGain(std::uint32_t param, float value) {
+    SetListenerValues(param, &value);
+}
 
 void SetListenerValues(std::uint32_t param, const float* v) {
     ALCcontext_struct* ctx = zdalGetCurrentContext();
-    if (!ctx)
-        return;
+    if (!ctx) return;
     ZdalLock lock(ctx->lock);
     switch (param) {
-        case AL_POSITION: std::memcpy(ctx->listenerPosition, v, sizeof(float) * 3); break;
-        case AL_VELOCITY: std::memcpy(ctx->listenerVelocity, v, sizeof(float) * 3); break;
+        case AL_POSITION:
+            std::memcpy(ctx->listenerPosition, v, sizeof(float) * 3);
+            break;
+        case AL_VELOCITY:
+            std::memcpy(ctx->listenerVelocity, v, sizeof(float) * 3);
+            break;
         case AL_GAIN:
             if (v[0] >= 0.0f)
                 ctx->listenerGain = v[0];
@@ -437,6 +479,8 @@ void SetListenerValues(std::uint32_t param, const float* v) {
             std::memcpy(ctx->listenerAt, v, sizeof(float) * 3);
             std::memcpy(ctx->listenerUp, v + 3, sizeof(float) * 3);
             break;
-        default: zdalRaiseError(ctx, AL_INVALID_ENUM); break;
+        default:
+            zdalRaiseError(ctx, AL_INVALID_ENUM);
+            break;
     }
 }

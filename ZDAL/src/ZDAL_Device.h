@@ -69,6 +69,9 @@ struct ALCdevice_null : ALCdevice_struct {
     bool IsNull() const override { return true; }
 };
 
+// The time a null-device period advances its clock.
+std::int64_t NullDevice_PeriodNs(std::uint32_t frames, std::uint32_t rate);
+
 // Opens the system's default output device through the host; fails (error 0xA003) without one.
 std::unique_ptr<ALCdevice_struct> ALCdevice_CreateSystemOutput();
 // A capture device by name (one of the capture-device list); null when it cannot be opened.
@@ -89,10 +92,11 @@ void SetListenerVector(std::uint32_t param, float x, float y, float z);
 void SetListenerGain(std::uint32_t param, float value);
 void SetListenerValues(std::uint32_t param, const float* values);
 
-// The capture ring: one byte always stays free.
+// The capture ring: one byte always stays free. It moves whole samples of `unit` bytes only, so
+// that the byte kept free never splits a sample and shifts every later one.
 class SampleRing {
 public:
-    explicit SampleRing(std::uint32_t capacity);
+    SampleRing(std::uint32_t capacity, std::uint32_t unit);
     ~SampleRing();
     SampleRing(const SampleRing&) = delete;
     SampleRing& operator=(const SampleRing&) = delete;
@@ -104,6 +108,7 @@ private:
     ZdalMutex mutex_;
     std::uint8_t* block_;
     std::uint32_t capacity_;
+    std::uint32_t unit_;
     std::uint32_t read_ = 0;
     std::uint32_t write_ = 0;
 };

@@ -27,8 +27,13 @@ const std::vector<EffectParamRange> kTables[12] = {
     /* 9 LoShelf */ {{0, 1, 0, true}, {10, 21600, 500, false}, {kMinQ, 100, 1, false}, {0.000001, kBig, 0.01, false}},
     /* 10 EQ */ {{0, 1, 0, true}},
     /* 11 Compressor */
-    {{0, 1, 0, true}, {0, kBig, 1, false}, {0.001, 1, 0.125, false}, {1, kBig, 4, false}, {0.001, 0.1, 0.05, false},
-     {0.01, 1, 0.25, false}, {0, kBig, 1, false}},
+    {{0, 1, 0, true},
+     {0, kBig, 1, false},
+     {0.001, 1, 0.125, false},
+     {1, kBig, 4, false},
+     {0.001, 0.1, 0.05, false},
+     {0.01, 1, 0.25, false},
+     {0, kBig, 1, false}},
 };
 
 // The value of parameter i from the given values, or its default; clamped.
@@ -71,11 +76,9 @@ const std::vector<EffectParamRange>& AudioEffect_ParamTable(int kind) {
 
 double AudioEffect_ClampParam(int kind, int index, double v) {
     const auto& t = AudioEffect_ParamTable(kind);
-    if (index < 0 || index >= static_cast<int>(t.size()))
-        return v;
+    if (index < 0 || index >= static_cast<int>(t.size())) return v;
     const EffectParamRange& r = t[index];
-    if (std::isnan(v))
-        v = r.defaultValue;
+    if (std::isnan(v)) v = r.defaultValue;
     v = std::clamp(v, r.minimum, r.maximum);
     return r.whole ? std::trunc(v) : v;
 }
@@ -84,13 +87,13 @@ AudioEffect::AudioEffect() : id_(g_nextEffectId.fetch_add(1)) {}
 
 double AudioEffect_SetBypass(AudioEffect* effect, double value) {
     const double v = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
-    if (effect)
-        effect->SetParam(0, v);
+    if (effect) effect->SetParam(0, v);
     return v;
 }
 
-OnePole::OnePole(double v) : target(v), current(v), a(std::exp(-static_cast<double>(static_cast<float>(
-                                                      2.0 * 3.14159265358979 * 200.0 / 48000.0)))) {}
+OnePole::OnePole(double v)
+    : target(v), current(v),
+      a(std::exp(-static_cast<double>(static_cast<float>(2.0 * 3.14159265358979 * 200.0 / 48000.0)))) {}
 
 // ---- gain ----
 
@@ -102,16 +105,13 @@ GainEffect::GainEffect(const std::vector<double>& v) : gain_(Param(kEffectGain, 
 void GainEffect::DoProcess(float* x, int channels, int frames) {
     for (int f = 0; f < frames; ++f) {
         const double g = gain_.Step();
-        if (bypass_)
-            continue;
-        for (int c = 0; c < channels; ++c)
-            x[f * channels + c] = static_cast<float>(x[f * channels + c] * g);
+        if (bypass_) continue;
+        for (int c = 0; c < channels; ++c) x[f * channels + c] = static_cast<float>(x[f * channels + c] * g);
     }
 }
 
 void GainEffect::DoSetParam(int index, double value) {
-    if (index == 1)
-        gain_.target = AudioEffect_ClampParam(kEffectGain, 1, value);
+    if (index == 1) gain_.target = AudioEffect_ClampParam(kEffectGain, 1, value);
 }
 
 // ---- biquads ----
@@ -121,8 +121,7 @@ BiquadEffect::BiquadEffect(int kind, const std::vector<double>& v, const AudioFo
     bypass_ = Param(kind, v, 0) != 0;
     frequency_ = std::min(Param(kind, v, 1), 0.45 * rate_);
     q_ = Param(kind, v, 2);
-    if (kind != kEffectHPF2 && kind != kEffectLPF2)
-        gain_ = Param(kind, v, 3);
+    if (kind != kEffectHPF2 && kind != kEffectLPF2) gain_ = Param(kind, v, 3);
     Compute();
 }
 
@@ -192,8 +191,7 @@ void BiquadEffect::DoProcess(float* x, int channels, int frames) {
             st[0] = static_cast<float>(in);
             st[3] = st[2];
             st[2] = static_cast<float>(y);
-            if (!bypass_)
-                frame[c] = static_cast<float>(y);
+            if (!bypass_) frame[c] = static_cast<float>(y);
         }
     }
 }
@@ -201,8 +199,7 @@ void BiquadEffect::DoProcess(float* x, int channels, int frames) {
 // ---- EQ ----
 
 void EQEffect::SetSubEffect(int slot, std::shared_ptr<AudioEffect> effect) {
-    if (slot < 0 || slot > 7)
-        return;
+    if (slot < 0 || slot > 7) return;
     std::shared_ptr<AudioEffect> old;
     {
         std::lock_guard<std::mutex> lock(slotsLock_);
@@ -212,24 +209,20 @@ void EQEffect::SetSubEffect(int slot, std::shared_ptr<AudioEffect> effect) {
 }
 
 std::shared_ptr<AudioEffect> EQEffect::SubEffect(int slot) {
-    if (slot < 0 || slot > 7)
-        return nullptr;
+    if (slot < 0 || slot > 7) return nullptr;
     std::lock_guard<std::mutex> lock(slotsLock_);
     return slots_[slot];
 }
 
 void EQEffect::DoProcess(float* x, int channels, int frames) {
     const std::size_t count = static_cast<std::size_t>(channels) * frames;
-    if (dry_.size() < count)
-        dry_.resize(count);
+    if (dry_.size() < count) dry_.resize(count);
     std::memcpy(dry_.data(), x, count * sizeof(float));
     for (int i = 0; i < 8; ++i) {
         std::shared_ptr<AudioEffect> sub = SubEffect(i);
-        if (sub)
-            sub->Process(x, channels, frames);
+        if (sub) sub->Process(x, channels, frames);
     }
-    if (bypass_)
-        std::memcpy(x, dry_.data(), count * sizeof(float));
+    if (bypass_) std::memcpy(x, dry_.data(), count * sizeof(float));
 }
 
 // ---- bitcrusher ----
@@ -261,10 +254,8 @@ void BitcrusherEffect::DoProcess(float* x, int channels, int frames) {
         const double m = mix_.Step();
         float* frame = x + f * channels;
         for (int c = 0; c < n; ++c) {
-            if (counter_ == 0)
-                held_[c] = std::clamp(frame[c] * g, -1.0, 1.0);
-            if (bypass_)
-                continue;
+            if (counter_ == 0) held_[c] = std::clamp(frame[c] * g, -1.0, 1.0);
+            if (bypass_) continue;
             const double h = held_[c];
             const double s = h > 0 ? q - 1 : q;
             held_[c] = std::round(h * s) / s;
@@ -286,13 +277,26 @@ CompressorEffect::CompressorEffect(const std::vector<double>& v, const AudioForm
 void CompressorEffect::DoSetParam(int index, double value) {
     const double v = AudioEffect_ClampParam(kEffectCompressor, index, value);
     switch (index) {
-        case 1: ingain_.target = v; break;
-        case 2: threshold_ = v; break;
-        case 3: ratio_ = v; break;
-        case 4: attack_ = v; break;
-        case 5: release_ = v; break;
-        case 6: outgain_.target = v; break;
-        default: break;
+        case 1:
+            ingain_.target = v;
+            break;
+        case 2:
+            threshold_ = v;
+            break;
+        case 3:
+            ratio_ = v;
+            break;
+        case 4:
+            attack_ = v;
+            break;
+        case 5:
+            release_ = v;
+            break;
+        case 6:
+            outgain_.target = v;
+            break;
+        default:
+            break;
     }
 }
 
@@ -317,15 +321,12 @@ void CompressorEffect::DoProcess(float* x, int channels, int frames) {
             peak = std::max(peak, std::fabs(v[c]));
         }
         double over = 20.0 * std::log10(peak) - thresholdDb;
-        if (!(over > 0))
-            over = 0;
+        if (!(over > 0)) over = 0;
         env_ = over + (env_ - over) * (over > env_ ? attackCoef_ : releaseCoef_);
-        if (bypass_)
-            continue;
+        if (bypass_) continue;
         const double reduction = std::pow(10.0, (env_ / ratio_ - env_) / 20.0);
         const double go = outgain_.Step();
-        for (int c = 0; c < n; ++c)
-            frame[c] = static_cast<float>(v[c] * reduction * go);
+        for (int c = 0; c < n; ++c) frame[c] = static_cast<float>(v[c] * reduction * go);
     }
 }
 
@@ -338,7 +339,9 @@ DelayEffect::DelayEffect(const std::vector<double>& v, const AudioFormat& format
     DoSetFormat(format);
 }
 
-DelayEffect::~DelayEffect() { Zdal_Free(line_); }
+DelayEffect::~DelayEffect() {
+    Zdal_Free(line_);
+}
 
 void DelayEffect::DoSetFormat(const AudioFormat& format) {
     const int channels = std::max(format.channels, 1);
@@ -350,10 +353,8 @@ void DelayEffect::DoSetFormat(const AudioFormat& format) {
         lineChannels_ = channels;
         lineFrames_ = frames;
     }
-    if (positions_.size() < static_cast<std::size_t>(channels))
-        positions_.assign(channels, 0);
-    for (auto& p : positions_)
-        p %= static_cast<std::uint32_t>(lineFrames_);
+    if (positions_.size() < static_cast<std::size_t>(channels)) positions_.assign(channels, 0);
+    for (auto& p : positions_) p %= static_cast<std::uint32_t>(lineFrames_);
     rate_ = format.sampleRate;
 }
 
@@ -380,11 +381,9 @@ void DelayEffect::DoProcess(float* x, int channels, int frames) {
             const double D = static_cast<double>(rate_) * t;
             const std::int64_t whole = static_cast<std::int64_t>(std::floor(D));
             std::int64_t r0 = static_cast<std::int64_t>(positions_[j]) - whole;
-            while (r0 < 0)
-                r0 += N;
+            while (r0 < 0) r0 += N;
             std::int64_t r1 = r0 - 1;
-            if (r1 < 0)
-                r1 += N;
+            if (r1 < 0) r1 += N;
             const float s0 = line_[r0 * lineChannels_ + j];
             const float s1 = line_[r1 * lineChannels_ + j];
             positions_[j] = static_cast<std::uint32_t>((positions_[j] + 1) % N);
@@ -419,15 +418,15 @@ void Reverb1Effect::ApplyTone() {
             c.damp1 = damp1;
             c.damp2 = 1.0f - damp1;
         }
-        for (AllPass& a : ch.allpasses)
-            a.feedback = 0.5f;
+        for (AllPass& a : ch.allpasses) a.feedback = 0.5f;
     }
 }
 
 void Reverb1Effect::DoSetFormat(const AudioFormat& format) {
     const int c = std::clamp(format.channels, 1, 8);
     auto size = [&](int tuning) {
-        return static_cast<std::size_t>(std::max(1.0, std::round(tuning * static_cast<double>(format.sampleRate) / 44100.0)));
+        return static_cast<std::size_t>(
+            std::max(1.0, std::round(tuning * static_cast<double>(format.sampleRate) / 44100.0)));
     };
     auto build = [&](int j) {
         const int spread = (j % 2) ? kStereoSpread : 0;
@@ -444,10 +443,8 @@ void Reverb1Effect::DoSetFormat(const AudioFormat& format) {
         }
     };
     if (format.sampleRate != rate_)
-        for (int j = 0; j < count_; ++j)
-            build(j);
-    for (int j = count_; j < c; ++j)
-        build(j);
+        for (int j = 0; j < count_; ++j) build(j);
+    for (int j = count_; j < c; ++j) build(j);
     ApplyTone();
     rate_ = format.sampleRate;
     count_ = std::max(count_, c);
@@ -461,8 +458,7 @@ void Reverb1Effect::DoSetParam(int index, double value) {
         damp_ = v;
     else if (index == 3)
         mix_.Set(v);
-    if (index == 1 || index == 2)
-        ApplyTone();
+    if (index == 1 || index == 2) ApplyTone();
 }
 
 void Reverb1Effect::DoProcess(float* x, int channels, int frames) {
@@ -480,8 +476,7 @@ void Reverb1Effect::DoProcess(float* x, int channels, int frames) {
                 c.store = out * c.damp2 + c.store * c.damp1;
                 std::uint32_t bits;
                 std::memcpy(&bits, &c.store, sizeof bits);
-                if ((bits & 0x7F800000u) == 0)
-                    c.store = 0;
+                if ((bits & 0x7F800000u) == 0) c.store = 0;
                 c.buffer[c.index] = input + c.store * c.feedback;
                 c.index = (c.index + 1) % c.buffer.size();
                 s += out;
@@ -525,8 +520,7 @@ TremoloEffect::TremoloEffect(const std::vector<double>& v, const AudioFormat& fo
         l.step = hz / l.rate;
     }
     SetOffset(Param(kEffectTremolo, v, 3));
-    for (Lfo& l : lfos_)
-        l.shape = static_cast<int>(Param(kEffectTremolo, v, 4));
+    for (Lfo& l : lfos_) l.shape = static_cast<int>(Param(kEffectTremolo, v, 4));
 }
 
 void TremoloEffect::SetOffset(double offset) {
@@ -542,8 +536,7 @@ void TremoloEffect::DoSetFormat(const AudioFormat& format) {
         l.step = l.hz / l.rate;
     }
     const double first = lfos_[0].phase;
-    for (Lfo& l : lfos_)
-        l.phase = WrapPhase(first + l.offset);
+    for (Lfo& l : lfos_) l.phase = WrapPhase(first + l.offset);
 }
 
 void TremoloEffect::DoSetParam(int index, double value) {
@@ -558,8 +551,7 @@ void TremoloEffect::DoSetParam(int index, double value) {
     } else if (index == 3) {
         SetOffset(v);
     } else if (index == 4) {
-        for (Lfo& l : lfos_)
-            l.shape = static_cast<int>(v);
+        for (Lfo& l : lfos_) l.shape = static_cast<int>(v);
     }
 }
 
@@ -570,31 +562,38 @@ void TremoloEffect::DoProcess(float* x, int channels, int frames) {
         float* frame = x + f * channels;
         for (int c = 0; c < n; ++c) {
             const double v = lfos_[c].Value();
-            if (!bypass_)
-                frame[c] = static_cast<float>((1.0 - k) * frame[c] + frame[c] * v * k);
+            if (!bypass_) frame[c] = static_cast<float>((1.0 - k) * frame[c] + frame[c] * v * k);
         }
     }
 }
 
-std::shared_ptr<AudioEffect> AudioEffect_Create(int kind, const std::vector<double>& values, const AudioFormat& format) {
+std::shared_ptr<AudioEffect> AudioEffect_Create(int kind, const std::vector<double>& values,
+                                                const AudioFormat& format) {
     switch (kind) {
-        case kEffectBitcrusher: return std::make_shared<BitcrusherEffect>(values);
-        case kEffectDelay: return std::make_shared<DelayEffect>(values, format);
-        case kEffectGain: return std::make_shared<GainEffect>(values);
+        case kEffectBitcrusher:
+            return std::make_shared<BitcrusherEffect>(values);
+        case kEffectDelay:
+            return std::make_shared<DelayEffect>(values, format);
+        case kEffectGain:
+            return std::make_shared<GainEffect>(values);
         case kEffectHPF2:
         case kEffectLPF2:
         case kEffectPeakEQ:
         case kEffectHiShelf:
-        case kEffectLoShelf: return std::make_shared<BiquadEffect>(kind, values, format);
-        case kEffectReverb1: return std::make_shared<Reverb1Effect>(values, format);
-        case kEffectTremolo: return std::make_shared<TremoloEffect>(values, format);
+        case kEffectLoShelf:
+            return std::make_shared<BiquadEffect>(kind, values, format);
+        case kEffectReverb1:
+            return std::make_shared<Reverb1Effect>(values, format);
+        case kEffectTremolo:
+            return std::make_shared<TremoloEffect>(values, format);
         case kEffectEQ: {
             auto eq = std::make_shared<EQEffect>();
-            if (!values.empty())
-                eq->SetParam(0, values[0]);
+            if (!values.empty()) eq->SetParam(0, values[0]);
             return eq;
         }
-        case kEffectCompressor: return std::make_shared<CompressorEffect>(values, format);
-        default: return nullptr;
+        case kEffectCompressor:
+            return std::make_shared<CompressorEffect>(values, format);
+        default:
+            return nullptr;
     }
 }

@@ -84,8 +84,7 @@ private:
 // Clamps to [0, 1]; the effect is bypassed when the result is not 0. Returns the clamped value.
 double AudioEffect_SetBypass(AudioEffect* effect, double value);
 // An effect of the kind, its parameters from values (missing ones take their defaults).
-std::shared_ptr<AudioEffect> AudioEffect_Create(int kind, const std::vector<double>& values,
-                                                const AudioFormat& format);
+std::shared_ptr<AudioEffect> AudioEffect_Create(int kind, const std::vector<double>& values, const AudioFormat& format);
 // A value limited to the kind's range for the index (whole numbers truncated).
 double AudioEffect_ClampParam(int kind, int index, double value);
 
@@ -234,7 +233,9 @@ class Reverb1Effect : public AudioEffect {
 public:
     Reverb1Effect(const std::vector<double>& values, const AudioFormat& format);
     int CombSize(int channel, int comb) const { return static_cast<int>(channels_[channel].combs[comb].buffer.size()); }
-    int AllPassSize(int channel, int i) const { return static_cast<int>(channels_[channel].allpasses[i].buffer.size()); }
+    int AllPassSize(int channel, int i) const {
+        return static_cast<int>(channels_[channel].allpasses[i].buffer.size());
+    }
 
 protected:
     void DoSetFormat(const AudioFormat& format) override;

@@ -27,21 +27,26 @@ struct Engine {
 
 Engine* g_engine = nullptr;
 
-int QueueCountFor(int voices) { return voices >= 64 ? voices / 2 : voices <= 32 ? voices : 32; }
+int QueueCountFor(int voices) {
+    return voices >= 64 ? voices / 2 : voices <= 32 ? voices : 32;
+}
 
-void OnDeviceRemoved(std::uint32_t) { DeviceChange_Raise(); }
+void OnDeviceRemoved(std::uint32_t) {
+    DeviceChange_Raise();
+}
 
 AudioFormat FormatOf(const ALCdevice_struct* d) {
     return AudioFormat{d->sampleRate, static_cast<int>(d->outputChannels)};
 }
 
-int NotInitialised() { return ZDAL_SetLastError(kZdalNotInitialised, "Audio mixer has not been initialised\n"); }
+int NotInitialised() {
+    return ZDAL_SetLastError(kZdalNotInitialised, "Audio mixer has not been initialised\n");
+}
 
 } // namespace
 
 int ZDAL_Init() {
-    if (g_engine)
-        return kZdalOk;
+    if (g_engine) return kZdalOk;
     g_engine = new Engine();
     AudioBusMixer_Create();
     AudioClock_Reset();
@@ -60,8 +65,7 @@ int ZDAL_Init() {
 }
 
 int ZDAL_Tick() {
-    if (!g_engine)
-        return NotInitialised();
+    if (!g_engine) return NotInitialised();
     zdalSetTickTime(AudioClock_NowNs());
     if (DeviceChange_Take()) {
         CloseOutputDevice(g_engine->device);
@@ -75,11 +79,9 @@ int ZDAL_Tick() {
 }
 
 int ZDAL_Quit() {
-    if (!g_engine)
-        return kZdalOk;
+    if (!g_engine) return kZdalOk;
     Host::SetAudioDeviceRemovedHandler(nullptr);
-    for (auto& [handle, device] : g_engine->inputs)
-        CloseCaptureDevice(device.get());
+    for (auto& [handle, device] : g_engine->inputs) CloseCaptureDevice(device.get());
     g_engine->inputs.clear();
     CloseOutputDevice(g_engine->device);
     g_engine->pool.reset();
@@ -91,13 +93,18 @@ int ZDAL_Quit() {
     return kZdalOk;
 }
 
-bool ZDAL_IsInitialised() { return g_engine != nullptr; }
-ALCdevice_struct* ZDAL_OutputDevice() { return g_engine ? g_engine->device : nullptr; }
-bool ZDAL_OutputIsNull() { return g_engine && g_engine->device && g_engine->device->IsNull(); }
+bool ZDAL_IsInitialised() {
+    return g_engine != nullptr;
+}
+ALCdevice_struct* ZDAL_OutputDevice() {
+    return g_engine ? g_engine->device : nullptr;
+}
+bool ZDAL_OutputIsNull() {
+    return g_engine && g_engine->device && g_engine->device->IsNull();
+}
 
 int ZDAL_EngineSetVoiceCount(int count) {
-    if (!g_engine)
-        return NotInitialised();
+    if (!g_engine) return NotInitialised();
     // A script can ask for any number: more sources than this only cost memory and mixing time.
     count = std::clamp(count, 1, kZdalMaxVoices);
     g_engine->pool->SetQueueCount(QueueCountFor(count));
@@ -107,17 +114,14 @@ int ZDAL_EngineSetVoiceCount(int count) {
 }
 
 int ZDAL_EngineGetVoiceCount(int* count) {
-    if (!count)
-        return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
+    if (!count) return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
     *count = g_engine ? g_engine->voiceCount : 0;
     return kZdalOk;
 }
 
 int ZDAL_EngineQueuePoolSize(int* count) {
-    if (!count)
-        return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
-    if (!g_engine)
-        return NotInitialised();
+    if (!count) return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
+    if (!g_engine) return NotInitialised();
     *count = g_engine->pool->QueueCount();
     return kZdalOk;
 }
@@ -126,8 +130,7 @@ int ZDAL_PollEndOfPlayback(std::int32_t* voiceId, std::int32_t* soundId, bool* w
     if (!voiceId || !soundId || !wasStopped)
         return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
     EndOfPlaybackRecord r;
-    if (!PlaybackEndTracker_Poll(&r))
-        return kZdalNothingToReport;
+    if (!PlaybackEndTracker_Poll(&r)) return kZdalNothingToReport;
     *voiceId = r.voiceId;
     *soundId = r.soundId;
     *wasStopped = r.wasStopped != 0;
@@ -141,43 +144,39 @@ AudioBus* Bus(std::uint32_t handle) {
     AudioBusMixer* m = AudioBusMixer_Get();
     return m ? m->FindBus(handle) : nullptr;
 }
-int NoBus() { return ZDAL_SetLastError(kZdalNoSuchHandle, "Handle did not map to an existing audio bus\n"); }
-int NoEffect() { return ZDAL_SetLastError(kZdalNoSuchHandle, "Handle did not map to an existing audio effect\n"); }
+int NoBus() {
+    return ZDAL_SetLastError(kZdalNoSuchHandle, "Handle did not map to an existing audio bus\n");
+}
+int NoEffect() {
+    return ZDAL_SetLastError(kZdalNoSuchHandle, "Handle did not map to an existing audio effect\n");
+}
 } // namespace
 
 int ZDAL_BusCreate(std::uint32_t* handle) {
-    if (!handle)
-        return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
+    if (!handle) return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
     AudioBusMixer* m = AudioBusMixer_Get();
-    if (!m)
-        return NotInitialised();
+    if (!m) return NotInitialised();
     *handle = m->CreateBus();
     return kZdalOk;
 }
 
 int ZDAL_BusDestroy(std::uint32_t handle) {
     AudioBusMixer* m = AudioBusMixer_Get();
-    if (!m)
-        return NotInitialised();
+    if (!m) return NotInitialised();
     AudioBus* b = m->FindBus(handle);
-    if (!b)
-        return NoBus();
-    if (b == m->MainBus())
-        return ZDAL_SetLastError(kZdalNotAllowed, "Cannot free main audio bus\n");
+    if (!b) return NoBus();
+    if (b == m->MainBus()) return ZDAL_SetLastError(kZdalNotAllowed, "Cannot free main audio bus\n");
     m->FreeBus(b);
     return kZdalOk;
 }
 
 int ZDAL_BusSetEffect(std::uint32_t bus, int slot, int effect) {
     AudioBusMixer* m = AudioBusMixer_Get();
-    if (!m)
-        return NotInitialised();
+    if (!m) return NotInitialised();
     AudioBus* b = m->FindBus(bus);
-    if (!b)
-        return NoBus();
+    if (!b) return NoBus();
     std::shared_ptr<AudioEffect> e = m->FindEffect(effect);
-    if (!e)
-        return NoEffect();
+    if (!e) return NoEffect();
     if (slot < 0 || slot > 7)
         return ZDAL_SetLastError(kZdalOutOfRange, "Attempted to clear a non-existent effect slot\n");
     m->SetSlot(b, slot, e);
@@ -186,23 +185,18 @@ int ZDAL_BusSetEffect(std::uint32_t bus, int slot, int effect) {
 
 int ZDAL_BusClearEffect(std::uint32_t bus, int slot) {
     AudioBusMixer* m = AudioBusMixer_Get();
-    if (!m)
-        return NotInitialised();
+    if (!m) return NotInitialised();
     AudioBus* b = m->FindBus(bus);
-    if (!b)
-        return NoBus();
-    if (slot > 7)
-        return ZDAL_SetLastError(kZdalOutOfRange, "Attempted to clear a non-existent effect slot\n");
-    if (!m->GetSlot(b, slot))
-        return ZDAL_SetLastError(kZdalNotAllowed, "Attempted to clear an empty bus slot\n");
+    if (!b) return NoBus();
+    if (slot > 7) return ZDAL_SetLastError(kZdalOutOfRange, "Attempted to clear a non-existent effect slot\n");
+    if (!m->GetSlot(b, slot)) return ZDAL_SetLastError(kZdalNotAllowed, "Attempted to clear an empty bus slot\n");
     m->SetSlot(b, slot, nullptr);
     return kZdalOk;
 }
 
 int ZDAL_BusSetParameter(std::uint32_t bus, int index, double value) {
     AudioBus* b = Bus(bus);
-    if (!b)
-        return AudioBusMixer_Get() ? NoBus() : NotInitialised();
+    if (!b) return AudioBusMixer_Get() ? NoBus() : NotInitialised();
     if (index == 0)
         b->bypass = value == 1.0 ? 1u : 0u;
     else if (index == 1)
@@ -213,11 +207,9 @@ int ZDAL_BusSetParameter(std::uint32_t bus, int index, double value) {
 }
 
 int ZDAL_BusGetParameter(std::uint32_t bus, int index, double* value) {
-    if (!value)
-        return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
+    if (!value) return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
     AudioBus* b = Bus(bus);
-    if (!b)
-        return AudioBusMixer_Get() ? NoBus() : NotInitialised();
+    if (!b) return AudioBusMixer_Get() ? NoBus() : NotInitialised();
     if (index == 0)
         *value = b->bypass;
     else if (index == 1)
@@ -228,59 +220,55 @@ int ZDAL_BusGetParameter(std::uint32_t bus, int index, double* value) {
 }
 
 int ZDAL_EffectCreate(int kind, const std::vector<double>& values, int* handle) {
-    if (!handle)
-        return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
+    if (!handle) return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
     AudioBusMixer* m = AudioBusMixer_Get();
-    if (!m)
-        return NotInitialised();
+    if (!m) return NotInitialised();
     const int id = m->CreateEffect(kind, values);
-    if (id < 0)
-        return ZDAL_SetLastError(kZdalOutOfRange, "Value did not map to an audio effect type\n");
+    if (id < 0) return ZDAL_SetLastError(kZdalOutOfRange, "Value did not map to an audio effect type\n");
     *handle = id;
     return kZdalOk;
 }
 
 int ZDAL_EffectFree(int handle) {
     AudioBusMixer* m = AudioBusMixer_Get();
-    if (!m)
-        return NotInitialised();
-    if (!m->FindEffect(handle))
-        return NoEffect();
+    if (!m) return NotInitialised();
+    if (!m->FindEffect(handle)) return NoEffect();
     m->FreeEffect(handle);
     return kZdalOk;
 }
 
 int ZDAL_EffectSetParameter(int handle, int index, double value) {
     AudioBusMixer* m = AudioBusMixer_Get();
-    if (!m)
-        return NotInitialised();
+    if (!m) return NotInitialised();
     std::shared_ptr<AudioEffect> e = m->FindEffect(handle);
-    if (!e)
-        return NoEffect();
+    if (!e) return NoEffect();
     e->SetParam(index, value);
     return kZdalOk;
 }
 
-double ZDAL_DbToLin(double db) { return std::pow(10.0, db / 20.0); }
-double ZDAL_LinToDb(double linear) { return 20.0 * std::log10(linear); }
+double ZDAL_DbToLin(double db) {
+    return std::pow(10.0, db / 20.0);
+}
+double ZDAL_LinToDb(double linear) {
+    return 20.0 * std::log10(linear);
+}
 
 // ---- audio input ----
 
 namespace {
 ALCdevice_struct* Input(int handle) {
-    if (!g_engine)
-        return nullptr;
+    if (!g_engine) return nullptr;
     auto it = g_engine->inputs.find(handle);
     return it == g_engine->inputs.end() ? nullptr : it->second.get();
 }
-int NoInput() { return ZDAL_SetLastError(kZdalNoSuchHandle, "Handle did not map to an active audio input\n"); }
+int NoInput() {
+    return ZDAL_SetLastError(kZdalNoSuchHandle, "Handle did not map to an active audio input\n");
+}
 } // namespace
 
 int ZDAL_InputGetDeviceNames(std::vector<std::string>* names) {
-    if (!names)
-        return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
-    if (!g_engine)
-        return NotInitialised();
+    if (!names) return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
+    if (!g_engine) return NotInitialised();
     names->clear();
     for (const char* p = zdalcGetString(nullptr, ALC_CAPTURE_DEVICE_SPECIFIER); p && *p; p += std::strlen(p) + 1)
         names->emplace_back(p);
@@ -289,15 +277,12 @@ int ZDAL_InputGetDeviceNames(std::vector<std::string>* names) {
 }
 
 int ZDAL_InputOpen(int deviceIndex, int* handle) {
-    if (!handle)
-        return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
-    if (!g_engine)
-        return NotInitialised();
+    if (!handle) return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
+    if (!g_engine) return NotInitialised();
     if (deviceIndex < 0 || deviceIndex >= static_cast<int>(g_engine->inputNames.size()))
         return ZDAL_SetLastError(kZdalNoSuchHandle, "Index did not map to an existing audio input device\n");
     std::unique_ptr<ALCdevice_struct> d = ALCdevice_OpenCapture(g_engine->inputNames[deviceIndex].c_str());
-    if (!d)
-        return ZDAL_SetLastError(kZdalFailed, "Failed to open audio input device\n");
+    if (!d) return ZDAL_SetLastError(kZdalFailed, "Failed to open audio input device\n");
     *handle = g_engine->nextInput++;
     g_engine->inputs[*handle] = std::move(d);
     return kZdalOk;
@@ -305,35 +290,30 @@ int ZDAL_InputOpen(int deviceIndex, int* handle) {
 
 int ZDAL_InputStart(int handle) {
     ALCdevice_struct* d = Input(handle);
-    if (!d)
-        return NoInput();
+    if (!d) return NoInput();
     d->StartInput();
     return kZdalOk;
 }
 
 int ZDAL_InputStop(int handle) {
     ALCdevice_struct* d = Input(handle);
-    if (!d)
-        return NoInput();
+    if (!d) return NoInput();
     d->StopInput();
     return kZdalOk;
 }
 
 int ZDAL_InputClose(int handle) {
     ALCdevice_struct* d = Input(handle);
-    if (!d)
-        return NoInput();
+    if (!d) return NoInput();
     CloseCaptureDevice(d);
     g_engine->inputs.erase(handle);
     return kZdalOk;
 }
 
 int ZDAL_InputAvailableSamples(int handle, int* samples) {
-    if (!samples)
-        return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
+    if (!samples) return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
     ALCdevice_struct* d = Input(handle);
-    if (!d)
-        return NoInput();
+    if (!d) return NoInput();
     std::int32_t n = 0;
     zdalcGetIntegerv(d, ALC_CAPTURE_SAMPLES, 1, &n);
     *samples = n;
@@ -341,13 +321,10 @@ int ZDAL_InputAvailableSamples(int handle, int* samples) {
 }
 
 int ZDAL_InputRead(int handle, void* destination, int bytes, int* read) {
-    if (!destination || !read)
-        return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
+    if (!destination || !read) return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
     ALCdevice_struct* d = Input(handle);
-    if (!d)
-        return NoInput();
-    if (bytes < 0)
-        return ZDAL_SetLastError(kZdalOutOfRange, "Requested audio input data size cannot be less than 0\n");
+    if (!d) return NoInput();
+    if (bytes < 0) return ZDAL_SetLastError(kZdalOutOfRange, "Requested audio input data size cannot be less than 0\n");
     if (bytes % 2 != 0)
         return ZDAL_SetLastError(kZdalOutOfRange, "Requested audio input data size must be a multiple of 2\n");
     *read = d->ReadInput(destination, bytes / 2);

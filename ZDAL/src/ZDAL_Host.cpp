@@ -15,34 +15,51 @@ namespace {
 
 // ---- built-in tables: the C runtime and the standard thread library ----
 
-void* BuiltinAlloc(std::size_t size) { return std::calloc(1, size == 0 ? 1 : size); }
-void* BuiltinAllocAligned(std::size_t, std::size_t size) { return BuiltinAlloc(size); }
-void BuiltinFree(void* block) { std::free(block); }
+void* BuiltinAlloc(std::size_t size) {
+    return std::calloc(1, size == 0 ? 1 : size);
+}
+void* BuiltinAllocAligned(std::size_t, std::size_t size) {
+    return BuiltinAlloc(size);
+}
+void BuiltinFree(void* block) {
+    std::free(block);
+}
 
 int BuiltinOpen(const char* path, void* user, ZDAL_FileOpened onOpened, ZDAL_FileFailed onFailed) {
     std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f)
-        return onFailed(user);
+    if (!f) return onFailed(user);
     return onOpened(f, user);
 }
-int BuiltinClose(void* file) { return std::fclose(static_cast<std::FILE*>(file)); }
+int BuiltinClose(void* file) {
+    return std::fclose(static_cast<std::FILE*>(file));
+}
 std::size_t BuiltinRead(void* buffer, std::size_t size, std::size_t count, void* file) {
     return std::fread(buffer, size, count, static_cast<std::FILE*>(file));
 }
 int BuiltinSeek(void* file, std::int32_t offset, int origin) {
     return std::fseek(static_cast<std::FILE*>(file), offset, origin);
 }
-std::int32_t BuiltinTell(void* file) { return static_cast<std::int32_t>(std::ftell(static_cast<std::FILE*>(file))); }
+std::int32_t BuiltinTell(void* file) {
+    return static_cast<std::int32_t>(std::ftell(static_cast<std::FILE*>(file)));
+}
 
 void BuiltinLog(int, const char* text) {
     std::fputs(text, stdout);
     std::fflush(stdout);
 }
 
-void* BuiltinMutexCreate() { return new std::recursive_mutex(); }
-void BuiltinMutexDestroy(void* m) { delete static_cast<std::recursive_mutex*>(m); }
-void BuiltinMutexLock(void* m) { static_cast<std::recursive_mutex*>(m)->lock(); } // throws system_error
-void BuiltinMutexUnlock(void* m) { static_cast<std::recursive_mutex*>(m)->unlock(); }
+void* BuiltinMutexCreate() {
+    return new std::recursive_mutex();
+}
+void BuiltinMutexDestroy(void* m) {
+    delete static_cast<std::recursive_mutex*>(m);
+}
+void BuiltinMutexLock(void* m) {
+    static_cast<std::recursive_mutex*>(m)->lock();
+} // throws system_error
+void BuiltinMutexUnlock(void* m) {
+    static_cast<std::recursive_mutex*>(m)->unlock();
+}
 
 struct BuiltinThreadRecord {
     std::thread thread;
@@ -64,8 +81,7 @@ void BuiltinThreadCreate(void** handle, void (*function)(void*), void* argument)
 
 void BuiltinThreadJoin(void* handle) {
     auto* record = static_cast<BuiltinThreadRecord*>(handle);
-    if (!record)
-        return;
+    if (!record) return;
     record->stop.store(true);
     if (record->thread.joinable()) {
         if (record->thread.get_id() == std::this_thread::get_id())
@@ -76,11 +92,9 @@ void BuiltinThreadJoin(void* handle) {
 }
 
 void BuiltinSleep(int milliseconds) {
-    if (milliseconds <= 0)
-        return;
+    if (milliseconds <= 0) return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_until(deadline);
+    while (std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_until(deadline);
 }
 
 bool BuiltinStopRequested(void* handle) {
@@ -133,8 +147,7 @@ int ZDAL_SetLoggingFunction(const ZDAL_LoggingFunctions* table) {
         g_logging = kBuiltinLogging;
         return kZdalOk;
     }
-    if (!table->Log)
-        return ZDAL_SetLastError(kZdalMissingArgument, "Required logging function was not supplied\n");
+    if (!table->Log) return ZDAL_SetLastError(kZdalMissingArgument, "Required logging function was not supplied\n");
     g_logging = *table;
     return kZdalOk;
 }
@@ -169,7 +182,9 @@ int ZDAL_SetLastError(int code, const char* format, ...) {
     return code;
 }
 
-const char* ZDAL_GetLastError() { return g_lastError; }
+const char* ZDAL_GetLastError() {
+    return g_lastError;
+}
 
 void ZDAL_Log(int level, const char* format, ...) {
     char text[1024] = {};
@@ -177,43 +192,60 @@ void ZDAL_Log(int level, const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    if (g_logging.Log)
-        g_logging.Log(level, text);
+    if (g_logging.Log) g_logging.Log(level, text);
 }
 
 int ZDAL_CheckALError(const char* step, const char* file, const char* function, int line) {
     const int code = static_cast<int>(zdalGetError());
     if (code != 0)
         ZDAL_Log(kZdalLogError,
-                 "OpenAL Error: %d (%s)\n    After: %s\n    In file: %s\n    In function: %s\n    On line: %d\n",
-                 code, zdalGetErrorName(code), step, file, function, line);
+                 "OpenAL Error: %d (%s)\n    After: %s\n    In file: %s\n    In function: %s\n    On line: %d\n", code,
+                 zdalGetErrorName(code), step, file, function, line);
     return code;
 }
 
-void* Zdal_Alloc(std::size_t size) { return g_allocator.Alloc(size); }
-void Zdal_Free(void* block) {
-    if (block)
-        g_allocator.Free(block);
+void* Zdal_Alloc(std::size_t size) {
+    return g_allocator.Alloc(size);
 }
-const ZDAL_FilesystemFunctions& Zdal_Files() { return g_files; }
-void Zdal_Sleep(int milliseconds) { g_threads.Sleep(milliseconds); }
+void Zdal_Free(void* block) {
+    if (block) g_allocator.Free(block);
+}
+const ZDAL_FilesystemFunctions& Zdal_Files() {
+    return g_files;
+}
+void Zdal_Sleep(int milliseconds) {
+    g_threads.Sleep(milliseconds);
+}
 
 ZdalMutex::ZdalMutex() : handle_(g_mutex.Create()) {}
-ZdalMutex::~ZdalMutex() { g_mutex.Destroy(handle_); }
-void ZdalMutex::lock() { g_mutex.Lock(handle_); }
-void ZdalMutex::unlock() { g_mutex.Unlock(handle_); }
+ZdalMutex::~ZdalMutex() {
+    g_mutex.Destroy(handle_);
+}
+void ZdalMutex::lock() {
+    g_mutex.Lock(handle_);
+}
+void ZdalMutex::unlock() {
+    g_mutex.Unlock(handle_);
+}
 
 void ZdalThread::Start(void (*function)(void*), void* argument) {
     Join();
-    g_threads.Create(&handle_, function, argument);
+    try {
+        g_threads.Create(&handle_, function, argument);
+    } catch (const std::exception& e) {
+        // Not started: the holder stays empty, so a later join has nothing to wait for.
+        handle_ = nullptr;
+        ZDAL_Log(kZdalLogError, "Error: Failed to start an audio thread: %s\n", e.what());
+    }
 }
 
 void ZdalThread::Join() {
-    if (!handle_)
-        return;
+    if (!handle_) return;
     void* handle = handle_;
     g_threads.Join(handle);
     handle_ = nullptr;
 }
 
-bool ZdalThread::StopRequested() const { return handle_ == nullptr || g_threads.StopRequested(handle_); }
+bool ZdalThread::StopRequested() const {
+    return handle_ == nullptr || g_threads.StopRequested(handle_);
+}

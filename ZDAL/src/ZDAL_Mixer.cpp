@@ -22,7 +22,9 @@ std::atomic<std::uint8_t> g_noChangeSeen{1};
 std::atomic<bool> g_debugMode{false};
 } // namespace
 
-std::int64_t AudioClock_NowNs() { return Host::NowNanos(); }
+std::int64_t AudioClock_NowNs() {
+    return Host::NowNanos();
+}
 
 void AudioClock_SetMixEnd(std::int64_t frames, std::int64_t rate) {
     // Whole nanoseconds of the period: dividing frames by the rate first gives 0 for any period.
@@ -30,8 +32,12 @@ void AudioClock_SetMixEnd(std::int64_t frames, std::int64_t rate) {
     g_mixEnd.store(g_lastMix.load() + ns);
 }
 
-std::int64_t AudioClock_LastMix() { return g_lastMix.load(); }
-std::int64_t AudioClock_MixEnd() { return g_mixEnd.load(); }
+std::int64_t AudioClock_LastMix() {
+    return g_lastMix.load();
+}
+std::int64_t AudioClock_MixEnd() {
+    return g_mixEnd.load();
+}
 
 std::int64_t AudioClock_WaitFrames(std::int64_t frames, std::int64_t rate) {
     for (;;) {
@@ -46,6 +52,7 @@ std::int64_t AudioClock_WaitFrames(std::int64_t frames, std::int64_t rate) {
 }
 
 void AudioClock_Reset() {
+    g_noChangeSeen.store(1);
     g_lastMix.store(0);
     g_mixEnd.store(0);
     g_carried = 0.0;
@@ -55,11 +62,19 @@ int DeviceChange_Raise() {
     g_noChangeSeen.store(0);
     return g_deviceChange.exchange(0);
 }
-bool DeviceChange_Take() { return g_deviceChange.exchange(1) == 0; }
-bool DeviceChange_NoneSeen() { return g_noChangeSeen.load() != 0; }
+bool DeviceChange_Take() {
+    return g_deviceChange.exchange(1) == 0;
+}
+bool DeviceChange_NoneSeen() {
+    return g_noChangeSeen.load() != 0;
+}
 
-void Mixer_SetDebugMode(bool on) { g_debugMode.store(on); }
-bool Mixer_DebugMode() { return g_debugMode.load(); }
+void Mixer_SetDebugMode(bool on) {
+    g_debugMode.store(on);
+}
+bool Mixer_DebugMode() {
+    return g_debugMode.load();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Spatialisation
@@ -69,16 +84,24 @@ namespace {
 struct Vec3 {
     float x, y, z;
 };
-Vec3 V(const float* p) { return {p[0], p[1], p[2]}; }
-Vec3 Sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double Length(Vec3 a) { return std::sqrt(static_cast<double>(a.x) * a.x + static_cast<double>(a.y) * a.y +
-                                         static_cast<double>(a.z) * a.z); }
+Vec3 V(const float* p) {
+    return {p[0], p[1], p[2]};
+}
+Vec3 Sub(Vec3 a, Vec3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+float Dot(Vec3 a, Vec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec3 Cross(Vec3 a, Vec3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Length(Vec3 a) {
+    return std::sqrt(static_cast<double>(a.x) * a.x + static_cast<double>(a.y) * a.y + static_cast<double>(a.z) * a.z);
+}
 Vec3 Normalize(Vec3 a) {
     const double l = Length(a);
-    if (l == 0)
-        return a;
+    if (l == 0) return a;
     return {static_cast<float>(a.x / l), static_cast<float>(a.y / l), static_cast<float>(a.z / l)};
 }
 
@@ -87,41 +110,42 @@ Vec3 Normalize(Vec3 a) {
 double DistanceAttenuation(std::int32_t model, double dist, double ref, double max, double r) {
     const double dc = std::min(max, std::max(ref, dist));
     auto inverse = [&](double d) {
-        if (ref <= 0)
-            return 1.0;
+        if (ref <= 0) return 1.0;
         const double q = ref + r * (d - ref);
         return q > 0 ? ref / q : 1.0;
     };
     auto linear = [&](double d) {
-        if (max == ref)
-            return 1.0;
+        if (max == ref) return 1.0;
         return 1.0 - r * (std::min(max, d) - ref) / (max - ref);
     };
     auto exponent = [&](double d) {
-        if (d <= 0 || ref <= 0)
-            return 1.0;
+        if (d <= 0 || ref <= 0) return 1.0;
         return std::pow(d / ref, -r);
     };
     switch (model) {
-        case AL_INVERSE_DISTANCE: return inverse(dist);
-        case AL_INVERSE_DISTANCE_CLAMPED: return ref > max ? 1.0 : inverse(dc);
-        case AL_LINEAR_DISTANCE: return linear(dist);
-        case AL_LINEAR_DISTANCE_CLAMPED: return ref > max ? 1.0 : linear(dc);
-        case AL_EXPONENT_DISTANCE: return exponent(dist);
-        case AL_EXPONENT_DISTANCE_CLAMPED: return ref > max ? 1.0 : exponent(dc);
+        case AL_INVERSE_DISTANCE:
+            return inverse(dist);
+        case AL_INVERSE_DISTANCE_CLAMPED:
+            return ref > max ? 1.0 : inverse(dc);
+        case AL_LINEAR_DISTANCE:
+            return linear(dist);
+        case AL_LINEAR_DISTANCE_CLAMPED:
+            return ref > max ? 1.0 : linear(dc);
+        case AL_EXPONENT_DISTANCE:
+            return exponent(dist);
+        case AL_EXPONENT_DISTANCE_CLAMPED:
+            return ref > max ? 1.0 : exponent(dc);
         case AL_INVERSE_DISTANCE_FADE_ZD: {
-            if (ref >= max || ref <= 0)
-                return 1.0;
+            if (ref >= max || ref <= 0) return 1.0;
             const double q = ref + r * (dc - ref);
-            if (q <= 0)
-                return 1.0;
+            if (q <= 0) return 1.0;
             return std::pow((max - dc) / (max - ref), dc / max) * (ref / q);
         }
         case AL_EXPONENT_DISTANCE_FADE_ZD:
-            if (ref >= max || ref <= 0)
-                return 1.0;
+            if (ref >= max || ref <= 0) return 1.0;
             return std::pow((max - dc) / (max - ref), dc / max) * std::pow(dc / ref, -r);
-        default: return 1.0;
+        default:
+            return 1.0;
     }
 }
 
@@ -131,8 +155,7 @@ int PanDirectionIndex(float x, float z) {
     const float sum = std::fabs(f) + std::fabs(h);
     const int e = sum == 0 ? 0 : static_cast<int>(std::fabs(h) * 128.0f / sum + 0.5f);
     int k = f >= 0 ? e : 256 - e;
-    if (h < 0)
-        k = 512 - k;
+    if (h < 0) k = 512 - k;
     return ((k % 512) + 512) % 512;
 }
 
@@ -165,12 +188,10 @@ void ComputeSourceGains(const ALsource* s, const ALCcontext_struct* ctx, const A
         c = og;
     const float G = static_cast<float>(std::max(static_cast<double>(s->minGain), a * c) * ctx->listenerGain);
     const int N = static_cast<int>(std::min<std::uint32_t>(device->outputChannels, 9));
-    for (float& v : out->gain)
-        v = 0.0f;
+    for (float& v : out->gain) v = 0.0f;
     if (s->direct) {
         out->pitchFactor = 1.0f;
-        for (int i = 0; i < N; ++i)
-            out->gain[i] = G;
+        for (int i = 0; i < N; ++i) out->gain[i] = G;
         return;
     }
     const float DF = s->dopplerFactor * ctx->dopplerFactor;
@@ -207,31 +228,27 @@ void ComputeSourceGains(const ALsource* s, const ALCcontext_struct* ctx, const A
 
 float StereoSpreadGain(int sourceChannels, int deviceChannels, int j, int c) {
     constexpr float kHalf = 0.70710677f;
-    if (sourceChannels == 1)
-        return 1.0f;
-    if (sourceChannels != 2)
-        return 0.0f;
+    if (sourceChannels == 1) return 1.0f;
+    if (sourceChannels != 2) return 0.0f;
     const bool left = j == 0;
     switch (deviceChannels) {
-        case 1: return kHalf;
-        case 2: return (left && c == kChFrontLeft) || (!left && c == kChFrontRight) ? 1.0f : 0.0f;
+        case 1:
+            return kHalf;
+        case 2:
+            return (left && c == kChFrontLeft) || (!left && c == kChFrontRight) ? 1.0f : 0.0f;
         case 4:
         case 6:
         case 7:
         case 8: {
-            if (left && (c == kChFrontLeft || c == kChBackLeft))
-                return 1.0f;
-            if (!left && (c == kChFrontRight || c == kChBackRight))
-                return 1.0f;
-            if (deviceChannels >= 6 && c == kChFrontCenter)
-                return kHalf;
-            if (deviceChannels == 7 && c == kChBackCenter)
-                return kHalf;
-            if (deviceChannels == 8 && ((left && c == kChSideLeft) || (!left && c == kChSideRight)))
-                return 0.5f;
+            if (left && (c == kChFrontLeft || c == kChBackLeft)) return 1.0f;
+            if (!left && (c == kChFrontRight || c == kChBackRight)) return 1.0f;
+            if (deviceChannels >= 6 && c == kChFrontCenter) return kHalf;
+            if (deviceChannels == 7 && c == kChBackCenter) return kHalf;
+            if (deviceChannels == 8 && ((left && c == kChSideLeft) || (!left && c == kChSideRight))) return 0.5f;
             return 0.0f;
         }
-        default: return 0.0f;
+        default:
+            return 0.0f;
     }
 }
 
@@ -239,8 +256,7 @@ std::uint32_t FetchStep(float pitchFactor, float pitch, std::uint32_t bufferRate
     const float step = pitchFactor * pitch * static_cast<float>(bufferRate) / static_cast<float>(deviceRate) * 16384.0f;
     // A NaN, negative or absurd step (a pitch the layer should never pass) stands still or
     // moves at most 255 frames a frame, so the fixed-point position cannot overflow.
-    if (!(step > 0))
-        return 0;
+    if (!(step > 0)) return 0;
     return step >= 255.0f * 16384.0f ? 255u * 16384u : static_cast<std::uint32_t>(step);
 }
 
@@ -263,8 +279,7 @@ bool StepCursor(Cursor& c, std::uint32_t frames, bool looping) {
     }
     while (p >= b->length) {
         const ALbuffer* next = b->queueNext;
-        if (!next)
-            return false;
+        if (!next) return false;
         p -= b->length;
         b = next;
     }
@@ -273,8 +288,7 @@ bool StepCursor(Cursor& c, std::uint32_t frames, bool looping) {
     return true;
 }
 
-template <int Channels, int Bytes>
-inline float Sample(const ALbuffer* b, std::uint32_t frame, int ch) {
+template <int Channels, int Bytes> inline float Sample(const ALbuffer* b, std::uint32_t frame, int ch) {
     const std::size_t i = static_cast<std::size_t>(frame) * Channels + ch;
     if constexpr (Bytes == 1)
         return (static_cast<const std::uint8_t*>(b->data)[i] - 128) * (1.0f / 128.0f);
@@ -284,17 +298,14 @@ inline float Sample(const ALbuffer* b, std::uint32_t frame, int ch) {
         return static_cast<const float*>(b->data)[i];
 }
 
-template <int Channels, int Bytes>
-int Fetch(float* scratch, int u, const ALsource* s, const ALCdevice_struct* device) {
+template <int Channels, int Bytes> int Fetch(float* scratch, int u, const ALsource* s, const ALCdevice_struct* device) {
     const ALbuffer* b0 = s->current;
     const std::uint32_t step = FetchStep(s->pitchFactor, s->pitch, b0->frequency, device->sampleRate);
     Cursor cur{b0, s->pos};
-    if (cur.pos >= b0->length && !StepCursor(cur, 0, s->looping != 0))
-        return 0;
+    if (cur.pos >= b0->length && !StepCursor(cur, 0, s->looping != 0)) return 0;
     std::uint32_t fraction = s->fraction;
     Cursor partner = cur;
-    if (!StepCursor(partner, 1, s->looping != 0))
-        partner = cur;
+    if (!StepCursor(partner, 1, s->looping != 0)) partner = cur;
     for (int i = 0; i < u; ++i) {
         const float t = static_cast<float>(fraction) / 16384.0f;
         for (int ch = 0; ch < Channels; ++ch) {
@@ -305,12 +316,10 @@ int Fetch(float* scratch, int u, const ALsource* s, const ALCdevice_struct* devi
         fraction += step;
         const std::uint32_t move = fraction >> 14;
         fraction &= 0x3FFF;
-        if (move != 0 && !StepCursor(cur, move, s->looping != 0))
-            return i;
+        if (move != 0 && !StepCursor(cur, move, s->looping != 0)) return i;
         if (move != 0) {
             partner = cur;
-            if (!StepCursor(partner, 1, s->looping != 0))
-                partner = cur;
+            if (!StepCursor(partner, 1, s->looping != 0)) partner = cur;
         }
     }
     return u;
@@ -332,24 +341,23 @@ void MixRamped(int S, const float* scratch, int D, float* target, const float* s
     for (int j = 0; j < S; ++j) {
         for (int k = 0; k < D; ++k) {
             const float m = StereoSpreadGain(S, D, j, static_cast<int>(device->channelOrder[k]));
-            if (m == 0.0f)
-                continue;
+            if (m == 0.0f) continue;
             const float a = m * start[k];
             const float b = m * end[k];
             int n = 0;
             if (ramp >= 1 && std::fabs(b - a) / ramp > 1.1920929e-7f) {
                 const float d = (b - a) / ramp;
                 const int r = std::min(ramp, frames);
-                for (; n < r; ++n)
-                    target[n * D + k] += scratch[n * S + j] * (a + n * d);
+                for (; n < r; ++n) target[n * D + k] += scratch[n * S + j] * (a + n * d);
             }
-            for (; n < frames; ++n)
-                target[n * D + k] += scratch[n * S + j] * a;
+            for (; n < frames; ++n) target[n * D + k] += scratch[n * S + j] * a;
         }
     }
 }
 
-bool SharesMask(const ALsource* s, const ALCdevice_struct* d) { return (s->listenerMask & d->listenerMask) != 0; }
+bool SharesMask(const ALsource* s, const ALCdevice_struct* d) {
+    return (s->listenerMask & d->listenerMask) != 0;
+}
 
 OutputSnapshot g_snapshot;
 
@@ -358,32 +366,26 @@ OutputSnapshot g_snapshot;
 void MixSources(ALCdevice_struct* device, void* out, int N, bool spatial) {
     ALCcontext_struct* ctx = zdalGetCurrentContext();
     AudioBusMixer* buses = AudioBusMixer_Get();
-    if (!ctx || !buses || !buses->MainBus() || N <= 0)
-        return;
+    if (!ctx || !buses || !buses->MainBus() || N <= 0) return;
     ZdalLock busLock(buses->Mutex());
     const int D = static_cast<int>(std::clamp<std::uint32_t>(device->outputChannels, 1, 9));
     {
         ZdalLock ctxLock(ctx->lock);
         for (std::size_t i = 0; i < ctx->sources.size(); ++i) {
             ALsource* s = ctx->sources[i];
-            if (s->state != AL_INITIAL && s->state != AL_STOPPED)
-                BufferNewData(ctx, s);
+            if (s->state != AL_INITIAL && s->state != AL_STOPPED) BufferNewData(ctx, s);
         }
         int C = 1;
         for (ALsource* s : ctx->playing)
-            if (SharesMask(s, device) && s->current)
-                C = std::max(C, zdalFormatChannels(s->current->format));
+            if (SharesMask(s, device) && s->current) C = std::max(C, zdalFormatChannels(s->current->format));
         buses->ResizeBuffers(C, D, N);
         float* scratch = buses->Scratch().Data();
         const std::int64_t lastMix = AudioClock_LastMix();
         for (ALsource* s : ctx->playing) {
-            if (!SharesMask(s, device))
-                continue;
-            if (!s->bus)
-                s->bus = buses->MainBus();
+            if (!SharesMask(s, device)) continue;
+            if (!s->bus) s->bus = buses->MainBus();
             float* target = s->bus->buffer.Data();
-            if (!s->current)
-                continue;
+            if (!s->current) continue;
             const int S = zdalFormatChannels(s->current->format);
             const int B = zdalFormatBytes(s->current->format);
             int u = N;
@@ -412,8 +414,8 @@ void MixSources(ALCdevice_struct* device, void* out, int N, bool spatial) {
             }
             s->pitchFactor = G.pitchFactor;
             const int F = fetch(scratch, u, s, device);
-            MixRamped(S, scratch, D, target, spatial ? s->previous.gain : G.gain, G.gain, first ? 0 : u,
-                      std::min(u, F), device);
+            MixRamped(S, scratch, D, target, spatial ? s->previous.gain : G.gain, G.gain, first ? 0 : u, std::min(u, F),
+                      device);
             s->previous = G;
             s->appliedGain = s->targetGain;
         }
@@ -421,8 +423,7 @@ void MixSources(ALCdevice_struct* device, void* out, int N, bool spatial) {
     AudioBuffer& mixed = buses->Scratch();
     mixed.Resize(D, N);
     buses->MixBuses(mixed.Data(), D, N);
-    if (Mixer_DebugMode())
-        g_snapshot.Publish(mixed);
+    if (Mixer_DebugMode()) g_snapshot.Publish(mixed);
     const int bytes = zdalFormatBytes(device->format);
     const float* m = mixed.Data();
     const std::size_t count = static_cast<std::size_t>(D) * N;
@@ -458,8 +459,7 @@ void ResetStoppedSource(ALCcontext_struct* ctx, ALsource* s) {
         ALsource_Unlink(s->syncMaster, s);
         s->syncMaster = nullptr;
     }
-    for (ALsource* slave : s->syncSlaves)
-        slave->syncMaster = nullptr;
+    for (ALsource* slave : s->syncSlaves) slave->syncMaster = nullptr;
     s->syncSlaves.clear();
     ALsource_LeavePlaying(ctx, s);
     ctx->stopped.push_back(s->name);
@@ -467,8 +467,7 @@ void ResetStoppedSource(ALCcontext_struct* ctx, ALsource* s) {
 
 void AdvanceSources(ALCdevice_struct* device, int frames) {
     ALCcontext_struct* ctx = zdalGetCurrentContext();
-    if (!ctx || frames <= 0)
-        return;
+    if (!ctx || frames <= 0) return;
     std::vector<std::uint32_t> stopped;
     {
         ZdalLock lock(ctx->lock);
@@ -478,20 +477,19 @@ void AdvanceSources(ALCdevice_struct* device, int frames) {
                 ResetStoppedSource(ctx, s);
                 continue;
             }
-            if (s->state != AL_PLAYING || !s->current)
-                continue;
+            if (s->state != AL_PLAYING || !s->current) continue;
             const ALbuffer* b = s->current;
-            const std::uint64_t n = s->startDelay > 0 ? static_cast<std::uint64_t>(s->startDelay)
-                                                      : static_cast<std::uint64_t>(frames);
+            const std::uint64_t n =
+                s->startDelay > 0 ? static_cast<std::uint64_t>(s->startDelay) : static_cast<std::uint64_t>(frames);
             s->startDelay = 0;
-            const std::uint64_t e = n * FetchStep(s->pitchFactor, s->pitch, b->frequency, device->sampleRate) + s->fraction;
+            const std::uint64_t e =
+                n * FetchStep(s->pitchFactor, s->pitch, b->frequency, device->sampleRate) + s->fraction;
             const std::uint64_t moved = e >> 14;
             std::uint64_t pos = s->pos + moved;
             s->fraction = static_cast<std::uint32_t>(e & 0x3FFF);
             for (;;) {
                 b = s->current;
-                if (s->looping && b->loopEnd > b->loopStart && pos >= b->loopEnd &&
-                    pos - moved < b->loopEnd) {
+                if (s->looping && b->loopEnd > b->loopStart && pos >= b->loopEnd && pos - moved < b->loopEnd) {
                     pos = (pos - b->loopEnd) % (b->loopEnd - b->loopStart) + b->loopStart;
                     continue;
                 }
@@ -524,8 +522,7 @@ void AdvanceSources(ALCdevice_struct* device, int frames) {
                 break;
             }
         }
-        if (!ctx->stopped.empty())
-            stopped.swap(ctx->stopped);
+        if (!ctx->stopped.empty()) stopped.swap(ctx->stopped);
     }
     if (!stopped.empty()) {
         PlaybackEndTracker_SourcesStopped(stopped);
@@ -539,11 +536,9 @@ void AdvanceSources(ALCdevice_struct* device, int frames) {
 }
 
 void CatchUpAfterReset(ALCdevice_struct* device, int frames) {
-    if (!device->catchUp)
-        return;
+    if (!device->catchUp) return;
     const std::int64_t extra = AudioClock_WaitFrames(frames, device->sampleRate);
-    if (extra > 0)
-        AdvanceSources(device, static_cast<int>(std::min<std::int64_t>(extra, 1 << 24)));
+    if (extra > 0) AdvanceSources(device, static_cast<int>(std::min<std::int64_t>(extra, 1 << 24)));
     device->catchUp = 0;
 }
 
@@ -552,8 +547,7 @@ void OutputSnapshot::Publish(const AudioBuffer& buffer) {
     w.Resize(buffer.Channels(), buffer.Frames());
     std::memcpy(w.Data(), buffer.Data(), sizeof(float) * buffer.Channels() * buffer.Frames());
     ZdalLock lock(mutex_);
-    if (held_ < 0)
-        write_ = 1 - write_;
+    if (held_ < 0) write_ = 1 - write_;
 }
 
 const AudioBuffer* OutputSnapshot::Acquire() {
@@ -567,4 +561,6 @@ void OutputSnapshot::Release() {
     held_ = -1;
 }
 
-OutputSnapshot& Mixer_Snapshot() { return g_snapshot; }
+OutputSnapshot& Mixer_Snapshot() {
+    return g_snapshot;
+}

@@ -50,7 +50,8 @@ void AudioClock_SetMixEnd(std::int64_t frames, std::int64_t sampleRate);
 std::int64_t AudioClock_LastMix();
 std::int64_t AudioClock_MixEnd();
 std::int64_t AudioClock_WaitFrames(std::int64_t frames, std::int64_t sampleRate);
-// Forgets the mix times (a new engine, or a test that wants no previous period).
+// Forgets the mix times and any device change seen (a new engine, or a test that wants no
+// previous period).
 void AudioClock_Reset();
 
 // The default-device change state.

@@ -45,14 +45,12 @@ void PlaybackEndTracker_MarkStopped(std::uint32_t name) {
 }
 
 void PlaybackEndTracker_SourcesStopped(std::vector<std::uint32_t>& names) {
-    if (names.empty())
-        return;
+    if (names.empty()) return;
     Tracker& t = T();
     {
         std::lock_guard<std::mutex> lock(t.mutex);
         for (std::uint32_t name : names)
-            if (t.EndedCount(name) < t.PendingCount(name))
-                t.ended.push_back(name);
+            if (t.EndedCount(name) < t.PendingCount(name)) t.ended.push_back(name);
     }
     names.clear();
 }
@@ -62,12 +60,10 @@ void PlaybackEndTracker_Collect() {
     std::lock_guard<std::mutex> lock(t.mutex);
     for (std::uint32_t name : t.ended) {
         auto it = t.pending.find(name);
-        if (it == t.pending.end() || it->second.empty())
-            continue;
+        if (it == t.pending.end() || it->second.empty()) continue;
         t.ready.push_back(it->second.front());
         it->second.pop_front();
-        if (it->second.empty())
-            t.pending.erase(it);
+        if (it->second.empty()) t.pending.erase(it);
     }
     t.ended.clear();
 }
@@ -87,8 +83,7 @@ void PlaybackEndTracker_Flush() {
 bool PlaybackEndTracker_Poll(EndOfPlaybackRecord* out) {
     Tracker& t = T();
     std::lock_guard<std::mutex> lock(t.mutex);
-    if (t.ready.empty())
-        return false;
+    if (t.ready.empty()) return false;
     *out = t.ready.front();
     t.ready.pop_front();
     return true;

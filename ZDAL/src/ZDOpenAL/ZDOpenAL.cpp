@@ -17,11 +17,12 @@ std::atomic<std::int64_t> g_tickTime{0};
 // allocate nothing in ordinary use.
 constexpr std::size_t kReservedSources = 1024;
 
-bool InRange(float v, float lo, float hi) { return v >= lo && v <= hi; } // NaN fails
+bool InRange(float v, float lo, float hi) {
+    return v >= lo && v <= hi;
+} // NaN fails
 
 void JoinPlaying(ALCcontext_struct* ctx, ALsource* s) {
-    if (s->inPlayingSet)
-        return;
+    if (s->inPlayingSet) return;
     s->inPlayingSet = true;
     ctx->playing.push_back(s);
 }
@@ -67,12 +68,10 @@ void StopSource(ALCcontext_struct* ctx, ALsource* s, std::uint8_t* flag) {
     if (s->state == AL_PLAYING && s->appliedGain != 0.0f) {
         s->state = AL_STOPPING_ZD;
         s->targetGain = 0.0f;
-        if (flag)
-            *flag = 0;
+        if (flag) *flag = 0;
     } else if (s->state == AL_PLAYING || s->state == AL_PAUSED || s->state == AL_PENDING_ZD) {
         ResetStoppedSource(ctx, s);
-        if (flag)
-            *flag = 1;
+        if (flag) *flag = 1;
     }
 }
 
@@ -83,11 +82,9 @@ void HaltSource(ALCcontext_struct* ctx, ALsource* s) {
 }
 
 void QueueOne(ALCcontext_struct* ctx, ALsource* s, std::uint32_t bufferName) {
-    if (bufferName == 0)
-        return;
+    if (bufferName == 0) return;
     auto it = ctx->buffers.find(bufferName);
-    if (it == ctx->buffers.end())
-        return;
+    if (it == ctx->buffers.end()) return;
     ALbuffer* b = it->second;
     b->queueNext = nullptr;
     b->queuePrev = s->queueTail;
@@ -105,11 +102,9 @@ void QueueOne(ALCcontext_struct* ctx, ALsource* s, std::uint32_t bufferName) {
 }
 
 void SetCurrent(ALsource* s, ALbuffer* b) {
-    if (s->current)
-        --s->current->useCount;
+    if (s->current) --s->current->useCount;
     s->current = b;
-    if (b)
-        ++b->useCount;
+    if (b) ++b->useCount;
 }
 
 double SecondsPosition(const ALsource* s) {
@@ -119,10 +114,8 @@ double SecondsPosition(const ALsource* s) {
     if (s->type != AL_STATIC && b->markers && !b->markers->empty()) {
         const StreamMarker* found = nullptr;
         for (const StreamMarker& m : *b->markers)
-            if (m.frameOffset <= static_cast<std::int64_t>(s->pos))
-                found = &m;
-        if (found)
-            return static_cast<double>(found->streamPosition + s->pos - found->frameOffset) / b->frequency;
+            if (m.frameOffset <= static_cast<std::int64_t>(s->pos)) found = &m;
+        if (found) return static_cast<double>(found->streamPosition + s->pos - found->frameOffset) / b->frequency;
     }
     return static_cast<double>(s->pos) / b->frequency;
 }
@@ -136,43 +129,61 @@ ALCcontext_struct::ALCcontext_struct() {
 }
 
 ALCcontext_struct::~ALCcontext_struct() {
-    for (ALsource* s : sources)
-        delete s;
-    for (ALsource* s : freeSources)
-        delete s;
+    for (ALsource* s : sources) delete s;
+    for (ALsource* s : freeSources) delete s;
     for (auto& [name, b] : buffers) {
-        if (b->ownsData)
-            Zdal_Free(const_cast<void*>(b->data));
+        if (b->ownsData) Zdal_Free(const_cast<void*>(b->data));
         delete b;
     }
 }
 
-ALCcontext_struct* zdalGetCurrentContext() { return g_current; }
-void zdalSetCurrentContext(ALCcontext_struct* context) { g_current = context; }
-void zdalSetTickTime(std::int64_t ns) { g_tickTime.store(ns, std::memory_order_relaxed); }
-std::int64_t zdalTickTime() { return g_tickTime.load(std::memory_order_relaxed); }
+ALCcontext_struct* zdalGetCurrentContext() {
+    return g_current;
+}
+void zdalSetCurrentContext(ALCcontext_struct* context) {
+    g_current = context;
+}
+void zdalSetTickTime(std::int64_t ns) {
+    g_tickTime.store(ns, std::memory_order_relaxed);
+}
+std::int64_t zdalTickTime() {
+    return g_tickTime.load(std::memory_order_relaxed);
+}
 
 void zdalRaiseError(ALCcontext_struct* ctx, std::uint32_t code) {
-    if (ctx)
-        ctx->error = code;
+    if (ctx) ctx->error = code;
     g_errorMirror.store(code, std::memory_order_relaxed);
 }
 
 int zdalFormatChannels(std::uint32_t f) {
     switch (f) {
-        case AL_FORMAT_MONO8: case AL_FORMAT_MONO16: case AL_FORMAT_MONO_FLOAT32: case AL_FORMAT_MONO_DOUBLE_EXT:
+        case AL_FORMAT_MONO8:
+        case AL_FORMAT_MONO16:
+        case AL_FORMAT_MONO_FLOAT32:
+        case AL_FORMAT_MONO_DOUBLE_EXT:
             return 1;
-        case AL_FORMAT_STEREO8: case AL_FORMAT_STEREO16: case AL_FORMAT_STEREO_FLOAT32:
+        case AL_FORMAT_STEREO8:
+        case AL_FORMAT_STEREO16:
+        case AL_FORMAT_STEREO_FLOAT32:
         case AL_FORMAT_STEREO_DOUBLE_EXT:
             return 2;
-        case AL_FORMAT_QUAD8: case AL_FORMAT_QUAD16: case AL_FORMAT_QUAD32: case AL_FORMAT_QUAD8_LOKI:
+        case AL_FORMAT_QUAD8:
+        case AL_FORMAT_QUAD16:
+        case AL_FORMAT_QUAD32:
+        case AL_FORMAT_QUAD8_LOKI:
         case AL_FORMAT_QUAD16_LOKI:
             return 4;
-        case AL_FORMAT_51CHN8: case AL_FORMAT_51CHN16: case AL_FORMAT_51CHN32:
+        case AL_FORMAT_51CHN8:
+        case AL_FORMAT_51CHN16:
+        case AL_FORMAT_51CHN32:
             return 6;
-        case AL_FORMAT_61CHN8: case AL_FORMAT_61CHN16: case AL_FORMAT_61CHN32:
+        case AL_FORMAT_61CHN8:
+        case AL_FORMAT_61CHN16:
+        case AL_FORMAT_61CHN32:
             return 7;
-        case AL_FORMAT_71CHN8: case AL_FORMAT_71CHN16: case AL_FORMAT_71CHN32:
+        case AL_FORMAT_71CHN8:
+        case AL_FORMAT_71CHN16:
+        case AL_FORMAT_71CHN32:
             return 8;
         default:
             return 0;
@@ -181,16 +192,31 @@ int zdalFormatChannels(std::uint32_t f) {
 
 int zdalFormatBytes(std::uint32_t f) {
     switch (f) {
-        case AL_FORMAT_MONO8: case AL_FORMAT_STEREO8: case AL_FORMAT_QUAD8: case AL_FORMAT_51CHN8:
-        case AL_FORMAT_61CHN8: case AL_FORMAT_71CHN8: case AL_FORMAT_QUAD8_LOKI:
+        case AL_FORMAT_MONO8:
+        case AL_FORMAT_STEREO8:
+        case AL_FORMAT_QUAD8:
+        case AL_FORMAT_51CHN8:
+        case AL_FORMAT_61CHN8:
+        case AL_FORMAT_71CHN8:
+        case AL_FORMAT_QUAD8_LOKI:
             return 1;
-        case AL_FORMAT_MONO16: case AL_FORMAT_STEREO16: case AL_FORMAT_QUAD16: case AL_FORMAT_51CHN16:
-        case AL_FORMAT_61CHN16: case AL_FORMAT_71CHN16: case AL_FORMAT_QUAD16_LOKI:
+        case AL_FORMAT_MONO16:
+        case AL_FORMAT_STEREO16:
+        case AL_FORMAT_QUAD16:
+        case AL_FORMAT_51CHN16:
+        case AL_FORMAT_61CHN16:
+        case AL_FORMAT_71CHN16:
+        case AL_FORMAT_QUAD16_LOKI:
             return 2;
-        case AL_FORMAT_QUAD32: case AL_FORMAT_51CHN32: case AL_FORMAT_61CHN32: case AL_FORMAT_71CHN32:
-        case AL_FORMAT_MONO_FLOAT32: case AL_FORMAT_STEREO_FLOAT32:
+        case AL_FORMAT_QUAD32:
+        case AL_FORMAT_51CHN32:
+        case AL_FORMAT_61CHN32:
+        case AL_FORMAT_71CHN32:
+        case AL_FORMAT_MONO_FLOAT32:
+        case AL_FORMAT_STEREO_FLOAT32:
             return 4;
-        case AL_FORMAT_MONO_DOUBLE_EXT: case AL_FORMAT_STEREO_DOUBLE_EXT:
+        case AL_FORMAT_MONO_DOUBLE_EXT:
+        case AL_FORMAT_STEREO_DOUBLE_EXT:
             return 8;
         default:
             return 0;
@@ -199,14 +225,12 @@ int zdalFormatBytes(std::uint32_t f) {
 
 ALsource* ALsource_Find(ALCcontext_struct* ctx, std::uint32_t name) {
     for (ALsource* s : ctx->sources)
-        if (s->name == name)
-            return s;
+        if (s->name == name) return s;
     return nullptr;
 }
 
 void ALsource_LeavePlaying(ALCcontext_struct* ctx, ALsource* s) {
-    if (!s->inPlayingSet)
-        return;
+    if (!s->inPlayingSet) return;
     s->inPlayingSet = false;
     auto& v = ctx->playing;
     v.erase(std::find(v.begin(), v.end(), s));
@@ -214,8 +238,7 @@ void ALsource_LeavePlaying(ALCcontext_struct* ctx, ALsource* s) {
 
 void zdalGenSources(int count, std::uint32_t* names) {
     ALCcontext_struct* ctx = g_current;
-    if (!ctx || !names)
-        return;
+    if (!ctx || !names) return;
     ZdalLock lock(ctx->lock);
     for (int i = 0; i < count; ++i) {
         ALsource* s;
@@ -234,15 +257,13 @@ void zdalGenSources(int count, std::uint32_t* names) {
 
 void zdalDeleteSources(int count, const std::uint32_t* names) {
     ALCcontext_struct* ctx = g_current;
-    if (!ctx || !names)
-        return;
+    if (!ctx || !names) return;
     ZdalLock lock(ctx->lock);
     int moved = 0;
     for (int i = 0; i < count && moved < count; ++i) {
-        auto it = std::find_if(ctx->sources.begin(), ctx->sources.end(),
-                               [&](ALsource* s) { return s->name == names[i]; });
-        if (it == ctx->sources.end())
-            continue;
+        auto it =
+            std::find_if(ctx->sources.begin(), ctx->sources.end(), [&](ALsource* s) { return s->name == names[i]; });
+        if (it == ctx->sources.end()) continue;
         ALsource* s = *it;
         // A deleted source must not stay in the mixer's sets nor keep buffers counted.
         HaltSource(ctx, s);
@@ -252,62 +273,60 @@ void zdalDeleteSources(int count, const std::uint32_t* names) {
     }
 }
 
-void zdalSourcePlay(std::uint32_t name) { zdalSourcePlayv(1, &name); }
+void zdalSourcePlay(std::uint32_t name) {
+    zdalSourcePlayv(1, &name);
+}
 void zdalSourcePlayv(int count, const std::uint32_t* names) {
     ALCcontext_struct* ctx = g_current;
-    if (!ctx)
-        return;
+    if (!ctx) return;
     ZdalLock lock(ctx->lock);
     for (int i = 0; i < count; ++i)
-        if (ALsource* s = ALsource_Find(ctx, names[i]))
-            StartSource(ctx, s);
+        if (ALsource* s = ALsource_Find(ctx, names[i])) StartSource(ctx, s);
 }
 
-void zdalSourcePause(std::uint32_t name) { zdalSourcePausev(1, &name); }
+void zdalSourcePause(std::uint32_t name) {
+    zdalSourcePausev(1, &name);
+}
 void zdalSourcePausev(int count, const std::uint32_t* names) {
     ALCcontext_struct* ctx = g_current;
-    if (!ctx)
-        return;
+    if (!ctx) return;
     ZdalLock lock(ctx->lock);
     for (int i = 0; i < count; ++i)
-        if (ALsource* s = ALsource_Find(ctx, names[i]))
-            PauseSource(ctx, s);
+        if (ALsource* s = ALsource_Find(ctx, names[i])) PauseSource(ctx, s);
 }
 
-void zdalSourceStop(std::uint32_t name, std::uint8_t* flag) { zdalSourceStopv(1, &name, flag); }
+void zdalSourceStop(std::uint32_t name, std::uint8_t* flag) {
+    zdalSourceStopv(1, &name, flag);
+}
 void zdalSourceStopv(int count, const std::uint32_t* names, std::uint8_t* flags) {
     ALCcontext_struct* ctx = g_current;
-    if (!ctx)
-        return;
+    if (!ctx) return;
     ZdalLock lock(ctx->lock);
     for (int i = 0; i < count; ++i)
-        if (ALsource* s = ALsource_Find(ctx, names[i]))
-            StopSource(ctx, s, flags ? flags + i : nullptr);
+        if (ALsource* s = ALsource_Find(ctx, names[i])) StopSource(ctx, s, flags ? flags + i : nullptr);
 }
 
-void zdalSourceHalt(std::uint32_t name) { zdalSourceHaltv(1, &name); }
+void zdalSourceHalt(std::uint32_t name) {
+    zdalSourceHaltv(1, &name);
+}
 void zdalSourceHaltv(int count, const std::uint32_t* names) {
     ALCcontext_struct* ctx = g_current;
-    if (!ctx)
-        return;
+    if (!ctx) return;
     ZdalLock lock(ctx->lock);
     for (int i = 0; i < count; ++i)
-        if (ALsource* s = ALsource_Find(ctx, names[i]))
-            HaltSource(ctx, s);
+        if (ALsource* s = ALsource_Find(ctx, names[i])) HaltSource(ctx, s);
 }
 
 void zdalSourceRewind(std::uint32_t name) {
     ALCcontext_struct* ctx = g_current;
-    if (!ctx)
-        return;
+    if (!ctx) return;
     ZdalLock lock(ctx->lock);
     ALsource* s = ALsource_Find(ctx, name);
     if (!s) {
         zdalRaiseError(ctx, AL_INVALID_NAME);
         return;
     }
-    if (s->feeder)
-        s->feeder->RecycleFilledChunks();
+    if (s->feeder) s->feeder->RecycleFilledChunks();
     s->buffersProcessed = s->buffersQueued;
     ALsource_UnqueueProcessed(ctx, s);
     s->pos = 0;
@@ -321,45 +340,58 @@ void zdalSourceRewind(std::uint32_t name) {
 
 void zdalSourceQueueBuffers(std::uint32_t name, int count, const std::uint32_t* buffers) {
     ALCcontext_struct* ctx = g_current;
-    if (!ctx)
-        return;
+    if (!ctx) return;
     ZdalLock lock(ctx->lock);
     ALsource* s = ALsource_Find(ctx, name);
-    if (!s)
-        return;
-    for (int i = 0; i < count; ++i)
-        QueueOne(ctx, s, buffers[i]);
+    if (!s) return;
+    for (int i = 0; i < count; ++i) QueueOne(ctx, s, buffers[i]);
 }
 
 void zdalSourcef(std::uint32_t name, std::uint32_t param, float v) {
     ALCcontext_struct* ctx = g_current;
-    if (!ctx)
-        return;
+    if (!ctx) return;
     ZdalLock lock(ctx->lock);
     ALsource* s = ALsource_Find(ctx, name);
-    if (!s)
-        return;
+    if (!s) return;
     auto check = [&](bool ok) {
-        if (!ok)
-            zdalRaiseError(ctx, AL_INVALID_VALUE);
+        if (!ok) zdalRaiseError(ctx, AL_INVALID_VALUE);
         return ok;
     };
     constexpr float kInf = 3.4028235e38f;
     switch (param) {
-        case AL_CONE_INNER_ANGLE: if (check(InRange(v, 0, 360))) s->coneInnerAngle = v; break;
-        case AL_CONE_OUTER_ANGLE: if (check(InRange(v, 0, 360))) s->coneOuterAngle = v; break;
-        case AL_PITCH: if (check(InRange(v, 0, kInf))) s->pitch = v; break;
-        case AL_GAIN:
-            if (check(InRange(v, 0, kInf)) && s->state != AL_STOPPING_ZD)
-                s->targetGain = v;
+        case AL_CONE_INNER_ANGLE:
+            if (check(InRange(v, 0, 360))) s->coneInnerAngle = v;
             break;
-        case AL_MIN_GAIN: if (check(InRange(v, 0, 1))) s->minGain = v; break;
-        case AL_MAX_GAIN: if (check(InRange(v, 0, 1))) s->maxGain = v; break;
-        case AL_REFERENCE_DISTANCE: if (check(InRange(v, 0, kInf))) s->referenceDistance = v; break;
-        case AL_ROLLOFF_FACTOR: if (check(InRange(v, 0, kInf))) s->rolloffFactor = v; break;
-        case AL_CONE_OUTER_GAIN: if (check(InRange(v, 0, 1))) s->coneOuterGain = v; break;
-        case AL_MAX_DISTANCE: if (check(InRange(v, 0, kInf))) s->maxDistance = v; break;
-        case AL_DOPPLER_FACTOR: if (check(InRange(v, 0, 1))) s->dopplerFactor = v; break;
+        case AL_CONE_OUTER_ANGLE:
+            if (check(InRange(v, 0, 360))) s->coneOuterAngle = v;
+            break;
+        case AL_PITCH:
+            if (check(InRange(v, 0, kInf))) s->pitch = v;
+            break;
+        case AL_GAIN:
+            if (check(InRange(v, 0, kInf)) && s->state != AL_STOPPING_ZD) s->targetGain = v;
+            break;
+        case AL_MIN_GAIN:
+            if (check(InRange(v, 0, 1))) s->minGain = v;
+            break;
+        case AL_MAX_GAIN:
+            if (check(InRange(v, 0, 1))) s->maxGain = v;
+            break;
+        case AL_REFERENCE_DISTANCE:
+            if (check(InRange(v, 0, kInf))) s->referenceDistance = v;
+            break;
+        case AL_ROLLOFF_FACTOR:
+            if (check(InRange(v, 0, kInf))) s->rolloffFactor = v;
+            break;
+        case AL_CONE_OUTER_GAIN:
+            if (check(InRange(v, 0, 1))) s->coneOuterGain = v;
+            break;
+        case AL_MAX_DISTANCE:
+            if (check(InRange(v, 0, kInf))) s->maxDistance = v;
+            break;
+        case AL_DOPPLER_FACTOR:
+            if (check(InRange(v, 0, 1))) s->dopplerFactor = v;
+            break;
         case AL_SEC_OFFSET:
             if (check(InRange(v, 0, kInf)) && s->current) {
                 const double f = std::trunc(static_cast<double>(s->current->frequency) * v);
@@ -370,19 +402,21 @@ void zdalSourcef(std::uint32_t name, std::uint32_t param, float v) {
             if (check(InRange(v, 0, kInf)) && s->current)
                 s->pos = static_cast<std::uint32_t>(std::min<double>(s->current->length, std::trunc(v)));
             break;
-        case AL_BYTE_OFFSET: check(InRange(v, 0, kInf)); break;
-        default: zdalRaiseError(ctx, AL_INVALID_ENUM); break;
+        case AL_BYTE_OFFSET:
+            check(InRange(v, 0, kInf));
+            break;
+        default:
+            zdalRaiseError(ctx, AL_INVALID_ENUM);
+            break;
     }
 }
 
 void zdalSourcei(std::uint32_t name, std::uint32_t param, std::uint32_t v) {
     ALCcontext_struct* ctx = g_current;
-    if (!ctx)
-        return;
+    if (!ctx) return;
     ZdalLock lock(ctx->lock);
     ALsource* s = ALsource_Find(ctx, name);
-    if (!s)
-        return;
+    if (!s) return;
     switch (param) {
         case AL_SOURCE_RELATIVE:
         case AL_LOOPING:
@@ -391,8 +425,9 @@ void zdalSourcei(std::uint32_t name, std::uint32_t param, std::uint32_t v) {
                 zdalRaiseError(ctx, AL_INVALID_VALUE);
                 break;
             }
-            (param == AL_SOURCE_RELATIVE ? s->relative : param == AL_LOOPING ? s->looping : s->notify) =
-                static_cast<std::uint8_t>(v);
+            (param == AL_SOURCE_RELATIVE ? s->relative
+             : param == AL_LOOPING       ? s->looping
+                                         : s->notify) = static_cast<std::uint8_t>(v);
             break;
         case AL_BUFFER: {
             if (s->state != AL_INITIAL && s->state != AL_STOPPED) {
@@ -402,8 +437,7 @@ void zdalSourcei(std::uint32_t name, std::uint32_t param, std::uint32_t v) {
             auto it = v == 0 ? ctx->buffers.end() : ctx->buffers.find(v);
             SetCurrent(s, it == ctx->buffers.end() ? nullptr : it->second);
             s->pos = 0;
-            if (!s->current)
-                s->buffersProcessed = 0;
+            if (!s->current) s->buffersProcessed = 0;
             break;
         }
         case AL_SOURCE_TYPE:
@@ -418,8 +452,7 @@ void zdalSourcei(std::uint32_t name, std::uint32_t param, std::uint32_t v) {
                 zdalRaiseError(ctx, AL_INVALID_VALUE);
                 break;
             }
-            if (s->syncMaster)
-                RemoveSlave(s->syncMaster, s);
+            if (s->syncMaster) RemoveSlave(s->syncMaster, s);
             s->syncMaster = nullptr;
             if (m != s) {
                 s->syncMaster = m;
@@ -428,22 +461,28 @@ void zdalSourcei(std::uint32_t name, std::uint32_t param, std::uint32_t v) {
             }
             break;
         }
-        case AL_DISTANCE_MODEL: s->distanceModel = static_cast<std::int32_t>(v); break;
-        case AL_DIRECT_ZD: s->direct = v != 0; break;
-        default: zdalRaiseError(ctx, AL_INVALID_ENUM); break;
+        case AL_DISTANCE_MODEL:
+            s->distanceModel = static_cast<std::int32_t>(v);
+            break;
+        case AL_DIRECT_ZD:
+            s->direct = v != 0;
+            break;
+        default:
+            zdalRaiseError(ctx, AL_INVALID_ENUM);
+            break;
     }
 }
 
 void zdalSource3f(std::uint32_t name, std::uint32_t param, float x, float y, float z) {
     ALCcontext_struct* ctx = g_current;
-    if (!ctx)
-        return;
+    if (!ctx) return;
     ZdalLock lock(ctx->lock);
     ALsource* s = ALsource_Find(ctx, name);
-    if (!s)
-        return;
-    float* target = param == AL_POSITION ? s->position : param == AL_DIRECTION ? s->direction
-                  : param == AL_VELOCITY ? s->velocity : nullptr;
+    if (!s) return;
+    float* target = param == AL_POSITION    ? s->position
+                    : param == AL_DIRECTION ? s->direction
+                    : param == AL_VELOCITY  ? s->velocity
+                                            : nullptr;
     if (!target) {
         zdalRaiseError(ctx, AL_INVALID_ENUM);
         return;
@@ -455,23 +494,19 @@ void zdalSource3f(std::uint32_t name, std::uint32_t param, float x, float y, flo
 
 void zdalSourced(std::uint32_t name, std::uint32_t param, double seconds) {
     ALCcontext_struct* ctx = g_current;
-    if (!ctx)
-        return;
+    if (!ctx) return;
     ZdalLock lock(ctx->lock);
     ALsource* s = ALsource_Find(ctx, name);
-    if (!s)
-        return;
+    if (!s) return;
     if (param != AL_LOOP_START_ZD && param != AL_LOOP_END_ZD) {
         zdalRaiseError(ctx, AL_INVALID_ENUM);
         return;
     }
     ALbuffer* b = s->current;
-    if (!b)
-        return;
+    if (!b) return;
     // A negative or NaN time counts as 0; a huge one as the end.
     double f = std::trunc(b->frequency * seconds);
-    if (!(f > 0))
-        f = 0;
+    if (!(f > 0)) f = 0;
     const std::uint32_t frames = static_cast<std::uint32_t>(std::min<double>(f, 4294967295.0));
     if (param == AL_LOOP_START_ZD) {
         const std::uint32_t end = b->loopEnd ? b->loopEnd : b->length;
@@ -485,8 +520,7 @@ void zdalSourced(std::uint32_t name, std::uint32_t param, double seconds) {
 
 void zdalSourcePointer(std::uint32_t name, std::uint32_t param, void* pointer) {
     ALCcontext_struct* ctx = g_current;
-    if (!ctx)
-        return;
+    if (!ctx) return;
     ZdalLock lock(ctx->lock);
     ALsource* s = ALsource_Find(ctx, name);
     if (!s) {
@@ -503,17 +537,14 @@ void zdalSourcePointer(std::uint32_t name, std::uint32_t param, void* pointer) {
 
 void zdalSourceSetListenerMask(std::uint32_t name, std::uint32_t mask) {
     ALCcontext_struct* ctx = g_current;
-    if (!ctx)
-        return;
+    if (!ctx) return;
     ZdalLock lock(ctx->lock);
-    if (ALsource* s = ALsource_Find(ctx, name))
-        s->listenerMask = mask;
+    if (ALsource* s = ALsource_Find(ctx, name)) s->listenerMask = mask;
 }
 
 void zdalGetSourcef(std::uint32_t name, std::uint32_t param, float* value) {
     ALCcontext_struct* ctx = g_current;
-    if (!ctx)
-        return;
+    if (!ctx) return;
     ZdalLock lock(ctx->lock);
     ALsource* s = ALsource_Find(ctx, name);
     if (!s) {
@@ -525,30 +556,57 @@ void zdalGetSourcef(std::uint32_t name, std::uint32_t param, float* value) {
         return;
     }
     switch (param) {
-        case AL_CONE_INNER_ANGLE: *value = s->coneInnerAngle; break;
-        case AL_CONE_OUTER_ANGLE: *value = s->coneOuterAngle; break;
-        case AL_PITCH: *value = s->pitch; break;
-        case AL_GAIN: *value = s->appliedGain; break;
-        case AL_MIN_GAIN: *value = s->minGain; break;
-        case AL_MAX_GAIN: *value = s->maxGain; break;
-        case AL_REFERENCE_DISTANCE: *value = s->referenceDistance; break;
-        case AL_ROLLOFF_FACTOR: *value = s->rolloffFactor; break;
-        case AL_CONE_OUTER_GAIN: *value = s->coneOuterGain; break;
-        case AL_MAX_DISTANCE: *value = s->maxDistance; break;
-        case AL_DOPPLER_FACTOR: *value = s->dopplerFactor; break;
-        case AL_SEC_OFFSET: *value = static_cast<float>(SecondsPosition(s)); break;
+        case AL_CONE_INNER_ANGLE:
+            *value = s->coneInnerAngle;
+            break;
+        case AL_CONE_OUTER_ANGLE:
+            *value = s->coneOuterAngle;
+            break;
+        case AL_PITCH:
+            *value = s->pitch;
+            break;
+        case AL_GAIN:
+            *value = s->appliedGain;
+            break;
+        case AL_MIN_GAIN:
+            *value = s->minGain;
+            break;
+        case AL_MAX_GAIN:
+            *value = s->maxGain;
+            break;
+        case AL_REFERENCE_DISTANCE:
+            *value = s->referenceDistance;
+            break;
+        case AL_ROLLOFF_FACTOR:
+            *value = s->rolloffFactor;
+            break;
+        case AL_CONE_OUTER_GAIN:
+            *value = s->coneOuterGain;
+            break;
+        case AL_MAX_DISTANCE:
+            *value = s->maxDistance;
+            break;
+        case AL_DOPPLER_FACTOR:
+            *value = s->dopplerFactor;
+            break;
+        case AL_SEC_OFFSET:
+            *value = static_cast<float>(SecondsPosition(s));
+            break;
         case AL_SAMPLE_OFFSET:
             *value = (s->state == AL_PLAYING || s->state == AL_PAUSED) ? static_cast<float>(s->pos) : 0.0f;
             break;
-        case AL_BYTE_OFFSET: *value = 0.0f; break;
-        default: zdalRaiseError(ctx, AL_INVALID_ENUM); break;
+        case AL_BYTE_OFFSET:
+            *value = 0.0f;
+            break;
+        default:
+            zdalRaiseError(ctx, AL_INVALID_ENUM);
+            break;
     }
 }
 
 void zdalGetSourcei(std::uint32_t name, std::uint32_t param, std::int32_t* value) {
     ALCcontext_struct* ctx = g_current;
-    if (!ctx)
-        return;
+    if (!ctx) return;
     ZdalLock lock(ctx->lock);
     ALsource* s = ALsource_Find(ctx, name);
     if (!s) {
@@ -560,35 +618,72 @@ void zdalGetSourcei(std::uint32_t name, std::uint32_t param, std::int32_t* value
         return;
     }
     switch (param) {
-        case AL_SOURCE_RELATIVE: *value = s->relative; break;
-        case AL_CONE_INNER_ANGLE: *value = static_cast<std::int32_t>(s->coneInnerAngle); break;
-        case AL_CONE_OUTER_ANGLE: *value = static_cast<std::int32_t>(s->coneOuterAngle); break;
-        case AL_LOOPING: *value = s->looping; break;
-        case AL_BUFFER: *value = s->current ? 1 : 0; break;
-        case AL_SOURCE_STATE: *value = static_cast<std::int32_t>(s->state); break;
-        case AL_BUFFERS_QUEUED: *value = s->buffersQueued; break;
-        case AL_BUFFERS_PROCESSED: *value = s->buffersProcessed; break;
-        case AL_PENDING_STATE_ZD: *value = static_cast<std::int32_t>(s->pendingState); break;
-        case AL_REFERENCE_DISTANCE: *value = static_cast<std::int32_t>(s->referenceDistance); break;
-        case AL_ROLLOFF_FACTOR: *value = static_cast<std::int32_t>(s->rolloffFactor); break;
-        case AL_MAX_DISTANCE: *value = static_cast<std::int32_t>(std::min(s->maxDistance, 2147483520.0f)); break;
-        case AL_SEC_OFFSET: *value = static_cast<std::int32_t>(SecondsPosition(s)); break;
+        case AL_SOURCE_RELATIVE:
+            *value = s->relative;
+            break;
+        case AL_CONE_INNER_ANGLE:
+            *value = static_cast<std::int32_t>(s->coneInnerAngle);
+            break;
+        case AL_CONE_OUTER_ANGLE:
+            *value = static_cast<std::int32_t>(s->coneOuterAngle);
+            break;
+        case AL_LOOPING:
+            *value = s->looping;
+            break;
+        case AL_BUFFER:
+            *value = s->current ? 1 : 0;
+            break;
+        case AL_SOURCE_STATE:
+            *value = static_cast<std::int32_t>(s->state);
+            break;
+        case AL_BUFFERS_QUEUED:
+            *value = s->buffersQueued;
+            break;
+        case AL_BUFFERS_PROCESSED:
+            *value = s->buffersProcessed;
+            break;
+        case AL_PENDING_STATE_ZD:
+            *value = static_cast<std::int32_t>(s->pendingState);
+            break;
+        case AL_REFERENCE_DISTANCE:
+            *value = static_cast<std::int32_t>(s->referenceDistance);
+            break;
+        case AL_ROLLOFF_FACTOR:
+            *value = static_cast<std::int32_t>(s->rolloffFactor);
+            break;
+        case AL_MAX_DISTANCE:
+            *value = static_cast<std::int32_t>(std::min(s->maxDistance, 2147483520.0f));
+            break;
+        case AL_SEC_OFFSET:
+            *value = static_cast<std::int32_t>(SecondsPosition(s));
+            break;
         case AL_SAMPLE_OFFSET:
             *value = (s->state == AL_PLAYING || s->state == AL_PAUSED) ? static_cast<std::int32_t>(s->pos) : 0;
             break;
-        case AL_BYTE_OFFSET: *value = 0; break;
-        case AL_SOURCE_TYPE: *value = static_cast<std::int32_t>(s->type); break;
-        case AL_SYNC_MASTER_ZD: *value = s->syncMaster ? static_cast<std::int32_t>(s->syncMaster->name) : -1; break;
-        case AL_DOPPLER_FACTOR: *value = static_cast<std::int32_t>(s->dopplerFactor); break;
-        case AL_DISTANCE_MODEL: *value = s->distanceModel; break;
-        default: zdalRaiseError(ctx, AL_INVALID_ENUM); break;
+        case AL_BYTE_OFFSET:
+            *value = 0;
+            break;
+        case AL_SOURCE_TYPE:
+            *value = static_cast<std::int32_t>(s->type);
+            break;
+        case AL_SYNC_MASTER_ZD:
+            *value = s->syncMaster ? static_cast<std::int32_t>(s->syncMaster->name) : -1;
+            break;
+        case AL_DOPPLER_FACTOR:
+            *value = static_cast<std::int32_t>(s->dopplerFactor);
+            break;
+        case AL_DISTANCE_MODEL:
+            *value = s->distanceModel;
+            break;
+        default:
+            zdalRaiseError(ctx, AL_INVALID_ENUM);
+            break;
     }
 }
 
 void zdalDistanceModel(std::int32_t model) {
     ALCcontext_struct* ctx = g_current;
-    if (!ctx)
-        return;
+    if (!ctx) return;
     ZdalLock lock(ctx->lock);
     if (model == 0 || (model >= AL_INVERSE_DISTANCE && model <= AL_EXPONENT_DISTANCE_FADE_ZD))
         ctx->distanceModel = model;
@@ -596,24 +691,32 @@ void zdalDistanceModel(std::int32_t model) {
         zdalRaiseError(ctx, AL_INVALID_VALUE);
 }
 
-std::uint32_t zdalGetError() { return g_errorMirror.exchange(0, std::memory_order_relaxed); }
+std::uint32_t zdalGetError() {
+    return g_errorMirror.exchange(0, std::memory_order_relaxed);
+}
 
 const char* zdalGetErrorName(int code) {
     switch (code) {
-        case 0: return "No error";
-        case 0xA001: return "Invalid name";
-        case 0xA002: return "Invalid enum";
-        case 0xA003: return "Invalid value";
-        case 0xA004: return "Invalid operation";
-        case 0xA005: return "Out of memory";
-        default: return "Unknown error";
+        case 0:
+            return "No error";
+        case 0xA001:
+            return "Invalid name";
+        case 0xA002:
+            return "Invalid enum";
+        case 0xA003:
+            return "Invalid value";
+        case 0xA004:
+            return "Invalid operation";
+        case 0xA005:
+            return "Out of memory";
+        default:
+            return "Unknown error";
     }
 }
 
 void zdalGenBuffers(int count, std::uint32_t* names) {
     ALCcontext_struct* ctx = g_current;
-    if (!ctx || !names)
-        return;
+    if (!ctx || !names) return;
     ZdalLock lock(ctx->lock);
     for (int i = 0; i < count; ++i) {
         auto* b = new ALbuffer();
@@ -644,8 +747,7 @@ static void DetachBuffer(ALCcontext_struct* ctx, ALbuffer* b) {
             s->current = touched ? s->queueHead : nullptr;
             s->pos = 0;
             s->fraction = 0;
-            if (!s->current && s->state == AL_PLAYING)
-                ALsource_Suspend(ctx, s);
+            if (!s->current && s->state == AL_PLAYING) ALsource_Suspend(ctx, s);
         }
     }
     b->useCount = 0;
@@ -653,18 +755,14 @@ static void DetachBuffer(ALCcontext_struct* ctx, ALbuffer* b) {
 
 void zdalDeleteBuffers(int count, const std::uint32_t* names) {
     ALCcontext_struct* ctx = g_current;
-    if (!ctx || !names)
-        return;
+    if (!ctx || !names) return;
     ZdalLock lock(ctx->lock);
     for (int i = 0; i < count; ++i) {
         auto it = ctx->buffers.find(names[i]);
-        if (it == ctx->buffers.end())
-            continue;
+        if (it == ctx->buffers.end()) continue;
         ALbuffer* b = it->second;
-        if (b->useCount > 0)
-            DetachBuffer(ctx, b);
-        if (b->ownsData)
-            Zdal_Free(const_cast<void*>(b->data));
+        if (b->useCount > 0) DetachBuffer(ctx, b);
+        if (b->ownsData) Zdal_Free(const_cast<void*>(b->data));
         ctx->buffers.erase(it);
         delete b;
     }
@@ -672,16 +770,14 @@ void zdalDeleteBuffers(int count, const std::uint32_t* names) {
 
 bool zdalIsBuffer(std::uint32_t name) {
     ALCcontext_struct* ctx = g_current;
-    if (!ctx || name == 0)
-        return false;
+    if (!ctx || name == 0) return false;
     ZdalLock lock(ctx->lock);
     return ctx->buffers.count(name) != 0;
 }
 
 bool zdalBufferInUse(std::uint32_t name) {
     ALCcontext_struct* ctx = g_current;
-    if (!ctx)
-        return false;
+    if (!ctx) return false;
     ZdalLock lock(ctx->lock);
     auto it = ctx->buffers.find(name);
     return it != ctx->buffers.end() && it->second->useCount > 0;
@@ -689,8 +785,7 @@ bool zdalBufferInUse(std::uint32_t name) {
 
 ALbuffer* zdalFindBuffer(std::uint32_t name) {
     ALCcontext_struct* ctx = g_current;
-    if (!ctx)
-        return nullptr;
+    if (!ctx) return nullptr;
     ZdalLock lock(ctx->lock);
     auto it = ctx->buffers.find(name);
     return it == ctx->buffers.end() ? nullptr : it->second;
@@ -699,8 +794,7 @@ ALbuffer* zdalFindBuffer(std::uint32_t name) {
 std::uint32_t zdalBufferSetData(ALbuffer* b, const void* data, std::int64_t size, std::uint32_t frequency,
                                 std::uint32_t format) {
     const std::int64_t frame = static_cast<std::int64_t>(zdalFormatChannels(format)) * zdalFormatBytes(format);
-    if (frame <= 0 || size % frame != 0 || size > 0xFFFFFFFFll)
-        return AL_INVALID_VALUE;
+    if (frame <= 0 || size % frame != 0 || size > 0xFFFFFFFFll) return AL_INVALID_VALUE;
     b->data = data;
     b->size = static_cast<std::uint32_t>(size);
     b->format = format;
@@ -714,8 +808,7 @@ std::uint32_t zdalBufferSetData(ALbuffer* b, const void* data, std::int64_t size
 void zdalBufferData(std::uint32_t name, std::uint32_t format, const void* data, std::int64_t size,
                     std::uint32_t frequency) {
     ALCcontext_struct* ctx = g_current;
-    if (!ctx)
-        return;
+    if (!ctx) return;
     ZdalLock lock(ctx->lock);
     auto it = name == 0 ? ctx->buffers.end() : ctx->buffers.find(name);
     if (it == ctx->buffers.end() || size <= 0) {
@@ -723,26 +816,28 @@ void zdalBufferData(std::uint32_t name, std::uint32_t format, const void* data, 
         return;
     }
     switch (format) {
-        case AL_FORMAT_MONO8: case AL_FORMAT_MONO16: case AL_FORMAT_STEREO8: case AL_FORMAT_STEREO16:
-        case AL_FORMAT_MONO_FLOAT32: case AL_FORMAT_STEREO_FLOAT32: case AL_FORMAT_MONO_DOUBLE_EXT:
+        case AL_FORMAT_MONO8:
+        case AL_FORMAT_MONO16:
+        case AL_FORMAT_STEREO8:
+        case AL_FORMAT_STEREO16:
+        case AL_FORMAT_MONO_FLOAT32:
+        case AL_FORMAT_STEREO_FLOAT32:
+        case AL_FORMAT_MONO_DOUBLE_EXT:
         case AL_FORMAT_STEREO_DOUBLE_EXT:
             break;
         default:
             zdalRaiseError(ctx, AL_INVALID_ENUM);
             return;
     }
-    if (std::uint32_t e = zdalBufferSetData(it->second, data, size, frequency, format))
-        zdalRaiseError(ctx, e);
+    if (std::uint32_t e = zdalBufferSetData(it->second, data, size, frequency, format)) zdalRaiseError(ctx, e);
 }
 
 void zdalBufferName(std::uint32_t name, const char* assetName) {
-    if (ALbuffer* b = zdalFindBuffer(name))
-        b->assetName = assetName ? assetName : "";
+    if (ALbuffer* b = zdalFindBuffer(name)) b->assetName = assetName ? assetName : "";
 }
 
 void zdalBufferOwnData(std::uint32_t name) {
-    if (ALbuffer* b = zdalFindBuffer(name))
-        b->ownsData = 1;
+    if (ALbuffer* b = zdalFindBuffer(name)) b->ownsData = 1;
 }
 
 void ALsource_UnqueueProcessed(ALCcontext_struct* ctx, ALsource* s) {
@@ -755,22 +850,17 @@ void ALsource_UnqueueProcessed(ALCcontext_struct* ctx, ALsource* s) {
             s->queueTail = nullptr;
         b->queueNext = b->queuePrev = nullptr;
         --b->useCount;
-        if (s->current == b)
-            SetCurrent(s, nullptr);
+        if (s->current == b) SetCurrent(s, nullptr);
         --s->buffersQueued;
         --s->buffersProcessed;
-        if (s->feeder)
-            s->feeder->ReturnChunkByBuffer(b->name);
-        if (s->notify)
-            ctx->notifications[s->name].push_back(b->name);
+        if (s->feeder) s->feeder->ReturnChunkByBuffer(b->name);
+        if (s->notify) ctx->notifications[s->name].push_back(b->name);
     }
-    if (!s->queueHead)
-        s->buffersProcessed = 0;
+    if (!s->queueHead) s->buffersProcessed = 0;
 }
 
 void ALsource_Suspend(ALCcontext_struct* ctx, ALsource* s) {
-    if (s->state == AL_PLAYING)
-        ALsource_LeavePlaying(ctx, s);
+    if (s->state == AL_PLAYING) ALsource_LeavePlaying(ctx, s);
     if (s->state == AL_PLAYING || s->state == AL_PAUSED) {
         s->pendingState = s->state;
         s->state = AL_PENDING_ZD;
@@ -778,19 +868,18 @@ void ALsource_Suspend(ALCcontext_struct* ctx, ALsource* s) {
 }
 
 void ALsource_Resume(ALCcontext_struct* ctx, ALsource* s) {
-    if (s->state != AL_PENDING_ZD)
-        return;
+    if (s->state != AL_PENDING_ZD) return;
     s->state = s->pendingState;
     s->pendingState = 0;
-    if (s->state == AL_PLAYING)
-        JoinPlaying(ctx, s);
+    if (s->state == AL_PLAYING) JoinPlaying(ctx, s);
 }
 
-void ALsource_Unlink(ALsource* master, ALsource* s) { RemoveSlave(master, s); }
+void ALsource_Unlink(ALsource* master, ALsource* s) {
+    RemoveSlave(master, s);
+}
 
 void ALsource_DetachFeeder(ALsource* s) {
-    if (!s->feeder)
-        return;
+    if (!s->feeder) return;
     s->feeder->SetQueueFlags(kQueueSourceReleased);
     s->feeder = nullptr;
 }
@@ -803,8 +892,7 @@ void BufferNewData(ALCcontext_struct* ctx, ALsource* s) {
             if (it != ctx->buffers.end()) {
                 e = zdalBufferSetData(it->second, chunk->data, chunk->written, chunk->rate,
                                       static_cast<std::uint32_t>(chunk->format));
-                if (e == 0)
-                    it->second->markers = &chunk->markers;
+                if (e == 0) it->second->markers = &chunk->markers;
             }
             if (e != 0) {
                 zdalRaiseError(ctx, e);
@@ -817,16 +905,13 @@ void BufferNewData(ALCcontext_struct* ctx, ALsource* s) {
     }
     auto gate = [&](ALsource* m) {
         bool ready = m->current != nullptr;
-        for (ALsource* slave : m->syncSlaves)
-            ready = ready && slave->current != nullptr;
+        for (ALsource* slave : m->syncSlaves) ready = ready && slave->current != nullptr;
         if (ready) {
             ALsource_Resume(ctx, m);
-            for (ALsource* slave : m->syncSlaves)
-                ALsource_Resume(ctx, slave);
+            for (ALsource* slave : m->syncSlaves) ALsource_Resume(ctx, slave);
         } else {
             ALsource_Suspend(ctx, m);
-            for (ALsource* slave : m->syncSlaves)
-                ALsource_Suspend(ctx, slave);
+            for (ALsource* slave : m->syncSlaves) ALsource_Suspend(ctx, slave);
         }
     };
     if (s->syncMaster) {

@@ -1,0 +1,261 @@
+// Ogg Vorbis and WAVE streams: a real Ogg file made by oggenc decodes to the samples oggdec
+// gives, loops with markers, refuses damaged files with a text; the WAVE reader's checks.
+#include "support/ShellTempFolder.h"
+#include "ZDAL/src/ZDAL_Stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+void Put32(std::string& s, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+}
+void Put16(std::string& s, std::uint16_t v) {
+    s.push_back(static_cast<char>(v));
+    s.push_back(static_cast<char>(v >> 8));
+}
+
+// A RIFF WAVE image; `extra` goes between the format and the data chunk.
+std::string Wave(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits, const std::string& data,
+                 const std::string& extra = "", bool dataFirst = false) {
+    std::string fmt = "fmt ";
+    Put32(fmt, 16);
+    Put16(fmt, 1);
+    Put16(fmt, channels);
+    Put32(fmt, rate);
+    Put32(fmt, rate * channels * bits / 8);
+    Put16(fmt, static_cast<std::uint16_t>(channels * bits / 8));
+    Put16(fmt, bits);
+    std::string body = "data";
+    Put32(body, static_cast<std::uint32_t>(data.size()));
+    body += data;
+    std::string chunks = dataFirst ? body + fmt : fmt + extra + body;
+    std::string out = "RIFF";
+    Put32(out, static_cast<std::uint32_t>(4 + chunks.size()));
+    return out + "WAVE" + chunks;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// The data chunk of a WAVE file.
+std::string WaveData(const std::string& wav) {
+    std::size_t at = 12;
+    while (at + 8 <= wav.size()) {
+        std::uint32_t size;
+        std::memcpy(&size, wav.data() + at + 4, 4);
+        if (wav.compare(at, 4, "data") == 0) return wav.substr(at + 8, size);
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+std::string DecodeAll(CompressedAudioStream& s, std::vector<StreamMarker>* markers = nullptr,
+                      std::size_t limit = 1 << 26) {
+    std::string out;
+    std::vector<std::uint8_t> block(16384);
+    while (s.State() == kStreamReady && out.size() < limit) {
+        PcmChunk chunk(block.data(), static_cast<std::int64_t>(block.size()), -1);
+        s.DecodeInto(chunk);
+        if (markers)
+            for (const StreamMarker& m : chunk.markers)
+                markers->push_back({m.frameOffset + static_cast<std::int64_t>(out.size()) / 4, m.streamPosition});
+        out.append(reinterpret_cast<const char*>(block.data()), static_cast<std::size_t>(chunk.written));
+    }
+    return out;
+}
+
+class OggFile : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (std::system("command -v oggenc >/dev/null 2>&1 && command -v oggdec >/dev/null 2>&1") != 0) return;
+        folder = new ShellTempFolder();
+        // 1.5 s of two tones, stereo, 44.1 kHz.
+        std::string pcm;
+        for (int i = 0; i < 66150; ++i) {
+            Put16(pcm, static_cast<std::uint16_t>(static_cast<std::int16_t>(9000 * std::sin(i * 0.0627))));
+            Put16(pcm, static_cast<std::uint16_t>(static_cast<std::int16_t>(7000 * std::sin(i * 0.0311))));
+        }
+        std::ofstream(*folder / "tone.wav", std::ios::binary) << Wave(44100, 2, 16, pcm);
+        const std::string cmd = "oggenc -Q -q 4 -o '" + (*folder / "tone.ogg") + "' '" + (*folder / "tone.wav") +
+                                "' && oggdec -Q -o '" + (*folder / "back.wav") + "' '" + (*folder / "tone.ogg") + "'";
+        if (std::system(cmd.c_str()) == 0) {
+            ogg = ReadFile(*folder / "tone.ogg");
+            decoded = WaveData(ReadFile(*folder / "back.wav"));
+        }
+    }
+    static void TearDownTestSuite() {
+        delete folder;
+        folder = nullptr;
+    }
+    void SetUp() override {
+        if (ogg.empty() || decoded.empty()) GTEST_SKIP() << "oggenc and oggdec (vorbis-tools) are needed";
+    }
+    static ShellTempFolder* folder;
+    static std::string ogg;
+    static std::string decoded;
+};
+ShellTempFolder* OggFile::folder = nullptr;
+std::string OggFile::ogg;
+std::string OggFile::decoded;
+
+TEST_F(OggFile, FileAndMemoryStreamsGiveOggdecsSamples) {
+    auto file = VorbisFileStream(*folder / "tone.ogg");
+    file->OpenStream();
+    ASSERT_EQ(file->State(), kStreamReady) << file->ErrorText();
+    EXPECT_EQ(file->Info().sampleRate, 44100);
+    EXPECT_EQ(file->Info().channels, 2);
+    EXPECT_EQ(file->TotalFrames() * 4, static_cast<std::int64_t>(decoded.size()));
+    EXPECT_TRUE(DecodeAll(*file) == decoded);
+    EXPECT_EQ(file->State(), kStreamAtEnd);
+
+    std::unique_ptr<DecodedImage> image = DecodeVorbisImage(ogg.data(), ogg.size());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->chunk->format, AL_FORMAT_STEREO16);
+    ASSERT_EQ(image->chunk->written, static_cast<std::int64_t>(decoded.size()));
+    EXPECT_EQ(std::memcmp(image->chunk->data, decoded.data(), decoded.size()), 0);
+    Zdal_Free(image->chunk->data);
+
+    StreamInfo info;
+    ASSERT_TRUE(ReadVorbisImageInfo(ogg.data(), ogg.size(), &info));
+    EXPECT_NEAR(info.duration, 1.5, 1e-9);
+}
+
+TEST_F(OggFile, ALoopingStreamFillsToTheLoopEndThenFromTheLoopStart) {
+    auto s = VorbisMemoryStream(ogg.data(), ogg.size());
+    s->OpenStream();
+    ASSERT_EQ(s->State(), kStreamReady);
+    s->SetLoopEndSeconds(10000 / 44100.0 + 1e-9);
+    s->SetLoopStartSeconds(2000 / 44100.0 + 1e-9);
+    s->SetLooping(true);
+    ASSERT_EQ(s->LoopEnd(), 10000);
+    ASSERT_EQ(s->LoopStart(), 2000);
+    std::vector<StreamMarker> markers;
+    const std::string out = DecodeAll(*s, &markers, 4 * 30000);
+    ASSERT_GE(out.size(), 4u * 20000);
+    EXPECT_TRUE(out.compare(0, 4 * 10000, decoded, 0, 4 * 10000) == 0);
+    EXPECT_TRUE(out.compare(4 * 10000, 4 * 8000, decoded, 4 * 2000, 4 * 8000) == 0);
+    EXPECT_TRUE(out.compare(4 * 18000, 4 * 2000, decoded, 4 * 2000, 4 * 2000) == 0);
+    bool jump = false;
+    for (const StreamMarker& m : markers) jump |= m.frameOffset == 10000 && m.streamPosition == 2000;
+    EXPECT_TRUE(jump);
+
+    s->SetLoopEndSeconds(0);
+    EXPECT_EQ(s->LoopEnd(), s->TotalFrames());
+}
+
+TEST_F(OggFile, DamagedFilesFailWithAText) {
+    std::string flipped = ogg;
+    for (std::size_t i = flipped.size() / 3; i < flipped.size() / 3 + 64; ++i)
+        flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
+    struct {
+        const char* name;
+        std::string image;
+    } const cases[] = {
+        {"truncated in the headers", ogg.substr(0, 100)},
+        {"garbage", std::string(5000, 'x')},
+        {"empty", std::string()},
+        {"bit-flipped", flipped},
+        {"headers only", ogg.substr(0, 4000)},
+    };
+    for (const auto& c : cases) {
+        auto s = VorbisMemoryStream(c.image.data(), c.image.size());
+        s->OpenStream();
+        DecodeAll(*s);
+        EXPECT_TRUE(s->State() == kStreamFailed || s->State() == kStreamAtEnd) << c.name;
+        if (s->State() == kStreamFailed) {
+            EXPECT_FALSE(s->ErrorText().empty()) << c.name;
+        }
+        if (c.image.size() < 4000) {
+            EXPECT_EQ(s->State(), kStreamFailed) << c.name;
+        }
+        EXPECT_EQ(DecodeVorbisImage(c.image.data(), c.image.size()) == nullptr,
+                  s->State() == kStreamFailed || c.image.size() < 4000)
+            << c.name;
+    }
+}
+
+TEST(VorbisErrors, EveryCodeHasItsText) {
+    EXPECT_STREQ(VorbisErrorText(-1), "The call returned a 'false' status.\n");
+    EXPECT_STREQ(VorbisErrorText(-3), "There was an interruption in the data (one of: garbage between pages, loss "
+                                      "of sync followed by recapture, or a corrupt page)\n");
+    EXPECT_STREQ(VorbisErrorText(-132), "Bitstream/page/packet is not Vorbis data.\n");
+    EXPECT_STREQ(VorbisErrorText(-138), "Bitstream is not seekable.\n");
+    EXPECT_STREQ(VorbisErrorText(-4), "Unknown error code.\n");
+    for (int code : {-2, -128, -129, -130, -131, -133, -134, -135, -136, -137})
+        EXPECT_STRNE(VorbisErrorText(code), "Unknown error code.\n") << code;
+}
+
+struct WavCase {
+    const char* name;
+    std::string image;
+    const char* error; // null: opens
+    friend void PrintTo(const WavCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WavReaderTest : public ::testing::TestWithParam<WavCase> {};
+
+TEST_P(WavReaderTest, OpensOrRefusesWithItsText) {
+    const WavCase& c = GetParam();
+    auto s = WavMemoryStream(c.image.data(), c.image.size());
+    s->OpenStream();
+    if (!c.error) {
+        EXPECT_EQ(s->State(), kStreamReady) << s->ErrorText();
+        return;
+    }
+    EXPECT_EQ(s->State(), kStreamFailed);
+    EXPECT_EQ(s->ErrorText(), c.error);
+}
+
+const std::string kSamples(400, '\x10');
+std::string Broken(std::string image, std::size_t at, char value) {
+    image[at] = value;
+    return image;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, WavReaderTest,
+    ::testing::Values(
+        WavCase{"Valid", Wave(22050, 1, 16, kSamples), nullptr},
+        WavCase{"ExtraChunkSkipped", Wave(48000, 2, 8, kSamples, std::string("LIST\4\0\0\0abcd", 12)), nullptr},
+        WavCase{"Rate16000", Wave(16000, 1, 16, kSamples), "Invalid 'fmt' subchunk: Sample rate is not supported\n"},
+        WavCase{"RateZero", Wave(0, 1, 16, kSamples), "Invalid 'fmt' subchunk: Sample rate is not supported\n"},
+        WavCase{"ThreeChannels", Wave(44100, 3, 16, kSamples),
+                "Invalid 'fmt' subchunk: Number of channels is not supported\n"},
+        WavCase{"TwentyFourBits", Wave(44100, 1, 24, kSamples), "Invalid 'fmt' subchunk: Bit depth is not supported\n"},
+        WavCase{"NotPcm", Broken(Wave(44100, 1, 16, kSamples), 20, 3),
+                "Invalid 'fmt' subchunk: Format is not uncompressed PCM\n"},
+        WavCase{"BadByteRate", Broken(Wave(44100, 1, 16, kSamples), 28, 1),
+                "Invalid 'fmt' subchunk: Byte rate is invalid\n"},
+        WavCase{"NotRiff", Broken(Wave(44100, 1, 16, kSamples), 0, 'X'), "File is not of RIFF format\n"},
+        WavCase{"NotWave", Broken(Wave(44100, 1, 16, kSamples), 8, 'X'), "File is not of WAV format\n"},
+        WavCase{"Short", std::string("RIFF"), "Failed to read RIFF header\n"},
+        WavCase{"NoData", Wave(44100, 1, 16, kSamples).substr(0, 36), "Failed to find 'data' subchunk\n"},
+        WavCase{"DataBeforeFormat", Wave(44100, 1, 16, kSamples, "", true), "Failed to find 'fmt' subchunk\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WavStreamTest, DecodesItsSamplesAndStopsAtTheDataEnd) {
+    std::string data;
+    for (int i = 0; i < 1000; ++i) Put16(data, static_cast<std::uint16_t>(i * 7));
+    const std::string image = Wave(22050, 1, 16, data, "") + std::string("LIST\4\0\0\0tail", 12);
+    auto s = WavMemoryStream(image.data(), image.size());
+    s->OpenStream();
+    ASSERT_EQ(s->State(), kStreamReady);
+    EXPECT_NEAR(s->Info().duration, 1000.0 / 22050, 1e-12);
+    EXPECT_EQ(DecodeAll(*s), data);
+    EXPECT_EQ(s->State(), kStreamAtEnd);
+    s->SeekSeconds(500 / 22050.0 + 1e-9);
+    EXPECT_EQ(s->State(), kStreamReady);
+    EXPECT_EQ(DecodeAll(*s), data.substr(1000));
+}
+
+} // namespace
