@@ -3,6 +3,8 @@
 #include "Host/Audio/Audio.h"
 #include "ZDAL/src/ZDAL_BufferQueue.h"
 #include "ZDAL/src/ZDAL_Bus.h"
+#include "ZDAL/src/ZDAL_Core.h"
+#include "ZDAL/src/ZDAL_Decoding.h"
 #include "ZDAL/src/ZDAL_Device.h"
 #include "ZDAL/src/ZDAL_Mixer.h"
 #include "ZDAL/src/ZDAL_Tracker.h"
@@ -19,6 +21,7 @@ struct Engine {
     ALCdevice_struct* device = nullptr;
     ALCcontext_struct* context = nullptr;
     std::unique_ptr<BufferQueuePool> pool;
+    std::unique_ptr<DecodingTaskManager> decoding;
     int voiceCount = 128;
     std::map<int, std::unique_ptr<ALCdevice_struct>> inputs;
     int nextInput = 0;
@@ -56,6 +59,7 @@ int ZDAL_Init() {
     zdalDistanceModel(AL_INVERSE_DISTANCE);
     zdalSetTickTime(AudioClock_NowNs());
     g_engine->pool = std::make_unique<BufferQueuePool>(64);
+    g_engine->decoding = std::make_unique<DecodingTaskManager>();
     AudioBusMixer_Get()->SetFormat(AudioFormat{});
     g_engine->device = OpenOutputDevice();
     g_engine->context->device = g_engine->device;
@@ -74,8 +78,19 @@ int ZDAL_Tick() {
         g_engine->context->device = g_engine->device;
         AudioBusMixer_Get()->SetFormat(FormatOf(g_engine->device));
     }
+    std::vector<std::unique_ptr<DecodingTask>> finished;
+    g_engine->decoding->CollectFinished(&finished);
+    for (const auto& task : finished)
+        if (task->State() == kTaskFailed) ZDAL_Log(kZdalLogError, "Error: %s", task->ErrorText().c_str());
     PlaybackEndTracker_Collect();
     return kZdalOk;
+}
+
+BufferQueue* EngineCore_AcquireQueue() {
+    return g_engine ? g_engine->pool->AcquireQueue() : nullptr;
+}
+DecodingTaskManager* EngineCore_TaskManager() {
+    return g_engine ? g_engine->decoding.get() : nullptr;
 }
 
 int ZDAL_Quit() {
@@ -84,6 +99,7 @@ int ZDAL_Quit() {
     for (auto& [handle, device] : g_engine->inputs) CloseCaptureDevice(device.get());
     g_engine->inputs.clear();
     CloseOutputDevice(g_engine->device);
+    g_engine->decoding.reset();
     g_engine->pool.reset();
     DestroyMixingContext(g_engine->context);
     AudioBusMixer_Destroy();
@@ -107,7 +123,9 @@ int ZDAL_EngineSetVoiceCount(int count) {
     if (!g_engine) return NotInitialised();
     // A script can ask for any number: more sources than this only cost memory and mixing time.
     count = std::clamp(count, 1, kZdalMaxVoices);
+    g_engine->decoding->Stop();
     g_engine->pool->SetQueueCount(QueueCountFor(count));
+    g_engine->decoding->Restart();
     g_engine->voiceCount = count;
     ZDAL_Log(kZdalLogInfo, "Setting audio channel count to %d\n", count);
     return kZdalOk;

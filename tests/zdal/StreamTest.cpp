@@ -1,6 +1,8 @@
 // Ogg Vorbis and WAVE streams: a real Ogg file made by oggenc decodes to the samples oggdec
 // gives, loops with markers, refuses damaged files with a text; the WAVE reader's checks.
 #include "support/ShellTempFolder.h"
+#include "OfflineMixer.h"
+#include "ZDAL/src/ZDAL_Decoding.h"
 #include "ZDAL/src/ZDAL_Stream.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +184,87 @@ TEST_F(OggFile, DamagedFilesFailWithAText) {
                   s->State() == kStreamFailed || c.image.size() < 4000)
             << c.name;
     }
+}
+
+// A streamed source fed by a decoding task through a buffer queue, mixed period by period on a
+// 44.1 kHz device so that every device frame is one stream frame.
+class StreamedVoice : public OggFile {
+protected:
+    void SetUp() override {
+        OggFile::SetUp();
+        if (IsSkipped()) return;
+        mixer.Start(AL_FORMAT_STEREO_FLOAT32, 44100);
+        pool = std::make_unique<BufferQueuePool>(1);
+        decoding = std::make_unique<DecodingTaskManager>(false);
+    }
+    void TearDown() override {
+        if (!pool) return;
+        decoding.reset();
+        pool.reset();
+        mixer.Stop();
+    }
+    struct Mixer : OfflineMixer {
+        void TestBody() override {}
+        using OfflineMixer::Period;
+        using OfflineMixer::SampleOffset;
+        using OfflineMixer::Start;
+        using OfflineMixer::State;
+        using OfflineMixer::Stop;
+    } mixer;
+    std::unique_ptr<BufferQueuePool> pool;
+    std::unique_ptr<DecodingTaskManager> decoding;
+};
+
+TEST_F(StreamedVoice, PlaysTheDecodedSamplesWithStreamPositionsThenEnds) {
+    BufferQueue* queue = pool->AcquireQueue();
+    ASSERT_EQ(pool->AvailableCount(), 0);
+    std::uint32_t s = 0;
+    zdalGenSources(1, &s);
+    zdalSourcei(s, AL_SOURCE_TYPE, AL_STREAMING);
+    zdalSourcei(s, AL_DIRECT_ZD, 1);
+    zdalSourcePointer(s, AL_FEEDER_ZD, queue);
+    decoding->AddTask(std::make_unique<DecodingTask>(VorbisMemoryStream(ogg.data(), ogg.size()), queue, 400001));
+    zdalSourcePlay(s);
+    std::vector<float> out;
+    int periods = 0;
+    for (; periods < 1000 && mixer.State(s) != static_cast<std::int32_t>(AL_STOPPED); ++periods) {
+        decoding->StepAll();
+        std::vector<float> block = mixer.Period();
+        out.insert(out.end(), block.begin(), block.end());
+        if (periods == 25) {
+            float seconds = 0;
+            zdalGetSourcef(s, AL_SEC_OFFSET, &seconds);
+            EXPECT_FLOAT_EQ(seconds, static_cast<float>(512.0 * 24 / 44100)) << "two periods opened the stream";
+        }
+    }
+    ASSERT_EQ(mixer.State(s), static_cast<std::int32_t>(AL_STOPPED));
+    // The first two periods passed while the task opened its stream.
+    const std::size_t frames = decoded.size() / 4;
+    ASSERT_GE(out.size() / 2, 1024 + frames - 1);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i + 1 < frames; ++i)
+        for (int c = 0; c < 2; ++c) {
+            std::int16_t v;
+            std::memcpy(&v, decoded.data() + 4 * i + 2 * c, 2);
+            wrong += out[2 * (1024 + i) + c] != v / 32768.0f;
+        }
+    EXPECT_EQ(wrong, 0u);
+
+    // The source let go of the queue; the task closes its stream and hands the queue back.
+    decoding->StepAll();
+    std::vector<std::unique_ptr<DecodingTask>> finished;
+    decoding->CollectFinished(&finished);
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0]->State(), kTaskFinished);
+    EXPECT_EQ(pool->AvailableCount(), 1);
+}
+
+TEST(DecodingTaskManager, TasksGoToTheLeastBusyWorker) {
+    DecodingTaskManager m(false);
+    for (int i = 0; i < 5; ++i)
+        m.AddTask(std::make_unique<DecodingTask>(VorbisMemoryStream(nullptr, 0), nullptr, 400001 + i));
+    EXPECT_EQ(m.TaskCount(0), 2);
+    for (int w = 1; w < 4; ++w) EXPECT_EQ(m.TaskCount(w), 1);
 }
 
 TEST(VorbisErrors, EveryCodeHasItsText) {
