@@ -54,3 +54,48 @@ int ZDAL_InputClose(int handle);
 int ZDAL_InputAvailableSamples(int handle, int* samples);
 // Reads up to `bytes` bytes (a multiple of 2) of captured samples; *read the bytes given.
 int ZDAL_InputRead(int handle, void* destination, int bytes, int* read);
+
+// ---- sounds, voices, emitters and the listener ----
+struct AudioSoundDescription;
+struct NoisePlayParams;
+
+// Assets 0..99999, buffer sounds 100000 + i, voices 400001 upward (never reused).
+constexpr std::int32_t kZdalBufferSoundBase = 100000;
+constexpr std::int32_t kZdalFirstVoiceId = 400000;
+
+int ZDAL_AudioCreate(const AudioSoundDescription* description, std::int32_t* id);
+// Attaches a file image (a 32-bit length, then the bytes; not copied) to the asset of the group
+// with that index, and prepares it into a playable buffer.
+int ZDAL_AudioSetGroupData(std::int32_t groupId, std::int32_t groupIndex, const void* block);
+int ZDAL_BufferSoundCreate(const void* data, std::int32_t scriptBuffer, int sampleType, int sampleRate,
+                           std::int64_t offset, std::int64_t length, int channelLayout, std::int32_t* id);
+int ZDAL_BufferSoundFree(std::int32_t id, std::int32_t* scriptBuffer);
+int ZDAL_AudioExists(std::int32_t id, bool* exists);
+int ZDAL_AudioGetDuration(std::int32_t id, float* seconds);
+
+int ZDAL_AudioPlay(const NoisePlayParams* request, std::int32_t* voiceId);
+int ZDAL_AudioStop(std::int32_t id);
+int ZDAL_AudioStopAll(bool immediate);
+int ZDAL_AudioPause(std::int32_t id);
+int ZDAL_AudioResume(std::int32_t id);
+int ZDAL_AudioIsPlaying(std::int32_t id, bool* playing);
+int ZDAL_AudioIsPaused(std::int32_t id, bool* paused);
+int ZDAL_AudioSetGain(std::int32_t id, float gain, int milliseconds);
+int ZDAL_AudioGetGain(std::int32_t id, float* gain);
+int ZDAL_AudioSetPitch(std::int32_t id, float pitch);
+int ZDAL_AudioGetPitch(std::int32_t id, float* pitch);
+int ZDAL_AudioSetPlaybackPosition(std::int32_t id, float seconds);
+int ZDAL_AudioGetPlaybackPosition(std::int32_t id, float* seconds);
+int ZDAL_AudioGetSourceName(std::int32_t voiceId, std::uint32_t* source);
+
+int ZDAL_EmitterCreate(std::int32_t* id);
+int ZDAL_EmitterFree(std::int32_t id);
+int ZDAL_EmitterSetPosition(std::int32_t id, double x, double y, double z);
+int ZDAL_EmitterSetFalloff(std::int32_t id, double reference, double maximum, double factor);
+int ZDAL_EmitterSetGain(std::int32_t id, double gain, int milliseconds);
+int ZDAL_EmitterGetGain(std::int32_t id, float* gain);
+int ZDAL_EmitterSetBus(std::int32_t id, std::uint32_t bus);
+int ZDAL_EmitterGetBus(std::int32_t id, std::uint32_t* bus);
+int ZDAL_ListenerSetPosition(int index, double x, double y, double z);
+int ZDAL_ListenerSetGain(int index, float gain);
+int ZDAL_EngineSetFalloffModel(int model);

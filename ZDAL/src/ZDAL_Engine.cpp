@@ -8,6 +8,7 @@
 #include "ZDAL/src/ZDAL_Device.h"
 #include "ZDAL/src/ZDAL_Mixer.h"
 #include "ZDAL/src/ZDAL_Tracker.h"
+#include "ZDAL/src/ZDAL_Voices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,6 +65,10 @@ int ZDAL_Init() {
     g_engine->device = OpenOutputDevice();
     g_engine->context->device = g_engine->device;
     AudioBusMixer_Get()->SetFormat(FormatOf(g_engine->device));
+    Voices_Start(g_engine->voiceCount);
+    SetListenerVector(AL_POSITION, 0, 0, 0);
+    const float orientation[6] = {0, 0, 1, 0, 1, 0};
+    SetListenerValues(AL_ORIENTATION, orientation);
     Host::SetAudioDeviceRemovedHandler(OnDeviceRemoved);
     return kZdalOk;
 }
@@ -78,11 +83,15 @@ int ZDAL_Tick() {
         g_engine->context->device = g_engine->device;
         AudioBusMixer_Get()->SetFormat(FormatOf(g_engine->device));
     }
+    PlaybackEndTracker_Collect();
     std::vector<std::unique_ptr<DecodingTask>> finished;
     g_engine->decoding->CollectFinished(&finished);
     for (const auto& task : finished)
-        if (task->State() == kTaskFailed) ZDAL_Log(kZdalLogError, "Error: %s", task->ErrorText().c_str());
-    PlaybackEndTracker_Collect();
+        if (task->State() == kTaskFailed) {
+            ZDAL_Log(kZdalLogError, "Error: %s", task->ErrorText().c_str());
+            Voices_FailedDecoding(task->VoiceId());
+        }
+    Voices_Tick();
     return kZdalOk;
 }
 
@@ -98,6 +107,7 @@ int ZDAL_Quit() {
     Host::SetAudioDeviceRemovedHandler(nullptr);
     for (auto& [handle, device] : g_engine->inputs) CloseCaptureDevice(device.get());
     g_engine->inputs.clear();
+    Voices_Stop();
     CloseOutputDevice(g_engine->device);
     g_engine->decoding.reset();
     g_engine->pool.reset();
@@ -123,11 +133,14 @@ int ZDAL_EngineSetVoiceCount(int count) {
     if (!g_engine) return NotInitialised();
     // A script can ask for any number: more sources than this only cost memory and mixing time.
     count = std::clamp(count, 1, kZdalMaxVoices);
+    if (count == g_engine->voiceCount) return kZdalOk;
+    ZDAL_Log(kZdalLogInfo, "Setting audio channel count to %d\n", count);
+    ZDAL_AudioStopAll(true);
     g_engine->decoding->Stop();
     g_engine->pool->SetQueueCount(QueueCountFor(count));
     g_engine->decoding->Restart();
+    Voices_Rebuild(count);
     g_engine->voiceCount = count;
-    ZDAL_Log(kZdalLogInfo, "Setting audio channel count to %d\n", count);
     return kZdalOk;
 }
 

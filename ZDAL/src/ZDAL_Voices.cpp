@@ -1,0 +1,1011 @@
+#include "ZDAL/src/ZDAL_Voices.h"
+
+#include "ZDAL/ZDAL.h"
+#include "ZDAL/src/ZDAL_Core.h"
+#include "ZDAL/src/ZDAL_Device.h"
+#include "ZDAL/src/ZDAL_Mixer.h"
+#include "ZDAL/src/ZDAL_Stream.h"
+#include "ZDAL/src/ZDAL_Tracker.h"
+#include "ZDAL/src/ZDOpenAL/ZDOpenAL.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+// ---------------------------------------------------------------------------------------------
+// Gain ramps
+
+namespace {
+std::vector<GainRamp*> g_running; // newest first
+} // namespace
+
+void GainRamp_Init(GainRamp* r, float value) {
+    *r = GainRamp{value, value, value, 0.0f, 0, 0, 0.0f};
+}
+
+void GainRamp_Cancel(GainRamp* r) {
+    g_running.erase(std::remove(g_running.begin(), g_running.end(), r), g_running.end());
+}
+
+bool GainRamp_IsRunning(const GainRamp* r) {
+    return std::find(g_running.begin(), g_running.end(), r) != g_running.end();
+}
+
+void GainRamp_Set(GainRamp* r, float target, int ms, std::int64_t now) {
+    GainRamp_Cancel(r);
+    if (ms > 0) {
+        r->start = r->current;
+        r->span = target - r->start;
+        r->startTime = now;
+        r->endTime = now + static_cast<std::int64_t>(ms) * 1000000;
+        r->rate = 1.0f / (static_cast<float>(ms) * 1e6f);
+        g_running.insert(g_running.begin(), r);
+    } else {
+        r->current = target;
+        r->endTime = now;
+    }
+    r->target = target;
+}
+
+bool GainRamp_Update(GainRamp* r, std::int64_t now) {
+    if (now >= r->endTime) {
+        r->current = r->target;
+        return false;
+    }
+    const float x = std::clamp(static_cast<float>(now - r->startTime) * r->rate, 0.0f, 1.0f);
+    r->current = r->start + x * r->span;
+    return true;
+}
+
+void GainRamp_UpdateAll(std::int64_t now) {
+    std::vector<GainRamp*> still;
+    for (GainRamp* r : g_running)
+        if (GainRamp_Update(r, now)) still.push_back(r);
+    g_running.swap(still);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tables
+
+namespace {
+
+struct AudioNoise {
+    bool active = false, stopping = false, decoded = false;
+    int sourceIndex = -1;
+    std::uint32_t voiceId = 0;
+    std::int32_t soundId = 0;
+    float priority = 1.0f;
+    bool looping = false;
+    GainRamp gain;
+    float offset = 0.0f;
+    float pitch = 1.0f;
+    std::uint32_t listenerMask = 1;
+    int emitter = -1;
+    double loopStart = 0.0, loopEnd = 0.0;
+};
+
+struct EmitterRecord {
+    AudioEmitter e;
+    GainRamp gain;
+};
+
+struct Tables {
+    std::vector<std::unique_ptr<AudioSound>> assets;
+    std::vector<std::string> names;
+    std::unordered_map<std::string, int> nameMap;
+    std::vector<std::unique_ptr<AudioSound>> bufferSounds;
+    std::vector<std::unique_ptr<AudioNoise>> voices;
+    std::vector<std::uint32_t> sources;
+    std::vector<std::unique_ptr<EmitterRecord>> emitters;
+    std::uint32_t nextVoiceId = kZdalFirstVoiceId + 1;
+    int falloffModel = 0;
+    std::uint32_t globalMask = 1;
+    int voiceCount = 128;
+    bool started = false;
+};
+
+Tables& T() {
+    static Tables t;
+    return t;
+}
+
+std::int64_t Now() {
+    return AudioClock_NowNs();
+}
+
+int NoVoice() {
+    return ZDAL_SetLastError(kZdalNoSuchVoice, "Index did not map to an existing sound instance\n");
+}
+int NoAsset() {
+    return ZDAL_SetLastError(kZdalNoSuchHandle, "Index did not map to an existing audio asset\n");
+}
+int NoEmitter() {
+    return ZDAL_SetLastError(kZdalNoSuchHandle, "Index did not map to an existing audio emitter\n");
+}
+int NullArgument() {
+    return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
+}
+
+std::uint32_t SourceOf(const AudioNoise& v) {
+    const auto& s = T().sources;
+    return v.sourceIndex >= 0 && v.sourceIndex < static_cast<int>(s.size()) ? s[v.sourceIndex] : 0;
+}
+
+EmitterRecord* FindEmitter(int id) {
+    auto& e = T().emitters;
+    if (id < 0 || id >= static_cast<int>(e.size()) || !e[id] || !e[id]->e.active) return nullptr;
+    return e[id].get();
+}
+
+AudioNoise* FindVoice(std::int32_t id) {
+    for (auto& v : T().voices)
+        if (v->active && !v->stopping && v->voiceId == static_cast<std::uint32_t>(id)) return v.get();
+    return nullptr;
+}
+
+bool Live(const AudioNoise& v) {
+    return v.active && !v.stopping && SourceOf(v) != 0;
+}
+
+float EffectiveGain(const AudioNoise& v) {
+    float g = v.gain.current;
+    if (AudioSound* s = ZDAL_FindSound(v.soundId)) g *= s->gain.current;
+    if (EmitterRecord* e = FindEmitter(v.emitter)) g *= e->gain.current;
+    return g;
+}
+
+float EffectivePitch(const AudioNoise& v) {
+    float p = v.pitch;
+    if (AudioSound* s = ZDAL_FindSound(v.soundId)) p *= s->pitch;
+    if (EmitterRecord* e = FindEmitter(v.emitter)) p *= e->e.pitch;
+    return Voices_LimitPitch(p, v.decoded);
+}
+
+std::int32_t State(std::uint32_t source) {
+    std::int32_t s = 0;
+    zdalGetSourcei(source, AL_SOURCE_STATE, &s);
+    ZDAL_CHECK("Getting source state");
+    return s;
+}
+
+std::int32_t PendingState(std::uint32_t source) {
+    std::int32_t s = 0;
+    zdalGetSourcei(source, AL_PENDING_STATE_ZD, &s);
+    ZDAL_CHECK("Getting source pending state");
+    return s;
+}
+
+bool NoiseIsPlaying(const AudioNoise& v) {
+    if (!v.active) return false;
+    const std::int32_t s = State(SourceOf(v));
+    return s == static_cast<std::int32_t>(AL_PLAYING) || s == static_cast<std::int32_t>(AL_PAUSED) ||
+           s == static_cast<std::int32_t>(AL_PENDING_ZD);
+}
+
+bool NoiseIsPaused(const AudioNoise& v) {
+    if (!v.active) return false;
+    const std::int32_t s = State(SourceOf(v));
+    return s == static_cast<std::int32_t>(AL_PAUSED) ||
+           (s == static_cast<std::int32_t>(AL_PENDING_ZD) &&
+            PendingState(SourceOf(v)) == static_cast<std::int32_t>(AL_PAUSED));
+}
+
+void ReleaseVoice(AudioNoise& v) {
+    v.active = false;
+    v.stopping = false;
+    if (EmitterRecord* e = FindEmitter(v.emitter)) AudioEmitter_RemoveVoice(&e->e, SourceOf(v));
+    v.emitter = -1;
+}
+
+void StopNoise(AudioNoise& v, bool immediate) {
+    if (!v.active || (!immediate && v.stopping)) return;
+    const std::uint32_t source = SourceOf(v);
+    if (!v.stopping) {
+        PlaybackEndTracker_MarkStopped(source);
+        if (v.decoded)
+            if (DecodingTaskManager* m = EngineCore_TaskManager())
+                m->PostMessage(v.voiceId, VoiceMessage{kVoiceMessageClose, 0.0, false});
+    }
+    if (immediate) {
+        zdalSourceHalt(source);
+        ZDAL_CHECK("Stopping source");
+        ReleaseVoice(v);
+        return;
+    }
+    std::uint8_t atOnce = 0;
+    zdalSourceStop(source, &atOnce);
+    ZDAL_CHECK("Fading source");
+    if (atOnce) {
+        ReleaseVoice(v);
+    } else {
+        v.stopping = true;
+        v.priority = -FLT_MAX;
+    }
+}
+
+int DistanceCode(int model) {
+    if (model == 0) return AL_NONE;
+    if (model >= 1 && model <= 8) return AL_INVERSE_DISTANCE + model - 1;
+    ZDAL_Log(kZdalLogError, "Audio falloff is an unknown model\n");
+    return -1;
+}
+
+void ConfigureSource(AudioNoise& v, const NoisePlayParams& req, AudioSound& d) {
+    const std::uint32_t s = SourceOf(v);
+    std::uint32_t notify = 0;
+    if (d.streamed || d.compressed) {
+        zdalSourcei(s, AL_SOURCE_TYPE, AL_STREAMING);
+        ZDAL_CHECK("Setting source type");
+        zdalSourcei(s, AL_LOOPING, 0);
+        ZDAL_CHECK("Setting source loop state");
+        zdalSourcei(s, AL_BUFFER, 0);
+        ZDAL_CHECK("Setting source buffer");
+    } else {
+        zdalSourcei(s, AL_SOURCE_TYPE, AL_STATIC);
+        ZDAL_CHECK("Setting source type");
+        zdalSourcei(s, AL_BUFFER, static_cast<std::uint32_t>(std::max(d.bufferName, 0)));
+        ZDAL_CHECK("Setting source buffer");
+        zdalSourcef(s, AL_SEC_OFFSET, v.offset != -1.0f ? std::max(v.offset, 0.0f) : d.startPosition);
+        ZDAL_CHECK("Setting source offset");
+        zdalSourcei(s, AL_LOOPING, req.loop ? 1 : 0);
+        ZDAL_CHECK("Setting source loop state");
+        zdalSourced(s, AL_LOOP_START_ZD, v.loopStart);
+        ZDAL_CHECK("Setting source loop start");
+        zdalSourced(s, AL_LOOP_END_ZD, v.loopEnd);
+        ZDAL_CHECK("Setting source loop end");
+    }
+    zdalSourcei(s, AL_BUFFER_NOTIFY_ZD, notify);
+    ZDAL_CHECK("Setting buffer notifications");
+    zdalSourcef(s, AL_GAIN, EffectiveGain(v));
+    ZDAL_CHECK("Setting source gain");
+    zdalSourcef(s, AL_PITCH, EffectivePitch(v));
+    ZDAL_CHECK("Setting source pitch");
+    EmitterRecord* e = FindEmitter(v.emitter);
+    AudioBusMixer* buses = AudioBusMixer_Get();
+    zdalSourcePointer(s, AL_BUS_ZD, e ? e->e.bus : buses ? buses->MainBus() : nullptr);
+    ZDAL_CHECK("Setting source bus");
+    SetStartListenerMask(v.listenerMask);
+    auto place = [&](float maxDistance, std::uint32_t relative, const float* pos, const float* vel, float ref,
+                     float rolloff, bool positioned) {
+        zdalSourcef(s, AL_MAX_DISTANCE, maxDistance);
+        ZDAL_CHECK("Setting source max distance");
+        zdalSourcei(s, AL_SOURCE_RELATIVE, relative);
+        ZDAL_CHECK("Setting source relativity");
+        zdalSource3f(s, AL_POSITION, pos[0], pos[1], pos[2]);
+        ZDAL_CHECK("Setting source position");
+        zdalSource3f(s, AL_VELOCITY, vel[0], vel[1], vel[2]);
+        ZDAL_CHECK("Setting source velocity");
+        if (!positioned) return;
+        zdalSourcef(s, AL_REFERENCE_DISTANCE, ref);
+        ZDAL_CHECK("Setting source reference distance");
+        zdalSourcef(s, AL_ROLLOFF_FACTOR, rolloff);
+        ZDAL_CHECK("Setting source rolloff factor");
+        zdalSourcei(s, AL_DISTANCE_MODEL, static_cast<std::uint32_t>(DistanceCode(T().falloffModel)));
+        ZDAL_CHECK("Setting source distance model");
+    };
+    const float zero[3] = {0, 0, 0};
+    if (req.mode == 0)
+        place(100000.0f, 1, zero, zero, 0, 0, false);
+    else if (req.mode == 1)
+        place(req.falloffMax, 0, req.position, zero, req.falloffReference, req.falloffFactor, true);
+    else if (req.mode == 2 && e)
+        place(e->e.maxDistance, 0, e->e.position, e->e.velocity, e->e.referenceDistance, e->e.falloffFactor, true);
+}
+
+AudioNoise* SoundSourceToPlay(std::int32_t soundId, float priority) {
+    AudioSound* sound = ZDAL_FindSound(soundId);
+    if (!sound) return nullptr;
+    Tables& t = T();
+    for (auto& v : t.voices)
+        if (!v->active && !v->stopping) return v.get();
+    if (static_cast<int>(t.voices.size()) < t.voiceCount &&
+        static_cast<int>(t.voices.size()) < static_cast<int>(t.sources.size())) {
+        t.voices.push_back(std::make_unique<AudioNoise>());
+        t.voices.back()->sourceIndex = static_cast<int>(t.voices.size()) - 1;
+        return t.voices.back().get();
+    }
+    const bool decodedSound = sound->streamed || sound->compressed;
+    AudioNoise* victim = nullptr;
+    for (auto& v : t.voices) {
+        if (!(v->priority < priority)) continue;
+        if (v->decoded && !decodedSound) continue;
+        if (!victim || v->priority < victim->priority) victim = v.get();
+    }
+    if (victim) StopNoise(*victim, true);
+    return victim;
+}
+
+bool StartNoise(AudioNoise& v, AudioSound& d) {
+    const std::uint32_t s = SourceOf(v);
+    if (d.streamed || d.compressed) {
+        BufferQueue* queue = EngineCore_AcquireQueue();
+        DecodingTaskManager* m = EngineCore_TaskManager();
+        if (!queue || !m) return false;
+        std::unique_ptr<CompressedAudioStream> stream;
+        if (!d.streamed)
+            stream = VorbisMemoryStream(d.decodeData, static_cast<std::size_t>(std::max(d.decodeLength, 0)));
+        else if (d.compressed)
+            stream = VorbisFileStream(d.fileName);
+        else
+            stream = WavFileStream(d.fileName);
+        auto task = std::make_unique<DecodingTask>(std::move(stream), queue, v.voiceId);
+        task->Post(VoiceMessage{kVoiceMessageLooping, 0.0, v.looping});
+        task->Post(VoiceMessage{kVoiceMessageLoopStart, v.loopStart, false});
+        task->Post(VoiceMessage{kVoiceMessageLoopEnd, v.loopEnd, false});
+        if (v.offset == -1.0f && d.startPosition > 0)
+            task->Post(VoiceMessage{kVoiceMessageSeek, d.startPosition, false});
+        else if (v.offset > 0)
+            task->Post(VoiceMessage{kVoiceMessageSeek, v.offset, false});
+        zdalSourcePointer(s, AL_FEEDER_ZD, queue);
+        ZDAL_CHECK("Setting source feeder");
+        m->AddTask(std::move(task));
+    } else if (d.bufferName > 0) {
+        zdalBufferName(static_cast<std::uint32_t>(d.bufferName), d.name.c_str());
+        ZDAL_CHECK("Setting source buffer name");
+    } else {
+        return false;
+    }
+    zdalSourcePlay(s);
+    ZDAL_CHECK("Playing source");
+    v.decoded = d.streamed || d.compressed;
+    v.active = true;
+    return true;
+}
+
+template <typename Fn> int ForSoundOrVoice(std::int32_t id, Fn&& fn) {
+    if (id >= kZdalFirstVoiceId) {
+        AudioNoise* v = FindVoice(id);
+        if (!v) return NoVoice();
+        fn(*v);
+        return kZdalOk;
+    }
+    for (auto& v : T().voices)
+        if (v->active && !v->stopping && v->soundId == id) fn(*v);
+    return kZdalOk;
+}
+
+} // namespace
+
+float Voices_LimitPitch(float p, bool decoded) {
+    const float upper = decoded ? 4.0f : 256.0f;
+    float limited = p;
+    if (!(limited > 0.00390625f)) limited = 0.00390625f;
+    if (limited > upper) limited = upper;
+    if (limited != p) {
+        ZDAL_Log(kZdalLogWarning, "Warning: Source pitch was clipped to %f\n", static_cast<double>(limited));
+        if (decoded && limited == 4.0f)
+            ZDAL_Log(kZdalLogInfo, "Note: Compressed sounds have a lower pitch limit than uncompressed sounds\n");
+    }
+    return limited;
+}
+
+AudioSound* ZDAL_FindSound(std::int32_t id) {
+    if (id < 0) return nullptr;
+    const int table = id / 100000, index = id % 100000;
+    auto pick = [&](std::vector<std::unique_ptr<AudioSound>>& v) {
+        return index < static_cast<int>(v.size()) ? v[index].get() : nullptr;
+    };
+    if (table == 1) return pick(T().bufferSounds);
+    if (table == 2 || table == 3) return nullptr; // play queues and streams are made by the runner's side
+    return pick(T().assets);
+}
+
+void Voices_Start(int count) {
+    Tables& t = T();
+    t.voiceCount = std::clamp(count, 0, kZdalMaxVoices);
+    t.sources.assign(static_cast<std::size_t>(t.voiceCount), 0);
+    if (t.voiceCount > 0) zdalGenSources(t.voiceCount, t.sources.data());
+    ZDAL_CHECK("Generating sources");
+    t.started = true;
+}
+
+void Voices_Stop() {
+    Tables& t = T();
+    for (auto& v : t.voices) StopNoise(*v, true);
+    if (!t.sources.empty()) zdalDeleteSources(static_cast<int>(t.sources.size()), t.sources.data());
+    for (auto& v : t.voices) GainRamp_Cancel(&v->gain);
+    for (auto& a : t.assets)
+        if (a) GainRamp_Cancel(&a->gain);
+    for (auto& e : t.emitters) GainRamp_Cancel(&e->gain);
+    g_running.clear();
+    t = Tables();
+}
+
+void Voices_Rebuild(int count) {
+    Tables& t = T();
+    count = std::clamp(count, 0, kZdalMaxVoices);
+    for (auto& v : t.voices) StopNoise(*v, true);
+    if (!t.sources.empty()) zdalDeleteSources(static_cast<int>(t.sources.size()), t.sources.data());
+    ZDAL_CHECK("Deleting sources");
+    for (auto& v : t.voices) GainRamp_Cancel(&v->gain);
+    t.voices.clear();
+    PlaybackEndTracker_Flush();
+    t.voiceCount = count;
+    t.sources.assign(static_cast<std::size_t>(count), 0);
+    if (count > 0) zdalGenSources(count, t.sources.data());
+    ZDAL_CHECK("Generating sources");
+}
+
+void Voices_FailedDecoding(std::uint32_t voiceId) {
+    if (AudioNoise* v = FindVoice(static_cast<std::int32_t>(voiceId))) {
+        PlaybackEndTracker_MarkStopped(SourceOf(*v));
+        zdalSourceHalt(SourceOf(*v));
+        ZDAL_CHECK("Stopping source");
+        ReleaseVoice(*v);
+    }
+}
+
+void Voices_Tick() {
+    Tables& t = T();
+    for (auto& v : t.voices)
+        if (v->active && State(SourceOf(*v)) == static_cast<std::int32_t>(AL_STOPPED)) ReleaseVoice(*v);
+    GainRamp_UpdateAll(Now());
+    for (auto& v : t.voices)
+        if (v->active && !v->stopping) {
+            zdalSourcef(SourceOf(*v), AL_GAIN, EffectiveGain(*v));
+            ZDAL_CHECK("Setting source gain");
+        }
+    for (auto& e : t.emitters) {
+        if (!e->e.active) continue;
+        for (std::uint32_t s : e->e.voices)
+            if (s != 0) {
+                zdalSource3f(s, AL_POSITION, e->e.position[0], e->e.position[1], e->e.position[2]);
+                ZDAL_CHECK("Setting source position");
+                zdalSource3f(s, AL_VELOCITY, e->e.velocity[0], e->e.velocity[1], e->e.velocity[2]);
+                ZDAL_CHECK("Setting source velocity");
+            }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sound assets and buffer sounds
+
+namespace {
+void Prepare(AudioSound& s) {
+    if (!s.fileImage || s.streamed) return;
+    std::uint32_t length;
+    std::memcpy(&length, s.fileImage, 4);
+    const std::uint8_t* data = s.fileImage + 4;
+    if (s.decompressOnLoad) {
+        s.decodeData = data;
+        s.decodeLength = static_cast<std::int32_t>(std::min<std::uint32_t>(length, INT32_MAX));
+        ZDAL_Log(kZdalLogInfo, "Decoding %s...\n", s.name.c_str());
+        std::unique_ptr<DecodedImage> image = DecodeVorbisImage(data, length);
+        if (!image) {
+            s.bufferName = 0;
+            return;
+        }
+        std::uint32_t name = 0;
+        zdalGenBuffers(1, &name);
+        ZDAL_CHECK("Generating buffer");
+        zdalBufferData(name, static_cast<std::uint32_t>(image->chunk->format), image->chunk->data,
+                       image->chunk->written, image->chunk->rate);
+        if (ZDAL_CHECK("Buffering data") != 0) {
+            zdalDeleteBuffers(1, &name);
+            Zdal_Free(image->chunk->data);
+            s.bufferName = 0;
+            return;
+        }
+        zdalBufferOwnData(name);
+        ZDAL_CHECK("Flagging buffer");
+        s.bufferName = static_cast<std::int32_t>(name);
+    } else if (s.compressed) {
+        s.decodeData = data;
+        s.decodeLength = static_cast<std::int32_t>(std::min<std::uint32_t>(length, INT32_MAX));
+    } else {
+        const std::uint32_t name = CreateBufferFromWaveImage(data, length);
+        if (ZDAL_CHECK("Creating buffer from image") != 0 || name == 0)
+            ZDAL_Log(kZdalLogError, "Error: Failed to create AL buffer from file image\n");
+        else
+            s.bufferName = static_cast<std::int32_t>(name);
+    }
+}
+
+void FreeALBuffer(AudioSound& s) {
+    if (s.bufferName > 0 && zdalIsBuffer(static_cast<std::uint32_t>(s.bufferName))) {
+        const std::uint32_t name = static_cast<std::uint32_t>(s.bufferName);
+        zdalDeleteBuffers(1, &name);
+        ZDAL_CHECK("Deleting buffer");
+        s.bufferName = -1;
+    }
+}
+} // namespace
+
+int ZDAL_AudioCreate(const AudioSoundDescription* d, std::int32_t* id) {
+    if (!d || !id) return NullArgument();
+    auto s = std::make_unique<AudioSound>();
+    s->name = d->name ? d->name : "";
+    if (d->fileName) s->fileName = d->fileName;
+    GainRamp_Init(&s->gain, d->gain);
+    s->groupId = d->groupId;
+    s->groupIndex = d->groupIndex;
+    s->duration = d->duration;
+    const int k = d->kind;
+    if (k < 100) {
+        s->streamed = s->compressed = k > 0;
+    } else if (k == 100) {
+        s->streamed = s->compressed = true;
+    } else if (k == 102) {
+        s->compressed = true;
+    } else if (k == 103) {
+        s->compressed = s->decompressOnLoad = true;
+    } else if (k == 104) {
+        s->placeholder = true;
+    }
+    Tables& t = T();
+    int index = -1;
+    for (std::size_t i = 0; i < t.assets.size(); ++i)
+        if (!t.assets[i]) {
+            index = static_cast<int>(i);
+            break;
+        }
+    if (index >= 0 && !t.names[index].empty())
+        return ZDAL_SetLastError(kZdalFailed, "Audio index already contains asset data\n");
+    if (index < 0) {
+        if (t.assets.size() >= 100000)
+            return ZDAL_SetLastError(kZdalFailed, "Audio index already contains asset data\n");
+        index = static_cast<int>(t.assets.size());
+        t.assets.emplace_back();
+        t.names.emplace_back();
+    }
+    t.names[index] = s->name;
+    t.nameMap.emplace(s->name, index);
+    t.assets[index] = std::move(s);
+    *id = index;
+    return kZdalOk;
+}
+
+int ZDAL_AudioSetGroupData(std::int32_t groupId, std::int32_t groupIndex, const void* block) {
+    for (auto& a : T().assets)
+        if (a && a->groupId == groupId && a->groupIndex == groupIndex) {
+            FreeALBuffer(*a);
+            a->fileImage = static_cast<const std::uint8_t*>(block);
+            Prepare(*a);
+            return kZdalOk;
+        }
+    return ZDAL_SetLastError(kZdalNoSuchHandle,
+                             "An audio asset from the given audio group with the given index could not be found\n");
+}
+
+int ZDAL_BufferSoundCreate(const void* data, std::int32_t scriptBuffer, int sampleType, int rate, std::int64_t offset,
+                           std::int64_t length, int layout, std::int32_t* id) {
+    if (!id) return NullArgument();
+    Tables& t = T();
+    int index = -1;
+    for (std::size_t i = 0; i < t.bufferSounds.size(); ++i)
+        if (!t.bufferSounds[i]) {
+            index = static_cast<int>(i);
+            break;
+        }
+    if (index < 0) {
+        index = static_cast<int>(t.bufferSounds.size());
+        t.bufferSounds.emplace_back();
+    }
+    auto s = std::make_unique<AudioSound>();
+    std::uint32_t name = 0;
+    zdalGenBuffers(1, &name);
+    if (ZDAL_CHECK("Generating buffer") != 0 || name == 0)
+        return ZDAL_SetLastError(kZdalFailed, "Failed to generate an audio buffer for a buffer sound\n");
+    const bool eight = sampleType == 1, stereo = layout == 1;
+    const std::uint32_t format =
+        eight ? (stereo ? AL_FORMAT_STEREO8 : AL_FORMAT_MONO8) : (stereo ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16);
+    const int channels = stereo ? 2 : 1, bytes = eight ? 1 : 2;
+    // The source layer keeps whole frames only: a trailing partial frame is not sound.
+    const std::int64_t usable = length > 0 ? length - length % (channels * bytes) : length;
+    zdalBufferData(name, format, data ? static_cast<const std::uint8_t*>(data) + offset : nullptr, usable,
+                   static_cast<std::uint32_t>(std::max(rate, 0)));
+    if (ZDAL_CHECK("Buffering data") != 0 || !data || rate <= 0) {
+        zdalDeleteBuffers(1, &name);
+        return ZDAL_SetLastError(kZdalFailed, "Failed to buffer the given data\n");
+    }
+    s->bufferName = static_cast<std::int32_t>(name);
+    s->channels = channels;
+    s->sampleRate = rate;
+    s->duration = static_cast<double>(length / (channels * bytes)) / rate;
+    s->scriptBuffer = scriptBuffer;
+    s->name = "buffer sound: " + std::to_string(kZdalBufferSoundBase + index);
+    t.bufferSounds[index] = std::move(s);
+    *id = kZdalBufferSoundBase + index;
+    return kZdalOk;
+}
+
+int ZDAL_BufferSoundFree(std::int32_t id, std::int32_t* scriptBuffer) {
+    if (!scriptBuffer) return NullArgument();
+    Tables& t = T();
+    const int index = id - kZdalBufferSoundBase;
+    if (index < 0 || index >= static_cast<int>(t.bufferSounds.size()) || !t.bufferSounds[index])
+        return ZDAL_SetLastError(kZdalNoSuchHandle, "Index did not map to an existing buffer sound\n");
+    for (auto& v : t.voices)
+        if (v->soundId == id) StopNoise(*v, true);
+    *scriptBuffer = t.bufferSounds[index]->scriptBuffer;
+    FreeALBuffer(*t.bufferSounds[index]);
+    t.bufferSounds[index].reset();
+    return kZdalOk;
+}
+
+int ZDAL_AudioExists(std::int32_t id, bool* exists) {
+    if (!exists) return NullArgument();
+    if (id >= kZdalFirstVoiceId) {
+        AudioNoise* v = FindVoice(id);
+        *exists = v && NoiseIsPlaying(*v);
+    } else {
+        *exists = ZDAL_FindSound(id) != nullptr;
+    }
+    return kZdalOk;
+}
+
+int ZDAL_AudioGetDuration(std::int32_t id, float* seconds) {
+    if (!seconds) return NullArgument();
+    std::int32_t sound = id;
+    if (id >= kZdalFirstVoiceId) {
+        AudioNoise* v = FindVoice(id);
+        if (!v) return NoVoice();
+        sound = v->soundId;
+    }
+    AudioSound* s = ZDAL_FindSound(sound);
+    if (!s) return NoAsset();
+    *seconds = static_cast<float>(s->duration);
+    return kZdalOk;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Voices
+
+int ZDAL_AudioPlay(const NoisePlayParams* req, std::int32_t* voiceId) {
+    if (!req || !voiceId) return NullArgument();
+    *voiceId = -1;
+    AudioSound* sound = ZDAL_FindSound(req->soundId);
+    if (!sound || sound->placeholder || !T().started) return kZdalOk;
+    EmitterRecord* e = nullptr;
+    if (req->mode == 2) {
+        auto& list = T().emitters;
+        if (req->emitter < 0 || req->emitter >= static_cast<int>(list.size())) {
+            ZDAL_Log(kZdalLogError, "Error: No emitter found for index %d\n", req->emitter);
+            return kZdalOk;
+        }
+        e = FindEmitter(req->emitter);
+        if (!e) {
+            ZDAL_Log(kZdalLogError, "Error: Emitter %d is inactive\n", req->emitter);
+            return kZdalOk;
+        }
+    }
+    AudioNoise* v = SoundSourceToPlay(req->soundId, req->priority);
+    if (!v) return kZdalOk;
+    v->stopping = false;
+    v->voiceId = T().nextVoiceId++;
+    v->soundId = req->soundId;
+    v->priority = req->priority;
+    v->offset = req->offset;
+    v->pitch = req->pitch;
+    v->listenerMask = e ? e->e.listenerMask : req->listenerMask;
+    v->emitter = e ? req->emitter : -1;
+    v->looping = req->loop && !sound->isQueue;
+    GainRamp_Cancel(&v->gain);
+    GainRamp_Init(&v->gain, req->gain);
+    v->loopStart = sound->loopStart;
+    v->loopEnd = sound->loopEnd;
+    v->decoded = sound->streamed || sound->compressed;
+    if (e) AudioEmitter_AddVoice(&e->e, SourceOf(*v));
+    ConfigureSource(*v, *req, *sound);
+    if (!StartNoise(*v, *sound)) {
+        ReleaseVoice(*v);
+        return kZdalOk;
+    }
+    PlaybackEndTracker_Register(SourceOf(*v), static_cast<std::int32_t>(v->voiceId), v->soundId);
+    *voiceId = static_cast<std::int32_t>(v->voiceId);
+    return kZdalOk;
+}
+
+int ZDAL_AudioStop(std::int32_t id) {
+    if (id >= kZdalFirstVoiceId) {
+        if (AudioNoise* v = FindVoice(id)) StopNoise(*v, false);
+        return kZdalOk;
+    }
+    ForSoundOrVoice(id, [](AudioNoise& v) { StopNoise(v, false); });
+    return kZdalOk;
+}
+
+int ZDAL_AudioStopAll(bool immediate) {
+    for (auto& v : T().voices) StopNoise(*v, immediate);
+    return kZdalOk;
+}
+
+int ZDAL_AudioPause(std::int32_t id) {
+    return ForSoundOrVoice(id, [](AudioNoise& v) {
+        zdalSourcePause(SourceOf(v));
+        ZDAL_CHECK("Pausing source");
+    });
+}
+
+int ZDAL_AudioResume(std::int32_t id) {
+    return ForSoundOrVoice(id, [](AudioNoise& v) {
+        SetStartListenerMask(v.listenerMask);
+        zdalSourcePlay(SourceOf(v));
+        ZDAL_CHECK("Getting source state");
+    });
+}
+
+int ZDAL_AudioIsPlaying(std::int32_t id, bool* playing) {
+    if (!playing) return NullArgument();
+    *playing = false;
+    if (id >= kZdalFirstVoiceId) {
+        AudioNoise* v = FindVoice(id);
+        *playing = v && NoiseIsPlaying(*v);
+        return kZdalOk;
+    }
+    ForSoundOrVoice(id, [&](AudioNoise& v) { *playing = *playing || NoiseIsPlaying(v); });
+    return kZdalOk;
+}
+
+int ZDAL_AudioIsPaused(std::int32_t id, bool* paused) {
+    if (!paused) return NullArgument();
+    bool any = false;
+    const int r = ForSoundOrVoice(id, [&](AudioNoise& v) { any = any || NoiseIsPaused(v); });
+    if (r == kZdalOk) *paused = any;
+    return r;
+}
+
+int ZDAL_AudioSetGain(std::int32_t id, float gain, int ms) {
+    if (!(gain > 0)) gain = 0;
+    if (id < kZdalFirstVoiceId) {
+        AudioSound* s = ZDAL_FindSound(id);
+        if (!s) return NoAsset();
+        GainRamp_Set(&s->gain, gain, ms, Now());
+        if (ms <= 0)
+            ForSoundOrVoice(id, [](AudioNoise& v) {
+                if (Live(v)) {
+                    zdalSourcef(SourceOf(v), AL_GAIN, EffectiveGain(v));
+                    ZDAL_CHECK("Setting source gain");
+                }
+            });
+        return kZdalOk;
+    }
+    AudioNoise* v = FindVoice(id);
+    if (!v) return NoVoice();
+    GainRamp_Set(&v->gain, gain, ms, Now());
+    if (ms <= 0 && Live(*v)) {
+        zdalSourcef(SourceOf(*v), AL_GAIN, EffectiveGain(*v));
+        ZDAL_CHECK("Setting source gain");
+    }
+    return kZdalOk;
+}
+
+int ZDAL_AudioGetGain(std::int32_t id, float* gain) {
+    if (!gain) return NullArgument();
+    if (id < kZdalFirstVoiceId) {
+        AudioSound* s = ZDAL_FindSound(id);
+        if (!s) return NoAsset();
+        *gain = s->gain.current;
+        return kZdalOk;
+    }
+    AudioNoise* v = FindVoice(id);
+    if (!v) return NoVoice();
+    *gain = v->gain.current;
+    return kZdalOk;
+}
+
+int ZDAL_AudioSetPitch(std::int32_t id, float pitch) {
+    if (!(pitch >= FLT_MIN)) pitch = FLT_MIN;
+    auto push = [](AudioNoise& v) {
+        if (Live(v)) {
+            zdalSourcef(SourceOf(v), AL_PITCH, EffectivePitch(v));
+            ZDAL_CHECK("Setting source pitch");
+        }
+    };
+    if (id < kZdalFirstVoiceId) {
+        AudioSound* s = ZDAL_FindSound(id);
+        if (!s) return NoAsset();
+        s->pitch = pitch;
+        ForSoundOrVoice(id, push);
+        return kZdalOk;
+    }
+    AudioNoise* v = FindVoice(id);
+    if (!v) return NoVoice();
+    v->pitch = pitch;
+    push(*v);
+    return kZdalOk;
+}
+
+int ZDAL_AudioGetPitch(std::int32_t id, float* pitch) {
+    if (!pitch) return NullArgument();
+    if (id < kZdalFirstVoiceId) {
+        AudioSound* s = ZDAL_FindSound(id);
+        if (!s) return NoAsset();
+        *pitch = s->pitch;
+        return kZdalOk;
+    }
+    AudioNoise* v = FindVoice(id);
+    if (!v) return NoVoice();
+    *pitch = v->pitch;
+    return kZdalOk;
+}
+
+int ZDAL_AudioSetPlaybackPosition(std::int32_t id, float seconds) {
+    if (!(seconds > 0)) seconds = 0;
+    if (id < kZdalFirstVoiceId) {
+        AudioSound* s = ZDAL_FindSound(id);
+        if (!s) return NoAsset();
+        if (!(seconds < s->duration))
+            return ZDAL_SetLastError(kZdalOutOfRange, "Audio playback position cannot be greater than its duration\n");
+        s->startPosition = seconds;
+        return kZdalOk;
+    }
+    AudioNoise* v = FindVoice(id);
+    if (!v) return NoVoice();
+    if (!ZDAL_FindSound(v->soundId))
+        return ZDAL_SetLastError(kZdalFailed, "Sound instance did not map to a valid audio asset\n");
+    v->offset = seconds;
+    if (v->decoded) {
+        zdalSourceRewind(SourceOf(*v));
+        ZDAL_CHECK("Invalidating source buffers");
+        if (DecodingTaskManager* m = EngineCore_TaskManager())
+            m->PostMessage(v->voiceId, VoiceMessage{kVoiceMessageSeek, seconds, false});
+    } else {
+        zdalSourcef(SourceOf(*v), AL_SEC_OFFSET, seconds);
+        ZDAL_CHECK("Setting source offset");
+    }
+    return kZdalOk;
+}
+
+int ZDAL_AudioGetPlaybackPosition(std::int32_t id, float* seconds) {
+    if (!seconds) return NullArgument();
+    if (id < 0) return NoVoice();
+    if (id < kZdalFirstVoiceId) {
+        AudioSound* s = ZDAL_FindSound(id);
+        if (!s) return NoAsset();
+        *seconds = s->startPosition;
+        return kZdalOk;
+    }
+    AudioNoise* v = FindVoice(id);
+    if (!v) return NoVoice();
+    AudioSound* s = ZDAL_FindSound(v->soundId);
+    if (!s) return ZDAL_SetLastError(kZdalFailed, "Sound instance did not map to a valid audio asset\n");
+    if (State(SourceOf(*v)) == static_cast<std::int32_t>(AL_PENDING_ZD)) {
+        *seconds = v->offset != -1.0f ? v->offset : s->startPosition;
+        return kZdalOk;
+    }
+    float f = 0;
+    zdalGetSourcef(SourceOf(*v), AL_SEC_OFFSET, &f);
+    ZDAL_CHECK("Getting source offset");
+    *seconds = f;
+    return kZdalOk;
+}
+
+int ZDAL_AudioGetSourceName(std::int32_t voiceId, std::uint32_t* source) {
+    if (!source) return NullArgument();
+    AudioNoise* v = FindVoice(voiceId);
+    if (!v) return NoVoice();
+    *source = SourceOf(*v);
+    return kZdalOk;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Emitters, the listener and the falloff model
+
+int ZDAL_EmitterCreate(std::int32_t* id) {
+    if (!id) return NullArgument();
+    auto& list = T().emitters;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (!list[i]->e.active) {
+            AudioEmitter_Init(&list[i]->e, T().globalMask);
+            GainRamp_Cancel(&list[i]->gain);
+            GainRamp_Init(&list[i]->gain, 1.0f);
+            list[i]->e.active = 1;
+            *id = static_cast<std::int32_t>(i);
+            return kZdalOk;
+        }
+    list.push_back(std::make_unique<EmitterRecord>());
+    AudioEmitter_Init(&list.back()->e, T().globalMask);
+    GainRamp_Init(&list.back()->gain, 1.0f);
+    list.back()->e.active = 1;
+    *id = static_cast<std::int32_t>(list.size() - 1);
+    return kZdalOk;
+}
+
+int ZDAL_EmitterFree(std::int32_t id) {
+    EmitterRecord* e = FindEmitter(id);
+    if (!e) return NoEmitter();
+    for (auto& v : T().voices)
+        if (v->emitter == id && Live(*v)) StopNoise(*v, true);
+    if (AudioBusMixer* m = AudioBusMixer_Get()) m->MoveEmitterToMain(&e->e);
+    e->e.active = 0;
+    return kZdalOk;
+}
+
+int ZDAL_EmitterSetPosition(std::int32_t id, double x, double y, double z) {
+    EmitterRecord* e = FindEmitter(id);
+    if (!e) return NoEmitter();
+    e->e.position[0] = static_cast<float>(x);
+    e->e.position[1] = static_cast<float>(y);
+    e->e.position[2] = static_cast<float>(z);
+    return kZdalOk;
+}
+
+int ZDAL_EmitterSetFalloff(std::int32_t id, double reference, double maximum, double factor) {
+    EmitterRecord* e = FindEmitter(id);
+    if (!e) return NoEmitter();
+    e->e.referenceDistance = static_cast<float>(reference);
+    e->e.maxDistance = static_cast<float>(maximum);
+    e->e.falloffFactor = static_cast<float>(factor);
+    for (auto& v : T().voices)
+        if (v->emitter == id && Live(*v)) {
+            zdalSourcef(SourceOf(*v), AL_REFERENCE_DISTANCE, e->e.referenceDistance);
+            ZDAL_CHECK("Setting source reference distance");
+            zdalSourcef(SourceOf(*v), AL_MAX_DISTANCE, e->e.maxDistance);
+            ZDAL_CHECK("Setting source max distance");
+            zdalSourcef(SourceOf(*v), AL_ROLLOFF_FACTOR, e->e.falloffFactor);
+            ZDAL_CHECK("Setting source rolloff factor");
+        }
+    return kZdalOk;
+}
+
+int ZDAL_EmitterSetGain(std::int32_t id, double gain, int ms) {
+    EmitterRecord* e = FindEmitter(id);
+    if (!e) return NoEmitter();
+    GainRamp_Set(&e->gain, gain > 0 ? static_cast<float>(gain) : 0.0f, std::max(ms, 0), Now());
+    for (auto& v : T().voices)
+        if (v->emitter == id && Live(*v)) {
+            zdalSourcef(SourceOf(*v), AL_GAIN, EffectiveGain(*v));
+            ZDAL_CHECK("Setting source gain");
+        }
+    return kZdalOk;
+}
+
+int ZDAL_EmitterGetGain(std::int32_t id, float* gain) {
+    if (!gain) return NullArgument();
+    EmitterRecord* e = FindEmitter(id);
+    if (!e) return NoEmitter();
+    *gain = e->gain.current;
+    return kZdalOk;
+}
+
+int ZDAL_EmitterSetBus(std::int32_t id, std::uint32_t bus) {
+    AudioBusMixer* m = AudioBusMixer_Get();
+    if (!m) return ZDAL_SetLastError(kZdalNotInitialised, "Audio mixer has not been initialised\n");
+    AudioBus* b = m->FindBus(bus);
+    if (!b) return ZDAL_SetLastError(kZdalNoSuchHandle, "Handle did not map to an existing audio bus\n");
+    EmitterRecord* e = FindEmitter(id);
+    if (!e) return NoEmitter();
+    m->MoveEmitter(&e->e, b);
+    return kZdalOk;
+}
+
+int ZDAL_EmitterGetBus(std::int32_t id, std::uint32_t* bus) {
+    if (!bus) return NullArgument();
+    EmitterRecord* e = FindEmitter(id);
+    if (!e) return NoEmitter();
+    if (!e->e.bus) return ZDAL_SetLastError(kZdalNoSuchHandle, "Handle did not map to an existing audio bus\n");
+    *bus = e->e.bus->id;
+    return kZdalOk;
+}
+
+int ZDAL_ListenerSetPosition(int index, double x, double y, double z) {
+    if (!zdalGetCurrentContext())
+        return ZDAL_SetLastError(kZdalNotInitialised, "Audio listener has not been initialised\n");
+    if (index != 0) return ZDAL_SetLastError(kZdalNoSuchHandle, "Index did not map to an existing audio listener\n");
+    SetListenerVector(AL_POSITION, static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+    ZDAL_CHECK("Setting listener position");
+    return kZdalOk;
+}
+
+int ZDAL_ListenerSetGain(int index, float gain) {
+    if (!zdalGetCurrentContext())
+        return ZDAL_SetLastError(kZdalNotInitialised, "Audio listener has not been initialised\n");
+    if (index != 0) return ZDAL_SetLastError(kZdalNoSuchHandle, "Index did not map to an existing audio listener\n");
+    SetListenerGain(AL_GAIN, gain > 0 ? gain : 0.0f);
+    ZDAL_CHECK("Setting listener gain");
+    return kZdalOk;
+}
+
+int ZDAL_EngineSetFalloffModel(int model) {
+    if (model < 0 || model > 8)
+        return ZDAL_SetLastError(kZdalOutOfRange, "Value does not map to an audio falloff model\n");
+    zdalDistanceModel(DistanceCode(model));
+    ZDAL_CHECK("Setting distance model");
+    T().falloffModel = model;
+    return kZdalOk;
+}

@@ -1,0 +1,236 @@
+// Sounds and voices of the engine's call surface: voice choice and stealing, gain ramps, pitch
+// limits, buffer sounds, sound ids, emitters and their falloff.
+#include "support/WaitFor.h"
+#include "ZDAL/ZDAL.h"
+#include "ZDAL/src/ZDAL_Mixer.h"
+#include "ZDAL/src/ZDAL_Voices.h"
+#include "ZDAL/src/ZDOpenAL/ZDOpenAL.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(GainRampTest, FadesAndJumps) {
+    GainRamp r;
+    GainRamp_Init(&r, 1.0f);
+    GainRamp_Set(&r, 0.0f, 1000, 0);
+    EXPECT_TRUE(GainRamp_IsRunning(&r));
+    EXPECT_TRUE(GainRamp_Update(&r, 500'000'000));
+    EXPECT_FLOAT_EQ(r.current, 0.5f);
+    // A new fade on a moving ramp starts from where it is and keeps one entry.
+    GainRamp_Set(&r, 1.0f, 100, 500'000'000);
+    EXPECT_FLOAT_EQ(r.start, 0.5f);
+    GainRamp_UpdateAll(550'000'000);
+    EXPECT_FLOAT_EQ(r.current, 0.75f);
+    GainRamp_UpdateAll(700'000'000);
+    EXPECT_FLOAT_EQ(r.current, 1.0f);
+    EXPECT_FALSE(GainRamp_IsRunning(&r));
+    GainRamp_Set(&r, 0.25f, 0, 0);
+    EXPECT_FLOAT_EQ(r.current, 0.25f);
+    EXPECT_FALSE(GainRamp_IsRunning(&r));
+}
+
+std::mutex g_lock;
+std::vector<std::string> g_log;
+void Collect(int, const char* text) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_log.emplace_back(text);
+}
+
+TEST(PitchLimitTest, DecodedVoicesStopAtFour) {
+    const ZDAL_LoggingFunctions log{Collect};
+    ZDAL_SetLoggingFunction(&log);
+    struct {
+        float pitch;
+        bool decoded;
+        float expected;
+        std::vector<std::string> lines;
+    } const cases[] = {
+        {6.0f,
+         true,
+         4.0f,
+         {"Warning: Source pitch was clipped to 4.000000\n",
+          "Note: Compressed sounds have a lower pitch limit than uncompressed sounds\n"}},
+        {6.0f, false, 6.0f, {}},
+        {0.0f, false, 0.00390625f, {"Warning: Source pitch was clipped to 0.003906\n"}},
+        {std::nanf(""), false, 0.00390625f, {"Warning: Source pitch was clipped to 0.003906\n"}},
+    };
+    for (const auto& c : cases) {
+        g_log.clear();
+        EXPECT_EQ(Voices_LimitPitch(c.pitch, c.decoded), c.expected) << c.pitch;
+        EXPECT_EQ(g_log, c.lines) << c.pitch;
+    }
+    ZDAL_SetLoggingFunction(nullptr);
+}
+
+class EngineVoiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ASSERT_EQ(ZDAL_Init(), kZdalOk);
+        silence.assign(48000 * 20, 0); // 20 s: nothing ends by itself during a test
+        ASSERT_EQ(ZDAL_BufferSoundCreate(silence.data(), 7, 0, 48000, 0, static_cast<std::int64_t>(silence.size() * 2),
+                                         0, &sound),
+                  kZdalOk);
+    }
+    void TearDown() override { ZDAL_Quit(); }
+    std::int32_t Play(float priority, int mode = 0, std::int32_t emitter = -1) {
+        NoisePlayParams p;
+        p.soundId = sound;
+        p.priority = priority;
+        p.mode = mode;
+        p.emitter = emitter;
+        std::int32_t id = -2;
+        EXPECT_EQ(ZDAL_AudioPlay(&p, &id), kZdalOk);
+        return id;
+    }
+    std::vector<std::int16_t> silence;
+    std::int32_t sound = -1;
+};
+
+TEST_F(EngineVoiceTest, AFullTableStealsOnlyForAHigherPriority) {
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < 128; ++i) ids.push_back(Play(5));
+    EXPECT_EQ(ids.front(), kZdalFirstVoiceId + 1);
+    EXPECT_EQ(ids.back(), kZdalFirstVoiceId + 128);
+    EXPECT_EQ(Play(5), -1);
+    std::uint32_t firstSource = 0, newSource = 0;
+    ASSERT_EQ(ZDAL_AudioGetSourceName(ids[0], &firstSource), kZdalOk);
+    const std::int32_t stolen = Play(6);
+    ASSERT_GT(stolen, ids.back());
+    ASSERT_EQ(ZDAL_AudioGetSourceName(stolen, &newSource), kZdalOk);
+    EXPECT_EQ(newSource, firstSource);
+    bool playing = true;
+    EXPECT_EQ(ZDAL_AudioIsPlaying(ids[0], &playing), kZdalOk);
+    EXPECT_FALSE(playing);
+    bool paused = false;
+    EXPECT_EQ(ZDAL_AudioIsPaused(ids[0], &paused), kZdalNoSuchVoice);
+    ASSERT_EQ(ZDAL_AudioIsPlaying(ids[1], &playing), kZdalOk);
+    EXPECT_TRUE(playing);
+    // A voice in a fade-out is the first to go, even for a very low priority.
+    std::uint32_t fadingSource = 0, lowSource = 0;
+    ASSERT_EQ(ZDAL_AudioGetSourceName(ids[5], &fadingSource), kZdalOk);
+    ASSERT_EQ(ZDAL_AudioStop(ids[5]), kZdalOk);
+    const std::int32_t low = Play(-1000.0f);
+    ASSERT_GT(low, 0);
+    ASSERT_EQ(ZDAL_AudioGetSourceName(low, &lowSource), kZdalOk);
+    EXPECT_EQ(lowSource, fadingSource);
+}
+
+TEST_F(EngineVoiceTest, BufferSoundDurationsAndSoundIds) {
+    std::vector<std::uint8_t> bytes(44101, 0);
+    std::int32_t a = -1, b = -1;
+    ASSERT_EQ(ZDAL_BufferSoundCreate(bytes.data(), 1, 0, 22050, 0, 44100, 0, &a), kZdalOk);
+    ASSERT_EQ(ZDAL_BufferSoundCreate(bytes.data(), 2, 0, 22050, 0, 44101, 0, &b), kZdalOk);
+    float d = 0;
+    ASSERT_EQ(ZDAL_AudioGetDuration(a, &d), kZdalOk);
+    EXPECT_EQ(d, 1.0f);
+    ASSERT_EQ(ZDAL_AudioGetDuration(b, &d), kZdalOk);
+    EXPECT_EQ(d, 1.0f);
+    std::int32_t buffer = 0;
+    EXPECT_EQ(ZDAL_BufferSoundFree(b, &buffer), kZdalOk);
+    EXPECT_EQ(buffer, 2);
+    EXPECT_EQ(ZDAL_BufferSoundFree(b, &buffer), kZdalNoSuchHandle);
+    EXPECT_EQ(ZDAL_BufferSoundCreate(bytes.data(), 3, 0, 0, 0, 100, 0, &b), kZdalFailed) << "a rate of 0";
+
+    AudioSoundDescription desc;
+    std::int32_t id = -1;
+    for (int i = 0; i <= 50000; ++i) {
+        const std::string name = "s" + std::to_string(i);
+        desc.name = name.c_str();
+        ASSERT_EQ(ZDAL_AudioCreate(&desc, &id), kZdalOk);
+    }
+    EXPECT_EQ(id, 50000);
+    EXPECT_EQ(ZDAL_FindSound(450000), ZDAL_FindSound(50000));
+    EXPECT_EQ(ZDAL_FindSound(100000 + 0), ZDAL_FindSound(sound));
+    EXPECT_EQ(ZDAL_FindSound(-1), nullptr);
+}
+
+TEST_F(EngineVoiceTest, EmittersPlaceTheirVoicesUnderTheFalloffModel) {
+    std::int32_t e0 = -1, e1 = -1, again = -1;
+    ASSERT_EQ(ZDAL_EmitterCreate(&e0), kZdalOk);
+    ASSERT_EQ(ZDAL_EmitterCreate(&e1), kZdalOk);
+    ASSERT_EQ(ZDAL_EmitterFree(e0), kZdalOk);
+    ASSERT_EQ(ZDAL_EmitterCreate(&again), kZdalOk);
+    EXPECT_EQ(again, 0);
+    EXPECT_EQ(ZDAL_EngineSetFalloffModel(9), kZdalOutOfRange);
+    ASSERT_EQ(ZDAL_EngineSetFalloffModel(2), kZdalOk);
+    ASSERT_EQ(ZDAL_EmitterSetFalloff(e1, 1, 10, 1), kZdalOk);
+    ASSERT_EQ(ZDAL_EmitterSetPosition(e1, 4, 0, 0), kZdalOk);
+    ASSERT_EQ(ZDAL_EmitterSetGain(e1, -3, 0), kZdalOk);
+    float g = 1;
+    ZDAL_EmitterGetGain(e1, &g);
+    EXPECT_EQ(g, 0.0f);
+    ASSERT_EQ(ZDAL_EmitterSetGain(e1, 0.5, -5), kZdalOk);
+    const std::int32_t v = Play(1, 2, e1);
+    ASSERT_GT(v, 0);
+    ASSERT_EQ(ZDAL_AudioSetGain(v, 0.5f, 0), kZdalOk);
+    ZDAL_Tick();
+    std::uint32_t name = 0;
+    ASSERT_EQ(ZDAL_AudioGetSourceName(v, &name), kZdalOk);
+    ALCcontext_struct* ctx = zdalGetCurrentContext();
+    SourceGains gains;
+    {
+        ZdalLock lock(ctx->lock);
+        ALsource* s = ALsource_Find(ctx, name);
+        ASSERT_NE(s, nullptr);
+        EXPECT_FLOAT_EQ(s->targetGain, 0.25f);
+        EXPECT_EQ(s->distanceModel, AL_INVERSE_DISTANCE_CLAMPED);
+        ComputeSourceGains(s, ctx, ZDAL_OutputDevice(), 1.0f, true, &gains);
+        EXPECT_NEAR(gains.gain[0] + gains.gain[1], 0.25f, 1e-6f);
+    }
+    ASSERT_EQ(ZDAL_EmitterSetPosition(e1, 0, 0, 100), kZdalOk);
+    ZDAL_Tick();
+    {
+        ZdalLock lock(ctx->lock);
+        ComputeSourceGains(ALsource_Find(ctx, name), ctx, ZDAL_OutputDevice(), 1.0f, true, &gains);
+        EXPECT_NEAR(gains.gain[0] + gains.gain[1], 0.1f * 2 * std::cos(3.14159265f / 4), 1e-5f);
+    }
+    // Freeing the emitter stops its voices.
+    ASSERT_EQ(ZDAL_EmitterFree(e1), kZdalOk);
+    bool playing = true;
+    ZDAL_AudioIsPlaying(v, &playing);
+    EXPECT_FALSE(playing);
+    EXPECT_EQ(ZDAL_EmitterSetGain(e1, 1, 0), kZdalNoSuchHandle);
+}
+
+TEST_F(EngineVoiceTest, AStoppedVoiceReportsItsEndWithTheStoppedFlag) {
+    const std::int32_t v = Play(1);
+    ASSERT_GT(v, 0);
+    ASSERT_EQ(ZDAL_AudioStop(v), kZdalOk);
+    std::int32_t voice = 0, sound = 0;
+    bool stopped = false;
+    ASSERT_TRUE(test_support::WaitFor(
+        [&] {
+            ZDAL_Tick();
+            return ZDAL_PollEndOfPlayback(&voice, &sound, &stopped) == kZdalOk;
+        },
+        "the stopped voice's record"));
+    EXPECT_EQ(voice, v);
+    EXPECT_EQ(sound, this->sound);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(ZDAL_PollEndOfPlayback(&voice, &sound, &stopped), kZdalNothingToReport);
+}
+
+TEST_F(EngineVoiceTest, PositionsAndPitchOfAVoice) {
+    const std::int32_t v = Play(1);
+    ASSERT_EQ(ZDAL_AudioSetPitch(v, 0.0f), kZdalOk);
+    float p = 1;
+    ZDAL_AudioGetPitch(v, &p);
+    EXPECT_EQ(p, FLT_MIN);
+    EXPECT_EQ(ZDAL_AudioSetPlaybackPosition(sound, 30.0f), kZdalOutOfRange);
+    EXPECT_EQ(ZDAL_AudioSetPlaybackPosition(sound, 2.5f), kZdalOk);
+    float at = 0;
+    ZDAL_AudioGetPlaybackPosition(sound, &at);
+    EXPECT_EQ(at, 2.5f);
+    EXPECT_EQ(ZDAL_AudioGetPlaybackPosition(kZdalFirstVoiceId, &at), kZdalNoSuchVoice);
+}
+
+} // namespace
