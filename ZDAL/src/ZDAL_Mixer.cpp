@@ -304,6 +304,28 @@ template <int Channels, int Bytes> int Fetch(float* scratch, int u, const ALsour
     Cursor cur{b0, s->pos};
     if (cur.pos >= b0->length && !StepCursor(cur, 0, s->looping != 0)) return 0;
     std::uint32_t fraction = s->fraction;
+    // The common case: the whole period, partner frames included, lies before the buffer's end
+    // (or before a loop end ahead of the cursor): plain indexing, the same arithmetic as below.
+    {
+        const ALbuffer* b = cur.buffer;
+        const bool loops = s->looping && b->loopEnd > b->loopStart && cur.pos < b->loopEnd;
+        const std::uint64_t limit = loops ? b->loopEnd : b->length;
+        const std::uint64_t last = cur.pos + ((static_cast<std::uint64_t>(u) * step + fraction) >> 14) + 1;
+        if (last < limit) {
+            std::uint64_t acc = fraction;
+            for (int i = 0; i < u; ++i) {
+                const std::uint32_t at = cur.pos + static_cast<std::uint32_t>(acc >> 14);
+                const float t = static_cast<float>(acc & 0x3FFF) / 16384.0f;
+                for (int ch = 0; ch < Channels; ++ch) {
+                    const float a = Sample<Channels, Bytes>(b, at, ch);
+                    const float p = Sample<Channels, Bytes>(b, at + 1, ch);
+                    scratch[i * Channels + ch] = a * (1.0f - t) + p * t;
+                }
+                acc += step;
+            }
+            return u;
+        }
+    }
     Cursor partner = cur;
     if (!StepCursor(partner, 1, s->looping != 0)) partner = cur;
     for (int i = 0; i < u; ++i) {

@@ -2,6 +2,8 @@
 // starts, gain ramps, loops and the end of a static buffer.
 #include "OfflineMixer.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -179,6 +181,35 @@ TEST_F(MixerTest, NaNGainsAndPitchesAreRefusedAndTheMixGoesOn) {
     std::vector<float> out = Period();
     EXPECT_FLOAT_EQ(out[100], 0.5f);
     EXPECT_EQ(SampleOffset(s), 1024.0f);
+}
+
+std::atomic<int> g_allocations{0};
+
+TEST_F(MixerTest, PeriodsAfterTheFirstAllocateNothing) {
+    const ZDAL_AllocatorFunctions counting{
+        [](std::size_t n) -> void* {
+            ++g_allocations;
+            return std::calloc(1, n ? n : 1);
+        },
+        [](std::size_t, std::size_t n) -> void* { return std::calloc(1, n ? n : 1); }, [](void* p) { std::free(p); }};
+    ASSERT_EQ(ZDAL_SetAllocatorFunctions(&counting), kZdalOk);
+    std::vector<std::uint32_t> sources;
+    for (int i = 0; i < 64; ++i) {
+        sources.push_back(DirectSource(FloatBuffer(Ramp(3000), i % 2 ? 2 : 1)));
+        zdalSourcei(sources.back(), AL_LOOPING, i % 3 == 0);
+        zdalSourcef(sources.back(), AL_PITCH, 0.75f + 0.01f * i);
+        zdalSourcePlay(sources.back());
+    }
+    std::vector<float> out(2 * 512);
+    MixSources(device.get(), out.data(), 512, true);
+    AdvanceSources(device.get(), 512);
+    const int before = g_allocations.load();
+    for (int period = 0; period < 20; ++period) { // the shorter sources end on the way
+        MixSources(device.get(), out.data(), 512, true);
+        AdvanceSources(device.get(), 512);
+    }
+    EXPECT_EQ(g_allocations.load(), before);
+    ZDAL_SetAllocatorFunctions(nullptr);
 }
 
 TEST_F(MixerTest, NoContextLeavesTheDeviceBufferAlone) {
