@@ -358,21 +358,52 @@ FetchFn FetchFor(int channels, int bytes) {
     return nullptr;
 }
 
+// Constant gains in the two layouts nearly every source has: a mono source on any device, and a
+// stereo source on a stereo device (left to left, right to right). The additions are the general
+// loop's, in its order, so the result is the same to the bit.
+void MixConstMono(const float* scratch, int D, float* target, const float* a, int frames) {
+    for (int n = 0; n < frames; ++n)
+        for (int k = 0; k < D; ++k) target[n * D + k] += scratch[n] * a[k];
+}
+
+void MixConstStereo(const float* scratch, float* target, float a0, float a1, int frames) {
+    for (int n = 0; n < frames; ++n) {
+        target[2 * n] += scratch[2 * n] * a0;
+        target[2 * n + 1] += scratch[2 * n + 1] * a1;
+    }
+}
+
 void MixRamped(int S, const float* scratch, int D, float* target, const float* start, const float* end, int ramp,
                int frames, const ALCdevice_struct* device) {
+    float a[2][9], b[2][9], m[2][9];
+    bool ramped = false;
+    for (int j = 0; j < S; ++j)
+        for (int k = 0; k < D; ++k) {
+            m[j][k] = StereoSpreadGain(S, D, j, static_cast<int>(device->channelOrder[k]));
+            a[j][k] = m[j][k] * start[k];
+            b[j][k] = m[j][k] * end[k];
+            ramped |= m[j][k] != 0.0f && ramp >= 1 && std::fabs(b[j][k] - a[j][k]) / ramp > 1.1920929e-7f;
+        }
+    if (!ramped && S == 1) {
+        MixConstMono(scratch, D, target, a[0], frames);
+        return;
+    }
+    if (!ramped && S == 2 && D == 2 && m[0][1] == 0.0f && m[1][0] == 0.0f) {
+        MixConstStereo(scratch, target, a[0][0], a[1][1], frames);
+        return;
+    }
     for (int j = 0; j < S; ++j) {
         for (int k = 0; k < D; ++k) {
-            const float m = StereoSpreadGain(S, D, j, static_cast<int>(device->channelOrder[k]));
-            if (m == 0.0f) continue;
-            const float a = m * start[k];
-            const float b = m * end[k];
+            if (m[j][k] == 0.0f) continue;
+            const float aj = a[j][k];
+            const float bj = b[j][k];
             int n = 0;
-            if (ramp >= 1 && std::fabs(b - a) / ramp > 1.1920929e-7f) {
-                const float d = (b - a) / ramp;
+            if (ramp >= 1 && std::fabs(bj - aj) / ramp > 1.1920929e-7f) {
+                const float d = (bj - aj) / ramp;
                 const int r = std::min(ramp, frames);
-                for (; n < r; ++n) target[n * D + k] += scratch[n * S + j] * (a + n * d);
+                for (; n < r; ++n) target[n * D + k] += scratch[n * S + j] * (aj + n * d);
             }
-            for (; n < frames; ++n) target[n * D + k] += scratch[n * S + j] * a;
+            for (; n < frames; ++n) target[n * D + k] += scratch[n * S + j] * aj;
         }
     }
 }
