@@ -55,6 +55,46 @@ int ZDAL_InputAvailableSamples(int handle, int* samples);
 // Reads up to `bytes` bytes (a multiple of 2) of captured samples; *read the bytes given.
 int ZDAL_InputRead(int handle, void* destination, int bytes, int* read);
 
+// ---- audio groups ----
+// Ids 0, 1, 2... in creation order; the new group gathers every asset already made with its id.
+int ZDAL_GroupCreate(const char* name, const char* fileName, std::int32_t* id);
+int ZDAL_GroupGetCount(int* count);
+int ZDAL_GroupGetName(std::int32_t id, const char** name); // empty for a missing group
+int ZDAL_GroupGetFileName(std::int32_t id, const char** fileName);
+// 0 unloaded, 1 loading, 2 loaded, 3 unloading.
+int ZDAL_GroupGetState(std::int32_t id, int* state);
+int ZDAL_GroupGetLoadProgress(std::int32_t id, double* percent);
+int ZDAL_GroupGetNumAssets(std::int32_t id, int* count);
+// `ids` holds ZDAL_GroupGetNumAssets entries.
+int ZDAL_GroupGetAssetIds(std::int32_t id, std::int32_t* ids);
+int ZDAL_GroupGetGain(std::int32_t id, float* gain);
+int ZDAL_GroupSetGain(std::int32_t id, float gain, int milliseconds);
+// Starts the load on a thread of its own; the block comes back through ZDAL_GroupPollReleasedData
+// once the group was unloaded.
+int ZDAL_GroupLoad(std::int32_t id, const void* block);
+int ZDAL_GroupUnload(std::int32_t id);
+int ZDAL_GroupStopAll(std::int32_t id);
+// kZdalNothingToReport when no group finished loading / gave its block back since the last poll.
+int ZDAL_GroupPollLoaded(std::int32_t* id);
+int ZDAL_GroupPollReleasedData(const void** block);
+// The loader thread's work, and whether no active voice plays a sound of the group.
+void ZDAL_GroupPrepareAssets(std::int32_t id);
+bool ZDAL_GroupIsSilent(std::int32_t id);
+
+// ---- sync groups: sounds started on the same output frame and kept in step ----
+// Ids are slots, reused lowest first; -1 without an initialised engine.
+int ZDAL_SyncGroupCreate(bool looping, std::int32_t* id);
+int ZDAL_SyncGroupFree(std::int32_t id); // a group that plays is stopped at once first
+// Only while stopped or stopping; *position is the track's index.
+int ZDAL_SyncGroupAddSound(std::int32_t id, std::int32_t soundId, int* position);
+int ZDAL_SyncGroupPlay(std::int32_t id);
+int ZDAL_SyncGroupStop(std::int32_t id); // tracks still audible fade for one mix block
+int ZDAL_SyncGroupPause(std::int32_t id);
+int ZDAL_SyncGroupResume(std::int32_t id);
+int ZDAL_SyncGroupIsPlaying(std::int32_t id, bool* playing); // playing or paused
+int ZDAL_SyncGroupIsPaused(std::int32_t id, bool* paused);
+int ZDAL_SyncGroupGetPlaybackPosition(std::int32_t id, float* seconds); // the first track's; 0 when stopped
+
 // ---- sounds, voices, emitters and the listener ----
 struct AudioSoundDescription;
 struct NoisePlayParams;
@@ -65,7 +105,8 @@ constexpr std::int32_t kZdalFirstVoiceId = 400000;
 
 int ZDAL_AudioCreate(const AudioSoundDescription* description, std::int32_t* id);
 // Attaches a file image (a 32-bit length, then the bytes; not copied) to the asset of the group
-// with that index, and prepares it into a playable buffer.
+// with that index, freeing its old buffer; the asset is prepared into a playable buffer at once
+// when its group is loaded (group 0 always is), otherwise by the group's load.
 int ZDAL_AudioSetGroupData(std::int32_t groupId, std::int32_t groupIndex, const void* block);
 int ZDAL_BufferSoundCreate(const void* data, std::int32_t scriptBuffer, int sampleType, int sampleRate,
                            std::int64_t offset, std::int64_t length, int channelLayout, std::int32_t* id);

@@ -6,6 +6,7 @@
 #include "ZDAL/src/ZDAL_Core.h"
 #include "ZDAL/src/ZDAL_Decoding.h"
 #include "ZDAL/src/ZDAL_Device.h"
+#include "ZDAL/src/ZDAL_Groups.h"
 #include "ZDAL/src/ZDAL_Mixer.h"
 #include "ZDAL/src/ZDAL_Tracker.h"
 #include "ZDAL/src/ZDAL_Voices.h"
@@ -66,6 +67,7 @@ int ZDAL_Init() {
     g_engine->context->device = g_engine->device;
     AudioBusMixer_Get()->SetFormat(FormatOf(g_engine->device));
     Voices_Start(g_engine->voiceCount);
+    AudioGroup_MarkDefaultLoaded();
     SetListenerVector(AL_POSITION, 0, 0, 0);
     const float orientation[6] = {0, 0, 1, 0, 1, 0};
     SetListenerValues(AL_ORIENTATION, orientation);
@@ -92,6 +94,7 @@ int ZDAL_Tick() {
             Voices_FailedDecoding(task->VoiceId());
         }
     Voices_Tick();
+    AudioGroup_Tick();
     return kZdalOk;
 }
 
@@ -107,6 +110,7 @@ int ZDAL_Quit() {
     Host::SetAudioDeviceRemovedHandler(nullptr);
     for (auto& [handle, device] : g_engine->inputs) CloseCaptureDevice(device.get());
     g_engine->inputs.clear();
+    AudioGroup_Clear();
     Voices_Stop();
     CloseOutputDevice(g_engine->device);
     g_engine->decoding.reset();

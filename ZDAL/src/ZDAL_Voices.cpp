@@ -3,6 +3,7 @@
 #include "ZDAL/ZDAL.h"
 #include "ZDAL/src/ZDAL_Core.h"
 #include "ZDAL/src/ZDAL_Device.h"
+#include "ZDAL/src/ZDAL_Groups.h"
 #include "ZDAL/src/ZDAL_Mixer.h"
 #include "ZDAL/src/ZDAL_Stream.h"
 #include "ZDAL/src/ZDAL_Tracker.h"
@@ -93,6 +94,8 @@ struct EmitterRecord {
     GainRamp gain;
 };
 
+struct SyncGroup;
+
 struct Tables {
     std::vector<std::unique_ptr<AudioSound>> assets;
     std::vector<std::string> names;
@@ -101,6 +104,7 @@ struct Tables {
     std::vector<std::unique_ptr<AudioNoise>> voices;
     std::vector<std::uint32_t> sources;
     std::vector<std::unique_ptr<EmitterRecord>> emitters;
+    std::vector<std::unique_ptr<SyncGroup>> syncGroups;
     std::uint32_t nextVoiceId = kZdalFirstVoiceId + 1;
     int falloffModel = 0;
     std::uint32_t globalMask = 1;
@@ -155,6 +159,7 @@ float EffectiveGain(const AudioNoise& v) {
     float g = v.gain.current;
     if (AudioSound* s = ZDAL_FindSound(v.soundId)) g *= s->gain.current;
     if (EmitterRecord* e = FindEmitter(v.emitter)) g *= e->gain.current;
+    if (AudioSound* s = ZDAL_FindSound(v.soundId)) g *= AudioGroup_GainOf(s->groupId);
     return g;
 }
 
@@ -319,7 +324,9 @@ AudioNoise* SoundSourceToPlay(std::int32_t soundId, float priority) {
     return victim;
 }
 
-bool StartNoise(AudioNoise& v, AudioSound& d) {
+// Feeds the voice's source (a decoding task, or its buffer named after the sound) and, unless a
+// sync group starts its sources together, plays it.
+bool StartNoise(AudioNoise& v, AudioSound& d, bool play = true) {
     const std::uint32_t s = SourceOf(v);
     if (d.streamed || d.compressed) {
         BufferQueue* queue = EngineCore_AcquireQueue();
@@ -349,8 +356,10 @@ bool StartNoise(AudioNoise& v, AudioSound& d) {
     } else {
         return false;
     }
-    zdalSourcePlay(s);
-    ZDAL_CHECK("Playing source");
+    if (play) {
+        zdalSourcePlay(s);
+        ZDAL_CHECK("Playing source");
+    }
     v.decoded = d.streamed || d.compressed;
     v.active = true;
     return true;
@@ -394,6 +403,11 @@ AudioSound* ZDAL_FindSound(std::int32_t id) {
     return pick(T().assets);
 }
 
+namespace {
+void SyncGroup_TickAll();
+void ResetSyncGroups();
+} // namespace
+
 void Voices_Start(int count) {
     Tables& t = T();
     t.voiceCount = std::clamp(count, 0, kZdalMaxVoices);
@@ -422,6 +436,7 @@ void Voices_Rebuild(int count) {
     if (!t.sources.empty()) zdalDeleteSources(static_cast<int>(t.sources.size()), t.sources.data());
     ZDAL_CHECK("Deleting sources");
     for (auto& v : t.voices) GainRamp_Cancel(&v->gain);
+    ResetSyncGroups(); // their tracks point at the voices about to go
     t.voices.clear();
     PlaybackEndTracker_Flush();
     t.voiceCount = count;
@@ -459,6 +474,7 @@ void Voices_Tick() {
                 ZDAL_CHECK("Setting source velocity");
             }
     }
+    SyncGroup_TickAll();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -554,7 +570,9 @@ int ZDAL_AudioCreate(const AudioSoundDescription* d, std::int32_t* id) {
     }
     t.names[index] = s->name;
     t.nameMap.emplace(s->name, index);
+    const std::int32_t group = s->groupId;
     t.assets[index] = std::move(s);
+    AudioGroup_AddMember(group, index);
     *id = index;
     return kZdalOk;
 }
@@ -564,11 +582,47 @@ int ZDAL_AudioSetGroupData(std::int32_t groupId, std::int32_t groupIndex, const 
         if (a && a->groupId == groupId && a->groupIndex == groupIndex) {
             FreeALBuffer(*a);
             a->fileImage = static_cast<const std::uint8_t*>(block);
-            Prepare(*a);
+            if (AudioGroup_IsLoaded(groupId)) Prepare(*a);
             return kZdalOk;
         }
     return ZDAL_SetLastError(kZdalNoSuchHandle,
                              "An audio asset from the given audio group with the given index could not be found\n");
+}
+
+std::vector<std::int32_t> Voices_GroupAssets(std::int32_t groupId) {
+    std::vector<std::int32_t> ids;
+    const auto& assets = T().assets;
+    for (std::size_t i = 0; i < assets.size(); ++i)
+        if (assets[i] && assets[i]->groupId == groupId) ids.push_back(static_cast<std::int32_t>(i));
+    return ids;
+}
+
+void Voices_PrepareSound(std::int32_t soundId) {
+    auto& assets = T().assets;
+    if (soundId >= 0 && soundId < static_cast<std::int32_t>(assets.size()) && assets[soundId] &&
+        assets[soundId]->bufferName <= 0)
+        Prepare(*assets[soundId]);
+}
+
+void Voices_PrepareGroup(std::int32_t groupId) {
+    for (std::int32_t id : Voices_GroupAssets(groupId)) Voices_PrepareSound(id);
+}
+
+void Voices_FreeGroupBuffers(std::int32_t groupId) {
+    for (std::int32_t id : Voices_GroupAssets(groupId)) FreeALBuffer(*T().assets[id]);
+}
+
+void Voices_StopGroup(std::int32_t groupId) {
+    for (auto& v : T().voices)
+        if (v->active && !v->stopping)
+            if (AudioSound* s = ZDAL_FindSound(v->soundId); s && s->groupId == groupId) StopNoise(*v, false);
+}
+
+bool ZDAL_GroupIsSilent(std::int32_t groupId) {
+    for (auto& v : T().voices)
+        if (v->active)
+            if (AudioSound* s = ZDAL_FindSound(v->soundId); s && s->groupId == groupId) return false;
+    return true;
 }
 
 int ZDAL_BufferSoundCreate(const void* data, std::int32_t scriptBuffer, int sampleType, int rate, std::int64_t offset,
@@ -655,42 +709,64 @@ int ZDAL_AudioGetDuration(std::int32_t id, float* seconds) {
 // ---------------------------------------------------------------------------------------------
 // Voices
 
+namespace {
+
+// Whether the request must not be played (logged, but silently for a missing sound); finds its
+// sound and emitter.
+bool RequestIsInvalid(const NoisePlayParams& req, AudioSound** sound, EmitterRecord** emitter) {
+    *sound = ZDAL_FindSound(req.soundId);
+    *emitter = nullptr;
+    if (!*sound || (*sound)->placeholder || !T().started) return true;
+    if (!AudioGroup_IsLoaded((*sound)->groupId)) {
+        ZDAL_Log(kZdalLogError, "Error: Audio group for %s (%d) is not loaded\n", (*sound)->name.c_str(),
+                 (*sound)->groupId);
+        return true;
+    }
+    if (req.mode == 2) {
+        auto& list = T().emitters;
+        if (req.emitter < 0 || req.emitter >= static_cast<int>(list.size())) {
+            ZDAL_Log(kZdalLogError, "Error: No emitter found for index %d\n", req.emitter);
+            return true;
+        }
+        *emitter = FindEmitter(req.emitter);
+        if (!*emitter) {
+            ZDAL_Log(kZdalLogError, "Error: Emitter %d is inactive\n", req.emitter);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ArmNoise(AudioNoise& v, const NoisePlayParams& req, AudioSound& sound, EmitterRecord* e) {
+    v.stopping = false;
+    v.voiceId = T().nextVoiceId++;
+    v.soundId = req.soundId;
+    v.priority = req.priority;
+    v.offset = req.offset;
+    v.pitch = req.pitch;
+    v.listenerMask = e ? e->e.listenerMask : req.listenerMask;
+    v.emitter = e ? req.emitter : -1;
+    v.looping = req.loop && !sound.isQueue;
+    GainRamp_Cancel(&v.gain);
+    GainRamp_Init(&v.gain, req.gain);
+    v.loopStart = sound.loopStart;
+    v.loopEnd = sound.loopEnd;
+    v.decoded = sound.streamed || sound.compressed;
+    if (e) AudioEmitter_AddVoice(&e->e, SourceOf(v));
+    ConfigureSource(v, req, sound);
+}
+
+} // namespace
+
 int ZDAL_AudioPlay(const NoisePlayParams* req, std::int32_t* voiceId) {
     if (!req || !voiceId) return NullArgument();
     *voiceId = -1;
-    AudioSound* sound = ZDAL_FindSound(req->soundId);
-    if (!sound || sound->placeholder || !T().started) return kZdalOk;
+    AudioSound* sound = nullptr;
     EmitterRecord* e = nullptr;
-    if (req->mode == 2) {
-        auto& list = T().emitters;
-        if (req->emitter < 0 || req->emitter >= static_cast<int>(list.size())) {
-            ZDAL_Log(kZdalLogError, "Error: No emitter found for index %d\n", req->emitter);
-            return kZdalOk;
-        }
-        e = FindEmitter(req->emitter);
-        if (!e) {
-            ZDAL_Log(kZdalLogError, "Error: Emitter %d is inactive\n", req->emitter);
-            return kZdalOk;
-        }
-    }
+    if (RequestIsInvalid(*req, &sound, &e)) return kZdalOk;
     AudioNoise* v = SoundSourceToPlay(req->soundId, req->priority);
     if (!v) return kZdalOk;
-    v->stopping = false;
-    v->voiceId = T().nextVoiceId++;
-    v->soundId = req->soundId;
-    v->priority = req->priority;
-    v->offset = req->offset;
-    v->pitch = req->pitch;
-    v->listenerMask = e ? e->e.listenerMask : req->listenerMask;
-    v->emitter = e ? req->emitter : -1;
-    v->looping = req->loop && !sound->isQueue;
-    GainRamp_Cancel(&v->gain);
-    GainRamp_Init(&v->gain, req->gain);
-    v->loopStart = sound->loopStart;
-    v->loopEnd = sound->loopEnd;
-    v->decoded = sound->streamed || sound->compressed;
-    if (e) AudioEmitter_AddVoice(&e->e, SourceOf(*v));
-    ConfigureSource(*v, *req, *sound);
+    ArmNoise(*v, *req, *sound, e);
     if (!StartNoise(*v, *sound)) {
         ReleaseVoice(*v);
         return kZdalOk;
@@ -1008,4 +1084,263 @@ int ZDAL_EngineSetFalloffModel(int model) {
     ZDAL_CHECK("Setting distance model");
     T().falloffModel = model;
     return kZdalOk;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sync groups
+
+namespace {
+
+enum { kSyncStopped = 0, kSyncPlaying = 1, kSyncPaused = 2, kSyncStopping = 3 };
+
+struct SyncTrack {
+    std::int32_t soundId = 0;
+    AudioNoise* voice = nullptr;
+    std::int32_t voiceId = -1;
+};
+
+struct SyncGroup {
+    std::vector<SyncTrack> tracks;
+    std::vector<std::uint32_t> sources;
+    std::vector<std::uint8_t> stopResults;
+    int state = kSyncStopped;
+    bool loop = false;
+
+    void Reset() {
+        for (SyncTrack& t : tracks) {
+            t.voice = nullptr;
+            t.voiceId = -1;
+        }
+        std::fill(stopResults.begin(), stopResults.end(), 0);
+        sources.clear();
+        state = kSyncStopped;
+    }
+    bool Owns(const SyncTrack& t) const {
+        return t.voice && t.voice->active && t.voice->voiceId == static_cast<std::uint32_t>(t.voiceId);
+    }
+    void MarkStopped() {
+        for (const SyncTrack& t : tracks) {
+            if (!Owns(t)) continue;
+            PlaybackEndTracker_MarkStopped(SourceOf(*t.voice));
+            if (t.voice->decoded)
+                if (DecodingTaskManager* m = EngineCore_TaskManager())
+                    m->PostMessage(t.voice->voiceId, VoiceMessage{kVoiceMessageClose, 0.0, false});
+        }
+    }
+    void ForceStop() {
+        if (state == kSyncStopped) {
+            ZDAL_Log(kZdalLogError, "Error: Cannot force stop a sync group that is already stopped\n");
+            return;
+        }
+        if (state != kSyncStopping) MarkStopped();
+        zdalSourceHaltv(static_cast<int>(sources.size()), sources.data());
+        ZDAL_CHECK("Stopping sources");
+        for (SyncTrack& t : tracks)
+            if (Owns(t)) ReleaseVoice(*t.voice);
+        Reset();
+    }
+    void Stop() {
+        if (state != kSyncPlaying && state != kSyncPaused) {
+            ZDAL_Log(kZdalLogError, "Error: Cannot stop a sync group that isn't playing\n");
+            return;
+        }
+        MarkStopped();
+        stopResults.assign(tracks.size(), 0);
+        zdalSourceStopv(static_cast<int>(sources.size()), sources.data(), stopResults.data());
+        ZDAL_CHECK("Fading sources");
+        bool all = true;
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            if (stopResults[i] && Owns(tracks[i]))
+                ReleaseVoice(*tracks[i].voice);
+            else if (!stopResults[i])
+                all = false;
+            if (!stopResults[i] && Owns(tracks[i])) {
+                tracks[i].voice->stopping = true;
+                tracks[i].voice->priority = -FLT_MAX;
+            }
+        }
+        if (all)
+            Reset();
+        else
+            state = kSyncStopping;
+    }
+    void Play() {
+        if (state == kSyncStopping) ForceStop();
+        if (state != kSyncStopped) {
+            ZDAL_Log(kZdalLogError, "Error: Cannot play a sync group that isn't stopped\n");
+            return;
+        }
+        if (tracks.empty()) {
+            ZDAL_Log(kZdalLogError, "Error: Cannot play a sync group that contains no tracks\n");
+            return;
+        }
+        for (SyncTrack& t : tracks) {
+            NoisePlayParams req;
+            req.soundId = t.soundId;
+            req.priority = FLT_MAX;
+            req.loop = loop;
+            AudioSound* sound = nullptr;
+            EmitterRecord* e = nullptr;
+            if (RequestIsInvalid(req, &sound, &e)) {
+                ZDAL_Log(kZdalLogError, "Error: Failed to play sync group - playback configuration was invalid\n");
+                sources.clear();
+                return;
+            }
+            AudioNoise* v = SoundSourceToPlay(req.soundId, req.priority);
+            if (!v) {
+                ZDAL_Log(kZdalLogError, "Error: Failed to play sync group - could not acquire voice for channel\n");
+                sources.clear();
+                return;
+            }
+            sources.push_back(SourceOf(*v));
+            ArmNoise(*v, req, *sound, e);
+            // The first track names itself and so has no master; the others wait for it.
+            zdalSourcei(SourceOf(*v), AL_SYNC_MASTER_ZD, sources.front());
+            ZDAL_CHECK("Setting source sync master");
+            if (!StartNoise(*v, *sound, false)) {
+                ReleaseVoice(*v);
+                sources.clear();
+                return;
+            }
+            t.voice = v;
+            t.voiceId = static_cast<std::int32_t>(v->voiceId);
+            PlaybackEndTracker_Register(SourceOf(*v), t.voiceId, t.soundId);
+        }
+        zdalSourcePlayv(static_cast<int>(sources.size()), sources.data());
+        ZDAL_CHECK("Playing sources");
+        state = kSyncPlaying;
+    }
+    void Tick() {
+        if (state == kSyncStopped) return;
+        for (const SyncTrack& t : tracks)
+            if (Owns(t)) return;
+        Reset();
+    }
+};
+
+void ResetSyncGroups() {
+    for (auto& g : T().syncGroups)
+        if (g) g->Reset();
+}
+
+void SyncGroup_TickAll() {
+    for (auto& g : T().syncGroups)
+        if (g) g->Tick();
+}
+
+SyncGroup* FindSyncGroup(std::int32_t id) {
+    auto& list = T().syncGroups;
+    if (id < 0 || id >= static_cast<std::int32_t>(list.size())) return nullptr;
+    return list[id].get();
+}
+
+int NoSyncGroup() {
+    return ZDAL_SetLastError(kZdalNoSuchHandle, "Index did not map to an existing audio sync group\n");
+}
+
+template <typename Fn> int WithSyncGroup(std::int32_t id, Fn&& fn) {
+    SyncGroup* g = FindSyncGroup(id);
+    if (!g) return NoSyncGroup();
+    fn(*g);
+    return kZdalOk;
+}
+
+} // namespace
+
+int ZDAL_SyncGroupCreate(bool looping, std::int32_t* id) {
+    if (!id) return NullArgument();
+    *id = -1;
+    if (!ZDAL_IsInitialised()) return kZdalOk;
+    auto& list = T().syncGroups;
+    auto g = std::make_unique<SyncGroup>();
+    g->loop = looping;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (!list[i]) {
+            list[i] = std::move(g);
+            *id = static_cast<std::int32_t>(i);
+            return kZdalOk;
+        }
+    list.push_back(std::move(g));
+    *id = static_cast<std::int32_t>(list.size()) - 1;
+    return kZdalOk;
+}
+
+int ZDAL_SyncGroupFree(std::int32_t id) {
+    SyncGroup* g = FindSyncGroup(id);
+    if (!g) return NoSyncGroup();
+    if (g->state != kSyncStopped) g->ForceStop();
+    T().syncGroups[id].reset();
+    return kZdalOk;
+}
+
+int ZDAL_SyncGroupAddSound(std::int32_t id, std::int32_t soundId, int* position) {
+    if (!position) return NullArgument();
+    SyncGroup* g = FindSyncGroup(id);
+    AudioSound* sound = ZDAL_FindSound(soundId);
+    if (!sound) {
+        ZDAL_Log(kZdalLogError, "Index did not map to an existing audio asset\n");
+        return g ? NoAsset() : NoSyncGroup();
+    }
+    if (!g) return NoSyncGroup();
+    if (!AudioGroup_IsLoaded(sound->groupId))
+        return ZDAL_SetLastError(kZdalNotAllowed, "Audio group for asset has not been loaded\n");
+    if (g->state != kSyncStopped && g->state != kSyncStopping) {
+        ZDAL_Log(kZdalLogError, "Error: Cannot add assets to a sync group that isn't stopped\n");
+        *position = static_cast<int>(g->tracks.size()) - 1;
+        return kZdalOk;
+    }
+    g->tracks.push_back(SyncTrack{soundId, nullptr, -1});
+    g->stopResults.push_back(0);
+    *position = static_cast<int>(g->tracks.size()) - 1;
+    return kZdalOk;
+}
+
+int ZDAL_SyncGroupPlay(std::int32_t id) {
+    return WithSyncGroup(id, [](SyncGroup& g) { g.Play(); });
+}
+int ZDAL_SyncGroupStop(std::int32_t id) {
+    return WithSyncGroup(id, [](SyncGroup& g) { g.Stop(); });
+}
+int ZDAL_SyncGroupPause(std::int32_t id) {
+    return WithSyncGroup(id, [](SyncGroup& g) {
+        if (g.state != kSyncPlaying) {
+            ZDAL_Log(kZdalLogError, "Error: Cannot pause a sync group that isn't playing\n");
+            return;
+        }
+        zdalSourcePausev(static_cast<int>(g.sources.size()), g.sources.data());
+        ZDAL_CHECK("Pausing sources");
+        g.state = kSyncPaused;
+    });
+}
+int ZDAL_SyncGroupResume(std::int32_t id) {
+    return WithSyncGroup(id, [](SyncGroup& g) {
+        if (g.state != kSyncPaused) {
+            ZDAL_Log(kZdalLogError, "Error: Cannot resume a sync group that isn't paused\n");
+            return;
+        }
+        zdalSourcePlayv(static_cast<int>(g.sources.size()), g.sources.data());
+        ZDAL_CHECK("Playing sources");
+        g.state = kSyncPlaying;
+    });
+}
+
+int ZDAL_SyncGroupIsPlaying(std::int32_t id, bool* playing) {
+    if (!playing) return NullArgument();
+    return WithSyncGroup(id, [&](SyncGroup& g) { *playing = g.state == kSyncPlaying || g.state == kSyncPaused; });
+}
+
+int ZDAL_SyncGroupIsPaused(std::int32_t id, bool* paused) {
+    if (!paused) return NullArgument();
+    return WithSyncGroup(id, [&](SyncGroup& g) { *paused = g.state == kSyncPaused; });
+}
+
+int ZDAL_SyncGroupGetPlaybackPosition(std::int32_t id, float* seconds) {
+    if (!seconds) return NullArgument();
+    return WithSyncGroup(id, [&](SyncGroup& g) {
+        *seconds = 0.0f;
+        if ((g.state == kSyncPlaying || g.state == kSyncPaused) && !g.sources.empty()) {
+            zdalGetSourcef(g.sources.front(), AL_SEC_OFFSET, seconds);
+            ZDAL_CHECK("Getting source offset");
+        }
+    });
 }

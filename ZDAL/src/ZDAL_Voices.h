@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct GainRamp {
     float current = 1.0f, start = 1.0f, target = 1.0f, span = 0.0f;
@@ -80,3 +81,10 @@ void Voices_Rebuild(int voiceCount);
 AudioSound* ZDAL_FindSound(std::int32_t id);
 // The effective pitch of a voice of the sound on the emitter, limited as the source layer wants it.
 float Voices_LimitPitch(float pitch, bool decoded);
+
+// What the audio groups ask of the asset and voice tables, by group id.
+std::vector<std::int32_t> Voices_GroupAssets(std::int32_t groupId); // in id order
+void Voices_PrepareSound(std::int32_t soundId);
+void Voices_PrepareGroup(std::int32_t groupId);
+void Voices_FreeGroupBuffers(std::int32_t groupId);
+void Voices_StopGroup(std::int32_t groupId); // the soft stop of every active voice of the group
