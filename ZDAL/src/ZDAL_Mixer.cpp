@@ -6,6 +6,9 @@
 #include "Host/Time/Clock.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -298,6 +301,37 @@ template <int Channels, int Bytes> inline float Sample(const ALbuffer* b, std::u
         return static_cast<const float*>(b->data)[i];
 }
 
+#if defined(__SSE2__)
+// Two frames of 16-bit stereo at a time, each frame and its partner in one 8-byte load; the
+// same arithmetic, operation for operation, as the plain loop, so the samples are identical.
+// Returns the frames done (an even count); *acc moves past them.
+int FetchStereo16(float* scratch, int u, const ALbuffer* b, std::uint32_t pos, std::uint32_t step, std::uint64_t* acc) {
+    const std::int16_t* d = static_cast<const std::int16_t*>(b->data);
+    const __m128 scale = _mm_set1_ps(1.0f / 32768.0f), one = _mm_set1_ps(1.0f);
+    std::uint64_t a = *acc;
+    int i = 0;
+    for (; i + 2 <= u; i += 2) {
+        const std::uint32_t at0 = pos + static_cast<std::uint32_t>(a >> 14);
+        const float t0 = static_cast<float>(a & 0x3FFF) / 16384.0f;
+        a += step;
+        const std::uint32_t at1 = pos + static_cast<std::uint32_t>(a >> 14);
+        const float t1 = static_cast<float>(a & 0x3FFF) / 16384.0f;
+        a += step;
+        const __m128i x = _mm_unpacklo_epi64(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + 2 * static_cast<std::size_t>(at0))),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + 2 * static_cast<std::size_t>(at1))));
+        const __m128 f0 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16)), scale);
+        const __m128 f1 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16)), scale);
+        const __m128 here = _mm_shuffle_ps(f0, f1, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m128 next = _mm_shuffle_ps(f0, f1, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m128 t = _mm_setr_ps(t0, t0, t1, t1);
+        _mm_storeu_ps(scratch + 2 * i, _mm_add_ps(_mm_mul_ps(here, _mm_sub_ps(one, t)), _mm_mul_ps(next, t)));
+    }
+    *acc = a;
+    return i;
+}
+#endif
+
 template <int Channels, int Bytes> int Fetch(float* scratch, int u, const ALsource* s, const ALCdevice_struct* device) {
     const ALbuffer* b0 = s->current;
     const std::uint32_t step = FetchStep(s->pitchFactor, s->pitch, b0->frequency, device->sampleRate);
@@ -313,7 +347,11 @@ template <int Channels, int Bytes> int Fetch(float* scratch, int u, const ALsour
         const std::uint64_t last = cur.pos + ((static_cast<std::uint64_t>(u) * step + fraction) >> 14) + 1;
         if (last < limit) {
             std::uint64_t acc = fraction;
-            for (int i = 0; i < u; ++i) {
+            int i = 0;
+#if defined(__SSE2__)
+            if constexpr (Channels == 2 && Bytes == 2) i = FetchStereo16(scratch, u, b, cur.pos, step, &acc);
+#endif
+            for (; i < u; ++i) {
                 const std::uint32_t at = cur.pos + static_cast<std::uint32_t>(acc >> 14);
                 const float t = static_cast<float>(acc & 0x3FFF) / 16384.0f;
                 for (int ch = 0; ch < Channels; ++ch) {

@@ -121,6 +121,36 @@ TEST_F(MixerTest, HalfPitchInterpolatesBetweenFrames) {
     EXPECT_EQ(SampleOffset(s), 256.0f);
 }
 
+TEST_F(MixerTest, SixteenBitStereoInterpolatesAtEveryPitch) {
+    // Left rises 16 a frame, right falls: linear data, so interpolation at quarter steps is exact.
+    constexpr int kFrames = 1500;
+    std::vector<std::int16_t> pcm(2 * kFrames);
+    for (int k = 0; k < kFrames; ++k) {
+        pcm[2 * k] = static_cast<std::int16_t>(16 * k);
+        pcm[2 * k + 1] = static_cast<std::int16_t>(-16 * k);
+    }
+    for (float pitch : {0.5f, 1.0f, 1.25f, 2.0f}) {
+        std::uint32_t b = 0;
+        zdalGenBuffers(1, &b);
+        zdalBufferData(b, AL_FORMAT_STEREO16, pcm.data(), static_cast<std::int64_t>(pcm.size() * 2), 48000);
+        const std::uint32_t s = DirectSource(b);
+        zdalSourcef(s, AL_PITCH, pitch);
+        zdalSourcePlay(s);
+        // The second period of pitch 2 runs into the buffer's end.
+        for (int period = 0; period < 2; ++period) {
+            const std::vector<float> out = Period();
+            for (int i = 0; i < 512; ++i) {
+                const float at = pitch * static_cast<float>(period * 512 + i);
+                if (at + pitch >= kFrames) break; // the frame whose step leaves the data is not mixed
+                ASSERT_EQ(out[2 * i], 16 * at / 32768) << pitch << " frame " << period * 512 + i;
+                ASSERT_EQ(out[2 * i + 1], -16 * at / 32768) << pitch << " frame " << period * 512 + i;
+            }
+        }
+        zdalDeleteSources(1, &s);
+        zdalDeleteBuffers(1, &b);
+    }
+}
+
 TEST_F(MixerTest, AStaticSourceEndsOnceAndIsReportedOnce) {
     const std::uint32_t s = DirectSource(FloatBuffer(std::vector<float>(700, 0.5f), 1));
     PlaybackEndTracker_Register(s, 400001, 7);
