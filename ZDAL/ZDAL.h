@@ -99,8 +99,9 @@ int ZDAL_SyncGroupGetPlaybackPosition(std::int32_t id, float* seconds); // the f
 struct AudioSoundDescription;
 struct NoisePlayParams;
 
-// Assets 0..99999, buffer sounds 100000 + i, voices 400001 upward (never reused).
+// Assets 0..99999, buffer sounds 100000 + i, streams 300000 + i, voices 400001 upward (never reused).
 constexpr std::int32_t kZdalBufferSoundBase = 100000;
+constexpr std::int32_t kZdalStreamBase = 300000;
 constexpr std::int32_t kZdalFirstVoiceId = 400000;
 
 int ZDAL_AudioCreate(const AudioSoundDescription* description, std::int32_t* id);
@@ -111,6 +112,10 @@ int ZDAL_AudioSetGroupData(std::int32_t groupId, std::int32_t groupIndex, const 
 int ZDAL_BufferSoundCreate(const void* data, std::int32_t scriptBuffer, int sampleType, int sampleRate,
                            std::int64_t offset, std::int64_t length, int channelLayout, std::int32_t* id);
 int ZDAL_BufferSoundFree(std::int32_t id, std::int32_t* scriptBuffer);
+// A sound played from a file as it decodes (Ogg Vorbis when compressed, else WAVE); its duration
+// comes from the file's header (-1 when it cannot be read: the play's decoding then fails).
+int ZDAL_StreamCreate(const char* path, bool compressed, std::int32_t* id);
+int ZDAL_StreamFree(std::int32_t id); // stops its voices at once
 int ZDAL_AudioExists(std::int32_t id, bool* exists);
 int ZDAL_AudioGetDuration(std::int32_t id, float* seconds);
 

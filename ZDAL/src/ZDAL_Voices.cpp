@@ -101,6 +101,7 @@ struct Tables {
     std::vector<std::string> names;
     std::unordered_map<std::string, int> nameMap;
     std::vector<std::unique_ptr<AudioSound>> bufferSounds;
+    std::vector<std::unique_ptr<AudioSound>> streams;
     std::vector<std::unique_ptr<AudioNoise>> voices;
     std::vector<std::uint32_t> sources;
     std::vector<std::unique_ptr<EmitterRecord>> emitters;
@@ -399,7 +400,8 @@ AudioSound* ZDAL_FindSound(std::int32_t id) {
         return index < static_cast<int>(v.size()) ? v[index].get() : nullptr;
     };
     if (table == 1) return pick(T().bufferSounds);
-    if (table == 2 || table == 3) return nullptr; // play queues and streams are made by the runner's side
+    if (table == 3) return pick(T().streams);
+    if (table == 2) return nullptr; // play queues are not built yet
     return pick(T().assets);
 }
 
@@ -703,6 +705,40 @@ int ZDAL_AudioGetDuration(std::int32_t id, float* seconds) {
     AudioSound* s = ZDAL_FindSound(sound);
     if (!s) return NoAsset();
     *seconds = static_cast<float>(s->duration);
+    return kZdalOk;
+}
+
+int ZDAL_StreamCreate(const char* path, bool compressed, std::int32_t* id) {
+    if (!id || !path) return NullArgument();
+    Tables& t = T();
+    auto s = std::make_unique<AudioSound>();
+    s->streamed = true;
+    s->compressed = compressed;
+    s->name = s->fileName = path;
+    s->channels = 1;
+    StreamInfo info;
+    const bool known = compressed ? ReadVorbisFileInfo(s->fileName, &info) : ReadWavFileInfo(s->fileName, &info);
+    if (known) {
+        s->duration = info.duration;
+        s->sampleRate = info.sampleRate;
+        s->channels = info.channels;
+    }
+    std::size_t index = 0;
+    while (index < t.streams.size() && t.streams[index]) ++index;
+    if (index == t.streams.size()) t.streams.emplace_back();
+    t.streams[index] = std::move(s);
+    *id = kZdalStreamBase + static_cast<std::int32_t>(index);
+    return kZdalOk;
+}
+
+int ZDAL_StreamFree(std::int32_t id) {
+    Tables& t = T();
+    const std::int32_t index = id - kZdalStreamBase;
+    if (index < 0 || index >= static_cast<std::int32_t>(t.streams.size()) || !t.streams[index])
+        return ZDAL_SetLastError(kZdalNoSuchHandle, "Index did not map to an existing audio stream\n");
+    for (auto& v : t.voices)
+        if (v->active && v->soundId == id) StopNoise(*v, true);
+    t.streams[index].reset();
     return kZdalOk;
 }
 

@@ -2,8 +2,11 @@
 // gives, loops with markers, refuses damaged files with a text; the WAVE reader's checks.
 #include "support/ShellTempFolder.h"
 #include "OfflineMixer.h"
+#include "support/WaitFor.h"
+#include "ZDAL/ZDAL.h"
 #include "ZDAL/src/ZDAL_Decoding.h"
 #include "ZDAL/src/ZDAL_Stream.h"
+#include "ZDAL/src/ZDAL_Voices.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +191,55 @@ TEST_F(OggFile, DamagedFilesFailWithAText) {
 
 // A streamed source fed by a decoding task through a buffer queue, mixed period by period on a
 // 44.1 kHz device so that every device frame is one stream frame.
+TEST_F(OggFile, StreamAssetsReadTheirLengthAndPlayTheirFilesThroughTheEngine) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(ZDAL_Init(), kZdalOk);
+    struct {
+        std::string path;
+        bool compressed;
+        float duration;
+        bool plays;
+    } const cases[] = {
+        {*folder / "tone.ogg", true, 1.5f, true},
+        {*folder / "tone.wav", false, 1.5f, true},
+        {*folder / "missing.ogg", true, -1.0f, false},
+    };
+    std::vector<std::int32_t> ids;
+    for (const auto& c : cases) {
+        std::int32_t id = -1;
+        ASSERT_EQ(ZDAL_StreamCreate(c.path.c_str(), c.compressed, &id), kZdalOk);
+        EXPECT_EQ(id, kZdalStreamBase + static_cast<std::int32_t>(ids.size()));
+        float seconds = 0;
+        ASSERT_EQ(ZDAL_AudioGetDuration(id, &seconds), kZdalOk);
+        EXPECT_FLOAT_EQ(seconds, c.duration) << c.path;
+        NoisePlayParams p;
+        p.soundId = id;
+        p.priority = 1;
+        std::int32_t voice = -1;
+        ASSERT_EQ(ZDAL_AudioPlay(&p, &voice), kZdalOk);
+        ASSERT_GT(voice, kZdalFirstVoiceId);
+        // A file that cannot be opened ends its voice at a tick, through its failed decoding.
+        bool playing = !c.plays;
+        ASSERT_TRUE(test_support::WaitFor(
+            [&] {
+                ZDAL_Tick();
+                ZDAL_AudioIsPlaying(voice, &playing);
+                return playing == c.plays;
+            },
+            c.path));
+        ids.push_back(id);
+    }
+    bool playing = false;
+    ASSERT_EQ(ZDAL_StreamFree(ids[0]), kZdalOk);
+    ASSERT_EQ(ZDAL_AudioIsPlaying(ids[0], &playing), kZdalOk);
+    EXPECT_FALSE(playing);
+    EXPECT_EQ(ZDAL_StreamFree(ids[0]), kZdalNoSuchHandle);
+    std::int32_t again = -1;
+    ASSERT_EQ(ZDAL_StreamCreate(cases[0].path.c_str(), true, &again), kZdalOk);
+    EXPECT_EQ(again, ids[0]);
+    ZDAL_Quit();
+}
+
 class StreamedVoice : public OggFile {
 protected:
     void SetUp() override {
