@@ -99,8 +99,10 @@ int ZDAL_SyncGroupGetPlaybackPosition(std::int32_t id, float* seconds); // the f
 struct AudioSoundDescription;
 struct NoisePlayParams;
 
-// Assets 0..99999, buffer sounds 100000 + i, streams 300000 + i, voices 400001 upward (never reused).
+// Assets 0..99999, buffer sounds 100000 + i, queues 200000 + i, streams 300000 + i, voices 400001 upward (never
+// reused).
 constexpr std::int32_t kZdalBufferSoundBase = 100000;
+constexpr std::int32_t kZdalQueueBase = 200000;
 constexpr std::int32_t kZdalStreamBase = 300000;
 constexpr std::int32_t kZdalFirstVoiceId = 400000;
 
@@ -112,6 +114,24 @@ int ZDAL_AudioSetGroupData(std::int32_t groupId, std::int32_t groupIndex, const 
 int ZDAL_BufferSoundCreate(const void* data, std::int32_t scriptBuffer, int sampleType, int sampleRate,
                            std::int64_t offset, std::int64_t length, int channelLayout, std::int32_t* id);
 int ZDAL_BufferSoundFree(std::int32_t id, std::int32_t* scriptBuffer);
+// Play queues: blocks of PCM appended by the caller play one after another; each played block is
+// freed and, with events on, reported with the caller's buffer id.
+struct ZdalQueueEvent {
+    std::int32_t queueId = 0;
+    std::int32_t scriptBuffer = -1;
+    bool queueFreed = false;
+};
+int ZDAL_QueueCreate(int sampleType, int sampleRate, int channelLayout, bool events, std::int32_t* id);
+// Appends a block (data + offset, length bytes); *voiceId is the queue's voice, which plays once
+// the queue id is played.
+int ZDAL_QueueBuffer(std::int32_t queueId, const void* data, std::int32_t scriptBuffer, std::int64_t offset,
+                     std::int64_t length, std::int32_t* voiceId);
+int ZDAL_QueueFree(std::int32_t queueId); // blocks not yet played are reported with the freed flag
+int ZDAL_QueueGetNumBuffers(std::int32_t soundId, int* count);
+int ZDAL_QueueGetNumEvents(int* count);
+// Copies the pending events in order into `events` (ZDAL_QueueGetNumEvents entries) and forgets them.
+int ZDAL_QueueGetEvents(ZdalQueueEvent* events);
+
 // A sound played from a file as it decodes (Ogg Vorbis when compressed, else WAVE); its duration
 // comes from the file's header (-1 when it cannot be read: the play's decoding then fails).
 int ZDAL_StreamCreate(const char* path, bool compressed, std::int32_t* id);

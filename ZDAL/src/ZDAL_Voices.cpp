@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -102,6 +103,8 @@ struct Tables {
     std::unordered_map<std::string, int> nameMap;
     std::vector<std::unique_ptr<AudioSound>> bufferSounds;
     std::vector<std::unique_ptr<AudioSound>> streams;
+    std::vector<std::unique_ptr<AudioSound>> queues;
+    std::vector<ZdalQueueEvent> queueEvents;
     std::vector<std::unique_ptr<AudioNoise>> voices;
     std::vector<std::uint32_t> sources;
     std::vector<std::unique_ptr<EmitterRecord>> emitters;
@@ -242,8 +245,8 @@ int DistanceCode(int model) {
 
 void ConfigureSource(AudioNoise& v, const NoisePlayParams& req, AudioSound& d) {
     const std::uint32_t s = SourceOf(v);
-    std::uint32_t notify = 0;
-    if (d.streamed || d.compressed) {
+    const std::uint32_t notify = d.isQueue ? 1 : 0; // a queue's played blocks are collected at ticks
+    if (d.streamed || d.compressed || d.isQueue) {
         zdalSourcei(s, AL_SOURCE_TYPE, AL_STREAMING);
         ZDAL_CHECK("Setting source type");
         zdalSourcei(s, AL_LOOPING, 0);
@@ -401,13 +404,14 @@ AudioSound* ZDAL_FindSound(std::int32_t id) {
     };
     if (table == 1) return pick(T().bufferSounds);
     if (table == 3) return pick(T().streams);
-    if (table == 2) return nullptr; // play queues are not built yet
+    if (table == 2) return pick(T().queues);
     return pick(T().assets);
 }
 
 namespace {
 void SyncGroup_TickAll();
 void ResetSyncGroups();
+void CollectQueueBuffers(AudioNoise* v, std::int32_t queueId, bool freed);
 } // namespace
 
 void Voices_Start(int count) {
@@ -439,6 +443,8 @@ void Voices_Rebuild(int count) {
     ZDAL_CHECK("Deleting sources");
     for (auto& v : t.voices) GainRamp_Cancel(&v->gain);
     ResetSyncGroups(); // their tracks point at the voices about to go
+    for (auto& q : t.queues)
+        if (q) q->queueVoice = -1;
     t.voices.clear();
     PlaybackEndTracker_Flush();
     t.voiceCount = count;
@@ -458,6 +464,13 @@ void Voices_FailedDecoding(std::uint32_t voiceId) {
 
 void Voices_Tick() {
     Tables& t = T();
+    for (std::size_t i = 0; i < t.queues.size(); ++i)
+        if (t.queues[i] && t.queues[i]->queueVoice >= 0 &&
+            t.queues[i]->queueVoice < static_cast<int>(t.voices.size())) {
+            AudioNoise* v = t.voices[t.queues[i]->queueVoice].get();
+            if (v->voiceId == t.queues[i]->queueVoiceId)
+                CollectQueueBuffers(v, kZdalQueueBase + static_cast<std::int32_t>(i), false);
+        }
     for (auto& v : t.voices)
         if (v->active && State(SourceOf(*v)) == static_cast<std::int32_t>(AL_STOPPED)) ReleaseVoice(*v);
     GainRamp_UpdateAll(Now());
@@ -792,7 +805,171 @@ void ArmNoise(AudioNoise& v, const NoisePlayParams& req, AudioSound& sound, Emit
     ConfigureSource(v, req, sound);
 }
 
+// The queue's voice while it still holds the queue's playback.
+AudioNoise* QueueVoice(const AudioSound& q) {
+    auto& voices = T().voices;
+    if (q.queueVoice < 0 || q.queueVoice >= static_cast<int>(voices.size())) return nullptr;
+    AudioNoise* v = voices[q.queueVoice].get();
+    return v->active && !v->stopping && v->voiceId == q.queueVoiceId ? v : nullptr;
+}
+
+int PlayQueue(AudioSound& q, std::int32_t queueId, std::int32_t* voiceId) {
+    AudioNoise* v = QueueVoice(q);
+    std::int32_t queued = 0, processed = 0;
+    if (v) {
+        zdalGetSourcei(SourceOf(*v), AL_BUFFERS_QUEUED, &queued);
+        zdalGetSourcei(SourceOf(*v), AL_BUFFERS_PROCESSED, &processed);
+    }
+    if (!v || queued <= processed) {
+        ZDAL_Log(kZdalLogError, "Error: Audio queue has no queued buffers\n");
+        return kZdalOk;
+    }
+    if (NoiseIsPlaying(*v)) {
+        ZDAL_Log(kZdalLogError, "Error: Can only play one instance of each audio queue\n");
+        return kZdalOk;
+    }
+    zdalSourcePlay(SourceOf(*v));
+    ZDAL_CHECK("Playing source");
+    PlaybackEndTracker_Register(SourceOf(*v), static_cast<std::int32_t>(v->voiceId), queueId);
+    *voiceId = static_cast<std::int32_t>(v->voiceId);
+    return kZdalOk;
+}
+
+// Frees the buffer sounds of the blocks the queue's source has played and, with events on, reports them.
+void CollectQueueBuffers(AudioNoise* v, std::int32_t queueId, bool freed) {
+    if (!v) return;
+    const AudioSound* q = ZDAL_FindSound(queueId);
+    std::deque<std::uint32_t> played;
+    if (ALCcontext_struct* ctx = zdalGetCurrentContext()) {
+        ZdalLock lock(ctx->lock);
+        auto it = ctx->notifications.find(SourceOf(*v));
+        if (it != ctx->notifications.end()) {
+            played.swap(it->second);
+            ctx->notifications.erase(it);
+        }
+    }
+    Tables& t = T();
+    for (std::uint32_t name : played) {
+        std::int32_t scriptBuffer = -1;
+        for (std::size_t i = 0; i < t.bufferSounds.size(); ++i)
+            if (t.bufferSounds[i] && t.bufferSounds[i]->bufferName == static_cast<std::int32_t>(name)) {
+                ZDAL_BufferSoundFree(kZdalBufferSoundBase + static_cast<std::int32_t>(i), &scriptBuffer);
+                break;
+            }
+        if (q && q->isQueue && q->events) t.queueEvents.push_back(ZdalQueueEvent{queueId, scriptBuffer, freed});
+    }
+}
+
 } // namespace
+
+int ZDAL_QueueCreate(int sampleType, int sampleRate, int layout, bool events, std::int32_t* id) {
+    if (!id) return NullArgument();
+    Tables& t = T();
+    auto q = std::make_unique<AudioSound>();
+    q->isQueue = true;
+    q->sampleType = sampleType;
+    q->sampleRate = sampleRate;
+    q->layout = layout;
+    q->events = events;
+    q->bufferName = -1;
+    q->channels = 1;
+    std::size_t index = 0;
+    while (index < t.queues.size() && t.queues[index]) ++index;
+    if (index == t.queues.size()) t.queues.emplace_back();
+    *id = kZdalQueueBase + static_cast<std::int32_t>(index);
+    q->name = "queue " + std::to_string(*id);
+    t.queues[index] = std::move(q);
+    ZDAL_Log(kZdalLogTrace, "create queue %d\n", *id);
+    return kZdalOk;
+}
+
+namespace {
+AudioSound* FindQueue(std::int32_t id) {
+    auto& q = T().queues;
+    const std::int32_t index = id - kZdalQueueBase;
+    return index >= 0 && index < static_cast<std::int32_t>(q.size()) ? q[index].get() : nullptr;
+}
+int NoQueue() {
+    return ZDAL_SetLastError(kZdalNoSuchHandle, "Index did not map to an existing audio queue\n");
+}
+} // namespace
+
+int ZDAL_QueueBuffer(std::int32_t queueId, const void* data, std::int32_t scriptBuffer, std::int64_t offset,
+                     std::int64_t length, std::int32_t* voiceId) {
+    if (!voiceId) return NullArgument();
+    AudioSound* q = FindQueue(queueId);
+    if (!q) return NoQueue();
+    std::int32_t block = -1;
+    if (ZDAL_BufferSoundCreate(data, scriptBuffer, q->sampleType == 1 ? 1 : 0, q->sampleRate, offset, length,
+                               q->layout == 1 ? 1 : 0, &block) != kZdalOk ||
+        !ZDAL_FindSound(block))
+        return ZDAL_SetLastError(kZdalFailed, "Failed to create a buffer sound from a given buffer\n");
+    AudioNoise* v = QueueVoice(*q);
+    if (!v) {
+        NoisePlayParams req;
+        req.soundId = queueId;
+        req.priority = 10;
+        v = T().started ? SoundSourceToPlay(queueId, req.priority) : nullptr;
+        if (!v) {
+            std::int32_t ignored = 0;
+            ZDAL_BufferSoundFree(block, &ignored);
+            return ZDAL_SetLastError(kZdalFailed, "Failed to reserve a voice for an audio queue\n");
+        }
+        ArmNoise(*v, req, *q, nullptr);
+        // Held by the queue from here on, so that no other playback takes it before it plays.
+        v->active = true;
+        q->queueVoice = v->sourceIndex;
+        q->queueVoiceId = v->voiceId;
+    }
+    const std::uint32_t name = static_cast<std::uint32_t>(ZDAL_FindSound(block)->bufferName);
+    zdalSourceQueueBuffers(SourceOf(*v), 1, &name);
+    ZDAL_CHECK("Queueing source buffer");
+    zdalSourcei(SourceOf(*v), AL_LOOPING, 0);
+    ZDAL_CHECK("Setting source loop state");
+    *voiceId = static_cast<std::int32_t>(v->voiceId);
+    return kZdalOk;
+}
+
+int ZDAL_QueueFree(std::int32_t queueId) {
+    AudioSound* q = FindQueue(queueId);
+    if (!q) return NoQueue();
+    if (AudioNoise* v = QueueVoice(*q)) {
+        zdalSourcePlay(SourceOf(*v));
+        ZDAL_CHECK("Playing source");
+        zdalSourceHalt(SourceOf(*v));
+        ZDAL_CHECK("Stopping source");
+        CollectQueueBuffers(v, queueId, true);
+        StopNoise(*v, true);
+    }
+    T().queues[queueId - kZdalQueueBase].reset();
+    return kZdalOk;
+}
+
+int ZDAL_QueueGetNumBuffers(std::int32_t soundId, int* count) {
+    if (!count) return NullArgument();
+    if (!ZDAL_FindSound(soundId)) return NoQueue();
+    *count = 0;
+    for (auto& v : T().voices)
+        if (v->active && !v->stopping && v->soundId == soundId) {
+            zdalGetSourcei(SourceOf(*v), AL_BUFFERS_QUEUED, count);
+            break;
+        }
+    return kZdalOk;
+}
+
+int ZDAL_QueueGetNumEvents(int* count) {
+    if (!count) return NullArgument();
+    *count = static_cast<int>(T().queueEvents.size());
+    return kZdalOk;
+}
+
+int ZDAL_QueueGetEvents(ZdalQueueEvent* events) {
+    if (!events) return NullArgument();
+    auto& list = T().queueEvents;
+    std::copy(list.begin(), list.end(), events);
+    list.clear();
+    return kZdalOk;
+}
 
 int ZDAL_AudioPlay(const NoisePlayParams* req, std::int32_t* voiceId) {
     if (!req || !voiceId) return NullArgument();
@@ -800,6 +977,7 @@ int ZDAL_AudioPlay(const NoisePlayParams* req, std::int32_t* voiceId) {
     AudioSound* sound = nullptr;
     EmitterRecord* e = nullptr;
     if (RequestIsInvalid(*req, &sound, &e)) return kZdalOk;
+    if (sound->isQueue) return PlayQueue(*sound, req->soundId, voiceId);
     AudioNoise* v = SoundSourceToPlay(req->soundId, req->priority);
     if (!v) return kZdalOk;
     ArmNoise(*v, *req, *sound, e);

@@ -42,6 +42,13 @@ struct AudioSound {
     float startPosition = 0.0f;
     std::int32_t groupId = 0;
     bool isQueue = false;
+    // Queues: the blocks' sample type (1 unsigned 8-bit, 2 signed 16-bit) and layout (0 mono,
+    // 1 stereo, 2 positioned, played as mono), whether played blocks become events, and the
+    // voice the blocks are queued on (its index in the voice table and its id).
+    std::int32_t sampleType = 2, layout = 0;
+    bool events = false;
+    int queueVoice = -1;
+    std::uint32_t queueVoiceId = 0;
 };
 
 // The description the sound chunk's reader gives for each asset.

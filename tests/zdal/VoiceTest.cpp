@@ -234,3 +234,79 @@ TEST_F(EngineVoiceTest, PositionsAndPitchOfAVoice) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EngineVoiceTest, AQueuePlaysItsBlocksInOrderAndReportsEachOnce) {
+    const ZDAL_LoggingFunctions log{Collect};
+    ZDAL_SetLoggingFunction(&log);
+    std::int32_t played = -1, freed = -1;
+    ASSERT_EQ(ZDAL_QueueCreate(2, 48000, 0, true, &played), kZdalOk);
+    ASSERT_EQ(ZDAL_QueueCreate(2, 48000, 1, true, &freed), kZdalOk);
+    EXPECT_EQ(played, kZdalQueueBase);
+    EXPECT_EQ(freed, kZdalQueueBase + 1);
+    NoisePlayParams p;
+    p.soundId = played;
+    p.priority = 1;
+    std::int32_t voice = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_log.clear();
+    }
+    ASSERT_EQ(ZDAL_AudioPlay(&p, &voice), kZdalOk);
+    EXPECT_EQ(voice, -1);
+
+    // Three 10 ms blocks on one voice; the voice plays when the queue is played, once.
+    std::vector<std::int16_t> block(480, 100);
+    std::int32_t queueVoice = -1, again = -1;
+    for (std::int32_t buffer : {7, 8, 9}) {
+        ASSERT_EQ(ZDAL_QueueBuffer(played, block.data(), buffer, 0, 960, &again), kZdalOk);
+        if (queueVoice < 0) queueVoice = again;
+        EXPECT_EQ(again, queueVoice);
+    }
+    int count = 0;
+    ASSERT_EQ(ZDAL_QueueGetNumBuffers(played, &count), kZdalOk);
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(ZDAL_AudioPlay(&p, &voice), kZdalOk);
+    EXPECT_EQ(voice, queueVoice);
+    ASSERT_EQ(ZDAL_AudioPlay(&p, &again), kZdalOk);
+    EXPECT_EQ(again, -1);
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        EXPECT_EQ(g_log, (std::vector<std::string>{"Error: Audio queue has no queued buffers\n",
+                                                   "Error: Can only play one instance of each audio queue\n"}));
+    }
+
+    // Two blocks that never play come back with the freed flag when their queue goes.
+    ASSERT_EQ(ZDAL_QueueBuffer(freed, block.data(), 11, 0, 960, &again), kZdalOk);
+    ASSERT_EQ(ZDAL_QueueBuffer(freed, block.data(), 12, 0, 958, &again), kZdalOk);
+    ASSERT_EQ(ZDAL_QueueFree(freed), kZdalOk);
+    EXPECT_EQ(ZDAL_QueueBuffer(freed, block.data(), 13, 0, 960, &again), kZdalNoSuchHandle);
+
+    std::vector<ZdalQueueEvent> events;
+    ASSERT_TRUE(test_support::WaitFor(
+        [&] {
+            ZDAL_Tick();
+            int n = 0;
+            ZDAL_QueueGetNumEvents(&n);
+            std::vector<ZdalQueueEvent> some(static_cast<std::size_t>(n));
+            if (n > 0) ZDAL_QueueGetEvents(some.data());
+            events.insert(events.end(), some.begin(), some.end());
+            return events.size() >= 5;
+        },
+        "the queues' five blocks reported"));
+    struct {
+        std::int32_t queue, buffer;
+        bool freed;
+    } const expected[] = {
+        {freed, 11, true}, {freed, 12, true}, {played, 7, false}, {played, 8, false}, {played, 9, false}};
+    ASSERT_EQ(events.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(events[i].queueId, expected[i].queue) << i;
+        EXPECT_EQ(events[i].scriptBuffer, expected[i].buffer) << i;
+        EXPECT_EQ(events[i].queueFreed, expected[i].freed) << i;
+    }
+    ZDAL_SetLoggingFunction(nullptr);
+}
+
+} // namespace
