@@ -1064,18 +1064,28 @@ int ZDAL_AudioSetGain(std::int32_t id, float gain, int ms) {
     return kZdalOk;
 }
 
-int ZDAL_AudioGetGain(std::int32_t id, float* gain) {
-    if (!gain) return NullArgument();
+namespace {
+// A value of the sound (an id below the first voice id) or of the voice.
+template <typename OfSound, typename OfVoice>
+int ReadSoundOrVoice(std::int32_t id, float* out, OfSound&& ofSound, OfVoice&& ofVoice) {
+    if (!out) return NullArgument();
     if (id < kZdalFirstVoiceId) {
         AudioSound* s = ZDAL_FindSound(id);
         if (!s) return NoAsset();
-        *gain = s->gain.current;
+        *out = ofSound(*s);
         return kZdalOk;
     }
     AudioNoise* v = FindVoice(id);
     if (!v) return NoVoice();
-    *gain = v->gain.current;
+    *out = ofVoice(*v);
     return kZdalOk;
+}
+} // namespace
+
+int ZDAL_AudioGetGain(std::int32_t id, float* gain) {
+    return ReadSoundOrVoice(
+        id, gain, [](const AudioSound& s) { return s.gain.current; },
+        [](const AudioNoise& v) { return v.gain.current; });
 }
 
 int ZDAL_AudioSetPitch(std::int32_t id, float pitch) {
@@ -1101,17 +1111,8 @@ int ZDAL_AudioSetPitch(std::int32_t id, float pitch) {
 }
 
 int ZDAL_AudioGetPitch(std::int32_t id, float* pitch) {
-    if (!pitch) return NullArgument();
-    if (id < kZdalFirstVoiceId) {
-        AudioSound* s = ZDAL_FindSound(id);
-        if (!s) return NoAsset();
-        *pitch = s->pitch;
-        return kZdalOk;
-    }
-    AudioNoise* v = FindVoice(id);
-    if (!v) return NoVoice();
-    *pitch = v->pitch;
-    return kZdalOk;
+    return ReadSoundOrVoice(
+        id, pitch, [](const AudioSound& s) { return s.pitch; }, [](const AudioNoise& v) { return v.pitch; });
 }
 
 int ZDAL_AudioSetPlaybackPosition(std::int32_t id, float seconds) {
@@ -1515,27 +1516,29 @@ int ZDAL_SyncGroupPlay(std::int32_t id) {
 int ZDAL_SyncGroupStop(std::int32_t id) {
     return WithSyncGroup(id, [](SyncGroup& g) { g.Stop(); });
 }
-int ZDAL_SyncGroupPause(std::int32_t id) {
-    return WithSyncGroup(id, [](SyncGroup& g) {
-        if (g.state != kSyncPlaying) {
-            ZDAL_Log(kZdalLogError, "Error: Cannot pause a sync group that isn't playing\n");
+namespace {
+// Pause and resume: every source in one call, from one state to the other.
+int SwitchSyncGroup(std::int32_t id, int from, int to, const char* refusal, void (*call)(int, const std::uint32_t*),
+                    const char* step) {
+    return WithSyncGroup(id, [&](SyncGroup& g) {
+        if (g.state != from) {
+            ZDAL_Log(kZdalLogError, "%s", refusal);
             return;
         }
-        zdalSourcePausev(static_cast<int>(g.sources.size()), g.sources.data());
-        ZDAL_CHECK("Pausing sources");
-        g.state = kSyncPaused;
+        call(static_cast<int>(g.sources.size()), g.sources.data());
+        ZDAL_CHECK(step);
+        g.state = to;
     });
 }
+} // namespace
+
+int ZDAL_SyncGroupPause(std::int32_t id) {
+    return SwitchSyncGroup(id, kSyncPlaying, kSyncPaused, "Error: Cannot pause a sync group that isn't playing\n",
+                           zdalSourcePausev, "Pausing sources");
+}
 int ZDAL_SyncGroupResume(std::int32_t id) {
-    return WithSyncGroup(id, [](SyncGroup& g) {
-        if (g.state != kSyncPaused) {
-            ZDAL_Log(kZdalLogError, "Error: Cannot resume a sync group that isn't paused\n");
-            return;
-        }
-        zdalSourcePlayv(static_cast<int>(g.sources.size()), g.sources.data());
-        ZDAL_CHECK("Playing sources");
-        g.state = kSyncPlaying;
-    });
+    return SwitchSyncGroup(id, kSyncPaused, kSyncPlaying, "Error: Cannot resume a sync group that isn't paused\n",
+                           zdalSourcePlayv, "Playing sources");
 }
 
 int ZDAL_SyncGroupIsPlaying(std::int32_t id, bool* playing) {

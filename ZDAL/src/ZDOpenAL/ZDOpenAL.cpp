@@ -542,19 +542,29 @@ void zdalSourceSetListenerMask(std::uint32_t name, std::uint32_t mask) {
     if (ALsource* s = ALsource_Find(ctx, name)) s->listenerMask = mask;
 }
 
+namespace {
+// The source a getter reads, under the context's lock; null (the error raised) for an unknown
+// name or a missing destination.
+ALsource* SourceToRead(ALCcontext_struct* ctx, std::uint32_t name, const void* value) {
+    ALsource* s = ALsource_Find(ctx, name);
+    if (!s) {
+        zdalRaiseError(ctx, AL_INVALID_NAME);
+        return nullptr;
+    }
+    if (!value) {
+        zdalRaiseError(ctx, AL_INVALID_VALUE);
+        return nullptr;
+    }
+    return s;
+}
+} // namespace
+
 void zdalGetSourcef(std::uint32_t name, std::uint32_t param, float* value) {
     ALCcontext_struct* ctx = g_current;
     if (!ctx) return;
     ZdalLock lock(ctx->lock);
-    ALsource* s = ALsource_Find(ctx, name);
-    if (!s) {
-        zdalRaiseError(ctx, AL_INVALID_NAME);
-        return;
-    }
-    if (!value) {
-        zdalRaiseError(ctx, AL_INVALID_VALUE);
-        return;
-    }
+    ALsource* s = SourceToRead(ctx, name, value);
+    if (!s) return;
     switch (param) {
         case AL_CONE_INNER_ANGLE:
             *value = s->coneInnerAngle;
@@ -608,15 +618,8 @@ void zdalGetSourcei(std::uint32_t name, std::uint32_t param, std::int32_t* value
     ALCcontext_struct* ctx = g_current;
     if (!ctx) return;
     ZdalLock lock(ctx->lock);
-    ALsource* s = ALsource_Find(ctx, name);
-    if (!s) {
-        zdalRaiseError(ctx, AL_INVALID_NAME);
-        return;
-    }
-    if (!value) {
-        zdalRaiseError(ctx, AL_INVALID_VALUE);
-        return;
-    }
+    ALsource* s = SourceToRead(ctx, name, value);
+    if (!s) return;
     switch (param) {
         case AL_SOURCE_RELATIVE:
             *value = s->relative;
