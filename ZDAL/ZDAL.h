@@ -25,7 +25,7 @@ bool ZDAL_OutputIsNull();
 
 // The engine's voice count, at most kZdalMaxVoices; the streamed-voice queue pool follows it.
 constexpr int kZdalMaxVoices = 512;
-int ZDAL_EngineSetVoiceCount(int count);
+int ZDAL_EngineSetNumVoices(int count);
 int ZDAL_EngineGetVoiceCount(int* count);
 int ZDAL_EngineQueuePoolSize(int* count);
 
@@ -45,15 +45,18 @@ int ZDAL_EffectSetParameter(int handle, int index, double value);
 double ZDAL_DbToLin(double db);
 double ZDAL_LinToDb(double linear);
 
-// Audio input: the capture devices (16 kHz, mono, 16-bit), opened by index into the list.
-int ZDAL_InputGetDeviceNames(std::vector<std::string>* names);
-int ZDAL_InputOpen(int deviceIndex, int* handle);
-int ZDAL_InputStart(int handle);
-int ZDAL_InputStop(int handle);
-int ZDAL_InputClose(int handle);
-int ZDAL_InputAvailableSamples(int handle, int* samples);
-// Reads up to `bytes` bytes (a multiple of 2) of captured samples; *read the bytes given.
-int ZDAL_InputRead(int handle, void* destination, int bytes, int* read);
+// Audio input: the capture devices (16 kHz, mono, 16-bit), named by their index in the list,
+// which every call here enumerates afresh.
+int ZDAL_InputGetCount(int* count);
+int ZDAL_InputGetInfo(int deviceIndex, std::string* name);
+// Opens the device (once per name) and starts capturing; the handle comes from the freed handles,
+// oldest first, then from a counter from 0.
+int ZDAL_InputStart(int deviceIndex, int* handle);
+int ZDAL_InputStop(int handle); // stops capturing and closes the input
+int ZDAL_InputGetAvailableBytes(int handle, int* bytes);
+int ZDAL_InputGetNumActive(int* count);
+// Reads up to `bytes` bytes (a multiple of 2) of captured samples; *read (when given) the bytes given.
+int ZDAL_InputRead(int handle, void* destination, int bytes, int* read = nullptr);
 
 // ---- audio groups ----
 // Ids 0, 1, 2... in creation order; the new group gathers every asset already made with its id.

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -25,7 +26,13 @@ struct Engine {
     std::unique_ptr<BufferQueuePool> pool;
     std::unique_ptr<DecodingTaskManager> decoding;
     int voiceCount = 128;
-    std::map<int, std::unique_ptr<ALCdevice_struct>> inputs;
+    struct Input {
+        std::string name;
+        std::unique_ptr<ALCdevice_struct> device;
+        bool capturing = false;
+    };
+    std::map<int, Input> inputs;
+    std::deque<int> freeInputHandles; // the oldest freed handle is reused first
     int nextInput = 0;
     std::vector<std::string> inputNames;
 };
@@ -108,7 +115,7 @@ DecodingTaskManager* EngineCore_TaskManager() {
 int ZDAL_Quit() {
     if (!g_engine) return kZdalOk;
     Host::SetAudioDeviceRemovedHandler(nullptr);
-    for (auto& [handle, device] : g_engine->inputs) CloseCaptureDevice(device.get());
+    for (auto& [handle, input] : g_engine->inputs) CloseCaptureDevice(input.device.get());
     g_engine->inputs.clear();
     AudioGroup_Clear();
     Voices_Stop();
@@ -133,7 +140,7 @@ bool ZDAL_OutputIsNull() {
     return g_engine && g_engine->device && g_engine->device->IsNull();
 }
 
-int ZDAL_EngineSetVoiceCount(int count) {
+int ZDAL_EngineSetNumVoices(int count) {
     if (!g_engine) return NotInitialised();
     // A script can ask for any number: more sources than this only cost memory and mixing time.
     count = std::clamp(count, 1, kZdalMaxVoices);
@@ -291,77 +298,116 @@ double ZDAL_LinToDb(double linear) {
 // ---- audio input ----
 
 namespace {
-ALCdevice_struct* Input(int handle) {
+Engine::Input* CapturingInput(int handle) {
     if (!g_engine) return nullptr;
     auto it = g_engine->inputs.find(handle);
-    return it == g_engine->inputs.end() ? nullptr : it->second.get();
+    return it == g_engine->inputs.end() || !it->second.capturing ? nullptr : &it->second;
 }
 int NoInput() {
     return ZDAL_SetLastError(kZdalNoSuchHandle, "Handle did not map to an active audio input\n");
 }
+int MissingArgument() {
+    return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
+}
+void EnumerateInputs() {
+    g_engine->inputNames.clear();
+    for (const char* p = zdalcGetString(nullptr, ALC_CAPTURE_DEVICE_SPECIFIER); p && *p; p += std::strlen(p) + 1)
+        g_engine->inputNames.emplace_back(p);
+}
+void RemoveInput(int handle) {
+    auto it = g_engine->inputs.find(handle);
+    if (it == g_engine->inputs.end()) return;
+    if (it->second.device) CloseCaptureDevice(it->second.device.get());
+    g_engine->inputs.erase(it);
+    g_engine->freeInputHandles.push_back(handle);
+}
 } // namespace
 
-int ZDAL_InputGetDeviceNames(std::vector<std::string>* names) {
-    if (!names) return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
+int ZDAL_InputGetCount(int* count) {
+    if (!count) return MissingArgument();
     if (!g_engine) return NotInitialised();
-    names->clear();
-    for (const char* p = zdalcGetString(nullptr, ALC_CAPTURE_DEVICE_SPECIFIER); p && *p; p += std::strlen(p) + 1)
-        names->emplace_back(p);
-    g_engine->inputNames = *names;
+    EnumerateInputs();
+    *count = static_cast<int>(g_engine->inputNames.size());
     return kZdalOk;
 }
 
-int ZDAL_InputOpen(int deviceIndex, int* handle) {
-    if (!handle) return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
+int ZDAL_InputGetInfo(int deviceIndex, std::string* name) {
+    if (!name) return MissingArgument();
     if (!g_engine) return NotInitialised();
+    EnumerateInputs();
     if (deviceIndex < 0 || deviceIndex >= static_cast<int>(g_engine->inputNames.size()))
         return ZDAL_SetLastError(kZdalNoSuchHandle, "Index did not map to an existing audio input device\n");
-    std::unique_ptr<ALCdevice_struct> d = ALCdevice_OpenCapture(g_engine->inputNames[deviceIndex].c_str());
-    if (!d) return ZDAL_SetLastError(kZdalFailed, "Failed to open audio input device\n");
-    *handle = g_engine->nextInput++;
-    g_engine->inputs[*handle] = std::move(d);
+    *name = g_engine->inputNames[deviceIndex];
     return kZdalOk;
 }
 
-int ZDAL_InputStart(int handle) {
-    ALCdevice_struct* d = Input(handle);
-    if (!d) return NoInput();
-    d->StartInput();
+int ZDAL_InputStart(int deviceIndex, int* handle) {
+    if (!handle) return MissingArgument();
+    if (!g_engine) return NotInitialised();
+    EnumerateInputs();
+    if (deviceIndex < 0 || deviceIndex >= static_cast<int>(g_engine->inputNames.size()))
+        return ZDAL_SetLastError(kZdalNoSuchHandle, "Index does not map to an existing audio input device\n");
+    const std::string& name = g_engine->inputNames[deviceIndex];
+    int h = -1;
+    for (auto& [open, input] : g_engine->inputs)
+        if (input.name == name) h = open;
+    if (h < 0) {
+        if (!g_engine->freeInputHandles.empty()) {
+            h = g_engine->freeInputHandles.front();
+            g_engine->freeInputHandles.pop_front();
+        } else {
+            h = g_engine->nextInput++;
+        }
+        Engine::Input& input = g_engine->inputs[h];
+        input.name = name;
+        input.device = ALCdevice_OpenCapture(name.c_str());
+        if (!input.device) {
+            ZDAL_Log(kZdalLogError, "Error: Unable to open audio input device '%s'\n", name.c_str());
+            RemoveInput(h);
+            return ZDAL_SetLastError(kZdalFailed, "Failed to open audio input device\n");
+        }
+    }
+    Engine::Input& input = g_engine->inputs[h];
+    if (input.capturing) return ZDAL_SetLastError(kZdalNotAllowed, "Audio input device is already active\n");
+    input.device->StartInput();
+    input.capturing = true;
+    *handle = h;
     return kZdalOk;
 }
 
 int ZDAL_InputStop(int handle) {
-    ALCdevice_struct* d = Input(handle);
-    if (!d) return NoInput();
-    d->StopInput();
+    Engine::Input* input = CapturingInput(handle);
+    if (!input) return NoInput();
+    input->device->StopInput();
+    input->capturing = false;
+    RemoveInput(handle);
     return kZdalOk;
 }
 
-int ZDAL_InputClose(int handle) {
-    ALCdevice_struct* d = Input(handle);
-    if (!d) return NoInput();
-    CloseCaptureDevice(d);
-    g_engine->inputs.erase(handle);
-    return kZdalOk;
-}
-
-int ZDAL_InputAvailableSamples(int handle, int* samples) {
-    if (!samples) return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
-    ALCdevice_struct* d = Input(handle);
-    if (!d) return NoInput();
+int ZDAL_InputGetAvailableBytes(int handle, int* bytes) {
+    if (!bytes) return MissingArgument();
+    Engine::Input* input = CapturingInput(handle);
+    if (!input) return NoInput();
     std::int32_t n = 0;
-    zdalcGetIntegerv(d, ALC_CAPTURE_SAMPLES, 1, &n);
-    *samples = n;
+    zdalcGetIntegerv(input->device.get(), ALC_CAPTURE_SAMPLES, 1, &n);
+    *bytes = 2 * n;
+    return kZdalOk;
+}
+
+int ZDAL_InputGetNumActive(int* count) {
+    if (!count) return MissingArgument();
+    *count = g_engine ? static_cast<int>(g_engine->inputs.size()) : 0;
     return kZdalOk;
 }
 
 int ZDAL_InputRead(int handle, void* destination, int bytes, int* read) {
-    if (!destination || !read) return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
-    ALCdevice_struct* d = Input(handle);
-    if (!d) return NoInput();
+    if (!destination) return MissingArgument();
     if (bytes < 0) return ZDAL_SetLastError(kZdalOutOfRange, "Requested audio input data size cannot be less than 0\n");
     if (bytes % 2 != 0)
         return ZDAL_SetLastError(kZdalOutOfRange, "Requested audio input data size must be a multiple of 2\n");
-    *read = d->ReadInput(destination, bytes / 2);
+    Engine::Input* input = CapturingInput(handle);
+    if (!input) return NoInput();
+    const int given = input->device->ReadInput(destination, bytes / 2);
+    if (read) *read = given;
     return kZdalOk;
 }

@@ -171,20 +171,26 @@ TEST_F(EngineTest, CaptureThroughTheDiskDriverDeliversTheInputFilesBytes) {
     setenv("SDL_DISKAUDIOFILEIN", in.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "1", 1);
     ASSERT_EQ(ZDAL_Init(), kZdalOk);
-    std::vector<std::string> names;
-    ASSERT_EQ(ZDAL_InputGetDeviceNames(&names), kZdalOk);
-    ASSERT_FALSE(names.empty());
-    int handle = -1;
-    ASSERT_EQ(ZDAL_InputOpen(0, &handle), kZdalOk) << ZDAL_GetLastError();
-    ASSERT_EQ(ZDAL_InputStart(handle), kZdalOk);
+    int count = 0;
+    ASSERT_EQ(ZDAL_InputGetCount(&count), kZdalOk);
+    ASSERT_GT(count, 0);
+    std::string name;
+    EXPECT_EQ(ZDAL_InputGetInfo(count, &name), kZdalNoSuchHandle);
+    int handle = -1, again = -1;
+    EXPECT_EQ(ZDAL_InputStart(count, &handle), kZdalNoSuchHandle);
+    ASSERT_EQ(ZDAL_InputStart(0, &handle), kZdalOk) << ZDAL_GetLastError();
+    EXPECT_EQ(handle, 0);
+    EXPECT_EQ(ZDAL_InputStart(0, &again), kZdalNotAllowed) << "already capturing";
+    ASSERT_EQ(ZDAL_InputGetNumActive(&count), kZdalOk);
+    EXPECT_EQ(count, 1);
     int available = 0;
     ASSERT_TRUE(test_support::WaitFor(
         [&] {
-            ZDAL_InputAvailableSamples(handle, &available);
-            return available >= 31999;
+            ZDAL_InputGetAvailableBytes(handle, &available);
+            return available >= 2 * 31999;
         },
         "the capture ring to fill"));
-    EXPECT_EQ(available, 31999) << "the ring keeps one byte free";
+    EXPECT_EQ(available, 2 * 31999) << "the ring keeps one sample free";
     std::string got(64000, '\0');
     int read = 0;
     EXPECT_EQ(ZDAL_InputRead(handle, got.data(), 3, &read), kZdalOutOfRange);
@@ -196,8 +202,11 @@ TEST_F(EngineTest, CaptureThroughTheDiskDriverDeliversTheInputFilesBytes) {
     ASSERT_LT(k, static_cast<std::size_t>(read));
     EXPECT_EQ(k % 2, 0u);
     EXPECT_EQ(got.compare(k, read - k, input, k, read - k), 0);
-    EXPECT_EQ(ZDAL_InputClose(handle), kZdalOk);
-    EXPECT_EQ(ZDAL_InputStart(handle), kZdalNoSuchHandle);
+    EXPECT_EQ(ZDAL_InputStop(handle), kZdalOk);
+    EXPECT_EQ(ZDAL_InputStop(handle), kZdalNoSuchHandle);
+    EXPECT_EQ(ZDAL_InputRead(handle, got.data(), 2, &read), kZdalNoSuchHandle);
+    ASSERT_EQ(ZDAL_InputGetNumActive(&count), kZdalOk);
+    EXPECT_EQ(count, 0);
 }
 
 TEST_F(EngineTest, VoiceCountsSizeTheQueuePoolAndAreCapped) {
@@ -207,7 +216,7 @@ TEST_F(EngineTest, VoiceCountsSizeTheQueuePoolAndAreCapped) {
         int voices, queues, stored;
     } const cases[] = {{128, 64, 128}, {40, 32, 40}, {16, 16, 16}, {10000, 256, kZdalMaxVoices}, {-5, 1, 1}};
     for (const auto& c : cases) {
-        ASSERT_EQ(ZDAL_EngineSetVoiceCount(c.voices), kZdalOk);
+        ASSERT_EQ(ZDAL_EngineSetNumVoices(c.voices), kZdalOk);
         int queues = 0, voices = 0;
         ZDAL_EngineQueuePoolSize(&queues);
         ZDAL_EngineGetVoiceCount(&voices);
