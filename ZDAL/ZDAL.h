@@ -84,6 +84,15 @@ int ZDAL_GroupPollReleasedData(const void** block);
 void ZDAL_GroupPrepareAssets(std::int32_t id);
 bool ZDAL_GroupIsSilent(std::int32_t id);
 
+// ---- loop points, in seconds, of a sound (clipped to its duration, handed to its voices) or of
+// one voice; 0 as the end loops to the sound's end ----
+int ZDAL_LoopSetStart(std::int32_t id, double seconds);
+int ZDAL_LoopSetEnd(std::int32_t id, double seconds);
+int ZDAL_LoopGetStart(std::int32_t id, double* seconds);
+int ZDAL_LoopGetEnd(std::int32_t id, double* seconds);
+int ZDAL_LoopSetState(std::int32_t voiceId, bool looping);
+int ZDAL_LoopGetState(std::int32_t voiceId, bool* looping);
+
 // ---- sync groups: sounds started on the same output frame and kept in step ----
 // Ids are slots, reused lowest first; -1 without an initialised engine.
 int ZDAL_SyncGroupCreate(bool looping, std::int32_t* id);

@@ -310,3 +310,69 @@ TEST_F(EngineVoiceTest, AQueuePlaysItsBlocksInOrderAndReportsEachOnce) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EngineVoiceTest, LoopPointsAreClippedToTheSoundAndReachItsVoices) {
+    const std::int32_t v = Play(1);
+    ASSERT_GT(v, 0);
+    const ZDAL_LoggingFunctions log{Collect};
+    ZDAL_SetLoggingFunction(&log);
+    struct {
+        bool start;
+        double value, stored;
+        const char* warning;
+    } const cases[] = {
+        {true, -1, 0, "Warning: Loop start was clipped to 0.000000 as it cannot be negative (-1.000000)\n"},
+        {false, 30, 20,
+         "Warning: Loop end (30.000000) was clipped to 20.000000 as it cannot be greater than the duration\n"},
+        {true, 25, 20,
+         "Warning: Loop start (25.000000) was clipped to 20.000000 as it cannot be greater than the loop end "
+         "(20.000000)\n"},
+        {false, 5, 20,
+         "Warning: Loop end (5.000000) was clipped to 20.000000 as it cannot be less than the loop start "
+         "(20.000000)\n"},
+        {false, 0, 0, nullptr},
+        {true, 2, 2, nullptr},
+        {false, 5, 5, nullptr},
+    };
+    for (const auto& c : cases) {
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            g_log.clear();
+        }
+        ASSERT_EQ(c.start ? ZDAL_LoopSetStart(sound, c.value) : ZDAL_LoopSetEnd(sound, c.value), kZdalOk);
+        double stored = -1, heard = -1;
+        ASSERT_EQ(c.start ? ZDAL_LoopGetStart(sound, &stored) : ZDAL_LoopGetEnd(sound, &stored), kZdalOk);
+        ASSERT_EQ(c.start ? ZDAL_LoopGetStart(v, &heard) : ZDAL_LoopGetEnd(v, &heard), kZdalOk);
+        EXPECT_EQ(stored, c.stored) << c.value;
+        EXPECT_EQ(heard, c.stored) << c.value;
+        std::lock_guard<std::mutex> lock(g_lock);
+        EXPECT_EQ(g_log, c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{}) << c.value;
+    }
+    ZDAL_SetLoggingFunction(nullptr);
+    // The voice's source loops between frames 96,000 and 240,000 of its buffer once looping is on.
+    std::uint32_t name = 0;
+    ASSERT_EQ(ZDAL_AudioGetSourceName(v, &name), kZdalOk);
+    ASSERT_EQ(ZDAL_LoopSetState(v, true), kZdalOk);
+    bool looping = false;
+    ASSERT_EQ(ZDAL_LoopGetState(v, &looping), kZdalOk);
+    EXPECT_TRUE(looping);
+    {
+        ALCcontext_struct* ctx = zdalGetCurrentContext();
+        ZdalLock lock(ctx->lock);
+        ALsource* s = ALsource_Find(ctx, name);
+        ASSERT_NE(s, nullptr);
+        ASSERT_NE(s->current, nullptr);
+        EXPECT_EQ(s->current->loopStart, 96000u);
+        EXPECT_EQ(s->current->loopEnd, 240000u);
+        EXPECT_TRUE(s->looping);
+    }
+    EXPECT_EQ(ZDAL_LoopSetState(sound, true), kZdalNoSuchVoice);
+    std::int32_t queue = -1;
+    ASSERT_EQ(ZDAL_QueueCreate(2, 48000, 0, false, &queue), kZdalOk);
+    EXPECT_EQ(ZDAL_LoopSetStart(queue, 1), kZdalNoSuchHandle);
+    EXPECT_STREQ(ZDAL_GetLastError(), "Audio queues do not support looping operations\n");
+}
+
+} // namespace
