@@ -153,6 +153,9 @@ int ZDAL_AudioGetDuration(std::int32_t id, float* seconds);
 
 int ZDAL_AudioPlay(const NoisePlayParams* request, std::int32_t* voiceId);
 int ZDAL_AudioStop(std::int32_t id);
+// Every playing sync group, then every active voice; resuming takes only what is paused.
+int ZDAL_AudioPauseAll();
+int ZDAL_AudioResumeAll();
 int ZDAL_AudioStopAll(bool immediate);
 int ZDAL_AudioPause(std::int32_t id);
 int ZDAL_AudioResume(std::int32_t id);
@@ -168,6 +171,15 @@ int ZDAL_AudioGetSourceName(std::int32_t voiceId, std::uint32_t* source);
 
 int ZDAL_EmitterCreate(std::int32_t* id);
 int ZDAL_EmitterFree(std::int32_t id);
+int ZDAL_EmitterExists(std::int32_t id, bool* exists);
+int ZDAL_EmitterSetVelocity(std::int32_t id, double x, double y, double z); // the sources follow at the next tick
+int ZDAL_EmitterGetPosition(std::int32_t id, float* x, float* y, float* z);
+int ZDAL_EmitterGetVelocity(std::int32_t id, float* x, float* y, float* z);
+int ZDAL_EmitterSetPitch(std::int32_t id, double pitch);
+int ZDAL_EmitterGetPitch(std::int32_t id, float* pitch);
+// The emitter's live voices take the mask as their own.
+int ZDAL_EmitterSetListenerMask(std::int32_t id, std::uint32_t mask);
+int ZDAL_EmitterGetListenerMask(std::int32_t id, std::uint32_t* mask);
 int ZDAL_EmitterSetPosition(std::int32_t id, double x, double y, double z);
 int ZDAL_EmitterSetFalloff(std::int32_t id, double reference, double maximum, double factor);
 int ZDAL_EmitterSetGain(std::int32_t id, double gain, int milliseconds);

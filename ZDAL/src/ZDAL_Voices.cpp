@@ -1216,6 +1216,82 @@ int ZDAL_EmitterSetPosition(std::int32_t id, double x, double y, double z) {
     return kZdalOk;
 }
 
+int ZDAL_EmitterExists(std::int32_t id, bool* exists) {
+    if (!exists) return NullArgument();
+    *exists = FindEmitter(id) != nullptr;
+    return kZdalOk;
+}
+
+int ZDAL_EmitterSetVelocity(std::int32_t id, double x, double y, double z) {
+    EmitterRecord* e = FindEmitter(id);
+    if (!e) return NoEmitter();
+    e->e.velocity[0] = static_cast<float>(x);
+    e->e.velocity[1] = static_cast<float>(y);
+    e->e.velocity[2] = static_cast<float>(z);
+    return kZdalOk;
+}
+
+namespace {
+int CopyVector(const float* v, float* x, float* y, float* z) {
+    if (!x || !y || !z) return NullArgument();
+    *x = v[0];
+    *y = v[1];
+    *z = v[2];
+    return kZdalOk;
+}
+} // namespace
+
+int ZDAL_EmitterGetPosition(std::int32_t id, float* x, float* y, float* z) {
+    EmitterRecord* e = FindEmitter(id);
+    return e ? CopyVector(e->e.position, x, y, z) : NoEmitter();
+}
+
+int ZDAL_EmitterGetVelocity(std::int32_t id, float* x, float* y, float* z) {
+    EmitterRecord* e = FindEmitter(id);
+    return e ? CopyVector(e->e.velocity, x, y, z) : NoEmitter();
+}
+
+int ZDAL_EmitterSetPitch(std::int32_t id, double pitch) {
+    EmitterRecord* e = FindEmitter(id);
+    if (!e) return NoEmitter();
+    e->e.pitch = static_cast<float>(pitch >= DBL_MIN ? pitch : DBL_MIN); // such a value reads back as 0
+    for (auto& v : T().voices)
+        if (v->emitter == id && Live(*v)) {
+            zdalSourcef(SourceOf(*v), AL_PITCH, EffectivePitch(*v));
+            ZDAL_CHECK("Setting source pitch");
+        }
+    return kZdalOk;
+}
+
+int ZDAL_EmitterGetPitch(std::int32_t id, float* pitch) {
+    if (!pitch) return NullArgument();
+    EmitterRecord* e = FindEmitter(id);
+    if (!e) return NoEmitter();
+    *pitch = e->e.pitch;
+    return kZdalOk;
+}
+
+int ZDAL_EmitterSetListenerMask(std::int32_t id, std::uint32_t mask) {
+    EmitterRecord* e = FindEmitter(id);
+    if (!e) return NoEmitter();
+    e->e.listenerMask = mask;
+    for (auto& v : T().voices)
+        if (v->emitter == id && Live(*v)) {
+            v->listenerMask = mask;
+            zdalSourceSetListenerMask(SourceOf(*v), mask);
+            ZDAL_CHECK("Setting source listener mask");
+        }
+    return kZdalOk;
+}
+
+int ZDAL_EmitterGetListenerMask(std::int32_t id, std::uint32_t* mask) {
+    if (!mask) return NullArgument();
+    EmitterRecord* e = FindEmitter(id);
+    if (!e) return NoEmitter();
+    *mask = e->e.listenerMask;
+    return kZdalOk;
+}
+
 int ZDAL_EmitterSetFalloff(std::int32_t id, double reference, double maximum, double factor) {
     EmitterRecord* e = FindEmitter(id);
     if (!e) return NoEmitter();
@@ -1732,5 +1808,36 @@ int ZDAL_LoopGetState(std::int32_t voiceId, bool* looping) {
     AudioNoise* v = voiceId >= kZdalFirstVoiceId ? FindVoice(voiceId) : nullptr;
     if (!v) return NoVoice();
     *looping = Live(*v) && v->looping;
+    return kZdalOk;
+}
+
+int ZDAL_AudioPauseAll() {
+    for (auto& g : T().syncGroups)
+        if (g && g->state == kSyncPlaying) {
+            zdalSourcePausev(static_cast<int>(g->sources.size()), g->sources.data());
+            ZDAL_CHECK("Pausing sources");
+            g->state = kSyncPaused;
+        }
+    for (auto& v : T().voices)
+        if (v->active && !v->stopping) {
+            zdalSourcePause(SourceOf(*v));
+            ZDAL_CHECK("Pausing source");
+        }
+    return kZdalOk;
+}
+
+int ZDAL_AudioResumeAll() {
+    for (auto& g : T().syncGroups)
+        if (g && g->state == kSyncPaused) {
+            zdalSourcePlayv(static_cast<int>(g->sources.size()), g->sources.data());
+            ZDAL_CHECK("Playing sources");
+            g->state = kSyncPlaying;
+        }
+    for (auto& v : T().voices)
+        if (v->active && !v->stopping && NoiseIsPaused(*v)) {
+            SetStartListenerMask(v->listenerMask);
+            zdalSourcePlay(SourceOf(*v));
+            ZDAL_CHECK("Playing source");
+        }
     return kZdalOk;
 }

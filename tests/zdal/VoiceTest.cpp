@@ -376,3 +376,53 @@ TEST_F(EngineVoiceTest, LoopPointsAreClippedToTheSoundAndReachItsVoices) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EngineVoiceTest, EmitterPitchAndMaskReachTheirVoicesAndPauseAllHoldsEveryVoice) {
+    std::int32_t e = -1;
+    ASSERT_EQ(ZDAL_EmitterCreate(&e), kZdalOk);
+    const std::int32_t on = Play(1, 2, e), plain = Play(1);
+    ASSERT_GT(on, 0);
+    ASSERT_GT(plain, 0);
+    ASSERT_EQ(ZDAL_EmitterSetPitch(e, 2.0), kZdalOk);
+    ASSERT_EQ(ZDAL_EmitterSetListenerMask(e, 6), kZdalOk);
+    ASSERT_EQ(ZDAL_EmitterSetVelocity(e, 1, 2, 3), kZdalOk);
+    float x = 0, y = 0, z = 0, pitch = 0;
+    ASSERT_EQ(ZDAL_EmitterGetVelocity(e, &x, &y, &z), kZdalOk);
+    EXPECT_EQ(std::vector<float>({x, y, z}), std::vector<float>({1, 2, 3}));
+    ASSERT_EQ(ZDAL_EmitterSetPitch(e, 1e-320), kZdalOk);
+    ASSERT_EQ(ZDAL_EmitterGetPitch(e, &pitch), kZdalOk);
+    EXPECT_EQ(pitch, 0.0f) << "raised to the smallest normal double, which is 0 as a float";
+    ASSERT_EQ(ZDAL_EmitterSetPitch(e, 2.0), kZdalOk);
+    std::uint32_t name = 0;
+    ASSERT_EQ(ZDAL_AudioGetSourceName(on, &name), kZdalOk);
+    {
+        ALCcontext_struct* ctx = zdalGetCurrentContext();
+        ZdalLock lock(ctx->lock);
+        ALsource* s = ALsource_Find(ctx, name);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->pitch, 2.0f);
+        EXPECT_EQ(s->listenerMask, 6u);
+    }
+    bool exists = false;
+    ASSERT_EQ(ZDAL_EmitterExists(e, &exists), kZdalOk);
+    EXPECT_TRUE(exists);
+    ASSERT_EQ(ZDAL_EmitterExists(e + 1, &exists), kZdalOk);
+    EXPECT_FALSE(exists);
+
+    struct {
+        int (*call)();
+        bool paused;
+    } const steps[] = {{ZDAL_AudioPauseAll, true}, {ZDAL_AudioResumeAll, false}};
+    for (const auto& step : steps) {
+        ASSERT_EQ(step.call(), kZdalOk);
+        for (std::int32_t v : {on, plain}) {
+            bool paused = !step.paused;
+            ASSERT_EQ(ZDAL_AudioIsPaused(v, &paused), kZdalOk);
+            EXPECT_EQ(paused, step.paused) << v;
+        }
+    }
+}
+
+} // namespace
