@@ -156,6 +156,18 @@ int ZDAL_AudioStop(std::int32_t id);
 // Every playing sync group, then every active voice; resuming takes only what is paused.
 int ZDAL_AudioPauseAll();
 int ZDAL_AudioResumeAll();
+// Every sound that is not a placeholder: assets, buffer sounds, queues, streams, in that order.
+int ZDAL_AudioGetCount(int* count);
+int ZDAL_AudioGetList(std::int32_t* ids);                          // ZDAL_AudioGetCount entries
+int ZDAL_AudioGetFileName(std::int32_t id, const char** fileName); // null unless streamed
+int ZDAL_AudioGetGroupId(std::int32_t soundOrVoiceId, std::int32_t* group);
+int ZDAL_AudioFind(const char* name, std::int32_t* id);
+int ZDAL_AudioGetIdFromVoice(std::int32_t voiceId, std::int32_t* soundId);
+int ZDAL_AudioGetName(std::int32_t soundOrVoiceId, const char** name); // null for a nameless sound
+int ZDAL_AudioGetType(std::int32_t id, bool* streamed);
+int ZDAL_AudioSetListenerMask(std::int32_t voiceId, std::uint32_t mask);
+// Writes nothing for a sound id.
+int ZDAL_AudioGetListenerMask(std::int32_t soundOrVoiceId, std::uint32_t* mask);
 int ZDAL_AudioStopAll(bool immediate);
 int ZDAL_AudioPause(std::int32_t id);
 int ZDAL_AudioResume(std::int32_t id);
@@ -186,6 +198,22 @@ int ZDAL_EmitterSetGain(std::int32_t id, double gain, int milliseconds);
 int ZDAL_EmitterGetGain(std::int32_t id, float* gain);
 int ZDAL_EmitterSetBus(std::int32_t id, std::uint32_t bus);
 int ZDAL_EmitterGetBus(std::int32_t id, std::uint32_t* bus);
+// One listener, index 0, named "default", with the mask 1 << index.
+struct ZdalListenerInfo {
+    const char* name = "default";
+    std::uint32_t mask = 1;
+    int index = 0;
+};
+int ZDAL_ListenerGetCount(int* count);
+int ZDAL_ListenerGetInfo(int index, ZdalListenerInfo* info);
+// Position, velocity, at and up: twelve floats.
+int ZDAL_ListenerGetData(int index, float* twelve);
+int ZDAL_ListenerSetVelocity(int index, double x, double y, double z);
+int ZDAL_ListenerSetOrientation(int index, double atX, double atY, double atZ, double upX, double upY, double upZ);
+int ZDAL_ListenerGetGain(int index, float* gain);
+// The mask new emitters start with.
+int ZDAL_ListenerSetGlobalMask(std::uint32_t mask);
+int ZDAL_ListenerGetGlobalMask(std::uint32_t* mask);
 int ZDAL_ListenerSetPosition(int index, double x, double y, double z);
 int ZDAL_ListenerSetGain(int index, float gain);
 int ZDAL_EngineSetFalloffModel(int model);

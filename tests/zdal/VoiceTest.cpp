@@ -426,3 +426,71 @@ TEST_F(EngineVoiceTest, EmitterPitchAndMaskReachTheirVoicesAndPauseAllHoldsEvery
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EngineVoiceTest, SoundsListenersAndMasksAnswerTheirQueries) {
+    // The fixture's buffer sound, then two assets (one a placeholder), a queue and a stream.
+    AudioSoundDescription d;
+    d.name = "door";
+    d.groupId = 3;
+    std::int32_t door = -1, hidden = -1, queue = -1, stream = -1;
+    ASSERT_EQ(ZDAL_AudioCreate(&d, &door), kZdalOk);
+    d.name = "placeholder";
+    d.kind = 104;
+    ASSERT_EQ(ZDAL_AudioCreate(&d, &hidden), kZdalOk);
+    ASSERT_EQ(ZDAL_QueueCreate(2, 48000, 0, false, &queue), kZdalOk);
+    ASSERT_EQ(ZDAL_StreamCreate("/nonexistent/music.ogg", true, &stream), kZdalOk);
+    int count = 0;
+    ASSERT_EQ(ZDAL_AudioGetCount(&count), kZdalOk);
+    ASSERT_EQ(count, 4);
+    std::vector<std::int32_t> ids(4);
+    ASSERT_EQ(ZDAL_AudioGetList(ids.data()), kZdalOk);
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{door, sound, queue, stream}));
+
+    std::int32_t found = -1, group = -1;
+    ASSERT_EQ(ZDAL_AudioFind("door", &found), kZdalOk);
+    EXPECT_EQ(found, door);
+    EXPECT_EQ(ZDAL_AudioFind("window", &found), kZdalOutOfRange);
+    ASSERT_EQ(ZDAL_AudioGetGroupId(door, &group), kZdalOk);
+    EXPECT_EQ(group, 3);
+    bool streamed = false;
+    ASSERT_EQ(ZDAL_AudioGetType(stream, &streamed), kZdalOk);
+    EXPECT_TRUE(streamed);
+    const char* text = "x";
+    ASSERT_EQ(ZDAL_AudioGetFileName(stream, &text), kZdalOk);
+    EXPECT_STREQ(text, "/nonexistent/music.ogg");
+    ASSERT_EQ(ZDAL_AudioGetFileName(door, &text), kZdalOk);
+    EXPECT_EQ(text, nullptr);
+    ASSERT_EQ(ZDAL_AudioGetName(door, &text), kZdalOk);
+    EXPECT_STREQ(text, "door");
+
+    const std::int32_t v = Play(1);
+    ASSERT_GT(v, 0);
+    ASSERT_EQ(ZDAL_AudioGetIdFromVoice(v, &found), kZdalOk);
+    EXPECT_EQ(found, sound);
+    EXPECT_EQ(ZDAL_AudioGetIdFromVoice(sound, &found), kZdalNoSuchVoice);
+    std::uint32_t mask = 0;
+    ASSERT_EQ(ZDAL_AudioSetListenerMask(v, 5), kZdalOk);
+    ASSERT_EQ(ZDAL_AudioGetListenerMask(v, &mask), kZdalOk);
+    EXPECT_EQ(mask, 5u);
+    EXPECT_EQ(ZDAL_AudioSetListenerMask(sound, 5), kZdalNoSuchVoice);
+
+    ASSERT_EQ(ZDAL_ListenerSetOrientation(0, 1, 0, 0, 0, 0, 1), kZdalOk);
+    ASSERT_EQ(ZDAL_ListenerSetVelocity(0, 4, 5, 6), kZdalOk);
+    EXPECT_EQ(ZDAL_ListenerSetVelocity(1, 4, 5, 6), kZdalNoSuchHandle);
+    float data[12] = {};
+    ASSERT_EQ(ZDAL_ListenerGetData(0, data), kZdalOk);
+    EXPECT_EQ(std::vector<float>(data + 3, data + 12), (std::vector<float>{4, 5, 6, 1, 0, 0, 0, 0, 1}));
+    ZdalListenerInfo info;
+    ASSERT_EQ(ZDAL_ListenerGetInfo(0, &info), kZdalOk);
+    EXPECT_STREQ(info.name, "default");
+
+    ASSERT_EQ(ZDAL_ListenerSetGlobalMask(12), kZdalOk);
+    std::int32_t e = -1;
+    ASSERT_EQ(ZDAL_EmitterCreate(&e), kZdalOk);
+    ASSERT_EQ(ZDAL_EmitterGetListenerMask(e, &mask), kZdalOk);
+    EXPECT_EQ(mask, 12u) << "new emitters start with the global mask";
+}
+
+} // namespace
