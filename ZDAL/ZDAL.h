@@ -58,6 +58,37 @@ int ZDAL_InputGetNumActive(int* count);
 // Reads up to `bytes` bytes (a multiple of 2) of captured samples; *read (when given) the bytes given.
 int ZDAL_InputRead(int handle, void* destination, int bytes, int* read = nullptr);
 
+// ---- the engine's own queries and the debug meters ----
+int ZDAL_SubTick();
+int ZDAL_EngineIsAvailable(int* available); // always 1
+int ZDAL_DeviceGetSampleRate(int* rate);
+// The last complete mix (interleaved floats) while debug mode is on, held until the release.
+struct ZdalDebugSignal {
+    const float* data = nullptr;
+    int frames = 0;
+    int channels = 0;
+};
+int ZDAL_EngineSetDebugMode(bool on);
+int ZDAL_EngineAcquireDebugSignal(ZdalDebugSignal* signal);
+int ZDAL_EngineReleaseDebugSignal();
+// One record per source of the source layer, in creation order; state 0 initial, 1 pending,
+// 2 playing, 3 paused, 4 stopping, 5 stopped.
+struct ZdalSourceDebugInfo {
+    std::int32_t source = 0;
+    std::int32_t buffer = -1;
+    const char* bufferName = "none";
+    std::int32_t syncSource = -1;
+    std::int32_t queued = 0;
+    std::int32_t gain = 0; // x 65535
+    std::int32_t cursor = 0;
+    float played = 0.0f;
+    std::int32_t state = 0;
+};
+int ZDAL_EngineGetNumSources(int* count);
+int ZDAL_EngineGetDebugInfo(ZdalSourceDebugInfo* records); // ZDAL_EngineGetNumSources entries
+// Last used slot (-1 when none), table length and active emitters.
+int ZDAL_EngineGetNumEmitters(int* last, int* size, int* active);
+
 // ---- audio groups ----
 // Ids 0, 1, 2... in creation order; the new group gathers every asset already made with its id.
 int ZDAL_GroupCreate(const char* name, const char* fileName, std::int32_t* id);

@@ -411,3 +411,93 @@ int ZDAL_InputRead(int handle, void* destination, int bytes, int* read) {
     if (read) *read = given;
     return kZdalOk;
 }
+
+// ---- the engine's own queries and the debug meters ----
+
+int ZDAL_SubTick() {
+    // Messages for decoding tasks reach them at each worker step (every 16 ms), under the
+    // worker's lock; nothing is owed between ticks.
+    return kZdalOk;
+}
+
+int ZDAL_EngineIsAvailable(int* available) {
+    if (!available) return MissingArgument();
+    *available = 1;
+    return kZdalOk;
+}
+
+int ZDAL_EngineSetDebugMode(bool on) {
+    Mixer_SetDebugMode(on);
+    return kZdalOk;
+}
+
+int ZDAL_EngineAcquireDebugSignal(ZdalDebugSignal* signal) {
+    if (!signal) return MissingArgument();
+    if (!Mixer_DebugMode()) return ZDAL_SetLastError(kZdalNotAllowed, "Debug mode is not enabled\n");
+    const AudioBuffer* b = Mixer_Snapshot().Acquire();
+    *signal = b ? ZdalDebugSignal{b->Data(), b->Frames(), b->Channels()} : ZdalDebugSignal{};
+    return kZdalOk;
+}
+
+int ZDAL_EngineReleaseDebugSignal() {
+    if (!Mixer_DebugMode()) return ZDAL_SetLastError(kZdalNotAllowed, "Debug mode is not enabled\n");
+    Mixer_Snapshot().Release();
+    return kZdalOk;
+}
+
+int ZDAL_EngineGetNumSources(int* count) {
+    if (!count) return MissingArgument();
+    ALCcontext_struct* ctx = zdalGetCurrentContext();
+    if (!ctx) return ZDAL_SetLastError(kZdalNotInitialised, "Audio context has not been initialised\n");
+    ZdalLock lock(ctx->lock);
+    *count = static_cast<int>(ctx->sources.size());
+    return kZdalOk;
+}
+
+int ZDAL_EngineGetDebugInfo(ZdalSourceDebugInfo* records) {
+    if (!records) return MissingArgument();
+    ALCcontext_struct* ctx = zdalGetCurrentContext();
+    if (!ctx) return ZDAL_SetLastError(kZdalNotInitialised, "The audio context has not been initialised\n");
+    ZdalLock lock(ctx->lock);
+    for (const ALsource* s : ctx->sources) {
+        ZdalSourceDebugInfo& r = *records++;
+        const ALbuffer* b = s->current;
+        r.source = static_cast<std::int32_t>(s->name);
+        r.buffer = b ? static_cast<std::int32_t>(b->name) : -1;
+        r.bufferName = b && !b->assetName.empty() ? b->assetName.c_str() : "none";
+        r.syncSource = s->syncMaster ? static_cast<std::int32_t>(s->syncMaster->name) : -1;
+        r.queued = s->buffersQueued;
+        r.gain = static_cast<std::int32_t>(s->appliedGain * 65535.0f);
+        r.cursor = static_cast<std::int32_t>(s->pos);
+        r.played = b && b->length > 0 ? static_cast<float>(s->pos) / static_cast<float>(b->length) : 0.0f;
+        switch (s->state) {
+            case AL_PENDING_ZD:
+                r.state = 1;
+                break;
+            case AL_PLAYING:
+                r.state = 2;
+                break;
+            case AL_PAUSED:
+                r.state = 3;
+                break;
+            case AL_STOPPING_ZD:
+                r.state = 4;
+                break;
+            case AL_STOPPED:
+                r.state = 5;
+                break;
+            default:
+                r.state = 0;
+                break;
+        }
+    }
+    return kZdalOk;
+}
+
+int ZDAL_DeviceGetSampleRate(int* rate) {
+    if (!rate) return MissingArgument();
+    if (!g_engine || !g_engine->device)
+        return ZDAL_SetLastError(kZdalNotInitialised, "Audio output device has not been initialised\n");
+    *rate = static_cast<int>(g_engine->device->sampleRate);
+    return kZdalOk;
+}

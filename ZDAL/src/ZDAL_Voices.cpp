@@ -2029,3 +2029,17 @@ int ZDAL_ListenerGetGlobalMask(std::uint32_t* mask) {
     *mask = T().globalMask;
     return kZdalOk;
 }
+
+int ZDAL_EngineGetNumEmitters(int* last, int* size, int* active) {
+    if (!last || !size || !active) return NullArgument();
+    const auto& list = T().emitters;
+    *last = -1;
+    *active = 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i]) {
+            *last = static_cast<int>(i);
+            *active += list[i]->e.active != 0;
+        }
+    *size = static_cast<int>(list.size());
+    return kZdalOk;
+}

@@ -494,3 +494,58 @@ TEST_F(EngineVoiceTest, SoundsListenersAndMasksAnswerTheirQueries) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EngineVoiceTest, DebugRecordsAndTheMeteringSignalShowWhatPlays) {
+    const std::int32_t v = Play(1);
+    ASSERT_GT(v, 0);
+    std::uint32_t name = 0;
+    ASSERT_EQ(ZDAL_AudioGetSourceName(v, &name), kZdalOk);
+    int count = 0;
+    ASSERT_EQ(ZDAL_EngineGetNumSources(&count), kZdalOk);
+    ASSERT_EQ(count, 128);
+    std::vector<ZdalSourceDebugInfo> records(static_cast<std::size_t>(count));
+    ASSERT_EQ(ZDAL_EngineGetDebugInfo(records.data()), kZdalOk);
+    int idle = 0;
+    for (const ZdalSourceDebugInfo& r : records) {
+        if (r.source != static_cast<std::int32_t>(name)) {
+            idle += r.state == 0;
+            continue;
+        }
+        EXPECT_STREQ(r.bufferName, "buffer sound: 100000");
+        EXPECT_TRUE(r.state == 1 || r.state == 2) << r.state;
+        EXPECT_EQ(r.syncSource, -1);
+    }
+    EXPECT_EQ(idle, 127);
+
+    EXPECT_EQ(ZDAL_EngineReleaseDebugSignal(), kZdalNotAllowed);
+    ASSERT_EQ(ZDAL_EngineSetDebugMode(true), kZdalOk);
+    ZdalDebugSignal signal;
+    ASSERT_TRUE(test_support::WaitFor(
+        [&] {
+            EXPECT_EQ(ZDAL_EngineAcquireDebugSignal(&signal), kZdalOk);
+            if (signal.data) return true;
+            ZDAL_EngineReleaseDebugSignal();
+            return false;
+        },
+        "a mix for the meters"));
+    EXPECT_GT(signal.frames, 0);
+    EXPECT_GT(signal.channels, 0);
+    ASSERT_EQ(ZDAL_EngineReleaseDebugSignal(), kZdalOk);
+    ASSERT_EQ(ZDAL_EngineSetDebugMode(false), kZdalOk);
+    EXPECT_EQ(ZDAL_EngineAcquireDebugSignal(&signal), kZdalNotAllowed);
+
+    int rate = 0;
+    ASSERT_EQ(ZDAL_DeviceGetSampleRate(&rate), kZdalOk);
+    EXPECT_GT(rate, 0);
+    std::int32_t e0 = -1, e1 = -1;
+    ASSERT_EQ(ZDAL_EmitterCreate(&e0), kZdalOk);
+    ASSERT_EQ(ZDAL_EmitterCreate(&e1), kZdalOk);
+    ASSERT_EQ(ZDAL_EmitterFree(e0), kZdalOk);
+    int last = -2, size = -2, active = -2;
+    ASSERT_EQ(ZDAL_EngineGetNumEmitters(&last, &size, &active), kZdalOk);
+    EXPECT_EQ(std::vector<int>({last, size, active}), std::vector<int>({1, 2, 1}));
+}
+
+} // namespace
