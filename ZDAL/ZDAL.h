@@ -37,10 +37,16 @@ int ZDAL_BusCreate(std::uint32_t* handle);
 int ZDAL_BusDestroy(std::uint32_t handle);
 int ZDAL_BusSetEffect(std::uint32_t bus, int slot, int effect);
 int ZDAL_BusClearEffect(std::uint32_t bus, int slot);
+int ZDAL_BusGetEffect(std::uint32_t bus, int slot, int* effect); // -1 for an empty or unknown slot
+int ZDAL_BusClearEmitters(std::uint32_t bus);                    // they move to the main bus
+int ZDAL_BusGetNumEmitters(std::uint32_t bus, int* count);
+int ZDAL_BusGetEmitterIds(std::uint32_t bus, std::int32_t* ids); // active emitters, in id order
 int ZDAL_BusSetParameter(std::uint32_t bus, int index, double value);
 int ZDAL_BusGetParameter(std::uint32_t bus, int index, double* value);
 int ZDAL_EffectCreate(int kind, const std::vector<double>& values, int* handle);
 int ZDAL_EffectFree(int handle);
+// Puts `effect` (nothing when that id names none) into band 0..7 of an EQ effect.
+int ZDAL_EffectSetSubEffect(int eq, int band, int effect);
 int ZDAL_EffectSetParameter(int handle, int index, double value);
 double ZDAL_DbToLin(double db);
 double ZDAL_LinToDb(double linear);

@@ -118,6 +118,14 @@ std::shared_ptr<AudioEffect> AudioBusMixer::FindEffect(int id) {
     return it == registry_.end() ? nullptr : it->second;
 }
 
+int AudioBusMixer::EffectId(const AudioEffect* effect) {
+    if (!effect) return -1;
+    ZdalLock lock(mutex_);
+    for (const auto& [id, e] : registry_)
+        if (e.get() == effect) return id;
+    return -1;
+}
+
 void AudioBusMixer::SetFormat(const AudioFormat& format) {
     ZdalLock lock(mutex_);
     format_ = format;

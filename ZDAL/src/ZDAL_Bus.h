@@ -82,6 +82,7 @@ public:
     int CreateEffect(int kind, const std::vector<double>& values);
     void FreeEffect(int id);
     std::shared_ptr<AudioEffect> FindEffect(int id);
+    int EffectId(const AudioEffect* effect); // -1 for none
     void SetFormat(const AudioFormat& format);
     const AudioFormat& Format() const { return format_; }
     void ResizeBuffers(int sourceChannels, int outputChannels, int frames);

@@ -6,6 +6,7 @@
 #include "ZDAL/src/ZDAL_Core.h"
 #include "ZDAL/src/ZDAL_Decoding.h"
 #include "ZDAL/src/ZDAL_Device.h"
+#include "ZDAL/src/ZDAL_Effects.h"
 #include "ZDAL/src/ZDAL_Groups.h"
 #include "ZDAL/src/ZDAL_Mixer.h"
 #include "ZDAL/src/ZDAL_Tracker.h"
@@ -219,9 +220,47 @@ int ZDAL_BusSetEffect(std::uint32_t bus, int slot, int effect) {
     if (!b) return NoBus();
     std::shared_ptr<AudioEffect> e = m->FindEffect(effect);
     if (!e) return NoEffect();
-    if (slot < 0 || slot > 7)
-        return ZDAL_SetLastError(kZdalOutOfRange, "Attempted to clear a non-existent effect slot\n");
-    m->SetSlot(b, slot, e);
+    if (slot >= 0 && slot <= 7) m->SetSlot(b, slot, e); // another slot is ignored
+    return kZdalOk;
+}
+
+int ZDAL_BusGetEffect(std::uint32_t bus, int slot, int* effect) {
+    if (!effect) return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
+    AudioBusMixer* m = AudioBusMixer_Get();
+    if (!m) return NotInitialised();
+    AudioBus* b = m->FindBus(bus);
+    if (!b) return NoBus();
+    *effect = slot >= 0 && slot <= 7 ? m->EffectId(m->GetSlot(b, slot).get()) : -1;
+    return kZdalOk;
+}
+
+int ZDAL_BusClearEmitters(std::uint32_t bus) {
+    AudioBusMixer* m = AudioBusMixer_Get();
+    if (!m) return NotInitialised();
+    AudioBus* b = m->FindBus(bus);
+    if (!b) return NoBus();
+    if (b == m->MainBus()) return ZDAL_SetLastError(kZdalNotAllowed, "Cannot clear emitters on the main audio bus\n");
+    const std::vector<AudioEmitter*> routed = b->emitters;
+    for (AudioEmitter* e : routed) m->MoveEmitterToMain(e);
+    return kZdalOk;
+}
+
+int ZDAL_BusGetNumEmitters(std::uint32_t bus, int* count) {
+    if (!count) return ZDAL_SetLastError(kZdalMissingArgument, "A given parameter was nullptr\n");
+    AudioBusMixer* m = AudioBusMixer_Get();
+    if (!m) return NotInitialised();
+    AudioBus* b = m->FindBus(bus);
+    if (!b) return NoBus();
+    *count = static_cast<int>(b->emitters.size());
+    return kZdalOk;
+}
+
+int ZDAL_EffectSetSubEffect(int eq, int band, int effect) {
+    AudioBusMixer* m = AudioBusMixer_Get();
+    if (!m) return NotInitialised();
+    auto* e = dynamic_cast<EQEffect*>(m->FindEffect(eq).get());
+    if (!e) return NoEffect();
+    e->SetSubEffect(band, m->FindEffect(effect)); // an id that names no effect empties the band
     return kZdalOk;
 }
 

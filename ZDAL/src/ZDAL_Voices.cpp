@@ -2043,3 +2043,15 @@ int ZDAL_EngineGetNumEmitters(int* last, int* size, int* active) {
     *size = static_cast<int>(list.size());
     return kZdalOk;
 }
+
+int ZDAL_BusGetEmitterIds(std::uint32_t bus, std::int32_t* ids) {
+    if (!ids) return NullArgument();
+    AudioBusMixer* m = AudioBusMixer_Get();
+    if (!m) return ZDAL_SetLastError(kZdalNotInitialised, "Audio mixer has not been initialised\n");
+    const AudioBus* b = m->FindBus(bus);
+    if (!b) return ZDAL_SetLastError(kZdalNoSuchHandle, "Handle did not map to an existing audio bus\n");
+    const auto& list = T().emitters;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] && list[i]->e.active && list[i]->e.bus == b) *ids++ = static_cast<std::int32_t>(i);
+    return kZdalOk;
+}

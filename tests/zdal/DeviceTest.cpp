@@ -236,7 +236,41 @@ TEST_F(EngineTest, BusAndEffectCalls) {
     EXPECT_EQ(ZDAL_BusClearEffect(bus, -1), kZdalNotAllowed);
     EXPECT_STREQ(ZDAL_GetLastError(), "Attempted to clear an empty bus slot\n");
     EXPECT_EQ(ZDAL_BusSetEffect(bus, 3, effect), kZdalOk);
+    EXPECT_EQ(ZDAL_BusSetEffect(bus, 9, effect), kZdalOk) << "a slot outside 0..7 is ignored";
+    struct {
+        int slot, effect;
+    } const slots[] = {{3, effect}, {2, -1}, {9, -1}};
+    for (const auto& c : slots) {
+        int got = -2;
+        ASSERT_EQ(ZDAL_BusGetEffect(bus, c.slot, &got), kZdalOk);
+        EXPECT_EQ(got, c.effect) << c.slot;
+    }
     EXPECT_EQ(ZDAL_BusClearEffect(bus, 3), kZdalOk);
+
+    // Emitters routed to the bus, and cleared back to the main bus.
+    std::int32_t e0 = -1, e1 = -1;
+    ASSERT_EQ(ZDAL_EmitterCreate(&e0), kZdalOk);
+    ASSERT_EQ(ZDAL_EmitterCreate(&e1), kZdalOk);
+    ASSERT_EQ(ZDAL_EmitterSetBus(e1, bus), kZdalOk);
+    int count = 0;
+    std::int32_t ids[2] = {-1, -1};
+    ASSERT_EQ(ZDAL_BusGetNumEmitters(bus, &count), kZdalOk);
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(ZDAL_BusGetEmitterIds(bus, ids), kZdalOk);
+    EXPECT_EQ(ids[0], e1);
+    EXPECT_EQ(ZDAL_BusClearEmitters(AudioBusMixer_Get()->MainBus()->id), kZdalNotAllowed);
+    ASSERT_EQ(ZDAL_BusClearEmitters(bus), kZdalOk);
+    ASSERT_EQ(ZDAL_BusGetNumEmitters(bus, &count), kZdalOk);
+    EXPECT_EQ(count, 0);
+    std::uint32_t on = 0;
+    ASSERT_EQ(ZDAL_EmitterGetBus(e1, &on), kZdalOk);
+    EXPECT_EQ(on, AudioBusMixer_Get()->MainBus()->id);
+
+    // An EQ's band takes another effect; a gain effect has no bands.
+    int eq = -1;
+    ASSERT_EQ(ZDAL_EffectCreate(kEffectEQ, {}, &eq), kZdalOk);
+    EXPECT_EQ(ZDAL_EffectSetSubEffect(eq, 1, effect), kZdalOk);
+    EXPECT_EQ(ZDAL_EffectSetSubEffect(effect, 1, eq), kZdalNoSuchHandle);
     EXPECT_EQ(ZDAL_BusDestroy(AudioBusMixer_Get()->MainBus()->id), kZdalNotAllowed);
     EXPECT_EQ(ZDAL_BusDestroy(bus), kZdalOk);
     EXPECT_EQ(ZDAL_BusDestroy(bus), kZdalNoSuchHandle);
