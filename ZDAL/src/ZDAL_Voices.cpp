@@ -1177,6 +1177,22 @@ int ZDAL_AudioGetSourceName(std::int32_t voiceId, std::uint32_t* source) {
 // ---------------------------------------------------------------------------------------------
 // Emitters, the listener and the falloff model
 
+namespace {
+// The live voices that play on the emitter.
+template <typename Fn> void ForEmitterVoices(std::int32_t id, Fn&& fn) {
+    for (auto& v : T().voices)
+        if (v->emitter == id && Live(*v)) fn(v.get());
+}
+
+template <typename T, typename Get> int ReadEmitter(std::int32_t id, T* out, Get&& get) {
+    if (!out) return NullArgument();
+    const EmitterRecord* e = FindEmitter(id);
+    if (!e) return NoEmitter();
+    *out = get(*e);
+    return kZdalOk;
+}
+} // namespace
+
 int ZDAL_EmitterCreate(std::int32_t* id) {
     if (!id) return NullArgument();
     auto& list = T().emitters;
@@ -1255,41 +1271,31 @@ int ZDAL_EmitterSetPitch(std::int32_t id, double pitch) {
     EmitterRecord* e = FindEmitter(id);
     if (!e) return NoEmitter();
     e->e.pitch = static_cast<float>(pitch >= DBL_MIN ? pitch : DBL_MIN); // such a value reads back as 0
-    for (auto& v : T().voices)
-        if (v->emitter == id && Live(*v)) {
-            zdalSourcef(SourceOf(*v), AL_PITCH, EffectivePitch(*v));
-            ZDAL_CHECK("Setting source pitch");
-        }
+    ForEmitterVoices(id, [&](AudioNoise* v) {
+        zdalSourcef(SourceOf(*v), AL_PITCH, EffectivePitch(*v));
+        ZDAL_CHECK("Setting source pitch");
+    });
     return kZdalOk;
 }
 
 int ZDAL_EmitterGetPitch(std::int32_t id, float* pitch) {
-    if (!pitch) return NullArgument();
-    EmitterRecord* e = FindEmitter(id);
-    if (!e) return NoEmitter();
-    *pitch = e->e.pitch;
-    return kZdalOk;
+    return ReadEmitter(id, pitch, [](const EmitterRecord& e) { return e.e.pitch; });
 }
 
 int ZDAL_EmitterSetListenerMask(std::int32_t id, std::uint32_t mask) {
     EmitterRecord* e = FindEmitter(id);
     if (!e) return NoEmitter();
     e->e.listenerMask = mask;
-    for (auto& v : T().voices)
-        if (v->emitter == id && Live(*v)) {
-            v->listenerMask = mask;
-            zdalSourceSetListenerMask(SourceOf(*v), mask);
-            ZDAL_CHECK("Setting source listener mask");
-        }
+    ForEmitterVoices(id, [&](AudioNoise* v) {
+        v->listenerMask = mask;
+        zdalSourceSetListenerMask(SourceOf(*v), mask);
+        ZDAL_CHECK("Setting source listener mask");
+    });
     return kZdalOk;
 }
 
 int ZDAL_EmitterGetListenerMask(std::int32_t id, std::uint32_t* mask) {
-    if (!mask) return NullArgument();
-    EmitterRecord* e = FindEmitter(id);
-    if (!e) return NoEmitter();
-    *mask = e->e.listenerMask;
-    return kZdalOk;
+    return ReadEmitter(id, mask, [](const EmitterRecord& e) { return e.e.listenerMask; });
 }
 
 int ZDAL_EmitterSetFalloff(std::int32_t id, double reference, double maximum, double factor) {
@@ -1298,15 +1304,14 @@ int ZDAL_EmitterSetFalloff(std::int32_t id, double reference, double maximum, do
     e->e.referenceDistance = static_cast<float>(reference);
     e->e.maxDistance = static_cast<float>(maximum);
     e->e.falloffFactor = static_cast<float>(factor);
-    for (auto& v : T().voices)
-        if (v->emitter == id && Live(*v)) {
-            zdalSourcef(SourceOf(*v), AL_REFERENCE_DISTANCE, e->e.referenceDistance);
-            ZDAL_CHECK("Setting source reference distance");
-            zdalSourcef(SourceOf(*v), AL_MAX_DISTANCE, e->e.maxDistance);
-            ZDAL_CHECK("Setting source max distance");
-            zdalSourcef(SourceOf(*v), AL_ROLLOFF_FACTOR, e->e.falloffFactor);
-            ZDAL_CHECK("Setting source rolloff factor");
-        }
+    ForEmitterVoices(id, [&](AudioNoise* v) {
+        zdalSourcef(SourceOf(*v), AL_REFERENCE_DISTANCE, e->e.referenceDistance);
+        ZDAL_CHECK("Setting source reference distance");
+        zdalSourcef(SourceOf(*v), AL_MAX_DISTANCE, e->e.maxDistance);
+        ZDAL_CHECK("Setting source max distance");
+        zdalSourcef(SourceOf(*v), AL_ROLLOFF_FACTOR, e->e.falloffFactor);
+        ZDAL_CHECK("Setting source rolloff factor");
+    });
     return kZdalOk;
 }
 
@@ -1314,20 +1319,15 @@ int ZDAL_EmitterSetGain(std::int32_t id, double gain, int ms) {
     EmitterRecord* e = FindEmitter(id);
     if (!e) return NoEmitter();
     GainRamp_Set(&e->gain, gain > 0 ? static_cast<float>(gain) : 0.0f, std::max(ms, 0), Now());
-    for (auto& v : T().voices)
-        if (v->emitter == id && Live(*v)) {
-            zdalSourcef(SourceOf(*v), AL_GAIN, EffectiveGain(*v));
-            ZDAL_CHECK("Setting source gain");
-        }
+    ForEmitterVoices(id, [&](AudioNoise* v) {
+        zdalSourcef(SourceOf(*v), AL_GAIN, EffectiveGain(*v));
+        ZDAL_CHECK("Setting source gain");
+    });
     return kZdalOk;
 }
 
 int ZDAL_EmitterGetGain(std::int32_t id, float* gain) {
-    if (!gain) return NullArgument();
-    EmitterRecord* e = FindEmitter(id);
-    if (!e) return NoEmitter();
-    *gain = e->gain.current;
-    return kZdalOk;
+    return ReadEmitter(id, gain, [](const EmitterRecord& e) { return e.gain.current; });
 }
 
 int ZDAL_EmitterSetBus(std::int32_t id, std::uint32_t bus) {
