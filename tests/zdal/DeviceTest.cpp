@@ -101,7 +101,15 @@ TEST_F(EngineTest, WithoutADeviceTheNullDevicePlaysSourcesToTheirEnd) {
     EXPECT_EQ(g_log.size(), 2u);
 }
 
-TEST_F(EngineTest, TheDiskDriverWritesExactlyWhatTheMixerMixesOffline) {
+// What a scene does to its source before it plays, the same on the device and offline.
+struct DiskScene {
+    const char* name;
+    void (*configure)(std::uint32_t source);
+};
+
+class DiskDriverTest : public EngineTest, public ::testing::WithParamInterface<DiskScene> {};
+
+TEST_P(DiskDriverTest, WritesExactlyWhatTheMixerMixesOffline) {
     ShellTempFolder folder;
     const std::string out = folder / "mix.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -115,9 +123,26 @@ TEST_F(EngineTest, TheDiskDriverWritesExactlyWhatTheMixerMixesOffline) {
     ASSERT_EQ(rate, 48000u);
     ASSERT_EQ(channels, 2u);
     const std::vector<float> tone = Tone(48000);
-    const std::uint32_t s = Play(tone);
-    ASSERT_TRUE(test_support::WaitFor([&] { return State(s) == static_cast<std::int32_t>(AL_STOPPED); },
-                                      "one second of tone through the disk driver"));
+    keep = tone;
+    auto start = [&](std::uint32_t* source) {
+        std::uint32_t b = 0;
+        zdalGenBuffers(1, &b);
+        zdalBufferData(b, AL_FORMAT_MONO_FLOAT32, keep.data(), static_cast<std::int64_t>(keep.size() * 4), 48000);
+        zdalGenSources(1, source);
+        zdalSourcei(*source, AL_BUFFER, b);
+        GetParam().configure(*source);
+        zdalSourcePlay(*source);
+    };
+    std::uint32_t s = 0;
+    start(&s);
+    // Two seconds of output hold the scene's first second, whatever silence came before it.
+    const std::size_t wanted = static_cast<std::size_t>(2 * rate * channels * 4);
+    ASSERT_TRUE(test_support::WaitFor(
+        [&] {
+            std::ifstream f(out, std::ios::binary | std::ios::ate);
+            return f && static_cast<std::size_t>(f.tellg()) >= wanted;
+        },
+        "two seconds through the disk driver"));
     ZDAL_Quit();
 
     std::ifstream f(out, std::ios::binary);
@@ -129,7 +154,7 @@ TEST_F(EngineTest, TheDiskDriverWritesExactlyWhatTheMixerMixesOffline) {
     ASSERT_LT(first, file.size());
     first -= first % (period * channels); // the source started on a period boundary
 
-    // The same source mixed offline, period by period, on a device record of the same format.
+    // The same scene mixed offline, period by period, on a device record and listener like the engine's.
     AudioClock_Reset();
     AudioBusMixer_Create();
     ALCdevice_struct offline;
@@ -138,13 +163,12 @@ TEST_F(EngineTest, TheDiskDriverWritesExactlyWhatTheMixerMixesOffline) {
     SetupPanning(&offline);
     ALCcontext_struct* ctx = CreateMixingContext(&offline);
     zdalSetCurrentContext(ctx);
+    zdalDistanceModel(AL_INVERSE_DISTANCE);
+    const float orientation[6] = {0, 0, 1, 0, 1, 0};
+    SetListenerValues(AL_ORIENTATION, orientation);
     zdalSetTickTime(0);
-    std::uint32_t b = 0, src = 0;
-    zdalGenBuffers(1, &b);
-    zdalBufferData(b, AL_FORMAT_MONO_FLOAT32, tone.data(), static_cast<std::int64_t>(tone.size() * 4), 48000);
-    zdalGenSources(1, &src);
-    zdalSourcei(src, AL_BUFFER, b);
-    zdalSourcePlay(src);
+    std::uint32_t src = 0;
+    start(&src);
     std::vector<float> expected;
     for (std::uint32_t done = 0; done < rate; done += period) {
         std::vector<float> block(period * channels);
@@ -156,9 +180,31 @@ TEST_F(EngineTest, TheDiskDriverWritesExactlyWhatTheMixerMixesOffline) {
     AudioBusMixer_Destroy();
 
     ASSERT_GE(file.size() - first, expected.size());
-    EXPECT_EQ(std::memcmp(file.data() + first, expected.data(), expected.size() * 4), 0);
-    EXPECT_NE(expected[2 * 100], 0.0f);
+    EXPECT_EQ(std::memcmp(file.data() + first, expected.data(), expected.size() * 4), 0) << GetParam().name;
+    EXPECT_NE(expected[2 * 100] + expected[2 * 100 + 1], 0.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scenes, DiskDriverTest,
+                         ::testing::Values(DiskScene{"plain", [](std::uint32_t) {}},
+                                           DiskScene{"gain and pan",
+                                                     [](std::uint32_t s) {
+                                                         zdalSourcef(s, AL_GAIN, 0.5f);
+                                                         zdalSourcei(s, AL_SOURCE_RELATIVE, 1);
+                                                         zdalSource3f(s, AL_POSITION, 1, 0, 0);
+                                                     }},
+                                           DiskScene{"pitch", [](std::uint32_t s) { zdalSourcef(s, AL_PITCH, 1.5f); }},
+                                           DiskScene{"loop points",
+                                                     [](std::uint32_t s) {
+                                                         zdalSourcei(s, AL_LOOPING, 1);
+                                                         zdalSourced(s, AL_LOOP_START_ZD, 0.1);
+                                                         zdalSourced(s, AL_LOOP_END_ZD, 0.2);
+                                                     }}),
+                         [](const ::testing::TestParamInfo<DiskScene>& info) {
+                             std::string n = info.param.name;
+                             for (char& c : n)
+                                 if (c == ' ') c = '_';
+                             return n;
+                         });
 
 TEST_F(EngineTest, CaptureThroughTheDiskDriverDeliversTheInputFilesBytes) {
     ShellTempFolder folder;
