@@ -6,18 +6,28 @@
 #   host      Host/                                   includes only itself
 #   platform  Platform/                               includes itself and host
 #   core      Files/Code, Files/Variable, Files/Script includes itself, platform and host
+#   audio     ZDAL/ (the audio engine)                includes itself, platform and host; only the
+#                                                     layer above it includes it
 #   above     everything else (the shell Win32/, Files/Runner, rooms, objects, the planner app/, ...)
 # A lower layer reaches an upper one only through hooks whose bodies live above
 # (Files/Code/ShellHooks.h, Platform/Report.h), never through the upper layer's headers.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-layer_of() { # path -> layer rank (0 host, 1 platform, 2 core, 3 above)
+layer_of() { # path -> layer rank (0 host, 1 platform, 2 core or audio, 3 above)
   case "$1" in
     Host/*) echo 0 ;;
     Platform/*) echo 1 ;;
-    Files/Code/* | Files/Variable/* | Files/Script/*) echo 2 ;;
+    Files/Code/* | Files/Variable/* | Files/Script/* | ZDAL/*) echo 2 ;;
     *) echo 3 ;;
+  esac
+}
+# The core and the audio engine share a rank but are side by side: neither includes the other.
+sibling_of() { # path -> the layer's name within its rank
+  case "$1" in
+    ZDAL/*) echo audio ;;
+    Files/Code/* | Files/Variable/* | Files/Script/*) echo core ;;
+    *) echo other ;;
   esac
 }
 
@@ -35,9 +45,12 @@ while IFS= read -r file; do
     if [ "$(layer_of "$target")" -gt "$own" ]; then
       echo "$file:$line: includes \"$target\", a layer above it (see scripts/check-layers.sh)"
       status=1
+    elif [ "$own" -eq 2 ] && [ "$(layer_of "$target")" -eq 2 ] && [ "$(sibling_of "$target")" != "$(sibling_of "$file")" ]; then
+      echo "$file:$line: includes \"$target\", a layer beside it (see scripts/check-layers.sh)"
+      status=1
     fi
   done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
-done < <(git ls-files --cached --others --exclude-standard -- Host Platform Files/Code Files/Variable Files/Script | grep -E '\.(h|hpp|cpp|inc)$')
+done < <(git ls-files --cached --others --exclude-standard -- Host Platform Files/Code Files/Variable Files/Script ZDAL | grep -E '\.(h|hpp|cpp|inc)$')
 
 # Test folders share fixtures and doubles only through tests/support: no test folder includes
 # another one's files.

@@ -3,8 +3,9 @@
 # whose code runs on several threads: the job manager, objects with the collector's thread, the
 # HTTP client when its tests exist (tests/http or tests/networking), the sockets with the
 # WebSocket client's thread (tests/network), the test server (its connection threads, the pause
-# and restart of its listener) and the planner (run in child processes against the server in the
-# test's own). Any report fails the run (halt_on_error).
+# and restart of its listener), the planner (run in child processes against the server in the
+# test's own) and the audio engine (its output, null-device, capture and decoding threads). Any
+# report fails the run (halt_on_error).
 #
 # Usage: scripts/run-tsan.sh [jobs]   (default 2)
 set -uo pipefail
@@ -12,7 +13,7 @@ cd "$(dirname "$0")/.."
 jobs=${1:-2}
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp}
-areas=(jobs objects http networking network testserver planner)
+areas=(jobs objects http networking network testserver planner zdal)
 targets=()
 for area in "${areas[@]}"; do
   [ -d "tests/$area" ] && targets+=("test_$area")

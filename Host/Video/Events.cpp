@@ -1,5 +1,6 @@
 #include "Host/Video/Events.h"
 
+#include "Host/Audio/Audio.h"
 #include "Host/Input/VkMap.h"
 #include "Host/Video/Window.h"
 
@@ -230,6 +231,10 @@ bool Events_Translate(const void* sdlEvent, HostMsgSink sink, void* ctx) {
         case SDL_CONTROLLERDEVICEADDED:
         case SDL_CONTROLLERDEVICEREMOVED:
             return sink(ctx, 0, HostMsg_DeviceChange, kEventsDevNodesChanged, 0);
+        case SDL_AUDIODEVICEREMOVED:
+            // The audio engine reopens its output on the new default device.
+            AudioDeviceRemoved(e.adevice.which, e.adevice.iscapture != 0);
+            return true;
         default:
             return true;
     }
