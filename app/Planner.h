@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/rt/qf.h"
+#include "app/ui/TextEntryList.h"
 #include "app/ui/Ui.h"
 
 #include <string>
@@ -117,7 +118,8 @@
     X(sc_ob_day_course_process_drawing)                                                                                \
     X(sc_draw_tooltip_details)                                                                                         \
     X(sc_publish_course_button_update)                                                                                 \
-    APP_UI_SCRIPTS(X)
+    APP_UI_SCRIPTS(X)                                                                                                  \
+    APP_TE_SCRIPTS(X)
 
 #define APP_EVENTS(X)                                                                                                  \
     X(ob_globals, Create, 0)                                                                                           \
@@ -145,7 +147,6 @@
     X(ob_files, Create, 0)                                                                                             \
     X(ob_folders, Create, 0)                                                                                           \
     X(ob_button, Create, 0)                                                                                            \
-    X(ob_text_line, Create, 0)                                                                                         \
     X(ob_days, Create, 0)                                                                                              \
     X(ob_month, Create, 0)                                                                                             \
     X(ob_year, Create, 0)                                                                                              \
@@ -169,7 +170,8 @@
     X(ob_day_calendar_event, Create, 0)                                                                                \
     X(ob_month_calendar_event, Create, 0)                                                                              \
     X(RoomBoot, Create, 0)                                                                                             \
-    APP_UI_EVENTS(X)
+    APP_UI_EVENTS(X)                                                                                                   \
+    APP_TE_EVENTS(X)
 
 namespace app {
 using qf::V;

@@ -400,9 +400,8 @@ TEST_F(UiDrawTest, ViewRoomsBeforeAndAfterAResizeAndAFold) {
     for (const Room& room : rooms) {
         SCOPED_TRACE(room.view);
         const std::string k = std::to_string(room.room) + " ";
-        const std::string extra = room.room == app::RoomDays        ? " ob_scrollbar"
-                                  : room.room == app::RoomDashboard ? " ob_info"
-                                                                    : "";
+        // The day view's scrollbar draws itself in the panels' colour, which no view shares.
+        const std::string extra = room.room == app::RoomDashboard ? " ob_info" : "";
         // At 1000 wide the day view's header takes two rows: before a student's tabs (251 wide, at
         // 736) the forward button (ending at 337) leaves 394 pixels where the toggles need 395. The
         // view moves down and the tabs come out from under it.

@@ -1,0 +1,33 @@
+// The scripts and object events of text entry and the input controls, as rows of the planner's
+// manifest (kept apart so that these lists grow without touching the planner's).
+#pragma once
+
+#define APP_TE_SCRIPTS(X)                                                                                              \
+    X(sc_skip_smart_text)                                                                                              \
+    X(sc_smart_text_check_for_duplicates)
+
+#define APP_TE_EVENTS(X)                                                                                               \
+    X(ob_text_line, Create, 0)                                                                                         \
+    X(ob_text_line, Destroy, 0)                                                                                        \
+    X(ob_text_line, Alarm, 0)                                                                                          \
+    X(ob_text_line, Step, 0)                                                                                           \
+    X(ob_text_line, Other, 10)                                                                                         \
+    X(ob_text_line, Other, 22)                                                                                         \
+    X(ob_text_line, Keyboard, 1)                                                                                       \
+    X(ob_text_line, KeyPress, 1)                                                                                       \
+    X(ob_text_line, KeyRelease, 1)                                                                                     \
+    X(ob_text_line, Mouse, 50)                                                                                         \
+    X(ob_text_line, Mouse, 53)                                                                                         \
+    X(ob_text_line, Mouse, 54)                                                                                         \
+    X(ob_text_line, Draw, 0)                                                                                           \
+    X(ob_text_line, Draw, 73)                                                                                          \
+    X(ob_smart_text, Create, 0)                                                                                        \
+    X(ob_scrollbar, Create, 0)                                                                                         \
+    X(ob_scrollbar, Other, 10)                                                                                         \
+    X(ob_scrollbar, Mouse, 53)                                                                                         \
+    X(ob_scrollbar, Mouse, 50)                                                                                         \
+    X(ob_scrollbar, Mouse, 56)                                                                                         \
+    X(ob_scrollbar, Mouse, 60)                                                                                         \
+    X(ob_scrollbar, Mouse, 61)                                                                                         \
+    X(ob_scrollbar, Draw, 0)                                                                                           \
+    X(ob_scrollbar, Draw, 73)

@@ -1,0 +1,92 @@
+// The records of the text-entry lists, and the tests every field and control makes alike.
+#include "app/ui/TextEntry.h"
+
+namespace app::te {
+namespace bi {
+#define TE_DEFINE_BUILTIN(n) qf::Builtin<> n{#n};
+TE_BUILTINS(TE_DEFINE_BUILTIN)
+#undef TE_DEFINE_BUILTIN
+} // namespace bi
+namespace v {
+#define TE_DEFINE_VAR(n) qf::Var n{#n};
+TE_VARS(TE_DEFINE_VAR)
+#undef TE_DEFINE_VAR
+} // namespace v
+
+V FieldOr(const V& instance, const qf::Var& var, const V& fallback) {
+    CInstance* target = Instance_FindById(instance.i32());
+    if (!target || (Instance_GetFlags(target) & kInstanceDestroyedOrPending) != 0) return fallback;
+    qf::Member m(target, var);
+    return m.exists() ? m.get() : fallback;
+}
+
+bool Names(const qf::Ctx& c, const V& instance) {
+    if (instance.undefined() || instance.kind() == VALUE_STRING || instance.kind() == VALUE_ARRAY) return false;
+    if (Num(instance) == -4) return false;
+    return bi::instance_exists(c, instance).truthy();
+}
+
+bool OwnerExists(const qf::Ctx& c) {
+    return Names(c, F(c, v::draw_to_surface));
+}
+
+bool InQuestionWindow(const qf::Ctx& c) {
+    return OwnerExists(c) && ObjectOf(F(c, v::draw_to_surface)) == ob_window_question;
+}
+
+int ObjectOf(const V& instance) {
+    CInstance* target = Instance_FindById(instance.i32());
+    if (!target || (Instance_GetFlags(target) & kInstanceDestroyedOrPending) != 0) return -1;
+    return Instance_GetObjectIndex(target);
+}
+
+bool DialogOpen(const qf::Ctx& c) {
+    return bi::instance_exists(c, ob_window_question).truthy() || bi::instance_exists(c, ob_window_statement).truthy();
+}
+
+bool PointerInSmartList(const qf::Ctx& c) {
+    if (!bi::instance_exists(c, ob_smart_text).truthy()) return false;
+    const V mx = Builtin(c, v::mouse_x), my = Builtin(c, v::mouse_y);
+    qf::Ctx w = c;
+    for (qf::With with(w, V(ob_smart_text)); with.next();) {
+        qf::Member dropdown(w.self, v::dropdown);
+        if (!dropdown.exists() || !dropdown.get().truthy()) continue;
+        const V x = F(w, v::x), y = F(w, v::y) + V(F(w, v::h));
+        if (x <= mx && mx <= x + V(F(w, v::w_dropdown)) && y <= my && my <= y + V(F(w, v::h_dropdown))) return true;
+    }
+    return false;
+}
+
+bool Drawable(const qf::Ctx& c) {
+    const double w = Num(F(c, v::w)), h = Num(F(c, v::h));
+    return w >= 1 && h >= 1 && w <= 8192 && h <= 8192;
+}
+
+void KeepSurface(const qf::Ctx& c) {
+    V surface = F(c, v::surface);
+    const V w = bi::floor(c, F(c, v::w)), h = bi::floor(c, F(c, v::h));
+    if (bi::surface_exists(c, surface).truthy() &&
+        (bi::surface_get_width(c, surface) != w || bi::surface_get_height(c, surface) != h)) {
+        bi::surface_free(c, surface);
+        F(c, v::surface) = -1;
+    }
+    if (!bi::surface_exists(c, F(c, v::surface)).truthy()) {
+        F(c, v::surface) = bi::surface_create(c, w, h);
+        F(c, v::update) = true;
+    }
+}
+
+void ClearRequests(const qf::Ctx& c) {
+    F(c, v::cut) = false;
+    F(c, v::copy) = false;
+    F(c, v::paste) = false;
+    F(c, v::select_all) = false;
+}
+
+V ChipOfMarker(const qf::Ctx& c, const V& marker) {
+    qf::Ctx w = c;
+    for (qf::With with(w, V(ob_smart_text)); with.next();)
+        if (FieldOr(F(w, v::id), v::title, "") == marker) return F(w, v::id);
+    return V(-4);
+}
+} // namespace app::te
