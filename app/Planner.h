@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/rt/qf.h"
+#include "app/ui/Kit.h"
 #include "app/ui/TextEntryList.h"
 #include "app/ui/Ui.h"
 
@@ -171,7 +172,8 @@
     X(ob_month_calendar_event, Create, 0)                                                                              \
     X(RoomBoot, Create, 0)                                                                                             \
     APP_UI_EVENTS(X)                                                                                                   \
-    APP_TE_EVENTS(X)
+    APP_TE_EVENTS(X)                                                                                                   \
+    APP_KIT_EVENTS(X)
 
 namespace app {
 using qf::V;
@@ -330,6 +332,7 @@ namespace bi {
 #define APP_DECLARE_BUILTIN(n) extern qf::Builtin<> n;
 APP_BUILTINS(APP_DECLARE_BUILTIN)
 APP_UI_BUILTINS(APP_DECLARE_BUILTIN)
+APP_KIT_BUILTINS(APP_DECLARE_BUILTIN)
 #undef APP_DECLARE_BUILTIN
 } // namespace bi
 
@@ -435,6 +438,7 @@ namespace v {
 #define APP_DECLARE_VAR(n) extern qf::Var n;
 APP_VARS(APP_DECLARE_VAR)
 APP_UI_VARS(APP_DECLARE_VAR)
+APP_KIT_VARS(APP_DECLARE_VAR)
 #undef APP_DECLARE_VAR
 } // namespace v
 

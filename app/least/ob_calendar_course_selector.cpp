@@ -12,6 +12,8 @@ QF_EVENT(ob_calendar_course_selector, Create, 0) {
     M(s, v::add_calendar_id) = NewButton(s, "Add Calendar", G(v::default_button_width));
     M(s, v::add_student_id) = NewButton(s, "Add Student", G(v::default_button_width));
     M(s, v::list) = qf::NewArray();
+    M(s, v::visible_id) = qf::NewArray();
+    M(s, v::settings_id) = qf::NewArray();
 }
 
 QF_EVENT(ob_calendar_course_selector, Step, 0) {

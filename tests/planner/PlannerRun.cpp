@@ -129,10 +129,7 @@ void StepClock(std::int64_t micros) {
     Platform_StepTestClock(micros);
 }
 
-std::string TestDataFile(const std::string& fonts) {
-    static std::map<std::string, std::string> built;
-    auto it = built.find(fonts);
-    if (it != built.end()) return it->second;
+std::string TestProject(const std::string& fonts) {
     std::string json = ReadFile(QF_PLANNER_PROJECT);
     const std::string open = "\n \"fonts\": [";
     const std::size_t from = json.find(open);
@@ -145,10 +142,15 @@ std::string TestDataFile(const std::string& fonts) {
         if (at == std::string::npos) return std::string();
         json.insert(at + events.size(), R"({"type": "draw", "subtype": 0, "code": "qfl_Object_least_view_Draw_0"},)");
     }
+    return json;
+}
+
+std::string BuildDataFile(const std::string& json, const std::string& manifest) {
+    if (json.empty()) return std::string();
     const std::string project = QF_PLANNER_PROJECT;
     qfbuild::Project p;
     std::string error;
-    if (!qfbuild::Project_Parse(json, project, project.substr(0, project.rfind('/')), p, error, QF_PLANNER_MANIFEST)) {
+    if (!qfbuild::Project_Parse(json, project, project.substr(0, project.rfind('/')), p, error, manifest)) {
         std::fprintf(stderr, "the test data file does not build: %s\n", error.c_str());
         return std::string();
     }
@@ -156,7 +158,14 @@ std::string TestDataFile(const std::string& fonts) {
     const std::string path = TempFolder("data") + "/data.win";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return built[fonts] = path;
+    return path;
+}
+
+std::string TestDataFile(const std::string& fonts) {
+    static std::map<std::string, std::string> built;
+    auto it = built.find(fonts);
+    if (it != built.end()) return it->second;
+    return built[fonts] = BuildDataFile(TestProject(fonts), QF_PLANNER_MANIFEST);
 }
 
 std::string BoxFonts() {
@@ -206,6 +215,7 @@ Result RunPlanner(const Launch& run, int seconds) {
         services.eventStepPass = &StepPass;
         g_RunServices = services;
         app::Install();
+        if (run.inChild) run.inChild();
         std::vector<std::string> args = {"Tidewell", "-game",
                                          run.dataFile.empty() ? std::string(QF_PLANNER_DATA_FILE) : run.dataFile};
         for (const std::string& a : run.args) args.push_back(a);

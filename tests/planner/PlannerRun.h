@@ -36,6 +36,8 @@ struct Launch {
     // Run in this process around the fork. A child forked while another thread of this process holds
     // an allocator lock would wait on it for ever, so the fixture stops its server's threads here.
     std::function<void()> beforeFork, afterFork;
+    // Run in the child once the planner's code is installed, before the runner starts.
+    std::function<void()> inChild;
     // Run in this process when the planner asks for them by name (Cue) and waits: what a scenario
     // needs done on this side at a point of its run, such as the server stopped or started again.
     std::map<std::string, std::function<void()>> cues;
@@ -63,6 +65,10 @@ void Cue(const std::string& name);
 // (boxes of fixed metrics, for instance), and the least views filling their rectangles in their
 // colours (kLeastViews). Built once per set of fonts and kept for the run.
 std::string TestDataFile(const std::string& fonts);
+// The project text TestDataFile builds from, and a data file built from a project text with a code
+// manifest (the planner's, or one with rows a test adds).
+std::string TestProject(const std::string& fonts);
+std::string BuildDataFile(const std::string& json, const std::string& manifest);
 // The test fonts: 18 box fonts advancing 10 pixels, font f on lines 14 + 2 * floor(f / 2) high
 // (so the main font of the default size 13, font 6, has an M 20 high), inked 3/4 of the line.
 std::string BoxFonts();
