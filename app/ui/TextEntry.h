@@ -227,6 +227,12 @@ bool Drawable(const qf::Ctx& c);
 void KeepSurface(const qf::Ctx& c);
 // The edit requests of the context menu and the shortcuts, all cleared.
 void ClearRequests(const qf::Ctx& c);
+// Guards of every mouse handler of the fields: an open smart-text list under the pointer, or an
+// open context menu, takes the press.
+bool MouseBelongsElsewhere(const qf::Ctx& c);
+// The right press's context menu on the calling field: made at the pointer, given its menus
+// (the numbering commands on the course page's Generate tab) and laid out.
+void OpenTextMenu(const qf::Ctx& c);
 // The ob_smart_text whose title is `marker`, or -4.
 V ChipOfMarker(const qf::Ctx& c, const V& marker);
 

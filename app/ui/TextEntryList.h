@@ -21,6 +21,19 @@
     X(ob_text_line, Mouse, 54)                                                                                         \
     X(ob_text_line, Draw, 0)                                                                                           \
     X(ob_text_line, Draw, 73)                                                                                          \
+    X(ob_text_multiline, Create, 0)                                                                                    \
+    X(ob_text_multiline, Destroy, 0)                                                                                   \
+    X(ob_text_multiline, Alarm, 0)                                                                                     \
+    X(ob_text_multiline, Other, 10)                                                                                    \
+    X(ob_text_multiline, Other, 22)                                                                                    \
+    X(ob_text_multiline, Keyboard, 1)                                                                                  \
+    X(ob_text_multiline, KeyPress, 1)                                                                                  \
+    X(ob_text_multiline, KeyRelease, 1)                                                                                \
+    X(ob_text_multiline, Mouse, 50)                                                                                    \
+    X(ob_text_multiline, Mouse, 53)                                                                                    \
+    X(ob_text_multiline, Mouse, 54)                                                                                    \
+    X(ob_text_multiline, Draw, 0)                                                                                      \
+    X(ob_text_multiline, Draw, 73)                                                                                     \
     X(ob_smart_text, Create, 0)                                                                                        \
     X(ob_scrollbar, Create, 0)                                                                                         \
     X(ob_scrollbar, Other, 10)                                                                                         \

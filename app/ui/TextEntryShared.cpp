@@ -90,3 +90,37 @@ V ChipOfMarker(const qf::Ctx& c, const V& marker) {
     return V(-4);
 }
 } // namespace app::te
+
+namespace app::te {
+bool MouseBelongsElsewhere(const qf::Ctx& c) {
+    return PointerInSmartList(c) || bi::instance_exists(c, ob_context_menu).truthy();
+}
+
+void OpenTextMenu(const qf::Ctx& c) {
+    const V menu = bi::instance_create_layer(c, Builtin(c, v::mouse_x) + V(1), Builtin(c, v::mouse_y) + V(1), "la_10",
+                                             ob_context_menu);
+    F(c, v::context_menu_id) = menu;
+    const bool smart = CurrentRoom(c) == V(RoomCourse) && bi::instance_exists(c, ob_view_picker).truthy() &&
+                       FieldOr(Of(V(ob_view_picker), v::id), v::selection, -1) == V(1);
+    V menus = FieldOr(menu, v::context_menu, V());
+    if (menus.kind() != VALUE_ARRAY) menus = qf::NewArray();
+    auto push = [&](std::initializer_list<const char*> entries) {
+        V entry = qf::NewArray();
+        int i = 0;
+        for (const char* e : entries) qf::SetIndex(entry, i++, e);
+        bi::array_push(c, menus, entry);
+    };
+    if (smart) {
+        push({"", "Cut", "Copy", "Paste", "Select All", "Add Incrementing Text"});
+        push({"Add Incrementing Text", "Basic", "Looping", "Page Ranges"});
+        push({"Basic", "1, 2, 3...", "A, B, C...", "a, b, c...", "I, II, III...", "i, ii, iii..."});
+        push({"Looping", "1A, 1B, 2A...", "1a, 1b, 2a...", "1, 1, 2...", "1, 2, 1..."});
+    } else {
+        push({"", "Cut", "Copy", "Paste", "Select All"});
+    }
+    SetOf(menu, v::parent, F(c, v::id));
+    SetOf(menu, v::context_menu, menus);
+    qf::Ctx in = c;
+    for (qf::With w(in, menu); w.next();) bi::event_user(in, 0);
+}
+} // namespace app::te

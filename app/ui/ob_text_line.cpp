@@ -63,10 +63,6 @@ V CaretFromMouse(const qf::Ctx& c) {
     }
     return qf::CallScript(c, &qfl_Script_sc_skip_smart_text, p);
 }
-// Guards 1 and 2 of every mouse handler: an open smart-text list under the pointer, an open menu.
-bool MouseBelongsElsewhere(const qf::Ctx& c) {
-    return PointerInSmartList(c) || tb::instance_exists(c, ob_context_menu).truthy();
-}
 // A press may reach the field: not disabled, and no dialog unless the field is in a question
 // window (where `readonly` is not tested either).
 bool PressAllowed(const qf::Ctx& c, bool testReadonly) {
@@ -457,30 +453,7 @@ QF_EVENT(ob_text_line, Mouse, 54) {
         F(s, tv::cursor_position_1) = old1;
         F(s, tv::cursor_position_2) = old2;
     }
-    const V menu = tb::instance_create_layer(s, Builtin(s, tv::mouse_x) + V(1), Builtin(s, tv::mouse_y) + V(1), "la_10",
-                                             ob_context_menu);
-    F(s, tv::context_menu_id) = menu;
-    const bool smart = CurrentRoom(s) == V(RoomCourse) && tb::instance_exists(s, ob_view_picker).truthy() &&
-                       FieldOr(Of(V(ob_view_picker), tv::id), tv::selection, -1) == V(1);
-    V menus = FieldOr(menu, tv::context_menu, V());
-    if (menus.kind() != VALUE_ARRAY) menus = qf::NewArray();
-    auto push = [&](std::initializer_list<const char*> entries) {
-        V entry = qf::NewArray();
-        int i = 0;
-        for (const char* e : entries) qf::SetIndex(entry, i++, e);
-        tb::array_push(s, menus, entry);
-    };
-    if (smart) {
-        push({"", "Cut", "Copy", "Paste", "Select All", "Add Incrementing Text"});
-        push({"Add Incrementing Text", "Basic", "Looping", "Page Ranges"});
-        push({"Basic", "1, 2, 3...", "A, B, C...", "a, b, c...", "I, II, III...", "i, ii, iii..."});
-        push({"Looping", "1A, 1B, 2A...", "1a, 1b, 2a...", "1, 1, 2...", "1, 2, 1..."});
-    } else {
-        push({"", "Cut", "Copy", "Paste", "Select All"});
-    }
-    SetOf(menu, tv::parent, F(s, tv::id));
-    SetOf(menu, tv::context_menu, menus);
-    for (qf::With w(s, menu); w.next();) tb::event_user(s, 0);
+    OpenTextMenu(s);
 }
 
 QF_EVENT(ob_text_line, Draw, 0) {

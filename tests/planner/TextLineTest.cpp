@@ -417,7 +417,8 @@ TEST_F(PlannerTest, TextLineMouse) {
             PushButton(false, x, y, button);
             if (shift) PushKey(kKeyShift.code, kKeyShift.sym, false);
         });
-        frames.push_back([](Probe&) {});
+        // A second apart on the scripts' clock: no two clicks make a double click.
+        frames.push_back([](Probe&) { StepClock(1000000); });
     };
     auto probe = [&frames, field](const char* name) {
         frames.push_back([field, name](Probe& p) { p.Put(name, State(*field)); });
@@ -495,6 +496,7 @@ TEST_F(PlannerTest, TextLineMouse) {
         app::bi::instance_destroy(C(), *dialog);
     });
     Launch run = BoxFontRun();
+    run.clockSeconds = 1800000000;
     run.hook = PlayFrames(frames);
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -513,4 +515,67 @@ TEST_F(PlannerTest, TextLineMouse) {
     EXPECT_EQ(r.First("read-only right press"), "1 0 0 0");
     EXPECT_EQ(r.First("presses behind a dialog"), "0 0 0 0");
     EXPECT_EQ(r.First("menu behind a dialog"), "0");
+}
+
+// A double click (two quick presses at one spot, through the gestures) widens the caret to the
+// word around it; in a password field the whole mask is one word; inside an open smart-text
+// list it changes nothing.
+TEST_F(PlannerTest, TextLineDoubleClickSelectsAWord) {
+    auto field = std::make_shared<V>(-4);
+    auto chip = std::make_shared<V>(-4);
+    std::vector<Frame> frames;
+    auto doubleClick = [&frames](int x, int y) {
+        for (int i = 0; i < 2; ++i) {
+            frames.push_back([=](Probe&) {
+                PushMotion(x, y);
+                PushButton(true, x, y);
+            });
+            frames.push_back([=](Probe&) { PushButton(false, x, y); });
+        }
+        frames.push_back([](Probe&) {});
+        // Later presses start afresh.
+        frames.push_back([](Probe&) { StepClock(2000000); });
+    };
+    auto probe = [&frames, field](const char* name) {
+        frames.push_back([field, name](Probe& p) { p.Put(name, State(*field)); });
+    };
+    frames.push_back([field](Probe&) {
+        SetOf(Of(V(app::ob_login), app::v::username_id), tv::active, false);
+        *field = NewField(900, 500, 200, "hello world");
+    });
+    frames.push_back([](Probe&) {});
+    doubleClick(985, 505);
+    probe("second word");
+    doubleClick(950, 505);
+    probe("just after the first word");
+    frames.push_back([field](Probe&) {
+        SetOf(*field, tv::type, "password");
+        SetOf(*field, tv::update, true);
+    });
+    frames.push_back([](Probe&) {});
+    doubleClick(935, 505);
+    probe("password");
+    frames.push_back([field, chip](Probe&) {
+        SetOf(*field, tv::type, "all");
+        SetOf(*field, tv::update, true);
+        SetOf(*field, tv::cursor_position_1, 2);
+        SetOf(*field, tv::cursor_position_2, 2);
+        *chip = app::bi::instance_create_layer(C(), 900, 480, "la_10", app::ob_smart_text);
+        SetOf(*chip, tv::h, 10);
+        SetOf(*chip, tv::w_dropdown, 100);
+        SetOf(*chip, tv::h_dropdown, 40);
+        SetOf(*chip, tv::dropdown, true);
+    });
+    frames.push_back([](Probe&) {});
+    doubleClick(985, 505);
+    probe("inside an open list");
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1800000000;
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("second word"), "1 6 11 0");
+    EXPECT_EQ(r.First("just after the first word"), "1 0 5 0");
+    EXPECT_EQ(r.First("password"), "1 0 11 0");
+    EXPECT_EQ(r.First("inside an open list"), "1 2 2 0");
 }
