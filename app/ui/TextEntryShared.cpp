@@ -16,6 +16,8 @@ TE_VARS(TE_DEFINE_VAR)
 V FieldOr(const V& instance, const qf::Var& var, const V& fallback) {
     CInstance* target = Instance_FindById(instance.i32());
     if (!target || (Instance_GetFlags(target) & kInstanceDestroyedOrPending) != 0) return fallback;
+    // Built-in variables (x, y, id, object_index) live in no slot: every instance has them.
+    if (var.id < VARIABLE_SLOT_BASE) return Of(instance, var);
     qf::Member m(target, var);
     return m.exists() ? m.get() : fallback;
 }

@@ -25,8 +25,16 @@ int Count(const qf::Ctx& c) {
 double Start(const V& rows, int i) {
     return Num(At(At(rows, i), 1));
 }
+// The length of row i's own text. The wrap gives each row back the separator that ended it, as
+// a trailing space, so that the starts add up; that separator is no character of the row.
 double Len(const qf::Ctx& c, const V& rows, int i) {
-    return Num(tb::string_length(c, At(At(rows, i), 0)));
+    const V t = At(At(rows, i), 0);
+    const double length = Num(tb::string_length(c, t));
+    if (i + 1 >= qf::Length(rows) || length < 1 || tb::string_char_at(c, t, length) != V(" ")) return length;
+    const double start = Start(rows, i);
+    if (Start(rows, i + 1) != start + length) return length;
+    const V separator = tb::string_char_at(c, F(c, tv::text), start + length);
+    return separator == V(" ") || separator == V("\n") ? length - 1 : length;
 }
 double RowHeight() {
     return Num(G(tv::event_height_max));
@@ -167,7 +175,7 @@ V FromMouse(const qf::Ctx& c) {
     const V t = At(At(rows, r), 0);
     const double s = Start(rows, r);
     const V mx = Builtin(c, tv::mouse_x) - V(F(c, tv::x));
-    const int length = tb::string_length(c, t).i32();
+    const int length = static_cast<int>(Len(c, rows, r));
     int col = 0;
     while (col < length) {
         const V a = PrefixWidth(c, t, col);
@@ -506,7 +514,7 @@ void Bands(const qf::Ctx& c) {
         if (s <= a && a <= e)
             tb::draw_rectangle(c, width(a - s), top, width(std::min(len, b - s)), bottom, false);
         else if (a < s && b > e)
-            tb::draw_rectangle(c, 0, top, tb::string_width(c, t), bottom, false);
+            tb::draw_rectangle(c, 0, top, width(len), bottom, false);
         else if (s <= b && b <= e)
             tb::draw_rectangle(c, 0, top, width(b - s), bottom, false);
     }

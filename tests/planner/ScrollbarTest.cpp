@@ -83,13 +83,14 @@ TEST_F(PlannerTest, ScrollbarPresses) {
     probe("track before the thumb");
     press(810, 110, [scene] { SetOffset(*scene, -10); });
     probe("top arrow near the top");
-    // The thumb, at offset -100, spans 146 .. 224: dragged 91 pixels down, then far below.
+    // The thumb, at offset -100, spans 146 .. 224: dragged 90 pixels down (to 116 of its 182, which
+    // is 446.15 of 700), then far below.
     frames.push_back([scene](Probe&) {
         SetOffset(*scene, -100);
         PushMotion(810, 180);
         PushButton(true, 810, 180);
     });
-    frames.push_back([](Probe&) { PushMotion(810, 271); });
+    frames.push_back([](Probe&) { PushMotion(810, 270); });
     frames.push_back([](Probe&) {});
     probe("thumb dragged");
     frames.push_back([](Probe&) { PushMotion(810, 700); });
@@ -192,7 +193,7 @@ TEST_F(PlannerTest, ScrollbarPresses) {
     EXPECT_EQ(r.First("track after the thumb"), "-360");
     EXPECT_EQ(r.First("track before the thumb"), "-100");
     EXPECT_EQ(r.First("top arrow near the top"), "0");
-    EXPECT_EQ(r.First("thumb dragged"), "-450");
+    EXPECT_EQ(r.First("thumb dragged"), "-447");
     EXPECT_EQ(r.First("thumb dragged past the end"), "-700");
     EXPECT_EQ(r.First("thumb dragged above the track"), "0");
     EXPECT_EQ(r.First("held: the press"), "-20");
