@@ -27,6 +27,7 @@
     X(draw_set_alpha)                                                                                                  \
     X(draw_rectangle)                                                                                                  \
     X(draw_line_width)                                                                                                 \
+    X(draw_circle)                                                                                                     \
     X(draw_text)                                                                                                       \
     X(string_width)                                                                                                    \
     X(string_copy)                                                                                                     \

@@ -34,6 +34,13 @@
     X(ob_text_multiline, Mouse, 54)                                                                                    \
     X(ob_text_multiline, Draw, 0)                                                                                      \
     X(ob_text_multiline, Draw, 73)                                                                                     \
+    X(ob_text_list, Create, 0)                                                                                         \
+    X(ob_text_list, Destroy, 0)                                                                                        \
+    X(ob_text_list, Mouse, 53)                                                                                         \
+    X(ob_text_list, Draw, 0)                                                                                           \
+    X(ob_radial, Create, 0)                                                                                            \
+    X(ob_radial, Other, 21)                                                                                            \
+    X(ob_radial, Draw, 0)                                                                                              \
     X(ob_smart_text, Create, 0)                                                                                        \
     X(ob_scrollbar, Create, 0)                                                                                         \
     X(ob_scrollbar, Other, 10)                                                                                         \
