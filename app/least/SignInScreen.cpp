@@ -7,8 +7,12 @@
 using namespace app;
 
 namespace {
+// Until the screen is laid out its buttons are records: hidden, so that none draws or takes a click
+// at the room's corner.
 V Widget(const qf::Ctx& c, int object) {
-    return bi::instance_create_layer(c, 0, 0, "la_10", object);
+    V id = bi::instance_create_layer(c, 0, 0, "la_10", object);
+    if (object == ob_button) SetOf(id, v::disabled, true);
+    return id;
 }
 } // namespace
 

@@ -114,18 +114,3 @@ QF_SCRIPT(sc_smart_text_check_for_duplicates) {
     const V length = tb::string_length(s, oldTitle);
     return s.ret(tb::string_insert(s, marker, tb::string_delete(s, text, at, length), at));
 }
-
-// A chip until its own object is built: the fields the text fields read.
-QF_EVENT(ob_smart_text, Create, 0) {
-    qf::Event s(__func__, self, other);
-    using namespace app::te;
-    F(s, tv::parent) = -4;
-    F(s, tv::title) = "";
-    F(s, tv::code) = "";
-    F(s, tv::w_original) = 0;
-    F(s, tv::dropdown) = false;
-    F(s, tv::w_dropdown) = 0;
-    F(s, tv::h_dropdown) = 0;
-    F(s, tv::w) = 0;
-    F(s, tv::h) = 0;
-}

@@ -12,12 +12,56 @@
     X(ob_gestures, Alarm, 0)                                                                                           \
     X(ob_toolbar_text, Create, 0)                                                                                      \
     X(ob_calendar_course_selector_settings, Create, 0)                                                                 \
-    X(ob_window_question, Destroy, 0)
+    X(ob_window_question, Destroy, 0)                                                                                  \
+    X(ob_button, Destroy, 0)                                                                                           \
+    X(ob_button, Other, 21)                                                                                            \
+    X(ob_button, Draw, 0)                                                                                              \
+    X(ob_button, Draw, 73)                                                                                             \
+    X(ob_checkbox, Create, 0)                                                                                          \
+    X(ob_checkbox, Destroy, 0)                                                                                         \
+    X(ob_checkbox, Other, 21)                                                                                          \
+    X(ob_checkbox, Draw, 0)                                                                                            \
+    X(ob_checkbox, Draw, 73)                                                                                           \
+    X(ob_checkboxes, Create, 0)                                                                                        \
+    X(ob_checkboxes, Destroy, 0)                                                                                       \
+    X(ob_checkboxes, Other, 21)                                                                                        \
+    X(ob_checkboxes, Draw, 0)                                                                                          \
+    X(ob_counter, Create, 0)                                                                                           \
+    X(ob_counter, Destroy, 0)                                                                                          \
+    X(ob_counter, Mouse, 53)                                                                                           \
+    X(ob_counter, Mouse, 50)                                                                                           \
+    X(ob_counter, Draw, 0)                                                                                             \
+    X(ob_context_menu, Create, 0)                                                                                      \
+    X(ob_context_menu, Destroy, 0)                                                                                     \
+    X(ob_context_menu, Other, 10)                                                                                      \
+    X(ob_context_menu, Step, 0)                                                                                        \
+    X(ob_context_menu, Alarm, 0)                                                                                       \
+    X(ob_context_menu, Mouse, 53)                                                                                      \
+    X(ob_context_menu, Mouse, 54)                                                                                      \
+    X(ob_context_menu, Mouse, 55)                                                                                      \
+    X(ob_context_menu, Draw, 74)                                                                                       \
+    X(ob_smart_text, Other, 10)
 
 // Built-ins the kit calls.
 #define APP_KIT_BUILTINS(X)                                                                                            \
     X(get_timer)                                                                                                       \
-    X(point_distance)
+    X(point_distance)                                                                                                  \
+    X(surface_set_target)                                                                                              \
+    X(surface_reset_target)                                                                                            \
+    X(surface_get_width)                                                                                               \
+    X(surface_get_height)                                                                                              \
+    X(draw_surface)                                                                                                    \
+    X(draw_set_alpha)                                                                                                  \
+    X(draw_set_halign)                                                                                                 \
+    X(draw_set_valign)                                                                                                 \
+    X(draw_clear)                                                                                                      \
+    X(draw_sprite_stretched_ext)                                                                                       \
+    X(draw_clear_alpha)                                                                                                \
+    X(draw_triangle)                                                                                                   \
+    X(mouse_check_button_released)                                                                                     \
+    X(array_equals)                                                                                                    \
+    X(string_insert)                                                                                                   \
+    X(abs)
 
 // Variables the kit names that the other lists do not.
 #define APP_KIT_VARS(X)                                                                                                \
@@ -41,4 +85,49 @@
     X(switch_user_id)                                                                                                  \
     X(sign_out_id)                                                                                                     \
     X(edit_account_name_id)                                                                                            \
-    X(account_name_text_id)
+    X(account_name_text_id)                                                                                            \
+    X(highlight_color)                                                                                                 \
+    X(outline)                                                                                                         \
+    X(sprite)                                                                                                          \
+    X(surface)                                                                                                         \
+    X(draw_to_surface_x)                                                                                               \
+    X(draw_to_surface_y)                                                                                               \
+    X(draw_end)                                                                                                        \
+    X(alpha)                                                                                                           \
+    X(value)                                                                                                           \
+    X(background)                                                                                                      \
+    X(show_x)                                                                                                          \
+    X(draw_rule)                                                                                                       \
+    X(change)                                                                                                          \
+    X(boxes)                                                                                                           \
+    X(w_gap)                                                                                                           \
+    X(all_day_id)                                                                                                      \
+    X(calendar_type_id)                                                                                                \
+    X(number)                                                                                                          \
+    X(number_min)                                                                                                      \
+    X(number_max)                                                                                                      \
+    X(hold_delay_initial)                                                                                              \
+    X(hold_delay)                                                                                                      \
+    X(hold_timer)                                                                                                      \
+    X(increment)                                                                                                       \
+    X(percent)                                                                                                         \
+    X(zero_is_not_graded)                                                                                              \
+    X(context_menu)                                                                                                    \
+    X(context_menu_right)                                                                                              \
+    X(context_menu_path)                                                                                               \
+    X(context_menu_path_new)                                                                                           \
+    X(context_menu_path_new_2)                                                                                         \
+    X(context_menu_path_sizes)                                                                                         \
+    X(delay)                                                                                                           \
+    X(parent)                                                                                                          \
+    X(destroy)                                                                                                         \
+    X(smart_text_id)                                                                                                   \
+    X(cut)                                                                                                             \
+    X(copy)                                                                                                            \
+    X(paste)                                                                                                           \
+    X(select_all)                                                                                                      \
+    X(w_original)                                                                                                      \
+    X(code)                                                                                                            \
+    X(w_dropdown)                                                                                                      \
+    X(h_dropdown)                                                                                                      \
+    X(context_menu_id)

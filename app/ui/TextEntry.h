@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/Planner.h"
+#include "app/ui/Widget.h"
 
 #define TE_BUILTINS(X)                                                                                                 \
     X(instance_create_layer)                                                                                           \
@@ -217,12 +218,8 @@ bool OwnerExists(const qf::Ctx& c);
 bool InQuestionWindow(const qf::Ctx& c);
 // The object of an existing instance (an object reference read as its number).
 int ObjectOf(const V& instance);
-// A question or statement window is open.
-bool DialogOpen(const qf::Ctx& c);
 // The pointer lies in an open smart-text list (whose presses belong to the list).
 bool PointerInSmartList(const qf::Ctx& c);
-// The widget's box gives a surface: floor(w) and floor(h) both at least 1 (NaN gives none).
-bool Drawable(const qf::Ctx& c);
 // Makes sure the widget's surface exists at floor(w) x floor(h): a surface of another size is
 // freed and made again, and each new surface sets `update`.
 void KeepSurface(const qf::Ctx& c);

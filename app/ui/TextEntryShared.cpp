@@ -42,10 +42,6 @@ int ObjectOf(const V& instance) {
     return Instance_GetObjectIndex(target);
 }
 
-bool DialogOpen(const qf::Ctx& c) {
-    return bi::instance_exists(c, ob_window_question).truthy() || bi::instance_exists(c, ob_window_statement).truthy();
-}
-
 bool PointerInSmartList(const qf::Ctx& c) {
     if (!bi::instance_exists(c, ob_smart_text).truthy()) return false;
     const V mx = Builtin(c, v::mouse_x), my = Builtin(c, v::mouse_y);
@@ -57,11 +53,6 @@ bool PointerInSmartList(const qf::Ctx& c) {
         if (x <= mx && mx <= x + V(F(w, v::w_dropdown)) && y <= my && my <= y + V(F(w, v::h_dropdown))) return true;
     }
     return false;
-}
-
-bool Drawable(const qf::Ctx& c) {
-    const double w = Num(F(c, v::w)), h = Num(F(c, v::h));
-    return w >= 1 && h >= 1 && w <= 8192 && h <= 8192;
 }
 
 void KeepSurface(const qf::Ctx& c) {

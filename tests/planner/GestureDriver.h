@@ -2,15 +2,18 @@
 // another, and writes what the recording receivers got in each frame.
 //
 // A row's frames are separated by "|"; the actions of one frame, pushed in order, are
-//   d / u        left button down / up at the pointer
+//   d / u        left button down / up at the pointer (rd / ru the right one, md / mu the middle)
 //   m X Y        pointer to (X, Y)
 //   t N          the scripts' test clock N microseconds on
 //   a            ob_gestures' alarm 0 armed for the next alarm pass
 //   b            a burst of 10,000 events: pointer moves around the press point, then d
+//   do NAME      runs actions[NAME] (a dialog opened mid-gesture, say)
 // Every row starts from a fresh gesture state with the pointer at (400, 400). For a row `name`
 // the probe gets "<name> received" (the frames' deliveries as "role:event", "|" between frames),
 // "<name> event" (the state at the end), "<name> start" (the press point) and "<name> targets"
-// (the length of the target list).
+// (the length of the target list). A row's probe runs at the start of the step after its last
+// frame, after that step's mouse events and before its Step events: a row whose effect comes in a
+// Step event ends with one more, empty frame.
 #pragma once
 
 #include "Recording.h"
@@ -21,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,13 +74,18 @@ inline void ResetGestures() {
 
 class GestureDriver {
 public:
-    // Made once, at the first step in the sign-in room.
+    // Made once, at the first step the rows may start.
     std::function<Roles(const qf::Ctx&)> roles;
-    // Made before a row whose setup is not empty, with more roles; the instances it returns are
+    // Run before every row with its setup words, adding roles; the instances it returns are
     // destroyed after the row.
     std::function<std::vector<V>(const qf::Ctx&, const std::string& setup, Roles& roles)> scene;
     // Run at the end of a row, before the probe is written (a row's own checks).
-    std::function<void(const std::string& name, Probe&)> after;
+    std::function<void(const std::string& name, Probe&, const Roles&)> after;
+    // Whether the rows may start: by default once the sign-in room shows. Until it holds, `prepare`
+    // runs at every step (a room change, say).
+    std::function<bool()> ready = [] { return InSignInRoom(); };
+    std::function<void()> prepare;
+    std::map<std::string, std::function<void(const qf::Ctx&)>> actions;
 
     void Add(std::string name, const std::string& frames, std::string setup = "") {
         Row row{std::move(name), {}, std::move(setup)};
@@ -98,7 +107,10 @@ private:
     };
 
     bool Step(Probe& p) {
-        if (!InSignInRoom()) return false;
+        if (!ready()) {
+            if (prepare && InSignInRoom()) prepare();
+            return false;
+        }
         qf::Ctx c = Controller();
         if (!m_started) {
             m_started = true;
@@ -110,7 +122,10 @@ private:
             ResetGestures();
             m_roles = m_base;
             m_made.clear();
-            if (!row.setup.empty() && scene) m_made = scene(c, row.setup, m_roles);
+            if (scene) m_made = scene(c, row.setup, m_roles);
+            // A button the last row left down goes up first, so that this row's presses are new ones.
+            for (Uint8 button : m_down) PushMouse(SDL_MOUSEBUTTONUP, m_x, m_y, button);
+            m_down.clear();
             PushMouse(SDL_MOUSEMOTION, 400, 400);
             m_x = 400, m_y = 400;
             m_received.clear();
@@ -134,7 +149,7 @@ private:
         p.Put(row.name + " start", app::Text(app::Cat(app::bi::string(c, app::Of(g, app::v::start_pos_x)), ",",
                                                       app::bi::string(c, app::Of(g, app::v::start_pos_y)))));
         p.Put(row.name + " targets", V(qf::Length(app::Of(g, app::v::object))));
-        if (after) after(row.name, p);
+        if (after) after(row.name, p, m_roles);
         for (const V& made : m_made)
             if (app::bi::instance_exists(c, made).truthy()) app::bi::instance_destroy(c, made);
         ++m_row;
@@ -145,10 +160,18 @@ private:
     void Act(const qf::Ctx& c, const std::string& frame) {
         std::istringstream in(frame);
         for (std::string word; in >> word;) {
-            if (word == "d") {
-                PushMouse(SDL_MOUSEBUTTONDOWN, m_x, m_y);
-            } else if (word == "u") {
-                PushMouse(SDL_MOUSEBUTTONUP, m_x, m_y);
+            if (word == "d" || word == "rd" || word == "md") {
+                const Uint8 button = word == "d"    ? SDL_BUTTON_LEFT
+                                     : word == "rd" ? SDL_BUTTON_RIGHT
+                                                    : SDL_BUTTON_MIDDLE;
+                PushMouse(SDL_MOUSEBUTTONDOWN, m_x, m_y, button);
+                m_down.insert(button);
+            } else if (word == "u" || word == "ru" || word == "mu") {
+                const Uint8 button = word == "u"    ? SDL_BUTTON_LEFT
+                                     : word == "ru" ? SDL_BUTTON_RIGHT
+                                                    : SDL_BUTTON_MIDDLE;
+                PushMouse(SDL_MOUSEBUTTONUP, m_x, m_y, button);
+                m_down.erase(button);
             } else if (word == "m") {
                 in >> m_x >> m_y;
                 PushMouse(SDL_MOUSEMOTION, m_x, m_y);
@@ -158,13 +181,18 @@ private:
                 StepClock(micros);
             } else if (word == "a") {
                 app::SetAlarmOf(app::ob_gestures, 0, 1);
+            } else if (word == "do") {
+                std::string name;
+                in >> name;
+                auto it = actions.find(name);
+                if (it != actions.end()) it->second(c);
             } else if (word == "b") {
                 for (int i = 0; i < 9998; ++i) PushMouse(SDL_MOUSEMOTION, m_x + i % 5, m_y + i % 3);
                 PushMouse(SDL_MOUSEMOTION, m_x, m_y);
                 PushMouse(SDL_MOUSEBUTTONDOWN, m_x, m_y);
+                m_down.insert(SDL_BUTTON_LEFT);
             }
         }
-        (void)c;
     }
 
     // The last frame's deliveries to the roles, in order; instances of other roles are left out.
@@ -191,6 +219,7 @@ private:
     int m_x = 400, m_y = 400;
     bool m_started = false;
     std::string m_received;
+    std::set<Uint8> m_down; // the buttons the rows left down
 };
 
 } // namespace planner_test

@@ -204,7 +204,9 @@ TEST_F(GestureTest, TargetLists) {
                      {"R3", Create(c, app::ob_radial)},
                      {"R4", Create(c, app::ob_radial)}};
     };
-    driver->scene = &GestureScene;
+    driver->scene = [](const qf::Ctx& c, const std::string& setup, Roles& roles) {
+        return setup.empty() ? std::vector<V>{} : GestureScene(c, setup, roles);
+    };
     Result r = RunPlanner(Run(driver->Hook()));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     for (const Row& row : kRows) {

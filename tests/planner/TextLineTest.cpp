@@ -465,9 +465,9 @@ TEST_F(PlannerTest, TextLineMouse) {
                                V(Of(menu, tv::parent) == *field ? "of the field" : "of another"), " ",
                                app::At(app::At(Of(menu, tv::context_menu), 0), 4)));
     });
-    // While the menu is open no press reaches a field.
+    // A left press off the menu closes it before the fields see the press, so the field takes it.
     click(905, 505);
-    probe("press with the menu open");
+    probe("press that closes the menu");
     frames.push_back([field](Probe&) {
         qf::Ctx c = C();
         app::bi::instance_destroy(c, Of(*field, tv::context_menu_id));
@@ -509,7 +509,7 @@ TEST_F(PlannerTest, TextLineMouse) {
     EXPECT_EQ(r.First("dragged past the right edge"), "1 1 30 -100");
     EXPECT_EQ(r.First("right press inside the selection"), "1 2 6 0");
     EXPECT_EQ(r.First("menu"), "menu of the field Select All");
-    EXPECT_EQ(r.First("press with the menu open"), "1 2 6 0");
+    EXPECT_EQ(r.First("press that closes the menu"), "1 1 1 0");
     EXPECT_EQ(r.First("right press outside the selection"), "1 8 8 0");
     EXPECT_EQ(r.First("read-only left press"), "0 0 0 0");
     EXPECT_EQ(r.First("read-only right press"), "1 0 0 0");

@@ -1,0 +1,119 @@
+// What the kit's widgets share: the pointer and dialog tests, the upkeep of a widget's own surface,
+// and the copy of that surface into the room or into its owner's surface.
+#pragma once
+
+#include "app/Planner.h"
+
+#include <cmath>
+
+namespace app {
+
+inline bool DialogOpen(const qf::Ctx& c) {
+    return Exists(c, ob_window_question) || Exists(c, ob_window_statement);
+}
+inline bool MouseOver(const qf::Ctx& c) {
+    return qf::CallScript(c, &qfl_Script_sc_mouse).truthy();
+}
+inline bool MouseInSurface(const qf::Ctx& c) {
+    return qf::CallScript(c, &qfl_Script_sc_mouse_in_surface).truthy();
+}
+inline V MouseX(const qf::Ctx& c) {
+    return qf::BuiltinGet(c, v::mouse_x);
+}
+inline V MouseY(const qf::Ctx& c) {
+    return qf::BuiltinGet(c, v::mouse_y);
+}
+inline V SelfId(const qf::Ctx& c) {
+    return qf::BuiltinGet(c, v::id);
+}
+// The pointer in [left, left + w] x [top, top + h], every edge included, through the epsilon.
+inline bool PointIn(const V& px, const V& py, const V& left, const V& top, const V& w, const V& h) {
+    return px >= left && px <= left + w && py >= top && py <= top + h;
+}
+
+// A field of an object's first instance, or `none` while the object has no instance (reading it
+// then would be a runtime error).
+inline V FieldOr(const qf::Ctx& c, int object, const qf::Var& field, const V& none) {
+    return Exists(c, object) ? Of(V(object), field) : none;
+}
+
+// A widget narrower or lower than one pixel (or of a size that is no number) draws nothing and
+// makes no surface: a surface of no size cannot be made.
+inline bool Drawable(const qf::Ctx& c) {
+    const double w = Num(M(c, v::w)), h = Num(M(c, v::h));
+    return std::floor(w) >= 1 && std::floor(h) >= 1;
+}
+
+// The own surface made when missing (then `update` is set): (w + 1) x (h + 1), or w x h with
+// `exact`. With `fit`, a surface whose size is no longer floor(w) x floor(h) is resized to it.
+inline void KeepSurface(const qf::Ctx& c, bool exact, bool fit) {
+    const V w = M(c, v::w), h = M(c, v::h);
+    if (!Is(bi::surface_exists(c, M(c, v::surface)))) {
+        M(c, v::surface) = exact ? bi::surface_create(c, w, h) : bi::surface_create(c, w + V(1), h + V(1));
+        M(c, v::update) = true;
+        return;
+    }
+    if (!fit) return;
+    const V surface = M(c, v::surface);
+    if (bi::surface_get_width(c, surface) != bi::floor(c, w) || bi::surface_get_height(c, surface) != bi::floor(c, h)) {
+        bi::surface_resize(c, surface, w, h);
+        M(c, v::update) = true;
+    }
+}
+inline void FreeSurface(const qf::Ctx& c) {
+    if (Is(bi::surface_exists(c, M(c, v::surface)))) bi::surface_free(c, M(c, v::surface));
+}
+
+// Where a widget's copy goes this Draw. Owner: the owner's surface is the target and the offsets
+// are minus the owner's position. Room: no owner (or a gone one), offsets 0. Nowhere: the owner
+// exists but its surface does not (not made yet, or lost), so there is nothing to draw into.
+enum class CopyTarget { Room, Owner, Nowhere };
+// An owner's `surface`, -1 when it has none (a panel that never made one).
+inline V OwnerSurface(const V& owner) {
+    CInstance* instance = Instance_FindById(owner.i32());
+    if (!instance) return V(-1);
+    const qf::Member surface(instance, v::surface);
+    return surface.exists() ? surface.get() : V(-1);
+}
+inline CopyTarget BeginCopy(const qf::Ctx& c) {
+    const V owner = M(c, v::draw_to_surface);
+    if (owner != V(-4) && Is(bi::instance_exists(c, owner))) {
+        M(c, v::draw_to_surface_x) = V(0) - Of(owner, v::x);
+        M(c, v::draw_to_surface_y) = V(0) - Of(owner, v::y);
+        const V surface = OwnerSurface(owner);
+        if (!Is(bi::surface_exists(c, surface))) return CopyTarget::Nowhere;
+        bi::surface_set_target(c, surface);
+        return CopyTarget::Owner;
+    }
+    M(c, v::draw_to_surface_x) = 0;
+    M(c, v::draw_to_surface_y) = 0;
+    return CopyTarget::Room;
+}
+inline void EndCopy(const qf::Ctx& c, CopyTarget target) {
+    if (target == CopyTarget::Owner) bi::surface_reset_target(c);
+}
+// The widget's place in the copy's target.
+inline V DrawX(const qf::Ctx& c) {
+    return V(M(c, v::x)) + V(M(c, v::draw_to_surface_x));
+}
+inline V DrawY(const qf::Ctx& c) {
+    return V(M(c, v::y)) + V(M(c, v::draw_to_surface_y));
+}
+// A colour field where -1 means the theme's background.
+inline V OrPrimary(const V& colour) {
+    return colour == V(-1) ? G(v::primary) : colour;
+}
+
+// The tick of the checkbox and the checkbox row, in the current colour, in a box of side h whose
+// left edge is at x (and top at y).
+inline void DrawTick(const qf::Ctx& c, const V& x, const V& y, const V& h) {
+    auto at = [&](double fx, double fy) { return std::pair<V, V>{x + h * V(fx), y + h * V(fy)}; };
+    const auto [ax, ay] = at(0.1, 0.5);
+    const auto [bx, by] = at(0.3, 0.7);
+    const auto [cx, cy] = at(0.9, 0.1);
+    bi::draw_line_width(c, ax, ay, bx, by, 3);
+    bi::draw_circle(c, bx, by, 1.5, false);
+    bi::draw_line_width(c, bx, by, cx, cy, 3);
+}
+
+} // namespace app

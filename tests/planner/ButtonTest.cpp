@@ -1,0 +1,235 @@
+// The push button driven by pushed SDL events: which gestures press it, and its faces read back
+// from the frame and from an owner's surface, in box fonts (glyphs 10 wide, inked in their top
+// three quarters).
+#include "GestureDriver.h"
+#include "PlannerFixture.h"
+#include "WidgetPixels.h"
+
+using namespace planner_test;
+namespace v = app::v;
+
+namespace {
+constexpr int kRed = 0x0000FF, kGreen = 0x00FF00, kWhite = 0xFFFFFF;
+
+V RoleOf(const Roles& roles, const std::string& name) {
+    for (const auto& [n, id] : roles)
+        if (n == name) return id;
+    return V(-4);
+}
+bool Has(const std::string& setup, const char* word) {
+    return (" " + setup + " ").find(std::string(" ") + word + " ") != std::string::npos;
+}
+// The button B at (200, 200), 80 x 40, red, labelled "A", in the room.
+V NewButton(const qf::Ctx& c) {
+    V b = Create(c, app::ob_button, 200, 200);
+    app::SetOf(b, v::w, 80);
+    app::SetOf(b, v::h, 40);
+    app::SetOf(b, v::color, kRed);
+    app::SetOf(b, v::text, "A");
+    return b;
+}
+void Configure(const V& b) {
+    app::SetOf(b, v::pressed, false);
+    app::SetOf(b, v::disabled, false);
+    app::SetOf(b, v::color, kRed);
+    app::SetOf(b, v::alpha, 1);
+    app::SetOf(b, v::outline, -1);
+    app::SetOf(b, v::image, false);
+    app::SetOf(b, v::draw_to_surface, -4);
+}
+
+class ButtonTest : public PlannerTest {
+protected:
+    Launch Run(std::shared_ptr<GestureDriver> driver) {
+        Launch run = BoxFontRun();
+        run.clockSeconds = 1767225600;
+        run.hook = driver->Hook();
+        return run;
+    }
+};
+} // namespace
+
+// Pressed only by a release over it whose press was over it too (edges included), never while
+// disabled or behind a dialog (whose own buttons still work); a click on a button never becomes
+// half of a double click.
+TEST_F(ButtonTest, WhatPressesIt) {
+    struct Row {
+        const char* name;
+        const char* setup;
+        const char* frames;
+        const char* pressed; // B's, then the dialog's button's when there is one
+        int event;
+    };
+    static const Row kRows[] = {
+        {"a click inside", "", "m 240 220 d|u", "1", 0},
+        {"a click on the right and bottom edges", "", "m 280 240 d|u", "1", 0},
+        {"a click a pixel right of it", "", "m 281 240 d|u", "0", 0},
+        {"pressed on it, released off it", "", "m 240 220 d|m 300 220|u", "0", -1},
+        {"pressed just left of it, released on it", "", "m 198 220 d|m 202 220|u", "0", 0},
+        {"dragged within it", "", "m 210 220 d|m 270 220|u", "1", -1},
+        {"two quick clicks", "", "m 240 220 d|u|t 1000 d|u", "1", 0},
+        {"disabled", "disabled", "m 240 220 d|u", "0", 0},
+        {"behind a question", "question", "m 240 220 d|u", "0 0", 0},
+        {"the question's own button over it", "question own", "m 240 220 d|u", "0 1", 0},
+    };
+    auto driver = std::make_shared<GestureDriver>();
+    for (const Row& row : kRows) driver->Add(row.name, row.frames, row.setup);
+    driver->roles = [](const qf::Ctx& c) { return Roles{{"B", NewButton(c)}}; };
+    driver->scene = [](const qf::Ctx& c, const std::string& setup, Roles& roles) {
+        std::vector<V> made;
+        V b = RoleOf(roles, "B");
+        Configure(b);
+        app::SetOf(b, v::disabled, Has(setup, "disabled"));
+        if (Has(setup, "question")) {
+            V q = Create(c, app::ob_window_question);
+            made.push_back(q);
+            V own = app::Of(q, v::button_0);
+            roles.emplace_back("Q0", own);
+            if (Has(setup, "own")) {
+                app::SetOf(own, v::x, 200);
+                app::SetOf(own, v::y, 200);
+                app::SetOf(own, v::w, 80);
+                app::SetOf(own, v::h, 40);
+            }
+        }
+        return made;
+    };
+    driver->after = [](const std::string& name, Probe& p, const Roles& roles) {
+        std::string got;
+        for (const char* role : {"B", "Q0"}) {
+            const V id = RoleOf(roles, role);
+            if (id != V(-4))
+                got += std::string(got.empty() ? "" : " ") + (app::Of(id, v::pressed).truthy() ? "1" : "0");
+        }
+        p.Put(name + " pressed", got);
+    };
+    Result r = RunPlanner(Run(driver));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(r.First(std::string(row.name) + " pressed"), row.pressed);
+        EXPECT_EQ(r.First(std::string(row.name) + " event"), std::to_string(row.event));
+    }
+}
+
+// The faces: the fill plain, hovered and with alpha (the primary colour shows no hover), the label
+// in the colour that reads on red, the outline, the sprite mode's hover, nothing while disabled;
+// drawn into an owner's surface at its offset, into the room once the owner is gone, nowhere while
+// the owner's surface is missing, and again after its own surface was lost.
+TEST_F(ButtonTest, Faces) {
+    struct Row {
+        const char* name;
+        const char* setup;
+        int x, y; // the pointer
+        int fill, label;
+        int tolerance;
+    };
+    static const Row kRows[] = {
+        {"plain", "", 600, 600, kRed, kWhite, 0},
+        {"hovered", "", 205, 235, 0x4D4DFF, kWhite, 1},
+        {"primary colour hovered", "primary", 205, 235, kWhite, 0x000000, 0},
+        {"alpha 0.5", "half", 600, 600, 0xBFBFFF, kWhite, 2},
+        {"alpha 0.5 hovered", "half", 205, 235, 0xA6A6FF, kWhite, 2},
+        {"sprite mode hovered", "sprite", 205, 235, 0xE6E6FF, 0xE6E6FF, 2},
+        {"disabled", "disabled", 600, 600, kWhite, kWhite, 0},
+        {"its own surface lost", "lost", 600, 600, kRed, kWhite, 0},
+    };
+    auto driver = std::make_shared<GestureDriver>();
+    for (const Row& row : kRows)
+        driver->Add(row.name, "m " + std::to_string(row.x) + " " + std::to_string(row.y) + "||", row.setup);
+    driver->Add("outline", "m 600 600||", "outline");
+    driver->Add("in an owner's surface", "m 600 600||", "owner");
+    driver->Add("owner gone", "m 600 600||", "owner gone");
+    driver->Add("owner's surface missing", "m 600 600||", "owner nosurface");
+    driver->roles = [](const qf::Ctx& c) { return Roles{{"B", NewButton(c)}}; };
+    auto owner = std::make_shared<V>(-4);
+    driver->scene = [owner](const qf::Ctx& c, const std::string& setup, Roles& roles) {
+        std::vector<V> made;
+        V b = RoleOf(roles, "B");
+        Configure(b);
+        if (Has(setup, "primary")) app::SetOf(b, v::color, kWhite);
+        if (Has(setup, "half")) app::SetOf(b, v::alpha, 0.5);
+        if (Has(setup, "sprite")) {
+            app::SetOf(b, v::image, true);
+            app::SetOf(b, v::sprite, 4);
+        }
+        if (Has(setup, "disabled")) app::SetOf(b, v::disabled, true);
+        if (Has(setup, "outline")) app::SetOf(b, v::outline, kGreen);
+        if (Has(setup, "lost")) app::bi::surface_free(c, app::Of(b, v::surface));
+        *owner = V(-4);
+        if (Has(setup, "owner")) {
+            // A panel at (100, 100) whose surface the button draws into, at (100, 100) in it.
+            V panel = Create(c, app::ob_radial, 100, 100);
+            made.push_back(panel);
+            app::SetOf(panel, v::w, 300);
+            app::SetOf(panel, v::h, 300);
+            V surface = surfaceCreateForTest(c, 300, 300);
+            surfaceSetTargetForTest(c, surface);
+            drawClearForTest(c, kWhite);
+            surfaceResetTargetForTest(c);
+            app::SetOf(panel, v::surface, Has(setup, "nosurface") ? V(-1) : surface);
+            app::SetOf(b, v::draw_to_surface, panel);
+            if (Has(setup, "gone")) app::bi::instance_destroy(c, panel);
+            *owner = surface;
+        }
+        return made;
+    };
+    driver->after = [owner](const std::string& name, Probe& p, const Roles&) {
+        qf::Ctx c = Controller();
+        p.Put(name + " frame", FramePixels(c, {{205, 205}, {240, 218}, {200, 220}, {201, 220}, {202, 220}}));
+        if (*owner != V(-4)) {
+            p.Put(name + " owner", Hex(PixelOf(c, *owner, 105, 105)));
+            app::bi::surface_free(c, *owner);
+        }
+    };
+    Result r = RunPlanner(Run(driver));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    auto channel = [](const std::string& pixels, int i) { return std::stoi(pixels.substr(i * 7, 6), nullptr, 16); };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        const std::string frame = r.First(std::string(row.name) + " frame");
+        ASSERT_EQ(frame.size(), 34u) << frame;
+        EXPECT_TRUE(Near(channel(frame, 0), row.fill, row.tolerance)) << frame;
+        EXPECT_TRUE(Near(channel(frame, 1), row.label, row.tolerance)) << frame;
+    }
+    const std::string outline = r.First("outline frame");
+    // The outline's left edge at x 1 of the face: a one-pixel line, lit on that column or one beside it.
+    EXPECT_TRUE(channel(outline, 2) == kGreen || channel(outline, 3) == kGreen || channel(outline, 4) == kGreen)
+        << outline;
+    EXPECT_EQ(channel(outline, 0), kRed) << outline;
+    EXPECT_EQ(r.First("in an owner's surface owner"), Hex(kRed));
+    EXPECT_EQ(r.First("in an owner's surface frame").substr(0, 6), Hex(kWhite));
+    EXPECT_EQ(r.First("owner gone frame").substr(0, 6), Hex(kRed));
+    EXPECT_EQ(r.First("owner's surface missing frame").substr(0, 6), Hex(kWhite));
+}
+
+// In the course room a button drawn into a panel takes hover and clicks only while the pointer is
+// inside that panel as well.
+TEST_F(ButtonTest, CourseRoomAsksForThePanelToo) {
+    auto driver = std::make_shared<GestureDriver>();
+    driver->Add("panel under the pointer", "m 240 220 d|u", "in");
+    driver->Add("panel away from the pointer", "m 240 220 d|u", "out");
+    driver->ready = [] { return app::CurrentRoom(Controller()) == V(app::RoomCourse); };
+    driver->prepare = [] { app::bi::room_goto(Controller(), app::RoomCourse); };
+    driver->roles = [](const qf::Ctx& c) {
+        V panel = Create(c, app::ob_radial, 0, 0);
+        app::SetOf(panel, v::w, 300);
+        app::SetOf(panel, v::h, 300);
+        app::SetOf(panel, v::surface, -1);
+        V b = NewButton(c);
+        app::SetOf(b, v::draw_to_surface, panel);
+        return Roles{{"B", b}, {"K", panel}};
+    };
+    driver->scene = [](const qf::Ctx&, const std::string& setup, Roles& roles) {
+        app::SetOf(RoleOf(roles, "B"), v::pressed, false);
+        app::SetOf(RoleOf(roles, "K"), v::x, setup == "in" ? 0 : 500);
+        return std::vector<V>{};
+    };
+    driver->after = [](const std::string& name, Probe& p, const Roles& roles) {
+        p.Put(name + " pressed", app::Of(RoleOf(roles, "B"), v::pressed));
+    };
+    Result r = RunPlanner(Run(driver));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("panel under the pointer pressed"), "1");
+    EXPECT_EQ(r.First("panel away from the pointer pressed"), "0");
+}
