@@ -59,7 +59,12 @@
     X(extension_stubfunc_string)                                                                                       \
     X(array_push)                                                                                                      \
     X(get_timer)                                                                                                       \
-    X(merge_colour)
+    X(merge_colour)                                                                                                    \
+    X(sprite_get_width)                                                                                                \
+    X(surface_resize)                                                                                                  \
+    X(draw_sprite_ext)                                                                                                 \
+    X(string_height_ext)                                                                                               \
+    X(draw_text_ext)
 
 #define TE_VARS(X)                                                                                                     \
     X(readonly)                                                                                                        \
@@ -158,7 +163,10 @@
     X(due_date_id)                                                                                                     \
     X(calendar_course_selector_show)                                                                                   \
     X(ob_calendar_course_selector_width)                                                                               \
-    X(room_height)
+    X(room_height)                                                                                                     \
+    X(description)                                                                                                     \
+    X(show_description)                                                                                                \
+    X(sprite_index)
 
 namespace app::te {
 namespace bi {

@@ -41,6 +41,13 @@
     X(ob_radial, Create, 0)                                                                                            \
     X(ob_radial, Other, 21)                                                                                            \
     X(ob_radial, Draw, 0)                                                                                              \
+    X(ob_info, Create, 0)                                                                                              \
+    X(ob_info, Destroy, 0)                                                                                             \
+    X(ob_info, Mouse, 10)                                                                                              \
+    X(ob_info, Mouse, 11)                                                                                              \
+    X(ob_info, Draw, 0)                                                                                                \
+    X(ob_info, Draw, 73)                                                                                               \
+    X(ob_info, Draw, 74)                                                                                               \
     X(ob_smart_text, Create, 0)                                                                                        \
     X(ob_scrollbar, Create, 0)                                                                                         \
     X(ob_scrollbar, Other, 10)                                                                                         \
