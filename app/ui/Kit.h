@@ -40,7 +40,25 @@
     X(ob_context_menu, Mouse, 54)                                                                                      \
     X(ob_context_menu, Mouse, 55)                                                                                      \
     X(ob_context_menu, Draw, 74)                                                                                       \
-    X(ob_smart_text, Other, 10)
+    X(ob_smart_text, Other, 10)                                                                                        \
+    X(ob_date_picker, Create, 0)                                                                                       \
+    X(ob_date_picker, Destroy, 0)                                                                                      \
+    X(ob_date_picker, Mouse, 60)                                                                                       \
+    X(ob_date_picker, Mouse, 61)                                                                                       \
+    X(ob_date_picker, Other, 21)                                                                                       \
+    X(ob_date_picker, Draw, 0)                                                                                         \
+    X(ob_delete, Create, 0)                                                                                            \
+    X(ob_delete, Other, 21)                                                                                            \
+    X(ob_delete, Draw, 0)                                                                                              \
+    X(ob_find_replace, Create, 0)                                                                                      \
+    X(ob_find_replace, Draw, 0)                                                                                        \
+    X(ob_color_picker, Create, 0)                                                                                      \
+    X(ob_color_picker, Destroy, 0)                                                                                     \
+    X(ob_color_picker, Step, 0)                                                                                        \
+    X(ob_color_picker, Mouse, 53)                                                                                      \
+    X(ob_color_picker, Mouse, 50)                                                                                      \
+    X(ob_color_picker, Mouse, 56)                                                                                      \
+    X(ob_color_picker, Draw, 0)
 
 // Built-ins the kit calls.
 #define APP_KIT_BUILTINS(X)                                                                                            \
@@ -61,7 +79,10 @@
     X(mouse_check_button_released)                                                                                     \
     X(array_equals)                                                                                                    \
     X(string_insert)                                                                                                   \
-    X(abs)
+    X(abs)                                                                                                             \
+    X(date_inc_month)                                                                                                  \
+    X(round)                                                                                                           \
+    X(draw_circle_colour)
 
 // Variables the kit names that the other lists do not.
 #define APP_KIT_VARS(X)                                                                                                \
@@ -130,4 +151,27 @@
     X(code)                                                                                                            \
     X(w_dropdown)                                                                                                      \
     X(h_dropdown)                                                                                                      \
-    X(context_menu_id)
+    X(context_menu_id)                                                                                                 \
+    X(h_gap)                                                                                                           \
+    X(date)                                                                                                            \
+    X(date_min)                                                                                                        \
+    X(date_max)                                                                                                        \
+    X(allow_no_date)                                                                                                   \
+    X(allow_no_date_value)                                                                                             \
+    X(allow_no_date_text)                                                                                              \
+    X(mouse_hover)                                                                                                     \
+    X(dropdown_changed_to_down)                                                                                        \
+    X(dropdown_changed_to_up)                                                                                          \
+    X(sprite_width)                                                                                                    \
+    X(sprite_height)                                                                                                   \
+    X(sprite_index)                                                                                                    \
+    X(secondary_value)                                                                                                 \
+    X(primary_change)                                                                                                  \
+    X(secondary_change)                                                                                                \
+    X(hue)                                                                                                             \
+    X(saturation)                                                                                                      \
+    X(value_min)                                                                                                       \
+    X(h_bar)                                                                                                           \
+    X(d)                                                                                                               \
+    X(selection_color)                                                                                                 \
+    X(hover)

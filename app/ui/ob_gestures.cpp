@@ -4,17 +4,11 @@
 //
 // event: -1 a press under way or nothing yet; 0 one click done, a second quick press at the same
 // spot makes a double click; 1 a double click done; 2 a drag started this step; 3 a drag moving.
-#include "app/Planner.h"
+#include "app/ui/Widget.h"
 
 using namespace app;
 
 namespace {
-V MouseX(const qf::Ctx& c) {
-    return qf::BuiltinGet(c, v::mouse_x);
-}
-V MouseY(const qf::Ctx& c) {
-    return qf::BuiltinGet(c, v::mouse_y);
-}
 // The pointer's distance from the press point.
 V Distance(const qf::Ctx& c) {
     return bi::point_distance(c, M(c, v::start_pos_x), M(c, v::start_pos_y), MouseX(c), MouseY(c));

@@ -8,6 +8,7 @@
 //   a            ob_gestures' alarm 0 armed for the next alarm pass
 //   b            a burst of 10,000 events: pointer moves around the press point, then d
 //   do NAME      runs actions[NAME] (a dialog opened mid-gesture, say)
+//   wu / wd      the wheel one notch up / down
 // Every row starts from a fresh gesture state with the pointer at (400, 400). For a row `name`
 // the probe gets "<name> received" (the frames' deliveries as "role:event", "|" between frames),
 // "<name> event" (the state at the end), "<name> start" (the press point) and "<name> targets"
@@ -181,6 +182,8 @@ private:
                 StepClock(micros);
             } else if (word == "a") {
                 app::SetAlarmOf(app::ob_gestures, 0, 1);
+            } else if (word == "wu" || word == "wd") {
+                PushMouse(SDL_MOUSEWHEEL, 0, word == "wu" ? 1 : -1);
             } else if (word == "do") {
                 std::string name;
                 in >> name;
