@@ -4,7 +4,8 @@
 
 #define APP_TE_SCRIPTS(X)                                                                                              \
     X(sc_skip_smart_text)                                                                                              \
-    X(sc_smart_text_check_for_duplicates)
+    X(sc_smart_text_check_for_duplicates)                                                                              \
+    X(sc_grade_array_add_row)
 
 #define APP_TE_EVENTS(X)                                                                                               \
     X(ob_text_line, Create, 0)                                                                                         \
@@ -41,6 +42,12 @@
     X(ob_radial, Create, 0)                                                                                            \
     X(ob_radial, Other, 21)                                                                                            \
     X(ob_radial, Draw, 0)                                                                                              \
+    X(ob_grade_ranges, Create, 0)                                                                                      \
+    X(ob_grade_ranges, Destroy, 0)                                                                                     \
+    X(ob_grade_ranges, Step, 0)                                                                                        \
+    X(ob_grade_ranges, Other, 21)                                                                                      \
+    X(ob_grade_ranges, Other, 10)                                                                                      \
+    X(ob_grade_ranges, Draw, 0)                                                                                        \
     X(ob_info, Create, 0)                                                                                              \
     X(ob_info, Destroy, 0)                                                                                             \
     X(ob_info, Mouse, 10)                                                                                              \

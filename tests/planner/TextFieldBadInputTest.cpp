@@ -36,7 +36,7 @@ TEST_F(PlannerTest, TextFieldsTakeBadInputCalmly) {
             for (const auto& [w, h] : {std::pair<double, double>{0, 20}, {-5, 20}, {nan, 20}, {100, nan}, {0.5, 20}})
                 made->push_back(Make(object, w, h));
         // A field whose owner has no surface yet, and one whose owner goes away.
-        *owner = app::bi::instance_create_layer(C(), 50, 50, "la_10", app::ob_color_picker);
+        *owner = app::bi::instance_create_layer(C(), 50, 50, "la_10", app::ob_find_replace);
         V inOwner = Make(app::ob_text_line, 100, 20);
         SetOf(inOwner, tv::draw_to_surface, *owner);
         made->push_back(inOwner);
