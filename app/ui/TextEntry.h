@@ -222,6 +222,10 @@ bool Names(const qf::Ctx& c, const V& instance);
 // The instance that `draw_to_surface` names, when it exists; an owner that is gone counts as no
 // owner.
 bool OwnerExists(const qf::Ctx& c);
+// A field going: its chips with it, and its surface freed.
+void DestroyField(const qf::Ctx& c);
+// The caret's blink on alarm 0.
+void BlinkCaret(const qf::Ctx& c);
 // The owner is an open question window (whose fields keep working over the dialogs).
 bool InQuestionWindow(const qf::Ctx& c);
 // The object of an existing instance (an object reference read as its number).

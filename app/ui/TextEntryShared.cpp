@@ -116,4 +116,16 @@ void OpenTextMenu(const qf::Ctx& c) {
     qf::Ctx in = c;
     for (qf::With w(in, menu); w.next();) bi::event_user(in, 0);
 }
+void DestroyField(const qf::Ctx& c) {
+    const V me = F(c, v::id);
+    qf::Ctx in = c;
+    for (qf::With w(in, V(ob_smart_text)); w.next();)
+        if (FieldOr(F(in, v::id), v::parent, -4) == me) bi::instance_destroy(in);
+    if (bi::surface_exists(c, F(c, v::surface)).truthy()) bi::surface_free(c, F(c, v::surface));
+}
+
+void BlinkCaret(const qf::Ctx& c) {
+    F(c, v::cursor) = !Is(F(c, v::cursor));
+    SetAlarm(c, 0, F(c, v::cursor_speed));
+}
 } // namespace app::te

@@ -118,18 +118,12 @@ QF_EVENT(ob_text_line, Create, 0) {
 
 QF_EVENT(ob_text_line, Destroy, 0) {
     qf::Event s(__func__, self, other);
-    using namespace app::te;
-    const V me = F(s, tv::id);
-    for (qf::With w(s, V(ob_smart_text)); w.next();)
-        if (FieldOr(F(s, tv::id), tv::parent, -4) == me) tb::instance_destroy(s);
-    if (tb::surface_exists(s, F(s, tv::surface)).truthy()) tb::surface_free(s, F(s, tv::surface));
+    app::te::DestroyField(s);
 }
 
 QF_EVENT(ob_text_line, Alarm, 0) {
     qf::Event s(__func__, self, other);
-    using namespace app::te;
-    F(s, tv::cursor) = !Is(F(s, tv::cursor));
-    SetAlarm(s, 0, F(s, tv::cursor_speed));
+    app::te::BlinkCaret(s);
 }
 
 // Caret moves go to the on-screen keyboard where there is one.

@@ -257,7 +257,9 @@ TEST_F(PlannerTest, ScrollbarThumbPictures) {
         Build(*scene);
     });
     const std::pair<const char*, double> offsets[] = {{"top", 0}, {"middle", -350}, {"bottom", -700}};
-    for (const auto& [name, offset] : offsets) {
+    for (const auto& entry : offsets) {
+        const char* name = entry.first;
+        const double offset = entry.second;
         frames.push_back([scene, offset](Probe&) { SetOffset(*scene, offset); });
         frames.push_back([](Probe&) {});
         frames.push_back([name](Probe& p) {
