@@ -58,7 +58,13 @@
     X(ob_color_picker, Mouse, 53)                                                                                      \
     X(ob_color_picker, Mouse, 50)                                                                                      \
     X(ob_color_picker, Mouse, 56)                                                                                      \
-    X(ob_color_picker, Draw, 0)
+    X(ob_color_picker, Draw, 0)                                                                                        \
+    X(ob_checkboxgrid, Create, 0)                                                                                      \
+    X(ob_checkboxgrid, Destroy, 0)                                                                                     \
+    X(ob_checkboxgrid, Other, 10)                                                                                      \
+    X(ob_checkboxgrid, Other, 11)                                                                                      \
+    X(ob_checkboxgrid, Mouse, 53)                                                                                      \
+    X(ob_checkboxgrid, Draw, 0)
 
 // Built-ins the kit calls.
 #define APP_KIT_BUILTINS(X)                                                                                            \
@@ -174,4 +180,21 @@
     X(h_bar)                                                                                                           \
     X(d)                                                                                                               \
     X(selection_color)                                                                                                 \
-    X(hover)
+    X(hover)                                                                                                           \
+    X(grid)                                                                                                            \
+    X(grid_w)                                                                                                          \
+    X(grid_h)                                                                                                          \
+    X(grid_text_h)                                                                                                     \
+    X(grid_text_v)                                                                                                     \
+    X(box_h)                                                                                                           \
+    X(h_space)                                                                                                         \
+    X(v_space)                                                                                                         \
+    X(surface_total_h)                                                                                                 \
+    X(draw_y_offset)                                                                                                   \
+    X(delete_var)                                                                                                      \
+    X(delete_item)                                                                                                     \
+    X(default_row)                                                                                                     \
+    X(accept_decline)                                                                                                  \
+    X(ad_item)                                                                                                         \
+    X(ad_value)                                                                                                        \
+    X(parent_id)

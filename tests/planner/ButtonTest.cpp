@@ -1,8 +1,7 @@
 // The push button driven by pushed SDL events: which gestures press it, and its faces read back
 // from the frame and from an owner's surface, in box fonts (glyphs 10 wide, inked in their top
 // three quarters).
-#include "GestureDriver.h"
-#include "PlannerFixture.h"
+#include "WidgetFixture.h"
 #include "WidgetPixels.h"
 
 using namespace planner_test;
@@ -15,9 +14,6 @@ V RoleOf(const Roles& roles, const std::string& name) {
     for (const auto& [n, id] : roles)
         if (n == name) return id;
     return V(-4);
-}
-bool Has(const std::string& setup, const char* word) {
-    return (" " + setup + " ").find(std::string(" ") + word + " ") != std::string::npos;
 }
 // The button B at (200, 200), 80 x 40, red, labelled "A", in the room.
 V NewButton(const qf::Ctx& c) {
@@ -38,15 +34,7 @@ void Configure(const V& b) {
     app::SetOf(b, v::draw_to_surface, -4);
 }
 
-class ButtonTest : public PlannerTest {
-protected:
-    Launch Run(std::shared_ptr<GestureDriver> driver) {
-        Launch run = BoxFontRun();
-        run.clockSeconds = 1767225600;
-        run.hook = driver->Hook();
-        return run;
-    }
-};
+class ButtonTest : public WidgetTest {};
 } // namespace
 
 // Pressed only by a release over it whose press was over it too (edges included), never while
@@ -79,13 +67,13 @@ TEST_F(ButtonTest, WhatPressesIt) {
         std::vector<V> made;
         V b = RoleOf(roles, "B");
         Configure(b);
-        app::SetOf(b, v::disabled, Has(setup, "disabled"));
-        if (Has(setup, "question")) {
+        app::SetOf(b, v::disabled, HasWord(setup, "disabled"));
+        if (HasWord(setup, "question")) {
             V q = Create(c, app::ob_window_question);
             made.push_back(q);
             V own = app::Of(q, v::button_0);
             roles.emplace_back("Q0", own);
-            if (Has(setup, "own")) {
+            if (HasWord(setup, "own")) {
                 app::SetOf(own, v::x, 200);
                 app::SetOf(own, v::y, 200);
                 app::SetOf(own, v::w, 80);
@@ -147,17 +135,17 @@ TEST_F(ButtonTest, Faces) {
         std::vector<V> made;
         V b = RoleOf(roles, "B");
         Configure(b);
-        if (Has(setup, "primary")) app::SetOf(b, v::color, kWhite);
-        if (Has(setup, "half")) app::SetOf(b, v::alpha, 0.5);
-        if (Has(setup, "sprite")) {
+        if (HasWord(setup, "primary")) app::SetOf(b, v::color, kWhite);
+        if (HasWord(setup, "half")) app::SetOf(b, v::alpha, 0.5);
+        if (HasWord(setup, "sprite")) {
             app::SetOf(b, v::image, true);
-            app::SetOf(b, v::sprite, 4);
+            app::SetOf(b, v::sprite, 5); // one white pixel, stretched over the button
         }
-        if (Has(setup, "disabled")) app::SetOf(b, v::disabled, true);
-        if (Has(setup, "outline")) app::SetOf(b, v::outline, kGreen);
-        if (Has(setup, "lost")) app::bi::surface_free(c, app::Of(b, v::surface));
+        if (HasWord(setup, "disabled")) app::SetOf(b, v::disabled, true);
+        if (HasWord(setup, "outline")) app::SetOf(b, v::outline, kGreen);
+        if (HasWord(setup, "lost")) app::bi::surface_free(c, app::Of(b, v::surface));
         *owner = V(-4);
-        if (Has(setup, "owner")) {
+        if (HasWord(setup, "owner")) {
             // A panel at (100, 100) whose surface the button draws into, at (100, 100) in it.
             V panel = Create(c, app::ob_radial, 100, 100);
             made.push_back(panel);
@@ -167,9 +155,9 @@ TEST_F(ButtonTest, Faces) {
             surfaceSetTargetForTest(c, surface);
             drawClearForTest(c, kWhite);
             surfaceResetTargetForTest(c);
-            app::SetOf(panel, v::surface, Has(setup, "nosurface") ? V(-1) : surface);
+            app::SetOf(panel, v::surface, HasWord(setup, "nosurface") ? V(-1) : surface);
             app::SetOf(b, v::draw_to_surface, panel);
-            if (Has(setup, "gone")) app::bi::instance_destroy(c, panel);
+            if (HasWord(setup, "gone")) app::bi::instance_destroy(c, panel);
             *owner = surface;
         }
         return made;

@@ -1,7 +1,6 @@
 // The checkbox and the checkbox row driven by pushed SDL events: what toggles them (the days
 // room's rule among it), and their faces read back from the frame, in box fonts.
-#include "GestureDriver.h"
-#include "PlannerFixture.h"
+#include "WidgetFixture.h"
 #include "WidgetPixels.h"
 
 using namespace planner_test;
@@ -14,9 +13,6 @@ V RoleOf(const Roles& roles, const std::string& name) {
     for (const auto& [n, id] : roles)
         if (n == name) return id;
     return V(-4);
-}
-bool Has(const std::string& setup, const char* word) {
-    return (" " + setup + " ").find(std::string(" ") + word + " ") != std::string::npos;
 }
 V Array(std::initializer_list<V> items) {
     V array = qf::NewArray();
@@ -57,15 +53,7 @@ std::string State(const V& k) {
     return std::string(app::Of(k, v::value).truthy() ? "1" : "0") + (app::Of(k, v::change).truthy() ? "1" : "0");
 }
 
-class CheckboxTest : public PlannerTest {
-protected:
-    Launch Run(std::shared_ptr<GestureDriver> driver) {
-        Launch run = BoxFontRun();
-        run.clockSeconds = 1767225600;
-        run.hook = driver->Hook();
-        return run;
-    }
-};
+class CheckboxTest : public WidgetTest {};
 } // namespace
 
 // A click anywhere on the checkbox, label and edges included, toggles it, also when the press lay
@@ -97,14 +85,14 @@ TEST_F(CheckboxTest, WhatTogglesIt) {
         std::vector<V> made;
         V k = RoleOf(roles, "K");
         Configure(k);
-        app::SetOf(k, v::disabled, Has(setup, "disabled"));
-        app::SetOf(k, v::readonly, Has(setup, "readonly"));
-        if (Has(setup, "question")) made.push_back(Create(c, app::ob_window_question));
-        if (Has(setup, "owner")) {
+        app::SetOf(k, v::disabled, HasWord(setup, "disabled"));
+        app::SetOf(k, v::readonly, HasWord(setup, "readonly"));
+        if (HasWord(setup, "question")) made.push_back(Create(c, app::ob_window_question));
+        if (HasWord(setup, "owner")) {
             V panel = Panel(c, 500, 500, 10, 10, false);
             made.push_back(panel);
             app::SetOf(k, v::draw_to_surface, panel);
-            if (Has(setup, "gone")) app::bi::instance_destroy(c, panel);
+            if (HasWord(setup, "gone")) app::bi::instance_destroy(c, panel);
         }
         return made;
     };
@@ -146,23 +134,23 @@ TEST_F(CheckboxTest, DaysRoomRule) {
     driver->scene = [](const qf::Ctx& c, const std::string& setup, Roles& roles) {
         std::vector<V> made;
         V k = RoleOf(roles, "K");
-        if (Has(setup, "own")) k = app::Of(V(app::ob_days), v::only_due_dates_id);
+        if (HasWord(setup, "own")) k = app::Of(V(app::ob_days), v::only_due_dates_id);
         Configure(k);
         roles.emplace_back("K", k);
         // The checkbox under the pointer at (405, 405), right of the side panel unless "left".
-        app::SetOf(k, v::x, Has(setup, "left") ? V(app::G(v::ob_calendar_course_selector_width)) - V(100) : V(400));
+        app::SetOf(k, v::x, HasWord(setup, "left") ? V(app::G(v::ob_calendar_course_selector_width)) - V(100) : V(400));
         app::SetOf(k, v::y, 400);
-        app::SetOf(k, v::w, Has(setup, "left") ? 600 : 100);
+        app::SetOf(k, v::w, HasWord(setup, "left") ? 600 : 100);
         V bottom(app::ob_days_bottom);
-        app::SetOf(bottom, v::x, Has(setup, "bottom") ? 300 : 900);
+        app::SetOf(bottom, v::x, HasWord(setup, "bottom") ? 300 : 900);
         app::SetOf(bottom, v::y, 300);
         app::SetOf(bottom, v::w, 300);
         app::SetOf(bottom, v::h, 300);
-        if (Has(setup, "event") || Has(setup, "allday")) {
+        if (HasWord(setup, "event") || HasWord(setup, "allday")) {
             V details = Create(c, app::ob_calendar_event_details);
             made.push_back(details);
-            if (Has(setup, "event")) app::SetOf(details, v::active_event, RoleOf(roles, "K"));
-            if (Has(setup, "allday")) app::SetOf(details, v::all_day_id, k);
+            if (HasWord(setup, "event")) app::SetOf(details, v::active_event, RoleOf(roles, "K"));
+            if (HasWord(setup, "allday")) app::SetOf(details, v::all_day_id, k);
         }
         return made;
     };
@@ -207,18 +195,18 @@ TEST_F(CheckboxTest, Faces) {
         std::vector<V> made;
         V k = RoleOf(roles, "K");
         Configure(k);
-        app::SetOf(k, v::value, Has(setup, "ticked"));
-        app::SetOf(k, v::show_x, Has(setup, "cross"));
-        app::SetOf(k, v::readonly, Has(setup, "readonly"));
-        app::SetOf(k, v::disabled, Has(setup, "disabled"));
-        if (Has(setup, "narrow")) {
+        app::SetOf(k, v::value, HasWord(setup, "ticked"));
+        app::SetOf(k, v::show_x, HasWord(setup, "cross"));
+        app::SetOf(k, v::readonly, HasWord(setup, "readonly"));
+        app::SetOf(k, v::disabled, HasWord(setup, "disabled"));
+        if (HasWord(setup, "narrow")) {
             app::SetOf(k, v::w, 20);
             app::SetOf(k, v::color_background, kRed);
             app::bi::surface_free(c, app::Of(k, v::surface));
         }
-        if (Has(setup, "question")) made.push_back(Create(c, app::ob_window_question));
+        if (HasWord(setup, "question")) made.push_back(Create(c, app::ob_window_question));
         *owner = V(-4);
-        if (Has(setup, "owner")) {
+        if (HasWord(setup, "owner")) {
             V panel = Panel(c, 100, 100, 300, 300, true);
             made.push_back(panel);
             app::SetOf(k, v::draw_to_surface, panel);
@@ -281,10 +269,10 @@ TEST_F(CheckboxTest, Row) {
         app::SetOf(row, v::h, 20);
         app::SetOf(row, v::change, -1);
         app::SetOf(row, v::update, true);
-        app::SetOf(row, v::readonly, Has(setup, "readonly"));
+        app::SetOf(row, v::readonly, HasWord(setup, "readonly"));
         V boxes = Array({Array({false, "a", kRed}), Array({true, "b", kGreen}), Array({false, "c", kBlue})});
-        if (Has(setup, "notarray")) boxes = V(5);
-        if (Has(setup, "short")) boxes = Array({Array({true})});
+        if (HasWord(setup, "notarray")) boxes = V(5);
+        if (HasWord(setup, "short")) boxes = Array({Array({true})});
         app::SetOf(row, v::boxes, boxes);
         return std::vector<V>{};
     };

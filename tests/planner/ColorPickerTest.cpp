@@ -1,7 +1,6 @@
 // The colour picker driven by pushed SDL events: which bar a press picks, the drag's mapping and
 // clamps, the guards, and its bars and markers read back from the frame.
-#include "GestureDriver.h"
-#include "PlannerFixture.h"
+#include "WidgetFixture.h"
 #include "WidgetPixels.h"
 
 using namespace planner_test;
@@ -10,9 +9,6 @@ namespace v = app::v;
 namespace {
 constexpr int kGrey = 0x404040;
 
-bool Has(const std::string& setup, const char* word) {
-    return (" " + setup + " ").find(std::string(" ") + word + " ") != std::string::npos;
-}
 // The picker P at (100, 100), 300 x 52 with two bars 20 high and markers 24 across (the settings
 // pop-up's geometry for E = 20): its track runs from x 112 to 388, the press split at y 126.
 void Configure(const V& p, const std::string& setup) {
@@ -36,20 +32,13 @@ void Configure(const V& p, const std::string& setup) {
         {&v::update, true},
     };
     for (const auto& [field, value] : fields) app::SetOf(p, *field, value);
-    if (Has(setup, "single")) app::SetOf(p, v::secondary_value, -1);
-    if (Has(setup, "narrow")) app::SetOf(p, v::w, 24);
-    if (Has(setup, "flat")) app::SetOf(p, v::value_min, 255);
-    if (Has(setup, "wide")) app::SetOf(p, v::d, 31);
+    if (HasWord(setup, "single")) app::SetOf(p, v::secondary_value, -1);
+    if (HasWord(setup, "narrow")) app::SetOf(p, v::w, 24);
+    if (HasWord(setup, "flat")) app::SetOf(p, v::value_min, 255);
+    if (HasWord(setup, "wide")) app::SetOf(p, v::d, 31);
 }
 
-class ColorPickerTest : public PlannerTest {
-protected:
-    Launch Run(std::shared_ptr<GestureDriver> driver) {
-        Launch run = BoxFontRun();
-        run.hook = driver->Hook();
-        return run;
-    }
-};
+class ColorPickerTest : public WidgetTest {};
 } // namespace
 
 // The press split (the middle row picks the hue), one bar taking every press, the drag keeping
@@ -85,9 +74,9 @@ TEST_F(ColorPickerTest, PressDragAndRelease) {
     driver->scene = [](const qf::Ctx& c, const std::string& setup, Roles& roles) {
         std::vector<V> made;
         Configure(roles[0].second, setup);
-        if (Has(setup, "question")) made.push_back(Create(c, app::ob_window_question));
-        if (Has(setup, "statement")) made.push_back(Create(c, app::ob_window_statement));
-        if (Has(setup, "settings")) {
+        if (HasWord(setup, "question")) made.push_back(Create(c, app::ob_window_question));
+        if (HasWord(setup, "statement")) made.push_back(Create(c, app::ob_window_statement));
+        if (HasWord(setup, "settings")) {
             UseAccount("ann@x.org", "pw", false);
             made.push_back(Create(c, app::ob_calendar_course_selector_settings));
         }

@@ -2,8 +2,7 @@
 // layout in box fonts (glyphs 10 wide, rows 20 high), the hover delay, presses on sub-menu and
 // command rows, the edit requests and the numbering marker handed to the field, the closing rules,
 // damaged menu tables, and its levels drawn with the highlighted row.
-#include "GestureDriver.h"
-#include "PlannerFixture.h"
+#include "WidgetFixture.h"
 #include "WidgetPixels.h"
 
 using namespace planner_test;
@@ -15,9 +14,6 @@ V Array(std::initializer_list<V> items) {
     int i = 0;
     for (const V& item : items) qf::SetIndex(array, i++, item);
     return array;
-}
-bool Has(const std::string& setup, const char* word) {
-    return (" " + setup + " ").find(std::string(" ") + word + " ") != std::string::npos;
 }
 V TheMenu() {
     return app::Exists(Controller(), app::ob_context_menu) ? V(app::ob_context_menu) : V(-4);
@@ -46,15 +42,7 @@ std::string Frames(const std::string& head, int idle) {
     return out;
 }
 
-class ContextMenuTest : public PlannerTest {
-protected:
-    Launch Run(std::shared_ptr<GestureDriver> driver) {
-        Launch run = BoxFontRun();
-        run.clockSeconds = 1767225600;
-        run.hook = driver->Hook();
-        return run;
-    }
-};
+class ContextMenuTest : public WidgetTest {};
 
 // The field F at (100, 100), 200 x 20, holding "word " with the cursor at its end; a right press
 // focuses it, so a later press that closes the menu off the field unfocuses it and resets its
@@ -88,7 +76,7 @@ std::shared_ptr<GestureDriver> MenuDriver() {
             {&v::active, false},
         };
         for (const auto& [field, value] : fields) app::SetOf(f, *field, value);
-        if (Has(setup, "selected")) app::SetOf(f, v::cursor_position_1, 0), app::SetOf(f, v::cursor_position_2, 4);
+        if (HasWord(setup, "selected")) app::SetOf(f, v::cursor_position_1, 0), app::SetOf(f, v::cursor_position_2, 4);
         return std::vector<V>{};
     };
     for (const char* table : {"generator", "cycle", "empty"})

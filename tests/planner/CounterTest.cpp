@@ -1,7 +1,6 @@
 // The counter driven by pushed SDL events on the scripts' test clock: its steps, bounds and hold
 // repeat, and its face read back from the frame, in box fonts.
-#include "GestureDriver.h"
-#include "PlannerFixture.h"
+#include "WidgetFixture.h"
 #include "WidgetPixels.h"
 
 #include <cmath>
@@ -12,9 +11,6 @@ namespace v = app::v;
 namespace {
 constexpr int kGreen = 0x00FF00, kBlack = 0;
 
-bool Has(const std::string& setup, const char* word) {
-    return (" " + setup + " ").find(std::string(" ") + word + " ") != std::string::npos;
-}
 // The counter C at (200, 200), 80 x 20 (its arrows x 260-280), 5 within 0 .. 10, green accent.
 void Configure(const V& k, const std::string& setup) {
     const std::pair<const qf::Var*, V> fields[] = {
@@ -35,36 +31,28 @@ void Configure(const V& k, const std::string& setup) {
         {&v::update, true},
     };
     for (const auto& [field, value] : fields) app::SetOf(k, *field, value);
-    if (Has(setup, "top")) app::SetOf(k, v::number, 10);
-    if (Has(setup, "crossed")) {
+    if (HasWord(setup, "top")) app::SetOf(k, v::number, 10);
+    if (HasWord(setup, "crossed")) {
         app::SetOf(k, v::number_min, 8);
         app::SetOf(k, v::number_max, 3);
     }
-    if (Has(setup, "nan")) app::SetOf(k, v::number_max, std::nan(""));
-    if (Has(setup, "defaults")) {
+    if (HasWord(setup, "nan")) app::SetOf(k, v::number_max, std::nan(""));
+    if (HasWord(setup, "defaults")) {
         app::SetOf(k, v::number_min, -1);
         app::SetOf(k, v::number_max, -1);
     }
-    if (Has(setup, "readonly")) app::SetOf(k, v::readonly, true);
-    if (Has(setup, "notset")) {
+    if (HasWord(setup, "readonly")) app::SetOf(k, v::readonly, true);
+    if (HasWord(setup, "notset")) {
         app::SetOf(k, v::percent, true);
         app::SetOf(k, v::number, -1);
     }
-    if (Has(setup, "graded")) {
+    if (HasWord(setup, "graded")) {
         app::SetOf(k, v::zero_is_not_graded, true);
         app::SetOf(k, v::number, 1);
     }
 }
 
-class CounterTest : public PlannerTest {
-protected:
-    Launch Run(std::shared_ptr<GestureDriver> driver) {
-        Launch run = BoxFontRun();
-        run.clockSeconds = 1767225600;
-        run.hook = driver->Hook();
-        return run;
-    }
-};
+class CounterTest : public WidgetTest {};
 } // namespace
 
 // Presses on the arrows (edges and the middle row included), the bounds (crossed, missing, not a
@@ -106,7 +94,7 @@ TEST_F(CounterTest, StepsBoundsAndHold) {
     driver->scene = [](const qf::Ctx& c, const std::string& setup, Roles& roles) {
         std::vector<V> made;
         Configure(roles[0].second, setup);
-        if (Has(setup, "question")) made.push_back(Create(c, app::ob_window_question));
+        if (HasWord(setup, "question")) made.push_back(Create(c, app::ob_window_question));
         return made;
     };
     driver->after = [](const std::string& name, Probe& p, const Roles& roles) {

@@ -5,8 +5,7 @@
 // The picker P at (300, 100): field 120 x 20 (x 300-420), calendar 210 x 190 from (255, 130):
 // title band 130-160 with the arrows at x 405-435 (back) and 435-465 (on), weekday row 160-180,
 // grid 180-320 in 7 columns of 30 and 6 rows of 23.33, the no-date row 320-343.
-#include "GestureDriver.h"
-#include "PlannerFixture.h"
+#include "WidgetFixture.h"
 #include "WidgetPixels.h"
 
 using namespace planner_test;
@@ -15,9 +14,6 @@ namespace v = app::v;
 namespace {
 constexpr int kGreen = 0x00FF00, kWhite = 0xFFFFFF, kBlack = 0;
 
-bool Has(const std::string& setup, const char* word) {
-    return (" " + setup + " ").find(std::string(" ") + word + " ") != std::string::npos;
-}
 V Day(const qf::Ctx& c, int y, int m, int d) {
     return app::bi::date_create_datetime(c, y, m, d, 0, 0, 0);
 }
@@ -29,16 +25,7 @@ std::string Ymd(const qf::Ctx& c, const V& date) {
 }
 const char* kOpen = "m 360 110 d|u|"; // a click on the field, and a frame for the calendar's first Draw
 
-class DatePickerTest : public PlannerTest {
-protected:
-    Launch Run(std::shared_ptr<GestureDriver> driver, const std::string& zone = "") {
-        Launch run = BoxFontRun();
-        run.clockSeconds = 1767225600;
-        if (!zone.empty()) run.env["TZ"] = zone;
-        run.hook = driver->Hook();
-        return run;
-    }
-};
+class DatePickerTest : public WidgetTest {};
 
 std::shared_ptr<GestureDriver> PickerDriver() {
     auto driver = std::make_shared<GestureDriver>();
@@ -52,7 +39,7 @@ std::shared_ptr<GestureDriver> PickerDriver() {
             {&v::date_max, -1},
             {&v::mode, 0},
             {&v::change, false},
-            {&v::allow_no_date, Has(setup, "nodate")},
+            {&v::allow_no_date, HasWord(setup, "nodate")},
             {&v::allow_no_date_value, false},
             {&v::allow_no_date_text, "None"},
             {&v::dropdown_changed_to_down, false},
@@ -61,12 +48,12 @@ std::shared_ptr<GestureDriver> PickerDriver() {
             {&v::draw_to_surface, -4},
         };
         for (const auto& [field, value] : fields) app::SetOf(p, *field, value);
-        if (Has(setup, "min")) app::SetOf(p, v::date_min, Day(c, 2025, 3, 15));
-        if (Has(setup, "max")) app::SetOf(p, v::date_max, Day(c, 2025, 3, 15));
-        if (Has(setup, "jan31")) app::SetOf(p, v::date, Day(c, 2025, 1, 31));
-        if (Has(setup, "mar31")) app::SetOf(p, v::date, Day(c, 2025, 3, 31));
-        if (Has(setup, "question")) made.push_back(Create(c, app::ob_window_question));
-        if (Has(setup, "hidden")) {
+        if (HasWord(setup, "min")) app::SetOf(p, v::date_min, Day(c, 2025, 3, 15));
+        if (HasWord(setup, "max")) app::SetOf(p, v::date_max, Day(c, 2025, 3, 15));
+        if (HasWord(setup, "jan31")) app::SetOf(p, v::date, Day(c, 2025, 1, 31));
+        if (HasWord(setup, "mar31")) app::SetOf(p, v::date, Day(c, 2025, 3, 31));
+        if (HasWord(setup, "question")) made.push_back(Create(c, app::ob_window_question));
+        if (HasWord(setup, "hidden")) {
             V panel = Create(c, app::ob_radial, 800, 500);
             app::SetOf(panel, v::w, 10);
             app::SetOf(panel, v::h, 10);
