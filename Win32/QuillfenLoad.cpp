@@ -230,6 +230,7 @@ void InitQFLFunctions() {
     Function_Particle_Register();
     log->Output("Misc..");
     Function_Misc_Register();
+    Function_Clipboard_Register();
     Exception_RegisterFunctions();
     Constructor_RegisterFunctions();
     log->Output("Time..");

@@ -5,6 +5,7 @@
 
 #include "app/rt/qf.h"
 #include "app/ui/Kit.h"
+#include "app/ui/TextEntryList.h"
 #include "app/ui/Ui.h"
 
 #include <string>
@@ -118,7 +119,8 @@
     X(sc_ob_day_course_process_drawing)                                                                                \
     X(sc_draw_tooltip_details)                                                                                         \
     X(sc_publish_course_button_update)                                                                                 \
-    APP_UI_SCRIPTS(X)
+    APP_UI_SCRIPTS(X)                                                                                                  \
+    APP_TE_SCRIPTS(X)
 
 #define APP_EVENTS(X)                                                                                                  \
     X(ob_globals, Create, 0)                                                                                           \
@@ -146,7 +148,6 @@
     X(ob_files, Create, 0)                                                                                             \
     X(ob_folders, Create, 0)                                                                                           \
     X(ob_button, Create, 0)                                                                                            \
-    X(ob_text_line, Create, 0)                                                                                         \
     X(ob_days, Create, 0)                                                                                              \
     X(ob_month, Create, 0)                                                                                             \
     X(ob_year, Create, 0)                                                                                              \
@@ -171,6 +172,7 @@
     X(ob_month_calendar_event, Create, 0)                                                                              \
     X(RoomBoot, Create, 0)                                                                                             \
     APP_UI_EVENTS(X)                                                                                                   \
+    APP_TE_EVENTS(X)                                                                                                   \
     APP_KIT_EVENTS(X)
 
 namespace app {

@@ -34,8 +34,9 @@ void Function_Math_Register() {
     Function_Type_RegisterWeakRefs();
 }
 
-// The window, clipboard and flex-panel built-ins of this registrar belong to areas not built yet;
-// their owners register them when they are. debug_get_callstack is registered with the
+// The window and flex-panel built-ins of this registrar belong to areas not built yet; their
+// owners register them when they are. The clipboard's have a registrar of their own, run right
+// after this one. debug_get_callstack is registered with the
 // constructor built-ins.
 void Function_Misc_Register() {
     Function_Event_Register();

@@ -30,5 +30,7 @@ void Runner_RequestPauseEvent();
 
 void Function_Math_Register();
 void Function_Misc_Register();
+// clipboard_has_text, clipboard_get_text and clipboard_set_text (part of the miscellaneous set).
+void Function_Clipboard_Register();
 void Function_Zandor_Register();
 void Function_Uwp_Register();

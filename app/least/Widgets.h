@@ -68,7 +68,5 @@ inline constexpr LeastView kLeastViews[] = {
     {ob_calendar_event_details, "ob_calendar_event_details", 0x600060},
     {ob_course_event_details, "ob_course_event_details", 0x606000},
     {ob_window, "ob_window", 0x0060C0},
-    {ob_scrollbar, "ob_scrollbar", 0x60C000},
-    {ob_info, "ob_info", 0xC00060},
 };
 } // namespace app

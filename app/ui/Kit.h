@@ -40,13 +40,7 @@
     X(ob_context_menu, Mouse, 54)                                                                                      \
     X(ob_context_menu, Mouse, 55)                                                                                      \
     X(ob_context_menu, Draw, 74)                                                                                       \
-    X(ob_smart_text, Create, 0)                                                                                        \
     X(ob_smart_text, Other, 10)                                                                                        \
-    X(ob_text_line, Mouse, 54)                                                                                         \
-    X(ob_text_multiline, Mouse, 54)                                                                                    \
-    X(ob_text_line, KeyPress, 1)                                                                                       \
-    X(ob_text_multiline, KeyPress, 1)                                                                                  \
-    X(ob_text_multiline, Create, 0)                                                                                    \
     X(ob_date_picker, Create, 0)                                                                                       \
     X(ob_date_picker, Destroy, 0)                                                                                      \
     X(ob_date_picker, Mouse, 60)                                                                                       \

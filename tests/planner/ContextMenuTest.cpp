@@ -45,10 +45,15 @@ std::string Frames(const std::string& head, int idle) {
 class ContextMenuTest : public WidgetTest {};
 
 // The field F at (100, 100), 200 x 20, holding "word " with the cursor at its end; a right press
+// focuses it, so a later press that closes the menu off the field unfocuses it and resets its
+// positions to 0 (the menu handles the press before the fields do). A right press
 // at (150, 110) opens the menu at (151, 111): rows "Cut" 111-131, "Copy", "Paste", "Select All"
 // 171-191, and on the generator tab "Add Incrementing Text" 191-211.
 const char* kOpen = "m 150 110 rd|ru";
 const char* kOpenGenerator = "m 150 110 rd|ru do generator";
+// A right press at (130, 110) lands inside the selection 0-4 and keeps it; its menu's "Cut" row is
+// 111-131 and "Copy" 131-151.
+const char* kOpenInSelection = "m 130 110 rd|ru";
 
 std::shared_ptr<GestureDriver> MenuDriver() {
     auto driver = std::make_shared<GestureDriver>();
@@ -120,15 +125,15 @@ TEST_F(ContextMenuTest, PressesAndHover) {
     };
     const std::string hoverAdd = std::string(kOpenGenerator) + "|m 160 200";
     const Row rows[] = {
-        {"a left press outside", std::string(kOpen) + "|m 600 600 d|u", "", "gone", "word |5 5|0"},
-        {"a right press outside", std::string(kOpen) + "|m 600 600 rd|ru", "", "gone", "word |5 5|0"},
+        {"a left press outside", std::string(kOpen) + "|m 600 600 d|u", "", "gone", "word |0 0|0"},
+        {"a right press outside", std::string(kOpen) + "|m 600 600 rd|ru", "", "gone", "word |0 0|0"},
         {"a middle press outside", std::string(kOpen) + "|m 600 600 md|mu", "", "gone", "word |5 5|0"},
         {"a right press inside", std::string(kOpen) + "|m 160 120 rd|ru", "", "0", "word |5 5|0"},
-        {"a press on the bottom edge", std::string(kOpen) + "|m 160 191 d|u", "", "gone", "word |5 5|0"},
+        {"a press on the bottom edge", std::string(kOpen) + "|m 160 191 d|u", "", "gone", "word |0 0|0"},
         {"Select All, held", std::string(kOpen) + "|m 381 185 d", "", "0", "word |0 5|0"},
         {"Select All, released", std::string(kOpen) + "|m 381 185 d|u|", "", "gone", "word |0 5|0"},
-        {"Cut of a selection", std::string(kOpen) + "|m 160 115 d|u|", "selected", "gone", " |0 0|1"},
-        {"Copy", std::string(kOpen) + "|m 160 135 d|u|", "selected", "gone", "word |0 4|0"},
+        {"Cut of a selection", std::string(kOpenInSelection) + "|m 160 115 d|u|", "selected", "gone", " |0 0|1"},
+        {"Copy", std::string(kOpenInSelection) + "|m 160 135 d|u|", "selected", "gone", "word |0 4|0"},
         {"a field gone under its menu", std::string(kOpen) + "|do gone m 160 115 d|u", "", "gone", "-"},
         {"hovered 14 steps", Frames(hoverAdd, 14), "", "0", "word |5 5|0"},
         {"hovered 15 steps", Frames(hoverAdd, 15), "", "0 1", "word |5 5|0"},

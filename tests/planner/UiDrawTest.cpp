@@ -400,16 +400,13 @@ TEST_F(UiDrawTest, ViewRoomsBeforeAndAfterAResizeAndAFold) {
     for (const Room& room : rooms) {
         SCOPED_TRACE(room.view);
         const std::string k = std::to_string(room.room) + " ";
-        const std::string extra = room.room == app::RoomDays        ? " ob_scrollbar"
-                                  : room.room == app::RoomDashboard ? " ob_info"
-                                                                    : "";
         // At 1000 wide the day view's header takes two rows: before a student's tabs (251 wide, at
         // 736) the forward button (ending at 337) leaves 394 pixels where the toggles need 395. The
         // view moves down and the tabs come out from under it.
         const std::string resized = room.room == app::RoomDays ? std::string(room.view) + " ob_view_picker" : room.view;
-        EXPECT_EQ(r.First(k + "before"), room.view + panel + extra);
-        EXPECT_EQ(r.First(k + "resized"), resized + panel + extra);
+        EXPECT_EQ(r.First(k + "before"), room.view + panel);
+        EXPECT_EQ(r.First(k + "resized"), resized + panel);
         EXPECT_EQ(r.First(k + "resized surface"), "1000x600");
-        EXPECT_EQ(r.First(k + "folded"), room.view + extra);
+        EXPECT_EQ(r.First(k + "folded"), room.view);
     }
 }

@@ -1,0 +1,240 @@
+// The scrollbar of the scrolling panels: arrows, track and thumb with hold-repeat, and the wheel
+// over its panel. A bar whose panel is gone does nothing; a bar is never armed for repeats until
+// a press on it arms it, and a dialog stops the repeats as it stops the presses.
+#include "app/ui/TextEntry.h"
+
+namespace tv = app::te::v;
+namespace tb = app::te::bi;
+using namespace app;
+
+namespace app::te {
+namespace bar {
+bool HasPanel(const qf::Ctx& c) {
+    return Names(c, F(c, tv::parent_id));
+}
+V Total(const qf::Ctx& c) {
+    return Num(FieldOr(F(c, tv::parent_id), tv::surface_total_h, 0));
+}
+V Offset(const qf::Ctx& c) {
+    return Num(FieldOr(F(c, tv::parent_id), tv::draw_y_offset, 0));
+}
+void Layout(const qf::Ctx& c) {
+    tb::event_user(c, 0);
+}
+// Writes the panel's offset, asks it to re-render and lays the bar out.
+void SetOffset(const qf::Ctx& c, const V& offset) {
+    SetOf(F(c, tv::parent_id), tv::draw_y_offset, offset);
+    SetOf(F(c, tv::parent_id), tv::update, true);
+    Layout(c);
+}
+// A step by s pixels, positive towards the top of the content.
+void Step(const qf::Ctx& c, const V& s) {
+    const V h = F(c, tv::h);
+    SetOffset(c, tb::floor(c, tb::clamp(c, Offset(c) + s, h - Total(c), 0)));
+}
+// The region under the pointer along the bar: 1 top arrow, 2 bottom arrow, 3 track before the
+// thumb, 4 track after it, 5 the thumb; 0 for none (or the pointer beside the bar).
+int Region(const qf::Ctx& c, bool thumb) {
+    const V mx = Builtin(c, tv::mouse_x), my = Builtin(c, tv::mouse_y);
+    const V x = F(c, tv::x), y = F(c, tv::y), w = F(c, tv::w), h = F(c, tv::h);
+    const V barY = F(c, tv::bar_y), barH = F(c, tv::bar_h);
+    if (!(x <= mx && mx <= x + w)) return 0;
+    auto in = [&](const V& from, const V& to) { return from <= my && my <= to; };
+    if (in(y, y + w)) return 1;
+    if (in(y + h - w, y + h)) return 2;
+    if (in(y + V(20), y + barY + V(20))) return 3;
+    if (in(y + barY + barH + V(20), y + h - V(20))) return 4;
+    if (thumb && in(y + barY + V(20), y + barY + barH + V(20))) return 5;
+    return 0;
+}
+V StepOf(const qf::Ctx& c, int region) {
+    const V page = V(F(c, tv::h)) - V(40);
+    switch (region) {
+        case 1:
+            return G(tv::event_height_max);
+        case 2:
+            return -Num(G(tv::event_height_max));
+        case 3:
+            return page;
+        default:
+            return -Num(page);
+    }
+}
+bool InRect(const V& px, const V& py, const V& x, const V& y, const V& w, const V& h) {
+    return x <= px && px <= x + w && y <= py && py <= y + h;
+}
+// The wheel's exclusions and the panel test; true when the turn is this bar's.
+bool WheelIsMine(const qf::Ctx& c, bool down) {
+    const V mx = Builtin(c, tv::mouse_x), my = Builtin(c, tv::mouse_y);
+    const V room = Builtin(c, tv::room);
+    if ((down ? tb::instance_exists(c, ob_days).truthy() : room == V(RoomDays)) &&
+        tb::instance_exists(c, ob_days).truthy()) {
+        const V days = Of(V(ob_days), tv::id);
+        if (InRect(mx, my, Of(days, tv::x), Of(days, tv::y), Of(days, tv::w), Of(days, tv::h))) return false;
+    }
+    if (tb::instance_exists(c, ob_calendar_course_selector).truthy() && Is(G(tv::calendar_course_selector_show))) {
+        const V panel = Of(V(ob_calendar_course_selector), tv::id);
+        if (F(c, tv::id) != FieldOr(panel, tv::scrollbar_id, -4)) {
+            const V left = V(Of(panel, tv::x)) - V(5);
+            if (left <= mx && mx <= left + V(G(tv::ob_calendar_course_selector_width)) + V(10) &&
+                V(G(tv::event_height_max)) <= my && my <= Builtin(c, tv::room_height))
+                return false;
+        }
+    }
+    if (room == V(RoomCourse) && tb::instance_exists(c, ob_view_picker).truthy() &&
+        FieldOr(Of(V(ob_view_picker), tv::id), tv::selection, -1) == V(0) &&
+        tb::instance_exists(c, ob_course_editor).truthy()) {
+        const V editor = Of(V(ob_course_editor), tv::id);
+        const V list = FieldOr(editor, tv::list, V()), pickers = FieldOr(editor, tv::due_date_id, V());
+        // A row with no picker, or an entry that names none, is skipped.
+        for (int i = 0; i < qf::Length(list) && i < qf::Length(pickers); ++i) {
+            const V picker = At(pickers, i);
+            if (!Names(c, picker) || ObjectOf(picker) != ob_date_picker) continue;
+            if (FieldOr(picker, tv::mode, 0) == V(1) && Is(FieldOr(picker, tv::mouse_hover, false))) return false;
+        }
+    }
+    const V panel = F(c, tv::parent_id);
+    const V px = FieldOr(panel, tv::x, 0), py = FieldOr(panel, tv::y, 0);
+    if (!(px <= mx && mx <= px + V(FieldOr(panel, tv::w, 0)) + V(F(c, tv::w)))) return false;
+    if (!(py <= my && my <= py + V(FieldOr(panel, tv::h, 0)))) return false;
+    return !down || my >= V(F(c, tv::y));
+}
+void Wheel(qf::Event& s, bool down) {
+    if (!HasPanel(s) || !WheelIsMine(s, down)) return;
+    const V step = V(3) * V(G(tv::event_height_max));
+    Step(s, down ? V(-Num(step)) : step);
+}
+} // namespace bar
+} // namespace app::te
+
+QF_EVENT(ob_scrollbar, Create, 0) {
+    qf::Event s(__func__, self, other);
+    using namespace app::te;
+    F(s, tv::w) = 20;
+    F(s, tv::h) = 20;
+    F(s, tv::bar_x) = 0;
+    F(s, tv::bar_y) = 0;
+    F(s, tv::bar_h) = 40;
+    F(s, tv::bar_w) = 40;
+    F(s, tv::parent_id) = -4;
+    F(s, tv::dragging) = false;
+    F(s, tv::bar_x_start) = 0;
+    F(s, tv::bar_y_start) = 0;
+    F(s, tv::x_start) = 0;
+    F(s, tv::y_start) = 0;
+    F(s, tv::hold_delay_initial) = 450000;
+    F(s, tv::hold_delay) = F(s, tv::hold_delay_initial);
+    // Not armed: a bar made under a held button does not start repeating by itself.
+    F(s, tv::hold_timer) = -1;
+    F(s, tv::bar_show) = false;
+    F(s, tv::vertical) = true;
+    F(s, tv::color) = Is(G(tv::dark_mode)) ? tb::merge_colour(s, G(tv::primary), 16777215, 0.1) : G(tv::primary);
+    F(s, tv::draw_end) = false;
+}
+
+QF_EVENT(ob_scrollbar, Other, 10) {
+    qf::Event s(__func__, self, other);
+    using namespace app::te;
+    if (!bar::HasPanel(s)) return;
+    const V total = bar::Total(s), offset = bar::Offset(s), h = F(s, tv::h);
+    if (total > h) {
+        F(s, tv::bar_show) = true;
+        F(s, tv::bar_h) = tb::clamp(s, h / total * (h - V(40)), 25, h - V(40));
+        const V barH = F(s, tv::bar_h);
+        F(s, tv::bar_y) = tb::clamp(s, V(-Num(offset)) / (total - h) * (h - barH - V(40)), 0, h - barH - V(20));
+    } else {
+        F(s, tv::bar_show) = false;
+    }
+}
+
+QF_EVENT(ob_scrollbar, Mouse, 53) {
+    qf::Event s(__func__, self, other);
+    using namespace app::te;
+    if (DialogOpen(s)) return;
+    F(s, tv::hold_timer) = -1;
+    F(s, tv::hold_delay) = F(s, tv::hold_delay_initial);
+    if (!bar::HasPanel(s)) return;
+    const int region = bar::Region(s, true);
+    if (region == 0) return;
+    if (region == 5) {
+        F(s, tv::dragging) = true;
+        F(s, tv::bar_y_start) = F(s, tv::bar_y);
+        F(s, tv::y_start) = Builtin(s, tv::mouse_y);
+        return;
+    }
+    F(s, tv::hold_timer) = tb::get_timer(s);
+    bar::Step(s, bar::StepOf(s, region));
+}
+
+QF_EVENT(ob_scrollbar, Mouse, 50) {
+    qf::Event s(__func__, self, other);
+    using namespace app::te;
+    if (!bar::HasPanel(s)) return;
+    if (Is(F(s, tv::dragging))) {
+        const V h = F(s, tv::h), barH = F(s, tv::bar_h), total = bar::Total(s);
+        if (h == barH + V(40)) {
+            bar::SetOffset(s, 0);
+            return;
+        }
+        const V p = Builtin(s, tv::mouse_y) - V(F(s, tv::y_start)) + V(F(s, tv::bar_y_start));
+        bar::SetOffset(s, tb::floor(s, tb::clamp(s, V(-Num(p)) / (h - barH - V(40)) * (total - h), h - total, 0)));
+        return;
+    }
+    if (DialogOpen(s)) return;
+    const V timer = F(s, tv::hold_timer);
+    if (timer == V(-1) || !(timer + V(F(s, tv::hold_delay)) < tb::get_timer(s))) return;
+    const int region = bar::Region(s, false);
+    if (region == 0) return;
+    F(s, tv::hold_timer) = tb::get_timer(s);
+    F(s, tv::hold_delay) = V(F(s, tv::hold_delay_initial)) / V(8);
+    bar::Step(s, bar::StepOf(s, region));
+}
+
+QF_EVENT(ob_scrollbar, Mouse, 56) {
+    qf::Event s(__func__, self, other);
+    using namespace app::te;
+    F(s, tv::dragging) = false;
+    F(s, tv::hold_timer) = -1;
+}
+
+QF_EVENT(ob_scrollbar, Mouse, 60) {
+    qf::Event s(__func__, self, other);
+    app::te::bar::Wheel(s, false);
+}
+
+QF_EVENT(ob_scrollbar, Mouse, 61) {
+    qf::Event s(__func__, self, other);
+    app::te::bar::Wheel(s, true);
+}
+
+namespace app::te::bar {
+void Draw(qf::Event& s) {
+    const V x = F(s, tv::x), y = F(s, tv::y), w = F(s, tv::w), h = F(s, tv::h);
+    if (!(Num(w) >= 1 && Num(h) >= 1)) return;
+    tb::draw_set_alpha(s, 1);
+    tb::draw_set_colour(s, F(s, tv::color));
+    tb::draw_rectangle(s, x, y, x + w - V(1), y + h - V(1), false);
+    if (!Is(F(s, tv::bar_show))) return;
+    const V top = y + V(F(s, tv::bar_y)) + V(20);
+    const V bottom = top + V(F(s, tv::bar_h));
+    tb::draw_set_colour(s, G(tv::accent));
+    tb::draw_rectangle(s, x + V(4), top, x + w - V(5), bottom - V(1), false);
+    const bool over = Is(F(s, tv::dragging)) || Region(s, true) == 5;
+    if (over) {
+        tb::draw_set_alpha(s, G(tv::alpha_highlight));
+        tb::draw_set_colour(s, G(tv::primary_inverse));
+        tb::draw_rectangle(s, x + V(4), top, x + w - V(5), bottom - V(1), false);
+        tb::draw_set_alpha(s, 1);
+    }
+}
+} // namespace app::te::bar
+
+QF_EVENT(ob_scrollbar, Draw, 0) {
+    qf::Event s(__func__, self, other);
+    app::te::bar::Draw(s);
+}
+
+QF_EVENT(ob_scrollbar, Draw, 73) {
+    qf::Event s(__func__, self, other);
+    if (Is(app::te::F(s, tv::draw_end))) app::te::bar::Draw(s);
+}

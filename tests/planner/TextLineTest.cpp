@@ -1,0 +1,581 @@
+// The single-line text field driven as a user drives it: SDL key and text events pushed into the
+// offscreen window, the clipboard SDL's own store, the pictures read back from the frame.
+#include "InputScene.h"
+#include "PlannerFixture.h"
+
+#include "app/ui/TextEntry.h"
+
+using namespace planner_test;
+namespace tv = app::te::v;
+using app::G;
+using app::Of;
+using app::SetOf;
+
+namespace {
+qf::Ctx C() {
+    return Controller();
+}
+constexpr const char* kMarker = " SmCoDe[001] ";
+
+struct FieldSetup {
+    std::string text;
+    int p1 = 0, p2 = 0;
+    std::string type = "all", typeSpecific;
+    int maximum = 200;
+    bool readonly = false, disabled = false;
+    std::string clipboard = "keep";
+    // A statement window open during the strokes; the field drawn into a question window.
+    bool statement = false, inQuestion = false;
+    // A chip whose marker kMarker the text holds.
+    bool chip = false;
+};
+struct KeyCase {
+    const char* name;
+    FieldSetup setup;
+    std::vector<Stroke> strokes;
+    // text|position 1|position 2|change, and the clipboard after.
+    std::string expected;
+    std::string clipboard = "keep";
+};
+
+std::string Clipboard() {
+    char* text = SDL_GetClipboardText();
+    std::string out = text ? text : "";
+    SDL_free(text);
+    return out;
+}
+
+// Frames that run each case on a fresh field at (100, 100), 400 wide.
+std::vector<Frame> KeyFrames(const std::vector<KeyCase>& cases) {
+    auto field = std::make_shared<V>(-4);
+    auto extras = std::make_shared<std::vector<V>>();
+    std::vector<Frame> frames;
+    for (const KeyCase& kc : cases) {
+        frames.push_back([kc, field, extras](Probe&) {
+            qf::Ctx c = C();
+            SetOf(Of(V(app::ob_login), app::v::username_id), tv::active, false);
+            *field = app::bi::instance_create_layer(c, 100, 100, "la_10", app::ob_text_line);
+            const FieldSetup& f = kc.setup;
+            SetOf(*field, tv::w, 400);
+            SetOf(*field, tv::text_actual, f.text.c_str());
+            SetOf(*field, tv::cursor_position_1, f.p1);
+            SetOf(*field, tv::cursor_position_2, f.p2);
+            SetOf(*field, tv::type, f.type.c_str());
+            SetOf(*field, tv::type_specific, f.typeSpecific.c_str());
+            SetOf(*field, tv::maximum_characters, f.maximum);
+            SetOf(*field, tv::readonly, f.readonly);
+            SetOf(*field, tv::disabled, f.disabled);
+            SetOf(*field, tv::active, true);
+            SDL_SetClipboardText(f.clipboard.c_str());
+            if (f.chip) {
+                V chip = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_smart_text);
+                SetOf(chip, tv::title, kMarker);
+                SetOf(chip, tv::parent, *field);
+                extras->push_back(chip);
+            }
+            if (f.inQuestion) {
+                V question = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_window_question);
+                SetOf(*field, tv::draw_to_surface, question);
+                extras->push_back(question);
+            }
+        });
+        // One frame for the field's first Draw (the keys measure the text as drawn), and the
+        // dialog opened after it.
+        frames.push_back([kc, extras](Probe&) {
+            if (kc.setup.statement)
+                extras->push_back(app::bi::instance_create_layer(C(), 0, 0, "la_10", app::ob_window_statement));
+        });
+        AddStrokes(frames, kc.strokes);
+        frames.push_back([kc, field, extras](Probe& p) {
+            qf::Ctx c = C();
+            p.Put(kc.name,
+                  app::Cat(Of(*field, tv::text_actual), "|", app::bi::string(c, Of(*field, tv::cursor_position_1)), "|",
+                           app::bi::string(c, Of(*field, tv::cursor_position_2)), "|",
+                           V(Of(*field, tv::change).truthy() ? "1" : "0")));
+            p.Put(std::string(kc.name) + " clipboard", Clipboard());
+            p.Put(std::string(kc.name) + " pending", qf::BuiltinGet(c, tv::keyboard_string));
+            for (const V& extra : *extras)
+                if (app::bi::instance_exists(c, extra).truthy()) app::bi::instance_destroy(c, extra);
+            extras->clear();
+            app::bi::instance_destroy(c, *field);
+        });
+    }
+    return frames;
+}
+
+FieldSetup Text(const char* text, int p1, int p2) {
+    FieldSetup f;
+    f.text = text;
+    f.p1 = p1;
+    f.p2 = p2;
+    return f;
+}
+FieldSetup With(FieldSetup f, const std::function<void(FieldSetup&)>& change) {
+    change(f);
+    return f;
+}
+const std::string kMarked = std::string("ab") + kMarker + "cd"; // the marker spans 2 .. 15
+
+const std::vector<KeyCase>& KeyCases() {
+    static const std::vector<KeyCase> cases = {
+        // Caret keys at the start, the middle and the end, with and without Shift.
+        {"left at the end", Text("hello", 5, 5), {Press(kKeyLeft)}, "hello|4|4|0"},
+        {"left at the start", Text("hello", 0, 0), {Press(kKeyLeft)}, "hello|0|0|0"},
+        {"shift left", Text("hello", 4, 4), {Press(kKeyLeft, true)}, "hello|4|3|0"},
+        {"shift left twice then right",
+         Text("hello", 5, 5),
+         {Press(kKeyLeft, true), Press(kKeyLeft, true), Press(kKeyRight)},
+         "hello|5|5|0"},
+        {"right collapses a selection to its right end", Text("hello", 1, 4), {Press(kKeyRight)}, "hello|4|4|0"},
+        {"left collapses a selection to its left end", Text("hello", 4, 1), {Press(kKeyLeft)}, "hello|1|1|0"},
+        {"right at the end", Text("hello", 5, 5), {Press(kKeyRight)}, "hello|5|5|0"},
+        {"shift right at the end", Text("hello", 3, 5), {Press(kKeyRight, true)}, "hello|3|5|0"},
+        // Backspace and Delete.
+        {"backspace at the start", Text("hello", 0, 0), {Press(kKeyBackspace)}, "hello|0|0|1"},
+        {"backspace in the middle", Text("hello", 3, 3), {Press(kKeyBackspace)}, "helo|2|2|1"},
+        {"backspace over a selection", Text("hello", 4, 1), {Press(kKeyBackspace)}, "ho|1|1|1"},
+        {"delete at the end", Text("hello", 5, 5), {Press(kKeyDelete)}, "hello|5|5|1"},
+        {"delete in the middle", Text("hello", 2, 2), {Press(kKeyDelete)}, "helo|2|2|1"},
+        {"delete over a selection", Text("hello", 1, 4), {Press(kKeyDelete)}, "ho|1|1|1"},
+        // Markers are one unit.
+        {"backspace after a marker",
+         With(Text("", 15, 15), [](FieldSetup& f) { f.text = kMarked, f.chip = true; }),
+         {Press(kKeyBackspace)},
+         "abcd|2|2|1"},
+        {"delete before a marker",
+         With(Text("", 2, 2), [](FieldSetup& f) { f.text = kMarked, f.chip = true; }),
+         {Press(kKeyDelete)},
+         "abcd|2|2|1"},
+        {"left over a marker",
+         With(Text("", 15, 15), [](FieldSetup& f) { f.text = kMarked, f.chip = true; }),
+         {Press(kKeyLeft)},
+         kMarked + "|2|2|0"},
+        {"right over a marker",
+         With(Text("", 2, 2), [](FieldSetup& f) { f.text = kMarked, f.chip = true; }),
+         {Press(kKeyRight)},
+         kMarked + "|15|15|0"},
+        // Typing replaces the selection.
+        {"typing in the middle", Text("hello", 2, 2), {Type("xy")}, "hexyllo|4|4|1"},
+        {"typing over a selection", Text("hello", 4, 1), {Type("Z")}, "hZo|2|2|1"},
+        {"typing into a full field",
+         With(Text("abc", 3, 3), [](FieldSetup& f) { f.maximum = 3; }),
+         {Type("d")},
+         "abc|3|3|1"},
+        {"typing over a selection of a full field",
+         With(Text("abc", 0, 3), [](FieldSetup& f) { f.maximum = 3; }),
+         {Type("xyzw")},
+         "xyz|3|3|1"},
+        {"most characters 0", With(Text("", 0, 0), [](FieldSetup& f) { f.maximum = 0; }), {Type("a")}, "|0|0|1"},
+        {"a text longer than the most, then left",
+         With(Text("hello", 5, 5), [](FieldSetup& f) { f.maximum = 3; }),
+         {Press(kKeyLeft)},
+         "hel|3|3|0"},
+        // Filters.
+        {"digits", With(Text("", 0, 0), [](FieldSetup& f) { f.type = "digits"; }), {Type("a1b2")}, "12|2|2|1"},
+        {"digits capped", With(Text("99", 2, 2), [](FieldSetup& f) { f.type = "digits"; }), {Type("5")}, "100|3|3|1"},
+        {"digits at the cap",
+         With(Text("10", 2, 2), [](FieldSetup& f) { f.type = "digits"; }),
+         {Type("0")},
+         "100|3|3|1"},
+        {"a letter over a selection of digits",
+         With(Text("123", 0, 2), [](FieldSetup& f) { f.type = "digits"; }),
+         {Type("x")},
+         "3|0|0|1"},
+        {"letters", With(Text("", 0, 0), [](FieldSetup& f) { f.type = "letters"; }), {Type("a1b-c")}, "abc|3|3|1"},
+        {"letters and digits",
+         With(Text("", 0, 0), [](FieldSetup& f) { f.type = "lettersdigits"; }),
+         {Type("a1 b-")},
+         "a1b|3|3|1"},
+        {"password keeps everything",
+         With(Text("", 0, 0), [](FieldSetup& f) { f.type = "password"; }),
+         {Type("a 1-")},
+         "a 1-|4|4|1"},
+        {"minus at the start",
+         With(Text("12", 0, 0), [](FieldSetup& f) { f.typeSpecific = "negative_digits", f.maximum = 4; }),
+         {Type("-")},
+         "-12|1|1|1"},
+        {"minus inside",
+         With(Text("12", 1, 1), [](FieldSetup& f) { f.typeSpecific = "negative_digits", f.maximum = 4; }),
+         {Type("-")},
+         "12|1|1|1"},
+        {"a second minus",
+         With(Text("-12", 0, 0), [](FieldSetup& f) { f.typeSpecific = "negative_digits", f.maximum = 4; }),
+         {Type("-")},
+         "-12|0|0|1"},
+        {"a digit at three without a minus",
+         With(Text("123", 3, 3), [](FieldSetup& f) { f.typeSpecific = "negative_digits", f.maximum = 4; }),
+         {Type("4")},
+         "123|3|3|1"},
+        {"a minus at three without one",
+         With(Text("123", 0, 0), [](FieldSetup& f) { f.typeSpecific = "negative_digits", f.maximum = 4; }),
+         {Type("-")},
+         "-123|1|1|1"},
+        // The clipboard.
+        {"select all", Text("hello", 2, 2), {Press(kKeyA, false, true)}, "hello|0|5|0"},
+        {"copy nothing", Text("hello", 2, 2), {Press(kKeyC, false, true)}, "hello|2|2|0", "keep"},
+        {"copy", Text("hello", 1, 3), {Press(kKeyC, false, true)}, "hello|1|3|0", "el"},
+        {"cut nothing", Text("hello", 2, 2), {Press(kKeyX, false, true)}, "hello|2|2|0", "keep"},
+        {"cut", Text("hello", 3, 1), {Press(kKeyX, false, true)}, "hlo|1|1|1", "el"},
+        {"copy from a password",
+         With(Text("abc", 0, 3), [](FieldSetup& f) { f.type = "password"; }),
+         {Press(kKeyC, false, true)},
+         "abc|0|3|0",
+         "***"},
+        {"cut from a password",
+         With(Text("abc", 0, 3), [](FieldSetup& f) { f.type = "password"; }),
+         {Press(kKeyX, false, true)},
+         "|0|0|1",
+         "***"},
+        {"paste three lines",
+         With(Text("", 0, 0), [](FieldSetup& f) { f.clipboard = "a\r\nb\nc\rd"; }),
+         {Press(kKeyV, false, true)},
+         "a b c d|7|7|1",
+         "a\r\nb\nc\rd"},
+        {"paste into the room left",
+         With(
+             Text("aaaaaaaaaaaaaaa", 0, 5),
+             [](FieldSetup& f) { f.maximum = 20, f.clipboard = "01234567890123456789012345678901234567890123456789"; }),
+         {Press(kKeyV, false, true)},
+         "0123456789aaaaaaaaaa|10|10|1",
+         "01234567890123456789012345678901234567890123456789"},
+        {"paste an empty clipboard",
+         With(Text("ab", 1, 1), [](FieldSetup& f) { f.clipboard = ""; }),
+         {Press(kKeyV, false, true)},
+         "ab|1|1|1",
+         ""},
+        {"paste a number",
+         With(Text("", 0, 0), [](FieldSetup& f) { f.clipboard = "12.5"; }),
+         {Press(kKeyV, false, true)},
+         "12.5|4|4|1",
+         "12.5"},
+        // A read-only field selects, copies and moves its caret, and edits nothing.
+        {"read-only typing",
+         With(Text("hello", 2, 2), [](FieldSetup& f) { f.readonly = true; }),
+         {Type("x")},
+         "hello|2|2|0"},
+        {"read-only backspace",
+         With(Text("hello", 2, 2), [](FieldSetup& f) { f.readonly = true; }),
+         {Press(kKeyBackspace)},
+         "hello|2|2|0"},
+        {"read-only delete",
+         With(Text("hello", 2, 2), [](FieldSetup& f) { f.readonly = true; }),
+         {Press(kKeyDelete)},
+         "hello|2|2|0"},
+        {"read-only cut",
+         With(Text("hello", 1, 3), [](FieldSetup& f) { f.readonly = true; }),
+         {Press(kKeyX, false, true)},
+         "hello|1|3|0",
+         "keep"},
+        {"read-only paste",
+         With(Text("hello", 1, 3), [](FieldSetup& f) { f.readonly = true, f.clipboard = "zz"; }),
+         {Press(kKeyV, false, true)},
+         "hello|1|3|0",
+         "zz"},
+        {"read-only copy",
+         With(Text("hello", 1, 3), [](FieldSetup& f) { f.readonly = true; }),
+         {Press(kKeyC, false, true)},
+         "hello|1|3|0",
+         "el"},
+        {"read-only select all and left",
+         With(Text("hello", 2, 2), [](FieldSetup& f) { f.readonly = true; }),
+         {Press(kKeyA, false, true), Press(kKeyLeft)},
+         "hello|0|0|0"},
+        // Fields that take no keys.
+        {"disabled",
+         With(Text("hello", 2, 2), [](FieldSetup& f) { f.disabled = true; }),
+         {Type("x"), Press(kKeyBackspace)},
+         "hello|2|2|0"},
+        {"behind a statement",
+         With(Text("hello", 2, 2), [](FieldSetup& f) { f.statement = true; }),
+         {Type("x"), Press(kKeyBackspace)},
+         "hello|2|2|0"},
+        {"in a question window",
+         With(Text("hello", 2, 2), [](FieldSetup& f) { f.statement = true, f.inQuestion = true; }),
+         {Type("x")},
+         "hexllo|3|3|1"},
+    };
+    return cases;
+}
+} // namespace
+
+// Every key with and without Shift and Control, at the start, the middle and the end and over a
+// marker; the filters, the room left, the clipboard, and the fields that refuse keys.
+TEST_F(PlannerTest, TextLineKeys) {
+    Launch run = BoxFontRun();
+    run.hook = PlayFrames(KeyFrames(KeyCases()));
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const KeyCase& kc : KeyCases()) {
+        EXPECT_EQ(r.First(kc.name), kc.expected) << kc.name;
+        // The probe writes line ends as \n.
+        std::string clipboard = kc.clipboard == "keep" ? kc.setup.clipboard : kc.clipboard;
+        for (std::size_t at = 0; (at = clipboard.find('\n', at)) != std::string::npos; at += 2)
+            clipboard.replace(at, 1, "\\n");
+        EXPECT_EQ(r.First(std::string(kc.name) + " clipboard"), clipboard) << kc.name;
+        EXPECT_EQ(r.First(std::string(kc.name) + " pending"), "") << kc.name;
+    }
+}
+
+namespace {
+qf::Builtin<> surfaceGetPixel{"surface_getpixel"}, surfaceSave{"surface_save"};
+
+int FramePixel(int x, int y) {
+    qf::Ctx c = C();
+    return surfaceGetPixel(c, qf::BuiltinGet(c, tv::application_surface), x, y).i32() & 0xFFFFFF;
+}
+std::string Hex(int colour) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06X", colour);
+    return text;
+}
+V NewField(int x, int y, int w, const char* text) {
+    qf::Ctx c = C();
+    V field = app::bi::instance_create_layer(c, x, y, "la_10", app::ob_text_line);
+    SetOf(field, tv::w, w);
+    SetOf(field, tv::text_actual, text);
+    // The blink stays where the test puts it.
+    CInstance* instance = Instance_FindById(field.i32());
+    qf::BuiltinSet(qf::Ctx{instance, instance}, tv::alarm, 100000, 0);
+    return field;
+}
+std::string State(const V& field) {
+    qf::Ctx c = C();
+    return app::Text(app::Cat(
+        app::bi::string(c, Of(field, tv::active)), " ", app::bi::string(c, Of(field, tv::cursor_position_1)), " ",
+        app::bi::string(c, Of(field, tv::cursor_position_2)), " ", app::bi::string(c, Of(field, tv::text_x))));
+}
+} // namespace
+
+// In box fonts (glyphs 10 wide, inked in their top 15 rows): the placeholder in grey, a text
+// scrolled by text_x and clipped at the field's left edge, the selection band under it, the caret
+// on and off, the underline in the accent colour. The highlight is turned off (alpha 0) so that
+// the colours are exact.
+TEST_F(PlannerTest, TextLinePictures) {
+    const std::string png = m_saveArea + "/text_line.png";
+    auto fields = std::make_shared<std::vector<V>>();
+    std::vector<Frame> frames;
+    frames.push_back([fields](Probe&) {
+        app::SetG(tv::alpha_highlight, 0);
+        SetOf(Of(V(app::ob_login), app::v::username_id), tv::active, false);
+        V empty = NewField(900, 560, 200, "");
+        SetOf(empty, tv::text_initial, "Enter");
+        V scrolled = NewField(900, 600, 200, "abcdefghijklmnopqrstuvwxyz");
+        SetOf(scrolled, tv::text_x, -30);
+        SetOf(scrolled, tv::cursor_position_1, 5);
+        SetOf(scrolled, tv::cursor_position_2, 8);
+        SetOf(scrolled, tv::active, true);
+        SetOf(scrolled, tv::cursor, true);
+        *fields = {empty, scrolled};
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([fields, png](Probe& p) {
+        const std::pair<const char*, std::pair<int, int>> points[] = {
+            {"placeholder", {905, 565}},         {"after the placeholder", {955, 565}},
+            {"first glyph shown", {905, 605}},   {"band under a glyph", {925, 617}},
+            {"glyph over the band", {925, 605}}, {"after the band", {955, 617}},
+            {"left of the field", {895, 605}},   {"caret", {949, 617}},
+            {"underline", {1000, 620}},
+        };
+        for (const auto& [name, at] : points) p.Put(name, Hex(FramePixel(at.first, at.second)));
+        p.Put("accent", Hex(G(tv::accent).i32()));
+        qf::Ctx c = C();
+        surfaceSave(c, qf::BuiltinGet(c, tv::application_surface), png.c_str());
+        SetOf((*fields)[1], tv::cursor, false);
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) { p.Put("caret off", Hex(FramePixel(949, 617))); });
+    Launch run = BoxFontRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("placeholder"), "404040");
+    EXPECT_EQ(r.First("after the placeholder"), "FFFFFF");
+    EXPECT_EQ(r.First("first glyph shown"), "000000");
+    EXPECT_EQ(r.First("band under a glyph"), "C0C0C0");
+    EXPECT_EQ(r.First("glyph over the band"), "000000");
+    EXPECT_EQ(r.First("after the band"), "FFFFFF");
+    EXPECT_EQ(r.First("left of the field"), "FFFFFF");
+    EXPECT_EQ(r.First("caret"), "000000");
+    EXPECT_EQ(r.First("caret off"), "C0C0C0");
+    EXPECT_EQ(r.First("underline"), r.First("accent"));
+}
+
+// Presses given as SDL button events: the caret from the pointer (a press on a glyph's middle
+// puts it after the glyph), focus taken and lost, Shift extending the selection, a drag past the
+// right edge scrolling until the text's end meets it, and the right press with its menu.
+TEST_F(PlannerTest, TextLineMouse) {
+    auto field = std::make_shared<V>(-4);
+    auto readonly = std::make_shared<V>(-4);
+    std::vector<Frame> frames;
+    auto click = [&frames](int x, int y, Uint8 button = SDL_BUTTON_LEFT, bool shift = false) {
+        frames.push_back([=](Probe&) {
+            if (shift) PushKey(kKeyShift.code, kKeyShift.sym, true, KMOD_LSHIFT);
+            PushMotion(x, y);
+            PushButton(true, x, y, button);
+        });
+        frames.push_back([=](Probe&) {
+            PushButton(false, x, y, button);
+            if (shift) PushKey(kKeyShift.code, kKeyShift.sym, false);
+        });
+        // A second apart on the scripts' clock: no two clicks make a double click.
+        frames.push_back([](Probe&) { StepClock(1000000); });
+    };
+    auto probe = [&frames, field](const char* name) {
+        frames.push_back([field, name](Probe& p) { p.Put(name, State(*field)); });
+    };
+    frames.push_back([field, readonly](Probe&) {
+        SetOf(Of(V(app::ob_login), app::v::username_id), tv::active, false);
+        *field = NewField(900, 500, 200, "abcdefghij");
+        *readonly = NewField(900, 540, 200, "read only");
+        SetOf(*readonly, tv::readonly, true);
+    });
+    click(924, 505);
+    probe("left of a middle");
+    click(925, 505);
+    probe("on a middle");
+    click(1050, 505);
+    probe("right of the text");
+    click(915, 505, SDL_BUTTON_LEFT, true);
+    probe("shift press");
+    click(890, 505);
+    probe("press outside");
+    // A drag from the first glyph to beyond the right edge of a text wider than the field.
+    frames.push_back([field](Probe&) {
+        SetOf(*field, tv::text_actual, "abcdefghijklmnopqrstuvwxyz0123");
+        PushMotion(905, 505);
+        PushButton(true, 905, 505);
+    });
+    frames.push_back([](Probe&) { PushMotion(1150, 505); });
+    frames.push_back(
+        Until([field] { return Of(*field, tv::text_x) == V(-100); }, "the drag to scroll to the text's end"));
+    frames.push_back([](Probe&) {});
+    probe("dragged past the right edge");
+    frames.push_back([](Probe&) { PushButton(false, 1150, 505); });
+    frames.push_back([field](Probe&) {
+        SetOf(*field, tv::text_actual, "abcdefghij");
+        SetOf(*field, tv::text_x, 0);
+        SetOf(*field, tv::cursor_position_1, 2);
+        SetOf(*field, tv::cursor_position_2, 6);
+    });
+    click(935, 505, SDL_BUTTON_RIGHT);
+    frames.push_back([field](Probe& p) {
+        p.Put("right press inside the selection", State(*field));
+        V menu = Of(*field, tv::context_menu_id);
+        p.Put("menu", app::Cat(V(app::te::ObjectOf(menu) == app::ob_context_menu ? "menu" : "none"), " ",
+                               V(Of(menu, tv::parent) == *field ? "of the field" : "of another"), " ",
+                               app::At(app::At(Of(menu, tv::context_menu), 0), 4)));
+    });
+    // A left press off the menu closes it before the fields see the press, so the field takes it.
+    click(905, 505);
+    probe("press that closes the menu");
+    frames.push_back([field](Probe&) {
+        qf::Ctx c = C();
+        app::bi::instance_destroy(c, Of(*field, tv::context_menu_id));
+    });
+    click(975, 505, SDL_BUTTON_RIGHT);
+    probe("right press outside the selection");
+    frames.push_back([field](Probe&) { app::bi::instance_destroy(C(), Of(*field, tv::context_menu_id)); });
+    // A read-only field takes no left press, but a right press focuses it to copy from.
+    click(905, 545);
+    frames.push_back([readonly](Probe& p) { p.Put("read-only left press", State(*readonly)); });
+    click(905, 545, SDL_BUTTON_RIGHT);
+    frames.push_back([readonly](Probe& p) {
+        p.Put("read-only right press", State(*readonly));
+        app::bi::instance_destroy(C(), Of(*readonly, tv::context_menu_id));
+        SetOf(*readonly, tv::active, false);
+    });
+    // Behind a dialog neither press reaches a field, and no menu opens.
+    auto dialog = std::make_shared<V>(-4);
+    frames.push_back(
+        [dialog](Probe&) { *dialog = app::bi::instance_create_layer(C(), 0, 0, "la_10", app::ob_window_statement); });
+    click(905, 545);
+    click(905, 545, SDL_BUTTON_RIGHT);
+    frames.push_back([readonly, dialog](Probe& p) {
+        p.Put("presses behind a dialog", State(*readonly));
+        p.Put("menu behind a dialog", app::bi::instance_exists(C(), app::ob_context_menu));
+        app::bi::instance_destroy(C(), *dialog);
+    });
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1800000000;
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("left of a middle"), "1 2 2 0");
+    EXPECT_EQ(r.First("on a middle"), "1 3 3 0");
+    EXPECT_EQ(r.First("right of the text"), "1 10 10 0");
+    EXPECT_EQ(r.First("shift press"), "1 10 2 0");
+    EXPECT_EQ(r.First("press outside"), "0 0 0 0");
+    EXPECT_EQ(r.First("dragged past the right edge"), "1 1 30 -100");
+    EXPECT_EQ(r.First("right press inside the selection"), "1 2 6 0");
+    EXPECT_EQ(r.First("menu"), "menu of the field Select All");
+    EXPECT_EQ(r.First("press that closes the menu"), "1 1 1 0");
+    EXPECT_EQ(r.First("right press outside the selection"), "1 8 8 0");
+    EXPECT_EQ(r.First("read-only left press"), "0 0 0 0");
+    EXPECT_EQ(r.First("read-only right press"), "1 0 0 0");
+    EXPECT_EQ(r.First("presses behind a dialog"), "0 0 0 0");
+    EXPECT_EQ(r.First("menu behind a dialog"), "0");
+}
+
+// A double click (two quick presses at one spot, through the gestures) widens the caret to the
+// word around it; in a password field the whole mask is one word; inside an open smart-text
+// list it changes nothing.
+TEST_F(PlannerTest, TextLineDoubleClickSelectsAWord) {
+    auto field = std::make_shared<V>(-4);
+    auto chip = std::make_shared<V>(-4);
+    std::vector<Frame> frames;
+    auto doubleClick = [&frames](int x, int y) {
+        for (int i = 0; i < 2; ++i) {
+            frames.push_back([=](Probe&) {
+                PushMotion(x, y);
+                PushButton(true, x, y);
+            });
+            frames.push_back([=](Probe&) { PushButton(false, x, y); });
+        }
+        frames.push_back([](Probe&) {});
+        // Later presses start afresh.
+        frames.push_back([](Probe&) { StepClock(2000000); });
+    };
+    auto probe = [&frames, field](const char* name) {
+        frames.push_back([field, name](Probe& p) { p.Put(name, State(*field)); });
+    };
+    frames.push_back([field](Probe&) {
+        SetOf(Of(V(app::ob_login), app::v::username_id), tv::active, false);
+        *field = NewField(900, 500, 200, "hello world");
+    });
+    frames.push_back([](Probe&) {});
+    doubleClick(985, 505);
+    probe("second word");
+    doubleClick(950, 505);
+    probe("just after the first word");
+    frames.push_back([field](Probe&) {
+        SetOf(*field, tv::type, "password");
+        SetOf(*field, tv::update, true);
+    });
+    frames.push_back([](Probe&) {});
+    doubleClick(935, 505);
+    probe("password");
+    frames.push_back([field, chip](Probe&) {
+        SetOf(*field, tv::type, "all");
+        SetOf(*field, tv::update, true);
+        SetOf(*field, tv::cursor_position_1, 2);
+        SetOf(*field, tv::cursor_position_2, 2);
+        *chip = app::bi::instance_create_layer(C(), 900, 480, "la_10", app::ob_smart_text);
+        SetOf(*chip, tv::h, 10);
+        SetOf(*chip, tv::w_dropdown, 100);
+        SetOf(*chip, tv::h_dropdown, 40);
+        SetOf(*chip, tv::dropdown, true);
+    });
+    frames.push_back([](Probe&) {});
+    doubleClick(985, 505);
+    probe("inside an open list");
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1800000000;
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("second word"), "1 6 11 0");
+    EXPECT_EQ(r.First("just after the first word"), "1 0 5 0");
+    EXPECT_EQ(r.First("password"), "1 0 11 0");
+    EXPECT_EQ(r.First("inside an open list"), "1 2 2 0");
+}
