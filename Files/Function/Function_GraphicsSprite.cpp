@@ -10,10 +10,6 @@
 #include "Files/Sprite/Sprite_Services.h"
 
 namespace {
-bool IsInstance(CInstance* self) {
-    return self && reinterpret_cast<ZDObjectBase*>(self)->ObjectKind() == OBJECT_KIND_INSTANCE;
-}
-
 // The sprite argument, checked against the table (an invalid one is reported by the getter).
 CSprite* SpriteArg(RValue* args, int i, int* id) {
     *id = Arg_GetRefIndex(args, i, REFTYPE_SPRITE, Sprite_Count(), nullptr, false, false);
@@ -23,7 +19,7 @@ CSprite* SpriteArg(RValue* args, int i, int* id) {
 // A negative sub-image means self's image index when self is an instance.
 float SubImage(CInstance* self, RValue* args, int i) {
     const float s = GFloat(args, i);
-    return s < 0 && IsInstance(self) ? self->GetImageIndex() : s;
+    return s < 0 && Instance_IsInstance(self) ? self->GetImageIndex() : s;
 }
 
 // The sprite of argument 0, or null after the report that it cannot be drawn.
@@ -50,7 +46,7 @@ bool RefusedKind(const CSprite* s, const char* name) {
 } // namespace
 
 QF_BUILTIN(F_DrawSelf) {
-    if (!IsInstance(self)) {
+    if (!Instance_IsInstance(self)) {
         Error_Report("draw_self() can only be called from an instance\n");
         return;
     }

@@ -40,10 +40,6 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Handles and UVs
 
-bool IsInstance(CInstance* self) {
-    return self && reinterpret_cast<ZDObjectBase*>(self)->ObjectKind() == OBJECT_KIND_INSTANCE;
-}
-
 // The texture id a handle names: an entry gives its page's id, anything else is an id.
 int TextureIdOf(std::int64_t handle) {
     if (const TexturePageEntry* e = GR_Texture_EntryFromValue(handle)) return std::uint16_t(e->texture);
@@ -102,7 +98,7 @@ QF_BUILTIN(F_SpriteGetUVs) {
     int frame = int(Arg_GetReal(args, 1));
     // 1. A negative frame is the calling instance's image index.
     if (frame < 0) {
-        if (!IsInstance(self)) {
+        if (!Instance_IsInstance(self)) {
             Error_Report("sprite_get_uvs() can only be called with a negative index from an instance\n");
             return;
         }

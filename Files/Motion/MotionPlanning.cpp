@@ -366,10 +366,6 @@ bool PotentialPath(CInstance* self, CPath* path, float xg, float yg, float step,
     return true;
 }
 
-bool IsInstance(CInstance* self) {
-    return self && reinterpret_cast<ZDObjectBase*>(self)->ObjectKind() == OBJECT_KIND_INSTANCE;
-}
-
 // ---- Built-ins
 
 CGrid* GridArg(RValue* args) {
@@ -536,46 +532,46 @@ Avoid AvoidObject(RValue* args, int i) {
 }
 
 QF_BUILTIN(F_LinearStep) {
-    if (IsInstance(self))
+    if (Instance_IsInstance(self))
         Result_Number(result, LinearStep(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
                                          AvoidAll(args, 3)));
 }
 QF_BUILTIN(F_LinearStepObject) {
-    if (IsInstance(self))
+    if (Instance_IsInstance(self))
         Result_Number(result, LinearStep(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
                                          AvoidObject(args, 3)));
 }
 QF_BUILTIN(F_PotentialStep) {
-    if (IsInstance(self))
+    if (Instance_IsInstance(self))
         Result_Number(result, PotentialStep(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
                                             AvoidAll(args, 3)));
 }
 QF_BUILTIN(F_PotentialStepObject) {
-    if (IsInstance(self))
+    if (Instance_IsInstance(self))
         Result_Number(result, PotentialStep(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
                                             AvoidObject(args, 3)));
 }
 QF_BUILTIN(F_LinearPath) {
     CPath* path = PathArg(args, 0);
-    if (!path || !IsInstance(self)) return;
+    if (!path || !Instance_IsInstance(self)) return;
     Result_Number(result, LinearPath(self, path, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
                                      AvoidAll(args, 4)));
 }
 QF_BUILTIN(F_LinearPathObject) {
     CPath* path = PathArg(args, 0);
-    if (!path || !IsInstance(self)) return;
+    if (!path || !Instance_IsInstance(self)) return;
     Result_Number(result, LinearPath(self, path, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
                                      AvoidObject(args, 4)));
 }
 QF_BUILTIN(F_PotentialPath) {
     CPath* path = PathArg(args, 0);
-    if (!path || !IsInstance(self)) return;
+    if (!path || !Instance_IsInstance(self)) return;
     Result_Number(result, PotentialPath(self, path, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
                                         Arg_GetFloat(args, 4), AvoidAll(args, 5)));
 }
 QF_BUILTIN(F_PotentialPathObject) {
     CPath* path = PathArg(args, 0);
-    if (!path || !IsInstance(self)) return;
+    if (!path || !Instance_IsInstance(self)) return;
     Result_Number(result, PotentialPath(self, path, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
                                         Arg_GetFloat(args, 4), AvoidObject(args, 5)));
 }

@@ -192,6 +192,12 @@ public:
     QueueLink m_dirtyLink, m_checkLink;
 };
 
+// Built-ins called with no instance (a struct's method, a script run from the shell) give self as
+// another kind of object, or null.
+inline bool Instance_IsInstance(const ZDObjectBase* object) {
+    return object && object->ObjectKind() == OBJECT_KIND_INSTANCE;
+}
+
 // The path and timeline state of an instance.
 struct PathAndTimeline {
     std::int32_t pathIndex = -1;

@@ -224,14 +224,11 @@ void CSprite::DrawTiled(float subimage, float x, float y, float xs, float ys, bo
 // ---- Entries of the compiled application (self is the calling object).
 
 namespace {
-bool SelfIsInstance(CInstance* self) {
-    return self && reinterpret_cast<ZDObjectBase*>(self)->ObjectKind() == OBJECT_KIND_INSTANCE;
-}
 } // namespace
 
 void Draw_Sprite(CInstance* self, int sprite, float subimage, float x, float y) {
     if (subimage < 0) {
-        if (!SelfIsInstance(self)) {
+        if (!Instance_IsInstance(self)) {
             Error_Report("draw_sprite() can only be called with a negative index from an instance\n");
             return;
         }
@@ -248,7 +245,7 @@ void Draw_Sprite(CInstance* self, int sprite, float subimage, float x, float y) 
 void Draw_SpriteExt(CInstance* self, int sprite, float subimage, float x, float y, float xscale, float yscale,
                     float angle, std::uint32_t colour, float alpha) {
     if (subimage < 0) {
-        if (!SelfIsInstance(self)) {
+        if (!Instance_IsInstance(self)) {
             Error_Report("draw_sprite_ext() can only be called with a negative index from an instance\n");
             return;
         }
