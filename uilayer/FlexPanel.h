@@ -1,0 +1,30 @@
+// Flex panels for scripts: the stored script measure functions, flexpanel data (structs or JSON
+// text describing a node tree with its styles, names, data and panels) read into nodes and written
+// back out, and the flexpanel_* built-ins.
+#pragma once
+
+#include "uilayer/UILayer.h"
+
+#include <string>
+
+struct RValue;
+
+// The node table by id (FlexNode_Count slots; deleted nodes are null).
+FlexNode* const* FlexNode_Table();
+
+// The measure function stored for a node (null: none); storing undefined clears it.
+const RValue* FlexNode_GetMeasureFunction(const FlexNode* node);
+void FlexNode_SetMeasureFunction(FlexNode* node, const RValue& function);
+
+// Applies flexpanel data to a node; false when a key it does not know was met in it or in a node
+// its "nodes" made (the text is then FlexNode_LastDataError). Anything but a struct changes nothing.
+bool FlexNode_ApplyData(FlexNode* node, const RValue& value);
+// Parses JSON text and applies it; false with the parse error or the data error in *message.
+bool FlexNode_ApplyJson(FlexNode* node, const char* text, std::string* message);
+// A new struct describing the node and its subtree.
+void FlexNode_ToStruct(FlexNode* node, RValue& out);
+const std::string& FlexNode_LastDataError();
+// The remote debugger's view of a node: its struct, or unset for an id that names no node.
+void FlexNode_GetStructForDebugger(int id, RValue& out);
+
+void Function_FlexPanel_Register();
