@@ -27,4 +27,10 @@ const std::string& FlexNode_LastDataError();
 // The remote debugger's view of a node: its struct, or unset for an id that names no node.
 void FlexNode_GetStructForDebugger(int id, RValue& out);
 
+// The elements of a "layerElements" array appended to a container (false when a required member
+// or an anchor name was missing, which stops the reading), and the container's elements written
+// back as an array of structs.
+bool UILayer_ReadElementsFromStruct(UILayerContainer* container, const RValue& array);
+void UILayerContainer_ElementsToArray(const UILayerContainer* container, RValue& out);
+
 void Function_FlexPanel_Register();

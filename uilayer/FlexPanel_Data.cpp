@@ -273,15 +273,17 @@ int s_depth = 0;
 constexpr int kMaxDepth = 512;
 
 // The node's panel, made for it (or the UI layer's own clipping when the node is a layer's root).
-void GivePanel(FlexNode* node, bool clip) {
+void GivePanel(FlexNode* node, bool clip, const RValue* elements) {
     UILayerContainer* old = FlexNode_GetContainer(node);
     if (old && old->IsLayer()) {
         old->clipContent = clip;
+        if (elements) UILayer_ReadElementsFromStruct(old, *elements);
         return;
     }
     auto* panel = new UILayerFlexPanel;
     panel->clipContent = clip;
     panel->node = node;
+    if (elements) UILayer_ReadElementsFromStruct(panel, *elements);
     if (old) {
         // The new panel takes the old one's place; the old one goes with its elements.
         old->node = nullptr;
@@ -370,11 +372,11 @@ bool Apply(FlexNode* node, const RValue& value) {
     // The node's panel.
     if (elements) {
         if (elements->Kind() == VALUE_ARRAY)
-            GivePanel(node, clip);
+            GivePanel(node, clip, elements);
         else
             Error_Report("'layerElements' property in flexpanel data must be an array");
     } else if (clip) {
-        GivePanel(node, true);
+        GivePanel(node, true, nullptr);
     }
     if (displayNone)
         if (UILayerContainer* c = FlexNode_GetContainer(node)) c->SetVisible(false);
@@ -499,7 +501,7 @@ void ToStruct(FlexNode* node, RValue& out) {
     if (const UILayerContainer* container = FlexNode_GetContainer(node)) {
         RValue array;
         array.InitUndefined();
-        Array_NewValue(array);
+        UILayerContainer_ElementsToArray(container, array);
         s->SetMemberValue("layerElements", &array, 0);
         array.Release();
         s->SetMemberBool("clipContent", container->clipContent, 0);

@@ -3,6 +3,7 @@
 // kinds of elements with their natural sizes and placements.
 #include "uilayer/UILayer.h"
 
+#include "Files/Code/GarbageCollector.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
@@ -293,6 +294,10 @@ void StretchScales(const ElementFlexProperties& flex, float W, float H, float nw
 } // namespace
 
 // ---- Instances
+
+UILayerInstance::~UILayerInstance() {
+    if (variables) GC_UnpinObject(variables);
+}
 
 void UILayerInstance::AddToLayer(CLayer* layer, bool runEvents) {
     CRoom* room = Room_InPlay();

@@ -124,6 +124,7 @@ protected:
 
 class UILayerInstance final : public UILayerElement {
 public:
+    ~UILayerInstance() override;
     void AddToLayer(CLayer* layer, bool runEvents) override;
     FlexSize Measure(FlexNode* node, float availableWidth, float availableHeight) override;
     void ApplyLayout(const UIRect& rect, const UIRect& clip, bool setClip) override;
@@ -131,6 +132,7 @@ public:
     std::int32_t instanceId = -1; // negative: a new id when added
     float imageSpeed = 1, imageIndex = 0;
     std::int32_t runtimeId = -1;
+    ZDObjectBase* variables = nullptr; // given by flexpanel data; pinned while held
 };
 class UILayerSpriteGraphic final : public UILayerElement {
 public:

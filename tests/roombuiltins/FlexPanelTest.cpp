@@ -3,10 +3,12 @@
 // flexpanel data as JSON text and structs both ways, and bad input (deep trees, cycles, NaN sizes,
 // broken JSON) that must end in a message or a neutral result.
 #include "support/BuiltinFixture.h"
+#include "support/SpriteTestSupport.h"
 
 #include "Files/Code/CompiledCall.h"
 #include "Files/Function/Function_Json.h"
 #include "Files/Room/Layer_Services.h"
+#include "Files/Sprite/Sprite_Services.h"
 #include "uilayer/FlexPanel.h"
 
 #include <cstring>
@@ -42,11 +44,17 @@ protected:
         // Slot 0 stands for "no name" in searches by hash: no name used here takes it.
         Variable_FindOrAddSlot(nullptr, "flexpanel_test_slot_zero");
         Flex_SetPointScaleFactor(1);
+        m_world.Load({test_world::Obj("o_widget")});
+        test_support::TestSprite sprite;
+        sprite.width = 20, sprite.height = 10, sprite.right = 19, sprite.bottom = 9;
+        test_support::SetTestSprites({sprite});
         s_measure = {};
         s_answer = Answer::kWidth40;
     }
     void TearDown() override {
+        UILayer_DestroyAll();
         FlexNode_ResetAll();
+        Sprite_FreeAll();
         Flex_SetPointScaleFactor(1);
         BuiltinFixture::TearDown();
     }
@@ -572,6 +580,114 @@ TEST_F(FlexPanelTest, StructsWriteWhatIsSetAndReadBack) {
     EXPECT_EQ(gone.Kind(), VALUE_UNSET);
     FlexNode_GetStructForDebugger(-4, gone);
     EXPECT_EQ(gone.Kind(), VALUE_UNSET);
+}
+
+// ---- Layer elements of panels
+
+TEST_F(FlexPanelTest, LayerElementsReadWithTheirDefaults) {
+    const RValue n = Node(R"({"layerElements":[{"type":"Sprite","spriteIndex":0},
+        {"type":"Instance","instanceObjectIndex":0,"flexAnchor":"MiddleCentre","instanceVariables":{"hp":3}}]})");
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+    UILayerContainer* panel = FlexNode_GetContainer(FlexNode_FromId(n.v32));
+    ASSERT_TRUE(panel && panel->elements.size() == 2);
+    auto* sprite = dynamic_cast<UILayerSpriteGraphic*>(panel->elements[0].get());
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->sprite, 0);
+    EXPECT_EQ(sprite->colour, 0xFFFFFFFFu);
+    EXPECT_EQ(sprite->xscale, 1);
+    EXPECT_EQ(sprite->imageSpeed, 1);
+    EXPECT_EQ(sprite->imageIndex, 0);
+    EXPECT_EQ(sprite->flex.anchor, kOriginTopLeft);
+    EXPECT_TRUE(sprite->flex.visible);
+    auto* instance = dynamic_cast<UILayerInstance*>(panel->elements[1].get());
+    ASSERT_TRUE(instance);
+    EXPECT_EQ(instance->imageIndex, 1); // not 0
+    EXPECT_EQ(instance->flex.anchor, kOriginMiddleCentre);
+    EXPECT_FALSE(panel->clipContent);
+
+    // Written and read back: no complaint, the same struct again.
+    const RValue s = Call("flexpanel_node_get_struct", {n});
+    const RValue copy = Call("flexpanel_create_node", {s});
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+    const RValue again = Call("flexpanel_node_get_struct", {copy});
+    const RValue* elements = again.pObject->FindMember("layerElements");
+    ASSERT_TRUE(elements && elements->Kind() == VALUE_ARRAY && elements->pArray->length == 2);
+    const RValue& first = elements->pArray->items[0];
+    EXPECT_EQ(MemberText(first, "type"), "\"Sprite\"");
+    EXPECT_EQ(MemberText(first, "spriteColour"), "-1");
+    EXPECT_EQ(MemberText(first, "spriteIndex"), "ref 1000001 0");
+    const RValue& second = elements->pArray->items[1];
+    EXPECT_EQ(MemberText(second, "flexAnchor"), "\"MiddleCentre\"");
+    EXPECT_EQ(MemberText(second, "instanceId"), "ref 4000001 -1");
+    EXPECT_EQ(Member(*second.pObject->FindMember("instanceVariables"), "hp"), 3);
+}
+
+TEST_F(FlexPanelTest, LayerElementMessages) {
+    struct Case {
+        const char* json;
+        std::vector<std::string> errors;
+        std::size_t elements;
+    };
+    const Case cases[] = {
+        {R"({"layerElements":[{"type":"Blob","a":1,"b":2},{"type":"Sprite","spriteIndex":0}]})",
+         {"Unknown layer element type 'Blob' in flexpanel element data",
+          "Unknown property '?' in flexpanel element data", "Unknown property '?' in flexpanel element data"},
+         1},
+        {R"({"layerElements":[{"type":"Sprite","spriteIndex":0,"spriteTint":1}]})",
+         {"Unknown property 'spriteTint' in flexpanel element data"},
+         1},
+        {R"({"layerElements":[{"type":"Sprite"}]})", {"Required key 'spriteIndex' missing in flexpanel struct"}, 0},
+        {R"({"layerElements":[{"spriteIndex":0}]})", {"Required key 'type' missing in flexpanel struct"}, 0},
+        {R"({"layerElements":[{"type":"Sprite","spriteIndex":0,"flexAnchor":"middlecentre"}]})",
+         {"Invalid enum constant 'middlecentre' in flexpanel struct"},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const RValue n = Node(c.json);
+        std::vector<std::string> errors = Errors();
+        // The order of an item's unknown members follows the struct: where the case leaves the
+        // names open, compare without them.
+        const bool open = c.errors.size() > 1 && c.errors[1].find("'?'") != std::string::npos;
+        for (std::string& e : errors)
+            if (open && e.rfind("Unknown property '", 0) == 0) e = "Unknown property '?' in flexpanel element data";
+        EXPECT_EQ(errors, c.errors);
+        UILayerContainer* panel = FlexNode_GetContainer(FlexNode_FromId(n.v32));
+        EXPECT_EQ(panel ? panel->elements.size() : 0, c.elements);
+    }
+    // A text item without its text stops at that member.
+    Node(R"({"layerElements":[{"type":"Text","textFontIndex":0}]})");
+    const std::vector<std::string> errors = Errors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), "Required key 'textText' missing in flexpanel struct");
+}
+
+TEST_F(FlexPanelTest, InsertingIntoAUILayerGivesPanelsAndOrders) {
+    auto* layer = new UILayer;
+    layer->name = "hud";
+    layer->node = FlexNode_Create(layer);
+    auto* held = new UILayerSpriteGraphic;
+    held->sprite = 0;
+    held->order = 30;
+    layer->elements.emplace_back(held);
+    UILayerList_Append(layer);
+    const RValue root = Call("layer_get_flexpanel_node", {Str("hud")});
+    const RValue panel =
+        Node(R"({"layerElements":[{"type":"Sprite","spriteIndex":0,"elementOrder":5}],"nodes":[{"name":"bare"}]})");
+    Call("flexpanel_node_insert_child", {root, panel, Num(0)});
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+    UILayerContainer* own = FlexNode_GetContainer(FlexNode_FromId(panel.v32));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->elements[0]->order, 29); // just below the layer's highest
+    const RValue bare = Call("flexpanel_node_get_child", {panel, Str("bare")});
+    UILayerContainer* given = FlexNode_GetContainer(FlexNode_FromId(bare.v32));
+    ASSERT_TRUE(given);
+    EXPECT_FALSE(given->IsLayer());
+    EXPECT_TRUE(given->elements.empty());
+    // Deleting the panel's node takes its panel; the layer stays.
+    Call("flexpanel_delete_node", {panel, BoolV(true)});
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+    EXPECT_EQ(CallNum("flexpanel_node_get_num_children", {root}), 0);
 }
 
 // ---- Bad input
