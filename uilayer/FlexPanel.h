@@ -5,9 +5,48 @@
 
 #include "uilayer/UILayer.h"
 
+#include <cstdint>
 #include <string>
 
 struct RValue;
+
+// The style properties of nodes, in the order of the style built-ins, and the style fields that
+// hold each enumerated, numeric or length property (null for the others: gaps, edges, borders).
+enum FlexStyleProperty : int {
+    kStyleAlignContent,
+    kStyleAlignItems,
+    kStyleAlignSelf,
+    kStyleAspectRatio,
+    kStyleDisplay,
+    kStyleFlex,
+    kStyleFlexGrow,
+    kStyleFlexShrink,
+    kStyleFlexBasis,
+    kStyleFlexDirection,
+    kStyleFlexWrap,
+    kStyleGap,
+    kStylePosition,
+    kStyleJustifyContent,
+    kStyleDirection,
+    kStyleMargin,
+    kStylePadding,
+    kStyleBorder,
+    kStylePositionType,
+    kStyleMinWidth,
+    kStyleMaxWidth,
+    kStyleMinHeight,
+    kStyleMaxHeight,
+    kStyleWidth,
+    kStyleHeight,
+    kStylePropertyCount,
+};
+std::uint32_t* FlexStyle_EnumField(FlexStyle& style, int property);
+float* FlexStyle_NumberField(FlexStyle& style, int property);
+FlexLength* FlexStyle_LengthField(FlexStyle& style, int property);
+// A new plain struct held by out; and whether a value is a struct.
+class ZDObjectBase;
+ZDObjectBase* FlexPanel_NewStruct(RValue& out);
+bool FlexPanel_IsStruct(const RValue& value);
 
 // The node table by id (FlexNode_Count slots; deleted nodes are null).
 FlexNode* const* FlexNode_Table();

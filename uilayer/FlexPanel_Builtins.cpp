@@ -51,23 +51,12 @@ void NodeResult(RValue& result, const FlexNode* node) {
         result.InitUndefined();
 }
 
-ZDObjectBase* NewStruct(RValue& out) {
-    out.Release();
-    RValue_InitNewStruct(&out);
-    Struct_InitPlain(&out, nullptr, nullptr, 0);
-    return out.pObject;
-}
-
 // {value, unit}; an undefined length reads as undefinedUnit (auto for sizes and bases).
 void LengthResult(RValue& result, FlexLength l, std::uint32_t undefinedUnit) {
     if (l.unit == kFlexUndefined) l.unit = undefinedUnit;
-    ZDObjectBase* s = NewStruct(result);
+    ZDObjectBase* s = FlexPanel_NewStruct(result);
     s->SetMemberReal("value", l.unit == kFlexPoint || l.unit == kFlexPercent ? double(l.value) : double(NAN), 0);
     s->SetMemberReal("unit", double(l.unit), 0);
-}
-
-bool IsStruct(const RValue& v) {
-    return v.Kind() == VALUE_OBJECT && v.pObject && v.pObject->ObjectKind() == OBJECT_KIND_STRUCT;
 }
 
 // The topmost UI layer on the way from a node to its root, or the nearest one at or above it.
@@ -95,7 +84,7 @@ QF_BUILTIN(F_CreateNode) {
     NodeResult(result, node);
     if (!node || argc < 1 || args[0].Kind() == VALUE_UNDEFINED) return;
     bool applied;
-    if (IsStruct(args[0])) {
+    if (FlexPanel_IsStruct(args[0])) {
         applied = FlexNode_ApplyData(node, args[0]);
     } else {
         std::string message;
@@ -250,7 +239,7 @@ QF_BUILTIN(F_GetData) {
     if (!c->data) {
         RValue fresh;
         fresh.InitUndefined();
-        c->SetData(NewStruct(fresh));
+        c->SetData(FlexPanel_NewStruct(fresh));
         fresh.Release();
     }
     result.Release();
@@ -261,7 +250,7 @@ QF_BUILTIN(F_SetData) {
     if (!Needs(argc, 2)) return;
     FlexNode* node = NodeArg(args, 0);
     FlexNodeContext* c = FlexNode_GetContext(node);
-    if (c && IsStruct(args[1])) c->SetData(args[1].pObject);
+    if (c && FlexPanel_IsStruct(args[1])) c->SetData(args[1].pObject);
 }
 
 QF_BUILTIN(F_GetMeasureFunction) {
@@ -318,7 +307,7 @@ QF_BUILTIN(F_LayoutGetPosition) {
         for (const FlexNode* up = node->parent; up; up = up->parent)
             addLeft += up->layout.left, addTop += up->layout.top;
     const FlexLayoutBox& b = node->layout;
-    ZDObjectBase* s = NewStruct(result);
+    ZDObjectBase* s = FlexPanel_NewStruct(result);
     s->SetMemberReal("left", b.left + addLeft, 0);
     s->SetMemberReal("top", b.top + addTop, 0);
     s->SetMemberReal("width", b.width, 0);
@@ -354,120 +343,35 @@ QF_BUILTIN(F_GetRoundingScale) {
 // ---------------------------------------------------------------------------------------------
 // Style
 
-enum Property {
-    kAlignContent,
-    kAlignItems,
-    kAlignSelf,
-    kAspectRatio,
-    kDisplay,
-    kFlex,
-    kFlexGrow,
-    kFlexShrink,
-    kFlexBasis,
-    kFlexDirection,
-    kFlexWrap,
-    kGap,
-    kPosition,
-    kJustifyContent,
-    kDirection,
-    kMargin,
-    kPadding,
-    kBorder,
-    kPositionType,
-    kMinWidth,
-    kMaxWidth,
-    kMinHeight,
-    kMaxHeight,
-    kWidth,
-    kHeight,
-    kPropertyCount,
-};
-const char* const kPropertyNames[kPropertyCount] = {
+const char* const kPropertyNames[kStylePropertyCount] = {
     "align_content", "align_items", "align_self",     "aspect_ratio", "display",       "flex",      "flex_grow",
     "flex_shrink",   "flex_basis",  "flex_direction", "flex_wrap",    "gap",           "position",  "justify_content",
     "direction",     "margin",      "padding",        "border",       "position_type", "min_width", "max_width",
     "min_height",    "max_height",  "width",          "height",
 };
 
-std::uint32_t* EnumField(FlexStyle& s, int p) {
-    switch (p) {
-        case kAlignContent:
-            return &s.alignContent;
-        case kAlignItems:
-            return &s.alignItems;
-        case kAlignSelf:
-            return &s.alignSelf;
-        case kDisplay:
-            return &s.display;
-        case kFlexDirection:
-            return &s.flexDirection;
-        case kFlexWrap:
-            return &s.wrap;
-        case kJustifyContent:
-            return &s.justify;
-        case kDirection:
-            return &s.direction;
-        case kPositionType:
-            return &s.positionType;
-        default:
-            return nullptr;
-    }
-}
-float* NumberField(FlexStyle& s, int p) {
-    switch (p) {
-        case kAspectRatio:
-            return &s.aspectRatio;
-        case kFlex:
-            return &s.flex;
-        case kFlexGrow:
-            return &s.grow;
-        case kFlexShrink:
-            return &s.shrink;
-        default:
-            return nullptr;
-    }
-}
-FlexLength* LengthField(FlexStyle& s, int p) {
-    switch (p) {
-        case kFlexBasis:
-            return &s.basis;
-        case kMinWidth:
-            return &s.minWidth;
-        case kMaxWidth:
-            return &s.maxWidth;
-        case kMinHeight:
-            return &s.minHeight;
-        case kMaxHeight:
-            return &s.maxHeight;
-        case kWidth:
-            return &s.width;
-        case kHeight:
-            return &s.height;
-        default:
-            return nullptr;
-    }
-}
 int EdgeKind(int p) {
-    return p == kMargin ? kFlexMargin : p == kPadding ? kFlexPadding : kFlexPosition;
+    return p == kStyleMargin ? kFlexMargin : p == kStylePadding ? kFlexPadding : kFlexPosition;
 }
 
 template <int P> void F_StyleGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     Result_Undefined(result);
-    const bool twoArgs = P == kGap || P == kMargin || P == kPadding || P == kBorder || P == kPosition;
+    const bool twoArgs =
+        P == kStyleGap || P == kStyleMargin || P == kStylePadding || P == kStyleBorder || P == kStylePosition;
     if (!Needs(argc, twoArgs ? 2 : 1)) return;
     FlexNode* node = NodeArg(args, 0);
     if (!node) return;
     FlexStyle& s = node->style;
-    if (std::uint32_t* e = EnumField(s, P)) {
+    if (std::uint32_t* e = FlexStyle_EnumField(s, P)) {
         Result_Number(result, *e);
-    } else if (float* f = NumberField(s, P)) {
+    } else if (float* f = FlexStyle_NumberField(s, P)) {
         Result_Number(result, *f);
-    } else if (FlexLength* l = LengthField(s, P)) {
-        const bool autoForm = P == kFlexBasis || P == kWidth || P == kHeight;
+    } else if (FlexLength* l = FlexStyle_LengthField(s, P)) {
+        const bool autoForm = P == kStyleFlexBasis || P == kStyleWidth || P == kStyleHeight;
         LengthResult(result, *l, autoForm ? kFlexAuto : kFlexUndefined);
-    } else if (P == kGap) {
+    } else if (P == kStyleGap) {
         Result_Number(result, Flex_GetGap(node, Arg_GetInt32(args, 1)));
-    } else if (P == kBorder) {
+    } else if (P == kStyleBorder) {
         Result_Number(result, Flex_GetBorder(node, Arg_GetInt32(args, 1)));
     } else {
         LengthResult(result, Flex_GetEdge(node, EdgeKind(P), Arg_GetInt32(args, 1)), kFlexUndefined);
@@ -476,19 +380,19 @@ template <int P> void F_StyleGet(RValue& result, CInstance*, CInstance*, int arg
 
 constexpr int SetterArgs(int p) {
     switch (p) {
-        case kGap:
-        case kBorder:
-        case kMargin:
-        case kPadding:
-        case kFlexBasis:
-        case kWidth:
-        case kHeight:
-        case kMinWidth:
-        case kMaxWidth:
-        case kMinHeight:
-        case kMaxHeight:
+        case kStyleGap:
+        case kStyleBorder:
+        case kStyleMargin:
+        case kStylePadding:
+        case kStyleFlexBasis:
+        case kStyleWidth:
+        case kStyleHeight:
+        case kStyleMinWidth:
+        case kStyleMaxWidth:
+        case kStyleMinHeight:
+        case kStyleMaxHeight:
             return 3;
-        case kPosition:
+        case kStylePosition:
             return 4;
         default:
             return 2;
@@ -497,7 +401,7 @@ constexpr int SetterArgs(int p) {
 
 // Margin and padding: an edge 0-8, a unit of their own (1 when absent).
 void SetMarginOrPadding(FlexNode* node, int p, int argc, RValue* args) {
-    const char* name = p == kMargin ? "flexpanel_node_style_set_margin" : "flexpanel_node_style_set_padding";
+    const char* name = p == kStyleMargin ? "flexpanel_node_style_set_margin" : "flexpanel_node_style_set_padding";
     const int edge = Arg_GetInt32(args, 1);
     if (edge < 0 || edge >= kEdgeNameCount) {
         Error_Report("%s() - invalid edge parameter value", name);
@@ -505,7 +409,7 @@ void SetMarginOrPadding(FlexNode* node, int p, int argc, RValue* args) {
     }
     const float value = Arg_GetFloat(args, 2);
     const int unit = argc == 4 ? Arg_GetInt32(args, 3) : int(kFlexPoint);
-    const bool known = unit == kFlexPoint || unit == kFlexPercent || (p == kMargin && unit == kFlexAuto);
+    const bool known = unit == kFlexPoint || unit == kFlexPercent || (p == kStyleMargin && unit == kFlexAuto);
     if (!known) {
         Error_Report("%s() - invalid unit parameter value", name);
         return;
@@ -525,20 +429,20 @@ template <int P> void F_StyleSet(RValue& result, CInstance*, CInstance*, int arg
     FlexNode* node = NodeArg(args, 0);
     if (!node) return;
     FlexStyle& s = node->style;
-    if (std::uint32_t* e = EnumField(s, P)) {
+    if (std::uint32_t* e = FlexStyle_EnumField(s, P)) {
         *e = Arg_GetUInt32(args, 1);
-        if (P == kDisplay)
+        if (P == kStyleDisplay)
             if (UILayerContainer* c = FlexNode_GetContainer(node)) c->SetVisible(*e != kFlexDisplayNone);
-    } else if (float* f = NumberField(s, P)) {
+    } else if (float* f = FlexStyle_NumberField(s, P)) {
         *f = Arg_GetFloat(args, 1);
-    } else if (P == kGap) {
+    } else if (P == kStyleGap) {
         Flex_SetGap(node, Arg_GetInt32(args, 1), Arg_GetFloat(args, 2));
-    } else if (P == kBorder) {
+    } else if (P == kStyleBorder) {
         Flex_SetBorder(node, Arg_GetInt32(args, 1), Arg_GetFloat(args, 2));
-    } else if (P == kMargin || P == kPadding) {
+    } else if (P == kStyleMargin || P == kStylePadding) {
         SetMarginOrPadding(node, P, argc, args);
         return;
-    } else if (P == kPosition) {
+    } else if (P == kStylePosition) {
         const int edge = Arg_GetInt32(args, 1);
         const bool noUnit = args[3].Kind() == VALUE_UNDEFINED;
         const int unit = noUnit ? 0 : Arg_GetInt32(args, 3);
@@ -547,25 +451,25 @@ template <int P> void F_StyleSet(RValue& result, CInstance*, CInstance*, int arg
         else if (unit == kFlexPoint || unit == kFlexPercent)
             Flex_SetEdge(node, kFlexPosition, edge, Length(Arg_GetFloat(args, 2), std::uint32_t(unit)));
         return;
-    } else if (FlexLength* l = LengthField(s, P)) {
+    } else if (FlexLength* l = FlexStyle_LengthField(s, P)) {
         const bool noUnit = args[2].Kind() == VALUE_UNDEFINED;
-        if (P == kWidth || P == kHeight) {
+        if (P == kStyleWidth || P == kStyleHeight) {
             const int unit = noUnit ? 0 : Arg_GetInt32(args, 2);
             const float value = Arg_GetFloat(args, 1);
             *l = unit == kFlexPoint || unit == kFlexPercent ? Length(value, std::uint32_t(unit))
                                                             : FlexLength{NAN, kFlexAuto};
-        } else if (P == kFlexBasis) {
+        } else if (P == kStyleFlexBasis) {
             const int unit = noUnit ? 0 : Arg_GetInt32(args, 2);
             if (unit == kFlexPoint || unit == kFlexPercent || unit == kFlexAuto)
                 *l = Length(Arg_GetFloat(args, 1), std::uint32_t(unit));
         } else {
             // Minimum and maximum sizes: no unit or 0 clears the setting.
-            const float early = P == kMaxHeight ? Arg_GetFloat(args, 1) : NAN;
+            const float early = P == kStyleMaxHeight ? Arg_GetFloat(args, 1) : NAN;
             const int unit = noUnit ? 0 : Arg_GetInt32(args, 2);
             if (unit == kFlexUndefined) {
                 *l = FlexLength{};
             } else if (unit == kFlexPoint || unit == kFlexPercent) {
-                const float value = P == kMaxHeight ? early : Arg_GetFloat(args, 1);
+                const float value = P == kStyleMaxHeight ? early : Arg_GetFloat(args, 1);
                 *l = Length(value, std::uint32_t(unit));
             }
         }
@@ -575,19 +479,19 @@ template <int P> void F_StyleSet(RValue& result, CInstance*, CInstance*, int arg
 
 template <int... P> void AddStyle(std::integer_sequence<int, P...>) {
     const std::string get = "flexpanel_node_style_get_", set = "flexpanel_node_style_set_";
-    static std::string names[2 * kPropertyCount];
-    const bool twoArgs[kPropertyCount] = {
-        (P == kGap || P == kMargin || P == kPadding || P == kBorder || P == kPosition)...};
+    static std::string names[2 * kStylePropertyCount];
+    const bool twoArgs[kStylePropertyCount] = {
+        (P == kStyleGap || P == kStyleMargin || P == kStylePadding || P == kStyleBorder || P == kStylePosition)...};
     const BuiltinFunction getters[] = {&F_StyleGet<P>...};
     const BuiltinFunction setters[] = {&F_StyleSet<P>...};
-    for (int p = 0; p < kPropertyCount; ++p) {
+    for (int p = 0; p < kStylePropertyCount; ++p) {
         names[p] = get + kPropertyNames[p];
         Function_Add(names[p].c_str(), getters[p], twoArgs[p] ? 2 : 1, false);
     }
     const int setterArgs[] = {SetterArgs(P)...};
-    for (int p = 0; p < kPropertyCount; ++p) {
-        names[kPropertyCount + p] = set + kPropertyNames[p];
-        Function_Add(names[kPropertyCount + p].c_str(), setters[p], setterArgs[p], false);
+    for (int p = 0; p < kStylePropertyCount; ++p) {
+        names[kStylePropertyCount + p] = set + kPropertyNames[p];
+        Function_Add(names[kStylePropertyCount + p].c_str(), setters[p], setterArgs[p], false);
     }
 }
 
@@ -623,7 +527,7 @@ void RegisterAll() {
         {"flexpanel_get_rounding_scale", &F_GetRoundingScale, 0},
     };
     for (const Row& r : rows) Function_Add(r.name, r.function, r.argc, false);
-    AddStyle(std::make_integer_sequence<int, kPropertyCount>{});
+    AddStyle(std::make_integer_sequence<int, kStylePropertyCount>{});
 }
 
 } // namespace

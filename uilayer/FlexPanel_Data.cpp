@@ -74,29 +74,6 @@ enum KeyKind {
     kKeyLayerElements,
     kKeyClipContent,
 };
-enum Field {
-    kNone,
-    kAlignContentField,
-    kAlignItemsField,
-    kAlignSelfField,
-    kDisplayField,
-    kFlexDirectionField,
-    kWrapField,
-    kJustifyField,
-    kDirectionField,
-    kPositionTypeField,
-    kAspectRatioField,
-    kFlexField,
-    kGrowField,
-    kShrinkField,
-    kBasisField,
-    kWidthField,
-    kHeightField,
-    kMinWidthField,
-    kMaxWidthField,
-    kMinHeightField,
-    kMaxHeightField,
-};
 struct Key {
     const char* name;
     KeyKind kind;
@@ -105,23 +82,23 @@ struct Key {
     const EnumTable* table = nullptr; // enum keys
 };
 const Key kKeys[] = {
-    {"alignContent", kKeyEnum, kAlignContentField, 0, &kAlign},
-    {"alignItems", kKeyEnum, kAlignItemsField, 0, &kAlign},
-    {"alignSelf", kKeyEnum, kAlignSelfField, 0, &kAlign},
-    {"aspectRatio", kKeyNumber, kAspectRatioField},
-    {"display", kKeyEnum, kDisplayField, 0, &kDisplay},
-    {"flex", kKeyNumber, kFlexField},
-    {"flexGrow", kKeyNumber, kGrowField},
-    {"flexShrink", kKeyNumber, kShrinkField},
-    {"flexBasis", kKeyLength, kBasisField, 1},
-    {"flexDirection", kKeyEnum, kFlexDirectionField, 0, &kFlexDirection},
-    {"flexWrap", kKeyEnum, kWrapField, 0, &kWrap},
+    {"alignContent", kKeyEnum, kStyleAlignContent, 0, &kAlign},
+    {"alignItems", kKeyEnum, kStyleAlignItems, 0, &kAlign},
+    {"alignSelf", kKeyEnum, kStyleAlignSelf, 0, &kAlign},
+    {"aspectRatio", kKeyNumber, kStyleAspectRatio},
+    {"display", kKeyEnum, kStyleDisplay, 0, &kDisplay},
+    {"flex", kKeyNumber, kStyleFlex},
+    {"flexGrow", kKeyNumber, kStyleFlexGrow},
+    {"flexShrink", kKeyNumber, kStyleFlexShrink},
+    {"flexBasis", kKeyLength, kStyleFlexBasis, 1},
+    {"flexDirection", kKeyEnum, kStyleFlexDirection, 0, &kFlexDirection},
+    {"flexWrap", kKeyEnum, kStyleFlexWrap, 0, &kWrap},
     {"gapColumn", kKeyGap, kGutterColumn},
     {"gapRow", kKeyGap, kGutterRow},
     {"rowGap", kKeyGap, kGutterRow},
     {"gap", kKeyGap, kGutterAll},
-    {"justifyContent", kKeyEnum, kJustifyField, 0, &kJustify},
-    {"direction", kKeyEnum, kDirectionField, 0, &kDirection},
+    {"justifyContent", kKeyEnum, kStyleJustifyContent, 0, &kJustify},
+    {"direction", kKeyEnum, kStyleDirection, 0, &kDirection},
     {"marginLeft", kKeyEdge, kEdgeLeft, kFlexMargin},
     {"marginTop", kKeyEdge, kEdgeTop, kFlexMargin},
     {"marginRight", kKeyEdge, kEdgeRight, kFlexMargin},
@@ -159,14 +136,14 @@ const Key kKeys[] = {
     {"end", kKeyEdge, kEdgeEnd, kFlexPosition},
     {"horizontal", kKeyEdge, kEdgeHorizontal, kFlexPosition},
     {"vertical", kKeyEdge, kEdgeVertical, kFlexPosition},
-    {"positionType", kKeyEnum, kPositionTypeField, 0, &kPositionType},
-    {"position", kKeyEnum, kPositionTypeField, 0, &kPositionType},
-    {"minWidth", kKeyLength, kMinWidthField, 0},
-    {"maxWidth", kKeyLength, kMaxWidthField, 0},
-    {"minHeight", kKeyLength, kMinHeightField, 0},
-    {"maxHeight", kKeyLength, kMaxHeightField, 0},
-    {"width", kKeyLength, kWidthField, 1},
-    {"height", kKeyLength, kHeightField, 1},
+    {"positionType", kKeyEnum, kStylePositionType, 0, &kPositionType},
+    {"position", kKeyEnum, kStylePositionType, 0, &kPositionType},
+    {"minWidth", kKeyLength, kStyleMinWidth, 0},
+    {"maxWidth", kKeyLength, kStyleMaxWidth, 0},
+    {"minHeight", kKeyLength, kStyleMinHeight, 0},
+    {"maxHeight", kKeyLength, kStyleMaxHeight, 0},
+    {"width", kKeyLength, kStyleWidth, 1},
+    {"height", kKeyLength, kStyleHeight, 1},
     {"name", kKeyName, 0},
     {"data", kKeyData, 0},
     {"nodes", kKeyNodes, 0},
@@ -179,65 +156,6 @@ const Key* FindKey(const char* name) {
     for (const Key& k : kKeys)
         if (std::strcmp(k.name, name) == 0) return &k;
     return nullptr;
-}
-
-std::uint32_t* EnumField(FlexStyle& s, int f) {
-    switch (f) {
-        case kAlignContentField:
-            return &s.alignContent;
-        case kAlignItemsField:
-            return &s.alignItems;
-        case kAlignSelfField:
-            return &s.alignSelf;
-        case kDisplayField:
-            return &s.display;
-        case kFlexDirectionField:
-            return &s.flexDirection;
-        case kWrapField:
-            return &s.wrap;
-        case kJustifyField:
-            return &s.justify;
-        case kDirectionField:
-            return &s.direction;
-        case kPositionTypeField:
-            return &s.positionType;
-        default:
-            return nullptr;
-    }
-}
-float* NumberField(FlexStyle& s, int f) {
-    switch (f) {
-        case kAspectRatioField:
-            return &s.aspectRatio;
-        case kFlexField:
-            return &s.flex;
-        case kGrowField:
-            return &s.grow;
-        case kShrinkField:
-            return &s.shrink;
-        default:
-            return nullptr;
-    }
-}
-FlexLength* LengthField(FlexStyle& s, int f) {
-    switch (f) {
-        case kBasisField:
-            return &s.basis;
-        case kWidthField:
-            return &s.width;
-        case kHeightField:
-            return &s.height;
-        case kMinWidthField:
-            return &s.minWidth;
-        case kMaxWidthField:
-            return &s.maxWidth;
-        case kMinHeightField:
-            return &s.minHeight;
-        case kMaxHeightField:
-            return &s.maxHeight;
-        default:
-            return nullptr;
-    }
 }
 
 // ---- Value forms.
@@ -262,10 +180,6 @@ FlexLength LengthOf(const RValue& v, bool autoForm) {
     const float n = std::strtof(text, &end);
     if (std::isnan(n)) return {};
     return {n, end && *end == '%' ? std::uint32_t(kFlexPercent) : std::uint32_t(kFlexPoint)};
-}
-
-bool IsStruct(const RValue& v) {
-    return v.Kind() == VALUE_OBJECT && v.pObject && v.pObject->ObjectKind() == OBJECT_KIND_STRUCT;
 }
 
 // Data that names itself in its own "nodes" would make nodes for ever.
@@ -293,7 +207,7 @@ void GivePanel(FlexNode* node, bool clip, const RValue* elements) {
 }
 
 bool Apply(FlexNode* node, const RValue& value) {
-    if (!IsStruct(value) || !value.pObject->m_pMembers) return true;
+    if (!FlexPanel_IsStruct(value) || !value.pObject->m_pMembers) return true;
     ZDObjectBase* object = value.pObject;
     bool result = true, clip = false, displayNone = false, stop = false;
     const RValue* nodes = nullptr;
@@ -315,17 +229,17 @@ bool Apply(FlexNode* node, const RValue& value) {
                 const std::string text = Text(m);
                 for (int i = 0; i < key->table->count; ++i)
                     if (text == key->table->names[i].name) {
-                        *EnumField(s, key->field) = key->table->names[i].value;
-                        if (key->field == kDisplayField) displayNone = key->table->names[i].value == kFlexDisplayNone;
+                        *FlexStyle_EnumField(s, key->field) = key->table->names[i].value;
+                        if (key->field == kStyleDisplay) displayNone = key->table->names[i].value == kFlexDisplayNone;
                         break;
                     }
                 break;
             }
             case kKeyNumber:
-                *NumberField(s, key->field) = Number(m);
+                *FlexStyle_NumberField(s, key->field) = Number(m);
                 break;
             case kKeyLength:
-                *LengthField(s, key->field) = LengthOf(m, key->extra != 0);
+                *FlexStyle_LengthField(s, key->field) = LengthOf(m, key->extra != 0);
                 break;
             case kKeyGap:
                 Flex_SetGap(node, key->field, Number(m));
@@ -347,7 +261,7 @@ bool Apply(FlexNode* node, const RValue& value) {
                 if (FlexNodeContext* c = FlexNode_GetContext(node)) c->SetName(Text(m).c_str());
                 break;
             case kKeyData:
-                if (!IsStruct(m)) {
+                if (!FlexPanel_IsStruct(m)) {
                     Error_Report("flexpanel data must be a struct");
                     stop = true;
                 } else if (FlexNodeContext* c = FlexNode_GetContext(node)) {
@@ -407,12 +321,6 @@ bool Apply(FlexNode* node, const RValue& value) {
 }
 
 // ---- Writing.
-ZDObjectBase* NewStruct(RValue& out) {
-    out.Release();
-    RValue_InitNewStruct(&out);
-    Struct_InitPlain(&out, nullptr, nullptr, 0);
-    return out.pObject;
-}
 
 void SetLength(ZDObjectBase* s, const char* key, const FlexLength& l) {
     if (std::isnan(l.value) || (l.unit != kFlexPoint && l.unit != kFlexPercent)) return;
@@ -436,7 +344,7 @@ void SetLength(ZDObjectBase* s, const char* key, const FlexLength& l) {
 }
 
 void ToStruct(FlexNode* node, RValue& out) {
-    ZDObjectBase* s = NewStruct(out);
+    ZDObjectBase* s = FlexPanel_NewStruct(out);
     GC_PushLocalRoot(s);
     const FlexStyle& st = node->style;
     const FlexNodeContext* c = FlexNode_GetContext(node);
@@ -511,6 +419,78 @@ void ToStruct(FlexNode* node, RValue& out) {
 
 } // namespace
 } // namespace flex_data
+
+std::uint32_t* FlexStyle_EnumField(FlexStyle& s, int f) {
+    switch (f) {
+        case kStyleAlignContent:
+            return &s.alignContent;
+        case kStyleAlignItems:
+            return &s.alignItems;
+        case kStyleAlignSelf:
+            return &s.alignSelf;
+        case kStyleDisplay:
+            return &s.display;
+        case kStyleFlexDirection:
+            return &s.flexDirection;
+        case kStyleFlexWrap:
+            return &s.wrap;
+        case kStyleJustifyContent:
+            return &s.justify;
+        case kStyleDirection:
+            return &s.direction;
+        case kStylePositionType:
+            return &s.positionType;
+        default:
+            return nullptr;
+    }
+}
+
+float* FlexStyle_NumberField(FlexStyle& s, int f) {
+    switch (f) {
+        case kStyleAspectRatio:
+            return &s.aspectRatio;
+        case kStyleFlex:
+            return &s.flex;
+        case kStyleFlexGrow:
+            return &s.grow;
+        case kStyleFlexShrink:
+            return &s.shrink;
+        default:
+            return nullptr;
+    }
+}
+
+FlexLength* FlexStyle_LengthField(FlexStyle& s, int f) {
+    switch (f) {
+        case kStyleFlexBasis:
+            return &s.basis;
+        case kStyleWidth:
+            return &s.width;
+        case kStyleHeight:
+            return &s.height;
+        case kStyleMinWidth:
+            return &s.minWidth;
+        case kStyleMaxWidth:
+            return &s.maxWidth;
+        case kStyleMinHeight:
+            return &s.minHeight;
+        case kStyleMaxHeight:
+            return &s.maxHeight;
+        default:
+            return nullptr;
+    }
+}
+
+ZDObjectBase* FlexPanel_NewStruct(RValue& out) {
+    out.Release();
+    RValue_InitNewStruct(&out);
+    Struct_InitPlain(&out, nullptr, nullptr, 0);
+    return out.pObject;
+}
+
+bool FlexPanel_IsStruct(const RValue& v) {
+    return v.Kind() == VALUE_OBJECT && v.pObject && v.pObject->ObjectKind() == OBJECT_KIND_STRUCT;
+}
 
 bool FlexNode_ApplyData(FlexNode* node, const RValue& value) {
     if (!node) return true;

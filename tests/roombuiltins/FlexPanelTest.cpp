@@ -2,6 +2,16 @@
 // style getters and setters with their messages, names, hashes and data, script measure functions,
 // flexpanel data as JSON text and structs both ways, and bad input (deep trees, cycles, NaN sizes,
 // broken JSON) that must end in a message or a neutral result.
+//
+// Sections:
+//   The id table                  ids in order, growth of the table, deletion
+//   Trees laid out to their boxes a table of JSON trees, trees built through the built-ins
+//   Style values                  getters, setters, their messages, the rounding scale
+//   Names, hashes, data           children by index, name and hash; data structs
+//   Measure functions             script functions sizing leaves
+//   Flexpanel data                value forms, messages, structs written and read back
+//   Layer elements of panels      element structs, their messages, insertion into a UI layer
+//   Bad input                     deep trees, self-holding data, NaN and infinite sizes
 #include "support/BuiltinFixture.h"
 #include "support/SpriteTestSupport.h"
 
