@@ -1,9 +1,8 @@
 // The registrar of the layer built-ins: layers, their elements and tilemaps, the tile words and
-// the tileset queries, the flex panels, in one fixed order.
+// the tileset queries, in one fixed order.
 #include "Files/Background/Background_Chunk.h"
 #include "Files/Room/Layer_Internal.h"
 #include "Files/Room/Layer_Services.h"
-#include "uilayer/FlexPanel.h"
 
 void Function_Layer_Register() {
     Function_LayerCore_Register();
@@ -12,5 +11,4 @@ void Function_Layer_Register() {
     Function_LayerElements_Register();
     Function_Tilemap_Register();
     Function_Tileset_Register();
-    Function_FlexPanel_Register();
 }

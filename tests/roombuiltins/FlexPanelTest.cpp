@@ -51,6 +51,7 @@ protected:
     void SetUp() override {
         BuiltinFixture::SetUp();
         Function_Layer_Register();
+        Function_FlexPanel_Register();
         // Slot 0 stands for "no name" in searches by hash: no name used here takes it.
         Variable_FindOrAddSlot(nullptr, "flexpanel_test_slot_zero");
         Flex_SetPointScaleFactor(1);
