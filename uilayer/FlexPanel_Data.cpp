@@ -301,7 +301,9 @@ bool Apply(FlexNode* node, const RValue& value) {
             return result;
         }
         if (s_depth >= kMaxDepth) {
-            Error_Report("flexpanel data nested more than %d deep", kMaxDepth);
+            // Reported by the caller like an unknown key: the rest of the data stays applied.
+            s_lastDataError = "flexpanel data nested more than " + std::to_string(kMaxDepth) + " deep";
+            g_OutputConsole->Output("%s\n", s_lastDataError.c_str());
             return false;
         }
         while (!node->children.empty()) Flex_RemoveChild(node, node->children.back());
