@@ -54,7 +54,9 @@ void ClearMeasure(int id) {
 void FlexNodeContext::SetName(const char* text) {
     named = text != nullptr;
     name = text ? text : "";
-    nameHash = text ? Variable_FindOrAddSlot(nullptr, text) : 0;
+    // The number variable_get_hash gives for the text: a built-in variable's index, else its slot.
+    const int builtin = text ? BuiltinVariable_Find(text) : -1;
+    nameHash = !text ? 0 : builtin >= 0 ? builtin : Variable_FindOrAddSlot(nullptr, text);
 }
 
 void FlexNodeContext::SetData(ZDObjectBase* object) {

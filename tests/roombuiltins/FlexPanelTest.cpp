@@ -17,6 +17,7 @@
 
 #include "Files/Code/CompiledCall.h"
 #include "Files/Function/Function_Json.h"
+#include "Files/Function/Function_Variable.h"
 #include "Files/Room/Layer_Services.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "uilayer/FlexPanel.h"
@@ -388,8 +389,13 @@ TEST_F(FlexPanelTest, ChildrenByIndexNameAndHash) {
     const RValue deep = Call("flexpanel_node_get_child", {root, Str("fp_deep")});
     EXPECT_EQ(Show(Call("flexpanel_node_get_parent", {deep})), Show(Child(root, 0))); // depth first
     EXPECT_EQ(Show(Call("flexpanel_node_get_child", {root, Str("Fp_deep")})), "undefined");
-    const double hash = Variable_FindOrAddSlot(nullptr, "fp_deep");
+    Function_Variable_Register();
+    const double hash = CallNum("variable_get_hash", {Str("fp_deep")});
     EXPECT_EQ(Show(Call("flexpanel_node_get_child_hash", {root, Num(hash)})), Show(deep));
+    // A built-in variable's name hashes as variable_get_hash gives it.
+    Call("flexpanel_node_set_name", {Child(root, 2), Str("image_index")});
+    const double builtin = CallNum("variable_get_hash", {Str("image_index")});
+    EXPECT_EQ(Show(Call("flexpanel_node_get_child_hash", {root, Num(builtin)})), Show(Child(root, 2)));
     EXPECT_EQ(Show(Call("flexpanel_node_get_child_hash", {root, Num(0)})), Show(Child(root, 1))); // first unnamed
     EXPECT_EQ(Show(Call("flexpanel_node_get_name", {Child(root, 1)})), "undefined");
     Call("flexpanel_node_set_name", {Child(root, 1), Num(12)});
