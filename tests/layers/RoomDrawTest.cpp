@@ -666,5 +666,16 @@ TEST_F(RoomDrawTest, AUILayerTreeGrownByTheFlexpanelBuiltinsAtTwoGuiAreas) {
     EXPECT_TRUE(PixelIs(img, 100, 100, kBlue)); // the 40 empty pixels: 40 to 119
     EXPECT_TRUE(PixelIs(img, 125, 60, kCyan));  // the rest, 60 to 79: from 120
     EXPECT_TRUE(PixelIs(img, 118, 100, kBlue));
+    // Display none: the panel leaves the row and its sprite is hidden.
+    RValue none;
+    none.InitNumber(1);
+    call("flexpanel_node_style_set_display", {panel, none});
+    img = Frame();
+    SavePng(img, "flexpanel_ui_80x60_hidden");
+    EXPECT_TRUE(PixelIs(img, 90, 100, kCyan)); // the growing panel from 40, drawn from 80
+    EXPECT_TRUE(PixelIs(img, 70, 100, kBlue));
+    const RValue hidden = call("flexpanel_node_layout_get_position", {panel});
+    EXPECT_EQ(hidden.pObject->FindMember("width")->val, 0);
+    RValue(hidden).Release();
     g_GuiSettings = GuiSettings{};
 }
