@@ -41,6 +41,7 @@
 
 #include <functional>
 #include <string>
+#include <cstdlib>
 #include <vector>
 
 using namespace layer_gl;
@@ -623,7 +624,7 @@ TEST_F(RoomDrawTest, AUILayerTreeGrownByTheFlexpanelBuiltinsAtTwoGuiAreas) {
         return result;
     };
     Image img = Frame();
-    SavePng(img, "flexpanel_ui_160x120_before");
+    if (std::getenv("QF_SCREENSHOT_DIR")) SavePng(img, "flexpanel_ui_160x120_before"); // to look at
     EXPECT_TRUE(PixelIs(img, 20, 60, kBlue));
     EXPECT_TRUE(PixelIs(img, 60, 60, kCyan));
     EXPECT_TRUE(PixelIs(img, 159, 119, kCyan));
@@ -647,8 +648,8 @@ TEST_F(RoomDrawTest, AUILayerTreeGrownByTheFlexpanelBuiltinsAtTwoGuiAreas) {
     for (const char* message : {"invalid flexpanel", "cannot insert", "Unknown", "Required", "invalid reference"})
         EXPECT_EQ(AllText().find(message), std::string::npos) << message;
     img = Frame();
-    SavePng(img, "flexpanel_ui_160x120");
-    EXPECT_TRUE(PixelIs(img, 10, 10, kCyan));  // the new panel
+    if (std::getenv("QF_SCREENSHOT_DIR")) SavePng(img, "flexpanel_ui_160x120"); // to look at
+    EXPECT_TRUE(PixelIs(img, 10, 10, kCyan));                                   // the new panel
     EXPECT_TRUE(PixelIs(img, 5, 30, kBlue));   // below it (the room's squares start at 10)
     EXPECT_TRUE(PixelIs(img, 50, 100, kBlue)); // the empty panel, moved right by 20
     EXPECT_TRUE(PixelIs(img, 70, 60, kCyan));  // the growing panel, now from 60
@@ -660,8 +661,8 @@ TEST_F(RoomDrawTest, AUILayerTreeGrownByTheFlexpanelBuiltinsAtTwoGuiAreas) {
     g_GuiSettings.width = 80;
     g_GuiSettings.height = 60;
     img = Frame();
-    SavePng(img, "flexpanel_ui_80x60");
-    EXPECT_TRUE(PixelIs(img, 30, 30, kCyan)); // 20 x 20 at scale 2
+    if (std::getenv("QF_SCREENSHOT_DIR")) SavePng(img, "flexpanel_ui_80x60"); // to look at
+    EXPECT_TRUE(PixelIs(img, 30, 30, kCyan));                                 // 20 x 20 at scale 2
     EXPECT_TRUE(PixelIs(img, 5, 50, kBlue));
     EXPECT_TRUE(PixelIs(img, 100, 100, kBlue)); // the 40 empty pixels: 40 to 119
     EXPECT_TRUE(PixelIs(img, 125, 60, kCyan));  // the rest, 60 to 79: from 120
@@ -671,7 +672,7 @@ TEST_F(RoomDrawTest, AUILayerTreeGrownByTheFlexpanelBuiltinsAtTwoGuiAreas) {
     none.InitNumber(1);
     call("flexpanel_node_style_set_display", {panel, none});
     img = Frame();
-    SavePng(img, "flexpanel_ui_80x60_hidden");
+    if (std::getenv("QF_SCREENSHOT_DIR")) SavePng(img, "flexpanel_ui_80x60_hidden"); // to look at
     EXPECT_TRUE(PixelIs(img, 90, 100, kCyan)); // the growing panel from 40, drawn from 80
     EXPECT_TRUE(PixelIs(img, 70, 100, kBlue));
     const RValue hidden = call("flexpanel_node_layout_get_position", {panel});
