@@ -281,6 +281,23 @@ protected:
         t.tileIds = {0, 1, 2, 3};
         WriteTilesets(w, {t}, &places);
     }
+    // Sprite 0: 8 x 8 cyan on its own texture page.
+    static void WriteCyanSprite(DataFileWriter& w) {
+        TexturePageEntryDesc entry;
+        const std::int16_t fields[11] = {0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0};
+        std::memcpy(entry.fields, fields, sizeof fields);
+        WriteTexturePageEntries(w, {entry});
+        TexturePageDesc page;
+        page.width = page.height = 8;
+        page.blob = RawPageBlob(8, 8, std::vector<std::uint32_t>(64, Word(0, 255, 255)));
+        WriteTexturePages(w, {page});
+        SpriteDesc sprite;
+        sprite.name = "spr_ui";
+        sprite.width = sprite.height = 8;
+        sprite.bboxRight = sprite.bboxBottom = 7;
+        sprite.frames = {0};
+        WriteSprites(w, {sprite});
+    }
     // One frame as the runner's loop runs it, and what it shows.
     Image Frame() {
         BeginTestFrame();
@@ -511,20 +528,7 @@ TEST_F(RoomDrawTest, AGuiUILayerIsLaidOutDrawnInTheGuiPhaseAndKeptThroughARoomCh
     Start(
         false, false, false, kW,
         [](DataFileWriter& w) {
-            TexturePageEntryDesc entry;
-            const std::int16_t fields[11] = {0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0};
-            std::memcpy(entry.fields, fields, sizeof fields);
-            WriteTexturePageEntries(w, {entry});
-            TexturePageDesc page;
-            page.width = page.height = 8;
-            page.blob = RawPageBlob(8, 8, std::vector<std::uint32_t>(64, Word(0, 255, 255)));
-            WriteTexturePages(w, {page});
-            SpriteDesc sprite;
-            sprite.name = "spr_ui";
-            sprite.width = sprite.height = 8;
-            sprite.bboxRight = sprite.bboxBottom = 7;
-            sprite.frames = {0};
-            WriteSprites(w, {sprite});
+            WriteCyanSprite(w);
             UINodeDesc element;
             element.type = 5;
             element.asset = 0;
@@ -578,20 +582,7 @@ TEST_F(RoomDrawTest, AUILayerTreeGrownByTheFlexpanelBuiltinsAtTwoGuiAreas) {
     const Rgba kCyan{0, 255, 255, 255};
     // A row: a 40-pixel empty panel, then a growing panel filled by a stretched cyan sprite.
     Start(false, false, false, kW, [](DataFileWriter& w) {
-        TexturePageEntryDesc entry;
-        const std::int16_t fields[11] = {0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0};
-        std::memcpy(entry.fields, fields, sizeof fields);
-        WriteTexturePageEntries(w, {entry});
-        TexturePageDesc page;
-        page.width = page.height = 8;
-        page.blob = RawPageBlob(8, 8, std::vector<std::uint32_t>(64, Word(0, 255, 255)));
-        WriteTexturePages(w, {page});
-        SpriteDesc sprite;
-        sprite.name = "spr_ui";
-        sprite.width = sprite.height = 8;
-        sprite.bboxRight = sprite.bboxBottom = 7;
-        sprite.frames = {0};
-        WriteSprites(w, {sprite});
+        WriteCyanSprite(w);
         UINodeDesc fill;
         fill.type = 5;
         fill.asset = 0;
