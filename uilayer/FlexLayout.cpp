@@ -37,6 +37,20 @@ const FlexLength& MinOf(const FlexStyle& s, int axis) {
 const FlexLength& MaxOf(const FlexStyle& s, int axis) {
     return axis == 0 ? s.maxWidth : s.maxHeight;
 }
+// Grow and shrink with the flex shorthand standing in where they are 0.
+float GrowOf(const FlexStyle& s) {
+    if (s.grow > 0) return s.grow;
+    return s.flex > 0 ? s.flex : 0.0f;
+}
+float ShrinkOf(const FlexStyle& s) {
+    if (s.shrink > 0) return s.shrink;
+    return s.flex < 0 ? -s.flex : 0.0f;
+}
+// The main size a child starts from: its basis when that is a length, else its size.
+float BasisOf(const FlexStyle& s, int axis, float owner) {
+    if (s.basis.unit == kFlexPoint || s.basis.unit == kFlexPercent) return Resolve(s.basis, owner);
+    return Resolve(SizeOf(s, axis), owner);
+}
 int Leading(int axis) {
     return axis == 0 ? kEdgeLeft : kEdgeTop;
 }
@@ -57,6 +71,7 @@ void Layout(FlexNode* n, float availW, int modeW, float availH, int modeH, float
 
 void Hide(FlexNode* n) {
     n->layout = FlexLayoutBox{};
+    n->layout.width = n->layout.height = 0;
     n->dirty = false;
     for (FlexNode* c : n->children) Hide(c);
 }
@@ -127,7 +142,13 @@ void Layout(FlexNode* n, float availW, int modeW, float availH, int modeH, float
     if (s.direction == kFlexRTL) rtl = true;
     if (s.direction == kFlexLTR) rtl = false;
     float pad[kEdgeCount];
-    for (int e = 0; e < kEdgeCount; ++e) pad[e] = ResolveEdge(s.padding[e], ownerW);
+    for (int e = 0; e < kEdgeCount; ++e) {
+        pad[e] = ResolveEdge(s.padding[e], ownerW);
+        n->layout.padding[e] = pad[e];
+        if (Defined(s.border[e]) && s.border[e] > 0) pad[e] += s.border[e];
+    }
+    n->layout.direction = rtl ? kFlexRTL : kFlexLTR;
+    n->layout.hadOverflow = false;
     const float padAxis[2] = {pad[kEdgeLeft] + pad[kEdgeRight], pad[kEdgeTop] + pad[kEdgeBottom]};
     const float owner[2] = {ownerW, ownerH};
     const float avail[2] = {availW, availH};
@@ -138,6 +159,13 @@ void Layout(FlexNode* n, float availW, int modeW, float availH, int modeH, float
         hi[a] = Resolve(MaxOf(s, a), owner[a]);
         size[a] = mode[a] == kMeasureExactly ? avail[a] : Resolve(SizeOf(s, a), owner[a]);
         if (Defined(size[a])) size[a] = std::max(Clamp(size[a], lo[a], hi[a]), padAxis[a]);
+    }
+    // One size given and an aspect ratio: the other follows.
+    if (Defined(s.aspectRatio) && s.aspectRatio > 0 && std::isfinite(s.aspectRatio)) {
+        if (Defined(size[0]) && !Defined(size[1]))
+            size[1] = std::max(Clamp(size[0] / s.aspectRatio, lo[1], hi[1]), padAxis[1]);
+        else if (Defined(size[1]) && !Defined(size[0]))
+            size[0] = std::max(Clamp(size[1] * s.aspectRatio, lo[0], hi[0]), padAxis[0]);
     }
     // The room inside for content on an axis whose size is not yet known: the limit offered, or
     // the maximum size.
@@ -173,6 +201,9 @@ void Layout(FlexNode* n, float availW, int modeW, float availH, int modeH, float
                 im[a] = Defined(size[a]) ? kMeasureExactly : Defined(in[a]) ? kMeasureAtMost : kMeasureUndefined;
             }
             m = n->measure(n, in[0], im[0], in[1], im[1]);
+            // A callback that leaves a size open (NaN) or answers nonsense contributes nothing.
+            if (!std::isfinite(m.width) || m.width < 0) m.width = 0;
+            if (!std::isfinite(m.height) || m.height < 0) m.height = 0;
         }
         finish(0, m.width);
         finish(1, m.height);
@@ -205,7 +236,7 @@ void Layout(FlexNode* n, float availW, int modeW, float availH, int modeH, float
         Item it{c, {}};
         for (int e = 0; e < kEdgeCount; ++e) it.margin[e] = ResolveEdge(c->style.margin[e], innerOwner[0]);
         const float mCross = it.margin[Leading(ca)] + it.margin[Trailing(ca)];
-        float basis = Resolve(SizeOf(c->style, ma), innerOwner[ma]);
+        float basis = BasisOf(c->style, ma, innerOwner[ma]);
         if (!Defined(basis)) {
             float offer[2];
             int offerMode[2];
@@ -253,13 +284,13 @@ void Layout(FlexNode* n, float availW, int modeW, float availH, int modeH, float
         const float free = innerMain - line.used;
         float weight = 0;
         for (std::size_t i = line.first; i < line.end; ++i)
-            weight += free > 0 ? items[i].node->style.grow : items[i].node->style.shrink * items[i].basis;
+            weight += free > 0 ? GrowOf(items[i].node->style) : ShrinkOf(items[i].node->style) * items[i].basis;
         if (free == 0 || weight <= 0) continue;
         line.used = 0;
         for (std::size_t i = line.first; i < line.end; ++i) {
             Item& it = items[i];
             const FlexStyle& cs = it.node->style;
-            const float share = free > 0 ? cs.grow : cs.shrink * it.basis;
+            const float share = free > 0 ? GrowOf(cs) : ShrinkOf(cs) * it.basis;
             const float target = std::max(0.0f, it.basis + free * share / weight);
             it.main = Clamp(target, Resolve(MinOf(cs, ma), innerOwner[ma]), Resolve(MaxOf(cs, ma), innerOwner[ma]));
             line.used += outerMain(it) + (i > line.first ? gapMain : 0);
@@ -305,6 +336,7 @@ void Layout(FlexNode* n, float availW, int modeW, float availH, int modeH, float
     if (!perform) return;
     innerMain = size[ma] - padAxis[ma];
     innerCross = size[ca] - padAxis[ca];
+    n->layout.hadOverflow = widest > innerMain + 0.001f || crossSum > innerCross + 0.001f;
 
     // 7. Lines across the container: one line fills it; several are spread by the content alignment.
     if (s.wrap == kFlexNoWrap && lines.size() == 1) {
@@ -412,6 +444,7 @@ void Layout(FlexNode* n, float availW, int modeW, float availH, int modeH, float
             }
             it.node->layout.left = pos[0];
             it.node->layout.top = pos[1];
+            std::copy(it.margin, it.margin + kEdgeCount, it.node->layout.margin);
         }
     }
 
@@ -453,15 +486,23 @@ void Layout(FlexNode* n, float availW, int modeW, float availH, int modeH, float
         }
         c->layout.left = pos[0];
         c->layout.top = pos[1];
+        std::copy(m, m + kEdgeCount, c->layout.margin);
     }
 }
 
-// Whole pixels from the positions in the root: an edge lands where its rounded position does.
+float s_pointScale = 1.0f;
+
+float Snap(float v) {
+    return std::round(v * s_pointScale) / s_pointScale;
+}
+
+// Whole pixels (or 1 / scale steps) from the positions in the root: an edge lands where its rounded
+// position does.
 void Round(FlexNode* n, float absLeft, float absTop, float parentLeft, float parentTop) {
     const float left = absLeft + n->layout.left, top = absTop + n->layout.top;
-    const float l = std::round(left), t = std::round(top);
-    n->layout.width = std::round(left + n->layout.width) - l;
-    n->layout.height = std::round(top + n->layout.height) - t;
+    const float l = Snap(left), t = Snap(top);
+    n->layout.width = Snap(left + n->layout.width) - l;
+    n->layout.height = Snap(top + n->layout.height) - t;
     n->layout.left = l - parentLeft;
     n->layout.top = t - parentTop;
     for (FlexNode* c : n->children) Round(c, left, top, l, t);
@@ -480,13 +521,16 @@ void Flex_NodeFree(FlexNode* node) {
     delete node;
 }
 
-void Flex_InsertChild(FlexNode* node, FlexNode* child, std::size_t index) {
-    if (!node || !child || child == node) return;
+bool Flex_InsertChild(FlexNode* node, FlexNode* child, std::size_t index) {
+    if (!node || !child) return false;
+    for (const FlexNode* up = node; up; up = up->parent)
+        if (up == child) return false;
     if (child->parent) Flex_RemoveChild(child->parent, child);
     index = std::min(index, node->children.size());
     node->children.insert(node->children.begin() + std::ptrdiff_t(index), child);
     child->parent = node;
     Flex_MarkDirty(node);
+    return true;
 }
 
 void Flex_RemoveChild(FlexNode* node, FlexNode* child) {
@@ -533,6 +577,86 @@ void Flex_CalculateLayout(FlexNode* node, float width, float height, std::uint32
         }
     }
     Layout(node, offer[0], mode[0], offer[1], mode[1], width, height, rtl, true);
+    for (int e = 0; e < kEdgeCount; ++e) node->layout.margin[e] = ResolveEdge(node->style.margin[e], width);
     // The root keeps its own position (its margins and offsets are its owner's business).
-    Round(node, 0, 0, 0, 0);
+    if (s_pointScale > 0) Round(node, 0, 0, 0, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Named edges and gutters
+
+namespace {
+// The named edges that stand for a physical one, most specific first.
+constexpr int kEdgeSources[kEdgeCount][3] = {
+    {kEdgeStart, kEdgeHorizontal, kEdgeAll},  // left
+    {kEdgeVertical, kEdgeVertical, kEdgeAll}, // top
+    {kEdgeEnd, kEdgeHorizontal, kEdgeAll},    // right
+    {kEdgeVertical, kEdgeVertical, kEdgeAll}, // bottom
+};
+bool Named(const FlexLength& l) {
+    return l.unit != kFlexUndefined;
+}
+bool ValidEdge(int edge) {
+    return edge >= 0 && edge < kEdgeNameCount;
+}
+} // namespace
+
+void Flex_SetEdge(FlexNode* node, int kind, int edge, FlexLength value) {
+    if (!node || kind < kFlexMargin || kind > kFlexPosition || !ValidEdge(edge)) return;
+    if (value.unit != kFlexAuto && std::isnan(value.value)) value = FlexLength{};
+    FlexLength* set = node->style.edgeSet[kind];
+    set[edge] = value;
+    FlexLength* physical = kind == kFlexMargin    ? node->style.margin
+                           : kind == kFlexPadding ? node->style.padding
+                                                  : node->style.position;
+    for (int e = 0; e < kEdgeCount; ++e) {
+        FlexLength got = set[e];
+        for (int k = 0; k < 3 && !Named(got); ++k) got = set[kEdgeSources[e][k]];
+        physical[e] = got;
+    }
+    Flex_MarkDirty(node);
+}
+
+FlexLength Flex_GetEdge(const FlexNode* node, int kind, int edge) {
+    if (!node || kind < kFlexMargin || kind > kFlexPosition || !ValidEdge(edge)) return {};
+    return node->style.edgeSet[kind][edge];
+}
+
+void Flex_SetBorder(FlexNode* node, int edge, float value) {
+    if (!node || !ValidEdge(edge)) return;
+    float* set = node->style.borderSet;
+    set[edge] = value;
+    for (int e = 0; e < kEdgeCount; ++e) {
+        float got = set[e];
+        for (int k = 0; k < 3 && std::isnan(got); ++k) got = set[kEdgeSources[e][k]];
+        node->style.border[e] = std::isnan(got) ? 0.0f : got;
+    }
+    Flex_MarkDirty(node);
+}
+
+float Flex_GetBorder(const FlexNode* node, int edge) {
+    return node && ValidEdge(edge) ? node->style.borderSet[edge] : NAN;
+}
+
+void Flex_SetGap(FlexNode* node, int gutter, float value) {
+    if (!node || gutter < kGutterColumn || gutter > kGutterAll) return;
+    float* set = node->style.gapSet;
+    set[gutter] = value;
+    for (int g = 0; g < 2; ++g) {
+        const float got = std::isnan(set[g]) ? set[kGutterAll] : set[g];
+        node->style.gap[g] = std::isnan(got) ? 0.0f : got;
+    }
+    Flex_MarkDirty(node);
+}
+
+float Flex_GetGap(const FlexNode* node, int gutter) {
+    return node && gutter >= kGutterColumn && gutter <= kGutterAll ? node->style.gapSet[gutter] : NAN;
+}
+
+void Flex_SetPointScaleFactor(float scale) {
+    if (std::isfinite(scale) && scale >= 0) s_pointScale = scale;
+}
+
+float Flex_GetPointScaleFactor() {
+    return s_pointScale;
 }

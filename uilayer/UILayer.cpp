@@ -3,6 +3,7 @@
 // kinds of elements with their natural sizes and placements.
 #include "uilayer/UILayer.h"
 
+#include "Files/Code/GarbageCollector.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
@@ -19,85 +20,7 @@
 #include <cfloat>
 #include <cstring>
 
-// ---------------------------------------------------------------------------------------------
-// Flex nodes
-
-namespace {
-std::vector<FlexNode*> s_nodes; // by id; a deleted node leaves a null slot
-
-FlexNodeContext* ContextOf(const FlexNode* node) {
-    return node ? static_cast<FlexNodeContext*>(node->context) : nullptr;
-}
-} // namespace
-
-FlexNode* FlexNode_Create(UILayerContainer* container) {
-    FlexNode* node = Flex_NodeNew();
-    auto* context = new FlexNodeContext;
-    context->id = int(s_nodes.size());
-    context->container = container;
-    node->context = context;
-    s_nodes.push_back(node);
-    return node;
-}
-
-void FlexNode_Delete(FlexNode* node, bool recursive) {
-    if (!node) return;
-    FlexNodeContext* context = ContextOf(node);
-    // 1.-2. Children first, the first one each time (each deletion detaches it).
-    if (recursive) {
-        const std::size_t n = node->children.size();
-        for (std::size_t k = 0; k < n && !node->children.empty(); ++k) FlexNode_Delete(node->children.front(), true);
-    }
-    // 3.-4. The node leaves its parent; the slot is emptied.
-    Flex_NodeFree(node);
-    if (context && context->id >= 0 && std::size_t(context->id) < s_nodes.size())
-        s_nodes[std::size_t(context->id)] = nullptr;
-    // 5. The container shown by the node goes with it (its link is cleared first: its destructor
-    // does not come back here).
-    if (context && context->container) {
-        UILayerContainer* c = context->container;
-        context->container = nullptr;
-        c->node = nullptr;
-        delete c;
-    }
-    delete context;
-}
-
-int FlexNode_GetId(const FlexNode* node) {
-    const FlexNodeContext* c = ContextOf(node);
-    return c ? c->id : -1;
-}
-FlexNode* FlexNode_FromId(int id) {
-    return id >= 0 && std::size_t(id) < s_nodes.size() ? s_nodes[std::size_t(id)] : nullptr;
-}
-int FlexNode_Count() {
-    return int(s_nodes.size());
-}
-UILayerContainer* FlexNode_GetContainer(const FlexNode* node) {
-    const FlexNodeContext* c = ContextOf(node);
-    return c ? c->container : nullptr;
-}
-void FlexNode_SetContainer(FlexNode* node, UILayerContainer* container) {
-    if (FlexNodeContext* c = ContextOf(node)) c->container = container;
-}
-void FlexNode_SetName(FlexNode* node, const char* name) {
-    FlexNodeContext* c = ContextOf(node);
-    if (!c) return;
-    c->named = name != nullptr;
-    c->name = name ? name : "";
-}
-const char* FlexNode_GetName(const FlexNode* node) {
-    const FlexNodeContext* c = ContextOf(node);
-    return c && c->named ? c->name.c_str() : nullptr;
-}
-FlexNode* FlexNode_FindByName(FlexNode* node, const char* name) {
-    if (!node || !name) return nullptr;
-    const FlexNodeContext* c = ContextOf(node);
-    if (c && c->named && c->name == name) return node;
-    for (FlexNode* child : node->children)
-        if (FlexNode* hit = FlexNode_FindByName(child, name)) return hit;
-    return nullptr;
-}
+// The node table and the node contexts are in FlexNode.cpp.
 
 // ---------------------------------------------------------------------------------------------
 // Container flex words
@@ -124,14 +47,14 @@ void ContainerFlexProperties_Apply(const ContainerFlexProperties& values, FlexNo
     s.flexDirection = w[1];
     s.wrap = w[2];
     s.alignContent = w[3];
-    s.gap[kGutterRow] = WordFloat(w[4]);
-    s.gap[kGutterColumn] = WordFloat(w[5]);
+    Flex_SetGap(node, kGutterRow, WordFloat(w[4]));
+    Flex_SetGap(node, kGutterColumn, WordFloat(w[5]));
     const FlexLength left = PaddingLength(w[6], w[7]), right = PaddingLength(w[8], w[9]);
     const FlexLength top = PaddingLength(w[10], w[11]), bottom = PaddingLength(w[12], w[13]);
-    if (left.unit) s.padding[kEdgeLeft] = left;
-    if (right.unit) s.padding[kEdgeRight] = right;
-    if (top.unit) s.padding[kEdgeTop] = top;
-    if (bottom.unit) s.padding[kEdgeBottom] = bottom;
+    if (left.unit) Flex_SetEdge(node, kFlexPadding, kEdgeLeft, left);
+    if (right.unit) Flex_SetEdge(node, kFlexPadding, kEdgeRight, right);
+    if (top.unit) Flex_SetEdge(node, kFlexPadding, kEdgeTop, top);
+    if (bottom.unit) Flex_SetEdge(node, kFlexPadding, kEdgeBottom, bottom);
     s.justify = w[14];
     s.direction = w[15];
     Flex_MarkDirty(node);
@@ -210,6 +133,8 @@ void UILayerContainer::ShiftElementOrder(int delta) {
 }
 
 FlexSize UILayer_MeasureContainer(FlexNode* node, float width, int widthMode, float height, int heightMode) {
+    // 1. A script's measure function sizes the panel when it has one.
+    if (FlexNode_HasMeasureFunction(node)) return FlexNode_Measure(node, width, widthMode, height, heightMode);
     UILayerContainer* c = FlexNode_GetContainer(node);
     // 2. What the elements may take.
     const float aw = widthMode == kMeasureUndefined ? FLT_MAX : width;
@@ -369,6 +294,10 @@ void StretchScales(const ElementFlexProperties& flex, float W, float H, float nw
 } // namespace
 
 // ---- Instances
+
+UILayerInstance::~UILayerInstance() {
+    if (variables) GC_UnpinObject(variables);
+}
 
 void UILayerInstance::AddToLayer(CLayer* layer, bool runEvents) {
     CRoom* room = Room_InPlay();

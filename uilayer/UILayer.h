@@ -14,6 +14,7 @@
 #include <vector>
 
 class CLayer;
+class ZDObjectBase;
 class UILayerContainer;
 
 // Left, top, right, bottom; elements take x2 - x1 + 1 as a width.
@@ -21,12 +22,19 @@ struct UIRect {
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
-// ---- Flex nodes: ids for scripts, a name, and the container that shows the node.
+// ---- Flex nodes: ids for scripts, a name, a data struct, and the container that shows the node.
+// The table, the contexts and the script measure functions are in FlexNode.cpp.
 struct FlexNodeContext {
     std::string name;
     bool named = false;
+    ZDObjectBase* data = nullptr; // pinned while the node holds it
+    std::int32_t nameHash = 0;    // the variable slot of the name; 0 while unnamed
     std::int32_t id = -1;
     UILayerContainer* container = nullptr;
+    // An own copy of the name (null: unnamed) and its slot number.
+    void SetName(const char* text);
+    // Unpins the old struct, holds and pins the new one (null: none).
+    void SetData(ZDObjectBase* object);
 };
 // A node with the next id (ids are never reused), linked to a container (or none).
 FlexNode* FlexNode_Create(UILayerContainer* container);
@@ -34,14 +42,30 @@ FlexNode* FlexNode_Create(UILayerContainer* container);
 void FlexNode_Delete(FlexNode* node, bool recursive);
 int FlexNode_GetId(const FlexNode* node);
 FlexNode* FlexNode_FromId(int id);
-// The ids handed out so far.
+FlexNodeContext* FlexNode_GetContext(const FlexNode* node);
+// The ids handed out so far, and the slots of the table (it grows to max(10, slots * 3 / 2)).
 int FlexNode_Count();
+int FlexNode_Capacity();
 UILayerContainer* FlexNode_GetContainer(const FlexNode* node);
 void FlexNode_SetContainer(FlexNode* node, UILayerContainer* container);
 void FlexNode_SetName(FlexNode* node, const char* name);
 const char* FlexNode_GetName(const FlexNode* node);
-// Pre-order search of a subtree for a name (exact, case-sensitive).
+// Pre-order search of a subtree for a name (exact, case-sensitive); with no name, for a name hash
+// (0 finds the first unnamed node).
 FlexNode* FlexNode_FindByName(FlexNode* node, const char* name);
+FlexNode* FlexNode_FindByName(FlexNode* node, const char* name, std::int32_t hash);
+// True when a script measure function is stored for the node.
+bool FlexNode_HasMeasureFunction(const FlexNode* node);
+// The measure callback of script measure functions: the function's struct result ("width",
+// "height") replaces the proposed size.
+FlexSize FlexNode_Measure(FlexNode* node, float width, int widthMode, float height, int heightMode);
+// Gives every node of a subtree without a container an empty, unclipped panel.
+void FlexNode_EnsurePanels(FlexNode* node);
+// The highest element order in the containers of the node's descendants, at least max.
+int FlexNode_MaxElementOrder(const FlexNode* node, int max);
+// Deletes every node left in the table and forgets the measure functions (the end of a run, and
+// tests between their collectors).
+void FlexNode_ResetAll();
 // The reference scripts hold a node by: type word 0x08000007 over the id.
 constexpr std::int64_t kFlexPanelRefBase = std::int64_t(0x08000007) << 32;
 
@@ -100,6 +124,7 @@ protected:
 
 class UILayerInstance final : public UILayerElement {
 public:
+    ~UILayerInstance() override;
     void AddToLayer(CLayer* layer, bool runEvents) override;
     FlexSize Measure(FlexNode* node, float availableWidth, float availableHeight) override;
     void ApplyLayout(const UIRect& rect, const UIRect& clip, bool setClip) override;
@@ -107,6 +132,7 @@ public:
     std::int32_t instanceId = -1; // negative: a new id when added
     float imageSpeed = 1, imageIndex = 0;
     std::int32_t runtimeId = -1;
+    ZDObjectBase* variables = nullptr; // given by flexpanel data; pinned while held
 };
 class UILayerSpriteGraphic final : public UILayerElement {
 public:

@@ -72,6 +72,10 @@ struct Reader {
 void ApplyLength(FlexLength& target, const FlexLength& l, bool autoAllowed) {
     if (l.unit == kFlexPoint || l.unit == kFlexPercent || (l.unit == kFlexAuto && autoAllowed)) target = l;
 }
+void ApplyEdge(FlexNode* node, int kind, int edge, const FlexLength& l, bool autoAllowed) {
+    if (l.unit == kFlexPoint || l.unit == kFlexPercent || (l.unit == kFlexAuto && autoAllowed))
+        Flex_SetEdge(node, kind, edge, l);
+}
 
 UILayerElement* Reader::ReadElement(std::uint32_t type, std::uint32_t offset) {
     const std::uint32_t size = type == kNodeInstance ? kInstanceSize : type == kNodeText ? kTextSize : kGraphicSize;
@@ -165,16 +169,16 @@ void ApplyPanel(const Reader& r, const std::uint8_t* d, FlexNode* node) {
     ApplyLength(s.minHeight, r.Length(d, 28), false);
     ApplyLength(s.maxWidth, r.Length(d, 36), false);
     ApplyLength(s.maxHeight, r.Length(d, 44), false);
-    ApplyLength(s.position[kEdgeLeft], r.Length(d, 52), false);
-    ApplyLength(s.position[kEdgeRight], r.Length(d, 60), false);
-    ApplyLength(s.position[kEdgeTop], r.Length(d, 68), false);
-    ApplyLength(s.position[kEdgeBottom], r.Length(d, 76), false);
+    ApplyEdge(node, kFlexPosition, kEdgeLeft, r.Length(d, 52), false);
+    ApplyEdge(node, kFlexPosition, kEdgeRight, r.Length(d, 60), false);
+    ApplyEdge(node, kFlexPosition, kEdgeTop, r.Length(d, 68), false);
+    ApplyEdge(node, kFlexPosition, kEdgeBottom, r.Length(d, 76), false);
     s.positionType = r.U32(d, 88);
     s.alignSelf = r.U32(d, 92);
-    ApplyLength(s.margin[kEdgeLeft], r.Length(d, 96), true);
-    ApplyLength(s.margin[kEdgeRight], r.Length(d, 104), true);
-    ApplyLength(s.margin[kEdgeTop], r.Length(d, 112), true);
-    ApplyLength(s.margin[kEdgeBottom], r.Length(d, 120), true);
+    ApplyEdge(node, kFlexMargin, kEdgeLeft, r.Length(d, 96), true);
+    ApplyEdge(node, kFlexMargin, kEdgeRight, r.Length(d, 104), true);
+    ApplyEdge(node, kFlexMargin, kEdgeTop, r.Length(d, 112), true);
+    ApplyEdge(node, kFlexMargin, kEdgeBottom, r.Length(d, 120), true);
     s.grow = r.F32(d, 128);
     s.shrink = r.F32(d, 132);
 }

@@ -13,6 +13,7 @@
 #include "Files/Function/Function_String.h"
 #include "Files/Function/Function_Type.h"
 #include "Files/Function/Function_Variable.h"
+#include "uilayer/FlexPanel.h"
 
 void Function_Math_Register() {
     Function_Type_RegisterTests();
@@ -34,11 +35,11 @@ void Function_Math_Register() {
     Function_Type_RegisterWeakRefs();
 }
 
-// The window and flex-panel built-ins of this registrar belong to areas not built yet; their
-// owners register them when they are. The clipboard's have a registrar of their own, run right
-// after this one. debug_get_callstack is registered with the
-// constructor built-ins.
+// The flex-panel built-ins come first. The window built-ins of this registrar belong to areas not
+// built yet; their owners register them when they are. The clipboard's have a registrar of their
+// own, run right after this one. debug_get_callstack is registered with the constructor built-ins.
 void Function_Misc_Register() {
+    Function_FlexPanel_Register();
     Function_Event_Register();
     Function_External_Register();
     Function_Debug_RegisterMessages();

@@ -7,13 +7,16 @@
 //   The world      the rows of drawing code, the objects, the fixture that builds and runs a room
 //   Frames         what one frame shows: no views, two views, after a camera move, GUI layers
 //   Events         the order of the draw events, layer scripts, removal during a Draw event
-//   UI layers      a display-space UI layer laid out, drawn in the GUI phase, kept into the next room
+//   UI layers      a display-space UI layer laid out, drawn in the GUI phase, kept into the next room;
+//                  a UI layer's flex tree grown through the flexpanel built-ins, at two GUI areas
 #include "layers/LayerGL.h"
 
 #include "support/RoomRunReset.h"
 #include "support/DataFileFixture.h"
 
 #include "Files/Code/CodeTable.h"
+#include "Files/Code/Function.h"
+#include "Files/Function/Function_Services.h"
 #include "Files/Graphics/AppSurface.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -33,11 +36,13 @@
 #include "builder/Objects.h"
 #include "builder/Rooms.h"
 #include "builder/Tilesets.h"
+#include "uilayer/FlexPanel.h"
 #include "builder/UILayers.h"
 #include "uilayer/UILayer_Chunk.h"
 
 #include <functional>
 #include <string>
+#include <cstdlib>
 #include <vector>
 
 using namespace layer_gl;
@@ -277,6 +282,23 @@ protected:
         t.tileIds = {0, 1, 2, 3};
         WriteTilesets(w, {t}, &places);
     }
+    // Sprite 0: 8 x 8 cyan on its own texture page.
+    static void WriteCyanSprite(DataFileWriter& w) {
+        TexturePageEntryDesc entry;
+        const std::int16_t fields[11] = {0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0};
+        std::memcpy(entry.fields, fields, sizeof fields);
+        WriteTexturePageEntries(w, {entry});
+        TexturePageDesc page;
+        page.width = page.height = 8;
+        page.blob = RawPageBlob(8, 8, std::vector<std::uint32_t>(64, Word(0, 255, 255)));
+        WriteTexturePages(w, {page});
+        SpriteDesc sprite;
+        sprite.name = "spr_ui";
+        sprite.width = sprite.height = 8;
+        sprite.bboxRight = sprite.bboxBottom = 7;
+        sprite.frames = {0};
+        WriteSprites(w, {sprite});
+    }
     // One frame as the runner's loop runs it, and what it shows.
     Image Frame() {
         BeginTestFrame();
@@ -507,20 +529,7 @@ TEST_F(RoomDrawTest, AGuiUILayerIsLaidOutDrawnInTheGuiPhaseAndKeptThroughARoomCh
     Start(
         false, false, false, kW,
         [](DataFileWriter& w) {
-            TexturePageEntryDesc entry;
-            const std::int16_t fields[11] = {0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0};
-            std::memcpy(entry.fields, fields, sizeof fields);
-            WriteTexturePageEntries(w, {entry});
-            TexturePageDesc page;
-            page.width = page.height = 8;
-            page.blob = RawPageBlob(8, 8, std::vector<std::uint32_t>(64, Word(0, 255, 255)));
-            WriteTexturePages(w, {page});
-            SpriteDesc sprite;
-            sprite.name = "spr_ui";
-            sprite.width = sprite.height = 8;
-            sprite.bboxRight = sprite.bboxBottom = 7;
-            sprite.frames = {0};
-            WriteSprites(w, {sprite});
+            WriteCyanSprite(w);
             UINodeDesc element;
             element.type = 5;
             element.asset = 0;
@@ -627,4 +636,98 @@ TEST_F(RoomDrawTest, ARoomWhoseDrawEventsRepeatPresentsItsPictureOnceThenNothing
     EXPECT_TRUE(PixelIs(img, int(x + 125) / 2, 47, kRed)); // view 0 shows the room at half size
     EXPECT_TRUE(PixelIs(img, int(x + 105) / 2, 47, kBlue));
     BeginTestFrame();
+}
+
+TEST_F(RoomDrawTest, AUILayerTreeGrownByTheFlexpanelBuiltinsAtTwoGuiAreas) {
+    const Rgba kCyan{0, 255, 255, 255};
+    // A row: a 40-pixel empty panel, then a growing panel filled by a stretched cyan sprite.
+    Start(false, false, false, kW, [](DataFileWriter& w) {
+        WriteCyanSprite(w);
+        UINodeDesc fill;
+        fill.type = 5;
+        fill.asset = 0;
+        fill.stretchWidth = fill.stretchHeight = true;
+        UINodeDesc left, right;
+        left.type = right.type = 1;
+        left.name = "left";
+        left.width = {40, 1};
+        left.height = right.height = {100, 2};
+        right.name = "right";
+        right.grow = 1;
+        right.children = {fill};
+        UILayerDesc hud;
+        hud.name = "hud";
+        hud.flex.flexDirection = 2; // a row
+        hud.flex.alignItems = 1;    // at the top
+        hud.children = {left, right};
+        WriteUILayers(w, {hud});
+    });
+    Function_FlexPanel_Register();
+    Function_Layer_Register();
+    auto call = [](const char* name, std::vector<RValue> args) {
+        int id = -1;
+        EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
+        RValue result;
+        result.InitUndefined();
+        std::vector<RValue*> argv;
+        for (RValue& a : args) argv.push_back(&a);
+        Builtin_Call(nullptr, nullptr, result, int(args.size()), id, argv.data());
+        return result;
+    };
+    Image img = Frame();
+    if (std::getenv("QF_SCREENSHOT_DIR")) SavePng(img, "flexpanel_ui_160x120_before"); // to look at
+    EXPECT_TRUE(PixelIs(img, 20, 60, kBlue));
+    EXPECT_TRUE(PixelIs(img, 60, 60, kCyan));
+    EXPECT_TRUE(PixelIs(img, 159, 119, kCyan));
+
+    // A 20 x 20 panel with its own stretched sprite, made from flexpanel JSON and put first.
+    RValue name;
+    name.InitUndefined();
+    name.SetString("hud");
+    const RValue root = call("layer_get_flexpanel_node", {name});
+    name.Release();
+    ASSERT_EQ(root.Kind(), VALUE_REF);
+    RValue json;
+    json.InitUndefined();
+    json.SetString(R"({"width":20,"height":20,"layerElements":[{"type":"Sprite","spriteIndex":0,)"
+                   R"("flexStretchWidth":true,"flexStretchHeight":true}]})");
+    const RValue panel = call("flexpanel_create_node", {json});
+    json.Release();
+    RValue zero;
+    zero.InitNumber(0);
+    call("flexpanel_node_insert_child", {root, panel, zero});
+    for (const char* message : {"invalid flexpanel", "cannot insert", "Unknown", "Required", "invalid reference"})
+        EXPECT_EQ(AllText().find(message), std::string::npos) << message;
+    img = Frame();
+    if (std::getenv("QF_SCREENSHOT_DIR")) SavePng(img, "flexpanel_ui_160x120"); // to look at
+    EXPECT_TRUE(PixelIs(img, 10, 10, kCyan));                                   // the new panel
+    EXPECT_TRUE(PixelIs(img, 5, 30, kBlue));   // below it (the room's squares start at 10)
+    EXPECT_TRUE(PixelIs(img, 50, 100, kBlue)); // the empty panel, moved right by 20
+    EXPECT_TRUE(PixelIs(img, 70, 60, kCyan));  // the growing panel, now from 60
+    const RValue where = call("flexpanel_node_layout_get_position", {panel});
+    EXPECT_EQ(where.pObject->FindMember("width")->val, 20);
+    RValue(where).Release();
+
+    // A GUI of 80 x 60 shown in the same window: laid out over 80 x 60, drawn twice the size.
+    g_GuiSettings.width = 80;
+    g_GuiSettings.height = 60;
+    img = Frame();
+    if (std::getenv("QF_SCREENSHOT_DIR")) SavePng(img, "flexpanel_ui_80x60"); // to look at
+    EXPECT_TRUE(PixelIs(img, 30, 30, kCyan));                                 // 20 x 20 at scale 2
+    EXPECT_TRUE(PixelIs(img, 5, 50, kBlue));
+    EXPECT_TRUE(PixelIs(img, 100, 100, kBlue)); // the 40 empty pixels: 40 to 119
+    EXPECT_TRUE(PixelIs(img, 125, 60, kCyan));  // the rest, 60 to 79: from 120
+    EXPECT_TRUE(PixelIs(img, 118, 100, kBlue));
+    // Display none: the panel leaves the row and its sprite is hidden.
+    RValue none;
+    none.InitNumber(1);
+    call("flexpanel_node_style_set_display", {panel, none});
+    img = Frame();
+    if (std::getenv("QF_SCREENSHOT_DIR")) SavePng(img, "flexpanel_ui_80x60_hidden"); // to look at
+    EXPECT_TRUE(PixelIs(img, 90, 100, kCyan)); // the growing panel from 40, drawn from 80
+    EXPECT_TRUE(PixelIs(img, 70, 100, kBlue));
+    const RValue hidden = call("flexpanel_node_layout_get_position", {panel});
+    EXPECT_EQ(hidden.pObject->FindMember("width")->val, 0);
+    RValue(hidden).Release();
+    g_GuiSettings = GuiSettings{};
 }

@@ -180,7 +180,13 @@ TEST(Registration, MiscRegistrarOrderOfItsFamilies) {
     std::vector<std::string> names;
     for (int i = 0; i < Function_Count(); ++i) names.push_back(EntryAt(i).name);
     auto at = [&](const char* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
-    EXPECT_EQ(at("event_inherited"), 0);
+    // The 70 flex-panel built-ins first: the tree and layout ones, then the 25 getters and setters.
+    EXPECT_EQ(at("flexpanel_create_node"), 0);
+    EXPECT_EQ(at("flexpanel_get_rounding_scale"), 19);
+    EXPECT_EQ(at("flexpanel_node_style_get_align_content"), 20);
+    EXPECT_EQ(at("flexpanel_node_style_set_align_content"), 45);
+    EXPECT_EQ(at("flexpanel_node_style_set_height"), 69);
+    EXPECT_EQ(at("event_inherited"), 70);
     EXPECT_LT(at("event_perform_object"), at("window_post_message"));
     EXPECT_LT(at("debug_event"), at("alarm_set"));
     EXPECT_EQ(at("alarm_get"), at("alarm_set") + 1);
