@@ -118,6 +118,9 @@ void Debug_WriteTextureList(DbgWriter& out, bool enabled);
 // One image of the images request: a texture (isTexture) or a surface's colour texture, read back
 // whole as 8-bit RGBA; s32 -1 alone when there is no device, no such image or another format.
 void Debug_WriteImage(DbgWriter& out, std::int32_t id, bool isTexture);
+// The flex-panel node's struct, or unset when the index names no node (the UI layers' flex nodes
+// answer it; declared here so that the debugger reaches them without their headers).
+void FlexNode_GetStructForDebugger(int id, RValue& out);
 void Debug_WriteCallStack(DbgWriter& out, bool enabled);
 // Window size and count: start < 0 shows all of a structure of at most 50, else up to 50 from start.
 int Debug_WriteWindow(DbgWriter& out, int size, int* start);

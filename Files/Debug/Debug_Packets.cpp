@@ -173,8 +173,18 @@ bool Debug_ReadCommand(std::uint32_t command, DbgWriter& out, DbgReader& in) {
             for (std::uint32_t k = 0; k < n; ++k) {
                 const std::uint64_t handle = in.U64();
                 out.U64(handle);
-                // Flex-panel nodes are not built: every node handle is unknown.
-                ZDObjectBase* o = command == 8 ? Debug_FindObject(handle) : nullptr;
+                if (command == 22) {
+                    // The node's struct (made for this reply, its index in the low 32 bits).
+                    RValue node;
+                    node.InitUnset();
+                    FlexNode_GetStructForDebugger(static_cast<std::int32_t>(handle & 0xFFFFFFFFu), node);
+                    ZDObjectBase* o = node.Kind() == VALUE_OBJECT ? node.pObject : nullptr;
+                    out.U32(o ? 1 : 0);
+                    if (o) Debug_WriteStructVariables(out, o, true);
+                    node.Release();
+                    continue;
+                }
+                ZDObjectBase* o = Debug_FindObject(handle);
                 out.U32(o ? 1 : 0);
                 if (o) Debug_WriteStructVariables(out, o, true);
             }

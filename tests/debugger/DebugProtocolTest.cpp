@@ -9,6 +9,7 @@
 #include "Files/Runner/DataFile.h"
 #include "Files/Support/DS_Services.h"
 #include "Files/Support/DS_Tables.h"
+#include "uilayer/UILayer.h"
 #include "support/BuiltinFixture.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +213,21 @@ TEST_F(DebugProtocolTest, PauseResumeAndADisconnectWhilePausedResumesWithProfili
     EXPECT_FALSE(g_Profiler.enabled);
     EXPECT_TRUE(g_RunFramePacing);
     EXPECT_NE(Output().find("Debugger connected\nDebugger disconnected\n"), std::string::npos);
+}
+
+// Flex-panel nodes by handle: a node's struct, a deleted or never-made index nothing.
+TEST_F(DebugProtocolTest, FlexPanelNodesAreReadByTheirIndex) {
+    FlexNode* node = FlexNode_Create(nullptr);
+    ASSERT_NE(node, nullptr);
+    const std::uint64_t handle = 0x0800000700000000ull | std::uint32_t(FlexNode_GetId(node));
+    // A read request travels inside a batch, answered after its echo.
+    const Bytes r = One(Request(19, B().u32(1).u32(22).u32(2).u64(handle).u64(0x08000007000F4240ull).b));
+    const Bytes head = B().u32(19).u32(1).u32(22).u32(2).u64(handle).u32(1).b;
+    ASSERT_GE(r.size(), 8u + head.size() + 12u);
+    EXPECT_EQ(Bytes(r.begin() + 8, r.begin() + 8 + std::ptrdiff_t(head.size())), head);
+    // The last entry: the unknown handle and 0.
+    EXPECT_EQ(Bytes(r.end() - 12, r.end()), B().u64(0x08000007000F4240ull).u32(0).b);
+    FlexNode_Delete(node, true);
 }
 
 TEST_F(DebugProtocolTest, GameDataSectionsAreTaggedAndTheSymbolsPacketCarriesTheWholeFile) {
