@@ -58,6 +58,15 @@ int Trailing(int axis) {
     return axis == 0 ? kEdgeRight : kEdgeBottom;
 }
 
+// An auto margin takes a share of the free space along its axis.
+bool AutoMargin(const FlexNode* c, int edge) {
+    return c->style.margin[edge].unit == kFlexAuto;
+}
+// Auto margins across the line replace the item's alignment, stretching included.
+bool AutoCross(const FlexNode* c, int crossAxis) {
+    return AutoMargin(c, Leading(crossAxis)) || AutoMargin(c, Trailing(crossAxis));
+}
+
 struct Item {
     FlexNode* node;
     float margin[kEdgeCount];
@@ -242,7 +251,8 @@ void Layout(FlexNode* n, float availW, int modeW, float availH, int modeH, float
             int offerMode[2];
             offer[ma] = NAN;
             offerMode[ma] = kMeasureUndefined;
-            const bool stretch = alignOf(c) == kAlignStretch && !Defined(Resolve(SizeOf(c->style, ca), innerOwner[ca]));
+            const bool stretch = alignOf(c) == kAlignStretch && !AutoCross(c, ca) &&
+                                 !Defined(Resolve(SizeOf(c->style, ca), innerOwner[ca]));
             offer[ca] = Defined(innerCross) ? innerCross - mCross : NAN;
             offerMode[ca] = !Defined(offer[ca])                  ? kMeasureUndefined
                             : stretch && Defined(innerOwner[ca]) ? kMeasureExactly
@@ -385,8 +395,13 @@ void Layout(FlexNode* n, float availW, int modeW, float availH, int modeH, float
     for (Line& line : lines) {
         const float rest = innerMain - line.used;
         const float count = float(line.end - line.first);
+        // Auto margins along the line share what is left, and justification has nothing to spread.
+        int autoMargins = 0;
+        for (std::size_t i = line.first; i < line.end; ++i)
+            autoMargins += int(AutoMargin(items[i].node, Leading(ma))) + int(AutoMargin(items[i].node, Trailing(ma)));
+        const float autoShare = autoMargins > 0 && rest > 0 ? rest / float(autoMargins) : 0;
         float lead = 0, between = 0;
-        switch (s.justify) {
+        switch (autoMargins > 0 ? std::uint32_t(kJustifyStart) : s.justify) {
             case kJustifyCenter:
                 lead = rest / 2;
                 break;
@@ -412,18 +427,31 @@ void Layout(FlexNode* n, float availW, int modeW, float availH, int modeH, float
             Item& it = items[i];
             const FlexStyle& cs = it.node->style;
             const int mLead = reverse ? Trailing(ma) : Leading(ma), mTrail = reverse ? Leading(ma) : Trailing(ma);
+            for (const int e : {mLead, mTrail})
+                if (AutoMargin(it.node, e)) it.margin[e] = autoShare;
             const float mainPos = at + it.margin[mLead];
             at = mainPos + it.main + it.margin[mTrail] + gapMain + between;
             // Across: stretched, or aligned in the line.
             const float mCross = it.margin[Leading(ca)] + it.margin[Trailing(ca)];
             const std::uint32_t align = alignOf(it.node);
             float cross = it.cross;
-            if (align == kAlignStretch && !Defined(Resolve(SizeOf(cs, ca), childOwner[ca])))
+            const bool autoCross = AutoCross(it.node, ca);
+            if (align == kAlignStretch && !autoCross && !Defined(Resolve(SizeOf(cs, ca), childOwner[ca])))
                 cross = Clamp(std::max(0.0f, line.cross - mCross), Resolve(MinOf(cs, ca), childOwner[ca]),
                               Resolve(MaxOf(cs, ca), childOwner[ca]));
             float crossOff = 0;
-            if (align == kAlignCenter) crossOff = (line.cross - cross - mCross) / 2;
-            if (align == kAlignEnd) crossOff = line.cross - cross - mCross;
+            if (autoCross) {
+                // Both auto: centred; one: pushed away from it.
+                const float free = std::max(0.0f, line.cross - cross - mCross);
+                const bool leadAuto = AutoMargin(it.node, Leading(ca)), trailAuto = AutoMargin(it.node, Trailing(ca));
+                const float share = leadAuto && trailAuto ? free / 2 : free;
+                if (leadAuto) it.margin[Leading(ca)] = share;
+                if (trailAuto) it.margin[Trailing(ca)] = share;
+            } else if (align == kAlignCenter) {
+                crossOff = (line.cross - cross - mCross) / 2;
+            } else if (align == kAlignEnd) {
+                crossOff = line.cross - cross - mCross;
+            }
             const int cLead = crossReverse ? Trailing(ca) : Leading(ca);
             const float crossPos = leadCross + line.offset + crossOff + it.margin[cLead];
             float box[2];

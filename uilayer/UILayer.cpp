@@ -3,10 +3,12 @@
 // kinds of elements with their natural sizes and placements.
 #include "uilayer/UILayer.h"
 
+#include "Files/Code/CodeTable.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Physics/Physics_Services.h"
 #include "Files/Room/Layer_Draw.h"
 #include "Files/Room/Layer_Internal.h"
 #include "Files/Room/Room_Class.h"
@@ -305,6 +307,8 @@ void UILayerInstance::AddToLayer(CLayer* layer, bool runEvents) {
     // 2.-4. The instance with its id and settings.
     const int id = instanceId >= 0 ? instanceId : ++g_InstanceLastId;
     auto* i = new CInstance(x, y, id, object);
+    i->m_pCreationCode = creationCode >= 0 ? Code_Get(creationCode) : nullptr;
+    i->m_pPreCreateCode = preCreateCode >= 0 ? Code_Get(preCreateCode) : nullptr;
     i->SetImageXScale(xscale);
     i->SetImageYScale(yscale);
     i->image_speed = imageSpeed;
@@ -312,7 +316,9 @@ void UILayerInstance::AddToLayer(CLayer* layer, bool runEvents) {
     i->image_blend = BlendOf(colour);
     i->image_alpha = AlphaOf(colour);
     i->UpdateScaleFlags();
-    // 6. Stretched instances stand upright.
+    // 5.-6. Its physics body, as a new instance of its object gets one; stretched instances
+    // stand upright.
+    Physics_CreateInstanceShapes(i, room);
     i->SetImageAngle(flex.stretchWidth || flex.stretchHeight ? 0 : angle);
     // 7.-8. Its element on the layer, and the instance in the room.
     Layer_AddInstanceElement(room, layer, i, order);
@@ -323,8 +329,11 @@ void UILayerInstance::AddToLayer(CLayer* layer, bool runEvents) {
     runtimeId = id;
     room->AddInstance(i);
     // 9. Events only when asked (never for the layers a room start adds).
+    // The variables given with the element land after the pre-create event, so that they
+    // override the object's defaults and are there for the create event.
+    if (runEvents) Event_Perform(i, i, EVENT_PRECREATE, 0);
+    if (variables) i->CopyMembersFrom(variables, true);
     if (runEvents) {
-        Event_Perform(i, i, EVENT_PRECREATE, 0);
         i->m_instanceFlags |= kInstanceCreated;
         Event_Perform(i, i, EVENT_CREATE, 0);
     }

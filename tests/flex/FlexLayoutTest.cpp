@@ -131,6 +131,34 @@ TEST(FlexLayout, PaddingGapsAndMarginsOfAColumn) {
     EXPECT_TRUE(BoxIs(c, {5, 35, 90, 10})); // stretched inside the padding
 }
 
+// Auto margins take the free space along the row in equal shares (justification then has none to
+// spread), and across it they centre or push the item in place of its alignment.
+TEST(FlexLayout, AutoMarginsTakeTheFreeSpaceInPlaceOfJustifyAndAlign) {
+    const FlexLength kAuto{0, kFlexAuto};
+    Tree t;
+    t.root->style.flexDirection = kFlexRow;
+    t.root->style.justify = kJustifyEnd; // ignored while a margin is auto
+    t.root->style.alignItems = kAlignStretch;
+    FlexNode* a = t.Child(10, -1);
+    a->style.margin[kEdgeTop] = kAuto; // pushed down, not stretched
+    FlexNode* b = t.Child(10, 10);
+    b->style.margin[kEdgeLeft] = kAuto;
+    b->style.margin[kEdgeRight] = kAuto;
+    b->style.margin[kEdgeTop] = kAuto;
+    b->style.margin[kEdgeBottom] = kAuto;
+    FlexNode* c = t.Child(20, 10);
+    c->style.margin[kEdgeLeft] = kAuto;
+    t.Layout(100, 50);
+    // 60 points free along the row: 20 for each of the three auto margins.
+    EXPECT_TRUE(BoxIs(a, {0, 50, 10, 0}));
+    EXPECT_TRUE(BoxIs(b, {30, 20, 10, 10}));
+    EXPECT_TRUE(BoxIs(c, {80, 0, 20, 10}));
+    EXPECT_EQ(b->layout.margin[kEdgeLeft], 20);
+    // No free space: auto margins are 0 and the items overflow from the start.
+    t.Layout(30, 50);
+    EXPECT_TRUE(BoxIs(b, {10, 20, 10, 10}));
+}
+
 TEST(FlexLayout, WrappedLinesAndTheirContentAlignment) {
     struct Case {
         std::uint32_t content;

@@ -18,6 +18,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/AppSurface.h"
+#include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
@@ -34,11 +35,14 @@
 #include "Files/Sprite/Surface_Table.h"
 #include "Win32/QuillfenM.h"
 #include "builder/Objects.h"
+#include "builder/Project.h"
 #include "builder/Rooms.h"
 #include "builder/Tilesets.h"
 #include "uilayer/FlexPanel.h"
 #include "builder/UILayers.h"
 #include "uilayer/UILayer_Chunk.h"
+
+#include <SDL2/SDL.h>
 
 #include <functional>
 #include <string>
@@ -59,12 +63,13 @@ std::vector<std::string> g_log;
 std::function<void(CInstance*)> g_body[16];
 
 enum Rows : int {
-    rRedDraw = 0, // ob_red's Draw: a red square
-    rGreenDraw,   // ob_green's Draw: a green square
-    rGuiDraw,     // ob_gui's Draw GUI: a white square in the top-right corner
-    rYellowDraw,  // ob_yellow's Draw: a yellow square in the bottom-left corner
-    rLogEvent,    // ob_log: every draw event it has names itself
-    rLayerScript, // the layer script: a yellow square, and the layer it ran for
+    rRedDraw = 0,  // ob_red's Draw: a red square
+    rGreenDraw,    // ob_green's Draw: a green square
+    rGuiDraw,      // ob_gui's Draw GUI: a white square in the top-right corner
+    rYellowDraw,   // ob_yellow's Draw: a yellow square in the bottom-left corner
+    rLogEvent,     // ob_log: every draw event it has names itself
+    rLayerScript,  // the layer script: a yellow square, and the layer it ran for
+    rYellowCreate, // ob_yellow's Create: only what a test gives it
     kRows
 };
 
@@ -144,7 +149,7 @@ protected:
             return o;
         };
         return {obj("ob_red", {{8, 0, rRedDraw}}), obj("ob_green", {{8, 0, rGreenDraw}}),
-                obj("ob_gui", {{8, 64, rGuiDraw}}), obj("ob_yellow", {{8, 0, rYellowDraw}}),
+                obj("ob_gui", {{8, 64, rGuiDraw}}), obj("ob_yellow", {{8, 0, rYellowDraw}, {0, 0, rYellowCreate}}),
                 obj("ob_log", {{8, 76, rLogEvent},
                                {8, 72, rLogEvent},
                                {8, 0, rLogEvent},
@@ -577,6 +582,131 @@ TEST_F(RoomDrawTest, AGuiUILayerIsLaidOutDrawnInTheGuiPhaseAndKeptThroughARoomCh
     // The layer's instance came along (instances on UI layers are carried over).
     EXPECT_EQ(Take(), (Log{"yellow in gui"}));
     EXPECT_TRUE(PixelIs(img, 5, 115, kYellow));
+}
+
+// A project's "ui_layers" as the builder reads them, laid out over the window at two sizes: the
+// row's auto margins centre the middle panel, an absolute panel stands in the bottom-right
+// corner, and a percentage width follows the window.
+TEST_F(RoomDrawTest, AProjectsUILayersFollowTheWindowAtTwoSizes) {
+    const Rgba kCyan{0, 255, 255, 255};
+    const char* json = R"({ "header": { "project_name": "ui" }, "ui_layers": [{ "name": "hud",
+        "flex": { "direction": "row", "justify": "end", "align_items": "start" },
+        "children": [
+          { "type": "panel", "name": "left", "width": 8, "height": 8,
+            "children": [{ "type": "sprite", "sprite": 0 }] },
+          { "type": "panel", "name": "middle", "width": "10%", "height": 8, "margin": ["auto", "auto", 0, 0],
+            "children": [{ "type": "sprite", "sprite": 0, "stretch_width": true, "stretch_height": true }] },
+          { "type": "panel", "name": "corner", "width": 8, "height": 8, "position_type": "absolute",
+            "position": [null, 0, null, 0], "children": [{ "type": "sprite", "sprite": 0 }] } ] }] })";
+    Project project;
+    std::string error;
+    ASSERT_TRUE(Project_Parse(json, "ui.json", ".", project, error, "")) << error;
+    ASSERT_TRUE(project.hasUILayers);
+    Start(false, false, false, kW, [&](DataFileWriter& w) {
+        WriteCyanSprite(w);
+        WriteUILayers(w, project.uiLayers);
+    });
+    auto frameOf = [](int w, int h) {
+        BeginTestFrame();
+        GR_SetViewport(0, 0, w, h);
+        Run_FrameStep();
+        Run_HandlePendingRoom();
+        VertexBuilder_Flush();
+        Image img;
+        img.w = w, img.h = h;
+        int format = 0;
+        if (std::uint8_t* block = GR_D3D_ReadTargetPixels(0, 0, w, h, &format)) {
+            img.px.assign(block, block + std::size_t(w) * h * 4);
+            Mem_Free(block);
+        }
+        if (std::getenv("QF_SCREENSHOT_DIR")) SavePng(img, "ui_layers_" + std::to_string(w) + "x" + std::to_string(h));
+        return img;
+    };
+    struct Size {
+        int w, h;
+    };
+    for (const Size size : {Size{kW, kH}, Size{240, 160}}) {
+        SCOPED_TRACE(size.w);
+        if (size.w != kW) {
+            Window_SetSize(size.w, size.h);
+            ASSERT_TRUE(GR_ResetDevice());
+        }
+        // Frames until the window's new size has reached the layout (a reset may take one).
+        Image img = frameOf(size.w, size.h);
+        img = frameOf(size.w, size.h);
+        const int middle = size.w / 10;                       // 10% of the window
+        const int middleLeft = 8 + (size.w - 8 - middle) / 2; // the free space split by its auto margins
+        EXPECT_TRUE(PixelIs(img, 0, 0, kCyan));
+        EXPECT_TRUE(PixelIs(img, 7, 7, kCyan));
+        EXPECT_FALSE(PixelIs(img, 8, 3, kCyan)); // right of the left panel
+        EXPECT_TRUE(PixelIs(img, middleLeft, 2, kCyan));
+        EXPECT_TRUE(PixelIs(img, middleLeft + middle - 1, 7, kCyan));
+        EXPECT_FALSE(PixelIs(img, middleLeft - 1, 2, kCyan));
+        EXPECT_FALSE(PixelIs(img, middleLeft + middle, 2, kCyan));
+        EXPECT_TRUE(PixelIs(img, size.w - 1, size.h - 1, kCyan));
+        EXPECT_TRUE(PixelIs(img, size.w - 8, size.h - 8, kCyan));
+    }
+    Window_SetSize(kW, kH);
+    GR_ResetDevice();
+    // The resizes were applied here; nothing of them is left for later tests' frames.
+    g_DisplayResetCountdown = 0;
+    g_WindowScriptSizeRequest = false;
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    frameOf(kW, kH);
+}
+
+// An instance element given by flexpanel data joins the room in play with its variables: copied
+// after its pre-create event, so they are there when its create event runs, and kept by the
+// element for the data it writes back.
+TEST_F(RoomDrawTest, AnInstanceElementFromFlexpanelDataGetsItsVariables) {
+    Start(false, false, false, kW, [](DataFileWriter& w) {
+        UILayerDesc hud;
+        hud.name = "hud";
+        WriteUILayers(w, {hud});
+    });
+    Function_FlexPanel_Register();
+    Function_Layer_Register();
+    auto call = [](const char* name, std::vector<RValue> args) {
+        int id = -1;
+        EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
+        RValue result;
+        result.InitUndefined();
+        std::vector<RValue*> argv;
+        for (RValue& a : args) argv.push_back(&a);
+        Builtin_Call(nullptr, nullptr, result, int(args.size()), id, argv.data());
+        return result;
+    };
+    Frame();
+    RValue text;
+    text.InitUndefined();
+    text.SetString("hud");
+    const RValue root = call("layer_get_flexpanel_node", {text});
+    text.Release();
+    text.InitUndefined();
+    text.SetString(R"({"width":20,"height":20,"layerElements":[{"type":"Instance","instanceObjectIndex":3,)"
+                   R"("instanceVariables":{"hp":5,"label":"boss"}}]})");
+    const RValue panel = call("flexpanel_create_node", {text});
+    text.Release();
+    double hpAtCreate = -1;
+    g_body[rYellowCreate] = [&hpAtCreate](CInstance* self) {
+        const RValue* hp = self->FindMember("hp");
+        hpAtCreate = hp ? hp->ToReal() : -2;
+    };
+    RValue zero;
+    zero.InitNumber(0);
+    call("flexpanel_node_insert_child", {root, panel, zero});
+    UILayerContainer* own = FlexNode_GetContainer(FlexNode_FromId(panel.v32));
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(own->elements.size(), 1u);
+    auto* element = dynamic_cast<UILayerInstance*>(own->elements[0].get());
+    ASSERT_NE(element, nullptr);
+    CInstance* instance = Instance_FindById(element->runtimeId);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->m_objectIndex, oYellow);
+    EXPECT_EQ(hpAtCreate, 5);
+    const RValue* label = instance->FindMember("label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->Kind(), VALUE_STRING);
 }
 
 // ---------------------------------------------------------------------------------------------

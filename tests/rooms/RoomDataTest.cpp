@@ -12,6 +12,7 @@
 #include "builder/Project.h"
 #include "builder/Rooms.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -339,6 +340,97 @@ TEST_F(RoomDataTest, DescriptionRoomsBuildIntoTheRoomChunk) {
         "rooms": [{ "name": "r", "layers": [{ "name": "l", "type": "wall" }] }] })";
     EXPECT_FALSE(Project_Parse(bad, "p.json", ".", project, error));
     EXPECT_NE(error.find("unknown layer type \"wall\""), std::string::npos) << error;
+}
+
+// Sprites and text items of an assets layer, and UI layers, from a description; bad ones are
+// refused with the entry that is wrong.
+TEST_F(RoomDataTest, DescriptionAssetLayersAndUILayers) {
+    const std::string json = R"({
+        "header": { "project_name": "p", "room_order": [0] },
+        "objects": [{ "name": "ob_x" }],
+        "rooms": [{ "name": "rm_a", "layers": [{ "name": "la_assets", "type": "assets",
+            "sprites": [{ "sprite": 2, "x": 4, "y": 5, "frame": 1, "name": "spr_star" }],
+            "texts": [{ "font": 1, "text": "Hello", "x": 7, "y": 8, "frame_width": 40, "wrap": true }] }] }],
+        "ui_layers": [{ "name": "hud", "draw_space": "view", "flex": { "direction": "row", "padding": [1, 2, 3, 4] },
+            "children": [{ "type": "panel", "name": "bar", "width": "50%", "height": "auto",
+                           "margin": [0, "auto", null, 2],
+                           "children": [{ "type": "instance", "object": "ob_x", "id": 100007 },
+                                        { "type": "text", "font": 0, "text": "Hi", "anchor": 4 }] }] }] })";
+    Project project;
+    std::string error;
+    ASSERT_TRUE(Project_Parse(json, "p.json", ".", project, error)) << error;
+    ASSERT_EQ(project.uiLayers.size(), 1u);
+    const UILayerDesc& hud = project.uiLayers[0];
+    EXPECT_EQ(hud.drawSpace, 2u);
+    EXPECT_EQ(hud.flex.flexDirection, 2u);
+    EXPECT_EQ(hud.flex.padding[3].value, 4);
+    ASSERT_EQ(hud.children.size(), 1u);
+    const UINodeDesc& bar = hud.children[0];
+    EXPECT_EQ(bar.width.unit, 2u);
+    EXPECT_EQ(bar.height.unit, 3u);
+    EXPECT_EQ(bar.margin[1].unit, 3u);
+    EXPECT_EQ(bar.margin[2].unit, 0u);
+    ASSERT_EQ(bar.children.size(), 2u);
+    EXPECT_EQ(bar.children[0].asset, 0);
+    EXPECT_EQ(bar.children[0].instanceId, 100007);
+    EXPECT_EQ(bar.children[1].text, "Hi");
+    ASSERT_TRUE(Load(Project_Build(project))) << AllText();
+    CLayer* layer = Layer_FindByName(Room_GetAsset(0), "la_assets");
+    ASSERT_NE(layer, nullptr);
+    std::vector<std::uint32_t> kinds;
+    for (CLayerElement* e = layer->first; e; e = e->next) {
+        kinds.push_back(e->kind);
+        if (e->kind == kLayerElementSprite) {
+            auto* sprite = static_cast<CLayerSpriteElement*>(e);
+            EXPECT_EQ(sprite->sprite, 2);
+            EXPECT_EQ(sprite->x, 4);
+            EXPECT_EQ(sprite->imageIndex, 1);
+        }
+        if (e->kind == kLayerElementText) {
+            auto* text = static_cast<CLayerTextElement*>(e);
+            EXPECT_STREQ(text->text, "Hello");
+            EXPECT_EQ(text->font, 1);
+        }
+    }
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<std::uint32_t>{kLayerElementSprite, kLayerElementText}));
+
+    struct Bad {
+        const char* body;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {R"("ui_layers": [{ "children": [] }])", "ui_layers[0]: has no \"name\""},
+        {R"("ui_layers": [{ "name": "a" }, { "name": "a" }])", "duplicate name \"a\""},
+        {R"("ui_layers": [{ "name": "a", "draw_space": "screen" }])", "unknown value \"screen\""},
+        {R"("ui_layers": [{ "name": "a", "children": [{ "type": "button" }] }])", "unknown value \"button\""},
+        {R"("ui_layers": [{ "name": "a", "children": [{ "type": "panel", "width": "wide" }] }])",
+         "children[0].width: expected a number, a percentage"},
+        {R"("ui_layers": [{ "name": "a", "children": [{ "type": "panel", "margin": [1, 2] }] }])",
+         "expected four lengths"},
+        {R"("ui_layers": [{ "name": "a", "children": [{ "type": "sprite" }] }])", "has no \"sprite\""},
+        {R"("ui_layers": [{ "name": "a", "children": [{ "type": "instance", "object": "ob_none" }] }])",
+         "no object \"ob_none\""},
+        {R"("ui_layers": [{ "name": "a", "children": [{ "type": "sprite", "sprite": 0, "id": 100001 }] }])",
+         "\"id\" belongs to instances"},
+        {R"("rooms": [{ "name": "r", "layers": [{ "name": "l", "texts": [{ "text": "x" }] }] }])",
+         "texts[0]: has no \"font\""},
+    };
+    for (const Bad& b : bad) {
+        const std::string text =
+            std::string(R"({ "header": { "project_name": "p" }, "objects": [{ "name": "ob_x" }], )") + b.body + "}";
+        Project p;
+        EXPECT_FALSE(Project_Parse(text, "p.json", ".", p, error)) << b.body;
+        EXPECT_NE(error.find(b.message), std::string::npos) << error;
+    }
+    // Panels nested past the JSON reader's depth are refused, not read on the stack.
+    std::string deep = R"({ "type": "panel" })";
+    for (int i = 0; i < 300; ++i) deep = R"({ "type": "panel", "children": [)" + deep + "] }";
+    Project p;
+    EXPECT_FALSE(Project_Parse(R"({ "header": { "project_name": "p" }, "ui_layers": [{ "name": "a", "children": [)" +
+                                   deep + "] }] }",
+                               "p.json", ".", p, error));
+    EXPECT_NE(error.find("nesting too deep"), std::string::npos) << error;
 }
 
 TEST(LayerTiles, RunsDecodeToWords) {

@@ -84,7 +84,22 @@
 // }
 //
 // Assets layers ("type": "assets") list sequence elements: "sequences": [{ "sequence": 0, "x": 10,
-// "y": 20, "xscale": 1, "yscale": 1, "angle": 0, "speed": 1, "head": 0 }].
+// "y": 20, "xscale": 1, "yscale": 1, "angle": 0, "speed": 1, "head": 0 }], sprite elements:
+// "sprites": [{ "sprite": 0, "x": 0, "y": 0, "frame": 0, ... }] and text items: "texts": [{ "font": 0,
+// "text": "Hi", "x": 0, "y": 0, "alignment": 0, "frame_width": -1, "wrap": false, ... }].
+//
+// UI layers: "ui_layers": [{ "name": "hud", "draw_space": "gui" (or "view"), "visible": true,
+//   "flex": { "direction": "row", "justify": "center", "align_items": "start", "align_content":
+//             "start", "wrap": "nowrap", "row_gap": 0, "column_gap": 0, "padding": [l, r, t, b],
+//             "layout_direction": "ltr" },
+//   "children": [{ "type": "panel", "name": "bar", "width": 40, "height": "50%", "min_width": null,
+//                  "margin": [0, 0, "auto", 0], "position": [...], "position_type": "absolute",
+//                  "align_self": "center", "grow": 1, "shrink": 0, "clip": false, "flex": {...},
+//                  "children": [...] },
+//                { "type": "sprite", "sprite": 0, "anchor": 4, "stretch_width": true, ... },
+//                { "type": "instance", "object": "ob_a", "id": 100009, "creation_code": "...", ... },
+//                { "type": "sequence", "sequence": 0, ... }, { "type": "text", "font": 0, "text": "" }] }]
+// Lengths are points (a number), percent ("50%"), "auto" or null (none).
 //
 // Extension function ids are 1 or more and unique over all packages; a function without "id"
 // gets the next free one.
@@ -105,6 +120,7 @@
 #include "builder/Paths.h"
 #include "builder/Particles.h"
 #include "builder/Sequences.h"
+#include "builder/UILayers.h"
 
 #include <string>
 #include <vector>
@@ -160,6 +176,8 @@ struct Project {
     bool hasCurves = false;
     std::vector<SequenceDesc> sequences;
     bool hasSequences = false;
+    std::vector<UILayerDesc> uiLayers;
+    bool hasUILayers = false;
     bool hasPaths = false;
     std::vector<TimeLineDesc> timelines;
     bool hasTimeLines = false;

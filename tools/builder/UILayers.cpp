@@ -70,9 +70,9 @@ void Node(Chunk& c, const UINodeDesc& n) {
             break;
         case 3:
             c.U32(3), c.U32(0), c.U32(0);
-            c.I32(n.x), c.I32(n.y), c.I32(n.asset), c.I32(n.instanceId), c.I32(-1);
+            c.I32(n.x), c.I32(n.y), c.I32(n.asset), c.I32(n.instanceId), c.I32(n.creationCode);
             c.F32(n.xscale), c.F32(n.yscale), c.F32(n.imageSpeed), c.I32(std::int32_t(n.imageIndex));
-            c.U32(n.colour), c.F32(n.angle), c.I32(-1);
+            c.U32(n.colour), c.F32(n.angle), c.I32(n.preCreateCode);
             ElementFlex(c, n);
             break;
         case 4:

@@ -39,6 +39,7 @@ struct UINodeDesc {
     // Elements: the asset (object, sequence, sprite or font), placement and look.
     std::int32_t asset = -1;
     std::int32_t instanceId = -1;
+    std::int32_t creationCode = -1, preCreateCode = -1; // instances: code entries, -1 none
     std::int32_t x = 0, y = 0;
     float xscale = 1, yscale = 1, angle = 0;
     std::uint32_t colour = 0xFFFFFFFF;
