@@ -1,3 +1,15 @@
+// The voices of the audio engine: sound assets and their buffers, playing voices with their gain
+// ramps, emitters and the listener, sync groups, loop points and the queries scripts make.
+//
+// Sections:
+//   Gain ramps          a voice's gain moving to a target over time
+//   Tables              the sound, voice and emitter tables
+//   Sound assets and buffer sounds
+//   Voices              starting, stopping, pausing and the per-voice settings
+//   Emitters, the listener and the falloff model
+//   Sync groups         sounds played one after another as one voice
+//   Loop points         loop start and end within a sound
+//   Queries of sounds and voices, the listener's getters and the global listener mask
 #include "ZDAL/src/ZDAL_Voices.h"
 
 #include "ZDAL/ZDAL.h"

@@ -1,3 +1,13 @@
+// The engine's own small source-and-buffer layer under the mixer: contexts, sources and their
+// states, source settings and getters, buffers and their queues, and what the mixer thread asks.
+//
+// Sections:
+//   Source states       start, pause, stop, halt and queueing, under the context's lock
+//   Contexts            the current context, the tick time and errors, format sizes
+//   Sources             generation, deletion, play/pause/stop/halt/rewind and their setters
+//   Source getters      values read under the context's lock
+//   Buffers             generation, deletion, lookup, names and owned data
+//   The mixer's side    processed buffers, suspend and resume, feeders and new data
 #include "ZDAL/src/ZDOpenAL/ZDOpenAL.h"
 
 #include "ZDAL/src/ZDAL_BufferQueue.h"
