@@ -4,6 +4,7 @@
 #include "support/BuiltinFixture.h"
 
 #include "Files/Font/Font_Main.h"
+#include "Files/Graphics/TextureTable.h"
 #include "Files/Room/Layer_Internal.h"
 #include "Files/Room/Layer_Services.h"
 #include "Files/Run/Run_Frame.h"
@@ -30,6 +31,8 @@ protected:
     void TearDown() override {
         g_RunElementRemovalSet.clear();
         Font_Init();
+        // The font's glyph page.
+        GR_Texture_FreeAll();
         BuiltinFixture::TearDown();
     }
     CRoom& Room() { return m_world.Room(); }
