@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/rt/qf.h"
+#include "app/scheduler/Scripts.h"
 #include "app/ui/Ui.h"
 
 #include <string>
@@ -117,7 +118,8 @@
     X(sc_ob_day_course_process_drawing)                                                                                \
     X(sc_draw_tooltip_details)                                                                                         \
     X(sc_publish_course_button_update)                                                                                 \
-    APP_UI_SCRIPTS(X)
+    APP_UI_SCRIPTS(X)                                                                                                  \
+    APP_SCHEDULER_SCRIPTS(X)
 
 #define APP_EVENTS(X)                                                                                                  \
     X(ob_globals, Create, 0)                                                                                           \

@@ -1,0 +1,11 @@
+// The scheduler's scripts, in code-table order (the planner's manifest lists them after the toolkit's).
+#pragma once
+
+#define APP_SCHEDULER_SCRIPTS(X)                                                                                       \
+    X(sc_ai_get_courses_max_range)                                                                                     \
+    X(sc_ai_free_time)                                                                                                 \
+    X(sc_path_setup)                                                                                                   \
+    X(sc_ai_time_left_in_schedule)                                                                                     \
+    X(sc_ai_set_course_dates_automatic)                                                                                \
+    X(sc_ai_set_course_dates_manual)                                                                                   \
+    X(sc_ai_set_times)
