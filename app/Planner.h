@@ -92,7 +92,6 @@
     X(sc_ical_load)                                                                                                    \
     X(sc_delete_calendar_events)                                                                                       \
     X(sc_ical_save_to_cloud)                                                                                           \
-    X(sc_ai_change)                                                                                                    \
     X(sc_fonts_set)                                                                                                    \
     X(sc_dark_mode)                                                                                                    \
     X(sc_array_length)                                                                                                 \
@@ -170,6 +169,14 @@
     X(ob_login, Other, 10)                                                                                             \
     X(ob_day_calendar_event, Create, 0)                                                                                \
     X(ob_month_calendar_event, Create, 0)                                                                              \
+    X(ob_course_editor, Create, 0)                                                                                     \
+    X(ob_course_editor, Other, 14)                                                                                     \
+    X(ob_day_course_event, Create, 0)                                                                                  \
+    X(ob_day_course_event, Destroy, 0)                                                                                 \
+    X(ob_month_course_event, Create, 0)                                                                                \
+    X(ob_course_event_details_list_of_tasks, Create, 0)                                                                \
+    X(ob_course_event_details_list_of_tasks, Other, 12)                                                                \
+    X(ob_course_event_details_list_of_tasks, Other, 11)                                                                \
     X(RoomBoot, Create, 0)                                                                                             \
     APP_UI_EVENTS(X)
 

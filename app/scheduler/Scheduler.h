@@ -28,7 +28,17 @@
     X(minutes_school_work)                                                                                             \
     X(minutes_accelerate_multiple)                                                                                     \
     X(show_string)                                                                                                     \
-    X(time_left_in_schedule)
+    X(time_left_in_schedule)                                                                                           \
+    X(percent)                                                                                                         \
+    X(first)                                                                                                           \
+    X(time_to_spend)                                                                                                   \
+    X(ds_progress_string)                                                                                              \
+    X(ds_list_string)                                                                                                  \
+    X(item_occurence)                                                                                                  \
+    X(h_old)                                                                                                           \
+    X(change)                                                                                                          \
+    X(end_date_text)                                                                                                   \
+    X(task_count)
 
 namespace app {
 namespace bi {
@@ -109,6 +119,9 @@ bool LiveList(const qf::Ctx& c, const V& value);
 std::vector<double> ReadList(const qf::Ctx& c, const V& list);
 // A new list holding the numbers.
 V NewList(const qf::Ctx& c, const std::vector<double>& values);
+
+// Stands in for the save of the courses at the end of a re-planning pass when set (benchmarks).
+extern void (*SaveCoursesHook)(const qf::Ctx&);
 
 // The course holders of a pass: the edited course's controller in the course editor's room, then
 // every course in instance order.

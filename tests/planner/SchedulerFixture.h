@@ -8,6 +8,7 @@
 #include "app/scheduler/Scheduler.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,13 @@ inline V Feed() {
 // An event row, its days as offsets.
 inline V Event(double start, double end, double startTime, double endTime, const V& calendar) {
     return Row(Base() + start, Base() + end, startTime, endTime, "e", "", calendar);
+}
+// The event store's rows, each made when the set-up runs.
+inline void Events(std::initializer_list<std::function<V()>> rows) {
+    V all = qf::NewArray();
+    int i = 0;
+    for (const auto& r : rows) qf::SetIndex(all, i++, r());
+    SetRows(all);
 }
 // Every course gone, the rows emptied and the scheduler's settings at their defaults.
 inline void Reset() {
@@ -163,5 +171,34 @@ inline void Plan(const V& course) {
 }
 inline void FreeTime() {
     qf::CallScript(C(), &qfl_Script_sc_ai_free_time);
+}
+
+// A row of a table: a set-up run in the planner that writes what it finds as text.
+struct Case {
+    const char* name;
+    std::function<std::string()> run;
+    const char* expected;
+};
+// Runs the rows in one planner run in `room`, with the zone as TZ, and compares their texts.
+inline void CheckCases(PlannerTest& test, Launch run, const char* zone, int room, const std::vector<Case>& cases) {
+    run.env["TZ"] = zone;
+    Result r = InCalendarRoom(
+        test, room,
+        [&cases](Probe& p) {
+            for (const Case& k : cases) {
+                try {
+                    p.Put(k.name, k.run());
+                } catch (const ZDQFLException& e) {
+                    p.Put(k.name, std::string("script error ") + app::bi::string(C(), qf::Caught(e)).text());
+                } catch (const std::exception& e) {
+                    p.Put(k.name, std::string("error ") + e.what());
+                } catch (...) {
+                    p.Put(k.name, std::string("unknown error"));
+                }
+            }
+        },
+        run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const Case& k : cases) EXPECT_EQ(r.First(k.name), k.expected) << k.name << " in " << zone;
 }
 } // namespace planner_test::sched

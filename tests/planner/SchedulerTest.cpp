@@ -11,12 +11,6 @@ using namespace planner_test::sched;
 
 namespace {
 
-struct Case {
-    const char* name;
-    std::function<std::string()> run; // in the planner
-    const char* expected;
-};
-
 V Points(std::initializer_list<std::pair<double, double>> points) {
     V out = qf::NewArray();
     int i = 0;
@@ -42,12 +36,6 @@ std::string FreeDays(std::function<void()> setUp, int first = 0, int count = 1, 
 }
 void Breaks(std::initializer_list<double> b) {
     app::SetG(v::breaks, Numbers(b));
-}
-void Events(std::initializer_list<std::function<V()>> rows) {
-    V all = qf::NewArray();
-    int i = 0;
-    for (const auto& r : rows) qf::SetIndex(all, i++, r());
-    SetRows(all);
 }
 V EventOn(double start, double end, double startTime, double endTime) {
     return Event(start, end, startTime, endTime, Busy());
@@ -654,22 +642,7 @@ std::string Invariants(unsigned seed) {
 class Scheduler : public PlannerTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void RunCases(const std::vector<Case>& cases) {
-        Launch run = NewRun();
-        run.env["TZ"] = GetParam();
-        Result r = InCalendarRoom(
-            *this, app::RoomDashboard,
-            [&cases](Probe& p) {
-                for (const Case& k : cases) {
-                    try {
-                        p.Put(k.name, k.run());
-                    } catch (const ZDQFLException& e) {
-                        p.Put(k.name, std::string("script error ") + app::bi::string(C(), qf::Caught(e)).text());
-                    }
-                }
-            },
-            run);
-        ASSERT_EQ(r.exitCode, 0) << r.output;
-        for (const Case& k : cases) EXPECT_EQ(r.First(k.name), k.expected) << k.name << " in " << GetParam();
+        CheckCases(*this, NewRun(), GetParam(), app::RoomDashboard, cases);
     }
 };
 
