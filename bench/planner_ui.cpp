@@ -3,14 +3,10 @@
 // over the same advances, drawing 200 wrapped texts with links while the pointer moves over
 // them, and a resize storm of the day room's layout. The planner starts in this process; the
 // benchmarks run in its first step in the sign-in room, then the planner ends.
+#include "PlannerBench.h"
 #include "app/Planner.h"
 
-#include "Files/Run/Run_Room.h"
 #include "Platform/MemoryManager.h"
-#include "Files/Run/Run_Services.h"
-#include "Win32/QuillfenM.h"
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,18 +17,8 @@ namespace {
 namespace v = app::v;
 using qf::V;
 
-CInstance* g_controller = nullptr;
-bool g_ran = false;
-void (*g_defaultStep)(int) = nullptr;
-int g_argc = 0;
-char** g_argv = nullptr;
-
-qf::Ctx C() {
-    return qf::Ctx{g_controller, g_controller};
-}
-bool Smoke() {
-    return std::getenv("QF_BENCH_SMOKE") != nullptr;
-}
+using planner_bench::C;
+using planner_bench::Smoke;
 
 // A paragraph of about 2,000 characters (350 in the smoke run) with 5 links, one of them titled.
 std::string Paragraph() {
@@ -159,46 +145,11 @@ void RunBenchmarks() {
     benchmark::RegisterBenchmark("greedy_cpp_word", BM_GreedyWrap, &LongWord);
     benchmark::RegisterBenchmark("draw_200_blocks_with_links", BM_DrawBlocksWithLinks)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("resize_storm_day_layout", BM_ResizeStormDayLayout);
-    benchmark::Initialize(&g_argc, g_argv);
-    benchmark::RunSpecifiedBenchmarks();
+    planner_bench::RunRegistered();
 }
 
-bool FirstLive(CInstance* instance, void* out) {
-    *static_cast<CInstance**>(out) = instance;
-    return false;
-}
-
-void StepPass(int kind) {
-    if (kind == 0 && !g_ran) {
-        CInstance* controller = nullptr;
-        Object_ForEachInstance(app::ob_persistent, &FirstLive, &controller);
-        g_controller = controller;
-        if (controller && app::CurrentRoom(C()) == V(app::RoomLogin)) {
-            g_ran = true;
-            RunBenchmarks();
-            g_PendingRoom = kRoomEndGame;
-        }
-    }
-    g_defaultStep(kind);
-}
 } // namespace
 
 int main(int argc, char** argv) {
-    g_argc = argc;
-    g_argv = argv;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // The planner's save area goes to a folder of its own, not the user's.
-    char area[] = "/tmp/qf_bench_planner_XXXXXX";
-    if (mkdtemp(area)) setenv("XDG_DATA_HOME", area, 1);
-    RunServices services = RunServices_Defaults();
-    g_defaultStep = services.eventStepPass;
-    services.eventStepPass = &StepPass;
-    g_RunServices = services;
-    app::Install();
-    std::string game = QF_PLANNER_DATA_FILE;
-    std::vector<std::string> args = {"Tidewell", "-game", game};
-    std::vector<char*> raw;
-    for (std::string& a : args) raw.push_back(a.data());
-    return WinMain(static_cast<int>(raw.size()), raw.data());
+    return planner_bench::Main(argc, argv, "qf_bench_planner", &RunBenchmarks);
 }

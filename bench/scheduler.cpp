@@ -5,15 +5,10 @@
 // planner over the same free time (each course in side-panel order fills each day's remaining
 // minutes with its items in order). The planner starts in this process; the benchmarks run in its
 // first step in the sign-in room, then the planner ends.
+#include "PlannerBench.h"
 #include "app/Planner.h"
 #include "app/calendar/Calendar.h"
 #include "app/scheduler/Scheduler.h"
-
-#include "Files/Run/Run_Room.h"
-#include "Files/Run/Run_Services.h"
-#include "Win32/QuillfenM.h"
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,19 +22,10 @@ namespace {
 namespace v = app::v;
 using qf::V;
 
-CInstance* g_controller = nullptr;
-bool g_ran = false;
-void (*g_defaultStep)(int) = nullptr;
-int g_argc = 0;
-char** g_argv = nullptr;
 std::vector<V> g_courses;
 
-qf::Ctx C() {
-    return qf::Ctx{g_controller, g_controller};
-}
-bool Smoke() {
-    return std::getenv("QF_BENCH_SMOKE") != nullptr;
-}
+using planner_bench::C;
+using planner_bench::Smoke;
 V Array(std::initializer_list<V> items) {
     V a = qf::NewArray();
     int i = 0;
@@ -175,7 +161,12 @@ void BM_GreedyBaseline(benchmark::State& state) {
 }
 
 void RunBenchmarks() {
-    Build();
+    try {
+        Build();
+    } catch (const ZDQFLException& e) {
+        std::fprintf(stderr, "the term does not build: %s\n", app::bi::string(C(), qf::Caught(e)).text());
+        return;
+    }
     benchmark::RegisterBenchmark("replan_30x100", BM_Replan)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("full_pass_30x100", BM_FullPass)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("end_date_preview_30x100", BM_EndDatePreview)
@@ -184,50 +175,11 @@ void RunBenchmarks() {
     benchmark::RegisterBenchmark("greedy_cpp_30x100", BM_GreedyBaseline)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&g_argc, g_argv);
-    benchmark::RunSpecifiedBenchmarks();
+    planner_bench::RunRegistered();
 }
 
-bool FirstLive(CInstance* instance, void* out) {
-    *static_cast<CInstance**>(out) = instance;
-    return false;
-}
-
-void StepPass(int kind) {
-    if (kind == 0 && !g_ran) {
-        CInstance* controller = nullptr;
-        Object_ForEachInstance(app::ob_persistent, &FirstLive, &controller);
-        g_controller = controller;
-        if (controller && app::CurrentRoom(C()) == V(app::RoomLogin)) {
-            g_ran = true;
-            try {
-                RunBenchmarks();
-            } catch (const ZDQFLException& e) {
-                std::fprintf(stderr, "script error: %s\n", app::bi::string(C(), qf::Caught(e)).text());
-            }
-            g_PendingRoom = kRoomEndGame;
-        }
-    }
-    g_defaultStep(kind);
-}
 } // namespace
 
 int main(int argc, char** argv) {
-    g_argc = argc;
-    g_argv = argv;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // The planner's save area goes to a folder of its own, not the user's.
-    char area[] = "/tmp/qf_bench_scheduler_XXXXXX";
-    if (mkdtemp(area)) setenv("XDG_DATA_HOME", area, 1);
-    RunServices services = RunServices_Defaults();
-    g_defaultStep = services.eventStepPass;
-    services.eventStepPass = &StepPass;
-    g_RunServices = services;
-    app::Install();
-    std::string game = QF_PLANNER_DATA_FILE;
-    std::vector<std::string> args = {"Tidewell", "-game", game};
-    std::vector<char*> raw;
-    for (std::string& a : args) raw.push_back(a.data());
-    return WinMain(static_cast<int>(raw.size()), raw.data());
+    return planner_bench::Main(argc, argv, "qf_bench_scheduler", &RunBenchmarks);
 }

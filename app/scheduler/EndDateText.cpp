@@ -13,7 +13,7 @@ QF_SCRIPT(sc_get_manual_end_date_text_for_ce) {
         if (APP_CALL(sc_array_length, M(s, v::list).get()).i32() == 0) return s.ret(V(""));
         bi::event_user(s, 4);
     }
-    // 2.
+    // 2. The range, the free time and the time left, the edited course among the courses.
     APP_CALL(sc_ai_free_time);
     // 3. The order of planning, the edited course in its own place.
     const V controller(ob_persistent);
@@ -30,7 +30,7 @@ QF_SCRIPT(sc_get_manual_end_date_text_for_ce) {
         noted = static_cast<int>(order.size());
         order.push_back(controller);
     }
-    // 4.
+    // 4. Every course planned in that order.
     for (int i = 0; i < static_cast<int>(order.size()); ++i) {
         V course = i == noted ? controller : order[static_cast<std::size_t>(i)];
         // A row whose course is gone is skipped.
@@ -43,7 +43,7 @@ QF_SCRIPT(sc_get_manual_end_date_text_for_ce) {
                 qf::CallScript(here, &qfl_Script_sc_ai_set_course_dates_manual);
         }
     }
-    // 5.
+    // 5. The edited course's end, as text.
     const V D = Of(controller, v::course_end);
     if (!Finite(Num(D))) return s.ret(V(""));
     V month = Slot(G(v::month_3), bi::date_get_month(s, D).i32() - 1);

@@ -28,7 +28,7 @@ QF_SCRIPT(sc_ai_change) {
     const bool freeTime = s.arg(0).truthy(), replan = s.arg(1).truthy();
     // 1. The day-change check follows ten frames after every pass.
     SetAlarmOf(ob_persistent, 6, 10);
-    // 2.
+    // 2. The free time, or only the time left per day.
     if (freeTime)
         APP_CALL(sc_ai_free_time);
     else if (replan)
@@ -36,7 +36,7 @@ QF_SCRIPT(sc_ai_change) {
     // 3. The views' course work goes; step 8 makes it again.
     bi::instance_destroy(s, ob_day_course_event);
     bi::instance_destroy(s, ob_month_course_event);
-    // 4.
+    // 4. The catch-up list is made again by this pass.
     if (replan) SetOf(V(ob_persistent), v::list_of_tasks_to_get_back_on_track, qf::NewArray());
     // 5. Without a range there is no course work to show; the view is still drawn, so that its
     // calendar events show.
@@ -76,7 +76,7 @@ QF_SCRIPT(sc_ai_change) {
             }
         }
     }
-    // 7.
+    // 7. The daily work times, and the save.
     if (replan) {
         APP_CALL(sc_ai_set_times);
         if (SaveCoursesHook)
@@ -86,7 +86,7 @@ QF_SCRIPT(sc_ai_change) {
     }
     // 8. Every course's blocks, in instance order.
     for (qf::With w(s, V(ob_course)); w.next();) APP_CALL(sc_ai_add_course_events);
-    // 9.
+    // 9. The current room's view drawn again.
     Redraw(s);
     // 10. The day view's hint: some item is planned on its first day.
     for (qf::With b(s, V(ob_days_bottom)); b.next();) {

@@ -86,6 +86,9 @@ QF_SCRIPT(sc_ai_set_times) {
             if (rows > 0) {
                 if (rows != count) APP_CALL(sc_show_message, V("wrong length 2 ") + M(here, v::course_name).get());
                 V timeRows = M(here, v::course_ai_percents_time), lists = M(here, v::time_free_array);
+                // The course's free intervals, read once per day it works on.
+                std::vector<std::vector<double>> own(static_cast<std::size_t>(range));
+                std::vector<bool> read(static_cast<std::size_t>(range), false);
                 for (int p = 0; p < std::min(rows, count); ++p) {
                     V days = At(dayRows, p), minutes = Slot(timeRows, p);
                     const int q_n = qf::Length(days);
@@ -95,7 +98,8 @@ QF_SCRIPT(sc_ai_set_times) {
                         const auto ud = static_cast<std::size_t>(d);
                         const double factor = d < n ? multiple[ud] : 1;
                         double start = cursor[ud], end = start + NumberAt(minutes, q) * factor;
-                        const std::vector<double> L = ReadList(s, Slot(lists, static_cast<int>(d)));
+                        if (!read[ud]) own[ud] = ReadList(s, Slot(lists, static_cast<int>(d))), read[ud] = true;
+                        const std::vector<double>& L = own[ud];
                         const long size = static_cast<long>(L.size());
                         auto gap = [&](long g, double& from, double& to) {
                             from = g >= 0 ? L[static_cast<std::size_t>(g)] : 0;

@@ -1,6 +1,13 @@
 // The scheduling pass as its callers meet it: the three flag pairs, the notice, the alarm, the pass
 // without a range; the views' course work blocks in the day, month and other rooms; the catch-up
 // plan; in three time zones.
+//
+// Sections:
+//   [SECTION] The pass: its flags, the notice, bad input
+//   [SECTION] Work blocks: courses planned by hand, the day, month and year rooms
+//   [SECTION] The catch-up plan
+//   [SECTION] The due-date clamp and the end-date text
+//   [SECTION] The tests
 #include "SchedulerFixture.h"
 
 using namespace planner_test;
@@ -41,6 +48,8 @@ int NoticeCount() {
 void CloseNotices() {
     app::bi::instance_destroy(C(), app::ob_window_statement);
 }
+// [SECTION] The pass: its flags, the notice, bad input
+
 std::vector<Case> PassCases() {
     return {
         {"every call re-arms alarm 6",
@@ -237,6 +246,8 @@ std::vector<Case> BadInputCases() {
          "dates  notices 0"},
     };
 }
+
+// [SECTION] Work blocks: courses planned by hand, the day, month and year rooms
 
 // A course planned by hand: per item [date, shares, days, minutes], days as offsets.
 struct Planned1 {
@@ -478,6 +489,8 @@ std::vector<Case> YearRoomCases() {
     };
 }
 
+// [SECTION] The catch-up plan
+
 // A progress list in its text form: false for an open task.
 V Progress(std::initializer_list<bool> ticks) {
     qf::Ctx c = C();
@@ -586,6 +599,8 @@ std::vector<Case> CatchUpCases() {
          "tasks [0][1]; planned 7 7; dates 7 7"},
     };
 }
+
+// [SECTION] The due-date clamp and the end-date text
 
 std::vector<Case> ClampCases() {
     auto clamp = [](const char* type, std::vector<V> items, double date, int item) {
@@ -700,6 +715,8 @@ std::vector<Case> EndDateCases() {
 
 class SchedulerPass : public PlannerTest, public ::testing::WithParamInterface<const char*> {};
 } // namespace
+
+// [SECTION] The tests
 
 TEST_P(SchedulerPass, TheThreeFlagPairs) {
     CheckCases(*this, NewRun(), GetParam(), app::RoomDashboard, PassCases());
