@@ -10,6 +10,8 @@ QF_EVENT(ob_course_event_details_list_of_tasks, Create, 0) {
     M(s, v::ds_list_string) = "";
     M(s, v::ds_progress_string) = "";
     M(s, v::task_count) = 0;
+    M(s, v::surface) = -1;
+    M(s, v::ds_list_ids) = qf::NewArray();
     M(s, v::w) = 0;
     M(s, v::h) = 0;
 }

@@ -19,7 +19,8 @@
     X(path_set_kind)                                                                                                   \
     X(path_set_closed)                                                                                                 \
     X(path_set_precision)                                                                                              \
-    X(array_last)
+    X(array_last)                                                                                                      \
+    X(draw_surface)
 
 #define APP_SCHEDULER_VARS(X)                                                                                          \
     X(course_ai_percents_day)                                                                                          \
@@ -38,7 +39,11 @@
     X(h_old)                                                                                                           \
     X(change)                                                                                                          \
     X(end_date_text)                                                                                                   \
-    X(task_count)
+    X(task_count)                                                                                                      \
+    X(draw_y_offset)                                                                                                   \
+    X(surface_total_h)                                                                                                 \
+    X(ds_list_ids)                                                                                                     \
+    X(surface)
 
 namespace app {
 namespace bi {

@@ -13,4 +13,5 @@
     X(sc_ai_get_back_on_track)                                                                                         \
     X(sc_ai_change)                                                                                                    \
     X(sc_due_date_clamp)                                                                                               \
-    X(sc_get_manual_end_date_text_for_ce)
+    X(sc_get_manual_end_date_text_for_ce)                                                                              \
+    X(sc_draw_back_on_track)

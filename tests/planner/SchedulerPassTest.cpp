@@ -600,6 +600,59 @@ std::vector<Case> CatchUpCases() {
     };
 }
 
+// The catch-up list: a panel 200 high at y 100, four rows with task lists 60 high, the second row
+// with three lines of text; row heights by the rows' rule with a middle row of 32 and lines of 24.
+std::string ListAt(const V& panel, const std::vector<V>& rows, double offset) {
+    qf::Ctx c = C();
+    V ret;
+    for (qf::With w(c, panel); w.next();) ret = qf::CallScript(c, &qfl_Script_sc_draw_back_on_track, panel, offset);
+    std::string y, active, h, tasks;
+    for (const V& r : rows) {
+        y += " " + Num(app::Of(r, v::y));
+        active += app::bi::instance_exists(c, r).truthy() ? "1" : "0";
+        tasks += app::bi::instance_exists(c, app::Of(r, v::tasks_id)).truthy() ? "1" : "0";
+        h += " " + Num(app::Of(r, v::h));
+    }
+    return "ret " + Num(ret) + " y" + y + " active " + active + " tasks " + tasks + " h" + h + " update " +
+           Num(app::Of(panel, v::update));
+}
+std::vector<Case> CatchUpListCases() {
+    return {
+        {"rows at three scroll offsets",
+         [] {
+             app::SetG(v::height_mid, 32);
+             app::SetG(v::event_height_max, 24);
+             V panel = Make(app::ob_surface_scrollable);
+             Set(panel, {{&v::x, 10}, {&v::y, 100}, {&v::w, 300}, {&v::h, 200}, {&v::update, false}});
+             std::vector<V> rows;
+             V ids = qf::NewArray();
+             for (int k = 0; k < 4; ++k) {
+                 V row = Make(app::ob_get_back_on_track_course_event);
+                 app::SetOf(app::Of(row, v::tasks_id), v::h, 60);
+                 app::SetOf(app::Of(row, v::tasks_id), v::ds_list_ids, qf::NewArray());
+                 if (k == 1) app::SetOf(row, v::line, Array({Array({"a", 0}), Array({"b", 2}), Array({"c", 4})}));
+                 qf::SetIndex(ids, k, row);
+                 rows.push_back(row);
+             }
+             app::SetOf(V(app::ob_persistent), v::list_of_tasks_to_get_back_on_track_ids, qf::NewArray());
+             std::string out = "none: " + ListAt(panel, {}, 7) + "\n";
+             app::SetOf(V(app::ob_persistent), v::list_of_tasks_to_get_back_on_track_ids, ids);
+             out += "0: " + ListAt(panel, rows, 0) + "\n";
+             app::SetOf(panel, v::update, false);
+             out += "-150: " + ListAt(panel, rows, -150) + "\n";
+             app::SetOf(panel, v::update, false);
+             out += "-150 again: " + ListAt(panel, rows, -150) + "\n";
+             out += "-1000: " + ListAt(panel, rows, -1000) + " width " + Num(app::Of(rows[1], v::w));
+             return Probed(out);
+         },
+         "none: ret 7 y active  tasks  h update 0\\n"
+         "0: ret 285 y 100 203 383 384 active 1100 tasks 1100 h 102 179 0 0 update 1\\n"
+         "-150: ret 237 y -50 53 233 336 active 0110 tasks 0110 h 102 179 102 0 update 1\\n"
+         "-150 again: ret 237 y -50 53 233 336 active 0110 tasks 0110 h 102 179 102 0 update 0\\n"
+         "-1000: ret -613 y -900 -797 -617 -514 active 0000 tasks 0000 h 102 179 102 0 update 0 width 300"},
+    };
+}
+
 // [SECTION] The due-date clamp and the end-date text
 
 std::vector<Case> ClampCases() {
@@ -737,6 +790,9 @@ TEST_P(SchedulerPass, TheYearRoom) {
 
 TEST_P(SchedulerPass, TheCatchUpPlan) {
     CheckCases(*this, NewRun(), GetParam(), app::RoomDashboard, CatchUpCases());
+}
+TEST_P(SchedulerPass, TheCatchUpListAtSeveralOffsets) {
+    CheckCases(*this, NewRun(), GetParam(), app::RoomDashboard, CatchUpListCases());
 }
 TEST_P(SchedulerPass, TheDueDateClamp) {
     CheckCases(*this, NewRun(), GetParam(), app::RoomDashboard, ClampCases());
