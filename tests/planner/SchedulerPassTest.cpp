@@ -446,6 +446,16 @@ std::vector<Case> DayRoomCases() {
 
 std::vector<Case> MonthRoomCases() {
     return {
+        {"no course: the month view is still drawn",
+         [] {
+             Reset();
+             V cal = Busy();
+             SetRows(Array({Event(0, 0, 600, 660, cal), Event(1, 1, 600, 660, cal), Event(2, 2, 0, 60, cal)}));
+             app::SetOf(V(app::ob_month), v::update, false);
+             Change(true, true);
+             return Range() + " drawn " + Num(app::Of(V(app::ob_month), v::update));
+         },
+         "-1..6 drawn 1"},
         {"month items inside the six weeks",
          [] {
              Reset();
@@ -738,6 +748,13 @@ std::vector<Case> EndDateCases() {
              return EndText(ManualOf({Item(30), Item(30), Item(30)}), 3, {}, -4);
          },
          "Mar 6, 2024"},
+        {"the edited course alone makes the range, a week per course and one more",
+         [] {
+             Reset();
+             EndText(ManualOf({Item(30), Item(30), Item(30)}), 3, {}, -4);
+             return Range();
+         },
+         "0..18"},
         {"a new course is planned after the others",
          [] {
              Reset();

@@ -581,16 +581,22 @@ std::string Invariants(unsigned seed) {
         for (int i = pick(0, 12); i > 0; --i) {
             const int kind = pick(0, 5);
             due += pick(1, 4);
-            spec.items.push_back(kind == 0   ? Item(pick(10, 300), due)
-                                 : kind == 1 ? Item(pick(10, 300), -1, spec.start + pick(0, 5))
-                                             : Item(pick(0, 300)));
+            // Each number drawn on a line of its own, so that every compiler draws them in one order.
+            const int estimate = pick(kind <= 1 ? 10 : 0, 300);
+            const int done = pick(0, 5);
+            spec.items.push_back(kind == 0   ? Item(estimate, due)
+                                 : kind == 1 ? Item(estimate, -1, spec.start + done)
+                                             : Item(estimate));
         }
         courses.push_back(NewCourse(spec));
     }
     V rows = qf::NewArray();
     for (int e = 0; e < 8; ++e) {
-        const double day = pick(0, 40), from = pick(480, 1000);
-        qf::SetIndex(rows, e, EventOn(day, day + pick(0, 2), from, from + pick(10, 300)));
+        const double day = pick(0, 40);
+        const double from = pick(480, 1000);
+        const double span = pick(0, 2);
+        const double length = pick(10, 300);
+        qf::SetIndex(rows, e, EventOn(day, day + span, from, from + length));
     }
     SetRows(rows);
     auto pass = [&] {
@@ -620,9 +626,13 @@ std::string Invariants(unsigned seed) {
                 if (At(sh, m).real() < At(sh, m - 1).real() - 1e-9) broken += "shares" + at + std::to_string(i) + ";";
             }
             if (n == 0 || i >= qf::Length(dates)) continue;
-            // Finished where its last work day is its date: the share is 1 and the minutes are the estimate.
-            if (At(d, n - 1).real() != At(dates, i).real()) continue;
-            if (std::abs(At(sh, qf::Length(sh) - 1).real() - 1) > 1e-9)
+            // Finished where its row reaches 1: that is its last entry, on its date, and its minutes
+            // add up to its estimate. (A last item whose window ran out is dated without finishing.)
+            int whole = -1;
+            for (int m = 0; m < qf::Length(sh); ++m)
+                if (std::abs(At(sh, m).real() - 1) <= 1e-9) whole = m;
+            if (whole < 0) continue;
+            if (whole != qf::Length(sh) - 1 || At(d, n - 1).real() != At(dates, i).real())
                 broken += "last share" + at + std::to_string(i) + ";";
             double sum = 0;
             for (int m = 0; m < qf::Length(sh); ++m) sum += At(mi, m).real();
