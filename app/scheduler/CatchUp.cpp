@@ -9,16 +9,32 @@ using namespace app;
 using namespace app::sched;
 
 namespace {
+// One list for reading the items' progress, made on first use and dropped with the pass.
+struct ProgressList {
+    const qf::Ctx& c;
+    V list;
+    bool made = false;
+    explicit ProgressList(const qf::Ctx& ctx) : c(ctx) {}
+    ~ProgressList() {
+        if (made) bi::ds_list_destroy(c, list);
+    }
+    ProgressList(const ProgressList&) = delete;
+    ProgressList& operator=(const ProgressList&) = delete;
+    V Read(const V& text) {
+        if (!made) list = bi::ds_list_create(c), made = true;
+        bi::ds_list_clear(c, list);
+        bi::ds_list_read(c, list, text);
+        return list;
+    }
+};
 // Whether the item's progress (a serialised list, one entry per task) has an unticked task.
-bool Unfinished(const qf::Ctx& c, const V& item) {
+bool Unfinished(const qf::Ctx& c, ProgressList& scratch, const V& item) {
     V text = Slot(item, 5);
     if (text.kind() != VALUE_STRING || Text(text).empty()) return false;
-    V list = bi::ds_list_create(c);
-    bi::ds_list_read(c, list, text);
+    V list = scratch.Read(text);
     bool open = false;
     const int n = bi::ds_list_size(c, list).i32();
     for (int k = 0; k < n && !open; ++k) open = !bi::ds_list_find_value(c, list, k).truthy();
-    bi::ds_list_destroy(c, list);
     return open;
 }
 void Record(const V& course, int item) {
@@ -30,11 +46,11 @@ void Record(const V& course, int item) {
     SetOf(V(ob_persistent), v::list_of_tasks_to_get_back_on_track, list);
 }
 // Every item planned before today with an open task, recorded; nothing is planned again.
-void ListOverdue(const qf::Ctx& c, const V& course, const V& items, double today) {
+void ListOverdue(const qf::Ctx& c, ProgressList& scratch, const V& course, const V& items, double today) {
     for (int p = 0; p < qf::Length(items); ++p) {
         V item = At(items, p);
         const double planned = DateOf(Slot(item, 11));
-        if (!Le(planned, today) || !Unfinished(c, item)) continue;
+        if (!Le(planned, today) || !Unfinished(c, scratch, item)) continue;
         if (Lt(planned, today)) Record(course, p);
     }
 }
@@ -43,6 +59,7 @@ void ListOverdue(const qf::Ctx& c, const V& course, const V& items, double today
 QF_SCRIPT(sc_ai_get_back_on_track) {
     qf::Script s(__func__, self, other, result, argc, argv);
     const V course = qf::BuiltinGet(s, v::id);
+    ProgressList scratch(s);
     V items = M(s, v::course_content);
     const int n = bi::is_array(s, items).truthy() ? qf::Length(items) : 0;
     // 1. Items of an older layout are left alone.
@@ -52,7 +69,7 @@ QF_SCRIPT(sc_ai_get_back_on_track) {
     // 2. Without a catch-up period (or one that is no whole number of days), and for a course that
     // has not begun, only the overdue items are recorded.
     if (!Finite(period) || !Lt(0, period) || Lt(today, start) || !Finite(today)) {
-        ListOverdue(s, course, items, today);
+        ListOverdue(s, scratch, course, items, today);
         return s.ret();
     }
     // 3. and 4. The window: from today over the next days with free time.
@@ -81,7 +98,7 @@ QF_SCRIPT(sc_ai_get_back_on_track) {
         V item = At(items, p);
         const double planned = DateOf(Slot(item, 11)), due = DateOf(Slot(item, 3));
         if (Le(planned, today)) {
-            if (Eq(due, -1) && Unfinished(s, item)) {
+            if (Eq(due, -1) && Unfinished(s, scratch, item)) {
                 T += Estimate(item);
                 C.push_back(p);
                 if (Lt(planned, today)) Record(course, p);

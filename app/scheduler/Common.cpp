@@ -78,15 +78,16 @@ std::vector<V> CourseIds(const qf::Ctx& c) {
 
 namespace app::sched {
 
-namespace {
 V Numbers(const std::vector<double>& values) {
     V out = qf::NewArray();
-    for (std::size_t i = 0; i < values.size(); ++i) qf::SetIndex(out, static_cast<int>(i), values[i]);
+    for (std::size_t i = values.size(); i-- > 0;) qf::SetIndex(out, static_cast<int>(i), values[i]);
     return out;
 }
+
+namespace {
 V Rows(const std::vector<Plan::Row>& rows) {
     V out = qf::NewArray();
-    for (std::size_t i = 0; i < rows.size(); ++i)
+    for (std::size_t i = rows.size(); i-- > 0;)
         qf::SetIndex(out, static_cast<int>(i), rows[i].made ? Numbers(rows[i].v) : V(0));
     return out;
 }
@@ -120,9 +121,7 @@ long TimeLeft::Index(double day) const {
 }
 
 void TimeLeft::Store() const {
-    V array = qf::NewArray();
-    for (std::size_t i = 0; i < left.size(); ++i) qf::SetIndex(array, static_cast<int>(i), left[i]);
-    SetOf(V(ob_persistent), v::time_left_in_schedule, array);
+    SetOf(V(ob_persistent), v::time_left_in_schedule, Numbers(left));
 }
 
 } // namespace app::sched

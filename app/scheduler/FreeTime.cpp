@@ -5,6 +5,7 @@
 #include "app/scheduler/Scheduler.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 using namespace app;
@@ -75,9 +76,31 @@ void DropShort(std::vector<double>& list, double minimum) {
             k += 2;
 }
 
-void DestroyLists(const qf::Ctx& c, const V& lists) {
-    for (int i = 0; i < qf::Length(lists); ++i)
-        if (LiveList(c, At(lists, i))) bi::ds_list_destroy(c, At(lists, i));
+// The day lists of `old` filled again with the new intervals, so a pass takes no new list ids:
+// a list is made only where `old` has none for the day (or names one already used), and the
+// lists left over are destroyed.
+V RefillLists(const qf::Ctx& c, const V& old, const std::vector<const std::vector<double>*>& days) {
+    const int had = bi::is_array(c, old).truthy() ? qf::Length(old) : 0;
+    std::set<double> used;
+    V out = qf::NewArray();
+    if (!days.empty()) qf::SetIndex(out, static_cast<int>(days.size()) - 1, 0); // sized once
+    for (std::size_t d = 0; d < days.size(); ++d) {
+        const int i = static_cast<int>(d);
+        V list = i < had ? At(old, i) : V();
+        if (i < had && LiveList(c, list) && used.insert(list.real()).second) {
+            bi::ds_list_clear(c, list);
+            for (double x : *days[d]) bi::ds_list_add(c, list, x);
+        } else {
+            list = NewList(c, *days[d]);
+            used.insert(list.real());
+        }
+        qf::SetIndex(out, i, list);
+    }
+    for (int i = static_cast<int>(days.size()); i < had; ++i) {
+        V list = At(old, i);
+        if (LiveList(c, list) && used.insert(list.real()).second) bi::ds_list_destroy(c, list);
+    }
+    return out;
 }
 
 // A skew curve as a path: the stored points, or a flat line when there is no curve.
@@ -180,10 +203,9 @@ QF_SCRIPT(sc_ai_free_time) {
             }
         }
         for (auto& list : lists) DropShort(list, minimum);
-        DestroyLists(s, Of(course, v::time_free_array));
-        V out = qf::NewArray();
-        for (int d = 0; d < days; ++d) qf::SetIndex(out, d, NewList(s, lists[static_cast<std::size_t>(d)]));
-        SetOf(course, v::time_free_array, out);
+        std::vector<const std::vector<double>*> each;
+        for (const auto& list : lists) each.push_back(&list);
+        SetOf(course, v::time_free_array, RefillLists(s, Of(course, v::time_free_array), each));
         SetOf(course, v::time_free_array_skew, qf::NewArray());
     }
 
@@ -199,9 +221,7 @@ QF_SCRIPT(sc_ai_free_time) {
         for (int d = 0; d < days; ++d)
             weight[static_cast<std::size_t>(d)] *= week.Factor(weekday[static_cast<std::size_t>(d)] / 6.0);
     }
-    V scratch = qf::NewArray();
-    for (int d = 0; d < days; ++d) qf::SetIndex(scratch, d, weight[static_cast<std::size_t>(d)]);
-    SetOf(store, v::time_free_array_skew, scratch);
+    SetOf(store, v::time_free_array_skew, Numbers(weight));
 
     // 4. and 5. Each course's weights: the shared ones, times the course curve over an automatic
     // course's own days.
@@ -218,17 +238,14 @@ QF_SCRIPT(sc_ai_free_time) {
                         w[static_cast<std::size_t>(index)] *= span.Factor((d - cs) / (ce - cs));
                     }
             }
-            V out = qf::NewArray();
-            for (int d = 0; d < days; ++d) qf::SetIndex(out, d, w[static_cast<std::size_t>(d)]);
-            SetOf(course, v::time_free_array_skew, out);
+            SetOf(course, v::time_free_array_skew, Numbers(w));
         }
     }
     SetOf(store, v::time_free_array_skew, qf::NewArray());
 
     // 6. The shared free time: per day a copy of the first course's list that is not empty.
-    DestroyLists(s, Of(store, v::time_free_array));
-    V shared = qf::NewArray();
     static const std::vector<double> none;
+    std::vector<const std::vector<double>*> firsts;
     for (int d = 0; d < days; ++d) {
         const std::vector<double>* first = &none;
         for (const auto& lists : free)
@@ -236,9 +253,9 @@ QF_SCRIPT(sc_ai_free_time) {
                 first = &lists[static_cast<std::size_t>(d)];
                 break;
             }
-        qf::SetIndex(shared, d, NewList(s, *first));
+        firsts.push_back(first);
     }
-    SetOf(store, v::time_free_array, shared);
+    SetOf(store, v::time_free_array, RefillLists(s, Of(store, v::time_free_array), firsts));
 
     APP_CALL(sc_ai_time_left_in_schedule);
     return s.ret();
@@ -251,7 +268,7 @@ QF_SCRIPT(sc_ai_time_left_in_schedule) {
     if (!Finite(E) || !Finite(L) || Eq(E, -1)) return s.ret();
     const int days = static_cast<int>(std::max(0.0, std::floor(L - E + 1e-6) + 1));
     V lists = Of(store, v::time_free_array);
-    V left = qf::NewArray();
+    std::vector<double> left(static_cast<std::size_t>(days));
     for (int d = 0; d < days; ++d) {
         // A day without a list of its own (the range changed since the free time was built) has none.
         double total = 0;
@@ -259,8 +276,8 @@ QF_SCRIPT(sc_ai_time_left_in_schedule) {
             const std::vector<double> list = ReadList(s, At(lists, d));
             for (std::size_t k = 0; k + 1 < list.size(); k += 2) total += list[k + 1] - list[k];
         }
-        qf::SetIndex(left, d, total);
+        left[static_cast<std::size_t>(d)] = total;
     }
-    SetOf(V(ob_persistent), v::time_left_in_schedule, left);
+    SetOf(V(ob_persistent), v::time_left_in_schedule, Numbers(left));
     return s.ret();
 }

@@ -122,6 +122,8 @@ bool LiveInstance(const qf::Ctx& c, const V& value);
 bool LiveList(const qf::Ctx& c, const V& value);
 // A free-interval list read into numbers (empty for what is not a live list).
 std::vector<double> ReadList(const qf::Ctx& c, const V& list);
+// A new array of the numbers, sized once (written from its last element down).
+V Numbers(const std::vector<double>& values);
 // A new list holding the numbers.
 V NewList(const qf::Ctx& c, const std::vector<double>& values);
 

@@ -59,14 +59,9 @@ QF_SCRIPT(sc_ai_set_times) {
         const auto ui = static_cast<std::size_t>(i);
         if (!Eq(work[ui], 0)) multiple[ui] = std::min(1.0, free[ui] / work[ui]);
     }
-    auto numbers = [](const std::vector<double>& values) {
-        V out = qf::NewArray();
-        for (std::size_t i = 0; i < values.size(); ++i) qf::SetIndex(out, static_cast<int>(i), values[i]);
-        return out;
-    };
-    SetOf(store, v::minutes_free, numbers(free));
-    SetOf(store, v::minutes_school_work, numbers(work));
-    SetOf(store, v::minutes_accelerate_multiple, numbers(multiple));
+    SetOf(store, v::minutes_free, Numbers(free));
+    SetOf(store, v::minutes_school_work, Numbers(work));
+    SetOf(store, v::minutes_accelerate_multiple, Numbers(multiple));
 
     // Phase 2: the blocks, course after course in side-panel order, each day's cursor shared.
     const long range = Finite(E) && Finite(Lr) && Lr >= E ? std::lround(Lr - E) + 1 : 0;

@@ -444,17 +444,19 @@ std::vector<Case> DayRoomCases() {
     };
 }
 
+// Three busy days and no course: the range stays unset and the view is still marked for drawing.
+std::string DrawnWithoutRange(const V& view) {
+    Reset();
+    V cal = Busy();
+    SetRows(Array({Event(0, 0, 600, 660, cal), Event(1, 1, 600, 660, cal), Event(2, 2, 0, 60, cal)}));
+    app::SetOf(view, v::update, false);
+    Change(true, true);
+    return Range() + " drawn " + Num(app::Of(view, v::update));
+}
+
 std::vector<Case> MonthRoomCases() {
     return {
-        {"no course: the month view is still drawn",
-         [] {
-             Reset();
-             V cal = Busy();
-             SetRows(Array({Event(0, 0, 600, 660, cal), Event(1, 1, 600, 660, cal), Event(2, 2, 0, 60, cal)}));
-             app::SetOf(V(app::ob_month), v::update, false);
-             Change(true, true);
-             return Range() + " drawn " + Num(app::Of(V(app::ob_month), v::update));
-         },
+        {"no course: the month view is still drawn", [] { return DrawnWithoutRange(V(app::ob_month)); },
          "-1..6 drawn 1"},
         {"month items inside the six weeks",
          [] {
@@ -477,16 +479,7 @@ std::vector<Case> MonthRoomCases() {
 
 std::vector<Case> YearRoomCases() {
     return {
-        {"no course: the year view is still drawn",
-         [] {
-             Reset();
-             V cal = Busy();
-             SetRows(Array({Event(0, 0, 600, 660, cal), Event(1, 1, 600, 660, cal), Event(2, 2, 0, 60, cal)}));
-             app::SetOf(V(app::ob_year), v::update, false);
-             Change(true, true);
-             return Range() + " drawn " + Num(app::Of(V(app::ob_year), v::update));
-         },
-         "-1..6 drawn 1"},
+        {"no course: the year view is still drawn", [] { return DrawnWithoutRange(V(app::ob_year)); }, "-1..6 drawn 1"},
         {"no blocks outside the day and month rooms",
          [] {
              Reset();

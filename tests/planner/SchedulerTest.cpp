@@ -164,6 +164,24 @@ std::vector<Case> FreeTimeCases() {
                     Join(app::Of(V(app::ob_persistent_events), v::time_free_array_skew));
          },
          "540 960|540 960|540 960|540 960|540 960| copied skew "},
+        {"a second pass over a shorter range keeps its lists and drops the rest",
+         [] {
+             Reset();
+             CourseSpec spec;
+             spec.end = 6;
+             V course = NewCourse(spec);
+             FreeTime();
+             V before = app::Of(course, v::time_free_array);
+             const V kept = At(before, 0), last = At(before, qf::Length(before) - 1);
+             app::SetOf(course, v::course_end, Base() + 2);
+             Events({[] { return EventOn(0, 0, 600, 660); }});
+             FreeTime();
+             V after = app::Of(course, v::time_free_array);
+             return std::to_string(qf::Length(before)) + " to " + std::to_string(qf::Length(after)) + " " +
+                    Lists(after, 0, 3) + (At(after, 0) == kept ? " kept" : " new") +
+                    (app::bi::ds_exists(C(), last, 2).truthy() ? " left over" : " dropped");
+         },
+         "21 to 17 540 600 660 960|540 960|540 960 kept dropped"},
     };
 }
 
