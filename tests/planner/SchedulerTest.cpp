@@ -1,6 +1,14 @@
 // The scheduler's arrays on tables of set-ups, each row run in the planner and compared as text,
 // in three time zones: the free time of each day, the range, the automatic and manual planners and
 // the daily work times.
+//
+// Sections:
+//   [SECTION] Free time of each day
+//   [SECTION] The range
+//   [SECTION] The automatic planner
+//   [SECTION] The manual planner
+//   [SECTION] The daily work times
+//   [SECTION] The tests
 #include "SchedulerFixture.h"
 
 #include <functional>
@@ -23,6 +31,8 @@ V Numbers(std::initializer_list<double> values) {
     for (double x : values) qf::SetIndex(out, i++, x);
     return out;
 }
+// [SECTION] Free time of each day
+
 // One automatic course over days 0..6, its free time after the set-up, days first..first+count-1.
 std::string FreeDays(std::function<void()> setUp, int first = 0, int count = 1, double endTime = 960,
                      unsigned daysOff = 0) {
@@ -201,6 +211,7 @@ V Manual3(double start, int items, unsigned off = 0) {
 }
 V g_course;
 
+// [SECTION] The range
 std::vector<Case> RangeCases() {
     return {
         {"no course", [] { return RangeAfter([] {}); }, "-1..6"},
@@ -286,6 +297,7 @@ CourseSpec Auto(std::vector<V> items, double start = 0, double end = 10) {
     return spec;
 }
 
+// [SECTION] The automatic planner
 std::vector<Case> AutomaticCases() {
     return {
         {"one item",
@@ -406,6 +418,7 @@ std::string ManualPlanned(const CourseSpec& spec, int days = 3, std::function<vo
            Num(app::Of(course, v::course_end).real() - Base()) + "; left " + TimeLeft(days);
 }
 
+// [SECTION] The manual planner
 std::vector<Case> ManualCases() {
     return {
         {"the per-day limit",
@@ -519,6 +532,7 @@ std::string TimesOf(const Work& w, std::function<void(std::vector<V>&)> adjust =
     return out;
 }
 
+// [SECTION] The daily work times
 std::vector<Case> WorkTimeCases() {
     return {
         {"a block across a busy stretch",
@@ -676,6 +690,7 @@ protected:
 
 } // namespace
 
+// [SECTION] The tests
 TEST_P(Scheduler, FreeTimeOfEachDay) {
     RunCases(FreeTimeCases());
 }
