@@ -6,6 +6,7 @@
 #include "app/rt/qf.h"
 #include "app/ui/Kit.h"
 #include "app/ui/TextEntryList.h"
+#include "app/scheduler/Scripts.h"
 #include "app/ui/Ui.h"
 
 #include <string>
@@ -93,7 +94,6 @@
     X(sc_ical_load)                                                                                                    \
     X(sc_delete_calendar_events)                                                                                       \
     X(sc_ical_save_to_cloud)                                                                                           \
-    X(sc_ai_change)                                                                                                    \
     X(sc_fonts_set)                                                                                                    \
     X(sc_dark_mode)                                                                                                    \
     X(sc_array_length)                                                                                                 \
@@ -120,7 +120,8 @@
     X(sc_draw_tooltip_details)                                                                                         \
     X(sc_publish_course_button_update)                                                                                 \
     APP_UI_SCRIPTS(X)                                                                                                  \
-    APP_TE_SCRIPTS(X)
+    APP_TE_SCRIPTS(X)                                                                                                  \
+    APP_SCHEDULER_SCRIPTS(X)
 
 #define APP_EVENTS(X)                                                                                                  \
     X(ob_globals, Create, 0)                                                                                           \
@@ -170,6 +171,17 @@
     X(ob_login, Other, 10)                                                                                             \
     X(ob_day_calendar_event, Create, 0)                                                                                \
     X(ob_month_calendar_event, Create, 0)                                                                              \
+    X(ob_course_editor, Create, 0)                                                                                     \
+    X(ob_course_editor, Other, 14)                                                                                     \
+    X(ob_get_back_on_track_course_event, Create, 0)                                                                   \
+    X(ob_get_back_on_track_course_event, Other, 10)                                                                    \
+    X(ob_surface_scrollable, Draw, 72)                                                                                 \
+    X(ob_day_course_event, Create, 0)                                                                                  \
+    X(ob_day_course_event, Destroy, 0)                                                                                 \
+    X(ob_month_course_event, Create, 0)                                                                                \
+    X(ob_course_event_details_list_of_tasks, Create, 0)                                                                \
+    X(ob_course_event_details_list_of_tasks, Other, 12)                                                                \
+    X(ob_course_event_details_list_of_tasks, Other, 11)                                                                \
     X(RoomBoot, Create, 0)                                                                                             \
     APP_UI_EVENTS(X)                                                                                                   \
     APP_TE_EVENTS(X)                                                                                                   \

@@ -54,6 +54,9 @@ QF_EVENT(ob_persistent, Create, 0) {
     M(s, v::list_of_courses_in_order) = "";
     M(s, v::ban_create_new_event) = false;
     M(s, v::course_content) = qf::NewArray();
+    // The edited course's free time, which the course editor's preview plans it on.
+    M(s, v::time_free_array) = qf::NewArray();
+    M(s, v::time_free_array_skew) = qf::NewArray();
     M(s, v::notification_text) = "";
     M(s, v::url_link) = "";
     // Whose typed sign-in alarm 1 waits for ("" none): it loads only that account.

@@ -1,0 +1,219 @@
+// Course dates of an automatic course: the items are cut into windows at every dated or completed
+// item and at the last one, and each window's work is spread over its weighted free time, in item
+// order and in proportion to the estimates, so that every item gets the day its work is finished
+// and its share of work on every day it is worked on.
+#include "app/scheduler/Scheduler.h"
+
+#include <algorithm>
+#include <utility>
+
+using namespace app;
+using namespace app::sched;
+
+namespace {
+
+// The course's free time and weights by day, read once per day. A day outside the arrays has no
+// free time and weight 0.
+class Days {
+public:
+    Days(const qf::Ctx& c, const V& holder) : m_c(c) {
+        m_lists = Of(holder, v::time_free_array);
+        m_weights = Of(holder, v::time_free_array_skew);
+        m_earliest = Num(Of(V(ob_persistent_events), v::earliest_course_date));
+        const int n = qf::Length(m_lists);
+        m_cache.resize(static_cast<std::size_t>(n));
+        m_read.resize(static_cast<std::size_t>(n), false);
+    }
+    // The free intervals of day `day` and its weight.
+    const std::vector<double>& Free(double day, double& weight) {
+        static const std::vector<double> none;
+        weight = 0;
+        const double offset = day - m_earliest;
+        if (!Finite(offset) || offset < 0 || offset >= static_cast<double>(m_cache.size())) return none;
+        const auto d = static_cast<std::size_t>(offset);
+        if (!m_read[d]) {
+            m_cache[d] = ReadList(m_c, At(m_lists, static_cast<int>(d)));
+            m_read[d] = true;
+        }
+        const double w = Num(Slot(m_weights, static_cast<int>(d)));
+        weight = Finite(w) ? w : 0;
+        return m_cache[d];
+    }
+    // The first and last day that can hold free time.
+    double First() const { return m_earliest; }
+    double Last() const { return m_earliest + static_cast<double>(m_cache.size()) - 1; }
+
+private:
+    const qf::Ctx& m_c;
+    V m_lists, m_weights;
+    double m_earliest;
+    std::vector<std::vector<double>> m_cache;
+    std::vector<bool> m_read;
+};
+
+struct Breakpoint {
+    int item;
+    double code; // day * 10000 + minute (+ the item / 1000 for a due point)
+};
+
+} // namespace
+
+QF_SCRIPT(sc_ai_set_course_dates_automatic) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    const V holder = qf::BuiltinGet(s, v::id);
+    const double S0 = Num(G(v::school_start_time_default)), S1 = Num(G(v::school_end_time_default));
+    Plan plan;
+    V items = M(s, v::course_content);
+    const int n = bi::is_array(s, items).truthy() ? qf::Length(items) : 0;
+    if (n == 0) {
+        plan.Store(holder);
+        return s.ret();
+    }
+    std::vector<double> est(static_cast<std::size_t>(n)), due(static_cast<std::size_t>(n)),
+        done(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        V item = At(items, i);
+        est[static_cast<std::size_t>(i)] = Estimate(item);
+        due[static_cast<std::size_t>(i)] = DateOf(Slot(item, 3));
+        done[static_cast<std::size_t>(i)] = DateOf(Slot(item, 6));
+    }
+    Days days(s, holder);
+    TimeLeft left;
+    const double courseStart = DateOf(M(s, v::course_start)), courseEnd = DateOf(M(s, v::course_end));
+
+    bool open = false, retry = false;
+    Plan before;
+    std::vector<Breakpoint> P{{0, courseStart * 10000 + S0}};
+    double x = 0; // the day counter after the last planning
+    for (int i = 0; i < n; ++i) {
+        const auto ui = static_cast<std::size_t>(i);
+        if (!Eq(due[ui], -1)) {
+            P.push_back({i, due[ui] * 10000 + S1 + i / 1000.0}), open = true;
+        } else if (!Eq(done[ui], -1)) {
+            P.push_back({i, done[ui] * 10000 + S1 + i / 1000.0}), open = true;
+        } else if (i + 1 == n) {
+            P.push_back({i, courseEnd * 10000 + S1 + (n - 1) * 0.001}), open = true;
+        }
+        if (!open) continue;
+        // The window from the first breakpoint to the last. A window planned again (its days ran
+        // out before its work was done) starts from the rows it found the first time, so that its
+        // items' days ascend and their shares never fall.
+        const Breakpoint F = P.front(), K = P.back();
+        if (retry)
+            plan = before;
+        else
+            before = plan;
+        retry = true;
+        const double J = std::floor(F.code / 10000), I = std::floor(F.code - J * 10000);
+        const double H = std::floor(K.code / 10000), Gm = std::floor(K.code - H * 10000);
+        // Only days that can hold free time are visited; the others add nothing.
+        const double from = std::max(J, days.First()), to = std::min(H, days.Last());
+        double U = 0, w = 0;
+        for (double d = from; d <= to; d += 1) {
+            const std::vector<double>& L = days.Free(d, w);
+            for (std::size_t j = 0; j + 1 < L.size(); j += 2) {
+                const double a = L[j], b = L[j + 1];
+                if (Eq(d, J) && Eq(J, H)) {
+                    if (Lt(a, Gm) && Lt(I, b)) U += (std::min(Gm, b) - std::max(I, a)) * w;
+                } else if (Eq(d, J)) {
+                    if (Lt(I, b)) U += (b - std::max(I, a)) * w;
+                } else if (Lt(d, H)) {
+                    U += (b - a) * w;
+                } else if (Lt(a, Gm)) {
+                    U += (std::min(Gm, b) - a) * w;
+                }
+            }
+        }
+        double T = 0;
+        for (int k = F.item; k <= K.item && k < n; ++k) T += est[static_cast<std::size_t>(k)];
+        if (Eq(U, 0)) U = 1;
+        // A window of no work finishes its items at once, each with share 1 and no minutes.
+        const double R = Eq(T, 0) ? 1 : T / U;
+        int p = F.item;
+        double e = p < n ? est[static_cast<std::size_t>(p)] : 0, need = e / R, acc = 0;
+        bool finished = p >= n;
+        x = J <= H ? H + 1 : J;
+        for (double d = from; d <= to && !finished; d += 1) {
+            const std::vector<double>& L = days.Free(d, w);
+            for (std::size_t j = 0; j + 1 < L.size() && !finished; j += 2) {
+                double a = L[j], b = L[j + 1];
+                if (Eq(d, J)) {
+                    if (Lt(I, b))
+                        a = std::max(I, a);
+                    else
+                        a = 0, b = 0;
+                }
+                acc += (b - a) * w;
+                for (;;) {
+                    const auto up = static_cast<std::size_t>(p);
+                    if (Le(need, acc)) {
+                        plan.SetDate(up, d);
+                        Plan::Row& pr = Plan::At(plan.percents, up);
+                        const double prev = pr.v.empty() ? 0 : pr.v.back();
+                        pr.v.push_back(1);
+                        Plan::At(plan.days, up).v.push_back(d);
+                        Plan::At(plan.minutes, up).v.push_back((1 - prev) * e);
+                        p += 1;
+                        if (p == n || p > K.item) {
+                            P.assign(1, Breakpoint{p, d * 10000 + b - (acc - need)});
+                            open = false;
+                            retry = false;
+                            finished = true;
+                            x = d;
+                            break;
+                        }
+                        e = est[static_cast<std::size_t>(p)];
+                        need += e / R;
+                        continue;
+                    }
+                    Plan::Row& pr = Plan::At(plan.percents, up);
+                    const std::size_t O = pr.v.size();
+                    const double prev = O >= 1 ? pr.v[O - 1] : 0;
+                    const double share = e / R;
+                    const double f = share > 0 ? 1 - (need - acc) / share : 0;
+                    Plan::Put(pr, O, f);
+                    Plan::Put(Plan::At(plan.days, up), O, d);
+                    Plan::Put(Plan::At(plan.minutes, up), O, (f - prev) * e);
+                    break;
+                }
+            }
+        }
+    }
+    // Work on the same day, one entry: the later share and the minutes added.
+    for (std::size_t N = 0; N < plan.days.size(); ++N) {
+        auto& dr = plan.days[N].v;
+        auto& pr = plan.percents[N].v;
+        auto& mr = plan.minutes[N].v;
+        for (std::size_t m = 1; m < dr.size() && m < pr.size() && m < mr.size();) {
+            if (!Eq(dr[m], dr[m - 1])) {
+                ++m;
+                continue;
+            }
+            pr[m - 1] = pr[m];
+            mr[m - 1] += mr[m];
+            const auto at = static_cast<std::ptrdiff_t>(m);
+            dr.erase(dr.begin() + at), pr.erase(pr.begin() + at), mr.erase(mr.begin() + at);
+        }
+    }
+    // The last item alone undated: the day before the counter stopped.
+    if (plan.dates.size() + 1 == static_cast<std::size_t>(n)) plan.SetDate(plan.dates.size(), x - 1);
+    for (int k = 0; k < n; ++k) {
+        const auto uk = static_cast<std::size_t>(k);
+        // The work planned on each day comes off that day's time left.
+        if (plan.days.size() == static_cast<std::size_t>(n) && plan.days[uk].made)
+            for (std::size_t m = 0; m < plan.days[uk].v.size(); ++m) {
+                const double day = plan.days[uk].v[m];
+                if (left.Inside(day) && uk < plan.minutes.size() && m < plan.minutes[uk].v.size())
+                    left[day] -= plan.minutes[uk].v[m];
+            }
+        if (!Eq(done[uk], -1) && Eq(due[uk], -1)) {
+            plan.SetDate(uk, done[uk]);
+            Plan::At(plan.percents, uk).v.assign(1, 1);
+            Plan::At(plan.days, uk).v.assign(1, done[uk]);
+            Plan::Put(Plan::At(plan.minutes, uk), 0, est[uk]);
+        }
+    }
+    plan.Store(holder);
+    left.Store();
+    return s.ret();
+}

@@ -1,0 +1,70 @@
+// Course dates of a manual course: every item is done on one day. Undated items are laid day by day
+// from the course start, at most the course's number per day, on the weekdays it uses and on days
+// with room for them; a dated or completed item goes on its date.
+#include "app/scheduler/Scheduler.h"
+
+#include <algorithm>
+
+using namespace app;
+using namespace app::sched;
+
+QF_SCRIPT(sc_ai_set_course_dates_manual) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    const V holder = qf::BuiltinGet(s, v::id);
+    const double S1 = Num(G(v::school_end_time_default)), S0 = Num(G(v::school_start_time_default));
+    const double schoolDay = S1 - S0;
+    Plan plan;
+    V items = M(s, v::course_content);
+    const int n = bi::is_array(s, items).truthy() ? qf::Length(items) : 0;
+    const double start = Num(M(s, v::course_start));
+    // Without items, or without a start to lay them from, there is nothing to plan.
+    if (n == 0 || !Finite(start)) {
+        plan.Store(holder);
+        return s.ret();
+    }
+    // A limit below one item a day, or one that is no number, allows one.
+    double perDay = Num(M(s, v::course_assignments_per_day));
+    if (!Finite(perDay) || perDay < 1) perDay = 1;
+    const DaysOff off(M(s, v::course_weekdays));
+    TimeLeft left;
+    double d = start, c = 0;
+    for (int i = 0; i < n; ++i) {
+        V item = At(items, i);
+        const double est = Estimate(item), due = DateOf(Slot(item, 3)), done = DateOf(Slot(item, 6));
+        if (Eq(due, -1) && Eq(done, -1)) {
+            for (;;) {
+                // Past the range a day is a whole free school day, which holds any item.
+                bool ok = true;
+                if (left.Inside(d)) {
+                    const double t = left[d];
+                    ok = Le(0, t - est) || (Lt(schoolDay, est) && Eq(t, schoolDay));
+                }
+                if (ok) ok = !off.off[Weekday(s, d)];
+                if (!ok || Le(perDay, c)) {
+                    d += 1, c = 0;
+                    continue;
+                }
+                c += 1;
+                break;
+            }
+        } else {
+            const double X = !Eq(due, -1) ? due : done;
+            if (!Eq(d, X))
+                c = 1, d = X;
+            else
+                c += 1;
+        }
+        const auto ui = static_cast<std::size_t>(i);
+        plan.SetDate(ui, d);
+        Plan::At(plan.percents, ui).v.assign(1, 1);
+        Plan::At(plan.days, ui).v.assign(1, d);
+        Plan::At(plan.minutes, ui).v.assign(1, est);
+        if (left.Inside(d)) left[d] -= est;
+    }
+    double latest = 0;
+    for (double day : plan.dates) latest = std::max(latest, day);
+    M(s, v::course_end) = latest;
+    plan.Store(holder);
+    left.Store();
+    return s.ret();
+}

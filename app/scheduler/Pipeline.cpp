@@ -1,0 +1,108 @@
+// The scheduler's one entry: after any change the schedule depends on, the free time, the course
+// dates with their catch-up plans and the daily work times are computed again as far as the two
+// flags ask, the planned dates go into the items, and the views' course work is rebuilt and drawn.
+#include "app/scheduler/Scheduler.h"
+
+using namespace app;
+using namespace app::sched;
+
+namespace app::sched {
+void (*SaveCoursesHook)(const qf::Ctx&) = nullptr;
+}
+
+namespace {
+// The current room's view drawn again, as step 9 of a pass does it.
+void Redraw(qf::Ctx& s) {
+    const V room = CurrentRoom(s);
+    if (room == V(RoomDays)) APP_CALL(sc_ob_day_process_drawing);
+    if (room == V(RoomMonth)) APP_CALL(sc_ob_month_process_drawing);
+    if (room == V(RoomYear)) {
+        APP_CALL(sc_ob_year_process_drawing);
+        SetOf(V(ob_year), v::update, true);
+    }
+}
+} // namespace
+
+QF_SCRIPT(sc_ai_change) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    const bool freeTime = s.arg(0).truthy(), replan = s.arg(1).truthy();
+    // 1. The day-change check follows ten frames after every pass.
+    SetAlarmOf(ob_persistent, 6, 10);
+    // 2. The free time, or only the time left per day.
+    if (freeTime)
+        APP_CALL(sc_ai_free_time);
+    else if (replan)
+        APP_CALL(sc_ai_time_left_in_schedule);
+    // 3. The views' course work goes; step 8 makes it again.
+    bi::instance_destroy(s, ob_day_course_event);
+    bi::instance_destroy(s, ob_month_course_event);
+    // 4. The catch-up list is made again by this pass.
+    if (replan) SetOf(V(ob_persistent), v::list_of_tasks_to_get_back_on_track, qf::NewArray());
+    // 5. Without a range there is no course work to show; the view is still drawn, so that its
+    // calendar events show.
+    const V store(ob_persistent_events);
+    if (Of(store, v::earliest_course_date) == V(-1) || Of(store, v::latest_course_date) == V(-1)) {
+        SetOf(V(ob_days_bottom), v::show_string, false);
+        Redraw(s);
+        return s.ret();
+    }
+    // 6. Each course of the side panel, in its order.
+    if (replan) {
+        V rows = Of(V(ob_calendar_course_selector), v::list);
+        const int n = qf::Length(rows);
+        for (int r = 0; r < n; ++r) {
+            V course = Slot(Slot(rows, r), 2);
+            if (!LiveInstance(s, course) || Of(course, v::object_index) != V(ob_course)) continue;
+            for (qf::With w(s, course); w.next();) {
+                if (IsCourseType(course, "automatic"))
+                    APP_CALL(sc_ai_set_course_dates_automatic);
+                else
+                    APP_CALL(sc_ai_set_course_dates_manual);
+                V items = M(s, v::course_content), dates = M(s, v::course_ai_dates);
+                const int count = APP_CALL(sc_array_length, items).i32();
+                const int planned = APP_CALL(sc_array_length, dates).i32();
+                for (int j = 0; j < count; ++j) {
+                    if (j < planned) {
+                        V item = At(items, j);
+                        if (bi::is_array(s, item).truthy()) qf::SetIndex(item, 11, At(dates, j));
+                    } else if (planned == 0 && !Exists(s, ob_window_statement)) {
+                        V notice = bi::instance_create_layer(s, 0, 0, "la_11", ob_window_statement);
+                        SetOf(notice, v::title, "Scheduling error");
+                        SetOf(notice, v::text,
+                              "One or more courses have no available free time in which to be scheduled");
+                    }
+                }
+                APP_CALL(sc_ai_get_back_on_track);
+            }
+        }
+    }
+    // 7. The daily work times, and the save.
+    if (replan) {
+        APP_CALL(sc_ai_set_times);
+        if (SaveCoursesHook)
+            SaveCoursesHook(s);
+        else
+            APP_CALL(sc_save_courses);
+    }
+    // 8. Every course's blocks, in instance order.
+    for (qf::With w(s, V(ob_course)); w.next();) APP_CALL(sc_ai_add_course_events);
+    // 9. The current room's view drawn again.
+    Redraw(s);
+    // 10. The day view's hint: some item is planned on its first day.
+    for (qf::With b(s, V(ob_days_bottom)); b.next();) {
+        const V first = Exists(s, ob_days) ? Of(V(ob_days), v::view_start_date) : V(-1);
+        M(s, v::show_string) = false;
+        qf::Ctx here = s;
+        for (qf::With w(here, V(ob_course)); w.next();) {
+            V items = M(here, v::course_content);
+            const int count = APP_CALL(sc_array_length, items).i32();
+            for (int k = 0; k < count; ++k)
+                if (Slot(At(items, k), 11) == first) {
+                    M(s, v::show_string) = true;
+                    break;
+                }
+            if (M(s, v::show_string).get().truthy()) break;
+        }
+    }
+    return s.ret();
+}

@@ -1,0 +1,176 @@
+// What the scheduler's scripts share: the built-ins and fields only they name, and the readers that
+// turn a course's stored values into numbers the planners can trust. Planned data comes from files,
+// the server and the editors, so every reader here gives a neutral value for what is missing or is
+// not a number, and never reads outside an array.
+#pragma once
+
+#include "app/Planner.h"
+
+#include <cmath>
+#include <vector>
+
+#define APP_SCHEDULER_BUILTINS(X)                                                                                      \
+    X(ds_list_insert)                                                                                                  \
+    X(date_get_day_of_year)                                                                                            \
+    X(path_add)                                                                                                        \
+    X(path_add_point)                                                                                                  \
+    X(path_get_y)                                                                                                      \
+    X(path_delete)                                                                                                     \
+    X(path_set_kind)                                                                                                   \
+    X(path_set_closed)                                                                                                 \
+    X(path_set_precision)                                                                                              \
+    X(array_last)
+
+#define APP_SCHEDULER_VARS(X)                                                                                          \
+    X(course_ai_percents_day)                                                                                          \
+    X(course_dates_was_due)                                                                                            \
+    X(minutes_free)                                                                                                    \
+    X(minutes_school_work)                                                                                             \
+    X(minutes_accelerate_multiple)                                                                                     \
+    X(show_string)                                                                                                     \
+    X(time_left_in_schedule)                                                                                           \
+    X(first)                                                                                                           \
+    X(time_to_spend)                                                                                                   \
+    X(ds_progress_string)                                                                                              \
+    X(ds_list_string)                                                                                                  \
+    X(item_occurence)                                                                                                  \
+    X(h_old)                                                                                                           \
+    X(end_date_text)                                                                                                   \
+    X(task_count)                                                                                                      \
+    X(ds_list_ids)
+
+namespace app {
+namespace bi {
+#define APP_DECLARE_SCHEDULER_BUILTIN(n) extern qf::Builtin<> n;
+APP_SCHEDULER_BUILTINS(APP_DECLARE_SCHEDULER_BUILTIN)
+#undef APP_DECLARE_SCHEDULER_BUILTIN
+} // namespace bi
+namespace v {
+#define APP_DECLARE_SCHEDULER_VAR(n) extern qf::Var n;
+APP_SCHEDULER_VARS(APP_DECLARE_SCHEDULER_VAR)
+#undef APP_DECLARE_SCHEDULER_VAR
+} // namespace v
+
+namespace sched {
+
+// Comparisons with the runtime's tolerance, as the scripts compare.
+inline bool Eq(double a, double b) {
+    return V(a) == V(b);
+}
+inline bool Lt(double a, double b) {
+    return V(a) < V(b);
+}
+inline bool Le(double a, double b) {
+    return V(a) <= V(b);
+}
+
+inline bool Finite(double x) {
+    return std::isfinite(x);
+}
+// Element k of what may not be an array, undefined outside it.
+inline V Slot(const V& array, int k) {
+    return k >= 0 && k < qf::Length(array) ? At(array, k) : V();
+}
+// A day number or time from stored data: -1 (none) for what is not a finite number.
+inline double DateOf(const V& value) {
+    const double x = Num(value);
+    return Finite(x) ? x : -1;
+}
+// An estimated time: minutes, 0 for what is negative or not a number.
+inline double Estimate(const V& item) {
+    const double x = Num(Slot(item, 2));
+    return Finite(x) && x > 0 ? x : 0;
+}
+inline bool IsCourseType(const V& holder, const char* type) {
+    V t = Of(holder, v::schedule_type);
+    return t.kind() == VALUE_STRING && std::string(t.text()) == type;
+}
+
+// The seven days-off flags of a course, by weekday (0 Sunday). All seven off reads as Monday on, the
+// rule the settings' weekday row keeps, so that a walk over days always finds a day to use.
+struct DaysOff {
+    bool off[7] = {};
+    explicit DaysOff(const V& flags) {
+        int count = 0;
+        for (int k = 0; k < 7; ++k) count += off[k] = Slot(flags, k).truthy();
+        if (count == 7) off[1] = false;
+    }
+};
+
+// The weekday of a day number by the date built-ins (local time, as the day rule makes them).
+inline int Weekday(const qf::Ctx& c, double day) {
+    const int w = bi::date_get_weekday(c, day).i32();
+    return w >= 0 && w < 7 ? w : 0;
+}
+
+// The calendar events that take time from the courses: not removed, in a calendar that still
+// exists and is neither a subscribed feed nor the neutral one. Dates and times as numbers.
+struct BusyEvent {
+    double start, end, startTime, endTime;
+};
+std::vector<BusyEvent> BusyEvents(const qf::Ctx& c);
+
+// An instance id (a reference or a number) of an instance that exists.
+bool LiveInstance(const qf::Ctx& c, const V& value);
+// A list made by ds_list_create (a reference) or named by its number, that is live.
+bool LiveList(const qf::Ctx& c, const V& value);
+// A free-interval list read into numbers (empty for what is not a live list).
+std::vector<double> ReadList(const qf::Ctx& c, const V& list);
+// A new array of the numbers, sized once (written from its last element down).
+V Numbers(const std::vector<double>& values);
+// A new list holding the numbers.
+V NewList(const qf::Ctx& c, const std::vector<double>& values);
+
+// Stands in for the save of the courses at the end of a re-planning pass when set (benchmarks).
+extern void (*SaveCoursesHook)(const qf::Ctx&);
+
+// The course holders of a pass: the edited course's controller in the course editor's room, then
+// every course in instance order.
+std::vector<V> CourseIds(const qf::Ctx& c);
+
+} // namespace sched
+} // namespace app
+
+namespace app::sched {
+
+// The five planning arrays of a course while a planner builds them: per item its finishing day (a
+// copy kept as the day it was due) and its rows of work days, cumulative shares and minutes. An
+// array is as long as its highest written index + 1; a position below that without a row holds 0.
+struct Plan {
+    struct Row {
+        bool made = false;
+        std::vector<double> v;
+    };
+    std::vector<double> dates, wasDue;
+    std::vector<Row> percents, days, minutes;
+
+    static Row& At(std::vector<Row>& rows, std::size_t k) {
+        if (rows.size() <= k) rows.resize(k + 1);
+        rows[k].made = true;
+        return rows[k];
+    }
+    static void Put(Row& row, std::size_t m, double x) {
+        if (row.v.size() <= m) row.v.resize(m + 1, 0);
+        row.v[m] = x;
+    }
+    void SetDate(std::size_t k, double day) {
+        if (dates.size() <= k) dates.resize(k + 1, 0), wasDue.resize(k + 1, 0);
+        dates[k] = wasDue[k] = day;
+    }
+    // The five arrays stored on the holder, each a new array.
+    void Store(const V& holder) const;
+};
+
+// The time left per day offset of the pass, lowered as the planners place work. A day outside the
+// array is neither read nor written: the callers decide what such a day holds.
+struct TimeLeft {
+    std::vector<double> left;
+    double earliest;
+    TimeLeft();
+    bool Inside(double day) const { return Index(day) >= 0; }
+    long Index(double day) const;
+    double& operator[](double day) { return left[static_cast<std::size_t>(Index(day))]; }
+    void Store() const;
+};
+
+} // namespace app::sched
