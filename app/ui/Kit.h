@@ -165,6 +165,9 @@
     X(allow_no_date)                                                                                                   \
     X(allow_no_date_value)                                                                                             \
     X(allow_no_date_text)                                                                                              \
+    X(label_text)                                                                                                      \
+    X(label_date)                                                                                                      \
+    X(label_months)                                                                                                    \
     X(mouse_hover)                                                                                                     \
     X(dropdown_changed_to_down)                                                                                        \
     X(dropdown_changed_to_up)                                                                                          \

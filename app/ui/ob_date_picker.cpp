@@ -151,6 +151,10 @@ QF_EVENT(ob_date_picker, Create, 0) {
     qf::Event s(__func__, self, other);
     const V e = G(v::event_height_max);
     M(s, v::readonly) = false;
+    // The field's text is made at the first draw.
+    M(s, v::label_date) = V();
+    M(s, v::label_months) = V();
+    M(s, v::label_text) = "";
     // Measured in the font the field is drawn in, whatever font is current now.
     const V before = bi::draw_get_font(s);
     bi::draw_set_font(s, G(v::font_main));
@@ -234,6 +238,22 @@ QF_EVENT(ob_date_picker, Other, 21) {
     }
 }
 
+// The field's text for a date ("Mar 12, 2025"), made again only when the date or the month
+// names change, so that a frame's drawing makes no new text.
+namespace {
+V FieldText(qf::Event& s, const V& date) {
+    const V months = G(v::month_3);
+    if (!(M(s, v::label_date) == date) || !(M(s, v::label_months) == months)) {
+        M(s, v::label_text) =
+            Cat(::At(months, bi::date_get_month(s, date).i32() - 1), " ", bi::string(s, bi::date_get_day(s, date)),
+                ", ", bi::string(s, bi::date_get_year(s, date)));
+        M(s, v::label_date) = date;
+        M(s, v::label_months) = months;
+    }
+    return M(s, v::label_text);
+}
+} // namespace
+
 QF_EVENT(ob_date_picker, Draw, 0) {
     qf::Event s(__func__, self, other);
     if (!Drawable(s)) return;
@@ -256,10 +276,7 @@ QF_EVENT(ob_date_picker, Draw, 0) {
     const V x = DrawX(s), y = DrawY(s), wMin = M(s, v::w_min), hMin = M(s, v::h_min), accent = M(s, v::color_accent);
     const V date = M(s, v::date);
     bi::draw_set_colour(s, G(v::primary_inverse));
-    const V text = Is(M(s, v::allow_no_date_value))
-                       ? V(M(s, v::allow_no_date_text))
-                       : Cat(::At(G(v::month_3), bi::date_get_month(s, date).i32() - 1), " ",
-                             bi::string(s, bi::date_get_day(s, date)), ", ", bi::string(s, bi::date_get_year(s, date)));
+    const V text = Is(M(s, v::allow_no_date_value)) ? V(M(s, v::allow_no_date_text)) : FieldText(s, date);
     bi::draw_text(s, bi::floor(s, x + wMin / V(2)), bi::floor(s, y), text);
     bi::draw_set_colour(s, accent);
     bi::draw_line_width(s, x, y + hMin, x + wMin, y + hMin, 2);

@@ -136,6 +136,30 @@ TEST_F(DatePickerTest, ClicksWheelAndLimits) {
     }
 }
 
+// The field shows the date it holds after each change: a day chosen, the month names replaced,
+// and the same date again (its text is made only when one of them changes).
+TEST_F(DatePickerTest, TheFieldFollowsItsDateAndTheMonthNames) {
+    auto driver = PickerDriver();
+    driver->Add("first draw", "||", "");
+    driver->Add("a day chosen", std::string(kOpen) + "m 260 185 d|u||", "");
+    driver->Add("new month names", "do names ||", "");
+    driver->actions["names"] = [](const qf::Ctx&) {
+        V names = qf::NewArray();
+        for (int m = 0; m < 12; ++m) qf::SetIndex(names, m, V(("M" + std::to_string(m + 1)).c_str()));
+        app::SetG(v::month_3, names);
+    };
+    auto after = driver->after;
+    driver->after = [after](const std::string& name, Probe& p, const Roles& roles) {
+        after(name, p, roles);
+        p.Put(name + " field", app::Of(roles[0].second, v::label_text));
+    };
+    Result r = RunPlanner(Run(driver));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("first draw field"), "Mar 12, 2025");
+    EXPECT_EQ(r.First("a day chosen field"), "Feb 23, 2025");
+    EXPECT_EQ(r.First("new month names field"), "M3 12, 2025");
+}
+
 // The first cell is the Sunday on or before the 1st, a whole day, in every zone: March 2025 begins
 // on a Saturday, June 2025 on a Sunday.
 class DatePickerZones : public DatePickerTest, public ::testing::WithParamInterface<const char*> {};
