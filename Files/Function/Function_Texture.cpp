@@ -40,7 +40,7 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Handles and UVs
 
-bool IsInstance(CInstance* self) {
+bool Texture_IsInstance(CInstance* self) {
     return self && reinterpret_cast<ZDObjectBase*>(self)->ObjectKind() == OBJECT_KIND_INSTANCE;
 }
 
@@ -102,7 +102,7 @@ QF_BUILTIN(F_SpriteGetUVs) {
     int frame = int(Arg_GetReal(args, 1));
     // 1. A negative frame is the calling instance's image index.
     if (frame < 0) {
-        if (!IsInstance(self)) {
+        if (!Texture_IsInstance(self)) {
             Error_Report("sprite_get_uvs() can only be called with a negative index from an instance\n");
             return;
         }

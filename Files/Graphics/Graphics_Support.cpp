@@ -5,6 +5,7 @@
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/MethodCall.h"
 #include "Files/Code/ZDObjectBase.h"
+#include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/Matrices.h"
 #include "Files/Graphics/ViewSetup.h"
 #include "Files/Object/Instance.h"
@@ -549,3 +550,6 @@ void ScriptRef_Assign(const RValue& value, const char* builtinName) {
     }
     Error_Report("%s :: invalid script reference", builtinName);
 }
+
+// The OpenGL device keeps drawing behind a system dialog: nothing to release or redraw first.
+void GR_PrepareForDialog() {}
