@@ -1,5 +1,5 @@
-// Least bodies of the runner shell's parts that are not built yet (see Platform/Least.h): crash
-// handlers and wallpaper mode. Nothing is created, and wallpaper mode is never on.
+// Least bodies of the runner shell's parts that are not built yet (see Platform/Least.h):
+// wallpaper mode. Nothing is created, and wallpaper mode is never on.
 #include "Files/Runner/DataFile_Links.h"
 #include "Files/Runner/ShellServices.h"
 
@@ -9,8 +9,6 @@
 
 #include <cstring>
 #include <string>
-
-QF_LEAST void Crash_InstallHandlers(bool, const char*) {}
 
 QF_LEAST bool Wallpaper_TimerMode() {
     return false;
