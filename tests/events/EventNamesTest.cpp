@@ -1,7 +1,10 @@
 // The readable names of events and keys that error headlines carry.
 #include "Files/Code/Error.h"
 #include "Files/Object/Event_Names.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/ValueText.h"
 #include "Files/Object/Object_Class.h"
+#include "support/ObjectWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -62,12 +65,34 @@ TEST(EventNames, KeysByTheirCodes) {
 
 TEST(EventNames, TheErrorHeadlineNamesTheRunningEvent) {
     const int type = Event_CurrentType, subtype = Event_CurrentSubtype;
+    Event_CurrentType = -1;
     EXPECT_STREQ(ErrorDisplay_EventName(), "<undefined>");
     Event_CurrentType = 2;
     Event_CurrentSubtype = 4;
     EXPECT_STREQ(ErrorDisplay_EventName(), "Alarm Event for alarm 4");
     Event_CurrentType = type;
     Event_CurrentSubtype = subtype;
+}
+
+std::string RefText(std::uint32_t type, int index) {
+    RValue v;
+    v.InitRef(type, index);
+    TextBuffer text = {};
+    text.AppendValue(v);
+    std::string out(text.data, text.length);
+    text.Free();
+    return out;
+}
+
+// A reference to an asset reads as its name; one that names no asset keeps its number.
+TEST(EventNames, AssetReferencesShowTheAssetsName) {
+    test_world::ObjectWorld world;
+    world.Load({test_world::Obj("obj_planner"), test_world::Obj("obj_clock")});
+    EXPECT_EQ(RefText(REFTYPE_OBJECT, 1), "ref object obj_clock");
+    EXPECT_EQ(RefText(REFTYPE_OBJECT, 7), "ref object 7");
+    EXPECT_EQ(RefText(REFTYPE_SPRITE, 0), "ref sprite 0");
+    EXPECT_EQ(RefText(REFTYPE_DS_MAP, 1), "ref ds_map 1");
+    world.End();
 }
 
 } // namespace
