@@ -9,6 +9,7 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Input_Services.h"
 #include "Files/IO/LoadSave.h"
+#include "Host/Dialog/SystemDialog.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstdlib>
@@ -168,6 +169,16 @@ const std::vector<std::string>& Dialog_ChosenOpenPaths() {
 }
 const std::vector<std::string>& Dialog_ChosenSavePaths() {
     return s_savePaths;
+}
+
+// The data-file loader asks for a game file when none was given. The path is kept whole, in UTF-8.
+const char* Platform_ChooseGameFile() {
+    static std::string chosen;
+    Host::FileDialogRequest request;
+    request.filter = "All Files (*.*)|*.*";
+    if (Host::Dialog_Backend().ChooseFile(request, chosen) != Host::FileDialogResult::Chosen || chosen.empty())
+        return nullptr;
+    return chosen.c_str();
 }
 
 void Function_Dialog_Register() {

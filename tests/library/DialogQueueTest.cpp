@@ -292,6 +292,16 @@ TEST_F(DialogQueueTest, TheSaveDialogTakesTheFilterFirstExtension) {
     EXPECT_STREQ(before, after);
 }
 
+TEST_F(DialogQueueTest, ChoosingAGameFileOpensAnAllFilesDialog) {
+    EXPECT_EQ(Platform_ChooseGameFile(), nullptr);
+    ASSERT_EQ(m_backend.files.size(), 1u);
+    EXPECT_EQ(m_backend.files[0].filter, "All Files (*.*)|*.*");
+    EXPECT_FALSE(m_backend.files[0].save);
+    m_backend.fileResult = Host::FileDialogResult::Chosen;
+    m_backend.filePath = "/games/" + std::string(1500, 'a') + "/data.win"; // longer than the system's buffer
+    EXPECT_EQ(std::string(Platform_ChooseGameFile()), m_backend.filePath);
+}
+
 // ---- The system back end with stand-in dialog programs.
 
 class SystemDialogTest : public DialogQueueTest {
