@@ -36,6 +36,10 @@ void Crash_SaveFolderKnown();
 // folder, and marks them offered ("<name>.seen"); returns their paths.
 std::vector<std::string> Crash_OfferEarlierReports(const std::string& folder, bool showBox);
 
+// The error form's text: the error below a rule, tabs as seven spaces, every line end (CR, LF or a
+// pair of them) as CR LF.
+std::string ErrorForm_LayoutText(const char* text);
+
 // The game window.
 bool Window_Create(int clientWidth, int clientHeight);
 void* Window_GetHandle();

@@ -225,6 +225,21 @@ public:
     FileDialogResult ChooseFile(const FileDialogRequest& request, std::string& path) override {
         return Host::ChooseFile(request, path);
     }
+    int ErrorForm(const std::string& text, bool canIgnore) override {
+        if (!SDL_WasInit(SDL_INIT_VIDEO)) return -1;
+        SDL_MessageBoxButtonData buttons[2] = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Abort"},
+                                               {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Ignore"}};
+        if (!canIgnore) buttons[0].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        SDL_MessageBoxData data = {};
+        data.flags = SDL_MESSAGEBOX_ERROR;
+        data.title = "Code Error";
+        data.message = text.c_str();
+        data.numbuttons = canIgnore ? 2 : 1;
+        data.buttons = buttons;
+        int pressed = -1;
+        if (SDL_ShowMessageBox(&data, &pressed) != 0) return -1;
+        return pressed == 0 ? 0 : 1;
+    }
 };
 
 SystemBackend s_system;

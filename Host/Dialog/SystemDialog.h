@@ -45,6 +45,9 @@ public:
     virtual ~DialogBackend() = default;
     virtual std::unique_ptr<DialogSession> Open(const DialogRequest& request) = 0;
     virtual FileDialogResult ChooseFile(const FileDialogRequest& request, std::string& path) = 0;
+    // The runtime error form "Code Error": 1 for Abort, 0 for Ignore (offered when canIgnore),
+    // -1 when no form can be shown.
+    virtual int ErrorForm(const std::string& text, bool canIgnore) = 0;
 };
 
 // The back end in use (the system's unless a test set another). Setting null restores the

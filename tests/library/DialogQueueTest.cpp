@@ -4,7 +4,11 @@
 // end with stand-in dialog programs: their argument lists and a child answering or never answering.
 #include "LibraryTestSupport.h"
 
+#include "Files/Code/Error.h"
 #include "Files/Debug/InputQuery.h"
+#include "Files/Option/Options.h"
+#include "Files/Runner/CommandLine.h"
+#include "Files/Runner/ShellServices.h"
 #include "Files/Function/Function_Dialog.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Run/Async_DsMap.h"
@@ -63,6 +67,12 @@ public:
         auto session = std::make_unique<Session>();
         session->d = dialog;
         return session;
+    }
+    std::vector<std::pair<std::string, bool>> errorForms;
+    int errorAnswer = 1;
+    int ErrorForm(const std::string& text, bool canIgnore) override {
+        errorForms.emplace_back(text, canIgnore);
+        return errorAnswer;
     }
     Host::FileDialogResult ChooseFile(const Host::FileDialogRequest& request, std::string& path) override {
         files.push_back(request);
@@ -443,4 +453,41 @@ TEST_F(SystemDialogTest, ZenityOnAVirtualDisplayAnswersAQuery) {
     EXPECT_EQ(s_events[0]["id"], LibraryTest::Show(Num(id)));
     EXPECT_EQ(s_events[0]["result"], "\"hello there\"");
     EXPECT_EQ(s_events[0]["status"], "1");
+}
+
+// ---- The error form.
+
+TEST(ErrorFormText, LinesGoBelowARuleWithEveryLineEndAsCrLf) {
+    const std::string rule = "\r\n" + std::string(43, '_') + "\r\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"a\r\nb\n\nc", rule + "a\r\nb\r\nc"}, // CR LF and LF LF each end one line
+        {"x\ty", rule + "x       y"},
+        {"one\rtwo\n\rthree\r\r", rule + "one\r\ntwo\r\nthree\r\n"},
+        {"", rule},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(ErrorForm_LayoutText(text), shown) << text;
+}
+
+TEST_F(DialogQueueTest, AnErrorShowsTheCodeErrorFormUnlessNoErrorsOrHeadless) {
+    ErrorForm_CreateData();
+    const bool dialogs = g_Options.errorDialogs, headless = g_CommandLine.headless;
+    g_ErrorDisplayHooks.quitGame = [] {};
+    g_ErrorDisplayHooks.shutdown = nullptr;
+    Error_DisplayText("broken\nthing", true);
+    ASSERT_EQ(m_backend.errorForms.size(), 1u);
+    EXPECT_EQ(m_backend.errorForms[0].first, ErrorForm_LayoutText("broken\nthing"));
+    EXPECT_FALSE(m_backend.errorForms[0].second); // an aborting error offers no Ignore
+    ErrorDisplay_ClearQuitting();
+    g_Options.errorDialogs = false;
+    Error_DisplayText("again", true);
+    ErrorDisplay_ClearQuitting();
+    g_Options.errorDialogs = true;
+    g_CommandLine.headless = true;
+    Error_DisplayText("and again", true);
+    ErrorDisplay_ClearQuitting();
+    EXPECT_EQ(m_backend.errorForms.size(), 1u);
+    EXPECT_NE(Output().find("ERROR!!! :: and again"), std::string::npos);
+    g_Options.errorDialogs = dialogs;
+    g_CommandLine.headless = headless;
+    g_ErrorDisplayHooks = {};
 }
