@@ -218,6 +218,7 @@ std::string Runner_GetSavePath() {
         return s_savePrefix;
     }
     s_savePrefix = Host::Path::ToRunner(folder) + "\\" + project + "\\";
+    Crash_SaveFolderKnown();
     // The log is read by people on this system: the path in its own form.
     g_StartupLogConsole->Output("SavePrePend = %s\n", Host::Path::ToSystem(s_savePrefix).c_str());
     return s_savePrefix;
@@ -365,6 +366,8 @@ int WinMain(int argc, char** argv) {
             QuillfenM_StartupFailed("an unknown error");
         }
         Host::StartupSignals_End();
+        // Reports of earlier crashes are offered once the save folder is known.
+        Crash_OfferEarlierReports(Crash_ReportFolder(g_CommandLine.minidumpDir.c_str()), !g_CommandLine.headless);
         // 13. Focus and the wallpaper's frame timer
         Window_Focus();
         Wallpaper_ArmFrameTimer();

@@ -14,7 +14,7 @@ planner=(
 tests=(
   ccache libgtest-dev libgmock-dev googletest libbenchmark-dev lua5.4
   clang libclang-rt-14-dev lld zip unzip luajit love libmimalloc-dev desktop-file-utils libx11-dev
-  stress-ng python3-websockets openssl python3-icalendar vorbis-tools libopenal-dev
+  stress-ng python3-websockets openssl python3-icalendar vorbis-tools libopenal-dev zenity xdotool
 )
 case "${1:-all}" in
   planner) packages=("${planner[@]}") ;;

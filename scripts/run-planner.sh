@@ -63,6 +63,7 @@ else
   echo "Server: $TIDEWELL_SERVER (TIDEWELL_SERVER; no test server started)"
 fi
 
+extra=()
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
   # -displayfd: the X server takes a free display number itself and writes it once it answers.
   setsid Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$state/display" 2>"$state/xvfb.log" &
@@ -74,9 +75,11 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODR
   }
   export DISPLAY=":$number"
   echo "No display: the planner runs on a virtual X server ($DISPLAY, pid ${started[-1]}); nothing is shown."
+  # Nobody could answer the error form there: an error is logged and ends the planner instead.
+  extra=(-noerrors)
 fi
 
-(cd "$caller" && exec "$build/Tidewell" "$@") &
+(cd "$caller" && exec "$build/Tidewell" "${extra[@]}" "$@") &
 started+=("$!")
 planner=${started[-1]}
 echo "Planner: pid $planner. Stop it by closing its window, with Ctrl-C here, or with: kill $$"

@@ -1,5 +1,5 @@
 // Least bodies of what the script runtime core calls in layers above it that are not built yet
-// (see Platform/Least.h): the error headline's event, the collector's
+// (see Platform/Least.h): the collector's
 // ownership of instances and the JSON encoder of one value.
 #include "Files/Code/Array.h"
 #include "Files/Code/Error.h"
@@ -9,10 +9,6 @@
 #include "Files/Code/ZDObjectBase.h"
 
 #include "Platform/Least.h"
-
-QF_LEAST const char* ErrorDisplay_EventName() {
-    return "<undefined>";
-}
 
 QF_LEAST bool GC_ManagesInstances() {
     return true;

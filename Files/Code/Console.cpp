@@ -8,11 +8,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 ConsoleOutputCallback g_ConsoleOutputCallback = nullptr;
 bool g_ConsoleOutputDebugString = false;
 
 namespace {
+// The newest console text, kept for a crash report. Written under its lock; the crash handler
+// reads it without one, since the process is ending.
+constexpr std::size_t kConsoleTailBytes = 16384;
+char s_tail[kConsoleTailBytes];
+std::size_t s_tailWritten = 0;
+std::mutex s_tailLock;
+
 constexpr int kConsoleLineBytes = 4096;
 constexpr int kErrStreamScratchBytes = 16384;
 constexpr std::uint32_t kErrStreamInitialCapacity = 102400;
@@ -76,6 +84,7 @@ int TConsole::OutputV(const char* format, va_list args) {
             std::fclose(f);
         }
     }
+    Console_KeepTail(text, static_cast<std::size_t>(n) < sizeof text ? static_cast<std::size_t>(n) : sizeof text - 1);
     char folded[kConsoleLineBytes];
     Console_FoldLineBreaks(text, folded, sizeof folded);
     std::fputs(folded, stdout);
@@ -148,4 +157,19 @@ bool TextBuffer_Grow(DebugTextBuffer* buffer, std::uint32_t extra) {
     buffer->data = data;
     buffer->capacity = std::uint32_t(capacity);
     return true;
+}
+
+void Console_KeepTail(const char* text, std::size_t length) {
+    std::lock_guard<std::mutex> lock(s_tailLock);
+    for (std::size_t i = 0; i < length; ++i) s_tail[(s_tailWritten + i) % kConsoleTailBytes] = text[i];
+    s_tailWritten += length;
+}
+
+std::size_t Console_CopyTail(char* out, std::size_t capacity) {
+    const std::size_t written = s_tailWritten;
+    std::size_t n = written < kConsoleTailBytes ? written : kConsoleTailBytes;
+    if (n > capacity) n = capacity;
+    const std::size_t start = written - n;
+    for (std::size_t i = 0; i < n; ++i) out[i] = s_tail[(start + i) % kConsoleTailBytes];
+    return n;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 struct tagIConsole {
@@ -66,6 +67,12 @@ extern bool g_ConsoleOutputDebugString;               // -outputdebugstring, "Ou
 // Makes the start-up log console print like the debug console (-debugoutput), or silent again.
 void Console_EnableStartupLog();
 void Console_DisableStartupLog();
+
+// The newest 16 KiB of what the runner's consoles printed: every line is kept as it is output;
+// the copy (oldest byte first, at most `capacity`, returns the count) takes no lock and no memory,
+// so a crash handler may call it.
+void Console_KeepTail(const char* text, std::size_t length);
+std::size_t Console_CopyTail(char* out, std::size_t capacity);
 
 // Formats into 1,024 bytes and writes the result to the debug console as text.
 int Console_DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -20,6 +20,8 @@ void ShellHook_CheckMainThread(const char* text);
 // Object definitions by index.
 bool ShellHook_ObjectExists(int objectIndex);
 const char* ShellHook_ObjectName(int objectIndex);
+// The name of an asset by its kind (the reference type's low bits) and index; null for none.
+const char* ShellHook_AssetName(int assetKind, int index);
 
 // The game option: a bound method's caller self becomes other.
 bool ShellHook_MethodCallerIsOther();

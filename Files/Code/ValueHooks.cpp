@@ -13,6 +13,7 @@
 #include "Files/Code/ObjectServices.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/ScriptRef.h"
+#include "Files/Code/ShellHooks.h"
 #include "Files/Code/StackTrace.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Variable/InstanceLinks.h"
@@ -102,9 +103,10 @@ void ValueHook_WriteThroughAccessor(RValue& slot, const RValue& value, ZDObjectB
     slot = value;
 }
 
-// Asset names belong to the resource tables, which are not built yet.
-const char* ValueHook_AssetName(std::uint32_t, std::int32_t) {
-    return nullptr;
+// Asset names belong to the resource tables above the core.
+const char* ValueHook_AssetName(std::uint32_t typeCode, std::int32_t index) {
+    if ((typeCode >> 24) != (REFTYPE_ASSET_BASE >> 24) || index < 0) return nullptr;
+    return ShellHook_AssetName(static_cast<int>(typeCode & 0xFFFFFF), index);
 }
 
 // ---- Registry, call stack and nursery

@@ -1,6 +1,5 @@
 // The runner interface handed to native libraries, and the initialisation and finalisation
-// passes. Slots whose subsystem is not built yet (HTTP, data structures, buffers, sprites) hold
-// small bodies that answer "nothing there" and say so below.
+// passes. The sprite-request slots, whose record is not built yet, answer "nothing there".
 #include "Files/Extension/Extension_Interface.h"
 
 #include "Files/Code/Array.h"
@@ -10,12 +9,16 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/ZDObjectBase.h"
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Extension/Extension_Chunk.h"
 #include "Files/Extension/Extension_Load.h"
 #include "Files/Run/Async_DsMap.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Networking/Http_Request.h"
 #include "Files/Networking/Network_Services.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Script/Script.h"
 #include "Files/Run/Async_DsMap.h"
@@ -130,16 +133,21 @@ int Ri_ArrayLength(const RValue* v) {
     return v->Kind() == VALUE_ARRAY ? ArrayPayload::Length(v->pArray) : -1;
 }
 
-// ---- HTTP and sprites: no HTTP client yet, so no request starts (-1) and nothing completes.
-int Ri_HttpGet(const char*, void*, void*, void*) {
-    return -1;
+// ---- HTTP: the runner's requests with its connect time-out; the callbacks are the library's.
+int Ri_HttpGet(const char* url, void* complete, void* cleanup, void* userData) {
+    return Http_Get(url, reinterpret_cast<HttpCompleteFn>(complete), reinterpret_cast<HttpCleanupFn>(cleanup), userData,
+                    Http_ConnectTimeout());
 }
-int Ri_HttpPost(const char*, const char*, void*, void*, void*) {
-    return -1;
+int Ri_HttpPost(const char* url, const char* body, void* complete, void* cleanup, void* userData) {
+    return Http_Post(url, body, reinterpret_cast<HttpCompleteFn>(complete), reinterpret_cast<HttpCleanupFn>(cleanup),
+                     userData, Http_ConnectTimeout());
 }
-int Ri_HttpRequest(const char*, const char*, const char*, const char*, void*, void*, void*, int) {
-    return -1;
+int Ri_HttpRequest(const char* url, const char* method, const char* headers, const char* body, void* complete,
+                   void* cleanup, void* userData, int bodyLength) {
+    return Http_Request(url, method, headers, body, reinterpret_cast<HttpCompleteFn>(complete),
+                        reinterpret_cast<HttpCleanupFn>(cleanup), userData, Http_ConnectTimeout(), bodyLength, false);
 }
+// ---- Sprites from requests: the sprite request record is not built; no record is made.
 int Ri_SpriteCompletion(void*, void*, int* mapIndex) {
     if (mapIndex) *mapIndex = -1;
     return 60;
@@ -212,26 +220,46 @@ void Ri_MapDestroy(int map) {
     DestroyDsMap(map, false);
 }
 
-// ---- Buffers: no buffer table yet; every index is unknown.
-bool Ri_BufferCopyOut(int, void** memory, int* size) {
+// ---- Buffers: the buffer table, under the frame lock where another thread may call.
+struct FrameLockScope {
+    FrameLockScope() { Run_FrameLockEnter(); }
+    ~FrameLockScope() { Run_FrameLockLeave(); }
+    FrameLockScope(const FrameLockScope&) = delete;
+    FrameLockScope& operator=(const FrameLockScope&) = delete;
+};
+bool Ri_BufferCopyOut(int index, void** memory, int* size) {
     if (memory) *memory = nullptr;
     if (size) *size = 0;
-    return false;
+    FrameLockScope lock;
+    IBuffer* buffer = Buffer_Get(index);
+    if (!buffer) return false;
+    const int used = buffer->UsedSize();
+    if (used > 0 && buffer->Data() && memory) {
+        void* copy = MemoryManager_Alloc(std::uint64_t(used), __FILE__, __LINE__, false);
+        if (!copy) return false;
+        std::memcpy(copy, buffer->Data(), std::size_t(used));
+        *memory = copy;
+        if (size) *size = used;
+    }
+    return true;
 }
-int Ri_BufferWrite(int, int, const void*, int, bool, bool) {
-    return -1;
+int Ri_BufferWrite(int index, int offset, const void* source, int size, bool grow, bool wrap) {
+    FrameLockScope lock;
+    IBuffer* buffer = Buffer_Get(index);
+    if (!buffer || !source || size < 0) return -1;
+    return Buffer_CopyMemory(buffer, source, size, 0, size, offset, grow, wrap, false);
 }
-int Ri_BufferCreate(int, int, int) {
-    return -1;
+int Ri_BufferCreate(int size, int kind, int alignment) {
+    return Buffer_Create(size, kind, alignment);
 }
-void* Ri_BufferGet(int) {
-    return nullptr;
+void* Ri_BufferGet(int index) {
+    return Buffer_Get(index);
 }
-int Ri_BufferPosition(void*) {
-    return 0;
+int Ri_BufferPosition(void* buffer) {
+    return buffer ? static_cast<IBuffer*>(buffer)->Position() : 0;
 }
-void* Ri_BufferData(void*) {
-    return nullptr;
+void* Ri_BufferData(void* buffer) {
+    return buffer ? static_cast<IBuffer*>(buffer)->Data() : nullptr;
 }
 
 // ---- Data addresses

@@ -9,11 +9,6 @@
 #include "Platform/Least.h"
 
 QF_LEAST void Video_Step() {}
-QF_LEAST void GR_PrepareForDialog() {}
-// Without cameras applied to the device every view is the plain 2D one.
-QF_LEAST bool GR_ActiveCameraIsPlain2D() {
-    return true;
-}
 QF_LEAST void EffectsManager_Init() {}
 QF_LEAST void EffectsManager_Clear() {}
 QF_LEAST void Effects_RoomHook(CRoom*, const char*) {}

@@ -5,7 +5,9 @@
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/MethodCall.h"
 #include "Files/Code/ZDObjectBase.h"
+#include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/Matrices.h"
+#include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics/ViewSetup.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
@@ -548,4 +550,13 @@ void ScriptRef_Assign(const RValue& value, const char* builtinName) {
             break;
     }
     Error_Report("%s :: invalid script reference", builtinName);
+}
+
+// The OpenGL device keeps drawing behind a system dialog: nothing to release or redraw first.
+void GR_PrepareForDialog() {}
+
+// Tiled drawing cuts its tiles to the clip only under a plain 2D view; no active camera is one.
+bool GR_ActiveCameraIsPlain2D() {
+    const CCamera* camera = g_CameraManager.GetActive();
+    return !camera || camera->plain2D;
 }

@@ -14,6 +14,8 @@
 #include "Files/Networking/Network_Services.h"
 #include "Files/Run/Async_DsMap.h"
 #include "Host/FS/Path.h"
+#include "Host/FS/SafeWrite.h"
+#include "Platform/JobManager.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstring>
@@ -165,24 +167,116 @@ int Command_Unzip(const char* archivePath, const char* destination) {
     return over ? -1 : static_cast<int>(entries.size());
 }
 
+// ---------------------------------------------------------------------------------------------
+// The asynchronous extraction: the archive is read and inflated on a job worker, the entries'
+// paths are resolved in the save area on the main thread (the access lists live there), and the
+// files are written on a worker again. The end is one save-load event {"id", "status"}: 0 when
+// every file was written, -1 when anything failed. The frame only resolves names.
+
+namespace {
+
+struct UnzipJob {
+    int id = -1;
+    std::string archive;
+    std::string destination;
+    std::vector<ZipEntryData> entries;
+    std::vector<std::pair<std::string, std::size_t>> writes; // full path, entry index
+    int status = 0;
+};
+
+void UnzipJob_Post(UnzipJob* job, int status) {
+    AsyncEvent_Post(
+        CreateDsMap(2, "id", double(job->id), (const char*)nullptr, "status", double(status), (const char*)nullptr),
+        72);
+    delete job;
+}
+
+void UnzipAsync_WriteJob(void* argument) {
+    auto* job = static_cast<UnzipJob*>(argument);
+    for (const auto& [path, index] : job->writes) {
+        const std::vector<std::uint8_t>& bytes = job->entries[index].bytes;
+        LoadSave_CreateFoldersForFile(path.c_str());
+        if (!Host::WriteFileReplacing(path, bytes.empty() ? nullptr : bytes.data(), bytes.size())) {
+            g_OutputConsole->Output("Couldn't write file: %s\n", path.c_str());
+            job->status = -1;
+        }
+    }
+    UnzipJob_Post(job, job->status);
+}
+
+void UnzipAsync_StartWrites(void* argument) {
+    auto* job = static_cast<UnzipJob*>(argument);
+    for (std::size_t i = 0; i < job->entries.size(); ++i) {
+        const ZipEntryData& e = job->entries[i];
+        if (!Zip_EntryNameSafe(e.name)) {
+            g_OutputConsole->Output("UNZIP: Suspicious zip entry file will be ignored: %s\n", e.name.c_str());
+            continue;
+        }
+        if (e.bytes.empty()) continue; // folder entries and empty files write nothing
+        const std::string target = job->destination + "/" + e.name;
+        char path[4096];
+        if (LoadSave_SavePath(path, sizeof path, target.c_str()) != 0) {
+            g_OutputConsole->Output("Couldn't write file: %s\n", target.c_str());
+            job->status = -1;
+            continue;
+        }
+        job->writes.emplace_back(path, i);
+    }
+    if (g_JobManager->AddJob(&UnzipAsync_WriteJob, job, -1, nullptr, 0, false) < 0) {
+        g_OutputConsole->Output("Unable to start job to write files from zip %s\n", job->archive.c_str());
+        UnzipJob_Post(job, -1);
+    }
+}
+
+void UnzipAsync_ExtractJob(void* argument) {
+    auto* job = static_cast<UnzipJob*>(argument);
+    std::size_t size = 0;
+    void* bytes = LoadSave_ReadWholeFile(job->archive.c_str(), &size);
+    if (!bytes) {
+        g_OutputConsole->Output("Couldn't load zip file: %s\n", job->archive.c_str());
+        return UnzipJob_Post(job, -1);
+    }
+    bool over = false;
+    const bool ok =
+        Zip_ReadMemory(bytes, size, job->entries, kUnzipMostBytes, kUnzipMostBytes, kUnzipMostEntries, &over);
+    QF_FREE(bytes);
+    if (!ok && !over) {
+        g_OutputConsole->Output("Unable to open %s for decompression\n", job->archive.c_str());
+        return UnzipJob_Post(job, -1);
+    }
+    // Over the bounds: what fits is written and the event says -1.
+    if (over) {
+        g_OutputConsole->Output("UNZIP: %s is over the bounds of an archive; the rest is skipped\n",
+                                job->archive.c_str());
+        job->status = -1;
+    }
+    if (g_JobManager->AddJob(&UnzipAsync_StartWrites, job, -1, nullptr, 0, true) < 0) {
+        g_OutputConsole->Output("Unable to start job to write files from zip %s\n", job->archive.c_str());
+        UnzipJob_Post(job, -1);
+    }
+}
+
+} // namespace
+
 int Command_UnzipAsync(const char* archivePath, const char* destination) {
     if (Buffer_AsyncGroupActive()) {
         Error_Report(
             "zip_unzip_async() not supported within buffer_async_group_begin()/buffer_async_group_end() block");
         return -1;
     }
-    // The extraction runs now; its result reaches the script as the save-load event.
-    int id;
+    if (!g_JobManager) JobManager_CreateAndInit();
+    auto* job = new UnzipJob;
+    job->archive = archivePath ? archivePath : "";
+    job->destination = destination ? destination : "";
     {
         std::lock_guard<std::recursive_mutex> lock(Http_Mutex());
-        id = Http_NextRequestId();
+        job->id = Http_NextRequestId();
     }
-    const bool exists = LoadSave_FileExists(archivePath);
-    const int entries = exists ? Command_Unzip(archivePath, destination) : 0;
-    if (!exists) g_OutputConsole->Output("Couldn't load zip file: %s\n", archivePath);
-    AsyncEvent_Post(CreateDsMap(2, "id", double(id), (const char*)nullptr, "status",
-                                exists && entries >= 0 ? 0.0 : -1.0, (const char*)nullptr),
-                    72);
+    const int id = job->id;
+    if (g_JobManager->AddJob(&UnzipAsync_ExtractJob, job, -1, nullptr, 0, false) < 0) {
+        g_OutputConsole->Output("Unable to start job to unzip %s\n", job->archive.c_str());
+        UnzipJob_Post(job, -1);
+    }
     return id;
 }
 

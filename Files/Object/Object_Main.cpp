@@ -3,6 +3,7 @@
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
 #include "Files/Function/Function_Services.h"
+#include "Files/Object/Event_Names.h"
 #include "Files/Object/Object_Chunk.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Layer_Services.h"
@@ -384,6 +385,12 @@ const char* Object_GetName(int index) {
 // The error headline names the object whose event was running ("<undefined>" outside events).
 const char* ErrorDisplay_ObjectName() {
     return Object_GetName(Event_CurrentObject);
+}
+
+// And the event that was running, by its readable name ("<undefined>" outside events).
+const char* ErrorDisplay_EventName() {
+    if (Event_CurrentType < 0) return "<undefined>";
+    return Event_GetName(Event_CurrentType, Event_CurrentSubtype);
 }
 
 int Object_FindByName(const char* name) {

@@ -7,8 +7,10 @@
 #include "Files/Extension/Extension_Load.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics_Services.h"
+#include "Files/Graphics/RenderStateManager.h"
 #include "Files/IO/Input_Services.h"
 #include "Files/Networking/Network_Services.h"
+#include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Particle/Particle_Services.h"
@@ -22,7 +24,7 @@
 RunServices RunServices_Defaults() {
     RunServices s{};
     // Frame step stages.
-    s.renderStateApplyAll = [] {}; // RenderStateManager::ApplyAll
+    s.renderStateApplyAll = [] { g_RenderStateManager.ApplyAll(); };
     s.gamePerformQueuedLoad = [] { Game_PerformQueuedLoad(); };
     s.ioStep = &IO_Step;
     s.runtimePauseEventStep = &Runtime_PauseEventStep;
@@ -70,9 +72,11 @@ RunServices RunServices_Defaults() {
     s.instanceSetFlags = [](CInstance* i, std::uint32_t set, std::uint32_t clear) {
         if (i) i->m_instanceFlags = (i->m_instanceFlags & ~clear) | set;
     };
-    // The debugger's pick (CInstance::CollidePoint, precise, and the instance's id).
-    s.instanceCollidePoint = [](CInstance*, int, int) { return false; };
-    s.instanceId = [](CInstance*) { return -1; };
+    // The debugger's pick: a precise hit of the point, and the instance's id.
+    s.instanceCollidePoint = [](CInstance* i, int x, int y) {
+        return i && i->CollidePoint(static_cast<float>(x), static_cast<float>(y), true);
+    };
+    s.instanceId = [](CInstance* i) { return i ? i->id : -1; };
     // After-pass work.
     s.roomRelinkDeactivated = &Room_RelinkDeactivated;
     s.roomRemoveDeactivated = &Room_RemoveDeactivated;

@@ -1,24 +1,51 @@
 // The runner's side of the error display: the errors-are-fatal option, the input reset and the
 // quit of the game after an aborting error, and the shutdown before an unhandled exception ends
-// the process. There is no modal error form on this platform, so the display logs the text and the
-// game ends at the end of the frame; a connected debugger holds the game at the error first.
+// the process. The form "Code Error" is a message box with Abort (and Ignore when the error can be
+// ignored); a connected debugger holds the game at the error instead.
 #include "Files/Code/Error.h"
 #include "Files/Debug/Debug_Services.h"
 #include "Files/IO/Input_Services.h"
 #include "Files/Option/Options.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Shutdown.h"
+#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/ShellServices.h"
+#include "Host/Dialog/SystemDialog.h"
 #include "Win32/QuillfenM.h"
+
+#include <string>
+
+std::string ErrorForm_LayoutText(const char* text) {
+    // Under a rule; a tab is seven spaces; CR, LF and the pairs CR LF, LF CR, CR CR and LF LF each
+    // end one line.
+    std::string out = "\r\n" + std::string(43, '_') + "\r\n";
+    std::string line;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p == '\t') {
+            line += "       ";
+        } else if (*p == '\r' || *p == '\n') {
+            out += line + "\r\n";
+            line.clear();
+            if (p[1] == '\r' || p[1] == '\n') ++p;
+        } else {
+            line += *p;
+        }
+    }
+    return out + line;
+}
 
 namespace {
 bool ErrorForm_ErrorsFatal() {
     return g_Options.errorsFatal;
 }
-// No form is shown; with a debugger connected the game waits in its paused loop instead, the
-// error's text kept for the debugger, and the form counts as not confirmed.
-int ErrorForm_Show(const char* text, bool) {
-    return Debug_HoldForError(text) ? 0 : -1;
+// With a debugger connected the game waits in its paused loop instead, the error's text kept for
+// the debugger, and the form counts as not confirmed. Headless, with -noerrors or without a
+// window system there is no form.
+int ErrorForm_Show(const char* text, bool canIgnore) {
+    const std::string shown = ErrorForm_LayoutText(text);
+    if (Debug_HoldForError(shown.c_str())) return 0;
+    if (g_CommandLine.headless || !g_Options.errorDialogs) return -1;
+    return Host::Dialog_Backend().ErrorForm(shown, canIgnore);
 }
 void ErrorForm_QuitGame() {
     g_PendingRoom = kRoomQuit;

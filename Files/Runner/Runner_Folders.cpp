@@ -6,6 +6,7 @@
 // there is no home). Both folders may be read and written by the file built-ins. The texts handed
 // out are runner paths ending in "\".
 #include "Files/Runner/ShellServices.h"
+#include "Files/Runner/DataFile_Links.h"
 
 #include "Files/Code/Console.h"
 #include "Files/IO/LoadSave.h"
@@ -13,6 +14,7 @@
 #include "Host/FS/FileSystem.h"
 #include "Host/FS/Path.h"
 #include "Host/Process/Env.h"
+#include "Platform/MemoryManager.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -116,4 +118,24 @@ const char* Runner_GetCacheDirectory() {
     s_cacheFolder = Host::Path::ToRunner(folder + "/");
     AllowFolder(s_cacheFolder);
     return s_cacheFolder.c_str();
+}
+
+// A relaunch starts another game: its save folder is named after its own project.
+void Runner_ResetProjectName() {
+    g_GameHeader.projectName.clear();
+}
+
+// The folder of the game file, once per run, for the start-up log.
+void Runner_LogWorkingDirectory(const char* gameFileName) {
+    if (g_WorkingDirectoryText || !gameFileName) return;
+    const char* slash = std::strrchr(gameFileName, '/');
+    if (!slash) slash = std::strrchr(gameFileName, '\\');
+    if (!slash) {
+        g_WorkingDirectoryText = MemoryManager_StrDup("");
+        return;
+    }
+    const std::string folder(gameFileName, std::size_t(slash - gameFileName + 1));
+    g_WorkingDirectoryText = MemoryManager_StrDup(folder.c_str());
+    const std::string row(73, '#');
+    g_StartupLogConsole->Output("%s\n####!!!!$$$$$$ pwd - %s\n%s\n", row.c_str(), folder.c_str(), row.c_str());
 }

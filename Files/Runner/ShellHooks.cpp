@@ -31,6 +31,10 @@ const char* ShellHook_ObjectName(int objectIndex) {
     return Object_GetName(objectIndex);
 }
 
+const char* ShellHook_AssetName(int assetKind, int index) {
+    return Asset_GetName(index, assetKind);
+}
+
 bool ShellHook_MethodCallerIsOther() {
     return g_Options.methodCallerIsOther;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 union SDL_Event;
 
@@ -23,8 +25,20 @@ void Runner_OpenSharedBlock();
 // The game-change request (game to start, game to return to); empty when none.
 void Runner_RequestGameChange(const char* game, const char* returnTo);
 
-// Crash dumps: the exception filter and the runtime-check handler.
+// Crash reports: the fatal-signal handler, which writes "<uuid>.dmp" (a text report) into the dump
+// folder and ends the process with exit code 1.
 void Crash_InstallHandlers(bool fullDump, const char* dumpFolder);
+// The folder of the reports: the given one, else the save folder ("" while it is not known).
+std::string Crash_ReportFolder(const char* dumpFolder);
+// Called once the save folder is known: reports go there unless a folder was given.
+void Crash_SaveFolderKnown();
+// Says on the console, and in a message box when asked, which reports of earlier runs are in the
+// folder, and marks them offered ("<name>.seen"); returns their paths.
+std::vector<std::string> Crash_OfferEarlierReports(const std::string& folder, bool showBox);
+
+// The error form's text: the error below a rule, tabs as seven spaces, every line end (CR, LF or a
+// pair of them) as CR LF.
+std::string ErrorForm_LayoutText(const char* text);
 
 // The game window.
 bool Window_Create(int clientWidth, int clientHeight);

@@ -87,6 +87,11 @@ public:
     bool IsMaximised() const;
     bool IsShown() const;
 
+    // Wallpaper mode: on X11 the window becomes one of the desktop type (behind the desktop's icons
+    // where the desktop draws them, at the bottom where it does not) and is kept below the others;
+    // elsewhere it only loses its borders. Call before the window is first shown. True on X11.
+    bool PlaceAsDesktop();
+
     void Capture(bool on);
     void WarpMouse(int x, int y);
     void SetCursor(CursorShape shape);

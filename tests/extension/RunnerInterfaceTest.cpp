@@ -2,7 +2,10 @@
 #include "ExtensionFixture.h"
 
 #include "Files/Code/Function.h"
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Extension/Extension_Interface.h"
+#include "Files/Networking/Http_Request.h"
+#include "Platform/MemoryManager.h"
 #include "Files/Run/Async_DsMap.h"
 
 #include "builder/Project.h"
@@ -126,3 +129,41 @@ TEST(ExtensionBuilder, IdsAreOneOrMoreAndUnique) {
 }
 
 } // namespace
+
+// A library makes a buffer, writes into it, reads it back and looks at it through the slots.
+TEST_F(RunnerInterface, BufferSlotsReachTheBufferTable) {
+    using Create = int (*)(int, int, int);
+    using Write = int (*)(int, int, const void*, int, bool, bool);
+    using CopyOut = bool (*)(int, void**, int*);
+    using Get = void* (*)(int);
+    using Position = int (*)(void*);
+    using Data = void* (*)(void*);
+    const int index = Slot<Create>(53)(8, 1, 1); // a grow buffer
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(Slot<Write>(52)(index, 0, "abcdef", 6, true, false), 6);
+    EXPECT_EQ(Slot<Write>(52)(12345, 0, "x", 1, true, false), -1);
+    void* memory = nullptr;
+    int size = -1;
+    ASSERT_TRUE(Slot<CopyOut>(51)(index, &memory, &size));
+    ASSERT_EQ(size, 6);
+    EXPECT_EQ(std::memcmp(memory, "abcdef", 6), 0);
+    MemoryManager_Free(memory);
+    EXPECT_FALSE(Slot<CopyOut>(51)(12345, &memory, &size));
+    EXPECT_EQ(memory, nullptr);
+    EXPECT_EQ(size, 0);
+    void* buffer = Slot<Get>(85)(index);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(Slot<Get>(85)(12345), nullptr);
+    EXPECT_EQ(Slot<Position>(86)(buffer), 0);
+    EXPECT_EQ(std::memcmp(Slot<Data>(87)(buffer), "abcdef", 6), 0);
+    Buffer_Free(index);
+}
+
+// The HTTP slots start requests of the runner's own (a refused address fails at once, later).
+TEST_F(RunnerInterface, HttpSlotsStartRequests) {
+    using Get = int (*)(const char*, void*, void*, void*);
+    const int id = Slot<Get>(33)("http://127.0.0.1:1/nothing", nullptr, nullptr, nullptr);
+    EXPECT_GE(id, 0);
+    Http_StopAll();
+    Http_FreeAllRequests();
+}

@@ -90,3 +90,22 @@ TEST_F(CsvTest, ParametersComeFromTheCommandLine) {
 }
 
 } // namespace
+
+namespace {
+// 50 MB of rows: every one lands in the grid, the last as the first.
+TEST_F(CsvTest, FiftyMegabytesLoadIntoOneGrid) {
+    const std::string row = "\"quoted, with a comma\",2026-12-18," + std::string(60, 'x') + ",\"a \"\"quote\"\"\"\n";
+    const std::size_t rows = (std::size_t(50) << 20) / row.size() + 1;
+    std::string text;
+    text.reserve(rows * row.size());
+    for (std::size_t i = 0; i < rows; ++i) text += row;
+    const RValue ref = LoadText(text);
+    const int id = static_cast<std::int32_t>(ref.v64 & 0xFFFFFFFF);
+    CDS_Grid* g = g_DsGrids.Get(id);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->width, 4);
+    EXPECT_EQ(std::size_t(g->height), rows);
+    EXPECT_STREQ(g->Cell(0, g->height - 1)->GetStringOrEmpty(), "quoted, with a comma");
+    EXPECT_STREQ(g->Cell(3, g->height - 1)->GetStringOrEmpty(), "a \"quote\"");
+}
+} // namespace

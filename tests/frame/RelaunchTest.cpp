@@ -6,6 +6,7 @@
 #include "Files/Run/Run_SharedBlock.h"
 #include "Files/Run/Run_Shutdown.h"
 #include "Files/Runner/CommandLine.h"
+#include "Files/Runner/GameHeader.h"
 #include "Files/Variable/Variable.h"
 #include "Host/Shared/SharedMemory.h"
 #include "Win32/QuillfenM.h"
@@ -29,8 +30,10 @@ struct RelaunchFixture : ::testing::Test {
 
 TEST_F(RelaunchFixture, ExitOptionRunsTheReturnGameInTheSameProcess) {
     g_CommandLine.exitGame = "b.win";
+    g_GameHeader.projectName = "First";
     Runner_Relaunch();
     EXPECT_TRUE(g_RestartFlag);
+    EXPECT_TRUE(g_GameHeader.projectName.empty()); // the next game's save folder is its own
     EXPECT_EQ(g_CommandLineText, "-game \"b.win\"");
     EXPECT_TRUE(g_CommandLine.exitGame.empty());
     // The next pass without -exit ends the process.

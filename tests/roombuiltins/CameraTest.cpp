@@ -4,6 +4,8 @@
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/Matrices.h"
+#include "Files/Graphics/TextureTable.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Layer_Services.h"
 #include "Files/Runner/DataFileImage.h"
@@ -339,3 +341,20 @@ TEST(CameraHelpers, RotateRectAndColours) {
 }
 
 } // namespace
+
+// Tiled drawing asks whether the active camera is the plain 2D kind.
+TEST_F(CameraTest, TheActiveCameraSaysWhetherItIsPlain2D) {
+    g_CameraManager.SetActive(-1);
+    EXPECT_TRUE(GR_ActiveCameraIsPlain2D());
+    const double id = CallNum("camera_create");
+    g_CameraManager.SetActive(int(id));
+    EXPECT_TRUE(GR_ActiveCameraIsPlain2D());
+    float m[16];
+    Matrix_BuildPerspective(m, 640, 480, 1, 100);
+    Call("camera_set_proj_mat", {Num(id), Arr(std::vector<double>(m, m + 16))});
+    EXPECT_FALSE(GR_ActiveCameraIsPlain2D());
+    Matrix_BuildOrtho(m, 640, 480, 1, 100);
+    Call("camera_set_proj_mat", {Num(id), Arr(std::vector<double>(m, m + 16))});
+    EXPECT_TRUE(GR_ActiveCameraIsPlain2D());
+    g_CameraManager.SetActive(-1);
+}

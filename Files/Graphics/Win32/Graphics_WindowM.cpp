@@ -11,6 +11,7 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Run/Run_SharedBlock.h"
 #include "Files/Runner/CommandLine.h"
+#include "Files/Runner/Wallpaper.h"
 #include "Host/Input/VkMap.h"
 #include "Host/Video/Display.h"
 #include "Host/Video/Events.h"
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 std::uint32_t g_WindowDecoratedStyle = kWindowStyleFixed;
 std::uint32_t g_WindowBorderlessStyle = kWindowStyleBorderless;
@@ -245,6 +247,21 @@ bool Window_Create(int width, int height) {
     // 3. The screen size.
     const Host::WindowRect screen = Host::Display_Bounds(0);
     int screenW = screen.w, screenH = screen.h;
+    // A wallpaper covers the chosen monitor area, whatever size the game asks for.
+    WallpaperArea wallArea;
+    if (wallpaper && g_RunnerBlockFresh) {
+        std::vector<WallpaperArea> monitors;
+        for (int i = 0; i < Host::Display_Count(); ++i) {
+            const Host::WindowRect r = Host::Display_Bounds(i);
+            monitors.push_back({r.x, r.y, r.w, r.h});
+        }
+        wallArea = Wallpaper_ChooseArea(monitors, 0, g_CommandLine.monitorMode, g_CommandLine.monitorIndex);
+        width = screenW = wallArea.w;
+        height = screenH = wallArea.h;
+        g_GameHeader.width = wallArea.w;
+        g_GameHeader.height = wallArea.h;
+        Wallpaper_SetOrigin(wallArea.x, wallArea.y);
+    }
 
     std::uint32_t createStyle;
     if (g_RunnerBlockFresh) {
@@ -303,6 +320,7 @@ bool Window_Create(int width, int height) {
         Window_AdjustRect(createStyle, &x, &y, &w, &h);
         x = screen.x + (screenW - w) / 2;
         y = screen.y + (screenH - h) / 2;
+        if (wallpaper) x = wallArea.x, y = wallArea.y;
         b.windowWidth = w;
         b.windowHeight = h;
         b.x = x;
@@ -341,6 +359,9 @@ bool Window_Create(int width, int height) {
         g_OutputConsole->Output("Failed to create mainwindow\n");
         return false;
     }
+    if (wallpaper)
+        g_StartupLogConsole->Output(s_gameWindow.PlaceAsDesktop() ? "Wallpaper window placed as the desktop\n"
+                                                                  : "Wallpaper window without borders\n");
     s_windowShownOnce = false;
     g_WindowClosed = false;
     b.windowHandle = s_gameWindow.Handle();

@@ -1,0 +1,128 @@
+// Wallpaper mode (-wallpaper) on this system: the game window covers the chosen monitor area,
+// sits behind the desktop's icons where the desktop allows it (a window of the desktop type), else
+// at the bottom of the stack without borders. Once a subscription asks for the desktop's mouse,
+// the frames come from a timer of one frame period, and the pointer's position on the screen is
+// handed to the window procedure each frame while the wallpaper is not covered (there is no global
+// mouse hook here; the pointer is read instead).
+#include "Files/Runner/Wallpaper.h"
+
+#include "Files/Code/Console.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Graphics/Win32/Graphics_WindowM.h"
+#include "Files/Runner/ShellServices.h"
+#include "Host/Video/Events.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+namespace {
+
+int s_timer = -1; // the frame timer while the mouse is followed
+bool s_timerMode = false;
+int s_originX = 0, s_originY = 0;
+int s_lastX = -1000000, s_lastY = -1000000;
+void Wallpaper_MouseToWindow(int x, int y);
+WallpaperFrameFn s_frame = &Run_Frame;
+WallpaperMouseFn s_mouse = &Wallpaper_MouseToWindow;
+
+} // namespace
+
+WallpaperArea Wallpaper_ChooseArea(const std::vector<WallpaperArea>& monitors, int primary, int mode, int number) {
+    WallpaperArea area;
+    if (monitors.empty()) return area;
+    if (mode == 2) {
+        int left = monitors[0].x, top = monitors[0].y, right = left + monitors[0].w, bottom = top + monitors[0].h;
+        for (const WallpaperArea& m : monitors) {
+            left = std::min(left, m.x), top = std::min(top, m.y);
+            right = std::max(right, m.x + m.w), bottom = std::max(bottom, m.y + m.h);
+        }
+        return {left, top, right - left, bottom - top};
+    }
+    int index = primary >= 0 && primary < int(monitors.size()) ? primary : 0;
+    if (mode == 1 && number >= 0 && number < int(monitors.size())) index = number;
+    return monitors[std::size_t(index)];
+}
+
+void Wallpaper_SetOrigin(int x, int y) {
+    s_originX = x, s_originY = y;
+}
+
+void Wallpaper_SetHooks(WallpaperFrameFn frame, WallpaperMouseFn mouse) {
+    s_frame = frame ? frame : &Run_Frame;
+    s_mouse = mouse ? mouse : &Wallpaper_MouseToWindow;
+}
+
+bool Wallpaper_TimerMode() {
+    return s_timerMode;
+}
+
+void Wallpaper_SetMouseHook(bool on) {
+    if (on && s_timer < 0) {
+        g_OutputConsole->Output("#######!!!!!####### Hooking Mouse Input\n");
+        s_timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+        s_timerMode = true;
+        g_RunFramePacing = false;
+        Wallpaper_ArmFrameTimer();
+    } else if (!on && s_timer >= 0) {
+        close(s_timer);
+        s_timer = -1;
+        s_timerMode = false;
+    }
+}
+
+std::int64_t Wallpaper_FramePeriodNanos(double fps) {
+    // 10,000,000 / fps units of 100 ns, as whole units.
+    if (!(fps >= 1.0)) fps = 1.0;
+    return std::int64_t(10000000.0 / fps) * 100;
+}
+
+void Wallpaper_ArmFrameTimer() {
+    if (s_timer < 0) return;
+    const std::int64_t period = Wallpaper_FramePeriodNanos(FrameTimer_GetFPS(&g_MainFrameTimer));
+    itimerspec spec = {};
+    spec.it_value.tv_sec = period / 1000000000;
+    spec.it_value.tv_nsec = period % 1000000000;
+    if (timerfd_settime(s_timer, 0, &spec, nullptr) != 0)
+        g_OutputConsole->Output("Unable to setup timer %08x\n", errno);
+}
+
+namespace {
+
+// The pointer, read once a frame, goes to the window as a move when it moved and the wallpaper
+// shows.
+void Wallpaper_FollowMouse() {
+    if (g_RunWallpaperCovered) return;
+    int x = 0, y = 0;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_GetGlobalMouseState(&x, &y);
+    if (x == s_lastX && y == s_lastY) return;
+    s_lastX = x, s_lastY = y;
+    s_mouse(x - s_originX, y - s_originY);
+}
+
+// The window procedure takes the move as a client position: x in the low 16 bits, y in the high.
+void Wallpaper_MouseToWindow(int x, int y) {
+    void* window = Window_GetHandle();
+    if (!window) return;
+    const std::int64_t packed = std::int64_t(std::uint16_t(x)) | (std::int64_t(std::uint16_t(y)) << 16);
+    Window_Proc(window, Host::HostMsg_MouseMove, 0, packed);
+}
+
+} // namespace
+
+void Wallpaper_WaitForFrame() {
+    if (s_timer < 0) return;
+    pollfd p = {s_timer, POLLIN, 0};
+    // Messages are looked at again after 33 ms at most, as the loop does between timer frames.
+    if (poll(&p, 1, 33) <= 0) return;
+    std::uint64_t expirations = 0;
+    if (read(s_timer, &expirations, sizeof expirations) != static_cast<ssize_t>(sizeof expirations)) return;
+    Wallpaper_FollowMouse();
+    s_frame();
+    Wallpaper_ArmFrameTimer();
+}
