@@ -105,6 +105,7 @@
 #include "builder/Paths.h"
 #include "builder/Particles.h"
 #include "builder/Sequences.h"
+#include "builder/Sounds.h"
 
 #include <string>
 #include <vector>
@@ -163,6 +164,9 @@ struct Project {
     bool hasPaths = false;
     std::vector<TimeLineDesc> timelines;
     bool hasTimeLines = false;
+    std::vector<SoundDesc> sounds;
+    bool hasSounds = false;
+    std::vector<AudioGroupDesc> audioGroups;
 };
 
 // Reads a description; on bad input answers false with a message that names the file and the entry.
@@ -173,5 +177,7 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
                    std::string& error, const std::string& manifestPath = "");
 // The data file of a description.
 std::vector<std::uint8_t> Project_Build(const Project& project);
+// The audio-group files to write beside the data file: name and bytes.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> Project_AudioGroupFiles(const Project& project);
 
 } // namespace qfbuild
