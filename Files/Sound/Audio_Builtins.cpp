@@ -11,6 +11,7 @@
 #include "Files/Code/RValue.h"
 #include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_Common.h"
+#include "Files/Run/Run_Frame.h"
 #include "Files/Sound/Audio_Interface.h"
 
 namespace {
@@ -174,6 +175,11 @@ void Result_IntArray(RValue& result, const std::vector<std::int32_t>& ids) {
         v.InitInt32(ids[i]);
         Array_StoreElement(result, v, nullptr, static_cast<int>(i));
     }
+}
+
+// Recording in a live wallpaper is an error, reported before the call goes on.
+void WallpaperRefusal(const char* name) {
+    if (g_RunWallpaperMode) Error_Report("Error :: %s invalid in a Live Wallpaper\n", name);
 }
 
 void Deprecated(RValue& result, const char* line, bool falseResult) {
@@ -455,15 +461,19 @@ QF_BUILTIN(F_AudioDestroyStream) {
     Result_Number(result, Audio_StreamFree(Arg_GetInt32(args, 0)));
 }
 QF_BUILTIN(F_AudioGetRecorderCount) {
-    Result_Int32(result, Audio_InputGetCount());
+    // The live wallpaper has no recording: no device is asked.
+    Result_Int32(result, g_RunWallpaperMode ? 0 : Audio_InputGetCount());
 }
 QF_BUILTIN(F_AudioGetRecorderInfo) {
+    WallpaperRefusal("audio_get_recorder_info");
     Result_Ref(result, REFTYPE_DS_MAP, Audio_InputGetInfo(Arg_GetInt32(args, 0)));
 }
 QF_BUILTIN(F_AudioStartRecording) {
+    WallpaperRefusal("audio_start_recording");
     Result_Int32(result, Audio_InputStart(Arg_GetInt32(args, 0)));
 }
 QF_BUILTIN(F_AudioStopRecording) {
+    WallpaperRefusal("audio_stop_recording");
     Result_Int32(result, Audio_InputStop(Arg_GetInt32(args, 0)));
 }
 QF_BUILTIN(F_AudioSystem) {

@@ -415,6 +415,31 @@ void Audio_EngineSetNumVoices(std::int32_t count) {
 void Audio_EngineSetDebugMode(bool on) {
     Command("Audio_EngineSetDebugMode", [&] { return ZDAL_EngineSetDebugMode(on); });
 }
+int Audio_EngineGetNumEmitters(int* last, int* size) {
+    int active = 0;
+    *last = *size = 0;
+    if (Refused("Audio_EngineGetNumEmitters")) return 0;
+    if (Audio_CheckError(ZDAL_EngineGetNumEmitters(last, size, &active)) != kZdalOk) return 0;
+    return active;
+}
+ZdalDebugSignal Audio_EngineAcquireDebugSignal() {
+    ZdalDebugSignal signal;
+    if (Refused("Audio_EngineAcquireDebugSignal")) return signal;
+    if (Audio_CheckError(ZDAL_EngineAcquireDebugSignal(&signal)) != kZdalOk) return ZdalDebugSignal{};
+    return signal;
+}
+void Audio_EngineReleaseDebugSignal() {
+    Command("Audio_EngineReleaseDebugSignal", [] { return ZDAL_EngineReleaseDebugSignal(); });
+}
+std::vector<ZdalSourceDebugInfo> Audio_EngineGetDebugInfo() {
+    std::vector<ZdalSourceDebugInfo> records;
+    if (Refused("Audio_EngineGetDebugInfo")) return records;
+    int count = 0;
+    if (Audio_CheckError(ZDAL_EngineGetNumSources(&count)) != kZdalOk || count <= 0) return records;
+    records.resize(static_cast<std::size_t>(count));
+    if (Audio_CheckError(ZDAL_EngineGetDebugInfo(records.data())) != kZdalOk) records.clear();
+    return records;
+}
 double Audio_DbToLin(double db) {
     if (Refused("Audio_DbToLin")) return 0.0;
     return ZDAL_DbToLin(db);

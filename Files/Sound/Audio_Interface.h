@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Files/Sound/Audio_Services.h"
+#include "ZDAL/ZDAL.h"
 
 #include <cstdint>
 #include <vector>
@@ -105,6 +106,13 @@ int Audio_ListenerGetInfo(int listener); // a new map, or -1
 void Audio_EngineSetFalloffModel(std::int32_t model);
 void Audio_EngineSetNumVoices(std::int32_t count);
 void Audio_EngineSetDebugMode(bool on);
+// The overlay's and debug_event's queries: the emitters (active ones, the last used slot and the
+// table size), the last complete mix while debug mode is on (all zero when refused), and one
+// record per source (empty when refused or when there are none).
+int Audio_EngineGetNumEmitters(int* last, int* size);
+ZdalDebugSignal Audio_EngineAcquireDebugSignal();
+void Audio_EngineReleaseDebugSignal();
+std::vector<ZdalSourceDebugInfo> Audio_EngineGetDebugInfo();
 double Audio_DbToLin(double db);
 double Audio_LinToDb(double linear);
 

@@ -4,6 +4,7 @@
 #include "AudioTestSupport.h"
 
 #include "Files/Code/Function.h"
+#include "Files/Run/Run_Frame.h"
 #include "ZDAL/ZDAL.h"
 
 #include <cfloat>
@@ -308,6 +309,39 @@ TEST_F(AudioBuiltinTest, ListenerAndRecorderInfoAreMaps) {
     EXPECT_EQ(CallNum("audio_get_listener_count"), 1);
     EXPECT_EQ(CallNum("audio_system"), 1);
     EXPECT_NEAR(CallNum("db_to_lin", {Num(-6)}), 0.501, 0.001);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AudioBuiltinTest, ALiveWallpaperRefusesRecording) {
+    Start();
+    g_RunWallpaperMode = true;
+    EXPECT_EQ(CallText("audio_get_recorder_count"), "0i");
+    Call("audio_stop_recording", {Num(5)});
+    const std::vector<std::string> errors = Errors();
+    g_RunWallpaperMode = false;
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Error :: audio_stop_recording invalid in a Live Wallpaper"), std::string::npos);
+}
+
+TEST_F(AudioBuiltinTest, DebugQueriesDescribeSourcesAndEmitters) {
+    int last = -1, size = -1;
+    EXPECT_EQ(Audio_EngineGetNumEmitters(&last, &size), 0);
+    EXPECT_TRUE(Audio_EngineGetDebugInfo().empty());
+    Start();
+    Call("audio_emitter_create");
+    EXPECT_EQ(Audio_EngineGetNumEmitters(&last, &size), 1);
+    EXPECT_EQ(last, 0);
+    const int sound = BufferSound(48000);
+    CallNum("audio_play_sound", {Num(sound), Num(0), Num(0)});
+    const std::vector<ZdalSourceDebugInfo> records = Audio_EngineGetDebugInfo();
+    EXPECT_FALSE(records.empty());
+    const ZdalDebugSignal none = Audio_EngineAcquireDebugSignal();
+    EXPECT_EQ(none.frames, 0) << "no mix is kept while debug mode is off";
+    Audio_EngineReleaseDebugSignal();
+    Output();
 }
 
 } // namespace
