@@ -64,6 +64,25 @@ void DropUser(int buffer) {
     if (--b->m_userCount < 0) g_DebugConsole->Output("Decrementing buffer ref count to less than zero\n");
 }
 
+// The script buffer a buffer sound or a queued block reads: one that exists, is not a grow
+// buffer (its memory moves) and holds data; otherwise the message and null.
+IBuffer* SourceBuffer(const char* who, int buffer) {
+    IBuffer* b = Buffer_Get(buffer);
+    if (!b) {
+        Audio_ReportError("%s: invalid buffer id: %d\n", who, buffer);
+        return nullptr;
+    }
+    if (b->Kind() == buffer_grow) {
+        Audio_ReportError("%s: unsupported buffer type (buffer_grow)\n", who);
+        return nullptr;
+    }
+    if (b->UsedSize() == 0) {
+        Audio_ReportError("%s: buffer with index %d is empty\n", who, buffer);
+        return nullptr;
+    }
+    return b;
+}
+
 // A sample rate between 8,000 and 48,000 Hz.
 bool RateSupported(int rate) {
     return static_cast<unsigned>(rate - 8000) <= 40000u;
@@ -531,19 +550,8 @@ float Audio_SyncGroupGetPlaybackPosition(int g) {
 std::int32_t Audio_BufferSoundCreate(int buffer, int format, int rate, std::int64_t offset, std::int64_t length,
                                      int channels) {
     if (Refused("Audio_BufferSoundCreate")) return -1;
-    IBuffer* b = Buffer_Get(buffer);
-    if (!b) {
-        Audio_ReportError("audio_create_buffer_sound: invalid buffer id: %d\n", buffer);
-        return -1;
-    }
-    if (b->Kind() == buffer_grow) {
-        Audio_ReportError("audio_create_buffer_sound: unsupported buffer type (buffer_grow)\n");
-        return -1;
-    }
-    if (b->UsedSize() == 0) {
-        Audio_ReportError("audio_create_buffer_sound: buffer with index %d is empty\n", buffer);
-        return -1;
-    }
+    IBuffer* b = SourceBuffer("audio_create_buffer_sound", buffer);
+    if (!b) return -1;
     if (format != buffer_u8 && format != buffer_s16) {
         Audio_ReportError("audio_create_buffer_sound: unsupported format (use buffer_u8 or buffer_s16)\n");
         return -1;
@@ -608,19 +616,8 @@ std::int32_t Audio_QueueCreate(int format, int rate, int channels, bool events) 
 
 std::int32_t Audio_QueueBuffer(int queue, int buffer, std::int64_t offset, std::int64_t length) {
     if (Refused("Audio_QueueBuffer")) return -1;
-    IBuffer* b = Buffer_Get(buffer);
-    if (!b) {
-        Audio_ReportError("audio_queue_sound: invalid buffer id: %d\n", buffer);
-        return -1;
-    }
-    if (b->Kind() == buffer_grow) {
-        Audio_ReportError("audio_queue_sound: unsupported buffer type (buffer_grow)\n");
-        return -1;
-    }
-    if (b->UsedSize() == 0) {
-        Audio_ReportError("audio_queue_sound: buffer with index %d is empty\n", buffer);
-        return -1;
-    }
+    IBuffer* b = SourceBuffer("audio_queue_sound", buffer);
+    if (!b) return -1;
     if (offset < 0) {
         Audio_ReportError("audio_queue_sound: offset cannot be a negative value\n");
         return -1;

@@ -13,6 +13,7 @@
 #include "Files/Sound/Audio_Chunk.h"
 #include "Files/Sound/Audio_Interface.h"
 #include "builder/Project.h"
+#include "support/AudioChunks.h"
 #include "support/BuiltinFixture.h"
 #include "support/ShellTempFolder.h"
 
@@ -113,17 +114,8 @@ public:
         ASSERT_TRUE(qfbuild::Project_Parse(json, m_folder / "game.json", m_folder.Path(), p, error)) << error;
         m_image = qfbuild::Project_Build(p);
         for (const auto& [name, bytes] : qfbuild::Project_AudioGroupFiles(p)) WriteFile(m_folder / name, bytes);
-        ReadAudioChunks(m_image);
+        test_support::ReadAudioChunks(m_image);
     }
-    static void ReadAudioChunks(std::vector<std::uint8_t>& image) {
-        g_DataFile.base = image.data();
-        g_DataFile.size = std::uint32_t(image.size());
-        static const ChunkHandler handlers[] = {{DataFile_Tag("SOND"), AudioSoundChunk_Load},
-                                                {DataFile_Tag("AGRP"), AudioGroupChunk_Load},
-                                                {DataFile_Tag("AUDO"), AudioDataChunk_Load}};
-        Runner_WalkChunks(image.data(), std::uint32_t(image.size()), ChunkTable{handlers, 3});
-    }
-
     // A fixed buffer holding a mono 16-bit 48 kHz constant; freed at the end of the test.
     int PcmBuffer(int frames, std::int16_t value = 1000) {
         const int b = Buffer_Create(frames * 2, buffer_fixed, 1);

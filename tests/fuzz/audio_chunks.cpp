@@ -6,6 +6,7 @@
 #include "Files/Sound/Audio_Chunk.h"
 #include "Files/Sound/Audio_Interface.h"
 #include "ZDAL/ZDAL.h"
+#include "support/AudioChunks.h"
 #include "support/FuzzRuntime.h"
 
 #include <algorithm>
@@ -19,12 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Audio_SetThrowOnError(false);
     if (size > 0xFFFFFFF) return 0;
     std::vector<std::uint8_t> image(data, data + size);
-    g_DataFile.base = image.data();
-    g_DataFile.size = std::uint32_t(image.size());
-    static const ChunkHandler handlers[] = {{DataFile_Tag("SOND"), AudioSoundChunk_Load},
-                                            {DataFile_Tag("AGRP"), AudioGroupChunk_Load},
-                                            {DataFile_Tag("AUDO"), AudioDataChunk_Load}};
-    Runner_WalkChunks(image.data(), std::uint32_t(image.size()), ChunkTable{handlers, 3});
+    test_support::ReadAudioChunks(image);
     if (size >= 16) {
         std::uint32_t chunk = 0;
         std::memcpy(&chunk, image.data() + 12, 4);
