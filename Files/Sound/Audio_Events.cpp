@@ -44,6 +44,13 @@ void Log(int level, const char* text) {
         g_DebugConsole->Output("%s", text ? text : "");
 }
 
+// The group file images the engine no longer needs.
+void FreeReleasedBlocks() {
+    const void* block = nullptr;
+    while (Audio_CheckError(ZDAL_GroupPollReleasedData(&block)) == kZdalOk)
+        MemoryManager_Free(const_cast<void*>(block));
+}
+
 void GenerateEndOfPlaybackEvents() {
     std::int32_t voice = -1, sound = -1;
     bool stopped = false;
@@ -62,9 +69,7 @@ void TickGroups() {
                                     static_cast<const char*>(nullptr));
         AsyncEvent_Post(map, kEventSaveLoad);
     }
-    const void* block = nullptr;
-    while (Audio_CheckError(ZDAL_GroupPollReleasedData(&block)) == kZdalOk)
-        MemoryManager_Free(const_cast<void*>(block));
+    FreeReleasedBlocks();
 }
 
 void TickInputs() {
@@ -197,6 +202,7 @@ void Audio_ProcessGroupFiles() {
 }
 
 void Audio_FreeGroupFiles() {
+    FreeReleasedBlocks(); // what the engine gave back when it stopped
     while (AudioGroupFileLoad* r = g_groupFiles) {
         g_groupFiles = r->next;
         FreeRecord(r);
