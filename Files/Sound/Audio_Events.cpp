@@ -15,6 +15,7 @@
 #include "ZDAL/ZDAL.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -93,6 +94,13 @@ void TickInputs() {
     }
 }
 
+// A process that ends without Audio_Quit (a fatal start-up error, an exit from a script) closes
+// the output device first, so that the device's thread stops mixing before the engine's globals
+// are destroyed.
+void StopAtExit() {
+    if (ZDAL_IsInitialised()) ZDAL_Quit();
+}
+
 void FreeRecord(AudioGroupFileLoad* r) {
     if (r->image) MemoryManager_Free(r->image);
     delete r;
@@ -106,6 +114,9 @@ void Audio_Init() {
     const ZDAL_LoggingFunctions log{Log};
     Audio_CheckError(ZDAL_SetLoggingFunction(&log));
     Audio_CheckError(ZDAL_Init());
+    // Registered once the engine's globals exist, so that it runs before they are destroyed.
+    static const bool s_atExit = std::atexit(StopAtExit) == 0;
+    (void)s_atExit;
     Audio_SetState(1);
 }
 
