@@ -345,3 +345,59 @@ TEST_F(AudioBuiltinTest, DebugQueriesDescribeSourcesAndEmitters) {
 }
 
 } // namespace
+
+namespace {
+
+// Outside values that must give a message or a neutral result, never a fault: NaN arguments,
+// destroyed and never-made ids, a huge voice count, a flood of plays in one frame.
+TEST_F(AudioBuiltinTest, BadArgumentsGiveNeutralResults) {
+    Start();
+    const int sound = BufferSound(4800);
+    const double voice = CallNum("audio_play_sound", {Num(sound), Num(0), Num(1)});
+    const double nan = std::nan("");
+    const double emitter = CallNum("audio_emitter_create");
+    const std::vector<std::pair<const char*, std::vector<RValue>>> calls = {
+        {"audio_sound_pitch", {Num(voice), Num(nan)}},
+        {"audio_sound_gain", {Num(voice), Num(nan), Num(nan)}},
+        {"audio_sound_set_track_position", {Num(voice), Num(nan)}},
+        {"audio_sound_loop_start", {Num(sound), Num(nan)}},
+        {"audio_emitter_position", {Num(emitter), Num(nan), Num(nan), Num(nan)}},
+        {"audio_emitter_falloff", {Num(emitter), Num(nan), Num(nan), Num(nan)}},
+        {"audio_emitter_gain", {Num(emitter), Num(nan)}},
+        {"audio_listener_orientation", {Num(nan), Num(nan), Num(nan), Num(nan), Num(nan), Num(nan)}},
+        {"audio_master_gain", {Num(nan)}},
+        {"audio_play_sound_at",
+         {Num(sound), Num(nan), Num(nan), Num(nan), Num(nan), Num(nan), Num(nan), Num(0), Num(nan), Num(nan), Num(nan),
+          Num(nan)}},
+        {"audio_stop_sound", {Num(kZdalFirstVoiceId + 12345)}},
+        {"audio_sound_get_gain", {Num(99999)}},
+        {"audio_free_buffer_sound", {Num(kZdalBufferSoundBase + 77)}},
+        {"audio_group_stop_all", {Num(-5)}},
+        {"audio_destroy_sync_group", {Num(1 << 30)}},
+        {"audio_channel_num", {Num(1e9)}},
+    };
+    for (const auto& [name, args] : calls) {
+        Call(name, args);
+        Output();
+    }
+    int voices = 0;
+    ASSERT_EQ(ZDAL_EngineGetVoiceCount(&voices), kZdalOk);
+    EXPECT_EQ(voices, kZdalMaxVoices);
+    // A hundred thousand plays in one frame: the voices run out and later plays answer -1.
+    int refused = 0;
+    for (int i = 0; i < 100000; ++i)
+        refused += Audio_SoundPlay([&] {
+                       AudioPlayParams p;
+                       p.sound = sound;
+                       return p;
+                   }()) == -1;
+    EXPECT_GT(refused, 0);
+    Audio_Tick();
+    Output();
+    // A freed buffer sound is gone: its plays are refused with the engine's message.
+    ASSERT_EQ(CallText("audio_free_buffer_sound", {Num(sound)}), "true");
+    EXPECT_EQ(CallNum("audio_play_sound", {Num(sound), Num(0), Num(0)}), -1);
+    EXPECT_EQ(CallNum("audio_exists", {Num(sound)}), 0);
+}
+
+} // namespace

@@ -43,6 +43,7 @@ TEST_F(AudioChunkTest, SoundsKeepTheirPositionsAndGroupsTheirNames) {
     EXPECT_EQ(CallText("audio_get_name", {Num(2)}), "\"theme\"");
     EXPECT_EQ(CallText("audio_get_name", {Num(4)}), "\"rain\"");
     EXPECT_EQ(CallNum("audio_exists", {Num(0)}), 1);
+    EXPECT_EQ(CallText("audio_get_name", {Num(1)}), "\"unused\"");
     EXPECT_EQ(CallNum("audio_sound_length", {Num(1)}), -1);
     EXPECT_EQ(CallNum("audio_sound_get_audio_group", {Num(1)}), -1);
     EXPECT_EQ(CallNum("audio_sound_get_audio_group", {Num(4)}), 1);
