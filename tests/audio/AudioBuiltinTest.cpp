@@ -383,9 +383,10 @@ TEST_F(AudioBuiltinTest, BadArgumentsGiveNeutralResults) {
     int voices = 0;
     ASSERT_EQ(ZDAL_EngineGetVoiceCount(&voices), kZdalOk);
     EXPECT_EQ(voices, kZdalMaxVoices);
-    // A hundred thousand plays in one frame: the voices run out and later plays answer -1.
+    // Ten times more plays in one frame than there are voices: the voices run out and later plays
+    // answer -1.
     int refused = 0;
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 10 * kZdalMaxVoices; ++i)
         refused += Audio_SoundPlay([&] {
                        AudioPlayParams p;
                        p.sound = sound;
