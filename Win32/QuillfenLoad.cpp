@@ -193,7 +193,7 @@ void Runner_LoadAndStart() {
         if (PrepareGame()) {
             g_OutputConsole->Output("Run_Start\n");
             Run_Start();
-            Audio_EngineIsAvailable();
+            Audio_PostAvailabilityEvent();
             Runner_StartupMark("first room");
         } else {
             g_ExitCode = 1;

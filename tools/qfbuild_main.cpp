@@ -61,6 +61,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qfbuild: %s: cannot write the data file\n", output.c_str());
         return 1;
     }
+    // The audio-group files go beside the data file.
+    const std::size_t cut = output.rfind('/');
+    const std::string folder = cut == std::string::npos ? std::string() : output.substr(0, cut + 1);
+    for (const auto& [name, file] : qfbuild::Project_AudioGroupFiles(project)) {
+        if (!QfBuild_Write(folder + name, file)) {
+            std::fprintf(stderr, "qfbuild: %s%s: cannot write the audio-group file\n", folder.c_str(), name.c_str());
+            return 1;
+        }
+    }
     if (debugFile) {
         const std::size_t dot = output.rfind('.');
         const std::size_t slash = output.rfind('/');

@@ -1,5 +1,6 @@
-// Services of the audio engine that the runner shell and the script runtime call. Least bodies
-// (Audio_Least.cpp) until this subsystem is built: see Platform/Least.h.
+// Services of the audio engine that the runner shell and the script runtime call: start-up, the
+// frame tick, shutdown and the sound lookups of the resource area. The rest of the runner's
+// guarded interface to the engine is in Audio_Interface.h.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,10 @@
 struct RValue;
 
 void Audio_Init();
-void Audio_EngineIsAvailable();
+// Whether the engine can play (false with audio off or before start-up).
+bool Audio_EngineIsAvailable();
+// Posts the "audio_system_status" event once after the first room started (also with audio off).
+void Audio_PostAvailabilityEvent();
 void Audio_Tick();
 void Audio_SubTick();
 void Audio_SoundStopAll(int flag);

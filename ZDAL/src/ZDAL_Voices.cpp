@@ -609,7 +609,8 @@ int ZDAL_AudioSetGroupData(std::int32_t groupId, std::int32_t groupIndex, const 
         if (a && a->groupId == groupId && a->groupIndex == groupIndex) {
             FreeALBuffer(*a);
             a->fileImage = static_cast<const std::uint8_t*>(block);
-            if (AudioGroup_IsLoaded(groupId)) Prepare(*a);
+            // Before start-up there is no context to make buffers in: ZDAL_Init prepares group 0.
+            if (ZDAL_IsInitialised() && AudioGroup_IsLoaded(groupId)) Prepare(*a);
             return kZdalOk;
         }
     return ZDAL_SetLastError(kZdalNoSuchHandle,

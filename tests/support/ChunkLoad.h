@@ -21,6 +21,7 @@
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Script/Script.h"
+#include "Files/Sound/Audio_Interface.h"
 #include "Files/Sprite/Sprite_Services.h"
 
 #include <cstdint>
@@ -57,6 +58,7 @@ inline void ChunkLoad_EmptyTables() {
     Code_FreeTable();
     g_CameraManager.Reset();
     Layer_ResetIds();
+    Audio_ResetForTests();
     // What the chunks of the last image left (the texture page entries point into it), as the
     // runner forgets it between games.
     g_DataFileState = DataFileState();

@@ -120,6 +120,7 @@
 #include "builder/Paths.h"
 #include "builder/Particles.h"
 #include "builder/Sequences.h"
+#include "builder/Sounds.h"
 #include "builder/UILayers.h"
 
 #include <string>
@@ -181,6 +182,9 @@ struct Project {
     bool hasPaths = false;
     std::vector<TimeLineDesc> timelines;
     bool hasTimeLines = false;
+    std::vector<SoundDesc> sounds;
+    bool hasSounds = false;
+    std::vector<AudioGroupDesc> audioGroups;
 };
 
 // Reads a description; on bad input answers false with a message that names the file and the entry.
@@ -191,5 +195,7 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
                    std::string& error, const std::string& manifestPath = "");
 // The data file of a description.
 std::vector<std::uint8_t> Project_Build(const Project& project);
+// The audio-group files to write beside the data file: name and bytes.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> Project_AudioGroupFiles(const Project& project);
 
 } // namespace qfbuild
