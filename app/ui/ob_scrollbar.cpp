@@ -208,24 +208,53 @@ QF_EVENT(ob_scrollbar, Mouse, 61) {
 }
 
 namespace app::te::bar {
+// The hover tests of the picture, every bound inclusive and reaching x + w, one past the fills'
+// right corner. While the thumb is dragged it alone is lit, wherever the pointer is.
+struct Lit {
+    bool top = false, bottom = false, thumb = false;
+};
+Lit Hover(const qf::Ctx& c) {
+    const V mx = Builtin(c, tv::mouse_x), my = Builtin(c, tv::mouse_y);
+    const V x = F(c, tv::x), y = F(c, tv::y), w = F(c, tv::w), h = F(c, tv::h);
+    const V barY = F(c, tv::bar_y), barH = F(c, tv::bar_h);
+    const bool dragging = Is(F(c, tv::dragging));
+    const bool across = x <= mx && mx <= x + w;
+    auto along = [&](const V& from, const V& to) { return from <= my && my <= to; };
+    Lit lit;
+    lit.top = !dragging && across && along(y, y + w);
+    lit.bottom = !dragging && across && along(y + h - V(20), y + h);
+    lit.thumb = dragging || (across && along(y + barY + V(21), y + barY + barH + V(19)));
+    return lit;
+}
+// Track, buttons and thumb filled, then outlined in the accent with the two arrow glyphs. Reads
+// the fields only; leaves the colour at the accent and the alpha as it was.
 void Draw(qf::Event& s) {
     const V x = F(s, tv::x), y = F(s, tv::y), w = F(s, tv::w), h = F(s, tv::h);
     if (!(Num(w) >= 1 && Num(h) >= 1)) return;
-    tb::draw_set_alpha(s, 1);
-    tb::draw_set_colour(s, F(s, tv::color));
-    tb::draw_rectangle(s, x, y, x + w - V(1), y + h - V(1), false);
-    if (!Is(F(s, tv::bar_show))) return;
-    const V top = y + V(F(s, tv::bar_y)) + V(20);
-    const V bottom = top + V(F(s, tv::bar_h));
-    tb::draw_set_colour(s, G(tv::accent));
-    tb::draw_rectangle(s, x + V(4), top, x + w - V(5), bottom - V(1), false);
-    const bool over = Is(F(s, tv::dragging)) || Region(s, true) == 5;
-    if (over) {
-        tb::draw_set_alpha(s, G(tv::alpha_highlight));
-        tb::draw_set_colour(s, G(tv::primary_inverse));
-        tb::draw_rectangle(s, x + V(4), top, x + w - V(5), bottom - V(1), false);
-        tb::draw_set_alpha(s, 1);
-    }
+    const V accent = G(tv::accent), strength = G(tv::alpha_highlight), color = F(s, tv::color);
+    const V track = tb::merge_colour(s, color, accent, strength);
+    const V highlight = tb::merge_colour(s, color, accent, V(2) * strength);
+    const Lit lit = Hover(s);
+    const bool thumb = Is(F(s, tv::bar_show));
+    const V barY = F(s, tv::bar_y), barH = F(s, tv::bar_h);
+    const V left = x + V(1), right = x + w - V(1);
+    const V topEnd = y + w - V(1), bottomStart = y + h - V(19), bottom = y + h - V(1);
+    const V thumbTop = y + barY + V(21), thumbBottom = y + barY + barH + V(19);
+    auto fill = [&](const V& colour, const V& top, const V& end, bool outline) {
+        tb::draw_set_colour(s, colour);
+        tb::draw_rectangle(s, left, top, right, end, outline);
+    };
+    fill(track, y + V(1), bottom, false);
+    fill(lit.top ? highlight : color, y + V(1), topEnd, false);
+    fill(lit.bottom ? highlight : color, bottomStart, bottom, false);
+    if (thumb) fill(lit.thumb ? highlight : color, thumbTop, thumbBottom, false);
+    fill(accent, y + V(1), topEnd, true);
+    fill(accent, bottomStart, bottom, true);
+    if (thumb) fill(accent, thumbTop, thumbBottom, true);
+    const V mid = x + w / V(2), half = w / V(2);
+    app::bi::draw_triangle(s, mid - V(5), y + half + V(5), mid + V(5), y + half + V(5), mid, y + half - V(5), false);
+    app::bi::draw_triangle(s, mid - V(5), y + h - half - V(5), mid + V(5), y + h - half - V(5), mid,
+                           y + h - half + V(5), false);
 }
 } // namespace app::te::bar
 
@@ -234,7 +263,8 @@ QF_EVENT(ob_scrollbar, Draw, 0) {
     app::te::bar::Draw(s);
 }
 
+// Drawn a second time, whole, above every layer, when the owner asks for it.
 QF_EVENT(ob_scrollbar, Draw, 73) {
     qf::Event s(__func__, self, other);
-    if (Is(app::te::F(s, tv::draw_end))) app::te::bar::Draw(s);
+    if (Is(app::te::F(s, tv::draw_end))) tb::event_perform(s, 8, 0);
 }
