@@ -1,0 +1,18 @@
+// The object events of the sliders and the video frame, as rows of the planner's manifest (kept
+// apart so that this list grows without touching the others).
+#pragma once
+
+#define APP_CO_EVENTS(X)                                                                                               \
+    X(ob_slider_big, Create, 0)                                                                                        \
+    X(ob_slider_big, Mouse, 50)                                                                                        \
+    X(ob_slider_big, Mouse, 53)                                                                                        \
+    X(ob_slider_big, Mouse, 56)                                                                                        \
+    X(ob_slider_big, Draw, 0)                                                                                          \
+    X(ob_slider_normal, Create, 0)                                                                                     \
+    X(ob_slider_normal, Mouse, 50)                                                                                     \
+    X(ob_slider_normal, Mouse, 53)                                                                                     \
+    X(ob_slider_normal, Mouse, 56)                                                                                     \
+    X(ob_slider_normal, Draw, 0)                                                                                       \
+    X(ob_video, Create, 0)                                                                                             \
+    X(ob_video, Destroy, 0)                                                                                            \
+    X(ob_video, Draw, 0)
