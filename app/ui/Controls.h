@@ -9,13 +9,30 @@
     X(video_draw)                                                                                                      \
     X(video_close)                                                                                                     \
     X(draw_surface_stretched)                                                                                          \
-    X(array_length)
+    X(array_length)                                                                                                    \
+    X(point_in_circle)                                                                                                 \
+    X(point_direction)                                                                                                 \
+    X(gpu_set_blendenable)
 
 #define CO_VARS(X)                                                                                                     \
     X(min_value)                                                                                                       \
     X(max_value)                                                                                                       \
     X(show_percent_on_left)                                                                                            \
-    X(color)
+    X(color)                                                                                                           \
+    X(w_min)                                                                                                           \
+    X(h_min)                                                                                                           \
+    X(h_gap)                                                                                                           \
+    X(hour)                                                                                                            \
+    X(minute)                                                                                                          \
+    X(pm)                                                                                                              \
+    X(pm_text)                                                                                                         \
+    X(selected)                                                                                                        \
+    X(modified)                                                                                                        \
+    X(change_h)                                                                                                        \
+    X(mouse_hour)                                                                                                      \
+    X(mouse_minute)                                                                                                    \
+    X(numbers)                                                                                                         \
+    X(event_height_min)
 
 namespace app::co {
 namespace bi {

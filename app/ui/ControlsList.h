@@ -1,4 +1,4 @@
-// The object events of the sliders and the video frame, as rows of the planner's manifest (kept
+// The object events of the sliders, the video frame and the time picker, as rows of the planner's manifest (kept
 // apart so that this list grows without touching the others).
 #pragma once
 
@@ -15,4 +15,13 @@
     X(ob_slider_normal, Draw, 0)                                                                                       \
     X(ob_video, Create, 0)                                                                                             \
     X(ob_video, Destroy, 0)                                                                                            \
-    X(ob_video, Draw, 0)
+    X(ob_video, Draw, 0)                                                                                               \
+    X(ob_time_picker, Create, 0)                                                                                       \
+    X(ob_time_picker, Destroy, 0)                                                                                      \
+    X(ob_time_picker, Mouse, 53)                                                                                       \
+    X(ob_time_picker, Other, 21)                                                                                       \
+    X(ob_time_picker, Other, 23)                                                                                       \
+    X(ob_time_picker, Other, 24)                                                                                       \
+    X(ob_time_picker, Other, 25)                                                                                       \
+    X(ob_time_picker, Draw, 0)                                                                                         \
+    X(ob_time_picker, Draw, 73)
