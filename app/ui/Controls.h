@@ -12,7 +12,24 @@
     X(array_length)                                                                                                    \
     X(point_in_circle)                                                                                                 \
     X(point_direction)                                                                                                 \
-    X(gpu_set_blendenable)
+    X(gpu_set_blendenable)                                                                                             \
+    X(path_add)                                                                                                        \
+    X(path_set_kind)                                                                                                   \
+    X(path_set_closed)                                                                                                 \
+    X(path_set_precision)                                                                                              \
+    X(path_clear_points)                                                                                               \
+    X(path_add_point)                                                                                                  \
+    X(path_get_number)                                                                                                 \
+    X(path_get_point_x)                                                                                                \
+    X(path_get_point_y)                                                                                                \
+    X(path_get_x)                                                                                                      \
+    X(path_get_y)                                                                                                      \
+    X(path_delete)                                                                                                     \
+    X(ds_grid_set)                                                                                                     \
+    X(ds_grid_destroy)                                                                                                 \
+    X(draw_path)                                                                                                       \
+    X(draw_text_transformed)                                                                                           \
+    X(draw_sprite_stretched_ext)
 
 #define CO_VARS(X)                                                                                                     \
     X(min_value)                                                                                                       \
@@ -32,7 +49,23 @@
     X(mouse_hour)                                                                                                      \
     X(mouse_minute)                                                                                                    \
     X(numbers)                                                                                                         \
-    X(event_height_min)
+    X(event_height_min)                                                                                                \
+    X(points_max)                                                                                                      \
+    X(points)                                                                                                          \
+    X(path)                                                                                                            \
+    X(radius)                                                                                                          \
+    X(x_offset)                                                                                                        \
+    X(y_offset)                                                                                                        \
+    X(min_x)                                                                                                           \
+    X(max_x)                                                                                                           \
+    X(y_axis)                                                                                                          \
+    X(x_axis_start)                                                                                                    \
+    X(x_axis_middle)                                                                                                   \
+    X(x_axis_end)                                                                                                      \
+    X(x_axis_ticks)                                                                                                    \
+    X(skew_h)                                                                                                          \
+    X(start_pos_x)                                                                                                     \
+    X(start_pos_y)
 
 namespace app::co {
 namespace bi {
@@ -57,4 +90,10 @@ void SliderCreate(const qf::Ctx& c, const SliderLook& look);
 void SliderPress(const qf::Ctx& c);
 void SliderDrag(const qf::Ctx& c);
 void SliderDraw(const qf::Ctx& c, const SliderLook& look);
+
+// Fills a skew editor's point grid from a stored curve (an array of [x, y] pairs), stretched to the
+// editor's width, and rebuilds its path. A value that is no usable curve (not an array of at least
+// two pairs of numbers with rising x and a last x above 0) gives the flat line from (0, 0) to
+// (w, 0); of more than the grid's rows, the first pairs that fit are taken.
+void PathFill(const qf::Ctx& c, const V& curve);
 } // namespace app::co

@@ -1,5 +1,5 @@
-// The object events of the sliders, the video frame and the time picker, as rows of the planner's manifest (kept
-// apart so that this list grows without touching the others).
+// The object events of the sliders, the video frame, the time picker and the skew editor, as rows of the planner's
+// manifest (kept apart so that this list grows without touching the others).
 #pragma once
 
 #define APP_CO_EVENTS(X)                                                                                               \
@@ -24,4 +24,12 @@
     X(ob_time_picker, Other, 24)                                                                                       \
     X(ob_time_picker, Other, 25)                                                                                       \
     X(ob_time_picker, Draw, 0)                                                                                         \
-    X(ob_time_picker, Draw, 73)
+    X(ob_time_picker, Draw, 73)                                                                                        \
+    X(ob_path, Create, 0)                                                                                              \
+    X(ob_path, Destroy, 0)                                                                                             \
+    X(ob_path, Mouse, 53)                                                                                              \
+    X(ob_path, Mouse, 50)                                                                                              \
+    X(ob_path, Mouse, 56)                                                                                              \
+    X(ob_path, Other, 10)                                                                                              \
+    X(ob_path, Other, 22)                                                                                              \
+    X(ob_path, Draw, 0)
