@@ -65,7 +65,9 @@
     X(x_axis_ticks)                                                                                                    \
     X(skew_h)                                                                                                          \
     X(start_pos_x)                                                                                                     \
-    X(start_pos_y)
+    X(start_pos_y)                                                                                                     \
+    X(surface_total_w)                                                                                                 \
+    X(draw_x_offset)
 
 namespace app::co {
 namespace bi {
