@@ -139,13 +139,7 @@ TEST_F(SkewEditorTest, AddGrabDragDeleteReset) {
     };
     auto driver = EditorDriver();
     for (const Row& row : rows) driver->Add(row.name, row.frames, row.setup);
-    auto dialog = std::make_shared<V>(-4);
-    driver->actions["question"] = [dialog](const qf::Ctx& c) { *dialog = Create(c, app::ob_window_question); };
-    auto scene = driver->scene;
-    driver->scene = [scene, dialog](const qf::Ctx& c, const std::string& setup, Roles& roles) {
-        if (app::bi::instance_exists(c, *dialog).truthy()) app::bi::instance_destroy(c, *dialog);
-        return scene(c, setup, roles);
-    };
+    AddQuestionAction(*driver);
     Result r = RunPlanner(Run(driver));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     for (const Row& row : rows) EXPECT_EQ(r.First(row.name), row.points) << row.name;
