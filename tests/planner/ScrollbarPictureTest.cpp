@@ -110,3 +110,37 @@ TEST_F(PlannerTest, ScrollbarPicture) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     for (const Row& row : rows) EXPECT_EQ(r.First(row.name), row.expected) << row.name;
 }
+
+// With `draw_end` the whole bar is painted again after every layer's Draw: above a video frame
+// on the layer in front of the bar's, which otherwise covers it.
+TEST_F(PlannerTest, ScrollbarDrawnAgainAtTheEnd) {
+    std::vector<Frame> frames;
+    auto bar = std::make_shared<V>(-4);
+    for (bool end : {false, true}) {
+        frames.push_back([bar, end](Probe&) {
+            *bar = Build(1000);
+            SetOf(*bar, tv::draw_end, end);
+            // The frame's background in the panel colour over the bar, from a layer in front.
+            app::bi::instance_create_layer(C(), 790, 250, "la_11", app::ob_video);
+            PushMotion(100, 600);
+        });
+        frames.push_back([](Probe&) {});
+        frames.push_back([bar, end](Probe& p) {
+            qf::Ctx c = C();
+            const int color = app::Of(*bar, tv::color).i32(), accent = G(tv::accent).i32();
+            const int track = mergeColour(c, color, accent, G(tv::alpha_highlight)).i32();
+            const int at = PixelOf(c, FrameSurface(c), 803, 300);
+            p.Put(end ? "drawn again" : "once", Near(at, track, 2) ? "track" : Hex(at));
+            qf::Ctx w = c;
+            for (qf::With with(w, V(app::ob_video)); with.next();) app::bi::instance_destroy(w);
+            app::bi::instance_destroy(c, app::Of(*bar, parentId));
+            app::bi::instance_destroy(c, *bar);
+        });
+    }
+    Launch run = BoxFontRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.First("once"), "track");
+    EXPECT_EQ(r.First("drawn again"), "track");
+}
