@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/rt/qf.h"
+#include "app/ui/ControlsList.h"
 #include "app/ui/Kit.h"
 #include "app/ui/TextEntryList.h"
 #include "app/scheduler/Scripts.h"
@@ -185,7 +186,8 @@
     X(RoomBoot, Create, 0)                                                                                             \
     APP_UI_EVENTS(X)                                                                                                   \
     APP_TE_EVENTS(X)                                                                                                   \
-    APP_KIT_EVENTS(X)
+    APP_KIT_EVENTS(X)                                                                                                  \
+    APP_CO_EVENTS(X)
 
 namespace app {
 using qf::V;

@@ -1,6 +1,7 @@
 // The scrollbar of the scrolling panels: arrows, track and thumb with hold-repeat, and the wheel
 // over its panel. A bar whose panel is gone does nothing; a bar is never armed for repeats until
 // a press on it arms it, and a dialog stops the repeats as it stops the presses.
+#include "app/ui/Controls.h"
 #include "app/ui/TextEntry.h"
 
 namespace tv = app::te::v;
@@ -9,46 +10,71 @@ using namespace app;
 
 namespace app::te {
 namespace bar {
+// The fields along the bar and across it: a vertical bar runs along y and its panel's height, a
+// horizontal one (`vertical` false) along x and its panel's width, everything else mirrored.
+struct Axis {
+    const qf::Var *pos, *len, *mouse, *bar, *barLen, *start, *barStart, *total, *offset;
+    const qf::Var *crossPos, *crossLen, *crossMouse;
+};
+const Axis kVertical{&tv::y,       &tv::h,           &tv::mouse_y,         &tv::bar_y,         &tv::bar_h,
+                     &tv::y_start, &tv::bar_y_start, &tv::surface_total_h, &tv::draw_y_offset, &tv::x,
+                     &tv::w,       &tv::mouse_x};
+const Axis kHorizontal{&tv::x,
+                       &tv::w,
+                       &tv::mouse_x,
+                       &tv::bar_x,
+                       &tv::bar_w,
+                       &tv::x_start,
+                       &tv::bar_x_start,
+                       &co::v::surface_total_w,
+                       &co::v::draw_x_offset,
+                       &tv::y,
+                       &tv::h,
+                       &tv::mouse_y};
+const Axis& AxisOf(const qf::Ctx& c) {
+    return FieldOr(F(c, tv::id), tv::vertical, true).truthy() ? kVertical : kHorizontal;
+}
 bool HasPanel(const qf::Ctx& c) {
     return Names(c, F(c, tv::parent_id));
 }
 V Total(const qf::Ctx& c) {
-    return Num(FieldOr(F(c, tv::parent_id), tv::surface_total_h, 0));
+    return Num(FieldOr(F(c, tv::parent_id), *AxisOf(c).total, 0));
 }
 V Offset(const qf::Ctx& c) {
-    return Num(FieldOr(F(c, tv::parent_id), tv::draw_y_offset, 0));
+    return Num(FieldOr(F(c, tv::parent_id), *AxisOf(c).offset, 0));
 }
 void Layout(const qf::Ctx& c) {
     tb::event_user(c, 0);
 }
 // Writes the panel's offset, asks it to re-render and lays the bar out.
 void SetOffset(const qf::Ctx& c, const V& offset) {
-    SetOf(F(c, tv::parent_id), tv::draw_y_offset, offset);
+    SetOf(F(c, tv::parent_id), *AxisOf(c).offset, offset);
     SetOf(F(c, tv::parent_id), tv::update, true);
     Layout(c);
 }
-// A step by s pixels, positive towards the top of the content.
+// A step by s pixels, positive towards the start of the content.
 void Step(const qf::Ctx& c, const V& s) {
-    const V h = F(c, tv::h);
-    SetOffset(c, tb::floor(c, tb::clamp(c, Offset(c) + s, h - Total(c), 0)));
+    const V len = F(c, *AxisOf(c).len);
+    SetOffset(c, tb::floor(c, tb::clamp(c, Offset(c) + s, len - Total(c), 0)));
 }
-// The region under the pointer along the bar: 1 top arrow, 2 bottom arrow, 3 track before the
+// The region under the pointer along the bar: 1 start arrow, 2 end arrow, 3 track before the
 // thumb, 4 track after it, 5 the thumb; 0 for none (or the pointer beside the bar).
 int Region(const qf::Ctx& c, bool thumb) {
-    const V mx = Builtin(c, tv::mouse_x), my = Builtin(c, tv::mouse_y);
-    const V x = F(c, tv::x), y = F(c, tv::y), w = F(c, tv::w), h = F(c, tv::h);
-    const V barY = F(c, tv::bar_y), barH = F(c, tv::bar_h);
-    if (!(x <= mx && mx <= x + w)) return 0;
-    auto in = [&](const V& from, const V& to) { return from <= my && my <= to; };
-    if (in(y, y + w)) return 1;
-    if (in(y + h - w, y + h)) return 2;
-    if (in(y + V(20), y + barY + V(20))) return 3;
-    if (in(y + barY + barH + V(20), y + h - V(20))) return 4;
-    if (thumb && in(y + barY + V(20), y + barY + barH + V(20))) return 5;
+    const Axis& a = AxisOf(c);
+    const V across = Builtin(c, *a.crossMouse), along = Builtin(c, *a.mouse);
+    const V cross = F(c, *a.crossPos), thick = F(c, *a.crossLen), pos = F(c, *a.pos), len = F(c, *a.len);
+    const V barPos = F(c, *a.bar), barLen = F(c, *a.barLen);
+    if (!(cross <= across && across <= cross + thick)) return 0;
+    auto in = [&](const V& from, const V& to) { return from <= along && along <= to; };
+    if (in(pos, pos + thick)) return 1;
+    if (in(pos + len - thick, pos + len)) return 2;
+    if (in(pos + V(20), pos + barPos + V(20))) return 3;
+    if (in(pos + barPos + barLen + V(20), pos + len - V(20))) return 4;
+    if (thumb && in(pos + barPos + V(20), pos + barPos + barLen + V(20))) return 5;
     return 0;
 }
 V StepOf(const qf::Ctx& c, int region) {
-    const V page = V(F(c, tv::h)) - V(40);
+    const V page = V(F(c, *AxisOf(c).len)) - V(40);
     switch (region) {
         case 1:
             return G(tv::event_height_max);
@@ -93,11 +119,15 @@ bool WheelIsMine(const qf::Ctx& c, bool down) {
             if (FieldOr(picker, tv::mode, 0) == V(1) && Is(FieldOr(picker, tv::mouse_hover, false))) return false;
         }
     }
+    // The panel with the bar beside it (below it, for a horizontal bar).
+    const Axis& a = AxisOf(c);
+    const bool vertical = &a == &kVertical;
     const V panel = F(c, tv::parent_id);
     const V px = FieldOr(panel, tv::x, 0), py = FieldOr(panel, tv::y, 0);
-    if (!(px <= mx && mx <= px + V(FieldOr(panel, tv::w, 0)) + V(F(c, tv::w)))) return false;
-    if (!(py <= my && my <= py + V(FieldOr(panel, tv::h, 0)))) return false;
-    return !down || my >= V(F(c, tv::y));
+    const V extraW = vertical ? V(F(c, tv::w)) : V(0), extraH = vertical ? V(0) : V(F(c, tv::h));
+    if (!(px <= mx && mx <= px + V(FieldOr(panel, tv::w, 0)) + extraW)) return false;
+    if (!(py <= my && my <= py + V(FieldOr(panel, tv::h, 0)) + extraH)) return false;
+    return !down || Builtin(c, *a.mouse) >= V(F(c, *a.pos));
 }
 void Wheel(qf::Event& s, bool down) {
     if (!HasPanel(s) || !WheelIsMine(s, down)) return;
@@ -136,12 +166,13 @@ QF_EVENT(ob_scrollbar, Other, 10) {
     qf::Event s(__func__, self, other);
     using namespace app::te;
     if (!bar::HasPanel(s)) return;
-    const V total = bar::Total(s), offset = bar::Offset(s), h = F(s, tv::h);
-    if (total > h) {
+    const bar::Axis& a = bar::AxisOf(s);
+    const V total = bar::Total(s), offset = bar::Offset(s), len = F(s, *a.len);
+    if (total > len) {
         F(s, tv::bar_show) = true;
-        F(s, tv::bar_h) = tb::clamp(s, h / total * (h - V(40)), 25, h - V(40));
-        const V barH = F(s, tv::bar_h);
-        F(s, tv::bar_y) = tb::clamp(s, V(-Num(offset)) / (total - h) * (h - barH - V(40)), 0, h - barH - V(20));
+        F(s, *a.barLen) = tb::clamp(s, len / total * (len - V(40)), 25, len - V(40));
+        const V barLen = F(s, *a.barLen);
+        F(s, *a.bar) = tb::clamp(s, V(-Num(offset)) / (total - len) * (len - barLen - V(40)), 0, len - barLen - V(20));
     } else {
         F(s, tv::bar_show) = false;
     }
@@ -157,9 +188,10 @@ QF_EVENT(ob_scrollbar, Mouse, 53) {
     const int region = bar::Region(s, true);
     if (region == 0) return;
     if (region == 5) {
+        const bar::Axis& a = bar::AxisOf(s);
         F(s, tv::dragging) = true;
-        F(s, tv::bar_y_start) = F(s, tv::bar_y);
-        F(s, tv::y_start) = Builtin(s, tv::mouse_y);
+        F(s, *a.barStart) = F(s, *a.bar);
+        F(s, *a.start) = Builtin(s, *a.mouse);
         return;
     }
     F(s, tv::hold_timer) = tb::get_timer(s);
@@ -171,13 +203,15 @@ QF_EVENT(ob_scrollbar, Mouse, 50) {
     using namespace app::te;
     if (!bar::HasPanel(s)) return;
     if (Is(F(s, tv::dragging))) {
-        const V h = F(s, tv::h), barH = F(s, tv::bar_h), total = bar::Total(s);
-        if (h == barH + V(40)) {
+        const bar::Axis& a = bar::AxisOf(s);
+        const V len = F(s, *a.len), barLen = F(s, *a.barLen), total = bar::Total(s);
+        if (len == barLen + V(40)) {
             bar::SetOffset(s, 0);
             return;
         }
-        const V p = Builtin(s, tv::mouse_y) - V(F(s, tv::y_start)) + V(F(s, tv::bar_y_start));
-        bar::SetOffset(s, tb::floor(s, tb::clamp(s, V(-Num(p)) / (h - barH - V(40)) * (total - h), h - total, 0)));
+        const V p = Builtin(s, *a.mouse) - V(F(s, *a.start)) + V(F(s, *a.barStart));
+        bar::SetOffset(s,
+                       tb::floor(s, tb::clamp(s, V(-Num(p)) / (len - barLen - V(40)) * (total - len), len - total, 0)));
         return;
     }
     if (DialogOpen(s)) return;
@@ -208,24 +242,54 @@ QF_EVENT(ob_scrollbar, Mouse, 61) {
 }
 
 namespace app::te::bar {
+// The hover tests of the picture, every bound inclusive and reaching x + w, one past the fills'
+// right corner. While the thumb is dragged it alone is lit, wherever the pointer is.
+struct Lit {
+    bool top = false, bottom = false, thumb = false;
+};
+Lit Hover(const qf::Ctx& c) {
+    const V mx = Builtin(c, tv::mouse_x), my = Builtin(c, tv::mouse_y);
+    const V x = F(c, tv::x), y = F(c, tv::y), w = F(c, tv::w), h = F(c, tv::h);
+    const V barY = F(c, tv::bar_y), barH = F(c, tv::bar_h);
+    const bool dragging = Is(F(c, tv::dragging));
+    const bool across = x <= mx && mx <= x + w;
+    auto along = [&](const V& from, const V& to) { return from <= my && my <= to; };
+    Lit lit;
+    lit.top = !dragging && across && along(y, y + w);
+    lit.bottom = !dragging && across && along(y + h - V(20), y + h);
+    lit.thumb = dragging || (across && along(y + barY + V(21), y + barY + barH + V(19)));
+    return lit;
+}
+// Track, buttons and thumb filled, then outlined in the accent with the two arrow glyphs. Reads
+// the fields only; leaves the colour at the accent and the alpha as it was.
 void Draw(qf::Event& s) {
     const V x = F(s, tv::x), y = F(s, tv::y), w = F(s, tv::w), h = F(s, tv::h);
-    if (!(Num(w) >= 1 && Num(h) >= 1)) return;
-    tb::draw_set_alpha(s, 1);
-    tb::draw_set_colour(s, F(s, tv::color));
-    tb::draw_rectangle(s, x, y, x + w - V(1), y + h - V(1), false);
-    if (!Is(F(s, tv::bar_show))) return;
-    const V top = y + V(F(s, tv::bar_y)) + V(20);
-    const V bottom = top + V(F(s, tv::bar_h));
-    tb::draw_set_colour(s, G(tv::accent));
-    tb::draw_rectangle(s, x + V(4), top, x + w - V(5), bottom - V(1), false);
-    const bool over = Is(F(s, tv::dragging)) || Region(s, true) == 5;
-    if (over) {
-        tb::draw_set_alpha(s, G(tv::alpha_highlight));
-        tb::draw_set_colour(s, G(tv::primary_inverse));
-        tb::draw_rectangle(s, x + V(4), top, x + w - V(5), bottom - V(1), false);
-        tb::draw_set_alpha(s, 1);
-    }
+    // Only the vertical form has a picture; a horizontal bar scrolls its panel undrawn.
+    if (!(Num(w) >= 1 && Num(h) >= 1) || !Is(F(s, tv::vertical))) return;
+    const V accent = G(tv::accent), strength = G(tv::alpha_highlight), color = F(s, tv::color);
+    const V track = tb::merge_colour(s, color, accent, strength);
+    const V highlight = tb::merge_colour(s, color, accent, V(2) * strength);
+    const Lit lit = Hover(s);
+    const bool thumb = Is(F(s, tv::bar_show));
+    const V barY = F(s, tv::bar_y), barH = F(s, tv::bar_h);
+    const V left = x + V(1), right = x + w - V(1);
+    const V topEnd = y + w - V(1), bottomStart = y + h - V(19), bottom = y + h - V(1);
+    const V thumbTop = y + barY + V(21), thumbBottom = y + barY + barH + V(19);
+    auto fill = [&](const V& colour, const V& top, const V& end, bool outline) {
+        tb::draw_set_colour(s, colour);
+        tb::draw_rectangle(s, left, top, right, end, outline);
+    };
+    fill(track, y + V(1), bottom, false);
+    fill(lit.top ? highlight : color, y + V(1), topEnd, false);
+    fill(lit.bottom ? highlight : color, bottomStart, bottom, false);
+    if (thumb) fill(lit.thumb ? highlight : color, thumbTop, thumbBottom, false);
+    fill(accent, y + V(1), topEnd, true);
+    fill(accent, bottomStart, bottom, true);
+    if (thumb) fill(accent, thumbTop, thumbBottom, true);
+    const V mid = x + w / V(2), half = w / V(2);
+    app::bi::draw_triangle(s, mid - V(5), y + half + V(5), mid + V(5), y + half + V(5), mid, y + half - V(5), false);
+    app::bi::draw_triangle(s, mid - V(5), y + h - half - V(5), mid + V(5), y + h - half - V(5), mid,
+                           y + h - half + V(5), false);
 }
 } // namespace app::te::bar
 
@@ -234,7 +298,8 @@ QF_EVENT(ob_scrollbar, Draw, 0) {
     app::te::bar::Draw(s);
 }
 
+// Drawn a second time, whole, above every layer, when the owner asks for it.
 QF_EVENT(ob_scrollbar, Draw, 73) {
     qf::Event s(__func__, self, other);
-    if (Is(app::te::F(s, tv::draw_end))) app::te::bar::Draw(s);
+    if (Is(app::te::F(s, tv::draw_end))) tb::event_perform(s, 8, 0);
 }

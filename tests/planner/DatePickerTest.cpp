@@ -120,14 +120,8 @@ TEST_F(DatePickerTest, ClicksWheelAndLimits) {
     };
     auto driver = PickerDriver();
     for (const Row& row : rows) driver->Add(row.name, row.frames, row.setup);
-    // A dialog that opens once the calendar is open; the next row's set-up closes it.
-    auto dialog = std::make_shared<V>(-4);
-    driver->actions["question"] = [dialog](const qf::Ctx& c) { *dialog = Create(c, app::ob_window_question); };
-    auto scene = driver->scene;
-    driver->scene = [scene, dialog](const qf::Ctx& c, const std::string& setup, Roles& roles) {
-        if (app::bi::instance_exists(c, *dialog).truthy()) app::bi::instance_destroy(c, *dialog);
-        return scene(c, setup, roles);
-    };
+    // A dialog that opens once the calendar is open.
+    AddQuestionAction(*driver);
     Result r = RunPlanner(Run(driver));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     for (const Row& row : rows) {

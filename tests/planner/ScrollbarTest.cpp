@@ -47,11 +47,6 @@ void SetOffset(const Scene& scene, double offset) {
 std::string Offset(const Scene& scene) {
     return app::Text(app::bi::string(C(), Of(scene.panel, drawYOffset)));
 }
-std::string Hex(int colour) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%06X", colour);
-    return text;
-}
 } // namespace
 
 // Arrows, track and thumb, each press a fresh second on the test clock; the hold-repeat after
@@ -247,8 +242,7 @@ TEST_F(PlannerTest, ScrollbarWheel) {
     EXPECT_EQ(r.First("content that fits"), "0");
 }
 
-// The thumb drawn at the top, the middle and the bottom of the track, in the accent colour on
-// the bar's own colour.
+// The thumb drawn at the top, the middle and the bottom of the track.
 TEST_F(PlannerTest, ScrollbarThumbPictures) {
     auto scene = std::make_shared<Scene>();
     std::vector<Frame> frames;
@@ -262,15 +256,17 @@ TEST_F(PlannerTest, ScrollbarThumbPictures) {
         const double offset = entry.second;
         frames.push_back([scene, offset](Probe&) { SetOffset(*scene, offset); });
         frames.push_back([](Probe&) {});
-        frames.push_back([name](Probe& p) {
+        frames.push_back([name, scene](Probe& p) {
             qf::Ctx c = C();
             V surface = qf::BuiltinGet(c, tv::application_surface);
             std::string column;
             // The thumb spans 120 .. 198 at the top, 211 .. 289 in the middle, 302 .. 380 at the
             // bottom.
+            // The thumb is filled in the bar's own colour over a track tinted towards the accent.
+            const int own = Of(scene->bar, tv::color).i32() & 0xFFFFFF;
             for (int y : {150, 250, 340}) {
                 const int colour = surfaceGetPixel(c, surface, 810, y).i32() & 0xFFFFFF;
-                column += colour == (G(tv::accent).i32() & 0xFFFFFF) ? "T" : Hex(colour) == "FFFFFF" ? "." : "?";
+                column += colour == own ? "T" : ".";
             }
             p.Put(name, column);
         });

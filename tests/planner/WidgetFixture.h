@@ -13,6 +13,17 @@ namespace planner_test {
 inline bool HasWord(const std::string& setup, const char* word) {
     return (" " + setup + " ").find(std::string(" ") + word + " ") != std::string::npos;
 }
+// The "question" action: a question window opened mid-row (a dialog over a gesture under way);
+// the next row's set-up closes it. Call after the driver's scene is set.
+inline void AddQuestionAction(GestureDriver& driver) {
+    auto dialog = std::make_shared<V>(-4);
+    driver.actions["question"] = [dialog](const qf::Ctx& c) { *dialog = Create(c, app::ob_window_question); };
+    auto scene = driver.scene;
+    driver.scene = [scene, dialog](const qf::Ctx& c, const std::string& setup, Roles& roles) {
+        if (app::bi::instance_exists(c, *dialog).truthy()) app::bi::instance_destroy(c, *dialog);
+        return scene ? scene(c, setup, roles) : std::vector<V>{};
+    };
+}
 } // namespace planner_test
 
 class WidgetTest : public PlannerTest {
