@@ -1,0 +1,267 @@
+// The debug overlay drawn over real frames: hidden it draws nothing, shown its FPS window appears
+// after five frames and plots one sample per frame shown, its timing strip and frame-rate figures
+// follow the frame's bars (on a fake clock), and ImGui receives the frame's keys and mouse.
+#include "support/GraphicsFixture.h"
+#include "support/InputStart.h"
+
+#include "Files/Code/Console.h"
+#include "Files/Debug/DebugOverlay.h"
+#include "Files/Debug/Debug_Services.h"
+#include "Files/Function/Function_Debug.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/IO/Input_Services.h"
+
+#include <string>
+
+namespace {
+
+std::int64_t s_now = 1000000;
+std::int64_t FakeClock() {
+    return s_now;
+}
+
+constexpr int kWinW = 640, kWinH = 360;
+
+// A window large enough for the overlay's windows (the graphics tests' own is 160 x 120).
+struct OverlayTest : GraphicsFixture {
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        *g_RunnerBlock = SharedRunnerBlock_Default();
+        g_RunnerBlockFresh = true;
+        g_GameHeader.optionFlags = 0;
+        ASSERT_TRUE(Window_Create(kWinW, kWinH));
+        ASSERT_TRUE(GR_D3D_Init(Window_GetHandle(), kWinW, kWinH, 0));
+    }
+    static Image ReadWindow() {
+        Image img;
+        img.w = kWinW, img.h = kWinH;
+        int format = 0;
+        std::uint8_t* block = GR_D3D_ReadTargetPixels(0, 0, kWinW, kWinH, &format);
+        if (block) {
+            img.px.assign(block, block + std::size_t(kWinW) * kWinH * 4);
+            Mem_Free(block);
+        }
+        return img;
+    }
+    void SetUp() override {
+        DebugOverlay_SetSettingsFile(nullptr);
+        DebugOverlay_SetClock(FakeClock);
+        GraphicsFixture::SetUp();
+        GR_SetViewport(0, 0, kWinW, kWinH);
+        GR_SetupView(0, 0, kWinW, kWinH, 0);
+        GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+        test_support::Input_StartClean();
+        g_DebugOverlay = DebugOverlayState{};
+    }
+    void TearDown() override {
+        g_DebugOverlay = DebugOverlayState{};
+        IO_Shutdown();
+        GraphicsFixture::TearDown();
+        DebugOverlay_SetClock(nullptr);
+    }
+    // The overlay shown with its FPS window expanded (show_debug_overlay(true, false)).
+    static void ShowFps() {
+        g_DebugOverlay.openMask |= 0x40000002u;
+        g_DebugOverlay.minimisedMask &= ~0x2u;
+    }
+    // Ends the frame (the overlay draws into it), reads it back and starts the next one; the
+    // frame's phases take `barMicros` of fake time in one "Draw" bar.
+    static Image Frame(std::int64_t barMicros = 1000) {
+        DebugOverlay_PushTimingBar(0xFF00FFFFu, "Draw");
+        s_now += barMicros;
+        DebugOverlay_PopTimingBar();
+        GR_FinishFrame();
+        VertexBuilder_Flush();
+        Image img = ReadWindow();
+        GR_EndFrame(false);
+        IO_Step();
+        GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+        GR_BeginFrame();
+        return img;
+    }
+    static int LitPixels(const Image& img) {
+        int lit = 0;
+        for (int y = 0; y < img.h; ++y)
+            for (int x = 0; x < img.w; ++x) {
+                const Rgba p = img.At(x, y);
+                if (p.r || p.g || p.b) ++lit;
+            }
+        return lit;
+    }
+};
+
+TEST_F(OverlayTest, HiddenDrawsNothingShownDrawsTheFpsWindowAfterFiveFrames) {
+    for (int f = 0; f < 8; ++f) {
+        const Image img = Frame();
+        ASSERT_EQ(LitPixels(img), 0) << "hidden, frame " << f;
+        EXPECT_EQ(DebugOverlay_Readout().verticesDrawn, 0);
+    }
+    EXPECT_TRUE(DebugOverlay_Readout().initialised);
+    EXPECT_EQ(DebugOverlay_Readout().windowCount, 8);
+    ShowFps();
+    // The menu bar is drawn from the first shown frame, the FPS window only from the sixth.
+    int fpsVertices[8] = {};
+    for (int f = 0; f < 8; ++f) {
+        const Image img = Frame();
+        EXPECT_GT(LitPixels(img), 0) << f;
+        fpsVertices[f] = DebugOverlay_Readout().verticesDrawn;
+        if (f == 7) SavePng(img, "overlay_fps_window");
+    }
+    EXPECT_EQ(fpsVertices[0], fpsVertices[4]) << "the FPS window is absent for five drawn frames";
+    // ImGui keeps a new window that fits its content hidden for its first frame.
+    EXPECT_GT(fpsVertices[6], fpsVertices[4]);
+    // Hidden again: nothing drawn, whatever was open.
+    g_DebugOverlay.openMask &= ~0x40000000u;
+    const Image hidden = Frame();
+    EXPECT_EQ(LitPixels(hidden), 0);
+    EXPECT_EQ(DebugOverlay_Readout().verticesDrawn, 0);
+}
+
+TEST_F(OverlayTest, TheFpsPlotHasOneSamplePerFrameShown) {
+    ShowFps();
+    for (int f = 0; f < 5; ++f) Frame();
+    EXPECT_EQ(DebugOverlay_Readout().fpsSkipLeft, 0);
+    EXPECT_EQ(DebugOverlay_Readout().fpsSamples, 0);
+    for (int shown = 1; shown <= 30; ++shown) {
+        Frame();
+        const DebugOverlayReadout r = DebugOverlay_Readout();
+        ASSERT_EQ(r.fpsSamples, shown);
+        ASSERT_EQ(r.fpsPlottedSamples, shown);
+        EXPECT_EQ(r.fpsBarCount, 2); // "Total" and "Draw"
+    }
+    // Hidden frames add nothing.
+    g_DebugOverlay.openMask &= ~0x40000000u;
+    for (int f = 0; f < 3; ++f) Frame();
+    EXPECT_EQ(DebugOverlay_Readout().fpsSamples, 30);
+    EXPECT_NE(DebugOverlay_FpsTitle().find("###FPS"), std::string::npos);
+    EXPECT_EQ(DebugOverlay_FpsTitle().rfind("FPS - tswaps=", 0), 0u) << DebugOverlay_FpsTitle();
+}
+
+TEST_F(OverlayTest, TheFpsTitleAndFrameRateFollowTheTotalBar) {
+    ShowFps();
+    for (int f = 0; f < 7; ++f) Frame(4000); // the Total bar lasts 4 ms of fake time
+    EXPECT_FLOAT_EQ(DebugOverlay_GetFrameStats().framesPerSecond, 250.0f);
+    EXPECT_NE(DebugOverlay_FpsTitle().find(", 250fps###FPS"), std::string::npos) << DebugOverlay_FpsTitle();
+}
+
+TEST_F(OverlayTest, ABarStarting33MillisecondsInBeginsHalfwayAcrossTheStrip) {
+    ShowFps();
+    for (int f = 0; f < 6; ++f) Frame();
+    // This frame: 33.333 ms idle inside Total, then the bar.
+    s_now += 33333;
+    Frame(2000);
+    const DebugOverlayReadout r = DebugOverlay_Readout();
+    EXPECT_FLOAT_EQ(r.timelineSpan, 66666.664f);
+    ASSERT_GT(r.stripWidth, 0);
+    EXPECT_NEAR(r.firstBarStart, r.stripLeft + r.stripWidth / 2, 0.01);
+}
+
+TEST_F(OverlayTest, TheYMaximumGrowsToThePowerOfTenAboveTheBarsOnlyUnderAThirtiethOfASecond) {
+    ShowFps();
+    for (int f = 0; f < 5; ++f) Frame();
+    const struct {
+        std::int64_t micros;
+        double yMax;
+    } steps[] = {{500, 0.001}, {20000, 0.1}, {40000, 0.1}, {900, 0.1}};
+    for (const auto& s : steps) {
+        Frame(s.micros);
+        EXPECT_DOUBLE_EQ(DebugOverlay_Readout().fpsYMaximum, s.yMax) << s.micros;
+    }
+}
+
+TEST_F(OverlayTest, FrameRateStatisticsStartAfter100Frames) {
+    const DebugOverlayFrameStats first = DebugOverlay_GetFrameStats();
+    const int start = first.frameCount;
+    while (DebugOverlay_GetFrameStats().frameCount < 101) {
+        Frame(10000);
+        const DebugOverlayFrameStats s = DebugOverlay_GetFrameStats();
+        ASSERT_EQ(s.minimum, 0x7FFFFFFF);
+        ASSERT_EQ(s.maximum, std::int32_t(0x80000000u));
+        ASSERT_EQ(s.average, 30);
+    }
+    EXPECT_GE(101 - start, 100);
+    Frame(10000); // the 102nd frame: 1,000,000 / 10,000 = 100 fps
+    Frame(10000);
+    const DebugOverlayFrameStats s = DebugOverlay_GetFrameStats();
+    EXPECT_EQ(s.minimum, 100);
+    EXPECT_EQ(s.maximum, 100);
+    EXPECT_EQ(s.average, 82); // (100 + 30) / 2 = 65, then (100 + 65) / 2 = 82
+}
+
+TEST_F(OverlayTest, TheOverlayDrawsAtItsScale) {
+    ShowFps();
+    const struct {
+        double scale;
+        float w, h;
+    } cases[] = {{2.0, kWinW / 2.0f, kWinH / 2.0f}, {0.5, kWinW * 2.0f, kWinH * 2.0f}, {1.0, kWinW, kWinH}};
+    for (const auto& c : cases) {
+        g_DebugOverlay.scale = c.scale;
+        Frame();
+        Frame();
+        EXPECT_FLOAT_EQ(DebugOverlay_Readout().displayW, c.w) << c.scale;
+        EXPECT_FLOAT_EQ(DebugOverlay_Readout().displayH, c.h) << c.scale;
+    }
+}
+
+TEST_F(OverlayTest, KeysReachImGuiWithTheirModifiersAndTheQueriesAreFalseWhileHidden) {
+    ShowFps();
+    Frame();
+    IO_KeyDownMsg(17, 0, false);
+    IO_KeyDownMsg(67, 0, false);
+    Frame(); // the step folds the messages in; the next overlay frame feeds them
+    Frame();
+    EXPECT_TRUE(DebugOverlay_InputKeyDown(67));
+    EXPECT_EQ(DebugOverlay_InputModifiers() & 1, 1);
+    IO_KeyUpMsg(67, 0);
+    IO_KeyUpMsg(17, 0);
+    Frame();
+    Frame();
+    EXPECT_FALSE(DebugOverlay_InputKeyDown(67));
+    EXPECT_EQ(DebugOverlay_InputModifiers(), 0);
+    g_DebugOverlay.openMask &= ~0x40000000u;
+    Frame();
+    EXPECT_FALSE(DebugOverlay_WantsKeyboard());
+    EXPECT_FALSE(DebugOverlay_WantsMouse());
+}
+
+TEST_F(OverlayTest, TheMemoryWindowSamplesWhileOpenAndKeeps999) {
+    g_DebugOverlay.openMask |= 0x40000200u;
+    for (int f = 0; f < 1005; ++f) Frame();
+    DebugOverlayReadout r = DebugOverlay_Readout();
+    EXPECT_EQ(r.memorySamples, 999);
+    EXPECT_EQ(r.memoryFrames, 1005);
+    g_DebugOverlay.openMask &= ~0x200u;
+    Frame();
+    Frame();
+    EXPECT_EQ(DebugOverlay_Readout().memoryFrames, 1005) << "a closed window samples nothing";
+}
+
+TEST_F(OverlayTest, TheLogDropsWholeLinesFromItsStart) {
+    // Lines of 100 characters, numbered: 200 of them leave the last 102 (10,200 characters),
+    // whatever console text came before.
+    auto line = [](int i) {
+        std::string l = std::to_string(1000 + i);
+        return l + std::string(99 - l.size(), '.') + "\n";
+    };
+    for (int i = 0; i < 200; ++i) DebugOverlay_LogCallback(line(i).c_str());
+    std::string log = DebugOverlay_LogText();
+    ASSERT_EQ(log.size(), 10200u);
+    ASSERT_EQ(log.substr(0, 4), "1098");
+    DebugOverlay_LogCallback(line(200).c_str());
+    log = DebugOverlay_LogText();
+    EXPECT_EQ(log.size(), 10200u);
+    EXPECT_EQ(log.substr(0, 4), "1099") << "exactly the first line went";
+    EXPECT_EQ(log.substr(log.size() - 100), line(200));
+    // Breaks of two characters count as one; a line longer than the whole log stays whole.
+    DebugOverlay_LogCallback("a\r\nb\n\rc");
+    const std::string huge(20000, 'h');
+    DebugOverlay_LogCallback(huge.c_str());
+    log = DebugOverlay_LogText();
+    EXPECT_EQ(log.size(), 10207u + 20000u) << "no line start lies beyond the excess: nothing is cut";
+    DebugOverlay_LogCallback("\nx");
+    EXPECT_EQ(DebugOverlay_LogText(), "x");
+    DebugOverlay_LogCallback(nullptr);
+    EXPECT_EQ(DebugOverlay_LogText(), "x");
+}
+
+} // namespace
