@@ -1,6 +1,7 @@
 // The overlay's standard windows: the base that ties each to its bits of the open and collapsed
 // masks, the FPS window (this frame's timing bars as a strip, their history as a plot) and the
 // memory window (heap and collector figures sampled every frame it is drawn).
+#include "Files/Debug/DebugControls.h"
 #include "Files/Debug/DebugOverlay_Internal.h"
 #include "Files/Debug/Debug_Services.h"
 
@@ -286,7 +287,7 @@ public:
 class QFDebugViewControl : public QFDebugWindowBase {
 public:
     QFDebugViewControl() : QFDebugWindowBase("DebugView", 0x100) {}
-    void Draw() override {}
+    void Draw() override { DBG_DrawViews(); }
 };
 
 QFFPSWindow* s_fps = nullptr;
