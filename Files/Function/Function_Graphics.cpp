@@ -374,12 +374,12 @@ void RegisterPeriphery() {
         {"vector_sprite_cache_get_oldest_entry_age", F_GraphicsNotBuilt, 0},
     };
     AddRows(kRows);
+    // The debug overlay's controls and input queries.
+    Function_DebugOverlay_Register();
 }
 } // namespace
 
 void Function_Graphics_Register() {
-    // 0. The debug overlay's controls.
-    Function_DebugOverlay_Register();
     // 1. Display and window queries.
     RegisterDisplay();
     // 2. Saving the screen, pixel reads, the draw state and colours (the colour word starts white and opaque),
