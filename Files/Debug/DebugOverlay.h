@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The overlay shown and ImGui taking the keyboard / the mouse this frame.
 bool DebugOverlay_WantsKeyboard();
@@ -62,3 +63,14 @@ void DebugOverlay_SetSettingsFile(const char* path);
 bool DebugOverlay_InputKeyDown(int virtualKey);
 int DebugOverlay_InputModifiers();
 bool DebugOverlay_InputNav(int navInput);
+
+// The log window's command line: splitting (white space outside double quotes, which stay in
+// their token), running a command (a built-in function with arguments, or a built-in variable;
+// prints the result, or the unknown-command line) and the names Tab offers for a word.
+std::vector<std::string> DebugOverlay_SplitCommandLine(const std::string& line);
+std::string DebugOverlay_RunCommand(const std::vector<std::string>& tokens, bool quiet);
+std::vector<std::string> DebugOverlay_BuildCompletions(const std::string& word);
+// What the log window holds: the commands entered, the line being typed, the last completions.
+std::vector<std::string> DebugOverlay_ConsoleHistory();
+std::string DebugOverlay_ConsoleLine();
+std::vector<std::string> DebugOverlay_ConsoleCompletions();

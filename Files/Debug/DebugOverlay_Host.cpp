@@ -16,7 +16,7 @@
 DebugOverlayHost g_Overlay;
 
 namespace {
-std::int64_t (*s_clock)() = Platform_TimeMicros;
+std::int64_t (*s_overlayClock)() = Platform_TimeMicros;
 std::string s_settingsFile = "imgui.ini";
 bool s_settingsNone = false;
 bool s_versionRefused = false;
@@ -86,11 +86,11 @@ void MainMenuBar() {
 } // namespace
 
 std::int64_t DebugOverlay_Clock() {
-    return s_clock();
+    return s_overlayClock();
 }
 
 void DebugOverlay_SetClock(std::int64_t (*clock)()) {
-    s_clock = clock ? clock : Platform_TimeMicros;
+    s_overlayClock = clock ? clock : Platform_TimeMicros;
 }
 
 void DebugOverlay_SetSettingsFile(const char* path) {
@@ -111,7 +111,7 @@ void DebugOverlay_Init() {
     DebugOverlayHost& o = g_Overlay;
     o.stackTop = 0;
     o.frameBegun = true;
-    o.frameStart = s_clock();
+    o.frameStart = s_overlayClock();
     o.barCount = 0;
     std::memset(o.counters, 0, sizeof o.counters);
     if (!o.windows && !s_versionRefused) {
@@ -132,7 +132,7 @@ void DebugOverlay_PushTimingBar(std::uint32_t colour, const char* label) {
     if (o.barCount >= kTimingBarCount || o.stackTop >= kTimingStackDepth) return;
     TimingBar* bar = &o.bars[o.barCount++];
     o.stack[o.stackTop++] = bar;
-    bar->start = s_clock();
+    bar->start = s_overlayClock();
     bar->end = bar->start;
     bar->colour = colour;
     bar->label = label ? label : "";
@@ -140,7 +140,7 @@ void DebugOverlay_PushTimingBar(std::uint32_t colour, const char* label) {
 
 void DebugOverlay_PopTimingBar() {
     DebugOverlayHost& o = g_Overlay;
-    if (o.stackTop > 0) o.stack[--o.stackTop]->end = s_clock();
+    if (o.stackTop > 0) o.stack[--o.stackTop]->end = s_overlayClock();
 }
 
 void DebugOverlay_DrawMainMenuBar() {

@@ -76,6 +76,7 @@ public:
 // The eight standard windows in menu order: FPS, Log, Audio, Memory, Texture Groups, Texture,
 // FlexPanel, DebugView.
 QFDebugWindowBase* DebugOverlay_CreateWindows();
+QFDebugWindowBase* DebugOverlay_CreateLogWindow();
 void DebugOverlay_FillReadout(DebugOverlayReadout& out);
 std::string DebugOverlay_FpsWindowTitle();
 

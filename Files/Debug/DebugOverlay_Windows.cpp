@@ -299,7 +299,7 @@ QFDebugWindowBase* DebugOverlay_CreateWindows() {
     s_fps = new QFFPSWindow;
     s_memory = new QFMemoryView;
     QFDebugWindowBase* list[] = {s_fps,
-                                 new QFPlaceholderWindow("Log", 0x4, "console"),
+                                 DebugOverlay_CreateLogWindow(),
                                  new QFPlaceholderWindow("Audio", 0x10, "Audio"),
                                  s_memory,
                                  new QFPlaceholderWindow("Texture Groups", 0x80, "TextureGroup"),
