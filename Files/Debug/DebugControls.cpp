@@ -217,14 +217,22 @@ int s_nextId = 0;
 const void* s_lastDisabled = nullptr; // not followed: compared only
 std::vector<const void*> s_disabledThisFrame;
 
-std::string ValueText(const RValue& v) {
+} // namespace
+
+std::string Dbg_ValueText(const RValue& v) {
     TextBuffer t{nullptr, 0, 0};
     t.AppendValue(v);
     std::string s = t.data ? t.data : "";
     t.Free();
     return s;
 }
-} // namespace
+
+int Dbg_TruncInt(double d) {
+    if (std::isnan(d)) return 0;
+    if (d >= 2147483647.0) return 2147483647;
+    if (d <= -2147483648.0) return std::int32_t(0x80000000u);
+    return int(d);
+}
 
 class DBGControl {
 public:
@@ -377,14 +385,6 @@ public:
     void Draw() override { ImGui::SameLine(); }
 };
 
-// Toward zero into 32 bits; not a number gives 0, beyond the range its end.
-int v32(double d) {
-    if (std::isnan(d)) return 0;
-    if (d >= 2147483647.0) return 2147483647;
-    if (d <= -2147483648.0) return std::int32_t(0x80000000u);
-    return int(d);
-}
-
 class DBGSlider : public DBGControl {
 public:
     DBGSlider(const char* l, DbgRefNode* r, double lo, double hi, double step, bool whole)
@@ -409,17 +409,18 @@ public:
             // ImGui slides integers within half the 32-bit range.
             constexpr int kHalf = 2147483647 / 2;
             if (step > 0 && std::isfinite(positions) && positions >= 1 && positions <= kHalf) {
-                int p = v32((value - lo) / step);
+                int p = Dbg_TruncInt((value - lo) / step);
                 char text[64];
                 if (whole)
-                    std::snprintf(text, sizeof text, "%d", v32(value));
+                    std::snprintf(text, sizeof text, "%d", Dbg_TruncInt(value));
                 else
                     std::snprintf(text, sizeof text, "%.3f", float(value));
                 changed = ImGui::SliderInt(id, &p, 0, int(positions), text);
-                written = whole ? double(v32(lo) + v32(p * step)) : p * step + lo;
+                written = whole ? double(Dbg_TruncInt(lo) + Dbg_TruncInt(p * step)) : p * step + lo;
             } else if (whole) {
-                int iv = v32(value);
-                const int a = std::clamp(v32(lo), -kHalf, kHalf), b = std::clamp(v32(hi), -kHalf, kHalf);
+                int iv = Dbg_TruncInt(value);
+                const int a = std::clamp(Dbg_TruncInt(lo), -kHalf, kHalf),
+                          b = std::clamp(Dbg_TruncInt(hi), -kHalf, kHalf);
                 changed = ImGui::SliderInt(id, &iv, std::min(a, b), std::max(a, b), "%d");
                 written = iv;
             } else {
@@ -450,7 +451,7 @@ public:
         v.InitUndefined();
         const bool ok = DbgRef_Read(ref, &v);
         if (!ok) s_disabledThisFrame.push_back(this);
-        std::string s = ok ? ValueText(v) : "Unable to evaluate";
+        std::string s = ok ? Dbg_ValueText(v) : "Unable to evaluate";
         v.Release();
         return s;
     }
@@ -483,7 +484,7 @@ public:
             RValue v;
             v.InitUndefined();
             const bool ok = ReadForWidget(&v);
-            ImGui::TextUnformatted(ok ? ValueText(v).c_str() : "Unable to evaluate");
+            ImGui::TextUnformatted(ok ? Dbg_ValueText(v).c_str() : "Unable to evaluate");
             v.Release();
         });
     }
@@ -502,7 +503,7 @@ public:
             RValue v;
             v.InitUndefined();
             const bool ok = ReadForWidget(&v);
-            const std::string s = !ok ? "" : v.Kind() == VALUE_UNSET ? "unset" : ValueText(v);
+            const std::string s = !ok ? "" : v.Kind() == VALUE_UNSET ? "unset" : Dbg_ValueText(v);
             v.Release();
             std::snprintf(buffer, sizeof buffer, "%.1023s", s.c_str());
             char id[32];

@@ -69,6 +69,11 @@ void DBG_QueueCall(const RValue& method, const char* text);
 void DBG_RunPendingCalls();
 int DBG_PendingCallCount();
 
+// The runtime's text form of a value, and a number toward zero into 32 bits (not a number: 0;
+// beyond the range: its end).
+std::string Dbg_ValueText(const RValue& value);
+int Dbg_TruncInt(double d);
+
 // Read-outs for tests: names, the current view and section, a control's label and kind.
 struct DbgReadout {
     int views = 0;

@@ -9,7 +9,6 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ValueHooks.h"
-#include "Files/Code/ValueText.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Function/Function_Common.h"
 #include "Files/Function/Function_Debug.h"
@@ -73,22 +72,6 @@ const char* LabelArg(int argc, RValue* args, int index) {
 }
 
 int s_holderCount = 0;
-
-// Toward zero into 32 bits; not a number gives 0, beyond the range its end.
-int TruncInt(double d) {
-    if (std::isnan(d)) return 0;
-    if (d >= 2147483647.0) return 2147483647;
-    if (d <= -2147483648.0) return std::int32_t(0x80000000u);
-    return int(d);
-}
-
-std::string TextOf(const RValue& v) {
-    TextBuffer t{nullptr, 0, 0};
-    t.AppendValue(v);
-    std::string s = t.data ? t.data : "";
-    t.Free();
-    return s;
-}
 
 // A callable value kept in a global of its own, and a reference to that global.
 int WrapCallback(const RValue& callable) {
@@ -224,7 +207,7 @@ template <bool Whole> void Slider(RValue& result, int argc, RValue* args) {
     const char* label = argc >= 4 ? LabelArg(argc, args, 3) : nullptr;
     const double step = Arg_Given(argc, args, 4) ? Arg_GetReal(args, 4) : -1.0;
     ForEachRef(name, result, args, 0, [&](int h) -> void* {
-        if (Whole) return DBG_AddSliderInt(label, h, TruncInt(lo), TruncInt(hi), TruncInt(step));
+        if (Whole) return DBG_AddSliderInt(label, h, Dbg_TruncInt(lo), Dbg_TruncInt(hi), Dbg_TruncInt(step));
         return DBG_AddSlider(label, h, lo, hi, step);
     });
 }
@@ -308,7 +291,7 @@ QF_BUILTIN(F_DbgDropDown) {
                 Error_ReportText("dbg_drop_down :: when value array is not provided, label array is not supported.");
             } else {
                 const int n = std::min<int>(ArrayPayload::Length(args[2].pArray), int(values.size()));
-                for (int k = 0; k < n; ++k) names.push_back(TextOf(*ArrayPayload::Item(args[2].pArray, k)));
+                for (int k = 0; k < n; ++k) names.push_back(Dbg_ValueText(*ArrayPayload::Item(args[2].pArray, k)));
             }
         } else if (Arg_Given(argc, args, 2)) {
             labelText = Arg_GetString(args, 2);
@@ -316,7 +299,7 @@ QF_BUILTIN(F_DbgDropDown) {
         }
     }
     // Without names (or beyond them) each item is named by its value's text.
-    for (std::size_t k = names.size(); k < values.size(); ++k) names.push_back(TextOf(values[k]));
+    for (std::size_t k = names.size(); k < values.size(); ++k) names.push_back(Dbg_ValueText(values[k]));
     ForEachRef("dbg_drop_down", result, args, 0, [&](int h) -> void* {
         if (fromArray) return DBG_AddDropDownFromArray(label, h, int(values.size()), names.data(), values.data());
         return DBG_AddDropDownFromText(label, h, text.c_str());

@@ -1,13 +1,13 @@
 // The overlay's log window: the console text captured by the overlay, and a command line under it
 // that calls a built-in function with arguments (or reads a built-in variable) and prints the
 // result, with a history on Up and Down and name completion on Tab.
+#include "Files/Debug/DebugControls.h"
 #include "Files/Debug/DebugOverlay_Internal.h"
 
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/NumberParse.h"
-#include "Files/Code/ValueText.h"
 #include "Files/Object/Instance.h"
 #include "Files/Variable/Variable.h"
 
@@ -47,10 +47,7 @@ std::string DebugOverlay_RunCommand(const std::vector<std::string>& tokens, bool
         RValue v;
         v.InitUndefined();
         BuiltinVariable_Get(global, var, 0, &v);
-        TextBuffer t{nullptr, 0, 0};
-        t.AppendValue(v);
-        text = t.data ? t.data : "";
-        t.Free();
+        text = Dbg_ValueText(v);
         v.Release();
         if (!quiet) g_DebugConsole->Output("%s\n", text.c_str());
         return text;
@@ -79,10 +76,7 @@ std::string DebugOverlay_RunCommand(const std::vector<std::string>& tokens, bool
     RValue result;
     result.InitUndefined();
     Builtin_Call(global, global, result, int(args.size()), id, argv.data());
-    TextBuffer t{nullptr, 0, 0};
-    t.AppendValue(result);
-    text = t.data ? t.data : "";
-    t.Free();
+    text = Dbg_ValueText(result);
     result.Release();
     for (RValue& a : args) a.Release();
     if (!quiet) g_DebugConsole->Output("%s\n", text.c_str());
