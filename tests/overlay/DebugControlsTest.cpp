@@ -7,6 +7,7 @@
 #include "support/BuiltinFixture.h"
 
 #include "Files/Debug/DebugControls.h"
+#include "Files/Function/Function_Debug.h"
 
 #include <cmath>
 
@@ -229,6 +230,23 @@ TEST_F(DebugControlsTest, AButtonCallbackRunsOnceInTheNextAsynchronousPass) {
     EXPECT_EQ(Ptr(none), nullptr);
     calls.Call("dbg_button", {calls.Str("b"), Num(987654)});
     EXPECT_NE(calls.Output().find("argument 1 needs to be function"), std::string::npos);
+    EXPECT_EQ(DBG_PendingCallCount(), 0);
+    // A built-in function as the callback: its holder global is "@@DbgRef%d@@", and a queued call
+    // runs once, at the next pass, with the one argument 0.
+    Function_Debug_RegisterMessages();
+    int id = -1;
+    ASSERT_TRUE(Function_FindIdByName("show_debug_message", &id));
+    const RValue button = calls.Call("dbg_button", {calls.Str("go"), Num(id)});
+    ASSERT_NE(Ptr(button), nullptr);
+    EXPECT_GE(Variable_FindSlot(g_GlobalObject, "@@DbgRef0@@"), 0);
+    RValue method;
+    method.InitNumber(id);
+    DBG_QueueCall(method, nullptr);
+    calls.Output();
+    EXPECT_EQ(DBG_PendingCallCount(), 1);
+    DBG_RunPendingCalls();
+    DBG_RunPendingCalls();
+    EXPECT_EQ(calls.Output(), "0\n");
     EXPECT_EQ(DBG_PendingCallCount(), 0);
 }
 
