@@ -74,3 +74,19 @@ std::vector<std::string> DebugOverlay_BuildCompletions(const std::string& word);
 std::vector<std::string> DebugOverlay_ConsoleHistory();
 std::string DebugOverlay_ConsoleLine();
 std::vector<std::string> DebugOverlay_ConsoleCompletions();
+
+// The texture window's picture: D, the largest power of two below the content width, and the
+// height H that keeps the texture's proportions; the checkerboard's 32-pixel cells over D x H.
+struct DebugTextureLayout {
+    int displayW = 0;
+    float displayH = 0;
+    int gridColumns = 0, gridRows = 0;
+};
+DebugTextureLayout DebugOverlay_TextureLayout(float contentWidth, int textureW, int textureH);
+// Its zoom tooltip at zoom z: the magnified square's side in display pixels (128 / 2^z) and the
+// tooltip image's side (64 x 2^z, at most 256).
+struct DebugTextureZoom {
+    float side = 0;
+    int shown = 0;
+};
+DebugTextureZoom DebugOverlay_TextureZoom(int zoom);

@@ -77,6 +77,7 @@ public:
 // FlexPanel, DebugView.
 QFDebugWindowBase* DebugOverlay_CreateWindows();
 QFDebugWindowBase* DebugOverlay_CreateLogWindow();
+QFDebugWindowBase* DebugOverlay_CreateTextureWindow();
 void DebugOverlay_FillReadout(DebugOverlayReadout& out);
 std::string DebugOverlay_FpsWindowTitle();
 

@@ -303,7 +303,7 @@ QFDebugWindowBase* DebugOverlay_CreateWindows() {
                                  new QFPlaceholderWindow("Audio", 0x10, "Audio"),
                                  s_memory,
                                  new QFPlaceholderWindow("Texture Groups", 0x80, "TextureGroup"),
-                                 new QFPlaceholderWindow("Texture", 0x400, "Textures"),
+                                 DebugOverlay_CreateTextureWindow(),
                                  new QFPlaceholderWindow("FlexPanel", 0x1000, "FlexPanel"),
                                  new QFDebugViewControl};
     for (std::size_t i = 0; i + 1 < std::size(list); ++i) list[i]->next = list[i + 1];

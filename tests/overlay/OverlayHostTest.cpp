@@ -182,4 +182,35 @@ TEST_F(OverlayTest, TheLogDropsWholeLinesFromItsStart) {
     EXPECT_EQ(DebugOverlay_LogText(), "x");
 }
 
+TEST_F(OverlayTest, TheTextureWindowDrawsAtThePowerOfTwoBelowItsWidth) {
+    const struct {
+        float content;
+        int texW, texH;
+        int displayW;
+        float displayH;
+        int columns, rows;
+    } cases[] = {
+        {300, 512, 256, 256, 128, 8, 4}, {256, 512, 256, 128, 64, 4, 2}, {1, 64, 64, 0, 0, 0, 0},
+        {0, 64, 64, 0, 0, 0, 0},         {1000, 0, 0, 512, 0, 16, 0},
+    };
+    for (const auto& c : cases) {
+        const DebugTextureLayout l = DebugOverlay_TextureLayout(c.content, c.texW, c.texH);
+        EXPECT_EQ(l.displayW, c.displayW) << c.content;
+        EXPECT_FLOAT_EQ(l.displayH, c.displayH) << c.content;
+        EXPECT_EQ(l.gridColumns, c.columns) << c.content;
+        EXPECT_EQ(l.gridRows, c.rows) << c.content;
+    }
+    EXPECT_FLOAT_EQ(DebugOverlay_TextureZoom(1).side, 64);
+    EXPECT_EQ(DebugOverlay_TextureZoom(1).shown, 128);
+    EXPECT_FLOAT_EQ(DebugOverlay_TextureZoom(3).side, 16);
+    EXPECT_EQ(DebugOverlay_TextureZoom(3).shown, 256);
+    // Drawn over a real frame with the window open: the texture table's first texture.
+    g_DebugOverlay.openMask |= 0x40000400u;
+    g_DebugOverlay.minimisedMask = 0;
+    Image img;
+    for (int f = 0; f < 4; ++f) img = Frame();
+    SavePng(img, "overlay_texture_window");
+    EXPECT_GT(LitPixels(img), 0);
+}
+
 } // namespace
