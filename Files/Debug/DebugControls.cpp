@@ -39,7 +39,9 @@ struct DbgRefNode {
 };
 
 namespace {
-std::vector<DbgRefNode*> s_refs;
+// References live until the program ends: the table itself is never destroyed, so that the nodes
+// stay reachable to the very end.
+std::vector<DbgRefNode*>& s_refs = *new std::vector<DbgRefNode*>;
 
 int Register(DbgRefNode* node) {
     for (std::size_t i = 0; i < s_refs.size(); ++i)
@@ -995,7 +997,7 @@ void DBG_RunPendingCalls() {
     std::vector<PendingCall> calls;
     calls.swap(s_pending);
     for (PendingCall& p : calls) {
-        CInstance* global = static_cast<CInstance*>(g_GlobalObject);
+        CInstance* global = reinterpret_cast<CInstance*>(g_GlobalObject);
         RValue result;
         result.InitUndefined();
         RValue* argv[1] = {&p.argument};

@@ -35,7 +35,7 @@ std::vector<std::string> DebugOverlay_SplitCommandLine(const std::string& line) 
 std::string DebugOverlay_RunCommand(const std::vector<std::string>& tokens, bool quiet) {
     if (tokens.empty()) return std::string();
     const std::string& name = tokens[0];
-    CInstance* global = static_cast<CInstance*>(g_GlobalObject);
+    CInstance* global = reinterpret_cast<CInstance*>(g_GlobalObject);
     int id = -1;
     std::string text;
     if (!Function_FindIdByName(name.c_str(), &id) || !Function_IsBuiltinId(id)) {

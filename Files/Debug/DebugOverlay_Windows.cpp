@@ -46,13 +46,13 @@ namespace {
 struct ScrollingBuffer {
     int capacity = 2000;
     int offset = 0;
-    ImVector<ImVec2> points;
+    std::vector<ImVec2> points;
     ScrollingBuffer() { points.reserve(capacity); }
     void AddPoint(float x, float y) {
-        if (points.Size < capacity) {
+        if (int(points.size()) < capacity) {
             points.push_back(ImVec2(x, y));
         } else {
-            points[offset] = ImVec2(x, y);
+            points[std::size_t(offset)] = ImVec2(x, y);
             offset = (offset + 1) % capacity;
         }
     }
@@ -152,13 +152,14 @@ void QFFPSWindow::Draw() {
                 Plot::PushColormap(colormap);
                 for (int i = 1; i < n; ++i) {
                     const ScrollingBuffer& h = histories[std::size_t(i)];
-                    Plot::LineXY(o.bars[i].label, &h.points[0].x, h.points.Size, h.offset, int(sizeof(ImVec2)));
+                    Plot::LineXY(o.bars[i].label, h.points.empty() ? nullptr : &h.points[0].x, int(h.points.size()),
+                                 h.offset, int(sizeof(ImVec2)));
                 }
                 Plot::PopColormap();
             }
             if (n > 0) {
                 const ScrollingBuffer& h = histories[0];
-                Plot::LineXY("FrameTime", h.points.Size ? &h.points[0].x : nullptr, h.points.Size, h.offset,
+                Plot::LineXY("FrameTime", h.points.empty() ? nullptr : &h.points[0].x, int(h.points.size()), h.offset,
                              int(sizeof(ImVec2)));
             }
             Plot::EndPlot();
@@ -314,7 +315,7 @@ void DebugOverlay_FillReadout(DebugOverlayReadout& r) {
     if (s_fps) {
         r.fpsSkipLeft = s_fps->skip;
         r.fpsBarCount = s_fps->barCount;
-        r.fpsSamples = s_fps->histories.empty() ? 0 : s_fps->histories[0].points.Size;
+        r.fpsSamples = s_fps->histories.empty() ? 0 : int(s_fps->histories[0].points.size());
         r.fpsYMaximum = s_fps->yMaximum;
         r.stripLeft = s_fps->stripLeft;
         r.stripWidth = s_fps->stripWidth;
