@@ -1,4 +1,5 @@
-// Script-built debug views. Sections:
+// Script-built debug views.
+// Sections:
 //   1. References: the table, the five ways of making one, reading and writing through one.
 //   2. Controls: the kinds, each drawing itself with ImGui on its reference.
 //   3. Sections and views, the view list and its current view and section.
