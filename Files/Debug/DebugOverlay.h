@@ -90,3 +90,9 @@ struct DebugTextureZoom {
     int shown = 0;
 };
 DebugTextureZoom DebugOverlay_TextureZoom(int zoom);
+
+// The texture-group window's rows: whether a group is listed (a used slot whose name does not
+// begin with "__ZD__" in any case), its status text, and its button ("Load", "Unload" or none).
+bool DebugOverlay_TextureGroupListed(bool inUse, const char* name);
+const char* DebugOverlay_TextureGroupStatusText(int status);
+const char* DebugOverlay_TextureGroupButton(int status);

@@ -78,6 +78,7 @@ public:
 QFDebugWindowBase* DebugOverlay_CreateWindows();
 QFDebugWindowBase* DebugOverlay_CreateLogWindow();
 QFDebugWindowBase* DebugOverlay_CreateTextureWindow();
+QFDebugWindowBase* DebugOverlay_CreateTextureGroupWindow();
 void DebugOverlay_FillReadout(DebugOverlayReadout& out);
 std::string DebugOverlay_FpsWindowTitle();
 

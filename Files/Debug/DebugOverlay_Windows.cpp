@@ -303,7 +303,7 @@ QFDebugWindowBase* DebugOverlay_CreateWindows() {
                                  DebugOverlay_CreateLogWindow(),
                                  new QFPlaceholderWindow("Audio", 0x10, "Audio"),
                                  s_memory,
-                                 new QFPlaceholderWindow("Texture Groups", 0x80, "TextureGroup"),
+                                 DebugOverlay_CreateTextureGroupWindow(),
                                  DebugOverlay_CreateTextureWindow(),
                                  new QFPlaceholderWindow("FlexPanel", 0x1000, "FlexPanel"),
                                  new QFDebugViewControl};

@@ -213,4 +213,33 @@ TEST_F(OverlayTest, TheTextureWindowDrawsAtThePowerOfTwoBelowItsWidth) {
     EXPECT_GT(LitPixels(img), 0);
 }
 
+TEST_F(OverlayTest, TheTextureGroupWindowHidesInternalGroupsAndOffersLoadOrUnload) {
+    const struct {
+        bool inUse;
+        const char* name;
+        bool listed;
+    } groups[] = {{true, "Default", true}, {true, "__zd__fonts", false}, {true, "__ZD__x", false},
+                  {false, "Menus", false}, {true, "_ZD_", true},         {true, "", true}};
+    for (const auto& g : groups) EXPECT_EQ(DebugOverlay_TextureGroupListed(g.inUse, g.name), g.listed) << g.name;
+    const struct {
+        int status;
+        const char* text;
+        const char* button;
+    } rows[] = {{0, "Unloaded", "Load"},  {1, "Loading", nullptr},  {2, "Loaded", "Unload"},
+                {3, "Fetched", "Unload"}, {-1, "Unknown", nullptr}, {7, "Unknown", nullptr}};
+    for (const auto& r : rows) {
+        EXPECT_STREQ(DebugOverlay_TextureGroupStatusText(r.status), r.text) << r.status;
+        const char* b = DebugOverlay_TextureGroupButton(r.status);
+        if (r.button)
+            EXPECT_STREQ(b, r.button) << r.status;
+        else
+            EXPECT_EQ(b, nullptr) << r.status;
+    }
+    // Drawn open over a frame, with or without a loader.
+    g_DebugOverlay.openMask |= 0x40000080u;
+    g_DebugOverlay.minimisedMask = 0;
+    for (int f = 0; f < 3; ++f) Frame();
+    EXPECT_GT(DebugOverlay_Readout().verticesDrawn, 0);
+}
+
 } // namespace
