@@ -9,7 +9,7 @@ planner=(
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb
   libjson-c-dev zlib1g-dev libpng-dev libjpeg-dev libgif-dev libbz2-dev libzip-dev
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev libsqlite3-dev
-  libfreetype-dev fonts-dejavu-core libbox2d-dev libogg-dev libvorbis-dev
+  libfreetype-dev fonts-dejavu-core libbox2d-dev libogg-dev libvorbis-dev libimgui-dev libstb-dev
 )
 tests=(
   ccache libgtest-dev libgmock-dev googletest libbenchmark-dev lua5.4

@@ -15,11 +15,5 @@ QF_LEAST bool Debug_PickModeOn() {
 }
 QF_LEAST void Debug_SetPickedInstance(int) {}
 
-QF_LEAST void DebugOverlay_PushTimingBar(std::uint32_t, const char*) {}
-QF_LEAST void DebugOverlay_PopTimingBar() {}
-QF_LEAST void DebugOverlay_Init() {}
-QF_LEAST void DebugOverlay_DrawMainMenuBar() {}
-QF_LEAST void DebugOverlay_ResetFrameTimers() {}
-QF_LEAST void DebugOverlay_Noop() {}
 QF_LEAST void Debug_FlushLookupCache() {}
 QF_LEAST void Debug_ResetWatchTable() {}

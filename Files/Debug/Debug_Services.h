@@ -32,6 +32,10 @@ void DebugOverlay_Init();
 void DebugOverlay_DrawMainMenuBar();
 void DebugOverlay_ResetFrameTimers();
 void DebugOverlay_Noop();
+// The dbg_* built-ins, ref_create and the overlay's input queries.
+void Function_DebugOverlay_Register();
+// The button calls of the script-built debug views, run by the frame's asynchronous pass.
+void DBG_RunPendingCalls();
 
 void Debug_Update();
 void Debug_AddMessage(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));

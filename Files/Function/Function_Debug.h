@@ -11,7 +11,7 @@ struct DebugOverlayState {
     std::uint32_t openMask = 0;      // 0x2 overlay window, 0x4 log window, 0x40000000 requested
     std::uint32_t minimisedMask = 0; // same bits
     double scale = 1.0;
-    double opacity = 1.0;
+    double opacity = 0.8;
     bool gamepadInput = true;
     int gamepad = -1;
 };

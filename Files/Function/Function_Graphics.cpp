@@ -2,6 +2,7 @@
 // the order of the runs below fixes the ids of these built-ins relative to each other. Names with
 // the word colour are registered twice, one function for both spellings.
 #include "Files/Function/Function_Graphics.h"
+#include "Files/Debug/Debug_Services.h"
 
 #include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Function/Function_Texture.h"
@@ -371,37 +372,10 @@ void RegisterPeriphery() {
         {"vector_sprite_cache_get_used", F_GraphicsNotBuilt, 0},
         {"vector_sprite_cache_get_max_used", F_GraphicsNotBuilt, 0},
         {"vector_sprite_cache_get_oldest_entry_age", F_GraphicsNotBuilt, 0},
-        {"ref_create", F_GraphicsNotBuilt, -1},
-        {"dbg_view", F_GraphicsNotBuilt, -1},
-        {"dbg_section", F_GraphicsNotBuilt, -1},
-        {"dbg_slider", F_GraphicsNotBuilt, -1},
-        {"dbg_drop_down", F_GraphicsNotBuilt, -1},
-        {"dbg_watch", F_GraphicsNotBuilt, -1},
-        {"dbg_same_line", F_GraphicsNotBuilt, 0},
-        {"dbg_button", F_GraphicsNotBuilt, -1},
-        {"dbg_text_input", F_GraphicsNotBuilt, -1},
-        {"dbg_checkbox", F_GraphicsNotBuilt, -1},
-        {"dbg_colour", F_GraphicsNotBuilt, -1},
-        {"dbg_color", F_GraphicsNotBuilt, -1},
-        {"dbg_text", F_GraphicsNotBuilt, 1},
-        {"dbg_text_separator", F_GraphicsNotBuilt, -1},
-        {"dbg_sprite", F_GraphicsNotBuilt, -1},
-        {"dbg_view_delete", F_GraphicsNotBuilt, 1},
-        {"dbg_view_exists", F_GraphicsNotBuilt, 1},
-        {"dbg_section_delete", F_GraphicsNotBuilt, 1},
-        {"dbg_section_exists", F_GraphicsNotBuilt, 1},
-        {"dbg_slider_int", F_GraphicsNotBuilt, -1},
-        {"dbg_add_font_glyphs", F_GraphicsNotBuilt, -1},
-        {"dbg_sprite_button", F_GraphicsNotBuilt, -1},
-        {"dbg_set_view", F_GraphicsNotBuilt, 1},
-        {"dbg_set_section", F_GraphicsNotBuilt, 1},
-        {"dbg_control_delete", F_GraphicsNotBuilt, 1},
-        {"dbg_control_exists", F_GraphicsNotBuilt, 1},
-        {"dbg_get_gamepad_input", F_GraphicsNotBuilt, 0},
-        {"is_mouse_over_debug_overlay", F_GraphicsNotBuilt, -1},
-        {"is_keyboard_used_debug_overlay", F_GraphicsNotBuilt, -1},
     };
     AddRows(kRows);
+    // The debug overlay's controls and input queries.
+    Function_DebugOverlay_Register();
 }
 } // namespace
 

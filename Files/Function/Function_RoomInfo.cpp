@@ -6,6 +6,7 @@
 #include "Files/Code/RValue.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Code/CodeTable.h"
+#include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_Common.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Type.h"

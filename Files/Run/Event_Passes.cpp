@@ -324,6 +324,8 @@ int Async_QueuedCallbackCount() {
 }
 
 void Event_AsyncPass() {
+    // The debug views' button presses of the last frame.
+    DBG_RunPendingCalls();
     // 1. Finished request threads reaped
     Http_ReapThreads();
     // 2. The request lock

@@ -3,6 +3,7 @@
 #include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 
 #include "Files/Code/Console.h"
+#include "Files/Debug/DebugOverlay.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/IO/Input_Services.h"
 #include "Files/Function/Function_Services.h"
@@ -591,6 +592,7 @@ void Window_HandleMessage(std::uint32_t message, std::uint64_t wparam, std::int6
             break;
         case Host::HostMsg_Char:
             IO_CharMsg(static_cast<int>(wparam));
+            DebugOverlay_AddInputCharacter(static_cast<unsigned>(wparam));
             break;                    // WM_CHAR
         case Host::HostMsg_MouseMove: // WM_MOUSEMOVE
             g_WindowMouseX = Host::HostMsg_Lo(lparam);

@@ -1,0 +1,98 @@
+// The in-game debug overlay as the rest of the runner sees it: input capture queries, console
+// capture, the frame-rate figures, and read-outs of its windows for the tests. Its windows are
+// drawn with Dear ImGui, whose types stay inside Files/Debug.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The overlay shown and ImGui taking the keyboard / the mouse this frame.
+bool DebugOverlay_WantsKeyboard();
+bool DebugOverlay_WantsMouse();
+// A typed character (UTF-32) for ImGui's text input; kept only once the overlay exists.
+void DebugOverlay_AddInputCharacter(unsigned int character);
+// Appends console text to the overlay's log (any thread); nothing before the overlay's first frame.
+void DebugOverlay_LogCallback(const char* text);
+// The log's text as the log window shows it.
+std::string DebugOverlay_LogText();
+
+// The frame-rate figures: 1,000,000 / the last frame's "Total" bar, and the statistics kept after
+// the first 100 frames (at their starting values until then).
+struct DebugOverlayFrameStats {
+    float framesPerSecond = 0;
+    std::int32_t minimum = 0x7FFFFFFF, maximum = std::int32_t(0x80000000u), average = 30;
+    std::int32_t frameCount = 0;
+};
+DebugOverlayFrameStats DebugOverlay_GetFrameStats();
+// Per-frame counters the graphics back end adds to (0 texture swaps, 1 vertex batches, 2 vertex
+// reservations), zeroed at each overlay frame start.
+constexpr int kDebugOverlayCounterCount = 13;
+void DebugOverlay_Count(int counter, int n = 1);
+// Microseconds the last present took (read into the frame-rate statistics).
+void DebugOverlay_SetLastPresentTime(std::int64_t micros);
+// The clock of the timing bars (microseconds); null puts the runner's clock back.
+void DebugOverlay_SetClock(std::int64_t (*clock)());
+
+// Read-outs of the overlay's state for tests and the benchmark.
+struct DebugOverlayReadout {
+    bool initialised = false;
+    int windowCount = 0;
+    float displayW = 0, displayH = 0; // ImGui's display (window / scale)
+    int verticesDrawn = 0;            // vertices the last render wrote
+    int commandsDrawn = 0;            // draw commands the last render drew
+    int fpsSkipLeft = 0;              // frames the FPS window still skips
+    int fpsBarCount = 0;              // bars per frame of its histories
+    int fpsSamples = 0;               // points in its "FrameTime" history
+    int fpsPlottedSamples = 0;        // points its last drawn "FrameTime" line had
+    double fpsYMaximum = 0;
+    float timelineSpan = 0;              // microseconds the timing strip spans
+    float stripLeft = 0, stripWidth = 0; // the strip's first pixel and width (ImGui units)
+    float firstBarStart = 0;             // where bar 1 began on the strip (ImGui units)
+    int memorySamples = 0;               // samples in the memory window's allocation history
+    int memoryFrames = 0;                // frames the memory window has sampled
+};
+DebugOverlayReadout DebugOverlay_Readout();
+// The FPS window's title as it was last given to ImGui.
+std::string DebugOverlay_FpsTitle();
+// Where ImGui keeps window places between runs ("imgui.ini" in the current folder unless set;
+// null keeps none). Takes effect when the overlay is created.
+void DebugOverlay_SetSettingsFile(const char* path);
+// What ImGui was last told of the keyboard: a virtual key held, and the modifiers (1 Ctrl,
+// 2 Shift, 4 Alt, 8 Super); the gamepad navigation inputs held (ImGui's navigation order).
+bool DebugOverlay_InputKeyDown(int virtualKey);
+int DebugOverlay_InputModifiers();
+bool DebugOverlay_InputNav(int navInput);
+
+// The log window's command line: splitting (white space outside double quotes, which stay in
+// their token), running a command (a built-in function with arguments, or a built-in variable;
+// prints the result, or the unknown-command line) and the names Tab offers for a word.
+std::vector<std::string> DebugOverlay_SplitCommandLine(const std::string& line);
+std::string DebugOverlay_RunCommand(const std::vector<std::string>& tokens, bool quiet);
+std::vector<std::string> DebugOverlay_BuildCompletions(const std::string& word);
+// What the log window holds: the commands entered, the line being typed, the last completions.
+std::vector<std::string> DebugOverlay_ConsoleHistory();
+std::string DebugOverlay_ConsoleLine();
+std::vector<std::string> DebugOverlay_ConsoleCompletions();
+
+// The texture window's picture: D, the largest power of two below the content width, and the
+// height H that keeps the texture's proportions; the checkerboard's 32-pixel cells over D x H.
+struct DebugTextureLayout {
+    int displayW = 0;
+    float displayH = 0;
+    int gridColumns = 0, gridRows = 0;
+};
+DebugTextureLayout DebugOverlay_TextureLayout(float contentWidth, int textureW, int textureH);
+// Its zoom tooltip at zoom z: the magnified square's side in display pixels (128 / 2^z) and the
+// tooltip image's side (64 x 2^z, at most 256).
+struct DebugTextureZoom {
+    float side = 0;
+    int shown = 0;
+};
+DebugTextureZoom DebugOverlay_TextureZoom(int zoom);
+
+// The texture-group window's rows: whether a group is listed (a used slot whose name does not
+// begin with "__ZD__" in any case), its status text, and its button ("Load", "Unload" or none).
+bool DebugOverlay_TextureGroupListed(bool inUse, const char* name);
+const char* DebugOverlay_TextureGroupStatusText(int status);
+const char* DebugOverlay_TextureGroupButton(int status);

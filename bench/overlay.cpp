@@ -1,0 +1,67 @@
+// The debug overlay's cost per frame: the same frame (begun, finished and presented on the GL
+// context) with the overlay hidden and with its FPS and memory windows open, alternating in one
+// run, measured as the main thread's CPU time per frame.
+#include "BenchWindow.h"
+
+#include "Files/Debug/DebugOverlay.h"
+#include "Files/Function/Function_Debug.h"
+#include "Files/Graphics/FramePresent.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace {
+constexpr int kW = 1280, kH = 720;
+
+double FramesCpuMs(int frames) {
+    const double start = ThreadCpuMs();
+    for (int f = 0; f < frames; ++f) {
+        Bench_BeginFrame(kW, kH, 0xFF202020u);
+        GR_EndFrame(true);
+    }
+    return (ThreadCpuMs() - start) / frames;
+}
+
+// `windows`: the open bits (0x2 FPS, 0x200 memory).
+void OverlayWindows(benchmark::State& state, std::uint32_t windows) {
+    static bool open = false;
+    if (!open) {
+        DebugOverlay_SetSettingsFile(nullptr);
+        Bench_OpenWindow(kW, kH, 0);
+        open = true;
+    }
+    const int frames = std::getenv("QF_BENCH_SMOKE") ? 10 : 200;
+    // Past the FPS window's first five frames and ImGui's first-use frames.
+    g_DebugOverlay.openMask = (0x40000000u | windows);
+    g_DebugOverlay.minimisedMask = 0;
+    FramesCpuMs(20);
+    double hidden = 0, shown = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        g_DebugOverlay.openMask = windows;
+        hidden += FramesCpuMs(frames);
+        g_DebugOverlay.openMask = (0x40000000u | windows);
+        shown += FramesCpuMs(frames);
+        ++rounds;
+    }
+    state.counters["hidden_cpu_ms_per_frame"] = hidden / rounds;
+    state.counters["shown_cpu_ms_per_frame"] = shown / rounds;
+    state.counters["overlay_cpu_ms_per_frame"] = (shown - hidden) / rounds;
+    state.counters["overlay_vertices"] = DebugOverlay_Readout().verticesDrawn;
+}
+void OverlayFpsAndMemoryWindows(benchmark::State& state) {
+    OverlayWindows(state, 0x202u);
+}
+void OverlayFpsWindow(benchmark::State& state) {
+    OverlayWindows(state, 0x2u);
+}
+void OverlayMemoryWindow(benchmark::State& state) {
+    OverlayWindows(state, 0x200u);
+}
+BENCHMARK(OverlayFpsAndMemoryWindows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OverlayFpsWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OverlayMemoryWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+} // namespace
+
+BENCHMARK_MAIN();

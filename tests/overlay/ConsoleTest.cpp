@@ -1,0 +1,139 @@
+// The log window's command line: commands typed by pushed key and text events run and print into
+// the log, Up walks the history, Tab's names come prefix first and shortest first, and a
+// megabyte of console text or a line far past the buffer keeps the window drawing.
+#include "OverlayFixture.h"
+
+#include "support/BuiltinFixture.h"
+
+#include "Files/Code/Console.h"
+#include "Files/Function/Function_String.h"
+
+namespace {
+using namespace overlay_test;
+
+struct Calls : BuiltinFixture {
+    void TestBody() override {}
+};
+
+struct ConsoleTest : OverlayTest {
+    Calls calls;
+    void SetUp() override {
+        OverlayTest::SetUp();
+        calls.SetUp();
+        Function_String_Register();
+        Function_DebugOverlay_Register();
+        // The log window shown and expanded, its command line focused.
+        g_DebugOverlay.openMask |= 0x40000004u;
+        g_DebugOverlay.minimisedMask = 0;
+        for (int f = 0; f < 3; ++f) Frame();
+    }
+    void TearDown() override {
+        calls.TearDown();
+        OverlayTest::TearDown();
+    }
+    static Uint32 Id() { return SDL_GetWindowID(static_cast<SDL_Window*>(Window_GetHandle())); }
+    static void Key(SDL_Scancode code, SDL_Keycode sym) {
+        for (const bool down : {true, false}) {
+            SDL_Event e{};
+            e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.windowID = Id();
+            e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.scancode = code;
+            e.key.keysym.sym = sym;
+            SDL_PushEvent(&e);
+            Frame();
+            Frame();
+        }
+    }
+    static void Type(const std::string& text) {
+        for (std::size_t at = 0; at < text.size(); at += 24) {
+            SDL_Event e{};
+            e.type = SDL_TEXTINPUT;
+            e.text.windowID = Id();
+            std::snprintf(e.text.text, sizeof e.text.text, "%s", text.substr(at, 24).c_str());
+            SDL_PushEvent(&e);
+        }
+        Frame();
+        Frame();
+    }
+    static void Enter() { Key(SDL_SCANCODE_RETURN, SDLK_RETURN); }
+};
+
+TEST_F(ConsoleTest, ATypedCommandRunsAndPrintsItsResult) {
+    Type("string_length \"a b\"");
+    EXPECT_EQ(DebugOverlay_ConsoleLine(), "string_length \"a b\"");
+    Enter();
+    // The fixture's console takes what the runner prints (the overlay's log is fed from it).
+    const std::string printed = calls.Output();
+    EXPECT_NE(printed.find(">string_length \"a b\"\n3\n"), std::string::npos) << printed;
+    EXPECT_EQ(DebugOverlay_ConsoleLine(), "");
+    Type("no_such_command 1 2");
+    Enter();
+    EXPECT_NE(calls.Output().find("ERROR : unknown command \"no_such_command\"\n"), std::string::npos);
+    // A blank line adds nothing to the history.
+    Type("   ");
+    Enter();
+    EXPECT_EQ(DebugOverlay_ConsoleHistory().size(), 2u);
+}
+
+TEST_F(ConsoleTest, UpWalksTheHistoryNewestFirstAndWraps) {
+    Type("string_length \"one\"");
+    Enter();
+    Type("string_length \"two\"");
+    Enter();
+    const char* want[] = {"string_length \"two\"", "string_length \"one\"", "string_length \"two\""};
+    for (const char* w : want) {
+        Key(SDL_SCANCODE_UP, SDLK_UP);
+        EXPECT_EQ(DebugOverlay_ConsoleLine(), w);
+    }
+}
+
+TEST_F(ConsoleTest, TabOffersNamesContainingTheWordPrefixFirstShortestFirst) {
+    const std::vector<std::string> names = DebugOverlay_BuildCompletions("string_le");
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names[0], "string_length");
+    const std::vector<std::string> all = DebugOverlay_BuildCompletions("ing");
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        const bool pa = all[i - 1].rfind("ing", 0) == 0, pb = all[i].rfind("ing", 0) == 0;
+        if (pa == pb)
+            EXPECT_LE(all[i - 1].size(), all[i].size()) << all[i - 1] << " " << all[i];
+        else
+            EXPECT_TRUE(pa);
+    }
+    Type("string_le");
+    Key(SDL_SCANCODE_TAB, SDLK_TAB);
+    const std::vector<std::string> offered = DebugOverlay_ConsoleCompletions();
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered[0], "string_length");
+}
+
+TEST_F(ConsoleTest, SplittingKeepsQuotedSpacesAndQuotes) {
+    const struct {
+        const char* line;
+        std::vector<std::string> tokens;
+    } cases[] = {
+        {"", {}},
+        {"   \t ", {}},
+        {"a b  c", {"a", "b", "c"}},
+        {"f \"a b\" 2", {"f", "\"a b\"", "2"}},
+        {"f \"unbalanced quote", {"f", "\"unbalanced quote"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DebugOverlay_SplitCommandLine(c.line), c.tokens) << c.line;
+}
+
+TEST_F(ConsoleTest, AMegabyteOfTextAndALineBeyondTheBufferKeepTheWindowDrawing) {
+    std::string lines;
+    while (lines.size() < 1048576) lines += "console line of some length, printed many times over\n";
+    DebugOverlay_LogCallback(lines.c_str());
+    EXPECT_LE(DebugOverlay_LogText().size(), 10240u);
+    const std::string one(1048576, 'x');
+    DebugOverlay_LogCallback(one.c_str());
+    Frame();
+    Frame();
+    EXPECT_GT(DebugOverlay_Readout().verticesDrawn, 0);
+    // Typing past the line's 1,023 characters keeps the first 1,023.
+    Type(std::string(10000, 'y'));
+    EXPECT_EQ(DebugOverlay_ConsoleLine().size(), 1023u);
+}
+
+} // namespace

@@ -1,0 +1,294 @@
+// The dbg_* built-ins and ref_create called by name: the default view and section, reference
+// names, drop-down choices, deletion and the current view and section, button calls, bad input
+// (references that name nothing or whose object is gone, ranges that are not numbers, ten
+// thousand controls), and a slider moved by pushed mouse events.
+#include "OverlayFixture.h"
+
+#include "support/BuiltinFixture.h"
+
+#include "Files/Debug/DebugControls.h"
+#include "Files/Function/Function_Debug.h"
+
+#include <cmath>
+
+namespace {
+using namespace overlay_test;
+
+// The built-in calls of BuiltinFixture, run inside the overlay's window fixture.
+struct Calls : BuiltinFixture {
+    void TestBody() override {}
+};
+
+struct DebugControlsTest : OverlayTest {
+    Calls calls;
+    ZDObjectBase* obj = nullptr;
+    void SetUp() override {
+        OverlayTest::SetUp();
+        calls.SetUp();
+        Function_DebugOverlay_Register();
+        obj = ZDObjectBase_New(8, VALUE_UNSET, OBJECT_KIND_STRUCT);
+        RValue holder;
+        holder.InitObject(obj);
+        calls.Keep(holder);
+    }
+    void TearDown() override {
+        DBG_DeleteAll();
+        calls.TearDown();
+        OverlayTest::TearDown();
+    }
+    RValue ObjValue() {
+        RValue v;
+        v.InitObject(obj);
+        return v;
+    }
+    void SetMember(const char* name, double x) {
+        RValue v;
+        v.InitNumber(x);
+        obj->SetVariable(Variable_FindOrAddSlot(obj, name), kDbgNoIndex, &v);
+    }
+    double Member(const char* name) {
+        RValue v;
+        v.InitUndefined();
+        Variable_GetOnObject(obj, Variable_FindOrAddSlot(obj, name), kDbgNoIndex, &v, false, 0);
+        const double d = v.ToReal();
+        v.Release();
+        return d;
+    }
+    RValue Ref(std::vector<RValue> args) { return calls.Call("ref_create", std::move(args)); }
+    RValue Member(const char* name, int) { return Ref({ObjValue(), calls.Str(name)}); }
+    static int Handle(const RValue& ref) { return std::int32_t(ref.v64 & 0xFFFFFFFF); }
+    static void* Ptr(const RValue& v) { return v.Kind() == VALUE_PTR ? v.ptr : nullptr; }
+    static RValue Num(double x) { return BuiltinFixture::Num(x); }
+    static RValue Bool(bool b) {
+        RValue v;
+        v.InitBool(b);
+        return v;
+    }
+};
+
+TEST_F(DebugControlsTest, AControlAloneMakesTheDefaultViewAndSectionAndShowsTheOverlay) {
+    g_DebugOverlay.openMask = 0;
+    const RValue box = calls.Call("dbg_checkbox", {Member("on", 0)});
+    ASSERT_NE(Ptr(box), nullptr);
+    const DbgReadout r = DBG_Readout();
+    EXPECT_EQ(r.currentView, "Default");
+    EXPECT_EQ(r.viewWidth, 500);
+    EXPECT_EQ(r.viewHeight, 400);
+    EXPECT_EQ(r.currentSection, "Default");
+    EXPECT_EQ(DBG_ControlLabel(Ptr(box)), "on");
+    EXPECT_EQ(g_DebugOverlay.openMask & 0x40000100u, 0x40000100u);
+    // A view then a text: the text goes into a new "Default" section of that view.
+    calls.Call("dbg_view", {calls.Str("A"), Bool(true)});
+    calls.Call("dbg_text", {calls.Str("x")});
+    EXPECT_EQ(DBG_Readout().currentView, "A");
+    EXPECT_EQ(DBG_Readout().currentSection, "Default");
+    EXPECT_EQ(DBG_Readout().lastLabel, "x");
+}
+
+TEST_F(DebugControlsTest, ReferenceNamesJoinTheirPartsWithAt) {
+    const RValue list = Member("list", 0);
+    const RValue cursor = Member("cursor", 0);
+    const RValue settings = Member("settings", 0);
+    const struct {
+        RValue ref;
+        const char* name;
+    } cases[] = {
+        {list, "list"},
+        {Ref({list, Num(2)}), "list@2"},
+        {Ref({list, cursor}), "list@cursor"},
+        {Ref({settings, calls.Str("volume")}), "settings"},
+        {Ref({settings, calls.Str("volume"), Num(1)}), "settings@1"},
+        {Ref({ObjValue(), calls.Str("list"), Num(3)}), "list@3"},
+        {Ref({ObjValue(), calls.Str("list"), cursor}), "list@cursor"},
+        {Ref({list}), "list"},
+        {Ref({list, Num(0), Num(-4)}), "list"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.ref.Kind(), VALUE_REF) << c.name;
+        EXPECT_STREQ(DbgRef_Name(Handle(c.ref)), c.name);
+    }
+}
+
+TEST_F(DebugControlsTest, ReferencesReadAndWriteThroughArraysMembersAndIndexReferences) {
+    RValue arr = calls.Arr({10, 20, 30});
+    obj->SetVariable(Variable_FindOrAddSlot(obj, "list"), kDbgNoIndex, &arr);
+    SetMember("cursor", 1);
+    const RValue list = Member("list", 0);
+    const RValue byCursor = Ref({list, Member("cursor", 0)});
+    RValue v;
+    v.InitUndefined();
+    ASSERT_TRUE(DbgRef_Read(DbgRef_Get(Handle(byCursor)), &v));
+    EXPECT_EQ(v.ToReal(), 20);
+    SetMember("cursor", 2);
+    ASSERT_TRUE(DbgRef_Read(DbgRef_Get(Handle(byCursor)), &v));
+    EXPECT_EQ(v.ToReal(), 30) << "the index follows the other reference's current value";
+    RValue seven;
+    seven.InitNumber(7);
+    EXPECT_TRUE(DbgRef_Write(DbgRef_Get(Handle(Ref({list, Num(0)}))), seven));
+    ASSERT_TRUE(DbgRef_Read(DbgRef_Get(Handle(Ref({list, Num(0)}))), &v));
+    EXPECT_EQ(v.ToReal(), 7);
+    // A member reference on something that is not a struct reads nothing and writes nothing.
+    const RValue notStruct = Ref({Member("cursor", 0), calls.Str("x")});
+    EXPECT_FALSE(DbgRef_Read(DbgRef_Get(Handle(notStruct)), &v));
+    EXPECT_FALSE(DbgRef_Write(DbgRef_Get(Handle(notStruct)), seven));
+    v.Release();
+}
+
+TEST_F(DebugControlsTest, TheChoiceTextCountsUpFromTheLastValueGiven) {
+    const RValue dd = calls.Call("dbg_drop_down", {Member("mode", 0), calls.Str("a,b:5,c, d :x")});
+    const struct {
+        const char* name;
+        int value;
+    } want[] = {{"a", 0}, {"b", 5}, {"c", 6}, {" d ", 0}};
+    for (int i = 0; i < 4; ++i) {
+        std::string name;
+        EXPECT_EQ(DBG_DropDownChoice(Ptr(dd), i, &name), want[i].value) << i;
+        EXPECT_EQ(name, want[i].name);
+    }
+    EXPECT_EQ(DBG_DropDownChoice(Ptr(dd), 4, nullptr), -1);
+    // Names without values are refused with their message.
+    calls.Call("dbg_drop_down", {Member("mode", 0), calls.Str("a,b"), calls.Arr({1, 2})});
+    EXPECT_NE(calls.Output().find("dbg_drop_down :: when value array is not provided, label array is not supported."),
+              std::string::npos);
+}
+
+TEST_F(DebugControlsTest, DeletingTheCurrentSectionOrViewMovesToTheNextElseThePrevious) {
+    const void* s1 = Ptr(calls.Call("dbg_section", {calls.Str("one")}));
+    const void* s2 = Ptr(calls.Call("dbg_section", {calls.Str("two")}));
+    const void* s3 = Ptr(calls.Call("dbg_section", {calls.Str("three")}));
+    EXPECT_EQ(DBG_Readout().currentSection, "three");
+    EXPECT_TRUE(DBG_SetSection(s1));
+    EXPECT_TRUE(DBG_DeleteSection(s1));
+    EXPECT_EQ(DBG_Readout().currentSection, "two") << "the next one";
+    EXPECT_TRUE(DBG_SetSection(s3));
+    EXPECT_TRUE(DBG_DeleteSection(s3));
+    EXPECT_EQ(DBG_Readout().currentSection, "two") << "the last one's previous";
+    EXPECT_FALSE(DBG_DeleteSection(s3));
+    EXPECT_FALSE(DBG_SectionExists(s1));
+    EXPECT_TRUE(DBG_SectionExists(s2));
+    const RValue c = calls.Call("dbg_text", {calls.Str("t")});
+    EXPECT_TRUE(calls.Call("dbg_control_exists", {c}).ToBool());
+    EXPECT_TRUE(calls.Call("dbg_control_delete", {c}).ToBool());
+    EXPECT_FALSE(calls.Call("dbg_control_delete", {c}).ToBool());
+    EXPECT_FALSE(calls.Call("dbg_control_exists", {c}).ToBool());
+    // Views: the same rule; a handle of another kind answers false.
+    const RValue v1 = calls.Call("dbg_view", {calls.Str("v1"), Bool(true)});
+    const RValue v2 = calls.Call("dbg_view", {calls.Str("v2"), Bool(true)});
+    EXPECT_TRUE(calls.Call("dbg_set_view", {v1}).ToBool());
+    EXPECT_TRUE(calls.Call("dbg_view_delete", {v1}).ToBool());
+    EXPECT_EQ(DBG_Readout().currentView, "v2");
+    EXPECT_FALSE(calls.Call("dbg_view_exists", {v1}).ToBool());
+    EXPECT_FALSE(calls.Call("dbg_view_exists", {Num(3)}).ToBool());
+    EXPECT_FALSE(calls.Call("dbg_set_view", {v1}).ToBool());
+    (void)v2;
+}
+
+TEST_F(DebugControlsTest, BadReferencesMakeNothingAndGoneTargetsShowDisabled) {
+    // A handle outside the table: a message, no control.
+    RValue bad;
+    bad.InitRef(kDbgRefType, 999);
+    const RValue none = calls.Call("dbg_checkbox", {bad});
+    EXPECT_EQ(Ptr(none), nullptr);
+    EXPECT_NE(calls.Output().find("invalid reference to (dbgref)"), std::string::npos);
+    // A reference whose struct has gone: the watch reads nothing and is drawn disabled.
+    ShowFps();
+    SetMember("hp", 5);
+    const RValue watch = calls.Call("dbg_watch", {Member("hp", 0)});
+    Frame();
+    Frame();
+    EXPECT_FALSE(DBG_ControlDisabled(Ptr(watch)));
+    obj->ClearWeakRefs();
+    Frame();
+    EXPECT_TRUE(DBG_ControlDisabled(Ptr(watch)));
+    // Slider ranges that are not numbers, and a step of 0, draw without changing the value.
+    SetMember("x", 3);
+    calls.Call("dbg_slider", {Ref({ObjValue(), calls.Str("x")}), Num(NAN), Num(NAN)});
+    calls.Call("dbg_slider", {Ref({ObjValue(), calls.Str("x")}), Num(0), Num(10), calls.Str("s"), Num(0)});
+    calls.Call("dbg_slider_int",
+               {Ref({ObjValue(), calls.Str("x")}), Num(NAN), Num(INFINITY), calls.Str("i"), Num(NAN)});
+    Frame();
+    Frame();
+    EXPECT_EQ(Member("x"), 3);
+}
+
+TEST_F(DebugControlsTest, TenThousandControlsDrawAndGo) {
+    ShowFps();
+    const RValue ref = Member("n", 0);
+    SetMember("n", 1);
+    std::vector<RValue> made;
+    for (int i = 0; i < 10000; ++i) made.push_back(calls.Call("dbg_watch", {ref}));
+    EXPECT_EQ(DBG_Readout().controlsInCurrentSection, 10000);
+    Frame();
+    Frame();
+    for (const RValue& c : made) ASSERT_TRUE(DBG_DeleteControl(Ptr(c)));
+    EXPECT_EQ(DBG_Readout().controlsInCurrentSection, 0);
+}
+
+TEST_F(DebugControlsTest, AButtonCallbackRunsOnceInTheNextAsynchronousPass) {
+    // Callable values are wrapped in numbered globals; a text is ignored without a word.
+    const RValue none = calls.Call("dbg_button", {calls.Str("b"), calls.Str("not a function")});
+    EXPECT_EQ(Ptr(none), nullptr);
+    calls.Call("dbg_button", {calls.Str("b"), Num(987654)});
+    EXPECT_NE(calls.Output().find("argument 1 needs to be function"), std::string::npos);
+    EXPECT_EQ(DBG_PendingCallCount(), 0);
+    // A built-in function as the callback: its holder global is "@@DbgRef%d@@", and a queued call
+    // runs once, at the next pass, with the one argument 0.
+    Function_Debug_RegisterMessages();
+    int id = -1;
+    ASSERT_TRUE(Function_FindIdByName("show_debug_message", &id));
+    const RValue button = calls.Call("dbg_button", {calls.Str("go"), Num(id)});
+    ASSERT_NE(Ptr(button), nullptr);
+    EXPECT_GE(Variable_FindSlot(g_GlobalObject, "@@DbgRef0@@"), 0);
+    RValue method;
+    method.InitNumber(id);
+    DBG_QueueCall(method, nullptr);
+    calls.Output();
+    EXPECT_EQ(DBG_PendingCallCount(), 1);
+    DBG_RunPendingCalls();
+    DBG_RunPendingCalls();
+    EXPECT_EQ(calls.Output(), "0\n");
+    EXPECT_EQ(DBG_PendingCallCount(), 0);
+}
+
+TEST_F(DebugControlsTest, ASliderMovedByPushedMouseEventsChangesItsVariable) {
+    SetMember("speed", 0);
+    calls.Call("dbg_view", {calls.Str("V"), Bool(true), Num(0), Num(40), Num(400), Num(200)});
+    calls.Call("dbg_slider", {Ref({ObjValue(), calls.Str("speed")}), Num(0), Num(100)});
+    Image img;
+    for (int f = 0; f < 4; ++f) img = Frame();
+    SavePng(img, "overlay_debug_view_slider");
+    // The slider's frame: a run of ImGui's bluish frame colour in the view's right column,
+    // narrower than the section header above it.
+    auto bluish = [&](int x, int y) {
+        const Rgba p = img.At(x, y);
+        return p.b > p.r + 20 && p.b > 60;
+    };
+    int sx0 = -1, sx1 = -1, sy = -1;
+    for (int y = 60; y < 240 && sy < 0; ++y)
+        for (int x = 200; x < 400 && sy < 0;) {
+            if (!bluish(x, y)) {
+                ++x;
+                continue;
+            }
+            int e = x;
+            while (e + 1 < 400 && bluish(e + 1, y)) ++e;
+            if (e - x > 60 && e - x < 180) sy = y, sx0 = x, sx1 = e;
+            x = e + 1;
+        }
+    ASSERT_GE(sy, 0) << "no slider found";
+    const int y = sy + 5;
+    PushMotion(sx0 + 2, y);
+    Frame();
+    PushButton(true, sx0 + 2, y);
+    Frame();
+    Frame();
+    PushMotion(sx1 - 1, y);
+    Frame();
+    Frame();
+    PushButton(false, sx1 - 1, y);
+    Frame();
+    Frame();
+    EXPECT_GT(Member("speed"), 90) << "dragged to the right end";
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+// The debug overlay drawn over real frames: hidden it draws nothing, shown its FPS window appears
+// after five frames and plots one sample per frame shown, its timing strip and frame-rate figures
+// follow the frame's bars (on a fake clock), and ImGui receives the frame's keys and mouse.
+#include "OverlayFixture.h"
+
+#include <string>
+
+namespace {
+using namespace overlay_test;
+
+TEST_F(OverlayTest, HiddenDrawsNothingShownDrawsTheFpsWindowAfterFiveFrames) {
+    for (int f = 0; f < 8; ++f) {
+        const Image img = Frame();
+        ASSERT_EQ(LitPixels(img), 0) << "hidden, frame " << f;
+        EXPECT_EQ(DebugOverlay_Readout().verticesDrawn, 0);
+    }
+    EXPECT_TRUE(DebugOverlay_Readout().initialised);
+    EXPECT_EQ(DebugOverlay_Readout().windowCount, 8);
+    ShowFps();
+    // The menu bar is drawn from the first shown frame, the FPS window only from the sixth.
+    int fpsVertices[8] = {};
+    for (int f = 0; f < 8; ++f) {
+        const Image img = Frame();
+        EXPECT_GT(LitPixels(img), 0) << f;
+        fpsVertices[f] = DebugOverlay_Readout().verticesDrawn;
+        if (f == 7) SavePng(img, "overlay_fps_window");
+    }
+    EXPECT_EQ(fpsVertices[0], fpsVertices[4]) << "the FPS window is absent for five drawn frames";
+    // ImGui keeps a new window that fits its content hidden for its first frame.
+    EXPECT_GT(fpsVertices[6], fpsVertices[4]);
+    // Hidden again: nothing drawn, whatever was open.
+    g_DebugOverlay.openMask &= ~0x40000000u;
+    const Image hidden = Frame();
+    EXPECT_EQ(LitPixels(hidden), 0);
+    EXPECT_EQ(DebugOverlay_Readout().verticesDrawn, 0);
+}
+
+TEST_F(OverlayTest, TheFpsPlotHasOneSamplePerFrameShown) {
+    ShowFps();
+    for (int f = 0; f < 5; ++f) Frame();
+    EXPECT_EQ(DebugOverlay_Readout().fpsSkipLeft, 0);
+    EXPECT_EQ(DebugOverlay_Readout().fpsSamples, 0);
+    for (int shown = 1; shown <= 30; ++shown) {
+        Frame();
+        const DebugOverlayReadout r = DebugOverlay_Readout();
+        ASSERT_EQ(r.fpsSamples, shown);
+        ASSERT_EQ(r.fpsPlottedSamples, shown);
+        EXPECT_EQ(r.fpsBarCount, 2); // "Total" and "Draw"
+    }
+    // Hidden frames add nothing.
+    g_DebugOverlay.openMask &= ~0x40000000u;
+    for (int f = 0; f < 3; ++f) Frame();
+    EXPECT_EQ(DebugOverlay_Readout().fpsSamples, 30);
+    EXPECT_NE(DebugOverlay_FpsTitle().find("###FPS"), std::string::npos);
+    EXPECT_EQ(DebugOverlay_FpsTitle().rfind("FPS - tswaps=", 0), 0u) << DebugOverlay_FpsTitle();
+}
+
+TEST_F(OverlayTest, TheFpsTitleAndFrameRateFollowTheTotalBar) {
+    ShowFps();
+    for (int f = 0; f < 7; ++f) Frame(4000); // the Total bar lasts 4 ms of fake time
+    EXPECT_FLOAT_EQ(DebugOverlay_GetFrameStats().framesPerSecond, 250.0f);
+    EXPECT_NE(DebugOverlay_FpsTitle().find(", 250fps###FPS"), std::string::npos) << DebugOverlay_FpsTitle();
+}
+
+TEST_F(OverlayTest, ABarStarting33MillisecondsInBeginsHalfwayAcrossTheStrip) {
+    ShowFps();
+    for (int f = 0; f < 6; ++f) Frame();
+    // This frame: 33.333 ms idle inside Total, then the bar.
+    s_now += 33333;
+    Frame(2000);
+    const DebugOverlayReadout r = DebugOverlay_Readout();
+    EXPECT_FLOAT_EQ(r.timelineSpan, 66666.664f);
+    ASSERT_GT(r.stripWidth, 0);
+    EXPECT_NEAR(r.firstBarStart, r.stripLeft + r.stripWidth / 2, 0.01);
+}
+
+TEST_F(OverlayTest, TheYMaximumGrowsToThePowerOfTenAboveTheBarsOnlyUnderAThirtiethOfASecond) {
+    ShowFps();
+    for (int f = 0; f < 5; ++f) Frame();
+    const struct {
+        std::int64_t micros;
+        double yMax;
+    } steps[] = {{500, 0.001}, {20000, 0.1}, {40000, 0.1}, {900, 0.1}};
+    for (const auto& s : steps) {
+        Frame(s.micros);
+        EXPECT_DOUBLE_EQ(DebugOverlay_Readout().fpsYMaximum, s.yMax) << s.micros;
+    }
+}
+
+TEST_F(OverlayTest, FrameRateStatisticsStartAfter100Frames) {
+    const DebugOverlayFrameStats first = DebugOverlay_GetFrameStats();
+    const int start = first.frameCount;
+    while (DebugOverlay_GetFrameStats().frameCount < 101) {
+        Frame(10000);
+        const DebugOverlayFrameStats s = DebugOverlay_GetFrameStats();
+        ASSERT_EQ(s.minimum, 0x7FFFFFFF);
+        ASSERT_EQ(s.maximum, std::int32_t(0x80000000u));
+        ASSERT_EQ(s.average, 30);
+    }
+    EXPECT_GE(101 - start, 100);
+    Frame(10000); // the 102nd frame: 1,000,000 / 10,000 = 100 fps
+    Frame(10000);
+    const DebugOverlayFrameStats s = DebugOverlay_GetFrameStats();
+    EXPECT_EQ(s.minimum, 100);
+    EXPECT_EQ(s.maximum, 100);
+    EXPECT_EQ(s.average, 82); // (100 + 30) / 2 = 65, then (100 + 65) / 2 = 82
+}
+
+TEST_F(OverlayTest, TheOverlayDrawsAtItsScale) {
+    ShowFps();
+    const struct {
+        double scale;
+        float w, h;
+    } cases[] = {{2.0, kWinW / 2.0f, kWinH / 2.0f}, {0.5, kWinW * 2.0f, kWinH * 2.0f}, {1.0, kWinW, kWinH}};
+    for (const auto& c : cases) {
+        g_DebugOverlay.scale = c.scale;
+        Frame();
+        Frame();
+        EXPECT_FLOAT_EQ(DebugOverlay_Readout().displayW, c.w) << c.scale;
+        EXPECT_FLOAT_EQ(DebugOverlay_Readout().displayH, c.h) << c.scale;
+    }
+}
+
+TEST_F(OverlayTest, KeysReachImGuiWithTheirModifiersAndTheQueriesAreFalseWhileHidden) {
+    ShowFps();
+    Frame();
+    IO_KeyDownMsg(17, 0, false);
+    IO_KeyDownMsg(67, 0, false);
+    Frame(); // the step folds the messages in; the next overlay frame feeds them
+    Frame();
+    EXPECT_TRUE(DebugOverlay_InputKeyDown(67));
+    EXPECT_EQ(DebugOverlay_InputModifiers() & 1, 1);
+    IO_KeyUpMsg(67, 0);
+    IO_KeyUpMsg(17, 0);
+    Frame();
+    Frame();
+    EXPECT_FALSE(DebugOverlay_InputKeyDown(67));
+    EXPECT_EQ(DebugOverlay_InputModifiers(), 0);
+    g_DebugOverlay.openMask &= ~0x40000000u;
+    Frame();
+    EXPECT_FALSE(DebugOverlay_WantsKeyboard());
+    EXPECT_FALSE(DebugOverlay_WantsMouse());
+}
+
+TEST_F(OverlayTest, TheMemoryWindowSamplesWhileOpenAndKeeps999) {
+    g_DebugOverlay.openMask |= 0x40000200u;
+    for (int f = 0; f < 1005; ++f) Frame();
+    DebugOverlayReadout r = DebugOverlay_Readout();
+    EXPECT_EQ(r.memorySamples, 999);
+    EXPECT_EQ(r.memoryFrames, 1005);
+    g_DebugOverlay.openMask &= ~0x200u;
+    Frame();
+    Frame();
+    EXPECT_EQ(DebugOverlay_Readout().memoryFrames, 1005) << "a closed window samples nothing";
+}
+
+TEST_F(OverlayTest, TheLogDropsWholeLinesFromItsStart) {
+    // Lines of 100 characters, numbered: 200 of them leave the last 102 (10,200 characters),
+    // whatever console text came before.
+    auto line = [](int i) {
+        std::string l = std::to_string(1000 + i);
+        return l + std::string(99 - l.size(), '.') + "\n";
+    };
+    for (int i = 0; i < 200; ++i) DebugOverlay_LogCallback(line(i).c_str());
+    std::string log = DebugOverlay_LogText();
+    ASSERT_EQ(log.size(), 10200u);
+    ASSERT_EQ(log.substr(0, 4), "1098");
+    DebugOverlay_LogCallback(line(200).c_str());
+    log = DebugOverlay_LogText();
+    EXPECT_EQ(log.size(), 10200u);
+    EXPECT_EQ(log.substr(0, 4), "1099") << "exactly the first line went";
+    EXPECT_EQ(log.substr(log.size() - 100), line(200));
+    // Breaks of two characters count as one; a line longer than the whole log stays whole.
+    DebugOverlay_LogCallback("a\r\nb\n\rc");
+    const std::string huge(20000, 'h');
+    DebugOverlay_LogCallback(huge.c_str());
+    log = DebugOverlay_LogText();
+    EXPECT_EQ(log.size(), 10207u + 20000u) << "no line start lies beyond the excess: nothing is cut";
+    DebugOverlay_LogCallback("\nx");
+    EXPECT_EQ(DebugOverlay_LogText(), "x");
+    DebugOverlay_LogCallback(nullptr);
+    EXPECT_EQ(DebugOverlay_LogText(), "x");
+}
+
+TEST_F(OverlayTest, TheTextureWindowDrawsAtThePowerOfTwoBelowItsWidth) {
+    const struct {
+        float content;
+        int texW, texH;
+        int displayW;
+        float displayH;
+        int columns, rows;
+    } cases[] = {
+        {300, 512, 256, 256, 128, 8, 4}, {256, 512, 256, 128, 64, 4, 2}, {1, 64, 64, 0, 0, 0, 0},
+        {0, 64, 64, 0, 0, 0, 0},         {1000, 0, 0, 512, 0, 16, 0},
+    };
+    for (const auto& c : cases) {
+        const DebugTextureLayout l = DebugOverlay_TextureLayout(c.content, c.texW, c.texH);
+        EXPECT_EQ(l.displayW, c.displayW) << c.content;
+        EXPECT_FLOAT_EQ(l.displayH, c.displayH) << c.content;
+        EXPECT_EQ(l.gridColumns, c.columns) << c.content;
+        EXPECT_EQ(l.gridRows, c.rows) << c.content;
+    }
+    EXPECT_FLOAT_EQ(DebugOverlay_TextureZoom(1).side, 64);
+    EXPECT_EQ(DebugOverlay_TextureZoom(1).shown, 128);
+    EXPECT_FLOAT_EQ(DebugOverlay_TextureZoom(3).side, 16);
+    EXPECT_EQ(DebugOverlay_TextureZoom(3).shown, 256);
+    // Drawn over a real frame with the window open: the texture table's first texture.
+    g_DebugOverlay.openMask |= 0x40000400u;
+    g_DebugOverlay.minimisedMask = 0;
+    Image img;
+    for (int f = 0; f < 4; ++f) img = Frame();
+    SavePng(img, "overlay_texture_window");
+    EXPECT_GT(LitPixels(img), 0);
+}
+
+TEST_F(OverlayTest, TheTextureGroupWindowHidesInternalGroupsAndOffersLoadOrUnload) {
+    const struct {
+        bool inUse;
+        const char* name;
+        bool listed;
+    } groups[] = {{true, "Default", true}, {true, "__zd__fonts", false}, {true, "__ZD__x", false},
+                  {false, "Menus", false}, {true, "_ZD_", true},         {true, "", true}};
+    for (const auto& g : groups) EXPECT_EQ(DebugOverlay_TextureGroupListed(g.inUse, g.name), g.listed) << g.name;
+    const struct {
+        int status;
+        const char* text;
+        const char* button;
+    } rows[] = {{0, "Unloaded", "Load"},  {1, "Loading", nullptr},  {2, "Loaded", "Unload"},
+                {3, "Fetched", "Unload"}, {-1, "Unknown", nullptr}, {7, "Unknown", nullptr}};
+    for (const auto& r : rows) {
+        EXPECT_STREQ(DebugOverlay_TextureGroupStatusText(r.status), r.text) << r.status;
+        const char* b = DebugOverlay_TextureGroupButton(r.status);
+        if (r.button)
+            EXPECT_STREQ(b, r.button) << r.status;
+        else
+            EXPECT_EQ(b, nullptr) << r.status;
+    }
+    // Drawn open over a frame, with or without a loader.
+    g_DebugOverlay.openMask |= 0x40000080u;
+    g_DebugOverlay.minimisedMask = 0;
+    for (int f = 0; f < 3; ++f) Frame();
+    EXPECT_GT(DebugOverlay_Readout().verticesDrawn, 0);
+}
+
+} // namespace
