@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/rt/qf.h"
+#include "app/signin/SignInEvents.h"
 #include "app/ui/Kit.h"
 #include "app/ui/TextEntryList.h"
 #include "app/ui/Ui.h"
@@ -173,7 +174,8 @@
     X(RoomBoot, Create, 0)                                                                                             \
     APP_UI_EVENTS(X)                                                                                                   \
     APP_TE_EVENTS(X)                                                                                                   \
-    APP_KIT_EVENTS(X)
+    APP_KIT_EVENTS(X)                                                                                                  \
+    APP_SIGNIN_EVENTS(X)
 
 namespace app {
 using qf::V;

@@ -1,0 +1,243 @@
+// The sign-in screen: what each button makes of the typed values (a notice, or the body sent), the
+// panel's layout with its account rows for several room sizes, fonts and account counts, and the
+// screen played through pushed keys against the test server.
+#include "InputScene.h"
+#include "PlannerFixture.h"
+#include "Scenario.h"
+
+#include "app/server/Settings.h"
+#include "app/signin/SignIn.h"
+
+#include <cmath>
+#include <cstdio>
+
+using namespace planner_test;
+namespace v = app::v;
+using app::Of;
+using app::signin::Outcome;
+
+namespace {
+qf::Ctx C() {
+    return Controller();
+}
+std::string Key() {
+    return "&key=" + app::Settings_DefaultAccessKey();
+}
+std::string Describe(const Outcome& o) {
+    const char* kinds[] = {"notice", "send", "send+notice", "open stored", "to registration"};
+    std::string out = kinds[o.kind];
+    if (!o.title.empty()) out += "|" + o.title + "|" + o.text;
+    if (o.body.kind() == VALUE_STRING) out += "|" + app::Text(o.body);
+    return out;
+}
+std::string Num(const V& value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", value.real());
+    return text;
+}
+constexpr KeyName kKeyTab{SDL_SCANCODE_TAB, SDLK_TAB};
+
+const char* const kInvalid =
+    "Login|The email or password is invalid. The email can contain a combination of letters and numbers.";
+const char* const kFillLogin = "Login|Please fill in the email and password fields";
+const char* const kPasswordRule =
+    "New account|The password must be at least 6 character in length and may not include '&', '=', or '+'";
+const char* const kBadEmail = "New account|Your email address is invalid. Make sure you typed it in properly. Also "
+                              "avoid using the '&', '=', and '+' symbols.";
+} // namespace
+
+class SignInScreenTest : public PlannerTest {};
+
+TEST_F(SignInScreenTest, TypedValuesGiveANoticeOrARequestBody) {
+    struct Row {
+        const char* action; // login, forgot, register, create
+        const char* email;
+        const char* password;
+        const char* first = "";
+        const char* last = "";
+        const char* repeat = "";
+        const char* teacherEmail = "";
+        const char* teacherPassword = "";
+    };
+    const Row rows[] = {
+        {"login", "Ann@Example.org", "Secret9"},
+        {"login", "", "Secret9"},
+        {"login", "ann@example.org", ""},
+        {"login", "not an address", "Secret9"},
+        {"login", "ann@example.org", "50%off"},
+        {"login", "ann@example.org", "a&b"},
+        {"login", "teacher@x.org#Bo", "pw"},
+        {"login", "t@x.org", "", "", "", "", "t@x.org", "right"},
+        {"login", "t@x.org", "right", "", "", "", "t@x.org", "right"},
+        {"login", "", "", "", "", "", "", "x"},
+        {"forgot", "Ann@Example.org", ""},
+        {"forgot", "", ""},
+        {"forgot", "nope", ""},
+        {"register", "ann@example.org", "123456"},
+        {"register", "ann@example.org", "12345"},
+        {"register", "ann@example.org", "abc%def"},
+        {"register", "ann@example.org", "abc(def"},
+        {"register", "teacher@x.org#Bo", "123456"},
+        {"register", "", "123456"},
+        {"create", "Ann@Example.org", "Secret9", "Ann", "", "Secret9"},
+        {"create", "ann@example.org", "Secret9", "Ann", "O=Neil", "Secret9"},
+        {"create", "ann@example.org", "Secret9", "Ann", "", "Secret8"},
+        {"create", "ann@example.org", "Secret9", "", "", "Secret9"},
+        {"create", "ann@example.org", "Secret9", "Ann", "", ""},
+    };
+    Result r = InSignInRoom([&](Probe& p) {
+        qf::Ctx c = C();
+        int i = 0;
+        for (const Row& row : rows) {
+            Outcome o;
+            const std::string a = row.action;
+            if (a == "login")
+                o = app::signin::CheckLogin(c, row.email, row.password, row.teacherEmail, row.teacherPassword);
+            else if (a == "forgot")
+                o = app::signin::CheckForgot(c, row.email);
+            else if (a == "register")
+                o = app::signin::CheckRegister(c, row.email, row.password);
+            else
+                o = app::signin::CheckCreate(c, row.email, row.password, row.first, row.last, row.repeat);
+            p.Put("row " + std::to_string(i++), Describe(o));
+        }
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string expected[] = {
+        "send|action=login&url=ann@example.org(Secret9)" + Key(),
+        std::string("notice|") + kFillLogin,
+        std::string("notice|") + kFillLogin,
+        std::string("notice|") + kInvalid,
+        std::string("notice|") + kInvalid,
+        std::string("notice|") + kInvalid,
+        "send|action=login&url=teacher@x.org#bo(pw)" + Key(),
+        "notice|Login|The password is invalid",
+        "open stored",
+        std::string("notice|") + kFillLogin,
+        "send+notice|Forgot email|Please check your email. If your teacher did not use an email for your account it "
+        "will be sent to them instead.|action=forgot_password&email=ann@example.org" +
+            Key(),
+        "notice|Forgot email|Please fill in the email address you wish to recover the password of",
+        "notice|Forgot email|Please fill in the email address you wish to recover the password of",
+        "to registration",
+        std::string("notice|") + kPasswordRule,
+        std::string("notice|") + kPasswordRule,
+        std::string("notice|") + kPasswordRule,
+        std::string("notice|") + kBadEmail,
+        "notice|New account|Please fill in the email and password you want to use for your new account",
+        "send|action=new&argument0=ann@example.org&argument1=Secret9" + Key(),
+        "notice|New account|You may not include '&', '=', or '+' in any of the fields",
+        "notice|New account|The passwords do not match",
+        "notice|New account|Please fill in all the fields",
+        "notice|New account|Please fill in all the fields",
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(r.First("row " + std::to_string(i)), expected[i]) << "row " << i << " (" << rows[i].action << ")";
+}
+
+// The panel takes as many rows as leave the form inside the room, and the form follows it.
+TEST_F(SignInScreenTest, LayoutFitsTheAccountRowsToTheRoom) {
+    struct Size {
+        int w, h, accounts;
+    };
+    const Size sizes[] = {{800, 600, 0},   {800, 600, 1},   {800, 600, 7},  {800, 600, 9}, {1280, 720, 7},
+                          {1280, 720, 15}, {1280, 720, 40}, {1200, 800, 3}, {400, 300, 2}};
+    for (bool boxFonts : {true, false}) {
+        Launch run = boxFonts ? BoxFontRun() : NewRun();
+        Result r = InSignInRoom(
+            [&](Probe& p) {
+                qf::Ctx c = C();
+                V login(app::ob_login);
+                p.Put("e", app::G(v::event_height_max));
+                for (const Size& size : sizes) {
+                    V rows = qf::NewArray();
+                    for (int i = 0; i < size.accounts; ++i) {
+                        V row = qf::NewArray();
+                        const V slots[] = {V(2), V("Ann"), V(true), V("a@x.org"), V("pw"), V(true)};
+                        for (int k = 0; k < 6; ++k) qf::SetIndex(row, k, slots[k]);
+                        qf::SetIndex(rows, i, row);
+                    }
+                    app::SetOf(login, v::list, size.accounts > 0 ? rows : V(0));
+                    app::SetOf(login, v::h_offset, 0);
+                    app::SetOf(login, app::signin::v::rows_shown, 0);
+                    qf::BuiltinSet(c, v::room_width, size.w);
+                    qf::BuiltinSet(c, v::room_height, size.h);
+                    qf::CallScript(c, &qfl_Script_sc_rm_login_arrange_objects);
+                    const std::string key =
+                        std::to_string(size.w) + "x" + std::to_string(size.h) + " " + std::to_string(size.accounts);
+                    p.Put(key, Num(Of(login, app::signin::v::rows_shown)) + " " + Num(Of(login, v::h_offset)) + " " +
+                                   Num(Of(Of(login, v::username_id), v::y)) + " " + Num(Of(login, v::center_y)) + " " +
+                                   Num(Of(Of(login, v::scrollbar_id), v::y)));
+                }
+            },
+            run);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const double e = std::stod(r.First("e"));
+        if (boxFonts) {
+            EXPECT_EQ(e, 20);
+        }
+        for (const Size& size : sizes) {
+            const double H = size.h, R = 130;
+            int shown = static_cast<int>(std::floor((H - 3 * R) / (2 * e + 10)));
+            shown = std::max(0, std::min(size.accounts, shown));
+            // With no rows the layout keeps the half-length it was given (0 here).
+            const double h = shown > 0 ? (R + shown * (2 * e + 10)) / 2 : 0;
+            const double top = H / 2 + h - R;
+            char expected[160];
+            std::snprintf(expected, sizeof expected, "%d %.10g %.10g %.10g %.10g", size.accounts > 0 ? shown : 0, h,
+                          std::floor(top + e * 4.5), std::floor(H / 2 + h - e * 2.5 + 70), std::ceil(H / 2 - h));
+            const std::string key =
+                std::to_string(size.w) + "x" + std::to_string(size.h) + " " + std::to_string(size.accounts);
+            EXPECT_EQ(r.First(key), expected) << key << (boxFonts ? " box fonts" : " real fonts");
+            // The whole form (the lower disc) stays inside the room whenever any row is shown.
+            if (shown > 0) {
+                EXPECT_LE(std::ceil(H / 2 + h) + R, H + 1) << key;
+            }
+        }
+    }
+}
+
+// Typed through pushed keys: the e-mail field has the focus, Tab moves it to the password, Enter
+// signs in, and the account opens.
+TEST_F(SignInScreenTest, TypedSignInThroughKeysOpensTheAccount) {
+    ServerAccount("ann@example.org", "Secret9");
+    std::vector<Frame> frames;
+    AddStrokes(frames, {Type("Ann@Example.org"), Press(kKeyTab), Type("Secret9"), Press(kKeyEnter)});
+    frames.push_back(Until([] { return EventStoreOpen(); }, "the account to open", nullptr));
+    frames.push_back([](Probe& p) {
+        V entry = app::At(app::G(v::accounts), 0);
+        p.Put("email", app::At(entry, 3));
+        p.Put("password", app::At(entry, 4));
+    });
+    Launch run = NewRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("email"), "Ann@Example.org");
+    EXPECT_EQ(r.First("password"), "Secret9");
+    EXPECT_EQ(LogCount("login"), 1u);
+    for (const std::string& line : Log()) EXPECT_EQ(line.find("Secret9"), std::string::npos) << line;
+}
+
+// Enter with empty fields opens a notice; the next Enter only closes it, and the one after that
+// opens it again. Keys typed while it was open do not reach the field afterwards.
+TEST_F(SignInScreenTest, EnterOpensANoticeAndTheNextEnterClosesIt) {
+    std::vector<Frame> frames;
+    auto notices = [](const char* key) { return [key](Probe& p) { p.Put(key, Notices()); }; };
+    AddStrokes(frames, {Press(kKeyEnter)});
+    frames.push_back(notices("after one"));
+    AddStrokes(frames, {Press(kKeyEnter)});
+    frames.push_back(notices("after two"));
+    AddStrokes(frames, {Press(kKeyEnter)});
+    frames.push_back(notices("after three"));
+    Launch run = NewRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string notice = std::string(kFillLogin) + "\\n";
+    EXPECT_EQ(r.First("after one"), notice);
+    EXPECT_EQ(r.First("after two"), "");
+    EXPECT_EQ(r.First("after three"), notice);
+    EXPECT_EQ(LogCount("login"), 0u);
+}
