@@ -4,6 +4,7 @@
 #include "InputScene.h"
 #include "PlannerFixture.h"
 #include "Scenario.h"
+#include "WidgetPixels.h"
 
 #include "app/server/Settings.h"
 #include "app/signin/SignIn.h"
@@ -240,4 +241,70 @@ TEST_F(SignInScreenTest, EnterOpensANoticeAndTheNextEnterClosesIt) {
     EXPECT_EQ(r.First("after two"), "");
     EXPECT_EQ(r.First("after three"), notice);
     EXPECT_EQ(LogCount("login"), 0u);
+}
+
+// The drawn panel with three stored accounts, the pointer over the second row: the capsule's body
+// in the brand colour, the hovered row lightened towards the panel colour, the form's disc in the
+// panel colour inside its brand ring. The frame is kept as a PNG in the save area.
+TEST_F(SignInScreenTest, ThePanelItsRowsAndAHoveredRowAreDrawn) {
+    const std::string png = m_saveArea + "/signin.png";
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        V accounts = qf::NewArray();
+        const char* names[] = {"Ann", "Bo the teacher", "A name far too long to fit on the panel at all, really"};
+        for (int i = 0; i < 3; ++i) {
+            V entry = qf::NewArray();
+            const V slots[] = {V(false), V(names[i]), V(i != 1), V("a@x.org"), V("pw"), V(true)};
+            for (int k = 0; k < 6; ++k) qf::SetIndex(entry, k, slots[k]);
+            qf::SetIndex(accounts, i, entry);
+        }
+        app::SetG(v::accounts, accounts);
+        app::bi::room_goto(C(), app::RoomLogin);
+    });
+    for (int i = 0; i < 3; ++i) frames.push_back([](Probe&) {});
+    frames.push_back([](Probe&) {
+        qf::Ctx c = C();
+        const double W = app::Num(qf::BuiltinGet(c, v::room_width)), H = app::Num(qf::BuiltinGet(c, v::room_height));
+        const double h = app::Num(Of(V(app::ob_login), v::h_offset)), e = app::Num(app::G(v::event_height_max));
+        PushMotion(static_cast<int>(W / 2), static_cast<int>(H / 2 - h + 2 * e + 10 + e));
+    });
+    for (int i = 0; i < 3; ++i) frames.push_back([](Probe&) {});
+    frames.push_back([png](Probe& p) {
+        qf::Ctx c = C();
+        const double W = app::Num(qf::BuiltinGet(c, v::room_width)), H = app::Num(qf::BuiltinGet(c, v::room_height));
+        const double h = app::Num(Of(V(app::ob_login), v::h_offset)), e = app::Num(app::G(v::event_height_max));
+        const double R = 130;
+        const int x = static_cast<int>(W / 2 + R - 6);
+        auto top = [&](int i) { return H / 2 - h + i * (2 * e + 10); };
+        const V surface = FrameSurface(c);
+        p.Put("rows", Of(V(app::ob_login), app::signin::v::rows_shown));
+        p.Put("row 0", PixelOf(c, surface, x, static_cast<int>(top(0) + e)));
+        p.Put("row 1", PixelOf(c, surface, x, static_cast<int>(top(1) + e)));
+        p.Put("gap", PixelOf(c, surface, x, static_cast<int>(top(1) - 5)));
+        const double lower = std::ceil(H / 2 + h);
+        p.Put("ring", PixelOf(c, surface, static_cast<int>(W / 2), static_cast<int>(lower + R - 4)));
+        p.Put("disc", PixelOf(c, surface, static_cast<int>(W / 2 - R + 16), static_cast<int>(lower)));
+        p.Put("primary", app::G(v::primary));
+        p.Put("alpha", app::G(v::alpha_highlight));
+        surfaceSave(c, surface, png.c_str());
+    });
+    Launch run = NewRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("rows"), "3");
+    const int primary = std::stoi(r.First("primary")) & 0xFFFFFF;
+    EXPECT_EQ(std::stoi(r.First("row 0")), app::signin::kBrand) << png;
+    EXPECT_EQ(std::stoi(r.First("gap")), app::signin::kBrand) << png;
+    EXPECT_EQ(std::stoi(r.First("ring")), app::signin::kBrand) << png;
+    EXPECT_EQ(std::stoi(r.First("disc")), primary) << png;
+    // The hovered row: the panel colour at twice the highlight alpha over the brand colour.
+    const double a = 2 * std::stod(r.First("alpha"));
+    int expected = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const double over = (primary >> shift) & 0xFF, under = (app::signin::kBrand >> shift) & 0xFF;
+        expected |= static_cast<int>(std::lround(over * a + under * (1 - a))) << shift;
+    }
+    EXPECT_TRUE(Near(std::stoi(r.First("row 1")), expected, 2))
+        << Hex(std::stoi(r.First("row 1"))) << " against " << Hex(expected) << " " << png;
 }
