@@ -45,6 +45,42 @@ const char* const kPasswordRule =
     "New account|The password must be at least 6 character in length and may not include '&', '=', or '+'";
 const char* const kBadEmail = "New account|Your email address is invalid. Make sure you typed it in properly. Also "
                               "avoid using the '&', '=', and '+' symbols.";
+
+// Stored accounts as the sign-in room reads them at its start; the room is entered again.
+void StoreAccounts(std::initializer_list<std::pair<const char*, bool>> accounts) {
+    V list = qf::NewArray();
+    int i = 0;
+    for (const auto& [email, student] : accounts) {
+        V entry = qf::NewArray();
+        const V slots[] = {V(false), V(email), V(student), V(email), V("right9"), V(true)};
+        for (int k = 0; k < 6; ++k) qf::SetIndex(entry, k, slots[k]);
+        qf::SetIndex(list, i++, entry);
+    }
+    app::SetG(v::accounts, list);
+    app::bi::room_goto(C(), app::RoomLogin);
+}
+// The middle of stored row i, where the screen draws it.
+std::pair<int, int> RowCentre(int i) {
+    qf::Ctx c = C();
+    const double W = app::Num(qf::BuiltinGet(c, v::room_width)), H = app::Num(qf::BuiltinGet(c, v::room_height));
+    const double h = app::Num(Of(V(app::ob_login), v::h_offset)), e = app::Num(app::G(v::event_height_max));
+    return {static_cast<int>(W / 2), static_cast<int>(H / 2 - h + i * (2 * e + 10) + e)};
+}
+// A left click where `at` says, pressed in one frame and released in the next.
+void ClickAt(std::vector<Frame>& frames, std::function<std::pair<int, int>()> at) {
+    auto point = std::make_shared<std::pair<int, int>>();
+    frames.push_back([=](Probe&) {
+        *point = at();
+        PushMotion(point->first, point->second);
+        PushButton(true, point->first, point->second);
+    });
+    frames.push_back([=](Probe&) { PushButton(false, point->first, point->second); });
+    frames.push_back([](Probe&) { StepClock(1000000); });
+    frames.push_back([](Probe&) {});
+}
+V Login(const qf::Var& field) {
+    return Of(V(app::ob_login), field);
+}
 } // namespace
 
 class SignInScreenTest : public PlannerTest {};
@@ -307,4 +343,91 @@ TEST_F(SignInScreenTest, ThePanelItsRowsAndAHoveredRowAreDrawn) {
     }
     EXPECT_TRUE(Near(std::stoi(r.First("row 1")), expected, 2))
         << Hex(std::stoi(r.First("row 1"))) << " against " << Hex(expected) << " " << png;
+}
+
+// A teacher's stored row fills the address and asks for the password: a wrong one gives a notice,
+// the right one opens the account (through the download of its files).
+TEST_F(SignInScreenTest, StoredRowsOpenAStudentAndAskATeacherForThePassword) {
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { StoreAccounts({{"stu@x.org", true}, {"teach@x.org", false}}); });
+    for (int i = 0; i < 3; ++i) frames.push_back([](Probe&) {});
+    ClickAt(frames, [] { return RowCentre(1); });
+    frames.push_back([](Probe& p) {
+        p.Put("address", Of(Login(v::username_id), v::text_actual));
+        p.Put("password active", Of(Login(v::password_id), v::active));
+        p.Put("alarm after teacher row", app::AlarmOf(app::ob_persistent, 1));
+    });
+    AddStrokes(frames, {Type("wrong9"), Press(kKeyEnter)});
+    frames.push_back([](Probe& p) { p.Put("wrong", Notices()); });
+    AddStrokes(frames, {Press(kKeyEnter), Press(kKeyA, false, true), Type("right9"), Press(kKeyEnter)});
+    frames.push_back([](Probe& p) {
+        p.Put("right", Notices());
+        p.Put("alarm after right", V(app::AlarmOf(app::ob_persistent, 1) > V(0)));
+        p.Put("entry 0", app::At(app::At(app::G(v::accounts), 0), 3));
+    });
+    // The student row, on a fresh visit: it opens at once, without a password.
+    frames.push_back([](Probe&) {
+        app::SetAlarmOf(app::ob_persistent, 1, -1);
+        StoreAccounts({{"teach@x.org", false}, {"stu@x.org", true}});
+    });
+    for (int i = 0; i < 3; ++i) frames.push_back([](Probe&) {});
+    ClickAt(frames, [] { return RowCentre(1); });
+    frames.push_back([](Probe& p) {
+        p.Put("student alarm", V(app::AlarmOf(app::ob_persistent, 1) > V(0)));
+        p.Put("student entry 0", app::At(app::At(app::G(v::accounts), 0), 3));
+    });
+    Launch run = NewRun();
+    run.clockSeconds = 1767225600;
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("address"), "teach@x.org");
+    EXPECT_EQ(r.First("password active"), "1");
+    EXPECT_EQ(r.First("alarm after teacher row"), "-1");
+    EXPECT_EQ(r.First("wrong"), "Login|The password is invalid\\n");
+    EXPECT_EQ(r.First("right"), "");
+    EXPECT_EQ(r.First("alarm after right"), "1");
+    EXPECT_EQ(r.First("entry 0"), "teach@x.org");
+    EXPECT_EQ(r.First("student alarm"), "1");
+    EXPECT_EQ(r.First("student entry 0"), "stu@x.org");
+    EXPECT_EQ(LogCount("login"), 0u);
+    for (const std::string& line : Log()) EXPECT_EQ(line.find("right9"), std::string::npos) << line;
+}
+
+// "Register" with a valid address and password opens the registration form; "Login instead" goes
+// back, the typed texts kept.
+TEST_F(SignInScreenTest, RegisterOpensTheRegistrationFormAndLoginInsteadGoesBack) {
+    std::vector<Frame> frames;
+    AddStrokes(frames, {Type("new@x.org"), Press(kKeyTab), Type("abcdef")});
+    auto centre = [](const qf::Var& button) {
+        return [&button] {
+            V id = Login(button);
+            return std::pair<int, int>(static_cast<int>(app::Num(Of(id, v::x)) + app::Num(Of(id, v::w)) / 2),
+                                       static_cast<int>(app::Num(Of(id, v::y)) + app::Num(Of(id, v::h)) / 2));
+        };
+    };
+    ClickAt(frames, centre(v::new_id));
+    frames.push_back([](Probe& p) {
+        p.Put("mode after register", Login(v::mode));
+        p.Put("first name active", Of(Login(v::first_name_id), v::active));
+    });
+    AddStrokes(frames, {Type("Nia"), Press(kKeyTab), Press(kKeyTab), Type("abcdeX"), Press(kKeyEnter)});
+    frames.push_back([](Probe& p) { p.Put("mismatch", Notices()); });
+    AddStrokes(frames, {Press(kKeyEnter)});
+    ClickAt(frames, centre(v::login_instead_id));
+    frames.push_back([](Probe& p) {
+        p.Put("mode after instead", Login(v::mode));
+        p.Put("address kept", Of(Login(v::username_id), v::text_actual));
+    });
+    Launch run = NewRun();
+    run.clockSeconds = 1767225600;
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("mode after register"), "1");
+    EXPECT_EQ(r.First("first name active"), "1");
+    EXPECT_EQ(r.First("mismatch"), "New account|The passwords do not match\\n");
+    EXPECT_EQ(r.First("mode after instead"), "0");
+    EXPECT_EQ(r.First("address kept"), "new@x.org");
+    EXPECT_EQ(LogCount("new"), 0u);
 }
