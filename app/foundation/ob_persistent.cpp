@@ -4,6 +4,7 @@
 
 #include "app/server/Delivery.h"
 #include "app/server/Protocol.h"
+#include "app/signin/SignIn.h"
 
 using namespace app;
 
@@ -58,6 +59,8 @@ QF_EVENT(ob_persistent, Create, 0) {
     M(s, v::url_link) = "";
     // Whose typed sign-in alarm 1 waits for ("" none): it loads only that account.
     M(s, v::login_wait_identity) = "";
+    // The request a sign-in waits on (-1 none): its failure ends the wait at once.
+    M(s, signin::v::login_request_id) = -1;
     SetAlarm(s, 2, 30);
     SetAlarm(s, 6, bi::game_get_speed(s, 0) * V(15));
 }

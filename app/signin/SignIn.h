@@ -40,6 +40,7 @@ SIGNIN_BUILTINS(SIGNIN_DECLARE_BUILTIN)
 namespace v {
 #define SIGNIN_VARS(X)                                                                                                 \
     X(rows_shown)                                                                                                      \
+    X(login_request_id)                                                                                                \
     X(login_sent_email)                                                                                                \
     X(login_sent_password)                                                                                             \
     X(list_of_downloads)                                                                                               \
@@ -84,3 +85,10 @@ int RowsShown(int rows, double roomHeight, double radius, double e);
 double HalfLength(int rowsShown, double radius, double e);
 
 } // namespace app::signin
+
+namespace app {
+// In the controller's HTTP event: when `load` finishes the request a sign-in waits on and it failed
+// (no answer, or not a 2xx one), a stored account being opened opens from its local files at once;
+// a typed sign-in stops waiting and says the server could not be reached.
+void SignIn_RequestSettled(const qf::Ctx& c, const V& load);
+} // namespace app

@@ -234,7 +234,7 @@ QF_EVENT(ob_login, Step, 0) {
                 M(s, iv::login_sent_password) = password;
                 SetAlarmOf(ob_persistent, 1, 30000);
                 SetOf(V(ob_persistent), v::login_wait_identity, Cat(email, "(", password, ")"));
-                Post(s, kPathLogin, o.body);
+                SetOf(V(ob_persistent), iv::login_request_id, Post(s, kPathLogin, o.body));
             } else {
                 Show(s, o.title.c_str(), o.text);
             }
@@ -341,7 +341,7 @@ QF_EVENT(ob_login, Other, 11) {
     bi::instance_destroy(s, ob_calendar);
     V entry = At(G(v::accounts), 0);
     if (Is(bi::os_is_network_connected(s))) {
-        APP_CALL(sc_download, Cat(At(entry, 3), "(", At(entry, 4), ")"));
+        SetOf(V(ob_persistent), iv::login_request_id, APP_CALL(sc_download, Cat(At(entry, 3), "(", At(entry, 4), ")")));
         SetAlarmOf(ob_persistent, 1, 30000);
     } else {
         APP_CALL(sc_load_account);

@@ -431,3 +431,28 @@ TEST_F(SignInScreenTest, RegisterOpensTheRegistrationFormAndLoginInsteadGoesBack
     EXPECT_EQ(r.First("address kept"), "new@x.org");
     EXPECT_EQ(LogCount("new"), 0u);
 }
+
+// With the server down, a typed sign-in stops waiting when its request fails and says so, and
+// the screen takes input again.
+TEST_F(SignInScreenTest, AnUnreachableServerEndsTheSignInWaitWithANotice) {
+    std::vector<Frame> frames;
+    AddStrokes(frames, {Type("ann@example.org"), Press(kKeyTab), Type("Secret9"), Press(kKeyEnter)}, 0);
+    frames.push_back(Until([] { return !Notices().empty(); }, "the notice"));
+    frames.push_back([](Probe& p) {
+        p.Put("notice", Notices());
+        p.Put("waiting", V(app::AlarmOf(app::ob_persistent, 1) > V(0)));
+        p.Put("request", Of(V(app::ob_persistent), app::signin::v::login_request_id));
+        p.Put("accounts", V(qf::Length(app::G(v::accounts))));
+    });
+    Launch run = NewRun();
+    m_server->StopListening();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("notice"),
+              "Login|The server could not be reached. Please check your connection and try again.\\n");
+    EXPECT_EQ(r.First("waiting"), "0");
+    EXPECT_EQ(r.First("request"), "-1");
+    EXPECT_EQ(r.First("accounts"), "0");
+}
