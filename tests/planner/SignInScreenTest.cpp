@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 using namespace planner_test;
 namespace v = app::v;
@@ -455,4 +456,44 @@ TEST_F(SignInScreenTest, AnUnreachableServerEndsTheSignInWaitWithANotice) {
     EXPECT_EQ(r.First("waiting"), "0");
     EXPECT_EQ(r.First("request"), "-1");
     EXPECT_EQ(r.First("accounts"), "0");
+}
+
+// A registration to Finish without a picture: Enter held down sends one registration, the
+// server's confirmation shows the account-created form, and Finish stores and opens the account.
+TEST_F(SignInScreenTest, RegistrationToFinishWithoutAPicture) {
+    std::vector<Frame> frames;
+    AddStrokes(frames, {Type("Nia@X.org"), Press(kKeyTab), Type("abcdef")});
+    ClickAt(frames, [] {
+        V id = Login(v::new_id);
+        return std::pair<int, int>(static_cast<int>(app::Num(Of(id, v::x)) + 5),
+                                   static_cast<int>(app::Num(Of(id, v::y)) + 5));
+    });
+    AddStrokes(frames, {Type("Nia"), Press(kKeyTab), Type("Lee"), Press(kKeyTab), Type("abcdef")});
+    // Enter held: one press, then repeats over several frames.
+    frames.push_back([](Probe&) { PushKey(kKeyEnter.code, kKeyEnter.sym, true); });
+    for (int i = 0; i < 6; ++i) frames.push_back([](Probe&) { PushKey(kKeyEnter.code, kKeyEnter.sym, true, 0, true); });
+    frames.push_back([](Probe&) { PushKey(kKeyEnter.code, kKeyEnter.sym, false); });
+    frames.push_back(Until([] { return Login(v::mode) == V(2); }, "the account-created form"));
+    frames.push_back([](Probe& p) { p.Put("notices at 2", Notices()); });
+    AddStrokes(frames, {Press(kKeyEnter)});
+    frames.push_back(Until([] { return EventStoreOpen(); }, "the new account to open"));
+    frames.push_back([](Probe& p) {
+        V entry = app::At(app::G(v::accounts), 0);
+        std::string slots;
+        for (int k = 0; k < 6; ++k) slots += app::Text(app::bi::string(C(), app::At(entry, k))) + ";";
+        p.Put("entry", slots);
+    });
+    Launch run = NewRun();
+    run.clockSeconds = 1767225600;
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("notices at 2"), "");
+    EXPECT_EQ(r.First("entry"), "0;Nia Lee;1;Nia@X.org;abcdef;1;");
+    std::size_t registrations = 0;
+    for (const std::string& line : Log()) registrations += line.rfind("new ", 0) == 0;
+    EXPECT_EQ(registrations, 1u);
+    EXPECT_TRUE(m_server->Storage().AccountExists("nia@x.org"));
+    EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "Nia@X.org/profile.png")));
 }
