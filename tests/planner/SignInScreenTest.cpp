@@ -497,3 +497,24 @@ TEST_F(SignInScreenTest, RegistrationToFinishWithoutAPicture) {
     EXPECT_TRUE(m_server->Storage().AccountExists("nia@x.org"));
     EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "Nia@X.org/profile.png")));
 }
+
+// A double click on a student row opens that account once: the second click meets the sign-in on
+// its way and does nothing, so the accounts are not exchanged back.
+TEST_F(SignInScreenTest, ADoubleClickOnAStudentRowOpensThatAccountOnce) {
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { StoreAccounts({{"first@x.org", true}, {"second@x.org", true}}); });
+    for (int i = 0; i < 3; ++i) frames.push_back([](Probe&) {});
+    ClickAt(frames, [] { return RowCentre(1); });
+    ClickAt(frames, [] { return RowCentre(1); });
+    frames.push_back([](Probe& p) { p.Put("entry 0", app::At(app::At(app::G(v::accounts), 0), 3)); });
+    frames.push_back(Until([] { return RepliesHandled(); }, "the download to be answered"));
+    Launch run = NewRun();
+    run.clockSeconds = 1767225600;
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("entry 0"), "second@x.org");
+    std::size_t downloads = 0;
+    for (const std::string& line : Log()) downloads += line == "download" || line.rfind("download ", 0) == 0;
+    EXPECT_EQ(downloads, 1u);
+}
