@@ -31,7 +31,9 @@ namespace bi {
     X(surface_reset_target)                                                                                            \
     X(buffer_create)                                                                                                   \
     X(buffer_get_surface)                                                                                              \
-    X(ds_list_size)
+    X(ds_list_size)                                                                                                    \
+    X(point_in_triangle)                                                                                               \
+    X(point_in_circle)
 #define SIGNIN_DECLARE_BUILTIN(n) extern qf::Builtin<> n;
 SIGNIN_BUILTINS(SIGNIN_DECLARE_BUILTIN)
 #undef SIGNIN_DECLARE_BUILTIN
@@ -39,6 +41,11 @@ SIGNIN_BUILTINS(SIGNIN_DECLARE_BUILTIN)
 
 namespace v {
 #define SIGNIN_VARS(X)                                                                                                 \
+    X(dragging)                                                                                                        \
+    X(change_middle)                                                                                                   \
+    X(change_start)                                                                                                    \
+    X(change_end)                                                                                                      \
+    X(resizable)                                                                                                       \
     X(rows_shown)                                                                                                      \
     X(login_request_id)                                                                                                \
     X(login_sent_email)                                                                                                \

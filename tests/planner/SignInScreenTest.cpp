@@ -518,3 +518,39 @@ TEST_F(SignInScreenTest, ADoubleClickOnAStudentRowOpensThatAccountOnce) {
     for (const std::string& line : Log()) downloads += line == "download" || line.rfind("download ", 0) == 0;
     EXPECT_EQ(downloads, 1u);
 }
+
+// The controller's cursor, read back through window_get_cursor: the I-beam over the sign-in
+// screen's e-mail field, the arrow elsewhere, the hand over a link, the diagonal arrow at a
+// resizable window's corner.
+TEST_F(SignInScreenTest, TheCursorFollowsWhatIsUnderThePointer) {
+    auto cursor = [](const char* name) { return [name](Probe& p) { p.Put(name, app::bi::window_get_cursor(C())); }; };
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        V field = Login(v::username_id);
+        PushMotion(static_cast<int>(app::Num(Of(field, v::x)) + 20), static_cast<int>(app::Num(Of(field, v::y)) + 5));
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back(cursor("field"));
+    frames.push_back([](Probe&) { PushMotion(3, 3); });
+    frames.push_back([](Probe&) {});
+    frames.push_back(cursor("elsewhere"));
+    frames.push_back([](Probe&) { app::SetOf(V(app::ob_persistent), v::url_link, "https://example.org"); });
+    frames.push_back(cursor("link"));
+    frames.push_back([](Probe&) {
+        V window = app::bi::instance_create_layer(C(), 0, 0, "la_10", app::ob_window);
+        const std::pair<const qf::Var*, int> fields[] = {{&v::x, 100}, {&v::y, 100}, {&v::w, 200}, {&v::h, 150}};
+        for (const auto& [field, value] : fields) app::SetOf(window, *field, value);
+        app::SetOf(window, app::signin::v::resizable, true);
+        PushMotion(298, 248);
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back(cursor("corner"));
+    Launch run = NewRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("field"), "-4");
+    EXPECT_EQ(r.First("elsewhere"), "0");
+    EXPECT_EQ(r.First("link"), "-21");
+    EXPECT_EQ(r.First("corner"), "-8");
+}
