@@ -65,16 +65,6 @@ V RowPicture(const qf::Ctx& c, const V& file) {
 void Show(const qf::Ctx& c, const char* title, const std::string& text) {
     Notice(c, title, V(text.c_str()));
 }
-// Exchanges entries 0 and k of the stored accounts slot by slot (the rows are shared in place).
-void SwapAccounts(int k) {
-    V accounts = G(v::accounts);
-    if (k <= 0 || k >= qf::Length(accounts)) return;
-    V first = At(accounts, 0), other = At(accounts, k);
-    V temporary = qf::NewArray();
-    for (int i = 0; i < 6; ++i) qf::SetIndex(temporary, i, At(first, i));
-    for (int i = 0; i < 6; ++i) qf::SetIndex(first, i, At(other, i));
-    for (int i = 0; i < 6; ++i) qf::SetIndex(other, i, At(temporary, i));
-}
 V Field(const qf::Ctx& c, const qf::Var& widget, const qf::Var& field) {
     return Of(M(c, widget), field);
 }
@@ -281,7 +271,7 @@ QF_EVENT(ob_login, Step, 0) {
         for (int k = 0; k < 6; ++k) qf::SetIndex(entry, k, slots[k]);
         qf::SetIndex(accounts, n, entry);
         SetG(v::accounts, accounts);
-        SwapAccounts(n);
+        Accounts_SwapWithFirst(n);
         if (M(s, v::image) != V(-1)) {
             V first = At(G(v::accounts), 0);
             qf::SetIndex(first, 0, true);
@@ -337,7 +327,7 @@ QF_EVENT(ob_login, Other, 10) {
 QF_EVENT(ob_login, Other, 11) {
     qf::Event s(__func__, self, other);
     const int index = M(s, v::login_index).get().i32();
-    if (index != 0) SwapAccounts(index);
+    if (index != 0) Accounts_SwapWithFirst(index);
     bi::instance_destroy(s, ob_calendar);
     V entry = At(G(v::accounts), 0);
     if (Is(bi::os_is_network_connected(s))) {
