@@ -520,7 +520,8 @@ TEST_F(SignInScreenTest, ADoubleClickOnAStudentRowOpensThatAccountOnce) {
 }
 
 // The controller's cursor, read back through window_get_cursor: the I-beam over the sign-in
-// screen's e-mail field, the arrow elsewhere, the hand over a link, the diagonal arrow at a
+// screen's e-mail field, the arrow elsewhere, the hand over a link, the sideways and four-way
+// arrows while a month event's end is dragged or the event moved, the diagonal arrow at a
 // resizable window's corner.
 TEST_F(SignInScreenTest, TheCursorFollowsWhatIsUnderThePointer) {
     auto cursor = [](const char* name) { return [name](Probe& p) { p.Put(name, app::bi::window_get_cursor(C())); }; };
@@ -536,7 +537,19 @@ TEST_F(SignInScreenTest, TheCursorFollowsWhatIsUnderThePointer) {
     frames.push_back(cursor("elsewhere"));
     frames.push_back([](Probe&) { app::SetOf(V(app::ob_persistent), v::url_link, "https://example.org"); });
     frames.push_back(cursor("link"));
-    frames.push_back([](Probe&) {
+    auto item = std::make_shared<V>(-4);
+    frames.push_back([item](Probe&) {
+        *item = app::bi::instance_create_layer(C(), 0, 0, "la_10", app::ob_month_calendar_event);
+        app::SetOf(*item, app::signin::v::change_end, true);
+    });
+    frames.push_back(cursor("end dragged"));
+    frames.push_back([item](Probe&) {
+        app::SetOf(*item, app::signin::v::change_end, false);
+        app::SetOf(*item, app::signin::v::change_middle, true);
+    });
+    frames.push_back(cursor("moved"));
+    frames.push_back([item](Probe&) {
+        app::bi::instance_destroy(C(), *item);
         V window = app::bi::instance_create_layer(C(), 0, 0, "la_10", app::ob_window);
         const std::pair<const qf::Var*, int> fields[] = {{&v::x, 100}, {&v::y, 100}, {&v::w, 200}, {&v::h, 150}};
         for (const auto& [field, value] : fields) app::SetOf(window, *field, value);
@@ -552,5 +565,7 @@ TEST_F(SignInScreenTest, TheCursorFollowsWhatIsUnderThePointer) {
     EXPECT_EQ(r.First("field"), "-4");
     EXPECT_EQ(r.First("elsewhere"), "0");
     EXPECT_EQ(r.First("link"), "-21");
+    EXPECT_EQ(r.First("end dragged"), "-9");
+    EXPECT_EQ(r.First("moved"), "-22");
     EXPECT_EQ(r.First("corner"), "-8");
 }
