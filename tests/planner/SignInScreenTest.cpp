@@ -569,3 +569,31 @@ TEST_F(SignInScreenTest, TheCursorFollowsWhatIsUnderThePointer) {
     EXPECT_EQ(r.First("moved"), "-22");
     EXPECT_EQ(r.First("corner"), "-8");
 }
+
+// No stored accounts: both discs share the room's centre, so only the brand ring and the form's
+// disc show, and nothing is drawn where rows would be.
+TEST_F(SignInScreenTest, WithNoStoredAccountsTheDiscsAreConcentric) {
+    std::vector<Frame> frames;
+    for (int i = 0; i < 3; ++i) frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        qf::Ctx c = C();
+        const double W = app::Num(qf::BuiltinGet(c, v::room_width)), H = app::Num(qf::BuiltinGet(c, v::room_height));
+        const V surface = FrameSurface(c);
+        p.Put("offset", Of(V(app::ob_login), v::h_offset));
+        p.Put("ring top", PixelOf(c, surface, static_cast<int>(W / 2), static_cast<int>(H / 2 - 130 + 4)));
+        p.Put("ring left", PixelOf(c, surface, static_cast<int>(W / 2 - 130 + 4), static_cast<int>(H / 2)));
+        p.Put("disc", PixelOf(c, surface, static_cast<int>(W / 2 - 130 + 16), static_cast<int>(H / 2)));
+        p.Put("outside", PixelOf(c, surface, static_cast<int>(W / 2 - 130 - 4), static_cast<int>(H / 2 - 60)));
+        p.Put("primary", app::G(v::primary));
+    });
+    Launch run = NewRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const int primary = std::stoi(r.First("primary")) & 0xFFFFFF;
+    EXPECT_EQ(r.First("offset"), "0");
+    EXPECT_EQ(std::stoi(r.First("ring top")), app::signin::kBrand);
+    EXPECT_EQ(std::stoi(r.First("ring left")), app::signin::kBrand);
+    EXPECT_EQ(std::stoi(r.First("disc")), primary);
+    EXPECT_NE(std::stoi(r.First("outside")), app::signin::kBrand);
+}
