@@ -1,6 +1,16 @@
 // The guards between the runner and the audio engine, the error table every engine result goes
 // through, the reference counts of script buffers that sounds and queues read, and the set of
 // streamed sounds whose file was found.
+//
+// Sections:
+//   State and errors      the guards, the throw flag and the error table
+//   Play requests         the play-parameter rules and the streamed-file check
+//   Sounds and voices
+//   Emitters, listeners and the engine's settings
+//   Audio groups          (loading from files: Audio_Groups.cpp)
+//   Sync groups
+//   Buffer sounds, play queues and streams
+//   Recording
 #include "Files/Sound/Audio_Interface.h"
 
 #include "Files/Buffer/Buffer_Manager.h"

@@ -4,6 +4,8 @@
 
 #include "app/server/Delivery.h"
 #include "app/server/Protocol.h"
+#include "app/signin/SignIn.h"
+#include "app/store/Store.h"
 
 using namespace app;
 
@@ -61,6 +63,8 @@ QF_EVENT(ob_persistent, Create, 0) {
     M(s, v::url_link) = "";
     // Whose typed sign-in alarm 1 waits for ("" none): it loads only that account.
     M(s, v::login_wait_identity) = "";
+    // The request a sign-in waits on (-1 none): its failure ends the wait at once.
+    M(s, signin::v::login_request_id) = -1;
     SetAlarm(s, 2, 30);
     SetAlarm(s, 6, bi::game_get_speed(s, 0) * V(15));
 }
@@ -238,10 +242,84 @@ QF_EVENT(ob_persistent, Other, 4) {
     APP_CALL(sc_rm_arrange_objects);
 }
 
-// The hand pointer while a link drawn in the last frame is under the pointer.
+namespace persistent_cursor {
+// A field of the instance in context, or undefined when it has none: the objects looked at here
+// may be least forms that never set the fields.
+V F(const qf::Ctx& in, const qf::Var& var) {
+    return store::Field(in, qf::BuiltinGet(in, v::id), var);
+}
+// The first instance of `object` for which `test` holds, tested in its own context.
+template <class Test> bool AnyOf(const qf::Ctx& c, int object, Test test) {
+    if (!Exists(c, object)) return false;
+    qf::Ctx in = c;
+    bool found = false;
+    // The walk always runs to its end: the first instance that passes decides, the rest are skipped.
+    for (qf::With w(in, V(object)); w.next();)
+        if (!found) found = test(in);
+    return found;
+}
+// The planner's two hit tests, for an instance that has a box at all.
+bool UnderPointer(const qf::Ctx& in) {
+    qf::Ctx s = in;
+    for (const qf::Var* field : {&v::x, &v::y, &v::w, &v::h})
+        if (F(in, *field).undefined()) return false;
+    return Is(APP_CALL(sc_mouse)) && Is(APP_CALL(sc_mouse_in_surface));
+}
+// The cursor for this step: the first rule that finds its instance decides (arrow over open
+// menus, four-way while a row is dragged, I-beam over editable text, the resize
+// corner of a window, the hand over a link, then the calendar items being changed).
+int Decide(const qf::Ctx& c) {
+    const double mx = Num(qf::BuiltinGet(c, v::mouse_x)), my = Num(qf::BuiltinGet(c, v::mouse_y));
+    auto n = [](const qf::Ctx& in, const qf::Var& f) { return Num(F(in, f)); };
+    // Over a smart text or its open list the arrow shows; that rule comes with the smart text
+    // itself, whose stand-in has neither a box nor a list to test.
+    if (AnyOf(c, ob_context_menu, [&](const qf::Ctx& in) {
+            if (mx == n(in, v::x) - 1 && my == n(in, v::y) - 1) return true;
+            const V path = F(in, v::context_menu_path), sizes = F(in, v::context_menu_path_sizes);
+            for (int i = 0; i < qf::Length(path) && i < qf::Length(sizes); ++i) {
+                const V box = At(sizes, i);
+                const double left = Num(At(box, 0)), top = Num(At(box, 1));
+                if (mx >= left && mx <= left + Num(At(box, 2)) && my >= top && my < top + Num(At(box, 3))) return true;
+            }
+            return false;
+        }))
+        return 0;
+    auto dragging = [](const qf::Ctx& in) { return Is(F(in, signin::v::dragging)); };
+    if (AnyOf(c, ob_calendar_course_selector, dragging) || AnyOf(c, ob_course_editor, dragging)) return -22;
+    if (AnyOf(c, ob_text_line,
+              [](const qf::Ctx& in) { return !Is(F(in, v::disabled)) && !Is(F(in, v::readonly)) && UnderPointer(in); }))
+        return -4;
+    if (AnyOf(c, ob_text_multiline, [](const qf::Ctx& in) { return !Is(F(in, v::readonly)) && UnderPointer(in); }))
+        return -4;
+    if (AnyOf(c, ob_window, [&](const qf::Ctx& in) {
+            if (!Is(F(in, signin::v::resizable))) return false;
+            const double e = Num(G(v::event_height_min)), corner = 1.5 * e + 2;
+            const double right = n(in, v::x) + n(in, v::w), bottom = n(in, v::y) + n(in, v::h);
+            return Is(signin::bi::point_in_triangle(in, mx, my, right - corner, bottom, right, bottom - corner, right,
+                                                    bottom)) ||
+                   Is(signin::bi::point_in_circle(in, mx, my, right, bottom, e));
+        }))
+        return -8;
+    if (!Text(Of(V(ob_persistent), v::url_link)).empty()) return -21;
+    for (int object : {ob_month_calendar_event, ob_day_calendar_event}) {
+        int code = 0;
+        AnyOf(c, object, [&](const qf::Ctx& in) {
+            if (Is(F(in, signin::v::change_middle))) return (code = -22), true;
+            if (Is(F(in, signin::v::change_start)) || Is(F(in, signin::v::change_end))) return (code = -9), true;
+            return false;
+        });
+        if (code != 0) return code;
+        const int course = object == ob_month_calendar_event ? ob_month_course_event : ob_day_course_event;
+        if (AnyOf(c, course, [](const qf::Ctx& in) { return Is(F(in, v::change)); })) return -22;
+    }
+    return 0;
+}
+} // namespace persistent_cursor
+
+// The window's cursor, decided again every step from what is under the pointer or dragged.
 QF_EVENT(ob_persistent, Step, 0) {
     qf::Event s(__func__, self, other);
-    APP_CALL(sc_window_set_cursor, Text(M(s, v::url_link)).empty() ? 0 : -21);
+    APP_CALL(sc_window_set_cursor, persistent_cursor::Decide(s));
 }
 
 // Pre-Draw: the link under the pointer is found again by this frame's drawing; a window that

@@ -35,3 +35,15 @@ QF_EVENT(ob_window_question, Destroy, 0) {
     for (const qf::Var* field : {&v::button_0, &v::button_1})
         if (Is(bi::instance_exists(s, M(s, *field)))) bi::instance_destroy(s, M(s, *field));
 }
+
+// A notice closes by its button or by Enter.
+QF_EVENT(ob_window_statement, Step, 0) {
+    qf::Event s(__func__, self, other);
+    V button = M(s, v::button);
+    if (Is(bi::instance_exists(s, button)) && Is(Of(button, v::pressed))) bi::instance_destroy(s);
+}
+
+QF_EVENT(ob_window_statement, KeyPress, 13) {
+    qf::Event s(__func__, self, other);
+    bi::instance_destroy(s);
+}

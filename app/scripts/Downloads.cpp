@@ -11,8 +11,8 @@ QF_SCRIPT(sc_download) {
     qf::Script s(__func__, self, other, result, argc, argv);
     APP_CALL(sc_show_debug_message, "Download request");
     SetG(v::download_account_url, s.arg(0));
-    Post(s, kPathSync, Body_download(s, s.arg(0)));
-    return s.ret();
+    // The request's id, so that a sign-in that waits on it learns when it fails.
+    return s.ret(Post(s, kPathSync, Body_download(s, s.arg(0))));
 }
 
 namespace {

@@ -20,19 +20,22 @@ void AddAccountInFront(const V& email, const V& password) {
     qf::SetIndex(entry, 4, password);
     qf::SetIndex(entry, 5, true);
     qf::SetIndex(accounts, n, entry);
-    if (n != 0) {
-        // Slot by slot through a temporary array, as the records are shared in place.
-        V first = At(accounts, 0), added = At(accounts, n);
-        V temporary = qf::NewArray();
-        for (int k = 0; k < 6; ++k) qf::SetIndex(temporary, k, At(first, k));
-        for (int k = 0; k < 6; ++k) qf::SetIndex(first, k, At(added, k));
-        for (int k = 0; k < 6; ++k) qf::SetIndex(added, k, At(temporary, k));
-    }
     SetG(v::accounts, accounts);
+    Accounts_SwapWithFirst(n);
 }
 } // namespace
 
 namespace app {
+void Accounts_SwapWithFirst(int k) {
+    V accounts = G(v::accounts);
+    if (k <= 0 || k >= qf::Length(accounts)) return;
+    // Slot by slot through a temporary array, as the records are shared in place.
+    V first = At(accounts, 0), other = At(accounts, k);
+    V temporary = qf::NewArray();
+    for (int i = 0; i < 6; ++i) qf::SetIndex(temporary, i, At(first, i));
+    for (int i = 0; i < 6; ++i) qf::SetIndex(first, i, At(other, i));
+    for (int i = 0; i < 6; ++i) qf::SetIndex(other, i, At(temporary, i));
+}
 void Accounts_AddInFront(const qf::Ctx&, const V& email, const V& password) {
     AddAccountInFront(email, password);
 }

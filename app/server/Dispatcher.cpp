@@ -3,6 +3,7 @@
 // proxy's error page, say), are not replies of the server and are ignored.
 #include "app/server/Delivery.h"
 #include "app/server/Replies.h"
+#include "app/signin/SignIn.h"
 
 using namespace app;
 
@@ -81,6 +82,8 @@ void Reply_Dispatch(const qf::Ctx& c, const std::string& text) {
 QF_EVENT(ob_persistent, Other, 62) {
     qf::Event s(__func__, self, other);
     V load = qf::BuiltinGet(s, v::async_load);
+    // The request a sign-in waits on: when it fails, the wait ends now rather than after 500 s.
+    SignIn_RequestSettled(s, load);
     // A tracked upload or crash report learns whether it arrived.
     Delivery_Settle(s, load);
     // 1-2. The download stage.

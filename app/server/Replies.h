@@ -21,6 +21,8 @@ void Reply_Sync(const qf::Ctx& c, const std::string& text);     // SYNC:, DOWNLO
 void Reply_Students(const qf::Ctx& c, const std::string& text); // DOWNLOAD_STUDENT_FILES:, CREATE_STUDENT:, ...
 void Reply_Library(const qf::Ctx& c, const std::string& text);  // LIBRARY:, CALENDARS:, UPDATE:
 
+// Exchanges stored accounts 0 and k slot by slot (nothing when k is 0 or past the end).
+void Accounts_SwapWithFirst(int k);
 // Stores a new account entry at the end of accounts and swaps it into place 0.
 void Accounts_AddInFront(const qf::Ctx& c, const V& email, const V& password);
 // A notice: an ob_window_statement on "la_11" with its title (unless null) and text.

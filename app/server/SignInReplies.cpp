@@ -2,6 +2,7 @@
 #include "app/server/Replies.h"
 
 #include "app/server/Protocol.h"
+#include "app/signin/SignIn.h"
 
 using namespace app;
 
@@ -61,11 +62,18 @@ void app::Reply_SignIn(const qf::Ctx& c, const std::string& text) {
                 qf::CallScript(s, &qfl_Script_sc_file_delete, marker);
         }
         // 3. The typed account becomes the account in use, and its files are asked for.
+        // What was sent is stored, not what the fields hold now (an edit made meanwhile is unverified).
         for (qf::With w(s, V(ob_login)); w.next();) {
-            Accounts_AddInFront(s, Of(M(s, v::username_id), v::text_actual), Of(M(s, v::password_id), v::text_actual));
+            V email = M(s, signin::v::login_sent_email), password = M(s, signin::v::login_sent_password);
+            if (Text(email).empty()) {
+                email = Of(M(s, v::username_id), v::text_actual);
+                password = Of(M(s, v::password_id), v::text_actual);
+            }
+            Accounts_AddInFront(s, email, password);
             bi::instance_destroy(s, ob_calendar);
             V entry = At(G(v::accounts), 0);
-            qf::CallScript(s, &qfl_Script_sc_download, Cat(At(entry, 3), "(", At(entry, 4), ")"));
+            SetOf(V(ob_persistent), signin::v::login_request_id,
+                  qf::CallScript(s, &qfl_Script_sc_download, Cat(At(entry, 3), "(", At(entry, 4), ")")));
         }
         return;
     }

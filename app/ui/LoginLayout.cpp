@@ -1,6 +1,9 @@
 // The login room's layout: both forms centred on the room, the circle's centre and the scrollbar,
-// then the window's smallest size. The room has no side panel.
+// then the window's smallest size. The room has no side panel. With stored accounts the panel
+// first takes as many rows as the room's height leaves room for.
 #include "app/ui/Layout.h"
+
+#include "app/signin/SignIn.h"
 
 using namespace app;
 
@@ -9,6 +12,13 @@ QF_SCRIPT(sc_rm_login_arrange_objects) {
     V W = RoomWidth(s), H = RoomHeight(s), e = G(v::event_height_max);
     auto floor = [&](const V& value) { return bi::floor(s, value); };
     for (qf::With w(s, V(ob_login)); w.next();) {
+        // Only as many account rows as leave the form inside the room; the others sign in by typing.
+        const int n = qf::Length(M(s, v::list));
+        if (n > 0) {
+            const int shown = signin::RowsShown(n, Num(H), Num(M(s, v::radius)), Num(e));
+            M(s, signin::v::rows_shown) = shown;
+            M(s, v::h_offset) = signin::HalfLength(shown, Num(M(s, v::radius)), Num(e));
+        }
         V c = H / V(2) + V(M(s, v::h_offset)) - V(M(s, v::radius));
         V user = M(s, v::username_id), password = M(s, v::password_id), login = M(s, v::login_id);
         V create = M(s, v::create_id);

@@ -63,7 +63,12 @@ void Reset(const qf::Ctx& c, bool student) {
     if (feeds.kind() == VALUE_ARRAY)
         for (int i = 0; i < qf::Length(feeds); ++i) bi::instance_destroy(c, At(feeds, i));
     SetG(v::google_id, 0);
-    if (!Exists(c, ob_persistent_events)) Make(c, ob_persistent_events);
+    if (!Exists(c, ob_persistent_events)) {
+        Make(c, ob_persistent_events);
+        // Its Create goes to the stored view's room; the inputs stay where they are (a pending
+        // room change would hold back the events of what the loaders create).
+        g_PendingRoom = kRoomNone;
+    }
     SetOf(V(ob_persistent_events), v::calendar_event, qf::NewArray());
     SetOf(V(ob_persistent), v::loaded_assignment_generator, "");
 }

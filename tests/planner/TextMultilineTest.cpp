@@ -200,7 +200,11 @@ std::vector<Frame> Frames(const std::vector<Case>& cases) {
     for (const Case& k : cases) {
         frames.push_back([k, field, extras](Probe&) {
             qf::Ctx c = C();
-            SetOf(Of(V(app::ob_login), app::v::username_id), tv::active, false);
+            // The sign-in screen would take the Enter keys of these cases as its own.
+            if (app::Exists(c, app::ob_login)) {
+                SetOf(Of(V(app::ob_login), app::v::username_id), tv::active, false);
+                app::bi::instance_deactivate_object(c, app::ob_login);
+            }
             *field = NewField(100, 100, k.setup.w, k.setup.text.c_str());
             SetOf(*field, tv::cursor_position_1, k.setup.p1);
             SetOf(*field, tv::cursor_position_2, k.setup.p2);

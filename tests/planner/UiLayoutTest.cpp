@@ -264,6 +264,8 @@ TEST_F(UiLayoutTest, LoginLayoutAndWindowMinimum) {
             app::SetOf(Of(login, *field), v::w, w);
             app::SetOf(Of(login, *field), v::h, 30);
         }
+        // No rows, so the layout keeps the half-length set here.
+        app::SetOf(login, v::list, 0);
         for (int offset : {0, 50}) {
             app::SetOf(login, v::h_offset, offset);
             Arrange(&qfl_Script_sc_rm_login_arrange_objects, 1200, 800);

@@ -1,0 +1,155 @@
+// ob_login's drawing: the capsule with the account rows and the form's disc, the greeting and the
+// picture of a new account, and over the widgets the progress ring or spinner of a wait.
+#include "app/signin/SignIn.h"
+
+#include "app/ui/Layout.h"
+#include "app/ui/Widget.h"
+
+#include <cmath>
+
+using namespace app;
+using signin::kBrand;
+using signin::kDefaultAvatar;
+namespace ib = app::signin::bi;
+namespace iv = app::signin::v;
+
+namespace login_draw {
+constexpr int kRing = 6, kBadge = 10, kSpinner = 14;
+
+bool Inside(double x, double y, double left, double top, double right, double bottom) {
+    return x >= left && x <= right && y >= top && y <= bottom;
+}
+// The spinner's angle moves on and wraps (at 365, as the planner's other spinners do).
+void Turn() {
+    V angle = G(v::angle) + G(v::angle_increment);
+    if (angle > V(365)) angle = angle - V(365);
+    SetG(v::angle, angle);
+}
+} // namespace login_draw
+using namespace login_draw;
+
+QF_EVENT(ob_login, Draw, 0) {
+    qf::Event s(__func__, self, other);
+    const double W = Num(RoomWidth(s)), H = Num(RoomHeight(s)), R = Num(M(s, v::radius));
+    const double h = Num(M(s, v::h_offset)), e = Num(G(v::event_height_max));
+    const double mx = Num(MouseX(s)), my = Num(MouseY(s));
+    const V primary = G(v::primary), inverse = G(v::primary_inverse);
+    // 1-2. The capsule's upper disc and body.
+    ib::draw_set_halign(s, 1);
+    ib::draw_set_valign(s, 1);
+    bi::draw_set_colour(s, kBrand);
+    bi::draw_circle(s, W / 2, H / 2 - h, R, false);
+    bi::draw_rectangle(s, W / 2 - R, std::ceil(H / 2 - h), std::floor(W / 2 + R), H / 2 + h, false);
+    // 3. The caption.
+    bi::draw_set_colour(s, primary);
+    ib::draw_set_font(s, G(v::font_button_bold));
+    ib::draw_text(s, std::floor(W / 2), std::floor(H / 2 - h - R / 2), "Login As");
+    ib::draw_set_font(s, G(v::font_main));
+    // 4. The rows that fit.
+    const V rows = M(s, v::list);
+    const int shown = std::min(qf::Length(rows), M(s, iv::rows_shown).get().i32());
+    const bool dialog = signin::QuestionOrNoticeOpen(s);
+    const double alpha = 2 * Num(G(v::alpha_highlight));
+    for (int i = 0; i < shown; ++i) {
+        const V row = At(rows, i);
+        const double top = H / 2 - h + i * 2 * e + i * 10;
+        const bool hovered = Inside(mx, my, W / 2 - R, top, W / 2 + R, top + 2 * e) && !dialog;
+        if (hovered) {
+            ib::draw_set_alpha(s, alpha);
+            bi::draw_rectangle(s, W / 2 - R, top, W / 2 + R, top + 2 * e, false);
+            ib::draw_set_alpha(s, 1);
+        }
+        const V picture = At(row, 0);
+        if (picture != V(kDefaultAvatar) && !picture.undefined() && Is(ib::sprite_exists(s, picture)))
+            ib::draw_sprite_stretched(s, picture, -1, W / 2 - R + 10, top, 2 * e, 2 * e);
+        else
+            ib::draw_sprite_stretched(s, kDefaultAvatar, 1, W / 2 - R + 10, top, 2 * e, 2 * e);
+        ib::draw_sprite_stretched_ext(s, kRing, 4, W / 2 - R + 10, top, 2 * e, 2 * e, kBrand, 1);
+        if (hovered) ib::draw_sprite_stretched_ext(s, kRing, 4, W / 2 - R + 10, top, 2 * e, 2 * e, primary, alpha);
+        // A long name is cut to the capsule.
+        ib::draw_set_halign(s, 0);
+        bi::draw_set_colour(s, primary);
+        ib::draw_set_font(s, G(v::font_button));
+        const V name = APP_CALL(sc_text_clip, At(row, 1), V(2 * R - 2 * e - 25));
+        ib::draw_text(s, std::floor(W / 2 - R + 2 * e + 15), std::floor(top + e), name);
+        ib::draw_set_font(s, G(v::font_main));
+    }
+    // 5. The lower disc.
+    bi::draw_set_colour(s, kBrand);
+    bi::draw_circle(s, W / 2, std::ceil(H / 2 + h), R, false);
+    bi::draw_set_colour(s, primary);
+    bi::draw_circle(s, W / 2, std::ceil(H / 2 + h), R - 10, false);
+    // 6-8. The form's caption.
+    bi::draw_set_colour(s, inverse);
+    ib::draw_set_halign(s, 1);
+    ib::draw_set_font(s, G(v::font_button));
+    if (M(s, v::mode) != V(2)) ib::draw_text(s, std::floor(W / 2), std::floor(H / 2 + h - R + 2.5 * e), "Add User");
+    ib::draw_set_font(s, G(v::font_main));
+    ib::draw_set_valign(s, 0);
+    if (M(s, v::mode) != V(2)) return;
+    // 9. The new account's greeting and picture.
+    ib::draw_set_font(s, G(v::font_button_bold));
+    ib::draw_set_halign(s, 1);
+    bi::draw_set_colour(s, inverse);
+    ib::draw_text(s, std::floor(W / 2), std::floor(H / 2 + h - 5.5 * e),
+                  Cat(V("Hi, "), Of(M(s, v::first_name_id), v::text_actual), "!"));
+    ib::draw_set_font(s, G(v::font_main));
+    ib::draw_text(s, std::floor(W / 2), std::floor(H / 2 + h - 4 * e),
+                  "Your new account has\nbeen successfully created");
+    const double cx = Num(M(s, v::center_x)), cy = Num(M(s, v::center_y));
+    const V image = M(s, v::image);
+    if (image != V(-1) && !image.undefined() && Is(ib::sprite_exists(s, image))) {
+        if (!Is(bi::surface_exists(s, M(s, v::surface_to_save))))
+            M(s, v::surface_to_save) = bi::surface_create(s, 100, 100);
+        ib::surface_set_target(s, M(s, v::surface_to_save));
+        ib::draw_set_alpha(s, 1);
+        ib::draw_clear_alpha(s, primary, 0);
+        ib::draw_sprite_stretched(s, image, -1, 0, 0, 100, 100);
+        ib::surface_reset_target(s);
+        ib::draw_sprite_stretched(s, image, -1, cx - 50, cy - 50, 100, 100);
+    } else {
+        ib::draw_sprite_stretched(s, kDefaultAvatar, 1, cx - 50, cy - 50, 100, 100);
+    }
+    ib::draw_sprite_stretched_ext(s, kRing, 4, cx - 50, cy - 50, 100, 100, primary, 1);
+    bi::draw_set_colour(s, kBrand);
+    for (double t = 0; t < 3; t += 0.7) bi::draw_circle(s, cx - 1, cy - 1, 48 + t, true);
+    const double b = 1;
+    const V badge =
+        Inside(mx, my, cx - 50, cy - 50, cx + 50, cy + 50) ? ib::merge_colour(s, primary, kBrand, alpha) : primary;
+    bi::draw_set_colour(s, badge);
+    bi::draw_rectangle(s, cx + 50 - e - b - 1, cy + 50 - e - b, cx + 50 + b - 1, cy + 50 + b, false);
+    ib::draw_sprite_stretched_ext(s, kBadge, 0, cx + 50 - e, cy + 50 - e, e, e, inverse, 1);
+}
+
+// Over the widgets: the wait's ring or spinner on the lower disc, and the picture's spinner.
+QF_EVENT(ob_login, Draw, 73) {
+    qf::Event s(__func__, self, other);
+    const double W = Num(RoomWidth(s)), H = Num(RoomHeight(s)), R = Num(M(s, v::radius));
+    const double h = Num(M(s, v::h_offset));
+    const V controller(ob_persistent);
+    const bool signInWaits = AlarmOf(ob_persistent, 1) > V(0);
+    if (signInWaits || Alarm(s, 1) > V(0)) {
+        const V downloads = Of(controller, iv::list_of_downloads);
+        if (signInWaits && IsList(s, downloads) && ib::ds_list_size(s, downloads) > V(0)) {
+            bi::draw_set_colour(s, 0xAA0000);
+            const double done = Num(Of(controller, iv::downloaded_fully)) + Num(Of(controller, iv::download_partials));
+            const double end = 360 * done / Num(Of(controller, iv::max_downloads));
+            for (double a = 0; a < end && a < 3600; a += 2) {
+                const double r = (-a - 90) * M_PI / 180;
+                bi::draw_circle(s, W / 2 + std::cos(r) * (R - 3), std::ceil(H / 2 + h) + std::sin(r) * (R - 3), 5,
+                                false);
+            }
+        } else {
+            bi::draw_set_colour(s, G(v::primary));
+            ib::draw_sprite_ext(s, kSpinner, 1, W / 2, std::ceil(H / 2 + h), 2 * R / 256, 2 * R / 256,
+                                V(0) - G(v::angle), G(v::primary), 1);
+            Turn();
+        }
+    }
+    if (Is(M(s, v::save_loading))) {
+        bi::draw_set_colour(s, G(v::primary));
+        ib::draw_sprite_ext(s, kSpinner, 1, M(s, v::center_x), M(s, v::center_y), 0.390625, 0.390625,
+                            V(0) - G(v::angle), G(v::primary), 1);
+        Turn();
+    }
+}

@@ -1,0 +1,599 @@
+// The sign-in screen: what each button makes of the typed values (a notice, or the body sent), the
+// panel's layout with its account rows for several room sizes, fonts and account counts, and the
+// screen played through pushed keys against the test server.
+#include "InputScene.h"
+#include "PlannerFixture.h"
+#include "Scenario.h"
+#include "WidgetPixels.h"
+
+#include "app/server/Settings.h"
+#include "app/signin/SignIn.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+using namespace planner_test;
+namespace v = app::v;
+using app::Of;
+using app::signin::Outcome;
+
+namespace {
+qf::Ctx C() {
+    return Controller();
+}
+std::string Key() {
+    return "&key=" + app::Settings_DefaultAccessKey();
+}
+std::string Describe(const Outcome& o) {
+    const char* kinds[] = {"notice", "send", "send+notice", "open stored", "to registration"};
+    std::string out = kinds[o.kind];
+    if (!o.title.empty()) out += "|" + o.title + "|" + o.text;
+    if (o.body.kind() == VALUE_STRING) out += "|" + app::Text(o.body);
+    return out;
+}
+std::string Num(const V& value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", value.real());
+    return text;
+}
+constexpr KeyName kKeyTab{SDL_SCANCODE_TAB, SDLK_TAB};
+
+const char* const kInvalid =
+    "Login|The email or password is invalid. The email can contain a combination of letters and numbers.";
+const char* const kFillLogin = "Login|Please fill in the email and password fields";
+const char* const kPasswordRule =
+    "New account|The password must be at least 6 character in length and may not include '&', '=', or '+'";
+const char* const kBadEmail = "New account|Your email address is invalid. Make sure you typed it in properly. Also "
+                              "avoid using the '&', '=', and '+' symbols.";
+
+// Stored accounts as the sign-in room reads them at its start; the room is entered again.
+void StoreAccounts(std::initializer_list<std::pair<const char*, bool>> accounts) {
+    V list = qf::NewArray();
+    int i = 0;
+    for (const auto& [email, student] : accounts) {
+        V entry = qf::NewArray();
+        const V slots[] = {V(false), V(email), V(student), V(email), V("right9"), V(true)};
+        for (int k = 0; k < 6; ++k) qf::SetIndex(entry, k, slots[k]);
+        qf::SetIndex(list, i++, entry);
+    }
+    app::SetG(v::accounts, list);
+    app::bi::room_goto(C(), app::RoomLogin);
+}
+// The middle of stored row i, where the screen draws it.
+std::pair<int, int> RowCentre(int i) {
+    qf::Ctx c = C();
+    const double W = app::Num(qf::BuiltinGet(c, v::room_width)), H = app::Num(qf::BuiltinGet(c, v::room_height));
+    const double h = app::Num(Of(V(app::ob_login), v::h_offset)), e = app::Num(app::G(v::event_height_max));
+    return {static_cast<int>(W / 2), static_cast<int>(H / 2 - h + i * (2 * e + 10) + e)};
+}
+// A left click where `at` says, pressed in one frame and released in the next.
+void ClickAt(std::vector<Frame>& frames, std::function<std::pair<int, int>()> at) {
+    auto point = std::make_shared<std::pair<int, int>>();
+    frames.push_back([=](Probe&) {
+        *point = at();
+        PushMotion(point->first, point->second);
+        PushButton(true, point->first, point->second);
+    });
+    frames.push_back([=](Probe&) { PushButton(false, point->first, point->second); });
+    frames.push_back([](Probe&) { StepClock(1000000); });
+    frames.push_back([](Probe&) {});
+}
+V Login(const qf::Var& field) {
+    return Of(V(app::ob_login), field);
+}
+} // namespace
+
+class SignInScreenTest : public PlannerTest {};
+
+TEST_F(SignInScreenTest, TypedValuesGiveANoticeOrARequestBody) {
+    struct Row {
+        const char* action; // login, forgot, register, create
+        const char* email;
+        const char* password;
+        const char* first = "";
+        const char* last = "";
+        const char* repeat = "";
+        const char* teacherEmail = "";
+        const char* teacherPassword = "";
+    };
+    const Row rows[] = {
+        {"login", "Ann@Example.org", "Secret9"},
+        {"login", "", "Secret9"},
+        {"login", "ann@example.org", ""},
+        {"login", "not an address", "Secret9"},
+        {"login", "ann@example.org", "50%off"},
+        {"login", "ann@example.org", "a&b"},
+        {"login", "teacher@x.org#Bo", "pw"},
+        {"login", "t@x.org", "", "", "", "", "t@x.org", "right"},
+        {"login", "t@x.org", "right", "", "", "", "t@x.org", "right"},
+        {"login", "", "", "", "", "", "", "x"},
+        {"forgot", "Ann@Example.org", ""},
+        {"forgot", "", ""},
+        {"forgot", "nope", ""},
+        {"register", "ann@example.org", "123456"},
+        {"register", "ann@example.org", "12345"},
+        {"register", "ann@example.org", "abc%def"},
+        {"register", "ann@example.org", "abc(def"},
+        {"register", "teacher@x.org#Bo", "123456"},
+        {"register", "", "123456"},
+        {"create", "Ann@Example.org", "Secret9", "Ann", "", "Secret9"},
+        {"create", "ann@example.org", "Secret9", "Ann", "O=Neil", "Secret9"},
+        {"create", "ann@example.org", "Secret9", "Ann", "", "Secret8"},
+        {"create", "ann@example.org", "Secret9", "", "", "Secret9"},
+        {"create", "ann@example.org", "Secret9", "Ann", "", ""},
+    };
+    Result r = InSignInRoom([&](Probe& p) {
+        qf::Ctx c = C();
+        int i = 0;
+        for (const Row& row : rows) {
+            Outcome o;
+            const std::string a = row.action;
+            if (a == "login")
+                o = app::signin::CheckLogin(c, row.email, row.password, row.teacherEmail, row.teacherPassword);
+            else if (a == "forgot")
+                o = app::signin::CheckForgot(c, row.email);
+            else if (a == "register")
+                o = app::signin::CheckRegister(c, row.email, row.password);
+            else
+                o = app::signin::CheckCreate(c, row.email, row.password, row.first, row.last, row.repeat);
+            p.Put("row " + std::to_string(i++), Describe(o));
+        }
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string expected[] = {
+        "send|action=login&url=ann@example.org(Secret9)" + Key(),
+        std::string("notice|") + kFillLogin,
+        std::string("notice|") + kFillLogin,
+        std::string("notice|") + kInvalid,
+        std::string("notice|") + kInvalid,
+        std::string("notice|") + kInvalid,
+        "send|action=login&url=teacher@x.org#bo(pw)" + Key(),
+        "notice|Login|The password is invalid",
+        "open stored",
+        std::string("notice|") + kFillLogin,
+        "send+notice|Forgot email|Please check your email. If your teacher did not use an email for your account it "
+        "will be sent to them instead.|action=forgot_password&email=ann@example.org" +
+            Key(),
+        "notice|Forgot email|Please fill in the email address you wish to recover the password of",
+        "notice|Forgot email|Please fill in the email address you wish to recover the password of",
+        "to registration",
+        std::string("notice|") + kPasswordRule,
+        std::string("notice|") + kPasswordRule,
+        std::string("notice|") + kPasswordRule,
+        std::string("notice|") + kBadEmail,
+        "notice|New account|Please fill in the email and password you want to use for your new account",
+        "send|action=new&argument0=ann@example.org&argument1=Secret9" + Key(),
+        "notice|New account|You may not include '&', '=', or '+' in any of the fields",
+        "notice|New account|The passwords do not match",
+        "notice|New account|Please fill in all the fields",
+        "notice|New account|Please fill in all the fields",
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(r.First("row " + std::to_string(i)), expected[i]) << "row " << i << " (" << rows[i].action << ")";
+}
+
+// The panel takes as many rows as leave the form inside the room, and the form follows it.
+TEST_F(SignInScreenTest, LayoutFitsTheAccountRowsToTheRoom) {
+    struct Size {
+        int w, h, accounts;
+    };
+    const Size sizes[] = {{800, 600, 0},   {800, 600, 1},   {800, 600, 7},  {800, 600, 9}, {1280, 720, 7},
+                          {1280, 720, 15}, {1280, 720, 40}, {1200, 800, 3}, {400, 300, 2}};
+    for (bool boxFonts : {true, false}) {
+        Launch run = boxFonts ? BoxFontRun() : NewRun();
+        Result r = InSignInRoom(
+            [&](Probe& p) {
+                qf::Ctx c = C();
+                V login(app::ob_login);
+                p.Put("e", app::G(v::event_height_max));
+                for (const Size& size : sizes) {
+                    V rows = qf::NewArray();
+                    for (int i = 0; i < size.accounts; ++i) {
+                        V row = qf::NewArray();
+                        const V slots[] = {V(2), V("Ann"), V(true), V("a@x.org"), V("pw"), V(true)};
+                        for (int k = 0; k < 6; ++k) qf::SetIndex(row, k, slots[k]);
+                        qf::SetIndex(rows, i, row);
+                    }
+                    app::SetOf(login, v::list, size.accounts > 0 ? rows : V(0));
+                    app::SetOf(login, v::h_offset, 0);
+                    app::SetOf(login, app::signin::v::rows_shown, 0);
+                    qf::BuiltinSet(c, v::room_width, size.w);
+                    qf::BuiltinSet(c, v::room_height, size.h);
+                    qf::CallScript(c, &qfl_Script_sc_rm_login_arrange_objects);
+                    const std::string key =
+                        std::to_string(size.w) + "x" + std::to_string(size.h) + " " + std::to_string(size.accounts);
+                    p.Put(key, Num(Of(login, app::signin::v::rows_shown)) + " " + Num(Of(login, v::h_offset)) + " " +
+                                   Num(Of(Of(login, v::username_id), v::y)) + " " + Num(Of(login, v::center_y)) + " " +
+                                   Num(Of(Of(login, v::scrollbar_id), v::y)));
+                }
+            },
+            run);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const double e = std::stod(r.First("e"));
+        if (boxFonts) {
+            EXPECT_EQ(e, 20);
+        }
+        for (const Size& size : sizes) {
+            const double H = size.h, R = 130;
+            int shown = static_cast<int>(std::floor((H - 3 * R) / (2 * e + 10)));
+            shown = std::max(0, std::min(size.accounts, shown));
+            // With no rows the layout keeps the half-length it was given (0 here).
+            const double h = shown > 0 ? (R + shown * (2 * e + 10)) / 2 : 0;
+            const double top = H / 2 + h - R;
+            char expected[160];
+            std::snprintf(expected, sizeof expected, "%d %.10g %.10g %.10g %.10g", size.accounts > 0 ? shown : 0, h,
+                          std::floor(top + e * 4.5), std::floor(H / 2 + h - e * 2.5 + 70), std::ceil(H / 2 - h));
+            const std::string key =
+                std::to_string(size.w) + "x" + std::to_string(size.h) + " " + std::to_string(size.accounts);
+            EXPECT_EQ(r.First(key), expected) << key << (boxFonts ? " box fonts" : " real fonts");
+            // The whole form (the lower disc) stays inside the room whenever any row is shown.
+            if (shown > 0) {
+                EXPECT_LE(std::ceil(H / 2 + h) + R, H + 1) << key;
+            }
+        }
+    }
+}
+
+// Typed through pushed keys: the e-mail field has the focus, Tab moves it to the password, Enter
+// signs in, and the account opens.
+TEST_F(SignInScreenTest, TypedSignInThroughKeysOpensTheAccount) {
+    ServerAccount("ann@example.org", "Secret9");
+    std::vector<Frame> frames;
+    AddStrokes(frames, {Type("Ann@Example.org"), Press(kKeyTab), Type("Secret9"), Press(kKeyEnter)});
+    frames.push_back(Until([] { return EventStoreOpen(); }, "the account to open", nullptr));
+    frames.push_back([](Probe& p) {
+        V entry = app::At(app::G(v::accounts), 0);
+        p.Put("email", app::At(entry, 3));
+        p.Put("password", app::At(entry, 4));
+    });
+    Launch run = NewRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("email"), "Ann@Example.org");
+    EXPECT_EQ(r.First("password"), "Secret9");
+    EXPECT_EQ(LogCount("login"), 1u);
+    for (const std::string& line : Log()) EXPECT_EQ(line.find("Secret9"), std::string::npos) << line;
+}
+
+// Enter with empty fields opens a notice; the next Enter only closes it, and the one after that
+// opens it again. Keys typed while it was open do not reach the field afterwards.
+TEST_F(SignInScreenTest, EnterOpensANoticeAndTheNextEnterClosesIt) {
+    std::vector<Frame> frames;
+    auto notices = [](const char* key) { return [key](Probe& p) { p.Put(key, Notices()); }; };
+    AddStrokes(frames, {Press(kKeyEnter)});
+    frames.push_back(notices("after one"));
+    AddStrokes(frames, {Press(kKeyEnter)});
+    frames.push_back(notices("after two"));
+    AddStrokes(frames, {Press(kKeyEnter)});
+    frames.push_back(notices("after three"));
+    Launch run = NewRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string notice = std::string(kFillLogin) + "\\n";
+    EXPECT_EQ(r.First("after one"), notice);
+    EXPECT_EQ(r.First("after two"), "");
+    EXPECT_EQ(r.First("after three"), notice);
+    EXPECT_EQ(LogCount("login"), 0u);
+}
+
+// The drawn panel with three stored accounts, the pointer over the second row: the capsule's body
+// in the brand colour, the hovered row lightened towards the panel colour, the form's disc in the
+// panel colour inside its brand ring. The frame is kept as a PNG in the save area.
+TEST_F(SignInScreenTest, ThePanelItsRowsAndAHoveredRowAreDrawn) {
+    const std::string png = m_saveArea + "/signin.png";
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        V accounts = qf::NewArray();
+        const char* names[] = {"Ann", "Bo the teacher", "A name far too long to fit on the panel at all, really"};
+        for (int i = 0; i < 3; ++i) {
+            V entry = qf::NewArray();
+            const V slots[] = {V(false), V(names[i]), V(i != 1), V("a@x.org"), V("pw"), V(true)};
+            for (int k = 0; k < 6; ++k) qf::SetIndex(entry, k, slots[k]);
+            qf::SetIndex(accounts, i, entry);
+        }
+        app::SetG(v::accounts, accounts);
+        app::bi::room_goto(C(), app::RoomLogin);
+    });
+    for (int i = 0; i < 3; ++i) frames.push_back([](Probe&) {});
+    frames.push_back([](Probe&) {
+        qf::Ctx c = C();
+        const double W = app::Num(qf::BuiltinGet(c, v::room_width)), H = app::Num(qf::BuiltinGet(c, v::room_height));
+        const double h = app::Num(Of(V(app::ob_login), v::h_offset)), e = app::Num(app::G(v::event_height_max));
+        PushMotion(static_cast<int>(W / 2), static_cast<int>(H / 2 - h + 2 * e + 10 + e));
+    });
+    for (int i = 0; i < 3; ++i) frames.push_back([](Probe&) {});
+    frames.push_back([png](Probe& p) {
+        qf::Ctx c = C();
+        const double W = app::Num(qf::BuiltinGet(c, v::room_width)), H = app::Num(qf::BuiltinGet(c, v::room_height));
+        const double h = app::Num(Of(V(app::ob_login), v::h_offset)), e = app::Num(app::G(v::event_height_max));
+        const double R = 130;
+        const int x = static_cast<int>(W / 2 + R - 6);
+        auto top = [&](int i) { return H / 2 - h + i * (2 * e + 10); };
+        const V surface = FrameSurface(c);
+        p.Put("rows", Of(V(app::ob_login), app::signin::v::rows_shown));
+        p.Put("row 0", PixelOf(c, surface, x, static_cast<int>(top(0) + e)));
+        p.Put("row 1", PixelOf(c, surface, x, static_cast<int>(top(1) + e)));
+        p.Put("gap", PixelOf(c, surface, x, static_cast<int>(top(1) - 5)));
+        const double lower = std::ceil(H / 2 + h);
+        p.Put("ring", PixelOf(c, surface, static_cast<int>(W / 2), static_cast<int>(lower + R - 4)));
+        p.Put("disc", PixelOf(c, surface, static_cast<int>(W / 2 - R + 16), static_cast<int>(lower)));
+        p.Put("primary", app::G(v::primary));
+        p.Put("alpha", app::G(v::alpha_highlight));
+        surfaceSave(c, surface, png.c_str());
+    });
+    Launch run = NewRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("rows"), "3");
+    const int primary = std::stoi(r.First("primary")) & 0xFFFFFF;
+    EXPECT_EQ(std::stoi(r.First("row 0")), app::signin::kBrand) << png;
+    EXPECT_EQ(std::stoi(r.First("gap")), app::signin::kBrand) << png;
+    EXPECT_EQ(std::stoi(r.First("ring")), app::signin::kBrand) << png;
+    EXPECT_EQ(std::stoi(r.First("disc")), primary) << png;
+    // The hovered row: the panel colour at twice the highlight alpha over the brand colour.
+    const double a = 2 * std::stod(r.First("alpha"));
+    int expected = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const double over = (primary >> shift) & 0xFF, under = (app::signin::kBrand >> shift) & 0xFF;
+        expected |= static_cast<int>(std::lround(over * a + under * (1 - a))) << shift;
+    }
+    EXPECT_TRUE(Near(std::stoi(r.First("row 1")), expected, 2))
+        << Hex(std::stoi(r.First("row 1"))) << " against " << Hex(expected) << " " << png;
+}
+
+// A teacher's stored row fills the address and asks for the password: a wrong one gives a notice,
+// the right one opens the account (through the download of its files).
+TEST_F(SignInScreenTest, StoredRowsOpenAStudentAndAskATeacherForThePassword) {
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { StoreAccounts({{"stu@x.org", true}, {"teach@x.org", false}}); });
+    for (int i = 0; i < 3; ++i) frames.push_back([](Probe&) {});
+    ClickAt(frames, [] { return RowCentre(1); });
+    frames.push_back([](Probe& p) {
+        p.Put("address", Of(Login(v::username_id), v::text_actual));
+        p.Put("password active", Of(Login(v::password_id), v::active));
+        p.Put("alarm after teacher row", app::AlarmOf(app::ob_persistent, 1));
+    });
+    AddStrokes(frames, {Type("wrong9"), Press(kKeyEnter)});
+    frames.push_back([](Probe& p) { p.Put("wrong", Notices()); });
+    AddStrokes(frames, {Press(kKeyEnter), Press(kKeyA, false, true), Type("right9"), Press(kKeyEnter)});
+    frames.push_back([](Probe& p) {
+        p.Put("right", Notices());
+        p.Put("alarm after right", V(app::AlarmOf(app::ob_persistent, 1) > V(0)));
+        p.Put("entry 0", app::At(app::At(app::G(v::accounts), 0), 3));
+    });
+    // The student row, on a fresh visit: it opens at once, without a password.
+    frames.push_back([](Probe&) {
+        app::SetAlarmOf(app::ob_persistent, 1, -1);
+        StoreAccounts({{"teach@x.org", false}, {"stu@x.org", true}});
+    });
+    for (int i = 0; i < 3; ++i) frames.push_back([](Probe&) {});
+    ClickAt(frames, [] { return RowCentre(1); });
+    frames.push_back([](Probe& p) {
+        p.Put("student alarm", V(app::AlarmOf(app::ob_persistent, 1) > V(0)));
+        p.Put("student entry 0", app::At(app::At(app::G(v::accounts), 0), 3));
+    });
+    Launch run = NewRun();
+    run.clockSeconds = 1767225600;
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("address"), "teach@x.org");
+    EXPECT_EQ(r.First("password active"), "1");
+    EXPECT_EQ(r.First("alarm after teacher row"), "-1");
+    EXPECT_EQ(r.First("wrong"), "Login|The password is invalid\\n");
+    EXPECT_EQ(r.First("right"), "");
+    EXPECT_EQ(r.First("alarm after right"), "1");
+    EXPECT_EQ(r.First("entry 0"), "teach@x.org");
+    EXPECT_EQ(r.First("student alarm"), "1");
+    EXPECT_EQ(r.First("student entry 0"), "stu@x.org");
+    EXPECT_EQ(LogCount("login"), 0u);
+    for (const std::string& line : Log()) EXPECT_EQ(line.find("right9"), std::string::npos) << line;
+}
+
+// "Register" with a valid address and password opens the registration form; "Login instead" goes
+// back, the typed texts kept.
+TEST_F(SignInScreenTest, RegisterOpensTheRegistrationFormAndLoginInsteadGoesBack) {
+    std::vector<Frame> frames;
+    AddStrokes(frames, {Type("new@x.org"), Press(kKeyTab), Type("abcdef")});
+    auto centre = [](const qf::Var& button) {
+        return [&button] {
+            V id = Login(button);
+            return std::pair<int, int>(static_cast<int>(app::Num(Of(id, v::x)) + app::Num(Of(id, v::w)) / 2),
+                                       static_cast<int>(app::Num(Of(id, v::y)) + app::Num(Of(id, v::h)) / 2));
+        };
+    };
+    ClickAt(frames, centre(v::new_id));
+    frames.push_back([](Probe& p) {
+        p.Put("mode after register", Login(v::mode));
+        p.Put("first name active", Of(Login(v::first_name_id), v::active));
+    });
+    AddStrokes(frames, {Type("Nia"), Press(kKeyTab), Press(kKeyTab), Type("abcdeX"), Press(kKeyEnter)});
+    frames.push_back([](Probe& p) { p.Put("mismatch", Notices()); });
+    AddStrokes(frames, {Press(kKeyEnter)});
+    ClickAt(frames, centre(v::login_instead_id));
+    frames.push_back([](Probe& p) {
+        p.Put("mode after instead", Login(v::mode));
+        p.Put("address kept", Of(Login(v::username_id), v::text_actual));
+    });
+    Launch run = NewRun();
+    run.clockSeconds = 1767225600;
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("mode after register"), "1");
+    EXPECT_EQ(r.First("first name active"), "1");
+    EXPECT_EQ(r.First("mismatch"), "New account|The passwords do not match\\n");
+    EXPECT_EQ(r.First("mode after instead"), "0");
+    EXPECT_EQ(r.First("address kept"), "new@x.org");
+    EXPECT_EQ(LogCount("new"), 0u);
+}
+
+// With the server down, a typed sign-in stops waiting when its request fails and says so, and
+// the screen takes input again.
+TEST_F(SignInScreenTest, AnUnreachableServerEndsTheSignInWaitWithANotice) {
+    std::vector<Frame> frames;
+    AddStrokes(frames, {Type("ann@example.org"), Press(kKeyTab), Type("Secret9"), Press(kKeyEnter)}, 0);
+    frames.push_back(Until([] { return !Notices().empty(); }, "the notice"));
+    frames.push_back([](Probe& p) {
+        p.Put("notice", Notices());
+        p.Put("waiting", V(app::AlarmOf(app::ob_persistent, 1) > V(0)));
+        p.Put("request", Of(V(app::ob_persistent), app::signin::v::login_request_id));
+        p.Put("accounts", V(qf::Length(app::G(v::accounts))));
+    });
+    Launch run = NewRun();
+    m_server->StopListening();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("notice"),
+              "Login|The server could not be reached. Please check your connection and try again.\\n");
+    EXPECT_EQ(r.First("waiting"), "0");
+    EXPECT_EQ(r.First("request"), "-1");
+    EXPECT_EQ(r.First("accounts"), "0");
+}
+
+// A registration to Finish without a picture: Enter held down sends one registration, the
+// server's confirmation shows the account-created form, and Finish stores and opens the account.
+TEST_F(SignInScreenTest, RegistrationToFinishWithoutAPicture) {
+    std::vector<Frame> frames;
+    AddStrokes(frames, {Type("Nia@X.org"), Press(kKeyTab), Type("abcdef")});
+    ClickAt(frames, [] {
+        V id = Login(v::new_id);
+        return std::pair<int, int>(static_cast<int>(app::Num(Of(id, v::x)) + 5),
+                                   static_cast<int>(app::Num(Of(id, v::y)) + 5));
+    });
+    AddStrokes(frames, {Type("Nia"), Press(kKeyTab), Type("Lee"), Press(kKeyTab), Type("abcdef")});
+    // Enter held: one press, then repeats over several frames.
+    frames.push_back([](Probe&) { PushKey(kKeyEnter.code, kKeyEnter.sym, true); });
+    for (int i = 0; i < 6; ++i) frames.push_back([](Probe&) { PushKey(kKeyEnter.code, kKeyEnter.sym, true, 0, true); });
+    frames.push_back([](Probe&) { PushKey(kKeyEnter.code, kKeyEnter.sym, false); });
+    frames.push_back(Until([] { return Login(v::mode) == V(2); }, "the account-created form"));
+    frames.push_back([](Probe& p) { p.Put("notices at 2", Notices()); });
+    AddStrokes(frames, {Press(kKeyEnter)});
+    frames.push_back(Until([] { return EventStoreOpen(); }, "the new account to open"));
+    frames.push_back([](Probe& p) {
+        V entry = app::At(app::G(v::accounts), 0);
+        std::string slots;
+        for (int k = 0; k < 6; ++k) slots += app::Text(app::bi::string(C(), app::At(entry, k))) + ";";
+        p.Put("entry", slots);
+    });
+    Launch run = NewRun();
+    run.clockSeconds = 1767225600;
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("notices at 2"), "");
+    EXPECT_EQ(r.First("entry"), "0;Nia Lee;1;Nia@X.org;abcdef;1;");
+    std::size_t registrations = 0;
+    for (const std::string& line : Log()) registrations += line.rfind("new ", 0) == 0;
+    EXPECT_EQ(registrations, 1u);
+    EXPECT_TRUE(m_server->Storage().AccountExists("nia@x.org"));
+    EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "Nia@X.org/profile.png")));
+}
+
+// A double click on a student row opens that account once: the second click meets the sign-in on
+// its way and does nothing, so the accounts are not exchanged back.
+TEST_F(SignInScreenTest, ADoubleClickOnAStudentRowOpensThatAccountOnce) {
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { StoreAccounts({{"first@x.org", true}, {"second@x.org", true}}); });
+    for (int i = 0; i < 3; ++i) frames.push_back([](Probe&) {});
+    ClickAt(frames, [] { return RowCentre(1); });
+    ClickAt(frames, [] { return RowCentre(1); });
+    frames.push_back([](Probe& p) { p.Put("entry 0", app::At(app::At(app::G(v::accounts), 0), 3)); });
+    frames.push_back(Until([] { return RepliesHandled(); }, "the download to be answered"));
+    Launch run = NewRun();
+    run.clockSeconds = 1767225600;
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("entry 0"), "second@x.org");
+    std::size_t downloads = 0;
+    for (const std::string& line : Log()) downloads += line == "download" || line.rfind("download ", 0) == 0;
+    EXPECT_EQ(downloads, 1u);
+}
+
+// The controller's cursor, read back through window_get_cursor: the I-beam over the sign-in
+// screen's e-mail field, the arrow elsewhere, the hand over a link, the sideways and four-way
+// arrows while a month event's end is dragged or the event moved, the diagonal arrow at a
+// resizable window's corner.
+TEST_F(SignInScreenTest, TheCursorFollowsWhatIsUnderThePointer) {
+    auto cursor = [](const char* name) { return [name](Probe& p) { p.Put(name, app::bi::window_get_cursor(C())); }; };
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        V field = Login(v::username_id);
+        PushMotion(static_cast<int>(app::Num(Of(field, v::x)) + 20), static_cast<int>(app::Num(Of(field, v::y)) + 5));
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back(cursor("field"));
+    frames.push_back([](Probe&) { PushMotion(3, 3); });
+    frames.push_back([](Probe&) {});
+    frames.push_back(cursor("elsewhere"));
+    frames.push_back([](Probe&) { app::SetOf(V(app::ob_persistent), v::url_link, "https://example.org"); });
+    frames.push_back(cursor("link"));
+    auto item = std::make_shared<V>(-4);
+    frames.push_back([item](Probe&) {
+        *item = app::bi::instance_create_layer(C(), 0, 0, "la_10", app::ob_month_calendar_event);
+        app::SetOf(*item, app::signin::v::change_end, true);
+    });
+    frames.push_back(cursor("end dragged"));
+    frames.push_back([item](Probe&) {
+        app::SetOf(*item, app::signin::v::change_end, false);
+        app::SetOf(*item, app::signin::v::change_middle, true);
+    });
+    frames.push_back(cursor("moved"));
+    frames.push_back([item](Probe&) {
+        app::bi::instance_destroy(C(), *item);
+        V window = app::bi::instance_create_layer(C(), 0, 0, "la_10", app::ob_window);
+        const std::pair<const qf::Var*, int> fields[] = {{&v::x, 100}, {&v::y, 100}, {&v::w, 200}, {&v::h, 150}};
+        for (const auto& [field, value] : fields) app::SetOf(window, *field, value);
+        app::SetOf(window, app::signin::v::resizable, true);
+        PushMotion(298, 248);
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back(cursor("corner"));
+    Launch run = NewRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("field"), "-4");
+    EXPECT_EQ(r.First("elsewhere"), "0");
+    EXPECT_EQ(r.First("link"), "-21");
+    EXPECT_EQ(r.First("end dragged"), "-9");
+    EXPECT_EQ(r.First("moved"), "-22");
+    EXPECT_EQ(r.First("corner"), "-8");
+}
+
+// No stored accounts: both discs share the room's centre, so only the brand ring and the form's
+// disc show, and nothing is drawn where rows would be.
+TEST_F(SignInScreenTest, WithNoStoredAccountsTheDiscsAreConcentric) {
+    std::vector<Frame> frames;
+    for (int i = 0; i < 3; ++i) frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        qf::Ctx c = C();
+        const double W = app::Num(qf::BuiltinGet(c, v::room_width)), H = app::Num(qf::BuiltinGet(c, v::room_height));
+        const V surface = FrameSurface(c);
+        p.Put("offset", Of(V(app::ob_login), v::h_offset));
+        p.Put("ring top", PixelOf(c, surface, static_cast<int>(W / 2), static_cast<int>(H / 2 - 130 + 4)));
+        p.Put("ring left", PixelOf(c, surface, static_cast<int>(W / 2 - 130 + 4), static_cast<int>(H / 2)));
+        p.Put("disc", PixelOf(c, surface, static_cast<int>(W / 2 - 130 + 16), static_cast<int>(H / 2)));
+        p.Put("outside", PixelOf(c, surface, static_cast<int>(W / 2 - 130 - 4), static_cast<int>(H / 2 - 60)));
+        p.Put("primary", app::G(v::primary));
+    });
+    Launch run = NewRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const int primary = std::stoi(r.First("primary")) & 0xFFFFFF;
+    EXPECT_EQ(r.First("offset"), "0");
+    EXPECT_EQ(std::stoi(r.First("ring top")), app::signin::kBrand);
+    EXPECT_EQ(std::stoi(r.First("ring left")), app::signin::kBrand);
+    EXPECT_EQ(std::stoi(r.First("disc")), primary);
+    EXPECT_NE(std::stoi(r.First("outside")), app::signin::kBrand);
+}
