@@ -534,7 +534,7 @@ QF_DS_BUILTIN(F_GridDestroy) {
     const int id = Ds_CheckId(args, 0, DS_REF_GRID, false);
     if (id < 0) return;
     delete g_DsGrids.slots[id];
-    g_DsGrids.slots[id] = nullptr;
+    g_DsGrids.Release(id);
 }
 
 QF_DS_BUILTIN(F_GridCopy) {
@@ -763,7 +763,7 @@ template <typename T> QF_DS_BUILTIN(F_Destroy) {
     const int id = Ds_CheckId(args, 0, RefOf<T>(), false);
     if (id < 0) return;
     delete TableOf<T>().slots[id];
-    TableOf<T>().slots[id] = nullptr;
+    TableOf<T>().Release(id);
 }
 
 template <typename T> QF_DS_BUILTIN(F_Clear) {

@@ -129,8 +129,13 @@ void DsMutex_Leave() {
 }
 
 template <typename T> int DsIdTable<T>::Allocate() {
-    for (int i = 0; i < count; ++i)
-        if (!slots[i]) return i;
+    for (int i = firstFree; i < count; ++i)
+        if (!slots[i]) {
+            // Still free until the caller fills it, so the next search starts at it.
+            firstFree = i;
+            return i;
+        }
+    firstFree = count;
     if (count >= capacity) {
         auto** grown = static_cast<T**>(std::realloc(slots, sizeof(T*) * static_cast<std::size_t>(count + 16)));
         if (!grown) std::abort();
@@ -236,7 +241,7 @@ void Ds_DestroyMap(int id) {
     if (!map) return;
     map->destroying = 1;
     delete map;
-    g_DsMaps.slots[id] = nullptr;
+    g_DsMaps.Release(id);
 }
 
 void Ds_DestroyList(int id) {
@@ -245,7 +250,7 @@ void Ds_DestroyList(int id) {
     if (!list) return;
     list->destroying = 1;
     delete list;
-    g_DsLists.slots[id] = nullptr;
+    g_DsLists.Release(id);
 }
 
 void Ds_DestroyMarked(const RValue& stored) {
@@ -411,7 +416,7 @@ void Ds_FreeAll() {
     auto freeAll = [](auto& table) {
         for (int i = 0; i < table.count; ++i) {
             delete table.slots[i];
-            table.slots[i] = nullptr;
+            table.Release(i);
         }
     };
     freeAll(g_DsStacks);
@@ -426,7 +431,7 @@ void Ds_ResetTables() {
     auto reset = [](auto& table) {
         std::free(table.slots);
         table.slots = nullptr;
-        table.count = table.capacity = 0;
+        table.count = table.capacity = table.firstFree = 0;
     };
     reset(g_DsMaps);
     reset(g_DsLists);

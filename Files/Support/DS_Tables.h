@@ -23,9 +23,17 @@ template <typename T> struct DsIdTable {
     T** slots = nullptr;
     std::int32_t count = 0;
     std::int32_t capacity = 0;
+    // Every slot below this one is taken: the search for a free slot starts here, so that
+    // thousands of live containers do not make each creation walk them all.
+    std::int32_t firstFree = 0;
 
     // First free slot, else a new one (the array grows by 16 slots); the caller fills it.
     int Allocate();
+    // Empties a slot (its container already deleted), so that the next Allocate can find it.
+    void Release(int id) {
+        slots[id] = nullptr;
+        if (id < firstFree) firstFree = id;
+    }
     T* Get(int id) const { return id >= 0 && id < count ? slots[id] : nullptr; }
     int CountLive(int* highest) const;
 };

@@ -24,6 +24,14 @@ TEST_F(DsTest, IdsAreReusedLowestFirstAndTablesGrowBySixteen) {
     EXPECT_EQ(g_DsLists.count, 3);
     for (int i = 3; i < 17; ++i) Call("ds_list_create");
     EXPECT_EQ(g_DsLists.capacity, 32);
+    // Freed in any order, the lowest comes back first, then the next, then a new one at the end.
+    Call("ds_list_destroy", {N(5)});
+    Call("ds_list_destroy", {N(2)});
+    for (int want : {2, 5, 17}) EXPECT_EQ(IdOf(Call("ds_list_create")), want);
+    for (int i = 0; i < 3; ++i) Call("ds_grid_create", {N(1), N(1)});
+    Call("ds_grid_destroy", {N(2)});
+    Call("ds_grid_destroy", {N(0)});
+    for (int want : {0, 2, 3}) EXPECT_EQ(IdOf(Call("ds_grid_create", {N(1), N(1)})), want);
     const RValue& first = Call("ds_map_create");
     EXPECT_EQ(first.Kind(), VALUE_REF);
     EXPECT_EQ(static_cast<std::uint64_t>(first.v64), 0x0200000200000000ull);
