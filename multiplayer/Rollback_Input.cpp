@@ -1,6 +1,7 @@
 // The input definition, the per-player records and the input struct of rollback play.
 #include "multiplayer/Rollback_Input.h"
 
+#include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/ObjectKinds.h"

@@ -179,6 +179,10 @@ void Rollback_AssertionStop(const char* expression, const char* file, int line) 
     // Only a game whose window exists has a desktop to show the box on.
     if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GL_GetCurrentWindow())
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "GGPO Assertion Failed", text, nullptr);
-    if (DebuggerAttached()) std::raise(SIGTRAP);
+    Rollback_DebugBreak();
     std::exit(1);
+}
+
+void Rollback_DebugBreak() {
+    if (DebuggerAttached()) std::raise(SIGTRAP);
 }

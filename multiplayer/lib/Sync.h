@@ -74,6 +74,8 @@ void RollbackLog_Reset();
 
 // The assertion stop of the sync core: logs the failed expression, shows it in a warning box when
 // there is a desktop, breaks into an attached debugger, and ends the process with exit code 1.
+// A request to break into the debugger: raised only when one is attached.
+void Rollback_DebugBreak();
 [[noreturn]] void Rollback_AssertionStop(const char* expression, const char* file, int line);
 #define ROLLBACK_ASSERT(expr)                                                                                          \
     do {                                                                                                               \
