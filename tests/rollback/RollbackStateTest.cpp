@@ -6,11 +6,14 @@
 #include "Files/Function/Function_Instance.h"
 #include "Files/Support/Support_Random.h"
 #include "multiplayer/Rollback_State.h"
+#include "multiplayer/Rollback_StateDiff.h"
 #include "support/EventsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -376,6 +379,98 @@ TEST_F(RollbackStateTest, AValueOfAKindWithoutAFormIsReportedAndWritesItsKindWor
     EXPECT_EQ(out.size(), 4u);
     EXPECT_NE(console_.text.find("Can't serialize RValue with kind=14 (iterator)."), std::string::npos)
         << console_.text;
+}
+
+// ---- The sync test's comparison of two states.
+
+class RollbackDiffTest : public RollbackStateTest {
+protected:
+    std::string Diff(const std::function<void(CInstance*)>& original, const std::function<void(CInstance*)>& rollback) {
+        CInstance* a = Managed(10);
+        original(a);
+        const Saved o = Save();
+        rollback(a);
+        const Saved r = Save();
+        console_.text.clear();
+        StateDiff::Compare(o.bytes.data(), int(o.bytes.size()), r.bytes.data(), int(r.bytes.size()));
+        return console_.text;
+    }
+};
+
+TEST_F(RollbackDiffTest, DifferencesAreNamedWithTheirValues) {
+    auto number = [](const char* name, double v) { return [=](CInstance* i) { i->SetMemberReal(name, v, 0); }; };
+    struct Case {
+        const char* what;
+        std::function<void(CInstance*)> original, rollback;
+        std::vector<std::string> lines; // expected in the report
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"x 10 against 11",
+         [](CInstance*) {},
+         [](CInstance* i) { i->x = 11; },
+         {"Instance 0 (Player) diff in i_x: 10.000000 11.000000\n"},
+         {}},
+        {"a number and the same number plus 1e-12", number("v", 0.1), number("v", 0.1 + 1e-12), {}, {"diff in varMap"}},
+        {"a number against a text",
+         number("v", 1),
+         [](CInstance* i) { i->SetMemberString("v", "1", 0); },
+         {"Instance 0 (Player) diff in kind of rvalues of varMap.v: 0 1\n"},
+         {}},
+        {"arrays of 3 and 4",
+         [](CInstance* i) {
+             RValue a = RollbackStateTest::Array({1, 2, 3});
+             i->SetMemberValue("list", &a, 0);
+             a.Release();
+         },
+         [](CInstance* i) {
+             RValue a = RollbackStateTest::Array({1, 2, 3, 9});
+             i->SetMemberValue("list", &a, 0);
+             a.Release();
+         },
+         {"Instance 0 (Player) diff in varMap.list array lengths: 3 4\n"},
+         {"list["}},
+        {"a struct shared in the original only",
+         [](CInstance* i) {
+             RValue s = RollbackStateTest::Struct();
+             i->SetMemberValue("p", &s, 0);
+             i->SetMemberValue("q", &s, 0);
+         },
+         [](CInstance* i) {
+             RValue s = RollbackStateTest::Struct();
+             RValue t = RollbackStateTest::Struct();
+             i->SetMemberValue("p", &s, 0);
+             i->SetMemberValue("q", &t, 0);
+         },
+         {"Instance 0 (Player) diff in graph structure: orig instance seen: 1 rollback instance seens: 0\n"},
+         {}},
+        {"a deliberately non-deterministic variable",
+         number("drift", 1),
+         number("drift", 2),
+         {"Instance 0 (Player) diff in varMap.drift: 1.000000 2.000000\n"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        const std::string report = Diff(c.original, c.rollback);
+        EXPECT_EQ(report.rfind("============= Diff =============\n", 0), 0u) << c.what << report;
+        EXPECT_NE(report.find("=========== End Diff ===========\n"), std::string::npos) << c.what;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(report.find(line), std::string::npos) << c.what << "\n" << report;
+        for (const std::string& part : c.absent)
+            EXPECT_EQ(report.find(part), std::string::npos) << c.what << "\n" << report;
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(RollbackDiffTest, EqualStatesGiveTheHeaderTheFullLengthAndTheEnd) {
+    CInstance* a = Managed(4);
+    a->SetMemberReal("hp", 3, 0);
+    const Saved s = Save();
+    console_.text.clear();
+    StateDiff::Compare(s.bytes.data(), int(s.bytes.size()), s.bytes.data(), int(s.bytes.size()));
+    EXPECT_EQ(console_.text, "============= Diff =============\nDiff at byte position " +
+                                 std::to_string(s.bytes.size()) + "\n=========== End Diff ===========\n");
 }
 
 } // namespace
