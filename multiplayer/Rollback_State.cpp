@@ -36,9 +36,9 @@ namespace rollback_state {
 struct Bytes {
     std::vector<std::uint8_t>& out;
     template <typename T> void Put(T v) {
-        std::uint8_t b[sizeof(T)];
-        std::memcpy(b, &v, sizeof(T));
-        out.insert(out.end(), b, b + sizeof(T));
+        const std::size_t at = out.size();
+        out.resize(at + sizeof(T));
+        std::memcpy(out.data() + at, &v, sizeof(T));
     }
     void U8(std::uint8_t v) { out.push_back(v); }
     void S16(std::int16_t v) { Put(v); }
@@ -136,6 +136,7 @@ bool Serialisable(std::uint32_t kind) {
 class Writer {
 public:
     Writer(std::vector<std::uint8_t>& out, const std::vector<CInstance*>* saved) : b_{out} {
+        refIds_.reserve(saved ? saved->size() * 4 : 8);
         if (saved)
             for (std::size_t k = 0; k < saved->size(); ++k) positions_[(*saved)[k]->id] = static_cast<std::int32_t>(k);
     }
@@ -352,7 +353,8 @@ public:
         for (std::int32_t k = 0; k < count && !r_.bad; ++k) {
             const char* name = r_.Str();
             if (r_.bad) return;
-            RValue* cell = apply_ && object ? object->FindOrAddSlot(Variable_FindOrAddSlot(object, name)) : nullptr;
+            RValue* cell = apply_ && object ? object->FindOrAddSlot(SlotOf(k, name, object)) : nullptr;
+            if (cell && KeepSameString(cell)) continue;
             if (cell) {
                 cell->Release();
                 ReadValue(cell, object);
@@ -362,6 +364,31 @@ public:
                 if (apply_) dropped.Release();
             }
         }
+    }
+
+    // The slot of a variable name. Instances of one object hold the same variables in the same
+    // order, so the name at each position is remembered and compared before it is looked up.
+    std::int32_t SlotOf(std::int32_t position, const char* name, ZDObjectBase* object) {
+        if (static_cast<std::size_t>(position) < names_.size() && std::strcmp(names_[position].first, name) == 0)
+            return names_[position].second;
+        const std::int32_t slot = Variable_FindOrAddSlot(object, name);
+        if (static_cast<std::size_t>(position) >= names_.size()) names_.resize(position + 1, {"", -1});
+        names_[position] = {name, slot};
+        return slot;
+    }
+
+    // A string over the same text: the cell keeps its string (no new copy per frame).
+    bool KeepSameString(RValue* cell) {
+        if (cell->Kind() != VALUE_STRING || r_.Left() < 5) return false;
+        std::uint32_t word;
+        std::memcpy(&word, r_.p + r_.at, 4);
+        if (word != cell->kind) return false;
+        const char* text = reinterpret_cast<const char*>(r_.p + r_.at + 4);
+        const char* mine = cell->GetStringOrEmpty();
+        const std::size_t n = std::strlen(mine) + 1;
+        if (r_.Left() - 4 < n || std::memcmp(text, mine, n) != 0) return false;
+        r_.at += 4 + n;
+        return true;
     }
 
     // Fills the slots that named instances not yet loaded when they were read.
@@ -469,8 +496,8 @@ private:
 
     // A back reference: out shares the value defined under the id, when it is of the kind asked.
     void ShareBack(RValue* out, std::int32_t id, std::uint32_t kind) {
-        const auto found = shared_.find(id);
-        if (found == shared_.end() || found->second.kind != kind) {
+        const Shared* found = Defined(id);
+        if (!found || found->kind != kind) {
             if (apply_) Error_Report("RefID %d has no object (malformed input?).", id);
             return;
         }
@@ -478,7 +505,7 @@ private:
         RValue v;
         v.InitUndefined();
         v.kind = kind;
-        v.ptr = found->second.payload;
+        v.ptr = found->payload;
         out->CopyInit(v);
     }
 
@@ -498,7 +525,7 @@ private:
             if (!a->owner) a->owner = holder;
             if (holder) GC_WriteBarrier(holder, a->HolderObject());
         }
-        if (tag == kTagNew) shared_[id] = {VALUE_ARRAY, a};
+        if (tag == kTagNew) Define(id, {VALUE_ARRAY, a});
         for (std::int32_t k = 0; k < length && !r_.bad; ++k) {
             if (apply_) {
                 ReadValue(&a->items[k], a->HolderObject());
@@ -551,7 +578,7 @@ private:
         } else if (apply_) {
             Error_Report("No idea how to create OBJECT_KIND=%d.", kind);
         }
-        if (tag == kTagNew && (created || !apply_)) shared_[id] = {VALUE_OBJECT, created};
+        if (tag == kTagNew && (created || !apply_)) Define(id, {VALUE_OBJECT, created});
         if (created) SetObject(out, created, holder);
         ReadVariables(created);
     }
@@ -593,8 +620,27 @@ private:
         return method;
     }
 
-    std::unordered_map<std::int32_t, Shared> shared_;
+    // Reference ids count from 0 in a state written here: those below the state's byte count sit in
+    // a vector, any other in the map.
+    void Define(std::int32_t id, Shared value) {
+        if (id >= 0 && static_cast<std::size_t>(id) < r_.n) {
+            if (static_cast<std::size_t>(id) >= dense_.size())
+                dense_.resize(std::max<std::size_t>(id + 1, dense_.size() * 2), {0, nullptr});
+            dense_[id] = value;
+        } else {
+            sparse_[id] = value;
+        }
+    }
+    const Shared* Defined(std::int32_t id) const {
+        if (id >= 0 && static_cast<std::size_t>(id) < dense_.size()) return dense_[id].kind ? &dense_[id] : nullptr;
+        const auto found = sparse_.find(id);
+        return found == sparse_.end() ? nullptr : &found->second;
+    }
+
+    std::vector<Shared> dense_; // kind 0: not defined (arrays and objects have kinds 2 and 6)
+    std::unordered_map<std::int32_t, Shared> sparse_;
     std::vector<Fixup> fixups_;
+    std::vector<std::pair<const char*, std::int32_t>> names_;
     int depth_ = 0;
 };
 
@@ -699,6 +745,24 @@ void ApplyFields(CInstance* i, const InstanceFields& f, Target how) {
 // One record; with target null (the checking pass, or no instance to fill) the record is read and
 // dropped.
 bool ReadRecord(StateReader& s, CInstance* target, Target how) {
+    if (!s.apply_) {
+        // The checking pass needs only the lengths: the fixed fields and the path block's presence.
+        constexpr std::size_t kPathFlagAt = 4 * 33 + 4 * 12;
+        if (s.r_.Left() < kInstanceFixedBytes) {
+            s.r_.bad = true;
+            return false;
+        }
+        std::int32_t hasPath;
+        std::memcpy(&hasPath, s.r_.p + s.r_.at + kPathFlagAt, 4);
+        const std::size_t fixed = kInstanceFixedBytes + (hasPath == 1 ? kPathBlockBytes : 0);
+        if (s.r_.Left() < fixed) {
+            s.r_.bad = true;
+            return false;
+        }
+        s.r_.at += fixed;
+        s.ReadVariables(nullptr);
+        return !s.Damaged();
+    }
     InstanceFields f;
     if (!ReadFields(s.r_, f)) return false;
     if (target && s.apply_) ApplyFields(target, f, how);
