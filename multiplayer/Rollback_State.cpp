@@ -15,6 +15,7 @@
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Function/Function_Type.h"
+#include "Files/Function/Function_Variable.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Services.h"
@@ -331,7 +332,8 @@ public:
     Reader r_;
     bool apply_;
     CInstance* self_ = nullptr;
-    std::vector<std::int32_t> ids_; // the id block's ids (mapping on when not empty)
+    std::vector<std::int32_t> ids_;                // the id block's ids (mapping on when not empty)
+    std::vector<std::int32_t>* touched_ = nullptr; // receives the slots set on self_
 
     bool Damaged() const { return r_.bad; }
 
@@ -353,7 +355,9 @@ public:
         for (std::int32_t k = 0; k < count && !r_.bad; ++k) {
             const char* name = r_.Str();
             if (r_.bad) return;
-            RValue* cell = apply_ && object ? object->FindOrAddSlot(SlotOf(k, name, object)) : nullptr;
+            const std::int32_t slot = apply_ && object ? SlotOf(k, name, object) : -1;
+            RValue* cell = slot >= 0 ? object->FindOrAddSlot(slot) : nullptr;
+            if (cell && touched_ && object == self_) touched_->push_back(slot);
             if (cell && KeepSameString(cell)) continue;
             if (cell) {
                 cell->Release();
@@ -722,7 +726,10 @@ void ApplyFields(CInstance* i, const InstanceFields& f, Target how) {
     i->depth = m[0], i->x = m[1], i->y = m[2], i->xstart = m[3], i->ystart = m[4], i->xprevious = m[5];
     i->yprevious = m[6], i->direction = m[7], i->speed = m[8], i->friction = m[9], i->gravity_direction = m[10];
     i->gravity = m[11], i->hspeed = m[12], i->vspeed = m[13];
-    if (!inRoom) i->bbox_left = m[14], i->bbox_right = m[15], i->bbox_top = m[16], i->bbox_bottom = m[17];
+    // Managed instances stay out of the collision trees while a rollback game runs, so their stored
+    // box is taken as it is; one still in a tree keeps its box until the dirty box moves its entry.
+    const bool inTree = inRoom && (i->m_instanceFlags & kInstanceInRTree);
+    if (!inTree) i->bbox_left = m[14], i->bbox_right = m[15], i->bbox_top = m[16], i->bbox_bottom = m[17];
     if (f.persistent)
         i->m_instanceFlags |= kInstancePersistent;
     else
@@ -731,13 +738,13 @@ void ApplyFields(CInstance* i, const InstanceFields& f, Target how) {
     if (f.hasPath == 1) *i->PathState() = f.path;
     i->m_mouseOver = static_cast<std::uint16_t>(f.mouse);
     i->m_frameCountCache = f.frameCache;
-    i->UpdateScaleFlags();
     if (!inRoom) return;
     // A change of activation goes through the pending pass like any other.
     if ((f.flags & kInstanceDeactivated) && !wasDeactivated)
         i->Deactivate();
     else if (!(f.flags & kInstanceDeactivated) && wasDeactivated)
         i->ActivateNow();
+    if (!inTree) return;
     i->m_instanceFlags |= kInstanceBBoxDirty;
     Instance_MarkBBoxDirty(i);
 }
@@ -766,9 +773,21 @@ bool ReadRecord(StateReader& s, CInstance* target, Target how) {
     InstanceFields f;
     if (!ReadFields(s.r_, f)) return false;
     if (target && s.apply_) ApplyFields(target, f, how);
+    std::vector<std::int32_t> touched;
     s.self_ = target;
+    s.touched_ = &touched;
     s.ReadVariables(s.apply_ ? target : nullptr);
     s.self_ = nullptr;
+    s.touched_ = nullptr;
+    // A variable the instance gained after the state was saved goes: the state has all of them.
+    if (target && target->m_pMembers) {
+        std::sort(touched.begin(), touched.end());
+        std::vector<std::int32_t> extra;
+        target->m_pMembers->ForEach([&](std::int32_t slot, RValue*) {
+            if (!std::binary_search(touched.begin(), touched.end(), slot)) extra.push_back(slot);
+        });
+        for (const std::int32_t slot : extra) Var_RemoveSlot(target, slot);
+    }
     return !s.Damaged();
 }
 

@@ -207,6 +207,19 @@ TEST_F(RollbackStateTest, AnInstanceMadeAfterTheSaveIsDestroyedWithCleanUpOnly) 
     EXPECT_EQ(kept->GetAlarm(3), -1);
 }
 
+// The state holds every variable of an instance: one gained after the save would otherwise
+// survive the load and make the frame run again differently.
+TEST_F(RollbackStateTest, AVariableGainedAfterTheSaveGoesWhenTheStateIsLoaded) {
+    CInstance* a = Managed();
+    a->SetMemberReal("hp", 2, 0);
+    const Saved saved = Save();
+    a->SetMemberReal("jumps", 1, 0);
+    a->SetMemberReal("hp", 7, 0);
+    ASSERT_TRUE(Load(saved));
+    EXPECT_EQ(Var(a, "jumps"), nullptr);
+    EXPECT_EQ(Var(a, "hp")->val, 2);
+}
+
 TEST_F(RollbackStateTest, AnInstanceMissingFromTheRoomIsMadeAnewAndAPendingOneLivesOn) {
     CInstance* gone = Managed(3);
     gone->SetMemberReal("hp", 4, 0);

@@ -1,0 +1,379 @@
+// The rollback session, its frame step and its listener (see Rollback_Session.h).
+//
+// Sections: the stages and the guard; the persistent-reference check; creation, leaving and
+// reset; the frame step and the frame advance; the listener.
+#include "multiplayer/Rollback_Session.h"
+
+#include "Files/Code/Array.h"
+#include "Files/Code/CompiledCall.h"
+#include "Files/Code/Console.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/ObjectKinds.h"
+#include "Files/Code/ZDObjectBase.h"
+#include "Files/Motion/Motion_Commands.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Variable/Variable.h"
+#include "Platform/MemoryManager.h"
+#include "multiplayer/Rollback_Input.h"
+#include "multiplayer/Rollback_Services.h"
+#include "multiplayer/Rollback_State.h"
+#include "multiplayer/Rollback_StateDiff.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+RollbackGlobals g_Rollback;
+RollbackStages g_RollbackStages = {Run_GarbageCollectStep, Run_InputStep,         Run_UpdateStep,
+                                   Run_DrawStep,           Run_GarbageCollectEnd, Run_CheckPendingRoom};
+
+void RollbackStages_Defaults() {
+    g_RollbackStages = {Run_GarbageCollectStep, Run_InputStep,         Run_UpdateStep,
+                        Run_DrawStep,           Run_GarbageCollectEnd, Run_CheckPendingRoom};
+}
+
+namespace rollback_session {
+
+constexpr const char* kBeforeStart = "Managed object can't be changed before the game has started";
+constexpr const char* kDuringDraw = "Managed object can't be changed during the draw event";
+
+// Managed objects stay as they are while a stage runs under the guard.
+template <typename Stage> void Guarded(const char* reason, Stage&& stage) {
+    ++Rollback_ManagedObjectLock;
+    const char* before = Rollback_ManagedObjectLockReason;
+    Rollback_ManagedObjectLockReason = reason;
+    stage();
+    Rollback_ManagedObjectLockReason = before;
+    --Rollback_ManagedObjectLock;
+}
+
+// The game logic and the collection run on the rollback random state, drawing on the normal one.
+struct RandomSwap {
+    RandomState normal;
+    void Enter() {
+        Random_SaveState(&normal);
+        Random_RestoreState(&g_Rollback.random);
+        g_RandomSeedReadOnly = true;
+    }
+    void Leave() {
+        g_RandomSeedReadOnly = false;
+        Random_SaveState(&g_Rollback.random);
+        Random_RestoreState(&normal);
+    }
+};
+
+void SetActive(bool on) {
+    if (Rollback_Active == on) return;
+    Rollback_Active = on;
+    if (on)
+        Command_RebuildTrees2();
+    else
+        Command_RebuildTrees();
+}
+
+void RaiseStartEvent(bool firstStart) {
+    ZDObjectBase* param = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    RValue v;
+    v.InitObject(param);
+    Struct_InitPlain(&v, nullptr, nullptr, 0);
+    param->SetMemberReal("num_players", g_Rollback.players, 0);
+    param->SetMemberReal("player_id", g_Rollback.localPlayer, 0);
+    param->SetMemberBool("first_start", firstStart, 0);
+    param->SetMemberBool("late_join", false, 0);
+    g_Rollback.eventId = 0;
+    g_Rollback.eventParam = param;
+    Event_PerformAll(7, kRollbackStartEvent);
+}
+
+bool RoomChangePending() {
+    return g_PendingRoom != kRoomNone;
+}
+
+// ---- The reference check of persistent instances
+
+class PersistentRefCheck {
+public:
+    explicit PersistentRefCheck(const std::vector<CInstance*>& instances) {
+        for (CInstance* i : instances) ids_.insert(i->id);
+    }
+    void CheckInstance(CInstance* instance) { CheckMembers(instance); }
+
+private:
+    void CheckMembers(ZDObjectBase* object) {
+        if (!object->m_pMembers) return;
+        object->m_pMembers->ForEach([&](std::int32_t slot, RValue* value) {
+            if (value->Kind() != VALUE_UNSET) Check(slot, *value);
+        });
+    }
+    void Check(std::int32_t slot, const RValue& v) {
+        switch (v.Kind()) {
+            case VALUE_ARRAY:
+                if (v.pArray && visited_.insert(v.pArray).second)
+                    for (int k = 0; k < v.pArray->length; ++k) Check(slot, v.pArray->items[k]);
+                break;
+            case VALUE_OBJECT:
+                if (v.pObject && v.pObject->ObjectKind() != OBJECT_KIND_INSTANCE && visited_.insert(v.pObject).second)
+                    CheckMembers(v.pObject);
+                break;
+            case VALUE_REF: {
+                // Only instance references lose their value in the state: others are kept whole.
+                const auto type = static_cast<std::uint32_t>(static_cast<std::uint64_t>(v.v64) >> 32);
+                const auto index = static_cast<std::int32_t>(v.v64 & 0xFFFFFFFF);
+                if (type == REFTYPE_INSTANCE && !ids_.count(index))
+                    g_DebugConsole->Output(
+                        "Warning! Object referenced in variable '%s' does not exist in the current room. Likely "
+                        "caused by creating the object in a different room. This reference will be replaced with "
+                        "'undefined' in Rollback state.\n",
+                        Variable_GetSlotName(nullptr, slot));
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    std::unordered_set<std::int32_t> ids_;
+    std::unordered_set<const void*> visited_;
+};
+
+} // namespace rollback_session
+
+using namespace rollback_session;
+
+void Rollback_CheckPersistentReferences() {
+    const std::vector<CInstance*> list = RollbackState_ManagedInstances();
+    PersistentRefCheck check(list);
+    for (CInstance* i : list)
+        if (i->m_instanceFlags & kInstancePersistent) check.CheckInstance(i);
+}
+
+// ---- Creation, leaving and reset
+
+void Rollback_CreateGame(int players, bool syncTest, CInstance* caller) {
+    SetActive(true);
+    g_Rollback.created = true;
+    g_RandomSeedReadOnly = true;
+    if (caller && !(caller->m_instanceFlags & kInstanceManaged))
+        g_OutputConsole->Output("Warning: Function rollback_create_game is called from an unmanaged instance.\n");
+    if (players < 1 || players > 4)
+        Error_Report("rollback_create_game, number of players set to %d but must be in the range 1 to 4.", players);
+    g_Rollback.players = players;
+    g_Rollback.sessionType = syncTest ? kSessionSyncTest : (players == 1 ? kSessionSinglePlayer : kSessionNetwork);
+    Rollback_DefaultInputDefinition();
+    Random_SaveState(&g_Rollback.random);
+    if (g_Rollback.sessionType == kSessionNetwork) {
+        Error_Report("rollback_create_game: multiplayer rollback sessions over a network are not supported by this "
+                     "runner.");
+        return;
+    }
+    Backend* b;
+    if (g_Rollback.sessionType == kSessionSyncTest) {
+        g_OutputConsole->Output("Starting in local synctest mode, all events will fire twice.\n");
+        auto made = std::make_unique<SyncTestBackend>(&g_Rollback.listener, "QuillfenGame", players,
+                                                      Rollback_InputBytesPerPlayer(), g_Rollback.manualStart,
+                                                      g_Rollback.usePlayerPrefs);
+        b = made.get();
+        g_Rollback.backend = std::move(made);
+        b->UseRandomInput(g_Rollback.useRandomInput);
+        Run_SetRollbackValue2(true);
+    } else {
+        g_OutputConsole->Output("Starting in single player mode.\n");
+        g_Rollback.backend = std::make_unique<SinglePlayerBackend>(&g_Rollback.listener, g_Rollback.manualStart,
+                                                                   g_Rollback.usePlayerPrefs);
+        b = g_Rollback.backend.get();
+    }
+    Run_SetRollbackValue3(Rollback_FrameStep, &g_Rollback);
+    g_Rollback.localPlayer = 0;
+    const int added = g_Rollback.sessionType == kSessionSyncTest ? players : 1;
+    for (int i = 0; i < added; ++i) {
+        std::int32_t handle;
+        b->AddPlayer({i == 0 ? 0 : 1, i + 1}, &handle);
+    }
+}
+
+void Rollback_LeaveGame() {
+    SetActive(false);
+    g_Rollback.resetRequested = true;
+    g_Rollback.running = false;
+}
+
+void Rollback_StartGame() {
+    if (g_Rollback.backend && !g_Rollback.running) g_Rollback.backend->StartGame();
+}
+
+void Rollback_Reset() {
+    g_OutputConsole->Output("Resetting the game state\n");
+    g_Rollback.backend.reset();
+    g_Rollback.firstFramePending = true;
+    g_Rollback.startEventRaised = g_Rollback.created = g_Rollback.resetRequested = false;
+    g_Rollback.running = false;
+    g_Rollback.players = 0;
+    g_Rollback.localPlayer = -1;
+    g_Rollback.sessionType = kSessionNone;
+    g_Rollback.currentFrame = 0;
+    g_Rollback.eventId = 0;
+    g_Rollback.eventParam = nullptr;
+    g_Rollback.usePlayerPrefs = false;
+    Run_SetRollbackValue3(nullptr, nullptr);
+    Run_SetRollbackValue2(false);
+    Rollback_FreeInputBuffers();
+    g_RandomSeedReadOnly = false;
+}
+
+// ---- The frame step and the frame advance
+
+void Rollback_FrameStep(void*) {
+    if (g_Rollback.resetRequested) {
+        Rollback_Reset();
+        return;
+    }
+    Backend* b = g_Rollback.backend.get();
+    if (!b) return;
+    RandomSwap random;
+    random.Enter();
+    g_RollbackStages.garbageCollectStep();
+    b->Poll();
+    g_RollbackStages.inputStep();
+    if (!g_Rollback.running) {
+        Guarded(kBeforeStart, [] { g_RollbackStages.updateStep(); });
+    } else {
+        bool go = true;
+        if (!g_Rollback.startEventRaised) {
+            g_Rollback.startEventRaised = true;
+            RaiseStartEvent(true);
+            go = !RoomChangePending();
+        }
+        if (go && g_Rollback.firstFramePending) {
+            g_Rollback.firstFramePending = false;
+            Rollback_CheckPersistentReferences();
+        }
+        if (go) {
+            if (g_Rollback.localPlayer == -1) {
+                Rollback_FrameAdvance();
+            } else {
+                const std::vector<std::uint8_t>& local = Rollback_CaptureLocalInput();
+                if (b->AddLocalInput(g_Rollback.localPlayer, local.data(), static_cast<int>(local.size())) == 0)
+                    Rollback_FrameAdvance();
+            }
+        }
+    }
+    random.Leave();
+    Guarded(kDuringDraw, [] { g_RollbackStages.drawStep(); });
+    random.Enter();
+    g_RollbackStages.garbageCollectEnd();
+    random.Leave();
+}
+
+bool Rollback_FrameAdvance() {
+    Backend* b = g_Rollback.backend.get();
+    if (!b) return false;
+    std::vector<std::uint8_t>& in = Rollback_NewCombinedInput();
+    std::int32_t flags = 0;
+    if (b->SyncInput(in.data(), static_cast<int>(in.size()), &flags) != 0) return false;
+    Rollback_RotateInputBuffers();
+    g_RollbackStages.updateStep();
+    if (g_Rollback.resetRequested) return false;
+    if (RoomChangePending()) {
+        if (b->SyncOnFrame(1) != 0) {
+            g_OutputConsole->Output("Failed sync_on_frame: %ld, skip changing rooms to %d and rerun the frame.\n",
+                                    static_cast<long>(g_Rollback.currentFrame), g_PendingRoom);
+            g_PendingRoom = kRoomNone;
+            return false;
+        }
+        g_OutputConsole->Output("Success sync_on_frame: %ld, change room to %d.\n",
+                                static_cast<long>(g_Rollback.currentFrame), g_PendingRoom);
+    }
+    ++g_Rollback.currentFrame;
+    Run_SetRollbackFrame(g_Rollback.currentFrame);
+    Run_SetRollbackValue(b->GetConfirmedFrame());
+    if (RoomChangePending()) {
+        if (!g_RollbackStages.checkPendingRoom()) return false;
+        Rollback_CheckPersistentReferences();
+        RaiseStartEvent(false);
+    }
+    b->AdvanceFrame();
+    return true;
+}
+
+// ---- The listener
+
+void QFSessionListener::SaveGameState(std::uint8_t** state, std::int32_t* size, std::int32_t** ids,
+                                      std::int32_t* idsSize) {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::int32_t> block;
+    RollbackGameHeader h;
+    h.frame = static_cast<std::uint64_t>(g_Rollback.currentFrame);
+    h.room = g_RunRoomIndex;
+    const std::vector<std::uint8_t>& old = Rollback_OldCombinedInput();
+    RollbackState_SaveGame(h, old.data(), old.size(), bytes, block);
+    g_Rollback.lastStateInstanceCount = block.empty() ? 0 : block[0];
+    *state =
+        static_cast<std::uint8_t*>(MemoryManager_Alloc(bytes.size() ? bytes.size() : 1, __FILE__, __LINE__, false));
+    std::memcpy(*state, bytes.data(), bytes.size());
+    *size = static_cast<std::int32_t>(bytes.size());
+    *ids = static_cast<std::int32_t*>(MemoryManager_Alloc(block.size() * 4, __FILE__, __LINE__, false));
+    std::memcpy(*ids, block.data(), block.size() * 4);
+    *idsSize = static_cast<std::int32_t>(block.size() * 4);
+}
+
+void QFSessionListener::LoadGameState(const std::uint8_t* state, std::int32_t size, const std::int32_t* ids,
+                                      std::int32_t idsSize) {
+    std::vector<std::uint8_t>& old = Rollback_OldCombinedInput();
+    RollbackGameHeader h;
+    if (!RollbackState_LoadGame(state, static_cast<std::size_t>(size), ids, static_cast<std::size_t>(idsSize / 4), &h,
+                                old.data(), old.size()))
+        return;
+    g_Rollback.currentFrame = static_cast<std::int64_t>(h.frame);
+    Run_SetRollbackFrame(g_Rollback.currentFrame);
+}
+
+void QFSessionListener::Free(void* block) {
+    MemoryManager_Free(block, false);
+}
+
+void QFSessionListener::OnEvent(const RollbackEvent& event) {
+    switch (event.type) {
+        case kRollbackEventRunning:
+            g_OutputConsole->Output("Rollback game is running.\n");
+            g_Rollback.running = true;
+            Rollback_AllocateInputBuffers(g_Rollback.players);
+            break;
+        default:
+            break;
+    }
+}
+
+// The dump goes to the file the back end names, one line of 32 bytes after the state's summary.
+bool QFSessionListener::LogGameState(const char* name, const std::uint8_t* state, std::int32_t size) {
+    std::FILE* out = name ? std::fopen(name, "w") : nullptr;
+    if (!out) return false;
+    std::uint64_t frame = 0;
+    std::int32_t room = -1, count = 0;
+    if (size >= 16) {
+        std::memcpy(&frame, state, 8);
+        std::memcpy(&room, state + 8, 4);
+        std::memcpy(&count, state + 12, 4);
+    }
+    std::fprintf(out, "--------------------------\n");
+    std::fprintf(out, "frame %llu, room %d, %d instances, %d bytes\n", static_cast<unsigned long long>(frame), room,
+                 count, size);
+    for (std::int32_t k = 0; k < size; ++k) std::fprintf(out, k % 32 == 31 ? "%02x \n" : "%02x ", state[k]);
+    std::fprintf(out, "\n--------------------------\n");
+    std::fclose(out);
+    return false;
+}
+
+bool QFSessionListener::DiffGameStates(const std::uint8_t* original, std::int32_t originalSize,
+                                       const std::uint8_t* rollback, std::int32_t rollbackSize) {
+    StateDiff::Compare(original, originalSize, rollback, rollbackSize);
+    return true;
+}
+
+bool QFSessionListener::AdvanceFrame() {
+    return Rollback_FrameAdvance();
+}

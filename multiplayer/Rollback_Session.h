@@ -1,0 +1,77 @@
+// The rollback session: the process-wide rollback state, the session with its back end, game
+// creation and reset, the rollback frame step that replaces the run loop's stages, the frame
+// advance, the managed-object guard around the stages where managed objects must not change, the
+// start event, and the session listener through which the back end saves, loads, dumps and
+// compares game states and runs frames again.
+#pragma once
+
+#include "multiplayer/Rollback_Backend.h"
+#include "Files/Support/Support_Random.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+class CInstance;
+class ZDObjectBase;
+
+constexpr int kSessionSinglePlayer = 0, kSessionSyncTest = 1, kSessionNetwork = 2, kSessionNone = 3;
+constexpr int kRollbackStartEvent = 77;
+
+class QFSessionListener final : public IBackendListener {
+public:
+    void SaveGameState(std::uint8_t** state, std::int32_t* size, std::int32_t** ids, std::int32_t* idsSize) override;
+    void LoadGameState(const std::uint8_t* state, std::int32_t size, const std::int32_t* ids,
+                       std::int32_t idsSize) override;
+    void Free(void* block) override;
+    void OnEvent(const RollbackEvent& event) override;
+    bool LogGameState(const char* name, const std::uint8_t* state, std::int32_t size) override;
+    bool DiffGameStates(const std::uint8_t* original, std::int32_t originalSize, const std::uint8_t* rollback,
+                        std::int32_t rollbackSize) override;
+    bool AdvanceFrame() override;
+};
+
+struct RollbackGlobals {
+    bool firstFramePending = true;
+    bool startEventRaised = false;
+    bool created = false;
+    bool resetRequested = false;
+    bool running = false;
+    int players = 0;
+    std::int32_t localPlayer = -1;
+    int sessionType = kSessionNone;
+    bool useRandomInput = true;
+    bool manualStart = false;
+    bool usePlayerPrefs = false;
+    std::int64_t currentFrame = 0;
+    std::int64_t eventId = 0;
+    ZDObjectBase* eventParam = nullptr;
+    RandomState random{};
+    std::unique_ptr<Backend> backend;
+    QFSessionListener listener;
+    std::int32_t lastStateInstanceBytes = 0, lastStateInstanceCount = 0;
+};
+extern RollbackGlobals g_Rollback;
+
+// The run loop's stages as the frame step runs them; tests replace the draw stage (no window).
+struct RollbackStages {
+    void (*garbageCollectStep)();
+    void (*inputStep)();
+    void (*updateStep)();
+    void (*drawStep)();
+    void (*garbageCollectEnd)();
+    bool (*checkPendingRoom)();
+};
+extern RollbackStages g_RollbackStages;
+void RollbackStages_Defaults();
+
+void Rollback_CreateGame(int players, bool syncTest, CInstance* caller);
+void Rollback_LeaveGame();
+void Rollback_StartGame();
+void Rollback_FrameStep(void* data);
+bool Rollback_FrameAdvance();
+void Rollback_Reset();
+
+// The reference check of persistent instances: one warning per variable that refers to an
+// instance outside the room's managed instances.
+void Rollback_CheckPersistentReferences();

@@ -1,0 +1,130 @@
+// A rollback game end to end in a game whose objects the builder writes: two players in the sync
+// test, every frame run twice from the state before, for 600 frames; a variable that changes from
+// outside the inputs is found by the state comparison, which names it.
+#include "Files/Code/CompiledCall.h"
+#include "Files/Support/Support_Random.h"
+#include "Files/Variable/Variable.h"
+#include "multiplayer/Rollback_Input.h"
+#include "multiplayer/Rollback_Services.h"
+#include "multiplayer/Rollback_Session.h"
+#include "support/EventsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using events_test::EventsTest;
+using events_test::Obj;
+
+constexpr int kStepRow = 3;
+int g_outsideCounter = 0; // changes on every run of a step, outside the game state
+
+class RollbackSessionTest : public EventsTest {
+protected:
+    void SetUp() override {
+        EventsTest::SetUp();
+        Rollback_ClearInputDefinition();
+        test_world::LoadObjects({Obj("Player", -1, {{3, 0, kStepRow}})});
+        ObjectLists_Build();
+        g_RollbackStages.garbageCollectStep = [] {};
+        g_RollbackStages.inputStep = [] {};
+        g_RollbackStages.drawStep = [] {};
+        g_RollbackStages.garbageCollectEnd = [] {};
+        g_RollbackInputDevices.keyHeld = [](int key) { return key == 39; }; // right held
+        g_RollbackInputDevices.gamepadConnected = [] { return false; };
+        for (int p = 0; p < 2; ++p) {
+            CInstance* i = Make(0, 100, 100);
+            i->m_instanceFlags |= kInstanceManaged | kInstanceCreated;
+            i->SetMemberReal("player", p, 0);
+            players_[p] = i;
+        }
+        dir_ = std::filesystem::temp_directory_path() / ("rollback_session_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+    }
+    void TearDown() override {
+        Rollback_LeaveGame();
+        Rollback_FrameStep(nullptr); // the reset
+        RollbackStages_Defaults();
+        RollbackInputDevices_Defaults();
+        Rollback_ClearInputDefinition();
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(dir_);
+        EventsTest::TearDown();
+    }
+    // The step: each player moves by its own input and by a random step from the game's generator.
+    static void Step(bool drift) {
+        events_test::g_rowBody[kStepRow] = [drift](int, CInstance* self, CInstance*) {
+            const int player = self->FindMember("player")->ToInt32();
+            ZDObjectBase* in = Rollback_GetInput(player, true);
+            const float dx = static_cast<float>(in->FindMember("right")->ToReal() - in->FindMember("left")->ToReal());
+            self->SetPosition(self->x + dx, self->y + static_cast<float>(Random_Int(3)) - 1);
+            if (in->FindMember("space")->ToReal() != 0)
+                self->SetMemberReal("jumps", self->FindMember("jumps") ? self->FindMember("jumps")->val + 1 : 1, 0);
+            if (drift) self->SetMemberReal("drift", ++g_outsideCounter, 0);
+        };
+    }
+    CInstance* players_[2] = {};
+    std::filesystem::path dir_, old_;
+};
+
+TEST_F(RollbackSessionTest, TwoPlayersRunSixHundredFramesOfTheSyncTestWithoutADesync) {
+    Step(false);
+    Rollback_CreateGame(2, true, nullptr);
+    EXPECT_NE(console_.text.find("Starting in local synctest mode, all events will fire twice."), std::string::npos);
+    EXPECT_TRUE(Rollback_Active);
+    events_test::g_seen.clear();
+    testing::internal::CaptureStderr();
+    for (int f = 0; f < 600; ++f) Rollback_FrameStep(nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.substr(0, 200), "") << console_.text.substr(0, 3000);
+    EXPECT_TRUE(g_Rollback.running);
+    EXPECT_EQ(g_Rollback.currentFrame, 600);
+    // Every frame from the second ran twice: 600 + 599 Step events for each of the two players.
+    EXPECT_EQ(events_test::g_seen.size(), 2u * (600 + 599));
+    EXPECT_FLOAT_EQ(players_[0]->x, 700); // right held for 600 frames
+    EXPECT_FALSE(std::filesystem::exists("state-original.log"));
+}
+
+TEST_F(RollbackSessionTest, AVariableChangedFromOutsideTheInputsIsFoundAndNamed) {
+    Step(true);
+    Rollback_CreateGame(2, true, nullptr);
+    console_.text.clear();
+    testing::internal::CaptureStderr();
+    for (int f = 0; f < 3; ++f) Rollback_FrameStep(nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Checksum for frame 2 does not match saved ("), std::string::npos) << err;
+    EXPECT_NE(console_.text.find("Instance 0 (Player) diff in varMap.drift: "), std::string::npos) << console_.text;
+    EXPECT_EQ(console_.text.find("diff in i_x"), std::string::npos) << console_.text;
+    EXPECT_TRUE(std::filesystem::exists("state-original.log"));
+    EXPECT_TRUE(std::filesystem::exists("state-rollback.log"));
+}
+
+TEST_F(RollbackSessionTest, ManagedObjectsCannotChangeBeforeTheGameStarts) {
+    Step(false);
+    g_Rollback.manualStart = true;
+    Rollback_CreateGame(1, false, nullptr);
+    EXPECT_NE(console_.text.find("Starting in single player mode."), std::string::npos);
+    events_test::g_rowBody[kStepRow] = [](int, CInstance* self, CInstance*) {
+        RValue v;
+        v.InitNumber(5);
+        Instance_AsObject(self)->SetVariable(Variable_FindOrAddSlot(self, "hp"), ARRAY_INDEX_NONE, &v);
+    };
+    console_.text.clear();
+    Rollback_FrameStep(nullptr);
+    EXPECT_FALSE(g_Rollback.running);
+    EXPECT_NE(console_.text.find("Managed object can't be changed before the game has started"), std::string::npos)
+        << console_.text;
+    EXPECT_EQ(players_[0]->FindMember("hp"), nullptr);
+    Rollback_StartGame();
+    Rollback_FrameStep(nullptr);
+    EXPECT_TRUE(g_Rollback.running);
+    EXPECT_EQ(players_[0]->FindMember("hp")->val, 5);
+    g_Rollback.manualStart = false;
+}
+
+} // namespace
