@@ -1,5 +1,4 @@
-// Services of rollback multiplayer that the runner shell and the script runtime call. The
-// registrar of the script built-ins is a least body (Rollback_Least.cpp) until they are built.
+// Services of rollback multiplayer that the runner shell and the script runtime call.
 #pragma once
 
 void Function_Rollback_Register();

@@ -7,6 +7,7 @@
 #include "multiplayer/Rollback_Input.h"
 #include "multiplayer/Rollback_Services.h"
 #include "multiplayer/Rollback_Session.h"
+#include "support/BuiltinByName.h"
 #include "support/EventsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,109 @@ TEST_F(RollbackSessionTest, ManagedObjectsCannotChangeBeforeTheGameStarts) {
     EXPECT_TRUE(g_Rollback.running);
     EXPECT_EQ(players_[0]->FindMember("hp")->val, 5);
     g_Rollback.manualStart = false;
+}
+
+} // namespace
+
+// ---- The script interface.
+
+namespace {
+
+class RollbackBuiltinsTest : public RollbackSessionTest {
+protected:
+    void SetUp() override {
+        RollbackSessionTest::SetUp();
+        static const bool registered = (Function_Rollback_Register(), true);
+        (void)registered;
+    }
+    RValue Call(const char* name, std::vector<RValue> args = {}, CInstance* self = nullptr) {
+        return test_support::CallBuiltinByName(name, args, self);
+    }
+    static RValue Num(double d) {
+        RValue v;
+        v.InitNumber(d);
+        return v;
+    }
+    static RValue Bool(bool b) {
+        RValue v;
+        v.InitBool(b);
+        return v;
+    }
+};
+
+TEST_F(RollbackBuiltinsTest, CreationPicksTheBackEndAndAJoinAttemptRefusesTheDefinesAfterIt) {
+    struct Case {
+        const char* what;
+        std::vector<RValue> args;
+        int session;
+        const char* message;
+    } cases[] = {
+        {"two players, sync test by default",
+         {Num(2)},
+         kSessionSyncTest,
+         "Starting in local synctest mode, all events will fire twice."},
+        {"one player without the sync test",
+         {Num(1), Bool(false)},
+         kSessionSinglePlayer,
+         "Starting in single player mode."},
+        {"two players without the sync test", {Num(2), Bool(false)}, kSessionNetwork, "are not supported"},
+        {"five players",
+         {Num(5)},
+         kSessionSyncTest,
+         "rollback_create_game, number of players set to 5 but must be in the range 1 to 4."},
+    };
+    for (Case& c : cases) {
+        console_.text.clear();
+        Call("rollback_create_game", c.args);
+        EXPECT_EQ(g_Rollback.sessionType, c.session) << c.what;
+        EXPECT_NE(console_.text.find(c.message), std::string::npos) << c.what << ": " << console_.text;
+        EXPECT_EQ(g_Rollback.backend != nullptr, c.session != kSessionNetwork) << c.what;
+        // Every define is refused once a game was created, even one that made no session.
+        console_.text.clear();
+        Call("rollback_use_manual_start");
+        Call("rollback_define_input", {Num(0)});
+        EXPECT_NE(console_.text.find("rollback_use_manual_start must be called before rollback_create_game and "
+                                     "rollback_join_game."),
+                  std::string::npos)
+            << c.what;
+        EXPECT_NE(console_.text.find("rollback_define_input must be called before"), std::string::npos) << c.what;
+        Rollback_LeaveGame();
+        Rollback_FrameStep(nullptr);
+        EXPECT_FALSE(g_Rollback.created) << c.what;
+    }
+    RValue joined = Call("rollback_join_game", {Num(0)});
+    EXPECT_EQ(joined.Kind(), VALUE_BOOL);
+    EXPECT_EQ(joined.val, 0);
+    console_.text.clear();
+    Call("rollback_use_late_join");
+    EXPECT_NE(console_.text.find("rollback_use_late_join must be called before"), std::string::npos);
+}
+
+TEST_F(RollbackBuiltinsTest, InputAndSyncOnFrameThroughTheBuiltins) {
+    EXPECT_EQ(Call("rollback_sync_on_frame", {Num(0)}).val, 0);
+    console_.text.clear();
+    Call("rollback_get_input", {Num(0)});
+    EXPECT_NE(console_.text.find("Do not read player input before the game has started. Call to rollback_get_input()."),
+              std::string::npos);
+    Call("rollback_create_game", {Num(2)});
+    Rollback_FrameStep(nullptr);
+    ASSERT_TRUE(g_Rollback.running);
+    EXPECT_EQ(Call("rollback_sync_on_frame", {Num(0)}).val, 1);
+    console_.text.clear();
+    Call("rollback_get_input", {Num(5)});
+    EXPECT_NE(console_.text.find("Input player_id 5 is out of range."), std::string::npos) << console_.text;
+    // Without an argument the calling instance's player_id is read, or player 0 with a message.
+    console_.text.clear();
+    RValue in = Call("rollback_get_input", {}, Make(0));
+    EXPECT_NE(console_.text.find("Could not find player_id on this instance, you need to pass it in to "
+                                 "rollback_get_input()."),
+              std::string::npos);
+    ASSERT_EQ(in.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(in.pObject->FindMember("right")->val, 1); // player 0 holds right
+    RValue frame;
+    ASSERT_TRUE(BuiltinVariable_Get(nullptr, BuiltinVariable_Find("rollback_current_frame"), ARRAY_INDEX_NONE, &frame));
+    EXPECT_EQ(frame.Kind(), VALUE_INT64);
+    EXPECT_EQ(frame.v64, 1);
 }
 
 } // namespace
