@@ -113,25 +113,6 @@ constexpr std::uint32_t kRecordClearedFlags = kInstanceHasElement | kInstanceInR
 constexpr std::uint32_t kLinkFlags = kInstanceHasElement | kInstanceInRTree | kInstanceObjectChanged |
                                      kInstanceInDeactivatedList | kInstanceDeactivated | kInstanceFromSource;
 
-bool Serialisable(std::uint32_t kind) {
-    switch (kind) {
-        case VALUE_REAL:
-        case VALUE_STRING:
-        case VALUE_ARRAY:
-        case VALUE_PTR:
-        case VALUE_UNDEFINED:
-        case VALUE_OBJECT:
-        case VALUE_INT32:
-        case VALUE_INT64:
-        case VALUE_NULL:
-        case VALUE_BOOL:
-        case VALUE_REF:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // ---- Writing ------------------------------------------------------------------------------
 
 class Writer {
