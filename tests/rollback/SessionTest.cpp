@@ -130,6 +130,49 @@ TEST_F(RollbackSessionTest, ManagedObjectsCannotChangeBeforeTheGameStarts) {
 
 } // namespace
 
+TEST_F(RollbackSessionTest, PersistentInstancesAreWarnedAboutReferencesOutsideTheRoomOnce) {
+    CInstance* keeper = players_[0];
+    keeper->m_instanceFlags |= kInstancePersistent;
+    CInstance* outsider = Make(0); // not managed: not in the state
+    const auto ref = [](CInstance* i) { return (std::int64_t(REFTYPE_INSTANCE) << 32) | std::uint32_t(i->id); };
+    keeper->SetMemberRef("friend", ref(players_[1]), 0);
+    // A struct that holds itself and, twice over, a reference to the outsider.
+    RValue box;
+    RValue_InitNewStruct(&box);
+    box.pObject->SetMemberValue("self", &box, 0);
+    box.pObject->SetMemberRef("lost", ref(outsider), 0);
+    keeper->SetMemberValue("box", &box, 0);
+    keeper->SetMemberValue("again", &box, 0);
+    // A non-persistent instance is not walked, whatever it holds.
+    players_[1]->SetMemberRef("ignored", ref(outsider), 0);
+    console_.text.clear();
+    Rollback_CheckPersistentReferences();
+    EXPECT_EQ(console_.Count("Warning! Object referenced in variable"), 1) << console_.text;
+    EXPECT_NE(console_.text.find("Warning! Object referenced in variable 'lost' does not exist in the current room."),
+              std::string::npos);
+}
+
+TEST_F(RollbackSessionTest, TheStartEventIsRaisedOnceWithFirstStart) {
+    test_world::LoadObjects({Obj("Player", -1, {{3, 0, kStepRow}, {7, kRollbackStartEvent, 4}})});
+    ObjectLists_Build();
+    Step(false);
+    std::vector<bool> starts;
+    events_test::g_rowBody[4] = [&starts](int, CInstance*, CInstance*) {
+        starts.push_back(g_Rollback.eventParam->FindMember("first_start")->val != 0);
+        EXPECT_EQ(g_Rollback.eventParam->FindMember("num_players")->val, 1);
+    };
+    Rollback_CreateGame(1, false, nullptr);
+    for (int f = 0; f < 5; ++f) Rollback_FrameStep(nullptr);
+    // One start event per instance of the room (two), each with first_start true.
+    EXPECT_EQ(starts, (std::vector<bool>{true, true}));
+    EXPECT_EQ(g_Rollback.currentFrame, 5);
+    Rollback_LeaveGame();
+    Rollback_FrameStep(nullptr);
+    EXPECT_NE(console_.text.find("Resetting the game state"), std::string::npos);
+    EXPECT_EQ(g_Rollback.sessionType, kSessionNone);
+    EXPECT_FALSE(Rollback_Active);
+}
+
 // ---- The script interface.
 
 namespace {
