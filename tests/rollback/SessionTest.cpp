@@ -20,7 +20,7 @@ namespace {
 using events_test::EventsTest;
 using events_test::Obj;
 
-constexpr int kStepRow = 3;
+constexpr int kStepRow = 3, kStartRow = 4;
 int g_outsideCounter = 0; // changes on every run of a step, outside the game state
 
 class RollbackSessionTest : public EventsTest {
@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         EventsTest::SetUp();
         Rollback_ClearInputDefinition();
-        test_world::LoadObjects({Obj("Player", -1, {{3, 0, kStepRow}})});
+        test_world::LoadObjects({Obj("Player", -1, {{3, 0, kStepRow}, {7, kRollbackStartEvent, kStartRow}})});
         ObjectLists_Build();
         g_RollbackStages.garbageCollectStep = [] {};
         g_RollbackStages.inputStep = [] {};
@@ -86,7 +86,9 @@ TEST_F(RollbackSessionTest, TwoPlayersRunSixHundredFramesOfTheSyncTestWithoutADe
     EXPECT_TRUE(g_Rollback.running);
     EXPECT_EQ(g_Rollback.currentFrame, 600);
     // Every frame from the second ran twice: 600 + 599 Step events for each of the two players.
-    EXPECT_EQ(events_test::g_seen.size(), 2u * (600 + 599));
+    int steps = 0;
+    for (const events_test::Seen& seen : events_test::g_seen) steps += seen.row == kStepRow;
+    EXPECT_EQ(steps, 2 * (600 + 599));
     EXPECT_FLOAT_EQ(players_[0]->x, 700); // right held for 600 frames
     EXPECT_FALSE(std::filesystem::exists("state-original.log"));
 }
@@ -153,14 +155,13 @@ TEST_F(RollbackSessionTest, PersistentInstancesAreWarnedAboutReferencesOutsideTh
 }
 
 TEST_F(RollbackSessionTest, TheStartEventIsRaisedOnceWithFirstStart) {
-    test_world::LoadObjects({Obj("Player", -1, {{3, 0, kStepRow}, {7, kRollbackStartEvent, 4}})});
-    ObjectLists_Build();
     Step(false);
     std::vector<bool> starts;
-    events_test::g_rowBody[4] = [&starts](int, CInstance*, CInstance*) {
+    events_test::g_rowBody[kStartRow] = [&starts](int, CInstance*, CInstance*) {
         starts.push_back(g_Rollback.eventParam->FindMember("first_start")->val != 0);
         EXPECT_EQ(g_Rollback.eventParam->FindMember("num_players")->val, 1);
     };
+    players_[1]->SetMemberReal("player", 0, 0); // one player: both instances read player 0
     Rollback_CreateGame(1, false, nullptr);
     for (int f = 0; f < 5; ++f) Rollback_FrameStep(nullptr);
     // One start event per instance of the room (two), each with first_start true.
