@@ -1,6 +1,5 @@
 // The rollback built-ins that scripts call to configure, create, drive and leave a rollback game,
-// and its read-only built-in variables. Player preferences, player information and the player
-// objects are not built yet: their built-ins are not registered.
+// and its read-only built-in variables.
 #include "Files/Code/Console.h"
 #include "Files/Code/Constructor.h"
 #include "Files/Code/ObjectKinds.h"
@@ -11,6 +10,7 @@
 #include "multiplayer/Rollback_Input.h"
 #include "multiplayer/Rollback_Services.h"
 #include "multiplayer/Rollback_Session.h"
+#include "multiplayer/Rollback_State.h"
 
 #include <string>
 
@@ -22,8 +22,6 @@ struct Settings {
     bool displayEvents = true;
     std::int32_t inputFrameDelay = -1;
     std::int32_t extraLatency = 0;
-    std::int32_t playerObject = -1;
-    std::string playerLayer;
 };
 Settings g_settings;
 
@@ -66,12 +64,69 @@ QF_BUILTIN(F_RollbackChat) {
 }
 QF_BUILTIN(F_RollbackDefinePlayer) {
     const std::int32_t object = Arg_GetInt32(args, 0);
-    if (g_Rollback.created && object != g_settings.playerObject) {
+    if (g_Rollback.created && object != g_Rollback.playerObjectIndex) {
         Error_Report("rollback_define_player must be called before rollback_create_game and rollback_join_game.");
         return;
     }
-    if (argc > 1 && args[1].Kind() == VALUE_STRING) g_settings.playerLayer = args[1].GetStringOrEmpty();
-    g_settings.playerObject = object;
+    if (argc > 1 && args[1].Kind() == VALUE_STRING) g_Rollback.playerLayer = args[1].GetStringOrEmpty();
+    g_Rollback.playerObjectIndex = object;
+}
+
+// A preferences value as a record; false when its bytes exceed what a record holds.
+bool PrefsRecord(const RValue& value, PlayerPrefsRecord* record) {
+    std::vector<std::uint8_t> bytes;
+    RollbackState_WriteValue(bytes, value);
+    if (bytes.size() > kPlayerPrefsMaxBytes) return false;
+    record->data = std::move(bytes);
+    record->set = true;
+    return true;
+}
+QF_BUILTIN(F_RollbackUsePlayerPrefs) {
+    if (RefusedWhenCreated("rollback_use_player_prefs")) return;
+    g_Rollback.usePlayerPrefs = true;
+    if (argc > 0) {
+        PlayerPrefsRecord record;
+        if (PrefsRecord(args[0], &record)) g_Rollback.localDefaultPrefs = record;
+    }
+}
+QF_BUILTIN(F_RollbackSetPlayerPrefs) {
+    if (!g_Rollback.usePlayerPrefs)
+        Error_Report("rollback_use_player_prefs must be called before rollback_set_player_prefs.");
+    if (g_Rollback.running) {
+        Error_Report("rollback_set_player_prefs has to be called before rollback_start_game.");
+        return;
+    }
+    PlayerPrefsRecord record;
+    if (!PrefsRecord(args[0], &record)) {
+        Error_Report("rollback_set_player_prefs failed to set the preferences.");
+        return;
+    }
+    if (g_Rollback.backend) {
+        if (g_Rollback.backend->SetLocalPlayerPrefs(record.data.data(), static_cast<std::uint32_t>(record.data.size())))
+            Error_Report("rollback_set_player_prefs failed to set the preferences.");
+    } else {
+        g_Rollback.localDefaultPrefs = record;
+    }
+}
+QF_BUILTIN(F_RollbackGetPlayerPrefs) {
+    if (!g_Rollback.usePlayerPrefs)
+        Error_Report("rollback_use_player_prefs must be called before rollback_get_player_prefs.");
+    const std::int32_t player = argc > 0 ? Arg_GetInt32(args, 0) : g_Rollback.localPlayer;
+    Result_Undefined(result);
+    const auto found = g_Rollback.prefs.find(player);
+    if (found == g_Rollback.prefs.end() || !found->second.set) return;
+    result.Release();
+    if (!RollbackState_ReadValue(found->second.data.data(), found->second.data.size(), &result)) result.InitUndefined();
+}
+QF_BUILTIN(F_RollbackGetInfo) {
+    if (!g_Rollback.running) {
+        Error_Report("Do not read player info before the game has started. Call to rollback_get_info().");
+        EmptyStruct(result);
+        return;
+    }
+    ZDObjectBase* info = Rollback_GetPlayerInfo(PlayerId(self, argc, args, "rollback_get_info"));
+    result.Release();
+    result.InitObject(info);
 }
 QF_BUILTIN(F_RollbackDefineInput) {
     if (RefusedWhenCreated("rollback_define_input")) return;
@@ -165,6 +220,9 @@ void Function_Rollback_Register() {
     Function_Add("rollback_use_manual_start", &F_RollbackUseManualStart, 0, false);
     Function_Add("rollback_use_late_join", &F_RollbackUseLateJoin, 0, false);
     Function_Add("rollback_chat", &F_RollbackChat, 2, false);
+    Function_Add("rollback_use_player_prefs", &F_RollbackUsePlayerPrefs, 1, false);
+    Function_Add("rollback_set_player_prefs", &F_RollbackSetPlayerPrefs, 1, false);
+    Function_Add("rollback_get_player_prefs", &F_RollbackGetPlayerPrefs, 1, false);
     Function_Add("rollback_define_player", &F_RollbackDefinePlayer, 1, false);
     Function_Add("rollback_define_input", &F_RollbackDefineInput, 1, false);
     Function_Add("rollback_define_mock_input", &F_RollbackDefineMockInput, 1, false);
@@ -175,6 +233,7 @@ void Function_Rollback_Register() {
     Function_Add("rollback_start_game", &F_RollbackStartGame, 1, false);
     Function_Add("rollback_leave_game", &F_RollbackLeaveGame, 1, false);
     Function_Add("rollback_get_input", &F_RollbackGetInput, 1, false);
+    Function_Add("rollback_get_info", &F_RollbackGetInfo, 1, false);
     Function_Add("rollback_use_random_input", &F_RollbackUseRandomInput, 1, false);
     Function_Add("rollback_display_events", &F_RollbackDisplayEvents, 1, false);
     Function_Add("rollback_sync_on_frame", &F_RollbackSyncOnFrame, 1, false);

@@ -14,6 +14,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Layers.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Variable/Variable.h"
@@ -23,8 +24,10 @@
 #include "multiplayer/Rollback_State.h"
 #include "multiplayer/Rollback_StateDiff.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -76,11 +79,10 @@ void SetActive(bool on) {
         Command_RebuildTrees();
 }
 
+ZDObjectBase* NewParameter();
+
 void RaiseStartEvent(bool firstStart) {
-    ZDObjectBase* param = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
-    RValue v;
-    v.InitObject(param);
-    Struct_InitPlain(&v, nullptr, nullptr, 0);
+    ZDObjectBase* param = NewParameter();
     param->SetMemberReal("num_players", g_Rollback.players, 0);
     param->SetMemberReal("player_id", g_Rollback.localPlayer, 0);
     param->SetMemberBool("first_start", firstStart, 0);
@@ -88,6 +90,33 @@ void RaiseStartEvent(bool firstStart) {
     g_Rollback.eventId = 0;
     g_Rollback.eventParam = param;
     Event_PerformAll(7, kRollbackStartEvent);
+}
+
+// A plain struct for an event's parameter.
+ZDObjectBase* NewParameter() {
+    ZDObjectBase* param = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    RValue v;
+    v.InitObject(param);
+    Struct_InitPlain(&v, nullptr, nullptr, 0);
+    return param;
+}
+
+// The members that the player information gives a player object or the info struct.
+void SetPlayerMembers(ZDObjectBase* target, std::int32_t p) {
+    const auto found = g_Rollback.playerInfo.find(p);
+    if (found == g_Rollback.playerInfo.end()) {
+        if (g_Rollback.players == 1 || g_Rollback.sessionType == kSessionSyncTest)
+            target->SetMemberString("player_name", ("local player " + std::to_string(p)).c_str(), 0);
+        else
+            Error_Report("Failed to get user info for player_id %d.", p);
+        return;
+    }
+    const PlayerInfo& info = found->second;
+    target->SetMemberString("player_name", info.name.c_str(), 0);
+    target->SetMemberString("player_avatar_url", info.avatarUrl.c_str(), 0);
+    target->SetMemberReal("player_avatar_sprite", info.avatarSprite, 0);
+    target->SetMemberString("player_type", info.guest ? "Guest" : "User", 0);
+    target->SetMemberString("player_user_id", info.userId.c_str(), 0);
 }
 
 bool RoomChangePending() {
@@ -152,6 +181,63 @@ void Rollback_CheckPersistentReferences() {
         if (i->m_instanceFlags & kInstancePersistent) check.CheckInstance(i);
 }
 
+// ---- Player objects and player information
+
+void Rollback_CreatePlayerObjects() {
+    g_OutputConsole->Output("Creating %d player objects in room.\n", static_cast<int>(g_Rollback.playerObjects.size()));
+    const char* name = g_Rollback.playerLayer.empty() ? "Instances" : g_Rollback.playerLayer.c_str();
+    CLayer* layer = Run_Room ? Layer_FindByName(Run_Room, name) : nullptr;
+    if (!layer) {
+        Error_Report("Could not get the layer to create players. You should pass layer name to the "
+                     "rollback_define_player function or create Instances layer.");
+        return;
+    }
+    std::vector<std::int32_t> ids;
+    for (const auto& entry : g_Rollback.playerObjects) ids.push_back(entry.first);
+    for (const std::int32_t p : ids) Rollback_CreatePlayerObject(layer, p);
+}
+
+void Rollback_CreatePlayerObject(CLayer* layer, std::int32_t p) {
+    g_OutputConsole->Output("Creating player object for player %d.\n", p);
+    if (g_Rollback.playerObjectIndex == -1) {
+        g_OutputConsole->Output("If player objects are created manually, make sure they are managed or multiplayer "
+                                "may not work correctly.\n");
+        return;
+    }
+    if (!Object_Exists(g_Rollback.playerObjectIndex)) {
+        g_OutputConsole->Output("Could not find the provided player object: %d.\n", g_Rollback.playerObjectIndex);
+        return;
+    }
+    CInstance* i = Run_Room->CreateInstanceLayer(0, 0, layer, g_Rollback.playerObjectIndex);
+    if (!i) return;
+    if (!(i->m_instanceFlags & kInstanceManaged))
+        Error_Report("Player objects must be managed when running multiplayer games.");
+    g_Rollback.playerObjects[p] = i->id;
+    SetPlayerMembers(i, p);
+    i->SetMemberReal("player_id", p, 0);
+    i->SetMemberBool("player_local", p == g_Rollback.localPlayer, 0);
+    RValue prefs;
+    prefs.InitUndefined();
+    const auto record = g_Rollback.prefs.find(p);
+    if (record != g_Rollback.prefs.end() && record->second.set)
+        RollbackState_ReadValue(record->second.data.data(), record->second.data.size(), &prefs);
+    i->SetMemberValue("player_prefs", &prefs, 0);
+    prefs.Release();
+    Event_Perform(i, i, 14, 0);
+    i->m_instanceFlags |= kInstanceCreated;
+    Event_Perform(i, i, 0, 0);
+}
+
+ZDObjectBase* Rollback_GetPlayerInfo(std::int32_t p) {
+    ZDObjectBase* out = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    if (p < 0 || p >= g_Rollback.players) {
+        Error_Report("Info player_id %d is out of range.", p);
+        return out;
+    }
+    SetPlayerMembers(out, p);
+    return out;
+}
+
 // ---- Creation, leaving and reset
 
 void Rollback_CreateGame(int players, bool syncTest, CInstance* caller) {
@@ -191,8 +277,18 @@ void Rollback_CreateGame(int players, bool syncTest, CInstance* caller) {
     g_Rollback.localPlayer = 0;
     const int added = g_Rollback.sessionType == kSessionSyncTest ? players : 1;
     for (int i = 0; i < added; ++i) {
+        PlayerInfo& info = g_Rollback.playerInfo[i];
+        info = PlayerInfo{};
+        info.name = "player " + std::to_string(i);
+        info.guest = i != 0;
         std::int32_t handle;
         b->AddPlayer({i == 0 ? 0 : 1, i + 1}, &handle);
+        const PlayerPrefsRecord& d = g_Rollback.localDefaultPrefs;
+        if (!d.set) continue;
+        const auto n = static_cast<std::uint32_t>(d.data.size());
+        const int r = g_Rollback.sessionType == kSessionSyncTest ? b->SetPlayerPrefs(d.data.data(), n, i)
+                                                                 : b->SetLocalPlayerPrefs(d.data.data(), n);
+        if (r != 0) Error_Report("rollback_create_game failed to set the default player preferences.");
     }
 }
 
@@ -219,6 +315,11 @@ void Rollback_Reset() {
     g_Rollback.eventId = 0;
     g_Rollback.eventParam = nullptr;
     g_Rollback.usePlayerPrefs = false;
+    g_Rollback.playerObjects.clear();
+    g_Rollback.playerInfo.clear();
+    g_Rollback.prefs.clear();
+    g_Rollback.localDefaultPrefs = PlayerPrefsRecord{};
+    g_Rollback.startSeed = 0;
     Run_SetRollbackValue3(nullptr, nullptr);
     Run_SetRollbackValue2(false);
     Rollback_FreeInputBuffers();
@@ -251,6 +352,7 @@ void Rollback_FrameStep(void*) {
         if (go && g_Rollback.firstFramePending) {
             g_Rollback.firstFramePending = false;
             Rollback_CheckPersistentReferences();
+            Rollback_CreatePlayerObjects();
         }
         if (go) {
             if (g_Rollback.localPlayer == -1) {
@@ -294,6 +396,7 @@ bool Rollback_FrameAdvance() {
     if (RoomChangePending()) {
         if (!g_RollbackStages.checkPendingRoom()) return false;
         Rollback_CheckPersistentReferences();
+        Rollback_CreatePlayerObjects();
         RaiseStartEvent(false);
     }
     b->AdvanceFrame();
@@ -337,15 +440,58 @@ void QFSessionListener::Free(void* block) {
 }
 
 void QFSessionListener::OnEvent(const RollbackEvent& event) {
+    ZDObjectBase* param = NewParameter();
+    bool perform = true;
     switch (event.type) {
-        case kRollbackEventRunning:
-            g_OutputConsole->Output("Rollback game is running.\n");
-            g_Rollback.running = true;
+        case kRollbackEventRunning: {
+            g_OutputConsole->Output("Game is running! You are player %u.\n",
+                                    static_cast<unsigned>(g_Rollback.localPlayer));
+            g_Rollback.playerObjects[g_Rollback.localPlayer] = -1;
+            if (g_Rollback.sessionType == kSessionSyncTest)
+                for (int i = 0; i < g_Rollback.players; ++i) g_Rollback.playerObjects[i] = -1;
             Rollback_AllocateInputBuffers(g_Rollback.players);
+            g_Rollback.running = true;
+            Run_SetRollbackFrame(g_Rollback.currentFrame);
+            Random_SetSeedLegacy(g_Rollback.startSeed);
+            for (CInstance* i : RollbackState_ManagedInstances()) i->image_index = 0;
+            perform = false;
             break;
+        }
+        case kRollbackEventChat: {
+            char text[sizeof event.payload + 1];
+            std::memcpy(text, event.payload, sizeof event.payload);
+            text[sizeof event.payload] = 0;
+            if (event.b == -1)
+                g_OutputConsole->Output("Received chat message from player %d to everyone: \"%s\".\n", event.a, text);
+            else
+                g_OutputConsole->Output("Received chat message from player %d to %d: \"%s\".\n", event.a, event.b,
+                                        text);
+            param->SetMemberString("message", text, 0);
+            param->SetMemberReal("from", event.a, 0);
+            param->SetMemberReal("to", event.b, 0);
+            break;
+        }
+        case kRollbackEventPrefs: {
+            g_OutputConsole->Output("Preferences set for player %d.\n", event.a);
+            const std::size_t n = static_cast<std::size_t>(std::clamp(event.b, 0, 800));
+            PlayerPrefsRecord& record = g_Rollback.prefs[event.a];
+            record.data.assign(event.payload, event.payload + n);
+            record.set = true;
+            RValue value;
+            if (RollbackState_ReadValue(record.data.data(), record.data.size(), &value)) {
+                param->SetMemberValue("preferences", &value, 0);
+                value.Release();
+            }
+            param->SetMemberReal("player_id", event.a, 0);
+            break;
+        }
         default:
             break;
     }
+    if (!perform) return;
+    g_Rollback.eventId = event.type;
+    g_Rollback.eventParam = param;
+    Event_PerformAll(7, kRollbackSessionEvent);
 }
 
 // The dump goes to the file the back end names, one line of 32 bytes after the state's summary.

@@ -11,12 +11,30 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 class CInstance;
 class ZDObjectBase;
 
 constexpr int kSessionSinglePlayer = 0, kSessionSyncTest = 1, kSessionNetwork = 2, kSessionNone = 3;
 constexpr int kRollbackStartEvent = 77;
+constexpr int kRollbackSessionEvent = 78;
+
+struct PlayerInfo {
+    std::string name;
+    std::string avatarUrl;
+    std::int32_t avatarSprite = -1; // no avatar image is made here
+    std::string status = "JOINED";
+    bool guest = false;
+    std::string userId;
+};
+
+// A player's stored preferences: one value in the state's value encoding.
+struct PlayerPrefsRecord {
+    std::vector<std::uint8_t> data;
+    bool set = false;
+};
 
 class QFSessionListener final : public IBackendListener {
 public:
@@ -50,6 +68,13 @@ struct RollbackGlobals {
     std::unique_ptr<Backend> backend;
     QFSessionListener listener;
     std::int32_t lastStateInstanceBytes = 0, lastStateInstanceCount = 0;
+    std::map<std::int32_t, std::int32_t> playerObjects; // player id -> instance id (-1: none yet)
+    std::map<std::int32_t, PlayerInfo> playerInfo;
+    std::map<std::int32_t, PlayerPrefsRecord> prefs;
+    PlayerPrefsRecord localDefaultPrefs;
+    std::uint32_t startSeed = 0;
+    std::int32_t playerObjectIndex = -1;
+    std::string playerLayer; // empty: "Instances"
 };
 extern RollbackGlobals g_Rollback;
 
@@ -71,6 +96,11 @@ void Rollback_StartGame();
 void Rollback_FrameStep(void* data);
 bool Rollback_FrameAdvance();
 void Rollback_Reset();
+
+void Rollback_CreatePlayerObjects();
+void Rollback_CreatePlayerObject(class CLayer* layer, std::int32_t playerId);
+// The result of rollback_get_info: the player's name, avatar, type and user id.
+ZDObjectBase* Rollback_GetPlayerInfo(std::int32_t playerId);
 
 // The reference check of persistent instances: one warning per variable that refers to an
 // instance outside the room's managed instances.

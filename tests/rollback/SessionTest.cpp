@@ -6,7 +6,9 @@
 #include "Files/Variable/Variable.h"
 #include "multiplayer/Rollback_Input.h"
 #include "multiplayer/Rollback_Services.h"
+#include "Files/Room/Room_Layers.h"
 #include "multiplayer/Rollback_Session.h"
+#include "multiplayer/Rollback_State.h"
 #include "support/BuiltinByName.h"
 #include "support/EventsTestSupport.h"
 
@@ -60,7 +62,10 @@ protected:
     // The step: each player moves by its own input and by a random step from the game's generator.
     static void Step(bool drift) {
         events_test::g_rowBody[kStepRow] = [drift](int, CInstance* self, CInstance*) {
-            const int player = self->FindMember("player")->ToInt32();
+            const RValue* id = self->FindMember("player");
+            if (!id) id = self->FindMember("player_id"); // the player objects
+            if (!id) return;
+            const int player = id->ToInt32();
             ZDObjectBase* in = Rollback_GetInput(player, true);
             const float dx = static_cast<float>(in->FindMember("right")->ToReal() - in->FindMember("left")->ToReal());
             self->SetPosition(self->x + dx, self->y + static_cast<float>(Random_Int(3)) - 1);
@@ -172,6 +177,73 @@ TEST_F(RollbackSessionTest, TheStartEventIsRaisedOnceWithFirstStart) {
     EXPECT_NE(console_.text.find("Resetting the game state"), std::string::npos);
     EXPECT_EQ(g_Rollback.sessionType, kSessionNone);
     EXPECT_FALSE(Rollback_Active);
+}
+
+TEST_F(RollbackSessionTest, TheSyncTestMakesOnePlayerObjectPerPlayerWithItsInformation) {
+    ASSERT_NE(Layer_Create(&roomStandIn_, 0, "Instances", kLayerKindOrdinary), nullptr);
+    g_Rollback.playerObjectIndex = 0;
+    Step(false);
+    Rollback_CreateGame(2, true, nullptr);
+    Rollback_FrameStep(nullptr);
+    ASSERT_EQ(g_Rollback.playerObjects.size(), 2u);
+    struct Expect {
+        const char* name;
+        bool local;
+        const char* type;
+    } expect[] = {{"player 0", true, "User"}, {"player 1", false, "Guest"}};
+    for (int p = 0; p < 2; ++p) {
+        CInstance* o = Instance_FindById(g_Rollback.playerObjects[p]);
+        ASSERT_NE(o, nullptr) << p;
+        EXPECT_STREQ(o->FindMember("player_name")->GetStringOrEmpty(), expect[p].name);
+        EXPECT_EQ(o->FindMember("player_local")->val != 0, expect[p].local);
+        EXPECT_STREQ(o->FindMember("player_type")->GetStringOrEmpty(), expect[p].type);
+        EXPECT_EQ(o->FindMember("player_id")->val, p);
+        EXPECT_EQ(o->FindMember("player_prefs")->Kind(), VALUE_UNDEFINED);
+    }
+    console_.text.clear();
+    ZDObjectBase* info = Rollback_GetPlayerInfo(2);
+    EXPECT_EQ(info->m_pMembers, nullptr);
+    EXPECT_NE(console_.text.find("Info player_id 2 is out of range."), std::string::npos);
+    g_Rollback.playerObjectIndex = -1;
+}
+
+TEST_F(RollbackSessionTest, WithoutAPlayerObjectEachPlayerGetsTheLineAboutManualObjects) {
+    ASSERT_NE(Layer_Create(&roomStandIn_, 0, "Instances", kLayerKindOrdinary), nullptr);
+    Step(false);
+    Rollback_CreateGame(2, true, nullptr);
+    console_.text.clear();
+    Rollback_FrameStep(nullptr);
+    EXPECT_EQ(console_.Count("If player objects are created manually, make sure they are managed"), 2);
+    EXPECT_NE(console_.text.find("Creating 2 player objects in room."), std::string::npos);
+}
+
+TEST_F(RollbackSessionTest, ChatAndPreferencesReachTheGameAsSessionEvents) {
+    test_world::LoadObjects({Obj("Player", -1, {{7, kRollbackSessionEvent, kStartRow}})});
+    ObjectLists_Build();
+    std::vector<std::int64_t> ids;
+    events_test::g_rowBody[kStartRow] = [&ids](int, CInstance*, CInstance*) { ids.push_back(g_Rollback.eventId); };
+    CInstance* listener = Make(0);
+    (void)listener;
+    g_Rollback.usePlayerPrefs = true;
+    Rollback_CreateGame(2, true, nullptr);
+    g_Rollback.backend->Chat("hello", -1);
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids.back(), kRollbackEventChat);
+    EXPECT_STREQ(g_Rollback.eventParam->FindMember("message")->GetStringOrEmpty(), "hello");
+    EXPECT_EQ(g_Rollback.eventParam->FindMember("to")->val, -1);
+    EXPECT_NE(console_.text.find("Received chat message from player 0 to everyone: \"hello\"."), std::string::npos);
+    // Preferences: a number is the kind word 0 and its double.
+    RValue v;
+    v.InitNumber(42);
+    std::vector<std::uint8_t> bytes;
+    RollbackState_WriteValue(bytes, v);
+    ASSERT_EQ(bytes.size(), 12u);
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(g_Rollback.backend->SetPlayerPrefs(bytes.data(), 12, 1), kBackendOk);
+    EXPECT_EQ(ids.back(), kRollbackEventPrefs);
+    EXPECT_EQ(g_Rollback.eventParam->FindMember("preferences")->val, 42);
+    EXPECT_EQ(g_Rollback.eventParam->FindMember("player_id")->val, 1);
+    EXPECT_TRUE(g_Rollback.prefs[1].set);
 }
 
 // ---- The script interface.
