@@ -22,7 +22,7 @@ namespace {
 using events_test::EventsTest;
 using events_test::Obj;
 
-constexpr int kStepRow = 3, kStartRow = 4;
+constexpr int kStepRow = 3, kStartRow = 4, kSessionRow = 5;
 int g_outsideCounter = 0; // changes on every run of a step, outside the game state
 
 class RollbackSessionTest : public EventsTest {
@@ -30,7 +30,9 @@ protected:
     void SetUp() override {
         EventsTest::SetUp();
         Rollback_ClearInputDefinition();
-        test_world::LoadObjects({Obj("Player", -1, {{3, 0, kStepRow}, {7, kRollbackStartEvent, kStartRow}})});
+        test_world::LoadObjects(
+            {Obj("Player", -1,
+                 {{3, 0, kStepRow}, {7, kRollbackStartEvent, kStartRow}, {7, kRollbackSessionEvent, kSessionRow}})});
         ObjectLists_Build();
         g_RollbackStages.garbageCollectStep = [] {};
         g_RollbackStages.inputStep = [] {};
@@ -218,12 +220,8 @@ TEST_F(RollbackSessionTest, WithoutAPlayerObjectEachPlayerGetsTheLineAboutManual
 }
 
 TEST_F(RollbackSessionTest, ChatAndPreferencesReachTheGameAsSessionEvents) {
-    test_world::LoadObjects({Obj("Player", -1, {{7, kRollbackSessionEvent, kStartRow}})});
-    ObjectLists_Build();
     std::vector<std::int64_t> ids;
-    events_test::g_rowBody[kStartRow] = [&ids](int, CInstance*, CInstance*) { ids.push_back(g_Rollback.eventId); };
-    CInstance* listener = Make(0);
-    (void)listener;
+    events_test::g_rowBody[kSessionRow] = [&ids](int, CInstance*, CInstance*) { ids.push_back(g_Rollback.eventId); };
     g_Rollback.usePlayerPrefs = true;
     Rollback_CreateGame(2, true, nullptr);
     g_Rollback.backend->Chat("hello", -1);
