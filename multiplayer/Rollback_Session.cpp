@@ -1,7 +1,7 @@
 // The rollback session, its frame step and its listener (see Rollback_Session.h).
 //
 // Sections: the stages and the guard; the persistent-reference check; creation, leaving and
-// reset; the frame step and the frame advance; the listener.
+// reset; the frame step and the frame advance; the state summary; the listener.
 #include "multiplayer/Rollback_Session.h"
 
 #include "Files/Code/Array.h"
@@ -403,6 +403,54 @@ bool Rollback_FrameAdvance() {
     return true;
 }
 
+// ---- The state summary
+
+void Rollback_PrintStateSummary(const std::uint8_t* state, std::int32_t size) {
+    constexpr std::size_t kRandomBytes = sizeof(RandomState);
+    const std::size_t bytes = state && size > 0 ? static_cast<std::size_t>(size) : 0;
+    const std::vector<std::uint8_t> copy(state, state + bytes);
+    std::uint64_t frame = 0;
+    std::int32_t room = -1;
+    if (bytes >= 12) {
+        std::memcpy(&frame, copy.data(), 8);
+        std::memcpy(&room, copy.data() + 8, 4);
+    }
+    g_OutputConsole->Output("** state summary **\n");
+    g_OutputConsole->Output("current frame: %d, current room: %d\n", static_cast<int>(frame), room);
+    g_OutputConsole->Output("size: %d bytes\n\n", static_cast<int>(bytes));
+    const std::size_t inputBytes = Rollback_OldCombinedInput().size();
+    const std::size_t tail = inputBytes + kRandomBytes;
+    std::vector<CInstance*> instances;
+    std::size_t at = 12;
+    if (bytes >= 16 + tail && !RollbackState_ReadInstanceList(copy.data(), bytes - tail, &at, instances))
+        instances.clear();
+    g_OutputConsole->Output("number of instances: %d\n", static_cast<int>(instances.size()));
+    for (CInstance* i : instances)
+        g_OutputConsole->Output("- %s, x: %4f, y: %4f\n", Object_GetName(i->m_objectIndex), static_cast<double>(i->x),
+                                static_cast<double>(i->y));
+    g_OutputConsole->Output("\n");
+    RollbackState_FreeDetached(instances);
+    if (bytes < 12 + tail) return;
+    std::string line;
+    char hex[16];
+    for (std::size_t k = 0; k < inputBytes; ++k) {
+        std::snprintf(hex, sizeof hex, "%02x ", copy[bytes - tail + k]);
+        line += hex;
+    }
+    g_OutputConsole->Output("\ninput data:\n%s\n", line.c_str());
+    RandomState random;
+    std::memcpy(&random, copy.data() + bytes - kRandomBytes, kRandomBytes);
+    g_OutputConsole->Output("random state:\n");
+    g_OutputConsole->Output("seed: %d\n", static_cast<int>(random.seed));
+    g_OutputConsole->Output("index: %d\n", static_cast<int>(random.index));
+    line.clear();
+    for (std::uint32_t w : random.words) {
+        std::snprintf(hex, sizeof hex, "%04x ", w);
+        line += hex;
+    }
+    g_OutputConsole->Output("state: %s\n", line.c_str());
+}
+
 // ---- The listener
 
 void QFSessionListener::SaveGameState(std::uint8_t** state, std::int32_t* size, std::int32_t** ids,
@@ -494,23 +542,24 @@ void QFSessionListener::OnEvent(const RollbackEvent& event) {
     Event_PerformAll(7, kRollbackSessionEvent);
 }
 
-// The dump goes to the file the back end names, one line of 32 bytes after the state's summary.
-bool QFSessionListener::LogGameState(const char* name, const std::uint8_t* state, std::int32_t size) {
-    std::FILE* out = name ? std::fopen(name, "w") : nullptr;
-    if (!out) return false;
-    std::uint64_t frame = 0;
-    std::int32_t room = -1, count = 0;
-    if (size >= 16) {
-        std::memcpy(&frame, state, 8);
-        std::memcpy(&room, state + 8, 4);
-        std::memcpy(&count, state + 12, 4);
+// The dump goes to the console after the state's summary, 32 bytes to a line; the name the
+// back end gives is not shown.
+bool QFSessionListener::LogGameState(const char*, const std::uint8_t* state, std::int32_t size) {
+    g_OutputConsole->Output("--------------------------\n");
+    Rollback_PrintStateSummary(state, size);
+    g_OutputConsole->Output("\n");
+    std::string line;
+    char hex[8];
+    for (std::int32_t k = 0; k < size; ++k) {
+        std::snprintf(hex, sizeof hex, "%02x ", state[k]);
+        line += hex;
+        if (k % 32 == 31) line += "\n";
+        if (line.size() > 3000) {
+            g_OutputConsole->Output("%s", line.c_str());
+            line.clear();
+        }
     }
-    std::fprintf(out, "--------------------------\n");
-    std::fprintf(out, "frame %llu, room %d, %d instances, %d bytes\n", static_cast<unsigned long long>(frame), room,
-                 count, size);
-    for (std::int32_t k = 0; k < size; ++k) std::fprintf(out, k % 32 == 31 ? "%02x \n" : "%02x ", state[k]);
-    std::fprintf(out, "\n--------------------------\n");
-    std::fclose(out);
+    g_OutputConsole->Output("%s\n--------------------------\n", line.c_str());
     return false;
 }
 

@@ -105,3 +105,7 @@ ZDObjectBase* Rollback_GetPlayerInfo(std::int32_t playerId);
 // The reference check of persistent instances: one warning per variable that refers to an
 // instance outside the room's managed instances.
 void Rollback_CheckPersistentReferences();
+
+// The state summary on the console: frame, room, size, each instance with its object and
+// position, the input bytes and the random state. A damaged instance list shows as none.
+void Rollback_PrintStateSummary(const std::uint8_t* state, std::int32_t size);

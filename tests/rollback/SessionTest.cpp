@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -110,8 +111,50 @@ TEST_F(RollbackSessionTest, AVariableChangedFromOutsideTheInputsIsFoundAndNamed)
     EXPECT_NE(err.find("Checksum for frame 2 does not match saved ("), std::string::npos) << err;
     EXPECT_NE(console_.text.find("Instance 0 (Player) diff in varMap.drift: "), std::string::npos) << console_.text;
     EXPECT_EQ(console_.text.find("diff in i_x"), std::string::npos) << console_.text;
-    EXPECT_TRUE(std::filesystem::exists("state-original.log"));
-    EXPECT_TRUE(std::filesystem::exists("state-rollback.log"));
+    // Both dumps go to the console with their summaries; no file is written.
+    const int summaries = console_.Count("** state summary **");
+    EXPECT_GE(summaries, 2);
+    EXPECT_EQ(summaries % 2, 0);
+    EXPECT_EQ(console_.Count("number of instances: 2\n- Player, x: "), summaries) << console_.text.substr(0, 3000);
+    EXPECT_FALSE(std::filesystem::exists("state-original.log"));
+}
+
+TEST_F(RollbackSessionTest, TheSummaryOfAnEmptyRoomShowsNoInstancesThenTheInputAndTheRandomState) {
+    Step(false);
+    Rollback_CreateGame(2, true, nullptr);
+    Rollback_FrameStep(nullptr); // the game runs: the input buffers exist
+    const std::size_t inputBytes = Rollback_OldCombinedInput().size();
+    ASSERT_GT(inputBytes, 0u);
+    std::vector<std::uint8_t> state(16 + inputBytes + sizeof(RandomState), 0);
+    const std::uint64_t frame = 7;
+    const std::int32_t room = 3;
+    std::memcpy(state.data(), &frame, 8);
+    std::memcpy(state.data() + 8, &room, 4);
+    state[16] = 0xab;
+    RandomState random{};
+    random.seed = 42;
+    random.index = 5;
+    random.words[0] = 0x1234;
+    std::memcpy(state.data() + state.size() - sizeof random, &random, sizeof random);
+    console_.text.clear();
+    Rollback_PrintStateSummary(state.data(), static_cast<std::int32_t>(state.size()));
+    std::string expected =
+        "** state summary **\ncurrent frame: 7, current room: 3\nsize: " + std::to_string(state.size()) +
+        " bytes\n\nnumber of instances: 0\n\n\ninput data:\nab ";
+    for (std::size_t k = 1; k < inputBytes; ++k) expected += "00 ";
+    expected += "\nrandom state:\nseed: 42\nindex: 5\nstate: 1234 ";
+    for (int k = 1; k < 16; ++k) expected += "0000 ";
+    expected += "\n";
+    EXPECT_EQ(console_.text, expected);
+}
+
+TEST_F(RollbackSessionTest, TheSummaryOfDamagedOrShortBytesShowsNoInstances) {
+    const std::uint8_t shortBytes[5] = {1, 2, 3, 4, 5};
+    Rollback_PrintStateSummary(shortBytes, 5);
+    Rollback_PrintStateSummary(nullptr, 0);
+    std::vector<std::uint8_t> damaged(16 + Rollback_OldCombinedInput().size() + sizeof(RandomState), 0xff);
+    Rollback_PrintStateSummary(damaged.data(), static_cast<std::int32_t>(damaged.size()));
+    EXPECT_EQ(console_.Count("number of instances: 0"), 3) << console_.text;
 }
 
 TEST_F(RollbackSessionTest, ManagedObjectsCannotChangeBeforeTheGameStarts) {
