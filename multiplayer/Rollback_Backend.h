@@ -18,9 +18,23 @@ constexpr int kBackendPrefsTooLong = 14;
 constexpr std::uint32_t kPlayerPrefsMaxBytes = 800;
 
 // Event codes raised by the back ends of this system.
+constexpr int kRollbackEventConnected = 1000;
+constexpr int kRollbackEventSynchronizing = 1001;
+constexpr int kRollbackEventSynchronized = 1002;
 constexpr int kRollbackEventRunning = 1003;
+constexpr int kRollbackEventDisconnected = 1004;
+constexpr int kRollbackEventStartDelay = 1005;
+constexpr int kRollbackEventInterrupted = 1006;
+constexpr int kRollbackEventResumed = 1007;
+constexpr int kRollbackEventGameFull = 1008;
+constexpr int kRollbackEventPlayerNumber = 1009;
+constexpr int kRollbackEventClientVersion = 1010;
+constexpr int kRollbackEventProtocolVersion = 1011;
+constexpr int kRollbackEventGameEnded = 1012;
 constexpr int kRollbackEventChat = 1013;
 constexpr int kRollbackEventPrefs = 1014;
+constexpr int kRollbackEventLatency = 1015;
+constexpr int kRollbackEventJoined = 1016;
 
 struct RollbackEvent {
     std::int32_t type = 0;

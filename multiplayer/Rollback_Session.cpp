@@ -15,9 +15,12 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Function/Function_Instance.h"
 #include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Variable/Variable.h"
+#include "Platform/Clock.h"
 #include "Platform/MemoryManager.h"
 #include "multiplayer/Rollback_Input.h"
 #include "multiplayer/Rollback_Services.h"
@@ -32,12 +35,12 @@
 #include <vector>
 
 RollbackGlobals g_Rollback;
-RollbackStages g_RollbackStages = {Run_GarbageCollectStep, Run_InputStep,         Run_UpdateStep,
-                                   Run_DrawStep,           Run_GarbageCollectEnd, Run_CheckPendingRoom};
+RollbackStages g_RollbackStages = {Run_GarbageCollectStep, Run_InputStep,        Run_UpdateStep,     Run_DrawStep,
+                                   Run_GarbageCollectEnd,  Run_CheckPendingRoom, Platform_TimeMicros};
 
 void RollbackStages_Defaults() {
-    g_RollbackStages = {Run_GarbageCollectStep, Run_InputStep,         Run_UpdateStep,
-                        Run_DrawStep,           Run_GarbageCollectEnd, Run_CheckPendingRoom};
+    g_RollbackStages = {Run_GarbageCollectStep, Run_InputStep,        Run_UpdateStep,     Run_DrawStep,
+                        Run_GarbageCollectEnd,  Run_CheckPendingRoom, Platform_TimeMicros};
 }
 
 namespace rollback_session {
@@ -86,7 +89,7 @@ void RaiseStartEvent(bool firstStart) {
     param->SetMemberReal("num_players", g_Rollback.players, 0);
     param->SetMemberReal("player_id", g_Rollback.localPlayer, 0);
     param->SetMemberBool("first_start", firstStart, 0);
-    param->SetMemberBool("late_join", false, 0);
+    param->SetMemberBool("late_join", g_Rollback.lateJoin, 0);
     g_Rollback.eventId = 0;
     g_Rollback.eventParam = param;
     Event_PerformAll(7, kRollbackStartEvent);
@@ -228,6 +231,11 @@ void Rollback_CreatePlayerObject(CLayer* layer, std::int32_t p) {
     Event_Perform(i, i, 0, 0);
 }
 
+void Rollback_SetPlayerStatus(std::int32_t playerId, const char* status) {
+    const auto found = g_Rollback.playerInfo.find(playerId);
+    if (found != g_Rollback.playerInfo.end()) found->second.status = status;
+}
+
 ZDObjectBase* Rollback_GetPlayerInfo(std::int32_t p) {
     ZDObjectBase* out = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
     if (p < 0 || p >= g_Rollback.players) {
@@ -307,7 +315,8 @@ void Rollback_Reset() {
     g_Rollback.backend.reset();
     g_Rollback.firstFramePending = true;
     g_Rollback.startEventRaised = g_Rollback.created = g_Rollback.resetRequested = false;
-    g_Rollback.running = false;
+    g_Rollback.running = g_Rollback.connected = g_Rollback.lateJoin = false;
+    g_Rollback.startDelayUntil = 0;
     g_Rollback.players = 0;
     g_Rollback.localPlayer = -1;
     g_Rollback.sessionType = kSessionNone;
@@ -339,6 +348,14 @@ void Rollback_FrameStep(void*) {
     random.Enter();
     g_RollbackStages.garbageCollectStep();
     b->Poll();
+    if (g_Rollback.startDelayUntil != 0) {
+        if (g_RollbackStages.nowMicros() < g_Rollback.startDelayUntil) {
+            g_RollbackStages.garbageCollectEnd();
+            random.Leave();
+            return;
+        }
+        g_Rollback.startDelayUntil = 0;
+    }
     g_RollbackStages.inputStep();
     if (!g_Rollback.running) {
         Guarded(kBeforeStart, [] { g_RollbackStages.updateStep(); });
@@ -352,7 +369,7 @@ void Rollback_FrameStep(void*) {
         if (go && g_Rollback.firstFramePending) {
             g_Rollback.firstFramePending = false;
             Rollback_CheckPersistentReferences();
-            Rollback_CreatePlayerObjects();
+            if (!g_Rollback.lateJoin) Rollback_CreatePlayerObjects();
         }
         if (go) {
             if (g_Rollback.localPlayer == -1) {
@@ -453,6 +470,26 @@ void Rollback_PrintStateSummary(const std::uint8_t* state, std::int32_t size) {
 
 // ---- The listener
 
+namespace rollback_session {
+
+// A reset request: the next frame step resets the session.
+void RequestReset() {
+    g_Rollback.resetRequested = true;
+    g_Rollback.running = false;
+}
+
+// The text of an event record from byte `from` of the record (its fields, then its payload), to
+// the first zero byte or the record's end.
+std::string RecordText(const RollbackEvent& event, std::size_t from) {
+    static_assert(sizeof(RollbackEvent) == 12 + sizeof event.payload, "the record has no padding");
+    const auto* record = reinterpret_cast<const std::uint8_t*>(&event);
+    std::string out;
+    for (std::size_t k = from; k < sizeof(RollbackEvent) && record[k]; ++k) out += static_cast<char>(record[k]);
+    return out;
+}
+
+} // namespace rollback_session
+
 void QFSessionListener::SaveGameState(std::uint8_t** state, std::int32_t* size, std::int32_t** ids,
                                       std::int32_t* idsSize) {
     std::vector<std::uint8_t> bytes;
@@ -490,19 +527,119 @@ void QFSessionListener::Free(void* block) {
 void QFSessionListener::OnEvent(const RollbackEvent& event) {
     ZDObjectBase* param = NewParameter();
     bool perform = true;
+    std::int32_t c = 0; // the third field: the payload's first four bytes
+    std::memcpy(&c, event.payload, 4);
     switch (event.type) {
         case kRollbackEventRunning: {
             g_OutputConsole->Output("Game is running! You are player %u.\n",
                                     static_cast<unsigned>(g_Rollback.localPlayer));
-            g_Rollback.playerObjects[g_Rollback.localPlayer] = -1;
+            if (!g_Rollback.lateJoin) g_Rollback.playerObjects[g_Rollback.localPlayer] = -1;
             if (g_Rollback.sessionType == kSessionSyncTest)
                 for (int i = 0; i < g_Rollback.players; ++i) g_Rollback.playerObjects[i] = -1;
-            Rollback_AllocateInputBuffers(g_Rollback.players);
+            if (g_Rollback.sessionType == kSessionSyncTest || g_Rollback.sessionType == kSessionSinglePlayer)
+                Rollback_AllocateInputBuffers(g_Rollback.players);
             g_Rollback.running = true;
             Run_SetRollbackFrame(g_Rollback.currentFrame);
-            Random_SetSeedLegacy(g_Rollback.startSeed);
-            for (CInstance* i : RollbackState_ManagedInstances()) i->image_index = 0;
+            if (!g_Rollback.lateJoin) {
+                Random_SetSeedLegacy(g_Rollback.startSeed);
+                for (CInstance* i : RollbackState_ManagedInstances()) i->image_index = 0;
+            }
             perform = false;
+            break;
+        }
+        case kRollbackEventConnected:
+            g_OutputConsole->Output("Connected to player %d.\n", event.a);
+            g_Rollback.playerObjects[event.a] = -1;
+            param->SetMemberReal("player_id", event.a, 0);
+            break;
+        case kRollbackEventSynchronizing:
+            if (event.b == 1)
+                g_OutputConsole->Output("Synchronizing with player %d, progress: %d%%\n", event.a,
+                                        c != 0 ? 100 / c : 0);
+            param->SetMemberReal("player_id", event.a, 0);
+            param->SetMemberReal("count", event.b, 0);
+            param->SetMemberReal("total", c, 0);
+            break;
+        case kRollbackEventSynchronized:
+            g_OutputConsole->Output("Synchronized with player %d.\n", event.a);
+            param->SetMemberReal("player_id", event.a, 0);
+            break;
+        case kRollbackEventDisconnected: {
+            g_OutputConsole->Output("Disconnected from player %u.\n", static_cast<unsigned>(event.a));
+            const auto found = g_Rollback.playerObjects.find(event.a);
+            if (found != g_Rollback.playerObjects.end()) {
+                if (found->second != -1 && Instance_FindById(found->second))
+                    Instance_DestroyTarget(nullptr, nullptr, found->second, true, false);
+                g_Rollback.playerObjects.erase(found);
+                Rollback_SetPlayerStatus(event.a, "DISCONNECTED");
+            }
+            param->SetMemberReal("player_id", event.a, 0);
+            break;
+        }
+        case kRollbackEventStartDelay: {
+            const double fps = FrameTimer_GetFPS(&g_MainFrameTimer);
+            const double micros = fps > 0 ? static_cast<double>(event.a) * 1000000.0 / fps : 0.0;
+            g_Rollback.startDelayUntil = g_RollbackStages.nowMicros() + static_cast<std::int64_t>(micros);
+            perform = false;
+            break;
+        }
+        case kRollbackEventInterrupted:
+            g_OutputConsole->Output("Connection to player %u interrupted, timeout: %d\n",
+                                    static_cast<unsigned>(event.a), event.b);
+            Rollback_SetPlayerStatus(event.a, "INTERRUPTED");
+            param->SetMemberReal("player_id", event.a, 0);
+            param->SetMemberReal("timeout", event.b, 0);
+            break;
+        case kRollbackEventResumed:
+            g_OutputConsole->Output("Connection to player %u resumed.\n", static_cast<unsigned>(event.a));
+            Rollback_SetPlayerStatus(event.a, "RESUMED");
+            param->SetMemberReal("player_id", event.a, 0);
+            break;
+        case kRollbackEventGameFull:
+            g_OutputConsole->Output("Game is full!\n");
+            RequestReset();
+            break;
+        case kRollbackEventPlayerNumber:
+            g_OutputConsole->Output("Server says you are player %d of total %d players.\n", event.a, event.b);
+            Random_SetSeedLegacy(g_Rollback.startSeed);
+            g_Rollback.currentFrame = 0;
+            if (c >= 0) {
+                g_Rollback.lateJoin = true;
+                g_Rollback.currentFrame = c;
+            }
+            g_Rollback.localPlayer = event.a;
+            g_Rollback.players = event.b;
+            g_Rollback.connected = true;
+            Rollback_AllocateInputBuffers(event.b);
+            param->SetMemberReal("player_id", event.a, 0);
+            param->SetMemberReal("num_players", event.b, 0);
+            break;
+        case kRollbackEventClientVersion:
+            g_OutputConsole->Output("Client version unsupported\n");
+            RequestReset();
+            break;
+        case kRollbackEventProtocolVersion:
+            g_OutputConsole->Output("Unsupported protocol version. Error: %s\n", RecordText(event, 5).c_str());
+            RequestReset();
+            break;
+        case kRollbackEventGameEnded:
+            g_OutputConsole->Output("The game has ended. Error: %s\n", RecordText(event, 4).c_str());
+            SetActive(false);
+            RequestReset();
+            break;
+        case kRollbackEventLatency:
+            g_OutputConsole->Output("Latency too high, not allowed to join game.\n");
+            RequestReset();
+            break;
+        case kRollbackEventJoined: {
+            g_OutputConsole->Output("Player %d joined the game.\n", event.a);
+            const char* name = g_Rollback.playerLayer.empty() ? "Instances" : g_Rollback.playerLayer.c_str();
+            CLayer* layer = Run_Room ? Layer_FindByName(Run_Room, name) : nullptr;
+            if (layer)
+                Rollback_CreatePlayerObject(layer, event.a);
+            else
+                Error_Report("Could not get the layer to create players. You should pass layer name to the "
+                             "rollback_define_player function or create Instances layer.");
             break;
         }
         case kRollbackEventChat: {

@@ -55,6 +55,9 @@ struct RollbackGlobals {
     bool created = false;
     bool resetRequested = false;
     bool running = false;
+    bool connected = false;
+    bool lateJoin = false;
+    std::int64_t startDelayUntil = 0; // microseconds on the stages' clock; 0: none
     int players = 0;
     std::int32_t localPlayer = -1;
     int sessionType = kSessionNone;
@@ -86,6 +89,7 @@ struct RollbackStages {
     void (*drawStep)();
     void (*garbageCollectEnd)();
     bool (*checkPendingRoom)();
+    std::int64_t (*nowMicros)(); // the clock of the start delay
 };
 extern RollbackStages g_RollbackStages;
 void RollbackStages_Defaults();
@@ -101,6 +105,8 @@ void Rollback_CreatePlayerObjects();
 void Rollback_CreatePlayerObject(class CLayer* layer, std::int32_t playerId);
 // The result of rollback_get_info: the player's name, avatar, type and user id.
 ZDObjectBase* Rollback_GetPlayerInfo(std::int32_t playerId);
+// The status text of a player who has information; nothing for any other.
+void Rollback_SetPlayerStatus(std::int32_t playerId, const char* status);
 
 // The reference check of persistent instances: one warning per variable that refers to an
 // instance outside the room's managed instances.

@@ -2,6 +2,7 @@
 // test, every frame run twice from the state before, for 600 frames; a variable that changes from
 // outside the inputs is found by the state comparison, which names it.
 #include "Files/Code/CompiledCall.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Support/Support_Random.h"
 #include "Files/Variable/Variable.h"
 #include "multiplayer/Rollback_Input.h"
@@ -389,3 +390,163 @@ TEST_F(RollbackBuiltinsTest, InputAndSyncOnFrameThroughTheBuiltins) {
 }
 
 } // namespace
+
+// ---- The session events a connection would raise.
+
+namespace {
+
+struct EventRow {
+    const char* name;
+    std::int32_t type, a, b, c;
+    const char* text;   // placed at byte 16 of the record (after the third field), or null
+    const char* line;   // the console line, or null for none
+    bool performed;     // the game's session event ran with this id
+    const char* member; // one parameter member and its value, or null
+    double value;
+    bool resetRequested;
+};
+
+std::int64_t g_fakeMicros = 0;
+
+class RollbackEventsTest : public RollbackSessionTest {};
+
+} // namespace
+
+TEST_F(RollbackEventsTest, EachEventPrintsItsLineActsAndReachesTheGameWithItsParameter) {
+    const EventRow rows[] = {
+        {"connected", 1000, 3, 0, 0, nullptr, "Connected to player 3.\n", true, "player_id", 3, false},
+        {"synchronizing", 1001, 1, 1, 4, nullptr, "Synchronizing with player 1, progress: 25%\n", true, "total", 4,
+         false},
+        {"synchronizing, later step", 1001, 1, 2, 4, nullptr, nullptr, true, "count", 2, false},
+        {"synchronized", 1002, 1, 0, 0, nullptr, "Synchronized with player 1.\n", true, "player_id", 1, false},
+        {"interrupted", 1006, 1, 500, 0, nullptr, "Connection to player 1 interrupted, timeout: 500\n", true, "timeout",
+         500, false},
+        {"resumed", 1007, 1, 0, 0, nullptr, "Connection to player 1 resumed.\n", true, "player_id", 1, false},
+        {"game full", 1008, 0, 0, 0, nullptr, "Game is full!\n", true, nullptr, 0, true},
+        {"client version", 1010, 0, 0, 0, nullptr, "Client version unsupported\n", true, nullptr, 0, true},
+        {"latency", 1015, 0, 0, 0, nullptr, "Latency too high, not allowed to join game.\n", true, nullptr, 0, true},
+        {"game ended", 1012, 0, 0, 0, "bye", "The game has ended. Error: \n", true, nullptr, 0, true},
+        {"start delay", 1005, 2, 0, 0, nullptr, nullptr, false, nullptr, 0, false},
+    };
+    std::vector<std::int64_t> ids;
+    events_test::g_rowBody[kSessionRow] = [&ids](int, CInstance*, CInstance*) { ids.push_back(g_Rollback.eventId); };
+    for (const EventRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        Rollback_CreateGame(2, true, nullptr);
+        console_.text.clear();
+        ids.clear();
+        RollbackEvent event;
+        event.type = row.type;
+        event.a = row.a;
+        event.b = row.b;
+        std::memcpy(event.payload, &row.c, 4);
+        if (row.text) std::memcpy(event.payload + 4, row.text, std::strlen(row.text));
+        g_Rollback.listener.OnEvent(event);
+        if (row.line) {
+            EXPECT_NE(console_.text.find(row.line), std::string::npos) << console_.text;
+        } else {
+            EXPECT_EQ(console_.text, "");
+        }
+        EXPECT_EQ(!ids.empty(), row.performed);
+        if (row.performed) {
+            EXPECT_EQ(ids.back(), row.type);
+            if (row.member) {
+                EXPECT_EQ(g_Rollback.eventParam->FindMember(row.member)->val, row.value);
+            }
+        }
+        EXPECT_EQ(g_Rollback.resetRequested, row.resetRequested);
+        Rollback_LeaveGame();
+        Rollback_FrameStep(nullptr);
+    }
+}
+
+TEST_F(RollbackEventsTest, StatusesFollowTheConnectionAndADisconnectedPlayerLosesItsObject) {
+    Rollback_CreateGame(2, true, nullptr);
+    RollbackEvent event;
+    event.type = kRollbackEventInterrupted;
+    event.a = 1;
+    g_Rollback.listener.OnEvent(event);
+    EXPECT_EQ(g_Rollback.playerInfo[1].status, "INTERRUPTED");
+    event.type = kRollbackEventResumed;
+    g_Rollback.listener.OnEvent(event);
+    EXPECT_EQ(g_Rollback.playerInfo[1].status, "RESUMED");
+    g_Rollback.playerObjects[1] = players_[1]->id;
+    event.type = kRollbackEventDisconnected;
+    g_Rollback.listener.OnEvent(event);
+    EXPECT_NE(console_.text.find("Disconnected from player 1.\n"), std::string::npos);
+    EXPECT_EQ(g_Rollback.playerInfo[1].status, "DISCONNECTED");
+    EXPECT_EQ(g_Rollback.playerObjects.count(1), 0u);
+    EXPECT_TRUE(players_[1]->m_instanceFlags &
+                (kInstanceDestroyed | kInstanceDeferredDestroy)); // deferred in a sync test
+    // A player who is not in the map: the line only, nothing else changes.
+    event.a = 9;
+    g_Rollback.listener.OnEvent(event);
+    EXPECT_NE(console_.text.find("Disconnected from player 9.\n"), std::string::npos);
+    EXPECT_EQ(g_Rollback.playerInfo.count(9), 0u);
+}
+
+TEST_F(RollbackEventsTest, ThePlayerNumberFromAServerSetsTheLocalPlayerAndALateJoinFrame) {
+    Rollback_CreateGame(1, false, nullptr);
+    RollbackEvent event;
+    event.type = kRollbackEventPlayerNumber;
+    event.a = 2;
+    event.b = 3;
+    const std::int32_t frame = 120;
+    std::memcpy(event.payload, &frame, 4);
+    g_Rollback.listener.OnEvent(event);
+    EXPECT_NE(console_.text.find("Server says you are player 2 of total 3 players.\n"), std::string::npos);
+    EXPECT_EQ(g_Rollback.localPlayer, 2);
+    EXPECT_EQ(g_Rollback.players, 3);
+    EXPECT_TRUE(g_Rollback.connected);
+    EXPECT_TRUE(g_Rollback.lateJoin);
+    EXPECT_EQ(g_Rollback.currentFrame, 120);
+    EXPECT_EQ(Rollback_InputPlayerCount(), 3);
+    EXPECT_EQ(g_Rollback.eventParam->FindMember("num_players")->val, 3);
+}
+
+TEST_F(RollbackEventsTest, AStartDelayHoldsTheGameLogicUntilTheClockPassesIt) {
+    Step(false);
+    const double oldFps = FrameTimer_GetFPS(&g_MainFrameTimer);
+    FrameTimer_SetFPS(&g_MainFrameTimer, 60);
+    g_fakeMicros = 1000;
+    g_RollbackStages.nowMicros = [] { return g_fakeMicros; };
+    Rollback_CreateGame(2, true, nullptr);
+    Rollback_FrameStep(nullptr); // the game runs
+    RollbackEvent event;
+    event.type = kRollbackEventStartDelay;
+    event.a = 2;
+    g_Rollback.listener.OnEvent(event);
+    EXPECT_EQ(g_Rollback.startDelayUntil, 1000 + 33333);
+    const std::int64_t frame = g_Rollback.currentFrame;
+    Rollback_FrameStep(nullptr);
+    Rollback_FrameStep(nullptr);
+    EXPECT_EQ(g_Rollback.currentFrame, frame); // held
+    g_fakeMicros += 33333;
+    Rollback_FrameStep(nullptr);
+    EXPECT_EQ(g_Rollback.startDelayUntil, 0);
+    EXPECT_EQ(g_Rollback.currentFrame, frame + 1);
+    FrameTimer_SetFPS(&g_MainFrameTimer, oldFps);
+}
+
+TEST_F(RollbackEventsTest, AJoiningPlayerGetsAnObjectOnThePlayerLayerOrTheMessage) {
+    Rollback_CreateGame(2, true, nullptr);
+    RollbackEvent event;
+    event.type = kRollbackEventJoined;
+    event.a = 1;
+    g_Rollback.playerLayer = "NoSuchLayer";
+    g_Rollback.listener.OnEvent(event);
+    g_Rollback.playerLayer.clear();
+    EXPECT_NE(console_.text.find("Player 1 joined the game.\n"), std::string::npos);
+    EXPECT_NE(console_.text.find("Could not get the layer to create players."), std::string::npos);
+}
+
+TEST_F(RollbackEventsTest, TheProtocolMessageTakesItsTextFromTheRecord) {
+    Rollback_CreateGame(2, true, nullptr);
+    RollbackEvent event;
+    event.type = kRollbackEventProtocolVersion;
+    const char text[] = "old";
+    std::memcpy(reinterpret_cast<std::uint8_t*>(&event) + 5, text, sizeof text);
+    g_Rollback.listener.OnEvent(event);
+    EXPECT_NE(console_.text.find("Unsupported protocol version. Error: old\n"), std::string::npos) << console_.text;
+    EXPECT_TRUE(g_Rollback.resetRequested);
+}
