@@ -422,8 +422,11 @@ bool Rollback_FrameAdvance() {
 
 // ---- The state summary
 
-void Rollback_PrintStateSummary(const std::uint8_t* state, std::int32_t size) {
+std::string Rollback_StateSummary(const std::uint8_t* state, std::int32_t size) {
     constexpr std::size_t kRandomBytes = sizeof(RandomState);
+    std::string out;
+    char text[256];
+    const auto add = [&out, &text](int n) { out.append(text, static_cast<std::size_t>(std::clamp(n, 0, 255))); };
     const std::size_t bytes = state && size > 0 ? static_cast<std::size_t>(size) : 0;
     const std::vector<std::uint8_t> copy(state, state + bytes);
     std::uint64_t frame = 0;
@@ -432,40 +435,38 @@ void Rollback_PrintStateSummary(const std::uint8_t* state, std::int32_t size) {
         std::memcpy(&frame, copy.data(), 8);
         std::memcpy(&room, copy.data() + 8, 4);
     }
-    g_OutputConsole->Output("** state summary **\n");
-    g_OutputConsole->Output("current frame: %d, current room: %d\n", static_cast<int>(frame), room);
-    g_OutputConsole->Output("size: %d bytes\n\n", static_cast<int>(bytes));
+    out += "** state summary **\n";
+    add(std::snprintf(text, sizeof text, "current frame: %d, current room: %d\n", static_cast<int>(frame), room));
+    add(std::snprintf(text, sizeof text, "size: %d bytes\n\n", static_cast<int>(bytes)));
     const std::size_t inputBytes = Rollback_OldCombinedInput().size();
     const std::size_t tail = inputBytes + kRandomBytes;
     std::vector<CInstance*> instances;
     std::size_t at = 12;
     if (bytes >= 16 + tail && !RollbackState_ReadInstanceList(copy.data(), bytes - tail, &at, instances))
         instances.clear();
-    g_OutputConsole->Output("number of instances: %d\n", static_cast<int>(instances.size()));
+    add(std::snprintf(text, sizeof text, "number of instances: %d\n", static_cast<int>(instances.size())));
     for (CInstance* i : instances)
-        g_OutputConsole->Output("- %s, x: %4f, y: %4f\n", Object_GetName(i->m_objectIndex), static_cast<double>(i->x),
-                                static_cast<double>(i->y));
-    g_OutputConsole->Output("\n");
+        add(std::snprintf(text, sizeof text, "- %.200s, x: %4f, y: %4f\n", Object_GetName(i->m_objectIndex),
+                          static_cast<double>(i->x), static_cast<double>(i->y)));
+    out += "\n";
     RollbackState_FreeDetached(instances);
-    if (bytes < 12 + tail) return;
-    std::string line;
-    char hex[16];
-    for (std::size_t k = 0; k < inputBytes; ++k) {
-        std::snprintf(hex, sizeof hex, "%02x ", copy[bytes - tail + k]);
-        line += hex;
-    }
-    g_OutputConsole->Output("\ninput data:\n%s\n", line.c_str());
+    if (bytes < 12 + tail) return out;
+    out += "\ninput data:\n";
+    for (std::size_t k = 0; k < inputBytes; ++k) add(std::snprintf(text, sizeof text, "%02x ", copy[bytes - tail + k]));
     RandomState random;
     std::memcpy(&random, copy.data() + bytes - kRandomBytes, kRandomBytes);
-    g_OutputConsole->Output("random state:\n");
-    g_OutputConsole->Output("seed: %d\n", static_cast<int>(random.seed));
-    g_OutputConsole->Output("index: %d\n", static_cast<int>(random.index));
-    line.clear();
-    for (std::uint32_t w : random.words) {
-        std::snprintf(hex, sizeof hex, "%04x ", w);
-        line += hex;
-    }
-    g_OutputConsole->Output("state: %s\n", line.c_str());
+    out += "\nrandom state:\n";
+    add(std::snprintf(text, sizeof text, "seed: %d\nindex: %d\nstate: ", static_cast<int>(random.seed),
+                      static_cast<int>(random.index)));
+    for (std::uint32_t w : random.words) add(std::snprintf(text, sizeof text, "%04x ", w));
+    out += "\n";
+    return out;
+}
+
+void Rollback_PrintStateSummary(const std::uint8_t* state, std::int32_t size) {
+    const std::string summary = Rollback_StateSummary(state, size);
+    for (std::size_t at = 0; at < summary.size(); at += 2000)
+        g_OutputConsole->Output("%s", summary.substr(at, 2000).c_str());
 }
 
 // ---- The listener
@@ -679,24 +680,15 @@ void QFSessionListener::OnEvent(const RollbackEvent& event) {
     Event_PerformAll(7, kRollbackSessionEvent);
 }
 
-// The dump goes to the console after the state's summary, 32 bytes to a line; the name the
-// back end gives is not shown.
-bool QFSessionListener::LogGameState(const char*, const std::uint8_t* state, std::int32_t size) {
-    g_OutputConsole->Output("--------------------------\n");
-    Rollback_PrintStateSummary(state, size);
-    g_OutputConsole->Output("\n");
-    std::string line;
-    char hex[8];
-    for (std::int32_t k = 0; k < size; ++k) {
-        std::snprintf(hex, sizeof hex, "%02x ", state[k]);
-        line += hex;
-        if (k % 32 == 31) line += "\n";
-        if (line.size() > 3000) {
-            g_OutputConsole->Output("%s", line.c_str());
-            line.clear();
-        }
-    }
-    g_OutputConsole->Output("%s\n--------------------------\n", line.c_str());
+// The dump goes to the file the back end names (in the working directory): the state's summary,
+// then its bytes, 32 to a line.
+bool QFSessionListener::LogGameState(const char* name, const std::uint8_t* state, std::int32_t size) {
+    std::FILE* out = name ? std::fopen(name, "w") : nullptr;
+    if (!out) return false;
+    std::fprintf(out, "--------------------------\n%s\n", Rollback_StateSummary(state, size).c_str());
+    for (std::int32_t k = 0; k < size; ++k) std::fprintf(out, k % 32 == 31 ? "%02x \n" : "%02x ", state[k]);
+    std::fprintf(out, "\n--------------------------\n");
+    std::fclose(out);
     return false;
 }
 

@@ -114,4 +114,5 @@ void Rollback_CheckPersistentReferences();
 
 // The state summary on the console: frame, room, size, each instance with its object and
 // position, the input bytes and the random state. A damaged instance list shows as none.
+std::string Rollback_StateSummary(const std::uint8_t* state, std::int32_t size);
 void Rollback_PrintStateSummary(const std::uint8_t* state, std::int32_t size);

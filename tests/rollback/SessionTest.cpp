@@ -17,6 +17,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -112,12 +114,13 @@ TEST_F(RollbackSessionTest, AVariableChangedFromOutsideTheInputsIsFoundAndNamed)
     EXPECT_NE(err.find("Checksum for frame 2 does not match saved ("), std::string::npos) << err;
     EXPECT_NE(console_.text.find("Instance 0 (Player) diff in varMap.drift: "), std::string::npos) << console_.text;
     EXPECT_EQ(console_.text.find("diff in i_x"), std::string::npos) << console_.text;
-    // Both dumps go to the console with their summaries; no file is written.
-    const int summaries = console_.Count("** state summary **");
-    EXPECT_GE(summaries, 2);
-    EXPECT_EQ(summaries % 2, 0);
-    EXPECT_EQ(console_.Count("number of instances: 2\n- Player, x: "), summaries) << console_.text.substr(0, 3000);
-    EXPECT_FALSE(std::filesystem::exists("state-original.log"));
+    // Each dump goes to its file, beginning with the state's summary.
+    for (const char* name : {"state-original.log", "state-rollback.log"}) {
+        std::ifstream in(name);
+        const std::string dump((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(dump.rfind("--------------------------\n** state summary **\ncurrent frame: ", 0), 0u) << name;
+        EXPECT_NE(dump.find("number of instances: 2\n- Player, x: "), std::string::npos) << name;
+    }
 }
 
 TEST_F(RollbackSessionTest, TheSummaryOfAnEmptyRoomShowsNoInstancesThenTheInputAndTheRandomState) {
