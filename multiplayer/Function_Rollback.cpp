@@ -1,5 +1,6 @@
 // The rollback built-ins that scripts call to configure, create, drive and leave a rollback game,
 // and its read-only built-in variables.
+#include "Files/Code/CompiledCall.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Constructor.h"
 #include "Files/Code/ObjectKinds.h"
@@ -211,6 +212,12 @@ bool V_GameRunning(CInstance*, int, RValue* out) {
     out->InitBool(g_Rollback.running);
     return true;
 }
+// The parameter api_env, looked up at every read, wins over the stored host.
+bool V_ApiServer(CInstance*, int, RValue* out) {
+    const std::string api = Rollback_GetParameter("api_env");
+    RValue_InitString(out, ("https://" + (api.empty() ? g_Rollback.apiHost : api)).c_str());
+    return true;
+}
 
 } // namespace rollback_builtins
 
@@ -242,4 +249,5 @@ void Function_Rollback_Register() {
     BuiltinVariable_Add("rollback_event_id", &V_EventId, nullptr);
     BuiltinVariable_Add("rollback_event_param", &V_EventParam, nullptr);
     BuiltinVariable_Add("rollback_game_running", &V_GameRunning, nullptr);
+    BuiltinVariable_Add("rollback_api_server", &V_ApiServer, nullptr);
 }

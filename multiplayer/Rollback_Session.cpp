@@ -19,6 +19,7 @@
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Support/Support_Csv.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/Clock.h"
 #include "Platform/MemoryManager.h"
@@ -248,6 +249,21 @@ ZDObjectBase* Rollback_GetPlayerInfo(std::int32_t p) {
 
 // ---- Creation, leaving and reset
 
+std::string Rollback_GetParameter(const char* key) {
+    const std::size_t keyLength = std::strlen(key);
+    for (int i = 1; i < Params_GetCount(); ++i) {
+        char* text = Params_Get(i);
+        if (!text) continue;
+        const char* equals = std::strchr(text, '=');
+        std::string value;
+        const bool match = equals && std::strncmp(text, key, keyLength) == 0;
+        if (match) value = equals + 1;
+        MemoryManager_Free(text, false);
+        if (match) return value;
+    }
+    return {};
+}
+
 void Rollback_CreateGame(int players, bool syncTest, CInstance* caller) {
     SetActive(true);
     g_Rollback.created = true;
@@ -259,6 +275,11 @@ void Rollback_CreateGame(int players, bool syncTest, CInstance* caller) {
     g_Rollback.players = players;
     g_Rollback.sessionType = syncTest ? kSessionSyncTest : (players == 1 ? kSessionSinglePlayer : kSessionNetwork);
     Rollback_DefaultInputDefinition();
+    (void)Rollback_GetParameter("game"); // read, not used
+    (void)Rollback_GetParameter("track");
+    const std::string api = Rollback_GetParameter("api_env"), frontend = Rollback_GetParameter("frontend_env");
+    if (!api.empty()) g_Rollback.apiHost = api;
+    if (!frontend.empty()) g_Rollback.frontendHost = frontend;
     Random_SaveState(&g_Rollback.random);
     if (g_Rollback.sessionType == kSessionNetwork) {
         Error_Report("rollback_create_game: multiplayer rollback sessions over a network are not supported by this "

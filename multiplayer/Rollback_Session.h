@@ -77,7 +77,9 @@ struct RollbackGlobals {
     PlayerPrefsRecord localDefaultPrefs;
     std::uint32_t startSeed = 0;
     std::int32_t playerObjectIndex = -1;
-    std::string playerLayer; // empty: "Instances"
+    std::string playerLayer;                // empty: "Instances"
+    std::string apiHost = "localhost";      // replaced by the parameter api_env
+    std::string frontendHost = "localhost"; // replaced by the parameter frontend_env
 };
 extern RollbackGlobals g_Rollback;
 
@@ -116,3 +118,7 @@ void Rollback_CheckPersistentReferences();
 // position, the input bytes and the random state. A damaged instance list shows as none.
 std::string Rollback_StateSummary(const std::uint8_t* state, std::int32_t size);
 void Rollback_PrintStateSummary(const std::uint8_t* state, std::int32_t size);
+
+// The value of the first command-line parameter after the program's own that begins with the key
+// and holds "=": the text after its first "="; empty when none does.
+std::string Rollback_GetParameter(const char* key);

@@ -3,6 +3,7 @@
 // outside the inputs is found by the state comparison, which names it.
 #include "Files/Code/CompiledCall.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Runner/CommandLine.h"
 #include "Files/Support/Support_Random.h"
 #include "Files/Variable/Variable.h"
 #include "multiplayer/Rollback_Input.h"
@@ -390,6 +391,27 @@ TEST_F(RollbackBuiltinsTest, InputAndSyncOnFrameThroughTheBuiltins) {
     ASSERT_TRUE(BuiltinVariable_Get(nullptr, BuiltinVariable_Find("rollback_current_frame"), ARRAY_INDEX_NONE, &frame));
     EXPECT_EQ(frame.Kind(), VALUE_INT64);
     EXPECT_EQ(frame.v64, 1);
+}
+
+TEST_F(RollbackBuiltinsTest, TheApiServerFollowsTheApiEnvParameterAtEveryRead) {
+    const auto server = [] {
+        RValue v;
+        EXPECT_TRUE(BuiltinVariable_Get(nullptr, BuiltinVariable_Find("rollback_api_server"), ARRAY_INDEX_NONE, &v));
+        std::string text = v.GetStringOrEmpty();
+        v.Release();
+        return text;
+    };
+    Runner_ParseCommandLine("game.exe");
+    EXPECT_EQ(server(), "https://localhost");
+    Runner_ParseCommandLine("game.exe -x api_env=host frontend_env=front");
+    EXPECT_EQ(server(), "https://host");
+    EXPECT_EQ(Rollback_GetParameter("frontend"), "front"); // the key is a prefix
+    EXPECT_EQ(Rollback_GetParameter("track"), "");
+    Rollback_CreateGame(2, true, nullptr);
+    EXPECT_EQ(g_Rollback.apiHost, "host");
+    EXPECT_EQ(g_Rollback.frontendHost, "front");
+    Runner_ParseCommandLine("game.exe");
+    g_Rollback.apiHost = g_Rollback.frontendHost = "localhost";
 }
 
 } // namespace
