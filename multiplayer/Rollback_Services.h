@@ -1,8 +1,10 @@
-// Services of rollback multiplayer that the runner shell and the script runtime call. Least bodies
-// (Rollback_Least.cpp) until this subsystem is built: see Platform/Least.h.
+// Services of rollback multiplayer that the runner shell and the script runtime call.
 #pragma once
 
 void Function_Rollback_Register();
+
+// Set while a rollback game exists: instances with the managed flag are then rollback-managed.
+extern bool Rollback_Active;
 
 // What rooms and the instance built-ins read of rollback play. Set while creating managed
 // instances is not allowed (draw and destroy events, before the rollback start event), with the

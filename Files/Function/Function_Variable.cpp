@@ -211,6 +211,8 @@ QF_BUILTIN(F_StructNamesCount) {
     Result_Number(result, count);
 }
 
+} // namespace
+
 void Var_RemoveSlot(ZDObjectBase* o, int slot) {
     if (!o || !o->m_pMembers || slot < 0) return;
     RValue* cell = o->m_pMembers->Find(slot);
@@ -220,6 +222,8 @@ void Var_RemoveSlot(ZDObjectBase* o, int slot) {
     MemberMap_Remove(o->m_pMembers, slot);
     o->m_pMembers->GiveCell(cell);
 }
+
+namespace {
 QF_BUILTIN(F_StructRemove) {
     ZDObjectBase* o = Var_Target(args, self, other);
     if (!o || !o->m_pMembers) return;

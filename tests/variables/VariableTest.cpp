@@ -3,22 +3,18 @@
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/ScriptRef.h"
+#include "multiplayer/Rollback_Services.h"
 
 #include <cmath>
 #include <cstring>
 
 std::map<const void*, double> g_FakeX;
-bool g_ManagedMode = false;
-bool g_ManagedWritesRefused = false;
-
-// In the place of the rollback layer's weak least bodies: with the mode on, an instance is managed
-// when its object definition is.
-bool Instance_IsManaged(CInstance* instance) {
-    return g_ManagedMode && instance && (instance->m_instanceFlags & kInstanceManaged);
+void Managed_SetMode(bool on) {
+    Rollback_Active = on;
 }
-bool Managed_WritesRefused(const char** reason) {
-    if (reason) *reason = "No error";
-    return g_ManagedWritesRefused;
+void Managed_SetWritesRefused(bool on) {
+    Rollback_ManagedObjectLock = on ? 1 : 0;
+    Rollback_ManagedObjectLockReason = "No error";
 }
 
 namespace {
@@ -57,8 +53,8 @@ void VariableTest::SetUp() {
     Runner_CreateGlobalObject(16);
     world.Load(Objects(false));
     world.SetRoomInPlay(false);
-    g_ManagedMode = false;
-    g_ManagedWritesRefused = false;
+    Managed_SetMode(false);
+    Managed_SetWritesRefused(false);
     g_FakeX.clear();
     g_ArrayIndexError.set = false;
 }
@@ -378,14 +374,14 @@ TEST_F(VariableTest, ManagedObjectsRefuseWrites) {
     world.Load(Objects(true));
     CInstance* inst = world.Add(100001, 3);
     CInstance* plain = world.Add(100002, 0);
-    g_ManagedMode = true;
+    Managed_SetMode(true);
     const int hp = Slot("hp");
     RValue v = Num(1);
-    g_ManagedWritesRefused = true;
+    Managed_SetWritesRefused(true);
     EXPECT_TRUE(Instance_AsObject(inst)->SetVariable(hp, ARRAY_INDEX_NONE, &v));
     EXPECT_EQ(OneError(), "Writing to variable 'hp' in managed object 'obj_three' which is read-only. No error");
     EXPECT_EQ(Instance_AsObject(inst)->FindSlot(hp), nullptr);
-    g_ManagedWritesRefused = false;
+    Managed_SetWritesRefused(false);
     v.InitRef(REFTYPE_INSTANCE, Instance_GetId(plain));
     EXPECT_TRUE(Instance_AsObject(inst)->SetVariable(hp, ARRAY_INDEX_NONE, &v));
     EXPECT_EQ(OneError(), "Writing reference to unmanaged object 'obj_zero' to variable 'hp' in managed object "

@@ -27,10 +27,10 @@
 // Per-instance value of the built-in "x", by object.
 extern std::map<const void*, double> g_FakeX;
 
-// The rollback layer's side of managed objects, which this program stands in for: whether the
-// managed-object mode is on and whether writes to managed objects are refused.
-extern bool g_ManagedMode;
-extern bool g_ManagedWritesRefused;
+// The rollback layer's side of managed objects: whether a rollback game is on (managed instances
+// count as managed) and whether writes to managed objects are refused (the managed-object lock).
+void Managed_SetMode(bool on);
+void Managed_SetWritesRefused(bool on);
 
 class VariableTest : public ::testing::Test {
 protected:
