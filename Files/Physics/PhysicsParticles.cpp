@@ -222,7 +222,7 @@ public:
         : m_from(from), m_at(at), m_velocity(velocity), m_mass(mass) {}
     bool ReportFixture(b2Fixture* fixture) override {
         if (fixture->IsSensor()) return true;
-        b2Vec2 surface, normal;
+        b2Vec2 surface(0, 0), normal(0, 0);
         if (!Crossing(fixture, &surface, &normal) &&
             !(fixture->TestPoint(*m_at) && Nearest(fixture, &surface, &normal)))
             return true;
