@@ -82,7 +82,7 @@ QF_SCRIPT(sc_ai_set_course_dates_automatic) {
     const double courseStart = DateOf(M(s, v::course_start)), courseEnd = DateOf(M(s, v::course_end));
 
     bool open = false, retry = false;
-    Plan before;
+    Plan::Tail before;
     std::vector<Breakpoint> P{{0, courseStart * 10000 + S0}};
     double x = 0; // the day counter after the last planning
     for (int i = 0; i < n; ++i) {
@@ -100,9 +100,9 @@ QF_SCRIPT(sc_ai_set_course_dates_automatic) {
         // items' days ascend and their shares never fall.
         const Breakpoint F = P.front(), K = P.back();
         if (retry)
-            plan = before;
+            plan.Restore(before);
         else
-            before = plan;
+            before = plan.TailFrom(static_cast<std::size_t>(std::max(F.item, 0)));
         retry = true;
         const double J = std::floor(F.code / 10000), I = std::floor(F.code - J * 10000);
         const double H = std::floor(K.code / 10000), Gm = std::floor(K.code - H * 10000);

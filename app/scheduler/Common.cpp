@@ -101,6 +101,36 @@ void Plan::Store(const V& holder) const {
     SetOf(holder, v::course_ai_percents_time, Rows(minutes));
 }
 
+namespace {
+template <typename T> std::vector<T> From(const std::vector<T>& all, std::size_t from) {
+    return from < all.size() ? std::vector<T>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end())
+                             : std::vector<T>();
+}
+template <typename T>
+void PutTail(std::vector<T>& all, std::size_t count, std::size_t from, const std::vector<T>& tail) {
+    all.resize(count);
+    for (std::size_t k = 0; k < tail.size(); ++k) all[from + k] = tail[k];
+}
+} // namespace
+
+Plan::Tail Plan::TailFrom(std::size_t from) const {
+    Tail t;
+    t.from = from;
+    t.dateCount = dates.size(), t.percentCount = percents.size(), t.dayCount = days.size();
+    t.minuteCount = minutes.size();
+    t.dates = From(dates, from), t.wasDue = From(wasDue, from);
+    t.percents = From(percents, from), t.days = From(days, from), t.minutes = From(minutes, from);
+    return t;
+}
+
+void Plan::Restore(const Tail& t) {
+    PutTail(dates, t.dateCount, t.from, t.dates);
+    PutTail(wasDue, t.dateCount, t.from, t.wasDue);
+    PutTail(percents, t.percentCount, t.from, t.percents);
+    PutTail(days, t.dayCount, t.from, t.days);
+    PutTail(minutes, t.minuteCount, t.from, t.minutes);
+}
+
 TimeLeft::TimeLeft() {
     V array = Of(V(ob_persistent), v::time_left_in_schedule);
     const int n = qf::Length(array);
@@ -109,6 +139,7 @@ TimeLeft::TimeLeft() {
         const double x = Num(At(array, i));
         left[static_cast<std::size_t>(i)] = Finite(x) ? x : 0;
     }
+    read = left;
     earliest = Num(Of(V(ob_persistent_events), v::earliest_course_date));
 }
 
@@ -121,7 +152,18 @@ long TimeLeft::Index(double day) const {
 }
 
 void TimeLeft::Store() const {
-    SetOf(V(ob_persistent), v::time_left_in_schedule, Numbers(left));
+    // The days a course's work came off, written into the array in place: a pass stores the
+    // time left once per course, and most days of the range are the same as they were read.
+    V array = Of(V(ob_persistent), v::time_left_in_schedule);
+    if (array.kind() != VALUE_ARRAY || qf::Length(array) != static_cast<int>(left.size())) {
+        SetOf(V(ob_persistent), v::time_left_in_schedule, Numbers(left));
+        return;
+    }
+    bool changed = false;
+    for (std::size_t i = 0; i < left.size(); ++i)
+        if (!(left[i] == read[i])) qf::SetIndex(array, static_cast<int>(i), left[i]), changed = true;
+    // A write to an array shared by copy on write leaves its copy here; the copy is the one kept.
+    if (changed) SetOf(V(ob_persistent), v::time_left_in_schedule, array);
 }
 
 } // namespace app::sched

@@ -159,12 +159,23 @@ struct Plan {
     }
     // The five arrays stored on the holder, each a new array.
     void Store(const V& holder) const;
+
+    // What a window may change: the entries of its items and those after them. A window planned
+    // again starts from this, not from a copy of the whole plan.
+    struct Tail {
+        std::size_t from = 0, dateCount = 0, percentCount = 0, dayCount = 0, minuteCount = 0;
+        std::vector<double> dates, wasDue;
+        std::vector<Row> percents, days, minutes;
+    };
+    Tail TailFrom(std::size_t from) const;
+    void Restore(const Tail& tail);
 };
 
 // The time left per day offset of the pass, lowered as the planners place work. A day outside the
 // array is neither read nor written: the callers decide what such a day holds.
 struct TimeLeft {
     std::vector<double> left;
+    std::vector<double> read; // as read, so that only the days the planners changed are written
     double earliest;
     TimeLeft();
     bool Inside(double day) const { return Index(day) >= 0; }
