@@ -7,6 +7,7 @@
 
 #include <bzlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -16,9 +17,11 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes Plain(int w, int h, const Bytes& ops) {
-    Bytes b = {'f', 'i', 'o', 'q', std::uint8_t(w), std::uint8_t(w >> 8), std::uint8_t(h), std::uint8_t(h >> 8),
-               0,   0,   0,   0};
-    b.insert(b.end(), ops.begin(), ops.end());
+    Bytes b(12 + ops.size(), 0);
+    const std::uint8_t head[8] = {
+        'f', 'i', 'o', 'q', std::uint8_t(w), std::uint8_t(w >> 8), std::uint8_t(h), std::uint8_t(h >> 8)};
+    std::copy(head, head + 8, b.begin());
+    std::copy(ops.begin(), ops.end(), b.begin() + 12);
     return b;
 }
 

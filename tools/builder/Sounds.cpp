@@ -79,9 +79,8 @@ AudioGroupFiles(const std::vector<SoundDesc>& sounds, const std::vector<AudioGro
         if (!groups[gi].present || groups[gi].fileName.empty()) continue;
         const std::vector<const SoundDesc*> images = GroupImages(sounds, std::int32_t(gi));
         // "FORM" and the file's size, then the one chunk.
-        std::vector<std::uint8_t> f(20 + 4 * images.size(), 0);
-        std::memcpy(f.data(), "FORM", 4);
-        std::memcpy(f.data() + 8, "AUDO", 4);
+        std::vector<std::uint8_t> f = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'A', 'U', 'D', 'O'};
+        f.resize(20 + 4 * images.size(), 0);
         Put32(f, 16, std::uint32_t(images.size()));
         for (std::size_t i = 0; i < images.size(); ++i) {
             Put32(f, 20 + 4 * i, std::uint32_t(f.size()));
