@@ -9,7 +9,10 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
-fuzz_seconds=${QF_FUZZ_SECONDS:-30}
+# Each fuzz target runs 30 s, four side by side; with fewer than four cores 15 s, so that the
+# phase stays near its four-core length (47 targets: about 6 minutes on two cores).
+if [ "$jobs" -ge 4 ]; then fuzz_default=30; else fuzz_default=15; fi
+fuzz_seconds=${QF_FUZZ_SECONDS:-$fuzz_default}
 
 fuzz_run() { # target, folder of kept inputs
   local target=$1 kept=$2 corpus
