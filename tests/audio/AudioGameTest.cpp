@@ -108,9 +108,7 @@ TEST_F(AudioGameTest, AKeyPressPlaysTheSoundAndItsEndIsAnAsyncEvent) {
     ASSERT_TRUE(Load(w.Finish(true))) << AllText();
 
     const std::string out = m_folder / "mix.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "1", 1);
+    audio_test::UseDiskDriver(out);
     Audio_Init();
     ASSERT_TRUE(Run_StartGame(false));
     Audio_PostAvailabilityEvent();
@@ -140,10 +138,7 @@ TEST_F(AudioGameTest, AKeyPressPlaysTheSoundAndItsEndIsAnAsyncEvent) {
     EXPECT_EQ(ends, std::vector<std::string>{"ended " + voice + " of 0 stopped 0"});
     EXPECT_EQ(system, std::vector<std::string>{"audio_system_status available"});
     // The click reached the disk driver's file.
-    std::ifstream f(out, std::ios::binary);
-    const std::string mixed((std::istreambuf_iterator<char>(f)), {});
-    std::vector<float> samples(mixed.size() / 4);
-    std::memcpy(samples.data(), mixed.data(), samples.size() * 4);
+    const std::vector<float> samples = audio_test::DiskDriverSamples(out);
     EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](float s) { return s > 0.1f; }));
 }
 

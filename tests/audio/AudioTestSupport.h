@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -46,6 +47,25 @@ inline std::vector<std::uint8_t> Wav(std::uint32_t rate, std::uint32_t frames, s
     Put(w, 2 * frames, 4);
     for (std::uint32_t i = 0; i < frames; ++i) Put(w, std::uint16_t(value), 2);
     return w;
+}
+
+// Sends the mixed output to the disk driver's file, written at the pace of playback: a faster
+// pace makes a file that can outgrow its reader on a slow build.
+inline void UseDiskDriver(const std::string& out) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    unsetenv("SDL_DISKAUDIODELAY");
+}
+
+// The whole stereo frames of the disk driver's file, read up to the size it had when asked.
+inline std::vector<float> DiskDriverSamples(const std::string& out) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(out, error);
+    std::vector<float> v(error ? 0 : size / 8 * 2);
+    std::ifstream f(out, std::ios::binary);
+    f.read(reinterpret_cast<char*>(v.data()), static_cast<std::streamsize>(v.size() * 4));
+    v.resize(static_cast<std::size_t>(f.gcount()) / 8 * 2);
+    return v;
 }
 
 inline void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
