@@ -12,8 +12,10 @@
 #include "Files/Object/Instance.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/NativeTexture.h"
 #include "Files/Graphics/ReadBack.h"
+#include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
@@ -476,7 +478,17 @@ void Debug_WritePausedState(DbgWriter& out, std::int32_t flags) {
     g_DebugLink.output.clear();
     Debug_WriteDsCounts(out);
     Debug_WriteInstanceList(out, flags & 1);
-    out.U32(0); // render states are not sent
+    if (flags & 2) {
+        std::uint32_t states[37];
+        g_RenderStateManager.WriteStates(states);
+        out.U32(40);
+        for (std::uint32_t v : states) out.U32(v);
+        out.U32(Draw_GetColour());
+        out.U32(Draw_GetColour() >> 24);
+        out.U32(0);
+    } else {
+        out.U32(0);
+    }
     Debug_WriteTextureList(out, flags & 4);
     out.String(g_DebugLink.pendingError.c_str());
     g_DebugLink.pendingError.clear();

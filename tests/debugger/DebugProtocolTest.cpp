@@ -4,6 +4,8 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Debug/Debug_Link.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/RenderStateManager.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/DataFile.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <set>
@@ -503,6 +506,33 @@ TEST_F(DebugProtocolTest, WatchesCannotBeEvaluatedWithoutAnInterpreter) {
     p.u32(2).u32(7).raw(watch.data(), watch.size()).u32(9).raw(watch.data(), watch.size());
     EXPECT_EQ(One(Request(10, p.b)),
               Reply(10, B().u32(2).u32(7).u32(1).str("Unable to evaluate").u32(9).u32(1).str("Unable to evaluate").b));
+}
+
+// Asked for, the paused state carries the 37 render-state words, then the draw colour and alpha;
+// not asked for, a single zero count in their place.
+TEST_F(DebugProtocolTest, ThePausedStateCarriesTheRenderStatesWhenAsked) {
+    g_DebugLink.paused = true;
+    const std::uint32_t blend = g_RenderStateManager.GetRenderState(12);
+    g_RenderStateManager.SetRenderState(12, blend ? 0 : 1);
+    Draw_SetColour(0x123456);
+    Draw_SetAlpha(0.5f);
+    std::uint32_t states[37];
+    g_RenderStateManager.WriteStates(states);
+    EXPECT_EQ(states[11], blend ? 0u : 1u) << "word 12 is render state 12";
+    B words;
+    words.u32(40);
+    for (std::uint32_t v : states) words.u32(v);
+    words.u32(0x7F123456u).u32(0x7Fu).u32(0);
+    const auto holds = [](const Bytes& r, const Bytes& part) {
+        return std::search(r.begin(), r.end(), part.begin(), part.end()) != r.end();
+    };
+    const Bytes with = One(Request(11, B().u32(2).b));
+    const Bytes without = One(Request(11, B().u32(0).b));
+    g_RenderStateManager.SetRenderState(12, blend);
+    Draw_SetAlpha(1.0f);
+    Draw_SetColour(0xFFFFFF);
+    EXPECT_TRUE(holds(with, words.b));
+    EXPECT_EQ(with.size(), without.size() + 40 * 4);
 }
 
 TEST_F(DebugProtocolTest, TheRunningStateListsGlobalsTableSizesAndInstances) {
