@@ -101,13 +101,27 @@ qf::Ctx Controller() {
     return qf::Ctx{instance, instance};
 }
 
+namespace {
+// The folders a test program made, removed when it ends: every test runs in a program of its own,
+// so without this each run leaves its save areas behind.
+struct MadeFolders {
+    std::vector<std::string> dirs;
+    ~MadeFolders() {
+        std::error_code ignored;
+        for (const std::string& dir : dirs) std::filesystem::remove_all(dir, ignored);
+    }
+};
+} // namespace
+
 std::string TempFolder(const std::string& name) {
     static int counter = 0;
+    static MadeFolders made;
     const std::string dir = (std::filesystem::temp_directory_path() /
                              ("qf_planner_" + std::to_string(getpid()) + "_" + name + "_" + std::to_string(++counter)))
                                 .string();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    made.dirs.push_back(dir);
     return dir;
 }
 
