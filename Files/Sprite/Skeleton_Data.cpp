@@ -156,7 +156,8 @@ int AtlasInts(const std::string& value, int out[4]) {
 } // namespace
 
 bool Skeleton_ReadAtlas(const char* text, std::size_t length, SkeletonAtlas& out, std::string& error) {
-    out = SkeletonAtlas();
+    out.pages.clear();
+    out.regions.clear();
     bool inPage = false, pageSized = false;
     SkeletonAtlasRegion* region = nullptr;
     int lineNumber = 0;
@@ -225,7 +226,8 @@ bool Skeleton_ReadAtlas(const char* text, std::size_t length, SkeletonAtlas& out
     }
     if (!finishPage()) return fail("atlas page without size");
     for (SkeletonAtlasRegion& r : out.regions) {
-        const SkeletonAtlasPage& p = out.pages[r.page];
+        SkeletonAtlasPage& p = out.pages[r.page];
+        r.pageRef = &p;
         r.u = float(r.x) / p.width, r.v = float(r.y) / p.height;
         r.u2 = float(r.x + r.width) / p.width, r.v2 = float(r.y + r.height) / p.height;
     }

@@ -30,11 +30,16 @@ struct SkeletonAtlasPage {
 struct SkeletonAtlasRegion {
     std::string name;
     int page = 0;
+    SkeletonAtlasPage* pageRef = nullptr; // set once the atlas's pages are all read
     int x = 0, y = 0, width = 0, height = 0;
     float u = 0, v = 0, u2 = 0, v2 = 0;
 };
 
+// Regions point at their pages: an atlas is filled once and never copied.
 struct SkeletonAtlas {
+    SkeletonAtlas() = default;
+    SkeletonAtlas(const SkeletonAtlas&) = delete;
+    SkeletonAtlas& operator=(const SkeletonAtlas&) = delete;
     std::vector<SkeletonAtlasPage> pages;
     std::vector<SkeletonAtlasRegion> regions;
     const SkeletonAtlasRegion* FindRegion(const std::string& name) const;
