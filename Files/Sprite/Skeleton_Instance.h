@@ -29,6 +29,17 @@ struct SkeletonPoseArgs {
 extern CInstance* g_SkeletonDrawCurrentInstance;
 extern bool g_SkeletonEventsSuppressed;
 
+// Names the instance whose own skeleton state a draw uses, for one scope.
+struct SkeletonDrawScope {
+    explicit SkeletonDrawScope(CInstance* instance) : saved(g_SkeletonDrawCurrentInstance) {
+        g_SkeletonDrawCurrentInstance = instance;
+    }
+    ~SkeletonDrawScope() { g_SkeletonDrawCurrentInstance = saved; }
+    SkeletonDrawScope(const SkeletonDrawScope&) = delete;
+    SkeletonDrawScope& operator=(const SkeletonDrawScope&) = delete;
+    CInstance* saved;
+};
+
 // The game's frame rate as the skeleton queries use it; tests set it.
 double Skeleton_GameFps();
 
@@ -128,10 +139,12 @@ public:
     };
     std::vector<Custom> customs;
 
+    // Gives up the skin object (the skeleton shows no skin until one is set).
+    void ReleaseSkinObject();
+
 private:
     float FrameRate(const CSprite* sprite) const;
     float TrackLength(const CSprite* sprite) const;
-    void ReleaseSkinObject();
     const SkeletonAttachment* Lookup(int slot, const char* name, bool customOnly) const;
     void ReplaceAttachmentInSlots(const SkeletonAttachment* from, const SkeletonAttachment* to);
 };

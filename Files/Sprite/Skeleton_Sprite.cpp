@@ -188,7 +188,7 @@ const std::uint16_t kQuadIndices[6] = {0, 1, 2, 2, 3, 0};
 } // namespace
 
 void CSkeletonSprite::DrawSkeleton(const SkeletonPose& pose, float x, float y, std::uint32_t colour, float alpha,
-                                   float angle) {
+                                   float angle) const {
     const bool modes = g_skeletonBlendModes, override = g_skeletonBlendOverride;
     std::uint32_t saved[4] = {};
     bool managed = false;

@@ -12,6 +12,8 @@
 
 struct TexturePageEntry;
 class CSprite;
+class CInstance;
+class CSkeletonInstance;
 
 // What draws one atlas page: a sprite's texture page entry, or a texture of its own (borrowed
 // when another owner frees it).
@@ -58,7 +60,25 @@ public:
 
     // Renders every visible region and mesh attachment of the posed skeleton at (x, y), turned
     // by angle degrees, tinted by colour (0xBBGGRR) and alpha.
-    void DrawSkeleton(const SkeletonPose& pose, float x, float y, std::uint32_t colour, float alpha, float angle);
+    void DrawSkeleton(const SkeletonPose& pose, float x, float y, std::uint32_t colour, float alpha, float angle) const;
+
+    // ---- The draw paths (Skeleton_Draw.cpp): each poses a skeleton state and renders it.
+    // The sprite draw: the current instance's own state when it has one, else a passing one.
+    void DrawFrame(float frame, float x, float y, float xs, float ys, float angle, std::uint32_t colour, float alpha,
+                   const CSprite* sprite) const;
+    // Named animation and skin (null: the first animation, the default skin) on the instance's
+    // state when given, else on a passing one.
+    void DrawAnimation(const char* animation, const char* skin, float frame, float x, float y, float xs, float ys,
+                       float angle, std::uint32_t colour, float alpha, CInstance* instance,
+                       const CSprite* sprite) const;
+    void DrawAnimationTime(const char* animation, const char* skin, float seconds, float x, float y, float xs, float ys,
+                           float angle, std::uint32_t colour, float alpha) const;
+    // Outlines the bounds of a passing state in the draw colour.
+    void DrawCollision(const char* animation, float frame, float x, float y, float xs, float ys, float angle,
+                       const CSprite* sprite) const;
+    // A copy of another state with its custom attachments, posed and drawn.
+    void DrawInstance(const CSkeletonInstance& source, const char* animation, const char* skin, float frame, float x,
+                      float y, float xs, float ys, float angle, std::uint32_t colour, float alpha) const;
 
     SkeletonAtlas atlas;
     std::unique_ptr<SkeletonData> data;
@@ -68,6 +88,9 @@ private:
     std::vector<std::unique_ptr<SkeletonPageTexture>> pageTextures_;
     std::string error_;
 };
+
+// Outlines the bounds' box and every polygon, offset by (x, y), in the draw colour.
+void SkeletonBounds_Draw(const SkeletonBounds& bounds, float x, float y);
 
 // Descrambles a data-file text in place (the builder scrambles with the same key).
 void Skeleton_Descramble(std::uint8_t* text, std::uint32_t length);

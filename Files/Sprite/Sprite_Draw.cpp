@@ -2,6 +2,7 @@
 // each transform handed to the textured quads through the frame's page entry or frame texture;
 // nine-slice sprites hand their frames to the nine-slice drawing (Sprite_NineSlice.cpp).
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Skeleton_Instance.h"
 #include "Files/Sprite/Sprite_Services.h"
 
 #include "Files/Code/Console.h"
@@ -75,6 +76,10 @@ bool CSprite::FrameEntry(int frame, TexturePageEntry** entry) const {
 void CSprite::Draw(float subimage, float x, float y, float xs, float ys, float angle, std::uint32_t colour,
                    float alpha) {
     ProfilerScope timed(kProfileSection, 15); // SpriteDraw
+    if (kind == kSpriteSkeleton) {
+        if (skeleton) skeleton->DrawFrame(subimage, x, y, xs, ys, angle, colour, alpha, this);
+        return;
+    }
     if (frameCount < 1 || (sequence && subimage < 0) || kind != kSpriteBitmap) return;
     const int frame = FrameOf(subimage);
     if (Culled(x, y, float(boundingRadius) * std::fmax(std::fabs(xs), std::fabs(ys)))) return;
@@ -96,6 +101,10 @@ void CSprite::Draw(float subimage, float x, float y, float xs, float ys, float a
 
 void CSprite::DrawSimple(float subimage, float x, float y) {
     ProfilerScope timed(kProfileSection, 16); // SpriteDrawSimple
+    if (kind == kSpriteSkeleton) {
+        if (skeleton) skeleton->DrawFrame(subimage, x, y, 1, 1, 0, 0xFFFFFF, 1, this);
+        return;
+    }
     if (frameCount < 1 || (sequence && subimage < 0) || kind != kSpriteBitmap) return;
     const int frame = FrameOf(subimage);
     if (Culled(x, y, float(boundingRadius))) return;
@@ -114,11 +123,13 @@ void CSprite::DrawSimple(float subimage, float x, float y) {
 }
 
 void CSprite::DrawForInstance(CInstance* i) {
+    SkeletonDrawScope own(i);
     Draw(i->GetImageIndex(), i->x, i->y, i->image_xscale, i->image_yscale, i->image_angle, i->image_blend,
          i->image_alpha);
 }
 
 void CSprite::DrawForInstanceSimple(CInstance* i) {
+    SkeletonDrawScope own(i);
     // The image index is truncated rather than floored here.
     const float index = std::trunc(i->GetImageIndex());
     DrawSimple(index < 0 && frameCount > 0
@@ -223,8 +234,7 @@ void CSprite::DrawTiled(float subimage, float x, float y, float xs, float ys, bo
 
 // ---- Entries of the compiled application (self is the calling object).
 
-namespace {
-} // namespace
+namespace {} // namespace
 
 void Draw_Sprite(CInstance* self, int sprite, float subimage, float x, float y) {
     if (subimage < 0) {

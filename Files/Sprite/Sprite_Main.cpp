@@ -2,6 +2,7 @@
 // reader of the data file's sprite chunk, record by record, in the old and the extended layout.
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
+#include "Files/Sprite/Skeleton_Sprite.h"
 
 #include "Files/Code/Console.h"
 #include "Files/Code/HashMap.h"
@@ -12,6 +13,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 struct SpriteTable {
@@ -70,6 +73,61 @@ int AppendSlot(char* name) {
 constexpr const char* kProblemTag = "SPRT";
 
 // Reads the frame entry offsets of a payload: each must name a whole page entry of the file.
+bool ReadEntries(CSprite* s, const ChunkSpan& span, std::uint64_t at, std::uint32_t count, std::uint64_t& next);
+
+// A skeleton sprite's block: its page entries, then the block version, the lengths of the JSON
+// and atlas texts, the page records (versions 2 and 3) or one page's size (0 and 1), and the
+// texts. A block that does not read leaves the sprite without skeleton, with the error lines.
+void ReadSkeletonBlock(CSprite* s, const ChunkSpan& span, std::uint64_t at) {
+    s->frameCount = 0x7FFFFFFF;
+    std::string problem = "the skeleton block is cut short";
+    auto fail = [&]() { Skeleton_NoteError(s->name, problem.c_str()); };
+    if (!span.Holds(at, 4)) return fail();
+    const std::uint32_t entries = DataFile_U32(span.image + at);
+    std::uint64_t next = at;
+    if (!ReadEntries(s, span, at + 4, entries, next)) return fail();
+    s->frameCount = 0x7FFFFFFF;
+    at = next;
+    const std::uint8_t* h = span.At(at, 16);
+    if (!h) return fail();
+    const std::int32_t version = DataFile_I32(h);
+    const std::uint32_t jsonLength = DataFile_U32(h + 8), atlasLength = DataFile_U32(h + 12);
+    at += 16;
+    if (version < 0 || version > 3) {
+        problem = "unknown skeleton block version " + std::to_string(version);
+        return fail();
+    }
+    SkeletonPageTable pages;
+    std::uint32_t pageCount = 1;
+    std::uint64_t texts = at + 12;
+    if (version >= 2) {
+        if (!span.Holds(at, 4)) return fail();
+        pageCount = DataFile_U32(span.image + at);
+        texts = at + 4;
+    } else if (!span.Holds(at, 12)) {
+        return fail();
+    }
+    const std::uint64_t records = texts + std::uint64_t(jsonLength) + atlasLength;
+    if (!span.Holds(texts, std::uint64_t(jsonLength) + atlasLength) ||
+        (version >= 2 && !span.Holds(records, std::uint64_t(pageCount) * 12)))
+        return fail();
+    for (std::uint32_t i = 0; i < pageCount && s->pageEntryCount > 0; ++i) {
+        const std::uint8_t* size = version >= 2 ? span.image + records + std::uint64_t(i) * 12 : span.image + at + 4;
+        pages.widths.push_back(DataFile_I32(size));
+        pages.heights.push_back(DataFile_I32(size + 4));
+        pages.entries.push_back(s->pageEntries[std::min<std::int32_t>(std::int32_t(i), s->pageEntryCount - 1)]);
+    }
+    // The texts are descrambled in a copy: the data file's image stays as it was read.
+    std::vector<std::uint8_t> copy(span.image + texts, span.image + texts + jsonLength + atlasLength);
+    auto* skeleton = new CSkeletonSprite();
+    if (!skeleton->LoadFromChunk(copy.data(), jsonLength, atlasLength, pages)) {
+        problem = skeleton->LastError();
+        delete skeleton;
+        return fail();
+    }
+    s->skeleton = skeleton;
+}
+
 bool ReadEntries(CSprite* s, const ChunkSpan& span, std::uint64_t at, std::uint32_t count, std::uint64_t& next) {
     if (!span.Holds(at, std::uint64_t(count) * 4) || !span.Take(count, kProblemTag)) {
         DataFile_ChunkProblem(kProblemTag, "sprite \"%s\" lists %u frames past the chunk's end; no frames",
@@ -188,12 +246,7 @@ bool LoadRecord(CSprite* s, const ChunkSpan& span, std::uint32_t offset) {
             ReadEntries(s, span, at + 4, count, at);
         }
     } else if (s->kind == kSpriteSkeleton) {
-        s->frameCount = 0x7FFFFFFF;
-        const char* bang = "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!";
-        g_OutputConsole->Output("%s\n%s\n", bang, bang);
-        g_OutputConsole->Output("Spine Error Detected: %s - %s\n", s->name ? s->name : "",
-                                "skeleton sprites are not supported");
-        g_OutputConsole->Output("%s\n%s\n", bang, bang);
+        ReadSkeletonBlock(s, span, at);
     }
     // 3. Nine-slice settings: ten words.
     if (nineSliceOffset) {
