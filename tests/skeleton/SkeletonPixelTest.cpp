@@ -1,0 +1,90 @@
+// The small arm skeleton drawn under the offscreen driver and read back: its two drawn slots at
+// three times of its swing, tinted by the slot colour, and the blend switches' factors.
+#include "support/GraphicsFixture.h"
+#include "support/SkeletonFiles.h"
+
+#include "Files/Graphics/RenderStateManager.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Sprite/Skeleton_Instance.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SkeletonPixelTest : GraphicsFixture {
+    void SetUp() override {
+        GraphicsFixture::SetUp();
+        FrameTimer_SetFPS(&g_MainFrameTimer, 30);
+        const char* a = test_support::kSkeletonAtlas;
+        const char* j = test_support::kSkeletonJson;
+        ASSERT_TRUE(sprite_.LoadFromTexts(a, std::strlen(a), j, std::strlen(j), nullptr)) << sprite_.LastError();
+        // The page: "upper" blue, "lower" white (the hand's slot tints it orange), "lower-alt" red.
+        std::vector<std::uint32_t> px(16 * 16, 0);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 16; ++x) px[y * 16 + x] = x < 8 ? Word(0, 0, 255) : Word(255, 255, 255);
+        for (int y = 8; y < 12; ++y)
+            for (int x = 0; x < 8; ++x) px[y * 16 + x] = Word(255, 0, 0);
+        sprite_.SetPageTexture(0, GR_Texture_CreateFromPixels(16, 16, px.data(), 16 * 16 * 4, kSurfaceRGBA8, 0), false);
+    }
+    void TearDown() override {
+        GraphicsFixture::TearDown();
+        FrameTimer_SetFPS(&g_MainFrameTimer, 0);
+        Skeleton_SetYDown(false);
+    }
+    static Image Frame(const std::string& name) {
+        VertexBuilder_Flush();
+        Image img = ReadFrame();
+        if (std::getenv("QF_SCREENSHOT_DIR")) SavePng(img, name);
+        return img;
+    }
+    CSkeletonSprite sprite_;
+};
+
+TEST_F(SkeletonPixelTest, ArmSwingsUpAtThreeTimes) {
+    // Drawn four times its size at (40, 60): upper starts at (80, 60) and points along d, turning
+    // anticlockwise on screen as the swing goes on; the arm's region covers 0..32 along d, the
+    // hand's 20..52.
+    struct Row {
+        const char* name;
+        float seconds;
+    };
+    const Row rows[] = {{"skeleton_t0", 0}, {"skeleton_t05", 0.5f}, {"skeleton_t09", 0.9f}};
+    for (const Row& r : rows) {
+        GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+        sprite_.DrawAnimationTime("swing", nullptr, r.seconds, 40, 60, 4, 4, 0, 0xFFFFFF, 1);
+        const Image img = Frame(r.name);
+        const double a = 90.0 * r.seconds * 3.14159265 / 180;
+        const double dx = std::cos(a), dy = -std::sin(a);
+        auto at = [&](double along, Rgba want) {
+            return PixelIs(img, int(std::lround(80 + along * dx)), int(std::lround(60 + along * dy)), want, 8);
+        };
+        EXPECT_TRUE(at(8, Rgba{0, 0, 255, 255})) << r.name << ": the arm";
+        EXPECT_TRUE(at(40, Rgba{255, 128, 0, 255})) << r.name << ": the hand, tinted by its slot";
+        EXPECT_TRUE(at(-8, Rgba{0, 0, 0, 255})) << r.name << ": behind the shoulder";
+        EXPECT_TRUE(at(60, Rgba{0, 0, 0, 255})) << r.name << ": past the hand";
+    }
+}
+
+TEST_F(SkeletonPixelTest, SwitchesChooseTheBlendOfEachSlot) {
+    // With the blend modes on, the hand's additive slot adds onto the arm where they overlap
+    // (20..32 along the arm); the game's blend factors come back afterwards.
+    GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+    Skeleton_SetBlendModes(true);
+    sprite_.DrawAnimationTime("swing", nullptr, 0, 40, 60, 4, 4, 0, 0xFFFFFF, 1);
+    Skeleton_SetBlendModes(false);
+    const Image img = Frame("skeleton_additive");
+    EXPECT_TRUE(PixelIs(img, 106, 60, Rgba{255, 128, 255, 255}, 8)) << "blue plus orange";
+    EXPECT_EQ(g_RenderStateManager.GetRenderState(kRsSrcBlend), 5u);
+    EXPECT_EQ(g_RenderStateManager.GetRenderState(kRsDestBlend), 6u);
+    GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+    sprite_.DrawAnimationTime("swing", nullptr, 0, 40, 60, 4, 4, 0, 0xFFFFFF, 1);
+    EXPECT_TRUE(PixelIs(Frame("skeleton_normal"), 106, 60, Rgba{255, 128, 0, 255}, 8)) << "orange over blue";
+    EXPECT_EQ(sprite_.GetAtlasPageCount(), 1);
+    EXPECT_GE(sprite_.GetAtlasPageTexture(1), 0) << "past the last page: the first page's";
+}
+
+} // namespace
