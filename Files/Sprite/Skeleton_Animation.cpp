@@ -13,6 +13,7 @@ constexpr int kBaseStride = 7;
 constexpr int kMaxMixChain = 8;
 
 float ShortAngle(float degrees) {
+    if (degrees >= -180 && degrees <= 180) return degrees;
     degrees = std::fmod(degrees, 360.0f);
     if (degrees > 180) degrees -= 360;
     if (degrees < -180) degrees += 360;
@@ -162,14 +163,18 @@ void SkeletonAnimState::ApplyEntry(SkeletonTrackEntry* entry, float weight, bool
         t.ValuesAt(time, v);
         if (t.kind == kTimelineColour) {
             SkeletonSlot& slot = pose.slots[t.target];
-            const float* base = &slotBase_[std::size_t(t.target) * 4];
+            const SkeletonColour& sc = slot.data->colour;
+            const float setupColour[4] = {sc.r, sc.g, sc.b, sc.a};
+            const float* base = firstTrack_ ? setupColour : &slotBase_[std::size_t(t.target) * 4];
             float* c[4] = {&slot.colour.r, &slot.colour.g, &slot.colour.b, &slot.colour.a};
             for (int i = 0; i < 4; ++i) *c[i] += (v[i] - base[i]) * own;
             continue;
         }
         SkeletonBone& bone = pose.bones[t.target];
         const SkeletonBoneData& setup = *bone.data;
-        const float* base = &base_[std::size_t(t.target) * kBaseStride];
+        const float setupBase[kBaseStride] = {setup.x,      setup.y,      setup.rotation, setup.scaleX,
+                                              setup.scaleY, setup.shearX, setup.shearY};
+        const float* base = firstTrack_ ? setupBase : &base_[std::size_t(t.target) * kBaseStride];
         switch (t.kind) {
             case kTimelineRotate:
                 bone.rotation += ShortAngle(setup.rotation + v[0] - base[2]) * own;
@@ -193,38 +198,15 @@ void SkeletonAnimState::ApplyEntry(SkeletonTrackEntry* entry, float weight, bool
 }
 
 void SkeletonAnimState::Apply(SkeletonPose& pose) {
-    base_.resize(pose.bones.size() * kBaseStride);
-    slotBase_.resize(pose.slots.size() * 4);
-    for (std::size_t track = 0; track < tracks.size(); ++track) {
-        SkeletonTrackEntry* entry = tracks[track];
+    firstTrack_ = true;
+    for (SkeletonTrackEntry* entry : tracks) {
         if (!entry) continue;
-        const bool first = track == 0 || std::none_of(tracks.begin(), tracks.begin() + long(track),
-                                                      [](SkeletonTrackEntry* e) { return e != nullptr; });
-        // The start of every property: the setup pose on the lowest track, else what is below.
-        for (std::size_t i = 0; i < pose.bones.size(); ++i) {
-            SkeletonBone& b = pose.bones[i];
-            float* base = &base_[i * kBaseStride];
-            const SkeletonBoneData& s = *b.data;
-            if (first) {
-                const float setup[kBaseStride] = {s.x, s.y, s.rotation, s.scaleX, s.scaleY, s.shearX, s.shearY};
-                std::copy(setup, setup + kBaseStride, base);
-            } else {
-                const float now[kBaseStride] = {b.x, b.y, b.rotation, b.scaleX, b.scaleY, b.shearX, b.shearY};
-                std::copy(now, now + kBaseStride, base);
-            }
-        }
-        for (std::size_t i = 0; i < pose.slots.size(); ++i) {
-            const SkeletonColour& c = first ? pose.slots[i].data->colour : pose.slots[i].colour;
-            float* base = &slotBase_[i * 4];
-            base[0] = c.r, base[1] = c.g, base[2] = c.b, base[3] = c.a;
-        }
-        if (first) {
-            // Properties that some entry of the track keys start from the setup pose.
+        if (firstTrack_) {
+            // The lowest track starts every property it keys from the setup pose.
             for (SkeletonTrackEntry* e = entry; e; e = e->mixingFrom)
                 for (const SkeletonTimeline& t : e->animation->timelines) {
                     if (t.kind == kTimelineColour) {
-                        const float* b = &slotBase_[std::size_t(t.target) * 4];
-                        pose.slots[t.target].colour = {b[0], b[1], b[2], b[3]};
+                        pose.slots[t.target].colour = pose.slots[t.target].data->colour;
                         continue;
                     }
                     if (t.kind > kTimelineShear) continue;
@@ -235,7 +217,22 @@ void SkeletonAnimState::Apply(SkeletonPose& pose) {
                     if (t.kind == kTimelineScale) bone.scaleX = s.scaleX, bone.scaleY = s.scaleY;
                     if (t.kind == kTimelineShear) bone.shearX = s.shearX, bone.shearY = s.shearY;
                 }
+        } else {
+            // Higher tracks start from what the tracks below left.
+            base_.resize(pose.bones.size() * kBaseStride);
+            slotBase_.resize(pose.slots.size() * 4);
+            for (std::size_t i = 0; i < pose.bones.size(); ++i) {
+                const SkeletonBone& b = pose.bones[i];
+                const float now[kBaseStride] = {b.x, b.y, b.rotation, b.scaleX, b.scaleY, b.shearX, b.shearY};
+                std::copy(now, now + kBaseStride, &base_[i * kBaseStride]);
+            }
+            for (std::size_t i = 0; i < pose.slots.size(); ++i) {
+                const SkeletonColour& c = pose.slots[i].colour;
+                float* base = &slotBase_[i * 4];
+                base[0] = c.r, base[1] = c.g, base[2] = c.b, base[3] = c.a;
+            }
         }
         ApplyEntry(entry, 1, true, pose);
+        firstTrack_ = false;
     }
 }

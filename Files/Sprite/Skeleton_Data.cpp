@@ -106,18 +106,21 @@ int SkeletonTimeline::KeyAt(float time) const {
 }
 
 void SkeletonTimeline::ValuesAt(float time, float* out) const {
-    const int k = KeyAt(time), last = int(times.size()) - 1;
+    const int last = int(times.size()) - 1;
+    // Before the first key and after the last the end keys hold; in between the key before the
+    // time eases into the one after it.
+    const int k = time >= times[last] ? last : time < times[0] ? -1 : KeyAt(time);
     if (k < 0 || k >= last) {
-        const int key = k < 0 ? 0 : last;
-        for (int i = 0; i < stride; ++i) out[i] = values[key * stride + i];
+        const float* v = &values[std::size_t(k < 0 ? 0 : last) * stride];
+        for (int i = 0; i < stride; ++i) out[i] = v[i];
         return;
     }
     const float span = times[k + 1] - times[k];
-    const float t = curves[k].Apply(span > 0 ? (time - times[k]) / span : 1);
-    for (int i = 0; i < stride; ++i) {
-        const float a = values[k * stride + i], b = values[(k + 1) * stride + i];
-        out[i] = a + (b - a) * t;
-    }
+    float t = span > 0 ? (time - times[k]) / span : 1;
+    if (curves[k].kind != SkeletonCurve::kLinear) t = curves[k].Apply(t);
+    const float* a = &values[std::size_t(k) * stride];
+    const float* b = a + stride;
+    for (int i = 0; i < stride; ++i) out[i] = a[i] + (b[i] - a[i]) * t;
 }
 
 // ---------------------------------------------------------------------------------------------

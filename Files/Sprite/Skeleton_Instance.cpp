@@ -366,7 +366,8 @@ void CSkeletonInstance::UpdateBounds() {
     if (!skeleton) return;
     skeleton->UpdateWorldTransform();
     bounds.Update(*skeleton);
-    rotatedBounds.Update(*skeleton);
+    rotatedBounds.boxes = bounds.boxes;
+    rotatedBounds.polygons = bounds.polygons;
     const double theta = -double(angle) * kSkeletonPi / 180;
     const float c = float(std::cos(theta)), s = float(std::sin(theta));
     for (std::vector<float>& p : rotatedBounds.polygons)

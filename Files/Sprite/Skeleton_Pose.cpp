@@ -84,9 +84,17 @@ const SkeletonAttachment* SkeletonPose::GetAttachment(int slot, const std::strin
 void SkeletonPose::UpdateWorldTransform() {
     const float sx = scaleX, sy = g_yDown ? -scaleY : scaleY;
     for (SkeletonBone& b : bones) {
-        const float rx = (b.rotation + b.shearX) * kDegRad, ry = (b.rotation + 90 + b.shearY) * kDegRad;
-        const float la = std::cos(rx) * b.scaleX, lb = std::cos(ry) * b.scaleY;
-        const float lc = std::sin(rx) * b.scaleX, ld = std::sin(ry) * b.scaleY;
+        const float rx = (b.rotation + b.shearX) * kDegRad;
+        const float cx = std::cos(rx), sx0 = std::sin(rx);
+        // Without a shear between the axes the y axis is the x axis turned a quarter: no more
+        // sines to take (the common case, and the costly part of a pose).
+        float cy = -sx0, sy0 = cx;
+        if (b.shearY != b.shearX) {
+            const float ry = (b.rotation + 90 + b.shearY) * kDegRad;
+            cy = std::cos(ry), sy0 = std::sin(ry);
+        }
+        const float la = cx * b.scaleX, lb = cy * b.scaleY;
+        const float lc = sx0 * b.scaleX, ld = sy0 * b.scaleY;
         if (b.parent < 0) {
             b.a = la * sx, b.b = lb * sx, b.c = lc * sy, b.d = ld * sy;
             b.worldX = b.x * sx + x, b.worldY = b.y * sy + y;

@@ -167,7 +167,9 @@ void ReadMasks(CSprite* s, const ChunkSpan& span, std::uint64_t at) {
 }
 
 bool LoadRecord(CSprite* s, const ChunkSpan& span, std::uint32_t offset) {
+    const char* name = s->name; // kept across the reset: the skeleton block's messages name the sprite
     s->Reset();
+    s->name = name;
     s->fromDataFile = true;
     const std::uint8_t* r = span.At(offset, 60);
     if (!r) {
