@@ -540,32 +540,31 @@ void AppendSlotMap(CDS_List* list, const SkeletonData& d, int slot, const Skelet
 }
 } // namespace
 
+namespace {
+// Appends the name of each item that pick takes from the sprite's data.
+template <class Pick> void AppendNames(RValue& result, RValue* args, const char* builtin, Pick pick) {
+    result.InitNumber(-1);
+    CDS_List* list = nullptr;
+    if (const SkeletonData* d = ListTarget(args, builtin, list))
+        for (const auto& item : pick(*d)) SkeletonAddText(list, item.name);
+}
+} // namespace
+
 QF_BUILTIN(F_SkeletonAnimationList) {
-    result.InitNumber(-1);
-    CDS_List* list = nullptr;
-    if (const SkeletonData* d = ListTarget(args, "skeleton_animation_list", list))
-        for (const auto& a : d->animations) SkeletonAddText(list, a.name);
+    AppendNames(
+        result, args, "skeleton_animation_list", [](const SkeletonData& d) -> const auto& { return d.animations; });
 }
-
 QF_BUILTIN(F_SkeletonSkinList) {
-    result.InitNumber(-1);
-    CDS_List* list = nullptr;
-    if (const SkeletonData* d = ListTarget(args, "skeleton_skin_list", list))
-        for (const auto& s : d->skins) SkeletonAddText(list, s.name);
+    AppendNames(
+        result, args, "skeleton_skin_list", [](const SkeletonData& d) -> const auto& { return d.skins; });
 }
-
 QF_BUILTIN(F_SkeletonBoneList) {
-    result.InitNumber(-1);
-    CDS_List* list = nullptr;
-    if (const SkeletonData* d = ListTarget(args, "skeleton_bone_list", list))
-        for (const auto& b : d->bones) SkeletonAddText(list, b.name);
+    AppendNames(
+        result, args, "skeleton_bone_list", [](const SkeletonData& d) -> const auto& { return d.bones; });
 }
-
 QF_BUILTIN(F_SkeletonSlotList) {
-    result.InitNumber(-1);
-    CDS_List* list = nullptr;
-    if (const SkeletonData* d = ListTarget(args, "skeleton_slot_list", list))
-        for (const auto& s : d->slots) SkeletonAddText(list, s.name);
+    AppendNames(
+        result, args, "skeleton_slot_list", [](const SkeletonData& d) -> const auto& { return d.slots; });
 }
 
 QF_BUILTIN(F_SkeletonSlotData) {

@@ -167,6 +167,21 @@ void Record(SkeletonAnimState*, int kind, SkeletonTrackEntry* entry, const Skele
     g_fired->push_back({e->data->name, entry->trackTime, e->intValue, e->floatValue, e->stringValue});
 }
 
+// Swing playing on track 0, its events recorded.
+struct Recording {
+    explicit Recording(bool loop) {
+        g_fired = &fired;
+        state.listener = Record;
+        state.SetAnimation(0, &l->data->animations[l->data->FindAnimation("swing")], loop);
+    }
+    ~Recording() { g_fired = nullptr; }
+    std::unique_ptr<Loaded> l = Load();
+    SkeletonPose pose{l->data.get()};
+    SkeletonStateData stateData{l->data.get()};
+    SkeletonAnimState state{&stateData};
+    std::vector<Fired> fired;
+};
+
 struct EventCase {
     const char* name;
     bool loop;
@@ -179,27 +194,19 @@ class SkeletonEvents : public testing::TestWithParam<EventCase> {};
 
 TEST_P(SkeletonEvents, FireOnceWhenTheirTimeIsPassed) {
     const EventCase& c = GetParam();
-    auto l = Load();
-    SkeletonPose pose(l->data.get());
-    SkeletonStateData stateData(l->data.get());
-    SkeletonAnimState state(&stateData);
-    std::vector<Fired> fired;
-    g_fired = &fired;
-    state.listener = Record;
-    state.SetAnimation(0, &l->data->animations[l->data->FindAnimation("swing")], c.loop);
-    state.Apply(pose);
+    Recording r(c.loop);
+    r.state.Apply(r.pose);
     for (float step : c.steps) {
-        state.Update(step);
-        state.Apply(pose);
+        r.state.Update(step);
+        r.state.Apply(r.pose);
     }
     std::vector<std::string> got;
-    for (const Fired& f : fired) {
+    for (const Fired& f : r.fired) {
         char at[32];
         std::snprintf(at, sizeof at, "@%g", f.trackTime);
         got.push_back(f.name + at);
     }
     EXPECT_EQ(got, c.expected);
-    g_fired = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -219,23 +226,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<EventCase>& i) { return std::string(i.param.name); });
 
 TEST(SkeletonEvents, CarryTheirDataOrTheKeysValues) {
-    auto l = Load();
-    SkeletonPose pose(l->data.get());
-    SkeletonStateData stateData(l->data.get());
-    SkeletonAnimState state(&stateData);
-    std::vector<Fired> fired;
-    g_fired = &fired;
-    state.listener = Record;
-    state.SetAnimation(0, &l->data->animations[l->data->FindAnimation("swing")], false);
-    state.Update(0.6f);
-    state.Apply(pose);
+    Recording r(false);
+    r.state.Update(0.6f);
+    r.state.Apply(r.pose);
+    const std::vector<Fired>& fired = r.fired;
     ASSERT_EQ(fired.size(), 2u);
     EXPECT_EQ(fired[0].intValue, 3);
     EXPECT_FLOAT_EQ(fired[0].floatValue, 0.5f);
     EXPECT_EQ(fired[0].text, "left");
     EXPECT_EQ(fired[1].intValue, 7) << "a key's own value replaces the event's";
     EXPECT_EQ(fired[1].text, "");
-    g_fired = nullptr;
 }
 
 // ---- Skins, attachments, world vertices and bounds.
