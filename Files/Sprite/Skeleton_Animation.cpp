@@ -167,7 +167,7 @@ void SkeletonAnimState::ApplyEntry(SkeletonTrackEntry* entry, float weight, bool
             const float setupColour[4] = {sc.r, sc.g, sc.b, sc.a};
             const float* base = firstTrack_ ? setupColour : &slotBase_[std::size_t(t.target) * 4];
             float* c[4] = {&slot.colour.r, &slot.colour.g, &slot.colour.b, &slot.colour.a};
-            for (int i = 0; i < 4; ++i) *c[i] += (v[i] - base[i]) * own;
+            for (int i = 0; i < 4; ++i) *c[i] = (assign_ ? base[i] : *c[i]) + (v[i] - base[i]) * own;
             continue;
         }
         SkeletonBone& bone = pose.bones[t.target];
@@ -177,19 +177,19 @@ void SkeletonAnimState::ApplyEntry(SkeletonTrackEntry* entry, float weight, bool
         const float* base = firstTrack_ ? setupBase : &base_[std::size_t(t.target) * kBaseStride];
         switch (t.kind) {
             case kTimelineRotate:
-                bone.rotation += ShortAngle(setup.rotation + v[0] - base[2]) * own;
+                bone.rotation = (assign_ ? base[2] : bone.rotation) + ShortAngle(setup.rotation + v[0] - base[2]) * own;
                 break;
             case kTimelineTranslate:
-                bone.x += (setup.x + v[0] - base[0]) * own;
-                bone.y += (setup.y + v[1] - base[1]) * own;
+                bone.x = (assign_ ? base[0] : bone.x) + (setup.x + v[0] - base[0]) * own;
+                bone.y = (assign_ ? base[1] : bone.y) + (setup.y + v[1] - base[1]) * own;
                 break;
             case kTimelineScale:
-                bone.scaleX += (setup.scaleX * v[0] - base[3]) * own;
-                bone.scaleY += (setup.scaleY * v[1] - base[4]) * own;
+                bone.scaleX = (assign_ ? base[3] : bone.scaleX) + (setup.scaleX * v[0] - base[3]) * own;
+                bone.scaleY = (assign_ ? base[4] : bone.scaleY) + (setup.scaleY * v[1] - base[4]) * own;
                 break;
             case kTimelineShear:
-                bone.shearX += (setup.shearX + v[0] - base[5]) * own;
-                bone.shearY += (setup.shearY + v[1] - base[6]) * own;
+                bone.shearX = (assign_ ? base[5] : bone.shearX) + (setup.shearX + v[0] - base[5]) * own;
+                bone.shearY = (assign_ ? base[6] : bone.shearY) + (setup.shearY + v[1] - base[6]) * own;
                 break;
             default:
                 break;
@@ -201,7 +201,10 @@ void SkeletonAnimState::Apply(SkeletonPose& pose) {
     firstTrack_ = true;
     for (SkeletonTrackEntry* entry : tracks) {
         if (!entry) continue;
-        if (firstTrack_) {
+        // An entry alone on the lowest track sets what it keys outright (its start is the setup
+        // pose, its weight whole); otherwise the properties are put at their start first.
+        assign_ = firstTrack_ && !entry->mixingFrom;
+        if (firstTrack_ && !assign_) {
             // The lowest track starts every property it keys from the setup pose.
             for (SkeletonTrackEntry* e = entry; e; e = e->mixingFrom)
                 for (const SkeletonTimeline& t : e->animation->timelines) {
@@ -217,7 +220,7 @@ void SkeletonAnimState::Apply(SkeletonPose& pose) {
                     if (t.kind == kTimelineScale) bone.scaleX = s.scaleX, bone.scaleY = s.scaleY;
                     if (t.kind == kTimelineShear) bone.shearX = s.shearX, bone.shearY = s.shearY;
                 }
-        } else {
+        } else if (!firstTrack_) {
             // Higher tracks start from what the tracks below left.
             base_.resize(pose.bones.size() * kBaseStride);
             slotBase_.resize(pose.slots.size() * 4);

@@ -145,7 +145,7 @@ private:
     SkeletonTrackEntry* Start(int track, const SkeletonAnimationData* animation, bool loop, float mix);
     std::vector<float> base_; // start values of the bones' local pose on tracks above the lowest
     std::vector<float> slotBase_;
-    bool firstTrack_ = true;
+    bool firstTrack_ = true, assign_ = false;
     void ApplyEntry(SkeletonTrackEntry* entry, float weight, bool fireEvents, SkeletonPose& pose);
     void FireEvents(SkeletonTrackEntry* entry);
 };
