@@ -2,6 +2,8 @@
 // with its blending switches.
 #include "Files/Sprite/Skeleton_Sprite.h"
 
+#include "Files/Sprite/Skeleton_Clipping.h"
+
 #include "Files/Code/Console.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/RenderStateManager.h"
@@ -73,6 +75,8 @@ void Skeleton_Scramble(std::uint8_t* text, std::uint32_t length) {
 int SkeletonPageTexture::TextureToDraw() const {
     return entry ? entry->texture : textureId;
 }
+
+CSkeletonSprite::CSkeletonSprite() = default;
 
 CSkeletonSprite::~CSkeletonSprite() {
     data.reset();
@@ -203,9 +207,23 @@ void CSkeletonSprite::DrawSkeleton(const SkeletonPose& pose, float x, float y, s
     const float cs = float(std::cos(theta)), sn = float(std::sin(theta));
     const float depth = Draw_GetCurrentDepth();
     bool lastPma = false, overrideChanged = false;
+    static std::vector<float> clipped;
     for (int index : pose.drawOrder) {
         const SkeletonSlot& slot = pose.slots[index];
         const SkeletonAttachment* a = slot.attachment;
+        if (a && a->kind == kAttachmentClipping) {
+            if (!clipper_) clipper_ = std::make_unique<SkeletonClipper>();
+            clipper_->Start(pose, slot, *a);
+            continue;
+        }
+        // Every slot, drawn or not, may be the end of a clip.
+        struct ClipEnd {
+            SkeletonClipper* c;
+            int slot;
+            ~ClipEnd() {
+                if (c) c->End(slot);
+            }
+        } clipEnd{clipper_.get(), index};
         if (!a || (a->kind != kAttachmentRegion && a->kind != kAttachmentMesh)) continue;
         const bool pma = a->region && a->region->pageRef && a->region->pageRef->premultiplied;
         float r = pose.colour.r * slot.colour.r * a->colour.r * dr;
@@ -247,19 +265,31 @@ void CSkeletonSprite::DrawSkeleton(const SkeletonPose& pose, float x, float y, s
         TextureRecord* texture =
             page ? GR_Texture_GetForDraw(page->TextureToDraw(), false, false, false, true) : nullptr;
         if (!texture || !texture->native || indexCount == 0) continue;
+        const bool clipping = clipper_ && clipper_->Clipping();
+        if (clipping) {
+            clipper_->Clip(world, uvs, indices, indexCount, clipped);
+            indexCount = int(clipped.size() / 4);
+            if (indexCount == 0) continue;
+        }
         auto* v = static_cast<Vertex24*>(
             VertexBuilder_AllocVertices(kPrimTriangleList, texture->native, sizeof(Vertex24), indexCount));
         if (!v) continue;
         for (int k = 0; k < indexCount; ++k) {
-            const int i = indices[k];
-            const float X = world[i * 2], Y = world[i * 2 + 1];
+            float X, Y;
+            if (clipping) {
+                const float* c = &clipped[std::size_t(k) * 4];
+                X = c[0], Y = c[1], v[k].u = c[2], v[k].v = c[3];
+            } else {
+                const int i = indices[k];
+                X = world[i * 2], Y = world[i * 2 + 1], v[k].u = uvs[i * 2], v[k].v = uvs[i * 2 + 1];
+            }
             v[k].x = x + X * cs - Y * sn;
             v[k].y = y + X * sn + Y * cs;
             v[k].z = depth;
             v[k].colour = packed;
-            v[k].u = uvs[i * 2], v[k].v = uvs[i * 2 + 1];
         }
     }
+    if (clipper_) clipper_->EndAll();
     if (modes || (overrideChanged && lastPma)) {
         g_RenderStateManager.SetRenderState(kRsSrcBlend, saved[0]);
         g_RenderStateManager.SetRenderState(kRsDestBlend, saved[1]);

@@ -33,7 +33,7 @@ struct SkeletonPageTable {
 
 class CSkeletonSprite {
 public:
-    CSkeletonSprite() = default;
+    CSkeletonSprite();
     ~CSkeletonSprite();
     CSkeletonSprite(const CSkeletonSprite&) = delete;
     CSkeletonSprite& operator=(const CSkeletonSprite&) = delete;
@@ -86,6 +86,8 @@ public:
 
 private:
     std::vector<std::unique_ptr<SkeletonPageTexture>> pageTextures_;
+    // Made when the first clipping attachment is drawn with this sprite.
+    mutable std::unique_ptr<class SkeletonClipper> clipper_;
     std::string error_;
 };
 

@@ -28,9 +28,11 @@ struct SkeletonPixelTest : GraphicsFixture {
             for (int x = 0; x < 16; ++x) px[y * 16 + x] = x < 8 ? Word(0, 0, 255) : Word(255, 255, 255);
         for (int y = 8; y < 12; ++y)
             for (int x = 0; x < 8; ++x) px[y * 16 + x] = Word(255, 0, 0);
-        sprite_.SetPageTexture(0, GR_Texture_CreateFromPixels(16, 16, px.data(), 16 * 16 * 4, kSurfaceRGBA8, 0), false);
+        page_ = GR_Texture_CreateFromPixels(16, 16, px.data(), 16 * 16 * 4, kSurfaceRGBA8, 0);
+        sprite_.SetPageTexture(0, page_, true);
     }
     void TearDown() override {
+        GR_Texture_Free(page_); // both sprites borrow it
         GraphicsFixture::TearDown();
         FrameTimer_SetFPS(&g_MainFrameTimer, 0);
         Skeleton_SetYDown(false);
@@ -42,6 +44,7 @@ struct SkeletonPixelTest : GraphicsFixture {
         return img;
     }
     CSkeletonSprite sprite_;
+    int page_ = -1;
 };
 
 TEST_F(SkeletonPixelTest, ArmSwingsUpAtThreeTimes) {
@@ -85,6 +88,44 @@ TEST_F(SkeletonPixelTest, SwitchesChooseTheBlendOfEachSlot) {
     EXPECT_TRUE(PixelIs(Frame("skeleton_normal"), 106, 60, Rgba{255, 128, 0, 255}, 8)) << "orange over blue";
     EXPECT_EQ(sprite_.GetAtlasPageCount(), 1);
     EXPECT_GE(sprite_.GetAtlasPageTexture(1), 0) << "past the last page: the first page's";
+}
+
+TEST_F(SkeletonPixelTest, ClipShowsOnlyInsideItsConcavePolygonUntilItsEndSlot) {
+    // The blue region covers 0..8 x -2..2 on the root; the mask is an L that leaves out its
+    // upper right quarter, and ends at the region's slot, so the white region past it (8..16)
+    // is whole. Drawn four times its size at (40, 60), y up.
+    const char* json = R"({
+      "bones": [{"name": "root"}],
+      "slots": [{"name": "mask", "bone": "root", "attachment": "mask"},
+                {"name": "arm", "bone": "root", "attachment": "upper"},
+                {"name": "hand", "bone": "root", "attachment": "lower"}],
+      "skins": [{"name": "default", "attachments": {
+        "mask": {"mask": {"type": "clipping", "end": "arm", "vertexCount": 6,
+                          "vertices": [0, -2, 8, -2, 8, 0, 4, 0, 4, 2, 0, 2]}},
+        "arm": {"upper": {"x": 4, "width": 8, "height": 4}},
+        "hand": {"lower": {"x": 12, "width": 8, "height": 4}}
+      }}],
+      "animations": {"still": {}}
+    })";
+    CSkeletonSprite clipped;
+    const char* a = test_support::kSkeletonAtlas;
+    ASSERT_TRUE(clipped.LoadFromTexts(a, std::strlen(a), json, std::strlen(json), nullptr)) << clipped.LastError();
+    clipped.SetPageTexture(0, page_, true);
+    GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+    clipped.DrawAnimationTime("still", nullptr, 0, 40, 60, 4, 4, 0, 0xFFFFFF, 1);
+    const Image img = Frame("skeleton_clip");
+    struct Row {
+        float x, y;
+        Rgba want;
+        const char* where;
+    };
+    const Row rows[] = {
+        {6, -1, Rgba{0, 0, 255, 255}, "the mask's lower half"},
+        {2, 1, Rgba{0, 0, 255, 255}, "the mask's upper left"},
+        {6, 1, Rgba{0, 0, 0, 255}, "the notch of the L"},
+        {12, 1, Rgba{255, 255, 255, 255}, "past the end slot"},
+    };
+    for (const Row& r : rows) EXPECT_TRUE(PixelIs(img, int(40 + r.x * 4), int(60 - r.y * 4), r.want, 8)) << r.where;
 }
 
 } // namespace
