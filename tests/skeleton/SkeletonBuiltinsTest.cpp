@@ -113,11 +113,12 @@ TEST_F(SkeletonBuiltins, PositionsMapOntoWholeFrames) {
 TEST_F(SkeletonBuiltins, SkinsByNameAndByObject) {
     EXPECT_EQ(CallNum("skeleton_skin_set", {Str("gloved")}, self_), 1);
     EXPECT_EQ(Show(Call("skeleton_skin_get", {}, self_)), "\"gloved\"");
-    RValue& names = Keep(Undef());
+    RValue names = Undef(); // filled before it is kept: Keep's references move as it grows
     Array_NewValue(names);
     Array_StoreElement(names, Str("default"), nullptr, 0);
     Array_StoreElement(names, Num(3), nullptr, 1);
     Array_StoreElement(names, Str("gloved"), nullptr, 2);
+    Keep(names);
     const RValue skin = Call("skeleton_skin_create", {Str("mixed"), names}, self_);
     const std::vector<std::string> errors = Errors();
     ASSERT_EQ(errors.size(), 1u);
