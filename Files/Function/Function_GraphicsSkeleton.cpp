@@ -649,31 +649,35 @@ QF_BUILTIN(F_SkeletonFindSlot) {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
+// The arguments after the first of the drawing built-ins: animation, skin, frame or time, place,
+// scale, angle, colour and alpha.
+struct SkeletonDrawArgs {
+    explicit SkeletonDrawArgs(RValue* args)
+        : animation(Arg_GetString(args, 1)), skin(Arg_GetString(args, 2)), when(Arg_GetFloat(args, 3)),
+          x(Arg_GetFloat(args, 4)), y(Arg_GetFloat(args, 5)), xs(Arg_GetFloat(args, 6)), ys(Arg_GetFloat(args, 7)),
+          rot(Arg_GetFloat(args, 8)), colour(GColour(args, 9)), alpha(Arg_GetFloat(args, 10)) {}
+    const char *animation, *skin;
+    float when, x, y, xs, ys, rot;
+    std::uint32_t colour;
+    float alpha;
+};
+
 QF_BUILTIN(F_DrawSkeleton) {
     result.InitNumber(-1);
     const CSprite* sprite = SkeletonSpriteArg(args, 0);
-    const char* animation = Arg_GetString(args, 1);
-    const char* skin = Arg_GetString(args, 2);
-    const float frame = Arg_GetFloat(args, 3), x = Arg_GetFloat(args, 4), y = Arg_GetFloat(args, 5);
-    const float xs = Arg_GetFloat(args, 6), ys = Arg_GetFloat(args, 7), rot = Arg_GetFloat(args, 8);
-    const std::uint32_t colour = GColour(args, 9);
-    const float alpha = Arg_GetFloat(args, 10);
+    const SkeletonDrawArgs d(args);
     if (!sprite || sprite->kind != kSpriteSkeleton || !sprite->skeleton) return;
     CInstance* owner = Instance_IsInstance(self) && self->sprite_index == sprite->index ? self : nullptr;
-    sprite->skeleton->DrawAnimation(animation, skin, frame, x, y, xs, ys, rot, colour, alpha, owner, sprite);
+    sprite->skeleton->DrawAnimation(d.animation, d.skin, d.when, d.x, d.y, d.xs, d.ys, d.rot, d.colour, d.alpha, owner,
+                                    sprite);
 }
 
 QF_BUILTIN(F_DrawSkeletonTime) {
     result.InitNumber(-1);
     const CSprite* sprite = SkeletonSpriteArg(args, 0);
-    const char* animation = Arg_GetString(args, 1);
-    const char* skin = Arg_GetString(args, 2);
-    const float time = Arg_GetFloat(args, 3), x = Arg_GetFloat(args, 4), y = Arg_GetFloat(args, 5);
-    const float xs = Arg_GetFloat(args, 6), ys = Arg_GetFloat(args, 7), rot = Arg_GetFloat(args, 8);
-    const std::uint32_t colour = GColour(args, 9);
-    const float alpha = Arg_GetFloat(args, 10);
+    const SkeletonDrawArgs d(args);
     if (!sprite || sprite->kind != kSpriteSkeleton || !sprite->skeleton) return;
-    sprite->skeleton->DrawAnimationTime(animation, skin, time, x, y, xs, ys, rot, colour, alpha);
+    sprite->skeleton->DrawAnimationTime(d.animation, d.skin, d.when, d.x, d.y, d.xs, d.ys, d.rot, d.colour, d.alpha);
 }
 
 QF_BUILTIN(F_DrawSkeletonCollision) {
@@ -702,13 +706,9 @@ QF_BUILTIN(F_DrawSkeletonInstance) {
         return;
     }
     if (argc < 11) return;
-    const char* animation = Arg_GetString(args, 1);
-    const char* skin = Arg_GetString(args, 2);
-    const float frame = Arg_GetFloat(args, 3), x = Arg_GetFloat(args, 4), y = Arg_GetFloat(args, 5);
-    const float xs = Arg_GetFloat(args, 6), ys = Arg_GetFloat(args, 7), rot = Arg_GetFloat(args, 8);
-    const std::uint32_t colour = GColour(args, 9);
-    const float alpha = Arg_GetFloat(args, 10);
-    sprite->skeleton->DrawInstance(*source, animation, skin, frame, x, y, xs, ys, rot, colour, alpha);
+    const SkeletonDrawArgs d(args);
+    sprite->skeleton->DrawInstance(*source, d.animation, d.skin, d.when, d.x, d.y, d.xs, d.ys, d.rot, d.colour,
+                                   d.alpha);
 }
 
 QF_BUILTIN(F_DrawEnableSkeletonBlendmodes) {

@@ -13,7 +13,7 @@
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/Support/DS_Tables.h"
 #include "support/BuiltinFixture.h"
-#include "support/SkeletonFiles.h"
+#include "support/SkeletonSprites.h"
 
 namespace {
 
@@ -25,14 +25,8 @@ protected:
         FrameTimer_SetFPS(&g_MainFrameTimer, 40); // swing's second is 40 frames
         Skeleton_SetYDown(true);
         Sprite_Init();
-        sprite_ = Sprite_New("arm_sprite");
-        CSprite* s = Sprite_Data(sprite_);
-        s->kind = kSpriteSkeleton;
-        s->playbackSpeedType = 1;
-        s->skeleton = new CSkeletonSprite();
-        const char* a = test_support::kSkeletonAtlas;
-        const char* j = test_support::kSkeletonJson;
-        ASSERT_TRUE(s->skeleton->LoadFromTexts(a, std::strlen(a), j, std::strlen(j), nullptr));
+        sprite_ = test_support::NewArmSkeletonSprite();
+        ASSERT_GE(sprite_, 0);
         m_world.Load({test_world::Obj("o")});
         self_ = m_world.Add(100001, 0);
         self_->SetSpriteIndex(sprite_);

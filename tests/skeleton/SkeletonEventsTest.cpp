@@ -1,7 +1,7 @@
 // The two skeleton events of an instance drawing its own skeleton sprite: Animation Update each
 // pose, and the animation's events once each with their map in event_data.
 #include "support/EventsTestSupport.h"
-#include "support/SkeletonFiles.h"
+#include "support/SkeletonSprites.h"
 
 #include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Object/EventNumbers.h"
@@ -29,14 +29,8 @@ protected:
         FrameTimer_SetFPS(&g_MainFrameTimer, 30);
         LoadObjects({Obj("A", -1, {{EVENT_OTHER, 59, 0}, {EVENT_OTHER, 58, 1}})});
         Sprite_Init();
-        const int id = Sprite_New("arm_sprite");
-        CSprite* s = Sprite_Data(id);
-        s->kind = kSpriteSkeleton;
-        s->playbackSpeedType = 1;
-        s->skeleton = new CSkeletonSprite();
-        const char* a = test_support::kSkeletonAtlas;
-        const char* j = test_support::kSkeletonJson;
-        ASSERT_TRUE(s->skeleton->LoadFromTexts(a, std::strlen(a), j, std::strlen(j), nullptr));
+        const int id = test_support::NewArmSkeletonSprite();
+        ASSERT_GE(id, 0);
         self_ = Make(0);
         self_->SetSpriteIndex(id);
         g_rowBody[0] = [this](int, CInstance*, CInstance*) {
