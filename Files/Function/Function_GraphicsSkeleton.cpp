@@ -541,31 +541,24 @@ void AppendSlotMap(CDS_List* list, const SkeletonData& d, int slot, const Skelet
 } // namespace
 
 namespace {
-// Appends the name of each item that pick takes from the sprite's data.
-template <class Pick> void AppendNames(RValue& result, RValue* args, const char* builtin, Pick pick) {
+// Appends the name of each item of one of the sprite's data lists.
+template <class Items> void AppendNames(RValue& result, RValue* args, const char* builtin, Items SkeletonData::*items) {
     result.InitNumber(-1);
     CDS_List* list = nullptr;
     if (const SkeletonData* d = ListTarget(args, builtin, list))
-        for (const auto& item : pick(*d)) SkeletonAddText(list, item.name);
+        for (const auto& item : d->*items) SkeletonAddText(list, item.name);
 }
 } // namespace
 
-QF_BUILTIN(F_SkeletonAnimationList) {
-    AppendNames(
-        result, args, "skeleton_animation_list", [](const SkeletonData& d) -> const auto& { return d.animations; });
-}
-QF_BUILTIN(F_SkeletonSkinList) {
-    AppendNames(
-        result, args, "skeleton_skin_list", [](const SkeletonData& d) -> const auto& { return d.skins; });
-}
-QF_BUILTIN(F_SkeletonBoneList) {
-    AppendNames(
-        result, args, "skeleton_bone_list", [](const SkeletonData& d) -> const auto& { return d.bones; });
-}
-QF_BUILTIN(F_SkeletonSlotList) {
-    AppendNames(
-        result, args, "skeleton_slot_list", [](const SkeletonData& d) -> const auto& { return d.slots; });
-}
+#define QF_SKELETON_NAMES(builtin, name, items)                                                                        \
+    QF_BUILTIN(builtin) {                                                                                              \
+        AppendNames(result, args, name, &SkeletonData::items);                                                         \
+    }
+QF_SKELETON_NAMES(F_SkeletonAnimationList, "skeleton_animation_list", animations)
+QF_SKELETON_NAMES(F_SkeletonSkinList, "skeleton_skin_list", skins)
+QF_SKELETON_NAMES(F_SkeletonBoneList, "skeleton_bone_list", bones)
+QF_SKELETON_NAMES(F_SkeletonSlotList, "skeleton_slot_list", slots)
+#undef QF_SKELETON_NAMES
 
 QF_BUILTIN(F_SkeletonSlotData) {
     result.InitNumber(-1);
