@@ -21,6 +21,7 @@
 #include "Files/Support/DS_Tables.h"
 
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -374,74 +375,74 @@ QF_BUILTIN(F_SkeletonCollisionDrawSet) {
 // Bones and slots
 
 namespace {
-// Finds the bone and map of a bone built-in: 1 when both exist, 0 when either is missing, -1
-// without a skeleton state.
-int BoneAndMap(CInstance* self, RValue* args, CSkeletonInstance*& s, SkeletonBone*& bone, CDS_Map*& map) {
+// The bone and map of a bone built-in, found from its first two arguments.
+struct BoneTarget {
+    CSkeletonInstance* s = nullptr;
+    SkeletonBone* bone = nullptr;
+    CDS_Map* map = nullptr;
+};
+
+// The result is 1 when the bone and the map both exist (the built-in goes on), 0 when either is
+// missing, -1 without a skeleton state.
+bool FindBoneTarget(RValue& result, CInstance* self, RValue* args, BoneTarget& t) {
+    result.InitNumber(-1);
+    t.s = SkeletonOwn(self);
+    if (!t.s || !t.s->skeleton) return false;
     const char* name = Arg_GetString(args, 0);
-    s = SkeletonOwn(self);
-    if (!s || !s->skeleton) return -1;
-    const int b = name ? s->skeleton->FindBone(name) : -1;
-    map = SkeletonMapArg(args, 1);
-    bone = b >= 0 ? &s->skeleton->bones[b] : nullptr;
-    return bone && map ? 1 : 0;
+    const int b = name ? t.s->skeleton->FindBone(name) : -1;
+    t.map = SkeletonMapArg(args, 1);
+    t.bone = b >= 0 ? &t.s->skeleton->bones[b] : nullptr;
+    result.InitNumber(t.bone && t.map ? 1 : 0);
+    return t.bone && t.map;
 }
+
+// The keys of a bone's setup data and of its local pose, as the maps name them.
+template <class Of> struct BoneKey {
+    const char* key;
+    float Of::*field;
+};
+constexpr BoneKey<SkeletonBoneData> kBoneDataKeys[] = {
+    {"length", &SkeletonBoneData::length}, {"x", &SkeletonBoneData::x},
+    {"y", &SkeletonBoneData::y},           {"angle", &SkeletonBoneData::rotation},
+    {"xscale", &SkeletonBoneData::scaleX}, {"yscale", &SkeletonBoneData::scaleY},
+};
+constexpr BoneKey<SkeletonBone> kBoneStateKeys[] = {
+    {"x", &SkeletonBone::x},           {"y", &SkeletonBone::y},           {"angle", &SkeletonBone::rotation},
+    {"xscale", &SkeletonBone::scaleX}, {"yscale", &SkeletonBone::scaleY},
+};
 } // namespace
 
 QF_BUILTIN(F_SkeletonBoneDataGet) {
-    CSkeletonInstance* s;
-    SkeletonBone* bone;
-    CDS_Map* map;
-    const int found = BoneAndMap(self, args, s, bone, map);
-    result.InitNumber(found);
-    if (found != 1) return;
+    BoneTarget t;
+    if (!FindBoneTarget(result, self, args, t)) return;
     DsMutex_Guard hold;
-    map->Clear();
-    const SkeletonBoneData& d = *bone->data;
-    map->AddByName("length", d.length, nullptr);
-    map->AddByName("x", d.x, nullptr);
-    map->AddByName("y", d.y, nullptr);
-    map->AddByName("angle", d.rotation, nullptr);
-    map->AddByName("xscale", d.scaleX, nullptr);
-    map->AddByName("yscale", d.scaleY, nullptr);
-    map->AddByName("parent", 0, d.parent >= 0 ? s->data->bones[d.parent].name.c_str() : "");
+    t.map->Clear();
+    const SkeletonBoneData& d = *t.bone->data;
+    for (const auto& k : kBoneDataKeys) t.map->AddByName(k.key, d.*k.field, nullptr);
+    t.map->AddByName("parent", 0, d.parent >= 0 ? t.s->data->bones[d.parent].name.c_str() : "");
 }
 
 QF_BUILTIN(F_SkeletonBoneDataSet) {
-    CSkeletonInstance* s;
-    SkeletonBone* bone;
-    CDS_Map* map;
-    const int found = BoneAndMap(self, args, s, bone, map);
-    result.InitNumber(found);
-    if (found != 1) return;
+    BoneTarget t;
+    if (!FindBoneTarget(result, self, args, t)) return;
     // The setup data is the sprite's, shared by every instance of it.
-    auto& d = const_cast<SkeletonBoneData&>(*bone->data);
+    auto& d = const_cast<SkeletonBoneData&>(*t.bone->data);
     DsMutex_Guard hold;
-    SkeletonMapNumber(map, "length", d.length);
-    SkeletonMapNumber(map, "x", d.x);
-    SkeletonMapNumber(map, "y", d.y);
-    SkeletonMapNumber(map, "angle", d.rotation);
-    SkeletonMapNumber(map, "xscale", d.scaleX);
-    SkeletonMapNumber(map, "yscale", d.scaleY);
+    for (const auto& k : kBoneDataKeys) SkeletonMapNumber(t.map, k.key, d.*k.field);
 }
 
 QF_BUILTIN(F_SkeletonBoneStateGet) {
-    CSkeletonInstance* s;
-    SkeletonBone* bone;
-    CDS_Map* map;
-    const int found = BoneAndMap(self, args, s, bone, map);
-    result.InitNumber(found);
-    if (found != 1) return;
-    s->UpdatePoseForInstance(self);
+    BoneTarget t;
+    if (!FindBoneTarget(result, self, args, t)) return;
+    SkeletonBone* bone = t.bone;
+    CDS_Map* map = t.map;
+    t.s->UpdatePoseForInstance(self);
     const double theta = -double(self->image_angle) * kSkeletonBuiltinPi / 180;
     const double wx = std::cos(theta) * bone->worldX - std::sin(theta) * bone->worldY + self->x;
     const double wy = std::sin(theta) * bone->worldX + std::cos(theta) * bone->worldY + self->y;
     DsMutex_Guard hold;
     map->Clear();
-    map->AddByName("x", bone->x, nullptr);
-    map->AddByName("y", bone->y, nullptr);
-    map->AddByName("angle", bone->rotation, nullptr);
-    map->AddByName("xscale", bone->scaleX, nullptr);
-    map->AddByName("yscale", bone->scaleY, nullptr);
+    for (const auto& k : kBoneStateKeys) map->AddByName(k.key, bone->*k.field, nullptr);
     map->AddByName("worldX", wx, nullptr);
     map->AddByName("worldY", wy, nullptr);
     map->AddByName("worldAngleX", bone->WorldRotationX() - self->image_angle, nullptr);
@@ -449,20 +450,17 @@ QF_BUILTIN(F_SkeletonBoneStateGet) {
     map->AddByName("worldScaleX", bone->WorldScaleX(), nullptr);
     map->AddByName("worldScaleY", bone->WorldScaleY(), nullptr);
     map->AddByName("appliedAngle", bone->rotation, nullptr);
-    if (bone->parent >= 0) map->AddByName("parent", 0, s->data->bones[bone->parent].name.c_str());
+    if (bone->parent >= 0) map->AddByName("parent", 0, t.s->data->bones[bone->parent].name.c_str());
 }
 
 QF_BUILTIN(F_SkeletonBoneStateSet) {
-    CSkeletonInstance* s;
-    SkeletonBone* bone;
-    CDS_Map* map;
-    const int found = BoneAndMap(self, args, s, bone, map);
-    result.InitNumber(found);
-    if (found != 1) return;
+    BoneTarget t;
+    if (!FindBoneTarget(result, self, args, t)) return;
+    SkeletonBone* bone = t.bone;
+    CDS_Map* map = t.map;
     DsMutex_Guard hold;
-    SkeletonMapNumber(map, "angle", bone->rotation);
-    SkeletonMapNumber(map, "xscale", bone->scaleX);
-    SkeletonMapNumber(map, "yscale", bone->scaleY);
+    // Angle and scales; x and y follow from the world position below.
+    for (const auto& k : std::span(kBoneStateKeys).subspan(2)) SkeletonMapNumber(map, k.key, bone->*k.field);
     // The world position as the state map shows it, with the map's parts put in.
     const double theta = -double(self->image_angle) * kSkeletonBuiltinPi / 180;
     const float c = float(std::cos(theta)), sn = float(std::sin(theta));
@@ -478,7 +476,7 @@ QF_BUILTIN(F_SkeletonBoneStateSet) {
         SkeletonMapNumber(map, "y", bone->y);
         return;
     }
-    const SkeletonBone& space = bone->parent >= 0 ? s->skeleton->bones[bone->parent] : *bone;
+    const SkeletonBone& space = bone->parent >= 0 ? t.s->skeleton->bones[bone->parent] : *bone;
     space.WorldToLocal(tx, ty, bone->x, bone->y);
 }
 

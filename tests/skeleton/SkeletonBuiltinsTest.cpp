@@ -146,6 +146,13 @@ TEST_F(SkeletonBuiltins, BoneMapsOfTheRootAndAChild) {
     EXPECT_FALSE(MapHas(state, "parent")) << "the root's state names no parent";
     EXPECT_EQ(CallNum("skeleton_bone_data_get", {Str("elbow"), Num(data)}, self_), 0);
     EXPECT_EQ(CallNum("skeleton_bone_data_get", {Str("root"), Num(data)}, plain_), -1);
+    // Setting data takes the keys the map has and leaves the others.
+    g_DsMaps.Get(data)->Clear();
+    g_DsMaps.Get(data)->AddByName("length", 7, nullptr);
+    EXPECT_EQ(CallNum("skeleton_bone_data_set", {Str("upper"), Num(data)}, self_), 1);
+    EXPECT_EQ(CallNum("skeleton_bone_data_get", {Str("upper"), Num(data)}, self_), 1);
+    EXPECT_EQ(MapNum(data, "length"), 7);
+    EXPECT_EQ(MapNum(data, "x"), 10);
     self_->x = 100, self_->y = 50;
     EXPECT_EQ(CallNum("skeleton_bone_state_get", {Str("lower"), Num(state)}, self_), 1);
     EXPECT_NEAR(MapNum(state, "worldX"), 115, 1e-3);
