@@ -136,6 +136,13 @@ void F_ReturnOne(RValue&, CInstance*, CInstance*, int, RValue*);
 void F_NoEffect(RValue&, CInstance*, CInstance*, int, RValue*);
 // Stands in for a built-in of a family not built yet: sets no result.
 void F_GraphicsNotBuilt(RValue&, CInstance*, CInstance*, int, RValue*);
+// Vector sprite anti-aliasing (Function_GraphicsVector.cpp)
+void F_DrawEnableSwfAa(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSetSwfAaLevel(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawGetSwfAaLevel(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawEnableSvgAa(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawSetSvgAaLevel(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_DrawGetSvgAaLevel(RValue&, CInstance*, CInstance*, int, RValue*);
 
 // The window and its mouse (Graphics_Window); device_mouse_x and _y are the input registrar's.
 void F_DeviceMouseX(RValue&, CInstance*, CInstance*, int, RValue*);

@@ -3,6 +3,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 
 #include "Files/Sprite/Skeleton_Sprite.h"
+#include "Files/Sprite/Vector_Data.h"
 
 #include "Files/Code/Error.h"
 #include "Files/Graphics/NativeTexture.h"
@@ -109,6 +110,8 @@ void CSprite::Reset() {
     frameTextureCount = 0;
     delete skeleton;
     skeleton = nullptr;
+    delete vector;
+    vector = nullptr;
     // 3. Reset values, masks, identity.
     FreeGeneratedMasks();
     dataFileMasks = nullptr;

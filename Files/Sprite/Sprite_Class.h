@@ -11,6 +11,7 @@ struct TexturePageEntry;
 class CInstance;
 class CSequence;
 class CSkeletonSprite;
+struct VectorSprite;
 
 constexpr int kSpriteBitmap = 0, kSpriteSwf = 1, kSpriteSkeleton = 2, kSpriteSvg = 3;
 constexpr int kBBoxAutomatic = 0, kBBoxFullImage = 1, kBBoxManual = 2;
@@ -188,6 +189,8 @@ public:
     CSequence* sequence = nullptr;
     // A skeleton sprite's atlas and skeleton data (owned; none for other kinds).
     CSkeletonSprite* skeleton = nullptr;
+    // A vector sprite's shapes and timeline (owned; none for other kinds).
+    VectorSprite* vector = nullptr;
     // The nine-slice settings (or none) and the pinned proxy that keeps them alive while attached.
     CNineSliceData* nineSlice = nullptr;
     Sprite_GCProxy* nineSliceProxy = nullptr;

@@ -3,6 +3,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
 #include "Files/Sprite/Skeleton_Sprite.h"
+#include "Files/Sprite/Vector_Data.h"
 
 #include "Files/Code/Console.h"
 #include "Files/Code/HashMap.h"
@@ -11,8 +12,11 @@
 #include "Files/Runner/DataFileImage.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,6 +78,45 @@ constexpr const char* kProblemTag = "SPRT";
 
 // Reads the frame entry offsets of a payload: each must name a whole page entry of the file.
 bool ReadEntries(CSprite* s, const ChunkSpan& span, std::uint64_t at, std::uint32_t count, std::uint64_t& next);
+
+// A vector sprite's record, which runs at most to the chunk's end. The sprite record keeps its
+// box and collision kind; the size, frames and masks come from the vector record. A record that
+// does not read leaves the sprite without vector data (it draws nothing), with the reason.
+void ReadVectorRecord(CSprite* s, const ChunkSpan& span, std::uint64_t at, std::int32_t dataVersion) {
+    const std::uint8_t* p = span.At(at, 0);
+    const std::size_t size = p ? std::size_t(span.end - at) : 0;
+    auto v = std::make_unique<VectorSprite>();
+    std::string error;
+    const bool read =
+        s->kind == kSpriteSwf ? Vector_ReadSwf(p, size, *v, error) : Vector_ReadSvg(p, size, dataVersion, *v, error);
+    if (!read) {
+        DataFile_ChunkProblem(kProblemTag, "sprite \"%s\": %s", s->name ? s->name : "", error.c_str());
+        return;
+    }
+    s->width = v->width, s->height = v->height;
+    s->frameCount = v->FrameCount();
+    s->transparent = true;
+    // The radius reaches the farthest corner from the origin: of the box (kind 1, truncated) or
+    // of any shape's bounds (kind 3, rounded up).
+    auto farthest = [s](float l, float r, float t, float b) {
+        double most = 0;
+        for (float x : {l, r})
+            for (float y : {t, b}) most = std::max(most, std::hypot(double(x) - s->originX, double(y) - s->originY));
+        return most;
+    };
+    if (v->kind == kSpriteSwf) {
+        s->boundingRadius = std::int32_t(farthest(s->bboxLeft, s->bboxRight, s->bboxTop, s->bboxBottom));
+    } else {
+        double most = 0;
+        for (const VectorShape& shape : v->shapes)
+            most = std::max(most, farthest(shape.minX, shape.maxX, shape.minY, shape.maxY));
+        s->boundingRadius = std::int32_t(std::ceil(most));
+    }
+    if (!v->masks.empty()) s->BuildMasksFromRuns(v->masks.data(), v->maskLengths.data(), int(v->masks.size()));
+    v->masks.clear(); // they point into the data file's image
+    v->maskLengths.clear();
+    s->vector = v.release();
+}
 
 // A skeleton sprite's block: its page entries, then the block version, the lengths of the JSON
 // and atlas texts, the page records (versions 2 and 3) or one page's size (0 and 1), and the
@@ -239,14 +282,14 @@ bool LoadRecord(CSprite* s, const ChunkSpan& span, std::uint32_t offset) {
         ReadMasks(s, span, at);
         s->InitBoundingBox();
     } else if (s->kind == kSpriteSwf || s->kind == kSpriteSvg) {
-        // Vector sprites keep their frame entries; their shapes are not drawn here yet.
         if (!span.Holds(at, 4)) return false;
         const std::int32_t dataVersion = DataFile_I32(span.image + at);
         at += 4;
         if (dataVersion >= (s->kind == kSpriteSwf ? 8 : 1) && span.Holds(at, 4)) {
             const std::uint32_t count = DataFile_U32(span.image + at);
-            ReadEntries(s, span, at + 4, count, at);
+            if (!ReadEntries(s, span, at + 4, count, at)) return true;
         }
+        ReadVectorRecord(s, span, at, dataVersion);
     } else if (s->kind == kSpriteSkeleton) {
         ReadSkeletonBlock(s, span, at);
     }

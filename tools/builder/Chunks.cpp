@@ -450,6 +450,16 @@ void WriteSprites(DataFileWriter& writer, const std::vector<SpriteDesc>& sprites
             c.I32(s.playbackSpeedType);
             if (s.version >= 2) c.U32(0); // no frame sequence
             if (s.version >= 3) nineSliceField = c.Offset();
+            if (s.vector) {
+                const SpriteDesc::Vector& v = *s.vector;
+                c.I32(v.dataVersion);
+                if (v.dataVersion >= (s.kind == 1 ? 8 : 1)) {
+                    c.I32(std::int32_t(s.frames.size()));
+                    for (std::int32_t f : s.frames) frameField(f);
+                }
+                for (std::uint32_t w : v.record) c.U32(w);
+                continue;
+            }
             c.I32(std::int32_t(s.frames.size()));
         }
         for (std::int32_t f : s.frames) frameField(f);

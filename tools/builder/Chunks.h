@@ -151,6 +151,13 @@ struct SpriteDesc {
         std::vector<std::array<std::int32_t, 3>> pages;
     };
     std::optional<Skeleton> skeleton;
+    // Kinds 1 and 3: the data version word, then (from version 8 for kind 1, 1 for kind 3) the
+    // frames as page entries, then the vector record as given, in place of the frames and masks.
+    struct Vector {
+        std::int32_t dataVersion = 8;
+        std::vector<std::uint32_t> record;
+    };
+    std::optional<Vector> vector;
 };
 void WriteSprites(DataFileWriter& writer, const std::vector<SpriteDesc>& sprites);
 
