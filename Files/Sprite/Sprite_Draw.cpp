@@ -4,6 +4,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Skeleton_Instance.h"
 #include "Files/Sprite/Sprite_Services.h"
+#include "Files/Sprite/Vector_Draw.h"
 
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
@@ -80,9 +81,10 @@ void CSprite::Draw(float subimage, float x, float y, float xs, float ys, float a
         if (skeleton) skeleton->DrawFrame(subimage, x, y, xs, ys, angle, colour, alpha, this);
         return;
     }
-    if (frameCount < 1 || (sequence && subimage < 0) || kind != kSpriteBitmap) return;
+    if (frameCount < 1 || (sequence && subimage < 0) || kind == kSpriteSkeleton) return;
     const int frame = FrameOf(subimage);
     if (Culled(x, y, float(boundingRadius) * std::fmax(std::fabs(xs), std::fabs(ys)))) return;
+    if (kind == kSpriteSwf || kind == kSpriteSvg) return Vector_Draw(*this, frame, x, y, xs, ys, angle, colour, alpha);
     if (NineSliceEnabled()) {
         DrawNineSlice(x, y, float(width) * xs, float(height) * ys, angle, colour, alpha, frame, false);
         return;
@@ -105,9 +107,10 @@ void CSprite::DrawSimple(float subimage, float x, float y) {
         if (skeleton) skeleton->DrawFrame(subimage, x, y, 1, 1, 0, 0xFFFFFF, 1, this);
         return;
     }
-    if (frameCount < 1 || (sequence && subimage < 0) || kind != kSpriteBitmap) return;
+    if (frameCount < 1 || (sequence && subimage < 0) || kind == kSpriteSkeleton) return;
     const int frame = FrameOf(subimage);
     if (Culled(x, y, float(boundingRadius))) return;
+    if (kind == kSpriteSwf || kind == kSpriteSvg) return Vector_Draw(*this, frame, x, y, 1, 1, 0, 0xFFFFFF, 1);
     if (NineSliceEnabled()) {
         DrawNineSlice(x, y, float(width), float(height), 0, 0xFFFFFF, 1.0f, frame, false);
         return;

@@ -1,0 +1,11 @@
+// Drawing of a vector sprite's frame (kinds 1 and 3; see Vector_Draw.cpp).
+#pragma once
+
+#include <cstdint>
+
+class CSprite;
+
+// Draws frame (wrapped into the sprite's frames) at (x, y), scaled, turned by angle degrees,
+// tinted by colour (0xBBGGRR) and alpha. Nothing without vector data.
+void Vector_Draw(const CSprite& s, int frame, float x, float y, float xs, float ys, float angle, std::uint32_t colour,
+                 float alpha);
