@@ -79,6 +79,11 @@ constexpr const char* kProblemTag = "SPRT";
 // Reads the frame entry offsets of a payload: each must name a whole page entry of the file.
 bool ReadEntries(CSprite* s, const ChunkSpan& span, std::uint64_t at, std::uint32_t count, std::uint64_t& next);
 
+// A radius in whole pixels, within the field's range.
+std::int32_t Radius(double r) {
+    return r < 2147483647.0 ? std::int32_t(r) : 2147483647;
+}
+
 // A vector sprite's record, which runs at most to the chunk's end. The sprite record keeps its
 // box and collision kind; the size, frames and masks come from the vector record. A record that
 // does not read leaves the sprite without vector data (it draws nothing), with the reason.
@@ -105,12 +110,12 @@ void ReadVectorRecord(CSprite* s, const ChunkSpan& span, std::uint64_t at, std::
         return most;
     };
     if (v->kind == kSpriteSwf) {
-        s->boundingRadius = std::int32_t(farthest(s->bboxLeft, s->bboxRight, s->bboxTop, s->bboxBottom));
+        s->boundingRadius = Radius(farthest(s->bboxLeft, s->bboxRight, s->bboxTop, s->bboxBottom));
     } else {
         double most = 0;
         for (const VectorShape& shape : v->shapes)
             most = std::max(most, farthest(shape.minX, shape.maxX, shape.minY, shape.maxY));
-        s->boundingRadius = std::int32_t(std::ceil(most));
+        s->boundingRadius = Radius(std::ceil(most));
     }
     if (!v->masks.empty()) s->BuildMasksFromRuns(v->masks.data(), v->maskLengths.data(), int(v->masks.size()));
     v->masks.clear(); // they point into the data file's image

@@ -78,6 +78,11 @@ private:
     bool ok_ = true;
 };
 
+// A size in pixels, truncated, within the range of the sprite's fields.
+std::int32_t Truncated(float v) {
+    return std::int32_t(std::clamp(v, -2147483520.0f, 2147483520.0f));
+}
+
 // Which optional parts a record's subshapes carry.
 struct Layout {
     int kind, version;
@@ -99,7 +104,7 @@ void ReadFill(Words& w, const Layout& layout, VectorFill& f) {
         w.Skip(3, "gradient");
         const std::uint32_t n = w.Count(2, "gradient stops");
         f.stops.resize(n);
-        for (VectorGradientStop& s : f.stops) s.ratio = w.I32(), s.colour = w.U32();
+        for (VectorGradientStop& s : f.stops) s.ratio = std::clamp<std::int32_t>(w.I32(), 0, 255), s.colour = w.U32();
     } else if (type == kVectorFillBitmap) {
         f.type = type;
         f.flags = w.I32();
@@ -241,7 +246,7 @@ bool Vector_ReadSwf(const std::uint8_t* data, std::size_t size, VectorSprite& ou
     if (maskCount > 0) {
         out.width = width, out.height = height;
     } else {
-        out.width = std::int32_t(out.bounds[1]), out.height = std::int32_t(out.bounds[3]);
+        out.width = Truncated(out.bounds[1]), out.height = Truncated(out.bounds[3]);
     }
     return true;
 }
@@ -283,7 +288,7 @@ bool Vector_ReadSvg(const std::uint8_t* data, std::size_t size, int version, Vec
         float wide = 0, high = 0;
         for (const VectorShape& s : out.shapes)
             wide = std::max(wide, s.maxX - s.minX), high = std::max(high, s.maxY - s.minY);
-        out.width = std::int32_t(wide), out.height = std::int32_t(high);
+        out.width = Truncated(wide), out.height = Truncated(high);
     }
     return true;
 }

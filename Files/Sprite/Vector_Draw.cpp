@@ -52,12 +52,12 @@ Affine SpriteTransform(const CSprite& s, float unit, float x, float y, float xs,
 
 // Channel multipliers (256 = unchanged) and adds, red first.
 struct ColourTransform {
-    int multiply[4] = {256, 256, 256, 256}, add[4] = {0, 0, 0, 0};
+    std::int64_t multiply[4] = {256, 256, 256, 256}, add[4] = {0, 0, 0, 0};
     std::uint32_t Apply(std::uint32_t c) const {
         std::uint32_t out = 0;
         for (int k = 0; k < 4; ++k) {
-            const int v = int((c >> (8 * k)) & 0xFF) * multiply[k] / 256 + add[k];
-            out |= std::uint32_t(std::clamp(v, 0, 255)) << (8 * k);
+            const std::int64_t v = std::int64_t((c >> (8 * k)) & 0xFF) * multiply[k] / 256 + add[k];
+            out |= std::uint32_t(std::clamp<std::int64_t>(v, 0, 255)) << (8 * k);
         }
         return out;
     }
@@ -70,7 +70,7 @@ ColourTransform Effective(const int multiply[4], const int add[4], std::uint32_t
     const std::uint32_t word = (alphaByte << 24) | (colour & 0xFFFFFFu);
     ColourTransform t;
     for (int k = 0; k < 4; ++k) {
-        t.multiply[k] = int(((word >> (8 * k)) & 0xFF) + 1) * multiply[k] >> 8;
+        t.multiply[k] = std::int64_t(((word >> (8 * k)) & 0xFF) + 1) * multiply[k] >> 8;
         t.add[k] = add[k];
     }
     return t;
