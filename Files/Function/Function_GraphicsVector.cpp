@@ -12,21 +12,17 @@ void SetLevel(int kind, RValue* args) {
 }
 } // namespace
 
-QF_BUILTIN(F_DrawEnableSwfAa) {
-    Vector_AntiAliasing(1).on = Arg_GetBool(args, 0);
-}
-QF_BUILTIN(F_DrawSetSwfAaLevel) {
-    SetLevel(1, args);
-}
-QF_BUILTIN(F_DrawGetSwfAaLevel) {
-    result.InitNumber(Vector_AntiAliasing(1).level);
-}
-QF_BUILTIN(F_DrawEnableSvgAa) {
-    Vector_AntiAliasing(3).on = Arg_GetBool(args, 0);
-}
-QF_BUILTIN(F_DrawSetSvgAaLevel) {
-    SetLevel(3, args);
-}
-QF_BUILTIN(F_DrawGetSvgAaLevel) {
-    result.InitNumber(Vector_AntiAliasing(3).level);
-}
+// The switch, the level setter and the level getter of one kind.
+#define QF_VECTOR_AA(Kind, kind)                                                                                       \
+    QF_BUILTIN(F_DrawEnable##Kind##Aa) {                                                                               \
+        Vector_AntiAliasing(kind).on = Arg_GetBool(args, 0);                                                           \
+    }                                                                                                                  \
+    QF_BUILTIN(F_DrawSet##Kind##AaLevel) {                                                                             \
+        SetLevel(kind, args);                                                                                          \
+    }                                                                                                                  \
+    QF_BUILTIN(F_DrawGet##Kind##AaLevel) {                                                                             \
+        result.InitNumber(Vector_AntiAliasing(kind).level);                                                            \
+    }
+QF_VECTOR_AA(Swf, 1)
+QF_VECTOR_AA(Svg, 3)
+#undef QF_VECTOR_AA
