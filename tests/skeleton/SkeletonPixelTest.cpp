@@ -8,7 +8,6 @@
 #include "Files/Sprite/Skeleton_Instance.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,12 +36,6 @@ struct SkeletonPixelTest : GraphicsFixture {
         FrameTimer_SetFPS(&g_MainFrameTimer, 0);
         Skeleton_SetYDown(false);
     }
-    static Image Frame(const std::string& name) {
-        VertexBuilder_Flush();
-        Image img = ReadFrame();
-        if (std::getenv("QF_SCREENSHOT_DIR")) SavePng(img, name);
-        return img;
-    }
     CSkeletonSprite sprite_;
     int page_ = -1;
 };
@@ -59,7 +52,7 @@ TEST_F(SkeletonPixelTest, ArmSwingsUpAtThreeTimes) {
     for (const Row& r : rows) {
         GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
         sprite_.DrawAnimationTime("swing", nullptr, r.seconds, 40, 60, 4, 4, 0, 0xFFFFFF, 1);
-        const Image img = Frame(r.name);
+        const Image img = FlushAndReadFrame(r.name);
         const double a = 90.0 * r.seconds * 3.14159265 / 180;
         const double dx = std::cos(a), dy = -std::sin(a);
         auto at = [&](double along, Rgba want) {
@@ -79,13 +72,14 @@ TEST_F(SkeletonPixelTest, SwitchesChooseTheBlendOfEachSlot) {
     Skeleton_SetBlendModes(true);
     sprite_.DrawAnimationTime("swing", nullptr, 0, 40, 60, 4, 4, 0, 0xFFFFFF, 1);
     Skeleton_SetBlendModes(false);
-    const Image img = Frame("skeleton_additive");
+    const Image img = FlushAndReadFrame("skeleton_additive");
     EXPECT_TRUE(PixelIs(img, 106, 60, Rgba{255, 128, 255, 255}, 8)) << "blue plus orange";
     EXPECT_EQ(g_RenderStateManager.GetRenderState(kRsSrcBlend), 5u);
     EXPECT_EQ(g_RenderStateManager.GetRenderState(kRsDestBlend), 6u);
     GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
     sprite_.DrawAnimationTime("swing", nullptr, 0, 40, 60, 4, 4, 0, 0xFFFFFF, 1);
-    EXPECT_TRUE(PixelIs(Frame("skeleton_normal"), 106, 60, Rgba{255, 128, 0, 255}, 8)) << "orange over blue";
+    EXPECT_TRUE(PixelIs(FlushAndReadFrame("skeleton_normal"), 106, 60, Rgba{255, 128, 0, 255}, 8))
+        << "orange over blue";
     EXPECT_EQ(sprite_.GetAtlasPageCount(), 1);
     EXPECT_GE(sprite_.GetAtlasPageTexture(1), 0) << "past the last page: the first page's";
 }
@@ -113,7 +107,7 @@ TEST_F(SkeletonPixelTest, ClipShowsOnlyInsideItsConcavePolygonUntilItsEndSlot) {
     clipped.SetPageTexture(0, page_, true);
     GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
     clipped.DrawAnimationTime("still", nullptr, 0, 40, 60, 4, 4, 0, 0xFFFFFF, 1);
-    const Image img = Frame("skeleton_clip");
+    const Image img = FlushAndReadFrame("skeleton_clip");
     struct Row {
         float x, y;
         Rgba want;

@@ -7,7 +7,6 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector_Data.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -39,12 +38,6 @@ struct VectorPixelTest : GraphicsFixture {
         sprite_.frameCount = sprite_.vector->FrameCount();
         sprite_.boundingRadius = 1000;
     }
-    static Image Frame(const std::string& name) {
-        VertexBuilder_Flush();
-        Image img = ReadFrame();
-        if (std::getenv("QF_SCREENSHOT_DIR")) SavePng(img, name);
-        return img;
-    }
     CSprite sprite_;
 };
 
@@ -75,7 +68,7 @@ TEST_F(VectorPixelTest, SvgSquarePlacedScaledTurnedAndFringed) {
         Vector_AntiAliasing(3).on = row.aa;
         GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
         sprite_.Draw(0, 40, 40, row.scale, row.scale, row.angle, 0xFFFFFF, 1);
-        const int red = Frame(row.name).At(row.x, row.y).r;
+        const int red = FlushAndReadFrame(row.name).At(row.x, row.y).r;
         EXPECT_GE(red, row.redLow) << row.name;
         EXPECT_LE(red, row.redHigh) << row.name;
     }
@@ -100,7 +93,7 @@ TEST_F(VectorPixelTest, SwfDisplayListTintsAndLeavesOutHiddenObjectsAndMasks) {
     Load(kSpriteSwf, r);
     GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
     sprite_.Draw(0, 40, 40, 1, 1, 0, 0xFFFFFF, 1);
-    const Image img = Frame("vector_swf");
+    const Image img = FlushAndReadFrame("vector_swf");
     EXPECT_TRUE(PixelIs(img, 50, 50, Rgba{0, 255, 255, 255}, 2)) << "the red multiplier is 0";
     EXPECT_TRUE(PixelIs(img, 90, 50, Rgba{0, 0, 0, 255})) << "hidden";
     EXPECT_TRUE(PixelIs(img, 130, 50, Rgba{0, 0, 0, 255})) << "a mask is not drawn";
