@@ -4,6 +4,7 @@
 
 #include "Files/Sprite/Skeleton_Sprite.h"
 #include "Files/Sprite/Vector_Data.h"
+#include "Files/Sprite/Vector_Draw.h"
 
 #include "Files/Code/Error.h"
 #include "Files/Graphics/NativeTexture.h"
@@ -110,6 +111,7 @@ void CSprite::Reset() {
     frameTextureCount = 0;
     delete skeleton;
     skeleton = nullptr;
+    if (vector) Vector_FreeTextures(*vector);
     delete vector;
     vector = nullptr;
     // 3. Reset values, masks, identity.

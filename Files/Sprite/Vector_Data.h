@@ -36,7 +36,7 @@ struct VectorFill {
     std::vector<VectorGradientStop> stops;
     int flags = 0, bitmapId = 0, itemIndex = -1; // bitmap: the item holding the image, or -1
     VectorMatrix matrix;                         // shape space to gradient space or bitmap pixels
-    int lookupTexture = -1;                      // the gradient's lookup image, made when the sprite is set up
+    mutable int lookupTexture = -1;              // the gradient's lookup image, made when first drawn (-2: cannot be)
 };
 
 struct VectorSubshape {

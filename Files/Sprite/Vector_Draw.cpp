@@ -1,12 +1,14 @@
-// Drawing of vector sprites: a frame's shapes transformed on the CPU into untextured triangles
-// of the vertex builder, fills of one colour or of vertex colours and outlines, each with its
-// anti-aliasing fringe (a strip fading to alpha 0 outside the shape's edges) when that kind's
-// anti-aliasing is on. Gradient and bitmap fills through textures, clip masks and the cache of
-// vertex buffers are not drawn here yet.
+// Drawing of vector sprites: a frame's shapes transformed on the CPU into triangles of the vertex
+// builder: fills of one colour or of vertex colours, gradients through their own lookup images
+// (made on first draw), and outlines, each with its anti-aliasing fringe (a strip fading to
+// alpha 0 outside the shape's edges) when that kind's anti-aliasing is on. Gradients held on
+// texture pages, bitmap fills, clip masks and the cache of vertex buffers are not drawn here yet.
 #include "Files/Sprite/Vector_Draw.h"
 
 #include "Files/Code/Console.h"
 #include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics/RenderStateManager.h"
+#include "Files/Graphics/TexturedQuads.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Sprite/Draw_State.h"
@@ -76,6 +78,32 @@ ColourTransform Effective(const int multiply[4], const int add[4], std::uint32_t
     return t;
 }
 
+// A gradient's own lookup image as a texture, made the first time it is drawn (-2 when it
+// cannot be).
+int LookupTexture(const VectorFill& f) {
+    if (f.lookupTexture == -1) {
+        std::vector<std::uint32_t> pixels;
+        int w = 0, h = 0;
+        f.lookupTexture = -2;
+        if (VectorGradient_Lookup(f, pixels, w, h)) {
+            const int id =
+                GR_Texture_CreateFromPixels(w, h, pixels.data(), std::uint32_t(pixels.size() * 4), kSurfaceRGBA8, 0);
+            if (id >= 0) f.lookupTexture = id;
+        }
+    }
+    return f.lookupTexture;
+}
+
+// Texture coordinates of a gradient: shape space through the fill's matrix into gradient space,
+// whose -16384..16384 covers the image.
+struct GradientUv {
+    const VectorMatrix* m = nullptr;
+    void At(float x, float y, float& u, float& v) const {
+        u = (m->a * x + m->b * y + m->tx) / 32768.0f + 0.5f;
+        v = (m->c * x + m->d * y + m->ty) / 32768.0f + 0.5f;
+    }
+};
+
 class ShapeWriter {
 public:
     ShapeWriter(const Affine& t, float fringeWidth, bool fringes)
@@ -100,6 +128,18 @@ private:
             for (std::size_t i = 0; i < colours_.size(); ++i)
                 colours_[i] = ct.Apply(oneColour ? fill->colour : s.colours[i]);
             Emit(s.vertices, s.fringeNormals, s.fringeEdges, s.triangles);
+        } else if (fill && fill->type == kVectorFillGradient && fill->pageEntry < 0 && !s.triangles.empty()) {
+            const int id = LookupTexture(*fill);
+            TextureRecord* record = id >= 0 ? GR_Texture_GetForDraw(id, false, false, false, true) : nullptr;
+            if (record && record->native) {
+                // The image is tinted by the colour transform alone.
+                std::uint32_t tint = 0;
+                for (int k = 0; k < 4; ++k)
+                    tint |= std::uint32_t(std::clamp<std::int64_t>(ct.multiply[k] + ct.add[k], 0, 255)) << (8 * k);
+                colours_.assign(s.vertices.size() / 2, tint);
+                const GradientUv uv{&fill->matrix};
+                Emit(s.vertices, s.fringeNormals, s.fringeEdges, s.triangles, record->native, &uv);
+            }
         }
         if (s.line >= 0 && s.line < int(g.lineColours.size()) && !s.lineTriangles.empty()) {
             colours_.assign(s.lineVertices.size() / 2, ct.Apply(g.lineColours[std::size_t(s.line)]));
@@ -107,44 +147,72 @@ private:
         }
     }
 
-    // The fringe first (two triangles an edge, fading outwards), then the triangles.
+    // The fringe first (two triangles an edge, fading outwards), then the triangles; textured by
+    // uv (for a fringe's outer points, from the point the normal reaches) when given.
     void Emit(const std::vector<float>& local, const std::vector<float>& normals,
-              const std::vector<std::uint16_t>& edges, const std::vector<std::uint16_t>& triangles) {
+              const std::vector<std::uint16_t>& edges, const std::vector<std::uint16_t>& triangles,
+              NativeTexture* texture = nullptr, const GradientUv* uv = nullptr) {
         const std::size_t n = local.size() / 2;
         inner_.resize(local.size());
         for (std::size_t i = 0; i < n; ++i) t_.Apply(local[i * 2], local[i * 2 + 1], inner_[i * 2], inner_[i * 2 + 1]);
-        if (fringes_ && normals.size() == local.size() && !edges.empty()) {
+        const bool fringe = fringes_ && normals.size() == local.size() && !edges.empty();
+        if (fringe) {
             outer_.resize(local.size());
+            outerLocal_.resize(local.size());
             for (std::size_t i = 0; i < n; ++i) {
                 const float nx = normals[i * 2] * fringeWidth_, ny = normals[i * 2 + 1] * fringeWidth_;
                 outer_[i * 2] = inner_[i * 2] + t_.a * nx + t_.c * ny;
                 outer_[i * 2 + 1] = inner_[i * 2 + 1] + t_.b * nx + t_.d * ny;
+                outerLocal_[i * 2] = local[i * 2] + nx, outerLocal_[i * 2 + 1] = local[i * 2 + 1] + ny;
             }
-            for (std::size_t e = 0; e + 1 < edges.size(); e += 2) {
-                Vertex16* v = Reserve(6);
-                if (!v) return;
-                const std::uint16_t a = edges[e], b = edges[e + 1];
-                Put(v[0], inner_, a, colours_[a]);
-                Put(v[1], inner_, b, colours_[b]);
-                Put(v[2], outer_, a, colours_[a] & 0xFFFFFFu);
-                Put(v[3], outer_, a, colours_[a] & 0xFFFFFFu);
-                Put(v[4], inner_, b, colours_[b]);
-                Put(v[5], outer_, b, colours_[b] & 0xFFFFFFu);
+        }
+        // A corner is (1 for a fringe's outer point else 0, vertex index); outer points fade.
+        const std::vector<float>* points[2] = {&inner_, &outer_};
+        const std::vector<float>* locals[2] = {&local, &outerLocal_};
+        using Corner = std::pair<int, std::uint16_t>;
+        auto write = [&](const Corner* corners, int count) {
+            if (uv) {
+                auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(kPrimTriangleList, texture, 24, count));
+                if (!v) return false;
+                for (int j = 0; j < count; ++j) {
+                    const auto [set, i] = corners[j];
+                    const std::size_t at = std::size_t(i) * 2;
+                    v[j].x = (*points[set])[at], v[j].y = (*points[set])[at + 1], v[j].z = depth_;
+                    v[j].colour = set ? colours_[i] & 0xFFFFFFu : colours_[i];
+                    uv->At((*locals[set])[at], (*locals[set])[at + 1], v[j].u, v[j].v);
+                }
+                return true;
             }
+            auto* v = static_cast<Vertex16*>(VertexBuilder_AllocVertices(kPrimTriangleList, texture_, 16, count));
+            if (!v) return false;
+            for (int j = 0; j < count; ++j) {
+                const auto [set, i] = corners[j];
+                const std::size_t at = std::size_t(i) * 2;
+                v[j] = {(*points[set])[at], (*points[set])[at + 1], depth_,
+                        set ? colours_[i] & 0xFFFFFFu : colours_[i]};
+            }
+            return true;
+        };
+        if (uv) {
+            saved_[0] = g_RenderStateManager.GetSamplerState(0, kSsAddressU);
+            saved_[1] = g_RenderStateManager.GetSamplerState(0, kSsAddressV);
+            g_RenderStateManager.SetSamplerState(0, kSsAddressU, 1);
+            g_RenderStateManager.SetSamplerState(0, kSsAddressV, 1);
+        }
+        for (std::size_t e = 0; fringe && e + 1 < edges.size(); e += 2) {
+            const std::uint16_t a = edges[e], b = edges[e + 1];
+            const Corner quad[6] = {{0, a}, {0, b}, {1, a}, {1, a}, {0, b}, {1, b}};
+            if (!write(quad, 6)) break;
         }
         for (std::size_t k = 0; k + 2 < triangles.size(); k += 3) {
-            Vertex16* v = Reserve(3);
-            if (!v) return;
-            for (int j = 0; j < 3; ++j)
-                Put(v[j], inner_, triangles[k + std::size_t(j)], colours_[triangles[k + std::size_t(j)]]);
+            const Corner tri[3] = {{0, triangles[k]}, {0, triangles[k + 1]}, {0, triangles[k + 2]}};
+            if (!write(tri, 3)) break;
         }
-    }
-
-    Vertex16* Reserve(int n) {
-        return static_cast<Vertex16*>(VertexBuilder_AllocVertices(kPrimTriangleList, texture_, 16, n));
-    }
-    void Put(Vertex16& v, const std::vector<float>& points, std::uint16_t i, std::uint32_t colour) const {
-        v = {points[std::size_t(i) * 2], points[std::size_t(i) * 2 + 1], depth_, colour};
+        if (uv) {
+            VertexBuilder_Flush(); // drawn while the sampler clamps
+            g_RenderStateManager.SetSamplerState(0, kSsAddressU, saved_[0]);
+            g_RenderStateManager.SetSamplerState(0, kSsAddressV, saved_[1]);
+        }
     }
 
     Affine t_;
@@ -152,7 +220,8 @@ private:
     bool fringes_;
     NativeTexture* texture_ = nullptr;
     float depth_ = 0;
-    std::vector<float> inner_, outer_;
+    std::vector<float> inner_, outer_, outerLocal_;
+    std::uint32_t saved_[2] = {};
     std::vector<std::uint32_t> colours_;
 };
 
@@ -192,4 +261,14 @@ void Vector_Draw(const CSprite& s, int frame, float x, float y, float xs, float 
         ShapeWriter(placed, FringeWidth(placed, aa.level), aa.on)
             .Shape(item.shape, Effective(o.multiply, o.add, colour, alpha));
     }
+}
+
+void Vector_FreeTextures(VectorSprite& v) {
+    auto free = [](std::vector<VectorStyleGroup>& groups) {
+        for (VectorStyleGroup& g : groups)
+            for (VectorFill& f : g.fills)
+                if (f.lookupTexture >= 0) GR_Texture_Free(f.lookupTexture), f.lookupTexture = -1;
+    };
+    for (VectorItem& item : v.items) free(item.shape.groups);
+    for (VectorShape& shape : v.shapes) free(shape.groups);
 }

@@ -4,8 +4,11 @@
 #include <cstdint>
 
 class CSprite;
+struct VectorSprite;
 
 // Draws frame (wrapped into the sprite's frames) at (x, y), scaled, turned by angle degrees,
 // tinted by colour (0xBBGGRR) and alpha. Nothing without vector data.
 void Vector_Draw(const CSprite& s, int frame, float x, float y, float xs, float ys, float angle, std::uint32_t colour,
                  float alpha);
+// Frees the gradient images that drawing made.
+void Vector_FreeTextures(VectorSprite& v);

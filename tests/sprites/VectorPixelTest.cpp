@@ -22,9 +22,19 @@ void Square(Record& r, float size, std::uint32_t colour) {
     r.Ws({0, 1, 1, 2, 2, 3, 3, 0}).Fs({-8, -8, 8, -8, 8, 8, -8, 8});
 }
 
+// One group of a red-to-blue linear gradient across a square of side size (shape x 0..size
+// to gradient -16384..16384), without vertex colours.
+void GradientSquare(Record& r, float size) {
+    r.Ws({1, 0, 1}).Ws({2, 0, std::uint32_t(-1)}).Fs({32768 / size, 0, -16384, 0, 32768 / size, -16384});
+    r.Ws({0, 0, 0}).Ws({2, 0, kRed, 255, kBlue});
+    r.Ws({0, 0, std::uint32_t(-1), 4, 0, 0, 2, 0, 0, 0, 0, 0, 0});
+    r.Fs({0, 0, size, 0, size, size, 0, size}).Ws({0, 1, 2, 0, 2, 3});
+}
+
 struct VectorPixelTest : GraphicsFixture {
     void TearDown() override {
         Vector_AntiAliasing(3) = {};
+        sprite_.Reset(); // its gradient images go while the graphics are up
         GraphicsFixture::TearDown();
     }
     // A sprite over a read record (the sprite frees it).
@@ -97,6 +107,25 @@ TEST_F(VectorPixelTest, SwfDisplayListTintsAndLeavesOutHiddenObjectsAndMasks) {
     EXPECT_TRUE(PixelIs(img, 50, 50, Rgba{0, 255, 255, 255}, 2)) << "the red multiplier is 0";
     EXPECT_TRUE(PixelIs(img, 90, 50, Rgba{0, 0, 0, 255})) << "hidden";
     EXPECT_TRUE(PixelIs(img, 130, 50, Rgba{0, 0, 0, 255})) << "a mask is not drawn";
+}
+
+TEST_F(VectorPixelTest, GradientFillsDrawThroughTheirLookupImage) {
+    Record r;
+    r.Ws({0x80000000, 8, 1, 1, 1}).Fs({0, 400, 0, 400}).W(1);
+    GradientSquare(r, 400);
+    r.Ws({0, 1}).Fs({0, 400, 0, 400}).Ws({0, 0, 0});
+    r.W(1).Fs({0, 400, 0, 400});
+    r.Ws({1, 0, 1, 0, 256, 256, 256, 256, 0, 0, 0, 0}).Fs({0, 400, 0, 400}).Fs({1, 0, 0, 0, 1, 0}).Ws({0, 0, 0});
+    Load(kSpriteSwf, r);
+    GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+    sprite_.Draw(0, 40, 40, 1, 1, 0, 0xFFFFFF, 1);
+    const Image img = FlushAndReadFrame("vector_gradient");
+    const Rgba left = img.At(41, 50), right = img.At(58, 50);
+    EXPECT_GT(left.r, 200) << "red at the left edge";
+    EXPECT_LT(left.b, 55);
+    EXPECT_GT(right.b, 200) << "blue at the right edge";
+    EXPECT_LT(right.r, 55);
+    EXPECT_GE(sprite_.vector->items[0].shape.groups[0].fills[0].lookupTexture, 0) << "made on the first draw";
 }
 
 } // namespace
