@@ -217,7 +217,10 @@ void CSprite::DrawStretched(float subimage, float x, float y, float w, float h, 
 
 void CSprite::DrawTiled(float subimage, float x, float y, float xs, float ys, bool tileX, bool tileY, float areaLeft,
                         float areaTop, float areaWidth, float areaHeight, std::uint32_t colour, float alpha) {
-    if (frameCount < 1 || (sequence && subimage < 0) || kind != kSpriteBitmap) return;
+    if (frameCount < 1 || (sequence && subimage < 0) || kind == kSpriteSkeleton) return;
+    if (kind == kSpriteSwf || kind == kSpriteSvg)
+        return Vector_DrawTiled(*this, FrameOf(subimage), x, y, xs, ys, tileX, tileY, areaLeft, areaTop, areaWidth,
+                                areaHeight, colour, alpha);
     if (NineSliceEnabled()) {
         Error_Report("%s", kNineSliceRefused);
         return;

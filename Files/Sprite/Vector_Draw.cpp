@@ -272,3 +272,31 @@ void Vector_FreeTextures(VectorSprite& v) {
     for (VectorItem& item : v.items) free(item.shape.groups);
     for (VectorShape& shape : v.shapes) free(shape.groups);
 }
+
+void Vector_DrawTiled(const CSprite& s, int frame, float x, float y, float xs, float ys, bool tileX, bool tileY,
+                      float left, float top, float width, float height, std::uint32_t colour, float alpha) {
+    if (xs == 0 || ys == 0) return;
+    // Per axis: the first tile at or before the area's start, lined up with (x, y), and the count.
+    struct Axis {
+        float first = 0;
+        int count = 1;
+    };
+    auto axis = [](bool tiled, float at, float origin, float scale, float size, float start, float extent) {
+        const float tile = std::fabs(scale) * size;
+        const float offset = origin * scale + (scale < 0 ? tile : 0);
+        if (!tiled) start = 0;
+        float c = at - start - offset;
+        if (tile > 0 && (c < 0 || c >= tile)) c = std::fmod(std::fmod(c, tile) + tile, tile);
+        Axis a;
+        a.first = offset + start + (c > 0 ? c - tile : c);
+        // Counts are bounded: a tile smaller than a thousandth of the area is not tiled further.
+        if (tiled && tile > 0) a.count = int(std::min(std::ceil(double(extent) / tile), 1000.0)) + 1;
+        return a;
+    };
+    const float tw = std::fabs(xs) * float(s.width), th = std::fabs(ys) * float(s.height);
+    const Axis ax = axis(tileX, x, float(s.originX), xs, float(s.width), left, width);
+    const Axis ay = axis(tileY, y, float(s.originY), ys, float(s.height), top, height);
+    for (int row = 0; row < ay.count; ++row)
+        for (int col = 0; col < ax.count; ++col)
+            Vector_Draw(s, frame, ax.first + float(col) * tw, ay.first + float(row) * th, xs, ys, 0, colour, alpha);
+}

@@ -109,6 +109,25 @@ TEST_F(VectorPixelTest, SwfDisplayListTintsAndLeavesOutHiddenObjectsAndMasks) {
     EXPECT_TRUE(PixelIs(img, 130, 50, Rgba{0, 0, 0, 255})) << "a mask is not drawn";
 }
 
+TEST_F(VectorPixelTest, TilesLineUpWithThePositionOverTheArea) {
+    // A 20-pixel square on a 40-pixel sprite, tiled from (10, 10) over the whole target: tiles
+    // start at -30, 10, 50, 90 and 130 on both axes.
+    Record r;
+    r.W(0).Fs({0, 20, 0, 20}).W(1);
+    Square(r, 20, 0xFF0000FF);
+    r.Ws({0, 0, 0});
+    Load(kSpriteSvg, r);
+    sprite_.width = sprite_.height = 40;
+    GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+    sprite_.DrawTiled(0, 10, 10, 1, 1, true, true, 0, 0, float(kGfxW), float(kGfxH), 0xFFFFFF, 1);
+    const Image img = FlushAndReadFrame("vector_tiled");
+    struct Row {
+        int x, y, red;
+    };
+    const Row rows[] = {{15, 15, 255}, {35, 15, 0}, {55, 55, 255}, {135, 95, 255}, {5, 5, 0}, {145, 115, 0}};
+    for (const Row& row : rows) EXPECT_EQ(img.At(row.x, row.y).r, row.red) << row.x << ", " << row.y;
+}
+
 TEST_F(VectorPixelTest, GradientFillsDrawThroughTheirLookupImage) {
     Record r;
     r.Ws({0x80000000, 8, 1, 1, 1}).Fs({0, 400, 0, 400}).W(1);
