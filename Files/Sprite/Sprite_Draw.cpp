@@ -84,7 +84,8 @@ void CSprite::Draw(float subimage, float x, float y, float xs, float ys, float a
     if (frameCount < 1 || (sequence && subimage < 0) || kind == kSpriteSkeleton) return;
     const int frame = FrameOf(subimage);
     if (Culled(x, y, float(boundingRadius) * std::fmax(std::fabs(xs), std::fabs(ys)))) return;
-    if (kind == kSpriteSwf || kind == kSpriteSvg) return Vector_Draw(*this, frame, x, y, xs, ys, angle, colour, alpha);
+    if (kind == kSpriteSwf || kind == kSpriteSvg)
+        return Vector_Draw(*this, frame, float(originX), float(originY), x, y, xs, ys, angle, colour, alpha);
     if (NineSliceEnabled()) {
         DrawNineSlice(x, y, float(width) * xs, float(height) * ys, angle, colour, alpha, frame, false);
         return;
@@ -110,7 +111,8 @@ void CSprite::DrawSimple(float subimage, float x, float y) {
     if (frameCount < 1 || (sequence && subimage < 0) || kind == kSpriteSkeleton) return;
     const int frame = FrameOf(subimage);
     if (Culled(x, y, float(boundingRadius))) return;
-    if (kind == kSpriteSwf || kind == kSpriteSvg) return Vector_Draw(*this, frame, x, y, 1, 1, 0, 0xFFFFFF, 1);
+    if (kind == kSpriteSwf || kind == kSpriteSvg)
+        return Vector_Draw(*this, frame, float(originX), float(originY), x, y, 1, 1, 0, 0xFFFFFF, 1);
     if (NineSliceEnabled()) {
         DrawNineSlice(x, y, float(width), float(height), 0, 0xFFFFFF, 1.0f, frame, false);
         return;
@@ -198,8 +200,11 @@ void CSprite::DrawPos(float subimage, float x1, float y1, float x2, float y2, fl
 void CSprite::DrawStretched(float subimage, float x, float y, float w, float h, std::uint32_t colour, float alpha) {
     // A negative size never mirrors.
     if (!(w > 0) || !(h > 0) || width <= 0 || height <= 0) return;
-    if (frameCount < 1 || (sequence && subimage < 0) || kind != kSpriteBitmap) return;
+    if (frameCount < 1 || (sequence && subimage < 0) || kind == kSpriteSkeleton) return;
     const int frame = FrameOf(subimage);
+    // The frame's top-left corner at (x, y).
+    if (kind == kSpriteSwf || kind == kSpriteSvg)
+        return Vector_Draw(*this, frame, 0, 0, x, y, w / float(width), h / float(height), 0, colour, alpha);
     if (NineSliceEnabled()) {
         DrawNineSlice(x, y, w, h, 0, colour, alpha, frame, true);
         return;

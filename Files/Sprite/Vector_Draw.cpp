@@ -41,11 +41,11 @@ struct Affine {
 
 // The sprite transform: the origin to (0, 0), scaled, turned by angle degrees (anticlockwise on
 // the screen), moved to (x, y). Kind 1 shapes are in twentieths of a pixel.
-Affine SpriteTransform(const CSprite& s, float unit, float x, float y, float xs, float ys, float angle) {
+Affine SpriteTransform(float originX, float originY, float unit, float x, float y, float xs, float ys, float angle) {
     const double r = double(angle) * 0.017453292;
     const float cs = float(std::cos(r)), sn = float(std::sin(r));
     const float sx = xs * unit, sy = ys * unit;
-    const float ox = -float(s.originX) / unit, oy = -float(s.originY) / unit;
+    const float ox = -originX / unit, oy = -originY / unit;
     Affine t;
     t.a = sx * cs, t.b = -sx * sn, t.c = sy * sn, t.d = sy * cs;
     t.tx = ox * t.a + oy * t.c + x, t.ty = ox * t.b + oy * t.d + y;
@@ -234,8 +234,8 @@ float FringeWidth(const Affine& t, float level) {
 
 } // namespace
 
-void Vector_Draw(const CSprite& s, int frame, float x, float y, float xs, float ys, float angle, std::uint32_t colour,
-                 float alpha) {
+void Vector_Draw(const CSprite& s, int frame, float originX, float originY, float x, float y, float xs, float ys,
+                 float angle, std::uint32_t colour, float alpha) {
     const VectorSprite* v = s.vector;
     if (!v || v->FrameCount() < 1) return;
     const int count = v->FrameCount();
@@ -243,14 +243,14 @@ void Vector_Draw(const CSprite& s, int frame, float x, float y, float xs, float 
     if (frame < 0) frame += count;
     const VectorAntiAliasing& aa = Vector_AntiAliasing(v->kind);
     if (v->kind == kSpriteSvg) {
-        const Affine t = SpriteTransform(s, 1.0f, x, y, xs, ys, angle);
+        const Affine t = SpriteTransform(originX, originY, 1.0f, x, y, xs, ys, angle);
         const int identity[4] = {256, 256, 256, 256}, none[4] = {0, 0, 0, 0};
         ShapeWriter(t, FringeWidth(t, aa.level), aa.on)
             .Shape(v->shapes[std::size_t(v->frameShapes[std::size_t(frame)])],
                    Effective(identity, none, colour, alpha));
         return;
     }
-    const Affine sprite = SpriteTransform(s, kTwip, x, y, xs, ys, angle);
+    const Affine sprite = SpriteTransform(originX, originY, kTwip, x, y, xs, ys, angle);
     for (const VectorDisplayObject& o : v->frames[std::size_t(frame)].objects) {
         // Masks only shape what follows them; without the stencil pass they are left out.
         if (!o.visible || o.clipDepth > 0 || o.item < 0) continue;
@@ -298,5 +298,6 @@ void Vector_DrawTiled(const CSprite& s, int frame, float x, float y, float xs, f
     const Axis ay = axis(tileY, y, float(s.originY), ys, float(s.height), top, height);
     for (int row = 0; row < ay.count; ++row)
         for (int col = 0; col < ax.count; ++col)
-            Vector_Draw(s, frame, ax.first + float(col) * tw, ay.first + float(row) * th, xs, ys, 0, colour, alpha);
+            Vector_Draw(s, frame, float(s.originX), float(s.originY), ax.first + float(col) * tw,
+                        ay.first + float(row) * th, xs, ys, 0, colour, alpha);
 }

@@ -128,6 +128,25 @@ TEST_F(VectorPixelTest, TilesLineUpWithThePositionOverTheArea) {
     for (const Row& row : rows) EXPECT_EQ(img.At(row.x, row.y).r, row.red) << row.x << ", " << row.y;
 }
 
+TEST_F(VectorPixelTest, StretchedFromTheTopLeftWhateverTheOrigin) {
+    // The 20-pixel square of a 20-pixel sprite whose origin is its centre, stretched to 60 x 40.
+    Record r;
+    r.W(0).Fs({0, 20, 0, 20}).W(1);
+    Square(r, 20, 0xFF0000FF);
+    r.Ws({0, 0, 0});
+    Load(kSpriteSvg, r);
+    sprite_.width = sprite_.height = 20;
+    sprite_.originX = sprite_.originY = 10;
+    GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+    sprite_.DrawStretched(0, 30, 20, 60, 40, 0xFFFFFF, 1);
+    const Image img = FlushAndReadFrame("vector_stretched");
+    struct Row {
+        int x, y, red;
+    };
+    const Row rows[] = {{32, 22, 255}, {88, 58, 255}, {92, 40, 0}, {60, 62, 0}, {28, 40, 0}};
+    for (const Row& row : rows) EXPECT_EQ(img.At(row.x, row.y).r, row.red) << row.x << ", " << row.y;
+}
+
 TEST_F(VectorPixelTest, GradientFillsDrawThroughTheirLookupImage) {
     Record r;
     r.Ws({0x80000000, 8, 1, 1, 1}).Fs({0, 400, 0, 400}).W(1);
