@@ -48,15 +48,25 @@ struct VectorPixelTest : GraphicsFixture {
         sprite_.frameCount = sprite_.vector->FrameCount();
         sprite_.boundingRadius = 1000;
     }
+    // A kind 3 sprite of one red square 20 pixels wide.
+    void LoadRedSquare() {
+        Record r;
+        r.W(0).Fs({0, 20, 0, 20}).W(1);
+        Square(r, 20, 0xFF0000FF);
+        r.Ws({0, 0, 0});
+        Load(kSpriteSvg, r);
+    }
+    struct RedAt {
+        int x, y, red;
+    };
+    static void ExpectRed(const Image& img, std::initializer_list<RedAt> points) {
+        for (const RedAt& p : points) EXPECT_EQ(img.At(p.x, p.y).r, p.red) << p.x << ", " << p.y;
+    }
     CSprite sprite_;
 };
 
 TEST_F(VectorPixelTest, SvgSquarePlacedScaledTurnedAndFringed) {
-    Record r;
-    r.W(0).Fs({0, 20, 0, 20}).W(1);
-    Square(r, 20, 0xFF0000FF);
-    r.Ws({0, 0, 0});
-    Load(kSpriteSvg, r);
+    LoadRedSquare();
     struct Row {
         const char* name;
         float scale, angle;
@@ -112,39 +122,23 @@ TEST_F(VectorPixelTest, SwfDisplayListTintsAndLeavesOutHiddenObjectsAndMasks) {
 TEST_F(VectorPixelTest, TilesLineUpWithThePositionOverTheArea) {
     // A 20-pixel square on a 40-pixel sprite, tiled from (10, 10) over the whole target: tiles
     // start at -30, 10, 50, 90 and 130 on both axes.
-    Record r;
-    r.W(0).Fs({0, 20, 0, 20}).W(1);
-    Square(r, 20, 0xFF0000FF);
-    r.Ws({0, 0, 0});
-    Load(kSpriteSvg, r);
+    LoadRedSquare();
     sprite_.width = sprite_.height = 40;
     GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
     sprite_.DrawTiled(0, 10, 10, 1, 1, true, true, 0, 0, float(kGfxW), float(kGfxH), 0xFFFFFF, 1);
     const Image img = FlushAndReadFrame("vector_tiled");
-    struct Row {
-        int x, y, red;
-    };
-    const Row rows[] = {{15, 15, 255}, {35, 15, 0}, {55, 55, 255}, {135, 95, 255}, {5, 5, 0}, {145, 115, 0}};
-    for (const Row& row : rows) EXPECT_EQ(img.At(row.x, row.y).r, row.red) << row.x << ", " << row.y;
+    ExpectRed(img, {{15, 15, 255}, {35, 15, 0}, {55, 55, 255}, {135, 95, 255}, {5, 5, 0}, {145, 115, 0}});
 }
 
 TEST_F(VectorPixelTest, StretchedFromTheTopLeftWhateverTheOrigin) {
     // The 20-pixel square of a 20-pixel sprite whose origin is its centre, stretched to 60 x 40.
-    Record r;
-    r.W(0).Fs({0, 20, 0, 20}).W(1);
-    Square(r, 20, 0xFF0000FF);
-    r.Ws({0, 0, 0});
-    Load(kSpriteSvg, r);
+    LoadRedSquare();
     sprite_.width = sprite_.height = 20;
     sprite_.originX = sprite_.originY = 10;
     GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
     sprite_.DrawStretched(0, 30, 20, 60, 40, 0xFFFFFF, 1);
     const Image img = FlushAndReadFrame("vector_stretched");
-    struct Row {
-        int x, y, red;
-    };
-    const Row rows[] = {{32, 22, 255}, {88, 58, 255}, {92, 40, 0}, {60, 62, 0}, {28, 40, 0}};
-    for (const Row& row : rows) EXPECT_EQ(img.At(row.x, row.y).r, row.red) << row.x << ", " << row.y;
+    ExpectRed(img, {{32, 22, 255}, {88, 58, 255}, {92, 40, 0}, {60, 62, 0}, {28, 40, 0}});
 }
 
 TEST_F(VectorPixelTest, GradientFillsDrawThroughTheirLookupImage) {
