@@ -6,6 +6,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Sprite/Skeleton_Instance.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
 
@@ -30,6 +31,11 @@ CSprite* SpriteToRender(RValue* args) {
     return s;
 }
 
+// Self when it draws its own sprite: a skeleton sprite then poses self's skeleton state.
+CInstance* OwnSprite(CInstance* self, const CSprite* s) {
+    return Instance_IsInstance(self) && self->sprite_index == s->index ? self : nullptr;
+}
+
 bool RefusedSkeleton(const CSprite* s, const char* name) {
     if (s->kind != kSpriteSkeleton) return false;
     Error_Report("%s: not supported for skeleton based sprites", name);
@@ -50,6 +56,7 @@ QF_BUILTIN(F_DrawSelf) {
         Error_Report("draw_self() can only be called from an instance\n");
         return;
     }
+    SkeletonDrawScope own(self); // a skeleton sprite poses self's own skeleton state
     if (CSprite* s = Sprite_Data(self->sprite_index))
         s->Draw(self->GetImageIndex(), self->x, self->y, self->image_xscale, self->image_yscale, self->image_angle,
                 self->image_blend, self->image_alpha);
@@ -58,12 +65,14 @@ QF_BUILTIN(F_DrawSelf) {
 QF_BUILTIN(F_DrawSprite) {
     CSprite* s = SpriteToRender(args);
     if (!s) return;
+    SkeletonDrawScope own(OwnSprite(self, s));
     s->DrawSimple(SubImage(self, args, 1), GFloat(args, 2), GFloat(args, 3));
 }
 
 QF_BUILTIN(F_DrawSpriteExt) {
     CSprite* s = SpriteToRender(args);
     if (!s) return;
+    SkeletonDrawScope own(OwnSprite(self, s));
     s->Draw(SubImage(self, args, 1), GFloat(args, 2), GFloat(args, 3), GFloat(args, 4), GFloat(args, 5),
             GFloat(args, 6), GColour(args, 7) & 0xFFFFFFu, GFloat(args, 8));
 }

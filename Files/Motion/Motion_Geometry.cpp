@@ -200,6 +200,7 @@ void CInstance::SetMaskIndex(std::int32_t sprite) {
 
 void CInstance::SetSpriteIndex(std::int32_t sprite) {
     if (sprite == sprite_index) return;
+    DropSkeletonAnimation();
     m_frameCountCache = -1;
     sprite_index = sprite;
     SpriteCollisionBounds bounds;

@@ -64,6 +64,7 @@ CInstance::CInstance(float px, float py, std::int32_t newId, std::int32_t object
 }
 
 CInstance::~CInstance() {
+    DropSkeletonAnimation();
     // A deleted instance must leave no pointer behind in the tables that name it.
     UnlinkFromObject();
     auto& table = Instance_IdTable();
@@ -161,6 +162,7 @@ void CInstance::CopyFrom(const CInstance* s) {
     m_objectIndex = s->m_objectIndex;
     m_instanceFlags = s->m_instanceFlags;
     sprite_index = s->sprite_index;
+    CopySkeletonAnimationFrom(s);
     mask_index = s->mask_index;
     image_index = s->image_index;
     image_speed = s->image_speed;

@@ -100,9 +100,14 @@ public:
     bool CollideInstance(CInstance* other, bool refreshBoxes);
     float GetImageIndex();
     float GetImageNumber();
-    // Skeleton-mesh collision. Skeleton sprites are not built yet: no instance has a skeleton, so
-    // these answer false and null and the frame is the image index.
-    bool HasSpriteSkeleton() const { return false; }
+    // The skeleton state of an instance whose sprite is a skeleton sprite, made on first use;
+    // null for other sprites. A change of sprite drops it.
+    class CSkeletonInstance* GetSkeletonAnimation();
+    void DropSkeletonAnimation();
+    void CopySkeletonAnimationFrom(const CInstance* source);
+    bool HasSpriteSkeleton() const;
+    // Skeleton-mesh collision: the collision code does not use skeletons yet, so these answer
+    // false and null and the frame is the image index.
     bool UsesSkeletonCollision();
     void* GetMaskSkeleton();
     void* GetCollisionSkeleton();
@@ -181,6 +186,7 @@ public:
     std::int64_t m_rollbackFrame = 0;
     ZDObjectBase* m_pSourceObject = nullptr; // the object this instance was made for (flags kInstanceFromSource)
     float m_pendingFrameDelta = 0;           // skeleton frame advance not yet posed
+    class CSkeletonInstance* m_pSkeletonAnimation = nullptr; // owned
     float m_frameCountCache = -1;
     struct CPhysicsObject* m_pPhysicsObject = nullptr; // the body in a physics world, owned
     // Links of the spatial index's two queues (dirty boxes, collision checks).

@@ -2,6 +2,10 @@
 // masks built from frame pixels, the mask look-up of precise tests and frame read-back.
 #include "Files/Sprite/Sprite_Class.h"
 
+#include "Files/Sprite/Skeleton_Sprite.h"
+#include "Files/Sprite/Vector_Data.h"
+#include "Files/Sprite/Vector_Draw.h"
+
 #include "Files/Code/Error.h"
 #include "Files/Graphics/NativeTexture.h"
 #include "Files/Graphics/ReadBack.h"
@@ -105,6 +109,11 @@ void CSprite::Reset() {
     QF_FREE(frameTextures);
     frameTextures = nullptr;
     frameTextureCount = 0;
+    delete skeleton;
+    skeleton = nullptr;
+    if (vector) Vector_FreeTextures(*vector);
+    delete vector;
+    vector = nullptr;
     // 3. Reset values, masks, identity.
     FreeGeneratedMasks();
     dataFileMasks = nullptr;

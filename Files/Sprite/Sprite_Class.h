@@ -10,6 +10,8 @@
 struct TexturePageEntry;
 class CInstance;
 class CSequence;
+class CSkeletonSprite;
+struct VectorSprite;
 
 constexpr int kSpriteBitmap = 0, kSpriteSwf = 1, kSpriteSkeleton = 2, kSpriteSvg = 3;
 constexpr int kBBoxAutomatic = 0, kBBoxFullImage = 1, kBBoxManual = 2;
@@ -185,6 +187,10 @@ public:
     const std::uint8_t* dataFileMasks = nullptr;
     const char* name = nullptr;
     CSequence* sequence = nullptr;
+    // A skeleton sprite's atlas and skeleton data (owned; none for other kinds).
+    CSkeletonSprite* skeleton = nullptr;
+    // A vector sprite's shapes and timeline (owned; none for other kinds).
+    VectorSprite* vector = nullptr;
     // The nine-slice settings (or none) and the pinned proxy that keeps them alive while attached.
     CNineSliceData* nineSlice = nullptr;
     Sprite_GCProxy* nineSliceProxy = nullptr;

@@ -2,7 +2,9 @@
 // each transform handed to the textured quads through the frame's page entry or frame texture;
 // nine-slice sprites hand their frames to the nine-slice drawing (Sprite_NineSlice.cpp).
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Skeleton_Instance.h"
 #include "Files/Sprite/Sprite_Services.h"
+#include "Files/Sprite/Vector_Draw.h"
 
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
@@ -75,9 +77,15 @@ bool CSprite::FrameEntry(int frame, TexturePageEntry** entry) const {
 void CSprite::Draw(float subimage, float x, float y, float xs, float ys, float angle, std::uint32_t colour,
                    float alpha) {
     ProfilerScope timed(kProfileSection, 15); // SpriteDraw
-    if (frameCount < 1 || (sequence && subimage < 0) || kind != kSpriteBitmap) return;
+    if (kind == kSpriteSkeleton) {
+        if (skeleton) skeleton->DrawFrame(subimage, x, y, xs, ys, angle, colour, alpha, this);
+        return;
+    }
+    if (frameCount < 1 || (sequence && subimage < 0) || kind == kSpriteSkeleton) return;
     const int frame = FrameOf(subimage);
     if (Culled(x, y, float(boundingRadius) * std::fmax(std::fabs(xs), std::fabs(ys)))) return;
+    if (kind == kSpriteSwf || kind == kSpriteSvg)
+        return Vector_Draw(*this, frame, float(originX), float(originY), x, y, xs, ys, angle, colour, alpha);
     if (NineSliceEnabled()) {
         DrawNineSlice(x, y, float(width) * xs, float(height) * ys, angle, colour, alpha, frame, false);
         return;
@@ -96,9 +104,15 @@ void CSprite::Draw(float subimage, float x, float y, float xs, float ys, float a
 
 void CSprite::DrawSimple(float subimage, float x, float y) {
     ProfilerScope timed(kProfileSection, 16); // SpriteDrawSimple
-    if (frameCount < 1 || (sequence && subimage < 0) || kind != kSpriteBitmap) return;
+    if (kind == kSpriteSkeleton) {
+        if (skeleton) skeleton->DrawFrame(subimage, x, y, 1, 1, 0, 0xFFFFFF, 1, this);
+        return;
+    }
+    if (frameCount < 1 || (sequence && subimage < 0) || kind == kSpriteSkeleton) return;
     const int frame = FrameOf(subimage);
     if (Culled(x, y, float(boundingRadius))) return;
+    if (kind == kSpriteSwf || kind == kSpriteSvg)
+        return Vector_Draw(*this, frame, float(originX), float(originY), x, y, 1, 1, 0, 0xFFFFFF, 1);
     if (NineSliceEnabled()) {
         DrawNineSlice(x, y, float(width), float(height), 0, 0xFFFFFF, 1.0f, frame, false);
         return;
@@ -114,11 +128,13 @@ void CSprite::DrawSimple(float subimage, float x, float y) {
 }
 
 void CSprite::DrawForInstance(CInstance* i) {
+    SkeletonDrawScope own(i);
     Draw(i->GetImageIndex(), i->x, i->y, i->image_xscale, i->image_yscale, i->image_angle, i->image_blend,
          i->image_alpha);
 }
 
 void CSprite::DrawForInstanceSimple(CInstance* i) {
+    SkeletonDrawScope own(i);
     // The image index is truncated rather than floored here.
     const float index = std::trunc(i->GetImageIndex());
     DrawSimple(index < 0 && frameCount > 0
@@ -184,8 +200,11 @@ void CSprite::DrawPos(float subimage, float x1, float y1, float x2, float y2, fl
 void CSprite::DrawStretched(float subimage, float x, float y, float w, float h, std::uint32_t colour, float alpha) {
     // A negative size never mirrors.
     if (!(w > 0) || !(h > 0) || width <= 0 || height <= 0) return;
-    if (frameCount < 1 || (sequence && subimage < 0) || kind != kSpriteBitmap) return;
+    if (frameCount < 1 || (sequence && subimage < 0) || kind == kSpriteSkeleton) return;
     const int frame = FrameOf(subimage);
+    // The frame's top-left corner at (x, y).
+    if (kind == kSpriteSwf || kind == kSpriteSvg)
+        return Vector_Draw(*this, frame, 0, 0, x, y, w / float(width), h / float(height), 0, colour, alpha);
     if (NineSliceEnabled()) {
         DrawNineSlice(x, y, w, h, 0, colour, alpha, frame, true);
         return;
@@ -203,7 +222,10 @@ void CSprite::DrawStretched(float subimage, float x, float y, float w, float h, 
 
 void CSprite::DrawTiled(float subimage, float x, float y, float xs, float ys, bool tileX, bool tileY, float areaLeft,
                         float areaTop, float areaWidth, float areaHeight, std::uint32_t colour, float alpha) {
-    if (frameCount < 1 || (sequence && subimage < 0) || kind != kSpriteBitmap) return;
+    if (frameCount < 1 || (sequence && subimage < 0) || kind == kSpriteSkeleton) return;
+    if (kind == kSpriteSwf || kind == kSpriteSvg)
+        return Vector_DrawTiled(*this, FrameOf(subimage), x, y, xs, ys, tileX, tileY, areaLeft, areaTop, areaWidth,
+                                areaHeight, colour, alpha);
     if (NineSliceEnabled()) {
         Error_Report("%s", kNineSliceRefused);
         return;
@@ -223,8 +245,7 @@ void CSprite::DrawTiled(float subimage, float x, float y, float xs, float ys, bo
 
 // ---- Entries of the compiled application (self is the calling object).
 
-namespace {
-} // namespace
+namespace {} // namespace
 
 void Draw_Sprite(CInstance* self, int sprite, float subimage, float x, float y) {
     if (subimage < 0) {

@@ -8,9 +8,3 @@ QF_LEAST CSequence* Sprite_GetFrameSequence(int) {
     return nullptr;
 }
 QF_LEAST void Sprite_FrameUpkeep() {}
-QF_LEAST int Skeleton_ErrorCount() {
-    return 0;
-}
-QF_LEAST const char* Skeleton_LastError() {
-    return "";
-}

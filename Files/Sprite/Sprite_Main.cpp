@@ -2,6 +2,8 @@
 // reader of the data file's sprite chunk, record by record, in the old and the extended layout.
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
+#include "Files/Sprite/Skeleton_Sprite.h"
+#include "Files/Sprite/Vector_Data.h"
 
 #include "Files/Code/Console.h"
 #include "Files/Code/HashMap.h"
@@ -10,8 +12,13 @@
 #include "Files/Runner/DataFileImage.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 struct SpriteTable {
@@ -70,6 +77,105 @@ int AppendSlot(char* name) {
 constexpr const char* kProblemTag = "SPRT";
 
 // Reads the frame entry offsets of a payload: each must name a whole page entry of the file.
+bool ReadEntries(CSprite* s, const ChunkSpan& span, std::uint64_t at, std::uint32_t count, std::uint64_t& next);
+
+// A radius in whole pixels, within the field's range.
+std::int32_t Radius(double r) {
+    return r < 2147483647.0 ? std::int32_t(r) : 2147483647;
+}
+
+// A vector sprite's record, which runs at most to the chunk's end. The sprite record keeps its
+// box and collision kind; the size, frames and masks come from the vector record. A record that
+// does not read leaves the sprite without vector data (it draws nothing), with the reason.
+void ReadVectorRecord(CSprite* s, const ChunkSpan& span, std::uint64_t at, std::int32_t dataVersion) {
+    const std::uint8_t* p = span.At(at, 0);
+    const std::size_t size = p ? std::size_t(span.end - at) : 0;
+    auto v = std::make_unique<VectorSprite>();
+    std::string error;
+    const bool read =
+        s->kind == kSpriteSwf ? Vector_ReadSwf(p, size, *v, error) : Vector_ReadSvg(p, size, dataVersion, *v, error);
+    if (!read) {
+        DataFile_ChunkProblem(kProblemTag, "sprite \"%s\": %s", s->name ? s->name : "", error.c_str());
+        return;
+    }
+    s->width = v->width, s->height = v->height;
+    s->frameCount = v->FrameCount();
+    s->transparent = true;
+    // The radius reaches the farthest corner from the origin: of the box (kind 1, truncated) or
+    // of any shape's bounds (kind 3, rounded up).
+    auto farthest = [s](float l, float r, float t, float b) {
+        double most = 0;
+        for (float x : {l, r})
+            for (float y : {t, b}) most = std::max(most, std::hypot(double(x) - s->originX, double(y) - s->originY));
+        return most;
+    };
+    if (v->kind == kSpriteSwf) {
+        s->boundingRadius = Radius(farthest(s->bboxLeft, s->bboxRight, s->bboxTop, s->bboxBottom));
+    } else {
+        double most = 0;
+        for (const VectorShape& shape : v->shapes)
+            most = std::max(most, farthest(shape.minX, shape.maxX, shape.minY, shape.maxY));
+        s->boundingRadius = Radius(std::ceil(most));
+    }
+    if (!v->masks.empty()) s->BuildMasksFromRuns(v->masks.data(), v->maskLengths.data(), int(v->masks.size()));
+    v->masks.clear(); // they point into the data file's image
+    v->maskLengths.clear();
+    s->vector = v.release();
+}
+
+// A skeleton sprite's block: its page entries, then the block version, the lengths of the JSON
+// and atlas texts, the page records (versions 2 and 3) or one page's size (0 and 1), and the
+// texts. A block that does not read leaves the sprite without skeleton, with the error lines.
+void ReadSkeletonBlock(CSprite* s, const ChunkSpan& span, std::uint64_t at) {
+    s->frameCount = 0x7FFFFFFF;
+    std::string problem = "the skeleton block is cut short";
+    auto fail = [&]() { Skeleton_NoteError(s->name, problem.c_str()); };
+    if (!span.Holds(at, 4)) return fail();
+    const std::uint32_t entries = DataFile_U32(span.image + at);
+    std::uint64_t next = at;
+    if (!ReadEntries(s, span, at + 4, entries, next)) return fail();
+    s->frameCount = 0x7FFFFFFF;
+    at = next;
+    const std::uint8_t* h = span.At(at, 16);
+    if (!h) return fail();
+    const std::int32_t version = DataFile_I32(h);
+    const std::uint32_t jsonLength = DataFile_U32(h + 8), atlasLength = DataFile_U32(h + 12);
+    at += 16;
+    if (version < 0 || version > 3) {
+        problem = "unknown skeleton block version " + std::to_string(version);
+        return fail();
+    }
+    SkeletonPageTable pages;
+    std::uint32_t pageCount = 1;
+    std::uint64_t texts = at + 12;
+    if (version >= 2) {
+        if (!span.Holds(at, 4)) return fail();
+        pageCount = DataFile_U32(span.image + at);
+        texts = at + 4;
+    } else if (!span.Holds(at, 12)) {
+        return fail();
+    }
+    const std::uint64_t records = texts + std::uint64_t(jsonLength) + atlasLength;
+    if (!span.Holds(texts, std::uint64_t(jsonLength) + atlasLength) ||
+        (version >= 2 && !span.Holds(records, std::uint64_t(pageCount) * 12)))
+        return fail();
+    for (std::uint32_t i = 0; i < pageCount && s->pageEntryCount > 0; ++i) {
+        const std::uint8_t* size = version >= 2 ? span.image + records + std::uint64_t(i) * 12 : span.image + at + 4;
+        pages.widths.push_back(DataFile_I32(size));
+        pages.heights.push_back(DataFile_I32(size + 4));
+        pages.entries.push_back(s->pageEntries[std::min<std::int32_t>(std::int32_t(i), s->pageEntryCount - 1)]);
+    }
+    // The texts are descrambled in a copy: the data file's image stays as it was read.
+    std::vector<std::uint8_t> copy(span.image + texts, span.image + texts + jsonLength + atlasLength);
+    auto* skeleton = new CSkeletonSprite();
+    if (!skeleton->LoadFromChunk(copy.data(), jsonLength, atlasLength, pages)) {
+        problem = skeleton->LastError();
+        delete skeleton;
+        return fail();
+    }
+    s->skeleton = skeleton;
+}
+
 bool ReadEntries(CSprite* s, const ChunkSpan& span, std::uint64_t at, std::uint32_t count, std::uint64_t& next) {
     if (!span.Holds(at, std::uint64_t(count) * 4) || !span.Take(count, kProblemTag)) {
         DataFile_ChunkProblem(kProblemTag, "sprite \"%s\" lists %u frames past the chunk's end; no frames",
@@ -109,7 +215,9 @@ void ReadMasks(CSprite* s, const ChunkSpan& span, std::uint64_t at) {
 }
 
 bool LoadRecord(CSprite* s, const ChunkSpan& span, std::uint32_t offset) {
+    const char* name = s->name; // kept across the reset: the skeleton block's messages name the sprite
     s->Reset();
+    s->name = name;
     s->fromDataFile = true;
     const std::uint8_t* r = span.At(offset, 60);
     if (!r) {
@@ -179,21 +287,16 @@ bool LoadRecord(CSprite* s, const ChunkSpan& span, std::uint32_t offset) {
         ReadMasks(s, span, at);
         s->InitBoundingBox();
     } else if (s->kind == kSpriteSwf || s->kind == kSpriteSvg) {
-        // Vector sprites keep their frame entries; their shapes are not drawn here yet.
         if (!span.Holds(at, 4)) return false;
         const std::int32_t dataVersion = DataFile_I32(span.image + at);
         at += 4;
         if (dataVersion >= (s->kind == kSpriteSwf ? 8 : 1) && span.Holds(at, 4)) {
             const std::uint32_t count = DataFile_U32(span.image + at);
-            ReadEntries(s, span, at + 4, count, at);
+            if (!ReadEntries(s, span, at + 4, count, at)) return true;
         }
+        ReadVectorRecord(s, span, at, dataVersion);
     } else if (s->kind == kSpriteSkeleton) {
-        s->frameCount = 0x7FFFFFFF;
-        const char* bang = "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!";
-        g_OutputConsole->Output("%s\n%s\n", bang, bang);
-        g_OutputConsole->Output("Spine Error Detected: %s - %s\n", s->name ? s->name : "",
-                                "skeleton sprites are not supported");
-        g_OutputConsole->Output("%s\n%s\n", bang, bang);
+        ReadSkeletonBlock(s, span, at);
     }
     // 3. Nine-slice settings: ten words.
     if (nineSliceOffset) {

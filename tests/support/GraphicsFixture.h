@@ -88,6 +88,14 @@ inline void SavePng(const Image& img, const std::string& name) {
     WindowTestPng::Write(std::string(dir ? dir : ".") + "/" + name + ".png", img.w, img.h, img.px.data());
 }
 
+// The batch drawn and the frame read back; kept as name.png when QF_SCREENSHOT_DIR is set.
+inline Image FlushAndReadFrame(const std::string& name) {
+    VertexBuilder_Flush();
+    Image img = ReadFrame();
+    if (std::getenv("QF_SCREENSHOT_DIR")) SavePng(img, name);
+    return img;
+}
+
 // Exact for solid fills (tolerance 0), small for blending and filtering.
 inline ::testing::AssertionResult PixelIs(const Image& img, int x, int y, Rgba want, int tolerance = 0) {
     if (img.px.empty()) return ::testing::AssertionFailure() << "no pixels were read back";

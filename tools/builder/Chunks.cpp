@@ -1,5 +1,7 @@
 #include "builder/Chunks.h"
 
+#include "Files/Sprite/Skeleton_Sprite.h"
+
 #include <algorithm>
 
 namespace qfbuild {
@@ -448,9 +450,41 @@ void WriteSprites(DataFileWriter& writer, const std::vector<SpriteDesc>& sprites
             c.I32(s.playbackSpeedType);
             if (s.version >= 2) c.U32(0); // no frame sequence
             if (s.version >= 3) nineSliceField = c.Offset();
+            if (s.vector) {
+                const SpriteDesc::Vector& v = *s.vector;
+                c.I32(v.dataVersion);
+                if (v.dataVersion >= (s.kind == 1 ? 8 : 1)) {
+                    c.I32(std::int32_t(s.frames.size()));
+                    for (std::int32_t f : s.frames) frameField(f);
+                }
+                for (std::uint32_t w : v.record) c.U32(w);
+                continue;
+            }
             c.I32(std::int32_t(s.frames.size()));
         }
         for (std::int32_t f : s.frames) frameField(f);
+        if (s.skeleton) {
+            const SpriteDesc::Skeleton& k = *s.skeleton;
+            c.I32(k.version);
+            c.I32(0);
+            c.U32(std::uint32_t(k.json.size()));
+            c.U32(std::uint32_t(k.atlas.size()));
+            const std::array<std::int32_t, 3> none{0, 0, 0};
+            const auto& first = k.pages.empty() ? none : k.pages[0];
+            if (k.version >= 2)
+                c.U32(std::uint32_t(k.pages.size()));
+            else
+                c.I32(first[2]), c.I32(first[0]), c.I32(first[1]);
+            for (const std::string* text : {&k.json, &k.atlas}) {
+                std::vector<std::uint8_t> bytes(text->begin(), text->end());
+                Skeleton_Scramble(bytes.data(), std::uint32_t(bytes.size()));
+                c.Bytes(bytes.data(), bytes.size());
+            }
+            for (std::size_t p = 0; k.version >= 2 && p < k.pages.size(); ++p)
+                for (std::int32_t v : k.pages[p]) c.I32(v);
+            c.Align();
+            continue;
+        }
         c.I32(std::int32_t(s.masks.size()));
         for (const auto& m : s.masks) c.Bytes(m.data(), m.size());
         c.Align();

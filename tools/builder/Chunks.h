@@ -3,6 +3,7 @@
 
 #include "builder/DataFileWriter.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -141,6 +142,22 @@ struct SpriteDesc {
     float playbackSpeed = 15;
     std::int32_t playbackSpeedType = 0;
     std::optional<NineSliceDesc> nineSlice;
+    // Kind 2: the skeleton block written after the frames (in place of masks), its texts
+    // scrambled as the runner descrambles them; one page record (width, height, third word) a
+    // page for versions 2 and 3, one page's size for 0 and 1.
+    struct Skeleton {
+        std::int32_t version = 3;
+        std::string json, atlas;
+        std::vector<std::array<std::int32_t, 3>> pages;
+    };
+    std::optional<Skeleton> skeleton;
+    // Kinds 1 and 3: the data version word, then (from version 8 for kind 1, 1 for kind 3) the
+    // frames as page entries, then the vector record as given, in place of the frames and masks.
+    struct Vector {
+        std::int32_t dataVersion = 8;
+        std::vector<std::uint32_t> record;
+    };
+    std::optional<Vector> vector;
 };
 void WriteSprites(DataFileWriter& writer, const std::vector<SpriteDesc>& sprites);
 

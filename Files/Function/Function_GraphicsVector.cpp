@@ -1,0 +1,28 @@
+// The anti-aliasing switches and widths of the two vector sprite kinds.
+#include "Files/Code/Convert.h"
+#include "Files/Function/Function_Common.h"
+#include "Files/Function/Function_GraphicsBuiltins.h"
+#include "Files/Sprite/Vector_Data.h"
+
+#include <algorithm>
+
+namespace {
+void SetLevel(int kind, RValue* args) {
+    Vector_AntiAliasing(kind).level = std::clamp(Arg_GetFloat(args, 0), 0.0f, 1.0f);
+}
+} // namespace
+
+// The switch, the level setter and the level getter of one kind.
+#define QF_VECTOR_AA(Kind, kind)                                                                                       \
+    QF_BUILTIN(F_DrawEnable##Kind##Aa) {                                                                               \
+        Vector_AntiAliasing(kind).on = Arg_GetBool(args, 0);                                                           \
+    }                                                                                                                  \
+    QF_BUILTIN(F_DrawSet##Kind##AaLevel) {                                                                             \
+        SetLevel(kind, args);                                                                                          \
+    }                                                                                                                  \
+    QF_BUILTIN(F_DrawGet##Kind##AaLevel) {                                                                             \
+        result.InitNumber(Vector_AntiAliasing(kind).level);                                                            \
+    }
+QF_VECTOR_AA(Swf, 1)
+QF_VECTOR_AA(Svg, 3)
+#undef QF_VECTOR_AA

@@ -1,0 +1,241 @@
+// The animation state: tracks of entries, their mixing and the events they fire (the rules are
+// in Skeleton_Runtime.h).
+#include "Files/Sprite/Skeleton_Runtime.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Bone properties a timeline writes, as offsets in the per-bone base record.
+constexpr int kBaseStride = 7;
+// Longest chain of entries mixing into each other that is kept: quick successive changes drop the
+// oldest, which weighs least.
+constexpr int kMaxMixChain = 8;
+
+float ShortAngle(float degrees) {
+    if (degrees >= -180 && degrees <= 180) return degrees;
+    degrees = std::fmod(degrees, 360.0f);
+    if (degrees > 180) degrees -= 360;
+    if (degrees < -180) degrees += 360;
+    return degrees;
+}
+} // namespace
+
+float SkeletonTrackEntry::AnimationTime() const {
+    const float d = animation ? animation->duration : 0;
+    if (d <= 0) return 0;
+    if (loop) return std::fmod(trackTime, d);
+    return std::min(trackTime, d);
+}
+
+float SkeletonStateData::GetMix(const SkeletonAnimationData* from, const SkeletonAnimationData* to) const {
+    const auto it = mixes.find({from, to});
+    return it == mixes.end() ? defaultMix : it->second;
+}
+
+bool SkeletonStateData::SetMix(const std::string& from, const std::string& to, float duration) {
+    const int a = data->FindAnimation(from), b = data->FindAnimation(to);
+    if (a < 0 || b < 0) return false;
+    mixes[{&data->animations[a], &data->animations[b]}] = std::isfinite(duration) ? std::max(duration, 0.0f) : 0;
+    return true;
+}
+
+SkeletonAnimState::~SkeletonAnimState() {
+    for (SkeletonTrackEntry* e : tracks) delete e;
+}
+
+const SkeletonAnimationData* SkeletonAnimState::Empty() {
+    static const SkeletonAnimationData empty{"<empty>", 0, {}};
+    return &empty;
+}
+
+SkeletonTrackEntry* SkeletonAnimState::SetAnimation(int track, const SkeletonAnimationData* animation, bool loop) {
+    const SkeletonTrackEntry* current = GetCurrent(track);
+    return Start(track, animation, loop, current ? stateData->GetMix(current->animation, animation) : 0);
+}
+
+SkeletonTrackEntry* SkeletonAnimState::SetEmptyAnimation(int track, float mixDuration) {
+    // The empty animation mixes for the given time whatever the state data says.
+    return Start(track, Empty(), false, std::isfinite(mixDuration) ? std::max(mixDuration, 0.0f) : 0);
+}
+
+SkeletonTrackEntry* SkeletonAnimState::Start(int track, const SkeletonAnimationData* animation, bool loop, float mix) {
+    if (track < 0 || track >= kSkeletonMaxTracks || !animation) return nullptr;
+    if (std::size_t(track) >= tracks.size()) tracks.resize(std::size_t(track) + 1, nullptr);
+    auto* entry = new SkeletonTrackEntry;
+    entry->animation = animation, entry->trackIndex = track, entry->loop = loop;
+    SkeletonTrackEntry* current = tracks[track];
+    if (current && mix > 0) {
+        entry->mixDuration = mix;
+        entry->mixingFrom = current;
+        SkeletonTrackEntry* e = entry;
+        for (int depth = 1; e->mixingFrom; ++depth, e = e->mixingFrom)
+            if (depth >= kMaxMixChain) {
+                delete e->mixingFrom;
+                e->mixingFrom = nullptr;
+                break;
+            }
+    } else {
+        delete current;
+    }
+    tracks[track] = entry;
+    return entry;
+}
+
+void SkeletonAnimState::ClearTrack(int track) {
+    if (track < 0 || std::size_t(track) >= tracks.size()) return;
+    delete tracks[track];
+    tracks[track] = nullptr;
+}
+
+SkeletonTrackEntry* SkeletonAnimState::GetCurrent(int track) const {
+    return track >= 0 && std::size_t(track) < tracks.size() ? tracks[track] : nullptr;
+}
+
+void SkeletonAnimState::Update(float delta) {
+    if (!std::isfinite(delta)) return;
+    for (SkeletonTrackEntry* entry : tracks) {
+        // A mix that the last apply finished (at its full weight) lets the entry play alone; the
+        // entry mixed from is dropped only now, so that its fade did reach nothing.
+        for (SkeletonTrackEntry* e = entry; e; e = e->mixingFrom)
+            if (e->mixingFrom && e->mixTime >= e->mixDuration) {
+                delete e->mixingFrom;
+                e->mixingFrom = nullptr;
+            }
+        for (SkeletonTrackEntry* e = entry; e; e = e->mixingFrom) {
+            e->trackTime += delta * e->timeScale;
+            if (e->mixingFrom) e->mixTime += delta;
+        }
+    }
+}
+
+void SkeletonAnimState::FireEvents(SkeletonTrackEntry* entry) {
+    const float from = entry->lastTime, to = entry->trackTime;
+    entry->lastTime = to;
+    const SkeletonAnimationData* anim = entry->animation;
+    if (!listener || !anim || !(to > from)) return; // a rewind or no advance fires nothing
+    for (const SkeletonTimeline& t : anim->timelines) {
+        if (t.kind != kTimelineEvent) continue;
+        const float d = anim->duration;
+        if (!entry->loop || d <= 0) {
+            for (const SkeletonEvent& e : t.events)
+                if (e.time > from && e.time <= to) listener(this, kSkeletonEventFired, entry, &e);
+            continue;
+        }
+        // Looping: every pass through the animation between the two times, at most a few (a long
+        // jump does not fire a burst of repeats).
+        const float firstLoop = std::max(0.0f, std::floor(std::max(from, 0.0f) / d));
+        const float lastLoop = std::min(std::floor(to / d), firstLoop + 3);
+        for (float k = firstLoop; k <= lastLoop; ++k)
+            for (const SkeletonEvent& e : t.events) {
+                const float at = k * d + e.time;
+                if (at > from && at <= to) listener(this, kSkeletonEventFired, entry, &e);
+            }
+    }
+}
+
+void SkeletonAnimState::ApplyEntry(SkeletonTrackEntry* entry, float weight, bool fireEvents, SkeletonPose& pose) {
+    float own = weight;
+    if (entry->mixingFrom) {
+        const float mix = entry->mixDuration > 0 ? std::min(1.0f, entry->mixTime / entry->mixDuration) : 1;
+        ApplyEntry(entry->mixingFrom, weight * (1 - mix), false, pose);
+        own = weight * mix;
+    }
+    if (fireEvents) FireEvents(entry);
+    if (own <= 0) return;
+    const float time = entry->AnimationTime();
+    for (const SkeletonTimeline& t : entry->animation->timelines) {
+        if (t.kind == kTimelineEvent) continue;
+        if (t.kind == kTimelineAttachment || t.kind == kTimelineDrawOrder) {
+            const int k = t.KeyAt(time);
+            if (own < 0.5f || k < 0) continue;
+            if (t.kind == kTimelineAttachment) {
+                SkeletonSlot& slot = pose.slots[t.target];
+                slot.attachment = t.names[k].empty() ? nullptr : pose.GetAttachment(t.target, t.names[k]);
+            } else if (t.drawOrders[k].empty()) {
+                for (std::size_t i = 0; i < pose.drawOrder.size(); ++i) pose.drawOrder[i] = int(i);
+            } else {
+                pose.drawOrder = t.drawOrders[k];
+            }
+            continue;
+        }
+        float v[4];
+        t.ValuesAt(time, v);
+        if (t.kind == kTimelineColour) {
+            SkeletonSlot& slot = pose.slots[t.target];
+            const SkeletonColour& sc = slot.data->colour;
+            const float setupColour[4] = {sc.r, sc.g, sc.b, sc.a};
+            const float* base = firstTrack_ ? setupColour : &slotBase_[std::size_t(t.target) * 4];
+            float* c[4] = {&slot.colour.r, &slot.colour.g, &slot.colour.b, &slot.colour.a};
+            for (int i = 0; i < 4; ++i) *c[i] = (assign_ ? base[i] : *c[i]) + (v[i] - base[i]) * own;
+            continue;
+        }
+        SkeletonBone& bone = pose.bones[t.target];
+        const SkeletonBoneData& setup = *bone.data;
+        const float setupBase[kBaseStride] = {setup.x,      setup.y,      setup.rotation, setup.scaleX,
+                                              setup.scaleY, setup.shearX, setup.shearY};
+        const float* base = firstTrack_ ? setupBase : &base_[std::size_t(t.target) * kBaseStride];
+        switch (t.kind) {
+            case kTimelineRotate:
+                bone.rotation = (assign_ ? base[2] : bone.rotation) + ShortAngle(setup.rotation + v[0] - base[2]) * own;
+                break;
+            case kTimelineTranslate:
+                bone.x = (assign_ ? base[0] : bone.x) + (setup.x + v[0] - base[0]) * own;
+                bone.y = (assign_ ? base[1] : bone.y) + (setup.y + v[1] - base[1]) * own;
+                break;
+            case kTimelineScale:
+                bone.scaleX = (assign_ ? base[3] : bone.scaleX) + (setup.scaleX * v[0] - base[3]) * own;
+                bone.scaleY = (assign_ ? base[4] : bone.scaleY) + (setup.scaleY * v[1] - base[4]) * own;
+                break;
+            case kTimelineShear:
+                bone.shearX = (assign_ ? base[5] : bone.shearX) + (setup.shearX + v[0] - base[5]) * own;
+                bone.shearY = (assign_ ? base[6] : bone.shearY) + (setup.shearY + v[1] - base[6]) * own;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void SkeletonAnimState::Apply(SkeletonPose& pose) {
+    firstTrack_ = true;
+    for (SkeletonTrackEntry* entry : tracks) {
+        if (!entry) continue;
+        // An entry alone on the lowest track sets what it keys outright (its start is the setup
+        // pose, its weight whole); otherwise the properties are put at their start first.
+        assign_ = firstTrack_ && !entry->mixingFrom;
+        if (firstTrack_ && !assign_) {
+            // The lowest track starts every property it keys from the setup pose.
+            for (SkeletonTrackEntry* e = entry; e; e = e->mixingFrom)
+                for (const SkeletonTimeline& t : e->animation->timelines) {
+                    if (t.kind == kTimelineColour) {
+                        pose.slots[t.target].colour = pose.slots[t.target].data->colour;
+                        continue;
+                    }
+                    if (t.kind > kTimelineShear) continue;
+                    SkeletonBone& bone = pose.bones[t.target];
+                    const SkeletonBoneData& s = *bone.data;
+                    if (t.kind == kTimelineRotate) bone.rotation = s.rotation;
+                    if (t.kind == kTimelineTranslate) bone.x = s.x, bone.y = s.y;
+                    if (t.kind == kTimelineScale) bone.scaleX = s.scaleX, bone.scaleY = s.scaleY;
+                    if (t.kind == kTimelineShear) bone.shearX = s.shearX, bone.shearY = s.shearY;
+                }
+        } else if (!firstTrack_) {
+            // Higher tracks start from what the tracks below left.
+            base_.resize(pose.bones.size() * kBaseStride);
+            slotBase_.resize(pose.slots.size() * 4);
+            for (std::size_t i = 0; i < pose.bones.size(); ++i) {
+                const SkeletonBone& b = pose.bones[i];
+                const float now[kBaseStride] = {b.x, b.y, b.rotation, b.scaleX, b.scaleY, b.shearX, b.shearY};
+                std::copy(now, now + kBaseStride, &base_[i * kBaseStride]);
+            }
+            for (std::size_t i = 0; i < pose.slots.size(); ++i) {
+                const SkeletonColour& c = pose.slots[i].colour;
+                float* base = &slotBase_[i * 4];
+                base[0] = c.r, base[1] = c.g, base[2] = c.b, base[3] = c.a;
+            }
+        }
+        ApplyEntry(entry, 1, true, pose);
+        firstTrack_ = false;
+    }
+}

@@ -1,0 +1,770 @@
+// Sections:
+//   Records          lookups of the data, skins, curves and timeline sampling
+//   Atlas            the atlas text reader
+//   JSON helpers     numbers, texts and colours with their refusals
+//   Attachments      region, mesh, bounding-box and clipping attachments of the skins
+//   Animations       bone, slot, event and draw-order timelines
+//   Skeleton         the top-level reader
+#include "Files/Sprite/Skeleton_Data.h"
+
+#include <json-c/json.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+SkeletonData::~SkeletonData() {
+    for (SkeletonAttachment* a : attachments) delete a;
+}
+
+namespace {
+template <class T> int SkeletonFindByName(const std::vector<T>& items, const std::string& name) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].name == name) return int(i);
+    return -1;
+}
+} // namespace
+
+int SkeletonData::FindBone(const std::string& name) const {
+    return SkeletonFindByName(bones, name);
+}
+int SkeletonData::FindSlot(const std::string& name) const {
+    return SkeletonFindByName(slots, name);
+}
+int SkeletonData::FindSkin(const std::string& name) const {
+    return SkeletonFindByName(skins, name);
+}
+int SkeletonData::FindAnimation(const std::string& name) const {
+    return SkeletonFindByName(animations, name);
+}
+int SkeletonData::FindEvent(const std::string& name) const {
+    return SkeletonFindByName(events, name);
+}
+
+const SkeletonAtlasRegion* SkeletonAtlas::FindRegion(const std::string& name) const {
+    const int i = SkeletonFindByName(regions, name);
+    return i < 0 ? nullptr : &regions[i];
+}
+
+SkeletonAttachment* SkeletonSkinData::Find(int slot, const std::string& name) const {
+    for (const SkeletonSkinEntry& e : entries)
+        if (e.slot == slot && e.name == name) return e.attachment;
+    return nullptr;
+}
+
+void SkeletonSkinData::AddFrom(const SkeletonSkinData& other) {
+    for (const SkeletonSkinEntry& e : other.entries)
+        if (!Find(e.slot, e.name)) entries.push_back(e);
+}
+
+void SkeletonAttachment::UpdateRegionOffsets() {
+    const float lx = -width / 2 * scaleX, ly = -height / 2 * scaleY, lx2 = -lx, ly2 = -ly;
+    const float r = rotation * 3.14159265f / 180, c = std::cos(r), s = std::sin(r);
+    const float corners[8] = {lx, ly, lx, ly2, lx2, ly2, lx2, ly};
+    for (int i = 0; i < 8; i += 2) {
+        offset[i] = corners[i] * c - corners[i + 1] * s + x;
+        offset[i + 1] = corners[i] * s + corners[i + 1] * c + y;
+    }
+}
+
+void SkeletonAttachment::UpdateUvs() {
+    float u = 0, v = 0, u2 = 1, v2 = 1;
+    if (region) u = region->u, v = region->v, u2 = region->u2, v2 = region->v2;
+    const float corners[8] = {u, v2, u, v, u2, v, u2, v2};
+    std::memcpy(uvs, corners, sizeof uvs);
+    meshUvs.resize(regionUvs.size());
+    for (std::size_t i = 0; i + 1 < regionUvs.size(); i += 2) {
+        meshUvs[i] = u + regionUvs[i] * (u2 - u);
+        meshUvs[i + 1] = v + regionUvs[i + 1] * (v2 - v);
+    }
+}
+
+float SkeletonCurve::Apply(float t) const {
+    if (kind == kStepped) return 0;
+    if (kind == kLinear) return t;
+    // The bezier's x grows with its parameter (the reader keeps cx1, cx2 in 0..1), so the
+    // parameter for x = t is found by halving.
+    float lo = 0, hi = 1, s = t;
+    for (int i = 0; i < 16; ++i) {
+        s = (lo + hi) / 2;
+        const float is = 1 - s, x = 3 * is * is * s * cx1 + 3 * is * s * s * cx2 + s * s * s;
+        (x < t ? lo : hi) = s;
+    }
+    const float is = 1 - s;
+    return 3 * is * is * s * cy1 + 3 * is * s * s * cy2 + s * s * s;
+}
+
+int SkeletonTimeline::KeyAt(float time) const {
+    // upper_bound: the first key after time; the one before it is at or before time.
+    return int(std::upper_bound(times.begin(), times.end(), time) - times.begin()) - 1;
+}
+
+void SkeletonTimeline::ValuesAt(float time, float* out) const {
+    const int last = int(times.size()) - 1;
+    // Before the first key and after the last the end keys hold; in between the key before the
+    // time eases into the one after it.
+    const int k = time >= times[last] ? last : time < times[0] ? -1 : KeyAt(time);
+    if (k < 0 || k >= last) {
+        const float* v = &values[std::size_t(k < 0 ? 0 : last) * stride];
+        for (int i = 0; i < stride; ++i) out[i] = v[i];
+        return;
+    }
+    const float span = times[k + 1] - times[k];
+    float t = span > 0 ? (time - times[k]) / span : 1;
+    if (curves[k].kind != SkeletonCurve::kLinear) t = curves[k].Apply(t);
+    const float* a = &values[std::size_t(k) * stride];
+    const float* b = a + stride;
+    for (int i = 0; i < stride; ++i) out[i] = a[i] + (b[i] - a[i]) * t;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Atlas
+
+namespace {
+
+// One line: its text without the line end, and whether it was blank.
+struct AtlasLine {
+    std::string text;
+    bool blank = true;
+};
+
+std::string AtlasTrim(const std::string& s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
+    return s.substr(a, b - a);
+}
+
+// "a, b[, c, d]" as up to four integers; the count read.
+int AtlasInts(const std::string& value, int out[4]) {
+    int n = 0;
+    const char* p = value.c_str();
+    while (n < 4 && *p) {
+        char* end = nullptr;
+        const long v = std::strtol(p, &end, 10);
+        if (end == p || v < -1000000 || v > 1000000) return -1;
+        out[n++] = int(v);
+        p = end;
+        while (*p == ' ' || *p == ',') ++p;
+    }
+    return *p ? -1 : n;
+}
+
+} // namespace
+
+bool Skeleton_ReadAtlas(const char* text, std::size_t length, SkeletonAtlas& out, std::string& error) {
+    out.pages.clear();
+    out.regions.clear();
+    bool inPage = false, pageSized = false;
+    SkeletonAtlasRegion* region = nullptr;
+    int lineNumber = 0;
+    auto fail = [&](const char* what) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, " (atlas line %d)", lineNumber);
+        error = std::string(what) + buf;
+        return false;
+    };
+    auto finishPage = [&]() { return !inPage || pageSized; };
+    std::size_t at = 0;
+    while (at < length) {
+        std::size_t end = at;
+        while (end < length && text[end] != '\n') ++end;
+        const std::string line = AtlasTrim(std::string(text + at, end - at));
+        at = end + 1;
+        ++lineNumber;
+        if (line.empty()) {
+            if (!finishPage()) return fail("atlas page without size");
+            inPage = false, region = nullptr;
+            continue;
+        }
+        const std::size_t colon = line.find(':');
+        if (!inPage) {
+            if (colon != std::string::npos && !out.pages.empty()) {
+                // Properties after a blank line inside a page's regions: some writers put blank
+                // lines there; they stay with the last region.
+                if (!region) return fail("atlas property without page");
+            } else {
+                out.pages.emplace_back();
+                out.pages.back().name = line;
+                inPage = true, pageSized = false, region = nullptr;
+                continue;
+            }
+        }
+        if (colon == std::string::npos) {
+            if (!pageSized) return fail("atlas page without size");
+            out.regions.emplace_back();
+            region = &out.regions.back();
+            region->name = line, region->page = int(out.pages.size()) - 1;
+            continue;
+        }
+        const std::string key = AtlasTrim(line.substr(0, colon)), value = AtlasTrim(line.substr(colon + 1));
+        int v[4] = {};
+        const int n = AtlasInts(value, v);
+        if (!region) {
+            SkeletonAtlasPage& page = out.pages.back();
+            if (key == "size") {
+                if (n != 2 || v[0] <= 0 || v[1] <= 0) return fail("atlas page size is not two positive numbers");
+                page.width = v[0], page.height = v[1], pageSized = true;
+            } else if (key == "pma") {
+                page.premultiplied = value == "true";
+            }
+            continue;
+        }
+        if (key == "xy" && n == 2) {
+            region->x = v[0], region->y = v[1];
+        } else if (key == "size" && n == 2) {
+            region->width = v[0], region->height = v[1];
+        } else if (key == "bounds" && n == 4) {
+            region->x = v[0], region->y = v[1], region->width = v[2], region->height = v[3];
+        } else if (key == "xy" || key == "size" || key == "bounds") {
+            return fail("atlas region placement is not a list of numbers");
+        }
+        if (region->width < 0 || region->height < 0) return fail("atlas region of negative size");
+    }
+    if (!finishPage()) return fail("atlas page without size");
+    for (SkeletonAtlasRegion& r : out.regions) {
+        SkeletonAtlasPage& p = out.pages[r.page];
+        r.pageRef = &p;
+        r.u = float(r.x) / p.width, r.v = float(r.y) / p.height;
+        r.u2 = float(r.x + r.width) / p.width, r.v2 = float(r.y + r.height) / p.height;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// JSON helpers
+
+namespace {
+
+constexpr int kSkeletonJsonDepth = 64;
+
+struct SkeletonJsonReader {
+    std::string error;
+    const SkeletonAtlas* atlas = nullptr;
+    SkeletonData* data = nullptr;
+
+    bool Fail(const std::string& message) {
+        if (error.empty()) error = message;
+        return false;
+    }
+
+    static json_object* Get(json_object* o, const char* key) {
+        json_object* v = nullptr;
+        return o && json_object_is_type(o, json_type_object) && json_object_object_get_ex(o, key, &v) ? v : nullptr;
+    }
+
+    // A number under key, def when absent; refuses other kinds and non-finite numbers.
+    bool Num(json_object* o, const char* key, float def, float& out, const std::string& where) {
+        json_object* v = Get(o, key);
+        if (!v || json_object_is_type(v, json_type_null)) {
+            out = def;
+            return true;
+        }
+        if (!json_object_is_type(v, json_type_double) && !json_object_is_type(v, json_type_int))
+            return Fail(where + ": \"" + key + "\" is not a number");
+        const double d = json_object_get_double(v);
+        if (!std::isfinite(d) || std::fabs(d) > 3e38) return Fail(where + ": \"" + key + "\" is not a finite number");
+        out = float(d);
+        return true;
+    }
+
+    bool Str(json_object* o, const char* key, const std::string& def, std::string& out, const std::string& where) {
+        json_object* v = Get(o, key);
+        if (!v || json_object_is_type(v, json_type_null)) {
+            out = def;
+            return true;
+        }
+        if (!json_object_is_type(v, json_type_string)) return Fail(where + ": \"" + key + "\" is not a text");
+        out.assign(json_object_get_string(v), std::size_t(json_object_get_string_len(v)));
+        return true;
+    }
+
+    // "RRGGBBAA" or "RRGGBB" (alpha 1).
+    bool Colour(json_object* o, const char* key, SkeletonColour& out, bool* present, const std::string& where) {
+        std::string hex;
+        if (!Str(o, key, "", hex, where)) return false;
+        if (present) *present = !hex.empty();
+        if (hex.empty()) return true;
+        if (hex.size() != 8 && hex.size() != 6) return Fail(where + ": colour \"" + hex + "\" is not RRGGBBAA");
+        float c[4] = {1, 1, 1, 1};
+        for (std::size_t i = 0; i < hex.size(); i += 2) {
+            char* end = nullptr;
+            const std::string pair = hex.substr(i, 2);
+            const long v = std::strtol(pair.c_str(), &end, 16);
+            if (*end || !std::isxdigit(static_cast<unsigned char>(pair[0])))
+                return Fail(where + ": colour \"" + hex + "\" is not RRGGBBAA");
+            c[i / 2] = float(v) / 255;
+        }
+        out = {c[0], c[1], c[2], c[3]};
+        return true;
+    }
+
+    // The numbers of an array under key (absent: empty).
+    bool Floats(json_object* o, const char* key, std::vector<float>& out, const std::string& where) {
+        out.clear();
+        json_object* v = Get(o, key);
+        if (!v) return true;
+        if (!json_object_is_type(v, json_type_array)) return Fail(where + ": \"" + key + "\" is not a list");
+        const std::size_t n = json_object_array_length(v);
+        out.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            json_object* e = json_object_array_get_idx(v, i);
+            if (!json_object_is_type(e, json_type_double) && !json_object_is_type(e, json_type_int))
+                return Fail(where + ": \"" + key + "\" holds something else than numbers");
+            const double d = json_object_get_double(e);
+            if (!std::isfinite(d) || std::fabs(d) > 3e38)
+                return Fail(where + ": \"" + key + "\" holds a number that is not finite");
+            out.push_back(float(d));
+        }
+        return true;
+    }
+
+    template <class F> bool EachMember(json_object* o, const std::string& where, F&& each) {
+        if (!o) return true;
+        if (!json_object_is_type(o, json_type_object)) return Fail(where + " is not an object");
+        json_object_object_foreach(o, key, value) {
+            if (!each(std::string(key), value)) return false;
+        }
+        return true;
+    }
+
+    template <class F> bool EachElement(json_object* o, const std::string& where, F&& each) {
+        if (!o) return true;
+        if (!json_object_is_type(o, json_type_array)) return Fail(where + " is not a list");
+        const std::size_t n = json_object_array_length(o);
+        for (std::size_t i = 0; i < n; ++i) {
+            json_object* e = json_object_array_get_idx(o, i);
+            if (!json_object_is_type(e, json_type_object)) return Fail(where + " holds something else than objects");
+            if (!each(e)) return false;
+        }
+        return true;
+    }
+
+    bool ReadBones(json_object* root);
+    bool ReadSlots(json_object* root);
+    bool ReadSkins(json_object* root);
+    bool ReadSkin(const std::string& name, json_object* slots);
+    bool ReadAttachment(SkeletonSkinData& skin, int slot, const std::string& key, json_object* o);
+    bool ReadVertices(SkeletonAttachment& a, json_object* o, int vertexCount, const std::string& where);
+    bool ReadEvents(json_object* root);
+    bool ReadAnimation(const std::string& name, json_object* o);
+    bool ReadKeys(SkeletonTimeline& t, json_object* keys, const char* const* valueKeys, const float* defaults,
+                  const std::string& where);
+    bool ReadCurve(json_object* key, SkeletonCurve& curve, const std::string& where);
+};
+
+// ---------------------------------------------------------------------------------------------
+// Attachments
+
+bool SkeletonJsonReader::ReadBones(json_object* root) {
+    json_object* bones = Get(root, "bones");
+    if (!bones) return Fail("the skeleton has no \"bones\"");
+    return EachElement(bones, "\"bones\"", [&](json_object* b) {
+        SkeletonBoneData bone;
+        bone.index = int(data->bones.size());
+        const std::string where = "bone " + std::to_string(bone.index);
+        std::string parent;
+        if (!Str(b, "name", "", bone.name, where) || !Str(b, "parent", "", parent, where)) return false;
+        if (bone.name.empty()) return Fail(where + " has no name");
+        if (data->FindBone(bone.name) >= 0) return Fail("bone \"" + bone.name + "\" is named twice");
+        if (!parent.empty()) {
+            // Parents come first: a parent named later (or the bone itself) would be a cycle.
+            bone.parent = data->FindBone(parent);
+            if (bone.parent < 0)
+                return Fail("bone \"" + bone.name + "\": parent \"" + parent + "\" is not an earlier bone");
+        } else if (bone.index > 0) {
+            return Fail("bone \"" + bone.name + "\" has no parent; only the first bone is the root");
+        }
+        if (!Num(b, "length", 0, bone.length, where) || !Num(b, "x", 0, bone.x, where) ||
+            !Num(b, "y", 0, bone.y, where) || !Num(b, "rotation", 0, bone.rotation, where) ||
+            !Num(b, "scaleX", 1, bone.scaleX, where) || !Num(b, "scaleY", 1, bone.scaleY, where) ||
+            !Num(b, "shearX", 0, bone.shearX, where) || !Num(b, "shearY", 0, bone.shearY, where))
+            return false;
+        data->bones.push_back(bone);
+        return true;
+    });
+}
+
+bool SkeletonJsonReader::ReadSlots(json_object* root) {
+    return EachElement(Get(root, "slots"), "\"slots\"", [&](json_object* s) {
+        SkeletonSlotData slot;
+        slot.index = int(data->slots.size());
+        const std::string where = "slot " + std::to_string(slot.index);
+        std::string bone, blend;
+        if (!Str(s, "name", "", slot.name, where) || !Str(s, "bone", "", bone, where) ||
+            !Str(s, "attachment", "", slot.attachment, where) || !Str(s, "blend", "normal", blend, where) ||
+            !Colour(s, "color", slot.colour, nullptr, where) || !Colour(s, "dark", slot.dark, &slot.hasDark, where))
+            return false;
+        if (slot.name.empty()) return Fail(where + " has no name");
+        if (data->FindSlot(slot.name) >= 0) return Fail("slot \"" + slot.name + "\" is named twice");
+        slot.bone = data->FindBone(bone);
+        if (slot.bone < 0) return Fail("slot \"" + slot.name + "\": bone \"" + bone + "\" not found");
+        static const char* const kBlends[] = {"normal", "additive", "multiply", "screen"};
+        slot.blend = -1;
+        for (int i = 0; i < 4; ++i)
+            if (blend == kBlends[i]) slot.blend = i;
+        if (slot.blend < 0) return Fail("slot \"" + slot.name + "\": unknown blend \"" + blend + "\"");
+        data->slots.push_back(slot);
+        return true;
+    });
+}
+
+bool SkeletonJsonReader::ReadSkins(json_object* root) {
+    json_object* skins = Get(root, "skins");
+    if (skins && json_object_is_type(skins, json_type_object))
+        return EachMember(skins, "\"skins\"",
+                          [&](const std::string& name, json_object* s) { return ReadSkin(name, s); });
+    return EachElement(skins, "\"skins\"", [&](json_object* s) {
+        std::string name;
+        if (!Str(s, "name", "", name, "skin")) return false;
+        if (name.empty()) return Fail("a skin has no name");
+        return ReadSkin(name, Get(s, "attachments"));
+    });
+}
+
+bool SkeletonJsonReader::ReadSkin(const std::string& name, json_object* slots) {
+    if (data->FindSkin(name) >= 0) return Fail("skin \"" + name + "\" is named twice");
+    data->skins.emplace_back();
+    data->skins.back().name = name;
+    if (name == "default") data->defaultSkin = int(data->skins.size()) - 1;
+    return EachMember(slots, "skin \"" + name + "\"", [&](const std::string& slotName, json_object* entries) {
+        const int slot = data->FindSlot(slotName);
+        if (slot < 0) return Fail("skin \"" + name + "\": slot \"" + slotName + "\" not found");
+        return EachMember(
+            entries, "skin \"" + name + "\" slot \"" + slotName + "\"",
+            [&](const std::string& key, json_object* a) { return ReadAttachment(data->skins.back(), slot, key, a); });
+    });
+}
+
+bool SkeletonJsonReader::ReadVertices(SkeletonAttachment& a, json_object* o, int vertexCount,
+                                      const std::string& where) {
+    std::vector<float> raw;
+    if (!Floats(o, "vertices", raw, where)) return false;
+    if (vertexCount < 0 || vertexCount > 65535) return Fail(where + ": vertex count out of range");
+    a.vertexCount = vertexCount;
+    if (raw.size() == std::size_t(vertexCount) * 2) {
+        a.vertices = std::move(raw);
+        return true;
+    }
+    // Weighted: per vertex a bone count, then (bone, x, y, weight) per bone.
+    a.weighted = true;
+    const int boneCount = int(data->bones.size());
+    std::size_t i = 0;
+    for (int v = 0; v < vertexCount; ++v) {
+        if (i >= raw.size()) return Fail(where + ": fewer vertices than its uvs or vertex count");
+        const float n = raw[i++];
+        if (n < 1 || n > boneCount || n != std::floor(n)) return Fail(where + ": bad bone count of a weighted vertex");
+        a.bones.push_back(int(n));
+        for (int k = 0; k < int(n); ++k, i += 4) {
+            if (i + 4 > raw.size()) return Fail(where + ": a weighted vertex is cut short");
+            const float bone = raw[i];
+            if (bone < 0 || bone >= boneCount || bone != std::floor(bone))
+                return Fail(where + ": a weighted vertex names a bone that does not exist");
+            a.bones.push_back(int(bone));
+            a.vertices.insert(a.vertices.end(), {raw[i + 1], raw[i + 2], raw[i + 3]});
+        }
+    }
+    if (i != raw.size()) return Fail(where + ": more vertices than its uvs or vertex count");
+    return true;
+}
+
+bool SkeletonJsonReader::ReadAttachment(SkeletonSkinData& skin, int slot, const std::string& key, json_object* o) {
+    const std::string where = "attachment \"" + key + "\"";
+    if (!json_object_is_type(o, json_type_object)) return Fail(where + " is not an object");
+    auto a = std::make_unique<SkeletonAttachment>();
+    std::string type;
+    if (!Str(o, "type", "region", type, where) || !Str(o, "name", key, a->name, where) ||
+        !Str(o, "path", a->name, a->path, where) || !Colour(o, "color", a->colour, nullptr, where))
+        return false;
+    a->name = key; // skins find attachments by their key; "name" only gives the default path
+    if (type == "region") {
+        a->kind = kAttachmentRegion;
+        if (!Num(o, "x", 0, a->x, where) || !Num(o, "y", 0, a->y, where) ||
+            !Num(o, "rotation", 0, a->rotation, where) || !Num(o, "scaleX", 1, a->scaleX, where) ||
+            !Num(o, "scaleY", 1, a->scaleY, where) || !Num(o, "width", 32, a->width, where) ||
+            !Num(o, "height", 32, a->height, where))
+            return false;
+        a->UpdateRegionOffsets();
+    } else if (type == "mesh") {
+        a->kind = kAttachmentMesh;
+        std::vector<float> triangles;
+        if (!Floats(o, "uvs", a->regionUvs, where) || !Floats(o, "triangles", triangles, where) ||
+            !Num(o, "width", 0, a->width, where) || !Num(o, "height", 0, a->height, where))
+            return false;
+        if (a->regionUvs.size() % 2) return Fail(where + ": odd count of uvs");
+        if (!ReadVertices(*a, o, int(a->regionUvs.size() / 2), where)) return false;
+        if (triangles.size() % 3) return Fail(where + ": triangles are not in threes");
+        for (float t : triangles) {
+            if (t < 0 || t >= a->vertexCount || t != std::floor(t))
+                return Fail(where + ": a triangle names a vertex that does not exist");
+            a->triangles.push_back(std::uint16_t(t));
+        }
+    } else if (type == "boundingbox" || type == "clipping") {
+        a->kind = type == "clipping" ? kAttachmentClipping : kAttachmentBoundingBox;
+        float count = 0;
+        if (!Num(o, "vertexCount", 0, count, where)) return false;
+        if (count < 3 || count != std::floor(count)) return Fail(where + ": a polygon needs three vertices or more");
+        if (!ReadVertices(*a, o, int(count), where)) return false;
+        std::string end;
+        if (!Str(o, "end", "", end, where)) return false;
+        a->endSlot = end.empty() ? -1 : data->FindSlot(end);
+        if (!end.empty() && a->endSlot < 0) return Fail(where + ": end slot \"" + end + "\" not found");
+    } else {
+        return true; // kinds the runner does not draw (paths, points, linked meshes) are left out
+    }
+    if (a->kind == kAttachmentRegion || a->kind == kAttachmentMesh) {
+        a->region = atlas ? atlas->FindRegion(a->path) : nullptr;
+        a->UpdateUvs();
+    }
+    if (skin.Find(slot, a->name)) return Fail(where + " is named twice in one slot");
+    skin.entries.push_back(SkeletonSkinEntry{slot, a->name, a.get()});
+    data->attachments.push_back(a.release());
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Animations
+
+bool SkeletonJsonReader::ReadEvents(json_object* root) {
+    return EachMember(Get(root, "events"), "\"events\"", [&](const std::string& name, json_object* e) {
+        SkeletonEventData ev;
+        ev.name = name;
+        float i = 0;
+        const std::string where = "event \"" + name + "\"";
+        if (!Num(e, "int", 0, i, where) || !Num(e, "float", 0, ev.floatValue, where) ||
+            !Str(e, "string", "", ev.stringValue, where))
+            return false;
+        ev.intValue = int(std::clamp(i, -2147483648.0f, 2147483520.0f));
+        data->events.push_back(ev);
+        return true;
+    });
+}
+
+bool SkeletonJsonReader::ReadCurve(json_object* key, SkeletonCurve& curve, const std::string& where) {
+    json_object* c = Get(key, "curve");
+    curve = SkeletonCurve();
+    if (!c) return true;
+    if (json_object_is_type(c, json_type_string)) {
+        if (std::strcmp(json_object_get_string(c), "stepped") == 0) curve.kind = SkeletonCurve::kStepped;
+        return true;
+    }
+    float p[4] = {0, 0, 1, 1};
+    if (json_object_is_type(c, json_type_array)) {
+        std::vector<float> v;
+        if (!Floats(key, "curve", v, where)) return false;
+        if (v.size() != 4) return Fail(where + ": a curve needs four numbers");
+        std::copy(v.begin(), v.end(), p);
+    } else if (!Num(key, "curve", 0, p[0], where) || !Num(key, "c2", 0, p[1], where) ||
+               !Num(key, "c3", 1, p[2], where) || !Num(key, "c4", 1, p[3], where)) {
+        return false;
+    }
+    curve.kind = SkeletonCurve::kBezier;
+    curve.cx1 = std::clamp(p[0], 0.0f, 1.0f), curve.cy1 = p[1];
+    curve.cx2 = std::clamp(p[2], 0.0f, 1.0f), curve.cy2 = p[3];
+    return true;
+}
+
+// Keys of a timeline with stride values each (valueKeys names them; valueKeys null: no values).
+bool SkeletonJsonReader::ReadKeys(SkeletonTimeline& t, json_object* keys, const char* const* valueKeys,
+                                  const float* defaults, const std::string& where) {
+    return EachElement(keys, where, [&](json_object* k) {
+        float time = 0;
+        if (!Num(k, "time", 0, time, where)) return false;
+        if (time < 0) return Fail(where + ": a key before time 0");
+        if (!t.times.empty() && time < t.times.back()) return Fail(where + ": keys out of time order");
+        t.times.push_back(time);
+        SkeletonCurve curve;
+        if (!ReadCurve(k, curve, where)) return false;
+        t.curves.push_back(curve);
+        for (int i = 0; valueKeys && i < t.stride; ++i) {
+            float v = 0;
+            if (!Num(k, valueKeys[i], defaults[i], v, where)) return false;
+            t.values.push_back(v);
+        }
+        return true;
+    });
+}
+
+bool SkeletonJsonReader::ReadAnimation(const std::string& name, json_object* o) {
+    if (data->FindAnimation(name) >= 0) return Fail("animation \"" + name + "\" is named twice");
+    SkeletonAnimationData anim;
+    anim.name = name;
+    const std::string where = "animation \"" + name + "\"";
+    auto add = [&](SkeletonTimeline& t) {
+        if (!t.times.empty()) {
+            anim.duration = std::max(anim.duration, t.times.back());
+            anim.timelines.push_back(std::move(t));
+        }
+    };
+    bool ok = EachMember(Get(o, "bones"), where + " bones", [&](const std::string& bone, json_object* tls) {
+        const int b = data->FindBone(bone);
+        if (b < 0) return Fail(where + ": bone \"" + bone + "\" not found");
+        return EachMember(tls, where, [&](const std::string& kind, json_object* keys) {
+            static const char *const kAngle[] = {"angle"}, *const kValue[] = {"value"}, *const kXY[] = {"x", "y"};
+            static const float kZero[] = {0, 0}, kOne[] = {1, 1};
+            SkeletonTimeline t;
+            t.target = b;
+            const std::string tw = where + " bone \"" + bone + "\" " + kind;
+            if (kind == "rotate") {
+                t.kind = kTimelineRotate, t.stride = 1;
+                // Keys name the angle "angle" or "value".
+                const bool byValue = json_object_is_type(keys, json_type_array) && json_object_array_length(keys) &&
+                                     Get(json_object_array_get_idx(keys, 0), "value");
+                if (!ReadKeys(t, keys, byValue ? kValue : kAngle, kZero, tw)) return false;
+            } else if (kind == "translate" || kind == "scale" || kind == "shear") {
+                t.kind = kind == "translate" ? kTimelineTranslate : kind == "scale" ? kTimelineScale : kTimelineShear;
+                t.stride = 2;
+                if (!ReadKeys(t, keys, kXY, kind == "scale" ? kOne : kZero, tw)) return false;
+            } else {
+                return true; // other bone timelines are not played
+            }
+            add(t);
+            return true;
+        });
+    });
+    ok = ok && EachMember(Get(o, "slots"), where + " slots", [&](const std::string& slot, json_object* tls) {
+             const int s = data->FindSlot(slot);
+             if (s < 0) return Fail(where + ": slot \"" + slot + "\" not found");
+             return EachMember(tls, where, [&](const std::string& kind, json_object* keys) {
+                 SkeletonTimeline t;
+                 t.target = s;
+                 const std::string tw = where + " slot \"" + slot + "\" " + kind;
+                 if (kind == "attachment") {
+                     t.kind = kTimelineAttachment, t.stride = 0;
+                     if (!ReadKeys(t, keys, nullptr, nullptr, tw)) return false;
+                     for (std::size_t i = 0; i < t.times.size(); ++i) {
+                         std::string n;
+                         if (!Str(json_object_array_get_idx(keys, i), "name", "", n, tw)) return false;
+                         t.names.push_back(n);
+                     }
+                 } else if (kind == "color" || kind == "rgba") {
+                     t.kind = kTimelineColour, t.stride = 4;
+                     if (!ReadKeys(t, keys, nullptr, nullptr, tw)) return false;
+                     for (std::size_t i = 0; i < t.times.size(); ++i) {
+                         SkeletonColour c;
+                         if (!Colour(json_object_array_get_idx(keys, i), "color", c, nullptr, tw)) return false;
+                         t.values.insert(t.values.end(), {c.r, c.g, c.b, c.a});
+                     }
+                 } else {
+                     return true;
+                 }
+                 add(t);
+                 return true;
+             });
+         });
+    if (ok && Get(o, "events")) {
+        SkeletonTimeline t;
+        t.kind = kTimelineEvent, t.stride = 0;
+        ok = ReadKeys(t, Get(o, "events"), nullptr, nullptr, where + " events");
+        for (std::size_t i = 0; ok && i < t.times.size(); ++i) {
+            json_object* k = json_object_array_get_idx(Get(o, "events"), i);
+            std::string ename;
+            ok = Str(k, "name", "", ename, where);
+            const int e = ok ? data->FindEvent(ename) : -1;
+            if (ok && e < 0) ok = Fail(where + ": event \"" + ename + "\" not found");
+            if (!ok) break;
+            const SkeletonEventData& d = data->events[e];
+            SkeletonEvent ev{&d, t.times[i], d.intValue, d.floatValue, d.stringValue};
+            float iv = float(d.intValue);
+            ok = Num(k, "int", iv, iv, where) && Num(k, "float", d.floatValue, ev.floatValue, where) &&
+                 Str(k, "string", d.stringValue, ev.stringValue, where);
+            ev.intValue = int(std::clamp(iv, -2147483648.0f, 2147483520.0f));
+            t.events.push_back(ev);
+        }
+        if (ok) add(t);
+    }
+    json_object* order = Get(o, "drawOrder");
+    if (!order) order = Get(o, "draworder");
+    if (ok && order) {
+        SkeletonTimeline t;
+        t.kind = kTimelineDrawOrder, t.stride = 0;
+        ok = ReadKeys(t, order, nullptr, nullptr, where + " draw order");
+        const int n = int(data->slots.size());
+        for (std::size_t i = 0; ok && i < t.times.size(); ++i) {
+            std::vector<int> drawOrder;
+            json_object* offsets = Get(json_object_array_get_idx(order, i), "offsets");
+            if (offsets) {
+                drawOrder.assign(n, -1);
+                std::vector<bool> moved(n, false);
+                ok = EachElement(offsets, where + " draw order", [&](json_object* off) {
+                    std::string slot;
+                    float by = 0;
+                    if (!Str(off, "slot", "", slot, where) || !Num(off, "offset", 0, by, where)) return false;
+                    const int s = data->FindSlot(slot);
+                    const float to = float(s) + by;
+                    if (s < 0 || moved[s] || to < 0 || to >= n || drawOrder[int(to)] >= 0)
+                        return Fail(where + ": a draw order offset names a missing slot or place");
+                    drawOrder[int(to)] = s, moved[s] = true;
+                    return true;
+                });
+                for (int s = 0, at = 0; ok && s < n; ++s) {
+                    if (moved[s]) continue;
+                    while (drawOrder[at] >= 0) ++at;
+                    drawOrder[at] = s;
+                }
+            }
+            t.drawOrders.push_back(drawOrder);
+        }
+        if (ok) add(t);
+    }
+    if (!ok) return false;
+    data->animations.push_back(std::move(anim));
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Skeleton
+
+SkeletonData* Skeleton_ReadJson(const char* text, std::size_t length, const SkeletonAtlas* atlas, std::string& error) {
+    error.clear();
+    if (!text || length == 0) {
+        error = "the skeleton text is empty";
+        return nullptr;
+    }
+    if (length > 0x7FFFFFFF) {
+        error = "the skeleton text is too long";
+        return nullptr;
+    }
+    json_tokener* tok = json_tokener_new_ex(kSkeletonJsonDepth);
+    if (!tok) {
+        error = "out of memory";
+        return nullptr;
+    }
+    json_object* root = json_tokener_parse_ex(tok, text, int(length));
+    const json_tokener_error e = json_tokener_get_error(tok);
+    json_tokener_free(tok);
+    if (!root || e != json_tokener_success) {
+        error = std::string("the skeleton text is not JSON: ") +
+                (e == json_tokener_continue ? "it ends too early" : json_tokener_error_desc(e));
+        json_object_put(root);
+        return nullptr;
+    }
+    auto data = std::make_unique<SkeletonData>();
+    SkeletonJsonReader r;
+    r.atlas = atlas, r.data = data.get();
+    bool ok = json_object_is_type(root, json_type_object) || r.Fail("the skeleton text is not a JSON object");
+    json_object* info = SkeletonJsonReader::Get(root, "skeleton");
+    ok = ok && r.Num(info, "width", 0, data->width, "\"skeleton\"") &&
+         r.Num(info, "height", 0, data->height, "\"skeleton\"");
+    ok = ok && r.ReadBones(root) && r.ReadSlots(root) && r.ReadSkins(root) && r.ReadEvents(root);
+    ok = ok && r.EachMember(SkeletonJsonReader::Get(root, "animations"), "\"animations\"",
+                            [&](const std::string& name, json_object* a) { return r.ReadAnimation(name, a); });
+    json_object_put(root);
+    if (!ok) {
+        error = r.error;
+        return nullptr;
+    }
+    if (data->bones.empty()) {
+        error = "the skeleton has no bones";
+        return nullptr;
+    }
+    return data.release();
+}

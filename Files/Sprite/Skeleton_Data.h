@@ -1,0 +1,198 @@
+// The skeleton layer's read-only data: bones, slots, skins with their attachments, events and
+// animations with their timelines, read from the skeleton JSON text, and the atlas of texture
+// pages and regions that region and mesh attachments draw from.
+//
+// Conventions of the data (what the readers accept and how the pose uses it):
+// - Bones come parent first: a bone's "parent" must name an earlier bone, so the parents form a
+//   tree and no cycle can be written; the first bone is the root and has no parent.
+// - Angles are degrees, counter-clockwise in the data's y-up space; colours are "RRGGBBAA" (or
+//   "RRGGBB" for dark colours) hex texts.
+// - Timeline keys are relative to the setup pose: rotation and translation add to it, scale
+//   multiplies it. Keys carry "time" (seconds) and "curve" ("stepped", or a bezier as the four
+//   numbers of an array or as "curve", "c2", "c3", "c4"); a key without a curve is linear.
+// - Every number is finite: the reader refuses NaN and infinities.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---- Atlas: pages of one texture each and the regions cut from them.
+
+struct SkeletonAtlasPage {
+    std::string name;
+    int width = 0, height = 0;
+    bool premultiplied = false;
+    // What draws the page, set by whoever binds textures to pages; the layer never reads it.
+    void* rendererObject = nullptr;
+};
+
+struct SkeletonAtlasRegion {
+    std::string name;
+    int page = 0;
+    SkeletonAtlasPage* pageRef = nullptr; // set once the atlas's pages are all read
+    int x = 0, y = 0, width = 0, height = 0;
+    float u = 0, v = 0, u2 = 0, v2 = 0;
+};
+
+// Regions point at their pages: an atlas is filled once and never copied.
+struct SkeletonAtlas {
+    SkeletonAtlas() = default;
+    SkeletonAtlas(const SkeletonAtlas&) = delete;
+    SkeletonAtlas& operator=(const SkeletonAtlas&) = delete;
+    std::vector<SkeletonAtlasPage> pages;
+    std::vector<SkeletonAtlasRegion> regions;
+    const SkeletonAtlasRegion* FindRegion(const std::string& name) const;
+};
+
+// Reads atlas text: a page name line, its "key: value" lines ("size" is required), then its
+// regions, each a name line and indented "key: value" lines ("xy" and "size", or "bounds"); a
+// blank line ends a page. False with a message for a text that does not read.
+bool Skeleton_ReadAtlas(const char* text, std::size_t length, SkeletonAtlas& out, std::string& error);
+
+// ---- Skeleton data.
+
+constexpr int kSkeletonBlendNormal = 0, kSkeletonBlendAdditive = 1, kSkeletonBlendMultiply = 2,
+              kSkeletonBlendScreen = 3;
+// Attachment kinds as the draw loop and the slot search tell them apart.
+constexpr int kAttachmentRegion = 0, kAttachmentBoundingBox = 1, kAttachmentMesh = 2, kAttachmentClipping = 6;
+
+struct SkeletonColour {
+    float r = 1, g = 1, b = 1, a = 1;
+};
+
+struct SkeletonBoneData {
+    std::string name;
+    int index = 0, parent = -1;
+    float length = 0, x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
+};
+
+struct SkeletonSlotData {
+    std::string name;
+    int index = 0, bone = 0;
+    SkeletonColour colour;
+    bool hasDark = false;
+    SkeletonColour dark{0, 0, 0, 1};
+    std::string attachment; // shown in the setup pose; empty for none
+    int blend = kSkeletonBlendNormal;
+};
+
+// A region, mesh, bounding-box or clipping attachment. Vertices are in the slot bone's space for
+// unweighted ones; weighted ones hold, per vertex, the bone count and then (bone, x, y, weight)
+// for each bone, with bone indices into the skeleton's bones.
+struct SkeletonAttachment {
+    int kind = kAttachmentRegion;
+    std::string name, path;
+    SkeletonColour colour;
+    const SkeletonAtlasRegion* region = nullptr; // none when the atlas lacks the path
+    // Region: placement in the bone's space, size, and the four corner offsets (x, y pairs in the
+    // order bottom-left, top-left, top-right, bottom-right of the y-up space) with their uvs.
+    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 0, height = 0;
+    float offset[8] = {}, uvs[8] = {};
+    // Mesh, bounding box and clipping.
+    bool weighted = false;
+    int vertexCount = 0;          // world vertices: 2 floats each
+    std::vector<float> vertices;  // unweighted x, y pairs or the weighted records
+    std::vector<int> bones;       // weighted: bone counts and indices, as read
+    std::vector<float> regionUvs; // mesh: uvs in the region, 0..1
+    std::vector<float> meshUvs;   // mesh: uvs on the page
+    std::vector<std::uint16_t> triangles;
+    int endSlot = -1; // clipping: the last slot clipped
+    // Corner offsets of a region from its placement; called again after a change of placement.
+    void UpdateRegionOffsets();
+    // Page uvs of a region or mesh from its region (none: the whole page).
+    void UpdateUvs();
+};
+
+struct SkeletonSkinEntry {
+    int slot = 0;
+    std::string name;
+    SkeletonAttachment* attachment = nullptr; // owned by the skeleton data, or by its skin
+};
+
+struct SkeletonSkinData {
+    std::string name;
+    std::vector<SkeletonSkinEntry> entries;
+    SkeletonAttachment* Find(int slot, const std::string& name) const;
+    // Adds every entry of the other skin that this one lacks (same slot and name).
+    void AddFrom(const SkeletonSkinData& other);
+};
+
+struct SkeletonEventData {
+    std::string name;
+    int intValue = 0;
+    float floatValue = 0;
+    std::string stringValue;
+};
+
+struct SkeletonEvent {
+    const SkeletonEventData* data = nullptr;
+    float time = 0;
+    int intValue = 0;
+    float floatValue = 0;
+    std::string stringValue;
+};
+
+// Curves of one key to the next: linear, stepped, or a bezier through (cx1, cy1), (cx2, cy2).
+struct SkeletonCurve {
+    enum Kind : std::uint8_t { kLinear, kStepped, kBezier } kind = kLinear;
+    float cx1 = 0, cy1 = 0, cx2 = 1, cy2 = 1;
+    // The eased fraction for a linear fraction t of 0..1.
+    float Apply(float t) const;
+};
+
+constexpr int kTimelineRotate = 0, kTimelineTranslate = 1, kTimelineScale = 2, kTimelineShear = 3,
+              kTimelineAttachment = 4, kTimelineColour = 5, kTimelineDrawOrder = 6,
+              // The event timeline's kind, as scripts' event queries look for it.
+    kTimelineEvent = 23;
+
+// One timeline: keys of up to four values each (rotate 1, translate, scale and shear 2, colour 4),
+// or of an attachment name, a draw order or an event.
+struct SkeletonTimeline {
+    int kind = kTimelineRotate;
+    int target = 0; // bone or slot index
+    int stride = 1;
+    std::vector<float> times;
+    std::vector<float> values; // times.size() * stride
+    std::vector<SkeletonCurve> curves;
+    std::vector<std::string> names;           // attachment: per key, empty for none
+    std::vector<std::vector<int>> drawOrders; // draw order: per key, slot indices, empty for setup
+    std::vector<SkeletonEvent> events;        // event: one per key
+    // The index of the last key at or before time (-1 before the first).
+    int KeyAt(float time) const;
+    // Interpolated values at time (at least one key).
+    void ValuesAt(float time, float* out) const;
+};
+
+struct SkeletonAnimationData {
+    std::string name;
+    float duration = 0;
+    std::vector<SkeletonTimeline> timelines;
+};
+
+struct SkeletonData {
+    std::vector<SkeletonBoneData> bones;
+    std::vector<SkeletonSlotData> slots;
+    std::vector<SkeletonSkinData> skins;
+    std::vector<SkeletonEventData> events;
+    std::vector<SkeletonAnimationData> animations;
+    std::vector<SkeletonAttachment*> attachments; // every attachment of the skins, owned
+    int defaultSkin = -1;
+    float width = 0, height = 0;
+
+    SkeletonData() = default;
+    ~SkeletonData();
+    SkeletonData(const SkeletonData&) = delete;
+    SkeletonData& operator=(const SkeletonData&) = delete;
+
+    int FindBone(const std::string& name) const;
+    int FindSlot(const std::string& name) const;
+    int FindSkin(const std::string& name) const;
+    int FindAnimation(const std::string& name) const;
+    int FindEvent(const std::string& name) const;
+    const SkeletonSkinData* DefaultSkin() const { return defaultSkin >= 0 ? &skins[defaultSkin] : nullptr; }
+};
+
+// Reads skeleton JSON text; region and mesh attachments find their regions in the atlas (none:
+// they keep no region and draw nothing). Null with a message for text that does not read.
+SkeletonData* Skeleton_ReadJson(const char* text, std::size_t length, const SkeletonAtlas* atlas, std::string& error);
