@@ -103,10 +103,13 @@ qf::Ctx Controller() {
 
 namespace {
 // The folders a test program made, removed when it ends: every test runs in a program of its own,
-// so without this each run leaves its save areas behind.
+// so without this each run leaves its save areas behind. A forked planner that leaves through
+// exit() runs this too, and must not take its parent's folders with it.
 struct MadeFolders {
     std::vector<std::string> dirs;
+    pid_t owner = getpid();
     ~MadeFolders() {
+        if (getpid() != owner) return;
         std::error_code ignored;
         for (const std::string& dir : dirs) std::filesystem::remove_all(dir, ignored);
     }
