@@ -8,6 +8,7 @@
 #include "app/ui/TextEntryList.h"
 #include "app/scheduler/Scripts.h"
 #include "app/ui/Ui.h"
+#include "app/calendar/DayViewList.h"
 
 #include <string>
 
@@ -149,7 +150,6 @@
     X(ob_files, Create, 0)                                                                                             \
     X(ob_folders, Create, 0)                                                                                           \
     X(ob_button, Create, 0)                                                                                            \
-    X(ob_days, Create, 0)                                                                                              \
     X(ob_month, Create, 0)                                                                                             \
     X(ob_year, Create, 0)                                                                                              \
     X(ob_course_event_details, Create, 0)                                                                              \
@@ -185,7 +185,8 @@
     X(RoomBoot, Create, 0)                                                                                             \
     APP_UI_EVENTS(X)                                                                                                   \
     APP_TE_EVENTS(X)                                                                                                   \
-    APP_KIT_EVENTS(X)
+    APP_KIT_EVENTS(X)                                                                                                  \
+    APP_DAYS_EVENTS(X)
 
 namespace app {
 using qf::V;
@@ -451,6 +452,7 @@ namespace v {
 APP_VARS(APP_DECLARE_VAR)
 APP_UI_VARS(APP_DECLARE_VAR)
 APP_KIT_VARS(APP_DECLARE_VAR)
+APP_DAYS_VARS(APP_DECLARE_VAR)
 #undef APP_DECLARE_VAR
 } // namespace v
 

@@ -1,0 +1,327 @@
+// The day and week view in room 4: the first shown day in three time zones, paging by pushed
+// clicks and wheel notches, the title at its fit edges, the strip's rebuild and click, the panel's
+// stacks, and the frame read back, on box fonts (glyphs advance 10) and a fixed clock.
+#include "CalendarFixture.h"
+#include "GestureDriver.h"
+#include "WidgetPixels.h"
+
+#include "app/calendar/DayView.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace planner_test;
+
+namespace {
+// Wednesday 3 June 2026, 10:30 UTC.
+constexpr std::int64_t kNow = 1780482600;
+
+std::string Ymd(const V& day) {
+    qf::Ctx c = C();
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", app::bi::date_get_year(c, day).i32(),
+                  app::bi::date_get_month(c, day).i32(), app::bi::date_get_day(c, day).i32());
+    return text;
+}
+V Day(int y, int m, int d) {
+    return app::WholeDay(C(), y, m, d);
+}
+V StartOf() {
+    return app::Of(V(app::ob_days), v::view_start_date);
+}
+// Enters room 4 in the view of `days` days anchored today, signed in as a student.
+Scenario Enter(int days) {
+    return {[days] {
+                SignedIn(true);
+                app::SetOf(V(app::ob_persistent), v::days, days);
+                app::SetOf(V(app::ob_persistent), v::view_date, G(v::today));
+                app::bi::room_goto(C(), app::RoomDays);
+            },
+            [] { return app::CurrentRoom(C()) == V(app::RoomDays) && app::Exists(C(), app::ob_days); }, nullptr};
+}
+// The centre of a widget the controller holds in `field`.
+std::pair<int, int> Centre(const qf::Var& field) {
+    V id = app::Of(V(app::ob_days), field);
+    return {int(app::Num(app::Of(id, v::x)) + app::Num(app::Of(id, v::w)) / 2),
+            int(app::Num(app::Of(id, v::y)) + app::Num(app::Of(id, v::h)) / 2)};
+}
+// A click on a header widget: the pointer there and the button down, then up, then two frames
+// for the step to act; the probe writes the shown start under `key`.
+void Click(std::vector<Scenario>& steps, const qf::Var* field, const std::string& key) {
+    steps.push_back({[field] {
+                         const auto [x, y] = Centre(*field);
+                         PushMouse(SDL_MOUSEMOTION, x, y);
+                         PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+                     },
+                     nullptr, nullptr, 2});
+    steps.push_back({[field] {
+                         const auto [x, y] = Centre(*field);
+                         PushMouse(SDL_MOUSEBUTTONUP, x, y);
+                     },
+                     nullptr, [key](Probe& p) { p.Put(key, Ymd(StartOf())); }, 3});
+}
+// A wheel notch over the middle of the strip.
+void Wheel(std::vector<Scenario>& steps, int notch, const std::string& key) {
+    steps.push_back({[notch] {
+                         V top(app::ob_days_top);
+                         const int x = int(app::Num(app::Of(top, v::x)) + app::Num(app::Of(top, v::w)) / 2);
+                         const int y = int(app::Num(app::Of(top, v::y)) + app::Num(app::Of(top, v::h)) / 2);
+                         PushMouse(SDL_MOUSEMOTION, x, y);
+                         PushMouse(SDL_MOUSEWHEEL, 0, notch);
+                     },
+                     nullptr, [key](Probe& p) { p.Put(key, Ymd(StartOf())); }, 3});
+}
+
+// A block's place to a hundredth of a pixel (fields hold single-precision positions).
+std::string Place(double x, double y) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f", x, y);
+    return text;
+}
+// A probe that writes a script error it meets, so that the test shows it.
+std::function<void(Probe&)> Safe(std::function<void(Probe&)> body) {
+    return [body](Probe& p) {
+        try {
+            body(p);
+        } catch (const ZDQFLException& e) {
+            p.Put("script error", app::bi::string(C(), qf::Caught(e)));
+        }
+    };
+}
+
+class DayViewTest : public PlannerTest {
+protected:
+    Launch Run(const char* tz) {
+        Launch run = BoxFontRun();
+        run.env["TZ"] = tz;
+        run.clockSeconds = kNow;
+        run.maxSteps = 4000;
+        return run;
+    }
+};
+const char* const kZones[] = {"Europe/Berlin", "America/New_York", "UTC"};
+} // namespace
+
+// Every weekday of a week as the anchor, at 15:00, in both views, in three zones: the week view
+// starts on the Monday of the anchor's week (a Sunday shows the coming week), the one-day view on
+// the anchor's own day. Then the week view pages by clicks and wheel notches, one week each, and
+// back again; "Today" returns to today's week.
+TEST_F(DayViewTest, FirstShownDayAndPagingInThreeZones) {
+    for (const char* zone : kZones) {
+        SCOPED_TRACE(zone);
+        std::vector<Scenario> steps;
+        steps.push_back(Enter(7));
+        steps.push_back({nullptr, nullptr,
+                         [](Probe& p) {
+                             qf::Ctx c = C();
+                             p.Put("today", Ymd(G(v::today)));
+                             std::string week, day, bad;
+                             for (int d = 1; d <= 7; ++d) {
+                                 const V anchor = app::bi::date_create_datetime(c, 2026, 6, d, 15, 0, 0);
+                                 week += Ymd(app::days::FirstShownDay(c, anchor, 7)) + " ";
+                                 day += Ymd(app::days::FirstShownDay(c, anchor, 1)) + " ";
+                             }
+                             p.Put("week", week);
+                             p.Put("day", day);
+                             // An anchor that is no date counts as today.
+                             for (const V& anchor : {V(-1), V("x"), V(std::nan(""))})
+                                 bad += Ymd(app::days::FirstShownDay(c, anchor, 7)) + " ";
+                             p.Put("bad", bad);
+                             p.Put("start", Ymd(StartOf()));
+                         },
+                         1});
+        Click(steps, &v::forward_id, "forward");
+        Click(steps, &v::back_id, "back");
+        Wheel(steps, -1, "wheel down");
+        Wheel(steps, 1, "wheel up");
+        Wheel(steps, 1, "wheel up again");
+        Click(steps, &v::today_id, "today button");
+        Launch run = Run(zone);
+        run.hook = Play(steps);
+        Result r = RunPlanner(run, 240);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+        EXPECT_EQ(r.First("today"), "2026-06-03");
+        EXPECT_EQ(r.First("week"), "2026-06-01 2026-06-01 2026-06-01 2026-06-01 2026-06-01 2026-06-01 2026-06-08 ");
+        EXPECT_EQ(r.First("day"), "2026-06-01 2026-06-02 2026-06-03 2026-06-04 2026-06-05 2026-06-06 2026-06-07 ");
+        EXPECT_EQ(r.First("bad"), "2026-06-01 2026-06-01 2026-06-01 ");
+        EXPECT_EQ(r.First("start"), "2026-06-01");
+        EXPECT_EQ(r.First("forward"), "2026-06-08");
+        EXPECT_EQ(r.First("back"), "2026-06-01");
+        EXPECT_EQ(r.First("wheel down"), "2026-06-08");
+        EXPECT_EQ(r.First("wheel up"), "2026-06-01");
+        EXPECT_EQ(r.First("wheel up again"), "2026-05-25");
+        EXPECT_EQ(r.First("today button"), "2026-06-01");
+    }
+}
+
+// The title's forms at their fit edges: a free stretch exactly the form's width + 15 fits it, a
+// pixel less gives the next form, and the last form stays whatever the room. Widths are those of
+// the box fonts: 10 a character, "Zoom:" 50.
+TEST_F(DayViewTest, TitleFormsAtTheirFitEdges) {
+    struct Row {
+        int days, y, m, d;
+        const char* forms[4];
+    };
+    static const Row kRows[] = {
+        {1, 2024, 3, 4, {"Monday, March 4, 2024", "Monday, March 4", "Monday, Mar 4", "Mon, Mar 4"}},
+        {7, 2024, 3, 4, {"March 4 - 10, 2024", "Mar 4 - 10, 2024", "Mar 4 - 10", nullptr}},
+        {7, 2024, 2, 26, {"February 26 - March 3, 2024", "Feb 26 - March 3, 2024", "Feb 26 - March 3", nullptr}},
+        {7, 2024, 12, 30, {"December 30 - January 5, 2025", "Dec 30 - January 5, 2025", "Dec 30 - January 5", nullptr}},
+    };
+    std::vector<Scenario> steps;
+    for (int days : {1, 7}) {
+        steps.push_back(Enter(days));
+        steps.push_back({nullptr, nullptr,
+                         [days](Probe& p) {
+                             qf::Ctx c = C();
+                             V view(app::ob_days);
+                             V forward = app::Of(view, v::forward_id);
+                             app::SetOf(forward, v::x, 0);
+                             app::SetOf(forward, v::w, 0);
+                             app::SetOf(app::Of(view, v::only_due_dates_id), v::w, 100);
+                             double reserved = 100;
+                             if (days == 1) {
+                                 app::SetOf(app::Of(view, v::toggle_school_id), v::w, 30);
+                                 app::SetOf(app::Of(view, v::toggle_24_id), v::w, 40);
+                                 reserved += 50 + 5 + 30 + 40 + 15;
+                             }
+                             for (const Row& row : kRows) {
+                                 if (row.days != days) continue;
+                                 app::SetOf(view, v::view_start_date, Day(row.y, row.m, row.d));
+                                 for (int f = 0; f < 4 && row.forms[f]; ++f) {
+                                     const double width = 10.0 * std::strlen(row.forms[f]);
+                                     for (int less : {0, 1}) {
+                                         app::SetOf(V(app::ob_view_picker), v::x, reserved + width + 15 - less);
+                                         qf::Ctx in = c;
+                                         for (qf::With w(in, view); w.next();) app::bi::event_user(in, 0);
+                                         p.Put(std::string(row.forms[f]) + (less ? " less" : " edge"),
+                                               app::Of(view, v::days_title));
+                                     }
+                                 }
+                             }
+                         },
+                         1});
+    }
+    Launch run = Run("Europe/Berlin");
+    run.hook = Play(steps);
+    Result r = RunPlanner(run, 240);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const Row& row : kRows)
+        for (int f = 0; f < 4 && row.forms[f]; ++f) {
+            const bool last = f == 3 || !row.forms[f + 1];
+            EXPECT_EQ(r.First(std::string(row.forms[f]) + " edge"), row.forms[f]);
+            EXPECT_EQ(r.First(std::string(row.forms[f]) + " less"), last ? row.forms[f] : row.forms[f + 1]);
+        }
+}
+
+// The strip's rebuild: which rows get blocks (in view, in range, hidden calendar, no date, the
+// school hours), which are read-only for a student without permissions, and a second rebuild
+// giving the same blocks with the rows unchanged. Then the panel's stacks: by day, course order
+// and item, 5 pixels apart, x by column.
+TEST_F(DayViewTest, StripBlocksAndPanelStacks) {
+    std::vector<Scenario> steps;
+    steps.push_back(Enter(7));
+    steps.push_back(
+        {nullptr, nullptr, Safe([](Probe& p) {
+             qf::Ctx c = C();
+             const V M = Day(2026, 6, 1);
+             V neutral = G(v::neutral_id), impactful = G(v::impactful_id);
+             V hidden = NewCalendar("hidden", "Hidden"), feed = NewCalendar("feed", "Feed");
+             for (const V& cal : {neutral, impactful, feed}) app::SetOf(cal, v::show, true);
+             app::SetOf(hidden, v::show, false);
+             app::SetOf(feed, v::google, true);
+             // A student who may change impactful events but not neutral ones.
+             app::SetG(v::permissions, Array({false, false, false, false, false, true, false, false, false, false}));
+             app::SetG(v::day_display_type, "school");
+             app::SetG(v::school_start_time_default, 540);
+             app::SetG(v::school_end_time_default, 960);
+             V store(app::ob_persistent_events);
+             app::SetOf(store, v::earliest_course_date, -1);
+             app::SetOf(store, v::latest_course_date, -1);
+             app::SetOf(store, v::uninitiated, false);
+             SetRows(Array({Row(M.real(), M.real(), 600, 700, "in view", "", neutral),
+                            Row(M.real() - 1, M.real(), 0, 1439, "ends on Monday", "", impactful),
+                            Row(M.real() + 7, M.real() + 7, 600, 700, "next Monday", "", neutral),
+                            Row(M.real() + 2, M.real() + 2, 600, 700, "hidden", "", hidden),
+                            Row(-1, M.real(), 600, 700, "no date", "", neutral),
+                            Row(M.real() + 3, M.real() + 3, 1080, 1140, "evening", "", neutral),
+                            Row(M.real() + 3, M.real() + 3, 1380, 60, "overnight", "", neutral),
+                            Row(M.real() + 4, M.real() + 4, 600, 700, "feed", "", feed)}));
+             // The blocks' titles in name order, read-only ones marked.
+             auto blocks = [&] {
+                 std::vector<std::string> titles;
+                 qf::Ctx in = c;
+                 for (qf::With w(in, V(app::ob_day_calendar_event)); w.next();)
+                     titles.push_back(app::Text(app::M(in, v::title)) +
+                                      (app::Is(app::M(in, v::readonly)) ? "(ro)" : ""));
+                 std::sort(titles.begin(), titles.end());
+                 std::string out;
+                 for (const std::string& t : titles) out += t + ";";
+                 return out;
+             };
+             V top(app::ob_days_top);
+             auto rebuild = [&] {
+                 qf::Ctx in = c;
+                 for (qf::With w(in, top); w.next();) app::bi::event_user(in, 0);
+             };
+             rebuild();
+             p.Put("blocks", blocks());
+             const std::string rows = RowsText();
+             rebuild();
+             p.Put("again", blocks());
+             p.Put("rows unchanged", V(RowsText() == rows));
+             // The range brings in the row after the view.
+             app::SetOf(store, v::earliest_course_date, M + V(7));
+             app::SetOf(store, v::latest_course_date, M + V(14));
+             rebuild();
+             p.Put("with range", blocks());
+             // The panel: courses of order 2 and 1, items 10 and 3 of one course, on days 0 and 2.
+             app::bi::instance_destroy(c, app::ob_day_course_event);
+             V first = Make(app::ob_course), second = Make(app::ob_course);
+             app::SetOf(first, v::order, 2);
+             app::SetOf(second, v::order, 1);
+             auto work = [&](const char* title, const V& day, const V& course, int item) {
+                 V b = Make(app::ob_day_course_event);
+                 Set(b, {{&v::start_date, day}, {&v::course, course}, {&v::course_item, item}, {&v::title, title}});
+                 app::SetOf(b, v::line, Array({Array({""})}));
+                 app::bi::instance_destroy(c, app::Of(b, v::tasks_id));
+                 app::SetOf(b, v::tasks_id, -4);
+                 return b;
+             };
+             work("a", M, first, 10), work("b", M, second, 4), work("c", M, first, 3), work("d", M + V(2), first, 0);
+             app::SetOf(V(app::ob_days_bottom), v::update, true);
+         }),
+         1});
+    steps.push_back({nullptr, nullptr, Safe([](Probe& p) {
+                         qf::Ctx c = C();
+                         std::vector<std::string> blocks;
+                         qf::Ctx in = c;
+                         for (qf::With w(in, V(app::ob_day_course_event)); w.next();)
+                             blocks.push_back(app::Text(app::M(in, v::title)) + " " +
+                                              Place(app::Num(app::M(in, v::x)), app::Num(app::M(in, v::y))));
+                         std::sort(blocks.begin(), blocks.end());
+                         std::string out;
+                         for (const std::string& b : blocks) out += b + ";";
+                         p.Put("stacks", out);
+                         p.Put("day_w", app::Of(V(app::ob_days_bottom), v::day_w));
+                         p.Put("height", app::Of(V(app::ob_day_course_event), v::h));
+                     }),
+                     3});
+    Launch run = Run("UTC");
+    run.hook = Play(steps);
+    Result r = RunPlanner(run, 240);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    EXPECT_EQ(r.First("blocks"), "ends on Monday;evening(ro);feed(ro);in view(ro);");
+    EXPECT_EQ(r.First("again"), r.First("blocks"));
+    EXPECT_EQ(r.First("rows unchanged"), "1");
+    EXPECT_EQ(r.First("with range"), "ends on Monday;evening(ro);feed(ro);in view(ro);next Monday(ro);");
+    // Blocks of one height h: c (item 3) above a (item 10) in the order-2 course, both below b.
+    std::string keys;
+    for (const auto& [k, val] : r.probe) keys += k + "=" + val + "\n";
+    ASSERT_EQ(r.Count("stacks"), 1u) << keys;
+    const double dayW = std::stod(r.First("day_w")), h = std::stod(r.First("height"));
+    EXPECT_EQ(r.First("stacks"), "a " + Place(5, 5 + 2 * (h + 5)) + ";b " + Place(5, 5) + ";c " + Place(5, 5 + h + 5) +
+                                     ";d " + Place(2 * dayW + 5, 5) + ";");
+}
