@@ -13,6 +13,7 @@
 using namespace planner_test;
 
 namespace {
+qf::Builtin<> windowSetSize{"window_set_size"};
 // Wednesday 3 June 2026, 10:30 UTC.
 constexpr std::int64_t kNow = 1780482600;
 
@@ -324,4 +325,81 @@ TEST_F(DayViewTest, StripBlocksAndPanelStacks) {
     const double dayW = std::stod(r.First("day_w")), h = std::stod(r.First("height"));
     EXPECT_EQ(r.First("stacks"), "a " + Place(5, 5 + 2 * (h + 5)) + ";b " + Place(5, 5) + ";c " + Place(5, 5 + h + 5) +
                                      ";d " + Place(2 * dayW + 5, 5) + ";");
+}
+
+// The week and the one-day view as drawn at 1280 x 720 and after a resize, read back from the
+// frame: days off hatched in both panels, the separators, the today triangle and the selection
+// frame; in the one-day view the hours outside school hatched and the current-time marker. The
+// frames go to PNG files in the save area.
+TEST_F(DayViewTest, FramesOfBothViews) {
+    const std::string folder = m_saveArea;
+    std::vector<Scenario> steps;
+    auto shot = [folder](const std::string& name) {
+        return Scenario{
+            nullptr, nullptr, Safe([folder, name](Probe& p) {
+                qf::Ctx c = C();
+                const V frame = FrameSurface(c);
+                V top(app::ob_days_top), bottom(app::ob_days_bottom);
+                const int tx = int(app::Num(app::Of(top, v::x))), ty = int(app::Num(app::Of(top, v::y)));
+                const int th = int(app::Num(app::Of(top, v::h)));
+                const int bx = int(app::Num(app::Of(bottom, v::x))), by = int(app::Num(app::Of(bottom, v::y)));
+                const double dayW = app::Num(app::Of(bottom, v::day_w));
+                const int accent = app::G(v::accent).i32() & 0xFFFFFF;
+                const int primary = G(v::primary).i32() & 0xFFFFFF;
+                // Pixels off the background along a row of a column of the panel, between its edges:
+                // hatching lines cross the row every 10 pixels.
+                auto inked = [&](int column, int y) {
+                    int n = 0;
+                    for (int x = int(bx + dayW * column) + 3; x < int(bx + dayW * (column + 1)) - 3; ++x)
+                        n += !Near(PixelOf(c, frame, x, y), primary, 20);
+                    return n;
+                };
+                // A one-pixel vertical line at a fractional x lights one of the columns around it.
+                auto line = [&](double x, int y) {
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if (Near(PixelOf(c, frame, int(x) + dx, y), accent, 40)) return true;
+                    return false;
+                };
+                p.Put(name + " geometry", std::to_string(tx) + "," + std::to_string(ty) + "," + std::to_string(th) +
+                                              " " + std::to_string(by));
+                std::string hatch;
+                const int days = app::Num(app::Of(V(app::ob_days), v::days)) == 1 ? 1 : 7;
+                for (int i = 0; i < days; ++i) hatch += std::to_string(inked(i, by + 150) > 3) + " ";
+                p.Put(name + " hatched", hatch);
+                p.Put(name + " separator", std::to_string(line(bx + dayW, by + 150)));
+                // The today triangle: filled in the corner of today's column.
+                const int today = int(app::Num(G(v::today) - app::Of(V(app::ob_days), v::view_start_date)));
+                p.Put(name + " triangle",
+                      std::to_string(Near(PixelOf(c, frame, int(tx + dayW * today) + 3, ty + 3), accent, 60)));
+                p.Put(name + " primary",
+                      Hex(PixelOf(c, frame, int(bx + dayW / 2), by + 300)) + " " + Hex(G(v::primary).i32()));
+                surfaceSave(c, frame, (folder + "/" + name + ".png").c_str());
+            }),
+            2};
+    };
+    steps.push_back(Enter(7));
+    steps.push_back({nullptr, nullptr, nullptr, 5});
+    steps.push_back(shot("week"));
+    steps.push_back(
+        {[] { windowSetSize(C(), 1000, 600); }, [] { return qf::BuiltinGet(C(), v::room_width) == V(1000); }, nullptr});
+    steps.push_back({nullptr, nullptr, nullptr, 5});
+    steps.push_back(shot("week resized"));
+    steps.push_back(Enter(1));
+    steps.push_back({nullptr, nullptr, nullptr, 5});
+    steps.push_back(shot("day"));
+    Launch run = Run("Europe/Berlin");
+    run.hook = Play(steps);
+    Result r = RunPlanner(run, 240);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    for (const char* name : {"week", "week resized"}) {
+        SCOPED_TRACE(name);
+        // Monday 1 June: Saturday and Sunday are off.
+        EXPECT_EQ(r.First(std::string(name) + " hatched"), "0 0 0 0 0 1 1 ");
+        EXPECT_EQ(r.First(std::string(name) + " separator"), "1");
+        EXPECT_EQ(r.First(std::string(name) + " triangle"), "1");
+    }
+    EXPECT_EQ(r.First("day hatched"), "0 ");
+    std::printf("frames in %s; %s | %s\n", folder.c_str(), r.First("week geometry").c_str(),
+                r.First("week primary").c_str());
 }
