@@ -403,3 +403,135 @@ TEST_F(DayViewTest, FramesOfBothViews) {
     std::printf("frames in %s; %s | %s\n", folder.c_str(), r.First("week geometry").c_str(),
                 r.First("week primary").c_str());
 }
+
+namespace {
+// The strip's point at a fraction of day column `column`, 25 pixels below its top: on the row of
+// a whole-day bar.
+std::pair<int, int> StripPoint(double column) {
+    V top(app::ob_days_top);
+    return {int(app::Num(app::Of(top, v::x)) + app::Num(app::Of(top, v::day_w)) * column),
+            int(app::Num(app::Of(top, v::y))) + 25};
+}
+// Frames of pointer input on the strip: each frame is a list of (kind, column) with kind 'm' a
+// move, 'd' the button down, 'u' up; the frames run two steps apart.
+// Each gesture starts a second after the last, so that no two presses make a double click.
+void Strip(std::vector<Scenario>& steps, std::vector<std::vector<std::pair<char, double>>> frames) {
+    bool first = true;
+    for (const auto& frame : frames) {
+        steps.push_back({[frame, first] {
+                             if (first) StepClock(1000000);
+                             for (const auto& [kind, column] : frame) {
+                                 const auto [x, y] = StripPoint(column);
+                                 PushMouse(kind == 'm'   ? SDL_MOUSEMOTION
+                                           : kind == 'd' ? SDL_MOUSEBUTTONDOWN
+                                                         : SDL_MOUSEBUTTONUP,
+                                           x, y);
+                             }
+                         },
+                         nullptr, nullptr, 2});
+        first = false;
+    }
+}
+void Click(std::vector<Scenario>& steps, double column) {
+    Strip(steps, {{{'m', column}, {'d', column}}, {{'u', column}}});
+}
+// The store's rows from `first` on as "start..end calendar;" with local dates.
+std::string NewRows(int first) {
+    V rows = Rows();
+    std::string out;
+    for (int i = first; i < qf::Length(rows); ++i) {
+        V row = At(rows, i);
+        const V calendar = At(row, 6);
+        out += Ymd(At(row, 0)) + ".." + Ymd(At(row, 1)) + " " +
+               (calendar == G(v::neutral_id)     ? "neutral"
+                : calendar == G(v::impactful_id) ? "impactful"
+                                                 : "other") +
+               ";";
+    }
+    return out;
+}
+// The days of the event the pop-up shows.
+std::string StretchedBlock() {
+    const V block = app::Of(V(app::ob_calendar_event_details), v::active_event);
+    if (!app::bi::instance_exists(C(), block).truthy()) return "none";
+    return Ymd(app::Of(block, v::start_date)) + ".." + Ymd(app::Of(block, v::end_date));
+}
+void CloseEvent() {
+    app::SetOf(V(app::ob_calendar_event_details), v::active_event, -4);
+}
+} // namespace
+
+// A click on empty strip space makes a whole-day event on the day under the pointer in the
+// calendar the account may write to; a click on a bar, with an event open, with new events banned
+// or with no permission makes none. A drag in the week view stretches the event it made over the
+// days to the pointer, either way; a drag after a click made an event leaves that event alone.
+TEST_F(DayViewTest, ClicksAndStretchesOnTheStrip) {
+    struct Perm {
+        const char* name;
+        bool student, p5, p6, ban;
+    };
+    static const Perm kPerms[] = {{"teacher", false, false, false, false},
+                                  {"student with 5 and 6", true, true, true, false},
+                                  {"student with 5", true, true, false, false},
+                                  {"student with neither", true, false, false, false},
+                                  {"banned", false, false, false, true}};
+    std::vector<Scenario> steps;
+    steps.push_back(Enter(7));
+    auto setup = [](const Perm& perm) {
+        return [perm] {
+            CloseEvent();
+            UseAccount("ann@x.org", "pw", perm.student);
+            app::SetG(v::permissions,
+                      Array({false, false, false, false, false, perm.p5, perm.p6, false, false, false}));
+            app::SetOf(V(app::ob_persistent), v::ban_create_new_event, perm.ban);
+            app::SetOf(V(app::ob_persistent_events), v::calendar_event, qf::NewArray());
+            app::bi::instance_destroy(C(), app::ob_day_calendar_event);
+        };
+    };
+    for (const Perm& perm : kPerms) {
+        steps.push_back({setup(perm), nullptr, nullptr, 1});
+        Click(steps, 2.5);
+        steps.push_back({nullptr, nullptr, [name = std::string(perm.name)](Probe& p) { p.Put(name, NewRows(0)); }, 1});
+    }
+    // An open event, then a bar under the pointer: no second event.
+    steps.push_back({setup(kPerms[0]), nullptr, nullptr, 1});
+    Click(steps, 2.5);
+    Click(steps, 2.5);
+    steps.push_back({CloseEvent, nullptr, nullptr, 2});
+    Click(steps, 2.5);
+    steps.push_back({nullptr, nullptr, [](Probe& p) { p.Put("on an open event and a bar", NewRows(0)); }, 1});
+    // A stretch from Wednesday to Monday and on to Friday, then a release.
+    steps.push_back({setup(kPerms[0]), nullptr, nullptr, 1});
+    Strip(steps, {{{'m', 2.5}, {'d', 2.5}}, {{'m', 2.2}}, {{'m', 0.5}}});
+    steps.push_back({nullptr, nullptr, [](Probe& p) { p.Put("stretched left", StretchedBlock()); }, 1});
+    Strip(steps, {{{'m', 4.5}}, {{'u', 4.5}}});
+    steps.push_back({nullptr, nullptr,
+                     [](Probe& p) {
+                         p.Put("stretched right", StretchedBlock());
+                         p.Put("rows after the stretch", NewRows(0));
+                         p.Put("still down", app::Of(V(app::ob_days_top), v::mouse_still_down));
+                     },
+                     1});
+    // A click makes an event; the drag after it makes none and moves nothing.
+    steps.push_back({setup(kPerms[0]), nullptr, nullptr, 1});
+    Click(steps, 2.5);
+    Strip(steps, {{{'m', 5.5}, {'d', 5.5}}, {{'m', 5.2}}, {{'m', 3.5}}, {{'u', 3.5}}});
+    steps.push_back({nullptr, nullptr, [](Probe& p) { p.Put("drag after a click", NewRows(0)); }, 1});
+    Launch run = Run("America/New_York");
+    run.hook = Play(steps);
+    Result r = RunPlanner(run, 240);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u);
+    EXPECT_EQ(r.First("teacher"), "2026-06-03..2026-06-03 neutral;");
+    EXPECT_EQ(r.First("student with 5 and 6"), "2026-06-03..2026-06-03 neutral;");
+    EXPECT_EQ(r.First("student with 5"), "2026-06-03..2026-06-03 impactful;");
+    EXPECT_EQ(r.First("student with neither"), "");
+    EXPECT_EQ(r.First("banned"), "");
+    EXPECT_EQ(r.First("on an open event and a bar"), "2026-06-03..2026-06-03 neutral;");
+    EXPECT_EQ(r.First("stretched left"), "2026-06-01..2026-06-03");
+    EXPECT_EQ(r.First("stretched right"), "2026-06-03..2026-06-05");
+    // The block is the working copy until the next rebuild writes it back to its row.
+    EXPECT_EQ(r.First("rows after the stretch"), "2026-06-03..2026-06-03 neutral;");
+    EXPECT_EQ(r.First("still down"), "0");
+    EXPECT_EQ(r.First("drag after a click"), "2026-06-03..2026-06-03 neutral;");
+}
