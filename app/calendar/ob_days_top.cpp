@@ -96,23 +96,23 @@ V Click(const qf::Ctx& c) {
     return Live(c, made) ? made : V(-4);
 }
 
-// The content height: the lowest bar's bottom over every block that shows something, and 2.
+// The content height: the lowest bar's bottom over every block that shows something, and 2. Rows
+// that are too short or hold no numbers add nothing.
 V ContentHeight(const qf::Ctx& c) {
-    V N = 0;
+    double N = 0;
     qf::Ctx in = c;
     for (qf::With w(in, V(ob_day_calendar_event)); w.next();) {
         const V rows = M(in, v::draw_array);
         if (qf::Length(rows) < 1 || sched::Slot(At(rows, 0), 0) == V(-1)) continue;
-        const V height = CalendarField(in, M(in, v::calendar), v::event_height);
-        if (!std::isfinite(Num(height))) continue;
+        const double height = Num(CalendarField(in, M(in, v::calendar), v::event_height));
         for (int k = 0; k < qf::Length(rows); ++k) {
             const V r = At(rows, k);
             if (sched::Slot(r, 0) == V(-1)) break;
-            const V bottom = sched::Slot(r, 1) + height;
-            if (std::isfinite(Num(bottom)) && bottom > N) N = bottom;
+            const double bottom = Num(sched::Slot(r, 1)) + height;
+            if (std::isfinite(bottom) && bottom > N) N = bottom;
         }
     }
-    return N + V(2);
+    return V(N + 2);
 }
 
 // The intervals of the shown day outside school: before it, each break, after it.

@@ -6,6 +6,7 @@
 #include "WidgetPixels.h"
 
 #include "app/calendar/DayView.h"
+#include "app/scheduler/Scheduler.h"
 
 #include <algorithm>
 #include <cstring>
@@ -534,4 +535,104 @@ TEST_F(DayViewTest, ClicksAndStretchesOnTheStrip) {
     EXPECT_EQ(r.First("rows after the stretch"), "2026-06-03..2026-06-03 neutral;");
     EXPECT_EQ(r.First("still down"), "0");
     EXPECT_EQ(r.First("drag after a click"), "2026-06-03..2026-06-03 neutral;");
+}
+
+// Bad settings and damaged blocks give a neutral picture, never a script error: each row sets
+// something up in the running view, then frames are drawn with it and the view is paged.
+TEST_F(DayViewTest, BadInputGivesANeutralView) {
+    struct Row {
+        const char* name;
+        int days;
+        std::function<void()> setup;
+    };
+    auto block = [](const V& rows) {
+        V b = app::bi::instance_create_layer(C(), 0, 0, "la_10", app::ob_day_calendar_event);
+        app::SetOf(b, v::calendar, G(v::neutral_id));
+        app::SetOf(b, v::draw_array, rows);
+    };
+    const Row rows[] = {
+        {"three days", 3, [] {}},
+        {"anchor text", 7, [] { app::SetOf(V(app::ob_persistent), v::view_date, "soon"); }},
+        {"anchor NaN", 1, [] { app::SetOf(V(app::ob_persistent), v::view_date, std::nan("")); }},
+        {"short days off", 7, [] { app::SetG(v::weekday_off_default, Array({true})); }},
+        {"days off no array", 1, [] { app::SetG(v::weekday_off_default, 3); }},
+        {"breaks odd and overlapping", 1,
+         [] {
+             app::SetG(v::day_display_type, "school");
+             app::SetG(v::breaks, Array({720, 750, 600, 730, 900}));
+         }},
+        {"breaks text", 1,
+         [] {
+             app::SetG(v::breaks, Array({"a", 600, 700}));
+         }},
+        {"school of no length", 1,
+         [] {
+             app::SetG(v::day_display_type, "school");
+             app::SetG(v::school_start_time_default, 600);
+             app::SetG(v::school_end_time_default, 600);
+             app::SetOf(app::Of(V(app::ob_days), v::toggle_school_id), v::pressed, true);
+         }},
+        {"school ending before it starts", 1,
+         [] {
+             app::SetG(v::school_start_time_default, 900);
+             app::SetG(v::school_end_time_default, 500);
+         }},
+        {"strip below a pixel", 7,
+         [] {
+             app::SetOf(V(app::ob_days_top), v::w, 0.5);
+             app::SetOf(V(app::ob_days_bottom), v::h, 0);
+         }},
+        {"blocks without end rows", 7,
+         [block] {
+             block(qf::NewArray());
+             block(Array({Array({10, 0, 50, 0, true})}));
+             block(Array({Array({"x"})}));
+         }},
+        {"free time with no range", 1,
+         [] {
+             V store(app::ob_persistent_events);
+             app::SetOf(store, v::earliest_course_date, -1);
+             app::SetOf(store, v::minutes_free, Array({60}));
+             app::SetOf(V(app::ob_days_bottom), v::show_string, true);
+         }},
+        {"free time far from the day", 1,
+         [] {
+             V store(app::ob_persistent_events);
+             app::SetOf(store, v::earliest_course_date, G(v::today) + V(400));
+             app::SetOf(store, v::minutes_free, Array({60}));
+             app::SetOf(store, v::minutes_school_work, Array({30}));
+             app::SetOf(V(app::ob_days_bottom), v::show_string, true);
+         }},
+        {"no pop-up and no tabs", 7,
+         [] {
+             app::bi::instance_destroy(C(), app::ob_calendar_event_details);
+             app::bi::instance_destroy(C(), app::ob_view_picker);
+         }},
+    };
+    std::vector<Scenario> steps;
+    for (const Row& row : rows) {
+        steps.push_back(Enter(row.days));
+        steps.push_back({row.setup, nullptr, nullptr, 3});
+        Click(steps, 0.5);
+        Wheel(steps, -1, std::string(row.name) + " paged");
+        steps.push_back({nullptr, nullptr, Safe([name = std::string(row.name)](Probe& p) {
+                             p.Put(name + " days", app::Of(V(app::ob_days), v::days));
+                             p.Put(name + " title", app::Of(V(app::ob_days), v::days_title));
+                         }),
+                         2});
+    }
+    Launch run = Run("UTC");
+    run.hook = Play(steps);
+    Result r = RunPlanner(run, 300);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    EXPECT_EQ(r.Count("gave up"), 0u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Any count of days but 1 is the week.
+        EXPECT_EQ(r.First(std::string(row.name) + " days"), row.days == 1 ? "1" : "7");
+        EXPECT_NE(r.First(std::string(row.name) + " title"), "<none>");
+    }
+    EXPECT_EQ(r.First("anchor text paged"), "2026-06-08");
+    EXPECT_EQ(r.First("anchor NaN paged"), "2026-06-04");
 }
