@@ -636,3 +636,59 @@ TEST_F(DayViewTest, BadInputGivesANeutralView) {
     EXPECT_EQ(r.First("anchor text paged"), "2026-06-08");
     EXPECT_EQ(r.First("anchor NaN paged"), "2026-06-04");
 }
+
+// The one-day view's hour ticks read back from the frame at header widths that give label step 1
+// with the hour after the first and the one before the last dropped (narrow hours), steps 2 and 3
+// in "24" mode, and step 1 in "school" mode on whole and on fractional school hours.
+TEST_F(DayViewTest, HourTicksOfTheOneDayView) {
+    struct Row {
+        const char* type;
+        int start, end;
+        double w;
+        const char* ticks;
+    };
+    static const Row kRows[] = {
+        {"school", 540, 960, 350, "9 11 12 13 14 16"},    {"24", 540, 960, 960, "0 4 6 8 10 12 14 16 18 20 24"},
+        {"24", 540, 960, 480, "0 6 9 12 15 18 24"},       {"school", 540, 960, 700, "9 10 11 12 13 14 15 16"},
+        {"school", 510, 945, 725, "9 10 11 12 13 14 15"},
+    };
+    std::vector<Scenario> steps;
+    steps.push_back(Enter(1));
+    for (const Row& row : kRows) {
+        steps.push_back({[row] {
+                             app::SetG(v::day_display_type, row.type);
+                             app::SetG(v::school_start_time_default, row.start);
+                             app::SetG(v::school_end_time_default, row.end);
+                             app::SetOf(V(app::ob_days), v::x, 40);
+                             app::SetOf(V(app::ob_days), v::w, row.w);
+                         },
+                         nullptr,
+                         [row](Probe& p) {
+                             qf::Ctx c = C();
+                             V days(app::ob_days);
+                             const double x = 40, y = app::Num(app::Of(days, v::y)), h = app::Num(app::Of(days, v::h));
+                             const double e = app::Num(G(v::event_height_max));
+                             const bool school = std::string(row.type) == "school";
+                             const double start = school ? row.start / 60.0 : 0, end = school ? row.end / 60.0 : 24;
+                             const double hourW = row.w / (end - start);
+                             const int ink = G(v::primary_inverse).i32() & 0xFFFFFF;
+                             std::string ticks;
+                             for (int i = 0; i <= 24; ++i) {
+                                 const double X = x + hourW * (i - start);
+                                 if (X < x - 1 || X > x + row.w + 1) continue;
+                                 bool lit = false;
+                                 for (int dx = -1; dx <= 1; ++dx)
+                                     lit |= Near(PixelOf(c, FrameSurface(c), int(X) + dx, int(y + h - e / 2)), ink, 60);
+                                 if (lit) ticks += (ticks.empty() ? "" : " ") + std::to_string(i);
+                             }
+                             p.Put(std::string(row.type) + " " + std::to_string(int(row.w)), ticks);
+                         },
+                         3});
+    }
+    Launch run = Run("UTC");
+    run.hook = Play(steps);
+    Result r = RunPlanner(run, 240);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const Row& row : kRows)
+        EXPECT_EQ(r.First(std::string(row.type) + " " + std::to_string(int(row.w))), row.ticks) << row.type << row.w;
+}
