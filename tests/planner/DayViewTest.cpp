@@ -692,3 +692,81 @@ TEST_F(DayViewTest, HourTicksOfTheOneDayView) {
     for (const Row& row : kRows)
         EXPECT_EQ(r.First(std::string(row.type) + " " + std::to_string(int(row.w))), row.ticks) << row.type << row.w;
 }
+
+// The one-day view's range toggles and due-dates checkbox by pushed clicks: the toggle that
+// matches the setting starts chosen and sets the strip's scale; "24 hours" switches range, scale
+// and look; a student without permission 9 cannot change "Only show due dates", one with it can.
+// Then the free-time line above the panel, in the text colour while the work fits and in red
+// when it does not.
+TEST_F(DayViewTest, RangeTogglesDueDatesAndTheFreeTimeLine) {
+    std::vector<Scenario> steps;
+    steps.push_back({[] { app::SetG(v::day_display_type, "school"); }, nullptr, nullptr, 1});
+    steps.push_back(Enter(1));
+    auto look = [](const std::string& key) {
+        return [key](Probe& p) {
+            V days(app::ob_days), top(app::ob_days_top);
+            auto face = [](const V& b) {
+                return std::string(app::Of(b, v::color) == G(v::accent) ? "filled" : "outlined");
+            };
+            p.Put(key, app::Text(G(v::day_display_type)) + " " + face(app::Of(days, v::toggle_school_id)) + " " +
+                           face(app::Of(days, v::toggle_24_id)) + " " +
+                           Show(V(std::round(app::Num(app::Of(top, v::w)) / app::Num(app::Of(top, v::minute_w))))));
+        };
+    };
+    steps.push_back({nullptr, nullptr, look("at the start"), 3});
+    Click(steps, &v::toggle_24_id, "after 24");
+    steps.push_back({nullptr, nullptr, look("24 chosen"), 1});
+    for (bool allowed : {false, true}) {
+        steps.push_back({[allowed] {
+                             app::SetG(v::permissions,
+                                       Array({false, false, false, false, false, false, false, false, false, allowed}));
+                             app::SetG(v::only_due_dates_in_day_view, false);
+                         },
+                         nullptr, nullptr, 1});
+        Click(steps, &v::only_due_dates_id, "");
+        steps.push_back({nullptr, nullptr,
+                         [allowed](Probe& p) {
+                             p.Put(std::string("due ") + (allowed ? "allowed" : "refused"),
+                                   Show(G(v::only_due_dates_in_day_view)) + " " +
+                                       Show(app::Of(app::Of(V(app::ob_days), v::only_due_dates_id), v::value)));
+                         },
+                         1});
+    }
+    for (const auto& [free, work] : {std::pair<double, double>{150, 90}, {60, 61}}) {
+        steps.push_back(
+            {[free, work] {
+                 V store(app::ob_persistent_events);
+                 app::SetOf(store, v::earliest_course_date, app::Of(V(app::ob_days), v::view_start_date));
+                 app::SetOf(store, v::minutes_free, Array({free}));
+                 app::SetOf(store, v::minutes_school_work, Array({work}));
+                 app::SetOf(V(app::ob_days_bottom), v::show_string, true);
+             },
+             nullptr,
+             [free](Probe& p) {
+                 qf::Ctx c = C();
+                 V bottom(app::ob_days_bottom);
+                 const int x = int(app::Num(app::Of(bottom, v::x))), w = int(app::Num(app::Of(bottom, v::w)));
+                 const int y = int(app::Num(app::Of(bottom, v::y)) - app::Num(G(v::event_height_max))) + 5;
+                 int red = 0, ink = 0;
+                 for (int px = x; px < x + w; ++px) {
+                     const int colour = PixelOf(c, FrameSurface(c), px, y);
+                     red += Near(colour, 0x0000FF, 40);
+                     ink += Near(colour, G(v::primary_inverse).i32(), 40);
+                 }
+                 p.Put("line " + std::to_string(int(free)), std::to_string(red > 50) + std::to_string(ink > 50));
+             },
+             3});
+    }
+    Launch run = Run("Europe/Berlin");
+    run.hook = Play(steps);
+    Result r = RunPlanner(run, 240);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u);
+    EXPECT_EQ(r.First("at the start"), "school filled outlined 420");
+    EXPECT_EQ(r.First("24 chosen"), "24 outlined filled 1440");
+    EXPECT_EQ(r.First("due refused"), "0 0");
+    EXPECT_EQ(r.First("due allowed"), "1 1");
+    // Red when the work does not fit the free time, else the text colour.
+    EXPECT_EQ(r.First("line 150"), "01");
+    EXPECT_EQ(r.First("line 60"), "10");
+}
