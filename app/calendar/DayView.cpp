@@ -2,6 +2,7 @@
 #include "app/calendar/DayView.h"
 #include "app/calendar/Calendar.h"
 #include "app/scheduler/Scheduler.h"
+#include "app/ui/Widget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,34 @@ void Hatch(const qf::Ctx& c, double a, double b, double H) {
         else
             bi::draw_line(c, b, j - s, a, j);
     }
+}
+
+int ViewDays(const qf::Ctx& c) {
+    return ShownDays(FieldOr(c, ob_days, v::days, 7));
+}
+
+V ViewStart(const qf::Ctx& c) {
+    return FieldOr(c, ob_days, v::view_start_date, G(v::today));
+}
+
+void BeginBackground(const qf::Ctx& c, int blocks) {
+    qf::Ctx in = c;
+    for (qf::With w(in, V(blocks)); w.next();) M(in, v::update) = true;
+    const double width = Num(M(c, v::w)), H = Num(M(c, v::h));
+    const int D = ViewDays(c);
+    const V start = ViewStart(c);
+    bi::surface_set_target(c, M(c, v::surface));
+    bi::draw_clear(c, G(v::primary));
+    bi::draw_set_colour(c, G(v::accent));
+    bi::draw_set_alpha(c, HatchAlpha(c));
+    for (int i = 0; i < D; ++i)
+        if (DayOff(c, start + V(i))) Hatch(c, width / D * i, width / D * (i + 1), H);
+}
+
+void Separators(const qf::Ctx& c) {
+    bi::draw_set_alpha(c, 1);
+    const V dayW = M(c, v::day_w), H = M(c, v::h);
+    for (int i = 1; i < ViewDays(c); ++i) bi::draw_line(c, dayW * V(i), 0, dayW * V(i), H);
 }
 
 bool Drawable(const V& w, const V& h) {

@@ -46,6 +46,15 @@ bool Restricted();
 V HatchAlpha(const qf::Ctx& c);
 // 45-degree lines 10 pixels apart from upper right to lower left over the band a..b, H high.
 void Hatch(const qf::Ctx& c, double a, double b, double H);
+// The shown days and the first of them as the controller holds them (a week from today while
+// there is no controller).
+int ViewDays(const qf::Ctx& c);
+V ViewStart(const qf::Ctx& c);
+// The start of a panel's background: every instance of `blocks` asked to draw itself again, the
+// panel's surface the target, cleared, and the days off hatched; the alpha is left at the hatching's.
+void BeginBackground(const qf::Ctx& c, int blocks);
+// Alpha 1 and the lines between the day columns, in the panel's surface.
+void Separators(const qf::Ctx& c);
 // Whether a panel of this size can have a surface (a size below one pixel, or no number, cannot).
 bool Drawable(const V& w, const V& h);
 

@@ -13,12 +13,8 @@
 using namespace app;
 
 namespace {
-int ViewDays(const qf::Ctx& c) {
-    return days::ShownDays(FieldOr(c, ob_days, v::days, 7));
-}
-V ViewStart(const qf::Ctx& c) {
-    return FieldOr(c, ob_days, v::view_start_date, G(v::today));
-}
+using days::ViewDays;
+using days::ViewStart;
 double Number(const V& value) {
     const double x = Num(value);
     return std::isfinite(x) ? x : 0;
@@ -99,20 +95,8 @@ void Place(const qf::Ctx& c) {
 }
 
 void Render(const qf::Ctx& c) {
-    qf::Ctx in = c;
-    for (qf::With w(in, V(ob_day_course_event)); w.next();) M(in, v::update) = true;
-    const double width = Num(M(c, v::w)), H = Num(M(c, v::h));
-    const int D = ViewDays(c);
-    const V start = ViewStart(c);
-    bi::surface_set_target(c, M(c, v::surface));
-    bi::draw_clear(c, G(v::primary));
-    bi::draw_set_colour(c, G(v::accent));
-    bi::draw_set_alpha(c, days::HatchAlpha(c));
-    for (int i = 0; i < D; ++i)
-        if (days::DayOff(c, start + V(i))) days::Hatch(c, width / D * i, width / D * (i + 1), H);
-    bi::draw_set_alpha(c, 1);
-    const V dayW = M(c, v::day_w);
-    for (int i = 1; i < D; ++i) bi::draw_line(c, dayW * V(i), 0, dayW * V(i), H);
+    days::BeginBackground(c, ob_day_course_event);
+    days::Separators(c);
     bi::surface_reset_target(c);
 }
 

@@ -16,12 +16,8 @@ namespace {
 const qf::Var* const kRowFields[] = {&v::start_date,  &v::end_date, &v::start_time, &v::end_time, &v::title,
                                      &v::description, &v::calendar, &v::recover,    &v::save};
 
-int ViewDays(const qf::Ctx& c) {
-    return days::ShownDays(FieldOr(c, ob_days, v::days, 7));
-}
-V ViewStart(const qf::Ctx& c) {
-    return FieldOr(c, ob_days, v::view_start_date, G(v::today));
-}
+using days::ViewDays;
+using days::ViewStart;
 bool Live(const qf::Ctx& c, const V& id) {
     return sched::LiveInstance(c, id);
 }
@@ -136,28 +132,20 @@ std::vector<double> OutsideSchool(const days::Axis& axis) {
 }
 
 void Render(const qf::Ctx& c) {
-    qf::Ctx in = c;
-    for (qf::With w(in, V(ob_day_calendar_event)); w.next();) M(in, v::update) = true;
-    const double width = Num(M(c, v::w)), H = Num(M(c, v::h));
+    days::BeginBackground(c, ob_day_calendar_event);
     const int D = ViewDays(c);
     const V start = ViewStart(c);
-    bi::surface_set_target(c, M(c, v::surface));
-    bi::draw_clear(c, G(v::primary));
-    bi::draw_set_colour(c, G(v::accent));
-    bi::draw_set_alpha(c, days::HatchAlpha(c));
-    for (int i = 0; i < D; ++i)
-        if (days::DayOff(c, start + V(i))) days::Hatch(c, width / D * i, width / D * (i + 1), H);
     if (D == 1 && !days::DayOff(c, start)) {
         // Minutes map to x on the scale of the blocks and the current-time marker.
         const days::Axis axis = days::TimeAxis();
+        const double width = Num(M(c, v::w)), H = Num(M(c, v::h));
         auto at = [&](double m) { return (m - axis.start) * width / (axis.end - axis.start); };
         const std::vector<double> L = OutsideSchool(axis);
         for (std::size_t k = 0; k + 1 < L.size(); k += 2)
             if (V(L[k]) != V(L[k + 1])) days::Hatch(c, at(L[k]), at(L[k + 1]), H);
     }
-    bi::draw_set_alpha(c, 1);
+    days::Separators(c);
     const V dayW = M(c, v::day_w);
-    for (int i = 1; i < D; ++i) bi::draw_line(c, dayW * V(i), 0, dayW * V(i), H);
     const V d = G(v::today) - start, e = G(v::event_height_max);
     if (d >= V(0) && d <= V(D)) bi::draw_triangle(c, d * dayW, 0, d * dayW + e * V(2), 0, d * dayW, e * V(2), false);
     bi::surface_reset_target(c);

@@ -47,20 +47,42 @@ std::pair<int, int> Centre(const qf::Var& field) {
     return {int(app::Num(app::Of(id, v::x)) + app::Num(app::Of(id, v::w)) / 2),
             int(app::Num(app::Of(id, v::y)) + app::Num(app::Of(id, v::h)) / 2)};
 }
-// A click on a header widget: the pointer there and the button down, then up, then two frames
-// for the step to act; the probe writes the shown start under `key`.
+// Frames of pointer input: each frame is a list of (kind, where) with kind 'm' a move, 'd' the
+// button down, 'u' up, at the point `at` gives for `where`; the frames run two steps apart. Each
+// gesture starts a second after the last, so that no two presses make a double click.
+using Point = std::function<std::pair<int, int>(double)>;
+void Frames(std::vector<Scenario>& steps, const Point& at, std::vector<std::vector<std::pair<char, double>>> frames) {
+    bool first = true;
+    for (const auto& frame : frames) {
+        steps.push_back({[frame, first, at] {
+                             if (first) StepClock(1000000);
+                             for (const auto& [kind, where] : frame) {
+                                 const auto [x, y] = at(where);
+                                 PushMouse(kind == 'm'   ? SDL_MOUSEMOTION
+                                           : kind == 'd' ? SDL_MOUSEBUTTONDOWN
+                                                         : SDL_MOUSEBUTTONUP,
+                                           x, y);
+                             }
+                         },
+                         nullptr, nullptr, 2});
+        first = false;
+    }
+}
+// A click on a header widget, then two frames for the step to act; the probe writes the shown
+// start under `key`.
 void Click(std::vector<Scenario>& steps, const qf::Var* field, const std::string& key) {
-    steps.push_back({[field] {
-                         const auto [x, y] = Centre(*field);
-                         PushMouse(SDL_MOUSEMOTION, x, y);
-                         PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
-                     },
-                     nullptr, nullptr, 2});
-    steps.push_back({[field] {
-                         const auto [x, y] = Centre(*field);
-                         PushMouse(SDL_MOUSEBUTTONUP, x, y);
-                     },
-                     nullptr, [key](Probe& p) { p.Put(key, Ymd(StartOf())); }, 3});
+    Frames(steps, [field](double) { return Centre(*field); }, {{{'m', 0}, {'d', 0}}, {{'u', 0}}});
+    steps.push_back({nullptr, nullptr, [key](Probe& p) { p.Put(key, Ymd(StartOf())); }, 2});
+}
+// The strip's point at a fraction of day column `column`, 25 pixels below its top: on the row of
+// a whole-day bar.
+std::pair<int, int> StripPoint(double column) {
+    V top(app::ob_days_top);
+    return {int(app::Num(app::Of(top, v::x)) + app::Num(app::Of(top, v::day_w)) * column),
+            int(app::Num(app::Of(top, v::y))) + 25};
+}
+void Strip(std::vector<Scenario>& steps, std::vector<std::vector<std::pair<char, double>>> frames) {
+    Frames(steps, StripPoint, std::move(frames));
 }
 // A wheel notch over the middle of the strip.
 void Wheel(std::vector<Scenario>& steps, int notch, const std::string& key) {
@@ -406,33 +428,6 @@ TEST_F(DayViewTest, FramesOfBothViews) {
 }
 
 namespace {
-// The strip's point at a fraction of day column `column`, 25 pixels below its top: on the row of
-// a whole-day bar.
-std::pair<int, int> StripPoint(double column) {
-    V top(app::ob_days_top);
-    return {int(app::Num(app::Of(top, v::x)) + app::Num(app::Of(top, v::day_w)) * column),
-            int(app::Num(app::Of(top, v::y))) + 25};
-}
-// Frames of pointer input on the strip: each frame is a list of (kind, column) with kind 'm' a
-// move, 'd' the button down, 'u' up; the frames run two steps apart.
-// Each gesture starts a second after the last, so that no two presses make a double click.
-void Strip(std::vector<Scenario>& steps, std::vector<std::vector<std::pair<char, double>>> frames) {
-    bool first = true;
-    for (const auto& frame : frames) {
-        steps.push_back({[frame, first] {
-                             if (first) StepClock(1000000);
-                             for (const auto& [kind, column] : frame) {
-                                 const auto [x, y] = StripPoint(column);
-                                 PushMouse(kind == 'm'   ? SDL_MOUSEMOTION
-                                           : kind == 'd' ? SDL_MOUSEBUTTONDOWN
-                                                         : SDL_MOUSEBUTTONUP,
-                                           x, y);
-                             }
-                         },
-                         nullptr, nullptr, 2});
-        first = false;
-    }
-}
 void Click(std::vector<Scenario>& steps, double column) {
     Strip(steps, {{{'m', column}, {'d', column}}, {{'u', column}}});
 }
