@@ -160,6 +160,8 @@ TEST_F(DayViewTest, FirstShownDayAndPagingInThreeZones) {
         Wheel(steps, 1, "wheel up");
         Wheel(steps, 1, "wheel up again");
         Click(steps, &v::today_id, "today button");
+        steps.push_back({nullptr, nullptr,
+                         [](Probe& p) { p.Put("view_date", app::Of(V(app::ob_persistent), v::view_date)); }, 1});
         Launch run = Run(zone);
         run.hook = Play(steps);
         Result r = RunPlanner(run, 240);
@@ -176,6 +178,9 @@ TEST_F(DayViewTest, FirstShownDayAndPagingInThreeZones) {
         EXPECT_EQ(r.First("wheel up"), "2026-06-01");
         EXPECT_EQ(r.First("wheel up again"), "2026-05-25");
         EXPECT_EQ(r.First("today button"), "2026-06-01");
+        // Every page change saved the view: the last holds the week view and today's anchor.
+        const std::string view = ReadFile(SaveFile(m_saveArea, "ann@x.org/view.info"));
+        EXPECT_NE(view.find(",7.0," + r.First("view_date")), std::string::npos) << view;
     }
 }
 
@@ -727,7 +732,8 @@ TEST_F(DayViewTest, RangeTogglesDueDatesAndTheFreeTimeLine) {
                          },
                          1});
     }
-    for (const auto& [free, work] : {std::pair<double, double>{150, 90}, {60, 61}}) {
+    for (const std::pair<double, double>& day : {std::pair<double, double>{150, 90}, {60, 61}}) {
+        const double free = day.first, work = day.second;
         steps.push_back(
             {[free, work] {
                  V store(app::ob_persistent_events);
