@@ -161,7 +161,11 @@ TEST_F(DayViewTest, FirstShownDayAndPagingInThreeZones) {
         Wheel(steps, 1, "wheel up again");
         Click(steps, &v::today_id, "today button");
         steps.push_back({nullptr, nullptr,
-                         [](Probe& p) { p.Put("view_date", app::Of(V(app::ob_persistent), v::view_date)); }, 1});
+                         [](Probe& p) {
+                             p.Put("view_date", app::Of(V(app::ob_persistent), v::view_date));
+                             p.Put("queue", Queue());
+                         },
+                         1});
         Launch run = Run(zone);
         run.hook = Play(steps);
         Result r = RunPlanner(run, 240);
@@ -181,6 +185,7 @@ TEST_F(DayViewTest, FirstShownDayAndPagingInThreeZones) {
         // Every page change saved the view: the last holds the week view and today's anchor.
         const std::string view = ReadFile(SaveFile(m_saveArea, "ann@x.org/view.info"));
         EXPECT_NE(view.find(",7.0," + r.First("view_date")), std::string::npos) << view;
+        EXPECT_NE(r.First("queue").find("view.info"), std::string::npos) << r.First("queue");
     }
 }
 
@@ -770,4 +775,90 @@ TEST_F(DayViewTest, RangeTogglesDueDatesAndTheFreeTimeLine) {
     // Red when the work does not fit the free time, else the text colour.
     EXPECT_EQ(r.First("line 150"), "01");
     EXPECT_EQ(r.First("line 60"), "10");
+}
+
+// The strip's height: the smallest with no blocks, the largest with more rows than it holds, and
+// the scroll offset held in range. In the one-day view the hours outside school and a break are
+// hatched on the scale of the blocks and the time marker, in "24" and in "school" mode.
+TEST_F(DayViewTest, StripHeightAndHoursOutsideSchool) {
+    std::vector<Scenario> steps;
+    auto height = [](const std::string& key) {
+        return [key](Probe& p) {
+            V top(app::ob_days_top);
+            p.Put(key, Show(app::Of(top, v::h)) + " " + Show(app::Of(top, v::surface_total_h)) + " " +
+                           Show(app::Of(top, v::draw_y_offset)) + " max " + Show(app::Of(top, v::h_max)));
+        };
+    };
+    steps.push_back(Enter(7));
+    steps.push_back({nullptr, nullptr, height("empty"), 3});
+    steps.push_back({[] {
+                         V rows = qf::NewArray();
+                         const double monday = app::Num(Day(2026, 6, 1));
+                         for (int i = 0; i < 16; ++i)
+                             qf::SetIndex(rows, i, Row(monday, monday, 0, 1439, "e", "", G(v::neutral_id)));
+                         SetRows(rows);
+                         app::SetOf(G(v::neutral_id), v::show, true);
+                         qf::Ctx in = C();
+                         for (qf::With w(in, V(app::ob_days_top)); w.next();) app::bi::event_user(in, 0);
+                     },
+                     nullptr, nullptr, 3});
+    steps.push_back({[] { app::SetOf(V(app::ob_days_top), v::draw_y_offset, -100000); }, nullptr, height("full"), 3});
+    for (const char* type : {"24", "school"}) {
+        steps.push_back({[type] {
+                             SetRows(qf::NewArray());
+                             app::SetG(v::day_display_type, type);
+                             app::SetG(v::school_start_time_default, 540);
+                             app::SetG(v::school_end_time_default, 960);
+                             app::SetG(v::breaks, Array({720, 750}));
+                         },
+                         nullptr, nullptr, 1});
+        steps.push_back(Enter(1));
+        steps.push_back({nullptr, nullptr,
+                         [type](Probe& p) {
+                             qf::Ctx c = C();
+                             V top(app::ob_days_top);
+                             const double x = app::Num(app::Of(top, v::x)), w = app::Num(app::Of(top, v::w));
+                             const int y = int(app::Num(app::Of(top, v::y))) + 20;
+                             const bool school = std::string(type) == "school";
+                             auto at = [&](double m) { return school ? x + (m - 540) * w / 420 : x + m * w / 1440; };
+                             const int primary = G(v::primary).i32() & 0xFFFFFF;
+                             // Pixels off the background between two times, a pixel in from each (the
+                             // school time from 9:30, right of the today triangle in the corner).
+                             auto inked = [&](double from, double to) {
+                                 int n = 0;
+                                 for (int px = int(std::max(at(from), x)) + 1; px < int(std::min(at(to), x + w)) - 1;
+                                      ++px)
+                                     n += !Near(PixelOf(c, FrameSurface(c), px, y), primary, 20);
+                                 return n;
+                             };
+                             p.Put(std::string(type) + " school time", std::to_string(inked(570, 715)));
+                             p.Put(std::string(type) + " break", std::to_string(inked(722, 748) > 0));
+                             p.Put(std::string(type) + " after school", std::to_string(inked(965, 1435) > 3));
+                             p.Put(std::string(type) + " before school", std::to_string(inked(5, 535) > 3));
+                         },
+                         3});
+    }
+    Launch run = Run("America/New_York");
+    run.hook = Play(steps);
+    Result r = RunPlanner(run, 240);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u);
+    // No blocks: the smallest height, content of that height, no scroll.
+    EXPECT_EQ(r.First("empty").rfind("40 40 0 max ", 0), 0u) << r.First("empty");
+    // Sixteen whole-day rows are more than the strip holds: it stops at its largest height and the
+    // offset is held at the content's end.
+    const std::string full = r.First("full");
+    const double hMax = std::stod(full.substr(full.find("max ") + 4));
+    double h = 0, total = 0, offset = 0;
+    std::sscanf(full.c_str(), "%lf %lf %lf", &h, &total, &offset);
+    EXPECT_EQ(h, hMax) << full;
+    EXPECT_GT(total, hMax) << full;
+    EXPECT_EQ(offset, hMax - total) << full;
+    for (const char* type : {"24", "school"}) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(r.First(std::string(type) + " school time"), "0");
+        EXPECT_EQ(r.First(std::string(type) + " break"), "1");
+    }
+    EXPECT_EQ(r.First("24 before school"), "1");
+    EXPECT_EQ(r.First("24 after school"), "1");
 }
