@@ -1,6 +1,15 @@
 // The day and week view in room 4: the first shown day in three time zones, paging by pushed
 // clicks and wheel notches, the title at its fit edges, the strip's rebuild and click, the panel's
 // stacks, and the frame read back, on box fonts (glyphs advance 10) and a fixed clock.
+//
+// Sections:
+//   [SECTION] Entering the room and pointer input
+//   [SECTION] Dates, paging and the title
+//   [SECTION] The strip's blocks and the panel's stacks
+//   [SECTION] Frames, clicks and stretches
+//   [SECTION] Bad input
+//   [SECTION] The one-day view's header, toggles and free-time line
+//   [SECTION] The strip's height and school hours
 #include "CalendarFixture.h"
 #include "GestureDriver.h"
 #include "WidgetPixels.h"
@@ -12,6 +21,8 @@
 #include <cstring>
 
 using namespace planner_test;
+
+// [SECTION] Entering the room and pointer input
 
 namespace {
 qf::Builtin<> windowSetSize{"window_set_size"};
@@ -125,6 +136,8 @@ protected:
 };
 const char* const kZones[] = {"Europe/Berlin", "America/New_York", "UTC"};
 } // namespace
+
+// [SECTION] Dates, paging and the title
 
 // Every weekday of a week as the anchor, at 15:00, in both views, in three zones: the week view
 // starts on the Monday of the anchor's week (a Sunday shows the coming week), the one-day view on
@@ -249,6 +262,8 @@ TEST_F(DayViewTest, TitleFormsAtTheirFitEdges) {
         }
 }
 
+// [SECTION] The strip's blocks and the panel's stacks
+
 // The strip's rebuild: which rows get blocks (in view, in range, hidden calendar, no date, the
 // school hours), which are read-only for a student without permissions, and a second rebuild
 // giving the same blocks with the rows unchanged. Then the panel's stacks: by day, course order
@@ -359,6 +374,8 @@ TEST_F(DayViewTest, StripBlocksAndPanelStacks) {
     EXPECT_EQ(r.First("stacks"), "a " + Place(5, 5 + 2 * (h + 5)) + ";b " + Place(5, 5) + ";c " + Place(5, 5 + h + 5) +
                                      ";d " + Place(2 * dayW + 5, 5) + ";");
 }
+
+// [SECTION] Frames, clicks and stretches
 
 // The week and the one-day view as drawn at 1280 x 720 and after a resize, read back from the
 // frame: days off hatched in both panels, the separators, the today triangle and the selection
@@ -542,6 +559,8 @@ TEST_F(DayViewTest, ClicksAndStretchesOnTheStrip) {
     EXPECT_EQ(r.First("drag after a click"), "2026-06-03..2026-06-03 neutral;");
 }
 
+// [SECTION] Bad input
+
 // Bad settings and damaged blocks give a neutral picture, never a script error: each row sets
 // something up in the running view, then frames are drawn with it and the view is paged.
 TEST_F(DayViewTest, BadInputGivesANeutralView) {
@@ -641,6 +660,8 @@ TEST_F(DayViewTest, BadInputGivesANeutralView) {
     EXPECT_EQ(r.First("anchor text paged"), "2026-06-08");
     EXPECT_EQ(r.First("anchor NaN paged"), "2026-06-04");
 }
+
+// [SECTION] The one-day view's header, toggles and free-time line
 
 // The one-day view's hour ticks read back from the frame at header widths that give label step 1
 // with the hour after the first and the one before the last dropped (narrow hours), steps 2 and 3
@@ -777,6 +798,8 @@ TEST_F(DayViewTest, RangeTogglesDueDatesAndTheFreeTimeLine) {
     EXPECT_EQ(r.First("line 60"), "10");
 }
 
+// [SECTION] The strip's height and school hours
+
 // The strip's height: the smallest with no blocks, the largest with more rows than it holds, and
 // the scroll offset held in range. In the one-day view the hours outside school and a break are
 // hatched on the scale of the blocks and the time marker, in "24" and in "school" mode.
@@ -861,4 +884,104 @@ TEST_F(DayViewTest, StripHeightAndHoursOutsideSchool) {
     }
     EXPECT_EQ(r.First("24 before school"), "1");
     EXPECT_EQ(r.First("24 after school"), "1");
+}
+
+// [SECTION] Wheel guards, the deferred refresh and the panel's re-clamp
+
+// Where a wheel notch pages and where it does not: over the body it pages; over the header, over
+// a panel whose content is taller than it, with an event open, or under a dialog it does not.
+// Alarm 10 refreshes the layout only for a neutral event and re-plans otherwise; the panel's
+// alarm 0 brings a scroll offset past the content back into range.
+TEST_F(DayViewTest, WheelGuardsRefreshAndReclamp) {
+    struct Row {
+        const char* name;
+        std::function<std::pair<int, int>()> at;
+        std::function<void()> setup, undo;
+        bool pages;
+    };
+    auto middle = [](int object) {
+        return [object] {
+            V panel(object);
+            return std::pair<int, int>{int(app::Num(app::Of(panel, v::x)) + app::Num(app::Of(panel, v::w)) / 2),
+                                       int(app::Num(app::Of(panel, v::y)) + app::Num(app::Of(panel, v::h)) / 2)};
+        };
+    };
+    auto header = [] {
+        V days(app::ob_days);
+        return std::pair<int, int>{int(app::Num(app::Of(days, v::x)) + app::Num(app::Of(days, v::w)) / 2),
+                                   int(app::Num(app::Of(days, v::y))) + 5};
+    };
+    const Row rows[] = {
+        {"over the strip", middle(app::ob_days_top), [] {}, [] {}, true},
+        {"over the panel", middle(app::ob_days_bottom), [] {}, [] {}, true},
+        {"over the header", header, [] {}, [] {}, false},
+        {"over a tall panel", middle(app::ob_days_bottom),
+         [] { app::SetOf(V(app::ob_days_bottom), v::surface_total_h, 100000); }, [] {}, false},
+        {"with an event open", middle(app::ob_days_bottom),
+         [] { app::SetOf(V(app::ob_calendar_event_details), v::active_event, app::Of(V(app::ob_days), v::today_id)); },
+         [] { app::SetOf(V(app::ob_calendar_event_details), v::active_event, -4); }, false},
+        {"under a dialog", middle(app::ob_days_bottom),
+         [] { app::bi::instance_create_layer(C(), 0, 0, "la_10", app::ob_window_statement); },
+         [] { app::bi::instance_destroy(C(), app::ob_window_statement); }, false},
+    };
+    std::vector<Scenario> steps;
+    steps.push_back(Enter(7));
+    for (const Row& row : rows) {
+        steps.push_back({row.setup, nullptr,
+                         [name = std::string(row.name)](Probe& p) { p.Put(name + " before", Ymd(StartOf())); }, 1});
+        steps.push_back({[row] {
+                             const auto [x, y] = row.at();
+                             PushMouse(SDL_MOUSEMOTION, x, y);
+                             PushMouse(SDL_MOUSEWHEEL, 0, -1);
+                         },
+                         nullptr, [name = std::string(row.name)](Probe& p) { p.Put(name, Ymd(StartOf())); }, 2});
+        steps.push_back({[row] {
+                             row.undo();
+                             app::SetOf(V(app::ob_persistent), v::view_date, G(v::today));
+                             app::SetOf(V(app::ob_days), v::view_start_date, Day(2026, 6, 1));
+                         },
+                         nullptr, nullptr, 1});
+    }
+    // The panel scrolled far past its content: the re-clamp brings the offset back and redraws.
+    steps.push_back({[] {
+                         V bottom(app::ob_days_bottom);
+                         app::SetOf(bottom, v::draw_y_offset, -5000);
+                         app::SetOf(bottom, v::update, false);
+                         qf::Ctx in = C();
+                         for (qf::With w(in, bottom); w.next();) app::bi::event_perform(in, 2, 0);
+                     },
+                     nullptr,
+                     [](Probe& p) {
+                         V bottom(app::ob_days_bottom);
+                         p.Put("reclamped", Show(app::Of(bottom, v::draw_y_offset)));
+                     },
+                     1});
+    // The deferred refresh: every re-planning pass re-arms the controller's alarm 6, the layout
+    // alone leaves it running down.
+    for (bool onlyRedraw : {true, false}) {
+        steps.push_back({[onlyRedraw] {
+                             app::SetAlarmOf(app::ob_persistent, 6, 100000);
+                             app::SetOf(V(app::ob_days), v::only_redraw, onlyRedraw);
+                             app::SetAlarmOf(app::ob_days, 10, 1);
+                         },
+                         nullptr,
+                         [onlyRedraw](Probe& p) {
+                             p.Put(std::string("alarm 10 ") + (onlyRedraw ? "layout" : "re-plan"),
+                                   V(app::Num(app::AlarmOf(app::ob_persistent, 6)) > 99990));
+                         },
+                         3});
+    }
+    Launch run = Run("UTC");
+    run.hook = Play(steps);
+    Result r = RunPlanner(run, 240);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u);
+    EXPECT_EQ(r.First("alarm 10 layout"), "1");
+    EXPECT_EQ(r.First("alarm 10 re-plan"), "0");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(r.First(std::string(row.name) + " before"), "2026-06-01");
+        EXPECT_EQ(r.First(row.name), row.pages ? "2026-06-08" : "2026-06-01");
+    }
+    EXPECT_EQ(r.First("reclamped"), "0");
 }
