@@ -14,6 +14,8 @@
 #include "GestureDriver.h"
 #include "WidgetPixels.h"
 
+#include "tools/testserver/Fields.h"
+
 #include "app/calendar/DayView.h"
 #include "app/scheduler/Scheduler.h"
 
@@ -984,4 +986,67 @@ TEST_F(DayViewTest, WheelGuardsRefreshAndReclamp) {
         EXPECT_EQ(r.First(row.name), row.pages ? "2026-06-08" : "2026-06-01");
     }
     EXPECT_EQ(r.First("reclamped"), "0");
+}
+
+// [SECTION] End to end against the test server
+
+// Signed in through the server: room 4 paged forward and back by pushed clicks, then the one-day
+// view (entered as the view tabs enter it) paged forward; the view file on disk and the one the
+// server received hold the last anchor and the one-day view, and a click on empty strip space
+// makes an event in the store.
+TEST_F(DayViewTest, SignedInPagingReachesTheServer) {
+    constexpr const char* kEmail = "dana@example.org";
+    constexpr const char* kPassword = "Secret9";
+    ServerAccount(kEmail, kPassword);
+    std::vector<Scenario> steps;
+    steps.push_back({[] { TypeAndSignIn(kEmail, kPassword); }, [] { return EventStoreOpen(); }, nullptr});
+    steps.push_back({[] {
+                         app::SetOf(V(app::ob_persistent), v::days, 7);
+                         app::SetOf(V(app::ob_persistent), v::view_date, G(v::today));
+                         app::bi::room_goto(C(), app::RoomDays);
+                     },
+                     [] { return app::CurrentRoom(C()) == V(app::RoomDays) && app::Exists(C(), app::ob_days); },
+                     nullptr});
+    Click(steps, &v::forward_id, "week forward");
+    Click(steps, &v::back_id, "week back");
+    steps.push_back({[] {
+                         app::SetOf(V(app::ob_persistent), v::days, 1);
+                         app::bi::room_goto(C(), app::RoomDays);
+                     },
+                     [] { return app::Exists(C(), app::ob_days) && app::Of(V(app::ob_days), v::days) == V(1); },
+                     nullptr});
+    Click(steps, &v::forward_id, "day forward");
+    // The student's teacher lets them add events of both calendars.
+    steps.push_back(
+        {[] {
+             app::SetOf(V(app::ob_calendar_event_details), v::active_event, -4);
+             app::SetG(v::permissions, Array({false, false, false, false, false, true, true, false, false, false}));
+         },
+         nullptr, nullptr, 1});
+    Click(steps, 0.5);
+    steps.push_back({nullptr, [] { return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0; },
+                     [](Probe& p) {
+                         p.Put("view_date", app::Of(V(app::ob_persistent), v::view_date));
+                         p.Put("rows", NewRows(0));
+                     },
+                     kCeilingSteps, "the upload queue to drain"});
+    steps.push_back({nullptr, [] { return RepliesHandled(); }, nullptr, kCeilingSteps, "the upload to be answered"});
+    Launch run = NewRun();
+    run.env["TZ"] = "Europe/Berlin";
+    run.clockSeconds = kNow;
+    run.dataFile = TestDataFile(BoxFonts());
+    run.hook = Play(steps);
+    Result r = RunPlanner(run, 240);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("week forward"), "2026-06-08");
+    EXPECT_EQ(r.First("week back"), "2026-06-01");
+    EXPECT_EQ(r.First("day forward"), "2026-06-04");
+    EXPECT_EQ(r.First("rows"), "2026-06-04..2026-06-04 neutral;");
+    const std::string last = ",1.0," + r.First("view_date") + ",";
+    const std::string local = ReadFile(SaveFile(m_saveArea, std::string(kEmail) + "/view.info"));
+    EXPECT_NE(local.find(last), std::string::npos) << local;
+    std::optional<std::string> stored = m_server->Storage().ReadFile(kEmail, "view.info");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_NE(testserver::Unescape(*stored).find(last), std::string::npos) << *stored;
 }
