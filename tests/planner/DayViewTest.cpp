@@ -958,13 +958,19 @@ TEST_F(DayViewTest, WheelGuardsRefreshAndReclamp) {
                          p.Put("reclamped", Show(app::Of(bottom, v::draw_y_offset)));
                      },
                      1});
-    // The deferred refresh: every re-planning pass re-arms the controller's alarm 6, the layout
-    // alone leaves it running down.
+    // The deferred refresh the pop-up asks for after its event changed: the layout alone for a
+    // neutral event, which leaves the controller's alarm 6 running down, and a re-planning pass,
+    // which re-arms it, for an impactful one.
     for (bool onlyRedraw : {true, false}) {
         steps.push_back({[onlyRedraw] {
                              app::SetAlarmOf(app::ob_persistent, 6, 100000);
-                             app::SetOf(V(app::ob_days), v::only_redraw, onlyRedraw);
-                             app::SetAlarmOf(app::ob_days, 10, 1);
+                             V block = app::bi::instance_create_layer(C(), 0, 0, "la_10", app::ob_day_calendar_event);
+                             app::SetOf(block, v::calendar, onlyRedraw ? G(v::neutral_id) : G(v::impactful_id));
+                             V popup(app::ob_calendar_event_details);
+                             app::SetOf(popup, v::active_event, block);
+                             qf::Ctx in = C();
+                             for (qf::With w(in, popup); w.next();) app::bi::event_user(in, 4);
+                             app::SetOf(popup, v::active_event, -4);
                          },
                          nullptr,
                          [onlyRedraw](Probe& p) {
