@@ -74,7 +74,8 @@ void Place(const qf::Ctx& c) {
     V acc = 0, prev = -1, total = M(c, v::h);
     for (const Entry& entry : entries) {
         if (!sched::LiveInstance(c, entry.id)) continue;
-        const V day = Of(entry.id, v::start_date);
+        // The block's day: a start with a time of day stacks and stands in the column of its day.
+        const V day = entry.day;
         if (day != prev) {
             prev = day;
             acc = offset + V(5);

@@ -1056,3 +1056,77 @@ TEST_F(DayViewTest, SignedInPagingReachesTheServer) {
     ASSERT_TRUE(stored.has_value());
     EXPECT_NE(testserver::Unescape(*stored).find(last), std::string::npos) << *stored;
 }
+
+// [SECTION] The panel's heights and order
+
+// Block heights from the task list, the grade row and the text rows, and the order of a day's
+// stack by day, course order and item compared as numbers: a start with a time of day counts as
+// its day, and a course order of 1000 sorts after 2.
+TEST_F(DayViewTest, PanelHeightsAndOrder) {
+    std::vector<Scenario> steps;
+    steps.push_back(Enter(7));
+    steps.push_back(
+        {[] {
+             qf::Ctx c = C();
+             app::bi::instance_destroy(c, app::ob_day_course_event);
+             const V M = Day(2026, 6, 1);
+             auto course = [](int order) {
+                 V k = Make(app::ob_course);
+                 app::SetOf(k, v::order, order);
+                 V items = qf::NewArray();
+                 for (int i = 0; i < 3; ++i)
+                     qf::SetIndex(items, i, Array({"", "", 30, 0, 0, 0, 0, 0, 0, i == 1 ? V(85) : V(-1), 0, 0}));
+                 app::SetOf(k, v::course_content, items);
+                 return k;
+             };
+             V one = course(1), two = course(2), big = course(1000);
+             auto block = [&](const char* title, const V& day, const V& k, int item, bool tasks, const V& line) {
+                 V b = Make(app::ob_day_course_event);
+                 Set(b, {{&v::start_date, day}, {&v::course, k}, {&v::course_item, item}, {&v::title, title}});
+                 app::SetOf(b, v::line, line);
+                 V list = app::Of(b, v::tasks_id);
+                 if (tasks) {
+                     app::SetOf(list, v::h, 30);
+                 } else {
+                     app::bi::instance_destroy(c, list);
+                     app::SetOf(b, v::tasks_id, -4);
+                 }
+             };
+             const V empty = Array({Array({""})}), two_rows = Array({Array({"a"}), Array({"b"})});
+             block("graded", M + V(1), one, 1, true, empty);
+             block("tasks", M + V(2), one, 0, true, empty);
+             block("text", M + V(3), one, 0, false, two_rows);
+             block("plain", M + V(4), one, 0, false, empty);
+             block("thousand", M, big, 0, false, empty);
+             block("two", M, two, 0, false, empty);
+             block("noon", M + V(0.5), one, 2, false, empty);
+             app::SetOf(V(app::ob_days_bottom), v::update, true);
+         },
+         nullptr,
+         [](Probe& p) {
+             qf::Ctx in = C();
+             std::vector<std::string> out;
+             for (qf::With w(in, V(app::ob_day_course_event)); w.next();)
+                 out.push_back(app::Text(app::M(in, v::title)) + " " + Show(app::M(in, v::h)) + " " +
+                               Show(app::M(in, v::y)));
+             std::sort(out.begin(), out.end());
+             std::string all;
+             for (const std::string& line : out) all += line + ";";
+             p.Put("blocks", all);
+             p.Put("mid e", Show(G(v::height_mid)) + " " + Show(G(v::event_height_max)));
+         },
+         3});
+    Launch run = Run("UTC");
+    run.hook = Play(steps);
+    Result r = RunPlanner(run, 240);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u);
+    double mid = 0, e = 0;
+    std::sscanf(r.First("mid e").c_str(), "%lf %lf", &mid, &e);
+    auto n = [](double x) { return Show(V(x)); };
+    const double small = mid + 5;
+    EXPECT_EQ(r.First("blocks"), "graded " + n(30 + mid + 10 + e) + " 5;noon " + n(small) + " 5;plain " + n(small) +
+                                     " 5;tasks " + n(30 + mid + 10) + " 5;text " + n(small + 2 * e + 5) +
+                                     " 5;thousand " + n(small) + " " + n(5 + 2 * (small + 5)) + ";two " + n(small) +
+                                     " " + n(5 + small + 5) + ";");
+}
