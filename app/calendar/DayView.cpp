@@ -103,6 +103,18 @@ void Separators(const qf::Ctx& c) {
     for (int i = 1; i < ViewDays(c); ++i) bi::draw_line(c, dayW * V(i), 0, dayW * V(i), H);
 }
 
+V NewScrollbar(const qf::Ctx& c) {
+    const V id = qf::BuiltinGet(c, v::id), h = M(c, v::h);
+    const V bar = bi::instance_create_layer(c, M(c, v::x), V(M(c, v::y)) + h, "la_10", ob_scrollbar);
+    qf::Ctx in = c;
+    for (qf::With w(in, bar); w.next();) {
+        M(in, v::h) = h;
+        M(in, v::parent_id) = id;
+        bi::event_user(in, 0);
+    }
+    return bar;
+}
+
 bool Drawable(const V& w, const V& h) {
     return std::floor(Num(w)) >= 1 && std::floor(Num(h)) >= 1;
 }

@@ -55,6 +55,8 @@ V ViewStart(const qf::Ctx& c);
 void BeginBackground(const qf::Ctx& c, int blocks);
 // Alpha 1 and the lines between the day columns, in the panel's surface.
 void Separators(const qf::Ctx& c);
+// A panel's own scrollbar on "la_10" below the panel's corner, told its height and its panel.
+V NewScrollbar(const qf::Ctx& c);
 // Whether a panel of this size can have a surface (a size below one pixel, or no number, cannot).
 bool Drawable(const V& w, const V& h);
 

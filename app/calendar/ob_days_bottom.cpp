@@ -140,15 +140,7 @@ QF_EVENT(ob_days_bottom, Create, 0) {
     M(s, v::update) = true;
     M(s, v::surface_total_h) = M(s, v::h);
     M(s, v::draw_y_offset) = 0;
-    const V id = SelfId(s), h = M(s, v::h);
-    const V bar = bi::instance_create_layer(s, M(s, v::x), V(M(s, v::y)) + h, "la_10", ob_scrollbar);
-    M(s, v::scrollbar_id) = bar;
-    qf::Ctx in = s;
-    for (qf::With w(in, bar); w.next();) {
-        M(in, v::h) = h;
-        M(in, v::parent_id) = id;
-        bi::event_user(in, 0);
-    }
+    M(s, v::scrollbar_id) = days::NewScrollbar(s);
     M(s, v::show_string) = false;
 }
 

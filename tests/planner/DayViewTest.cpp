@@ -128,6 +128,15 @@ std::function<void(Probe&)> Safe(std::function<void(Probe&)> body) {
 
 class DayViewTest : public PlannerTest {
 protected:
+    // Plays the steps in the planner under the zone; the run must end well and no wait give up.
+    Result PlayIn(const char* tz, std::vector<Scenario> steps) {
+        Launch run = Run(tz);
+        run.hook = Play(std::move(steps));
+        Result r = RunPlanner(run, 300);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+        return r;
+    }
     Launch Run(const char* tz) {
         Launch run = BoxFontRun();
         run.env["TZ"] = tz;
@@ -181,11 +190,8 @@ TEST_F(DayViewTest, FirstShownDayAndPagingInThreeZones) {
                              p.Put("queue", Queue());
                          },
                          1});
-        Launch run = Run(zone);
-        run.hook = Play(steps);
-        Result r = RunPlanner(run, 240);
-        ASSERT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+        Result r = PlayIn(zone, steps);
+        ASSERT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.First("today"), "2026-06-03");
         EXPECT_EQ(r.First("week"), "2026-06-01 2026-06-01 2026-06-01 2026-06-01 2026-06-01 2026-06-01 2026-06-08 ");
         EXPECT_EQ(r.First("day"), "2026-06-01 2026-06-02 2026-06-03 2026-06-04 2026-06-05 2026-06-06 2026-06-07 ");
@@ -252,10 +258,8 @@ TEST_F(DayViewTest, TitleFormsAtTheirFitEdges) {
                          },
                          1});
     }
-    Launch run = Run("Europe/Berlin");
-    run.hook = Play(steps);
-    Result r = RunPlanner(run, 240);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
+    Result r = PlayIn("Europe/Berlin", steps);
+    ASSERT_EQ(r.exitCode, 0);
     for (const Row& row : kRows)
         for (int f = 0; f < 4 && row.forms[f]; ++f) {
             const bool last = f == 3 || !row.forms[f + 1];
@@ -359,10 +363,8 @@ TEST_F(DayViewTest, StripBlocksAndPanelStacks) {
                          p.Put("height", app::Of(V(app::ob_day_course_event), v::h));
                      }),
                      3});
-    Launch run = Run("UTC");
-    run.hook = Play(steps);
-    Result r = RunPlanner(run, 240);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
+    Result r = PlayIn("UTC", steps);
+    ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.First("script error"), "<none>");
     EXPECT_EQ(r.First("blocks"), "ends on Monday;evening(ro);feed(ro);in view(ro);");
     EXPECT_EQ(r.First("again"), r.First("blocks"));
@@ -439,10 +441,8 @@ TEST_F(DayViewTest, FramesOfBothViews) {
     steps.push_back(Enter(1));
     steps.push_back({nullptr, nullptr, nullptr, 5});
     steps.push_back(shot("day"));
-    Launch run = Run("Europe/Berlin");
-    run.hook = Play(steps);
-    Result r = RunPlanner(run, 240);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
+    Result r = PlayIn("Europe/Berlin", steps);
+    ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.First("script error"), "<none>");
     for (const char* name : {"week", "week resized"}) {
         SCOPED_TRACE(name);
@@ -542,11 +542,8 @@ TEST_F(DayViewTest, ClicksAndStretchesOnTheStrip) {
     Click(steps, 2.5);
     Strip(steps, {{{'m', 5.5}, {'d', 5.5}}, {{'m', 5.2}}, {{'m', 3.5}}, {{'u', 3.5}}});
     steps.push_back({nullptr, nullptr, [](Probe& p) { p.Put("drag after a click", NewRows(0)); }, 1});
-    Launch run = Run("America/New_York");
-    run.hook = Play(steps);
-    Result r = RunPlanner(run, 240);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.Count("gave up"), 0u);
+    Result r = PlayIn("America/New_York", steps);
+    ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.First("teacher"), "2026-06-03..2026-06-03 neutral;");
     EXPECT_EQ(r.First("student with 5 and 6"), "2026-06-03..2026-06-03 neutral;");
     EXPECT_EQ(r.First("student with 5"), "2026-06-03..2026-06-03 impactful;");
@@ -647,10 +644,8 @@ TEST_F(DayViewTest, BadInputGivesANeutralView) {
                          }),
                          2});
     }
-    Launch run = Run("UTC");
-    run.hook = Play(steps);
-    Result r = RunPlanner(run, 300);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
+    Result r = PlayIn("UTC", steps);
+    ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.First("script error"), "<none>");
     EXPECT_EQ(r.Count("gave up"), 0u);
     for (const Row& row : rows) {
@@ -713,10 +708,8 @@ TEST_F(DayViewTest, HourTicksOfTheOneDayView) {
                          },
                          3});
     }
-    Launch run = Run("UTC");
-    run.hook = Play(steps);
-    Result r = RunPlanner(run, 240);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
+    Result r = PlayIn("UTC", steps);
+    ASSERT_EQ(r.exitCode, 0);
     for (const Row& row : kRows)
         EXPECT_EQ(r.First(std::string(row.type) + " " + std::to_string(int(row.w))), row.ticks) << row.type << row.w;
 }
@@ -786,11 +779,8 @@ TEST_F(DayViewTest, RangeTogglesDueDatesAndTheFreeTimeLine) {
              },
              3});
     }
-    Launch run = Run("Europe/Berlin");
-    run.hook = Play(steps);
-    Result r = RunPlanner(run, 240);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.Count("gave up"), 0u);
+    Result r = PlayIn("Europe/Berlin", steps);
+    ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.First("at the start"), "school filled outlined 420");
     EXPECT_EQ(r.First("24 chosen"), "24 outlined filled 1440");
     EXPECT_EQ(r.First("due refused"), "0 0");
@@ -863,11 +853,8 @@ TEST_F(DayViewTest, StripHeightAndHoursOutsideSchool) {
                          },
                          3});
     }
-    Launch run = Run("America/New_York");
-    run.hook = Play(steps);
-    Result r = RunPlanner(run, 240);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.Count("gave up"), 0u);
+    Result r = PlayIn("America/New_York", steps);
+    ASSERT_EQ(r.exitCode, 0);
     // No blocks: the smallest height, content of that height, no scroll.
     EXPECT_EQ(r.First("empty").rfind("40 40 0 max ", 0), 0u) << r.First("empty");
     // Sixteen whole-day rows are more than the strip holds: it stops at its largest height and the
@@ -979,11 +966,8 @@ TEST_F(DayViewTest, WheelGuardsRefreshAndReclamp) {
                          },
                          3});
     }
-    Launch run = Run("UTC");
-    run.hook = Play(steps);
-    Result r = RunPlanner(run, 240);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.Count("gave up"), 0u);
+    Result r = PlayIn("UTC", steps);
+    ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.First("alarm 10 layout"), "1");
     EXPECT_EQ(r.First("alarm 10 re-plan"), "0");
     for (const Row& row : rows) {
@@ -1116,11 +1100,8 @@ TEST_F(DayViewTest, PanelHeightsAndOrder) {
              p.Put("mid e", Show(G(v::height_mid)) + " " + Show(G(v::event_height_max)));
          },
          3});
-    Launch run = Run("UTC");
-    run.hook = Play(steps);
-    Result r = RunPlanner(run, 240);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.Count("gave up"), 0u);
+    Result r = PlayIn("UTC", steps);
+    ASSERT_EQ(r.exitCode, 0);
     double mid = 0, e = 0;
     std::sscanf(r.First("mid e").c_str(), "%lf %lf", &mid, &e);
     auto n = [](double x) { return Show(V(x)); };
