@@ -1,7 +1,8 @@
 // The calendar model's heavy paths, each timed inside one run of the planner (a forked child with
 // the planner's code and data file): a 10,000-event feed read (with the month view's pass), the
 // published feed of 10,000 events, a calendar's events removed from 10,000 rows and 200 blocks, the
-// day and month passes over 300 blocks and the year pass over 20 courses and 10,000 events. The
+// day and month passes over 300 blocks, the year pass over 20 courses and 10,000 events, and
+// frames of the week view with 300 events and 100 work blocks beside a C++ loop of its calls. The
 // child times the call and hands the mean back; the benchmark reports it as manual time.
 #include "planner/PlannerRun.h"
 #include "planner/Scenario.h"
@@ -10,9 +11,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <tuple>
+#include <vector>
 
 using namespace planner_test;
 using app::At;
@@ -244,6 +248,99 @@ void BM_YearPassTwentyCoursesTenThousandEvents(benchmark::State& state) {
                   nullptr, [] { qf::CallScript(C(), &qfl_Script_sc_ob_year_process_drawing); }};
     Report(state, Timed("year", job, Reps(10)));
 }
+// The week view of room 4 over the week from D: 300 events of a shown calendar in the store (and
+// so 300 strip blocks with their bars after the rebuild) and 100 work blocks of five courses.
+void WeekView() {
+    qf::Ctx c = C();
+    for (int object :
+         {app::ob_day_calendar_event, app::ob_day_course_event, app::ob_days, app::ob_days_top, app::ob_days_bottom})
+        app::bi::instance_destroy(c, object);
+    app::SetOf(V(app::ob_persistent), v::days, 7);
+    app::SetOf(V(app::ob_persistent), v::view_date, D + 2);
+    V calendar = NewCalendar("a", false);
+    app::SetOf(calendar, v::show, true);
+    V rows = qf::NewArray();
+    for (int i = 0; i < 300; ++i)
+        qf::SetIndex(rows, i,
+                     Row(D + i % 7, D + i % 7 + (i % 9 == 0), i % 4 ? 480 + i % 500 : 0, i % 4 ? 540 + i % 500 : 1439,
+                         "event " + std::to_string(i), calendar));
+    SetRows(rows);
+    Make(app::ob_days);
+    V courses[5];
+    for (int k = 0; k < 5; ++k) app::SetOf(courses[k] = Make(app::ob_course), v::order, 4 - k);
+    for (int i = 0; i < 100; ++i) {
+        V block = Make(app::ob_day_course_event);
+        app::SetOf(block, v::start_date, D + i % 7);
+        app::SetOf(block, v::course, courses[i % 5]);
+        app::SetOf(block, v::course_item, i);
+    }
+}
+// One frame of the view's own drawing, in the pass order: every draw begin, then the draws, then
+// the draw ends.
+void ViewFrame() {
+    qf::Ctx c = C();
+    const std::pair<int, int> passes[] = {
+        {app::ob_days_bottom, 72},      {app::ob_days_top, 72},   {app::ob_day_calendar_event, 72},
+        {app::ob_day_course_event, 72}, {app::ob_days, 0},        {app::ob_days_top, 0},
+        {app::ob_days_top, 73},         {app::ob_days_bottom, 73}};
+    for (const auto& [object, subtype] : passes) {
+        qf::Ctx in = c;
+        for (qf::With w(in, V(object)); w.next();) app::bi::event_perform(in, 8, subtype);
+    }
+}
+void BM_WeekViewFrameIdle(benchmark::State& state) {
+    const Job job{app::RoomDays, WeekView, nullptr, ViewFrame};
+    Report(state, Timed("week idle", job, Reps(50)));
+}
+// Scrolling the course-work panel: a new offset each frame, so it renders and places again.
+void BM_WeekViewFrameScrolling(benchmark::State& state) {
+    static int frame = 0;
+    const Job job{app::RoomDays, WeekView,
+                  [] {
+                      V bottom(app::ob_days_bottom);
+                      app::SetOf(bottom, v::draw_y_offset, -(frame++ % 40));
+                      app::SetOf(bottom, v::update, true);
+                      app::SetOf(V(app::ob_days_top), v::update, true);
+                  },
+                  ViewFrame};
+    Report(state, Timed("week scrolling", job, Reps(50)));
+}
+// The same calls without the view's objects: the two surfaces cleared, the two days off hatched in
+// each, the separators, 300 bars and 100 boxes filled, the boxes' keys sorted, both surfaces shown.
+void BM_WeekViewFrameCppLoop(benchmark::State& state) {
+    const Job job{app::RoomDays, WeekView, nullptr, [] {
+                      qf::Ctx c = C();
+                      static V surfaces[2];
+                      for (V& surface : surfaces)
+                          if (!app::bi::surface_exists(c, surface).truthy())
+                              surface = app::bi::surface_create(c, 1000, 300);
+                      struct Key {
+                          double day, order, item;
+                      };
+                      std::vector<Key> keys;
+                      for (int i = 0; i < 100; ++i) keys.push_back({D + i % 7, double(4 - i % 5), double(i)});
+                      std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+                          return std::tie(a.day, a.order, a.item) < std::tie(b.day, b.order, b.item);
+                      });
+                      for (int k = 0; k < 2; ++k) {
+                          app::bi::surface_set_target(c, surfaces[k]);
+                          app::bi::draw_clear(c, 0xFFFFFF);
+                          for (int col = 5; col < 7; ++col)
+                              for (double j = 0; j < 300 + 142; j += 10)
+                                  app::bi::draw_line(c, col * 142 + std::min(j, 142.0), std::max(0.0, j - 142),
+                                                     col * 142, std::min(j, 300.0));
+                          for (int i = 1; i < 7; ++i) app::bi::draw_line(c, 142 * i, 0, 142 * i, 300);
+                          const int count = k ? 100 : 300;
+                          for (int i = 0; i < count; ++i)
+                              app::bi::draw_rectangle(c, (i % 7) * 142 + 5, (i / 7) * 12, (i % 7) * 142 + 137,
+                                                      (i / 7) * 12 + 10, false);
+                          app::bi::surface_reset_target(c);
+                          app::bi::draw_surface(c, surfaces[k], 0, 0);
+                      }
+                      benchmark::DoNotOptimize(keys.data());
+                  }};
+    Report(state, Timed("week loop", job, Reps(50)));
+}
 } // namespace
 
 BENCHMARK(BM_ImportTenThousandEvents)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -252,4 +349,7 @@ BENCHMARK(BM_DeleteFromTenThousandRows)->UseManualTime()->Iterations(1)->Unit(be
 BENCHMARK(BM_DayPassThreeHundredBlocks)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthPassThreeHundredBlocks)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_YearPassTwentyCoursesTenThousandEvents)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeekViewFrameIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeekViewFrameScrolling)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeekViewFrameCppLoop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

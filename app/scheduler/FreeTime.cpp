@@ -11,12 +11,7 @@
 using namespace app;
 using namespace app::sched;
 
-namespace {
-
-// The day template: the school day less the breaks. Breaks are taken in pairs sorted by start, with
-// an unpaired last boundary dropped and pairs that overlap or touch merged, so that the template's
-// intervals ascend whatever order the settings hold them in.
-std::vector<double> DayTemplate(double S, double F, double courseEnd) {
+std::vector<std::pair<double, double>> app::sched::SortedBreaks() {
     V breaks = G(v::breaks);
     std::vector<std::pair<double, double>> pairs;
     for (int i = 0; i + 1 < qf::Length(breaks); i += 2) {
@@ -30,8 +25,16 @@ std::vector<double> DayTemplate(double S, double F, double courseEnd) {
             merged.back().second = std::max(merged.back().second, p.second);
         else
             merged.push_back(p);
+    return merged;
+}
+
+namespace {
+
+// The day template: the school day less the breaks, so that the template's intervals ascend
+// whatever order the settings hold the breaks in.
+std::vector<double> DayTemplate(double S, double F, double courseEnd) {
     std::vector<double> T{S, F};
-    for (auto [b0, b1] : merged) {
+    for (auto [b0, b1] : SortedBreaks()) {
         if (!(Lt(b0, F) && Lt(S, b1))) continue;
         b0 = std::max(b0, S);
         b1 = std::min(b1, F);

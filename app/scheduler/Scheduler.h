@@ -7,6 +7,7 @@
 #include "app/Planner.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #define APP_SCHEDULER_BUILTINS(X)                                                                                      \
@@ -120,6 +121,10 @@ std::vector<double> ReadList(const qf::Ctx& c, const V& list);
 V Numbers(const std::vector<double>& values);
 // A new list holding the numbers.
 V NewList(const qf::Ctx& c, const std::vector<double>& values);
+
+// The breaks in pairs sorted by start, with an unpaired last boundary and pairs that are no
+// numbers dropped, and pairs that overlap or touch merged.
+std::vector<std::pair<double, double>> SortedBreaks();
 
 // Stands in for the save of the courses at the end of a re-planning pass when set (benchmarks).
 extern void (*SaveCoursesHook)(const qf::Ctx&);

@@ -146,6 +146,8 @@ TEST_F(CheckboxTest, DaysRoomRule) {
         app::SetOf(bottom, v::y, 300);
         app::SetOf(bottom, v::w, 300);
         app::SetOf(bottom, v::h, 300);
+        // The pop-up room 4 places is replaced by the row's own, or by none.
+        app::bi::instance_destroy(c, app::ob_calendar_event_details);
         if (HasWord(setup, "event") || HasWord(setup, "allday")) {
             V details = Create(c, app::ob_calendar_event_details);
             made.push_back(details);

@@ -340,7 +340,8 @@ TEST_F(UiDrawTest, ViewRoomsBeforeAndAfterAResizeAndAFold) {
         int room;
         const char* view; // the room's own views on top, before the side panel's two
     };
-    const Room rooms[] = {{app::RoomDays, "ob_days ob_days_top ob_days_bottom"},
+    // The day view draws itself (it is no least view): of room 4 only the tabs show their colour.
+    const Room rooms[] = {{app::RoomDays, "ob_view_picker"},
                           {app::RoomMonth, "ob_month ob_view_picker"},
                           {app::RoomYear, "ob_year ob_view_picker"},
                           {app::RoomDashboard, "ob_surface_scrollable ob_view_picker"}};
@@ -400,10 +401,7 @@ TEST_F(UiDrawTest, ViewRoomsBeforeAndAfterAResizeAndAFold) {
     for (const Room& room : rooms) {
         SCOPED_TRACE(room.view);
         const std::string k = std::to_string(room.room) + " ";
-        // At 1000 wide the day view's header takes two rows: before a student's tabs (251 wide, at
-        // 736) the forward button (ending at 337) leaves 394 pixels where the toggles need 395. The
-        // view moves down and the tabs come out from under it.
-        const std::string resized = room.room == app::RoomDays ? std::string(room.view) + " ob_view_picker" : room.view;
+        const std::string resized = room.view;
         EXPECT_EQ(r.First(k + "before"), room.view + panel);
         EXPECT_EQ(r.First(k + "resized"), resized + panel);
         EXPECT_EQ(r.First(k + "resized surface"), "1000x600");

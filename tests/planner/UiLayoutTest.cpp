@@ -5,6 +5,7 @@
 // accounts, one and two header rows, and the window's smallest size.
 #include "PlannerFixture.h"
 #include "Scenario.h"
+#include "app/calendar/Calendar.h"
 
 #include <cstdio>
 
@@ -206,11 +207,35 @@ TEST_F(UiLayoutTest, DayHeaderInOneOrTwoRows) {
     Result r = In(app::RoomDays, [](Probe& p) {
         app::SetG(v::calendar_course_selector_show, true);
         V days = V(app::ob_days);
+        // The layout builds the title itself: with day names of n letters and empty month names,
+        // the one form that fits nothing is "<name>,  4", n + 4 characters, on Monday 4 March 2024.
+        const V names[] = {G(v::weekday), G(v::weekday_3), G(v::month), G(v::month_3)};
+        app::SetOf(days, v::view_start_date, app::WholeDay(C(), 2024, 3, 4));
+        auto fill = [](int count, const std::string& text) {
+            V array = qf::NewArray();
+            for (int i = 0; i < count; ++i) qf::SetIndex(array, i, text.c_str());
+            return array;
+        };
+        // The header widgets at the sizes this table was measured with.
+        const V e = G(v::event_height_max), mid = G(v::height_mid), button = G(v::default_button_width);
+        const std::pair<const qf::Var*, std::pair<V, V>> sizes[] = {
+            {&v::today_id, {button, mid}},     {&v::back_id, {mid, mid}},
+            {&v::forward_id, {mid, mid}},      {&v::toggle_school_id, {button, mid}},
+            {&v::toggle_24_id, {button, mid}}, {&v::only_due_dates_id, {e * V(8), e}}};
+        for (const auto& [field, size] : sizes) {
+            app::SetOf(Of(days, *field), v::w, size.first);
+            app::SetOf(Of(days, *field), v::h, size.second);
+        }
+        app::SetOf(V(app::ob_days_top), v::h, e * V(4));
+        app::SetG(v::month, fill(12, ""));
+        app::SetG(v::month_3, fill(12, ""));
         for (const Title& t : kTitles) {
-            app::SetOf(days, v::days_title, std::string(std::size_t(t.length), 'T').c_str());
+            app::SetG(v::weekday, fill(7, std::string(std::size_t(t.length - 4), 'T')));
+            app::SetG(v::weekday_3, fill(7, std::string(std::size_t(t.length - 4), 'T')));
             Arrange(&qfl_Script_sc_rm_calendar_days_arrange_objects, 1280, 720);
             const std::string k = std::to_string(t.length) + " ";
             p.Put(k + "header", Num(G(v::general_header_height)));
+            p.Put(k + "title", Of(days, v::days_title));
             p.Put(k + "school", XY(Of(days, v::toggle_school_id)));
             p.Put(k + "due", XY(Of(days, v::only_due_dates_id)));
             p.Put(k + "view", Rect(days));
@@ -222,11 +247,15 @@ TEST_F(UiLayoutTest, DayHeaderInOneOrTwoRows) {
         app::SetOf(days, v::days, 7);
         app::SetOf(V(app::ob_days_top), v::days, 7);
         app::SetOf(V(app::ob_days_bottom), v::days, 7);
-        app::SetOf(days, v::days_title, "Sep 7 - 13");
+        app::SetG(v::weekday, names[0]);
+        app::SetG(v::weekday_3, names[1]);
+        app::SetG(v::month, names[2]);
+        app::SetG(v::month_3, names[3]);
         for (int object : {app::ob_days, app::ob_days_top, app::ob_days_bottom})
             app::SetOf(V(object), v::update, false);
         Arrange(&qfl_Script_sc_rm_calendar_days_arrange_objects, 1280, 720);
         p.Put("week due", XY(Of(days, v::only_due_dates_id)));
+        p.Put("week title", Of(days, v::days_title));
         p.Put("week day_w", Num(Of(V(app::ob_days_bottom), v::day_w)));
         p.Put("week bottom y", Num(Of(V(app::ob_days_bottom), v::y)));
         // The layout ends with the day view's layout pass, which asks all three parts to redraw.
@@ -244,7 +273,8 @@ TEST_F(UiLayoutTest, DayHeaderInOneOrTwoRows) {
                       {"top", t.top},
                       {"bottom", t.bottom}});
     }
-    EXPECT_EQ(r.First("week due"), "508,28");
+    // The check box 10 pixels after the week's title, which ends 10 pixels a character after 398.
+    EXPECT_EQ(r.First("week due"), std::to_string(408 + 10 * int(r.First("week title").size())) + ",28");
     EXPECT_EQ(r.First("week day_w"), "142");
     EXPECT_EQ(r.First("week bottom y"), "194"); // no extra row below the grid in a week
     EXPECT_EQ(r.First("redraw"), "111");

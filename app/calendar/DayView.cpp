@@ -1,0 +1,122 @@
+// The day and week view's shared readers and the hatching its two panels draw.
+#include "app/calendar/DayView.h"
+#include "app/calendar/Calendar.h"
+#include "app/scheduler/Scheduler.h"
+#include "app/ui/Widget.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace app::days {
+
+int ShownDays(const V& days) {
+    return Num(days) == 1 ? 1 : 7;
+}
+
+V Anchor(const V& anchor) {
+    const double a = Num(anchor);
+    return std::isfinite(a) && a >= 0 ? anchor : G(v::today);
+}
+
+V FirstShownDay(const qf::Ctx& c, const V& anchor, int days) {
+    const V a = Anchor(anchor);
+    const V day = WholeDayOf(c, a);
+    if (days == 1) return day;
+    // The Monday of the anchor's week; a Sunday anchor has weekday 0 and so gives the next Monday.
+    const V monday = day - V(sched::Weekday(c, Num(day))) + V(1);
+    const V runStart = WholeDayOf(c, a - V(days) + V(1));
+    return runStart > monday ? runStart : monday;
+}
+
+Axis TimeAxis() {
+    Axis axis;
+    V type = G(v::day_display_type);
+    if (type.kind() == VALUE_STRING && std::string(type.text()) == "24") return axis;
+    const double start = Num(G(v::school_start_time_default)), end = Num(G(v::school_end_time_default));
+    // A school day that ends at or before its start has no span to divide by: the whole day.
+    if (!(std::isfinite(start) && std::isfinite(end)) || !(V(end) > V(start))) return axis;
+    axis.start = start;
+    axis.end = end;
+    axis.school = true;
+    return axis;
+}
+
+std::vector<std::pair<double, double>> Breaks() {
+    return sched::SortedBreaks();
+}
+
+bool Flag(const qf::Var& global, int k) {
+    return True(sched::Slot(G(global), k));
+}
+
+bool DayOff(const qf::Ctx& c, const V& day) {
+    if (!std::isfinite(Num(day))) return false;
+    return Flag(v::weekday_off_default, sched::Weekday(c, Num(day)));
+}
+
+bool Restricted() {
+    return True(sched::Slot(sched::Slot(G(v::accounts), 0), 2)) && !True(G(v::loaded_student_from_teacher));
+}
+
+V HatchAlpha(const qf::Ctx& c) {
+    return bi::clamp(c, V(Num(G(v::alpha_highlight))) * V(5), 0, 1);
+}
+
+void Hatch(const qf::Ctx& c, double a, double b, double H) {
+    const double s = b - a;
+    if (!(s > 0) || !(H > 0)) return;
+    for (double j = 0; j < H + s; j += 10) {
+        if (j < s)
+            bi::draw_line(c, a + j, 0, a, j);
+        else if (j > H)
+            bi::draw_line(c, b, j - s, a + j - H, H);
+        else
+            bi::draw_line(c, b, j - s, a, j);
+    }
+}
+
+int ViewDays(const qf::Ctx& c) {
+    return ShownDays(FieldOr(c, ob_days, v::days, 7));
+}
+
+V ViewStart(const qf::Ctx& c) {
+    return FieldOr(c, ob_days, v::view_start_date, G(v::today));
+}
+
+void BeginBackground(const qf::Ctx& c, int blocks) {
+    qf::Ctx in = c;
+    for (qf::With w(in, V(blocks)); w.next();) M(in, v::update) = true;
+    const double width = Num(M(c, v::w)), H = Num(M(c, v::h));
+    const int D = ViewDays(c);
+    const V start = ViewStart(c);
+    bi::surface_set_target(c, M(c, v::surface));
+    bi::draw_clear(c, G(v::primary));
+    bi::draw_set_colour(c, G(v::accent));
+    bi::draw_set_alpha(c, HatchAlpha(c));
+    for (int i = 0; i < D; ++i)
+        if (DayOff(c, start + V(i))) Hatch(c, width / D * i, width / D * (i + 1), H);
+}
+
+void Separators(const qf::Ctx& c) {
+    bi::draw_set_alpha(c, 1);
+    const V dayW = M(c, v::day_w), H = M(c, v::h);
+    for (int i = 1; i < ViewDays(c); ++i) bi::draw_line(c, dayW * V(i), 0, dayW * V(i), H);
+}
+
+V NewScrollbar(const qf::Ctx& c) {
+    const V id = qf::BuiltinGet(c, v::id), h = M(c, v::h);
+    const V bar = bi::instance_create_layer(c, M(c, v::x), V(M(c, v::y)) + h, "la_10", ob_scrollbar);
+    qf::Ctx in = c;
+    for (qf::With w(in, bar); w.next();) {
+        M(in, v::h) = h;
+        M(in, v::parent_id) = id;
+        bi::event_user(in, 0);
+    }
+    return bar;
+}
+
+bool Drawable(const V& w, const V& h) {
+    return std::floor(Num(w)) >= 1 && std::floor(Num(h)) >= 1;
+}
+
+} // namespace app::days

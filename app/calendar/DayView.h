@@ -1,0 +1,63 @@
+// What the day and week view's controller and its two panels share: the first shown day, the
+// school day's time axis, the hatching of days off and the reading of the settings they draw
+// from. Those settings come from files and other accounts, so every reader gives a neutral value
+// for what is missing, short or not a number.
+#pragma once
+
+#include "app/Planner.h"
+
+#include <utility>
+#include <vector>
+
+namespace app::days {
+
+// The number of days shown side by side: 1 for the one-day view, 7 for anything else.
+int ShownDays(const V& days);
+// The first shown day for an anchor date: the Monday of the anchor's week in the week view (a
+// Sunday anchor shows the week that starts the next day), the anchor's own day in the one-day
+// view. Days are taken by the planner's day rule, so the result is right in every time zone. An
+// anchor that is no date (a text, NaN, a negative number) counts as today.
+V FirstShownDay(const qf::Ctx& c, const V& anchor, int days);
+// A usable anchor: the anchor itself when it is a date, else today.
+V Anchor(const V& anchor);
+
+// The time axis of the one-day view in minutes after midnight: the school day in "school" mode,
+// the whole day otherwise, and the whole day too while the school day ends at or before its start.
+struct Axis {
+    double start = 0, end = 1440;
+    bool school = false;
+};
+Axis TimeAxis();
+// The breaks as ordered, separate (start, end) pairs: an unpaired last element dropped, pairs that
+// are no numbers dropped, overlapping or touching pairs merged.
+std::vector<std::pair<double, double>> Breaks();
+
+// Whether a day is a day without school; a short or missing weekday list marks no day.
+bool DayOff(const qf::Ctx& c, const V& day);
+// A flag from stored data: what is unset counts as false (reading it as a truth value would fail).
+inline bool True(const V& value) {
+    return !value.undefined() && value.truthy();
+}
+// Element k of a global array, false past its end.
+bool Flag(const qf::Var& global, int k);
+// A student working in their own account.
+bool Restricted();
+// The hatching alpha of the view: five times the highlight alpha, within 0 and 1.
+V HatchAlpha(const qf::Ctx& c);
+// 45-degree lines 10 pixels apart from upper right to lower left over the band a..b, H high.
+void Hatch(const qf::Ctx& c, double a, double b, double H);
+// The shown days and the first of them as the controller holds them (a week from today while
+// there is no controller).
+int ViewDays(const qf::Ctx& c);
+V ViewStart(const qf::Ctx& c);
+// The start of a panel's background: every instance of `blocks` asked to draw itself again, the
+// panel's surface the target, cleared, and the days off hatched; the alpha is left at the hatching's.
+void BeginBackground(const qf::Ctx& c, int blocks);
+// Alpha 1 and the lines between the day columns, in the panel's surface.
+void Separators(const qf::Ctx& c);
+// A panel's own scrollbar on "la_10" below the panel's corner, told its height and its panel.
+V NewScrollbar(const qf::Ctx& c);
+// Whether a panel of this size can have a surface (a size below one pixel, or no number, cannot).
+bool Drawable(const V& w, const V& h);
+
+} // namespace app::days
