@@ -75,7 +75,7 @@ std::pair<int, int> Point(const V& instance, int dx, int dy) {
 // The chip over a single-line host at (100, 50), after "Assignment": scrolled, cut at both
 // edges, hidden when nothing is left, following typed text; detached when the marker goes and
 // attached again, the host told, when it comes back. In a multi-line host: the row, the blank
-// before the marker, and a marker whose blank the wrap took.
+// before the marker, and a marker whose blank the wrap took. A host that is no field is let go.
 TEST_F(PlannerTest, SmartTextStandsOverItsMarker) {
     struct Row {
         const char* name;
@@ -145,7 +145,10 @@ TEST_F(PlannerTest, SmartTextStandsOverItsMarker) {
     frames.push_back([host, chip](Probe& p) {
         p.Put("gone from the rows", Place(*chip, *host));
         p.Put("e", G(tv::event_height_max));
+        SetOf(*chip, tv::parent, Of(V(app::ob_login), tv::id));
     });
+    frames.push_back([](Probe&) {});
+    frames.push_back([chip](Probe& p) { p.Put("on no field", Place(*chip, Of(V(app::ob_login), tv::id))); });
     Launch run = BoxFontRun();
     run.clockSeconds = 1800000000;
     run.hook = PlayFrames(frames);
@@ -163,6 +166,7 @@ TEST_F(PlannerTest, SmartTextStandsOverItsMarker) {
     EXPECT_EQ(r.First("second row"), "SmCoDe[001] end");
     EXPECT_EQ(r.First("wrapped"), "100 " + std::to_string(300 + e) + " 120 on");
     EXPECT_EQ(r.First("gone from the rows"), "100 -100 1 off");
+    EXPECT_EQ(r.First("on no field"), "100 -100 1 off");
 }
 
 // The list opened by a click on the chip, per kind of code: its counters' numbers, and a code
