@@ -20,18 +20,10 @@ namespace {
 qf::Ctx C() {
     return Controller();
 }
-qf::Var ids{"array_of_ranges_ids"}, gradeRanges{"grade_ranges"}, skewYear{"skew_year"};
+qf::Var ids{"array_of_ranges_ids"}, skewYear{"skew_year"};
 
 std::string Table() {
-    qf::Ctx c = C();
-    const V table = G(gradeRanges);
-    std::string out;
-    for (int i = 0; i < qf::Length(table); ++i) {
-        const V row = app::At(table, i);
-        out += (i ? "|" : "") + app::Text(app::Cat(app::bi::string(c, app::At(row, 0)), " ",
-                                                   app::bi::string(c, app::At(row, 1)), " ", app::At(row, 2)));
-    }
-    return out;
+    return GradeTable(C());
 }
 // The stored year curve's points in single precision.
 std::string Curve() {
@@ -58,17 +50,6 @@ void StoreCurve(const V& editor) {
         qf::SetIndex(curve, j, point);
     }
     app::SetG(skewYear, curve);
-}
-void Press(std::vector<Frame>& frames, std::function<std::pair<int, int>()> at) {
-    frames.push_back([at](Probe&) {
-        const auto [x, y] = at();
-        PushMotion(x, y);
-        PushButton(true, x, y);
-    });
-    frames.push_back([at](Probe&) {
-        const auto [x, y] = at();
-        PushButton(false, x, y);
-    });
 }
 } // namespace
 
@@ -102,7 +83,7 @@ TEST_F(PlannerTest, GradesAndSkewCurveSurviveARestart) {
         const int y = static_cast<int>(app::Num(Of(counter, tv::y) + Of(counter, tv::h)));
         return std::pair{x - 3, y - 2};
     };
-    for (int i = 0; i < 8; ++i) Press(frames, down);
+    for (int i = 0; i < 8; ++i) AddClick(frames, down);
     frames.push_back([](Probe&) { PushMotion(550, 550); });
     frames.push_back([](Probe&) { PushButton(true, 550, 550); });
     frames.push_back([](Probe&) { PushMotion(550, 520); });

@@ -55,18 +55,6 @@ V Line(int x, int y, int w, const std::string& text) {
     SetOf(field, tv::text_actual, text.c_str());
     return field;
 }
-void Click(std::vector<Frame>& frames, std::function<std::pair<int, int>()> at) {
-    frames.push_back([at](Probe&) {
-        const auto [x, y] = at();
-        PushMotion(x, y);
-        PushButton(true, x, y);
-    });
-    frames.push_back([at](Probe&) {
-        const auto [x, y] = at();
-        PushButton(false, x, y);
-    });
-    frames.push_back([](Probe&) {});
-}
 std::pair<int, int> Point(const V& instance, int dx, int dy) {
     return {static_cast<int>(app::Num(Of(instance, tv::x))) + dx, static_cast<int>(app::Num(Of(instance, tv::y))) + dy};
 }
@@ -199,7 +187,7 @@ TEST_F(PlannerTest, SmartTextListEditsTheCode) {
             *chip = Chip(*host, row.code);
         });
         frames.push_back([](Probe&) {});
-        Click(frames, onChip);
+        AddClick(frames, onChip);
         frames.push_back([chip, row](Probe& p) { p.Put(row.code, List(*chip)); });
     }
     // The last chip is re-coded and worked by hand.
@@ -209,7 +197,7 @@ TEST_F(PlannerTest, SmartTextListEditsTheCode) {
         *chip = Chip(*host, "<basic,1,n,1>");
     });
     frames.push_back([](Probe&) {});
-    Click(frames, onChip);
+    AddClick(frames, onChip);
     // The picture is kept in the save area for a look at it: "chip.png".
     frames.push_back([host, chip](Probe& p) {
         p.Put("opened", List(*chip));
@@ -239,19 +227,19 @@ TEST_F(PlannerTest, SmartTextListEditsTheCode) {
         const int w = static_cast<int>(app::Num(Of(second, tv::w))), h = static_cast<int>(app::Num(Of(second, tv::h)));
         return Point(second, w - h / 2, 2);
     };
-    Click(frames, upperArrow);
+    AddClick(frames, upperArrow);
     frames.push_back([host, chip](Probe& p) {
         p.Put("raised", app::Text(Of(*chip, tv::code)) + " " + (Of(*host, tv::change).truthy() ? "told" : "untold"));
         p.Put("raised list", List(*chip));
     });
-    Click(frames, [chip]() { return Point(*chip, 3, static_cast<int>(app::Num(Of(*chip, tv::h))) + 40); });
+    AddClick(frames, [chip]() { return Point(*chip, 3, static_cast<int>(app::Num(Of(*chip, tv::h))) + 40); });
     frames.push_back([chip](Probe& p) { p.Put("in the box", List(*chip)); });
-    Click(frames, onChip);
+    AddClick(frames, onChip);
     frames.push_back(
         [chip](Probe& p) { p.Put("on the chip", List(*chip) + " " + Num(instanceNumber(C(), app::ob_counter))); });
-    Click(frames, onChip);
+    AddClick(frames, onChip);
     frames.push_back([chip](Probe& p) { p.Put("reopened", List(*chip)); });
-    Click(frames, []() { return std::pair{700, 600}; });
+    AddClick(frames, []() { return std::pair{700, 600}; });
     frames.push_back(
         [chip](Probe& p) { p.Put("elsewhere", List(*chip) + " " + Num(instanceNumber(C(), app::ob_counter))); });
     Launch run = BoxFontRun();
@@ -291,7 +279,7 @@ TEST_F(PlannerTest, TheArrowShowsOverASmartText) {
     };
     at("on the chip", [chip]() { return Point(*chip, 30, 5); });
     at("on the field", [host]() { return Point(*host, 20, 5); });
-    Click(frames, [chip]() { return Point(*chip, 30, 5); });
+    AddClick(frames, [chip]() { return Point(*chip, 30, 5); });
     at("on the open list", [chip]() { return Point(*chip, 3, static_cast<int>(app::Num(Of(*chip, tv::h))) + 40); });
     Launch run = BoxFontRun();
     run.clockSeconds = 1800000000;
