@@ -18,7 +18,7 @@ qf::Ctx C() {
 }
 constexpr const char* kMarker = " SmCoDe[001] ";
 qf::Var objectsVar{"objects"}, numberVar{"number"};
-qf::Builtin<> instanceNumber{"instance_number"};
+qf::Builtin<> instanceNumber{"instance_number"}, pixelExt{"surface_getpixel_ext"};
 
 std::string Num(const V& value) {
     return app::Text(app::bi::string(C(), value));
@@ -87,7 +87,19 @@ TEST_F(PlannerTest, SmartTextStandsOverItsMarker) {
             SetOf(*host, tv::text_x, row.textX);
             SetOf(*host, tv::w, row.hostW);
         });
-        frames.push_back([host, chip, row](Probe& p) { p.Put(row.name, Place(*chip, *host)); });
+        frames.push_back([host, chip, row](Probe& p) {
+            p.Put(row.name, Place(*chip, *host));
+            // The box in the chip's own surface ends two pixels before the chip's width.
+            qf::Ctx c = C();
+            const V surface = Of(*chip, tv::surface);
+            const int w = static_cast<int>(app::Num(Of(*chip, tv::w))),
+                      h = static_cast<int>(app::Num(Of(*chip, tv::h)));
+            auto at = [&](int x) {
+                const int alpha = static_cast<int>(app::Num(pixelExt(c, surface, x, h / 2))) >> 24;
+                return std::string(alpha == 0 ? "clear" : "box");
+            };
+            p.Put(std::string(row.name) + " box", w > 4 ? at(w - 4) + " " + at(w + 1) : std::string("-"));
+        });
     }
     frames.push_back([host](Probe&) {
         SetOf(*host, tv::text_x, 0);
@@ -143,6 +155,8 @@ TEST_F(PlannerTest, SmartTextStandsOverItsMarker) {
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("in view"), "200 50 130 on");
+    EXPECT_EQ(r.First("in view box"), "box clear");
+    EXPECT_EQ(r.First("past the right edge box"), "box clear");
     EXPECT_EQ(r.First("scrolled 120 to the left"), "100 50 110 on");
     EXPECT_EQ(r.First("past the right edge"), "200 50 50 on");
     EXPECT_EQ(r.First("scrolled out of the field"), "100 -100 1 on");
