@@ -6,7 +6,8 @@
     X(sc_skip_smart_text)                                                                                              \
     X(sc_smart_text_check_for_duplicates)                                                                              \
     X(sc_grade_array_add_row)                                                                                          \
-    X(sc_assignment_generator_filter_text)
+    X(sc_assignment_generator_filter_text)                                                                             \
+    X(sc_convert_to_smart_text)
 
 #define APP_TE_EVENTS(X)                                                                                               \
     X(ob_text_line, Create, 0)                                                                                         \

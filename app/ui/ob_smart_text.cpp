@@ -48,12 +48,14 @@ bool Numeric(const V& part) {
     return *end == '\0';
 }
 // "<kind,p1,p2,...>" without its first and last characters, split at every ",".
-V Parts(const qf::Ctx& c) {
-    const V code = F(c, tv::code);
+V PartsOf(const qf::Ctx& c, const V& code) {
     if (code.kind() != VALUE_STRING) return qf::NewArray();
     V s = tb::string_copy(c, code, 1, tb::string_length(c, code) - V(1));
     s = tb::string_delete(c, s, 1, 1);
     return stringSplit(c, s, ",");
+}
+V Parts(const qf::Ctx& c) {
+    return PartsOf(c, F(c, tv::code));
 }
 // The kind of the parts, or none: an unknown kind, too few elements, or a counted element that
 // is no number all give a chip without counters, so that nothing indexes past the parts.
@@ -243,6 +245,13 @@ void Render(const qf::Ctx& c) {
     tb::surface_reset_target(c);
 }
 } // namespace app::te::chip
+
+namespace app::te {
+bool KnownCode(const qf::Ctx& c, const V& code) {
+    const std::string text = code.kind() == VALUE_STRING ? Text(code) : "";
+    return text.size() > 2 && text.front() == '<' && text.back() == '>' && chip::KindOf(chip::PartsOf(c, code));
+}
+} // namespace app::te
 
 QF_EVENT(ob_smart_text, Create, 0) {
     qf::Event s(__func__, self, other);

@@ -6,6 +6,8 @@
 
 #include "app/ui/TextEntry.h"
 
+#include <algorithm>
+
 using namespace planner_test;
 namespace tv = app::te::v;
 using app::G;
@@ -303,4 +305,42 @@ TEST_F(PlannerTest, TheArrowShowsOverASmartText) {
     EXPECT_EQ(r.First("on the chip"), "0");
     EXPECT_EQ(r.First("on the field"), "-4");
     EXPECT_EQ(r.First("on the open list"), "0");
+}
+
+// A stored text's codes turned into markers, each with a chip of its own numbered by the smallest
+// free number (001 is taken by a chip already there); texts that are no code a chip can edit
+// stay as they are. The chips then stand over their markers.
+TEST_F(PlannerTest, StoredCodesBecomeChips) {
+    auto host = std::make_shared<V>(-4);
+    std::vector<Frame> frames;
+    frames.push_back([host](Probe& p) {
+        *host = Line(100, 50, 900, "W<basic,1,n,1> <zzz,1> <range,1,10> <basic,x,n,1>");
+        Chip(Of(V(app::ob_login), tv::id), "<basic,1,n,1>");
+        qf::Ctx in = C();
+        for (qf::With w(in, *host); w.next();) qf::CallScript(in, &qfl_Script_sc_convert_to_smart_text);
+        p.Put("text", Of(*host, tv::text_actual));
+        p.Put("changed", V(Of(*host, tv::change).truthy()));
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([host](Probe& p) {
+        qf::Ctx c = C();
+        std::vector<std::string> chips;
+        qf::Ctx in = c;
+        for (qf::With w(in, V(app::ob_smart_text)); w.next();)
+            if (app::Of(qf::BuiltinGet(in, tv::id), tv::parent) == *host)
+                chips.push_back(app::Text(app::Cat(app::Of(qf::BuiltinGet(in, tv::id), tv::code), "@",
+                                                   app::bi::string(c, qf::BuiltinGet(in, tv::x)))));
+        std::sort(chips.begin(), chips.end());
+        std::string all;
+        for (const std::string& chip : chips) all += chip + " ";
+        p.Put("chips", all);
+    });
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1800000000;
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("text"), "W SmCoDe[002]  <zzz,1>  SmCoDe[003]  <basic,x,n,1>");
+    EXPECT_EQ(r.First("changed"), "1");
+    EXPECT_EQ(r.First("chips"), "<basic,1,n,1>@110 <range,1,10>@330 ");
 }
