@@ -7,6 +7,7 @@
 #include "app/ui/TextEntry.h"
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace planner_test;
 namespace tv = app::te::v;
@@ -65,7 +66,8 @@ std::pair<int, int> Point(const V& instance, int dx, int dy) {
 // The chip over a single-line host at (100, 50), after "Assignment": scrolled, cut at both
 // edges, hidden when nothing is left, following typed text; detached when the marker goes and
 // attached again, the host told, when it comes back. In a multi-line host: the row, the blank
-// before the marker, and a marker whose blank the wrap took. A host that is no field is let go.
+// before the marker, and a marker whose blank the wrap took. A host that is no field, or no
+// instance, is let go.
 TEST_F(PlannerTest, SmartTextStandsOverItsMarker) {
     struct Row {
         const char* name;
@@ -150,7 +152,12 @@ TEST_F(PlannerTest, SmartTextStandsOverItsMarker) {
         SetOf(*chip, tv::parent, Of(V(app::ob_login), tv::id));
     });
     frames.push_back([](Probe&) {});
-    frames.push_back([chip](Probe& p) { p.Put("on no field", Place(*chip, Of(V(app::ob_login), tv::id))); });
+    frames.push_back([chip](Probe& p) {
+        p.Put("on no field", Place(*chip, Of(V(app::ob_login), tv::id)));
+        SetOf(*chip, tv::parent, 987654321);
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([chip](Probe& p) { p.Put("on no instance", Place(*chip, V(987654321))); });
     Launch run = BoxFontRun();
     run.clockSeconds = 1800000000;
     run.hook = PlayFrames(frames);
@@ -171,6 +178,7 @@ TEST_F(PlannerTest, SmartTextStandsOverItsMarker) {
     EXPECT_EQ(r.First("wrapped"), "100 " + std::to_string(300 + e) + " 120 on");
     EXPECT_EQ(r.First("gone from the rows"), "100 -100 1 off");
     EXPECT_EQ(r.First("on no field"), "100 -100 1 off");
+    EXPECT_EQ(r.First("on no instance"), "100 -100 1 off");
 }
 
 // The list opened by a click on the chip, per kind of code: its counters' numbers, and a code
@@ -309,7 +317,8 @@ TEST_F(PlannerTest, TheArrowShowsOverASmartText) {
 
 // A stored text's codes turned into markers, each with a chip of its own numbered by the smallest
 // free number (001 is taken by a chip already there); texts that are no code a chip can edit
-// stay as they are. The chips then stand over their markers.
+// stay as they are, and so does every code once 1 to 999 are all taken. The chips then stand over
+// their markers.
 TEST_F(PlannerTest, StoredCodesBecomeChips) {
     auto host = std::make_shared<V>(-4);
     std::vector<Frame> frames;
@@ -334,6 +343,16 @@ TEST_F(PlannerTest, StoredCodesBecomeChips) {
         std::string all;
         for (const std::string& chip : chips) all += chip + " ";
         p.Put("chips", all);
+        // With every number from 1 to 999 taken, a code stays plain text.
+        for (int n = 1; n <= 999; ++n) {
+            char marker[16];
+            std::snprintf(marker, sizeof marker, " SmCoDe[%03d] ", n);
+            SetOf(app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_smart_text), tv::title, marker);
+        }
+        const V full = Line(100, 120, 400, "<basic,1,n,1>");
+        qf::Ctx at = c;
+        for (qf::With w(at, full); w.next();) qf::CallScript(at, &qfl_Script_sc_convert_to_smart_text);
+        p.Put("all taken", Of(full, tv::text_actual));
     });
     Launch run = BoxFontRun();
     run.clockSeconds = 1800000000;
@@ -343,4 +362,5 @@ TEST_F(PlannerTest, StoredCodesBecomeChips) {
     EXPECT_EQ(r.First("text"), "W SmCoDe[002]  <zzz,1>  SmCoDe[003]  <basic,x,n,1>");
     EXPECT_EQ(r.First("changed"), "1");
     EXPECT_EQ(r.First("chips"), "<basic,1,n,1>@110 <range,1,10>@330 ");
+    EXPECT_EQ(r.First("all taken"), "<basic,1,n,1>");
 }
