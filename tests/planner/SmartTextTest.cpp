@@ -99,7 +99,7 @@ TEST_F(PlannerTest, SmartTextStandsOverItsMarker) {
             const int w = static_cast<int>(app::Num(Of(*chip, tv::w))),
                       h = static_cast<int>(app::Num(Of(*chip, tv::h)));
             auto at = [&](int x) {
-                const int alpha = static_cast<int>(app::Num(pixelExt(c, surface, x, h / 2))) >> 24;
+                const long long alpha = static_cast<long long>(app::Num(pixelExt(c, surface, x, h / 2))) >> 24;
                 return std::string(alpha == 0 ? "clear" : "box");
             };
             p.Put(std::string(row.name) + " box", w > 4 ? at(w - 4) + " " + at(w + 1) : std::string("-"));
