@@ -265,14 +265,20 @@ bool UnderPointer(const qf::Ctx& in) {
         if (F(in, *field).undefined()) return false;
     return Is(APP_CALL(sc_mouse)) && Is(APP_CALL(sc_mouse_in_surface));
 }
-// The cursor for this step: the first rule that finds its instance decides (arrow over open
-// menus, four-way while a row is dragged, I-beam over editable text, the resize
+// The cursor for this step: the first rule that finds its instance decides (arrow over smart
+// text and open menus, four-way while a row is dragged, I-beam over editable text, the resize
 // corner of a window, the hand over a link, then the calendar items being changed).
 int Decide(const qf::Ctx& c) {
     const double mx = Num(qf::BuiltinGet(c, v::mouse_x)), my = Num(qf::BuiltinGet(c, v::mouse_y));
     auto n = [](const qf::Ctx& in, const qf::Var& f) { return Num(F(in, f)); };
-    // Over a smart text or its open list the arrow shows; that rule comes with the smart text
-    // itself, whose stand-in has neither a box nor a list to test.
+    // Over a smart text or its open list the arrow shows: a press there belongs to the chip.
+    if (AnyOf(c, ob_smart_text, [&](const qf::Ctx& in) {
+            if (UnderPointer(in)) return true;
+            const double x = n(in, v::x), y = n(in, v::y), h = n(in, v::h);
+            return Is(F(in, v::dropdown)) && mx >= x && mx <= x + n(in, v::w_dropdown) && my >= y + h &&
+                   my <= y + h + n(in, v::h_dropdown);
+        }))
+        return 0;
     if (AnyOf(c, ob_context_menu, [&](const qf::Ctx& in) {
             if (mx == n(in, v::x) - 1 && my == n(in, v::y) - 1) return true;
             const V path = F(in, v::context_menu_path), sizes = F(in, v::context_menu_path_sizes);

@@ -1,10 +1,12 @@
 // Least forms of the smart-text scripts the text fields call (until courses and grades are
-// built): a caret position moved out of a marker, and a fresh chip for a pasted marker. A new
+// built): a caret position moved out of a marker, a fresh chip for a pasted marker, and the codes
+// of a stored text turned into markers with chips. A new
 // marker takes the smallest number from 1 that no chip carries, so that two chips never share
 // one; with 1 to 999 all taken no chip is made and the text stays as it is.
 #include "app/ui/TextEntry.h"
 
 #include <cstdio>
+#include <string>
 
 using namespace app;
 namespace tv = app::te::v;
@@ -113,4 +115,42 @@ QF_SCRIPT(sc_smart_text_check_for_duplicates) {
     const double at = Num(tb::string_pos(s, oldTitle, text));
     const V length = tb::string_length(s, oldTitle);
     return s.ret(tb::string_insert(s, marker, tb::string_delete(s, text, at, length), at));
+}
+
+// Every code of the calling field's text that a chip can edit becomes a marker with a chip of its
+// own; other "<...>" texts stay as they are, and so do the codes once every number is taken.
+QF_SCRIPT(sc_convert_to_smart_text) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    using namespace app::te;
+    const bool single = SingleLine(s);
+    const qf::Var& valueField = single ? tv::text_actual : tv::text;
+    const V field = F(s, tv::id);
+    V text = FieldOr(field, valueField, "");
+    if (text.kind() != VALUE_STRING) return s.ret();
+    std::string rest = Text(text), out;
+    bool changed = false;
+    for (std::size_t open = rest.find('<'); open != std::string::npos; open = rest.find('<')) {
+        const std::size_t close = rest.find('>', open);
+        if (close == std::string::npos) break;
+        const std::string code = rest.substr(open, close - open + 1);
+        out += rest.substr(0, open);
+        rest = rest.substr(close + 1);
+        const V marker = KnownCode(s, V(code.c_str())) ? FreshMarker(s) : V("");
+        if (marker == V("")) {
+            out += code;
+            continue;
+        }
+        const V chip = tb::instance_create_layer(s, 0, 0, "la_10", ob_smart_text);
+        SetOf(chip, tv::code, code.c_str());
+        SetOf(chip, tv::title, marker);
+        SetOf(chip, tv::w_original, tb::string_width(s, marker));
+        SetOf(chip, tv::parent, field);
+        out += Text(marker);
+        changed = true;
+    }
+    if (!changed) return s.ret();
+    F(s, valueField) = V((out + rest).c_str());
+    F(s, tv::change) = true;
+    F(s, tv::update) = true;
+    return s.ret();
 }

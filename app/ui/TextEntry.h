@@ -245,6 +245,9 @@ bool MouseBelongsElsewhere(const qf::Ctx& c);
 void OpenTextMenu(const qf::Ctx& c);
 // The ob_smart_text whose title is `marker`, or -4.
 V ChipOfMarker(const qf::Ctx& c, const V& marker);
+// A numbering code that a chip can edit: "<" kind "," ... ">" of a known kind, its counted parts
+// numbers.
+bool KnownCode(const qf::Ctx& c, const V& code);
 
 // Sets the widget's font for the length of a handler and puts the main font back on every exit.
 class UseFont {

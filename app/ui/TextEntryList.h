@@ -5,7 +5,9 @@
 #define APP_TE_SCRIPTS(X)                                                                                              \
     X(sc_skip_smart_text)                                                                                              \
     X(sc_smart_text_check_for_duplicates)                                                                              \
-    X(sc_grade_array_add_row)
+    X(sc_grade_array_add_row)                                                                                          \
+    X(sc_assignment_generator_filter_text)                                                                             \
+    X(sc_convert_to_smart_text)
 
 #define APP_TE_EVENTS(X)                                                                                               \
     X(ob_text_line, Create, 0)                                                                                         \
@@ -56,6 +58,10 @@
     X(ob_info, Draw, 73)                                                                                               \
     X(ob_info, Draw, 74)                                                                                               \
     X(ob_smart_text, Create, 0)                                                                                        \
+    X(ob_smart_text, Destroy, 0)                                                                                       \
+    X(ob_smart_text, Step, 0)                                                                                          \
+    X(ob_smart_text, Other, 21)                                                                                        \
+    X(ob_smart_text, Draw, 0)                                                                                          \
     X(ob_scrollbar, Create, 0)                                                                                         \
     X(ob_scrollbar, Other, 10)                                                                                         \
     X(ob_scrollbar, Mouse, 53)                                                                                         \

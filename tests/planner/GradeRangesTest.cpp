@@ -19,15 +19,7 @@ qf::Ctx C() {
 qf::Var ids{"array_of_ranges_ids"}, number{"number"}, gradeRanges{"grade_ranges"};
 
 std::string Table() {
-    qf::Ctx c = C();
-    const V table = G(gradeRanges);
-    std::string out;
-    for (int i = 0; i < qf::Length(table); ++i) {
-        const V row = app::At(table, i);
-        out += (i ? "|" : "") + app::Text(app::Cat(app::bi::string(c, app::At(row, 0)), " ",
-                                                   app::bi::string(c, app::At(row, 1)), " ", app::At(row, 2)));
-    }
-    return out;
+    return GradeTable(C());
 }
 V Widget(const V& editor, int row, int k) {
     return app::At(app::At(Of(editor, ids), row), k);

@@ -151,4 +151,30 @@ inline void AddStrokes(std::vector<Frame>& frames, const std::vector<Stroke>& st
     }
     for (int i = 0; i < settle; ++i) frames.push_back([](Probe&) {});
 }
+// Appends a click at the point `at` gives when the frame runs: the pointer moved there and the
+// left button pressed, the release in the next frame, then one empty frame.
+inline void AddClick(std::vector<Frame>& frames, std::function<std::pair<int, int>()> at) {
+    frames.push_back([at](Probe&) {
+        const auto [x, y] = at();
+        PushMotion(x, y);
+        PushButton(true, x, y);
+    });
+    frames.push_back([at](Probe&) {
+        const auto [x, y] = at();
+        PushButton(false, x, y);
+    });
+    frames.push_back([](Probe&) {});
+}
+// The letter-grade table, "low high letter" rows joined by "|".
+inline qf::Var gradeRangesForTest{"grade_ranges"};
+inline std::string GradeTable(const qf::Ctx& c) {
+    const V table = app::G(gradeRangesForTest);
+    std::string out;
+    for (int i = 0; i < qf::Length(table); ++i) {
+        const V row = app::At(table, i);
+        out += (i ? "|" : "") + app::Text(app::Cat(app::bi::string(c, app::At(row, 0)), " ",
+                                                   app::bi::string(c, app::At(row, 1)), " ", app::At(row, 2)));
+    }
+    return out;
+}
 } // namespace planner_test

@@ -562,6 +562,8 @@ TEST_F(PlannerTest, TextLineDoubleClickSelectsAWord) {
         SetOf(*field, tv::cursor_position_2, 2);
         *chip = app::bi::instance_create_layer(C(), 900, 480, "la_10", app::ob_smart_text);
         SetOf(*chip, tv::h, 10);
+        // An open list is as wide as its chip at least: the chip's step makes it so.
+        SetOf(*chip, tv::w, 100);
         SetOf(*chip, tv::w_dropdown, 100);
         SetOf(*chip, tv::h_dropdown, 40);
         SetOf(*chip, tv::dropdown, true);

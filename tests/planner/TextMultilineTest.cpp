@@ -212,14 +212,16 @@ std::vector<Frame> Frames(const std::vector<Case>& cases) {
             SetOf(*field, tv::readonly, k.setup.readonly);
             SetOf(*field, tv::active, true);
             SDL_SetClipboardText(k.setup.clipboard.c_str());
+        });
+        frames.push_back([k, field, extras](Probe&) {
+            // The chip comes once the field has drawn its rows: a chip that finds no row with its
+            // marker lets go of the field and, finding it again, marks the field changed.
             if (k.setup.chip) {
-                V chip = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_smart_text);
+                V chip = app::bi::instance_create_layer(C(), 0, 0, "la_10", app::ob_smart_text);
                 SetOf(chip, tv::title, kMarker);
                 SetOf(chip, tv::parent, *field);
                 extras->push_back(chip);
             }
-        });
-        frames.push_back([k, field, extras](Probe&) {
             if (k.setup.statement)
                 extras->push_back(app::bi::instance_create_layer(C(), 0, 0, "la_10", app::ob_window_statement));
             if (!k.setup.ownerText.empty()) SetOf(*field, tv::text, k.setup.ownerText.c_str());

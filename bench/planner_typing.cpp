@@ -1,0 +1,179 @@
+// Typing into a long description inside the running planner (its data file): a multi-line field
+// of 5,000 characters at width 400, drawn into its window's surface, that takes one typed
+// character a frame in the middle of its text (its key press and Draw handlers, as the runner
+// raises them), and the same field with Down and Up held, the caret moving a row a frame. Beside
+// them, in the same run, the field left alone (its Draw only) and a plain C++ loop that wraps the
+// same text at the same width by measuring its words and draws the rows into a surface, every
+// frame. The planner starts in this process; the benchmarks run in its first step in the sign-in
+// room.
+#include "PlannerBench.h"
+
+#include "Files/IO/IO_Main.h"
+#include "Platform/MemoryManager.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+namespace v = app::v;
+using planner_bench::C;
+using qf::V;
+
+qf::Builtin<> surfaceCreate{"surface_create"}, keyPress{"keyboard_key_press"}, keyRelease{"keyboard_key_release"},
+    surfaceSetTarget{"surface_set_target"}, surfaceResetTarget{"surface_reset_target"},
+    drawClearAlpha{"draw_clear_alpha"};
+qf::Var text{"text"}, line{"line"}, keyboardString{"keyboard_string"};
+
+constexpr int kWidth = 400, kDown = 40, kUp = 38;
+std::string g_text;
+V g_field = -4, g_window = -4;
+CInstance* g_self = nullptr;
+
+// Words of three to nine letters, 5,000 characters in all.
+std::string Text() {
+    std::string out;
+    for (int i = 0; out.size() < 5000; ++i) {
+        out += std::string(3 + (i * 7) % 7, static_cast<char>('a' + i % 26));
+        out += ' ';
+    }
+    out.resize(5000);
+    return out;
+}
+
+void Scene() {
+    const qf::Ctx c = C();
+    app::SetOf(app::Of(V(app::ob_login), v::username_id), v::active, false);
+    g_window = app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_window);
+    app::SetOf(g_window, v::w, 1280);
+    app::SetOf(g_window, v::h, 720);
+    app::SetOf(g_window, v::surface, surfaceCreate(c, 1280, 2400));
+    g_field = app::bi::instance_create_layer(c, 10, 10, "la_10", app::ob_text_multiline);
+    g_self = Instance_FindById(g_field.i32());
+    app::SetOf(g_field, v::w, kWidth);
+    app::SetOf(g_field, v::maximum_characters, 100000);
+    app::SetOf(g_field, v::draw_to_surface, g_window);
+    app::SetOf(g_field, v::active, true);
+    g_text = Text();
+}
+void Reset(int caret) {
+    app::SetOf(g_field, text, g_text.c_str());
+    app::SetOf(g_field, v::cursor_position_1, caret);
+    app::SetOf(g_field, v::cursor_position_2, caret);
+    app::SetOf(g_field, v::update, true);
+    qfl_Object_ob_text_multiline_Draw_0(g_self, g_self);
+}
+void Draw() {
+    qfl_Object_ob_text_multiline_Draw_0(g_self, g_self);
+}
+
+void BM_Typing(benchmark::State& state) {
+    const qf::Ctx c = C();
+    Reset(2500);
+    int typed = 0;
+    const std::int64_t first = MemoryManager_ThreadRequests();
+    for (auto _ : state) {
+        qf::BuiltinSet(c, keyboardString, "x");
+        qfl_Object_ob_text_multiline_KeyPress_1(g_self, g_self);
+        Draw();
+        if (++typed == 200) {
+            state.PauseTiming();
+            Reset(2500);
+            typed = 0;
+            state.ResumeTiming();
+        }
+    }
+    const double frames = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["allocs_per_frame"] = double(MemoryManager_ThreadRequests() - first) / frames;
+    state.counters["rows"] = qf::Length(app::Of(g_field, line));
+}
+
+void BM_HeldArrows(benchmark::State& state) {
+    const qf::Ctx c = C();
+    Reset(0);
+    int row = 0, moved = 0;
+    V last = app::Of(g_field, v::cursor_position_2);
+    for (auto _ : state) {
+        // Down to the last row, then up again, one row a frame.
+        const int key = (row++ / 99) % 2 == 0 ? kDown : kUp;
+        // The key goes down as the system's auto-repeat sends it; the frame's key state takes it.
+        keyPress(c, key);
+        IO_RefreshKeyState();
+        qfl_Object_ob_text_multiline_KeyPress_1(g_self, g_self);
+        keyRelease(c, key);
+        IO_RefreshKeyState();
+        Draw();
+        const V now = app::Of(g_field, v::cursor_position_2);
+        if (now != last) ++moved;
+        last = now;
+    }
+    state.counters["caret_moves_per_frame"] =
+        double(moved) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
+// The field left alone: its Draw only.
+void BM_Idle(benchmark::State& state) {
+    Reset(2500);
+    int rendered = 0;
+    const std::int64_t first = MemoryManager_ThreadRequests();
+    for (auto _ : state) {
+        if (app::Of(g_field, v::update).truthy()) ++rendered;
+        Draw();
+    }
+    const double frames = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["allocs_per_frame"] = double(MemoryManager_ThreadRequests() - first) / frames;
+    state.counters["rendered_per_frame"] = double(rendered) / frames;
+}
+
+// The rows of the text at the width: words measured and put on a row while they fit.
+void BM_PlainWrapAndDraw(benchmark::State& state) {
+    const qf::Ctx c = C();
+    const V surface = app::Of(g_window, v::surface);
+    const V e = app::G(v::event_height_max);
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < g_text.size();) {
+        const std::size_t end = std::min(g_text.find(' ', at), g_text.size());
+        words.push_back(g_text.substr(at, end - at + 1));
+        at = end + 1;
+    }
+    int rows = 0;
+    const std::int64_t first = MemoryManager_ThreadRequests();
+    for (auto _ : state) {
+        surfaceSetTarget(c, surface);
+        drawClearAlpha(c, app::G(v::primary), 1);
+        std::string row;
+        double width = 0;
+        rows = 0;
+        for (const std::string& word : words) {
+            const double w = app::Num(app::bi::string_width(c, word.c_str()));
+            if (width + w > kWidth && !row.empty()) {
+                app::bi::draw_text(c, 10, 10 + rows++ * app::Num(e), row.c_str());
+                row.clear();
+                width = 0;
+            }
+            row += word;
+            width += w;
+        }
+        app::bi::draw_text(c, 10, 10 + rows++ * app::Num(e), row.c_str());
+        surfaceResetTarget(c);
+    }
+    const double frames = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["allocs_per_frame"] = double(MemoryManager_ThreadRequests() - first) / frames;
+    state.counters["rows"] = rows;
+}
+
+void RunBenchmarks() {
+    app::bi::draw_set_font(C(), app::G(v::font_main));
+    Scene();
+    benchmark::RegisterBenchmark("multiline_5000_typing", BM_Typing)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("multiline_5000_held_arrows", BM_HeldArrows)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("multiline_5000_idle", BM_Idle)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("plain_cpp_wrap_and_draw", BM_PlainWrapAndDraw)->Unit(benchmark::kMillisecond);
+    planner_bench::RunRegistered();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return planner_bench::Main(argc, argv, &RunBenchmarks);
+}
