@@ -1,7 +1,16 @@
 // The audio_* built-ins: playing sounds (plain, at a position, on an emitter, from a struct), the
 // sounds, voices, emitters, listeners, audio groups and sync groups, buffer sounds, play queues
 // and streams, recording, the engine's settings and the deprecated music calls. Each reads its
-// arguments, calls one guarded operation of Audio_Interface.h and stores the result.
+// arguments, calls one guarded operation of Audio_Interface.h (or Audio_Bus.h) and stores the
+// result.
+//
+// Sections:
+//   Argument readers      sounds, fade times and the optional play values
+//   Playing               the four play built-ins
+//   Thin wrappers         sounds and voices, emitters, listeners, audio groups, sync groups, buffer
+//                         sounds, queues, streams, recording, the engine's settings, music
+//   Buses and effects     the bus and effect structs' built-ins
+//   Registration          Function_Sound_Register, in registration order
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Convert.h"
