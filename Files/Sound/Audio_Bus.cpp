@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -152,6 +153,9 @@ public:
 std::mutex g_busMutex;
 std::map<std::int32_t, AudioBusStruct*> g_buses;
 AudioBusStruct* g_mainBus = nullptr;
+// Counts the engine's runs: a struct of an earlier run that the collector frees late must not
+// destroy the bus or effect that now has its handle.
+std::atomic<std::int32_t> g_run{0};
 
 void Register(AudioBusStruct* bus) {
     std::lock_guard<std::mutex> lock(g_busMutex);
@@ -199,6 +203,7 @@ AudioEffectStruct::AudioEffectStruct(int effectType) : ZDObjectBase(0, VALUE_UNS
 }
 
 AudioEffectStruct::~AudioEffectStruct() {
+    if (run != g_run) return;
     for (int h : layerEffects) ZDAL_EffectFree(h);
 }
 
@@ -221,6 +226,8 @@ const std::vector<AudioParamDesc>& AudioEffectStruct::GetParamTable() const {
 int AudioEffectStruct::CreateLayerEffect() {
     int handle = -1;
     if (Audio_CheckError(ZDAL_EffectCreate(type, params, &handle)) != kZdalOk) return -1;
+    if (run != g_run) layerEffects.clear(); // an earlier run's effects are gone with it
+    run = g_run;
     layerEffects.push_back(handle);
     return handle;
 }
@@ -254,7 +261,7 @@ const std::vector<double>& AudioEffectStruct_GetParams(const AudioEffectStruct* 
 // ---------------------------------------------------------------------------------------------
 // Bus structs
 
-AudioBusStruct::AudioBusStruct(std::int32_t busHandle) : ZDObjectBase(0, VALUE_UNSET), handle(busHandle) {
+AudioBusStruct::AudioBusStruct(std::int32_t busHandle) : ZDObjectBase(0, VALUE_UNSET), handle(busHandle), run(g_run) {
     m_objectKind = OBJECT_KIND_AUDIO_BUS;
     RegisterWithCollector();
     for (const AudioParamDesc& row : kBusTable) params.push_back(row.defaultValue);
@@ -527,6 +534,7 @@ AudioBusStruct* AudioBusStruct_Create() {
 }
 
 void AudioBusStruct_CreateMain() {
+    ++g_run;
     g_mainBus = new AudioBusStruct(0);
     SetupShared(g_mainBus, g_busPrototype, "AudioBus", "AudioBusPrototype", kBusMembers);
     GC_PinObject(g_mainBus);
@@ -535,6 +543,9 @@ void AudioBusStruct_CreateMain() {
 void AudioBusStruct_ResetForTests() {
     if (g_mainBus) GC_UnpinObject(g_mainBus);
     g_mainBus = nullptr;
+    // The collector of the next test makes the shared prototypes again.
+    g_busPrototype = nullptr;
+    for (ZDObjectBase*& p : g_effectPrototypes) p = nullptr;
     std::lock_guard<std::mutex> lock(g_busMutex);
     g_buses.clear();
 }
@@ -557,6 +568,7 @@ AudioBusStruct* Audio_BusCreate() {
 void Audio_BusDestroy(AudioBusStruct* bus) {
     if (Audio_IsOff() || Audio_State() == 2) return; // shut down: the engine's buses are gone
     if (Audio_Refused("Audio_BusDestroy")) return;
+    if (bus->run != g_run) return; // its engine bus went with an earlier run
     if (bus != g_mainBus && bus->handle != 0) Audio_CheckError(ZDAL_BusDestroy(std::uint32_t(bus->handle)));
     AudioBusStruct_Unregister(bus->handle);
 }

@@ -60,6 +60,7 @@ public:
     int type;
     std::vector<double> params;
     std::vector<int> layerEffects;
+    std::int32_t run = -1; // the engine run of the layer effects
 
 protected:
     void Store(int index, double value); // stores and sends, no clamp
@@ -74,6 +75,7 @@ public:
     void FreeDeferred(bool keepSmallMap, GCDeferredContext* context) override;
 
     std::int32_t handle;
+    std::int32_t run; // the engine run that made the bus: handles count afresh in each
     std::vector<double> params;
     AudioEffectStruct* effects[8] = {};
 };

@@ -3,10 +3,7 @@
 // shared by two buses, emitter routing, and the collector freeing a bus nobody holds.
 #include "AudioTestSupport.h"
 
-#include "Files/Code/JSObject.h"
-#include "Files/Code/MethodCall.h"
 #include "Files/Sound/Audio_Bus.h"
-#include "Files/Variable/Variable.h"
 #include "ZDAL/ZDAL.h"
 #include "ZDAL/src/ZDAL_Bus.h"
 #include "ZDAL/src/ZDAL_Effects.h"
@@ -27,12 +24,8 @@ protected:
         Audio_SetThrowOnError(false);
         Output();
     }
-    // Reads `o.name` or `o.name[index]` as a script does.
     static RValue Get(ZDObjectBase* o, const char* name, int index = ARRAY_INDEX_NONE) {
-        RValue out;
-        out.InitUndefined();
-        Variable_GetOnObject(o, Variable_FindOrAddSlot(o, name), index, &out, false, 0);
-        return out;
+        return audio_test::GetMember(o, name, index);
     }
     static double GetNum(ZDObjectBase* o, const char* name) {
         RValue v = Get(o, name);
@@ -41,25 +34,11 @@ protected:
         return x;
     }
     static void Set(ZDObjectBase* o, const char* name, RValue v, int index = ARRAY_INDEX_NONE) {
-        const int slot = Variable_FindOrAddSlot(o, name);
-        if (index == ARRAY_INDEX_NONE)
-            Variable_SetOnObject(o, slot, index, &v);
-        else
-            Property_Write(o, o->m_pPrototype->FindSlot(slot)->pObject, index, v);
+        audio_test::SetMember(o, name, v, index);
     }
-    static RValue Obj(ZDObjectBase* o) {
-        RValue v;
-        v.InitObject(o);
-        return v;
-    }
-    // A struct as a script's literal makes it.
+    static RValue Obj(ZDObjectBase* o) { return audio_test::ObjectValue(o); }
     static ZDObjectBase* Struct(const std::vector<std::pair<const char*, RValue>>& members) {
-        RValue v;
-        v.InitUndefined();
-        StructPrototype_Init(&v);
-        ZDObjectBase* s = v.pObject;
-        for (const auto& [name, value] : members) s->SetMemberValue(name, &value, 0);
-        return s;
+        return audio_test::NewStruct(members);
     }
     AudioEffectStruct* Effect(int type, std::vector<RValue> options = {}) {
         std::vector<RValue> args = {Num(type)};

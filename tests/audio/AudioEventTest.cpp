@@ -77,13 +77,7 @@ TEST_F(AudioEventTest, ABuiltGamesSoundsMixToTheDiskDriversFile) {
     Audio_Init();
     Audio_SetThrowOnError(false);
     ASSERT_FALSE(ZDAL_OutputIsNull());
-    const auto samples = [&] {
-        std::ifstream f(out, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(f)), {});
-        std::vector<float> v(bytes.size() / 4);
-        std::memcpy(v.data(), bytes.data(), v.size() * 4);
-        return v;
-    };
+    const auto samples = [&] { return audio_test::ReadFloats(out); };
     // The frames of the file that hold a value, in order of the runs they form.
     const auto levels = [](const std::vector<float>& v) {
         std::vector<float> runs;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Code/JSObject.h"
+#include "Files/Code/MethodCall.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Run/Async_DsMap.h"
 #include "Files/Run/Event_Passes.h"
@@ -12,15 +14,18 @@
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Sound/Audio_Chunk.h"
 #include "Files/Sound/Audio_Interface.h"
+#include "Files/Variable/Variable.h"
 #include "builder/Project.h"
 #include "support/AudioChunks.h"
 #include "support/BuiltinFixture.h"
 #include "support/ShellTempFolder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace audio_test {
@@ -46,6 +51,43 @@ inline std::vector<std::uint8_t> Wav(std::uint32_t rate, std::uint32_t frames, s
     Put(w, 2 * frames, 4);
     for (std::uint32_t i = 0; i < frames; ++i) Put(w, std::uint16_t(value), 2);
     return w;
+}
+
+// The disk driver's output file: interleaved stereo floats.
+inline std::vector<float> ReadFloats(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), {});
+    std::vector<float> v(bytes.size() / 4);
+    std::memcpy(v.data(), bytes.data(), v.size() * 4);
+    return v;
+}
+
+// Members read and written as a script does: `o.name`, `o.name[index]`.
+inline RValue GetMember(ZDObjectBase* o, const char* name, int index = ARRAY_INDEX_NONE) {
+    RValue out;
+    out.InitUndefined();
+    Variable_GetOnObject(o, Variable_FindOrAddSlot(o, name), index, &out, false, 0);
+    return out;
+}
+inline void SetMember(ZDObjectBase* o, const char* name, RValue v, int index = ARRAY_INDEX_NONE) {
+    const int slot = Variable_FindOrAddSlot(o, name);
+    if (index == ARRAY_INDEX_NONE)
+        Variable_SetOnObject(o, slot, index, &v);
+    else
+        Property_Write(o, o->m_pPrototype->FindSlot(slot)->pObject, index, v);
+}
+inline RValue ObjectValue(ZDObjectBase* o) {
+    RValue v;
+    v.InitObject(o);
+    return v;
+}
+// A struct as a script's literal makes it.
+inline ZDObjectBase* NewStruct(const std::vector<std::pair<const char*, RValue>>& members) {
+    RValue v;
+    v.InitUndefined();
+    StructPrototype_Init(&v);
+    for (const auto& [name, value] : members) v.pObject->SetMemberValue(name, &value, 0);
+    return v.pObject;
 }
 
 inline void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
