@@ -25,7 +25,7 @@ protected:
         Output();
     }
     static RValue Get(ZDObjectBase* o, const char* name, int index = ARRAY_INDEX_NONE) {
-        return audio_test::GetMember(o, name, index);
+        return ReadProperty(o, name, index);
     }
     static double GetNum(ZDObjectBase* o, const char* name) {
         RValue v = Get(o, name);
@@ -34,9 +34,9 @@ protected:
         return x;
     }
     static void Set(ZDObjectBase* o, const char* name, RValue v, int index = ARRAY_INDEX_NONE) {
-        audio_test::SetMember(o, name, v, index);
+        WriteProperty(o, name, v, index);
     }
-    static RValue Obj(ZDObjectBase* o) { return audio_test::ObjectValue(o); }
+    static RValue Obj(ZDObjectBase* o) { return ObjectValue(o); }
     static ZDObjectBase* Struct(const std::vector<std::pair<const char*, RValue>>& members) {
         return audio_test::NewStruct(members);
     }

@@ -71,12 +71,11 @@ void MixerCreate(CInstance*, CInstance*) {
     g_mixer.bus = static_cast<AudioBusStruct*>(bus.pObject);
     // The object's variable holds the bus, and the bus its effect.
     GC_PinObject(g_mixer.bus);
-    RValue gain =
-        Call("audio_effect_create",
-             {Number(kAudioEffectGain),
-              audio_test::ObjectValue(audio_test::NewStruct({{"gain", Number(0.5)}, {"bypass", Number(1)}}))});
+    RValue gain = Call(
+        "audio_effect_create",
+        {Number(kAudioEffectGain), ObjectValue(audio_test::NewStruct({{"gain", Number(0.5)}, {"bypass", Number(1)}}))});
     g_mixer.gain = static_cast<AudioEffectStruct*>(gain.pObject);
-    audio_test::SetMember(g_mixer.bus, "effects", gain, 0);
+    WriteProperty(g_mixer.bus, "effects", gain, 0);
     const RValue emitter = Call("audio_emitter_create", {});
     Call("audio_emitter_bus", {emitter, bus});
     RValue music;
@@ -87,7 +86,7 @@ void MixerCreate(CInstance*, CInstance*) {
 void MixerSwitchOn(CInstance*, CInstance*) {
     RValue off;
     off.InitBool(false);
-    audio_test::SetMember(g_mixer.gain, "bypass", off);
+    WriteProperty(g_mixer.gain, "bypass", off);
 }
 void MixerFade(CInstance*, CInstance*) {
     Call("audio_sound_gain", {Number(g_mixer.voice), Number(0), Number(50)});

@@ -5,7 +5,6 @@
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/JSObject.h"
-#include "Files/Code/MethodCall.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Run/Async_DsMap.h"
 #include "Files/Run/Event_Passes.h"
@@ -14,9 +13,9 @@
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Sound/Audio_Chunk.h"
 #include "Files/Sound/Audio_Interface.h"
-#include "Files/Variable/Variable.h"
 #include "builder/Project.h"
 #include "support/AudioChunks.h"
+#include "support/PropertyAccess.h"
 #include "support/BuiltinFixture.h"
 #include "support/ShellTempFolder.h"
 
@@ -62,25 +61,6 @@ inline std::vector<float> ReadFloats(const std::string& path) {
     return v;
 }
 
-// Members read and written as a script does: `o.name`, `o.name[index]`.
-inline RValue GetMember(ZDObjectBase* o, const char* name, int index = ARRAY_INDEX_NONE) {
-    RValue out;
-    out.InitUndefined();
-    Variable_GetOnObject(o, Variable_FindOrAddSlot(o, name), index, &out, false, 0);
-    return out;
-}
-inline void SetMember(ZDObjectBase* o, const char* name, RValue v, int index = ARRAY_INDEX_NONE) {
-    const int slot = Variable_FindOrAddSlot(o, name);
-    if (index == ARRAY_INDEX_NONE)
-        Variable_SetOnObject(o, slot, index, &v);
-    else
-        Property_Write(o, o->m_pPrototype->FindSlot(slot)->pObject, index, v);
-}
-inline RValue ObjectValue(ZDObjectBase* o) {
-    RValue v;
-    v.InitObject(o);
-    return v;
-}
 // A struct as a script's literal makes it.
 inline ZDObjectBase* NewStruct(const std::vector<std::pair<const char*, RValue>>& members) {
     RValue v;
