@@ -541,6 +541,7 @@ void AudioBusStruct_CreateMain() {
 }
 
 void AudioBusStruct_ResetForTests() {
+    ++g_run;
     if (g_mainBus) GC_UnpinObject(g_mainBus);
     g_mainBus = nullptr;
     // The collector of the next test makes the shared prototypes again.
@@ -566,9 +567,9 @@ AudioBusStruct* Audio_BusCreate() {
 }
 
 void Audio_BusDestroy(AudioBusStruct* bus) {
-    if (Audio_IsOff() || Audio_State() == 2) return; // shut down: the engine's buses are gone
+    // Shut down, or made by an earlier run: the engine's bus is gone.
+    if (Audio_IsOff() || Audio_State() == 2 || bus->run != g_run) return;
     if (Audio_Refused("Audio_BusDestroy")) return;
-    if (bus->run != g_run) return; // its engine bus went with an earlier run
     if (bus != g_mainBus && bus->handle != 0) Audio_CheckError(ZDAL_BusDestroy(std::uint32_t(bus->handle)));
     AudioBusStruct_Unregister(bus->handle);
 }
