@@ -71,13 +71,11 @@ TEST_F(AudioEventTest, ABuiltGamesSoundsMixToTheDiskDriversFile) {
         "sounds": [{"name": "click", "file": "click.wav", "duration": 0.05},
                    {"name": "music", "file": "music.wav", "duration": 0.1}]})");
     const std::string out = m_folder / "mix.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "1", 1);
+    audio_test::UseDiskDriver(out);
     Audio_Init();
     Audio_SetThrowOnError(false);
     ASSERT_FALSE(ZDAL_OutputIsNull());
-    const auto samples = [&] { return audio_test::ReadFloats(out); };
+    const auto samples = [&] { return audio_test::DiskDriverSamples(out); };
     // The frames of the file that hold a value, in order of the runs they form.
     const auto levels = [](const std::vector<float>& v) {
         std::vector<float> runs;

@@ -157,9 +157,7 @@ protected:
         room.layers = {layer};
         qfbuild::WriteRooms(w, {room});
         ASSERT_TRUE(Load(w.Finish(true))) << AllText();
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", Mix().c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "1", 1);
+        audio_test::UseDiskDriver(Mix());
         Audio_Init();
         ASSERT_TRUE(Run_StartGame(false));
         Audio_PostAvailabilityEvent();
@@ -214,7 +212,7 @@ TEST_F(AudioGameTest, AKeyPressPlaysTheSoundAndItsEndIsAnAsyncEvent) {
     EXPECT_EQ(ends, std::vector<std::string>{"ended " + voice + " of 0 stopped 0"});
     EXPECT_EQ(system, std::vector<std::string>{"audio_system_status available"});
     // The click reached the disk driver's file.
-    const std::vector<float> samples = audio_test::ReadFloats(Mix());
+    const std::vector<float> samples = audio_test::DiskDriverSamples(Mix());
     EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](float s) { return s > 0.1f; }));
 }
 
@@ -240,7 +238,7 @@ TEST_F(AudioGameTest, MusicLoopsThroughABusEffectFadesOutAndACaptureIsRecorded) 
 
     // Left and right are the same for a centred emitter: the left samples, in order.
     const auto left = [&] {
-        const std::vector<float> v = audio_test::ReadFloats(Mix());
+        const std::vector<float> v = audio_test::DiskDriverSamples(Mix());
         std::vector<float> out;
         for (std::size_t i = 0; i + 1 < v.size(); i += 2) {
             EXPECT_EQ(v[i], v[i + 1]) << "frame " << i / 2;

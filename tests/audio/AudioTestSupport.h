@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -52,22 +53,23 @@ inline std::vector<std::uint8_t> Wav(std::uint32_t rate, std::uint32_t frames, s
     return w;
 }
 
-// The disk driver's output file: interleaved stereo floats.
-inline std::vector<float> ReadFloats(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(f)), {});
-    std::vector<float> v(bytes.size() / 4);
-    if (!v.empty()) std::memcpy(v.data(), bytes.data(), v.size() * 4);
-    return v;
+// Sends the mixed output to the disk driver's file, written at the pace of playback: a faster
+// pace makes a file that can outgrow its reader on a slow build.
+inline void UseDiskDriver(const std::string& out) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    unsetenv("SDL_DISKAUDIODELAY");
 }
 
-// A struct as a script's literal makes it.
-inline ZDObjectBase* NewStruct(const std::vector<std::pair<const char*, RValue>>& members) {
-    RValue v;
-    v.InitUndefined();
-    StructPrototype_Init(&v);
-    for (const auto& [name, value] : members) v.pObject->SetMemberValue(name, &value, 0);
-    return v.pObject;
+// The whole stereo frames of the disk driver's file, read up to the size it had when asked.
+inline std::vector<float> DiskDriverSamples(const std::string& out) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(out, error);
+    std::vector<float> v(error ? 0 : size / 8 * 2);
+    std::ifstream f(out, std::ios::binary);
+    f.read(reinterpret_cast<char*>(v.data()), static_cast<std::streamsize>(v.size() * 4));
+    v.resize(static_cast<std::size_t>(f.gcount()) / 8 * 2);
+    return v;
 }
 
 inline void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -80,6 +82,15 @@ struct Posted {
     int subtype = 0;
     std::string map;
 };
+
+// A struct as a script's literal makes it.
+inline ZDObjectBase* NewStruct(const std::vector<std::pair<const char*, RValue>>& members) {
+    RValue v;
+    v.InitUndefined();
+    StructPrototype_Init(&v);
+    for (const auto& [name, value] : members) v.pObject->SetMemberValue(name, &value, 0);
+    return v.pObject;
+}
 
 // The events posted since the last call, oldest first; their maps are destroyed.
 inline std::vector<Posted> TakePosted() {
