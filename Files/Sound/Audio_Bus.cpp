@@ -535,6 +535,9 @@ AudioBusStruct* AudioBusStruct_Create() {
 
 void AudioBusStruct_CreateMain() {
     ++g_run;
+    // A restart's main bus replaces the last run's, which scripts may still hold but which no
+    // longer stands for an engine bus: it is left to the collector.
+    if (g_mainBus) GC_UnpinObject(g_mainBus);
     g_mainBus = new AudioBusStruct(0);
     SetupShared(g_mainBus, g_busPrototype, "AudioBus", "AudioBusPrototype", kBusMembers);
     GC_PinObject(g_mainBus);

@@ -1,6 +1,7 @@
 // Buses and effects as script structs over the engine on the dummy driver: the clamps of their
 // members, the options and the EQ's bands, the bus's effect slots with their messages, one effect
-// shared by two buses, emitter routing, and the collector freeing a bus nobody holds.
+// shared by two buses, emitter routing, the collector freeing a bus nobody holds, and the refusals
+// once the engine has quit or with audio off.
 #include "AudioTestSupport.h"
 
 #include "Files/Sound/Audio_Bus.h"
@@ -313,7 +314,42 @@ TEST_F(AudioBusTest, TheCollectorFreesABusNobodyHolds) {
     GC_UnpinObject(held);
 }
 
-TEST_F(AudioBusTest, WithAudioOffThereAreNoBuses) {
+// With audio off there is no bus at all; once the engine has quit, a bus of its run is refused
+// by every built-in; a restart makes a main bus of its own and lets the last one go.
+TEST_F(AudioBusTest, WithoutARunningEngineBusesAreRefused) {
+    AudioBusStruct* bus = Bus();
+    GC_PinObject(bus);
+    const double e = CallNum("audio_emitter_create");
+    Call("audio_emitter_bus", {Num(e), Obj(bus)});
+    Audio_Quit();
+    Output();
+    struct Case {
+        const char* name;
+        std::vector<RValue> args;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"audio_bus_create", {}, "undefined"},
+        {"audio_effect_create", {Num(0)}, "undefined"},
+        {"audio_bus_get_emitters", {Obj(bus)}, "[]"},
+        {"audio_bus_clear_emitters", {Obj(bus)}, "undefined"},
+        {"audio_emitter_bus", {Num(e), Obj(bus)}, "undefined"},
+        {"audio_emitter_get_bus", {Num(e)}, "undefined"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CallText(c.name, c.args), c.result) << c.name;
+    EXPECT_NE(Output().find("Prevented call into an uninitialised zdal from Audio_BusGetEmitterIds"),
+              std::string::npos);
+    EXPECT_EQ(GetNum(bus, "gain"), 0);
+
+    AudioBusStruct* lastMain = AudioBusStruct_GetMain();
+    ASSERT_TRUE(lastMain && GC_IsPinned(lastMain));
+    Audio_Init();
+    Audio_SetThrowOnError(false);
+    ASSERT_NE(AudioBusStruct_GetMain(), lastMain);
+    EXPECT_EQ(AudioBusStruct_GetMain()->handle, 0);
+    EXPECT_FALSE(GC_IsPinned(lastMain));
+    Output();
+
     Audio_ResetForTests();
     g_CommandLine.noAudio = true;
     Audio_Init();
@@ -321,9 +357,9 @@ TEST_F(AudioBusTest, WithAudioOffThereAreNoBuses) {
     main.InitUndefined();
     Audio_MainBus(&main);
     EXPECT_EQ(Show(main), "undefined");
-    EXPECT_EQ(CallText("audio_bus_create"), "undefined");
-    EXPECT_EQ(CallText("audio_effect_create", {Num(0)}), "undefined");
+    for (const Case& c : cases) EXPECT_EQ(CallText(c.name, c.args), c.result) << c.name;
     EXPECT_EQ(Output(), "");
+    GC_UnpinObject(bus);
 }
 
 } // namespace
