@@ -479,18 +479,20 @@ template <int P> void F_StyleSet(RValue& result, CInstance*, CInstance*, int arg
 
 template <int... P> void AddStyle(std::integer_sequence<int, P...>) {
     const std::string get = "flexpanel_node_style_get_", set = "flexpanel_node_style_set_";
+    // The registry keeps the name pointers: the names are made once and never replaced, also when
+    // the built-ins are registered again (another data file in the same process).
     static std::string names[2 * kStylePropertyCount];
     const bool twoArgs[kStylePropertyCount] = {
         (P == kStyleGap || P == kStyleMargin || P == kStylePadding || P == kStyleBorder || P == kStylePosition)...};
     const BuiltinFunction getters[] = {&F_StyleGet<P>...};
     const BuiltinFunction setters[] = {&F_StyleSet<P>...};
     for (int p = 0; p < kStylePropertyCount; ++p) {
-        names[p] = get + kPropertyNames[p];
+        if (names[p].empty()) names[p] = get + kPropertyNames[p];
         Function_Add(names[p].c_str(), getters[p], twoArgs[p] ? 2 : 1, false);
     }
     const int setterArgs[] = {SetterArgs(P)...};
     for (int p = 0; p < kStylePropertyCount; ++p) {
-        names[kStylePropertyCount + p] = set + kPropertyNames[p];
+        if (names[kStylePropertyCount + p].empty()) names[kStylePropertyCount + p] = set + kPropertyNames[p];
         Function_Add(names[kStylePropertyCount + p].c_str(), setters[p], setterArgs[p], false);
     }
 }

@@ -6,10 +6,12 @@
 CScriptRef::CScriptRef(std::int32_t slotCountHint, std::uint32_t defaultMemberKind)
     : ZDObjectBase(slotCountHint, defaultMemberKind) {
     m_objectKind = OBJECT_KIND_METHOD;
-    m_tag.v64 = 0;
-    m_tag.flags = 0;
-    m_tag.kind = VALUE_UNSET;
-    m_boundSelf = m_tag;
+    // Both start unset; an assignment would first release whatever the fresh memory held.
+    for (RValue* v : {&m_tag, &m_boundSelf}) {
+        v->v64 = 0;
+        v->flags = 0;
+        v->kind = VALUE_UNSET;
+    }
     ZDObjectBase* prototype = ObjectServices_MethodPrototype();
     RegisterWithCollector();
     SetPrototype(prototype);

@@ -1,7 +1,16 @@
 // The audio_* built-ins: playing sounds (plain, at a position, on an emitter, from a struct), the
 // sounds, voices, emitters, listeners, audio groups and sync groups, buffer sounds, play queues
 // and streams, recording, the engine's settings and the deprecated music calls. Each reads its
-// arguments, calls one guarded operation of Audio_Interface.h and stores the result.
+// arguments, calls one guarded operation of Audio_Interface.h (or Audio_Bus.h) and stores the
+// result.
+//
+// Sections:
+//   Argument readers      sounds, fade times and the optional play values
+//   Playing               the four play built-ins
+//   Thin wrappers         sounds and voices, emitters, listeners, audio groups, sync groups, buffer
+//                         sounds, queues, streams, recording, the engine's settings, music
+//   Buses and effects     the bus and effect structs' built-ins
+//   Registration          Function_Sound_Register, in registration order
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Convert.h"
@@ -12,6 +21,7 @@
 #include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_Common.h"
 #include "Files/Run/Run_Frame.h"
+#include "Files/Sound/Audio_Bus.h"
 #include "Files/Sound/Audio_Interface.h"
 
 namespace {
@@ -166,13 +176,17 @@ double EmitterComponent(int emitter, bool velocity, int component) {
     return v[component];
 }
 
-void Result_IntArray(RValue& result, const std::vector<std::int32_t>& ids) {
+// The ids as int32 elements, or as numbers.
+void Result_IntArray(RValue& result, const std::vector<std::int32_t>& ids, bool numbers = false) {
     result.Release();
     result.InitUndefined();
     Array_NewValue(result);
     for (std::size_t i = 0; i < ids.size(); ++i) {
         RValue v;
-        v.InitInt32(ids[i]);
+        if (numbers)
+            v.InitNumber(ids[i]);
+        else
+            v.InitInt32(ids[i]);
         Array_StoreElement(result, v, nullptr, static_cast<int>(i));
     }
 }
@@ -519,6 +533,56 @@ QF_BUILTIN(F_AudioMusicIsPlaying) {
     Deprecated(result, "audio_music_is_playing :: deprecated function\n", true);
 }
 
+// ---- buses and effects ----
+
+// A bus struct argument; any other value is no bus, which the operations refuse.
+AudioBusStruct* BusArg(int argc, RValue* args, int index) {
+    if (argc <= index) return nullptr;
+    const RValue& v = args[index];
+    return v.Kind() == VALUE_OBJECT && v.pObject && v.pObject->ObjectKind() == OBJECT_KIND_AUDIO_BUS
+               ? static_cast<AudioBusStruct*>(v.pObject)
+               : nullptr;
+}
+void Result_Object(RValue& result, ZDObjectBase* object) {
+    if (!object) return; // left undefined
+    result.Release();
+    result.InitObject(object);
+}
+
+QF_BUILTIN(F_AudioBusCreate) {
+    Result_Object(result, Audio_BusCreate());
+}
+
+QF_BUILTIN(F_AudioEffectCreate) {
+    if (argc < 1) {
+        Error_Report("audio_effect_create requires at least 1 argument");
+        return;
+    }
+    const std::int32_t type = Arg_GetInt32(args, 0);
+    // Options that are not a struct are no options.
+    ZDObjectBase* options = argc > 1 && args[1].Kind() == VALUE_OBJECT && args[1].pObject &&
+                                    args[1].pObject->ObjectKind() == OBJECT_KIND_STRUCT
+                                ? args[1].pObject
+                                : nullptr;
+    Result_Object(result, Audio_EffectStructCreate(type, options));
+}
+
+QF_BUILTIN(F_AudioBusGetEmitters) {
+    Result_IntArray(result, Audio_BusGetEmitterIds(BusArg(argc, args, 0)), true);
+}
+
+QF_BUILTIN(F_AudioBusClearEmitters) {
+    Audio_BusClearEmitters(BusArg(argc, args, 0));
+}
+
+QF_BUILTIN(F_AudioEmitterBus) {
+    Audio_EmitterSetBus(Arg_GetInt32(args, 0), BusArg(argc, args, 1));
+}
+
+QF_BUILTIN(F_AudioEmitterGetBus) {
+    Result_Object(result, Audio_EmitterGetBus(Arg_GetInt32(args, 0)));
+}
+
 } // namespace
 
 void Function_Sound_Register() {
@@ -580,6 +644,12 @@ void Function_Sound_Register() {
         {"audio_emitter_pitch", F_AudioEmitterPitch, 2},
         {"audio_emitter_get_listener_mask", F_AudioEmitterGetListenerMask, 1},
         {"audio_emitter_set_listener_mask", F_AudioEmitterSetListenerMask, 2},
+        {"audio_bus_create", F_AudioBusCreate, 0},
+        {"audio_effect_create", F_AudioEffectCreate, -1},
+        {"audio_bus_get_emitters", F_AudioBusGetEmitters, 1},
+        {"audio_bus_clear_emitters", F_AudioBusClearEmitters, 1},
+        {"audio_emitter_bus", F_AudioEmitterBus, 2},
+        {"audio_emitter_get_bus", F_AudioEmitterGetBus, 1},
         {"audio_falloff_set_model", F_AudioFalloffSetModel, 1},
         {"audio_listener_position", F_AudioListenerPosition, 3},
         {"audio_listener_velocity", F_AudioListenerVelocity, 3},

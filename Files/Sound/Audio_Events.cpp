@@ -9,6 +9,7 @@
 #include "Files/Networking/Network_Services.h"
 #include "Files/Run/Async_DsMap.h"
 #include "Files/Runner/DataFileImage.h"
+#include "Files/Sound/Audio_Bus.h"
 #include "Files/Sound/Audio_Chunk.h"
 #include "Files/Sound/Audio_Interface.h"
 #include "Platform/MemoryManager.h"
@@ -118,6 +119,7 @@ void Audio_Init() {
     static const bool s_atExit = std::atexit(StopAtExit) == 0;
     (void)s_atExit;
     Audio_SetState(1);
+    AudioBusStruct_CreateMain();
 }
 
 void Audio_Quit() {

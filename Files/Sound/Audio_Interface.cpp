@@ -14,6 +14,7 @@
 #include "Files/Sound/Audio_Interface.h"
 
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Sound/Audio_Bus.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
 #include "Files/IO/LoadSave.h"
@@ -168,6 +169,7 @@ void Audio_ResetForTests() {
         AudioGroup_Clear();
     }
     Audio_FreeGroupFiles();
+    AudioBusStruct_ResetForTests();
     g_state = 0;
     g_throwSet = false;
     g_throwOnError = true;

@@ -41,7 +41,11 @@ void AudioBuffer::SetSample(int channel, int frame, float value) {
 
 AudioBus::AudioBus() : id(g_nextBusId.fetch_add(1)) {}
 
-AudioBusMixer::AudioBusMixer() : main_(std::make_unique<AudioBus>()) {}
+// Handles count from 0 in each engine run, so the main bus is always bus 0.
+AudioBusMixer::AudioBusMixer() {
+    g_nextBusId = 0;
+    main_ = std::make_unique<AudioBus>();
+}
 
 AudioBusMixer::~AudioBusMixer() {
     for (AudioBus* b : buses_) delete b;

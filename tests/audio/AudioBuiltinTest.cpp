@@ -34,10 +34,17 @@ TEST_F(AudioBuiltinTest, TheNamesAreRegisteredOnceEachInOrder) {
         Function_GetEntry(i, &name, &f, &argc);
         names.emplace_back(name);
     }
-    ASSERT_EQ(names.size(), 111u);
+    ASSERT_EQ(names.size(), 117u);
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
     EXPECT_EQ(names[0], "audio_play_sound");
     EXPECT_EQ(names[3], "audio_play_sound_ext");
+    // The bus and effect built-ins follow the emitters'.
+    const auto bus = std::find(names.begin(), names.end(), "audio_bus_create");
+    ASSERT_NE(bus, names.end());
+    EXPECT_EQ(*(bus - 1), "audio_emitter_set_listener_mask");
+    EXPECT_EQ(std::vector<std::string>(bus, bus + 6),
+              (std::vector<std::string>{"audio_bus_create", "audio_effect_create", "audio_bus_get_emitters",
+                                        "audio_bus_clear_emitters", "audio_emitter_bus", "audio_emitter_get_bus"}));
     EXPECT_EQ(names.back(), "audio_music_is_playing");
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Code/JSObject.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Run/Async_DsMap.h"
 #include "Files/Run/Event_Passes.h"
@@ -14,14 +15,17 @@
 #include "Files/Sound/Audio_Interface.h"
 #include "builder/Project.h"
 #include "support/AudioChunks.h"
+#include "support/PropertyAccess.h"
 #include "support/BuiltinFixture.h"
 #include "support/ShellTempFolder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace audio_test {
@@ -78,6 +82,15 @@ struct Posted {
     int subtype = 0;
     std::string map;
 };
+
+// A struct as a script's literal makes it.
+inline ZDObjectBase* NewStruct(const std::vector<std::pair<const char*, RValue>>& members) {
+    RValue v;
+    v.InitUndefined();
+    StructPrototype_Init(&v);
+    for (const auto& [name, value] : members) v.pObject->SetMemberValue(name, &value, 0);
+    return v.pObject;
+}
 
 // The events posted since the last call, oldest first; their maps are destroyed.
 inline std::vector<Posted> TakePosted() {

@@ -3,6 +3,7 @@
 // four points), nine-slice cells, culling, read-back copies, and the refusals of bad input.
 #include "DrawCall.h"
 #include "support/GraphicsFixture.h"
+#include "support/PropertyAccess.h"
 #include "support/SmallDataFiles.h"
 
 #include "Files/Code/Array.h"
@@ -310,21 +311,13 @@ struct NineSliceObjectTest : SpritePixelTest {
         g_DebugConsole = saved;
         SpritePixelTest::TearDown();
     }
-    // Without an index through the variable machinery; with one through the property itself.
+    // Read and written as a script does `o.name` or `o.name[index]`: the inherited accessor's
+    // getter and setter receive the index.
     static RValue Get(ZDObjectBase* o, const char* name, int index = ARRAY_INDEX_NONE) {
-        RValue out;
-        out.InitUndefined();
-        // Read as a script reads `o.name` or `o.name[index]`: the inherited accessor's getter
-        // receives the index.
-        Variable_GetOnObject(o, Variable_FindOrAddSlot(o, name), index, &out, false, 0);
-        return out;
+        return ReadProperty(o, name, index);
     }
     static void Set(ZDObjectBase* o, const char* name, RValue v, int index = ARRAY_INDEX_NONE) {
-        const int slot = Variable_FindOrAddSlot(o, name);
-        if (index == ARRAY_INDEX_NONE)
-            Variable_SetOnObject(o, slot, index, &v);
-        else
-            Property_Write(o, o->m_pPrototype->FindSlot(slot)->pObject, index, v);
+        WriteProperty(o, name, v, index);
         v.Release();
     }
     static RValue Numbers(std::vector<double> values) {

@@ -5,7 +5,7 @@
 #include "Files/Sequence/Sequence_Services.h"
 #include "Files/Variable/Variable.h"
 #include "support/BuiltinFixture.h"
-#include "PropertyAccess.h"
+#include "support/PropertyAccess.h"
 
 #include <cstring>
 

@@ -1,7 +1,8 @@
-// Reading and writing a script property of a sequence object as compiled code does: `o.name`,
+// Reading and writing a script property of a native object as compiled code does: `o.name`,
 // `o.name[index]`, and assignments to them.
 #pragma once
 
+#include "Files/Code/MethodCall.h"
 #include "Files/Code/ObjectServices.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Variable/Variable.h"
