@@ -167,8 +167,7 @@ int SequenceInstance_ElementId(CSequenceInstance* instance) {
 
 void SequenceInstance_SetupProperties(CSequenceInstance* instance) {
     using namespace sequence_instance_properties;
-    // A prototype that a collector shut down has taken along is made again.
-    if (s_prototype && !GC_IsPinned(s_prototype)) s_prototype = nullptr;
+    sequence_property::ForgetStalePrototype(s_prototype, "SequenceInstancePrototype");
     instance->SetupPrototype(&s_prototype, "SequenceInstance", "SequenceInstancePrototype", kRows,
                              int(sizeof kRows / sizeof kRows[0]));
 }

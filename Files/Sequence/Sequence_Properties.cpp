@@ -1,7 +1,7 @@
 // The script properties of sequences ("Sequence": name, loop mode, speed and its type, length,
-// origin, volume, the message and moment keyframes) and of keyframes ("SequenceKeyframe": frame,
-// length, stretch, disabled and the channel map), as native getters and setters on one shared
-// prototype per kind. Keyframe arrays are written entry by entry or as a whole, never sorted.
+// origin, volume, the message and moment keyframes, the tracks) and of keyframes
+// ("SequenceKeyframe": frame, length, stretch, disabled and the channel map), as native getters
+// and setters on one shared prototype per kind. Keyframe arrays are written entry by entry or as a whole, never sorted.
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Convert.h"
@@ -187,6 +187,14 @@ template <bool kMoments> RValue& SetStore(CInstance* self, CInstance*, RValue& r
     return result;
 }
 
+RValue& GetTracks(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
+    return sequence_tracks::TrackList_Get(Self<CSequence>(self), result, GetIndex(argc, argv));
+}
+RValue& SetTracks(CInstance* self, CInstance*, RValue& result, int, RValue** argv) {
+    sequence_tracks::TrackList_Set(Self<CSequence>(self), *argv[0], SetIndex(argv));
+    return result;
+}
+
 // ---- Keyframes.
 template <float KeyframeBase::*kField>
 RValue& KeyGetReal(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
@@ -290,6 +298,7 @@ const ObjectMethodEntry kSequenceRows[] = {
     {"volume", Get<Field::Volume>, Set<Field::Volume>},
     {"messageEventKeyframes", GetStore<false>, SetStore<false>},
     {"momentKeyframes", GetStore<true>, SetStore<true>},
+    {"tracks", GetTracks, SetTracks},
 };
 const ObjectMethodEntry kKeyframeRows[] = {
     {"frame", KeyGetReal<&KeyframeBase::frame>, KeySetReal<&KeyframeBase::frame>},

@@ -104,13 +104,26 @@ struct SequenceKeyframe {
     std::vector<SequenceKeyChannel> channels;
 };
 
-class CSequenceBaseTrack {
+// A track (kind 10): collected, it lives while a sequence's or a track's list holds it or a
+// script refers to it. Its id counts the tracks built in the run; the registry finds a live
+// track by id until the collector frees it.
+class CSequenceBaseTrack : public CSequenceBaseClass {
 public:
+    CSequenceBaseTrack();
+    ~CSequenceBaseTrack() override;
+    bool GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) override;
+
+    std::int32_t id = 0;
     std::int32_t type = kTrackGroup;
     std::string name;
     std::uint32_t tags = 0;
     CSequenceBaseTrack* firstSubTrack = nullptr;
     CSequenceBaseTrack* next = nullptr;
+    // The holder (a sequence or a track) whose list it sits in, its neighbour before it there and
+    // the end of its own sub-track list.
+    ZDObjectBase* parent = nullptr;
+    CSequenceBaseTrack* previous = nullptr;
+    CSequenceBaseTrack* lastSubTrack = nullptr;
     std::vector<SequenceKeyframe> keys; // sorted by start
     // A track whose keys are another's (a linked copy) reads that one's store.
     CSequenceBaseTrack* linkedStore = nullptr;
@@ -131,6 +144,26 @@ public:
     std::int32_t rowsStamp = 0, rowsChecked = 0;
     void MarkKeysChanged() { rows.clear(); }
 };
+// The live track with the id; null when none.
+CSequenceBaseTrack* TrackRegistry_Find(int id);
+// Whether a type number names a track kind.
+bool SequenceTrack_IsKind(int type);
+// A new track of a kind, with its script properties, linked nowhere; null for a number that names
+// no kind.
+CSequenceBaseTrack* SequenceTrack_Create(int type);
+// The script properties of the track's kind ("SequenceTrack", or the class of a parameter or
+// clip-mask track), on the kind's shared prototype.
+void Track_SetupProperties(CSequenceBaseTrack* track);
+// Links a track at the front or the end of a holder's list, out of the list of its old holder
+// first; unlinking from a holder that does not hold the track does nothing.
+void Sequence_AddTrack(CSequence* sequence, CSequenceBaseTrack* track, bool atEnd);
+void Track_AddSubTrack(CSequenceBaseTrack* parent, CSequenceBaseTrack* track, bool atEnd);
+void Sequence_RemoveTrack(CSequence* sequence, CSequenceBaseTrack* track);
+void Track_RemoveSubTrack(CSequenceBaseTrack* parent, CSequenceBaseTrack* track);
+// Takes a track out of whatever holds it; a holder that is neither a sequence nor a track is
+// reported and left as it is.
+void Track_Detach(CSequenceBaseTrack* track);
+
 // The keys a track draws from (following links); never null.
 const std::vector<SequenceKeyframe>& Track_GetRootKeyframeStore(const CSequenceBaseTrack* track);
 // The index of the key active at head (binary search by start), or -1: start <= head < start +
@@ -174,14 +207,12 @@ public:
     std::int32_t eventBindingCount = 0;
     SequenceIntMap<std::int32_t> eventBindings{8};
     CSequenceBaseTrack* firstTrack = nullptr;
+    CSequenceBaseTrack* lastTrack = nullptr;
 
-    // A new track owned by the sequence, appended to the top level (parent null) or to a
-    // parent's sub-tracks, or put first in that list.
+    // A new track of the type with its script properties, appended to the top level (parent
+    // null) or to a parent's sub-tracks, or put first in that list.
     CSequenceBaseTrack* AddTrack(int type, CSequenceBaseTrack* parent = nullptr, const char* trackName = "",
                                  bool atFront = false);
-
-private:
-    std::vector<std::unique_ptr<CSequenceBaseTrack>> m_tracks;
 };
 
 // The kinds of event a sequence binds a function to, numbering the member names below.

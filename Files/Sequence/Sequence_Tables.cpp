@@ -27,24 +27,18 @@ bool CSequence::GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) {
     if (!ZDObjectBase::GCMark(markBits, markBitCount)) return false;
     SequenceObject_QueueMark(messageEventKeyframes, this);
     SequenceObject_QueueMark(momentKeyframes, this);
-    // The curves that keys carry of their own live as long as their sequence.
-    for (const auto& t : m_tracks)
-        for (const SequenceKeyframe& k : t->keys)
-            for (const SequenceKeyChannel& c : k.channels) SequenceObject_QueueMark(c.curve, this);
+    SequenceObject_QueueMark(firstTrack, this);
     return true;
 }
 CSequenceBaseTrack* CSequence::AddTrack(int type, CSequenceBaseTrack* parent, const char* trackName, bool atFront) {
-    m_tracks.push_back(std::make_unique<CSequenceBaseTrack>());
-    CSequenceBaseTrack* t = m_tracks.back().get();
+    auto* t = new CSequenceBaseTrack;
     t->type = type;
     t->name = trackName ? trackName : "";
-    CSequenceBaseTrack** link = parent ? &parent->firstSubTrack : &firstTrack;
-    if (atFront) {
-        t->next = *link;
-    } else {
-        while (*link) link = &(*link)->next;
-    }
-    *link = t;
+    Track_SetupProperties(t);
+    if (parent)
+        Track_AddSubTrack(parent, t, !atFront);
+    else
+        Sequence_AddTrack(this, t, !atFront);
     return t;
 }
 
