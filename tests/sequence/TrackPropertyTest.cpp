@@ -1,0 +1,245 @@
+// Tracks as scripts build and see them: the kinds sequence_track_new makes, the lists of
+// sequences and tracks written entry by entry or as a whole, moves between holders, refused
+// writes, the tags behind "visible" and "enabled", and the collector keeping what a list holds.
+#include "Files/Code/Array.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Function/Function_Array.h"
+#include "Files/Sequence/Sequence_Services.h"
+#include "support/BuiltinFixture.h"
+#include "PropertyAccess.h"
+
+#include <cstring>
+
+namespace {
+
+class TrackPropertyTest : public BuiltinFixture {
+protected:
+    void SetUp() override {
+        BuiltinFixture::SetUp();
+        Function_Sequence_Register();
+        sequence = new CSequence;
+        Sequence_Add(sequence);
+    }
+    void TearDown() override {
+        Sequences_FreeAll();
+        BuiltinFixture::TearDown();
+    }
+    RValue Get(ZDObjectBase* o, const char* name, int index = ARRAY_INDEX_NONE) {
+        return Keep(ReadProperty(o, name, index));
+    }
+    static void Set(ZDObjectBase* o, const char* name, RValue v, int index = ARRAY_INDEX_NONE) {
+        WriteProperty(o, name, v, index);
+    }
+    static RValue Obj(ZDObjectBase* o) { return ObjectValue(o); }
+    RValue Objects(const std::vector<ZDObjectBase*>& items) {
+        RValue v;
+        v.InitUndefined();
+        Array_NewValue(v);
+        for (std::size_t i = 0; i < items.size(); ++i) Array_StoreElement(v, Obj(items[i]), nullptr, int(i));
+        return Keep(v);
+    }
+    static std::vector<ZDObjectBase*> Items(const RValue& array) {
+        std::vector<ZDObjectBase*> out;
+        if (array.Kind() != VALUE_ARRAY) return out;
+        for (int i = 0; i < ArrayPayload::Length(array.pArray); ++i) out.push_back(array.pArray->items[i].pObject);
+        return out;
+    }
+    CSequenceBaseTrack* Track(int type = kTrackGroup) {
+        return static_cast<CSequenceBaseTrack*>(Call("sequence_track_new", {Num(type)}).pObject);
+    }
+    // The list a holder keeps, walked forward and checked against its backward links.
+    static std::vector<ZDObjectBase*> Walk(ZDObjectBase* holder, CSequenceBaseTrack* first, CSequenceBaseTrack* last) {
+        std::vector<ZDObjectBase*> out;
+        const CSequenceBaseTrack* before = nullptr;
+        for (CSequenceBaseTrack* t = first; t; t = t->next) {
+            EXPECT_EQ(t->previous, before);
+            EXPECT_EQ(t->parent, holder);
+            before = t;
+            out.push_back(t);
+        }
+        EXPECT_EQ(last, before);
+        return out;
+    }
+    std::vector<ZDObjectBase*> Top() { return Walk(sequence, sequence->firstTrack, sequence->lastTrack); }
+    static std::vector<ZDObjectBase*> Subs(CSequenceBaseTrack* t) { return Walk(t, t->firstSubTrack, t->lastSubTrack); }
+    static void ExpectLoose(const CSequenceBaseTrack* t) {
+        EXPECT_EQ(t->parent, nullptr);
+        EXPECT_EQ(t->next, nullptr);
+        EXPECT_EQ(t->previous, nullptr);
+    }
+    CSequence* sequence = nullptr;
+};
+
+TEST_F(TrackPropertyTest, EachKindGetsItsClassAndOtherNumbersNone) {
+    struct Case {
+        int type;
+        const char* className; // null: no track
+        bool interpolation, clipParts;
+    } cases[] = {
+        {1, "SequenceTrack", false, false},
+        {3, "SequenceRealTrack", true, false},
+        {4, "SequenceColourTrack", true, false},
+        {8, "SequenceClipMaskTrack", false, true},
+        {11, "SequenceTrack", false, false},
+        {14, "SequenceTrack", false, false},
+        {19, "SequenceAudioEffectTrack", true, false},
+        {0, nullptr, false, false},
+        {12, nullptr, false, false},
+        {15, nullptr, false, false},
+        {16, nullptr, false, false},
+        {20, nullptr, false, false},
+    };
+    int lastId = -1;
+    for (const Case& c : cases) {
+        const RValue r = Call("sequence_track_new", {Num(c.type)});
+        if (!c.className) {
+            EXPECT_EQ(Show(r), "-1") << c.type;
+            EXPECT_EQ(Errors(), (std::vector<std::string>{"Unsupported track type"})) << c.type;
+            continue;
+        }
+        auto* t = static_cast<CSequenceBaseTrack*>(r.pObject);
+        ASSERT_NE(t, nullptr) << c.type;
+        EXPECT_STREQ(t->m_pClassName, c.className);
+        EXPECT_EQ(Show(Get(t, "type")), Show(Num(c.type)));
+        EXPECT_EQ(Show(Get(t, "name")), "\"\"");
+        EXPECT_EQ(Show(Get(t, "linkedTrack")), "-1");
+        const std::string absent = Show(Get(t, "noSuchProperty"));
+        EXPECT_EQ(Show(Get(t, "interpolation")) != absent, c.interpolation) << c.type;
+        EXPECT_EQ(Show(Get(t, "mask")) != absent, c.clipParts) << c.type;
+        // Ids count the tracks built in the run; the registry finds each.
+        if (lastId >= 0) {
+            EXPECT_EQ(t->id, lastId + 1);
+        }
+        lastId = t->id;
+        EXPECT_EQ(TrackRegistry_Find(t->id), t);
+        EXPECT_TRUE(Errors().empty()) << c.type;
+    }
+    Call("sequence_track_new");
+    EXPECT_EQ(Errors(),
+              (std::vector<std::string>{"sequencetrack_new() - requires a type parameter", "Unsupported track type"}));
+}
+
+TEST_F(TrackPropertyTest, ListsAppendReplaceAndTakeWholeArrays) {
+    CSequenceBaseTrack *a = Track(), *b = Track(), *c = Track(), *d = Track();
+    // Element n appends; n + 1 is refused.
+    Set(sequence, "tracks", Obj(a), 0);
+    Set(sequence, "tracks", Obj(b), 1);
+    EXPECT_EQ(Top(), (std::vector<ZDObjectBase*>{a, b}));
+    Set(sequence, "tracks", Obj(c), 3);
+    const std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Array index 3 passed to tracks property is invalid", 0), 0u);
+    // A replaced track leaves with its links cleared; a track in the list moves to the new place.
+    Set(sequence, "tracks", Obj(c), 0);
+    EXPECT_EQ(Top(), (std::vector<ZDObjectBase*>{c, b}));
+    ExpectLoose(a);
+    Set(sequence, "tracks", Obj(b), 0);
+    EXPECT_EQ(Top(), (std::vector<ZDObjectBase*>{b}));
+    ExpectLoose(c);
+    Set(sequence, "tracks", Obj(b), 0); // its own place: nothing moves
+    EXPECT_EQ(Top(), (std::vector<ZDObjectBase*>{b}));
+    // Whole writes: a sequence's list ends reversed, a track's keeps the order.
+    Set(sequence, "tracks", Objects({a, c, d}));
+    EXPECT_EQ(Top(), (std::vector<ZDObjectBase*>{d, c, a}));
+    ExpectLoose(b);
+    EXPECT_EQ(Items(Get(sequence, "tracks")), (std::vector<ZDObjectBase*>{d, c, a}));
+    EXPECT_EQ(Get(sequence, "tracks", 1).pObject, c);
+    Set(b, "tracks", Objects({a, c, d}));
+    EXPECT_EQ(Subs(b), (std::vector<ZDObjectBase*>{a, c, d}));
+    EXPECT_EQ(Top(), (std::vector<ZDObjectBase*>{})); // moved out of the sequence
+    // Another sequence's element write takes a track out of this list.
+    CSequence* other = Sequence_Create();
+    Set(other, "tracks", Obj(c), 0);
+    EXPECT_EQ(Subs(b), (std::vector<ZDObjectBase*>{a, d}));
+    EXPECT_EQ(Walk(other, other->firstTrack, other->lastTrack), (std::vector<ZDObjectBase*>{c}));
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(TrackPropertyTest, RefusedWritesReportAndChangeNothing) {
+    CSequenceBaseTrack *a = Track(), *b = Track(), *clip = Track(kTrackClipMask);
+    Set(sequence, "tracks", Obj(a), 0);
+    Track_AddSubTrack(a, b, true);
+    struct Case {
+        ZDObjectBase* object;
+        const char* name;
+        RValue value;
+        int index;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {sequence, "tracks", Num(3), 0, "Parameter passed to tracks property is not a track"},
+        {sequence, "tracks", Objects({b, sequence}), ARRAY_INDEX_NONE,
+         "Entry 1 in array passed to tracks property is not a track"},
+        // A track inside itself, or inside a track below it, would make the tree a loop.
+        {a, "tracks", Objects({a}), ARRAY_INDEX_NONE, "A track cannot be put inside itself"},
+        {b, "tracks", Obj(a), 0, "A track cannot be put inside itself"},
+        {clip, "mask", Obj(b), ARRAY_INDEX_NONE, "Attempting to set mask track to an invalid value"},
+        {clip, "subject", Num(1), ARRAY_INDEX_NONE, "Attempting to set subject track to an invalid value"},
+        {a, "name", Str("x"), 0, "trying to index a property which is not an array"},
+    };
+    for (const Case& c : cases) {
+        Set(c.object, c.name, c.value, c.index);
+        const std::vector<std::string> errors = Errors();
+        ASSERT_EQ(errors.size(), 1u) << c.message;
+        EXPECT_EQ(errors[0], c.message);
+    }
+    EXPECT_EQ(Top(), (std::vector<ZDObjectBase*>{a}));
+    EXPECT_EQ(Subs(a), (std::vector<ZDObjectBase*>{b}));
+    EXPECT_EQ(Subs(clip), (std::vector<ZDObjectBase*>{}));
+    Get(sequence, "tracks", 1);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"trying to access index 1 from an array with 1 elements"}));
+    // The console takes an out-of-range interpolation; the old value stays.
+    CSequenceBaseTrack* real = Track(kTrackReal);
+    Set(real, "interpolation", Num(1));
+    Set(real, "interpolation", Num(2));
+    EXPECT_EQ(Show(Get(real, "interpolation")), "1");
+    EXPECT_EQ(Output(), "Trying to set interpolation property of track to out-of-bounds value 2.000000\n");
+}
+
+TEST_F(TrackPropertyTest, NamesTagsAndClipMaskParts) {
+    CSequenceBaseTrack* t = Track(kTrackReal);
+    Set(t, "name", Str("position"));
+    EXPECT_EQ(Show(Get(t, "subType")), Show(Num(kParamPosition)));
+    Set(t, "traits", Num(1));
+    EXPECT_EQ(t->traits, 1u);
+    // Writing the same reading twice changes nothing; true takes the tag away.
+    Set(t, "enabled", Num(0));
+    Set(t, "enabled", Num(0));
+    EXPECT_EQ(t->tags, kTrackTagDisabled);
+    EXPECT_EQ(Show(Get(t, "enabled")), "0");
+    EXPECT_EQ(Show(Get(t, "visible")), "1");
+    Set(t, "enabled", Num(1));
+    Set(t, "visible", Num(0));
+    EXPECT_EQ(t->tags, kTrackTagInvisible);
+    // A link is read through "linked" and "linkedTrack".
+    CSequenceBaseTrack* source = Track(kTrackReal);
+    t->linkedStore = source;
+    EXPECT_EQ(Show(Get(t, "linked")), "1");
+    EXPECT_EQ(Get(t, "linkedTrack").pObject, source);
+    // A clip mask's parts: added at the front, then replaced in place.
+    CSequenceBaseTrack *clip = Track(kTrackClipMask), *group = Track(), *mask = Track(kTrackClipMaskMask),
+                       *mask2 = Track(kTrackClipMaskMask), *subject = Track(kTrackClipMaskSubject);
+    Track_AddSubTrack(clip, group, true);
+    Set(clip, "mask", Obj(mask));
+    Set(clip, "subject", Obj(subject));
+    EXPECT_EQ(Subs(clip), (std::vector<ZDObjectBase*>{subject, mask, group}));
+    Set(clip, "mask", Obj(mask2));
+    EXPECT_EQ(Subs(clip), (std::vector<ZDObjectBase*>{subject, mask2, group}));
+    ExpectLoose(mask);
+    EXPECT_EQ(Get(clip, "mask").pObject, mask2);
+    EXPECT_EQ(Get(clip, "subject").pObject, subject);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(TrackPropertyTest, TheCollectorKeepsWhatAListHoldsAndFreesTheRest) {
+    CSequenceBaseTrack* top = sequence->AddTrack(kTrackGroup, nullptr, "top");
+    CSequenceBaseTrack* sub = sequence->AddTrack(kTrackGraphic, top, "sub");
+    const int loose = (new CSequenceBaseTrack)->id;
+    GC_Collect(4, 0, true);
+    EXPECT_EQ(TrackRegistry_Find(top->id), top);
+    EXPECT_EQ(TrackRegistry_Find(sub->id), sub);
+    EXPECT_EQ(sub->name, "sub");
+    EXPECT_EQ(TrackRegistry_Find(loose), nullptr);
+}
+
+} // namespace
