@@ -16,7 +16,6 @@
 #include <cmath>
 
 namespace sequence_properties {
-namespace {
 using namespace sequence_property;
 
 RValue& Object(RValue& result, ZDObjectBase* o) {
@@ -47,7 +46,7 @@ bool ArrayEntries(const RValue& value, const ArrayPayload*& a, int& length) {
     return true;
 }
 
-// ---- Keyframe arrays: the message and moment keyframes of a sequence.
+// ---- Keyframe arrays: the message and moment keyframes of a sequence, the keyframes of a track.
 RValue& GetKeyframes(KeyframeStoreBase* store, RValue& result, std::int64_t index) {
     if (!store) return result;
     const int count = store->GetKeyCount();
@@ -61,9 +60,10 @@ RValue& GetKeyframes(KeyframeStoreBase* store, RValue& result, std::int64_t inde
     return NewArray(result, count, [&](int i) { return store->Key(i); });
 }
 
-void SetKeyframes(KeyframeStoreBase* store, const RValue& value, std::int64_t index, const char* property) {
+void SetKeyframes(KeyframeStoreBase* store, const RValue& value, std::int64_t index, const char* property,
+                  const char* corrupted) {
     if (!store) {
-        Error_Report("Sequence data is corrupted");
+        Error_Report("%s", corrupted);
         return;
     }
     if (index != kNoIndex) {
@@ -95,6 +95,7 @@ void SetKeyframes(KeyframeStoreBase* store, const RValue& value, std::int64_t in
     store->SetKeys(keys);
 }
 
+namespace {
 // ---- Sequences.
 RValue& GetName(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
     if (RefuseIndex(GetIndex(argc, argv))) return result;
@@ -183,7 +184,7 @@ template <bool kMoments> RValue& GetStore(CInstance* self, CInstance*, RValue& r
 }
 template <bool kMoments> RValue& SetStore(CInstance* self, CInstance*, RValue& result, int, RValue** argv) {
     SetKeyframes(StoreOf<kMoments>(self), *argv[0], SetIndex(argv),
-                 kMoments ? "momentKeyframes" : "messageEventKeyframes");
+                 kMoments ? "momentKeyframes" : "messageEventKeyframes", "Sequence data is corrupted");
     return result;
 }
 

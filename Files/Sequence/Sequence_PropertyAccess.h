@@ -65,6 +65,16 @@ void SetupShared(ZDObjectBase* o, ZDObjectBase*& prototype, const char* classNam
 }
 } // namespace sequence_property
 
+class KeyframeStoreBase;
+namespace sequence_properties {
+// The keyframe array property of a store (none when there is no store): the whole array as a new
+// one or the keyframe at an index; a write puts a keyframe at an index up to the count or gives
+// the store a new array, unsorted. Without a store a write reports the corrupted message.
+RValue& GetKeyframes(KeyframeStoreBase* store, RValue& result, std::int64_t index);
+void SetKeyframes(KeyframeStoreBase* store, const RValue& value, std::int64_t index, const char* property,
+                  const char* corrupted);
+} // namespace sequence_properties
+
 namespace sequence_tracks {
 // The "tracks" list property of a sequence or a track (the holder): the whole list as a new array
 // or the track at an index; a write appends, replaces or gives the holder a new list.

@@ -125,6 +125,8 @@ public:
     CSequenceBaseTrack* previous = nullptr;
     CSequenceBaseTrack* lastSubTrack = nullptr;
     std::vector<SequenceKeyframe> keys; // sorted by start
+    // The keyframe objects scripts see, once asked for (Track_KeyframeStore); the keys follow it.
+    KeyframeStoreBase* store = nullptr;
     // A track whose keys are another's (a linked copy) reads that one's store.
     CSequenceBaseTrack* linkedStore = nullptr;
     // Parameter tracks: the value they drive (SequenceParameterKind), whether it is written only
@@ -163,6 +165,12 @@ void Track_RemoveSubTrack(CSequenceBaseTrack* parent, CSequenceBaseTrack* track)
 // Takes a track out of whatever holds it; a holder that is neither a sequence nor a track is
 // reported and left as it is.
 void Track_Detach(CSequenceBaseTrack* track);
+
+// The track's keyframe store (that of the track its links end at), made from its keys on the first
+// call; null for a kind without keyframes. From then on the keys follow the store.
+KeyframeStoreBase* Track_KeyframeStore(CSequenceBaseTrack* track);
+// Brings the keys that playback reads in line with the store, once one was made.
+void Track_SyncKeysFromStore(CSequenceBaseTrack* track);
 
 // The keys a track draws from (following links); never null.
 const std::vector<SequenceKeyframe>& Track_GetRootKeyframeStore(const CSequenceBaseTrack* track);

@@ -227,7 +227,9 @@ bool SequenceTrack_IsParameter(int type) {
 const std::vector<SequenceKeyframe>& Track_GetRootKeyframeStore(const CSequenceBaseTrack* track) {
     // A chain of links ends at the track that holds the keys; a cycle stops after a bounded walk.
     for (int hops = 0; track->linkedStore && hops < 64; ++hops) track = track->linkedStore;
-    return track->keys;
+    auto* root = const_cast<CSequenceBaseTrack*>(track);
+    Track_SyncKeysFromStore(root);
+    return root->keys;
 }
 
 float Track_KeyLength(const std::vector<SequenceKeyframe>& keys, int i) {

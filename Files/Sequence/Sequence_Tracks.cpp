@@ -1,6 +1,7 @@
 // Tracks as collected objects: their ids and registry, the doubly linked lists that sequences and
 // tracks hold them in, the kinds a script can build and the script properties of every track
-// class ("SequenceTrack", the parameter tracks' interpolation, the clip mask's mask and subject),
+// class ("SequenceTrack" with the keyframes, the parameter tracks' interpolation, the clip mask's
+// mask and subject),
 // with the "tracks" list property that sequences share.
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
@@ -290,6 +291,17 @@ RValue& GetLinkedTrack(CInstance* self, CInstance*, RValue& result, int argc, RV
     if (RefuseIndex(GetIndex(argc, argv))) return result;
     return Object(result, TrackOf(self)->linkedStore);
 }
+// "keyframes": the store of the track the links end at; none for a kind without one.
+RValue& GetKeyframes(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
+    KeyframeStoreBase* store = Track_KeyframeStore(TrackOf(self));
+    if (!store) return Object(result, nullptr);
+    return sequence_properties::GetKeyframes(store, result, GetIndex(argc, argv));
+}
+RValue& SetKeyframes(CInstance* self, CInstance*, RValue& result, int, RValue** argv) {
+    sequence_properties::SetKeyframes(Track_KeyframeStore(TrackOf(self)), *argv[0], SetIndex(argv), "keyframes",
+                                      "Track data is corrupted");
+    return result;
+}
 RValue& GetInterpolation(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
     if (RefuseIndex(GetIndex(argc, argv))) return result;
     return Number(result, TrackOf(self)->interpolation);
@@ -336,13 +348,14 @@ template <int kType> RValue& SetPart(CInstance* self, CInstance*, RValue& result
     return result;
 }
 
+// clang-format off
 #define QF_TRACK_ROWS                                                                                                  \
     {"type", GetType, nullptr}, {"name", GetName, SetName}, {"subType", GetSubType, nullptr},                          \
-        {"traits", GetTraits, SetTraits}, {"tracks", GetTracks, SetTracks},                                            \
-        {"visible", GetShown<kTrackTagInvisible>, SetShown<kTrackTagInvisible>},                                       \
-        {"enabled", GetShown<kTrackTagDisabled>, SetShown<kTrackTagDisabled>}, {"linked", GetLinked, nullptr}, {       \
-        "linkedTrack", GetLinkedTrack, nullptr                                                                         \
-    }
+    {"traits", GetTraits, SetTraits}, {"tracks", GetTracks, SetTracks},                                                \
+    {"visible", GetShown<kTrackTagInvisible>, SetShown<kTrackTagInvisible>},                                           \
+    {"enabled", GetShown<kTrackTagDisabled>, SetShown<kTrackTagDisabled>}, {"linked", GetLinked, nullptr},             \
+    {"linkedTrack", GetLinkedTrack, nullptr}, {"keyframes", GetKeyframes, SetKeyframes}
+// clang-format on
 const ObjectMethodEntry kTrackRows[] = {QF_TRACK_ROWS};
 const ObjectMethodEntry kParameterRows[] = {QF_TRACK_ROWS, {"interpolation", GetInterpolation, SetInterpolation}};
 const ObjectMethodEntry kClipMaskRows[] = {QF_TRACK_ROWS,
@@ -377,6 +390,7 @@ bool CSequenceBaseTrack::GCMark(std::uint32_t* markBits, std::uint32_t markBitCo
     SequenceObject_QueueMark(parent, this);
     SequenceObject_QueueMark(firstSubTrack, this);
     SequenceObject_QueueMark(linkedStore, this);
+    SequenceObject_QueueMark(store, this);
     // The curves that keys carry of their own live as long as their track.
     for (const SequenceKeyframe& k : keys)
         for (const SequenceKeyChannel& c : k.channels) SequenceObject_QueueMark(c.curve, this);

@@ -231,6 +231,71 @@ TEST_F(TrackPropertyTest, NamesTagsAndClipMaskParts) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// A key of the data file's kind: a frame, a length and one channel.
+SequenceKeyframe Key(float start, float length, int asset, float value = 0) {
+    SequenceKeyframe k;
+    k.start = start, k.length = length;
+    SequenceKeyChannel c;
+    c.asset = asset;
+    c.value = value;
+    k.channels.push_back(c);
+    return k;
+}
+
+TEST_F(TrackPropertyTest, KeyframesReadTheKeysAndScriptEditsReachPlayback) {
+    CSequenceBaseTrack* frames = sequence->AddTrack(kTrackSpriteFrames);
+    frames->keys = {Key(0, 10, 2), Key(10, 10, 5)};
+    EXPECT_EQ(Track_FrameAtPosition(frames, 12), 5);
+    const std::vector<ZDObjectBase*> keyframes = Items(Get(frames, "keyframes"));
+    ASSERT_EQ(keyframes.size(), 2u);
+    EXPECT_EQ(Show(Get(keyframes[1], "frame")), "10");
+    ZDObjectBase* data = Get(keyframes[1], "channels", 0).pObject;
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(Show(Get(data, "imageIndex")), "5");
+    // The same objects on the next read; an edit of the data, then of the array, is what plays.
+    EXPECT_EQ(Get(frames, "keyframes", 1).pObject, keyframes[1]);
+    Set(data, "imageIndex", Num(7));
+    EXPECT_EQ(Track_FrameAtPosition(frames, 12), 7);
+    Set(frames, "keyframes", Objects({keyframes[0]}));
+    EXPECT_EQ(Track_FrameAtPosition(frames, 12), -1);
+    EXPECT_EQ(Track_FrameAtPosition(frames, 3), 2);
+    // A linked track reads the store of the track its link ends at.
+    CSequenceBaseTrack* linked = sequence->AddTrack(kTrackSpriteFrames);
+    linked->linkedStore = frames;
+    EXPECT_EQ(Items(Get(linked, "keyframes")), (std::vector<ZDObjectBase*>{keyframes[0]}));
+    // A parameter track's value follows its keys' values.
+    CSequenceBaseTrack* real = sequence->AddTrack(kTrackReal, nullptr, "rotation");
+    real->keys = {Key(0, 60, -1, 3)};
+    float out = 0;
+    ASSERT_TRUE(ParameterTrack_Evaluate(real, 0, 5, 60, &out));
+    EXPECT_FLOAT_EQ(out, 3);
+    ZDObjectBase* value = Get(Get(real, "keyframes", 0).pObject, "channels", 0).pObject;
+    Set(value, "value", Num(9));
+    ASSERT_TRUE(ParameterTrack_Evaluate(real, 0, 5, 60, &out));
+    EXPECT_FLOAT_EQ(out, 9);
+    // A kind without keyframes reads none and refuses a write.
+    CSequenceBaseTrack* group = sequence->AddTrack(kTrackGroup);
+    EXPECT_EQ(Show(Get(group, "keyframes")), "-1");
+    EXPECT_TRUE(Errors().empty());
+    Set(group, "keyframes", Objects({keyframes[0]}));
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"Track data is corrupted"}));
+}
+
+TEST_F(TrackPropertyTest, AScriptBuiltTrackPlaysTheKeyframesItIsGiven) {
+    CSequenceBaseTrack* t = Track(kTrackSpriteFrames);
+    ZDObjectBase* keyframe = Call("sequence_keyframe_new", {Num(kTrackSpriteFrames)}).pObject;
+    ZDObjectBase* data = Call("sequence_keyframedata_new", {Num(kTrackSpriteFrames)}).pObject;
+    Set(data, "imageIndex", Num(4));
+    Set(keyframe, "frame", Num(5));
+    Set(keyframe, "length", Num(5));
+    Set(keyframe, "channels", Obj(data), 0);
+    Set(t, "keyframes", Obj(keyframe), 0);
+    Set(sequence, "tracks", Obj(t), 0);
+    EXPECT_EQ(Track_FrameAtPosition(t, 7), 4);
+    EXPECT_EQ(Track_FrameAtPosition(t, 2), -1);
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(TrackPropertyTest, TheCollectorKeepsWhatAListHoldsAndFreesTheRest) {
     CSequenceBaseTrack* top = sequence->AddTrack(kTrackGroup, nullptr, "top");
     CSequenceBaseTrack* sub = sequence->AddTrack(kTrackGraphic, top, "sub");
