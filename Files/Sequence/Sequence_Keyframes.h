@@ -179,8 +179,13 @@ public:
                                  int outFirst[2], int outLast[2], bool includeEnds, bool wrapped) = 0;
 };
 
+class KeyframeStoreBase;
+// Gives a store its class ("SequenceKeyframeStore") and its own "keyframes" member.
+void KeyframeStore_SetupProperties(KeyframeStoreBase* store);
+
 class KeyframeStoreBase : public IKeyframeStore {
 public:
+    KeyframeStoreBase() { KeyframeStore_SetupProperties(this); }
     bool GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) override;
     void RefreshStamp() override;
     int GetKeyCount() const override { return int(m_keys.size()); }

@@ -7,6 +7,7 @@
 #include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/GarbageCollector.h"
+#include "Files/Code/MethodCall.h"
 #include "Files/Code/ObjectKinds.h"
 #include "Files/Function/Function_Array.h"
 #include "Files/Sequence/Sequence_PropertyAccess.h"
@@ -288,6 +289,19 @@ RValue& KeySetChannels(CInstance* self, CInstance*, RValue& result, int, RValue*
     return result;
 }
 
+// ---- A keyframe store's own "keyframes" member: whole writes only.
+RValue& StoreGetKeyframes(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
+    return GetKeyframes(Self<KeyframeStoreBase>(self), result, GetIndex(argc, argv));
+}
+RValue& StoreSetKeyframes(CInstance* self, CInstance*, RValue& result, int, RValue** argv) {
+    if (SetIndex(argv) != kNoIndex) {
+        Error_Report("Can't currently set an individual element of the keyframes property");
+        return result;
+    }
+    SetKeyframes(Self<KeyframeStoreBase>(self), *argv[0], kNoIndex, "keyframes", "Sequence data is corrupted");
+    return result;
+}
+
 const ObjectMethodEntry kSequenceRows[] = {
     {"name", GetName, SetName},
     {"loopmode", Get<Field::LoopMode>, Set<Field::LoopMode>},
@@ -322,4 +336,11 @@ void Sequence_SetupProperties(CSequence* sequence) {
 void Keyframe_SetupProperties(KeyframeBase* keyframe) {
     using namespace sequence_properties;
     SetupShared(keyframe, s_keyframePrototype, "SequenceKeyframe", "SequenceKeyframePrototype", kKeyframeRows);
+}
+
+void KeyframeStore_SetupProperties(KeyframeStoreBase* store) {
+    using namespace sequence_properties;
+    store->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    store->m_pClassName = "SequenceKeyframeStore";
+    store->SetMemberObject("keyframes", Property_Create(store, StoreGetKeyframes, StoreSetKeyframes), 0);
 }

@@ -16,8 +16,8 @@ inline void WriteProperty(ZDObjectBase* o, const char* name, RValue v, int index
     const int slot = Variable_FindOrAddSlot(o, name);
     if (index == ARRAY_INDEX_NONE)
         Variable_SetOnObject(o, slot, index, &v);
-    else
-        Property_Write(o, o->m_pPrototype->FindSlot(slot)->pObject, index, v);
+    else // an accessor of the object's own, or of its prototype
+        Property_Write(o, (o->FindSlot(slot) ? o : o->m_pPrototype)->FindSlot(slot)->pObject, index, v);
 }
 inline RValue ObjectValue(ZDObjectBase* o) {
     RValue v;

@@ -259,6 +259,16 @@ TEST_F(TrackPropertyTest, KeyframesReadTheKeysAndScriptEditsReachPlayback) {
     Set(frames, "keyframes", Objects({keyframes[0]}));
     EXPECT_EQ(Track_FrameAtPosition(frames, 12), -1);
     EXPECT_EQ(Track_FrameAtPosition(frames, 3), 2);
+    // The store's own member: whole writes only.
+    ZDObjectBase* store = Track_KeyframeStore(frames);
+    EXPECT_STREQ(store->m_pClassName, "SequenceKeyframeStore");
+    EXPECT_EQ(Items(Get(store, "keyframes")), (std::vector<ZDObjectBase*>{keyframes[0]}));
+    Set(store, "keyframes", Obj(keyframes[1]), 0);
+    EXPECT_EQ(Errors(),
+              (std::vector<std::string>{"Can't currently set an individual element of the keyframes property"}));
+    Set(store, "keyframes", Objects({keyframes[0], keyframes[1]}));
+    EXPECT_EQ(Track_FrameAtPosition(frames, 12), 7);
+    Set(frames, "keyframes", Objects({keyframes[0]}));
     // A linked track reads the store of the track its link ends at.
     CSequenceBaseTrack* linked = sequence->AddTrack(kTrackSpriteFrames);
     linked->linkedStore = frames;
