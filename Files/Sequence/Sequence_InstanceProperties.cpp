@@ -118,6 +118,10 @@ template <Field F> RValue& Set(CInstance* self, CInstance*, RValue& result, int,
     return result;
 }
 
+RValue& GetActiveTracks(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
+    return TrackEvalNode_GetSiblings(Self<CSequenceInstance>(self)->evalRoot, result, GetIndex(argc, argv));
+}
+
 RValue& GetElementId(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
     if (RefuseGet(argc, argv)) return result;
     return Number(result, SequenceInstance_ElementId(Instance(self)));
@@ -139,6 +143,7 @@ const ObjectMethodEntry kRows[] = {
     {"volume", Get<Field::Volume>, Set<Field::Volume>},
     {"paused", Get<Field::Paused>, nullptr},
     {"finished", Get<Field::Finished>, nullptr},
+    {"activeTracks", GetActiveTracks, nullptr},
     {"elementID", GetElementId, nullptr},
     {"async_load", GetAsyncLoad, nullptr},
     {"event_data", GetEventData, nullptr},

@@ -281,7 +281,8 @@ struct TextEffectValues : FontEffectParams {
     TextEffectValues() { outlineColour = 0xFF000000; }
 };
 
-struct TrackEvalNode {
+// What a node holds besides its links: the values an evaluation writes and keeps between frames.
+struct TrackEvalValues {
     // The local matrix (row vectors: a point p maps to p x M), the parent's origin included.
     float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     // The evaluated colour multipliers (red, green, blue, alpha) are the sums of the two vectors.
@@ -292,12 +293,9 @@ struct TrackEvalNode {
     float imageIndex = 0;
     float frameWidth = -1, frameHeight = -1;
     float charSpacing = 0, lineSpacing = 0, paragraphSpacing = 0;
-    TrackEvalNode* firstChild = nullptr;
-    TrackEvalNode* next = nullptr;
 
     // What the evaluation keeps between frames.
     const CSequenceBaseTrack* track = nullptr;
-    TrackEvalNode* parent = nullptr;
     float lastHead = -1;
     std::uint8_t valueFlags = 0;    // 1, 2: origin x, y written by a script; 4: image speed; 8: image index
     std::uint64_t creationMask = 0; // creation parameters already applied, one bit per kind
@@ -312,6 +310,15 @@ struct TrackEvalNode {
     TextEffectValues textEffects;
     // The per-kind results: the sprite, instance or particle system shown, the nested sequence.
     std::int32_t spriteIndex = -1, instanceId = -4, particleSystemId = -1, sequenceId = -1;
+};
+// A node (kind 18): collected, kept by the instance that made it; scripts reach it through
+// "activeTracks" ("SequenceEvalNode").
+struct TrackEvalNode : CSequenceBaseClass, TrackEvalValues {
+    TrackEvalNode();
+    bool GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) override;
+    TrackEvalNode* firstChild = nullptr;
+    TrackEvalNode* next = nullptr;
+    TrackEvalNode* parent = nullptr;
 };
 
 // The values parameter tracks drive, one bit each in a node's masks.
@@ -378,6 +385,7 @@ extern std::uint64_t g_TrackEvaluateCount;
 class CSequenceInstance : public CSequenceBaseClass {
 public:
     CSequenceInstance();
+    bool GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) override;
     std::int32_t id = -1;
     std::int32_t sequenceIndex = -1;
     float head = 0, previousHead = 0;
@@ -410,7 +418,7 @@ public:
     TrackEvalNode* NewNode();
 
 private:
-    std::vector<std::unique_ptr<TrackEvalNode>> m_nodes;
+    std::vector<TrackEvalNode*> m_nodes; // the collector frees them with the instance
 };
 // Makes an instance of a sequence (head at headPosition) and answers its id; -1 when the sequence
 // does not exist.
@@ -434,6 +442,11 @@ void SequenceInstance_Pause(CSequenceInstance* instance);
 int SequenceInstance_ElementId(CSequenceInstance* instance);
 // The script properties ("headPosition", "sequence", ...), on the kind's shared prototype.
 void SequenceInstance_SetupProperties(CSequenceInstance* instance);
+void TrackEvalNode_SetupProperties(TrackEvalNode* node);
+// The nodes from first along their siblings, as a new array or the one at an index.
+RValue& TrackEvalNode_GetSiblings(TrackEvalNode* first, RValue& result, std::int64_t index);
+// A node's local matrix from its position, scale, rotation and origin.
+void TrackEvalNode_BuildLocalMatrix(const TrackEvalValues& values, float out[16]);
 // The shared prototypes of the script properties of sequences and keyframes.
 void Sequence_SetupProperties(CSequence* sequence);
 void Keyframe_SetupProperties(KeyframeBase* keyframe);

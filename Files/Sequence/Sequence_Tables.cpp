@@ -47,14 +47,35 @@ CSequenceInstance::CSequenceInstance() {
     SequenceInstance_SetupProperties(this);
 }
 
+bool CSequenceInstance::GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) {
+    if (!ZDObjectBase::GCMark(markBits, markBitCount)) return false;
+    for (TrackEvalNode* n : m_nodes) SequenceObject_QueueMark(n, this);
+    return true;
+}
+
+TrackEvalNode::TrackEvalNode() {
+    m_objectKind = OBJECT_KIND_TRACK_EVAL_NODE;
+    TrackEvalNode_SetupProperties(this);
+}
+bool TrackEvalNode::GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) {
+    if (!ZDObjectBase::GCMark(markBits, markBitCount)) return false;
+    // A node a script holds keeps its neighbours and its track.
+    SequenceObject_QueueMark(firstChild, this);
+    SequenceObject_QueueMark(next, this);
+    SequenceObject_QueueMark(parent, this);
+    SequenceObject_QueueMark(const_cast<CSequenceBaseTrack*>(track), this);
+    return true;
+}
+
 TrackEvalNode* CSequenceInstance::NewNode() {
-    m_nodes.push_back(std::make_unique<TrackEvalNode>());
-    return m_nodes.back().get();
+    m_nodes.push_back(new TrackEvalNode);
+    GC_WriteBarrier(this, m_nodes.back());
+    return m_nodes.back();
 }
 
 TrackEvalNode* CSequenceInstance::AddNode(TrackEvalNode* parent) {
-    m_nodes.push_back(std::make_unique<TrackEvalNode>());
-    TrackEvalNode* n = m_nodes.back().get();
+    TrackEvalNode* n = NewNode();
+    n->parent = parent;
     TrackEvalNode** link = parent ? &parent->firstChild : &evalRoot;
     while (*link) link = &(*link)->next;
     *link = n;

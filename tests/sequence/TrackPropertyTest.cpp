@@ -1,11 +1,14 @@
 // Tracks as scripts build and see them: the kinds sequence_track_new makes, the lists of
 // sequences and tracks written entry by entry or as a whole, moves between holders, refused
-// writes, the tags behind "visible" and "enabled", and the collector keeping what a list holds.
+// writes, the tags behind "visible" and "enabled", the keyframe stores, the evaluation nodes, and
+// the collector keeping what a list holds.
 #include "Files/Code/Array.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Function/Function_Array.h"
+#include "Files/Room/Room_Layers.h"
 #include "Files/Sequence/Sequence_Services.h"
 #include "support/BuiltinFixture.h"
+#include "support/SpriteTestSupport.h"
 #include "PropertyAccess.h"
 
 #include <cstring>
@@ -44,6 +47,8 @@ protected:
         for (int i = 0; i < ArrayPayload::Length(array.pArray); ++i) out.push_back(array.pArray->items[i].pObject);
         return out;
     }
+    std::vector<ZDObjectBase*> EvaluatedRoots(CSequenceInstance*& inst);
+    CLayerSequenceElement element;
     CSequenceBaseTrack* Track(int type = kTrackGroup) {
         return static_cast<CSequenceBaseTrack*>(Call("sequence_track_new", {Num(type)}).pObject);
     }
@@ -304,6 +309,146 @@ TEST_F(TrackPropertyTest, AScriptBuiltTrackPlaysTheKeyframesItIsGiven) {
     EXPECT_EQ(Track_FrameAtPosition(t, 7), 4);
     EXPECT_EQ(Track_FrameAtPosition(t, 2), -1);
     EXPECT_TRUE(Errors().empty());
+}
+
+// The root nodes an instance of the sequence shows after one update.
+std::vector<ZDObjectBase*> TrackPropertyTest::EvaluatedRoots(CSequenceInstance*& inst) {
+    element.sequence = sequence->index;
+    element.sequenceInstance = SequenceInstance_Create(sequence->index, 1, 0);
+    inst = SequenceInstance_Get(element.sequenceInstance);
+    SequenceInstance_Update(&element, false);
+    return Items(Get(inst, "activeTracks"));
+}
+
+TEST_F(TrackPropertyTest, EvaluationNodesShowTheTreeAndTakeWrites) {
+    test_support::SetTestSprites({std::nullopt, std::nullopt, std::nullopt, test_support::TestSprite{}});
+    CSequenceBaseTrack* group = sequence->AddTrack(kTrackGroup, nullptr, "g");
+    group->keys = {Key(0, 60, 0)};
+    CSequenceBaseTrack* sprite = sequence->AddTrack(kTrackGraphic, group, "s");
+    sprite->keys = {Key(0, 60, 3)};
+    CSequenceInstance* inst = nullptr;
+    const std::vector<ZDObjectBase*> roots = EvaluatedRoots(inst);
+    ASSERT_EQ(roots.size(), 1u);
+    auto* node = static_cast<TrackEvalNode*>(roots[0]);
+    EXPECT_STREQ(node->m_pClassName, "SequenceEvalNode");
+    EXPECT_EQ(Get(node, "track").pObject, group);
+    EXPECT_EQ(Show(Get(node, "parent")), "-1");
+    auto* child = static_cast<TrackEvalNode*>(Get(node, "activeTracks", 0).pObject);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(Get(child, "parent").pObject, node);
+    EXPECT_EQ(Show(Get(child, "spriteIndex")), "3");
+    EXPECT_EQ(Show(Get(child, "instanceID")), "ref 4000001 -4");
+    // Values of other kinds read neutral and text-only writes are ignored.
+    EXPECT_EQ(Show(Get(node, "spriteIndex")), "-1");
+    EXPECT_EQ(Show(Get(node, "characterSpacing")), "-1");
+    Set(node, "thickness", Num(3));
+    EXPECT_EQ(Show(Get(node, "thickness")), "0");
+    EXPECT_EQ(Show(Get(node, "coreColor")), "[0,0,0,0]");
+
+    // Each write marks its parameter; transform writes rebuild the matrix.
+    struct Write {
+        const char* name;
+        RValue value;
+        int index;
+        std::uint64_t marks;
+        std::uint8_t flags;
+    } writes[] = {
+        {"posx", Num(10), ARRAY_INDEX_NONE, 1u << kParamPosition, 0},
+        {"scaley", Num(2), ARRAY_INDEX_NONE, 1u << kParamScale, 0},
+        {"rotation", Num(0), ARRAY_INDEX_NONE, 1u << kParamRotation, 0},
+        {"xorigin", Num(0), ARRAY_INDEX_NONE, 1u << kParamOrigin, 1},
+        {"imageindex", Num(2), ARRAY_INDEX_NONE, 1u << kParamImageIndex, 8},
+        {"colourmultiply", Num(double(64u << 24 | 255u << 16)), ARRAY_INDEX_NONE, 1u << kParamColourMultiply, 0},
+        {"coloradd", Num(0.5), 3, 0, 0},
+        {"matrix", Num(0), 10, (1u << kParamRotation) | (1u << kParamPosition) | (1u << kParamScale), 0},
+    };
+    for (Write& w : writes) {
+        node->setMask = 0;
+        node->valueFlags = 0;
+        Set(node, w.name, w.value, w.index);
+        EXPECT_EQ(node->setMask, w.marks) << w.name;
+        EXPECT_EQ(node->valueFlags, w.flags) << w.name;
+    }
+    EXPECT_FLOAT_EQ(node->matrix[12], 10);
+    EXPECT_FLOAT_EQ(node->matrix[5], 2);
+    EXPECT_EQ(Show(Get(node, "matrix", 12)), "10");
+    EXPECT_EQ(Show(Get(node, "colormultiply", 1)), "1");
+    EXPECT_FLOAT_EQ(node->colourA[3], 64.0f / 255);
+    EXPECT_FLOAT_EQ(node->colourA[1], 0);
+    EXPECT_FLOAT_EQ(node->colourAdd[2], 0.5f);
+    EXPECT_TRUE(Errors().empty());
+
+    struct Refusal {
+        const char* name;
+        RValue value;
+        int index;
+        const char* message;
+    } refusals[] = {
+        {"coloradd", Num(1), 4, "Trying to access index 4 from an array with 4 elements"},
+        {"colormultiply", Objects({node}), ARRAY_INDEX_NONE, "Invalid array passed to colorMultiply property"},
+        {"matrix", Objects({node}), ARRAY_INDEX_NONE, "Invalid array passed to matrix property"},
+        {"matrix", Num(0), 16, "Trying to access index 16 from an array with 16 elements"},
+        {"posx", Num(1), 0, "trying to index a property which is not an array"},
+    };
+    for (Refusal& r : refusals) {
+        Set(node, r.name, r.value, r.index);
+        EXPECT_EQ(Errors(), (std::vector<std::string>{r.message})) << r.name;
+    }
+    EXPECT_FLOAT_EQ(node->posx, 10);
+    Get(inst, "activeTracks", 1);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"trying to access index 1 from an array with 1 elements"}));
+    // The nodes live while their instance does.
+    GC_Collect(4, 0, true);
+    EXPECT_EQ(Items(Get(inst, "activeTracks")), roots);
+    test_support::SetTestSprites({});
+}
+
+TEST_F(TrackPropertyTest, TextNodesKeepTheirEffects) {
+    sequence->AddTrack(kTrackText, nullptr, "t")->keys = {Key(0, 60, -1)};
+    CSequenceInstance* inst = nullptr;
+    const std::vector<ZDObjectBase*> roots = EvaluatedRoots(inst);
+    ASSERT_EQ(roots.size(), 1u);
+    auto* node = static_cast<TrackEvalNode*>(roots[0]);
+    node->setMask = 0;
+    Set(node, "thickness", Num(3));
+    EXPECT_EQ(Show(Get(node, "thickness")), "3");
+    EXPECT_EQ(Show(Get(node, "coreColor")), "[1,1,1,1]");
+    EXPECT_EQ(Show(Get(node, "outlineColour")), "[1,0,0,0]");
+    Set(node, "glowColor", Objects({})); // wrong length: refused
+    EXPECT_EQ(Errors().size(), 1u);
+    struct Case {
+        const char* name;
+        RValue value;
+        int index;
+        std::vector<float> reads;
+        int mark;
+    } cases[] = {
+        {"glowColour",
+         Num(double(0x40FF8000u)),
+         ARRAY_INDEX_NONE,
+         {64 / 255.f, 1, 128 / 255.f, 0},
+         kParamTextGlowColour},
+        {"shadowColor", Num(0.5), 2, {1, 0, 127 / 255.f, 0}, kParamTextShadowColour},
+        {"outlineColor", Num(0.5), 0, {0.5f, 0, 0, 0}, kParamTextOutlineColour},
+        {"shadowOffsetY", Num(4), ARRAY_INDEX_NONE, {4}, kParamTextShadowOffset},
+        {"glowEnabled", Num(1), ARRAY_INDEX_NONE, {1}, -1},
+        {"characterSpacing", Num(2), ARRAY_INDEX_NONE, {2}, kParamCharSpacing},
+    };
+    for (Case& c : cases) {
+        node->setMask = 0;
+        Set(node, c.name, c.value, c.index);
+        const RValue read = Get(node, c.name);
+        std::vector<float> got;
+        if (read.Kind() == VALUE_ARRAY)
+            for (int i = 0; i < ArrayPayload::Length(read.pArray); ++i) got.push_back(float(read.pArray->items[i].val));
+        else
+            got.push_back(float(read.val));
+        EXPECT_EQ(got, c.reads) << c.name;
+        EXPECT_EQ(node->setMask, c.mark < 0 ? 0 : std::uint64_t{1} << c.mark) << c.name;
+    }
+    EXPECT_EQ(node->textEffects.glowColour, 0x000080FFu | 0x40000000u); // red in the low byte
+    Set(node, "coreColor", Num(2), 4);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"Trying to access index 4 from an array with 4 elements"}));
 }
 
 TEST_F(TrackPropertyTest, TheCollectorKeepsWhatAListHoldsAndFreesTheRest) {
