@@ -68,7 +68,7 @@ void SetKeyframes(KeyframeStoreBase* store, const RValue& value, std::int64_t in
         return;
     }
     if (index != kNoIndex) {
-        if (!IsKind(value, OBJECT_KIND_KEYFRAME)) {
+        if (!IsKind(value, OBJECT_KIND_KEYFRAME) || !store->Takes(static_cast<KeyframeBase*>(value.pObject))) {
             Error_Report("Parameter passed to %s property is not a keyframe", property);
             return;
         }
@@ -87,7 +87,8 @@ void SetKeyframes(KeyframeStoreBase* store, const RValue& value, std::int64_t in
     if (!ArrayEntries(value, a, length) || (length > 0 && !a->items)) return;
     std::vector<KeyframeBase*> keys;
     for (int i = 0; i < length; ++i) {
-        if (!IsKind(a->items[i], OBJECT_KIND_KEYFRAME)) {
+        if (!IsKind(a->items[i], OBJECT_KIND_KEYFRAME) ||
+            !store->Takes(static_cast<KeyframeBase*>(a->items[i].pObject))) {
             Error_Report("Invalid value found in keyframe array passed to %s property", property);
             return;
         }
@@ -248,7 +249,7 @@ RValue& KeySetChannels(CInstance* self, CInstance*, RValue& result, int, RValue*
     const RValue& value = *argv[0];
     const std::int64_t index = SetIndex(argv);
     if (index != kNoIndex) {
-        if (!IsKind(value, OBJECT_KIND_TRACK_KEY)) {
+        if (!IsKind(value, OBJECT_KIND_TRACK_KEY) || !k->Holds(static_cast<CTrackKeyBase*>(value.pObject))) {
             Error_Report("Parameter passed to channels property is not a keyframe channel");
             return result;
         }
@@ -271,7 +272,8 @@ RValue& KeySetChannels(CInstance* self, CInstance*, RValue& result, int, RValue*
     }
     KeyframeChannelMap channels;
     for (int i = 0; i < length; ++i) {
-        if (!IsKind(a->items[i], OBJECT_KIND_TRACK_KEY)) {
+        if (!IsKind(a->items[i], OBJECT_KIND_TRACK_KEY) ||
+            !k->Holds(static_cast<CTrackKeyBase*>(a->items[i].pObject))) {
             Error_Report("Entry %d in array passed to channels property is not an keyframe channel", i);
             return result;
         }

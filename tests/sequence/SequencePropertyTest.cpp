@@ -90,6 +90,9 @@ TEST_F(SequencePropertyTest, KeyframeArraysAppendOverwriteAndReplaceWithoutSorti
     EXPECT_STREQ(a->m_pClassName, "SequenceKeyframe");
     EXPECT_EQ(Items(Get(sequence, "momentKeyframes")), (std::vector<ZDObjectBase*>{a, b}));
     EXPECT_EQ(Get(sequence, "momentKeyframes", 1).pObject, b);
+    // A store takes keyframes of its own key class only: a message keyframe is no moment.
+    auto* message = new Keyframe<CMessageEventKey>;
+    auto* later = new Keyframe<CMessageEventKey>;
     struct Refusal {
         RValue value;
         int index;
@@ -98,6 +101,9 @@ TEST_F(SequencePropertyTest, KeyframeArraysAppendOverwriteAndReplaceWithoutSorti
         {Num(1), 0, "Parameter passed to momentKeyframes property is not a keyframe"},
         {Obj(a), 3, "Array index 3 passed to momentKeyframes property is invalid"},
         {Objects({a, sequence}), ARRAY_INDEX_NONE,
+         "Invalid value found in keyframe array passed to momentKeyframes property"},
+        {Obj(message), 1, "Parameter passed to momentKeyframes property is not a keyframe"},
+        {Objects({a, message}), ARRAY_INDEX_NONE,
          "Invalid value found in keyframe array passed to momentKeyframes property"},
     };
     for (Refusal& r : refusals) {
@@ -110,9 +116,10 @@ TEST_F(SequencePropertyTest, KeyframeArraysAppendOverwriteAndReplaceWithoutSorti
     Get(sequence, "momentKeyframes", 2);
     EXPECT_EQ(Errors(), (std::vector<std::string>{"trying to access index 2 from an array with 2 elements"}));
     // Index 2 appends; the whole write keeps the array's order even when it is not the frames'.
-    Set(sequence, "messageEventKeyframes", Obj(b), 0);
-    Set(sequence, "messageEventKeyframes", Obj(a), 1);
-    EXPECT_EQ(Items(Get(sequence, "messageEventKeyframes")), (std::vector<ZDObjectBase*>{b, a}));
+    later->frame = 20;
+    Set(sequence, "messageEventKeyframes", Obj(later), 0);
+    Set(sequence, "messageEventKeyframes", Obj(message), 1);
+    EXPECT_EQ(Items(Get(sequence, "messageEventKeyframes")), (std::vector<ZDObjectBase*>{later, message}));
     Set(sequence, "momentKeyframes", Objects({b, a, b}));
     EXPECT_EQ(Items(Get(sequence, "momentKeyframes")), (std::vector<ZDObjectBase*>{b, a, b}));
     EXPECT_GE(sequence->momentKeyframes->Capacity(), 4);
@@ -146,6 +153,13 @@ TEST_F(SequencePropertyTest, KeyframeFieldsAndChannelsByNumber) {
     Set(key, "channels", Objects({k5, key}));
     EXPECT_EQ(Errors(),
               (std::vector<std::string>{"Entry 1 in array passed to channels property is not an keyframe channel"}));
+    // Keys of another class are refused alike: a message keyframe holds message keys only.
+    auto* real = new CRealTrackKey;
+    Set(key, "channels", Obj(real), 1);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"Parameter passed to channels property is not a keyframe channel"}));
+    Set(key, "channels", Objects({real}));
+    EXPECT_EQ(Errors(),
+              (std::vector<std::string>{"Entry 0 in array passed to channels property is not an keyframe channel"}));
     EXPECT_EQ(key->channels.size(), 3u);
 }
 
