@@ -25,14 +25,6 @@ int TrackType(const TrackEvalNode* n) {
 void Mark(TrackEvalNode* n, int kind) {
     n->setMask |= std::uint64_t{1} << kind;
 }
-RValue& ObjectOrNone(RValue& result, ZDObjectBase* o) {
-    result.Release();
-    if (o)
-        result.InitObject(o);
-    else
-        result.InitNumber(-1);
-    return result;
-}
 // A new array of the values, in order.
 RValue& Numbers(RValue& result, const float* values, int count) {
     result.Release();
@@ -44,6 +36,23 @@ RValue& Numbers(RValue& result, const float* values, int count) {
         Array_StoreElement(result, e, nullptr, i);
     }
     return result;
+}
+
+// The element index of a fixed array of count values, or -1 after the out-of-range message (a
+// write's begins with a capital).
+int Element(std::int64_t index, int count, bool write) {
+    if (std::uint32_t(std::int32_t(index)) < std::uint32_t(count)) return int(index);
+    Error_Report(write ? "Trying to access index %d from an array with %d elements"
+                       : "trying to access index %d from an array with %d elements",
+                 std::int32_t(index), count);
+    return -1;
+}
+// The entries of an array of exactly count values, or null after the message.
+const RValue* Entries(const RValue& v, int count, const char* message) {
+    if (v.Kind() == VALUE_ARRAY && v.pArray && v.pArray->items && ArrayPayload::Length(v.pArray) == count)
+        return v.pArray->items;
+    Error_Report("%s", message);
+    return nullptr;
 }
 
 // ---- Transform and other plain values.
@@ -109,29 +118,21 @@ RValue& GetMatrix(CInstance* self, CInstance*, RValue& result, int argc, RValue*
     const TrackEvalNode* n = NodeOf(self);
     const std::int64_t index = GetIndex(argc, argv);
     if (index == kNoIndex) return Numbers(result, n->matrix, 16);
-    if (std::uint32_t(index) > 15) {
-        Error_Report("trying to access index %d from an array with 16 elements", int(index));
-        return result;
-    }
-    return Number(result, n->matrix[index]);
+    const int i = Element(index, 16, false);
+    return i < 0 ? result : Number(result, n->matrix[i]);
 }
 RValue& SetMatrix(CInstance* self, CInstance*, RValue& result, int, RValue** argv) {
     TrackEvalNode* n = NodeOf(self);
     const RValue& v = *argv[0];
     const std::int64_t index = SetIndex(argv);
     if (index != kNoIndex) {
-        const int i = std::int32_t(index);
-        if (std::uint32_t(i) > 15) {
-            Error_Report("Trying to access index %d from an array with 16 elements", i);
-            return result;
-        }
+        const int i = Element(index, 16, true);
+        if (i < 0) return result;
         n->matrix[i] = float(v.AsReal());
     } else {
-        if (v.Kind() != VALUE_ARRAY || !v.pArray || !v.pArray->items || ArrayPayload::Length(v.pArray) != 16) {
-            Error_Report("Invalid array passed to matrix property");
-            return result;
-        }
-        for (int i = 0; i < 16; ++i) n->matrix[i] = float(v.pArray->items[i].AsReal());
+        const RValue* items = Entries(v, 16, "Invalid array passed to matrix property");
+        if (!items) return result;
+        for (int i = 0; i < 16; ++i) n->matrix[i] = float(items[i].AsReal());
     }
     Mark(n, kParamRotation);
     Mark(n, kParamPosition);
@@ -153,11 +154,8 @@ template <bool kAdd> RValue& GetColour(CInstance* self, CInstance*, RValue& resu
         const float shown[4] = {c[3], c[0], c[1], c[2]};
         return Numbers(result, shown, 4);
     }
-    if (std::uint32_t(index) > 3) {
-        Error_Report("trying to access index %d from an array with 4 elements", int(index));
-        return result;
-    }
-    return Number(result, c[Stored(int(index))]);
+    const int i = Element(index, 4, false);
+    return i < 0 ? result : Number(result, c[Stored(i)]);
 }
 template <bool kAdd> RValue& SetColour(CInstance* self, CInstance*, RValue& result, int, RValue** argv) {
     TrackEvalNode* n = NodeOf(self);
@@ -165,21 +163,16 @@ template <bool kAdd> RValue& SetColour(CInstance* self, CInstance*, RValue& resu
     const RValue& v = *argv[0];
     const std::int64_t index = SetIndex(argv);
     if (index != kNoIndex) {
-        const int i = std::int32_t(index);
-        if (std::uint32_t(i) > 3) {
-            Error_Report("Trying to access index %d from an array with 4 elements", i);
-            return result;
-        }
-        c[Stored(i)] = float(v.AsReal());
+        const int i = Element(index, 4, true);
+        if (i >= 0) c[Stored(i)] = float(v.AsReal());
         return result;
     }
     if (v.Kind() == VALUE_ARRAY) {
-        if (!v.pArray || !v.pArray->items || ArrayPayload::Length(v.pArray) != 4) {
-            Error_Report(kAdd ? "Invalid array passed to colorAdd property"
-                              : "Invalid array passed to colorMultiply property");
-            return result;
-        }
-        for (int i = 0; i < 4; ++i) c[Stored(i)] = float(v.pArray->items[i].AsReal());
+        const RValue* items = Entries(v, 4,
+                                      kAdd ? "Invalid array passed to colorAdd property"
+                                           : "Invalid array passed to colorMultiply property");
+        if (!items) return result;
+        for (int i = 0; i < 4; ++i) c[Stored(i)] = float(items[i].AsReal());
     } else {
         const auto word = std::uint32_t(v.ToInt32());
         for (int i = 0; i < 4; ++i) c[Stored(i)] = float((word >> (24 - 8 * i)) & 0xFF) / 255.0f;
@@ -318,11 +311,8 @@ template <int kRow> RValue& GetEffectColour(CInstance* self, CInstance*, RValue&
     const std::int64_t index = GetIndex(argc, argv);
     if (index == kNoIndex) return Numbers(result, shown, 4);
     if (!text) return Number(result, 0);
-    if (std::uint32_t(index) > 3) {
-        Error_Report("trying to access index %d from an array with 4 elements", int(index));
-        return result;
-    }
-    return Number(result, shown[index]);
+    const int i = Element(index, 4, false);
+    return i < 0 ? result : Number(result, shown[i]);
 }
 template <int kRow> RValue& SetEffectColour(CInstance* self, CInstance*, RValue& result, int, RValue** argv) {
     TrackEvalNode* n = NodeOf(self);
@@ -332,19 +322,14 @@ template <int kRow> RValue& SetEffectColour(CInstance* self, CInstance*, RValue&
     const RValue& v = *argv[0];
     const std::int64_t index = SetIndex(argv);
     if (index != kNoIndex) {
-        const int i = std::int32_t(index);
-        if (std::uint32_t(i) > 3) {
-            Error_Report("Trying to access index %d from an array with 4 elements", i);
-            return result;
-        }
+        const int i = Element(index, 4, true);
+        if (i < 0) return result;
         SetEffectComponent(t, c, i, v.AsReal());
     } else if (v.Kind() == VALUE_ARRAY) {
-        if (!v.pArray || !v.pArray->items || ArrayPayload::Length(v.pArray) != 4) {
-            Error_Report("Invalid array passed to text effect colour property");
-            return result;
-        }
+        const RValue* items = Entries(v, 4, "Invalid array passed to text effect colour property");
+        if (!items) return result;
         t.*c.word = 0;
-        for (int i = 0; i < 4; ++i) SetEffectComponent(t, c, i, v.pArray->items[i].AsReal());
+        for (int i = 0; i < 4; ++i) SetEffectComponent(t, c, i, items[i].AsReal());
     } else {
         const auto word = std::uint32_t(v.ToInt32());
         t.*c.alpha = float(word >> 24) / 255.0f;

@@ -39,6 +39,15 @@ inline RValue& Number(RValue& result, double x) {
     result.InitNumber(x);
     return result;
 }
+// An object as a struct, none (-1) without one.
+inline RValue& ObjectOrNone(RValue& result, ZDObjectBase* o) {
+    result.Release();
+    if (o)
+        result.InitObject(o);
+    else
+        result.InitNumber(-1);
+    return result;
+}
 // Optional texts: read as "" when absent, written from a string argument.
 inline RValue& Text(RValue& result, const std::optional<std::string>& text) {
     result.Release();

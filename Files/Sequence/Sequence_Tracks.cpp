@@ -134,15 +134,6 @@ bool RefuseLoop(ZDObjectBase* holder, const CSequenceBaseTrack* t) {
     return true;
 }
 
-RValue& Object(RValue& result, ZDObjectBase* o) {
-    result.Release();
-    if (o)
-        result.InitObject(o);
-    else
-        result.InitNumber(-1);
-    return result;
-}
-
 } // namespace
 
 RValue& TrackList_Get(ZDObjectBase* holder, RValue& result, std::int64_t index) {
@@ -153,7 +144,7 @@ RValue& TrackList_Get(ZDObjectBase* holder, RValue& result, std::int64_t index) 
             Error_Report("trying to access index %d from an array with %d elements", int(index), count);
             return result;
         }
-        return Object(result, At(l, int(index)));
+        return ObjectOrNone(result, At(l, int(index)));
     }
     result.Release();
     result.InitUndefined();
@@ -289,12 +280,12 @@ RValue& GetLinked(CInstance* self, CInstance*, RValue& result, int argc, RValue*
 }
 RValue& GetLinkedTrack(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
     if (RefuseIndex(GetIndex(argc, argv))) return result;
-    return Object(result, TrackOf(self)->linkedStore);
+    return ObjectOrNone(result, TrackOf(self)->linkedStore);
 }
 // "keyframes": the store of the track the links end at; none for a kind without one.
 RValue& GetKeyframes(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
     KeyframeStoreBase* store = Track_KeyframeStore(TrackOf(self));
-    if (!store) return Object(result, nullptr);
+    if (!store) return ObjectOrNone(result, nullptr);
     return sequence_properties::GetKeyframes(store, result, GetIndex(argc, argv));
 }
 RValue& SetKeyframes(CInstance* self, CInstance*, RValue& result, int, RValue** argv) {
@@ -328,7 +319,7 @@ CSequenceBaseTrack* FirstOfType(CSequenceBaseTrack* t, int type) {
 }
 template <int kType> RValue& GetPart(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
     if (RefuseIndex(GetIndex(argc, argv))) return result;
-    return Object(result, FirstOfType(TrackOf(self), kType));
+    return ObjectOrNone(result, FirstOfType(TrackOf(self), kType));
 }
 template <int kType> RValue& SetPart(CInstance* self, CInstance*, RValue& result, int, RValue** argv) {
     if (RefuseIndex(SetIndex(argv))) return result;

@@ -1,6 +1,13 @@
 // Reading and writing a script property of a sequence object as compiled code does: `o.name`,
-// `o.name[index]`, and assignments to them.
+// `o.name[index]`, and assignments to them; a fixture that keeps what it reads and the arrays it
+// makes until the test ends.
 #pragma once
+
+#include "Files/Code/Array.h"
+#include "Files/Function/Function_Array.h"
+#include "support/BuiltinFixture.h"
+
+#include <vector>
 
 #include "Files/Code/ObjectServices.h"
 #include "Files/Code/ZDObjectBase.h"
@@ -24,3 +31,28 @@ inline RValue ObjectValue(ZDObjectBase* o) {
     v.InitObject(o);
     return v;
 }
+
+class PropertyFixture : public BuiltinFixture {
+protected:
+    RValue Get(ZDObjectBase* o, const char* name, int index = ARRAY_INDEX_NONE) {
+        return Keep(ReadProperty(o, name, index));
+    }
+    static void Set(ZDObjectBase* o, const char* name, RValue v, int index = ARRAY_INDEX_NONE) {
+        WriteProperty(o, name, v, index);
+    }
+    static RValue Obj(ZDObjectBase* o) { return ObjectValue(o); }
+    // A new array of the objects, in order.
+    RValue Objects(const std::vector<ZDObjectBase*>& items) {
+        RValue v;
+        v.InitUndefined();
+        Array_NewValue(v);
+        for (int i = int(items.size()) - 1; i >= 0; --i) Array_StoreElement(v, Obj(items[std::size_t(i)]), nullptr, i);
+        return Keep(v);
+    }
+    static std::vector<ZDObjectBase*> Items(const RValue& array) {
+        std::vector<ZDObjectBase*> out;
+        if (array.Kind() != VALUE_ARRAY) return out;
+        for (int i = 0; i < ArrayPayload::Length(array.pArray); ++i) out.push_back(array.pArray->items[i].pObject);
+        return out;
+    }
+};

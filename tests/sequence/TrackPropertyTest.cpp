@@ -15,7 +15,7 @@
 
 namespace {
 
-class TrackPropertyTest : public BuiltinFixture {
+class TrackPropertyTest : public PropertyFixture {
 protected:
     void SetUp() override {
         BuiltinFixture::SetUp();
@@ -26,26 +26,6 @@ protected:
     void TearDown() override {
         Sequences_FreeAll();
         BuiltinFixture::TearDown();
-    }
-    RValue Get(ZDObjectBase* o, const char* name, int index = ARRAY_INDEX_NONE) {
-        return Keep(ReadProperty(o, name, index));
-    }
-    static void Set(ZDObjectBase* o, const char* name, RValue v, int index = ARRAY_INDEX_NONE) {
-        WriteProperty(o, name, v, index);
-    }
-    static RValue Obj(ZDObjectBase* o) { return ObjectValue(o); }
-    RValue Objects(const std::vector<ZDObjectBase*>& items) {
-        RValue v;
-        v.InitUndefined();
-        Array_NewValue(v);
-        for (std::size_t i = 0; i < items.size(); ++i) Array_StoreElement(v, Obj(items[i]), nullptr, int(i));
-        return Keep(v);
-    }
-    static std::vector<ZDObjectBase*> Items(const RValue& array) {
-        std::vector<ZDObjectBase*> out;
-        if (array.Kind() != VALUE_ARRAY) return out;
-        for (int i = 0; i < ArrayPayload::Length(array.pArray); ++i) out.push_back(array.pArray->items[i].pObject);
-        return out;
     }
     std::vector<ZDObjectBase*> EvaluatedRoots(CSequenceInstance*& inst);
     CLayerSequenceElement element;
