@@ -27,7 +27,7 @@ protected:
         Sequences_FreeAll();
         BuiltinFixture::TearDown();
     }
-    std::vector<ZDObjectBase*> EvaluatedRoots(CSequenceInstance*& inst);
+    CSequenceInstance* Played();
     CLayerSequenceElement element;
     CSequenceBaseTrack* Track(int type = kTrackGroup) {
         return static_cast<CSequenceBaseTrack*>(Call("sequence_track_new", {Num(type)}).pObject);
@@ -291,13 +291,13 @@ TEST_F(TrackPropertyTest, AScriptBuiltTrackPlaysTheKeyframesItIsGiven) {
     EXPECT_TRUE(Errors().empty());
 }
 
-// The root nodes an instance of the sequence shows after one update.
-std::vector<ZDObjectBase*> TrackPropertyTest::EvaluatedRoots(CSequenceInstance*& inst) {
+// An instance of the sequence after one update.
+CSequenceInstance* TrackPropertyTest::Played() {
     element.sequence = sequence->index;
     element.sequenceInstance = SequenceInstance_Create(sequence->index, 1, 0);
-    inst = SequenceInstance_Get(element.sequenceInstance);
+    CSequenceInstance* inst = SequenceInstance_Get(element.sequenceInstance);
     SequenceInstance_Update(&element, false);
-    return Items(Get(inst, "activeTracks"));
+    return inst;
 }
 
 TEST_F(TrackPropertyTest, EvaluationNodesShowTheTreeAndTakeWrites) {
@@ -306,8 +306,8 @@ TEST_F(TrackPropertyTest, EvaluationNodesShowTheTreeAndTakeWrites) {
     group->keys = {Key(0, 60, 0)};
     CSequenceBaseTrack* sprite = sequence->AddTrack(kTrackGraphic, group, "s");
     sprite->keys = {Key(0, 60, 3)};
-    CSequenceInstance* inst = nullptr;
-    const std::vector<ZDObjectBase*> roots = EvaluatedRoots(inst);
+    CSequenceInstance* inst = Played();
+    const std::vector<ZDObjectBase*> roots = Items(Get(inst, "activeTracks"));
     ASSERT_EQ(roots.size(), 1u);
     auto* node = static_cast<TrackEvalNode*>(roots[0]);
     EXPECT_STREQ(node->m_pClassName, "SequenceEvalNode");
@@ -377,16 +377,13 @@ TEST_F(TrackPropertyTest, EvaluationNodesShowTheTreeAndTakeWrites) {
     EXPECT_FLOAT_EQ(node->posx, 10);
     Get(inst, "activeTracks", 1);
     EXPECT_EQ(Errors(), (std::vector<std::string>{"trying to access index 1 from an array with 1 elements"}));
-    // The nodes live while their instance does.
-    GC_Collect(4, 0, true);
-    EXPECT_EQ(Items(Get(inst, "activeTracks")), roots);
     test_support::SetTestSprites({});
 }
 
 TEST_F(TrackPropertyTest, TextNodesKeepTheirEffects) {
     sequence->AddTrack(kTrackText, nullptr, "t")->keys = {Key(0, 60, -1)};
-    CSequenceInstance* inst = nullptr;
-    const std::vector<ZDObjectBase*> roots = EvaluatedRoots(inst);
+    CSequenceInstance* inst = Played();
+    const std::vector<ZDObjectBase*> roots = Items(Get(inst, "activeTracks"));
     ASSERT_EQ(roots.size(), 1u);
     auto* node = static_cast<TrackEvalNode*>(roots[0]);
     node->setMask = 0;
@@ -440,6 +437,12 @@ TEST_F(TrackPropertyTest, TheCollectorKeepsWhatAListHoldsAndFreesTheRest) {
     EXPECT_EQ(TrackRegistry_Find(sub->id), sub);
     EXPECT_EQ(sub->name, "sub");
     EXPECT_EQ(TrackRegistry_Find(loose), nullptr);
+    // Evaluation nodes live while their instance does, and keep their tracks.
+    const TrackEvalNode* node = Played()->evalRoot;
+    ASSERT_NE(node, nullptr);
+    GC_Collect(4, 0, true);
+    EXPECT_EQ(node->track, top);
+    EXPECT_EQ(node->firstChild->track, sub);
 }
 
 } // namespace
