@@ -481,6 +481,7 @@ void Track_Evaluate(const TrackEvalContext& c, TrackEvalNode** slot, TrackEvalNo
         if (t->type == kTrackInstance) EvaluateInstanceTrack(c, t, *n, own);
         if (t->type == kTrackSequence) EvaluateNestedSequence(c, t, *n, own, evaluate);
         if (t->type == kTrackParticle) EvaluateParticleTrack(c, t, *n, own);
+        if (t->type == kTrackAudio) SequenceAudio_EvaluateTrack(c, t, *n, own);
         if (t->firstSubTrack && t->type != kTrackSequence)
             Track_Evaluate(c, &n->firstChild, n, own, t, t->firstSubTrack, evaluate);
         slot = &n->next;

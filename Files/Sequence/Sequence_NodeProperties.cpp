@@ -191,8 +191,9 @@ template <Result R> RValue& GetResult(CInstance* self, CInstance*, RValue& resul
         case Result::Sprite:
             return Number(result, type == kTrackGraphic ? n->spriteIndex : -1);
         case Result::Emitter:
+            return Number(result, type == kTrackAudio ? n->emitterIndex : -1);
         case Result::Sound:
-            return Number(result, -1); // audio nodes keep no emitter or sound of their own yet
+            return Number(result, type == kTrackAudio ? n->soundIndex : -1);
         case Result::Instance:
             result.Release();
             result.InitRef(REFTYPE_INSTANCE, type == kTrackInstance ? n->instanceId : -4);

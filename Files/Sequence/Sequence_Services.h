@@ -88,7 +88,8 @@ struct SequenceKeyChannel {
     std::uint32_t alignment = 0;
     bool wrap = false;
     std::int32_t wrapMode = 0;
-    std::int32_t origin = 0; // text: 0 to 8, column origin % 3, row origin / 3
+    std::int32_t origin = 0;       // text: 0 to 8, column origin % 3, row origin / 3
+    std::int32_t playbackMode = 0; // audio: 1 loops the sound
     // Real, colour and audio-effect keys: the value (a colour word for colour tracks: alpha in the
     // top byte, then blue, green, red), or the curve that shapes it over the key (an index in the
     // curve table, or a curve of the key's own, marked by its sequence).
@@ -310,6 +311,7 @@ struct TrackEvalValues {
     TextEffectValues textEffects;
     // The per-kind results: the sprite, instance or particle system shown, the nested sequence.
     std::int32_t spriteIndex = -1, instanceId = -4, particleSystemId = -1, sequenceId = -1;
+    std::int32_t emitterIndex = -1, soundIndex = -1;
 };
 // A node (kind 18): collected, kept by the instance that made it; scripts reach it through
 // "activeTracks" ("SequenceEvalNode").
@@ -385,6 +387,7 @@ extern std::uint64_t g_TrackEvaluateCount;
 class CSequenceInstance : public CSequenceBaseClass {
 public:
     CSequenceInstance();
+    ~CSequenceInstance() override; // stops its sounds and frees its emitters
     bool GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) override;
     std::int32_t id = -1;
     std::int32_t sequenceIndex = -1;
@@ -410,6 +413,14 @@ public:
         const void* data = nullptr;
     };
     std::unordered_map<std::string, RunSystem> particleSystems;
+    // The sounds its audio tracks play, by channel path: the voice (-1 none), the head direction
+    // it started in and the emitter made for the path on the first update.
+    struct AudioEntry {
+        std::int32_t sound = -1;
+        std::int32_t startDirection = 1;
+        std::int32_t emitter = -1;
+    };
+    std::unordered_map<std::string, AudioEntry> audio;
 
     // A node owned by the instance, appended to the last end of a parent's children (null
     // parent: to the top-level chain that starts at the root).
@@ -429,6 +440,38 @@ void SequenceInstance_Destroy(int id);
 // The instances an instance's tracks drive stop being driven; on destroy those the sequence made
 // are destroyed too and every entry forgets its instance.
 void SequenceInstance_Release(CSequenceInstance* instance, bool destroying);
+// The game's frames a second as playback counts them (60 before the first measure).
+double Sequences_GameSpeed();
+
+// ---- Audio tracks: each channel of an audio keyframe plays its sound on an emitter of its own
+// while the head is inside the keyframe.
+struct AudioPlayParams;
+// The audio engine's calls the tracks make, replaceable (tests record them).
+struct SequenceAudioCalls {
+    std::int32_t (*play)(const AudioPlayParams& params);
+    void (*stop)(int sound);
+    void (*pause)(int sound);
+    void (*resume)(int sound);
+    bool (*isPaused)(int sound);
+    std::int32_t (*emitterCreate)();
+    bool (*emitterExists)(int emitter);
+    void (*emitterFree)(int emitter);
+    void (*emitterSetGain)(int emitter, double gain, std::int32_t milliseconds);
+    void (*emitterSetPitch)(int emitter, double pitch);
+    void (*emitterSetFalloff)(int emitter, double reference, double maximum, double factor);
+    void (*emitterSetPosition)(int emitter, double x, double y, double z);
+};
+SequenceAudioCalls& SequenceAudio_Calls();
+// On the creation walk, with the track, keyframe and channel pushed: the path's emitter.
+void SequenceAudio_CreateEmitter(CSequenceInstance* instance);
+// After the track's node and world matrix: starts, stops and places the track's sounds.
+void SequenceAudio_EvaluateTrack(const TrackEvalContext& context, const CSequenceBaseTrack* track, TrackEvalNode& node,
+                                 const float world[16]);
+// Finishing stops every sound; pausing pauses the playing ones and playing resumes them; freeing
+// (destroy) stops the sounds and frees the emitters.
+void SequenceAudio_StopAll(CSequenceInstance* instance);
+void SequenceAudio_Pause(CSequenceInstance* instance, bool pause);
+void SequenceAudio_Free(CSequenceInstance* instance);
 // The instances of the instance tracks (following nested sequences), made on the element's layer
 // at the instance's first update.
 void SequenceInstance_CreateInstances(CSequenceInstance* instance, CLayerSequenceElement* element);

@@ -47,6 +47,10 @@ CSequenceInstance::CSequenceInstance() {
     SequenceInstance_SetupProperties(this);
 }
 
+CSequenceInstance::~CSequenceInstance() {
+    SequenceAudio_Free(this);
+}
+
 bool CSequenceInstance::GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) {
     if (!ZDObjectBase::GCMark(markBits, markBitCount)) return false;
     for (TrackEvalNode* n : m_nodes) SequenceObject_QueueMark(n, this);
@@ -169,6 +173,7 @@ void SequenceInstance_Destroy(int id) {
     CSequenceInstance* inst = SequenceInstance_Get(id);
     if (!inst) return;
     SequenceInstance_Release(inst, true);
+    SequenceAudio_Free(inst);
     for (auto& [path, run] : inst->particleSystems)
         if (run.systemId != -1) ParticleSystem_Destroy(run.systemId);
     inst->particleSystems.clear();
