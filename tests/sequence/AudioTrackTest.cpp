@@ -6,7 +6,7 @@
 #include "Files/Room/Room_Layers.h"
 #include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sound/Audio_Interface.h"
-#include "Win32/QuillfenM.h"
+#include "PropertyAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -69,10 +69,10 @@ const SequenceAudioCalls kRecorder = {
     },
 };
 
-class AudioTrackTest : public ::testing::Test {
+class AudioTrackTest : public PropertyFixture {
 protected:
     void SetUp() override {
-        Runner_MarkMainThread();
+        PropertyFixture::SetUp();
         m_saved = SequenceAudio_Calls();
         SequenceAudio_Calls() = kRecorder;
         s_log.clear(), s_emitters.clear(), s_paused.clear(), s_state.clear();
@@ -86,6 +86,7 @@ protected:
         SequenceInstance_Destroy(element.sequenceInstance);
         Sequences_FreeAll();
         SequenceAudio_Calls() = m_saved;
+        PropertyFixture::TearDown();
     }
     // An audio track with one keyframe from 20 to 60 whose channel loops sound 7.
     CSequenceBaseTrack* Audio(const char* name) {
@@ -153,6 +154,10 @@ TEST_F(AudioTrackTest, SoundsStartWhereTheHeadEnteredAndStopWhenItLeavesOrTurns)
         EXPECT_EQ(inst->evalRoot->soundIndex, s.voice) << s.head;
         EXPECT_EQ(inst->evalRoot->emitterIndex, s.voice == -1 ? -1 : 100) << s.head; // the active key's only
     }
+    // Scripts read the node's emitter and voice; an audio node shows no sprite.
+    EXPECT_EQ(Show(Get(inst->evalRoot, "soundIndex")), "502");
+    EXPECT_EQ(Show(Get(inst->evalRoot, "emitterIndex")), "100");
+    EXPECT_EQ(Show(Get(inst->evalRoot, "spriteIndex")), "-1");
     EXPECT_DOUBLE_EQ(s_state[100].gain, 0.5);
     EXPECT_DOUBLE_EQ(s_state[100].pitch, 1);
     EXPECT_DOUBLE_EQ(s_state[100].x, 3);
