@@ -322,6 +322,17 @@ QF_BUILTIN(F_SequenceKeyframeDataNew) {
     NewKey(result, argc, args, false);
 }
 
+QF_BUILTIN(F_SequenceTrackNew) {
+    Result_Number(result, -1);
+    if (argc != 1) Error_Report("sequencetrack_new() - requires a type parameter");
+    CSequenceBaseTrack* made = SequenceTrack_Create(argc > 0 ? Arg_GetInt32(args, 0) : -1);
+    if (!made) {
+        Error_Report("Unsupported track type");
+        return;
+    }
+    Result_Object(result, made);
+}
+
 } // namespace
 
 CSequence* Resource_GetSequence(RValue* value) {
@@ -347,6 +358,7 @@ void Function_Sequence_Register() {
         {"sequence_instance_override_object", F_SequenceInstanceOverrideObject, 3},
         {"sequence_keyframe_new", F_SequenceKeyframeNew, 1},
         {"sequence_keyframedata_new", F_SequenceKeyframeDataNew, 1},
+        {"sequence_track_new", F_SequenceTrackNew, 1},
     };
     for (const Row& r : kRows) Function_Add(r.name, r.function, r.argc, false);
 }

@@ -89,6 +89,7 @@ void BuildChannel(CSequenceBaseTrack* track, int c, float length) {
 // The rows are dropped when a curve the keys read changed after they were built; the curves are
 // asked at most once per change generation.
 void CheckCurves(CSequenceBaseTrack* track) {
+    Track_SyncKeysFromStore(track);
     const std::int32_t now = SequenceChangeGeneration_Current();
     if (track->rowsChecked == now) return;
     track->rowsChecked = now;
@@ -112,6 +113,7 @@ const std::vector<CurveSample>* Row(CSequenceBaseTrack* track, int c, float leng
 }
 
 bool HasKeys(const CSequenceBaseTrack* track) {
+    if (track) Track_SyncKeysFromStore(const_cast<CSequenceBaseTrack*>(track));
     return track && !(track->tags & kTrackTagDisabled) && !track->keys.empty();
 }
 

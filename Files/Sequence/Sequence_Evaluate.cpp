@@ -184,7 +184,7 @@ void EvaluateParameters(const CSequenceBaseTrack* owner, float head, float lengt
 }
 
 // M = T(-origin) x S(scale) x Rz(rotation) x T(position), row vectors.
-void BuildLocalMatrix(const TrackEvalNode& n, float out[16]) {
+void BuildLocalMatrix(const TrackEvalValues& n, float out[16]) {
     float s[16], r[16], tmp[16];
     Matrix_Identity(s);
     s[0] = n.scalex;
@@ -240,13 +240,7 @@ void PublishForDrawing(TrackEvalNode& n) {
 
 // A node taken over by another track starts from fresh values, keeping its place in the tree.
 void ResetNode(TrackEvalNode& n) {
-    TrackEvalNode* next = n.next;
-    TrackEvalNode* child = n.firstChild;
-    TrackEvalNode* parent = n.parent;
-    n = TrackEvalNode{};
-    n.next = next;
-    n.firstChild = child;
-    n.parent = parent;
+    static_cast<TrackEvalValues&>(n) = TrackEvalValues{};
 }
 
 const SequenceKeyChannel* FirstChannel(const CSequenceBaseTrack* track, float head, float length) {
@@ -487,9 +481,14 @@ void Track_Evaluate(const TrackEvalContext& c, TrackEvalNode** slot, TrackEvalNo
         if (t->type == kTrackInstance) EvaluateInstanceTrack(c, t, *n, own);
         if (t->type == kTrackSequence) EvaluateNestedSequence(c, t, *n, own, evaluate);
         if (t->type == kTrackParticle) EvaluateParticleTrack(c, t, *n, own);
+        if (t->type == kTrackAudio) SequenceAudio_EvaluateTrack(c, t, *n, own);
         if (t->firstSubTrack && t->type != kTrackSequence)
             Track_Evaluate(c, &n->firstChild, n, own, t, t->firstSubTrack, evaluate);
         slot = &n->next;
         SequenceEvalStack_Pop();
     }
+}
+
+void TrackEvalNode_BuildLocalMatrix(const TrackEvalValues& values, float out[16]) {
+    sequence_eval::BuildLocalMatrix(values, out);
 }

@@ -118,6 +118,10 @@ template <Field F> RValue& Set(CInstance* self, CInstance*, RValue& result, int,
     return result;
 }
 
+RValue& GetActiveTracks(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
+    return TrackEvalNode_GetSiblings(Self<CSequenceInstance>(self)->evalRoot, result, GetIndex(argc, argv));
+}
+
 RValue& GetElementId(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
     if (RefuseGet(argc, argv)) return result;
     return Number(result, SequenceInstance_ElementId(Instance(self)));
@@ -139,6 +143,7 @@ const ObjectMethodEntry kRows[] = {
     {"volume", Get<Field::Volume>, Set<Field::Volume>},
     {"paused", Get<Field::Paused>, nullptr},
     {"finished", Get<Field::Finished>, nullptr},
+    {"activeTracks", GetActiveTracks, nullptr},
     {"elementID", GetElementId, nullptr},
     {"async_load", GetAsyncLoad, nullptr},
     {"event_data", GetEventData, nullptr},
@@ -167,8 +172,7 @@ int SequenceInstance_ElementId(CSequenceInstance* instance) {
 
 void SequenceInstance_SetupProperties(CSequenceInstance* instance) {
     using namespace sequence_instance_properties;
-    // A prototype that a collector shut down has taken along is made again.
-    if (s_prototype && !GC_IsPinned(s_prototype)) s_prototype = nullptr;
+    sequence_property::ForgetStalePrototype(s_prototype, "SequenceInstancePrototype");
     instance->SetupPrototype(&s_prototype, "SequenceInstance", "SequenceInstancePrototype", kRows,
                              int(sizeof kRows / sizeof kRows[0]));
 }

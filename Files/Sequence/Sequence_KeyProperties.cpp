@@ -338,7 +338,6 @@ void TrackKey_SetupProperties(CTrackKeyBase* key, KeyDataClass kind) {
     using namespace sequence_key_properties;
     const ClassRow& c = kClasses[kind];
     ZDObjectBase*& prototype = s_prototypes[kind];
-    // A prototype that a collector shut down has taken along is made again.
-    if (prototype && !GC_IsPinned(prototype)) prototype = nullptr;
+    sequence_property::ForgetStalePrototype(prototype, c.prototypeName);
     key->SetupPrototype(&prototype, c.className, c.prototypeName, c.rows, c.count);
 }

@@ -150,6 +150,8 @@ public:
     void RefreshStamp() override;
     // Asks the table curves that the keys (of a curve key class) name instead of the keys.
     void RefreshFromCurves();
+    // Whether the key is of the class this keyframe holds; scripts may put no other there.
+    virtual bool Holds(const CTrackKeyBase* key) const = 0;
 
     float frame = 0, length = 0;
     bool stretch = false;
@@ -158,6 +160,7 @@ public:
 };
 template <class K> class Keyframe : public KeyframeBase {
 public:
+    bool Holds(const CTrackKeyBase* key) const override { return dynamic_cast<const K*>(key) != nullptr; }
     void RefreshStamp() override {
         if constexpr (kKeyframeAsksCurves<K>)
             RefreshFromCurves();
@@ -179,8 +182,13 @@ public:
                                  int outFirst[2], int outLast[2], bool includeEnds, bool wrapped) = 0;
 };
 
+class KeyframeStoreBase;
+// Gives a store its class ("SequenceKeyframeStore") and its own "keyframes" member.
+void KeyframeStore_SetupProperties(KeyframeStoreBase* store);
+
 class KeyframeStoreBase : public IKeyframeStore {
 public:
+    KeyframeStoreBase() { KeyframeStore_SetupProperties(this); }
     bool GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) override;
     void RefreshStamp() override;
     int GetKeyCount() const override { return int(m_keys.size()); }
@@ -200,6 +208,8 @@ public:
     // Script writes: entry i (i <= count; the array grows to the next power of two) or the whole
     // array, in the order given; neither sorts the keyframes.
     void SetKey(int i, KeyframeBase* keyframe);
+    // Whether the keyframe holds the key class of this store.
+    virtual bool Takes(const KeyframeBase* keyframe) const = 0;
     void SetKeys(const std::vector<KeyframeBase*>& keyframes);
 
 protected:
@@ -214,6 +224,9 @@ private:
 
 template <class K> class CKeyFrameStore : public KeyframeStoreBase {
 public:
+    bool Takes(const KeyframeBase* keyframe) const override {
+        return dynamic_cast<const Keyframe<K>*>(keyframe) != nullptr;
+    }
     // Adds a keyframe, which takes the channel map; false, with the map left to the caller, when a
     // keyframe with that exact frame exists.
     bool AddKeyframe(float frame, float length, bool stretch, KeyframeChannelMap&& channels) {

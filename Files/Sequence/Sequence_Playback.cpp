@@ -92,11 +92,6 @@ CSequenceInstance* ElementInstance(CRoom* room, int elementId, CLayerSequenceEle
     return SequenceInstance_Get(se->sequenceInstance);
 }
 
-double GameSpeed() {
-    const double fps = FrameTimer_GetFPS(&g_MainFrameTimer);
-    return fps > 0 ? fps : 60;
-}
-
 // The keys of a store the head crossed, walked in the order the head met them.
 template <class F>
 void WalkCrossed(KeyframeStoreBase* store, const CSequence* s, float speed, float direction, float from, float to,
@@ -222,14 +217,18 @@ void CreateWalk(const CreateRequest& r, const CSequence* s, std::vector<const CS
 void CreateWalkTracks(const CreateRequest& r, const CSequenceBaseTrack* first, std::vector<const CSequence*>& within) {
     for (const CSequenceBaseTrack* t = first; t; t = t->next) {
         SequenceEvalStack_Push(SequenceEvalEntry::kTrack, t);
-        if (t->type == kTrackInstance || t->type == kTrackSequence) {
+        // Audio channels get their emitters on the first update only, not on an override.
+        const bool audio = t->type == kTrackAudio && !r.overriding;
+        if (t->type == kTrackInstance || t->type == kTrackSequence || audio) {
             for (const SequenceKeyframe& key : Track_GetRootKeyframeStore(t)) {
                 SequenceEvalStack_Push(SequenceEvalEntry::kKey, &key);
                 for (const SequenceKeyChannel& ch : key.channels) {
                     SequenceEvalStack_Push(SequenceEvalEntry::kChannel, &ch, ch.channel);
                     if (t->type == kTrackSequence)
                         CreateWalk(r, Sequence_Get(ch.asset), within);
-                    else if (ch.asset != -1)
+                    else if (audio && ch.asset != -1)
+                        SequenceAudio_CreateEmitter(r.inst);
+                    else if (!audio && ch.asset != -1)
                         CreateChannel(r, ch.asset);
                     SequenceEvalStack_Pop();
                 }
@@ -273,6 +272,11 @@ void ElementMatrix(const CLayerSequenceElement* e, const CSequence* s, float m[1
 
 // ---------------------------------------------------------------------------------------------
 
+double Sequences_GameSpeed() {
+    const double fps = FrameTimer_GetFPS(&g_MainFrameTimer);
+    return fps > 0 ? fps : 60;
+}
+
 void SequenceInstance_CreateInstances(CSequenceInstance* instance, CLayerSequenceElement* element) {
     using namespace sequence_play;
     if (!instance) return;
@@ -310,11 +314,14 @@ void SequenceInstance_Pause(CSequenceInstance* instance) {
     using namespace sequence_play;
     if (!instance || instance->paused) return;
     instance->paused = true;
+    SequenceAudio_Pause(instance, true);
     SequenceInstance_Release(instance, false);
 }
 void SequenceInstance_Play(CSequenceInstance* instance) {
     using namespace sequence_play;
-    if (instance) instance->paused = false;
+    if (!instance || !instance->paused) return;
+    instance->paused = false;
+    SequenceAudio_Pause(instance, false);
 }
 
 void SequenceInstance_FireEvent(CSequenceInstance* instance, int type, int subtype) {
@@ -329,7 +336,7 @@ void SequenceInstance_Update(CLayerSequenceElement* element, bool forDrawing) {
     CSequenceInstance* inst = SequenceInstance_Get(element->sequenceInstance);
     if (!inst) return;
     if (element->changeMask == 0 && (forDrawing || (inst->paused && inst->started) || inst->finished)) return;
-    const double gameSpeed = GameSpeed();
+    const double gameSpeed = Sequences_GameSpeed();
     inst->wrapped = false;
     CSequence* s = Sequence_Get(inst->sequenceIndex);
     if (!inst->started) {
@@ -355,7 +362,10 @@ void SequenceInstance_Update(CLayerSequenceElement* element, bool forDrawing) {
     const TrackEvalContext c{element, s, inst, inst->head, inst->previousHead, inst->direction};
     Track_Evaluate(c, &inst->evalRoot, nullptr, m, nullptr, s->firstTrack, false);
     if (moving) CollectKeys(inst, s, element->id, gameSpeed);
-    if (finished) SequenceInstance_Release(inst, false);
+    if (finished) {
+        SequenceInstance_Release(inst, false);
+        SequenceAudio_StopAll(inst);
+    }
     inst->finished = finished;
     element->changeMask = 0;
     SequenceEvalStack_Pop();

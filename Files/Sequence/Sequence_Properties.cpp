@@ -1,12 +1,13 @@
 // The script properties of sequences ("Sequence": name, loop mode, speed and its type, length,
-// origin, volume, the message and moment keyframes) and of keyframes ("SequenceKeyframe": frame,
-// length, stretch, disabled and the channel map), as native getters and setters on one shared
-// prototype per kind. Keyframe arrays are written entry by entry or as a whole, never sorted.
+// origin, volume, the message and moment keyframes, the tracks) and of keyframes
+// ("SequenceKeyframe": frame, length, stretch, disabled and the channel map), as native getters
+// and setters on one shared prototype per kind. Keyframe arrays are written entry by entry or as a whole, never sorted.
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/GarbageCollector.h"
+#include "Files/Code/MethodCall.h"
 #include "Files/Code/ObjectKinds.h"
 #include "Files/Function/Function_Array.h"
 #include "Files/Sequence/Sequence_PropertyAccess.h"
@@ -16,7 +17,6 @@
 #include <cmath>
 
 namespace sequence_properties {
-namespace {
 using namespace sequence_property;
 
 RValue& Object(RValue& result, ZDObjectBase* o) {
@@ -47,7 +47,7 @@ bool ArrayEntries(const RValue& value, const ArrayPayload*& a, int& length) {
     return true;
 }
 
-// ---- Keyframe arrays: the message and moment keyframes of a sequence.
+// ---- Keyframe arrays: the message and moment keyframes of a sequence, the keyframes of a track.
 RValue& GetKeyframes(KeyframeStoreBase* store, RValue& result, std::int64_t index) {
     if (!store) return result;
     const int count = store->GetKeyCount();
@@ -61,13 +61,14 @@ RValue& GetKeyframes(KeyframeStoreBase* store, RValue& result, std::int64_t inde
     return NewArray(result, count, [&](int i) { return store->Key(i); });
 }
 
-void SetKeyframes(KeyframeStoreBase* store, const RValue& value, std::int64_t index, const char* property) {
+void SetKeyframes(KeyframeStoreBase* store, const RValue& value, std::int64_t index, const char* property,
+                  const char* corrupted) {
     if (!store) {
-        Error_Report("Sequence data is corrupted");
+        Error_Report("%s", corrupted);
         return;
     }
     if (index != kNoIndex) {
-        if (!IsKind(value, OBJECT_KIND_KEYFRAME)) {
+        if (!IsKind(value, OBJECT_KIND_KEYFRAME) || !store->Takes(static_cast<KeyframeBase*>(value.pObject))) {
             Error_Report("Parameter passed to %s property is not a keyframe", property);
             return;
         }
@@ -86,7 +87,8 @@ void SetKeyframes(KeyframeStoreBase* store, const RValue& value, std::int64_t in
     if (!ArrayEntries(value, a, length) || (length > 0 && !a->items)) return;
     std::vector<KeyframeBase*> keys;
     for (int i = 0; i < length; ++i) {
-        if (!IsKind(a->items[i], OBJECT_KIND_KEYFRAME)) {
+        if (!IsKind(a->items[i], OBJECT_KIND_KEYFRAME) ||
+            !store->Takes(static_cast<KeyframeBase*>(a->items[i].pObject))) {
             Error_Report("Invalid value found in keyframe array passed to %s property", property);
             return;
         }
@@ -95,6 +97,7 @@ void SetKeyframes(KeyframeStoreBase* store, const RValue& value, std::int64_t in
     store->SetKeys(keys);
 }
 
+namespace {
 // ---- Sequences.
 RValue& GetName(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
     if (RefuseIndex(GetIndex(argc, argv))) return result;
@@ -183,7 +186,15 @@ template <bool kMoments> RValue& GetStore(CInstance* self, CInstance*, RValue& r
 }
 template <bool kMoments> RValue& SetStore(CInstance* self, CInstance*, RValue& result, int, RValue** argv) {
     SetKeyframes(StoreOf<kMoments>(self), *argv[0], SetIndex(argv),
-                 kMoments ? "momentKeyframes" : "messageEventKeyframes");
+                 kMoments ? "momentKeyframes" : "messageEventKeyframes", "Sequence data is corrupted");
+    return result;
+}
+
+RValue& GetTracks(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
+    return sequence_tracks::TrackList_Get(Self<CSequence>(self), result, GetIndex(argc, argv));
+}
+RValue& SetTracks(CInstance* self, CInstance*, RValue& result, int, RValue** argv) {
+    sequence_tracks::TrackList_Set(Self<CSequence>(self), *argv[0], SetIndex(argv));
     return result;
 }
 
@@ -238,7 +249,7 @@ RValue& KeySetChannels(CInstance* self, CInstance*, RValue& result, int, RValue*
     const RValue& value = *argv[0];
     const std::int64_t index = SetIndex(argv);
     if (index != kNoIndex) {
-        if (!IsKind(value, OBJECT_KIND_TRACK_KEY)) {
+        if (!IsKind(value, OBJECT_KIND_TRACK_KEY) || !k->Holds(static_cast<CTrackKeyBase*>(value.pObject))) {
             Error_Report("Parameter passed to channels property is not a keyframe channel");
             return result;
         }
@@ -261,7 +272,8 @@ RValue& KeySetChannels(CInstance* self, CInstance*, RValue& result, int, RValue*
     }
     KeyframeChannelMap channels;
     for (int i = 0; i < length; ++i) {
-        if (!IsKind(a->items[i], OBJECT_KIND_TRACK_KEY)) {
+        if (!IsKind(a->items[i], OBJECT_KIND_TRACK_KEY) ||
+            !k->Holds(static_cast<CTrackKeyBase*>(a->items[i].pObject))) {
             Error_Report("Entry %d in array passed to channels property is not an keyframe channel", i);
             return result;
         }
@@ -279,6 +291,19 @@ RValue& KeySetChannels(CInstance* self, CInstance*, RValue& result, int, RValue*
     return result;
 }
 
+// ---- A keyframe store's own "keyframes" member: whole writes only.
+RValue& StoreGetKeyframes(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
+    return GetKeyframes(Self<KeyframeStoreBase>(self), result, GetIndex(argc, argv));
+}
+RValue& StoreSetKeyframes(CInstance* self, CInstance*, RValue& result, int, RValue** argv) {
+    if (SetIndex(argv) != kNoIndex) {
+        Error_Report("Can't currently set an individual element of the keyframes property");
+        return result;
+    }
+    SetKeyframes(Self<KeyframeStoreBase>(self), *argv[0], kNoIndex, "keyframes", "Sequence data is corrupted");
+    return result;
+}
+
 const ObjectMethodEntry kSequenceRows[] = {
     {"name", GetName, SetName},
     {"loopmode", Get<Field::LoopMode>, Set<Field::LoopMode>},
@@ -290,6 +315,7 @@ const ObjectMethodEntry kSequenceRows[] = {
     {"volume", Get<Field::Volume>, Set<Field::Volume>},
     {"messageEventKeyframes", GetStore<false>, SetStore<false>},
     {"momentKeyframes", GetStore<true>, SetStore<true>},
+    {"tracks", GetTracks, SetTracks},
 };
 const ObjectMethodEntry kKeyframeRows[] = {
     {"frame", KeyGetReal<&KeyframeBase::frame>, KeySetReal<&KeyframeBase::frame>},
@@ -312,4 +338,11 @@ void Sequence_SetupProperties(CSequence* sequence) {
 void Keyframe_SetupProperties(KeyframeBase* keyframe) {
     using namespace sequence_properties;
     SetupShared(keyframe, s_keyframePrototype, "SequenceKeyframe", "SequenceKeyframePrototype", kKeyframeRows);
+}
+
+void KeyframeStore_SetupProperties(KeyframeStoreBase* store) {
+    using namespace sequence_properties;
+    store->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    store->m_pClassName = "SequenceKeyframeStore";
+    store->SetMemberObject("keyframes", Property_Create(store, StoreGetKeyframes, StoreSetKeyframes), 0);
 }

@@ -123,9 +123,9 @@ void ReadChannel(Cursor& c, int type, SequenceKeyframe& key) {
             break;
         }
         case kTrackAudio:
-            ch.asset = c.I32(); // the sound; the emitter and the playback mode follow
+            ch.asset = c.I32(); // the sound, then the emitter (not played on) and the playback mode
             c.U32();
-            c.U32();
+            ch.playbackMode = c.I32();
             break;
         case kTrackReal:
         case kTrackColour:

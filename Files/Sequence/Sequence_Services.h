@@ -88,7 +88,8 @@ struct SequenceKeyChannel {
     std::uint32_t alignment = 0;
     bool wrap = false;
     std::int32_t wrapMode = 0;
-    std::int32_t origin = 0; // text: 0 to 8, column origin % 3, row origin / 3
+    std::int32_t origin = 0;       // text: 0 to 8, column origin % 3, row origin / 3
+    std::int32_t playbackMode = 0; // audio: 1 loops the sound
     // Real, colour and audio-effect keys: the value (a colour word for colour tracks: alpha in the
     // top byte, then blue, green, red), or the curve that shapes it over the key (an index in the
     // curve table, or a curve of the key's own, marked by its sequence).
@@ -104,14 +105,29 @@ struct SequenceKeyframe {
     std::vector<SequenceKeyChannel> channels;
 };
 
-class CSequenceBaseTrack {
+// A track (kind 10): collected, it lives while a sequence's or a track's list holds it or a
+// script refers to it. Its id counts the tracks built in the run; the registry finds a live
+// track by id until the collector frees it.
+class CSequenceBaseTrack : public CSequenceBaseClass {
 public:
+    CSequenceBaseTrack();
+    ~CSequenceBaseTrack() override;
+    bool GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) override;
+
+    std::int32_t id = 0;
     std::int32_t type = kTrackGroup;
     std::string name;
     std::uint32_t tags = 0;
     CSequenceBaseTrack* firstSubTrack = nullptr;
     CSequenceBaseTrack* next = nullptr;
+    // The holder (a sequence or a track) whose list it sits in, its neighbour before it there and
+    // the end of its own sub-track list.
+    ZDObjectBase* parent = nullptr;
+    CSequenceBaseTrack* previous = nullptr;
+    CSequenceBaseTrack* lastSubTrack = nullptr;
     std::vector<SequenceKeyframe> keys; // sorted by start
+    // The keyframe objects scripts see, once asked for (Track_KeyframeStore); the keys follow it.
+    KeyframeStoreBase* store = nullptr;
     // A track whose keys are another's (a linked copy) reads that one's store.
     CSequenceBaseTrack* linkedStore = nullptr;
     // Parameter tracks: the value they drive (SequenceParameterKind), whether it is written only
@@ -131,6 +147,32 @@ public:
     std::int32_t rowsStamp = 0, rowsChecked = 0;
     void MarkKeysChanged() { rows.clear(); }
 };
+// The live track with the id; null when none.
+CSequenceBaseTrack* TrackRegistry_Find(int id);
+// Whether a type number names a track kind.
+bool SequenceTrack_IsKind(int type);
+// A new track of a kind, with its script properties, linked nowhere; null for a number that names
+// no kind.
+CSequenceBaseTrack* SequenceTrack_Create(int type);
+// The script properties of the track's kind ("SequenceTrack", or the class of a parameter or
+// clip-mask track), on the kind's shared prototype.
+void Track_SetupProperties(CSequenceBaseTrack* track);
+// Links a track at the front or the end of a holder's list, out of the list of its old holder
+// first; unlinking from a holder that does not hold the track does nothing.
+void Sequence_AddTrack(CSequence* sequence, CSequenceBaseTrack* track, bool atEnd);
+void Track_AddSubTrack(CSequenceBaseTrack* parent, CSequenceBaseTrack* track, bool atEnd);
+void Sequence_RemoveTrack(CSequence* sequence, CSequenceBaseTrack* track);
+void Track_RemoveSubTrack(CSequenceBaseTrack* parent, CSequenceBaseTrack* track);
+// Takes a track out of whatever holds it; a holder that is neither a sequence nor a track is
+// reported and left as it is.
+void Track_Detach(CSequenceBaseTrack* track);
+
+// The track's keyframe store (that of the track its links end at), made from its keys on the first
+// call; null for a kind without keyframes. From then on the keys follow the store.
+KeyframeStoreBase* Track_KeyframeStore(CSequenceBaseTrack* track);
+// Brings the keys that playback reads in line with the store, once one was made.
+void Track_SyncKeysFromStore(CSequenceBaseTrack* track);
+
 // The keys a track draws from (following links); never null.
 const std::vector<SequenceKeyframe>& Track_GetRootKeyframeStore(const CSequenceBaseTrack* track);
 // The index of the key active at head (binary search by start), or -1: start <= head < start +
@@ -174,14 +216,12 @@ public:
     std::int32_t eventBindingCount = 0;
     SequenceIntMap<std::int32_t> eventBindings{8};
     CSequenceBaseTrack* firstTrack = nullptr;
+    CSequenceBaseTrack* lastTrack = nullptr;
 
-    // A new track owned by the sequence, appended to the top level (parent null) or to a
-    // parent's sub-tracks, or put first in that list.
+    // A new track of the type with its script properties, appended to the top level (parent
+    // null) or to a parent's sub-tracks, or put first in that list.
     CSequenceBaseTrack* AddTrack(int type, CSequenceBaseTrack* parent = nullptr, const char* trackName = "",
                                  bool atFront = false);
-
-private:
-    std::vector<std::unique_ptr<CSequenceBaseTrack>> m_tracks;
 };
 
 // The kinds of event a sequence binds a function to, numbering the member names below.
@@ -242,7 +282,8 @@ struct TextEffectValues : FontEffectParams {
     TextEffectValues() { outlineColour = 0xFF000000; }
 };
 
-struct TrackEvalNode {
+// What a node holds besides its links: the values an evaluation writes and keeps between frames.
+struct TrackEvalValues {
     // The local matrix (row vectors: a point p maps to p x M), the parent's origin included.
     float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     // The evaluated colour multipliers (red, green, blue, alpha) are the sums of the two vectors.
@@ -253,12 +294,9 @@ struct TrackEvalNode {
     float imageIndex = 0;
     float frameWidth = -1, frameHeight = -1;
     float charSpacing = 0, lineSpacing = 0, paragraphSpacing = 0;
-    TrackEvalNode* firstChild = nullptr;
-    TrackEvalNode* next = nullptr;
 
     // What the evaluation keeps between frames.
     const CSequenceBaseTrack* track = nullptr;
-    TrackEvalNode* parent = nullptr;
     float lastHead = -1;
     std::uint8_t valueFlags = 0;    // 1, 2: origin x, y written by a script; 4: image speed; 8: image index
     std::uint64_t creationMask = 0; // creation parameters already applied, one bit per kind
@@ -273,6 +311,16 @@ struct TrackEvalNode {
     TextEffectValues textEffects;
     // The per-kind results: the sprite, instance or particle system shown, the nested sequence.
     std::int32_t spriteIndex = -1, instanceId = -4, particleSystemId = -1, sequenceId = -1;
+    std::int32_t emitterIndex = -1, soundIndex = -1;
+};
+// A node (kind 18): collected, kept by the instance that made it; scripts reach it through
+// "activeTracks" ("SequenceEvalNode").
+struct TrackEvalNode : CSequenceBaseClass, TrackEvalValues {
+    TrackEvalNode();
+    bool GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) override;
+    TrackEvalNode* firstChild = nullptr;
+    TrackEvalNode* next = nullptr;
+    TrackEvalNode* parent = nullptr;
 };
 
 // The values parameter tracks drive, one bit each in a node's masks.
@@ -339,6 +387,8 @@ extern std::uint64_t g_TrackEvaluateCount;
 class CSequenceInstance : public CSequenceBaseClass {
 public:
     CSequenceInstance();
+    ~CSequenceInstance() override; // stops its sounds and frees its emitters
+    bool GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) override;
     std::int32_t id = -1;
     std::int32_t sequenceIndex = -1;
     float head = 0, previousHead = 0;
@@ -363,6 +413,14 @@ public:
         const void* data = nullptr;
     };
     std::unordered_map<std::string, RunSystem> particleSystems;
+    // The sounds its audio tracks play, by channel path: the voice (-1 none), the head direction
+    // it started in and the emitter made for the path on the first update.
+    struct AudioEntry {
+        std::int32_t sound = -1;
+        std::int32_t startDirection = 1;
+        std::int32_t emitter = -1;
+    };
+    std::unordered_map<std::string, AudioEntry> audio;
 
     // A node owned by the instance, appended to the last end of a parent's children (null
     // parent: to the top-level chain that starts at the root).
@@ -371,7 +429,7 @@ public:
     TrackEvalNode* NewNode();
 
 private:
-    std::vector<std::unique_ptr<TrackEvalNode>> m_nodes;
+    std::vector<TrackEvalNode*> m_nodes; // the collector frees them with the instance
 };
 // Makes an instance of a sequence (head at headPosition) and answers its id; -1 when the sequence
 // does not exist.
@@ -382,6 +440,38 @@ void SequenceInstance_Destroy(int id);
 // The instances an instance's tracks drive stop being driven; on destroy those the sequence made
 // are destroyed too and every entry forgets its instance.
 void SequenceInstance_Release(CSequenceInstance* instance, bool destroying);
+// The game's frames a second as playback counts them (60 before the first measure).
+double Sequences_GameSpeed();
+
+// ---- Audio tracks: each channel of an audio keyframe plays its sound on an emitter of its own
+// while the head is inside the keyframe.
+struct AudioPlayParams;
+// The audio engine's calls the tracks make, replaceable (tests record them).
+struct SequenceAudioCalls {
+    std::int32_t (*play)(const AudioPlayParams& params);
+    void (*stop)(int sound);
+    void (*pause)(int sound);
+    void (*resume)(int sound);
+    bool (*isPaused)(int sound);
+    std::int32_t (*emitterCreate)();
+    bool (*emitterExists)(int emitter);
+    void (*emitterFree)(int emitter);
+    void (*emitterSetGain)(int emitter, double gain, std::int32_t milliseconds);
+    void (*emitterSetPitch)(int emitter, double pitch);
+    void (*emitterSetFalloff)(int emitter, double reference, double maximum, double factor);
+    void (*emitterSetPosition)(int emitter, double x, double y, double z);
+};
+SequenceAudioCalls& SequenceAudio_Calls();
+// On the creation walk, with the track, keyframe and channel pushed: the path's emitter.
+void SequenceAudio_CreateEmitter(CSequenceInstance* instance);
+// After the track's node and world matrix: starts, stops and places the track's sounds.
+void SequenceAudio_EvaluateTrack(const TrackEvalContext& context, const CSequenceBaseTrack* track, TrackEvalNode& node,
+                                 const float world[16]);
+// Finishing stops every sound; pausing pauses the playing ones and playing resumes them; freeing
+// (destroy) stops the sounds and frees the emitters.
+void SequenceAudio_StopAll(CSequenceInstance* instance);
+void SequenceAudio_Pause(CSequenceInstance* instance, bool pause);
+void SequenceAudio_Free(CSequenceInstance* instance);
 // The instances of the instance tracks (following nested sequences), made on the element's layer
 // at the instance's first update.
 void SequenceInstance_CreateInstances(CSequenceInstance* instance, CLayerSequenceElement* element);
@@ -395,6 +485,11 @@ void SequenceInstance_Pause(CSequenceInstance* instance);
 int SequenceInstance_ElementId(CSequenceInstance* instance);
 // The script properties ("headPosition", "sequence", ...), on the kind's shared prototype.
 void SequenceInstance_SetupProperties(CSequenceInstance* instance);
+void TrackEvalNode_SetupProperties(TrackEvalNode* node);
+// The nodes from first along their siblings, as a new array or the one at an index.
+RValue& TrackEvalNode_GetSiblings(TrackEvalNode* first, RValue& result, std::int64_t index);
+// A node's local matrix from its position, scale, rotation and origin.
+void TrackEvalNode_BuildLocalMatrix(const TrackEvalValues& values, float out[16]);
 // The shared prototypes of the script properties of sequences and keyframes.
 void Sequence_SetupProperties(CSequence* sequence);
 void Keyframe_SetupProperties(KeyframeBase* keyframe);

@@ -27,24 +27,18 @@ bool CSequence::GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) {
     if (!ZDObjectBase::GCMark(markBits, markBitCount)) return false;
     SequenceObject_QueueMark(messageEventKeyframes, this);
     SequenceObject_QueueMark(momentKeyframes, this);
-    // The curves that keys carry of their own live as long as their sequence.
-    for (const auto& t : m_tracks)
-        for (const SequenceKeyframe& k : t->keys)
-            for (const SequenceKeyChannel& c : k.channels) SequenceObject_QueueMark(c.curve, this);
+    SequenceObject_QueueMark(firstTrack, this);
     return true;
 }
 CSequenceBaseTrack* CSequence::AddTrack(int type, CSequenceBaseTrack* parent, const char* trackName, bool atFront) {
-    m_tracks.push_back(std::make_unique<CSequenceBaseTrack>());
-    CSequenceBaseTrack* t = m_tracks.back().get();
+    auto* t = new CSequenceBaseTrack;
     t->type = type;
     t->name = trackName ? trackName : "";
-    CSequenceBaseTrack** link = parent ? &parent->firstSubTrack : &firstTrack;
-    if (atFront) {
-        t->next = *link;
-    } else {
-        while (*link) link = &(*link)->next;
-    }
-    *link = t;
+    Track_SetupProperties(t);
+    if (parent)
+        Track_AddSubTrack(parent, t, !atFront);
+    else
+        Sequence_AddTrack(this, t, !atFront);
     return t;
 }
 
@@ -53,14 +47,39 @@ CSequenceInstance::CSequenceInstance() {
     SequenceInstance_SetupProperties(this);
 }
 
+CSequenceInstance::~CSequenceInstance() {
+    SequenceAudio_Free(this);
+}
+
+bool CSequenceInstance::GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) {
+    if (!ZDObjectBase::GCMark(markBits, markBitCount)) return false;
+    for (TrackEvalNode* n : m_nodes) SequenceObject_QueueMark(n, this);
+    return true;
+}
+
+TrackEvalNode::TrackEvalNode() {
+    m_objectKind = OBJECT_KIND_TRACK_EVAL_NODE;
+    TrackEvalNode_SetupProperties(this);
+}
+bool TrackEvalNode::GCMark(std::uint32_t* markBits, std::uint32_t markBitCount) {
+    if (!ZDObjectBase::GCMark(markBits, markBitCount)) return false;
+    // A node a script holds keeps its neighbours and its track.
+    SequenceObject_QueueMark(firstChild, this);
+    SequenceObject_QueueMark(next, this);
+    SequenceObject_QueueMark(parent, this);
+    SequenceObject_QueueMark(const_cast<CSequenceBaseTrack*>(track), this);
+    return true;
+}
+
 TrackEvalNode* CSequenceInstance::NewNode() {
-    m_nodes.push_back(std::make_unique<TrackEvalNode>());
-    return m_nodes.back().get();
+    m_nodes.push_back(new TrackEvalNode);
+    GC_WriteBarrier(this, m_nodes.back());
+    return m_nodes.back();
 }
 
 TrackEvalNode* CSequenceInstance::AddNode(TrackEvalNode* parent) {
-    m_nodes.push_back(std::make_unique<TrackEvalNode>());
-    TrackEvalNode* n = m_nodes.back().get();
+    TrackEvalNode* n = NewNode();
+    n->parent = parent;
     TrackEvalNode** link = parent ? &parent->firstChild : &evalRoot;
     while (*link) link = &(*link)->next;
     *link = n;
@@ -154,6 +173,7 @@ void SequenceInstance_Destroy(int id) {
     CSequenceInstance* inst = SequenceInstance_Get(id);
     if (!inst) return;
     SequenceInstance_Release(inst, true);
+    SequenceAudio_Free(inst);
     for (auto& [path, run] : inst->particleSystems)
         if (run.systemId != -1) ParticleSystem_Destroy(run.systemId);
     inst->particleSystems.clear();
@@ -233,7 +253,9 @@ bool SequenceTrack_IsParameter(int type) {
 const std::vector<SequenceKeyframe>& Track_GetRootKeyframeStore(const CSequenceBaseTrack* track) {
     // A chain of links ends at the track that holds the keys; a cycle stops after a bounded walk.
     for (int hops = 0; track->linkedStore && hops < 64; ++hops) track = track->linkedStore;
-    return track->keys;
+    auto* root = const_cast<CSequenceBaseTrack*>(track);
+    Track_SyncKeysFromStore(root);
+    return root->keys;
 }
 
 float Track_KeyLength(const std::vector<SequenceKeyframe>& keys, int i) {

@@ -11,27 +11,11 @@
 
 namespace {
 
-class CurvePropertyTest : public BuiltinFixture {
+class CurvePropertyTest : public PropertyFixture {
 protected:
     void TearDown() override {
         AnimCurveList_Clear();
         BuiltinFixture::TearDown();
-    }
-    // As a script reads `o.name` or `o.name[index]`; the value is kept until the test ends.
-    RValue Get(ZDObjectBase* o, const char* name, int index = ARRAY_INDEX_NONE) {
-        return Keep(ReadProperty(o, name, index));
-    }
-    // The values are the fixture's (kept until the test ends).
-    static void Set(ZDObjectBase* o, const char* name, RValue v, int index = ARRAY_INDEX_NONE) {
-        WriteProperty(o, name, v, index);
-    }
-    static RValue Obj(ZDObjectBase* o) { return ObjectValue(o); }
-    RValue List(const std::vector<ZDObjectBase*>& items) {
-        RValue a;
-        a.InitUndefined();
-        Array_NewValue(a);
-        for (int i = int(items.size()) - 1; i >= 0; --i) Array_StoreElement(a, Obj(items[std::size_t(i)]), nullptr, i);
-        return Keep(a);
     }
     CCurvePoint* Point(float x, float y) {
         auto* p = new CCurvePoint;
@@ -47,8 +31,8 @@ TEST_F(CurvePropertyTest, AScriptBuildsACurveAndItsChannelSamplesWhatItWasGiven)
     EXPECT_STREQ(channel->m_pClassName, "AnimationCurveChannel");
     Set(curve, "name", Str("ease"));
     Set(channel, "name", Str("x"));
-    Set(curve, "channels", List({channel}));
-    Set(channel, "points", List({Point(0, 0), Point(1, 10)}));
+    Set(curve, "channels", Objects({channel}));
+    Set(channel, "points", Objects({Point(0, 0), Point(1, 10)}));
     EXPECT_EQ(Show(Get(curve, "name")), "\"ease\"");
     EXPECT_EQ(AnimCurveList_FindByName("ease"), curve->index);
     EXPECT_EQ(Get(curve, "channels", 0).pObject, channel);
@@ -74,8 +58,8 @@ TEST_F(CurvePropertyTest, RefusedWritesReportAndChangeNothing) {
     auto* curve = AnimCurveList_AddNew();
     auto* channel = new CAnimCurveChannel;
     auto* point = Point(0, 1);
-    Set(curve, "channels", List({channel}));
-    Set(channel, "points", List({point}));
+    Set(curve, "channels", Objects({channel}));
+    Set(channel, "points", Objects({point}));
     struct Case {
         ZDObjectBase* object;
         const char* name;
@@ -88,10 +72,10 @@ TEST_F(CurvePropertyTest, RefusedWritesReportAndChangeNothing) {
         {curve, "channels", Obj(channel), 2,
          "Array index 2 passed to channels property is invalid\nYou can only overwrite an existing entry or add a new "
          "one just following the existing entries"},
-        {curve, "channels", List({channel, point}), ARRAY_INDEX_NONE,
+        {curve, "channels", Objects({channel, point}), ARRAY_INDEX_NONE,
          "Entry 1 in array passed to channels property is not an animation curve channel"},
         {channel, "points", Obj(channel), 0, "Parameter passed to points property is not a point"},
-        {channel, "points", List({point, curve}), ARRAY_INDEX_NONE,
+        {channel, "points", Objects({point, curve}), ARRAY_INDEX_NONE,
          "Entry 1 in array passed to points property is not a point"},
         {curve, "name", Str("other"), 0, "trying to index a property which is not an array"},
         {channel, "type", Num(2), 3, "trying to index a property which is not an array"},

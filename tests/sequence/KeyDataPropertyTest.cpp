@@ -12,7 +12,7 @@
 
 namespace {
 
-class KeyDataPropertyTest : public BuiltinFixture {
+class KeyDataPropertyTest : public PropertyFixture {
 protected:
     void SetUp() override {
         BuiltinFixture::SetUp();
@@ -25,13 +25,6 @@ protected:
         BuiltinFixture::TearDown();
     }
     ZDObjectBase* Data(int type) { return Call("sequence_keyframedata_new", {Num(type)}).pObject; }
-    RValue Get(ZDObjectBase* o, const char* name, int index = ARRAY_INDEX_NONE) {
-        return Keep(ReadProperty(o, name, index));
-    }
-    static void Set(ZDObjectBase* o, const char* name, RValue v, int index = ARRAY_INDEX_NONE) {
-        WriteProperty(o, name, v, index);
-    }
-    static RValue Obj(ZDObjectBase* o) { return ObjectValue(o); }
     RValue Strings(const std::vector<const char*>& items) {
         RValue v;
         v.InitUndefined();

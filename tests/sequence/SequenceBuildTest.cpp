@@ -36,7 +36,8 @@ const char* kProject = R"({
         { "kind": "TextTrack", "name": "label", "invisible": true,
           "keys": [{ "frame": 0, "length": 30, "text": "hi", "font": 1, "origin": 4 }] },
         { "kind": "GroupTrack", "name": "group", "disabled": true,
-          "tracks": [{ "kind": "SequenceTrack", "name": "nested", "keys": [{ "frame": 0, "asset": 1 }] }] }] }]
+          "tracks": [{ "kind": "SequenceTrack", "name": "nested", "keys": [{ "frame": 0, "asset": 1 }] }] },
+        { "kind": "AudioTrack", "name": "tune", "keys": [{ "frame": 2, "length": 8, "asset": 5, "loop": true }] }] }]
 })";
 
 class SequenceBuildTest : public ::testing::Test {
@@ -101,7 +102,7 @@ TEST_F(SequenceBuildTest, ADescribedSequenceLoadsWithItsTreeKindsAndKeys) {
     EXPECT_EQ(message->events, (std::vector<std::string>{"go", "again"}));
 
     const auto top = List(s->firstTrack);
-    ASSERT_EQ(top.size(), 4u);
+    ASSERT_EQ(top.size(), 5u);
     struct Row {
         const CSequenceBaseTrack* track;
         const char* name;
@@ -112,6 +113,7 @@ TEST_F(SequenceBuildTest, ADescribedSequenceLoadsWithItsTreeKindsAndKeys) {
         {top[1], "dot", kTrackInstance, 0},
         {top[2], "label", kTrackText, kTrackTagInvisible},
         {top[3], "group", kTrackGroup, kTrackTagDisabled},
+        {top[4], "tune", kTrackAudio, 0},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(r.track->name, r.name);
@@ -122,6 +124,8 @@ TEST_F(SequenceBuildTest, ADescribedSequenceLoadsWithItsTreeKindsAndKeys) {
     EXPECT_EQ(top[1]->keys.at(0).start, 5);
     EXPECT_EQ(top[2]->keys.at(0).channels.at(0).text, "hi");
     EXPECT_EQ(top[2]->keys.at(0).channels.at(0).origin, 4);
+    EXPECT_EQ(top[4]->keys.at(0).channels.at(0).asset, 5);
+    EXPECT_EQ(top[4]->keys.at(0).channels.at(0).playbackMode, 1);
     const auto nested = List(top[3]->firstSubTrack);
     ASSERT_EQ(nested.size(), 1u);
     EXPECT_EQ(nested[0]->type, kTrackSequence);

@@ -11,7 +11,7 @@
 
 namespace {
 
-class SequencePropertyTest : public BuiltinFixture {
+class SequencePropertyTest : public PropertyFixture {
 protected:
     void SetUp() override {
         BuiltinFixture::SetUp();
@@ -21,27 +21,6 @@ protected:
     void TearDown() override {
         Sequences_FreeAll();
         BuiltinFixture::TearDown();
-    }
-    RValue Get(ZDObjectBase* o, const char* name, int index = ARRAY_INDEX_NONE) {
-        return Keep(ReadProperty(o, name, index));
-    }
-    // As a script writes `o.name = v` or `o.name[index] = v`.
-    static void Set(ZDObjectBase* o, const char* name, RValue v, int index = ARRAY_INDEX_NONE) {
-        WriteProperty(o, name, v, index);
-    }
-    static RValue Obj(ZDObjectBase* o) { return ObjectValue(o); }
-    RValue Objects(const std::vector<ZDObjectBase*>& items) {
-        RValue v;
-        v.InitUndefined();
-        Array_NewValue(v);
-        for (std::size_t i = 0; i < items.size(); ++i) Array_StoreElement(v, Obj(items[i]), nullptr, int(i));
-        return Keep(v);
-    }
-    static std::vector<ZDObjectBase*> Items(const RValue& array) {
-        std::vector<ZDObjectBase*> out;
-        if (array.Kind() != VALUE_ARRAY) return out;
-        for (int i = 0; i < ArrayPayload::Length(array.pArray); ++i) out.push_back(array.pArray->items[i].pObject);
-        return out;
     }
     KeyframeBase* Moment(float frame) {
         sequence->momentKeyframes->AddKeyframe(frame, 1, false, {});
@@ -90,6 +69,9 @@ TEST_F(SequencePropertyTest, KeyframeArraysAppendOverwriteAndReplaceWithoutSorti
     EXPECT_STREQ(a->m_pClassName, "SequenceKeyframe");
     EXPECT_EQ(Items(Get(sequence, "momentKeyframes")), (std::vector<ZDObjectBase*>{a, b}));
     EXPECT_EQ(Get(sequence, "momentKeyframes", 1).pObject, b);
+    // A store takes keyframes of its own key class only: a message keyframe is no moment.
+    auto* message = new Keyframe<CMessageEventKey>;
+    auto* later = new Keyframe<CMessageEventKey>;
     struct Refusal {
         RValue value;
         int index;
@@ -98,6 +80,9 @@ TEST_F(SequencePropertyTest, KeyframeArraysAppendOverwriteAndReplaceWithoutSorti
         {Num(1), 0, "Parameter passed to momentKeyframes property is not a keyframe"},
         {Obj(a), 3, "Array index 3 passed to momentKeyframes property is invalid"},
         {Objects({a, sequence}), ARRAY_INDEX_NONE,
+         "Invalid value found in keyframe array passed to momentKeyframes property"},
+        {Obj(message), 1, "Parameter passed to momentKeyframes property is not a keyframe"},
+        {Objects({a, message}), ARRAY_INDEX_NONE,
          "Invalid value found in keyframe array passed to momentKeyframes property"},
     };
     for (Refusal& r : refusals) {
@@ -110,9 +95,10 @@ TEST_F(SequencePropertyTest, KeyframeArraysAppendOverwriteAndReplaceWithoutSorti
     Get(sequence, "momentKeyframes", 2);
     EXPECT_EQ(Errors(), (std::vector<std::string>{"trying to access index 2 from an array with 2 elements"}));
     // Index 2 appends; the whole write keeps the array's order even when it is not the frames'.
-    Set(sequence, "messageEventKeyframes", Obj(b), 0);
-    Set(sequence, "messageEventKeyframes", Obj(a), 1);
-    EXPECT_EQ(Items(Get(sequence, "messageEventKeyframes")), (std::vector<ZDObjectBase*>{b, a}));
+    later->frame = 20;
+    Set(sequence, "messageEventKeyframes", Obj(later), 0);
+    Set(sequence, "messageEventKeyframes", Obj(message), 1);
+    EXPECT_EQ(Items(Get(sequence, "messageEventKeyframes")), (std::vector<ZDObjectBase*>{later, message}));
     Set(sequence, "momentKeyframes", Objects({b, a, b}));
     EXPECT_EQ(Items(Get(sequence, "momentKeyframes")), (std::vector<ZDObjectBase*>{b, a, b}));
     EXPECT_GE(sequence->momentKeyframes->Capacity(), 4);
@@ -146,6 +132,13 @@ TEST_F(SequencePropertyTest, KeyframeFieldsAndChannelsByNumber) {
     Set(key, "channels", Objects({k5, key}));
     EXPECT_EQ(Errors(),
               (std::vector<std::string>{"Entry 1 in array passed to channels property is not an keyframe channel"}));
+    // Keys of another class are refused alike: a message keyframe holds message keys only.
+    auto* real = new CRealTrackKey;
+    Set(key, "channels", Obj(real), 1);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"Parameter passed to channels property is not a keyframe channel"}));
+    Set(key, "channels", Objects({real}));
+    EXPECT_EQ(Errors(),
+              (std::vector<std::string>{"Entry 0 in array passed to channels property is not an keyframe channel"}));
     EXPECT_EQ(key->channels.size(), 3u);
 }
 

@@ -1391,11 +1391,11 @@ std::int32_t ReadParameterKind(const Reader& r, json_object* v, const std::strin
 // A key: "frame", "length", "stretch", then by the track's kind "values" (real: one per channel),
 // "colour" (a word, alpha in the top byte), "asset" (the sprite, object, sequence, ... of channel
 // 0), "curve" (a curve index for channel 0), "text" with "font", "origin" and "wrap", "messages"
-// (message keys) or "function" (moment keys).
+// (message keys), "function" (moment keys) or "loop" (audio keys whose sound loops).
 SequenceKeyDesc ReadSequenceKey(const Reader& r, json_object* k, const std::string& entry, const std::string& kind) {
     r.Keys(k, entry,
            {"frame", "length", "stretch", "values", "colour", "asset", "curve", "text", "font", "origin", "wrap",
-            "messages", "function"});
+            "messages", "function", "loop"});
     SequenceKeyDesc d;
     auto number = [&](const char* key, float* field) {
         if (json_object* f = Reader::Get(k, key)) {
@@ -1414,6 +1414,7 @@ SequenceKeyDesc ReadSequenceKey(const Reader& r, json_object* k, const std::stri
     if (json_object* f = Reader::Get(k, "font")) first.font = std::int32_t(r.Int(f, entry + ".font", -1, 0xFFFF));
     if (json_object* f = Reader::Get(k, "origin")) first.origin = std::int32_t(r.Int(f, entry + ".origin", 0, 8));
     if (json_object* f = Reader::Get(k, "wrap")) first.wrap = r.Bool(f, entry + ".wrap");
+    if (json_object* f = Reader::Get(k, "loop")) first.playbackMode = r.Bool(f, entry + ".loop") ? 1 : 0;
     if (json_object* f = Reader::Get(k, "function")) first.function = r.String(f, entry + ".function");
     if (json_object* f = Reader::Get(k, "messages")) first.messages = r.Strings(f, entry + ".messages");
     if (kind == "ColourTrack") {
