@@ -9,6 +9,3 @@
 #include "Platform/Least.h"
 
 QF_LEAST void Video_Step() {}
-QF_LEAST void EffectsManager_Init() {}
-QF_LEAST void EffectsManager_Clear() {}
-QF_LEAST void Effects_RoomHook(CRoom*, const char*) {}
