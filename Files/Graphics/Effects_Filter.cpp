@@ -232,6 +232,10 @@ void FilterHost::LayerEnd() {
         rs.SetRenderState(kSeparateAlpha, 0);
         rs.SetRenderState(kSrcBlend, kOne);
         rs.SetRenderState(kDestBlend, kInvSrcAlpha);
+        // The device always blends alpha with the alpha factors: without separate blending they
+        // are the colour's.
+        rs.SetRenderState(kAlphaSrc, kOne);
+        rs.SetRenderState(kAlphaDest, kInvSrcAlpha);
     }
     Draw_SetCurrentDepth(0);
     const int source = single ? tempSurface : target;

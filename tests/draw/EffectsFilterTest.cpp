@@ -1,0 +1,359 @@
+// Effects and filters: descriptions read from their JSON, the default descriptions of names, the
+// effects made from them with their parameters through the built-ins, the temp-surface pool's
+// frame counts, time modulation, and a colour-inverting filter drawn over the whole target and
+// over one layer (pixels read back from the surfaces).
+#include "support/GraphicsFixture.h"
+
+#include "DrawCall.h"
+#include "Files/Code/Array.h"
+#include "Files/Code/Console.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Graphics/Effects_Filter.h"
+#include "Files/Graphics/Effects_Instance.h"
+#include "Files/Graphics/Effects_Manager.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Room/Layer_Internal.h"
+#include "Files/Runner/DataFileImage.h"
+#include "Files/Sprite/Draw_Shapes.h"
+#include "Files/Sprite/Surface_Table.h"
+#include "Win32/QuillfenM.h"
+#include "builder/Chunks.h"
+#include "builder/DataFileWriter.h"
+#include "support/TestConsole.h"
+#include "support/TestSupport.h"
+
+#include <cmath>
+
+namespace {
+
+const char* const kVertex = R"(#version 330 core
+layout(std140) uniform Globals { mat4 qf_Matrices[5]; };
+in vec3 in_POSITION0;
+in vec4 in_COLOR0;
+in vec2 in_TEXCOORD0;
+out vec2 v_uv;
+void main() {
+    gl_Position = qf_Matrices[4] * vec4(in_POSITION0, 1.0);
+    v_uv = in_TEXCOORD0;
+}
+)";
+
+// Inverts premultiplied colour (a - rgb), so that transparent pixels stay transparent; the
+// amount blends between the source and its inverse.
+const char* const kInvertPixel = R"(#version 330 core
+layout(std140) uniform Params { float g_amount; float qf_pPreMultiplyAlpha; };
+uniform sampler2D qf_BaseTexture;
+in vec2 v_uv;
+out vec4 o_colour;
+void main() {
+    vec4 c = texture(qf_BaseTexture, v_uv);
+    o_colour = vec4(mix(c.rgb, vec3(c.a) - c.rgb, g_amount), c.a);
+}
+)";
+
+const char* const kInvertInfo = R"({"name": "fx_invert", "type": "filter", "parameters": [
+  {"name": "g_amount", "type": "float", "elements": 1, "default": 1.0},
+  {"name": "g_tint", "type": "float", "elements": 4, "defaults": [1, 0.5]}]})";
+
+RValue Str(const char* s) {
+    RValue v;
+    v.InitUndefined();
+    v.SetString(s);
+    return v;
+}
+RValue Num(double d) {
+    RValue v;
+    v.InitNumber(d);
+    return v;
+}
+RValue Fx(const char* name, std::vector<RValue> args) {
+    return test_support::CallBuiltinByName(name, args);
+}
+
+TEST(EffectDescriptionTest, KindsAndTargetsFollowTheTypeText) {
+    struct Case {
+        const char* json;
+        int kind;
+        const char* target;
+    } const cases[] = {
+        {R"({"name": "blur", "type": "filter"})", kEffectFilter, "blur_shader"},
+        {R"({"name": "rain", "type": "effect", "scriptname": "rain_ctor"})", kEffectScript, "rain_ctor"},
+        {R"({"name": "a", "type": "filters"})", kEffectNone, "a_shader"},
+        {R"({"name": "a", "type": "Filter"})", kEffectNone, "a_shader"},
+        {R"({"name": "a"})", kEffectNone, "a_shader"},
+        {R"([1, 2])", kEffectNone, ""},
+    };
+    for (const Case& c : cases) {
+        auto info = EffectInfo_FromJson(c.json);
+        EXPECT_EQ(info->kind, c.kind) << c.json;
+        EXPECT_EQ(info->targetName, c.target) << c.json;
+    }
+}
+
+TEST(EffectDescriptionTest, ParameterTypesCountsAndDefaults) {
+    test_support::TestConsole console;
+    test_support::ConsoleRedirect consoles;
+    consoles.To(g_OutputConsole, &console);
+    auto info = EffectInfo_FromJson(R"({"name": "p", "type": "filter", "parameters": [
+      {"name": "grid", "type": "float", "elements": 4, "arraysize": 3, "defaults": [1, 2, 3, 4, 5]},
+      {"name": "count", "type": "int", "elements": 1, "default": 7.9, "min": 0, "max": [9]},
+      {"name": "on", "type": "bool", "elements": 1, "defaults": 2},
+      {"name": "tex", "type": "sampler", "elements": 1, "default": "spr_none", "options": "repeat|filter"},
+      "not an object",
+      {"name": "odd", "type": "vec9", "elements": 2}]})");
+    consoles.Restore();
+    EXPECT_NE(console.text.find("Malformed parameter in filter/effect p\n"), std::string::npos);
+    ASSERT_EQ(info->params.size(), 5u);
+    struct Want {
+        int type, count;
+        std::vector<double> numbers;
+    } const wants[] = {
+        {kParamFloat, 12, {1, 2, 3, 4, 5, 0, 0, 0, 0, 0, 0, 0}},
+        {kParamInt, 1, {7}},
+        {kParamBool, 1, {2}},
+        {kParamSampler, 1, {}},
+        {kParamNone, 2, {}},
+    };
+    for (std::size_t k = 0; k < 5; ++k) {
+        const EffectParamInfo& p = info->params[k];
+        EXPECT_EQ(p.type, wants[k].type) << p.name;
+        EXPECT_EQ(p.ValueCount(), wants[k].count) << p.name;
+        EXPECT_EQ(p.defaults.numbers, wants[k].numbers) << p.name;
+    }
+    EXPECT_EQ(info->params[3].defaults.texts, std::vector<std::string>{"spr_none"});
+    EXPECT_TRUE(info->params[3].repeat && info->params[3].filter);
+    EXPECT_TRUE(info->params[1].hasMin && info->params[1].hasMax);
+    EXPECT_FALSE(info->params[4].hasDefaults);
+}
+
+TEST(EffectDescriptionTest, DamagedTextGivesAnEmptyDescription) {
+    for (const char* text : {"{\"name\": \"x\", ", "", "nonsense", "{\"parameters\": 5, \"name\": 3}"}) {
+        auto info = EffectInfo_FromJson(text);
+        EXPECT_EQ(info->kind, kEffectNone) << text;
+        EXPECT_TRUE(info->params.empty()) << text;
+        EXPECT_TRUE(info->name.empty()) << text;
+    }
+}
+
+TEST(EffectDescriptionTest, NamesWithoutADescriptionGetADefaultOne) {
+    EffectsManager_ForgetInfos();
+    struct Case {
+        const char* name;
+        int kind;
+        const char* target;
+    } const cases[] = {
+        {"_filter_blur", kEffectFilter, "_filter_blur_shader"},
+        {"_effect_rain", kEffectScript, "_effect_rain"},
+        {"effect_snow", kEffectScript, "effect_snow"},
+        {"glow", kEffectFilter, "glow_shader"},
+    };
+    for (const Case& c : cases) {
+        const EffectInfo* info = EffectsManager_GetEffectInfo(c.name);
+        EXPECT_EQ(info->kind, c.kind) << c.name;
+        EXPECT_EQ(info->targetName, c.target) << c.name;
+        EXPECT_EQ(info, EffectsManager_GetEffectInfo(c.name)) << "kept under its name";
+    }
+    EffectsManager_ForgetInfos();
+}
+
+TEST(EffectDescriptionTest, TimeModulationTurnsARateIntoAPhase) {
+    struct Case {
+        float v, period;
+        double t, want;
+    } const cases[] = {
+        {0.5f, 2, 1, 0.25}, {0.5f, 2, 4, 0}, {-0.5f, 2, 1, -0.25}, {0.5f, 0, 1, 0.5}, {0, 2, 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(Filter_TimeModulated(c.v, c.period, c.t), c.want, 1e-6) << c.v << " " << c.period << " " << c.t;
+}
+
+struct EffectsFilterTest : GraphicsFixture {
+    std::vector<std::uint8_t> image;
+    test_support::TestConsole console;
+    test_support::ConsoleRedirect consoles;
+    RValue effect;
+    int target = -1;
+
+    void SetUp() override {
+        GraphicsFixture::SetUp();
+        Runner_MarkMainThread();
+        consoles.To(g_OutputConsole, &console);
+        static bool registered = false;
+        if (!registered) Function_LayerFx_Register(), registered = true;
+        qfbuild::ShaderStageDesc v;
+        v.glsl = kVertex;
+        v.buffers = {{"Globals", 0, 320}};
+        v.uniforms = {{"qf_Matrices", 0, 0, 320, 5, 4, 4, 5}};
+        v.inputs = {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 0}};
+        qfbuild::ShaderStageDesc p;
+        p.glsl = kInvertPixel;
+        p.buffers = {{"Params", 0, 16}};
+        p.uniforms = {{"g_amount", 0, 0, 4, 3, 1, 1, 0}, {"qf_pPreMultiplyAlpha", 0, 4, 4, 3, 1, 1, 0}};
+        p.samplers = {{"qf_BaseTexture", 0}};
+        qfbuild::DataFileWriter writer;
+        qfbuild::WriteShaders(writer, {{"fx_invert_shader", 2, v, p, std::nullopt, 0, {}}});
+        image = writer.Finish(true);
+        g_DataFile.base = image.data();
+        g_DataFile.size = std::uint32_t(image.size());
+        for (std::uint32_t at = 8; at + 8 <= image.size();) {
+            std::uint32_t length;
+            std::memcpy(&length, image.data() + at + 4, 4);
+            if (std::memcmp(image.data() + at, "SHDR", 4) == 0) {
+                ASSERT_TRUE(Shader_LoadChunk(image.data() + at + 8, length, image.data()));
+            }
+            at += 8 + length;
+        }
+        EffectsManager_AddEffectInfo("fx_invert", EffectInfo_FromJson(kInvertInfo));
+        effect = Fx("fx_create", {Str("fx_invert")});
+        ASSERT_TRUE(Value_IsEffectInstance(effect));
+        GC_PinObject(effect.pObject);
+        target = Surface_Create(32, 16, -1, 6);
+        Event_CurrentType = 8, Event_CurrentSubtype = 0;
+    }
+    void TearDown() override {
+        Event_CurrentType = Event_CurrentSubtype = -1;
+        while (Surface_StackLevel() > 0) Surface_ResetTarget();
+        g_CameraManager.SetActive(-1);
+        if (effect.Kind() == VALUE_OBJECT) GC_UnpinObject(effect.pObject);
+        EffectsManager_Clear();
+        EffectsManager_ForgetInfos();
+        Surface_Free(target, true);
+        GraphicsFixture::TearDown();
+        Shader_FreeAll();
+        g_DataFile = DataFileImage{};
+        consoles.Restore();
+        Runner_ClearMainThreadMark();
+    }
+    static Image ReadSurface(int id) { return ReadTexture(GR_Texture_GetHandle(Surface_GetTexture(id))); }
+    // The target: opaque blue, red on its left half (drawn as the layer when one is filtered).
+    void DrawScene(bool asLayer) {
+        Surface_SetTarget(target, -1);
+        Draw_ClearAlpha(0xFF0000, 1);
+        if (asLayer) EffectInstance_CallLayerHook(effect, "layer_begin", 3);
+        FillRect(0, 0, 16, 16, Word(255, 0, 0, 255));
+        FillRect(16, 0, 32, 16, Word(0, 255, 0, 128));
+        VertexBuilder_Flush();
+        EffectInstance_CallLayerHook(effect, "layer_end", 3);
+        Surface_ResetTarget();
+    }
+};
+
+TEST_F(EffectsFilterTest, BuiltinsReadAndWriteParameters) {
+    EXPECT_EQ(Fx("fx_get_name", {effect}).GetStringOrEmpty(), std::string("fx_invert"));
+    EXPECT_EQ(Fx("fx_get_parameter", {effect, Str("g_amount")}).AsReal(), 1.0);
+    RValue tint = Fx("fx_get_parameter", {effect, Str("g_tint")});
+    ASSERT_EQ(tint.Kind(), VALUE_ARRAY);
+    EXPECT_EQ(tint.pArray->length, 4);
+    EXPECT_EQ(tint.pArray->items[1].AsReal(), 0.5);
+    EXPECT_EQ(tint.pArray->items[3].AsReal(), 0.0);
+    tint.Release();
+    Fx("fx_set_parameter", {effect, Str("g_tint"), Num(1), Num(0.5), Num(0.25), Num(1)});
+    tint = Fx("fx_get_parameter", {effect, Str("g_tint")});
+    ASSERT_EQ(tint.Kind(), VALUE_ARRAY);
+    EXPECT_EQ(tint.pArray->items[2].AsReal(), 0.25);
+    tint.Release();
+    Fx("fx_set_parameter", {effect, Str("g_amount"), Num(0.5)});
+    EXPECT_EQ(Fx("fx_get_parameter", {effect, Str("g_amount")}).AsReal(), 0.5);
+    // Names the description does not list are neither read nor written.
+    Fx("fx_set_parameter", {effect, Str("g_other"), Num(3)});
+    EXPECT_EQ(Fx("fx_get_parameter", {effect, Str("g_other")}).AsReal(), -1);
+    RValue names = Fx("fx_get_parameter_names", {effect});
+    ASSERT_EQ(names.Kind(), VALUE_ARRAY);
+    EXPECT_EQ(names.pArray->items[1].GetStringOrEmpty(), std::string("g_tint"));
+    names.Release();
+    EXPECT_EQ(Fx("fx_get_single_layer", {effect}).AsReal(), 0);
+    Fx("fx_set_single_layer", {effect, Num(1)});
+    EXPECT_EQ(Fx("fx_get_single_layer", {effect}).AsReal(), 1);
+    RValue params = Fx("fx_get_parameters", {effect});
+    ASSERT_EQ(params.Kind(), VALUE_OBJECT);
+    EXPECT_STREQ(params.pObject->m_pClassName, "EffectParameterObject");
+    EXPECT_TRUE(params.pObject->HasMember("qfAffectsSingleLayerOnly"));
+    params.pObject->SetMemberReal("g_amount", 0.75, 7);
+    Fx("fx_set_parameters", {effect, params});
+    EXPECT_EQ(Fx("fx_get_parameter", {effect, Str("g_amount")}).AsReal(), 0.75);
+    EXPECT_EQ(Fx("fx_create", {Str("fx_missing_shader")}).AsReal(), -1);
+}
+
+TEST_F(EffectsFilterTest, WrongArgumentsAreReported) {
+    struct Case {
+        const char* name;
+        std::vector<RValue> args;
+        double result;
+    } const cases[] = {
+        {"fx_create", {}, -1},
+        {"fx_get_name", {Num(3)}, -1},
+        {"fx_get_parameter", {Num(3), Str("g_amount")}, -1},
+        {"fx_set_parameter", {effect, Str("g_amount")}, -1},
+        {"fx_set_parameters", {effect, Num(2)}, -1},
+        {"fx_get_single_layer", {Num(1)}, 0},
+        {"layer_set_fx", {Str("layer"), Num(1)}, -1},
+        {"layer_clear_fx", {Str("a"), Str("b")}, -1},
+        {"layer_fx_is_enabled", {}, 1},
+    };
+    for (const Case& c : cases) {
+        RValue result;
+        EXPECT_TRUE(Refused([&] { result = Fx(c.name, c.args); })) << c.name;
+        EXPECT_EQ(result.AsReal(), c.result) << c.name;
+    }
+}
+
+TEST_F(EffectsFilterTest, TempSurfacesAreReusedAndFreedThreeSweepsAfterTheirLastUse) {
+    const int a = EffectsManager_AcquireTempSurface(8, 8);
+    EffectsManager_ReleaseTempSurface(a);
+    EXPECT_EQ(EffectsManager_AcquireTempSurface(8, 8), a) << "same size: reused";
+    const int b = EffectsManager_AcquireTempSurface(8, 8);
+    EXPECT_NE(b, a) << "in use: a new one";
+    EffectsManager_ReleaseTempSurface(a);
+    EffectsManager_ReleaseTempSurface(b);
+    EffectsManager_ReleaseTempSurface(b);
+    EXPECT_NE(console.text.find("Trying to release temp surface " + std::to_string(b) + " which isn't in use\n"),
+              std::string::npos);
+    // Released while frame k draws: kept by the sweeps of k, k + 1 and k + 2... freed by that of k + 3.
+    const int counts[] = {2, 2, 0};
+    for (int want : counts) {
+        Effects_StepLayers(nullptr);
+        EXPECT_EQ(EffectsManager_TempSurfaceCount(), want);
+    }
+    EXPECT_FALSE(Surface_Exists(a));
+}
+
+TEST_F(EffectsFilterTest, AWholeTargetFilterInvertsEverythingDrawnSoFar) {
+    DrawScene(false);
+    const Image img = ReadSurface(target);
+    SavePng(img, "effects_whole_target");
+    EXPECT_TRUE(PixelIs(img, 4, 8, {0, 255, 255, 255}, 1)); // red -> cyan
+    // Half green over blue, (0, 128, 127) at alpha 191 after the default blend, inverted.
+    EXPECT_TRUE(PixelIs(img, 24, 8, {191, 63, 64, 191}, 2));
+}
+
+TEST_F(EffectsFilterTest, ASingleLayerFilterInvertsTheLayerAloneWithPremultipliedAlpha) {
+    Fx("fx_set_single_layer", {effect, Num(1)});
+    DrawScene(true);
+    const Image img = ReadSurface(target);
+    SavePng(img, "effects_single_layer");
+    EXPECT_TRUE(PixelIs(img, 4, 8, {0, 255, 255, 255}, 1));
+    // The half-transparent green becomes half magenta over the untouched blue: 128 + 127, the blue
+    // kept at half, no darkened edge.
+    EXPECT_TRUE(PixelIs(img, 24, 8, {128, 0, 255, 255}, 2));
+    EXPECT_EQ(EffectsManager_TempSurfaceCount(), 1);
+}
+
+TEST_F(EffectsFilterTest, OutsideTheDrawEventAFilterChangesNothing) {
+    Event_CurrentType = 8, Event_CurrentSubtype = 64; // the GUI pass
+    DrawScene(false);
+    EXPECT_TRUE(PixelIs(ReadSurface(target), 4, 8, {255, 0, 0, 255}, 1));
+}
+
+TEST_F(EffectsFilterTest, AnAnimatedAmountFollowsTheParameter) {
+    const double amounts[] = {0, 0.5, 1};
+    for (double amount : amounts) {
+        Fx("fx_set_parameter", {effect, Str("g_amount"), Num(amount)});
+        DrawScene(false);
+        const int r = int(std::lround(255 * (1 - amount)));
+        EXPECT_TRUE(PixelIs(ReadSurface(target), 4, 8,
+                            {r, int(std::lround(255 * amount)), int(std::lround(255 * amount)), 255}, 2))
+            << amount;
+    }
+}
+
+} // namespace
