@@ -15,6 +15,7 @@ namespace {
 constexpr std::int64_t kUnitsPerSecond = 10000000; // 100-ns units
 // Frames larger than this are refused: a damaged header must not ask for gigabytes.
 constexpr int kMaxSide = 8192;
+constexpr const char* kFormats = "matroska,webm,mov,mp4,m4a,3gp,3g2,mj2,avi,mpeg,mpegts,ogg,flv,asf,gif";
 
 std::string AvError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -63,6 +64,12 @@ bool VideoDecoder::Open(const char* path, std::string* error) {
         if (error) *error = why;
         return false;
     };
+    // A file is read as one of the ordinary container formats from the local disk only: playlists
+    // and other formats that name further files or addresses inside the data are not followed.
+    s->format = avformat_alloc_context();
+    if (!s->format) return fail("out of memory");
+    s->format->format_whitelist = av_strdup(kFormats);
+    s->format->protocol_whitelist = av_strdup("file");
     int rc = avformat_open_input(&s->format, path ? path : "", nullptr, nullptr);
     if (rc < 0) return fail("cannot open the file: " + AvError(rc));
     rc = avformat_find_stream_info(s->format, nullptr);

@@ -141,16 +141,22 @@ TEST_F(VideoPlayerTest, DamagedFilesGiveAMessageAndNoPlayback) {
     struct Case {
         const char* name;
         std::string body;
+        bool mayOpen;
     } const cases[] = {
-        {"empty.mkv", ""},
-        {"noise.mp4", std::string(4096, '\x5a')},
-        {"truncated.mkv", bytes.substr(0, bytes.size() / 3)},
+        {"empty.mkv", "", false},
+        {"noise.mp4", std::string(4096, '\x5a'), false},
+        {"truncated.mkv", bytes.substr(0, bytes.size() / 3), true},
+        // A playlist names other files and addresses: it is not followed.
+        {"list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nrgb.mkv\n#EXT-X-ENDLIST\n", false},
     };
     std::vector<std::uint8_t> px(kW * kH * 4);
     for (const Case& c : cases) {
         const std::string path = (dir / c.name).string();
         std::ofstream(path, std::ios::binary) << c.body;
         Video_Open(path.c_str());
+        if (!c.mayOpen) {
+            EXPECT_EQ(Video_GetStatus(), 0) << c.name;
+        }
         // A truncated file may open; it then plays what it holds and ends.
         for (int k = 0; k < 40 && Video_GetStatus() == 2; ++k) Frame(px);
         EXPECT_NE(Video_GetStatus(), 2) << c.name;
