@@ -20,8 +20,7 @@
 #include "Files/Sprite/Surface_Table.h"
 #include "Platform/Clock.h"
 #include "Win32/QuillfenM.h"
-#include "builder/Chunks.h"
-#include "builder/DataFileWriter.h"
+#include "tests/support/ShaderImage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,17 +33,6 @@
 namespace {
 constexpr int kW = 1280, kH = 720;
 
-const char* const kVertex = R"(#version 330 core
-layout(std140) uniform Globals { mat4 qf_Matrices[5]; };
-in vec3 in_POSITION0;
-in vec4 in_COLOR0;
-in vec2 in_TEXCOORD0;
-out vec2 v_uv;
-void main() {
-    gl_Position = qf_Matrices[4] * vec4(in_POSITION0, 1.0);
-    v_uv = in_TEXCOORD0;
-}
-)";
 const char* const kInvert = R"(#version 330 core
 uniform sampler2D qf_BaseTexture;
 in vec2 v_uv;
@@ -63,25 +51,11 @@ struct Scene {
         if (ready) return;
         Runner_MarkMainThread();
         Bench_OpenWindow(kW, kH, 0);
-        qfbuild::ShaderStageDesc v, p;
-        v.glsl = kVertex;
-        v.buffers = {{"Globals", 0, 320}};
-        v.uniforms = {{"qf_Matrices", 0, 0, 320, 5, 4, 4, 5}};
-        v.inputs = {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 0}};
+        qfbuild::ShaderStageDesc p;
         p.glsl = kInvert;
         p.samplers = {{"qf_BaseTexture", 0}};
-        qfbuild::DataFileWriter writer;
-        qfbuild::WriteShaders(writer, {{"bench_invert_shader", 2, v, p, std::nullopt, 0, {}}});
-        image = writer.Finish(true);
-        g_DataFile.base = image.data();
-        g_DataFile.size = std::uint32_t(image.size());
-        for (std::uint32_t at = 8; at + 8 <= image.size();) {
-            std::uint32_t length;
-            std::memcpy(&length, image.data() + at + 4, 4);
-            if (std::memcmp(image.data() + at, "SHDR", 4) == 0)
-                Shader_LoadChunk(image.data() + at + 8, length, image.data());
-            at += 8 + length;
-        }
+        test_support::LoadShaderImage(
+            image, {{"bench_invert_shader", 2, test_support::PassThroughVertex(), p, std::nullopt, 0, {}}});
         shader = Shader_FindByName("bench_invert_shader");
         effect.InitObject(EffectsManager_CreateEffect("bench_invert"));
         GC_PinObject(effect.pObject);

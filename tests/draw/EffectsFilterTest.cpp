@@ -19,24 +19,13 @@
 #include "Win32/QuillfenM.h"
 #include "builder/Chunks.h"
 #include "builder/DataFileWriter.h"
+#include "support/ShaderImage.h"
 #include "support/TestConsole.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
 
 namespace {
-
-const char* const kVertex = R"(#version 330 core
-layout(std140) uniform Globals { mat4 qf_Matrices[5]; };
-in vec3 in_POSITION0;
-in vec4 in_COLOR0;
-in vec2 in_TEXCOORD0;
-out vec2 v_uv;
-void main() {
-    gl_Position = qf_Matrices[4] * vec4(in_POSITION0, 1.0);
-    v_uv = in_TEXCOORD0;
-}
-)";
 
 // Inverts premultiplied colour (a - rgb), so that transparent pixels stay transparent; the
 // amount blends between the source and its inverse.
@@ -180,29 +169,13 @@ struct EffectsFilterTest : GraphicsFixture {
         consoles.To(g_OutputConsole, &console);
         static bool registered = false;
         if (!registered) Function_LayerFx_Register(), registered = true;
-        qfbuild::ShaderStageDesc v;
-        v.glsl = kVertex;
-        v.buffers = {{"Globals", 0, 320}};
-        v.uniforms = {{"qf_Matrices", 0, 0, 320, 5, 4, 4, 5}};
-        v.inputs = {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 0}};
         qfbuild::ShaderStageDesc p;
         p.glsl = kInvertPixel;
         p.buffers = {{"Params", 0, 16}};
         p.uniforms = {{"g_amount", 0, 0, 4, 3, 1, 1, 0}, {"qf_pPreMultiplyAlpha", 0, 4, 4, 3, 1, 1, 0}};
         p.samplers = {{"qf_BaseTexture", 0}};
-        qfbuild::DataFileWriter writer;
-        qfbuild::WriteShaders(writer, {{"fx_invert_shader", 2, v, p, std::nullopt, 0, {}}});
-        image = writer.Finish(true);
-        g_DataFile.base = image.data();
-        g_DataFile.size = std::uint32_t(image.size());
-        for (std::uint32_t at = 8; at + 8 <= image.size();) {
-            std::uint32_t length;
-            std::memcpy(&length, image.data() + at + 4, 4);
-            if (std::memcmp(image.data() + at, "SHDR", 4) == 0) {
-                ASSERT_TRUE(Shader_LoadChunk(image.data() + at + 8, length, image.data()));
-            }
-            at += 8 + length;
-        }
+        ASSERT_TRUE(test_support::LoadShaderImage(
+            image, {{"fx_invert_shader", 2, test_support::PassThroughVertex(), p, std::nullopt, 0, {}}}));
         EffectsManager_AddEffectInfo("fx_invert", EffectInfo_FromJson(kInvertInfo));
         effect = Fx("fx_create", {Str("fx_invert")});
         ASSERT_TRUE(Value_IsEffectInstance(effect));
