@@ -20,6 +20,8 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Shader/Shader_Records.h"
 #include "Files/Sprite/Draw_Shapes.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
 #include "Files/Sprite/Surface_Draw.h"
 #include "Files/Sprite/Surface_Table.h"
 #include "Platform/Clock.h"
@@ -290,6 +292,28 @@ void FilterHost::SendParameters() {
         } else if (p.type == kParamInt || p.type == kParamBool) {
             const double d = v->ToInt32();
             Shader_SetUniformI(paramIndex[k], 1, &d);
+        } else if (p.type == kParamSampler) {
+            BindSampler(k, v->ToInt32());
         }
     }
+}
+
+void FilterHost::BindSampler(std::size_t k, int spriteIndex) {
+    // Vector, skeleton and kind-3 sprites have no texture of their own to sample.
+    CSprite* sprite = Sprite_Exists(spriteIndex) ? Sprite_Data(spriteIndex) : nullptr;
+    if (!sprite || sprite->kind == kSpriteSwf || sprite->kind == kSpriteSkeleton || sprite->kind == kSpriteSvg) return;
+    const EffectParamInfo& p = info->params[k];
+    const int stage = paramIndex[k];
+    Texture_SetStage(stage, sprite->GetFrameTPE(0));
+    const float w = static_cast<float>(sprite->width), h = static_cast<float>(sprite->height);
+    const float size[2] = {w, h};
+    const float texel[2] = {w > 0 ? 1 / w : 0.0f, h > 0 ? 1 / h : 0.0f};
+    SetF(paramDimensions[k], 2, size);
+    SetF(paramTexelSize[k], 2, texel);
+    RenderStateManager& rs = g_RenderStateManager;
+    const std::uint32_t address = p.repeat ? 0 : 1, filter = p.filter ? 1 : 0;
+    rs.SetSamplerState(stage, 2, address);
+    rs.SetSamplerState(stage, 3, address);
+    rs.SetSamplerState(stage, 0, filter);
+    rs.SetSamplerState(stage, 1, filter);
 }

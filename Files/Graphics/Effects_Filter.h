@@ -22,8 +22,9 @@ public:
     // The single-layer pass's redirect of the layer's drawing, and the pass itself.
     void LayerBegin();
     void LayerEnd();
-    // The parameters' uniforms from the host's members (samplers are not bound yet).
+    // The parameters' uniforms from the host's members; a sampler's sprite is bound to its stage.
     void SendParameters();
+    void BindSampler(std::size_t parameter, int spriteIndex);
     // Elapsed seconds since the first "step".
     double Seconds() const { return static_cast<double>(elapsed) / 1e6; }
 

@@ -15,6 +15,7 @@
 #include "Files/Room/Layer_Internal.h"
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Sprite/Draw_Shapes.h"
+#include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Surface_Table.h"
 #include "Win32/QuillfenM.h"
 #include "builder/Chunks.h"
@@ -39,6 +40,22 @@ void main() {
     o_colour = vec4(mix(c.rgb, vec3(c.a) - c.rgb, g_amount), c.a);
 }
 )";
+
+// Shows its sampler's texture where the sprite's size came through, black elsewhere.
+const char* const kSamplePixel = R"(#version 330 core
+layout(std140) uniform Params { vec2 g_texDimensions; };
+uniform sampler2D qf_BaseTexture;
+uniform sampler2D g_tex;
+in vec2 v_uv;
+out vec4 o_colour;
+void main() {
+    float known = g_texDimensions == vec2(4.0, 2.0) ? 1.0 : 0.0;
+    o_colour = vec4(texture(g_tex, v_uv).rgb * known, 1.0);
+}
+)";
+
+const char* const kSampleInfo = R"({"name": "fx_sample", "type": "filter", "parameters": [
+  {"name": "g_tex", "type": "sampler", "elements": 1, "default": "spr_green"}]})";
 
 const char* const kInvertInfo = R"({"name": "fx_invert", "type": "filter", "parameters": [
   {"name": "g_amount", "type": "float", "elements": 1, "default": 1.0},
@@ -174,8 +191,15 @@ struct EffectsFilterTest : GraphicsFixture {
         p.buffers = {{"Params", 0, 16}};
         p.uniforms = {{"g_amount", 0, 0, 4, 3, 1, 1, 0}, {"qf_pPreMultiplyAlpha", 0, 4, 4, 3, 1, 1, 0}};
         p.samplers = {{"qf_BaseTexture", 0}};
+        qfbuild::ShaderStageDesc sample;
+        sample.glsl = kSamplePixel;
+        sample.buffers = {{"Params", 0, 16}};
+        sample.uniforms = {{"g_texDimensions", 0, 0, 8, 3, 2, 1, 0}};
+        sample.samplers = {{"qf_BaseTexture", 0}, {"g_tex", 1}};
         ASSERT_TRUE(test_support::LoadShaderImage(
-            image, {{"fx_invert_shader", 2, test_support::PassThroughVertex(), p, std::nullopt, 0, {}}}));
+            image, {{"fx_invert_shader", 2, test_support::PassThroughVertex(), p, std::nullopt, 0, {}},
+                    {"fx_sample_shader", 2, test_support::PassThroughVertex(), sample, std::nullopt, 0, {}}}));
+        EffectsManager_AddEffectInfo("fx_sample", EffectInfo_FromJson(kSampleInfo));
         EffectsManager_AddEffectInfo("fx_invert", EffectInfo_FromJson(kInvertInfo));
         effect = Fx("fx_create", {Str("fx_invert")});
         ASSERT_TRUE(Value_IsEffectInstance(effect));
@@ -327,6 +351,29 @@ TEST_F(EffectsFilterTest, AnAnimatedAmountFollowsTheParameter) {
                             {r, int(std::lround(255 * amount)), int(std::lround(255 * amount)), 255}, 2))
             << amount;
     }
+}
+
+TEST_F(EffectsFilterTest, ASamplerParameterBindsItsSpritesTextureAndSize) {
+    Sprite_Init();
+    std::vector<std::uint32_t> green(8, Word(0, 255, 0));
+    const int sprite = Sprite_New("spr_green");
+    ASSERT_TRUE(Sprite_Data(sprite)->LoadFromPixels(green.data(), 4, 2, 1, 0, false, false, 0, 0));
+    RValue sampled = Fx("fx_create", {Str("fx_sample")});
+    ASSERT_TRUE(Value_IsEffectInstance(sampled));
+    GC_PinObject(sampled.pObject);
+    EXPECT_EQ(Fx("fx_get_parameter", {sampled, Str("g_tex")}).AsReal(), sprite) << "the default's sprite";
+    std::swap(effect, sampled);
+    DrawScene(false);
+    EXPECT_TRUE(PixelIs(ReadSurface(target), 20, 8, {0, 255, 0, 255}, 1));
+    // A skeleton sprite binds nothing: the emptied stage keeps the device's white fallback.
+    Sprite_Data(sprite)->kind = kSpriteSkeleton;
+    Texture_SetStage(1, -1);
+    DrawScene(false);
+    EXPECT_TRUE(PixelIs(ReadSurface(target), 20, 8, {255, 255, 255, 255}, 1));
+    std::swap(effect, sampled);
+    GC_UnpinObject(sampled.pObject);
+    Sprite_Data(sprite)->kind = kSpriteBitmap;
+    Sprite_Init();
 }
 
 } // namespace
