@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-class CShader;
+struct CShader;
 struct EffectInfo;
 
 enum FilterUniform { kUTime, kUPTime, kUSurfaceDimensions, kUSurfaceTexelSize, kUCamOffset, kUPreMultiply, kUCount };
