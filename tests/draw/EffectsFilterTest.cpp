@@ -13,6 +13,10 @@
 #include "Files/Graphics/Effects_Manager.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Layer_Internal.h"
+#include "Files/Room/Layer_Services.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Layers.h"
+#include "Platform/MemoryManager.h"
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Sprite/Draw_Shapes.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -61,11 +65,22 @@ const char* const kInvertInfo = R"({"name": "fx_invert", "type": "filter", "para
   {"name": "g_amount", "type": "float", "elements": 1, "default": 1.0},
   {"name": "g_tint", "type": "float", "elements": 4, "defaults": [1, 0.5]}]})";
 
+// The strings and results a test makes, released when it ends.
+std::vector<RValue> g_made;
+
+RValue Keep(const RValue& v) {
+    g_made.push_back(v);
+    return v;
+}
+void ReleaseMade() {
+    for (RValue& v : g_made) v.Release();
+    g_made.clear();
+}
 RValue Str(const char* s) {
     RValue v;
     v.InitUndefined();
     v.SetString(s);
-    return v;
+    return Keep(v);
 }
 RValue Num(double d) {
     RValue v;
@@ -73,7 +88,7 @@ RValue Num(double d) {
     return v;
 }
 RValue Fx(const char* name, std::vector<RValue> args) {
-    return test_support::CallBuiltinByName(name, args);
+    return Keep(test_support::CallBuiltinByName(name, args));
 }
 
 TEST(EffectDescriptionTest, KindsAndTargetsFollowTheTypeText) {
@@ -214,6 +229,7 @@ struct EffectsFilterTest : GraphicsFixture {
         if (effect.Kind() == VALUE_OBJECT) GC_UnpinObject(effect.pObject);
         EffectsManager_Clear();
         EffectsManager_ForgetInfos();
+        ReleaseMade();
         Surface_Free(target, true);
         GraphicsFixture::TearDown();
         Shader_FreeAll();
@@ -238,26 +254,23 @@ struct EffectsFilterTest : GraphicsFixture {
 TEST_F(EffectsFilterTest, BuiltinsReadAndWriteParameters) {
     EXPECT_EQ(Fx("fx_get_name", {effect}).GetStringOrEmpty(), std::string("fx_invert"));
     EXPECT_EQ(Fx("fx_get_parameter", {effect, Str("g_amount")}).AsReal(), 1.0);
-    RValue tint = Fx("fx_get_parameter", {effect, Str("g_tint")});
+    const RValue tint = Fx("fx_get_parameter", {effect, Str("g_tint")});
     ASSERT_EQ(tint.Kind(), VALUE_ARRAY);
     EXPECT_EQ(tint.pArray->length, 4);
     EXPECT_EQ(tint.pArray->items[1].AsReal(), 0.5);
     EXPECT_EQ(tint.pArray->items[3].AsReal(), 0.0);
-    tint.Release();
     Fx("fx_set_parameter", {effect, Str("g_tint"), Num(1), Num(0.5), Num(0.25), Num(1)});
-    tint = Fx("fx_get_parameter", {effect, Str("g_tint")});
-    ASSERT_EQ(tint.Kind(), VALUE_ARRAY);
-    EXPECT_EQ(tint.pArray->items[2].AsReal(), 0.25);
-    tint.Release();
+    const RValue four = Fx("fx_get_parameter", {effect, Str("g_tint")});
+    ASSERT_EQ(four.Kind(), VALUE_ARRAY);
+    EXPECT_EQ(four.pArray->items[2].AsReal(), 0.25);
     Fx("fx_set_parameter", {effect, Str("g_amount"), Num(0.5)});
     EXPECT_EQ(Fx("fx_get_parameter", {effect, Str("g_amount")}).AsReal(), 0.5);
     // Names the description does not list are neither read nor written.
     Fx("fx_set_parameter", {effect, Str("g_other"), Num(3)});
     EXPECT_EQ(Fx("fx_get_parameter", {effect, Str("g_other")}).AsReal(), -1);
-    RValue names = Fx("fx_get_parameter_names", {effect});
+    const RValue names = Fx("fx_get_parameter_names", {effect});
     ASSERT_EQ(names.Kind(), VALUE_ARRAY);
     EXPECT_EQ(names.pArray->items[1].GetStringOrEmpty(), std::string("g_tint"));
-    names.Release();
     EXPECT_EQ(Fx("fx_get_single_layer", {effect}).AsReal(), 0);
     Fx("fx_set_single_layer", {effect, Num(1)});
     EXPECT_EQ(Fx("fx_get_single_layer", {effect}).AsReal(), 1);
@@ -288,9 +301,9 @@ TEST_F(EffectsFilterTest, WrongArgumentsAreReported) {
         {"layer_fx_is_enabled", {}, 1},
     };
     for (const Case& c : cases) {
-        RValue result;
-        EXPECT_TRUE(Refused([&] { result = Fx(c.name, c.args); })) << c.name;
-        EXPECT_EQ(result.AsReal(), c.result) << c.name;
+        double got = 0;
+        EXPECT_TRUE(Refused([&] { got = Fx(c.name, c.args).AsReal(); })) << c.name;
+        EXPECT_EQ(got, c.result) << c.name;
     }
 }
 
@@ -374,6 +387,42 @@ TEST_F(EffectsFilterTest, ASamplerParameterBindsItsSpritesTextureAndSize) {
     GC_UnpinObject(sampled.pObject);
     Sprite_Data(sprite)->kind = kSpriteBitmap;
     Sprite_Init();
+}
+
+TEST_F(EffectsFilterTest, LayersGetTheirEffectsFromRoomDataOrTheirNames) {
+    Layer_InitPools();
+    Layer_ResetIds();
+    {
+        CRoom room;
+        CLayer* defined = Layer_Create(&room, 0, "la_defined", kLayerKindOrdinary);
+        CLayer* named = Layer_Create(&room, 10, "filter_missing", kLayerKindOrdinary);
+        CLayer* plain = Layer_Create(&room, 20, "la_plain", kLayerKindOrdinary);
+        // The room data's definition: the effect's name, g_amount = 0.25, an effect layer's flag.
+        auto* def = new LayerEffectInfo;
+        def->type = MemoryManager_StrDup("fx_invert");
+        def->paramCount = 1;
+        def->params = static_cast<LayerEffectParam*>(QF_ALLOC(sizeof(LayerEffectParam)));
+        *def->params = LayerEffectParam{};
+        def->params->name = MemoryManager_StrDup("g_amount");
+        def->params->valueKind = 1;
+        def->params->count = 1;
+        def->params->values = QF_ALLOC(sizeof(float));
+        *static_cast<float*>(def->params->values) = 0.25f;
+        def->ordinary = 0;
+        defined->effectInfo = def;
+        for (CLayer* layer : {defined, named, plain}) EffectsManager_AttachLayerEffect(&room, layer);
+        ASSERT_TRUE(Value_IsEffectInstance(defined->effectStruct));
+        EXPECT_EQ(Fx("fx_get_parameter", {defined->effectStruct, Str("g_amount")}).AsReal(), 0.25);
+        EXPECT_EQ(Fx("fx_get_single_layer", {defined->effectStruct}).AsReal(), 0);
+        // "_filter_missing" is a filter whose shader does not exist: no effect, nothing listed.
+        EXPECT_EQ(EffectsManager_GetEffectInfo("_filter_missing")->targetName, "_filter_missing_shader");
+        EXPECT_EQ(named->effectStruct.Kind(), VALUE_UNDEFINED);
+        EXPECT_EQ(plain->effectStruct.Kind(), VALUE_UNDEFINED);
+        EXPECT_EQ(room.effectLayerIds, std::vector<std::int32_t>{defined->id});
+        RValue none;
+        none.InitUndefined();
+        Layer_SetFxStruct(&room, defined, none);
+    }
 }
 
 } // namespace
