@@ -33,6 +33,7 @@ struct VideoDecoder::State {
     int stream = -1;
     bool audio = false;
     bool draining = false;
+    std::int64_t skipBefore = -1; // frames ending at or before this are dropped (after a seek)
     AVRational timeBase{1, 1};
     std::int64_t frameDuration = 0; // from the frame rate, for frames that carry none
 
@@ -101,7 +102,15 @@ VideoDecoder::Result VideoDecoder::Next(Frame& out) {
     if (!s) return kError;
     for (;;) {
         const int rc = avcodec_receive_frame(s->codec, s->frame);
-        if (rc == 0) break;
+        if (rc == 0) {
+            // A seek lands on the key frame before its time: the frames up to the time are dropped.
+            AVFrame* f = s->frame;
+            const std::int64_t end = s->Units(f->best_effort_timestamp) +
+                                     (f->pkt_duration > 0 ? s->Units(f->pkt_duration) : s->frameDuration);
+            if (end > s->skipBefore) break;
+            av_frame_unref(f);
+            continue;
+        }
         if (rc == AVERROR_EOF) return kEnd;
         if (rc != AVERROR(EAGAIN)) return kError;
         if (s->draining) return kEnd;
@@ -139,6 +148,7 @@ VideoDecoder::Result VideoDecoder::Next(Frame& out) {
     sws_scale(s->scaler, f->data, f->linesize, 0, h, planes, strides);
     out.time = s->Units(f->best_effort_timestamp);
     out.duration = f->pkt_duration > 0 ? s->Units(f->pkt_duration) : s->frameDuration;
+    s->skipBefore = -1;
     av_frame_unref(f);
     return kFrame;
 }
@@ -150,6 +160,7 @@ bool VideoDecoder::Seek(std::int64_t time) {
     if (av_seek_frame(s->format, s->stream, target, AVSEEK_FLAG_BACKWARD) < 0) return false;
     avcodec_flush_buffers(s->codec);
     s->draining = false;
+    s->skipBefore = time;
     return true;
 }
 

@@ -135,6 +135,19 @@ TEST_F(VideoPlayerTest, PauseHoldsTheClockAndASecondOpenIsRefused) {
     EXPECT_NE(console.text.find("Please close video player before attempting to play a new one\n"), std::string::npos);
 }
 
+TEST_F(VideoPlayerTest, AfterAForwardSeekTheNewFrameIsHeldUntilTheClockReachesItsEnd) {
+    Video_Open(clip.c_str());
+    std::vector<std::uint8_t> px(kW * kH * 4);
+    EXPECT_EQ(Frame(px), 1); // red, due until 0.1 s
+    Video_SeekTo(2000);
+    EXPECT_EQ(Frame(px), 1); // the blue frame at 2.0 s, the clock at 0.1 s
+    EXPECT_GE(At(px, 3, 3).b, 250);
+    EXPECT_LE(At(px, 3, 3).r, 5);
+    int held = 0;
+    while (held < 40 && Frame(px) == 2) ++held;
+    EXPECT_EQ(held, 19) << "the clock from 0.2 s to 2.0 s";
+}
+
 TEST_F(VideoPlayerTest, DamagedFilesGiveAMessageAndNoPlayback) {
     std::ifstream in(clip, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
