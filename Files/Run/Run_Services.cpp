@@ -48,6 +48,7 @@ RunServices RunServices_Defaults() {
     s.ioJoystickEvents = &IO_JoystickEvents;
     s.ioMouseEvents = &IO_MouseEvents;
     s.effectsStepLayers = &Effects_StepLayers;
+    s.effectsRoomHook = &Effects_RoomHook;
     s.sequencesUpdate = &Sequences_Update;
     s.sequencesDeliverBroadcasts = &Sequences_DeliverBroadcasts;
     s.physicsWorldStep = &PhysicsWorld_Step;
