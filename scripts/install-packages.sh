@@ -10,7 +10,7 @@ planner=(
   libjson-c-dev zlib1g-dev libpng-dev libjpeg-dev libgif-dev libbz2-dev libzip-dev
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev libsqlite3-dev
   libfreetype-dev fonts-dejavu-core libbox2d-dev libogg-dev libvorbis-dev libimgui-dev libstb-dev
-  libavformat-dev libavcodec-dev libswscale-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
 )
 tests=(
   ccache libgtest-dev libgmock-dev googletest libbenchmark-dev lua5.4

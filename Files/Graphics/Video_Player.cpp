@@ -1,8 +1,10 @@
 // The video player: states 0 made, 1 set up, 2 playing, 5 paused, 8 ending, 9 closed. Frames are
 // decoded only when the play clock has passed the current frame's end; frames already behind the
-// clock are read on and skipped. Audio tracks are noticed but not played.
+// clock are read on and skipped. A sound track plays through a play queue of the audio engine, fed
+// as its packets are read, in pieces of at most 4,096 bytes with at most 16 queued at a time.
 #include "Files/Graphics/Video_Player.h"
 
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Console.h"
 #include "Files/Function/Function_Video.h"
 #include "Files/Graphics/NativeTexture.h"
@@ -11,15 +13,57 @@
 #include "Files/Networking/Network_Services.h"
 #include "Files/Run/Async_DsMap.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Sound/Audio_Interface.h"
 #include "Files/Sprite/Surface_Table.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int kSocialEvent = 70;
+constexpr std::size_t kAudioPiece = 4096;
+constexpr int kAudioPieces = 16;
+
+// The sound track's way out: a play queue made when the first sound arrives, and its voice.
+struct VideoAudioQueue {
+    int queue = -1;
+    int voice = -1;
+    double volume = 1.0;
+    int rate = 0, channels = 0;
+    std::vector<std::uint8_t> pcm; // scratch for what the decoder hands over
+
+    bool Playing() const { return voice != -1 && Audio_SoundIsPlaying(voice); }
+    // The decoded sound onto the queue; what does not fit in 16 queued pieces is dropped.
+    void Feed(VideoDecoder& reader) {
+        reader.TakeAudio(pcm);
+        if (pcm.empty() || Audio_State() != 1) return;
+        for (std::size_t at = 0; at < pcm.size(); at += kAudioPiece) {
+            if (queue == -1) queue = Audio_QueueCreate(buffer_s16, rate, channels == 1 ? 0 : 1, false);
+            if (queue == -1 || Audio_QueueGetNumBuffers(queue) >= kAudioPieces) return;
+            Audio_QueueMemory(queue, pcm.data() + at, std::int64_t(std::min(kAudioPiece, pcm.size() - at)));
+            if (!Playing()) {
+                AudioPlayParams play;
+                AudioPlayParams_Init(&play);
+                play.sound = queue;
+                play.priority = 100;
+                play.gain = volume;
+                voice = Audio_SoundPlay(play);
+            }
+        }
+    }
+    void SetVolume(double v) {
+        volume = v;
+        if (Playing()) Audio_SoundSetGain(voice, float(v), 0);
+    }
+    ~VideoAudioQueue() {
+        if (Playing()) Audio_SoundStop(voice);
+        if (queue != -1) Audio_QueueFree(queue);
+    }
+};
 
 struct VideoPlayer {
     std::atomic<int> state{0};
@@ -29,7 +73,7 @@ struct VideoPlayer {
     double requestedVolume = 1;
     int frameWidth = 1280, frameHeight = 720;
     bool canSeek = false;
-    bool hasAudio = false;
+    std::unique_ptr<VideoAudioQueue> audio; // with a sound track, from the open to the close
     bool sampleSeen = false;
     std::int64_t frameEnd = 0;
     std::int64_t playClock = 0;
@@ -74,7 +118,12 @@ void Video_Open(const char* path) {
     p.state = 1;
     p.duration = reader->Duration();
     p.canSeek = reader->CanSeek();
-    p.hasAudio = reader->HasAudio();
+    p.audio.reset();
+    if (reader->HasAudio()) {
+        p.audio = std::make_unique<VideoAudioQueue>();
+        p.audio->rate = reader->AudioRate();
+        p.audio->channels = reader->AudioChannels();
+    }
     p.reader = std::move(reader);
     p.haveFrame = false;
     PostEvent("video_start");
@@ -92,6 +141,7 @@ int Video_Draw(void* pixels, int width, int height) {
     bool restarted = false;
     for (;;) {
         const VideoDecoder::Result r = p.reader->Next(p.frame);
+        if (p.audio) p.audio->Feed(*p.reader);
         if (r == VideoDecoder::kError) break;
         if (r == VideoDecoder::kEnd) {
             if (!p.loop) {
@@ -123,10 +173,12 @@ int Video_Draw(void* pixels, int width, int height) {
 void Video_Step() {
     if (!s_player) return;
     VideoPlayer& p = *s_player;
-    if (p.requestedVolume != p.appliedVolume) p.appliedVolume = p.requestedVolume;
+    // The applied volume stays -1, so the requested one is passed on every frame.
+    if (p.requestedVolume != p.appliedVolume && p.audio) p.audio->SetVolume(p.requestedVolume);
     if (p.state == 2 && p.sampleSeen) p.playClock += g_RunFrameTimeDelta * 10;
     if (p.state == 8) {
         p.state = 9;
+        p.audio.reset();
         p.reader.reset();
         p.haveFrame = false;
         PostEvent("video_end");
@@ -159,13 +211,15 @@ int Video_GetFrameWidth() {
 int Video_GetFrameHeight() {
     return s_player ? s_player->frameHeight : 0;
 }
-// Audio is not played, so a video's volume reads as that of one without audio.
+// 1 without a sound track; with one, its volume while its voice plays, else 0.
 double Video_GetVolume() {
-    return 1;
+    if (!s_player || !s_player->audio) return 1;
+    return s_player->audio->Playing() ? s_player->audio->volume : 0;
 }
 void Video_SetVolume(double volume) {
     if (!s_player || volume == s_player->appliedVolume) return;
     s_player->requestedVolume = volume;
+    if (s_player->audio) s_player->audio->SetVolume(volume);
 }
 void Video_SeekTo(double milliseconds) {
     if (!s_player) return;

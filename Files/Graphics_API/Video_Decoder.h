@@ -1,11 +1,14 @@
 // A video file's picture stream decoded frame by frame into RGBA pixels, with its times in
-// 100-nanosecond units. Only this decoder sees the decoding libraries.
+// 100-nanosecond units, and its sound decoded to 16-bit PCM as its packets are met. Only this
+// decoder sees the decoding libraries.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+struct AVPacket;
 
 class VideoDecoder {
 public:
@@ -32,9 +35,16 @@ public:
     int Height() const;
     std::int64_t Duration() const; // 0 when unknown
     bool CanSeek() const;
+    // A sound stream that decodes: interleaved signed 16-bit samples, 1 or 2 channels.
     bool HasAudio() const;
+    int AudioRate() const;
+    int AudioChannels() const;
+    // The sound decoded since the last call (empty when none).
+    void TakeAudio(std::vector<std::uint8_t>& pcm);
 
 private:
     struct State;
+    static void OpenAudio(State& s);
+    static void DecodeAudio(State& s, const AVPacket* packet);
     std::unique_ptr<State> m_state;
 };

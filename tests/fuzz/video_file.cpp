@@ -1,9 +1,11 @@
 // Fuzz target of the video decoder: the input is written to a file, opened, and its first frames
-// decoded (and the stream sought back once), as the player would read a file a script names.
+// and their sound decoded (and the stream sought back once), as the player would read a file a
+// script names.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -21,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string why;
     if (decoder.Open(path.c_str(), &why)) {
         VideoDecoder::Frame frame;
-        for (int k = 0; k < 8 && decoder.Next(frame) == VideoDecoder::kFrame; ++k) {
-        }
+        std::vector<std::uint8_t> pcm;
+        for (int k = 0; k < 8 && decoder.Next(frame) == VideoDecoder::kFrame; ++k) decoder.TakeAudio(pcm);
         if (decoder.Seek(0)) decoder.Next(frame);
     }
     return 0;
