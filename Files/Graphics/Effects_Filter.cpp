@@ -18,6 +18,8 @@
 #include "Files/Graphics/ViewSetup.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Room/Layer_Draw.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Shader/Shader_Records.h"
 #include "Files/Sprite/Draw_Shapes.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -101,6 +103,25 @@ bool SingleLayer(ZDObjectBase* host) {
 
 void SetF(int index, int n, const float* v) {
     if (index != -1) Shader_SetUniformF(index, n, v);
+}
+
+// With views on, the pass is kept to the view being drawn: its whole target surface, or its port
+// on the application surface. The scissor is left as it is afterwards, as layer drawing resets it.
+// The copy back of a whole-target pass is kept to it as well: outside it the pooled surface holds
+// whatever an earlier pass left there.
+void ScissorToCurrentView() {
+    CRoom* room = Room_InPlay();
+    const int index = View_CurrentIndex();
+    if (!room || !room->viewsEnabled || index < 0 || index >= 8 || !room->views[index]) return;
+    const CView& view = *room->views[index];
+    if (Surface_Exists(view.surfaceId)) {
+        GR_D3D_SetScissor(0, 0, Surface_GetWidth(view.surfaceId), Surface_GetHeight(view.surfaceId));
+        return;
+    }
+    float sx = 1, sy = 1;
+    View_GetPortScale(&sx, &sy);
+    GR_D3D_SetScissor(int(float(view.portX) * sx), int(float(view.portY) * sy), int(float(view.portW) * sx),
+                      int(float(view.portH) * sy));
 }
 
 } // namespace
@@ -240,6 +261,7 @@ void FilterHost::LayerEnd() {
         rs.SetRenderState(kAlphaDest, kInvSrcAlpha);
     }
     Draw_SetCurrentDepth(0);
+    ScissorToCurrentView();
     const int source = single ? tempSurface : target;
     Surface_DrawExt(source, -1, 1, 2.0f / w, -2.0f / h, 0, 0xFFFFFF, 1);
     VertexBuilder_Flush();
@@ -250,7 +272,8 @@ void FilterHost::LayerEnd() {
         Surface_ResetTarget();
         int vx, vy, vw, vh;
         GR_GetViewport(&vx, &vy, &vw, &vh);
-        GR_SetViewport(0, 0, w, h);
+        GR_SetViewport(0, 0, w, h); // which also sets the scissor to the whole target
+        ScissorToCurrentView();
         Matrix_SetAll(kFilterIdentity, kFilterIdentity, kFilterIdentity);
         Shader_SetPending(nullptr);
         Shader_Apply();

@@ -16,6 +16,9 @@
 #include "Files/Room/Layer_Services.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Room/Layer_Draw.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Graphics/ViewSetup.h"
 #include "Platform/MemoryManager.h"
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Sprite/Draw_Shapes.h"
@@ -318,7 +321,7 @@ TEST_F(EffectsFilterTest, TempSurfacesAreReusedAndFreedThreeSweepsAfterTheirLast
     EffectsManager_ReleaseTempSurface(b);
     EXPECT_NE(console.text.find("Trying to release temp surface " + std::to_string(b) + " which isn't in use\n"),
               std::string::npos);
-    // Released while frame k draws: kept by the sweeps of k, k + 1 and k + 2... freed by that of k + 3.
+    // Released while frame k draws: kept by the sweeps of frames k + 1 and k + 2, freed by that of k + 3.
     const int counts[] = {2, 2, 0};
     for (int want : counts) {
         Effects_StepLayers(nullptr);
@@ -364,6 +367,43 @@ TEST_F(EffectsFilterTest, AnAnimatedAmountFollowsTheParameter) {
                             {r, int(std::lround(255 * amount)), int(std::lround(255 * amount)), 255}, 2))
             << amount;
     }
+}
+
+TEST_F(EffectsFilterTest, WithViewsOnTheFilterKeepsToTheViewBeingDrawn) {
+    int before[4];
+    GR_D3D_GetScissor(before);
+    const int viewSurface = Surface_Create(20, 10, -1, 6);
+    struct Case {
+        const char* name;
+        bool views;
+        int surface;
+        bool inverted18, inverted24; // the half green at x = 18 and x = 24
+    } const cases[] = {
+        {"no views", false, -1, true, true},
+        // The port's 8 x 16 scaled by the ports' factor (2, 1): the left 16 columns.
+        {"the view's port", true, -1, false, false},
+        // The view's own 20 x 10 surface: the left 20 columns (and rows) of the target.
+        {"the view's own surface", true, viewSurface, true, false},
+    };
+    for (const Case& c : cases) {
+        CRoom room;
+        room.viewsEnabled = c.views;
+        room.views[0] = new CView;
+        room.views[0]->portW = 8;
+        room.views[0]->portH = 16;
+        room.views[0]->surfaceId = c.surface;
+        Run_Room = &room;
+        View_SetPortScale(2, 1);
+        DrawScene(false);
+        Run_Room = nullptr;
+        View_ResetPortScale();
+        const Image img = ReadSurface(target);
+        EXPECT_TRUE(PixelIs(img, 4, 8, {0, 255, 255, 255}, 1)) << c.name;
+        EXPECT_EQ(PixelIs(img, 18, 8, {191, 63, 64, 191}, 2), c.inverted18) << c.name;
+        EXPECT_EQ(PixelIs(img, 24, 8, {191, 63, 64, 191}, 2), c.inverted24) << c.name;
+    }
+    GR_D3D_SetScissor(before[0], before[1], before[2], before[3]);
+    Surface_Free(viewSurface, true);
 }
 
 TEST_F(EffectsFilterTest, ASamplerParameterBindsItsSpritesTextureAndSize) {
