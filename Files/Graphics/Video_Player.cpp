@@ -7,8 +7,6 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Console.h"
 #include "Files/Function/Function_Video.h"
-#include "Files/Graphics/NativeTexture.h"
-#include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics_API/Video_Decoder.h"
 #include "Files/Networking/Network_Services.h"
 #include "Files/Run/Async_DsMap.h"
@@ -242,9 +240,9 @@ void Video_InstallHooks() {
     h.frameHeight = &Video_GetFrameHeight;
     h.drawInto = &Video_Draw;
     h.surfaceCreate = [](int width, int height) { return Surface_Create(width, height, -1, 6); };
-    h.surfaceUpload = [](int surface, const void* pixels, int width, int height) {
-        if (NativeTexture* t = GR_Texture_GetHandle(Surface_GetTexture(surface)))
-            GR_D3D_UploadTexture(t, static_cast<const std::uint8_t*>(pixels), width, height);
+    // The frame goes in as a buffer's pixels would (the surface is made at the frame's size).
+    h.surfaceUpload = [](int surface, const void* pixels, int, int) {
+        if (g_BufferSurfaceHooks.upload) g_BufferSurfaceHooks.upload(surface, false, pixels);
     };
     h.surfaceFree = [](int surface) { Surface_Free(surface, false); };
     h.open = &Video_Open;

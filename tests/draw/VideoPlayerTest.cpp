@@ -7,6 +7,10 @@
 #include "Files/Graphics/Video_Player.h"
 #include "Files/Run/Event_Passes.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Code/Array.h"
+#include "Files/Sprite/Draw_Shapes.h"
+#include "Files/Sprite/Surface_Table.h"
+#include "support/GraphicsFixture.h"
 #include "support/TestConsole.h"
 #include "support/TestSupport.h"
 
@@ -176,6 +180,54 @@ TEST_F(VideoPlayerTest, DamagedFilesGiveAMessageAndNoPlayback) {
         Close();
     }
     EXPECT_NE(console.text.find("Failed to get file video source."), std::string::npos);
+}
+
+// video_draw through the back end's frame surface: a clip red above and blue below comes out the
+// same way up as the drawing of a rectangle into a surface of that size.
+class VideoSurfaceTest : public GraphicsFixture {};
+
+TEST_F(VideoSurfaceTest, TheFrameSurfaceIsTheRightWayUp) {
+    const std::string clip =
+        (std::filesystem::temp_directory_path() / ("qf_video_up_" + std::to_string(getpid()) + ".mkv")).string();
+    const std::string make = "ffmpeg -v error -y -filter_complex 'color=c=0xFF0000:s=32x12:r=10:d=1[a];"
+                             "color=c=0x0000FF:s=32x12:r=10:d=1[b];[a][b]vstack' -c:v ffv1 -pix_fmt bgr0 '" +
+                             clip + "' 2>/dev/null";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "ffmpeg could not make the clip";
+    static bool registered = false;
+    if (!registered) Function_Video_Register(), registered = true;
+    const auto read = [](int surface) { return ReadTexture(GR_Texture_GetHandle(Surface_GetTexture(surface))); };
+    // The drawing's own way up: a red rectangle over the top half.
+    const int drawn = Surface_Create(32, 24, -1, 6);
+    Surface_SetTarget(drawn, -1);
+    Draw_ClearAlpha(0xFF0000, 1);
+    FillRect(0, 0, 32, 12, Word(255, 0, 0));
+    VertexBuilder_Flush();
+    Surface_ResetTarget();
+    const Image reference = read(drawn);
+    ASSERT_TRUE(PixelIs(reference, 4, 2, {255, 0, 0, 255}, 1));
+    ASSERT_TRUE(PixelIs(reference, 4, 20, {0, 0, 255, 255}, 1));
+
+    Video_Open(clip.c_str());
+    ASSERT_EQ(Video_GetStatus(), 2);
+    std::vector<RValue> none;
+    RValue result = test_support::CallBuiltinByName("video_draw", none);
+    ASSERT_EQ(result.Kind(), VALUE_ARRAY);
+    EXPECT_EQ(result.pArray->items[0].AsReal(), 0);
+    const int surface = static_cast<int>(result.pArray->items[1].AsReal());
+    ASSERT_TRUE(Surface_Exists(surface));
+    const Image frame = read(surface);
+    EXPECT_EQ(frame.w, 32);
+    EXPECT_EQ(frame.h, 24);
+    EXPECT_TRUE(PixelIs(frame, 4, 2, {255, 0, 0, 255}, 3));
+    EXPECT_TRUE(PixelIs(frame, 4, 20, {0, 0, 255, 255}, 3));
+    result.Release();
+    g_VideoPlayer.requestState(8);
+    Video_Step();
+    result = test_support::CallBuiltinByName("video_draw", none); // frees the frame surface
+    result.Release();
+    Surface_Free(drawn, true);
+    Http_FreeAllRequests();
+    std::filesystem::remove(clip);
 }
 
 } // namespace
