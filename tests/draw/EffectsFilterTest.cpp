@@ -35,19 +35,6 @@
 
 namespace {
 
-// Inverts premultiplied colour (a - rgb), so that transparent pixels stay transparent; the
-// amount blends between the source and its inverse.
-const char* const kInvertPixel = R"(#version 330 core
-layout(std140) uniform Params { float g_amount; float qf_pPreMultiplyAlpha; };
-uniform sampler2D qf_BaseTexture;
-in vec2 v_uv;
-out vec4 o_colour;
-void main() {
-    vec4 c = texture(qf_BaseTexture, v_uv);
-    o_colour = vec4(mix(c.rgb, vec3(c.a) - c.rgb, g_amount), c.a);
-}
-)";
-
 // Shows its sampler's texture where the sprite's size came through, black elsewhere.
 const char* const kSamplePixel = R"(#version 330 core
 layout(std140) uniform Params { vec2 g_texDimensions; };
@@ -63,10 +50,6 @@ void main() {
 
 const char* const kSampleInfo = R"({"name": "fx_sample", "type": "filter", "parameters": [
   {"name": "g_tex", "type": "sampler", "elements": 1, "default": "spr_green"}]})";
-
-const char* const kInvertInfo = R"({"name": "fx_invert", "type": "filter", "parameters": [
-  {"name": "g_amount", "type": "float", "elements": 1, "default": 1.0},
-  {"name": "g_tint", "type": "float", "elements": 4, "defaults": [1, 0.5]}]})";
 
 // The strings and results a test makes, released when it ends.
 std::vector<RValue> g_made;
@@ -204,21 +187,16 @@ struct EffectsFilterTest : GraphicsFixture {
         consoles.To(g_OutputConsole, &console);
         static bool registered = false;
         if (!registered) Function_LayerFx_Register(), registered = true;
-        qfbuild::ShaderStageDesc p;
-        p.glsl = kInvertPixel;
-        p.buffers = {{"Params", 0, 16}};
-        p.uniforms = {{"g_amount", 0, 0, 4, 3, 1, 1, 0}, {"qf_pPreMultiplyAlpha", 0, 4, 4, 3, 1, 1, 0}};
-        p.samplers = {{"qf_BaseTexture", 0}};
         qfbuild::ShaderStageDesc sample;
         sample.glsl = kSamplePixel;
         sample.buffers = {{"Params", 0, 16}};
         sample.uniforms = {{"g_texDimensions", 0, 0, 8, 3, 2, 1, 0}};
         sample.samplers = {{"qf_BaseTexture", 0}, {"g_tex", 1}};
         ASSERT_TRUE(test_support::LoadShaderImage(
-            image, {{"fx_invert_shader", 2, test_support::PassThroughVertex(), p, std::nullopt, 0, {}},
+            image, {test_support::InvertFilterShader(),
                     {"fx_sample_shader", 2, test_support::PassThroughVertex(), sample, std::nullopt, 0, {}}}));
         EffectsManager_AddEffectInfo("fx_sample", EffectInfo_FromJson(kSampleInfo));
-        EffectsManager_AddEffectInfo("fx_invert", EffectInfo_FromJson(kInvertInfo));
+        EffectsManager_AddEffectInfo("fx_invert", EffectInfo_FromJson(test_support::kInvertInfo));
         effect = Fx("fx_create", {Str("fx_invert")});
         ASSERT_TRUE(Value_IsEffectInstance(effect));
         GC_PinObject(effect.pObject);
