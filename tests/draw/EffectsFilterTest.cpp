@@ -366,7 +366,7 @@ TEST_F(EffectsFilterTest, WithViewsOnTheFilterKeepsToTheViewBeingDrawn) {
     for (const Case& c : cases) {
         CRoom room;
         room.viewsEnabled = c.views;
-        room.views[0] = new CView;
+        ASSERT_TRUE(room.views[0]);
         room.views[0]->portW = 8;
         room.views[0]->portH = 16;
         room.views[0]->surfaceId = c.surface;
