@@ -15,6 +15,7 @@
 #include "Files/Sprite/Surface_Table.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -26,13 +27,20 @@ constexpr int kSocialEvent = 70;
 constexpr std::size_t kAudioPiece = 4096;
 constexpr int kAudioPieces = 16;
 
+// The 16 pieces the sound track plays from. The engine reads a queued piece in place until it has
+// played it, and its mixer may still touch one just after the queue is freed: they live as long
+// as the program (one video plays at a time). Pieces are taken in turn, so with fewer than 16
+// queued the next one has played.
+std::array<std::array<std::uint8_t, kAudioPiece>, kAudioPieces> s_pieces{};
+
 // The sound track's way out: a play queue made when the first sound arrives, and its voice.
 struct VideoAudioQueue {
     int queue = -1;
     int voice = -1;
     double volume = 1.0;
     int rate = 0, channels = 0;
-    std::vector<std::uint8_t> pcm; // scratch for what the decoder hands over
+    int next = 0;
+    std::vector<std::uint8_t> pcm; // what the decoder hands over
 
     bool Playing() const { return voice != -1 && Audio_SoundIsPlaying(voice); }
     // The decoded sound onto the queue; what does not fit in 16 queued pieces is dropped.
@@ -42,7 +50,10 @@ struct VideoAudioQueue {
         for (std::size_t at = 0; at < pcm.size(); at += kAudioPiece) {
             if (queue == -1) queue = Audio_QueueCreate(buffer_s16, rate, channels == 1 ? 0 : 1, false);
             if (queue == -1 || Audio_QueueGetNumBuffers(queue) >= kAudioPieces) return;
-            Audio_QueueMemory(queue, pcm.data() + at, std::int64_t(std::min(kAudioPiece, pcm.size() - at)));
+            const std::size_t length = std::min(kAudioPiece, pcm.size() - at);
+            std::memcpy(s_pieces[next].data(), pcm.data() + at, length);
+            if (Audio_QueueMemory(queue, s_pieces[next].data(), std::int64_t(length)) != -1)
+                next = (next + 1) % kAudioPieces;
             if (!Playing()) {
                 AudioPlayParams play;
                 AudioPlayParams_Init(&play);
