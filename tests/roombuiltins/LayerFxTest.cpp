@@ -3,6 +3,8 @@
 // what the built-ins answer for layers and values that are not there.
 #include "support/BuiltinFixture.h"
 
+#include "LayerState.h"
+
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/ScriptRef.h"
@@ -31,11 +33,7 @@ protected:
     void SetUp() override {
         BuiltinFixture::SetUp();
         g_calls.clear();
-        Layer_InitPools();
-        Layer_ResetIds();
-        Layer_NoteRoomDataId(100000);
-        g_LayerTargetRoom = -1;
-        Function_Layer_Register();
+        LayerState_Fresh();
         m_world.Load({});
         a = Layer_Create(&Room(), 10, "la_a", kLayerKindOrdinary);
         b = Layer_Create(&Room(), 20, "la_b", kLayerKindOrdinary);
