@@ -347,6 +347,29 @@ TEST_F(EffectsFilterTest, AnAnimatedAmountFollowsTheParameter) {
     }
 }
 
+// The amount as a rate of 0.5 over a period of 2 s reaches the shader as the phase fmod(t, 4) / 4
+// of the host's time since its first step (set here instead of waited for).
+TEST_F(EffectsFilterTest, ATimeModulatedAmountMovesWithTheHostsTime) {
+    // Listed as fx_pulse, named fx_invert: it draws through the inverting shader.
+    EffectsManager_AddEffectInfo("fx_pulse", EffectInfo_FromJson(R"({"name": "fx_invert", "type": "filter",
+      "parameters": [{"name": "g_amount", "type": "float", "elements": 1, "default": 0.5,
+                      "convertValueToTimeModulated": 2}]})"));
+    RValue pulse = Fx("fx_create", {Str("fx_pulse")});
+    ASSERT_TRUE(Value_IsEffectInstance(pulse));
+    GC_PinObject(pulse.pObject);
+    auto* host = static_cast<FilterHost*>(EffectInstance_GetHost(pulse));
+    std::swap(effect, pulse);
+    const struct { double seconds, amount; } times[] = {{1, 0.25}, {2, 0.5}, {3, 0.75}, {4, 0}};
+    for (const auto& t : times) {
+        host->elapsed = static_cast<std::int64_t>(t.seconds * 1e6);
+        DrawScene(false);
+        const int r = int(std::lround(255 * (1 - t.amount))), gb = int(std::lround(255 * t.amount));
+        EXPECT_TRUE(PixelIs(ReadSurface(target), 4, 8, {r, gb, gb, 255}, 2)) << t.seconds << " s";
+    }
+    std::swap(effect, pulse);
+    GC_UnpinObject(pulse.pObject);
+}
+
 TEST_F(EffectsFilterTest, WithViewsOnTheFilterKeepsToTheViewBeingDrawn) {
     int before[4];
     GR_D3D_GetScissor(before);
