@@ -10,6 +10,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Sprite/Draw_Shapes.h"
 #include "Files/Sprite/Surface_Table.h"
+#include "Win32/QuillfenM.h"
 #include "support/GraphicsFixture.h"
 #include "support/TestConsole.h"
 #include "support/TestSupport.h"
@@ -184,7 +185,15 @@ TEST_F(VideoPlayerTest, DamagedFilesGiveAMessageAndNoPlayback) {
 
 // video_draw through the back end's frame surface: a clip red above and blue below comes out the
 // same way up as the drawing of a rectangle into a surface of that size.
-class VideoSurfaceTest : public GraphicsFixture {};
+class VideoSurfaceTest : public GraphicsFixture {
+protected:
+    // video_draw makes its result array, which the main thread alone may do (the mark stays, as
+    // the drawing tests' marks do).
+    void SetUp() override {
+        GraphicsFixture::SetUp();
+        Runner_MarkMainThread();
+    }
+};
 
 TEST_F(VideoSurfaceTest, TheFrameSurfaceIsTheRightWayUp) {
     const std::string clip =
