@@ -10,11 +10,12 @@ planner=(
   libjson-c-dev zlib1g-dev libpng-dev libjpeg-dev libgif-dev libbz2-dev libzip-dev
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev libsqlite3-dev
   libfreetype-dev fonts-dejavu-core libbox2d-dev libogg-dev libvorbis-dev libimgui-dev libstb-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
 )
 tests=(
   ccache libgtest-dev libgmock-dev googletest libbenchmark-dev lua5.4
   clang libclang-rt-14-dev lld zip unzip luajit love libmimalloc-dev desktop-file-utils libx11-dev
-  stress-ng python3-websockets openssl python3-icalendar vorbis-tools libopenal-dev zenity xdotool
+  stress-ng python3-websockets openssl python3-icalendar vorbis-tools libopenal-dev zenity xdotool ffmpeg
 )
 case "${1:-all}" in
   planner) packages=("${planner[@]}") ;;

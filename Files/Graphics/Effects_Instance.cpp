@@ -14,14 +14,15 @@
 namespace {
 CInstance* s_selfInstance = nullptr;
 
-CInstance* SelfInstance() {
+} // namespace
+
+CInstance* Effects_SelfInstance() {
     if (!s_selfInstance) {
         s_selfInstance = new CInstance(0, 0, 0, Object_InternalIndex());
         if (GC_ManagesInstances()) GC_PinObject(s_selfInstance);
     }
     return s_selfInstance;
 }
-} // namespace
 
 EffectInstance::EffectInstance(ZDObjectBase* h, const void* i) : ZDObjectBase(0, VALUE_UNSET), host(h), info(i) {
     m_objectKind = OBJECT_KIND_EFFECT_INSTANCE;
@@ -74,7 +75,7 @@ void Struct_CallMethodIfPresent(ZDObjectBase* object, const char* name, int argc
     RValue method = *member;
     RValue result;
     result.InitUndefined();
-    Method_CallBound(SelfInstance(), &result, method, argc, args);
+    Method_CallBound(Effects_SelfInstance(), &result, method, argc, args);
     result.Release();
 }
 

@@ -32,3 +32,6 @@ void Struct_CallMethodIfPresent(ZDObjectBase* object, const char* name, int argc
 RValue* Struct_GetMember(ZDObjectBase* object, const char* name, bool* found);
 // Drops the self instance of unbound host methods (game end).
 void Effects_DropSelfInstance();
+// The self instance that unbound host methods and script constructors run on (made on first use).
+class CInstance;
+CInstance* Effects_SelfInstance();

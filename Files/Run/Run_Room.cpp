@@ -229,7 +229,7 @@ void Run_RoomEnd(bool gameEnding) {
     const int saved = g_PendingRoom;
     int asked = kRoomNone;
     g_PendingRoom = kRoomNone;
-    Effects_RoomHook(room, "room_end");
+    s.effectsRoomHook(room, "room_end");
     s.eventPerformAll(EVENT_OTHER, kOtherRoomEnd);
     Run_ProcessPending();
     Room_Reap(true);
@@ -411,7 +411,7 @@ void Run_RoomStart(int index, bool first) {
     if (isNew && room) s.roomRunCreationCode(room);
     // 8. Room Start event and the room's start hook
     s.eventPerformAll(EVENT_OTHER, kOtherRoomStart);
-    Effects_RoomHook(room, "room_start");
+    s.effectsRoomHook(room, "room_start");
     Run_ProcessPending();
     Room_Reap(false);
     if (room) s.roomSetStarted(room);

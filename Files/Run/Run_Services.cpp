@@ -6,6 +6,7 @@
 #include "Files/Code/GCScheduler.h"
 #include "Files/Extension/Extension_Load.h"
 #include "Files/Function/Function_Services.h"
+#include "Files/Graphics/Effects_Manager.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/IO/Input_Services.h"
@@ -46,7 +47,8 @@ RunServices RunServices_Defaults() {
     s.ioKeyboardEvents = &IO_KeyboardEvents;
     s.ioJoystickEvents = &IO_JoystickEvents;
     s.ioMouseEvents = &IO_MouseEvents;
-    s.effectsStepLayers = [](CRoom*) {}; // Effects_StepLayers
+    s.effectsStepLayers = &Effects_StepLayers;
+    s.effectsRoomHook = &Effects_RoomHook;
     s.sequencesUpdate = &Sequences_Update;
     s.sequencesDeliverBroadcasts = &Sequences_DeliverBroadcasts;
     s.physicsWorldStep = &PhysicsWorld_Step;

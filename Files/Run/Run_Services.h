@@ -35,6 +35,8 @@ struct RunServices {
     void (*ioJoystickEvents)();
     void (*ioMouseEvents)();
     void (*effectsStepLayers)(CRoom* room);
+    // The effects' "room_start" and "room_end" methods on a room's effect layers.
+    void (*effectsRoomHook)(CRoom* room, const char* hook);
     void (*sequencesUpdate)(CRoom* room);
     void (*sequencesDeliverBroadcasts)();
     void (*physicsWorldStep)(void* world, int speed, bool anyPath);

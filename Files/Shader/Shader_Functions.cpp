@@ -188,8 +188,12 @@ void F_TextureSetStage(RValue&, CInstance*, CInstance*, int, RValue* args) {
         Error_Report("texture_set_stage argument 2 incorrect type (ref) expecting a Number or Pointer");
         return;
     }
-    const int stage = Arg_GetInt32(args, 0);
-    const std::int64_t value = std::int64_t(Arg_GetNumberOrPointer(args, 1));
+    Texture_SetStage(Arg_GetInt32(args, 0), std::int64_t(Arg_GetNumberOrPointer(args, 1)));
+}
+
+} // namespace
+
+void Texture_SetStage(int stage, std::int64_t value) {
     VertexBuilder_Flush();
     if (value >= 0 && value < GR_Texture_SlotCount() && GR_Texture_Prepare(int(value), false, false, false, true)) {
         TextureRecord* r = GR_Texture_GetForDraw(int(value), false, false, false, true);
@@ -204,6 +208,8 @@ void F_TextureSetStage(RValue&, CInstance*, CInstance*, int, RValue* args) {
         }
     }
 }
+
+namespace {
 
 float TexelOf(std::int64_t value, bool width) {
     if (value == -1) return 1.0f;

@@ -76,3 +76,6 @@ bool Shader_SetUniformI(int handle, int n, const double* values);
 bool Shader_SetUniformFArray(int handle, int count, const float* values);
 bool Shader_SetUniformIArray(int handle, int count, const std::int32_t* values);
 bool Shader_SetUniformMatrix(int handle, int n, const float* matrices);
+// Binds a texture to a sampler stage as texture_set_stage does: a texture id, -1 for none, or a
+// texture page entry's address.
+void Texture_SetStage(int stage, std::int64_t value);

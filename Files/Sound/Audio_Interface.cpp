@@ -650,6 +650,13 @@ std::int32_t Audio_QueueBuffer(int queue, int buffer, std::int64_t offset, std::
     return out;
 }
 
+std::int32_t Audio_QueueMemory(int queue, const void* data, std::int64_t length) {
+    if (Refused("Audio_QueueMemory") || !data || length <= 0) return -1;
+    std::int32_t out = -1;
+    Audio_CheckError(ZDAL_QueueBuffer(queue, data, -1, 0, length, &out));
+    return out;
+}
+
 bool Audio_QueueFree(int queue) {
     if (Refused("Audio_QueueFree")) return false;
     if (Audio_CheckError(ZDAL_QueueFree(queue)) != kZdalOk) return false;

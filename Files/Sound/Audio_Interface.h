@@ -148,6 +148,9 @@ std::int32_t Audio_BufferSoundCreate(int buffer, int format, int sampleRate, std
 bool Audio_BufferSoundFree(int sound);
 std::int32_t Audio_QueueCreate(int format, int sampleRate, int channels, bool events);
 std::int32_t Audio_QueueBuffer(int queue, int buffer, std::int64_t offset, std::int64_t length);
+// Appends PCM that the runner itself holds, no script buffer involved: the engine reads it in place
+// until the block has played or the queue is freed. The queue's voice, or -1.
+std::int32_t Audio_QueueMemory(int queue, const void* data, std::int64_t length);
 bool Audio_QueueFree(int queue);
 std::int32_t Audio_QueueGetNumBuffers(int queue);
 std::int32_t Audio_StreamCreate(const char* fileName);

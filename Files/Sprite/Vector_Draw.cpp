@@ -6,11 +6,13 @@
 #include "Files/Sprite/Vector_Draw.h"
 
 #include "Files/Code/Console.h"
+#include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/NativeTexture.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics/TexturedQuads.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics/VertexBuilder.h"
+#include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Sprite/Draw_State.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector_Data.h"

@@ -64,6 +64,7 @@ RunServices RoomFakes() {
     s.physicsRecreateInstanceBody = [](CInstance*, CRoom*) {};
     s.instanceCarriedLayerName = [](CInstance*) -> const char* { return nullptr; };
     s.layerDetachUILayers = [](CRoom*) {};
+    s.effectsRoomHook = [](CRoom*, const char*) {};
     s.layerReleaseElementLinks = [](CRoom*) {};
     s.layerProcessPending = [](CRoom*) {};
     s.uiLayersLayoutAll = [] {};

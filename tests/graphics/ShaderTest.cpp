@@ -13,20 +13,9 @@
 #include "Files/Runner/DataFileImage.h"
 #include "builder/Chunks.h"
 #include "builder/DataFileWriter.h"
+#include "support/ShaderImage.h"
 
 namespace {
-
-const char* const kTintVertex = R"(#version 330 core
-layout(std140) uniform Globals { mat4 qf_Matrices[5]; };
-in vec3 in_POSITION0;
-in vec4 in_COLOR0;
-in vec2 in_TEXCOORD0;
-out vec2 v_uv;
-void main() {
-    gl_Position = qf_Matrices[4] * vec4(in_POSITION0, 1.0);
-    v_uv = in_TEXCOORD0;
-}
-)";
 
 const char* const kTintPixel = R"(#version 330 core
 layout(std140) uniform Params { vec4 u_tint; };
@@ -36,13 +25,8 @@ out vec4 o_colour;
 void main() { o_colour = texture(qf_BaseTexture, v_uv) * u_tint; }
 )";
 
-qfbuild::ShaderStageDesc TintVertex(const char* glsl = kTintVertex) {
-    qfbuild::ShaderStageDesc s;
-    s.glsl = glsl;
-    s.buffers = {{"Globals", 0, 320}};
-    s.uniforms = {{"qf_Matrices", 0, 0, 320, 5, 4, 4, 5}};
-    s.inputs = {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 0}};
-    return s;
+qfbuild::ShaderStageDesc TintVertex(const char* glsl = test_support::kPassThroughVertex) {
+    return test_support::PassThroughVertex(glsl);
 }
 
 qfbuild::ShaderStageDesc TintPixel(const char* glsl = kTintPixel) {
@@ -68,22 +52,7 @@ struct ShaderTest : GraphicsFixture {
 
     // Writes the shaders into a data file, makes it the loaded image and reads its SHDR chunk.
     void Load(const std::vector<qfbuild::ShaderDesc>& shaders) {
-        qfbuild::DataFileWriter writer;
-        qfbuild::WriteShaders(writer, shaders);
-        image = writer.Finish(true);
-        g_DataFile.base = image.data();
-        g_DataFile.size = std::uint32_t(image.size());
-        std::uint32_t at = 8;
-        while (at + 8 <= image.size()) {
-            std::uint32_t length;
-            std::memcpy(&length, image.data() + at + 4, 4);
-            if (std::memcmp(image.data() + at, "SHDR", 4) == 0) {
-                ASSERT_TRUE(Shader_LoadChunk(image.data() + at + 8, length, image.data()));
-                return;
-            }
-            at += 8 + length;
-        }
-        FAIL() << "no SHDR chunk";
+        ASSERT_TRUE(test_support::LoadShaderImage(image, shaders)) << "no SHDR chunk";
     }
     void TearDown() override {
         GraphicsFixture::TearDown();

@@ -64,22 +64,6 @@ protected:
     CLayer* layer = nullptr;
 };
 
-// An 8 x 8 sprite, its left half white and its right half green, with its origin in its middle
-// (backgrounds draw from the corner whatever the origin).
-int HalvesSprite() {
-    Sprite_Init();
-    const int id = Sprite_New(nullptr);
-    CSprite* s = Sprite_Data(id);
-    std::vector<std::uint32_t> px(64);
-    for (int k = 0; k < 64; ++k) px[std::size_t(k)] = k % 8 < 4 ? Word(255, 255, 255) : Word(0, 255, 0);
-    s->width = s->height = 8;
-    s->originX = s->originY = 4;
-    s->frameCount = s->frameTextureCount = 1;
-    s->frameTextures = static_cast<std::int32_t*>(QF_ALLOC(sizeof(std::int32_t)));
-    s->frameTextures[0] = GR_Texture_CreateFromPixels(8, 8, px.data(), 256, kSurfaceRGBA8, 0);
-    return id;
-}
-
 TEST_F(LayerElementDrawTest, BackgroundsTileStretchAndColourOverTheView) {
     const int sprite = HalvesSprite();
     room.width = kW, room.height = kH;

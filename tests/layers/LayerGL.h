@@ -19,6 +19,8 @@
 #include "Files/Run/Run_SharedBlock.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Shader/Shader_Records.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
 #include "Platform/MemoryManager.h"
 #include "support/PngWriter.h"
 #include "support/TestName.h"
@@ -66,6 +68,20 @@ inline Image ReadFrame() {
     return img;
 }
 
+// A texture (a surface's, for one), top row first.
+inline Image ReadTextureImage(NativeTexture* t) {
+    VertexBuilder_Flush();
+    Image img;
+    if (!t) return img;
+    img.w = t->width;
+    img.h = t->height;
+    if (std::uint8_t* block = GR_D3D_ReadPixels(t, 0, 0, t->width, t->height)) {
+        img.px.assign(block, block + std::size_t(img.w) * img.h * 4);
+        Mem_Free(block);
+    }
+    return img;
+}
+
 inline ::testing::AssertionResult PixelIs(const Image& img, int x, int y, Rgba want, int tolerance = 0) {
     if (img.px.empty()) return ::testing::AssertionFailure() << "no pixels were read back";
     const Rgba got = img.At(x, y);
@@ -98,6 +114,22 @@ inline void FillRect(float x1, float y1, float x2, float y2, std::uint32_t colou
     v[3] = {x2, y2, z, colour};
     v[4] = {x1, y2, z, colour};
     v[5] = {x1, y1, z, colour};
+}
+
+// An 8 x 8 sprite, its left half white and its right half green, with its origin in its middle
+// (backgrounds draw from the corner whatever the origin).
+inline int HalvesSprite() {
+    Sprite_Init();
+    const int id = Sprite_New(nullptr);
+    CSprite* s = Sprite_Data(id);
+    std::vector<std::uint32_t> px(64);
+    for (int k = 0; k < 64; ++k) px[std::size_t(k)] = k % 8 < 4 ? Word(255, 255, 255) : Word(0, 255, 0);
+    s->width = s->height = 8;
+    s->originX = s->originY = 4;
+    s->frameCount = s->frameTextureCount = 1;
+    s->frameTextures = static_cast<std::int32_t*>(QF_ALLOC(sizeof(std::int32_t)));
+    s->frameTextures[0] = GR_Texture_CreateFromPixels(8, 8, px.data(), 256, kSurfaceRGBA8, 0);
+    return id;
 }
 
 // The window and the device, made once for the program.

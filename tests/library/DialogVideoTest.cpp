@@ -18,6 +18,8 @@ public:
         LibraryTest::SetUp();
         Function_Interaction_Register();
         Function_Zandor_Register();
+        // The video built-ins meet the fakes of each test, not the back end's player.
+        g_VideoPlayer = VideoPlayerHooks{};
         char pattern[] = "/tmp/qf_dialog_XXXXXX";
         m_folder = mkdtemp(pattern);
     }

@@ -3,6 +3,8 @@
 // background properties, and the messages for what is missing.
 #include "support/BuiltinFixture.h"
 
+#include "LayerState.h"
+
 #include "Files/Room/Layer_Internal.h"
 #include "Files/Room/Layer_Services.h"
 #include "Files/Run/Run_Frame.h"
@@ -15,11 +17,7 @@ class LayerBuiltinsTest : public BuiltinFixture {
 protected:
     void SetUp() override {
         BuiltinFixture::SetUp();
-        Layer_InitPools();
-        Layer_ResetIds();
-        Layer_NoteRoomDataId(100000);
-        g_LayerTargetRoom = -1;
-        Function_Layer_Register();
+        LayerState_Fresh();
         Function_Instance_Register();
         m_world.Load({Obj("o_base"), Obj("o_child", 0), Obj("o_other")});
         m_la10 = Layer_Create(&Room(), -100, "la_10", kLayerKindOrdinary);

@@ -4,6 +4,8 @@
 // what is missing, and destruction.
 #include "support/BuiltinFixture.h"
 
+#include "LayerState.h"
+
 #include "Files/Room/Layer_Internal.h"
 #include "Files/Room/Layer_Services.h"
 #include "Files/Sequence/Sequence_Services.h"
@@ -14,11 +16,7 @@ class SequenceElementBuiltinsTest : public BuiltinFixture {
 protected:
     void SetUp() override {
         BuiltinFixture::SetUp();
-        Layer_InitPools();
-        Layer_ResetIds();
-        Layer_NoteRoomDataId(100000);
-        g_LayerTargetRoom = -1;
-        Function_Layer_Register();
+        LayerState_Fresh();
         m_world.Load({});
         Layer_Create(&m_world.Room(), -100, "la_10", kLayerKindOrdinary);
         sequence = new CSequence;

@@ -1,6 +1,0 @@
-// Minimal bodies: the chunk is accepted and not read until its subsystem fills these in.
-#include "Files/Graphics/Effects_Chunk.h"
-
-bool EffectsManager_LoadChunk(std::uint8_t*, std::uint32_t, std::uint8_t*) {
-    return true;
-}
