@@ -196,7 +196,9 @@ void Particles_Spawn(CParticleSystem* s, CParticleEmitter* e, float x, float y, 
         p.speed = Range(t->speed_min, t->speed_max);
         p.direction = Range(t->dir_min, t->dir_max);
         p.angle = Range(t->ang_min, t->ang_max);
-        p.life = int(Range(float(t->life_min), float(t->life_max)));
+        // Lives near the int limits round up past them as floats; the life saturates instead.
+        p.life =
+            int(std::clamp(double(Range(float(t->life_min), float(t->life_max))), double(INT_MIN), double(INT_MAX)));
         p.age = 0;
         p.colourMode = t->color_mode;
         std::copy(t->color, t->color + 6, p.colours);
