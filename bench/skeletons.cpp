@@ -122,7 +122,8 @@ struct Scene {
         benchmark::DoNotOptimize(plain.data());
     }
 };
-Scene s_scene;
+// Never destroyed: at exit the GL context is gone before static destructors would free its textures.
+Scene& s_scene = *new Scene;
 
 void Animate(benchmark::State& state) {
     s_scene.Open();
