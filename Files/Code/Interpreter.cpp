@@ -29,6 +29,7 @@ std::string s_lastFatal;
 VMStringSource s_stringSource = nullptr;
 void (*s_messagePump)() = nullptr;
 std::uint32_t s_branchCount = 0;
+std::uint64_t s_instructionLimit = 0;
 
 // Ceilings that turn runaway byte code into an interpreter error rather than exhausted memory.
 constexpr std::size_t kMaxStackItems = 1u << 20;
@@ -166,6 +167,9 @@ void VM_SetStringSource(VMStringSource source) {
 }
 void VM_SetMessagePump(void (*pump)()) {
     s_messagePump = pump;
+}
+void VM_SetInstructionLimit(std::uint64_t limit) {
+    s_instructionLimit = limit;
 }
 
 // ---- Block verification
@@ -1134,7 +1138,12 @@ void Unwind(VMContext& c) {
 }
 
 void Loop(VMContext& c) {
+    std::uint64_t steps = 0;
     while (!c.stopped) {
+        if (s_instructionLimit && ++steps > s_instructionLimit) {
+            Fatal(c, "Instruction limit of %llu reached", static_cast<unsigned long long>(s_instructionLimit));
+            break;
+        }
         if (c.pc >= c.buffer->code.size()) {
             if (c.frames.empty()) break;
             VMCell zero;

@@ -184,3 +184,6 @@ using VMStringSource = const char* (*)(int index);
 void VM_SetStringSource(VMStringSource source);
 // Called every 4,096th branch so that a long loop keeps the window answering.
 void VM_SetMessagePump(void (*pump)());
+// The most instructions one run may take before it is stopped with an interpreter error (0, the
+// default: no limit). Tools that run untrusted code set one.
+void VM_SetInstructionLimit(std::uint64_t limit);

@@ -5,6 +5,7 @@
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/CoreSettings.h"
 #include "Files/Code/Interpreter.h"
+#include "Files/Code/Intrinsics.h"
 #include "builder/ByteCode.h"
 
 #include <cstdio>
@@ -80,6 +81,7 @@ protected:
 
     void SetUp() override {
         ScriptTest::SetUp();
+        Runner_MarkMainThread();
         s_strings.clear();
         VM_SetStringSource(InterpTest_String);
         for (const char* name : {"$a", "$b", "$c"}) slots[name] = Variable_FindOrAddSlot(g_GlobalObject, name + 1);
@@ -386,6 +388,74 @@ TEST_F(InterpreterTest, TheOldExecutorSwitchRunsNoCode) {
     }
     g_CoreSettings.codeUnitExecutor = true;
     Script_FreeByteCode();
+}
+
+} // namespace
+
+namespace {
+
+class IntrinsicTest : public InterpreterTest {
+protected:
+    test_support::TestConsole debug;
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        Intrinsics_Register();
+    }
+    std::string Call(const char* name, const std::vector<std::string>& before = {}, int argc = 0) {
+        int id = -1;
+        EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
+        std::vector<std::string> code = before;
+        code.push_back("call " + std::to_string(id) + " " + std::to_string(argc));
+        const Outcome out = Run(code);
+        return out.ran ? out.result : out.fatal;
+    }
+};
+
+TEST_F(IntrinsicTest, TheScopeIntrinsicsGiveTheirValues) {
+    EXPECT_EQ(Call("@@Null@@"), "kind 12");
+    EXPECT_EQ(Call("@@NullObject@@"), "kind 6");
+    EXPECT_EQ(Call("@@Global@@"), "kind 6");
+    // typeof reads a null and an empty object value alike.
+    int null = -1, nullObject = -1;
+    ASSERT_TRUE(Function_FindIdByName("@@Null@@", &null));
+    ASSERT_TRUE(Function_FindIdByName("@@NullObject@@", &nullObject));
+    for (int id : {null, nullObject})
+        EXPECT_EQ(Call("@@typeof@@", {"call " + std::to_string(id) + " 0"}, 1), "string object");
+    RValue global;
+    global.InitUndefined();
+    int globalId = -1;
+    ASSERT_TRUE(Function_FindIdByName("@@GlobalScope@@", &globalId));
+    F_GlobalScope(global, nullptr, nullptr, 0, nullptr);
+    EXPECT_EQ(global.pObject, g_GlobalObject);
+}
+
+TEST_F(IntrinsicTest, TestOutputAndFailuresKeepPercentSigns) {
+    consoles.To(g_DebugConsole, &debug);
+    Call("$PRINT", {"push.s \"100% %d\"", "conv.s.v"}, 1);
+    EXPECT_EQ(debug.text, "100% %d");
+    // Off the main thread a report is printed, not raised.
+    Runner_ClearMainThreadMark();
+    for (const char* name : {"$FAIL", "$ERROR", "ERROR", "testFailed"}) {
+        SCOPED_TRACE(name);
+        int id = -1;
+        ASSERT_TRUE(Function_FindIdByName(name, &id));
+        RValue text;
+        text.InitUndefined();
+        text.SetString("50% off");
+        RValue result;
+        result.InitUndefined();
+        F_TestFail(result, nullptr, nullptr, 1, &text);
+        EXPECT_EQ(Errors(), std::vector<std::string>{"50% off"});
+        EXPECT_EQ(g_FunctionTable[id].function, &F_TestFail);
+        text.Release();
+    }
+}
+
+TEST_F(IntrinsicTest, RegisteringTwiceIsReported) {
+    Intrinsics_Register();
+    const std::vector<std::string> errors = Errors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.front(), "Function_Add being called twice for the same function name @@NewQFLObject@@");
 }
 
 } // namespace
