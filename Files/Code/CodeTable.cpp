@@ -62,7 +62,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
     if (code->kind == 1 || code->kind == 2) {
         if (code->compiledRow && code->compiledRow->function && code->scriptFlag)
             reinterpret_cast<CompiledScript>(code->compiledRow->function)(self, other, *result, 0, nullptr);
-        else if (code->bytecode && !code->bytecode->code.empty())
+        else if (CCode_ByteCode(code) && !code->bytecode->code.empty())
             CCode_Run(code, self, other, result, nullptr, 0, nullptr);
     } else if (code->kind == 3) {
         *result = code->constantValue;

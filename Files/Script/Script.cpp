@@ -139,15 +139,7 @@ CCode::CCode(int codeIndex, int codeKind) {
             scriptFlag = (Script_StartsWith(name, "qfl_Script") || Script_StartsWith(name, "qfl_GlobalScript")) ? 1 : 0;
         }
     }
-    if (!compiledRow && codeIndex != -1) {
-        const std::size_t at = std::size_t(codeIndex & 0x7FFFFFFF);
-        if (at < s_byteCode.size() && s_byteCode[at].buffer) {
-            bytecode = s_byteCode[at].buffer;
-            name = s_byteCode[at].name.c_str();
-            localsCount = bytecode->localsCount;
-            argumentCount = bytecode->argumentCount;
-        }
-    }
+    if (!compiledRow && codeIndex != -1) CCode_ByteCode(this);
     kind = codeKind + 1;
     constantValue.v64 = 0;
     constantValue.flags = 0;
@@ -436,6 +428,20 @@ VMBuffer* Script_ByteCode(std::int32_t codeIndex) {
     if (codeIndex == -1) return nullptr;
     const std::size_t at = std::size_t(codeIndex & 0x7FFFFFFF);
     return at < s_byteCode.size() ? s_byteCode[at].buffer : nullptr;
+}
+
+VMBuffer* CCode_ByteCode(CCode* code) {
+    if (!code || code->compiledRow) return nullptr;
+    if (!code->bytecode && !code->notListed) {
+        const std::size_t at = std::size_t(code->index);
+        if (at < s_byteCode.size() && s_byteCode[at].buffer) {
+            code->bytecode = s_byteCode[at].buffer;
+            code->name = s_byteCode[at].name.c_str();
+            code->localsCount = code->bytecode->localsCount;
+            code->argumentCount = code->bytecode->argumentCount;
+        }
+    }
+    return code->bytecode;
 }
 
 void Script_FreeByteCode() {

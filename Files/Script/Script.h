@@ -116,5 +116,8 @@ bool Script_Call(int id, CInstance* self, CInstance* other, int argc, RValue* re
 void Script_SetByteCode(std::int32_t codeIndex, VMBuffer* buffer, const char* name);
 VMBuffer* Script_ByteCode(std::int32_t codeIndex);
 void Script_FreeByteCode();
+// The unit's byte code, bound on first use when the code entries were read after the unit was made
+// (the chunks may come in any order); null for a compiled unit or one without code.
+VMBuffer* CCode_ByteCode(CCode* code);
 void Script_Init();
 void Script_Free();
