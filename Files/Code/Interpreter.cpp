@@ -1,6 +1,6 @@
 // Sections: the value stack and the error exit; block verification; variable access by scope;
-// calls, returns and frames; `with` environments; the break instructions; the main loop and the
-// run of a code unit.
+// calls, returns and frames; `with` environments; the break instructions; exceptions; the main
+// loop and the run of a code unit.
 //
 // The value stack is a vector of tagged items rather than raw bytes, so that an item is always
 // taken as the class of thing it was pushed as: byte code read from a data file cannot make the
@@ -9,6 +9,7 @@
 
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Exception.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/InterpreterStack.h"
@@ -661,7 +662,9 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
     }
     std::vector<RValue> args;
     if (!TakeArguments(c, argc, buffer->argumentCount, args)) return false;
-    c.frames.push_back({c.buffer, c.code, c.pc, std::move(c.args), c.locals, c.localsOwned, c.self, c.other, c.base});
+    c.frames.push_back({c.buffer, c.code, c.pc, std::move(c.args), c.locals, c.localsOwned, c.self, c.other, c.base,
+                        std::move(c.tries)});
+    c.tries.clear();
     c.args = std::move(args);
     c.base = c.stack.size();
     c.buffer = buffer;
@@ -673,8 +676,8 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
     return true;
 }
 
-// Leaves the innermost frame with the returned value.
-void FramePop(VMContext& c, VMCell returned) {
+// Leaves the innermost frame, dropping what it left on the stack and its try records.
+void FrameLeave(VMContext& c) {
     while (c.stack.size() > c.base) {
         Release(c.stack.back());
         c.stack.pop_back();
@@ -691,7 +694,13 @@ void FramePop(VMContext& c, VMCell returned) {
     c.self = f.self;
     c.other = f.other;
     c.base = f.base;
+    c.tries = std::move(f.tries);
     c.frames.pop_back();
+}
+
+// Leaves the innermost frame with the returned value.
+void FramePop(VMContext& c, VMCell returned) {
+    FrameLeave(c);
     PushCell(c, returned);
 }
 
@@ -992,6 +1001,86 @@ bool DoBreak(VMContext& c, std::uint32_t instruction, const std::uint8_t* operan
 }
 } // namespace
 
+// ---- Exceptions
+
+void VM_TryHook(std::int32_t catchTarget, std::int32_t finallyTarget) {
+    VMContext* c = g_VMCurrentContext;
+    if (!c) return;
+    c->tries.push_back({c->self, c->other, c->stack.size(), catchTarget, finallyTarget});
+}
+
+void VM_TryUnhook() {
+    VMContext* c = g_VMCurrentContext;
+    if (!c || c->tries.empty()) return;
+    c->self = c->tries.back().self;
+    c->other = c->tries.back().other;
+    c->tries.pop_back();
+}
+
+namespace {
+// The newest try of the running frame with a target left, or null.
+VMTry* LiveTry(VMContext& c) {
+    for (auto t = c.tries.rbegin(); t != c.tries.rend(); ++t)
+        if (t->catchTarget >= 0 || t->finallyTarget >= 0) return &*t;
+    return nullptr;
+}
+bool HasLiveTry(const std::vector<VMTry>& tries) {
+    for (const VMTry& t : tries)
+        if (t.catchTarget >= 0 || t.finallyTarget >= 0) return true;
+    return false;
+}
+} // namespace
+
+bool VM_AnyHandler() {
+    for (VMContext* c = g_VMCurrentContext; c; c = c->previous) {
+        if (HasLiveTry(c->tries)) return true;
+        for (const VMFrame& f : c->frames)
+            if (HasLiveTry(f.tries)) return true;
+    }
+    return false;
+}
+
+bool VM_FindHandler() {
+    if (!VM_AnyHandler()) return false;
+    for (VMContext* c = g_VMCurrentContext; c; c = c->previous) {
+        VMTry* t = LiveTry(*c);
+        while (!t && !c->frames.empty()) {
+            FrameLeave(*c);
+            t = LiveTry(*c);
+        }
+        if (!t) continue;
+        // A catch is used once: a throw inside it goes to the finally code, or further out.
+        std::int32_t& target = t->catchTarget >= 0 ? t->catchTarget : t->finallyTarget;
+        c->pc = std::uint32_t(target);
+        target = -1;
+        c->self = t->self;
+        c->other = t->other;
+        PendingException.unwinding = true;
+        PendingException.handlerContext = c;
+        PendingException.resumeStackPosition = reinterpret_cast<void*>(t->stackSize);
+        return true;
+    }
+    return false;
+}
+
+namespace {
+// After an instruction: resumes at a handler of this context, or ends the run for an outer one.
+bool ResumeAtHandler(VMContext& c) {
+    if (!PendingException.unwinding) return true;
+    if (PendingException.handlerContext != &c) return false;
+    const std::size_t size = reinterpret_cast<std::size_t>(PendingException.resumeStackPosition);
+    while (c.stack.size() > size && c.stack.size() > c.base) {
+        Release(c.stack.back());
+        c.stack.pop_back();
+    }
+    RValue value;
+    value.CopyInit(PendingException.value);
+    PushValue(c, value);
+    PendingException.unwinding = false;
+    return true;
+}
+} // namespace
+
 // ---- The main loop and the run of a code unit
 
 namespace {
@@ -1116,20 +1205,7 @@ bool Step(VMContext& c) {
 
 // Releases everything a context still holds, whether its run ended or an exception left it.
 void Unwind(VMContext& c) {
-    while (!c.frames.empty()) {
-        while (c.stack.size() > c.base) {
-            Release(c.stack.back());
-            c.stack.pop_back();
-        }
-        ReleaseLocals(c.locals, c.localsOwned);
-        ReleaseAll(c.args);
-        VMFrame& f = c.frames.back();
-        c.args = std::move(f.args);
-        c.locals = f.locals;
-        c.localsOwned = f.localsOwned;
-        c.base = f.base;
-        c.frames.pop_back();
-    }
+    while (!c.frames.empty()) FrameLeave(c);
     for (VMCell& cell : c.stack) Release(cell);
     c.stack.clear();
     ReleaseLocals(c.locals, c.localsOwned);
@@ -1152,7 +1228,19 @@ void Loop(VMContext& c) {
             FramePop(c, zero);
             continue;
         }
-        if (!Step(c)) c.stopped = true;
+        bool stepped;
+        try {
+            stepped = Step(c);
+        } catch (const ZDQFLException& e) {
+            // A native exception from a built-in or compiled code: a handler of byte code takes it
+            // when one exists, else it goes on to the native caller.
+            if (!VM_AnyHandler()) throw;
+            const RValue carried = e.Value();
+            Exception_Throw(carried);
+            stepped = true;
+        }
+        if (!stepped) c.stopped = true;
+        if (!ResumeAtHandler(c)) break;
     }
 }
 

@@ -107,6 +107,16 @@ public:
 // when it cannot run safely.
 bool VMBuffer_Verify(VMBuffer* buffer);
 
+// One active `try` of byte code: self and other at the hook, the stack size to resume at, and the
+// catch and finally offsets (-1: none; a target is set to -1 once the search has used it).
+struct VMTry {
+    CInstance* self;
+    CInstance* other;
+    std::size_t stackSize;
+    std::int32_t catchTarget;
+    std::int32_t finallyTarget;
+};
+
 // One call of a byte-code script inside a run: the caller's state to come back to.
 struct VMFrame {
     VMBuffer* buffer;
@@ -118,6 +128,7 @@ struct VMFrame {
     CInstance* self;
     CInstance* other;
     std::size_t base;
+    std::vector<VMTry> tries;
 };
 
 // One `with` body in progress: the saved self and other, and the instances still to run.
@@ -160,6 +171,7 @@ struct VMContext {
     std::uint32_t lastPc = 0;
     std::vector<VMFrame> frames;
     std::vector<VMEnvironment> environments;
+    std::vector<VMTry> tries; // the running frame's, newest last
     bool stopped = false;
     std::string fatal; // the interpreter error that stopped the run, if any
 };
@@ -175,6 +187,14 @@ bool VM_Run(VMBuffer* buffer, CCode* code, CInstance* self, CInstance* other, RV
 // The run of a code unit that carries byte code.
 bool CCode_Run(CCode* code, CInstance* self, CInstance* other, RValue* result, ZDObjectBase* locals, int argc,
                const RValue* args);
+
+// The byte-code half of exceptions. The hook and unhook act on the running frame; the search
+// looks for a handler from the running context outward, popping frames without one, and on
+// success leaves the handler's context ready to resume (PendingException says where).
+void VM_TryHook(std::int32_t catchTarget, std::int32_t finallyTarget);
+void VM_TryUnhook();
+bool VM_FindHandler();
+bool VM_AnyHandler();
 
 // The last interpreter error's text (empty when none), kept for the error display and for tools.
 const std::string& VM_LastFatalText();

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -456,6 +457,113 @@ TEST_F(IntrinsicTest, RegisteringTwiceIsReported) {
     const std::vector<std::string> errors = Errors();
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.front(), "Function_Add being called twice for the same function name @@NewQFLObject@@");
+}
+
+} // namespace
+
+namespace {
+
+// try/catch/finally of byte code: the hook takes the catch and finally offsets (labels below).
+class TryTest : public IntrinsicTest {
+protected:
+    std::string Id(const char* name) {
+        int id = -1;
+        EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
+        return std::to_string(id);
+    }
+    // "hook C F" pushes the two offsets of labels C and F (or -1) and calls @@try_hook@@.
+    std::vector<std::string> Expand(const std::vector<std::string>& lines, const std::map<std::string, int>& at) {
+        std::vector<std::string> out;
+        for (const std::string& line : lines) {
+            if (line.rfind("hook ", 0) == 0) {
+                std::istringstream in(line.substr(5));
+                std::string c, f;
+                in >> c >> f;
+                for (const std::string& t : {c, f}) {
+                    out.push_back("push.i " + std::to_string(t == "-" ? -1 : at.at(t)));
+                    out.push_back("conv.i.v");
+                }
+                // The arguments go first on top: swap them into order.
+                out.push_back("dupswap.v 1 1");
+                out.push_back("call " + Id("@@try_hook@@") + " 2");
+                out.push_back("popz.v");
+            } else if (line.rfind("intrinsic ", 0) == 0) {
+                std::istringstream in(line.substr(10));
+                std::string name, argc;
+                in >> name >> argc;
+                out.push_back("call " + Id(name.c_str()) + " " + argc);
+            } else {
+                out.push_back(line);
+            }
+        }
+        return out;
+    }
+    // Two passes: the first finds the labels' offsets, the second uses them.
+    Outcome RunTry(const std::vector<std::string>& lines) {
+        std::map<std::string, int> at;
+        for (const std::string& line : lines)
+            if (!line.empty() && line.back() == ':') at[line.substr(0, line.size() - 1)] = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<std::string> code = Expand(lines, at);
+            std::vector<std::uint8_t> bytes;
+            std::string error;
+            // Each label's offset: assemble up to it.
+            for (auto& [label, offset] : at) {
+                std::vector<std::string> head;
+                for (const std::string& l : code) {
+                    if (l == label + ":") break;
+                    head.push_back(l);
+                }
+                EXPECT_TRUE(qfbuild::AssembleByteCode(Slots(head), bytes, error, InterpTest_StringIndex)) << error;
+                offset = int(bytes.size());
+            }
+        }
+        return Run(Expand(lines, at));
+    }
+};
+
+TEST_F(TryTest, ThrownValuesReachTheirCatchAndFinally) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> code;
+        const char* result;
+    };
+    const std::vector<Case> cases = {
+        {"a thrown number reaches the catch on top of the stack",
+         {"hook catch -", "push.d 5", "conv.d.v", "intrinsic @@throw@@ 1", "pushi 0", "exit",
+          "catch:", "intrinsic @@finish_catch@@ 0", "popz.v", "pushi 1", "add.i.v"},
+         "number 6"},
+        {"the protected code ends normally without the catch",
+         {"hook catch -", "intrinsic @@try_unhook@@ 0", "popz.v", "pushi 7", "exit", "catch:", "pushi 8"},
+         "int32 7"},
+        {"a throw in the catch goes to the finally",
+         {"hook catch fin", "push.d 1", "conv.d.v", "intrinsic @@throw@@ 1", "exit", "catch:", "push.d 2", "conv.d.v",
+          "intrinsic @@throw@@ 1", "exit", "fin:"},
+         "number 2"},
+        {"a throw from a called script unwinds its frame",
+         {"hook catch -", "push.d 3", "conv.d.v", "call 100000 1", "exit", "catch:"},
+         "number 30"},
+        {"a native exception from a built-in is caught",
+         {"hook catch -", "push.s \"native\"", "conv.s.v", "intrinsic interp_throw 1", "exit", "catch:"},
+         "string native"},
+    };
+    Function_Add("interp_throw", InterpTest_Throw, 1, false);
+    // Script 0 throws ten times its argument.
+    AddScript("thrower", {"push.v arg 0", "push.d 10", "mul.d.v", "call " + Id("@@throw@@") + " 1", "ret.v"}, 1, 0);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const Outcome out = RunTry(k.code);
+        EXPECT_EQ(out.result, k.result) << out.fatal;
+        PendingException.pending = false;
+        PendingException.value.Release();
+        PendingException.value.InitUndefined();
+    }
+}
+
+TEST_F(TryTest, WithoutAHandlerAThrownTextIsReported) {
+    const Outcome out = RunTry({"push.s \"lost\"", "conv.s.v", "intrinsic @@throw@@ 1"});
+    EXPECT_TRUE(out.reported);
+    PendingException.pending = false;
 }
 
 } // namespace
