@@ -19,7 +19,7 @@
 namespace vm {
 namespace {
 
-enum Resolved { R_DOUBLE, R_FLOAT, R_INT, R_LONG, R_BOOL, R_STRING, R_POINTER, R_ARRAY, R_UNDEFINED, R_WORD };
+enum Resolved { R_DOUBLE, R_FLOAT, R_INT, R_LONG, R_BOOL, R_STRING, R_POINTER, R_ARRAY, R_UNDEFINED };
 
 // One operand, resolved; it owns its string record until the operator gives it away.
 struct Operand {
@@ -390,6 +390,14 @@ bool Compute(VMContext& c, int slot, std::uint32_t instruction, Operand& a, Oper
     return false;
 }
 
+// Pops the right operand, then the left one; false (with nothing left owned) when either fails.
+bool PopPair(VMContext& c, int rightType, int leftType, VMCell& right, VMCell& left) {
+    if (!Pop(c, rightType, right)) return false;
+    if (Pop(c, leftType, left)) return true;
+    Release(right);
+    return false;
+}
+
 } // namespace
 
 bool DoArithmetic(VMContext& c, std::uint32_t instruction) {
@@ -400,11 +408,7 @@ bool DoArithmetic(VMContext& c, std::uint32_t instruction) {
         return false;
     }
     VMCell rc, lc;
-    if (!Pop(c, rightType, rc)) return false;
-    if (!Pop(c, leftType, lc)) {
-        Release(rc);
-        return false;
-    }
+    if (!PopPair(c, rightType, leftType, rc, lc)) return false;
     Operand a, b;
     const bool rightOk = Resolve(c, rc, rightType, b, slot, 1);
     const bool leftOk = rightOk ? Resolve(c, lc, leftType, a, slot, 2) : (Release(lc), false);
@@ -498,6 +502,33 @@ bool DoNegNot(VMContext& c, std::uint32_t instruction) {
 }
 
 namespace {
+// The kinds that comparison and conversion read alike (a pointer or object as its address); false
+// for the others.
+bool ResolveCommon(RValue& v, Operand& op) {
+    switch (v.Kind()) {
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            op.type = R_DOUBLE, op.d = v.val;
+            return true;
+        case VALUE_STRING:
+            op.type = R_STRING, op.s = v.pString, v.InitUndefined();
+            return true;
+        case VALUE_INT32:
+        case VALUE_REF:
+            op.type = R_INT, op.i = v.v32;
+            return true;
+        case VALUE_INT64:
+            op.type = R_LONG, op.l = v.v64;
+            return true;
+        case VALUE_PTR:
+        case VALUE_OBJECT:
+            op.type = R_POINTER, op.word = std::uint64_t(v.v64);
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Resolves a comparison operand; false after an error.
 bool CompareOperand(VMContext& c, VMCell& cell, int declared, Operand& op, int which) {
     op.declared = declared;
@@ -527,34 +558,13 @@ bool CompareOperand(VMContext& c, VMCell& cell, int declared, Operand& op, int w
     }
     RValue& v = cell.v;
     bool ok = true;
-    switch (v.Kind()) {
-        case VALUE_REAL:
-        case VALUE_BOOL:
-            op.type = R_DOUBLE, op.d = v.val;
-            break;
-        case VALUE_STRING:
-            op.type = R_STRING, op.s = v.pString, v.InitUndefined();
-            break;
-        case VALUE_INT32:
-        case VALUE_REF:
-            op.type = R_INT, op.i = v.v32;
-            break;
-        case VALUE_INT64:
-            op.type = R_LONG, op.l = v.v64;
-            break;
-        case VALUE_PTR:
-        case VALUE_OBJECT:
-            op.type = R_POINTER, op.word = std::uint64_t(v.v64);
-            break;
-        case VALUE_ARRAY:
+    if (!ResolveCommon(v, op)) {
+        if (v.Kind() == VALUE_ARRAY)
             op.type = R_ARRAY, op.word = std::uint64_t(v.v64);
-            break;
-        case VALUE_UNDEFINED:
+        else if (v.Kind() == VALUE_UNDEFINED)
             op.type = R_UNDEFINED;
-            break;
-        default:
+        else
             ok = false;
-            break;
     }
     Release(cell);
     if (!ok) Fatal(c, "DoSet :%d: Malformed variable", which);
@@ -685,11 +695,7 @@ bool DoCompare(VMContext& c, std::uint32_t instruction) {
         return false;
     }
     VMCell rc, lc;
-    if (!Pop(c, rightType, rc)) return false;
-    if (!Pop(c, leftType, lc)) {
-        Release(rc);
-        return false;
-    }
+    if (!PopPair(c, rightType, leftType, rc, lc)) return false;
     Operand a, b;
     const bool rightOk = CompareOperand(c, rc, rightType, b, 1);
     if (!rightOk) {
@@ -717,41 +723,25 @@ bool DoConv(VMContext& c, std::uint32_t instruction) {
     } else {
         RValue& v = cell.v;
         const char* problem = nullptr;
-        switch (v.Kind()) {
-            case VALUE_REAL:
-            case VALUE_BOOL:
-                op.type = R_DOUBLE, op.d = v.val;
-                break;
-            case VALUE_STRING:
-                op.type = R_STRING, op.s = v.pString, v.InitUndefined();
-                break;
-            case VALUE_INT32:
-            case VALUE_REF:
-                op.type = R_INT, op.i = v.v32;
-                break;
-            case VALUE_INT64:
-                op.type = R_LONG, op.l = v.v64;
-                break;
-            case VALUE_PTR:
-            case VALUE_OBJECT:
-                op.type = R_WORD, op.word = std::uint64_t(v.v64);
-                break;
-            case VALUE_UNDEFINED:
-            case VALUE_NULL:
-                if (to == VM_BOOL)
-                    op.type = R_BOOL, op.i = 0;
-                else
-                    problem = "DoConv :1: illegal undefined/null use";
-                break;
-            case VALUE_ARRAY:
-                problem = "DoConv :1: illegal array use";
-                break;
-            case VALUE_UNSET:
-                problem = "DoConv :1: Could not find variable";
-                break;
-            default:
-                problem = "DoConv :1: Malformed variable";
-                break;
+        if (!ResolveCommon(v, op)) {
+            switch (v.Kind()) {
+                case VALUE_UNDEFINED:
+                case VALUE_NULL:
+                    if (to == VM_BOOL)
+                        op.type = R_BOOL, op.i = 0;
+                    else
+                        problem = "DoConv :1: illegal undefined/null use";
+                    break;
+                case VALUE_ARRAY:
+                    problem = "DoConv :1: illegal array use";
+                    break;
+                case VALUE_UNSET:
+                    problem = "DoConv :1: Could not find variable";
+                    break;
+                default:
+                    problem = "DoConv :1: Malformed variable";
+                    break;
+            }
         }
         Release(cell);
         if (problem) {
@@ -770,7 +760,7 @@ bool DoConv(VMContext& c, std::uint32_t instruction) {
                 return double(op.l);
             case R_BOOL:
                 return op.i != 0 ? 1.0 : 0.0;
-            case R_WORD:
+            case R_POINTER:
                 return double(op.word);
             default:
                 return op.d;
@@ -786,7 +776,7 @@ bool DoConv(VMContext& c, std::uint32_t instruction) {
                 return op.l;
             case R_BOOL:
                 return op.i != 0 ? 1 : 0;
-            case R_WORD:
+            case R_POINTER:
                 return std::int64_t(op.word);
             default:
                 return Trunc64(op.d);
@@ -803,7 +793,7 @@ bool DoConv(VMContext& c, std::uint32_t instruction) {
             PushRaw4(c, VM_INT32, std::uint32_t(t == R_DOUBLE || t == R_FLOAT ? Trunc32(op.d) : Wrap32(integer())));
             return true;
         case VM_INT64:
-            if (t == R_WORD) break;
+            if (t == R_POINTER) break;
             PushRaw8(c, VM_INT64, std::uint64_t(integer()));
             return true;
         case VM_BOOL: {
@@ -813,7 +803,7 @@ bool DoConv(VMContext& c, std::uint32_t instruction) {
             else if (t == R_STRING) {
                 bool failed = false;
                 b = String_ToBoolChecked(Text(op.s), true, failed);
-            } else if (t == R_BOOL || t == R_WORD)
+            } else if (t == R_BOOL || t == R_POINTER)
                 b = integer() != 0;
             else
                 b = integer() > 0;
@@ -824,7 +814,7 @@ bool DoConv(VMContext& c, std::uint32_t instruction) {
             RValue v;
             if (t == R_STRING)
                 v.v64 = 0, v.pString = op.Take(), v.flags = 0, v.kind = VALUE_STRING;
-            else if (t == R_LONG || t == R_WORD)
+            else if (t == R_LONG || t == R_POINTER)
                 v.InitInt64(integer());
             else if (t == R_BOOL)
                 v.InitBool(op.i != 0);

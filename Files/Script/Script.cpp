@@ -413,7 +413,6 @@ void Script_Init() {
     Script_FreeTable();
     if (s_scriptNameMap) s_scriptNameMap->Clear();
     Script_DropCaches();
-    Script_FreeByteCode();
 }
 
 void Script_SetByteCode(std::int32_t codeIndex, VMBuffer* buffer, const char* name) {
@@ -460,4 +459,5 @@ void Script_Free() {
     s_globalInitUnitCount = 0;
     if (s_scriptNameMap) s_scriptNameMap->Clear();
     Script_DropCaches();
+    Script_FreeByteCode();
 }
