@@ -856,10 +856,8 @@ namespace {
 bool DoPushEnv(VMContext& c, std::uint32_t instruction, std::uint32_t at) {
     const std::uint32_t skip = std::uint32_t(std::int64_t(at) + 4 * std::int64_t(BranchOffset(instruction)));
     VMCell cell;
-    if (!Pop(c, VM_INT32, cell) && !c.stopped) return false;
-    if (c.stopped) return false;
+    if (!Pop(c, VM_INT32, cell)) return false;
     const std::int32_t target = std::int32_t(Bits4(cell));
-    VMEnvironment env{c.self, c.other, {}, c.frames.size()};
     if (target == VM_SCOPE_LOCAL) {
         Fatal(c, "Cannot use local in with statement");
         return false;
@@ -868,25 +866,32 @@ bool DoPushEnv(VMContext& c, std::uint32_t instruction, std::uint32_t at) {
         Fatal(c, "Cannot use global in with statement");
         return false;
     }
-    CInstance* first = nullptr;
-    if (target == VM_SCOPE_SELF || target == VM_SCOPE_BUILTIN) {
-        first = c.self;
-        c.other = c.self;
-    } else if (target == VM_SCOPE_OTHER) {
-        first = c.other;
-        c.other = env.self;
-    } else if (target >= 0 || target == VM_SCOPE_ALL) {
-        CInstance* instance = Instance_FindForTarget(target);
-        first = instance;
-        c.other = env.self;
+    // The instances are gathered as compiled code's with-statement gathers them, and visited in
+    // the same order.
+    VMCell value;
+    value.v.InitNumber(double(target));
+    value.type = VM_VARIABLE;
+    if (target == VM_SCOPE_STACKTOP && !Pop(c, VM_VARIABLE, value)) return false;
+    WithLoop state;
+    CInstance* self = c.self;
+    CInstance* other = c.other;
+    const int count = WithLoop_Begin(&state, &self, &other, value.v);
+    std::vector<CInstance*> order;
+    CInstance* const firstOther = other;
+    if (count > 0) {
+        order.push_back(self);
+        while (WithLoop_Next(&state, &self, &other)) order.push_back(self);
     }
-    if (!first) {
-        c.other = env.other;
+    WithLoop_End(&state, &self, &other);
+    Release(value);
+    if (order.empty()) {
         c.pc = skip;
         return true;
     }
-    c.self = first;
-    c.environments.push_back(std::move(env));
+    c.environments.push_back(
+        {c.self, c.other, std::vector<CInstance*>(order.rbegin(), order.rend() - 1), c.frames.size()});
+    c.self = order.front();
+    c.other = firstOther;
     return true;
 }
 
