@@ -415,9 +415,19 @@ void Script_Init() {
     Script_DropCaches();
 }
 
+namespace {
+// Units made before a block is freed may still be listed: they forget it, and bind again on use.
+void Script_ForgetByteCode(const VMBuffer* buffer) {
+    if (!buffer) return;
+    for (CCode* code = g_CodeList; code; code = code->next)
+        if (code->bytecode == buffer) code->bytecode = nullptr;
+}
+} // namespace
+
 void Script_SetByteCode(std::int32_t codeIndex, VMBuffer* buffer, const char* name) {
     const std::size_t at = std::size_t(codeIndex & 0x7FFFFFFF);
     if (at >= s_byteCode.size()) s_byteCode.resize(at + 1);
+    Script_ForgetByteCode(s_byteCode[at].buffer);
     delete s_byteCode[at].buffer;
     s_byteCode[at].buffer = buffer;
     s_byteCode[at].name = name ? name : "";
@@ -444,7 +454,10 @@ VMBuffer* CCode_ByteCode(CCode* code) {
 }
 
 void Script_FreeByteCode() {
-    for (ByteCodeUnit& unit : s_byteCode) delete unit.buffer;
+    for (ByteCodeUnit& unit : s_byteCode) {
+        Script_ForgetByteCode(unit.buffer);
+        delete unit.buffer;
+    }
     s_byteCode.clear();
 }
 
