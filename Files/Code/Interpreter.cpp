@@ -7,12 +7,15 @@
 // interpreter read a number as a pointer.
 #include "Files/Code/Interpreter.h"
 
+#include "Files/Code/Array.h"
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
+#include "Files/Code/ExtensionLink.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/InterpreterStack.h"
+#include "Files/Code/MethodCall.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Script/Script.h"
@@ -39,6 +42,8 @@ constexpr std::int32_t kArrayIndexLimit = 32000;
 constexpr int kScriptIdBase = 100000;
 constexpr int kScriptIdFromArgument = 499999;
 constexpr int kExtensionIdBase = 500000;
+// The hidden member of a statics object that marks its initialisers as run.
+constexpr const char* kStaticsReady = "@@StaticsReady@@";
 } // namespace
 
 // ---- The value stack and the error exit
@@ -298,18 +303,40 @@ bool VMBuffer_Verify(VMBuffer* b) {
 
 // ---- Variable access by scope
 
+ZDObjectBase* VM_Statics(CCode* code) {
+    if (!code) return nullptr;
+    if (code->staticsObject) return code->staticsObject;
+    // One object serves the unit and its script entry, whichever asked first.
+    CScript* entry = nullptr;
+    for (int i = 0; i < Script_Count() && !entry; ++i)
+        if (CScript* script = Script_Get(i); script && script->GetCode() == code) entry = script;
+    if (entry && entry->staticsObject) return code->staticsObject = entry->staticsObject;
+    code->staticsObject = Method_NewFunctionObject();
+    if (code->name) code->staticsObject->m_pClassName = code->name;
+    if (entry) entry->staticsObject = code->staticsObject;
+    return code->staticsObject;
+}
+
 namespace {
 ZDObjectBase* AsObjectOf(CInstance* instance) {
     return instance ? Instance_AsObject(instance) : nullptr;
 }
 
 ZDObjectBase* Statics(VMContext& c) {
-    if (!c.code) return nullptr;
-    if (!c.code->staticsObject) {
-        c.code->staticsObject = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
-        GC_PinObject(c.code->staticsObject);
-    }
-    return c.code->staticsObject;
+    return VM_Statics(c.code);
+}
+
+// A reference error is a script exception that a byte-code try can catch. When nothing catches it
+// and the report returns (errors suppressed), the instruction goes on with an undefined value;
+// when a handler was found, the loop resumes there after the instruction.
+void ReferenceError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ReferenceError(const char* format, ...) {
+    char text[512];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    Exception_ThrowReferenceError(text);
 }
 
 const char* ScopeName(int scope) {
@@ -376,6 +403,19 @@ bool ArgumentRead(VMContext& c, const Access& a, RValue* out) {
     return true;
 }
 
+// An undefined target is reported, an unset one thrown as a reference error; either way the access
+// goes on with undefined. False for any other target.
+bool UnresolvedTarget(const Access& a) {
+    const std::uint32_t k = a.target.Kind();
+    if (k != VALUE_UNDEFINED && k != VALUE_UNSET) return false;
+    const char* format = "Variable %s.%s(%d, %d) cannot be resolved.";
+    if (k == VALUE_UNSET)
+        ReferenceError(format, "<unset>", SlotName(a.slot), a.slot, a.index);
+    else
+        Error_Report(format, "<undefined>", SlotName(a.slot), a.slot, a.index);
+    return true;
+}
+
 // Reads into out (a live value); false when no target was found.
 bool ReadScope(VMContext& c, const Access& a, RValue* out) {
     switch (a.scope) {
@@ -399,6 +439,10 @@ bool ReadScope(VMContext& c, const Access& a, RValue* out) {
             if (a.target.Kind() == VALUE_STRING) {
                 Error_Report("Unable to use string \"%s\" as struct", a.target.pString ? Text(a.target.pString) : "");
                 return false;
+            }
+            if (UnresolvedTarget(a)) {
+                out->InitUndefined();
+                return true;
             }
             const std::uint32_t k = a.target.Kind();
             if (k != VALUE_REAL && k != VALUE_INT32 && k != VALUE_INT64 && k != VALUE_BOOL && k != VALUE_REF)
@@ -435,6 +479,11 @@ bool WriteScope(VMContext& c, const Access& a, RValue* value) {
             return true;
         }
         case VM_SCOPE_STACKTOP:
+            if (a.target.Kind() == VALUE_STRING) {
+                Error_Report("Unable to use string \"%s\" as struct", a.target.pString ? Text(a.target.pString) : "");
+                return true;
+            }
+            if (UnresolvedTarget(a)) return true;
             return RValue_SetVariableOnTarget(a.target, a.slot, a.index, value);
         case VM_SCOPE_NOONE:
             return false;
@@ -543,6 +592,31 @@ bool DoPopSwap(VMContext& c, std::uint32_t instruction) {
     return true;
 }
 
+// The delete form: a local answers whether it holds undefined; any other variable becomes
+// undefined, and one that does not exist is a reference error.
+bool DoDelete(VMContext& c, std::uint32_t instruction, std::uint32_t reference) {
+    Access a;
+    if (!DecodeAccess(c, instruction, reference, a)) return false;
+    RValue current;
+    current.InitUnset();
+    if (a.scope == VM_SCOPE_LOCAL) {
+        if (c.locals) Variable_GetOnObject(c.locals, a.slot, a.index, &current, false, 0);
+        PushRaw4(c, VM_BOOL, current.Kind() == VALUE_UNDEFINED ? 1u : 0u);
+    } else {
+        const bool found = ReadScope(c, a, &current) && current.Kind() != VALUE_UNSET;
+        if (found) {
+            RValue undefined;
+            undefined.InitUndefined();
+            WriteScope(c, a, &undefined);
+        } else if (!PendingException.unwinding) {
+            ReferenceError("Cannot find variable to delete");
+        }
+    }
+    current.Release();
+    a.target.Release();
+    return true;
+}
+
 bool DoPop(VMContext& c, std::uint32_t instruction, std::uint32_t reference) {
     const int destination = int((instruction >> 16) & 0xF), source = int((instruction >> 20) & 0xF);
     if (destination == VM_INT16) return DoPopSwap(c, instruction);
@@ -550,6 +624,7 @@ bool DoPop(VMContext& c, std::uint32_t instruction, std::uint32_t reference) {
         Fatal(c, "Pop :: Execution Error - Instruction malformed");
         return false;
     }
+    if (source == VM_DELETE) return DoDelete(c, instruction, reference);
     if (ClassOf(source) == NONE) {
         Fatal(c, "Pop :: Execution Engine");
         return false;
@@ -735,6 +810,27 @@ bool CallNative(VMContext& c, int id, int argc) {
     return true;
 }
 
+// A function of a native extension, called with the context's self and other.
+bool CallExtension(VMContext& c, int id, int argc) {
+    if (!Extension_FunctionExists(id)) {
+        Fatal(c, "DoCall :: function %d does not exist", id + kExtensionIdBase);
+        return false;
+    }
+    std::vector<RValue> args;
+    if (!TakeArguments(c, argc, 0, args)) return false;
+    RValue result;
+    result.InitUndefined();
+    try {
+        Extension_CallFunction(c.self, c.other, id, argc, args.data(), &result);
+    } catch (...) {
+        ReleaseAll(args);
+        throw;
+    }
+    ReleaseAll(args);
+    PushValue(c, result);
+    return true;
+}
+
 bool CallScriptIndex(VMContext& c, int index, int argc, CInstance* self) {
     CScript* script = Script_Get(index);
     if (!script) {
@@ -770,7 +866,8 @@ bool DoCallId(VMContext& c, std::uint32_t instruction, std::int32_t id) {
         }
         return CallScriptIndex(c, id - kScriptIdBase, argc, nullptr);
     }
-    if (id > kExtensionIdBase || id < 0 || !Function_IsBuiltinId(id)) {
+    if (id > kExtensionIdBase) return CallExtension(c, id - kExtensionIdBase, argc);
+    if (id < 0 || !Function_IsBuiltinId(id)) {
         Fatal(c, "DoCall :: function %d does not exist", id);
         return false;
     }
@@ -826,10 +923,20 @@ bool DoCallValue(VMContext& c, std::uint32_t instruction) {
                 ok = true;
             }
         }
-    } else if (k == VALUE_UNSET) {
-        Fatal(c, "Invalid callv target");
     } else {
-        Fatal(c, "Invalid callv target #2");
+        // Not callable: a reference error for an unset value, a report for anything else; the
+        // arguments are dropped and the call gives undefined.
+        Release(callee);
+        Release(receiver);
+        std::vector<RValue> args;
+        if (!TakeArguments(c, argc, 0, args)) return false;
+        ReleaseAll(args);
+        if (k == VALUE_UNSET)
+            ReferenceError("Invalid callv target");
+        else
+            Error_Report("Invalid callv target #2");
+        PushCell(c, UndefinedCell());
+        return true;
     }
     Release(callee);
     Release(receiver);
@@ -941,7 +1048,7 @@ bool DoBreak(VMContext& c, std::uint32_t instruction, const std::uint8_t* operan
                 if (RValue* element = array.v.ArrayElementOrNull(i))
                     out.CopyInit(*element);
                 else
-                    Error_Report("Variable Index [%d] out of range [%d]", i, 0);
+                    Error_Report("Variable Index [%d] out of range [%d]", i, ArrayPayload::Length(array.v.pArray));
             } else {
                 Error_Report("variable is not an array");
             }
@@ -949,33 +1056,75 @@ bool DoBreak(VMContext& c, std::uint32_t instruction, const std::uint8_t* operan
             PushValue(c, out);
             return true;
         }
+        case -3: { // popaf
+            VMCell index, array, value;
+            if (!Pop(c, VM_INT32, index)) return false;
+            if (!Pop(c, VM_VARIABLE, array)) return false;
+            if (!Pop(c, VM_VARIABLE, value)) {
+                Release(array);
+                return false;
+            }
+            const std::int32_t i = std::int32_t(Bits4(index));
+            if (array.v.Kind() != VALUE_ARRAY)
+                Error_Report("Array setup incorrect");
+            else if (i < 0 || i >= kArrayIndexLimit)
+                Error_Report("Variable Index [%d] out of range [%d]", i, ArrayPayload::Length(array.v.pArray));
+            else
+                Array_StoreElement(array.v, value.v, AsObjectOf(c.self), i);
+            Release(value);
+            Release(array);
+            return true;
+        }
+        case -4: { // pushac
+            VMCell index, array;
+            if (!Pop(c, VM_INT32, index)) return false;
+            if (!Pop(c, VM_VARIABLE, array)) return false;
+            const std::int32_t i = std::int32_t(Bits4(index));
+            RValue element;
+            element.InitUndefined();
+            if (array.v.Kind() != VALUE_ARRAY) {
+                Error_Report("variable is not an array");
+            } else if (i < 0 || i >= kArrayIndexLimit) {
+                Error_Report("Variable Index [%d] out of range [%d]", i, ArrayPayload::Length(array.v.pArray));
+            } else {
+                RValue* at = array.v.ArrayElementOrNull(i);
+                if (!at || at->Kind() != VALUE_ARRAY) {
+                    RValue nested;
+                    nested.InitUnset();
+                    nested.kind = VALUE_ARRAY;
+                    nested.pArray = Array_Create();
+                    Array_StoreElement(array.v, nested, AsObjectOf(c.self), i);
+                    nested.Release();
+                    at = array.v.ArrayElementOrNull(i);
+                }
+                if (at) element.CopyInit(*at);
+            }
+            Release(array);
+            PushValue(c, element);
+            return true;
+        }
         case -5: { // setowner
             VMCell owner;
             return Pop(c, VM_INT32, owner);
         }
         case -6: { // isstaticok
+            // The unit's own flag: a child's statics reach the parent's through their prototype.
             ZDObjectBase* statics = Statics(c);
-            RValue flag;
-            flag.InitUndefined();
-            const int slot = Variable_FindOrAddSlot(statics, "@@StaticsReady@@");
-            if (statics) Variable_GetOnObject(statics, slot, ARRAY_INDEX_NONE, &flag, false, 0);
-            PushRaw4(c, VM_BOOL, flag.Kind() == VALUE_REAL && flag.val == 1.0 ? 1u : 0u);
-            flag.Release();
+            const RValue* flag = statics ? statics->FindSlot(Variable_FindOrAddSlot(statics, kStaticsReady)) : nullptr;
+            PushRaw4(c, VM_BOOL, flag && flag->Kind() == VALUE_REAL && flag->val == 1.0 ? 1u : 0u);
             return true;
         }
         case -7: { // setstatic
-            ZDObjectBase* statics = Statics(c);
-            RValue one;
-            one.InitNumber(1.0);
-            if (statics)
-                Variable_SetOnObject(statics, Variable_FindOrAddSlot(statics, "@@StaticsReady@@"), ARRAY_INDEX_NONE,
-                                     &one);
+            if (ZDObjectBase* statics = Statics(c))
+                statics->SetSlotReal(Variable_FindOrAddSlot(statics, kStaticsReady), 1.0, 0);
             return true;
         }
         case -8:
         case -9:
-            return true; // the array-reference register: element stores here write through at once
-        case -10: {      // isnullish
+            // The array-reference register: an element reference here is the nested array itself,
+            // which owns its payload, so there is nothing to save.
+            return true;
+        case -10: { // isnullish
             VMCell* top = Top(c, VM_VARIABLE);
             if (!top) return false;
             const std::uint32_t k = top->v.Kind();
@@ -1197,8 +1346,8 @@ bool Step(VMContext& c) {
             VMCell dropped;
             if (!Pop(c, type, dropped)) return false;
             if (type == VM_VARIABLE && dropped.v.Kind() == VALUE_UNSET) {
-                Fatal(c, "DoPopNull : Could not find variable");
-                return false;
+                ReferenceError("DoPopNull : Could not find variable");
+                return true;
             }
             Release(dropped);
             return true;

@@ -196,6 +196,10 @@ void VM_TryUnhook();
 bool VM_FindHandler();
 bool VM_AnyHandler();
 
+// The code unit's statics object, made on first use (named after the unit and recorded in its
+// script entry). Null for no unit.
+ZDObjectBase* VM_Statics(CCode* code);
+
 // The last interpreter error's text (empty when none), kept for the error display and for tools.
 const std::string& VM_LastFatalText();
 

@@ -5,7 +5,10 @@
 #include "Files/Code/CodeTable.h"
 #include "Files/Code/CoreSettings.h"
 #include "Files/Code/Interpreter.h"
+#include "Files/Code/Constructor.h"
 #include "Files/Code/Intrinsics.h"
+#include "Files/Code/MethodCall.h"
+#include "Files/Code/ScriptRef.h"
 #include "builder/ByteCode.h"
 
 #include <cstdio>
@@ -85,7 +88,8 @@ protected:
         Runner_MarkMainThread();
         s_strings.clear();
         VM_SetStringSource(InterpTest_String);
-        for (const char* name : {"$a", "$b", "$c"}) slots[name] = Variable_FindOrAddSlot(g_GlobalObject, name + 1);
+        for (const char* name : {"$a", "$b", "$c", "$d", "$message"})
+            slots[name] = Variable_FindOrAddSlot(g_GlobalObject, name + 1);
     }
     void TearDown() override {
         g_ErrorSuppress = false;
@@ -268,6 +272,40 @@ const OpCase kOpCases[] = {
       "push.v local $a"},
      "number 55",
      nullptr},
+    {"pushac makes a nested array that popaf stores into",
+     {"pushi 0", "pushi 5", "pop.v.i local $a[]", "pushi 7", "conv.i.v", "push.v local $a", "pushi 1", "pushac",
+      "pushi 2", "popaf", "push.v local $a", "pushi 1", "pushaf", "pushi 2", "pushaf"},
+     "number 7",
+     nullptr},
+    {"pushaf past the end reads undefined",
+     {"pushi 0", "pushi 5", "pop.v.i local $a[]", "push.v local $a", "pushi 3", "pushaf"},
+     "undefined",
+     "reported"},
+    {"pushac of a number", {"push.d 1", "conv.d.v", "pushi 0", "pushac"}, "undefined", "reported"},
+    {"popaf into a number",
+     {"pushi 1", "conv.i.v", "push.d 1", "conv.d.v", "pushi 0", "popaf"},
+     "undefined",
+     "reported"},
+    {"pushac refuses a negative index",
+     {"pushi 0", "pushi 5", "pop.v.i local $a[]", "push.v local $a", "pushi -1", "pushac"},
+     "undefined",
+     "reported"},
+    {"deleting an unset local answers false", {"pop.x local $a"}, "bool 0", nullptr},
+    {"deleting an undefined local answers true",
+     {"push.v arg 0", "pop.v.v local $a", "pop.x local $a"},
+     "bool 1",
+     nullptr},
+    {"a deleted global reads undefined",
+     {"pushi 3", "pop.v.i global $b", "pop.x global $b", "push.v global $b"},
+     "undefined",
+     nullptr},
+    {"deleting a missing global is a reference error", {"pop.x global $d"}, "undefined", "reported"},
+    {"a text is no call target",
+     {"push.d 0", "conv.d.v", "push.s \"f\"", "conv.s.v", "callv 0"},
+     "undefined",
+     "reported"},
+    {"an undefined struct target reads undefined", {"push.v arg 0", "push.v stacktop $a"}, "undefined", "reported"},
+    {"a missing extension function", {"call 500001 0"}, nullptr, "DoCall :: function 500001 does not exist"},
     {"exit ends the run", {"pushi 4", "exit", "pushi 5"}, "int32 4", nullptr},
     {"ret leaves its value", {"pushi 4", "conv.i.v", "ret.v", "pushi 5"}, "number 4", nullptr},
     {"popz of an unset value", {"popz.v"}, nullptr, "Stack underflow"},
@@ -543,6 +581,9 @@ TEST_F(TryTest, ThrownValuesReachTheirCatchAndFinally) {
         {"a throw from a called script unwinds its frame",
          {"hook catch -", "push.d 3", "conv.d.v", "call 100000 1", "exit", "catch:"},
          "number 30"},
+        {"a reference error reaches the catch as an error object",
+         {"hook catch -", "pop.x global $d", "exit", "catch:", "push.v stacktop $message"},
+         "string Cannot find variable to delete"},
         {"a native exception from a built-in is caught",
          {"hook catch -", "push.s \"native\"", "conv.s.v", "intrinsic interp_throw 1", "exit", "catch:"},
          "string native"},
@@ -558,6 +599,81 @@ TEST_F(TryTest, ThrownValuesReachTheirCatchAndFinally) {
         PendingException.value.Release();
         PendingException.value.InitUndefined();
     }
+}
+
+TEST_F(TryTest, ByteCodeThrowsReachACompiledCatcher) {
+    // Script 0 throws its argument; no byte-code handler is open.
+    AddScript("thrower", {"push.v arg 0", "call " + Id("@@throw@@") + " 1", "ret.v"}, 1, 0);
+    EnterLoadedGame();
+    RValue arg, result;
+    arg.InitUndefined(), result.InitUndefined();
+    arg.SetString("lost");
+    std::string message;
+    try {
+        Script_Call(100000, nullptr, nullptr, 1, &result, &arg);
+    } catch (const ZDQFLException& e) {
+        message = MemberText(e.Value(), "message");
+    }
+    EXPECT_EQ(message.rfind("Unable to find a handler for exception lost", 0), 0u) << message;
+    EXPECT_EQ(g_VMCurrentContext, nullptr);
+    arg.Release();
+    PendingException.pending = false;
+}
+
+TEST_F(TryTest, FunctionValuesCallByteCodeWithTheirSelf) {
+    // Script 0 answers self.a + its argument.
+    AddScript("adda", {"push.v self $a", "push.v arg 0", "add.v.v", "ret.v"}, 1, 0);
+    RValue method, call;
+    method.InitUndefined(), call.InitUndefined();
+    ASSERT_TRUE(Method_FromFunctionId(100000, &method));
+    auto makeStruct = [&](double a) {
+        ZDObjectBase* object = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+        GC_PinObject(object);
+        RValue v;
+        v.InitNumber(a);
+        Variable_SetOnObject(object, slots["$a"], ARRAY_INDEX_NONE, &v);
+        return object;
+    };
+    ZDObjectBase* receiver = makeStruct(5);
+    ZDObjectBase* bound = makeStruct(10);
+    RValue receiverValue;
+    receiverValue.InitObject(receiver);
+    const std::vector<std::string> code = {"push.d 2", "conv.d.v", "push.v arg 0", "push.v arg 1", "callv 1"};
+    // Unbound, the receiver is self; bound, the bound struct is.
+    EXPECT_EQ(Run(code, {receiverValue, method}).result, "number 7");
+    auto* ref = static_cast<CScriptRef*>(method.pObject);
+    ScriptRef_SetBoundSelf(ref, bound);
+    EXPECT_EQ(Run(code, {receiverValue, method}).result, "number 12");
+    // Compiled code calls the same method value.
+    RValue two;
+    two.InitNumber(2);
+    RValue* argv[] = {&two};
+    Method_Call(nullptr, nullptr, call, 1, method, argv);
+    EXPECT_EQ(Describe(call), "number 12");
+    method.Release();
+    GC_UnpinObject(receiver);
+    GC_UnpinObject(bound);
+}
+
+TEST_F(TryTest, StaticsLinkToTheParentConstructor) {
+    // Script 0 (the parent) marks its statics; script 1 links its own to them.
+    AddScript("Parent", {"setstatic", "pushi 0"}, 0, 0);
+    AddScript("Child", {"push.i 100000", "conv.i.v", "call " + Id("@@CopyStatic@@") + " 1", "isstaticok"}, 0, 1);
+    RValue result;
+    result.InitUndefined();
+    ASSERT_TRUE(CCode_Run(Script_Get(0)->GetCode(), nullptr, nullptr, &result, nullptr, 0, nullptr));
+    ASSERT_TRUE(CCode_Run(Script_Get(1)->GetCode(), nullptr, nullptr, &result, nullptr, 0, nullptr));
+    EXPECT_EQ(Describe(result), "bool 0"); // each unit keeps its own flag
+    ZDObjectBase* parent = Script_Get(0)->GetCode()->staticsObject;
+    ZDObjectBase* child = Script_Get(1)->GetCode()->staticsObject;
+    ASSERT_NE(parent, nullptr);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->m_pPrototype, parent);
+    EXPECT_STREQ(child->m_pClassName, "Child");
+    EXPECT_EQ(Script_Get(1)->staticsObject, child);
+    // Outside byte code the intrinsic has no unit to link.
+    F_CopyStatic(result, nullptr, nullptr, 0, nullptr);
+    result.Release();
 }
 
 TEST_F(TryTest, WithoutAHandlerAThrownTextIsReported) {
