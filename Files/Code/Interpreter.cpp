@@ -36,7 +36,6 @@ std::uint32_t s_branchCount = 0;
 std::uint64_t s_instructionLimit = 0;
 
 // Ceilings that turn runaway byte code into an interpreter error rather than exhausted memory.
-constexpr std::size_t kMaxStackItems = 1u << 20;
 constexpr std::size_t kMaxFrames = 10000;
 constexpr std::int32_t kArrayIndexLimit = 32000;
 constexpr int kScriptIdBase = 100000;
@@ -50,26 +49,6 @@ constexpr const char* kStaticsReady = "@@StaticsReady@@";
 
 namespace vm {
 
-ItemClass ClassOf(int type) {
-    switch (type) {
-        case VM_DOUBLE:
-        case VM_INT64:
-            return RAW8;
-        case VM_FLOAT:
-        case VM_INT32:
-        case VM_BOOL:
-        case VM_INT16:
-            return RAW4;
-        case VM_VARIABLE:
-            return VARIABLE;
-        case VM_STRING:
-        case VM_WATCH_STRING:
-            return STRING;
-        default:
-            return NONE;
-    }
-}
-
 void Fatal(VMContext& c, const char* format, ...) {
     char buffer[ERROR_MESSAGE_SIZE];
     va_list ap;
@@ -82,64 +61,18 @@ void Fatal(VMContext& c, const char* format, ...) {
     VM_Fatal(&c, "%s", buffer);
 }
 
-VMCell* Top(VMContext& c, int type) {
-    const ItemClass want = ClassOf(type);
-    if (c.stack.size() <= c.base) {
+VMCell* TopFailed(VMContext& c, int type) {
+    if (c.stack.size() <= c.base)
         Fatal(c, "Stack underflow");
-        return nullptr;
-    }
-    VMCell& top = c.stack.back();
-    if (want == NONE || ClassOf(top.type) != want) {
-        Fatal(c, "Stack item of type %d taken as type %d", int(top.type), type);
-        return nullptr;
-    }
-    return &top;
+    else
+        Fatal(c, "Stack item of type %d taken as type %d", int(c.stack.back().type), type);
+    return nullptr;
 }
 
-bool Pop(VMContext& c, int type, VMCell& out) {
-    VMCell* top = Top(c, type);
-    if (!top) return false;
-    out = *top;
-    c.stack.pop_back();
-    return true;
-}
-
-namespace {
-void PushCell(VMContext& c, const VMCell& cell) {
-    if (c.stack.size() >= kMaxStackItems) {
-        VMCell dropped = cell;
-        Release(dropped);
-        if (!c.stopped) Fatal(c, "Stack overflow");
-        return;
-    }
-    c.stack.push_back(cell);
-}
-} // namespace
-
-void PushRaw4(VMContext& c, int type, std::uint32_t bits) {
-    VMCell cell;
-    cell.v.InitInt64(std::int64_t(bits));
-    cell.type = std::uint8_t(type);
-    PushCell(c, cell);
-}
-void PushRaw8(VMContext& c, int type, std::uint64_t bits) {
-    VMCell cell;
-    cell.v.InitInt64(std::int64_t(bits));
-    cell.type = std::uint8_t(type);
-    PushCell(c, cell);
-}
-void PushString(VMContext& c, StringPayload* record) {
-    VMCell cell;
-    cell.v.InitUndefined();
-    cell.v.pString = record;
-    cell.type = VM_STRING;
-    PushCell(c, cell);
-}
-void PushValue(VMContext& c, const RValue& value) {
-    VMCell cell;
-    std::memcpy(static_cast<void*>(&cell.v), &value, sizeof value);
-    cell.type = VM_VARIABLE;
-    PushCell(c, cell);
+void PushOverflow(VMContext& c, const VMCell& cell) {
+    VMCell dropped = cell;
+    Release(dropped);
+    if (!c.stopped) Fatal(c, "Stack overflow");
 }
 
 void Release(VMCell& cell) {
@@ -180,39 +113,17 @@ void VM_SetInstructionLimit(std::uint64_t limit) {
 
 // ---- Block verification
 
+namespace {
+// Indexed by data type: the operand bytes, and the bytes of a value on the value stack.
+constexpr std::uint8_t kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr std::uint8_t kStackSize[16] = {8, 4, 4, 8, 4, 16, 8, 8, 0, 0, 0, 0, 0, 0, 0, 4};
+} // namespace
+
 int VMType_OperandSize(int type) {
-    switch (type) {
-        case VM_DOUBLE:
-        case VM_INT64:
-            return 8;
-        case VM_FLOAT:
-        case VM_INT32:
-        case VM_BOOL:
-        case VM_VARIABLE:
-        case VM_STRING:
-        case VM_WATCH_STRING:
-            return 4;
-        default:
-            return 0;
-    }
+    return unsigned(type) < 16 ? kOperandSize[type] : 0;
 }
 int VMType_StackSize(int type) {
-    switch (type) {
-        case VM_DOUBLE:
-        case VM_INT64:
-        case VM_STRING:
-        case VM_WATCH_STRING:
-            return 8;
-        case VM_VARIABLE:
-            return 16;
-        case VM_FLOAT:
-        case VM_INT32:
-        case VM_BOOL:
-        case VM_INT16:
-            return 4;
-        default:
-            return 0;
-    }
+    return unsigned(type) < 16 ? kStackSize[type] : 0;
 }
 
 VMBuffer::VMBuffer(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t startOffset, int locals,
@@ -517,12 +428,54 @@ bool DoPushVariable(VMContext& c, std::uint32_t instruction, std::uint32_t refer
     return true;
 }
 
+// Kinds that a copy takes bit for bit: no reference, no collector link.
+constexpr std::uint32_t kPlainKinds =
+    (1u << VALUE_REAL) | (1u << VALUE_INT32) | (1u << VALUE_INT64) | (1u << VALUE_BOOL) | (1u << VALUE_UNDEFINED);
+
+// The locals' own member in that slot when it holds a plain kind (the common case of a local read
+// or store, which then needs none of the general access's steps); else null.
+RValue* PlainLocal(VMContext& c, int slot) {
+    if (!c.locals) return nullptr;
+    RValue* cell = c.locals->FindSlot(slot);
+    return cell && Kind_InMask(cell->Kind(), kPlainKinds) ? cell : nullptr;
+}
+
+// A store of a plain number or value into such a local: true when it was done here.
+bool StorePlainLocal(VMContext& c, std::uint32_t instruction, std::uint32_t reference, int source) {
+    if ((reference & 0xF0000000u) != 0xA0000000u || std::int16_t(instruction & 0xFFFF) != VM_SCOPE_LOCAL ||
+        c.stack.size() <= c.base)
+        return false;
+    const VMCell& top = c.stack.back();
+    if (top.type != source) return false;
+    RValue* cell = PlainLocal(c, int(reference & 0x07FFFFFF));
+    if (!cell) return false;
+    if (source == VM_VARIABLE) {
+        if (!Kind_InMask(top.v.Kind(), kPlainKinds)) return false;
+        cell->v64 = top.v.v64;
+        cell->kind = top.v.kind;
+    } else if (source == VM_DOUBLE) {
+        std::memcpy(&cell->val, &top.v.v64, 8);
+        cell->kind = VALUE_REAL;
+    } else if (source == VM_INT32) {
+        cell->val = double(std::int32_t(Bits4(top)));
+        cell->kind = VALUE_REAL;
+    } else {
+        return false;
+    }
+    c.stack.pop_back();
+    return true;
+}
+
 // The short reads: a slot of the locals, the global object or the built-in variables.
 bool DoPushShort(VMContext& c, int slot, std::uint32_t reference) {
     const int id = int(reference & 0x07FFFFFF);
     RValue out;
     out.InitUnset();
     if (slot == VM_PUSH_LOCAL) {
+        if (const RValue* cell = PlainLocal(c, id)) {
+            PushValue(c, *cell);
+            return true;
+        }
         if (c.locals) Variable_GetOnObject(c.locals, id, ARRAY_INDEX_NONE, &out, false, 0);
         if (out.Kind() == VALUE_UNSET) {
             Fatal(c, "local variable %s(%d) not set before reading it.", SlotName(id), id);
@@ -624,6 +577,7 @@ bool DoPop(VMContext& c, std::uint32_t instruction, std::uint32_t reference) {
         Fatal(c, "Pop :: Execution Error - Instruction malformed");
         return false;
     }
+    if (StorePlainLocal(c, instruction, reference, source)) return true;
     if (source == VM_DELETE) return DoDelete(c, instruction, reference);
     if (ClassOf(source) == NONE) {
         Fatal(c, "Pop :: Execution Engine");
@@ -1249,7 +1203,7 @@ bool Step(VMContext& c) {
     const std::uint32_t at = c.pc;
     const std::uint32_t instruction = Word(b, at);
     const int type = int((instruction >> 16) & 0xF);
-    const std::uint32_t operandSize = (instruction & 0x40000000u) ? std::uint32_t(VMType_OperandSize(type)) : 0u;
+    const std::uint32_t operandSize = (instruction & 0x40000000u) ? kOperandSize[type] : 0u;
     const std::uint8_t* operand = operandSize ? b->code.data() + at + 4 : nullptr;
     c.lastPc = at;
     c.pc = at + 4 + operandSize;

@@ -398,11 +398,49 @@ bool PopPair(VMContext& c, int rightType, int leftType, VMCell& right, VMCell& l
     return false;
 }
 
+// The plain number an item holds: a value of kind number, a double, or an int32 (the three that
+// every numeric operator reads as a double when paired with a number). False for anything else.
+inline bool PlainNumber(const VMCell& cell, int declared, double& out) {
+    if (cell.type != declared) return false;
+    if (declared == VM_VARIABLE) {
+        if (cell.v.Kind() != VALUE_REAL) return false;
+        out = cell.v.val;
+        return true;
+    }
+    if (declared == VM_DOUBLE) {
+        std::memcpy(&out, &cell.v.v64, 8);
+        return true;
+    }
+    if (declared == VM_INT32 || declared == VM_INT16) {
+        out = double(std::int32_t(Bits4(cell)));
+        return true;
+    }
+    return false;
+}
+
+// The common forms first: a number in a value against a number, which needs no resolution, no
+// release and no result typing (the result is a number value). Both operands stay on the stack
+// when the pair is of another form.
+inline bool NumberPair(VMContext& c, int rightType, int leftType, double& x, double& y) {
+    if (c.stack.size() < c.base + 2 || (rightType != VM_VARIABLE && leftType != VM_VARIABLE)) return false;
+    const VMCell& right = c.stack.back();
+    const VMCell& left = c.stack[c.stack.size() - 2];
+    return PlainNumber(right, rightType, y) && PlainNumber(left, leftType, x);
+}
+
 } // namespace
 
 bool DoArithmetic(VMContext& c, std::uint32_t instruction) {
     const int slot = int((instruction >> 24) & 0x1F);
     const int rightType = int((instruction >> 16) & 0xF), leftType = int((instruction >> 20) & 0xF);
+    double x, y;
+    if ((slot == VM_ADD || slot == VM_SUB || slot == VM_MUL) && NumberPair(c, rightType, leftType, x, y)) {
+        c.stack.pop_back();
+        VMCell& result = c.stack.back();
+        result.v.InitNumber(slot == VM_ADD ? x + y : slot == VM_SUB ? x - y : x * y);
+        result.type = VM_VARIABLE;
+        return true;
+    }
     if (ClassOf(rightType) == NONE || ClassOf(leftType) == NONE) {
         Fatal(c, "%s%s Execution Error", Name(slot), slot == VM_SUB ? "::" : " ::");
         return false;
@@ -693,6 +731,14 @@ bool DoCompare(VMContext& c, std::uint32_t instruction) {
     if (relation < 1 || relation > 6 || ClassOf(rightType) == NONE || ClassOf(leftType) == NONE) {
         Fatal(c, "DoSet :: Execution Error");
         return false;
+    }
+    double x, y;
+    if (NumberPair(c, rightType, leftType, x, y) && !std::isnan(x - y)) {
+        c.stack.pop_back();
+        VMCell& result = c.stack.back();
+        result.v.InitInt64(Relation(relation, x - y) ? 1 : 0);
+        result.type = VM_BOOL;
+        return true;
     }
     VMCell rc, lc;
     if (!PopPair(c, rightType, leftType, rc, lc)) return false;

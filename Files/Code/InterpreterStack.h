@@ -11,21 +11,74 @@ namespace vm {
 
 // What a data type occupies: 4 or 8 raw bytes, a string record, a whole value; NONE for the
 // types that take no room.
-enum ItemClass { RAW4, RAW8, STRING, VARIABLE, NONE };
-ItemClass ClassOf(int type);
+enum ItemClass : std::uint8_t { RAW4, RAW8, STRING, VARIABLE, NONE };
+inline ItemClass ClassOf(int type) {
+    constexpr ItemClass kClasses[16] = {RAW8, RAW4, RAW4, RAW8, RAW4, VARIABLE, STRING, STRING,
+                                        NONE, NONE, NONE, NONE, NONE, NONE,     NONE,   RAW4};
+    return unsigned(type) < 16 ? kClasses[type] : NONE;
+}
+
+// A ceiling that turns runaway byte code into an interpreter error rather than exhausted memory.
+constexpr std::size_t kMaxStackItems = 1u << 20;
 
 // Stops the run with an interpreter error (which ends the program unless errors are suppressed).
 void Fatal(VMContext& c, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Pops the top item as the given type; false, after an error, when the stack of the running frame
-// is empty or its top was pushed as a type of another class.
-bool Pop(VMContext& c, int type, VMCell& out);
-// The top item for reading in place; null (after an error) as for Pop.
-VMCell* Top(VMContext& c, int type);
-void PushRaw4(VMContext& c, int type, std::uint32_t bits);
-void PushRaw8(VMContext& c, int type, std::uint64_t bits);
-void PushString(VMContext& c, StringPayload* record); // takes the record's reference
-void PushValue(VMContext& c, const RValue& value);    // takes the value's references
+// The error of a failed Top (always null), and of a push past the ceiling (the item is freed).
+VMCell* TopFailed(VMContext& c, int type);
+void PushOverflow(VMContext& c, const VMCell& cell);
+
+// The top item for reading in place; null, after an error, when the stack of the running frame is
+// empty or its top was pushed as a type of another class.
+inline VMCell* Top(VMContext& c, int type) {
+    if (c.stack.size() > c.base) {
+        VMCell& top = c.stack.back();
+        const ItemClass want = ClassOf(type);
+        if (want != NONE && ClassOf(top.type) == want) return &top;
+    }
+    return TopFailed(c, type);
+}
+// Pops the top item as the given type; false, after an error, as for Top.
+inline bool Pop(VMContext& c, int type, VMCell& out) {
+    VMCell* top = Top(c, type);
+    if (!top) return false;
+    out = *top;
+    c.stack.pop_back();
+    return true;
+}
+inline void PushCell(VMContext& c, const VMCell& cell) {
+    if (c.stack.size() < kMaxStackItems)
+        c.stack.push_back(cell);
+    else
+        PushOverflow(c, cell);
+}
+inline void PushRaw4(VMContext& c, int type, std::uint32_t bits) {
+    VMCell cell;
+    cell.v.InitInt64(std::int64_t(bits));
+    cell.type = std::uint8_t(type);
+    PushCell(c, cell);
+}
+inline void PushRaw8(VMContext& c, int type, std::uint64_t bits) {
+    VMCell cell;
+    cell.v.InitInt64(std::int64_t(bits));
+    cell.type = std::uint8_t(type);
+    PushCell(c, cell);
+}
+// Takes the record's reference.
+inline void PushString(VMContext& c, StringPayload* record) {
+    VMCell cell;
+    cell.v.InitUndefined();
+    cell.v.pString = record;
+    cell.type = VM_STRING;
+    PushCell(c, cell);
+}
+// Takes the value's references.
+inline void PushValue(VMContext& c, const RValue& value) {
+    VMCell cell;
+    std::memcpy(static_cast<void*>(&cell.v), &value, sizeof value);
+    cell.type = VM_VARIABLE;
+    PushCell(c, cell);
+}
 // Frees what an item owns.
 void Release(VMCell& cell);
 
