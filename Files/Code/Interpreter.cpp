@@ -668,6 +668,18 @@ void ReleaseAll(std::vector<RValue>& values) {
     values.clear();
 }
 
+// Argument lists are reused from call to call, so that a call allocates none once warm.
+std::vector<RValue> TakeList(VMContext& c) {
+    if (c.spareLists.empty()) return {};
+    std::vector<RValue> list = std::move(c.spareLists.back());
+    c.spareLists.pop_back();
+    return list;
+}
+void GiveList(VMContext& c, std::vector<RValue>& list) {
+    ReleaseAll(list);
+    if (c.spareLists.size() < 16) c.spareLists.push_back(std::move(list));
+}
+
 void ReleaseLocals(ZDObjectBase* locals, bool owned) {
     if (locals && owned) GC_UnpinObject(locals);
 }
@@ -689,7 +701,7 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
         Fatal(c, "Stack overflow");
         return false;
     }
-    std::vector<RValue> args;
+    std::vector<RValue> args = TakeList(c);
     if (!TakeArguments(c, argc, buffer->argumentCount, args)) return false;
     c.frames.push_back({c.buffer, c.code, c.pc, std::move(c.args), c.locals, c.localsOwned, c.self, c.other, c.base,
                         std::move(c.tries)});
@@ -712,7 +724,7 @@ void FrameLeave(VMContext& c) {
         c.stack.pop_back();
     }
     ReleaseLocals(c.locals, c.localsOwned);
-    ReleaseAll(c.args);
+    GiveList(c, c.args);
     VMFrame& f = c.frames.back();
     c.buffer = f.buffer;
     c.code = f.code;
@@ -745,7 +757,7 @@ bool CallNative(VMContext& c, int id, int argc) {
     int declared = 0;
     if (id < kScriptIdBase && Function_IsBuiltinId(id)) declared = g_FunctionTable[id].argc;
     if (declared < 0) declared = 0;
-    std::vector<RValue> args;
+    std::vector<RValue> args = TakeList(c);
     if (!TakeArguments(c, argc, declared, args)) return false;
     RValue result;
     result.InitUndefined();
@@ -759,7 +771,7 @@ bool CallNative(VMContext& c, int id, int argc) {
         throw;
     }
     GC_RestoreLocalRootDepth(depth);
-    ReleaseAll(args);
+    GiveList(c, args);
     PushValue(c, result);
     return true;
 }

@@ -171,7 +171,8 @@ struct VMContext {
     std::uint32_t lastPc = 0;
     std::vector<VMFrame> frames;
     std::vector<VMEnvironment> environments;
-    std::vector<VMTry> tries; // the running frame's, newest last
+    std::vector<VMTry> tries;                    // the running frame's, newest last
+    std::vector<std::vector<RValue>> spareLists; // emptied argument lists kept for the next calls
     bool stopped = false;
     std::string fatal; // the interpreter error that stopped the run, if any
 };
