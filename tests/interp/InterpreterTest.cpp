@@ -601,6 +601,47 @@ TEST_F(TryTest, ThrownValuesReachTheirCatchAndFinally) {
     }
 }
 
+// Every row of the intrinsic table called from byte code: the first argument is pushed last.
+TEST_F(TryTest, EveryIntrinsicRunsFromByteCode) {
+    struct Case {
+        std::vector<std::string> code;
+        const char* result;
+        bool reported;
+    };
+    const std::vector<Case> cases = {
+        {{"push.d 20", "conv.d.v", "push.d 10", "conv.d.v", "intrinsic @@NewQFLArray@@ 2", "pushi 0", "pushaf"},
+         "number 10",
+         false},
+        {{"push.d 5", "conv.d.v", "push.s \"message\"", "conv.s.v", "intrinsic @@NewObject@@ 2",
+          "push.v stacktop $message"},
+         "number 5",
+         false},
+        {{"intrinsic @@NewQFLObject@@ 0"}, "kind 6", false},
+        {{"push.d 1", "conv.d.v", "intrinsic @@NewQFLArray@@ 1", "intrinsic @@typeof@@ 1"},
+         "string [[unknown]]",
+         false},
+        {{"push.d 1", "conv.d.v", "intrinsic @@delete@@ 1"}, "undefined", false},
+        {{"push.d 1", "conv.d.v", "push.d 2", "conv.d.v", "intrinsic @@instanceof@@ 2"}, "bool 0", true},
+        {{"push.d 1", "conv.d.v", "intrinsic @@new@@ 1"}, "undefined", true},
+        // No object 0 exists: the lookup reports it and the result holds no object.
+        {{"push.d 0", "conv.d.v", "intrinsic @@GetInstance@@ 1"}, "kind 6", true},
+        {{"intrinsic @@This@@ 0"}, "kind 6", false},
+        {{"intrinsic @@Other@@ 0"}, "kind 6", false},
+        {{"intrinsic @@GlobalScope@@ 0"}, "kind 6", false},
+        {{"push.v arg 0", "push.v arg 0", "intrinsic @@NewProperty@@ 2"}, "kind 6", false},
+        {{"intrinsic @@SetStatic@@ 0"}, "undefined", false},
+        {{"push.v arg 0", "intrinsic exception_unhandled_handler 1"}, "undefined", false},
+        {{"push.s \"x\"", "conv.s.v", "intrinsic ERROR 1"}, "undefined", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.code.back());
+        const Outcome out = RunTry(k.code);
+        EXPECT_TRUE(out.ran) << out.fatal;
+        EXPECT_EQ(out.result, k.result);
+        EXPECT_EQ(out.reported, k.reported);
+    }
+}
+
 TEST_F(TryTest, ByteCodeThrowsReachACompiledCatcher) {
     // Script 0 throws its argument; no byte-code handler is open.
     AddScript("thrower", {"push.v arg 0", "call " + Id("@@throw@@") + " 1", "ret.v"}, 1, 0);
