@@ -757,6 +757,13 @@ bool DoCompare(VMContext& c, std::uint32_t instruction) {
 
 bool DoConv(VMContext& c, std::uint32_t instruction) {
     const int from = int((instruction >> 16) & 0xF), to = int((instruction >> 20) & 0xF);
+    // The common form: an int32 becomes a number value in place.
+    if (from == VM_INT32 && to == VM_VARIABLE && c.stack.size() > c.base && c.stack.back().type == VM_INT32) {
+        VMCell& top = c.stack.back();
+        top.v.InitNumber(double(std::int32_t(Bits4(top))));
+        top.type = VM_VARIABLE;
+        return true;
+    }
     if (ClassOf(from) == NONE) {
         Fatal(c, "DoConv :: Execution Error");
         return false;
