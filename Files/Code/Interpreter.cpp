@@ -15,6 +15,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/GarbageCollector.h"
 #include "Files/Code/InterpreterStack.h"
+#include "Files/Code/JSObject.h"
 #include "Files/Code/MethodCall.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/ZDObjectBase.h"
@@ -280,7 +281,8 @@ struct Access {
     int slot = 0;
     int index = ARRAY_INDEX_NONE;
     bool makeArray = false;
-    RValue target; // the popped target of the stack-top scope
+    RValue target; // the popped target of the stack-top scope, or the container of a keyed access
+    RValue key;    // the popped key of a keyed access
 };
 
 // Pops what the reference asks for (the index, then the scope, then a stack-top target).
@@ -300,11 +302,74 @@ bool DecodeAccess(VMContext& c, std::uint32_t instruction, std::uint32_t referen
         a.scope = std::int32_t(Bits4(cell));
     }
     if (reference & 0x40000000u) a.scope += kScriptIdBase;
-    if (a.scope == VM_SCOPE_STACKTOP) {
+    a.key.InitUndefined();
+    if (a.scope == VM_SCOPE_KEYED) {
         if (!Pop(c, VM_VARIABLE, cell)) return false;
+        std::memcpy(static_cast<void*>(&a.key), &cell.v, sizeof cell.v);
+    }
+    if (a.scope == VM_SCOPE_STACKTOP || a.scope == VM_SCOPE_KEYED) {
+        if (!Pop(c, VM_VARIABLE, cell)) {
+            a.key.Release();
+            return false;
+        }
         std::memcpy(static_cast<void*>(&a.target), &cell.v, sizeof cell.v);
     }
     return true;
+}
+
+// The key of a keyed access as a property name; false, after the report, when it has none.
+bool KeyText(const Access& a, std::string& name) {
+    RValue text;
+    text.InitUndefined();
+    if (JS_ToString(&text, a.key) != 0 || text.Kind() != VALUE_STRING) {
+        text.Release();
+        Error_Report("could not convert array-style access key to a string");
+        return false;
+    }
+    name = text.GetStringOrEmpty();
+    text.Release();
+    return true;
+}
+
+// container[key]: an array's element, an object's property by the key's text.
+bool ReadKeyed(const Access& a, RValue* out) {
+    const RValue& container = a.target;
+    if (container.Kind() == VALUE_ARRAY) {
+        const RValue* element = const_cast<RValue&>(container).ArrayElementOrNull(a.key.ToInt32());
+        if (element)
+            out->CopyInit(*element);
+        else
+            out->InitUndefined();
+        return true;
+    }
+    if (container.Kind() == VALUE_OBJECT && container.pObject) {
+        std::string name;
+        if (!KeyText(a, name)) {
+            out->InitUndefined();
+            return true;
+        }
+        out->InitUndefined();
+        Object_GetValueResolved(container.pObject, out, name.c_str());
+        if (out->Kind() == VALUE_UNSET) out->InitUndefined();
+        return true;
+    }
+    return false;
+}
+
+bool WriteKeyed(const Access& a, RValue* value) {
+    RValue& container = const_cast<RValue&>(a.target);
+    if (container.Kind() == VALUE_ARRAY) {
+        const std::int32_t i = a.key.ToInt32();
+        if (i < 0 || i >= kArrayIndexLimit) return false;
+        Array_StoreElement(container, *value, nullptr, i);
+        return true;
+    }
+    if (container.Kind() == VALUE_OBJECT && container.pObject) {
+        std::string name;
+        if (KeyText(a, name)) Object_PutProperty(container.pObject, *value, name.c_str(), false);
+        return true;
+    }
+    return false;
 }
 
 bool ArgumentRead(VMContext& c, const Access& a, RValue* out) {
@@ -344,6 +409,17 @@ bool ReadScope(VMContext& c, const Access& a, RValue* out) {
             return Variable_GetOnObject(Statics(c), a.slot, a.index, out, a.makeArray, 0);
         case VM_SCOPE_BUILTIN:
             return BuiltinVariable_Get(c.self, a.slot, a.index, out);
+        case VM_SCOPE_LOCAL_OR_SELF:
+            if (a.slot >= kScriptIdBase && c.locals &&
+                Variable_GetOnObject(c.locals, a.slot, a.index, out, a.makeArray, 0) && out->Kind() != VALUE_UNSET)
+                return true;
+            return Variable_GetOnObject(AsObjectOf(c.self), a.slot, a.index, out, a.makeArray, 0);
+        case VM_SCOPE_KEYED:
+            if (UnresolvedTarget(a)) {
+                out->InitUndefined();
+                return true;
+            }
+            return ReadKeyed(a, out);
         case VM_SCOPE_STACKTOP: {
             if (a.target.Kind() == VALUE_OBJECT && a.target.pObject)
                 return Variable_GetOnObject(a.target.pObject, a.slot, a.index, out, a.makeArray, 0);
@@ -389,6 +465,12 @@ bool WriteScope(VMContext& c, const Access& a, RValue* value) {
             c.args[std::size_t(n)] = *value;
             return true;
         }
+        case VM_SCOPE_LOCAL_OR_SELF:
+            if (Variable_IsGlobal(a.slot)) return GlobalObject_SetVariable(a.slot, a.index, value);
+            return Variable_SetOnObject(AsObjectOf(c.self), a.slot, a.index, value);
+        case VM_SCOPE_KEYED:
+            if (UnresolvedTarget(a)) return true;
+            return WriteKeyed(a, value);
         case VM_SCOPE_STACKTOP:
             if (a.target.Kind() == VALUE_STRING) {
                 Error_Report("Unable to use string \"%s\" as struct", a.target.pString ? Text(a.target.pString) : "");
@@ -414,6 +496,7 @@ bool DoPushVariable(VMContext& c, std::uint32_t instruction, std::uint32_t refer
     out.InitUnset();
     const bool found = ReadScope(c, a, &out);
     a.target.Release();
+    a.key.Release();
     if (!found || out.Kind() == VALUE_UNSET) {
         out.Release();
         if (!found)
@@ -567,6 +650,7 @@ bool DoDelete(VMContext& c, std::uint32_t instruction, std::uint32_t reference) 
     }
     current.Release();
     a.target.Release();
+    a.key.Release();
     return true;
 }
 
@@ -593,6 +677,7 @@ bool DoPop(VMContext& c, std::uint32_t instruction, std::uint32_t reference) {
     const bool ok = WriteScope(c, a, &value);
     value.Release();
     a.target.Release();
+    a.key.Release();
     if (!ok) {
         Fatal(c, "Pop :: Execution Error - Variable set failed %s - read only variable?", SlotName(a.slot));
         return false;
@@ -929,6 +1014,19 @@ namespace {
 bool DoPushEnv(VMContext& c, std::uint32_t instruction, std::uint32_t at) {
     const std::uint32_t skip = std::uint32_t(std::int64_t(at) + 4 * std::int64_t(BranchOffset(instruction)));
     VMCell cell;
+    if (instruction & 0x800000u) {
+        // The object form: an object value is required; self and other swap for the body.
+        if (!Pop(c, VM_VARIABLE, cell)) return false;
+        const bool object = cell.v.Kind() == VALUE_OBJECT;
+        Release(cell);
+        if (!object) {
+            Fatal(c, "FOo");
+            return false;
+        }
+        c.environments.push_back({c.self, c.other, {}, c.frames.size()});
+        std::swap(c.self, c.other);
+        return true;
+    }
     if (!Pop(c, VM_INT32, cell)) return false;
     const std::int32_t target = std::int32_t(Bits4(cell));
     if (target == VM_SCOPE_LOCAL) {

@@ -78,7 +78,9 @@ enum VMScope : int {
     VM_SCOPE_GLOBAL = -5,
     VM_SCOPE_BUILTIN = -6,
     VM_SCOPE_LOCAL = -7,
+    VM_SCOPE_LOCAL_OR_SELF = -8,
     VM_SCOPE_STACKTOP = -9,
+    VM_SCOPE_KEYED = -10,
     VM_SCOPE_ARGUMENT = -15,
     VM_SCOPE_STATIC = -16,
 };

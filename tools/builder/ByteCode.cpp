@@ -52,8 +52,8 @@ const std::map<std::string, int> kSlots = {
     {"or", 15}, {"xor", 16}, {"neg", 17}, {"not", 18}, {"shl", 19}, {"shr", 20},
 };
 const std::map<std::string, int> kScopes = {
-    {"self", -1},    {"other", -2}, {"all", -3},      {"noone", -4}, {"global", -5},
-    {"builtin", -6}, {"local", -7}, {"stacktop", -9}, {"arg", -15},  {"static", -16},
+    {"self", -1},  {"other", -2},     {"all", -3},      {"noone", -4},  {"global", -5}, {"builtin", -6},
+    {"local", -7}, {"localself", -8}, {"stacktop", -9}, {"keyed", -10}, {"arg", -15},   {"static", -16},
 };
 const std::map<std::string, int> kRelations = {{"lt", 1}, {"le", 2}, {"eq", 3}, {"ne", 4}, {"ge", 5}, {"gt", 6}};
 const std::map<std::string, int> kBreaks = {

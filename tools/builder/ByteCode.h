@@ -5,7 +5,8 @@
 //   push.s 3  push.s "text"     s string (index into the data file's strings, or a quoted text),
 //                               e int16 (immediate)
 //   push.v self 7               push variable slot 7 of a scope: self other all noone global
-//   push.v local 2[]            builtin local stacktop arg static, or a number; "[]" pops an index
+//   push.v local 2[]            builtin local localself stacktop keyed arg static, or a number;
+//                               "[]" pops an index; keyed pops a key, then its container
 //   push.v ? 7                  the scope itself is popped (after the index)
 //   pushl 2  pushg 5  pushb 1   the short reads of a local, a global, a built-in variable
 //   pushi -3                    the immediate as an int32
