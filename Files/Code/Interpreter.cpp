@@ -9,6 +9,7 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/CompiledCall.h"
+#include "Files/Code/Constructor.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/ExtensionLink.h"
@@ -889,7 +890,11 @@ bool CallScriptIndex(VMContext& c, int index, int argc, CInstance* self) {
         return false;
     }
     CCode* code = script->GetCode();
-    if (code && code->bytecode) return EnterScript(c, code, argc, self);
+    if (code && code->bytecode) {
+        // A constructor called without `new` is reported, and the call goes on.
+        if (script->codeIndex < 0) Constructor_CheckCall();
+        return EnterScript(c, code, argc, self);
+    }
     if (script->compiledRow && script->compiledRow->function) return CallNative(c, kScriptIdBase + index, argc);
     std::vector<RValue> args;
     if (!TakeArguments(c, argc, 0, args)) return false;
@@ -953,6 +958,7 @@ bool DoCallValue(VMContext& c, std::uint32_t instruction) {
             self = reinterpret_cast<CInstance*>(receiver.v.pObject);
         CCode* code = method->m_pScript ? method->m_pScript->GetCode() : nullptr;
         if (code && code->bytecode) {
+            if (method->m_pScript->codeIndex < 0) Constructor_CheckCall();
             ok = EnterScript(c, code, argc, self);
         } else {
             std::vector<RValue> args;

@@ -387,13 +387,18 @@ TEST_F(InterpreterTest, BuiltinsScriptsAndCompiledCodeCallEachOther) {
         {{"pushi 21", "conv.i.v", "call 100000 1"}, "number 42"},
         {{"pushi 3", "conv.i.v", "pushi 2", "conv.i.v", "pushi 1", "conv.i.v", sumCall}, "number 6"},
         {{"pushi 1", "conv.i.v", "call 100003 1"}, nullptr},
+        {{"pushi 2", "conv.i.v", "call 100002 1"}, "number 4"},
     };
+    // Script 2 is a constructor: called directly it is reported, and still runs.
+    Script_SetByteCode(2, Assemble({"push.v arg 0", "push.v arg 0", "add.v.v", "ret.v"}, 2, 1), "Point");
+    Script_Get(Script_AddEntry("Point", std::int32_t(0x80000002u)))->LoadCode();
     for (const auto& [code, result] : cases) {
         SCOPED_TRACE(code.back());
         const Outcome out = Run(code);
-        if (result)
+        if (result) {
             EXPECT_EQ(out.result, result) << out.fatal;
-        else
+            EXPECT_EQ(out.reported, code.back() == "call 100002 1");
+        } else
             EXPECT_EQ(out.fatal, "call to non-existent script\n");
     }
     // Compiled code reaches the byte-code script through the script call of its id.
