@@ -48,6 +48,18 @@ QF_SCRIPT(same_larger) {
     return s.ret(s.arg(1));
 }
 
+// 1 + 2 + ... + n through two locals and a loop.
+QF_SCRIPT(same_triangle) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    qf::V total(0.0);
+    qf::V n = s.arg(0);
+    while (n > qf::V(0)) {
+        total = total + n;
+        n = n - qf::V(1);
+    }
+    return s.ret(total);
+}
+
 std::string Text(const RValue& v) {
     char text[64];
     switch (v.Kind()) {
@@ -72,6 +84,7 @@ TEST_F(SameResultsTest, ByteCodeAndCompiledCodeAgree) {
         const char* name;
         CompiledScript compiled;
         std::vector<std::string> code;
+        bool ownPairsOnly = false; // runs only the pairs named for it
     };
     const std::vector<std::string> args = {"push.v arg 0", "push.v arg 1"};
     auto binary = [&](const char* op) {
@@ -96,6 +109,30 @@ TEST_F(SameResultsTest, ByteCodeAndCompiledCodeAgree) {
          qfl_Script_same_larger,
          {"push.v arg 0", "push.v arg 1", "set.v.v gt", "bf second", "push.v arg 0", "ret.v", "second:", "push.v arg 1",
           "ret.v"}},
+        {"triangle",
+         qfl_Script_same_triangle,
+         {"push.v arg 0",
+          "pop.v.v local 100000",
+          "push.d 0",
+          "pop.v.d local 100001",
+          "top:",
+          "push.v local 100000",
+          "push.i 0",
+          "set.i.v gt",
+          "bf done",
+          "push.v local 100001",
+          "pushl 100000",
+          "add.v.v",
+          "pop.v.v local 100001",
+          "pushl 100000",
+          "pushi 1",
+          "sub.i.v",
+          "pop.v.v local 100000",
+          "b top",
+          "done:",
+          "pushl 100001",
+          "ret.v"},
+         true},
     };
     auto number = [](double d) {
         RValue v;
@@ -112,18 +149,19 @@ TEST_F(SameResultsTest, ByteCodeAndCompiledCodeAgree) {
         RValue a, b;
         const char* only; // null: every script; else the one script the pair is valid for
     };
-    std::vector<Arguments> pairs = {{number(7), number(2), nullptr},       {number(-7.5), number(2), nullptr},
-                                    {number(0.1), number(0.3), nullptr},   {number(1e300), number(1e-3), nullptr},
-                                    {text("ab"), text("cd"), "sum"},       {number(3), text("ab"), "product"},
-                                    {text("abc"), text("abd"), "less"},    {text("x"), text("x"), "equal"},
-                                    {number(1), number(1.000001), "equal"}};
+    std::vector<Arguments> pairs = {{number(7), number(2), nullptr},        {number(-7.5), number(2), nullptr},
+                                    {number(0.1), number(0.3), nullptr},    {number(1e300), number(1e-3), nullptr},
+                                    {text("ab"), text("cd"), "sum"},        {number(3), text("ab"), "product"},
+                                    {text("abc"), text("abd"), "less"},     {text("x"), text("x"), "equal"},
+                                    {number(1), number(1.000001), "equal"}, {number(10), number(0), "triangle"},
+                                    {number(2.5), number(0), "triangle"},   {number(-3), number(0), "triangle"}};
     for (const Script& s : scripts) {
         std::vector<std::uint8_t> bytes;
         std::string error;
         ASSERT_TRUE(qfbuild::AssembleByteCode(s.code, bytes, error)) << error;
-        VMBuffer buffer(bytes.data(), std::uint32_t(bytes.size()), 0, 0, 2);
+        VMBuffer buffer(bytes.data(), std::uint32_t(bytes.size()), 0, 2, 2);
         for (Arguments& p : pairs) {
-            if (p.only && std::string(p.only) != s.name) continue;
+            if ((p.only || s.ownPairsOnly) && (!p.only || std::string(p.only) != s.name)) continue;
             SCOPED_TRACE(std::string(s.name) + " of " + Text(p.a) + ", " + Text(p.b));
             RValue values[2] = {p.a, p.b};
             RValue* pointers[2] = {&values[0], &values[1]};
