@@ -108,6 +108,7 @@ void VM_SetStringSource(VMStringSource source) {
 }
 void VM_SetMessagePump(void (*pump)()) {
     s_messagePump = pump;
+    s_branchCount = 0;
 }
 void VM_SetInstructionLimit(std::uint64_t limit) {
     s_instructionLimit = limit;

@@ -209,7 +209,8 @@ const std::string& VM_LastFatalText();
 // Texts of the data file's string table, found by the loader (null: no string of that index).
 using VMStringSource = const char* (*)(int index);
 void VM_SetStringSource(VMStringSource source);
-// Called every 4,096th branch so that a long loop keeps the window answering.
+// Called every 4,096th branch so that a long loop keeps the window answering; the count of
+// branches starts afresh.
 void VM_SetMessagePump(void (*pump)());
 // The most instructions one run may take before it is stopped with an interpreter error (0, the
 // default: no limit). Tools that run untrusted code set one.

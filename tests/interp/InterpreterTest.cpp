@@ -428,6 +428,22 @@ TEST_F(InterpreterTest, AnExceptionFromABuiltinLeavesTheRunAndReleasesItsStack) 
     delete buffer;
 }
 
+int s_pumped = 0;
+void InterpTest_Pump() {
+    ++s_pumped;
+}
+
+TEST_F(InterpreterTest, EveryFourThousandNinetySixthBranchPumpsTheWindow) {
+    // 10,000 passes back to the top, and the branch out: 10,001 branches.
+    s_pumped = 0;
+    VM_SetMessagePump(InterpTest_Pump);
+    const Outcome out = Run({"pushi 10000", "pop.v.i local $a", "top:", "pushl $a", "push.i 0", "set.i.v gt", "bf done",
+                             "pushl $a", "pushi 1", "sub.i.v", "pop.v.v local $a", "b top", "done:", "pushl $a"});
+    VM_SetMessagePump(nullptr);
+    EXPECT_EQ(out.result, "number 0") << out.fatal;
+    EXPECT_EQ(s_pumped, 2);
+}
+
 TEST_F(InterpreterTest, AVerifiedBlockIsCheckedOnce) {
     VMBuffer* buffer = Assemble({"pushi 1"});
     ASSERT_TRUE(VMBuffer_Verify(buffer));
