@@ -76,6 +76,11 @@ void InterpTest_Throw(RValue&, CInstance*, CInstance*, int, RValue* args) {
     throw ZDQFLException(args[0]);
 }
 
+// Native code between two runs of byte code: calls script 0 with its argument.
+void InterpTest_Relay(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+    Script_Call(100000, self, other, 1, &result, args);
+}
+
 CompiledFunctionRow s_rows[] = {{"qfl_Script_twice", reinterpret_cast<void (*)()>(InterpTest_Twice), nullptr}};
 CompiledCodeInfo s_info = {nullptr, 0, 0, 0, 1, nullptr, nullptr, s_rows, nullptr};
 
@@ -623,11 +628,15 @@ TEST_F(TryTest, ThrownValuesReachTheirCatchAndFinally) {
         {"a reference error reaches the catch as an error object",
          {"hook catch -", "pop.x global $d", "exit", "catch:", "push.v stacktop $message"},
          "string Cannot find variable to delete"},
+        {"a throw in byte code called from native code reaches the outer catch",
+         {"hook catch -", "push.d 4", "conv.d.v", "intrinsic interp_relay 1", "exit", "catch:"},
+         "number 40"},
         {"a native exception from a built-in is caught",
          {"hook catch -", "push.s \"native\"", "conv.s.v", "intrinsic interp_throw 1", "exit", "catch:"},
          "string native"},
     };
     Function_Add("interp_throw", InterpTest_Throw, 1, false);
+    Function_Add("interp_relay", InterpTest_Relay, 1, false);
     // Script 0 throws ten times its argument.
     AddScript("thrower", {"push.v arg 0", "push.d 10", "mul.d.v", "call " + Id("@@throw@@") + " 1", "ret.v"}, 1, 0);
     for (const Case& k : cases) {
