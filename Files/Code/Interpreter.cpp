@@ -381,10 +381,14 @@ bool ArgumentRead(VMContext& c, const Access& a, RValue* out) {
     return true;
 }
 
-// An undefined target is reported, an unset one thrown as a reference error; either way the access
-// goes on with undefined. False for any other target.
+// A text as a struct and an undefined target are reported, an unset one thrown as a reference error;
+// either way the access goes on with undefined. False for any other target.
 bool UnresolvedTarget(const Access& a) {
     const std::uint32_t k = a.target.Kind();
+    if (k == VALUE_STRING && a.scope == VM_SCOPE_STACKTOP) {
+        Error_Report("Unable to use string \"%s\" as struct", a.target.pString ? Text(a.target.pString) : "");
+        return true;
+    }
     if (k != VALUE_UNDEFINED && k != VALUE_UNSET) return false;
     const char* format = "Variable %s.%s(%d, %d) cannot be resolved.";
     if (k == VALUE_UNSET)
@@ -425,10 +429,6 @@ bool ReadScope(VMContext& c, const Access& a, RValue* out) {
         case VM_SCOPE_STACKTOP: {
             if (a.target.Kind() == VALUE_OBJECT && a.target.pObject)
                 return Variable_GetOnObject(a.target.pObject, a.slot, a.index, out, a.makeArray, 0);
-            if (a.target.Kind() == VALUE_STRING) {
-                Error_Report("Unable to use string \"%s\" as struct", a.target.pString ? Text(a.target.pString) : "");
-                return false;
-            }
             if (UnresolvedTarget(a)) {
                 out->InitUndefined();
                 return true;
@@ -474,10 +474,6 @@ bool WriteScope(VMContext& c, const Access& a, RValue* value) {
             if (UnresolvedTarget(a)) return true;
             return WriteKeyed(a, value);
         case VM_SCOPE_STACKTOP:
-            if (a.target.Kind() == VALUE_STRING) {
-                Error_Report("Unable to use string \"%s\" as struct", a.target.pString ? Text(a.target.pString) : "");
-                return true;
-            }
             if (UnresolvedTarget(a)) return true;
             return RValue_SetVariableOnTarget(a.target, a.slot, a.index, value);
         case VM_SCOPE_NOONE:

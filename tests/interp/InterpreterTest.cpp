@@ -310,6 +310,7 @@ const OpCase kOpCases[] = {
      "undefined",
      "reported"},
     {"an undefined struct target reads undefined", {"push.v arg 0", "push.v stacktop $a"}, "undefined", "reported"},
+    {"a text is no struct", {"push.s \"s\"", "conv.s.v", "push.v stacktop $a"}, "undefined", "reported"},
     {"a missing extension function", {"call 500001 0"}, nullptr, "DoCall :: function 500001 does not exist"},
     {"a keyed read of an array",
      {"pushi 1", "pushi 5", "pop.v.i local $a[]", "push.v local $a", "pushi 1", "conv.i.v", "push.v keyed 0"},
