@@ -1,5 +1,9 @@
 // The byte-code interpreter: every instruction's operands, stack effects, results and error
 // texts, the refusal of damaged code, and calls between byte code and compiled code.
+//
+// Sections: the instruction table; arguments, calls, the window pump and the executor switch; the
+// scope and test intrinsics; try, catch and finally, every intrinsic from byte code, exceptions
+// crossing into compiled code, function values and statics.
 #include "support/ScriptTestSupport.h"
 
 #include "Files/Code/CodeTable.h"
