@@ -1409,7 +1409,7 @@ bool Step(VMContext& c) {
                 FramePop(c, UndefinedCell());
             return true;
         case VM_POPZ: {
-            if (ClassOf(type) == NONE) return true;
+            if (type >= VM_WATCH_STRING) return true; // these types name nothing to drop
             VMCell dropped;
             if (!Pop(c, type, dropped)) return false;
             if (type == VM_VARIABLE && dropped.v.Kind() == VALUE_UNSET) {

@@ -337,6 +337,7 @@ const OpCase kOpCases[] = {
     {"exit ends the run", {"pushi 4", "exit", "pushi 5"}, "int32 4", nullptr},
     {"ret leaves its value", {"pushi 4", "conv.i.v", "ret.v", "pushi 5"}, "number 4", nullptr},
     {"popz of an unset value", {"popz.v"}, nullptr, "Stack underflow"},
+    {"popz of an int16 drops nothing", {"pushi 3", "popz.e"}, "int32 3", nullptr},
     {"a number taken as a value", {"pushi 1", "popz.v"}, nullptr, "Stack item of type 2 taken as type 5"},
     {"a value taken as a text", {"push.v arg 0", "conv.s.d"}, nullptr, "Stack item of type 5 taken as type 6"},
     {"an unknown opcode is refused", {"word 0x30000000"}, nullptr, "unknown opcode 0x30 at offset 0"},
