@@ -232,7 +232,6 @@ void InitQFLFunctions() {
     log->Output("Misc..");
     Function_Misc_Register();
     Function_Clipboard_Register();
-    Exception_RegisterFunctions();
     Constructor_RegisterFunctions();
     log->Output("Time..");
     TimeSource_Register();

@@ -360,17 +360,7 @@ void F_GetInstance(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     result.InitObject(CtorAsObj(first));
 }
 
+// The intrinsic rows of this file are registered with the whole table (Intrinsics_Register).
 void Constructor_RegisterFunctions() {
-    Function_Add("@@NewQFLObject@@", F_NewQFLObject, -1, false);
-    Function_Add("@@new@@", F_New, -1, false);
-    Function_Add("@@NewObject@@", F_NewObject, -1, false);
-    Function_Add("@@NewProperty@@", F_NewProperty, 2, false);
-    Function_Add("@@NewQFLArray@@", F_NewQFLArray, -1, false);
-    Function_Add("@@CopyStatic@@", F_CopyStatic, 1, false);
-    Function_Add("@@SetStatic@@", F_SetStatic, 0, false);
-    Function_Add("@@delete@@", F_Delete, 1, false);
-    Function_Add("@@instanceof@@", F_InstanceOf, 2, false);
-    Function_Add("@@typeof@@", F_TypeOf, 1, false);
-    Function_Add("@@GetInstance@@", F_GetInstance, 1, false);
     Function_Add("debug_get_callstack", F_DebugGetCallstack, 0, false);
 }

@@ -235,12 +235,3 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance*, CInstance*, int arg
     if (invalid) Error_Report("attempting to call invalid function with script index %d", invalidIndex);
     if (notCallable) Error_Report("argument needs to be callable");
 }
-
-void Exception_RegisterFunctions() {
-    Function_Add("@@try_hook@@", F_TryHook, 2, false);
-    Function_Add("@@try_unhook@@", F_TryUnhook, 0, false);
-    Function_Add("@@throw@@", F_Throw, 1, false);
-    Function_Add("@@finish_catch@@", F_FinishCatch, 0, false);
-    Function_Add("@@finish_finally@@", F_FinishFinally, 0, false);
-    Function_Add("exception_unhandled_handler", F_ExceptionUnhandledHandler, 1, false);
-}
