@@ -6,6 +6,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Interpreter.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/Constructor.h"
 #include "Files/Debug/Debug_Link.h"
@@ -231,7 +232,6 @@ void InitQFLFunctions() {
     log->Output("Misc..");
     Function_Misc_Register();
     Function_Clipboard_Register();
-    Exception_RegisterFunctions();
     Constructor_RegisterFunctions();
     log->Output("Time..");
     TimeSource_Register();
@@ -255,6 +255,8 @@ void InitQFLFunctions() {
     Function_VertexFormat_Register();
     log->Output("Zandor..");
     Function_Zandor_Register();
+    // Long byte-code loops keep the window answering.
+    VM_SetMessagePump(Runner_ProcessMessages);
     Function_Uwp_Register();
     Function_Layer_Register();
     log->Output("Multiplayer..");

@@ -3,6 +3,7 @@
 
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Interpreter.h"
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Code/CoreSettings.h"
 #include "Files/Script/Script.h"
@@ -27,7 +28,8 @@ int Code_Add(int codeIndex, int flags) {
         s_codeTable = grown;
         s_codeCapacity = capacity;
     }
-    // Every build of this program is compiled, so a unit is made for every real index.
+    // Every build of this program is compiled, so a unit is made for every real index (a unit of
+    // byte code among them).
     s_codeTable[s_codeCount] = (g_CompiledBuild && codeIndex != -1) ? new CCode(codeIndex, flags) : nullptr;
     return s_codeCount++;
 }
@@ -60,7 +62,8 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
     if (code->kind == 1 || code->kind == 2) {
         if (code->compiledRow && code->compiledRow->function && code->scriptFlag)
             reinterpret_cast<CompiledScript>(code->compiledRow->function)(self, other, *result, 0, nullptr);
-        // No bytecode units exist in a compiled build.
+        else if (CCode_ByteCode(code) && !code->bytecode->code.empty())
+            CCode_Run(code, self, other, result, nullptr, 0, nullptr);
     } else if (code->kind == 3) {
         *result = code->constantValue;
     }

@@ -5,8 +5,10 @@
 #include "Files/Code/CompiledCall.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
+#include "Files/Code/Convert.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/GarbageCollector.h"
+#include "Files/Code/Interpreter.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/MethodCall.h"
 #include "Files/Code/RValue.h"
@@ -228,10 +230,20 @@ RValue* Array_MakeLiteral(RValue* out, ZDObjectBase* self, int count, ...) {
     return out;
 }
 
-// No byte-code runs in this program, so there is never a running code unit whose statics these
-// would link: both do nothing.
-void F_CopyStatic(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_SetStatic(RValue&, CInstance*, CInstance*, int, RValue*) {}
+// The statics of the running byte-code unit (none outside byte code: both then do nothing).
+void F_CopyStatic(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    ZDObjectBase* mine = g_VMCurrentContext ? VM_Statics(g_VMCurrentContext->code) : nullptr;
+    if (!mine || argc < 1) return;
+    int parent = Arg_GetInt32(args, 0);
+    if (parent >= 100000) parent -= 100000;
+    CScript* script = Script_Get(parent);
+    CCode* code = script ? script->GetCode() : nullptr;
+    if (code && code->staticsObject) mine->SetPrototype(code->staticsObject);
+}
+void F_SetStatic(RValue&, CInstance* self, CInstance*, int, RValue*) {
+    ZDObjectBase* statics = g_VMCurrentContext ? VM_Statics(g_VMCurrentContext->code) : nullptr;
+    if (statics && self) CtorAsObj(self)->SetPrototype(statics);
+}
 
 void F_Delete(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     if (argc >= 1) {
@@ -348,17 +360,7 @@ void F_GetInstance(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     result.InitObject(CtorAsObj(first));
 }
 
+// The intrinsic rows of this file are registered with the whole table (Intrinsics_Register).
 void Constructor_RegisterFunctions() {
-    Function_Add("@@NewQFLObject@@", F_NewQFLObject, -1, false);
-    Function_Add("@@new@@", F_New, -1, false);
-    Function_Add("@@NewObject@@", F_NewObject, -1, false);
-    Function_Add("@@NewProperty@@", F_NewProperty, 2, false);
-    Function_Add("@@NewQFLArray@@", F_NewQFLArray, -1, false);
-    Function_Add("@@CopyStatic@@", F_CopyStatic, 1, false);
-    Function_Add("@@SetStatic@@", F_SetStatic, 0, false);
-    Function_Add("@@delete@@", F_Delete, 1, false);
-    Function_Add("@@instanceof@@", F_InstanceOf, 2, false);
-    Function_Add("@@typeof@@", F_TypeOf, 1, false);
-    Function_Add("@@GetInstance@@", F_GetInstance, 1, false);
     Function_Add("debug_get_callstack", F_DebugGetCallstack, 0, false);
 }

@@ -15,7 +15,8 @@ extern std::int32_t g_ConstructPermission;
 // The check of a script call of a constructor: false (after the report) for a direct call.
 bool Constructor_CheckCall();
 
-// Registers the intrinsics of this file and debug_get_callstack.
+// Registers debug_get_callstack (the intrinsics of this file come with the whole table,
+// Intrinsics_Register).
 void Constructor_RegisterFunctions();
 
 // Makes out a new array holding copies of the `count` values (pointers after count), first to last.

@@ -2,18 +2,19 @@
 // compiled code throws and catches, the pending state of byte-code handlers and the
 // unhandled-exception handler.
 //
-// This program runs no byte-code of its own (only the debugger's watch expressions), so no
-// byte-code frame ever holds a try record here: the handler search finds none and ends in the
-// native exception or the report.
+// Byte code keeps its try records on its frames (the interpreter's half); the handler search
+// looks there first and otherwise ends in the native exception or the report.
 #include "Files/Code/Exception.h"
 
 #include "Files/Code/JSObject.h"
 
 #include "Files/Code/Array.h"
 #include "Files/Code/CompiledCall.h"
+#include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/GarbageCollector.h"
+#include "Files/Code/Interpreter.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/StackTrace.h"
 #include "Files/Code/ValueHooks.h"
@@ -131,7 +132,7 @@ void Exception_Throw(const RValue& value) {
 }
 
 void Exception_FindHandler() {
-    // No byte-code context holds a try record in this program: nothing to unwind into.
+    if (VM_FindHandler()) return;
     PendingException.unwinding = false;
     PendingException.handlerContext = nullptr;
     const RValue& value = PendingException.value;
@@ -160,7 +161,7 @@ void Exception_FindHandler() {
 }
 
 bool Exception_AnyHandler() {
-    return false;
+    return VM_AnyHandler();
 }
 
 void Exception_ThrowReferenceError(const char* message) {
@@ -177,8 +178,12 @@ void Exception_ThrowReferenceError(const char* message) {
     Exception_Throw(value);
 }
 
-void F_TryHook(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_TryUnhook(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_TryHook(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    VM_TryHook(argc > 0 ? Arg_GetInt32(args, 0) : -1, argc > 1 ? Arg_GetInt32(args, 1) : -1);
+}
+void F_TryUnhook(RValue&, CInstance*, CInstance*, int, RValue*) {
+    VM_TryUnhook();
+}
 
 void F_Throw(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     // No local copy: the search leaves by an exception, which would skip its release.
@@ -229,13 +234,4 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance*, CInstance*, int arg
     argument.Release();
     if (invalid) Error_Report("attempting to call invalid function with script index %d", invalidIndex);
     if (notCallable) Error_Report("argument needs to be callable");
-}
-
-void Exception_RegisterFunctions() {
-    Function_Add("@@try_hook@@", F_TryHook, 2, false);
-    Function_Add("@@try_unhook@@", F_TryUnhook, 0, false);
-    Function_Add("@@throw@@", F_Throw, 1, false);
-    Function_Add("@@finish_catch@@", F_FinishCatch, 0, false);
-    Function_Add("@@finish_finally@@", F_FinishFinally, 0, false);
-    Function_Add("exception_unhandled_handler", F_ExceptionUnhandledHandler, 1, false);
 }

@@ -58,9 +58,6 @@ void Exception_ThrowReferenceError(const char* message);
 // True when the value is a struct whose class name is "ZDQFLException".
 bool Exception_IsExceptionStruct(const RValue& value);
 
-// Registers exception_unhandled_handler and the five exception intrinsics (@@try_hook@@,
-// @@try_unhook@@, @@throw@@, @@finish_catch@@, @@finish_finally@@).
-void Exception_RegisterFunctions();
 
 // Intrinsics and the built-in (built-in signature).
 void F_TryHook(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -7,6 +7,7 @@
 #include "Files/Code/Exception.h"
 #include "Files/Code/ExtensionLink.h"
 #include "Files/Code/GarbageCollector.h"
+#include "Files/Code/Interpreter.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/ObjectServices.h"
 #include "Files/Code/ScriptRef.h"
@@ -59,7 +60,8 @@ void* PtrMember(ZDObjectBase* object, std::int32_t slot) {
 
 int ScriptRef_Invoke(CInstance* self, CInstance* other, RValue* result, CScriptRef* method, int argc, RValue* args) {
     if (method->m_pScript && method->m_pScript->GetCode() && method->m_pScript->GetCode()->bytecode) {
-        // A byte-code function: every unit of this program is compiled, so none exists to run here.
+        LocalRootScope root(AsObject(self));
+        CCode_Run(method->m_pScript->GetCode(), self, other, result, nullptr, argc, args);
     } else if (method->m_pNativeFunction) {
         LocalRootScope root(AsObject(self));
         method->m_pNativeFunction(*result, self, other, argc, args);

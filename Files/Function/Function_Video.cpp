@@ -19,7 +19,7 @@ struct FrameSurface {
     int width = -1;
     int height = -1;
     bool holdsFrame = false; // an earlier frame was uploaded into it
-} s_frame;
+} s_videoFrame;
 
 int Video_State() {
     return g_VideoPlayer.state ? g_VideoPlayer.state() : -1;
@@ -32,12 +32,12 @@ int Video_StatusFlag() {
 }
 
 void Video_MakeSurface(int width, int height) {
-    if (s_frame.surface >= 0 && g_VideoPlayer.surfaceFree) g_VideoPlayer.surfaceFree(s_frame.surface);
-    s_frame.surface = g_VideoPlayer.surfaceCreate ? g_VideoPlayer.surfaceCreate(width, height) : -1;
-    s_frame.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-    s_frame.width = width;
-    s_frame.height = height;
-    s_frame.holdsFrame = false;
+    if (s_videoFrame.surface >= 0 && g_VideoPlayer.surfaceFree) g_VideoPlayer.surfaceFree(s_videoFrame.surface);
+    s_videoFrame.surface = g_VideoPlayer.surfaceCreate ? g_VideoPlayer.surfaceCreate(width, height) : -1;
+    s_videoFrame.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    s_videoFrame.width = width;
+    s_videoFrame.height = height;
+    s_videoFrame.holdsFrame = false;
 }
 
 void Video_Result(RValue& result, double status, int surface) {
@@ -55,7 +55,7 @@ QF_BUILTIN(F_VideoDraw) {
     const int state = Video_State();
     const int flag = Video_StatusFlag();
     if (state == 5) {
-        Video_Result(result, flag, s_frame.surface);
+        Video_Result(result, flag, s_videoFrame.surface);
         return;
     }
     if (flag != 0) {
@@ -63,26 +63,28 @@ QF_BUILTIN(F_VideoDraw) {
         Video_Result(result, flag, -1);
         return;
     }
-    if (s_frame.surface < 0) Video_MakeSurface(1, 1);
+    if (s_videoFrame.surface < 0) Video_MakeSurface(1, 1);
     const int w = g_VideoPlayer.frameWidth ? g_VideoPlayer.frameWidth() : 0;
     const int h = g_VideoPlayer.frameHeight ? g_VideoPlayer.frameHeight() : 0;
-    if (w != 0 && h != 0 && (w != s_frame.width || h != s_frame.height)) Video_MakeSurface(w, h);
-    const int drawn =
-        g_VideoPlayer.drawInto ? g_VideoPlayer.drawInto(s_frame.pixels.data(), s_frame.width, s_frame.height) : 0;
+    if (w != 0 && h != 0 && (w != s_videoFrame.width || h != s_videoFrame.height)) Video_MakeSurface(w, h);
+    const int drawn = g_VideoPlayer.drawInto
+                          ? g_VideoPlayer.drawInto(s_videoFrame.pixels.data(), s_videoFrame.width, s_videoFrame.height)
+                          : 0;
     if (drawn == 1) {
         if (g_VideoPlayer.surfaceUpload)
-            g_VideoPlayer.surfaceUpload(s_frame.surface, s_frame.pixels.data(), s_frame.width, s_frame.height);
-        s_frame.holdsFrame = true;
-        Video_Result(result, 0, s_frame.surface);
+            g_VideoPlayer.surfaceUpload(s_videoFrame.surface, s_videoFrame.pixels.data(), s_videoFrame.width,
+                                        s_videoFrame.height);
+        s_videoFrame.holdsFrame = true;
+        Video_Result(result, 0, s_videoFrame.surface);
     } else if (drawn == 0) {
         // No new frame this step: a surface that holds an earlier frame is still worth drawing, so
         // a video slower than the game does not flicker.
-        if (s_frame.holdsFrame)
-            Video_Result(result, 0, s_frame.surface);
+        if (s_videoFrame.holdsFrame)
+            Video_Result(result, 0, s_videoFrame.surface);
         else
             Video_Result(result, -1, -1);
     } else {
-        Video_Result(result, flag, s_frame.surface);
+        Video_Result(result, flag, s_videoFrame.surface);
     }
 }
 
@@ -171,8 +173,8 @@ QF_BUILTIN(F_VideoGetVolume) {
 } // namespace
 
 void Video_ResetFrameSurface() {
-    if (s_frame.surface >= 0 && g_VideoPlayer.surfaceFree) g_VideoPlayer.surfaceFree(s_frame.surface);
-    s_frame = FrameSurface{};
+    if (s_videoFrame.surface >= 0 && g_VideoPlayer.surfaceFree) g_VideoPlayer.surfaceFree(s_videoFrame.surface);
+    s_videoFrame = FrameSurface{};
 }
 
 void Function_Video_Register() {

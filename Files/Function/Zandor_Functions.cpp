@@ -4,6 +4,7 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
+#include "Files/Code/Intrinsics.h"
 #include "Files/Code/CoreSettings.h"
 #include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
@@ -386,4 +387,5 @@ void Function_Zandor_Register() {
     Function_InputRecording_Register();
     Function_Video_Register();
     Function_Stubs_Register();
+    Intrinsics_Register();
 }

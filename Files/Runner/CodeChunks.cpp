@@ -7,11 +7,13 @@
 #include "Files/Runner/DataFile.h"
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/Interpreter.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Runner/GameHeader.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -55,6 +57,26 @@ void CodeChunks_Walk(std::uint8_t* code, std::uint32_t length, bool oldLayout) {
         at += 4 + CodeChunks_OperandSize(instruction);
     }
 }
+// The data file's string at an index (its text after the length), or null.
+const char* CodeChunks_String(int index) {
+    const DataFileState& d = g_DataFileState;
+    if (index < 0 || !d.stringList || std::uint32_t(index) >= d.stringCount || !g_DataFile.base) return nullptr;
+    const std::uint32_t offset = DataFile_U32(d.stringList + 4 * std::size_t(index));
+    if (offset < 4 || offset >= g_DataFile.size) return nullptr;
+    const char* text = reinterpret_cast<const char*>(g_DataFile.base + offset + 4);
+    return offset + 4 < g_DataFile.size && std::memchr(text, 0, g_DataFile.size - offset - 4) ? text : nullptr;
+}
+
+// Keeps the entry's byte code (when it has any) for the code units of its index.
+void CodeChunks_KeepByteCode(std::uint32_t i, const std::uint8_t* entry, const std::uint8_t* code, std::uint32_t length,
+                             bool newLayout) {
+    if (length == 0) return;
+    const std::uint32_t start = newLayout ? DataFile_U32(entry + 16) : 0;
+    const int locals = newLayout ? entry[8] | entry[9] << 8 : 0;
+    const int arguments = newLayout ? (entry[10] | entry[11] << 8) & 0x1FFF : 0;
+    const char* name = DataFile_String(DataFile_U32(entry));
+    Script_SetByteCode(std::int32_t(i), new VMBuffer(code, length, start, locals, arguments), name);
+}
 } // namespace
 
 bool DataFile_StringChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
@@ -64,6 +86,7 @@ bool DataFile_StringChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_
     if (!CodeChunks_CountedWords(chunk, length, "STRG", count, list)) return false;
     g_DataFileState.stringCount = count;
     g_DataFileState.stringList = list;
+    VM_SetStringSource(CodeChunks_String);
     return true;
 }
 
@@ -78,20 +101,21 @@ bool DataFile_CodeChunkWalk(std::uint8_t* chunk, std::uint32_t length, std::uint
     std::uint32_t count;
     const std::uint8_t* list;
     if (!CodeChunks_CountedWords(chunk, length, "CODE", count, list)) return false;
+    Script_FreeByteCode();
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t offset = DataFile_U32(list + 4 * i);
         if (offset == 0) continue;
         if (g_GameHeader.newLayout) {
             std::uint8_t* entry = DataFile_At(offset, 20);
             if (!entry) continue;
-            if (DataFile_U32(entry + 16) != 0) continue;
             const std::uint32_t codeLength = DataFile_U32(entry + 4);
             const std::int64_t start = std::int64_t(offset) + 12 + DataFile_I32(entry + 12);
             if (start < 0 || !DataFile_InImage(std::uint64_t(start), codeLength)) {
                 g_DebugConsole->Output("CODE: entry %u's code lies outside the data file\n", i);
                 continue;
             }
-            CodeChunks_Walk(g_DataFile.base + start, codeLength, false);
+            if (DataFile_U32(entry + 16) == 0) CodeChunks_Walk(g_DataFile.base + start, codeLength, false);
+            CodeChunks_KeepByteCode(i, entry, g_DataFile.base + start, codeLength, true);
         } else {
             std::uint8_t* entry = DataFile_At(offset, 8);
             if (!entry) continue;
@@ -101,6 +125,7 @@ bool DataFile_CodeChunkWalk(std::uint8_t* chunk, std::uint32_t length, std::uint
                 continue;
             }
             CodeChunks_Walk(entry + 8, codeLength, true);
+            CodeChunks_KeepByteCode(i, entry, entry + 8, codeLength, false);
         }
     }
     return true;

@@ -10,11 +10,14 @@
 #include "Files/Variable/Variable.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/HashMap.h"
+#include "Files/Code/Interpreter.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 bool g_CompiledBuild = true;
 CCode* g_CodeList = nullptr;
@@ -22,6 +25,13 @@ int g_CodeListCount = 0;
 
 namespace {
 CompiledCodeInfo* s_compiledCode = nullptr;
+
+// The byte-code units by code index, with their names.
+struct ByteCodeUnit {
+    VMBuffer* buffer = nullptr;
+    std::string name;
+};
+std::vector<ByteCodeUnit> s_byteCode;
 
 CScript** s_scripts = nullptr;
 int s_scriptCount = 0;
@@ -101,7 +111,7 @@ CompiledFunctionRow* Script_CompiledRow(std::int32_t codeIndex) {
 } // namespace
 
 bool Script_CheckCodeIndex(std::int32_t codeIndex, const char* what) {
-    if (Script_CompiledRow(codeIndex)) return true;
+    if (Script_CompiledRow(codeIndex) || Script_ByteCode(codeIndex)) return true;
     // An index past the compiled table would read beyond it: the data file does not match the program.
     char text[1024];
     std::snprintf(text, sizeof text, "Error on load\n%s has code index %d outside the %d compiled functions\n",
@@ -129,6 +139,7 @@ CCode::CCode(int codeIndex, int codeKind) {
             scriptFlag = (Script_StartsWith(name, "qfl_Script") || Script_StartsWith(name, "qfl_GlobalScript")) ? 1 : 0;
         }
     }
+    if (!compiledRow && codeIndex != -1) CCode_ByteCode(this);
     kind = codeKind + 1;
     constantValue.v64 = 0;
     constantValue.flags = 0;
@@ -166,7 +177,8 @@ CScript::~CScript() {
 bool CScript::LoadCode() {
     if (!g_CompiledBuild) return false; // bytecode units are never built in this program
     compiledRow = Script_CompiledRow(codeIndex);
-    return compiledRow != nullptr;
+    if (!compiledRow && !code && Script_ByteCode(codeIndex)) code = new CCode(codeIndex, 0);
+    return compiledRow != nullptr || code != nullptr;
 }
 
 bool Code_InitGlobals(CompiledCodeInfo* info) {
@@ -362,6 +374,10 @@ bool Script_Prepare() {
 bool Script_Call(int id, CInstance* self, CInstance* other, int argc, RValue* result, RValue* args) {
     if (id >= FUNCTION_ID_SCRIPT_BASE) {
         CScript* script = Script_Get(id - FUNCTION_ID_SCRIPT_BASE);
+        if (script && script->code && script->code->bytecode && !script->compiledRow) {
+            CCode_Run(script->code, self, other, result, nullptr, argc, args);
+            return true;
+        }
         if (!script || !script->compiledRow || !script->compiledRow->function) return false;
         RValue* local[16];
         // Freed on every exit: the script may throw.
@@ -399,6 +415,52 @@ void Script_Init() {
     Script_DropCaches();
 }
 
+namespace {
+// Units made before a block is freed may still be listed: they forget it, and bind again on use.
+void Script_ForgetByteCode(const VMBuffer* buffer) {
+    if (!buffer) return;
+    for (CCode* code = g_CodeList; code; code = code->next)
+        if (code->bytecode == buffer) code->bytecode = nullptr;
+}
+} // namespace
+
+void Script_SetByteCode(std::int32_t codeIndex, VMBuffer* buffer, const char* name) {
+    const std::size_t at = std::size_t(codeIndex & 0x7FFFFFFF);
+    if (at >= s_byteCode.size()) s_byteCode.resize(at + 1);
+    Script_ForgetByteCode(s_byteCode[at].buffer);
+    delete s_byteCode[at].buffer;
+    s_byteCode[at].buffer = buffer;
+    s_byteCode[at].name = name ? name : "";
+}
+
+VMBuffer* Script_ByteCode(std::int32_t codeIndex) {
+    if (codeIndex == -1) return nullptr;
+    const std::size_t at = std::size_t(codeIndex & 0x7FFFFFFF);
+    return at < s_byteCode.size() ? s_byteCode[at].buffer : nullptr;
+}
+
+VMBuffer* CCode_ByteCode(CCode* code) {
+    if (!code || code->compiledRow) return nullptr;
+    if (!code->bytecode && !code->notListed) {
+        const std::size_t at = std::size_t(code->index);
+        if (at < s_byteCode.size() && s_byteCode[at].buffer) {
+            code->bytecode = s_byteCode[at].buffer;
+            code->name = s_byteCode[at].name.c_str();
+            code->localsCount = code->bytecode->localsCount;
+            code->argumentCount = code->bytecode->argumentCount;
+        }
+    }
+    return code->bytecode;
+}
+
+void Script_FreeByteCode() {
+    for (ByteCodeUnit& unit : s_byteCode) {
+        Script_ForgetByteCode(unit.buffer);
+        delete unit.buffer;
+    }
+    s_byteCode.clear();
+}
+
 void Script_Free() {
     Error_SetGameLoaded(false);
     g_DebugConsole->Output("Script_Free called with %d and global %d\n", s_scriptCount, s_globalInitUnitCount);
@@ -410,4 +472,5 @@ void Script_Free() {
     s_globalInitUnitCount = 0;
     if (s_scriptNameMap) s_scriptNameMap->Clear();
     Script_DropCaches();
+    Script_FreeByteCode();
 }

@@ -111,5 +111,13 @@ bool Script_Prepare();
 // shows "Error on load" (what names the script) and ends the run with exit code 1.
 bool Script_CheckCodeIndex(std::int32_t codeIndex, const char* what);
 bool Script_Call(int id, CInstance* self, CInstance* other, int argc, RValue* result, RValue* args);
+// The byte-code units of the data file by code index (the loader fills it; the table owns them).
+// A code index with a compiled row keeps running its compiled function.
+void Script_SetByteCode(std::int32_t codeIndex, VMBuffer* buffer, const char* name);
+VMBuffer* Script_ByteCode(std::int32_t codeIndex);
+void Script_FreeByteCode();
+// The unit's byte code, bound on first use when the code entries were read after the unit was made
+// (the chunks may come in any order); null for a compiled unit or one without code.
+VMBuffer* CCode_ByteCode(CCode* code);
 void Script_Init();
 void Script_Free();

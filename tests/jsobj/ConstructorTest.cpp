@@ -4,6 +4,7 @@
 
 #include "Files/Code/CallStack.h"
 #include "Files/Code/Constructor.h"
+#include "Files/Code/Intrinsics.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Runner/DataFileImage.h"
@@ -417,6 +418,7 @@ TEST_F(ConstructorTest, CallStackTexts) {
 }
 
 TEST_F(ConstructorTest, IntrinsicsAreRegistered) {
+    Intrinsics_Register();
     Constructor_RegisterFunctions();
     for (const char* name :
          {"@@NewQFLObject@@", "@@new@@", "@@NewObject@@", "@@NewProperty@@", "@@NewQFLArray@@", "@@CopyStatic@@",

@@ -174,7 +174,9 @@ TEST_F(PlatformRegistrarTest, StubFamiliesGiveTheirFixedResults) {
         // The stubs read none of their arguments, whatever is passed.
         EXPECT_EQ(CallText(r.name, {Str("ignored"), Num(7)}), r.result) << r.name;
     }
-    EXPECT_EQ(static_cast<std::size_t>(Function_Count() - m_first), std::size(kOrder) + 1 + Function_Stubs_Count());
+    // The registrar ends with the 28 rows of the intrinsic table.
+    EXPECT_EQ(static_cast<std::size_t>(Function_Count() - m_first),
+              std::size(kOrder) + 1 + Function_Stubs_Count() + 28);
     EXPECT_EQ(Function_Stubs_Count(), 407u + 56u + 1u + 33u + 21u);
 }
 

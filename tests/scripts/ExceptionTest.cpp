@@ -4,6 +4,7 @@
 #include "support/ScriptTestSupport.h"
 #include "support/TestSupport.h"
 
+#include "Files/Code/Intrinsics.h"
 #include "Files/Code/MethodCall.h"
 #include "Files/Code/ScriptRef.h"
 
@@ -232,7 +233,7 @@ TEST_F(ExceptionTest, TheHandlerSearchWithoutByteCodeHandlers) {
 }
 
 TEST_F(ExceptionTest, UnhandledHandlerStoresMethodValuesAndPinsThem) {
-    Exception_RegisterFunctions();
+    Intrinsics_Register();
     int handlerId = -1;
     ASSERT_TRUE(Function_FindIdByName("exception_unhandled_handler", &handlerId));
     EXPECT_EQ(g_FunctionTable[handlerId].function, &F_ExceptionUnhandledHandler);

@@ -1,8 +1,10 @@
 #include "builder/Chunks.h"
+#include "builder/ByteCode.h"
 
 #include "Files/Sprite/Skeleton_Sprite.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace qfbuild {
 
@@ -314,9 +316,10 @@ void WriteShaders(DataFileWriter& writer, const std::vector<ShaderDesc>& shaders
     }
 }
 
-void WriteCodeEntries(DataFileWriter& writer, const std::vector<std::string>& rows) {
+void WriteCodeEntries(DataFileWriter& writer, const std::vector<std::string>& rows,
+                      const std::vector<ByteCodeUnitDesc>& units) {
     Chunk& c = writer.Add("CODE");
-    const std::vector<std::size_t> slots = c.List(rows.size());
+    const std::vector<std::size_t> slots = c.List(rows.size() + units.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         c.BindHere(slots[i]);
         c.String(rows[i]); // 0 name
@@ -325,6 +328,26 @@ void WriteCodeEntries(DataFileWriter& writer, const std::vector<std::string>& ro
         c.U16(0);          // 10 arguments and flags
         c.I32(8);          // 12 first instruction, relative to +12: just past the entry
         c.U32(0);          // 16 start offset (0: the entry is walked)
+    }
+    std::vector<std::vector<std::uint8_t>> code(units.size());
+    std::vector<std::size_t> codeField(units.size());
+    for (std::size_t k = 0; k < units.size(); ++k) {
+        const ByteCodeUnitDesc& u = units[k];
+        std::string error;
+        auto strings = [&writer](const std::string& text) { return writer.StringIndex(text); };
+        if (!AssembleByteCode(u.lines, code[k], error, strings))
+            throw std::runtime_error("code unit \"" + u.name + "\": " + error);
+        c.BindHere(slots[rows.size() + k]);
+        c.String(u.name);
+        c.U32(std::uint32_t(code[k].size()));
+        c.U16(std::uint16_t(u.locals));
+        c.U16(std::uint16_t(u.arguments & 0x1FFF));
+        codeField[k] = c.I32(0);
+        c.U32(0);
+    }
+    for (std::size_t k = 0; k < units.size(); ++k) {
+        const std::size_t at = c.Bytes(code[k].data(), code[k].size());
+        c.PutU32(codeField[k], std::uint32_t(std::int64_t(at) - std::int64_t(codeField[k])));
     }
 }
 

@@ -202,7 +202,15 @@ void WriteShaders(DataFileWriter& writer, const std::vector<ShaderDesc>& shaders
 // CODE: one entry per row of the compiled function table, named after the row, with no
 // bytecode (length 0). The runner binds code by row number; the entries keep the names beside
 // the numbers for tools that read the file.
-void WriteCodeEntries(DataFileWriter& writer, const std::vector<std::string>& rows);
+// Units of byte code follow the rows: entry rows.size() + k is unit k, its code after the entries.
+struct ByteCodeUnitDesc {
+    std::string name;
+    int locals = 0;
+    int arguments = 0;
+    std::vector<std::string> lines; // the assembler form of builder/ByteCode.h
+};
+void WriteCodeEntries(DataFileWriter& writer, const std::vector<std::string>& rows,
+                      const std::vector<ByteCodeUnitDesc>& units = {});
 
 // EXTN: the native extension declarations. A package slot without a value is written as an
 // empty slot (offset 0). Option values are given as plain text and stored as base64.

@@ -86,10 +86,19 @@ std::size_t Chunk::BoundTarget(std::size_t position) const {
     return std::string::npos;
 }
 
+int DataFileWriter::StringIndex(const std::string& text) {
+    for (std::size_t i = 0; i < leading_.size(); ++i)
+        if (leading_[i] == text) return int(i);
+    leading_.push_back(text);
+    return int(leading_.size() - 1);
+}
+
 std::vector<std::uint8_t> DataFileWriter::Finish(bool alwaysWriteStrings) {
     // The string table: every distinct text once, in the order of first use.
     std::vector<const std::string*> order;
     std::map<std::string, std::size_t> index;
+    for (const std::string& text : leading_)
+        if (index.emplace(text, order.size()).second) order.push_back(&text);
     for (const Chunk& chunk : chunks_)
         for (const Chunk::StringFix& fix : chunk.strings_)
             if (index.emplace(fix.text, order.size()).second) order.push_back(&fix.text);

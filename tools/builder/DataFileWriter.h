@@ -74,9 +74,13 @@ public:
     // The whole file. A string table is appended when any chunk has string fields (or always,
     // when asked).
     std::vector<std::uint8_t> Finish(bool alwaysWriteStrings = false);
+    // The index in the string table of a text that byte code pushes: such texts come first, in the
+    // order they are asked for.
+    int StringIndex(const std::string& text);
 
 private:
     std::deque<Chunk> chunks_;
+    std::vector<std::string> leading_;
 };
 
 } // namespace qfbuild

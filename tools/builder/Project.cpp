@@ -16,6 +16,7 @@
 //   Project_Load, Project_Build
 #include "builder/Project.h"
 
+#include "builder/ByteCode.h"
 #include "builder/Fonts.h"
 
 #include <json-c/json.h>
@@ -336,6 +337,34 @@ void ReadManifest(const Reader& r, json_object* v, const std::string& overridePa
         if (!rows.byName.emplace(line, std::uint32_t(out.codeRows.size())).second)
             r.Fail("code_manifest", "\"" + file + "\" has the duplicate name \"" + line + "\"");
         out.codeRows.push_back(line);
+    }
+    rows.loaded = true;
+}
+
+// Byte-code units take the code indices after the manifest's rows; scripts and events name them
+// like rows.
+void ReadCodeUnits(const Reader& r, json_object* v, Project& out, Rows& rows) {
+    r.Array(v, "code_units");
+    for (std::size_t i = 0; i < json_object_array_length(v); ++i) {
+        const std::string entry = "code_units[" + std::to_string(i) + "]";
+        json_object* item = json_object_array_get_idx(v, i);
+        r.Keys(item, entry, {"name", "locals", "arguments", "code"});
+        ByteCodeUnitDesc unit;
+        json_object* name = Reader::Get(item, "name");
+        if (!name) r.Fail(entry, "has no \"name\"");
+        unit.name = r.String(name, entry + ".name");
+        if (json_object* n = Reader::Get(item, "locals")) unit.locals = int(r.Int(n, entry + ".locals", 0, 65535));
+        if (json_object* n = Reader::Get(item, "arguments")) unit.arguments = int(r.Int(n, entry + ".arguments", 0, 8191));
+        json_object* code = Reader::Get(item, "code");
+        if (!code) r.Fail(entry, "has no \"code\"");
+        unit.lines = r.Strings(code, entry + ".code");
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        if (!AssembleByteCode(unit.lines, bytes, error, [](const std::string&) { return 0; }))
+            r.Fail(entry + ".code", error);
+        const std::uint32_t row = std::uint32_t(out.codeRows.size() + out.codeUnits.size());
+        if (!rows.byName.emplace(unit.name, row).second) r.Fail(entry, "the name \"" + unit.name + "\" is taken");
+        out.codeUnits.push_back(std::move(unit));
     }
     rows.loaded = true;
 }
@@ -2000,7 +2029,7 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
     const Reader r(path, baseDir);
     try {
         r.Keys(root, "description",
-               {"header",         "options",          "languages", "code_manifest", "scripts",
+               {"header",         "options",          "languages", "code_manifest", "code_units", "scripts",
                 "global_scripts", "game_end_scripts", "features",  "texture_pages", "texture_entries",
                 "texture_groups", "embedded_images",  "tilesets",  "fonts",         "sprites",
                 "shaders",        "extensions",       "objects",   "rooms",         "paths",
@@ -2020,6 +2049,7 @@ bool Project_Parse(const std::string& jsonText, const std::string& path, const s
         Rows rows;
         json_object* manifest = Reader::Get(root, "code_manifest");
         if (manifest || !manifestPath.empty()) ReadManifest(r, manifest, manifestPath, out, rows);
+        if (json_object* v = Reader::Get(root, "code_units")) ReadCodeUnits(r, v, out, rows);
         if (json_object* v = Reader::Get(root, "scripts")) {
             out.hasScripts = true;
             ReadScripts(r, v, rows, out.scripts);
@@ -2191,7 +2221,7 @@ std::vector<std::uint8_t> Project_Build(const Project& p) {
     if (p.hasTilesets) WriteTilesets(writer, p.tilesets, &entries);
     if (p.hasFeatures) WriteFeatures(writer, p.features);
     if (p.hasTags) WriteTags(writer, p.tagNames, p.assetTags);
-    if (!p.codeRows.empty()) WriteCodeEntries(writer, p.codeRows);
+    if (!p.codeRows.empty() || !p.codeUnits.empty()) WriteCodeEntries(writer, p.codeRows, p.codeUnits);
     if (p.hasExtensions) WriteExtensions(writer, p.extensions);
     if (p.hasPaths) WritePaths(writer, p.paths);
     if (p.hasTimeLines) WriteTimeLines(writer, p.timelines);

@@ -10,6 +10,8 @@
 //   "languages": { "entries": ["hello"],
 //                  "languages": [{ "name": "English", "region": "GB", "texts": ["Hello"] }] },
 //   "code_manifest": "rows.txt",   // one compiled function table row name per line: row n = line n
+//   "code_units": [{ "name": "bc_add", "locals": 1, "arguments": 2,   // byte code (builder/ByteCode.h),
+//                    "code": ["push.v arg 0", "push.v arg 1", "add.v.v", "ret.v"] }],  // rows after the manifest's
 //   "scripts": ["qfl_Script_sc_a", { "name": "qfl_Script_sc_b", "constructor": true }, null],
 //   "global_scripts": ["qfl_GlobalScript_file"],
 //   "game_end_scripts": [],
@@ -135,6 +137,7 @@ struct Project {
     bool hasLanguages = false;
     LanguageDesc languages;
     std::vector<std::string> codeRows; // from the manifest
+    std::vector<ByteCodeUnitDesc> codeUnits; // byte code, numbered after the rows
     std::vector<ScriptDesc> scripts;
     bool hasScripts = false;
     std::vector<std::uint32_t> globalScripts;

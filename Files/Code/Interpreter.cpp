@@ -1,0 +1,1547 @@
+// Sections: the value stack and the error exit; block verification; variable access by scope;
+// calls, returns and frames; `with` environments; the break instructions; exceptions; the main
+// loop and the run of a code unit.
+//
+// The value stack is a vector of tagged items rather than raw bytes, so that an item is always
+// taken as the class of thing it was pushed as: byte code read from a data file cannot make the
+// interpreter read a number as a pointer.
+#include "Files/Code/Interpreter.h"
+
+#include "Files/Code/Array.h"
+#include "Files/Code/CompiledCall.h"
+#include "Files/Code/Constructor.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/Exception.h"
+#include "Files/Code/ExtensionLink.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/GarbageCollector.h"
+#include "Files/Code/InterpreterStack.h"
+#include "Files/Code/JSObject.h"
+#include "Files/Code/MethodCall.h"
+#include "Files/Code/ScriptRef.h"
+#include "Files/Code/ZDObjectBase.h"
+#include "Files/Script/Script.h"
+#include "Files/Variable/InstanceLinks.h"
+#include "Files/Variable/Variable.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+VMContext* g_VMCurrentContext = nullptr;
+
+namespace {
+std::string s_lastFatal;
+VMStringSource s_stringSource = nullptr;
+void (*s_messagePump)() = nullptr;
+std::uint32_t s_branchCount = 0;
+std::uint64_t s_instructionLimit = 0;
+
+// Ceilings that turn runaway byte code into an interpreter error rather than exhausted memory.
+constexpr std::size_t kMaxFrames = 10000;
+constexpr std::int32_t kArrayIndexLimit = 32000;
+constexpr int kScriptIdBase = 100000;
+constexpr int kScriptIdFromArgument = 499999;
+constexpr int kExtensionIdBase = 500000;
+// The hidden member of a statics object that marks its initialisers as run.
+constexpr const char* kStaticsReady = "@@StaticsReady@@";
+} // namespace
+
+// ---- The value stack and the error exit
+
+namespace vm {
+
+void Fatal(VMContext& c, const char* format, ...) {
+    char buffer[ERROR_MESSAGE_SIZE];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(buffer, sizeof buffer, format, ap);
+    va_end(ap);
+    c.fatal = buffer;
+    s_lastFatal = buffer;
+    c.stopped = true;
+    VM_Fatal(&c, "%s", buffer);
+}
+
+VMCell* TopFailed(VMContext& c, int type) {
+    if (c.stack.size() <= c.base)
+        Fatal(c, "Stack underflow");
+    else
+        Fatal(c, "Stack item of type %d taken as type %d", int(c.stack.back().type), type);
+    return nullptr;
+}
+
+void PushOverflow(VMContext& c, const VMCell& cell) {
+    VMCell dropped = cell;
+    Release(dropped);
+    if (!c.stopped) Fatal(c, "Stack overflow");
+}
+
+void Release(VMCell& cell) {
+    const ItemClass k = ClassOf(cell.type);
+    if (k == STRING)
+        StringPayload::Release(cell.v.pString);
+    else if (k == VARIABLE)
+        cell.v.Release();
+    cell.v.InitUndefined();
+    cell.type = VM_INT32;
+}
+
+std::int64_t Trunc64(double d) {
+    if (!(d > -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
+    return std::int64_t(d);
+}
+std::int32_t Trunc32(double d) {
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
+    return std::int32_t(d);
+}
+
+} // namespace vm
+
+using namespace vm;
+
+const std::string& VM_LastFatalText() {
+    return s_lastFatal;
+}
+void VM_SetStringSource(VMStringSource source) {
+    s_stringSource = source;
+}
+void VM_SetMessagePump(void (*pump)()) {
+    s_messagePump = pump;
+    s_branchCount = 0;
+}
+void VM_SetInstructionLimit(std::uint64_t limit) {
+    s_instructionLimit = limit;
+}
+
+// ---- Block verification
+
+namespace {
+// Indexed by data type: the operand bytes, and the bytes of a value on the value stack.
+constexpr std::uint8_t kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr std::uint8_t kStackSize[16] = {8, 4, 4, 8, 4, 16, 8, 8, 0, 0, 0, 0, 0, 0, 0, 4};
+} // namespace
+
+int VMType_OperandSize(int type) {
+    return unsigned(type) < 16 ? kOperandSize[type] : 0;
+}
+int VMType_StackSize(int type) {
+    return unsigned(type) < 16 ? kStackSize[type] : 0;
+}
+
+VMBuffer::VMBuffer(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t startOffset, int locals,
+                   int arguments)
+    : code(bytes, bytes + length), start(startOffset), localsCount(locals), argumentCount(arguments) {}
+
+namespace {
+std::uint32_t Word(const VMBuffer* b, std::uint32_t at) {
+    std::uint32_t w;
+    std::memcpy(&w, b->code.data() + at, 4);
+    return w;
+}
+std::int32_t BranchOffset(std::uint32_t instruction) {
+    return std::int32_t(instruction << 9) >> 9;
+}
+bool KnownOpcodeByte(std::uint32_t top) {
+    switch (top) {
+        case 0xC0:
+        case 0x80:
+        case 0xC1:
+        case 0xC2:
+        case 0xC3:
+        case 0x84:
+        case 0x45:
+        case 0x05:
+        case 0x86:
+        case 0x07:
+        case 0x15:
+        case 0xB6:
+        case 0xB7:
+        case 0xB8:
+        case 0xD9:
+        case 0x99:
+        case 0xBA:
+        case 0xBB:
+        case 0x9C:
+        case 0x9D:
+        case 0x9E:
+        case 0xFF:
+            return true;
+        default:
+            return top >= 0x08 && top <= 0x14;
+    }
+}
+bool Refuse(VMBuffer* b, const char* format, unsigned a, unsigned c) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, a, c);
+    b->problem = text;
+    b->valid = false;
+    return false;
+}
+} // namespace
+
+bool VMBuffer_Verify(VMBuffer* b) {
+    if (b->checked) return b->valid;
+    b->checked = true;
+    b->valid = true;
+    const std::uint32_t length = std::uint32_t(b->code.size());
+    if (length % 4 != 0) return Refuse(b, "code length %u is not a whole number of words%.0u", length, 0);
+    b->index.assign(length / 4 + 1, -1);
+    std::vector<std::uint32_t> branches;
+    std::int32_t count = 0;
+    for (std::uint32_t at = 0; at < length;) {
+        const std::uint32_t instruction = Word(b, at);
+        const std::uint32_t top = instruction >> 24;
+        if (!KnownOpcodeByte(top)) return Refuse(b, "unknown opcode 0x%02x at offset %u", top, at);
+        b->index[at / 4] = count++;
+        const int slot = int(top & 0x1F);
+        if (slot == VM_B || slot == VM_BT || slot == VM_BF || slot == VM_PUSHENV || slot == VM_POPENV) {
+            if (!(slot == VM_POPENV && (instruction & 0xFF) == 0xF0)) branches.push_back(at);
+        }
+        std::uint32_t size = 4;
+        if (top & 0x40) size += std::uint32_t(VMType_OperandSize(int((instruction >> 16) & 0xF)));
+        if (std::uint64_t(at) + size > length)
+            return Refuse(b, "the operand at offset %u runs past the end (%u bytes)", at, length);
+        at += size;
+    }
+    b->index[length / 4] = count;
+    for (std::uint32_t at : branches) {
+        const std::int64_t target = std::int64_t(at) + 4 * std::int64_t(BranchOffset(Word(b, at)));
+        if (target < 0 || target > length || target % 4 != 0 || b->index[std::size_t(target / 4)] < 0)
+            return Refuse(b, "the branch at offset %u leads to %u, which starts no instruction", at, unsigned(target));
+    }
+    if (b->start > length || b->start % 4 != 0 || b->index[b->start / 4] < 0)
+        return Refuse(b, "the start offset %u starts no instruction%.0u", b->start, 0);
+    return true;
+}
+
+// ---- Variable access by scope
+
+ZDObjectBase* VM_Statics(CCode* code) {
+    if (!code) return nullptr;
+    if (code->staticsObject) return code->staticsObject;
+    // One object serves the unit and its script entry, whichever asked first.
+    CScript* entry = nullptr;
+    for (int i = 0; i < Script_Count() && !entry; ++i)
+        if (CScript* script = Script_Get(i); script && script->GetCode() == code) entry = script;
+    if (entry && entry->staticsObject) return code->staticsObject = entry->staticsObject;
+    code->staticsObject = Method_NewFunctionObject();
+    if (code->name) code->staticsObject->m_pClassName = code->name;
+    if (entry) entry->staticsObject = code->staticsObject;
+    return code->staticsObject;
+}
+
+namespace {
+ZDObjectBase* AsObjectOf(CInstance* instance) {
+    return instance ? Instance_AsObject(instance) : nullptr;
+}
+
+ZDObjectBase* Statics(VMContext& c) {
+    return VM_Statics(c.code);
+}
+
+// A reference error is a script exception that a byte-code try can catch. When nothing catches it
+// and the report returns (errors suppressed), the instruction goes on with an undefined value;
+// when a handler was found, the loop resumes there after the instruction.
+void ReferenceError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ReferenceError(const char* format, ...) {
+    char text[512];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    Exception_ThrowReferenceError(text);
+}
+
+const char* ScopeName(int scope) {
+    switch (scope) {
+        case VM_SCOPE_SELF:
+            return "self";
+        case VM_SCOPE_OTHER:
+            return "other";
+        case VM_SCOPE_GLOBAL:
+            return "global";
+        case VM_SCOPE_LOCAL:
+            return "local";
+        case VM_SCOPE_ARGUMENT:
+            return "argument";
+        case VM_SCOPE_STATIC:
+            return "static";
+        default:
+            return "instance";
+    }
+}
+
+const char* SlotName(int slot) {
+    const char* name = Variable_GetSlotName(nullptr, slot);
+    return name ? name : "<unknown variable>";
+}
+
+// The decoded operand of a variable access.
+struct Access {
+    int scope = 0;
+    int slot = 0;
+    int index = ARRAY_INDEX_NONE;
+    bool makeArray = false;
+    RValue target; // the popped target of the stack-top scope, or the container of a keyed access
+    RValue key;    // the popped key of a keyed access
+};
+
+// Pops what the reference asks for (the index, then the scope, then a stack-top target).
+bool DecodeAccess(VMContext& c, std::uint32_t instruction, std::uint32_t reference, Access& a) {
+    a.slot = int(reference & 0x07FFFFFF);
+    a.target.InitUndefined();
+    VMCell cell;
+    if (!(reference & 0x80000000u)) {
+        if (!Pop(c, VM_INT32, cell)) return false;
+        a.index = std::int32_t(Bits4(cell));
+        a.makeArray = (reference & 0x10000000u) != 0;
+    }
+    if (reference & 0x20000000u) {
+        a.scope = std::int16_t(instruction & 0xFFFF);
+    } else {
+        if (!Pop(c, VM_INT32, cell)) return false;
+        a.scope = std::int32_t(Bits4(cell));
+    }
+    if (reference & 0x40000000u) a.scope += kScriptIdBase;
+    a.key.InitUndefined();
+    if (a.scope == VM_SCOPE_KEYED) {
+        if (!Pop(c, VM_VARIABLE, cell)) return false;
+        std::memcpy(static_cast<void*>(&a.key), &cell.v, sizeof cell.v);
+    }
+    if (a.scope == VM_SCOPE_STACKTOP || a.scope == VM_SCOPE_KEYED) {
+        if (!Pop(c, VM_VARIABLE, cell)) {
+            a.key.Release();
+            return false;
+        }
+        std::memcpy(static_cast<void*>(&a.target), &cell.v, sizeof cell.v);
+    }
+    return true;
+}
+
+// The key of a keyed access as a property name; false, after the report, when it has none.
+bool KeyText(const Access& a, std::string& name) {
+    RValue text;
+    text.InitUndefined();
+    if (JS_ToString(&text, a.key) != 0 || text.Kind() != VALUE_STRING) {
+        text.Release();
+        Error_Report("could not convert array-style access key to a string");
+        return false;
+    }
+    name = text.GetStringOrEmpty();
+    text.Release();
+    return true;
+}
+
+// container[key]: an array's element, an object's property by the key's text.
+bool ReadKeyed(const Access& a, RValue* out) {
+    const RValue& container = a.target;
+    if (container.Kind() == VALUE_ARRAY) {
+        const RValue* element = const_cast<RValue&>(container).ArrayElementOrNull(a.key.ToInt32());
+        if (element)
+            out->CopyInit(*element);
+        else
+            out->InitUndefined();
+        return true;
+    }
+    if (container.Kind() == VALUE_OBJECT && container.pObject) {
+        std::string name;
+        if (!KeyText(a, name)) {
+            out->InitUndefined();
+            return true;
+        }
+        out->InitUndefined();
+        Object_GetValueResolved(container.pObject, out, name.c_str());
+        if (out->Kind() == VALUE_UNSET) out->InitUndefined();
+        return true;
+    }
+    return false;
+}
+
+bool WriteKeyed(const Access& a, RValue* value) {
+    RValue& container = const_cast<RValue&>(a.target);
+    if (container.Kind() == VALUE_ARRAY) {
+        const std::int32_t i = a.key.ToInt32();
+        if (i < 0 || i >= kArrayIndexLimit) return false;
+        Array_StoreElement(container, *value, nullptr, i);
+        return true;
+    }
+    if (container.Kind() == VALUE_OBJECT && container.pObject) {
+        std::string name;
+        if (KeyText(a, name)) Object_PutProperty(container.pObject, *value, name.c_str(), false);
+        return true;
+    }
+    return false;
+}
+
+bool ArgumentRead(VMContext& c, const Access& a, RValue* out) {
+    const int n = a.index == ARRAY_INDEX_NONE ? a.slot : a.index;
+    out->InitUndefined();
+    if (n >= 0 && std::size_t(n) < c.args.size()) *out = c.args[std::size_t(n)];
+    return true;
+}
+
+// A text as a struct and an undefined target are reported, an unset one thrown as a reference error;
+// either way the access goes on with undefined. False for any other target.
+bool UnresolvedTarget(const Access& a) {
+    const std::uint32_t k = a.target.Kind();
+    if (k == VALUE_STRING && a.scope == VM_SCOPE_STACKTOP) {
+        Error_Report("Unable to use string \"%s\" as struct", a.target.pString ? Text(a.target.pString) : "");
+        return true;
+    }
+    if (k != VALUE_UNDEFINED && k != VALUE_UNSET) return false;
+    const char* format = "Variable %s.%s(%d, %d) cannot be resolved.";
+    if (k == VALUE_UNSET)
+        ReferenceError(format, "<unset>", SlotName(a.slot), a.slot, a.index);
+    else
+        Error_Report(format, "<undefined>", SlotName(a.slot), a.slot, a.index);
+    return true;
+}
+
+// Reads into out (a live value); false when no target was found.
+bool ReadScope(VMContext& c, const Access& a, RValue* out) {
+    switch (a.scope) {
+        case VM_SCOPE_SELF:
+            return Variable_GetOnObject(AsObjectOf(c.self), a.slot, a.index, out, a.makeArray, 0);
+        case VM_SCOPE_OTHER:
+            return Variable_GetOnObject(AsObjectOf(c.other), a.slot, a.index, out, a.makeArray, 0);
+        case VM_SCOPE_GLOBAL:
+            return GlobalObject_GetVariable(a.slot, a.index, out, a.makeArray, 0);
+        case VM_SCOPE_LOCAL:
+            return c.locals && Variable_GetOnObject(c.locals, a.slot, a.index, out, a.makeArray, 0);
+        case VM_SCOPE_ARGUMENT:
+            return ArgumentRead(c, a, out);
+        case VM_SCOPE_STATIC:
+            return Variable_GetOnObject(Statics(c), a.slot, a.index, out, a.makeArray, 0);
+        case VM_SCOPE_BUILTIN:
+            return BuiltinVariable_Get(c.self, a.slot, a.index, out);
+        case VM_SCOPE_LOCAL_OR_SELF:
+            if (a.slot >= kScriptIdBase && c.locals &&
+                Variable_GetOnObject(c.locals, a.slot, a.index, out, a.makeArray, 0) && out->Kind() != VALUE_UNSET)
+                return true;
+            return Variable_GetOnObject(AsObjectOf(c.self), a.slot, a.index, out, a.makeArray, 0);
+        case VM_SCOPE_KEYED:
+            if (UnresolvedTarget(a)) {
+                out->InitUndefined();
+                return true;
+            }
+            return ReadKeyed(a, out);
+        case VM_SCOPE_STACKTOP: {
+            if (a.target.Kind() == VALUE_OBJECT && a.target.pObject)
+                return Variable_GetOnObject(a.target.pObject, a.slot, a.index, out, a.makeArray, 0);
+            if (UnresolvedTarget(a)) {
+                out->InitUndefined();
+                return true;
+            }
+            const std::uint32_t k = a.target.Kind();
+            if (k != VALUE_REAL && k != VALUE_INT32 && k != VALUE_INT64 && k != VALUE_BOOL && k != VALUE_REF)
+                return false;
+            return RValue_GetVariableOnTarget(a.target, a.slot, a.index, out, a.makeArray, 0);
+        }
+        case VM_SCOPE_NOONE:
+            return false;
+        default:
+            if (a.scope == VM_SCOPE_ALL || a.scope >= 0)
+                return Variable_GetOnTargetId(a.scope, a.slot, a.index, out, a.makeArray, 0);
+            return false;
+    }
+}
+
+bool WriteScope(VMContext& c, const Access& a, RValue* value) {
+    switch (a.scope) {
+        case VM_SCOPE_SELF:
+            return Variable_SetOnObject(AsObjectOf(c.self), a.slot, a.index, value);
+        case VM_SCOPE_OTHER:
+            return Variable_SetOnObject(AsObjectOf(c.other), a.slot, a.index, value);
+        case VM_SCOPE_GLOBAL:
+            return GlobalObject_SetVariable(a.slot, a.index, value);
+        case VM_SCOPE_LOCAL:
+            return c.locals && Variable_SetOnObject(c.locals, a.slot, a.index, value);
+        case VM_SCOPE_STATIC:
+            return Variable_SetOnObject(Statics(c), a.slot, a.index, value);
+        case VM_SCOPE_BUILTIN:
+            return BuiltinVariable_Set(c.self, a.slot, a.index, value);
+        case VM_SCOPE_ARGUMENT: {
+            const int n = a.index == ARRAY_INDEX_NONE ? a.slot : a.index;
+            if (n < 0 || std::size_t(n) >= c.args.size()) return false;
+            c.args[std::size_t(n)] = *value;
+            return true;
+        }
+        case VM_SCOPE_LOCAL_OR_SELF:
+            if (Variable_IsGlobal(a.slot)) return GlobalObject_SetVariable(a.slot, a.index, value);
+            return Variable_SetOnObject(AsObjectOf(c.self), a.slot, a.index, value);
+        case VM_SCOPE_KEYED:
+            if (UnresolvedTarget(a)) return true;
+            return WriteKeyed(a, value);
+        case VM_SCOPE_STACKTOP:
+            if (UnresolvedTarget(a)) return true;
+            return RValue_SetVariableOnTarget(a.target, a.slot, a.index, value);
+        case VM_SCOPE_NOONE:
+            return false;
+        default: {
+            if (a.scope < 0) return false;
+            RValue target;
+            target.InitNumber(double(a.scope));
+            return RValue_SetVariableOnTarget(target, a.slot, a.index, value);
+        }
+    }
+}
+
+bool DoPushVariable(VMContext& c, std::uint32_t instruction, std::uint32_t reference) {
+    Access a;
+    if (!DecodeAccess(c, instruction, reference, a)) return false;
+    RValue out;
+    out.InitUnset();
+    const bool found = ReadScope(c, a, &out);
+    a.target.Release();
+    a.key.Release();
+    if (!found || out.Kind() == VALUE_UNSET) {
+        out.Release();
+        if (!found)
+            Fatal(c, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", a.scope, SlotName(a.slot), a.slot,
+                  a.index);
+        else
+            Fatal(c, "Variable %s.%s(%d, %d) not set before reading it.", ScopeName(a.scope), SlotName(a.slot), a.slot,
+                  a.index);
+        return false;
+    }
+    PushValue(c, out);
+    return true;
+}
+
+// Kinds that a copy takes bit for bit: no reference, no collector link.
+constexpr std::uint32_t kPlainKinds =
+    (1u << VALUE_REAL) | (1u << VALUE_INT32) | (1u << VALUE_INT64) | (1u << VALUE_BOOL) | (1u << VALUE_UNDEFINED);
+
+// The locals' own member in that slot when it holds a plain kind (the common case of a local read
+// or store, which then needs none of the general access's steps); else null.
+RValue* PlainLocal(VMContext& c, int slot) {
+    if (!c.locals) return nullptr;
+    RValue* cell = c.locals->FindSlot(slot);
+    return cell && Kind_InMask(cell->Kind(), kPlainKinds) ? cell : nullptr;
+}
+
+// A store of a plain number or value into such a local: true when it was done here.
+bool StorePlainLocal(VMContext& c, std::uint32_t instruction, std::uint32_t reference, int source) {
+    if ((reference & 0xF0000000u) != 0xA0000000u || std::int16_t(instruction & 0xFFFF) != VM_SCOPE_LOCAL ||
+        c.stack.size() <= c.base)
+        return false;
+    const VMCell& top = c.stack.back();
+    if (top.type != source) return false;
+    RValue* cell = PlainLocal(c, int(reference & 0x07FFFFFF));
+    if (!cell) return false;
+    if (source == VM_VARIABLE) {
+        if (!Kind_InMask(top.v.Kind(), kPlainKinds)) return false;
+        cell->v64 = top.v.v64;
+        cell->kind = top.v.kind;
+    } else if (source == VM_DOUBLE) {
+        std::memcpy(&cell->val, &top.v.v64, 8);
+        cell->kind = VALUE_REAL;
+    } else if (source == VM_INT32) {
+        cell->val = double(std::int32_t(Bits4(top)));
+        cell->kind = VALUE_REAL;
+    } else {
+        return false;
+    }
+    c.stack.pop_back();
+    return true;
+}
+
+// The short reads: a slot of the locals, the global object or the built-in variables.
+bool DoPushShort(VMContext& c, int slot, std::uint32_t reference) {
+    const int id = int(reference & 0x07FFFFFF);
+    RValue out;
+    out.InitUnset();
+    if (slot == VM_PUSH_LOCAL) {
+        if (const RValue* cell = PlainLocal(c, id)) {
+            PushValue(c, *cell);
+            return true;
+        }
+        if (c.locals) Variable_GetOnObject(c.locals, id, ARRAY_INDEX_NONE, &out, false, 0);
+        if (out.Kind() == VALUE_UNSET) {
+            Fatal(c, "local variable %s(%d) not set before reading it.", SlotName(id), id);
+            return false;
+        }
+    } else if (slot == VM_PUSH_GLOBAL) {
+        GlobalObject_GetVariable(id, ARRAY_INDEX_NONE, &out, false, 0);
+        if (out.Kind() == VALUE_UNSET) {
+            Fatal(c, "global variable name '%s' index (%d) not set before reading it.", SlotName(id), id);
+            return false;
+        }
+    } else {
+        if (id >= g_BuiltinVariableCount) {
+            Fatal(c, "DoPushBuiltin :: variable index is out of range %d max is %d", id, g_BuiltinVariableCount);
+            return false;
+        }
+        BuiltinVariable_Get(c.self, id, ARRAY_INDEX_NONE, &out);
+        if (out.Kind() == VALUE_UNSET) out.InitUndefined();
+    }
+    PushValue(c, out);
+    return true;
+}
+
+// Takes the stored value off the stack by the instruction's second type as a variable.
+bool PopStored(VMContext& c, int type, RValue& value) {
+    VMCell cell;
+    if (!Pop(c, type, cell)) return false;
+    switch (type) {
+        case VM_DOUBLE:
+            value.InitNumber(0), std::memcpy(&value.val, &cell.v.v64, 8);
+            break;
+        case VM_FLOAT:
+            value.InitNumber(AsFloat(cell));
+            break;
+        case VM_INT32:
+        case VM_INT16:
+            value.InitNumber(double(std::int32_t(Bits4(cell))));
+            break;
+        case VM_INT64:
+            value.InitInt64(cell.v.v64);
+            break;
+        case VM_BOOL:
+            value.InitBool(Bits4(cell) != 0);
+            break;
+        case VM_STRING:
+        case VM_WATCH_STRING:
+            value.InitUndefined(), value.pString = cell.v.pString, value.kind = VALUE_STRING;
+            if (!value.pString) value.InitConstString("");
+            break;
+        default:
+            std::memcpy(static_cast<void*>(&value), &cell.v, sizeof cell.v);
+            break;
+    }
+    return true;
+}
+
+// The int16 form: the top value moves down past the items beneath it.
+bool DoPopSwap(VMContext& c, std::uint32_t instruction) {
+    const int below = std::int8_t(instruction & 0xFF);
+    if (below <= 0 || std::size_t(below) >= c.stack.size() - c.base) {
+        Fatal(c, "Pop :: Execution Error - Instruction malformed");
+        return false;
+    }
+    VMCell moved = c.stack.back();
+    c.stack.pop_back();
+    c.stack.insert(c.stack.end() - below, moved);
+    return true;
+}
+
+// The delete form: a local answers whether it holds undefined; any other variable becomes
+// undefined, and one that does not exist is a reference error.
+bool DoDelete(VMContext& c, std::uint32_t instruction, std::uint32_t reference) {
+    Access a;
+    if (!DecodeAccess(c, instruction, reference, a)) return false;
+    RValue current;
+    current.InitUnset();
+    if (a.scope == VM_SCOPE_LOCAL) {
+        if (c.locals) Variable_GetOnObject(c.locals, a.slot, a.index, &current, false, 0);
+        PushRaw4(c, VM_BOOL, current.Kind() == VALUE_UNDEFINED ? 1u : 0u);
+    } else {
+        const bool found = ReadScope(c, a, &current) && current.Kind() != VALUE_UNSET;
+        if (found) {
+            RValue undefined;
+            undefined.InitUndefined();
+            WriteScope(c, a, &undefined);
+        } else if (!PendingException.unwinding) {
+            ReferenceError("Cannot find variable to delete");
+        }
+    }
+    current.Release();
+    a.target.Release();
+    a.key.Release();
+    return true;
+}
+
+bool DoPop(VMContext& c, std::uint32_t instruction, std::uint32_t reference) {
+    const int destination = int((instruction >> 16) & 0xF), source = int((instruction >> 20) & 0xF);
+    if (destination == VM_INT16) return DoPopSwap(c, instruction);
+    if (destination != VM_VARIABLE) {
+        Fatal(c, "Pop :: Execution Error - Instruction malformed");
+        return false;
+    }
+    if (StorePlainLocal(c, instruction, reference, source)) return true;
+    if (source == VM_DELETE) return DoDelete(c, instruction, reference);
+    if (ClassOf(source) == NONE) {
+        Fatal(c, "Pop :: Execution Engine");
+        return false;
+    }
+    RValue value;
+    if (!PopStored(c, source, value)) return false;
+    Access a;
+    if (!DecodeAccess(c, instruction, reference, a)) {
+        value.Release();
+        return false;
+    }
+    const bool ok = WriteScope(c, a, &value);
+    value.Release();
+    a.target.Release();
+    a.key.Release();
+    if (!ok) {
+        Fatal(c, "Pop :: Execution Error - Variable set failed %s - read only variable?", SlotName(a.slot));
+        return false;
+    }
+    return true;
+}
+
+bool DoDup(VMContext& c, std::uint32_t instruction) {
+    const int type = int((instruction >> 16) & 0xF);
+    const std::size_t available = c.stack.size() - c.base;
+    if (instruction & 0x8000) {
+        const std::size_t n = instruction & 0x7FF, d = (instruction >> 11) & 0xF;
+        if (ClassOf(type) == NONE || n == 0 || d == 0) return true;
+        if (n + d > available) {
+            Fatal(c, "Stack underflow");
+            return false;
+        }
+        std::rotate(c.stack.end() - std::ptrdiff_t(n + d), c.stack.end() - std::ptrdiff_t(n), c.stack.end());
+        return true;
+    }
+    const std::size_t n = (instruction & 0xFFFF) + 1;
+    if (n > available) {
+        Fatal(c, "Stack underflow");
+        return false;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        VMCell copy = c.stack[c.stack.size() - n];
+        if (ClassOf(copy.type) != ClassOf(type)) {
+            Fatal(c, "Stack item of type %d taken as type %d", int(copy.type), type);
+            return false;
+        }
+        if (ClassOf(copy.type) == STRING && copy.v.pString)
+            copy.v.pString = StringPayload::CreateCopy(copy.v.pString->TextOrEmpty(), copy.v.pString->Length());
+        else if (ClassOf(copy.type) == VARIABLE)
+            copy.v.CopyInit(c.stack[c.stack.size() - n].v);
+        PushCell(c, copy);
+        if (c.stopped) return false;
+    }
+    return true;
+}
+} // namespace
+
+// ---- Calls, returns and frames
+
+namespace {
+// Takes argc values off the stack (the first on top) into args, padded with undefined to pad.
+bool TakeArguments(VMContext& c, int argc, int pad, std::vector<RValue>& args) {
+    if (argc < 0 || std::size_t(argc) > c.stack.size() - c.base) {
+        Fatal(c, "Stack underflow");
+        return false;
+    }
+    args.clear();
+    for (int k = 0; k < argc; ++k) {
+        VMCell& cell = c.stack[c.stack.size() - 1 - std::size_t(k)];
+        if (ClassOf(cell.type) != VARIABLE) {
+            Fatal(c, "Stack item of type %d taken as type %d", int(cell.type), int(VM_VARIABLE));
+            args.clear();
+            return false;
+        }
+        args.push_back(cell.v);
+    }
+    c.stack.resize(c.stack.size() - std::size_t(argc));
+    for (int k = argc; k < pad; ++k) {
+        RValue u;
+        u.InitUndefined();
+        args.push_back(u);
+    }
+    return true;
+}
+
+void ReleaseAll(std::vector<RValue>& values) {
+    for (RValue& v : values) v.Release();
+    values.clear();
+}
+
+// Argument lists are reused from call to call, so that a call allocates none once warm.
+std::vector<RValue> TakeList(VMContext& c) {
+    if (c.spareLists.empty()) return {};
+    std::vector<RValue> list = std::move(c.spareLists.back());
+    c.spareLists.pop_back();
+    return list;
+}
+void GiveList(VMContext& c, std::vector<RValue>& list) {
+    ReleaseAll(list);
+    if (c.spareLists.size() < 16) c.spareLists.push_back(std::move(list));
+}
+
+void ReleaseLocals(ZDObjectBase* locals, bool owned) {
+    if (locals && owned) GC_UnpinObject(locals);
+}
+
+ZDObjectBase* NewLocals(int count) {
+    ZDObjectBase* locals = Struct_NewLocals(count);
+    if (locals) GC_PinObject(locals);
+    return locals;
+}
+
+// Pushes a frame and switches the context to the script's code.
+bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
+    VMBuffer* buffer = code->bytecode;
+    if (!VMBuffer_Verify(buffer)) {
+        Fatal(c, "byte code of %s refused: %s", code->name ? code->name : "<unnamed>", buffer->problem.c_str());
+        return false;
+    }
+    if (c.frames.size() >= kMaxFrames) {
+        Fatal(c, "Stack overflow");
+        return false;
+    }
+    std::vector<RValue> args = TakeList(c);
+    if (!TakeArguments(c, argc, buffer->argumentCount, args)) return false;
+    c.frames.push_back({c.buffer, c.code, c.pc, std::move(c.args), c.locals, c.localsOwned, c.self, c.other, c.base,
+                        std::move(c.tries)});
+    c.tries.clear();
+    c.args = std::move(args);
+    c.base = c.stack.size();
+    c.buffer = buffer;
+    c.code = code;
+    c.pc = buffer->start;
+    if (self) c.self = self;
+    c.locals = buffer->localsCount > 0 ? NewLocals(buffer->localsCount) : nullptr;
+    c.localsOwned = c.locals != nullptr;
+    return true;
+}
+
+// Leaves the innermost frame, dropping what it left on the stack and its try records.
+void FrameLeave(VMContext& c) {
+    while (c.stack.size() > c.base) {
+        Release(c.stack.back());
+        c.stack.pop_back();
+    }
+    ReleaseLocals(c.locals, c.localsOwned);
+    GiveList(c, c.args);
+    VMFrame& f = c.frames.back();
+    c.buffer = f.buffer;
+    c.code = f.code;
+    c.pc = f.pc;
+    c.args = std::move(f.args);
+    c.locals = f.locals;
+    c.localsOwned = f.localsOwned;
+    c.self = f.self;
+    c.other = f.other;
+    c.base = f.base;
+    c.tries = std::move(f.tries);
+    c.frames.pop_back();
+}
+
+// Leaves the innermost frame with the returned value.
+void FramePop(VMContext& c, VMCell returned) {
+    FrameLeave(c);
+    PushCell(c, returned);
+}
+
+VMCell UndefinedCell() {
+    VMCell cell;
+    cell.v.InitUndefined();
+    cell.type = VM_VARIABLE;
+    return cell;
+}
+
+// A built-in, or a script with compiled code, called with the arguments on the stack.
+bool CallNative(VMContext& c, int id, int argc) {
+    int declared = 0;
+    if (id < kScriptIdBase && Function_IsBuiltinId(id)) declared = g_FunctionTable[id].argc;
+    if (declared < 0) declared = 0;
+    std::vector<RValue> args = TakeList(c);
+    if (!TakeArguments(c, argc, declared, args)) return false;
+    RValue result;
+    result.InitUndefined();
+    const int depth = GC_LocalRootDepth();
+    GC_PushLocalRoot(nullptr);
+    try {
+        Script_Call(id, c.self, c.other, argc > declared ? argc : declared, &result, args.data());
+    } catch (...) {
+        GC_RestoreLocalRootDepth(depth);
+        ReleaseAll(args);
+        throw;
+    }
+    GC_RestoreLocalRootDepth(depth);
+    GiveList(c, args);
+    PushValue(c, result);
+    return true;
+}
+
+// A function of a native extension, called with the context's self and other.
+bool CallExtension(VMContext& c, int id, int argc) {
+    if (!Extension_FunctionExists(id)) {
+        Fatal(c, "DoCall :: function %d does not exist", id + kExtensionIdBase);
+        return false;
+    }
+    std::vector<RValue> args;
+    if (!TakeArguments(c, argc, 0, args)) return false;
+    RValue result;
+    result.InitUndefined();
+    try {
+        Extension_CallFunction(c.self, c.other, id, argc, args.data(), &result);
+    } catch (...) {
+        ReleaseAll(args);
+        throw;
+    }
+    ReleaseAll(args);
+    PushValue(c, result);
+    return true;
+}
+
+bool CallScriptIndex(VMContext& c, int index, int argc, CInstance* self) {
+    CScript* script = Script_Get(index);
+    if (!script) {
+        Fatal(c, "call to non-existent script\n");
+        return false;
+    }
+    CCode* code = script->GetCode();
+    if (code && code->bytecode) {
+        // A constructor called without `new` is reported, and the call goes on.
+        if (script->codeIndex < 0) Constructor_CheckCall();
+        return EnterScript(c, code, argc, self);
+    }
+    if (script->compiledRow && script->compiledRow->function) return CallNative(c, kScriptIdBase + index, argc);
+    std::vector<RValue> args;
+    if (!TakeArguments(c, argc, 0, args)) return false;
+    ReleaseAll(args);
+    PushCell(c, UndefinedCell());
+    return true;
+}
+
+bool DoCallId(VMContext& c, std::uint32_t instruction, std::int32_t id) {
+    int argc = std::int16_t(instruction & 0xFFFF);
+    if (id >= kScriptIdBase && id <= kExtensionIdBase) {
+        if (id == kScriptIdFromArgument) {
+            VMCell first;
+            if (argc < 1 || !Pop(c, VM_VARIABLE, first)) {
+                if (!c.stopped) Fatal(c, "Stack underflow");
+                return false;
+            }
+            id = first.v.Kind() == VALUE_REAL ? Trunc32(first.v.val) : first.v.v32;
+            Release(first);
+            --argc;
+            if (id < kScriptIdBase) {
+                Fatal(c, "call to non-existent script\n");
+                return false;
+            }
+        }
+        return CallScriptIndex(c, id - kScriptIdBase, argc, nullptr);
+    }
+    if (id > kExtensionIdBase) return CallExtension(c, id - kExtensionIdBase, argc);
+    if (id < 0 || !Function_IsBuiltinId(id)) {
+        Fatal(c, "DoCall :: function %d does not exist", id);
+        return false;
+    }
+    return CallNative(c, id, argc);
+}
+
+// A call through a function value: the value on top, the receiver below it, then the arguments.
+bool DoCallValue(VMContext& c, std::uint32_t instruction) {
+    const int argc = std::int16_t(instruction & 0xFFFF);
+    VMCell callee, receiver;
+    if (!Pop(c, VM_VARIABLE, callee)) return false;
+    if (!Pop(c, VM_VARIABLE, receiver)) {
+        Release(callee);
+        return false;
+    }
+    const std::uint32_t k = callee.v.Kind();
+    bool ok = false;
+    if (k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL || k == VALUE_REF) {
+        const std::int32_t id = k == VALUE_REAL || k == VALUE_BOOL ? Trunc32(callee.v.val) : callee.v.v32;
+        if (id >= kScriptIdBase && id < kExtensionIdBase && Script_Get(id - kScriptIdBase))
+            ok = CallScriptIndex(c, id - kScriptIdBase, argc, nullptr);
+        else if (id >= 0 && Function_IsBuiltinId(id))
+            ok = CallNative(c, id, argc);
+        else
+            Fatal(c, "attempting to call invalid function with script index %d", id);
+    } else if (k == VALUE_OBJECT && callee.v.pObject && callee.v.pObject->m_objectKind == OBJECT_KIND_METHOD) {
+        auto* method = static_cast<CScriptRef*>(callee.v.pObject);
+        CInstance* self = c.self;
+        if (method->m_boundSelf.Kind() == VALUE_OBJECT && method->m_boundSelf.pObject)
+            self = reinterpret_cast<CInstance*>(method->m_boundSelf.pObject);
+        else if (receiver.v.Kind() == VALUE_OBJECT && receiver.v.pObject)
+            self = reinterpret_cast<CInstance*>(receiver.v.pObject);
+        CCode* code = method->m_pScript ? method->m_pScript->GetCode() : nullptr;
+        if (code && code->bytecode) {
+            if (method->m_pScript->codeIndex < 0) Constructor_CheckCall();
+            ok = EnterScript(c, code, argc, self);
+        } else {
+            std::vector<RValue> args;
+            if (TakeArguments(c, argc, 0, args)) {
+                std::vector<RValue*> pointers;
+                for (RValue& v : args) pointers.push_back(&v);
+                RValue result;
+                result.InitUndefined();
+                try {
+                    Method_Call(self, c.self, result, argc, callee.v, pointers.data());
+                } catch (...) {
+                    ReleaseAll(args);
+                    Release(callee);
+                    Release(receiver);
+                    throw;
+                }
+                ReleaseAll(args);
+                PushValue(c, result);
+                ok = true;
+            }
+        }
+    } else {
+        // Not callable: a reference error for an unset value, a report for anything else; the
+        // arguments are dropped and the call gives undefined.
+        Release(callee);
+        Release(receiver);
+        std::vector<RValue> args;
+        if (!TakeArguments(c, argc, 0, args)) return false;
+        ReleaseAll(args);
+        if (k == VALUE_UNSET)
+            ReferenceError("Invalid callv target");
+        else
+            Error_Report("Invalid callv target #2");
+        PushCell(c, UndefinedCell());
+        return true;
+    }
+    Release(callee);
+    Release(receiver);
+    return ok;
+}
+
+bool DoRet(VMContext& c, std::uint32_t instruction) {
+    const int type = int((instruction >> 16) & 0xF);
+    VMCell value = UndefinedCell();
+    if (ClassOf(type) != NONE && type != VM_INT16 && !Pop(c, type, value)) return false;
+    if (c.frames.empty()) {
+        PushCell(c, value);
+        c.pc = std::uint32_t(c.buffer->code.size());
+        return true;
+    }
+    FramePop(c, value);
+    return true;
+}
+} // namespace
+
+// ---- `with` environments
+
+namespace {
+bool DoPushEnv(VMContext& c, std::uint32_t instruction, std::uint32_t at) {
+    const std::uint32_t skip = std::uint32_t(std::int64_t(at) + 4 * std::int64_t(BranchOffset(instruction)));
+    VMCell cell;
+    if (instruction & 0x800000u) {
+        // The object form: an object value is required; self and other swap for the body.
+        if (!Pop(c, VM_VARIABLE, cell)) return false;
+        const bool object = cell.v.Kind() == VALUE_OBJECT;
+        Release(cell);
+        if (!object) {
+            Fatal(c, "FOo");
+            return false;
+        }
+        c.environments.push_back({c.self, c.other, {}, c.frames.size()});
+        std::swap(c.self, c.other);
+        return true;
+    }
+    if (!Pop(c, VM_INT32, cell)) return false;
+    const std::int32_t target = std::int32_t(Bits4(cell));
+    if (target == VM_SCOPE_LOCAL) {
+        Fatal(c, "Cannot use local in with statement");
+        return false;
+    }
+    if (target == VM_SCOPE_GLOBAL) {
+        Fatal(c, "Cannot use global in with statement");
+        return false;
+    }
+    // The instances are gathered as compiled code's with-statement gathers them, and visited in
+    // the same order.
+    VMCell value;
+    value.v.InitNumber(double(target));
+    value.type = VM_VARIABLE;
+    if (target == VM_SCOPE_STACKTOP && !Pop(c, VM_VARIABLE, value)) return false;
+    WithLoop state;
+    CInstance* self = c.self;
+    CInstance* other = c.other;
+    const int count = WithLoop_Begin(&state, &self, &other, value.v);
+    std::vector<CInstance*> order;
+    CInstance* const firstOther = other;
+    if (count > 0) {
+        order.push_back(self);
+        while (WithLoop_Next(&state, &self, &other)) order.push_back(self);
+    }
+    WithLoop_End(&state, &self, &other);
+    Release(value);
+    if (order.empty()) {
+        c.pc = skip;
+        return true;
+    }
+    c.environments.push_back(
+        {c.self, c.other, std::vector<CInstance*>(order.rbegin(), order.rend() - 1), c.frames.size()});
+    c.self = order.front();
+    c.other = firstOther;
+    return true;
+}
+
+bool DoPopEnv(VMContext& c, std::uint32_t instruction, std::uint32_t at) {
+    if (c.environments.empty() || c.environments.back().frameDepth != c.frames.size()) {
+        Fatal(c, "popenv without a with body");
+        return false;
+    }
+    VMEnvironment& env = c.environments.back();
+    if ((instruction & 0xFF) != 0xF0 && !env.pending.empty()) {
+        c.self = env.pending.back();
+        env.pending.pop_back();
+        c.pc = std::uint32_t(std::int64_t(at) + 4 * std::int64_t(BranchOffset(instruction)));
+        return true;
+    }
+    c.self = env.self;
+    c.other = env.other;
+    c.environments.pop_back();
+    return true;
+}
+} // namespace
+
+// ---- The break instructions
+
+namespace {
+bool DoBreak(VMContext& c, std::uint32_t instruction, const std::uint8_t* operand) {
+    const int code = std::int16_t(instruction & 0xFFFF);
+    switch (code) {
+        case -1: { // chkindex
+            VMCell* top = Top(c, VM_INT32);
+            if (!top) return false;
+            const std::int32_t index = std::int32_t(Bits4(*top));
+            if (index < 0)
+                Fatal(c, "Array index must be positive");
+            else if (index >= kArrayIndexLimit)
+                Fatal(c, "Array index must be < %d", kArrayIndexLimit);
+            return !c.stopped;
+        }
+        case -2: { // pushaf
+            VMCell index, array;
+            if (!Pop(c, VM_INT32, index)) return false;
+            if (!Pop(c, VM_VARIABLE, array)) return false;
+            RValue out;
+            out.InitUndefined();
+            const std::int32_t i = std::int32_t(Bits4(index));
+            if (array.v.Kind() == VALUE_ARRAY) {
+                if (RValue* element = array.v.ArrayElementOrNull(i))
+                    out.CopyInit(*element);
+                else
+                    Error_Report("Variable Index [%d] out of range [%d]", i, ArrayPayload::Length(array.v.pArray));
+            } else {
+                Error_Report("variable is not an array");
+            }
+            Release(array);
+            PushValue(c, out);
+            return true;
+        }
+        case -3: { // popaf
+            VMCell index, array, value;
+            if (!Pop(c, VM_INT32, index)) return false;
+            if (!Pop(c, VM_VARIABLE, array)) return false;
+            if (!Pop(c, VM_VARIABLE, value)) {
+                Release(array);
+                return false;
+            }
+            const std::int32_t i = std::int32_t(Bits4(index));
+            if (array.v.Kind() != VALUE_ARRAY)
+                Error_Report("Array setup incorrect");
+            else if (i < 0 || i >= kArrayIndexLimit)
+                Error_Report("Variable Index [%d] out of range [%d]", i, ArrayPayload::Length(array.v.pArray));
+            else
+                Array_StoreElement(array.v, value.v, AsObjectOf(c.self), i);
+            Release(value);
+            Release(array);
+            return true;
+        }
+        case -4: { // pushac
+            VMCell index, array;
+            if (!Pop(c, VM_INT32, index)) return false;
+            if (!Pop(c, VM_VARIABLE, array)) return false;
+            const std::int32_t i = std::int32_t(Bits4(index));
+            RValue element;
+            element.InitUndefined();
+            if (array.v.Kind() != VALUE_ARRAY) {
+                Error_Report("variable is not an array");
+            } else if (i < 0 || i >= kArrayIndexLimit) {
+                Error_Report("Variable Index [%d] out of range [%d]", i, ArrayPayload::Length(array.v.pArray));
+            } else {
+                RValue* at = array.v.ArrayElementOrNull(i);
+                if (!at || at->Kind() != VALUE_ARRAY) {
+                    RValue nested;
+                    nested.InitUnset();
+                    nested.kind = VALUE_ARRAY;
+                    nested.pArray = Array_Create();
+                    Array_StoreElement(array.v, nested, AsObjectOf(c.self), i);
+                    nested.Release();
+                    at = array.v.ArrayElementOrNull(i);
+                }
+                if (at) element.CopyInit(*at);
+            }
+            Release(array);
+            PushValue(c, element);
+            return true;
+        }
+        case -5: { // setowner
+            VMCell owner;
+            return Pop(c, VM_INT32, owner);
+        }
+        case -6: { // isstaticok
+            // The unit's own flag: a child's statics reach the parent's through their prototype.
+            ZDObjectBase* statics = Statics(c);
+            const RValue* flag = statics ? statics->FindSlot(Variable_FindOrAddSlot(statics, kStaticsReady)) : nullptr;
+            PushRaw4(c, VM_BOOL, flag && flag->Kind() == VALUE_REAL && flag->val == 1.0 ? 1u : 0u);
+            return true;
+        }
+        case -7: { // setstatic
+            if (ZDObjectBase* statics = Statics(c))
+                statics->SetSlotReal(Variable_FindOrAddSlot(statics, kStaticsReady), 1.0, 0);
+            return true;
+        }
+        case -8:
+        case -9:
+            // The array-reference register: an element reference here is the nested array itself,
+            // which owns its payload, so there is nothing to save.
+            return true;
+        case -10: { // isnullish
+            VMCell* top = Top(c, VM_VARIABLE);
+            if (!top) return false;
+            const std::uint32_t k = top->v.Kind();
+            PushRaw4(c, VM_BOOL, k == VALUE_UNDEFINED || (k == VALUE_PTR && !top->v.ptr) ? 1u : 0u);
+            return true;
+        }
+        case -11: { // pushref
+            if (!operand) {
+                Fatal(c, "Unhandled break instruction %08x", instruction);
+                return false;
+            }
+            std::uint32_t word;
+            std::memcpy(&word, operand, 4);
+            const std::uint32_t t = word >> 24;
+            const std::uint32_t typeCode = t == 14   ? REFTYPE_INSTANCE
+                                           : t == 15 ? REFTYPE_PARTICLE_SYSTEM_INSTANCE
+                                                     : REFTYPE_ASSET_BASE + t;
+            RValue ref;
+            ref.InitRef(typeCode, std::int32_t(word & 0xFFFFFF));
+            PushValue(c, ref);
+            return true;
+        }
+        default:
+            break;
+    }
+    Fatal(c, "Unhandled break instruction %08x", instruction);
+    return false;
+}
+} // namespace
+
+// ---- Exceptions
+
+void VM_TryHook(std::int32_t catchTarget, std::int32_t finallyTarget) {
+    VMContext* c = g_VMCurrentContext;
+    if (!c) return;
+    c->tries.push_back({c->self, c->other, c->stack.size(), catchTarget, finallyTarget});
+}
+
+void VM_TryUnhook() {
+    VMContext* c = g_VMCurrentContext;
+    if (!c || c->tries.empty()) return;
+    c->self = c->tries.back().self;
+    c->other = c->tries.back().other;
+    c->tries.pop_back();
+}
+
+namespace {
+// The newest try of the running frame with a target left, or null.
+VMTry* LiveTry(VMContext& c) {
+    for (auto t = c.tries.rbegin(); t != c.tries.rend(); ++t)
+        if (t->catchTarget >= 0 || t->finallyTarget >= 0) return &*t;
+    return nullptr;
+}
+bool HasLiveTry(const std::vector<VMTry>& tries) {
+    for (const VMTry& t : tries)
+        if (t.catchTarget >= 0 || t.finallyTarget >= 0) return true;
+    return false;
+}
+} // namespace
+
+bool VM_AnyHandler() {
+    for (VMContext* c = g_VMCurrentContext; c; c = c->previous) {
+        if (HasLiveTry(c->tries)) return true;
+        for (const VMFrame& f : c->frames)
+            if (HasLiveTry(f.tries)) return true;
+    }
+    return false;
+}
+
+bool VM_FindHandler() {
+    if (!VM_AnyHandler()) return false;
+    for (VMContext* c = g_VMCurrentContext; c; c = c->previous) {
+        VMTry* t = LiveTry(*c);
+        while (!t && !c->frames.empty()) {
+            FrameLeave(*c);
+            t = LiveTry(*c);
+        }
+        if (!t) continue;
+        // A catch is used once: a throw inside it goes to the finally code, or further out.
+        std::int32_t& target = t->catchTarget >= 0 ? t->catchTarget : t->finallyTarget;
+        c->pc = std::uint32_t(target);
+        target = -1;
+        c->self = t->self;
+        c->other = t->other;
+        PendingException.unwinding = true;
+        PendingException.handlerContext = c;
+        PendingException.resumeStackPosition = reinterpret_cast<void*>(t->stackSize);
+        return true;
+    }
+    return false;
+}
+
+namespace {
+// After an instruction: resumes at a handler of this context, or ends the run for an outer one.
+bool ResumeAtHandler(VMContext& c) {
+    if (!PendingException.unwinding) return true;
+    if (PendingException.handlerContext != &c) return false;
+    const std::size_t size = reinterpret_cast<std::size_t>(PendingException.resumeStackPosition);
+    while (c.stack.size() > size && c.stack.size() > c.base) {
+        Release(c.stack.back());
+        c.stack.pop_back();
+    }
+    RValue value;
+    value.CopyInit(PendingException.value);
+    PushValue(c, value);
+    PendingException.unwinding = false;
+    return true;
+}
+} // namespace
+
+// ---- The main loop and the run of a code unit
+
+namespace {
+bool Branch(VMContext& c, std::uint32_t instruction, std::uint32_t at) {
+    c.pc = std::uint32_t(std::int64_t(at) + 4 * std::int64_t(BranchOffset(instruction)));
+    if ((++s_branchCount & 4095) == 0 && s_messagePump) s_messagePump();
+    return true;
+}
+
+bool Step(VMContext& c) {
+    const VMBuffer* b = c.buffer;
+    const std::uint32_t at = c.pc;
+    const std::uint32_t instruction = Word(b, at);
+    const int type = int((instruction >> 16) & 0xF);
+    const std::uint32_t operandSize = (instruction & 0x40000000u) ? kOperandSize[type] : 0u;
+    const std::uint8_t* operand = operandSize ? b->code.data() + at + 4 : nullptr;
+    c.lastPc = at;
+    c.pc = at + 4 + operandSize;
+    std::uint32_t word = 0;
+    if (operand) std::memcpy(&word, operand, 4);
+    if ((instruction >> 24) == 0xFF) return DoBreak(c, instruction, operand);
+    const int slot = int((instruction >> 24) & 0x1F);
+    switch (slot) {
+        case VM_PUSH:
+            switch (type) {
+                case VM_DOUBLE:
+                case VM_INT64: {
+                    std::uint64_t bits = 0;
+                    if (operand) std::memcpy(&bits, operand, 8);
+                    PushRaw8(c, type, bits);
+                    return true;
+                }
+                case VM_FLOAT:
+                case VM_INT32:
+                case VM_BOOL:
+                    PushRaw4(c, type, word);
+                    return true;
+                case VM_INT16:
+                    PushRaw4(c, VM_INT32, std::uint32_t(std::int32_t(std::int16_t(instruction & 0xFFFF))));
+                    return true;
+                case VM_STRING:
+                case VM_WATCH_STRING: {
+                    const char* text = s_stringSource && operand ? s_stringSource(int(word)) : nullptr;
+                    PushString(c, text ? StringPayload::CreateCopy(text, std::strlen(text)) : nullptr);
+                    return true;
+                }
+                case VM_VARIABLE:
+                    if (!operand) break;
+                    return DoPushVariable(c, instruction, word);
+                default:
+                    break;
+            }
+            Fatal(c, "Push :: Execution Engine type error");
+            return false;
+        case VM_PUSH_LOCAL:
+        case VM_PUSH_GLOBAL:
+        case VM_PUSH_BUILTIN:
+            if (!operand || type != VM_VARIABLE) {
+                Fatal(c, "Push :: Execution Engine type error");
+                return false;
+            }
+            return DoPushShort(c, slot, word);
+        case VM_PUSH_I:
+            PushRaw4(c, VM_INT32, std::uint32_t(std::int32_t(std::int16_t(instruction & 0xFFFF))));
+            return true;
+        case VM_POP:
+            if (type == VM_VARIABLE && !operand) {
+                Fatal(c, "Pop :: Execution Error - Instruction malformed");
+                return false;
+            }
+            return DoPop(c, instruction, word);
+        case VM_DUP:
+            return DoDup(c, instruction);
+        case VM_CONV:
+            return DoConv(c, instruction);
+        case VM_NEG:
+        case VM_NOT:
+            return DoNegNot(c, instruction);
+        case VM_SET:
+            return DoCompare(c, instruction);
+        case VM_B:
+            return Branch(c, instruction, at);
+        case VM_BT:
+        case VM_BF: {
+            VMCell flag;
+            if (!Pop(c, VM_INT32, flag)) return false;
+            if ((Bits4(flag) != 0) == (slot == VM_BT)) return Branch(c, instruction, at);
+            return true;
+        }
+        case VM_CALL:
+            if (type == VM_INT32 && operand) return DoCallId(c, instruction, std::int32_t(word));
+            if (type == VM_VARIABLE) return DoCallValue(c, instruction);
+            Fatal(c, "DoCall :: Execution Engine type error");
+            return false;
+        case VM_PUSHENV:
+            return DoPushEnv(c, instruction, at);
+        case VM_POPENV:
+            return DoPopEnv(c, instruction, at);
+        case VM_RET:
+            return DoRet(c, instruction);
+        case VM_EXIT:
+            if (c.frames.empty())
+                c.pc = std::uint32_t(b->code.size());
+            else
+                FramePop(c, UndefinedCell());
+            return true;
+        case VM_POPZ: {
+            if (type >= VM_WATCH_STRING) return true; // these types name nothing to drop
+            VMCell dropped;
+            if (!Pop(c, type, dropped)) return false;
+            if (type == VM_VARIABLE && dropped.v.Kind() == VALUE_UNSET) {
+                ReferenceError("DoPopNull : Could not find variable");
+                return true;
+            }
+            Release(dropped);
+            return true;
+        }
+        default:
+            return DoArithmetic(c, instruction);
+    }
+}
+
+// Releases everything a context still holds, whether its run ended or an exception left it.
+void Unwind(VMContext& c) {
+    while (!c.frames.empty()) FrameLeave(c);
+    for (VMCell& cell : c.stack) Release(cell);
+    c.stack.clear();
+    ReleaseLocals(c.locals, c.localsOwned);
+    c.locals = nullptr;
+    ReleaseAll(c.args);
+}
+
+void Loop(VMContext& c) {
+    std::uint64_t steps = 0;
+    while (!c.stopped) {
+        if (s_instructionLimit && ++steps > s_instructionLimit) {
+            Fatal(c, "Instruction limit of %llu reached", static_cast<unsigned long long>(s_instructionLimit));
+            break;
+        }
+        if (c.pc >= c.buffer->code.size()) {
+            if (c.frames.empty()) break;
+            VMCell zero;
+            zero.v.InitNumber(0);
+            zero.type = VM_VARIABLE;
+            FramePop(c, zero);
+            continue;
+        }
+        bool stepped;
+        try {
+            stepped = Step(c);
+        } catch (const ZDQFLException& e) {
+            // A native exception from a built-in or compiled code: a handler of byte code takes it
+            // when one exists, else it goes on to the native caller.
+            if (!VM_AnyHandler()) throw;
+            const RValue carried = e.Value();
+            Exception_Throw(carried);
+            stepped = true;
+        }
+        if (!stepped) c.stopped = true;
+        if (!ResumeAtHandler(c)) break;
+    }
+}
+
+// The run's result: the top item as a value.
+void TakeResult(VMContext& c, RValue* result) {
+    if (!result) return;
+    result->Release();
+    result->InitUndefined();
+    if (c.stack.empty() || c.stopped) return;
+    VMCell& top = c.stack.back();
+    switch (top.type) {
+        case VM_VARIABLE:
+            result->CopyInit(top.v);
+            break;
+        case VM_STRING:
+        case VM_WATCH_STRING:
+            result->SetString(Text(top.v.pString));
+            break;
+        case VM_DOUBLE:
+            std::memcpy(&result->val, &top.v.v64, 8), result->kind = VALUE_REAL;
+            break;
+        case VM_FLOAT:
+            result->InitNumber(AsFloat(top));
+            break;
+        case VM_INT64:
+            result->InitInt64(top.v.v64);
+            break;
+        case VM_BOOL:
+            result->InitBool(Bits4(top) != 0);
+            break;
+        default:
+            result->InitInt32(std::int32_t(Bits4(top)));
+            break;
+    }
+}
+} // namespace
+
+bool VM_Run(VMBuffer* buffer, CCode* code, CInstance* self, CInstance* other, RValue* result, ZDObjectBase* locals,
+            int argc, const RValue* args) {
+    if (!VMBuffer_Verify(buffer)) {
+        Error_Report("byte code of %s refused: %s", code && code->name ? code->name : "<unnamed>",
+                     buffer->problem.c_str());
+        if (result) result->Release(), result->InitUndefined();
+        return false;
+    }
+    VMContext c;
+    c.self = self;
+    c.other = other;
+    c.code = code;
+    c.buffer = buffer;
+    c.pc = buffer->start;
+    const int n = argc > buffer->argumentCount ? argc : buffer->argumentCount;
+    c.args.resize(std::size_t(n < 0 ? 0 : n));
+    for (int k = 0; k < n; ++k) {
+        if (k < argc)
+            c.args[std::size_t(k)].CopyInit(args[k]);
+        else
+            c.args[std::size_t(k)].InitUndefined();
+    }
+    if (locals)
+        c.locals = locals;
+    else if (buffer->localsCount > 0)
+        c.locals = NewLocals(buffer->localsCount), c.localsOwned = true;
+    c.stack.reserve(64);
+    c.previous = g_VMCurrentContext;
+    g_VMCurrentContext = &c;
+    struct Link {
+        VMContext& c;
+        ~Link() {
+            g_VMCurrentContext = c.previous;
+            Unwind(c);
+        }
+    } link{c};
+    Loop(c);
+    TakeResult(c, result);
+    return !c.stopped;
+}
+
+bool CCode_Run(CCode* code, CInstance* self, CInstance* other, RValue* result, ZDObjectBase* locals, int argc,
+               const RValue* args) {
+    if (!code || !code->bytecode) return false;
+    return VM_Run(code->bytecode, code, self, other, result, locals, argc, args);
+}

@@ -1,0 +1,217 @@
+// Byte code: the instruction form of a data file's code entries, the check that a block is safe to
+// run, and the stack interpreter that runs it.
+//
+// A block is verified once before its first run (every instruction decodes, every operand lies
+// inside the block, every branch lands on an instruction, every break code is known); a block that
+// fails is refused with its reason and never runs. What only the run can see (a stack that would
+// run dry, a call of a missing function) stops the run with an interpreter error.
+#pragma once
+
+#include "Files/Code/RValue.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+class CCode;
+class CInstance;
+class ZDObjectBase;
+
+// Data types of the instruction word (bits 16-19 and 20-23).
+enum VMType : int {
+    VM_DOUBLE = 0,
+    VM_FLOAT = 1,
+    VM_INT32 = 2,
+    VM_INT64 = 3,
+    VM_BOOL = 4,
+    VM_VARIABLE = 5,
+    VM_STRING = 6,
+    VM_WATCH_STRING = 7,
+    VM_DELETE = 8,
+    VM_INT16 = 15,
+};
+
+// Opcode slots (bits 24-28).
+enum VMSlot : int {
+    VM_PUSH = 0,
+    VM_PUSH_LOCAL = 1,
+    VM_PUSH_GLOBAL = 2,
+    VM_PUSH_BUILTIN = 3,
+    VM_PUSH_I = 4,
+    VM_POP = 5,
+    VM_DUP = 6,
+    VM_CONV = 7,
+    VM_MUL = 8,
+    VM_DIV = 9,
+    VM_REM = 10,
+    VM_MOD = 11,
+    VM_ADD = 12,
+    VM_SUB = 13,
+    VM_AND = 14,
+    VM_OR = 15,
+    VM_XOR = 16,
+    VM_NEG = 17,
+    VM_NOT = 18,
+    VM_SHL = 19,
+    VM_SHR = 20,
+    VM_SET = 21,
+    VM_B = 22,
+    VM_BT = 23,
+    VM_BF = 24,
+    VM_CALL = 25,
+    VM_PUSHENV = 26,
+    VM_POPENV = 27,
+    VM_RET = 28,
+    VM_EXIT = 29,
+    VM_POPZ = 30,
+    VM_BREAK = 31,
+};
+
+// Scopes of a variable access (the signed scope value).
+enum VMScope : int {
+    VM_SCOPE_SELF = -1,
+    VM_SCOPE_OTHER = -2,
+    VM_SCOPE_ALL = -3,
+    VM_SCOPE_NOONE = -4,
+    VM_SCOPE_GLOBAL = -5,
+    VM_SCOPE_BUILTIN = -6,
+    VM_SCOPE_LOCAL = -7,
+    VM_SCOPE_LOCAL_OR_SELF = -8,
+    VM_SCOPE_STACKTOP = -9,
+    VM_SCOPE_KEYED = -10,
+    VM_SCOPE_ARGUMENT = -15,
+    VM_SCOPE_STATIC = -16,
+};
+
+// Operand bytes of a data type, and the bytes a value of it takes on the value stack.
+int VMType_OperandSize(int type);
+int VMType_StackSize(int type);
+
+// A block of byte code with what its runs need: its own copy of the code, where it starts, its
+// locals and argument counts, and, once verified, the instruction number at each word.
+class VMBuffer {
+public:
+    VMBuffer(const std::uint8_t* code, std::uint32_t length, std::uint32_t start, int localsCount, int argumentCount);
+
+    std::vector<std::uint8_t> code;
+    std::uint32_t start = 0;
+    int localsCount = 0;
+    int argumentCount = 0;
+    std::vector<std::int32_t> index; // per 4-byte word: instruction number, -1 inside an operand
+    bool checked = false;
+    bool valid = false;
+    std::string problem; // why the block was refused
+};
+
+// Checks the block once (later calls return the first answer). False, with buffer->problem set,
+// when it cannot run safely.
+bool VMBuffer_Verify(VMBuffer* buffer);
+
+// One active `try` of byte code: self and other at the hook, the stack size to resume at, and the
+// catch and finally offsets (-1: none; a target is set to -1 once the search has used it).
+struct VMTry {
+    CInstance* self;
+    CInstance* other;
+    std::size_t stackSize;
+    std::int32_t catchTarget;
+    std::int32_t finallyTarget;
+};
+
+// One call of a byte-code script inside a run: the caller's state to come back to.
+struct VMFrame {
+    VMBuffer* buffer;
+    CCode* code;
+    std::uint32_t pc;
+    std::vector<RValue> args;
+    ZDObjectBase* locals;
+    bool localsOwned;
+    CInstance* self;
+    CInstance* other;
+    std::size_t base;
+    std::vector<VMTry> tries;
+};
+
+// One `with` body in progress: the saved self and other, and the instances still to run.
+struct VMEnvironment {
+    CInstance* self;
+    CInstance* other;
+    std::vector<CInstance*> pending;
+    std::size_t frameDepth;
+};
+
+// One item of the value stack: the value and the data type it was pushed as. A raw item (the
+// numeric types) keeps its bits in the payload; a string item owns a record (or none); a variable
+// item owns its value. The tag lets every pop check that it takes what was pushed.
+struct VMCell {
+    RValue v;
+    std::uint8_t type;
+
+    VMCell() = default;
+    VMCell(const VMCell&) = default;
+    // Items move between the stack and their users bit for bit: ownership travels with them.
+    VMCell& operator=(const VMCell& other) {
+        std::memcpy(static_cast<void*>(this), &other, sizeof *this);
+        return *this;
+    }
+};
+
+// The state of one run. Script calls inside it push a frame and switch its code.
+struct VMContext {
+    VMContext* previous = nullptr;
+    CInstance* self = nullptr;
+    CInstance* other = nullptr;
+    CCode* code = nullptr;
+    VMBuffer* buffer = nullptr;
+    ZDObjectBase* locals = nullptr;
+    bool localsOwned = false;
+    std::vector<RValue> args; // the running frame's own copies
+    std::vector<VMCell> stack;
+    std::size_t base = 0; // the running frame's first item: nothing below it may be popped
+    std::uint32_t pc = 0;
+    std::uint32_t lastPc = 0;
+    std::vector<VMFrame> frames;
+    std::vector<VMEnvironment> environments;
+    std::vector<VMTry> tries;                    // the running frame's, newest last
+    std::vector<std::vector<RValue>> spareLists; // emptied argument lists kept for the next calls
+    bool stopped = false;
+    std::string fatal; // the interpreter error that stopped the run, if any
+};
+
+// The innermost running context (null outside byte code).
+extern VMContext* g_VMCurrentContext;
+
+// Runs a byte-code block with self and other, the given arguments (copied) and locals (null:
+// the block's own, when it has any). The result receives the value left on top of the stack
+// (undefined when none). False when the block was refused or an interpreter error stopped it.
+bool VM_Run(VMBuffer* buffer, CCode* code, CInstance* self, CInstance* other, RValue* result, ZDObjectBase* locals,
+            int argc, const RValue* args);
+// The run of a code unit that carries byte code.
+bool CCode_Run(CCode* code, CInstance* self, CInstance* other, RValue* result, ZDObjectBase* locals, int argc,
+               const RValue* args);
+
+// The byte-code half of exceptions. The hook and unhook act on the running frame; the search
+// looks for a handler from the running context outward, popping frames without one, and on
+// success leaves the handler's context ready to resume (PendingException says where).
+void VM_TryHook(std::int32_t catchTarget, std::int32_t finallyTarget);
+void VM_TryUnhook();
+bool VM_FindHandler();
+bool VM_AnyHandler();
+
+// The code unit's statics object, made on first use (named after the unit and recorded in its
+// script entry). Null for no unit.
+ZDObjectBase* VM_Statics(CCode* code);
+
+// The last interpreter error's text (empty when none), kept for the error display and for tools.
+const std::string& VM_LastFatalText();
+
+// Texts of the data file's string table, found by the loader (null: no string of that index).
+using VMStringSource = const char* (*)(int index);
+void VM_SetStringSource(VMStringSource source);
+// Called every 4,096th branch so that a long loop keeps the window answering; the count of
+// branches starts afresh.
+void VM_SetMessagePump(void (*pump)());
+// The most instructions one run may take before it is stopped with an interpreter error (0, the
+// default: no limit). Tools that run untrusted code set one.
+void VM_SetInstructionLimit(std::uint64_t limit);

@@ -1,0 +1,137 @@
+// A builder-made game whose object events are byte code: the room starts, the create event runs,
+// every step event adds to a global; the old-executor switch leaves every event without effect.
+#include "support/DataFileFixture.h"
+#include "support/RoomRunReset.h"
+
+#include "Files/Code/CoreSettings.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/Interpreter.h"
+#include "Files/Object/EventNumbers.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Variable/InstanceLinks.h"
+#include "Files/Variable/Variable.h"
+#include "builder/ByteCode.h"
+#include "builder/Project.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The create event sets the instance's slot 100050 to 42 and the global slot 100051 to 0; each
+// step adds the first to the second. No name takes those slots here.
+constexpr int kTotal = 100051;
+
+const char* const kGame = R"({
+  "header": {"project_name": "bc", "room_order": [0]},
+  "code_units": [
+    {"name": "bc_create", "code": ["push.d 42", "pop.v.d self 100050", "pushi 0", "conv.i.v",
+                                   "pop.v.v global 100051"]},
+    {"name": "bc_step", "locals": 1, "code": ["pushg 100051", "push.v self 100050", "add.v.v",
+                                              "pop.v.v global 100051"]}
+  ],
+  "objects": [{"name": "ob_bc", "events": [{"type": "create", "code": "bc_create"},
+                                           {"type": "step", "code": "bc_step"}]}],
+  "rooms": [{"name": "rm_bc", "width": 64, "height": 64,
+             "instances": [{"x": 0, "y": 0, "object": 0, "id": 100001}, {"x": 8, "y": 0, "object": 0, "id": 100002},
+                           {"x": 16, "y": 0, "object": 0, "id": 100003}],
+             "layers": [{"name": "la", "id": 1, "type": "instances", "depth": 0,
+                         "instances": [100001, 100002, 100003]}]}]
+})";
+
+class ByteCodeGameTest : public DataFileTest {
+protected:
+    void SetUp() override {
+        DataFileTest::SetUp();
+        test_support::RoomRun_Prepare();
+    }
+    void TearDown() override {
+        test_support::RoomRun_Reset();
+        g_CoreSettings.codeUnitExecutor = true;
+        Function_ResetRegistry();
+        DataFileTest::TearDown();
+    }
+    std::string Total() {
+        RValue v;
+        v.InitUnset();
+        GlobalObject_GetVariable(kTotal, ARRAY_INDEX_NONE, &v, false, 0);
+        std::string text = v.Kind() == VALUE_REAL ? std::to_string(int(v.val)) : "unset";
+        v.Release();
+        return text;
+    }
+};
+
+TEST_F(ByteCodeGameTest, EventsOfByteCodeRunTheRoom) {
+    for (bool executor : {true, false}) {
+        SCOPED_TRACE(executor ? "executor on" : "-oldexec");
+        qfbuild::Project p;
+        std::string error;
+        ASSERT_TRUE(qfbuild::Project_Parse(kGame, "bc.json", "", p, error)) << error;
+        ASSERT_TRUE(Load(qfbuild::Project_Build(p))) << AllText();
+        g_CoreSettings.codeUnitExecutor = executor;
+        ObjectLists_Build();
+        ASSERT_TRUE(Run_StartGame(false)) << AllText();
+        EXPECT_EQ(Total(), executor ? "0" : "unset"); // each create event resets it
+        Event_PerformAll(EVENT_STEP, 0);
+        Event_PerformAll(EVENT_STEP, 0);
+        EXPECT_EQ(Total(), executor ? "252" : "unset");
+        test_support::RoomRun_Reset();
+        test_support::RoomRun_Prepare();
+        Runner_FreeGameData();
+    }
+}
+
+// `with` over the object's three instances visits each once, with self the instance and other the
+// caller; leaving the body early restores self and other.
+TEST_F(ByteCodeGameTest, WithVisitsEveryInstanceOfAnObject) {
+    qfbuild::Project p;
+    std::string error;
+    ASSERT_TRUE(qfbuild::Project_Parse(kGame, "bc.json", "", p, error)) << error;
+    ASSERT_TRUE(Load(qfbuild::Project_Build(p))) << AllText();
+    ObjectLists_Build();
+    ASSERT_TRUE(Run_StartGame(false)) << AllText();
+    // Each instance's slot 100053 holds its id; the runs' self is the first instance.
+    CInstance* first = nullptr;
+    for (int id = 100001; id <= 100003; ++id) {
+        CInstance* instance = Instance_FindForTarget(id);
+        ASSERT_NE(instance, nullptr);
+        if (!first) first = instance;
+        RValue v;
+        v.InitNumber(id);
+        Variable_SetOnObject(Instance_AsObject(instance), 100053, ARRAY_INDEX_NONE, &v);
+    }
+    const std::string visit = "push.v self 100053";
+    struct Case {
+        std::vector<std::string> code;
+        const char* visits;
+    } const cases[] = {
+        {{"push.i 0", "pushenv end", "top:", "pushg 100052", visit, "conv.v.s", "add.s.v", "pop.v.v global 100052",
+          "popenv top", "end:", visit},
+         "100003100002100001 then 100001"},
+        {{"push.i 0", "pushenv end", "pushg 100052", visit, "conv.v.s", "add.s.v", "pop.v.v global 100052",
+          "popenv.drop", "b out", "popenv end", "end:", "out:", visit},
+         "100003 then 100001"},
+        {{"push.i 5", "pushenv end", "pushi 1", "popenv end", "end:", visit}, " then 100001"},
+    };
+    for (const Case& k : cases) {
+        RValue empty;
+        empty.InitUndefined();
+        empty.SetString("");
+        GlobalObject_SetVariable(100052, ARRAY_INDEX_NONE, &empty);
+        empty.Release();
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(qfbuild::AssembleByteCode(k.code, bytes, error)) << error;
+        VMBuffer buffer(bytes.data(), std::uint32_t(bytes.size()), 0, 0, 0);
+        RValue result, visits;
+        result.InitUndefined(), visits.InitUnset();
+        ASSERT_TRUE(VM_Run(&buffer, nullptr, first, first, &result, nullptr, 0, nullptr)) << VM_LastFatalText();
+        GlobalObject_GetVariable(100052, ARRAY_INDEX_NONE, &visits, false, 0);
+        char text[32];
+        std::snprintf(text, sizeof text, " then %g", result.Kind() == VALUE_REAL ? result.val : -2.0);
+        EXPECT_EQ(std::string(visits.GetStringOrEmpty()) + text, k.visits);
+        visits.Release(), result.Release();
+    }
+}
+
+} // namespace

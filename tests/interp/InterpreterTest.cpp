@@ -1,0 +1,786 @@
+// The byte-code interpreter: every instruction's operands, stack effects, results and error
+// texts, the refusal of damaged code, and calls between byte code and compiled code.
+//
+// Sections: the instruction table; arguments, calls, the window pump and the executor switch; the
+// scope and test intrinsics; try, catch and finally, every intrinsic from byte code, exceptions
+// crossing into compiled code, function values and statics.
+#include "support/ScriptTestSupport.h"
+
+#include "Files/Code/CodeTable.h"
+#include "Files/Code/CoreSettings.h"
+#include "Files/Code/Interpreter.h"
+#include "Files/Code/Constructor.h"
+#include "Files/Code/Intrinsics.h"
+#include "Files/Code/MethodCall.h"
+#include "Files/Code/ScriptRef.h"
+#include "builder/ByteCode.h"
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> s_strings;
+const char* InterpTest_String(int index) {
+    return index >= 0 && std::size_t(index) < s_strings.size() ? s_strings[std::size_t(index)].c_str() : nullptr;
+}
+int InterpTest_StringIndex(const std::string& text) {
+    for (std::size_t i = 0; i < s_strings.size(); ++i)
+        if (s_strings[i] == text) return int(i);
+    s_strings.push_back(text);
+    return int(s_strings.size() - 1);
+}
+
+std::string Describe(const RValue& v) {
+    char text[96];
+    switch (v.Kind()) {
+        case VALUE_REAL:
+            std::snprintf(text, sizeof text, "number %g", v.val);
+            break;
+        case VALUE_INT32:
+            std::snprintf(text, sizeof text, "int32 %d", v.v32);
+            break;
+        case VALUE_INT64:
+            std::snprintf(text, sizeof text, "int64 %lld", static_cast<long long>(v.v64));
+            break;
+        case VALUE_BOOL:
+            std::snprintf(text, sizeof text, "bool %g", v.val);
+            break;
+        case VALUE_STRING:
+            return "string " + std::string(v.GetStringOrEmpty());
+        case VALUE_UNDEFINED:
+            return "undefined";
+        case VALUE_REF:
+            std::snprintf(text, sizeof text, "ref %x:%d", unsigned(std::uint64_t(v.v64) >> 32), std::int32_t(v.v64));
+            break;
+        default:
+            std::snprintf(text, sizeof text, "kind %u", v.Kind());
+            break;
+    }
+    return text;
+}
+
+RValue& InterpTest_Twice(CInstance* self, CInstance*, RValue& result, int argc, RValue** argv) {
+    TestFrame frame("qfl_Script_twice", self);
+    result.Release();
+    result.InitNumber(argc > 0 ? argv[0]->ToReal() * 2 : -1);
+    return result;
+}
+
+void InterpTest_Sum(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    double sum = 0;
+    for (int i = 0; i < argc; ++i) sum += args[i].ToReal();
+    result.InitNumber(sum);
+}
+
+void InterpTest_Throw(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    throw ZDQFLException(args[0]);
+}
+
+// Native code between two runs of byte code: calls script 0 with its argument.
+void InterpTest_Relay(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+    Script_Call(100000, self, other, 1, &result, args);
+}
+
+CompiledFunctionRow s_rows[] = {{"qfl_Script_twice", reinterpret_cast<void (*)()>(InterpTest_Twice), nullptr}};
+CompiledCodeInfo s_info = {nullptr, 0, 0, 0, 1, nullptr, nullptr, s_rows, nullptr};
+
+class InterpreterTest : public ScriptTest {
+protected:
+    std::map<std::string, int> slots;
+
+    void SetUp() override {
+        ScriptTest::SetUp();
+        Runner_MarkMainThread();
+        s_strings.clear();
+        VM_SetStringSource(InterpTest_String);
+        for (const char* name : {"$a", "$b", "$c", "$d", "$message"})
+            slots[name] = Variable_FindOrAddSlot(g_GlobalObject, name + 1);
+    }
+    void TearDown() override {
+        g_ErrorSuppress = false;
+        VM_SetStringSource(nullptr);
+        ScriptTest::TearDown();
+    }
+    // The lines with $a, $b and $c replaced by their variable slots.
+    std::vector<std::string> Slots(std::vector<std::string> lines) {
+        for (std::string& line : lines)
+            for (const auto& [name, slot] : slots)
+                for (std::size_t at; (at = line.find(name)) != std::string::npos;)
+                    line.replace(at, name.size(), std::to_string(slot));
+        return lines;
+    }
+    VMBuffer* Assemble(const std::vector<std::string>& lines, int locals = 4, int arguments = 0) {
+        std::vector<std::uint8_t> code;
+        std::string error;
+        EXPECT_TRUE(qfbuild::AssembleByteCode(Slots(lines), code, error, InterpTest_StringIndex)) << error;
+        return new VMBuffer(code.data(), std::uint32_t(code.size()), 0, locals, arguments);
+    }
+    // Runs with errors suppressed: an interpreter error stops the run, and its text is kept.
+    struct Outcome {
+        bool ran;
+        std::string result;
+        std::string fatal;
+        bool reported;
+    };
+    Outcome Run(const std::vector<std::string>& lines, std::vector<RValue> args = {}) {
+        VMBuffer* buffer = Assemble(lines);
+        g_ErrorSuppress = true;
+        g_ErrorRaised = false;
+        RValue result;
+        result.InitUndefined();
+        CCode unit(-1, 0);
+        const bool ran = VM_Run(buffer, &unit, nullptr, nullptr, &result, nullptr, int(args.size()), args.data());
+        if (unit.staticsObject) GC_UnpinObject(unit.staticsObject);
+        Outcome out{ran, Describe(result), ran ? "" : (buffer->valid ? VM_LastFatalText() : buffer->problem),
+                    g_ErrorRaised.load()};
+        g_ErrorSuppress = false;
+        result.Release();
+        delete buffer;
+        return out;
+    }
+    // A script of byte code in the script table; answers its function id.
+    int AddScript(const char* name, const std::vector<std::string>& lines, int arguments, int codeIndex) {
+        Script_SetByteCode(codeIndex, Assemble(lines, 2, arguments), name);
+        const int index = Script_AddEntry(name, codeIndex);
+        Script_Get(index)->LoadCode();
+        return 100000 + index;
+    }
+};
+
+struct OpCase {
+    const char* name;
+    std::vector<std::string> code;
+    const char* result; // null: the run stops with the error below
+    const char* error;  // the interpreter error, or for a result whether a report was made ("reported")
+};
+
+// Each instruction's first type is the top of the stack (the right operand), the second the item
+// below it.
+const OpCase kOpCases[] = {
+    {"int32 sums wrap", {"push.i 2147483647", "push.i 1", "add.i.i"}, "int32 -2147483648", nullptr},
+    {"a variable string and a typed one join",
+     {"push.s \"ab\"", "conv.s.v", "push.s \"cd\"", "add.s.v"},
+     "string abcd",
+     nullptr},
+    {"a double plus a numeric text", {"push.d 1.5", "push.s \"2\"", "add.s.d"}, "number 3.5", nullptr},
+    {"a text plus a double is no pair", {"push.s \"2\"", "push.d 1", "add.d.s"}, nullptr, "DoAdd :: Execution Error"},
+    {"a count repeats a text", {"push.i 3", "push.s \"ab\"", "mul.s.i"}, "string ababab", nullptr},
+    {"a zero count gives the empty text", {"push.i 0", "push.s \"ab\"", "mul.s.i"}, "string ", nullptr},
+    {"int32 quotients truncate", {"push.i 7", "push.i -2", "div.i.i"}, "int32 -3", nullptr},
+    {"a double over zero is infinite", {"push.d 1", "push.d 0", "div.d.d"}, "number inf", nullptr},
+    {"an int32 over zero stops", {"push.i 1", "push.i 0", "div.i.i"}, nullptr, "DoDiv :: Divide by zero"},
+    {"the lowest int32 over -1 wraps", {"push.i -2147483648", "push.i -1", "div.i.i"}, "int32 -2147483648", nullptr},
+    {"rem truncates both sides", {"push.d 7.9", "push.d 2.5", "rem.d.d"}, "number 3", nullptr},
+    {"rem by a half divides by zero", {"push.d 1", "push.d 0.5", "rem.d.d"}, nullptr, "DoRem :: Divide by zero"},
+    {"mod keeps the left sign", {"push.i -7", "push.i 3", "mod.i.i"}, "int32 -1", nullptr},
+    {"mod of doubles", {"push.d 5.5", "push.d 2", "mod.d.d"}, "number 1.5", nullptr},
+    {"mod of int64 by zero", {"push.l 1", "push.l 0", "mod.l.l"}, nullptr, "DoMod :: Divide by zero"},
+    {"sub reads a numeric text", {"push.s \"10\"", "push.i 4", "sub.i.s"}, "number 6", nullptr},
+    {"sub of a word stops",
+     {"push.s \"x\"", "push.i 4", "sub.i.s"},
+     nullptr,
+     "DoSub :: Execution Engine - Cannot operate on string type"},
+    {"div names a text variable on the right",
+     {"push.d 1", "push.s \"y\"", "conv.s.v", "div.v.d"},
+     nullptr,
+     "DoDiv :1: Execution Engine - Cannot operate on string type"},
+    {"operand errors name the left side",
+     {"push.v arg 0", "push.d 1", "add.d.v"},
+     nullptr,
+     "DoAdd :2: undefined value"},
+    {"shl names its right side without a number",
+     {"push.i 1", "push.v arg 0", "shl.v.i"},
+     nullptr,
+     "DoShl :: undefined value"},
+    {"mul names its operand errors bare", {"push.v arg 0", "push.d 1", "mul.d.v"}, nullptr, "undefined value"},
+    {"shl counts modulo 32", {"push.i 1", "push.i 33", "shl.i.i"}, "int32 2", nullptr},
+    {"shr keeps the sign", {"push.i -8", "push.i 1", "shr.i.i"}, "int32 -4", nullptr},
+    {"shr with bit 15 clears it", {"push.i -8", "push.i 1", "shr.u.i.i"}, "int32 2147483644", nullptr},
+    {"and of bools", {"push.b 1", "push.b 0", "and.b.b"}, "bool 0", nullptr},
+    {"xor of an int64 and a double is int64", {"push.l 12", "push.d 10", "xor.d.l"}, "int64 6", nullptr},
+    {"the tolerance makes near numbers equal", {"push.d 1", "push.d 1.000001", "set.d.d eq"}, "bool 1", nullptr},
+    {"texts order by bytes", {"push.s \"abc\"", "push.s \"abd\"", "set.s.s lt"}, "bool 1", nullptr},
+    {"undefined equals undefined", {"push.v arg 0", "push.v arg 1", "set.v.v ge"}, "bool 1", nullptr},
+    {"undefined is not 0", {"push.v arg 0", "push.d 0", "set.d.v eq"}, "bool 0", nullptr},
+    {"a word is not 1, unreported", {"push.s \"x\"", "push.d 1", "set.d.s eq"}, "bool 0", nullptr},
+    {"a word ordered against 1 reads as 0", {"push.s \"x\"", "push.d 1", "set.d.s lt"}, "bool 1", "reported"},
+    {"NaN is unequal to everything", {"push.d nan", "push.d 1", "set.d.d ne"}, "bool 1", nullptr},
+    {"NaN orders nowhere", {"push.d nan", "push.d nan", "set.d.d le"}, "bool 0", nullptr},
+    {"infinities of one sign are equal", {"push.d inf", "push.d inf", "set.d.d eq"}, "bool 1", nullptr},
+    {"int64 differences are exact",
+     {"push.l 9007199254740993", "push.l 9007199254740992", "set.l.l gt"},
+     "bool 1",
+     nullptr},
+    {"true becomes its name", {"push.b 1", "conv.b.s"}, "string true", nullptr},
+    {"a half is false", {"push.d 0.5", "conv.d.b"}, "bool 0", nullptr},
+    {"0.51 is true", {"push.d 0.51", "conv.d.b"}, "bool 1", nullptr},
+    {"the text TRUE reads as true", {"push.s \"TRUE\"", "conv.s.v", "conv.v.b"}, "bool 1", nullptr},
+    {"an int32 becomes a number value", {"push.i 7", "conv.i.v"}, "number 7", nullptr},
+    {"a double becomes text", {"push.d 0.25", "conv.d.s"}, "string 0.25", nullptr},
+    {"undefined converts only to bool", {"push.v arg 0", "conv.v.d"}, nullptr, "DoConv :1: illegal undefined/null use"},
+    {"neg of a typed text leaves a value", {"push.s \"3\"", "neg.s", "conv.v.i"}, "int32 -3", nullptr},
+    {"not of a bool", {"push.b 0", "not.b"}, "bool 1", nullptr},
+    {"not of an int32", {"push.i 5", "not.i"}, "int32 -6", nullptr},
+    {"neg of undefined", {"push.v arg 0", "neg.v"}, nullptr, "DoNeg :1: undefined value"},
+    {"chkindex passes 31999", {"push.i 31999", "chkindex"}, "int32 31999", nullptr},
+    {"chkindex stops at 32000", {"push.i 32000", "chkindex"}, nullptr, "Array index must be < 32000"},
+    {"chkindex stops below 0", {"push.i -1", "chkindex"}, nullptr, "Array index must be positive"},
+    {"isnullish of undefined", {"push.v arg 0", "isnullish"}, "bool 1", nullptr},
+    {"isnullish leaves its value", {"push.v arg 0", "isnullish", "popz.b"}, "undefined", nullptr},
+    {"isnullish of 0", {"push.d 0", "conv.d.v", "isnullish"}, "bool 0", nullptr},
+    {"pushref of a particle system", {"pushref 15 7"}, "ref 4000004:7", nullptr},
+    {"pushref of a sprite", {"pushref 1 3"}, "ref 1000001:3", nullptr},
+    {"an unknown break code", {"break -12"}, nullptr, "Unhandled break instruction ff0ffff4"},
+    {"statics start uninitialised", {"isstaticok"}, "bool 0", nullptr},
+    {"setstatic marks them", {"setstatic", "isstaticok"}, "bool 1", nullptr},
+    {"dup of a text makes a second one", {"push.s \"ab\"", "dup.s 0", "add.s.s"}, "string abab", nullptr},
+    {"dup copies n + 1 items", {"pushi 1", "pushi 2", "dup.i 1", "add.i.i", "add.i.i", "add.i.i"}, "int32 6", nullptr},
+    {"dupswap exchanges values",
+     {"pushi 1", "conv.i.v", "pushi 2", "conv.i.v", "dupswap.v 1 1", "popz.v"},
+     "number 2",
+     nullptr},
+    {"popswap moves the top down",
+     {"pushi 1", "pushi 2", "pushi 3", "popswap 2", "popz.i", "popz.i"},
+     "int32 3",
+     nullptr},
+    {"pushi sign-extends", {"pushi -3"}, "int32 -3", nullptr},
+    {"a stored int32 reads as a number", {"push.i 5", "pop.v.i local $a", "push.v local $a"}, "number 5", nullptr},
+    {"pushl reads a local", {"push.d 2.5", "pop.v.d local $b", "pushl $b"}, "number 2.5", nullptr},
+    {"pushg reads a global", {"push.l 9", "pop.v.l global $c", "pushg $c"}, "int64 9", nullptr},
+    {"an unset local stops", {"pushl $a"}, nullptr, "local variable a($a) not set before reading it."},
+    {"an unset global stops", {"pushg $b"}, nullptr, "global variable name 'b' index ($b) not set before reading it."},
+    {"an unset variable stops",
+     {"push.v self $c"},
+     nullptr,
+     "Push :: Execution Error - Variable Get -1.c($c, -2147483648)"},
+    {"an argument past the count is undefined", {"push.v arg 3"}, "undefined", nullptr},
+    {"a loop sums 1 to 10",
+     {"pushi 0",
+      "pop.v.i local $a",
+      "pushi 10",
+      "pop.v.i local $b",
+      "top:",
+      "push.v local $b",
+      "push.i 0",
+      "set.i.v gt",
+      "bf done",
+      "push.v local $a",
+      "push.v local $b",
+      "add.v.v",
+      "pop.v.v local $a",
+      "push.v local $b",
+      "pushi 1",
+      "sub.i.v",
+      "pop.v.v local $b",
+      "b top",
+      "done:",
+      "push.v local $a"},
+     "number 55",
+     nullptr},
+    {"pushac makes a nested array that popaf stores into",
+     {"pushi 0", "pushi 5", "pop.v.i local $a[]", "pushi 7", "conv.i.v", "push.v local $a", "pushi 1", "pushac",
+      "pushi 2", "popaf", "push.v local $a", "pushi 1", "pushaf", "pushi 2", "pushaf"},
+     "number 7",
+     nullptr},
+    {"pushaf past the end reads undefined",
+     {"pushi 0", "pushi 5", "pop.v.i local $a[]", "push.v local $a", "pushi 3", "pushaf"},
+     "undefined",
+     "reported"},
+    {"pushac of a number", {"push.d 1", "conv.d.v", "pushi 0", "pushac"}, "undefined", "reported"},
+    {"popaf into a number",
+     {"pushi 1", "conv.i.v", "push.d 1", "conv.d.v", "pushi 0", "popaf"},
+     "undefined",
+     "reported"},
+    {"pushac refuses a negative index",
+     {"pushi 0", "pushi 5", "pop.v.i local $a[]", "push.v local $a", "pushi -1", "pushac"},
+     "undefined",
+     "reported"},
+    {"deleting an unset local answers false", {"pop.x local $a"}, "bool 0", nullptr},
+    {"deleting an undefined local answers true",
+     {"push.v arg 0", "pop.v.v local $a", "pop.x local $a"},
+     "bool 1",
+     nullptr},
+    {"a deleted global reads undefined",
+     {"pushi 3", "pop.v.i global $b", "pop.x global $b", "push.v global $b"},
+     "undefined",
+     nullptr},
+    {"deleting a missing global is a reference error", {"pop.x global $d"}, "undefined", "reported"},
+    {"a text is no call target",
+     {"push.d 0", "conv.d.v", "push.s \"f\"", "conv.s.v", "callv 0"},
+     "undefined",
+     "reported"},
+    {"an undefined struct target reads undefined", {"push.v arg 0", "push.v stacktop $a"}, "undefined", "reported"},
+    {"a text is no struct", {"push.s \"s\"", "conv.s.v", "push.v stacktop $a"}, "undefined", "reported"},
+    {"a missing extension function", {"call 500001 0"}, nullptr, "DoCall :: function 500001 does not exist"},
+    {"a keyed read of an array",
+     {"pushi 1", "pushi 5", "pop.v.i local $a[]", "push.v local $a", "pushi 1", "conv.i.v", "push.v keyed 0"},
+     "number 5",
+     nullptr},
+    {"a keyed store into an array",
+     {"pushi 0", "pushi 5", "pop.v.i local $a[]", "push.v local $a", "pushi 2", "conv.i.v", "push.d 6", "conv.d.v",
+      "pop.v.v keyed 0", "push.v local $a", "pushi 2", "pushaf"},
+     "number 6",
+     nullptr},
+    {"a keyed read of undefined", {"push.v arg 0", "push.v arg 0", "push.v keyed 0"}, "undefined", "reported"},
+    {"a high slot reads the locals first",
+     {"push.d 3", "pop.v.d local 100005", "push.v localself 100005"},
+     "number 3",
+     nullptr},
+    {"with over a non-object",
+     {"push.d 1", "conv.d.v", "word 0xBA800002", "word 0xBB000000", "pushi 0"},
+     nullptr,
+     "FOo"},
+    {"exit ends the run", {"pushi 4", "exit", "pushi 5"}, "int32 4", nullptr},
+    {"ret leaves its value", {"pushi 4", "conv.i.v", "ret.v", "pushi 5"}, "number 4", nullptr},
+    {"popz of an unset value", {"popz.v"}, nullptr, "Stack underflow"},
+    {"popz of an int16 drops nothing", {"pushi 3", "popz.e"}, "int32 3", nullptr},
+    {"a number taken as a value", {"pushi 1", "popz.v"}, nullptr, "Stack item of type 2 taken as type 5"},
+    {"a value taken as a text", {"push.v arg 0", "conv.s.d"}, nullptr, "Stack item of type 5 taken as type 6"},
+    {"an unknown opcode is refused", {"word 0x30000000"}, nullptr, "unknown opcode 0x30 at offset 0"},
+    {"a branch past the end is refused",
+     {"word 0xB6000010"},
+     nullptr,
+     "the branch at offset 0 leads to 64, which starts no instruction"},
+    {"a branch into an operand is refused",
+     {"push.d 1", "word 0xB6FFFFFF"},
+     nullptr,
+     "the branch at offset 12 leads to 8, which starts no instruction"},
+    {"an operand past the end is refused",
+     {"word 0xC0000000"},
+     nullptr,
+     "the operand at offset 0 runs past the end (4 bytes)"},
+};
+
+TEST_F(InterpreterTest, EveryInstructionByItsTable) {
+    for (const OpCase& k : kOpCases) {
+        SCOPED_TRACE(k.name);
+        const Outcome out = Run(k.code);
+        if (k.result) {
+            EXPECT_TRUE(out.ran) << out.fatal;
+            EXPECT_EQ(out.result, k.result);
+            EXPECT_EQ(out.reported, k.error != nullptr);
+        } else {
+            EXPECT_FALSE(out.ran);
+            EXPECT_EQ(out.fatal, Slots({k.error})[0]);
+        }
+    }
+}
+
+TEST_F(InterpreterTest, ArgumentsArePaddedAndReadByNumber) {
+    RValue a, b;
+    a.InitNumber(3), b.InitNumber(4);
+    EXPECT_EQ(Run({"push.v arg 1"}, {a, b}).result, "number 4");
+    EXPECT_EQ(Run({"push.v arg 2"}, {a, b}).result, "undefined");
+}
+
+TEST_F(InterpreterTest, BuiltinsScriptsAndCompiledCodeCallEachOther) {
+    Code_SetCompiledCode(&s_info);
+    Function_Add("interp_sum", InterpTest_Sum, -1, false);
+    int sum = -1;
+    ASSERT_TRUE(Function_FindIdByName("interp_sum", &sum));
+    Script_AddEntry("twice", 0); // compiled
+    Script_Get(0)->LoadCode();
+    // factorial(n): n <= 1 ? 1 : n * factorial(n - 1), by byte code calling itself.
+    const int factorial =
+        AddScript("factorial",
+                  {"push.v arg 0", "push.i 1", "set.i.v le", "bf more", "pushi 1", "conv.i.v", "ret.v",
+                   "more:", "push.v arg 0", "pushi 1", "sub.i.v", "call 100001 1", "push.v arg 0", "mul.v.v", "ret.v"},
+                  1, 1);
+    ASSERT_EQ(factorial, 100001);
+    const std::string sumCall = "call " + std::to_string(sum) + " 3";
+    const std::vector<std::pair<std::vector<std::string>, const char*>> cases = {
+        {{"pushi 5", "conv.i.v", "call 100001 1"}, "number 120"},
+        {{"pushi 5", "conv.i.v", "push.i 100001", "conv.i.v", "call 499999 2"}, "number 120"},
+        {{"pushi 21", "conv.i.v", "call 100000 1"}, "number 42"},
+        {{"pushi 3", "conv.i.v", "pushi 2", "conv.i.v", "pushi 1", "conv.i.v", sumCall}, "number 6"},
+        {{"pushi 1", "conv.i.v", "call 100003 1"}, nullptr},
+        {{"pushi 2", "conv.i.v", "call 100002 1"}, "number 4"},
+    };
+    // Script 2 is a constructor: called directly it is reported, and still runs.
+    Script_SetByteCode(2, Assemble({"push.v arg 0", "push.v arg 0", "add.v.v", "ret.v"}, 2, 1), "Point");
+    Script_Get(Script_AddEntry("Point", std::int32_t(0x80000002u)))->LoadCode();
+    for (const auto& [code, result] : cases) {
+        SCOPED_TRACE(code.back());
+        const Outcome out = Run(code);
+        if (result) {
+            EXPECT_EQ(out.result, result) << out.fatal;
+            EXPECT_EQ(out.reported, code.back() == "call 100002 1");
+        } else
+            EXPECT_EQ(out.fatal, "call to non-existent script\n");
+    }
+    // Compiled code reaches the byte-code script through the script call of its id.
+    RValue arg, result;
+    arg.InitNumber(4), result.InitUndefined();
+    ASSERT_TRUE(Script_Call(factorial, nullptr, nullptr, 1, &result, &arg));
+    EXPECT_EQ(Describe(result), "number 24");
+    Code_SetCompiledCode(nullptr);
+}
+
+TEST_F(InterpreterTest, AnExceptionFromABuiltinLeavesTheRunAndReleasesItsStack) {
+    Function_Add("interp_throw", InterpTest_Throw, 1, false);
+    int thrower = -1;
+    ASSERT_TRUE(Function_FindIdByName("interp_throw", &thrower));
+    VMBuffer* buffer =
+        Assemble({"push.s \"kept\"", "push.s \"thrown\"", "conv.s.v", "call " + std::to_string(thrower) + " 1"});
+    RValue result;
+    result.InitUndefined();
+    std::string caught;
+    try {
+        VM_Run(buffer, nullptr, nullptr, nullptr, &result, nullptr, 0, nullptr);
+    } catch (const ZDQFLException& e) {
+        caught = e.Value().GetStringOrEmpty();
+    }
+    EXPECT_EQ(caught, "thrown");
+    EXPECT_EQ(g_VMCurrentContext, nullptr);
+    delete buffer;
+}
+
+int s_pumped = 0;
+void InterpTest_Pump() {
+    ++s_pumped;
+}
+
+TEST_F(InterpreterTest, EveryFourThousandNinetySixthBranchPumpsTheWindow) {
+    // 10,000 passes back to the top, and the branch out: 10,001 branches.
+    s_pumped = 0;
+    VM_SetMessagePump(InterpTest_Pump);
+    const Outcome out = Run({"pushi 10000", "pop.v.i local $a", "top:", "pushl $a", "push.i 0", "set.i.v gt", "bf done",
+                             "pushl $a", "pushi 1", "sub.i.v", "pop.v.v local $a", "b top", "done:", "pushl $a"});
+    VM_SetMessagePump(nullptr);
+    EXPECT_EQ(out.result, "number 0") << out.fatal;
+    EXPECT_EQ(s_pumped, 2);
+}
+
+TEST_F(InterpreterTest, AVerifiedBlockIsCheckedOnce) {
+    VMBuffer* buffer = Assemble({"pushi 1"});
+    ASSERT_TRUE(VMBuffer_Verify(buffer));
+    buffer->code[3] = 0x30; // damaged after the check: the first answer stands
+    EXPECT_TRUE(VMBuffer_Verify(buffer));
+    delete buffer;
+}
+
+TEST_F(InterpreterTest, TheOldExecutorSwitchRunsNoCode) {
+    Script_SetByteCode(0, Assemble({"push.d 7", "pop.v.d global $a"}), "bc_store");
+    CCode unit(0, 0);
+    ASSERT_NE(unit.bytecode, nullptr);
+    RValue result, read;
+    result.InitUndefined(), read.InitUnset();
+    for (bool executor : {false, true}) {
+        g_CoreSettings.codeUnitExecutor = executor;
+        Code_Execute(nullptr, nullptr, &unit, &result, 0);
+        GlobalObject_GetVariable(slots["$a"], ARRAY_INDEX_NONE, &read, false, 0);
+        EXPECT_EQ(Describe(read), executor ? "number 7" : "kind 16777215");
+    }
+    g_CoreSettings.codeUnitExecutor = true;
+    Script_FreeByteCode();
+}
+
+} // namespace
+
+namespace {
+
+class IntrinsicTest : public InterpreterTest {
+protected:
+    test_support::TestConsole debug;
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        Intrinsics_Register();
+    }
+    std::string Call(const char* name, const std::vector<std::string>& before = {}, int argc = 0) {
+        int id = -1;
+        EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
+        std::vector<std::string> code = before;
+        code.push_back("call " + std::to_string(id) + " " + std::to_string(argc));
+        const Outcome out = Run(code);
+        return out.ran ? out.result : out.fatal;
+    }
+};
+
+TEST_F(IntrinsicTest, TheScopeIntrinsicsGiveTheirValues) {
+    EXPECT_EQ(Call("@@Null@@"), "kind 12");
+    EXPECT_EQ(Call("@@NullObject@@"), "kind 6");
+    EXPECT_EQ(Call("@@Global@@"), "kind 6");
+    // typeof reads a null and an empty object value alike.
+    int null = -1, nullObject = -1;
+    ASSERT_TRUE(Function_FindIdByName("@@Null@@", &null));
+    ASSERT_TRUE(Function_FindIdByName("@@NullObject@@", &nullObject));
+    for (int id : {null, nullObject})
+        EXPECT_EQ(Call("@@typeof@@", {"call " + std::to_string(id) + " 0"}, 1), "string object");
+    RValue global;
+    global.InitUndefined();
+    int globalId = -1;
+    ASSERT_TRUE(Function_FindIdByName("@@GlobalScope@@", &globalId));
+    F_GlobalScope(global, nullptr, nullptr, 0, nullptr);
+    EXPECT_EQ(global.pObject, g_GlobalObject);
+}
+
+TEST_F(IntrinsicTest, TestOutputAndFailuresKeepPercentSigns) {
+    consoles.To(g_DebugConsole, &debug);
+    Call("$PRINT", {"push.s \"100% %d\"", "conv.s.v"}, 1);
+    EXPECT_EQ(debug.text, "100% %d");
+    // Off the main thread a report is printed, not raised.
+    Runner_ClearMainThreadMark();
+    for (const char* name : {"$FAIL", "$ERROR", "ERROR", "testFailed"}) {
+        SCOPED_TRACE(name);
+        int id = -1;
+        ASSERT_TRUE(Function_FindIdByName(name, &id));
+        RValue text;
+        text.InitUndefined();
+        text.SetString("50% off");
+        RValue result;
+        result.InitUndefined();
+        F_TestFail(result, nullptr, nullptr, 1, &text);
+        EXPECT_EQ(Errors(), std::vector<std::string>{"50% off"});
+        EXPECT_EQ(g_FunctionTable[id].function, &F_TestFail);
+        text.Release();
+    }
+}
+
+TEST_F(IntrinsicTest, RegisteringTwiceIsReported) {
+    Intrinsics_Register();
+    const std::vector<std::string> errors = Errors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.front(), "Function_Add being called twice for the same function name @@NewQFLObject@@");
+}
+
+} // namespace
+
+namespace {
+
+// try/catch/finally of byte code: the hook takes the catch and finally offsets (labels below).
+class TryTest : public IntrinsicTest {
+protected:
+    std::string Id(const char* name) {
+        int id = -1;
+        EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
+        return std::to_string(id);
+    }
+    // "hook C F" pushes the two offsets of labels C and F (or -1) and calls @@try_hook@@.
+    std::vector<std::string> Expand(const std::vector<std::string>& lines, const std::map<std::string, int>& at) {
+        std::vector<std::string> out;
+        for (const std::string& line : lines) {
+            if (line.rfind("hook ", 0) == 0) {
+                std::istringstream in(line.substr(5));
+                std::string c, f;
+                in >> c >> f;
+                for (const std::string& t : {c, f}) {
+                    out.push_back("push.i " + std::to_string(t == "-" ? -1 : at.at(t)));
+                    out.push_back("conv.i.v");
+                }
+                // The arguments go first on top: swap them into order.
+                out.push_back("dupswap.v 1 1");
+                out.push_back("call " + Id("@@try_hook@@") + " 2");
+                out.push_back("popz.v");
+            } else if (line.rfind("intrinsic ", 0) == 0) {
+                std::istringstream in(line.substr(10));
+                std::string name, argc;
+                in >> name >> argc;
+                out.push_back("call " + Id(name.c_str()) + " " + argc);
+            } else {
+                out.push_back(line);
+            }
+        }
+        return out;
+    }
+    // Two passes: the first finds the labels' offsets, the second uses them.
+    Outcome RunTry(const std::vector<std::string>& lines) {
+        std::map<std::string, int> at;
+        for (const std::string& line : lines)
+            if (!line.empty() && line.back() == ':') at[line.substr(0, line.size() - 1)] = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<std::string> code = Expand(lines, at);
+            std::vector<std::uint8_t> bytes;
+            std::string error;
+            // Each label's offset: assemble up to it.
+            for (auto& [label, offset] : at) {
+                std::vector<std::string> head;
+                for (const std::string& l : code) {
+                    if (l == label + ":") break;
+                    head.push_back(l);
+                }
+                EXPECT_TRUE(qfbuild::AssembleByteCode(Slots(head), bytes, error, InterpTest_StringIndex)) << error;
+                offset = int(bytes.size());
+            }
+        }
+        return Run(Expand(lines, at));
+    }
+};
+
+TEST_F(TryTest, ThrownValuesReachTheirCatchAndFinally) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> code;
+        const char* result;
+    };
+    const std::vector<Case> cases = {
+        {"a thrown number reaches the catch on top of the stack",
+         {"hook catch -", "push.d 5", "conv.d.v", "intrinsic @@throw@@ 1", "pushi 0", "exit",
+          "catch:", "intrinsic @@finish_catch@@ 0", "popz.v", "pushi 1", "add.i.v"},
+         "number 6"},
+        {"the protected code ends normally without the catch",
+         {"hook catch -", "intrinsic @@try_unhook@@ 0", "popz.v", "pushi 7", "exit", "catch:", "pushi 8"},
+         "int32 7"},
+        {"a throw in the catch goes to the finally",
+         {"hook catch fin", "push.d 1", "conv.d.v", "intrinsic @@throw@@ 1", "exit", "catch:", "push.d 2", "conv.d.v",
+          "intrinsic @@throw@@ 1", "exit", "fin:"},
+         "number 2"},
+        {"a throw from a called script unwinds its frame",
+         {"hook catch -", "push.d 3", "conv.d.v", "call 100000 1", "exit", "catch:"},
+         "number 30"},
+        {"a reference error reaches the catch as an error object",
+         {"hook catch -", "pop.x global $d", "exit", "catch:", "push.v stacktop $message"},
+         "string Cannot find variable to delete"},
+        {"a throw in byte code called from native code reaches the outer catch",
+         {"hook catch -", "push.d 4", "conv.d.v", "intrinsic interp_relay 1", "exit", "catch:"},
+         "number 40"},
+        {"a native exception from a built-in is caught",
+         {"hook catch -", "push.s \"native\"", "conv.s.v", "intrinsic interp_throw 1", "exit", "catch:"},
+         "string native"},
+    };
+    Function_Add("interp_throw", InterpTest_Throw, 1, false);
+    Function_Add("interp_relay", InterpTest_Relay, 1, false);
+    // Script 0 throws ten times its argument.
+    AddScript("thrower", {"push.v arg 0", "push.d 10", "mul.d.v", "call " + Id("@@throw@@") + " 1", "ret.v"}, 1, 0);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const Outcome out = RunTry(k.code);
+        EXPECT_EQ(out.result, k.result) << out.fatal;
+        PendingException.pending = false;
+        PendingException.value.Release();
+        PendingException.value.InitUndefined();
+    }
+}
+
+// Every row of the intrinsic table called from byte code: the first argument is pushed last.
+TEST_F(TryTest, EveryIntrinsicRunsFromByteCode) {
+    struct Case {
+        std::vector<std::string> code;
+        const char* result;
+        bool reported;
+    };
+    const std::vector<Case> cases = {
+        {{"push.d 20", "conv.d.v", "push.d 10", "conv.d.v", "intrinsic @@NewQFLArray@@ 2", "pushi 0", "pushaf"},
+         "number 10",
+         false},
+        {{"push.d 5", "conv.d.v", "push.s \"message\"", "conv.s.v", "intrinsic @@NewObject@@ 2",
+          "push.v stacktop $message"},
+         "number 5",
+         false},
+        {{"intrinsic @@NewQFLObject@@ 0"}, "kind 6", false},
+        // A struct's property by a keyed store, read back by slot; the object form of with runs its body.
+        {{"intrinsic @@NewObject@@ 0", "pop.v.v local $a", "push.v local $a", "push.s \"message\"", "conv.s.v",
+          "push.d 4", "conv.d.v", "pop.v.v keyed 0", "push.v local $a", "word 0xBA800002", "word 0xBB000000",
+          "push.v local $a", "push.v stacktop $message"},
+         "number 4",
+         false},
+        {{"push.d 1", "conv.d.v", "intrinsic @@NewQFLArray@@ 1", "intrinsic @@typeof@@ 1"},
+         "string [[unknown]]",
+         false},
+        {{"push.d 1", "conv.d.v", "intrinsic @@delete@@ 1"}, "undefined", false},
+        {{"push.d 1", "conv.d.v", "push.d 2", "conv.d.v", "intrinsic @@instanceof@@ 2"}, "bool 0", true},
+        {{"push.d 1", "conv.d.v", "intrinsic @@new@@ 1"}, "undefined", true},
+        // No object 0 exists: the lookup reports it and the result holds no object.
+        {{"push.d 0", "conv.d.v", "intrinsic @@GetInstance@@ 1"}, "kind 6", true},
+        {{"intrinsic @@This@@ 0"}, "kind 6", false},
+        {{"intrinsic @@Other@@ 0"}, "kind 6", false},
+        {{"intrinsic @@GlobalScope@@ 0"}, "kind 6", false},
+        {{"push.v arg 0", "push.v arg 0", "intrinsic @@NewProperty@@ 2"}, "kind 6", false},
+        {{"intrinsic @@SetStatic@@ 0"}, "undefined", false},
+        {{"push.v arg 0", "intrinsic exception_unhandled_handler 1"}, "undefined", false},
+        {{"push.s \"x\"", "conv.s.v", "intrinsic ERROR 1"}, "undefined", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.code.back());
+        const Outcome out = RunTry(k.code);
+        EXPECT_TRUE(out.ran) << out.fatal;
+        EXPECT_EQ(out.result, k.result);
+        EXPECT_EQ(out.reported, k.reported);
+    }
+}
+
+TEST_F(TryTest, ByteCodeThrowsReachACompiledCatcher) {
+    // Script 0 throws its argument; no byte-code handler is open.
+    AddScript("thrower", {"push.v arg 0", "call " + Id("@@throw@@") + " 1", "ret.v"}, 1, 0);
+    EnterLoadedGame();
+    RValue arg, result;
+    arg.InitUndefined(), result.InitUndefined();
+    arg.SetString("lost");
+    std::string message;
+    try {
+        Script_Call(100000, nullptr, nullptr, 1, &result, &arg);
+    } catch (const ZDQFLException& e) {
+        message = MemberText(e.Value(), "message");
+    }
+    EXPECT_EQ(message.rfind("Unable to find a handler for exception lost", 0), 0u) << message;
+    EXPECT_EQ(g_VMCurrentContext, nullptr);
+    arg.Release();
+    PendingException.pending = false;
+}
+
+TEST_F(TryTest, FunctionValuesCallByteCodeWithTheirSelf) {
+    // Script 0 answers self.a + its argument.
+    AddScript("adda", {"push.v self $a", "push.v arg 0", "add.v.v", "ret.v"}, 1, 0);
+    RValue method, call;
+    method.InitUndefined(), call.InitUndefined();
+    ASSERT_TRUE(Method_FromFunctionId(100000, &method));
+    auto makeStruct = [&](double a) {
+        ZDObjectBase* object = ZDObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+        GC_PinObject(object);
+        RValue v;
+        v.InitNumber(a);
+        Variable_SetOnObject(object, slots["$a"], ARRAY_INDEX_NONE, &v);
+        return object;
+    };
+    ZDObjectBase* receiver = makeStruct(5);
+    ZDObjectBase* bound = makeStruct(10);
+    RValue receiverValue;
+    receiverValue.InitObject(receiver);
+    const std::vector<std::string> code = {"push.d 2", "conv.d.v", "push.v arg 0", "push.v arg 1", "callv 1"};
+    // Unbound, the receiver is self; bound, the bound struct is.
+    EXPECT_EQ(Run(code, {receiverValue, method}).result, "number 7");
+    auto* ref = static_cast<CScriptRef*>(method.pObject);
+    ScriptRef_SetBoundSelf(ref, bound);
+    EXPECT_EQ(Run(code, {receiverValue, method}).result, "number 12");
+    // Compiled code calls the same method value.
+    RValue two;
+    two.InitNumber(2);
+    RValue* argv[] = {&two};
+    Method_Call(nullptr, nullptr, call, 1, method, argv);
+    EXPECT_EQ(Describe(call), "number 12");
+    method.Release();
+    GC_UnpinObject(receiver);
+    GC_UnpinObject(bound);
+}
+
+TEST_F(TryTest, StaticsLinkToTheParentConstructor) {
+    // Script 0 (the parent) marks its statics; script 1 links its own to them.
+    AddScript("Parent", {"setstatic", "pushi 0"}, 0, 0);
+    AddScript("Child", {"push.i 100000", "conv.i.v", "call " + Id("@@CopyStatic@@") + " 1", "isstaticok"}, 0, 1);
+    RValue result;
+    result.InitUndefined();
+    ASSERT_TRUE(CCode_Run(Script_Get(0)->GetCode(), nullptr, nullptr, &result, nullptr, 0, nullptr));
+    ASSERT_TRUE(CCode_Run(Script_Get(1)->GetCode(), nullptr, nullptr, &result, nullptr, 0, nullptr));
+    EXPECT_EQ(Describe(result), "bool 0"); // each unit keeps its own flag
+    ZDObjectBase* parent = Script_Get(0)->GetCode()->staticsObject;
+    ZDObjectBase* child = Script_Get(1)->GetCode()->staticsObject;
+    ASSERT_NE(parent, nullptr);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->m_pPrototype, parent);
+    EXPECT_STREQ(child->m_pClassName, "Child");
+    EXPECT_EQ(Script_Get(1)->staticsObject, child);
+    // Outside byte code the intrinsic has no unit to link.
+    F_CopyStatic(result, nullptr, nullptr, 0, nullptr);
+    result.Release();
+}
+
+TEST_F(TryTest, WithoutAHandlerAThrownTextIsReported) {
+    const Outcome out = RunTry({"push.s \"lost\"", "conv.s.v", "intrinsic @@throw@@ 1"});
+    EXPECT_TRUE(out.reported);
+    PendingException.pending = false;
+}
+
+} // namespace
