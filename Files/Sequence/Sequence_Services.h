@@ -3,9 +3,8 @@
 // curves (Sequence_Curve.h), keyframe stores (Sequence_Keyframes.h), the keyed maps
 // (Sequence_HashMap.h), the track and evaluation-tree records that drawing reads, the tables of
 // sequences, curves and sequence instances, the loop modes and the head's step, the sprite-frames
-// track queries, the data file's chunks (Sequence_Chunk.h) and the sequence and curve built-ins.
-// The playback itself (evaluating instances, events and broadcasts) has least bodies
-// (Sequence_Least.cpp, see Platform/Least.h).
+// track queries, the data file's chunks (Sequence_Chunk.h), the sequence and curve built-ins, and
+// playback: evaluation, events, messages and the tracks' instances, particles and sounds.
 #pragma once
 
 #include "Files/Font/Font_Class.h"
@@ -40,10 +39,14 @@ void Sequences_FreeAll();
 void Sequences_FireRoomEvents(CRoom* room, int type, int subtype);
 // The map that `event_data` reads while a sequence message is broadcast; -1 at other times.
 extern std::int32_t& g_SequenceEventDataMap;
-// The sprite-frames track of a sprite's frame sequence (null when it has none), and the evaluation
-// of the sequence at a head position.
+// The sprite-frames track of a sprite's frame sequence (null when it has none).
 CSequenceBaseTrack* Sequence_SpriteFramesTrack(CSequence* sequence);
-void Sequence_EvaluateAt(CSequence* sequence, float head);
+// The message keys of a sprite's frame sequence that its frame position crossed moving from one
+// position to the other, kept for the next sprite broadcast with the element id: the sequence's
+// speed (over gameSpeed, frames a second, when it counts per second) times spriteSpeed unless that
+// is 0 gives the rate, a negative one turning the direction around.
+void SpriteMessages_Collect(const CSequence* sequence, int elementId, double gameSpeed, float spriteSpeed,
+                            float direction, float from, float to);
 // Advances and evaluates every sequence instance of the room, then broadcasts the messages and
 // calls the moments their heads crossed.
 void Sequences_Update(CRoom* room);
