@@ -12,6 +12,7 @@
 #include "Files/Sound/Audio_Interface.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace sequence_audio {
@@ -93,7 +94,8 @@ template <class Set>
 void DriveParams(CSequenceBaseTrack* src, float head, float length, const std::vector<AudioParamDesc>& table,
                  const std::vector<double>& current, Set set) {
     for (std::size_t i = 0; i < current.size() && i < table.size(); ++i) {
-        float v = float(current[i]);
+        // A value beyond single precision (a gain without upper bound) is held at its largest.
+        float v = float(std::clamp(current[i], -double(FLT_MAX), double(FLT_MAX)));
         AudioEffectTrack_EvaluateChannel(src, int(i), head, length, table[i].defaultValue, table[i].whole, &v);
         set(int(i), v);
     }
