@@ -494,8 +494,8 @@ void SequenceAudio_EvaluateTrack(const TrackEvalContext& context, const CSequenc
 // An audio-effect sub-track's keys drive the parameters of its effect, which it makes and puts
 // into its audio track's bus on its first evaluation, or ("audioEffect_bus") those of the bus.
 void SequenceAudio_EvaluateEffectTrack(CSequenceBaseTrack* track, CSequenceBaseTrack* owner, float head, float length);
-// Finishing stops every sound and takes the emitters off their buses; pausing pauses the playing ones and playing
-// resumes them; freeing (destroy) stops the sounds and frees the emitters.
+// Finishing stops every sound and takes the emitters off their buses; pausing pauses the playing
+// ones and playing resumes them; freeing (destroy) stops the sounds and frees the emitters.
 void SequenceAudio_StopAll(CSequenceInstance* instance);
 void SequenceAudio_Pause(CSequenceInstance* instance, bool pause);
 void SequenceAudio_Free(CSequenceInstance* instance);
