@@ -5,13 +5,11 @@
 // of its own with the effect its effect track drives.
 #include "AudioTestSupport.h"
 
-#include "Files/Graphics/Graphics_Support.h"
-#include "Files/Room/Room_Layers.h"
-#include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sound/Audio_Bus.h"
 #include "ZDAL/ZDAL.h"
 #include "ZDAL/src/ZDAL_Bus.h"
 #include "ZDAL/src/ZDAL_Effects.h"
+#include "support/SequencePlay.h"
 #include "support/WaitFor.h"
 
 #include <cfloat>
@@ -299,29 +297,13 @@ TEST_F(AudioBusTest, ASequencesAudioTrackPlaysThroughItsBusWithItsEffect) {
     sequence->length = 100;
     Sequence_Add(sequence);
     CSequenceBaseTrack* track = sequence->AddTrack(kTrackAudio, nullptr, "music");
-    SequenceKeyframe key;
-    key.length = 100;
-    SequenceKeyChannel sound;
-    sound.asset = BufferSound(48000);
-    key.channels.push_back(sound);
-    track->keys.push_back(key);
+    test_support::AddKey(track, 0, 100).asset = BufferSound(48000);
     CSequenceBaseTrack* fx = sequence->AddTrack(kTrackAudioEffect, track, "audioEffect_gain");
     fx->parameterKind = Track_ParameterKindFromName(fx->name.c_str());
-    SequenceKeyframe gain;
-    SequenceKeyChannel value;
-    value.channel = 1;
-    value.value = 0.25f;
-    gain.channels.push_back(value);
-    fx->keys.push_back(gain);
+    test_support::AddKey(fx, 0, 1, 1).value = 0.25f;
     CLayerSequenceElement element;
-    element.sequence = sequence->index;
-    element.sequenceInstance = SequenceInstance_Create(sequence->index, 1, 0);
-    CSequenceInstance* inst = SequenceInstance_Get(element.sequenceInstance);
-    SequenceInstance_CreateInstances(inst, &element);
-    float m[16];
-    Matrix_Identity(m);
-    const TrackEvalContext c{&element, sequence, inst, 10, 0, 1};
-    Track_Evaluate(c, &inst->evalRoot, nullptr, m, nullptr, sequence->firstTrack, true);
+    CSequenceInstance* inst = test_support::PlaySequence(sequence, element);
+    test_support::EvaluateSequence(element, sequence, inst, 10, 0, 1);
     const TrackEvalNode* node = inst->evalRoot;
     ASSERT_TRUE(node);
     EXPECT_NE(node->soundIndex, -1);

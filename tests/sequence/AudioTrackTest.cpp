@@ -3,12 +3,11 @@
 // the head turns, stopped when it leaves or the track is hidden, linked tracks playing their
 // source's keys, and the instance's pause, play, finish and destroy; the effect sub-tracks that
 // fill the track's bus and drive their effects and the bus, and their channels' look-up.
-#include "Files/Graphics/Graphics_Support.h"
-#include "Files/Room/Room_Layers.h"
 #include "Files/Sequence/Sequence_Services.h"
 #include "Files/Sound/Audio_Bus.h"
 #include "Files/Sound/Audio_Interface.h"
 #include "support/PropertyAccess.h"
+#include "support/SequencePlay.h"
 
 #include <gtest/gtest.h>
 
@@ -119,31 +118,16 @@ protected:
     // An audio track with one keyframe from 20 to 60 whose channel loops sound 7.
     CSequenceBaseTrack* Audio(const char* name) {
         CSequenceBaseTrack* t = sequence->AddTrack(kTrackAudio, nullptr, name);
-        SequenceKeyframe key;
-        key.start = 20;
-        key.length = 40;
-        SequenceKeyChannel ch;
+        SequenceKeyChannel& ch = test_support::AddKey(t, 20, 40);
         ch.asset = 7;
         ch.playbackMode = 1;
-        key.channels.push_back(ch);
-        t->keys.push_back(key);
         return t;
     }
     // The first update's walk, which makes the emitters.
-    CSequenceInstance* Play() {
-        element.sequence = sequence->index;
-        element.sequenceInstance = SequenceInstance_Create(sequence->index, 1, 0);
-        CSequenceInstance* inst = SequenceInstance_Get(element.sequenceInstance);
-        SequenceInstance_CreateInstances(inst, &element);
-        return inst;
-    }
+    CSequenceInstance* Play() { return test_support::PlaySequence(sequence, element); }
     // One evaluation of every track with the head moved from previous to head.
     void Evaluate(CSequenceInstance* inst, float head, float previous, float direction) {
-        float m[16];
-        Matrix_Identity(m);
-        m[12] = 3, m[13] = 4;
-        const TrackEvalContext c{&element, sequence, inst, head, previous, direction};
-        Track_Evaluate(c, &inst->evalRoot, nullptr, m, nullptr, sequence->firstTrack, true);
+        test_support::EvaluateSequence(element, sequence, inst, head, previous, direction, 3, 4);
     }
     // An audio-effect sub-track of the kind its name gives, with one key per (frame, channel,
     // value).
@@ -151,15 +135,7 @@ protected:
                                std::vector<std::tuple<float, int, float>> keys = {}) {
         CSequenceBaseTrack* t = sequence->AddTrack(kTrackAudioEffect, parent, name);
         t->parameterKind = Track_ParameterKindFromName(name);
-        for (const auto& [frame, channel, value] : keys) {
-            SequenceKeyframe key;
-            key.start = frame;
-            SequenceKeyChannel ch;
-            ch.channel = channel;
-            ch.value = value;
-            key.channels.push_back(ch);
-            t->keys.push_back(key);
-        }
+        for (const auto& [frame, channel, value] : keys) test_support::AddKey(t, frame, 1, channel).value = value;
         return t;
     }
     std::vector<std::string> Taken() {
