@@ -536,9 +536,12 @@ void CRoom::BeginStep() {
                 const float playback = Sprite_GetPlaybackSpeed(s->sprite, &perFrame);
                 const float perStep = perFrame ? playback : (fps != 0 ? static_cast<float>(playback / fps) : 0.0f);
                 if (CSequence* sequence = Sprite_GetFrameSequence(s->sprite)) {
-                    // Frames timed by the sprite's sequence: the shown frame is the key at the head.
+                    // Frames timed by the sprite's sequence: the shown frame is the key at the head,
+                    // and the message keys the move crossed are broadcast after the step.
+                    const float before = s->framePosition;
                     s->framePosition += perStep * s->frameRateFactor * s->imageSpeed;
-                    Sequence_EvaluateAt(sequence, s->framePosition);
+                    SpriteMessages_Collect(sequence, s->id, fps, s->frameRateFactor * s->imageSpeed, 1, before,
+                                           s->framePosition);
                     s->imageIndex = static_cast<float>(
                         Track_FrameAtPosition(Sequence_SpriteFramesTrack(sequence), s->framePosition));
                 } else if (fps != 0 && Sprite_Exists(s->sprite)) {

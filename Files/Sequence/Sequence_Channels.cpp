@@ -117,6 +117,19 @@ bool HasKeys(const CSequenceBaseTrack* track) {
     return track && !(track->tags & kTrackTagDisabled) && !track->keys.empty();
 }
 
+// The last point not after head by binary search (0 when head is before every point).
+std::size_t PointAtOrBefore(const std::vector<CurveSample>& p, float head) {
+    std::size_t lo = 0, hi = p.size(), mid = p.size() / 2;
+    while (mid != lo) {
+        if (!(p[mid].x > head))
+            lo = mid;
+        else
+            hi = mid;
+        mid = (lo + hi) / 2;
+    }
+    return mid;
+}
+
 } // namespace sequence_channels
 
 const CSequenceBaseTrack* Track_LinkedOrigin(const CSequenceBaseTrack* track) {
@@ -144,14 +157,7 @@ bool ParameterTrack_EvaluateChannel(CSequenceBaseTrack* track, int channel, floa
         *out = p.front().y;
         return true;
     }
-    std::size_t lo = 0, hi = n, mid = n / 2;
-    while (mid != lo) {
-        if (!(p[mid].x > head))
-            lo = mid;
-        else
-            hi = mid;
-        mid = (lo + hi) / 2;
-    }
+    const std::size_t mid = PointAtOrBefore(p, head);
     if (track->interpolation != 0 && mid + 1 < n) {
         const CurveSample &a = p[mid], &b = p[mid + 1];
         const float w = b.x - a.x;
@@ -160,6 +166,38 @@ bool ParameterTrack_EvaluateChannel(CSequenceBaseTrack* track, int channel, floa
     } else {
         *out = p[mid].y;
     }
+    return true;
+}
+
+bool AudioEffectTrack_EvaluateChannel(CSequenceBaseTrack* track, int channel, float head, float length,
+                                      double defaultValue, bool whole, float* out) {
+    using namespace sequence_channels;
+    if (!HasKeys(track) || !out) return false;
+    const std::vector<CurveSample>* row = Row(track, channel, length);
+    if (!row || row->empty()) return false;
+    const std::vector<CurveSample>& p = *row;
+    if (head > p.back().x) {
+        *out = p.back().y;
+        return true;
+    }
+    const std::size_t mid = PointAtOrBefore(p, head);
+    const bool before = p.front().x > head;
+    if (track->interpolation == 0 || mid + 1 >= p.size()) {
+        *out = before ? float(defaultValue) : p[mid].y;
+        return true;
+    }
+    // Before the first point the value runs from the default at 0 up to that point.
+    const CurveSample a = before ? CurveSample{0, float(defaultValue)} : p[mid];
+    const CurveSample b = before ? p.front() : p[mid + 1];
+    if (channel == 0) {
+        *out = a.y;
+        return true;
+    }
+    const float w = b.x - a.x;
+    if (!(w > 0)) return a.y != 0;
+    const float f = (head - a.x) / w;
+    const float v = (1 - f) * a.y + f * b.y;
+    *out = whole ? std::floor(v) : v;
     return true;
 }
 

@@ -149,8 +149,11 @@ void ApplyParameter(CSequenceBaseTrack* p, int kind, const CSequenceBaseTrack* o
             }
             break;
         default:
-            // Audio-effect parameters belong to the audio tracks; other kinds drive nothing.
+            // Audio-effect tracks drive their effect, or their audio track's bus; other kinds
+            // drive nothing.
             if (kind < 34 || kind > 45) return;
+            if (p->type == kTrackAudioEffect)
+                SequenceAudio_EvaluateEffectTrack(p, const_cast<CSequenceBaseTrack*>(owner), head, length);
             break;
     }
     v.setMask |= Bit(kind);

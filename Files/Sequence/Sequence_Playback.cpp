@@ -110,10 +110,16 @@ void WalkCrossed(KeyframeStoreBase* store, const CSequence* s, float speed, floa
     }
 }
 
-void CollectKeys(CSequenceInstance* inst, const CSequence* s, int elementId, double gameSpeed) {
+// The head's speed in frames per game frame, scaled unless the scale is 0.
+float CrossingSpeed(const CSequence* s, double gameSpeed, float scale) {
     float speed = s->playbackSpeed;
     if (s->playbackSpeedType == kSequenceSpeedPerSecond) speed = float(speed / gameSpeed);
-    if (inst->speedScale != 0) speed *= inst->speedScale;
+    if (scale != 0) speed *= scale;
+    return speed;
+}
+
+void CollectKeys(CSequenceInstance* inst, const CSequence* s, int elementId, double gameSpeed) {
+    const float speed = CrossingSpeed(s, gameSpeed, inst->speedScale);
     const float direction = speed < 0 ? -inst->direction : inst->direction;
     WalkCrossed(s->messageEventKeyframes, s, speed, direction, inst->previousHead, inst->head, inst->wrapped,
                 [&](KeyframeBase* k) {
@@ -394,6 +400,17 @@ void Sequences_FireRoomEvents(CRoom* room, int type, int subtype) {
         CSequenceInstance* inst = ElementInstance(room, id, nullptr);
         if (inst && !inst->paused && !inst->finished) FireEventAny(inst, type, subtype);
     }
+}
+
+void SpriteMessages_Collect(const CSequence* sequence, int elementId, double gameSpeed, float spriteSpeed,
+                            float direction, float from, float to) {
+    using namespace sequence_play;
+    if (!sequence) return;
+    const float speed = CrossingSpeed(sequence, gameSpeed, spriteSpeed);
+    if (speed < 0) direction = -direction;
+    WalkCrossed(sequence->messageEventKeyframes, sequence, speed, direction, from, to, false, [&](KeyframeBase* k) {
+        s_spriteMessages.push_back({k, elementId});
+    });
 }
 
 void Sequences_DeliverBroadcasts() {

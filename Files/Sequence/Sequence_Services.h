@@ -3,9 +3,8 @@
 // curves (Sequence_Curve.h), keyframe stores (Sequence_Keyframes.h), the keyed maps
 // (Sequence_HashMap.h), the track and evaluation-tree records that drawing reads, the tables of
 // sequences, curves and sequence instances, the loop modes and the head's step, the sprite-frames
-// track queries, the data file's chunks (Sequence_Chunk.h) and the sequence and curve built-ins.
-// The playback itself (evaluating instances, events and broadcasts) has least bodies
-// (Sequence_Least.cpp, see Platform/Least.h).
+// track queries, the data file's chunks (Sequence_Chunk.h), the sequence and curve built-ins, and
+// playback: evaluation, events, messages and the tracks' instances, particles and sounds.
 #pragma once
 
 #include "Files/Font/Font_Class.h"
@@ -27,6 +26,8 @@ class CSequence;
 class CSequenceBaseTrack;
 class CSequenceInstance;
 struct CLayerSequenceElement;
+class AudioBusStruct;
+class AudioEffectStruct;
 
 void Sequences_DeliverBroadcasts();
 // Empties both tables (sequences and their instances).
@@ -38,10 +39,14 @@ void Sequences_FreeAll();
 void Sequences_FireRoomEvents(CRoom* room, int type, int subtype);
 // The map that `event_data` reads while a sequence message is broadcast; -1 at other times.
 extern std::int32_t& g_SequenceEventDataMap;
-// The sprite-frames track of a sprite's frame sequence (null when it has none), and the evaluation
-// of the sequence at a head position.
+// The sprite-frames track of a sprite's frame sequence (null when it has none).
 CSequenceBaseTrack* Sequence_SpriteFramesTrack(CSequence* sequence);
-void Sequence_EvaluateAt(CSequence* sequence, float head);
+// The message keys of a sprite's frame sequence that its frame position crossed moving from one
+// position to the other, kept for the next sprite broadcast with the element id: the sequence's
+// speed (over gameSpeed, frames a second, when it counts per second) times spriteSpeed unless that
+// is 0 gives the rate, a negative one turning the direction around.
+void SpriteMessages_Collect(const CSequence* sequence, int elementId, double gameSpeed, float spriteSpeed,
+                            float direction, float from, float to);
 // Advances and evaluates every sequence instance of the room, then broadcasts the messages and
 // calls the moments their heads crossed.
 void Sequences_Update(CRoom* room);
@@ -137,6 +142,10 @@ public:
     std::int32_t interpolation = 1;
     // Bit 0: sub-tracks are not moved by this track's origin.
     std::uint32_t traits = 0;
+    // Audio tracks: the bus their effect sub-tracks fill, made when playback first needs it.
+    // Audio-effect tracks: their effect, made on their first evaluation.
+    AudioBusStruct* bus = nullptr;
+    AudioEffectStruct* effect = nullptr;
     // The polylines of the channels, built from the keys on the first look-up and again when
     // the keys or their curves change (MarkKeysChanged, or a curve's stamp).
     struct ChannelRow {
@@ -362,6 +371,12 @@ bool ParameterTrack_EvaluateChannel(CSequenceBaseTrack* track, int channel, floa
 // (stored through out as its bits); false for a disabled track or one without keys.
 bool ParameterTrack_Evaluate(CSequenceBaseTrack* track, int channel, float head, float length, float* out);
 bool ParameterTrack_EvaluateColour(CSequenceBaseTrack* track, float head, float length, std::uint32_t* out);
+// The channel of an audio-effect track: before its first point the parameter's default, channel 0
+// (the bypass switch) never interpolated, whole-number parameters floored; false, out untouched,
+// for a disabled track, one without keys, a channel without points, or two points that share a
+// position with the earlier value 0.
+bool AudioEffectTrack_EvaluateChannel(CSequenceBaseTrack* track, int channel, float head, float length,
+                                      double defaultValue, bool whole, float* out);
 // The integral of a channel's polyline over [from, to] (at least 0); the rows must be built.
 bool ParameterTrack_IntegrateChannel(CSequenceBaseTrack* track, int channel, float from, float to, float* out);
 // The same on the track the links end at.
@@ -460,6 +475,15 @@ struct SequenceAudioCalls {
     void (*emitterSetPitch)(int emitter, double pitch);
     void (*emitterSetFalloff)(int emitter, double reference, double maximum, double factor);
     void (*emitterSetPosition)(int emitter, double x, double y, double z);
+    // Buses and effects: made (null when refused), filled, routed to and read.
+    AudioBusStruct* (*busCreate)();
+    AudioEffectStruct* (*effectCreate)(int type);
+    void (*busSetEffect)(AudioBusStruct* bus, int slot, AudioEffectStruct* effect);
+    void (*busSetParam)(AudioBusStruct* bus, int index, double value);
+    void (*busClearEmitters)(const AudioBusStruct* bus);
+    void (*emitterSetBus)(int emitter, const AudioBusStruct* bus);
+    AudioBusStruct* (*emitterGetBus)(int emitter);
+    AudioBusStruct* (*mainBus)();
 };
 SequenceAudioCalls& SequenceAudio_Calls();
 // On the creation walk, with the track, keyframe and channel pushed: the path's emitter.
@@ -467,8 +491,11 @@ void SequenceAudio_CreateEmitter(CSequenceInstance* instance);
 // After the track's node and world matrix: starts, stops and places the track's sounds.
 void SequenceAudio_EvaluateTrack(const TrackEvalContext& context, const CSequenceBaseTrack* track, TrackEvalNode& node,
                                  const float world[16]);
-// Finishing stops every sound; pausing pauses the playing ones and playing resumes them; freeing
-// (destroy) stops the sounds and frees the emitters.
+// An audio-effect sub-track's keys drive the parameters of its effect, which it makes and puts
+// into its audio track's bus on its first evaluation, or ("audioEffect_bus") those of the bus.
+void SequenceAudio_EvaluateEffectTrack(CSequenceBaseTrack* track, CSequenceBaseTrack* owner, float head, float length);
+// Finishing stops every sound and takes the emitters off their buses; pausing pauses the playing
+// ones and playing resumes them; freeing (destroy) stops the sounds and frees the emitters.
 void SequenceAudio_StopAll(CSequenceInstance* instance);
 void SequenceAudio_Pause(CSequenceInstance* instance, bool pause);
 void SequenceAudio_Free(CSequenceInstance* instance);

@@ -12,6 +12,7 @@
 #include "Files/Function/Function_Array.h"
 #include "Files/Sequence/Sequence_PropertyAccess.h"
 #include "Files/Sequence/Sequence_Services.h"
+#include "Files/Sound/Audio_Bus.h"
 
 #include <unordered_map>
 #include <vector>
@@ -382,6 +383,8 @@ bool CSequenceBaseTrack::GCMark(std::uint32_t* markBits, std::uint32_t markBitCo
     SequenceObject_QueueMark(firstSubTrack, this);
     SequenceObject_QueueMark(linkedStore, this);
     SequenceObject_QueueMark(store, this);
+    SequenceObject_QueueMark(bus, this);
+    SequenceObject_QueueMark(effect, this);
     // The curves that keys carry of their own live as long as their track.
     for (const SequenceKeyframe& k : keys)
         for (const SequenceKeyChannel& c : k.channels) SequenceObject_QueueMark(c.curve, this);

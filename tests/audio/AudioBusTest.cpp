@@ -1,13 +1,15 @@
 // Buses and effects as script structs over the engine on the dummy driver: the clamps of their
 // members, the options and the EQ's bands, the bus's effect slots with their messages, one effect
-// shared by two buses, emitter routing, the collector freeing a bus nobody holds, and the refusals
-// once the engine has quit or with audio off.
+// shared by two buses, emitter routing, the collector freeing a bus nobody holds, the refusals
+// once the engine has quit or with audio off, and a sequence's audio track playing through a bus
+// of its own with the effect its effect track drives.
 #include "AudioTestSupport.h"
 
 #include "Files/Sound/Audio_Bus.h"
 #include "ZDAL/ZDAL.h"
 #include "ZDAL/src/ZDAL_Bus.h"
 #include "ZDAL/src/ZDAL_Effects.h"
+#include "support/SequencePlay.h"
 #include "support/WaitFor.h"
 
 #include <cfloat>
@@ -288,6 +290,37 @@ TEST_F(AudioBusTest, EmittersAreRoutedToBusStructs) {
     EXPECT_EQ(CallText("audio_bus_get_emitters", {Obj(bus)}), "[]");
     EXPECT_EQ(Call("audio_emitter_get_bus", {Num(e)}).pObject, mainBus.pObject);
     EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(AudioBusTest, ASequencesAudioTrackPlaysThroughItsBusWithItsEffect) {
+    auto* sequence = new CSequence;
+    sequence->length = 100;
+    Sequence_Add(sequence);
+    CSequenceBaseTrack* track = sequence->AddTrack(kTrackAudio, nullptr, "music");
+    test_support::AddKey(track, 0, 100).asset = BufferSound(48000);
+    CSequenceBaseTrack* fx = sequence->AddTrack(kTrackAudioEffect, track, "audioEffect_gain");
+    fx->parameterKind = Track_ParameterKindFromName(fx->name.c_str());
+    test_support::AddKey(fx, 0, 1, 1).value = 0.25f;
+    CLayerSequenceElement element;
+    CSequenceInstance* inst = test_support::PlaySequence(sequence, element);
+    test_support::EvaluateSequence(element, sequence, inst, 10, 0, 1);
+    const TrackEvalNode* node = inst->evalRoot;
+    ASSERT_TRUE(node);
+    EXPECT_NE(node->soundIndex, -1);
+    ASSERT_TRUE(track->bus);
+    EXPECT_EQ(Audio_EmitterGetBus(node->emitterIndex), track->bus);
+    ASSERT_TRUE(fx->effect);
+    EXPECT_EQ(AudioBusStruct_GetEffect(track->bus, 7), fx->effect);
+    ASSERT_EQ(fx->effect->layerEffects.size(), 1u);
+    auto engine = std::dynamic_pointer_cast<GainEffect>(Engine(fx->effect->layerEffects[0]));
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(engine->Target(), 0.25);
+    // Finishing takes the emitter off the bus.
+    SequenceAudio_StopAll(inst);
+    EXPECT_TRUE(Audio_BusGetEmitterIds(track->bus).empty());
+    EXPECT_TRUE(Errors().empty());
+    SequenceInstance_Destroy(element.sequenceInstance);
+    Sequences_FreeAll();
 }
 
 // A bus nobody references is collected and its engine bus destroyed; an effect in a bus that is

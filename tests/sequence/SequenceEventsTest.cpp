@@ -13,6 +13,7 @@ namespace {
 
 std::vector<std::string> g_log;
 bool g_destroyOnMessage = false;
+std::vector<int> g_elements; // the element ids of the messages heard
 
 // Each native writes its name, and what the event data says while a message is broadcast.
 template <int N> void B_Log(RValue& result, CInstance* self, CInstance*, int, RValue*) {
@@ -28,6 +29,8 @@ void B_Message(RValue& result, CInstance*, CInstance*, int, RValue*) {
     DsMap_FindValue(g_SequenceEventDataMap, "message", &message);
     DsMap_FindValue(g_SequenceEventDataMap, "event_type", &type);
     g_log.push_back("message " + message.text + " (" + type.text + ")");
+    DsMapValue element;
+    if (DsMap_FindValue(g_SequenceEventDataMap, "element_id", &element)) g_elements.push_back(int(element.number));
     if (g_destroyOnMessage) SequenceInstance_Destroy(0);
     result.Release();
     result.InitUndefined();
@@ -38,6 +41,7 @@ protected:
     void SetUp() override {
         BuiltinFixture::SetUp();
         g_log.clear();
+        g_elements.clear();
         g_destroyOnMessage = false;
         Function_Type_RegisterTests();
         Function_Add("seq_create", &B_Log<0>, 0, false);
@@ -143,6 +147,34 @@ TEST_F(SequenceEventsTest, CrossedMessagesAreBroadcastBeforeCrossedMomentsAreCal
     Frame();
     EXPECT_EQ(g_log, (std::vector<std::string>{"message a1 (sequence event)"}));
     EXPECT_EQ(SequenceInstance_Get(0), nullptr);
+}
+
+// A sprite whose frames are the sequence: the message keys its frame position crosses wait for
+// the sprite broadcast and go out as "sprite event" with the sprite's element id; a negative
+// speed walks them backward.
+TEST_F(SequenceEventsTest, MessagesASpritesFramesCrossAreBroadcastAsSpriteEvents) {
+    int id = -1;
+    Function_FindIdByName("seq_message", &id);
+    RValue method = Keep(Call("method", {Undef(), Num(id)}));
+    Message(2, {"a"});
+    Message(4, {"b"});
+    Message(9, {"never"});
+    ASSERT_TRUE(Sequences_Prepare());
+    sequence->SetMemberValue(kSequenceEventMembers[kSequenceEventKindCount], &method, 0);
+    Place(0); // its instance hears the broadcasts
+    SpriteMessages_Collect(sequence, 42, 60, 1, 1, 1, 5);
+    EXPECT_TRUE(g_log.empty());
+    Sequences_DeliverBroadcasts();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"message a (sprite event)", "message b (sprite event)"}));
+    EXPECT_EQ(g_elements, (std::vector<int>{42, 42}));
+    g_log.clear();
+    SpriteMessages_Collect(sequence, 7, 60, -1, 1, 5, 1);
+    Sequences_DeliverBroadcasts();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"message b (sprite event)", "message a (sprite event)"}));
+    // Delivered once: the list is empty afterwards.
+    g_log.clear();
+    Sequences_DeliverBroadcasts();
+    EXPECT_TRUE(g_log.empty());
 }
 
 } // namespace
