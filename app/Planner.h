@@ -8,6 +8,7 @@
 #include "app/ui/TextEntryList.h"
 #include "app/scheduler/Scripts.h"
 #include "app/ui/Ui.h"
+#include "app/month/MonthList.h"
 
 #include <string>
 
@@ -150,7 +151,6 @@
     X(ob_folders, Create, 0)                                                                                           \
     X(ob_button, Create, 0)                                                                                            \
     X(ob_days, Create, 0)                                                                                              \
-    X(ob_month, Create, 0)                                                                                             \
     X(ob_year, Create, 0)                                                                                              \
     X(ob_course_event_details, Create, 0)                                                                              \
     X(ob_course_event_details, Other, 10)                                                                              \
@@ -185,7 +185,8 @@
     X(RoomBoot, Create, 0)                                                                                             \
     APP_UI_EVENTS(X)                                                                                                   \
     APP_TE_EVENTS(X)                                                                                                   \
-    APP_KIT_EVENTS(X)
+    APP_KIT_EVENTS(X)                                                                                                  \
+    APP_MONTH_EVENTS(X)
 
 namespace app {
 using qf::V;

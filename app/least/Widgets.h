@@ -58,7 +58,6 @@ inline constexpr LeastView kLeastViews[] = {
     {ob_days, "ob_days", 0x0000C0},
     {ob_days_top, "ob_days_top", 0x00C000},
     {ob_days_bottom, "ob_days_bottom", 0xC00000},
-    {ob_month, "ob_month", 0x00C0C0},
     {ob_year, "ob_year", 0xC000C0},
     {ob_dashboard, "ob_dashboard", 0xC0C000, true},
     {ob_surface_scrollable, "ob_surface_scrollable", 0x000060},

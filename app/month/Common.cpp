@@ -1,0 +1,56 @@
+// The month view's own built-in and field records, its shown range and its month step.
+#include "app/month/Month.h"
+
+#include "app/calendar/Calendar.h"
+#include "app/calendar/IcalText.h"
+
+#include <algorithm>
+
+namespace app {
+namespace bi {
+#define APP_DEFINE_MONTH_BUILTIN(n) qf::Builtin<> n{#n};
+APP_MONTH_BUILTINS(APP_DEFINE_MONTH_BUILTIN)
+#undef APP_DEFINE_MONTH_BUILTIN
+} // namespace bi
+namespace v {
+#define APP_DEFINE_MONTH_VAR(n) qf::Var n{#n};
+APP_MONTH_VARS(APP_DEFINE_MONTH_VAR)
+#undef APP_DEFINE_MONTH_VAR
+} // namespace v
+
+namespace month {
+
+V ShownStart(const qf::Ctx& c, const V& viewDate) {
+    const V year = bi::date_get_year(c, viewDate), mon = bi::date_get_month(c, viewDate);
+    const V first = bi::date_create_datetime(c, year, mon, 1, 0, 0, 0);
+    return WholeDay(c, year, mon, 1) - bi::date_get_weekday(c, first);
+}
+
+namespace {
+// Days since 1970 of a calendar date, by the calendar alone.
+double CivilDay(int year, int mon, int day) {
+    IcalStamp stamp;
+    stamp.year = year, stamp.month = mon, stamp.day = day;
+    return static_cast<double>(Ical_EpochSeconds(stamp) / 86400);
+}
+} // namespace
+
+V StepMonth(const qf::Ctx& c, const V& viewDate, int months) {
+    // The date built-ins refuse what lies before 1970, so nothing outside the range is read.
+    const double date = Num(viewDate);
+    if (!(date >= kFirstDay && date <= kLastDay)) return V();
+    const int year = bi::date_get_year(c, viewDate).i32(), mon = bi::date_get_month(c, viewDate).i32();
+    const int day = bi::date_get_day(c, viewDate).i32();
+    const int index = year * 12 + (mon - 1) + months;
+    const int toYear = index / 12, toMonth = index % 12 + 1;
+    const int length =
+        static_cast<int>(CivilDay((index + 1) / 12, (index + 1) % 12 + 1, 1) - CivilDay(toYear, toMonth, 1));
+    // Whole-day numbers of two local dates lie as many days apart as the dates themselves in
+    // every zone, so the step needs no date composed in local time.
+    const double moved = date + CivilDay(toYear, toMonth, std::min(day, length)) - CivilDay(year, mon, day);
+    if (!(moved >= kFirstDay && moved <= kLastDay)) return V();
+    return V(moved);
+}
+
+} // namespace month
+} // namespace app

@@ -1,0 +1,42 @@
+// What the month view's objects share: the built-ins and fields only they name, the shown range
+// of 42 days and the step from month to month, and the grid's cell geometry.
+#pragma once
+
+#include "app/Planner.h"
+
+#define APP_MONTH_BUILTINS(X) X(power)
+
+#define APP_MONTH_VARS(X)                                                                                              \
+    X(show_day_selection)                                                                                              \
+    X(mouse_still_down)                                                                                                \
+    X(original_date)                                                                                                   \
+    X(dragging)                                                                                                        \
+    X(only_redraw)                                                                                                     \
+    X(object_window)
+
+namespace app {
+namespace bi {
+#define APP_DECLARE_MONTH_BUILTIN(n) extern qf::Builtin<> n;
+APP_MONTH_BUILTINS(APP_DECLARE_MONTH_BUILTIN)
+#undef APP_DECLARE_MONTH_BUILTIN
+} // namespace bi
+namespace v {
+#define APP_DECLARE_MONTH_VAR(n) extern qf::Var n;
+APP_MONTH_VARS(APP_DECLARE_MONTH_VAR)
+#undef APP_DECLARE_MONTH_VAR
+} // namespace v
+
+namespace month {
+// The days a view date may take: those the view file reads back.
+inline constexpr double kFirstDay = 25569, kLastDay = 401768;
+
+// The date of grid cell 0: the Sunday on or before the first of the view date's month, as the
+// planner's whole-day number (local midnight rounded up), so that it reads back as that Sunday in
+// every time zone, UTC included.
+V ShownStart(const qf::Ctx& c, const V& viewDate);
+// The view date moved by `months` (±1) to the same day of the target month, or to its last day
+// when that month is shorter; its time of day stays. Undefined when the result would leave the
+// days the view file keeps (or the date is no number).
+V StepMonth(const qf::Ctx& c, const V& viewDate, int months);
+} // namespace month
+} // namespace app

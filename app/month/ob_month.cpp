@@ -1,0 +1,382 @@
+// The month view's controller: six weeks of seven days from the Sunday on or before the first of
+// the view date's month, its "Today", back and forward buttons and the wheel, the deferred refresh
+// other objects request, and the grid's picture. The picture lives in one surface that is repainted
+// only on `update`; an ordinary frame copies it and adds the hover patch and the selected-day frame.
+#include "app/month/Month.h"
+
+#include "app/ui/TextMeasure.h"
+#include "app/ui/Layout.h"
+#include "app/ui/Widget.h"
+
+#include <cmath>
+
+using namespace app;
+
+namespace {
+constexpr int kGrey = 8421504; // the day numbers of the neighbouring months
+
+V ViewDate() {
+    return Of(V(ob_persistent), v::view_date);
+}
+
+// Whether both sizes of the picture give a surface: below one pixel there is nothing to paint.
+bool PictureFits(const qf::Ctx& c) {
+    const double w = Num(M(c, v::w)), h = Num(M(c, v::h)), t = Num(M(c, v::header_h));
+    return std::floor(w) >= 1 && std::floor(t + h) >= 1;
+}
+
+void FreeGrid(const qf::Ctx& c, const qf::Var& field) {
+    const V grid = M(c, field);
+    if (grid != V(-1) && Is(bi::ds_exists(c, grid, 5))) bi::ds_grid_destroy(c, grid);
+    M(c, field) = -1;
+}
+
+// What the view owns; each handle is -1 once freed, so a second call frees nothing twice.
+void FreeOwned(const qf::Ctx& c) {
+    FreeSurface(c);
+    M(c, v::surface) = -1;
+    FreeGrid(c, v::event_list);
+    FreeGrid(c, v::month_calendar_grid);
+}
+
+void CloseDayWindow(qf::Event& s) {
+    M(s, v::show_more) = -1;
+    for (qf::With w(s, V(ob_month_day_window)); w.next();) bi::event_user(s, 0);
+}
+
+// The new range after a change of the view date: the day window closes, the bars are made again
+// and the scheduler runs.
+void Rebuild(qf::Event& s) {
+    CloseDayWindow(s);
+    M(s, v::update) = true;
+    bi::event_user(s, 0);
+    APP_CALL(sc_ai_change, false, false);
+}
+
+// One month back or forward; a step that would leave the days the view file keeps does nothing.
+void ChangeMonth(qf::Event& s, int months, bool wheel) {
+    const V moved = month::StepMonth(s, ViewDate(), months);
+    if (moved.undefined()) return;
+    SetOf(V(ob_persistent), v::view_date, moved);
+    M(s, v::view_start_date) = month::ShownStart(s, moved);
+    Rebuild(s);
+    if (wheel) SetAlarm(s, 9, 1);
+    APP_CALL(sc_save_view);
+}
+
+// Whether the pointer is over the open drop-down of the text menu bar.
+bool OverToolbarMenu(const qf::Ctx& c) {
+    if (!Exists(c, ob_toolbar_text)) return false;
+    const V bar(ob_toolbar_text);
+    const V open = Of(bar, v::selected_1);
+    if (open == V(-1)) return false;
+    const V x = Of(bar, v::xx2), y = Of(bar, v::y), h = Of(bar, v::h);
+    const V widths = Of(bar, v::w2), menus = Of(bar, v::menu);
+    const int k = open.i32();
+    if (k < 0 || k >= qf::Length(widths) || k >= qf::Length(menus)) return false;
+    const V rows = V(qf::Length(At(menus, k)));
+    return PointIn(MouseX(c), MouseY(c), x, y + h, At(widths, k), h * (rows - V(1)));
+}
+
+// Whether either details pop-up shows an item.
+bool PopupOpen(const qf::Ctx& c) {
+    for (int popup : {ob_calendar_event_details, ob_course_event_details}) {
+        if (!Exists(c, popup)) continue;
+        if (Live(c, Of(V(popup), v::active_event))) return true;
+    }
+    return false;
+}
+
+void Wheel(qf::Event& s, int months) {
+    if (DialogOpen(s)) return;
+    const V mx = MouseX(s), my = MouseY(s), e = G(v::event_height_max);
+    if (Is(G(v::calendar_course_selector_show)) && Exists(s, ob_calendar_course_selector)) {
+        const V left = Of(V(ob_calendar_course_selector), v::x) - V(5);
+        const V width = G(v::ob_calendar_course_selector_width) + V(10);
+        if (PointIn(mx, my, left, e, width, RoomHeight(s) - e)) return;
+    }
+    if (!PointIn(mx, my, M(s, v::x), M(s, v::y), M(s, v::w), M(s, v::h))) return;
+    if (PopupOpen(s)) return;
+    ChangeMonth(s, months, true);
+}
+
+V NewButton(qf::Event& s) {
+    return bi::instance_create_layer(s, V(M(s, v::x)) + V(M(s, v::w)), M(s, v::y), "la_10", ob_button);
+}
+
+// The overflow label's form: 0 "+n more", 1 "+n", 2 "n", by the width of a cell in the current font.
+int LabelForm(const qf::Ctx& c, const V& column) {
+    const V room = column - V(2) * G(v::event_height_max);
+    if (!(bi::string_width(c, Literal("+00 more")) > room)) return 0;
+    return bi::string_width(c, Literal("+00")) > room ? 2 : 1;
+}
+V Label(const qf::Ctx& c, int form, const V& count) {
+    const V n = bi::string(c, count);
+    if (form == 2) return n;
+    return form == 1 ? Literal("+") + n : Literal("+") + n + Literal(" more");
+}
+bool Crowded(const qf::Ctx& c, int cell) {
+    return At(M(c, v::calendar_fill), cell) >= bi::power(c, 2, M(c, v::items_max_shown));
+}
+} // namespace
+
+QF_EVENT(ob_month, Create, 0) {
+    qf::Event s(__func__, self, other);
+    const V e = G(v::event_height_max);
+    M(s, v::header_h) = e * V(2.5);
+    M(s, v::w) = 950;
+    M(s, v::h) = 750;
+    M(s, v::x) = 10;
+    M(s, v::y) = e + V(M(s, v::header_h));
+    M(s, v::surface) = -1;
+    M(s, v::update) = true;
+    M(s, v::view_start_date) = month::ShownStart(s, ViewDate());
+    M(s, v::items_max_shown) = bi::floor(s, (V(M(s, v::h)) / V(6) - e) / (G(v::event_height_min) + V(2)));
+    M(s, v::event_list) = bi::ds_grid_create(s, 2, 420);
+    M(s, v::month_calendar_grid) = bi::ds_grid_create(s, G(v::items_max), 42);
+    M(s, v::show_day_selection) = true;
+    M(s, v::mouse_still_down) = false;
+    M(s, v::original_date) = 0;
+    V fill = qf::NewArray(), overflow = qf::NewArray();
+    for (int i = 0; i < 42; ++i) {
+        qf::SetIndex(fill, i, 0);
+        qf::SetIndex(overflow, i, 0);
+    }
+    M(s, v::calendar_fill) = fill;
+    M(s, v::calendar_overflow_count) = overflow;
+    M(s, v::event_counter) = 0;
+    M(s, v::dragging) = -1;
+    M(s, v::show_more) = -1;
+    M(s, v::only_redraw) = false;
+    const V me = SelfId(s);
+    for (int popup : {ob_calendar_event_details, ob_course_event_details})
+        for (qf::With w(s, V(popup)); w.next();) {
+            M(s, v::object) = me;
+            M(s, v::object_window) = ob_month_day_window;
+        }
+    for (qf::With w(s, V(ob_calendar_course_selector)); w.next();) M(s, v::object) = me;
+
+    const V accent = G(v::accent);
+    const V today = NewButton(s);
+    SetOf(today, v::text, "Today");
+    bi::draw_set_font(s, G(v::font_button));
+    SetOf(today, v::w, bi::string_width(s, Of(today, v::text)) + e * V(2));
+    bi::draw_set_font(s, G(v::font_main));
+    SetOf(today, v::h, e * V(2));
+    SetOf(today, v::color, accent);
+    SetOf(today, v::font, G(v::font_button_bold));
+    M(s, v::today_id) = today;
+    const std::pair<const qf::Var*, int> arrows[] = {{&v::back_id, 4}, {&v::forward_id, 12}};
+    for (const auto& [field, sprite] : arrows) {
+        const V button = NewButton(s);
+        SetOf(button, v::w, e * V(2));
+        SetOf(button, v::h, Of(button, v::w));
+        SetOf(button, v::image, true);
+        SetOf(button, v::sprite, sprite);
+        SetOf(button, v::color, accent);
+        M(s, *field) = button;
+    }
+    APP_CALL(sc_rm_calendar_month_arrange_objects);
+    bi::event_user(s, 0);
+    APP_CALL(sc_ai_change, true, true);
+}
+
+QF_EVENT(ob_month, Destroy, 0) {
+    qf::Event s(__func__, self, other);
+    FreeOwned(s);
+}
+
+// The room ends without Destroy events: what the view owns is freed here instead.
+QF_EVENT(ob_month, CleanUp, 0) {
+    qf::Event s(__func__, self, other);
+    FreeOwned(s);
+}
+
+QF_EVENT(ob_month, Step, 0) {
+    qf::Event s(__func__, self, other);
+    if (DialogOpen(s) || OverToolbarMenu(s)) return;
+    const V today = M(s, v::today_id);
+    if (Live(s, today) && Is(Of(today, v::pressed))) {
+        SetOf(today, v::pressed, false);
+        SetAlarm(s, 9, G(v::show_day_selection_time));
+        M(s, v::show_day_selection) = true;
+        SetOf(V(ob_persistent), v::view_date, G(v::today));
+        const V was = M(s, v::view_start_date);
+        M(s, v::view_start_date) = month::ShownStart(s, G(v::today));
+        if (M(s, v::view_start_date).get() != was) Rebuild(s);
+        APP_CALL(sc_save_view);
+    }
+    const std::pair<const qf::Var*, int> steps[] = {{&v::back_id, -1}, {&v::forward_id, 1}};
+    for (const auto& [field, months] : steps) {
+        const V button = M(s, *field);
+        if (!Live(s, button) || !Is(Of(button, v::pressed))) continue;
+        SetOf(button, v::pressed, false);
+        SetAlarm(s, 9, 1);
+        ChangeMonth(s, months, false);
+    }
+}
+
+QF_EVENT(ob_month, Alarm, 9) {
+    qf::Event s(__func__, self, other);
+    M(s, v::show_day_selection) = false;
+}
+
+QF_EVENT(ob_month, Alarm, 10) {
+    qf::Event s(__func__, self, other);
+    if (Is(M(s, v::only_redraw)))
+        APP_CALL(sc_ob_month_process_drawing);
+    else
+        APP_CALL(sc_ai_change, true, true);
+}
+
+QF_EVENT(ob_month, Mouse, 60) {
+    qf::Event s(__func__, self, other);
+    Wheel(s, -1);
+}
+
+QF_EVENT(ob_month, Mouse, 61) {
+    qf::Event s(__func__, self, other);
+    Wheel(s, 1);
+}
+
+// Surface upkeep every frame; the picture is painted again only on `update`.
+QF_EVENT(ob_month, Draw, 72) {
+    qf::Event s(__func__, self, other);
+    if (!PictureFits(s)) return;
+    const V W = M(s, v::w), H = M(s, v::h), T = M(s, v::header_h);
+    const V surface = M(s, v::surface);
+    if (Is(bi::surface_exists(s, surface))) {
+        if (bi::surface_get_width(s, surface) != bi::floor(s, W) ||
+            bi::surface_get_height(s, surface) != bi::floor(s, T + H)) {
+            bi::surface_resize(s, surface, W, T + H);
+            M(s, v::update) = true;
+        }
+    } else {
+        M(s, v::surface) = bi::surface_create(s, W, T + H);
+        M(s, v::update) = true;
+    }
+    if (!Is(M(s, v::update))) return;
+
+    const V C = W / V(7), R = H / V(6), E = G(v::event_height_max);
+    const V ink = G(v::primary_inverse), accent = G(v::accent);
+    bi::surface_set_target(s, M(s, v::surface));
+    bi::draw_clear(s, G(v::primary));
+
+    // Days off: 45-degree lines 10 pixels apart down the column, cut to the grid band.
+    bi::draw_set_colour(s, accent);
+    bi::draw_set_alpha(s, bi::clamp(s, G(v::alpha_highlight) * V(5), 0, 1));
+    const V off = G(v::weekday_off_default);
+    const double top = Num(T), bottom = Num(T + H), col = Num(C);
+    for (int i = 0; i < 7; ++i) {
+        if (!Is(At(off, i))) continue;
+        for (double j = top; j < bottom + col; j += 10) {
+            double x1 = col * (i + 1), y1 = j - col, x2 = col * i, y2 = j;
+            if (y1 < top) x1 -= top - y1, y1 = top;
+            if (y2 > bottom) x2 += y2 - bottom, y2 = bottom;
+            bi::draw_line(s, x1, y1, x2, y2);
+        }
+    }
+    bi::draw_set_alpha(s, 1);
+    bi::draw_set_halign(s, 0);
+    bi::draw_set_colour(s, ink);
+    for (int i = 1; i <= 6; ++i) bi::draw_line(s, W * V(i) / V(7), T, W * V(i) / V(7), T + H);
+    for (int i = 1; i <= 5; ++i) bi::draw_line(s, 0, T + H * V(i) / V(6), W, T + H * V(i) / V(6));
+
+    const V start = M(s, v::view_start_date);
+    const double d = Num(G(v::today) - start);
+    const int todayCell = d >= 0 && d < 42 ? static_cast<int>(d) : -1;
+    if (todayCell >= 0 && V(todayCell) == V(d)) {
+        const V cx = C * V(todayCell % 7), cy = T + R * V(todayCell / 7);
+        bi::draw_set_colour(s, accent);
+        bi::draw_triangle(s, cx, cy, cx + V(2) * E, cy, cx, cy + V(2) * E, false);
+    }
+
+    // Day numbers and overflow labels, in the main font and top-aligned whatever came before.
+    bi::draw_set_font(s, G(v::font_main));
+    bi::draw_set_valign(s, 0);
+    const int form = LabelForm(s, C);
+    const V shownMonth = bi::date_get_month(s, ViewDate());
+    const V overflow = M(s, v::calendar_overflow_count);
+    for (int i = 0; i < 42; ++i) {
+        const V day = start + V(i);
+        V colour = bi::date_get_month(s, day) == shownMonth ? ink : V(kGrey);
+        if (V(i) == G(v::today) - start) colour = qf::CallScript(s, &qfl_Script_sc_text_color, accent);
+        bi::draw_set_colour(s, colour);
+        const V left = C * V(i % 7), cellTop = T + R * V(i / 7);
+        bi::draw_text(s, left + V(3), cellTop, bi::string(s, bi::date_get_day(s, day)));
+        if (!Crowded(s, i)) continue;
+        bi::draw_set_halign(s, 1);
+        bi::draw_set_colour(s, G(v::blue));
+        bi::draw_text(s, bi::floor(s, left + C / V(2)), bi::floor(s, cellTop), Label(s, form, At(overflow, i)));
+        bi::draw_set_halign(s, 0);
+    }
+
+    // The month title right of the forward button, as long a form as fits before the view tabs.
+    bi::draw_set_colour(s, accent);
+    bi::draw_set_valign(s, 1);
+    bi::draw_set_font(s, G(v::font_button_bold));
+    bi::draw_set_halign(s, 0);
+    const V forward = M(s, v::forward_id);
+    if (Live(s, forward)) {
+        const V x = M(s, v::x);
+        const V left = bi::floor(s, Of(forward, v::x) - x + Of(forward, v::w) + V(5));
+        const V space = FieldOr(s, ob_view_picker, v::x, RoomWidth(s)) - x - left;
+        const V view = ViewDate();
+        const int m = bi::date_get_month(s, view).i32() - 1;
+        const V year = Literal(" ") + bi::string(s, bi::date_get_year(s, view));
+        const V full = At(G(v::month), m), brief = At(G(v::month_3), m);
+        for (const V& title : {full + year, brief + year, brief}) {
+            if (bi::string_width(s, title) > space) continue;
+            bi::draw_text(s, left, bi::floor(s, Of(forward, v::y) - M(s, v::y) + T + Of(forward, v::h) / V(2)), title);
+            break;
+        }
+    }
+
+    bi::draw_set_font(s, G(v::font_main));
+    bi::draw_set_valign(s, 0);
+    bi::draw_set_halign(s, 1);
+    bi::draw_set_colour(s, ink);
+    const V names = bi::string_width(s, At(G(v::weekday), 3)) <= C ? G(v::weekday) : G(v::weekday_3);
+    for (int i = 0; i < 7; ++i) bi::draw_text(s, W * (V(i) + V(0.5)) / V(7), bi::floor(s, T - E), At(names, i));
+    bi::surface_reset_target(s);
+}
+
+// The picture, the bold label of a crowded day under the pointer, and the selected day's frame.
+QF_EVENT(ob_month, Draw, 0) {
+    qf::Event s(__func__, self, other);
+    if (!PictureFits(s) || !Is(bi::surface_exists(s, M(s, v::surface)))) {
+        M(s, v::update) = false;
+        return;
+    }
+    const V x = M(s, v::x), y = M(s, v::y), W = M(s, v::w), H = M(s, v::h), T = M(s, v::header_h);
+    const V C = W / V(7), R = H / V(6), E = G(v::event_height_max);
+    bi::draw_surface(s, M(s, v::surface), x, y - T);
+    bi::draw_set_font(s, G(v::font_main));
+    bi::draw_set_valign(s, 0);
+    const int form = LabelForm(s, C);
+    const V mx = MouseX(s), my = MouseY(s);
+    for (int i = 0; i < 42; ++i) {
+        if (!Crowded(s, i)) continue;
+        const V cx = x + C * V(i % 7) + W / V(14), top = y + R * V(i / 7);
+        if (!PointIn(mx, my, cx - V(3) * E, top, V(6) * E, E)) continue;
+        bi::draw_set_halign(s, 1);
+        bi::draw_set_font(s, G(v::font_main_bold));
+        bi::draw_set_colour(s, G(v::primary));
+        bi::draw_rectangle(s, cx - V(3) * E, top + V(2), cx + V(3) * E, top + E - V(3), false);
+        bi::draw_set_colour(s, G(v::blue));
+        bi::draw_text(s, bi::floor(s, cx), bi::floor(s, top), Label(s, form, At(M(s, v::calendar_overflow_count), i)));
+        bi::draw_set_font(s, G(v::font_main));
+        bi::draw_set_halign(s, 0);
+    }
+    if (Is(M(s, v::show_day_selection))) {
+        const double d = std::floor(Num(ViewDate() - M(s, v::view_start_date)));
+        if (d >= 0 && d < 42) {
+            const int cell = static_cast<int>(d);
+            const V left = x + C * V(cell % 7), top = y + R * V(cell / 7);
+            bi::draw_set_colour(s, G(v::accent));
+            for (int k = -1; k <= 1; ++k)
+                bi::draw_rectangle(s, left - V(k), top - V(k), left + C + V(k), top + R + V(k), true);
+        }
+    }
+    M(s, v::update) = false;
+}

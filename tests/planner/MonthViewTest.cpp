@@ -1,0 +1,374 @@
+// The month view: its shown range and month step in three time zones, the navigation by pushed
+// pointer and wheel events, and the grid's picture read back from the frame.
+#include "SchedulerFixture.h"
+#include "WidgetFixture.h"
+#include "WidgetPixels.h"
+
+#include "app/month/Month.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+
+using namespace planner_test;
+using planner_test::sched::Case;
+
+namespace {
+qf::Builtin<> windowSize{"window_set_size"}, freeSurface{"surface_free"}, surfaceWidth{"surface_get_width"},
+    surfaceHeight{"surface_get_height"};
+
+// A date as its local "YYYY-MM-DD", with " +f" for a time of day and "(not whole)" for a day
+// number that is not the planner's own for that date.
+std::string LocalDate(const V& date, bool whole = true) {
+    if (date.undefined()) return "none";
+    qf::Ctx c = C();
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", app::bi::date_get_year(c, date).i32(),
+                  app::bi::date_get_month(c, date).i32(), app::bi::date_get_day(c, date).i32());
+    std::string out = text;
+    const V day = app::WholeDayOf(c, date);
+    if (whole && day != date) out += "(not whole)";
+    if (!whole && date - day != V(0)) out += " +" + Show(date - day);
+    return out;
+}
+V Day(int y, int m, int d) {
+    return app::WholeDay(C(), y, m, d);
+}
+
+// Cell 0 for a month whose first falls on each weekday: a Sunday, whole, with the first in the
+// cell of its weekday.
+std::vector<Case> RangeCases() {
+    struct Row {
+        const char* name;
+        int month; // of 2026
+        const char* expected;
+    };
+    static const Row rows[] = {
+        {"the 1st on a Sunday", 2, "2026-02-01 0 cell 0"},   {"the 1st on a Monday", 6, "2026-05-31 0 cell 1"},
+        {"the 1st on a Tuesday", 9, "2026-08-30 0 cell 2"},  {"the 1st on a Wednesday", 4, "2026-03-29 0 cell 3"},
+        {"the 1st on a Thursday", 1, "2025-12-28 0 cell 4"}, {"the 1st on a Friday", 5, "2026-04-26 0 cell 5"},
+        {"the 1st on a Saturday", 8, "2026-07-26 0 cell 6"},
+    };
+    std::vector<Case> out;
+    for (const Row& row : rows)
+        out.push_back({row.name,
+                       [m = row.month] {
+                           const V start = app::month::ShownStart(C(), Day(2026, m, 15) + V(0.75));
+                           return LocalDate(start) + " " + Show(app::bi::date_get_weekday(C(), start)) + " cell " +
+                                  Show(Day(2026, m, 1) - start);
+                       },
+                       row.expected});
+    out.push_back({"the view made in the room",
+                   [] {
+                       const V month(app::ob_month);
+                       const V view = app::Of(V(app::ob_persistent), v::view_date);
+                       return std::string(app::Of(month, v::view_start_date) == app::month::ShownStart(C(), view)
+                                              ? "same"
+                                              : "differs");
+                   },
+                   "same"});
+    return out;
+}
+
+// The month step: the same day of the target month or its last day, the time of day kept, and
+// nothing outside the days the view file keeps.
+std::vector<Case> StepCases() {
+    struct Row {
+        const char* name;
+        double date; // a day count, or NaN, or the value itself when `raw`
+        int y, m, d, months;
+        double time;
+        const char* expected;
+    };
+    static const Row rows[] = {
+        {"31 Jan forward", 0, 2026, 1, 31, 1, 0, "2026-02-28"},
+        {"31 Mar back", 0, 2026, 3, 31, -1, 0, "2026-02-28"},
+        {"29 Feb 2024 forward", 0, 2024, 2, 29, 1, 0, "2024-03-29"},
+        {"31 Jan 2024 forward", 0, 2024, 1, 31, 1, 0, "2024-02-29"},
+        {"31 Dec forward", 0, 2025, 12, 31, 1, 0, "2026-01-31"},
+        {"15 Jan back", 0, 2026, 1, 15, -1, 0, "2025-12-15"},
+        {"the time of day stays", 0, 2026, 1, 31, 1, 0.125, "2026-02-28 +0.125"},
+        {"before 1970", 0, 1970, 1, 15, -1, 0, "none"},
+        {"past 2999", 0, 2999, 12, 15, 1, 0, "none"},
+        {"the first month", 0, 1970, 2, 15, -1, 0, "1970-01-15"},
+        {"1e9", 1e9, 0, 0, 0, 1, 0, "none"},
+        {"not a number", __builtin_nan(""), 0, 0, 0, -1, 0, "none"},
+    };
+    std::vector<Case> out;
+    for (const Row& row : rows)
+        out.push_back({row.name,
+                       [row] {
+                           const V from = row.y ? Day(row.y, row.m, row.d) + V(row.time) : V(row.date);
+                           return LocalDate(app::month::StepMonth(C(), from, row.months), false);
+                       },
+                       row.expected});
+    return out;
+}
+
+class MonthZones : public PlannerTest, public ::testing::WithParamInterface<const char*> {};
+} // namespace
+
+TEST_P(MonthZones, TheShownRange) {
+    sched::CheckCases(*this, NewRun(), GetParam(), app::RoomMonth, RangeCases());
+}
+TEST_P(MonthZones, TheMonthStep) {
+    sched::CheckCases(*this, NewRun(), GetParam(), app::RoomMonth, StepCases());
+}
+INSTANTIATE_TEST_SUITE_P(Zones, MonthZones, ::testing::ValuesIn(sched::kZones), [](const auto& info) {
+    std::string name = info.param;
+    std::erase_if(name, [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); });
+    return name;
+});
+
+// The buttons and the wheel, as pushed pointer events, in the room as laid out at 1024 x 576:
+// the grid from (214.8, 92) to the room's corner, "Today" at (214.8, 25) 90 x 40, back at
+// (304.8, 25) and forward at (344.8, 25), 40 x 40 each.
+TEST_F(WidgetTest, TheMonthViewsButtonsAndWheel) {
+    auto driver = std::make_shared<GestureDriver>();
+    driver->ready = [] { return app::CurrentRoom(Controller()) == V(app::RoomMonth); };
+    driver->prepare = [] {
+        SignedIn(true);
+        app::bi::room_goto(Controller(), app::RoomMonth);
+    };
+    driver->scene = [](const qf::Ctx& c, const std::string& setup, Roles&) {
+        std::vector<V> made;
+        // "panel": the side panel moved over the grid, so that its strip covers grid points;
+        // "folded": the panel folded, when its strip no longer counts.
+        app::SetOf(V(app::ob_calendar_course_selector), v::x, HasWord(setup, "panel") ? 400 : 5);
+        app::SetG(v::calendar_course_selector_show, !HasWord(setup, "folded"));
+        if (HasWord(setup, "dialog")) made.push_back(Create(c, app::ob_window_statement));
+        const V popup(app::ob_calendar_event_details);
+        app::SetOf(popup, v::active_event, -4);
+        if (HasWord(setup, "popup")) {
+            made.push_back(Create(c, app::ob_calendar));
+            app::SetOf(popup, v::active_event, made.back());
+        }
+        return made;
+    };
+    driver->after = [](const std::string& name, Probe& p, const Roles&) {
+        const V month(app::ob_month);
+        p.Put(name + " date", LocalDate(app::Of(V(app::ob_persistent), v::view_date)));
+        p.Put(name + " first cell", LocalDate(app::Of(month, v::view_start_date)));
+        p.Put(name + " selection", app::Of(month, v::show_day_selection));
+    };
+    struct Row {
+        const char* name;
+        const char* frames;
+        const char* setup;
+        const char* date; // the view date after the row
+        const char* selection;
+    };
+    // Today is 1 January 2026. Each row starts where the last one left the view.
+    const Row rows[] = {
+        {"entry", "", "", "2026-01-01", "1"},
+        {"wheel down over the grid", "m 700 400 wd||", "", "2026-02-01", "0"},
+        {"wheel up over the grid", "m 700 400 wu||", "", "2026-01-01", "0"},
+        {"wheel over the header band", "m 700 91 wd||", "", "2026-01-01", "0"},
+        {"wheel on the grid's top edge", "m 700 92 wd||", "", "2026-02-01", "0"},
+        {"wheel over the side panel's strip", "m 500 400 wd||", "panel", "2026-02-01", "0"},
+        {"wheel over a folded panel's strip", "m 500 400 wu||", "panel folded", "2026-01-01", "0"},
+        {"wheel left of the grid", "m 214 400 wd||", "", "2026-01-01", "0"},
+        {"wheel on the grid's left edge", "m 215 400 wd||", "", "2026-02-01", "0"},
+        {"wheel with a dialog open", "m 700 400 wd||", "dialog", "2026-02-01", "0"},
+        {"wheel with a pop-up showing an event", "m 700 400 wd||", "popup", "2026-02-01", "0"},
+        {"forward", "m 365 45|d|u||", "", "2026-03-01", "0"},
+        {"back", "m 325 45|d|u||", "", "2026-02-01", "0"},
+        {"Today from another month", "m 260 45|d|u||", "", "2026-01-01", "1"},
+        {"Today in today's month", "m 260 45|d|u||", "", "2026-01-01", "1"},
+        {"a burst of pointer events", "m 700 400|b|u wd||", "", "2026-02-01", "0"},
+    };
+    for (const Row& row : rows) driver->Add(row.name, row.frames, row.setup);
+    Result r = RunPlanner(Run(driver, "Europe/Berlin"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(r.First(std::string(row.name) + " date"), row.date);
+        EXPECT_EQ(r.First(std::string(row.name) + " selection"), row.selection);
+    }
+    EXPECT_EQ(r.First("Today from another month first cell"), "2025-12-28");
+    EXPECT_EQ(r.First("forward first cell"), "2026-03-01");
+}
+
+namespace {
+// What a point of the last frame shows, against the colour it should: "ok", or the colour seen.
+// A line or an outline may fall on either pixel beside its exact position, so `spread` also
+// accepts the neighbours along x.
+std::string Shows(int x, int y, int colour, int spread = 0) {
+    qf::Ctx c = C();
+    const V frame = FrameSurface(c);
+    for (int dx = -spread; dx <= spread; ++dx)
+        if (PixelOf(c, frame, x + dx, y) == (colour & 0xFFFFFF)) return "ok";
+    return Hex(PixelOf(c, frame, x, y));
+}
+// Pixels of a square that are not the background.
+int Inked(int x, int y, int size) {
+    qf::Ctx c = C();
+    const V frame = FrameSurface(c);
+    const int background = G(v::primary).i32() & 0xFFFFFF;
+    int n = 0;
+    for (int dy = 0; dy < size; ++dy)
+        for (int dx = 0; dx < size; ++dx) n += PixelOf(c, frame, x + dx, y + dy) != background;
+    return n;
+}
+struct Grid {
+    int x, y;
+};
+Grid Origin() {
+    const V month(app::ob_month);
+    return {app::Of(month, v::x).i32(), app::Of(month, v::y).i32()};
+}
+// The grid made 700 x 600 with a 60-pixel header: cells of 100 x 100.
+void SquareCells() {
+    const V month(app::ob_month);
+    Set(month, {{&v::w, 700}, {&v::h, 600}, {&v::header_h, 60}, {&v::update, true}});
+}
+int Ink() {
+    return G(v::primary_inverse).i32();
+}
+int Accent() {
+    return G(v::accent).i32();
+}
+} // namespace
+
+// The grid's picture on 1 January 2026 in Berlin (a Thursday, cell 4 of the grid from 28
+// December), read back from the frame: lines, hatching, the today mark, the three colours of day
+// numbers, the weekday names, the title, an overflow label with its hover patch, the selected day's
+// frame, and the picture again after a resize and after its surface is lost.
+TEST_F(PlannerTest, TheMonthGridsPicture) {
+    const std::string folder = m_saveArea;
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600;
+    run.env["TZ"] = "Europe/Berlin";
+    auto frames = [](int n) { return [n, k = std::make_shared<int>(0)] { return ++*k >= n; }; };
+    run.hook = Play({
+        {[] {
+             SignedIn(true);
+             app::bi::room_goto(C(), app::RoomMonth);
+         },
+         [] { return app::CurrentRoom(C()) == V(app::RoomMonth); }, nullptr},
+        {[] {
+             SquareCells();
+             // Day 10 (7 January) is crowded: a row past those shown is taken, 5 items do not fit.
+             const V month(app::ob_month);
+             V fill = app::Of(month, v::calendar_fill), count = app::Of(month, v::calendar_overflow_count);
+             qf::SetIndex(fill, 10, app::bi::power(C(), 2, app::Of(month, v::items_max_shown)));
+             qf::SetIndex(count, 10, 5);
+             app::SetOf(month, v::calendar_fill, fill);
+             app::SetOf(month, v::calendar_overflow_count, count);
+             PushMouse(SDL_MOUSEMOTION, 200, 10);
+         },
+         frames(3),
+         [folder](Probe& p) {
+             const auto [x, y] = Origin();
+             qf::Ctx c = C();
+             p.Put("background", Shows(x + 150, y + 280, G(v::primary).i32()));
+             p.Put("vertical line", Shows(x + 100, y + 250, Ink(), 1));
+             p.Put("horizontal line", Shows(x + 150, y + 300, Ink()) == "ok" || Shows(x + 150, y + 299, Ink()) == "ok"
+                                          ? std::string("ok")
+                                          : std::string("missing"));
+             p.Put("hatched sunday", std::to_string(Inked(x + 40, y + 240, 20) > 0));
+             p.Put("hatched saturday", std::to_string(Inked(x + 640, y + 240, 20) > 0));
+             p.Put("plain monday", std::to_string(Inked(x + 140, y + 240, 20)));
+             p.Put("today mark", Shows(x + 402, y + 35, Accent()));
+             p.Put("other month's number", Shows(x + 5, y + 5, 0x808080));
+             p.Put("shown month's number", Shows(x + 505, y + 5, Ink()));
+             p.Put("today's number",
+                   Shows(x + 405, y + 5, qf::CallScript(c, &qfl_Script_sc_text_color, G(v::accent)).i32()));
+             p.Put("weekday name", Shows(x + 50, y - 15, Ink()));
+             p.Put("title", Shows(444, 45, Accent()));
+             p.Put("overflow label", Shows(x + 345, y + 105, G(v::blue).i32()));
+             p.Put("selected frame", Shows(x + 450, y, Accent()));
+             p.Put("crowded number", Shows(x + 305, y + 108, Ink()));
+             surfaceSave(c, FrameSurface(c), (folder + "/month.png").c_str());
+         }},
+        {[] {
+             const auto [x, y] = Origin();
+             PushMouse(SDL_MOUSEMOTION, x + 350, y + 110);
+         },
+         frames(2),
+         [](Probe& p) {
+             const auto [x, y] = Origin();
+             p.Put("hover patch", Shows(x + 305, y + 108, G(v::primary).i32()));
+         }},
+        {[] {
+             const auto [x, y] = Origin();
+             PushMouse(SDL_MOUSEMOTION, x + 600, y + 400);
+             PushMouse(SDL_MOUSEWHEEL, 0, -1);
+         },
+         frames(2), nullptr},
+        {[] { PushMouse(SDL_MOUSEWHEEL, 0, 1); }, frames(3),
+         [](Probe& p) {
+             const auto [x, y] = Origin();
+             p.Put("frame after a month change", Shows(x + 450, y, G(v::primary).i32()));
+         }},
+        {[] { windowSize(C(), 1000, 600); }, [] { return qf::BuiltinGet(C(), v::room_width) == V(1000); }, nullptr},
+        {nullptr, nullptr,
+         [](Probe& p) {
+             const V month(app::ob_month);
+             const V surface = app::Of(month, v::surface);
+             p.Put("resized", Show(surfaceWidth(C(), surface)) + "x" + Show(surfaceHeight(C(), surface)) + " for " +
+                                  Show(app::Of(month, v::w)) + "x" +
+                                  Show(app::Of(month, v::h) + app::Of(month, v::header_h)));
+         },
+         3},
+        {[] {
+             SquareCells();
+             freeSurface(C(), app::Of(V(app::ob_month), v::surface));
+         },
+         frames(3),
+         [](Probe& p) {
+             const auto [x, y] = Origin();
+             p.Put("lost: vertical line", Shows(x + 100, y + 250, Ink(), 1));
+             p.Put("lost: shown month's number", Shows(x + 505, y + 5, Ink()));
+         }},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    for (const char* key : {"background", "vertical line", "horizontal line", "today mark", "other month's number",
+                            "shown month's number", "today's number", "weekday name", "title", "overflow label",
+                            "selected frame", "crowded number", "hover patch", "frame after a month change",
+                            "lost: vertical line", "lost: shown month's number"})
+        EXPECT_EQ(r.First(key), "ok") << key;
+    EXPECT_EQ(r.First("hatched sunday"), "1");
+    EXPECT_EQ(r.First("hatched saturday"), "1");
+    EXPECT_EQ(r.First("plain monday"), "0");
+    EXPECT_EQ(r.First("resized"), "790x568 for 790x568");
+}
+
+// Twenty visits of the month room: what a visit makes is freed when it ends. Grid numbers are
+// taken again from the lowest free one, so every visit gets the first visit's back; surface
+// numbers are never taken again, so the last visit's surface is gone once the room is left.
+TEST_F(PlannerTest, VisitsOfTheMonthRoomLeakNothing) {
+    Launch run = BoxFontRun();
+    std::vector<Scenario> steps;
+    auto surface = std::make_shared<V>();
+    for (int visit = 0; visit < 20; ++visit) {
+        steps.push_back({[] {
+                             SignedIn(true);
+                             app::bi::room_goto(C(), app::RoomMonth);
+                         },
+                         [] { return app::CurrentRoom(C()) == V(app::RoomMonth); }, nullptr});
+        steps.push_back({nullptr, nullptr,
+                         [visit, surface](Probe& p) {
+                             const V month(app::ob_month);
+                             *surface = app::Of(month, v::surface);
+                             if (visit == 0 || visit == 19)
+                                 p.Put("grids " + std::to_string(visit),
+                                       Show(app::Of(month, v::event_list)) + " " +
+                                           Show(app::Of(month, v::month_calendar_grid)));
+                         },
+                         2});
+        steps.push_back({[] { app::bi::room_goto(C(), app::RoomYear); },
+                         [] { return app::CurrentRoom(C()) == V(app::RoomYear); },
+                         [visit, surface](Probe& p) {
+                             if (visit == 19) p.Put("last surface after", app::bi::surface_exists(C(), *surface));
+                         }});
+    }
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.First("grids 0"), "<none>");
+    EXPECT_EQ(r.First("grids 19"), r.First("grids 0"));
+    EXPECT_EQ(r.First("last surface after"), "0");
+}
