@@ -170,7 +170,6 @@
     X(ob_login, Create, 0)                                                                                             \
     X(ob_login, Other, 10)                                                                                             \
     X(ob_day_calendar_event, Create, 0)                                                                                \
-    X(ob_month_calendar_event, Create, 0)                                                                              \
     X(ob_course_editor, Create, 0)                                                                                     \
     X(ob_course_editor, Other, 14)                                                                                     \
     X(ob_get_back_on_track_course_event, Create, 0)                                                                   \
@@ -178,7 +177,6 @@
     X(ob_surface_scrollable, Draw, 72)                                                                                 \
     X(ob_day_course_event, Create, 0)                                                                                  \
     X(ob_day_course_event, Destroy, 0)                                                                                 \
-    X(ob_month_course_event, Create, 0)                                                                                \
     X(ob_course_event_details_list_of_tasks, Create, 0)                                                                \
     X(ob_course_event_details_list_of_tasks, Other, 12)                                                                \
     X(ob_course_event_details_list_of_tasks, Other, 11)                                                                \

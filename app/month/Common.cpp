@@ -5,6 +5,7 @@
 #include "app/calendar/IcalText.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace app {
 namespace bi {
@@ -50,6 +51,29 @@ V StepMonth(const qf::Ctx& c, const V& viewDate, int months) {
     const double moved = date + CivilDay(toYear, toMonth, std::min(day, length)) - CivilDay(year, mon, day);
     if (!(moved >= kFirstDay && moved <= kLastDay)) return V();
     return V(moved);
+}
+
+bool LiveCalendar(const qf::Ctx& c, const V& calendar) {
+    const auto kind = calendar.kind();
+    if (kind != VALUE_REF && kind != VALUE_REAL && kind != VALUE_INT32 && kind != VALUE_INT64) return false;
+    if (!std::isfinite(calendar.real()) || !Is(bi::instance_exists(c, calendar))) return false;
+    return qf::TargetGet(calendar.i32(), v::object_index) == V(ob_calendar);
+}
+
+bool UsableRow(const qf::Ctx& c, const V& row) {
+    if (!Is(bi::is_array(c, row)) || qf::Length(row) < 9) return false;
+    for (int k = 0; k < 4; ++k) {
+        const auto kind = At(row, k).kind();
+        const bool number = kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64;
+        if (!number || !std::isfinite(At(row, k).real())) return false;
+    }
+    return LiveCalendar(c, At(row, 6));
+}
+
+double WindowField(const qf::Ctx& c, const qf::Var& field) {
+    if (!Exists(c, ob_month_day_window)) return 0;
+    const double value = Num(Of(V(ob_month_day_window), field));
+    return std::isfinite(value) ? value : 0;
 }
 
 } // namespace month

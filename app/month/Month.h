@@ -12,7 +12,19 @@
     X(original_date)                                                                                                   \
     X(dragging)                                                                                                        \
     X(only_redraw)                                                                                                     \
-    X(object_window)
+    X(object_window)                                                                                                   \
+    X(indent)                                                                                                          \
+    X(change_start)                                                                                                    \
+    X(change_middle)                                                                                                   \
+    X(change_end)                                                                                                      \
+    X(change_from)                                                                                                     \
+    X(link_id)                                                                                                         \
+    X(link_reverse_id)                                                                                                 \
+    X(day_window_y_offset)                                                                                             \
+    X(y_start)                                                                                                         \
+    X(opened_from)                                                                                                     \
+    X(depth)                                                                                                           \
+    X(depth_start)
 
 namespace app {
 namespace bi {
@@ -38,5 +50,14 @@ V ShownStart(const qf::Ctx& c, const V& viewDate);
 // when that month is shorter; its time of day stays. Undefined when the result would leave the
 // days the view file keeps (or the date is no number).
 V StepMonth(const qf::Ctx& c, const V& viewDate, int months);
+
+// Whether a store row can be shown: nine slots or more, numbers in slots 0-3 and a live calendar
+// record in slot 6. Rows from the server or an old file may be anything else; those are left
+// alone and get no bar.
+bool UsableRow(const qf::Ctx& c, const V& row);
+// Whether a value names a live calendar record.
+bool LiveCalendar(const qf::Ctx& c, const V& calendar);
+// A number field of the day window, 0 while it has none (not opened yet) or has no window.
+double WindowField(const qf::Ctx& c, const qf::Var& field);
 } // namespace month
 } // namespace app

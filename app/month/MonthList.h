@@ -12,4 +12,19 @@
     X(ob_month, Mouse, 60)                                                                                             \
     X(ob_month, Mouse, 61)                                                                                             \
     X(ob_month, Draw, 72)                                                                                              \
-    X(ob_month, Draw, 0)
+    X(ob_month, Draw, 0)                                                                                               \
+    X(ob_month, Other, 10)                                                                                             \
+    X(ob_month_calendar_event, Create, 0)                                                                              \
+    X(ob_month_calendar_event, Destroy, 0)                                                                             \
+    X(ob_month_calendar_event, Step, 0)                                                                                \
+    X(ob_month_calendar_event, Other, 10)                                                                              \
+    X(ob_month_calendar_event, Draw, 72)                                                                               \
+    X(ob_month_calendar_event, Draw, 0)                                                                                \
+    X(ob_month_course_event, Create, 0)                                                                                \
+    X(ob_month_course_event, Destroy, 0)                                                                               \
+    X(ob_month_course_event, CleanUp, 0)                                                                               \
+    X(ob_month_course_event, Alarm, 0)                                                                                 \
+    X(ob_month_course_event, Step, 0)                                                                                  \
+    X(ob_month_course_event, Other, 10)                                                                                \
+    X(ob_month_course_event, Draw, 72)                                                                                 \
+    X(ob_month_course_event, Draw, 0)

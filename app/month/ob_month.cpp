@@ -9,6 +9,7 @@
 #include "app/ui/Widget.h"
 
 #include <cmath>
+#include <unordered_map>
 
 using namespace app;
 
@@ -39,6 +40,12 @@ void FreeOwned(const qf::Ctx& c) {
     FreeGrid(c, v::month_calendar_grid);
 }
 
+// Bars and courses come from the account's data: before it is loaded there is nothing to place,
+// and the scheduler has nothing to read.
+bool HasEventStore(const qf::Ctx& c) {
+    return Exists(c, ob_persistent_events);
+}
+
 void CloseDayWindow(qf::Event& s) {
     M(s, v::show_more) = -1;
     for (qf::With w(s, V(ob_month_day_window)); w.next();) bi::event_user(s, 0);
@@ -49,6 +56,7 @@ void CloseDayWindow(qf::Event& s) {
 void Rebuild(qf::Event& s) {
     CloseDayWindow(s);
     M(s, v::update) = true;
+    if (!HasEventStore(s)) return;
     bi::event_user(s, 0);
     APP_CALL(sc_ai_change, false, false);
 }
@@ -177,6 +185,7 @@ QF_EVENT(ob_month, Create, 0) {
         M(s, *field) = button;
     }
     APP_CALL(sc_rm_calendar_month_arrange_objects);
+    if (!HasEventStore(s)) return;
     bi::event_user(s, 0);
     APP_CALL(sc_ai_change, true, true);
 }
@@ -223,6 +232,7 @@ QF_EVENT(ob_month, Alarm, 9) {
 
 QF_EVENT(ob_month, Alarm, 10) {
     qf::Event s(__func__, self, other);
+    if (!HasEventStore(s)) return;
     if (Is(M(s, v::only_redraw)))
         APP_CALL(sc_ob_month_process_drawing);
     else
@@ -342,6 +352,79 @@ QF_EVENT(ob_month, Draw, 72) {
 }
 
 // The picture, the bold label of a crowded day under the pointer, and the selected day's frame.
+// The bars of the 42 days made to agree with the event store: what the bars hold goes back into
+// their rows first, bars out of view or of hidden calendars go, each row in view gets its one bar,
+// and the scheduler then lays the month out.
+QF_EVENT(ob_month, Other, 10) {
+    qf::Event s(__func__, self, other);
+    if (!HasEventStore(s)) return;
+    const V store(ob_persistent_events);
+    static const qf::Var* const kSlots[] = {&v::start_date,  &v::end_date, &v::start_time, &v::end_time, &v::title,
+                                            &v::description, &v::calendar, &v::recover,    &v::save};
+    V rows = Of(store, v::calendar_event);
+    const V start = M(s, v::view_start_date), end = start + V(42);
+    {
+        qf::Ctx c = s;
+        for (qf::With w(c, V(ob_month_calendar_event)); w.next();) {
+            if (qf::BuiltinGet(c, v::object_index) != V(ob_month_calendar_event)) continue;
+            const double index = Num(M(c, v::calendar_event_index));
+            if (!(index >= 0 && index < qf::Length(rows))) continue;
+            if (month::UsableRow(c, At(rows, static_cast<int>(index)))) qf::CallScript(c, &qfl_Script_sc_update_event);
+        }
+    }
+    // A bar whose row cannot be shown any more goes with the others out of view.
+    auto shown = [&](const qf::Ctx& c, const V& first, const V& last, const V& calendar) {
+        return first != V(-1) && month::LiveCalendar(c, calendar) && Is(Of(calendar, v::show)) && first < end &&
+               last >= start;
+    };
+    {
+        qf::Ctx c = s;
+        for (qf::With w(c, V(ob_month_calendar_event)); w.next();) {
+            const double index = Num(M(c, v::calendar_event_index));
+            const bool rowGone =
+                !(index >= 0 && index < qf::Length(rows)) || !month::UsableRow(c, At(rows, static_cast<int>(index)));
+            if (rowGone || !shown(c, M(c, v::start_date), M(c, v::end_date), M(c, v::calendar)))
+                bi::instance_destroy(c);
+        }
+    }
+    // Each row's bar, found once for all rows: the first grid bar that names the row.
+    std::unordered_map<int, V> bars;
+    {
+        qf::Ctx c = s;
+        for (qf::With w(c, V(ob_month_calendar_event)); w.next();) {
+            if (qf::BuiltinGet(c, v::object_index) != V(ob_month_calendar_event)) continue;
+            bars.emplace(M(c, v::calendar_event_index).get().i32(), SelfId(c));
+        }
+    }
+    const V accounts = G(v::accounts);
+    const V account = qf::Length(accounts) > 0 ? At(accounts, 0) : V();
+    const bool student = qf::Length(account) > 2 && Is(At(account, 2)) && !Is(G(v::loaded_student_from_teacher));
+    const V permissions = G(v::permissions);
+    auto allowed = [&](int k) { return qf::Length(permissions) > k && Is(At(permissions, k)); };
+    for (int i = 0; i < qf::Length(rows = Of(store, v::calendar_event)); ++i) {
+        const V row = At(rows, i);
+        if (!month::UsableRow(s, row) || !shown(s, At(row, 0), At(row, 1), At(row, 6))) continue;
+        auto found = bars.find(i);
+        const V bar =
+            found != bars.end() ? found->second : bi::instance_create_layer(s, 0, 0, "la_10", ob_month_calendar_event);
+        for (int k = 0; k < 9; ++k) SetOf(bar, *kSlots[k], At(row, k));
+        if (!Is(At(row, 8))) SetOf(bar, v::readonly, true);
+        SetOf(bar, v::calendar_event_index, i);
+        const V calendar = At(row, 6);
+        const V unique = Of(calendar, v::unique_id);
+        const bool impactful = unique == Literal("impactful");
+        if (impactful && student && !allowed(5)) SetOf(bar, v::readonly, true);
+        if (!impactful && unique == Literal("neutral") && student && !allowed(6)) SetOf(bar, v::readonly, true);
+        if (!impactful && Is(Of(calendar, v::google))) SetOf(bar, v::readonly, true);
+    }
+    if (Is(Of(store, v::uninitiated))) {
+        SetOf(store, v::uninitiated, false);
+        APP_CALL(sc_ai_change, true, true);
+    } else {
+        APP_CALL(sc_ai_change, false, false);
+    }
+}
+
 QF_EVENT(ob_month, Draw, 0) {
     qf::Event s(__func__, self, other);
     if (!PictureFits(s) || !Is(bi::surface_exists(s, M(s, v::surface)))) {

@@ -372,3 +372,317 @@ TEST_F(PlannerTest, VisitsOfTheMonthRoomLeakNothing) {
     EXPECT_EQ(r.First("grids 19"), r.First("grids 0"));
     EXPECT_EQ(r.First("last surface after"), "0");
 }
+
+namespace {
+using app::Is;
+using app::Num;
+// A calendar record for the month tests: shown, of side-panel order 0, in a colour of its own.
+V MonthCalendar(const char* unique, int colour, bool google = false) {
+    V calendar = NewCalendar(unique, unique);
+    Set(calendar, {{&v::order, 0}, {&v::color, colour}, {&v::google, google}, {&v::show, true}});
+    return calendar;
+}
+// The grid bars as "title:readonly:row" in row order, and whether each is laid out.
+std::string Bars() {
+    qf::Ctx c = C();
+    std::map<int, std::string> byRow;
+    for (qf::With w(c, V(app::ob_month_calendar_event)); w.next();) {
+        if (qf::BuiltinGet(c, v::object_index) != V(app::ob_month_calendar_event)) continue;
+        const V pieces = app::M(c, v::draw_array);
+        const bool placed = At(At(pieces, 0), 0) != V(-1);
+        const int row = app::M(c, v::calendar_event_index).get().i32();
+        byRow[row] += Show(app::M(c, v::title)) + ":" + (Is(app::M(c, v::readonly)) ? "ro" : "rw") + ":" +
+                      std::to_string(row) + (placed ? "" : "(not placed)") + " ";
+    }
+    std::string out;
+    for (const auto& [row, text] : byRow) out += text;
+    return out;
+}
+} // namespace
+
+// The rebuild that each month change runs, played by the wheel (down and up again, so back to
+// January 2026) over stores of rows set up before each row: bars for the rows in view of shown
+// calendars, each refreshed in place, written back before the store is read, and read-only by the
+// event, the calendar and the account's permissions. There is no course, so the bars are laid
+// out by the scheduler's pass all the same.
+TEST_F(WidgetTest, TheMonthRebuild) {
+    auto driver = std::make_shared<GestureDriver>();
+    driver->ready = [] { return app::CurrentRoom(Controller()) == V(app::RoomMonth); };
+    driver->prepare = [] {
+        SignedIn(true);
+        app::bi::room_goto(Controller(), app::RoomMonth);
+    };
+    struct Calendars {
+        V plain, hidden, impactful, neutral, google;
+    };
+    auto calendars = std::make_shared<Calendars>();
+    driver->scene = [calendars](const qf::Ctx& c, const std::string& setup, Roles&) {
+        std::vector<V> made;
+        if (calendars->plain.undefined()) {
+            calendars->plain = MonthCalendar("plain", 0xFF0000);
+            calendars->hidden = MonthCalendar("hidden", 0x00FF00);
+            app::SetOf(calendars->hidden, v::show, false);
+            calendars->impactful = MonthCalendar("impactful", 0x0000FF);
+            calendars->neutral = MonthCalendar("neutral", 0x00FFFF);
+            calendars->google = MonthCalendar("feed", 0xFF00FF, true);
+        }
+        const Calendars& k = *calendars;
+        const V d = Day(2026, 1, 7), start = Day(2025, 12, 28);
+        auto row = [](double first, double last, const char* title, const V& calendar, bool save = true) {
+            V r = Row(first, last, 0, 1439, title, "", calendar);
+            qf::SetIndex(r, 8, save);
+            return r;
+        };
+        // Each row starts from no bars, so that read-only flags come from this row's rules alone.
+        if (!HasWord(setup, "keep")) app::bi::instance_destroy(c, app::ob_month_calendar_event);
+        V accounts = G(v::accounts), account = At(accounts, 0);
+        qf::SetIndex(account, 2, !HasWord(setup, "teacher"));
+        app::SetG(v::loaded_student_from_teacher, HasWord(setup, "viewed"));
+        V permissions = qf::NewArray();
+        for (int i = 0; i < 10; ++i) qf::SetIndex(permissions, i, HasWord(setup, "allowed"));
+        app::SetG(v::permissions, permissions);
+        if (HasWord(setup, "view")) {
+            V short9 = Array({start, start, 0, 0, "short", "", k.plain, false});
+            V text = Array({"x", start, 0, 0, "text", "", k.plain, false, true});
+            V course = Make(app::ob_files); // an instance, but no calendar record
+            made.push_back(course);
+            SetRows(Array({row(Num(start), Num(start), "first day", k.plain),
+                           row(Num(start) - 5, Num(start), "ends on the first day", k.plain),
+                           row(Num(start) + 42, Num(start) + 43, "after the last day", k.plain),
+                           row(Num(start) - 1, Num(start) + 60, "over all days", k.plain),
+                           row(Num(d), Num(d), "hidden", k.hidden), row(-1, Num(d), "deleted", k.plain), short9, text,
+                           row(Num(d), Num(d), "no calendar", course)}));
+        } else if (HasWord(setup, "rules")) {
+            SetRows(Array({row(Num(d), Num(d), "plain", k.plain), row(Num(d), Num(d), "unsaved", k.plain, false),
+                           row(Num(d), Num(d), "impactful", k.impactful), row(Num(d), Num(d), "neutral", k.neutral),
+                           row(Num(d), Num(d), "feed", k.google)}));
+        } else if (HasWord(setup, "edit")) {
+            // The bars of the last row, changed as a drag or the pop-up would change them.
+            qf::Ctx w = c;
+            for (qf::With b(w, V(app::ob_month_calendar_event)); b.next();) {
+                if (app::M(w, v::calendar_event_index) == V(0)) app::M(w, v::title) = "renamed";
+                if (app::M(w, v::calendar_event_index) == V(1)) app::M(w, v::start_date) = -1;
+            }
+        }
+        return made;
+    };
+    driver->after = [](const std::string& name, Probe& p, const Roles&) {
+        p.Put(name + " bars", Bars());
+        std::string titles;
+        V rows = Rows();
+        for (int i = 0; i < qf::Length(rows); ++i)
+            titles += Show(At(At(rows, i), 4)) + "@" + (app::Num(At(At(rows, i), 0)) == -1 ? "-1 " : "0 ");
+        p.Put(name + " store", titles);
+    };
+    struct Case {
+        const char* name;
+        const char* setup;
+        const char* bars;
+    };
+    const Case cases[] = {
+        {"what is in view", "view", "first day:rw:0 ends on the first day:rw:1 over all days:rw:3 "},
+        {"a student without permissions", "rules", "plain:rw:0 unsaved:ro:1 impactful:ro:2 neutral:ro:3 feed:ro:4 "},
+        {"a student with permissions", "rules allowed",
+         "plain:rw:0 unsaved:ro:1 impactful:rw:2 neutral:rw:3 feed:ro:4 "},
+        {"a teacher viewing a student", "rules viewed",
+         "plain:rw:0 unsaved:ro:1 impactful:rw:2 neutral:rw:3 feed:ro:4 "},
+        {"a teacher's own account", "rules teacher", "plain:rw:0 unsaved:ro:1 impactful:rw:2 neutral:rw:3 feed:ro:4 "},
+        {"written back before the store is read", "edit keep allowed",
+         "renamed:rw:0 impactful:rw:2 neutral:rw:3 feed:ro:4 "},
+    };
+    for (const Case& k : cases) driver->Add(k.name, "m 700 400 wd|wu||", k.setup);
+    Result r = RunPlanner(Run(driver, "Europe/Berlin"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const Case& k : cases) EXPECT_EQ(r.First(std::string(k.name) + " bars"), k.bars) << k.name;
+    EXPECT_EQ(r.First("written back before the store is read store"),
+              "renamed@0 unsaved@-1 impactful@0 neutral@0 feed@0 ");
+    EXPECT_EQ(r.First("what is in view store"), "first day@0 ends on the first day@0 after the last day@0 over all "
+                                                "days@0 hidden@0 deleted@-1 short@0 text@0 no calendar@0 ");
+}
+
+namespace {
+// Where piece k of the bar titled `title` lies in the room: x, y, width and the bar's height.
+struct Piece {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+Piece PieceOf(const char* title, int k) {
+    qf::Ctx c = C();
+    const V month(app::ob_month);
+    for (qf::With w(c, V(app::ob_month_calendar_event)); w.next();) {
+        if (app::M(c, v::title).get() != V(title)) continue;
+        const V p = At(app::M(c, v::draw_array), k);
+        return {Num(app::Of(month, v::x) + At(p, 0)) > 0 ? int(Num(app::Of(month, v::x) + At(p, 0))) : 0,
+                int(Num(app::Of(month, v::y) - app::Of(month, v::header_h) + At(p, 1))), int(Num(At(p, 2))),
+                int(Num(app::Of(app::M(c, v::calendar), v::event_height)))};
+    }
+    return {};
+}
+} // namespace
+
+// Event bars painted into the grid on 1 January 2026 in Berlin, read back from the frame: the body
+// in its calendar's colour, faded when past, the start grip (none when read-only), the arrow heads
+// of an event across two weeks, the hover colour, and the bars again after the grid's surface is
+// lost.
+TEST_F(PlannerTest, TheMonthsEventBars) {
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600;
+    run.env["TZ"] = "Europe/Berlin";
+    auto frames = [](int n) { return [n, k = std::make_shared<int>(0)] { return ++*k >= n; }; };
+    auto colour = std::make_shared<int>(0x804020);
+    run.hook = Play({
+        {[] {
+             SignedIn(true);
+             app::bi::room_goto(C(), app::RoomMonth);
+         },
+         [] { return app::CurrentRoom(C()) == V(app::RoomMonth); }, nullptr},
+        {[colour] {
+             SquareCells();
+             V calendar = MonthCalendar("plain", *colour);
+             auto bar = [&](int y1, int m1, int d1, int y2, int m2, int d2, const char* title, bool save) {
+                 V r = Row(Num(Day(y1, m1, d1)), Num(Day(y2, m2, d2)), 0, 1439, title, "", calendar);
+                 qf::SetIndex(r, 8, save);
+                 return r;
+             };
+             SetRows(Array({bar(2026, 1, 7, 2026, 1, 7, "", true), bar(2025, 12, 30, 2025, 12, 30, " ", true),
+                            bar(2026, 1, 14, 2026, 1, 14, "  ", false), bar(2026, 1, 20, 2026, 1, 27, "   ", true)}));
+             // A month forward and back again: the rebuild and the layout of the new geometry.
+             const auto [x, y] = Origin();
+             PushMouse(SDL_MOUSEMOTION, x + 600, y + 400);
+             PushMouse(SDL_MOUSEWHEEL, 0, -1);
+         },
+         frames(2), nullptr},
+        {[] { PushMouse(SDL_MOUSEWHEEL, 0, 1); }, frames(3),
+         [colour](Probe& p) {
+             qf::Ctx c = C();
+             const int faded = app::bi::merge_colour(c, *colour, G(v::primary), 0.3).i32();
+             const Piece a = PieceOf("", 0), past = PieceOf(" ", 0), fixed = PieceOf("  ", 0);
+             const Piece first = PieceOf("   ", 0), second = PieceOf("   ", 1);
+             const int mid = a.h / 2;
+             p.Put("body", Shows(a.x + 20, a.y + mid, *colour));
+             p.Put("start grip", Shows(a.x + 4, a.y + mid, 0x808080, 1));
+             p.Put("past body", Near(PixelOf(c, FrameSurface(c), past.x + 20, past.y + mid), faded, 2)
+                                    ? std::string("ok")
+                                    : Hex(PixelOf(c, FrameSurface(c), past.x + 20, past.y + mid)));
+             p.Put("no grip when read-only", Shows(fixed.x + 4, fixed.y + mid, *colour));
+             p.Put("right arrow tip", Shows(first.x + first.w - 2, first.y + mid, *colour));
+             p.Put("beside the right arrow", Shows(first.x + first.w - 2, first.y + 1, G(v::primary).i32()));
+             p.Put("left arrow tip", Shows(second.x + 2, second.y + mid, *colour));
+             p.Put("beside the left arrow", Shows(second.x + 2, second.y + 1, G(v::primary).i32()));
+             PushMouse(SDL_MOUSEMOTION, a.x + 30, a.y + mid);
+         }},
+        {nullptr, frames(3),
+         [colour](Probe& p) {
+             const Piece a = PieceOf("", 0);
+             const int selected = qf::CallScript(C(), &qfl_Script_sc_color_selected, *colour).i32();
+             p.Put("hovered body", Shows(a.x + 20, a.y + a.h / 2, selected));
+             PushMouse(SDL_MOUSEMOTION, 5, 700);
+         }},
+        {[] { freeSurface(C(), app::Of(V(app::ob_month), v::surface)); }, frames(4),
+         [colour](Probe& p) {
+             const Piece a = PieceOf("", 0);
+             p.Put("body after the surface is lost", Shows(a.x + 20, a.y + a.h / 2, *colour));
+         }},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const char* key :
+         {"body", "start grip", "past body", "no grip when read-only", "right arrow tip", "beside the right arrow",
+          "left arrow tip", "beside the left arrow", "hovered body", "body after the surface is lost"})
+        EXPECT_EQ(r.First(key), "ok") << key;
+}
+
+namespace {
+// The room rectangle of the course item `k` of the test course: x, y, bar width and height.
+Piece ItemAt(int k) {
+    qf::Ctx c = C();
+    const V month(app::ob_month);
+    for (qf::With w(c, V(app::ob_month_course_event)); w.next();) {
+        if (app::M(c, v::course_item) != V(k)) continue;
+        const V x = app::Of(month, v::x) + app::M(c, v::draw_x);
+        const V y = app::Of(month, v::y) - app::Of(month, v::header_h) + app::M(c, v::draw_y);
+        return {int(Num(x)), int(Num(y)), int(Num(app::M(c, v::w).get() - app::M(c, v::indent).get())),
+                int(Num(app::Of(app::M(c, v::course), v::event_height)))};
+    }
+    return {};
+}
+} // namespace
+
+// Course items painted into the grid on 1 January 2026 in Berlin: the bar in the course's colour
+// with a plain border, the red border of an overdue item, the square of an item with a due date,
+// the overlay of an item whose progress is complete (entries above 1 count as 1), and the
+// highlight under the pointer. The items are made as the scheduler makes them and laid out by
+// the month's pass.
+TEST_F(PlannerTest, TheMonthsCourseItems) {
+    const std::string folder = m_saveArea;
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600;
+    run.env["TZ"] = "Europe/Berlin";
+    auto frames = [](int n) { return [n, k = std::make_shared<int>(0)] { return ++*k >= n; }; };
+    const int colour = 0x00A000;
+    run.hook = Play({
+        {[] {
+             SignedIn(true);
+             app::bi::room_goto(C(), app::RoomMonth);
+         },
+         [] { return app::CurrentRoom(C()) == V(app::RoomMonth); }, nullptr},
+        {[colour] {
+             qf::Ctx c = C();
+             SquareCells();
+             PushMouse(SDL_MOUSEMOTION, 5, 700);
+             V list = app::bi::ds_list_create(c);
+             app::bi::ds_list_add(c, list, 3);
+             const V full = app::bi::ds_list_write(c, list);
+             app::bi::ds_list_destroy(c, list);
+             V course = Make(app::ob_course);
+             Set(course, {{&v::order, 0}, {&v::color, colour}, {&v::bars_only, false}});
+             const V due = Day(2026, 1, 20);
+             auto item = [](const V& dueDate, const V& progress) {
+                 return Array({"", 0, 0, dueDate, 0, progress, -1});
+             };
+             app::SetOf(course, v::course_content,
+                        Array({item(-1, ""), item(-1, ""), item(due, ""), item(-1, full), item(-1, "not a list")}));
+             const std::pair<int, int> days[] = {{2026 * 10000 + 107, 0},
+                                                 {2025 * 10000 + 1230, 1},
+                                                 {2026 * 10000 + 114, 2},
+                                                 {2026 * 10000 + 121, 3},
+                                                 {2026 * 10000 + 128, 4}};
+             for (auto [date, k] : days) {
+                 V made = Make(app::ob_month_course_event);
+                 Set(made, {{&v::start_date, Day(date / 10000, date / 100 % 100, date % 100)},
+                            {&v::course, course},
+                            {&v::course_item, k}});
+             }
+             qf::CallScript(c, &qfl_Script_sc_ob_month_process_drawing);
+         },
+         frames(3),
+         [colour, folder](Probe& p) {
+             qf::Ctx c = C();
+             const Piece plain = ItemAt(0), late = ItemAt(1), dated = ItemAt(2), done = ItemAt(3), odd = ItemAt(4);
+             const int mid = plain.h / 2, primary = G(v::primary).i32();
+             p.Put("item body", Shows(plain.x + 20, plain.y + mid, colour));
+             p.Put("plain border", Shows(plain.x + 1, plain.y + mid, primary));
+             p.Put("overdue border", Shows(late.x + 1, late.y + mid, 0x0000FF));
+             // The icon, in grey mixed with the course's text colour, stands where the bar would be.
+             const int icon = PixelOf(c, FrameSurface(c), dated.x + dated.w - dated.h / 2, dated.y + mid);
+             p.Put("due-date icon", icon != colour ? std::string("ok") : Hex(icon));
+             surfaceSave(c, FrameSurface(c), (folder + "/items.png").c_str());
+             const int tint = app::bi::merge_colour(c, primary, colour, G(v::alpha_highlight)).i32();
+             p.Put("overlay", Near(PixelOf(c, FrameSurface(c), done.x + 20, done.y + mid), tint, 2)
+                                  ? std::string("ok")
+                                  : Hex(PixelOf(c, FrameSurface(c), done.x + 20, done.y + mid)));
+             p.Put("no overlay for a progress that is no list", Shows(odd.x + 20, odd.y + mid, colour));
+             PushMouse(SDL_MOUSEMOTION, plain.x + 30, plain.y + mid);
+         }},
+        {nullptr, frames(3),
+         [colour](Probe& p) {
+             const Piece plain = ItemAt(0);
+             const int selected = qf::CallScript(C(), &qfl_Script_sc_color_selected, colour).i32();
+             p.Put("highlighted item", Shows(plain.x + 20, plain.y + plain.h / 2, selected));
+         }},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const char* key : {"item body", "plain border", "overdue border", "due-date icon", "overlay",
+                            "no overlay for a progress that is no list", "highlighted item"})
+        EXPECT_EQ(r.First(key), "ok") << key;
+}
