@@ -70,6 +70,12 @@ bool UsableRow(const qf::Ctx& c, const V& row) {
     return LiveCalendar(c, At(row, 6));
 }
 
+bool PopupShows(const qf::Ctx& c, int popup) {
+    if (!Exists(c, popup)) return false;
+    const V shown = Of(V(popup), v::active_event);
+    return !shown.undefined() && Is(bi::instance_exists(c, shown));
+}
+
 double WindowField(const qf::Ctx& c, const qf::Var& field) {
     if (!Exists(c, ob_month_day_window)) return 0;
     const double value = Num(Of(V(ob_month_day_window), field));

@@ -4,7 +4,7 @@
 
 #include "app/Planner.h"
 
-#define APP_MONTH_BUILTINS(X) X(power)
+#define APP_MONTH_BUILTINS(X) X(power) X(variable_instance_exists)
 
 #define APP_MONTH_VARS(X)                                                                                              \
     X(show_day_selection)                                                                                              \
@@ -24,7 +24,9 @@
     X(y_start)                                                                                                         \
     X(opened_from)                                                                                                     \
     X(depth)                                                                                                           \
-    X(depth_start)
+    X(depth_start)                                                                                                     \
+    X(y_offset)                                                                                                        \
+    X(opened_count)
 
 namespace app {
 namespace bi {
@@ -57,6 +59,8 @@ V StepMonth(const qf::Ctx& c, const V& viewDate, int months);
 bool UsableRow(const qf::Ctx& c, const V& row);
 // Whether a value names a live calendar record.
 bool LiveCalendar(const qf::Ctx& c, const V& calendar);
+// Whether a details pop-up (an object) shows an item.
+bool PopupShows(const qf::Ctx& c, int popup);
 // A number field of the day window, 0 while it has none (not opened yet) or has no window.
 double WindowField(const qf::Ctx& c, const qf::Var& field);
 } // namespace month

@@ -14,6 +14,11 @@
     X(ob_month, Draw, 72)                                                                                              \
     X(ob_month, Draw, 0)                                                                                               \
     X(ob_month, Other, 10)                                                                                             \
+    X(ob_month, Mouse, 53)                                                                                             \
+    X(ob_month, Mouse, 56)                                                                                             \
+    X(ob_month, Other, 21)                                                                                             \
+    X(ob_month, Other, 23)                                                                                             \
+    X(ob_month, Other, 24)                                                                                             \
     X(ob_month_calendar_event, Create, 0)                                                                              \
     X(ob_month_calendar_event, Destroy, 0)                                                                             \
     X(ob_month_calendar_event, Step, 0)                                                                                \
@@ -27,4 +32,14 @@
     X(ob_month_course_event, Step, 0)                                                                                  \
     X(ob_month_course_event, Other, 10)                                                                                \
     X(ob_month_course_event, Draw, 72)                                                                                 \
-    X(ob_month_course_event, Draw, 0)
+    X(ob_month_course_event, Draw, 0)                                                                                  \
+    X(ob_month_day_window, Create, 0)                                                                                  \
+    X(ob_month_day_window, Draw, 0)                                                                                    \
+    X(ob_month_day_window, Other, 10)                                                                                  \
+    X(ob_month_day_window, Other, 21)                                                                                  \
+    X(ob_month_day_window, Other, 23)                                                                                  \
+    X(ob_month_day_window, Other, 24)                                                                                  \
+    X(ob_month_day_window, Other, 25)                                                                                  \
+    X(ob_month_calendar_event_day_window, Step, 2)                                                                     \
+    X(ob_calendar_event_details, Other, 12)                                                                            \
+    X(ob_calendar_event_details, Other, 14)

@@ -9,7 +9,9 @@
 #include "app/ui/Widget.h"
 
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 using namespace app;
 
@@ -88,11 +90,7 @@ bool OverToolbarMenu(const qf::Ctx& c) {
 
 // Whether either details pop-up shows an item.
 bool PopupOpen(const qf::Ctx& c) {
-    for (int popup : {ob_calendar_event_details, ob_course_event_details}) {
-        if (!Exists(c, popup)) continue;
-        if (Live(c, Of(V(popup), v::active_event))) return true;
-    }
-    return false;
+    return month::PopupShows(c, ob_calendar_event_details) || month::PopupShows(c, ob_course_event_details);
 }
 
 void Wheel(qf::Event& s, int months) {
@@ -123,7 +121,7 @@ V Label(const qf::Ctx& c, int form, const V& count) {
     if (form == 2) return n;
     return form == 1 ? Literal("+") + n : Literal("+") + n + Literal(" more");
 }
-bool Crowded(const qf::Ctx& c, int cell) {
+bool CrowdedCell(const qf::Ctx& c, int cell) {
     return At(M(c, v::calendar_fill), cell) >= bi::power(c, 2, M(c, v::items_max_shown));
 }
 } // namespace
@@ -314,7 +312,7 @@ QF_EVENT(ob_month, Draw, 72) {
         bi::draw_set_colour(s, colour);
         const V left = C * V(i % 7), cellTop = T + R * V(i / 7);
         bi::draw_text(s, left + V(3), cellTop, bi::string(s, bi::date_get_day(s, day)));
-        if (!Crowded(s, i)) continue;
+        if (!CrowdedCell(s, i)) continue;
         bi::draw_set_halign(s, 1);
         bi::draw_set_colour(s, G(v::blue));
         bi::draw_text(s, bi::floor(s, left + C / V(2)), bi::floor(s, cellTop), Label(s, form, At(overflow, i)));
@@ -352,6 +350,204 @@ QF_EVENT(ob_month, Draw, 72) {
 }
 
 // The picture, the bold label of a crowded day under the pointer, and the selected day's frame.
+namespace {
+// The cell under a point: the column kept to the last one and the cell to the last one, with no
+// lower bound (a point left of or above the grid gives a cell below 0).
+int CellOf(const qf::Ctx& c, const V& px, const V& py) {
+    const double col = std::floor(Num((px - M(c, v::x)) / (M(c, v::w) / V(7))));
+    const double row = std::floor(Num((py - M(c, v::y)) / (M(c, v::h) / V(6))));
+    const double cell = std::min(std::min(col, 6.0) + row * 7, 41.0);
+    return std::isfinite(cell) ? static_cast<int>(std::max(cell, -1e6)) : 41;
+}
+bool InBox(const V& px, const V& py, const V& target) {
+    return PointIn(px, py, Of(target, v::x), Of(target, v::y), Of(target, v::w), Of(target, v::h));
+}
+bool WindowShown(const qf::Ctx& c) {
+    return Exists(c, ob_month_day_window) && Is(Of(V(ob_month_day_window), v::visible));
+}
+
+// The day window opened on a crowded day: over the day's column, as high as the day's rows,
+// kept inside the grid, and filled with the day's items. The scheduler runs once for all of them.
+void OpenDayWindow(qf::Event& s, int day, const V& px, const V& py) {
+    M(s, v::show_more) = day;
+    const V x = M(s, v::x), y = M(s, v::y), C = M(s, v::w) / V(7), R = M(s, v::h) / V(6);
+    const double fill = Num(At(M(s, v::calendar_fill), day));
+    const double rows = fill >= 1 ? std::floor(std::log2(fill)) + 1 : 0;
+    const V h = V(rows) * (G(v::event_height_min) + V(2)) + G(v::event_height_max) + V(30);
+    const V top = y + bi::floor(s, (py - y) / R) * R - G(v::height_mid) + V(7);
+    const double lowest = Num(y + M(s, v::h) - h);
+    for (qf::With w(s, V(ob_month_day_window)); w.next();) {
+        qf::BuiltinSet(s, v::visible, true);
+        M(s, v::x) = x + bi::floor(s, (px - x) / C) * C - V(5);
+        M(s, v::w) = C + V(10);
+        M(s, v::y_start) = top;
+        M(s, v::h) = h;
+        M(s, v::y) = std::min(lowest, std::max(Num(y), Num(top)));
+    }
+    for (qf::With w(s, V(ob_month_day_window)); w.next();) {
+        M(s, v::title) = bi::date_get_day(s, Of(V(ob_month), v::view_start_date) + V(day));
+        M(s, v::color) = G(v::accent);
+    }
+    bi::instance_destroy(s, ob_month_calendar_event_day_window);
+    for (qf::With w(s, V(ob_month_calendar_event)); w.next();) bi::event_user(s, 0);
+    std::vector<V> items;
+    for (qf::With w(s, V(ob_month_course_event)); w.next();) items.push_back(SelfId(s));
+    for (const V& item : items)
+        if (Live(s, item))
+            for (qf::With w(s, item); w.next();) bi::event_user(s, 0);
+    APP_CALL(sc_ai_change, false, false);
+}
+
+// Whether a point lies on a bar piece shown in the grid or in the day window.
+bool OnBar(qf::Event& s, const V& px, const V& py) {
+    const V month(ob_month);
+    const V shown = M(s, v::items_max_shown);
+    qf::Ctx c = s;
+    for (qf::With w(c, V(ob_month_calendar_event)); w.next();) {
+        const bool copy = qf::BuiltinGet(c, v::object_index) == V(ob_month_calendar_event_day_window);
+        const V calendar = M(c, v::calendar);
+        if (!month::LiveCalendar(c, calendar)) continue;
+        V ox = Of(month, v::x), oy = Of(month, v::y) - Of(month, v::header_h);
+        if (copy) {
+            M(c, v::day_window_y_offset) = month::WindowField(c, v::y) - month::WindowField(c, v::y_start);
+            ox = 0, oy = 0;
+        }
+        const V pieces = M(c, v::draw_array), height = Of(calendar, v::event_height);
+        const bool barsOnly = Is(Of(calendar, v::bars_only));
+        for (int k = 0; k < qf::Length(pieces); ++k) {
+            const V p = At(pieces, k);
+            if (qf::Length(p) < 8 || At(p, 0) == V(-1)) continue;
+            if (!copy && At(p, 5) + V(barsOnly ? 0 : 1) >= shown) continue;
+            const V width = At(p, 2) - (Is(At(p, 4)) ? V(0) : V(M(c, v::indent)));
+            if (PointIn(px, py, ox + At(p, 0), oy + At(p, 1) + M(c, v::day_window_y_offset), width, height))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool OnItem(qf::Event& s, const V& px, const V& py) {
+    const V month(ob_month);
+    const V shown = M(s, v::items_max_shown), open = M(s, v::show_more), start = M(s, v::view_start_date);
+    qf::Ctx c = s;
+    for (qf::With w(c, V(ob_month_course_event)); w.next();) {
+        const V course = M(c, v::course);
+        if (!Live(c, course)) continue;
+        if (M(c, v::draw_order) + V(Is(Of(course, v::bars_only)) ? 0 : 1) >= shown) continue;
+        const bool windowed = open != V(-1) && M(c, v::start_date) - start == open;
+        const double offset = windowed ? month::WindowField(c, v::y) - month::WindowField(c, v::y_start) : 0;
+        const V left = Of(month, v::x) + M(c, v::draw_x);
+        const V top = Of(month, v::y) - Of(month, v::header_h) + M(c, v::draw_y) + V(offset);
+        if (PointIn(px, py, left, top, M(c, v::w).get() - M(c, v::indent).get(), Of(course, v::event_height)))
+            return true;
+    }
+    return false;
+}
+
+// A new whole-day event where the click landed, in the calendar the account may fill.
+void NewEvent(qf::Event& s, const V& px, const V& py) {
+    if (Is(Of(V(ob_persistent), v::ban_create_new_event))) return;
+    const V accounts = G(v::accounts);
+    const V account = qf::Length(accounts) > 0 ? At(accounts, 0) : V();
+    const bool student = qf::Length(account) > 2 && Is(At(account, 2)) && !Is(G(v::loaded_student_from_teacher));
+    const V permissions = G(v::permissions);
+    auto allowed = [&](int k) { return qf::Length(permissions) > k && Is(At(permissions, k)); };
+    if (student && !allowed(5) && !allowed(6)) return;
+    const bool neutral = !student || allowed(6);
+    const V calendar = neutral ? G(v::neutral_id) : G(v::impactful_id);
+    if (PopupOpen(s)) return;
+    if (!PointIn(px, py, M(s, v::x), M(s, v::y), M(s, v::w), M(s, v::h))) return;
+    const V start = M(s, v::view_start_date);
+    V date = start + V(CellOf(s, px, py));
+    if (WindowShown(s) && InBox(px, py, V(ob_month_day_window))) {
+        if (py <= Of(V(ob_month_day_window), v::y) + G(v::height_mid)) return;
+        date = start + M(s, v::show_more);
+    }
+    const int cell = Num(date - start) >= 0 ? static_cast<int>(Num(date - start)) : -1;
+    if (cell < 0 || cell >= 42) return;
+    const double fill = Num(At(M(s, v::calendar_fill), cell));
+    const int full = G(v::items_max_click).i32();
+    if (std::isfinite(fill) && full >= 0 && full < 53 && (static_cast<std::uint64_t>(fill) >> full & 1)) return;
+    if (OnBar(s, px, py) || OnItem(s, px, py)) return;
+    if (!month::LiveCalendar(s, calendar)) return;
+    qf::Ctx c = s;
+    for (qf::With w(c, calendar); w.next();) qf::CallScript(c, &qfl_Script_sc_ob_calendar_add_new, date);
+    M(s, v::mouse_still_down) = true;
+    if (neutral)
+        APP_CALL(sc_ob_month_process_drawing);
+    else
+        APP_CALL(sc_ai_change, true, true);
+}
+} // namespace
+
+QF_EVENT(ob_month, Mouse, 53) {
+    qf::Event s(__func__, self, other);
+    SetAlarm(s, 9, 1);
+}
+
+// A release ends the new event's stretch, and any drag of a course item: a drag whose item was
+// not made again must not pass to an item never pressed.
+QF_EVENT(ob_month, Mouse, 56) {
+    qf::Event s(__func__, self, other);
+    M(s, v::mouse_still_down) = false;
+    SetG(v::course_drag, qf::NewArray());
+}
+
+// A click on the grid: the overflow label of a crowded day opens its day window, any other click
+// closes it, and a click on a free spot of a day makes a new event there.
+QF_EVENT(ob_month, Other, 21) {
+    qf::Event s(__func__, self, other);
+    const V g(ob_gestures);
+    const bool inDrag = Of(g, v::event) == V(2);
+    const V px = inDrag ? Of(g, v::start_pos_x) : MouseX(s), py = inDrag ? Of(g, v::start_pos_y) : MouseY(s);
+    const bool shown = WindowShown(s);
+    const bool kept =
+        shown &&
+        (InBox(px, py, V(ob_month_day_window)) ||
+         (Live(s, Of(V(ob_calendar_event_details), v::active_event)) && InBox(px, py, V(ob_calendar_event_details))) ||
+         (Live(s, Of(V(ob_course_event_details), v::active_event)) && InBox(px, py, V(ob_course_event_details))));
+    if (!kept && PointIn(px, py, M(s, v::x), M(s, v::y), M(s, v::w), M(s, v::h))) {
+        M(s, v::show_more) = -1;
+        const int day = CellOf(s, px, py);
+        const V E = G(v::event_height_max);
+        if (day >= 0 && CrowdedCell(s, day)) {
+            const V cx = M(s, v::x) + M(s, v::w) / V(7) * V(day % 7) + M(s, v::w) / V(14);
+            const V cy = M(s, v::y) + M(s, v::h) / V(6) * V(day / 7);
+            if (PointIn(px, py, cx - V(3) * E, cy, V(6) * E, E) && !PopupOpen(s)) return OpenDayWindow(s, day, px, py);
+        }
+        for (qf::With w(s, V(ob_month_day_window)); w.next();) bi::event_user(s, 0);
+    }
+    NewEvent(s, px, py);
+}
+
+// A drag across days: the click at the press point makes the event, whose start day is kept.
+QF_EVENT(ob_month, Other, 23) {
+    qf::Event s(__func__, self, other);
+    bi::event_user(s, 11);
+    const V made = Of(V(ob_calendar_event_details), v::active_event);
+    M(s, v::original_date) = Live(s, made) ? Of(made, v::start_date) : V(-1);
+}
+
+QF_EVENT(ob_month, Other, 24) {
+    qf::Event s(__func__, self, other);
+    if (!Is(M(s, v::mouse_still_down)) || M(s, v::original_date) == V(-1)) return;
+    const V px = MouseX(s), py = MouseY(s), start = M(s, v::view_start_date);
+    V date = start + V(CellOf(s, px, py));
+    if (WindowShown(s) && InBox(px, py, V(ob_month_day_window))) {
+        if (py <= Of(V(ob_month_day_window), v::y) + G(v::height_mid)) return;
+        date = start + M(s, v::show_more);
+    }
+    const V bar = Of(V(ob_calendar_event_details), v::active_event);
+    if (!Live(s, bar)) return;
+    const V from = M(s, v::original_date);
+    SetOf(bar, v::start_date, date < from ? date : from);
+    SetOf(bar, v::end_date, date > from ? date : from);
+    if (Of(bar, v::calendar) == G(v::neutral_id))
+        APP_CALL(sc_ob_month_process_drawing);
+    else
+        APP_CALL(sc_ai_change, true, true);
+}
+
 // The bars of the 42 days made to agree with the event store: what the bars hold goes back into
 // their rows first, bars out of view or of hidden calendars go, each row in view gets its one bar,
 // and the scheduler then lays the month out.
@@ -439,7 +635,7 @@ QF_EVENT(ob_month, Draw, 0) {
     const int form = LabelForm(s, C);
     const V mx = MouseX(s), my = MouseY(s);
     for (int i = 0; i < 42; ++i) {
-        if (!Crowded(s, i)) continue;
+        if (!CrowdedCell(s, i)) continue;
         const V cx = x + C * V(i % 7) + W / V(14), top = y + R * V(i / 7);
         if (!PointIn(mx, my, cx - V(3) * E, top, V(6) * E, E)) continue;
         bi::draw_set_halign(s, 1);

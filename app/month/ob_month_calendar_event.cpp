@@ -4,6 +4,8 @@
 // day window (a child object sharing these handlers) paints straight to the room every frame.
 #include "app/month/Month.h"
 
+#include "app/least/Widgets.h"
+
 #include "app/ui/Layout.h"
 #include "app/ui/TextMeasure.h"
 #include "app/ui/Widget.h"
@@ -26,21 +28,12 @@ bool LaidOut(const qf::Ctx& c) {
 V PieceSlot(const V& piece, int k) {
     return k < qf::Length(piece) ? At(piece, k) : V(0);
 }
-bool PopupShows(const qf::Ctx& c, int popup) {
-    return Exists(c, popup) && Live(c, Of(V(popup), v::active_event));
-}
 } // namespace
 
 QF_EVENT(ob_month_calendar_event, Create, 0) {
     qf::Event s(__func__, self, other);
     M(s, v::readonly) = false;
-    M(s, v::start_date) = -1;
-    M(s, v::end_date) = -1;
-    M(s, v::start_time) = 0;
-    M(s, v::end_time) = 0;
-    M(s, v::title) = "";
-    M(s, v::description) = "";
-    M(s, v::save) = true;
+    EventBlockDefaults(s);
     V piece = qf::NewArray(), pieces = qf::NewArray();
     qf::SetIndex(piece, 0, -1);
     qf::SetIndex(pieces, 0, piece);
@@ -166,10 +159,11 @@ QF_EVENT(ob_month_calendar_event, Draw, 72) {
     if (M(s, v::end_date) < G(v::today)) colour = bi::merge_colour(s, colour, G(v::primary), 0.3);
     const V me = SelfId(s), dragging = Of(month, v::dragging);
     const bool mine = Of(V(ob_calendar_event_details), v::active_event) == me;
-    const bool idle = !PopupShows(s, ob_calendar_event_details) && !PopupShows(s, ob_course_event_details);
+    const bool idle =
+        !month::PopupShows(s, ob_calendar_event_details) && !month::PopupShows(s, ob_course_event_details);
     const bool selected = mine || (idle && (dragging == me || (Is(M(s, v::mouse_hover)) && dragging == V(-1))));
-    const bool openedHere =
-        copy && PopupShows(s, ob_calendar_event_details) && Of(V(ob_calendar_event_details), v::opened_from) == me;
+    const bool openedHere = copy && month::PopupShows(s, ob_calendar_event_details) &&
+                            Of(V(ob_calendar_event_details), v::opened_from) == me;
     const V fill = selected || openedHere ? qf::CallScript(s, &qfl_Script_sc_color_selected, colour) : colour;
     const bool allDay = M(s, v::start_time) == V(0) && M(s, v::end_time) == V(1439);
     const V time = allDay ? Literal("") : qf::CallScript(s, &qfl_Script_sc_time_to_text, M(s, v::start_time));

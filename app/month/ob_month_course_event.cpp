@@ -62,7 +62,7 @@ double Progress(const qf::Ctx& c) {
 bool Highlighted(const qf::Ctx& c) {
     const V shown = Of(V(ob_course_event_details), v::active_event);
     if (shown == SelfId(c)) return true;
-    const bool open = Live(c, shown) || Live(c, Of(V(ob_calendar_event_details), v::active_event));
+    const bool open = month::PopupShows(c, ob_course_event_details) || month::PopupShows(c, ob_calendar_event_details);
     return !open && Is(M(c, v::mouse_hover));
 }
 

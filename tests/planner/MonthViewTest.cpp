@@ -1,5 +1,12 @@
 // The month view: its shown range and month step in three time zones, the navigation by pushed
 // pointer and wheel events, and the grid's picture read back from the frame.
+//
+// Sections:
+//   [SECTION] The shown range and the month step
+//   [SECTION] The buttons and the wheel
+//   [SECTION] The grid's picture, and visits that leak nothing
+//   [SECTION] The rebuild, the event bars and the course items
+//   [SECTION] Clicks on the grid and the day window
 #include "SchedulerFixture.h"
 #include "WidgetFixture.h"
 #include "WidgetPixels.h"
@@ -17,6 +24,7 @@ namespace {
 qf::Builtin<> windowSize{"window_set_size"}, freeSurface{"surface_free"}, surfaceWidth{"surface_get_width"},
     surfaceHeight{"surface_get_height"};
 
+// [SECTION] The shown range and the month step
 // A date as its local "YYYY-MM-DD", with " +f" for a time of day and "(not whole)" for a day
 // number that is not the planner's own for that date.
 std::string LocalDate(const V& date, bool whole = true) {
@@ -120,6 +128,8 @@ INSTANTIATE_TEST_SUITE_P(Zones, MonthZones, ::testing::ValuesIn(sched::kZones), 
     return name;
 });
 
+// [SECTION] The buttons and the wheel
+
 // The buttons and the wheel, as pushed pointer events, in the room as laid out at 1024 x 576:
 // the grid from (214.8, 92) to the room's corner, "Today" at (214.8, 25) 90 x 40, back at
 // (304.8, 25) and forward at (344.8, 25), 40 x 40 each.
@@ -188,6 +198,8 @@ TEST_F(WidgetTest, TheMonthViewsButtonsAndWheel) {
     EXPECT_EQ(r.First("Today from another month first cell"), "2025-12-28");
     EXPECT_EQ(r.First("forward first cell"), "2026-03-01");
 }
+
+// [SECTION] The grid's picture, and visits that leak nothing
 
 namespace {
 // What a point of the last frame shows, against the colour it should: "ok", or the colour seen.
@@ -372,6 +384,8 @@ TEST_F(PlannerTest, VisitsOfTheMonthRoomLeakNothing) {
     EXPECT_EQ(r.First("grids 19"), r.First("grids 0"));
     EXPECT_EQ(r.First("last surface after"), "0");
 }
+
+// [SECTION] The rebuild, the event bars and the course items
 
 namespace {
 using app::Is;
@@ -685,4 +699,124 @@ TEST_F(PlannerTest, TheMonthsCourseItems) {
     for (const char* key : {"item body", "plain border", "overdue border", "due-date icon", "overlay",
                             "no overlay for a progress that is no list", "highlighted item"})
         EXPECT_EQ(r.First(key), "ok") << key;
+}
+
+// [SECTION] Clicks on the grid and the day window
+
+// Clicks and drags on the grid of January 2026 (Berlin, 1024 x 720: the grid from (214.8, 92),
+// cells 115.6 x 104.7), as pushed pointer events: a new whole-day event on a free day in the
+// calendar the account may fill, stretched by a drag across days, none on a bar, none for a
+// student without permissions; the day window opened from a crowded day's label, laid out with the
+// day's bars and kept inside the grid, then closed by a click elsewhere (which makes no event) or
+// by its close box (at the right end of the title bar the opener placed, near (675, 188)).
+TEST_F(WidgetTest, TheMonthGridsClicksAndItsDayWindow) {
+    auto driver = std::make_shared<GestureDriver>();
+    driver->ready = [] { return app::CurrentRoom(Controller()) == V(app::RoomMonth); };
+    driver->prepare = [] {
+        SignedIn(true);
+        app::bi::room_goto(Controller(), app::RoomMonth);
+    };
+    auto calendars = std::make_shared<std::pair<V, V>>();
+    driver->scene = [calendars](const qf::Ctx& c, const std::string& setup, Roles&) {
+        if (calendars->first.undefined()) {
+            calendars->first = MonthCalendar("neutral", 0x00FFFF);
+            calendars->second = MonthCalendar("impactful", 0x0000FF);
+            app::SetG(v::neutral_id, calendars->first);
+            app::SetG(v::impactful_id, calendars->second);
+        }
+        app::SetOf(V(app::ob_calendar_event_details), v::active_event, -4);
+        app::SetOf(V(app::ob_persistent), v::ban_create_new_event, false);
+        V account = At(G(v::accounts), 0);
+        qf::SetIndex(account, 2, !HasWord(setup, "teacher"));
+        app::SetG(v::loaded_student_from_teacher, false);
+        V permissions = qf::NewArray();
+        for (int i = 0; i < 10; ++i)
+            qf::SetIndex(permissions, i, (i == 5 && HasWord(setup, "p5")) || (i == 6 && HasWord(setup, "p6")));
+        app::SetG(v::permissions, permissions);
+        if (HasWord(setup, "fresh")) {
+            app::bi::instance_destroy(c, app::ob_month_calendar_event);
+            // Six events on 7 January (cell 10), more than its rows show; one on the 20th.
+            V rows = qf::NewArray();
+            const double day = Num(Day(2026, 1, 7));
+            for (int i = 0; i < 6; ++i)
+                qf::SetIndex(rows, i,
+                             Row(day, day, 0, 1439, ("busy " + std::to_string(i)).c_str(), "", calendars->first));
+            qf::SetIndex(rows, 6,
+                         Row(Num(Day(2026, 1, 20)), Num(Day(2026, 1, 20)), 0, 1439, "bar", "", calendars->first));
+            SetRows(rows);
+        }
+        return std::vector<V>{};
+    };
+    driver->after = [calendars](const std::string& name, Probe& p, const Roles&) {
+        qf::Ctx c = C();
+        p.Put(name + " new", LocalRows(7));
+        // A drag stretches the new bar; its row takes the dates at the next rebuild.
+        const V made = app::Of(V(app::ob_calendar_event_details), v::active_event);
+        p.Put(name + " bar", app::bi::instance_exists(c, made).truthy()
+                                 ? LocalDate(app::Of(made, v::start_date)) + " " + LocalDate(app::Of(made, v::end_date))
+                                 : std::string("none"));
+        const V rows = Rows();
+        const V last = qf::Length(rows) > 7 ? At(At(rows, qf::Length(rows) - 1), 6) : V(-4);
+        p.Put(name + " calendar", last == calendars->first    ? std::string("neutral")
+                                  : last == calendars->second ? "impactful"
+                                                              : "none");
+        const V window(app::ob_month_day_window), month(app::ob_month);
+        int copies = 0;
+        for (qf::With w(c, V(app::ob_month_calendar_event_day_window)); w.next();) ++copies;
+        p.Put(name + " window", std::string(Is(app::Of(window, v::visible)) ? "open " : "closed ") +
+                                    Show(app::Of(month, v::show_more)) + " copies " + std::to_string(copies));
+        const double bottom = Num(app::Of(window, v::y) + app::Of(window, v::h));
+        const double gridBottom = Num(app::Of(month, v::y) + app::Of(month, v::h));
+        p.Put(name + " inside", std::string(bottom <= gridBottom + 1e-9 ? "yes" : "no"));
+        p.Put(name + " window y", Show(app::Of(window, v::y)));
+        // Rows made here are taken away again, so that each row starts from the seven.
+        if (qf::Length(rows) > 7) {
+            for (qf::With w(c, V(app::ob_month_calendar_event)); w.next();)
+                if (app::M(c, v::calendar_event_index) >= V(7)) app::bi::instance_destroy(c);
+            V kept = qf::NewArray();
+            for (int i = 0; i < 7; ++i) qf::SetIndex(kept, i, At(rows, i));
+            SetRows(kept);
+        }
+    };
+    struct Case {
+        const char* name;
+        const char* frames;
+        const char* setup;
+        const char* made; // the new rows
+        const char* calendar;
+        const char* window;
+    };
+    const char* none = "";
+    const Case cases[] = {
+        {"the bars laid out", "m 960 500 wd|wu||", "fresh p6", none, "none", "closed -1 copies 0"},
+        {"a click on a free day", "m 727 350|d|u||", "p6", "2026-01-15 0 2026-01-15 1439 ||(flags);", "neutral",
+         "closed -1 copies 0"},
+        {"a drag to a later day", "m 727 350|d|m 740 350|m 960 350|m 961 350|u||", "p6",
+         "2026-01-15 0 2026-01-15 1439 ||(flags);", "neutral", "closed -1 copies 0"},
+        {"a drag to an earlier day", "m 727 350|d|m 720 350|m 500 350|m 499 350|u||", "p6",
+         "2026-01-15 0 2026-01-15 1439 ||(flags);", "neutral", "closed -1 copies 0"},
+        {"a click on a bar", "m 480 434|d|u||", "p6", none, "none", "closed -1 copies 0"},
+        {"a student with neither permission", "m 727 350|d|u||", "", none, "none", "closed -1 copies 0"},
+        {"a student with permission 5 only", "m 727 350|d|u||", "p5", "2026-01-15 0 2026-01-15 1439 ||(flags);",
+         "impactful", "closed -1 copies 0"},
+        {"a teacher", "m 727 350|d|u||", "teacher", "2026-01-15 0 2026-01-15 1439 ||(flags);", "neutral",
+         "closed -1 copies 0"},
+        {"the crowded day's label", "m 619 204|d|u||", "p6", none, "none", "open 10 copies 6"},
+        {"a click elsewhere closes it", "m 960 500|d|u||", "p6", none, "none", "closed -1 copies 0"},
+        {"the label again", "m 619 204|d|u||", "p6", none, "none", "open 10 copies 6"},
+        {"a click in the close box", "m 675 188|d|u||", "p6", none, "none", "closed -1 copies 0"},
+    };
+    for (const Case& k : cases) driver->Add(k.name, k.frames, k.setup);
+    Result r = RunPlanner(Run(driver, "Europe/Berlin"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(r.First(std::string(k.name) + " new"), k.made);
+        EXPECT_EQ(r.First(std::string(k.name) + " calendar"), k.calendar);
+        EXPECT_EQ(r.First(std::string(k.name) + " window"), k.window);
+    }
+    EXPECT_EQ(r.First("the crowded day's label inside"), "yes");
+    EXPECT_EQ(r.First("a click on a free day bar"), "2026-01-15 2026-01-15");
+    EXPECT_EQ(r.First("a drag to a later day bar"), "2026-01-15 2026-01-17");
+    EXPECT_EQ(r.First("a drag to an earlier day bar"), "2026-01-13 2026-01-15");
 }
