@@ -3,6 +3,7 @@
 
 #include "app/calendar/Calendar.h"
 #include "app/calendar/IcalText.h"
+#include "app/ui/Widget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +75,35 @@ bool PopupShows(const qf::Ctx& c, int popup) {
     if (!Exists(c, popup)) return false;
     const V shown = Of(V(popup), v::active_event);
     return !shown.undefined() && Is(bi::instance_exists(c, shown));
+}
+
+bool AnyPopup(const qf::Ctx& c) {
+    return PopupShows(c, ob_calendar_event_details) || PopupShows(c, ob_course_event_details);
+}
+
+bool OverDayWindow(const qf::Ctx& c, const V& px, const V& py) {
+    if (!Exists(c, ob_month_day_window)) return false;
+    const V window(ob_month_day_window);
+    return Is(Of(window, v::visible)) &&
+           PointIn(px, py, Of(window, v::x), Of(window, v::y), Of(window, v::w), Of(window, v::h));
+}
+
+V DayUnder(const qf::Ctx& c, const V& px, const V& py) {
+    if (!Exists(c, ob_month)) return V(0);
+    const V month(ob_month);
+    const double col = std::floor(Num((px - Of(month, v::x)) / (Of(month, v::w) / V(7))));
+    const double row = std::floor(Num((py - Of(month, v::y)) / (Of(month, v::h) / V(6))));
+    // A point that gives no number (a grid of no size) lands on cell 0.
+    const double cell = std::min(std::clamp(std::isfinite(col) ? col : 0, 0.0, 6.0) +
+                                     std::clamp(std::isfinite(row) ? row : 0, 0.0, 5.0) * 7,
+                                 41.0);
+    return Of(month, v::view_start_date) + V(cell);
+}
+
+V WindowDay(const qf::Ctx& c) {
+    if (!Exists(c, ob_month)) return V(0);
+    const V month(ob_month);
+    return Of(month, v::view_start_date) + Of(month, v::show_more);
 }
 
 double WindowField(const qf::Ctx& c, const qf::Var& field) {

@@ -61,6 +61,15 @@ bool UsableRow(const qf::Ctx& c, const V& row);
 bool LiveCalendar(const qf::Ctx& c, const V& calendar);
 // Whether a details pop-up (an object) shows an item.
 bool PopupShows(const qf::Ctx& c, int popup);
+// Whether either details pop-up shows an item.
+bool AnyPopup(const qf::Ctx& c);
+// Whether a point lies on the open day window, every edge included.
+bool OverDayWindow(const qf::Ctx& c, const V& px, const V& py);
+// The shown day under a point during a drag: a point outside the grid lands on its nearest edge
+// column or row, and never past cell 41.
+V DayUnder(const qf::Ctx& c, const V& px, const V& py);
+// The open day window's day, as a date.
+V WindowDay(const qf::Ctx& c);
 // A number field of the day window, 0 while it has none (not opened yet) or has no window.
 double WindowField(const qf::Ctx& c, const qf::Var& field);
 } // namespace month

@@ -23,6 +23,10 @@
     X(ob_month_calendar_event, Destroy, 0)                                                                             \
     X(ob_month_calendar_event, Step, 0)                                                                                \
     X(ob_month_calendar_event, Other, 10)                                                                              \
+    X(ob_month_calendar_event, Other, 21)                                                                              \
+    X(ob_month_calendar_event, Other, 23)                                                                              \
+    X(ob_month_calendar_event, Other, 24)                                                                              \
+    X(ob_month_calendar_event, Other, 25)                                                                              \
     X(ob_month_calendar_event, Draw, 72)                                                                               \
     X(ob_month_calendar_event, Draw, 0)                                                                                \
     X(ob_month_course_event, Create, 0)                                                                                \

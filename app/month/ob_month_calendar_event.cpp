@@ -8,9 +8,11 @@
 
 #include "app/ui/Layout.h"
 #include "app/ui/TextMeasure.h"
+#include "app/ui/Ui.h"
 #include "app/ui/Widget.h"
 
 #include <cmath>
+#include <initializer_list>
 
 using namespace app;
 
@@ -133,6 +135,202 @@ QF_EVENT(ob_month_calendar_event, Step, 0) {
     }
     M(s, v::mouse_hover) = hover;
     if (hover != was) M(s, v::update) = true;
+}
+
+// [SECTION] Clicks and drags
+namespace {
+// The origin of the pieces: the grid's top-left corner for a grid bar, the room for a copy.
+void Origin(const qf::Ctx& c, V& ox, V& oy) {
+    if (IsCopy(c)) {
+        ox = 0, oy = 0;
+        return;
+    }
+    const V month(ob_month);
+    ox = Of(month, v::x);
+    oy = Of(month, v::y) - Of(month, v::header_h);
+}
+// Whether y lies in the piece's band, shifted by `offset`; both ends included.
+bool InBand(const qf::Ctx& c, const V& py, const V& oy, const V& piece, const V& offset) {
+    const V top = oy + PieceSlot(piece, 1) + offset;
+    return py >= top && py <= top + Of(M(c, v::calendar), v::event_height);
+}
+V RightEdge(const qf::Ctx& c, const V& ox, const V& piece) {
+    const V end = ox + PieceSlot(piece, 0) + PieceSlot(piece, 2);
+    return Is(PieceSlot(piece, 4)) ? end : end - M(c, v::indent);
+}
+// Whether a piece shows in its day cell, not hidden behind the day's overflow label.
+bool ShownInCell(const qf::Ctx& c, const V& piece) {
+    const V rows = V(Is(Of(M(c, v::calendar), v::bars_only)) ? 0 : 1);
+    return PieceSlot(piece, 5) + rows < Of(V(ob_month), v::items_max_shown);
+}
+// The bar's pieces can be hit only while it has a live calendar to measure them with.
+bool Hittable(const qf::Ctx& c) {
+    return LaidOut(c) && month::LiveCalendar(c, M(c, v::calendar));
+}
+bool ReadOnly(const qf::Ctx& c) {
+    if (Is(M(c, v::readonly))) return true;
+    const V link = M(c, v::link_id);
+    return IsCopy(c) && Live(c, link) && Is(Of(link, v::readonly));
+}
+
+// A changed date goes to the bar's other half too: a grid bar's copy, a copy's grid bar.
+void WriteThrough(const qf::Ctx& c, std::initializer_list<const qf::Var*> fields) {
+    const V other = IsCopy(c) ? M(c, v::link_id) : M(c, v::link_reverse_id);
+    if (!Live(c, other) || other == SelfId(c)) return;
+    for (const qf::Var* field : fields) SetOf(other, *field, M(c, *field));
+}
+// The row takes the change at once; neutral events leave the free time alone, so the month is
+// only laid out again, while any other event plans the courses anew.
+void Changed(qf::Event& s, std::initializer_list<const qf::Var*> fields) {
+    WriteThrough(s, fields);
+    APP_CALL(sc_update_event);
+    if (M(s, v::calendar) == G(v::neutral_id))
+        APP_CALL(sc_ob_month_process_drawing);
+    else
+        APP_CALL(sc_ai_change, true, true);
+}
+} // namespace
+
+// A click on a shown piece opens the details of the grid bar, remembering which piece and which
+// half (bar or copy) it came from.
+QF_EVENT(ob_month_calendar_event, Other, 21) {
+    qf::Event s(__func__, self, other);
+    if (month::AnyPopup(s) || !Hittable(s)) return;
+    const bool copy = IsCopy(s);
+    V ox, oy;
+    Origin(s, ox, oy);
+    const V mx = MouseX(s), my = MouseY(s), offset = M(s, v::day_window_y_offset);
+    const V details(ob_calendar_event_details);
+    const V pieces = M(s, v::draw_array);
+    for (int i = 0; i < qf::Length(pieces); ++i) {
+        const V p = At(pieces, i);
+        if (copy ? !(Exists(s, ob_month_day_window) && Is(Of(V(ob_month_day_window), v::visible))) : !ShownInCell(s, p))
+            continue;
+        if (!copy && month::OverDayWindow(s, mx, my)) return;
+        if (!(mx >= ox + PieceSlot(p, 0) && mx <= RightEdge(s, ox, p) && InBand(s, my, oy, p, offset))) continue;
+        SetOf(details, v::active_event, copy ? M(s, v::link_id) : SelfId(s));
+        SetOf(details, v::opened_from, SelfId(s));
+        SetOf(details, v::draw_array, i);
+        qf::Ctx c = s;
+        for (qf::With w(c, details); w.next();) bi::event_user(c, 2);
+    }
+}
+
+// A press on a grip arms a drag of that end; on the body, of the whole event. Over the open day
+// window only a grid bar with a copy there tests the press, its band moved as the copy is.
+QF_EVENT(ob_month_calendar_event, Other, 23) {
+    qf::Event s(__func__, self, other);
+    if (month::AnyPopup(s) || !Hittable(s) || ReadOnly(s)) return;
+    M(s, v::change_start) = false;
+    M(s, v::change_end) = false;
+    M(s, v::change_middle) = false;
+    const bool copy = IsCopy(s);
+    V ox, oy;
+    Origin(s, ox, oy);
+    const bool overWindow = month::OverDayWindow(s, MouseX(s), MouseY(s));
+    V offset = M(s, v::day_window_y_offset);
+    if (overWindow) {
+        if (copy || !Live(s, M(s, v::link_id))) return;
+        const V index = M(s, v::calendar_event_index);
+        bool found = false;
+        qf::Ctx c = s;
+        for (qf::With w(c, V(ob_month_calendar_event_day_window)); w.next();) {
+            if (found || M(c, v::calendar_event_index) != index) continue;
+            offset = M(c, v::day_window_y_offset);
+            found = true;
+        }
+    }
+    const V g(ob_gestures), month(ob_month);
+    const V px = Of(g, v::start_pos_x), py = Of(g, v::start_pos_y), grip = G(v::event_height_max);
+    const V indent = M(s, v::indent), shownDay = Of(month, v::show_more);
+    const V dragged = copy ? M(s, v::link_id) : SelfId(s);
+    const V pieces = M(s, v::draw_array);
+    for (int i = 0; i < qf::Length(pieces); ++i) {
+        const V p = At(pieces, i);
+        const bool windowDay = shownDay != V(-1) && PieceSlot(p, 6) <= shownDay && shownDay <= PieceSlot(p, 7);
+        if (!ShownInCell(s, p) && !windowDay) continue;
+        if (!InBand(s, py, oy, p, offset)) continue;
+        const V left = ox + PieceSlot(p, 0), right = left + PieceSlot(p, 2) - indent;
+        if (!Is(PieceSlot(p, 3)) && px >= left && px <= left + grip) {
+            M(s, v::change_start) = true;
+            SetOf(month, v::dragging, dragged);
+        }
+        if (!Is(PieceSlot(p, 4)) && px >= right - grip && px <= right) {
+            M(s, v::change_end) = true;
+            SetOf(month, v::dragging, dragged);
+        }
+        if (Is(M(s, v::change_start)) || Is(M(s, v::change_end))) continue;
+        if (px >= left && px <= RightEdge(s, ox, p)) {
+            M(s, v::change_middle) = true;
+            if (overWindow) {
+                M(s, v::change_from) = month::WindowDay(s);
+            } else {
+                const V column = bi::min(s, bi::floor(s, (px - Of(month, v::x)) / (Of(month, v::w) / V(7))), 6);
+                const V row = bi::floor(s, (py - Of(month, v::y)) / (Of(month, v::h) / V(6)));
+                M(s, v::change_from) = Of(month, v::view_start_date) + bi::min(s, column + row * V(7), 41);
+            }
+            SetOf(month, v::dragging, dragged);
+        }
+    }
+}
+
+// The armed date follows the day under the pointer, or the day window's day while the pointer is
+// over the window; each change goes to the event store at once.
+QF_EVENT(ob_month_calendar_event, Other, 24) {
+    qf::Event s(__func__, self, other);
+    const V month(ob_month), first = Of(month, v::view_start_date);
+    const V mx = MouseX(s), my = MouseY(s);
+    const bool overWindow = month::OverDayWindow(s, mx, my);
+    const V windowDay = month::WindowDay(s);
+    if (Is(M(s, v::change_start))) {
+        const V end = M(s, v::end_date);
+        V to;
+        if (overWindow) {
+            // Inside the window too, the start never passes the end.
+            to = bi::min(s, windowDay, end);
+        } else {
+            APP_CALL(sc_show_debug_message,
+                     bi::string(s, M(s, v::start_date)) + Literal(" ") + bi::string(s, bi::random(s, 1)));
+            to = bi::min(s, end, bi::max(s, first, month::DayUnder(s, mx, my)));
+        }
+        if (to == M(s, v::start_date)) return;
+        M(s, v::start_date) = to;
+        return Changed(s, {&v::start_date});
+    }
+    if (Is(M(s, v::change_middle))) {
+        const V to = overWindow ? windowDay : bi::max(s, first, month::DayUnder(s, mx, my));
+        const V diff = to - M(s, v::change_from);
+        if (diff == V(0)) return;
+        M(s, v::start_date) = M(s, v::start_date) + diff;
+        M(s, v::end_date) = M(s, v::end_date) + diff;
+        M(s, v::change_from) = to;
+        return Changed(s, {&v::start_date, &v::end_date});
+    }
+    if (Is(M(s, v::change_end))) {
+        const V start = M(s, v::start_date);
+        // Inside the window too, the end never precedes the start.
+        const V to = overWindow ? bi::max(s, windowDay, start) : bi::max(s, first, start, month::DayUnder(s, mx, my));
+        if (to == M(s, v::end_date)) return;
+        M(s, v::end_date) = to;
+        return Changed(s, {&v::end_date});
+    }
+}
+
+// The drop saves the calendars; with a details pop-up open the drag stays armed.
+QF_EVENT(ob_month_calendar_event, Other, 25) {
+    qf::Event s(__func__, self, other);
+    if (!Is(M(s, v::change_start)) && !Is(M(s, v::change_middle)) && !Is(M(s, v::change_end))) return;
+    APP_CALL(sc_save_calendars);
+    if (month::AnyPopup(s)) return;
+    SetOf(V(ob_month), v::dragging, -1);
+    M(s, v::change_start) = false;
+    M(s, v::change_middle) = false;
+    M(s, v::change_end) = false;
+    if (Exists(s, ob_month_day_window) && Is(Of(V(ob_month_day_window), v::visible))) {
+        SetOf(V(ob_month), v::show_more, -1);
+        qf::Ctx c = s;
+        for (qf::With w(c, V(ob_month_day_window)); w.next();) bi::event_user(c, 0);
+    }
 }
 
 QF_EVENT(ob_month_calendar_event, Draw, 72) {

@@ -820,3 +820,100 @@ TEST_F(WidgetTest, TheMonthGridsClicksAndItsDayWindow) {
     EXPECT_EQ(r.First("a drag to a later day bar"), "2026-01-15 2026-01-17");
     EXPECT_EQ(r.First("a drag to an earlier day bar"), "2026-01-13 2026-01-15");
 }
+
+// [SECTION] Dragging event bars
+namespace {
+// The store's rows from `first` on as "start end" local dates, ";" after each.
+std::string RowDates(int first, int count) {
+    std::string out;
+    const V rows = Rows();
+    for (int i = first; i < first + count && i < qf::Length(rows); ++i)
+        out += LocalDate(At(At(rows, i), 0)) + " " + LocalDate(At(At(rows, i), 1)) + ";";
+    return out;
+}
+} // namespace
+
+// Bars dragged on the grid of January 2026 (Berlin, 1024 x 720: the grid from (214.8, 92), cells
+// 115.6 x 104.7, grips 20 wide). "trip" (13-15 Jan) lies in week row 2 from x 447 to 791 at y 321
+// to 343; "long" (9-12 Jan) goes on from row 1 into row 2 (x 215 to 444 there); "locked" (22 Jan)
+// is read-only. Each row's dates are read back from the event store, where every step writes them.
+TEST_F(WidgetTest, DraggingTheMonthsEventBars) {
+    auto driver = std::make_shared<GestureDriver>();
+    driver->ready = [] { return app::CurrentRoom(Controller()) == V(app::RoomMonth); };
+    driver->prepare = [] {
+        SignedIn(true);
+        app::bi::room_goto(Controller(), app::RoomMonth);
+    };
+    auto neutral = std::make_shared<V>();
+    driver->scene = [neutral](const qf::Ctx& c, const std::string& setup, Roles&) {
+        if (neutral->undefined()) {
+            *neutral = MonthCalendar("neutral", 0x00FFFF);
+            app::SetG(v::neutral_id, *neutral);
+        }
+        app::SetOf(V(app::ob_calendar_event_details), v::active_event, -4);
+        app::SetOf(V(app::ob_calendar_event_details), v::opened_from, -4);
+        // No new event from a press on a free spot: only the bars act here. A teacher may move
+        // every event but the one whose row says it is not to be changed.
+        app::SetOf(V(app::ob_persistent), v::ban_create_new_event, true);
+        V account = At(G(v::accounts), 0);
+        qf::SetIndex(account, 2, false);
+        if (HasWord(setup, "fresh")) {
+            app::bi::instance_destroy(c, app::ob_month_calendar_event);
+            const auto day = [](int d) { return Num(Day(2026, 1, d)); };
+            V locked = Row(day(22), day(22), 0, 1439, "locked", "", *neutral);
+            qf::SetIndex(locked, 8, false);
+            SetRows(Array({Row(day(13), day(15), 0, 1439, "trip", "", *neutral),
+                           Row(day(9), day(12), 0, 1439, "long", "", *neutral), locked}));
+        }
+        return std::vector<V>{};
+    };
+    driver->after = [](const std::string& name, Probe& p, const Roles&) {
+        p.Put(name + " rows", RowDates(0, 3));
+        p.Put(name + " dragging", Show(app::Of(V(app::ob_month), v::dragging)));
+        const V details(app::ob_calendar_event_details);
+        const V shown = app::Of(details, v::active_event);
+        p.Put(name + " details", app::bi::instance_exists(C(), shown).truthy()
+                                     ? Show(app::Of(shown, v::title)) + " piece " +
+                                           Show(app::Of(details, v::draw_array)) +
+                                           (app::Of(details, v::opened_from) == shown ? " from itself" : " elsewhere")
+                                     : std::string("none"));
+    };
+    struct Case {
+        const char* name;
+        const char* frames;
+        const char* rows; // trip; long; locked
+    };
+    const char* untouched = "2026-01-13 2026-01-15;2026-01-09 2026-01-12;2026-01-22 2026-01-22;";
+    const Case cases[] = {
+        {"the start grip to an earlier day", "m 452 332|d|m 440 332|m 380 332|u||",
+         "2026-01-12 2026-01-15;2026-01-09 2026-01-12;2026-01-22 2026-01-22;"},
+        {"the start past the end", "m 452 332|d|m 470 332|m 600 460|u||",
+         "2026-01-15 2026-01-15;2026-01-09 2026-01-12;2026-01-22 2026-01-22;"},
+        {"the end grip to a later day", "m 776 332|d|m 790 332|m 960 332|u||",
+         "2026-01-13 2026-01-17;2026-01-09 2026-01-12;2026-01-22 2026-01-22;"},
+        {"the end before the start", "m 776 332|d|m 760 332|m 380 250|u||",
+         "2026-01-13 2026-01-13;2026-01-09 2026-01-12;2026-01-22 2026-01-22;"},
+        {"the body by two days, then within the day", "m 620 332|d|m 630 332|m 850 332|m 900 332|u||",
+         "2026-01-15 2026-01-17;2026-01-09 2026-01-12;2026-01-22 2026-01-22;"},
+        {"a continued piece's left end moves it all", "m 220 332|d|m 230 332|m 380 332|u||",
+         "2026-01-13 2026-01-15;2026-01-10 2026-01-13;2026-01-22 2026-01-22;"},
+        {"beyond the grid's corners", "m 452 332|d|m 470 332|m 0 0|u||",
+         "2025-12-28 2026-01-15;2026-01-09 2026-01-12;2026-01-22 2026-01-22;"},
+        {"a read-only bar", "m 700 437|d|m 720 437|m 960 437|u||", untouched},
+        {"a press that misses", "m 620 390|d|m 630 390|m 850 390|u||", untouched},
+        {"a click on a bar", "m 600 332|d|u||", untouched},
+        {"a click on a read-only bar", "m 700 437|d|u||", untouched},
+    };
+    // The wheel down and up again makes the bars anew from the fresh rows.
+    for (const Case& k : cases) driver->Add(k.name, std::string("wd|wu|") + k.frames, "fresh");
+    Result r = RunPlanner(Run(driver, "Europe/Berlin"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(r.First(std::string(k.name) + " rows"), k.rows);
+        EXPECT_EQ(r.First(std::string(k.name) + " dragging"), "-1");
+    }
+    EXPECT_EQ(r.First("a click on a bar details"), "trip piece 0 from itself");
+    EXPECT_EQ(r.First("a click on a read-only bar details"), "locked piece 0 from itself");
+    EXPECT_EQ(r.First("the body by two days, then within the day details"), "none");
+}
