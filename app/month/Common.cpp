@@ -100,6 +100,13 @@ V DayUnder(const qf::Ctx& c, const V& px, const V& py) {
     return Of(month, v::view_start_date) + V(cell);
 }
 
+void CloseOpenDayWindow(const qf::Ctx& c) {
+    if (!Exists(c, ob_month_day_window) || !Is(Of(V(ob_month_day_window), v::visible))) return;
+    SetOf(V(ob_month), v::show_more, -1);
+    qf::Ctx in = c;
+    for (qf::With w(in, V(ob_month_day_window)); w.next();) bi::event_user(in, 0);
+}
+
 V WindowDay(const qf::Ctx& c) {
     if (!Exists(c, ob_month)) return V(0);
     const V month(ob_month);

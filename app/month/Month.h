@@ -68,6 +68,8 @@ bool OverDayWindow(const qf::Ctx& c, const V& px, const V& py);
 // The shown day under a point during a drag: a point outside the grid lands on its nearest edge
 // column or row, and never past cell 41.
 V DayUnder(const qf::Ctx& c, const V& px, const V& py);
+// The drop of a drag closes the day window, when it is open.
+void CloseOpenDayWindow(const qf::Ctx& c);
 // The open day window's day, as a date.
 V WindowDay(const qf::Ctx& c);
 // A number field of the day window, 0 while it has none (not opened yet) or has no window.

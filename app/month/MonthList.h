@@ -35,6 +35,10 @@
     X(ob_month_course_event, Alarm, 0)                                                                                 \
     X(ob_month_course_event, Step, 0)                                                                                  \
     X(ob_month_course_event, Other, 10)                                                                                \
+    X(ob_month_course_event, Other, 21)                                                                                \
+    X(ob_month_course_event, Other, 23)                                                                                \
+    X(ob_month_course_event, Other, 24)                                                                                \
+    X(ob_month_course_event, Other, 25)                                                                                \
     X(ob_month_course_event, Draw, 72)                                                                                 \
     X(ob_month_course_event, Draw, 0)                                                                                  \
     X(ob_month_day_window, Create, 0)                                                                                  \

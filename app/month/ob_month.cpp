@@ -88,11 +88,6 @@ bool OverToolbarMenu(const qf::Ctx& c) {
     return PointIn(MouseX(c), MouseY(c), x, y + h, At(widths, k), h * (rows - V(1)));
 }
 
-// Whether either details pop-up shows an item.
-bool PopupOpen(const qf::Ctx& c) {
-    return month::PopupShows(c, ob_calendar_event_details) || month::PopupShows(c, ob_course_event_details);
-}
-
 void Wheel(qf::Event& s, int months) {
     if (DialogOpen(s)) return;
     const V mx = MouseX(s), my = MouseY(s), e = G(v::event_height_max);
@@ -102,7 +97,7 @@ void Wheel(qf::Event& s, int months) {
         if (PointIn(mx, my, left, e, width, RoomHeight(s) - e)) return;
     }
     if (!PointIn(mx, my, M(s, v::x), M(s, v::y), M(s, v::w), M(s, v::h))) return;
-    if (PopupOpen(s)) return;
+    if (month::AnyPopup(s)) return;
     ChangeMonth(s, months, true);
 }
 
@@ -455,7 +450,7 @@ void NewEvent(qf::Event& s, const V& px, const V& py) {
     if (student && !allowed(5) && !allowed(6)) return;
     const bool neutral = !student || allowed(6);
     const V calendar = neutral ? G(v::neutral_id) : G(v::impactful_id);
-    if (PopupOpen(s)) return;
+    if (month::AnyPopup(s)) return;
     if (!PointIn(px, py, M(s, v::x), M(s, v::y), M(s, v::w), M(s, v::h))) return;
     const V start = M(s, v::view_start_date);
     V date = start + V(CellOf(s, px, py));
@@ -513,7 +508,8 @@ QF_EVENT(ob_month, Other, 21) {
         if (day >= 0 && CrowdedCell(s, day)) {
             const V cx = M(s, v::x) + M(s, v::w) / V(7) * V(day % 7) + M(s, v::w) / V(14);
             const V cy = M(s, v::y) + M(s, v::h) / V(6) * V(day / 7);
-            if (PointIn(px, py, cx - V(3) * E, cy, V(6) * E, E) && !PopupOpen(s)) return OpenDayWindow(s, day, px, py);
+            if (PointIn(px, py, cx - V(3) * E, cy, V(6) * E, E) && !month::AnyPopup(s))
+                return OpenDayWindow(s, day, px, py);
         }
         for (qf::With w(s, V(ob_month_day_window)); w.next();) bi::event_user(s, 0);
     }

@@ -326,11 +326,7 @@ QF_EVENT(ob_month_calendar_event, Other, 25) {
     M(s, v::change_start) = false;
     M(s, v::change_middle) = false;
     M(s, v::change_end) = false;
-    if (Exists(s, ob_month_day_window) && Is(Of(V(ob_month_day_window), v::visible))) {
-        SetOf(V(ob_month), v::show_more, -1);
-        qf::Ctx c = s;
-        for (qf::With w(c, V(ob_month_day_window)); w.next();) bi::event_user(c, 0);
-    }
+    month::CloseOpenDayWindow(s);
 }
 
 QF_EVENT(ob_month_calendar_event, Draw, 72) {

@@ -139,6 +139,113 @@ QF_EVENT(ob_month_course_event, Other, 10) {
     qf::BuiltinSet(s, v::depth, InDayWindow(s) ? M(s, v::depth_start) - V(2) : M(s, v::depth_start).get());
 }
 
+// [SECTION] Clicks and drags
+namespace {
+// The item's rectangle in the room (left, top, right, bottom), where it is drawn: in the grid, or
+// moved with the day window while the window shows its day.
+struct Box {
+    V left, top, right, bottom;
+};
+Box Rectangle(const qf::Ctx& c) {
+    const V month(ob_month);
+    Box b;
+    b.left = Of(month, v::x) + M(c, v::draw_x);
+    b.right = b.left + M(c, v::w) - M(c, v::indent);
+    b.top = Of(month, v::y) - Of(month, v::header_h) + M(c, v::draw_y) + V(WindowOffset(c));
+    b.bottom = b.top + Of(M(c, v::course), v::event_height);
+    return b;
+}
+bool InEdges(const V& px, const V& py, const V& left, const V& top, const V& right, const V& bottom) {
+    return px >= left && px <= right && py >= top && py <= bottom;
+}
+bool InItem(const qf::Ctx& c, const V& px, const V& py) {
+    const Box b = Rectangle(c);
+    return InEdges(px, py, b.left, b.top, b.right, b.bottom);
+}
+bool InDueSquare(const qf::Ctx& c, const V& px, const V& py) {
+    const Box b = Rectangle(c);
+    const V E = Of(M(c, v::course), v::event_height);
+    return InEdges(px, py, b.right - E - V(1), b.top + V(1), b.right - V(1), b.bottom - V(1));
+}
+// A student on their own moves course items only with the permission to.
+bool MayMove() {
+    const V accounts = G(v::accounts);
+    const V account = qf::Length(accounts) > 0 ? At(accounts, 0) : V();
+    const bool student = qf::Length(account) > 2 && Is(At(account, 2));
+    const V permissions = G(v::permissions);
+    return !student || Is(G(v::loaded_student_from_teacher)) || (qf::Length(permissions) > 2 && Is(At(permissions, 2)));
+}
+// `value` kept to [low, high]; where the two cross, the high one wins, so a pop-up larger than
+// the grid ends at the grid's edge.
+V KeptTo(const V& value, const V& low, const V& high) {
+    const V raised = value < low ? low : value;
+    return raised > high ? high : raised;
+}
+} // namespace
+
+// A click opens the item's details at the pointer, or, on the due-date square of an item with a
+// due date, clears that date one step later.
+QF_EVENT(ob_month_course_event, Other, 21) {
+    qf::Event s(__func__, self, other);
+    if (month::AnyPopup(s) || !Live(s, M(s, v::course))) return;
+    const V mx = MouseX(s), my = MouseY(s), month(ob_month), course = M(s, v::course);
+    const bool windowed = InDayWindow(s);
+    if (month::OverDayWindow(s, mx, my) && !windowed) return;
+    const bool barsOnly = Is(Of(course, v::bars_only));
+    if (M(s, v::draw_order) + V(barsOnly ? 0 : 1) >= Of(month, v::items_max_shown) && !windowed) return;
+    if (!barsOnly && InDueSquare(s, mx, my) && HasDate(ItemSlot(s, 3))) {
+        SetAlarm(s, 0, 1);
+        return;
+    }
+    if (!InItem(s, mx, my)) return;
+    const V details(ob_course_event_details);
+    SetOf(details, v::active_event, SelfId(s));
+    const V x = Of(month, v::x), y = Of(month, v::y);
+    SetOf(details, v::x, KeptTo(mx, x, x + Of(month, v::w) - Of(details, v::w)));
+    SetOf(details, v::y, KeptTo(my, y, y + Of(month, v::h) - Of(details, v::h)));
+}
+
+// A press on the item starts moving its due date. A press on the open day window belongs to the
+// window's own rows, so a grid item of another day under it is left alone.
+QF_EVENT(ob_month_course_event, Other, 23) {
+    qf::Event s(__func__, self, other);
+    if (!MayMove() || month::AnyPopup(s)) return;
+    M(s, v::change) = false;
+    if (!Live(s, M(s, v::course))) return;
+    const V g(ob_gestures);
+    const V px = Of(g, v::start_pos_x), py = Of(g, v::start_pos_y);
+    if (month::OverDayWindow(s, px, py) && !InDayWindow(s)) return;
+    if (!InItem(s, px, py)) return;
+    M(s, v::change) = true;
+    SetOf(V(ob_month), v::dragging, SelfId(s));
+}
+
+// The due date follows the day under the pointer within its course's bounds, the window's day
+// included; each new day goes into the course and plans it again.
+QF_EVENT(ob_month_course_event, Other, 24) {
+    qf::Event s(__func__, self, other);
+    if (!Is(M(s, v::change)) || ItemSlot(s, 3).undefined()) return;
+    const V mx = MouseX(s), my = MouseY(s);
+    const V first = Of(V(ob_month), v::view_start_date);
+    const V day = month::OverDayWindow(s, mx, my) ? month::WindowDay(s) : bi::max(s, first, month::DayUnder(s, mx, my));
+    const V to = APP_CALL(sc_due_date_clamp, day, M(s, v::course), M(s, v::course_item));
+    if (to == M(s, v::start_date)) return;
+    M(s, v::start_date) = to;
+    V item = At(Of(M(s, v::course), v::course_content), M(s, v::course_item).get().i32());
+    qf::SetIndex(item, 3, to);
+    // The scheduler makes every item anew; this one's drag goes on in its successor.
+    APP_CALL(sc_ai_change, true, true);
+}
+
+// The drop ends the drag and closes the day window; with a details pop-up open it stays armed.
+QF_EVENT(ob_month_course_event, Other, 25) {
+    qf::Event s(__func__, self, other);
+    if (!Is(M(s, v::change)) || month::AnyPopup(s)) return;
+    SetOf(V(ob_month), v::dragging, -1);
+    M(s, v::change) = false;
+    month::CloseOpenDayWindow(s);
+}
+
 QF_EVENT(ob_month_course_event, Draw, 72) {
     qf::Event s(__func__, self, other);
     const V month(ob_month);

@@ -1,5 +1,6 @@
 // The month view: its shown range and month step in three time zones, the navigation by pushed
-// pointer and wheel events, and the grid's picture read back from the frame.
+// pointer and wheel events, the grid's picture read back from the frame, and the clicks and drags
+// on the grid, its bars and its course items.
 //
 // Sections:
 //   [SECTION] The shown range and the month step
@@ -7,6 +8,8 @@
 //   [SECTION] The grid's picture, and visits that leak nothing
 //   [SECTION] The rebuild, the event bars and the course items
 //   [SECTION] Clicks on the grid and the day window
+//   [SECTION] Dragging event bars
+//   [SECTION] Dragging course items
 #include "SchedulerFixture.h"
 #include "WidgetFixture.h"
 #include "WidgetPixels.h"
@@ -916,4 +919,111 @@ TEST_F(WidgetTest, DraggingTheMonthsEventBars) {
     EXPECT_EQ(r.First("a click on a bar details"), "trip piece 0 from itself");
     EXPECT_EQ(r.First("a click on a read-only bar details"), "locked piece 0 from itself");
     EXPECT_EQ(r.First("the body by two days, then within the day details"), "none");
+}
+
+// [SECTION] Dragging course items
+namespace {
+// The course items as "item:day" (days from the base day, in the order of the course), with
+// "(dragging)" on the one whose drag goes on.
+std::string Items() {
+    qf::Ctx c = C();
+    std::map<int, std::string> byItem;
+    for (qf::With w(c, V(app::ob_month_course_event)); w.next();)
+        byItem[app::M(c, v::course_item).get().i32()] =
+            LocalDate(app::M(c, v::start_date)).substr(8) + (Is(app::M(c, v::change)) ? "(dragging)" : "");
+    std::string out;
+    for (const auto& [k, text] : byItem) out += std::to_string(k) + ":" + text + " ";
+    return out;
+}
+} // namespace
+
+// Course items moved on the grid of January 2026 (Berlin, the grid as above, today the 1st). The
+// automatic course runs from the 5th to the 25th; its items are due on the 8th, the 15th, never
+// and the 22nd, and the scheduler shows them on the 8th, 15th, 19th and 22nd, 102 x 22 from
+// x 678 (331 for the 19th) at the top of their day cells, the due-date square at their right end.
+TEST_F(WidgetTest, DraggingTheMonthsCourseItems) {
+    auto driver = std::make_shared<GestureDriver>();
+    driver->ready = [] { return app::CurrentRoom(Controller()) == V(app::RoomMonth); };
+    driver->prepare = [] {
+        SignedIn(true);
+        app::bi::room_goto(Controller(), app::RoomMonth);
+    };
+    auto course = std::make_shared<V>();
+    driver->scene = [course](const qf::Ctx&, const std::string& setup, Roles&) {
+        const V details(app::ob_course_event_details);
+        app::SetOf(details, v::active_event, -4);
+        Set(details, {{&v::x, 0}, {&v::y, 0}, {&v::w, 300}, {&v::h, 200}});
+        app::SetOf(V(app::ob_persistent), v::ban_create_new_event, true);
+        V account = At(G(v::accounts), 0);
+        qf::SetIndex(account, 2, HasWord(setup, "student"));
+        app::SetG(v::loaded_student_from_teacher, false);
+        app::SetG(v::permissions, Array({false, false, HasWord(setup, "p2")}));
+        sched::Reset();
+        const auto day = [](int d) { return Num(Day(2026, 1, d)) - sched::Base(); };
+        *course = sched::NewCourse(
+            {HasWord(setup, "manual") ? "manual" : "automatic",
+             day(5),
+             day(25),
+             {sched::Item(60, day(8)), sched::Item(60, day(15)), sched::Item(60), sched::Item(60, day(22))}});
+        Set(*course, {{&v::order, 0}, {&v::color, 0x00A000}, {&v::bars_only, false}, {&v::show, true}});
+        // The side panel's list names the courses the scheduler plans; the next rebuild plans anew.
+        app::SetOf(V(app::ob_calendar_course_selector), v::list, Array({Array({0, 0, *course})}));
+        app::SetOf(V(app::ob_persistent_events), v::uninitiated, true);
+        return std::vector<V>{};
+    };
+    driver->after = [course](const std::string& name, Probe& p, const Roles&) {
+        std::string due;
+        const V items = app::Of(*course, v::course_content);
+        for (int k = 0; k < qf::Length(items); ++k) {
+            const V date = At(At(items, k), 3);
+            due += (date == V(-1) ? std::string("-") : LocalDate(date).substr(8)) + " ";
+        }
+        p.Put(name + " due", due);
+        p.Put(name + " items", Items());
+        p.Put(name + " dragging", Show(app::Of(V(app::ob_month), v::dragging)) + " carried " +
+                                      std::to_string(qf::Length(G(v::course_drag))));
+        const V details(app::ob_course_event_details), shown = app::Of(details, v::active_event);
+        p.Put(name + " details", app::bi::instance_exists(C(), shown).truthy()
+                                     ? Show(app::Of(shown, v::course_item)) + " at " + Show(app::Of(details, v::x)) +
+                                           "," + Show(app::Of(details, v::y))
+                                     : std::string("none"));
+    };
+    struct Case {
+        const char* name;
+        const char* frames;
+        const char* setup;
+        const char* due; // the course's due dates, days of January
+    };
+    const char* untouched = "08 15 - 22 ";
+    const Case cases[] = {
+        {"an item to a later day", "m 700 332|d|m 710 332|m 950 350|u||", "", "08 17 - 22 "},
+        {"two days, the second step taken by the item made anew", "m 700 332|d|m 710 332|m 830 350|m 950 350|u||", "",
+         "08 17 - 22 "},
+        {"past the next dated item", "m 700 332|d|m 710 332|m 950 460|u||", "", "08 22 - 22 "},
+        {"before the previous dated item", "m 700 332|d|m 710 332|m 380 250|u||", "", "08 08 - 22 "},
+        {"the last item past the course's end", "m 700 437|d|m 710 437|m 700 560|u||", "", "08 15 - 25 "},
+        {"a manual course has no end", "m 700 437|d|m 710 437|m 700 560|u||", "manual", "08 15 - 29 "},
+        {"an undated item gets the day it ends on", "m 350 437|d|m 360 437|m 480 460|u||", "", "08 15 20 22 "},
+        {"beyond the grid's corner", "m 700 227|d|m 710 227|m 0 0|u||", "", "05 15 - 22 "},
+        {"a student without the permission", "m 700 332|d|m 710 332|m 950 350|u||", "student", untouched},
+        {"a student with the permission", "m 700 332|d|m 710 332|m 950 350|u||", "student p2", "08 17 - 22 "},
+        {"a press that misses", "m 700 390|d|m 710 390|m 950 390|u||", "", untouched},
+        {"a click on the due-date square", "m 770 332|d|u|||", "", "08 - - 22 "},
+        {"a click on the item", "m 700 332|d|u||", "", untouched},
+        {"a click on an undated item's square", "m 425 437|d|u||", "", untouched},
+    };
+    // The wheel down and up again makes the month's items anew for each row.
+    for (const Case& k : cases) driver->Add(k.name, std::string("wd|wu|") + k.frames, k.setup);
+    Result r = RunPlanner(Run(driver, "Europe/Berlin"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(r.First(std::string(k.name) + " due"), k.due);
+        EXPECT_EQ(r.First(std::string(k.name) + " dragging"), "-1 carried 0");
+    }
+    // The undated item is planned again after the day the moved one now has.
+    EXPECT_EQ(r.First("an item to a later day items"), "0:08 1:17 2:20 3:22 ");
+    EXPECT_EQ(r.First("a click on the item details"), "1 at 700,332");
+    EXPECT_EQ(r.First("a click on an undated item's square details"), "2 at 425,437");
+    EXPECT_EQ(r.First("an item to a later day details"), "none");
 }
