@@ -10,6 +10,7 @@
 //   [SECTION] Clicks on the grid and the day window
 //   [SECTION] Dragging event bars
 //   [SECTION] Dragging course items
+//   [SECTION] Against the server
 #include "SchedulerFixture.h"
 #include "WidgetFixture.h"
 #include "WidgetPixels.h"
@@ -1026,4 +1027,104 @@ TEST_F(WidgetTest, DraggingTheMonthsCourseItems) {
     EXPECT_EQ(r.First("a click on the item details"), "1 at 700,332");
     EXPECT_EQ(r.First("a click on an undated item's square details"), "2 at 425,437");
     EXPECT_EQ(r.First("an item to a later day details"), "none");
+}
+
+// [SECTION] Against the server
+namespace {
+int Queued(const char* file) {
+    const V queue = app::Of(V(app::ob_persistent), v::upload_array);
+    int n = 0;
+    for (int i = 0; i < qf::Length(queue); ++i)
+        if (std::string(Show(At(queue, i))).find(file) != std::string::npos) ++n;
+    return n;
+}
+bool Drained() {
+    return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled();
+}
+// The centre of the grid cell of `day` (0 = the first shown day).
+std::pair<int, int> CellCentre(int day) {
+    const V month(app::ob_month);
+    const double C = Num(app::Of(month, v::w)) / 7, R = Num(app::Of(month, v::h)) / 6;
+    return {int(Num(app::Of(month, v::x)) + C * (day % 7) + C / 2),
+            int(Num(app::Of(month, v::y)) + R * (day / 7) + R / 2)};
+}
+} // namespace
+
+// From the sign-in on 1 January 2026 (Berlin): a bar dragged by its end grip writes its row at
+// every step but uploads the calendars only once, at the drop; then the wheel changes the month
+// and the view file goes to the server with the new date.
+TEST_F(PlannerTest, TheMonthViewAgainstTheServer) {
+    ASSERT_EQ(m_server
+                  ->Post("/php/login.php", "action=new&argument0=ann@example.org&argument1=Secret9&key=" +
+                                               app::Settings_DefaultAccessKey())
+                  .body,
+              "USER CREATED");
+    const std::string folder = m_saveArea;
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600;
+    run.env["TZ"] = "Europe/Berlin";
+    auto frames = [](int n) { return [n, k = std::make_shared<int>(0)] { return ++*k >= n; }; };
+    auto at = std::make_shared<std::pair<int, int>>();
+    auto push = [at](Uint32 type, int dx = 0, int dy = 0) {
+        return [at, type, dx, dy] { PushMouse(type, at->first + dx, at->second + dy); };
+    };
+    run.hook = Play({
+        {[] { TypeAndSignIn("ann@example.org", "Secret9"); }, [] { return EventStoreOpen(); }, nullptr},
+        {[] {
+             V permissions = qf::NewArray();
+             for (int i = 0; i < 10; ++i) qf::SetIndex(permissions, i, true);
+             app::SetG(v::permissions, permissions);
+             SetRows(Array({Row(Num(Day(2026, 1, 13)), Num(Day(2026, 1, 15)), 0, 1439, "trip", "", G(v::neutral_id))}));
+             app::bi::room_goto(C(), app::RoomMonth);
+         },
+         [] { return app::CurrentRoom(C()) == V(app::RoomMonth) && Drained(); }, nullptr},
+        {[at] {
+             const Piece bar = PieceOf("trip", 0);
+             *at = {bar.x + bar.w - 10 - 5, bar.y + bar.h / 2};
+             PushMouse(SDL_MOUSEMOTION, at->first, at->second);
+         },
+         frames(2), nullptr},
+        {push(SDL_MOUSEBUTTONDOWN), frames(2), nullptr},
+        {push(SDL_MOUSEMOTION, 15), frames(2), nullptr},
+        {[] {
+             const auto [x, y] = CellCentre(20); // 17 January
+             PushMouse(SDL_MOUSEMOTION, x, y);
+         },
+         frames(3),
+         [folder](Probe& p) {
+             p.Put("while dragged", RowDates(0, 1) + " queued " + std::to_string(Queued("calendar.events")));
+             qf::Ctx c = C();
+             surfaceSave(c, FrameSurface(c), (folder + "/month.png").c_str());
+         }},
+        {[] {
+             const auto [x, y] = CellCentre(20);
+             PushMouse(SDL_MOUSEBUTTONUP, x, y);
+         },
+         frames(1), [](Probe& p) { p.Put("dropped", std::to_string(Queued("calendar.events"))); }},
+        {nullptr, [] { return Drained(); }, [](Probe& p) { p.Put("after", RowDates(0, 1)); }},
+        {[] {
+             PushMouse(SDL_MOUSEMOTION, 600, 400);
+             PushMouse(SDL_MOUSEWHEEL, 0, -1);
+         },
+         [] { return app::bi::date_get_month(C(), app::Of(V(app::ob_persistent), v::view_date)) == V(2) && Drained(); },
+         [](Probe& p) {
+             const V date = app::Of(V(app::ob_persistent), v::view_date);
+             p.Put("view date", LocalDate(date, false) + " " + Show(date));
+         }},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    // The view file on the server holds the month shown last: the view date, twice.
+    const std::string date = r.First("view date");
+    ASSERT_EQ(date.substr(0, 10), "2026-02-01");
+    const std::string view = m_server->GetAccountFile("ann@example.org(Secret9)/view.info").body;
+    const std::string number = date.substr(11);
+    EXPECT_NE(view.find("\"RoomMonth\",1.0," + number + ".0," + number + ".0]"), std::string::npos) << view;
+    EXPECT_EQ(r.First("while dragged"), "2026-01-13 2026-01-17; queued 0");
+    EXPECT_EQ(r.First("dropped"), "1");
+    EXPECT_EQ(r.First("after"), "2026-01-13 2026-01-17;");
+    const std::string local = ReadFile(SaveFile(m_saveArea, "ann@example.org/calendar.events"));
+    EXPECT_FALSE(local.empty());
+    EXPECT_EQ(m_server->GetAccountFile("ann@example.org(Secret9)/calendar.events").body, Escaped(local));
 }
