@@ -100,6 +100,13 @@ V DayUnder(const qf::Ctx& c, const V& px, const V& py) {
     return Of(month, v::view_start_date) + V(cell);
 }
 
+void LayOut(const qf::Ctx& c, bool layoutOnly) {
+    if (layoutOnly)
+        qf::CallScript(c, &qfl_Script_sc_ob_month_process_drawing);
+    else
+        qf::CallScript(c, &qfl_Script_sc_ai_change, true, true);
+}
+
 void CloseOpenDayWindow(const qf::Ctx& c) {
     if (!Exists(c, ob_month_day_window) || !Is(Of(V(ob_month_day_window), v::visible))) return;
     SetOf(V(ob_month), v::show_more, -1);

@@ -68,6 +68,10 @@ bool OverDayWindow(const qf::Ctx& c, const V& px, const V& py);
 // The shown day under a point during a drag: a point outside the grid lands on its nearest edge
 // column or row, and never past cell 41.
 V DayUnder(const qf::Ctx& c, const V& px, const V& py);
+// After a change of an event: an event of the neutral calendar takes no time from the plan, so
+// the month is only laid out again (`layoutOnly`); any other plans the courses anew, which ends
+// with the layout.
+void LayOut(const qf::Ctx& c, bool layoutOnly);
 // The drop of a drag closes the day window, when it is open.
 void CloseOpenDayWindow(const qf::Ctx& c);
 // The open day window's day, as a date.

@@ -226,10 +226,7 @@ QF_EVENT(ob_month, Alarm, 9) {
 QF_EVENT(ob_month, Alarm, 10) {
     qf::Event s(__func__, self, other);
     if (!HasEventStore(s)) return;
-    if (Is(M(s, v::only_redraw)))
-        APP_CALL(sc_ob_month_process_drawing);
-    else
-        APP_CALL(sc_ai_change, true, true);
+    month::LayOut(s, Is(M(s, v::only_redraw)));
 }
 
 QF_EVENT(ob_month, Mouse, 60) {
@@ -468,10 +465,7 @@ void NewEvent(qf::Event& s, const V& px, const V& py) {
     qf::Ctx c = s;
     for (qf::With w(c, calendar); w.next();) qf::CallScript(c, &qfl_Script_sc_ob_calendar_add_new, date);
     M(s, v::mouse_still_down) = true;
-    if (neutral)
-        APP_CALL(sc_ob_month_process_drawing);
-    else
-        APP_CALL(sc_ai_change, true, true);
+    month::LayOut(s, neutral);
 }
 } // namespace
 
@@ -538,10 +532,7 @@ QF_EVENT(ob_month, Other, 24) {
     const V from = M(s, v::original_date);
     SetOf(bar, v::start_date, date < from ? date : from);
     SetOf(bar, v::end_date, date > from ? date : from);
-    if (Of(bar, v::calendar) == G(v::neutral_id))
-        APP_CALL(sc_ob_month_process_drawing);
-    else
-        APP_CALL(sc_ai_change, true, true);
+    month::LayOut(s, Of(bar, v::calendar) == G(v::neutral_id));
 }
 
 // The bars of the 42 days made to agree with the event store: what the bars hold goes back into

@@ -179,15 +179,11 @@ void WriteThrough(const qf::Ctx& c, std::initializer_list<const qf::Var*> fields
     if (!Live(c, other) || other == SelfId(c)) return;
     for (const qf::Var* field : fields) SetOf(other, *field, M(c, *field));
 }
-// The row takes the change at once; neutral events leave the free time alone, so the month is
-// only laid out again, while any other event plans the courses anew.
+// The row takes the change at once, and the month is laid out or planned again.
 void Changed(qf::Event& s, std::initializer_list<const qf::Var*> fields) {
     WriteThrough(s, fields);
     APP_CALL(sc_update_event);
-    if (M(s, v::calendar) == G(v::neutral_id))
-        APP_CALL(sc_ob_month_process_drawing);
-    else
-        APP_CALL(sc_ai_change, true, true);
+    month::LayOut(s, M(s, v::calendar) == G(v::neutral_id));
 }
 } // namespace
 

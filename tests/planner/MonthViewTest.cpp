@@ -117,6 +117,17 @@ std::vector<Case> StepCases() {
     return out;
 }
 
+// A gesture driver whose rows play in the month room, signed in.
+std::shared_ptr<GestureDriver> MonthDriver() {
+    auto driver = std::make_shared<GestureDriver>();
+    driver->ready = [] { return app::CurrentRoom(Controller()) == V(app::RoomMonth); };
+    driver->prepare = [] {
+        SignedIn(true);
+        app::bi::room_goto(Controller(), app::RoomMonth);
+    };
+    return driver;
+}
+
 class MonthZones : public PlannerTest, public ::testing::WithParamInterface<const char*> {};
 } // namespace
 
@@ -138,12 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Zones, MonthZones, ::testing::ValuesIn(sched::kZones), 
 // the grid from (214.8, 92) to the room's corner, "Today" at (214.8, 25) 90 x 40, back at
 // (304.8, 25) and forward at (344.8, 25), 40 x 40 each.
 TEST_F(WidgetTest, TheMonthViewsButtonsAndWheel) {
-    auto driver = std::make_shared<GestureDriver>();
-    driver->ready = [] { return app::CurrentRoom(Controller()) == V(app::RoomMonth); };
-    driver->prepare = [] {
-        SignedIn(true);
-        app::bi::room_goto(Controller(), app::RoomMonth);
-    };
+    auto driver = MonthDriver();
     driver->scene = [](const qf::Ctx& c, const std::string& setup, Roles&) {
         std::vector<V> made;
         // "panel": the side panel moved over the grid, so that its strip covers grid points;
@@ -424,12 +430,7 @@ std::string Bars() {
 // event, the calendar and the account's permissions. There is no course, so the bars are laid
 // out by the scheduler's pass all the same.
 TEST_F(WidgetTest, TheMonthRebuild) {
-    auto driver = std::make_shared<GestureDriver>();
-    driver->ready = [] { return app::CurrentRoom(Controller()) == V(app::RoomMonth); };
-    driver->prepare = [] {
-        SignedIn(true);
-        app::bi::room_goto(Controller(), app::RoomMonth);
-    };
+    auto driver = MonthDriver();
     struct Calendars {
         V plain, hidden, impactful, neutral, google;
     };
@@ -714,12 +715,7 @@ TEST_F(PlannerTest, TheMonthsCourseItems) {
 // day's bars and kept inside the grid, then closed by a click elsewhere (which makes no event) or
 // by its close box (at the right end of the title bar the opener placed, near (675, 188)).
 TEST_F(WidgetTest, TheMonthGridsClicksAndItsDayWindow) {
-    auto driver = std::make_shared<GestureDriver>();
-    driver->ready = [] { return app::CurrentRoom(Controller()) == V(app::RoomMonth); };
-    driver->prepare = [] {
-        SignedIn(true);
-        app::bi::room_goto(Controller(), app::RoomMonth);
-    };
+    auto driver = MonthDriver();
     auto calendars = std::make_shared<std::pair<V, V>>();
     driver->scene = [calendars](const qf::Ctx& c, const std::string& setup, Roles&) {
         if (calendars->first.undefined()) {
@@ -842,12 +838,7 @@ std::string RowDates(int first, int count) {
 // to 343; "long" (9-12 Jan) goes on from row 1 into row 2 (x 215 to 444 there); "locked" (22 Jan)
 // is read-only. Each row's dates are read back from the event store, where every step writes them.
 TEST_F(WidgetTest, DraggingTheMonthsEventBars) {
-    auto driver = std::make_shared<GestureDriver>();
-    driver->ready = [] { return app::CurrentRoom(Controller()) == V(app::RoomMonth); };
-    driver->prepare = [] {
-        SignedIn(true);
-        app::bi::room_goto(Controller(), app::RoomMonth);
-    };
+    auto driver = MonthDriver();
     auto neutral = std::make_shared<V>();
     driver->scene = [neutral](const qf::Ctx& c, const std::string& setup, Roles&) {
         if (neutral->undefined()) {
@@ -943,12 +934,7 @@ std::string Items() {
 // and the 22nd, and the scheduler shows them on the 8th, 15th, 19th and 22nd, 102 x 22 from
 // x 678 (331 for the 19th) at the top of their day cells, the due-date square at their right end.
 TEST_F(WidgetTest, DraggingTheMonthsCourseItems) {
-    auto driver = std::make_shared<GestureDriver>();
-    driver->ready = [] { return app::CurrentRoom(Controller()) == V(app::RoomMonth); };
-    driver->prepare = [] {
-        SignedIn(true);
-        app::bi::room_goto(Controller(), app::RoomMonth);
-    };
+    auto driver = MonthDriver();
     auto course = std::make_shared<V>();
     driver->scene = [course](const qf::Ctx&, const std::string& setup, Roles&) {
         const V details(app::ob_course_event_details);
