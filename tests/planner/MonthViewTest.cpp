@@ -529,6 +529,7 @@ Piece PieceOf(const char* title, int k) {
     const V month(app::ob_month);
     for (qf::With w(c, V(app::ob_month_calendar_event)); w.next();) {
         if (app::M(c, v::title).get() != V(title)) continue;
+        if (qf::BuiltinGet(c, v::object_index) != V(app::ob_month_calendar_event)) continue; // a copy
         const V p = At(app::M(c, v::draw_array), k);
         return {Num(app::Of(month, v::x) + At(p, 0)) > 0 ? int(Num(app::Of(month, v::x) + At(p, 0))) : 0,
                 int(Num(app::Of(month, v::y) - app::Of(month, v::header_h) + At(p, 1))), int(Num(At(p, 2))),
@@ -857,14 +858,22 @@ TEST_F(WidgetTest, DraggingTheMonthsEventBars) {
             const auto day = [](int d) { return Num(Day(2026, 1, d)); };
             V locked = Row(day(22), day(22), 0, 1439, "locked", "", *neutral);
             qf::SetIndex(locked, 8, false);
-            SetRows(Array({Row(day(13), day(15), 0, 1439, "trip", "", *neutral),
-                           Row(day(9), day(12), 0, 1439, "long", "", *neutral), locked}));
+            V rows = Array({Row(day(13), day(15), 0, 1439, "trip", "", *neutral),
+                            Row(day(9), day(12), 0, 1439, "long", "", *neutral), locked,
+                            Row(day(5), day(7), 0, 1439, "span", "", *neutral)});
+            // Six more on the 7th, more than its cell shows: its label opens the day window.
+            for (int i = 0; i < 6; ++i)
+                qf::SetIndex(rows, 4 + i,
+                             Row(day(7), day(7), 0, 1439, ("busy " + std::to_string(i)).c_str(), "", *neutral));
+            SetRows(rows);
         }
         return std::vector<V>{};
     };
     driver->after = [](const std::string& name, Probe& p, const Roles&) {
         p.Put(name + " rows", RowDates(0, 3));
+        p.Put(name + " span", RowDates(3, 1));
         p.Put(name + " dragging", Show(app::Of(V(app::ob_month), v::dragging)));
+        p.Put(name + " window", Show(app::Of(V(app::ob_month), v::show_more)));
         const V details(app::ob_calendar_event_details);
         const V shown = app::Of(details, v::active_event);
         p.Put(name + " details", app::bi::instance_exists(C(), shown).truthy()
@@ -898,6 +907,12 @@ TEST_F(WidgetTest, DraggingTheMonthsEventBars) {
         {"a press that misses", "m 620 390|d|m 630 390|m 850 390|u||", untouched},
         {"a click on a bar", "m 600 332|d|u||", untouched},
         {"a click on a read-only bar", "m 700 437|d|u||", untouched},
+        // The label of the 7th opens the day window over column 3 (x 557 to 682, y 178 to 396),
+        // where "span" (5-7 Jan, x 331 to 675 at y 216 to 238, no indent as it lasts all day) has
+        // its copy.
+        {"the end grip over the day window", "m 619 204|d|u|m 665 227|d|m 671 227|m 740 260|u||", untouched},
+        {"the body over the day window", "m 619 204|d|u|m 600 227|d|m 610 227|m 900 260|u||", untouched},
+        {"the label alone", "m 619 204|d|u||", untouched},
     };
     // The wheel down and up again makes the bars anew from the fresh rows.
     for (const Case& k : cases) driver->Add(k.name, std::string("wd|wu|") + k.frames, "fresh");
@@ -908,6 +923,12 @@ TEST_F(WidgetTest, DraggingTheMonthsEventBars) {
         EXPECT_EQ(r.First(std::string(k.name) + " rows"), k.rows);
         EXPECT_EQ(r.First(std::string(k.name) + " dragging"), "-1");
     }
+    EXPECT_EQ(r.First("the label alone window"), "10");
+    EXPECT_EQ(r.First("the label alone span"), "2026-01-05 2026-01-07;");
+    // Over the window the grid bar arms itself from its copy's place; the drop closes the window.
+    EXPECT_EQ(r.First("the end grip over the day window span"), "2026-01-05 2026-01-08;");
+    EXPECT_EQ(r.First("the end grip over the day window window"), "-1");
+    EXPECT_EQ(r.First("the body over the day window span"), "2026-01-07 2026-01-09;");
     EXPECT_EQ(r.First("a click on a bar details"), "trip piece 0 from itself");
     EXPECT_EQ(r.First("a click on a read-only bar details"), "locked piece 0 from itself");
     EXPECT_EQ(r.First("the body by two days, then within the day details"), "none");
