@@ -1058,8 +1058,9 @@ std::pair<int, int> CellCentre(int day) {
 } // namespace
 
 // From the sign-in on 1 January 2026 (Berlin): a bar dragged by its end grip writes its row at
-// every step but uploads the calendars only once, at the drop; then the wheel changes the month
-// and the view file goes to the server with the new date.
+// every step but uploads the calendars only once, at the drop; a click on a free day makes a new
+// row and opens the details on it; then the wheel changes the month and the view file goes to the
+// server with the new date.
 TEST_F(PlannerTest, TheMonthViewAgainstTheServer) {
     ASSERT_EQ(m_server
                   ->Post("/php/login.php", "action=new&argument0=ann@example.org&argument1=Secret9&key=" +
@@ -1108,7 +1109,32 @@ TEST_F(PlannerTest, TheMonthViewAgainstTheServer) {
              PushMouse(SDL_MOUSEBUTTONUP, x, y);
          },
          frames(1), [](Probe& p) { p.Put("dropped", std::to_string(Queued("calendar.events"))); }},
-        {nullptr, [] { return Drained(); }, [](Probe& p) { p.Put("after", RowDates(0, 1)); }},
+        {nullptr, [] { return Drained(); },
+         [folder](Probe& p) {
+             p.Put("after", RowDates(0, 1));
+             p.Put("saved", ReadFile(SaveFile(folder, "ann@example.org/calendar.events")));
+         }},
+        // A click on a free day, the 28th: a new row, and the details pop-up opened on its bar.
+        {[] {
+             const auto [x, y] = CellCentre(31);
+             PushMouse(SDL_MOUSEMOTION, x, y);
+             PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+         },
+         frames(2), nullptr},
+        {[] {
+             const auto [x, y] = CellCentre(31);
+             PushMouse(SDL_MOUSEBUTTONUP, x, y);
+         },
+         frames(2),
+         [](Probe& p) {
+             const V details(app::ob_calendar_event_details), made = app::Of(details, v::active_event);
+             p.Put("new row", RowDates(1, 1) + " opened " + Show(app::Of(details, v::opened_count)) + " on " +
+                                  (app::bi::instance_exists(C(), made).truthy()
+                                       ? LocalDate(app::Of(made, v::start_date)) + " row " +
+                                             Show(app::Of(made, v::calendar_event_index))
+                                       : std::string("nothing")));
+             app::SetOf(details, v::active_event, -4);
+         }},
         {[] {
              PushMouse(SDL_MOUSEMOTION, 600, 400);
              PushMouse(SDL_MOUSEWHEEL, 0, -1);
@@ -1131,7 +1157,9 @@ TEST_F(PlannerTest, TheMonthViewAgainstTheServer) {
     EXPECT_EQ(r.First("while dragged"), "2026-01-13 2026-01-17; queued 0");
     EXPECT_EQ(r.First("dropped"), "1");
     EXPECT_EQ(r.First("after"), "2026-01-13 2026-01-17;");
-    const std::string local = ReadFile(SaveFile(m_saveArea, "ann@example.org/calendar.events"));
-    EXPECT_FALSE(local.empty());
-    EXPECT_EQ(m_server->GetAccountFile("ann@example.org(Secret9)/calendar.events").body, Escaped(local));
+    EXPECT_EQ(r.First("new row"), "2026-01-28 2026-01-28; opened 1 on 2026-01-28 row 1");
+    // The server holds the calendars as saved at the drop.
+    const std::string saved = r.First("saved");
+    EXPECT_NE(saved.find("trip"), std::string::npos) << saved;
+    EXPECT_EQ(m_server->GetAccountFile("ann@example.org(Secret9)/calendar.events").body, Escaped(saved));
 }
