@@ -907,6 +907,8 @@ TEST_F(WidgetTest, DraggingTheMonthsEventBars) {
         {"a press that misses", "m 620 390|d|m 630 390|m 850 390|u||", untouched},
         {"a click on a bar", "m 600 332|d|u||", untouched},
         {"a click on a read-only bar", "m 700 437|d|u||", untouched},
+        {"ten thousand events in one frame", "m 620 332|b|m 630 332|m 850 332|u||",
+         "2026-01-15 2026-01-17;2026-01-09 2026-01-12;2026-01-22 2026-01-22;"},
         // The label of the 7th opens the day window over column 3 (x 557 to 682, y 178 to 396),
         // where "span" (5-7 Jan, x 331 to 675 at y 216 to 238, no indent as it lasts all day) has
         // its copy.
@@ -977,6 +979,15 @@ TEST_F(WidgetTest, DraggingTheMonthsCourseItems) {
         // The side panel's list names the courses the scheduler plans; the next rebuild plans anew.
         app::SetOf(V(app::ob_calendar_course_selector), v::list, Array({Array({0, 0, *course})}));
         app::SetOf(V(app::ob_persistent_events), v::uninitiated, true);
+        if (HasWord(setup, "crowded")) {
+            // Six events on the 14th, more than its cell shows: its label opens the day window.
+            V calendar = MonthCalendar("neutral", 0x00FFFF);
+            app::SetG(v::neutral_id, calendar);
+            V rows = qf::NewArray();
+            for (int i = 0; i < 6; ++i)
+                qf::SetIndex(rows, i, Row(Num(Day(2026, 1, 14)), Num(Day(2026, 1, 14)), 0, 1439, "busy", "", calendar));
+            SetRows(rows);
+        }
         return std::vector<V>{};
     };
     driver->after = [course](const std::string& name, Probe& p, const Roles&) {
@@ -988,6 +999,7 @@ TEST_F(WidgetTest, DraggingTheMonthsCourseItems) {
         }
         p.Put(name + " due", due);
         p.Put(name + " items", Items());
+        p.Put(name + " window", Show(app::Of(V(app::ob_month), v::show_more)));
         p.Put(name + " dragging", Show(app::Of(V(app::ob_month), v::dragging)) + " carried " +
                                       std::to_string(qf::Length(G(v::course_drag))));
         const V details(app::ob_course_event_details), shown = app::Of(details, v::active_event);
@@ -1019,6 +1031,10 @@ TEST_F(WidgetTest, DraggingTheMonthsCourseItems) {
         {"a click on the due-date square", "m 770 332|d|u|||", "", "08 - - 22 "},
         {"a click on the item", "m 700 332|d|u||", "", untouched},
         {"a click on an undated item's square", "m 425 437|d|u||", "", untouched},
+        // The window of the 14th (x 557 to 682) covers the left end of the 22nd's item in the grid.
+        {"a press on the day window over another day's item", "m 619 306|d|u|m 680 437|d|m 686 437|m 700 560|u||",
+         "crowded", untouched},
+        {"the same press without the window", "m 680 437|d|m 686 437|m 700 560|u||", "", "08 15 - 25 "},
     };
     // The wheel down and up again makes the month's items anew for each row.
     for (const Case& k : cases) driver->Add(k.name, std::string("wd|wu|") + k.frames, k.setup);
@@ -1034,6 +1050,7 @@ TEST_F(WidgetTest, DraggingTheMonthsCourseItems) {
     EXPECT_EQ(r.First("a click on the item details"), "1 at 700,332");
     EXPECT_EQ(r.First("a click on an undated item's square details"), "2 at 425,437");
     EXPECT_EQ(r.First("an item to a later day details"), "none");
+    EXPECT_EQ(r.First("a press on the day window over another day's item window"), "17");
 }
 
 // [SECTION] Against the server
