@@ -865,12 +865,18 @@ TEST_F(WidgetTest, DraggingTheMonthsEventBars) {
             for (int i = 0; i < 6; ++i)
                 qf::SetIndex(rows, 4 + i,
                              Row(day(7), day(7), 0, 1439, ("busy " + std::to_string(i)).c_str(), "", *neutral));
+            if (HasWord(setup, "narrow")) {
+                // Cells 40 wide: a one-day bar's grips overlap in its middle.
+                qf::SetIndex(rows, 10, Row(day(20), day(20), 0, 1439, "short", "", *neutral));
+                Set(V(app::ob_month), {{&v::w, 280}, {&v::update, true}});
+            }
             SetRows(rows);
         }
         return std::vector<V>{};
     };
     driver->after = [](const std::string& name, Probe& p, const Roles&) {
         p.Put(name + " rows", RowDates(0, 3));
+        p.Put(name + " short", RowDates(10, 1));
         p.Put(name + " span", RowDates(3, 1));
         p.Put(name + " dragging", Show(app::Of(V(app::ob_month), v::dragging)));
         p.Put(name + " window", Show(app::Of(V(app::ob_month), v::show_more)));
@@ -915,9 +921,13 @@ TEST_F(WidgetTest, DraggingTheMonthsEventBars) {
         {"the end grip over the day window", "m 619 204|d|u|m 665 227|d|m 671 227|m 740 260|u||", untouched},
         {"the body over the day window", "m 619 204|d|u|m 600 227|d|m 610 227|m 900 260|u||", untouched},
         {"the label alone", "m 619 204|d|u||", untouched},
+        // Cells 40 wide: "short" (20 Jan) lies from x 295.8, 38 wide; its grips share x 314 to 315.
+        {"a narrow bar's overlapping grips", "m 315 437|d|m 321 437|m 270 437|u||", untouched},
     };
     // The wheel down and up again makes the bars anew from the fresh rows.
-    for (const Case& k : cases) driver->Add(k.name, std::string("wd|wu|") + k.frames, "fresh");
+    for (const Case& k : cases)
+        driver->Add(k.name, std::string("wd|wu|") + k.frames,
+                    std::string("fresh") + (std::string(k.name).find("narrow") != std::string::npos ? " narrow" : ""));
     Result r = RunPlanner(Run(driver, "Europe/Berlin"));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     for (const Case& k : cases) {
@@ -925,6 +935,8 @@ TEST_F(WidgetTest, DraggingTheMonthsEventBars) {
         EXPECT_EQ(r.First(std::string(k.name) + " rows"), k.rows);
         EXPECT_EQ(r.First(std::string(k.name) + " dragging"), "-1");
     }
+    // Both grips arm; the move then changes the start only.
+    EXPECT_EQ(r.First("a narrow bar's overlapping grips short"), "2026-01-19 2026-01-20;");
     EXPECT_EQ(r.First("the label alone window"), "10");
     EXPECT_EQ(r.First("the label alone span"), "2026-01-05 2026-01-07;");
     // Over the window the grid bar arms itself from its copy's place; the drop closes the window.
