@@ -1074,6 +1074,23 @@ int Queued(const char* file) {
         if (std::string(Show(At(queue, i))).find(file) != std::string::npos) ++n;
     return n;
 }
+// Slot 3 (the due date) of each item in the course file "c1.course" of the account, as a day of
+// January or "-" for none, read back as the course reads it.
+std::string SavedDueDates(const std::string& folder) {
+    qf::Ctx c = C();
+    const std::string text = ReadFile(SaveFile(folder, "ann@example.org/c1.course"));
+    const V map = app::bi::json_decode(c, text.c_str());
+    if (map == V(-1)) return "unreadable " + text;
+    const V content = app::bi::ds_map_find_value(c, map, "content");
+    std::string out;
+    for (int k = 0; k < 4; ++k) {
+        const V item = app::bi::ds_map_find_value(c, content, std::to_string(k).c_str());
+        const V due = app::bi::ds_list_find_value(c, item, 3);
+        out += (due == V(-1) ? std::string("-") : LocalDate(due).substr(8)) + " ";
+    }
+    app::bi::ds_map_destroy(c, map);
+    return out;
+}
 bool Drained() {
     return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled();
 }
@@ -1087,7 +1104,9 @@ std::pair<int, int> CellCentre(int day) {
 } // namespace
 
 // From the sign-in on 1 January 2026 (Berlin): a bar dragged by its end grip writes its row at
-// every step but uploads the calendars only once, at the drop; a click on a free day makes a new
+// every step but uploads the calendars only once, at the drop; a course item dragged to another
+// day and the due-date square of another go into the course file, on the server too; a click on a
+// free day makes a new
 // row and opens the details on it; then the wheel changes the month and the view file goes to the
 // server with the new date.
 TEST_F(PlannerTest, TheMonthViewAgainstTheServer) {
@@ -1115,6 +1134,21 @@ TEST_F(PlannerTest, TheMonthViewAgainstTheServer) {
              app::bi::room_goto(C(), app::RoomMonth);
          },
          [] { return app::CurrentRoom(C()) == V(app::RoomMonth) && Drained(); }, nullptr},
+        // A course of the account, due on the 8th, the 15th, never and the 22nd, in the month room's
+        // side panel; the deferred refresh plans it.
+        {[] {
+             const auto day = [](int d) { return Num(Day(2026, 1, d)) - sched::Base(); };
+             V course = sched::NewCourse(
+                 {"automatic",
+                  day(5),
+                  day(25),
+                  {sched::Item(60, day(8)), sched::Item(60, day(15)), sched::Item(60), sched::Item(60, day(22))}});
+             Set(course, {{&v::unique_id, "c1"}, {&v::order, 0}, {&v::color, 0x00A000}, {&v::show, true}});
+             app::SetOf(V(app::ob_calendar_course_selector), v::list, Array({Array({0, 0, course})}));
+             app::SetOf(V(app::ob_month), v::only_redraw, false);
+             app::SetAlarmOf(app::ob_month, 10, 1);
+         },
+         [] { return app::bi::instance_exists(C(), app::ob_month_course_event).truthy() && Drained(); }, nullptr},
         {[at] {
              const Piece bar = PieceOf("trip", 0);
              *at = {bar.x + bar.w - 10 - 5, bar.y + bar.h / 2};
@@ -1142,6 +1176,39 @@ TEST_F(PlannerTest, TheMonthViewAgainstTheServer) {
          [folder](Probe& p) {
              p.Put("after", RowDates(0, 1));
              p.Put("saved", ReadFile(SaveFile(folder, "ann@example.org/calendar.events")));
+         }},
+        // The item due on the 15th dragged to the 17th; the scheduler saves the course at each day.
+        {[at] {
+             const Piece item = ItemAt(1);
+             *at = {item.x + 20, item.y + item.h / 2};
+             PushMouse(SDL_MOUSEMOTION, at->first, at->second);
+         },
+         frames(2), nullptr},
+        {push(SDL_MOUSEBUTTONDOWN), frames(2), nullptr},
+        {push(SDL_MOUSEMOTION, 10), frames(2), nullptr},
+        {[] {
+             const auto [x, y] = CellCentre(20);
+             PushMouse(SDL_MOUSEMOTION, x, y);
+         },
+         frames(3), nullptr},
+        {[] {
+             const auto [x, y] = CellCentre(20);
+             PushMouse(SDL_MOUSEBUTTONUP, x, y);
+         },
+         [] { return Drained(); }, [folder](Probe& p) { p.Put("item moved", SavedDueDates(folder)); }},
+        // A click on the due-date square of the item due on the 8th clears its date.
+        {[at] {
+             const Piece item = ItemAt(0);
+             *at = {item.x + item.w - item.h / 2, item.y + item.h / 2};
+             PushMouse(SDL_MOUSEMOTION, at->first, at->second);
+             PushMouse(SDL_MOUSEBUTTONDOWN, at->first, at->second);
+         },
+         frames(2), nullptr},
+        {push(SDL_MOUSEBUTTONUP), frames(3), nullptr},
+        {nullptr, [] { return Drained(); },
+         [folder](Probe& p) {
+             p.Put("square", SavedDueDates(folder));
+             p.Put("course file", ReadFile(SaveFile(folder, "ann@example.org/c1.course")));
          }},
         // A click on a free day, the 28th: a new row, and the details pop-up opened on its bar.
         {[] {
@@ -1187,6 +1254,10 @@ TEST_F(PlannerTest, TheMonthViewAgainstTheServer) {
     EXPECT_EQ(r.First("dropped"), "1");
     EXPECT_EQ(r.First("after"), "2026-01-13 2026-01-17;");
     EXPECT_EQ(r.First("new row"), "2026-01-28 2026-01-28; opened 1 on 2026-01-28 row 1");
+    EXPECT_EQ(r.First("item moved"), "08 17 - 22 ");
+    EXPECT_EQ(r.First("square"), "- 17 - 22 ");
+    const std::string courseFile = r.First("course file");
+    EXPECT_EQ(m_server->GetAccountFile("ann@example.org(Secret9)/c1.course").body, Escaped(courseFile));
     // The server holds the calendars as saved at the drop.
     const std::string saved = r.First("saved");
     EXPECT_NE(saved.find("trip"), std::string::npos) << saved;
