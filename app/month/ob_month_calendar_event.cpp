@@ -137,7 +137,7 @@ QF_EVENT(ob_month_calendar_event, Step, 0) {
     if (hover != was) M(s, v::update) = true;
 }
 
-// [SECTION] Clicks and drags
+// Clicks and drags.
 namespace {
 // The origin of the pieces: the grid's top-left corner for a grid bar, the room for a copy.
 void Origin(const qf::Ctx& c, V& ox, V& oy) {

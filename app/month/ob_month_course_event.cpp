@@ -139,7 +139,7 @@ QF_EVENT(ob_month_course_event, Other, 10) {
     qf::BuiltinSet(s, v::depth, InDayWindow(s) ? M(s, v::depth_start) - V(2) : M(s, v::depth_start).get());
 }
 
-// [SECTION] Clicks and drags
+// Clicks and drags.
 namespace {
 // The item's rectangle in the room (left, top, right, bottom), where it is drawn: in the grid, or
 // moved with the day window while the window shows its day.
