@@ -882,6 +882,14 @@ TEST_F(WidgetTest, DraggingTheMonthsEventBars) {
         p.Put(name + " window", Show(app::Of(V(app::ob_month), v::show_more)));
         const V details(app::ob_calendar_event_details);
         const V shown = app::Of(details, v::active_event);
+        const V month(app::ob_month);
+        p.Put(name + " corner",
+              std::string(app::Of(details, v::x) == app::Of(month, v::x) + app::Of(month, v::w) - app::Of(details, v::w)
+                              ? "right edge"
+                              : "not at the right edge") +
+                  (app::Of(details, v::y) == app::Of(month, v::y) + app::Of(month, v::h) - app::Of(details, v::h)
+                       ? ", bottom edge"
+                       : ", not at the bottom edge"));
         p.Put(name + " details", app::bi::instance_exists(C(), shown).truthy()
                                      ? Show(app::Of(shown, v::title)) + " piece " +
                                            Show(app::Of(details, v::draw_array)) +
@@ -974,7 +982,8 @@ TEST_F(WidgetTest, DraggingTheMonthsCourseItems) {
     driver->scene = [course](const qf::Ctx&, const std::string& setup, Roles&) {
         const V details(app::ob_course_event_details);
         app::SetOf(details, v::active_event, -4);
-        Set(details, {{&v::x, 0}, {&v::y, 0}, {&v::w, 300}, {&v::h, 200}});
+        const bool huge = HasWord(setup, "huge");
+        Set(details, {{&v::x, 0}, {&v::y, 0}, {&v::w, huge ? 2000 : 300}, {&v::h, huge ? 2000 : 200}});
         app::SetOf(V(app::ob_persistent), v::ban_create_new_event, true);
         V account = At(G(v::accounts), 0);
         qf::SetIndex(account, 2, HasWord(setup, "student"));
@@ -1015,6 +1024,14 @@ TEST_F(WidgetTest, DraggingTheMonthsCourseItems) {
         p.Put(name + " dragging", Show(app::Of(V(app::ob_month), v::dragging)) + " carried " +
                                       std::to_string(qf::Length(G(v::course_drag))));
         const V details(app::ob_course_event_details), shown = app::Of(details, v::active_event);
+        const V month(app::ob_month);
+        p.Put(name + " corner",
+              std::string(app::Of(details, v::x) == app::Of(month, v::x) + app::Of(month, v::w) - app::Of(details, v::w)
+                              ? "right edge"
+                              : "not at the right edge") +
+                  (app::Of(details, v::y) == app::Of(month, v::y) + app::Of(month, v::h) - app::Of(details, v::h)
+                       ? ", bottom edge"
+                       : ", not at the bottom edge"));
         p.Put(name + " details", app::bi::instance_exists(C(), shown).truthy()
                                      ? Show(app::Of(shown, v::course_item)) + " at " + Show(app::Of(details, v::x)) +
                                            "," + Show(app::Of(details, v::y))
@@ -1043,6 +1060,7 @@ TEST_F(WidgetTest, DraggingTheMonthsCourseItems) {
         {"a click on the due-date square", "m 770 332|d|u|||", "", "08 - - 22 "},
         {"a click on the item", "m 700 332|d|u||", "", untouched},
         {"a click on an undated item's square", "m 425 437|d|u||", "", untouched},
+        {"a pop-up larger than the grid", "m 700 332|d|u||", "huge", untouched},
         // The window of the 14th (x 557 to 682) covers the left end of the 22nd's item in the grid.
         {"a press on the day window over another day's item", "m 619 306|d|u|m 680 437|d|m 686 437|m 700 560|u||",
          "crowded", untouched},
@@ -1062,6 +1080,8 @@ TEST_F(WidgetTest, DraggingTheMonthsCourseItems) {
     EXPECT_EQ(r.First("a click on the item details"), "1 at 700,332");
     EXPECT_EQ(r.First("a click on an undated item's square details"), "2 at 425,437");
     EXPECT_EQ(r.First("an item to a later day details"), "none");
+    // A pop-up larger than the grid ends at the grid's right and bottom edges, starting before it.
+    EXPECT_EQ(r.First("a pop-up larger than the grid corner"), "right edge, bottom edge");
     EXPECT_EQ(r.First("a press on the day window over another day's item window"), "17");
 }
 
