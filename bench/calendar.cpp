@@ -1,9 +1,10 @@
 // The calendar model's heavy paths, each timed inside one run of the planner (a forked child with
 // the planner's code and data file): a 10,000-event feed read (with the month view's pass), the
 // published feed of 10,000 events, a calendar's events removed from 10,000 rows and 200 blocks, the
-// day and month passes over 300 blocks, the year pass over 20 courses and 10,000 events, and
-// frames of the week view with 300 events and 100 work blocks beside a C++ loop of its calls. The
-// child times the call and hands the mean back; the benchmark reports it as manual time.
+// day and month passes over 300 blocks, the year pass over 20 courses and 10,000 events, frames of
+// the week view with 300 events and 100 work blocks beside a C++ loop of its calls, and the month
+// view's rebuild over 10,000 rows beside a plain C++ loop selecting the same rows. The child times
+// the call and hands the mean back; the benchmark reports it as manual time.
 #include "planner/PlannerRun.h"
 #include "planner/Scenario.h"
 
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 using namespace planner_test;
@@ -341,6 +343,57 @@ void BM_WeekViewFrameCppLoop(benchmark::State& state) {
                   }};
     Report(state, Timed("week loop", job, Reps(50)));
 }
+// The month view's rebuild (its user event 0) in the month room over 10,000 store rows of which 300
+// fall into the 42 shown days: every bar written back, culled or refreshed, the bars made anew,
+// then the scheduler's pass and the layout. The bars are taken away before each call, so that
+// each call makes all 300.
+void BM_MonthRebuildTenThousandRows(benchmark::State& state) {
+    const Job job{app::RoomMonth,
+                  [] {
+                      const V start = app::Of(V(app::ob_month), v::view_start_date);
+                      V a = NewCalendar("a", false);
+                      app::SetOf(a, v::show, true);
+                      V rows = qf::NewArray();
+                      for (int i = 0; i < 10000; ++i) {
+                          const double day = i < 300 ? app::Num(start) + i % 42 : app::Num(start) + 60 + i % 400;
+                          qf::SetIndex(rows, i, Row(day, day + i % 3, 480, 540, "event " + std::to_string(i), a));
+                      }
+                      SetRows(rows);
+                  },
+                  [] { app::bi::instance_destroy(C(), app::ob_month_calendar_event); },
+                  [] {
+                      qf::Ctx c = C();
+                      for (qf::With w(c, V(app::ob_month)); w.next();) app::bi::event_user(c, 0);
+                  }};
+    Report(state, Timed("month_rebuild", job, Reps(10)));
+}
+// The same selection in plain C++: the rows in view found among 10,000, each row's bar looked up
+// in a map of the bars and given the row's nine fields.
+void BM_MonthRebuildPlainLoop(benchmark::State& state) {
+    struct Row9 {
+        double start, end, startTime, endTime;
+        std::string title, description;
+        int calendar;
+        bool recover, save;
+    };
+    std::vector<Row9> store;
+    for (int i = 0; i < 10000; ++i) {
+        const double day = i < 300 ? i % 42 : 60 + i % 400;
+        store.push_back({day, day + i % 3, 480, 540, "event " + std::to_string(i), "", 1, false, true});
+    }
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::unordered_map<int, Row9> bars;
+        for (std::size_t i = 0; i < store.size(); ++i) {
+            const Row9& row = store[i];
+            if (row.start < 42 && row.end >= 0) bars[static_cast<int>(i)] = row;
+        }
+        benchmark::DoNotOptimize(bars);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        rows = static_cast<double>(bars.size());
+    }
+    state.counters["rows"] = rows;
+}
 } // namespace
 
 BENCHMARK(BM_ImportTenThousandEvents)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -352,4 +405,6 @@ BENCHMARK(BM_YearPassTwentyCoursesTenThousandEvents)->UseManualTime()->Iteration
 BENCHMARK(BM_WeekViewFrameIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekViewFrameScrolling)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekViewFrameCppLoop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthRebuildTenThousandRows)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthRebuildPlainLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

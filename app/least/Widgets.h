@@ -55,7 +55,6 @@ struct LeastView {
     bool outline = false;
 };
 inline constexpr LeastView kLeastViews[] = {
-    {ob_month, "ob_month", 0x00C0C0},
     {ob_year, "ob_year", 0xC000C0},
     {ob_dashboard, "ob_dashboard", 0xC0C000, true},
     {ob_surface_scrollable, "ob_surface_scrollable", 0x000060},

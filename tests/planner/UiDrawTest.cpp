@@ -271,10 +271,13 @@ TEST_F(UiDrawTest, ResizeAndFoldReachTheLayout) {
              p.Put("room", app::Cat(app::bi::string(C(), qf::BuiltinGet(C(), v::room_width)), "x",
                                     app::bi::string(C(), qf::BuiltinGet(C(), v::room_height))));
              p.Put("month after", app::Of(V(app::ob_month), v::w));
-             p.Put("redraw", app::Of(V(app::ob_month), v::update));
              p.Put("scale", app::M(C(), v::scale_x));
          },
          240},
+        // The layout asked for a repaint, and the repaint gave the picture the new width.
+        {nullptr, nullptr,
+         [](Probe& p) { p.Put("redraw", app::bi::surface_get_width(C(), app::Of(V(app::ob_month), v::surface))); },
+         3},
         {[] { app::SetOf(app::Of(V(app::ob_calendar_course_selector), v::menu_id), v::pressed, true); }, nullptr,
          [](Probe& p) {
              p.Put("folded", app::Cat(app::bi::string(C(), app::Of(V(app::ob_calendar_course_selector), v::x)), " ",
@@ -295,7 +298,7 @@ TEST_F(UiDrawTest, ResizeAndFoldReachTheLayout) {
     // 1280 wide: the view from 266; 1000 wide: S = 200, the view from 210 to the edge.
     EXPECT_EQ(r.First("month before"), "1014");
     EXPECT_EQ(r.First("month after"), "790");
-    EXPECT_EQ(r.First("redraw"), "1");
+    EXPECT_EQ(r.First("redraw"), "790");
     EXPECT_EQ(r.First("scale"), "1");
     EXPECT_EQ(r.First("folded"), "-210 5");
     EXPECT_EQ(r.First("unfolded"), "5 215");
@@ -340,9 +343,10 @@ TEST_F(UiDrawTest, ViewRoomsBeforeAndAfterAResizeAndAFold) {
         int room;
         const char* view; // the room's own views on top, before the side panel's two
     };
-    // The day view draws itself (it is no least view): of room 4 only the tabs show their colour.
+    // The day view and the month grid draw themselves (they are no least views): of rooms 4 and 6
+    // only the tabs show their colour.
     const Room rooms[] = {{app::RoomDays, "ob_view_picker"},
-                          {app::RoomMonth, "ob_month ob_view_picker"},
+                          {app::RoomMonth, "ob_view_picker"},
                           {app::RoomYear, "ob_year ob_view_picker"},
                           {app::RoomDashboard, "ob_surface_scrollable ob_view_picker"}};
     const std::string folder = m_saveArea;

@@ -162,7 +162,8 @@ TEST_F(UiLayoutTest, GeneralAndMonthLayoutsAtSeveralSizes) {
                       {"header", "40"},
                       {"scale", "1"}});
     }
-    EXPECT_EQ(r.First("nav shown"), "266,25 346,25 372,25 menu 5,25");
+    // "Today" is its caption (5 glyphs of 10) and two rows wide, the arrows two rows square.
+    EXPECT_EQ(r.First("nav shown"), "266,25 356,25 396,25 menu 5,25");
     EXPECT_EQ(r.First("nav folded"), "36,25");
     EXPECT_EQ(r.First("scrollbar"), "5,75,236,535 bar 241,75,20,535");
     EXPECT_EQ(r.First("student"), "mine 5,689,256 theirs");

@@ -1,0 +1,130 @@
+// The month view's own built-in and field records, its shown range and its month step.
+#include "app/month/Month.h"
+
+#include "app/calendar/Calendar.h"
+#include "app/calendar/IcalText.h"
+#include "app/ui/Widget.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+namespace bi {
+#define APP_DEFINE_MONTH_BUILTIN(n) qf::Builtin<> n{#n};
+APP_MONTH_BUILTINS(APP_DEFINE_MONTH_BUILTIN)
+#undef APP_DEFINE_MONTH_BUILTIN
+} // namespace bi
+namespace v {
+#define APP_DEFINE_MONTH_VAR(n) qf::Var n{#n};
+APP_MONTH_VARS(APP_DEFINE_MONTH_VAR)
+#undef APP_DEFINE_MONTH_VAR
+} // namespace v
+
+namespace month {
+
+V ShownStart(const qf::Ctx& c, const V& viewDate) {
+    const V year = bi::date_get_year(c, viewDate), mon = bi::date_get_month(c, viewDate);
+    const V first = bi::date_create_datetime(c, year, mon, 1, 0, 0, 0);
+    return WholeDay(c, year, mon, 1) - bi::date_get_weekday(c, first);
+}
+
+namespace {
+// Days since 1970 of a calendar date, by the calendar alone.
+double CivilDay(int year, int mon, int day) {
+    IcalStamp stamp;
+    stamp.year = year, stamp.month = mon, stamp.day = day;
+    return static_cast<double>(Ical_EpochSeconds(stamp) / 86400);
+}
+} // namespace
+
+V StepMonth(const qf::Ctx& c, const V& viewDate, int months) {
+    // The date built-ins refuse what lies before 1970, so nothing outside the range is read.
+    const double date = Num(viewDate);
+    if (!(date >= kFirstDay && date <= kLastDay)) return V();
+    const int year = bi::date_get_year(c, viewDate).i32(), mon = bi::date_get_month(c, viewDate).i32();
+    const int day = bi::date_get_day(c, viewDate).i32();
+    const int index = year * 12 + (mon - 1) + months;
+    const int toYear = index / 12, toMonth = index % 12 + 1;
+    const int length =
+        static_cast<int>(CivilDay((index + 1) / 12, (index + 1) % 12 + 1, 1) - CivilDay(toYear, toMonth, 1));
+    // Whole-day numbers of two local dates lie as many days apart as the dates themselves in
+    // every zone, so the step needs no date composed in local time.
+    const double moved = date + CivilDay(toYear, toMonth, std::min(day, length)) - CivilDay(year, mon, day);
+    if (!(moved >= kFirstDay && moved <= kLastDay)) return V();
+    return V(moved);
+}
+
+bool LiveCalendar(const qf::Ctx& c, const V& calendar) {
+    const auto kind = calendar.kind();
+    if (kind != VALUE_REF && kind != VALUE_REAL && kind != VALUE_INT32 && kind != VALUE_INT64) return false;
+    if (!std::isfinite(calendar.real()) || !Is(bi::instance_exists(c, calendar))) return false;
+    return qf::TargetGet(calendar.i32(), v::object_index) == V(ob_calendar);
+}
+
+bool UsableRow(const qf::Ctx& c, const V& row) {
+    if (!Is(bi::is_array(c, row)) || qf::Length(row) < 9) return false;
+    for (int k = 0; k < 4; ++k) {
+        const auto kind = At(row, k).kind();
+        const bool number = kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64;
+        if (!number || !std::isfinite(At(row, k).real())) return false;
+    }
+    return LiveCalendar(c, At(row, 6));
+}
+
+bool PopupShows(const qf::Ctx& c, int popup) {
+    if (!Exists(c, popup)) return false;
+    const V shown = Of(V(popup), v::active_event);
+    return !shown.undefined() && Is(bi::instance_exists(c, shown));
+}
+
+bool AnyPopup(const qf::Ctx& c) {
+    return PopupShows(c, ob_calendar_event_details) || PopupShows(c, ob_course_event_details);
+}
+
+bool OverDayWindow(const qf::Ctx& c, const V& px, const V& py) {
+    if (!Exists(c, ob_month_day_window)) return false;
+    const V window(ob_month_day_window);
+    return Is(Of(window, v::visible)) &&
+           PointIn(px, py, Of(window, v::x), Of(window, v::y), Of(window, v::w), Of(window, v::h));
+}
+
+V DayUnder(const qf::Ctx& c, const V& px, const V& py) {
+    if (!Exists(c, ob_month)) return V(0);
+    const V month(ob_month);
+    const double col = std::floor(Num((px - Of(month, v::x)) / (Of(month, v::w) / V(7))));
+    const double row = std::floor(Num((py - Of(month, v::y)) / (Of(month, v::h) / V(6))));
+    // A point that gives no number (a grid of no size) lands on cell 0.
+    const double cell = std::min(std::clamp(std::isfinite(col) ? col : 0, 0.0, 6.0) +
+                                     std::clamp(std::isfinite(row) ? row : 0, 0.0, 5.0) * 7,
+                                 41.0);
+    return Of(month, v::view_start_date) + V(cell);
+}
+
+void LayOut(const qf::Ctx& c, bool layoutOnly) {
+    if (layoutOnly)
+        qf::CallScript(c, &qfl_Script_sc_ob_month_process_drawing);
+    else
+        qf::CallScript(c, &qfl_Script_sc_ai_change, true, true);
+}
+
+void CloseOpenDayWindow(const qf::Ctx& c) {
+    if (!Exists(c, ob_month_day_window) || !Is(Of(V(ob_month_day_window), v::visible))) return;
+    SetOf(V(ob_month), v::show_more, -1);
+    qf::Ctx in = c;
+    for (qf::With w(in, V(ob_month_day_window)); w.next();) bi::event_user(in, 0);
+}
+
+V WindowDay(const qf::Ctx& c) {
+    if (!Exists(c, ob_month)) return V(0);
+    const V month(ob_month);
+    return Of(month, v::view_start_date) + Of(month, v::show_more);
+}
+
+double WindowField(const qf::Ctx& c, const qf::Var& field) {
+    if (!Exists(c, ob_month_day_window)) return 0;
+    const double value = Num(Of(V(ob_month_day_window), field));
+    return std::isfinite(value) ? value : 0;
+}
+
+} // namespace month
+} // namespace app

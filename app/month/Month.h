@@ -1,0 +1,76 @@
+// What the month view's objects share: the built-ins and fields only they name, the shown range
+// of 42 days and the step from month to month, and the grid's cell geometry.
+#pragma once
+
+#include "app/Planner.h"
+
+#define APP_MONTH_BUILTINS(X) X(power) X(variable_instance_exists)
+
+#define APP_MONTH_VARS(X)                                                                                              \
+    X(dragging)                                                                                                        \
+    X(object_window)                                                                                                   \
+    X(change_start)                                                                                                    \
+    X(change_middle)                                                                                                   \
+    X(change_end)                                                                                                      \
+    X(change_from)                                                                                                     \
+    X(link_id)                                                                                                         \
+    X(link_reverse_id)                                                                                                 \
+    X(day_window_y_offset)                                                                                             \
+    X(y_start)                                                                                                         \
+    X(opened_from)                                                                                                     \
+    X(depth_start)                                                                                                     \
+    X(y_offset)                                                                                                        \
+    X(opened_count)
+
+namespace app {
+namespace bi {
+#define APP_DECLARE_MONTH_BUILTIN(n) extern qf::Builtin<> n;
+APP_MONTH_BUILTINS(APP_DECLARE_MONTH_BUILTIN)
+#undef APP_DECLARE_MONTH_BUILTIN
+} // namespace bi
+namespace v {
+#define APP_DECLARE_MONTH_VAR(n) extern qf::Var n;
+APP_MONTH_VARS(APP_DECLARE_MONTH_VAR)
+#undef APP_DECLARE_MONTH_VAR
+} // namespace v
+
+namespace month {
+// The days a view date may take: those the view file reads back.
+inline constexpr double kFirstDay = 25569, kLastDay = 401768;
+
+// The date of grid cell 0: the Sunday on or before the first of the view date's month, as the
+// planner's whole-day number (local midnight rounded up), so that it reads back as that Sunday in
+// every time zone, UTC included.
+V ShownStart(const qf::Ctx& c, const V& viewDate);
+// The view date moved by `months` (±1) to the same day of the target month, or to its last day
+// when that month is shorter; its time of day stays. Undefined when the result would leave the
+// days the view file keeps (or the date is no number).
+V StepMonth(const qf::Ctx& c, const V& viewDate, int months);
+
+// Whether a store row can be shown: nine slots or more, numbers in slots 0-3 and a live calendar
+// record in slot 6. Rows from the server or an old file may be anything else; those are left
+// alone and get no bar.
+bool UsableRow(const qf::Ctx& c, const V& row);
+// Whether a value names a live calendar record.
+bool LiveCalendar(const qf::Ctx& c, const V& calendar);
+// Whether a details pop-up (an object) shows an item.
+bool PopupShows(const qf::Ctx& c, int popup);
+// Whether either details pop-up shows an item.
+bool AnyPopup(const qf::Ctx& c);
+// Whether a point lies on the open day window, every edge included.
+bool OverDayWindow(const qf::Ctx& c, const V& px, const V& py);
+// The shown day under a point during a drag: a point outside the grid lands on its nearest edge
+// column or row, and never past cell 41.
+V DayUnder(const qf::Ctx& c, const V& px, const V& py);
+// After a change of an event: an event of the neutral calendar takes no time from the plan, so
+// the month is only laid out again (`layoutOnly`); any other plans the courses anew, which ends
+// with the layout.
+void LayOut(const qf::Ctx& c, bool layoutOnly);
+// The drop of a drag closes the day window, when it is open.
+void CloseOpenDayWindow(const qf::Ctx& c);
+// The open day window's day, as a date.
+V WindowDay(const qf::Ctx& c);
+// A number field of the day window, 0 while it has none (not opened yet) or has no window.
+double WindowField(const qf::Ctx& c, const qf::Var& field);
+} // namespace month
+} // namespace app
