@@ -11,6 +11,7 @@
 #include "app/scheduler/Scripts.h"
 #include "app/ui/Ui.h"
 #include "app/calendar/DayViewList.h"
+#include "app/calendar/EventsList.h"
 
 #include <string>
 
@@ -171,7 +172,6 @@
     X(ob_window_question, Create, 0)                                                                                   \
     X(ob_login, Create, 0)                                                                                             \
     X(ob_login, Other, 10)                                                                                             \
-    X(ob_day_calendar_event, Create, 0)                                                                                \
     X(ob_month_calendar_event, Create, 0)                                                                              \
     X(ob_course_editor, Create, 0)                                                                                     \
     X(ob_course_editor, Other, 14)                                                                                     \
@@ -190,7 +190,8 @@
     APP_KIT_EVENTS(X)                                                                                                  \
     APP_CO_EVENTS(X)                                                                                                   \
     APP_SIGNIN_EVENTS(X)                                                                                               \
-    APP_DAYS_EVENTS(X)
+    APP_DAYS_EVENTS(X)                                                                                                 \
+    APP_EVENTS_EVENTS(X)
 
 namespace app {
 using qf::V;
@@ -459,6 +460,7 @@ APP_VARS(APP_DECLARE_VAR)
 APP_UI_VARS(APP_DECLARE_VAR)
 APP_KIT_VARS(APP_DECLARE_VAR)
 APP_DAYS_VARS(APP_DECLARE_VAR)
+APP_EVENTS_VARS(APP_DECLARE_VAR)
 #undef APP_DECLARE_VAR
 } // namespace v
 

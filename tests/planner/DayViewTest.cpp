@@ -466,6 +466,7 @@ std::string NewRows(int first) {
     std::string out;
     for (int i = first; i < qf::Length(rows); ++i) {
         V row = At(rows, i);
+        if (At(row, 0) == V(-1)) continue; // deleted
         const V calendar = At(row, 6);
         out += Ymd(At(row, 0)) + ".." + Ymd(At(row, 1)) + " " +
                (calendar == G(v::neutral_id)     ? "neutral"
@@ -484,12 +485,18 @@ std::string StretchedBlock() {
 void CloseEvent() {
     app::SetOf(V(app::ob_calendar_event_details), v::active_event, -4);
 }
+// The pop-up closed (it closes in the step after its event is gone), then `act`.
+void Reset(std::vector<Scenario>& steps, std::function<void()> act) {
+    steps.push_back({CloseEvent, nullptr, nullptr, 2});
+    steps.push_back({std::move(act), nullptr, nullptr, 1});
+}
 } // namespace
 
 // A click on empty strip space makes a whole-day event on the day under the pointer in the
 // calendar the account may write to; a click on a bar, with an event open, with new events banned
 // or with no permission makes none. A drag in the week view stretches the event it made over the
-// days to the pointer, either way; a drag after a click made an event leaves that event alone.
+// days to the pointer, either way; a drag after a click made an event closes its pop-up and makes
+// none.
 TEST_F(DayViewTest, ClicksAndStretchesOnTheStrip) {
     struct Perm {
         const char* name;
@@ -514,19 +521,19 @@ TEST_F(DayViewTest, ClicksAndStretchesOnTheStrip) {
         };
     };
     for (const Perm& perm : kPerms) {
-        steps.push_back({setup(perm), nullptr, nullptr, 1});
+        Reset(steps, setup(perm));
         Click(steps, 2.5);
         steps.push_back({nullptr, nullptr, [name = std::string(perm.name)](Probe& p) { p.Put(name, NewRows(0)); }, 1});
     }
     // An open event, then a bar under the pointer: no second event.
-    steps.push_back({setup(kPerms[0]), nullptr, nullptr, 1});
+    Reset(steps, setup(kPerms[0]));
     Click(steps, 2.5);
     Click(steps, 2.5);
     steps.push_back({CloseEvent, nullptr, nullptr, 2});
     Click(steps, 2.5);
     steps.push_back({nullptr, nullptr, [](Probe& p) { p.Put("on an open event and a bar", NewRows(0)); }, 1});
     // A stretch from Wednesday to Monday and on to Friday, then a release.
-    steps.push_back({setup(kPerms[0]), nullptr, nullptr, 1});
+    Reset(steps, setup(kPerms[0]));
     Strip(steps, {{{'m', 2.5}, {'d', 2.5}}, {{'m', 2.2}}, {{'m', 0.5}}});
     steps.push_back({nullptr, nullptr, [](Probe& p) { p.Put("stretched left", StretchedBlock()); }, 1});
     Strip(steps, {{{'m', 4.5}}, {{'u', 4.5}}});
@@ -538,7 +545,7 @@ TEST_F(DayViewTest, ClicksAndStretchesOnTheStrip) {
                      },
                      1});
     // A click makes an event; the drag after it makes none and moves nothing.
-    steps.push_back({setup(kPerms[0]), nullptr, nullptr, 1});
+    Reset(steps, setup(kPerms[0]));
     Click(steps, 2.5);
     Strip(steps, {{{'m', 5.5}, {'d', 5.5}}, {{'m', 5.2}}, {{'m', 3.5}}, {{'u', 3.5}}});
     steps.push_back({nullptr, nullptr, [](Probe& p) { p.Put("drag after a click", NewRows(0)); }, 1});
@@ -555,7 +562,9 @@ TEST_F(DayViewTest, ClicksAndStretchesOnTheStrip) {
     // The block is the working copy until the next rebuild writes it back to its row.
     EXPECT_EQ(r.First("rows after the stretch"), "2026-06-03..2026-06-03 neutral;");
     EXPECT_EQ(r.First("still down"), "0");
-    EXPECT_EQ(r.First("drag after a click"), "2026-06-03..2026-06-03 neutral;");
+    // The press of that drag lies outside the open pop-up: it closes it, which removes the event
+    // never edited, and bans the drag from making another.
+    EXPECT_EQ(r.First("drag after a click"), "");
 }
 
 // [SECTION] Bad input
