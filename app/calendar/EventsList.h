@@ -26,17 +26,17 @@
     X(ob_calendar_event_details, Draw, 73)
 
 #define APP_EVENTS_VARS(X)                                                                                             \
-    X(change_start)                                                                                                 \
-    X(change_middle)                                                                                                \
-    X(change_end)                                                                                                   \
-    X(change_h)                                                                                                     \
-    X(dragging)                                                                                                     \
-    X(hour)                                                                                                         \
-    X(minute)                                                                                                       \
-    X(pm)                                                                                                           \
-    X(x_offset)                                                                                                     \
-    X(y_offset)                                                                                                     \
-    X(y_start)                                                                                                      \
+    X(change_start)                                                                                                    \
+    X(change_middle)                                                                                                   \
+    X(change_end)                                                                                                      \
+    X(change_h)                                                                                                        \
+    X(dragging)                                                                                                        \
+    X(hour)                                                                                                            \
+    X(minute)                                                                                                          \
+    X(pm)                                                                                                              \
+    X(x_offset)                                                                                                        \
+    X(y_offset)                                                                                                        \
+    X(y_start)                                                                                                         \
     X(change_from_date)                                                                                                \
     X(change_from_time)                                                                                                \
     X(link_id)                                                                                                         \

@@ -257,7 +257,8 @@ QF_EVENT(ob_calendar_event_details, Step, 0) {
         } else {
             if (Of(E, v::start_date) == G(v::today)) {
                 const V now = bi::date_current_datetime(s);
-                const V next = bi::date_get_hour(s, now) * V(60) + bi::ceil(s, bi::date_get_minute(s, now) / V(30)) * V(30);
+                const V next =
+                    bi::date_get_hour(s, now) * V(60) + bi::ceil(s, bi::date_get_minute(s, now) / V(30)) * V(30);
                 SetOf(E, v::start_time, bi::min(s, 1439, next));
             } else {
                 SetOf(E, v::start_time, 600);

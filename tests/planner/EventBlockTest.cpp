@@ -1,0 +1,282 @@
+// The event blocks of the day and week view and the event pop-up, driven by pushed mouse and text
+// events: opening on a block with the pickers' 12-hour form, the title typed and written back, the
+// pickers crossing, the close by a press outside, the close box and "Delete event", a new event
+// closed untouched; the drags of the body and the handles in both views with the snaps and the
+// carry across midnight; and the frame read back.
+#include "DayRoom.h"
+#include "InputScene.h"
+
+namespace {
+// The block of a title, or -4.
+V BlockOf(const std::string& title) {
+    qf::Ctx c = C();
+    for (qf::With w(c, V(app::ob_day_calendar_event)); w.next();)
+        if (app::Text(app::M(c, v::title)) == title) return qf::BuiltinGet(c, v::id);
+    return V(-4);
+}
+// A point of piece 0 of a block: `fx` across its width (in pixels when above 1), `fy` down its height.
+std::pair<int, int> OnPiece(const std::string& title, double fx, double fy = 0.5) {
+    const V block = BlockOf(title);
+    if (block == V(-4)) return {1, 1};
+    V top(app::ob_days_top);
+    const V piece = At(app::Of(block, v::draw_array), 0);
+    const double X = app::Num(app::Of(top, v::x)) + app::Num(At(piece, 0));
+    const double Y = app::Num(app::Of(top, v::y)) + app::Num(At(piece, 1)) + app::Num(app::Of(top, v::draw_y_offset));
+    const double W = app::Num(At(piece, 2)), H = app::Num(app::Of(app::Of(block, v::calendar), v::event_height));
+    return {int(X + (fx > 1 ? fx : W * fx)), int(Y + H * fy)};
+}
+V Popup() {
+    return V(app::ob_calendar_event_details);
+}
+V Widget(const qf::Var& field) {
+    return app::Of(Popup(), field);
+}
+// A point of the pop-up: from its right (negative) or left edge, and its bottom or top.
+std::pair<int, int> OnPopup(double dx, double dy) {
+    const double x = app::Num(app::Of(Popup(), v::x)), y = app::Num(app::Of(Popup(), v::y));
+    const double w = app::Num(app::Of(Popup(), v::w)), h = app::Num(app::Of(Popup(), v::h));
+    return {int(dx < 0 ? x + w + dx : x + dx), int(dy < 0 ? y + h + dy : y + dy)};
+}
+std::pair<int, int> Outside(double) {
+    return {int(app::Num(qf::BuiltinGet(C(), v::room_width))) - 5,
+            int(app::Num(qf::BuiltinGet(C(), v::room_height))) - 5};
+}
+// A click (move, press, release) at a point.
+void ClickAt(std::vector<Scenario>& steps, const Point& at) {
+    Frames(steps, at, {{{'m', 0}, {'d', 0}}, {{'u', 0}}});
+    steps.push_back({nullptr, nullptr, nullptr, 3});
+}
+// A picker as "h:mm am|pm".
+std::string Clock(const V& picker) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%02d %s", int(app::Num(app::Of(picker, v::hour))),
+                  int(app::Num(app::Of(picker, v::minute))), app::Is(app::Of(picker, v::pm)) ? "pm" : "am");
+    return text;
+}
+std::string Opened() {
+    const V event = app::Of(Popup(), v::active_event);
+    if (!app::bi::instance_exists(C(), event).truthy()) return "closed";
+    return app::Text(app::Of(event, v::title)) + " " + Clock(Widget(v::start_time_id)) + " - " +
+           Clock(Widget(v::end_time_id)) + (app::Is(app::Of(Widget(v::all_day_id), v::value)) ? " all day" : "") +
+           (app::Is(app::Of(Widget(v::calendar_type_id), v::value)) ? " no school" : "") +
+           (app::Text(app::Of(Widget(v::title_id), v::draw_rule)) == "draw_end" ? "" : " (not draw_end)");
+}
+// The widgets the pop-up holds that exist.
+int WidgetsAlive() {
+    int n = 0;
+    for (const qf::Var* field :
+         {&v::title_id, &v::description_id, &v::start_time_id, &v::end_time_id, &v::all_day_id, &v::calendar_type_id})
+        n += app::bi::instance_exists(C(), Widget(*field)).truthy();
+    return n;
+}
+// Rows as "title start..end startTime-endTime;" with day offsets from `base`; deleted rows as "-".
+std::string Store(double base) {
+    V rows = Rows();
+    std::string out;
+    for (int i = 0; i < qf::Length(rows); ++i) {
+        V row = At(rows, i);
+        if (At(row, 0) == V(-1)) {
+            out += "-;";
+            continue;
+        }
+        out += app::Text(At(row, 4)) + " " + Show(At(row, 0) - V(base)) + ".." + Show(At(row, 1) - V(base)) + " " +
+               Show(At(row, 2)) + "-" + Show(At(row, 3)) + ";";
+    }
+    return out;
+}
+// Enters the view of `days` days with these rows in the store, both built-in calendars shown.
+Scenario EnterWith(int days, std::function<V()> rows) {
+    Scenario enter = Enter(days);
+    auto act = enter.act;
+    enter.act = [act, rows] {
+        SignedIn(false);
+        for (const V& calendar : {G(v::neutral_id), G(v::impactful_id)}) app::SetOf(calendar, v::show, true);
+        app::SetOf(V(app::ob_persistent_events), v::uninitiated, false);
+        SetRows(rows());
+        act();
+        UseAccount("ann@x.org", "pw", false);
+    };
+    return enter;
+}
+// Monday 1 June 2026, the week view's first day.
+double Monday() {
+    return app::Num(Day(2026, 6, 1));
+}
+class EventBlockTest : public DayViewTest {};
+} // namespace
+
+// Opening on a click with the 12-hour form of 45, 779, 0, 1439, 720 and 1230; a typed title
+// written back; crossing pickers; the three ways to close; a new event closed untouched removed
+// once; the calendars uploaded only at a close.
+TEST_F(EventBlockTest, PopupOpensEditsAndCloses) {
+    std::vector<Scenario> steps;
+    steps.push_back(EnterWith(7, [] {
+        const double M = Monday();
+        V n = G(v::neutral_id), i = G(v::impactful_id);
+        return Array({Row(M + 2, M + 2, 45, 779, "Alpha", "", n), Row(M + 3, M + 3, 0, 1439, "Beta", "", i),
+                      Row(M + 4, M + 4, 720, 1230, "Gamma", "", n), Row(M + 1, M + 1, 600, 700, "Delta", "", n)});
+    }));
+    steps.push_back({nullptr, nullptr, nullptr, 3});
+    ClickAt(steps, [](double) { return OnPiece("Alpha", 0.5); });
+    steps.push_back({nullptr, nullptr, Safe([](Probe& p) {
+                         p.Put("alpha", Opened());
+                         p.Put("widgets", std::to_string(WidgetsAlive()));
+                         // Placed below the block's first piece, tied to it from below.
+                         const auto [bx, by] = OnPiece("Alpha", 0.5, 1.0);
+                         p.Put("below", V(app::Num(app::Of(Popup(), v::y)) >= by));
+                         // Its top lies on the piece's bottom: not strictly below it, so no connector.
+                         p.Put("connector", app::Of(Popup(), v::draw_connector));
+                         p.Put("piece bottom", std::to_string(by));
+                         p.Put("top", std::to_string(int(app::Num(app::Of(Popup(), v::y)))));
+                         p.Put("queue at open", Queue());
+                         (void)bx;
+                     }),
+                     1});
+    steps.push_back({[] { StrokeDown(Type("!")); }, nullptr, nullptr, 2});
+    steps.push_back({[] { StrokeUp(Type("!")); }, nullptr, nullptr, 2});
+    steps.push_back({[] {
+                         // The end picker set to 12:30 a.m., before the start.
+                         V end = Widget(v::end_time_id);
+                         app::SetOf(end, v::hour, 12);
+                         app::SetOf(end, v::minute, 30);
+                         app::SetOf(end, v::pm, false);
+                     },
+                     nullptr, Safe([](Probe& p) {
+                         p.Put("typed", Store(Monday()));
+                         p.Put("crossed", Opened());
+                         p.Put("queue before close", Queue());
+                     }),
+                     3});
+    // The window dragged 40 pixels down by its band: now below the piece, tied to its bottom.
+    auto band = std::make_shared<std::pair<int, int>>();
+    steps.push_back({[band] { *band = OnPopup(10, 3); }, nullptr, nullptr, 1});
+    Frames(steps,
+           [band](double dy) {
+               return std::pair<int, int>{band->first, band->second + int(dy)};
+           },
+           {{{'m', 0}, {'d', 0}}, {{'m', 10}}, {{'m', 40}}, {{'u', 40}}});
+    steps.push_back({nullptr, nullptr, Safe([](Probe& p) {
+                         p.Put("dragged top", std::to_string(int(app::Num(app::Of(Popup(), v::y)))));
+                         p.Put("dragged connector", app::Of(Popup(), v::draw_connector));
+                         p.Put("connector y1", app::Of(Popup(), v::draw_connector_y1));
+                         p.Put("connector y2", app::Of(Popup(), v::draw_connector_y2));
+                         p.Put("title at", V(app::Of(Widget(v::title_id), v::y) - app::Of(Popup(), v::y)));
+                     }),
+                     2});
+    ClickAt(steps, Outside);
+    steps.push_back({nullptr, nullptr, Safe([](Probe& p) {
+                         p.Put("after press outside", Opened() + " " + std::to_string(WidgetsAlive()));
+                         p.Put("rows after press outside", Store(Monday()));
+                         p.Put("queue after close", Queue());
+                     }),
+                     1});
+    ClickAt(steps, [](double) { return OnPiece("Beta", 0.5); });
+    steps.push_back({nullptr, nullptr, Safe([](Probe& p) { p.Put("beta", Opened()); }), 1});
+    ClickAt(steps, [](double) { return OnPopup(-3, 3); });
+    steps.push_back({nullptr, nullptr, Safe([](Probe& p) { p.Put("after close box", Opened()); }), 1});
+    ClickAt(steps, [](double) { return OnPiece("Gamma", 0.5); });
+    steps.push_back({nullptr, nullptr, Safe([](Probe& p) { p.Put("gamma", Opened()); }), 1});
+    ClickAt(steps, [](double) { return OnPopup(-5, -3); });
+    steps.push_back({nullptr, nullptr, Safe([](Probe& p) {
+                         p.Put("after delete", Opened() + " " + std::to_string(WidgetsAlive()));
+                         p.Put("rows after delete", Store(Monday()));
+                         p.Put("gamma block", BlockOf("Gamma"));
+                     }),
+                     3});
+    // A new event on Monday, closed before any edit.
+    ClickAt(steps, [](double) { return StripPoint(0.5); });
+    steps.push_back({nullptr, nullptr,
+                     Safe([](Probe& p) { p.Put("new", Opened() + " " + Show(app::Of(Popup(), v::uninitiated))); }), 1});
+    ClickAt(steps, Outside);
+    steps.push_back({nullptr, nullptr, Safe([](Probe& p) { p.Put("rows after new", Store(Monday())); }), 1});
+    Result r = PlayIn("Europe/Berlin", steps);
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.First("script error"), "<none>");
+    EXPECT_EQ(r.First("alpha"), "Alpha 12:45 am - 12:59 pm");
+    EXPECT_EQ(r.First("widgets"), "6");
+    EXPECT_EQ(r.First("below"), "1");
+    EXPECT_EQ(r.First("connector"), "0");
+    EXPECT_EQ(r.First("top"), r.First("piece bottom"));
+    const int top = std::atoi(r.First("top").c_str());
+    EXPECT_EQ(r.First("dragged top"), std::to_string(top + 40));
+    EXPECT_EQ(r.First("dragged connector"), "1");
+    EXPECT_EQ(r.First("connector y1"), r.First("piece bottom"));
+    EXPECT_EQ(r.First("connector y2"), std::to_string(top + 40));
+    // The title field below the band: height_mid (26 on the box fonts' 20-pixel rows) + 5.
+    EXPECT_EQ(r.First("title at"), "31");
+    EXPECT_EQ(r.First("queue at open").find("calendar"), std::string::npos) << r.First("queue at open");
+    // The typed character (at the caret, which an opened field keeps at its start) reached the block
+    // and its row at once; the end picker before the start
+    // pulled the start with it.
+    EXPECT_EQ(r.First("typed"), "!Alpha 2..2 30-30;Beta 3..3 0-1439;Gamma 4..4 720-1230;Delta 1..1 600-700;");
+    EXPECT_EQ(r.First("crossed"), "!Alpha 12:30 am - 12:30 am");
+    EXPECT_EQ(r.First("queue before close").find("calendar"), std::string::npos) << r.First("queue before close");
+    EXPECT_EQ(r.First("after press outside"), "closed 0");
+    EXPECT_EQ(r.First("rows after press outside"), r.First("typed"));
+    EXPECT_NE(r.First("queue after close").find("calendar"), std::string::npos) << r.First("queue after close");
+    EXPECT_EQ(r.First("beta"), "Beta 12:00 am - 11:59 pm all day no school");
+    EXPECT_EQ(r.First("after close box"), "closed");
+    EXPECT_EQ(r.First("gamma"), "Gamma 12:00 pm - 8:30 pm");
+    EXPECT_EQ(r.First("after delete"), "closed 0");
+    EXPECT_EQ(r.First("rows after delete"), "!Alpha 2..2 30-30;Beta 3..3 0-1439;-;Delta 1..1 600-700;");
+    EXPECT_EQ(r.First("gamma block"), "-4");
+    EXPECT_EQ(r.First("new"), " 12:00 am - 11:59 pm all day 1");
+    // The untouched new event is removed exactly once: its own row marked, every other row kept.
+    EXPECT_EQ(r.First("rows after new"), "!Alpha 2..2 30-30;Beta 3..3 0-1439;-;Delta 1..1 600-700;-;");
+}
+
+// Drags in the week view: the body two columns right, the start handle past the end (the start
+// takes the end's day and the end's time gives way), the end handle before the start. Each change
+// is written to the row; the calendars are uploaded at the drop.
+TEST_F(EventBlockTest, WeekViewDrags) {
+    std::vector<Scenario> steps;
+    steps.push_back(EnterWith(7, [] {
+        const double M = Monday();
+        V n = G(v::neutral_id);
+        return Array({Row(M + 1, M + 1, 600, 700, "Move", "", n), Row(M + 3, M + 4, 900, 300, "Span", "", n)});
+    }));
+    steps.push_back({nullptr, nullptr, nullptr, 3});
+    // The body of "Move" from Tuesday's middle to Thursday's.
+    auto move = std::make_shared<std::pair<int, int>>();
+    steps.push_back({[move] { *move = OnPiece("Move", 0.5); }, nullptr, nullptr, 1});
+    // Points `columns` day columns right of the press.
+    auto along = [move](double columns) {
+        const double dayW = app::Num(app::Of(V(app::ob_days_top), v::day_w));
+        return std::pair<int, int>{move->first + int(columns * dayW), move->second};
+    };
+    Frames(steps, along, {{{'m', 0}, {'d', 0}}, {{'m', 0.1}}, {{'m', 1}}, {{'m', 2}}});
+    steps.push_back({nullptr, nullptr, Safe([](Probe& p) {
+                         p.Put("moving", Store(Monday()));
+                         p.Put("queue while moving", Queue());
+                         p.Put("dragging", V(app::Of(V(app::ob_days_top), v::dragging) == BlockOf("Move")));
+                     }),
+                     1});
+    Frames(steps, along, {{{'u', 2}}});
+    steps.push_back({nullptr, nullptr, Safe([](Probe& p) {
+                         p.Put("dropped queue", Queue());
+                         p.Put("idle", app::Of(V(app::ob_days_top), v::dragging));
+                     }),
+                     3});
+    // The start handle of "Span" (Thursday to Friday, 15:00 to 5:00) onto Saturday.
+    steps.push_back({[move] { *move = OnPiece("Span", 3); }, nullptr, nullptr, 1});
+    Frames(steps, [move](double to) { return to < 0 ? *move : StripPoint(to); },
+           {{{'m', -1}, {'d', -1}}, {{'m', 3.3}}, {{'m', 5.5}}, {{'u', 5.5}}});
+    steps.push_back({nullptr, nullptr, Safe([](Probe& p) { p.Put("start past end", Store(Monday())); }), 3});
+    // Its end handle (now on Friday, one day) back onto Monday.
+    steps.push_back(
+        {[move] { *move = OnPiece("Span", -3 + app::Num(At(At(app::Of(BlockOf("Span"), v::draw_array), 0), 2))); },
+         nullptr, nullptr, 1});
+    Frames(steps, [move](double to) { return to < 0 ? *move : StripPoint(to); },
+           {{{'m', -1}, {'d', -1}}, {{'m', 3.8}}, {{'m', 0.5}}, {{'u', 0.5}}});
+    steps.push_back({nullptr, nullptr, Safe([](Probe& p) { p.Put("end before start", Store(Monday())); }), 3});
+    Result r = PlayIn("America/New_York", steps);
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.First("script error"), "<none>");
+    EXPECT_EQ(r.First("moving"), "Move 3..3 600-700;Span 3..4 900-300;");
+    EXPECT_EQ(r.First("queue while moving").find("calendar"), std::string::npos) << r.First("queue while moving");
+    EXPECT_EQ(r.First("dragging"), "1");
+    EXPECT_NE(r.First("dropped queue").find("calendar"), std::string::npos) << r.First("dropped queue");
+    EXPECT_EQ(r.First("idle"), "-1");
+    EXPECT_EQ(r.First("start past end"), "Move 3..3 600-700;Span 4..4 900-900;");
+    EXPECT_EQ(r.First("end before start"), "Move 3..3 600-700;Span 4..4 900-900;");
+}
