@@ -6,6 +6,8 @@
 #include "DayRoom.h"
 #include "InputScene.h"
 
+#include <cmath>
+
 namespace {
 // The block of a title, or -4.
 V BlockOf(const std::string& title) {
@@ -84,12 +86,16 @@ std::string Store(double base) {
     }
     return out;
 }
-// Enters the view of `days` days with these rows in the store, both built-in calendars shown.
-Scenario EnterWith(int days, std::function<V()> rows) {
+// Enters the view of `days` days with these rows in the store, both built-in calendars shown, on
+// the one-day time line of `type` (school from 9:00 to 16:00).
+Scenario EnterWith(int days, std::function<V()> rows, const char* type = "24") {
     Scenario enter = Enter(days);
     auto act = enter.act;
-    enter.act = [act, rows] {
+    enter.act = [act, rows, type] {
         SignedIn(false);
+        app::SetG(v::day_display_type, type);
+        app::SetG(v::school_start_time_default, 540);
+        app::SetG(v::school_end_time_default, 960);
         for (const V& calendar : {G(v::neutral_id), G(v::impactful_id)}) app::SetOf(calendar, v::show, true);
         app::SetOf(V(app::ob_persistent_events), v::uninitiated, false);
         SetRows(rows());
@@ -102,7 +108,46 @@ Scenario EnterWith(int days, std::function<V()> rows) {
 double Monday() {
     return app::Num(Day(2026, 6, 1));
 }
-class EventBlockTest : public DayViewTest {};
+// The strip's point at a minute of the one-day time line, in the middle of the row of piece 0 of
+// a block.
+std::pair<int, int> AtMinute(const std::string& title, double minute) {
+    V top(app::ob_days_top);
+    const double origin = app::Text(G(v::day_display_type)) == "school" ? 540 : 0;
+    // A snap's multiple is aimed at the middle of its snap, any other minute at its own middle.
+    const double into = std::fmod(minute, 15) == 0 ? 7 : 0.5;
+    const double x = app::Num(app::Of(top, v::x)) + (minute - origin + into) * app::Num(app::Of(top, v::minute_w));
+    return {int(x), OnPiece(title, 0.5).second};
+}
+// A drag on the one-day time line between minutes, in frames: press, the steps, release.
+void DragMinutes(std::vector<Scenario>& steps, const std::string& title, std::vector<double> minutes) {
+    std::vector<std::vector<std::pair<char, double>>> frames = {{{'m', minutes[0]}, {'d', minutes[0]}}};
+    for (std::size_t i = 1; i < minutes.size(); ++i) frames.push_back({{'m', minutes[i]}});
+    frames.push_back({{'u', minutes.back()}});
+    Frames(
+        steps, [title](double m) { return AtMinute(title, m); }, frames);
+    steps.push_back({nullptr, nullptr, nullptr, 3});
+}
+double Today() {
+    return app::Num(Day(2026, 6, 3));
+}
+V Times(const std::string& title) {
+    const V block = BlockOf(title);
+    if (block == V(-4)) return V("gone");
+    return V((Show(app::Of(block, v::start_time)) + "-" + Show(app::Of(block, v::end_time))).c_str());
+}
+
+class EventBlockTest : public DayViewTest {
+protected:
+    Result PlayAt(const char* tz, std::int64_t clock, std::vector<Scenario> steps) {
+        Launch run = Run(tz);
+        run.clockSeconds = clock;
+        run.hook = Play(std::move(steps));
+        Result r = RunPlanner(run, 300);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+        return r;
+    }
+};
 } // namespace
 
 // Opening on a click with the 12-hour form of 45, 779, 0, 1439, 720 and 1230; a typed title
@@ -279,4 +324,84 @@ TEST_F(EventBlockTest, WeekViewDrags) {
     EXPECT_EQ(r.First("idle"), "-1");
     EXPECT_EQ(r.First("start past end"), "Move 3..3 600-700;Span 4..4 900-900;");
     EXPECT_EQ(r.First("end before start"), "Move 3..3 600-700;Span 4..4 900-900;");
+}
+
+// Drags on the one-day view's whole-day line: the body of an event from 0:30 to 1:30 one hour
+// earlier carries its start into the day before; the end handle dragged before the start stops
+// 15 minutes after it; both handles of a piece narrower than two handles move the start, which an
+// event from 0 to 10 keeps at 0. On the school line the start handle at its left edge gives 9:00.
+TEST_F(EventBlockTest, OneDayDrags) {
+    std::vector<Scenario> steps;
+    auto rows = [] {
+        const double T = Today();
+        V n = G(v::neutral_id);
+        return Array(
+            {Row(T, T, 30, 90, "Night", "", n), Row(T, T, 600, 700, "Short", "", n), Row(T, T, 0, 10, "Zero", "", n)});
+    };
+    steps.push_back(EnterWith(1, rows));
+    steps.push_back({nullptr, nullptr, nullptr, 3});
+    DragMinutes(steps, "Night", {60, 45, 30, 0});
+    DragMinutes(steps, "Short", {695, 680, 500});
+    DragMinutes(steps, "Zero", {5, 30, 300});
+    steps.push_back({nullptr, nullptr, Safe([](Probe& p) { p.Put("whole day line", Store(Today())); }), 1});
+    steps.push_back(EnterWith(1, rows, "school"));
+    steps.push_back({nullptr, nullptr, nullptr, 3});
+    DragMinutes(steps, "Short", {602, 590, 540});
+    steps.push_back({nullptr, nullptr, Safe([](Probe& p) { p.Put("school line", Store(Today())); }), 1});
+    Result r = PlayIn("Europe/Berlin", steps);
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.First("script error"), "<none>");
+    EXPECT_EQ(r.First("whole day line"), "Night -1..0 1410-30;Short 0..0 600-615;Zero 0..0 0-10;");
+    EXPECT_EQ(r.First("school line"), "Night 0..0 30-90;Short 0..0 540-700;Zero 0..0 0-10;");
+}
+
+// "All day" in the pop-up, ticked and unticked by pushed clicks: ticking keeps the times for the
+// untick; unticked with nothing kept, an event of today starts at the next half hour (capped at
+// 23:59) and ends an hour later but not before 16:00, at 09:31, 16:20, 22:50 and 23:40; an event
+// of another day runs from 10:00 to 16:00.
+TEST_F(EventBlockTest, AllDayTickAndUntick) {
+    std::vector<Scenario> steps;
+    steps.push_back(EnterWith(7, [] {
+        const double T = Today();
+        V n = G(v::neutral_id);
+        return Array({Row(T, T, 540, 630, "Lesson", "", n), Row(T, T, 0, 1439, "Whole", "", n),
+                      Row(T + 1, T + 1, 0, 1439, "Tomorrow", "", n)});
+    }));
+    steps.push_back({nullptr, nullptr, nullptr, 3});
+    auto box = [](double) {
+        const V b = Widget(v::all_day_id);
+        return std::pair<int, int>{int(app::Num(app::Of(b, v::x))) + 5,
+                                   int(app::Num(app::Of(b, v::y)) + app::Num(app::Of(b, v::h)) / 2)};
+    };
+    auto round = [&](const std::string& title, const std::string& key, std::int64_t forward) {
+        if (forward) steps.push_back({[forward] { StepClock(forward * 1000000); }, nullptr, nullptr, 1});
+        ClickAt(steps, [title](double) { return OnPiece(title, 0.5); });
+        ClickAt(steps, box);
+        steps.push_back({nullptr, nullptr, Safe([title, key](Probe& p) { p.Put(key, Times(title)); }), 1});
+        ClickAt(steps, box);
+        steps.push_back({nullptr, nullptr, Safe([title, key](Probe& p) { p.Put(key + " again", Times(title)); }), 1});
+        ClickAt(steps, Outside);
+    };
+    round("Lesson", "lesson", 0);
+    round("Whole", "09:31", 0);
+    round("Whole", "16:20", (16 * 60 + 20 - 9 * 60 - 31) * 60);
+    round("Whole", "22:50", (22 * 60 + 50 - 16 * 60 - 20) * 60);
+    round("Whole", "23:40", 50 * 60);
+    round("Tomorrow", "another day", 0);
+    // Wednesday 3 June 2026, 09:31 UTC.
+    Result r = PlayAt("UTC", 1780479060, steps);
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.First("script error"), "<none>");
+    EXPECT_EQ(r.First("lesson"), "0-1439");
+    EXPECT_EQ(r.First("lesson again"), "540-630");
+    const std::pair<const char*, const char*> kUnticked[] = {{"09:31", "600-960"},
+                                                             {"16:20", "990-1050"},
+                                                             {"22:50", "1380-1439"},
+                                                             {"23:40", "1439-1439"},
+                                                             {"another day", "600-960"}};
+    for (const auto& [key, times] : kUnticked) {
+        EXPECT_EQ(r.First(key), times) << key;
+        // Ticked again: the whole day, the unticked times kept for the next untick.
+        EXPECT_EQ(r.First(std::string(key) + " again"), "0-1439") << key;
+    }
 }
