@@ -60,7 +60,7 @@ bool MaySwitch() {
 }
 
 V FieldOf(const V& id, const qf::Var& field, const V& none) {
-    if (id.kind() == VALUE_STRING || !std::isfinite(Num(id))) return none;
+    if (id.kind() == VALUE_STRING || id.undefined()) return none;
     CInstance* instance = Instance_FindById(id.i32());
     if (!instance) return none;
     const qf::Member member(instance, field);

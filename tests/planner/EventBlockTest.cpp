@@ -7,6 +7,7 @@
 #include "InputScene.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace {
 // The block of a title, or -4.
@@ -404,4 +405,99 @@ TEST_F(EventBlockTest, AllDayTickAndUntick) {
         // Ticked again: the whole day, the unticked times kept for the next untick.
         EXPECT_EQ(r.First(std::string(key) + " again"), "0-1439") << key;
     }
+}
+
+// The frame read back, at points inside the shapes: a block in its calendar's colour, highlighted
+// under the pointer, a past one faded, its grips grey, a read-only one without grips, a tip where
+// the event began before the view; the pop-up's band in the calendar colour, its frame in the
+// accent colour, the red close box under the pointer and "Delete event" in red, drawn above the
+// view.
+TEST_F(EventBlockTest, FramePixels) {
+    const std::string folder = m_saveArea;
+    std::vector<Scenario> steps;
+    steps.push_back(EnterWith(7, [] {
+        const double M = Monday();
+        V n = G(v::neutral_id), feed = NewCalendar("feed", "Feed");
+        app::SetOf(feed, v::google, true);
+        app::SetOf(feed, v::show, true);
+        app::SetOf(feed, v::color, 0x40A040);
+        return Array({Row(M + 2, M + 2, 600, 700, "Pix", "", n), Row(M, M, 600, 700, "Past", "", n),
+                      Row(M + 4, M + 4, 600, 700, "Feed", "", feed), Row(M - 2, M + 3, 600, 700, "Tip", "", n)});
+    }));
+    steps.push_back({nullptr, nullptr, nullptr, 3});
+    // A pixel of piece 0 of a block, as "RRGGBB".
+    auto pixel = [](const std::string& title, double fx, double fy) {
+        qf::Ctx c = C();
+        const auto [x, y] = OnPiece(title, fx, fy);
+        return Hex(PixelOf(c, FrameSurface(c), x, y));
+    };
+    auto colour = [](const V& value) { return Hex(value.i32()); };
+    Frames(steps, [](double) { return Outside(0); }, {{{'m', 0}}});
+    steps.push_back({nullptr, nullptr, Safe([=](Probe& p) {
+                         qf::Ctx c = C();
+                         const V C0 = app::Of(G(v::neutral_id), v::color);
+                         p.Put("pix", pixel("Pix", 0.75, 0.5) + " " + colour(C0));
+                         p.Put("past", pixel("Past", 0.75, 0.5) + " " +
+                                           colour(app::bi::merge_colour(c, C0, G(v::primary), 0.3)));
+                         p.Put("grip", pixel("Pix", 4, 0.5));
+                         p.Put("feed grip", pixel("Feed", 4, 0.5) + " " + colour(V(0x40A040)));
+                         // The left tip's point at the piece's middle height, its corner empty.
+                         p.Put("tip", pixel("Tip", 1.5, 0.5) + " " + colour(C0));
+                         p.Put("tip corner", V(pixel("Tip", 1.5, 0.05) != colour(C0)));
+                     }),
+                     2});
+    Frames(steps, [](double) { return OnPiece("Pix", 0.75); }, {{{'m', 0}}});
+    steps.push_back({nullptr, nullptr, Safe([=](Probe& p) {
+                         const V C0 = app::Of(G(v::neutral_id), v::color);
+                         p.Put("hover", pixel("Pix", 0.75, 0.5) + " " +
+                                            colour(qf::CallScript(C(), &qfl_Script_sc_color_selected, C0)));
+                     }),
+                     3});
+    ClickAt(steps, [](double) { return OnPiece("Pix", 0.75); });
+    Frames(steps, [](double) { return OnPopup(-3, 3); }, {{{'m', 0}}});
+    steps.push_back({nullptr, nullptr, Safe([=](Probe& p) {
+                         qf::Ctx c = C();
+                         const V frame = FrameSurface(c);
+                         const int mid = int(app::Num(G(v::height_mid)));
+                         const int ehm = int(app::Num(G(v::event_height_max)));
+                         auto at = [&](double dx, double dy) {
+                             const auto [x, y] = OnPopup(dx, dy);
+                             return Hex(PixelOf(c, frame, x, y));
+                         };
+                         p.Put("band", at(-mid - 20, 3) + " " + colour(app::Of(G(v::neutral_id), v::color)));
+                         // The one-pixel frame's left line lights one of the columns around x.
+                         bool framed = false;
+                         for (int dx : {-1, 0, 1})
+                             framed = framed || Near(PixelOf(c, frame, OnPopup(0, mid + 40).first + dx,
+                                                             OnPopup(0, mid + 40).second),
+                                                     G(v::accent).i32() & 0xFFFFFF, 8);
+                         p.Put("frame", V(framed));
+                         p.Put("background", at(2, -2) + " " + colour(G(v::primary)));
+                         p.Put("close box", at(-mid + 2, mid / 2));
+                         // "Delete event" ends 5 pixels inside the right edge: its last glyph.
+                         p.Put("delete", at(-8, -ehm + 10));
+                         surfaceSave(c, frame, "popup.png");
+                     }),
+                     1});
+    Result r = PlayIn("Europe/Berlin", steps);
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.First("script error"), "<none>");
+    auto same = [&](const char* key) {
+        const std::string v = r.First(key);
+        const std::size_t space = v.find(' ');
+        ASSERT_NE(space, std::string::npos) << key << ": " << v;
+        EXPECT_EQ(v.substr(0, space), v.substr(space + 1)) << key;
+    };
+    for (const char* key : {"pix", "past", "feed grip", "tip", "hover", "band", "background"}) same(key);
+    EXPECT_EQ(r.First("frame"), "1");
+    EXPECT_EQ(r.First("grip"), "808080");
+    EXPECT_EQ(r.First("tip corner"), "1");
+    EXPECT_EQ(r.First("close box"), "0000C8");
+    EXPECT_EQ(r.First("delete"), "0000FF");
+    // The frame kept for a look when QF_TEST_FRAMES names a folder.
+    if (const char* keep = std::getenv("QF_TEST_FRAMES"))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (entry.path().filename() == "popup.png")
+                std::filesystem::copy_file(entry.path(), std::string(keep) + "/popup.png",
+                                           std::filesystem::copy_options::overwrite_existing);
 }
