@@ -501,3 +501,150 @@ TEST_F(EventBlockTest, FramePixels) {
                 std::filesystem::copy_file(entry.path(), std::string(keep) + "/popup.png",
                                            std::filesystem::copy_options::overwrite_existing);
 }
+
+namespace {
+V NoSchoolBox() {
+    return Widget(v::calendar_type_id);
+}
+std::pair<int, int> BoxCentre(const V& box) {
+    return {int(app::Num(app::Of(box, v::x))) + 5,
+            int(app::Num(app::Of(box, v::y)) + app::Num(app::Of(box, v::h)) / 2)};
+}
+std::string CalendarOf(const V& block) {
+    if (!app::bi::instance_exists(C(), block).truthy()) return "gone";
+    const V calendar = app::Of(block, v::calendar);
+    return calendar == G(v::neutral_id) ? "neutral" : calendar == G(v::impactful_id) ? "impactful" : "other";
+}
+// An account as the permission rows name it.
+void Account(bool student, bool p5, bool p6, bool teacherView) {
+    UseAccount("ann@x.org", "pw", student);
+    app::SetG(v::permissions, Array({false, false, false, false, false, p5, p6, false, false, false}));
+    app::SetG(v::loaded_student_from_teacher, teacherView);
+}
+} // namespace
+
+// The "No School" box moves the event between the two built-in calendars for a teacher, a student
+// with both permissions and a teacher viewing a student, and is undone for a student without them;
+// such a student's click on "Delete event" does nothing. "Import event" on a subscribed event copies
+// it into the neutral calendar and goes on editing the copy.
+TEST_F(EventBlockTest, NoSchoolDeleteAndImportPermissions) {
+    struct Case {
+        const char* name;
+        bool student, p5, p6, teacherView;
+    };
+    static const Case kCases[] = {{"teacher", false, false, false, false},
+                                  {"student with 5 and 6", true, true, true, false},
+                                  {"student with 5", true, true, false, false},
+                                  {"student without", true, false, false, false},
+                                  {"teacher viewing", true, false, false, true}};
+    std::vector<Scenario> steps;
+    steps.push_back(EnterWith(7, [] {
+        const double M = Monday();
+        V feed = NewCalendar("feed", "Feed");
+        app::SetOf(feed, v::google, true);
+        app::SetOf(feed, v::show, true);
+        return Array({Row(M + 2, M + 2, 600, 700, "Switch", "", G(v::neutral_id)),
+                      Row(M + 3, M + 3, 540, 600, "Feed", "text", feed)});
+    }));
+    steps.push_back({nullptr, nullptr, nullptr, 3});
+    for (const Case& k : kCases) {
+        steps.push_back({[k] { Account(k.student, k.p5, k.p6, k.teacherView); }, nullptr,
+                         Safe([k](Probe& p) { p.Put(std::string(k.name) + " before", CalendarOf(BlockOf("Switch"))); }),
+                         1});
+        ClickAt(steps, [](double) { return OnPiece("Switch", 0.5); });
+        ClickAt(steps, [](double) { return BoxCentre(NoSchoolBox()); });
+        steps.push_back({nullptr, nullptr, Safe([k](Probe& p) {
+                             const V event = app::Of(Popup(), v::active_event);
+                             p.Put(k.name, CalendarOf(event) + " " + Show(app::Of(NoSchoolBox(), v::value)));
+                         }),
+                         1});
+        ClickAt(steps, Outside);
+    }
+    // A student without permission 6: "Delete event" on the neutral event does nothing.
+    steps.push_back({[] { Account(true, false, false, false); }, nullptr, nullptr, 1});
+    steps.push_back({[] { app::SetOf(BlockOf("Switch"), v::calendar, G(v::neutral_id)); }, nullptr, nullptr, 1});
+    ClickAt(steps, [](double) { return OnPiece("Switch", 0.5); });
+    ClickAt(steps, [](double) { return OnPopup(-5, -3); });
+    steps.push_back(
+        {nullptr, nullptr, Safe([](Probe& p) { p.Put("refused delete", Opened() + " " + Store(Monday())); }), 1});
+    ClickAt(steps, Outside);
+    // A teacher imports the subscribed event.
+    steps.push_back({[] { Account(false, false, false, false); }, nullptr, nullptr, 1});
+    auto old = std::make_shared<V>(-4);
+    steps.push_back({[old] { *old = BlockOf("Feed"); }, nullptr, nullptr, 1});
+    ClickAt(steps, [](double) { return OnPiece("Feed", 0.5); });
+    steps.push_back({nullptr, nullptr,
+                     Safe([](Probe& p) { p.Put("feed readonly", app::Of(Widget(v::title_id), v::readonly)); }), 1});
+    ClickAt(steps, [](double) { return OnPopup(-5, -3); });
+    steps.push_back({nullptr, nullptr, Safe([old](Probe& p) {
+                         const V event = app::Of(Popup(), v::active_event);
+                         p.Put("import", CalendarOf(event) + " " + Show(V(event == *old)) + " " +
+                                             Show(app::Of(event, v::readonly)) + " " +
+                                             Show(app::Of(Widget(v::title_id), v::readonly)));
+                         p.Put("rows after import", Store(Monday()));
+                         p.Put("copy description", app::Of(event, v::description));
+                     }),
+                     1});
+    ClickAt(steps, Outside);
+    Result r = PlayIn("Europe/Berlin", steps);
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.First("script error"), "<none>");
+    EXPECT_EQ(r.First("teacher"), "impactful 1");
+    EXPECT_EQ(r.First("student with 5 and 6"), "neutral 0");
+    // Refused: the tick undone, the event where it was.
+    EXPECT_EQ(r.First("student with 5"), "neutral 0");
+    EXPECT_EQ(r.First("student without"), "neutral 0");
+    EXPECT_EQ(r.First("teacher viewing"), "impactful 1");
+    EXPECT_EQ(r.First("refused delete"), "Switch 10:00 am - 11:40 am Switch 2..2 600-700;Feed 3..3 540-600;");
+    EXPECT_EQ(r.First("feed readonly"), "1");
+    EXPECT_EQ(r.First("import"), "neutral 0 0 0");
+    EXPECT_EQ(r.First("rows after import"), "Switch 2..2 600-700;Feed 3..3 540-600;Feed 3..3 540-600;");
+    EXPECT_EQ(r.First("copy description"), "text");
+}
+
+// Bad input: the block destroyed while its pop-up is open closes the pop-up and leaves the row
+// as last written; stored times outside the day are brought into it once on opening; a title of
+// 10,000 characters and 10,000 pushed mouse events in one frame are taken in their stride.
+TEST_F(EventBlockTest, BadInputGivesANeutralResult) {
+    std::vector<Scenario> steps;
+    steps.push_back(EnterWith(7, [] {
+        const double M = Monday();
+        V n = G(v::neutral_id);
+        return Array({Row(M + 2, M + 2, 600, 700, "Gone", "", n), Row(M + 3, M + 3, 2000, -5, "Odd", "", n),
+                      Row(M + 4, M + 4, 600, 700, std::string(10000, 'x').c_str(), "", n)});
+    }));
+    steps.push_back({nullptr, nullptr, nullptr, 3});
+    ClickAt(steps, [](double) { return OnPiece("Gone", 0.5); });
+    steps.push_back({[] { app::bi::instance_destroy(C(), BlockOf("Gone")); }, nullptr, nullptr, 3});
+    steps.push_back({nullptr, nullptr, Safe([](Probe& p) {
+                         p.Put("gone", Opened() + " " + std::to_string(WidgetsAlive()) + " " + Store(Monday()));
+                     }),
+                     1});
+    ClickAt(steps, [](double) { return OnPiece("Odd", 0.5); });
+    steps.push_back({nullptr, nullptr, Safe([](Probe& p) {
+                         p.Put("odd", Opened() + " " + app::Text(Times("Odd")));
+                         V row = At(Rows(), 1);
+                         p.Put("odd row", Show(At(row, 2)) + " " + Show(At(row, 3)));
+                     }),
+                     1});
+    steps.push_back({[] {
+                         for (int i = 0; i < 10000; ++i) PushMouse(SDL_MOUSEMOTION, 300 + i % 400, 200 + i % 300);
+                     },
+                     nullptr, nullptr, 3});
+    ClickAt(steps, Outside);
+    ClickAt(steps, [](double) { return OnPiece(std::string(10000, 'x'), 0.5); });
+    steps.push_back({nullptr, nullptr, Safe([](Probe& p) {
+                         p.Put("long", std::to_string(WidgetsAlive()) + " " +
+                                           std::to_string(app::Text(At(At(Rows(), 2), 4)).size()));
+                     }),
+                     1});
+    ClickAt(steps, Outside);
+    Result r = PlayIn("UTC", steps);
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.First("script error"), "<none>");
+    EXPECT_EQ(r.First("gone"),
+              "closed 0 Gone 2..2 600-700;Odd 3..3 2000--5;" + std::string(10000, 'x') + " 4..4 600-700;");
+    EXPECT_EQ(r.First("odd"), "Odd 11:59 pm - 12:00 am 1439-0");
+    EXPECT_EQ(r.First("odd row"), "1439 0");
+    EXPECT_EQ(r.First("long"), "6 10000");
+}
