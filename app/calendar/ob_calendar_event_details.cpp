@@ -219,29 +219,22 @@ QF_EVENT(ob_calendar_event_details, Step, 0) {
         SetOf(allDay, v::value, Of(E, v::end_time) - Of(E, v::start_time) == V(1439));
         SetOf(allDay, v::update, true);
     };
-    const V t0 = PickerTime(start);
-    if (!(t0 == Of(E, v::start_time))) {
-        SetOf(E, v::start_time, t0);
+    // A picker that differs from the block writes its end; an end moved past the other pulls it.
+    auto timeEdit = [&](const V& picker, const qf::Var& mine, const V& otherPicker, const qf::Var& theirs) {
+        const V t = PickerTime(picker);
+        if (t == Of(E, mine)) return;
+        SetOf(E, mine, t);
         M(s, v::uninitiated) = false;
         if (Of(E, v::start_time) > Of(E, v::end_time)) {
-            SetOf(E, v::end_time, Of(E, v::start_time));
-            SetPicker(end, Of(E, v::end_time));
+            SetOf(E, theirs, Of(E, mine));
+            SetPicker(otherPicker, Of(E, theirs));
         }
         allDaySpan();
         TimeRefresh(s, E);
-    }
+    };
+    timeEdit(start, v::start_time, end, v::end_time);
     if (!Live(s, E)) return;
-    const V t1 = PickerTime(end);
-    if (!(t1 == Of(E, v::end_time))) {
-        SetOf(E, v::end_time, t1);
-        M(s, v::uninitiated) = false;
-        if (Of(E, v::start_time) > Of(E, v::end_time)) {
-            SetOf(E, v::start_time, Of(E, v::end_time));
-            SetPicker(start, Of(E, v::start_time));
-        }
-        allDaySpan();
-        TimeRefresh(s, E);
-    }
+    timeEdit(end, v::end_time, start, v::start_time);
     if (!Live(s, E)) return;
     if (Is(Of(allDay, v::change))) {
         SetOf(allDay, v::change, false);

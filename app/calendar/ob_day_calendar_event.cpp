@@ -4,6 +4,7 @@
 // minutes in the one-day view), and paints its pieces into the strip's surface.
 #include "app/calendar/DayView.h"
 #include "app/calendar/Events.h"
+#include "app/least/Widgets.h"
 #include "app/ui/Widget.h"
 
 #include <algorithm>
@@ -103,14 +104,8 @@ bool Dragged(const qf::Ctx& s) {
 
 QF_EVENT(ob_day_calendar_event, Create, 0) {
     qf::Event s(__func__, self, other);
-    M(s, v::start_date) = -1;
-    M(s, v::end_date) = -1;
-    M(s, v::start_time) = 0;
-    M(s, v::end_time) = 0;
-    M(s, v::title) = "";
-    M(s, v::description) = "";
+    EventBlockDefaults(s);
     M(s, v::calendar) = -1;
-    M(s, v::save) = true;
     M(s, v::calendar_event_index) = -1;
     M(s, v::readonly) = false;
     V none = qf::NewArray(), end = qf::NewArray();

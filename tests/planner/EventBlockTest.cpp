@@ -6,6 +6,8 @@
 #include "DayRoom.h"
 #include "InputScene.h"
 
+#include "tools/testserver/Fields.h"
+
 #include <cmath>
 #include <filesystem>
 
@@ -647,4 +649,52 @@ TEST_F(EventBlockTest, BadInputGivesANeutralResult) {
     EXPECT_EQ(r.First("odd"), "Odd 11:59 pm - 12:00 am 1439-0");
     EXPECT_EQ(r.First("odd row"), "1439 0");
     EXPECT_EQ(r.First("long"), "6 10000");
+}
+
+// End to end from the sign-in: a new event made by a click on the strip, its title typed into the
+// pop-up, then a press outside: "calendar.events" reaches the server once, at the close, with the
+// title.
+TEST_F(EventBlockTest, TitleEditUploadsOnceAtTheClose) {
+    constexpr const char* kEmail = "dana@example.org";
+    constexpr const char* kPassword = "Secret9";
+    ServerAccount(kEmail, kPassword);
+    std::vector<Scenario> steps;
+    steps.push_back({[] { TypeAndSignIn(kEmail, kPassword); }, [] { return EventStoreOpen(); }, nullptr});
+    steps.push_back(
+        {[] {
+             app::SetG(v::permissions, Array({false, false, false, false, false, true, true, false, false, false}));
+             app::SetOf(V(app::ob_persistent), v::days, 7);
+             app::SetOf(V(app::ob_persistent), v::view_date, G(v::today));
+             app::bi::room_goto(C(), app::RoomDays);
+         },
+         [] { return app::CurrentRoom(C()) == V(app::RoomDays) && app::Exists(C(), app::ob_days); }, nullptr});
+    steps.push_back({nullptr, [] { return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0; }, nullptr,
+                     kCeilingSteps, "the upload queue to drain"});
+    steps.push_back({nullptr, [] { return RepliesHandled(); }, nullptr, kCeilingSteps, "the uploads to be answered"});
+    steps.push_back({[] { Cue("mark"); }, nullptr, nullptr, 1});
+    ClickAt(steps, [](double) { return StripPoint(2.5); });
+    steps.push_back({[] { StrokeDown(Type("Quiz")); }, nullptr, nullptr, 2});
+    steps.push_back({[] { StrokeUp(Type("Quiz")); }, nullptr, [](Probe& p) { p.Put("queue while open", Queue()); }, 2});
+    ClickAt(steps, Outside);
+    steps.push_back({nullptr, [] { return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0; },
+                     [](Probe& p) { p.Put("rows", Store(Monday())); }, kCeilingSteps, "the upload queue to drain"});
+    steps.push_back({nullptr, [] { return RepliesHandled(); }, nullptr, kCeilingSteps, "the upload to be answered"});
+    std::size_t before = 0;
+    Launch run = NewRun();
+    run.env["TZ"] = "Europe/Berlin";
+    run.clockSeconds = kNow;
+    run.dataFile = TestDataFile(BoxFonts());
+    run.cues["mark"] = [&] { before = LogCount("upload dana@example.org"); };
+    run.hook = Play(steps);
+    Result r = RunPlanner(run, 240);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("queue while open").find("calendar"), std::string::npos) << r.First("queue while open");
+    EXPECT_EQ(r.First("rows"), "Quiz 2..2 0-1439;");
+    std::string log;
+    for (const std::string& line : Log()) log += line + "\n";
+    EXPECT_EQ(LogCount("upload dana@example.org") - before, 1u) << log;
+    std::optional<std::string> stored = m_server->Storage().ReadFile(kEmail, "calendar.events");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_NE(testserver::Unescape(*stored).find("Quiz"), std::string::npos) << *stored;
 }
