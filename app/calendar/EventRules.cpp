@@ -16,8 +16,14 @@ Area StripArea() {
 bool InArea(const Area& a, const V& px, const V& py) {
     return PointIn(px, py, a.x, a.y, a.w, a.h);
 }
+bool LiveId(const qf::Ctx& c, const V& id) {
+    if (id.kind() == VALUE_STRING || id.undefined()) return false;
+    const double n = Num(id);
+    if (n == n && n < 0) return false;
+    return Is(bi::instance_exists(c, id));
+}
 V BarHeight(const qf::Ctx& c, const V& calendar) {
-    if (calendar.kind() == VALUE_STRING || !Is(bi::instance_exists(c, calendar))) return G(v::event_height_min);
+    if (!LiveId(c, calendar)) return G(v::event_height_min);
     const V height = Of(calendar, v::event_height);
     return std::isfinite(Num(height)) ? height : G(v::event_height_min);
 }
@@ -50,7 +56,7 @@ void SetPicker(const V& picker, const V& minutes) {
 
 bool Refused(const qf::Ctx& c, const V& calendar) {
     if (!days::Restricted()) return false;
-    if (!Is(bi::instance_exists(c, calendar))) return false;
+    if (!LiveId(c, calendar)) return false;
     const std::string id = Text(Of(calendar, v::unique_id));
     if (id == "impactful" && !days::Flag(v::permissions, 5)) return true;
     return (id == "neutral" || days::True(Of(calendar, v::google))) && !days::Flag(v::permissions, 6);
@@ -60,7 +66,8 @@ bool MaySwitch() {
 }
 
 V FieldOf(const V& id, const qf::Var& field, const V& none) {
-    if (id.kind() == VALUE_STRING || id.undefined()) return none;
+    const double n = Num(id);
+    if (id.kind() == VALUE_STRING || id.undefined() || (n == n && n < 0)) return none;
     CInstance* instance = Instance_FindById(id.i32());
     if (!instance) return none;
     const qf::Member member(instance, field);
@@ -71,7 +78,7 @@ V OpenEvent(const qf::Ctx& c) {
     return FieldOr(c, ob_calendar_event_details, v::active_event, -4);
 }
 bool PopupOpen(const qf::Ctx& c) {
-    return Is(bi::instance_exists(c, OpenEvent(c)));
+    return LiveId(c, OpenEvent(c));
 }
 
 void TimeRefresh(const qf::Ctx& c, const V& block) {

@@ -14,6 +14,9 @@ struct Area {
 Area StripArea();
 // Whether the point lies in the area's rectangle, edges included.
 bool InArea(const Area& a, const V& px, const V& py);
+// Whether an id names a live instance: no text, nothing unset and no negative number (-1 and -4
+// stand for none here, never for the caller itself).
+bool LiveId(const qf::Ctx& c, const V& id);
 // The height of a block's bars: its calendar's `event_height`, the half row while the calendar is gone.
 V BarHeight(const qf::Ctx& c, const V& calendar);
 // Piece k of a block's pieces, or an undefined value past the end or on a short row.

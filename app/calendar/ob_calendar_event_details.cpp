@@ -26,7 +26,7 @@ const qf::Var* const kWidgets[] = {&v::title_id,    &v::description_id, &v::star
                                    &v::end_time_id, &v::all_day_id,     &v::calendar_type_id};
 
 bool Live(const qf::Ctx& c, const V& id) {
-    return id.kind() != VALUE_STRING && Is(bi::instance_exists(c, id));
+    return LiveId(c, id);
 }
 bool DaysRoom(const qf::Ctx& c) {
     return CurrentRoom(c) == V(RoomDays);

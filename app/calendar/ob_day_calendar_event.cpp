@@ -290,7 +290,7 @@ QF_EVENT(ob_day_calendar_event, Draw, 72) {
     bi::surface_set_target(s, surface);
     bi::draw_set_halign(s, 0);
     const V calendar = M(s, v::calendar);
-    const bool live = Is(bi::instance_exists(s, calendar));
+    const bool live = LiveId(s, calendar);
     const V colour = live ? Of(calendar, v::color) : G(v::accent);
     V C = colour;
     if (V(M(s, v::end_date)) < G(v::today)) C = bi::merge_colour(s, C, G(v::primary), 0.3);
@@ -305,7 +305,7 @@ QF_EVENT(ob_day_calendar_event, Draw, 72) {
         V fill = C;
         if (open == id)
             fill = selected;
-        else if (Is(bi::instance_exists(s, open)))
+        else if (LiveId(s, open))
             fill = C;
         else if (dragging == id || (Is(M(s, v::mouse_hover)) && dragging == V(-1)))
             fill = selected;
