@@ -72,7 +72,7 @@ V W(const qf::Ctx& c, const qf::Var& widget) {
 }
 // The five field widgets and the "No School" box take the event's calendar colour.
 void Recolour(const qf::Ctx& c, const V& event) {
-    const V colour = Of(Of(event, v::calendar), v::color);
+    const V colour = FieldOf(FieldOf(event, v::calendar, -4), v::color, G(v::accent));
     for (const qf::Var* field : kWidgets)
         if (Live(c, M(c, *field))) SetOf(M(c, *field), v::color_accent, colour);
     SetOf(W(c, v::all_day_id), v::update, true);
@@ -141,8 +141,8 @@ QF_EVENT(ob_calendar_event_details, Alarm, 0) {
     const V B = M(s, v::active_event);
     if (!Live(s, B) || !AllWidgets(s)) return;
     M(s, v::x) = ClampX(s, MouseX(s) - V(M(s, v::x_offset)));
-    const V S = Piece(Of(B, v::draw_array), 0);
-    const V E = BarHeight(s, Of(B, v::calendar));
+    const V S = Piece(FieldOf(B, v::draw_array, V()), 0);
+    const V E = BarHeight(s, FieldOf(B, v::calendar, -4));
     const V my = MouseY(s) - V(M(s, v::y_offset));
     const V firstTop = S.undefined() ? V(0) : At(S, 1);
     if (DaysRoom(s) && Exists(s, ob_days_top)) {
@@ -150,7 +150,7 @@ QF_EVENT(ob_calendar_event_details, Alarm, 0) {
     } else {
         const V object = M(s, v::object);
         if (Live(s, object)) {
-            const V offset = Of(B, v::day_window_y_offset);
+            const V offset = FieldOf(B, v::day_window_y_offset, 0);
             const V under = Of(object, v::y) - Of(object, v::header_h) + firstTop +
                             (std::isfinite(Num(offset)) ? offset : V(0)) + E;
             M(s, v::y) = ClampY(s, bi::max(s, my, under));
@@ -201,7 +201,7 @@ QF_EVENT(ob_calendar_event_details, Step, 0) {
     if (!(text == Of(E, v::title))) {
         SetOf(E, v::title, text);
         SetOf(E, v::update, true);
-        const V link = Of(E, v::link_id);
+        const V link = FieldOf(E, v::link_id, -4);
         if (Live(s, link)) SetOf(link, v::title, text);
         qf::Ctx in = s;
         for (qf::With w(in, E); w.next();) qf::CallScript(in, &qfl_Script_sc_update_event);
@@ -313,7 +313,7 @@ QF_EVENT(ob_calendar_event_details, Other, 11) {
     const V E = M(s, v::active_event);
     if (!Live(s, E)) return;
     V B = E, d = 0;
-    const V link = Of(E, v::link_id);
+    const V link = FieldOf(E, v::link_id, -4);
     const bool copy = Live(s, link);
     const V window = M(s, v::object_window);
     if (copy) {
@@ -333,9 +333,9 @@ QF_EVENT(ob_calendar_event_details, Other, 11) {
         oy = Of(V(ob_days_top), v::y) + Of(V(ob_days_top), v::draw_y_offset);
     }
     const double index = Num(M(s, v::draw_array));
-    const V S = Piece(Of(B, v::draw_array), index >= 0 ? int(index) : 0);
+    const V S = Piece(FieldOf(B, v::draw_array, V()), index >= 0 ? int(index) : 0);
     if (S.undefined()) return;
-    const V k = BarHeight(s, Of(B, v::calendar)), indent = Of(B, v::indent);
+    const V k = BarHeight(s, FieldOf(B, v::calendar, -4)), indent = FieldOf(B, v::indent, 0);
     const V left = At(S, 0) + ox, right = At(S, 0) + At(S, 2) - (std::isfinite(Num(indent)) ? indent : V(0)) + ox;
     const V centre = At(S, 0) + At(S, 2) / V(2) + ox;
     const V top = At(S, 1) + d + oy, bottom = top + k, middle = top + k / V(2);
@@ -379,8 +379,8 @@ QF_EVENT(ob_calendar_event_details, Other, 12) {
     M(s, v::x) = ClampX(s, MouseX(s));
     M(s, v::y) = ClampY(s, MouseY(s) + V(1));
     M(s, v::open) = true;
-    const V colour = Of(Of(E, v::calendar), v::color);
-    const bool readonly = days::True(Of(E, v::readonly));
+    const V colour = FieldOf(FieldOf(E, v::calendar, -4), v::color, G(v::accent));
+    const bool readonly = days::True(FieldOf(E, v::readonly, false));
     const V rule = DaysRoom(s) ? V("draw_end") : V("");
     auto make = [&](const qf::Var& field, int object) {
         const V id = bi::instance_create_layer(s, 0, 0, "la_12", object);
@@ -490,7 +490,7 @@ QF_EVENT(ob_calendar_event_details, Other, 21) {
         return;
     }
     if (!OnButton(s) || Refused(s, Of(E, v::calendar))) return;
-    if (days::True(Of(E, v::readonly))) {
+    if (days::True(FieldOf(E, v::readonly, false))) {
         // The import: a copy in the user's own calendar, which the window goes on editing.
         for (const qf::Var* field : kWidgets)
             if (Live(s, M(s, *field))) SetOf(M(s, *field), v::readonly, false);
