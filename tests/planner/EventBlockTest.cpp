@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 
 namespace {
 // The block of a title, or -4.
@@ -697,4 +698,58 @@ TEST_F(EventBlockTest, TitleEditUploadsOnceAtTheClose) {
     std::optional<std::string> stored = m_server->Storage().ReadFile(kEmail, "calendar.events");
     ASSERT_TRUE(stored.has_value());
     EXPECT_NE(testserver::Unescape(*stored).find("Quiz"), std::string::npos) << *stored;
+}
+
+// The layout with the start picker's clock face opened by a click: the window grows by the
+// picker's height and gap, and the description and "No School" move down by as much; closing the
+// face gives the first layout back. In a view narrower than the window, the window's left edge
+// stands at the view's right edge less its width.
+TEST_F(EventBlockTest, LayoutWithAPickerOpenAndANarrowView) {
+    std::vector<Scenario> steps;
+    steps.push_back(
+        EnterWith(7, [] { return Array({Row(Monday() + 2, Monday() + 2, 600, 700, "Pick", "", G(v::neutral_id))}); }));
+    steps.push_back({nullptr, nullptr, nullptr, 3});
+    ClickAt(steps, [](double) { return OnPiece("Pick", 0.5); });
+    auto layout = [](const std::string& key) {
+        return Safe([key](Probe& p) {
+            const V y = app::Of(Popup(), v::y);
+            p.Put(key, Show(app::Of(Popup(), v::h)) + " " + Show(app::Of(Widget(v::description_id), v::y) - y) + " " +
+                           Show(app::Of(Widget(v::calendar_type_id), v::y) - y));
+            const V start = Widget(v::start_time_id);
+            p.Put(key + " clock", Show(app::Of(start, v::h) + app::Of(start, v::h_gap)));
+        });
+    };
+    steps.push_back({nullptr, nullptr, layout("closed face"), 1});
+    auto pickerBox = [](double) {
+        const V start = Widget(v::start_time_id);
+        return std::pair<int, int>{int(app::Num(app::Of(start, v::x))) + 3, int(app::Num(app::Of(start, v::y))) + 3};
+    };
+    ClickAt(steps, pickerBox);
+    steps.push_back({nullptr, nullptr, layout("open face"), 1});
+    ClickAt(steps, pickerBox);
+    steps.push_back({nullptr, nullptr, layout("closed again"), 1});
+    ClickAt(steps, Outside);
+    // The strip made narrower than the window, then the block opened again.
+    steps.push_back({[] { app::SetOf(V(app::ob_days_top), v::w, 100); }, nullptr, nullptr, 1});
+    ClickAt(steps, [](double) { return OnPiece("Pick", 0.5); });
+    steps.push_back({nullptr, nullptr, Safe([](Probe& p) {
+                         V top(app::ob_days_top);
+                         p.Put("narrow", V(app::Of(Popup(), v::x) ==
+                                           app::Of(top, v::x) + app::Of(top, v::w) - app::Of(Popup(), v::w)));
+                     }),
+                     1});
+    Result r = PlayIn("Europe/Berlin", steps);
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.First("script error"), "<none>");
+    const double clock = std::stod(r.First("closed face clock"));
+    std::istringstream closed(r.First("closed face")), open(r.First("open face"));
+    double h0, d0, k0, h1, d1, k1;
+    closed >> h0 >> d0 >> k0;
+    open >> h1 >> d1 >> k1;
+    EXPECT_GT(clock, 0);
+    EXPECT_EQ(h1, h0 + clock) << r.First("open face");
+    EXPECT_EQ(d1, d0 + clock);
+    EXPECT_EQ(k1, k0 + clock);
+    EXPECT_EQ(r.First("closed again"), r.First("closed face"));
+    EXPECT_EQ(r.First("narrow"), "1");
 }
