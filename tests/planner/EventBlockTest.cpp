@@ -753,3 +753,70 @@ TEST_F(EventBlockTest, LayoutWithAPickerOpenAndANarrowView) {
     EXPECT_EQ(r.First("closed again"), r.First("closed face"));
     EXPECT_EQ(r.First("narrow"), "1");
 }
+
+// End to end: a kept event dragged one day in the week view is uploaded once, at the drop, not
+// while it moves; then deleted from its pop-up, it is gone from the uploaded file while the other
+// event stays.
+TEST_F(EventBlockTest, DragAndDeleteReachTheServer) {
+    constexpr const char* kEmail = "dana@example.org";
+    constexpr const char* kPassword = "Secret9";
+    ServerAccount(kEmail, kPassword);
+    auto drained = [](std::vector<Scenario>& steps) {
+        steps.push_back({nullptr, [] { return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0; },
+                         nullptr, kCeilingSteps, "the upload queue to drain"});
+        steps.push_back(
+            {nullptr, [] { return RepliesHandled(); }, nullptr, kCeilingSteps, "the uploads to be answered"});
+    };
+    std::vector<Scenario> steps;
+    steps.push_back({[] { TypeAndSignIn(kEmail, kPassword); }, [] { return EventStoreOpen(); }, nullptr});
+    steps.push_back({[] {
+                         UseAccount(kEmail, kPassword, false);
+                         const double M = Monday();
+                         SetRows(Array({Row(M + 1, M + 1, 600, 700, "Moved", "", G(v::neutral_id)),
+                                        Row(M + 4, M + 4, 600, 700, "Stays", "", G(v::neutral_id))}));
+                         app::SetOf(G(v::neutral_id), v::show, true);
+                         app::SetOf(V(app::ob_persistent), v::days, 7);
+                         app::SetOf(V(app::ob_persistent), v::view_date, G(v::today));
+                         app::bi::room_goto(C(), app::RoomDays);
+                     },
+                     [] { return app::CurrentRoom(C()) == V(app::RoomDays) && app::Exists(C(), app::ob_days); },
+                     nullptr});
+    drained(steps);
+    steps.push_back({[] { Cue("before drag"); }, nullptr, nullptr, 1});
+    auto from = std::make_shared<std::pair<int, int>>();
+    steps.push_back({[from] { *from = OnPiece("Moved", 0.5); }, nullptr, nullptr, 1});
+    auto along = [from](double columns) {
+        return std::pair<int, int>{from->first + int(columns * app::Num(app::Of(V(app::ob_days_top), v::day_w))),
+                                   from->second};
+    };
+    Frames(steps, along, {{{'m', 0}, {'d', 0}}, {{'m', 0.1}}, {{'m', 1}}});
+    steps.push_back({nullptr, nullptr, [](Probe& p) { p.Put("queue while dragging", Queue()); }, 2});
+    Frames(steps, along, {{{'u', 1}}});
+    steps.push_back({nullptr, nullptr, [](Probe& p) { p.Put("after drop", Store(Monday())); }, 2});
+    drained(steps);
+    steps.push_back({[] { Cue("before delete"); }, nullptr, nullptr, 1});
+    ClickAt(steps, [](double) { return OnPiece("Moved", 0.5); });
+    ClickAt(steps, [](double) { return OnPopup(-5, -3); });
+    drained(steps);
+    std::size_t beforeDrag = 0, beforeDelete = 0;
+    Launch run = NewRun();
+    run.env["TZ"] = "Europe/Berlin";
+    run.clockSeconds = kNow;
+    run.dataFile = TestDataFile(BoxFonts());
+    const std::string upload = std::string("upload ") + kEmail;
+    run.cues["before drag"] = [&] { beforeDrag = LogCount(upload); };
+    run.cues["before delete"] = [&] { beforeDelete = LogCount(upload); };
+    run.hook = Play(steps);
+    Result r = RunPlanner(run, 240);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("queue while dragging").find("calendar"), std::string::npos) << r.First("queue while dragging");
+    EXPECT_EQ(r.First("after drop"), "Moved 2..2 600-700;Stays 4..4 600-700;");
+    EXPECT_EQ(beforeDelete - beforeDrag, 1u);
+    EXPECT_EQ(LogCount(upload) - beforeDelete, 1u);
+    std::optional<std::string> stored = m_server->Storage().ReadFile(kEmail, "calendar.events");
+    ASSERT_TRUE(stored.has_value());
+    const std::string text = testserver::Unescape(*stored);
+    EXPECT_EQ(text.find("Moved"), std::string::npos) << text;
+    EXPECT_NE(text.find("Stays"), std::string::npos) << text;
+}
