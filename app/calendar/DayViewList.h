@@ -27,8 +27,6 @@
     X(ob_days_bottom, Alarm, 0)                                                                                        \
     X(ob_days_bottom, Draw, 72)                                                                                        \
     X(ob_days_bottom, Draw, 73)                                                                                        \
-    X(ob_day_calendar_event, Draw, 72)                                                                                 \
-    X(ob_calendar_event_details, Other, 14)                                                                            \
     X(ob_day_course_event, Draw, 72)
 
 #define APP_DAYS_VARS(X)                                                                                               \

@@ -164,6 +164,7 @@ QF_EVENT(ob_days_top, Create, 0) {
     M(s, v::minute_w) = V(M(s, v::w)) / (V(ViewDays(s)) * V(1440));
     M(s, v::dragging_snap) = 15;
     M(s, v::dragging_min) = 15;
+    M(s, v::dragging) = -1;
     M(s, v::update) = true;
     M(s, v::surface_total_h) = M(s, v::h);
     M(s, v::draw_y_offset) = -1;

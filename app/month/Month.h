@@ -6,21 +6,7 @@
 
 #define APP_MONTH_BUILTINS(X) X(power) X(variable_instance_exists)
 
-#define APP_MONTH_VARS(X)                                                                                              \
-    X(dragging)                                                                                                        \
-    X(object_window)                                                                                                   \
-    X(change_start)                                                                                                    \
-    X(change_middle)                                                                                                   \
-    X(change_end)                                                                                                      \
-    X(change_from)                                                                                                     \
-    X(link_id)                                                                                                         \
-    X(link_reverse_id)                                                                                                 \
-    X(day_window_y_offset)                                                                                             \
-    X(y_start)                                                                                                         \
-    X(opened_from)                                                                                                     \
-    X(depth_start)                                                                                                     \
-    X(y_offset)                                                                                                        \
-    X(opened_count)
+#define APP_MONTH_VARS(X) X(change_from) X(link_reverse_id) X(depth_start)
 
 namespace app {
 namespace bi {

@@ -48,5 +48,4 @@
     X(ob_month_day_window, Other, 23)                                                                                  \
     X(ob_month_day_window, Other, 24)                                                                                  \
     X(ob_month_day_window, Other, 25)                                                                                  \
-    X(ob_month_calendar_event_day_window, Step, 2)                                                                     \
-    X(ob_calendar_event_details, Other, 12)
+    X(ob_month_calendar_event_day_window, Step, 2)

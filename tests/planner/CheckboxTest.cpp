@@ -151,8 +151,17 @@ TEST_F(CheckboxTest, DaysRoomRule) {
         if (HasWord(setup, "event") || HasWord(setup, "allday")) {
             V details = Create(c, app::ob_calendar_event_details);
             made.push_back(details);
+            // Over the whole room, so that the press does not close it.
+            for (const qf::Var* field : {&v::x, &v::y}) app::SetOf(details, *field, 0);
+            for (const qf::Var* field : {&v::w, &v::h}) app::SetOf(details, *field, 1000);
             if (HasWord(setup, "event")) app::SetOf(details, v::active_event, RoleOf(roles, "K"));
-            if (HasWord(setup, "allday")) app::SetOf(details, v::all_day_id, k);
+            // A pop-up keeps its widgets only while its event exists.
+            if (HasWord(setup, "allday")) {
+                const V block = Create(c, app::ob_day_calendar_event);
+                made.push_back(block);
+                app::SetOf(details, v::active_event, block);
+                app::SetOf(details, v::all_day_id, k);
+            }
         }
         return made;
     };

@@ -3,16 +3,13 @@
 // stacks, and the frame read back, on box fonts (glyphs advance 10) and a fixed clock.
 //
 // Sections:
-//   [SECTION] Entering the room and pointer input
 //   [SECTION] Dates, paging and the title
 //   [SECTION] The strip's blocks and the panel's stacks
 //   [SECTION] Frames, clicks and stretches
 //   [SECTION] Bad input
 //   [SECTION] The one-day view's header, toggles and free-time line
 //   [SECTION] The strip's height and school hours
-#include "CalendarFixture.h"
-#include "GestureDriver.h"
-#include "WidgetPixels.h"
+#include "DayRoom.h"
 
 #include "tools/testserver/Fields.h"
 
@@ -24,129 +21,7 @@
 
 using namespace planner_test;
 
-// [SECTION] Entering the room and pointer input
-
-namespace {
-qf::Builtin<> windowSetSize{"window_set_size"};
-// Wednesday 3 June 2026, 10:30 UTC.
-constexpr std::int64_t kNow = 1780482600;
-
-std::string Ymd(const V& day) {
-    qf::Ctx c = C();
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", app::bi::date_get_year(c, day).i32(),
-                  app::bi::date_get_month(c, day).i32(), app::bi::date_get_day(c, day).i32());
-    return text;
-}
-V Day(int y, int m, int d) {
-    return app::WholeDay(C(), y, m, d);
-}
-V StartOf() {
-    return app::Of(V(app::ob_days), v::view_start_date);
-}
-// Enters room 4 in the view of `days` days anchored today, signed in as a student.
-Scenario Enter(int days) {
-    return {[days] {
-                SignedIn(true);
-                app::SetOf(V(app::ob_persistent), v::days, days);
-                app::SetOf(V(app::ob_persistent), v::view_date, G(v::today));
-                app::bi::room_goto(C(), app::RoomDays);
-            },
-            [] { return app::CurrentRoom(C()) == V(app::RoomDays) && app::Exists(C(), app::ob_days); }, nullptr};
-}
-// The centre of a widget the controller holds in `field`.
-std::pair<int, int> Centre(const qf::Var& field) {
-    V id = app::Of(V(app::ob_days), field);
-    return {int(app::Num(app::Of(id, v::x)) + app::Num(app::Of(id, v::w)) / 2),
-            int(app::Num(app::Of(id, v::y)) + app::Num(app::Of(id, v::h)) / 2)};
-}
-// Frames of pointer input: each frame is a list of (kind, where) with kind 'm' a move, 'd' the
-// button down, 'u' up, at the point `at` gives for `where`; the frames run two steps apart. Each
-// gesture starts a second after the last, so that no two presses make a double click.
-using Point = std::function<std::pair<int, int>(double)>;
-void Frames(std::vector<Scenario>& steps, const Point& at, std::vector<std::vector<std::pair<char, double>>> frames) {
-    bool first = true;
-    for (const auto& frame : frames) {
-        steps.push_back({[frame, first, at] {
-                             if (first) StepClock(1000000);
-                             for (const auto& [kind, where] : frame) {
-                                 const auto [x, y] = at(where);
-                                 PushMouse(kind == 'm'   ? SDL_MOUSEMOTION
-                                           : kind == 'd' ? SDL_MOUSEBUTTONDOWN
-                                                         : SDL_MOUSEBUTTONUP,
-                                           x, y);
-                             }
-                         },
-                         nullptr, nullptr, 2});
-        first = false;
-    }
-}
-// A click on a header widget, then two frames for the step to act; the probe writes the shown
-// start under `key`.
-void Click(std::vector<Scenario>& steps, const qf::Var* field, const std::string& key) {
-    Frames(steps, [field](double) { return Centre(*field); }, {{{'m', 0}, {'d', 0}}, {{'u', 0}}});
-    steps.push_back({nullptr, nullptr, [key](Probe& p) { p.Put(key, Ymd(StartOf())); }, 2});
-}
-// The strip's point at a fraction of day column `column`, 25 pixels below its top: on the row of
-// a whole-day bar.
-std::pair<int, int> StripPoint(double column) {
-    V top(app::ob_days_top);
-    return {int(app::Num(app::Of(top, v::x)) + app::Num(app::Of(top, v::day_w)) * column),
-            int(app::Num(app::Of(top, v::y))) + 25};
-}
-void Strip(std::vector<Scenario>& steps, std::vector<std::vector<std::pair<char, double>>> frames) {
-    Frames(steps, StripPoint, std::move(frames));
-}
-// A wheel notch over the middle of the strip.
-void Wheel(std::vector<Scenario>& steps, int notch, const std::string& key) {
-    steps.push_back({[notch] {
-                         V top(app::ob_days_top);
-                         const int x = int(app::Num(app::Of(top, v::x)) + app::Num(app::Of(top, v::w)) / 2);
-                         const int y = int(app::Num(app::Of(top, v::y)) + app::Num(app::Of(top, v::h)) / 2);
-                         PushMouse(SDL_MOUSEMOTION, x, y);
-                         PushMouse(SDL_MOUSEWHEEL, 0, notch);
-                     },
-                     nullptr, [key](Probe& p) { p.Put(key, Ymd(StartOf())); }, 3});
-}
-
-// A block's place to a hundredth of a pixel (fields hold single-precision positions).
-std::string Place(double x, double y) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f %.2f", x, y);
-    return text;
-}
-// A probe that writes a script error it meets, so that the test shows it.
-std::function<void(Probe&)> Safe(std::function<void(Probe&)> body) {
-    return [body](Probe& p) {
-        try {
-            body(p);
-        } catch (const ZDQFLException& e) {
-            p.Put("script error", app::bi::string(C(), qf::Caught(e)));
-        }
-    };
-}
-
-class DayViewTest : public PlannerTest {
-protected:
-    // Plays the steps in the planner under the zone; the run must end well and no wait give up.
-    Result PlayIn(const char* tz, std::vector<Scenario> steps) {
-        Launch run = Run(tz);
-        run.hook = Play(std::move(steps));
-        Result r = RunPlanner(run, 300);
-        EXPECT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
-        return r;
-    }
-    Launch Run(const char* tz) {
-        Launch run = BoxFontRun();
-        run.env["TZ"] = tz;
-        run.clockSeconds = kNow;
-        run.maxSteps = 4000;
-        return run;
-    }
-};
-const char* const kZones[] = {"Europe/Berlin", "America/New_York", "UTC"};
-} // namespace
+// Entering the room and the pointer frames are in DayRoom.h.
 
 // [SECTION] Dates, paging and the title
 
@@ -466,6 +341,7 @@ std::string NewRows(int first) {
     std::string out;
     for (int i = first; i < qf::Length(rows); ++i) {
         V row = At(rows, i);
+        if (At(row, 0) == V(-1)) continue; // deleted
         const V calendar = At(row, 6);
         out += Ymd(At(row, 0)) + ".." + Ymd(At(row, 1)) + " " +
                (calendar == G(v::neutral_id)     ? "neutral"
@@ -484,12 +360,18 @@ std::string StretchedBlock() {
 void CloseEvent() {
     app::SetOf(V(app::ob_calendar_event_details), v::active_event, -4);
 }
+// The pop-up closed (it closes in the step after its event is gone), then `act`.
+void Reset(std::vector<Scenario>& steps, std::function<void()> act) {
+    steps.push_back({CloseEvent, nullptr, nullptr, 2});
+    steps.push_back({std::move(act), nullptr, nullptr, 1});
+}
 } // namespace
 
 // A click on empty strip space makes a whole-day event on the day under the pointer in the
 // calendar the account may write to; a click on a bar, with an event open, with new events banned
 // or with no permission makes none. A drag in the week view stretches the event it made over the
-// days to the pointer, either way; a drag after a click made an event leaves that event alone.
+// days to the pointer, either way; a drag after a click made an event closes its pop-up and makes
+// none.
 TEST_F(DayViewTest, ClicksAndStretchesOnTheStrip) {
     struct Perm {
         const char* name;
@@ -514,19 +396,19 @@ TEST_F(DayViewTest, ClicksAndStretchesOnTheStrip) {
         };
     };
     for (const Perm& perm : kPerms) {
-        steps.push_back({setup(perm), nullptr, nullptr, 1});
+        Reset(steps, setup(perm));
         Click(steps, 2.5);
         steps.push_back({nullptr, nullptr, [name = std::string(perm.name)](Probe& p) { p.Put(name, NewRows(0)); }, 1});
     }
     // An open event, then a bar under the pointer: no second event.
-    steps.push_back({setup(kPerms[0]), nullptr, nullptr, 1});
+    Reset(steps, setup(kPerms[0]));
     Click(steps, 2.5);
     Click(steps, 2.5);
     steps.push_back({CloseEvent, nullptr, nullptr, 2});
     Click(steps, 2.5);
     steps.push_back({nullptr, nullptr, [](Probe& p) { p.Put("on an open event and a bar", NewRows(0)); }, 1});
     // A stretch from Wednesday to Monday and on to Friday, then a release.
-    steps.push_back({setup(kPerms[0]), nullptr, nullptr, 1});
+    Reset(steps, setup(kPerms[0]));
     Strip(steps, {{{'m', 2.5}, {'d', 2.5}}, {{'m', 2.2}}, {{'m', 0.5}}});
     steps.push_back({nullptr, nullptr, [](Probe& p) { p.Put("stretched left", StretchedBlock()); }, 1});
     Strip(steps, {{{'m', 4.5}}, {{'u', 4.5}}});
@@ -538,7 +420,7 @@ TEST_F(DayViewTest, ClicksAndStretchesOnTheStrip) {
                      },
                      1});
     // A click makes an event; the drag after it makes none and moves nothing.
-    steps.push_back({setup(kPerms[0]), nullptr, nullptr, 1});
+    Reset(steps, setup(kPerms[0]));
     Click(steps, 2.5);
     Strip(steps, {{{'m', 5.5}, {'d', 5.5}}, {{'m', 5.2}}, {{'m', 3.5}}, {{'u', 3.5}}});
     steps.push_back({nullptr, nullptr, [](Probe& p) { p.Put("drag after a click", NewRows(0)); }, 1});
@@ -555,7 +437,9 @@ TEST_F(DayViewTest, ClicksAndStretchesOnTheStrip) {
     // The block is the working copy until the next rebuild writes it back to its row.
     EXPECT_EQ(r.First("rows after the stretch"), "2026-06-03..2026-06-03 neutral;");
     EXPECT_EQ(r.First("still down"), "0");
-    EXPECT_EQ(r.First("drag after a click"), "2026-06-03..2026-06-03 neutral;");
+    // The press of that drag lies outside the open pop-up: it closes it, which removes the event
+    // never edited, and bans the drag from making another.
+    EXPECT_EQ(r.First("drag after a click"), "");
 }
 
 // [SECTION] Bad input

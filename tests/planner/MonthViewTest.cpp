@@ -1244,7 +1244,7 @@ TEST_F(PlannerTest, TheMonthViewAgainstTheServer) {
          frames(2),
          [](Probe& p) {
              const V details(app::ob_calendar_event_details), made = app::Of(details, v::active_event);
-             p.Put("new row", RowDates(1, 1) + " opened " + Show(app::Of(details, v::opened_count)) + " on " +
+             p.Put("new row", RowDates(1, 1) + " opened " + (app::Of(details, v::open).truthy() ? "1" : "0") + " on " +
                                   (app::bi::instance_exists(C(), made).truthy()
                                        ? LocalDate(app::Of(made, v::start_date)) + " row " +
                                              Show(app::Of(made, v::calendar_event_index))
@@ -1278,8 +1278,11 @@ TEST_F(PlannerTest, TheMonthViewAgainstTheServer) {
     EXPECT_EQ(r.First("square"), "- 17 - 22 ");
     const std::string courseFile = r.First("course file");
     EXPECT_EQ(m_server->GetAccountFile("ann@example.org(Secret9)/c1.course").body, Escaped(courseFile));
-    // The server holds the calendars as saved at the drop.
+    // The server holds the dragged row as saved at the drop, and beside it the event the click on
+    // the 28th made, which the pop-up saved later.
     const std::string saved = r.First("saved");
     EXPECT_NE(saved.find("trip"), std::string::npos) << saved;
-    EXPECT_EQ(m_server->GetAccountFile("ann@example.org(Secret9)/calendar.events").body, Escaped(saved));
+    const std::string served = m_server->GetAccountFile("ann@example.org(Secret9)/calendar.events").body;
+    EXPECT_NE(served.find("\"0\":[46035.0,46039.0,0.0,1439.0,\"trip\""), std::string::npos) << served;
+    EXPECT_NE(served.find("\"1\":[46050.0,46050.0,"), std::string::npos) << served;
 }
