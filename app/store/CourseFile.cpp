@@ -137,10 +137,12 @@ void LoadCourse(qf::Script& s, const V& map, const V& label, const V& uniqueId) 
     for (qf::With w(s, course); w.next();) {
         V share = Entry(s, store::ListOf(s, map, "share"), 0);
         if (IsNumber(share)) M(s, v::share) = share;
+        // The record keeps its file's name even when its items are lost, or its next save would
+        // write and upload a file without one.
+        M(s, v::unique_id) = uniqueId;
         if (content.undefined()) {
             APP_CALL(sc_corrupt, Cat(V("course "), label, " load main"));
         } else {
-            M(s, v::unique_id) = uniqueId;
             const int count = store::bi::ds_map_size(s, content).i32();
             for (int j = 0; j < count; ++j) {
                 V key = bi::string(s, j);
