@@ -11,6 +11,7 @@
 #include "app/scheduler/Scripts.h"
 #include "app/ui/Ui.h"
 #include "app/calendar/DayViewList.h"
+#include "app/courses/CoursesList.h"
 
 #include <string>
 
@@ -124,7 +125,8 @@
     X(sc_publish_course_button_update)                                                                                 \
     APP_UI_SCRIPTS(X)                                                                                                  \
     APP_TE_SCRIPTS(X)                                                                                                  \
-    APP_SCHEDULER_SCRIPTS(X)
+    APP_SCHEDULER_SCRIPTS(X)                                                                                           \
+    APP_COURSES_SCRIPTS(X)
 
 #define APP_EVENTS(X)                                                                                                  \
     X(ob_globals, Create, 0)                                                                                           \
