@@ -52,20 +52,26 @@ double Mod(double a, double b) {
     if (b == 0) throw NoCode{};
     return std::fmod(a, b);
 }
-// The decimal text the built-in `string` gives a number.
-std::string Decimal(const qf::Ctx& c, double value) {
-    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.0f", value == 0 ? 0.0 : value);
-        return text;
-    }
-    return Text(bi::string(c, V(value)));
+// The decimal text the built-in `string` gives a number: whole numbers in full, others with two
+// decimals.
+std::string Decimal(double value) {
+    char text[400];
+    if (value != value)
+        return "NaN";
+    else if (std::isinf(value))
+        return value < 0 ? "-inf" : "inf";
+    else if (value >= -9223372036854775808.0 && value < 9223372036854775808.0 &&
+             static_cast<double>(static_cast<long long>(value)) == value)
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+    else
+        std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
 }
 std::string Style(const std::string& field) {
     return field.substr(0, 1);
 }
 
-std::string Expand(const qf::Ctx& c, const std::vector<std::string>& f, double n) {
+std::string Expand(const std::vector<std::string>& f, double n) {
     const std::string& keyword = f[0];
     const auto number = [&](std::size_t k) {
         if (!Digits(f[k])) throw NoCode{};
@@ -73,17 +79,17 @@ std::string Expand(const qf::Ctx& c, const std::vector<std::string>& f, double n
     };
     if (keyword == "basic" && f.size() == 4) {
         const double start = number(1), step = number(3);
-        return Sequential(c, Style(f[2]), start + (n - 1) * step);
+        return Sequential(Style(f[2]), start + (n - 1) * step);
     }
     if (keyword == "loop" && f.size() == 5) {
         const double start = number(1), size = number(4);
-        if (f[3] == "repeat") return Decimal(c, start + Div(n - 1, size));
-        if (f[3] == "loop") return Decimal(c, start + Mod(n - 1, size));
-        return Sequential(c, Style(f[2]), start + Div(n - 1, size)) + Sequential(c, Style(f[3]), 1 + Mod(n - 1, size));
+        if (f[3] == "repeat") return Decimal(start + Div(n - 1, size));
+        if (f[3] == "loop") return Decimal(start + Mod(n - 1, size));
+        return Sequential(Style(f[2]), start + Div(n - 1, size)) + Sequential(Style(f[3]), 1 + Mod(n - 1, size));
     }
     if (keyword == "range" && f.size() == 3) {
         const double start = number(1), pages = number(2);
-        return Decimal(c, start + (n - 1) * pages) + "-" + Decimal(c, start + n * pages - 1);
+        return Decimal(start + (n - 1) * pages) + "-" + Decimal(start + n * pages - 1);
     }
     throw NoCode{};
 }
@@ -127,9 +133,9 @@ std::string Upper(std::string text) {
 }
 } // namespace
 
-std::string Sequential(const qf::Ctx& c, const std::string& style, double v) {
+std::string Sequential(const std::string& style, double v) {
     try {
-        if (style == "n") return Decimal(c, v);
+        if (style == "n") return Decimal(v);
         if (style == "A") return Upper(Letters(v));
         if (style == "a") return Letters(v);
         if (style == "I") return Roman(v);
@@ -144,7 +150,7 @@ std::string Sequential(const qf::Ctx& c, const std::string& style, double v) {
     return "";
 }
 
-std::string ExpandCodes(const qf::Ctx& c, const std::string& text, double n, bool firstOnly) {
+std::string ExpandCodes(const std::string& text, double n, bool firstOnly) {
     if (text.empty()) return "";
     std::string out;
     std::size_t copied = 0; // characters of text already handled
@@ -160,7 +166,7 @@ std::string ExpandCodes(const qf::Ctx& c, const std::string& text, double n, boo
             std::string expansion;
             bool code = true;
             try {
-                expansion = Expand(c, Split(inside), n);
+                expansion = Expand(Split(inside), n);
             } catch (const NoCode&) {
                 code = false;
             }
@@ -200,12 +206,12 @@ QF_SCRIPT(sc_assignment_generator_filter_text) {
     if (s.arg(0).kind() != VALUE_STRING) return s.ret(V(""));
     const double n = Num(s.arg(1));
     if (n != n) return s.ret(s.arg(0));
-    return s.ret(V(courses::ExpandCodes(s, Text(s.arg(0)), n, Is(s.arg(2))).c_str()));
+    return s.ret(V(courses::ExpandCodes(Text(s.arg(0)), n, Is(s.arg(2))).c_str()));
 }
 
 QF_SCRIPT(sc_sequential) {
     qf::Script s(__func__, self, other, result, argc, argv);
-    return s.ret(V(courses::Sequential(s, Text(s.arg(0)), Num(s.arg(1))).c_str()));
+    return s.ret(V(courses::Sequential(Text(s.arg(0)), Num(s.arg(1))).c_str()));
 }
 
 // Each valid code of a stored text becomes a marker, with a chip that holds the code for the
@@ -219,7 +225,7 @@ QF_SCRIPT(sc_convert_to_smart_text) {
         const std::size_t gt = text.find('>', lt);
         if (gt == std::string::npos) break;
         const std::string code = text.substr(lt, gt - lt + 1);
-        if (courses::ExpandCodes(s, code, 1, true) == code) continue;
+        if (courses::ExpandCodes(code, 1, true) == code) continue;
         const V chip = bi::instance_create_layer(s, 0, 0, "la_10", ob_smart_text);
         SetOf(chip, tv::code, code.c_str());
         SetOf(chip, tv::parent, Of(owner, tv::id));
