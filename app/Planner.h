@@ -192,7 +192,8 @@
     APP_KIT_EVENTS(X)                                                                                                  \
     APP_CO_EVENTS(X)                                                                                                   \
     APP_SIGNIN_EVENTS(X)                                                                                               \
-    APP_DAYS_EVENTS(X)
+    APP_DAYS_EVENTS(X)                                                                                                 \
+    APP_COURSES_EVENTS(X)
 
 namespace app {
 using qf::V;
@@ -461,6 +462,7 @@ APP_VARS(APP_DECLARE_VAR)
 APP_UI_VARS(APP_DECLARE_VAR)
 APP_KIT_VARS(APP_DECLARE_VAR)
 APP_DAYS_VARS(APP_DECLARE_VAR)
+APP_COURSES_VARS(APP_DECLARE_VAR)
 #undef APP_DECLARE_VAR
 } // namespace v
 

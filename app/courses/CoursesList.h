@@ -5,3 +5,12 @@
 #define APP_COURSES_SCRIPTS(X)                                                                                         \
     X(sc_sequential)                                                                                                   \
     X(sc_grade_letter)
+
+#define APP_COURSES_EVENTS(X)                                                                                          \
+    X(ob_day_course_event, Alarm, 0)                                                                                   \
+    X(ob_day_course_event, Other, 21)                                                                                  \
+    X(ob_day_course_event, Other, 23)                                                                                  \
+    X(ob_day_course_event, Other, 24)                                                                                  \
+    X(ob_day_course_event, Other, 25)
+
+#define APP_COURSES_VARS(X) X(day_course_event_id)
