@@ -87,12 +87,14 @@ double Progress(const qf::Ctx& c) {
     if (!sched::LiveInstance(c, tasks)) return 0;
     const V text = Of(tasks, v::ds_progress_string);
     if (text.kind() != VALUE_STRING || Text(text).empty()) return 0;
-    const std::vector<double> flags = sched::ReadList(c, text);
-    if (flags.empty()) return 0;
+    const V list = bi::ds_list_create(c);
+    bi::ds_list_read(c, list, text);
+    const int n = bi::ds_list_size(c, list).i32();
     double done = 0;
-    for (double flag : flags)
-        if (flag == 1) ++done;
-    return done / static_cast<double>(flags.size());
+    for (int i = 0; i < n; ++i)
+        if (bi::ds_list_find_value(c, list, i) == V(true)) ++done;
+    bi::ds_list_destroy(c, list);
+    return n > 0 ? done / n : 0;
 }
 } // namespace
 
