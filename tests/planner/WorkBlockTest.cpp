@@ -272,3 +272,32 @@ TEST_F(WorkBlockTest, PictureOfABlock) {
     EXPECT_EQ(r.First("past half"), "band back red");
     EXPECT_EQ(r.First("past done"), "band back plain");
 }
+
+// A drag handed to a rebuild whose plan shows no block of its item ends with that rebuild: a
+// later rebuild that shows the item again gives a block nobody drags. Every rebuild takes the
+// partial blocks too.
+TEST_F(WorkBlockTest, RebuildsEndLostDragsAndTakePartialBlocks) {
+    auto k = std::make_shared<Shared>();
+    std::vector<Scenario> steps;
+    steps.push_back(Enter(k, 7, false, 2));
+    steps.push_back({nullptr, nullptr,
+                     [k](planner_test::Probe& p) {
+                         qf::Ctx c = C();
+                         app::SetG(v::course_drag, Array({k->course, 0}));
+                         app::SetOf(Days(), v::view_start_date, V(k->view + 7));
+                         qf::CallScript(c, &qfl_Script_sc_ai_change, true, true);
+                         p.Put("drag after", V(qf::Length(G(v::course_drag))));
+                         p.Put("block away", std::string(BlockOf(k->course) == V(-4) ? "none" : "shown"));
+                         app::SetOf(Days(), v::view_start_date, V(k->view));
+                         Make(app::ob_day_course_event_partial);
+                         qf::CallScript(c, &qfl_Script_sc_ai_change, true, true);
+                         p.Put("back", Num(app::Of(BlockOf(k->course), v::change)));
+                         p.Put("partials", app::bi::instance_number(c, app::ob_day_course_event_partial));
+                     },
+                     1});
+    Result r = PlayIn(steps);
+    EXPECT_EQ(r.First("drag after"), "0");
+    EXPECT_EQ(r.First("block away"), "none");
+    EXPECT_EQ(r.First("back"), "0");
+    EXPECT_EQ(r.First("partials"), "0");
+}
