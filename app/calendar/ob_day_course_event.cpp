@@ -2,6 +2,7 @@
 // drawn into its own surface and copied onto the course-work panel's; dragged by its header band
 // to another day column (the item's due date follows and the plan is made again), and cleared of
 // its due date by its corner button. Coordinates are the panel surface's unless said otherwise.
+#include "app/calendar/WorkBlock.h"
 #include "app/calendar/DayView.h"
 #include "app/courses/Courses.h"
 #include "app/scheduler/Scheduler.h"
@@ -15,7 +16,9 @@ using namespace app;
 namespace {
 constexpr int kDueIcon = 11, kDoneIcon = 15;
 constexpr double kRed = 255, kGrey = 8421504;
+} // namespace
 
+namespace app::blocks {
 V Panel() {
     return V(ob_days_bottom);
 }
@@ -81,11 +84,8 @@ bool StudentMayNotDrag() {
 int ViewDays() {
     return Of(V(ob_days), v::days).i32();
 }
-// The share of tasks done; 0 for a list that holds none.
-double Progress(const qf::Ctx& c) {
-    const V tasks = M(c, v::tasks_id);
-    if (!sched::LiveInstance(c, tasks)) return 0;
-    const V text = Of(tasks, v::ds_progress_string);
+// The share of true flags in a serialised progress list; 0 for a list that holds none.
+double Progress(const qf::Ctx& c, const V& text) {
     if (text.kind() != VALUE_STRING || Text(text).empty()) return 0;
     const V list = bi::ds_list_create(c);
     bi::ds_list_read(c, list, text);
@@ -96,7 +96,49 @@ double Progress(const qf::Ctx& c) {
     bi::ds_list_destroy(c, list);
     return n > 0 ? done / n : 0;
 }
-} // namespace
+// Draw Begin's start: the surface kept, the hover flag; false when nothing is to be rendered.
+// Otherwise the block's surface is the target and the draw colour the base colour.
+bool BeginRender(const qf::Ctx& c, bool partial) {
+    if (!Exists(c, ob_days_bottom) || !Exists(c, ob_days)) return false;
+    if (!Drawable(c) && !partial) return false;
+    if (!Is(bi::surface_exists(c, M(c, v::surface)))) {
+        M(c, v::surface) = bi::surface_create(c, V(M(c, v::w)) + V(1), V(M(c, v::h)) + V(1));
+        M(c, v::update) = true;
+    } else if (bi::surface_get_width(c, M(c, v::surface)) != bi::floor(c, M(c, v::w)) ||
+               bi::surface_get_height(c, M(c, v::surface)) != bi::floor(c, M(c, v::h))) {
+        bi::surface_resize(c, M(c, v::surface), M(c, v::w), partial ? bi::max(c, M(c, v::h), 1) : V(M(c, v::h)));
+        M(c, v::update) = true;
+    }
+    const bool over = OverBlock(c) && InPanel(c);
+    if (!EventOpen(c) && over) M(c, v::mouse_hover) = true;
+    if (!Is(M(c, v::mouse_hover)) && !Is(M(c, v::update)) && !Is(Of(Panel(), v::update))) return false;
+    const V course = M(c, v::course);
+    if (!sched::LiveInstance(c, course)) return false;
+    bi::surface_set_target(c, M(c, v::surface));
+    M(c, v::update) = false;
+    const V color = Of(course, v::color);
+    bi::draw_set_colour(c, over ? qf::CallScript(c, &qfl_Script_sc_color_selected_darker, color) : color);
+    return true;
+}
+// The name after the header's label: with the course and the estimate in the one-day view.
+V Name(const qf::Ctx& c) {
+    V name = M(c, v::title);
+    if (ViewDays() == 1)
+        name = Cat(name, " (", Of(M(c, v::course), v::course_name), ") ~ ",
+                   qf::CallScript(c, &qfl_Script_sc_time_duration_to_text, ItemSlot(c, 2)));
+    return name;
+}
+// Draw Begin's end: the hover flag cleared once the pointer left, the picture copied to the panel.
+void EndRender(const qf::Ctx& c) {
+    if (!(OverBlock(c) && InPanel(c))) M(c, v::mouse_hover) = false;
+    bi::surface_reset_target(c);
+    bi::surface_set_target(c, Of(Panel(), v::surface));
+    bi::draw_surface(c, M(c, v::surface), M(c, v::x), M(c, v::y));
+    bi::surface_reset_target(c);
+}
+} // namespace app::blocks
+
+using namespace app::blocks;
 
 QF_EVENT(ob_day_course_event, Create, 0) {
     qf::Event s(__func__, self, other);
@@ -191,21 +233,10 @@ QF_EVENT(ob_day_course_event, Other, 25) {
 
 QF_EVENT(ob_day_course_event, Draw, 72) {
     qf::Event s(__func__, self, other);
-    if (!Exists(s, ob_days_bottom) || !Exists(s, ob_days)) return;
-    if (!Drawable(s)) return;
-    KeepSurface(s, false, true);
-    const V p = Panel();
-    const bool over = OverBlock(s) && InPanel(s);
-    if (!EventOpen(s) && over) M(s, v::mouse_hover) = true;
-    if (!Is(M(s, v::mouse_hover)) && !Is(M(s, v::update)) && !Is(Of(p, v::update))) return;
-    const V course = M(s, v::course);
-    if (!sched::LiveInstance(s, course)) return;
+    if (!BeginRender(s, false)) return;
+    const V p = Panel(), course = M(s, v::course), color = Of(course, v::color);
+    const double progress = Progress(s, te::FieldOr(M(s, v::tasks_id).get(), v::ds_progress_string, ""));
     const V w = M(s, v::w), h = M(s, v::h), hm = Hm(), ehm = Ehm();
-    const V color = Of(course, v::color);
-    bi::surface_set_target(s, M(s, v::surface));
-    M(s, v::update) = false;
-    bi::draw_set_colour(s, over ? APP_CALL(sc_color_selected_darker, color) : color);
-    const double progress = Progress(s);
     V band = bi::draw_get_colour(s);
     V back = bi::merge_colour(s, G(v::primary), color, G(v::alpha_highlight));
     if (!(progress < 1)) {
@@ -296,9 +327,5 @@ QF_EVENT(ob_day_course_event, Draw, 72) {
             SetOf(bar, v::y, tasksY);
         }
     }
-    if (!over) M(s, v::mouse_hover) = false;
-    bi::surface_reset_target(s);
-    bi::surface_set_target(s, Of(p, v::surface));
-    bi::draw_surface(s, M(s, v::surface), M(s, v::x), M(s, v::y));
-    bi::surface_reset_target(s);
+    EndRender(s);
 }

@@ -11,6 +11,9 @@
     X(ob_day_course_event, Other, 21)                                                                                  \
     X(ob_day_course_event, Other, 23)                                                                                  \
     X(ob_day_course_event, Other, 24)                                                                                  \
-    X(ob_day_course_event, Other, 25)
+    X(ob_day_course_event, Other, 25)                                                                                  \
+    X(ob_day_course_event_partial, Create, 0)                                                                          \
+    X(ob_day_course_event_partial, Destroy, 0)                                                                         \
+    X(ob_day_course_event_partial, Draw, 72)
 
 #define APP_COURSES_VARS(X) X(day_course_event_id)

@@ -301,3 +301,60 @@ TEST_F(WorkBlockTest, RebuildsEndLostDragsAndTakePartialBlocks) {
     EXPECT_EQ(r.First("back"), "0");
     EXPECT_EQ(r.First("partials"), "0");
 }
+
+// Partial blocks: the half-transparent band, done once the progress reaches the block's own share
+// (no red outline then, even on a past day), red when short of it.
+TEST_F(WorkBlockTest, PartialBlocksCompareWithTheirShare) {
+    auto k = std::make_shared<Shared>();
+    auto made = std::make_shared<std::vector<V>>();
+    std::vector<Scenario> steps;
+    steps.push_back(Enter(k, 7, false, 4));
+    steps.push_back({[k, made] {
+                         qf::Ctx c = C();
+                         V progress = app::bi::ds_list_create(c);
+                         app::bi::ds_list_add(c, progress, true);
+                         app::bi::ds_list_add(c, progress, false);
+                         const V text = app::bi::ds_list_write(c, progress);
+                         app::bi::ds_list_destroy(c, progress);
+                         for (double share : {0.5, 0.75}) {
+                             V b = Make(app::ob_day_course_event_partial);
+                             Set(b, {{&v::course, k->course},
+                                     {&v::course_item, 0},
+                                     {&v::start_date, V(k->view + (share == 0.5 ? 0 : 1))},
+                                     {&v::percent, share},
+                                     {&v::first, share == 0.5},
+                                     {&v::ds_progress_string, text}});
+                             made->push_back(b);
+                         }
+                         PushMouse(SDL_MOUSEMOTION, 2, 2);
+                         app::SetG(v::today, V(k->view + 5));
+                         app::SetOf(Panel(), v::update, true);
+                     },
+                     nullptr,
+                     [k, made](planner_test::Probe& p) {
+                         qf::Ctx c = C();
+                         const V color = app::Of(k->course, v::color), primary = G(v::primary);
+                         for (const V& b : *made) {
+                             const bool done = app::Of(b, v::percent) == V(0.5);
+                             const V back =
+                                 app::bi::merge_colour(c, primary, color, G(v::alpha_highlight) / V(done ? 2 : 1));
+                             const V band = done ? app::bi::merge_colour(c, primary, color, 0.5) : color;
+                             const int expected = app::bi::merge_colour(c, back, band, 0.5).i32();
+                             const V surface = app::Of(b, v::surface);
+                             const double w = app::Num(app::Of(b, v::w)), h = app::Num(app::Of(b, v::h));
+                             const double hm = app::Num(G(v::height_mid));
+                             const int bandAt = PixelOf(c, surface, int(w - 5), 2);
+                             const int edge = PixelOf(c, surface, int(w - 2), int(h / 2));
+                             const int backAt = PixelOf(c, surface, int(w - 5), int(h - 5));
+                             p.Put(done ? "half of half" : "half of three quarters",
+                                   std::string(Near(bandAt, expected, 3) ? "band" : "band " + Hex(bandAt)) + " " +
+                                       (Near(backAt, back.i32(), 2) ? "back" : "back " + Hex(backAt)) + " " +
+                                       (edge == 255 ? "red" : "plain") + " " + Num(app::Of(b, v::tasks_id)) + " " +
+                                       (h > hm ? "tall" : "low"));
+                         }
+                     },
+                     3});
+    Result r = PlayIn(steps);
+    EXPECT_EQ(r.First("half of half"), "band back plain -4 tall");
+    EXPECT_EQ(r.First("half of three quarters"), "band back red -4 tall");
+}
