@@ -5,7 +5,8 @@
 #define APP_COURSES_SCRIPTS(X)                                                                                         \
     X(sc_sequential)                                                                                                   \
     X(sc_grade_letter)                                                                                                 \
-    X(sc_courses_are_identical)
+    X(sc_courses_are_identical)                                                                                        \
+    X(sc_delete_course)
 
 #define APP_COURSES_EVENTS(X)                                                                                          \
     X(ob_day_course_event, Alarm, 0)                                                                                   \
