@@ -18,4 +18,4 @@
     X(ob_day_course_event_partial, Destroy, 0)                                                                         \
     X(ob_day_course_event_partial, Draw, 72)
 
-#define APP_COURSES_VARS(X) X(day_course_event_id)
+#define APP_COURSES_VARS(X) X(day_course_event_id) X(publish_button_id)

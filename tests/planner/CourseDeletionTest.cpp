@@ -83,3 +83,40 @@ TEST_F(PlannerTest, DeletingACourseRemovesItEverywhere) {
         }
     }
 }
+
+// The publish button's caption and width on the course room's Edit page, before and after the
+// course is published; other pages leave it alone.
+TEST_F(PlannerTest, PublishButtonFollowsTheLibrary) {
+    Result r = InCalendarRoom(
+        *this, app::RoomCourse,
+        [](Probe& p) {
+            qf::Ctx c = C();
+            if (!app::Exists(c, app::ob_view_picker)) Make(app::ob_view_picker);
+            const V picker(app::ob_view_picker), button = Make(app::ob_button);
+            app::SetOf(picker, v::publish_button_id, button);
+            app::SetOf(picker, v::selection, 0);
+            app::SetG(v::terminology_course, "Course");
+            auto update = [&](bool published) {
+                app::SetOf(V(app::ob_persistent), v::is_in_library, published);
+                qf::CallScript(c, &qfl_Script_sc_publish_course_button_update);
+                return Show(app::Of(button, v::text)) + "|" + Show(app::Of(button, v::w));
+            };
+            auto width = [&](const char* text) {
+                app::bi::draw_set_font(c, G(v::font_button));
+                const V w = app::bi::string_width(c, text) + G(v::event_height_max);
+                app::bi::draw_set_font(c, G(v::font_main));
+                return Show(w);
+            };
+            p.Put("new", update(false));
+            p.Put("new width", width("Publish course"));
+            p.Put("published", update(true));
+            p.Put("published width", width("Update published course"));
+            app::SetOf(picker, v::selection, 1);
+            p.Put("other page", update(false));
+        },
+        NewRun());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("new"), "Publish course|" + r.First("new width"));
+    EXPECT_EQ(r.First("published"), "Update published course|" + r.First("published width"));
+    EXPECT_EQ(r.First("other page"), r.First("published"));
+}
