@@ -8,18 +8,6 @@
 
 using namespace planner_test;
 
-namespace {
-std::string ListOf(const V& map, const char* key) {
-    qf::Ctx c = C();
-    V list = app::bi::ds_map_find_value(c, map, key);
-    if (!app::IsList(c, list)) return "-";
-    std::string out;
-    for (int i = 0; i < app::bi::ds_list_size(c, list).i32(); ++i)
-        out += (i ? " " : "") + Show(app::bi::ds_list_find_value(c, list, i));
-    return out;
-}
-} // namespace
-
 TEST_F(PlannerTest, DeletingACourseRemovesItEverywhere) {
     for (bool withPanel : {true, false}) {
         SCOPED_TRACE(withPanel ? "with a side-panel file" : "without one");
@@ -65,7 +53,7 @@ TEST_F(PlannerTest, DeletingACourseRemovesItEverywhere) {
                               app::bi::file_text_close(c, file);
                               std::string lists;
                               for (const char* key : {"order", "colors", "bars", "visible"})
-                                  lists += ListOf(map, key) + "|";
+                                  lists += ListText(map, key) + "|";
                               p.Put("lists", lists + Show(app::bi::ds_map_find_value(c, map, "sync_time")));
                               app::bi::ds_map_destroy(c, map);
                           }}});
