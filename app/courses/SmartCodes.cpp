@@ -4,11 +4,12 @@
 #include "app/courses/Courses.h"
 #include "app/ui/TextEntry.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <set>
 #include <string>
-#include <vector>
+#include <string_view>
 
 using namespace app;
 namespace tv = app::te::v;
@@ -23,25 +24,30 @@ constexpr std::size_t kLongestCode = 100;
 // unexpanded form, as an error caught around the script's evaluation would.
 struct NoCode {};
 
-std::vector<std::string> Split(const std::string& inside) {
-    std::vector<std::string> fields(1);
-    for (char ch : inside)
-        if (ch == ',')
-            fields.emplace_back();
-        else
-            fields.back() += ch;
-    return fields;
+// The fields of a code's inside, split at every ","; no keyword takes more than five.
+struct Fields {
+    std::string_view f[5];
+    std::size_t size = 0;
+};
+bool Split(std::string_view inside, Fields& out) {
+    for (;;) {
+        if (out.size == 5) return false;
+        const std::size_t comma = inside.find(',');
+        out.f[out.size++] = inside.substr(0, comma);
+        if (comma == std::string_view::npos) return true;
+        inside.remove_prefix(comma + 1);
+    }
 }
 // A field of the digits 0-9 alone, as a number; an empty field passes the digit test but not the
 // conversion.
-bool Digits(const std::string& field) {
-    for (char ch : field)
-        if (ch < '0' || ch > '9') return false;
-    return true;
-}
-double Number(const std::string& field) {
+double Number(std::string_view field) {
     if (field.empty()) throw NoCode{};
-    return std::strtod(field.c_str(), nullptr);
+    double value = 0;
+    for (char ch : field) {
+        if (ch < '0' || ch > '9') throw NoCode{};
+        value = value * 10 + (ch - '0');
+    }
+    return value;
 }
 // Integer division and remainder as the script language has them: truncated, an error by 0.
 double Div(double a, double b) {
@@ -62,33 +68,30 @@ std::string Decimal(double value) {
         return value < 0 ? "-inf" : "inf";
     else if (value >= -9223372036854775808.0 && value < 9223372036854775808.0 &&
              static_cast<double>(static_cast<long long>(value)) == value)
-        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+        return std::string(text, std::to_chars(text, text + sizeof text, static_cast<long long>(value)).ptr);
     else
         std::snprintf(text, sizeof text, "%.2f", value);
     return text;
 }
-std::string Style(const std::string& field) {
-    return field.substr(0, 1);
+std::string Style(std::string_view field) {
+    return std::string(field.substr(0, 1));
 }
 
-std::string Expand(const std::vector<std::string>& f, double n) {
-    const std::string& keyword = f[0];
-    const auto number = [&](std::size_t k) {
-        if (!Digits(f[k])) throw NoCode{};
-        return Number(f[k]);
-    };
-    if (keyword == "basic" && f.size() == 4) {
-        const double start = number(1), step = number(3);
+std::string Expand(const Fields& fields, double n) {
+    const std::string_view keyword = fields.f[0];
+    const std::string_view* f = fields.f;
+    if (keyword == "basic" && fields.size == 4) {
+        const double start = Number(f[1]), step = Number(f[3]);
         return Sequential(Style(f[2]), start + (n - 1) * step);
     }
-    if (keyword == "loop" && f.size() == 5) {
-        const double start = number(1), size = number(4);
+    if (keyword == "loop" && fields.size == 5) {
+        const double start = Number(f[1]), size = Number(f[4]);
         if (f[3] == "repeat") return Decimal(start + Div(n - 1, size));
         if (f[3] == "loop") return Decimal(start + Mod(n - 1, size));
         return Sequential(Style(f[2]), start + Div(n - 1, size)) + Sequential(Style(f[3]), 1 + Mod(n - 1, size));
     }
-    if (keyword == "range" && f.size() == 3) {
-        const double start = number(1), pages = number(2);
+    if (keyword == "range" && fields.size == 3) {
+        const double start = Number(f[1]), pages = Number(f[2]);
         return Decimal(start + (n - 1) * pages) + "-" + Decimal(start + n * pages - 1);
     }
     throw NoCode{};
@@ -103,9 +106,8 @@ const char* const kTens[] = {"", "X", "XX", "XXX", "XL", "L", "LX", "LXX", "LXXX
 const char* const kHundreds[] = {"", "C", "CC", "CCC", "CD", "D", "DC", "DCC", "DCCC", "CM"};
 // The piece of a digit that counts 1 to 9; anything else (0, a fraction, a negative) adds nothing.
 std::string Piece(const char* const* table, double digit) {
-    for (int k = 1; k <= 9; ++k)
-        if (Same(digit, k)) return table[k];
-    return "";
+    const double k = std::round(digit);
+    return k >= 1 && k <= 9 && Same(digit, k) ? table[static_cast<int>(k)] : "";
 }
 std::string Roman(double v) {
     std::string out;
@@ -162,15 +164,18 @@ std::string ExpandCodes(const std::string& text, double n, bool firstOnly) {
         if (gt == std::string::npos) break;
         const std::size_t length = gt - lt - 1;
         if (length <= kLongestCode) {
-            const std::string inside = text.substr(lt + 1, length);
+            const std::string_view inside = std::string_view(text).substr(lt + 1, length);
             std::string expansion;
             bool code = true;
             try {
-                expansion = Expand(Split(inside), n);
+                Fields fields;
+                code = Split(inside, fields);
+                if (code) expansion = Expand(fields, n);
             } catch (const NoCode&) {
                 code = false;
             }
-            if (code && expansion != "<" + inside + ">") {
+            // A code whose expansion is its own text counts as none.
+            if (code && text.compare(lt, length + 2, expansion) != 0) {
                 if (lt > copied) out.append(text, copied, lt - copied);
                 out += expansion;
                 copied = gt + 1;
