@@ -72,7 +72,9 @@ Scenario Enter(std::shared_ptr<Shared> k, int days, bool student, double due) {
 // Pointer frames two steps apart: kind 'm' move, 'd' press, 'u' release at the point given.
 void Frames(std::vector<Scenario>& steps, std::vector<std::pair<char, std::function<std::pair<int, int>()>>> frames) {
     bool first = true;
-    for (const auto& [kind, at] : frames) {
+    for (const auto& frame : frames) {
+        const char kind = frame.first;
+        const auto at = frame.second;
         steps.push_back(
             {[first, kind, at] {
                  if (first) StepClock(1000000);
