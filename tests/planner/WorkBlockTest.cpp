@@ -214,7 +214,8 @@ TEST_F(WorkBlockTest, CornerButtonClearsTheDueDate) {
 }
 
 // The block's own picture: the band in the course colour, the back merged towards the primary
-// colour, both faded when every task is done, and the red outline on a past day not done.
+// colour, both faded when every task is done, and the red outline on a past day not done (an
+// empty progress list counting as nothing done).
 TEST_F(WorkBlockTest, PictureOfABlock) {
     auto k = std::make_shared<Shared>();
     std::vector<Scenario> steps;
@@ -230,8 +231,9 @@ TEST_F(WorkBlockTest, PictureOfABlock) {
                             app::bi::ds_list_add(c, list, "b");
                             app::bi::ds_list_add(c, progress, V(done >= 1));
                             app::bi::ds_list_add(c, progress, V(done >= 0.5));
-                            qf::SetIndex(item, 10, app::bi::ds_list_write(c, list));
-                            qf::SetIndex(item, 5, app::bi::ds_list_write(c, progress));
+                            // Below 0: an item with no tasks, whose progress list is empty.
+                            qf::SetIndex(item, 10, done < 0 ? V("") : app::bi::ds_list_write(c, list));
+                            qf::SetIndex(item, 5, done < 0 ? V("") : app::bi::ds_list_write(c, progress));
                             app::bi::ds_list_destroy(c, list);
                             app::bi::ds_list_destroy(c, progress);
                             qf::SetIndex(items, 0, item);
@@ -268,11 +270,13 @@ TEST_F(WorkBlockTest, PictureOfABlock) {
     steps.push_back(picture("done", 1, false));
     steps.push_back(picture("past half", 0.5, true));
     steps.push_back(picture("past done", 1, true));
+    steps.push_back(picture("past empty", -1, true));
     Result r = PlayIn(steps);
     EXPECT_EQ(r.First("half"), "band back plain");
     EXPECT_EQ(r.First("done"), "band back plain");
     EXPECT_EQ(r.First("past half"), "band back red");
     EXPECT_EQ(r.First("past done"), "band back plain");
+    EXPECT_EQ(r.First("past empty"), "band back red");
 }
 
 // A drag handed to a rebuild whose plan shows no block of its item ends with that rebuild: a
