@@ -22,6 +22,9 @@ bool ZoneTableOffset(const char* name, int& minutes);
 // The published feed's text at the moment `now`: every shared event and every shared course's
 // planned work, each line folded and ended with CRLF.
 std::string PublishedFeed(const qf::Ctx& c, const V& now);
+// The first entry of `id` in the side-panel settings file at `path`, with its colour, bar and
+// visibility, taken out and the file written again; a file without it is left as it was.
+void DropPanelEntry(const qf::Ctx& c, const V& path, const V& id);
 
 // The hover box of a dashboard item: its bold title, its rows (0 a body line, 2 a task's first
 // line, 1 a task's further line), its size and its place beside the pointer in a room of the

@@ -1,6 +1,6 @@
 // Removing a calendar's data: its rows and blocks from the event store (the only place where rows
 // are removed and the rest renumbered), and its file on the server with its side-panel entry.
-#include "app/Planner.h"
+#include "app/calendar/Calendar.h"
 
 #include "app/server/Protocol.h"
 
@@ -8,6 +8,36 @@
 #include <vector>
 
 using namespace app;
+
+namespace app {
+// The first entry of `id` in the side-panel settings file at `path` goes, with the colour, bar
+// and visibility at its position; a file without it (or no JSON) is left as it was.
+void DropPanelEntry(const qf::Ctx& c, const V& path, const V& id) {
+    V file = bi::file_text_open_read(c, path);
+    V map = bi::json_decode(c, bi::file_text_read_string(c, file));
+    bi::file_text_close(c, file);
+    if (!Is(bi::ds_exists(c, map, 1))) return;
+    int m = -1;
+    V order = bi::ds_map_find_value(c, map, "order");
+    if (IsList(c, order))
+        for (int i = 0; i < bi::ds_list_size(c, order).i32(); ++i)
+            if (bi::ds_list_find_value(c, order, i) == id) {
+                m = i;
+                bi::ds_list_delete(c, order, i);
+                break;
+            }
+    if (m != -1) {
+        for (const char* key : {"colors", "bars", "visible"}) {
+            V list = bi::ds_map_find_value(c, map, key);
+            if (IsList(c, list)) bi::ds_list_delete(c, list, m);
+        }
+        V out = qf::CallScript(c, &qfl_Script_sc_file_text_open_write, path);
+        bi::file_text_write_string(c, out, bi::json_encode(c, map));
+        bi::file_text_close(c, out);
+    }
+    bi::ds_map_destroy(c, map);
+}
+} // namespace app
 
 QF_SCRIPT(sc_delete_calendar_events) {
     qf::Script s(__func__, self, other, result, argc, argv);
@@ -53,28 +83,6 @@ QF_SCRIPT(sc_delete_calendar) {
     if (!Is(APP_CALL(sc_file_exists, path))) return s.ret();
     V id = Of(calendar, v::unique_id);
     Post(s, kPathSync, Body_remove(s, Cat(At(account, 3), "(", At(account, 4), ")/", id)));
-    V file = bi::file_text_open_read(s, path);
-    V map = bi::json_decode(s, bi::file_text_read_string(s, file));
-    bi::file_text_close(s, file);
-    if (map == V(-1)) return s.ret();
-    int m = -1;
-    V order = bi::ds_map_find_value(s, map, "order");
-    if (IsList(s, order))
-        for (int i = 0; i < bi::ds_list_size(s, order).i32(); ++i)
-            if (bi::ds_list_find_value(s, order, i) == id) {
-                m = i;
-                bi::ds_list_delete(s, order, i);
-                break;
-            }
-    if (m != -1) {
-        for (const char* key : {"colors", "bars", "visible"}) {
-            V list = bi::ds_map_find_value(s, map, key);
-            if (IsList(s, list)) bi::ds_list_delete(s, list, m);
-        }
-        V out = APP_CALL(sc_file_text_open_write, path);
-        bi::file_text_write_string(s, out, bi::json_encode(s, map));
-        bi::file_text_close(s, out);
-    }
-    bi::ds_map_destroy(s, map);
+    DropPanelEntry(s, path, id);
     return s.ret();
 }

@@ -1,11 +1,8 @@
-// Least forms of the smart-text scripts the text fields call (until courses and grades are
-// built): a caret position moved out of a marker, a fresh chip for a pasted marker, and the codes
-// of a stored text turned into markers with chips. A new
-// marker takes the smallest number from 1 that no chip carries, so that two chips never share
-// one; with 1 to 999 all taken no chip is made and the text stays as it is.
+// Least forms of the smart-text scripts the text fields call (until the sign-in screen's share of
+// them is built): a caret position moved out of a marker, and a fresh chip for a pasted marker.
+#include "app/courses/Courses.h"
 #include "app/ui/TextEntry.h"
 
-#include <cstdio>
 #include <string>
 
 using namespace app;
@@ -13,23 +10,6 @@ namespace tv = app::te::v;
 namespace tb = app::te::bi;
 
 namespace app::te {
-// " SmCoDe[nnn] " with the smallest free number; "" when every number is taken.
-V FreshMarker(const qf::Ctx& c) {
-    bool used[1000] = {};
-    qf::Ctx w = c;
-    for (qf::With with(w, V(ob_smart_text)); with.next();) {
-        const std::string title = Text(FieldOr(F(w, tv::id), tv::title, ""));
-        int n = 0;
-        if (std::sscanf(title.c_str(), " SmCoDe[%3d] ", &n) == 1 && n >= 1 && n <= 999) used[n] = true;
-    }
-    for (int n = 1; n <= 999; ++n)
-        if (!used[n]) {
-            char marker[16];
-            std::snprintf(marker, sizeof marker, " SmCoDe[%03d] ", n);
-            return V(marker);
-        }
-    return V("");
-}
 bool SingleLine(const qf::Ctx& c) {
     return Of(F(c, tv::id), tv::object_index) == V(ob_text_line);
 }
@@ -104,8 +84,7 @@ QF_SCRIPT(sc_smart_text_check_for_duplicates) {
         }
     }
     if (found == V(-4)) return s.ret(text);
-    const V marker = FreshMarker(s);
-    if (marker == V("")) return s.ret(text);
+    const V marker = app::courses::NewMarker(s);
     const V oldTitle = Of(found, tv::title);
     const V chip = tb::instance_create_layer(s, 0, 0, "la_10", ob_smart_text);
     SetOf(chip, tv::code, Of(found, tv::code));
@@ -115,42 +94,4 @@ QF_SCRIPT(sc_smart_text_check_for_duplicates) {
     const double at = Num(tb::string_pos(s, oldTitle, text));
     const V length = tb::string_length(s, oldTitle);
     return s.ret(tb::string_insert(s, marker, tb::string_delete(s, text, at, length), at));
-}
-
-// Every code of the calling field's text that a chip can edit becomes a marker with a chip of its
-// own; other "<...>" texts stay as they are, and so do the codes once every number is taken.
-QF_SCRIPT(sc_convert_to_smart_text) {
-    qf::Script s(__func__, self, other, result, argc, argv);
-    using namespace app::te;
-    const bool single = SingleLine(s);
-    const qf::Var& valueField = single ? tv::text_actual : tv::text;
-    const V field = F(s, tv::id);
-    V text = FieldOr(field, valueField, "");
-    if (text.kind() != VALUE_STRING) return s.ret();
-    std::string rest = Text(text), out;
-    bool changed = false;
-    for (std::size_t open = rest.find('<'); open != std::string::npos; open = rest.find('<')) {
-        const std::size_t close = rest.find('>', open);
-        if (close == std::string::npos) break;
-        const std::string code = rest.substr(open, close - open + 1);
-        out += rest.substr(0, open);
-        rest = rest.substr(close + 1);
-        const V marker = KnownCode(s, V(code.c_str())) ? FreshMarker(s) : V("");
-        if (marker == V("")) {
-            out += code;
-            continue;
-        }
-        const V chip = tb::instance_create_layer(s, 0, 0, "la_10", ob_smart_text);
-        SetOf(chip, tv::code, code.c_str());
-        SetOf(chip, tv::title, marker);
-        SetOf(chip, tv::w_original, tb::string_width(s, marker));
-        SetOf(chip, tv::parent, field);
-        out += Text(marker);
-        changed = true;
-    }
-    if (!changed) return s.ret();
-    F(s, valueField) = V((out + rest).c_str());
-    F(s, tv::change) = true;
-    F(s, tv::update) = true;
-    return s.ret();
 }

@@ -86,6 +86,9 @@ QF_SCRIPT(sc_ai_change) {
     }
     // 8. Every course's blocks, in instance order.
     for (qf::With w(s, V(ob_course)); w.next();) APP_CALL(sc_ai_add_course_events);
+    // A drag whose item got no block this time (planned outside the days shown) ends here, so
+    // that no later build hands it to a block nobody presses.
+    SetG(v::course_drag, qf::NewArray());
     // 9. The current room's view drawn again.
     Redraw(s);
     // 10. The day view's hint: some item is planned on its first day.

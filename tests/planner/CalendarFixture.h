@@ -47,6 +47,16 @@ inline std::string Show(const V& value) {
     std::snprintf(text, sizeof text, "%.17g", value.real());
     return text;
 }
+// The entries of a decoded map's list `key`, space-separated; "-" when the map has no such entry.
+inline std::string ListText(const V& map, const char* key) {
+    qf::Ctx c = C();
+    V list = app::bi::ds_map_find_value(c, map, key);
+    if (!app::IsList(c, list)) return list.undefined() ? "-" : Show(list);
+    std::string out;
+    for (int i = 0; i < app::bi::ds_list_size(c, list).i32(); ++i)
+        out += (i ? " " : "") + Show(app::bi::ds_list_find_value(c, list, i));
+    return out;
+}
 // An instance of the object on the calendar tests' layer.
 inline V Make(int object) {
     return app::bi::instance_create_layer(C(), 0, 0, "la_10", object);

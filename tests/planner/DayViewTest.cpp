@@ -948,13 +948,20 @@ TEST_F(DayViewTest, PanelHeightsAndOrder) {
                  return k;
              };
              V one = course(1), two = course(2), big = course(1000);
+             // The block lays out its task list and wraps its description when it renders: a list
+             // of three tasks, a description of two lines.
+             V three = app::bi::ds_list_create(c);
+             for (const char* task : {"x", "y", "z"}) app::bi::ds_list_add(c, three, task);
+             const V tasksText = app::bi::ds_list_write(c, three);
+             app::bi::ds_list_destroy(c, three);
              auto block = [&](const char* title, const V& day, const V& k, int item, bool tasks, const V& line) {
                  V b = Make(app::ob_day_course_event);
                  Set(b, {{&v::start_date, day}, {&v::course, k}, {&v::course_item, item}, {&v::title, title}});
                  app::SetOf(b, v::line, line);
+                 if (qf::Length(line) == 2) app::SetOf(b, v::description, "a\nb");
                  V list = app::Of(b, v::tasks_id);
                  if (tasks) {
-                     app::SetOf(list, v::h, 30);
+                     app::SetOf(list, v::ds_list_string, tasksText);
                  } else {
                      app::bi::instance_destroy(c, list);
                      app::SetOf(b, v::tasks_id, -4);
@@ -990,8 +997,8 @@ TEST_F(DayViewTest, PanelHeightsAndOrder) {
     std::sscanf(r.First("mid e").c_str(), "%lf %lf", &mid, &e);
     auto n = [](double x) { return Show(V(x)); };
     const double small = mid + 5;
-    EXPECT_EQ(r.First("blocks"), "graded " + n(30 + mid + 10 + e) + " 5;noon " + n(small) + " 5;plain " + n(small) +
-                                     " 5;tasks " + n(30 + mid + 10) + " 5;text " + n(small + 2 * e + 5) +
+    EXPECT_EQ(r.First("blocks"), "graded " + n(3 * e + mid + 10 + e) + " 5;noon " + n(small) + " 5;plain " + n(small) +
+                                     " 5;tasks " + n(3 * e + mid + 10) + " 5;text " + n(small + 2 * e + 5) +
                                      " 5;thousand " + n(small) + " " + n(5 + 2 * (small + 5)) + ";two " + n(small) +
                                      " " + n(5 + small + 5) + ";");
 }

@@ -208,15 +208,6 @@ const CcsCase kCcs[] = {
     {"no order list leaves the file", R"({"sync_time":7,"colors":[1]})", "unchanged"},
     {"damaged text leaves the file", "not json {", "unchanged"},
 };
-std::string ListText(const V& map, const char* key) {
-    qf::Ctx c = C();
-    V list = app::bi::ds_map_find_value(c, map, key);
-    if (!app::IsList(c, list)) return list.undefined() ? "-" : Show(list);
-    std::string out;
-    for (int i = 0; i < app::bi::ds_list_size(c, list).i32(); ++i)
-        out += (i ? " " : "") + Show(app::bi::ds_list_find_value(c, list, i));
-    return out;
-}
 } // namespace
 
 TEST_F(PlannerTest, RemovingACalendarEditsItsSidePanelEntryAndAsksTheServer) {

@@ -316,9 +316,9 @@ TEST_F(PlannerTest, TheArrowShowsOverASmartText) {
 }
 
 // A stored text's codes turned into markers, each with a chip of its own numbered by the smallest
-// free number (001 is taken by a chip already there); texts that are no code a chip can edit
-// stay as they are, and so does every code once 1 to 999 are all taken. The chips then stand over
-// their markers.
+// free number (001 is taken by a chip already there); texts that are no code stay as they are,
+// and with 1 to 999 all taken the next marker has four digits. The chips then stand over their
+// markers.
 TEST_F(PlannerTest, StoredCodesBecomeChips) {
     auto host = std::make_shared<V>(-4);
     std::vector<Frame> frames;
@@ -326,7 +326,8 @@ TEST_F(PlannerTest, StoredCodesBecomeChips) {
         *host = Line(100, 50, 900, "W<basic,1,n,1> <zzz,1> <range,1,10> <basic,x,n,1>");
         Chip(Of(V(app::ob_login), tv::id), "<basic,1,n,1>");
         qf::Ctx in = C();
-        for (qf::With w(in, *host); w.next();) qf::CallScript(in, &qfl_Script_sc_convert_to_smart_text);
+        SetOf(*host, tv::text_actual,
+              qf::CallScript(in, &qfl_Script_sc_convert_to_smart_text, *host, Of(*host, tv::text_actual)));
         p.Put("text", Of(*host, tv::text_actual));
         p.Put("changed", V(Of(*host, tv::change).truthy()));
     });
@@ -343,15 +344,15 @@ TEST_F(PlannerTest, StoredCodesBecomeChips) {
         std::string all;
         for (const std::string& chip : chips) all += chip + " ";
         p.Put("chips", all);
-        // With every number from 1 to 999 taken, a code stays plain text.
+        // With every number from 1 to 999 taken, the next is 1000.
         for (int n = 1; n <= 999; ++n) {
             char marker[16];
             std::snprintf(marker, sizeof marker, " SmCoDe[%03d] ", n);
             SetOf(app::bi::instance_create_layer(c, 0, 0, "la_10", app::ob_smart_text), tv::title, marker);
         }
         const V full = Line(100, 120, 400, "<basic,1,n,1>");
-        qf::Ctx at = c;
-        for (qf::With w(at, full); w.next();) qf::CallScript(at, &qfl_Script_sc_convert_to_smart_text);
+        SetOf(full, tv::text_actual,
+              qf::CallScript(c, &qfl_Script_sc_convert_to_smart_text, full, Of(full, tv::text_actual)));
         p.Put("all taken", Of(full, tv::text_actual));
     });
     Launch run = BoxFontRun();
@@ -362,5 +363,5 @@ TEST_F(PlannerTest, StoredCodesBecomeChips) {
     EXPECT_EQ(r.First("text"), "W SmCoDe[002]  <zzz,1>  SmCoDe[003]  <basic,x,n,1>");
     EXPECT_EQ(r.First("changed"), "1");
     EXPECT_EQ(r.First("chips"), "<basic,1,n,1>@110 <range,1,10>@330 ");
-    EXPECT_EQ(r.First("all taken"), "<basic,1,n,1>");
+    EXPECT_EQ(r.First("all taken"), " SmCoDe[1000] ");
 }

@@ -1,0 +1,18 @@
+// What the two kinds of course work block share: the panel they draw into, the pointer tests, the
+// progress of a serialised list of flags, and the start and end of their Draw Begin.
+#pragma once
+
+#include "app/Planner.h"
+
+namespace app::blocks {
+V Panel();
+// The height of a header band.
+V Hm();
+int ViewDays();
+double Progress(const qf::Ctx& c, const V& text);
+// Surface upkeep (a partial block's surface is at least one pixel high), the hover flag and the
+// render test; when it answers true the block's surface is the target and the base colour set.
+bool BeginRender(const qf::Ctx& c, bool partial);
+V Name(const qf::Ctx& c);
+void EndRender(const qf::Ctx& c);
+} // namespace app::blocks

@@ -1,0 +1,244 @@
+// Numbering codes in names, descriptions and tasks: "<basic,start,style,step>",
+// "<loop,start,style,second,size>" and "<range,start,pages>", expanded per item of a series, and
+// the markers (" SmCoDe[001] ") that stand for a code inside a text field while a chip holds it.
+#include "app/courses/Courses.h"
+#include "app/ui/TextEntry.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <string_view>
+
+using namespace app;
+namespace tv = app::te::v;
+
+namespace app::courses {
+namespace {
+// An inside longer than this is no code: every code a user can write is far shorter, and the
+// bound keeps a text of many "<" before one ">" from being split once per "<".
+constexpr std::size_t kLongestCode = 100;
+
+// A code that cannot be evaluated (a number field that is no number, a division by 0) keeps its
+// unexpanded form, as an error caught around the script's evaluation would.
+struct NoCode {};
+
+// The fields of a code's inside, split at every ","; no keyword takes more than five.
+struct Fields {
+    std::string_view f[5];
+    std::size_t size = 0;
+};
+bool Split(std::string_view inside, Fields& out) {
+    for (;;) {
+        if (out.size == 5) return false;
+        const std::size_t comma = inside.find(',');
+        out.f[out.size++] = inside.substr(0, comma);
+        if (comma == std::string_view::npos) return true;
+        inside.remove_prefix(comma + 1);
+    }
+}
+// A field of the digits 0-9 alone, as a number; an empty field passes the digit test but not the
+// conversion.
+double Number(std::string_view field) {
+    if (field.empty()) throw NoCode{};
+    double value = 0;
+    for (char ch : field) {
+        if (ch < '0' || ch > '9') throw NoCode{};
+        value = value * 10 + (ch - '0');
+    }
+    return value;
+}
+// Integer division and remainder as the script language has them: truncated, an error by 0.
+double Div(double a, double b) {
+    if (b == 0) throw NoCode{};
+    return std::trunc(a / b);
+}
+double Mod(double a, double b) {
+    if (b == 0) throw NoCode{};
+    return std::fmod(a, b);
+}
+// The decimal text the built-in `string` gives a number: whole numbers in full, others with two
+// decimals.
+std::string Decimal(double value) {
+    char text[400];
+    if (value != value)
+        return "NaN";
+    else if (std::isinf(value))
+        return value < 0 ? "-inf" : "inf";
+    else if (value >= -9223372036854775808.0 && value < 9223372036854775808.0 &&
+             static_cast<double>(static_cast<long long>(value)) == value)
+        return std::string(text, std::to_chars(text, text + sizeof text, static_cast<long long>(value)).ptr);
+    else
+        std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+std::string Style(std::string_view field) {
+    return std::string(field.substr(0, 1));
+}
+
+std::string Expand(const Fields& fields, double n) {
+    const std::string_view keyword = fields.f[0];
+    const std::string_view* f = fields.f;
+    if (keyword == "basic" && fields.size == 4) {
+        const double start = Number(f[1]), step = Number(f[3]);
+        return Sequential(Style(f[2]), start + (n - 1) * step);
+    }
+    if (keyword == "loop" && fields.size == 5) {
+        const double start = Number(f[1]), size = Number(f[4]);
+        if (f[3] == "repeat") return Decimal(start + Div(n - 1, size));
+        if (f[3] == "loop") return Decimal(start + Mod(n - 1, size));
+        return Sequential(Style(f[2]), start + Div(n - 1, size)) + Sequential(Style(f[3]), 1 + Mod(n - 1, size));
+    }
+    if (keyword == "range" && fields.size == 3) {
+        const double start = Number(f[1]), pages = Number(f[2]);
+        return Decimal(start + (n - 1) * pages) + "-" + Decimal(start + n * pages - 1);
+    }
+    throw NoCode{};
+}
+
+// Equality and order within the runtime's tolerance, as the script's comparisons have them.
+bool Same(double a, double b) {
+    return V(a) == V(b);
+}
+const char* const kOnes[] = {"", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX"};
+const char* const kTens[] = {"", "X", "XX", "XXX", "XL", "L", "LX", "LXX", "LXXX", "XC"};
+const char* const kHundreds[] = {"", "C", "CC", "CCC", "CD", "D", "DC", "DCC", "DCCC", "CM"};
+// The piece of a digit that counts 1 to 9; anything else (0, a fraction, a negative) adds nothing.
+std::string Piece(const char* const* table, double digit) {
+    const double k = std::round(digit);
+    return k >= 1 && k <= 9 && Same(digit, k) ? table[static_cast<int>(k)] : "";
+}
+std::string Roman(double v) {
+    std::string out;
+    if (V(v) >= V(1000)) {
+        const double t = Mod(Div(v, 1000), 1000);
+        out += Same(t, 1) ? "M" : Same(t, 2) ? "MM" : Same(t, 3) ? "MMM" : "?";
+    }
+    if (V(v) >= V(100)) out += Piece(kHundreds, Mod(Div(v, 100), 10));
+    if (V(v) >= V(10)) out += Piece(kTens, Mod(Div(v, 10), 10));
+    return out + Piece(kOnes, std::fmod(v, 10));
+}
+// Letters for 1 to 676 ("a" to "zz", 27 being "ba"); no letters exist outside that range or for a
+// value that is not whole.
+std::string Letters(double v) {
+    if (!(v >= 1 && v <= 676) || v != std::trunc(v)) return "";
+    const int k = static_cast<int>(v) - 1;
+    std::string out;
+    if (k >= 26) out += static_cast<char>('a' + k / 26);
+    return out + static_cast<char>('a' + k % 26);
+}
+std::string Upper(std::string text) {
+    for (char& ch : text)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return text;
+}
+} // namespace
+
+std::string Sequential(const std::string& style, double v) {
+    try {
+        if (style == "n") return Decimal(v);
+        if (style == "A") return Upper(Letters(v));
+        if (style == "a") return Letters(v);
+        if (style == "I") return Roman(v);
+        if (style == "i") {
+            std::string r = Roman(v);
+            for (char& ch : r)
+                if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+            return r;
+        }
+    } catch (const NoCode&) {
+    }
+    return "";
+}
+
+std::string ExpandCodes(const std::string& text, double n, bool firstOnly) {
+    if (text.empty()) return "";
+    std::string out;
+    std::size_t copied = 0; // characters of text already handled
+    std::size_t pos = text.find('<');
+    std::size_t gt = text.find('>', pos == std::string::npos ? 0 : pos);
+    while (pos != std::string::npos) {
+        const std::size_t lt = pos; // the next "<" at or after pos is pos itself
+        if (gt != std::string::npos && gt < pos) gt = text.find('>', pos);
+        if (gt == std::string::npos) break;
+        const std::size_t length = gt - lt - 1;
+        if (length <= kLongestCode) {
+            const std::string_view inside = std::string_view(text).substr(lt + 1, length);
+            std::string expansion;
+            bool code = true;
+            try {
+                Fields fields;
+                code = Split(inside, fields);
+                if (code) expansion = Expand(fields, n);
+            } catch (const NoCode&) {
+                code = false;
+            }
+            // A code whose expansion is its own text counts as none.
+            if (code && text.compare(lt, length + 2, expansion) != 0) {
+                if (lt > copied) out.append(text, copied, lt - copied);
+                out += expansion;
+                copied = gt + 1;
+            }
+        }
+        if (firstOnly) break;
+        pos = text.find('<', pos + 1);
+    }
+    if (copied < text.size()) out.append(text, copied, std::string::npos);
+    return out;
+}
+
+// " SmCoDe[nnn] " with the smallest number from 1 up that no live chip carries in its title.
+V NewMarker(const qf::Ctx& c) {
+    std::set<long> used;
+    qf::Ctx w = c;
+    for (qf::With with(w, V(ob_smart_text)); with.next();) {
+        const std::string title = Text(te::FieldOr(qf::BuiltinGet(w, tv::id), tv::title, ""));
+        long n = 0;
+        char close = 0;
+        if (std::sscanf(title.c_str(), " SmCoDe[%ld%c", &n, &close) == 2 && close == ']') used.insert(n);
+    }
+    long n = 1;
+    while (used.count(n)) ++n;
+    char marker[40];
+    std::snprintf(marker, sizeof marker, " SmCoDe[%03ld] ", n);
+    return V(marker);
+}
+} // namespace app::courses
+
+QF_SCRIPT(sc_assignment_generator_filter_text) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    if (s.arg(0).kind() != VALUE_STRING) return s.ret(V(""));
+    const double n = Num(s.arg(1));
+    if (n != n) return s.ret(s.arg(0));
+    return s.ret(V(courses::ExpandCodes(Text(s.arg(0)), n, Is(s.arg(2))).c_str()));
+}
+
+QF_SCRIPT(sc_sequential) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    return s.ret(V(courses::Sequential(Text(s.arg(0)), Num(s.arg(1))).c_str()));
+}
+
+// Each valid code of a stored text becomes a marker, with a chip that holds the code for the
+// owner field; the owner is told its text changed.
+QF_SCRIPT(sc_convert_to_smart_text) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    const V owner = s.arg(0);
+    if (s.arg(1).kind() != VALUE_STRING) return s.ret(s.arg(1));
+    std::string text = Text(s.arg(1));
+    for (std::size_t lt = text.find('<'); lt != std::string::npos; lt = text.find('<', lt + 1)) {
+        const std::size_t gt = text.find('>', lt);
+        if (gt == std::string::npos) break;
+        const std::string code = text.substr(lt, gt - lt + 1);
+        if (courses::ExpandCodes(code, 1, true) == code) continue;
+        const V chip = bi::instance_create_layer(s, 0, 0, "la_10", ob_smart_text);
+        SetOf(chip, tv::code, code.c_str());
+        SetOf(chip, tv::parent, Of(owner, tv::id));
+        const V title = courses::NewMarker(s);
+        SetOf(chip, tv::title, title);
+        SetOf(chip, tv::w_original, bi::string_width(s, title));
+        text.replace(text.find(code), code.size(), Text(title));
+        SetOf(owner, tv::change, true);
+    }
+    return s.ret(V(text.c_str()));
+}
