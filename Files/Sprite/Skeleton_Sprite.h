@@ -46,6 +46,9 @@ public:
     // A data-file block's texts (scrambled, JSON first, the atlas after it) with its page table.
     bool LoadFromChunk(std::uint8_t* texts, std::uint32_t jsonLength, std::uint32_t atlasLength,
                        const SkeletonPageTable& pages);
+    // Reads "<folder><name>.atlas" and "<folder><name>.json" for the path of a ".json" file, each
+    // from the save area or the bundle, and the atlas pages' images beside them.
+    bool LoadFromFiles(const char* path);
     bool IsLoaded() const { return data != nullptr; }
     const std::string& LastError() const { return error_; }
 

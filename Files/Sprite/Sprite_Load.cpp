@@ -272,8 +272,16 @@ bool CSprite::LoadFromMemory(const std::uint8_t* data, std::uint32_t size, int i
 bool CSprite::LoadFromFile(const char* source, int imageCount, int collision, bool removeBackground, bool smoothEdges,
                            int xOrigin, int yOrigin) {
     if (!source) return false;
-    // Skeleton files (".json") are not supported: they are read as images below, which normally
-    // fails.
+    // A skeleton file; one that does not read is tried as an image below.
+    const std::size_t length = std::strlen(source);
+    if (length > 4 && strcasecmp(source + length - 5, ".json") == 0) {
+        const char* keptName = name;
+        const std::int32_t keptIndex = index;
+        if (LoadSkeletonFile(source)) {
+            name = keptName, index = keptIndex;
+            return true;
+        }
+    }
     std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
     if (SourceStartsWith(source, "data:")) {
