@@ -71,6 +71,9 @@ public:
     // address; false when there is nothing that decodes.
     bool LoadFromFile(const char* source, int imageCount, int collisionKind, bool removeBackground, bool smooth,
                       int xOrigin, int yOrigin);
+    // A vector sprite from a ".zds" file (a kind 1 record) of the save area, else the bundle,
+    // about the origin given; false, with the sprite untouched, when it does not read.
+    bool LoadVectorFile(const char* name, int xOrigin, int yOrigin);
     // A skeleton sprite from a ".json" file and the ".atlas" beside it (save area, else bundle);
     // false, with the sprite untouched, when they do not read.
     bool LoadSkeletonFile(const char* path);

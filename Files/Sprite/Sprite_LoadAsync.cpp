@@ -297,8 +297,8 @@ int Sprite_AddExt(const char* source, int imageCount, int xOrigin, int yOrigin, 
     }
     const char* dot = std::strrchr(source, '.');
     if (dot && strcasecmp(dot, ".zds") == 0) {
-        // Vector sprite files need the vector record reader, which this runner does not have.
-        g_DebugConsole->Output("Vector sprite file %s cannot be loaded: vector sprites are not supported\n", source);
+        // Vector sprite files load at once, without an event.
+        if (Sprite_Data(id)->LoadVectorFile(source, xOrigin, yOrigin)) return id;
         PostFailure(source, kStatusLoadFailed);
         Sprite_GiveBack(id);
         return -1;

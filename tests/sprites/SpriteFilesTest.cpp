@@ -1,7 +1,9 @@
-// sprite_add on a skeleton's ".json" file: the ".atlas" and the page image beside it, the sprite's
-// measured size and box, its drawing, and the files that are missing or do not read.
+// sprite_add on the files of skeleton and vector sprites: a skeleton's ".json" with the ".atlas"
+// and the page image beside it (its measured size and box, its drawing), a ".zds" vector record
+// through both workers, and the files that are missing or do not read.
 #include "SpriteFixture.h"
 #include "support/SkeletonFiles.h"
+#include "support/VectorRecords.h"
 
 #include "Files/Sprite/Skeleton_Sprite.h"
 
@@ -30,7 +32,7 @@ RValue Add(const std::string& source) {
     return SpriteFixture::Call("sprite_add", {Str(source), Num(0), Num(0), Num(0), Num(0), Num(0)});
 }
 
-struct SkeletonFileTest : SpriteFixture {
+struct SpriteFilesTest : SpriteFixture {
     void SetUp() override {
         SpriteFixture::SetUp();
         Skeleton_SetYDown(false);
@@ -43,7 +45,7 @@ struct SkeletonFileTest : SpriteFixture {
     }
 };
 
-TEST_F(SkeletonFileTest, AJsonFileWithItsAtlasBecomesASkeletonSpriteThatDraws) {
+TEST_F(SpriteFilesTest, AJsonFileWithItsAtlasBecomesASkeletonSpriteThatDraws) {
     SaveArm("chars/", true, true);
     const int id = IndexOf(Add("chars/arm.json"));
     ASSERT_GE(id, 0) << console.text;
@@ -71,7 +73,7 @@ TEST_F(SkeletonFileTest, AJsonFileWithItsAtlasBecomesASkeletonSpriteThatDraws) {
     EXPECT_TRUE(PixelIs(img, 70, 60, {0, 0, 0, 255}, 8)) << "behind the shoulder";
 }
 
-TEST_F(SkeletonFileTest, MissingOrBadFilesGiveNoSprite) {
+TEST_F(SpriteFilesTest, MissingOrBadFilesGiveNoSprite) {
     struct Row {
         const char* what;
         bool atlas;
@@ -96,6 +98,37 @@ TEST_F(SkeletonFileTest, MissingOrBadFilesGiveNoSprite) {
     EXPECT_EQ(Sprite_Data(id)->skeleton->GetAtlasPageTexture(0), -1);
     Call("draw_sprite_ext", {Num(id), Num(0), Num(40), Num(60), Num(4), Num(4), Num(0), Num(0xFFFFFF), Num(1)});
     EXPECT_TRUE(PixelIs(DrawnFrame(), 88, 60, {0, 0, 0, 255}, 8));
+}
+
+TEST_F(SpriteFilesTest, AZdsFileIsAVectorSpriteAboutItsOriginThroughEitherWorker) {
+    test_support::SwfOptions o;
+    o.masks = 1;
+    const test_support::Record r = test_support::Swf(o);
+    SaveFile("shape.zds", std::vector<std::uint8_t>(r.Bytes(), r.Bytes() + r.Size()));
+    SaveFile("junk.zds", Text("not a record"));
+    const int id =
+        IndexOf(SpriteFixture::Call("sprite_add", {Str("shape.zds"), Num(0), Num(0), Num(0), Num(3), Num(4)}));
+    const int ext = IndexOf(SpriteFixture::Call("sprite_add_ext", {Str("shape.zds"), Num(0), Num(3), Num(4), Num(0)}));
+    for (int i : {id, ext}) {
+        ASSERT_GE(i, 0);
+        const CSprite* s = Sprite_Data(i);
+        EXPECT_EQ(s->kind, kSpriteSwf);
+        EXPECT_EQ(s->frameCount, 1);
+        // A record with a mask block: its own size, a precise mask; the box is its bounds.
+        EXPECT_EQ(s->width, 64);
+        EXPECT_EQ(s->height, 32);
+        EXPECT_EQ(s->collisionKind, kCollisionPrecise);
+        EXPECT_EQ(s->generatedMaskCount, 1);
+        EXPECT_EQ((std::vector<float>{s->bboxLeft, s->bboxTop, s->bboxRight, s->bboxBottom}),
+                  (std::vector<float>{0, 0, 10, 5}));
+        EXPECT_EQ(s->originX, 3);
+        EXPECT_EQ(s->boundingRadius, 8) << "to the farthest corner, (10, 0)";
+        EXPECT_EQ(Sprite_GetName(i), "__newsprite" + std::to_string(i));
+    }
+    const int before = Sprite_Count();
+    EXPECT_EQ(IndexOf(SpriteFixture::Call("sprite_add", {Str("junk.zds"), Num(0), Num(0), Num(0), Num(0), Num(0)})),
+              -1);
+    EXPECT_EQ(Sprite_Count(), before);
 }
 
 } // namespace
