@@ -368,6 +368,11 @@ void CSkeletonInstance::UpdateBounds() {
     bounds.Update(*skeleton);
     rotatedBounds.boxes = bounds.boxes;
     rotatedBounds.polygons = bounds.polygons;
+    if (angle == 0) {
+        rotatedBounds.minX = bounds.minX, rotatedBounds.minY = bounds.minY;
+        rotatedBounds.maxX = bounds.maxX, rotatedBounds.maxY = bounds.maxY;
+        return;
+    }
     const double theta = -double(angle) * kSkeletonPi / 180;
     const float c = float(std::cos(theta)), s = float(std::sin(theta));
     for (std::vector<float>& p : rotatedBounds.polygons)
