@@ -107,7 +107,24 @@ bool MeasurePose(SkeletonPose& pose, float out[4]) {
 
 } // namespace
 
-bool CSkeletonSprite::LoadFromFiles(const char* path) {
+bool CSkeletonSprite::BindPageImage(std::size_t n, std::vector<std::uint8_t>& bytes) {
+    int w = 0, h = 0;
+    bool raw = false;
+    std::uint8_t* pixels = bytes.empty() || n >= atlas.pages.size() ? nullptr : DecodePage(bytes, w, h, raw);
+    if (!pixels) return false;
+    SkeletonAtlasPage& page = atlas.pages[n];
+    auto record = std::make_unique<SkeletonPageTexture>();
+    // The texture takes the decoded image's size: the atlas text's may not match the pixels.
+    record->textureId =
+        GR_Texture_CreateFromPixels(w, h, pixels, std::uint32_t(w) * std::uint32_t(h) * 4, kSurfaceRGBA8, 0);
+    if (!raw) Image_FreePixels(pixels);
+    page.width = w, page.height = h;
+    page.rendererObject = record.get();
+    pageTextures_[n] = std::move(record);
+    return true;
+}
+
+bool CSkeletonSprite::LoadFromFiles(const char* path, std::vector<std::string>* pagePaths) {
     data.reset();
     pageTextures_.clear();
     atlas.pages.clear();
@@ -130,29 +147,23 @@ bool CSkeletonSprite::LoadFromFiles(const char* path) {
         g_DebugConsole->Output("Error: %s\n", error_.c_str());
         return false;
     }
-    // 3. Each page's image from the same folder; one that is missing or does not decode leaves
-    // the page without texture, and its attachments are not drawn.
+    // 3. Each page's image from the same folder, now or (named for the caller) later; one that
+    // is missing or does not decode leaves the page without texture, and its attachments are not
+    // drawn.
     pageTextures_.resize(atlas.pages.size());
     for (std::size_t i = 0; i < atlas.pages.size(); ++i) {
-        SkeletonAtlasPage& page = atlas.pages[i];
-        std::vector<std::uint8_t> bytes = ReadEitherArea(folder + page.name);
-        int w = 0, h = 0;
-        bool raw = false;
-        std::uint8_t* pixels = bytes.empty() ? nullptr : DecodePage(bytes, w, h, raw);
-        if (!pixels) continue;
-        auto record = std::make_unique<SkeletonPageTexture>();
-        // The texture takes the decoded image's size: the atlas text's may not match the pixels.
-        record->textureId =
-            GR_Texture_CreateFromPixels(w, h, pixels, std::uint32_t(w) * std::uint32_t(h) * 4, kSurfaceRGBA8, 0);
-        if (!raw) Image_FreePixels(pixels);
-        page.width = w, page.height = h;
-        page.rendererObject = record.get();
-        pageTextures_[i] = std::move(record);
+        const std::string pagePath = folder + atlas.pages[i].name;
+        if (pagePaths) {
+            pagePaths->push_back(pagePath);
+            continue;
+        }
+        std::vector<std::uint8_t> bytes = ReadEitherArea(pagePath);
+        BindPageImage(i, bytes);
     }
-    if (!atlas.regions.empty())
+    if (!pagePaths && !atlas.regions.empty())
         g_DebugConsole->Output("First region name: %s, x: %d, y: %d\n", atlas.regions[0].name.c_str(),
                                atlas.regions[0].x, atlas.regions[0].y);
-    if (!atlas.pages.empty())
+    if (!pagePaths && !atlas.pages.empty())
         g_DebugConsole->Output("First page name: %s, size: %d, %d\n", atlas.pages[0].name.c_str(), atlas.pages[0].width,
                                atlas.pages[0].height);
     // 4. The skeleton data over the atlas.
@@ -161,8 +172,9 @@ bool CSkeletonSprite::LoadFromFiles(const char* path) {
         g_DebugConsole->Output("Error: %s\n", error_.c_str());
         return false;
     }
-    g_DebugConsole->Output("Default skin name: %s\n",
-                           data->defaultSkin >= 0 ? data->skins[std::size_t(data->defaultSkin)].name.c_str() : "");
+    if (!pagePaths)
+        g_DebugConsole->Output("Default skin name: %s\n",
+                               data->defaultSkin >= 0 ? data->skins[std::size_t(data->defaultSkin)].name.c_str() : "");
     return true;
 }
 
@@ -180,13 +192,11 @@ bool CSprite::MeasureSkeleton() {
     return true;
 }
 
-bool CSprite::LoadSkeletonFile(const char* path) {
-    auto* loaded = new CSkeletonSprite();
-    if (!loaded->LoadFromFiles(path) || !loaded->IsLoaded()) {
-        delete loaded;
-        return false;
-    }
+void CSprite::AdoptSkeleton(CSkeletonSprite* loaded) {
+    const char* keptName = name;
+    const std::int32_t keptIndex = index;
     Reset();
+    name = keptName, index = keptIndex;
     frameCount = 0x7FFFFFFF;
     kind = kSpriteSkeleton;
     skeleton = loaded;
@@ -194,5 +204,14 @@ bool CSprite::LoadSkeletonFile(const char* path) {
     bboxMode = kBBoxFullImage;
     collisionKind = kCollisionBox;
     ComputeBoundingBox();
+}
+
+bool CSprite::LoadSkeletonFile(const char* path) {
+    auto* loaded = new CSkeletonSprite();
+    if (!loaded->LoadFromFiles(path) || !loaded->IsLoaded()) {
+        delete loaded;
+        return false;
+    }
+    AdoptSkeleton(loaded);
     return true;
 }

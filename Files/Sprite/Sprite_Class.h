@@ -77,6 +77,9 @@ public:
     // A skeleton sprite from a ".json" file and the ".atlas" beside it (save area, else bundle);
     // false, with the sprite untouched, when they do not read.
     bool LoadSkeletonFile(const char* path);
+    // Becomes the skeleton sprite of a loaded skeleton (owned from now on), keeping its index and
+    // name: frames without end, measured size, the full-image box, a box mask.
+    void AdoptSkeleton(CSkeletonSprite* loaded);
     // Width and height of the drawn attachments of the skeleton's setup pose (else of the first
     // skin that shows any); false, leaving them, when no skin shows a region or a mesh.
     bool MeasureSkeleton();

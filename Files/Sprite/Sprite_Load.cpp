@@ -318,12 +318,7 @@ bool CSprite::LoadFromFile(const char* source, int imageCount, int collision, bo
     // A skeleton file; one that does not read is tried as an image below.
     const std::size_t length = std::strlen(source);
     if (length > 4 && strcasecmp(source + length - 5, ".json") == 0) {
-        const char* keptName = name;
-        const std::int32_t keptIndex = index;
-        if (LoadSkeletonFile(source)) {
-            name = keptName, index = keptIndex;
-            return true;
-        }
+        if (LoadSkeletonFile(source)) return true;
     }
     std::uint8_t* bytes = nullptr;
     std::size_t size = 0;

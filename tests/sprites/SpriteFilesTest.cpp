@@ -131,4 +131,30 @@ TEST_F(SpriteFilesTest, AZdsFileIsAVectorSpriteAboutItsOriginThroughEitherWorker
     EXPECT_EQ(Sprite_Count(), before);
 }
 
+TEST_F(SpriteFilesTest, AJsonFileThroughTheBackgroundRoadIsFinishedBeforeItsEvent) {
+    SaveArm("chars/", true, true);
+    SaveArm("broken/", false, true);
+    RValue noPrefetch;
+    noPrefetch.InitBool(false);
+    const int id =
+        IndexOf(SpriteFixture::Call("sprite_add_ext", {Str("chars/arm.json"), Num(1), Num(0), Num(0), noPrefetch}));
+    const int bad =
+        IndexOf(SpriteFixture::Call("sprite_add_ext", {Str("broken/arm.json"), Num(1), Num(0), Num(0), noPrefetch}));
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(Sprite_Data(id)->kind, kSpriteBitmap) << "empty until the event";
+    EXPECT_EQ(Sprite_Data(id)->width, 1);
+    const std::vector<sprite_tests::Result> events = Deliver(2);
+    ASSERT_EQ(events.size(), 2u) << console.text;
+    std::map<int, double> status;
+    for (const sprite_tests::Result& e : events) status[int(e.at("id").number)] = e.at("status").number;
+    EXPECT_EQ(status[id], 0);
+    EXPECT_EQ(status[bad], -4) << "no atlas beside the file";
+    const CSprite* s = Sprite_Data(id);
+    ASSERT_EQ(s->kind, kSpriteSkeleton);
+    EXPECT_EQ(s->width, 13);
+    EXPECT_GE(s->skeleton->GetAtlasPageTexture(0), 0) << "the page read by the loader";
+    Call("draw_sprite_ext", {Num(id), Num(0), Num(40), Num(60), Num(4), Num(4), Num(0), Num(0xFFFFFF), Num(1)});
+    EXPECT_TRUE(PixelIs(DrawnFrame(), 88, 60, {0, 0, 255, 255}, 8)) << "the arm";
+}
+
 } // namespace
