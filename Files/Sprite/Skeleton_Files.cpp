@@ -4,13 +4,12 @@
 #include "Files/Sprite/Skeleton_Instance.h"
 #include "Files/Sprite/Skeleton_Sprite.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Load.h"
 
 #include "Files/Code/Console.h"
 #include "Files/Graphics/NativeTexture.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics_API/ImageCodecs.h"
-#include "Files/IO/LoadSave.h"
-#include "Platform/MemoryManager.h"
 
 #include <cmath>
 #include <cstring>
@@ -18,20 +17,6 @@
 #include <vector>
 
 namespace {
-
-// A file of the save area, else of the bundle; empty when neither has it.
-std::vector<std::uint8_t> ReadEitherArea(const std::string& name) {
-    std::size_t size = 0;
-    void* bytes = nullptr;
-    if (LoadSave_SaveFileExists(name.c_str()))
-        bytes = LoadSave_ReadSaveFile(name.c_str(), &size);
-    else if (LoadSave_BundleFileExists(name.c_str()))
-        bytes = LoadSave_ReadBundleFile(name.c_str(), &size);
-    std::vector<std::uint8_t> out;
-    if (bytes) out.assign(static_cast<std::uint8_t*>(bytes), static_cast<std::uint8_t*>(bytes) + size);
-    QF_FREE(bytes);
-    return out;
-}
 
 std::int32_t ReadI32(const std::uint8_t* p) {
     return std::int32_t(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
@@ -137,8 +122,8 @@ bool CSkeletonSprite::LoadFromFiles(const char* path, std::vector<std::string>* 
     std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
     if (const std::size_t dot = name.find_last_of('.'); dot != std::string::npos) name.resize(dot);
     // 2. Both texts, or nothing.
-    const std::vector<std::uint8_t> atlasText = ReadEitherArea(folder + name + ".atlas");
-    const std::vector<std::uint8_t> jsonText = ReadEitherArea(folder + name + ".json");
+    const std::vector<std::uint8_t> atlasText = Sprite_ReadFile((folder + name + ".atlas").c_str());
+    const std::vector<std::uint8_t> jsonText = Sprite_ReadFile((folder + name + ".json").c_str());
     if (atlasText.empty() || jsonText.empty()) {
         error_ = "missing \"" + folder + name + (atlasText.empty() ? ".atlas" : ".json") + "\"";
         return false;
@@ -157,7 +142,7 @@ bool CSkeletonSprite::LoadFromFiles(const char* path, std::vector<std::string>* 
             pagePaths->push_back(pagePath);
             continue;
         }
-        std::vector<std::uint8_t> bytes = ReadEitherArea(pagePath);
+        std::vector<std::uint8_t> bytes = Sprite_ReadFile(pagePath.c_str());
         BindPageImage(i, bytes);
     }
     if (!pagePaths && !atlas.regions.empty())

@@ -266,20 +266,26 @@ bool CSprite::LoadFromMemory(const std::uint8_t* data, std::uint32_t size, int i
     return loaded;
 }
 
-bool CSprite::LoadVectorFile(const char* name, int xOrigin, int yOrigin) {
+std::vector<std::uint8_t> Sprite_ReadFile(const char* name) {
     std::size_t size = 0;
     void* bytes = nullptr;
     if (LoadSave_SaveFileExists(name))
         bytes = LoadSave_ReadSaveFile(name, &size);
     else if (LoadSave_BundleFileExists(name))
         bytes = LoadSave_ReadBundleFile(name, &size);
-    if (!bytes) return false;
+    std::vector<std::uint8_t> out;
+    if (bytes) out.assign(static_cast<std::uint8_t*>(bytes), static_cast<std::uint8_t*>(bytes) + size);
+    QF_FREE(bytes);
+    return out;
+}
+
+bool CSprite::LoadVectorFile(const char* name, int xOrigin, int yOrigin) {
+    const std::vector<std::uint8_t> bytes = Sprite_ReadFile(name);
+    if (bytes.empty()) return false;
     auto v = std::make_unique<VectorSprite>();
     std::string error;
-    const bool read = Vector_ReadSwf(static_cast<const std::uint8_t*>(bytes), size, *v, error);
-    if (!read) {
+    if (!Vector_ReadSwf(bytes.data(), bytes.size(), *v, error)) {
         g_DebugConsole->Output("Vector sprite file %s does not read: %s\n", name, error.c_str());
-        QF_FREE(bytes);
         return false;
     }
     const char* keptName = this->name;
@@ -308,7 +314,6 @@ bool CSprite::LoadVectorFile(const char* name, int xOrigin, int yOrigin) {
     v->masks.clear();
     v->maskLengths.clear();
     vector = v.release();
-    QF_FREE(bytes);
     return true;
 }
 
