@@ -600,6 +600,19 @@ bool CInstance::CollideInstance(CInstance* other, bool refreshBoxes) {
 }
 
 float CInstance::GetImageIndex() {
+    // A skeleton's frame count follows its animation and the game's speed: when it changes, the
+    // index and the skeleton's frame keep their place in the animation.
+    if (m_pSkeletonAnimation && HasSpriteSkeleton()) {
+        const float n = m_pSkeletonAnimation->GetAnimationFrames(Sprite_Data(sprite_index), 0);
+        if (n > 0 && n != m_frameCountCache) {
+            if (m_frameCountCache > 0) {
+                const float ratio = n / m_frameCountCache;
+                image_index *= ratio;
+                m_pSkeletonAnimation->frame *= ratio;
+            }
+            m_frameCountCache = n;
+        }
+    }
     return image_index;
 }
 

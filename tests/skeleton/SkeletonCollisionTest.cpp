@@ -133,4 +133,19 @@ TEST_F(SkeletonCollision, ShapesAndInstancesMeetThePolygons) {
     EXPECT_TRUE(a->CollideInstance(e, true)) << "a box mask needs only the boxes";
 }
 
+TEST_F(SkeletonCollision, TheImageIndexKeepsItsPlaceWhenTheFrameCountChanges) {
+    CInstance* a = Make(100, 100, arm_);
+    a->image_index = 15;
+    a->EnsureBBox(); // posed at frame 15
+    EXPECT_EQ(a->GetImageIndex(), 15) << "30 frames: the count is taken";
+    EXPECT_EQ(a->GetImageNumber(), 30);
+    FrameTimer_SetFPS(&g_MainFrameTimer, 60); // the same second is 60 frames now
+    EXPECT_EQ(a->GetImageIndex(), 30) << "half way through the swing still";
+    EXPECT_EQ(a->GetSkeletonAnimation()->frame, 30) << "the skeleton's frame scales with it";
+    a->SetSpriteIndex(half_);
+    a->SetSpriteIndex(arm_);
+    a->image_index = 3;
+    EXPECT_EQ(a->GetImageIndex(), 3) << "a new sprite never rescales";
+}
+
 } // namespace
