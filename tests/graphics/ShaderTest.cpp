@@ -9,8 +9,10 @@
 #include "Files/Code/Console.h"
 #include "Files/Graphics/Lights.h"
 #include "support/TestConsole.h"
+#include "support/SkeletonFiles.h"
 #include "support/TestSupport.h"
 #include "Files/Runner/DataFileImage.h"
+#include "Files/Sprite/Skeleton_Instance.h"
 #include "builder/Chunks.h"
 #include "builder/DataFileWriter.h"
 
@@ -274,6 +276,46 @@ TEST_F(ShaderTest, UniformFromABinaryBuffer) {
     VertexBuilder_Flush();
     EXPECT_TRUE(PixelIs(ReadFrame(), 15, 15, {0, 0, 255, 255}));
     Buffer_FreeAll();
+}
+
+const char* const kTintBlackPixel = R"(#version 330 core
+layout(std140) uniform Params { vec4 qf_SpineTintBlackColour; };
+uniform sampler2D qf_BaseTexture;
+in vec2 v_uv;
+out vec4 o_colour;
+void main() { o_colour = vec4(qf_SpineTintBlackColour.rgb, 1.0) + texture(qf_BaseTexture, v_uv) * 0.0; }
+)";
+
+TEST_F(ShaderTest, SkeletonSlotsHandTheirDarkColourToAShaderThatAsks) {
+    qfbuild::ShaderStageDesc pixel = TintPixel(kTintBlackPixel);
+    pixel.uniforms = {{"qf_SpineTintBlackColour", 0, 0, 16, 3, 4, 1, 0}};
+    Load({{"sh_tint_black", 2, TintVertex(), pixel, std::nullopt, 0, {}}});
+    // Two slots side by side on the root: the left one with a dark colour, the right without.
+    const char* json = R"({
+      "bones": [{"name": "root"}],
+      "slots": [{"name": "left", "bone": "root", "attachment": "upper", "dark": "00ff00"},
+                {"name": "right", "bone": "root", "attachment": "lower"}],
+      "skins": [{"name": "default", "attachments": {
+        "left": {"upper": {"x": 4, "width": 8, "height": 4}},
+        "right": {"lower": {"x": 12, "width": 8, "height": 4}}
+      }}],
+      "animations": {"still": {}}
+    })";
+    CSkeletonSprite sprite;
+    const char* atlas = test_support::kSkeletonAtlas;
+    ASSERT_TRUE(sprite.LoadFromTexts(atlas, std::strlen(atlas), json, std::strlen(json), nullptr))
+        << sprite.LastError();
+    const std::vector<std::uint32_t> white(16 * 16, 0xFFFFFFFFu);
+    const int page = GR_Texture_CreateFromPixels(16, 16, white.data(), 16 * 16 * 4, kSurfaceRGBA8, 0);
+    sprite.SetPageTexture(0, page, true);
+    Shader_Set(0);
+    sprite.DrawAnimationTime("still", nullptr, 0, 40, 60, 4, 4, 0, 0xFFFFFF, 1);
+    Shader_Reset();
+    const Image img = FlushAndReadFrame("skeleton_tint_black");
+    EXPECT_TRUE(PixelIs(img, 56, 60, {0, 255, 0, 255}, 8)) << "the dark colour";
+    EXPECT_TRUE(PixelIs(img, 88, 60, {0, 0, 0, 255}, 8)) << "no dark colour: zeros";
+    GR_Texture_Free(page);
+    Skeleton_SetYDown(false);
 }
 
 } // namespace
