@@ -1,8 +1,9 @@
 // Drawing of vector sprites: a frame's shapes transformed on the CPU into triangles of the vertex
 // builder: fills of one colour or of vertex colours, gradients through their own lookup images
 // (made on first draw), and outlines, each with its anti-aliasing fringe (a strip fading to
-// alpha 0 outside the shape's edges) when that kind's anti-aliasing is on. Gradients held on
-// texture pages, bitmap fills, clip masks and the cache of vertex buffers are not drawn here yet.
+// alpha 0 outside the shape's edges) when that kind's anti-aliasing is on; under a user shader
+// solid fills carry a texture for its sampler. Gradients held on texture pages, bitmap fills,
+// clip masks and the cache of vertex buffers are not drawn here yet.
 #include "Files/Sprite/Vector_Draw.h"
 
 #include "Files/Code/Console.h"
@@ -11,6 +12,7 @@
 #include "Files/Graphics/TexturedQuads.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics/VertexBuilder.h"
+#include "Files/Shader/Shader_Records.h"
 #include "Files/Sprite/Draw_State.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector_Data.h"
@@ -104,10 +106,30 @@ struct GradientUv {
     }
 };
 
+// What solid and vertex-coloured fills carry while a user shader draws: the texture of the
+// sprite's first page entry at that entry's place on its page, else the 1 x 1 fallback at (0, 0).
+// Without a user shader (or without such a texture) they are untextured.
+struct SolidFill {
+    bool textured = false;
+    NativeTexture* texture = nullptr;
+    float u = 0, v = 0;
+};
+
+SolidFill SolidFillOf(const CSprite& s) {
+    SolidFill f;
+    if (!Shader_GetSelected()) return f;
+    const TexturePageEntry* e = s.pageEntryCount > 0 && s.pageEntries ? s.pageEntries[0] : nullptr;
+    TextureRecord* t = GR_Texture_GetForDraw(e ? e->texture : g_GRFallbackTexture, false, false, false, true);
+    if (!t || !t->native) return f;
+    f.textured = true, f.texture = t->native;
+    if (e && t->width > 0 && t->height > 0) f.u = float(e->x) / t->width, f.v = float(e->y) / t->height;
+    return f;
+}
+
 class ShapeWriter {
 public:
-    ShapeWriter(const Affine& t, float fringeWidth, bool fringes)
-        : t_(t), fringeWidth_(fringeWidth), fringes_(fringes) {
+    ShapeWriter(const Affine& t, float fringeWidth, bool fringes, const SolidFill& solid)
+        : t_(t), fringeWidth_(fringeWidth), fringes_(fringes), solid_(solid) {
         TextureRecord* white = GR_Texture_GetForDraw(g_GRFallbackTexture, false, false, false, false);
         texture_ = white ? white->native : nullptr;
         depth_ = Draw_GetCurrentDepth();
@@ -171,6 +193,19 @@ private:
         const std::vector<float>* locals[2] = {&local, &outerLocal_};
         using Corner = std::pair<int, std::uint16_t>;
         auto write = [&](const Corner* corners, int count) {
+            if (!uv && solid_.textured) {
+                auto* v =
+                    static_cast<Vertex24*>(VertexBuilder_AllocVertices(kPrimTriangleList, solid_.texture, 24, count));
+                if (!v) return false;
+                for (int j = 0; j < count; ++j) {
+                    const auto [set, i] = corners[j];
+                    const std::size_t at = std::size_t(i) * 2;
+                    v[j].x = (*points[set])[at], v[j].y = (*points[set])[at + 1], v[j].z = depth_;
+                    v[j].colour = set ? colours_[i] & 0xFFFFFFu : colours_[i];
+                    v[j].u = solid_.u, v[j].v = solid_.v;
+                }
+                return true;
+            }
             if (uv) {
                 auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(kPrimTriangleList, texture, 24, count));
                 if (!v) return false;
@@ -218,6 +253,7 @@ private:
     Affine t_;
     float fringeWidth_;
     bool fringes_;
+    SolidFill solid_;
     NativeTexture* texture_ = nullptr;
     float depth_ = 0;
     std::vector<float> inner_, outer_, outerLocal_;
@@ -245,12 +281,13 @@ void Vector_Draw(const CSprite& s, int frame, float originX, float originY, floa
     if (v->kind == kSpriteSvg) {
         const Affine t = SpriteTransform(originX, originY, 1.0f, x, y, xs, ys, angle);
         const int identity[4] = {256, 256, 256, 256}, none[4] = {0, 0, 0, 0};
-        ShapeWriter(t, FringeWidth(t, aa.level), aa.on)
+        ShapeWriter(t, FringeWidth(t, aa.level), aa.on, SolidFillOf(s))
             .Shape(v->shapes[std::size_t(v->frameShapes[std::size_t(frame)])],
                    Effective(identity, none, colour, alpha));
         return;
     }
     const Affine sprite = SpriteTransform(originX, originY, kTwip, x, y, xs, ys, angle);
+    const SolidFill solid = SolidFillOf(s);
     for (const VectorDisplayObject& o : v->frames[std::size_t(frame)].objects) {
         // Masks only shape what follows them; without the stencil pass they are left out.
         if (!o.visible || o.clipDepth > 0 || o.item < 0) continue;
@@ -258,7 +295,7 @@ void Vector_Draw(const CSprite& s, int frame, float originX, float originY, floa
         if (item.type != kVectorItemShape) continue;
         const Affine placed =
             Affine{o.matrix.a, o.matrix.c, o.matrix.b, o.matrix.d, o.matrix.tx, o.matrix.ty}.Then(sprite);
-        ShapeWriter(placed, FringeWidth(placed, aa.level), aa.on)
+        ShapeWriter(placed, FringeWidth(placed, aa.level), aa.on, solid)
             .Shape(item.shape, Effective(o.multiply, o.add, colour, alpha));
     }
 }

@@ -11,8 +11,11 @@
 #include "support/TestConsole.h"
 #include "support/SkeletonFiles.h"
 #include "support/TestSupport.h"
+#include "support/VectorRecords.h"
 #include "Files/Runner/DataFileImage.h"
 #include "Files/Sprite/Skeleton_Instance.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Vector_Data.h"
 #include "builder/Chunks.h"
 #include "builder/DataFileWriter.h"
 
@@ -316,6 +319,49 @@ TEST_F(ShaderTest, SkeletonSlotsHandTheirDarkColourToAShaderThatAsks) {
     EXPECT_TRUE(PixelIs(img, 88, 60, {0, 0, 0, 255}, 8)) << "no dark colour: zeros";
     GR_Texture_Free(page);
     Skeleton_SetYDown(false);
+}
+
+const char* const kColourVertex = R"(#version 330 core
+layout(std140) uniform Globals { mat4 qf_Matrices[5]; };
+in vec3 in_POSITION0;
+in vec4 in_COLOR0;
+in vec2 in_TEXCOORD0;
+out vec2 v_uv;
+out vec4 v_colour;
+void main() {
+    gl_Position = qf_Matrices[4] * vec4(in_POSITION0, 1.0);
+    v_uv = in_TEXCOORD0;
+    v_colour = in_COLOR0;
+}
+)";
+
+const char* const kTextureTimesColourPixel = R"(#version 330 core
+uniform sampler2D qf_BaseTexture;
+in vec2 v_uv;
+in vec4 v_colour;
+out vec4 o_colour;
+void main() { o_colour = texture(qf_BaseTexture, v_uv) * v_colour; }
+)";
+
+TEST_F(ShaderTest, VectorSolidFillsCarryATextureForAUserShader) {
+    qfbuild::ShaderStageDesc pixel;
+    pixel.glsl = kTextureTimesColourPixel;
+    pixel.samplers = {{"qf_BaseTexture", 0}};
+    Load({{"sh_textured", 2, TintVertex(kColourVertex), pixel, std::nullopt, 0, {}}});
+    ASSERT_EQ(Shader_Get(0)->errorText, nullptr);
+    CSprite sprite;
+    sprite.kind = kSpriteSvg;
+    sprite.vector = new VectorSprite();
+    const test_support::Record r = test_support::RedSquare();
+    std::string error;
+    ASSERT_TRUE(Vector_ReadSvg(r.Bytes(), r.Size(), 3, *sprite.vector, error)) << error;
+    sprite.frameCount = 1, sprite.boundingRadius = 1000;
+    // The shader samples its base texture: the fallback's white, times the fill's red.
+    Shader_Set(0);
+    sprite.Draw(0, 40, 40, 1, 1, 0, 0xFFFFFF, 1);
+    Shader_Reset();
+    EXPECT_TRUE(PixelIs(FlushAndReadFrame("vector_user_shader"), 50, 50, {255, 0, 0, 255}, 2));
+    sprite.Reset();
 }
 
 } // namespace

@@ -13,15 +13,6 @@ namespace {
 
 using namespace test_support;
 
-// One group of one solid fill and a square subshape of side size on it, with a fringe along
-// its four edges whose normals reach 8 units out diagonally.
-void Square(Record& r, float size, std::uint32_t colour) {
-    r.Ws({1, 0, 1}).Ws({1, colour});
-    r.Ws({0, 0, std::uint32_t(-1), 4, 0, 0, 2, 0, 0, 4, 4, 0, 0});
-    r.Fs({0, 0, size, 0, size, size, 0, size}).Ws({0, 1, 2, 0, 2, 3});
-    r.Ws({0, 1, 1, 2, 2, 3, 3, 0}).Fs({-8, -8, 8, -8, 8, 8, -8, 8});
-}
-
 // One group of a red-to-blue linear gradient across a square of side size (shape x 0..size
 // to gradient -16384..16384), without vertex colours.
 void GradientSquare(Record& r, float size) {
@@ -48,14 +39,7 @@ struct VectorPixelTest : GraphicsFixture {
         sprite_.frameCount = sprite_.vector->FrameCount();
         sprite_.boundingRadius = 1000;
     }
-    // A kind 3 sprite of one red square 20 pixels wide.
-    void LoadRedSquare() {
-        Record r;
-        r.W(0).Fs({0, 20, 0, 20}).W(1);
-        Square(r, 20, 0xFF0000FF);
-        r.Ws({0, 0, 0});
-        Load(kSpriteSvg, r);
-    }
+    void LoadRedSquare() { Load(kSpriteSvg, RedSquare()); }
     struct RedAt {
         int x, y, red;
     };
