@@ -7,7 +7,9 @@
 #include "Files/Sprite/Vector_Draw.h"
 
 #include "Files/Code/Console.h"
+#include "Files/Graphics/Matrices.h"
 #include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics/RenderTargets.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics/TexturedQuads.h"
 #include "Files/Graphics/TextureTable.h"
@@ -261,11 +263,29 @@ private:
     std::vector<std::uint32_t> colours_;
 };
 
-// Shape units that cover the anti-aliasing level in pixels, with room pixels taken as screen
-// pixels.
+// Shape units that cover the anti-aliasing level in pixels of the current target: the shape's
+// unit steps along x and y projected through the world, view and projection matrices at the
+// drawing depth, the longer one taken.
 float FringeWidth(const Affine& t, float level) {
-    const float r = std::max(std::hypot(t.a, t.b), std::hypot(t.c, t.d));
-    return r > 0 ? level / r : level;
+    const RenderTargetLevel& targets = GR_D3D_CurrentTargets();
+    const NativeTexture* target = targets.colour[0] ? targets.colour[0] : GR_D3D_FrameTexture();
+    const float w = target ? float(target->width) : 0, h = target ? float(target->height) : 0;
+    const float* m = Matrix_WorldViewProj();
+    const float depth = Draw_GetCurrentDepth();
+    auto project = [&](float x, float y, float& px, float& py) {
+        float in[3], out[4];
+        t.Apply(x, y, in[0], in[1]);
+        in[2] = depth;
+        Matrix_TransformPoint(m, in, out);
+        const float iw = out[3] != 0 ? 1 / out[3] : 0;
+        px = out[0] * iw * w, py = out[1] * iw * h;
+    };
+    float x0, y0, x1, y1, x2, y2;
+    project(0, 0, x0, y0);
+    project(1, 0, x1, y1);
+    project(0, 1, x2, y2);
+    const float r = 0.5f * std::max(std::hypot(x1 - x0, y1 - y0), std::hypot(x2 - x0, y2 - y0));
+    return r > 0 && std::isfinite(r) ? level / r : level;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "support/GraphicsFixture.h"
 #include "support/VectorRecords.h"
 
+#include "Files/Graphics/Matrices.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector_Data.h"
 
@@ -76,6 +77,25 @@ TEST_F(VectorPixelTest, SvgSquarePlacedScaledTurnedAndFringed) {
         EXPECT_GE(red, row.redLow) << row.name;
         EXPECT_LE(red, row.redHigh) << row.name;
     }
+}
+
+TEST_F(VectorPixelTest, TheFringeKeepsItsWidthOnTheScreenUnderAZoomedView) {
+    // The view doubles everything: the square at (20, 20) covers 40..80 on the screen. A fringe of
+    // one screen pixel a normal's unit reaches 8 pixels out, not the 16 of one room pixel.
+    LoadRedSquare();
+    Vector_AntiAliasing(3).on = true;
+    float saved[16], zoom[16];
+    const float twice[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    Matrix_Get(kMatrixView, saved);
+    Matrix_Multiply(zoom, twice, saved); // room points doubled, then the view as it was
+    Matrix_Set(kMatrixView, zoom);
+    GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+    sprite_.Draw(0, 20, 20, 1, 1, 0, 0xFFFFFF, 1);
+    const Image img = FlushAndReadFrame("vector_fringe_zoomed");
+    Matrix_Set(kMatrixView, saved);
+    EXPECT_GE(img.At(60, 37).r, 100) << "3 pixels out: within the fringe";
+    EXPECT_LE(img.At(60, 28).r, 10) << "12 pixels out: past it";
+    EXPECT_EQ(img.At(60, 60).r, 255) << "inside";
 }
 
 TEST_F(VectorPixelTest, SwfDisplayListTintsAndLeavesOutHiddenObjectsAndMasks) {
