@@ -59,7 +59,8 @@ struct Scene {
     // The plain loop's world transforms: a, b, c, d, x, y per bone.
     std::vector<float> plain;
 
-    void Open() {
+    // Out of line, so that an instruction count can tell the scene's making from the frames.
+    [[gnu::noinline]] void Open() {
         if (ready) return;
         Bench_OpenWindow(kW, kH, 0);
         FrameTimer_SetFPS(&g_MainFrameTimer, kFps);

@@ -178,6 +178,7 @@ SpriteLoadRequest::~SpriteLoadRequest() {
         if (data) MemoryManager_Free(data);
     for (std::uint8_t* px : pagePixels)
         if (px) Image_FreePixels(px);
+    if (skeleton && g_SpriteLoadHooks.freeSkeleton) g_SpriteLoadHooks.freeSkeleton(skeleton);
 }
 
 // ---- The manager

@@ -96,6 +96,8 @@ struct SpriteLoadHooks {
     // The sprite still exists; finishing turns the request's images into its frames.
     bool (*spriteExists)(int spriteIndex) = nullptr;
     bool (*onAsyncLoaded)(int spriteIndex, SpriteLoadRequest* request) = nullptr;
+    // Frees a request's skeleton that no sprite took.
+    void (*freeSkeleton)(void* skeleton) = nullptr;
 };
 extern SpriteLoadHooks g_SpriteLoadHooks;
 

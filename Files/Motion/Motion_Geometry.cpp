@@ -8,6 +8,8 @@
 #include "Files/Object/RTree.h"
 #include "Files/Option/Options.h"
 #include "Files/Run/Run_Frame.h"
+#include "Files/Sprite/Skeleton_Instance.h"
+#include "Files/Sprite/Sprite_Services.h"
 
 #include <algorithm>
 #include <cmath>
@@ -276,6 +278,46 @@ bool Instance_SamePixel(float lo, float hi, float loBias) {
 OrientedBox QuadBox(float x1, float y1, float x2, float y2) {
     return RectangleBox(x1, y1, x2, y2);
 }
+
+// Only an instance with a mask or a sprite skeleton can collide by skeleton bounds; the box
+// computation makes the sprite's skeleton state when its bounds shape the box.
+bool Instance_MaySkeleton(const CInstance* i) {
+    return i->mask_index >= 0 || i->m_pSkeletonAnimation;
+}
+
+// The collision skeleton of the precise stages, or none.
+CSkeletonInstance* Instance_Skeleton(CInstance* i) {
+    return Instance_MaySkeleton(i) ? i->GetCollisionSkeleton() : nullptr;
+}
+
+SkeletonPoseArgs Instance_SkeletonPose(CInstance* i, bool roundPosition) {
+    SkeletonPoseArgs p;
+    p.frame = i->GetSkeletonFrame(true);
+    p.x = roundPosition ? std::nearbyint(i->x) : i->x;
+    p.y = roundPosition ? std::nearbyint(i->y) : i->y;
+    p.xscale = i->image_xscale, p.yscale = i->image_yscale, p.angle = i->image_angle;
+    return p;
+}
+
+// The end of every box computation: a bad edge is reported and keeps the index entry where it
+// was; otherwise the index follows the box when asked.
+void Instance_FinishBox(CInstance* i, const float old[4], bool updateIndex) {
+    i->m_instanceFlags &= ~kInstanceBBoxDirty;
+    const float l = i->bbox_left, t = i->bbox_top, r = i->bbox_right, bt = i->bbox_bottom;
+    if (!std::isfinite(l) || !std::isfinite(t) || !std::isfinite(r) || !std::isfinite(bt)) {
+        if (i->m_pObject)
+            Error_Report(
+                "Attempting to set Instance id %d with Object Index %d (%s) with invalid bound top %f bottom %f "
+                "left %f right %f\n",
+                i->id, i->m_objectIndex, i->m_pObject->name ? i->m_pObject->name : "", t, bt, l, r);
+        else
+            Error_Report("Attempting to set Instance id %d with Object Index %d with invalid bound top %f bottom %f "
+                         "left %f right %f\n",
+                         i->id, i->m_objectIndex, t, bt, l, r);
+        return;
+    }
+    if (updateIndex) RTree_UpdateInstance(i, old);
+}
 } // namespace
 
 bool CInstance::HasCollisionShape() const {
@@ -306,6 +348,15 @@ void CInstance::GetOrientedBox(OrientedBox& out) const {
 
 void CInstance::ComputeBoundingBox(bool updateIndex) {
     const float old[4] = {bbox_left, bbox_top, bbox_right, bbox_bottom};
+    // 2-4. A collision skeleton's bounds; a pose without bounds leaves the index alone
+    bool found = false;
+    if (SkeletonBoundingBox(&found)) {
+        if (found)
+            Instance_FinishBox(this, old, updateIndex);
+        else
+            m_instanceFlags &= ~kInstanceBBoxDirty;
+        return;
+    }
     const int sprite = MaskSprite();
     SpriteCollisionBounds b;
     // 5. No mask sprite: the box is the position and stays out of index updates
@@ -351,25 +402,17 @@ void CInstance::ComputeBoundingBox(bool updateIndex) {
         m_instanceFlags |= kInstancePreciseMask;
     else
         m_instanceFlags &= ~kInstancePreciseMask;
-    // 9. A bad edge is reported and keeps the index entry where it was
-    m_instanceFlags &= ~kInstanceBBoxDirty;
-    if (!std::isfinite(l) || !std::isfinite(t) || !std::isfinite(r) || !std::isfinite(bt)) {
-        if (m_pObject)
-            Error_Report(
-                "Attempting to set Instance id %d with Object Index %d (%s) with invalid bound top %f bottom %f "
-                "left %f right %f\n",
-                id, m_objectIndex, m_pObject->name ? m_pObject->name : "", t, bt, l, r);
-        else
-            Error_Report("Attempting to set Instance id %d with Object Index %d with invalid bound top %f bottom %f "
-                         "left %f right %f\n",
-                         id, m_objectIndex, t, bt, l, r);
-        return;
-    }
-    if (updateIndex) RTree_UpdateInstance(this, old);
+    // 9. The index follows
+    Instance_FinishBox(this, old, updateIndex);
 }
 
 void CInstance::EnsureBBox() {
-    if (m_instanceFlags & kInstanceBBoxDirty) ComputeBoundingBox(true);
+    if (m_instanceFlags & kInstanceBBoxDirty) {
+        ComputeBoundingBox(true);
+        return;
+    }
+    // A clean box still moves with a skeleton's new pose.
+    if (Instance_MaySkeleton(this)) UpdateCollisionBounds(true);
 }
 
 bool CInstance::CollidePoint(float px, float py, bool precise) {
@@ -387,8 +430,11 @@ bool CInstance::CollidePoint(float px, float py, bool precise) {
         GetOrientedBox(box);
         if (!box.ContainsPoint(px, py)) return false;
     }
-    // 3. The per-pixel stage when asked
-    if (!precise || kind != 1) return true;
+    // 3. The skeleton's polygons or the per-pixel stage when asked
+    if (!precise) return true;
+    if (CSkeletonInstance* s = Instance_Skeleton(this))
+        return s->CollidePoint(Instance_SkeletonPose(this, false), px, py);
+    if (kind != 1) return true;
     if (Instance_Compat())
         return g_InstanceSprites.collidePoint(Instance_Placement(this, true), std::nearbyint(px), std::nearbyint(py),
                                               true);
@@ -417,6 +463,8 @@ bool CInstance::CollideRectangle(float x1, float y1, float x2, float y2, bool pr
         if (compat)
             minX = std::nearbyint(minX), minY = std::nearbyint(minY), maxX = std::nearbyint(maxX),
             maxY = std::nearbyint(maxY);
+        if (CSkeletonInstance* s = Instance_Skeleton(this))
+            return s->CollideRectangle(Instance_SkeletonPose(this, false), x1, y1, x2, y2);
         return g_InstanceSprites.collideRectangle(Instance_Placement(this, compat), minX, minY, maxX, maxY, compat);
     }
     // 4. Otherwise the overlap must cross a pixel boundary (normal mode)
@@ -462,6 +510,9 @@ bool CInstance::CollideEllipse(float x1, float y1, float x2, float y2, bool prec
     }
     // 5. The per-pixel stage on whole pixels
     if (!precise || !(m_instanceFlags & kInstancePreciseMask)) return true;
+    if (CSkeletonInstance* s = Instance_Skeleton(this))
+        return s->CollideEllipse(Instance_SkeletonPose(this, true), std::nearbyint(minX), std::nearbyint(minY),
+                                 std::nearbyint(maxX), std::nearbyint(maxY));
     return g_InstanceSprites.collideEllipse(Instance_Placement(this, true), std::nearbyint(minX), std::nearbyint(minY),
                                             std::nearbyint(maxX), std::nearbyint(maxY));
 }
@@ -500,6 +551,8 @@ bool CInstance::CollideLine(float x1, float y1, float x2, float y2, bool precise
     }
     // 5. The per-pixel stage
     if (!precise || !(m_instanceFlags & kInstancePreciseMask)) return true;
+    if (CSkeletonInstance* s = Instance_Skeleton(this))
+        return s->CollideLine(Instance_SkeletonPose(this, false), x1, y1, x2, y2);
     if (compat)
         return g_InstanceSprites.collideLine(Instance_Placement(this, true), std::nearbyint(x1), std::nearbyint(y1),
                                              std::nearbyint(x2), std::nearbyint(y2), true);
@@ -511,6 +564,9 @@ bool CInstance::CollideInstance(CInstance* other, bool refreshBoxes) {
     CInstance* b = other;
     // 1. Never with itself or with what is going
     if (!b || a == b || ((a->m_instanceFlags | b->m_instanceFlags) & kInstanceDestroyedOrPending)) return false;
+    // 2. Skeleton bounds decide when either collides by them
+    if (Instance_MaySkeleton(a) && a->UsesSkeletonCollision()) return a->CollideSkeletal(b, true);
+    if (Instance_MaySkeleton(b) && b->UsesSkeletonCollision()) return b->CollideSkeletal(a, true);
     // 3. Boxes brought up to date when asked
     if (refreshBoxes) {
         b->EnsureBBox();
@@ -544,10 +600,26 @@ bool CInstance::CollideInstance(CInstance* other, bool refreshBoxes) {
 }
 
 float CInstance::GetImageIndex() {
+    // A skeleton's frame count follows its animation and the game's speed: when it changes, the
+    // index and the skeleton's frame keep their place in the animation.
+    if (m_pSkeletonAnimation && HasSpriteSkeleton()) {
+        const float n = m_pSkeletonAnimation->GetAnimationFrames(Sprite_Data(sprite_index), 0);
+        if (n > 0 && n != m_frameCountCache) {
+            if (m_frameCountCache > 0) {
+                const float ratio = n / m_frameCountCache;
+                image_index *= ratio;
+                m_pSkeletonAnimation->frame *= ratio;
+            }
+            m_frameCountCache = n;
+        }
+    }
     return image_index;
 }
 
 float CInstance::GetImageNumber() {
+    // A skeleton sprite counts the frames of its animation on track 0.
+    if (HasSpriteSkeleton())
+        if (CSkeletonInstance* s = GetSkeletonAnimation()) return s->GetAnimationFrames(Sprite_Data(sprite_index), 0);
     SpriteCollisionBounds bounds;
     if (sprite_index < 0 || !g_InstanceSprites.bounds(sprite_index, &bounds)) return 0;
     return static_cast<float>(g_InstanceSprites.frameCount(sprite_index));
@@ -583,27 +655,4 @@ void CInstance::ChangeObject(int newObjectIndex) {
     SetSpriteIndex(m_pObject->spriteIndex);
     m_instanceFlags |= kInstanceBBoxDirty;
     Instance_MarkBBoxDirty(this);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Skeleton collision (least forms until skeleton sprites exist)
-
-bool CInstance::UsesSkeletonCollision() {
-    return false;
-}
-
-void* CInstance::GetMaskSkeleton() {
-    return nullptr;
-}
-
-void* CInstance::GetCollisionSkeleton() {
-    return nullptr;
-}
-
-int CInstance::GetSkeletonFrame(bool) {
-    return static_cast<int>(image_index);
-}
-
-void CInstance::UpdateCollisionBounds(bool) {
-    if (m_instanceFlags & kInstanceBBoxDirty) ComputeBoundingBox();
 }

@@ -65,6 +65,7 @@ CInstance::CInstance(float px, float py, std::int32_t newId, std::int32_t object
 
 CInstance::~CInstance() {
     DropSkeletonAnimation();
+    DropMaskSkeleton();
     // A deleted instance must leave no pointer behind in the tables that name it.
     UnlinkFromObject();
     auto& table = Instance_IdTable();

@@ -106,14 +106,24 @@ public:
     void DropSkeletonAnimation();
     void CopySkeletonAnimationFrom(const CInstance* source);
     bool HasSpriteSkeleton() const;
-    // Skeleton-mesh collision: the collision code does not use skeletons yet, so these answer
-    // false and null and the frame is the image index.
+    // Skeleton collision (Files/Sprite/Skeleton_InstanceLink.cpp): a mask sprite whose collision
+    // kind is 3 collides by the bounding polygons of a skeleton: the mask's own skeleton state
+    // (made on demand, posed at frame 0) or, without a mask, the sprite's animated one.
     bool UsesSkeletonCollision();
-    void* GetMaskSkeleton();
-    void* GetCollisionSkeleton();
-    int GetSkeletonFrame(bool consume);
-    // Recomputes the bounding box when it is dirty (a posed skeleton would also make it so).
-    void UpdateCollisionBounds(bool flag);
+    // The mask's skeleton state, made or dropped to follow the mask (either marks the box dirty).
+    class CSkeletonInstance* GetMaskSkeleton();
+    class CSkeletonInstance* GetCollisionSkeleton();
+    // The frame a collision poses at: 0 for a skeleton mask, else the image index plus the
+    // pending advance (taken when consume is set).
+    float GetSkeletonFrame(bool consume);
+    // Poses the collision skeleton and recomputes the box when it is dirty or the pose changed.
+    void UpdateCollisionBounds(bool updateIndex);
+    // This instance collides by its skeleton; against another's skeleton or mask.
+    bool CollideSkeletal(CInstance* other, bool precise);
+    // The box from the collision skeleton's bounds, when there is a collision skeleton (false
+    // otherwise); found tells whether the pose had bounds (else the box is the position).
+    bool SkeletonBoundingBox(bool* found);
+    void DropMaskSkeleton();
 
     // Paths and timelines (Files/Path, Files/Run/TimeLine). The record is made by the first
     // setter and lives as long as the instance.
@@ -187,6 +197,7 @@ public:
     ZDObjectBase* m_pSourceObject = nullptr; // the object this instance was made for (flags kInstanceFromSource)
     float m_pendingFrameDelta = 0;           // skeleton frame advance not yet posed
     class CSkeletonInstance* m_pSkeletonAnimation = nullptr; // owned
+    class CSkeletonInstance* m_pMaskSkeleton = nullptr;      // owned
     float m_frameCountCache = -1;
     struct CPhysicsObject* m_pPhysicsObject = nullptr; // the body in a physics world, owned
     // Links of the spatial index's two queues (dirty boxes, collision checks).

@@ -45,7 +45,7 @@ SkeletonAnimState::~SkeletonAnimState() {
 }
 
 const SkeletonAnimationData* SkeletonAnimState::Empty() {
-    static const SkeletonAnimationData empty{"<empty>", 0, {}};
+    static const SkeletonAnimationData empty{"<empty>", 0, {}, false};
     return &empty;
 }
 
@@ -113,7 +113,7 @@ void SkeletonAnimState::FireEvents(SkeletonTrackEntry* entry) {
     const float from = entry->lastTime, to = entry->trackTime;
     entry->lastTime = to;
     const SkeletonAnimationData* anim = entry->animation;
-    if (!listener || !anim || !(to > from)) return; // a rewind or no advance fires nothing
+    if (!listener || !anim || !anim->hasEvents || !(to > from)) return; // a rewind or no advance fires nothing
     for (const SkeletonTimeline& t : anim->timelines) {
         if (t.kind != kTimelineEvent) continue;
         const float d = anim->duration;
@@ -144,7 +144,19 @@ void SkeletonAnimState::ApplyEntry(SkeletonTrackEntry* entry, float weight, bool
     if (fireEvents) FireEvents(entry);
     if (own <= 0) return;
     const float time = entry->AnimationTime();
+    // Held in locals: the stores into the bones could otherwise alias them.
+    const bool first = firstTrack_, assign = assign_;
+    const float* below = first ? nullptr : base_.data();
+    SkeletonBone* bones = pose.bones.data();
     for (const SkeletonTimeline& t : entry->animation->timelines) {
+        if (t.kind == kTimelineRotate) {
+            // The most common timeline by far, on its own short path.
+            SkeletonBone& bone = bones[t.target];
+            const float setup = bone.data->rotation;
+            const float b = below ? below[std::size_t(t.target) * kBaseStride + 2] : setup;
+            bone.rotation = (assign ? b : bone.rotation) + ShortAngle(setup + t.ValueAt(time) - b) * own;
+            continue;
+        }
         if (t.kind == kTimelineEvent) continue;
         if (t.kind == kTimelineAttachment || t.kind == kTimelineDrawOrder) {
             const int k = t.KeyAt(time);
@@ -172,25 +184,28 @@ void SkeletonAnimState::ApplyEntry(SkeletonTrackEntry* entry, float weight, bool
         }
         SkeletonBone& bone = pose.bones[t.target];
         const SkeletonBoneData& setup = *bone.data;
-        const float setupBase[kBaseStride] = {setup.x,      setup.y,      setup.rotation, setup.scaleX,
-                                              setup.scaleY, setup.shearX, setup.shearY};
-        const float* base = firstTrack_ ? setupBase : &base_[std::size_t(t.target) * kBaseStride];
+        // The start: the setup pose on the lowest track, else what the tracks below left.
+        const float* below = firstTrack_ ? nullptr : &base_[std::size_t(t.target) * kBaseStride];
+        auto start = [&](int i, float setupValue) { return below ? below[i] : setupValue; };
         switch (t.kind) {
-            case kTimelineRotate:
-                bone.rotation = (assign_ ? base[2] : bone.rotation) + ShortAngle(setup.rotation + v[0] - base[2]) * own;
+            case kTimelineTranslate: {
+                const float bx = start(0, setup.x), by = start(1, setup.y);
+                bone.x = (assign_ ? bx : bone.x) + (setup.x + v[0] - bx) * own;
+                bone.y = (assign_ ? by : bone.y) + (setup.y + v[1] - by) * own;
                 break;
-            case kTimelineTranslate:
-                bone.x = (assign_ ? base[0] : bone.x) + (setup.x + v[0] - base[0]) * own;
-                bone.y = (assign_ ? base[1] : bone.y) + (setup.y + v[1] - base[1]) * own;
+            }
+            case kTimelineScale: {
+                const float bx = start(3, setup.scaleX), by = start(4, setup.scaleY);
+                bone.scaleX = (assign_ ? bx : bone.scaleX) + (setup.scaleX * v[0] - bx) * own;
+                bone.scaleY = (assign_ ? by : bone.scaleY) + (setup.scaleY * v[1] - by) * own;
                 break;
-            case kTimelineScale:
-                bone.scaleX = (assign_ ? base[3] : bone.scaleX) + (setup.scaleX * v[0] - base[3]) * own;
-                bone.scaleY = (assign_ ? base[4] : bone.scaleY) + (setup.scaleY * v[1] - base[4]) * own;
+            }
+            case kTimelineShear: {
+                const float bx = start(5, setup.shearX), by = start(6, setup.shearY);
+                bone.shearX = (assign_ ? bx : bone.shearX) + (setup.shearX + v[0] - bx) * own;
+                bone.shearY = (assign_ ? by : bone.shearY) + (setup.shearY + v[1] - by) * own;
                 break;
-            case kTimelineShear:
-                bone.shearX = (assign_ ? base[5] : bone.shearX) + (setup.shearX + v[0] - base[5]) * own;
-                bone.shearY = (assign_ ? base[6] : bone.shearY) + (setup.shearY + v[1] - base[6]) * own;
-                break;
+            }
             default:
                 break;
         }

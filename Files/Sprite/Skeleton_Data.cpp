@@ -100,29 +100,6 @@ float SkeletonCurve::Apply(float t) const {
     return 3 * is * is * s * cy1 + 3 * is * s * s * cy2 + s * s * s;
 }
 
-int SkeletonTimeline::KeyAt(float time) const {
-    // upper_bound: the first key after time; the one before it is at or before time.
-    return int(std::upper_bound(times.begin(), times.end(), time) - times.begin()) - 1;
-}
-
-void SkeletonTimeline::ValuesAt(float time, float* out) const {
-    const int last = int(times.size()) - 1;
-    // Before the first key and after the last the end keys hold; in between the key before the
-    // time eases into the one after it.
-    const int k = time >= times[last] ? last : time < times[0] ? -1 : KeyAt(time);
-    if (k < 0 || k >= last) {
-        const float* v = &values[std::size_t(k < 0 ? 0 : last) * stride];
-        for (int i = 0; i < stride; ++i) out[i] = v[i];
-        return;
-    }
-    const float span = times[k + 1] - times[k];
-    float t = span > 0 ? (time - times[k]) / span : 1;
-    if (curves[k].kind != SkeletonCurve::kLinear) t = curves[k].Apply(t);
-    const float* a = &values[std::size_t(k) * stride];
-    const float* b = a + stride;
-    for (int i = 0; i < stride; ++i) out[i] = a[i] + (b[i] - a[i]) * t;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Atlas
 
@@ -524,6 +501,7 @@ bool SkeletonJsonReader::ReadAttachment(SkeletonSkinData& skin, int slot, const 
     }
     if (skin.Find(slot, a->name)) return Fail(where + " is named twice in one slot");
     skin.entries.push_back(SkeletonSkinEntry{slot, a->name, a.get()});
+    data->hasBoundingBoxes |= a->kind == kAttachmentBoundingBox;
     data->attachments.push_back(a.release());
     return true;
 }
@@ -714,6 +692,7 @@ bool SkeletonJsonReader::ReadAnimation(const std::string& name, json_object* o) 
         if (ok) add(t);
     }
     if (!ok) return false;
+    for (const SkeletonTimeline& t : anim.timelines) anim.hasEvents |= t.kind == kTimelineEvent;
     data->animations.push_back(std::move(anim));
     return true;
 }

@@ -13,6 +13,7 @@
 // - Every number is finite: the reader refuses NaN and infinities.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -159,15 +160,60 @@ struct SkeletonTimeline {
     std::vector<std::vector<int>> drawOrders; // draw order: per key, slot indices, empty for setup
     std::vector<SkeletonEvent> events;        // event: one per key
     // The index of the last key at or before time (-1 before the first).
-    int KeyAt(float time) const;
+    int KeyAt(float time) const {
+        // upper_bound: the first key after time; the one before it is at or before time.
+        return int(std::upper_bound(times.begin(), times.end(), time) - times.begin()) - 1;
+    }
+    // The last key at or before time, for a time within the keys (at or after the first, before
+    // the last). Timelines mostly have a handful of keys: a short walk beats the binary search.
+    [[gnu::always_inline]] int KeyWithin(float time) const {
+        const float* at = times.data();
+        if (times.size() > 9) return KeyAt(time);
+        int k = 0;
+        while (at[k + 1] <= time) ++k;
+        return k;
+    }
+    // The fraction of the way from key k to the next at time, eased by key k's curve.
+    [[gnu::always_inline]] float FractionAt(int k, float time) const {
+        const float* at = times.data();
+        const float span = at[k + 1] - at[k];
+        const float t = span > 0 ? (time - at[k]) / span : 1;
+        return curves[std::size_t(k)].kind == SkeletonCurve::kLinear ? t : curves[std::size_t(k)].Apply(t);
+    }
+    // The single value of a rotation timeline at time.
+    [[gnu::always_inline]] float ValueAt(float time) const {
+        const float* at = times.data();
+        const std::size_t last = times.size() - 1;
+        if (time < at[0]) return values[0];
+        if (!(time < at[last])) return values[last];
+        const int k = KeyWithin(time);
+        const float a = values[std::size_t(k)], b = values[std::size_t(k) + 1];
+        return a + (b - a) * FractionAt(k, time);
+    }
     // Interpolated values at time (at least one key).
-    void ValuesAt(float time, float* out) const;
+    void ValuesAt(float time, float* out) const {
+        const float* at = times.data();
+        const int last = int(times.size()) - 1;
+        // Before the first key and after the last the end keys hold; in between the key before
+        // the time eases into the one after it.
+        if (!(time < at[last]) || time < at[0]) {
+            const float* v = &values[std::size_t(time < at[0] ? 0 : last) * std::size_t(stride)];
+            for (int i = 0; i < stride; ++i) out[i] = v[i];
+            return;
+        }
+        const int k = KeyWithin(time);
+        const float t = FractionAt(k, time);
+        const float* a = &values[std::size_t(k) * std::size_t(stride)];
+        const float* b = a + stride;
+        for (int i = 0; i < stride; ++i) out[i] = a[i] + (b[i] - a[i]) * t;
+    }
 };
 
 struct SkeletonAnimationData {
     std::string name;
     float duration = 0;
     std::vector<SkeletonTimeline> timelines;
+    bool hasEvents = false; // some timeline is an event timeline
 };
 
 struct SkeletonData {
@@ -178,6 +224,7 @@ struct SkeletonData {
     std::vector<SkeletonAnimationData> animations;
     std::vector<SkeletonAttachment*> attachments; // every attachment of the skins, owned
     int defaultSkin = -1;
+    bool hasBoundingBoxes = false; // some skin holds a bounding box: poses have polygons
     float width = 0, height = 0;
 
     SkeletonData() = default;

@@ -368,6 +368,11 @@ void CSkeletonInstance::UpdateBounds() {
     bounds.Update(*skeleton);
     rotatedBounds.boxes = bounds.boxes;
     rotatedBounds.polygons = bounds.polygons;
+    if (angle == 0) {
+        rotatedBounds.minX = bounds.minX, rotatedBounds.minY = bounds.minY;
+        rotatedBounds.maxX = bounds.maxX, rotatedBounds.maxY = bounds.maxY;
+        return;
+    }
     const double theta = -double(angle) * kSkeletonPi / 180;
     const float c = float(std::cos(theta)), s = float(std::sin(theta));
     for (std::vector<float>& p : rotatedBounds.polygons)
@@ -656,6 +661,27 @@ bool CSkeletonInstance::CollideSkeleton(const SkeletonPoseArgs& p, CSkeletonInst
                 return true;
         }
     }
+    return false;
+}
+
+bool CSkeletonInstance::CollideSprite(const SkeletonPoseArgs& p, const CSprite* other, const float box[4], int frame,
+                                      const SkeletonPoseArgs& o) {
+    if (!other || other->frameCount < 1) return false;
+    UpdatePose(p.frame, p.xscale, p.yscale, p.angle, nullptr, nullptr);
+    if (rotatedBounds.polygons.empty() || o.xscale == 0 || o.yscale == 0) return false;
+    const std::uint8_t* mask = other->GetFrameMask(frame);
+    // Whole points of the overlap of this rotated box (placed) and the other's box.
+    const float left = std::max(p.x + rotatedBounds.minX, box[0]), right = std::min(p.x + rotatedBounds.maxX, box[2]);
+    const float top = std::max(p.y + rotatedBounds.minY, box[1]), bottom = std::min(p.y + rotatedBounds.maxY, box[3]);
+    if (!(left <= right && top <= bottom)) return false;
+    const float t = -o.angle * 0.017453292f, c = std::cos(t), s = std::sin(t);
+    for (float j = std::ceil(top); j <= bottom; ++j)
+        for (float i = std::ceil(left); i <= right; ++i) {
+            const float mx = ((j - o.y) * s + (i - o.x) * c) / o.xscale + float(other->originX);
+            const float my = ((j - o.y) * c - (i - o.x) * s) / o.yscale + float(other->originY);
+            if (!other->MaskHitAt(mx, my, mask, o.xscale, o.yscale, false)) continue;
+            if (rotatedBounds.ContainsPoint(i - p.x, j - p.y)) return true;
+        }
     return false;
 }
 

@@ -112,6 +112,10 @@ public:
     bool CollideRectangle(const SkeletonPoseArgs& pose, float x1, float y1, float x2, float y2);
     bool CollideEllipse(const SkeletonPoseArgs& pose, float left, float top, float right, float bottom);
     bool CollideSkeleton(const SkeletonPoseArgs& pose, CSkeletonInstance& other, const SkeletonPoseArgs& otherPose);
+    // Against a sprite's mask at a frame, placed by its pose within its box (left, top, right,
+    // bottom): a whole point in both boxes that is set in the mask and inside a polygon.
+    bool CollideSprite(const SkeletonPoseArgs& pose, const CSprite* other, const float otherBox[4], int otherFrame,
+                       const SkeletonPoseArgs& otherPose);
     // Names of the slots whose attachment holds the point (relative to the instance), topmost
     // first.
     std::vector<std::string> SlotsAtPoint(float px, float py) const;

@@ -83,7 +83,12 @@ const SkeletonAttachment* SkeletonPose::GetAttachment(int slot, const std::strin
 
 void SkeletonPose::UpdateWorldTransform() {
     const float sx = scaleX, sy = g_yDown ? -scaleY : scaleY;
-    for (SkeletonBone& b : bones) {
+    // The last bone's transform stays in registers: in a chain the parent is the bone just done,
+    // and reading it back from memory would wait on the stores just made.
+    float pa = 0, pb = 0, pc = 0, pd = 0, px = 0, py = 0;
+    const int count = int(bones.size());
+    for (int i = 0; i < count; ++i) {
+        SkeletonBone& b = bones[std::size_t(i)];
         const float rx = (b.rotation + b.shearX) * kDegRad;
         const float cx = std::cos(rx), sx0 = std::sin(rx);
         // Without a shear between the axes the y axis is the x axis turned a quarter: no more
@@ -96,16 +101,20 @@ void SkeletonPose::UpdateWorldTransform() {
         const float la = cx * b.scaleX, lb = cy * b.scaleY;
         const float lc = sx0 * b.scaleX, ld = sy0 * b.scaleY;
         if (b.parent < 0) {
-            b.a = la * sx, b.b = lb * sx, b.c = lc * sy, b.d = ld * sy;
-            b.worldX = b.x * sx + x, b.worldY = b.y * sy + y;
-            continue;
+            pa = la * sx, pb = lb * sx, pc = lc * sy, pd = ld * sy;
+            px = b.x * sx + x, py = b.y * sy + y;
+        } else {
+            // Parents come first in the data, so the parent's transform is already this pose's.
+            if (b.parent != i - 1) {
+                const SkeletonBone& p = bones[std::size_t(b.parent)];
+                pa = p.a, pb = p.b, pc = p.c, pd = p.d, px = p.worldX, py = p.worldY;
+            }
+            const float wx = pa * b.x + pb * b.y + px, wy = pc * b.x + pd * b.y + py;
+            const float a = pa * la + pb * lc, bb = pa * lb + pb * ld;
+            const float c = pc * la + pd * lc, d = pc * lb + pd * ld;
+            pa = a, pb = bb, pc = c, pd = d, px = wx, py = wy;
         }
-        // Parents come first in the data, so the parent's transform is already this pose's.
-        const SkeletonBone& p = bones[b.parent];
-        b.worldX = p.a * b.x + p.b * b.y + p.worldX;
-        b.worldY = p.c * b.x + p.d * b.y + p.worldY;
-        b.a = p.a * la + p.b * lc, b.b = p.a * lb + p.b * ld;
-        b.c = p.c * la + p.d * lc, b.d = p.c * lb + p.d * ld;
+        b.a = pa, b.b = pb, b.c = pc, b.d = pd, b.worldX = px, b.worldY = py;
     }
 }
 
@@ -145,7 +154,10 @@ void SkeletonPose::VertexWorldVertices(const SkeletonSlot& slot, const SkeletonA
 void SkeletonBounds::Update(const SkeletonPose& pose) {
     boxes.clear();
     std::size_t n = 0;
-    for (const SkeletonSlot& s : pose.slots) {
+    // Only a skin's bounding boxes make polygons: data without any needs no walk of its slots.
+    const std::size_t slots = pose.data->hasBoundingBoxes ? pose.slots.size() : 0;
+    for (std::size_t i = 0; i < slots; ++i) {
+        const SkeletonSlot& s = pose.slots[i];
         if (!s.attachment || s.attachment->kind != kAttachmentBoundingBox) continue;
         if (polygons.size() <= n) polygons.emplace_back();
         std::vector<float>& poly = polygons[n++];

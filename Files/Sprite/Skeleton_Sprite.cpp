@@ -10,10 +10,12 @@
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics/TexturedQuads.h"
 #include "Files/Graphics/VertexBuilder.h"
+#include "Files/Shader/Shader_Records.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -189,6 +191,12 @@ float* Scratch(std::size_t floats) {
 
 const std::uint16_t kQuadIndices[6] = {0, 1, 2, 2, 3, 0};
 
+// Tint black: a user shader that declares the uniform gets each slot's dark colour (times the
+// draw colour, with the draw alpha). The shader last seen, its uniform and the value last set.
+const CShader* g_tintShader = nullptr;
+int g_tintUniform = -1;
+float g_tintValue[4] = {};
+
 } // namespace
 
 void CSkeletonSprite::DrawSkeleton(const SkeletonPose& pose, float x, float y, std::uint32_t colour, float alpha,
@@ -208,6 +216,11 @@ void CSkeletonSprite::DrawSkeleton(const SkeletonPose& pose, float x, float y, s
     const float depth = Draw_GetCurrentDepth();
     bool lastPma = false, overrideChanged = false;
     static std::vector<float> clipped;
+    bool shaderChanged = false;
+    if (const CShader* current = Shader_GetSelected(); current != g_tintShader) {
+        g_tintShader = current, shaderChanged = true;
+        g_tintUniform = current ? Shader_GetUniformIndex(current, "qf_SpineTintBlackColour") : -1;
+    }
     for (int index : pose.drawOrder) {
         const SkeletonSlot& slot = pose.slots[index];
         const SkeletonAttachment* a = slot.attachment;
@@ -245,6 +258,17 @@ void CSkeletonSprite::DrawSkeleton(const SkeletonPose& pose, float x, float y, s
         }
         if (multiply) r *= al, g *= al, b *= al;
         const std::uint32_t packed = Channel(r) | Channel(g) << 8 | Channel(b) << 16 | Channel(al) << 24;
+        if (g_tintShader && g_tintUniform != -1) {
+            const SkeletonColour dark = slot.data->hasDark ? slot.dark : SkeletonColour{0, 0, 0, 0};
+            const float value[4] = {dr * dark.r, dg * dark.g, db * dark.b, alpha};
+            if (shaderChanged || std::memcmp(value, g_tintValue, sizeof value) != 0) {
+                // What is batched was drawn with the value before.
+                VertexBuilder_Flush();
+                std::memcpy(g_tintValue, value, sizeof value);
+                Shader_SetUniformFArray(g_tintUniform, 4, value);
+                shaderChanged = false;
+            }
+        }
 
         const float* uvs;
         const std::uint16_t* indices;

@@ -46,6 +46,13 @@ public:
     // A data-file block's texts (scrambled, JSON first, the atlas after it) with its page table.
     bool LoadFromChunk(std::uint8_t* texts, std::uint32_t jsonLength, std::uint32_t atlasLength,
                        const SkeletonPageTable& pages);
+    // Reads "<folder><name>.atlas" and "<folder><name>.json" for the path of a ".json" file, each
+    // from the save area or the bundle, and the atlas pages' images beside them; with pagePaths
+    // the images are not read but their paths are listed, for BindPageImage later.
+    bool LoadFromFiles(const char* path, std::vector<std::string>* pagePaths = nullptr);
+    // Gives page n the texture of an encoded image (false, leaving it without, when it does not
+    // decode).
+    bool BindPageImage(std::size_t n, std::vector<std::uint8_t>& bytes);
     bool IsLoaded() const { return data != nullptr; }
     const std::string& LastError() const { return error_; }
 

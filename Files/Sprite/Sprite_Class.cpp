@@ -201,6 +201,14 @@ void CSprite::ComputeBoundingBox() {
     InitBoundingBox();
     if (bboxMode == kBBoxManual) return;
     if (!transparent || bboxMode == kBBoxFullImage) {
+        if (kind == kSpriteSkeleton) {
+            // The measured pose; its top and bottom change sign unless the skeleton runs y-down.
+            float b[4];
+            if (!SkeletonBounds(b)) return;
+            bboxLeft = b[0], bboxTop = b[1], bboxRight = b[2], bboxBottom = b[3];
+            if (!Skeleton_YDown()) bboxTop = -bboxTop, bboxBottom = -bboxBottom;
+            return;
+        }
         bboxLeft = 0, bboxTop = 0, bboxRight = float(width - 1), bboxBottom = float(height - 1);
         return;
     }

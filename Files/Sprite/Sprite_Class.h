@@ -71,6 +71,20 @@ public:
     // address; false when there is nothing that decodes.
     bool LoadFromFile(const char* source, int imageCount, int collisionKind, bool removeBackground, bool smooth,
                       int xOrigin, int yOrigin);
+    // A vector sprite from a ".zds" file (a kind 1 record) of the save area, else the bundle,
+    // about the origin given; false, with the sprite untouched, when it does not read.
+    bool LoadVectorFile(const char* name, int xOrigin, int yOrigin);
+    // A skeleton sprite from a ".json" file and the ".atlas" beside it (save area, else bundle);
+    // false, with the sprite untouched, when they do not read.
+    bool LoadSkeletonFile(const char* path);
+    // Becomes the skeleton sprite of a loaded skeleton (owned from now on), keeping its index and
+    // name: frames without end, measured size, the full-image box, a box mask.
+    void AdoptSkeleton(CSkeletonSprite* loaded);
+    // Width and height of the drawn attachments of the skeleton's setup pose (else of the first
+    // skin that shows any); false, leaving them, when no skin shows a region or a mesh.
+    bool MeasureSkeleton();
+    // The same measure as min x, min y, max x, max y.
+    bool SkeletonBounds(float out[4]) const;
     // A PNG, JPEG, GIF or DDS blob, told by its first bytes, cut into imageCount frames (DDS: one).
     bool LoadFromMemory(const std::uint8_t* data, std::uint32_t size, int imageCount, int collisionKind,
                         bool removeBackground, bool smooth, int xOrigin, int yOrigin);

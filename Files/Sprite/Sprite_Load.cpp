@@ -6,6 +6,7 @@
 
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
+#include "Files/Sprite/Vector_Data.h"
 
 #include "Files/Code/Console.h"
 #include "Files/Graphics/NativeTexture.h"
@@ -20,7 +21,10 @@
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -41,13 +45,6 @@ bool IsVectorFile(const char* name) {
 
 bool InEitherArea(const char* name) {
     return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name);
-}
-
-// Vector sprite files need the vector record reader, which this runner does not have: such a file
-// never loads.
-bool LoadVectorFile(const char* name) {
-    g_DebugConsole->Output("Vector sprite file %s cannot be loaded: vector sprites are not supported\n", name);
-    return false;
 }
 
 // What a download started by sprite_add or sprite_replace needs when it arrives.
@@ -269,11 +266,65 @@ bool CSprite::LoadFromMemory(const std::uint8_t* data, std::uint32_t size, int i
     return loaded;
 }
 
+std::vector<std::uint8_t> Sprite_ReadFile(const char* name) {
+    std::size_t size = 0;
+    void* bytes = nullptr;
+    if (LoadSave_SaveFileExists(name))
+        bytes = LoadSave_ReadSaveFile(name, &size);
+    else if (LoadSave_BundleFileExists(name))
+        bytes = LoadSave_ReadBundleFile(name, &size);
+    std::vector<std::uint8_t> out;
+    if (bytes) out.assign(static_cast<std::uint8_t*>(bytes), static_cast<std::uint8_t*>(bytes) + size);
+    QF_FREE(bytes);
+    return out;
+}
+
+bool CSprite::LoadVectorFile(const char* name, int xOrigin, int yOrigin) {
+    const std::vector<std::uint8_t> bytes = Sprite_ReadFile(name);
+    if (bytes.empty()) return false;
+    auto v = std::make_unique<VectorSprite>();
+    std::string error;
+    if (!Vector_ReadSwf(bytes.data(), bytes.size(), *v, error)) {
+        g_DebugConsole->Output("Vector sprite file %s does not read: %s\n", name, error.c_str());
+        return false;
+    }
+    const char* keptName = this->name;
+    const std::int32_t keptIndex = index;
+    Reset();
+    this->name = keptName, index = keptIndex;
+    kind = kSpriteSwf;
+    // The record's size with mask blocks (which make the sprite precise), else its bounds' far
+    // edges; the box is the bounds, about the origin given.
+    const bool masked = !v->masks.empty();
+    width = v->width, height = v->height;
+    collisionKind = masked ? kCollisionPrecise : kCollisionBox;
+    bboxMode = kBBoxAutomatic;
+    preload = true;
+    bboxLeft = v->bounds[0], bboxRight = v->bounds[1], bboxTop = v->bounds[2], bboxBottom = v->bounds[3];
+    originX = xOrigin, originY = yOrigin;
+    frameCount = v->FrameCount();
+    transparent = true;
+    double most = 0;
+    for (float x : {bboxLeft, bboxRight})
+        for (float y : {bboxTop, bboxBottom})
+            most = std::max(most, std::hypot(double(x) - xOrigin, double(y) - yOrigin));
+    boundingRadius = most < 2147483647.0 ? std::int32_t(most) : 2147483647;
+    // The masks are copied out of the bytes, which go now.
+    if (masked) BuildMasksFromRuns(v->masks.data(), v->maskLengths.data(), int(v->masks.size()));
+    v->masks.clear();
+    v->maskLengths.clear();
+    vector = v.release();
+    return true;
+}
+
 bool CSprite::LoadFromFile(const char* source, int imageCount, int collision, bool removeBackground, bool smoothEdges,
                            int xOrigin, int yOrigin) {
     if (!source) return false;
-    // Skeleton files (".json") are not supported: they are read as images below, which normally
-    // fails.
+    // A skeleton file; one that does not read is tried as an image below.
+    const std::size_t length = std::strlen(source);
+    if (length > 4 && strcasecmp(source + length - 5, ".json") == 0) {
+        if (LoadSkeletonFile(source)) return true;
+    }
     std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
     if (SourceStartsWith(source, "data:")) {
@@ -310,7 +361,7 @@ int Sprite_AddFromFile(const char* source, int imageCount, int collisionKind, bo
     if (SourceStartsWith(source, "data:")) {
         loaded = sprite->LoadFromFile(source, imageCount, collisionKind, removeBackground, smooth, xOrigin, yOrigin);
     } else if (InEitherArea(source)) {
-        loaded = IsVectorFile(source) ? LoadVectorFile(source)
+        loaded = IsVectorFile(source) ? sprite->LoadVectorFile(source, xOrigin, yOrigin)
                                       : sprite->LoadFromFile(source, imageCount, collisionKind, removeBackground,
                                                              smooth, xOrigin, yOrigin);
     }

@@ -42,6 +42,9 @@ SpriteFrameBitmap* Sprite_ConvertPicture(const std::uint32_t* pixels, int width,
 // drawn into (an empty slot is left alone).
 int Sprite_MakePlaceholder(int index);
 
+// A file of the save area, else of the bundle, whole; empty when neither has it.
+std::vector<std::uint8_t> Sprite_ReadFile(const char* name);
+
 // ---- The readers of image bytes, shared by the loaders (and their fuzz target).
 // The pixels of a PNG, JPEG, GIF or DXT5 DDS blob told by its first bytes (freed with
 // Image_FreePixels), or null; a DDS sets the image count to 1.

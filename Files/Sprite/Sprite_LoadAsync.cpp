@@ -6,6 +6,7 @@
 // may have gone meanwhile.
 #include "Files/Sprite/Sprite_Load.h"
 
+#include "Files/Sprite/Skeleton_Sprite.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Services.h"
 
@@ -28,7 +29,7 @@
 namespace {
 
 // Request states of the image road (the manager's numbering).
-constexpr int kQueued = 1, kDecoded = 6, kLoadFailed = 13, kDecodeFailed = 14;
+constexpr int kQueued = 1, kSkeletonParsed = 2, kDecoded = 6, kLoadFailed = 13, kDecodeFailed = 14;
 
 // Failure statuses posted by the worker itself.
 constexpr int kStatusNoFile = -3, kStatusLoadFailed = -4;
@@ -264,9 +265,38 @@ int Sprite_CropFrames(const std::uint32_t* px, int width, int height, int frames
     return frames;
 }
 
+namespace {
+// A skeleton's page images were read when the loader asked (on the main thread): the request
+// goes straight on to finishing, the pages decoded there.
+std::int64_t SkeletonPagesRead(SpriteLoadRequest* r) {
+    r->state = kDecoded;
+    return 0;
+}
+
+void FreeSkeleton(void* skeleton) {
+    delete static_cast<CSkeletonSprite*>(skeleton);
+}
+
+// The finished skeleton request: its pages get their textures and the slot becomes the skeleton
+// sprite.
+bool FinishSkeleton(CSprite* s, SpriteLoadRequest* r) {
+    auto* skeleton = static_cast<CSkeletonSprite*>(r->skeleton);
+    for (std::size_t i = 0; i < r->pageData.size(); ++i) {
+        if (!r->pageData[i]) continue;
+        std::vector<std::uint8_t> bytes(r->pageData[i], r->pageData[i] + std::max(r->pageLength[i], 0));
+        skeleton->BindPageImage(i, bytes);
+    }
+    r->skeleton = nullptr;
+    s->AdoptSkeleton(skeleton);
+    return true;
+}
+} // namespace
+
 void Sprite_InstallLoadHooks() {
     g_SpriteLoadHooks.spriteExists = Sprite_Exists;
     g_SpriteLoadHooks.onAsyncLoaded = Sprite_OnAsyncLoaded;
+    g_SpriteLoadHooks.startPageWait = SkeletonPagesRead;
+    g_SpriteLoadHooks.freeSkeleton = FreeSkeleton;
 }
 
 int Sprite_AddExt(const char* source, int imageCount, int xOrigin, int yOrigin, bool prefetch) {
@@ -297,8 +327,8 @@ int Sprite_AddExt(const char* source, int imageCount, int xOrigin, int yOrigin, 
     }
     const char* dot = std::strrchr(source, '.');
     if (dot && strcasecmp(dot, ".zds") == 0) {
-        // Vector sprite files need the vector record reader, which this runner does not have.
-        g_DebugConsole->Output("Vector sprite file %s cannot be loaded: vector sprites are not supported\n", source);
+        // Vector sprite files load at once, without an event.
+        if (Sprite_Data(id)->LoadVectorFile(source, xOrigin, yOrigin)) return id;
         PostFailure(source, kStatusLoadFailed);
         Sprite_GiveBack(id);
         return -1;
@@ -306,10 +336,20 @@ int Sprite_AddExt(const char* source, int imageCount, int xOrigin, int yOrigin, 
     SpriteLoadRequest* r = QueueRequest(source, id, imageCount, xOrigin, yOrigin, prefetch);
     const int requestId = r->id;
     if (SourceEndsWith(source, ".json")) {
-        // Skeleton sprites are not supported: the request ends as a load that failed.
-        g_OutputConsole->Output("Error: %s\n", "skeleton sprites are not supported");
+        // A skeleton: its texts read and parsed now, its page images named for the loader, which
+        // reads them and has the sprite finished in a later frame.
+        auto* skeleton = new CSkeletonSprite();
+        std::vector<std::string> pages;
+        const bool parsed = skeleton->LoadFromFiles(source, &pages) && skeleton->IsLoaded();
         ManagerLock lock(g_TextureLoadManager);
-        r->state = kLoadFailed;
+        if (!parsed) {
+            delete skeleton;
+            r->state = kLoadFailed;
+        } else {
+            r->skeleton = skeleton;
+            for (const std::string& page : pages) r->atlasPages.push_back(MemoryManager_StrDup(page.c_str()));
+            r->state = kSkeletonParsed;
+        }
     } else if (inSave) {
         std::size_t size = 0;
         void* bytes = LoadSave_ReadSaveFile(source, &size);
@@ -324,7 +364,8 @@ int Sprite_AddExt(const char* source, int imageCount, int xOrigin, int yOrigin, 
 
 bool Sprite_OnAsyncLoaded(int index, SpriteLoadRequest* r) {
     CSprite* s = Sprite_Data(index);
-    if (!s || r->skeleton || !r->downloaded || !r->frameData) return false;
+    if (s && r->skeleton) return FinishSkeleton(s, r);
+    if (!s || !r->downloaded || !r->frameData) return false;
     // 1. The sprite starts again with its index and name.
     const std::int32_t keepIndex = s->index;
     const char* keepName = s->name;

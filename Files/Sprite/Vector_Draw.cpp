@@ -1,18 +1,22 @@
 // Drawing of vector sprites: a frame's shapes transformed on the CPU into triangles of the vertex
 // builder: fills of one colour or of vertex colours, gradients through their own lookup images
 // (made on first draw), and outlines, each with its anti-aliasing fringe (a strip fading to
-// alpha 0 outside the shape's edges) when that kind's anti-aliasing is on. Gradients held on
-// texture pages, bitmap fills, clip masks and the cache of vertex buffers are not drawn here yet.
+// alpha 0 outside the shape's edges) when that kind's anti-aliasing is on; under a user shader
+// solid fills carry a texture for its sampler. Gradients held on texture pages, bitmap fills,
+// clip masks and the cache of vertex buffers are not drawn here yet.
 #include "Files/Sprite/Vector_Draw.h"
 
 #include "Files/Code/Console.h"
 #include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/Matrices.h"
 #include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics/RenderTargets.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics/TexturedQuads.h"
 #include "Files/Graphics/TextureTable.h"
 #include "Files/Graphics/VertexBuilder.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
+#include "Files/Shader/Shader_Records.h"
 #include "Files/Sprite/Draw_State.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector_Data.h"
@@ -106,10 +110,30 @@ struct GradientUv {
     }
 };
 
+// What solid and vertex-coloured fills carry while a user shader draws: the texture of the
+// sprite's first page entry at that entry's place on its page, else the 1 x 1 fallback at (0, 0).
+// Without a user shader (or without such a texture) they are untextured.
+struct SolidFill {
+    bool textured = false;
+    NativeTexture* texture = nullptr;
+    float u = 0, v = 0;
+};
+
+SolidFill SolidFillOf(const CSprite& s) {
+    SolidFill f;
+    if (!Shader_GetSelected()) return f;
+    const TexturePageEntry* e = s.pageEntryCount > 0 && s.pageEntries ? s.pageEntries[0] : nullptr;
+    TextureRecord* t = GR_Texture_GetForDraw(e ? e->texture : g_GRFallbackTexture, false, false, false, true);
+    if (!t || !t->native) return f;
+    f.textured = true, f.texture = t->native;
+    if (e && t->width > 0 && t->height > 0) f.u = float(e->x) / t->width, f.v = float(e->y) / t->height;
+    return f;
+}
+
 class ShapeWriter {
 public:
-    ShapeWriter(const Affine& t, float fringeWidth, bool fringes)
-        : t_(t), fringeWidth_(fringeWidth), fringes_(fringes) {
+    ShapeWriter(const Affine& t, float fringeWidth, bool fringes, const SolidFill& solid)
+        : t_(t), fringeWidth_(fringeWidth), fringes_(fringes), solid_(solid) {
         TextureRecord* white = GR_Texture_GetForDraw(g_GRFallbackTexture, false, false, false, false);
         texture_ = white ? white->native : nullptr;
         depth_ = Draw_GetCurrentDepth();
@@ -173,6 +197,19 @@ private:
         const std::vector<float>* locals[2] = {&local, &outerLocal_};
         using Corner = std::pair<int, std::uint16_t>;
         auto write = [&](const Corner* corners, int count) {
+            if (!uv && solid_.textured) {
+                auto* v =
+                    static_cast<Vertex24*>(VertexBuilder_AllocVertices(kPrimTriangleList, solid_.texture, 24, count));
+                if (!v) return false;
+                for (int j = 0; j < count; ++j) {
+                    const auto [set, i] = corners[j];
+                    const std::size_t at = std::size_t(i) * 2;
+                    v[j].x = (*points[set])[at], v[j].y = (*points[set])[at + 1], v[j].z = depth_;
+                    v[j].colour = set ? colours_[i] & 0xFFFFFFu : colours_[i];
+                    v[j].u = solid_.u, v[j].v = solid_.v;
+                }
+                return true;
+            }
             if (uv) {
                 auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(kPrimTriangleList, texture, 24, count));
                 if (!v) return false;
@@ -220,6 +257,7 @@ private:
     Affine t_;
     float fringeWidth_;
     bool fringes_;
+    SolidFill solid_;
     NativeTexture* texture_ = nullptr;
     float depth_ = 0;
     std::vector<float> inner_, outer_, outerLocal_;
@@ -227,11 +265,29 @@ private:
     std::vector<std::uint32_t> colours_;
 };
 
-// Shape units that cover the anti-aliasing level in pixels, with room pixels taken as screen
-// pixels.
+// Shape units that cover the anti-aliasing level in pixels of the current target: the shape's
+// unit steps along x and y projected through the world, view and projection matrices at the
+// drawing depth, the longer one taken.
 float FringeWidth(const Affine& t, float level) {
-    const float r = std::max(std::hypot(t.a, t.b), std::hypot(t.c, t.d));
-    return r > 0 ? level / r : level;
+    const RenderTargetLevel& targets = GR_D3D_CurrentTargets();
+    const NativeTexture* target = targets.colour[0] ? targets.colour[0] : GR_D3D_FrameTexture();
+    const float w = target ? float(target->width) : 0, h = target ? float(target->height) : 0;
+    const float* m = Matrix_WorldViewProj();
+    const float depth = Draw_GetCurrentDepth();
+    auto project = [&](float x, float y, float& px, float& py) {
+        float in[3], out[4];
+        t.Apply(x, y, in[0], in[1]);
+        in[2] = depth;
+        Matrix_TransformPoint(m, in, out);
+        const float iw = out[3] != 0 ? 1 / out[3] : 0;
+        px = out[0] * iw * w, py = out[1] * iw * h;
+    };
+    float x0, y0, x1, y1, x2, y2;
+    project(0, 0, x0, y0);
+    project(1, 0, x1, y1);
+    project(0, 1, x2, y2);
+    const float r = 0.5f * std::max(std::hypot(x1 - x0, y1 - y0), std::hypot(x2 - x0, y2 - y0));
+    return r > 0 && std::isfinite(r) ? level / r : level;
 }
 
 } // namespace
@@ -247,12 +303,13 @@ void Vector_Draw(const CSprite& s, int frame, float originX, float originY, floa
     if (v->kind == kSpriteSvg) {
         const Affine t = SpriteTransform(originX, originY, 1.0f, x, y, xs, ys, angle);
         const int identity[4] = {256, 256, 256, 256}, none[4] = {0, 0, 0, 0};
-        ShapeWriter(t, FringeWidth(t, aa.level), aa.on)
+        ShapeWriter(t, FringeWidth(t, aa.level), aa.on, SolidFillOf(s))
             .Shape(v->shapes[std::size_t(v->frameShapes[std::size_t(frame)])],
                    Effective(identity, none, colour, alpha));
         return;
     }
     const Affine sprite = SpriteTransform(originX, originY, kTwip, x, y, xs, ys, angle);
+    const SolidFill solid = SolidFillOf(s);
     for (const VectorDisplayObject& o : v->frames[std::size_t(frame)].objects) {
         // Masks only shape what follows them; without the stencil pass they are left out.
         if (!o.visible || o.clipDepth > 0 || o.item < 0) continue;
@@ -260,7 +317,7 @@ void Vector_Draw(const CSprite& s, int frame, float originX, float originY, floa
         if (item.type != kVectorItemShape) continue;
         const Affine placed =
             Affine{o.matrix.a, o.matrix.c, o.matrix.b, o.matrix.d, o.matrix.tx, o.matrix.ty}.Then(sprite);
-        ShapeWriter(placed, FringeWidth(placed, aa.level), aa.on)
+        ShapeWriter(placed, FringeWidth(placed, aa.level), aa.on, solid)
             .Shape(item.shape, Effective(o.multiply, o.add, colour, alpha));
     }
 }

@@ -9,8 +9,13 @@
 #include "Files/Code/Console.h"
 #include "Files/Graphics/Lights.h"
 #include "support/TestConsole.h"
+#include "support/SkeletonFiles.h"
 #include "support/TestSupport.h"
+#include "support/VectorRecords.h"
 #include "Files/Runner/DataFileImage.h"
+#include "Files/Sprite/Skeleton_Instance.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Vector_Data.h"
 #include "builder/Chunks.h"
 #include "builder/DataFileWriter.h"
 #include "support/ShaderImage.h"
@@ -243,6 +248,89 @@ TEST_F(ShaderTest, UniformFromABinaryBuffer) {
     VertexBuilder_Flush();
     EXPECT_TRUE(PixelIs(ReadFrame(), 15, 15, {0, 0, 255, 255}));
     Buffer_FreeAll();
+}
+
+const char* const kTintBlackPixel = R"(#version 330 core
+layout(std140) uniform Params { vec4 qf_SpineTintBlackColour; };
+uniform sampler2D qf_BaseTexture;
+in vec2 v_uv;
+out vec4 o_colour;
+void main() { o_colour = vec4(qf_SpineTintBlackColour.rgb, 1.0) + texture(qf_BaseTexture, v_uv) * 0.0; }
+)";
+
+TEST_F(ShaderTest, SkeletonSlotsHandTheirDarkColourToAShaderThatAsks) {
+    qfbuild::ShaderStageDesc pixel = TintPixel(kTintBlackPixel);
+    pixel.uniforms = {{"qf_SpineTintBlackColour", 0, 0, 16, 3, 4, 1, 0}};
+    Load({{"sh_tint_black", 2, TintVertex(), pixel, std::nullopt, 0, {}}});
+    // Two slots side by side on the root: the left one with a dark colour, the right without.
+    const char* json = R"({
+      "bones": [{"name": "root"}],
+      "slots": [{"name": "left", "bone": "root", "attachment": "upper", "dark": "00ff00"},
+                {"name": "right", "bone": "root", "attachment": "lower"}],
+      "skins": [{"name": "default", "attachments": {
+        "left": {"upper": {"x": 4, "width": 8, "height": 4}},
+        "right": {"lower": {"x": 12, "width": 8, "height": 4}}
+      }}],
+      "animations": {"still": {}}
+    })";
+    CSkeletonSprite sprite;
+    const char* atlas = test_support::kSkeletonAtlas;
+    ASSERT_TRUE(sprite.LoadFromTexts(atlas, std::strlen(atlas), json, std::strlen(json), nullptr))
+        << sprite.LastError();
+    const std::vector<std::uint32_t> white(16 * 16, 0xFFFFFFFFu);
+    const int page = GR_Texture_CreateFromPixels(16, 16, white.data(), 16 * 16 * 4, kSurfaceRGBA8, 0);
+    sprite.SetPageTexture(0, page, true);
+    Shader_Set(0);
+    sprite.DrawAnimationTime("still", nullptr, 0, 40, 60, 4, 4, 0, 0xFFFFFF, 1);
+    Shader_Reset();
+    const Image img = FlushAndReadFrame("skeleton_tint_black");
+    EXPECT_TRUE(PixelIs(img, 56, 60, {0, 255, 0, 255}, 8)) << "the dark colour";
+    EXPECT_TRUE(PixelIs(img, 88, 60, {0, 0, 0, 255}, 8)) << "no dark colour: zeros";
+    GR_Texture_Free(page);
+    Skeleton_SetYDown(false);
+}
+
+const char* const kColourVertex = R"(#version 330 core
+layout(std140) uniform Globals { mat4 qf_Matrices[5]; };
+in vec3 in_POSITION0;
+in vec4 in_COLOR0;
+in vec2 in_TEXCOORD0;
+out vec2 v_uv;
+out vec4 v_colour;
+void main() {
+    gl_Position = qf_Matrices[4] * vec4(in_POSITION0, 1.0);
+    v_uv = in_TEXCOORD0;
+    v_colour = in_COLOR0;
+}
+)";
+
+const char* const kTextureTimesColourPixel = R"(#version 330 core
+uniform sampler2D qf_BaseTexture;
+in vec2 v_uv;
+in vec4 v_colour;
+out vec4 o_colour;
+void main() { o_colour = texture(qf_BaseTexture, v_uv) * v_colour; }
+)";
+
+TEST_F(ShaderTest, VectorSolidFillsCarryATextureForAUserShader) {
+    qfbuild::ShaderStageDesc pixel;
+    pixel.glsl = kTextureTimesColourPixel;
+    pixel.samplers = {{"qf_BaseTexture", 0}};
+    Load({{"sh_textured", 2, TintVertex(kColourVertex), pixel, std::nullopt, 0, {}}});
+    ASSERT_EQ(Shader_Get(0)->errorText, nullptr);
+    CSprite sprite;
+    sprite.kind = kSpriteSvg;
+    sprite.vector = new VectorSprite();
+    const test_support::Record r = test_support::RedSquare();
+    std::string error;
+    ASSERT_TRUE(Vector_ReadSvg(r.Bytes(), r.Size(), 3, *sprite.vector, error)) << error;
+    sprite.frameCount = 1, sprite.boundingRadius = 1000;
+    // The shader samples its base texture: the fallback's white, times the fill's red.
+    Shader_Set(0);
+    sprite.Draw(0, 40, 40, 1, 1, 0, 0xFFFFFF, 1);
+    Shader_Reset();
+    EXPECT_TRUE(PixelIs(FlushAndReadFrame("vector_user_shader"), 50, 50, {255, 0, 0, 255}, 2));
+    sprite.Reset();
 }
 
 } // namespace

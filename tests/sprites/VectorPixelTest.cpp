@@ -4,6 +4,7 @@
 #include "support/GraphicsFixture.h"
 #include "support/VectorRecords.h"
 
+#include "Files/Graphics/Matrices.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector_Data.h"
 
@@ -12,15 +13,6 @@
 namespace {
 
 using namespace test_support;
-
-// One group of one solid fill and a square subshape of side size on it, with a fringe along
-// its four edges whose normals reach 8 units out diagonally.
-void Square(Record& r, float size, std::uint32_t colour) {
-    r.Ws({1, 0, 1}).Ws({1, colour});
-    r.Ws({0, 0, std::uint32_t(-1), 4, 0, 0, 2, 0, 0, 4, 4, 0, 0});
-    r.Fs({0, 0, size, 0, size, size, 0, size}).Ws({0, 1, 2, 0, 2, 3});
-    r.Ws({0, 1, 1, 2, 2, 3, 3, 0}).Fs({-8, -8, 8, -8, 8, 8, -8, 8});
-}
 
 // One group of a red-to-blue linear gradient across a square of side size (shape x 0..size
 // to gradient -16384..16384), without vertex colours.
@@ -48,14 +40,7 @@ struct VectorPixelTest : GraphicsFixture {
         sprite_.frameCount = sprite_.vector->FrameCount();
         sprite_.boundingRadius = 1000;
     }
-    // A kind 3 sprite of one red square 20 pixels wide.
-    void LoadRedSquare() {
-        Record r;
-        r.W(0).Fs({0, 20, 0, 20}).W(1);
-        Square(r, 20, 0xFF0000FF);
-        r.Ws({0, 0, 0});
-        Load(kSpriteSvg, r);
-    }
+    void LoadRedSquare() { Load(kSpriteSvg, RedSquare()); }
     struct RedAt {
         int x, y, red;
     };
@@ -92,6 +77,25 @@ TEST_F(VectorPixelTest, SvgSquarePlacedScaledTurnedAndFringed) {
         EXPECT_GE(red, row.redLow) << row.name;
         EXPECT_LE(red, row.redHigh) << row.name;
     }
+}
+
+TEST_F(VectorPixelTest, TheFringeKeepsItsWidthOnTheScreenUnderAZoomedView) {
+    // The view doubles everything: the square at (20, 20) covers 40..80 on the screen. A fringe of
+    // one screen pixel a normal's unit reaches 8 pixels out, not the 16 of one room pixel.
+    LoadRedSquare();
+    Vector_AntiAliasing(3).on = true;
+    float saved[16], zoom[16];
+    const float twice[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    Matrix_Get(kMatrixView, saved);
+    Matrix_Multiply(zoom, twice, saved); // room points doubled, then the view as it was
+    Matrix_Set(kMatrixView, zoom);
+    GR_D3D_Clear(Word(0, 0, 0), 1.0f, 0, 7);
+    sprite_.Draw(0, 20, 20, 1, 1, 0, 0xFFFFFF, 1);
+    const Image img = FlushAndReadFrame("vector_fringe_zoomed");
+    Matrix_Set(kMatrixView, saved);
+    EXPECT_GE(img.At(60, 37).r, 100) << "3 pixels out: within the fringe";
+    EXPECT_LE(img.At(60, 28).r, 10) << "12 pixels out: past it";
+    EXPECT_EQ(img.At(60, 60).r, 255) << "inside";
 }
 
 TEST_F(VectorPixelTest, SwfDisplayListTintsAndLeavesOutHiddenObjectsAndMasks) {

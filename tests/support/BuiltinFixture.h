@@ -1,7 +1,8 @@
 // Fixture of tests that call built-ins by name on a world of real objects and a room in play: a
 // collector with a global object, consoles that record errors and warnings, and an empty registry
-// that each test fills with the registrars it needs. Values made by the helpers are released
-// when the test ends. Programs that include this header link the builder (support/ObjectWorld.h).
+// that each test fills with the registrars it needs (what was registered before comes back at the
+// end). Values made by the helpers are released when the test ends. Programs that include this
+// header link the builder (support/ObjectWorld.h).
 #pragma once
 
 #include "Files/Code/Array.h"
@@ -43,6 +44,10 @@ public:
         GC_SetGlobalObject(m_global);
         g_GlobalObject = m_global;
         GC_SetAllocationGeneration(0);
+        // The registry starts empty for the test and gets back what the program had registered
+        // at its end: helpers that register their built-ins once per program rely on it.
+        m_savedBuiltins.clear();
+        for (int i = 0; i < g_FunctionCount; ++i) m_savedBuiltins.push_back(g_FunctionTable[i]);
         Function_ResetRegistry();
         Script_Init();
         Code_SetCompiledCode(nullptr);
@@ -55,6 +60,8 @@ public:
         Function_ResetStaticObjects();
         Script_Free();
         Function_ResetRegistry();
+        for (const BuiltinFunctionEntry& e : m_savedBuiltins) Function_Add(e.name, e.function, e.argc, false);
+        m_savedBuiltins.clear();
         g_GlobalObject = nullptr;
         GC_SetGlobalObject(nullptr);
         GC_Shutdown();
@@ -180,4 +187,5 @@ public:
     ZDObjectBase* m_global = nullptr;
     std::vector<RValue> m_values;
     test_world::ObjectWorld m_world;
+    std::vector<BuiltinFunctionEntry> m_savedBuiltins;
 };

@@ -1,7 +1,7 @@
-// Vector sprite records written word by word for the record and chunk tests: a kind 1 record of
-// one bitmap item and one shape item placed once, and kind 3 shapes, both over one style group
-// of four fills (solid red, a red-to-blue gradient, a bitmap fill and one of an unknown type),
-// one line colour and two triangle subshapes.
+// Vector sprite records written word by word for the record, chunk and pixel tests: a kind 1
+// record of one bitmap item and one shape item placed once, and kind 3 shapes, both over one style
+// group of four fills (solid red, a red-to-blue gradient, a bitmap fill and one of an unknown
+// type), one line colour and two triangle subshapes; and a red square of one solid fill.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +62,24 @@ inline void StyleGroup(Record& r, int version, int kind, std::uint32_t bitmapId,
     r.W(0xFF00FF00);
     Subshape(r, 0, 0, fillFringes, lineFringes, triangleIndex);
     Subshape(r, 1, -1, fillFringes, lineFringes);
+}
+
+// One group of one solid fill and a square subshape of side size on it, with a fringe along
+// its four edges whose normals reach 8 units out diagonally.
+inline void Square(Record& r, float size, std::uint32_t colour) {
+    r.Ws({1, 0, 1}).Ws({1, colour});
+    r.Ws({0, 0, std::uint32_t(-1), 4, 0, 0, 2, 0, 0, 4, 4, 0, 0});
+    r.Fs({0, 0, size, 0, size, size, 0, size}).Ws({0, 1, 2, 0, 2, 3});
+    r.Ws({0, 1, 1, 2, 2, 3, 3, 0}).Fs({-8, -8, 8, -8, 8, 8, -8, 8});
+}
+
+// A kind 3 record (version 3) of one red square 20 pixels wide.
+inline Record RedSquare() {
+    Record r;
+    r.W(0).Fs({0, 20, 0, 20}).W(1);
+    Square(r, 20, 0xFF0000FF);
+    r.Ws({0, 0, 0});
+    return r;
 }
 
 struct SwfOptions {
