@@ -31,7 +31,9 @@ struct ByteCodeUnit {
     VMBuffer* buffer = nullptr;
     std::string name;
 };
-std::vector<ByteCodeUnit> s_byteCode;
+// Never destroyed: a program that ends without freeing its scripts still holds its blocks here, not
+// in a vector that a static destructor freed under them.
+std::vector<ByteCodeUnit>& s_byteCode = *new std::vector<ByteCodeUnit>;
 
 CScript** s_scripts = nullptr;
 int s_scriptCount = 0;
