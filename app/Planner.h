@@ -6,6 +6,7 @@
 #include "app/rt/qf.h"
 #include "app/ui/ControlsList.h"
 #include "app/signin/SignInEvents.h"
+#include "app/foundation/WindowEvents.h"
 #include "app/ui/Kit.h"
 #include "app/ui/TextEntryList.h"
 #include "app/scheduler/Scripts.h"
@@ -190,6 +191,7 @@
     APP_KIT_EVENTS(X)                                                                                                  \
     APP_CO_EVENTS(X)                                                                                                   \
     APP_SIGNIN_EVENTS(X)                                                                                               \
+    APP_WINDOW_EVENTS(X)                                                                                               \
     APP_DAYS_EVENTS(X)
 
 namespace app {
