@@ -45,7 +45,7 @@ bool CalendarRoom(const V& room) {
 // the other accounts' files wait for their account.
 void UploadOutdatedFiles(const qf::Ctx& s, const V& entry) {
     V list = G(v::files_outdated_on_server);
-    if (!IsList(s, list)) return;
+    if (list.undefined() || !Is(bi::ds_exists(s, list, 2))) return;
     const V slash = G(v::slash), prefix = Cat(At(entry, 3), slash);
     for (double i = 0; i < Num(bi::ds_list_size(s, list)); ++i) {
         V f = bi::ds_list_find_value(s, list, i);
@@ -193,7 +193,7 @@ QF_EVENT(ob_persistent, Draw, 75) {
         if (!CalendarRoom(target)) {
             // The room changes after this frame, so nothing draws the picture it replaces again.
             const V old = G(v::screenshot);
-            if (!old.undefined() && Num(old) >= 0 && Is(wb::sprite_exists(s, old))) wb::sprite_delete(s, old);
+            if (!old.undefined() && Is(wb::sprite_exists(s, old))) wb::sprite_delete(s, old);
             SetG(v::screenshot, bi::sprite_create_from_surface(s, qf::BuiltinGet(s, v::application_surface), 0, 0,
                                                                qf::BuiltinGet(s, v::room_width),
                                                                qf::BuiltinGet(s, v::room_height), false, false, 0, 0));
