@@ -88,18 +88,20 @@ QF_EVENT(ob_persistent, Other, 4) {
         qf::BuiltinGet(s, v::room_width) < G(v::calendar_course_selector_show_room_width))
         SetG(v::calendar_course_selector_show, false);
     const V room = CurrentRoom(s);
+    const V accounts = G(v::accounts);
+    const bool signedIn = Is(bi::is_array(s, accounts)) && qf::Length(accounts) >= 1;
     if (CalendarRoom(room)) {
         M(s, v::view_room) = room;
     } else if (room == V(RoomDashboard)) {
         M(s, v::view_room) = room;
-        APP_CALL(sc_download_dashboard);
+        // The dashboard's data belongs to the account in use: with none there is nothing to fetch.
+        if (signedIn) APP_CALL(sc_download_dashboard);
     } else if (room == V(RoomLogin)) {
         SetG(v::loaded_student_from_teacher, false);
         M(s, v::list_of_tasks_to_get_back_on_track_first_time) = true;
     }
     APP_CALL(sc_rm_arrange_objects);
-    const V accounts = G(v::accounts);
-    if (!Is(bi::is_array(s, accounts)) || qf::Length(accounts) < 1) return;
+    if (!signedIn) return;
     const V entry = At(accounts, 0);
     // The change is only requested: the rest of this start still runs in this room.
     if (Is(At(entry, 2)) && room == V(RoomDashboard)) bi::room_goto(s, RoomMonth);
