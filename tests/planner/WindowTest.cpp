@@ -283,3 +283,24 @@ TEST_F(WindowTest, F11TogglesFullScreenAndRoomsFollowTheWindow) {
     EXPECT_EQ(r.First("height"), "650");
     EXPECT_EQ(r.First("next room"), "900");
 }
+
+// With an on-screen keyboard, the End Step keeps its flag with the active field: set while the
+// sign-in screen's field is active, cleared in a room without fields; the desktop never sets it.
+TEST_F(WindowTest, TheKeyboardFlagFollowsTheActiveField) {
+    auto flag = [](const char* key) {
+        return [key](Probe& p) { p.Put(key, app::Of(V(app::ob_persistent), v::keyboard_visible)); };
+    };
+    Launch run = NewRun();
+    run.hook = Play({
+        {[] { app::SetOf(app::Of(V(app::ob_login), v::username_id), v::active, true); }, nullptr, flag("desktop"), 3},
+        {[] { app::SetG(v::not_a_virtual_keyboard, false); }, nullptr, flag("field"), 3},
+        {[] { app::bi::room_goto(C(), app::RoomAbout); }, InRoom(app::RoomAbout), nullptr},
+        {nullptr, nullptr, flag("no field"), 3},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("desktop"), "0");
+    EXPECT_EQ(r.First("field"), "1");
+    EXPECT_EQ(r.First("no field"), "0");
+}
