@@ -260,6 +260,29 @@ TEST_F(SignInScreenTest, TypedSignInThroughKeysOpensTheAccount) {
     for (const std::string& line : Log()) EXPECT_EQ(line.find("Secret9"), std::string::npos) << line;
 }
 
+// A typed sign-in the server does not know: its "NO LOGIN" ends the wait with a notice, the
+// screen stays, and the next sign-in is taken again.
+TEST_F(SignInScreenTest, AnUnknownSignInGetsTheServersNoLoginNotice) {
+    ServerAccount("ann@example.org", "Secret9");
+    std::vector<Frame> frames;
+    AddStrokes(frames, {Type("ann@example.org"), Press(kKeyTab), Type("Wrong99"), Press(kKeyEnter)});
+    frames.push_back(Until([] { return !Notices().empty(); }, "the server's answer"));
+    frames.push_back([](Probe& p) {
+        p.Put("notice", Notices());
+        p.Put("waiting", app::AlarmOf(app::ob_persistent, 1));
+        p.Put("in the sign-in room", V(planner_test::InSignInRoom()));
+    });
+    Launch run = NewRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("notice"), "Login|Incorrect email and/or password\\n");
+    EXPECT_LE(std::stoi(r.First("waiting")), 0);
+    EXPECT_EQ(r.First("in the sign-in room"), "1");
+    EXPECT_EQ(LogCount("login"), 1u);
+}
+
 // Enter with empty fields opens a notice; the next Enter only closes it, and the one after that
 // opens it again. Keys typed while it was open do not reach the field afterwards.
 TEST_F(SignInScreenTest, EnterOpensANoticeAndTheNextEnterClosesIt) {
