@@ -41,6 +41,7 @@ protected:
             // the queue is read below.
             Play({{[] {
                        app::SetAlarm(Controller(), 2, -1);
+                       KeepDownloadedCopies();
                        TypeAndSignIn("Ann@Example.org", "Secret9");
                    },
                    [] { return EventStoreOpen(); },

@@ -135,11 +135,14 @@ TEST_F(WindowTest, RoomStartRoutesAndUploadsAndTheSignInRoomResets) {
 }
 
 // An overlay switch from the month view keeps the frame as a sprite, which becomes the overlay
-// room's background (the month's colour shows where the view was); the next switch deletes the
-// picture it replaces; a switch back to a calendar view takes no picture.
+// room's background (two points of the month of different colours show where the view was); the
+// next switch deletes the picture it replaces; a switch back to a calendar view takes no picture.
 TEST_F(WindowTest, TheOverlaySwitchShowsThePictureOfTheViewLeft) {
     auto shot = std::make_shared<V>(-1);
-    auto middle = std::make_shared<std::pair<int, int>>();
+    // The month's middle and the first point right of it in another colour (a grid line or a
+    // day's text): the grid draws itself in the page's colours, so one point alone could match an
+    // overlay room drawn without the picture.
+    auto middle = std::make_shared<std::pair<int, int>>(), other = std::make_shared<std::pair<int, int>>();
     Launch run = BoxFontRun();
     run.hook = Play({
         {[] {
@@ -148,20 +151,32 @@ TEST_F(WindowTest, TheOverlaySwitchShowsThePictureOfTheViewLeft) {
          },
          InRoom(app::RoomMonth), nullptr},
         {nullptr, nullptr,
-         [middle](Probe& p) {
+         [middle, other](Probe& p) {
+             qf::Ctx c = C();
+             const V frame = FrameSurface(c);
              *middle = MonthMiddle();
-             p.Put("month", Hex(PixelOf(C(), FrameSurface(C()), middle->first, middle->second)));
+             const int base = PixelOf(c, frame, middle->first, middle->second);
+             const int right = int(Num(app::Of(V(app::ob_month), v::x)) + Num(app::Of(V(app::ob_month), v::w)));
+             *other = *middle;
+             for (int x = middle->first; x < right; ++x)
+                 if (PixelOf(c, frame, x, middle->second) != base) {
+                     other->first = x;
+                     break;
+                 }
+             p.Put("month", Hex(base) + " " + Hex(PixelOf(c, frame, other->first, other->second)));
          },
          3},
         {[] { qf::CallScript(C(), &qfl_Script_sc_goto_room_overlay, app::RoomAbout); }, InRoom(app::RoomAbout),
          nullptr},
         {nullptr, nullptr,
-         [shot, middle](Probe& p) {
+         [shot, middle, other](Probe& p) {
              qf::Ctx c = C();
              *shot = G(v::screenshot);
              p.Put("picture", V(spriteExists(c, *shot).truthy()));
              p.Put("picture width", V(spriteGetWidth(c, *shot) == qf::BuiltinGet(c, v::room_width)));
-             p.Put("behind the overlay", Hex(PixelOf(c, FrameSurface(c), middle->first, middle->second)));
+             const V frame = FrameSurface(c);
+             p.Put("behind the overlay", Hex(PixelOf(c, frame, middle->first, middle->second)) + " " +
+                                             Hex(PixelOf(c, frame, other->first, other->second)));
          },
          3},
         {[] { qf::CallScript(C(), &qfl_Script_sc_goto_room_overlay, app::RoomAccount); }, InRoom(app::RoomAccount),
@@ -177,10 +192,12 @@ TEST_F(WindowTest, TheOverlaySwitchShowsThePictureOfTheViewLeft) {
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
-    EXPECT_EQ(r.First("month"), Hex(0x00C0C0));
+    const std::string month = r.First("month");
+    ASSERT_EQ(month.size(), 13u);
+    EXPECT_NE(month.substr(0, 6), month.substr(7)) << "the month's two points";
     EXPECT_EQ(r.First("picture"), "1");
     EXPECT_EQ(r.First("picture width"), "1") << "the room's width";
-    EXPECT_EQ(r.First("behind the overlay"), Hex(0x00C0C0));
+    EXPECT_EQ(r.First("behind the overlay"), month);
     EXPECT_EQ(r.First("old picture kept"), "0");
     EXPECT_EQ(r.First("new picture"), "1");
     EXPECT_EQ(r.First("same picture"), "1");
