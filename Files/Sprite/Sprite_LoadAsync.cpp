@@ -86,22 +86,45 @@ struct DecodeJob {
     std::uint8_t* bytes;
 };
 
+// A PNG's size as its header states it (the decoder's own reader refuses large sizes outright).
+bool PngHeaderSize(const std::uint8_t* data, std::uint32_t length, int* width, int* height) {
+    if (length < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+    auto word = [&](int at) {
+        return std::uint32_t(data[at]) << 24 | std::uint32_t(data[at + 1]) << 16 | std::uint32_t(data[at + 2]) << 8 |
+               data[at + 3];
+    };
+    *width = int(std::min<std::uint32_t>(word(16), 0x7FFFFFFF));
+    *height = int(std::min<std::uint32_t>(word(20), 0x7FFFFFFF));
+    return true;
+}
+
 // The decoder of the encoded bytes, started with the lock held.
 void StartDecode(SpriteLoadRequest* r) {
     struct Decoder {
         ImageKind kind;
         bool (*start)(const std::uint8_t*, std::uint32_t, ImageDecodeCallback, void*, bool, bool);
+        bool (*size)(const std::uint8_t*, std::uint32_t, int*, int*);
         const char* refusal;
     };
     static const Decoder kDecoders[] = {
-        {ImageKind::kPNG, Image_DecodePNGAsync, "sprite_add_ext() - couldn't decompress PNG\n"},
-        {ImageKind::kQOI, Image_DecodeQOIAsync, "sprite_add_ext() - couldn't decompress QIOF\n"},
-        {ImageKind::kGIF, Image_DecodeGIFAsync, "sprite_add_ext() - couldn't decompress GIF\n"},
-        {ImageKind::kJPEG, Image_DecodeJPEGAsync, "sprite_add_ext() - couldn't decompress JPEG\n"},
+        {ImageKind::kPNG, Image_DecodePNGAsync, PngHeaderSize, "sprite_add_ext() - couldn't decompress PNG\n"},
+        {ImageKind::kQOI, Image_DecodeQOIAsync, Image_GetQOISize, "sprite_add_ext() - couldn't decompress QIOF\n"},
+        {ImageKind::kGIF, Image_DecodeGIFAsync, Image_GetGIFSize, "sprite_add_ext() - couldn't decompress GIF\n"},
+        {ImageKind::kJPEG, Image_DecodeJPEGAsync, Image_GetJPEGSize, "sprite_add_ext() - couldn't decompress JPEG\n"},
     };
     const ImageKind kind = Image_KindOf(r->downloaded, std::uint32_t(r->downloadedLength));
     for (const Decoder& d : kDecoders) {
         if (d.kind != kind) continue;
+        // A header claiming more than a texture can hold is refused before any pixel memory is
+        // taken: a small file could otherwise ask for gigabytes.
+        int w = 0, h = 0;
+        const int largest = GR_D3D_MaxTextureSize();
+        if (d.size(r->downloaded, std::uint32_t(r->downloadedLength), &w, &h) && (w > largest || h > largest)) {
+            g_OutputConsole->Output("sprite_add_ext() - image of %d x %d is larger than a texture (%d)\n", w, h,
+                                    largest);
+            r->state = kLoadFailed;
+            return;
+        }
         // The job reads a copy of its own: the request (and its bytes) may be dropped while it runs.
         auto* job = new DecodeJob{r->id, static_cast<std::uint8_t*>(MemoryManager_Alloc(
                                              std::uint64_t(r->downloadedLength), __FILE__, __LINE__, false))};

@@ -236,12 +236,6 @@ QF_EVENT(ob_persistent, Other, 25) {
     SetAlarm(s, 3, 1);
 }
 
-// Room Start: the room's objects are arranged for the window as it is.
-QF_EVENT(ob_persistent, Other, 4) {
-    qf::Event s(__func__, self, other);
-    APP_CALL(sc_rm_arrange_objects);
-}
-
 namespace persistent_cursor {
 // A field of the instance in context, or undefined when it has none: the objects looked at here
 // may be least forms that never set the fields.
@@ -326,37 +320,4 @@ int Decide(const qf::Ctx& c) {
 QF_EVENT(ob_persistent, Step, 0) {
     qf::Event s(__func__, self, other);
     APP_CALL(sc_window_set_cursor, persistent_cursor::Decide(s));
-}
-
-// Pre-Draw: the link under the pointer is found again by this frame's drawing; a window that
-// changed size gives every room its size, and the current room's layout runs for it.
-QF_EVENT(ob_persistent, Draw, 76) {
-    qf::Event s(__func__, self, other);
-    M(s, v::url_link) = "";
-    V w = bi::window_get_width(s), h = bi::window_get_height(s);
-    V roomW = qf::BuiltinGet(s, v::room_width), roomH = qf::BuiltinGet(s, v::room_height);
-    if (w == V(0) || h == V(0) || (w == roomW && h == roomH)) return;
-    M(s, v::scale_x) = w / roomW;
-    M(s, v::scale_y) = h / roomH;
-    qf::BuiltinSet(s, v::room_width, w);
-    qf::BuiltinSet(s, v::room_height, h);
-    bi::surface_resize(s, qf::BuiltinGet(s, v::application_surface), w, h);
-    for (int room = 0; room <= RoomBoot; ++room) {
-        bi::room_set_width(s, room, w);
-        bi::room_set_height(s, room, h);
-    }
-    V current = CurrentRoom(s);
-    if (current == V(RoomDays)) {
-        APP_CALL(sc_rm_calendar_days_arrange_objects);
-        APP_CALL(sc_ob_day_process_drawing);
-    } else if (current == V(RoomMonth)) {
-        APP_CALL(sc_rm_calendar_month_arrange_objects);
-        APP_CALL(sc_ob_month_process_drawing);
-    } else if (current == V(RoomYear)) {
-        APP_CALL(sc_rm_calendar_year_arrange_objects);
-    } else if (current == V(RoomDashboard)) {
-        APP_CALL(sc_rm_dashboard_arrange_objects);
-    } else if (current == V(RoomLogin)) {
-        APP_CALL(sc_rm_login_arrange_objects);
-    }
 }

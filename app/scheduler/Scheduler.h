@@ -126,7 +126,8 @@ V NewList(const qf::Ctx& c, const std::vector<double>& values);
 // numbers dropped, and pairs that overlap or touch merged.
 std::vector<std::pair<double, double>> SortedBreaks();
 
-// Stands in for the save of the courses at the end of a re-planning pass when set (benchmarks).
+// Stands in for the save of the courses at the end of a re-planning pass when set (benchmarks,
+// tests that read the files as they were before a pass).
 extern void (*SaveCoursesHook)(const qf::Ctx&);
 
 // The course holders of a pass: the edited course's controller in the course editor's room, then

@@ -52,10 +52,14 @@ protected:
         return n;
     }
     // Signs in, waits for the account to open (or, when it must not, for the replies to be
-    // handled), then probes.
-    Result SignInAndProbe(bool opens, std::function<void(Probe&)> more = nullptr) {
+    // handled), then probes; `keepCopies` leaves the downloaded files as the download wrote them.
+    Result SignInAndProbe(bool opens, std::function<void(Probe&)> more = nullptr, bool keepCopies = false) {
         Launch run = NewRun();
-        Scenario signIn{[] { TypeAndSignIn(kEmail, kPassword); }, [] { return EventStoreOpen(); },
+        Scenario signIn{[keepCopies] {
+                            if (keepCopies) KeepDownloadedCopies();
+                            TypeAndSignIn(kEmail, kPassword);
+                        },
+                        [] { return EventStoreOpen(); },
                         [more](Probe& p) {
                             ProbeState(p);
                             if (more) more(p);
@@ -99,9 +103,12 @@ TEST_F(BadReplyTest, UnsafeAndUnknownNamesInAFileListAreNotFetched) {
     Upload("ok.course", Course("202510000"));
     m_server->QueueOverride({"download", "DOWNLOAD:../a.info,b/c.course,x.cou,..\\\\d.info,ok.course,"});
     // The copy as the download left it: the end of the run saves the loaded course again.
-    Result r = SignInAndProbe(true, [](Probe& p) {
-        p.Put("ok.course", ReadFile(SaveFile(std::getenv("XDG_DATA_HOME"), "ann@example.org/ok.course")));
-    });
+    Result r = SignInAndProbe(
+        true,
+        [](Probe& p) {
+            p.Put("ok.course", ReadFile(SaveFile(std::getenv("XDG_DATA_HOME"), "ann@example.org/ok.course")));
+        },
+        true);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("store"), "1"); // the phase ended
     EXPECT_EQ(r.First("notices"), "");

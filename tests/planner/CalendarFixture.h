@@ -118,14 +118,17 @@ inline std::string LocalRows(int first = 0) {
 // Runs `body` once `room` shows, with an account in use (user "ann@x.org", password "pw") and an
 // empty event store.
 inline Result InCalendarRoom(PlannerTest& test, int room, std::function<void(Probe&)> body, Launch run) {
+    // Room Start sends a student on from the dashboard: the dashboard is entered by a teacher, and
+    // the student's account is put back once the room shows.
     run.hook = Play({{[room] {
-                          UseAccount("ann@x.org", "pw", true);
+                          UseAccount("ann@x.org", "pw", room != app::RoomDashboard);
                           app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
                           SetRows(qf::NewArray());
                           app::bi::room_goto(C(), room);
                       },
                       [room] { return app::CurrentRoom(C()) == V(room); },
-                      [body](Probe& p) {
+                      [body, room](Probe& p) {
+                          if (room == app::RoomDashboard) UseAccount("ann@x.org", "pw", true);
                           // A script error in the body is written out, so that the test shows it.
                           try {
                               body(p);

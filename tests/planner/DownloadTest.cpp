@@ -37,13 +37,28 @@ protected:
     Result SignIn() {
         Launch run = NewRun();
         run.hook =
-            Play({{[] { TypeAndSignIn("Ann@Example.org", "Secret9"); }, [] { return EventStoreOpen(); },
+            // The upload pump stays off: the account's room start queues its outdated files, and
+            // the queue is read below.
+            Play({{[] {
+                       app::SetAlarm(Controller(), 2, -1);
+                       KeepDownloadedCopies();
+                       TypeAndSignIn("Ann@Example.org", "Secret9");
+                   },
+                   [] { return EventStoreOpen(); },
                    [](Probe& p) {
                        qf::Ctx c = Controller();
                        p.Put("opened", V(app::Exists(c, app::ob_persistent_events)));
                        V outdated = G(v::files_outdated_on_server);
                        for (int i = 0; i < app::bi::ds_list_size(c, outdated).i32(); ++i)
                            p.Put("outdated", app::bi::ds_list_find_value(c, outdated, i));
+                       // Those of the account in use go to the upload queue when its room starts.
+                       V queue = app::M(c, v::upload_array);
+                       for (int i = 0; i < qf::Length(queue); ++i) {
+                           std::string path = app::Text(app::At(queue, i));
+                           const std::size_t open = path.find('('), close = path.find(")/");
+                           if (open == std::string::npos || close == std::string::npos) continue;
+                           p.Put("outdated", path.substr(0, open) + "\\" + path.substr(close + 2));
+                       }
                        p.Put("pending", app::bi::ds_list_size(c, app::M(c, v::list_of_downloads)));
                        // The copies as the download left them: the end of the run saves the
                        // loaded records.

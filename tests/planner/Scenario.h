@@ -5,6 +5,7 @@
 #include "PlannerRun.h"
 
 #include "Files/Run/Event_Passes.h"
+#include "app/scheduler/Scheduler.h"
 #include "app/server/Protocol.h"
 
 #include <cstring>
@@ -23,6 +24,13 @@ inline void TypeAndSignIn(const char* email, const char* password) {
     app::Post(c, app::kPathLogin, app::Body_login(c, email, password));
     app::SetAlarm(c, 1, 30000);
     app::M(c, v::login_wait_identity) = app::Cat(V(email), "(", V(password), ")");
+}
+// A student who signs in is sent on from the dashboard to the month view, whose first planning
+// pass saves every loaded course with a new stamp and queues it for upload. A test of what the
+// download itself left stands that save down (the planner runs in a forked child, so this ends
+// with the run).
+inline void KeepDownloadedCopies() {
+    app::sched::SaveCoursesHook = [](const qf::Ctx&) {};
 }
 inline void Register(const char* email, const char* password) {
     qf::Ctx c = Controller();

@@ -4,6 +4,8 @@
 #include "InputScene.h"
 #include "PlannerFixture.h"
 #include "Scenario.h"
+#include "StoreScene.h"
+#include "support/ImageFiles.h"
 #include "WidgetPixels.h"
 
 #include "app/server/Settings.h"
@@ -258,6 +260,29 @@ TEST_F(SignInScreenTest, TypedSignInThroughKeysOpensTheAccount) {
     for (const std::string& line : Log()) EXPECT_EQ(line.find("Secret9"), std::string::npos) << line;
 }
 
+// A typed sign-in the server does not know: its "NO LOGIN" ends the wait with a notice, the
+// screen stays, and the next sign-in is taken again.
+TEST_F(SignInScreenTest, AnUnknownSignInGetsTheServersNoLoginNotice) {
+    ServerAccount("ann@example.org", "Secret9");
+    std::vector<Frame> frames;
+    AddStrokes(frames, {Type("ann@example.org"), Press(kKeyTab), Type("Wrong99"), Press(kKeyEnter)});
+    frames.push_back(Until([] { return !Notices().empty(); }, "the server's answer"));
+    frames.push_back([](Probe& p) {
+        p.Put("notice", Notices());
+        p.Put("waiting", app::AlarmOf(app::ob_persistent, 1));
+        p.Put("in the sign-in room", V(planner_test::InSignInRoom()));
+    });
+    Launch run = NewRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("notice"), "Login|Incorrect email and/or password\\n");
+    EXPECT_LE(std::stoi(r.First("waiting")), 0);
+    EXPECT_EQ(r.First("in the sign-in room"), "1");
+    EXPECT_EQ(LogCount("login"), 1u);
+}
+
 // Enter with empty fields opens a notice; the next Enter only closes it, and the one after that
 // opens it again. Keys typed while it was open do not reach the field afterwards.
 TEST_F(SignInScreenTest, EnterOpensANoticeAndTheNextEnterClosesIt) {
@@ -496,6 +521,62 @@ TEST_F(SignInScreenTest, RegistrationToFinishWithoutAPicture) {
     EXPECT_EQ(registrations, 1u);
     EXPECT_TRUE(m_server->Storage().AccountExists("nia@x.org"));
     EXPECT_FALSE(std::filesystem::exists(SaveFile(m_saveArea, "Nia@X.org/profile.png")));
+}
+
+// A registration to Finish with a picture picked through the file dialog: a click on the picture
+// opens the dialog, the picture loads, and Finish stores its 100 x 100 pixels as the account's
+// profile picture.
+TEST_F(SignInScreenTest, RegistrationToFinishWithAPicture) {
+    const std::string picks = TempFolder("picks");
+    // A 120 x 80 magenta picture: Finish keeps a 100 x 100 copy of it.
+    std::vector<std::uint8_t> rgba(120 * 80 * 4, 0xFF);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i + 1] = 0;
+    const std::vector<std::uint8_t> png = ImageFiles::PngRgba(120, 80, rgba);
+    WriteFile(picks + "/me.png", std::string(png.begin(), png.end()));
+    WriteFile(m_saveArea + "/answer.txt", picks + "/me.png\n");
+    std::vector<Frame> frames;
+    AddStrokes(frames, {Type("Ona@X.org"), Press(kKeyTab), Type("abcdef")});
+    ClickAt(frames, [] {
+        V id = Login(v::new_id);
+        return std::pair<int, int>(static_cast<int>(app::Num(Of(id, v::x)) + 5),
+                                   static_cast<int>(app::Num(Of(id, v::y)) + 5));
+    });
+    AddStrokes(frames, {Type("Ona"), Press(kKeyTab), Type("Lee"), Press(kKeyTab), Type("abcdef"), Press(kKeyEnter)});
+    frames.push_back(Until([] { return Login(v::mode) == V(2); }, "the account-created form"));
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe&) {});
+    auto image = [](const char* key) { return [key](Probe& p) { p.Put(key, Login(v::image)); }; };
+    frames.push_back([](Probe&) {
+        const int x = static_cast<int>(app::Num(Login(v::center_x))),
+                  y = static_cast<int>(app::Num(Login(v::center_y)));
+        PushMotion(x, y);
+        PushButton(true, x, y);
+    });
+    frames.push_back(image("pressed"));
+    frames.push_back([](Probe&) {
+        const int x = static_cast<int>(app::Num(Login(v::center_x))),
+                  y = static_cast<int>(app::Num(Login(v::center_y)));
+        PushButton(false, x, y);
+    });
+    frames.push_back(image("released"));
+    frames.push_back(image("later"));
+    frames.push_back(Until([] { return !app::Is(Of(Login(v::finish_id), v::disabled)); }, "the picture to load"));
+    frames.push_back(image("loaded"));
+    AddStrokes(frames, {Press(kKeyEnter)});
+    frames.push_back(Until([] { return EventStoreOpen(); }, "the new account to open"));
+    Launch run = NewRun();
+    run.clockSeconds = 1767225600;
+    planner_test::store::UseDialog(run, m_saveArea);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_NE(r.First("loaded"), "-1") << r.First("pressed") << " " << r.First("released") << " " << r.First("later")
+                                       << r.output;
+    const std::string profile = SaveFile(m_saveArea, "Ona@X.org/profile.png");
+    ASSERT_TRUE(std::filesystem::exists(profile));
+    EXPECT_EQ(std::filesystem::file_size(profile), 40000u);
+    std::filesystem::remove_all(picks);
 }
 
 // A double click on a student row opens that account once: the second click meets the sign-in on

@@ -195,10 +195,15 @@ TEST_F(StoreTest, TheViewFileChoosesTheStartRoom) {
         int room; // the room requested last
     };
     const std::vector<Case> cases = {
-        {true, false, false, app::RoomDashboard}, {true, false, true, app::RoomMonth},
-        {false, false, false, app::RoomMonth},    {false, false, true, app::RoomMonth},
-        {true, true, false, app::RoomYear},       {true, true, true, app::RoomYear},
-        {false, true, false, app::RoomDashboard}, {false, true, true, app::RoomYear},
+        {true, false, false, app::RoomDashboard},
+        {true, false, true, app::RoomMonth},
+        // A teacher goes back to the view room: the dashboard once it has started.
+        {false, false, false, app::RoomMonth},
+        {false, false, true, app::RoomDashboard},
+        {true, true, false, app::RoomYear},
+        {true, true, true, app::RoomYear},
+        {false, true, false, app::RoomDashboard},
+        {false, true, true, app::RoomYear},
     };
     const std::string area = m_saveArea;
     auto runCases = [cases, area](Probe& p, bool inDashboard) {

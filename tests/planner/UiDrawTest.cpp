@@ -380,8 +380,9 @@ TEST_F(UiDrawTest, ViewRoomsBeforeAndAfterAResizeAndAFold) {
     std::vector<Scenario> steps;
     for (const Room& room : rooms) {
         const int id = room.room;
+        // A student who reaches the dashboard is sent on to the month view: a teacher opens it.
         steps.push_back({[id] {
-                             SignedIn(true);
+                             SignedIn(id != app::RoomDashboard);
                              app::bi::room_goto(C(), id);
                          },
                          [id] { return app::CurrentRoom(C()) == V(id); }, nullptr});

@@ -2,6 +2,8 @@
 // on one shared texture, drawn after the image-loaded event; the statuses of the failures.
 #include "SpriteFixture.h"
 
+#include <zlib.h>
+
 using sprite_tests::Bytes;
 using sprite_tests::IndexOf;
 using sprite_tests::Result;
@@ -23,6 +25,18 @@ std::vector<std::uint8_t> CropStrip() {
                                    if (f == 3 && fx < 2 && y < 2) return kBlue;
                                    return 0;
                                }));
+}
+
+// A small PNG whose header (with its check sum) claims 20000 x 20000 pixels.
+std::vector<std::uint8_t> HugeClaim() {
+    std::vector<std::uint8_t> png = ImageFiles::PngRgba(1, 1, RgbaBytes(1, 1, [](int, int) { return kRed; }));
+    for (int i = 0; i < 2; ++i) {
+        const std::uint32_t side = 20000;
+        for (int b = 0; b < 4; ++b) png[16 + 4 * i + b] = std::uint8_t(side >> (24 - 8 * b));
+    }
+    const std::uint32_t crc = std::uint32_t(crc32(0, png.data() + 12, 17));
+    for (int b = 0; b < 4; ++b) png[29 + b] = std::uint8_t(crc >> (24 - 8 * b));
+    return png;
 }
 
 RValue AddExt(const std::string& source, double count, bool prefetch = false, double xo = 0, double yo = 0) {
@@ -150,6 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
                                       return std::string("p.dds");
                                   },
                                   -5, 200},
+                      // Refused from its header, before any pixel memory is taken.
+                      FailureCase{"larger_than_a_texture",
+                                  [](SpriteFixture& f) {
+                                      f.SaveFile("huge.png", HugeClaim());
+                                      return std::string("huge.png");
+                                  },
+                                  -4, 200},
                       FailureCase{"skeleton_file",
                                   [](SpriteFixture& f) {
                                       f.SaveFile("rig.json", {'{', '}'});

@@ -1,0 +1,323 @@
+// The controller's work at room changes and every frame, played in the running planner: what a
+// room's start and end change, the overlay switch with its picture of the view left, the toast
+// drawn over the frame as it fades, F11 from a pushed key, and rooms that follow the window.
+#include "InputScene.h"
+#include "PlannerFixture.h"
+#include "Scenario.h"
+#include "WidgetPixels.h"
+
+#include "Files/Graphics/NativeTexture.h"
+#include "Files/Graphics/ReadBack.h"
+#include "Files/Graphics/RenderTargets.h"
+#include "Platform/MemoryManager.h"
+#include "app/least/Widgets.h"
+
+#include <cmath>
+#include <filesystem>
+
+using namespace planner_test;
+namespace v = app::v;
+using app::G;
+using app::Num;
+
+namespace {
+qf::Ctx C() {
+    return Controller();
+}
+qf::Builtin<> windowSetSize{"window_set_size"}, windowGetFullscreen{"window_get_fullscreen"},
+    spriteExists{"sprite_exists"}, spriteGetWidth{"sprite_get_width"}, dsListAdd{"ds_list_add"},
+    dsListSize{"ds_list_size"}, dsListFindValue{"ds_list_find_value"}, dsListClear{"ds_list_clear"},
+    surfaceGetWidth{"surface_get_width"}, drawSetFont{"draw_set_font"}, stringWidth{"string_width"},
+    screenSave{"screen_save"};
+
+auto InRoom(int room) {
+    return [room] { return app::CurrentRoom(C()) == V(room); };
+}
+std::string OutdatedList() {
+    qf::Ctx c = C();
+    const V list = G(v::files_outdated_on_server);
+    std::string out;
+    for (int i = 0; i < dsListSize(c, list).i32(); ++i) out += app::Text(dsListFindValue(c, list, i)) + ";";
+    return out;
+}
+// The least month view's middle, where its colour shows unless something covers it.
+std::pair<int, int> MonthMiddle() {
+    const V month = V(app::ob_month);
+    return {int(Num(app::Of(month, v::x)) + Num(app::Of(month, v::w)) / 2),
+            int(Num(app::Of(month, v::y)) + Num(app::Of(month, v::h)) / 2)};
+}
+// A pixel of the last frame as the window showed it, the GUI drawing included (0xBBGGRR).
+int ScreenPixel(int x, int y) {
+    NativeTexture* frame = GR_D3D_FrameTexture();
+    if (!frame) return -1;
+    std::uint8_t* px = GR_D3D_ReadPixels(frame, x, y, 1, 1);
+    if (!px) return -1;
+    const int colour = px[0] | px[1] << 8 | px[2] << 16;
+    Mem_Free(px);
+    return colour;
+}
+// The colour of `over` blended at opacity `a` over `base` (0xBBGGRR each).
+int Blend(int base, int over, double a) {
+    int out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const double b = (base >> shift) & 0xFF, o = (over >> shift) & 0xFF;
+        out |= int(std::lround(b * (1 - a) + o * a)) << shift;
+    }
+    return out;
+}
+} // namespace
+
+class WindowTest : public PlannerTest {};
+
+constexpr const char* kToast = "Saved the calendar";
+
+// Room Start queues the outdated files of the account in use only, folds the side panel in a room
+// narrower than its threshold, keeps the calendar view to return to and sends a student on from
+// the dashboard; entering and leaving the sign-in room clears the teacher's view of a student.
+TEST_F(WindowTest, RoomStartRoutesAndUploadsAndTheSignInRoomResets) {
+    Launch run = NewRun();
+    run.hook = Play({
+        {[] {
+             UseAccount("ann@x.org", "pw", false);
+             qf::Ctx c = C();
+             const V list = G(v::files_outdated_on_server), slash = G(v::slash);
+             dsListClear(c, list);
+             for (const char* f : {"ann@x.org|a.course", "bob@y.org|c.course", "ann@x.org|b.ag"}) {
+                 std::string path = f;
+                 path.replace(path.find('|'), 1, app::Text(slash));
+                 dsListAdd(c, list, path.c_str());
+             }
+             app::SetOf(V(app::ob_persistent), v::upload_array, qf::NewArray());
+             app::SetG(v::calendar_course_selector_show, true);
+             app::SetG(v::calendar_course_selector_show_room_width, 100000);
+             app::bi::room_goto(C(), app::RoomDashboard);
+         },
+         InRoom(app::RoomDashboard),
+         [](Probe& p) {
+             p.Put("queue", Queue());
+             p.Put("left", OutdatedList());
+             p.Put("panel shown", G(v::calendar_course_selector_show));
+             p.Put("view room", app::Of(V(app::ob_persistent), v::view_room));
+         }},
+        {[] {
+             app::SetG(v::loaded_student_from_teacher, true);
+             app::SetOf(V(app::ob_persistent), v::list_of_tasks_to_get_back_on_track_first_time, false);
+             app::bi::room_goto(C(), app::RoomLogin);
+         },
+         InRoom(app::RoomLogin),
+         [](Probe& p) {
+             p.Put("login: teacher's student", G(v::loaded_student_from_teacher));
+             p.Put("login: catch-up again",
+                   app::Of(V(app::ob_persistent), v::list_of_tasks_to_get_back_on_track_first_time));
+             app::SetG(v::loaded_student_from_teacher, true);
+         }},
+        {[] {
+             SignedIn(true);
+             app::bi::room_goto(C(), app::RoomDashboard);
+         },
+         InRoom(app::RoomMonth),
+         [](Probe& p) {
+             p.Put("left login: teacher's student", G(v::loaded_student_from_teacher));
+             p.Put("student view room", app::Of(V(app::ob_persistent), v::view_room));
+         }},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("queue"), "ann@x.org(pw)/a.course;ann@x.org(pw)/b.ag;");
+    EXPECT_EQ(r.First("left"), "bob@y.org\\c.course;");
+    EXPECT_EQ(r.First("panel shown"), "0");
+    EXPECT_EQ(r.First("view room"), std::to_string(app::RoomDashboard));
+    EXPECT_EQ(r.First("login: teacher's student"), "0");
+    EXPECT_EQ(r.First("login: catch-up again"), "1");
+    EXPECT_EQ(r.First("left login: teacher's student"), "0");
+    EXPECT_EQ(r.First("student view room"), std::to_string(app::RoomMonth));
+}
+
+// An overlay switch from the month view keeps the frame as a sprite, which becomes the overlay
+// room's background (two points of the month of different colours show where the view was); the
+// next switch deletes the picture it replaces; a switch back to a calendar view takes no picture.
+TEST_F(WindowTest, TheOverlaySwitchShowsThePictureOfTheViewLeft) {
+    auto shot = std::make_shared<V>(-1);
+    // The month's middle and the first point right of it in another colour (a grid line or a
+    // day's text): the grid draws itself in the page's colours, so one point alone could match an
+    // overlay room drawn without the picture.
+    auto middle = std::make_shared<std::pair<int, int>>(), other = std::make_shared<std::pair<int, int>>();
+    Launch run = BoxFontRun();
+    run.hook = Play({
+        {[] {
+             SignedIn(false);
+             app::bi::room_goto(C(), app::RoomMonth);
+         },
+         InRoom(app::RoomMonth), nullptr},
+        {nullptr, nullptr,
+         [middle, other](Probe& p) {
+             qf::Ctx c = C();
+             const V frame = FrameSurface(c);
+             *middle = MonthMiddle();
+             const int base = PixelOf(c, frame, middle->first, middle->second);
+             const int right = int(Num(app::Of(V(app::ob_month), v::x)) + Num(app::Of(V(app::ob_month), v::w)));
+             *other = *middle;
+             for (int x = middle->first; x < right; ++x)
+                 if (PixelOf(c, frame, x, middle->second) != base) {
+                     other->first = x;
+                     break;
+                 }
+             p.Put("month", Hex(base) + " " + Hex(PixelOf(c, frame, other->first, other->second)));
+         },
+         3},
+        {[] { qf::CallScript(C(), &qfl_Script_sc_goto_room_overlay, app::RoomAbout); }, InRoom(app::RoomAbout),
+         nullptr},
+        {nullptr, nullptr,
+         [shot, middle, other](Probe& p) {
+             qf::Ctx c = C();
+             *shot = G(v::screenshot);
+             p.Put("picture", V(spriteExists(c, *shot).truthy()));
+             p.Put("picture width", V(spriteGetWidth(c, *shot) == qf::BuiltinGet(c, v::room_width)));
+             const V frame = FrameSurface(c);
+             p.Put("behind the overlay", Hex(PixelOf(c, frame, middle->first, middle->second)) + " " +
+                                             Hex(PixelOf(c, frame, other->first, other->second)));
+         },
+         3},
+        {[] { qf::CallScript(C(), &qfl_Script_sc_goto_room_overlay, app::RoomAccount); }, InRoom(app::RoomAccount),
+         [shot](Probe& p) {
+             qf::Ctx c = C();
+             p.Put("old picture kept", V(spriteExists(c, *shot).truthy()));
+             *shot = G(v::screenshot);
+             p.Put("new picture", V(spriteExists(c, *shot).truthy()));
+         }},
+        {[] { qf::CallScript(C(), &qfl_Script_sc_goto_room_overlay, app::RoomMonth); }, InRoom(app::RoomMonth),
+         [shot](Probe& p) { p.Put("same picture", V(G(v::screenshot) == *shot)); }},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    const std::string month = r.First("month");
+    ASSERT_EQ(month.size(), 13u);
+    EXPECT_NE(month.substr(0, 6), month.substr(7)) << "the month's two points";
+    EXPECT_EQ(r.First("picture"), "1");
+    EXPECT_EQ(r.First("picture width"), "1") << "the room's width";
+    EXPECT_EQ(r.First("behind the overlay"), month);
+    EXPECT_EQ(r.First("old picture kept"), "0");
+    EXPECT_EQ(r.First("new picture"), "1");
+    EXPECT_EQ(r.First("same picture"), "1");
+}
+
+// The toast's left end over the sign-in screen: nearly the screen alone in its first frames, the
+// background colour at its full opacity from its second second to its last, the screen again
+// once it has ended.
+TEST_F(WindowTest, TheToastFadesInStaysAndEnds) {
+    struct Probed {
+        int x = 0, y = 0, base = 0;
+    };
+    auto at = std::make_shared<Probed>();
+    const std::string png = "toast.png";
+    auto pixel = [at, png](const char* key) {
+        return [at, key, png](Probe& p) {
+            qf::Ctx c = C();
+            if (std::string(key) == "middle") screenSave(c, png.c_str());
+            p.Put(key, Hex(ScreenPixel(at->x, at->y)));
+            p.Put(std::string(key) + " steps left", app::AlarmOf(app::ob_persistent, 10));
+            p.Put("base", Hex(at->base));
+            p.Put("inverse", Hex(Num(G(v::primary_inverse))));
+            p.Put("highlight", G(v::alpha_highlight));
+        };
+    };
+    // The dark theme: the toast's light background shows on the dark screen.
+    Launch run = NewRun();
+    run.hook = Play({
+        {[] {
+             app::SetG(v::dark_mode, true);
+             qf::CallScript(C(), &qfl_Script_sc_dark_mode);
+         },
+         nullptr,
+         [at](Probe&) {
+             qf::Ctx c = C();
+             drawSetFont(c, G(v::font_button_bold));
+             const double width = Num(stringWidth(c, kToast)), pad = Num(G(v::height_mid)) * 2;
+             const double W = Num(qf::BuiltinGet(c, v::room_width)), H = Num(qf::BuiltinGet(c, v::room_height));
+             at->x = int((W - width) / 2 - pad / 4), at->y = int(std::floor(H * 0.75));
+             at->base = ScreenPixel(at->x, at->y);
+         },
+         3},
+        {[] { qf::CallScript(C(), &qfl_Script_sc_notification_text, kToast); }, nullptr, pixel("first"), 2},
+        {nullptr, nullptr, pixel("middle"), 150},
+        {nullptr, [] { return app::Text(app::Of(V(app::ob_persistent), v::notification_text)).empty(); }, nullptr},
+        {nullptr, nullptr, pixel("after"), 2},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    // The reads below run in the child; the colours are compared here.
+    for (const char* key : {"inverse", "base", "first", "middle", "after"})
+        ASSERT_EQ(r.First(key).size(), 6u) << key << ": " << r.First(key);
+    auto colour = [&](const char* key) { return int(std::stol(r.First(key), nullptr, 16)); };
+    const int base = colour("base"), full = Blend(base, colour("inverse"), 1 - 2 * std::stod(r.First("highlight")));
+    EXPECT_GE(std::stoi(r.First("first steps left")), 4 * 60) << "still fading in";
+    EXPECT_TRUE(Near(colour("first"), base, 16)) << r.First("first") << " against " << Hex(base);
+    EXPECT_LE(std::stoi(r.First("middle steps left")), 4 * 60);
+    EXPECT_GE(std::stoi(r.First("middle steps left")), 60);
+    EXPECT_TRUE(Near(colour("middle"), full, 3)) << r.First("middle") << " against " << Hex(full);
+    EXPECT_FALSE(Near(full, base, 16)) << "the toast shows against the screen";
+    EXPECT_EQ(colour("after"), base);
+    // QF_KEEP_FRAME=path keeps the frame with the toast at its full opacity.
+    if (const char* keep = std::getenv("QF_KEEP_FRAME"))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_saveArea))
+            if (entry.path().filename() == "toast.png")
+                std::filesystem::copy_file(entry.path(), keep, std::filesystem::copy_options::overwrite_existing);
+}
+
+// F11 pressed as a pushed key turns full screen on and the next F11 off; a resize gives the
+// sign-in room, its surface and the next room the window's size, and a minimised (0 x 0) size is
+// no size.
+TEST_F(WindowTest, F11TogglesFullScreenAndRoomsFollowTheWindow) {
+    constexpr KeyName kF11{SDL_SCANCODE_F11, SDLK_F11};
+    std::vector<Frame> frames;
+    auto full = [](const char* key) { return [key](Probe& p) { p.Put(key, windowGetFullscreen(C())); }; };
+    AddStrokes(frames, {Press(kF11)});
+    frames.push_back(full("after one"));
+    AddStrokes(frames, {Press(kF11)});
+    frames.push_back(full("after two"));
+    frames.push_back([](Probe&) { windowSetSize(C(), 900, 650); });
+    frames.push_back(Until([] { return qf::BuiltinGet(C(), v::room_width) == V(900); }, "the room to follow"));
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        qf::Ctx c = C();
+        p.Put("surface", surfaceGetWidth(c, FrameSurface(c)));
+        p.Put("height", qf::BuiltinGet(c, v::room_height));
+        app::bi::room_goto(c, app::RoomAbout);
+    });
+    frames.push_back(Until([] { return app::CurrentRoom(C()) == V(app::RoomAbout); }, "the next room"));
+    frames.push_back([](Probe& p) { p.Put("next room", qf::BuiltinGet(C(), v::room_width)); });
+    Launch run = NewRun();
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("after one"), "1");
+    EXPECT_EQ(r.First("after two"), "0");
+    EXPECT_EQ(r.First("surface"), "900");
+    EXPECT_EQ(r.First("height"), "650");
+    EXPECT_EQ(r.First("next room"), "900");
+}
+
+// With an on-screen keyboard, the End Step keeps its flag with the active field: set while the
+// sign-in screen's field is active, cleared in a room without fields; the desktop never sets it.
+TEST_F(WindowTest, TheKeyboardFlagFollowsTheActiveField) {
+    auto flag = [](const char* key) {
+        return [key](Probe& p) { p.Put(key, app::Of(V(app::ob_persistent), v::keyboard_visible)); };
+    };
+    Launch run = NewRun();
+    run.hook = Play({
+        {[] { app::SetOf(app::Of(V(app::ob_login), v::username_id), v::active, true); }, nullptr, flag("desktop"), 3},
+        {[] { app::SetG(v::not_a_virtual_keyboard, false); }, nullptr, flag("field"), 3},
+        {[] { app::bi::room_goto(C(), app::RoomAbout); }, InRoom(app::RoomAbout), nullptr},
+        {nullptr, nullptr, flag("no field"), 3},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("desktop"), "0");
+    EXPECT_EQ(r.First("field"), "1");
+    EXPECT_EQ(r.First("no field"), "0");
+}

@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Draws the planner's own sprite pieces into app/assets/planner_sprites.png (no outside art).
+
+Sprite 6, five frames of 64 x 64 from x = 0 along the top row, origin (32, 32):
+  frame 0  a white half-disc in the left half and a block in the right half: at 0 and 180 degrees
+           the toast's two round ends, each reaching half a piece under the text to meet the middle;
+  frame 1  the full white block, stretched under the toast's text;
+  frames 2 and 3 left transparent;
+  frame 4  a white annulus, the ring round the sign-in picture.
+Run it again after changing a shape; the data file's texture entries name these places.
+"""
+import math
+import struct
+import sys
+import zlib
+
+W, H = 320, 64
+
+
+def coverage(inside, x, y, n=4):
+    """The share of pixel (x, y) that `inside` covers, sampled n x n: smooth edges."""
+    hits = 0
+    for i in range(n):
+        for j in range(n):
+            if inside(x + (i + 0.5) / n, y + (j + 0.5) / n):
+                hits += 1
+    return hits / (n * n)
+
+
+def rounded_end(px, py):
+    return px > 32 or (px - 32) ** 2 + (py - 32) ** 2 <= 32 * 32
+
+
+def block(px, py):
+    return True
+
+
+def annulus(px, py):
+    d = math.hypot(px - 32, py - 32)
+    return 28 <= d <= 32
+
+
+FRAMES = [rounded_end, block, None, None, annulus]
+
+
+def main(path):
+    rows = []
+    for y in range(H):
+        row = bytearray([0])
+        for x in range(W):
+            shape = FRAMES[x // 64]
+            a = 0 if shape is None else coverage(shape, x % 64, y)
+            row += bytes([255, 255, 255, round(a * 255)])
+        rows.append(bytes(row))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
+    with open(path, "wb") as out:
+        out.write(png)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else "app/assets/planner_sprites.png")
