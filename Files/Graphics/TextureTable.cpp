@@ -15,7 +15,9 @@
 #include <vector>
 
 namespace {
-std::vector<TextureRecord*> s_records;
+// Never destroyed: the records live as long as the program, not only as long as a static vector
+// that is freed under them at exit.
+std::vector<TextureRecord*>& s_records = *new std::vector<TextureRecord*>;
 const std::uint8_t* s_entriesBegin = nullptr;
 const std::uint8_t* s_entriesEnd = nullptr;
 std::set<const TexturePageEntry*> s_runtimeEntries;
