@@ -38,10 +38,10 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 # Waits (at most thirty seconds) until the file has a line that matches; prints that line.
-await_line() { # file, extended pattern
+await_line() { # file, extended pattern[, bytes of the file to pass over: what earlier runs wrote]
   local tries
   for tries in $(seq 300); do
-    if grep -m1 -E "$2" "$1" 2>/dev/null; then return 0; fi
+    if tail -c +$((${3:-0} + 1)) "$1" 2>/dev/null | grep -m1 -E "$2"; then return 0; fi
     sleep 0.1
   done
   return 1
@@ -50,10 +50,12 @@ await_line() { # file, extended pattern
 if [ -z "${TIDEWELL_SERVER:-}" ]; then
   data="${XDG_DATA_HOME:-$HOME/.local/share}/tidewell-testserver"
   mkdir -p "$data"
+  # The log keeps the lines of earlier runs: only what this server writes after them names its port.
+  logged=$(stat -c %s "$data/testserver.log" 2>/dev/null || echo 0)
   # Port 0: the system gives a free port, so a server some other program left running is never used.
   "$build/tools/testserver" --listen 127.0.0.1 --port 0 --data "$data" 2>>"$data/testserver.log" &
   started+=("$!")
-  line=$(await_line "$data/testserver.log" "listening on 127\.0\.0\.1:[0-9]+$" | tail -n1) || {
+  line=$(await_line "$data/testserver.log" "listening on 127\.0\.0\.1:[0-9]+$" "$logged" | tail -n1) || {
     echo "The test server did not start; its log: $data/testserver.log" >&2
     exit 1
   }

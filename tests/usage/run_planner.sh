@@ -85,5 +85,23 @@ else
   fail "the planner did not reach TIDEWELL_SERVER"; cat "$work/run2.log"
 fi
 kill "$script" 2>/dev/null
-[ "$status" -eq 0 ] || cat "$work/run.log" "$work/run2.log"
+
+# 3. A second start of its own server: the log still holds the first server's port, and only what
+# the new server writes names the port the planner is sent to.
+env --default-signal=INT TIDEWELL_BUILT="$build" bash "$root/scripts/run-planner.sh" >"$work/run3.log" 2>&1 &
+script=$!
+if await "$work/run3.log" "^Planner: pid"; then
+  started+=($(pid_after "$work/run3.log" "Test server: http://127.0.0.1:[0-9]+ \(pid ")
+    $(pid_after "$work/run3.log" "virtual X server \(:[0-9]+, pid ") $(pid_after "$work/run3.log" "Planner: pid "))
+  again=$(grep -o -E "Test server: http://127.0.0.1:[0-9]+" "$work/run3.log" | grep -o -E "[0-9]+$")
+  [ "$again" != "$port" ] || fail "the second start was sent to the first server's port $port"
+  for _ in $(seq 1200); do [ "$(grep -c update_check "$own_log")" -ge 2 ] && break; sleep 0.1; done
+  [ "$(grep -c update_check "$own_log")" -ge 2 ] || fail "the planner did not reach the second server"
+  kill -INT "$script"
+  await_end "$script" || fail "Ctrl-C did not end the second script"
+else
+  fail "the second start did not start the planner"; cat "$work/run3.log"
+fi
+kill "$script" 2>/dev/null
+[ "$status" -eq 0 ] || cat "$work/run.log" "$work/run2.log" "$work/run3.log"
 exit $status
