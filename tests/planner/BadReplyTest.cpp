@@ -192,7 +192,7 @@ TEST_F(BadReplyTest, AServerThatIsDownAndComesBack) {
     Launch run = NewRun();
     run.cues["server back"] = [this] {
         std::string error;
-        EXPECT_TRUE(m_server->Restart(error)) << error;
+        EXPECT_TRUE(RestartOnItsPort(*m_server, error)) << error;
     };
     run.hook = Play({
         // Down: the sign-in, the refreshes and an upload drain fail without a trace.

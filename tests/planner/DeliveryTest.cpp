@@ -72,7 +72,7 @@ protected:
         if (down) {
             run.cues["server back"] = [this] {
                 std::string error;
-                EXPECT_TRUE(m_server->Restart(error)) << error;
+                EXPECT_TRUE(RestartOnItsPort(*m_server, error)) << error;
             };
             steps.push_back({queue, [=] { return settled() && queued() == 1 && crashReportLeft(); }, nullptr,
                              kCeilingSteps, "the course and the crash report to fail while the server is down"});

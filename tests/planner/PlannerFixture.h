@@ -11,10 +11,23 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+// Listens again on the server's port. For a moment another program may hold that port (a
+// connection's local port taken while the server was not listening): the bind is tried again until
+// it holds, with a ceiling that only ends a hang.
+inline bool RestartOnItsPort(testserver::Server& server, std::string& error) {
+    for (int tries = 0; tries < 300; ++tries) {
+        if (server.Restart(error)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
 
 class PlannerTest : public ::testing::Test {
 protected:
@@ -58,7 +71,7 @@ protected:
         run.afterFork = [this] {
             std::string error;
             if (m_wasListening) {
-                EXPECT_TRUE(m_server->Restart(error)) << error;
+                EXPECT_TRUE(RestartOnItsPort(*m_server, error)) << error;
             }
         };
         return run;
