@@ -85,10 +85,10 @@ std::int64_t Wallpaper_FramePeriodNanos(double fps) {
 void Wallpaper_ArmFrameTimer() {
     if (s_timer < 0) return;
     const std::int64_t period = Wallpaper_FramePeriodNanos(FrameTimer_GetFPS(&g_MainFrameTimer));
-    itimerspec spec = {};
-    spec.it_value.tv_sec = period / 1000000000;
-    spec.it_value.tv_nsec = period % 1000000000;
-    if (timerfd_settime(s_timer, 0, &spec, nullptr) != 0)
+    itimerspec next = {};
+    next.it_value.tv_sec = period / 1000000000;
+    next.it_value.tv_nsec = period % 1000000000;
+    if (timerfd_settime(s_timer, 0, &next, nullptr) != 0)
         g_OutputConsole->Output("Unable to setup timer %08x\n", errno);
 }
 

@@ -40,7 +40,7 @@ inline std::string Num(const V& x) {
 inline V Item(const V& estimate, double due = -1, double done = -1) {
     return Array({"item", "", estimate, due, "", "", done, 0, "", -1, "", -1, 0, 0});
 }
-struct CourseSpec {
+struct CourseRecipe {
     const char* type = "automatic";
     double start = 0, end = 20; // offsets from the base day
     std::vector<V> items;
@@ -49,28 +49,28 @@ struct CourseSpec {
     V perDay = 1;
 };
 // Items' dates are given as offsets from the base day too (-1 stays none).
-inline V NewCourse(const CourseSpec& spec) {
+inline V NewCourse(const CourseRecipe& recipe) {
     const double b = Base();
     V course = Make(app::ob_course);
     V items = qf::NewArray();
-    for (std::size_t i = 0; i < spec.items.size(); ++i) {
+    for (std::size_t i = 0; i < recipe.items.size(); ++i) {
         V item = qf::NewArray();
-        for (int k = 0; k < qf::Length(spec.items[i]); ++k) {
-            V x = At(spec.items[i], k);
+        for (int k = 0; k < qf::Length(recipe.items[i]); ++k) {
+            V x = At(recipe.items[i], k);
             if ((k == 3 || k == 6) && x.kind() == VALUE_REAL && x.real() != -1) x = V(x.real() + b);
             qf::SetIndex(item, k, x);
         }
         qf::SetIndex(items, static_cast<int>(i), item);
     }
     V off = qf::NewArray();
-    for (int k = 0; k < 7; ++k) qf::SetIndex(off, k, V(((spec.daysOff >> k) & 1) != 0));
-    Set(course, {{&v::schedule_type, spec.type},
-                 {&v::course_start, b + spec.start},
-                 {&v::course_end, b + spec.end},
+    for (int k = 0; k < 7; ++k) qf::SetIndex(off, k, V(((recipe.daysOff >> k) & 1) != 0));
+    Set(course, {{&v::schedule_type, recipe.type},
+                 {&v::course_start, b + recipe.start},
+                 {&v::course_end, b + recipe.end},
                  {&v::course_content, items},
                  {&v::course_weekdays, off},
-                 {&v::course_end_time, spec.endTime},
-                 {&v::course_assignments_per_day, spec.perDay}});
+                 {&v::course_end_time, recipe.endTime},
+                 {&v::course_assignments_per_day, recipe.perDay}});
     return course;
 }
 // A calendar that takes time, a feed and the neutral one.

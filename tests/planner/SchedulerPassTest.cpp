@@ -66,9 +66,9 @@ std::vector<Case> PassCases() {
         {"redraw only plans nothing",
          [] {
              Reset();
-             CourseSpec spec;
-             spec.items = {Item(60, 2)};
-             V course = NewCourse(spec);
+             CourseRecipe recipe;
+             recipe.items = {Item(60, 2)};
+             V course = NewCourse(recipe);
              Panel({course});
              FreeTime();
              app::SetOf(V(app::ob_persistent), v::list_of_tasks_to_get_back_on_track, Array({Array({course, 0})}));
@@ -81,9 +81,9 @@ std::vector<Case> PassCases() {
         {"everything: dates into the items, times, the list emptied",
          [] {
              Reset();
-             CourseSpec spec;
-             spec.items = {Item(60), Item(60, 2)};
-             V course = NewCourse(spec);
+             CourseRecipe recipe;
+             recipe.items = {Item(60), Item(60, 2)};
+             V course = NewCourse(recipe);
              Panel({course});
              app::SetOf(V(app::ob_persistent), v::list_of_tasks_to_get_back_on_track, Array({Array({course, 0})}));
              Change(true, true);
@@ -94,9 +94,9 @@ std::vector<Case> PassCases() {
         {"re-planning on the free time already there",
          [] {
              Reset();
-             CourseSpec spec;
-             spec.items = {Item(60, 2)};
-             V course = NewCourse(spec);
+             CourseRecipe recipe;
+             recipe.items = {Item(60, 2)};
+             V course = NewCourse(recipe);
              Panel({course});
              FreeTime();
              // The time left is made again from the free time: a pass starts from full days.
@@ -109,9 +109,9 @@ std::vector<Case> PassCases() {
         {"a course without a panel row is not planned",
          [] {
              Reset();
-             CourseSpec spec;
-             spec.items = {Item(60, 2)};
-             V listed = NewCourse(spec), unlisted = NewCourse(spec);
+             CourseRecipe recipe;
+             recipe.items = {Item(60, 2)};
+             V listed = NewCourse(recipe), unlisted = NewCourse(recipe);
              Panel({listed});
              Change(true, true);
              return Join(app::Of(listed, v::course_ai_dates), true) + "|" + Join(app::Of(unlisted, v::course_ai_dates));
@@ -122,9 +122,9 @@ std::vector<Case> PassCases() {
              Reset();
              CloseNotices();
              Events({[] { return Event(0, 60, 0, 1439, Busy()); }});
-             CourseSpec spec;
-             spec.items = {Item(60), Item(60)};
-             V a = NewCourse(spec), b = NewCourse(spec);
+             CourseRecipe recipe;
+             recipe.items = {Item(60), Item(60)};
+             V a = NewCourse(recipe), b = NewCourse(recipe);
              Panel({a, b});
              Change(true, true);
              Change(true, true);
@@ -136,10 +136,10 @@ std::vector<Case> PassCases() {
              Reset();
              CloseNotices();
              Events({[] { return Event(3, 60, 0, 1439, Busy()); }});
-             CourseSpec spec;
-             spec.items = {Item(60, 1), Item(60, 2), Item(60), Item(60)};
-             for (V& item : spec.items) qf::SetIndex(item, 11, 777);
-             V course = NewCourse(spec);
+             CourseRecipe recipe;
+             recipe.items = {Item(60, 1), Item(60, 2), Item(60), Item(60)};
+             for (V& item : recipe.items) qf::SetIndex(item, 11, 777);
+             V course = NewCourse(recipe);
              Panel({course});
              Change(true, true);
              return SlotOf(course, 11) + " notices " + std::to_string(NoticeCount());
@@ -149,9 +149,9 @@ std::vector<Case> PassCases() {
          [] {
              Reset();
              CloseNotices();
-             CourseSpec spec;
-             spec.items = {Item(60, 2)};
-             V gone = NewCourse(spec), kept = NewCourse(spec);
+             CourseRecipe recipe;
+             recipe.items = {Item(60, 2)};
+             V gone = NewCourse(recipe), kept = NewCourse(recipe);
              app::bi::instance_destroy(C(), gone);
              Panel({Busy(), Make(app::ob_student), gone, V("text"), V()});
              Change(true, true);
@@ -174,10 +174,10 @@ std::vector<Case> PassCases() {
 // The bad inputs a course may hold after a damaged file or a reply: every pass ends, with neutral
 // results, and reads nothing outside its arrays (the sanitizer build checks that).
 std::vector<Case> BadInputCases() {
-    auto pass = [](CourseSpec spec, std::function<void(const V&)> adjust = nullptr) {
+    auto pass = [](CourseRecipe recipe, std::function<void(const V&)> adjust = nullptr) {
         Reset();
         CloseNotices();
-        V course = NewCourse(spec);
+        V course = NewCourse(recipe);
         if (adjust) adjust(course);
         Panel({course});
         Change(true, true);
@@ -186,59 +186,60 @@ std::vector<Case> BadInputCases() {
     return {
         {"items of 9 to 11 slots",
          [=] {
-             CourseSpec spec;
-             spec.items = {Array({"a", "", 30, -1, "", "", -1, 0, ""}), Array({"b", "", 30, 2, "", "", -1, 0, "", -1}),
-                           Array({"c", "", 30, -1, "", "", -1, 0, "", -1, ""})};
-             return pass(spec);
+             CourseRecipe recipe;
+             recipe.items = {Array({"a", "", 30, -1, "", "", -1, 0, ""}),
+                             Array({"b", "", 30, 2, "", "", -1, 0, "", -1}),
+                             Array({"c", "", 30, -1, "", "", -1, 0, "", -1, ""})};
+             return pass(recipe);
          },
          "dates 1 2 20 notices 0"},
         {"estimates and dates that are no numbers",
          [=] {
-             CourseSpec spec;
-             spec.items = {Item("x", -1, -1), Item(std::nan(""), 3), Item(-5)};
-             qf::SetIndex(spec.items[0], 3, "soon");
-             return pass(spec);
+             CourseRecipe recipe;
+             recipe.items = {Item("x", -1, -1), Item(std::nan(""), 3), Item(-5)};
+             qf::SetIndex(recipe.items[0], 3, "soon");
+             return pass(recipe);
          },
          "dates 0 0 0 notices 0"},
         {"due dates outside the range and before the start",
          [=] {
-             CourseSpec spec;
-             spec.start = 5;
-             spec.items = {Item(30, 1), Item(30, 900), Item(30, -400)};
-             return pass(spec);
+             CourseRecipe recipe;
+             recipe.start = 5;
+             recipe.items = {Item(30, 1), Item(30, 900), Item(30, -400)};
+             return pass(recipe);
          },
          "dates 19 34 33 notices 0"},
         {"an end before the start",
          [=] {
-             CourseSpec spec;
-             spec.start = 10, spec.end = 3;
-             spec.items = {Item(30), Item(30)};
-             return pass(spec);
+             CourseRecipe recipe;
+             recipe.start = 10, recipe.end = 3;
+             recipe.items = {Item(30), Item(30)};
+             return pass(recipe);
          },
          "dates  notices 1"},
         {"a manual course with every weekday off and a limit of 0 or text",
          [=] {
-             CourseSpec spec = {};
-             spec.type = "manual", spec.daysOff = 127, spec.perDay = "many";
-             spec.items = {Item(30), Item(30)};
-             std::string out = pass(spec);
-             spec.perDay = 0;
-             return out + " | " + pass(spec);
+             CourseRecipe recipe = {};
+             recipe.type = "manual", recipe.daysOff = 127, recipe.perDay = "many";
+             recipe.items = {Item(30), Item(30)};
+             std::string out = pass(recipe);
+             recipe.perDay = 0;
+             return out + " | " + pass(recipe);
          },
          "dates 0 7 notices 0 | dates 0 7 notices 0"},
         {"a negative or huge catch-up period",
          [=] {
-             CourseSpec spec;
-             spec.items = {Item(30, 2)};
-             std::string out = pass(spec, [](const V& c) { app::SetOf(c, v::days_to_get_back_on_track, -3); });
-             return out + " | " + pass(spec, [](const V& c) { app::SetOf(c, v::days_to_get_back_on_track, 1e9); });
+             CourseRecipe recipe;
+             recipe.items = {Item(30, 2)};
+             std::string out = pass(recipe, [](const V& c) { app::SetOf(c, v::days_to_get_back_on_track, -3); });
+             return out + " | " + pass(recipe, [](const V& c) { app::SetOf(c, v::days_to_get_back_on_track, 1e9); });
          },
          "dates 2 notices 0 | dates 2 notices 0"},
         {"course fields that are no arrays",
          [=] {
-             CourseSpec spec;
-             spec.items = {Item(30, 2)};
-             return pass(spec, [](const V& c) {
+             CourseRecipe recipe;
+             recipe.items = {Item(30, 2)};
+             return pass(recipe, [](const V& c) {
                  app::SetOf(c, v::course_weekdays, "none");
                  app::SetOf(c, v::course_content, "none");
              });
@@ -265,9 +266,9 @@ V Values(const std::vector<double>& values) {
     return out;
 }
 V PlannedCourse(const std::vector<Planned1>& plan, std::vector<V> items) {
-    CourseSpec spec;
-    spec.items = std::move(items);
-    V course = NewCourse(spec);
+    CourseRecipe recipe;
+    recipe.items = std::move(items);
+    V course = NewCourse(recipe);
     V dates = qf::NewArray(), shares = qf::NewArray(), days = qf::NewArray(), minutes = qf::NewArray();
     for (std::size_t i = 0; i < plan.size(); ++i) {
         const int k = static_cast<int>(i);
@@ -362,9 +363,9 @@ std::vector<Case> DayRoomCases() {
         {"the hint follows the first day shown",
          [] {
              Reset();
-             CourseSpec spec;
-             spec.items = {Item(60, 2)};
-             Panel({NewCourse(spec)});
+             CourseRecipe recipe;
+             recipe.items = {Item(60, 2)};
+             Panel({NewCourse(recipe)});
              ShowDays(2, 7);
              Change(true, true);
              std::string out = Num(app::Of(V(app::ob_days_bottom), v::show_string));
@@ -518,16 +519,16 @@ std::string TasksText() {
 }
 // A course planned on its free time, then its items' planned days set and its catch-up run on
 // `today` (an offset).
-std::string CatchUp(CourseSpec spec, double period, double today, std::function<void()> setUp = nullptr) {
+std::string CatchUp(CourseRecipe recipe, double period, double today, std::function<void()> setUp = nullptr) {
     Reset();
     if (setUp) setUp();
     app::SetOf(V(app::ob_persistent), v::list_of_tasks_to_get_back_on_track, qf::NewArray());
     std::vector<double> planned;
-    for (V& item : spec.items) {
+    for (V& item : recipe.items) {
         planned.push_back(At(item, 11).real());
         qf::SetIndex(item, 11, -1);
     }
-    V course = NewCourse(spec);
+    V course = NewCourse(recipe);
     app::SetOf(course, v::days_to_get_back_on_track, period);
     FreeTime();
     Plan(course);
@@ -544,58 +545,58 @@ std::string CatchUp(CourseSpec spec, double period, double today, std::function<
 }
 
 std::vector<Case> CatchUpCases() {
-    auto spec = [](const char* type, std::vector<V> items, unsigned off = 0, double start = 0, double end = 30) {
-        CourseSpec k;
+    auto recipe = [](const char* type, std::vector<V> items, unsigned off = 0, double start = 0, double end = 30) {
+        CourseRecipe k;
         k.type = type, k.items = std::move(items), k.daysOff = off, k.start = start, k.end = end;
         return k;
     };
     return {
         {"the listing pass with period 0",
          [=] {
-             return CatchUp(spec("manual", {Overdue(30, 3, {true, false}), Overdue(30, 5, {false}),
-                                            Overdue(30, 2, {true}), Overdue(30, 1, {false}, 1), Overdue(30, 1, {})}),
+             return CatchUp(recipe("manual", {Overdue(30, 3, {true, false}), Overdue(30, 5, {false}),
+                                              Overdue(30, 2, {true}), Overdue(30, 1, {false}, 1), Overdue(30, 1, {})}),
                             0, 5);
          },
          "tasks [0][3]; planned 3 5 2 1 1; dates 3 5 2 1 1; due 0 1 2 1 2; shares [1][1][1][1][1]; days "
          "[0][1][2][1][2]; "
          "minutes [30][30][30][30][30]"},
         {"the window counts days with free time",
-         [=] { return CatchUp(spec("automatic", {Overdue(60, 4, {false}, -1)}, 1u | 4u | 32u | 64u), 3, 7); },
+         [=] { return CatchUp(recipe("automatic", {Overdue(60, 4, {false}, -1)}, 1u | 4u | 32u | 64u), 3, 7); },
          "tasks [0]; planned 10; dates 10; due 30; shares [0.333333 0.333333 0.666667 1]; days [7 8 9 10]; "
          "minutes [20 0 20 20]"},
         {"overdue and planned undated items are collected, dated ones are not",
          [=] {
-             std::string out = CatchUp(spec("automatic", {Overdue(60, 5, {false}), Overdue(60, 6, {false}, 6),
-                                                          Overdue(60, 8, {true}), Overdue(60, 12, {false})}),
+             std::string out = CatchUp(recipe("automatic", {Overdue(60, 5, {false}), Overdue(60, 6, {false}, 6),
+                                                            Overdue(60, 8, {true}), Overdue(60, 12, {false})}),
                                        3, 7);
              return out.substr(0, out.find("; due"));
          },
          "tasks [0]; planned 8 6 9 12; dates 8 6 9 12"},
         {"an automatic course's shares spread back over the window",
          [=] {
-             std::string out = CatchUp(spec("automatic", {Overdue(60, 5, {false}), Overdue(60, 8, {true})}), 3, 7);
+             std::string out = CatchUp(recipe("automatic", {Overdue(60, 5, {false}), Overdue(60, 8, {true})}), 3, 7);
              return out.substr(out.find("; shares"));
          },
          "; shares [0.666667 1][0.333333 1]; days [7 8][8 9]; minutes [40 20][20 40]"},
-        {"a course already ended", [=] { return CatchUp(spec("manual", {Overdue(60, 2, {false})}, 0, 0, 3), 3, 7); },
+        {"a course already ended", [=] { return CatchUp(recipe("manual", {Overdue(60, 2, {false})}, 0, 0, 3), 3, 7); },
          "tasks ; planned 2; dates 2; due 0; shares [1]; days [0]; minutes [60]"},
         {"a course not yet begun is only listed",
-         [=] { return CatchUp(spec("manual", {Overdue(60, 5, {false})}, 0, 10), 3, 7); },
+         [=] { return CatchUp(recipe("manual", {Overdue(60, 5, {false})}, 0, 10), 3, 7); },
          "tasks [0]; planned 5; dates 5; due 10; shares [1]; days [10]; minutes [60]"},
         {"estimates of 0 change no plan",
          [=] {
-             std::string out = CatchUp(spec("automatic", {Overdue(0, 5, {false}), Overdue(0, 6, {false})}), 3, 7);
+             std::string out = CatchUp(recipe("automatic", {Overdue(0, 5, {false}), Overdue(0, 6, {false})}), 3, 7);
              return out.substr(0, out.find("; due"));
          },
          "tasks [0][1]; planned 5 6; dates 5 6"},
         {"a manual course's end moves with its plan",
          [=] {
-             return CatchUp(spec("manual", {Overdue(0, 5, {false}), Overdue(0, 6, {false})}), 3, 7);
+             return CatchUp(recipe("manual", {Overdue(0, 5, {false}), Overdue(0, 6, {false})}), 3, 7);
          },
          "tasks ; planned 5 6; dates 5 6; due 0 1; shares [1][1]; days [0][1]; minutes [0][0]"},
         {"no weighted free time: today",
          [=] {
-             CourseSpec k = spec("automatic", {Overdue(60, 5, {false}), Overdue(60, 6, {false})});
+             CourseRecipe k = recipe("automatic", {Overdue(60, 5, {false}), Overdue(60, 6, {false})});
              std::string out = CatchUp(k, 3, 7, [] { Events({[] { return Event(7, 40, 0, 1439, Busy()); }}); });
              return out.substr(0, out.find("; due"));
          },
@@ -660,7 +661,7 @@ std::vector<Case> CatchUpListCases() {
 
 std::vector<Case> ClampCases() {
     auto clamp = [](const char* type, std::vector<V> items, double date, int item) {
-        CourseSpec k;
+        CourseRecipe k;
         k.type = type, k.items = std::move(items);
         V course = NewCourse(k);
         V out = qf::CallScript(C(), &qfl_Script_sc_due_date_clamp, Base() + date, course, item);
@@ -692,7 +693,7 @@ std::vector<Case> ClampCases() {
         {"a course that is gone leaves the date",
          [] {
              Reset();
-             V course = NewCourse(CourseSpec{});
+             V course = NewCourse(CourseRecipe{});
              app::bi::instance_destroy(C(), course);
              return Num(qf::CallScript(C(), &qfl_Script_sc_due_date_clamp, 45000.5, course, 0));
          },
@@ -701,7 +702,7 @@ std::vector<Case> ClampCases() {
 }
 
 // The course editor's preview: the editor's values and rows, the ordered courses, the edited one.
-std::string EndText(const CourseSpec& edited, int rows, std::vector<V> ordered, const V& editedId) {
+std::string EndText(const CourseRecipe& edited, int rows, std::vector<V> ordered, const V& editedId) {
     qf::Ctx c = C();
     if (!app::Exists(c, app::ob_course_editor)) Make(app::ob_course_editor);
     V editor(app::ob_course_editor);
@@ -721,8 +722,8 @@ std::string EndText(const CourseSpec& edited, int rows, std::vector<V> ordered, 
     app::SetOf(V(app::ob_window), v::end_date_text, text);
     return app::Text(text);
 }
-CourseSpec ManualOf(std::vector<V> items, double start = 0) {
-    CourseSpec k;
+CourseRecipe ManualOf(std::vector<V> items, double start = 0) {
+    CourseRecipe k;
     k.type = "manual", k.items = std::move(items), k.start = start, k.end = 60;
     return k;
 }
@@ -768,7 +769,7 @@ std::vector<Case> EndDateCases() {
         {"an automatic course shows its own end",
          [] {
              Reset();
-             CourseSpec k;
+             CourseRecipe k;
              k.items = {Item(60), Item(60)}, k.end = 30;
              return EndText(k, 2, {}, -4);
          },

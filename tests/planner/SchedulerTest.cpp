@@ -37,9 +37,9 @@ V Numbers(std::initializer_list<double> values) {
 std::string FreeDays(std::function<void()> setUp, int first = 0, int count = 1, double endTime = 960,
                      unsigned daysOff = 0) {
     Reset();
-    CourseSpec spec;
-    spec.end = 6, spec.endTime = endTime, spec.daysOff = daysOff;
-    V course = NewCourse(spec);
+    CourseRecipe recipe;
+    recipe.end = 6, recipe.endTime = endTime, recipe.daysOff = daysOff;
+    V course = NewCourse(recipe);
     setUp();
     FreeTime();
     return Lists(app::Of(course, v::time_free_array), first, count);
@@ -124,7 +124,7 @@ std::vector<Case> FreeTimeCases() {
         {"flat weights",
          [] {
              Reset();
-             V course = NewCourse(CourseSpec{});
+             V course = NewCourse(CourseRecipe{});
              FreeTime();
              return Join(app::Of(course, v::time_free_array_skew)).substr(0, 13);
          },
@@ -133,14 +133,14 @@ std::vector<Case> FreeTimeCases() {
          [] {
              Reset();
              app::SetG(v::skew_week, Points({{0, -40}, {1, 40}}));
-             CourseSpec a;
+             CourseRecipe a;
              a.end = 6;
              V automatic = NewCourse(a);
              FreeTime();
              std::string out = "week " + Join(app::Of(automatic, v::time_free_array_skew)).substr(0, 36);
              app::SetG(v::skew_week, 0);
              app::SetG(v::skew_course, Points({{0, -40}, {1, 40}}));
-             CourseSpec m;
+             CourseRecipe m;
              m.type = "manual", m.end = 6;
              V manual = NewCourse(m);
              FreeTime();
@@ -152,9 +152,9 @@ std::vector<Case> FreeTimeCases() {
          [] {
              Reset();
              Breaks({720, 780});
-             CourseSpec spec;
-             spec.daysOff = 1u | 64u;
-             NewCourse(spec);
+             CourseRecipe recipe;
+             recipe.daysOff = 1u | 64u;
+             NewCourse(recipe);
              FreeTime();
              return TimeLeft(7);
          },
@@ -162,7 +162,7 @@ std::vector<Case> FreeTimeCases() {
         {"the shared copy",
          [] {
              Reset();
-             CourseSpec a, b;
+             CourseRecipe a, b;
              a.daysOff = 2u | 64u; // Monday and Saturday
              b.daysOff = 4u | 64u; // Tuesday and Saturday
              V first = NewCourse(a);
@@ -177,9 +177,9 @@ std::vector<Case> FreeTimeCases() {
         {"a second pass over a shorter range keeps its lists and drops the rest",
          [] {
              Reset();
-             CourseSpec spec;
-             spec.end = 6;
-             V course = NewCourse(spec);
+             CourseRecipe recipe;
+             recipe.end = 6;
+             V course = NewCourse(recipe);
              FreeTime();
              V before = app::Of(course, v::time_free_array);
              const V kept = At(before, 0), last = At(before, qf::Length(before) - 1);
@@ -204,10 +204,10 @@ std::string RangeAfter(std::function<void()> setUp, const V* end = nullptr) {
     return out;
 }
 V Manual3(double start, int items, unsigned off = 0) {
-    CourseSpec spec;
-    spec.type = "manual", spec.start = start, spec.daysOff = off;
-    for (int i = 0; i < items; ++i) spec.items.push_back(Item(30));
-    return NewCourse(spec);
+    CourseRecipe recipe;
+    recipe.type = "manual", recipe.start = start, recipe.daysOff = off;
+    for (int i = 0; i < items; ++i) recipe.items.push_back(Item(30));
+    return NewCourse(recipe);
 }
 V g_course;
 
@@ -215,23 +215,23 @@ V g_course;
 std::vector<Case> RangeCases() {
     return {
         {"no course", [] { return RangeAfter([] {}); }, "-1..6"},
-        {"one automatic course", [] { return RangeAfter([] { NewCourse(CourseSpec{}); }); }, "0..34"},
+        {"one automatic course", [] { return RangeAfter([] { NewCourse(CourseRecipe{}); }); }, "0..34"},
         {"completed after the end",
          [] {
              return RangeAfter([] {
-                 CourseSpec spec;
-                 spec.items = {Item(30, -1, 25)};
-                 NewCourse(spec);
+                 CourseRecipe recipe;
+                 recipe.items = {Item(30, -1, 25)};
+                 NewCourse(recipe);
              });
          },
          "0..39"},
         {"completed before the start",
          [] {
              return RangeAfter([] {
-                 CourseSpec spec;
-                 spec.type = "manual";
-                 spec.items = {Item(30, -1, -3)};
-                 NewCourse(spec);
+                 CourseRecipe recipe;
+                 recipe.type = "manual";
+                 recipe.items = {Item(30, -1, -3)};
+                 NewCourse(recipe);
              });
          },
          "-3..16"},
@@ -274,9 +274,9 @@ std::vector<Case> RangeCases() {
         {"an end before the start",
          [] {
              return RangeAfter([] {
-                 CourseSpec spec;
-                 spec.start = 10, spec.end = 5;
-                 NewCourse(spec);
+                 CourseRecipe recipe;
+                 recipe.start = 10, recipe.end = 5;
+                 NewCourse(recipe);
              });
          },
          "10..24"},
@@ -284,17 +284,17 @@ std::vector<Case> RangeCases() {
 }
 
 // A course planned on fresh free time; its arrays and the time left of its first days.
-std::string Planned(const CourseSpec& spec, int days = 4, std::function<void(const V&)> before = nullptr) {
-    V course = NewCourse(spec);
+std::string Planned(const CourseRecipe& recipe, int days = 4, std::function<void(const V&)> before = nullptr) {
+    V course = NewCourse(recipe);
     FreeTime();
     if (before) before(course);
     Plan(course);
     return PlanOf(course) + "; left " + TimeLeft(days);
 }
-CourseSpec Auto(std::vector<V> items, double start = 0, double end = 10) {
-    CourseSpec spec;
-    spec.start = start, spec.end = end, spec.items = std::move(items);
-    return spec;
+CourseRecipe Auto(std::vector<V> items, double start = 0, double end = 10) {
+    CourseRecipe recipe;
+    recipe.start = start, recipe.end = end, recipe.items = std::move(items);
+    return recipe;
 }
 
 // [SECTION] The automatic planner
@@ -403,14 +403,15 @@ std::vector<Case> AutomaticCases() {
     };
 }
 
-CourseSpec Manual(std::vector<V> items, V perDay = 1, double start = 0, unsigned off = 0) {
-    CourseSpec spec;
-    spec.type = "manual", spec.start = start, spec.end = 40, spec.items = std::move(items), spec.perDay = perDay;
-    spec.daysOff = off;
-    return spec;
+CourseRecipe Manual(std::vector<V> items, V perDay = 1, double start = 0, unsigned off = 0) {
+    CourseRecipe recipe;
+    recipe.type = "manual", recipe.start = start, recipe.end = 40, recipe.items = std::move(items),
+    recipe.perDay = perDay;
+    recipe.daysOff = off;
+    return recipe;
 }
-std::string ManualPlanned(const CourseSpec& spec, int days = 3, std::function<void()> before = nullptr) {
-    V course = NewCourse(spec);
+std::string ManualPlanned(const CourseRecipe& recipe, int days = 3, std::function<void()> before = nullptr) {
+    V course = NewCourse(recipe);
     FreeTime();
     if (before) before();
     Plan(course);
@@ -604,23 +605,23 @@ std::string Invariants(unsigned seed) {
     Breaks({720, 720.0 + pick(0, 60)});
     std::vector<V> courses;
     for (int k = 0; k < 6; ++k) {
-        CourseSpec spec;
-        spec.type = pick(0, 2) ? "automatic" : "manual";
-        spec.start = pick(0, 10), spec.end = spec.start + pick(5, 40);
-        spec.daysOff = pick(0, 1) ? (1u | 64u) : 0u;
-        spec.perDay = pick(1, 3);
-        double due = spec.start;
+        CourseRecipe recipe;
+        recipe.type = pick(0, 2) ? "automatic" : "manual";
+        recipe.start = pick(0, 10), recipe.end = recipe.start + pick(5, 40);
+        recipe.daysOff = pick(0, 1) ? (1u | 64u) : 0u;
+        recipe.perDay = pick(1, 3);
+        double due = recipe.start;
         for (int i = pick(0, 12); i > 0; --i) {
             const int kind = pick(0, 5);
             due += pick(1, 4);
             // Each number drawn on a line of its own, so that every compiler draws them in one order.
             const int estimate = pick(kind <= 1 ? 10 : 0, 300);
             const int done = pick(0, 5);
-            spec.items.push_back(kind == 0   ? Item(estimate, due)
-                                 : kind == 1 ? Item(estimate, -1, spec.start + done)
-                                             : Item(estimate));
+            recipe.items.push_back(kind == 0   ? Item(estimate, due)
+                                   : kind == 1 ? Item(estimate, -1, recipe.start + done)
+                                               : Item(estimate));
         }
-        courses.push_back(NewCourse(spec));
+        courses.push_back(NewCourse(recipe));
     }
     V rows = qf::NewArray();
     for (int e = 0; e < 8; ++e) {
