@@ -42,6 +42,7 @@
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Runner/WallpaperLink.h"
 #include "Files/Code/StackTrace.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/Clock.h"
@@ -1016,6 +1017,7 @@ void Variable_BuiltIn_AddGlobalVars() {
             AddArguments();
     }
     Os_RegisterVariables();
+    Wallpaper_RegisterVariables();
 }
 
 } // namespace

@@ -110,6 +110,7 @@ void Runner_Shutdown() {
         // 1. Gestures, sockets, sequences, the high-score table
         Gesture_FreeAll();
         Network_FreeAllSockets();
+        Wallpaper_FreeLink();
         Debug_StopServer();
         Sequences_FreeAll();
         HighScore_Save();

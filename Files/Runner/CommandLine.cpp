@@ -4,6 +4,7 @@
 #include "Files/Code/GCScheduler.h"
 #include "Files/Option/Options.h"
 #include "Files/Run/FrameTiming.h"
+#include "Files/Run/Run_Frame.h"
 #include "Win32/QuillfenM.h"
 
 #include <cerrno>
@@ -183,6 +184,7 @@ void Runner_ParseCommandLine(const char* commandLine) {
             s.noDirectInput = true;
         } else if (is("-wallpaper")) {
             core.wallpaper = true;
+            g_RunWallpaperMode = true;
         } else if (is("-monitor")) {
             const std::string arg = CommandLine_Argument(pos, commandLine);
             if (arg == "span") {

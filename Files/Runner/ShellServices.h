@@ -1,5 +1,4 @@
-// Runner services that start-up and shutdown call. The parts not built yet (crash handlers,
-// wallpaper mode) have least bodies in Runner_Least.cpp.
+// Runner services that start-up and shutdown call.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +55,8 @@ void Wallpaper_StartNetwork();
 void Function_Wallpaper_Register();
 // The wallpaper's network manager, once a frame in wallpaper mode.
 void Wallpaper_NetworkStep();
+// Closes the wallpaper's link and frees its configuration and subscriptions (shutdown).
+void Wallpaper_FreeLink();
 
 // Job manager: created and initialised at start-up (its workers start with the first job).
 void JobManager_CreateAndInit();
