@@ -15,6 +15,10 @@
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/EmbeddedImageTable.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/Matrices.h"
+#include "Files/Graphics/TextureTable.h"
+#include "Files/Graphics/TexturedQuads.h"
+#include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Sprite/Draw_State.h"
 #include "Files/IO/Input_Services.h"
@@ -51,6 +55,8 @@
 namespace {
 void* s_splashBytes = nullptr;
 std::size_t s_splashSize = 0;
+int s_splashTexture = -1;
+bool s_splashUnreadable = false; // the image did not decode: not tried again every frame
 int s_splashFrames = 0;
 } // namespace
 
@@ -285,11 +291,37 @@ void Splash_DrawFrame(int index) {
         QF_FREE(s_splashBytes);
         s_splashBytes = nullptr;
         s_splashSize = 0;
+        if (s_splashTexture >= 0) GR_Texture_Free(s_splashTexture);
+        s_splashTexture = -1;
+        s_splashUnreadable = false;
         return;
     }
     if (!s_splashBytes) s_splashBytes = LoadSave_ReadBundleFile("splash.png", &s_splashSize);
-    // The letterboxed quad (Splash_FitRect) is drawn by the graphics back end's texture and
-    // drawing calls; until they exist the frame only counts.
+    if (s_splashBytes && s_splashTexture < 0 && !s_splashUnreadable && s_splashSize <= 0xFFFFFFFFu) {
+        s_splashTexture =
+            GR_Texture_CreateFromImage(static_cast<const std::uint8_t*>(s_splashBytes), std::uint32_t(s_splashSize));
+        s_splashUnreadable = s_splashTexture < 0;
+        if (s_splashUnreadable) g_DebugConsole->Output("The splash image splash.png could not be read\n");
+    }
+    const TextureRecord* image = s_splashTexture >= 0 ? GR_Texture_GetRecord(s_splashTexture) : nullptr;
+    const int w = GR_GetWindowWidth(), h = GR_GetWindowHeight();
+    if (image && image->native && image->width > 0 && image->height > 0 && w > 0 && h > 0) {
+        // The window's pixels, top-left at (0, 0), in front of the camera's depth range.
+        float world[16], view[16], projection[16];
+        Matrix_Identity(world);
+        Matrix_Identity(view);
+        view[12] = -float(w) / 2.0f;
+        view[13] = -float(h) / 2.0f;
+        view[14] = 16000.0f;
+        Matrix_BuildOrtho(projection, float(w), -float(h), 1.0f, 32000.0f);
+        Matrix_SetAll(world, view, projection);
+        float fit[4];
+        Splash_FitRect(float(w) / float(h), float(image->width) / float(image->height), fit);
+        const float x1 = fit[0] * float(w), y1 = fit[1] * float(h), x2 = fit[2] * float(w), y2 = fit[3] * float(h);
+        const float u = float(image->width) * image->texelWidth, v = float(image->height) * image->texelHeight;
+        GR_Texture_DrawQuadUV(image->native, x1, y1, x2, y1, x2, y2, x1, y2, 0.0f, 0.0f, u, v, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                              0xFFFFFFFFu, 0xFFFFFFFFu);
+    }
     // Every frame after the first waits, so that the five frames last about two seconds.
     if (s_splashFrames > 0) Host::SleepMicros(500000);
     ++s_splashFrames;
