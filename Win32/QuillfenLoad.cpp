@@ -42,7 +42,6 @@
 #include "Files/IO/File_Functions.h"
 #include "Host/Process/Signals.h"
 #include "Host/Sys/Locale.h"
-#include "Host/Sys/SysInfo.h"
 #include "Host/Time/Clock.h"
 #include "Platform/MemoryManager.h"
 #include "multiplayer/Rollback_Services.h"
@@ -76,7 +75,6 @@ bool Runner_EarlyInit() {
     Runner_CreateTempDirectory();
     Draw_InitCircleTable();
     Runner_InitOsInfo();
-    g_DebugConsole->Output("Host system: %s\n", Host::RealOsDescription().c_str());
     Host::SetRunnerLocale();
     WindowViews_Reset();
     Particles_ResetTables();

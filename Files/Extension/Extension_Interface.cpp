@@ -1,5 +1,5 @@
 // The runner interface handed to native libraries, and the initialisation and finalisation
-// passes. The sprite-request slots, whose record is not built yet, answer "nothing there".
+// passes.
 #include "Files/Extension/Extension_Interface.h"
 
 #include "Files/Code/Array.h"
@@ -21,6 +21,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Script/Script.h"
+#include "Files/Sprite/Sprite_Load.h"
 #include "Files/Run/Async_DsMap.h"
 #include "Files/Support/DS_Services.h"
 #include "Files/Variable/Variable.h"
@@ -147,15 +148,16 @@ int Ri_HttpRequest(const char* url, const char* method, const char* headers, con
     return Http_Request(url, method, headers, body, reinterpret_cast<HttpCompleteFn>(complete),
                         reinterpret_cast<HttpCleanupFn>(cleanup), userData, Http_ConnectTimeout(), bodyLength, false);
 }
-// ---- Sprites from requests: the sprite request record is not built; no record is made.
-int Ri_SpriteCompletion(void*, void*, int* mapIndex) {
-    if (mapIndex) *mapIndex = -1;
-    return 60;
+// ---- Sprites from requests: a library downloads an image into a new sprite slot with the
+// runner's own completion and cleanup (the four integers: image count, x and y origin, flags).
+int Ri_SpriteCompletion(void* request, void* record, int* mapIndex) {
+    return Sprite_DownloadComplete(static_cast<HTTP_REQ_CONTEXT*>(request), record, mapIndex);
 }
-void Ri_SpriteRelease(void*) {}
-void* Ri_SpriteCreate(int* spriteIndex, int, int, int, int) {
-    if (spriteIndex) *spriteIndex = -1;
-    return nullptr;
+void Ri_SpriteRelease(void* request) {
+    Sprite_DownloadRelease(static_cast<HTTP_REQ_CONTEXT*>(request));
+}
+void* Ri_SpriteCreate(int* spriteIndex, int imageCount, int xOrigin, int yOrigin, int flags) {
+    return Sprite_NewDownloadRecord(spriteIndex, imageCount, xOrigin, yOrigin, flags);
 }
 
 // ---- Clock and locks

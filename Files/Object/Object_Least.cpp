@@ -9,4 +9,3 @@
 #include "Platform/Least.h"
 
 QF_LEAST void Room_ResetGlobals() {}
-QF_LEAST void Runner_InitOsInfo() {}

@@ -92,6 +92,26 @@ void StartDownload(const char* url, int index, int imageCount, int collisionKind
     if (Http_Get(url, SpriteDownload_Complete, SpriteDownload_Free, d, Http_ConnectTimeout()) < 0) delete d;
 }
 
+} // namespace
+
+void* Sprite_NewDownloadRecord(int* spriteIndex, int imageCount, int xOrigin, int yOrigin, int flags) {
+    const int index = Sprite_New(nullptr);
+    if (spriteIndex) *spriteIndex = index;
+    if (index < 0) return nullptr;
+    return new SpriteDownload{index, imageCount, xOrigin, yOrigin, flags & 7};
+}
+
+int Sprite_DownloadComplete(HTTP_REQ_CONTEXT* request, void* record, int* mapIndex) {
+    int unused = -1;
+    return SpriteDownload_Complete(request, record, mapIndex ? mapIndex : &unused);
+}
+
+void Sprite_DownloadRelease(HTTP_REQ_CONTEXT* request) {
+    if (request) SpriteDownload_Free(request);
+}
+
+namespace {
+
 // A strip converted to 32 bits once: background removal keys out the colour of the bottom-left
 // pixel (and smooths the edges when asked); otherwise the pixels keep their alpha.
 CBitmap32* ConvertStrip(const std::uint32_t* pixels, int width, int height, bool removeBackground, bool smooth) {

@@ -13,6 +13,7 @@ class CSprite;
 struct TexturePageEntry;
 struct SpriteFrameBitmap;
 struct SpriteLoadRequest;
+struct HTTP_REQ_CONTEXT;
 
 // The image-loaded asynchronous event (Other 60).
 constexpr int kImageLoadedEvent = 60;
@@ -20,6 +21,13 @@ constexpr int kImageLoadedEvent = 60;
 // sprite_add: a new slot loaded from a file, a "data:" address or a download; the new id or -1.
 int Sprite_AddFromFile(const char* source, int imageCount, int collisionKind, bool removeBackground, bool smooth,
                        int xOrigin, int yOrigin);
+// Downloads that a native extension starts through the runner interface: a record for a new sprite
+// slot (its index out; image count, origin and flags as sprite_add takes them: bit 0 precise
+// collisions, bit 1 background removal, bit 2 smoothing), the completion the request is given
+// (the image-loaded map and the sprite from the body; 60) and its cleanup (the record freed).
+void* Sprite_NewDownloadRecord(int* spriteIndex, int imageCount, int xOrigin, int yOrigin, int flags);
+int Sprite_DownloadComplete(HTTP_REQ_CONTEXT* request, void* record, int* mapIndex);
+void Sprite_DownloadRelease(HTTP_REQ_CONTEXT* request);
 // sprite_replace: loads into an existing slot; false at once for downloads (replaced on arrival).
 bool Sprite_Replace(int index, const char* source, int imageCount, int collisionKind, bool removeBackground,
                     bool smooth, int xOrigin, int yOrigin);

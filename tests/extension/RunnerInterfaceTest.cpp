@@ -7,6 +7,9 @@
 #include "Files/Networking/Http_Request.h"
 #include "Platform/MemoryManager.h"
 #include "Files/Run/Async_DsMap.h"
+#include "Files/Graphics_API/ImageCodecs.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
 
 #include "builder/Project.h"
 
@@ -67,6 +70,57 @@ TEST_F(RunnerInterface, StructArgumentOfTheWrongKindIsReported) {
     EXPECT_EQ(Slot<StructArg>(93)(args, 1), nullptr);
     EXPECT_NE(output_.text.find("argument 2 incorrect type (number) expecting a struct (object)"), std::string::npos)
         << output_.text;
+}
+
+// A library downloads an image into a sprite with the runner's own record, completion and cleanup:
+// the record reserves the slot, the completion builds the image-loaded map and fills the sprite.
+TEST_F(RunnerInterface, SpriteSlotsFillANewSpriteFromADownload) {
+    using Create = void* (*)(int*, int, int, int, int);
+    using Complete = int (*)(void*, void*, int*);
+    using Release = void (*)(void*);
+    Sprite_Init();
+    std::uint32_t px[8];
+    for (std::uint32_t& p : px) p = 0xFF0000FFu;
+    std::uint8_t* png = nullptr;
+    std::uint32_t length = 0;
+    ASSERT_TRUE(Image_EncodePNG(reinterpret_cast<const std::uint8_t*>(px), 4, 2, &png, &length));
+    const struct {
+        int status;
+        bool body;
+        double mapStatus;
+        int width;
+    } cases[] = {{200, true, 0, 4}, {404, false, -1, 1}, {200, false, -1, 1}};
+    for (const auto& c : cases) {
+        int index = -1;
+        void* record = Slot<Create>(38)(&index, 1, 2, 1, 0);
+        ASSERT_NE(record, nullptr);
+        ASSERT_TRUE(Sprite_Exists(index));
+        HttpRequest request("http://127.0.0.1/picture.png", nullptr, nullptr, record);
+        request.httpStatus = c.status;
+        if (c.body) {
+            ASSERT_TRUE(request.Append(png, length));
+        }
+        int map = -1;
+        EXPECT_EQ(Slot<Complete>(36)(&request, record, &map), 60) << c.status;
+        DsMapValue v;
+        ASSERT_TRUE(DsMap_FindValue(map, "id", &v)) << c.status;
+        EXPECT_EQ(v.number, index);
+        ASSERT_TRUE(DsMap_FindValue(map, "http_status", &v));
+        EXPECT_EQ(v.number, c.status);
+        ASSERT_TRUE(DsMap_FindValue(map, "status", &v));
+        EXPECT_EQ(v.number, c.mapStatus) << c.status;
+        ASSERT_TRUE(DsMap_FindValue(map, "filename", &v));
+        EXPECT_EQ(v.text, "http://127.0.0.1/picture.png");
+        EXPECT_EQ(Sprite_Data(index)->width, c.width) << c.status;
+        if (c.body) {
+            EXPECT_EQ(Sprite_Data(index)->originX, 2);
+        }
+        // The cleanup frees the record the request carries.
+        Slot<Release>(37)(&request);
+        EXPECT_EQ(request.userData, nullptr);
+    }
+    ImageBuffer_Free(png);
+    Sprite_FreeAll();
 }
 
 // A library destroys the asynchronous event's map it was handed; a second destroy is harmless.

@@ -1,12 +1,16 @@
 #include "Files/Code/Console.h"
 #include "Files/Run/FrameTiming.h"
 #include "Files/Runner/CommandLine.h"
+#include "Files/Runner/OsInfo.h"
 #include "Files/Runner/ShellServices.h"
 #include "Host/Host.h"
 #include "Host/Process/Process.h"
 #include "Host/Time/Clock.h"
 #include "Win32/QuillfenM.h"
+#include "Files/Object/Object_Services.h"
 #include "support/ShellTempFolder.h"
+#include "support/TestConsole.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +224,27 @@ TEST_F(EntryPoint, ExitOptionRunsASecondPassOfTheRestartLoop) {
     // After the first pass the restart loop ran the -exit game. The first
     // banner comes before -output is read, the second pass's goes to the file too.
     EXPECT_EQ(Count(m_dir.Read("out.log"), " *     Quillfen v"), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// The system is read once at start-up: scripts get the values of the system the planner was made
+// for, the log names the real one.
+TEST(Startup, TheSystemIsReadOnceForScriptsAndTheLog) {
+    test_support::TestConsole console;
+    test_support::ConsoleRedirect redirect;
+    redirect.To(g_DebugConsole, &console);
+    Runner_InitOsInfo();
+    redirect.Restore();
+    const RunnerOsInfo& info = Runner_GetOsInfo();
+    EXPECT_EQ(info.type, 0);
+    EXPECT_EQ(info.version, 10 * 65536);
+    EXPECT_EQ(info.description.rfind("Linux ", 0), 0u) << info.description;
+    EXPECT_GE(info.processors, 1);
+    EXPECT_TRUE(info.is64bit);
+    EXPECT_EQ(console.text, "Host system: " + info.description + "\n");
 }
 
 } // namespace
