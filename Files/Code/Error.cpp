@@ -187,8 +187,7 @@ void Error_Display(const char* message, bool abort, bool noThrow) {
     // The long text: the headline with the place of the error. No byte-code runs here, so the
     // action number is 1 and the line 0.
     TErrStreamConsole longText;
-    longText.Output("ERROR in action number %d\nof %s for object %s:\n%s\n", 1, ErrorDisplay_EventName(),
-                    ErrorDisplay_ObjectName(), message);
+    longText.Output("%s\n", ErrorDisplay_Headline(message).c_str());
     if (!noThrow && s_gameLoaded && ShellHook_IsMainThread()) {
         const char* script = g_StackTraceHead && g_StackTraceHead->name ? g_StackTraceHead->name : "unknown";
         char** lines = nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 struct RValue;
 struct VMContext;
@@ -39,6 +40,10 @@ void Error_Display(const char* message, bool abort, bool noThrow);
 // both read as "<undefined>".
 const char* ErrorDisplay_EventName();
 const char* ErrorDisplay_ObjectName();
+// The headline of the place the error happened, with the message: the room creation code, a
+// shader being compiled, a time line's moment, or else the event of an object. The runner shell
+// provides it.
+std::string ErrorDisplay_Headline(const char* message);
 // Shows a finished text: the form when the runner has one, "ERROR!!! :: %s\n" on the output
 // console (unless errors are suppressed), the texts of error_last and error_occurred; with abort
 // the game is asked to quit and later errors are no longer shown.

@@ -1,4 +1,5 @@
-// The runner's side of the error display: the errors-are-fatal option, the input reset and the
+// The runner's side of the error display: the headline naming where an error happened, the
+// errors-are-fatal option, the input reset and the
 // quit of the game after an aborting error, and the shutdown before an unhandled exception ends
 // the process. The form "Code Error" is a message box with Abort (and Ignore when the error can be
 // ignored); a connected debugger holds the game at the error instead.
@@ -6,14 +7,52 @@
 #include "Files/Debug/Debug_Services.h"
 #include "Files/IO/Input_Services.h"
 #include "Files/Option/Options.h"
+#include "Files/Object/EventNumbers.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Services.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Run/TimeLine.h"
+#include "Files/Shader/Shader_Records.h"
 #include "Files/Run/Run_Shutdown.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/ShellServices.h"
 #include "Host/Dialog/SystemDialog.h"
 #include "Win32/QuillfenM.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+
+namespace {
+// The current event types of code that runs outside an object's events.
+constexpr int kErrorInRoomCreationCode = -2;
+constexpr int kErrorInShaderCompilation = -1;
+} // namespace
+
+std::string ErrorDisplay_Headline(const char* message) {
+    if (!message) message = "";
+    // No byte-code runs in this program, so the action number is always the first action's.
+    constexpr int kAction = 1;
+    std::string text(32768, '\0');
+    int n;
+    if (Event_CurrentType == kErrorInRoomCreationCode) {
+        n = std::snprintf(text.data(), text.size(), "%sFATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", "",
+                          Room_GetName(g_RunRoomIndex), message);
+    } else if (Event_CurrentType == kErrorInShaderCompilation && Error_ShaderName) {
+        const char* header = Error_ShaderStage ? "FATAL ERROR in Fragment Shader compilation\n\nShaderName: "
+                                               : "FATAL ERROR in Vertex Shader compilation\n\nShaderName: ";
+        n = std::snprintf(text.data(), text.size(), "%s%s\n\n\n%s\n", header, Error_ShaderName, message);
+    } else if (Event_CurrentType == kEventTimelineType) {
+        const char* name = TimeLine_GetName(Event_CurrentObject);
+        n = std::snprintf(text.data(), text.size(), "%sERROR in action number %d\nat time step%d of time line %s:\n%s",
+                          "", kAction, Event_CurrentSubtype, name ? name : "<undefined>", message);
+    } else {
+        n = std::snprintf(text.data(), text.size(), "%sERROR in action number %d\nof %s for object %s:\n%s", "",
+                          kAction, ErrorDisplay_EventName(), ErrorDisplay_ObjectName(), message);
+    }
+    text.resize(n < 0 ? 0 : std::min<std::size_t>(std::size_t(n), text.size() - 1));
+    return text;
+}
 
 std::string ErrorForm_LayoutText(const char* text) {
     // Under a rule; a tab is seven spaces; CR, LF and the pairs CR LF, LF CR, CR CR and LF LF each

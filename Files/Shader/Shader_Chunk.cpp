@@ -238,6 +238,15 @@ void Shader_Apply() {
 
 void Shader_ReportCompileError(CShader* r) {
     if (!r || !r->errorText) return;
+    // The error's headline names the shader; afterwards (the report may leave as a script
+    // exception) the event that was running is current again and no shader is named.
+    struct Context {
+        std::int32_t type = Event_CurrentType;
+        ~Context() {
+            Event_CurrentType = type;
+            Error_ShaderName = nullptr;
+        }
+    } saved;
     Error_ShaderName = r->name;
     Error_ShaderStage = r->errorStage;
     Event_CurrentType = -1;

@@ -1,4 +1,5 @@
 #include "Host/Dialog/FileDialog.h"
+#include "Host/Dialog/SystemDialog.h"
 
 #include <SDL.h>
 
@@ -30,11 +31,54 @@ std::vector<std::string> Dialog_Split(const std::string& text, char separator) {
     parts.push_back(current);
     return parts;
 }
+
+bool FileDialog_IsKdialog(const std::string& program) {
+    const std::size_t slash = program.rfind('/');
+    return program.find("kdialog", slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
+}
+
+// The filter's entries as (name, patterns separated by spaces), entries without a pattern left out.
+std::vector<std::pair<std::string, std::string>> FileDialog_Filters(const std::string& filter) {
+    std::vector<std::pair<std::string, std::string>> out;
+    const std::vector<std::string> parts = Dialog_Split(filter, '|');
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string patterns;
+        for (const std::string& p : Dialog_Split(parts[i + 1], ';')) {
+            if (p.empty()) continue;
+            if (!patterns.empty()) patterns += ' ';
+            patterns += p;
+        }
+        if (!patterns.empty()) out.emplace_back(parts[i], patterns);
+    }
+    return out;
+}
 } // namespace
 
 std::string FileDialog_Program() {
     const char* program = std::getenv("QF_FILE_DIALOG");
-    return program && *program ? program : "zenity";
+    if (program && *program) return program;
+    const std::string found = Dialog_Program();
+    return found.empty() ? "zenity" : found;
+}
+
+std::vector<std::string> FileDialog_Arguments(const std::string& program, const FileDialogRequest& request) {
+    if (!FileDialog_IsKdialog(program)) return FileDialog_Arguments(request);
+    std::vector<std::string> args = {request.save ? "--getsavefilename" : "--getopenfilename"};
+    std::string start = request.folder;
+    if (!start.empty() && start.back() != '/' && !request.defaultName.empty()) start += '/';
+    start += request.defaultName;
+    args.push_back(start.empty() ? "." : start);
+    std::string filter;
+    for (const auto& [name, patterns] : FileDialog_Filters(request.filter)) {
+        if (!filter.empty()) filter += '\n';
+        filter += patterns + "|" + name;
+    }
+    if (!filter.empty()) args.push_back(filter);
+    if (!request.title.empty()) {
+        args.push_back("--title");
+        args.push_back(request.title);
+    }
+    return args;
 }
 
 std::vector<std::string> FileDialog_Arguments(const FileDialogRequest& request) {
@@ -49,24 +93,15 @@ std::vector<std::string> FileDialog_Arguments(const FileDialogRequest& request) 
     start += request.defaultName;
     if (!start.empty()) args.push_back("--filename=" + start);
     // Pairs of name and patterns; the patterns of one entry are separated by ';'.
-    const std::vector<std::string> parts = Dialog_Split(request.filter, '|');
-    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-        std::string patterns;
-        for (const std::string& p : Dialog_Split(parts[i + 1], ';')) {
-            if (p.empty()) continue;
-            if (!patterns.empty()) patterns += ' ';
-            patterns += p;
-        }
-        if (patterns.empty()) continue;
-        args.push_back("--file-filter=" + parts[i] + " | " + patterns);
-    }
+    for (const auto& [name, patterns] : FileDialog_Filters(request.filter))
+        args.push_back("--file-filter=" + name + " | " + patterns);
     return args;
 }
 
 FileDialogResult ChooseFile(const FileDialogRequest& request, std::string& path) {
     path.clear();
     const std::string program = FileDialog_Program();
-    std::vector<std::string> args = FileDialog_Arguments(request);
+    std::vector<std::string> args = FileDialog_Arguments(program, request);
     args.insert(args.begin(), program);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());

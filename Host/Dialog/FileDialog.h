@@ -1,5 +1,5 @@
-// The system's open and save file dialogs, through zenity. The wait is modal but keeps the window
-// alive: SDL events are pumped while the dialog runs.
+// The system's open and save file dialogs, through zenity or kdialog. The wait is modal but keeps
+// the window alive: SDL events are pumped while the dialog runs.
 #pragma once
 
 #include <string>
@@ -23,8 +23,13 @@ FileDialogResult ChooseFile(const FileDialogRequest& request, std::string& path)
 
 // The zenity argument list for a request (without the program name).
 std::vector<std::string> FileDialog_Arguments(const FileDialogRequest& request);
+// The argument list for the program: kdialog's when its base name says kdialog, else zenity's.
+// kdialog takes the start (the folder and the default name) and the filter ("patterns|name"
+// entries on lines of their own) as words after the dialog's option.
+std::vector<std::string> FileDialog_Arguments(const std::string& program, const FileDialogRequest& request);
 
-// The dialog program; "zenity" unless QF_FILE_DIALOG names another (tests point it at a script).
+// The dialog program: QF_FILE_DIALOG when set (tests point it at a script), else the program of
+// the text dialogs (QF_DIALOG_PROGRAM, else zenity, else kdialog on PATH), else "zenity".
 std::string FileDialog_Program();
 
 } // namespace Host

@@ -71,6 +71,50 @@ TEST_F(DialogTest, CancelAndMissingProgramGiveTheEmptyString) {
               std::string::npos);
 }
 
+// Where kdialog is the dialog program, the file dialogs speak its options: the start and the
+// filter are words after the dialog's option, the filter's entries "patterns|name" on lines.
+TEST_F(DialogTest, KdialogFileDialogsTakeTheStartAndTheFilterAsWords) {
+    const std::string script = m_folder + "/kdialog";
+    auto kdialog = [&](const std::string& answer, int code) {
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << m_folder << "/args.txt'\nprintf '" << answer
+                              << "\\n'\nexit " << code << "\n";
+        chmod(script.c_str(), 0755);
+        setenv("QF_DIALOG_PROGRAM", script.c_str(), 1);
+    };
+    unsetenv("QF_FILE_DIALOG");
+    const struct {
+        const char* builtin;
+        std::vector<const char*> args;
+        const char* answer;
+        int code;
+        const char* result;
+        const char* words;
+    } cases[] = {
+        {"get_open_filename",
+         {"Calendars|*.ics;*.ical|All files|*.*", "plan.ics"},
+         "/home/u/plan.ics",
+         0,
+         "\"/home/u/plan.ics\"",
+         "--getopenfilename\nplan.ics\n*.ics *.ical|Calendars\n*.*|All files\n"},
+        {"get_save_filename_ext",
+         {"CSV|*.csv", "out.csv", "/tmp", "Export"},
+         "/tmp/out.csv",
+         0,
+         "\"/tmp/out.csv\"",
+         "--getsavefilename\n/tmp/out.csv\n*.csv|CSV\n--title\nExport\n"},
+        {"get_open_filename", {"", ""}, "", 1, "\"\"", "--getopenfilename\n.\n"},
+    };
+    for (const auto& c : cases) {
+        kdialog(c.answer, c.code);
+        std::vector<RValue> args;
+        for (const char* a : c.args) args.push_back(Str(a));
+        EXPECT_EQ(CallText(c.builtin, args), c.result) << c.builtin;
+        EXPECT_EQ(Arguments(), c.words) << c.builtin;
+    }
+    unsetenv("QF_DIALOG_PROGRAM");
+    std::remove(script.c_str());
+}
+
 TEST_F(DialogTest, ShowMessageWithoutADisplayPrintsTheTextForm) {
     EXPECT_EQ(CallText("show_message", {Arr({Num(1), Num(2)})}), "0");
 }
