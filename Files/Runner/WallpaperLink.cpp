@@ -59,6 +59,7 @@ public:
     std::string host;
     int port = 0;
     std::int64_t interval = 10000000;
+    bool connecting = false; // the attempt is not known to have succeeded yet
 
 private:
     // Bytes received and not yet cut into messages.
@@ -322,6 +323,7 @@ void NetworkManager::Connect() {
         g_Net.asyncConnect = true;
         result = socket->Connect(host.c_str(), port);
         g_Net.asyncConnect = asynchronous;
+        connecting = result == 0;
     }
     if (result < 0) {
         g_DebugConsole->Output("Error connecting socket to %s:%i. Error code: %i, errno: %i!\n", host.c_str(), port,
@@ -333,6 +335,7 @@ void NetworkManager::Connect() {
 void NetworkManager::Close() {
     delete socket;
     socket = nullptr;
+    connecting = false;
     m_pending.clear();
 }
 
@@ -360,6 +363,18 @@ void NetworkManager::Process() {
         }
     }
     if (!socket) return;
+    if (connecting) {
+        // A refused attempt is told at once rather than by the next ping.
+        const int state = socket->CheckConnected();
+        if (state < 0) {
+            g_DebugConsole->Output("Error connecting socket to %s:%i. Error code: %i, errno: %i!\n", host.c_str(), port,
+                                   state, errno);
+            Close();
+            return;
+        }
+        if (state == 0) return;
+        connecting = false;
+    }
     // What waited for the connection to be made goes out once it is.
     socket->FlushOut();
     if (socket->BytesAvailable() <= 0) return;

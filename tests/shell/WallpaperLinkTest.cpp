@@ -444,19 +444,27 @@ TEST_F(WallpaperLink, TheHostAbsentTheLinkTriesEveryTenSeconds) {
         for (std::size_t at = 0; (at = out.find("Connecting to 127.0.0.1:", at)) != std::string::npos; ++at) ++n;
         return n;
     };
+    auto refused = [] {
+        return test_support::WaitFor(
+            [] {
+                Wallpaper_NetworkStep();
+                return !Wallpaper_LinkHasSocket();
+            },
+            "the refused attempt");
+    };
     Wallpaper_StartNetwork();
-    for (int i = 0; i < 20; ++i) Wallpaper_NetworkStep();
-    // The attempt at the start, and the first step's ping (which tries again only without a
-    // socket): the refusal shows either at the connect or at the ping that fails.
+    ASSERT_TRUE(refused());
+    for (int i = 0; i < 20; ++i) Wallpaper_NetworkStep(); // no new attempt within the ten seconds
+    // The attempt at the start, and, when it was refused at once, the first step's (which tries
+    // again without a socket); a refusal seen later ends the first attempt alone.
     const int first = attempts();
     EXPECT_GE(first, 1);
     EXPECT_LE(first, 2);
-    EXPECT_FALSE(Wallpaper_LinkHasSocket());
     for (int round = 0; round < 3; ++round) {
         s_now += 10000000;
+        ASSERT_TRUE(refused()) << round;
         for (int i = 0; i < 20; ++i) Wallpaper_NetworkStep();
         EXPECT_EQ(attempts(), 1) << round;
-        EXPECT_FALSE(Wallpaper_LinkHasSocket()) << round;
     }
 }
 
