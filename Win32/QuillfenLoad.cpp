@@ -55,7 +55,7 @@ namespace {
 void* s_splashBytes = nullptr;
 std::size_t s_splashSize = 0;
 int s_splashTexture = -1;
-bool s_splashUnreadable = false; // the image did not decode: not tried again every frame
+bool s_splashRead = false; // read once: an unreadable image is not tried again every frame
 int s_splashFrames = 0;
 } // namespace
 
@@ -286,20 +286,25 @@ void Splash_FitRect(float windowAspect, float imageAspect, float out[4]) {
 
 void Splash_DrawFrame(int index) {
     if (index == -1) {
+        if (s_splashTexture >= 0) GR_Texture_Free(s_splashTexture);
+        s_splashTexture = -1;
         QF_FREE(s_splashBytes);
         s_splashBytes = nullptr;
         s_splashSize = 0;
-        if (s_splashTexture >= 0) GR_Texture_Free(s_splashTexture);
-        s_splashTexture = -1;
-        s_splashUnreadable = false;
+        s_splashRead = false;
         return;
     }
-    if (!s_splashBytes) s_splashBytes = LoadSave_ReadBundleFile("splash.png", &s_splashSize);
-    if (s_splashBytes && s_splashTexture < 0 && !s_splashUnreadable && s_splashSize <= 0xFFFFFFFFu) {
-        s_splashTexture =
-            GR_Texture_CreateFromImage(static_cast<const std::uint8_t*>(s_splashBytes), std::uint32_t(s_splashSize));
-        s_splashUnreadable = s_splashTexture < 0;
-        if (s_splashUnreadable) g_DebugConsole->Output("The splash image splash.png could not be read\n");
+    // The file is read and made a texture once; the texture takes the bytes over.
+    if (!s_splashRead) {
+        s_splashRead = true;
+        s_splashBytes = LoadSave_ReadBundleFile("splash.png", &s_splashSize);
+        if (s_splashBytes && s_splashSize <= 0xFFFFFFFFu)
+            s_splashTexture = GR_Texture_CreateFromImage(static_cast<const std::uint8_t*>(s_splashBytes),
+                                                         std::uint32_t(s_splashSize));
+        if (s_splashTexture >= 0)
+            s_splashBytes = nullptr;
+        else
+            g_DebugConsole->Output("The splash image splash.png could not be read\n");
     }
     const TextureRecord* image = s_splashTexture >= 0 ? GR_Texture_GetRecord(s_splashTexture) : nullptr;
     const int w = GR_GetWindowWidth(), h = GR_GetWindowHeight();
