@@ -92,47 +92,67 @@ void VM_Fatal(VMContext* context, const char* format, ...) {
     std::exit(-1);
 }
 
+namespace {
+// The report of an exception that no handler took: the framed long message and the stack of a
+// runtime error, the text of any other value.
+void Exception_ShowReport(const RValue& exception) {
+    TextBuffer text = {};
+    ZDObjectBase* object = exception.Kind() == VALUE_OBJECT ? exception.pObject : nullptr;
+    const char* className = object ? ValueHook_ClassName(object) : nullptr;
+    if (className && std::strcmp(className, "ZDQFLException") == 0) {
+        text.Printf("%s\n", kErrorHashRow);
+        RValue member;
+        member.InitUnset();
+        if (ValueHook_GetMember(object, "longMessage", member) && member.Kind() == VALUE_STRING)
+            text.Printf("%s", member.GetStringOrEmpty() ? member.GetStringOrEmpty() : "");
+        member.Release();
+        text.Printf("%s\n", kErrorHashRow);
+        member.InitUnset();
+        if (ValueHook_GetMember(object, "stacktrace", member) && member.Kind() == VALUE_ARRAY) {
+            for (int i = 0;; ++i) {
+                RValue* line = member.ArrayElementOrNull(i);
+                if (!line) break;
+                text.AppendValue(*line);
+                text.Append("\n");
+            }
+        }
+        member.Release();
+    } else {
+        Value_ToScriptText(text, exception);
+        text.Append("\n");
+    }
+    Error_DisplayText(text.data ? text.data : "", true);
+    text.Free();
+}
+} // namespace
+
 void Exception_ReportUnhandled(const RValue& exception) {
     int exitCode = 1;
     if (ValueHook_IsCallable(g_UnhandledExceptionHandler)) {
         ValueHook_ClearPendingException();
         RValue result;
         result.InitNumber(1.0);
-        ValueHook_CallHandler(g_UnhandledExceptionHandler, result, exception);
+        bool handled = false;
+        try {
+            ValueHook_CallHandler(g_UnhandledExceptionHandler, result, exception);
+            handled = true;
+        } catch (const ZDQFLException& raised) {
+            // The handler raised an error of its own, and nothing is left to catch it: it is
+            // reported as an exception without a handler is, and the process ends with 1 (had it
+            // gone on it would have left every dispatch point and ended the process unreported).
+            try {
+                Exception_ShowReport(raised.Value());
+            } catch (...) {
+            }
+        }
         g_ErrorSuppress = true;
         // The handler's result read as a 32-bit integer like any argument: "4" gives 4, and a
         // result that does not convert (undefined, an array) gives 0 without a report, as errors
         // are suppressed from here on.
-        exitCode = result.ToInt32();
+        if (handled) exitCode = result.ToInt32();
         result.Release();
     } else {
-        TextBuffer text = {};
-        ZDObjectBase* object = exception.Kind() == VALUE_OBJECT ? exception.pObject : nullptr;
-        const char* className = object ? ValueHook_ClassName(object) : nullptr;
-        if (className && std::strcmp(className, "ZDQFLException") == 0) {
-            text.Printf("%s\n", kErrorHashRow);
-            RValue member;
-            member.InitUnset();
-            if (ValueHook_GetMember(object, "longMessage", member) && member.Kind() == VALUE_STRING)
-                text.Printf("%s", member.GetStringOrEmpty() ? member.GetStringOrEmpty() : "");
-            member.Release();
-            text.Printf("%s\n", kErrorHashRow);
-            member.InitUnset();
-            if (ValueHook_GetMember(object, "stacktrace", member) && member.Kind() == VALUE_ARRAY) {
-                for (int i = 0;; ++i) {
-                    RValue* line = member.ArrayElementOrNull(i);
-                    if (!line) break;
-                    text.AppendValue(*line);
-                    text.Append("\n");
-                }
-            }
-            member.Release();
-        } else {
-            Value_ToScriptText(text, exception);
-            text.Append("\n");
-        }
-        Error_DisplayText(text.data ? text.data : "", true);
-        text.Free();
+        Exception_ShowReport(exception);
     }
     // The runner's shutdown still saves and closes what it holds; anything it throws is
     // swallowed, the process ends with the exit code either way. An exception reported from

@@ -379,8 +379,10 @@ void NetworkManager::Process() {
     socket->FlushOut();
     if (socket->BytesAvailable() <= 0) return;
     std::vector<std::uint8_t> chunk(static_cast<std::size_t>(readSize));
+    // A host that sends without pause does not hold the frame: at most 256 reads a pass, the rest
+    // waits for the next frame.
     int got = 0;
-    do {
+    for (int reads = 0; reads < 256; ++reads) {
         got = socket->Receive(chunk.data(), readSize);
         if (got < 0) break;
         g_DebugConsole->Output("NetworkManager::Process, read %i bytes.\n", got);
@@ -389,9 +391,8 @@ void NetworkManager::Process() {
             Close();
             return;
         }
-        // Handling may have closed the link (a send that failed).
-        if (!socket) return;
-    } while (got > 0);
+        if (got == 0) break;
+    }
 }
 
 } // namespace

@@ -22,6 +22,11 @@ RValue& ErrorTest_ReturnsNothing(CInstance*, CInstance*, RValue& result, int, RV
     result = RValue(Undef());
     return result;
 }
+// A handler that raises an error of its own (as a script that fails inside it does).
+RValue& ErrorTest_Throws(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    throw ZDQFLException(Num(99));
+    return result;
+}
 RValue ErrorTest_Method(CompiledScript function) {
     auto* ref = new CScriptRef(0, VALUE_UNSET);
     ref->m_pCompiledFunction = function;
@@ -177,6 +182,19 @@ TEST_F(ErrorDeathTest, HandlerResultIsTheExitCode) {
             Exception_ReportUnhandled(Num(42));
         },
         ::testing::ExitedWithCode(0), "^$");
+}
+
+// A handler that raises an error: nothing is left to catch it, so the handler's exception is shown
+// as one without a handler is, and the process still ends (with 1) instead of aborting.
+TEST_F(ErrorDeathTest, AHandlerThatRaisesAnErrorStillEndsTheProcessWithOne) {
+    if (!ErrorTest_MethodCallsRun()) GTEST_SKIP() << "method values cannot be called yet";
+    EXPECT_EXIT(
+        {
+            g_OutputConsole = &s_errorTestStderr;
+            g_UnhandledExceptionHandler = ErrorTest_Method(ErrorTest_Throws);
+            Exception_ReportUnhandled(Num(42));
+        },
+        ::testing::ExitedWithCode(1), "^ERROR!!! :: 99\n\n$");
 }
 
 namespace {
