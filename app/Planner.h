@@ -171,7 +171,6 @@
     X(ob_data_viewer, Create, 0)                                                                                       \
     X(ob_data_viewer, Other, 10)                                                                                       \
     X(ob_data_viewer, Other, 11)                                                                                       \
-    X(ob_calendar_course_selector, Other, 11)                                                                          \
     X(ob_window_statement, Create, 0)                                                                                  \
     X(ob_window_statement, Destroy, 0)                                                                                 \
     X(ob_window_question, Create, 0)                                                                                   \
