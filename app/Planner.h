@@ -15,6 +15,7 @@
 #include "app/month/MonthList.h"
 #include "app/calendar/EventsList.h"
 #include "app/courses/CoursesList.h"
+#include "app/accounts/AccountsList.h"
 
 #include <string>
 
@@ -129,7 +130,8 @@
     APP_UI_SCRIPTS(X)                                                                                                  \
     APP_TE_SCRIPTS(X)                                                                                                  \
     APP_SCHEDULER_SCRIPTS(X)                                                                                           \
-    APP_COURSES_SCRIPTS(X)
+    APP_COURSES_SCRIPTS(X)                                                                                             \
+    APP_ACCOUNTS_SCRIPTS(X)
 
 #define APP_EVENTS(X)                                                                                                  \
     X(ob_globals, Create, 0)                                                                                           \
@@ -169,7 +171,6 @@
     X(ob_data_viewer, Create, 0)                                                                                       \
     X(ob_data_viewer, Other, 10)                                                                                       \
     X(ob_data_viewer, Other, 11)                                                                                       \
-    X(ob_calendar_course_selector, Other, 11)                                                                          \
     X(ob_window_statement, Create, 0)                                                                                  \
     X(ob_window_statement, Destroy, 0)                                                                                 \
     X(ob_window_question, Create, 0)                                                                                   \
@@ -195,7 +196,8 @@
     APP_DAYS_EVENTS(X)                                                                                                 \
     APP_MONTH_EVENTS(X)                                                                                                \
     APP_EVENTS_EVENTS(X)                                                                                               \
-    APP_COURSES_EVENTS(X)
+    APP_COURSES_EVENTS(X)                                                                                              \
+    APP_ACCOUNTS_EVENTS(X)
 
 namespace app {
 using qf::V;
@@ -473,6 +475,7 @@ APP_KIT_VARS(APP_DECLARE_VAR)
 APP_DAYS_VARS(APP_DECLARE_VAR)
 APP_EVENTS_VARS(APP_DECLARE_VAR)
 APP_COURSES_VARS(APP_DECLARE_VAR)
+APP_ACCOUNTS_VARS(APP_DECLARE_VAR)
 #undef APP_DECLARE_VAR
 } // namespace v
 

@@ -402,7 +402,7 @@ TEST_F(UiDrawTest, ViewRoomsBeforeAndAfterAResizeAndAFold) {
     run.hook = Play(steps);
     Result r = RunPlanner(run, 180);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    const std::string panel = " ob_calendar_course_selector ob_account_selector";
+    const std::string panel = " ob_account_selector";
     for (const Room& room : rooms) {
         SCOPED_TRACE(room.view);
         const std::string k = std::to_string(room.room) + " ";

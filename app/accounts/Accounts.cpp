@@ -5,11 +5,30 @@
 using namespace app;
 
 namespace {
+// The account folders of the working directory, in the order the search finds them.
+V AccountFolders(const qf::Script& s) {
+    V folders = qf::NewArray();
+    for (V name = APP_CALL(sc_file_find_first, "", 16); !Text(name).empty(); name = APP_CALL(sc_file_find_next))
+        if (Is(APP_CALL(sc_directory_exists, name))) bi::array_push(s, folders, name);
+    return folders;
+}
 V DecodeFirstLine(const qf::Ctx& c, const V& path) {
     V file = bi::file_text_open_read(c, path);
     V line = bi::file_text_read_string(c, file);
     bi::file_text_close(c, file);
     return bi::json_decode(c, line);
+}
+// Whether an account file's "main" can fill an entry: a list of all six positions. A shorter one
+// would read "undefined" into the missing slots, an account of that name whose saves go to a
+// folder of that name.
+bool FullMain(const qf::Ctx& c, const V& main) {
+    return IsList(c, main) && Num(bi::ds_list_size(c, main)) >= 6;
+}
+// The folder an account file names (position 3, unescaped). Every save of the account writes
+// into that folder, so a file is only believed in the folder it names: a copied or damaged file
+// naming "..", a path or another account is left alone.
+V NamedFolder(const qf::Script& s, const V& main) {
+    return qf::CallScript(s, &qfl_Script_sc_safe_for_server_reverse, bi::ds_list_find_value(s, main, 3));
 }
 // Slots 0-5 of entry from the "main" list of an account file.
 void ReadEntry(const qf::Script& s, V& entry, const V& main) {
@@ -40,9 +59,7 @@ QF_SCRIPT(sc_load_accounts_from_file) {
     // 1. An unfinished import's leftovers.
     if (Is(APP_CALL(sc_directory_exists, "temp"))) APP_CALL(sc_directory_destroy, "temp");
     // 2. The folders.
-    V folders = qf::NewArray();
-    for (V name = APP_CALL(sc_file_find_first, "", 16); !Text(name).empty(); name = APP_CALL(sc_file_find_next))
-        if (Is(APP_CALL(sc_directory_exists, name))) bi::array_push(s, folders, name);
+    V folders = AccountFolders(s);
     // 3-4. One entry per readable account file.
     V accounts = qf::NewArray();
     SetG(v::accounts, accounts);
@@ -58,7 +75,7 @@ QF_SCRIPT(sc_load_accounts_from_file) {
         }
         V main = bi::ds_map_find_value(s, map, "main");
         bool added = false;
-        if (IsList(s, main)) {
+        if (FullMain(s, main) && NamedFolder(s, main) == f) {
             V entry = qf::NewArray();
             ReadEntry(s, entry, main);
             qf::SetIndex(accounts, n, entry);
@@ -106,7 +123,7 @@ QF_SCRIPT(sc_account_type) {
         V map = DecodeFirstLine(s, path);
         if (map != V(-1)) {
             V main = bi::ds_map_find_value(s, map, "main");
-            if (IsList(s, main)) {
+            if (FullMain(s, main)) {
                 V entry = qf::NewArray();
                 ReadEntry(s, entry, main);
                 type = Is(At(entry, 2)) ? "student" : "teacher";
@@ -130,8 +147,16 @@ QF_SCRIPT(sc_load_account) {
     qf::Script s(__func__, self, other, result, argc, argv);
     // 1. Caption from the entry in memory.
     APP_CALL(sc_window_set_caption);
-    // 2. A store left open.
-    if (Exists(s, ob_persistent_events)) APP_CALL(sc_show_message, "obpe error");
+    // 2. A store left open. Loading a second one would make every calendar and course twice, and
+    // saving it would write the old account's data into this one's folder (entry 0 already names
+    // this account): it goes unsaved.
+    if (Exists(s, ob_persistent_events)) {
+        APP_CALL(sc_show_message, "obpe error");
+        bi::instance_destroy(s, ob_persistent_events);
+        bi::instance_destroy(s, ob_calendar);
+        bi::instance_destroy(s, ob_course);
+        bi::instance_destroy(s, ob_student);
+    }
     // 3. The entry again from its file.
     V entry = At(G(v::accounts), 0);
     V path = AccountFile(At(entry, 3));
@@ -139,7 +164,7 @@ QF_SCRIPT(sc_load_account) {
         V map = DecodeFirstLine(s, path);
         if (map != V(-1)) {
             V main = bi::ds_map_find_value(s, map, "main");
-            if (IsList(s, main)) ReadEntry(s, entry, main);
+            if (FullMain(s, main) && NamedFolder(s, main) == At(entry, 3)) ReadEntry(s, entry, main);
             bi::ds_map_destroy(s, map);
         }
     }
@@ -163,5 +188,31 @@ QF_SCRIPT(sc_close_account_now) {
     bi::instance_destroy(s, ob_course);
     bi::instance_destroy(s, ob_student);
     SetAlarmOf(ob_persistent, 2, 1);
+    return s.ret();
+}
+
+// The quiet close: the account's data files are saved and its records removed; the account file,
+// the feed list and the uploads are left as they are.
+QF_SCRIPT(sc_close_account) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    APP_CALL(sc_save_calendars);
+    APP_CALL(sc_save_courses);
+    APP_CALL(sc_save_ccs);
+    APP_CALL(sc_save_view);
+    bi::instance_destroy(s, ob_persistent_events);
+    bi::instance_destroy(s, ob_calendar);
+    bi::instance_destroy(s, ob_course);
+    bi::instance_destroy(s, ob_student);
+    return s.ret();
+}
+
+// Removes every account folder marked for forgetting, those of earlier interrupted attempts too.
+QF_SCRIPT(sc_clean_accounts) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    V folders = AccountFolders(s);
+    for (int i = 0; i < qf::Length(folders); ++i) {
+        V f = At(folders, i);
+        if (Is(APP_CALL(sc_file_exists, Cat(f, G(v::slash), "delete.info")))) APP_CALL(sc_directory_destroy, f);
+    }
     return s.ret();
 }
