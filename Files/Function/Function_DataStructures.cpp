@@ -957,6 +957,47 @@ void DsGrid_SetValue(std::int32_t id, std::int32_t x, std::int32_t y, const RVal
     g->Store(x, y, value);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Direct list read
+
+bool DsList_ReadNumbers(const RValue& list, std::vector<double>& out) {
+    out.clear();
+    int id = -1;
+    switch (list.Kind()) {
+        case VALUE_REF:
+            if (static_cast<std::uint32_t>(static_cast<std::uint64_t>(list.v64) >> 32) != DS_REF_LIST) return false;
+            id = static_cast<std::int32_t>(list.v64 & 0xFFFFFFFF);
+            break;
+        case VALUE_REAL:
+        case VALUE_INT32:
+        case VALUE_INT64:
+            // An id is a whole number inside the table's range; anything else names no list.
+            if (!(list.ToReal() >= 0 && list.ToReal() < 2147483647.0)) return false;
+            id = list.ToInt32();
+            break;
+        default:
+            return false;
+    }
+    DsMutex_Guard lock;
+    const CDS_List* l = g_DsLists.Get(id);
+    if (!l) return false;
+    out.resize(static_cast<std::size_t>(l->count));
+    for (int k = 0; k < l->count; ++k) {
+        const RValue& e = l->items[k];
+        switch (e.Kind()) {
+            case VALUE_REAL:
+            case VALUE_INT32:
+            case VALUE_INT64:
+            case VALUE_BOOL:
+                out[static_cast<std::size_t>(k)] = e.ToReal();
+                break;
+            default:
+                out[static_cast<std::size_t>(k)] = __builtin_nan("");
+        }
+    }
+    return true;
+}
+
 void DsGrid_SelectAccessors(bool checked) {
     g_DsGridVerbose = checked;
     Function_ReplaceCallback("ds_grid_set", checked ? &F_GridSet : &F_GridSetUnchecked);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct RValue;
 
@@ -12,6 +13,11 @@ void DsGrid_SelectAccessors(bool checked);
 void DsGrid_Create(RValue& result, std::int32_t width, std::int32_t height);
 void DsGrid_GetValue(RValue& result, std::int32_t id, std::int32_t x, std::int32_t y);
 void DsGrid_SetValue(std::int32_t id, std::int32_t x, std::int32_t y, const RValue& value);
+
+// Direct list read: the elements of the live list that a list reference or an id number names, as
+// numbers (not-a-number for an element that is none). False, with `out` empty and nothing
+// reported, when the value names no live list.
+bool DsList_ReadNumbers(const RValue& list, std::vector<double>& out);
 
 // The motion-grid conversion of ds_grid_to_mp_grid (motion grid id, grid id, function or null);
 // set by the motion layer, nothing happens while it is unset.

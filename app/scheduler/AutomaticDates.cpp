@@ -18,7 +18,7 @@ class Days {
 public:
     Days(const qf::Ctx& c, const V& holder) : m_c(c) {
         m_lists = Of(holder, v::time_free_array);
-        m_weights = Of(holder, v::time_free_array_skew);
+        qf::ReadNumbers(Of(holder, v::time_free_array_skew), m_weights);
         m_earliest = Num(Of(V(ob_persistent_events), v::earliest_course_date));
         const int n = qf::Length(m_lists);
         m_cache.resize(static_cast<std::size_t>(n));
@@ -35,7 +35,7 @@ public:
             m_cache[d] = ReadList(m_c, At(m_lists, static_cast<int>(d)));
             m_read[d] = true;
         }
-        const double w = Num(Slot(m_weights, static_cast<int>(d)));
+        const double w = d < m_weights.size() ? m_weights[d] : 0;
         weight = Finite(w) ? w : 0;
         return m_cache[d];
     }
@@ -45,7 +45,8 @@ public:
 
 private:
     const qf::Ctx& m_c;
-    V m_lists, m_weights;
+    V m_lists;
+    std::vector<double> m_weights;
     double m_earliest;
     std::vector<std::vector<double>> m_cache;
     std::vector<bool> m_read;
@@ -66,9 +67,10 @@ QF_SCRIPT(sc_ai_set_course_dates_automatic) {
     V items = M(s, v::course_content);
     const int n = bi::is_array(s, items).truthy() ? qf::Length(items) : 0;
     if (n == 0) {
-        plan.Store(holder);
+        plan.Store(s);
         return s.ret();
     }
+    plan.Reserve(static_cast<std::size_t>(n));
     std::vector<double> est(static_cast<std::size_t>(n)), due(static_cast<std::size_t>(n)),
         done(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -213,7 +215,7 @@ QF_SCRIPT(sc_ai_set_course_dates_automatic) {
             Plan::Put(Plan::At(plan.minutes, uk), 0, est[uk]);
         }
     }
-    plan.Store(holder);
+    plan.Store(s);
     left.Store();
     return s.ret();
 }

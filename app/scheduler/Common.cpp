@@ -1,6 +1,8 @@
 // The scheduler's own built-in and field records, and the readers its scripts share.
 #include "app/scheduler/Scheduler.h"
 
+#include <cstring>
+
 namespace app {
 namespace bi {
 #define APP_DEFINE_SCHEDULER_BUILTIN(n) qf::Builtin<> n{#n};
@@ -50,12 +52,9 @@ bool LiveList(const qf::Ctx& c, const V& value) {
     return IdKind(value) && bi::ds_exists(c, value, 2).truthy();
 }
 
-std::vector<double> ReadList(const qf::Ctx& c, const V& list) {
+std::vector<double> ReadList(const qf::Ctx&, const V& list) {
     std::vector<double> out;
-    if (!LiveList(c, list)) return out;
-    const int n = bi::ds_list_size(c, list).i32();
-    out.reserve(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) out.push_back(Num(bi::ds_list_find_value(c, list, k)));
+    qf::ListNumbers(list, out);
     return out;
 }
 
@@ -79,26 +78,68 @@ std::vector<V> CourseIds(const qf::Ctx& c) {
 namespace app::sched {
 
 V Numbers(const std::vector<double>& values) {
-    V out = qf::NewArray();
-    for (std::size_t i = values.size(); i-- > 0;) qf::SetIndex(out, static_cast<int>(i), values[i]);
-    return out;
+    return qf::NewNumbers(values);
 }
 
 namespace {
-V Rows(const std::vector<Plan::Row>& rows) {
+// Bitwise the same numbers, so that a plan that has not changed keeps the arrays it has.
+bool Same(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// A field that holds numbers: set to a new array unless it already holds these numbers.
+void StoreNumbers(const qf::Member& holder, const std::vector<double>& values) {
+    V had = holder.exists() ? holder.get() : V();
+    std::vector<double> old;
+    qf::ReadNumbers(had, old);
+    if (had.kind() == VALUE_ARRAY && Same(old, values)) return;
+    holder = Numbers(values);
+}
+
+// A field of rows: the rows that already hold the same numbers are kept (the array too when every
+// row and the length are the same), the others are new arrays; a position without a row holds 0.
+void StoreRows(const qf::Member& holder, const std::vector<Plan::Row>& rows) {
+    V had = holder.exists() ? holder.get() : V();
+    const int n = static_cast<int>(rows.size());
+    const bool array = had.kind() == VALUE_ARRAY;
+    const int length = qf::Length(had);
+    std::vector<bool> same(rows.size());
+    bool all = array && length == n;
+    std::vector<double> old;
+    for (int i = 0; i < n; ++i) {
+        const Plan::Row& row = rows[static_cast<std::size_t>(i)];
+        const RValue* was = qf::ItemAt(had, i);
+        bool kept = false;
+        if (was && !row.made) {
+            kept = was->Kind() == VALUE_REAL && was->val == 0;
+        } else if (was && was->Kind() == VALUE_ARRAY) {
+            qf::ReadNumbers(*was, old);
+            kept = Same(old, row.v);
+        }
+        same[static_cast<std::size_t>(i)] = kept;
+        all = all && kept;
+    }
+    if (all) return;
     V out = qf::NewArray();
-    for (std::size_t i = rows.size(); i-- > 0;)
-        qf::SetIndex(out, static_cast<int>(i), rows[i].made ? Numbers(rows[i].v) : V(0));
-    return out;
+    if (n > 0) qf::SetIndex(out, n - 1, 0); // sized once
+    for (int i = 0; i < n; ++i) {
+        const Plan::Row& row = rows[static_cast<std::size_t>(i)];
+        if (same[static_cast<std::size_t>(i)]) {
+            if (row.made) qf::SetIndex(out, i, qf::Index(had, i));
+        } else if (row.made) {
+            qf::SetIndex(out, i, Numbers(row.v));
+        }
+    }
+    holder = out;
 }
 } // namespace
 
-void Plan::Store(const V& holder) const {
-    SetOf(holder, v::course_ai_dates, Numbers(dates));
-    SetOf(holder, v::course_dates_was_due, Numbers(wasDue));
-    SetOf(holder, v::course_ai_percents, Rows(percents));
-    SetOf(holder, v::course_ai_percents_day, Rows(days));
-    SetOf(holder, v::course_ai_percents_time, Rows(minutes));
+void Plan::Store(const qf::Ctx& c) const {
+    StoreNumbers(qf::Member(c.self, v::course_ai_dates), dates);
+    StoreNumbers(qf::Member(c.self, v::course_dates_was_due), wasDue);
+    StoreRows(qf::Member(c.self, v::course_ai_percents), percents);
+    StoreRows(qf::Member(c.self, v::course_ai_percents_day), days);
+    StoreRows(qf::Member(c.self, v::course_ai_percents_time), minutes);
 }
 
 namespace {
@@ -132,23 +173,11 @@ void Plan::Restore(const Tail& t) {
 }
 
 TimeLeft::TimeLeft() {
-    V array = Of(V(ob_persistent), v::time_left_in_schedule);
-    const int n = qf::Length(array);
-    left.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const double x = Num(At(array, i));
-        left[static_cast<std::size_t>(i)] = Finite(x) ? x : 0;
-    }
+    qf::ReadNumbers(Of(V(ob_persistent), v::time_left_in_schedule), left);
+    for (double& x : left)
+        if (!Finite(x)) x = 0;
     read = left;
     earliest = Num(Of(V(ob_persistent_events), v::earliest_course_date));
-}
-
-long TimeLeft::Index(double day) const {
-    if (!Finite(day) || !Finite(earliest)) return -1;
-    const double offset = day - earliest;
-    const long index = std::lround(offset);
-    if (!Eq(offset, static_cast<double>(index)) || index < 0 || index >= static_cast<long>(left.size())) return -1;
-    return index;
 }
 
 void TimeLeft::Store() const {

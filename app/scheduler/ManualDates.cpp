@@ -10,7 +10,6 @@ using namespace app::sched;
 
 QF_SCRIPT(sc_ai_set_course_dates_manual) {
     qf::Script s(__func__, self, other, result, argc, argv);
-    const V holder = qf::BuiltinGet(s, v::id);
     const double S1 = Num(G(v::school_end_time_default)), S0 = Num(G(v::school_start_time_default));
     const double schoolDay = S1 - S0;
     Plan plan;
@@ -19,9 +18,10 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
     const double start = Num(M(s, v::course_start));
     // Without items, or without a start to lay them from, there is nothing to plan.
     if (n == 0 || !Finite(start)) {
-        plan.Store(holder);
+        plan.Store(s);
         return s.ret();
     }
+    plan.Reserve(static_cast<std::size_t>(n));
     // A limit below one item a day, or one that is no number, allows one.
     double perDay = Num(M(s, v::course_assignments_per_day));
     if (!Finite(perDay) || perDay < 1) perDay = 1;
@@ -64,7 +64,7 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
     double latest = 0;
     for (double day : plan.dates) latest = std::max(latest, day);
     M(s, v::course_end) = latest;
-    plan.Store(holder);
+    plan.Store(s);
     left.Store();
     return s.ret();
 }

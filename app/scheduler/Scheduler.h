@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/Planner.h"
+#include "app/rt/qf_numbers.h"
 
 #include <cmath>
 #include <utility>
@@ -159,12 +160,17 @@ struct Plan {
         if (row.v.size() <= m) row.v.resize(m + 1, 0);
         row.v[m] = x;
     }
+    void Reserve(std::size_t items) {
+        dates.reserve(items), wasDue.reserve(items);
+        percents.reserve(items), days.reserve(items), minutes.reserve(items);
+    }
     void SetDate(std::size_t k, double day) {
         if (dates.size() <= k) dates.resize(k + 1, 0), wasDue.resize(k + 1, 0);
         dates[k] = wasDue[k] = day;
     }
-    // The five arrays stored on the holder, each a new array.
-    void Store(const V& holder) const;
+    // The five arrays stored on the holder in context: a new array where the numbers differ from
+    // those it holds (a row that has not changed is kept).
+    void Store(const qf::Ctx& holder) const;
 
     // What a window may change: the entries of its items and those after them. A window planned
     // again starts from this, not from a copy of the whole plan.
@@ -185,7 +191,14 @@ struct TimeLeft {
     double earliest;
     TimeLeft();
     bool Inside(double day) const { return Index(day) >= 0; }
-    long Index(double day) const;
+    // The whole day offset of a day number, -1 outside the array or between whole days.
+    long Index(double day) const {
+        const double offset = day - earliest;
+        // Also false for what is not a number.
+        if (!(offset > -0.5 && offset < static_cast<double>(left.size()) - 0.5)) return -1;
+        const long index = static_cast<long>(offset + 0.5);
+        return Eq(offset, static_cast<double>(index)) ? index : -1;
+    }
     double& operator[](double day) { return left[static_cast<std::size_t>(Index(day))]; }
     void Store() const;
 };

@@ -16,9 +16,16 @@ long Offset(double day, double earliest, long n) {
     const long index = std::lround(offset);
     return Eq(offset, static_cast<double>(index)) && index >= 0 && index < n ? index : -1;
 }
-double NumberAt(const V& array, int k) {
-    const double x = Num(Slot(array, k));
+double NumberAt(const std::vector<double>& numbers, std::size_t k) {
+    const double x = k < numbers.size() ? numbers[k] : 0;
     return Finite(x) ? x : 0;
+}
+// An item's clock time written only when it changes, so that a pass that moves nothing writes nothing.
+void SetTime(const V& item, int slot, double minute) {
+    V was = Slot(item, slot);
+    if (was.kind() == VALUE_REAL && was.real() == minute) return;
+    V copy = item;
+    qf::SetIndex(copy, slot, minute);
 }
 } // namespace
 
@@ -38,6 +45,7 @@ QF_SCRIPT(sc_ai_set_times) {
         const std::vector<double> list = ReadList(s, At(shared, static_cast<int>(i)));
         for (std::size_t j = 0; j + 1 < list.size(); j += 2) free[static_cast<std::size_t>(i)] += list[j + 1] - list[j];
     }
+    std::vector<double> days, minutes; // one course item's work days and minutes
     for (qf::With w(here, V(ob_course)); w.next();) {
         V dayRows = M(here, v::course_ai_percents_day);
         const int rows = APP_CALL(sc_array_length, dayRows).i32();
@@ -48,9 +56,10 @@ QF_SCRIPT(sc_ai_set_times) {
             for (long i = 0; i < n; ++i) APP_CALL(sc_show_message, V("wrong length ") + M(here, v::course_name).get());
         V timeRows = M(here, v::course_ai_percents_time);
         for (int k = 0; k < std::min(rows, count); ++k) {
-            V days = At(dayRows, k), minutes = Slot(timeRows, k);
-            for (int m = 0; m < qf::Length(days); ++m) {
-                const long i = Offset(Num(At(days, m)), E, n);
+            qf::ReadNumbers(At(dayRows, k), days);
+            qf::ReadNumbers(Slot(timeRows, k), minutes);
+            for (std::size_t m = 0; m < days.size(); ++m) {
+                const long i = Offset(days[m], E, n);
                 if (i >= 0) work[static_cast<std::size_t>(i)] += NumberAt(minutes, m);
             }
         }
@@ -66,6 +75,9 @@ QF_SCRIPT(sc_ai_set_times) {
     // Phase 2: the blocks, course after course in side-panel order, each day's cursor shared.
     const long range = Finite(E) && Finite(Lr) && Lr >= E ? std::lround(Lr - E) + 1 : 0;
     std::vector<double> cursor(static_cast<std::size_t>(range), 0);
+    // A course's free intervals, read once per day it works on (by the row of the course that read them).
+    std::vector<std::vector<double>> own(static_cast<std::size_t>(range));
+    std::vector<int> readBy(static_cast<std::size_t>(range), -1);
     V rowsOfPanel = Of(V(ob_calendar_course_selector), v::list);
     for (int r = 0; r < qf::Length(rowsOfPanel); ++r) {
         V course = Slot(Slot(rowsOfPanel, r), 2);
@@ -74,26 +86,23 @@ QF_SCRIPT(sc_ai_set_times) {
         for (qf::With w(here, course); w.next();) {
             V items = M(here, v::course_content);
             const int count = APP_CALL(sc_array_length, items).i32();
-            V starts = qf::NewArray(), ends = qf::NewArray();
-            for (int k = 0; k < count; ++k) qf::SetIndex(starts, k, 0), qf::SetIndex(ends, k, 0);
+            std::vector<double> starts(static_cast<std::size_t>(std::max(0, count)), 0), ends = starts;
             V dayRows = M(here, v::course_ai_percents_day);
             const int rows = APP_CALL(sc_array_length, dayRows).i32();
             if (rows > 0) {
                 if (rows != count) APP_CALL(sc_show_message, V("wrong length 2 ") + M(here, v::course_name).get());
                 V timeRows = M(here, v::course_ai_percents_time), lists = M(here, v::time_free_array);
-                // The course's free intervals, read once per day it works on.
-                std::vector<std::vector<double>> own(static_cast<std::size_t>(range));
-                std::vector<bool> read(static_cast<std::size_t>(range), false);
                 for (int p = 0; p < std::min(rows, count); ++p) {
-                    V days = At(dayRows, p), minutes = Slot(timeRows, p);
-                    const int q_n = qf::Length(days);
-                    for (int q = 0; q < q_n; ++q) {
-                        const long d = Offset(Num(At(days, q)), E, range);
+                    qf::ReadNumbers(At(dayRows, p), days);
+                    qf::ReadNumbers(Slot(timeRows, p), minutes);
+                    const auto q_n = days.size();
+                    for (std::size_t q = 0; q < q_n; ++q) {
+                        const long d = Offset(days[q], E, range);
                         if (d < 0) continue;
                         const auto ud = static_cast<std::size_t>(d);
                         const double factor = d < n ? multiple[ud] : 1;
                         double start = cursor[ud], end = start + NumberAt(minutes, q) * factor;
-                        if (!read[ud]) own[ud] = ReadList(s, Slot(lists, static_cast<int>(d))), read[ud] = true;
+                        if (readBy[ud] != r) qf::ListNumbers(Slot(lists, static_cast<int>(d)), own[ud]), readBy[ud] = r;
                         const std::vector<double>& L = own[ud];
                         const long size = static_cast<long>(L.size());
                         auto gap = [&](long g, double& from, double& to) {
@@ -111,19 +120,19 @@ QF_SCRIPT(sc_ai_set_times) {
                         }
                         if (q + 1 == q_n) {
                             V item = At(items, p);
-                            qf::SetIndex(starts, p, std::floor(start));
-                            qf::SetIndex(ends, p, std::floor(end));
-                            if (bi::is_array(s, item).truthy()) {
-                                qf::SetIndex(item, 12, std::floor(start));
-                                qf::SetIndex(item, 13, std::floor(end));
+                            starts[static_cast<std::size_t>(p)] = std::floor(start);
+                            ends[static_cast<std::size_t>(p)] = std::floor(end);
+                            if (item.kind() == VALUE_ARRAY) {
+                                SetTime(item, 12, std::floor(start));
+                                SetTime(item, 13, std::floor(end));
                             }
                         }
                         cursor[ud] = std::floor(end);
                     }
                 }
             }
-            M(here, v::start_times) = starts;
-            M(here, v::end_times) = ends;
+            M(here, v::start_times) = Numbers(starts);
+            M(here, v::end_times) = Numbers(ends);
         }
     }
     return s.ret();

@@ -2,6 +2,7 @@
 #include "DsTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <random>
 #include <string>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "Files/Function/Function_Array.h"
+#include "Files/Function/Function_DataStructures.h"
 #include "Files/Run/Async_DsMap.h"
 #include "Files/Run/Event_Passes.h"
 #include "Files/Support/DS_Containers.h"
@@ -261,6 +263,37 @@ TEST_F(DsTest, TextFormsOfTheRecords) {
 }
 
 // The planner keeps these texts and compares stored texts with them: false must stay a bool.
+// The direct list read: every element as a number (not-a-number for a text or undefined), from a
+// list reference or its id as a number; nothing for a destroyed list, another kind's reference, a
+// text or an id that is no number, and no report for any of them.
+TEST_F(DsTest, ListReadAsNumbersDirectly) {
+    const RValue l = Call("ds_list_create");
+    Call("ds_list_add", {l, N(1.5), I64(7), B(true), S("x"), U()});
+    std::vector<double> out{99};
+    ASSERT_TRUE(DsList_ReadNumbers(l, out));
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_EQ(out[0], 1.5);
+    EXPECT_EQ(out[1], 7);
+    EXPECT_EQ(out[2], 1);
+    EXPECT_TRUE(std::isnan(out[3]));
+    EXPECT_TRUE(std::isnan(out[4]));
+    ASSERT_TRUE(DsList_ReadNumbers(N(IdOf(l)), out));
+    EXPECT_EQ(out.size(), 5u);
+    const RValue empty = Call("ds_list_create");
+    out = {1};
+    EXPECT_TRUE(DsList_ReadNumbers(empty, out));
+    EXPECT_TRUE(out.empty());
+    const RValue map = Call("ds_map_create");
+    Call("ds_list_destroy", {empty});
+    for (const RValue& bad : {empty, map, S("0"), U(), N(std::nan("")), N(-1), N(1e12)}) {
+        out = {1};
+        EXPECT_FALSE(DsList_ReadNumbers(bad, out));
+        EXPECT_TRUE(out.empty());
+    }
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+    EXPECT_EQ(Output(), "");
+}
+
 TEST_F(DsTest, ListTextsOfEmptyEmptyStringAndFalse) {
     struct Case {
         std::vector<RValue> items;

@@ -1,0 +1,84 @@
+// Whole arrays and lists of numbers for the planner's compiled code: read into a vector, or made
+// from one, in one call each, where the element-by-element forms of qf.h would take the general
+// read or store (or a built-in call) per element. The planner's day-by-day planning reads and
+// writes tens of thousands of numbers per pass.
+#pragma once
+
+#include "app/rt/qf.h"
+
+#include <vector>
+
+namespace qf {
+
+// Arrays of numbers read and made whole: a plain number element is taken straight from the
+// payload, anything else through the element read (not-a-number for what is no number); a new
+// array of numbers is sized once and each element taken over, with no store path per element.
+inline void ReadNumbers(const RValue& array, std::vector<double>& out) {
+    out.clear();
+    if (array.Kind() != VALUE_ARRAY || !array.pArray) return;
+    const ArrayPayload* p = array.pArray;
+    out.resize(static_cast<std::size_t>(p->length));
+    for (int i = 0; i < p->length; ++i) {
+        const RValue& e = p->items[i];
+        double& x = out[static_cast<std::size_t>(i)];
+        switch (e.Kind()) {
+            case VALUE_REAL:
+                x = e.val;
+                break;
+            case VALUE_INT32:
+            case VALUE_INT64:
+            case VALUE_BOOL:
+                x = e.ToReal();
+                break;
+            case VALUE_OBJECT: {
+                // An accessor answers through the element read.
+                const V read = Index(V(array), i);
+                const auto kind = read.kind();
+                const bool number =
+                    kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+                x = number ? read.real() : __builtin_nan("");
+                break;
+            }
+            default:
+                x = __builtin_nan("");
+        }
+    }
+}
+inline void ReadNumbers(const V& array, std::vector<double>& out) {
+    ReadNumbers(array.raw(), out);
+}
+// An element read in place, without a copy or a reference taken: null outside the array and for
+// an element that an accessor answers. Valid until the array is next written.
+inline const RValue* ItemAt(const V& array, int index) {
+    if (array.kind() != VALUE_ARRAY || !array.raw().pArray) return nullptr;
+    const ArrayPayload* p = array.raw().pArray;
+    if (index < 0 || index >= p->length) return nullptr;
+    const RValue* e = p->items + index;
+    return e->Kind() == VALUE_OBJECT ? nullptr : e;
+}
+inline V NewNumbers(const double* values, std::size_t n) {
+    if (n == 0) return NewArray();
+    V out;
+    RValue& r = out.raw();
+    r.v64 = 0;
+    r.flags = 0;
+    r.kind = VALUE_ARRAY;
+    r.pArray = Array_CreateWithLength(static_cast<int>(n), Array_GetCurrentOwner());
+    for (std::size_t i = 0; i < n; ++i) {
+        RValue x;
+        x.InitNumber(values[i]);
+        Array_AdoptElement(r, static_cast<int>(i), x);
+    }
+    return out;
+}
+inline V NewNumbers(const std::vector<double>& values) {
+    return NewNumbers(values.data(), values.size());
+}
+
+// A list's elements as numbers, read without a built-in call per element (not-a-number for what
+// is no number); false, with `out` empty, when the value names no live list.
+inline bool ListNumbers(const V& list, std::vector<double>& out) {
+    return DsList_ReadNumbers(list.raw(), out);
+}
+
+} // namespace qf
