@@ -15,6 +15,7 @@
 #include "app/month/MonthList.h"
 #include "app/calendar/EventsList.h"
 #include "app/courses/CoursesList.h"
+#include "app/calendar/CourseItemsList.h"
 
 #include <string>
 
@@ -157,9 +158,6 @@
     X(ob_files, Create, 0)                                                                                             \
     X(ob_folders, Create, 0)                                                                                           \
     X(ob_button, Create, 0)                                                                                            \
-    X(ob_year, Create, 0)                                                                                              \
-    X(ob_course_event_details, Create, 0)                                                                              \
-    X(ob_course_event_details, Other, 10)                                                                              \
     X(ob_dashboard, Create, 0)                                                                                         \
     X(ob_dashboard, Other, 10)                                                                                         \
     X(ob_view_picker, Create, 0)                                                                                       \
@@ -182,9 +180,6 @@
     X(ob_surface_scrollable, Draw, 72)                                                                                 \
     X(ob_day_course_event, Create, 0)                                                                                  \
     X(ob_day_course_event, Destroy, 0)                                                                                 \
-    X(ob_course_event_details_list_of_tasks, Create, 0)                                                                \
-    X(ob_course_event_details_list_of_tasks, Other, 12)                                                                \
-    X(ob_course_event_details_list_of_tasks, Other, 11)                                                                \
     X(RoomBoot, Create, 0)                                                                                             \
     APP_UI_EVENTS(X)                                                                                                   \
     APP_TE_EVENTS(X)                                                                                                   \
@@ -195,7 +190,8 @@
     APP_DAYS_EVENTS(X)                                                                                                 \
     APP_MONTH_EVENTS(X)                                                                                                \
     APP_EVENTS_EVENTS(X)                                                                                               \
-    APP_COURSES_EVENTS(X)
+    APP_COURSES_EVENTS(X)                                                                                              \
+    APP_ITEMS_EVENTS(X)
 
 namespace app {
 using qf::V;
