@@ -53,10 +53,12 @@ bool InYearRange(const V& date) {
 }
 // The year moved by n: the outline off at the next step, the arrays made again for the new
 // year's grids and the view settings saved. A step out of the dates the view file keeps (or from
-// a date that is no number) does nothing.
+// a date that is no number) does nothing, and so does one to a year whose January grid would
+// start before 1970, days the date built-ins cannot compose.
 void StepYear(const qf::Ctx& c, int n) {
+    if (!InYearRange(ViewDate())) return;
     const V to = bi::date_inc_year(c, ViewDate(), n);
-    if (!InYearRange(ViewDate()) || !InYearRange(to)) return;
+    if (!InYearRange(to) || !InYearRange(items::YearStart(c, to))) return;
     SetAlarm(c, 9, 1);
     SetOf(V(ob_persistent), v::view_date, to);
     M(c, v::view_start_date) = items::YearStart(c, to);

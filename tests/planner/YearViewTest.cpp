@@ -134,7 +134,7 @@ std::shared_ptr<GestureDriver> YearDriver() {
         std::vector<V> made;
         V date = Day(2026, 1, 1);
         if (HasWord(setup, "leap")) date = Day(2024, 2, 29);
-        if (HasWord(setup, "y1970")) date = Day(1970, 1, 15);
+        if (HasWord(setup, "y1971")) date = Day(1971, 2, 15);
         if (HasWord(setup, "y2999")) date = Day(2999, 12, 15);
         if (HasWord(setup, "y2024")) date = Day(2024, 6, 15);
         if (HasWord(setup, "march")) date = Day(2026, 3, 15);
@@ -223,6 +223,8 @@ TEST_F(WidgetTest, TheYearViewsButtonsWheelAndClicks) {
         {"back", wait + Click("back"), "", "2025-01-01", "2024-12-29", year.c_str()},
         {"back from 29 February", wait + Click("back"), "leap", "2023-03-01", "2023-01-01", year.c_str()},
         {"forward from 29 February", wait + Click("forward"), "leap", "2025-03-01", "2024-12-29", year.c_str()},
+        // 1970's January grid would start in December 1969.
+        {"back in 1971", wait + Click("back"), "y1971", "1971-02-15", "1970-12-27", year.c_str()},
         {"forward in 2999", wait + Click("forward"), "y2999", "2999-12-15", "2998-12-30", year.c_str()},
         {"wheel down over the year", wait + "do point:over_year|wd||", "", "2027-01-01", "2026-12-27", year.c_str()},
         {"wheel up over the year", wait + "do point:over_year|wu||", "", "2025-01-01", "2024-12-29", year.c_str()},
