@@ -14,8 +14,11 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 using namespace planner_test;
 using planner_test::sched::Case;
@@ -269,4 +272,124 @@ TEST_F(WidgetTest, TheYearViewsButtonsWheelAndClicks) {
     EXPECT_EQ(r.First("Skew toggles"), "skew: events filled outlined, skew plain");
     EXPECT_EQ(r.First("Events toggles"), "events: events plain, skew filled outlined");
     EXPECT_NE(r.First("Show courses courses"), r.First("entry courses"));
+}
+
+// [SECTION] The picture
+namespace {
+// The colour a heat cell of day `date` takes by the rules of the shown mode.
+int HeatColour(const V& date) {
+    qf::Ctx c = C();
+    const V year = Year(), primary = G(v::primary);
+    const V half = app::bi::merge_colour(c, primary, G(v::accent), 0.5);
+    const int k = int(std::lround(app::Num(date - app::Of(year, v::view_start_date))));
+    double t = 0;
+    if (app::Text(G(v::year_display_type)) == "events") {
+        const V fill = app::Of(year, v::calendar_fill_1);
+        double most = 0;
+        for (int i = 0; i < qf::Length(fill); ++i) most = std::max(most, app::Num(At(fill, i)));
+        t = most > 0 ? app::Num(At(fill, k)) / most : 0;
+    } else {
+        const double s = app::Num(At(app::Of(year, v::calendar_fill_2), k));
+        t = s != 0 ? s - 0.5 : 0;
+    }
+    return app::bi::merge_colour(c, primary, half, t).i32() & 0xFFFFFF;
+}
+// Cell d of January's grid in the room: its left and top edges.
+std::pair<double, double> JanuaryCell(int d) {
+    const Block b = MonthBlock(0);
+    return {b.bx + b.sw / 7 * (d % 7), b.gy + b.sh / 6 * (d / 7)};
+}
+} // namespace
+
+// January 2026 (Berlin, today the 1st, a Thursday: cell 4 of January's grid, which starts on 28
+// December): an event on the 14th makes it the year's busiest day; a course runs from the 5th to
+// the 25th. Each point is checked against the colour the drawing rules give it.
+TEST_F(WidgetTest, TheYearViewsPicture) {
+    auto driver = YearDriver();
+    auto course = std::make_shared<V>();
+    auto base = driver->scene;
+    driver->scene = [base](const qf::Ctx& c, const std::string& setup, Roles& roles) {
+        app::SetG(v::show_year_courses, HasWord(setup, "courses"));
+        return base(c, setup, roles);
+    };
+    // Made once the row's view stands (the room made anew ends the records made in it); a year
+    // forward and back then fills the view's arrays from them.
+    driver->actions["data"] = [course](const qf::Ctx&) {
+        sched::Reset();
+        const auto day = [](int d) { return app::Num(Day(2026, 1, d)) - sched::Base(); };
+        V busy = sched::Busy();
+        app::SetOf(busy, v::show, true);
+        SetRows(Array({Row(app::Num(Day(2026, 1, 14)), app::Num(Day(2026, 1, 14)), 600, 660, "Exam", "", busy)}));
+        *course = sched::NewCourse({"automatic", day(5), day(25), {sched::Item(60, day(20))}});
+        Set(*course, {{&v::order, 0}, {&v::color, 0x00A000}, {&v::show, true}, {&v::course_name, "Biology"}});
+        app::SetOf(V(app::ob_calendar_course_selector), v::list, Array({Array({0, 0, *course})}));
+    };
+    const std::string folder = m_saveArea;
+    driver->after = [folder](const std::string& name, Probe& p, const Roles&) {
+        qf::Ctx c = C();
+        const double e = app::Num(G(v::event_height_max));
+        const Block b = MonthBlock(0);
+        const double cw = b.sw / 7, ch = b.sh / 6;
+        const int accent = G(v::accent).i32() & 0xFFFFFF, ink = G(v::primary_inverse).i32() & 0xFFFFFF;
+        struct Point {
+            const char* what;
+            int x, y, expected;
+        };
+        std::vector<Point> points;
+        // The 14th (cell 17): its heat in the cell's top-right corner, clear of lines and text.
+        const auto [l14, t14] = JanuaryCell(17);
+        points.push_back({"heat of the 14th", int(l14 + cw) - 4, int(t14) + 4, HeatColour(Day(2026, 1, 14))});
+        const auto [l7, t7] = JanuaryCell(10);
+        points.push_back({"heat of the 7th", int(l7 + cw) - 4, int(t7) + 4, HeatColour(Day(2026, 1, 7))});
+        // Day numbers: the 28th of December in silver, the 7th in the text colour (solid glyphs).
+        const auto [l0, t0] = JanuaryCell(0);
+        points.push_back({"28 December's number", int(l0 + cw / 2) - 5, int(t0 + ch / 2), 0xC0C0C0});
+        points.push_back({"the 7th's number", int(l7 + cw / 2) - 2, int(t7 + ch / 2), ink});
+        // Today's triangle in the top-left corner of its cell, inside the selection outline.
+        const auto [l1, t1] = JanuaryCell(4);
+        points.push_back({"today's triangle", int(std::ceil(l1)) + 4, int(std::ceil(t1)) + 4, accent});
+        points.push_back({"the selection outline", int(std::ceil(l1)) - 1, int(t1 + ch * 0.75), accent});
+        const V forward = app::Of(Year(), v::forward_id), toggle = app::Of(Year(), v::toggle_event_count_id);
+        points.push_back({"the year caption", int(std::floor(F(forward, v::x) + F(forward, v::w) + 5)) + 3,
+                          int(std::floor(F(forward, v::y) + F(forward, v::h) / 2)), accent});
+        points.push_back({"\"Heat Map:\"", int(F(toggle, v::x)) - 8, int(F(toggle, v::y) + e), accent});
+        if (HasWord(name, "courses")) {
+            // Lane 0 of the 14th, the bottom bar of the cell.
+            points.push_back({"the course bar", int(l14) + 4, int(t14 + ch) - 3, 0x00A000});
+        }
+        double most = 0;
+        const V fill = app::Of(Year(), v::calendar_fill_1);
+        for (int i = 0; i < qf::Length(fill); ++i) most = std::max(most, app::Num(At(fill, i)));
+        p.Put(name + " busiest", sched::Num(most));
+        const V frame = FrameSurface(c);
+        for (const Point& pt : points) {
+            const int got = PixelOf(c, frame, pt.x, pt.y);
+            p.Put(name + " " + pt.what,
+                  Hex(got) + (got == pt.expected ? " as the rules say" : " not " + Hex(pt.expected)));
+        }
+        std::string file = name;
+        std::replace(file.begin(), file.end(), ' ', '_');
+        surfaceSave(c, frame, (folder + "/year_" + file + ".png").c_str());
+    };
+    const std::string data = "|||do data|do point:over_year|wd||wu|||";
+    driver->Add("events", data);
+    driver->Add("skew", data + Click("skew") + "|");
+    driver->Add("courses", data, "courses");
+    Result r = RunPlanner(Run(driver, "Europe/Berlin"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    int checked = 0;
+    for (const auto& [key, value] : r.probe) {
+        if (value.find("as the rules say") == std::string::npos && value.find(" not ") == std::string::npos) continue;
+        ++checked;
+        EXPECT_NE(value.find("as the rules say"), std::string::npos) << key << ": " << value;
+    }
+    EXPECT_EQ(checked, 25);
+    // The event on the 14th counts, so the heat map is not flat.
+    EXPECT_EQ(r.First("events busiest"), "1");
+    // The pictures for a look, when asked for: the runner saves them under the save area.
+    if (const char* keep = std::getenv("QF_KEEP_PICTURES"))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (entry.path().filename().string().rfind("year_", 0) == 0)
+                std::filesystem::copy_file(entry.path(), std::string(keep) + "/" + entry.path().filename().string(),
+                                           std::filesystem::copy_options::overwrite_existing);
 }
