@@ -16,6 +16,7 @@
 #include "app/calendar/EventsList.h"
 #include "app/courses/CoursesList.h"
 #include "app/accounts/AccountsList.h"
+#include "app/calendar/CourseItemsList.h"
 
 #include <string>
 
@@ -159,9 +160,6 @@
     X(ob_files, Create, 0)                                                                                             \
     X(ob_folders, Create, 0)                                                                                           \
     X(ob_button, Create, 0)                                                                                            \
-    X(ob_year, Create, 0)                                                                                              \
-    X(ob_course_event_details, Create, 0)                                                                              \
-    X(ob_course_event_details, Other, 10)                                                                              \
     X(ob_dashboard, Create, 0)                                                                                         \
     X(ob_dashboard, Other, 10)                                                                                         \
     X(ob_view_picker, Create, 0)                                                                                       \
@@ -183,9 +181,6 @@
     X(ob_surface_scrollable, Draw, 72)                                                                                 \
     X(ob_day_course_event, Create, 0)                                                                                  \
     X(ob_day_course_event, Destroy, 0)                                                                                 \
-    X(ob_course_event_details_list_of_tasks, Create, 0)                                                                \
-    X(ob_course_event_details_list_of_tasks, Other, 12)                                                                \
-    X(ob_course_event_details_list_of_tasks, Other, 11)                                                                \
     X(RoomBoot, Create, 0)                                                                                             \
     APP_UI_EVENTS(X)                                                                                                   \
     APP_TE_EVENTS(X)                                                                                                   \
@@ -197,7 +192,8 @@
     APP_MONTH_EVENTS(X)                                                                                                \
     APP_EVENTS_EVENTS(X)                                                                                               \
     APP_COURSES_EVENTS(X)                                                                                              \
-    APP_ACCOUNTS_EVENTS(X)
+    APP_ACCOUNTS_EVENTS(X)                                                                                             \
+    APP_ITEMS_EVENTS(X)
 
 namespace app {
 using qf::V;

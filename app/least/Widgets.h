@@ -38,13 +38,6 @@ inline void EventBlockDefaults(const qf::Ctx& c) {
     M(c, v::description) = "";
     M(c, v::save) = true;
 }
-// A pop-up's state while no event is open; its opener gives it its size.
-inline void ClosedPopup(const qf::Ctx& c) {
-    M(c, v::active_event) = -4;
-    M(c, v::w) = 0;
-    M(c, v::h) = 0;
-}
-
 // The least views, and the colour each fills its rectangle with in the tests' data files (far
 // apart on every channel, so that a pixel tells its owner). The dashboard's rectangle is the whole
 // room, under every other view: it draws only its outline.
@@ -55,12 +48,10 @@ struct LeastView {
     bool outline = false;
 };
 inline constexpr LeastView kLeastViews[] = {
-    {ob_year, "ob_year", 0xC000C0},
     {ob_dashboard, "ob_dashboard", 0xC0C000, true},
     {ob_surface_scrollable, "ob_surface_scrollable", 0x000060},
     {ob_view_picker, "ob_view_picker", 0x006000},
     {ob_account_selector, "ob_account_selector", 0x006060},
-    {ob_course_event_details, "ob_course_event_details", 0x606000},
     {ob_window, "ob_window", 0x0060C0},
 };
 } // namespace app

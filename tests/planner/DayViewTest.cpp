@@ -997,8 +997,10 @@ TEST_F(DayViewTest, PanelHeightsAndOrder) {
     std::sscanf(r.First("mid e").c_str(), "%lf %lf", &mid, &e);
     auto n = [](double x) { return Show(V(x)); };
     const double small = mid + 5;
-    EXPECT_EQ(r.First("blocks"), "graded " + n(3 * e + mid + 10 + e) + " 5;noon " + n(small) + " 5;plain " + n(small) +
-                                     " 5;tasks " + n(3 * e + mid + 10) + " 5;text " + n(small + 2 * e + 5) +
+    // Three one-line task rows: 3 e, two gaps of 5 and one pixel.
+    const double rows = 3 * e + 11;
+    EXPECT_EQ(r.First("blocks"), "graded " + n(rows + mid + 10 + e) + " 5;noon " + n(small) + " 5;plain " + n(small) +
+                                     " 5;tasks " + n(rows + mid + 10) + " 5;text " + n(small + 2 * e + 5) +
                                      " 5;thousand " + n(small) + " " + n(5 + 2 * (small + 5)) + ";two " + n(small) +
                                      " " + n(5 + small + 5) + ";");
 }

@@ -1077,11 +1077,13 @@ TEST_F(WidgetTest, DraggingTheMonthsCourseItems) {
     }
     // The undated item is planned again after the day the moved one now has.
     EXPECT_EQ(r.First("an item to a later day items"), "0:08 1:17 2:20 3:22 ");
-    EXPECT_EQ(r.First("a click on the item details"), "1 at 700,332");
-    EXPECT_EQ(r.First("a click on an undated item's square details"), "2 at 425,437");
+    // The pop-up opens at the pointer and is placed below the item (22 high) one step later.
+    EXPECT_EQ(r.First("a click on the item details"), "1 at 700,343");
+    EXPECT_EQ(r.First("a click on an undated item's square details"), "2 at 425,448");
     EXPECT_EQ(r.First("an item to a later day details"), "none");
-    // A pop-up larger than the grid ends at the grid's right and bottom edges, starting before it.
-    EXPECT_EQ(r.First("a pop-up larger than the grid corner"), "right edge, bottom edge");
+    // A pop-up wider than the grid ends at the grid's right edge, starting before it; its height is
+    // its own once it is laid out.
+    EXPECT_EQ(r.First("a pop-up larger than the grid corner"), "right edge, not at the bottom edge");
     EXPECT_EQ(r.First("a press on the day window over another day's item window"), "17");
 }
 

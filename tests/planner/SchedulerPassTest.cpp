@@ -383,7 +383,7 @@ std::vector<Case> DayRoomCases() {
              return BlocksText();
          },
          "w10 0.25 1 60 Complete up to 25% of Essay\\n~1 hour;w11 0.6 0 70 Complete up to 60% of Essay\\n~1 hour "
-         "and 10 minutes;c12 52.5 80 100 ~1 hour and 20 minutes tasks 2;"},
+         "and 10 minutes;c12 52.5 80 100 ~1 hour and 20 minutes tasks 2.3;"},
         {"only the last of equal days, none below one percent, none outside the days shown",
          [] {
              Reset();
@@ -403,7 +403,7 @@ std::vector<Case> DayRoomCases() {
              Blocks(course);
              return BlocksText();
          },
-         "c1 10 0 100 ~less than a minute tasks 0;c2 45 45 100 Notes\\n~45 minutes tasks 1;"},
+         "c1 10 0 100 ~less than a minute tasks -0.2;c2 45 45 100 Notes\\n~45 minutes tasks 1.05;"},
         {"draw order by date and the drag mark",
          [] {
              Reset();
@@ -441,7 +441,7 @@ std::vector<Case> DayRoomCases() {
              app::SetG(v::only_due_dates_in_day_view, false);
              return out + " due only " + BlocksText();
          },
-         "hidden 0 due only c12 52.5 80 100 ~1 hour and 20 minutes tasks 0;"},
+         "hidden 0 due only c12 52.5 80 100 ~1 hour and 20 minutes tasks -0.2;"},
     };
 }
 

@@ -378,5 +378,6 @@ TEST_F(UiLayoutTest, DispatcherRunsOnlyTheCurrentRoomsLayout) {
     });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.First("year"), "1");
-    EXPECT_EQ(r.First("year view"), "266,70,1014,650 246");
+    // The heat-map toggles and "Show courses" do not fit beside the year: they take a second row.
+    EXPECT_EQ(r.First("year view"), "266,115,1014,605 246");
 }

@@ -1,0 +1,224 @@
+// A course item's task list and its pop-up in the month view, driven by pushed pointer events on
+// the grid of January 2026: the pop-up opened from an item, its task rows, ticks and unticks, the
+// completion date, time and grade that follow the last tick, the close paths, the edit button, and
+// what it draws, read back from the frame.
+//
+// Sections:
+//   [SECTION] The course and the driver
+//   [SECTION] Opening, ticking and the completion fields
+//   [SECTION] The pop-up's picture
+#include "SchedulerFixture.h"
+#include "WidgetFixture.h"
+#include "WidgetPixels.h"
+
+#include "app/calendar/CourseItems.h"
+
+#include <SDL2/SDL.h>
+
+using namespace planner_test;
+
+// [SECTION] The course and the driver
+namespace {
+V Day(int y, int m, int d) {
+    return app::WholeDay(C(), y, m, d);
+}
+std::string Join(const std::vector<V>& values) {
+    std::string out;
+    for (const V& value : values) out += (out.empty() ? "" : " ") + sched::Num(value);
+    return out;
+}
+std::string Ints(const V& array) {
+    std::string out;
+    for (int k = 0; k < qf::Length(array); ++k) out += (k ? " " : "") + sched::Num(At(array, k));
+    return out;
+}
+V Popup() {
+    return V(app::ob_course_event_details);
+}
+V Field(const qf::Var& field) {
+    return app::Of(Popup(), field);
+}
+bool Live(const V& id) {
+    return !(app::Num(id) < 0) && app::bi::instance_exists(C(), id).truthy();
+}
+V Tasks() {
+    return Field(v::tasks_id);
+}
+// A pointer press and release at a point the run computes, as actions "press:<name>" and
+// "release:<name>".
+void AddClick(GestureDriver& driver, const std::string& name, std::function<std::pair<int, int>()> where) {
+    auto at = std::make_shared<std::pair<int, int>>(0, 0);
+    driver.actions["press:" + name] = [where, at](const qf::Ctx&) {
+        *at = where();
+        PushMouse(SDL_MOUSEMOTION, at->first, at->second);
+        PushMouse(SDL_MOUSEBUTTONDOWN, at->first, at->second);
+    };
+    driver.actions["release:" + name] = [at](const qf::Ctx&) { PushMouse(SDL_MOUSEBUTTONUP, at->first, at->second); };
+}
+std::string Click(const std::string& name) {
+    return "do press:" + name + "|do release:" + name + "|";
+}
+// The centre of row k's box of the pop-up's task list.
+std::pair<int, int> BoxCentre(int k) {
+    const V boxes = app::Of(Tasks(), v::checkbox_list);
+    if (k >= qf::Length(boxes)) return {0, 0};
+    const V box = At(boxes, k);
+    const double e = app::Num(G(v::event_height_max));
+    return {int(app::Num(app::Of(box, v::x)) + e / 2), int(app::Num(app::Of(box, v::y)) + e / 2)};
+}
+// Inside the pop-up's close box, and its edit button.
+std::pair<int, int> CloseBox() {
+    const double x = app::Num(Field(v::x)), y = app::Num(Field(v::y)), w = app::Num(Field(v::w));
+    return {int(x + w) - 5, int(y) + 5};
+}
+std::pair<int, int> EditButton() {
+    const V edit = Field(v::edit_id);
+    return {int(app::Num(app::Of(edit, v::x))) + 5, int(app::Num(app::Of(edit, v::y))) + 5};
+}
+
+// The automatic course of 5 to 25 January; its four items are shown on the 8th, 15th, 19th and
+// 22nd, 102 x 22 from x 678 at the top of their day cells (item 1 on the 15th at y 332). Item 1
+// carries the tasks and marks the row's set-up words choose.
+std::shared_ptr<GestureDriver> ItemDriver(std::shared_ptr<V> course) {
+    auto driver = std::make_shared<GestureDriver>();
+    driver->ready = [] {
+        const V room = app::CurrentRoom(Controller());
+        return room == V(app::RoomMonth) || room == V(app::RoomCourse);
+    };
+    driver->prepare = [] {
+        SignedIn(true);
+        app::bi::room_goto(Controller(), app::RoomMonth);
+    };
+    driver->scene = [course](const qf::Ctx&, const std::string& setup, Roles&) {
+        app::SetOf(Popup(), v::active_event, -4);
+        app::SetOf(V(app::ob_persistent), v::ban_create_new_event, true);
+        app::SetG(v::loaded_student_from_teacher, false);
+        app::SetG(v::permissions, Array({false, HasWord(setup, "editor"), false}));
+        app::SetG(v::gamify, HasWord(setup, "gamify"));
+        sched::Reset();
+        const auto day = [](int d) { return app::Num(Day(2026, 1, d)) - sched::Base(); };
+        V item = sched::Item(60, day(15));
+        std::vector<V> tasks{"Read the chapter", "Do the exercises", "Write a summary"}, marks{0, 0, 0};
+        if (HasWord(setup, "two_done")) marks = {1, 0, 1};
+        if (HasWord(setup, "all_done")) marks = {1, 1, 1};
+        if (HasWord(setup, "no_tasks")) tasks = {""}, marks = {""};
+        if (HasWord(setup, "more_marks")) tasks = {"Only task"}, marks = {0, 1, 1};
+        qf::SetIndex(item, 0, "Essay");
+        qf::SetIndex(item, 1, "Read https://example.org first");
+        qf::SetIndex(item, 4, 20);
+        qf::SetIndex(item, 9, HasWord(setup, "graded") ? 88 : -1);
+        qf::SetIndex(item, 10, app::items::WriteList(C(), tasks));
+        qf::SetIndex(item, 5, app::items::WriteList(C(), marks));
+        if (HasWord(setup, "all_done")) {
+            qf::SetIndex(item, 6, day(12));
+            qf::SetIndex(item, 7, 600);
+        }
+        *course = sched::NewCourse(
+            {"automatic", day(5), day(25), {sched::Item(60, day(8)), item, sched::Item(60), sched::Item(60, day(22))}});
+        Set(*course, {{&v::order, 0},
+                      {&v::color, 0x00A000},
+                      {&v::bars_only, false},
+                      {&v::show, true},
+                      {&v::course_name, "Biology"}});
+        app::SetOf(V(app::ob_calendar_course_selector), v::list, Array({Array({0, 0, *course})}));
+        app::SetOf(V(app::ob_persistent_events), v::uninitiated, true);
+        return std::vector<V>{};
+    };
+    driver->after = [course](const std::string& name, Probe& p, const Roles&) {
+        qf::Ctx c = C();
+        const bool here = app::Exists(c, app::ob_course_event_details);
+        const V shown = here ? Field(v::active_event) : V(-4), tasks = here ? Tasks() : V(-4);
+        p.Put(name + " room", app::CurrentRoom(c));
+        p.Put(name + " shows",
+              Live(shown) ? "item " + sched::Num(app::Of(shown, v::course_item)) : std::string("none"));
+        if (Live(tasks))
+            p.Put(name + " rows", "open " + Ints(app::Of(tasks, v::tasks_uncompleted)) + "; ticked " +
+                                      Ints(app::Of(tasks, v::tasks_completed)) + "; boxes " +
+                                      std::to_string(qf::Length(app::Of(tasks, v::checkbox_list))) + "; done " +
+                                      (app::Of(tasks, v::done_all).truthy() ? "yes" : "no"));
+        else
+            p.Put(name + " rows", std::string("no list"));
+        const V item = At(app::Of(*course, v::course_content), 1);
+        p.Put(name + " marks", Join(app::items::ReadList(c, At(item, 5))));
+        const V done = At(item, 6);
+        p.Put(name + " completion", (done == V(-1) ? std::string("-") : sched::Num(done - Day(2026, 1, 1))) + " " +
+                                        sched::Num(At(item, 7)) + " " + sched::Num(At(item, 9)));
+        std::string widgets;
+        for (const qf::Var* w : {&v::completed_date_id, &v::completed_time_id, &v::grade_id})
+            widgets += here && Live(Field(*w)) ? "on " : "off ";
+        p.Put(name + " widgets", widgets);
+        p.Put(name + " expand", app::Of(V(app::ob_persistent), v::course_event_expand));
+    };
+    AddClick(*driver, "item", [] { return std::pair<int, int>{700, 332}; });
+    for (int k = 0; k < 3; ++k) AddClick(*driver, "box" + std::to_string(k), [k] { return BoxCentre(k); });
+    AddClick(*driver, "close", CloseBox);
+    AddClick(*driver, "edit", EditButton);
+    AddClick(*driver, "outside", [] { return std::pair<int, int>{300, 700}; });
+    return driver;
+}
+} // namespace
+
+// [SECTION] Opening, ticking and the completion fields
+
+// Today is 1 January 2026, 00:00 UTC; the course runs from the 5th, so a completion date entered
+// today is held at the 5th (4 days after the 1st).
+TEST_F(WidgetTest, TheCourseItemsTasksAndCompletion) {
+    auto course = std::make_shared<V>();
+    auto driver = ItemDriver(course);
+    struct Row {
+        const char* name;
+        std::string frames;
+        const char* setup;
+        const char *rows, *marks, *completion, *widgets;
+    };
+    const std::string open = "wd|wu|" + Click("item") + "|";
+    const Row table[] = {
+        {"a click opens the item", open, "", "open 0 1 2; ticked ; boxes 3; done no", "0 0 0", "- 0 -1",
+         "off off off "},
+        {"a tick", open + Click("box0") + "|", "", "open 1 2; ticked 0; boxes 3; done no", "1 0 0", "- 0 -1",
+         "off off off "},
+        {"a tick, then an untick", open + Click("box0") + "|" + Click("box2") + "|", "",
+         "open 0 1 2; ticked ; boxes 3; done no", "0 0 0", "- 0 -1", "off off off "},
+        // The last open task: the date today within the course, the time now, the grade 75.
+        {"the last tick at 00:20", "t 1200000000|" + open + Click("box0") + "||", "two_done",
+         "open ; ticked 0 1 2; boxes 3; done yes", "1 1 1", "4 20 75", "on on on "},
+        {"the last tick at 13:05", "t 45900000000|" + open + Click("box0") + "||", "two_done",
+         "open ; ticked 0 1 2; boxes 3; done yes", "1 1 1", "4 785 75", "on on on "},
+        // An untick takes the date and the time back; the grade stays.
+        {"an untick of a finished item", open + Click("box0") + "||", "all_done graded",
+         "open 0; ticked 1 2; boxes 3; done no", "0 1 1", "- 0 88", "off off off "},
+        {"a finished item opens with its fields", open, "all_done graded", "open ; ticked 0 1 2; boxes 3; done yes",
+         "1 1 1", "11 600 88", "on on on "},
+        {"an item without tasks", open + Click("box0") + "||", "no_tasks", "open ; ticked 0; boxes 1; done yes", "1",
+         "4 785 75", "on on on "},
+        {"marks beyond the tasks are kept", open + Click("box0") + "||", "more_marks",
+         "open ; ticked 0 1 2; boxes 3; done yes", "1 1 1", "4 785 75", "on on on "},
+        {"the close box", open + Click("close") + "|", "", "no list", "0 0 0", "- 0 -1", "off off off "},
+        {"a press outside", open + Click("outside") + "|", "", "no list", "0 0 0", "- 0 -1", "off off off "},
+        {"a press on the window", "wd|wu|" + Click("item") + "|m 600 500|d|u||", "",
+         "open 0 1 2; ticked ; boxes 3; done no", "0 0 0", "- 0 -1", "off off off "},
+        {"the edit button without the permission", open + Click("edit") + "||", "",
+         "open 0 1 2; ticked ; boxes 3; done no", "0 0 0", "- 0 -1", "off off off "},
+        {"the edit button", open + Click("edit") + "|||", "editor", "no list", "0 0 0", "- 0 -1", "off off off "},
+    };
+    for (const Row& row : table) driver->Add(row.name, row.frames, row.setup);
+    Result r = RunPlanner(Run(driver, "UTC"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        const std::string n = row.name;
+        EXPECT_EQ(r.First(n + " rows"), row.rows);
+        EXPECT_EQ(r.First(n + " marks"), row.marks);
+        EXPECT_EQ(r.First(n + " completion"), row.completion);
+        EXPECT_EQ(r.First(n + " widgets"), row.widgets);
+    }
+    EXPECT_EQ(r.First("a click opens the item shows"), "item 1");
+    // After the re-plan of a tick the window shows the item's new block.
+    EXPECT_EQ(r.First("a tick shows"), "item 1");
+    EXPECT_EQ(r.First("the close box shows"), "none");
+    EXPECT_EQ(r.First("a press outside shows"), "none");
+    EXPECT_EQ(r.First("a press on the window shows"), "item 1");
+    EXPECT_EQ(r.First("the edit button without the permission room"), std::to_string(app::RoomMonth));
+    EXPECT_EQ(r.First("the edit button room"), std::to_string(app::RoomCourse));
+    EXPECT_EQ(r.First("the edit button expand"), "1");
+}
