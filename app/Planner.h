@@ -15,6 +15,7 @@
 #include "app/month/MonthList.h"
 #include "app/calendar/EventsList.h"
 #include "app/courses/CoursesList.h"
+#include "app/windows/WindowsList.h"
 
 #include <string>
 
@@ -172,7 +173,6 @@
     X(ob_calendar_course_selector, Other, 11)                                                                          \
     X(ob_window_statement, Create, 0)                                                                                  \
     X(ob_window_statement, Destroy, 0)                                                                                 \
-    X(ob_window_question, Create, 0)                                                                                   \
     X(ob_login, Create, 0)                                                                                             \
     X(ob_login, Other, 10)                                                                                             \
     X(ob_course_editor, Create, 0)                                                                                     \
@@ -195,7 +195,8 @@
     APP_DAYS_EVENTS(X)                                                                                                 \
     APP_MONTH_EVENTS(X)                                                                                                \
     APP_EVENTS_EVENTS(X)                                                                                               \
-    APP_COURSES_EVENTS(X)
+    APP_COURSES_EVENTS(X)                                                                                              \
+    APP_WINDOWS_EVENTS(X)
 
 namespace app {
 using qf::V;

@@ -62,6 +62,5 @@ inline constexpr LeastView kLeastViews[] = {
     {ob_calendar_course_selector, "ob_calendar_course_selector", 0x600000},
     {ob_account_selector, "ob_account_selector", 0x006060},
     {ob_course_event_details, "ob_course_event_details", 0x606000},
-    {ob_window, "ob_window", 0x0060C0},
 };
 } // namespace app

@@ -140,7 +140,6 @@
     X(ob_calendar_course_selector, Create, 0)                                                                          \
     X(ob_calendar_course_selector, Step, 0)                                                                            \
     X(ob_account_selector, Create, 0)                                                                                  \
-    X(ob_window, Create, 0)                                                                                            \
     X(ob_persistent, Other, 4)                                                                                         \
     X(ob_persistent, Step, 0)                                                                                          \
     X(ob_persistent, Draw, 76)                                                                                         \
