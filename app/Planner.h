@@ -17,6 +17,7 @@
 #include "app/courses/CoursesList.h"
 #include "app/accounts/AccountsList.h"
 #include "app/calendar/CourseItemsList.h"
+#include "app/windows/WindowsList.h"
 
 #include <string>
 
@@ -171,7 +172,6 @@
     X(ob_data_viewer, Other, 11)                                                                                       \
     X(ob_window_statement, Create, 0)                                                                                  \
     X(ob_window_statement, Destroy, 0)                                                                                 \
-    X(ob_window_question, Create, 0)                                                                                   \
     X(ob_login, Create, 0)                                                                                             \
     X(ob_login, Other, 10)                                                                                             \
     X(ob_course_editor, Create, 0)                                                                                     \
@@ -193,7 +193,8 @@
     APP_EVENTS_EVENTS(X)                                                                                               \
     APP_COURSES_EVENTS(X)                                                                                              \
     APP_ACCOUNTS_EVENTS(X)                                                                                             \
-    APP_ITEMS_EVENTS(X)
+    APP_ITEMS_EVENTS(X)                                                                                                \
+    APP_WINDOWS_EVENTS(X)
 
 namespace app {
 using qf::V;

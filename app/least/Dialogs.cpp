@@ -1,5 +1,5 @@
-// The question and statement dialogs, as records with their answer buttons (nothing is drawn yet);
-// a dialog's buttons go with it, and a closed notice of a new student opens the dashboard.
+// The statement dialog, as a record with its button (nothing is drawn yet); its button goes with it,
+// and a closed notice of a new student opens the dashboard.
 #include "app/Planner.h"
 
 using namespace app;
@@ -17,23 +17,6 @@ QF_EVENT(ob_window_statement, Destroy, 0) {
     qf::Event s(__func__, self, other);
     if (Is(bi::instance_exists(s, M(s, v::button)))) bi::instance_destroy(s, M(s, v::button));
     if (V(M(s, v::id_text)) == V("new_student_created")) bi::room_goto(s, RoomDashboard);
-}
-
-QF_EVENT(ob_window_question, Create, 0) {
-    qf::Event s(__func__, self, other);
-    M(s, v::title) = "Tidewell";
-    M(s, v::text) = "";
-    M(s, v::type) = "";
-    M(s, v::button_0) = bi::instance_create_layer(s, 0, 0, "la_11", ob_button);
-    M(s, v::button_1) = bi::instance_create_layer(s, 0, 0, "la_11", ob_button);
-    SetOf(M(s, v::button_0), v::draw_to_surface, qf::BuiltinGet(s, v::id));
-    SetOf(M(s, v::button_1), v::draw_to_surface, qf::BuiltinGet(s, v::id));
-}
-
-QF_EVENT(ob_window_question, Destroy, 0) {
-    qf::Event s(__func__, self, other);
-    for (const qf::Var* field : {&v::button_0, &v::button_1})
-        if (Is(bi::instance_exists(s, M(s, *field)))) bi::instance_destroy(s, M(s, *field));
 }
 
 // A notice closes by its button or by Enter.

@@ -52,6 +52,5 @@ inline constexpr LeastView kLeastViews[] = {
     {ob_surface_scrollable, "ob_surface_scrollable", 0x000060},
     {ob_view_picker, "ob_view_picker", 0x006000},
     {ob_account_selector, "ob_account_selector", 0x006060},
-    {ob_window, "ob_window", 0x0060C0},
 };
 } // namespace app

@@ -138,7 +138,6 @@
 #define APP_UI_EVENTS(X)                                                                                               \
     X(ob_surface_scrollable, Create, 0)                                                                                \
     X(ob_account_selector, Create, 0)                                                                                  \
-    X(ob_window, Create, 0)                                                                                            \
     X(ob_persistent, Other, 4)                                                                                         \
     X(ob_persistent, Step, 0)                                                                                          \
     X(ob_persistent, Draw, 76)                                                                                         \

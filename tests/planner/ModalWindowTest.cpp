@@ -1,0 +1,805 @@
+// The modal windows in the running planner on the box fonts and the scripts' test clock: each
+// window is opened as its opener opens it (a title and a colour on the controller, then the overlay
+// switch to the window's room), and every later input is a pushed SDL event. The tables below hold
+// each kind's frame, the settings window's pages and first values, its layout, its live changes,
+// moving and resizing, and the question dialog with what it draws.
+//
+// Sections:
+//   [SECTION] Opening a window
+//   [SECTION] The settings pages and their first values
+//   [SECTION] Live changes
+//   [SECTION] Moving, resizing and requests
+//   [SECTION] Pictures
+#include "InputScene.h"
+#include "WidgetFixture.h"
+#include "WidgetPixels.h"
+
+#include "app/windows/Windows.h"
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+using namespace planner_test;
+namespace wv = app::wv;
+using app::At;
+using app::G;
+using app::Num;
+using app::Of;
+using app::SetG;
+using app::SetOf;
+
+namespace {
+qf::Ctx C() {
+    return Controller();
+}
+qf::Builtin<> windowSetSize{"window_set_size"}, clipboardGetText{"clipboard_get_text"}, drawSetFont{"draw_set_font"},
+    stringWidth{"string_width"};
+
+bool Is(const V& value) {
+    return value.truthy();
+}
+std::string Str(const V& value) {
+    return app::Text(app::bi::string(C(), value));
+}
+V Window() {
+    return V(app::ob_window);
+}
+// The window's id, -4 while the room has none.
+V OpenWindowId() {
+    qf::Ctx c = C();
+    for (qf::With w(c, Window()); w.next();) return qf::BuiltinGet(c, v::id);
+    return V(-4);
+}
+V WinField(const qf::Var& field) {
+    return app::win::FieldOf(OpenWindowId(), field);
+}
+V FieldOfId(const V& id, const qf::Var& field) {
+    return app::win::FieldOf(id, field);
+}
+// An array of numbers or texts.
+V Array(std::initializer_list<V> items) {
+    V array = qf::NewArray();
+    int i = 0;
+    for (const V& item : items) qf::SetIndex(array, i++, item);
+    return array;
+}
+
+// What the opener does, then a wait for the new window (a window of another id in that room).
+void AddOpen(std::vector<Frame>& frames, int room, const char* title, std::function<void()> setup = nullptr) {
+    auto old = std::make_shared<V>(-4);
+    // A window room opened again from itself is left for the bare window's room first.
+    frames.push_back([room](Probe&) {
+        if (app::CurrentRoom(C()) == V(room))
+            app::bi::room_goto(C(), room == app::RoomWindow ? app::RoomAbout : app::RoomWindow);
+    });
+    frames.push_back(Until([room] { return !(app::CurrentRoom(C()) == V(room)); }, "another room"));
+    frames.push_back([room, title, setup, old](Probe&) {
+        qf::Ctx c = C();
+        *old = OpenWindowId();
+        if (setup) setup();
+        SetOf(V(app::ob_persistent), v::window_title, title);
+        SetOf(V(app::ob_persistent), v::window_color, G(v::accent));
+        qf::CallScript(c, &qfl_Script_sc_goto_room_overlay, room);
+    });
+    frames.push_back(Until(
+        [room, old] {
+            qf::Ctx c = C();
+            return app::CurrentRoom(c) == V(room) && app::Exists(c, app::ob_window) && !(OpenWindowId() == *old);
+        },
+        "the window's room"));
+    frames.push_back([](Probe&) {});
+}
+// A click at a point the frame computes when it runs; the fake clock moves on a second first, so
+// that no two clicks make a double click.
+void AddClickAt(std::vector<Frame>& frames, std::function<std::pair<int, int>()> at) {
+    frames.push_back([](Probe&) { StepClock(1000000); });
+    AddClick(frames, std::move(at));
+}
+std::pair<int, int> Inside(const V& id, double dx = 3, double dy = 3) {
+    return {int(Num(FieldOfId(id, v::x)) + dx), int(Num(FieldOfId(id, v::y)) + dy)};
+}
+// A drag by the left button from one point to another, in steps, then the release.
+void AddDrag(std::vector<Frame>& frames, std::function<std::pair<int, int>()> from, std::pair<int, int> by,
+             int steps = 4) {
+    auto start = std::make_shared<std::pair<int, int>>();
+    frames.push_back([](Probe&) { StepClock(1000000); });
+    frames.push_back([from, start](Probe&) {
+        *start = from();
+        PushMotion(start->first, start->second);
+        PushButton(true, start->first, start->second);
+    });
+    for (int k = 1; k <= steps; ++k)
+        frames.push_back([start, by, k, steps](Probe&) {
+            PushMotion(start->first + by.first * k / steps, start->second + by.second * k / steps);
+        });
+    frames.push_back([start, by](Probe&) { PushButton(false, start->first + by.first, start->second + by.second); });
+    frames.push_back([](Probe&) {});
+}
+std::string Items() {
+    const V items = FieldOfId(WinField(wv::navigation_id), wv::items);
+    std::string out;
+    for (int i = 0; i < qf::Length(items); ++i) out += (i ? "|" : "") + app::Text(At(items, i));
+    return out;
+}
+std::string Boxes() {
+    const V boxes = FieldOfId(WinField(wv::weekday_id), wv::boxes);
+    std::string out;
+    for (int i = 0; i < qf::Length(boxes); ++i)
+        out += (Is(At(At(boxes, i), 0)) ? "1" : "0") + app::Text(At(At(boxes, i), 1));
+    return out;
+}
+std::string Picker(const V& id) {
+    return Str(FieldOfId(id, wv::hour)) + ":" + Str(FieldOfId(id, wv::minute)) +
+           (Is(FieldOfId(id, wv::pm)) ? "pm" : "am");
+}
+// The used points of a curve editor, as "x,y" pairs.
+std::string Curve(const V& path) {
+    const V grid = FieldOfId(path, wv::points);
+    std::string out;
+    for (int i = 0; i < 10; ++i) {
+        const V x = qf::GridGet(grid, 0, i);
+        if (Num(x) < 0) continue;
+        out += (out.empty() ? "" : " ") + Str(x) + "," + Str(qf::GridGet(grid, 1, i));
+    }
+    return out;
+}
+// The side panel's list as the menu copies it: [name, kind, record].
+V PanelRow(const char* name, const V& record) {
+    return Array({V(name), V(0), record});
+}
+
+class ModalWindowTest : public WidgetTest {
+protected:
+    // The program's window as large as the rooms of the data file, so that a window centred at its
+    // creation stays centred in the room that follows the program's window.
+    Result Play(std::vector<Frame> body, std::map<std::string, std::function<void()>> cues = {}) {
+        std::vector<Frame> frames;
+        frames.push_back([](Probe&) { windowSetSize(C(), 1280, 720); });
+        frames.push_back(Until([] { return qf::BuiltinGet(C(), v::room_width) == V(1280); }, "the room to follow"));
+        for (Frame& f : body) frames.push_back(std::move(f));
+        Launch run = BoxFontRun();
+        run.clockSeconds = 1767225600;
+        run.hook = PlayFrames(std::move(frames));
+        run.cues = std::move(cues);
+        Result r = RunPlanner(run);
+        if (const char* keep = std::getenv("QF_KEEP_OUTPUT")) WriteFile(keep, r.output);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+        return r;
+    }
+};
+} // namespace
+
+// [SECTION] Opening a window
+
+// Every kind: its title, buttons, size, centred place and opening size, with the row heights and
+// the room's size read in the same run to compute the expected values.
+TEST_F(ModalWindowTest, EachKindOpensWithItsFrame) {
+    struct Row {
+        int room;
+        const char* title;
+    };
+    const Row rows[] = {{app::RoomAbout, "About"},
+                        {app::RoomAccount, "Account"},
+                        {app::RoomAddCalendars, "Add Calendars"},
+                        {app::RoomAddStudent, "Add Student"},
+                        {app::RoomWindow, "Window"},
+                        {app::RoomCatchUp, "Let's catch up!"},
+                        {app::RoomSettings, "Settings"},
+                        {app::RoomPrint, "Print"}};
+    std::vector<Frame> frames;
+    frames.push_back([](Probe& p) {
+        SignedIn(false);
+        p.Put("E", G(v::event_height_max));
+        p.Put("M", G(v::height_mid));
+        p.Put("skew", G(wv::skew_h));
+        p.Put("accent", G(v::accent));
+    });
+    for (const Row& row : rows) {
+        AddOpen(frames, row.room, row.title);
+        const std::string k = std::to_string(row.room);
+        frames.push_back([k, row](Probe& p) {
+            qf::Ctx c = C();
+            p.Put(k + " room",
+                  qf::BuiltinGet(c, v::room_width).i32() * 10000 + qf::BuiltinGet(c, v::room_height).i32());
+            std::ostringstream o;
+            o << Str(WinField(wv::title)) << "|" << Str(WinField(wv::color)) << "|";
+            if (row.room != app::RoomAbout) {
+                const V b0 = WinField(wv::button_0), b1 = WinField(wv::button_1);
+                o << Str(FieldOfId(b0, wv::text)) << ","
+                  << (Is(app::win::BuiltinOf(c, b0, v::visible)) ? "shown" : "hidden") << ","
+                  << Str(FieldOfId(b1, wv::text)) << "|";
+                // The buttons in the bottom-right corner, 5 pixels in and 10 apart.
+                o << Str(FieldOfId(b1, v::x) + FieldOfId(b1, wv::w) - WinField(v::x) - WinField(wv::w)) << ","
+                  << Str(FieldOfId(b0, v::x) + FieldOfId(b0, wv::w) + V(10) - FieldOfId(b1, v::x)) << "|";
+            } else {
+                o << "none|" << Str(V(WinField(wv::button_0).undefined())) << "|";
+            }
+            o << Str(WinField(wv::w)) << "x" << Str(WinField(wv::h)) << "|" << Str(WinField(v::x)) << ","
+              << Str(WinField(v::y)) << "|" << Str(WinField(wv::w_start)) << "x" << Str(WinField(wv::h_start)) << "|"
+              << Str(WinField(wv::resizable));
+            p.Put(k, o.str());
+            // The add-student window grows with its welcome message's rows from its first step.
+            const V welcome = WinField(wv::welcome_id);
+            if (!welcome.undefined())
+                p.Put(k + " grown", Str(FieldOfId(welcome, v::y) - WinField(v::y) + FieldOfId(welcome, wv::h) +
+                                        G(v::height_mid) + V(10)) +
+                                        " " + Str(FieldOfId(welcome, wv::h)));
+        });
+    }
+    Result r = Play(frames);
+    const int E = std::stoi(r.First("E")), M = std::stoi(r.First("M")), skew = std::stoi(r.First("skew"));
+    const std::string accent = r.First("accent");
+    for (const Row& row : rows) {
+        const std::string k = std::to_string(row.room);
+        const int room = std::stoi(r.First(k + " room")), RW = room / 10000, RH = room % 10000;
+        // The box fonts advance 10 pixels a character: "Student Permissions" is 190 wide.
+        const int settingsW = std::min(190 * 5, RW - 20), settingsH = M + 3 * skew + 18 * E + 5;
+        int w = 0, h = 0;
+        std::string buttons = "OK,shown,Cancel|0,0|", start = "undefinedxundefined", resizable = "0";
+        switch (row.room) {
+            case app::RoomAbout:
+                w = 266, h = int(std::floor(M + 256 + 5 + 5 * E + 40)) + int(std::floor(2 * E + 15));
+                buttons = "none|1|";
+                break;
+            case app::RoomAddCalendars:
+                w = 30 * E, h = 19 * E, buttons = "Add,shown,Cancel|0,0|";
+                break;
+            case app::RoomAddStudent:
+                w = 32 * E, h = std::stoi(r.First(k + " grown"));
+                EXPECT_EQ(r.First(k + " grown").substr(r.First(k + " grown").find(' ') + 1), std::to_string(E));
+                break;
+            case app::RoomCatchUp:
+                w = settingsW, h = settingsH, buttons = "OK,hidden,Done|0,0|";
+                start = std::to_string(w) + "x" + std::to_string(h);
+                break;
+            case app::RoomSettings:
+                w = settingsW, h = settingsH;
+                break;
+            case app::RoomPrint:
+                w = settingsW, h = settingsH, resizable = "1";
+                start = std::to_string(w) + "x" + std::to_string(h);
+                break;
+            default:
+                w = 500, h = 300;
+        }
+        // The bottom-right offsets: -5 from the right edge, and the 10-pixel gap.
+        if (row.room != app::RoomAbout) buttons.replace(buttons.find("|0,0|"), 5, "|-5,0|");
+        // Centred at the opening size (the add-student window grows after).
+        const int openH = row.room == app::RoomAddStudent ? 20 * E : h;
+        const std::string place =
+            std::to_string(std::max(0, (RW - w) / 2)) + "," + std::to_string(std::max(0, (RH - openH) / 2));
+        EXPECT_EQ(r.First(k), std::string(row.title) + "|" + accent + "|" + buttons + std::to_string(w) + "x" +
+                                  std::to_string(h) + "|" + place + "|" + start + "|" + resizable)
+            << "room " << row.room;
+    }
+}
+
+// [SECTION] The settings pages and their first values
+
+// The navigation list offers the pages the account may see: a teacher all of them, a student only
+// the interface unless permissions 3 and 4 or a teacher's view add more; "Share Calendar" only
+// with a side-panel list of at least one entry.
+TEST_F(ModalWindowTest, TheSettingsPagesFollowTheAccount) {
+    struct Row {
+        const char* name;
+        bool student, viewed;
+        std::function<V()> permissions; // made in the planner's process, where values live
+        int shareRows;                  // -1: no list at all
+        const char* items;
+    };
+    const std::string all =
+        "User interface|Global time settings|Skew workload|Grading|Share Calendar|Student Permissions";
+    const Row rows[] = {
+        {"teacher", false, false, [] { return Array({}); }, 1, "all"},
+        {"teacher no list", false, false, [] { return Array({}); }, -1,
+         "User interface|Global time settings|Skew workload|Grading|Student Permissions"},
+        {"teacher empty list", false, false, [] { return Array({}); }, 0,
+         "User interface|Global time settings|Skew workload|Grading|Student Permissions"},
+        {"student", true, false, [] { return Array({}); }, 0, "User interface"},
+        {"student with list", true, false, [] { return V("no list"); }, 1, "User interface|Share Calendar"},
+        {"student 3 and 4", true, false,
+         [] {
+             return Array({V(false), V(false), V(false), V(true), V(true)});
+         },
+         0, "User interface|Global time settings|Skew workload"},
+        {"viewed by a teacher", true, true, [] { return Array({}); }, 0,
+         "User interface|Global time settings|Skew workload|Student Permissions"},
+    };
+    std::vector<Frame> frames;
+    for (const Row& row : rows) {
+        AddOpen(frames, app::RoomSettings, "Preferences", [row] {
+            qf::Ctx c = C();
+            UseAccount("ann@x.org", "pw", row.student);
+            SetG(wv::loaded_student_from_teacher, row.viewed);
+            SetG(wv::permissions, row.permissions());
+            const V calendar = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_calendar);
+            V list = qf::NewArray();
+            for (int i = 0; i < row.shareRows; ++i) qf::SetIndex(list, i, PanelRow("Home", calendar));
+            SetOf(V(app::ob_persistent), wv::temp_list_of_ccs_ordered, row.shareRows < 0 ? V(-4) : list);
+        });
+        frames.push_back([row](Probe& p) { p.Put(row.name, Items()); });
+    }
+    Result r = Play(frames);
+    for (const Row& row : rows)
+        EXPECT_EQ(r.First(row.name), std::string(row.items) == "all" ? all : row.items) << row.name;
+}
+
+// The first values of the settings widgets from the stored settings, the damaged ones included.
+TEST_F(ModalWindowTest, TheSettingsWidgetsShowTheStoredSettings) {
+    struct Row {
+        const char* name;
+        // Made in the planner's process, where values live.
+        std::function<V()> breaks, fontSize, weekdaysOff, curve;
+        const char* expect; // breaks | font counter | weekdays | year curve (x scaled to the editor)
+    };
+    const Row rows[] = {
+        {"none", [] { return V(-4); }, [] { return V(13); },
+         [] {
+             return Array({V(true), V(false), V(false), V(false), V(false), V(false), V(true)});
+         },
+         [] { return V(-4); }, "0 30 10:15am,0 60 12:0pm,0 30 2:15pm|13|0S1M1T1W1T1F0S|flat"},
+        {"one",
+         [] {
+             return Array({V(600), V(630)});
+         },
+         [] { return V(9); }, [] { return Array({V(true)}); },
+         [] {
+             return Array({Array({V(0.0), V(1.0)}), Array({V(50.0), V(2.0)})});
+         },
+         "1 30 10:0am,0 60 12:0pm,0 30 2:15pm|10|0S1M1T1W1T1F1S|stretched"},
+        {"three",
+         [] {
+             return Array({V(0), V(60), V(780), V(840), V(1380), V(1439)});
+         },
+         [] { return V(17); }, [] { return V(-4); }, [] { return V(-4); },
+         "1 60 12:0am,1 60 1:0pm,1 59 11:0pm|16|1S1M1T1W1T1F1S|flat"},
+        {"odd and text",
+         [] {
+             return Array({V(600), V(630), V("x"), V(700), V(800)});
+         },
+         [] { return V(std::nan("")); }, [] { return V(-4); },
+         [] {
+             return Array({Array({V(0.0), V(1.0)})});
+         },
+         "1 30 10:0am,0 60 12:0pm,0 30 2:15pm|13|1S1M1T1W1T1F1S|flat"},
+    };
+    std::vector<Frame> frames;
+    for (const Row& row : rows) {
+        AddOpen(frames, app::RoomSettings, "Settings", [row] {
+            SignedIn(false);
+            SetG(wv::breaks, row.breaks());
+            SetG(wv::font_size, row.fontSize());
+            SetG(wv::weekday_off_default, row.weekdaysOff());
+            SetG(wv::skew_year, row.curve());
+            SetG(wv::permissions, Array({V(true), V(false), V(true)}));
+            SetG(v::terminology_course, "Subject");
+        });
+        frames.push_back([row](Probe& p) {
+            std::string breaks;
+            for (int b = 0; b < 3; ++b) {
+                breaks += (b ? "," : "") + Str(FieldOfId(At(WinField(wv::break_enabled_id), b), wv::value)) + " " +
+                          Str(FieldOfId(At(WinField(wv::break_duration_id), b), wv::number)) + " " +
+                          Picker(At(WinField(wv::break_start_time_id), b));
+            }
+            const V year = WinField(wv::skew_path_year_id);
+            const std::string curve = Curve(year);
+            const std::string w = Str(FieldOfId(year, wv::w));
+            std::string shape = curve == "0,0 " + w + ",0" ? "flat" : curve;
+            if (curve == "0,1 " + w + ",2") shape = "stretched";
+            p.Put(row.name,
+                  breaks + "|" + Str(FieldOfId(WinField(wv::font_size_id), wv::number)) + "|" + Boxes() + "|" + shape);
+            // The permission rows: the stored flags, missing ones unticked; the course word in lower case.
+            std::string permissions;
+            const V rows = WinField(wv::permissions_id);
+            for (int i = 0; i < qf::Length(rows); ++i) permissions += Str(FieldOfId(At(rows, i), wv::value));
+            p.Put(std::string(row.name) + " permissions", permissions + " " + Str(FieldOfId(At(rows, 9), wv::text)));
+            p.Put(std::string(row.name) + " course axis",
+                  Str(FieldOfId(WinField(wv::skew_path_course_id), wv::x_axis_start)));
+        });
+    }
+    Result r = Play(frames);
+    for (const Row& row : rows) {
+        EXPECT_EQ(r.First(row.name), row.expect) << row.name;
+        EXPECT_EQ(r.First(std::string(row.name) + " permissions"),
+                  "1010000000 Show/hide a calendar or subject or partial due dates")
+            << row.name;
+        EXPECT_EQ(r.First(std::string(row.name) + " course axis"), "Subject start") << row.name;
+    }
+}
+
+// The share list: a checkbox for each live calendar or course in its own colour, none for a
+// destroyed record or a student's row, and the button below the rows (or in the first row's place).
+TEST_F(ModalWindowTest, TheShareListSkipsRowsThatCannotBeShared) {
+    std::vector<Frame> frames;
+    AddOpen(frames, app::RoomSettings, "Preferences", [] {
+        qf::Ctx c = C();
+        SignedIn(false);
+        const V a = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_calendar);
+        SetOf(a, wv::color, 255);
+        SetOf(a, wv::share, true);
+        const V gone = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_calendar);
+        app::bi::instance_destroy(c, gone);
+        const V student = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_student);
+        const V course = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_course);
+        SetOf(course, wv::color, 0xFF0000);
+        SetOf(course, wv::share, false);
+        V list = Array({PanelRow("A", a), PanelRow("Gone", gone), PanelRow("Student", student), V("bad"),
+                        PanelRow("Course", course)});
+        SetOf(V(app::ob_persistent), wv::temp_list_of_ccs_ordered, list);
+    });
+    frames.push_back([](Probe& p) {
+        const V rows = WinField(wv::share_calendar_ids);
+        std::string out;
+        for (int i = 0; i < qf::Length(rows); ++i) {
+            const V row = At(rows, i);
+            out += (i ? "|" : "") + (Num(row) == -4
+                                         ? std::string("none")
+                                         : Str(FieldOfId(row, wv::text)) + " " + Str(FieldOfId(row, wv::value)) + " " +
+                                               Str(FieldOfId(row, wv::color_accent)));
+        }
+        p.Put("rows", out);
+        const double E = Num(G(v::event_height_max)), M = Num(G(v::height_mid)), Y = Num(WinField(v::y));
+        const V button = WinField(wv::share_calendar_button_id);
+        p.Put("button", Str(FieldOfId(button, v::y) - V(std::floor(Y + M + 5 + 5 * E + (E + 5) * 4) + 2 * E)));
+        p.Put("row 4", Str(FieldOfId(At(rows, 4), v::y) - V(std::floor(Y + M + 5 + 5 * E + (E + 5) * 4))));
+    });
+    AddOpen(frames, app::RoomSettings, "Preferences",
+            [] { SetOf(V(app::ob_persistent), wv::temp_list_of_ccs_ordered, qf::NewArray()); });
+    frames.push_back([](Probe& p) {
+        const double E = Num(G(v::event_height_max)), M = Num(G(v::height_mid)), Y = Num(WinField(v::y));
+        p.Put("empty button",
+              Str(FieldOfId(WinField(wv::share_calendar_button_id), v::y) - V(std::floor(Y + M + 5 + 5 * E) + 2 * E)));
+    });
+    Result r = Play(frames);
+    EXPECT_EQ(r.First("rows"), "A 1 255|none|none|none|Course 0 16711680");
+    EXPECT_EQ(r.First("row 4"), "0");
+    EXPECT_EQ(r.First("button"), "0");
+    EXPECT_EQ(r.First("empty button"), "0");
+}
+
+// [SECTION] Live changes
+
+// Clicking a page in the navigation list shows its widgets alone; the interface page's live
+// changes: dark mode at once (and put back by the close box), the font preview, the course word.
+TEST_F(ModalWindowTest, PagesSwitchAndTheInterfaceAppliesAtOnce) {
+    std::vector<Frame> frames;
+    AddOpen(frames, app::RoomSettings, "Settings", [] {
+        SignedIn(false);
+        SetG(v::dark_mode, false);
+        qf::CallScript(C(), &qfl_Script_sc_dark_mode);
+    });
+    auto active = [](const char* key) {
+        return [key](Probe& p) {
+            qf::Ctx c = C();
+            std::string out;
+            for (const qf::Var* f : {&wv::accent_color_id, &wv::weekday_id, &wv::skew_path_year_id, &wv::grades_id,
+                                     &wv::share_calendar_button_id})
+                out += app::bi::instance_exists(c, WinField(*f)).truthy() ? "1" : "0";
+            const V perms = WinField(wv::permissions_id);
+            out += app::bi::instance_exists(c, At(perms, 0)).truthy() ? "1" : "0";
+            p.Put(key, out);
+        };
+    };
+    frames.push_back(active("first"));
+    auto item = [](int k) {
+        return [k] {
+            const V list = WinField(wv::navigation_id);
+            return std::pair<int, int>{int(Num(FieldOfId(list, v::x)) + 5),
+                                       int(Num(FieldOfId(list, v::y)) + Num(G(v::event_height_max)) * (k + 0.5))};
+        };
+    };
+    AddClickAt(frames, item(1));
+    frames.push_back(active("time"));
+    AddClickAt(frames, item(4));
+    frames.push_back(active("permissions"));
+    AddClickAt(frames, item(0));
+    frames.push_back(active("interface"));
+    frames.push_back([](Probe& p) {
+        p.Put("font", Str(WinField(wv::font_temp)));
+        p.Put("fonts", Str(At(At(G(wv::fonts), 3), 0)));
+    });
+    AddClickAt(frames, [] { return Inside(WinField(wv::dark_mode_id)); });
+    frames.push_back([](Probe& p) {
+        p.Put("dark", G(v::dark_mode));
+        p.Put("colour follows", V(WinField(wv::color) == Of(V(app::ob_persistent), v::window_color)));
+    });
+    // The close box: the theme is put back, the view shows again.
+    AddClickAt(frames, [] {
+        const double x = Num(WinField(v::x)) + Num(WinField(wv::w)), y = Num(WinField(v::y));
+        return std::pair<int, int>{int(x - 3), int(y + 3)};
+    });
+    frames.push_back(Until([] { return !app::Exists(C(), app::ob_window); }, "the view again"));
+    frames.push_back([](Probe& p) { p.Put("dark after", G(v::dark_mode)); });
+    Result r = Play(frames);
+    EXPECT_EQ(r.First("first"), "100000");
+    EXPECT_EQ(r.First("time"), "010000");
+    EXPECT_EQ(r.First("permissions"), "000001") << "item 4 is the permissions page without a share list";
+    EXPECT_EQ(r.First("interface"), "100000");
+    EXPECT_EQ(r.First("font"), r.First("fonts")) << "the preview font of size 13";
+    EXPECT_EQ(r.First("dark"), "1");
+    EXPECT_EQ(r.First("colour follows"), "1");
+    EXPECT_EQ(r.First("dark after"), "0");
+}
+
+// The permissions page keeps its rows consistent: permission 0 ticks 1 and 2; unticking 1 unticks 0.
+// The share page copies the link to the clipboard.
+TEST_F(ModalWindowTest, PermissionsStayConsistentAndTheLinkIsCopied) {
+    std::vector<Frame> frames;
+    AddOpen(frames, app::RoomSettings, "Preferences", [] {
+        qf::Ctx c = C();
+        SignedIn(false);
+        SetG(wv::permissions, Array({V(false), V(false), V(false)}));
+        const V calendar = app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_calendar);
+        SetOf(V(app::ob_persistent), wv::temp_list_of_ccs_ordered, Array({PanelRow("Home", calendar)}));
+    });
+    auto item = [](int k) {
+        return [k] {
+            const V list = WinField(wv::navigation_id);
+            return std::pair<int, int>{int(Num(FieldOfId(list, v::x)) + 5),
+                                       int(Num(FieldOfId(list, v::y)) + Num(G(v::event_height_max)) * (k + 0.5))};
+        };
+    };
+    auto values = [](const char* key) {
+        return [key](Probe& p) {
+            const V rows = WinField(wv::permissions_id);
+            p.Put(key, Str(FieldOfId(At(rows, 0), wv::value)) + Str(FieldOfId(At(rows, 1), wv::value)) +
+                           Str(FieldOfId(At(rows, 2), wv::value)));
+        };
+    };
+    AddClickAt(frames, item(5));
+    AddClickAt(frames, [] { return Inside(At(WinField(wv::permissions_id), 0)); });
+    frames.push_back(values("after 0"));
+    AddClickAt(frames, [] { return Inside(At(WinField(wv::permissions_id), 1)); });
+    frames.push_back(values("after 1"));
+    AddClickAt(frames, item(4));
+    AddClickAt(frames, [] { return Inside(WinField(wv::share_calendar_button_id), 10, 5); });
+    frames.push_back([](Probe& p) {
+        p.Put("clipboard", clipboardGetText(C()));
+        p.Put("toast", Of(V(app::ob_persistent), v::notification_text));
+    });
+    Result r = Play(frames);
+    EXPECT_EQ(r.First("after 0"), "111");
+    EXPECT_EQ(r.First("after 1"), "001");
+    // base64("ann@x.org") = "YW5uQHgub3Jn", letters and digits only.
+    EXPECT_NE(r.First("clipboard").find("/public_calendars/YW5uQHgub3Jn.ics"), std::string::npos)
+        << r.First("clipboard");
+    EXPECT_EQ(r.First("toast"), "The URL has been copied to the clipboard");
+}
+
+// The school day stays at least 15 minutes long within the day: the picker moved wins.
+TEST_F(ModalWindowTest, TheSchoolHoursPushEachOther) {
+    std::vector<Frame> frames;
+    AddOpen(frames, app::RoomSettings, "Settings", [] {
+        SignedIn(false);
+        SetG(v::school_start_time_default, 540);
+        SetG(v::school_end_time_default, 960);
+    });
+    auto item = [] {
+        const V list = WinField(wv::navigation_id);
+        return std::pair<int, int>{int(Num(FieldOfId(list, v::x)) + 5),
+                                   int(Num(FieldOfId(list, v::y)) + Num(G(v::event_height_max)) * 1.5)};
+    };
+    AddClickAt(frames, item);
+    // The start picker shows 11:50 PM as the picker's own edit leaves it.
+    frames.push_back([](Probe&) {
+        const V start = WinField(wv::school_start_time_id);
+        SetOf(start, wv::hour, 11);
+        SetOf(start, wv::minute, 50);
+        SetOf(start, wv::pm, true);
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        p.Put("late", Str(G(v::school_start_time_default)) + " " + Str(G(v::school_end_time_default)) + " " +
+                          Picker(WinField(wv::school_start_time_id)) + " " + Picker(WinField(wv::school_end_time_id)));
+        const V end = WinField(wv::school_end_time_id);
+        SetOf(end, wv::hour, 12);
+        SetOf(end, wv::minute, 10);
+        SetOf(end, wv::pm, false);
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        p.Put("early", Str(G(v::school_start_time_default)) + " " + Str(G(v::school_end_time_default)) + " " +
+                           Picker(WinField(wv::school_start_time_id)) + " " + Picker(WinField(wv::school_end_time_id)));
+    });
+    Result r = Play(frames);
+    EXPECT_EQ(r.First("late"), "1424 1439 11:44pm 11:59pm");
+    EXPECT_EQ(r.First("early"), "0 15 12:0am 12:15am");
+}
+
+// [SECTION] Moving, resizing and requests
+
+// Moving by the header within the room's bounds, the close-box column excluded; resizing the
+// print window by its grip between its opening size and the room; one layout per drag step.
+TEST_F(ModalWindowTest, WindowsMoveAndResizeWithinTheRoom) {
+    std::vector<Frame> frames;
+    AddOpen(frames, app::RoomWindow, "Window", [] { SignedIn(false); });
+    frames.push_back([](Probe& p) {
+        p.Put("x0", WinField(v::x));
+        p.Put("y0", WinField(v::y));
+    });
+    AddDrag(frames, [] { return Inside(OpenWindowId(), 20, 5); }, {-3000, -3000});
+    frames.push_back([](Probe& p) {
+        p.Put("far", Str(WinField(v::x)) + "," + Str(WinField(v::y)) + " " +
+                         Str(V(2) * G(v::height_mid) - WinField(wv::w)) + "," + Str(G(v::event_height_max)));
+        const V b1 = WinField(wv::button_1);
+        p.Put("button follows",
+              Str(FieldOfId(b1, v::x) -
+                  V(std::floor(Num(WinField(v::x) + WinField(wv::w) - FieldOfId(b1, wv::w) - V(5))))));
+    });
+    AddDrag(frames, [] { return Inside(OpenWindowId(), 20, 5); }, {5000, 5000});
+    frames.push_back([](Probe& p) {
+        qf::Ctx c = C();
+        p.Put("far right", Str(WinField(v::x)) + "," + Str(WinField(v::y)) + " " +
+                               Str(qf::BuiltinGet(c, v::room_width) - V(2) * G(v::height_mid)) + "," +
+                               Str(qf::BuiltinGet(c, v::room_height) - G(v::height_mid)));
+    });
+    // A press right of the header strip (on the close box column) starts no move.
+    AddDrag(frames,
+            [] {
+                const double x = Num(WinField(v::x)) + Num(WinField(wv::w)) - Num(WinField(wv::header_h)) + 1;
+                return std::pair<int, int>{int(std::ceil(x)), int(Num(WinField(v::y)) + 3)};
+            },
+            {-100, 0});
+    frames.push_back([](Probe& p) { p.Put("unmoved", WinField(v::x)); });
+    AddOpen(frames, app::RoomPrint, "Print");
+    frames.push_back([](Probe& p) { p.Put("print size", Str(WinField(wv::w)) + "x" + Str(WinField(wv::h))); });
+    AddDrag(frames,
+            [] {
+                return std::pair<int, int>{int(Num(WinField(v::x)) + Num(WinField(wv::w)) - 2),
+                                           int(Num(WinField(v::y)) + Num(WinField(wv::h)) - 2)};
+            },
+            {-200, -200});
+    frames.push_back([](Probe& p) {
+        qf::Ctx c = C();
+        p.Put("shrunk", Str(WinField(wv::w)) + "x" + Str(WinField(wv::h)));
+        // The opening size, or the room less 20 where that is smaller.
+        p.Put("least", Str(V(std::min(Num(WinField(wv::w_start)), Num(qf::BuiltinGet(c, v::room_width)) - 20))) + "x" +
+                           Str(V(std::min(Num(WinField(wv::h_start)), Num(qf::BuiltinGet(c, v::room_height)) - 20))));
+    });
+    AddDrag(frames,
+            [] {
+                return std::pair<int, int>{int(Num(WinField(v::x)) + Num(WinField(wv::w)) - 2),
+                                           int(Num(WinField(v::y)) + Num(WinField(wv::h)) - 2)};
+            },
+            {4000, 4000});
+    frames.push_back([](Probe& p) {
+        qf::Ctx c = C();
+        p.Put("grown", Str(WinField(wv::w)) + "x" + Str(WinField(wv::h)) + " " +
+                           Str(qf::BuiltinGet(c, v::room_width) - V(20)) + "x" +
+                           Str(qf::BuiltinGet(c, v::room_height) - V(20)));
+        p.Put("preview follows", Str(FieldOfId(WinField(wv::print_id), wv::w) - (WinField(wv::w) - V(10))));
+    });
+    Result r = Play(frames);
+    const std::string far = r.First("far");
+    EXPECT_EQ(far.substr(0, far.find(' ')), far.substr(far.find(' ') + 1));
+    const std::string right = r.First("far right");
+    EXPECT_EQ(right.substr(0, right.find(' ')), right.substr(right.find(' ') + 1));
+    EXPECT_EQ(r.First("button follows"), "0");
+    EXPECT_EQ(r.First("unmoved"), right.substr(0, right.find(',')));
+    EXPECT_EQ(r.First("shrunk"), r.First("least")) << "opened at " << r.First("print size");
+    const std::string grown = r.First("grown");
+    EXPECT_EQ(grown.substr(0, grown.find(' ')), grown.substr(grown.find(' ') + 1));
+    EXPECT_EQ(r.First("preview follows"), "0");
+}
+
+// The add-calendar window asks for the server's calendars and the about button for one update
+// check per press.
+TEST_F(ModalWindowTest, OpeningAndPressingSendTheirRequests) {
+    std::vector<Frame> frames;
+    AddOpen(frames, app::RoomAddCalendars, "Add Calendars", [] { SignedIn(false); });
+    AddOpen(frames, app::RoomAbout, "About");
+    frames.push_back(Until([] { return RepliesHandled(); }, "the replies"));
+    frames.push_back([](Probe&) { Cue("before"); });
+    AddClickAt(frames, [] { return Inside(WinField(wv::updates_check_id), 10, 5); });
+    frames.push_back([](Probe& p) { p.Put("show result", G(wv::show_update_result)); });
+    frames.push_back(Until([] { return RepliesHandled(); }, "the replies"));
+    std::size_t checks = 0;
+    Result r = Play(frames, {{"before", [this, &checks] { checks = LogCount("update_check"); }}});
+    EXPECT_EQ(LogCount("get_calendars"), 1u);
+    EXPECT_EQ(LogCount("update_check"), checks + 1) << "one check for one press";
+    EXPECT_EQ(r.First("show result"), "1");
+}
+
+// [SECTION] Pictures
+
+// The question dialog draws its veil, body, header and close box (red while hovered) into its
+// surface over the room, moves by its header and closes by its close box.
+TEST_F(ModalWindowTest, TheQuestionDialogDrawsMovesAndCloses) {
+    auto dialog = std::make_shared<V>(-4);
+    std::vector<Frame> frames;
+    frames.push_back([dialog](Probe& p) {
+        qf::Ctx c = C();
+        *dialog = app::bi::instance_create_layer(c, 0, 0, "la_11", app::ob_window_question);
+        SetOf(*dialog, wv::title, "Delete");
+        SetOf(*dialog, wv::text, "");
+        p.Put("primary", Hex(Num(G(v::primary))));
+        p.Put("accent", Hex(Num(G(v::accent))));
+    });
+    frames.push_back([](Probe&) { PushMotion(2, 2); });
+    frames.push_back([](Probe&) {});
+    auto pixels = [dialog](const char* key) {
+        return [dialog, key](Probe& p) {
+            qf::Ctx c = C();
+            const double x = std::floor(Num(FieldOfId(*dialog, v::x))), y = std::floor(Num(FieldOfId(*dialog, v::y)));
+            const double w = Num(FieldOfId(*dialog, wv::w)), h = Num(FieldOfId(*dialog, wv::h)),
+                         hm = Num(G(v::height_mid));
+            // Outside the dialog (the veil), the body under the text row, the header band left of the
+            // close box, the close box's corner away from its cross, and the cross's centre.
+            p.Put(key, FramePixels(c, {{int(x) - 20, int(y) + 5},
+                                       {int(x + w / 2), int(y + h - hm - 10)},
+                                       {int(x + w - hm - 30), int(y + 3)},
+                                       {int(x + w - hm + 2), int(y + 2)},
+                                       {int(x + w - hm / 2), int(y + hm / 2)}}));
+        };
+    };
+    frames.push_back(pixels("plain"));
+    frames.push_back([dialog](Probe&) {
+        const double x = Num(FieldOfId(*dialog, v::x)), y = Num(FieldOfId(*dialog, v::y));
+        PushMotion(int(x + Num(FieldOfId(*dialog, wv::w)) - 4), int(y + 4));
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back(pixels("hovered"));
+    AddDrag(frames, [dialog] { return Inside(*dialog, 20, 5); }, {-5000, -5000});
+    frames.push_back([dialog](Probe& p) {
+        p.Put("dragged", Str(FieldOfId(*dialog, v::x)) + "," + Str(FieldOfId(*dialog, v::y)) + " " +
+                             Str(V(60) - FieldOfId(*dialog, wv::w)) + "," + Str(G(v::event_height_max)));
+        const V b1 = FieldOfId(*dialog, wv::button_1);
+        p.Put("cancel follows", Str(FieldOfId(b1, v::x) + FieldOfId(b1, wv::w) + V(5) - FieldOfId(*dialog, v::x) -
+                                    FieldOfId(*dialog, wv::w)));
+    });
+    AddClickAt(frames, [dialog] {
+        const double x = Num(FieldOfId(*dialog, v::x)), y = Num(FieldOfId(*dialog, v::y));
+        return std::pair<int, int>{int(x + Num(FieldOfId(*dialog, wv::w)) - 4), int(y + 4)};
+    });
+    frames.push_back([](Probe& p) { p.Put("closed", V(!app::Exists(C(), app::ob_window_question))); });
+    Result r = Play(frames);
+    const int primary = std::stoi(r.First("primary"), nullptr, 16), accent = std::stoi(r.First("accent"), nullptr, 16);
+    std::istringstream plain(r.First("plain")), hovered(r.First("hovered"));
+    std::string veil, body, header, corner, cross;
+    plain >> veil >> body >> header >> corner >> cross;
+    EXPECT_EQ(std::stoi(body, nullptr, 16), primary) << r.First("plain");
+    EXPECT_EQ(std::stoi(header, nullptr, 16), accent) << r.First("plain");
+    EXPECT_EQ(std::stoi(corner, nullptr, 16), accent) << "not hovered";
+    EXPECT_NE(std::stoi(cross, nullptr, 16), accent) << "the cross in the title colour";
+    std::string hv, hb, hh, hc;
+    hovered >> hv >> hb >> hh >> hc;
+    EXPECT_EQ(std::stoi(hc, nullptr, 16), 200) << "red 200 while hovered: " << r.First("hovered");
+    EXPECT_EQ(hv, veil);
+    const std::string dragged = r.First("dragged");
+    EXPECT_EQ(dragged.substr(0, dragged.find(' ')), dragged.substr(dragged.find(' ') + 1));
+    EXPECT_EQ(r.First("cancel follows"), "0");
+    EXPECT_EQ(r.First("closed"), "1");
+}
+
+// A settings window's frame in pixels: the dimmed backdrop, the body, the header and the close
+// box; the frame is kept as a picture for a look.
+TEST_F(ModalWindowTest, TheSettingsWindowDrawsItsFrame) {
+    std::vector<Frame> frames;
+    AddOpen(frames, app::RoomSettings, "Settings", [] { SignedIn(false); });
+    frames.push_back([](Probe&) { PushMotion(1, 1); });
+    frames.push_back([](Probe&) {});
+    const std::string folder = m_saveArea;
+    frames.push_back([folder](Probe& p) {
+        qf::Ctx c = C();
+        const double x = Num(WinField(v::x)), y = Num(WinField(v::y)), w = Num(WinField(wv::w)),
+                     h = Num(WinField(wv::h)), hh = Num(WinField(wv::header_h));
+        p.Put("primary", Hex(Num(G(v::primary))));
+        p.Put("colour", Hex(Num(WinField(wv::color))));
+        p.Put("pixels", FramePixels(c, {{int(x + w - 40), int(y + h - 60)},
+                                        {int(x + w / 2), int(y + hh / 2)},
+                                        {int(x + w - hh + 2), int(y + 2)}}));
+        surfaceSave(c, FrameSurface(c), (folder + "/settings.png").c_str());
+    });
+    Result r = Play(frames);
+    std::istringstream pixels(r.First("pixels"));
+    std::string body, header, corner;
+    pixels >> body >> header >> corner;
+    EXPECT_EQ(body, r.First("primary")) << r.First("pixels");
+    EXPECT_EQ(corner, r.First("colour")) << r.First("pixels");
+    if (const char* keep = std::getenv("QF_KEEP_FRAME"))
+        std::filesystem::copy_file(m_saveArea + "/settings.png", keep,
+                                   std::filesystem::copy_options::overwrite_existing);
+}
