@@ -15,6 +15,7 @@
 #include "app/month/MonthList.h"
 #include "app/calendar/EventsList.h"
 #include "app/courses/CoursesList.h"
+#include "app/onboarding/OnboardingList.h"
 
 #include <string>
 
@@ -129,7 +130,8 @@
     APP_UI_SCRIPTS(X)                                                                                                  \
     APP_TE_SCRIPTS(X)                                                                                                  \
     APP_SCHEDULER_SCRIPTS(X)                                                                                           \
-    APP_COURSES_SCRIPTS(X)
+    APP_COURSES_SCRIPTS(X)                                                                                             \
+    APP_ONBOARDING_SCRIPTS(X)
 
 #define APP_EVENTS(X)                                                                                                  \
     X(ob_globals, Create, 0)                                                                                           \
@@ -195,7 +197,8 @@
     APP_DAYS_EVENTS(X)                                                                                                 \
     APP_MONTH_EVENTS(X)                                                                                                \
     APP_EVENTS_EVENTS(X)                                                                                               \
-    APP_COURSES_EVENTS(X)
+    APP_COURSES_EVENTS(X)                                                                                              \
+    APP_ONBOARDING_EVENTS(X)
 
 namespace app {
 using qf::V;
