@@ -18,6 +18,7 @@
 #include "app/accounts/AccountsList.h"
 #include "app/calendar/CourseItemsList.h"
 #include "app/windows/WindowsList.h"
+#include "app/onboarding/OnboardingList.h"
 
 #include <string>
 
@@ -133,7 +134,8 @@
     APP_TE_SCRIPTS(X)                                                                                                  \
     APP_SCHEDULER_SCRIPTS(X)                                                                                           \
     APP_COURSES_SCRIPTS(X)                                                                                             \
-    APP_ACCOUNTS_SCRIPTS(X)
+    APP_ACCOUNTS_SCRIPTS(X)                                                                                            \
+    APP_ONBOARDING_SCRIPTS(X)
 
 #define APP_EVENTS(X)                                                                                                  \
     X(ob_globals, Create, 0)                                                                                           \
@@ -194,7 +196,8 @@
     APP_COURSES_EVENTS(X)                                                                                              \
     APP_ACCOUNTS_EVENTS(X)                                                                                             \
     APP_ITEMS_EVENTS(X)                                                                                                \
-    APP_WINDOWS_EVENTS(X)
+    APP_WINDOWS_EVENTS(X)                                                                                              \
+    APP_ONBOARDING_EVENTS(X)
 
 namespace app {
 using qf::V;

@@ -187,8 +187,9 @@ std::string TestDataFile(const std::string& fonts) {
 
 std::string BoxFonts() {
     std::string fonts;
-    for (int f = 0; f < 18; ++f) {
-        const int height = 14 + 2 * (f / 2);
+    for (int f = 0; f < 20; ++f) {
+        // Fonts 18 and 19, the wizard's heading and text, have glyphs of 10 x 20.
+        const int height = f >= 18 ? 20 : 14 + 2 * (f / 2);
         fonts += std::string(f ? "," : "") + "{\"name\": \"fnt_box_" + std::to_string(f) + "\", \"solid\": [10, " +
                  std::to_string(height) + ", " + std::to_string(height * 3 / 4) + "], \"first\": 32, \"last\": 255}";
     }

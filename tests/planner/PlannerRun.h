@@ -69,8 +69,9 @@ std::string TestDataFile(const std::string& fonts);
 // manifest (the planner's, or one with rows a test adds).
 std::string TestProject(const std::string& fonts);
 std::string BuildDataFile(const std::string& json, const std::string& manifest);
-// The test fonts: 18 box fonts advancing 10 pixels, font f on lines 14 + 2 * floor(f / 2) high
-// (so the main font of the default size 13, font 6, has an M 20 high), inked 3/4 of the line.
+// The test fonts: 20 box fonts advancing 10 pixels, font f below 18 on lines 14 + 2 * floor(f / 2)
+// high (so the main font of the default size 13, font 6, has an M 20 high), fonts 18 and 19 (the
+// wizard's) on lines 20 high, all inked 3/4 of the line.
 std::string BoxFonts();
 
 // Moves the scripts' test clock on (in the child, from a hook).
