@@ -15,6 +15,7 @@
 #include "app/month/MonthList.h"
 #include "app/calendar/EventsList.h"
 #include "app/courses/CoursesList.h"
+#include "app/dashboard/DashboardList.h"
 
 #include <string>
 
@@ -129,7 +130,8 @@
     APP_UI_SCRIPTS(X)                                                                                                  \
     APP_TE_SCRIPTS(X)                                                                                                  \
     APP_SCHEDULER_SCRIPTS(X)                                                                                           \
-    APP_COURSES_SCRIPTS(X)
+    APP_COURSES_SCRIPTS(X)                                                                                             \
+    APP_DASH_SCRIPTS(X)
 
 #define APP_EVENTS(X)                                                                                                  \
     X(ob_globals, Create, 0)                                                                                           \
@@ -195,7 +197,8 @@
     APP_DAYS_EVENTS(X)                                                                                                 \
     APP_MONTH_EVENTS(X)                                                                                                \
     APP_EVENTS_EVENTS(X)                                                                                               \
-    APP_COURSES_EVENTS(X)
+    APP_COURSES_EVENTS(X)                                                                                              \
+    APP_DASH_EVENTS(X)
 
 namespace app {
 using qf::V;
@@ -360,6 +363,7 @@ namespace bi {
 APP_BUILTINS(APP_DECLARE_BUILTIN)
 APP_UI_BUILTINS(APP_DECLARE_BUILTIN)
 APP_KIT_BUILTINS(APP_DECLARE_BUILTIN)
+APP_DASH_BUILTINS(APP_DECLARE_BUILTIN)
 #undef APP_DECLARE_BUILTIN
 } // namespace bi
 
@@ -473,6 +477,7 @@ APP_KIT_VARS(APP_DECLARE_VAR)
 APP_DAYS_VARS(APP_DECLARE_VAR)
 APP_EVENTS_VARS(APP_DECLARE_VAR)
 APP_COURSES_VARS(APP_DECLARE_VAR)
+APP_DASH_VARS(APP_DECLARE_VAR)
 #undef APP_DECLARE_VAR
 } // namespace v
 

@@ -1,5 +1,5 @@
 // Least form of the side panel (until it is built): its menu button, no scrollbar, the add
-// buttons, and the menu button's fold and unfold. Its rebuild does nothing.
+// buttons, and the menu button's fold and unfold.
 #include "app/least/Widgets.h"
 
 using namespace app;
@@ -23,8 +23,4 @@ QF_EVENT(ob_calendar_course_selector, Step, 0) {
     SetOf(menu, v::pressed, false);
     SetG(v::calendar_course_selector_show, !Is(G(v::calendar_course_selector_show)));
     APP_CALL(sc_rm_arrange_objects);
-}
-
-QF_EVENT(ob_calendar_course_selector, Other, 11) {
-    qf::Event s(__func__, self, other);
 }

@@ -343,12 +343,12 @@ TEST_F(UiDrawTest, ViewRoomsBeforeAndAfterAResizeAndAFold) {
         int room;
         const char* view; // the room's own views on top, before the side panel's two
     };
-    // The day view and the month grid draw themselves (they are no least views): of rooms 4 and 6
-    // only the tabs show their colour.
+    // The day view, the month grid and the dashboard's panel draw themselves (they are no least
+    // views): of rooms 4, 6 and 9 only the tabs show their colour.
     const Room rooms[] = {{app::RoomDays, "ob_view_picker"},
                           {app::RoomMonth, "ob_view_picker"},
                           {app::RoomYear, "ob_year ob_view_picker"},
-                          {app::RoomDashboard, "ob_surface_scrollable ob_view_picker"}};
+                          {app::RoomDashboard, "ob_view_picker"}};
     const std::string folder = m_saveArea;
     auto shot = [folder](int room, const char* stage) {
         return Scenario{
