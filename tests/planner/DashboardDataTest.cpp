@@ -2,6 +2,7 @@
 // colours, the today, progress, grades and assignments pages' arrays, the filter titles and the
 // page builder's panel, buttons and default filter; damaged, missing and unreadable files.
 #include "DashboardFixture.h"
+#include "WidgetPixels.h"
 
 using namespace planner_test;
 
@@ -247,4 +248,87 @@ TEST_F(DashboardTest, ThePageBuilderMakesEachPage) {
         EXPECT_EQ(r.First(std::string(page) + " old gone"), "1") << page;
     // "Today" in the box button font (10 pixels a letter) and three small row heights.
     EXPECT_EQ(r.First("today width"), Number(50 + 3 * std::stod(r.First("emin"))));
+}
+
+// Files that are not JSON, empty or cut short, lists where maps belong and values that are not
+// numbers give neutral results: the damaged file is left out, the readable ones are read, and
+// every page draws, also on a panel of no size.
+TEST_F(DashboardTest, DamagedFilesGiveNeutralPages) {
+    Result r = InDashboard([](Probe& p) {
+        qf::Ctx c = C();
+        const double D = app::Num(G(v::today));
+        app::SetOf(V(app::ob_dashboard), v::date_showing, D);
+        StudentRecord("Eve", "eve@x.org", 500);
+        const char* f = "eve@x.org";
+        StudentFile(f, "ccs.info", "{\"order\":{\"a\":1},\"colors\":[1]}");
+        StudentFile(f, "empty.course", "");
+        StudentFile(f, "cut.course", "{\"settings\":{\"main\":[\"X\",0,");
+        StudentFile(f, "maps.course", "{\"settings\":[1,2],\"content\":[1]}");
+        StudentFile(f, "list.course", "{\"settings\":{\"main\":[\"L\",0," + Number(D) + "]},\"content\":[[1,2]]}");
+        StudentFile(f, "items.course",
+                    "{\"settings\":{\"main\":[\"I\",0," + Number(D) +
+                        "]},\"content\":{\"0\":\"x\",\"1\":{\"a\":1},\"2\":[\"n\",\"\",\"two\",0,\"w\",7,0,0,0,"
+                        "\"g\",[1],\"day\",\"a\",\"b\"]}}");
+        StudentFile(f, "calendar.events", "{\"impactful_events\":[1,2],\"neutral_events\":{\"0\":\"row\"}}");
+        StudentFile(f, "bad.ics", "BEGIN:VEVENT\r\nDTSTART:garbage\r\nSUMMARY:x");
+        StudentFile(f, "preferences.info", "%%%");
+        RebuildRows();
+        for (qf::With w(c, V(app::ob_dashboard)); w.next();) qf::CallScript(c, &qfl_Script_sc_dashboard_known_colors);
+        p.Put("known", V(Dump(app::Of(V(app::ob_dashboard), v::known_colors)).c_str()));
+        V panel = Panel();
+        Set(panel, {{&v::w, 600}, {&v::h, 400}});
+        const std::pair<const char*, CompiledScript> pages[] = {
+            {"today", &qfl_Script_sc_dashboard_today_data},
+            {"progress", &qfl_Script_sc_dashboard_progress_data},
+            {"grades", &qfl_Script_sc_dashboard_grades_data},
+            {"assignments", &qfl_Script_sc_dashboard_assignments_data},
+        };
+        for (const auto& [page, data] : pages) InPanel(panel, data);
+        p.Put("today", V(qf::Length(app::Of(panel, v::today_array))));
+        p.Put("settings", V(Dump(app::Of(panel, v::settings_array)).c_str()));
+        p.Put("progress", V(Dump(app::Of(panel, v::progress_array), D).c_str()));
+        p.Put("grades", V(Dump(app::Of(panel, v::grades_array)).c_str()));
+        p.Put("grades names", V(Dump(app::Of(panel, v::grades_course_name)).c_str()));
+        p.Put("assignments", V(qf::Length(app::Of(panel, v::assignments_array))));
+        V entry = At(app::Of(panel, v::assignments_array), 0);
+        p.Put("assignment", V(Dump(entry).substr(0, 40).c_str()));
+        for (qf::With w(c, V(app::ob_dashboard)); w.next();) {
+            app::M(c, v::surface_scrollable_id) = panel;
+            app::M(c, v::filter) = "all";
+            qf::CallScript(c, &qfl_Script_sc_dashboard_assignments_button_titles);
+        }
+        // Every drawer on this panel, then on one of no size.
+        const std::pair<const char*, CompiledScript> drawers[] = {
+            {"today", &qfl_Script_sc_draw_dashboard_today},
+            {"progress", &qfl_Script_sc_draw_dashboard_progress},
+            {"grades", &qfl_Script_sc_draw_dashboard_grades},
+            {"assignments", &qfl_Script_sc_draw_dashboard_assignments},
+        };
+        for (const double width : {600.0, 0.0, double(__builtin_nan(""))}) {
+            Set(panel, {{&v::w, width}});
+            V surface = surfaceCreateForTest(c, 100, 100);
+            surfaceSetTargetForTest(c, surface);
+            for (const auto& [name, drawer] : drawers)
+                for (qf::With w(c, panel); w.next();)
+                    p.Put(std::string(name) + " drawn " + Number(width), qf::CallScript(c, drawer, panel, 0));
+            surfaceResetTargetForTest(c);
+            app::bi::surface_free(c, surface);
+        }
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    // "order" is a map, not a list: no known colour.
+    EXPECT_EQ(r.First("known"), "[]");
+    // The feed is cut short and its start is no date; the calendar's kinds are a list and a text.
+    EXPECT_EQ(r.First("today"), "0");
+    // The preferences are not readable: the defaults stay.
+    EXPECT_EQ(r.First("settings"), "[[0 [] [true false false false false false true] 540 960]]");
+    // The readable courses: "L" (its content a list: no items) and "I" (no item is a list of
+    // numbers where numbers belong: the third counts with estimate 0).
+    EXPECT_EQ(r.First("grades names"), "[L I]");
+    EXPECT_EQ(r.First("grades"), "[-2 -2]");
+    EXPECT_EQ(r.First("progress"), "[[L 0 0 0 0 0] [I 0 0 0 0 0]]");
+    EXPECT_EQ(r.First("assignments"), "1");
+    for (const char* name : {"today", "progress", "grades", "assignments"})
+        EXPECT_NE(r.First(std::string(name) + " drawn nan"), "<none>") << name;
 }
