@@ -6,6 +6,7 @@
 #include "WidgetPixels.h"
 
 #include <filesystem>
+#include <memory>
 
 using namespace planner_test;
 
@@ -108,6 +109,42 @@ TEST_F(DashboardTest, RoomNineShowsEachPageAndTakesAGrade) {
                              Shot(p, folder, name);
                          },
                          10});
+        if (name == "assignments") continue;
+        // The pointer on the last course bar or ring: its box beside the pointer, outlined in the
+        // course's colour.
+        auto point = std::make_shared<std::pair<int, int>>();
+        steps.push_back(
+            {[point] {
+                 V panel = Panel();
+                 V area = app::Of(panel, v::area_drawn);
+                 V last = At(area, qf::Length(area) - 1);
+                 const double px = app::Num(app::Of(panel, v::x)), py = app::Num(app::Of(panel, v::y));
+                 if (qf::Length(last) == 5) // a bar: its middle
+                     *point = {int(px + (app::Num(At(last, 0)) + app::Num(At(last, 2))) / 2),
+                               int(py + (app::Num(At(last, 1)) + app::Num(At(last, 3))) / 2)};
+                 else // a ring: on the ring, left of its centre
+                     *point = {int(px + app::Num(At(last, 0)) - app::Num(At(last, 2)) * 0.9),
+                               int(py + app::Num(At(last, 1)))};
+                 PushMotion(point->first, point->second);
+             },
+             nullptr,
+             [name, folder](Probe& p) {
+                 qf::Ctx c = C();
+                 V panel = Panel();
+                 V area = app::Of(panel, v::area_drawn);
+                 V last = At(area, qf::Length(area) - 1);
+                 const int k = At(last, qf::Length(last) == 5 ? 4 : 3).i32();
+                 V colours = app::Of(panel, name == "progress" ? v::progress_color : v::grades_color);
+                 // The box's left edge, 10 pixels right of the pointer, a few below its top
+                 // (the outline's column is the one on either side of its x).
+                 const int mx = int(app::Num(qf::BuiltinGet(c, v::mouse_x)));
+                 const int my = int(app::Num(qf::BuiltinGet(c, v::mouse_y)));
+                 p.Put(name + " box edge", V(FramePixels(c, {{mx + 9, my + 14}, {mx + 10, my + 14}}).c_str()));
+                 p.Put(name + " inside", V(FramePixels(c, {{mx + 12, my + 30}}).c_str()));
+                 p.Put(name + " course colour", V(Hex(At(colours, k).i32()).c_str()));
+                 Shot(p, folder, name + "_hover");
+             },
+             10});
     }
     // A filter button: "All" shows every row.
     Click(steps, [] { return Centre(At(app::Of(V(app::ob_dashboard), v::filter_buttons_array), 0)); });
@@ -177,6 +214,10 @@ TEST_F(DashboardTest, RoomNineShowsEachPageAndTakesAGrade) {
     // single ring also has its record).
     EXPECT_EQ(r.First("progress drawn"), "5");
     EXPECT_EQ(r.First("grades drawn"), "3");
+    for (const char* page : {"progress", "grades"}) {
+        const std::string k = page;
+        EXPECT_NE(r.First(k + " box edge").find(r.First(k + " course colour")), std::string::npos) << page;
+    }
     EXPECT_EQ(r.First("all rows"), "6");
     EXPECT_EQ(r.First("tooltip"), "Maths");
     EXPECT_EQ(r.First("after click"), "|0");
