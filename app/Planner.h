@@ -19,6 +19,7 @@
 #include "app/calendar/CourseItemsList.h"
 #include "app/windows/WindowsList.h"
 #include "app/onboarding/OnboardingList.h"
+#include "app/dashboard/DashboardList.h"
 
 #include <string>
 
@@ -135,7 +136,8 @@
     APP_SCHEDULER_SCRIPTS(X)                                                                                           \
     APP_COURSES_SCRIPTS(X)                                                                                             \
     APP_ACCOUNTS_SCRIPTS(X)                                                                                            \
-    APP_ONBOARDING_SCRIPTS(X)
+    APP_ONBOARDING_SCRIPTS(X)                                                                                          \
+    APP_DASH_SCRIPTS(X)
 
 #define APP_EVENTS(X)                                                                                                  \
     X(ob_globals, Create, 0)                                                                                           \
@@ -197,7 +199,8 @@
     APP_ACCOUNTS_EVENTS(X)                                                                                             \
     APP_ITEMS_EVENTS(X)                                                                                                \
     APP_WINDOWS_EVENTS(X)                                                                                              \
-    APP_ONBOARDING_EVENTS(X)
+    APP_ONBOARDING_EVENTS(X)                                                                                           \
+    APP_DASH_EVENTS(X)
 
 namespace app {
 using qf::V;
@@ -362,6 +365,7 @@ namespace bi {
 APP_BUILTINS(APP_DECLARE_BUILTIN)
 APP_UI_BUILTINS(APP_DECLARE_BUILTIN)
 APP_KIT_BUILTINS(APP_DECLARE_BUILTIN)
+APP_DASH_BUILTINS(APP_DECLARE_BUILTIN)
 #undef APP_DECLARE_BUILTIN
 } // namespace bi
 
@@ -475,7 +479,8 @@ APP_KIT_VARS(APP_DECLARE_VAR)
 APP_DAYS_VARS(APP_DECLARE_VAR)
 APP_EVENTS_VARS(APP_DECLARE_VAR)
 APP_COURSES_VARS(APP_DECLARE_VAR)
-APP_ACCOUNTS_VARS(APP_DECLARE_VAR)
+APP_ACCOUNTS_VARS(APP_DECLARE_VAR)                                                                                     \
+APP_DASH_VARS(APP_DECLARE_VAR)
 #undef APP_DECLARE_VAR
 } // namespace v
 

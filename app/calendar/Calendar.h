@@ -19,6 +19,17 @@ V WholeDayOf(const qf::Ctx& c, const V& date);
 V UtcStamp(const qf::Ctx& c, const V& date);
 // The fixed offset, in minutes east of UTC, that the zone table gives exactly this name.
 bool ZoneTableOffset(const char* name, int& minutes);
+// A feed's file as bytes; empty when it cannot be read or is larger than any feed.
+std::string IcalFileBytes(const qf::Ctx& c, const V& path);
+// A DTSTART or DTEND stamp as the store's whole day and minutes after midnight: a date at 0, a
+// floating time as written, a UTC time at the feed zone's offset at that moment (the local zone
+// when the feed names none), wrapped into the day before or after by 1440.
+struct IcalPlaced {
+    V day;
+    int minutes = 0;
+};
+struct IcalStamp;
+IcalPlaced IcalPlace(const qf::Ctx& c, const IcalStamp& stamp, const std::string& zone);
 // The published feed's text at the moment `now`: every shared event and every shared course's
 // planned work, each line folded and ended with CRLF.
 std::string PublishedFeed(const qf::Ctx& c, const V& now);

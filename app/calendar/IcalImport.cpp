@@ -10,9 +10,10 @@ using namespace app;
 
 namespace {
 constexpr double kMaxFeedBytes = 64.0 * 1024 * 1024;
+} // namespace
 
 // The file's bytes; empty when it cannot be read or is larger than any feed.
-std::string FileBytes(const qf::Ctx& s, const V& path) {
+std::string app::IcalFileBytes(const qf::Ctx& s, const V& path) {
     V buffer = bi::buffer_load(s, path);
     if (buffer.undefined() || buffer.real() < 0) return {};
     std::string bytes;
@@ -27,13 +28,8 @@ std::string FileBytes(const qf::Ctx& s, const V& path) {
     return bytes;
 }
 
-// A stamp as the store's day and minutes after midnight.
-struct Placed {
-    V day;
-    int minutes = 0;
-};
-Placed Place(const qf::Ctx& s, const IcalStamp& t, const std::string& zone) {
-    Placed p;
+IcalPlaced app::IcalPlace(const qf::Ctx& s, const IcalStamp& t, const std::string& zone) {
+    IcalPlaced p;
     if (!t.timed) {
         p.day = WholeDay(s, t.year, t.month, t.day);
         return p;
@@ -72,6 +68,7 @@ Placed Place(const qf::Ctx& s, const IcalStamp& t, const std::string& zone) {
     return p;
 }
 
+namespace {
 // The feed's name for the calendar, and for its first row in the side panel.
 void Rename(qf::Ctx& s, const V& calendar, const std::string& name) {
     SetOf(calendar, v::name, V(name.c_str()));
@@ -93,7 +90,7 @@ QF_SCRIPT(sc_ical_load) {
     qf::Script s(__func__, self, other, result, argc, argv);
     V path = s.arg(0), calendar = s.arg(1);
     if (!Is(APP_CALL(sc_file_exists, path))) return s.ret();
-    const IcalFeed feed = Ical_Read(FileBytes(s, path));
+    const IcalFeed feed = Ical_Read(IcalFileBytes(s, path));
     for (const std::string& name : feed.names) Rename(s, calendar, name);
     V store = Of(V(ob_persistent_events), v::calendar_event);
     if (store.kind() != VALUE_ARRAY) store = qf::NewArray();
@@ -104,8 +101,8 @@ QF_SCRIPT(sc_ical_load) {
                                                 " (", V(e.title.c_str()), ")"));
             continue;
         }
-        const Placed start = Place(s, e.start, e.zone);
-        const Placed end = Place(s, e.end, e.zone);
+        const IcalPlaced start = IcalPlace(s, e.start, e.zone);
+        const IcalPlaced end = IcalPlace(s, e.end, e.zone);
         V endDay = end.day;
         int endTime = end.minutes;
         // An end at midnight after the first day closes the day before, at its last minute.

@@ -194,7 +194,7 @@ QF_EVENT(ob_persistent, Alarm, 6) {
     // 6. The dashboard's panel redraws (when the room has its dashboard).
     if (room == V(RoomDashboard) && Exists(s, ob_dashboard)) {
         V panel = Of(V(ob_dashboard), v::surface_scrollable_id);
-        if (!panel.undefined()) SetOf(panel, v::update, true);
+        if (Is(bi::instance_exists(s, panel))) SetOf(panel, v::update, true);
     }
 }
 

@@ -343,12 +343,12 @@ TEST_F(UiDrawTest, ViewRoomsBeforeAndAfterAResizeAndAFold) {
         int room;
         const char* view; // the room's own views on top, before the side panel's two
     };
-    // The day view, the month grid and the year view draw themselves (they are no least views): of
-    // rooms 4, 6 and 7 only the tabs show their colour.
+    // The day view, the month grid, the year view and the dashboard's panel draw themselves (they
+    // are no least views): of rooms 4, 6, 7 and 9 only the tabs show their colour.
     const Room rooms[] = {{app::RoomDays, "ob_view_picker"},
                           {app::RoomMonth, "ob_view_picker"},
                           {app::RoomYear, "ob_view_picker"},
-                          {app::RoomDashboard, "ob_surface_scrollable ob_view_picker"}};
+                          {app::RoomDashboard, "ob_view_picker"}};
     const std::string folder = m_saveArea;
     auto shot = [folder](int room, const char* stage) {
         return Scenario{

@@ -860,14 +860,19 @@ void ReadSprites(const Reader& r, json_object* v, std::size_t entryCount, std::v
 }
 
 // "shaders": each a vertex and a pixel stage read from GLSL 330 files, with the samplers and
-// vertex inputs the stages declare.
+// vertex inputs the stages declare; null for an empty slot (so a shader keeps its number). With
+// "globals" true the vertex stage reads the runner's five matrices from its "Globals" block.
 void ReadShaders(const Reader& r, json_object* v, std::vector<ShaderDesc>& out) {
     r.Array(v, "shaders");
     std::set<std::string> seen;
     for (std::size_t i = 0; i < json_object_array_length(v); ++i) {
         std::string entry = "shaders[" + std::to_string(i) + "]";
         json_object* item = json_object_array_get_idx(v, i);
-        r.Keys(item, entry, {"name", "vertex", "pixel", "attributes", "samplers", "inputs"});
+        if (!item) {
+            out.push_back(ShaderDesc{});
+            continue;
+        }
+        r.Keys(item, entry, {"name", "vertex", "pixel", "attributes", "samplers", "inputs", "globals"});
         json_object* name = Reader::Get(item, "name");
         if (!name) r.Fail(entry, "has no \"name\"");
         ShaderDesc shader;
@@ -896,6 +901,10 @@ void ReadShaders(const Reader& r, json_object* v, std::vector<ShaderDesc>& out) 
         if (json_object* x = Reader::Get(item, "inputs")) {
             const std::vector<std::string> semantics = r.Strings(x, entry + ".inputs");
             for (const std::string& semantic : semantics) shader.vertex->inputs.push_back({semantic, 0});
+        }
+        if (json_object* x = Reader::Get(item, "globals"); x && r.Bool(x, entry + ".globals")) {
+            shader.vertex->buffers = {{"Globals", 0, 320}};
+            shader.vertex->uniforms = {{"qf_Matrices", 0, 0, 320, 5, 4, 4, 5}};
         }
         out.push_back(std::move(shader));
     }

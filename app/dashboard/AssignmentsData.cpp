@@ -1,0 +1,145 @@
+// The assignments page's data: one entry per course item of every shown student, each with its
+// grade field and "Completed" checkbox; and the filter that picks the entries shown, with the
+// count of every filter in its button's title.
+#include "app/dashboard/Dashboard.h"
+
+using namespace app;
+using namespace app::dash;
+
+namespace {
+// A widget of the panel's rows, made at (0, 0) and placed by the drawer.
+V NewRowWidget(const qf::Ctx& c, int object) {
+    return bi::instance_create_layer(c, 0, 0, "la_9", object);
+}
+
+void DestroyAll(const qf::Ctx& c, const V& instances) {
+    for (int i = 0; i < qf::Length(instances); ++i) Destroy(c, At(instances, i));
+}
+
+// Whether an entry belongs to a filter.
+bool InFilter(const std::string& filter, const V& entry) {
+    const bool completed = Is(At(entry, 6)), overdue = Is(At(entry, 7)), ungraded = At(entry, 9) == V(-1);
+    if (filter == "all") return true;
+    if (filter == "not_marked") return ungraded;
+    if (filter == "marked") return !ungraded;
+    if (filter == "overdue") return !completed && overdue;
+    if (filter == "needs_marking") return completed && ungraded;
+    return false;
+}
+
+struct Title {
+    const char* version;
+    const char* text;
+};
+constexpr Title kTitles[] = {{"all", "All ("},
+                             {"not_marked", "Not marked ("},
+                             {"marked", "Marked ("},
+                             {"overdue", "Overdue ("},
+                             {"needs_marking", "Needs Marking ("}};
+} // namespace
+
+// sc_dashboard_assignments_data(): the panel's assignments_array, assignments_color and the
+// widgets of its rows.
+QF_SCRIPT(sc_dashboard_assignments_data) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    DestroyLists(s, M(s, v::assignments_array), 11);
+    M(s, v::assignments_array) = qf::NewArray();
+    M(s, v::assignments_color) = qf::NewArray();
+    DestroyAll(s, M(s, v::assignments_grade_id_array));
+    DestroyAll(s, M(s, v::assignments_completed_id_array));
+    M(s, v::assignments_grade_id_array) = qf::NewArray();
+    M(s, v::assignments_completed_id_array) = qf::NewArray();
+    V panel = qf::BuiltinGet(s, v::id);
+    V today = G(v::today), rowHeight = G(v::event_height_max);
+    for (const Student& student : ShownStudents(s)) {
+        V prefix = Cat(student.folder, G(v::slash));
+        for (const V& path : FilesIn(s, student.folder, {".course"})) {
+            V doc = ReadDocument(s, path);
+            if (!IsMap(s, doc)) continue;
+            V settings = MapIn(s, doc, "settings");
+            // A damaged course leaves out that course only.
+            if (settings.undefined()) {
+                bi::ds_map_destroy(s, doc);
+                continue;
+            }
+            V colour = KnownColour(s, path, FieldOf(s, student.record, v::color));
+            V name = CourseName(s, ListIn(s, settings, "main"));
+            V courseId = bi::string_trim(s, path, Array({prefix, ".course"}));
+            V content = MapIn(s, doc, "content");
+            const int count = content.undefined() ? 0 : bi::ds_map_size(s, content).i32();
+            for (int n = 0; n < count; ++n) {
+                V item = CourseItem(s, content, n);
+                if (item.undefined()) continue;
+                V ticks = FlagList(s, item, 5);
+                const bool completed = AllTrue(s, ticks);
+                bi::ds_list_destroy(s, ticks);
+                V due = EntryOf(s, item, 11), grade = EntryOf(s, item, 9), weight = EntryOf(s, item, 4);
+                const bool overdue = !completed && due < today;
+                V copy = bi::ds_list_create(s);
+                bi::ds_list_copy(s, copy, item);
+                const int k = qf::Length(M(s, v::assignments_array));
+                Push(s, v::assignments_array,
+                     Array({k, student.index, courseId, name, n, EntryOf(s, item, 0), completed, overdue,
+                            V(weight != V(0)), grade, due, copy}));
+                Push(s, v::assignments_color, colour);
+                V field = NewRowWidget(s, ob_text_line);
+                Push(s, v::assignments_grade_id_array, field);
+                SetOf(field, v::draw_to_surface, panel);
+                SetOf(field, v::color_accent, colour);
+                SetOf(field, v::maximum_characters, 3);
+                SetOf(field, v::type, "digits");
+                SetOf(field, v::select_all_on_active, true);
+                SetOf(field, v::text_initial, "Grade");
+                SetOf(field, v::course_file, path);
+                SetOf(field, v::course_event_index, n);
+                SetOf(field, v::username_connected, student.folder);
+                SetOf(field, v::w, bi::floor(s, rowHeight * V(2.5)));
+                const bool inRange = Num(grade) >= 0 && Num(grade) <= 100;
+                SetOf(field, v::text_actual, inRange ? bi::string(s, grade) : V(""));
+                SetOf(field, v::disabled, V(weight == V(0)));
+                V box = NewRowWidget(s, ob_checkbox);
+                Push(s, v::assignments_completed_id_array, box);
+                SetOf(box, v::draw_to_surface, panel);
+                SetOf(box, v::color_accent, colour);
+                SetOf(box, v::value, V(inRange));
+                SetOf(box, v::text, "Completed");
+                // The label is measured in the main font, which the dashboard leaves current.
+                bi::draw_set_font(s, G(v::font_main));
+                SetOf(box, v::w, bi::string_width(s, "Completed") + rowHeight + V(5) + V(5));
+            }
+            bi::ds_map_destroy(s, doc);
+        }
+    }
+    return s.ret();
+}
+
+// sc_dashboard_assignments_button_titles(): the panel's assignments_array_filtered for the
+// controller's filter, and every filter button's title with its count.
+QF_SCRIPT(sc_dashboard_assignments_button_titles) {
+    qf::Script s(__func__, self, other, result, argc, argv);
+    const std::string filter = Text(FieldOf(s, V(ob_dashboard), v::filter));
+    V panel = FieldOf(s, V(ob_dashboard), v::surface_scrollable_id);
+    V entries = qf::NewArray();
+    for (qf::With w(s, panel); w.next();) {
+        entries = M(s, v::assignments_array);
+        V filtered = qf::NewArray();
+        for (int i = 0; i < qf::Length(entries); ++i) {
+            V entry = At(entries, i);
+            if (qf::Length(entry) >= 12 && InFilter(filter, entry)) qf::SetIndex(filtered, qf::Length(filtered), entry);
+        }
+        M(s, v::assignments_array_filtered) = filtered;
+    }
+    V buttons = M(s, v::filter_buttons_array);
+    for (int i = 0; i < qf::Length(buttons); ++i) {
+        V button = At(buttons, i);
+        const std::string version = Text(FieldOf(s, button, v::version));
+        for (const Title& title : kTitles) {
+            if (version != title.version) continue;
+            int count = 0;
+            for (int j = 0; j < qf::Length(entries); ++j)
+                if (qf::Length(At(entries, j)) >= 12 && InFilter(version, At(entries, j))) ++count;
+            SetOf(button, v::text, Cat(title.text, bi::string(s, count), ")"));
+        }
+    }
+    return s.ret();
+}

@@ -1,0 +1,274 @@
+// The dashboard's drawers: the today timeline's time ranges, first-fit lanes and groups (also
+// for 2,000 equal blocks and against a plain restart search), and the pixels of its bars, arrows,
+// done share and marker; the ring chart's arcs, hole and edge, and rings too small to draw.
+#include "DashboardFixture.h"
+#include "WidgetPixels.h"
+
+#include "app/store/Store.h"
+
+#include <random>
+
+using namespace planner_test;
+
+namespace {
+qf::Builtin<> shaderIsCompiled{"shader_is_compiled"};
+
+V List(std::initializer_list<V> values) {
+    qf::Ctx c = C();
+    V list = app::bi::ds_list_create(c);
+    for (const V& value : values) app::bi::ds_list_add(c, list, value);
+    return list;
+}
+// Course work planned for day D, from `start` to `end` (no minutes when start is negative).
+V Work(int account, double D, double start, double end, const char* name = "W", V done = V()) {
+    V item = List({name});
+    for (int k = 1; k < 11; ++k) app::bi::ds_list_add(C(), item, 0);
+    app::bi::ds_list_add(C(), item, D);
+    if (start >= 0) app::bi::ds_list_add(C(), item, start, end);
+    if (done.undefined()) done = Array({false});
+    return Array({account, "p", "Course", 0xFF0000, 0, item, Array({"t"}), done});
+}
+V Event(int account, double d0, double d1, double m0, double m1, const char* title = "E") {
+    return Array({account, "p", "neutral_events", 0x0000FF, 1, List({d0, d1, m0, m1, title, ""})});
+}
+V Settings(int account, double start, double end, V breaks = qf::NewArray()) {
+    return Array({account, breaks, Array({false, false, false, false, false, false, false}), start, end});
+}
+// A panel of the given width at (0, 0) showing day D.
+V TodayPanel(double w, double h, double D) {
+    app::SetOf(V(app::ob_dashboard), v::date_showing, D);
+    V panel = Make(app::ob_surface_scrollable);
+    Set(panel, {{&v::w, w}, {&v::h, h}, {&v::x, 0}, {&v::y, 0}});
+    return panel;
+}
+// Runs the today drawer on the panel's arrays into a surface cleared to `ground`; the surface
+// is left for the caller to read and free.
+V DrawToday(const V& panel, const V& entries, const V& settings, double start, V& result, int ground = 0x404040) {
+    qf::Ctx c = C();
+    app::SetOf(panel, v::today_array, entries);
+    app::SetOf(panel, v::settings_array, settings);
+    V surface = surfaceCreateForTest(c, app::Of(panel, v::w), app::Of(panel, v::h));
+    surfaceSetTargetForTest(c, surface);
+    drawClearForTest(c, ground);
+    for (qf::With w(c, panel); w.next();)
+        result = qf::CallScript(c, &qfl_Script_sc_draw_dashboard_today, app::bi::real(c, 0), start);
+    surfaceResetTargetForTest(c);
+    return surface;
+}
+std::string Blocks(const V& panel) {
+    std::string out;
+    V area = app::Of(panel, v::area_drawn);
+    for (int i = 0; i < qf::Length(area); ++i) out += (i ? " " : "") + Dump(At(area, i));
+    return out;
+}
+
+// The lane search as the timeline once did it: rescan every placed block after each move.
+std::vector<double> RestartSearch(const std::vector<std::pair<double, double>>& spans, double Y, double EMAX) {
+    std::vector<std::array<double, 4>> placed;
+    std::vector<double> tops;
+    auto overlap = [](double a0, double a1, double b0, double b1) {
+        return std::min(a0, a1) <= std::max(b0, b1) && std::min(b0, b1) <= std::max(a0, a1);
+    };
+    for (auto [s, e] : spans) {
+        double y = Y;
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            const auto& p = placed[i];
+            if (overlap(p[0] + 0.1, p[1] - 0.1, s, e) && overlap(p[2], p[3], y, y + EMAX)) {
+                y += EMAX + 5;
+                i = static_cast<std::size_t>(-1);
+            }
+        }
+        placed.push_back({s, e, y, y + EMAX});
+        tops.push_back(y);
+    }
+    return tops;
+}
+} // namespace
+
+// The layout: ranges widened by items and events, first-fit lanes, the whole-width block without
+// minutes, the empty range given an hour, two groups apart, and the result below the content.
+TEST_F(DashboardTest, TheTodayTimelinesLayout) {
+    Result r = InDashboard([](Probe& p) {
+        qf::Ctx c = C();
+        const double D = app::Num(G(v::today));
+        const double E = app::Num(G(v::event_height_max)), EMIN = app::Num(G(v::event_height_min)),
+                     HM = app::Num(G(v::height_mid));
+        p.Put("lane", V(E + 5));
+        p.Put("group gap", V(HM + E + EMIN + E + 5));
+        V panel = TodayPanel(840, 400, D);
+        const V s = Settings(0, 540, 960);
+        const struct {
+            const char* name;
+            V entries;
+            V settings;
+        } cases[] = {
+            {"touching", Array({Work(0, D, 540, 600), Work(0, D, 600, 660)}), Array({s})},
+            {"overlapping", Array({Work(0, D, 540, 600), Work(0, D, 599, 630)}), Array({s})},
+            {"first fit", Array({Event(0, D, D, 540, 600), Event(0, D, D, 590, 650), Event(0, D, D, 640, 700)}),
+             Array({s})},
+            {"no minutes", Array({Work(0, D, -1, -1)}), Array({s})},
+            {"from last night", Array({Event(0, D - 1, D, 1200, 510)}), Array({s})},
+            {"into the night", Array({Event(0, D, D + 1, 930, 300)}), Array({s})},
+            {"early work", Array({Work(0, D, 420, 480)}), Array({Settings(0, 510, 900)})},
+            {"empty range", Array({Work(0, D, -1, -1)}), Array({Settings(0, 600, 600)})},
+            {"two groups", Array({Work(0, D, 540, 600), Work(0, D, 550, 610), Event(1, D, D, 600, 660)}),
+             Array({s, Settings(1, 540, 960)})},
+            {"none", qf::NewArray(), qf::NewArray()},
+        };
+        for (const auto& k : cases) {
+            V result;
+            V surface = DrawToday(panel, k.entries, k.settings, -7, result);
+            app::bi::surface_free(c, surface);
+            p.Put(std::string(k.name) + " blocks", V(Blocks(panel).c_str()));
+            p.Put(std::string(k.name) + " result", result);
+        }
+        // 2,000 equal blocks take 2,000 lanes; random blocks take the lanes of the restart search.
+        V many = qf::NewArray();
+        for (int i = 0; i < 2000; ++i) qf::SetIndex(many, i, Event(0, D, D, 600, 700));
+        V result;
+        app::bi::surface_free(c, DrawToday(panel, many, Array({s}), 0, result));
+        V area = app::Of(panel, v::area_drawn);
+        p.Put("many last top", At(At(area, 1999), 1));
+        std::mt19937 random(47);
+        std::string mismatch;
+        for (int round = 0; round < 30; ++round) {
+            const int n = 1 + round % 50 + (round * 7) % 20;
+            V entries = qf::NewArray();
+            std::vector<std::pair<double, double>> spans;
+            for (int i = 0; i < n; ++i) {
+                const double start = 540 + double(random() % 400), end = start + double(random() % 90);
+                qf::SetIndex(entries, i, Event(0, D, D, start, end));
+                spans.push_back({start, end});
+            }
+            app::bi::surface_free(c, DrawToday(panel, entries, Array({s}), 0, result));
+            const std::vector<double> tops = RestartSearch(spans, E + 5, E);
+            V placed = app::Of(panel, v::area_drawn);
+            for (int i = 0; i < n; ++i)
+                if (app::Num(At(At(placed, i), 1)) != tops[static_cast<std::size_t>(i)])
+                    mismatch += std::to_string(round) + ":" + std::to_string(i) + " ";
+        }
+        p.Put("mismatch", V(mismatch.c_str()));
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    const double lane = std::stod(r.First("lane")), gap = std::stod(r.First("group gap"));
+    const double top = -7 + lane; // the first lane, below the title band
+    auto n = [](double x) { return Number(x); };
+    // 840 pixels over 9:00-16:00: two pixels a minute.
+    EXPECT_EQ(r.First("touching blocks"), "[0 " + n(top) + " 120 " + n(top + lane - 5) + " 540 600 540 960 0] [120 " +
+                                              n(top) + " 240 " + n(top + lane - 5) + " 600 660 540 960 1]");
+    EXPECT_NE(r.First("overlapping blocks").find("] [118 " + n(top + lane) + " "), std::string::npos)
+        << r.First("overlapping blocks");
+    const std::string ff = r.First("first fit blocks");
+    EXPECT_NE(ff.find("[0 " + n(top) + " "), std::string::npos) << ff;
+    EXPECT_NE(ff.find("[100 " + n(top + lane) + " "), std::string::npos) << ff;
+    EXPECT_NE(ff.find("[200 " + n(top) + " "), std::string::npos) << ff;
+    EXPECT_EQ(r.First("no minutes blocks"), "[0 " + n(top) + " 840 " + n(top + lane - 5) + " 540 960 540 960 0]");
+    // From 20:00 the evening before until 8:30: the range starts an hour before its end, at 7:30.
+    EXPECT_EQ(r.First("from last night blocks"), "[0 " + n(top) + " 98 " + n(top + lane - 5) + " 0 510 450 960 0]");
+    // From 15:30 into the next morning: the range ends an hour after its start, at 16:30.
+    EXPECT_EQ(r.First("into the night blocks"),
+              "[728 " + n(top) + " 840 " + n(top + lane - 5) + " 930 1439 540 990 0]");
+    EXPECT_NE(r.First("early work blocks").find(" 420 480 420 900 0]"), std::string::npos)
+        << r.First("early work blocks");
+    // School starting when it ends: the range is given an hour.
+    EXPECT_EQ(r.First("empty range blocks"), "[0 " + n(top) + " 840 " + n(top + lane - 5) + " 600 660 600 660 0]");
+    const std::string two = r.First("two groups blocks");
+    // The second group's first lane: the first group's lowest bottom and the gap below it.
+    EXPECT_NE(two.find("] [120 " + n(top + lane + (lane - 5) + gap) + " "), std::string::npos) << two;
+    EXPECT_EQ(r.First("none blocks"), "");
+    EXPECT_EQ(r.First("none result"), n(-7 + lane));
+    EXPECT_EQ(r.First("touching result"), n(top + lane - 5 + lane));
+    EXPECT_EQ(r.First("many last top"), n(lane + 1999 * lane));
+    EXPECT_EQ(r.First("mismatch"), "");
+}
+
+// The timeline's pixels on the box fonts: a bar's body, its done share tinted, an event's arrow
+// and the ground beside its tip, the band below the group and the marker at noon.
+TEST_F(DashboardTest, TheTodayTimelinesPixels) {
+    Result r = InDashboard([](Probe& p) {
+        qf::Ctx c = C();
+        const double D = app::Num(G(v::today));
+        const double E = app::Num(G(v::event_height_max)), EMIN = app::Num(G(v::event_height_min));
+        V panel = TodayPanel(840, 300, D);
+        // Half of two tasks done; an event from yesterday until 14:00.
+        V entries = Array({Work(0, D, 540, 720, "W", Array({true, false})), Event(0, D - 1, D, 0, 840)});
+        V result;
+        V surface = DrawToday(panel, entries, Array({Settings(0, 540, 960)}), 0, result);
+        V area = app::Of(panel, v::area_drawn);
+        const double x1 = app::Num(At(At(area, 0), 0)), y1 = app::Num(At(At(area, 0), 1)),
+                     x2 = app::Num(At(At(area, 0), 2));
+        const double ex1 = app::Num(At(At(area, 1), 0)), ey1 = app::Num(At(At(area, 1), 1));
+        const double Y1 = app::Num(At(At(area, 1), 3));
+        auto pixel = [&](double x, double y) { return V(Hex(PixelOf(c, surface, int(x), int(y))).c_str()); };
+        p.Put("done share", pixel(x1 + 3, y1 + E - 2));
+        p.Put("body", pixel(x1 + (x2 - x1) * 0.75, y1 + E - 2));
+        p.Put("arrow", pixel(ex1 + EMIN * 0.7, ey1 + EMIN));
+        p.Put("beside the tip", pixel(ex1 + 1, ey1 + 1));
+        p.Put("event body", pixel(ex1 + EMIN + 3, ey1 + E - 2));
+        p.Put("band", pixel(800, Y1 + E + EMIN + 8));
+        // Noon on 9:00-16:00 over 840 pixels: x = 360; the triangle's tip touches the last lane.
+        p.Put("marker", pixel(360, Y1 + E * 0.8));
+        p.Put("beside the marker", pixel(360 + E, Y1 + E * 0.8));
+        p.Put("primary", V(Hex(app::Num(G(v::primary))).c_str()));
+        p.Put("accent", V(Hex(app::Num(G(v::accent))).c_str()));
+        p.Put("tint", V(Hex(app::bi::merge_colour(c, G(v::primary), 0xFF0000, G(v::alpha_highlight)).i32()).c_str()));
+        app::bi::surface_free(c, surface);
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    EXPECT_EQ(r.First("done share"), r.First("tint"));
+    EXPECT_EQ(r.First("body"), "FF0000");
+    EXPECT_EQ(r.First("arrow"), "0000FF");
+    EXPECT_EQ(r.First("event body"), "0000FF");
+    EXPECT_EQ(r.First("beside the tip"), "404040");
+    EXPECT_EQ(r.First("band"), r.First("primary"));
+    EXPECT_EQ(r.First("marker"), r.First("accent"));
+    EXPECT_NE(r.First("beside the marker"), r.First("accent"));
+}
+
+// Rings: each arc in its colour clockwise from 12 o'clock, the hole in the panel colour, the
+// shader that cuts the ring's edge in the data file; rings less than a pixel across (or of no
+// size) draw their label only, and bad end points and too few colours draw without failing.
+TEST_F(DashboardTest, TheRingsArcsHoleAndEdge) {
+    Result r = InDashboard([](Probe& p) {
+        qf::Ctx c = C();
+        V surface = surfaceCreateForTest(c, 200, 200);
+        surfaceSetTargetForTest(c, surface);
+        drawClearForTest(c, 0x404040);
+        qf::CallScript(c, &qfl_Script_sc_draw_progress_circle, 100, 100, 50, Array({0.25, 1}),
+                       Array({0x0000FF, 0x00FF00}), "");
+        for (const double radius : {0.0, 0.4, -3.0, double(__builtin_nan("")), double(INFINITY)})
+            qf::CallScript(c, &qfl_Script_sc_draw_progress_circle, 20, 180, radius, Array({0.5, 1}),
+                           Array({0x0000FF, 0x00FF00}), "");
+        // A sweep past a full turn, a non-finite end point and fewer colours than arcs.
+        qf::CallScript(c, &qfl_Script_sc_draw_progress_circle, 170, 30, 20, Array({3.5, V(__builtin_nan("")), 4}),
+                       Array({0x00FFFF}), "x");
+        surfaceResetTargetForTest(c);
+        auto at = [&](double angle, double radius) {
+            const double a = (angle - 90) * 3.141592653589793 / 180;
+            const int x = int(std::floor(100 + radius * std::cos(a))), y = int(std::floor(100 + radius * std::sin(a)));
+            return V(Hex(PixelOf(c, surface, x, y)).c_str());
+        };
+        p.Put("first arc", at(45, 45));
+        p.Put("second arc", at(180, 45));
+        p.Put("second arc late", at(300, 45));
+        p.Put("hole", at(200, 20));
+        p.Put("just inside", at(45, 48));
+        p.Put("small", V(Hex(PixelOf(c, surface, 20, 180)).c_str()));
+        p.Put("primary", V(Hex(app::Num(G(v::primary))).c_str()));
+        p.Put("shader", app::store::bi::asset_get_index(c, "sh_progress_circle"));
+        p.Put("compiled", shaderIsCompiled(c, 6));
+        app::bi::surface_free(c, surface);
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    EXPECT_EQ(r.First("shader"), "6");
+    EXPECT_EQ(r.First("compiled"), "1");
+    EXPECT_EQ(r.First("first arc"), "0000FF");
+    EXPECT_EQ(r.First("second arc"), "00FF00");
+    EXPECT_EQ(r.First("second arc late"), "00FF00");
+    EXPECT_EQ(r.First("hole"), r.First("primary"));
+    EXPECT_EQ(r.First("just inside"), "0000FF");
+    EXPECT_EQ(r.First("small"), "404040");
+}
