@@ -781,8 +781,7 @@ TEST_F(ModalWindowTest, TheSettingsWindowDrawsItsFrame) {
     AddOpen(frames, app::RoomSettings, "Settings", [] { SignedIn(false); });
     frames.push_back([](Probe&) { PushMotion(1, 1); });
     frames.push_back([](Probe&) {});
-    const std::string folder = m_saveArea;
-    frames.push_back([folder](Probe& p) {
+    frames.push_back([](Probe& p) {
         qf::Ctx c = C();
         const double x = Num(WinField(v::x)), y = Num(WinField(v::y)), w = Num(WinField(wv::w)),
                      h = Num(WinField(wv::h)), hh = Num(WinField(wv::header_h));
@@ -791,15 +790,34 @@ TEST_F(ModalWindowTest, TheSettingsWindowDrawsItsFrame) {
         p.Put("pixels", FramePixels(c, {{int(x + w - 40), int(y + h - 60)},
                                         {int(x + w / 2), int(y + hh / 2)},
                                         {int(x + w - hh + 2), int(y + 2)}}));
-        surfaceSave(c, FrameSurface(c), (folder + "/settings.png").c_str());
+        surfaceSave(c, FrameSurface(c), "settings.png");
     });
+    // The time page, and a question over the window, kept for a look too.
+    AddClickAt(frames, [] {
+        const V list = WinField(wv::navigation_id);
+        return std::pair<int, int>{int(Num(FieldOfId(list, v::x)) + 5),
+                                   int(Num(FieldOfId(list, v::y)) + Num(G(v::event_height_max)) * 1.5)};
+    });
+    frames.push_back([](Probe&) { surfaceSave(C(), FrameSurface(C()), "settings_time.png"); });
+    frames.push_back([](Probe&) {
+        const V q = app::bi::instance_create_layer(C(), 0, 0, "la_11", app::ob_window_question);
+        SetOf(q, wv::title, "Delete course");
+        SetOf(q, wv::text, "Are you sure you want to delete this course?");
+        SetOf(FieldOfId(q, wv::button_0), wv::text, "Yes");
+        SetOf(FieldOfId(q, wv::button_1), wv::text, "No");
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe&) { surfaceSave(C(), FrameSurface(C()), "question.png"); });
     Result r = Play(frames);
     std::istringstream pixels(r.First("pixels"));
     std::string body, header, corner;
     pixels >> body >> header >> corner;
     EXPECT_EQ(body, r.First("primary")) << r.First("pixels");
     EXPECT_EQ(corner, r.First("colour")) << r.First("pixels");
+    // QF_KEEP_FRAME=folder keeps the pictures for a look.
     if (const char* keep = std::getenv("QF_KEEP_FRAME"))
-        std::filesystem::copy_file(m_saveArea + "/settings.png", keep,
-                                   std::filesystem::copy_options::overwrite_existing);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_saveArea))
+            if (entry.path().extension() == ".png")
+                std::filesystem::copy_file(entry.path(), std::string(keep) + "/" + entry.path().filename().string(),
+                                           std::filesystem::copy_options::overwrite_existing);
 }
