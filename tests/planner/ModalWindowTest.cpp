@@ -34,6 +34,7 @@ namespace {
 qf::Ctx C() {
     return Controller();
 }
+qf::Builtin<> surfaceFree{"surface_free"}, surfaceExists{"surface_exists"}, surfaceWidth{"surface_get_width"};
 qf::Builtin<> windowSetSize{"window_set_size"}, clipboardGetText{"clipboard_get_text"}, drawSetFont{"draw_set_font"},
     stringWidth{"string_width"};
 
@@ -259,7 +260,7 @@ TEST_F(ModalWindowTest, EachKindOpensWithItsFrame) {
                 w = settingsW, h = settingsH;
                 break;
             case app::RoomPrint:
-                w = settingsW, h = settingsH, resizable = "1";
+                w = settingsW, h = settingsH, resizable = "1", buttons = "OK,hidden,Cancel|0,0|";
                 start = std::to_string(w) + "x" + std::to_string(h);
                 break;
             default:
@@ -820,4 +821,58 @@ TEST_F(ModalWindowTest, TheSettingsWindowDrawsItsFrame) {
             if (entry.path().extension() == ".png")
                 std::filesystem::copy_file(entry.path(), std::string(keep) + "/" + entry.path().filename().string(),
                                            std::filesystem::copy_options::overwrite_existing);
+}
+
+// [SECTION] Bad input
+
+// A flood of pointer events in one frame and a lost dialog surface leave the windows working: the
+// surface is made again and then fitted to the dialog.
+TEST_F(ModalWindowTest, FloodsAndLostSurfacesAreSurvived) {
+    std::vector<Frame> frames;
+    AddOpen(frames, app::RoomSettings, "Settings", [] { SignedIn(false); });
+    frames.push_back([](Probe&) {
+        for (int i = 0; i < 10000; ++i) PushMotion(i % 700, (i * 7) % 500);
+    });
+    frames.push_back([](Probe&) {});
+    auto dialog = std::make_shared<V>(-4);
+    frames.push_back([dialog](Probe& p) {
+        qf::Ctx c = C();
+        p.Put("after the flood", V(app::Exists(c, app::ob_window)));
+        *dialog = app::bi::instance_create_layer(c, 0, 0, "la_11", app::ob_window_question);
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([dialog](Probe&) { surfaceFree(C(), FieldOfId(*dialog, wv::surface)); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe&) {});
+    frames.push_back([dialog](Probe& p) {
+        qf::Ctx c = C();
+        const V surface = FieldOfId(*dialog, wv::surface);
+        p.Put("surface again", Str(surfaceExists(c, surface)) + " " + Str(surfaceWidth(c, surface)) + " " +
+                                   Str(app::bi::floor(c, FieldOfId(*dialog, wv::w))));
+    });
+    Result r = Play(frames);
+    EXPECT_EQ(r.First("after the flood"), "1");
+    const std::string again = r.First("surface again");
+    EXPECT_EQ(again.substr(0, 2), "1 ") << again;
+    EXPECT_EQ(again.substr(again.find(' ') + 1, again.rfind(' ') - again.find(' ') - 1),
+              again.substr(again.rfind(' ') + 1))
+        << "made again, then fitted to the dialog";
+}
+
+// Confirming an update question ends the program after the dialog's action (exit 0); the frames
+// after the click never run.
+TEST_F(ModalWindowTest, AConfirmedUpdateQuestionEndsTheProgram) {
+    auto dialog = std::make_shared<V>(-4);
+    std::vector<Frame> frames;
+    frames.push_back([dialog](Probe& p) {
+        *dialog = app::bi::instance_create_layer(C(), 0, 0, "la_11", app::ob_window_question);
+        SetOf(*dialog, wv::type, "update");
+        p.Put("asked", V(true));
+    });
+    frames.push_back([](Probe&) {});
+    AddClickAt(frames, [dialog] { return Inside(FieldOfId(*dialog, wv::button_0), 5, 5); });
+    for (int i = 0; i < 5; ++i) frames.push_back([](Probe& p) { p.Put("still running", V(true)); });
+    Result r = Play(frames);
+    EXPECT_EQ(r.First("asked"), "1");
+    EXPECT_EQ(r.Count("still running"), 0u);
 }
