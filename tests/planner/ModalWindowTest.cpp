@@ -876,3 +876,28 @@ TEST_F(ModalWindowTest, AConfirmedUpdateQuestionEndsTheProgram) {
     EXPECT_EQ(r.First("asked"), "1");
     EXPECT_EQ(r.Count("still running"), 0u);
 }
+
+// A course word typed in mixed case is kept with only its first letter in upper case, and the
+// permission and curve labels follow it at once.
+TEST_F(ModalWindowTest, TheTypedCourseWordRelabelsThePages) {
+    std::vector<Frame> frames;
+    AddOpen(frames, app::RoomSettings, "Settings", [] {
+        SignedIn(false);
+        SetG(v::terminology_course, "Course");
+    });
+    AddClickAt(frames, [] { return Inside(WinField(wv::terminology_id), 5, 5); });
+    // Control+A selects the word there, and the typed one replaces it.
+    AddStrokes(frames, {Press(kKeyA, false, true), Type("sUBJECT")});
+    frames.push_back([](Probe& p) {
+        const V rows = WinField(wv::permissions_id);
+        p.Put("word", Str(WinField(wv::terminology_course)));
+        p.Put("labels", Str(FieldOfId(At(rows, 0), wv::text)) + "|" + Str(FieldOfId(At(rows, 1), wv::text)) + "|" +
+                            Str(FieldOfId(WinField(wv::skew_path_course_id), wv::x_axis_start)) + "|" +
+                            Str(FieldOfId(WinField(wv::skew_path_course_id), wv::x_axis_end)));
+        p.Put("global", G(v::terminology_course));
+    });
+    Result r = Play(frames);
+    EXPECT_EQ(r.First("word"), "Subject");
+    EXPECT_EQ(r.First("labels"), "Add subject|Edit subject|Subject start|Subject end");
+    EXPECT_EQ(r.First("global"), "Course") << "the global word changes only when the window is confirmed";
+}
