@@ -901,3 +901,21 @@ TEST_F(ModalWindowTest, TheTypedCourseWordRelabelsThePages) {
     EXPECT_EQ(r.First("labels"), "Add subject|Edit subject|Subject start|Subject end");
     EXPECT_EQ(r.First("global"), "Course") << "the global word changes only when the window is confirmed";
 }
+
+// Dragging the accent picker recolours the program at once: the accent, the controller's window
+// colour and the window's own colour follow the picker in every frame of the drag.
+TEST_F(ModalWindowTest, TheAccentFollowsThePickerWhileDragged) {
+    std::vector<Frame> frames;
+    AddOpen(frames, app::RoomSettings, "Settings", [] { SignedIn(false); });
+    frames.push_back([](Probe& p) { p.Put("accent before", G(v::accent)); });
+    AddDrag(frames, [] { return Inside(WinField(wv::accent_color_id), 10, 5); }, {150, 0});
+    frames.push_back([](Probe& p) {
+        p.Put("accent after", G(v::accent));
+        p.Put("window colour", V(WinField(wv::color) == Of(V(app::ob_persistent), v::window_color)));
+        p.Put("button colour", V(FieldOfId(WinField(wv::button_0), wv::color) == WinField(wv::color)));
+    });
+    Result r = Play(frames);
+    EXPECT_NE(r.First("accent after"), r.First("accent before"));
+    EXPECT_EQ(r.First("window colour"), "1");
+    EXPECT_EQ(r.First("button colour"), "1") << "the window buttons recoloured";
+}
