@@ -21,8 +21,10 @@ static_assert(sizeof(s_rows) / sizeof(s_rows[0]) == code_count, "one row per cod
 
 CompiledCodeInfo* Descriptor() {
     static CompiledCodeInfo info{};
-    info.globalVariableCount = 1024;
-    info.instanceVariableCount = 1024;
+    // Room for every variable record of the compiled code (a name may have several records, one
+    // per area that names it); a record past the tables would get no slot.
+    info.globalVariableCount = 2048;
+    info.instanceVariableCount = 2048;
     info.codeEntryCount = code_count;
     info.variableRecords = qf::VariableRecords().data();
     info.functionRecords = qf::FunctionRecords().data();

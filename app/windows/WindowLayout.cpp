@@ -216,6 +216,10 @@ void app::win::LayOutWindow(const qf::Ctx& c) {
             CatchUp(c, X, Y, W, H);
             break;
         case kPrint:
+            // The preview fills the window to its bottom edge; its buttons would stand under it
+            // and have no action there, so they are hidden (the close box leaves).
+            SetBuiltinOf(c, M(c, wv::button_0), v::visible, false);
+            SetBuiltinOf(c, M(c, wv::button_1), v::visible, false);
             Print(c, X, Y, W, H);
             break;
         case kAddCalendar:

@@ -58,7 +58,7 @@ TEST_F(ButtonTest, WhatPressesIt) {
         {"two quick clicks", "", "m 240 220 d|u|t 1000 d|u", "1", 0},
         {"disabled", "disabled", "m 240 220 d|u", "0", 0},
         {"behind a question", "question", "m 240 220 d|u", "0 0", 0},
-        {"the question's own button over it", "question own", "m 240 220 d|u", "0 1", 0},
+        {"the question's own button over it", "question own", "m 240 220 d|u", "0 answered", 0},
     };
     auto driver = std::make_shared<GestureDriver>();
     for (const Row& row : kRows) driver->Add(row.name, row.frames, row.setup);
@@ -74,8 +74,11 @@ TEST_F(ButtonTest, WhatPressesIt) {
             V own = app::Of(q, v::button_0);
             roles.emplace_back("Q0", own);
             if (HasWord(setup, "own")) {
+                // The button at (200, 200), and the dialog over it: a press counts only inside it.
                 app::SetOf(own, v::x, 200);
                 app::SetOf(own, v::y, 200);
+                app::SetOf(q, v::x, 150);
+                app::SetOf(q, v::y, 150);
                 app::SetOf(own, v::w, 80);
                 app::SetOf(own, v::h, 40);
             }
@@ -86,8 +89,12 @@ TEST_F(ButtonTest, WhatPressesIt) {
         std::string got;
         for (const char* role : {"B", "Q0"}) {
             const V id = RoleOf(roles, role);
+            // A question's own button that was pressed has answered it: the dialog is gone with it.
             if (id != V(-4))
-                got += std::string(got.empty() ? "" : " ") + (app::Of(id, v::pressed).truthy() ? "1" : "0");
+                got += std::string(got.empty() ? "" : " ") + (!app::bi::instance_exists(Controller(), id).truthy()
+                                                                  ? "answered"
+                                                              : app::Of(id, v::pressed).truthy() ? "1"
+                                                                                                 : "0");
         }
         p.Put(name + " pressed", got);
     };

@@ -192,7 +192,8 @@ TEST_F(CheckboxTest, Faces) {
         {"a cross over the tick", "ticked cross", 600, 600, 0x808080, 0x808080, kBlack, kGreen, 0},
         {"hovered on the label", "", 290, 210, 0xE6FFE6, 0xE6FFE6, kBlack, kGreen, 2},
         {"hovered, readonly", "readonly", 290, 210, kWhite, kWhite, kBlack, kGreen, 0},
-        {"hovered, under a question", "question", 290, 210, kWhite, kWhite, kBlack, kGreen, 0},
+        // The question's veil: the room's light background at half opacity over the face.
+        {"hovered, under a question", "question", 290, 210, kWhite, kWhite, 0x7F7F7F, 0x7FFF7F, 1},
         {"box only, red fill", "narrow", 600, 600, kRed, kRed, kWhite, kGreen, 0},
         {"disabled", "disabled", 600, 600, kWhite, kWhite, kWhite, kWhite, 0},
     };

@@ -34,6 +34,7 @@ namespace {
 qf::Ctx C() {
     return Controller();
 }
+qf::Builtin<> surfaceFree{"surface_free"}, surfaceExists{"surface_exists"}, surfaceWidth{"surface_get_width"};
 qf::Builtin<> windowSetSize{"window_set_size"}, clipboardGetText{"clipboard_get_text"}, drawSetFont{"draw_set_font"},
     stringWidth{"string_width"};
 
@@ -259,7 +260,7 @@ TEST_F(ModalWindowTest, EachKindOpensWithItsFrame) {
                 w = settingsW, h = settingsH;
                 break;
             case app::RoomPrint:
-                w = settingsW, h = settingsH, resizable = "1";
+                w = settingsW, h = settingsH, resizable = "1", buttons = "OK,hidden,Cancel|0,0|";
                 start = std::to_string(w) + "x" + std::to_string(h);
                 break;
             default:
@@ -781,8 +782,7 @@ TEST_F(ModalWindowTest, TheSettingsWindowDrawsItsFrame) {
     AddOpen(frames, app::RoomSettings, "Settings", [] { SignedIn(false); });
     frames.push_back([](Probe&) { PushMotion(1, 1); });
     frames.push_back([](Probe&) {});
-    const std::string folder = m_saveArea;
-    frames.push_back([folder](Probe& p) {
+    frames.push_back([](Probe& p) {
         qf::Ctx c = C();
         const double x = Num(WinField(v::x)), y = Num(WinField(v::y)), w = Num(WinField(wv::w)),
                      h = Num(WinField(wv::h)), hh = Num(WinField(wv::header_h));
@@ -791,15 +791,131 @@ TEST_F(ModalWindowTest, TheSettingsWindowDrawsItsFrame) {
         p.Put("pixels", FramePixels(c, {{int(x + w - 40), int(y + h - 60)},
                                         {int(x + w / 2), int(y + hh / 2)},
                                         {int(x + w - hh + 2), int(y + 2)}}));
-        surfaceSave(c, FrameSurface(c), (folder + "/settings.png").c_str());
+        surfaceSave(c, FrameSurface(c), "settings.png");
     });
+    // The time page, and a question over the window, kept for a look too.
+    AddClickAt(frames, [] {
+        const V list = WinField(wv::navigation_id);
+        return std::pair<int, int>{int(Num(FieldOfId(list, v::x)) + 5),
+                                   int(Num(FieldOfId(list, v::y)) + Num(G(v::event_height_max)) * 1.5)};
+    });
+    frames.push_back([](Probe&) { surfaceSave(C(), FrameSurface(C()), "settings_time.png"); });
+    frames.push_back([](Probe&) {
+        const V q = app::bi::instance_create_layer(C(), 0, 0, "la_11", app::ob_window_question);
+        SetOf(q, wv::title, "Delete course");
+        SetOf(q, wv::text, "Are you sure you want to delete this course?");
+        SetOf(FieldOfId(q, wv::button_0), wv::text, "Yes");
+        SetOf(FieldOfId(q, wv::button_1), wv::text, "No");
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe&) { surfaceSave(C(), FrameSurface(C()), "question.png"); });
     Result r = Play(frames);
     std::istringstream pixels(r.First("pixels"));
     std::string body, header, corner;
     pixels >> body >> header >> corner;
     EXPECT_EQ(body, r.First("primary")) << r.First("pixels");
     EXPECT_EQ(corner, r.First("colour")) << r.First("pixels");
+    // QF_KEEP_FRAME=folder keeps the pictures for a look.
     if (const char* keep = std::getenv("QF_KEEP_FRAME"))
-        std::filesystem::copy_file(m_saveArea + "/settings.png", keep,
-                                   std::filesystem::copy_options::overwrite_existing);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_saveArea))
+            if (entry.path().extension() == ".png")
+                std::filesystem::copy_file(entry.path(), std::string(keep) + "/" + entry.path().filename().string(),
+                                           std::filesystem::copy_options::overwrite_existing);
+}
+
+// [SECTION] Bad input
+
+// A flood of pointer events in one frame and a lost dialog surface leave the windows working: the
+// surface is made again and then fitted to the dialog.
+TEST_F(ModalWindowTest, FloodsAndLostSurfacesAreSurvived) {
+    std::vector<Frame> frames;
+    AddOpen(frames, app::RoomSettings, "Settings", [] { SignedIn(false); });
+    frames.push_back([](Probe&) {
+        for (int i = 0; i < 10000; ++i) PushMotion(i % 700, (i * 7) % 500);
+    });
+    frames.push_back([](Probe&) {});
+    auto dialog = std::make_shared<V>(-4);
+    frames.push_back([dialog](Probe& p) {
+        qf::Ctx c = C();
+        p.Put("after the flood", V(app::Exists(c, app::ob_window)));
+        *dialog = app::bi::instance_create_layer(c, 0, 0, "la_11", app::ob_window_question);
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([dialog](Probe&) { surfaceFree(C(), FieldOfId(*dialog, wv::surface)); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe&) {});
+    frames.push_back([dialog](Probe& p) {
+        qf::Ctx c = C();
+        const V surface = FieldOfId(*dialog, wv::surface);
+        p.Put("surface again", Str(surfaceExists(c, surface)) + " " + Str(surfaceWidth(c, surface)) + " " +
+                                   Str(app::bi::floor(c, FieldOfId(*dialog, wv::w))));
+    });
+    Result r = Play(frames);
+    EXPECT_EQ(r.First("after the flood"), "1");
+    const std::string again = r.First("surface again");
+    EXPECT_EQ(again.substr(0, 2), "1 ") << again;
+    EXPECT_EQ(again.substr(again.find(' ') + 1, again.rfind(' ') - again.find(' ') - 1),
+              again.substr(again.rfind(' ') + 1))
+        << "made again, then fitted to the dialog";
+}
+
+// Confirming an update question ends the program after the dialog's action (exit 0); the frames
+// after the click never run.
+TEST_F(ModalWindowTest, AConfirmedUpdateQuestionEndsTheProgram) {
+    auto dialog = std::make_shared<V>(-4);
+    std::vector<Frame> frames;
+    frames.push_back([dialog](Probe& p) {
+        *dialog = app::bi::instance_create_layer(C(), 0, 0, "la_11", app::ob_window_question);
+        SetOf(*dialog, wv::type, "update");
+        p.Put("asked", V(true));
+    });
+    frames.push_back([](Probe&) {});
+    AddClickAt(frames, [dialog] { return Inside(FieldOfId(*dialog, wv::button_0), 5, 5); });
+    for (int i = 0; i < 5; ++i) frames.push_back([](Probe& p) { p.Put("still running", V(true)); });
+    Result r = Play(frames);
+    EXPECT_EQ(r.First("asked"), "1");
+    EXPECT_EQ(r.Count("still running"), 0u);
+}
+
+// A course word typed in mixed case is kept with only its first letter in upper case, and the
+// permission and curve labels follow it at once.
+TEST_F(ModalWindowTest, TheTypedCourseWordRelabelsThePages) {
+    std::vector<Frame> frames;
+    AddOpen(frames, app::RoomSettings, "Settings", [] {
+        SignedIn(false);
+        SetG(v::terminology_course, "Course");
+    });
+    AddClickAt(frames, [] { return Inside(WinField(wv::terminology_id), 5, 5); });
+    // Control+A selects the word there, and the typed one replaces it.
+    AddStrokes(frames, {Press(kKeyA, false, true), Type("sUBJECT")});
+    frames.push_back([](Probe& p) {
+        const V rows = WinField(wv::permissions_id);
+        p.Put("word", Str(WinField(wv::terminology_course)));
+        p.Put("labels", Str(FieldOfId(At(rows, 0), wv::text)) + "|" + Str(FieldOfId(At(rows, 1), wv::text)) + "|" +
+                            Str(FieldOfId(WinField(wv::skew_path_course_id), wv::x_axis_start)) + "|" +
+                            Str(FieldOfId(WinField(wv::skew_path_course_id), wv::x_axis_end)));
+        p.Put("global", G(v::terminology_course));
+    });
+    Result r = Play(frames);
+    EXPECT_EQ(r.First("word"), "Subject");
+    EXPECT_EQ(r.First("labels"), "Add subject|Edit subject|Subject start|Subject end");
+    EXPECT_EQ(r.First("global"), "Course") << "the global word changes only when the window is confirmed";
+}
+
+// Dragging the accent picker recolours the program at once: the accent, the controller's window
+// colour and the window's own colour follow the picker in every frame of the drag.
+TEST_F(ModalWindowTest, TheAccentFollowsThePickerWhileDragged) {
+    std::vector<Frame> frames;
+    AddOpen(frames, app::RoomSettings, "Settings", [] { SignedIn(false); });
+    frames.push_back([](Probe& p) { p.Put("accent before", G(v::accent)); });
+    AddDrag(frames, [] { return Inside(WinField(wv::accent_color_id), 10, 5); }, {150, 0});
+    frames.push_back([](Probe& p) {
+        p.Put("accent after", G(v::accent));
+        p.Put("window colour", V(WinField(wv::color) == Of(V(app::ob_persistent), v::window_color)));
+        p.Put("button colour", V(FieldOfId(WinField(wv::button_0), wv::color) == WinField(wv::color)));
+    });
+    Result r = Play(frames);
+    EXPECT_NE(r.First("accent after"), r.First("accent before"));
+    EXPECT_EQ(r.First("window colour"), "1");
+    EXPECT_EQ(r.First("button colour"), "1") << "the window buttons recoloured";
 }
