@@ -124,7 +124,9 @@ QF_SCRIPT(sc_push_course_to_student) {
     bi::ds_map_destroy(s, map);
     // 5-6. The generator beside it when the teacher has one; both queued as the student's.
     const V generator = students::ab::string_replace(s, file, ".course", ".ag");
-    const V teachers = Cat(At(At(G(v::accounts), 0), 3), slash, generator);
+    const V accounts = G(v::accounts);
+    const V teacher = qf::Length(accounts) > 0 ? At(At(accounts, 0), 3) : V("");
+    const V teachers = Cat(teacher, slash, generator);
     const V identity = Cat(username, "(", password, ")/");
     if (Is(APP_CALL(sc_file_exists, teachers))) {
         APP_CALL(sc_file_copy, teachers, Cat(username, slash, generator));

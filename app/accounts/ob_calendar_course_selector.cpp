@@ -17,6 +17,13 @@ namespace panel {
 bool Dashboard(const qf::Ctx& c) {
     return CurrentRoom(c) == V(RoomDashboard);
 }
+// The settings are the open account's: with no account there is nothing to read or keep.
+void LoadSettings(const qf::Ctx& s) {
+    if (qf::Length(G(v::accounts)) > 0) APP_CALL(sc_load_ccs);
+}
+void SaveSettings(const qf::Ctx& s) {
+    if (qf::Length(G(v::accounts)) > 0) APP_CALL(sc_save_ccs);
+}
 bool IsCourse(const V& record) {
     return Of(record, v::object_index) == V(ob_course);
 }
@@ -28,8 +35,13 @@ V Row(const V& name, const V& kind, const V& record) {
     qf::SetIndex(row, 3, true);
     return row;
 }
+// Slot k of row i, or `none` for a row that is no panel row (a damaged or foreign list).
+V Slot(const V& list, int i, int k, const V& none) {
+    const V row = At(list, i);
+    return row.kind() == VALUE_ARRAY && qf::Length(row) > k ? At(row, k) : none;
+}
 V Record(const V& list, int i) {
-    return At(At(list, i), 2);
+    return Slot(list, i, 2, V(-4));
 }
 // An element of a widget array, -4 past its end.
 V WidgetAt(const V& array, int i) {
@@ -43,8 +55,10 @@ bool Live(const qf::Ctx& c, const V& id) {
     if (n == n && n < 100000) return false;
     return Is(bi::instance_exists(c, id));
 }
+// The buttons that draw in Draw End go on the layer above the panel's, or the panel's band (drawn
+// in its own Draw End) would cover them.
 V NewAddButton(const qf::Ctx& c, const V& text, bool disabled) {
-    V button = bi::instance_create_layer(c, 0, 0, "la_10", ob_button);
+    V button = bi::instance_create_layer(c, 0, 0, "la_11", ob_button);
     SetOf(button, v::text, text);
     SetOf(button, v::color, G(v::accent));
     SetOf(button, v::disabled, disabled);
@@ -210,7 +224,7 @@ QF_EVENT(ob_calendar_course_selector, Create, 0) {
         M(s, v::add_calendar_id) =
             panel::NewAddButton(s, student ? "Add Calendar" : "Add Private Calendar", Restricted(7));
         // 8. The stored order, visibility and colours; then a checkbox and a button per row.
-        APP_CALL(sc_load_ccs);
+        panel::LoadSettings(s);
         panel::NewRowWidgets(s);
         bi::event_user(s, 0);
     }
@@ -226,7 +240,7 @@ QF_EVENT(ob_calendar_course_selector, Create, 0) {
     M(s, v::hover) = false;
     M(s, v::object) = -4;
     // 10. The fold button.
-    V menu = bi::instance_create_layer(s, V(M(s, v::x)) + V(M(s, v::w)), M(s, v::y), "la_10", ob_button);
+    V menu = bi::instance_create_layer(s, V(M(s, v::x)) + V(M(s, v::w)), M(s, v::y), "la_11", ob_button);
     SetOf(menu, v::w, V(2) * G(v::event_height_max));
     SetOf(menu, v::h, Of(menu, v::w));
     SetOf(menu, v::image, true);
@@ -297,7 +311,7 @@ QF_EVENT(ob_calendar_course_selector, Step, 0) {
                 const V record = panel::Record(list, i);
                 if (!panel::Live(s, record)) break;
                 SetOf(record, v::show, Of(box, v::value));
-                APP_CALL(sc_save_ccs);
+                panel::SaveSettings(s);
                 panel::RefreshAfterVisibility(s, record);
                 break;
             }
@@ -309,7 +323,7 @@ QF_EVENT(ob_calendar_course_selector, Step, 0) {
         const V add = M(s, v::add_student_id);
         if (panel::Live(s, add) && Is(Of(add, v::pressed))) {
             SetOf(add, v::pressed, false);
-            APP_CALL(sc_save_ccs);
+            panel::SaveSettings(s);
             SetOf(controller, v::window_color, G(v::accent));
             SetOf(controller, v::window_title, "Add Student");
             APP_CALL(sc_goto_room_overlay, RoomAddStudent);
@@ -390,7 +404,7 @@ QF_EVENT(ob_calendar_course_selector, Other, 11) {
     for (qf::With w(s, V(ob_student)); w.next();)
         qf::SetIndex(list, qf::Length(list), panel::Row(M(s, v::name), "Nothing", SelfId(s)));
     M(s, v::list) = list;
-    APP_CALL(sc_load_ccs);
+    panel::LoadSettings(s);
     M(s, v::update) = true;
     panel::DestroyRowWidgets(s);
     panel::NewRowWidgets(s);
@@ -412,7 +426,7 @@ QF_EVENT(ob_calendar_course_selector, Other, 12) {
 // Game End: the rows' order, colours and visibility kept.
 QF_EVENT(ob_calendar_course_selector, Other, 3) {
     qf::Event s(__func__, self, other);
-    APP_CALL(sc_save_ccs);
+    panel::SaveSettings(s);
 }
 
 // A press anywhere: outside the panel on a narrow window it folds the panel; on a view tab it
@@ -528,7 +542,8 @@ QF_EVENT(ob_calendar_course_selector, Draw, 72) {
                 SetOf(button, v::y, bi::floor(s, y + drawY + V(5)));
             }
             const V width = active(i) ? w - (ih - V(10)) * V(2) - V(10) : w - (ih - V(10)) - V(10);
-            bi::draw_text(s, ih, bi::floor(s, drawY + ih / V(2)), APP_CALL(sc_text_clip, At(At(list, i), 0), width));
+            bi::draw_text(s, ih, bi::floor(s, drawY + ih / V(2)),
+                          APP_CALL(sc_text_clip, panel::Slot(list, i, 0, ""), width));
             drawY = drawY + ih;
         }
         M(s, v::surface_total_h) = drawY - dyo;

@@ -103,6 +103,9 @@ std::string PublishedFeed(const qf::Ctx& s, const V& now) {
                 description += V("\n - ") + e;
             }
             V day = At(M(course, v::course_ai_dates), i);
+            // An item the plan left without a day (-1, or no date at all) has nothing to publish;
+            // formatting it would stop the whole feed.
+            if (!(Num(day) >= 25569)) continue;
             Event(feed, course, "tw-c-" + id + "-" + std::to_string(i) + "-" + user + "@tidewell", stamp, At(item, 0),
                   description, day, At(starts, i), day, At(ends, i), M(course, v::course_name));
         }

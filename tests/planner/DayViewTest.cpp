@@ -568,6 +568,10 @@ TEST_F(DayViewTest, HourTicksOfTheOneDayView) {
                              app::SetG(v::school_end_time_default, row.end);
                              app::SetOf(V(app::ob_days), v::x, 40);
                              app::SetOf(V(app::ob_days), v::w, row.w);
+                             // The view now lies in the side panel's column: the panel goes, so
+                             // that its band does not cover the ticks.
+                             if (app::Exists(C(), app::ob_calendar_course_selector))
+                                 app::bi::instance_destroy(C(), app::ob_calendar_course_selector);
                          },
                          nullptr,
                          [row](Probe& p) {

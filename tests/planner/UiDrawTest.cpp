@@ -276,8 +276,7 @@ TEST_F(UiDrawTest, ResizeAndFoldReachTheLayout) {
          240},
         // The layout asked for a repaint, and the repaint gave the picture the new width.
         {nullptr, nullptr,
-         [](Probe& p) { p.Put("redraw", app::bi::surface_get_width(C(), app::Of(V(app::ob_month), v::surface))); },
-         3},
+         [](Probe& p) { p.Put("redraw", app::bi::surface_get_width(C(), app::Of(V(app::ob_month), v::surface))); }, 3},
         {[] { app::SetOf(app::Of(V(app::ob_calendar_course_selector), v::menu_id), v::pressed, true); }, nullptr,
          [](Probe& p) {
              p.Put("folded", app::Cat(app::bi::string(C(), app::Of(V(app::ob_calendar_course_selector), v::x)), " ",
@@ -402,7 +401,9 @@ TEST_F(UiDrawTest, ViewRoomsBeforeAndAfterAResizeAndAFold) {
     run.hook = Play(steps);
     Result r = RunPlanner(run, 180);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    const std::string panel = " ob_account_selector";
+    // The side panel draws itself (no least view), and its band covers the least form of the
+    // account selector above it.
+    const std::string panel = "";
     for (const Room& room : rooms) {
         SCOPED_TRACE(room.view);
         const std::string k = std::to_string(room.room) + " ";

@@ -83,23 +83,23 @@ TEST_F(UiLayoutTest, GeneralAndMonthLayoutsAtSeveralSizes) {
         const char* tabs;   // x,y
         const char* month;  // x,y,w,h
         const char* items;  // items_max_shown
-        const char* course; // add course button x,y,w and caption
+        const char* course; // add course button x,y,w and caption (the buttons are two rows high)
     };
     static const Size kSizes[] = {
         {"wide", 1280, 720, true, "5,75,256,535", "271", "910,25", "266,92,1014,628", "7",
-         "5,653,256 Add Course Template"},
+         "5,625,256 Add Course Template"},
         {"wide, folded", 1280, 720, false, "-266,75,256,535", "5", "910,25", "0,92,1280,628", "7",
-         "-266,653,256 Add Course Template"},
+         "-266,625,256 Add Course Template"},
         {"just above the panel's threshold", 900, 720, true, "5,75,180,535", "195", "530,25", "190,92,710,628", "7",
-         "5,653,180 Add Course..."},
+         "5,625,180 Add Course..."},
         {"just below it, the panel over the content", 850, 720, true, "5,75,260,535", "5", "480,25", "0,92,850,628",
-         "7", "5,653,260 Add Course Template"},
+         "7", "5,625,260 Add Course Template"},
         {"just above the tabs' threshold", 625, 720, false, "-140,75,130,535", "5", "321,25", "0,92,625,628", "7",
-         "-140,653,130 Add Course..."},
+         "-140,625,130 Add Course..."},
         {"just below it, the tabs out of sight", 615, 720, false, "-140,75,130,535", "5", "615,25", "0,92,615,628", "7",
-         "-140,653,130 Add Course..."},
-        {"narrow", 300, 400, true, "5,75,260,215", "5", "300,25", "0,92,300,308", "2", "5,333,260 Add Course Template"},
-        {"1 x 1", 1, 1, true, "5,75,-9,-184", "5", "1,25", "0,92,1,-91", "-3", "5,-66,-9 Add Course..."},
+         "-140,625,130 Add Course..."},
+        {"narrow", 300, 400, true, "5,75,260,215", "5", "300,25", "0,92,300,308", "2", "5,305,260 Add Course Template"},
+        {"1 x 1", 1, 1, true, "5,75,-9,-184", "5", "1,25", "0,92,1,-91", "-3", "5,-94,-9 Add Course..."},
     };
     Result r = In(app::RoomMonth, [](Probe& p) {
         for (const Size& size : kSizes) {
@@ -164,9 +164,10 @@ TEST_F(UiLayoutTest, GeneralAndMonthLayoutsAtSeveralSizes) {
     }
     // "Today" is its caption (5 glyphs of 10) and two rows wide, the arrows two rows square.
     EXPECT_EQ(r.First("nav shown"), "266,25 356,25 396,25 menu 5,25");
-    EXPECT_EQ(r.First("nav folded"), "36,25");
+    // The panel's fold button is two rows square.
+    EXPECT_EQ(r.First("nav folded"), "50,25");
     EXPECT_EQ(r.First("scrollbar"), "5,75,236,535 bar 241,75,20,535");
-    EXPECT_EQ(r.First("student"), "mine 5,689,256 theirs");
+    EXPECT_EQ(r.First("student"), "mine 5,675,256 theirs");
     EXPECT_EQ(r.First("account selector"), "0,25,261,26 261");
     EXPECT_EQ(r.First("redraw"), "1");
 }

@@ -7,6 +7,8 @@ Sprite 6, five frames of 64 x 64 from x = 0 along the top row, origin (32, 32):
   frame 1  the full white block, stretched under the toast's text;
   frames 2 and 3 left transparent;
   frame 4  a white annulus, the ring round the sign-in picture.
+Then two white icons of 32 x 32 at x = 320 and 352, y = 0: three dots in a row (the side panel's
+entry settings, sprite 16) and three bars (the side panel's fold button, sprite 17).
 Run it again after changing a shape; the data file's texture entries name these places.
 """
 import math
@@ -14,7 +16,7 @@ import struct
 import sys
 import zlib
 
-W, H = 320, 64
+W, H = 384, 64
 
 
 def coverage(inside, x, y, n=4):
@@ -40,7 +42,16 @@ def annulus(px, py):
     return 28 <= d <= 32
 
 
+def dots(px, py):
+    return any((px - cx) ** 2 + (py - 16) ** 2 <= 3.2 ** 2 for cx in (7, 16, 25))
+
+
+def bars(px, py):
+    return 6 <= px <= 26 and any(cy - 1.5 <= py <= cy + 1.5 for cy in (9, 16, 23))
+
+
 FRAMES = [rounded_end, block, None, None, annulus]
+ICONS = [dots, bars]
 
 
 def main(path):
@@ -48,8 +59,11 @@ def main(path):
     for y in range(H):
         row = bytearray([0])
         for x in range(W):
-            shape = FRAMES[x // 64]
-            a = 0 if shape is None else coverage(shape, x % 64, y)
+            if x < 320:
+                shape, lx, ly = FRAMES[x // 64], x % 64, y
+            else:
+                shape, lx, ly = (ICONS[(x - 320) // 32] if y < 32 else None), (x - 320) % 32, y
+            a = 0 if shape is None else coverage(shape, lx, ly)
             row += bytes([255, 255, 255, round(a * 255)])
         rows.append(bytes(row))
 
