@@ -272,3 +272,49 @@ TEST_F(DashboardTest, TheRingsArcsHoleAndEdge) {
     EXPECT_EQ(r.First("just inside"), "0000FF");
     EXPECT_EQ(r.First("small"), "404040");
 }
+
+namespace {
+qf::Var kScriptNames[] = {qf::Var("sc_change_dashboard_view"),
+                          qf::Var("sc_dashboard_known_colors"),
+                          qf::Var("sc_dashboard_assignments_button_titles"),
+                          qf::Var("sc_dashboard_today_data"),
+                          qf::Var("sc_draw_dashboard_todo"),
+                          qf::Var("sc_draw_dashboard_today"),
+                          qf::Var("sc_dashboard_assignments_data"),
+                          qf::Var("sc_draw_dashboard_assignments"),
+                          qf::Var("sc_dashboard_grades_data"),
+                          qf::Var("sc_draw_dashboard_grades"),
+                          qf::Var("sc_draw_dashboard_grades_end"),
+                          qf::Var("sc_dashboard_progress_data"),
+                          qf::Var("sc_draw_dashboard_progress"),
+                          qf::Var("sc_draw_dashboard_progress_end"),
+                          qf::Var("sc_draw_progress_circle")};
+qf::Builtin<> isMethod{"is_method"};
+} // namespace
+
+// Every dashboard script is reachable by name as a method value that keeps its caller as self: the
+// today drawer called through its variable inside a panel writes that panel's layout.
+TEST_F(DashboardTest, TheScriptsAreReachableByName) {
+    Result r = InDashboard([](Probe& p) {
+        qf::Ctx c = C();
+        std::string methods;
+        for (const qf::Var& name : kScriptNames)
+            methods += isMethod(c, app::G(name)).truthy() ? "" : std::string(name.name) + " ";
+        p.Put("not methods", V(methods.c_str()));
+        V panel = TodayPanel(400, 200, app::Num(G(v::today)));
+        app::SetOf(panel, v::today_array, Array({Work(0, app::Num(G(v::today)), -1, -1)}));
+        app::SetOf(panel, v::settings_array, qf::NewArray());
+        V surface = surfaceCreateForTest(c, 400, 200);
+        surfaceSetTargetForTest(c, surface);
+        for (qf::With w(c, panel); w.next();) qf::CallMethod(c, app::G(kScriptNames[5]), panel, 0);
+        surfaceResetTargetForTest(c);
+        app::bi::surface_free(c, surface);
+        p.Put("panel layout", V(Blocks(panel).c_str()));
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    EXPECT_EQ(r.First("not methods"), "");
+    // The block spans the panel's own width.
+    EXPECT_NE(r.First("panel layout").find("[0 "), std::string::npos);
+    EXPECT_NE(r.First("panel layout").find(" 400 "), std::string::npos) << r.First("panel layout");
+}
