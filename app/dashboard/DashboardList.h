@@ -17,7 +17,8 @@
     X(sc_dashboard_progress_data)                                                                                      \
     X(sc_draw_dashboard_progress)                                                                                      \
     X(sc_draw_dashboard_progress_end)                                                                                  \
-    X(sc_draw_progress_circle)
+    X(sc_draw_progress_circle)                                                                                         \
+    X(sc_draw_course_sharewithstudents)
 
 // Events of the least forms the dashboard's scripts need (the controller's step, the panel's
 // draw end and destroy; the others are listed with the planner's and the toolkit's rows).
@@ -28,6 +29,9 @@
 
 #define APP_DASH_VARS(X)                                                                                               \
     X(known_colors)                                                                                                    \
+    X(share_id)                                                                                                        \
+    X(share_info_id)                                                                                                   \
+    X(max_share_width)                                                                                                 \
     X(filter)                                                                                                          \
     X(item)                                                                                                            \
     X(today_array)                                                                                                     \

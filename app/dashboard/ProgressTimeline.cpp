@@ -88,7 +88,7 @@ QF_SCRIPT(sc_draw_dashboard_progress) {
         const std::string user = Text(Username(s, rows, entry));
         V record = RecordAt(s, rows, static_cast<int>(Num(At(entry, 1))));
         if (k == 0 || user != drawing) {
-            // 3. A new student's header and Overall bar.
+            // A new student's header and Overall bar.
             y += (E + 5) * lanes;
             lanes = 0;
             drawing = user;
@@ -135,7 +135,7 @@ QF_SCRIPT(sc_draw_dashboard_progress) {
                 bi::draw_surface(s, fill, 5, y);
             y += Mh + 5;
         }
-        // 4. The course's bar.
+        // The course's bar.
         const double start = Num(At(starts, k)), end = Num(At(ends, k)), width = w - 10;
         const double left = std::floor(5 + (start - D) / (I - D) * width);
         const double barW = std::floor(width * (end - start) / (I - D));
@@ -183,7 +183,7 @@ QF_SCRIPT(sc_draw_dashboard_progress) {
         surfaces.push_back(fill);
         if (Is(bi::surface_exists(s, fill)) && bi::surface_get_width(s, fill).real() > 1)
             bi::draw_surface(s, fill, left, top);
-        // 5. The block closed with today's marker, and a separator before the next student.
+        // The block closed with today's marker, and a separator before the next student.
         const bool lastOfStudent = k + 1 == count || Text(Username(s, rows, At(entries, k + 1))) != user;
         if (!lastOfStudent) continue;
         const double bottom = blockTop + (E + 5) * lanes;

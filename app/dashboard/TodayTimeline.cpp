@@ -180,13 +180,13 @@ QF_SCRIPT(sc_draw_dashboard_today) {
             key = At(entry, 0);
             V own = SettingsOf(settings, key);
             if (!own.undefined()) breaks = At(own, 1), daysOff = At(own, 2), S = Num(At(own, 3)), E = Num(At(own, 4));
-            // H1.
+            // The group's range, its lanes' top and bottom, and its pixels per minute.
             const double t0 = b.tmin, t1 = b.tmax, Y0 = b.y1;
             double Y1 = b.y2;
             for (int j = i; j < count && At(At(entries, j), 0) == key; ++j)
                 Y1 = std::max(Y1, blocks[static_cast<std::size_t>(j)].y2);
             const double P = w / (t1 - t0);
-            // H2.
+            // The student's name above the lanes.
             bi::draw_set_halign(s, 1);
             bi::draw_set_colour(s, G(v::primary_inverse));
             bi::draw_set_font(s, G(v::font_button_bold));
@@ -194,7 +194,7 @@ QF_SCRIPT(sc_draw_dashboard_today) {
             bi::draw_text(s, std::floor(w / 2), std::floor(Y0 - EMAX - 5), name.undefined() ? V("") : name);
             bi::draw_set_font(s, G(v::font_main));
             bi::draw_set_halign(s, 0);
-            // H3.
+            // The hours without school hatched: the whole band on a day off.
             bi::draw_set_colour(s, G(v::accent));
             bi::draw_set_alpha(s, hatchAlpha);
             const int weekday = bi::date_get_weekday(s, shown).i32();
@@ -218,25 +218,25 @@ QF_SCRIPT(sc_draw_dashboard_today) {
                 for (std::size_t k = 0; k + 1 < off.size(); k += 2)
                     Hatch(s, off[k] * P - G0, (off[k + 1] - off[k]) * P, Y0, Y1, w);
             }
-            // H4.
+            // The band below the lanes.
             bi::draw_set_alpha(s, 1);
             bi::draw_set_colour(s, G(v::primary));
             bi::draw_rectangle(s, 0, Y1, w, h, false);
-            // H5: the clock read once, so its fields belong to one moment.
+            // The marker at the time of day: the clock read once, so its fields belong to one moment.
             V now = bi::date_current_datetime(s);
             const double f = bi::date_get_hour(s, now).real() / 24 + bi::date_get_minute(s, now).real() / 1440 +
                              bi::date_get_second(s, now).real() / 86400 - t0 / 1440;
             markers.push_back({std::floor((w * f) * (1440 / (t1 - t0))), Y0, Y1 - 5});
-            // H6.
+            // The separator below a group that more blocks follow.
             if (i + 1 < count) {
                 bi::draw_set_colour(s, G(v::accent));
                 const double ys = std::floor(Y1 + HM / 2) + EMAX + EMIN;
                 bi::draw_line_width(s, 2 * HM, ys, w - 2 * HM, ys, 3);
             }
-            // H7, H8.
+            // The hour scale.
             HourScale(s, t0, t1, P, w, Y1, EMIN);
         }
-        // K1.
+        // An event's arrows where it goes on beyond the range, and the bar's text.
         bool leftArrow = false, rightArrow = false;
         V text = "";
         if (kind == 0) {
@@ -246,21 +246,21 @@ QF_SCRIPT(sc_draw_dashboard_today) {
             rightArrow = !(Slot(s, L, 1) == D && b.e <= b.tmax);
             text = bi::string(s, EntryOf(s, L, 4));
         }
-        // K2.
+        // The bar.
         V colour = At(entry, 3);
         const double m = EMIN;
         bi::draw_set_colour(s, colour);
         if (leftArrow) bi::draw_triangle(s, b.x1, b.y1 + m, b.x1 + m, b.y1, b.x1 + m, b.y2, false);
         if (rightArrow) bi::draw_triangle(s, b.x2, b.y1 + m, b.x2 - m, b.y1, b.x2 - m, b.y2, false);
         bi::draw_rectangle(s, leftArrow ? b.x1 + m : b.x1, b.y1, rightArrow ? b.x2 - m : b.x2, b.y2, false);
-        // K3.
+        // Its text, kept inside the bar.
         bi::draw_set_colour(s, APP_CALL(sc_text_color, colour));
         V clipped = APP_CALL(sc_text_clip, text, b.x2 - b.x1 - 22);
         double tx = b.x1 + 11;
         if (leftArrow || rightArrow)
             tx = std::min(std::max(b.x1 + 11, 3.0), b.x2 - 11 - bi::string_width(s, clipped).real());
         bi::draw_text(s, tx, b.y1, clipped);
-        // K4: the share of the tasks done, from the bar's left edge.
+        // Course work: the share of its tasks done, tinted from the bar's left edge.
         if (kind == 0) {
             V done = At(entry, 7);
             int ticked = 0;
@@ -281,7 +281,7 @@ QF_SCRIPT(sc_draw_dashboard_today) {
             }
         }
     }
-    // E1, E2.
+    // The gaps between bars, and the bar under the pointer as the tooltip (the last one hit).
     const double px = Num(M(s, v::x)), py = Num(M(s, v::y));
     const V mx = qf::BuiltinGet(s, v::mouse_x), my = qf::BuiltinGet(s, v::mouse_y);
     bi::draw_set_colour(s, G(v::primary));
@@ -291,14 +291,14 @@ QF_SCRIPT(sc_draw_dashboard_today) {
         if (Is(bi::point_in_rectangle(s, mx, my, px + b.x1, py + b.y1, px + b.x2, py + b.y2)))
             M(s, v::tooltip_array) = At(entries, i);
     }
-    // E3.
+    // The markers over everything.
     bi::draw_set_colour(s, G(v::accent));
     for (const auto& [x, top, bot] : markers) {
         if (!std::isfinite(x)) continue;
         bi::draw_line_width(s, x, top - 5, x, bot + 6, 2);
         bi::draw_triangle(s, x - EMAX / 2, bot + 5 + EMAX, x + EMAX / 2, bot + 5 + EMAX, x, bot + 5, false);
     }
-    // E4.
+    // The bars' temporary surfaces freed.
     for (const V& surface : surfaces)
         if (Is(bi::surface_exists(s, surface))) bi::surface_free(s, surface);
     double last = Y;

@@ -18,6 +18,7 @@ CompiledScript Drawer(const std::string& kind) {
     if (kind == "today") return &qfl_Script_sc_draw_dashboard_today;
     if (kind == "assignments") return &qfl_Script_sc_draw_dashboard_assignments;
     if (kind == "todo") return &qfl_Script_sc_draw_dashboard_todo;
+    if (kind == "sharewithstudents") return &qfl_Script_sc_draw_course_sharewithstudents;
     return nullptr;
 }
 

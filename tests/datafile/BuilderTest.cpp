@@ -462,7 +462,8 @@ TEST_F(BuilderProgram, SpritesShadersAndSolidFontsReadBackAsWritten) {
                   null,
                   {"name": "spr_part", "width": 4, "height": 4, "origin_x": 2, "origin_y": 1,
                    "frames": [1, 0, 1], "bbox": [1, 0, 2, 3], "mask": "box"}],
-      "shaders": [{"name": "sh_tint", "vertex": "tint.vsh", "pixel": "tint.fsh", "attributes": ["in_Position"]}],
+      "shaders": [null, {"name": "sh_tint", "vertex": "tint.vsh", "pixel": "tint.fsh", "attributes": ["in_Position"],
+                         "globals": true}],
       "fonts": [{"name": "fnt_box", "solid": [10, 20, 15]}]
     })");
     const RunResult result = RunBuilder(folder / "project.json" + " " + folder / "game.win");
@@ -489,8 +490,10 @@ TEST_F(BuilderProgram, SpritesShadersAndSolidFontsReadBackAsWritten) {
                                       row.bounds.originX, row.bounds.originY}));
     }
 
+    // An empty slot keeps the shader after it at its number.
     const int shader = Shader_FindByName("sh_tint");
-    ASSERT_GE(shader, 0);
+    ASSERT_EQ(shader, 1);
+    EXPECT_EQ(Shader_Get(0), nullptr);
     const CShader* record = Shader_Get(shader);
     ASSERT_NE(record, nullptr);
     ASSERT_EQ(record->attributes.size(), 1u);

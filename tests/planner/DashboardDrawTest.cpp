@@ -2,10 +2,12 @@
 // for 2,000 equal blocks and against a plain restart search), and the pixels of its bars, arrows,
 // done share and marker; the ring chart's arcs, hole and edge, and rings too small to draw.
 #include "DashboardFixture.h"
+#include "InputScene.h"
 #include "WidgetPixels.h"
 
 #include "app/store/Store.h"
 
+#include <memory>
 #include <random>
 
 using namespace planner_test;
@@ -271,4 +273,153 @@ TEST_F(DashboardTest, TheRingsArcsHoleAndEdge) {
     EXPECT_EQ(r.First("hole"), r.First("primary"));
     EXPECT_EQ(r.First("just inside"), "0000FF");
     EXPECT_EQ(r.First("small"), "404040");
+}
+
+namespace {
+qf::Var kScriptNames[] = {qf::Var("sc_change_dashboard_view"),
+                          qf::Var("sc_dashboard_known_colors"),
+                          qf::Var("sc_dashboard_assignments_button_titles"),
+                          qf::Var("sc_dashboard_today_data"),
+                          qf::Var("sc_draw_dashboard_todo"),
+                          qf::Var("sc_draw_dashboard_today"),
+                          qf::Var("sc_dashboard_assignments_data"),
+                          qf::Var("sc_draw_dashboard_assignments"),
+                          qf::Var("sc_dashboard_grades_data"),
+                          qf::Var("sc_draw_dashboard_grades"),
+                          qf::Var("sc_draw_dashboard_grades_end"),
+                          qf::Var("sc_dashboard_progress_data"),
+                          qf::Var("sc_draw_dashboard_progress"),
+                          qf::Var("sc_draw_dashboard_progress_end"),
+                          qf::Var("sc_draw_progress_circle"),
+                          qf::Var("sc_draw_course_sharewithstudents")};
+qf::Builtin<> isMethod{"is_method"};
+} // namespace
+
+// Every dashboard script is reachable by name as a method value that keeps its caller as self: the
+// today drawer called through its variable inside a panel writes that panel's layout.
+TEST_F(DashboardTest, TheScriptsAreReachableByName) {
+    Result r = InDashboard([](Probe& p) {
+        qf::Ctx c = C();
+        std::string methods;
+        for (const qf::Var& name : kScriptNames)
+            methods += isMethod(c, app::G(name)).truthy() ? "" : std::string(name.name) + " ";
+        p.Put("not methods", V(methods.c_str()));
+        V panel = TodayPanel(400, 200, app::Num(G(v::today)));
+        app::SetOf(panel, v::today_array, Array({Work(0, app::Num(G(v::today)), -1, -1)}));
+        app::SetOf(panel, v::settings_array, qf::NewArray());
+        V surface = surfaceCreateForTest(c, 400, 200);
+        surfaceSetTargetForTest(c, surface);
+        for (qf::With w(c, panel); w.next();) qf::CallMethod(c, app::G(kScriptNames[5]), panel, 0);
+        surfaceResetTargetForTest(c);
+        app::bi::surface_free(c, surface);
+        p.Put("panel layout", V(Blocks(panel).c_str()));
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("script error"), "<none>");
+    EXPECT_EQ(r.First("not methods"), "");
+    // The block spans the panel's own width.
+    EXPECT_NE(r.First("panel layout").find("[0 "), std::string::npos);
+    EXPECT_NE(r.First("panel layout").find(" 400 "), std::string::npos) << r.First("panel layout");
+}
+
+// The share panel: each row's button and icon moved onto the row, the result below the rows, the
+// row under the pointer highlighted (by the buttons' last places); a row without an icon draws
+// none.
+TEST_F(DashboardTest, TheShareRowsAndTheirHighlight) {
+    struct Share {
+        V panel, rows, icons, surface;
+    };
+    auto share = std::make_shared<Share>();
+    auto draw = [share] {
+        qf::Ctx c = C();
+        surfaceSetTargetForTest(c, share->surface);
+        drawClearForTest(c, 0x404040);
+        V result;
+        for (qf::With w(c, share->panel); w.next();)
+            result = qf::CallScript(c, &qfl_Script_sc_draw_course_sharewithstudents, share->panel, 0);
+        surfaceResetTargetForTest(c);
+        return result;
+    };
+    std::vector<Scenario> steps;
+    steps.push_back({[] {
+                         UseAccount("ann@x.org", "pw", false);
+                         app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
+                         app::bi::room_goto(C(), app::RoomDashboard);
+                     },
+                     [] { return app::CurrentRoom(C()) == V(app::RoomDashboard); }, nullptr});
+    steps.push_back(
+        {[share, draw] {
+             qf::Ctx c = C();
+             const double hm = app::Num(G(v::height_mid));
+             share->panel = Make(app::ob_surface_scrollable);
+             Set(share->panel, {{&v::x, 100}, {&v::y, 50}, {&v::w, 500}, {&v::h, 300}, {&v::max_share_width, 60}});
+             share->rows = qf::NewArray();
+             share->icons = qf::NewArray();
+             for (int i = 0; i < 3; ++i) {
+                 V button = Make(app::ob_button);
+                 Set(button, {{&v::w, 80}, {&v::h, hm}});
+                 V student = StudentRecord(i == 1 ? "bo@x.org" : "Amy", i == 1 ? "bo@x.org" : "a@x.org", 0);
+                 qf::SetIndex(share->rows, i, Array({student, button, "Shared"}));
+                 if (i < 2) qf::SetIndex(share->icons, i, Make(app::ob_info)); // none for the third
+             }
+             Set(share->panel, {{&v::share_id, share->rows}, {&v::share_info_id, share->icons}});
+             share->surface = surfaceCreateForTest(c, 500, 300);
+             draw();
+         },
+         nullptr,
+         [share, draw](Probe& p) {
+             p.Put("result", draw());
+             std::string places;
+             for (int i = 0; i < 3; ++i) {
+                 V button = At(At(share->rows, i), 1);
+                 places += Dump(app::Of(button, v::x)) + "," + Dump(app::Of(button, v::y)) + " ";
+             }
+             p.Put("buttons", V(places.c_str()));
+             V icon = At(share->icons, 1);
+             p.Put("icon", V((Dump(app::Of(icon, v::x)) + "," + Dump(app::Of(icon, v::y))).c_str()));
+             p.Put("sprite w", app::bi::sprite_get_width(C(), 13));
+             p.Put("hm", G(v::height_mid));
+             p.Put("item before", app::Of(share->panel, v::item));
+         },
+         2});
+    // The pointer on the second row: the next redraw highlights it.
+    steps.push_back(
+        {[share] {
+             V button = At(At(share->rows, 1), 1);
+             PushMotion(300, int(app::Num(app::Of(button, v::y)) + 3));
+         },
+         nullptr,
+         [share, draw](Probe& p) {
+             qf::Ctx c = C();
+             draw();
+             p.Put("item", app::Of(share->panel, v::item));
+             V button = At(At(share->rows, 1), 1);
+             const int top = int(app::Num(app::Of(button, v::y))) - 50;
+             p.Put("band", V(Hex(PixelOf(c, share->surface, 250, top + 2)).c_str()));
+             p.Put("first row", V(Hex(PixelOf(c, share->surface, 250, 6)).c_str()));
+             p.Put(
+                 "tint",
+                 V(Hex(app::bi::merge_colour(c, G(v::primary), G(v::accent), app::Num(G(v::alpha_highlight)) * 2).i32())
+                       .c_str()));
+             app::bi::surface_free(c, share->surface);
+         },
+         4});
+    Launch run = BoxFontRun();
+    run.clockSeconds = kDashboardClock;
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    const double hm = std::stod(r.First("hm")), iw = std::stod(r.First("sprite w"));
+    auto n = [](double x) { return Number(x); };
+    EXPECT_EQ(r.First("result"), n(5 + 3 * (std::floor(hm) + 5)));
+    // Buttons end 5 pixels before the state column: x = 100 + 500 - 60 - 80 - iw - 15.
+    const std::string bx = n(100 + 500 - 60 - 80 - iw - 15);
+    EXPECT_EQ(r.First("buttons"), bx + "," + n(55) + " " + bx + "," + n(55 + std::floor(hm) + 5) + " " + bx + "," +
+                                      n(55 + 2 * (std::floor(hm) + 5)) + " ");
+    EXPECT_EQ(r.First("icon"), n(100 + 500 - iw - 5) + "," + n(50 + 5 + std::floor(hm) + 5 + (hm - 20) / 2));
+    EXPECT_EQ(r.First("item before"), "-1");
+    EXPECT_EQ(r.First("item"), "1");
+    EXPECT_EQ(r.First("band"), r.First("tint"));
+    EXPECT_EQ(r.First("first row"), "404040");
 }
