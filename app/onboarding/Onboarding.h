@@ -90,6 +90,9 @@ inline constexpr int kSilver = 12632256;
 void OpenWindowPage(const qf::Ctx& c, const char* title, int room);
 // The side panel's list for the settings window: none in the dashboard room.
 void StoreCalendarList(const qf::Ctx& c);
+// The controller's dashboard or view capture with its size, or undefined while there is none (no
+// print yet, a print from another room, or a capture with a side below one pixel).
+V CaptureBuffer(const qf::Ctx& c, double& w, double& h);
 // Whether a question or statement dialog is open (the bars ignore presses meanwhile).
 bool DialogOpen(const qf::Ctx& c);
 } // namespace app::onboarding
