@@ -75,9 +75,11 @@ QF_EVENT(ob_print, Draw, 73) {
     if (Is(M(s, v::update))) {
         ob::bi::surface_set_target(s, M(s, ob::v::print_surface_modified));
         ob::bi::draw_clear(s, 16777215);
-        ob::bi::shader_set(s, ob::kShaderPrintFilter);
+        // The filter by its name: a data file without it shows the capture in its own colours.
+        const V filter = ob::bi::asset_get_index(s, ob::kShaderPrintFilter);
+        if (filter >= V(0)) ob::bi::shader_set(s, filter);
         ob::bi::draw_surface(s, M(s, ob::v::print_surface), 0, 0);
-        ob::bi::shader_reset(s);
+        if (filter >= V(0)) ob::bi::shader_reset(s);
         ob::bi::surface_reset_target(s);
         ob::bi::surface_set_target(s, M(s, v::surface));
         ob::bi::draw_clear(s, 16777215);
