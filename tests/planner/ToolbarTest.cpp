@@ -97,8 +97,9 @@ TEST_F(ToolbarTest, TheMenusFollowTheRoomAndTheAccountKind) {
         app::bi::instance_destroy(C(), bar);
         app::bi::instance_destroy(C(), icons);
     });
-    for (const auto& [room, name] : rooms) {
-        const std::string key = name;
+    for (const auto& entry : rooms) {
+        const int room = entry.first;
+        const std::string key = entry.second;
         frames.push_back([room](Probe&) {
             UseAccount("ann@x.org", "pw", room != app::RoomDashboard);
             app::SetG(v::loaded_student_from_teacher, false);
