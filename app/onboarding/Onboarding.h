@@ -38,6 +38,7 @@ namespace bi {
     X(buffer_create)                                                                                                   \
     X(buffer_exists)                                                                                                   \
     X(buffer_get_surface)                                                                                              \
+    X(asset_get_index)                                                                                                 \
     X(shader_set)                                                                                                      \
     X(shader_reset)                                                                                                    \
     X(keyboard_check)
@@ -81,7 +82,7 @@ ONBOARDING_VARS(ONBOARDING_DECLARE_VAR)
 // The data file's resources: the wizard's heading and text fonts, its pictures, the print filter.
 inline constexpr int kFontHeading = 18, kFontText = 19;
 inline constexpr int kSpriteDefaultPicture = 2, kSpriteFrame = 6, kSpriteBadge = 10, kSpriteSpinner = 14;
-inline constexpr int kShaderPrintFilter = 7;
+inline constexpr const char* kShaderPrintFilter = "sh_print_filter";
 // Silver: the icon bar's separator, the dropdown's outline and its hovered row.
 inline constexpr int kSilver = 12632256;
 
@@ -90,6 +91,9 @@ inline constexpr int kSilver = 12632256;
 void OpenWindowPage(const qf::Ctx& c, const char* title, int room);
 // The side panel's list for the settings window: none in the dashboard room.
 void StoreCalendarList(const qf::Ctx& c);
+// The controller's dashboard or view capture with its size, or undefined while there is none (no
+// print yet, a print from another room, or a capture with a side below one pixel).
+V CaptureBuffer(const qf::Ctx& c, double& w, double& h);
 // Whether a question or statement dialog is open (the bars ignore presses meanwhile).
 bool DialogOpen(const qf::Ctx& c);
 } // namespace app::onboarding

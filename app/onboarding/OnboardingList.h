@@ -3,7 +3,7 @@
 // planner's).
 #pragma once
 
-#define APP_ONBOARDING_SCRIPTS(X)
+#define APP_ONBOARDING_SCRIPTS(X) X(sc_print)
 
 #define APP_ONBOARDING_EVENTS(X)                                                                                       \
     X(ob_student_wizard, Create, 0)                                                                                    \
@@ -11,4 +11,17 @@
     X(ob_student_wizard, Step, 0)                                                                                      \
     X(ob_student_wizard, Other, 21)                                                                                    \
     X(ob_student_wizard, Other, 60)                                                                                    \
-    X(ob_student_wizard, Draw, 0)
+    X(ob_student_wizard, Draw, 0)                                                                                      \
+    X(ob_print, Create, 0)                                                                                             \
+    X(ob_print, Destroy, 0)                                                                                            \
+    X(ob_print, Draw, 73)                                                                                              \
+    X(ob_toolbar_icons, Create, 0)                                                                                     \
+    X(ob_toolbar_icons, Keyboard, 17)                                                                                  \
+    X(ob_toolbar_icons, Mouse, 53)                                                                                     \
+    X(ob_toolbar_icons, Other, 10)                                                                                     \
+    X(ob_toolbar_icons, Draw, 0)                                                                                       \
+    X(ob_toolbar_text, Create, 0)                                                                                      \
+    X(ob_toolbar_text, Alarm, 0)                                                                                       \
+    X(ob_toolbar_text, Mouse, 53)                                                                                      \
+    X(ob_toolbar_text, Other, 10)                                                                                      \
+    X(ob_toolbar_text, Draw, 73)

@@ -24,5 +24,4 @@
     X(ob_window_question, Other, 24)                                                                                   \
     X(ob_window_question, Other, 25)                                                                                   \
     X(ob_window_question, Draw, 72)                                                                                    \
-    X(ob_window_question, Draw, 73)                                                                                    \
-    X(ob_print, Create, 0)
+    X(ob_window_question, Draw, 73)

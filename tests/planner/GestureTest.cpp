@@ -77,14 +77,15 @@ std::vector<V> GestureScene(const qf::Ctx& c, const std::string& setup, Roles& r
         app::SetOf(a, v::account_name_text_id, has("noname") ? V(-4) : RoleOf(roles, "R4"));
     }
     if (has("toolbar")) {
-        // Menu 0 open, its drop-down x 390-440, y 370-410 (three entries of 20).
-        V bar = Create(c, app::ob_toolbar_text, 0, 350);
+        // Menu 0 open, its drop-down x 390-440, y 370-410 (two entries of 20); the bar at x = 390,
+        // so that the open title, which the bar lights, starts the drop-down there.
+        V bar = Create(c, app::ob_toolbar_text, 390, 350);
         made.push_back(bar);
         app::SetOf(bar, v::h, 20);
         app::SetOf(bar, v::selected_1, 0);
         app::SetOf(bar, v::xx2, 390);
         app::SetOf(bar, v::w2, Array({50}));
-        app::SetOf(bar, v::menu, Array({Array({1, 2, 3})}));
+        app::SetOf(bar, v::menu, Array({Array({V("File"), V("One"), V("Two")})}));
     }
     return made;
 }

@@ -1,0 +1,140 @@
+// Printing as a user starts it from the icon bar (moved on screen to (0, 400)): the month view
+// written as "print.png" in the save area with the view surface's size, the capture the print room
+// shows (none after a print from the day view: a white preview), one capture buffer however often
+// the month is printed, and the preview following its size.
+#include "CalendarFixture.h"
+#include "InputScene.h"
+#include "WidgetPixels.h"
+
+#include "Files/Buffer/Buffer_Manager.h"
+#include "app/onboarding/Onboarding.h"
+
+#include <filesystem>
+#include <fstream>
+
+using namespace planner_test;
+namespace ob = app::onboarding;
+
+namespace {
+qf::Builtin<> bufferExists{"buffer_exists"}, surfaceExists{"surface_exists"}, surfaceWidth{"surface_get_width"},
+    surfaceHeight{"surface_get_height"};
+
+// The buffers alive in the runner's table.
+int LiveBuffers() {
+    int n = 0;
+    for (int i = 0; i < Buffer_SlotCount(); ++i) n += bufferExists(C(), i).truthy() ? 1 : 0;
+    return n;
+}
+V Persistent() {
+    return V(app::ob_persistent);
+}
+V PrintId() {
+    return V(app::ob_print);
+}
+void EnterRoom(std::vector<Frame>& frames, int room) {
+    frames.push_back([room](Probe&) {
+        UseAccount("ann@x.org", "pw", true);
+        if (!app::Exists(C(), app::ob_persistent_events))
+            app::bi::instance_create_layer(C(), 0, 0, "la_9", app::ob_persistent_events);
+        app::bi::room_goto(C(), room);
+    });
+    frames.push_back(Until(
+        [room] { return app::CurrentRoom(C()) == V(room) && app::Exists(C(), app::ob_toolbar_icons); }, "the room"));
+    frames.push_back([](Probe&) { app::SetOf(V(app::ob_toolbar_icons), v::y, 400); });
+    frames.push_back([](Probe&) {});
+}
+// A press on the print icon, then the wait for the print room.
+void PrintFromIcon(std::vector<Frame>& frames) {
+    AddClick(frames, [] { return std::pair{5, 420}; });
+    frames.push_back(Until([] { return app::CurrentRoom(C()) == V(app::RoomPrint); }, "the print room"));
+}
+// The preview the print room's window would host, placed at (10, 10) with a size.
+void AddPreview(std::vector<Frame>& frames, int w, int h) {
+    frames.push_back([w, h](Probe& p) {
+        try {
+            if (!app::Exists(C(), app::ob_print)) app::bi::instance_create_layer(C(), 0, 0, "la_10", app::ob_print);
+            Set(PrintId(), {{&v::x, 10}, {&v::y, 10}, {&v::w, w}, {&v::h, h}});
+        } catch (const ZDQFLException& e) {
+            p.Put("script error", app::bi::string(C(), qf::Caught(e)));
+        }
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe&) {});
+}
+std::string PreviewSize() {
+    const V surface = app::Of(PrintId(), v::surface);
+    if (!surfaceExists(C(), surface).truthy()) return "none";
+    return Show(surfaceWidth(C(), surface)) + "x" + Show(surfaceHeight(C(), surface));
+}
+} // namespace
+
+class PrintTest : public PlannerTest {};
+
+TEST_F(PrintTest, TheMonthIsSavedAndTheDayViewLeavesAWhitePreview) {
+    std::vector<Frame> frames;
+    EnterRoom(frames, app::RoomDays);
+    PrintFromIcon(frames);
+    AddPreview(frames, 200, 100);
+    frames.push_back([](Probe& p) {
+        const qf::Ctx c = C();
+        const V frame = FrameSurface(c);
+        p.Put("day preview", Hex(PixelOf(c, frame, 15, 15)) + " " + Hex(PixelOf(c, frame, 205, 105)));
+        p.Put("day preview size", PreviewSize());
+        p.Put("day file", V(std::filesystem::exists(SaveFile(std::getenv("XDG_DATA_HOME"), "print.png"))));
+    });
+    EnterRoom(frames, app::RoomMonth);
+    auto size = std::make_shared<std::string>();
+    frames.push_back([size](Probe& p) {
+        const V surface = app::Of(V(app::ob_month), v::surface);
+        *size = Show(surfaceWidth(C(), surface)) + "x" + Show(surfaceHeight(C(), surface));
+        p.Put("month surface", *size);
+    });
+    PrintFromIcon(frames);
+    frames.push_back([](Probe& p) {
+        p.Put("buffers after one", V(LiveBuffers()));
+        p.Put("capture", app::Cat(app::bi::string(C(), app::Of(Persistent(), ob::v::print_surface_buffer_w)), "x",
+                                  app::bi::string(C(), app::Of(Persistent(), ob::v::print_surface_buffer_h))));
+    });
+    AddPreview(frames, 300, 150);
+    frames.push_back([](Probe& p) { p.Put("month preview size", PreviewSize()); });
+    // A resize makes the preview again at the new size; a window shrunk to nothing shows nothing.
+    frames.push_back([](Probe&) { Set(PrintId(), {{&v::w, 120.5}, {&v::h, 60}}); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        p.Put("resized", PreviewSize());
+        Set(PrintId(), {{&v::w, 0}, {&v::h, 0.5}});
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) { p.Put("shrunk", V(app::Exists(C(), app::ob_print))); });
+    // A second print of the month replaces the capture and deletes the first buffer.
+    EnterRoom(frames, app::RoomMonth);
+    PrintFromIcon(frames);
+    frames.push_back([](Probe& p) {
+        p.Put("buffers after two", V(LiveBuffers()));
+        p.Put("second buffer", bufferExists(C(), app::Of(Persistent(), ob::v::print_surface_buffer)));
+    });
+    Launch run = BoxFontRun();
+    run.hook = PlayFrames(std::move(frames));
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("day preview"), "FFFFFF FFFFFF");
+    EXPECT_EQ(r.First("day preview size"), "200x100");
+    EXPECT_EQ(r.First("day file"), "0");
+    const std::string month = r.First("month surface");
+    EXPECT_EQ(r.First("capture"), month);
+    EXPECT_EQ(r.First("month preview size"), "300x150");
+    EXPECT_EQ(r.First("resized"), "120x60");
+    EXPECT_EQ(r.First("shrunk"), "1");
+    EXPECT_EQ(r.First("buffers after two"), r.First("buffers after one"));
+    EXPECT_EQ(r.First("second buffer"), "1");
+    // "print.png" in the save area, of the month surface's size.
+    std::ifstream png(SaveFile(m_saveArea, "print.png"), std::ios::binary);
+    ASSERT_TRUE(png.good());
+    std::vector<unsigned char> head(24);
+    png.read(reinterpret_cast<char*>(head.data()), 24);
+    const auto be32 = [&](int at) {
+        return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3];
+    };
+    EXPECT_EQ(std::to_string(be32(16)) + "x" + std::to_string(be32(20)), month);
+}

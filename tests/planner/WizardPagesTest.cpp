@@ -1,0 +1,212 @@
+// The wizard in box fonts (its heading and text fonts 10 x 20 a glyph, so M = 20): the page
+// machine driven by clicks on its buttons and typing, the layout with teachers' messages of
+// several lengths, the picture square's hit edges, a picture that fails to load, the spinner's
+// angle, and what the screen shows at points computed from the layout.
+#include "CalendarFixture.h"
+#include "InputScene.h"
+#include "WidgetPixels.h"
+
+#include "app/onboarding/Onboarding.h"
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace planner_test;
+namespace ob = app::onboarding;
+
+namespace {
+V Wizard() {
+    return V(app::ob_student_wizard);
+}
+V Field(const qf::Var& field) {
+    return app::Of(Wizard(), field);
+}
+V Widget(const qf::Var& widget, const qf::Var& field) {
+    return app::Of(Field(widget), field);
+}
+int RoomWidth() {
+    return qf::BuiltinGet(C(), v::room_width).i32();
+}
+std::pair<int, int> CentreOf(const qf::Var& widget) {
+    return {int(Widget(widget, v::x).real() + Widget(widget, v::w).real() / 2),
+            int(Widget(widget, v::y).real() + Widget(widget, v::h).real() / 2)};
+}
+// The wizard's room opened with a teacher's message.
+void Open(std::vector<Frame>& frames, const std::string& message) {
+    frames.push_back([message](Probe&) {
+        UseAccount("ann@x.org", "pw", true);
+        app::SetG(v::student_wizard_text, message.c_str());
+        app::bi::room_goto(C(), app::RoomStudentWizard);
+    });
+    frames.push_back(Until(
+        [] { return app::CurrentRoom(C()) == V(app::RoomStudentWizard) && app::Exists(C(), app::ob_student_wizard); },
+        "the wizard"));
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe&) {});
+}
+std::string State() {
+    return app::Text(app::Cat(app::bi::string(C(), Field(ob::v::options_index)), " ",
+                              app::bi::string(C(), Widget(ob::v::previous_id, v::disabled)), " ",
+                              Widget(ob::v::next_id, v::text)));
+}
+std::string Lines(int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += (i ? "\n" : "") + std::string("line");
+    return text;
+}
+} // namespace
+
+class WizardPagesTest : public PlannerTest {
+protected:
+    Result Run(std::vector<Frame> frames, Launch run) {
+        run.hook = PlayFrames(std::move(frames));
+        Result r = RunPlanner(run);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+        return r;
+    }
+};
+
+TEST_F(WizardPagesTest, NextAndBackWalkThePages) {
+    std::vector<Frame> frames;
+    Open(frames, "");
+    auto state = [](const std::string& key) { return [key](Probe& p) { p.Put(key, State()); }; };
+    auto next = [] { return CentreOf(ob::v::next_id); };
+    auto back = [] { return CentreOf(ob::v::previous_id); };
+    frames.push_back(state("start"));
+    AddClick(frames, back); // disabled: nothing
+    frames.push_back(state("back on page 0"));
+    AddClick(frames, next);
+    frames.push_back([](Probe& p) {
+        p.Put("page 1", State());
+        p.Put("name active", Widget(ob::v::name_id, v::active));
+    });
+    AddClick(frames, next); // an empty name holds the page
+    frames.push_back(state("empty name"));
+    AddStrokes(frames, {Type(" ")});
+    AddClick(frames, next); // a blank name passes
+    frames.push_back([](Probe& p) {
+        p.Put("page 2", State());
+        p.Put("heading", At(Field(ob::v::options), 2));
+    });
+    AddClick(frames, back);
+    frames.push_back([](Probe& p) {
+        p.Put("back to 1", State());
+        p.Put("selection", app::Cat(app::bi::string(C(), Widget(ob::v::name_id, v::cursor_position_1)), "-",
+                                    app::bi::string(C(), Widget(ob::v::name_id, v::cursor_position_2))));
+    });
+    AddClick(frames, back);
+    frames.push_back(state("back to 0"));
+    Result r = Run(std::move(frames), BoxFontRun());
+    EXPECT_EQ(r.First("start"), "0 1 Next");
+    EXPECT_EQ(r.First("back on page 0"), "0 1 Next");
+    EXPECT_EQ(r.First("page 1"), "1 0 Next");
+    EXPECT_EQ(r.First("name active"), "1");
+    EXPECT_EQ(r.First("empty name"), "1 0 Next");
+    EXPECT_EQ(r.First("page 2"), "2 0 Done");
+    EXPECT_EQ(r.First("heading"), "Hi  , pick a custom profile image");
+    EXPECT_EQ(r.First("back to 1"), "1 0 Next");
+    EXPECT_EQ(r.First("selection"), "0-1");
+    EXPECT_EQ(r.First("back to 0"), "0 1 Next");
+}
+
+// The page heading stands at half the room's height (720 / 2) until a message pushes it lower:
+// title at 80, label at 110, box from 140 holding n lines of 20, then a line's gap; so the content
+// begins at max(170 + 20 n, 360) + 30.
+TEST_F(WizardPagesTest, TheLayoutMakesRoomForTheMessage) {
+    std::vector<Frame> frames;
+    for (int n : {0, 1, 9, 12}) {
+        Open(frames, Lines(n));
+        frames.push_back([n](Probe& p) {
+            p.Put("content " + std::to_string(n), Field(ob::v::content_y));
+            p.Put("buttons " + std::to_string(n), Widget(ob::v::next_id, v::y));
+        });
+    }
+    Result r = Run(std::move(frames), BoxFontRun());
+    EXPECT_EQ(r.First("content 0"), "390");
+    EXPECT_EQ(r.First("content 1"), "390");
+    EXPECT_EQ(r.First("content 9"), "390");
+    EXPECT_EQ(r.First("content 12"), "440");
+    // Page 0: the picker (M + 10 high) and a gap of 10 above the buttons.
+    EXPECT_EQ(r.First("buttons 0"), "430");
+    EXPECT_EQ(r.First("buttons 12"), "480");
+}
+
+// Page 2: the picture square (100 x 100, centred, top at content_y) opens the chooser from its
+// edges in; a picked file that is no picture gives the default picture back and stops the spinner.
+TEST_F(WizardPagesTest, ThePictureSquareAndAFailedPicture) {
+    const std::string area = TempFolder("dialog");
+    WriteFile(area + "/not-a-picture.png", "this is text, not an image");
+    WriteFile(area + "/answer.txt", "");
+    Launch run = BoxFontRun();
+    const std::string script = area + "/dialog.sh";
+    WriteFile(script, "#!/bin/sh\necho x >> \"" + area + "/calls.txt\"\ncat \"" + area + "/answer.txt\"\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    run.env["QF_FILE_DIALOG"] = script;
+    static std::string calls, answer, bad;
+    calls = area + "/calls.txt", answer = area + "/answer.txt", bad = area + "/not-a-picture.png";
+    auto count = [] {
+        const std::string text = ReadFile(calls);
+        return std::to_string(std::count(text.begin(), text.end(), 'x'));
+    };
+
+    std::vector<Frame> frames;
+    Open(frames, "");
+    AddClick(frames, [] { return CentreOf(ob::v::next_id); });
+    AddStrokes(frames, {Type("Amy")});
+    AddClick(frames, [] { return CentreOf(ob::v::next_id); });
+    frames.push_back([](Probe&) {});
+    const std::pair<const char*, std::pair<int, int>> points[] = {
+        {"left of", {-1, 50}}, {"left edge", {0, 50}}, {"bottom right", {100, 100}}, {"below", {50, 101}}};
+    for (const auto& [name, offset] : points) {
+        const std::string key = name;
+        const auto at = offset;
+        AddClick(frames, [at] {
+            return std::pair{(RoomWidth() - 100) / 2 + at.first, Field(ob::v::content_y).i32() + at.second};
+        });
+        frames.push_back([key, count](Probe& p) { p.Put(key, count()); });
+    }
+    // A picked file that decodes to nothing.
+    frames.push_back([](Probe&) { WriteFile(answer, bad); });
+    AddClick(frames, [] { return std::pair{RoomWidth() / 2, Field(ob::v::content_y).i32() + 50}; });
+    frames.push_back(Until([] { return !Field(v::save_loading).truthy(); }, "the failed load"));
+    frames.push_back([](Probe& p) {
+        p.Put("after failure",
+              app::Cat(app::bi::string(C(), Field(v::sprite)), " ", app::bi::string(C(), Field(v::save_loading))));
+        // The spinner's angle wraps past 365 by losing 365.
+        app::SetG(v::angle, 364);
+        app::SetG(v::angle_increment, 2);
+        app::SetOf(Wizard(), v::save_loading, true);
+    });
+    frames.push_back([](Probe& p) { // one Draw later
+        p.Put("angle", app::G(v::angle));
+        app::SetOf(Wizard(), v::save_loading, false);
+        PushMotion(5, 5);
+    });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe&) {});
+    // The screen: accent frame, panel, title ink, the ring above the square, the badge's backing.
+    frames.push_back([](Probe& p) {
+        const qf::Ctx c = C();
+        const V frame = FrameSurface(c);
+        const int rw = RoomWidth(), top = Field(ob::v::content_y).i32(), px = (rw - 100) / 2;
+        const int hh = int(app::G(v::event_height_max).real() * 1.5);
+        p.Put("pixels", Hex(PixelOf(c, frame, 10, 10)) + " " + Hex(PixelOf(c, frame, 50, 50)) + " " +
+                            Hex(PixelOf(c, frame, rw / 2, top - 2)) + " " +
+                            Hex(PixelOf(c, frame, px + 100 - hh - 1, top + 95)));
+        p.Put("colours", Hex(app::G(v::accent).i32()) + " " + Hex(app::G(v::primary).i32()));
+        surfaceSave(c, frame, "wizard_boxes.png");
+    });
+    Result r = Run(std::move(frames), run);
+    EXPECT_EQ(r.First("left of"), "0");
+    EXPECT_EQ(r.First("left edge"), "1");
+    EXPECT_EQ(r.First("bottom right"), "2");
+    EXPECT_EQ(r.First("below"), "2");
+    EXPECT_EQ(r.First("after failure"), std::to_string(ob::kSpriteDefaultPicture) + " 0");
+    EXPECT_EQ(r.First("angle"), "1");
+    const std::string accent = r.First("colours").substr(0, 6), primary = r.First("colours").substr(7);
+    EXPECT_EQ(r.First("pixels"), accent + " " + primary + " " + accent + " " + primary);
+    if (const char* dir = std::getenv("QF_SCREENSHOT_DIR"))
+        std::filesystem::copy_file(SaveFile(m_saveArea, "wizard_boxes.png"), std::string(dir) + "/wizard_boxes.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+}
