@@ -2,6 +2,8 @@
 // starts (a static initialiser, so that the manifest tool sees the same table).
 #include "app/Planner.h"
 
+#include <algorithm>
+
 namespace app {
 namespace {
 #define APP_SCRIPT_RECORD(n) qf::Fn fn_##n{"qfl_Script_" #n};
@@ -22,9 +24,11 @@ static_assert(sizeof(s_rows) / sizeof(s_rows[0]) == code_count, "one row per cod
 CompiledCodeInfo* Descriptor() {
     static CompiledCodeInfo info{};
     // Room for every variable record of the compiled code (a name may have several records, one
-    // per area that names it); a record past the tables would get no slot.
-    info.globalVariableCount = 2048;
-    info.instanceVariableCount = 2048;
+    // per area that names it); a record past the tables would get no slot, so the tables are never
+    // smaller than the record list, which has its final length when Install runs.
+    const int tables = std::max<int>(2048, static_cast<int>(qf::VariableRecords().size()));
+    info.globalVariableCount = tables;
+    info.instanceVariableCount = tables;
     info.codeEntryCount = code_count;
     info.variableRecords = qf::VariableRecords().data();
     info.functionRecords = qf::FunctionRecords().data();
