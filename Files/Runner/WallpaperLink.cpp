@@ -506,6 +506,8 @@ bool Wallpaper_LinkHasSocket() {
 }
 
 void Wallpaper_FreeLink() {
+    // The desktop's mouse is no longer followed: the frame timer goes with the link.
+    Wallpaper_SetMouseHook(false);
     delete s_wallpaper.link;
     s_wallpaper.link = nullptr;
     WpUnpin(s_wallpaper.config);

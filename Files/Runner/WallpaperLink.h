@@ -35,7 +35,8 @@ void Wallpaper_SetLinkClock(std::int64_t (*now)());
 void Wallpaper_SetEventHook(void (*raise)(int eventType, int eventNumber));
 // Whether the link holds a socket (connected or connecting).
 bool Wallpaper_LinkHasSocket();
-// Closes the link and frees the configuration and the subscriptions (shutdown, tests).
+// Closes the link, stops following the desktop's mouse (the frame timer is closed) and frees the
+// configuration and the subscriptions (shutdown, tests).
 void Wallpaper_FreeLink();
 
 // The texts the link sends: the definition message, the initial values and the subscriptions

@@ -306,6 +306,12 @@ TEST_F(WallpaperLink, SubscriptionsNeedWallpaperMode) {
     EXPECT_TRUE(
         SameJson(Wallpaper_SubscriptionsText(),
                  "{\"type\":\"subscriptions\",\"value\":{\"subscriber\":\"win_runner\",\"subscriptions\":[]}}"));
+    // The shutdown's freeing of the link closes the frame timer too.
+    Call("wallpaper_set_subscriptions", {List({Str("desktop_mouse")})});
+    EXPECT_TRUE(Wallpaper_TimerMode());
+    Wallpaper_FreeLink();
+    EXPECT_FALSE(Wallpaper_TimerMode());
+    EXPECT_EQ(Read("wallpaper_subscription_data"), "fails");
 }
 
 TEST_F(WallpaperLink, TheHostLearnsTheStateAndSendsUpdates) {
