@@ -4,10 +4,12 @@
 // day and month passes over 300 blocks, the year pass over 20 courses and 10,000 events, frames of
 // the week view with 300 events and 100 work blocks beside a C++ loop of its calls, and the month
 // view's rebuild over 10,000 rows beside a plain C++ loop selecting the same rows. The child times
-// the call and hands the mean back; the benchmark reports it as manual time.
+// the call and hands the mean back; the benchmark reports it as manual time, with the allocation
+// requests per call after the first.
 #include "planner/PlannerRun.h"
 #include "planner/Scenario.h"
 
+#include "Platform/MemoryManager.h"
 #include "app/calendar/Calendar.h"
 
 #include <benchmark/benchmark.h>
@@ -95,6 +97,9 @@ struct Job {
 
 // The store's row count after the last call, so that a run shows it did the work.
 double rows = 0;
+// Allocation requests per call after the first call (the job's own resets not counted; -1 with one
+// call).
+double allocations = 0;
 
 // Runs the job in the planner `reps` times and returns the mean seconds of one call.
 double Timed(const std::string& name, const Job& job, int reps, const std::string& feed = "") {
@@ -115,14 +120,19 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
                           try {
                               job.setUp();
                               double total = 0;
+                              // Allocation requests of the calls after the first (the warm-up).
+                              std::int64_t requests = 0;
                               for (int i = 0; i < reps; ++i) {
                                   if (job.reset) job.reset();
+                                  const std::int64_t before = MemoryManager_ThreadRequests();
                                   const auto start = std::chrono::steady_clock::now();
                                   job.call();
                                   total +=
                                       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                                  if (i > 0) requests += MemoryManager_ThreadRequests() - before;
                               }
                               p.Put("seconds", std::to_string(total / reps));
+                              p.Put("allocations", std::to_string(reps > 1 ? double(requests) / (reps - 1) : -1));
                               p.Put("rows", V(qf::Length(app::Of(V(app::ob_persistent_events), v::calendar_event))));
                           } catch (const ZDQFLException& e) {
                               p.Put("error", app::bi::string(C(), qf::Caught(e)));
@@ -135,6 +145,7 @@ double Timed(const std::string& name, const Job& job, int reps, const std::strin
         return -1;
     }
     rows = std::stod(r.First("rows"));
+    allocations = std::stod(r.First("allocations"));
     return std::stod(r.First("seconds"));
 }
 int Reps(int full) {
@@ -143,6 +154,7 @@ int Reps(int full) {
 void Report(benchmark::State& state, double seconds) {
     for (auto _ : state) state.SetIterationTime(seconds);
     state.counters["rows"] = rows;
+    state.counters["allocations"] = allocations;
     if (seconds < 0) state.SkipWithError("the planner run failed");
 }
 

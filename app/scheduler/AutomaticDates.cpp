@@ -16,14 +16,19 @@ namespace {
 // free time and weight 0.
 class Days {
 public:
-    Days(const qf::Ctx& c, const V& holder) : m_c(c) {
+    explicit Days(const V& holder) {
         m_lists = Of(holder, v::time_free_array);
-        qf::ReadNumbers(Of(holder, v::time_free_array_skew), m_weights);
+        qf::ReadNumbers(Of(holder, v::time_free_array_skew), m_weights.v);
         m_earliest = Num(Of(V(ob_persistent_events), v::earliest_course_date));
         const int n = qf::Length(m_lists);
+        // The day lists of an earlier course keep their storage for this one's.
+        m_cache = Spares<std::vector<std::vector<double>>>::Take();
         m_cache.resize(static_cast<std::size_t>(n));
-        m_read.resize(static_cast<std::size_t>(n), false);
+        m_read.assign(static_cast<std::size_t>(n), false);
     }
+    ~Days() { Spares<std::vector<std::vector<double>>>::Give(std::move(m_cache)); }
+    Days(const Days&) = delete;
+    Days& operator=(const Days&) = delete;
     // The free intervals of day `day` and its weight.
     const std::vector<double>& Free(double day, double& weight) {
         static const std::vector<double> none;
@@ -32,10 +37,10 @@ public:
         if (!Finite(offset) || offset < 0 || offset >= static_cast<double>(m_cache.size())) return none;
         const auto d = static_cast<std::size_t>(offset);
         if (!m_read[d]) {
-            m_cache[d] = ReadList(m_c, At(m_lists, static_cast<int>(d)));
+            qf::ListNumbers(At(m_lists, static_cast<int>(d)), m_cache[d]);
             m_read[d] = true;
         }
-        const double w = d < m_weights.size() ? m_weights[d] : 0;
+        const double w = d < m_weights.v.size() ? m_weights.v[d] : 0;
         weight = Finite(w) ? w : 0;
         return m_cache[d];
     }
@@ -44,9 +49,8 @@ public:
     double Last() const { return m_earliest + static_cast<double>(m_cache.size()) - 1; }
 
 private:
-    const qf::Ctx& m_c;
     V m_lists;
-    std::vector<double> m_weights;
+    Numbers_ m_weights;
     double m_earliest;
     std::vector<std::vector<double>> m_cache;
     std::vector<bool> m_read;
@@ -63,7 +67,8 @@ QF_SCRIPT(sc_ai_set_course_dates_automatic) {
     qf::Script s(__func__, self, other, result, argc, argv);
     const V holder = qf::BuiltinGet(s, v::id);
     const double S0 = Num(G(v::school_start_time_default)), S1 = Num(G(v::school_end_time_default));
-    Plan plan;
+    SparePlan spare;
+    Plan& plan = spare.plan;
     V items = M(s, v::course_content);
     const int n = bi::is_array(s, items).truthy() ? qf::Length(items) : 0;
     if (n == 0) {
@@ -79,7 +84,7 @@ QF_SCRIPT(sc_ai_set_course_dates_automatic) {
         due[static_cast<std::size_t>(i)] = DateOf(Slot(item, 3));
         done[static_cast<std::size_t>(i)] = DateOf(Slot(item, 6));
     }
-    Days days(s, holder);
+    Days days(holder);
     TimeLeft left;
     const double courseStart = DateOf(M(s, v::course_start)), courseEnd = DateOf(M(s, v::course_end));
 

@@ -173,11 +173,18 @@ void Plan::Restore(const Tail& t) {
 }
 
 TimeLeft::TimeLeft() {
+    left = Spares<std::vector<double>>::Take();
+    read = Spares<std::vector<double>>::Take();
     qf::ReadNumbers(Of(V(ob_persistent), v::time_left_in_schedule), left);
     for (double& x : left)
         if (!Finite(x)) x = 0;
-    read = left;
+    read.assign(left.begin(), left.end());
     earliest = Num(Of(V(ob_persistent_events), v::earliest_course_date));
+}
+
+TimeLeft::~TimeLeft() {
+    Spares<std::vector<double>>::Give(std::move(left));
+    Spares<std::vector<double>>::Give(std::move(read));
 }
 
 void TimeLeft::Store() const {

@@ -12,7 +12,8 @@ QF_SCRIPT(sc_ai_set_course_dates_manual) {
     qf::Script s(__func__, self, other, result, argc, argv);
     const double S1 = Num(G(v::school_end_time_default)), S0 = Num(G(v::school_start_time_default));
     const double schoolDay = S1 - S0;
-    Plan plan;
+    SparePlan spare;
+    Plan& plan = spare.plan;
     V items = M(s, v::course_content);
     const int n = bi::is_array(s, items).truthy() ? qf::Length(items) : 0;
     const double start = Num(M(s, v::course_start));

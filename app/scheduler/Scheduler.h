@@ -116,6 +116,13 @@ std::vector<BusyEvent> BusyEvents(const qf::Ctx& c);
 bool LiveInstance(const qf::Ctx& c, const V& value);
 // A list made by ds_list_create (a reference) or named by its number, that is live.
 bool LiveList(const qf::Ctx& c, const V& value);
+// Row k of an array of rows read into numbers in place (empty for what is no array).
+inline void RowNumbers(const V& rows, int k, std::vector<double>& out) {
+    if (const RValue* row = qf::ItemAt(rows, k))
+        qf::ReadNumbers(*row, out);
+    else
+        qf::ReadNumbers(Slot(rows, k), out);
+}
 // A free-interval list read into numbers (empty for what is not a live list).
 std::vector<double> ReadList(const qf::Ctx& c, const V& list);
 // A new array of the numbers, sized once (written from its last element down).
@@ -140,6 +147,40 @@ std::vector<V> CourseIds(const qf::Ctx& c);
 
 namespace app::sched {
 
+// Containers kept from one call of the scheduler's scripts to the next, so that a pass takes its
+// day-long vectors (large blocks for the memory manager) from earlier calls, not from the heap.
+// Taken and given back in pairs; the spares are never freed, so no static destructor meets the
+// memory manager after its end.
+template <class T> class Spares {
+public:
+    static T Take() {
+        auto& s = All();
+        if (s.empty()) return T();
+        T t = std::move(s.back());
+        s.pop_back();
+        return t;
+    }
+    static void Give(T&& t) {
+        auto& s = All();
+        if (s.size() < 8) s.push_back(std::move(t));
+    }
+
+private:
+    static std::vector<T>& All() {
+        static auto* all = new std::vector<T>();
+        return *all;
+    }
+};
+// A vector of numbers taken from the spares for one scope, given back (emptied) at its end.
+class Numbers_ {
+public:
+    Numbers_() : v(Spares<std::vector<double>>::Take()) { v.clear(); }
+    ~Numbers_() { Spares<std::vector<double>>::Give(std::move(v)); }
+    Numbers_(const Numbers_&) = delete;
+    Numbers_& operator=(const Numbers_&) = delete;
+    std::vector<double> v;
+};
+
 // The five planning arrays of a course while a planner builds them: per item its finishing day (a
 // copy kept as the day it was due) and its rows of work days, cumulative shares and minutes. An
 // array is as long as its highest written index + 1; a position below that without a row holds 0.
@@ -157,15 +198,19 @@ struct Plan {
         return rows[k];
     }
     static void Put(Row& row, std::size_t m, double x) {
-        if (row.v.size() <= m) row.v.resize(m + 1, 0);
+        if (row.v.size() == m) return row.v.push_back(x);
+        if (row.v.size() < m) row.v.resize(m + 1, 0);
         row.v[m] = x;
     }
+    // Empty again, keeping the storage (a plan taken from the spares).
+    void Clear() { dates.clear(), wasDue.clear(), percents.clear(), days.clear(), minutes.clear(); }
     void Reserve(std::size_t items) {
         dates.reserve(items), wasDue.reserve(items);
         percents.reserve(items), days.reserve(items), minutes.reserve(items);
     }
     void SetDate(std::size_t k, double day) {
-        if (dates.size() <= k) dates.resize(k + 1, 0), wasDue.resize(k + 1, 0);
+        if (dates.size() == k) return dates.push_back(day), wasDue.push_back(day);
+        if (dates.size() < k) dates.resize(k + 1, 0), wasDue.resize(k + 1, 0);
         dates[k] = wasDue[k] = day;
     }
     // The five arrays stored on the holder in context: a new array where the numbers differ from
@@ -182,6 +227,15 @@ struct Plan {
     Tail TailFrom(std::size_t from) const;
     void Restore(const Tail& tail);
 };
+// A plan taken from the spares for one planner call.
+class SparePlan {
+public:
+    SparePlan() : plan(Spares<Plan>::Take()) { plan.Clear(); }
+    ~SparePlan() { Spares<Plan>::Give(std::move(plan)); }
+    SparePlan(const SparePlan&) = delete;
+    SparePlan& operator=(const SparePlan&) = delete;
+    Plan plan;
+};
 
 // The time left per day offset of the pass, lowered as the planners place work. A day outside the
 // array is neither read nor written: the callers decide what such a day holds.
@@ -190,6 +244,9 @@ struct TimeLeft {
     std::vector<double> read; // as read, so that only the days the planners changed are written
     double earliest;
     TimeLeft();
+    ~TimeLeft();
+    TimeLeft(const TimeLeft&) = delete;
+    TimeLeft& operator=(const TimeLeft&) = delete;
     bool Inside(double day) const { return Index(day) >= 0; }
     // The whole day offset of a day number, -1 outside the array or between whole days.
     long Index(double day) const {

@@ -38,6 +38,8 @@ QF_SCRIPT(sc_ai_add_course_events) {
     const V room = CurrentRoom(s);
     V sameDate = -1, previous = -1;
     const int n = APP_CALL(sc_array_length, dates).i32();
+    // Only the day and month rooms show course work, and a hidden course shows none.
+    if (!(room == V(RoomDays) || room == V(RoomMonth))) return s.ret();
     for (int i = 0; i < n; ++i) {
         if (!M(s, v::show).get().truthy()) continue;
         V item = Slot(items, i), date = At(dates, i);

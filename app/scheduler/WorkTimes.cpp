@@ -39,13 +39,15 @@ QF_SCRIPT(sc_ai_set_times) {
 
     // Phase 1: the daily load. One pass over the work entries, adding each to its day in the order
     // of courses, items and entries, as a scan per day would.
-    std::vector<double> free(static_cast<std::size_t>(n), 0), work(static_cast<std::size_t>(n), 0),
-        multiple(static_cast<std::size_t>(n), 1);
+    Numbers_ freeOf, workOf, multipleOf, listOf, daysOf, minutesOf;
+    std::vector<double>&free = freeOf.v, &work = workOf.v, &multiple = multipleOf.v, &list = listOf.v;
+    free.assign(static_cast<std::size_t>(n), 0), work.assign(static_cast<std::size_t>(n), 0);
+    multiple.assign(static_cast<std::size_t>(n), 1);
     for (long i = 0; i < n; ++i) {
-        const std::vector<double> list = ReadList(s, At(shared, static_cast<int>(i)));
+        qf::ListNumbers(At(shared, static_cast<int>(i)), list);
         for (std::size_t j = 0; j + 1 < list.size(); j += 2) free[static_cast<std::size_t>(i)] += list[j + 1] - list[j];
     }
-    std::vector<double> days, minutes; // one course item's work days and minutes
+    std::vector<double>&days = daysOf.v, &minutes = minutesOf.v; // one course item's work days and minutes
     for (qf::With w(here, V(ob_course)); w.next();) {
         V dayRows = M(here, v::course_ai_percents_day);
         const int rows = APP_CALL(sc_array_length, dayRows).i32();
@@ -56,8 +58,8 @@ QF_SCRIPT(sc_ai_set_times) {
             for (long i = 0; i < n; ++i) APP_CALL(sc_show_message, V("wrong length ") + M(here, v::course_name).get());
         V timeRows = M(here, v::course_ai_percents_time);
         for (int k = 0; k < std::min(rows, count); ++k) {
-            qf::ReadNumbers(At(dayRows, k), days);
-            qf::ReadNumbers(Slot(timeRows, k), minutes);
+            RowNumbers(dayRows, k, days);
+            RowNumbers(timeRows, k, minutes);
             for (std::size_t m = 0; m < days.size(); ++m) {
                 const long i = Offset(days[m], E, n);
                 if (i >= 0) work[static_cast<std::size_t>(i)] += NumberAt(minutes, m);
@@ -74,9 +76,17 @@ QF_SCRIPT(sc_ai_set_times) {
 
     // Phase 2: the blocks, course after course in side-panel order, each day's cursor shared.
     const long range = Finite(E) && Finite(Lr) && Lr >= E ? std::lround(Lr - E) + 1 : 0;
-    std::vector<double> cursor(static_cast<std::size_t>(range), 0);
-    // A course's free intervals, read once per day it works on (by the row of the course that read them).
-    std::vector<std::vector<double>> own(static_cast<std::size_t>(range));
+    Numbers_ cursorOf;
+    std::vector<double>& cursor = cursorOf.v;
+    cursor.assign(static_cast<std::size_t>(range), 0);
+    // A course's free intervals, read once per day it works on (by the row of the course that read
+    // them); the day lists keep their storage from pass to pass.
+    struct Own {
+        std::vector<std::vector<double>> lists = Spares<std::vector<std::vector<double>>>::Take();
+        ~Own() { Spares<std::vector<std::vector<double>>>::Give(std::move(lists)); }
+    } ownOf;
+    std::vector<std::vector<double>>& own = ownOf.lists;
+    own.resize(static_cast<std::size_t>(range));
     std::vector<int> readBy(static_cast<std::size_t>(range), -1);
     V rowsOfPanel = Of(V(ob_calendar_course_selector), v::list);
     for (int r = 0; r < qf::Length(rowsOfPanel); ++r) {
@@ -93,8 +103,8 @@ QF_SCRIPT(sc_ai_set_times) {
                 if (rows != count) APP_CALL(sc_show_message, V("wrong length 2 ") + M(here, v::course_name).get());
                 V timeRows = M(here, v::course_ai_percents_time), lists = M(here, v::time_free_array);
                 for (int p = 0; p < std::min(rows, count); ++p) {
-                    qf::ReadNumbers(At(dayRows, p), days);
-                    qf::ReadNumbers(Slot(timeRows, p), minutes);
+                    RowNumbers(dayRows, p, days);
+                    RowNumbers(timeRows, p, minutes);
                     const auto q_n = days.size();
                     for (std::size_t q = 0; q < q_n; ++q) {
                         const long d = Offset(days[q], E, range);

@@ -285,11 +285,13 @@ TEST_F(DsTest, ListReadAsNumbersDirectly) {
     EXPECT_TRUE(out.empty());
     const RValue map = Call("ds_map_create");
     Call("ds_list_destroy", {empty});
-    for (const RValue& bad : {empty, map, S("0"), U(), N(std::nan("")), N(-1), N(1e12)}) {
+    RValue text = S("0");
+    for (const RValue& bad : {empty, map, text, U(), N(std::nan("")), N(-1), N(1e12)}) {
         out = {1};
         EXPECT_FALSE(DsList_ReadNumbers(bad, out));
         EXPECT_TRUE(out.empty());
     }
+    text.Release();
     EXPECT_EQ(Errors(), std::vector<std::string>{});
     EXPECT_EQ(Output(), "");
 }
