@@ -15,6 +15,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 using namespace planner_test;
 
 // [SECTION] The course and the driver
@@ -221,4 +224,97 @@ TEST_F(WidgetTest, TheCourseItemsTasksAndCompletion) {
     EXPECT_EQ(r.First("the edit button without the permission room"), std::to_string(app::RoomMonth));
     EXPECT_EQ(r.First("the edit button room"), std::to_string(app::RoomCourse));
     EXPECT_EQ(r.First("the edit button expand"), "1");
+}
+
+// [SECTION] The pop-up's picture
+
+// The pop-up of the 15th's item, checked at points its drawing rules give: the title bar and frame
+// in the course colour with the close box red under the pointer, the labels in the course colour
+// and their values in the text colour, the link in blue, the task rows (a ticked one grey), the
+// boxes in the course colour and "Grade:" on the counter's row.
+TEST_F(WidgetTest, TheCourseItemPopupsPicture) {
+    auto course = std::make_shared<V>();
+    auto driver = ItemDriver(course);
+    const std::string folder = m_saveArea;
+    driver->actions["hover"] = [](const qf::Ctx&) {
+        const auto [x, y] = CloseBox();
+        PushMouse(SDL_MOUSEMOTION, x, y);
+    };
+    driver->after = [folder](const std::string& name, Probe& p, const Roles&) {
+        qf::Ctx c = C();
+        const int x = int(app::Num(Field(v::x))), y = int(app::Num(Field(v::y))), w = int(app::Num(Field(v::w)));
+        const int h = int(app::Num(Field(v::h)));
+        const int e = int(app::Num(G(v::event_height_max))), mid = int(app::Num(G(v::height_mid)));
+        const int colour = 0x00A000, ink = G(v::primary_inverse).i32() & 0xFFFFFF;
+        const int blue = G(v::blue).i32() & 0xFFFFFF;
+        const V tasks = Tasks();
+        const int lx = int(app::Num(app::Of(tasks, v::x))), ly = int(app::Num(app::Of(tasks, v::y)));
+        const int nameRow = y + e + 10, description = nameRow + e, expected = description + e, weight = expected + e;
+        struct Point {
+            const char* what;
+            int x, y, expected;
+        };
+        std::vector<Point> points = {
+            {"the title bar", x + w - mid - 4, y + 4, colour},
+            {"the close box under the pointer", x + w - 2, y + 2, 0x0000C8},
+            // The outline's bottom line, on the last row the window covers.
+            {"the frame", x + w / 2, y + h - 1, colour},
+            {"\"Name:\"", x + 8, nameRow + 5, colour},
+            {"the name", x + 5 + 60 + 3, nameRow + 5, ink},
+            {"\"Description:\"", x + 8, description + 5, colour},
+            {"the link", x + 5 + 180 + 3, description + 5, blue},
+            {"\"Expected time:\"", x + 8, expected + 5, colour},
+            {"the expected time", x + 5 + 150 + 3, expected + 5, ink},
+            {"\"Mark weight:\"", x + 8, weight + 5, colour},
+            {"the mark weight", x + 5 + 130 + 3, weight + 5, ink},
+        };
+        // A tick runs through (0.3, 0.7) of its box, in the course colour.
+        const int tick = int(0.3 * e), tickY = int(0.7 * e);
+        if (name == "ticked") {
+            points.push_back({"an open row", lx + e + 8, ly + 5, ink});
+            points.push_back({"the ticked row, grey", lx + e + 8, ly + 2 * (e + 5) + 5, 0x808080});
+            points.push_back({"the ticked row's tick", lx + tick, ly + 2 * (e + 5) + tickY, colour});
+        } else if (name == "finished") {
+            points.push_back({"the first row, ticked and grey", lx + e + 8, ly + 5, 0x808080});
+            points.push_back({"the first row's tick", lx + tick, ly + tickY, colour});
+        } else {
+            points.push_back({"the first row", lx + e + 8, ly + 5, ink});
+        }
+        if (name == "finished") {
+            const int row = y + int(app::Num(Field(v::grade_id_offset_y)));
+            points.push_back({"\"Grade:\" on the counter's row", x + 8, row + 5, ink});
+            points.push_back({"the counter on that row", int(app::Num(app::Of(Field(v::grade_id), v::y))), row, -1});
+        }
+        const V frame = FrameSurface(c);
+        for (const Point& pt : points) {
+            if (pt.expected == -1) {
+                p.Put(name + " " + pt.what, pt.x == pt.y ? "as the rules say" : std::string("counter elsewhere"));
+                continue;
+            }
+            const int got = PixelOf(c, frame, pt.x, pt.y);
+            p.Put(name + " " + pt.what,
+                  Hex(got) + (got == pt.expected ? " as the rules say" : " not " + Hex(pt.expected)));
+        }
+        surfaceSave(c, frame, (folder + "/popup_" + name + ".png").c_str());
+    };
+    const std::string open = "wd|wu|" + Click("item") + "|";
+    driver->Add("open", open + "do hover||");
+    driver->Add("ticked", open + Click("box0") + "|do hover||");
+    driver->Add("finished", open + "do hover||", "all_done graded");
+    Result r = RunPlanner(Run(driver, "UTC"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    int checked = 0;
+    for (const auto& [key, value] : r.probe) {
+        if (value.find("as the rules say") == std::string::npos && value.find(" not ") == std::string::npos &&
+            value != "counter elsewhere")
+            continue;
+        ++checked;
+        EXPECT_NE(value.find("as the rules say"), std::string::npos) << key << ": " << value;
+    }
+    EXPECT_EQ(checked, 12 + 14 + 15);
+    if (const char* keep = std::getenv("QF_KEEP_PICTURES"))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (entry.path().filename().string().rfind("popup_", 0) == 0)
+                std::filesystem::copy_file(entry.path(), std::string(keep) + "/" + entry.path().filename().string(),
+                                           std::filesystem::copy_options::overwrite_existing);
 }
