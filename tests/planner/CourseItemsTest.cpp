@@ -318,3 +318,104 @@ TEST_F(WidgetTest, TheCourseItemPopupsPicture) {
                 std::filesystem::copy_file(entry.path(), std::string(keep) + "/" + entry.path().filename().string(),
                                            std::filesystem::copy_options::overwrite_existing);
 }
+
+// [SECTION] Against the server
+namespace {
+// Slots of item 1 of the account's course file "c1.course", read back as the course reads them.
+std::string SavedItem(const std::string& text, std::initializer_list<int> slots) {
+    qf::Ctx c = C();
+    const V map = app::bi::json_decode(c, text.c_str());
+    if (map == V(-1)) return "unreadable " + text;
+    const V item = app::bi::ds_map_find_value(c, app::bi::ds_map_find_value(c, map, "content"), "1");
+    std::string out;
+    for (int k : slots) {
+        const V value = app::bi::ds_list_find_value(c, item, k);
+        out += (out.empty() ? "" : "|") +
+               (value.kind() == VALUE_STRING ? Join(app::items::ReadList(c, value)) : sched::Num(value));
+    }
+    app::bi::ds_map_destroy(c, map);
+    return out;
+}
+bool Drained() {
+    return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled();
+}
+} // namespace
+
+// From the sign-in on 1 January 2026 (UTC): a tick on an item's pop-up goes into the course file
+// on the server with the new marks; the last tick adds the completion date, time and grade 75,
+// and the close saves and uploads them again.
+TEST_F(PlannerTest, TheCourseItemsAgainstTheServer) {
+    ServerAccount("ann@example.org", "Secret9");
+    const std::string folder = m_saveArea;
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600;
+    run.env["TZ"] = "UTC";
+    auto frames = [](int n) { return [n, k = std::make_shared<int>(0)] { return ++*k >= n; }; };
+    auto click = [frames](std::function<std::pair<int, int>()> where) {
+        return std::vector<Scenario>{{[where] {
+                                          const auto [x, y] = where();
+                                          PushMouse(SDL_MOUSEMOTION, x, y);
+                                          PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+                                      },
+                                      frames(2), nullptr},
+                                     {[where] {
+                                          const auto [x, y] = where();
+                                          PushMouse(SDL_MOUSEBUTTONUP, x, y);
+                                      },
+                                      frames(3), nullptr}};
+    };
+    auto at = std::make_shared<std::pair<int, int>>();
+    std::vector<Scenario> steps = {
+        {[] { TypeAndSignIn("ann@example.org", "Secret9"); }, [] { return EventStoreOpen(); }, nullptr},
+        {[] { app::bi::room_goto(C(), app::RoomMonth); },
+         [] { return app::CurrentRoom(C()) == V(app::RoomMonth) && Drained(); }, nullptr},
+        {[] {
+             const auto day = [](int d) { return app::Num(Day(2026, 1, d)) - sched::Base(); };
+             V item = sched::Item(60, day(15));
+             qf::SetIndex(item, 10, app::items::WriteList(C(), {"Read", "Write", "Check"}));
+             qf::SetIndex(item, 5, app::items::WriteList(C(), {1, 0, 0}));
+             V course = sched::NewCourse({"automatic",
+                                          day(5),
+                                          day(25),
+                                          {sched::Item(60, day(8)), item, sched::Item(60), sched::Item(60, day(22))}});
+             Set(course, {{&v::unique_id, "c1"}, {&v::order, 0}, {&v::color, 0x00A000}, {&v::show, true}});
+             app::SetOf(V(app::ob_calendar_course_selector), v::list, Array({Array({0, 0, course})}));
+             app::SetOf(V(app::ob_month), v::only_redraw, false);
+             app::SetAlarmOf(app::ob_month, 10, 1);
+         },
+         [] { return app::bi::instance_exists(C(), app::ob_month_course_event).truthy() && Drained(); }, nullptr},
+    };
+    auto add = [&steps](std::vector<Scenario> more) { steps.insert(steps.end(), more.begin(), more.end()); };
+    add(click([] { return std::pair<int, int>{700, 332}; }));
+    add(click([] { return BoxCentre(0); }));
+    steps.push_back({nullptr, [] { return Drained(); },
+                     [folder](Probe& p) {
+                         p.Put("one tick", SavedItem(ReadFile(SaveFile(folder, "ann@example.org/c1.course")), {5}));
+                     }});
+    add(click([] { return BoxCentre(0); }));
+    steps.push_back(
+        {nullptr, [] { return Drained(); },
+         [folder](Probe& p) {
+             p.Put("last tick", SavedItem(ReadFile(SaveFile(folder, "ann@example.org/c1.course")), {5, 6, 7, 9}));
+             p.Put("day", sched::Num(Day(2026, 1, 5)));
+         }});
+    add(click(CloseBox));
+    steps.push_back({nullptr, [] { return Drained(); },
+                     [folder](Probe& p) {
+                         const std::string text = ReadFile(SaveFile(folder, "ann@example.org/c1.course"));
+                         p.Put("closed", SavedItem(text, {5, 6, 7, 9}));
+                         p.Put("course file", text);
+                     }});
+    (void)at;
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("one tick"), "1 1 0");
+    // The date is held at the course's first day, the 5th; the time is the clock's, 00:00. The
+    // grade goes into the item at once but reaches the file only with the close.
+    const std::string day = r.First("day");
+    EXPECT_EQ(r.First("last tick"), "1 1 1|" + day + "|0|-1");
+    EXPECT_EQ(r.First("closed"), "1 1 1|" + day + "|0|75");
+    EXPECT_EQ(m_server->GetAccountFile("ann@example.org(Secret9)/c1.course").body, Escaped(r.First("course file")));
+}
