@@ -393,3 +393,82 @@ TEST_F(WidgetTest, TheYearViewsPicture) {
                 std::filesystem::copy_file(entry.path(), std::string(keep) + "/" + entry.path().filename().string(),
                                            std::filesystem::copy_options::overwrite_existing);
 }
+
+// Twenty visits of the year room, each followed by one of the month room where a course item's
+// pop-up is opened by a click: the year view's surface and the task list's are freed with the
+// rooms that made them (surface numbers are never taken again, so a gone one stays gone).
+TEST_F(WidgetTest, VisitsOfTheYearAndMonthRoomsLeakNoSurface) {
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600;
+    run.env["TZ"] = "UTC";
+    std::vector<Scenario> steps;
+    auto year = std::make_shared<std::vector<V>>();
+    auto list = std::make_shared<std::vector<V>>();
+    auto made = std::make_shared<V>();
+    steps.push_back({[made] {
+                         SignedIn(true);
+                         sched::Reset();
+                         const auto day = [](int d) { return app::Num(Day(2026, 1, d)) - sched::Base(); };
+                         V item = sched::Item(60, day(15));
+                         qf::SetIndex(item, 10, app::items::WriteList(C(), {"Read"}));
+                         qf::SetIndex(item, 5, app::items::WriteList(C(), {0}));
+                         V course = sched::NewCourse(
+                             {"automatic",
+                              day(5),
+                              day(25),
+                              {sched::Item(60, day(8)), item, sched::Item(60), sched::Item(60, day(22))}});
+                         Set(course, {{&v::order, 0}, {&v::color, 0x00A000}, {&v::show, true}});
+                         *made = course;
+                     },
+                     nullptr, nullptr, 1});
+    for (int visit = 0; visit < 20; ++visit) {
+        steps.push_back({[] { app::bi::room_goto(C(), app::RoomYear); },
+                         [] { return app::CurrentRoom(C()) == V(app::RoomYear); }, nullptr});
+        steps.push_back({nullptr, nullptr, [year](Probe&) { year->push_back(app::Of(Year(), v::surface)); }, 3});
+        steps.push_back({[] {
+                             app::SetOf(V(app::ob_persistent), v::view_date, Day(2026, 1, 1));
+                             app::bi::room_goto(C(), app::RoomMonth);
+                         },
+                         [] { return app::CurrentRoom(C()) == V(app::RoomMonth); }, nullptr});
+        steps.push_back({[made] {
+                             app::SetOf(V(app::ob_calendar_course_selector), v::list, Array({Array({0, 0, *made})}));
+                             app::SetOf(V(app::ob_month), v::only_redraw, false);
+                             app::SetAlarmOf(app::ob_month, 10, 1);
+                         },
+                         [] { return app::bi::instance_exists(C(), app::ob_month_course_event).truthy(); }, nullptr});
+        steps.push_back({[] {
+                             PushMouse(SDL_MOUSEMOTION, 700, 332);
+                             PushMouse(SDL_MOUSEBUTTONDOWN, 700, 332);
+                         },
+                         nullptr, nullptr, 2});
+        steps.push_back({[] { PushMouse(SDL_MOUSEBUTTONUP, 700, 332); }, nullptr,
+                         [list](Probe&) {
+                             const V tasks = app::Of(V(app::ob_course_event_details), v::tasks_id);
+                             list->push_back(app::bi::instance_exists(C(), tasks).truthy() ? app::Of(tasks, v::surface)
+                                                                                           : V(-2));
+                         },
+                         4});
+    }
+    steps.push_back({[] { app::bi::room_goto(C(), app::RoomYear); },
+                     [] { return app::CurrentRoom(C()) == V(app::RoomYear); }, nullptr});
+    steps.push_back({nullptr, nullptr,
+                     [year, list](Probe& p) {
+                         int live = 0, count = 0;
+                         for (const auto* kept : {year.get(), list.get()})
+                             for (const V& surface : *kept) {
+                                 if (!surface.undefined() && !(app::Num(surface) < 0)) ++count;
+                                 if (app::bi::surface_exists(C(), surface).truthy()) ++live;
+                             }
+                         // The year room shows now: its own surface is the one still made.
+                         const bool current = app::bi::surface_exists(C(), app::Of(Year(), v::surface)).truthy();
+                         p.Put("made", std::to_string(count));
+                         p.Put("left over", std::to_string(live) + (current ? " and the current one" : ""));
+                     },
+                     3});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("made"), "40");
+    EXPECT_EQ(r.First("left over"), "0 and the current one");
+}
