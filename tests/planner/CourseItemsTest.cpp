@@ -106,18 +106,28 @@ std::shared_ptr<GestureDriver> ItemDriver(std::shared_ptr<V> course) {
         if (HasWord(setup, "all_done")) marks = {1, 1, 1};
         if (HasWord(setup, "no_tasks")) tasks = {""}, marks = {""};
         if (HasWord(setup, "more_marks")) tasks = {"Only task"}, marks = {0, 1, 1};
+        if (HasWord(setup, "long")) {
+            std::string text;
+            for (int k = 0; k < 500; ++k) text += "see https://example.org/" + std::to_string(k) + " ";
+            text.resize(10000, 'x');
+            tasks = {V(text.c_str())}, marks = {0};
+        }
         qf::SetIndex(item, 0, "Essay");
         qf::SetIndex(item, 1, "Read https://example.org first");
         qf::SetIndex(item, 4, 20);
         qf::SetIndex(item, 9, HasWord(setup, "graded") ? 88 : -1);
         qf::SetIndex(item, 10, app::items::WriteList(C(), tasks));
         qf::SetIndex(item, 5, app::items::WriteList(C(), marks));
+        if (HasWord(setup, "no_list")) qf::SetIndex(item, 5, "not a list");
+        if (HasWord(setup, "empty_lists")) qf::SetIndex(item, 10, ""), qf::SetIndex(item, 5, "");
         if (HasWord(setup, "all_done")) {
             qf::SetIndex(item, 6, day(12));
             qf::SetIndex(item, 7, 600);
         }
         *course = sched::NewCourse(
             {"automatic", day(5), day(25), {sched::Item(60, day(8)), item, sched::Item(60), sched::Item(60, day(22))}});
+        // A course whose end was stored before its start.
+        if (HasWord(setup, "backwards")) app::SetOf(*course, v::course_end, Day(2026, 1, 2));
         Set(*course, {{&v::order, 0},
                       {&v::color, 0x00A000},
                       {&v::bars_only, false},
@@ -151,12 +161,23 @@ std::shared_ptr<GestureDriver> ItemDriver(std::shared_ptr<V> course) {
             widgets += here && Live(Field(*w)) ? "on " : "off ";
         p.Put(name + " widgets", widgets);
         p.Put(name + " expand", app::Of(V(app::ob_persistent), v::course_event_expand));
+        if (here) p.Put(name + " dragging", Field(v::dragging));
+        if (Live(tasks)) p.Put(name + " height", app::Of(tasks, v::h));
     };
     AddClick(*driver, "item", [] { return std::pair<int, int>{700, 332}; });
     for (int k = 0; k < 3; ++k) AddClick(*driver, "box" + std::to_string(k), [k] { return BoxCentre(k); });
     AddClick(*driver, "close", CloseBox);
     AddClick(*driver, "edit", EditButton);
     AddClick(*driver, "outside", [] { return std::pair<int, int>{300, 700}; });
+    // A press on the title bar, and the window closed by others while the drag goes on.
+    driver->actions["grab"] = [](const qf::Ctx&) {
+        const int x = int(app::Num(Field(v::x))) + 20, y = int(app::Num(Field(v::y))) + 5;
+        PushMouse(SDL_MOUSEMOTION, x, y);
+        PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+    };
+    driver->actions["drag"] = [](const qf::Ctx&) { PushMouse(SDL_MOUSEMOTION, 500, 200); };
+    driver->actions["drop"] = [](const qf::Ctx&) { PushMouse(SDL_MOUSEBUTTONUP, 500, 200); };
+    driver->actions["closed_by_others"] = [](const qf::Ctx&) { app::SetOf(Popup(), v::active_event, -4); };
     return driver;
 }
 } // namespace
@@ -202,6 +223,17 @@ TEST_F(WidgetTest, TheCourseItemsTasksAndCompletion) {
          "open 0 1 2; ticked ; boxes 3; done no", "0 0 0", "- 0 -1", "off off off "},
         {"the edit button without the permission", open + Click("edit") + "||", "",
          "open 0 1 2; ticked ; boxes 3; done no", "0 0 0", "- 0 -1", "off off off "},
+        // Bad input: marks that are no list, lists without entries, a course ending before it
+        // starts, a task of 10,000 characters with 500 links, and a drag on after a close.
+        {"progress that is no list", open, "no_list", "open ; ticked ; boxes 0; done no", "", "- 0 -1", "off off off "},
+        {"lists without entries", open, "empty_lists", "open ; ticked ; boxes 0; done no", "", "- 0 -1",
+         "off off off "},
+        {"a course ending before it starts", open + Click("box0") + "||", "two_done backwards",
+         "open ; ticked 0 1 2; boxes 3; done yes", "1 1 1", "1 785 75", "on on on "},
+        {"a long task with many links", open + Click("box0") + "||", "long", "open ; ticked 0; boxes 1; done yes", "1",
+         "4 785 75", "on on on "},
+        {"a drag on after the close", open + "do grab|m 450 300|do closed_by_others|do drag|do drag|do drop||", "",
+         "no list", "0 0 0", "- 0 -1", "off off off "},
         {"the edit button", open + Click("edit") + "|||", "editor", "no list", "0 0 0", "- 0 -1", "off off off "},
     };
     for (const Row& row : table) driver->Add(row.name, row.frames, row.setup);
@@ -224,6 +256,8 @@ TEST_F(WidgetTest, TheCourseItemsTasksAndCompletion) {
     EXPECT_EQ(r.First("the edit button without the permission room"), std::to_string(app::RoomMonth));
     EXPECT_EQ(r.First("the edit button room"), std::to_string(app::RoomCourse));
     EXPECT_EQ(r.First("the edit button expand"), "1");
+    EXPECT_EQ(r.First("a drag on after the close dragging"), "0");
+    EXPECT_EQ(r.First("lists without entries height"), "-4");
 }
 
 // [SECTION] The pop-up's picture
