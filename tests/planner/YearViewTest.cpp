@@ -472,3 +472,66 @@ TEST_F(WidgetTest, VisitsOfTheYearAndMonthRoomsLeakNoSurface) {
     EXPECT_EQ(r.First("made"), "40");
     EXPECT_EQ(r.First("left over"), "0 and the current one");
 }
+
+// From the sign-in on 1 January 2026 (Berlin): a year step and "Today" save the view file with
+// the new view date, on the server too; a click on a day opens the month view there, and the
+// view file then names the month view.
+TEST_F(PlannerTest, TheYearViewAgainstTheServer) {
+    ServerAccount("ann@example.org", "Secret9");
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600;
+    run.env["TZ"] = "Europe/Berlin";
+    auto drained = [] { return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled(); };
+    auto frames = [](int n) { return [n, k = std::make_shared<int>(0)] { return ++*k >= n; }; };
+    auto click = [frames](std::function<std::pair<int, int>()> where) {
+        return std::vector<Scenario>{{[where] {
+                                          const auto [x, y] = where();
+                                          PushMouse(SDL_MOUSEMOTION, x, y);
+                                          PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+                                      },
+                                      frames(2), nullptr},
+                                     {[where] {
+                                          const auto [x, y] = where();
+                                          PushMouse(SDL_MOUSEBUTTONUP, x, y);
+                                      },
+                                      frames(3), nullptr}};
+    };
+    auto served = [this](const char* key) {
+        return [this, key](Probe& p) {
+            const V date = app::Of(V(app::ob_persistent), v::view_date);
+            p.Put(std::string(key) + " date", LocalDate(date) + " " + sched::Num(date));
+            p.Put(std::string(key) + " file", m_server->GetAccountFile("ann@example.org(Secret9)/view.info").body);
+        };
+    };
+    std::vector<Scenario> steps = {
+        {[] { TypeAndSignIn("ann@example.org", "Secret9"); }, [] { return EventStoreOpen(); }, nullptr},
+        {[] { app::bi::room_goto(C(), app::RoomYear); },
+         [drained] { return app::CurrentRoom(C()) == V(app::RoomYear) && drained(); }, nullptr},
+    };
+    auto add = [&steps](std::vector<Scenario> more) { steps.insert(steps.end(), more.begin(), more.end()); };
+    add(click([] { return Centre(v::forward_id); }));
+    steps.push_back({nullptr, drained, served("forward")});
+    add(click([] { return Centre(v::today_id); }));
+    steps.push_back({nullptr, drained, served("today")});
+    add(click([] {
+        const Block b = MonthBlock(2);
+        return std::pair<int, int>{int(b.bx + b.sw / 7 * 3.5), int(b.gy + b.sh / 6 * 1.5)};
+    }));
+    steps.push_back(
+        {nullptr, [drained] { return app::CurrentRoom(C()) == V(app::RoomMonth) && drained(); }, served("day")});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    auto check = [&r](const char* key, const char* date) {
+        const std::string got = r.First(std::string(key) + " date");
+        ASSERT_EQ(got.substr(0, 10), date) << key;
+        const std::string number = got.substr(11);
+        EXPECT_NE(r.First(std::string(key) + " file").find(number + ".0"), std::string::npos)
+            << key << ": " << r.First(std::string(key) + " file");
+    };
+    check("forward", "2027-01-01");
+    check("today", "2026-01-01");
+    check("day", "2026-03-11");
+    EXPECT_NE(r.First("day file").find("\"RoomMonth\""), std::string::npos) << r.First("day file");
+}
