@@ -15,6 +15,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -452,4 +453,83 @@ TEST_F(PlannerTest, TheCourseItemsAgainstTheServer) {
     EXPECT_EQ(r.First("last tick"), "1 1 1|" + day + "|0|-1");
     EXPECT_EQ(r.First("closed"), "1 1 1|" + day + "|0|75");
     EXPECT_EQ(m_server->GetAccountFile("ann@example.org(Secret9)/c1.course").body, Escaped(r.First("course file")));
+}
+
+// [SECTION] The connector
+namespace {
+// Which of the connector's cases the window's end points match, from the shown block's edges.
+std::string ConnectorCase() {
+    const V shown = Field(v::active_event), month(app::ob_month);
+    if (!Live(shown)) return "no block";
+    if (!app::Of(Popup(), v::draw_connector).truthy()) return "none";
+    const double mx = app::Num(app::Of(month, v::x)),
+                 top0 = app::Num(app::Of(month, v::y)) - app::Num(app::Of(month, v::header_h));
+    const double left = app::Num(app::Of(shown, v::draw_x)) + mx;
+    const double right = left + app::Num(app::Of(shown, v::w)) - app::Num(app::Of(shown, v::indent));
+    const double cx = left + app::Num(app::Of(shown, v::w)) / 2;
+    const double top = top0 + app::Num(app::Of(shown, v::draw_y));
+    const double height = app::Num(app::Of(app::Of(shown, v::course), v::event_height));
+    const double bottom = top + height, my = top + height / 2;
+    const double x = app::Num(Field(v::x)), y = app::Num(Field(v::y)), w = app::Num(Field(v::w)),
+                 h = app::Num(Field(v::h));
+    const double x1 = app::Num(Field(v::draw_connector_x1)), y1 = app::Num(Field(v::draw_connector_y1));
+    const double x2 = app::Num(Field(v::draw_connector_x2)), y2 = app::Num(Field(v::draw_connector_y2));
+    auto is = [](double a, double b) { return std::abs(a - b) < 1e-4; };
+    if (is(x1, cx) && is(y1, bottom) && is(x2, x + w / 2) && is(y2, y)) return "below";
+    if (is(x1, cx) && is(y1, top) && is(x2, x + w / 2) && is(y2, y + h)) return "above";
+    if (is(x1, right) && is(y1, my) && is(x2, x) && is(y2, y + h / 2)) return "right";
+    if (is(x1, left) && is(y1, my) && is(x2, x + w) && is(y2, y + h / 2)) return "left";
+    return "other";
+}
+} // namespace
+
+// The window dragged by its title bar to each side of its block (the 15th's item, x 678 to 780,
+// and the 19th's, x 331 to 433): the connector runs from the block's facing side to the window's,
+// and none is drawn while the two overlap. The window stays inside the month view.
+TEST_F(WidgetTest, TheCourseItemPopupsConnector) {
+    auto course = std::make_shared<V>();
+    auto driver = ItemDriver(course);
+    auto base = driver->after;
+    driver->after = [base](const std::string& name, Probe& p, const Roles& roles) {
+        base(name, p, roles);
+        p.Put(name + " connector", ConnectorCase());
+        p.Put(name + " inside",
+              std::string(app::Num(Field(v::x)) >= 214.8 - 1e-4 && app::Num(Field(v::y)) >= 92 - 1e-4 ? "yes" : "no"));
+    };
+    AddClick(*driver, "item19", [] { return std::pair<int, int>{350, 437}; });
+    driver->actions["grab"] = [](const qf::Ctx&) {
+        const int x = int(app::Num(Field(v::x))) + 20, y = int(app::Num(Field(v::y))) + 5;
+        PushMouse(SDL_MOUSEMOTION, x, y);
+        PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+    };
+    // The window's top-left corner to (X, Y): the pointer 20 right of and 5 below it.
+    const std::pair<const char*, std::pair<int, int>> places[] = {
+        {"below", {300, 420}}, {"above", {300, 95}}, {"right", {480, 400}}, {"left", {215, 300}}, {"over", {600, 330}}};
+    for (const auto& [place, at] : places) {
+        driver->actions[std::string("to_") + place] = [at](const qf::Ctx&) {
+            PushMouse(SDL_MOUSEMOTION, at.first + 20, at.second + 5);
+        };
+        driver->actions[std::string("drop_") + place] = [at](const qf::Ctx&) {
+            PushMouse(SDL_MOUSEBUTTONUP, at.first + 20, at.second + 5);
+        };
+    }
+    auto drag = [](const char* item, const char* place) {
+        return "wd|wu|" + Click(item) + "|do grab|m 500 500|do to_" + place + "|do to_" + place + "|do drop_" + place +
+               "||";
+    };
+    driver->Add("opened", "wd|wu|" + Click("item") + "||");
+    driver->Add("below", drag("item", "below"));
+    driver->Add("above", drag("item", "above"));
+    driver->Add("left", drag("item", "left"));
+    driver->Add("right", drag("item19", "right"));
+    driver->Add("over", drag("item", "over"));
+    Result r = RunPlanner(Run(driver, "UTC"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    // Opened by a click on the block, the window's top lies on the block's bottom: overlapping.
+    EXPECT_EQ(r.First("opened connector"), "none");
+    for (const char* place : {"below", "above", "left", "right"}) {
+        EXPECT_EQ(r.First(std::string(place) + " connector"), place);
+        EXPECT_EQ(r.First(std::string(place) + " inside"), "yes");
+    }
+    EXPECT_EQ(r.First("over connector"), "none");
 }
