@@ -533,3 +533,91 @@ TEST_F(WidgetTest, TheCourseItemPopupsConnector) {
     }
     EXPECT_EQ(r.First("over connector"), "none");
 }
+
+// [SECTION] A tick in the day view
+// Signed in on the week view of Wednesday 3 June 2026 (UTC), one manual course whose one item,
+// due in two days, has two tasks: a click on the first task's box of its work block writes the
+// marks into the item and plans anew, which makes the block and its list again with the task
+// ticked.
+TEST_F(PlannerTest, ATickInTheDayView) {
+    Launch run = BoxFontRun();
+    run.env["TZ"] = "UTC";
+    run.clockSeconds = 1780482600;
+    auto course = std::make_shared<V>(-4);
+    auto block = [course] {
+        qf::Ctx c = C();
+        V found = -4;
+        for (qf::With w(c, V(app::ob_day_course_event)); w.next();)
+            if (qf::BuiltinGet(c, v::object_index) == V(app::ob_day_course_event) &&
+                app::M(c, v::course).get() == *course)
+                found = qf::BuiltinGet(c, v::id);
+        return found;
+    };
+    auto box = [block] {
+        const V list = app::Of(block(), v::tasks_id);
+        const V first = At(app::Of(list, v::checkbox_list), 0);
+        const double e = app::Num(G(v::event_height_max));
+        return std::pair<int, int>{int(app::Num(app::Of(first, v::x)) + e / 2),
+                                   int(app::Num(app::Of(first, v::y)) + e / 2)};
+    };
+    auto old = std::make_shared<V>(-4);
+    auto frames = [](int n) { return [n, k = std::make_shared<int>(0)] { return ++*k >= n; }; };
+    run.hook = Play({
+        {[] {
+             SignedIn(false);
+             app::SetOf(V(app::ob_persistent), v::days, 7);
+             app::SetOf(V(app::ob_persistent), v::view_date, G(v::today));
+             app::bi::room_goto(C(), app::RoomDays);
+         },
+         [course, block] {
+             if (!(app::CurrentRoom(C()) == V(app::RoomDays) && app::Exists(C(), app::ob_days))) return false;
+             if (*course == V(-4)) {
+                 qf::Ctx c = C();
+                 const double view = app::Num(app::Of(V(app::ob_days), v::view_start_date));
+                 V item = sched::Item(30, view + 2);
+                 qf::SetIndex(item, 0, "Essay");
+                 qf::SetIndex(item, 10, app::items::WriteList(c, {"Outline", "Draft"}));
+                 qf::SetIndex(item, 5, app::items::WriteList(c, {0, 0}));
+                 V made = Make(app::ob_course);
+                 Set(made, {{&v::schedule_type, "manual"},
+                            {&v::course_start, view - 30},
+                            {&v::course_end, view + 30},
+                            {&v::course_content, Array({item})}});
+                 app::SetOf(V(app::ob_calendar_course_selector), v::list, Array({Array({0, "", made})}));
+                 *course = made;
+                 qf::CallScript(c, &qfl_Script_sc_ai_change, true, true);
+             }
+             const V b = block();
+             return b != V(-4) && qf::Length(app::Of(app::Of(b, v::tasks_id), v::checkbox_list)) == 2;
+         },
+         nullptr},
+        {nullptr, frames(3), nullptr},
+        {[box, block, old] {
+             *old = block();
+             const auto [x, y] = box();
+             PushMouse(SDL_MOUSEMOTION, x, y);
+             PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+         },
+         frames(2), nullptr},
+        {[box] {
+             const auto [x, y] = box();
+             PushMouse(SDL_MOUSEBUTTONUP, x, y);
+         },
+         frames(4),
+         [course, block, old](Probe& p) {
+             const V item = At(app::Of(*course, v::course_content), 0);
+             p.Put("marks", Join(app::items::ReadList(C(), At(item, 5))));
+             const V b = block();
+             p.Put("block", b == *old ? std::string("the same") : std::string("made anew"));
+             const V list = app::Of(b, v::tasks_id);
+             p.Put("rows", "open " + Ints(app::Of(list, v::tasks_uncompleted)) + "; ticked " +
+                               Ints(app::Of(list, v::tasks_completed)));
+         }},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("marks"), "1 0");
+    EXPECT_EQ(r.First("block"), "made anew");
+    EXPECT_EQ(r.First("rows"), "open 1; ticked 0");
+}
