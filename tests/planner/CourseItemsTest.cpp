@@ -62,6 +62,10 @@ void AddClick(GestureDriver& driver, const std::string& name, std::function<std:
 std::string Click(const std::string& name) {
     return "do press:" + name + "|do release:" + name + "|";
 }
+std::shared_ptr<V> Remembered() {
+    static auto kept = std::make_shared<V>(-4);
+    return kept;
+}
 // The centre of row k's box of the pop-up's task list.
 std::pair<int, int> BoxCentre(int k) {
     const V boxes = app::Of(Tasks(), v::checkbox_list);
@@ -163,11 +167,35 @@ std::shared_ptr<GestureDriver> ItemDriver(std::shared_ptr<V> course) {
         p.Put(name + " widgets", widgets);
         p.Put(name + " expand", app::Of(V(app::ob_persistent), v::course_event_expand));
         if (here) p.Put(name + " dragging", Field(v::dragging));
+        if (here && Live(tasks)) {
+            // The window's height by the layout's rule, against the height it keeps.
+            const double e = app::Num(G(v::event_height_max)), offset = app::Num(Field(v::offset_after_date));
+            double rule = app::Num(Field(v::h_initial)) + offset + app::Num(app::Of(tasks, v::h)) +
+                          app::Num(Field(v::description_h));
+            if (Live(Field(v::completed_date_id))) rule += e + (offset > e ? e : 0);
+            p.Put(name + " height rule",
+                  std::string(std::abs(rule - app::Num(Field(v::h))) < 1e-4 ? "kept" : "differs") +
+                      (offset > e ? " unfolded" : ""));
+            if (Live(Field(v::grade_id)))
+                p.Put(name + " grade row",
+                      sched::Num(app::Num(app::Of(Field(v::grade_id), v::y)) - app::Num(Field(v::y)) -
+                                 app::Num(Field(v::grade_id_offset_y)) - (offset > e ? offset : 0)));
+        }
+        if (here && *Remembered() != V(-4) && Live(shown))
+            p.Put(name + " ids", sched::Num(shown.real() - Remembered()->real()));
+        *Remembered() = V(-4);
         if (Live(tasks)) p.Put(name + " height", app::Of(tasks, v::h));
     };
     AddClick(*driver, "item", [] { return std::pair<int, int>{700, 332}; });
     for (int k = 0; k < 3; ++k) AddClick(*driver, "box" + std::to_string(k), [k] { return BoxCentre(k); });
     AddClick(*driver, "close", CloseBox);
+    AddClick(*driver, "date", [] {
+        const V date = Field(v::completed_date_id);
+        return std::pair<int, int>{int(app::Num(app::Of(date, v::x))) + 10, int(app::Num(app::Of(date, v::y))) + 5};
+    });
+    // The shown block before a tick: the ids the tick's re-plan takes after it tell how many
+    // instances the tick made (a celebration is one more, which ends at once).
+    driver->actions["remember"] = [](const qf::Ctx&) { *Remembered() = Field(v::active_event); };
     AddClick(*driver, "edit", EditButton);
     AddClick(*driver, "outside", [] { return std::pair<int, int>{300, 700}; });
     // A press on the title bar, and the window closed by others while the drag goes on.
@@ -235,6 +263,16 @@ TEST_F(WidgetTest, TheCourseItemsTasksAndCompletion) {
          "4 785 75", "on on on "},
         {"a drag on after the close", open + "do grab|m 450 300|do closed_by_others|do drag|do drag|do drop||", "",
          "no list", "0 0 0", "- 0 -1", "off off off "},
+        // The celebration: one effect for a tick with the preference on, none for an untick.
+        {"a tick without celebrations", open + "do remember|" + Click("box0") + "|", "",
+         "open 1 2; ticked 0; boxes 3; done no", "1 0 0", "- 0 -1", "off off off "},
+        {"a tick with celebrations", open + "do remember|" + Click("box0") + "|", "gamify",
+         "open 1 2; ticked 0; boxes 3; done no", "1 0 0", "- 0 -1", "off off off "},
+        {"an untick with celebrations", open + "do remember|" + Click("box1") + "|", "gamify two_done",
+         "open 0 1; ticked 2; boxes 3; done no", "0 0 1", "- 0 -1", "off off off "},
+        // The date picker unfolded: the window grows by the picker and one more row.
+        {"the date picker unfolded", open + Click("date") + "||", "all_done graded",
+         "open ; ticked 0 1 2; boxes 3; done yes", "1 1 1", "11 600 88", "on on on "},
         {"the edit button", open + Click("edit") + "|||", "editor", "no list", "0 0 0", "- 0 -1", "off off off "},
     };
     for (const Row& row : table) driver->Add(row.name, row.frames, row.setup);
@@ -259,6 +297,13 @@ TEST_F(WidgetTest, TheCourseItemsTasksAndCompletion) {
     EXPECT_EQ(r.First("the edit button expand"), "1");
     EXPECT_EQ(r.First("a drag on after the close dragging"), "0");
     EXPECT_EQ(r.First("lists without entries height"), "-4");
+    EXPECT_EQ(r.First("a finished item opens with its fields height rule"), "kept");
+    EXPECT_EQ(r.First("a finished item opens with its fields grade row"), "0");
+    EXPECT_EQ(r.First("the date picker unfolded height rule"), "kept unfolded");
+    EXPECT_EQ(r.First("the date picker unfolded grade row"), "0");
+    const double plain = std::stod(r.First("a tick without celebrations ids"));
+    EXPECT_EQ(std::stod(r.First("a tick with celebrations ids")), plain + 1);
+    EXPECT_EQ(std::stod(r.First("an untick with celebrations ids")), plain);
 }
 
 // [SECTION] The pop-up's picture
