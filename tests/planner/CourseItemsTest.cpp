@@ -550,11 +550,13 @@ TEST_F(WidgetTest, TheCourseItemPopupsConnector) {
     // The window's top-left corner to (X, Y): the pointer 20 right of and 5 below it.
     const std::pair<const char*, std::pair<int, int>> places[] = {
         {"below", {300, 420}}, {"above", {300, 95}}, {"right", {480, 400}}, {"left", {215, 300}}, {"over", {600, 330}}};
-    for (const auto& [place, at] : places) {
-        driver->actions[std::string("to_") + place] = [at](const qf::Ctx&) {
+    for (const auto& entry : places) {
+        const std::string place = entry.first;
+        const std::pair<int, int> at = entry.second;
+        driver->actions["to_" + place] = [at](const qf::Ctx&) {
             PushMouse(SDL_MOUSEMOTION, at.first + 20, at.second + 5);
         };
-        driver->actions[std::string("drop_") + place] = [at](const qf::Ctx&) {
+        driver->actions["drop_" + place] = [at](const qf::Ctx&) {
             PushMouse(SDL_MOUSEBUTTONUP, at.first + 20, at.second + 5);
         };
     }
