@@ -1,5 +1,5 @@
-// The course item's task list, its pop-up and the year view: their events in the manifest, kept
-// apart so that their files grow this list alone.
+// The course item's task list, its pop-up, the year view and the least forms of the celebrations
+// a tick starts: their events in the manifest, kept apart so that their files grow this list alone.
 #pragma once
 
 #define APP_ITEMS_EVENTS(X)                                                                                            \
@@ -32,4 +32,9 @@
     X(ob_year, Mouse, 60)                                                                                              \
     X(ob_year, Mouse, 61)                                                                                              \
     X(ob_year, Other, 21)                                                                                              \
-    X(ob_year, Draw, 0)
+    X(ob_year, Draw, 0)                                                                                                \
+    X(ob_gamify_type_1, Create, 0)                                                                                     \
+    X(ob_gamify_type_2, Create, 0)                                                                                     \
+    X(ob_gamify_type_3, Create, 0)                                                                                     \
+    X(ob_gamify_type_4, Create, 0)                                                                                     \
+    X(ob_gamify_type_5, Create, 0)

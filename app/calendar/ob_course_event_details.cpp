@@ -282,7 +282,9 @@ void SwitchCompletion(const qf::Ctx& c) {
             Place(c, v::completed_date_id, v::completed_date_id_offset_x, v::completed_date_id_offset_y);
             const V lo = Of(course, v::course_start), hi = Of(course, v::course_end);
             const V today = G(v::today);
-            SetOf(M(c, v::completed_date_id), v::date, today < lo ? lo : (today > hi ? hi : today));
+            // Within the course; a course ending before it starts gets its end.
+            const V raised = today < lo ? lo : today;
+            SetOf(M(c, v::completed_date_id), v::date, raised > hi ? hi : raised);
             SetOf(M(c, v::completed_date_id), v::change, true);
         }
         if (!Has(c, v::completed_time_id)) {

@@ -15,6 +15,10 @@
 
 #include <SDL2/SDL.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
 using namespace planner_test;
 
 // [SECTION] The course and the driver
@@ -57,6 +61,10 @@ void AddClick(GestureDriver& driver, const std::string& name, std::function<std:
 }
 std::string Click(const std::string& name) {
     return "do press:" + name + "|do release:" + name + "|";
+}
+std::shared_ptr<V> Remembered() {
+    static auto kept = std::make_shared<V>(-4);
+    return kept;
 }
 // The centre of row k's box of the pop-up's task list.
 std::pair<int, int> BoxCentre(int k) {
@@ -103,18 +111,28 @@ std::shared_ptr<GestureDriver> ItemDriver(std::shared_ptr<V> course) {
         if (HasWord(setup, "all_done")) marks = {1, 1, 1};
         if (HasWord(setup, "no_tasks")) tasks = {""}, marks = {""};
         if (HasWord(setup, "more_marks")) tasks = {"Only task"}, marks = {0, 1, 1};
+        if (HasWord(setup, "long")) {
+            std::string text;
+            for (int k = 0; k < 500; ++k) text += "see https://example.org/" + std::to_string(k) + " ";
+            text.resize(10000, 'x');
+            tasks = {V(text.c_str())}, marks = {0};
+        }
         qf::SetIndex(item, 0, "Essay");
         qf::SetIndex(item, 1, "Read https://example.org first");
         qf::SetIndex(item, 4, 20);
         qf::SetIndex(item, 9, HasWord(setup, "graded") ? 88 : -1);
         qf::SetIndex(item, 10, app::items::WriteList(C(), tasks));
         qf::SetIndex(item, 5, app::items::WriteList(C(), marks));
+        if (HasWord(setup, "no_list")) qf::SetIndex(item, 5, "not a list");
+        if (HasWord(setup, "empty_lists")) qf::SetIndex(item, 10, ""), qf::SetIndex(item, 5, "");
         if (HasWord(setup, "all_done")) {
             qf::SetIndex(item, 6, day(12));
             qf::SetIndex(item, 7, 600);
         }
         *course = sched::NewCourse(
             {"automatic", day(5), day(25), {sched::Item(60, day(8)), item, sched::Item(60), sched::Item(60, day(22))}});
+        // A course whose end was stored before its start.
+        if (HasWord(setup, "backwards")) app::SetOf(*course, v::course_end, Day(2026, 1, 2));
         Set(*course, {{&v::order, 0},
                       {&v::color, 0x00A000},
                       {&v::bars_only, false},
@@ -148,12 +166,47 @@ std::shared_ptr<GestureDriver> ItemDriver(std::shared_ptr<V> course) {
             widgets += here && Live(Field(*w)) ? "on " : "off ";
         p.Put(name + " widgets", widgets);
         p.Put(name + " expand", app::Of(V(app::ob_persistent), v::course_event_expand));
+        if (here) p.Put(name + " dragging", Field(v::dragging));
+        if (here && Live(tasks)) {
+            // The window's height by the layout's rule, against the height it keeps.
+            const double e = app::Num(G(v::event_height_max)), offset = app::Num(Field(v::offset_after_date));
+            double rule = app::Num(Field(v::h_initial)) + offset + app::Num(app::Of(tasks, v::h)) +
+                          app::Num(Field(v::description_h));
+            if (Live(Field(v::completed_date_id))) rule += e + (offset > e ? e : 0);
+            p.Put(name + " height rule",
+                  std::string(std::abs(rule - app::Num(Field(v::h))) < 1e-4 ? "kept" : "differs") +
+                      (offset > e ? " unfolded" : ""));
+            if (Live(Field(v::grade_id)))
+                p.Put(name + " grade row",
+                      sched::Num(app::Num(app::Of(Field(v::grade_id), v::y)) - app::Num(Field(v::y)) -
+                                 app::Num(Field(v::grade_id_offset_y)) - (offset > e ? offset : 0)));
+        }
+        if (here && *Remembered() != V(-4) && Live(shown))
+            p.Put(name + " ids", sched::Num(shown.real() - Remembered()->real()));
+        *Remembered() = V(-4);
+        if (Live(tasks)) p.Put(name + " height", app::Of(tasks, v::h));
     };
     AddClick(*driver, "item", [] { return std::pair<int, int>{700, 332}; });
     for (int k = 0; k < 3; ++k) AddClick(*driver, "box" + std::to_string(k), [k] { return BoxCentre(k); });
     AddClick(*driver, "close", CloseBox);
+    AddClick(*driver, "date", [] {
+        const V date = Field(v::completed_date_id);
+        return std::pair<int, int>{int(app::Num(app::Of(date, v::x))) + 10, int(app::Num(app::Of(date, v::y))) + 5};
+    });
+    // The shown block before a tick: the ids the tick's re-plan takes after it tell how many
+    // instances the tick made (a celebration is one more, which ends at once).
+    driver->actions["remember"] = [](const qf::Ctx&) { *Remembered() = Field(v::active_event); };
     AddClick(*driver, "edit", EditButton);
     AddClick(*driver, "outside", [] { return std::pair<int, int>{300, 700}; });
+    // A press on the title bar, and the window closed by others while the drag goes on.
+    driver->actions["grab"] = [](const qf::Ctx&) {
+        const int x = int(app::Num(Field(v::x))) + 20, y = int(app::Num(Field(v::y))) + 5;
+        PushMouse(SDL_MOUSEMOTION, x, y);
+        PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+    };
+    driver->actions["drag"] = [](const qf::Ctx&) { PushMouse(SDL_MOUSEMOTION, 500, 200); };
+    driver->actions["drop"] = [](const qf::Ctx&) { PushMouse(SDL_MOUSEBUTTONUP, 500, 200); };
+    driver->actions["closed_by_others"] = [](const qf::Ctx&) { app::SetOf(Popup(), v::active_event, -4); };
     return driver;
 }
 } // namespace
@@ -199,6 +252,27 @@ TEST_F(WidgetTest, TheCourseItemsTasksAndCompletion) {
          "open 0 1 2; ticked ; boxes 3; done no", "0 0 0", "- 0 -1", "off off off "},
         {"the edit button without the permission", open + Click("edit") + "||", "",
          "open 0 1 2; ticked ; boxes 3; done no", "0 0 0", "- 0 -1", "off off off "},
+        // Bad input: marks that are no list, lists without entries, a course ending before it
+        // starts, a task of 10,000 characters with 500 links, and a drag on after a close.
+        {"progress that is no list", open, "no_list", "open ; ticked ; boxes 0; done no", "", "- 0 -1", "off off off "},
+        {"lists without entries", open, "empty_lists", "open ; ticked ; boxes 0; done no", "", "- 0 -1",
+         "off off off "},
+        {"a course ending before it starts", open + Click("box0") + "||", "two_done backwards",
+         "open ; ticked 0 1 2; boxes 3; done yes", "1 1 1", "1 785 75", "on on on "},
+        {"a long task with many links", open + Click("box0") + "||", "long", "open ; ticked 0; boxes 1; done yes", "1",
+         "4 785 75", "on on on "},
+        {"a drag on after the close", open + "do grab|m 450 300|do closed_by_others|do drag|do drag|do drop||", "",
+         "no list", "0 0 0", "- 0 -1", "off off off "},
+        // The celebration: one effect for a tick with the preference on, none for an untick.
+        {"a tick without celebrations", open + "do remember|" + Click("box0") + "|", "",
+         "open 1 2; ticked 0; boxes 3; done no", "1 0 0", "- 0 -1", "off off off "},
+        {"a tick with celebrations", open + "do remember|" + Click("box0") + "|", "gamify",
+         "open 1 2; ticked 0; boxes 3; done no", "1 0 0", "- 0 -1", "off off off "},
+        {"an untick with celebrations", open + "do remember|" + Click("box1") + "|", "gamify two_done",
+         "open 0 1; ticked 2; boxes 3; done no", "0 0 1", "- 0 -1", "off off off "},
+        // The date picker unfolded: the window grows by the picker and one more row.
+        {"the date picker unfolded", open + Click("date") + "||", "all_done graded",
+         "open ; ticked 0 1 2; boxes 3; done yes", "1 1 1", "11 600 88", "on on on "},
         {"the edit button", open + Click("edit") + "|||", "editor", "no list", "0 0 0", "- 0 -1", "off off off "},
     };
     for (const Row& row : table) driver->Add(row.name, row.frames, row.setup);
@@ -221,4 +295,376 @@ TEST_F(WidgetTest, TheCourseItemsTasksAndCompletion) {
     EXPECT_EQ(r.First("the edit button without the permission room"), std::to_string(app::RoomMonth));
     EXPECT_EQ(r.First("the edit button room"), std::to_string(app::RoomCourse));
     EXPECT_EQ(r.First("the edit button expand"), "1");
+    EXPECT_EQ(r.First("a drag on after the close dragging"), "0");
+    EXPECT_EQ(r.First("lists without entries height"), "-4");
+    EXPECT_EQ(r.First("a finished item opens with its fields height rule"), "kept");
+    EXPECT_EQ(r.First("a finished item opens with its fields grade row"), "0");
+    EXPECT_EQ(r.First("the date picker unfolded height rule"), "kept unfolded");
+    EXPECT_EQ(r.First("the date picker unfolded grade row"), "0");
+    const double plain = std::stod(r.First("a tick without celebrations ids"));
+    EXPECT_EQ(std::stod(r.First("a tick with celebrations ids")), plain + 1);
+    EXPECT_EQ(std::stod(r.First("an untick with celebrations ids")), plain);
+}
+
+// [SECTION] The pop-up's picture
+
+// The pop-up of the 15th's item, checked at points its drawing rules give: the title bar and frame
+// in the course colour with the close box red under the pointer, the labels in the course colour
+// and their values in the text colour, the link in blue, the task rows (a ticked one grey), the
+// boxes in the course colour and "Grade:" on the counter's row.
+TEST_F(WidgetTest, TheCourseItemPopupsPicture) {
+    auto course = std::make_shared<V>();
+    auto driver = ItemDriver(course);
+    const std::string folder = m_saveArea;
+    driver->actions["hover"] = [](const qf::Ctx&) {
+        const auto [x, y] = CloseBox();
+        PushMouse(SDL_MOUSEMOTION, x, y);
+    };
+    driver->after = [folder](const std::string& name, Probe& p, const Roles&) {
+        qf::Ctx c = C();
+        const int x = int(app::Num(Field(v::x))), y = int(app::Num(Field(v::y))), w = int(app::Num(Field(v::w)));
+        const int h = int(app::Num(Field(v::h)));
+        const int e = int(app::Num(G(v::event_height_max))), mid = int(app::Num(G(v::height_mid)));
+        const int colour = 0x00A000, ink = G(v::primary_inverse).i32() & 0xFFFFFF;
+        const int blue = G(v::blue).i32() & 0xFFFFFF;
+        const V tasks = Tasks();
+        const int lx = int(app::Num(app::Of(tasks, v::x))), ly = int(app::Num(app::Of(tasks, v::y)));
+        const int nameRow = y + e + 10, description = nameRow + e, expected = description + e, weight = expected + e;
+        struct Point {
+            const char* what;
+            int x, y, expected;
+        };
+        std::vector<Point> points = {
+            {"the title bar", x + w - mid - 4, y + 4, colour},
+            {"the close box under the pointer", x + w - 2, y + 2, 0x0000C8},
+            // The outline's bottom line, on the last row the window covers.
+            {"the frame", x + w / 2, y + h - 1, colour},
+            {"\"Name:\"", x + 8, nameRow + 5, colour},
+            {"the name", x + 5 + 60 + 3, nameRow + 5, ink},
+            {"\"Description:\"", x + 8, description + 5, colour},
+            {"the link", x + 5 + 180 + 3, description + 5, blue},
+            {"\"Expected time:\"", x + 8, expected + 5, colour},
+            {"the expected time", x + 5 + 150 + 3, expected + 5, ink},
+            {"\"Mark weight:\"", x + 8, weight + 5, colour},
+            {"the mark weight", x + 5 + 130 + 3, weight + 5, ink},
+        };
+        // A tick runs through (0.3, 0.7) of its box, in the course colour.
+        const int tick = int(0.3 * e), tickY = int(0.7 * e);
+        if (name == "ticked") {
+            points.push_back({"an open row", lx + e + 8, ly + 5, ink});
+            points.push_back({"the ticked row, grey", lx + e + 8, ly + 2 * (e + 5) + 5, 0x808080});
+            points.push_back({"the ticked row's tick", lx + tick, ly + 2 * (e + 5) + tickY, colour});
+        } else if (name == "finished") {
+            points.push_back({"the first row, ticked and grey", lx + e + 8, ly + 5, 0x808080});
+            points.push_back({"the first row's tick", lx + tick, ly + tickY, colour});
+        } else {
+            points.push_back({"the first row", lx + e + 8, ly + 5, ink});
+        }
+        if (name == "finished") {
+            const int row = y + int(app::Num(Field(v::grade_id_offset_y)));
+            points.push_back({"\"Grade:\" on the counter's row", x + 8, row + 5, ink});
+            points.push_back({"the counter on that row", int(app::Num(app::Of(Field(v::grade_id), v::y))), row, -1});
+        }
+        const V frame = FrameSurface(c);
+        for (const Point& pt : points) {
+            if (pt.expected == -1) {
+                p.Put(name + " " + pt.what, pt.x == pt.y ? "as the rules say" : std::string("counter elsewhere"));
+                continue;
+            }
+            const int got = PixelOf(c, frame, pt.x, pt.y);
+            p.Put(name + " " + pt.what,
+                  Hex(got) + (got == pt.expected ? " as the rules say" : " not " + Hex(pt.expected)));
+        }
+        surfaceSave(c, frame, (folder + "/popup_" + name + ".png").c_str());
+    };
+    const std::string open = "wd|wu|" + Click("item") + "|";
+    driver->Add("open", open + "do hover||");
+    driver->Add("ticked", open + Click("box0") + "|do hover||");
+    driver->Add("finished", open + "do hover||", "all_done graded");
+    Result r = RunPlanner(Run(driver, "UTC"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    int checked = 0;
+    for (const auto& [key, value] : r.probe) {
+        if (value.find("as the rules say") == std::string::npos && value.find(" not ") == std::string::npos &&
+            value != "counter elsewhere")
+            continue;
+        ++checked;
+        EXPECT_NE(value.find("as the rules say"), std::string::npos) << key << ": " << value;
+    }
+    EXPECT_EQ(checked, 12 + 14 + 15);
+    if (const char* keep = std::getenv("QF_KEEP_PICTURES"))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (entry.path().filename().string().rfind("popup_", 0) == 0)
+                std::filesystem::copy_file(entry.path(), std::string(keep) + "/" + entry.path().filename().string(),
+                                           std::filesystem::copy_options::overwrite_existing);
+}
+
+// [SECTION] Against the server
+namespace {
+// Slots of item 1 of the account's course file "c1.course", read back as the course reads them.
+std::string SavedItem(const std::string& text, std::initializer_list<int> slots) {
+    qf::Ctx c = C();
+    const V map = app::bi::json_decode(c, text.c_str());
+    if (map == V(-1)) return "unreadable " + text;
+    const V item = app::bi::ds_map_find_value(c, app::bi::ds_map_find_value(c, map, "content"), "1");
+    std::string out;
+    for (int k : slots) {
+        const V value = app::bi::ds_list_find_value(c, item, k);
+        out += (out.empty() ? "" : "|") +
+               (value.kind() == VALUE_STRING ? Join(app::items::ReadList(c, value)) : sched::Num(value));
+    }
+    app::bi::ds_map_destroy(c, map);
+    return out;
+}
+bool Drained() {
+    return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled();
+}
+} // namespace
+
+// From the sign-in on 1 January 2026 (UTC): a tick on an item's pop-up goes into the course file
+// on the server with the new marks; the last tick adds the completion date, time and grade 75,
+// and the close saves and uploads them again.
+TEST_F(PlannerTest, TheCourseItemsAgainstTheServer) {
+    ServerAccount("ann@example.org", "Secret9");
+    const std::string folder = m_saveArea;
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600;
+    run.env["TZ"] = "UTC";
+    auto frames = [](int n) { return [n, k = std::make_shared<int>(0)] { return ++*k >= n; }; };
+    auto click = [frames](std::function<std::pair<int, int>()> where) {
+        return std::vector<Scenario>{{[where] {
+                                          const auto [x, y] = where();
+                                          PushMouse(SDL_MOUSEMOTION, x, y);
+                                          PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+                                      },
+                                      frames(2), nullptr},
+                                     {[where] {
+                                          const auto [x, y] = where();
+                                          PushMouse(SDL_MOUSEBUTTONUP, x, y);
+                                      },
+                                      frames(3), nullptr}};
+    };
+    auto at = std::make_shared<std::pair<int, int>>();
+    std::vector<Scenario> steps = {
+        {[] { TypeAndSignIn("ann@example.org", "Secret9"); }, [] { return EventStoreOpen(); }, nullptr},
+        {[] { app::bi::room_goto(C(), app::RoomMonth); },
+         [] { return app::CurrentRoom(C()) == V(app::RoomMonth) && Drained(); }, nullptr},
+        {[] {
+             const auto day = [](int d) { return app::Num(Day(2026, 1, d)) - sched::Base(); };
+             V item = sched::Item(60, day(15));
+             qf::SetIndex(item, 10, app::items::WriteList(C(), {"Read", "Write", "Check"}));
+             qf::SetIndex(item, 5, app::items::WriteList(C(), {1, 0, 0}));
+             V course = sched::NewCourse({"automatic",
+                                          day(5),
+                                          day(25),
+                                          {sched::Item(60, day(8)), item, sched::Item(60), sched::Item(60, day(22))}});
+             Set(course, {{&v::unique_id, "c1"}, {&v::order, 0}, {&v::color, 0x00A000}, {&v::show, true}});
+             app::SetOf(V(app::ob_calendar_course_selector), v::list, Array({Array({0, 0, course})}));
+             app::SetOf(V(app::ob_month), v::only_redraw, false);
+             app::SetAlarmOf(app::ob_month, 10, 1);
+         },
+         [] { return app::bi::instance_exists(C(), app::ob_month_course_event).truthy() && Drained(); }, nullptr},
+    };
+    auto add = [&steps](std::vector<Scenario> more) { steps.insert(steps.end(), more.begin(), more.end()); };
+    add(click([] { return std::pair<int, int>{700, 332}; }));
+    add(click([] { return BoxCentre(0); }));
+    steps.push_back({nullptr, [] { return Drained(); },
+                     [folder](Probe& p) {
+                         p.Put("one tick", SavedItem(ReadFile(SaveFile(folder, "ann@example.org/c1.course")), {5}));
+                     }});
+    add(click([] { return BoxCentre(0); }));
+    steps.push_back(
+        {nullptr, [] { return Drained(); },
+         [folder](Probe& p) {
+             p.Put("last tick", SavedItem(ReadFile(SaveFile(folder, "ann@example.org/c1.course")), {5, 6, 7, 9}));
+             p.Put("day", sched::Num(Day(2026, 1, 5)));
+         }});
+    add(click(CloseBox));
+    steps.push_back({nullptr, [] { return Drained(); },
+                     [folder](Probe& p) {
+                         const std::string text = ReadFile(SaveFile(folder, "ann@example.org/c1.course"));
+                         p.Put("closed", SavedItem(text, {5, 6, 7, 9}));
+                         p.Put("course file", text);
+                     }});
+    (void)at;
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("one tick"), "1 1 0");
+    // The date is held at the course's first day, the 5th; the time is the clock's, 00:00. The
+    // grade goes into the item at once but reaches the file only with the close.
+    const std::string day = r.First("day");
+    EXPECT_EQ(r.First("last tick"), "1 1 1|" + day + "|0|-1");
+    EXPECT_EQ(r.First("closed"), "1 1 1|" + day + "|0|75");
+    EXPECT_EQ(m_server->GetAccountFile("ann@example.org(Secret9)/c1.course").body, Escaped(r.First("course file")));
+}
+
+// [SECTION] The connector
+namespace {
+// Which of the connector's cases the window's end points match, from the shown block's edges.
+std::string ConnectorCase() {
+    const V shown = Field(v::active_event), month(app::ob_month);
+    if (!Live(shown)) return "no block";
+    if (!app::Of(Popup(), v::draw_connector).truthy()) return "none";
+    const double mx = app::Num(app::Of(month, v::x)),
+                 top0 = app::Num(app::Of(month, v::y)) - app::Num(app::Of(month, v::header_h));
+    const double left = app::Num(app::Of(shown, v::draw_x)) + mx;
+    const double right = left + app::Num(app::Of(shown, v::w)) - app::Num(app::Of(shown, v::indent));
+    const double cx = left + app::Num(app::Of(shown, v::w)) / 2;
+    const double top = top0 + app::Num(app::Of(shown, v::draw_y));
+    const double height = app::Num(app::Of(app::Of(shown, v::course), v::event_height));
+    const double bottom = top + height, my = top + height / 2;
+    const double x = app::Num(Field(v::x)), y = app::Num(Field(v::y)), w = app::Num(Field(v::w)),
+                 h = app::Num(Field(v::h));
+    const double x1 = app::Num(Field(v::draw_connector_x1)), y1 = app::Num(Field(v::draw_connector_y1));
+    const double x2 = app::Num(Field(v::draw_connector_x2)), y2 = app::Num(Field(v::draw_connector_y2));
+    auto is = [](double a, double b) { return std::abs(a - b) < 1e-4; };
+    if (is(x1, cx) && is(y1, bottom) && is(x2, x + w / 2) && is(y2, y)) return "below";
+    if (is(x1, cx) && is(y1, top) && is(x2, x + w / 2) && is(y2, y + h)) return "above";
+    if (is(x1, right) && is(y1, my) && is(x2, x) && is(y2, y + h / 2)) return "right";
+    if (is(x1, left) && is(y1, my) && is(x2, x + w) && is(y2, y + h / 2)) return "left";
+    return "other";
+}
+} // namespace
+
+// The window dragged by its title bar to each side of its block (the 15th's item, x 678 to 780,
+// and the 19th's, x 331 to 433): the connector runs from the block's facing side to the window's,
+// and none is drawn while the two overlap. The window stays inside the month view.
+TEST_F(WidgetTest, TheCourseItemPopupsConnector) {
+    auto course = std::make_shared<V>();
+    auto driver = ItemDriver(course);
+    auto base = driver->after;
+    driver->after = [base](const std::string& name, Probe& p, const Roles& roles) {
+        base(name, p, roles);
+        p.Put(name + " connector", ConnectorCase());
+        p.Put(name + " inside",
+              std::string(app::Num(Field(v::x)) >= 214.8 - 1e-4 && app::Num(Field(v::y)) >= 92 - 1e-4 ? "yes" : "no"));
+    };
+    AddClick(*driver, "item19", [] { return std::pair<int, int>{350, 437}; });
+    driver->actions["grab"] = [](const qf::Ctx&) {
+        const int x = int(app::Num(Field(v::x))) + 20, y = int(app::Num(Field(v::y))) + 5;
+        PushMouse(SDL_MOUSEMOTION, x, y);
+        PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+    };
+    // The window's top-left corner to (X, Y): the pointer 20 right of and 5 below it.
+    const std::pair<const char*, std::pair<int, int>> places[] = {
+        {"below", {300, 420}}, {"above", {300, 95}}, {"right", {480, 400}}, {"left", {215, 300}}, {"over", {600, 330}}};
+    for (const auto& entry : places) {
+        const std::string place = entry.first;
+        const std::pair<int, int> at = entry.second;
+        driver->actions["to_" + place] = [at](const qf::Ctx&) {
+            PushMouse(SDL_MOUSEMOTION, at.first + 20, at.second + 5);
+        };
+        driver->actions["drop_" + place] = [at](const qf::Ctx&) {
+            PushMouse(SDL_MOUSEBUTTONUP, at.first + 20, at.second + 5);
+        };
+    }
+    auto drag = [](const char* item, const char* place) {
+        return "wd|wu|" + Click(item) + "|do grab|m 500 500|do to_" + place + "|do to_" + place + "|do drop_" + place +
+               "||";
+    };
+    driver->Add("opened", "wd|wu|" + Click("item") + "||");
+    driver->Add("below", drag("item", "below"));
+    driver->Add("above", drag("item", "above"));
+    driver->Add("left", drag("item", "left"));
+    driver->Add("right", drag("item19", "right"));
+    driver->Add("over", drag("item", "over"));
+    Result r = RunPlanner(Run(driver, "UTC"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    // Opened by a click on the block, the window's top lies on the block's bottom: overlapping.
+    EXPECT_EQ(r.First("opened connector"), "none");
+    for (const char* place : {"below", "above", "left", "right"}) {
+        EXPECT_EQ(r.First(std::string(place) + " connector"), place);
+        EXPECT_EQ(r.First(std::string(place) + " inside"), "yes");
+    }
+    EXPECT_EQ(r.First("over connector"), "none");
+}
+
+// [SECTION] A tick in the day view
+// Signed in on the week view of Wednesday 3 June 2026 (UTC), one manual course whose one item,
+// due in two days, has two tasks: a click on the first task's box of its work block writes the
+// marks into the item and plans anew, which makes the block and its list again with the task
+// ticked.
+TEST_F(PlannerTest, ATickInTheDayView) {
+    Launch run = BoxFontRun();
+    run.env["TZ"] = "UTC";
+    run.clockSeconds = 1780482600;
+    auto course = std::make_shared<V>(-4);
+    auto block = [course] {
+        qf::Ctx c = C();
+        V found = -4;
+        for (qf::With w(c, V(app::ob_day_course_event)); w.next();)
+            if (qf::BuiltinGet(c, v::object_index) == V(app::ob_day_course_event) &&
+                app::M(c, v::course).get() == *course)
+                found = qf::BuiltinGet(c, v::id);
+        return found;
+    };
+    auto box = [block] {
+        const V list = app::Of(block(), v::tasks_id);
+        const V first = At(app::Of(list, v::checkbox_list), 0);
+        const double e = app::Num(G(v::event_height_max));
+        return std::pair<int, int>{int(app::Num(app::Of(first, v::x)) + e / 2),
+                                   int(app::Num(app::Of(first, v::y)) + e / 2)};
+    };
+    auto old = std::make_shared<V>(-4);
+    auto frames = [](int n) { return [n, k = std::make_shared<int>(0)] { return ++*k >= n; }; };
+    run.hook = Play({
+        {[] {
+             SignedIn(false);
+             app::SetOf(V(app::ob_persistent), v::days, 7);
+             app::SetOf(V(app::ob_persistent), v::view_date, G(v::today));
+             app::bi::room_goto(C(), app::RoomDays);
+         },
+         [course, block] {
+             if (!(app::CurrentRoom(C()) == V(app::RoomDays) && app::Exists(C(), app::ob_days))) return false;
+             if (*course == V(-4)) {
+                 qf::Ctx c = C();
+                 const double view = app::Num(app::Of(V(app::ob_days), v::view_start_date));
+                 V item = sched::Item(30, view + 2);
+                 qf::SetIndex(item, 0, "Essay");
+                 qf::SetIndex(item, 10, app::items::WriteList(c, {"Outline", "Draft"}));
+                 qf::SetIndex(item, 5, app::items::WriteList(c, {0, 0}));
+                 V made = Make(app::ob_course);
+                 Set(made, {{&v::schedule_type, "manual"},
+                            {&v::course_start, view - 30},
+                            {&v::course_end, view + 30},
+                            {&v::course_content, Array({item})}});
+                 app::SetOf(V(app::ob_calendar_course_selector), v::list, Array({Array({0, "", made})}));
+                 *course = made;
+                 qf::CallScript(c, &qfl_Script_sc_ai_change, true, true);
+             }
+             const V b = block();
+             return b != V(-4) && qf::Length(app::Of(app::Of(b, v::tasks_id), v::checkbox_list)) == 2;
+         },
+         nullptr},
+        {nullptr, frames(3), nullptr},
+        {[box, block, old] {
+             *old = block();
+             const auto [x, y] = box();
+             PushMouse(SDL_MOUSEMOTION, x, y);
+             PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+         },
+         frames(2), nullptr},
+        {[box] {
+             const auto [x, y] = box();
+             PushMouse(SDL_MOUSEBUTTONUP, x, y);
+         },
+         frames(4),
+         [course, block, old](Probe& p) {
+             const V item = At(app::Of(*course, v::course_content), 0);
+             p.Put("marks", Join(app::items::ReadList(C(), At(item, 5))));
+             const V b = block();
+             p.Put("block", b == *old ? std::string("the same") : std::string("made anew"));
+             const V list = app::Of(b, v::tasks_id);
+             p.Put("rows", "open " + Ints(app::Of(list, v::tasks_uncompleted)) + "; ticked " +
+                               Ints(app::Of(list, v::tasks_completed)));
+         }},
+    });
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("marks"), "1 0");
+    EXPECT_EQ(r.First("block"), "made anew");
+    EXPECT_EQ(r.First("rows"), "open 1; ticked 0");
 }

@@ -393,3 +393,145 @@ TEST_F(WidgetTest, TheYearViewsPicture) {
                 std::filesystem::copy_file(entry.path(), std::string(keep) + "/" + entry.path().filename().string(),
                                            std::filesystem::copy_options::overwrite_existing);
 }
+
+// Twenty visits of the year room, each followed by one of the month room where a course item's
+// pop-up is opened by a click: the year view's surface and the task list's are freed with the
+// rooms that made them (surface numbers are never taken again, so a gone one stays gone).
+TEST_F(WidgetTest, VisitsOfTheYearAndMonthRoomsLeakNoSurface) {
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600;
+    run.env["TZ"] = "UTC";
+    std::vector<Scenario> steps;
+    auto year = std::make_shared<std::vector<V>>();
+    auto list = std::make_shared<std::vector<V>>();
+    auto made = std::make_shared<V>();
+    steps.push_back({[made] {
+                         SignedIn(true);
+                         sched::Reset();
+                         const auto day = [](int d) { return app::Num(Day(2026, 1, d)) - sched::Base(); };
+                         V item = sched::Item(60, day(15));
+                         qf::SetIndex(item, 10, app::items::WriteList(C(), {"Read"}));
+                         qf::SetIndex(item, 5, app::items::WriteList(C(), {0}));
+                         V course = sched::NewCourse(
+                             {"automatic",
+                              day(5),
+                              day(25),
+                              {sched::Item(60, day(8)), item, sched::Item(60), sched::Item(60, day(22))}});
+                         Set(course, {{&v::order, 0}, {&v::color, 0x00A000}, {&v::show, true}});
+                         *made = course;
+                     },
+                     nullptr, nullptr, 1});
+    for (int visit = 0; visit < 20; ++visit) {
+        steps.push_back({[] { app::bi::room_goto(C(), app::RoomYear); },
+                         [] { return app::CurrentRoom(C()) == V(app::RoomYear); }, nullptr});
+        steps.push_back({nullptr, nullptr, [year](Probe&) { year->push_back(app::Of(Year(), v::surface)); }, 3});
+        steps.push_back({[] {
+                             app::SetOf(V(app::ob_persistent), v::view_date, Day(2026, 1, 1));
+                             app::bi::room_goto(C(), app::RoomMonth);
+                         },
+                         [] { return app::CurrentRoom(C()) == V(app::RoomMonth); }, nullptr});
+        steps.push_back({[made] {
+                             app::SetOf(V(app::ob_calendar_course_selector), v::list, Array({Array({0, 0, *made})}));
+                             app::SetOf(V(app::ob_month), v::only_redraw, false);
+                             app::SetAlarmOf(app::ob_month, 10, 1);
+                         },
+                         [] { return app::bi::instance_exists(C(), app::ob_month_course_event).truthy(); }, nullptr});
+        steps.push_back({[] {
+                             PushMouse(SDL_MOUSEMOTION, 700, 332);
+                             PushMouse(SDL_MOUSEBUTTONDOWN, 700, 332);
+                         },
+                         nullptr, nullptr, 2});
+        steps.push_back({[] { PushMouse(SDL_MOUSEBUTTONUP, 700, 332); }, nullptr,
+                         [list](Probe&) {
+                             const V tasks = app::Of(V(app::ob_course_event_details), v::tasks_id);
+                             list->push_back(app::bi::instance_exists(C(), tasks).truthy() ? app::Of(tasks, v::surface)
+                                                                                           : V(-2));
+                         },
+                         4});
+    }
+    steps.push_back({[] { app::bi::room_goto(C(), app::RoomYear); },
+                     [] { return app::CurrentRoom(C()) == V(app::RoomYear); }, nullptr});
+    steps.push_back({nullptr, nullptr,
+                     [year, list](Probe& p) {
+                         int live = 0, count = 0;
+                         for (const auto* kept : {year.get(), list.get()})
+                             for (const V& surface : *kept) {
+                                 if (!surface.undefined() && !(app::Num(surface) < 0)) ++count;
+                                 if (app::bi::surface_exists(C(), surface).truthy()) ++live;
+                             }
+                         // The year room shows now: its own surface is the one still made.
+                         const bool current = app::bi::surface_exists(C(), app::Of(Year(), v::surface)).truthy();
+                         p.Put("made", std::to_string(count));
+                         p.Put("left over", std::to_string(live) + (current ? " and the current one" : ""));
+                     },
+                     3});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    EXPECT_EQ(r.First("made"), "40");
+    EXPECT_EQ(r.First("left over"), "0 and the current one");
+}
+
+// From the sign-in on 1 January 2026 (Berlin): a year step and "Today" save the view file with
+// the new view date, on the server too; a click on a day opens the month view there, and the
+// view file then names the month view.
+TEST_F(PlannerTest, TheYearViewAgainstTheServer) {
+    ServerAccount("ann@example.org", "Secret9");
+    Launch run = BoxFontRun();
+    run.clockSeconds = 1767225600;
+    run.env["TZ"] = "Europe/Berlin";
+    auto drained = [] { return qf::Length(app::Of(V(app::ob_persistent), v::upload_array)) == 0 && RepliesHandled(); };
+    auto frames = [](int n) { return [n, k = std::make_shared<int>(0)] { return ++*k >= n; }; };
+    auto click = [frames](std::function<std::pair<int, int>()> where) {
+        return std::vector<Scenario>{{[where] {
+                                          const auto [x, y] = where();
+                                          PushMouse(SDL_MOUSEMOTION, x, y);
+                                          PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+                                      },
+                                      frames(2), nullptr},
+                                     {[where] {
+                                          const auto [x, y] = where();
+                                          PushMouse(SDL_MOUSEBUTTONUP, x, y);
+                                      },
+                                      frames(3), nullptr}};
+    };
+    auto served = [this](const char* key) {
+        return [this, key](Probe& p) {
+            const V date = app::Of(V(app::ob_persistent), v::view_date);
+            p.Put(std::string(key) + " date", LocalDate(date) + " " + sched::Num(date));
+            p.Put(std::string(key) + " file", m_server->GetAccountFile("ann@example.org(Secret9)/view.info").body);
+        };
+    };
+    std::vector<Scenario> steps = {
+        {[] { TypeAndSignIn("ann@example.org", "Secret9"); }, [] { return EventStoreOpen(); }, nullptr},
+        {[] { app::bi::room_goto(C(), app::RoomYear); },
+         [drained] { return app::CurrentRoom(C()) == V(app::RoomYear) && drained(); }, nullptr},
+    };
+    auto add = [&steps](std::vector<Scenario> more) { steps.insert(steps.end(), more.begin(), more.end()); };
+    add(click([] { return Centre(v::forward_id); }));
+    steps.push_back({nullptr, drained, served("forward")});
+    add(click([] { return Centre(v::today_id); }));
+    steps.push_back({nullptr, drained, served("today")});
+    add(click([] {
+        const Block b = MonthBlock(2);
+        return std::pair<int, int>{int(b.bx + b.sw / 7 * 3.5), int(b.gy + b.sh / 6 * 1.5)};
+    }));
+    steps.push_back(
+        {nullptr, [drained] { return app::CurrentRoom(C()) == V(app::RoomMonth) && drained(); }, served("day")});
+    run.hook = Play(steps);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.First("gave up"), "<none>");
+    auto check = [&r](const char* key, const char* date) {
+        const std::string got = r.First(std::string(key) + " date");
+        ASSERT_EQ(got.substr(0, 10), date) << key;
+        const std::string number = got.substr(11);
+        EXPECT_NE(r.First(std::string(key) + " file").find(number + ".0"), std::string::npos)
+            << key << ": " << r.First(std::string(key) + " file");
+    };
+    check("forward", "2027-01-01");
+    check("today", "2026-01-01");
+    check("day", "2026-03-11");
+    EXPECT_NE(r.First("day file").find("\"RoomMonth\""), std::string::npos) << r.First("day file");
+}
