@@ -58,7 +58,6 @@ inline constexpr LeastView kLeastViews[] = {
     {ob_year, "ob_year", 0xC000C0},
     {ob_dashboard, "ob_dashboard", 0xC0C000, true},
     {ob_surface_scrollable, "ob_surface_scrollable", 0x000060},
-    {ob_view_picker, "ob_view_picker", 0x006000},
     {ob_calendar_course_selector, "ob_calendar_course_selector", 0x600000},
     {ob_account_selector, "ob_account_selector", 0x006060},
     {ob_course_event_details, "ob_course_event_details", 0x606000},

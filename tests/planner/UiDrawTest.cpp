@@ -343,12 +343,12 @@ TEST_F(UiDrawTest, ViewRoomsBeforeAndAfterAResizeAndAFold) {
         int room;
         const char* view; // the room's own views on top, before the side panel's two
     };
-    // The day view and the month grid draw themselves (they are no least views): of rooms 4 and 6
-    // only the tabs show their colour.
-    const Room rooms[] = {{app::RoomDays, "ob_view_picker"},
-                          {app::RoomMonth, "ob_view_picker"},
-                          {app::RoomYear, "ob_year ob_view_picker"},
-                          {app::RoomDashboard, "ob_surface_scrollable ob_view_picker"}};
+    // The day view, the month grid and the view tabs draw themselves (they are no least views): of
+    // rooms 4 and 6 only the side panel shows its colours.
+    const Room rooms[] = {{app::RoomDays, ""},
+                          {app::RoomMonth, ""},
+                          {app::RoomYear, "ob_year"},
+                          {app::RoomDashboard, "ob_surface_scrollable"}};
     const std::string folder = m_saveArea;
     auto shot = [folder](int room, const char* stage) {
         return Scenario{
@@ -402,13 +402,13 @@ TEST_F(UiDrawTest, ViewRoomsBeforeAndAfterAResizeAndAFold) {
     run.hook = Play(steps);
     Result r = RunPlanner(run, 180);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    const std::string panel = " ob_calendar_course_selector ob_account_selector";
+    const std::string panel = "ob_calendar_course_selector ob_account_selector";
     for (const Room& room : rooms) {
         SCOPED_TRACE(room.view);
         const std::string k = std::to_string(room.room) + " ";
-        const std::string resized = room.view;
-        EXPECT_EQ(r.First(k + "before"), room.view + panel);
-        EXPECT_EQ(r.First(k + "resized"), resized + panel);
+        const std::string views = std::string(room.view) + (*room.view ? " " : "") + panel;
+        EXPECT_EQ(r.First(k + "before"), views);
+        EXPECT_EQ(r.First(k + "resized"), views);
         EXPECT_EQ(r.First(k + "resized surface"), "1000x600");
         EXPECT_EQ(r.First(k + "folded"), room.view);
     }
