@@ -220,11 +220,23 @@ TEST_F(WidgetTest, CourseTabsRebuildThePagesAndKeepTheEditedCourse) {
         p.Put("share expand", V(Alive(PickerField(cpv::expand_all_button_id))));
         p.Put("share modified info", app::Of(At(infos, 2), cpv::description));
     });
+    // The Import page: the library browser and preview, and the library asked for its list.
+    AddClick(frames, [] { return Tab(2); });
+    frames.push_back(Until([] { return app::Exists(C(), app::ob_data_viewer) && RepliesHandled(); },
+                           "the Import page and the library's reply"));
+    frames.push_back([](Probe& p) {
+        p.Put("import", V(app::Exists(C(), app::ob_course_preview) && Alive(PickerField(cpv::import_button_id)) &&
+                          app::Is(app::Of(PickerField(cpv::delete_button_id), cpv::disabled)) &&
+                          !app::Exists(C(), app::ob_surface_scrollable) && !app::Exists(C(), app::ob_info)));
+    });
+    const std::size_t libraryBefore = LogCount("get_library");
     Launch run = Run(driver);
     run.hook = PlayFrames(frames);
     Result r = RunPlanner(run);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("import"), "1");
+    EXPECT_EQ(LogCount("get_library") - libraryBefore, 1u);
     EXPECT_EQ(r.First("menu"), "Edit,Generate,Import,Share with Students");
     EXPECT_EQ(r.First("selection"), "0");
     EXPECT_EQ(r.First("was"), "-1");
@@ -397,6 +409,12 @@ TEST_F(WidgetTest, CourseEditorRowsPointerAndSave) {
                                       Ed(cpv::default_ob_ce_list_of_tasks_height)));
         p.Put("others off", V(!Active(WidgetOf(cpv::title_id, 0)) && !Active(WidgetOf(cpv::title_id, 2)) &&
                               Active(WidgetOf(cpv::due_date_id, 1))));
+    });
+    // A picture of the open row for a look (kept in the save area).
+    const std::string shot = m_saveArea + "/course_editor.png";
+    frames.push_back([shot](Probe&) {
+        qf::Ctx c = C();
+        surfaceSave(c, FrameSurface(c), shot.c_str());
     });
     // A letter typed at the start of B's second task.
     frames.push_back([](Probe&) {
@@ -589,4 +607,50 @@ TEST_F(WidgetTest, GeneratedAssignmentsOpenOnTheEditPage) {
     EXPECT_EQ(r.First("asked type"), "generate_assignments");
     EXPECT_EQ(r.First("asked title"), "Generate assignments");
     EXPECT_EQ(r.First("still generating"), "1");
+}
+
+// Items the editor was not made for: an old 9-slot item, an entry that is no item, a task text
+// that is no list and a progress list shorter than the tasks. The editor opens them with every
+// slot filled, opens their rows and saves them without a script error.
+TEST_F(WidgetTest, CourseEditorTakesDamagedItems) {
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        OpenCourse({Array({"Old", "", 30, -1, 10, G(v::one_false_entry_ds_list_string), -1, 0, ""}), V(7),
+                    Item("Odd", -1, "not a list", ListText({})),
+                    Item("Short", -1, ListText({"a", "b", "c"}), ListText({true}))},
+                   "manual");
+    });
+    frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+                           "the course room with its editor"));
+    frames.push_back([](Probe&) { PlaceEditPage(); });
+    AddClick(frames, [] { return ButtonPoint(cpv::expand_all_button_id); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        const V list = Ed(cpv::list);
+        std::string slots;
+        for (int i = 0; i < qf::Length(list); ++i) slots += std::to_string(qf::Length(At(list, i))) + " ";
+        p.Put("slots", slots);
+        p.Put("short progress", ListEntries(app::Of(WidgetOf(cpv::tasks_id, 3), v::ds_progress_string)));
+        p.Put("odd rows", V(qf::Length(app::Of(WidgetOf(cpv::tasks_id, 2), cpv::ds_list_ids))));
+        qf::Ctx c = C();
+        for (qf::With w(c, V(app::ob_course_editor)); w.next();) app::bi::event_user(c, 0);
+    });
+    frames.push_back([](Probe& p) {
+        const V content = app::Of(app::Of(V(app::ob_persistent), v::course_id), v::course_content);
+        std::string out;
+        for (int i = 0; i < qf::Length(content); ++i)
+            out += Show(At(At(content, i), 0)) + ":" + ListEntries(At(At(content, i), 10)) + ":" +
+                   ListEntries(At(At(content, i), 5)) + ";";
+        p.Put("saved", out);
+    });
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("slots"), "14 14 14 14 ");
+    EXPECT_EQ(r.First("short progress"), "1,0,0");
+    EXPECT_EQ(r.First("odd rows"), "1") << "a task text that is no list gives one blank task";
+    EXPECT_EQ(r.First("saved"), "Old::0;::0;Odd::0;Short:a,b,c:1,0,0;");
 }
