@@ -539,8 +539,10 @@ inline bool IsList(const qf::Ctx& c, const V& value) {
 inline bool Is(const V& value) {
     return value.truthy();
 }
+// An empty text may be a record without characters: it reads as "".
 inline std::string Text(const V& value) {
-    return value.kind() == VALUE_STRING ? std::string(value.text()) : std::string();
+    const char* text = value.kind() == VALUE_STRING ? value.text() : nullptr;
+    return text ? std::string(text) : std::string();
 }
 // The calling instance's alarm n.
 inline V Alarm(const qf::Ctx& c, int n) {

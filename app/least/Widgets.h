@@ -49,7 +49,6 @@ struct LeastView {
 };
 inline constexpr LeastView kLeastViews[] = {
     {ob_dashboard, "ob_dashboard", 0xC0C000, true},
-    {ob_view_picker, "ob_view_picker", 0x006000},
     {ob_account_selector, "ob_account_selector", 0x006060},
 };
 } // namespace app

@@ -41,7 +41,7 @@ inline V NewCalendar(const char* uniqueId, const char* name) {
 }
 // A value as the probe writes it.
 inline std::string Show(const V& value) {
-    if (value.kind() == VALUE_STRING) return value.text();
+    if (value.kind() == VALUE_STRING) return app::Text(value);
     if (value.undefined()) return "undefined";
     char text[64];
     std::snprintf(text, sizeof text, "%.17g", value.real());

@@ -57,7 +57,7 @@ void Probe::Put(const std::string& key, const std::string& value) {
 }
 
 void Probe::Put(const std::string& key, const V& value) {
-    if (value.kind() == VALUE_STRING) return Put(key, std::string(value.text()));
+    if (value.kind() == VALUE_STRING) return Put(key, app::Text(value));
     // Undefined first: reading it as a number is a runtime error.
     if (value.undefined()) return Put(key, std::string("undefined"));
     char text[64];

@@ -342,12 +342,9 @@ TEST_F(UiDrawTest, ViewRoomsBeforeAndAfterAResizeAndAFold) {
         int room;
         const char* view; // the room's own views on top, before the side panel's two
     };
-    // The day view, the month grid, the year view and the dashboard's panel draw themselves (they
-    // are no least views): of rooms 4, 6, 7 and 9 only the tabs show their colour.
-    const Room rooms[] = {{app::RoomDays, "ob_view_picker"},
-                          {app::RoomMonth, "ob_view_picker"},
-                          {app::RoomYear, "ob_view_picker"},
-                          {app::RoomDashboard, "ob_view_picker"}};
+    // The day view, the month grid, the year view, the dashboard's panel and the view tabs draw
+    // themselves (they are no least views): no least colour shows in rooms 4, 6, 7 and 9.
+    const Room rooms[] = {{app::RoomDays, ""}, {app::RoomMonth, ""}, {app::RoomYear, ""}, {app::RoomDashboard, ""}};
     const std::string folder = m_saveArea;
     auto shot = [folder](int room, const char* stage) {
         return Scenario{
@@ -407,9 +404,9 @@ TEST_F(UiDrawTest, ViewRoomsBeforeAndAfterAResizeAndAFold) {
     for (const Room& room : rooms) {
         SCOPED_TRACE(room.view);
         const std::string k = std::to_string(room.room) + " ";
-        const std::string resized = room.view;
-        EXPECT_EQ(r.First(k + "before"), room.view + panel);
-        EXPECT_EQ(r.First(k + "resized"), resized + panel);
+        const std::string views = std::string(room.view) + (*room.view ? " " : "") + panel;
+        EXPECT_EQ(r.First(k + "before"), views);
+        EXPECT_EQ(r.First(k + "resized"), views);
         EXPECT_EQ(r.First(k + "resized surface"), "1000x600");
         EXPECT_EQ(r.First(k + "folded"), room.view);
     }

@@ -1,0 +1,673 @@
+// The course editor: a working copy of one course's items and settings, a vertical list of rows
+// (a header each, and below an open header the item's six widgets), scrolled by its own
+// scrollbar. The course itself changes only when the editor saves.
+#include "app/courses/Pages.h"
+
+#include <algorithm>
+
+using namespace app;
+namespace pv = app::cp::v;
+
+namespace {
+V E() {
+    return G(pv::event_height_max);
+}
+V Course(const qf::Ctx& c) {
+    return FieldOr(c, ob_persistent, pv::course_id, -4);
+}
+// Element i of a value that may be no array, or `none` past its end.
+V Slot(const V& array, int i, const V& none) {
+    if (array.kind() != VALUE_ARRAY || i < 0 || i >= qf::Length(array)) return none;
+    return At(array, i);
+}
+// A new item's slot values; they also stand in for the slots a stored item lacks.
+V DefaultSlot(int k) {
+    switch (k) {
+        case 0:
+        case 1:
+        case 8:
+            return V("");
+        case 2:
+            return G(pv::default_time_weight);
+        case 3:
+        case 6:
+        case 9:
+            return V(-1);
+        case 4:
+            return G(pv::default_mark_weight);
+        case 5:
+            return G(pv::one_false_entry_ds_list_string);
+        case 10:
+            return G(pv::one_blank_entry_ds_list_string);
+        default:
+            return V(0);
+    }
+}
+const qf::Var* const kSettings[] = {
+    &pv::course_weekdays,           &pv::course_start_time,          &pv::course_end_time,
+    &pv::days_to_get_back_on_track, &pv::course_assignments_per_day, &pv::schedule_type,
+    &pv::schedule_advanced_data};
+
+V Picker(const qf::Ctx& c, const qf::Var& field) {
+    return FieldOr(c, ob_view_picker, field, -4);
+}
+bool Pressed(const qf::Ctx& c, const qf::Var& button) {
+    return Is(cp::Field(Picker(c, button), pv::pressed, false));
+}
+void Activate(const qf::Ctx& c, int i, const V& top) {
+    qf::CallScript(c, &qfl_Script_sc_course_editor_activate, V(i), top);
+}
+void Deactivate(const qf::Ctx& c, int i) {
+    qf::CallScript(c, &qfl_Script_sc_course_editor_deactivate, V(i));
+}
+V Dropdown(const qf::Ctx& c, int i) {
+    return Slot(M(c, pv::dropdown), i, 0);
+}
+void SetDropdown(const qf::Ctx& c, int i, const V& value) {
+    V dropdown = M(c, pv::dropdown);
+    qf::SetIndex(dropdown, i, value);
+    M(c, pv::dropdown) = dropdown;
+}
+// The open height of item i from its widgets' heights (and the unfolded calendar's, by `calendar`).
+V OpenHeight(const qf::Ctx& c, int i, const V& calendar) {
+    V h = V(M(c, pv::dropdown_height)) + cp::Field(cp::Widget(c, pv::description_id, i), pv::h, 0) +
+          cp::Field(cp::Widget(c, pv::tasks_id, i), pv::h, 0) - E() - V(M(c, pv::default_ob_ce_list_of_tasks_height));
+    const V due = cp::Widget(c, pv::due_date_id, i);
+    if (cp::Field(due, pv::mode, 0) > V(0)) h = h + cp::Field(due, pv::h_gap, 0) + cp::Field(due, pv::h, 0) + calendar;
+    return h;
+}
+void RefreshEndDate(const qf::Ctx& c) {
+    const V text = qf::CallScript(c, &qfl_Script_sc_get_manual_end_date_text_for_ce);
+    SetOf(V(ob_window), pv::end_date_text, text);
+}
+bool InArea(const qf::Ctx& c) {
+    return PointIn(MouseX(c), MouseY(c), M(c, pv::x), M(c, pv::y), M(c, pv::item_width), M(c, pv::h));
+}
+V Clamp(const qf::Ctx& c, const V& v, const V& lo, const V& hi) {
+    return bi::min(c, hi, bi::max(c, lo, v));
+}
+V Infinity(bool negative) {
+    return V(negative ? -INFINITY : INFINITY);
+}
+} // namespace
+
+QF_EVENT(ob_course_editor, Create, 0) {
+    qf::Event s(__func__, self, other);
+    SetOf(V(ob_window), pv::resizable, true);
+    M(s, pv::list) = qf::NewArray();
+    M(s, pv::dropdown) = qf::NewArray();
+    for (const qf::Var* array : {&pv::tasks_id, &pv::title_id, &pv::description_id, &pv::weight_time_id,
+                                 &pv::weight_mark_id, &pv::due_date_id})
+        M(s, *array) = qf::NewArray();
+    M(s, pv::active_instance) = -4;
+    M(s, pv::active_index) = 0;
+    M(s, pv::shift_action) = false;
+    M(s, pv::tasks_taken) = false;
+    const V controller = FieldOr(s, ob_persistent, pv::id, -4);
+    const V course = Course(s);
+    const bool courseLive = cp::Kept(course);
+    V list = qf::NewArray(), dropdown = qf::NewArray();
+    if (Is(FieldOr(s, ob_persistent, pv::load_course_from_temporary, false))) {
+        const V content = Of(controller, pv::course_content), open = Of(controller, pv::dropdown);
+        for (int i = 0; i < qf::Length(content.kind() == VALUE_ARRAY ? content : qf::NewArray()); ++i) {
+            const V from = At(content, i);
+            V item = qf::NewArray();
+            for (int k = 0; k < 14; ++k) qf::SetIndex(item, k, Slot(from, k, DefaultSlot(k)));
+            qf::SetIndex(list, i, item);
+            qf::SetIndex(dropdown, i, Slot(open, i, 0));
+        }
+        for (const qf::Var* field : {&pv::course_name, &pv::course_description, &pv::course_start, &pv::course_end})
+            M(s, *field) = Of(controller, *field);
+        if (courseLive) SetOf(course, pv::color, Of(controller, pv::course_color));
+        for (const qf::Var* field : kSettings) M(s, *field) = cp::Field(controller, *field, 0);
+    } else {
+        const V content = cp::Field(course, pv::course_content, qf::NewArray());
+        const V expand = FieldOr(s, ob_persistent, pv::course_event_expand, -1);
+        for (int i = 0; i < qf::Length(content.kind() == VALUE_ARRAY ? content : qf::NewArray()); ++i) {
+            const V from = At(content, i);
+            const int n = from.kind() == VALUE_ARRAY ? qf::Length(from) : 0;
+            V item = qf::NewArray();
+            for (int k = 0; k <= 10; ++k) qf::SetIndex(item, k, Slot(from, k, DefaultSlot(k)));
+            qf::SetIndex(item, 11, n >= 12 ? At(from, 11) : V(0));
+            qf::SetIndex(item, 12, n >= 14 ? At(from, 12) : V(0));
+            qf::SetIndex(item, 13, n >= 14 ? At(from, 13) : V(0));
+            qf::SetIndex(list, i, item);
+            qf::SetIndex(dropdown, i, V(expand == V(i)));
+        }
+        for (const qf::Var* field : {&pv::course_name, &pv::course_description})
+            M(s, *field) = cp::Field(course, *field, "");
+        M(s, pv::course_start) = cp::Field(course, pv::course_start, G(pv::today));
+        M(s, pv::course_end) = cp::Field(course, pv::course_end, G(pv::today));
+        for (const qf::Var* field : kSettings) M(s, *field) = cp::Field(course, *field, 0);
+    }
+    M(s, pv::list) = list;
+    M(s, pv::dropdown) = dropdown;
+    M(s, pv::w) = 300;
+    M(s, pv::h) = 540;
+    M(s, pv::item_height) = G(pv::height_mid);
+    M(s, pv::item_width) = 300;
+    const V bar = bi::instance_create_layer(s, V(M(s, pv::x)) + V(M(s, pv::w)), M(s, pv::y), "la_10", ob_scrollbar);
+    SetOf(bar, pv::h, M(s, pv::h));
+    SetOf(bar, pv::parent_id, SelfId(s));
+    M(s, pv::scrollbar_id) = bar;
+    M(s, pv::selected) = -1;
+    M(s, pv::dragging) = false;
+    M(s, pv::draw_y_offset) = 0;
+    M(s, pv::y_offset) = 0;
+    M(s, pv::surface) = -1;
+    M(s, pv::surface_total_h) = 0;
+    bi::event_user(s, 3);
+    M(s, pv::selected) = -1;
+    M(s, pv::dragging) = false;
+    M(s, pv::draw_y_offset) = 0;
+    M(s, pv::y_offset) = 0;
+    M(s, pv::default_ob_ce_list_of_tasks_height) = E() / V(2) + V(5) + E() + V(10);
+    M(s, pv::dropdown_height) = E() * V(6) + V(60) + V(M(s, pv::default_ob_ce_list_of_tasks_height));
+    M(s, pv::surface) = -1;
+    M(s, pv::surface_total_h) = 0;
+    M(s, pv::update) = true;
+    M(s, pv::first_step) = true;
+}
+
+QF_EVENT(ob_course_editor, Destroy, 0) {
+    qf::Event s(__func__, self, other);
+    if (Is(bi::surface_exists(s, M(s, pv::surface)))) bi::surface_free(s, M(s, pv::surface));
+    for (int i = 0; i < cp::Rows(s); ++i) {
+        Activate(s, i, M(s, pv::y));
+        cp::Drop(s, cp::Widget(s, pv::title_id, i));
+        cp::Drop(s, cp::Widget(s, pv::description_id, i));
+        const V tasks = cp::Widget(s, pv::tasks_id, i);
+        const V rows = cp::Field(tasks, pv::ds_list_ids, qf::NewArray());
+        for (int k = 0; k < qf::Length(rows); ++k) cp::Drop(s, At(rows, k));
+        cp::Drop(s, tasks);
+        cp::Drop(s, cp::Widget(s, pv::weight_time_id, i));
+        cp::Drop(s, cp::Widget(s, pv::weight_mark_id, i));
+        cp::Drop(s, cp::Widget(s, pv::due_date_id, i));
+    }
+    cp::Drop(s, M(s, pv::scrollbar_id));
+}
+
+QF_EVENT(ob_course_editor, Alarm, 0) {
+    qf::Event s(__func__, self, other);
+    M(s, pv::update) = true;
+}
+
+// The focused widget shown and scrolled into view, 5 pixels inside the panel.
+QF_EVENT(ob_course_editor, Alarm, 1) {
+    qf::Event s(__func__, self, other);
+    const V focused = M(s, pv::active_instance);
+    if (!cp::Kept(focused)) return;
+    SetOf(focused, pv::active, true);
+    V t = M(s, pv::draw_y_offset);
+    for (int i = 0; i < cp::Rows(s); ++i) {
+        if (V(M(s, pv::active_index)) == V(i)) {
+            Activate(s, i, V(M(s, pv::y)) + t + V(M(s, pv::item_height)));
+            break;
+        }
+        t = t + V(M(s, pv::item_height)) + Dropdown(s, i);
+    }
+    const V y = M(s, pv::y), fy = cp::Field(focused, pv::y, 0), fh = cp::Field(focused, pv::h, 0);
+    if (Is(M(s, pv::shift_action)))
+        M(s, pv::draw_y_offset) = V(M(s, pv::draw_y_offset)) - bi::min(s, fy - y - V(5), 0);
+    else
+        M(s, pv::draw_y_offset) = V(M(s, pv::draw_y_offset)) + bi::min(s, y + V(M(s, pv::h)) - (fy + fh) - V(5), 0);
+}
+
+QF_EVENT(ob_course_editor, Step, 0) {
+    qf::Event s(__func__, self, other);
+    // 1. The page is being rebuilt: this editor goes at the next step.
+    if (Exists(s, ob_view_picker) && AlarmOf(ob_view_picker, 0) > V(-1)) return;
+    const V e = E();
+    // 2. The page buttons.
+    if (Pressed(s, pv::expand_all_button_id)) {
+        bi::event_user(s, 11);
+        SetOf(Picker(s, pv::expand_all_button_id), pv::pressed, false);
+    }
+    if (Pressed(s, pv::collapse_all_button_id)) {
+        bi::event_user(s, 11);
+        SetOf(Picker(s, pv::collapse_all_button_id), pv::pressed, false);
+    }
+    if (Pressed(s, pv::add_item_button_id)) {
+        bi::event_user(s, 1);
+        SetOf(Picker(s, pv::add_item_button_id), pv::pressed, false);
+        RefreshEndDate(s);
+    }
+    if (Pressed(s, pv::publish_button_id) && !Exists(s, ob_window_question)) {
+        const V T = bi::string_lower(s, G(pv::terminology_course));
+        if (Is(FieldOr(s, ob_persistent, pv::is_in_library, false)))
+            cp::Question(s, Cat("Update published ", T),
+                         Cat("Are you sure you want to update this published ", T, " for others to use?"), nullptr,
+                         true);
+        else
+            cp::Question(s, Cat("Publish ", T),
+                         Cat("Are you sure you want to publish this ", T, " for others to use? All ", T,
+                             " content will be saved and made public including the first part of your email "
+                             "address. You may update or delete the published ",
+                             T, " at any time."),
+                         nullptr, true);
+    }
+    // 3. The widgets' values into the working items.
+    const V y = M(s, pv::y), h = M(s, pv::h);
+    for (int i = 0; i < cp::Rows(s); ++i) {
+        V list = M(s, pv::list);
+        V item = At(list, i);
+        const V title = cp::Widget(s, pv::title_id, i), description = cp::Widget(s, pv::description_id, i);
+        const V tasks = cp::Widget(s, pv::tasks_id, i), time = cp::Widget(s, pv::weight_time_id, i);
+        const V mark = cp::Widget(s, pv::weight_mark_id, i), due = cp::Widget(s, pv::due_date_id, i);
+        if (cp::Take(title, pv::change)) {
+            qf::SetIndex(item, 0, cp::Field(title, pv::text_actual, ""));
+            M(s, pv::update) = true;
+        }
+        if (cp::Kept(description) && Is(cp::Field(description, pv::change, false))) {
+            V height = 0;
+            qf::Ctx in = s;
+            for (qf::With w(in, description); w.next();) {
+                APP_CALL_IN(in, sc_text_multiline, M(in, pv::text).get(), M(in, pv::w).get(), true);
+                height = bi::string_height(in, "M") * APP_CALL_IN(in, sc_array_length, M(in, pv::line).get());
+            }
+            M(s, pv::draw_y_offset) =
+                V(M(s, pv::draw_y_offset)) + bi::min(s, y + h - cp::Field(description, pv::y, 0) - height - V(5), 0);
+            SetOf(description, pv::change, false);
+            qf::SetIndex(item, 1, cp::Field(description, pv::text, ""));
+        }
+        if (cp::Kept(tasks) && Is(cp::Field(tasks, pv::change, false))) {
+            M(s, pv::draw_y_offset) =
+                V(M(s, pv::draw_y_offset)) +
+                bi::min(s, y + h - cp::Field(tasks, pv::y, 0) - cp::Field(tasks, pv::h, 0) - V(5), 0);
+            SetOf(tasks, pv::change, false);
+        }
+        if (cp::Take(time, pv::change)) qf::SetIndex(item, 2, cp::Field(time, pv::number, 0));
+        if (cp::Take(mark, pv::change)) qf::SetIndex(item, 4, cp::Field(mark, pv::number, 0));
+        if (cp::Take(due, pv::dropdown_changed_to_down)) {
+            const V dy = cp::Field(due, pv::y, 0), dh = cp::Field(due, pv::h, 0);
+            M(s, pv::draw_y_offset) =
+                V(M(s, pv::draw_y_offset)) +
+                bi::min(s,
+                        y + h -
+                            (dy + dh + cp::Field(due, pv::h_min, 0) + cp::Field(due, pv::h_gap, 0) +
+                             (dh - cp::Field(due, pv::header_h, 0)) / V(6)) -
+                            V(5),
+                        0);
+            V lo = M(s, pv::course_start);
+            for (int j = 0; j < i; ++j) {
+                const V d = Slot(At(list, j), 3, -1);
+                lo = bi::max(s, lo, d == V(-1) ? Infinity(true) : d);
+            }
+            V hi = M(s, pv::course_end);
+            for (int j = i + 1; j < qf::Length(list); ++j) {
+                const V d = Slot(At(list, j), 3, -1);
+                hi = bi::min(s, hi, d == V(-1) ? Infinity(false) : d);
+            }
+            SetOf(due, pv::date_min, lo);
+            SetOf(due, pv::date_max, hi);
+            SetOf(due, pv::view_date, Clamp(s, cp::Field(due, pv::view_date, 0), lo, hi));
+        }
+        if (cp::Take(due, pv::dropdown_changed_to_up)) M(s, pv::update) = true;
+        if (cp::Take(due, pv::change)) {
+            qf::SetIndex(item, 3,
+                         Is(cp::Field(due, pv::allow_no_date_value, false)) ? V(-1) : cp::Field(due, pv::date, -1));
+            M(s, pv::update) = true;
+        }
+        qf::SetIndex(list, i, item);
+        M(s, pv::list) = list;
+    }
+    // 4. The open heights.
+    for (int i = 0; i < cp::Rows(s); ++i) {
+        if (Dropdown(s, i) == V(0)) continue;
+        const V height = OpenHeight(s, i, e);
+        if (height != Dropdown(s, i)) {
+            SetDropdown(s, i, height);
+            M(s, pv::update) = true;
+        }
+    }
+    // 5. The items open and in view active, every other deactivated.
+    if (Is(M(s, pv::update)) || Is(M(s, pv::dragging)) || Is(M(s, pv::first_step))) {
+        M(s, pv::first_step) = false;
+        V t = M(s, pv::draw_y_offset);
+        const V ih = M(s, pv::item_height);
+        for (int i = 0; i < cp::Rows(s); ++i) {
+            const V d = Dropdown(s, i);
+            if (d != V(0) && V(0) - (ih + d) <= t && t <= V(M(s, pv::h)))
+                Activate(s, i, y + t + ih);
+            else
+                Deactivate(s, i);
+            t = t + ih + Dropdown(s, i);
+        }
+    }
+    // 6. The panel is rendered again every frame.
+    M(s, pv::update) = true;
+}
+
+// Save: the working copy into the course and its file.
+QF_EVENT(ob_course_editor, Other, 10) {
+    qf::Event s(__func__, self, other);
+    const V course = Course(s);
+    if (!cp::Kept(course)) return;
+    // 1. Every item's widgets active (below the room, where nothing shows them).
+    for (int i = 0; i < cp::Rows(s); ++i) Activate(s, i, qf::BuiltinGet(s, pv::room_height) + V(100));
+    // 2. The settings.
+    for (const qf::Var* field : {&pv::course_start, &pv::course_end, &pv::course_name, &pv::course_description,
+                                 &pv::course_weekdays, &pv::course_start_time, &pv::course_end_time,
+                                 &pv::days_to_get_back_on_track, &pv::course_assignments_per_day, &pv::schedule_type})
+        SetOf(course, *field, M(s, *field));
+    // 3-4. The items.
+    V content = qf::NewArray();
+    SetOf(course, pv::course_content, content);
+    const V past = Exists(s, ob_view_picker) && cp::Kept(Picker(s, pv::course_change_past_id))
+                       ? cp::Field(Picker(s, pv::course_change_past_id), pv::value, false)
+                       : V(false);
+    const V list = M(s, pv::list);
+    for (int i = 0; i < qf::Length(list); ++i) {
+        const V from = At(list, i);
+        const V title = cp::Widget(s, pv::title_id, i), description = cp::Widget(s, pv::description_id, i);
+        const V tasks = cp::Widget(s, pv::tasks_id, i), due = cp::Widget(s, pv::due_date_id, i);
+        V item = qf::NewArray();
+        qf::SetIndex(item, 0, cp::Field(title, pv::text_actual, Slot(from, 0, "")));
+        qf::SetIndex(item, 1, cp::Field(description, pv::text, Slot(from, 1, "")));
+        qf::SetIndex(item, 2, cp::Field(cp::Widget(s, pv::weight_time_id, i), pv::number, Slot(from, 2, 0)));
+        qf::SetIndex(
+            item, 3,
+            Is(cp::Field(due, pv::allow_no_date_value, false))
+                ? V(-1)
+                : Clamp(s, cp::Field(due, pv::date, Slot(from, 3, -1)), M(s, pv::course_start), M(s, pv::course_end)));
+        qf::SetIndex(item, 4, cp::Field(cp::Widget(s, pv::weight_mark_id, i), pv::number, Slot(from, 4, 0)));
+        for (int k : {6, 7, 8, 9, 11, 12, 13}) qf::SetIndex(item, k, Slot(from, k, DefaultSlot(k)));
+        qf::Ctx in = s;
+        for (qf::With w(in, tasks); w.next();) bi::event_user(in, 2);
+        const V taskList = bi::ds_list_create(s), progressList = bi::ds_list_create(s);
+        const V keptTasks = bi::ds_list_create(s), keptProgress = bi::ds_list_create(s);
+        const V taskText = cp::Field(tasks, pv::ds_list_string, Slot(from, 10, ""));
+        const V progressText = cp::Field(tasks, pv::ds_progress_string, Slot(from, 5, ""));
+        if (taskText.kind() == VALUE_STRING) bi::ds_list_read(s, taskList, taskText);
+        if (progressText.kind() == VALUE_STRING) bi::ds_list_read(s, progressList, progressText);
+        bool allDone = true, nothingKept = true;
+        for (int j = 0; j < bi::ds_list_size(s, taskList).i32(); ++j) {
+            const V task = bi::ds_list_find_value(s, taskList, j);
+            if (task == V("")) continue;
+            const V flag = bi::ds_list_find_value(s, progressList, j);
+            bi::ds_list_add(s, keptTasks, task);
+            bi::ds_list_add(s, keptProgress, flag);
+            if (flag != V(true)) allDone = false;
+            nothingKept = false;
+        }
+        if (nothingKept) {
+            const V flag = bi::ds_list_find_value(s, progressList, 0);
+            bi::ds_list_add(s, keptTasks, bi::ds_list_find_value(s, taskList, 0));
+            bi::ds_list_add(s, keptProgress, flag);
+            if (flag != V(true)) allDone = false;
+        }
+        qf::SetIndex(item, 5, bi::ds_list_write(s, keptProgress));
+        qf::SetIndex(item, 10, bi::ds_list_write(s, keptTasks));
+        // Completed on the day the scheduler planned for it; an item never planned (slot 11 not
+        // above 0) counts as completed today rather than on the calendar's day zero.
+        if (allDone && !Is(past)) {
+            if (At(item, 6) == V(-1)) {
+                const V planned = Slot(from, 11, 0);
+                qf::SetIndex(item, 6, planned > V(0) ? planned : G(pv::today));
+            }
+        } else {
+            qf::SetIndex(item, 6, -1);
+        }
+        for (const V& l : {taskList, progressList, keptTasks, keptProgress}) bi::ds_list_destroy(s, l);
+        content = Of(course, pv::course_content);
+        qf::SetIndex(content, i, item);
+        SetOf(course, pv::course_content, content);
+    }
+    // 5. The file.
+    if (Text(FieldOr(s, ob_persistent, pv::course_file, "")) != "") {
+        APP_CALL(sc_save_course_for_dashboard);
+        SetOf(V(ob_persistent), pv::course_file, "");
+    } else {
+        APP_CALL(sc_save_courses);
+    }
+    // 6. The calendar views plan again from the start.
+    SetOf(V(ob_persistent_events), pv::uninitiated, true);
+}
+
+// Add an item after the selected one (first when none is), open, with its name focused.
+QF_EVENT(ob_course_editor, Other, 11) {
+    qf::Event s(__func__, self, other);
+    const int n = std::clamp(M(s, pv::selected).get().i32() + 1, 0, cp::Rows(s));
+    V item = qf::NewArray();
+    for (int k = 0; k < 14; ++k) qf::SetIndex(item, k, DefaultSlot(k));
+    qf::SetIndex(item, 0, Cat("Assignment ", bi::string(s, n + 1)));
+    V list = M(s, pv::list);
+    cp::bi::array_insert(s, list, n, item);
+    M(s, pv::list) = list;
+    V dropdown = M(s, pv::dropdown);
+    cp::bi::array_insert(s, dropdown, n, M(s, pv::dropdown_height));
+    M(s, pv::dropdown) = dropdown;
+    const V editor = SelfId(s);
+    const V accent = G(pv::accent), e = E(), iw = M(s, pv::item_width);
+    auto insert = [&](const qf::Var& array, const V& widget) {
+        V widgets = M(s, array);
+        if (widgets.kind() != VALUE_ARRAY) widgets = qf::NewArray();
+        cp::bi::array_insert(s, widgets, n, widget);
+        M(s, array) = widgets;
+    };
+    const V title = cp::Make(s, ob_text_line);
+    insert(pv::title_id, title);
+    SetOf(title, pv::w, iw - V(20));
+    SetOf(title, pv::text_actual, At(item, 0));
+    SetOf(title, pv::text_initial, "Add name");
+    SetOf(title, pv::color_accent, accent);
+    SetOf(title, pv::draw_to_surface, editor);
+    const V description = cp::Make(s, ob_text_multiline);
+    insert(pv::description_id, description);
+    SetOf(description, pv::w, iw - V(40));
+    SetOf(description, pv::text, At(item, 1));
+    SetOf(description, pv::text_initial, "Add description");
+    SetOf(description, pv::color_accent, accent);
+    SetOf(description, pv::draw_to_surface, editor);
+    const V time = cp::Make(s, ob_counter);
+    insert(pv::weight_time_id, time);
+    SetOf(time, pv::w, e * V(5));
+    SetOf(time, pv::number, At(item, 2));
+    SetOf(time, pv::number_min, 5);
+    SetOf(time, pv::number_max, 600);
+    SetOf(time, pv::increment, 5);
+    SetOf(time, pv::color_accent, accent);
+    SetOf(time, pv::draw_to_surface, editor);
+    const V mark = cp::Make(s, ob_counter);
+    insert(pv::weight_mark_id, mark);
+    SetOf(mark, pv::w, e * V(5));
+    SetOf(mark, pv::number, At(item, 4));
+    SetOf(mark, pv::number_min, 0);
+    SetOf(mark, pv::number_max, 100);
+    SetOf(mark, pv::color_accent, accent);
+    SetOf(mark, pv::draw_to_surface, editor);
+    SetOf(mark, pv::zero_is_not_graded, true);
+    const V due = cp::Make(s, ob_date_picker);
+    insert(pv::due_date_id, due);
+    SetOf(due, pv::allow_no_date_value, true);
+    SetOf(due, pv::allow_no_date, true);
+    SetOf(due, pv::allow_no_date_text, "No due date");
+    SetOf(due, pv::color_accent, accent);
+    SetOf(due, pv::draw_to_surface, editor);
+    const V tasks = cp::Make(s, ob_ce_list_of_tasks);
+    insert(pv::tasks_id, tasks);
+    SetOf(tasks, pv::w, iw - V(20));
+    SetOf(tasks, pv::ds_progress_string, At(item, 5));
+    SetOf(tasks, pv::ds_list_string, At(item, 10));
+    SetOf(tasks, pv::color, accent);
+    SetOf(tasks, pv::draw_to_surface, editor);
+    qf::Ctx in = s;
+    for (qf::With w(in, tasks); w.next();) bi::event_user(in, 1);
+    // The focus, the whole default name selected.
+    M(s, pv::active_index) = n;
+    M(s, pv::active_instance) = title;
+    SetOf(title, pv::cursor_position_1, 0);
+    SetOf(title, pv::cursor_position_2, bi::string_length(s, At(item, 0)));
+    SetOf(title, pv::active, true);
+    SetOf(title, pv::update, true);
+    const V top = cp::RowTop(s, n) - V(M(s, pv::y));
+    const V y = M(s, pv::y), ih = M(s, pv::item_height);
+    SetOf(title, pv::y, y + top + ih + V(10));
+    M(s, pv::selected) = n;
+    const V fy = cp::Field(title, pv::y, 0);
+    if (fy - V(10) - ih < y)
+        M(s, pv::draw_y_offset) = V(M(s, pv::draw_y_offset)) - bi::min(s, fy - V(10) - ih - y, 0);
+    else if (fy - V(10) + Dropdown(s, n) > y + V(M(s, pv::h)))
+        M(s, pv::draw_y_offset) =
+            V(M(s, pv::draw_y_offset)) + bi::min(s, y + V(M(s, pv::h)) - (fy - V(10) + Dropdown(s, n)), 0);
+    M(s, pv::update) = true;
+}
+
+// Remove the selected item; the rows are made again.
+QF_EVENT(ob_course_editor, Other, 12) {
+    qf::Event s(__func__, self, other);
+    cp::KeepTasks(s);
+    const V list = M(s, pv::list), dropdown = M(s, pv::dropdown);
+    V keptList = qf::NewArray(), keptDropdown = qf::NewArray();
+    int n = 0;
+    for (int i = 0; i < qf::Length(list); ++i) {
+        if (V(M(s, pv::selected)) == V(i)) continue;
+        qf::SetIndex(keptList, n, At(list, i));
+        qf::SetIndex(keptDropdown, n, Slot(dropdown, i, 0));
+        ++n;
+    }
+    M(s, pv::list) = keptList;
+    M(s, pv::dropdown) = keptDropdown;
+    M(s, pv::tasks_taken) = true;
+    bi::event_user(s, 3);
+}
+
+// Click: select a row; open or close it by its toggle square; expand or collapse all; "Delete item".
+QF_EVENT(ob_course_editor, Other, 21) {
+    qf::Event s(__func__, self, other);
+    const bool expand = Pressed(s, pv::expand_all_button_id), collapse = Pressed(s, pv::collapse_all_button_id);
+    if (!expand && !collapse && !InArea(s)) return;
+    const V ih = M(s, pv::item_height), iw = M(s, pv::item_width), x = M(s, pv::x), y = M(s, pv::y), h = M(s, pv::h),
+            e = E();
+    const V mx = MouseX(s), my = MouseY(s);
+    V T = y + V(M(s, pv::draw_y_offset));
+    for (int i = 0; i < cp::Rows(s); ++i) {
+        const V d = Dropdown(s, i);
+        const bool inRow = T <= my && my <= T + ih + d;
+        if (expand || collapse || inRow) {
+            M(s, pv::selected) = i;
+            const bool onToggle = inRow && mx >= x + iw - ih && my <= T + ih;
+            if (expand || collapse || onToggle) {
+                const bool open = (expand || collapse) ? expand : d == V(0);
+                if (open) {
+                    Activate(s, i, T + ih);
+                    if (!expand) SetOf(cp::Widget(s, pv::title_id, i), pv::active, true);
+                    SetDropdown(s, i, M(s, pv::dropdown_height));
+                    const V height = OpenHeight(s, i, V(20));
+                    if (height != Dropdown(s, i)) SetDropdown(s, i, height);
+                    if (!expand && T + ih + Dropdown(s, i) > y + h)
+                        M(s, pv::draw_y_offset) =
+                            Clamp(s, V(M(s, pv::draw_y_offset)) - (T + ih + Dropdown(s, i) - (y + h)),
+                                  h - V(M(s, pv::surface_total_h)) - Dropdown(s, i), 0);
+                } else {
+                    M(s, pv::draw_y_offset) =
+                        Clamp(s, M(s, pv::draw_y_offset), h - V(M(s, pv::surface_total_h)) + Dropdown(s, i), 0);
+                    SetDropdown(s, i, 0);
+                    Deactivate(s, i);
+                }
+            } else if (d > V(0) && inRow && mx >= x + iw - bi::string_width(s, "Delete item") - V(10) &&
+                       my >= T + ih + d - e && MouseOver(s)) {
+                bi::event_user(s, 2);
+                M(s, pv::selected) = bi::min(s, M(s, pv::selected), cp::Rows(s) - 1);
+                M(s, pv::draw_y_offset) = Clamp(s, M(s, pv::draw_y_offset), h - V(M(s, pv::surface_total_h)), 0);
+                return;
+            }
+            if (expand)
+                SetAlarm(s, 0, 1);
+            else
+                M(s, pv::update) = true;
+        }
+        T = T + ih + Dropdown(s, i);
+    }
+}
+
+// Double-click release on a header left of its toggle: open or close the row.
+QF_EVENT(ob_course_editor, Other, 22) {
+    qf::Event s(__func__, self, other);
+    if (!InArea(s)) return;
+    const V ih = M(s, pv::item_height), iw = M(s, pv::item_width), x = M(s, pv::x), y = M(s, pv::y), h = M(s, pv::h);
+    const V mx = MouseX(s), my = MouseY(s);
+    V T = y + V(M(s, pv::draw_y_offset));
+    for (int i = 0; i < cp::Rows(s); ++i) {
+        const V d = Dropdown(s, i);
+        if (T <= my && my <= T + ih + d) {
+            M(s, pv::selected) = i;
+            if (mx <= x + iw - ih && my <= T + ih) {
+                if (d != V(0)) {
+                    M(s, pv::draw_y_offset) =
+                        Clamp(s, M(s, pv::draw_y_offset), h - V(M(s, pv::surface_total_h)) + d, 0);
+                    SetDropdown(s, i, 0);
+                    Deactivate(s, i);
+                } else {
+                    SetDropdown(s, i, M(s, pv::dropdown_height));
+                    if (T + ih + Dropdown(s, i) > y + h)
+                        M(s, pv::draw_y_offset) =
+                            Clamp(s, V(M(s, pv::draw_y_offset)) - (T + ih + Dropdown(s, i) - (y + h)),
+                                  h - V(M(s, pv::surface_total_h)) - Dropdown(s, i), 0);
+                    Activate(s, i, T + ih);
+                }
+            }
+            M(s, pv::update) = true;
+            return;
+        }
+        T = T + ih + d;
+    }
+}
+
+// Drag start: a press on a header, left of its toggle square, picks the row up.
+QF_EVENT(ob_course_editor, Other, 23) {
+    qf::Event s(__func__, self, other);
+    const V px = Of(V(ob_gestures), pv::start_pos_x), py = Of(V(ob_gestures), pv::start_pos_y);
+    const V ih = M(s, pv::item_height), x = M(s, pv::x), y = M(s, pv::y);
+    if (!(x <= px && px <= x + V(M(s, pv::item_width)) - ih && y <= py && py <= y + V(M(s, pv::h)))) return;
+    V T = y + V(M(s, pv::draw_y_offset));
+    for (int i = 0; i < cp::Rows(s); ++i) {
+        if (T <= py && py <= T + ih) {
+            M(s, pv::selected) = i;
+            M(s, pv::dragging) = true;
+            M(s, pv::y_offset) = T - py;
+            return;
+        }
+        T = T + ih + Dropdown(s, i);
+    }
+}
+
+// Drag move: the picked-up item changes places with the item of the row slot under it.
+QF_EVENT(ob_course_editor, Other, 24) {
+    qf::Event s(__func__, self, other);
+    if (!Is(M(s, pv::dragging))) return;
+    const V ih = M(s, pv::item_height);
+    const V at = MouseY(s) + V(M(s, pv::y_offset));
+    int target = -1;
+    V T = V(M(s, pv::y)) + V(M(s, pv::draw_y_offset));
+    for (int i = 0; i < cp::Rows(s); ++i) {
+        if (T - ih / V(2) <= at && at <= T + ih - ih / V(2)) {
+            target = i;
+            APP_CALL(sc_show_debug_message, bi::string(s, target));
+            break;
+        }
+        T = T + ih + Dropdown(s, i);
+    }
+    const int selected = M(s, pv::selected).get().i32();
+    if (target == -1 || target == selected || selected < 0 || selected >= cp::Rows(s)) return;
+    // Typed tasks go with their items.
+    cp::KeepTasks(s);
+    V list = M(s, pv::list);
+    const V picked = At(list, selected), under = At(list, target);
+    qf::SetIndex(list, target, picked);
+    qf::SetIndex(list, selected, under);
+    M(s, pv::list) = list;
+    M(s, pv::tasks_taken) = true;
+    bi::event_user(s, 3);
+    const V dTarget = Dropdown(s, target), dSelected = Dropdown(s, selected);
+    SetDropdown(s, target, dSelected);
+    SetDropdown(s, selected, dTarget);
+    M(s, pv::selected) = target;
+}
+
+QF_EVENT(ob_course_editor, Other, 25) {
+    qf::Event s(__func__, self, other);
+    if (!Is(M(s, pv::dragging))) return;
+    M(s, pv::dragging) = false;
+    M(s, pv::update) = true;
+}

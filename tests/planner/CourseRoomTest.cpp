@@ -1,0 +1,656 @@
+// The course room and the view tabs, driven by pushed pointer events: the calendar tabs move
+// between rooms (writing the view back), the course tabs rebuild the course pages and keep the
+// edited course over a page change, a dialog blocks the tabs, and the Share page lists the
+// teacher's students in their order with what each copy holds.
+#include "CalendarFixture.h"
+#include "InputScene.h"
+#include "WidgetFixture.h"
+#include "WidgetPixels.h"
+
+#include "app/courses/Pages.h"
+
+#include <sstream>
+
+using namespace planner_test;
+
+namespace {
+namespace cpv = app::cp::v;
+using app::Num;
+
+V ListText(std::initializer_list<V> entries) {
+    qf::Ctx c = C();
+    const V list = app::bi::ds_list_create(c);
+    for (const V& e : entries) app::bi::ds_list_add(c, list, e);
+    const V text = app::bi::ds_list_write(c, list);
+    app::bi::ds_list_destroy(c, list);
+    return text;
+}
+std::string ListEntries(const V& text) {
+    qf::Ctx c = C();
+    const V list = app::bi::ds_list_create(c);
+    app::bi::ds_list_read(c, list, text);
+    std::string out;
+    for (int i = 0; i < app::bi::ds_list_size(c, list).i32(); ++i)
+        out += (i ? "," : "") + Show(app::bi::ds_list_find_value(c, list, i));
+    app::bi::ds_list_destroy(c, list);
+    return out;
+}
+V Item(const char* name, const V& due, const V& tasks, const V& progress) {
+    return Array({name, "", 30, due, 10, progress, -1, 0, "", -1, tasks, 0, 0, 0});
+}
+// A course of the given items open for the course room, with a teacher's account in use.
+V OpenCourse(std::initializer_list<V> items, const char* schedule, bool student = false) {
+    UseAccount("ann@x.org", "pw", student);
+    qf::Ctx c = C();
+    if (!app::Exists(c, app::ob_persistent_events))
+        app::bi::instance_create_layer(c, 0, 0, "la_9", app::ob_persistent_events);
+    const V course = Make(app::ob_course);
+    app::SetOf(course, v::unique_id, "c1");
+    app::SetOf(course, v::course_name, "Biology");
+    app::SetOf(course, v::schedule_type, schedule);
+    app::SetOf(course, v::course_start, G(v::today));
+    app::SetOf(course, v::course_end, G(v::today) + V(60));
+    V content = qf::NewArray();
+    int i = 0;
+    for (const V& item : items) qf::SetIndex(content, i++, item);
+    app::SetOf(course, v::course_content, content);
+    const V controller(app::ob_persistent);
+    app::SetOf(controller, v::course_id, course);
+    app::SetOf(controller, cpv::new_course, false);
+    app::SetOf(controller, cpv::load_course_from_temporary, false);
+    app::SetOf(controller, cpv::course_event_expand, -1);
+    app::bi::room_goto(c, app::RoomCourse);
+    return course;
+}
+V Picker() {
+    return V(app::ob_view_picker);
+}
+V PickerField(const qf::Var& field) {
+    return app::Of(Picker(), field);
+}
+// The middle of tab i, measured as the strip lays its tabs out.
+std::pair<int, int> Tab(int i) {
+    qf::Ctx c = C();
+    app::bi::draw_set_font(c, G(v::font_button));
+    V tx = PickerField(v::x);
+    const V menu = PickerField(cpv::menu), gap = PickerField(cpv::gap);
+    for (int k = 0; k < i; ++k) tx = tx + app::bi::string_width(c, At(menu, k)) + gap;
+    const V tw = app::bi::string_width(c, At(menu, i)) + gap;
+    app::bi::draw_set_font(c, G(v::font_main));
+    return {int(Num(tx + tw / V(2))), int(Num(PickerField(v::y) + PickerField(v::h) / V(2)))};
+}
+// The left edge of tab i.
+int TabLeft(int i) {
+    qf::Ctx c = C();
+    app::bi::draw_set_font(c, G(v::font_button));
+    V tx = PickerField(v::x);
+    const V menu = PickerField(cpv::menu), gap = PickerField(cpv::gap);
+    for (int k = 0; k < i; ++k) tx = tx + app::bi::string_width(c, At(menu, k)) + gap;
+    app::bi::draw_set_font(c, G(v::font_main));
+    return int(Num(app::bi::ceil(c, tx)));
+}
+std::string Menu() {
+    const V menu = PickerField(cpv::menu);
+    std::string out;
+    for (int i = 0; i < qf::Length(menu); ++i) out += (i ? "," : "") + Show(At(menu, i));
+    return out;
+}
+bool Alive(const V& id) {
+    return app::cp::Kept(id);
+}
+V EditorField(const qf::Var& field) {
+    return app::Of(V(app::ob_course_editor), field);
+}
+std::string ItemNames(const V& items) {
+    std::string out;
+    for (int i = 0; i < qf::Length(items); ++i) out += (i ? "," : "") + Show(At(At(items, i), 0));
+    return out;
+}
+bool Room(int room) {
+    return app::CurrentRoom(C()) == V(room);
+}
+} // namespace
+
+// The course tabs: the Edit page at the start, a page change that keeps the edited course in the
+// controller and removes the editor one step later, the way back, a dialog that blocks the
+// tabs, and the Share page's rows.
+TEST_F(WidgetTest, CourseTabsRebuildThePagesAndKeepTheEditedCourse) {
+    const std::string folder = "ann@x.org";
+    WriteFile(SaveFile(m_saveArea, folder + "/c1.course"), R"({"content":{},"settings":{"main":[1,2,3]}})");
+    WriteFile(SaveFile(m_saveArea, "a@x.org/c1.course"), R"({"content":{},"settings":{"main":[1,2,3]}})");
+    WriteFile(SaveFile(m_saveArea, "b@x.org/c1.course"), R"({"content":{},"settings":{"main":[1,2,4]}})");
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        OpenCourse({Item("One", -1, G(v::one_blank_entry_ds_list_string), G(v::one_false_entry_ds_list_string)),
+                    Item("Two", -1, G(v::one_blank_entry_ds_list_string), G(v::one_false_entry_ds_list_string)),
+                    Item("Three", -1, G(v::one_blank_entry_ds_list_string), G(v::one_false_entry_ds_list_string))},
+                   "automatic");
+    });
+    frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+                           "the course room with its editor"));
+    // The strip placed apart from the pages' widgets, which nothing lays out here (the window that
+    // places them is another area's) and which all stand at (0, 0).
+    frames.push_back([](Probe&) {
+        app::SetOf(Picker(), v::x, 500);
+        app::SetOf(Picker(), v::y, 650);
+    });
+    frames.push_back([](Probe& p) {
+        qf::Ctx c = C();
+        p.Put("menu", Menu());
+        p.Put("selection", PickerField(cpv::selection));
+        p.Put("was", PickerField(cpv::selection_was));
+        p.Put("editor items", ItemNames(EditorField(cpv::list)));
+        app::bi::draw_set_font(c, G(v::font_button));
+        V w = G(v::event_height_max) * V(3);
+        for (const char* tab : {"Edit", "Generate", "Import", "Share with Students"})
+            w = w + app::bi::string_width(c, tab);
+        app::bi::draw_set_font(c, G(v::font_main));
+        p.Put("w", Show(PickerField(v::w)) + " " + Show(w));
+        p.Put("expand", V(Alive(PickerField(cpv::expand_all_button_id))));
+        p.Put("mode off", V(app::Exists(c, app::ob_counter) &&
+                            !app::Is(app::bi::instance_exists(c, PickerField(cpv::course_assignments_per_day_id)))));
+    });
+    // To the Generate page.
+    AddClick(frames, [] { return Tab(1); });
+    frames.push_back(Until([] { return !app::Exists(C(), app::ob_course_editor); }, "the editor to go"));
+    frames.push_back([](Probe& p) {
+        const V controller(app::ob_persistent);
+        p.Put("generate selection", PickerField(cpv::selection));
+        p.Put("generate was", PickerField(cpv::selection_was));
+        p.Put("kept", app::Of(controller, cpv::load_course_from_temporary));
+        p.Put("kept items", ItemNames(app::Of(controller, cpv::course_content)));
+        p.Put("edit widgets", V(Alive(PickerField(cpv::course_name_id)) || Alive(PickerField(cpv::back_on_track_id)) ||
+                                Alive(PickerField(cpv::course_assignments_per_day_id))));
+        p.Put("generator",
+              V(Alive(PickerField(cpv::assignment_generator_id)) && Alive(PickerField(cpv::assignment_generate_id)) &&
+                Alive(PickerField(cpv::expand_all_button_id))));
+    });
+    // Back to Edit: a new editor from the kept course.
+    AddClick(frames, [] { return Tab(0); });
+    frames.push_back(Until([] { return app::Exists(C(), app::ob_course_editor); }, "a new editor"));
+    frames.push_back([](Probe& p) {
+        p.Put("back items", ItemNames(EditorField(cpv::list)));
+        p.Put("generator gone", V(!Alive(PickerField(cpv::assignment_generator_id))));
+    });
+    // A question window open: the tabs take no press.
+    frames.push_back([](Probe&) {
+        // Sized as its opener would size it (the dialogs' own layout is another area's).
+        const V dialog = Make(app::ob_window_question);
+        app::SetOf(dialog, v::w, 300);
+        app::SetOf(dialog, v::h, 200);
+        app::SetOf(dialog, v::x, 600);
+        app::SetOf(dialog, v::y, 300);
+    });
+    AddClick(frames, [] { return Tab(2); });
+    frames.push_back([](Probe& p) {
+        p.Put("under a dialog", PickerField(cpv::selection));
+        app::bi::instance_destroy(C(), app::ob_window_question);
+    });
+    // The Share page: three students in their order, with their copies' states.
+    frames.push_back([](Probe&) {
+        const struct {
+            const char* name;
+            int order;
+            bool listed;
+        } students[] = {{"b@x.org", 2, true}, {"a@x.org", 0, true}, {"c@x.org", 1, false}};
+        for (const auto& st : students) {
+            const V student = Make(app::ob_student);
+            app::SetOf(student, cpv::username, st.name);
+            app::SetOf(student, cpv::order, st.order);
+            app::SetOf(student, cpv::courses, st.listed ? Array({"x.course", "c1.course"}) : Array({"x.course"}));
+        }
+    });
+    AddClick(frames, [] { return Tab(3); });
+    frames.push_back(Until([] { return app::Exists(C(), app::ob_surface_scrollable); }, "the Share page"));
+    frames.push_back([](Probe& p) {
+        qf::Ctx c = C();
+        const V panel = app::Of(V(app::ob_surface_scrollable), v::id);
+        const V rows = app::Of(panel, cpv::share_id), infos = app::Of(panel, cpv::share_info_id);
+        std::string out;
+        V widest = 0;
+        for (int i = 0; i < qf::Length(rows); ++i) {
+            const V row = At(rows, i);
+            widest = app::bi::max(c, widest, app::bi::string_width(c, At(row, 2)));
+            out += Show(app::Of(At(row, 0), cpv::username)) + ":" + Show(At(row, 2)) + ":" +
+                   Show(app::Of(At(row, 1), cpv::disabled)) + ":" + Show(app::Of(At(infos, i), cpv::disabled)) + ";";
+        }
+        p.Put("share", out);
+        p.Put("share widest", Show(app::Of(panel, cpv::max_share_width)) + " " + Show(widest));
+        p.Put("share expand", V(Alive(PickerField(cpv::expand_all_button_id))));
+        p.Put("share modified info", app::Of(At(infos, 2), cpv::description));
+    });
+    // The Import page: the library browser and preview, and the library asked for its list.
+    AddClick(frames, [] { return Tab(2); });
+    frames.push_back(Until([] { return app::Exists(C(), app::ob_data_viewer) && RepliesHandled(); },
+                           "the Import page and the library's reply"));
+    frames.push_back([](Probe& p) {
+        p.Put("import", V(app::Exists(C(), app::ob_course_preview) && Alive(PickerField(cpv::import_button_id)) &&
+                          app::Is(app::Of(PickerField(cpv::delete_button_id), cpv::disabled)) &&
+                          !app::Exists(C(), app::ob_surface_scrollable) && !app::Exists(C(), app::ob_info)));
+    });
+    const std::size_t libraryBefore = LogCount("get_library");
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("import"), "1");
+    EXPECT_EQ(LogCount("get_library") - libraryBefore, 1u);
+    EXPECT_EQ(r.First("menu"), "Edit,Generate,Import,Share with Students");
+    EXPECT_EQ(r.First("selection"), "0");
+    EXPECT_EQ(r.First("was"), "-1");
+    EXPECT_EQ(r.First("editor items"), "One,Two,Three");
+    const std::string w = r.First("w");
+    EXPECT_EQ(w.substr(0, w.find(' ')), w.substr(w.find(' ') + 1));
+    EXPECT_EQ(r.First("expand"), "1");
+    EXPECT_EQ(r.First("mode off"), "1") << "an automatic course has no assignments-per-day counter";
+    EXPECT_EQ(r.First("generate selection"), "1");
+    EXPECT_EQ(r.First("generate was"), "0");
+    EXPECT_EQ(r.First("kept"), "1");
+    EXPECT_EQ(r.First("kept items"), "One,Two,Three");
+    EXPECT_EQ(r.First("edit widgets"), "0");
+    EXPECT_EQ(r.First("generator"), "1");
+    EXPECT_EQ(r.First("back items"), "One,Two,Three");
+    EXPECT_EQ(r.First("generator gone"), "1");
+    EXPECT_EQ(r.First("under a dialog"), "0");
+    EXPECT_EQ(r.First("share"), "a@x.org:Shared:1:1;c@x.org:Not shared:0:1;b@x.org:Shared but modified:1:0;");
+    const std::string widest = r.First("share widest");
+    EXPECT_EQ(widest.substr(0, widest.find(' ')), widest.substr(widest.find(' ') + 1));
+    EXPECT_EQ(r.First("share expand"), "0");
+    EXPECT_NE(r.First("share modified info"), "");
+}
+
+// The calendar tabs: a teacher's strip, the week tab drawn selected in the week view, "Day"
+// starting the room again with one day, "Month" moving on and writing the view back.
+TEST_F(WidgetTest, CalendarTabsMoveBetweenTheViews) {
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        SignedIn(false);
+        app::SetOf(V(app::ob_persistent), v::days, 7);
+        app::bi::room_goto(C(), app::RoomDays);
+    });
+    frames.push_back(Until([] { return Room(app::RoomDays) && app::Exists(C(), app::ob_days); }, "the week view"));
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        qf::Ctx c = C();
+        p.Put("menu", Menu());
+        // Inside each tab, left of its caption.
+        const int y = int(Num(PickerField(v::y))) + 2;
+        p.Put("week pixel", Hex(PixelOf(c, FrameSurface(c), TabLeft(1) + 2, y)));
+        p.Put("day pixel", Hex(PixelOf(c, FrameSurface(c), TabLeft(0) + 2, y)));
+        p.Put("accent", Hex(G(v::accent).i32()));
+    });
+    AddClick(frames, [] { return Tab(0); });
+    frames.push_back(Until(
+        [] {
+            return Room(app::RoomDays) && app::Of(V(app::ob_persistent), v::days) == V(1) &&
+                   app::Exists(C(), app::ob_days);
+        },
+        "the day view"));
+    frames.push_back([](Probe& p) { p.Put("days", app::Of(V(app::ob_days), v::days)); });
+    AddClick(frames, [] { return Tab(2); });
+    frames.push_back(Until([] { return Room(app::RoomMonth); }, "the month view"));
+    frames.push_back([](Probe& p) { p.Put("view room", app::Of(V(app::ob_persistent), v::view_room)); });
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("menu"), "Day,Week,Month,Year,Students");
+    EXPECT_EQ(r.First("week pixel"), r.First("accent"));
+    EXPECT_NE(r.First("day pixel"), r.First("accent"));
+    EXPECT_EQ(r.First("days"), "1");
+    EXPECT_EQ(r.First("view room"), std::to_string(app::RoomMonth));
+}
+
+namespace {
+// The editor and the Edit page's buttons placed where a window would put them (the window's own
+// layout is another area's): the editor at (20, 60), 540 high, the buttons in a column at x 600.
+void PlaceEditPage() {
+    const V editor = app::Of(V(app::ob_course_editor), v::id);
+    const V e = G(v::event_height_max);
+    app::SetOf(editor, v::x, 20);
+    app::SetOf(editor, v::y, 60);
+    app::SetOf(editor, v::h, 540);
+    const V bar = app::Of(editor, cpv::scrollbar_id);
+    app::SetOf(bar, v::x, V(20) + app::Of(editor, v::w));
+    app::SetOf(bar, v::y, 60);
+    int y = 60;
+    for (const qf::Var* button : {&cpv::add_item_button_id, &cpv::expand_all_button_id, &cpv::collapse_all_button_id}) {
+        const V id = PickerField(*button);
+        app::SetOf(id, v::x, 600);
+        app::SetOf(id, v::y, y);
+        y += 60;
+    }
+    (void)e;
+}
+V Ed(const qf::Var& field) {
+    return EditorField(field);
+}
+int Int(const V& value) {
+    return int(Num(value));
+}
+// The room y of row i's header.
+int RowTop(int i) {
+    V t = Ed(v::y) + Ed(cpv::draw_y_offset);
+    for (int k = 0; k < i; ++k) t = t + Ed(cpv::item_height) + At(Ed(cpv::dropdown), k);
+    return Int(t);
+}
+std::pair<int, int> ToggleOf(int i) {
+    const int ih = Int(Ed(cpv::item_height));
+    return {Int(Ed(v::x) + Ed(cpv::item_width)) - ih / 2, RowTop(i) + ih / 2};
+}
+std::pair<int, int> ButtonPoint(const qf::Var& button) {
+    const V id = PickerField(button);
+    return {Int(app::Of(id, v::x)) + 5, Int(app::Of(id, v::y)) + 5};
+}
+V WidgetOf(const qf::Var& array, int i) {
+    return At(Ed(array), i);
+}
+bool Active(const V& widget) {
+    return app::Is(app::bi::instance_exists(C(), widget));
+}
+} // namespace
+
+// The course editor from pushed pointer and key events: a row opened by its toggle square with
+// its widgets laid out in a column and the other rows' widgets off; a typed task kept over a drag
+// that exchanges two rows; an item added after the selected one; "Delete item"; expand all and
+// collapse all; and the save, whose course file holds the items in the editor's order.
+TEST_F(WidgetTest, CourseEditorRowsPointerAndSave) {
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        const V today = G(v::today);
+        OpenCourse({Item("A", today + V(10), ListText({"x"}), ListText({true})),
+                    Item("B", -1, ListText({"Read", "Write"}), ListText({true})),
+                    Item("C", today + V(70), ListText({"y"}), ListText({false}))},
+                   "automatic");
+    });
+    frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+                           "the course room with its editor"));
+    frames.push_back([](Probe&) { PlaceEditPage(); });
+    frames.push_back([](Probe& p) {
+        const V e = G(v::event_height_max);
+        p.Put("heights", Show(Ed(cpv::default_ob_ce_list_of_tasks_height)) + " " + Show(Ed(cpv::dropdown_height)) +
+                             " " + Show(e * V(1.5) + V(15)) + " " + Show(e * V(7.5) + V(75)));
+        p.Put("closed widgets on", V(Active(WidgetOf(cpv::title_id, 0)) || Active(WidgetOf(cpv::tasks_id, 1))));
+        p.Put("padded progress", app::Of(WidgetOf(cpv::tasks_id, 1), v::ds_progress_string) == ListText({true, false})
+                                     ? V("padded")
+                                     : V("not padded"));
+    });
+    // Row B opened by its toggle square.
+    AddClick(frames, [] { return ToggleOf(1); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        const V e = G(v::event_height_max), x = Ed(v::x), iw = Ed(cpv::item_width);
+        const int top = RowTop(1) + Int(Ed(cpv::item_height));
+        const V title = WidgetOf(cpv::title_id, 1), description = WidgetOf(cpv::description_id, 1);
+        const V tasks = WidgetOf(cpv::tasks_id, 1), time = WidgetOf(cpv::weight_time_id, 1);
+        const V mark = WidgetOf(cpv::weight_mark_id, 1), due = WidgetOf(cpv::due_date_id, 1);
+        auto at = [](const V& w) {
+            return Show(app::Of(w, v::x)) + "," + Show(app::Of(w, v::y)) + "," + Show(app::Of(w, v::w));
+        };
+        p.Put("open", Show(Ed(cpv::selected)) + " " + Show(app::Of(title, cpv::active)));
+        p.Put("title at", at(title) + " " + Show(x + V(5)) + "," + Show(V(top + 10)) + "," + Show(iw - V(10)));
+        p.Put("description at",
+              at(description) + " " + Show(x + V(5)) + "," + Show(V(top) + e + V(20)) + "," + Show(iw - V(10)));
+        p.Put("tasks at", at(tasks) + " " + Show(x + V(5)) + "," +
+                              Show(app::Of(description, v::y) + app::Of(description, v::h) + V(10)) + "," +
+                              Show(iw - V(15) - e));
+        p.Put("time below",
+              Show(app::Of(time, v::y)) + " " + Show(app::Of(tasks, v::y) + app::Of(tasks, v::h) + V(10)));
+        p.Put("due at", Show(app::Of(due, v::x)) + " " + Show(x + iw / V(2) - app::Of(due, cpv::w_min) / V(2)) + " " +
+                            Show(app::Of(due, v::y)) + " " + Show(app::Of(mark, v::y) + app::Of(mark, v::h) + V(10)));
+        p.Put("open height", Show(At(Ed(cpv::dropdown), 1)) + " " +
+                                 Show(Ed(cpv::dropdown_height) + app::Of(description, v::h) + app::Of(tasks, v::h) - e -
+                                      Ed(cpv::default_ob_ce_list_of_tasks_height)));
+        p.Put("others off", V(!Active(WidgetOf(cpv::title_id, 0)) && !Active(WidgetOf(cpv::title_id, 2)) &&
+                              Active(WidgetOf(cpv::due_date_id, 1))));
+    });
+    // A picture of the open row for a look (kept in the save area).
+    const std::string shot = m_saveArea + "/course_editor.png";
+    frames.push_back([shot](Probe&) {
+        qf::Ctx c = C();
+        surfaceSave(c, FrameSurface(c), shot.c_str());
+    });
+    // A letter typed at the start of B's second task.
+    frames.push_back([](Probe&) {
+        const V row = At(app::Of(WidgetOf(cpv::tasks_id, 1), cpv::ds_list_ids), 1);
+        const int x = Int(app::Of(row, v::x)) + 2, y = Int(app::Of(row, v::y)) + 5;
+        PushMotion(x, y);
+        PushButton(true, x, y);
+    });
+    frames.push_back([](Probe&) {
+        const V row = At(app::Of(WidgetOf(cpv::tasks_id, 1), cpv::ds_list_ids), 1);
+        PushButton(false, Int(app::Of(row, v::x)) + 2, Int(app::Of(row, v::y)) + 5);
+    });
+    AddStrokes(frames, {Type("Z")});
+    // Row C dragged by its header up to row A's place: A and C change places.
+    auto drag = std::make_shared<std::pair<int, int>>();
+    frames.push_back([drag](Probe&) {
+        *drag = {Int(Ed(v::x)) + 20, RowTop(2) + Int(Ed(cpv::item_height)) / 2};
+        PushMotion(drag->first, drag->second);
+        PushButton(true, drag->first, drag->second);
+    });
+    // Far enough to start the drag, then straight to row A's slot (passing over row B's slot
+    // on the way would exchange with B first).
+    frames.push_back([drag](Probe&) { PushMotion(drag->first, drag->second - 10); });
+    frames.push_back([](Probe&) {});
+    for (int step = 0; step < 2; ++step)
+        frames.push_back([drag](Probe&) { PushMotion(drag->first, RowTop(0) + Int(Ed(cpv::item_height)) / 2 - 10); });
+    frames.push_back([](Probe& p) { p.Put("dragging", Ed(cpv::dragging)); });
+    frames.push_back([drag](Probe&) { PushButton(false, drag->first, RowTop(0) + Int(Ed(cpv::item_height)) / 2); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        p.Put("after drag", ItemNames(Ed(cpv::list)) + " " + Show(Ed(cpv::selected)) + " " + Show(Ed(cpv::dragging)));
+        p.Put("kept task", ListEntries(At(At(Ed(cpv::list), 1), 10)));
+        p.Put("dropdowns", Show(V(At(Ed(cpv::dropdown), 0) == V(0))) + Show(V(At(Ed(cpv::dropdown), 1) > V(0))) +
+                               Show(V(At(Ed(cpv::dropdown), 2) == V(0))));
+    });
+    // An item added after the selected row (row 0 after the drag).
+    AddClick(frames, [] { return ButtonPoint(cpv::add_item_button_id); });
+    frames.push_back([](Probe& p) {
+        const V title = WidgetOf(cpv::title_id, 1);
+        p.Put("added", ItemNames(Ed(cpv::list)) + " " + Show(Ed(cpv::selected)) + " " +
+                           Show(app::Of(title, cpv::cursor_position_2)) + " " +
+                           Show(app::Of(WidgetOf(cpv::due_date_id, 1), cpv::allow_no_date_value)));
+    });
+    // Expand all, then collapse all.
+    AddClick(frames, [] { return ButtonPoint(cpv::expand_all_button_id); });
+    frames.push_back([](Probe& p) {
+        std::string open;
+        for (int i = 0; i < qf::Length(Ed(cpv::dropdown)); ++i) open += At(Ed(cpv::dropdown), i) > V(0) ? "o" : "c";
+        p.Put("expanded", open + " " + Show(Ed(cpv::selected)));
+    });
+    AddClick(frames, [] { return ButtonPoint(cpv::collapse_all_button_id); });
+    frames.push_back([](Probe& p) {
+        std::string open;
+        for (int i = 0; i < qf::Length(Ed(cpv::dropdown)); ++i) open += At(Ed(cpv::dropdown), i) > V(0) ? "o" : "c";
+        p.Put("collapsed", open);
+    });
+    // The added row opened and removed by its "Delete item" corner.
+    AddClick(frames, [] { return ToggleOf(1); });
+    frames.push_back([](Probe&) {});
+    AddClick(frames, [] {
+        const int bottom = RowTop(1) + Int(Ed(cpv::item_height) + At(Ed(cpv::dropdown), 1));
+        return std::pair<int, int>{Int(Ed(v::x) + Ed(cpv::item_width) - Ed(cpv::item_height)) - 5, bottom - 3};
+    });
+    frames.push_back([](Probe& p) { p.Put("deleted", ItemNames(Ed(cpv::list)) + " " + Show(Ed(cpv::selected))); });
+    // The save, as the settings window's save action raises it (that window is another area's).
+    frames.push_back([](Probe&) {
+        qf::Ctx c = C();
+        for (qf::With w(c, V(app::ob_course_editor)); w.next();) app::bi::event_user(c, 0);
+    });
+    frames.push_back([](Probe& p) {
+        const V content = app::Of(app::Of(V(app::ob_persistent), v::course_id), v::course_content);
+        p.Put("saved", ItemNames(content));
+        p.Put("saved tasks", ListEntries(At(At(content, 1), 10)) + " " + ListEntries(At(At(content, 1), 5)));
+        p.Put("saved due", Show(At(At(content, 0), 3) - G(v::today)));
+        p.Put("saved done", Show(V(At(At(content, 2), 6) == G(v::today))) + Show(At(At(content, 0), 6)));
+        p.Put("uninitiated", app::Of(V(app::ob_persistent_events), cpv::uninitiated));
+    });
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.Count("script error"), 0u) << r.First("script error");
+    const std::string heights = r.First("heights");
+    EXPECT_EQ(heights.substr(0, heights.size() / 2), heights.substr(heights.size() / 2 + 1)) << heights;
+    EXPECT_EQ(r.First("closed widgets on"), "0");
+    EXPECT_EQ(r.First("padded progress"), "padded");
+    EXPECT_EQ(r.First("open"), "1 1");
+    for (const char* key : {"title at", "description at", "tasks at", "time below", "open height"}) {
+        const std::string v = r.First(key);
+        EXPECT_EQ(v.substr(0, v.find(' ')), v.substr(v.find(' ') + 1)) << key;
+    }
+    const std::string due = r.First("due at");
+    std::istringstream parts(due);
+    std::string dx, ex, dy, ey;
+    parts >> dx >> ex >> dy >> ey;
+    EXPECT_EQ(dx, ex) << due;
+    EXPECT_EQ(dy, ey) << due;
+    EXPECT_EQ(r.First("others off"), "1");
+    EXPECT_EQ(r.First("dragging"), "1");
+    EXPECT_EQ(r.First("after drag"), "C,B,A 0 0");
+    EXPECT_EQ(r.First("kept task"), "Read,ZWrite");
+    EXPECT_EQ(r.First("dropdowns"), "111") << "C and A closed, B open";
+    EXPECT_EQ(r.First("added"), "C,Assignment 2,B,A 1 12 1");
+    EXPECT_EQ(r.First("expanded"), "oooo 3");
+    EXPECT_EQ(r.First("collapsed"), "cccc");
+    EXPECT_EQ(r.First("deleted"), "C,B,A 1");
+    EXPECT_EQ(r.First("saved"), "C,B,A");
+    EXPECT_EQ(r.First("saved tasks"), "Read,ZWrite 1,0");
+    EXPECT_EQ(r.First("saved due"), "60") << "a due date past the course's end is saved as the end";
+    EXPECT_EQ(r.First("saved done"), "1-1") << "A's one task is ticked and it was never planned: done today";
+    EXPECT_EQ(r.First("uninitiated"), "1");
+    // The course file holds the items in the editor's order.
+    const std::string file = ReadFile(SaveFile(m_saveArea, "ann@x.org/c1.course"));
+    for (const char* entry : {"\"0\":[\"C\"", "\"1\":[\"B\"", "\"2\":[\"A\""})
+        EXPECT_NE(file.find(entry), std::string::npos) << entry << " in " << file;
+}
+
+// Generated assignments: the preview's rows become the course's items on the Edit page (numbers
+// from their texts, tasks split at the separator with empty pieces dropped, every progress flag
+// false, no due date, no grade, all rows closed); once the course has items, the button asks
+// first.
+TEST_F(WidgetTest, GeneratedAssignmentsOpenOnTheEditPage) {
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) { OpenCourse({}, "manual"); });
+    frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+                           "the course room with its editor"));
+    frames.push_back([](Probe&) {
+        app::SetOf(Picker(), v::x, 500);
+        app::SetOf(Picker(), v::y, 650);
+    });
+    AddClick(frames, [] { return Tab(1); });
+    frames.push_back(Until([] { return Alive(PickerField(cpv::assignment_generate_id)); }, "the Generate page"));
+    // The preview's rows as the generator leaves them, and the button placed where the window
+    // would put it.
+    auto place = [](Probe&) {
+        const V preview = PickerField(cpv::assignment_preview_id);
+        app::SetOf(preview, cpv::list,
+                   Array({Array({"Chapter 1", "Read it", 0, "30", "10"}), Array({"Chapter 2", "", 0, 45, 0})}));
+        app::SetOf(preview, cpv::list_tasks_no_wrap,
+                   Array({Array({0, 0, "QwErTy[DASH]Read QwErTy[DASH]QwErTy[DASH]Summarise"}), Array({0, 0, ""})}));
+        const V button = PickerField(cpv::assignment_generate_id);
+        app::SetOf(button, v::x, 300);
+        app::SetOf(button, v::y, 400);
+    };
+    frames.push_back(place);
+    AddClick(frames, [] { return std::pair<int, int>{305, 405}; });
+    frames.push_back(
+        Until([] { return app::Exists(C(), app::ob_course_editor) && PickerField(cpv::selection) == V(0); },
+              "the Edit page with the generated items"));
+    frames.push_back([](Probe& p) {
+        const V list = EditorField(cpv::list);
+        std::string out;
+        for (int i = 0; i < qf::Length(list); ++i) {
+            const V item = At(list, i);
+            out += Show(At(item, 0)) + "|" + Show(At(item, 1)) + "|" + Show(At(item, 2)) + "|" + Show(At(item, 3)) +
+                   "|" + Show(At(item, 4)) + "|" + ListEntries(At(item, 10)) + "|" + ListEntries(At(item, 5)) + "|" +
+                   Show(At(item, 6)) + Show(At(item, 9)) + Show(At(item, 11)) + ";";
+        }
+        p.Put("generated", out);
+        std::string open;
+        for (int i = 0; i < qf::Length(EditorField(cpv::dropdown)); ++i)
+            open += Show(At(EditorField(cpv::dropdown), i));
+        p.Put("generated open", open);
+        p.Put("generated kind", app::Of(V(app::ob_persistent), cpv::load_course_from_temporary));
+    });
+    // With items in the course the button asks first.
+    AddClick(frames, [] { return Tab(1); });
+    frames.push_back(Until([] { return Alive(PickerField(cpv::assignment_generate_id)); }, "the Generate page again"));
+    frames.push_back(place);
+    AddClick(frames, [] { return std::pair<int, int>{305, 405}; });
+    frames.push_back([](Probe& p) {
+        p.Put("asked", V(app::Exists(C(), app::ob_window_question)));
+        if (app::Exists(C(), app::ob_window_question)) {
+            p.Put("asked type", app::Of(V(app::ob_window_question), v::type));
+            p.Put("asked title", app::Of(V(app::ob_window_question), v::title));
+        }
+        p.Put("still generating", PickerField(cpv::selection));
+    });
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("generated"), "Chapter 1|Read it|30|-1|10|Read ,Summarise|0,0|-1-10;Chapter 2||45|-1|0|||-1-10;");
+    EXPECT_EQ(r.First("generated open"), "00");
+    EXPECT_EQ(r.First("generated kind"), "1");
+    EXPECT_EQ(r.First("asked"), "1");
+    EXPECT_EQ(r.First("asked type"), "generate_assignments");
+    EXPECT_EQ(r.First("asked title"), "Generate assignments");
+    EXPECT_EQ(r.First("still generating"), "1");
+}
+
+// Items the editor was not made for: an old 9-slot item, an entry that is no item, a task text
+// that is no list and a progress list shorter than the tasks. The editor opens them with every
+// slot filled, opens their rows and saves them without a script error.
+TEST_F(WidgetTest, CourseEditorTakesDamagedItems) {
+    auto driver = std::make_shared<GestureDriver>();
+    std::vector<Frame> frames;
+    frames.push_back([](Probe&) {
+        OpenCourse({Array({"Old", "", 30, -1, 10, G(v::one_false_entry_ds_list_string), -1, 0, ""}), V(7),
+                    Item("Odd", -1, "not a list", ListText({})),
+                    Item("Short", -1, ListText({"a", "b", "c"}), ListText({true}))},
+                   "manual");
+    });
+    frames.push_back(Until([] { return Room(app::RoomCourse) && app::Exists(C(), app::ob_course_editor); },
+                           "the course room with its editor"));
+    frames.push_back([](Probe&) { PlaceEditPage(); });
+    AddClick(frames, [] { return ButtonPoint(cpv::expand_all_button_id); });
+    frames.push_back([](Probe&) {});
+    frames.push_back([](Probe& p) {
+        const V list = Ed(cpv::list);
+        std::string slots;
+        for (int i = 0; i < qf::Length(list); ++i) slots += std::to_string(qf::Length(At(list, i))) + " ";
+        p.Put("slots", slots);
+        p.Put("short progress", ListEntries(app::Of(WidgetOf(cpv::tasks_id, 3), v::ds_progress_string)));
+        p.Put("odd rows", V(qf::Length(app::Of(WidgetOf(cpv::tasks_id, 2), cpv::ds_list_ids))));
+        qf::Ctx c = C();
+        for (qf::With w(c, V(app::ob_course_editor)); w.next();) app::bi::event_user(c, 0);
+    });
+    frames.push_back([](Probe& p) {
+        const V content = app::Of(app::Of(V(app::ob_persistent), v::course_id), v::course_content);
+        std::string out;
+        for (int i = 0; i < qf::Length(content); ++i)
+            out += Show(At(At(content, i), 0)) + ":" + ListEntries(At(At(content, i), 10)) + ":" +
+                   ListEntries(At(At(content, i), 5)) + ";";
+        p.Put("saved", out);
+    });
+    Launch run = Run(driver);
+    run.hook = PlayFrames(frames);
+    Result r = RunPlanner(run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Count("gave up"), 0u) << r.First("gave up");
+    EXPECT_EQ(r.First("slots"), "14 14 14 14 ");
+    EXPECT_EQ(r.First("short progress"), "1,0,0");
+    EXPECT_EQ(r.First("odd rows"), "1") << "a task text that is no list gives one blank task";
+    EXPECT_EQ(r.First("saved"), "Old::0;::0;Odd::0;Short:a,b,c:1,0,0;");
+}
