@@ -52,8 +52,6 @@
     X(ob_ce_list_of_tasks, Draw, 0)                                                                                    \
     X(ob_assignment_generator, Create, 0)                                                                              \
     X(ob_assignment_generator, Destroy, 0)                                                                             \
-    X(ob_surface_scrollable, Destroy, 0)                                                                               \
-    X(ob_surface_scrollable, Draw, 73)                                                                                 \
     X(ob_assignment_generator_preview, Create, 0)                                                                      \
     X(ob_assignment_generator_preview, Other, 10)
 
