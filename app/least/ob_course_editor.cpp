@@ -121,9 +121,11 @@ QF_EVENT(ob_course_editor, Other, 14) {
         qf::SetIndex(item, 0, cp::Field(title, pv::text_actual, Slot(from, 0, "")));
         qf::SetIndex(item, 1, cp::Field(description, pv::text, Slot(from, 1, "")));
         qf::SetIndex(item, 2, cp::Field(cp::Widget(s, pv::weight_time_id, i), pv::number, Slot(from, 2, 0)));
+        // Without its date picker a row keeps the due date it came with.
         qf::SetIndex(
             item, 3,
-            Is(cp::Field(due, pv::allow_no_date_value, false))
+            !cp::Kept(due) ? Slot(from, 3, -1)
+            : Is(cp::Field(due, pv::allow_no_date_value, false))
                 ? V(-1)
                 : bi::min(s, bi::max(s, cp::Field(due, pv::date, -1), M(s, pv::course_start)), M(s, pv::course_end)));
         qf::SetIndex(item, 4, cp::Field(cp::Widget(s, pv::weight_mark_id, i), pv::number, Slot(from, 4, 0)));

@@ -706,9 +706,10 @@ std::string EndText(const CourseRecipe& edited, int rows, std::vector<V> ordered
     qf::Ctx c = C();
     if (!app::Exists(c, app::ob_course_editor)) Make(app::ob_course_editor);
     V editor(app::ob_course_editor);
-    V list = qf::NewArray();
-    for (int r = 0; r < rows; ++r) qf::SetIndex(list, r, r);
     V template_ = NewCourse(edited);
+    // The editor's rows are the edited items themselves, as the editor keeps them.
+    V list = qf::NewArray();
+    for (int r = 0; r < rows; ++r) qf::SetIndex(list, r, app::At(app::Of(template_, v::course_content), r));
     for (const qf::Var* f : {&v::course_start, &v::course_end, &v::course_weekdays, &v::course_end_time,
                              &v::course_assignments_per_day, &v::schedule_type, &v::course_content})
         app::SetOf(editor, *f, app::Of(template_, *f));
