@@ -10,10 +10,12 @@ namespace {
 // Amy's files: two courses, a calendar, a feed and preferences; Bo is hidden; Cy has no folder;
 // Dee has a course beside a damaged one, one that is no map and one the disk lacks.
 void Students(double D) {
-    StudentRecord("Amy", "amy@x.org", 100);
-    StudentRecord("Bo", "bo@x.org", 200, false);
-    StudentRecord("Cy", "cy@x.org", 300);
+    // The side panel lists the students in the runtime's instance order, the newest first: made
+    // from the last to the first, they are listed Amy, Bo, Cy, Dee.
     StudentRecord("Dee", "dee@x.org", 400);
+    StudentRecord("Cy", "cy@x.org", 300);
+    StudentRecord("Bo", "bo@x.org", 200, false);
+    StudentRecord("Amy", "amy@x.org", 100);
     const std::string done2 = Serialised({true, true}), half = Serialised({true, false}), none = Serialised({});
     StudentFile("amy@x.org", "ccs.info",
                 "{\"order\":[\"c1\",\"cal\",\"QwErTy[AND]x\",\"c2\"],\"colors\":[111,222,333],\"visible\":[1]}");

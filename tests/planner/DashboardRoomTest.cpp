@@ -48,8 +48,9 @@ void Shot(Probe& p, const std::string& folder, const std::string& name) {
 }
 
 void Fixture(double D) {
-    StudentRecord("Amy", "amy@x.org", 0x3080E0);
+    // Listed newest first by the side panel: Amy, then Dee.
     StudentRecord("Dee", "dee@x.org", 0x40A040);
+    StudentRecord("Amy", "amy@x.org", 0x3080E0);
     const std::string none = Serialised({});
     StudentFile(
         "amy@x.org", "c1.course",

@@ -277,6 +277,11 @@ TEST_F(ToolbarTest, TheEntriesRunTheirCommands) {
 TEST_F(ToolbarTest, TheIconsHitTestAndPrint) {
     std::vector<Frame> frames;
     EnterRoom(frames, app::RoomMonth);
+    // The side panel folded away, so that its band does not lie under the moved bar.
+    frames.push_back([](Probe&) {
+        app::SetG(v::calendar_course_selector_show, false);
+        qf::CallScript(C(), &qfl_Script_sc_rm_arrange_objects);
+    });
     frames.push_back([](Probe&) { app::SetOf(Icons(), v::y, 400); });
     const std::pair<const char*, std::pair<int, int>> presses[] = {
         {"sync", {105, 420}},  {"gap", {45, 420}},       {"right edge", {40, 420}}, {"bottom edge", {105, 440}},

@@ -348,6 +348,10 @@ TEST_F(UiLayoutTest, DashboardRowsPanelAndIcon) {
     Result r = In(app::RoomDashboard, [](Probe& p) {
         app::SetG(v::calendar_course_selector_show, false);
         V dashboard = V(app::ob_dashboard);
+        // The page tabs, the panel and the icon are made by the dashboard's user event 0, which the
+        // students' data raise; this room has none, so it is raised here.
+        qf::Ctx in = C();
+        for (qf::With w(in, dashboard); w.next();) app::bi::event_user(in, 0);
         V buttons = Of(dashboard, v::list_of_buttons);
         for (int i = 0; i < 4; ++i) app::SetOf(app::At(buttons, i), v::w, 100);
         for (const Size& size : kSizes) {

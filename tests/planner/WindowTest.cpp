@@ -166,8 +166,8 @@ TEST_F(WindowTest, TheOverlaySwitchShowsThePictureOfTheViewLeft) {
              p.Put("month", Hex(base) + " " + Hex(PixelOf(c, frame, other->first, other->second)));
          },
          3},
-        {[] { qf::CallScript(C(), &qfl_Script_sc_goto_room_overlay, app::RoomStudentWizard); },
-         InRoom(app::RoomStudentWizard), nullptr},
+        {[] { qf::CallScript(C(), &qfl_Script_sc_goto_room_overlay, app::RoomCourse); }, InRoom(app::RoomCourse),
+         nullptr},
         {nullptr, nullptr,
          [shot, middle, other](Probe& p) {
              qf::Ctx c = C();
