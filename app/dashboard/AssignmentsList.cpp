@@ -13,19 +13,8 @@ namespace {
 // The tooltip of row k: the course, its colour and its item with task names and flags.
 V Tooltip(qf::Script& s, const V& entry, const V& colour) {
     V item = At(entry, 11);
-    V names = qf::NewArray(), done = qf::NewArray();
-    V tasks = FlagList(s, item, 10), progress = FlagList(s, item, 5);
-    if (SizeOf(s, tasks) == 0) {
-        qf::SetIndex(names, 0, "Completed");
-        qf::SetIndex(done, 0, V(EntryOf(s, progress, 0) == V(true)));
-    } else {
-        for (int t = 0; t < SizeOf(s, tasks); ++t) {
-            qf::SetIndex(names, t, APP_CALL(sc_safe_for_server_reverse, EntryOf(s, tasks, t)));
-            qf::SetIndex(done, t, V(EntryOf(s, progress, t) == V(true)));
-        }
-    }
-    bi::ds_list_destroy(s, tasks);
-    bi::ds_list_destroy(s, progress);
+    V names, done;
+    TaskNamesAndFlags(s, item, names, done);
     return Array({-1, -1, At(entry, 3), colour, 0, item, names, done});
 }
 } // namespace

@@ -127,6 +127,23 @@ V FlagList(const qf::Script& s, const V& item, int slot) {
     return list;
 }
 
+void TaskNamesAndFlags(qf::Script& s, const V& item, V& names, V& done) {
+    names = qf::NewArray();
+    done = qf::NewArray();
+    V tasks = FlagList(s, item, 10), progress = FlagList(s, item, 5);
+    if (SizeOf(s, tasks) == 0) {
+        qf::SetIndex(names, 0, "Completed");
+        qf::SetIndex(done, 0, V(EntryOf(s, progress, 0) == V(true)));
+    } else {
+        for (int t = 0; t < SizeOf(s, tasks); ++t) {
+            qf::SetIndex(names, t, APP_CALL(sc_safe_for_server_reverse, EntryOf(s, tasks, t)));
+            qf::SetIndex(done, t, V(EntryOf(s, progress, t) == V(true)));
+        }
+    }
+    bi::ds_list_destroy(s, tasks);
+    bi::ds_list_destroy(s, progress);
+}
+
 bool AllTrue(const qf::Ctx& c, const V& list) {
     for (int t = 0; t < SizeOf(c, list); ++t)
         if (!(bi::ds_list_find_value(c, list, t) == V(true))) return false;

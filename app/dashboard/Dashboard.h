@@ -57,6 +57,9 @@ V CourseItem(const qf::Script& s, const V& content, int n);
 double Number(const qf::Ctx& c, const V& item, int slot, double otherwise = 0);
 // The flags serialised in a course item's slot, as a new list the caller destroys.
 V FlagList(const qf::Script& s, const V& item, int slot);
+// An item's task names (unescaped) and their ticks; an item without tasks is one "Completed" row
+// ticked as its first progress flag says.
+void TaskNamesAndFlags(qf::Script& s, const V& item, V& names, V& done);
 // Whether every flag of a list is true (true for an empty list).
 bool AllTrue(const qf::Ctx& c, const V& list);
 // The course name in a course's "main" list, the server's escaping undone; "" when none.

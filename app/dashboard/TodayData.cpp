@@ -64,19 +64,8 @@ void CourseWork(qf::Script& s, const Student& student, const V& path, const V& s
     for (int n = 0; n < count; ++n) {
         V item = CourseItem(s, content, n);
         if (item.undefined() || !(EntryOf(s, item, 11) == shown)) continue;
-        V names = qf::NewArray(), done = qf::NewArray();
-        V tasks = FlagList(s, item, 10), progress = FlagList(s, item, 5);
-        if (SizeOf(s, tasks) == 0) {
-            qf::SetIndex(names, 0, "Completed");
-            qf::SetIndex(done, 0, V(EntryOf(s, progress, 0) == V(true)));
-        } else {
-            for (int t = 0; t < SizeOf(s, tasks); ++t) {
-                qf::SetIndex(names, t, APP_CALL(sc_safe_for_server_reverse, EntryOf(s, tasks, t)));
-                qf::SetIndex(done, t, V(EntryOf(s, progress, t) == V(true)));
-            }
-        }
-        bi::ds_list_destroy(s, tasks);
-        bi::ds_list_destroy(s, progress);
+        V names, done;
+        TaskNamesAndFlags(s, item, names, done);
         Push(s, v::today_array, Array({student.index, path, name, colour, 0, CopyOf(s, item), names, done}));
     }
     bi::ds_map_destroy(s, doc);
