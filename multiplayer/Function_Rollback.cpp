@@ -21,8 +21,6 @@ namespace rollback_builtins {
 struct Settings {
     bool lateJoinAllowed = false;
     bool displayEvents = true;
-    std::int32_t inputFrameDelay = -1;
-    std::int32_t extraLatency = 0;
 };
 Settings g_settings;
 
@@ -140,12 +138,12 @@ QF_BUILTIN(F_RollbackDefineMockInput) {
         if (ZDObjectBase* o = ObjectArgument(args, 1)) Rollback_DefineMockInput(player, o);
 }
 QF_BUILTIN(F_RollbackDefineInputFrameDelay) {
-    g_settings.inputFrameDelay = Arg_GetInt32(args, 0);
-    if (g_Rollback.backend) g_Rollback.backend->SetFrameDelay(g_settings.inputFrameDelay);
+    g_Rollback.inputFrameDelay = Arg_GetInt32(args, 0);
+    if (g_Rollback.backend) g_Rollback.backend->SetFrameDelay(g_Rollback.inputFrameDelay);
 }
 QF_BUILTIN(F_RollbackDefineExtraNetworkLatency) {
-    g_settings.extraLatency = Arg_GetInt32(args, 0);
-    if (g_Rollback.backend) g_Rollback.backend->SetExtraNetworkLatency(g_settings.extraLatency);
+    g_Rollback.extraLatency = Arg_GetInt32(args, 0);
+    if (g_Rollback.backend) g_Rollback.backend->SetExtraNetworkLatency(g_Rollback.extraLatency);
 }
 QF_BUILTIN(F_RollbackCreateGame) {
     const std::int32_t players = Arg_GetInt32(args, 0);

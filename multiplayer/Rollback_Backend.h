@@ -57,6 +57,18 @@ public:
     virtual bool DiffGameStates(const std::uint8_t* original, std::int32_t originalSize, const std::uint8_t* rollback,
                                 std::int32_t rollbackSize) = 0;
     virtual bool AdvanceFrame() = 0;
+    // A state packed with zlib, or unpacked; false when that gives no bytes. The block is released
+    // with Free. A listener that cannot pack answers false.
+    virtual bool CompressBuffer(const std::uint8_t*, std::int32_t, std::uint8_t** out, std::int32_t* outSize) {
+        *out = nullptr, *outSize = 0;
+        return false;
+    }
+    virtual bool DecompressBuffer(const std::uint8_t*, std::int32_t, std::uint8_t** out, std::int32_t* outSize) {
+        *out = nullptr, *outSize = 0;
+        return false;
+    }
+    // Whether every player's avatar is there to show (no back end of this system asks).
+    virtual bool ArePlayersReady() { return true; }
 };
 
 class Backend {

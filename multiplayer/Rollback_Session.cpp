@@ -16,9 +16,13 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Function/Function_Instance.h"
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
 #include "Files/Support/Support_Csv.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/Clock.h"
@@ -264,6 +268,26 @@ std::string Rollback_GetParameter(const char* key) {
     return {};
 }
 
+// A player's avatar until a network back end gives one: a new sprite whose one 64 x 64 frame holds a
+// disc of radius 32 in the current drawing colour and alpha, on a clear background.
+static std::int32_t NewAvatarSprite() {
+    constexpr int kSize = 64;
+    const std::uint32_t colour = Draw_GetColour() & 0xFFFFFFu;
+    const float alpha = std::clamp(Draw_GetAlpha(), 0.0f, 1.0f);
+    const std::uint32_t inside = (static_cast<std::uint32_t>(alpha * 255.0f + 0.5f) << 24) | colour;
+    std::vector<std::uint32_t> pixels(kSize * kSize, 0);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const float dx = static_cast<float>(x) + 0.5f - 32.0f, dy = static_cast<float>(y) + 0.5f - 32.0f;
+            if (dx * dx + dy * dy <= 32.0f * 32.0f) pixels[y * kSize + x] = inside;
+        }
+    const int index = Sprite_New(nullptr);
+    CSprite* sprite = index >= 0 ? Sprite_Data(index) : nullptr;
+    if (!sprite) return -1;
+    sprite->LoadFromBitmap(pixels.data(), kSize, kSize, 0, false, false, false, 0, 0);
+    return index;
+}
+
 void Rollback_CreateGame(int players, bool syncTest, CInstance* caller) {
     SetActive(true);
     g_Rollback.created = true;
@@ -310,6 +334,7 @@ void Rollback_CreateGame(int players, bool syncTest, CInstance* caller) {
         info = PlayerInfo{};
         info.name = "player " + std::to_string(i);
         info.guest = i != 0;
+        info.avatarSprite = NewAvatarSprite();
         std::int32_t handle;
         b->AddPlayer({i == 0 ? 0 : 1, i + 1}, &handle);
         const PlayerPrefsRecord& d = g_Rollback.localDefaultPrefs;
@@ -546,6 +571,53 @@ void QFSessionListener::Free(void* block) {
     MemoryManager_Free(block, false);
 }
 
+namespace {
+// The bytes in a buffer of their own, packed or unpacked by it, then copied into a block of the
+// memory manager for the back end.
+bool PackedCopy(const std::uint8_t* bytes, std::int32_t size, bool compress, std::uint8_t** out,
+                std::int32_t* outSize) {
+    *out = nullptr;
+    *outSize = 0;
+    if (!bytes || size <= 0) return false;
+    Buffer_Standard buffer(size, buffer_fixed, 1);
+    std::memcpy(buffer.Data(), bytes, static_cast<std::size_t>(size));
+    buffer.SetUsedSize(size);
+    int made = 0;
+    void* result = compress ? buffer.Compress(0, size, &made) : buffer.Decompress(&made);
+    if (!result || made <= 0) {
+        if (result) MemoryManager_Free(result, false);
+        return false;
+    }
+    *out = static_cast<std::uint8_t*>(MemoryManager_Alloc(static_cast<std::size_t>(made), __FILE__, __LINE__, false));
+    std::memcpy(*out, result, static_cast<std::size_t>(made));
+    *outSize = made;
+    MemoryManager_Free(result, false);
+    return true;
+}
+} // namespace
+
+bool QFSessionListener::CompressBuffer(const std::uint8_t* bytes, std::int32_t size, std::uint8_t** out,
+                                       std::int32_t* outSize) {
+    return PackedCopy(bytes, size, true, out, outSize);
+}
+
+bool QFSessionListener::DecompressBuffer(const std::uint8_t* bytes, std::int32_t size, std::uint8_t** out,
+                                         std::int32_t* outSize) {
+    return PackedCopy(bytes, size, false, out, outSize);
+}
+
+bool QFSessionListener::ArePlayersReady() {
+    if (g_Rollback.running) return true;
+    for (const auto& [id, object] : g_Rollback.playerObjects) {
+        const auto found = g_Rollback.playerInfo.find(id);
+        if (found == g_Rollback.playerInfo.end()) return false;
+        const CSprite* avatar =
+            Sprite_Exists(found->second.avatarSprite) ? Sprite_Data(found->second.avatarSprite) : nullptr;
+        if (!avatar || (avatar->width == 1 && avatar->height == 1)) return false; // not loaded yet
+    }
+    return true;
+}
+
 void QFSessionListener::OnEvent(const RollbackEvent& event) {
     ZDObjectBase* param = NewParameter();
     bool perform = true;
@@ -632,6 +704,13 @@ void QFSessionListener::OnEvent(const RollbackEvent& event) {
             g_Rollback.localPlayer = event.a;
             g_Rollback.players = event.b;
             g_Rollback.connected = true;
+            if (g_Rollback.backend) {
+                g_Rollback.backend->SetFrameDelay(g_Rollback.inputFrameDelay);
+                g_Rollback.backend->SetExtraNetworkLatency(g_Rollback.extraLatency);
+                const PlayerPrefsRecord& d = g_Rollback.localDefaultPrefs;
+                if (g_Rollback.usePlayerPrefs && d.set)
+                    g_Rollback.backend->SetLocalPlayerPrefs(d.data.data(), static_cast<std::uint32_t>(d.data.size()));
+            }
             Rollback_AllocateInputBuffers(event.b);
             param->SetMemberReal("player_id", event.a, 0);
             param->SetMemberReal("num_players", event.b, 0);

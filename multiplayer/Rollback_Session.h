@@ -24,7 +24,7 @@ constexpr int kRollbackSessionEvent = 78;
 struct PlayerInfo {
     std::string name;
     std::string avatarUrl;
-    std::int32_t avatarSprite = -1; // no avatar image is made here
+    std::int32_t avatarSprite = -1; // -1 until an avatar exists
     std::string status = "JOINED";
     bool guest = false;
     std::string userId;
@@ -47,6 +47,11 @@ public:
     bool DiffGameStates(const std::uint8_t* original, std::int32_t originalSize, const std::uint8_t* rollback,
                         std::int32_t rollbackSize) override;
     bool AdvanceFrame() override;
+    bool CompressBuffer(const std::uint8_t* bytes, std::int32_t size, std::uint8_t** out,
+                        std::int32_t* outSize) override;
+    bool DecompressBuffer(const std::uint8_t* bytes, std::int32_t size, std::uint8_t** out,
+                          std::int32_t* outSize) override;
+    bool ArePlayersReady() override;
 };
 
 struct RollbackGlobals {
@@ -64,6 +69,8 @@ struct RollbackGlobals {
     bool useRandomInput = true;
     bool manualStart = false;
     bool usePlayerPrefs = false;
+    std::int32_t inputFrameDelay = -1; // -1: not set
+    std::int32_t extraLatency = 0;
     std::int64_t currentFrame = 0;
     std::int64_t eventId = 0;
     ZDObjectBase* eventParam = nullptr;

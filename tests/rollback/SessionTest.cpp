@@ -8,7 +8,10 @@
 #include "Files/Variable/Variable.h"
 #include "multiplayer/Rollback_Input.h"
 #include "multiplayer/Rollback_Services.h"
+#include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
 #include "multiplayer/Rollback_Session.h"
 #include "multiplayer/Rollback_State.h"
 #include "support/BuiltinByName.h"
@@ -249,12 +252,66 @@ TEST_F(RollbackSessionTest, TheSyncTestMakesOnePlayerObjectPerPlayerWithItsInfor
         EXPECT_STREQ(o->FindMember("player_type")->GetStringOrEmpty(), expect[p].type);
         EXPECT_EQ(o->FindMember("player_id")->val, p);
         EXPECT_EQ(o->FindMember("player_prefs")->Kind(), VALUE_UNDEFINED);
+        // The avatar: a 64 x 64 disc in the drawing colour on a clear background.
+        const int avatar = o->FindMember("player_avatar_sprite")->ToInt32();
+        ASSERT_TRUE(Sprite_Exists(avatar)) << p;
+        const CSprite* sprite = Sprite_Data(avatar);
+        ASSERT_EQ(sprite->width, 64);
+        ASSERT_EQ(sprite->height, 64);
+        ASSERT_GE(sprite->frameBitmapCount, 1);
+        const std::uint32_t* px = sprite->frameBitmaps[0]->pixels;
+        EXPECT_EQ(px[32 * 64 + 32], 0xFF000000u | (Draw_GetColour() & 0xFFFFFFu)) << "centre";
+        EXPECT_EQ(px[32 * 64 + 1] >> 24, 0xFFu) << "inside the left edge";
+        EXPECT_EQ(px[0] >> 24, 0u) << "corner";
+        EXPECT_EQ(px[63 * 64 + 63] >> 24, 0u) << "corner";
     }
+    EXPECT_TRUE(g_Rollback.listener.ArePlayersReady());
     console_.text.clear();
     ZDObjectBase* info = Rollback_GetPlayerInfo(2);
     EXPECT_EQ(info->m_pMembers, nullptr);
     EXPECT_NE(console_.text.find("Info player_id 2 is out of range."), std::string::npos);
     g_Rollback.playerObjectIndex = -1;
+}
+
+TEST_F(RollbackSessionTest, StatesPackAndUnpackThroughTheListenerAndJunkUnpacksToNothing) {
+    std::vector<std::uint8_t> state(4000);
+    for (std::size_t i = 0; i < state.size(); ++i) state[i] = static_cast<std::uint8_t>(i % 7);
+    std::uint8_t* packed = nullptr;
+    std::int32_t packedSize = 0;
+    ASSERT_TRUE(g_Rollback.listener.CompressBuffer(state.data(), 4000, &packed, &packedSize));
+    EXPECT_GT(packedSize, 0);
+    EXPECT_LT(packedSize, 4000);
+    std::uint8_t* unpacked = nullptr;
+    std::int32_t unpackedSize = 0;
+    ASSERT_TRUE(g_Rollback.listener.DecompressBuffer(packed, packedSize, &unpacked, &unpackedSize));
+    ASSERT_EQ(unpackedSize, 4000);
+    EXPECT_EQ(std::memcmp(unpacked, state.data(), 4000), 0);
+    g_Rollback.listener.Free(packed);
+    g_Rollback.listener.Free(unpacked);
+    const std::uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_FALSE(g_Rollback.listener.DecompressBuffer(junk, 8, &unpacked, &unpackedSize));
+    EXPECT_EQ(unpacked, nullptr);
+    EXPECT_EQ(unpackedSize, 0);
+    EXPECT_FALSE(g_Rollback.listener.CompressBuffer(state.data(), 0, &packed, &packedSize));
+}
+
+TEST_F(RollbackSessionTest, PlayersAreNotReadyWhileAnAvatarIsMissingOrNotLoaded) {
+    Rollback_CreateGame(2, true, nullptr);
+    g_Rollback.playerObjects[0] = -1;
+    g_Rollback.playerObjects[1] = -1;
+    EXPECT_TRUE(g_Rollback.listener.ArePlayersReady());
+    const int stored = g_Rollback.playerInfo[1].avatarSprite;
+    const std::uint32_t dot = 0xFFFFFFFFu;
+    Sprite_Data(stored)->LoadFromBitmap(&dot, 1, 1, 0, false, false, false, 0, 0); // still loading
+    EXPECT_FALSE(g_Rollback.listener.ArePlayersReady());
+    g_Rollback.playerInfo[1].avatarSprite = -1;
+    EXPECT_FALSE(g_Rollback.listener.ArePlayersReady());
+    g_Rollback.playerObjects[5] = -1; // a player with no information
+    g_Rollback.playerInfo[1].avatarSprite = g_Rollback.playerInfo[0].avatarSprite;
+    EXPECT_FALSE(g_Rollback.listener.ArePlayersReady());
+    g_Rollback.running = true; // once running, the avatars no longer matter
+    EXPECT_TRUE(g_Rollback.listener.ArePlayersReady());
+    g_Rollback.running = false;
 }
 
 TEST_F(RollbackSessionTest, WithoutAPlayerObjectEachPlayerGetsTheLineAboutManualObjects) {
@@ -527,6 +584,60 @@ TEST_F(RollbackEventsTest, ThePlayerNumberFromAServerSetsTheLocalPlayerAndALateJ
     EXPECT_EQ(g_Rollback.currentFrame, 120);
     EXPECT_EQ(Rollback_InputPlayerCount(), 3);
     EXPECT_EQ(g_Rollback.eventParam->FindMember("num_players")->val, 3);
+}
+
+namespace {
+// A back end that keeps what the session hands it when a server assigns the player number.
+struct RecordingBackend final : Backend {
+    int delay = -100, latency = -100;
+    std::vector<std::uint8_t> localPrefs;
+    int AddPlayer(const RollbackPlayer&, std::int32_t* handle) override {
+        *handle = 0;
+        return kBackendOk;
+    }
+    int AddLocalInput(std::int32_t, const std::uint8_t*, int) override { return kBackendOk; }
+    int SyncInput(std::uint8_t*, int, std::int32_t*) override { return kBackendOk; }
+    int SetFrameDelay(int frames) override {
+        delay = frames;
+        return kBackendOk;
+    }
+    int SetExtraNetworkLatency(int frames) override {
+        latency = frames;
+        return kBackendOk;
+    }
+    int SetLocalPlayerPrefs(const std::uint8_t* bytes, std::uint32_t length) override {
+        localPrefs.assign(bytes, bytes + length);
+        return kBackendOk;
+    }
+};
+} // namespace
+
+TEST_F(RollbackEventsTest, ThePlayerNumberHandsTheDelayTheLatencyAndTheDefaultPreferencesToTheSession) {
+    Rollback_CreateGame(1, false, nullptr);
+    auto recording = std::make_unique<RecordingBackend>();
+    RecordingBackend* b = recording.get();
+    g_Rollback.backend = std::move(recording);
+    g_Rollback.inputFrameDelay = 3;
+    g_Rollback.extraLatency = 2;
+    RollbackEvent event;
+    event.type = kRollbackEventPlayerNumber;
+    event.a = 1;
+    event.b = 2;
+    const std::int32_t noLateJoin = -1;
+    std::memcpy(event.payload, &noLateJoin, 4);
+    g_Rollback.listener.OnEvent(event);
+    EXPECT_EQ(b->delay, 3);
+    EXPECT_EQ(b->latency, 2);
+    EXPECT_TRUE(b->localPrefs.empty()) << "preferences are not in use";
+    EXPECT_FALSE(g_Rollback.lateJoin);
+    // With preferences in use and local defaults set, they go to the session too.
+    g_Rollback.usePlayerPrefs = true;
+    g_Rollback.localDefaultPrefs.data = {0, 0, 0, 0, 1, 2, 3, 4};
+    g_Rollback.localDefaultPrefs.set = true;
+    g_Rollback.listener.OnEvent(event);
+    EXPECT_EQ(b->localPrefs, g_Rollback.localDefaultPrefs.data);
+    g_Rollback.inputFrameDelay = -1;
+    g_Rollback.extraLatency = 0;
 }
 
 TEST_F(RollbackEventsTest, AStartDelayHoldsTheGameLogicUntilTheClockPassesIt) {
