@@ -21,6 +21,7 @@
 #include "Files/Object/Object_Services.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Frame.h"
+#include "Files/Sequence/Sequence_Curve.h"
 #include "Files/Support/Support_Random.h"
 #include "Files/Variable/Variable.h"
 
@@ -103,6 +104,8 @@ struct Reader {
 };
 
 constexpr std::uint8_t kTagNew = 0, kTagBack = 1, kTagSelf = 2, kTagNoArray = 3;
+// The least bytes of a curve channel's data (an empty name and three counts) and of a point.
+constexpr std::size_t kChannelMinBytes = 13, kPointBytes = 24;
 // Fixed bytes of an instance record without the path block and the variables.
 constexpr std::size_t kInstanceFixedBytes = 4 * 33 + 4 * 12 + 4 + 2 + 4;
 constexpr std::size_t kPathBlockBytes = 4 * 13;
@@ -290,8 +293,33 @@ private:
             const bool bound = m->m_boundSelf.Kind() != VALUE_UNSET;
             b_.S32(bound ? 1 : 0);
             if (bound && !WriteValue(m->m_boundSelf)) return false;
+        } else if (o->ObjectKind() == OBJECT_KIND_ANIMCURVE) {
+            auto* curve = static_cast<CAnimCurve*>(o);
+            b_.Str(curve->name ? curve->name->c_str() : "");
+            b_.S32(static_cast<std::int32_t>(curve->channels.size()));
+            b_.S32(curve->fromDataFile ? 1 : 0);
+            for (const CAnimCurveChannel* channel : curve->channels) WriteChannel(channel);
+        } else if (o->ObjectKind() == OBJECT_KIND_ANIMCURVE_CHANNEL) {
+            WriteChannel(static_cast<CAnimCurveChannel*>(o));
+        } else if (o->ObjectKind() == OBJECT_KIND_CURVE_POINT) {
+            WritePoint(static_cast<CCurvePoint*>(o));
         }
         return WriteVariables(o);
+    }
+
+    // A channel's data; a missing channel is written as an empty one.
+    void WriteChannel(const CAnimCurveChannel* channel) {
+        b_.Str(channel && channel->name ? channel->name->c_str() : "");
+        b_.S32(channel ? channel->type : kCurveLinear);
+        b_.S32(channel ? channel->iterations : 16);
+        b_.S32(channel ? static_cast<std::int32_t>(channel->points.size()) : 0);
+        if (channel)
+            for (const CCurvePoint* point : channel->points) WritePoint(point);
+    }
+    void WritePoint(const CCurvePoint* point) {
+        const CCurvePoint zero;
+        const CCurvePoint& p = point ? *point : zero;
+        for (const float v : {p.posx, p.value, p.inDx, p.inDy, p.outDx, p.outDy}) b_.F32(v);
     }
 
     Bytes b_;
@@ -315,6 +343,7 @@ public:
     CInstance* self_ = nullptr;
     std::vector<std::int32_t> ids_;                // the id block's ids (mapping on when not empty)
     std::vector<std::int32_t>* touched_ = nullptr; // receives the slots set on self_
+    bool listCurves_ = true;                       // curves read go into the runner's curve list
 
     bool Damaged() const { return r_.bad; }
 
@@ -560,12 +589,70 @@ private:
                 Struct_InitPlain(&s, nullptr, nullptr, 0);
                 created = s.pObject;
             }
+        } else if (kind == OBJECT_KIND_ANIMCURVE) {
+            created = ReadCurve(tag == kTagNew || tag == kTagNoArray);
+            if (r_.bad) return;
+        } else if (kind == OBJECT_KIND_ANIMCURVE_CHANNEL) {
+            created = ReadChannel(tag == kTagNew || tag == kTagNoArray);
+            if (r_.bad) return;
+        } else if (kind == OBJECT_KIND_CURVE_POINT) {
+            created = ReadPoint(tag == kTagNew || tag == kTagNoArray);
+            if (r_.bad) return;
         } else if (apply_) {
             Error_Report("No idea how to create OBJECT_KIND=%d.", kind);
         }
         if (tag == kTagNew && (created || !apply_)) Define(id, {VALUE_OBJECT, created});
         if (created) SetObject(out, created, holder);
         ReadVariables(created);
+    }
+
+    // A curve: a new one in the runner's curve list (outside it for detached instances, which a
+    // comparison reads and frees), its name, its flag and its channels (null when checking). A new
+    // object made without an id has no data to read.
+    ZDObjectBase* ReadCurve(bool withData) {
+        CAnimCurve* curve = !apply_ ? nullptr : listCurves_ ? AnimCurveList_AddNew() : new CAnimCurve;
+        if (!withData) return curve;
+        const char* name = r_.Str();
+        const std::int32_t count = r_.Count(kChannelMinBytes);
+        const std::int32_t fromDataFile = r_.S32();
+        std::vector<CAnimCurveChannel*> channels;
+        for (std::int32_t k = 0; k < count && !r_.bad; ++k)
+            if (auto* channel = static_cast<CAnimCurveChannel*>(ReadChannel(true))) channels.push_back(channel);
+        if (curve && !r_.bad) {
+            if (name && *name) curve->name = name;
+            curve->fromDataFile = fromDataFile != 0;
+            AnimCurve_SetChannels(curve, channels);
+        }
+        return curve;
+    }
+    ZDObjectBase* ReadChannel(bool withData) {
+        auto* channel = apply_ ? new CAnimCurveChannel : nullptr;
+        if (!withData) return channel;
+        const char* name = r_.Str();
+        const std::int32_t type = r_.S32();
+        const std::int32_t iterations = r_.S32();
+        const std::int32_t count = r_.Count(kPointBytes);
+        std::vector<CCurvePoint*> points;
+        for (std::int32_t k = 0; k < count && !r_.bad; ++k)
+            if (auto* point = static_cast<CCurvePoint*>(ReadPoint(true))) points.push_back(point);
+        if (channel && !r_.bad) {
+            if (name && *name) channel->name = name;
+            channel->type = type;
+            channel->iterations = iterations;
+            AnimCurveChannel_SetPoints(channel, points);
+        }
+        return channel;
+    }
+    ZDObjectBase* ReadPoint(bool withData) {
+        auto* point = apply_ ? new CCurvePoint : nullptr;
+        if (!withData) return point;
+        float v[6];
+        for (float& f : v) f = r_.F32();
+        if (point && !r_.bad) {
+            point->posx = v[0], point->value = v[1];
+            point->inDx = v[2], point->inDy = v[3], point->outDx = v[4], point->outDy = v[5];
+        }
+        return point;
     }
 
     // The function index and the bound self of a method; the method made (null when checking or
@@ -754,6 +841,7 @@ bool ReadRecord(StateReader& s, CInstance* target, Target how) {
     InstanceFields f;
     if (!ReadFields(s.r_, f)) return false;
     if (target && s.apply_) ApplyFields(target, f, how);
+    s.listCurves_ = how != Target::kDetached;
     std::vector<std::int32_t> touched;
     s.self_ = target;
     s.touched_ = &touched;

@@ -10,6 +10,7 @@
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Sequence/Sequence_Curve.h"
 #include "Files/Variable/Variable.h"
 #include "multiplayer/Rollback_State.h"
 
@@ -18,6 +19,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -260,12 +262,54 @@ private:
             const RValue os = static_cast<CScriptRef*>(o)->m_boundSelf;
             const RValue rs = static_cast<CScriptRef*>(r)->m_boundSelf;
             Value(label, os, rs);
+        } else if (o->ObjectKind() == OBJECT_KIND_ANIMCURVE) {
+            Curve(label, static_cast<CAnimCurve*>(o), static_cast<CAnimCurve*>(r));
+        } else if (o->ObjectKind() == OBJECT_KIND_ANIMCURVE_CHANNEL) {
+            Channel(label, static_cast<CAnimCurveChannel*>(o), static_cast<CAnimCurveChannel*>(r));
+        } else if (o->ObjectKind() == OBJECT_KIND_CURVE_POINT) {
+            Point(label, static_cast<CCurvePoint*>(o), static_cast<CCurvePoint*>(r));
         }
         if (o->m_pMembers && r->m_pMembers)
             VarMap(label + ".varMap", o, r);
         else if (o->m_pMembers || r->m_pMembers)
             Out("Instance %d (%s) diff in %s obj varmaps: 0x%x 0x%x\n", pos_, obj_, label.c_str(),
                 o->m_pMembers ? 1u : 0u, r->m_pMembers ? 1u : 0u);
+    }
+
+    // A curve or channel without a name compares as the empty text; a missing channel or point as
+    // an empty one.
+    static const char* NameOf(const std::optional<std::string>& name) { return name ? name->c_str() : ""; }
+
+    void Curve(const std::string& label, const CAnimCurve* o, const CAnimCurve* r) {
+        Text(label, NameOf(o->name), NameOf(r->name));
+        const auto on = static_cast<std::int32_t>(o->channels.size()),
+                   rn = static_cast<std::int32_t>(r->channels.size());
+        Int(label, on, rn);
+        Int(label, o->fromDataFile ? 1 : 0, r->fromDataFile ? 1 : 0);
+        if (on != rn) return;
+        for (std::int32_t k = 0; k < on; ++k)
+            Channel(label + ".channels[" + std::to_string(k) + "]", o->channels[k], r->channels[k]);
+    }
+    void Channel(const std::string& label, const CAnimCurveChannel* o, const CAnimCurveChannel* r) {
+        const CAnimCurveChannel empty;
+        if (!o) o = &empty;
+        if (!r) r = &empty;
+        Text(label, NameOf(o->name), NameOf(r->name));
+        Int(label, o->type, r->type);
+        Int(label, o->iterations, r->iterations);
+        const auto on = static_cast<std::int32_t>(o->points.size()), rn = static_cast<std::int32_t>(r->points.size());
+        Int(label, on, rn);
+        if (on != rn) return;
+        for (std::int32_t k = 0; k < on; ++k)
+            Point(label + ".points[" + std::to_string(k) + "]", o->points[k], r->points[k]);
+    }
+    void Point(const std::string& label, const CCurvePoint* o, const CCurvePoint* r) {
+        const CCurvePoint zero;
+        if (!o) o = &zero;
+        if (!r) r = &zero;
+        const float ov[] = {o->posx, o->value, o->inDx, o->inDy, o->outDx, o->outDy};
+        const float rv[] = {r->posx, r->value, r->inDx, r->inDy, r->outDx, r->outDy};
+        for (int k = 0; k < 6; ++k) Float(label, ov[k], rv[k]);
     }
 
     int pos_;

@@ -4,6 +4,7 @@
 // again and loads back from that save.
 #include "Files/Code/Error.h"
 #include "Files/Object/Instance.h"
+#include "Files/Sequence/Sequence_Curve.h"
 #include "multiplayer/Rollback_State.h"
 #include "support/FuzzRuntime.h"
 #include "support/ObjectWorld.h"
@@ -48,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RollbackState_FreeDetached(detached);
     RValue value;
     if (RollbackState_ReadValue(data, size, &value)) value.Release();
+    AnimCurveList_Clear(); // curves that loads put in the runner's list go with the input
     world.End();
     return 0;
 }

@@ -9,6 +9,8 @@
 #include "multiplayer/Rollback_StateDiff.h"
 #include "support/EventsTestSupport.h"
 
+#include "Files/Sequence/Sequence_Curve.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -396,6 +398,95 @@ TEST_F(RollbackStateTest, AValueOfAKindWithoutAFormIsReportedAndWritesItsKindWor
 
 // ---- The sync test's comparison of two states.
 
+namespace {
+// A curve of two channels, the second with two points, held by a new object value.
+CAnimCurve* TwoChannelCurve(float secondValue) {
+    CAnimCurve* curve = AnimCurveList_AddNew();
+    curve->name = "bounce";
+    std::vector<CAnimCurveChannel*> channels;
+    for (int c = 0; c < 2; ++c) {
+        auto* channel = new CAnimCurveChannel;
+        channel->name = c == 0 ? "x" : "y";
+        channel->type = c == 0 ? kCurveLinear : kCurveBezier;
+        channel->iterations = 8 + c;
+        std::vector<CCurvePoint*> points;
+        for (int p = 0; p < c + 1; ++p) {
+            auto* point = new CCurvePoint;
+            point->posx = 0.5f * static_cast<float>(p);
+            point->value = p == 1 ? secondValue : 0.25f;
+            point->inDx = -0.1f, point->inDy = 0.2f, point->outDx = 0.3f, point->outDy = -0.4f;
+            points.push_back(point);
+        }
+        AnimCurveChannel_SetPoints(channel, points);
+        channels.push_back(channel);
+    }
+    AnimCurve_SetChannels(curve, channels);
+    return curve;
+}
+} // namespace
+
+TEST_F(RollbackStateTest, ACurveHeldByAnInstanceComesBackWithItsChannelsAndPoints) {
+    CInstance* a = Managed();
+    CAnimCurve* curve = TwoChannelCurve(0.75f);
+    RValue v;
+    v.InitObject(curve);
+    a->SetMemberValue("curve", &v, 0);
+    auto* point = new CCurvePoint; // a point on its own, shared by two variables
+    point->posx = 0.125f;
+    v.InitObject(point);
+    a->SetMemberValue("p", &v, 0);
+    a->SetMemberValue("q", &v, 0);
+    const Saved s = Save();
+    const int curvesBefore = AnimCurveList_Count();
+    a->SetMemberReal("curve", 0, 0);
+    a->SetMemberReal("p", 0, 0);
+    ASSERT_TRUE(Load(s));
+    const RValue* loaded = Var(a, "curve");
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->Kind(), VALUE_OBJECT);
+    ASSERT_EQ(loaded->pObject->ObjectKind(), OBJECT_KIND_ANIMCURVE);
+    auto* back = static_cast<CAnimCurve*>(loaded->pObject);
+    EXPECT_NE(back, curve);
+    EXPECT_TRUE(AnimCurveList_Contains(back)) << "a loaded curve is in the runner's curve list";
+    EXPECT_EQ(AnimCurveList_Count(), curvesBefore + 1);
+    EXPECT_EQ(back->name.value_or(""), "bounce");
+    ASSERT_EQ(back->channels.size(), 2u);
+    EXPECT_EQ(back->channels[0]->name.value_or(""), "x");
+    EXPECT_EQ(back->channels[1]->type, kCurveBezier);
+    EXPECT_EQ(back->channels[1]->iterations, 9);
+    ASSERT_EQ(back->channels[1]->points.size(), 2u);
+    const CCurvePoint* p1 = back->channels[1]->points[1];
+    EXPECT_EQ(p1->posx, 0.5f);
+    EXPECT_EQ(p1->value, 0.75f);
+    EXPECT_EQ(p1->inDx, -0.1f);
+    EXPECT_EQ(p1->outDy, -0.4f);
+    EXPECT_EQ(AnimCurveChannel_Evaluate(back->channels[0], 1.0f), 0.25f);
+    const RValue* p = Var(a, "p");
+    const RValue* q = Var(a, "q");
+    ASSERT_EQ(p->Kind(), VALUE_OBJECT);
+    EXPECT_EQ(p->pObject->ObjectKind(), OBJECT_KIND_CURVE_POINT);
+    EXPECT_EQ(p->pObject, q->pObject) << "a shared point stays shared";
+    EXPECT_EQ(static_cast<CCurvePoint*>(p->pObject)->posx, 0.125f);
+}
+
+TEST_F(RollbackStateTest, ACutCurveIsRefusedWhole) {
+    CInstance* a = Managed();
+    RValue v;
+    v.InitObject(TwoChannelCurve(1.0f));
+    a->SetMemberValue("curve", &v, 0);
+    Saved s = Save();
+    const std::size_t name = Find(s.bytes, "bounce");
+    ASSERT_NE(name, std::string::npos);
+    // The channel count made larger than the bytes that follow can hold.
+    const std::int32_t huge = 1 << 28;
+    std::memcpy(&s.bytes[name + 7], &huge, 4);
+    a->SetMemberReal("curve", 5, 0);
+    console_.text.clear();
+    EXPECT_FALSE(Load(s));
+    EXPECT_NE(console_.text.find("Rollback state is damaged at byte"), std::string::npos) << console_.text;
+    EXPECT_EQ(Var(a, "curve")->val, 5) << "the room keeps its state";
+}
+
 class RollbackDiffTest : public RollbackStateTest {
 protected:
     std::string Diff(const std::function<void(CInstance*)>& original, const std::function<void(CInstance*)>& rollback) {
@@ -456,6 +547,19 @@ TEST_F(RollbackDiffTest, DifferencesAreNamedWithTheirValues) {
          },
          {"Instance 0 (Player) diff in graph structure: orig instance seen: 1 rollback instance seens: 0\n"},
          {}},
+        {"curves whose second channel's second point differs",
+         [](CInstance* i) {
+             RValue c;
+             c.InitObject(TwoChannelCurve(1.0f));
+             i->SetMemberValue("c", &c, 0);
+         },
+         [](CInstance* i) {
+             RValue c;
+             c.InitObject(TwoChannelCurve(2.0f));
+             i->SetMemberValue("c", &c, 0);
+         },
+         {"Instance 0 (Player) diff in varMap.c.channels[1].points[1]: 1.000000 2.000000\n"},
+         {"channels[0]"}},
         {"a deliberately non-deterministic variable",
          number("drift", 1),
          number("drift", 2),
