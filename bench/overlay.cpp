@@ -6,6 +6,7 @@
 #include "Files/Debug/DebugOverlay.h"
 #include "Files/Function/Function_Debug.h"
 #include "Files/Graphics/FramePresent.h"
+#include "Files/Graphics_API/OpenGL/GL_Recorder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,9 @@ double FramesCpuMs(int frames) {
     const double start = ThreadCpuMs();
     for (int f = 0; f < frames; ++f) {
         Bench_BeginFrame(kW, kH, 0xFF202020u);
+        // Hidden, the overlay leaves the same picture each frame, which the recorder would drop;
+        // both sides make and present every frame, so the difference is the overlay's own.
+        GLRecorder_Invalidate();
         GR_EndFrame(true);
     }
     return (ThreadCpuMs() - start) / frames;

@@ -16,6 +16,7 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Main.h"
 
+#include <cstring>
 #include <algorithm>
 #include <cmath>
 
@@ -149,14 +150,20 @@ void DebugOverlay_RenderDrawData(ImDrawData* data) {
                                     g_RenderStateManager.GetRenderState(21), g_RenderStateManager.GetRenderState(13)};
     DebugOverlay_SetupRenderState();
     int vertices = 0, commands = 0;
+    int lastClip[4] = {};
+    bool haveClip = false;
     for (int l = 0; l < data->CmdListsCount; ++l) {
         const ImDrawList* list = data->CmdLists[l];
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
             if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
+                VertexBuilder_Flush();
                 DebugOverlay_SetupRenderState();
+                haveClip = false;
                 continue;
             }
             if (cmd.UserCallback) {
+                VertexBuilder_Flush();
+                haveClip = false;
                 cmd.UserCallback(list, &cmd);
                 continue;
             }
@@ -165,8 +172,15 @@ void DebugOverlay_RenderDrawData(ImDrawData* data) {
             const float x2 = (cmd.ClipRect.z - data->DisplayPos.x) * scale.x;
             const float y2 = (cmd.ClipRect.w - data->DisplayPos.y) * scale.y;
             if (x1 >= x2 || y1 >= y2 || cmd.ElemCount == 0) continue;
-            VertexBuilder_Flush();
-            GR_D3D_SetScissor(int(x1), int(y1), int(x2 - x1), int(y2 - y1));
+            // Commands under the same clip rectangle (most of a window's) share one batch; the
+            // vertex builder itself starts a new one when the texture changes.
+            const int clip[4] = {int(x1), int(y1), int(x2 - x1), int(y2 - y1)};
+            if (!haveClip || std::memcmp(clip, lastClip, sizeof clip) != 0) {
+                VertexBuilder_Flush();
+                GR_D3D_SetScissor(clip[0], clip[1], clip[2], clip[3]);
+                std::memcpy(lastClip, clip, sizeof clip);
+                haveClip = true;
+            }
             auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(
                 kPrimTriangleList, static_cast<NativeTexture*>(cmd.TextureId), 24, int(cmd.ElemCount)));
             if (!v) continue;
