@@ -41,10 +41,16 @@ struct DebugOverlayReadout {
     float displayW = 0, displayH = 0; // ImGui's display (window / scale)
     int verticesDrawn = 0;            // vertices the last render wrote
     int commandsDrawn = 0;            // draw commands the last render drew
-    int fpsSkipLeft = 0;              // frames the FPS window still skips
-    int fpsBarCount = 0;              // bars per frame of its histories
-    int fpsSamples = 0;               // points in its "FrameTime" history
-    int fpsPlottedSamples = 0;        // points its last drawn "FrameTime" line had
+    int audioRowsShown = 0;           // sources the audio window's table listed last
+    bool audioDebugRequested = false; // the audio window switched the mixer's debug mode on
+    std::string flexMessage;          // the flex-panel window's message line ("ok" when clear)
+    int flexNodesDrawn = 0;           // boxes its preview drew last
+    float flexScale = 0;              // the preview's scale
+    bool flexDirty = false;
+    int fpsSkipLeft = 0;       // frames the FPS window still skips
+    int fpsBarCount = 0;       // bars per frame of its histories
+    int fpsSamples = 0;        // points in its "FrameTime" history
+    int fpsPlottedSamples = 0; // points its last drawn "FrameTime" line had
     double fpsYMaximum = 0;
     float timelineSpan = 0;              // microseconds the timing strip spans
     float stripLeft = 0, stripWidth = 0; // the strip's first pixel and width (ImGui units)
@@ -94,5 +100,12 @@ DebugTextureZoom DebugOverlay_TextureZoom(int zoom);
 // The texture-group window's rows: whether a group is listed (a used slot whose name does not
 // begin with "__ZD__" in any case), its status text, and its button ("Load", "Unload" or none).
 bool DebugOverlay_TextureGroupListed(bool inUse, const char* name);
+// The audio window's source rows: the colour of a source state (false: the row is not shown), and
+// the plot's y limits around the lowest and highest samples met.
+bool DebugOverlay_AudioRowColour(int state, float out[4]);
+void DebugOverlay_AudioYLimits(double lo, double hi, double* bottom, double* top);
+// The flex-panel preview's scale: each axis whose extent is larger than the space shrinks, and the
+// two factors multiply.
+float DebugOverlay_FlexScale(float availableW, float availableH, int extentX, int extentY);
 const char* DebugOverlay_TextureGroupStatusText(int status);
 const char* DebugOverlay_TextureGroupButton(int status);

@@ -79,6 +79,9 @@ QFDebugWindowBase* DebugOverlay_CreateWindows();
 QFDebugWindowBase* DebugOverlay_CreateLogWindow();
 QFDebugWindowBase* DebugOverlay_CreateTextureWindow();
 QFDebugWindowBase* DebugOverlay_CreateTextureGroupWindow();
+QFDebugWindowBase* DebugOverlay_CreateAudioWindow();
+QFDebugWindowBase* DebugOverlay_CreateFlexPanelWindow();
+void DebugOverlay_FillAudioFlexReadout(DebugOverlayReadout& r);
 void DebugOverlay_FillReadout(DebugOverlayReadout& out);
 std::string DebugOverlay_FpsWindowTitle();
 

@@ -270,20 +270,6 @@ void QFMemoryView::Draw() {
     frames += 1;
 }
 
-// A window whose content is not drawn by the overlay yet: it keeps its bit and menu entry.
-class QFPlaceholderWindow : public QFDebugWindowBase {
-public:
-    QFPlaceholderWindow(const char* title, std::uint32_t bit, const char* imguiTitle)
-        : QFDebugWindowBase(title, bit), imguiTitle(imguiTitle) {}
-    void Draw() override {
-        ImGui::SetNextWindowSize(ImVec2(500, 400), ImGuiCond_Once);
-        ImGui::Begin(imguiTitle, &open);
-        WriteCollapsedState();
-        ImGui::End();
-    }
-    const char* imguiTitle;
-};
-
 // The host of the script-built views: each view is its own window, none without views.
 class QFDebugViewControl : public QFDebugWindowBase {
 public:
@@ -301,17 +287,18 @@ QFDebugWindowBase* DebugOverlay_CreateWindows() {
     s_memory = new QFMemoryView;
     QFDebugWindowBase* list[] = {s_fps,
                                  DebugOverlay_CreateLogWindow(),
-                                 new QFPlaceholderWindow("Audio", 0x10, "Audio"),
+                                 DebugOverlay_CreateAudioWindow(),
                                  s_memory,
                                  DebugOverlay_CreateTextureGroupWindow(),
                                  DebugOverlay_CreateTextureWindow(),
-                                 new QFPlaceholderWindow("FlexPanel", 0x1000, "FlexPanel"),
+                                 DebugOverlay_CreateFlexPanelWindow(),
                                  new QFDebugViewControl};
     for (std::size_t i = 0; i + 1 < std::size(list); ++i) list[i]->next = list[i + 1];
     return list[0];
 }
 
 void DebugOverlay_FillReadout(DebugOverlayReadout& r) {
+    DebugOverlay_FillAudioFlexReadout(r);
     if (s_fps) {
         r.fpsSkipLeft = s_fps->skip;
         r.fpsBarCount = s_fps->barCount;
