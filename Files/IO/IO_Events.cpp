@@ -2,6 +2,7 @@
 // input state that the input step prepared earlier in the frame.
 #include "Files/IO/Input_Services.h"
 
+#include "Files/Debug/DebugOverlay.h"
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -76,6 +77,8 @@ struct IoMouseProfilerMark : ProfilerScope {
 } // namespace
 
 void IO_KeyboardEvents() {
+    // 1. Keys typed into the debug overlay are its own, not the game's.
+    if (DebugOverlay_WantsKeyboard()) return;
     // 2. The any-key results start from the carry flags (set only by an input playback).
     bool anyHeld = IO_AnyKeyCarry(0) || IO_AnyKeyCarry(1);
     bool anyPressed = IO_AnyKeyCarry(1);
@@ -109,6 +112,8 @@ void IO_ReadJoystick() {}
 
 void IO_MouseEvents() {
     IoMouseProfilerMark mark;
+    // 1. The pointer over the debug overlay works the overlay only.
+    if (DebugOverlay_WantsMouse()) return;
     Gesture_Process();
     // 3. Device 0 in the window and in the room.
     IoMousePoint m{};

@@ -4,9 +4,12 @@
 #include "OverlayFixture.h"
 
 #include "support/BuiltinFixture.h"
+#include "support/EventsTestSupport.h"
 
 #include "Files/Code/Console.h"
 #include "Files/Function/Function_String.h"
+#include "Files/Object/EventNumbers.h"
+#include "Files/Object/Object_Services.h"
 
 namespace {
 using namespace overlay_test;
@@ -134,6 +137,32 @@ TEST_F(ConsoleTest, AMegabyteOfTextAndALineBeyondTheBufferKeepTheWindowDrawing) 
     // Typing past the line's 1,023 characters keeps the first 1,023.
     Type(std::string(10000, 'y'));
     EXPECT_EQ(DebugOverlay_ConsoleLine().size(), 1023u);
+}
+
+// An object with a "<no key>" keyboard event, which fires in every keyboard pass that runs while
+// nothing is held.
+struct KeyWorld : events_test::EventsTest {
+    void TestBody() override {}
+    using EventsTest::Make;
+    using EventsTest::SetUp;
+    using EventsTest::TearDown;
+};
+
+TEST_F(ConsoleTest, WhileTheCommandLineHasTheKeyboardTheGamesKeyboardPassRaisesNothing) {
+    KeyWorld world;
+    world.SetUp();
+    events_test::LoadObjects({events_test::Obj("keys", -1, {{EVENT_KEYBOARD, 0, 0}})});
+    ObjectLists_Build();
+    world.Make(0);
+    ASSERT_TRUE(DebugOverlay_WantsKeyboard());
+    IO_KeyboardEvents();
+    EXPECT_TRUE(events_test::g_seen.empty());
+    // Hidden, the overlay wants nothing and the game's events come back.
+    g_DebugOverlay.openMask &= ~0x40000000u;
+    EXPECT_FALSE(DebugOverlay_WantsKeyboard());
+    IO_KeyboardEvents();
+    EXPECT_FALSE(events_test::g_seen.empty());
+    world.TearDown();
 }
 
 } // namespace
