@@ -731,6 +731,20 @@ void DBG_DrawViews() {
     s_lastDisabled = s_disabledThisFrame.empty() ? nullptr : s_disabledThisFrame.back();
 }
 
+bool DBG_ViewVisible(const void* view) {
+    for (DBGView* v : s_views)
+        if (v == view) return v->visible;
+    return false;
+}
+
+void DBG_ViewMenuItems() {
+    for (DBGView* v : s_views) {
+        ImGui::PushID(v->id);
+        ImGui::MenuItem(v->label.c_str(), nullptr, &v->visible);
+        ImGui::PopID();
+    }
+}
+
 // ---- 4. Entry points ----------------------------------------------------------------------------
 
 DBGControl* DBG_AddButton(const char* label, int ref, int width, int height) {

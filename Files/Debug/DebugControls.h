@@ -91,3 +91,6 @@ int DBG_DropDownChoice(const void* control, int item, std::string* name);
 bool DBG_ControlDisabled(const void* control);
 // Draws every view (the overlay's DebugView window).
 void DBG_DrawViews();
+// The overlay's "Views" menu: one check item per view, in view order, bound to its visible flag.
+void DBG_ViewMenuItems();
+bool DBG_ViewVisible(const void* view);

@@ -2,6 +2,10 @@
 // end), the timing bars that the frame's phases open and close, the frame-rate figures, the main
 // menu bar, the capture of console text into the log, and the input-capture queries.
 #include "Files/Debug/DebugOverlay_Internal.h"
+
+#include "Files/Debug/DebugControls.h"
+#include "Files/Option/Options.h"
+#include "Files/Runner/GameHeader.h"
 #include "Files/Debug/Debug_Services.h"
 
 #include "Files/Code/Console.h"
@@ -55,7 +59,10 @@ void MainMenuBar() {
             ImGui::MenuItem(w->title.c_str(), nullptr, &w->open);
         ImGui::EndMenu();
     }
-    if (ImGui::BeginMenu("Views")) ImGui::EndMenu();
+    if (ImGui::BeginMenu("Views")) {
+        DBG_ViewMenuItems();
+        ImGui::EndMenu();
+    }
     if (ImGui::BeginMenu("System")) {
         if (ImGui::BeginMenu("Scale")) {
             static const float scales[] = {0.5f, 1, 2, 3, 4};
@@ -81,6 +88,12 @@ void MainMenuBar() {
     }
     ImGui::SameLine(ImGui::GetWindowWidth() - 400);
     ImGui::Text("Quillfen v%d.%d.%d.%d", 2024, 14, 4, 268);
+    if (g_GameHeader.header) {
+        const std::string& name = g_GameHeader.hasDisplayName ? g_GameHeader.displayName : g_GameHeader.projectName;
+        ImGui::SameLine();
+        ImGui::Text(" - v%d.%d.%d.%d %s", g_Options.versionMajor, g_Options.versionMinor, g_Options.versionRevision,
+                    g_Options.versionBuild, name.c_str());
+    }
     ImGui::EndMainMenuBar();
 }
 } // namespace

@@ -291,4 +291,25 @@ TEST_F(DebugControlsTest, ASliderMovedByPushedMouseEventsChangesItsVariable) {
     EXPECT_GT(Member("speed"), 90) << "dragged to the right end";
 }
 
+TEST_F(DebugControlsTest, TheViewsMenuListsEachViewAndItsItemHidesAndShowsIt) {
+    DBGView* tuning = DBG_AddView("Tuning", true, 300, 200, 200, 100);
+    ASSERT_NE(tuning, nullptr);
+    g_DebugOverlay.openMask |= 0x40000000u;
+    for (int f = 0; f < 3; ++f) Frame();
+    ASSERT_TRUE(DBG_ViewVisible(tuning));
+    // "Views" stands second in the menu bar; its one item just below it.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& [x, y] : {std::pair{75, 9}, std::pair{90, 31}}) {
+            PushMotion(x, y);
+            Frame();
+            PushButton(true, x, y);
+            Frame();
+            PushButton(false, x, y);
+            Frame();
+            Frame();
+        }
+        EXPECT_EQ(DBG_ViewVisible(tuning), pass == 1) << pass;
+    }
+}
+
 } // namespace

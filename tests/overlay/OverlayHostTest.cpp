@@ -3,6 +3,9 @@
 // follow the frame's bars (on a fake clock), and ImGui receives the frame's keys and mouse.
 #include "OverlayFixture.h"
 
+#include "Files/Option/Options.h"
+#include "Files/Runner/GameHeader.h"
+
 #include <string>
 
 namespace {
@@ -119,6 +122,36 @@ TEST_F(OverlayTest, TheOverlayDrawsAtItsScale) {
         EXPECT_FLOAT_EQ(DebugOverlay_Readout().displayW, c.w) << c.scale;
         EXPECT_FLOAT_EQ(DebugOverlay_Readout().displayH, c.h) << c.scale;
     }
+}
+
+TEST_F(OverlayTest, TheMenuBarAddsTheGamesVersionAndNameOnceTheDataFileIsLoaded) {
+    // Lit pixels in the menu bar right of the runner's own version text.
+    auto litRight = [](const Image& img) {
+        int lit = 0;
+        for (int y = 0; y < 18; ++y)
+            for (int x = 420; x < kWinW; ++x) {
+                const Rgba p = img.At(x, y);
+                if (p.r > 160 && p.g > 160 && p.b > 160) ++lit;
+            }
+        return lit;
+    };
+    g_DebugOverlay.openMask |= 0x40000000u;
+    Image before;
+    for (int f = 0; f < 3; ++f) before = Frame();
+    const GameHeaderState kept = g_GameHeader;
+    static const std::uint8_t kChunk[4] = {};
+    g_GameHeader.header = kChunk;
+    g_GameHeader.hasDisplayName = true;
+    g_GameHeader.displayName = "Tidewell";
+    const OptionsSettings keptOptions = g_Options;
+    g_Options.versionMajor = 1, g_Options.versionMinor = 2, g_Options.versionRevision = 3, g_Options.versionBuild = 4;
+    Image after;
+    for (int f = 0; f < 3; ++f) after = Frame();
+    g_GameHeader = kept;
+    g_Options = keptOptions;
+    SavePng(after, "overlay_menu_bar_game");
+    EXPECT_EQ(litRight(before), 0);
+    EXPECT_GT(litRight(after), 20);
 }
 
 TEST_F(OverlayTest, KeysReachImGuiWithTheirModifiersAndTheQueriesAreFalseWhileHidden) {
