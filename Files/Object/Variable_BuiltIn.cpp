@@ -8,6 +8,7 @@
 //   Global variables        room, game, folders, views, mouse and keyboard, captions, clock, errors
 #include "Files/Sequence/Sequence_Services.h"
 #include "Files/Code/Array.h"
+#include "Files/Debug/DebugOverlay.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Convert.h"
 #include "Files/Code/Error.h"
@@ -962,7 +963,9 @@ void Variable_BuiltIn_AddGlobalVars() {
         {"fps", [](CInstance*, int, RValue* out) { return Number(out, g_RunFps); }, nullptr},
         {"fps_real",
          [](CInstance*, int, RValue* out) {
-             return Number(out, g_RunFrameTimeDelta > 0 ? 1000000.0 / double(g_RunFrameTimeDelta) : 0.0);
+             // The overlay's figure: a second over the last frame's "Total" timing bar, the rate
+             // the game could run at, not the paced one.
+             return Number(out, double(DebugOverlay_GetFrameStats().framesPerSecond));
          },
          nullptr},
         {"current_time",

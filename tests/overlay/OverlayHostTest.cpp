@@ -3,7 +3,9 @@
 // follow the frame's bars (on a fake clock), and ImGui receives the frame's keys and mouse.
 #include "OverlayFixture.h"
 
+#include "Files/Object/Object_Services.h"
 #include "Files/Option/Options.h"
+#include "Files/Variable/Variable.h"
 #include "Files/Runner/GameHeader.h"
 
 #include <string>
@@ -63,6 +65,14 @@ TEST_F(OverlayTest, TheFpsTitleAndFrameRateFollowTheTotalBar) {
     for (int f = 0; f < 7; ++f) Frame(4000); // the Total bar lasts 4 ms of fake time
     EXPECT_FLOAT_EQ(DebugOverlay_GetFrameStats().framesPerSecond, 250.0f);
     EXPECT_NE(DebugOverlay_FpsTitle().find(", 250fps###FPS"), std::string::npos) << DebugOverlay_FpsTitle();
+    // Scripts read the same figure as fps_real.
+    Variable_BuiltIn_Init();
+    const int fpsReal = BuiltinVariable_Find("fps_real");
+    ASSERT_GE(fpsReal, 0);
+    RValue v;
+    v.InitUndefined();
+    ASSERT_TRUE(BuiltinVariable_Get(nullptr, fpsReal, ARRAY_INDEX_NONE, &v));
+    EXPECT_DOUBLE_EQ(v.ToReal(), 250.0);
 }
 
 TEST_F(OverlayTest, ABarStarting33MillisecondsInBeginsHalfwayAcrossTheStrip) {
