@@ -96,6 +96,14 @@ struct DebugTextureZoom {
     int shown = 0;
 };
 DebugTextureZoom DebugOverlay_TextureZoom(int zoom);
+// The top-left corner, in display pixels, of the square the zoom tooltip magnifies: centred on the
+// mouse and kept inside the picture D x H.
+void DebugOverlay_TextureZoomOrigin(float mouseX, float mouseY, float left, float top, int displayW, float displayH,
+                                    int zoom, float* u, float* v);
+// The name of a texture's group, "<unknown>" for an index outside the table or an unused slot.
+const char* DebugOverlay_TextureGroupName(int group);
+// The side of the zoom tooltip drawn since the last call (0: none).
+int DebugOverlay_TextureTooltipShown();
 
 // The texture-group window's rows: whether a group is listed (a used slot whose name does not
 // begin with "__ZD__" in any case), its status text, and its button ("Load", "Unload" or none).

@@ -254,6 +254,38 @@ TEST_F(OverlayTest, TheTextureWindowDrawsAtThePowerOfTwoBelowItsWidth) {
     for (int f = 0; f < 4; ++f) img = Frame();
     SavePng(img, "overlay_texture_window");
     EXPECT_GT(LitPixels(img), 0);
+    // The zoom tooltip follows the pointer over the picture, at 128 pixels for zoom 1.
+    EXPECT_EQ(DebugOverlay_TextureTooltipShown(), 0);
+    int shown = 0;
+    for (int y = 120; y < kWinH && !shown; y += 12) {
+        PushMotion(120, y);
+        Frame();
+        Frame();
+        shown = DebugOverlay_TextureTooltipShown();
+    }
+    EXPECT_EQ(shown, 128);
+    SavePng(Frame(), "overlay_texture_zoom");
+    EXPECT_STREQ(DebugOverlay_TextureGroupName(-1), "<unknown>");
+    EXPECT_STREQ(DebugOverlay_TextureGroupName(1 << 20), "<unknown>");
+}
+
+TEST(TextureZoom, TheMagnifiedSquareIsCentredOnThePointerAndStaysInsideThePicture) {
+    const struct {
+        float mx, my;
+        int zoom;
+        float u, v;
+    } cases[] = {
+        {100, 100, 1, 68, 64},  // centred: 100 less half of 64; v held at 128 - 64
+        {5, 5, 1, 0, 0},        // near the corner: held at 0
+        {250, 120, 1, 192, 64}, // past the right edge of 256 and the bottom of 128: held inside
+        {128, 64, 3, 120, 56},  // zoom 3: a 16-pixel square
+    };
+    for (const auto& c : cases) {
+        float u = -1, v = -1;
+        DebugOverlay_TextureZoomOrigin(c.mx, c.my, 0, 0, 256, 128, c.zoom, &u, &v);
+        EXPECT_FLOAT_EQ(u, c.u) << c.mx << "," << c.my;
+        EXPECT_FLOAT_EQ(v, c.v) << c.mx << "," << c.my;
+    }
 }
 
 TEST_F(OverlayTest, TheTextureGroupWindowHidesInternalGroupsAndOffersLoadOrUnload) {
