@@ -28,6 +28,8 @@ DebugOverlayFrameStats DebugOverlay_GetFrameStats();
 // Per-frame counters the graphics back end adds to (0 texture swaps, 1 vertex batches, 2 vertex
 // reservations), zeroed at each overlay frame start.
 constexpr int kDebugOverlayCounterCount = 13;
+// The counters the graphics back end keeps for the FPS window's title.
+constexpr int kDebugOverlayTextureSwaps = 0, kDebugOverlayVertexBatches = 1, kDebugOverlayReservations = 2;
 void DebugOverlay_Count(int counter, int n = 1);
 // Microseconds the last present took (read into the frame-rate statistics).
 void DebugOverlay_SetLastPresentTime(std::int64_t micros);

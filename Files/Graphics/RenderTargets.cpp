@@ -1,5 +1,6 @@
 #include "Files/Graphics/RenderTargets.h"
 
+#include "Files/Debug/DebugOverlay.h"
 #include "Files/Code/Console.h"
 #include "Files/Graphics/NativeTexture.h"
 #include "Files/Graphics/RenderStateManager.h"
@@ -140,6 +141,7 @@ void GR_D3D_BindStageTexture(int stage, NativeTexture* native, bool force) {
     }
     GLTexture_BindStage(stage, native->device);
     ++g_TextureSwaps;
+    DebugOverlay_Count(kDebugOverlayTextureSwaps);
     // The sampler follows whether the texture has levels to filter between.
     if (g_DeviceSamplerMips[stage] != (native->device->levels > 1))
         g_DeviceStateBlock.dirty |= kDsSamplerStage0 << stage;

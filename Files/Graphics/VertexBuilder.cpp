@@ -1,5 +1,6 @@
 #include "Files/Graphics/VertexBuilder.h"
 
+#include "Files/Debug/DebugOverlay.h"
 #include "Files/Code/Console.h"
 #include "Files/Graphics/Graphics_Services.h"
 #include "Files/Graphics/RenderStateManager.h"
@@ -114,6 +115,7 @@ void Batch_Draw() {
             ring->cursor += bytes;
             g_VertexBuilderStats.verticesThisFrame += count;
             ++g_VertexBuilderStats.batches;
+            DebugOverlay_Count(kDebugOverlayVertexBatches);
         } else {
             // No room from the driver: the batch is dropped.
             GLDraw_Unmap(ring->glBuffer);
@@ -138,6 +140,7 @@ int VertexBuilder_ResolveStride(std::uint32_t format) {
 void* VertexBuilder_AllocVertices(int primitive, NativeTexture* texture, std::uint32_t format, int n) {
     Batch& b = s_batch;
     ++g_VertexBuilderStats.reservations;
+    DebugOverlay_Count(kDebugOverlayReservations);
     if (n < 0) n = 0;
     const bool flush = texture != b.texture || primitive != b.primitive || format != b.format ||
                        g_RenderStateManager.anyDirty != 0 || b.stripOrFan || b.reserved + n > b.capacityVertices;
@@ -196,6 +199,7 @@ void GR_D3D_DrawVertexBuffer(int primitive, int count, int byteOffset, std::uint
     if (stage >= 0) GR_D3D_SetTexture(stage, texture);
     GR_D3D_DrawPrimitives(primitive, count, byteOffset, format, buffer);
     ++g_VertexBuilderStats.batches;
+    DebugOverlay_Count(kDebugOverlayVertexBatches);
 }
 
 void VertexBuilder_EndFrame() {

@@ -3,6 +3,10 @@
 // follow the frame's bars (on a fake clock), and ImGui receives the frame's keys and mouse.
 #include "OverlayFixture.h"
 
+#include "Files/Graphics/RenderTargets.h"
+#include "Files/Graphics/TextureTable.h"
+#include "Files/Graphics/TexturedQuads.h"
+#include "Files/Graphics/VertexBuilder.h"
 #include "Files/Object/Object_Services.h"
 #include "Files/Option/Options.h"
 #include "Files/Variable/Variable.h"
@@ -73,6 +77,26 @@ TEST_F(OverlayTest, TheFpsTitleAndFrameRateFollowTheTotalBar) {
     v.InitUndefined();
     ASSERT_TRUE(BuiltinVariable_Get(nullptr, fpsReal, ARRAY_INDEX_NONE, &v));
     EXPECT_DOUBLE_EQ(v.ToReal(), 250.0);
+}
+
+TEST_F(OverlayTest, TheFpsTitleCountsTheFramesTextureSwapsAndVertexBatches) {
+    ShowFps();
+    for (int f = 0; f < 7; ++f) Frame();
+    EXPECT_NE(DebugOverlay_FpsTitle().find("FPS - tswaps=0, vbatches=0, "), std::string::npos)
+        << DebugOverlay_FpsTitle();
+    // A textured batch, flushed by a batch of another kind, before the overlay draws.
+    TextureRecord* t = GR_Texture_GetForDraw(0, false, false, true, false);
+    ASSERT_NE(t, nullptr);
+    for (int k = 0; k < 2; ++k) {
+        GR_D3D_SetTexture(0, nullptr);
+        auto* v = static_cast<Vertex24*>(
+            VertexBuilder_AllocVertices(k == 0 ? kPrimTriangleList : kPrimLineList, t->native, 24, k == 0 ? 3 : 2));
+        for (int i = 0; i < (k == 0 ? 3 : 2); ++i) v[i] = {0, 0, 0xFFFFFFFFu, float(i), float(i), 0};
+    }
+    Frame();
+    const std::string title = DebugOverlay_FpsTitle();
+    EXPECT_EQ(title.find("tswaps=0"), std::string::npos) << title;
+    EXPECT_NE(title.find("vbatches=1, "), std::string::npos) << title;
 }
 
 TEST_F(OverlayTest, ABarStarting33MillisecondsInBeginsHalfwayAcrossTheStrip) {
