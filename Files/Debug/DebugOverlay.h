@@ -31,6 +31,14 @@ constexpr int kDebugOverlayCounterCount = 13;
 // The counters the graphics back end keeps for the FPS window's title.
 constexpr int kDebugOverlayTextureSwaps = 0, kDebugOverlayVertexBatches = 1, kDebugOverlayReservations = 2;
 void DebugOverlay_Count(int counter, int n = 1);
+// A font file's glyphs merged into the overlay's font before its next frame: the ranges by kind
+// (0 Greek, 1 Korean, 2 Japanese, 3 Chinese full, 4 Chinese simplified common, 5 Cyrillic, 6 Thai,
+// 7 Vietnamese, any other Basic Latin and Latin-1). The request owns the bytes (memory manager).
+void DBG_AddFontGlyphs(void* bytes, int count, int pixelSize, int kind);
+// Fonts merged into the overlay's atlas so far, and requests still waiting.
+int DebugOverlay_MergedFontCount();
+int DebugOverlay_PendingFontRequests();
+bool DebugOverlay_FontHasGlyph(unsigned codepoint);
 // Microseconds the last present took (read into the frame-rate statistics).
 void DebugOverlay_SetLastPresentTime(std::int64_t micros);
 // The clock of the timing bars (microseconds); null puts the runner's clock back.

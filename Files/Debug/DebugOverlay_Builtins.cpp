@@ -12,6 +12,7 @@
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Function/Function_Common.h"
 #include "Files/Function/Function_Debug.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Object/Instance.h"
 #include "Files/Variable/Variable.h"
 
@@ -366,9 +367,19 @@ QF_DBG_PTR_QUERY(F_DbgSetView, DBG_SetView)
 QF_DBG_PTR_QUERY(F_DbgSetSection, DBG_SetSection)
 #undef QF_DBG_PTR_QUERY
 
+// dbg_add_font_glyphs(file, [size], [kind]): the whole file from the save area, else from the
+// program's files; nothing when neither holds it.
 QF_BUILTIN(F_DbgAddFontGlyphs) {
-    // The overlay keeps its built-in font: extra glyph ranges are not merged yet.
-    if (argc >= 1) (void)Arg_GetString(args, 0);
+    if (argc < 1) return;
+    const char* name = Arg_GetString(args, 0);
+    if (!name) return;
+    const int size = argc >= 2 ? Arg_GetInt32(args, 1) : 8;
+    const int kind = argc >= 3 ? Arg_GetInt32(args, 2) : -1;
+    std::size_t length = 0;
+    void* bytes = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &length) : nullptr;
+    if (!bytes && LoadSave_BundleFileExists(name)) bytes = LoadSave_ReadBundleFile(name, &length);
+    if (!bytes) return;
+    DBG_AddFontGlyphs(bytes, int(length), size, kind);
 }
 
 QF_BUILTIN(F_DbgGetGamepadInput) {

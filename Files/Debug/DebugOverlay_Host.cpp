@@ -12,10 +12,13 @@
 #include "Files/Function/Function_Debug.h"
 #include "Files/Graphics_API/OpenGL/GL_Device.h"
 #include "Files/Run/Run_Frame.h"
+#include "Files/Graphics/NativeTexture.h"
 #include "Platform/Clock.h"
+#include "Platform/MemoryManager.h"
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 DebugOverlayHost g_Overlay;
 
@@ -120,6 +123,88 @@ void DebugOverlay_ResetFrameTimers() {
 
 void DebugOverlay_Noop() {}
 
+namespace {
+struct FontGlyphRequest {
+    void* bytes;
+    int count, pixelSize, kind;
+};
+std::vector<FontGlyphRequest> s_fontRequests; // most recent first
+// Merged fonts' bytes: every later build of the atlas reads them again, so they live as long as
+// the context does.
+std::vector<void*> s_mergedFonts;
+
+const ImWchar* GlyphRanges(int kind) {
+    ImFontAtlas* a = ImGui::GetIO().Fonts;
+    switch (kind) {
+        case 0: {
+            // This library version has no Greek table: Basic Latin, Latin-1 and Greek and Coptic.
+            static const ImWchar kGreek[] = {0x0020, 0x00FF, 0x0370, 0x03FF, 0};
+            return kGreek;
+        }
+        case 1:
+            return a->GetGlyphRangesKorean();
+        case 2:
+            return a->GetGlyphRangesJapanese();
+        case 3:
+            return a->GetGlyphRangesChineseFull();
+        case 4:
+            return a->GetGlyphRangesChineseSimplifiedCommon();
+        case 5:
+            return a->GetGlyphRangesCyrillic();
+        case 6:
+            return a->GetGlyphRangesThai();
+        case 7:
+            return a->GetGlyphRangesVietnamese();
+        default:
+            return a->GetGlyphRangesDefault();
+    }
+}
+
+void MergeFontRequests() {
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    for (const FontGlyphRequest& r : s_fontRequests) {
+        // Merging needs a font to merge into: the default one, as ImGui would make it.
+        if (atlas->Fonts.empty()) atlas->AddFontDefault();
+        ImFontConfig config;
+        config.MergeMode = true;
+        config.FontDataOwnedByAtlas = false;
+        const float size = float(r.pixelSize > 0 ? r.pixelSize : 8);
+        atlas->AddFontFromMemoryTTF(r.bytes, r.count, size, &config, GlyphRanges(r.kind));
+        s_mergedFonts.push_back(r.bytes);
+        atlas->Build();
+        if (g_Overlay.fontTexture) {
+            atlas->SetTexID(nullptr);
+            GR_D3D_FreeTexture(static_cast<NativeTexture*>(g_Overlay.fontTexture));
+            g_Overlay.fontTexture = nullptr;
+            DebugOverlay_CreateFontTexture();
+        }
+    }
+    s_fontRequests.clear();
+}
+} // namespace
+
+void DBG_AddFontGlyphs(void* bytes, int count, int pixelSize, int kind) {
+    if (!bytes || count <= 0) {
+        if (bytes) MemoryManager_Free(bytes, false);
+        return;
+    }
+    s_fontRequests.insert(s_fontRequests.begin(), {bytes, count, pixelSize, kind});
+}
+
+int DebugOverlay_MergedFontCount() {
+    return int(s_mergedFonts.size());
+}
+
+bool DebugOverlay_FontHasGlyph(unsigned codepoint) {
+    if (!g_Overlay.initialised) return false;
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    return !atlas->Fonts.empty() && atlas->Fonts[0]->FindGlyphNoFallback(ImWchar(codepoint)) != nullptr;
+}
+
+int DebugOverlay_PendingFontRequests() {
+    return int(s_fontRequests.size());
+}
+
 void DebugOverlay_Init() {
     DebugOverlayHost& o = g_Overlay;
     o.stackTop = 0;
@@ -131,6 +216,7 @@ void DebugOverlay_Init() {
         if (o.initialised || CreateContext()) o.windows = DebugOverlay_CreateWindows();
     }
     if (o.initialised && o.imguiFramesBegun == 0) {
+        MergeFontRequests();
         DebugOverlay_UpdateInputs();
         if (!o.fontTexture) DebugOverlay_CreateFontTexture();
         ImGui::NewFrame();

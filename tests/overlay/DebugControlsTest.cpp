@@ -9,7 +9,12 @@
 #include "Files/Debug/DebugControls.h"
 #include "Files/Function/Function_Debug.h"
 
+#include "Platform/MemoryManager.h"
+
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace {
 using namespace overlay_test;
@@ -310,6 +315,29 @@ TEST_F(DebugControlsTest, TheViewsMenuListsEachViewAndItsItemHidesAndShowsIt) {
         }
         EXPECT_EQ(DBG_ViewVisible(tuning), pass == 1) << pass;
     }
+}
+
+TEST_F(DebugControlsTest, AFontFilesGlyphsJoinTheOverlaysFontBeforeItsNextFrame) {
+    calls.Call("dbg_add_font_glyphs", {calls.Str("no-such-font.ttf")});
+    EXPECT_EQ(DebugOverlay_PendingFontRequests(), 0) << "a file in neither place is not recorded";
+    std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    ASSERT_TRUE(file) << "fonts-dejavu-core is one of the test packages";
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    void* block = MemoryManager_Alloc(bytes.size(), __FILE__, __LINE__, false);
+    std::memcpy(block, bytes.data(), bytes.size());
+    g_DebugOverlay.openMask |= 0x40000002u;
+    Frame();
+    const int merged = DebugOverlay_MergedFontCount();
+    const bool had = DebugOverlay_FontHasGlyph(0x416); // Cyrillic capital zhe
+    DBG_AddFontGlyphs(block, int(bytes.size()), 13, 5);
+    EXPECT_EQ(DebugOverlay_PendingFontRequests(), 1);
+    Frame();
+    Frame();
+    EXPECT_EQ(DebugOverlay_PendingFontRequests(), 0);
+    EXPECT_EQ(DebugOverlay_MergedFontCount(), merged + 1);
+    EXPECT_FALSE(had) << "the built-in font has no Cyrillic";
+    EXPECT_TRUE(DebugOverlay_FontHasGlyph(0x416));
+    EXPECT_GT(DebugOverlay_Readout().verticesDrawn, 0) << "the overlay draws with its rebuilt font texture";
 }
 
 } // namespace
