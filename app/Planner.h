@@ -566,6 +566,8 @@ bool StudentAccount();
 void Install();
 
 #define APP_CALL(n, ...) qf::CallScript(s, &qfl_Script_##n, ##__VA_ARGS__)
+// The same with the context named, for helpers whose context is not called s.
+#define APP_CALL_IN(ctx, n, ...) qf::CallScript(ctx, &qfl_Script_##n, ##__VA_ARGS__)
 } // namespace app
 
 #define APP_DECLARE_SCRIPT(n) QF_SCRIPT(n);

@@ -64,8 +64,6 @@
                     X(one_false_entry_ds_list_string) X(one_blank_entry_ds_list_string) X(blank_ds_list_string)        \
                         X(today) X(accounts) X(slash) X(image_alpha) X(tasks_taken)
 
-#define APP_CALL_IN(ctx, n, ...) qf::CallScript(ctx, &qfl_Script_##n, ##__VA_ARGS__)
-
 namespace app::cp {
 namespace bi {
 #define APP_DECLARE_PAGES_BUILTIN(n) extern qf::Builtin<> n;
