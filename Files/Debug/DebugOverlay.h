@@ -90,6 +90,9 @@ std::vector<std::string> DebugOverlay_BuildCompletions(const std::string& word);
 std::vector<std::string> DebugOverlay_ConsoleHistory();
 std::string DebugOverlay_ConsoleLine();
 std::vector<std::string> DebugOverlay_ConsoleCompletions();
+// The completion popup: whether it is open, and the entry highlighted (-1: none).
+bool DebugOverlay_ConsolePopupOpen();
+int DebugOverlay_ConsoleHighlighted();
 
 // The texture window's picture: D, the largest power of two below the content width, and the
 // height H that keeps the texture's proportions; the checkerboard's 32-pixel cells over D x H.

@@ -79,6 +79,10 @@ void CodeChunks_KeepByteCode(std::uint32_t i, const std::uint8_t* entry, const s
 }
 } // namespace
 
+const char* DataFile_StringAt(int index) {
+    return CodeChunks_String(index);
+}
+
 bool DataFile_StringChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t*) {
     g_StartupLogConsole->Output("ID_STRG\n");
     std::uint32_t count;

@@ -76,6 +76,8 @@ bool VARI_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
 bool TXTR_Load(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
 // Inline chunks of the two passes.
 bool DataFile_StringChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
+// The data file's string table: the text at an index (after its length word), or null.
+const char* DataFile_StringAt(int index);
 bool DataFile_CodeChunkHeader(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
 bool DataFile_CodeChunkWalk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);
 bool DataFile_GlobalInitChunk(std::uint8_t* chunk, std::uint32_t length, std::uint8_t* image);

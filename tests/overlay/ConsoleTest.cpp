@@ -110,6 +110,39 @@ TEST_F(ConsoleTest, TabOffersNamesContainingTheWordPrefixFirstShortestFirst) {
     EXPECT_EQ(offered[0], "string_length");
 }
 
+TEST_F(ConsoleTest, ThePopupIsWalkedWithTheArrowsAndEnterPutsTheChoiceInPlaceOfTheWord) {
+    Type("string_l");
+    Key(SDL_SCANCODE_TAB, SDLK_TAB);
+    ASSERT_TRUE(DebugOverlay_ConsolePopupOpen());
+    const std::vector<std::string> offered = DebugOverlay_ConsoleCompletions();
+    ASSERT_GE(offered.size(), 2u);
+    EXPECT_EQ(DebugOverlay_ConsoleHighlighted(), 0);
+    Key(SDL_SCANCODE_DOWN, SDLK_DOWN);
+    EXPECT_EQ(DebugOverlay_ConsoleHighlighted(), 1);
+    Key(SDL_SCANCODE_UP, SDLK_UP);
+    Key(SDL_SCANCODE_UP, SDLK_UP); // above the first: the last
+    EXPECT_EQ(DebugOverlay_ConsoleHighlighted(), int(offered.size()) - 1);
+    Key(SDL_SCANCODE_DOWN, SDLK_DOWN);
+    Enter();
+    Frame();
+    EXPECT_EQ(DebugOverlay_ConsoleLine(), offered[0]);
+    EXPECT_FALSE(DebugOverlay_ConsolePopupOpen());
+    EXPECT_TRUE(DebugOverlay_ConsoleHistory().empty()) << "choosing runs nothing";
+}
+
+TEST_F(ConsoleTest, EscapeClosesThePopupAndEmptiesTheLine) {
+    Type("string_l");
+    Key(SDL_SCANCODE_TAB, SDLK_TAB);
+    ASSERT_TRUE(DebugOverlay_ConsolePopupOpen());
+    Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    Frame();
+    EXPECT_FALSE(DebugOverlay_ConsolePopupOpen());
+    EXPECT_EQ(DebugOverlay_ConsoleLine(), "");
+    // The line keeps the keyboard: typing goes on there.
+    Type("room");
+    EXPECT_EQ(DebugOverlay_ConsoleLine(), "room");
+}
+
 TEST_F(ConsoleTest, SplittingKeepsQuotedSpacesAndQuotes) {
     const struct {
         const char* line;
