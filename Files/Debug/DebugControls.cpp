@@ -17,8 +17,14 @@
 #include "Files/Code/ZDObjectBase.h"
 #include "Files/Function/Function_Debug.h"
 #include "Files/Function/Function_Json.h"
+#include "Files/Graphics/TextureTable.h"
 #include "Files/Object/Instance.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Services.h"
 #include "Files/Variable/Variable.h"
+#include "Host/Video/Clipboard.h"
+
+#include <json-c/json.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -243,8 +249,10 @@ public:
         : fullWidth(fullWidth), id(s_nextId++), label(label ? label : (ref ? ref->name : "")), ref(ref) {}
     virtual ~DBGControl() = default;
     virtual void Draw() = 0;
-    virtual void SaveValue(json_object*) {}
-    virtual void LoadValue(const char*, json_object*) {}
+    // A section's Copy: each reference with a value, as JSON under the reference's name (a later
+    // control of the same name replaces an earlier one). Its Paste: each reference of that name.
+    virtual void SaveValue(json_object* into) { SaveRef(ref, into); }
+    virtual void LoadValue(const char* key, json_object* value) { LoadRef(ref, key, value); }
     virtual int DropDownChoice(int, std::string*) { return 0; }
 
     DBGControl* next = nullptr;
@@ -255,6 +263,22 @@ public:
     DbgRefNode* ref;
 
 protected:
+    static void SaveRef(DbgRefNode* r, json_object* into) {
+        if (!r) return;
+        RValue v;
+        v.InitUndefined();
+        if (DbgRef_Read(r, &v) && v.Kind() != VALUE_UNDEFINED && v.Kind() != VALUE_UNSET)
+            json_object_object_add(into, r->name.c_str(), Json_EncodeValue(nullptr, v));
+        v.Release();
+    }
+    static void LoadRef(DbgRefNode* r, const char* key, json_object* value) {
+        if (!r || r->name != key) return;
+        RValue v;
+        v.InitUndefined();
+        Json_ToValue(v, nullptr, value);
+        DbgRef_Write(r, v);
+        v.Release();
+    }
     // A labelled kind: its label in the first column, its widget in the second.
     bool ReadForWidget(RValue* v) {
         const bool ok = DbgRef_Read(ref, v);
@@ -550,43 +574,126 @@ public:
     }
 };
 
-// Sprites show their reference's sprite and frame numbers (the frame's image is not drawn yet).
+// A sprite frame's picture: its texture and the cropped rectangle inside the page, with the
+// offsets of the crop inside the frame.
+struct FramePicture {
+    NativeTexture* texture = nullptr;
+    float texW = 1, texH = 1;
+    int x = 0, y = 0, w = 0, h = 0; // the cropped rectangle on the page
+    int xOffset = 0, yOffset = 0;
+};
+bool PictureOf(int sprite, int* frame, int* frames, const char** name, FramePicture* out) {
+    const CSprite* s = Sprite_Exists(sprite) ? Sprite_Data(sprite) : nullptr;
+    if (!s || s->frameCount <= 0) return false;
+    *frames = s->frameCount;
+    *frame = ((*frame % s->frameCount) + s->frameCount) % s->frameCount;
+    *name = Sprite_GetName(sprite);
+    const TexturePageEntry* e = s->pageEntries && *frame < s->pageEntryCount ? s->pageEntries[*frame] : nullptr;
+    if (!e) return false;
+    TextureRecord* t = GR_Texture_GetForDraw(e->texture, false, false, true, false);
+    if (!t || !t->native || t->width <= 0 || t->height <= 0) return false;
+    out->texture = t->native;
+    out->texW = float(t->width), out->texH = float(t->height);
+    out->x = e->x, out->y = e->y, out->w = e->pageWidth, out->h = e->pageHeight;
+    out->xOffset = e->xOffset, out->yOffset = e->yOffset;
+    return out->w > 0 && out->h > 0;
+}
+
+// A sprite frame, named with its frame number, at the control's size (or the crop's).
 class DBGSprite : public DBGControl {
 public:
     DBGSprite(const char* l, DbgRefNode* sprite, DbgRefNode* frame, int w, int h, int fullWidth = 0)
         : DBGControl(l, sprite, fullWidth), frame(frame), width(w), height(h) {}
     DbgRefNode* frame;
     int width, height;
+    void SaveValue(json_object* into) override {
+        SaveRef(ref, into);
+        SaveRef(frame, into);
+    }
+    void LoadValue(const char* key, json_object* value) override {
+        LoadRef(ref, key, value);
+        LoadRef(frame, key, value);
+    }
+    // The shown size: the control's, else the crop's width and the height that keeps its shape.
+    void ShownSize(const FramePicture& p, int* w, int* h) const {
+        *w = width > 0 ? width : p.w;
+        *h = height > 0 ? height : int(float(p.h) * float(*w) / float(p.w));
+    }
+    bool Read(int* sprite, int* f) {
+        RValue s, fr;
+        s.InitUndefined();
+        fr.InitUndefined();
+        const bool ok = ReadForWidget(&s) && DbgRef_Read(frame, &fr);
+        *sprite = ok ? s.ToInt32() : -1;
+        *f = ok ? fr.ToInt32() : 0;
+        s.Release();
+        fr.Release();
+        return ok;
+    }
     void Draw() override {
         Labelled([&] {
-            RValue s, f;
-            s.InitUndefined();
-            f.InitUndefined();
-            const bool ok = ReadForWidget(&s) && DbgRef_Read(frame, &f);
-            if (ok) ImGui::Text("sprite %d - frame %d", s.ToInt32(), f.ToInt32());
-            s.Release();
-            f.Release();
+            int sprite = -1, f = 0, frames = 0;
+            const char* name = "";
+            FramePicture p;
+            if (!Read(&sprite, &f) || !PictureOf(sprite, &f, &frames, &name, &p)) return;
+            ImGui::Text("%s - frame %d/%d", name, f, frames);
+            int w, h;
+            ShownSize(p, &w, &h);
+            const ImVec2 start = ImGui::GetCursorPos();
+            ImGui::SetCursorPos(ImVec2(start.x + float(p.xOffset), start.y + float(p.yOffset)));
+            ImGui::Image(p.texture, ImVec2(float(w), float(h)), ImVec2(p.x / p.texW, p.y / p.texH),
+                         ImVec2((p.x + p.w) / p.texW, (p.y + p.h) / p.texH));
+            ImGui::SetCursorPos(ImVec2(start.x + float(w), start.y + float(h)));
         });
     }
 };
 
+ImVec4 Rgba(std::uint32_t abgr) {
+    return ImVec4(float(abgr & 0xFF) / 255, float((abgr >> 8) & 0xFF) / 255, float((abgr >> 16) & 0xFF) / 255,
+                  float((abgr >> 24) & 0xFF) / 255);
+}
+
+// An image button over a region of the frame that queues a call of its callback when pressed.
 class DBGSpriteButton : public DBGSprite {
 public:
-    DBGSpriteButton(DbgRefNode* callback, DbgRefNode* sprite, DbgRefNode* frame, int w, int h)
-        : DBGSprite(nullptr, sprite, frame, w, h), callback(callback) {
+    DBGSpriteButton(DbgRefNode* callback, DbgRefNode* sprite, DbgRefNode* frame, int w, int h, int x, int y,
+                    int regionW, int regionH, std::uint32_t background, std::uint32_t tint)
+        : DBGSprite(nullptr, sprite, frame, w, h), callback(callback), x(x), y(y), regionW(regionW), regionH(regionH),
+          background(background), tint(tint) {
         char buf[40];
         std::snprintf(buf, sizeof buf, "#%p", static_cast<void*>(this));
         label = buf;
     }
     DbgRefNode* callback;
+    int x, y, regionW, regionH;
+    std::uint32_t background, tint;
     void Draw() override {
         RValue v;
         v.InitUndefined();
-        const bool ok = DbgRef_Read(callback, &v) && Callable(v);
+        int sprite = -1, f = 0, frames = 0;
+        const char* name = "";
+        FramePicture p;
+        const bool ok =
+            Read(&sprite, &f) && DbgRef_Read(callback, &v) && Callable(v) && PictureOf(sprite, &f, &frames, &name, &p);
         if (!ok) s_disabledThisFrame.push_back(this);
-        Disabled d(!ok);
-        if (ImGui::Button(label.c_str(), ImVec2(float(width > 0 ? width : 32), float(height > 0 ? height : 32))) && ok)
-            DBG_QueueCall(v, nullptr);
+        if (ok) {
+            int w, h;
+            ShownSize(p, &w, &h);
+            const int x0 = x <= p.w ? x : 0, y0 = y <= p.h ? y : 0;
+            int rw = regionW > 0 ? regionW : p.w, rh = regionH > 0 ? regionH : p.h;
+            if (x + rw > p.w) rw = p.w - x;
+            if (y + rh > p.h) rh = p.h - y;
+            const ImVec2 start = ImGui::GetCursorPos();
+            ImGui::SetCursorPos(ImVec2(start.x + float(p.xOffset + x0), start.y + float(p.yOffset + y0)));
+            const float u0 = float(p.x + x) / p.texW, v0 = float(p.y + y) / p.texH;
+            const float u1 = float(p.x + x + rw) / p.texW, v1 = float(p.y + y + rh) / p.texH;
+            ImGui::PushID(label.c_str());
+            if (ImGui::ImageButton(p.texture, ImVec2(float(w), float(h)), ImVec2(u0, v0), ImVec2(u1, v1), -1,
+                                   Rgba(background), Rgba(tint)))
+                DBG_QueueCall(v, nullptr);
+            ImGui::PopID();
+            ImGui::SetCursorPos(ImVec2(start.x + float(w), start.y + float(h)));
+        }
         v.Release();
     }
 };
@@ -628,6 +735,13 @@ public:
     void Draw() override {
         ImGui::SetNextItemOpen(openByDefault, ImGuiCond_Once);
         const bool open = ImGui::CollapsingHeader(label.c_str(), ImGuiTreeNodeFlags_AllowItemOverlap);
+        // Copy and Paste beside the header, open or not: the section's values as a JSON object.
+        const float right = ImGui::GetWindowContentRegionMax().x;
+        const std::string copy = "Copy##" + label, paste = "Paste##" + label;
+        ImGui::SameLine(right - 122);
+        if (ImGui::Button(copy.c_str(), ImVec2(60, 20))) Copy();
+        ImGui::SameLine(right - 60);
+        if (ImGui::Button(paste.c_str(), ImVec2(60, 20))) Paste();
         if (!open) return;
         ImGui::Columns(1);
         int previous = 1;
@@ -639,6 +753,24 @@ public:
             ImGui::PopID();
         }
         ImGui::Columns(1);
+    }
+    void Copy() {
+        json_object* object = json_object_new_object();
+        for (DBGControl* c = first; c; c = c->next) c->SaveValue(object);
+        Host::Clipboard_SetText(json_object_to_json_string_ext(object, JSON_C_TO_STRING_PRETTY));
+        json_object_put(object);
+    }
+    // Text that is not a JSON object changes nothing; keys that name no reference are passed by.
+    void Paste() {
+        if (!Host::Clipboard_HasText()) return;
+        const std::string text = Host::Clipboard_GetText();
+        json_object* parsed = json_tokener_parse(text.c_str());
+        if (parsed && json_object_is_type(parsed, json_type_object)) {
+            json_object_object_foreach(parsed, key, value) {
+                for (DBGControl* c = first; c; c = c->next) c->LoadValue(key, value);
+            }
+        }
+        if (parsed) json_object_put(parsed);
     }
     DBGControl* first = nullptr;
     DBGControl* last = nullptr;
@@ -828,12 +960,12 @@ DBGControl* DBG_AddSprite(const char* label, int sprite, int frame, int width, i
     return s && f ? Add(new DBGSprite(label, s, f, width, height)) : nullptr;
 }
 
-DBGControl* DBG_AddSpriteButton(int callback, int sprite, int frame, int width, int height, int, int, int, int,
-                                std::uint32_t, std::uint32_t) {
+DBGControl* DBG_AddSpriteButton(int callback, int sprite, int frame, int width, int height, int x, int y, int w, int h,
+                                std::uint32_t background, std::uint32_t tint) {
     DbgRefNode* c = DbgRef_Get(callback);
     DbgRefNode* s = DbgRef_Get(sprite);
     DbgRefNode* f = DbgRef_Get(frame);
-    return c && s && f ? Add(new DBGSpriteButton(c, s, f, width, height)) : nullptr;
+    return c && s && f ? Add(new DBGSpriteButton(c, s, f, width, height, x, y, w, h, background, tint)) : nullptr;
 }
 
 DBGControl* DBG_AddText(const char* text, int ref) {

@@ -24,6 +24,9 @@ struct Calls : BuiltinFixture {
     void TestBody() override {}
 };
 
+// Where a view at (0, 40), 400 wide, puts its first section's Copy and Paste buttons.
+constexpr int kCopyX = 300, kPasteX = 362, kButtonsY = 72;
+
 struct DebugControlsTest : OverlayTest {
     Calls calls;
     ZDObjectBase* obj = nullptr;
@@ -338,6 +341,46 @@ TEST_F(DebugControlsTest, AFontFilesGlyphsJoinTheOverlaysFontBeforeItsNextFrame)
     EXPECT_FALSE(had) << "the built-in font has no Cyrillic";
     EXPECT_TRUE(DebugOverlay_FontHasGlyph(0x416));
     EXPECT_GT(DebugOverlay_Readout().verticesDrawn, 0) << "the overlay draws with its rebuilt font texture";
+}
+
+TEST_F(DebugControlsTest, ASectionsCopyAndPasteCarryItsValuesThroughTheClipboardAsJson) {
+    SetMember("speed", 12);
+    SetMember("lives", 3);
+    calls.Call("dbg_view", {calls.Str("V"), Bool(true), Num(0), Num(40), Num(400), Num(200)});
+    calls.Call("dbg_section", {calls.Str("Tuning")});
+    calls.Call("dbg_slider", {Ref({ObjValue(), calls.Str("speed")}), Num(0), Num(100)});
+    calls.Call("dbg_slider_int", {Ref({ObjValue(), calls.Str("lives")}), Num(0), Num(9)});
+    g_DebugOverlay.openMask |= 0x40000000u;
+    Image img;
+    for (int f = 0; f < 4; ++f) img = Frame();
+    SavePng(img, "overlay_section_copy_paste");
+    auto click = [](int x, int y) {
+        PushMotion(x, y);
+        Frame();
+        PushButton(true, x, y);
+        Frame();
+        PushButton(false, x, y);
+        Frame();
+        Frame();
+    };
+    SDL_SetClipboardText("");
+    click(kCopyX, kButtonsY);
+    char* text = SDL_GetClipboardText();
+    const std::string copied = text ? text : "";
+    SDL_free(text);
+    EXPECT_NE(copied.find("\"speed\":12"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("\"lives\":3"), std::string::npos) << copied;
+    SetMember("speed", 80);
+    SetMember("lives", 7);
+    click(kPasteX, kButtonsY);
+    EXPECT_EQ(Member("speed"), 12);
+    EXPECT_EQ(Member("lives"), 3);
+    // Text that is not a JSON object, and keys of no reference, change nothing.
+    for (const char* other : {"[1, 2]", "not json", "{\"nobody\": 5}"}) {
+        SDL_SetClipboardText(other);
+        click(kPasteX, kButtonsY);
+        EXPECT_EQ(Member("speed"), 12) << other;
+    }
 }
 
 } // namespace
