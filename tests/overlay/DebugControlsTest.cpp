@@ -265,14 +265,14 @@ TEST_F(DebugControlsTest, ASliderMovedByPushedMouseEventsChangesItsVariable) {
     Image img;
     for (int f = 0; f < 4; ++f) img = Frame();
     SavePng(img, "overlay_debug_view_slider");
-    // The slider's frame: a run of ImGui's bluish frame colour in the view's right column,
-    // narrower than the section header above it.
+    // The slider's frame: a run of ImGui's bluish frame colour in the view's right column, below
+    // the section header with its Copy and Paste buttons (which end at y = kButtonsY + 14).
     auto bluish = [&](int x, int y) {
         const Rgba p = img.At(x, y);
         return p.b > p.r + 20 && p.b > 60;
     };
     int sx0 = -1, sx1 = -1, sy = -1;
-    for (int y = 60; y < 240 && sy < 0; ++y)
+    for (int y = kButtonsY + 15; y < 240 && sy < 0; ++y)
         for (int x = 200; x < 400 && sy < 0;) {
             if (!bluish(x, y)) {
                 ++x;
