@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,28 @@ enum VMScope : int {
 int VMType_OperandSize(int type);
 int VMType_StackSize(int type);
 
+// One instruction as the loop runs it, decoded once when the block is verified: a handler kind
+// and the fields it reads, so that the common forms need no decoding of the word. An entry may
+// stand for a run of instructions that together do one thing (two operands, an operator and the
+// store of its result; a comparison and its branch); the entries of the instructions inside the
+// run stay as they are, so a branch into the run finds them, and an entry whose operands turn out
+// to be of another kind at run time runs its first instruction the general way and goes on with
+// the next entry.
+struct VMOp {
+    std::uint8_t kind = 0;
+    std::uint8_t op = 0;              // the operator's slot, or the relation of a comparison
+    std::uint8_t srcA = 0, srcB = 0;  // where the left and right operands come from
+    std::uint8_t dest = 0;            // where the result goes
+    std::uint8_t flag = 0;            // branch when the comparison is true (1) or false (0)
+    std::uint16_t argc = 0;           // a call's argument count
+    std::int32_t a = 0, b = 0, d = 0; // the operands' and the destination's local or argument numbers
+    std::int32_t id = 0;              // a call's function id, a member's slot
+    std::uint32_t at = 0;             // byte offset of the (first) instruction
+    std::uint32_t next = 0;           // the entry after the run
+    std::uint32_t target = 0;         // a branch's target entry
+    double ka = 0, kb = 0;            // constant operands
+};
+
 // A block of byte code with what its runs need: its own copy of the code, where it starts, its
 // locals and argument counts, and, once verified, the instruction number at each word.
 class VMBuffer {
@@ -100,6 +123,11 @@ public:
     int localsCount = 0;
     int argumentCount = 0;
     std::vector<std::int32_t> index; // per 4-byte word: instruction number, -1 inside an operand
+    std::vector<VMOp> ops;           // per instruction, and one entry for the end of the code
+    // The variable slots the block reads and writes as locals (their position is the local number
+    // the decoded entries use), and whether a run needs a locals object at all.
+    std::vector<std::int32_t> localSlots;
+    bool needsLocals = false;
     bool checked = false;
     bool valid = false;
     std::string problem; // why the block was refused
@@ -119,6 +147,16 @@ struct VMTry {
     std::int32_t finallyTarget;
 };
 
+// The locals object of one frame, with the member cells of the block's local slots, so that the
+// decoded entries reach a local by its number. A run keeps the objects of frames that have
+// returned and gives them, emptied, to the next call of the same block.
+struct VMLocalsSet {
+    VMBuffer* buffer;
+    ZDObjectBase* object;
+    std::vector<RValue*> cells;
+    bool owned; // the run made the object (else the caller gave it)
+};
+
 // One call of a byte-code script inside a run: the caller's state to come back to.
 struct VMFrame {
     VMBuffer* buffer;
@@ -127,6 +165,7 @@ struct VMFrame {
     std::vector<RValue> args;
     ZDObjectBase* locals;
     bool localsOwned;
+    VMLocalsSet* localsSet;
     CInstance* self;
     CInstance* other;
     std::size_t base;
@@ -147,6 +186,8 @@ struct VMEnvironment {
 struct VMCell {
     RValue v;
     std::uint8_t type;
+    // To 32 bytes: the stack's item count is then a shift of its byte size, not a division.
+    std::uint8_t spare[15];
 
     VMCell() = default;
     VMCell(const VMCell&) = default;
@@ -166,7 +207,10 @@ struct VMContext {
     VMBuffer* buffer = nullptr;
     ZDObjectBase* locals = nullptr;
     bool localsOwned = false;
-    std::vector<RValue> args; // the running frame's own copies
+    VMLocalsSet* localsSet = nullptr;                     // the running frame's, or null
+    std::vector<std::unique_ptr<VMLocalsSet>> localsSets; // every set the run made
+    std::vector<VMLocalsSet*> spareLocals;                // emptied sets of returned frames
+    std::vector<RValue> args;                             // the running frame's own copies
     std::vector<VMCell> stack;
     std::size_t base = 0; // the running frame's first item: nothing below it may be popped
     std::uint32_t pc = 0;
@@ -175,6 +219,7 @@ struct VMContext {
     std::vector<VMEnvironment> environments;
     std::vector<VMTry> tries;                    // the running frame's, newest last
     std::vector<std::vector<RValue>> spareLists; // emptied argument lists kept for the next calls
+    std::uint64_t steps = 0;                     // counted against the instruction limit
     bool stopped = false;
     std::string fatal; // the interpreter error that stopped the run, if any
 };
