@@ -199,6 +199,8 @@ enum OpKind : std::uint8_t {
     OP_READ_MEMBER,
     OP_CALL_BUILTIN,
     OP_CALL_SCRIPT,
+    OP_RETURN, // ret of a value from a script frame
+    OP_CHAIN,  // two fused operators, the second taking the first one's result as its left operand
     // Operands, an operator and the result pushed or stored, or a comparison and its branch: one
     // kind for each source of each operand, each destination and each operator (FusedKind).
     OP_FUSED,
@@ -431,6 +433,9 @@ struct Decoder {
                 case 0xB8:
                     op.kind = OP_BRANCH_IF, op.flag = r.top() == 0xB7 ? 1 : 0, op.target = Target(r);
                     break;
+                case 0x9C:
+                    if (r.type1() == VM_VARIABLE) op.kind = OP_RETURN;
+                    break;
                 case 0xD9:
                     if (r.type1() == VM_INT32 && r.hasOperand && r.imm() >= 0) {
                         const std::int32_t id = std::int32_t(r.operand);
@@ -450,6 +455,31 @@ struct Decoder {
         end.kind = OP_END;
         end.at = length;
         end.next = std::uint32_t(raw.size());
+        for (VMOp& op : b->ops) {
+            // A fused operator whose result is the left operand of the next one: one entry.
+            if (op.kind >= OP_FUSED && (op.kind - OP_FUSED) % 5 != 4 && op.srcA != SRC_STACK && op.srcB != SRC_STACK &&
+                op.dest == SRC_STACK) {
+                const VMOp& second = b->ops[op.next];
+                if (second.kind >= OP_FUSED && (second.kind - OP_FUSED) % 5 != 4 && second.srcA == SRC_STACK &&
+                    second.srcB != SRC_STACK) {
+                    op.srcC = second.srcB, op.c = second.b, op.kc = second.kb;
+                    op.op2 = std::uint8_t((second.kind - OP_FUSED) % 5);
+                    op.op = std::uint8_t((op.kind - OP_FUSED) % 5);
+                    op.dest = second.dest, op.d = second.d;
+                    op.next = second.next;
+                    op.kind = OP_CHAIN;
+                }
+            }
+        }
+        for (VMOp& op : b->ops) {
+            // A run followed by a branch goes on at the branch's target.
+            const bool threads = op.kind == OP_CHAIN || op.kind == OP_STORE_LOCAL ||
+                                 (op.kind >= OP_FUSED && (op.kind - OP_FUSED) % 5 != 4);
+            if (threads && b->ops[op.next].kind == OP_BRANCH) {
+                op.next = b->ops[op.next].target;
+                op.jump = 1;
+            }
+        }
     }
 };
 
@@ -1769,7 +1799,7 @@ bool Tick(VMContext& c) {
     return true;
 }
 
-bool RelationHolds(int relation, double d) {
+[[gnu::always_inline]] inline bool RelationHolds(int relation, double d) {
     const double e = g_CompareEpsilon;
     switch (relation) {
         case 1:
@@ -1928,7 +1958,32 @@ template <int SA, int SB, int D, int X>
             PushCell(c, cell);
         }
         ip = op.next;
+        if (op.jump && !BranchTick(c, c.buffer->ops[op.next].at)) return FUSED_RELOAD;
         return FUSED_DONE;
+    }
+}
+
+// A number operand from a source other than the stack; false when it is not a number value.
+[[gnu::always_inline]] inline bool SourceNumber(const Window& w, std::uint8_t source, std::int32_t index,
+                                                double constant, double& out) {
+    if (source == SRC_CONST) {
+        out = constant;
+        return true;
+    }
+    if (source == SRC_LOCAL) return FusedOperand<SRC_LOCAL>(w, index, constant, nullptr, out);
+    return FusedOperand<SRC_ARG>(w, index, constant, nullptr, out);
+}
+
+[[gnu::always_inline]] inline double Operate(int x, double a, double b) {
+    switch (x) {
+        case 0:
+            return a + b;
+        case 1:
+            return a - b;
+        case 2:
+            return a * b;
+        default:
+            return a / b;
     }
 }
 
@@ -2017,6 +2072,28 @@ reload:
                 }
                 c.stack.pop_back();
                 ip = op.next;
+                if (op.jump && !BranchTick(c, ops[op.next].at)) goto reload;
+                continue;
+            }
+            case OP_CHAIN: {
+                double x, y, z;
+                if (!SourceNumber(w, op.srcA, op.a, op.ka, x) || !SourceNumber(w, op.srcB, op.b, op.kb, y) ||
+                    !SourceNumber(w, op.srcC, op.c, op.kc, z))
+                    goto general;
+                RValue* dest = nullptr;
+                if (op.dest == SRC_LOCAL && !(dest = PlainCell(w, op.d))) goto general;
+                const double r = Operate(op.op2, Operate(op.op, x, y), z);
+                if (dest) {
+                    dest->val = r;
+                    dest->kind = VALUE_REAL;
+                } else {
+                    VMCell cell;
+                    cell.v.InitNumber(r);
+                    cell.type = VM_VARIABLE;
+                    PushCell(c, cell);
+                }
+                ip = op.next;
+                if (op.jump && !BranchTick(c, ops[op.next].at)) goto reload;
                 continue;
             }
 #define QF_FUSED_CASE(SA, SB, D, X)                                                                                    \
@@ -2029,7 +2106,8 @@ reload:
 #define QF_FUSED_D(SA, SB) QF_FUSED_X(SA, SB, 0) QF_FUSED_X(SA, SB, 1)
 #define QF_FUSED_B(SA) QF_FUSED_D(SA, 0) QF_FUSED_D(SA, 1) QF_FUSED_D(SA, 2) QF_FUSED_D(SA, 3)
                 QF_FUSED_B(0)
-                QF_FUSED_B(1) QF_FUSED_B(2) QF_FUSED_B(3)
+                QF_FUSED_B(1)
+                QF_FUSED_B(2) QF_FUSED_B(3)
 #undef QF_FUSED_B
 #undef QF_FUSED_D
 #undef QF_FUSED_X
@@ -2070,11 +2148,27 @@ reload:
                 ip = op.next;
                 continue;
             }
-            case OP_CALL_BUILTIN:
+            case OP_CALL_BUILTIN: {
                 if (!Tick(c)) return;
+                const VMBuffer* buffer = c.buffer;
+                const std::size_t depth = c.frames.size();
                 if (!CallBuiltinDirect(c, op)) goto general;
-                if (c.stopped || !ResumeAtHandler(c)) return;
+                if (c.stopped) return;
+                // Unless the call unwound to a handler or changed the frame, go straight on.
+                if (PendingException.unwinding || c.buffer != buffer || c.frames.size() != depth) {
+                    if (!ResumeAtHandler(c)) return;
+                    goto reload;
+                }
+                ip = op.next;
+                continue;
+            }
+            case OP_RETURN: {
+                if (c.frames.empty() || c.stack.size() <= c.base || c.stack.back().type != VM_VARIABLE) goto general;
+                VMCell value = c.stack.back();
+                c.stack.pop_back();
+                FramePop(c, value);
                 goto reload;
+            }
             case OP_CALL_SCRIPT:
                 if (!Tick(c)) return;
                 c.lastPc = op.at;

@@ -103,6 +103,10 @@ struct VMOp {
     std::uint8_t srcA = 0, srcB = 0;  // where the left and right operands come from
     std::uint8_t dest = 0;            // where the result goes
     std::uint8_t flag = 0;            // branch when the comparison is true (1) or false (0)
+    std::uint8_t jump = 0;            // `next` is the target of a branch that followed the run
+    std::uint8_t srcC = 0, op2 = 0;   // a chained second operator and its right operand
+    std::int32_t c = 0;
+    double kc = 0;
     std::uint16_t argc = 0;           // a call's argument count
     std::int32_t a = 0, b = 0, d = 0; // the operands' and the destination's local or argument numbers
     std::int32_t id = 0;              // a call's function id, a member's slot
