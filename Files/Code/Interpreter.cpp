@@ -1129,7 +1129,7 @@ void UseLocals(VMContext& c, VMLocalsSet* set) {
 // Pushes a frame and switches the context to the script's code.
 bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
     VMBuffer* buffer = code->bytecode;
-    if (!VMBuffer_Verify(buffer)) {
+    if (!(buffer->checked && buffer->valid) && !VMBuffer_Verify(buffer)) {
         Fatal(c, "byte code of %s refused: %s", code->name ? code->name : "<unnamed>", buffer->problem.c_str());
         return false;
     }
@@ -1137,18 +1137,37 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
         Fatal(c, "Stack overflow");
         return false;
     }
-    std::vector<RValue> args = TakeList(c);
-    if (!TakeArguments(c, argc, buffer->argumentCount, args)) return false;
-    c.frames.push_back({c.buffer, c.code, c.pc, std::move(c.args), c.locals, c.localsOwned, c.localsSet, c.self,
+    // The arguments move from the stack (the first on top) to the top of the argument store.
+    if (argc < 0 || std::size_t(argc) > c.stack.size() - c.base) {
+        Fatal(c, "Stack underflow");
+        return false;
+    }
+    const std::size_t top = c.stack.size();
+    for (int k = 0; k < argc; ++k)
+        if (c.stack[top - 1 - std::size_t(k)].type != VM_VARIABLE) {
+            Fatal(c, "Stack item of type %d taken as type %d", int(c.stack[top - 1 - std::size_t(k)].type),
+                  int(VM_VARIABLE));
+            return false;
+        }
+    c.frames.push_back({c.buffer, c.code, c.pc, c.args.base, c.args.count, c.locals, c.localsOwned, c.localsSet, c.self,
                         c.other, c.base, std::move(c.tries)});
     c.tries.clear();
-    c.args = std::move(args);
+    const int n = argc > buffer->argumentCount ? argc : buffer->argumentCount;
+    c.args.base = c.argStore.size();
+    c.args.count = std::size_t(n);
+    c.argStore.resize(c.args.base + std::size_t(n));
+    RValue* args = c.argStore.data() + c.args.base;
+    // Bit for bit: the references travel with the values.
+    for (int k = 0; k < argc; ++k)
+        std::memcpy(static_cast<void*>(&args[k]), &c.stack[top - 1 - std::size_t(k)].v, sizeof(RValue));
+    for (int k = argc; k < n; ++k) args[k].InitUndefined();
+    c.stack.resize(top - std::size_t(argc));
     c.base = c.stack.size();
     c.buffer = buffer;
     c.code = code;
     c.pc = buffer->start;
     if (self) c.self = self;
-    UseLocals(c, TakeLocals(c, buffer));
+    UseLocals(c, buffer->needsLocals ? TakeLocals(c, buffer) : nullptr);
     return true;
 }
 
@@ -1159,12 +1178,14 @@ void FrameLeave(VMContext& c) {
         c.stack.pop_back();
     }
     GiveLocals(c, c.localsSet);
-    GiveList(c, c.args);
+    for (std::size_t k = c.args.base; k < c.argStore.size(); ++k) c.argStore[k].Release();
+    c.argStore.resize(c.args.base);
     VMFrame& f = c.frames.back();
     c.buffer = f.buffer;
     c.code = f.code;
     c.pc = f.pc;
-    c.args = std::move(f.args);
+    c.args.base = f.argBase;
+    c.args.count = f.argCount;
     c.locals = f.locals;
     c.localsOwned = f.localsOwned;
     c.localsSet = f.localsSet;
@@ -1787,7 +1808,8 @@ void Unwind(VMContext& c) {
         if (set->owned && set->object) GC_UnpinObject(set->object);
     c.localsSets.clear();
     c.spareLocals.clear();
-    ReleaseAll(c.args);
+    ReleaseAll(c.argStore);
+    c.args.base = c.args.count = 0;
 }
 
 // Counts an instruction against the limit; false, after the error, when the limit is reached.
@@ -1850,7 +1872,9 @@ bool CallBuiltinDirect(VMContext& c, const VMOp& op) {
     for (int k = 0; k < argc; ++k)
         if (c.stack[top - 1 - std::size_t(k)].type != VM_VARIABLE) return false;
     RValue args[kMost];
-    for (int k = 0; k < argc; ++k) args[k] = c.stack[top - 1 - std::size_t(k)].v;
+    // Bit for bit: the references travel with the values.
+    for (int k = 0; k < argc; ++k)
+        std::memcpy(static_cast<void*>(&args[k]), &c.stack[top - 1 - std::size_t(k)].v, sizeof(RValue));
     for (int k = argc; k < n; ++k) args[k].InitUndefined();
     c.stack.resize(top - std::size_t(argc));
     c.lastPc = op.at;
@@ -2107,7 +2131,8 @@ reload:
 #define QF_FUSED_B(SA) QF_FUSED_D(SA, 0) QF_FUSED_D(SA, 1) QF_FUSED_D(SA, 2) QF_FUSED_D(SA, 3)
                 QF_FUSED_B(0)
                 QF_FUSED_B(1)
-                QF_FUSED_B(2) QF_FUSED_B(3)
+                QF_FUSED_B(2)
+                QF_FUSED_B(3)
 #undef QF_FUSED_B
 #undef QF_FUSED_D
 #undef QF_FUSED_X
@@ -2291,12 +2316,13 @@ bool VM_Run(VMBuffer* buffer, CCode* code, CInstance* self, CInstance* other, RV
     c.buffer = buffer;
     c.pc = buffer->start;
     const int n = argc > buffer->argumentCount ? argc : buffer->argumentCount;
-    c.args.resize(std::size_t(n < 0 ? 0 : n));
+    c.argStore.resize(std::size_t(n < 0 ? 0 : n));
+    c.args.count = c.argStore.size();
     for (int k = 0; k < n; ++k) {
         if (k < argc)
-            c.args[std::size_t(k)].CopyInit(args[k]);
+            c.argStore[std::size_t(k)].CopyInit(args[k]);
         else
-            c.args[std::size_t(k)].InitUndefined();
+            c.argStore[std::size_t(k)].InitUndefined();
     }
     c.stack.reserve(64);
     c.previous = g_VMCurrentContext;

@@ -99,12 +99,12 @@ int VMType_StackSize(int type);
 // the next entry.
 struct VMOp {
     std::uint8_t kind = 0;
-    std::uint8_t op = 0;              // the operator's slot, or the relation of a comparison
-    std::uint8_t srcA = 0, srcB = 0;  // where the left and right operands come from
-    std::uint8_t dest = 0;            // where the result goes
-    std::uint8_t flag = 0;            // branch when the comparison is true (1) or false (0)
-    std::uint8_t jump = 0;            // `next` is the target of a branch that followed the run
-    std::uint8_t srcC = 0, op2 = 0;   // a chained second operator and its right operand
+    std::uint8_t op = 0;             // the operator's slot, or the relation of a comparison
+    std::uint8_t srcA = 0, srcB = 0; // where the left and right operands come from
+    std::uint8_t dest = 0;           // where the result goes
+    std::uint8_t flag = 0;           // branch when the comparison is true (1) or false (0)
+    std::uint8_t jump = 0;           // `next` is the target of a branch that followed the run
+    std::uint8_t srcC = 0, op2 = 0;  // a chained second operator and its right operand
     std::int32_t c = 0;
     double kc = 0;
     std::uint16_t argc = 0;           // a call's argument count
@@ -166,7 +166,7 @@ struct VMFrame {
     VMBuffer* buffer;
     CCode* code;
     std::uint32_t pc;
-    std::vector<RValue> args;
+    std::size_t argBase, argCount;
     ZDObjectBase* locals;
     bool localsOwned;
     VMLocalsSet* localsSet;
@@ -202,6 +202,15 @@ struct VMCell {
     }
 };
 
+// The running frame's arguments: a window at the top of the run's argument store.
+struct VMArguments {
+    std::vector<RValue>* store;
+    std::size_t base = 0, count = 0;
+    std::size_t size() const { return count; }
+    RValue& operator[](std::size_t i) { return (*store)[base + i]; }
+    RValue* data() { return store->data() + base; }
+};
+
 // The state of one run. Script calls inside it push a frame and switch its code.
 struct VMContext {
     VMContext* previous = nullptr;
@@ -214,7 +223,9 @@ struct VMContext {
     VMLocalsSet* localsSet = nullptr;                     // the running frame's, or null
     std::vector<std::unique_ptr<VMLocalsSet>> localsSets; // every set the run made
     std::vector<VMLocalsSet*> spareLocals;                // emptied sets of returned frames
-    std::vector<RValue> args;                             // the running frame's own copies
+    // The arguments of every frame, the running one's last: each frame's own copies.
+    std::vector<RValue> argStore;
+    VMArguments args{&argStore};
     std::vector<VMCell> stack;
     std::size_t base = 0; // the running frame's first item: nothing below it may be popped
     std::uint32_t pc = 0;
