@@ -131,9 +131,42 @@ int VMType_StackSize(int type) {
     return unsigned(type) < 16 ? kStackSize[type] : 0;
 }
 
+namespace {
+const VMDebugHooks* s_debugHooks = nullptr;
+const std::vector<std::string>* s_watchStrings = nullptr;
+// Every block alive, for the debugger's check of a breakpoint address.
+std::vector<VMBuffer*>& LiveBuffers() {
+    static std::vector<VMBuffer*> buffers;
+    return buffers;
+}
+} // namespace
+
 VMBuffer::VMBuffer(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t startOffset, int locals,
                    int arguments)
-    : code(bytes, bytes + length), start(startOffset), localsCount(locals), argumentCount(arguments) {}
+    : code(bytes, bytes + length), start(startOffset), localsCount(locals), argumentCount(arguments) {
+    LiveBuffers().push_back(this);
+}
+
+VMBuffer::~VMBuffer() {
+    auto& live = LiveBuffers();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    if (s_debugHooks && s_debugHooks->codeReleased && !code.empty())
+        s_debugHooks->codeReleased(code.data(), code.size());
+}
+
+void VM_SetDebugHooks(const VMDebugHooks* hooks) {
+    s_debugHooks = hooks;
+}
+
+bool VM_IsCodeWord(std::uintptr_t address) {
+    for (VMBuffer* b : LiveBuffers()) {
+        const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(b->code.data());
+        if (b->code.size() < 4 || address < base || address - base > b->code.size() - 4) continue;
+        const std::uintptr_t offset = address - base;
+        return offset % 4 == 0 && VMBuffer_Verify(b) && b->index[offset / 4] >= 0;
+    }
+    return false;
+}
 
 namespace {
 std::uint32_t Word(const VMBuffer* b, std::uint32_t at) {
@@ -1685,10 +1718,25 @@ bool Branch(VMContext& c, std::uint32_t instruction, std::uint32_t at) {
     return true;
 }
 
+bool StepWord(VMContext& c, std::uint32_t at, std::uint32_t instruction);
+
 bool Step(VMContext& c) {
+    return StepWord(c, c.pc, Word(c.buffer, c.pc));
+}
+
+// A breakpoint: the debugger is served, then the word the break replaced runs in its place.
+bool Breakpoint(VMContext& c, std::uint32_t at) {
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(c.buffer->code.data() + at);
+    const std::uint32_t saved = s_debugHooks && s_debugHooks->onBreak ? s_debugHooks->onBreak(address) : 0u;
+    if (c.stopped) return false;
+    // A break that replaced nothing (written so in the code, or its breakpoint gone meanwhile)
+    // only serves the debugger.
+    if (saved == 0 || ((saved >> 24) == 0xFF && std::int16_t(saved & 0xFFFF) == 0)) return true;
+    return StepWord(c, at, saved);
+}
+
+bool StepWord(VMContext& c, std::uint32_t at, std::uint32_t instruction) {
     const VMBuffer* b = c.buffer;
-    const std::uint32_t at = c.pc;
-    const std::uint32_t instruction = Word(b, at);
     const int type = int((instruction >> 16) & 0xF);
     const std::uint32_t operandSize = (instruction & 0x40000000u) ? kOperandSize[type] : 0u;
     const std::uint8_t* operand = operandSize ? b->code.data() + at + 4 : nullptr;
@@ -1696,7 +1744,10 @@ bool Step(VMContext& c) {
     c.pc = at + 4 + operandSize;
     std::uint32_t word = 0;
     if (operand) std::memcpy(&word, operand, 4);
-    if ((instruction >> 24) == 0xFF) return DoBreak(c, instruction, operand);
+    if ((instruction >> 24) == 0xFF) {
+        if (std::int16_t(instruction & 0xFFFF) == 0) return Breakpoint(c, at);
+        return DoBreak(c, instruction, operand);
+    }
     const int slot = int((instruction >> 24) & 0x1F);
     switch (slot) {
         case VM_PUSH:
@@ -1718,7 +1769,12 @@ bool Step(VMContext& c) {
                     return true;
                 case VM_STRING:
                 case VM_WATCH_STRING: {
-                    const char* text = s_stringSource && operand ? s_stringSource(int(word)) : nullptr;
+                    const char* text = nullptr;
+                    if (type == VM_WATCH_STRING)
+                        text =
+                            s_watchStrings && word < s_watchStrings->size() ? (*s_watchStrings)[word].c_str() : nullptr;
+                    else if (s_stringSource && operand)
+                        text = s_stringSource(int(word));
                     PushString(c, text ? StringPayload::CreateCopy(text, std::strlen(text)) : nullptr);
                     return true;
                 }
@@ -2137,7 +2193,8 @@ reload:
 #undef QF_FUSED_D
 #undef QF_FUSED_X
 #undef QF_FUSED_CASE
-                    case OP_BRANCH : if (!BranchTick(c, ops[op.target].at)) goto reload;
+            case OP_BRANCH:
+                if (!BranchTick(c, ops[op.target].at)) goto reload;
                 ip = op.target;
                 continue;
             case OP_BRANCH_IF: {
@@ -2236,14 +2293,15 @@ void Loop(VMContext& c) {
 }
 
 // The loop that runs every instruction through its own handler, one at a time.
-[[maybe_unused]] void LoopEachInstruction(VMContext& c) {
-    std::uint64_t steps = 0;
+// The debugger loop: every instruction through its own handler, reading its word from the code
+// each time (the debugger's break words are seen), and the debugger polled every 20,000
+// instructions so that it keeps answering during a long run.
+void LoopDebug(VMContext& c) {
+    static std::uint32_t s_sincePoll = 0;
     while (!c.stopped) {
-        if (s_instructionLimit && ++steps > s_instructionLimit) {
-            Fatal(c, "Instruction limit of %llu reached", static_cast<unsigned long long>(s_instructionLimit));
-            break;
-        }
-        if (c.pc >= c.buffer->code.size()) {
+        if (!Tick(c)) break;
+        const VMBuffer* b = c.buffer;
+        if (c.pc >= b->code.size()) {
             if (c.frames.empty()) break;
             VMCell zero;
             zero.v.InitNumber(0);
@@ -2251,12 +2309,19 @@ void Loop(VMContext& c) {
             FramePop(c, zero);
             continue;
         }
+        if (c.pc % 4 != 0 || b->index[c.pc / 4] < 0) {
+            Fatal(c, "the code offset %u starts no instruction", c.pc);
+            break;
+        }
         bool stepped;
         try {
+            if (++s_sincePoll > 20000) {
+                s_sincePoll = 0;
+                if (s_debugHooks && s_debugHooks->poll) s_debugHooks->poll();
+            }
             stepped = Step(c);
         } catch (const ZDQFLException& e) {
-            // A native exception from a built-in or compiled code: a handler of byte code takes it
-            // when one exists, else it goes on to the native caller.
+            // Taken by a handler of byte code when one exists, else thrown on to the native caller.
             if (!VM_AnyHandler()) throw;
             const RValue carried = e.Value();
             Exception_Throw(carried);
@@ -2265,6 +2330,10 @@ void Loop(VMContext& c) {
         if (!stepped) c.stopped = true;
         if (!ResumeAtHandler(c)) break;
     }
+}
+
+bool DebuggerLinked() {
+    return s_debugHooks && s_debugHooks->linked && s_debugHooks->linked();
 }
 
 // The run's result: the top item as a value.
@@ -2335,7 +2404,10 @@ bool VM_Run(VMBuffer* buffer, CCode* code, CInstance* self, CInstance* other, RV
         }
     } link{c};
     UseLocals(c, locals ? GivenLocals(c, buffer, locals) : TakeLocals(c, buffer));
-    Loop(c);
+    if (DebuggerLinked())
+        LoopDebug(c);
+    else
+        Loop(c);
     TakeResult(c, result);
     return !c.stopped;
 }
@@ -2344,4 +2416,77 @@ bool CCode_Run(CCode* code, CInstance* self, CInstance* other, RValue* result, Z
                const RValue* args) {
     if (!code || !code->bytecode) return false;
     return VM_Run(code->bytecode, code, self, other, result, locals, argc, args);
+}
+
+bool VM_MainLoopDebug(VMContext* context, RValue* result, bool releaseLocals) {
+    if (!context) return false;
+    VMContext& c = *context;
+    LoopDebug(c);
+    TakeResult(c, result);
+    if (releaseLocals) UseLocals(c, nullptr);
+    return !c.stopped;
+}
+
+bool VM_EvaluateWatch(const std::uint8_t* code, std::uint32_t length, const std::vector<std::string>& strings,
+                      CInstance* placeholder, RValue* result) {
+    // A watch that never ends must not hold the game: it stops after this many instructions.
+    constexpr std::uint64_t kWatchInstructions = 1000000;
+    VMBuffer buffer(code, length, 0, 0, 0);
+    const bool suppress = g_ErrorSuppress;
+    const bool raised = g_ErrorRaised;
+    const std::uint64_t limit = s_instructionLimit;
+    const std::vector<std::string>* watchStrings = s_watchStrings;
+    g_ErrorSuppress = true;
+    g_ErrorRaised = false;
+    if (!s_instructionLimit || s_instructionLimit > kWatchInstructions) s_instructionLimit = kWatchInstructions;
+    s_watchStrings = &strings;
+    VMContext* outer = g_VMCurrentContext;
+    RValue value;
+    value.InitUndefined();
+    bool ok = VMBuffer_Verify(&buffer);
+    if (ok) {
+        VMContext c;
+        c.self = outer ? outer->self : placeholder;
+        c.other = outer ? outer->other : placeholder;
+        c.code = outer ? outer->code : nullptr;
+        c.buffer = &buffer;
+        c.pc = 0;
+        if (outer) {
+            c.argStore.resize(outer->args.size());
+            for (std::size_t k = 0; k < outer->args.size(); ++k) c.argStore[k].CopyInit(outer->args[k]);
+            c.args.count = c.argStore.size();
+        }
+        c.stack.reserve(64);
+        c.previous = outer;
+        g_VMCurrentContext = &c;
+        struct Link {
+            VMContext& c;
+            ~Link() {
+                g_VMCurrentContext = c.previous;
+                Unwind(c);
+            }
+        } link{c};
+        UseLocals(c, outer && outer->locals ? GivenLocals(c, &buffer, outer->locals) : TakeLocals(c, &buffer));
+        try {
+            ok = VM_MainLoopDebug(&c, &value, true);
+        } catch (const ZDQFLException&) {
+            ok = false;
+        }
+    }
+    ok = ok && !g_ErrorRaised;
+    g_ErrorSuppress = suppress;
+    g_ErrorRaised = raised;
+    s_instructionLimit = limit;
+    s_watchStrings = watchStrings;
+    if (result) {
+        result->Release();
+        if (ok) {
+            *result = value;
+        } else {
+            result->InitUndefined();
+            result->SetString("Unable to evaluate");
+        }
+    }
+    value.Release();
+    return ok;
 }

@@ -121,6 +121,9 @@ struct VMOp {
 class VMBuffer {
 public:
     VMBuffer(const std::uint8_t* code, std::uint32_t length, std::uint32_t start, int localsCount, int argumentCount);
+    ~VMBuffer();
+    VMBuffer(const VMBuffer&) = delete;
+    VMBuffer& operator=(const VMBuffer&) = delete;
 
     std::vector<std::uint8_t> code;
     std::uint32_t start = 0;
@@ -275,3 +278,31 @@ void VM_SetMessagePump(void (*pump)());
 // The most instructions one run may take before it is stopped with an interpreter error (0, the
 // default: no limit). Tools that run untrusted code set one.
 void VM_SetInstructionLimit(std::uint64_t limit);
+
+// What the remote debugger gives the interpreter. While `linked` answers true, runs go through the
+// debugger loop: every instruction through its own handler (so that the break words the debugger
+// writes into the code are seen), `poll` every 20,000 instructions (the debugger decides whether
+// enough time has passed), and a break instruction of code 0 calls `onBreak` with the address of
+// its word, which serves the debugger and answers the word that the break replaced.
+struct VMDebugHooks {
+    bool (*linked)();
+    void (*poll)();
+    std::uint32_t (*onBreak)(std::uintptr_t address);
+    // Called when a block's code goes away, so that breakpoints inside it go too.
+    void (*codeReleased)(const void* start, std::size_t bytes);
+};
+void VM_SetDebugHooks(const VMDebugHooks* hooks);
+// Whether the address is the first word of an instruction of a live block of byte code.
+bool VM_IsCodeWord(std::uintptr_t address);
+
+// Runs one context through the debugger loop; the top value (when the stack holds one) is copied
+// to the result; with releaseLocals the context's own locals go at the end.
+bool VM_MainLoopDebug(VMContext* context, RValue* result, bool releaseLocals);
+
+// A debugger's watch expression or breakpoint condition: the code (checked as any block is) runs
+// in the debugger loop with errors suppressed and a bounded number of instructions, with the
+// self, other, locals and arguments of the running context, or the placeholder instance when none
+// runs; pushes of type 7 read the strings. False, with the result the text "Unable to evaluate",
+// when the code was refused or an error was raised.
+bool VM_EvaluateWatch(const std::uint8_t* code, std::uint32_t length, const std::vector<std::string>& strings,
+                      CInstance* placeholder, RValue* result);
