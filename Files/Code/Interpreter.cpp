@@ -744,9 +744,30 @@ bool UnresolvedTarget(const Access& a) {
     return true;
 }
 
+// Scope -13: bits 8-15 of the slot count the levels up the chain of locals objects, bits 0-7 are
+// the argument number; level 0 is the running frame's own arguments. A locals object here has no
+// enclosing one (no function captures the scope it was made in), so every higher level is missing.
+bool OuterArgumentLevel(VMContext& c, const Access& a, int& number) {
+    const int levels = (a.slot >> 8) & 0xFF;
+    number = a.slot & 0xFF;
+    if (levels == 0) return true;
+    Fatal(c, "Unable to find any instance for argument scope '%d / %d'", levels, number);
+    return false;
+}
+
 // Reads into out (a live value); false when no target was found.
 bool ReadScope(VMContext& c, const Access& a, RValue* out) {
     switch (a.scope) {
+        case VM_SCOPE_OUTER_ARGUMENT: {
+            int number = 0;
+            out->InitUndefined();
+            if (!OuterArgumentLevel(c, a, number)) return true;
+            if (std::size_t(number) < c.args.size()) *out = c.args[std::size_t(number)];
+            return true;
+        }
+        case VM_SCOPE_NAMES_NOTHING:
+            out->InitUnset();
+            return true;
         case VM_SCOPE_SELF:
             return Variable_GetOnObject(AsObjectOf(c.self), a.slot, a.index, out, a.makeArray, 0);
         case VM_SCOPE_OTHER:
@@ -795,6 +816,15 @@ bool ReadScope(VMContext& c, const Access& a, RValue* out) {
 
 bool WriteScope(VMContext& c, const Access& a, RValue* value) {
     switch (a.scope) {
+        case VM_SCOPE_OUTER_ARGUMENT: {
+            int number = 0;
+            if (!OuterArgumentLevel(c, a, number)) return true;
+            if (std::size_t(number) >= c.args.size()) return false;
+            c.args[std::size_t(number)] = *value;
+            return true;
+        }
+        case VM_SCOPE_NAMES_NOTHING:
+            return false;
         case VM_SCOPE_SELF:
             return Variable_SetOnObject(AsObjectOf(c.self), a.slot, a.index, value);
         case VM_SCOPE_OTHER:
@@ -841,6 +871,10 @@ bool DoPushVariable(VMContext& c, std::uint32_t instruction, std::uint32_t refer
     const bool found = ReadScope(c, a, &out);
     a.target.Release();
     a.key.Release();
+    if (c.stopped) {
+        out.Release();
+        return false;
+    }
     if (!found || out.Kind() == VALUE_UNSET) {
         out.Release();
         if (!found)
@@ -1022,6 +1056,7 @@ bool DoPop(VMContext& c, std::uint32_t instruction, std::uint32_t reference) {
     value.Release();
     a.target.Release();
     a.key.Release();
+    if (c.stopped) return false;
     if (!ok) {
         Fatal(c, "Pop :: Execution Error - Variable set failed %s - read only variable?", SlotName(a.slot));
         return false;

@@ -82,6 +82,8 @@ enum VMScope : int {
     VM_SCOPE_LOCAL_OR_SELF = -8,
     VM_SCOPE_STACKTOP = -9,
     VM_SCOPE_KEYED = -10,
+    VM_SCOPE_OUTER_ARGUMENT = -13, // an argument of an enclosing function, by levels up
+    VM_SCOPE_NAMES_NOTHING = -14,  // reads as unset, takes no store
     VM_SCOPE_ARGUMENT = -15,
     VM_SCOPE_STATIC = -16,
 };

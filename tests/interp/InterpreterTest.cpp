@@ -377,6 +377,22 @@ const OpCase kOpCases[] = {
      {"push.d 1", "pop.v.d local $a", "pushl $a", "push.v stacktop $b"},
      nullptr,
      "Push :: Execution Error - Variable Get -9.b($b, -2147483648)"},
+    {"an argument of an enclosing function",
+     {"push.v -13 258"},
+     nullptr,
+     "Unable to find any instance for argument scope '1 / 2'"},
+    {"a store to an argument of an enclosing function",
+     {"push.d 1", "pop.v.d -13 513"},
+     nullptr,
+     "Unable to find any instance for argument scope '2 / 1'"},
+    {"scope -14 reads unset",
+     {"push.v -14 $a"},
+     nullptr,
+     "Variable instance.a($a, -2147483648) not set before reading it."},
+    {"scope -14 takes no store",
+     {"push.d 1", "pop.v.d -14 $a"},
+     nullptr,
+     "Pop :: Execution Error - Variable set failed a - read only variable?"},
     {"an unknown opcode is refused", {"word 0x30000000"}, nullptr, "unknown opcode 0x30 at offset 0"},
     {"a branch past the end is refused",
      {"word 0xB6000010"},
@@ -422,6 +438,11 @@ TEST_F(InterpreterTest, ArgumentsArePaddedAndReadByNumber) {
     a.InitNumber(3), b.InitNumber(4);
     EXPECT_EQ(Run({"push.v arg 1"}, {a, b}).result, "number 4");
     EXPECT_EQ(Run({"push.v arg 2"}, {a, b}).result, "undefined");
+    // Scope -13 at level 0 is the running frame's own arguments, read and written by number.
+    EXPECT_EQ(Run({"push.v -13 1"}, {a, b}).result, "number 4");
+    EXPECT_EQ(Run({"push.d 9", "pop.v.d -13 0", "push.v arg 0"}, {a, b}).result, "number 9");
+    EXPECT_EQ(Run({"push.d 9", "pop.v.d -13 2"}, {a, b}).fatal,
+              "Pop :: Execution Error - Variable set failed <unknown built-in variable> - read only variable?");
 }
 
 TEST_F(InterpreterTest, BuiltinsScriptsAndCompiledCodeCallEachOther) {
