@@ -1218,8 +1218,8 @@ bool EnterScript(VMContext& c, CCode* code, int argc, CInstance* self) {
             return false;
         }
     c.frames.push_back({c.buffer, c.code, c.pc, c.args.base, c.args.count, c.locals, c.localsOwned, c.localsSet, c.self,
-                        c.other, c.base, std::move(c.tries)});
-    c.tries.clear();
+                        c.other, c.base, c.triesBase});
+    c.triesBase = c.tries.size();
     const int n = argc > buffer->argumentCount ? argc : buffer->argumentCount;
     c.args.base = c.argStore.size();
     c.args.count = std::size_t(n);
@@ -1260,7 +1260,8 @@ void FrameLeave(VMContext& c) {
     c.self = f.self;
     c.other = f.other;
     c.base = f.base;
-    c.tries = std::move(f.tries);
+    c.tries.resize(c.triesBase);
+    c.triesBase = f.triesBase;
     c.frames.pop_back();
 }
 
@@ -1674,7 +1675,7 @@ void VM_TryHook(std::int32_t catchTarget, std::int32_t finallyTarget) {
 
 void VM_TryUnhook() {
     VMContext* c = g_VMCurrentContext;
-    if (!c || c->tries.empty()) return;
+    if (!c || c->tries.size() <= c->triesBase) return;
     c->self = c->tries.back().self;
     c->other = c->tries.back().other;
     c->tries.pop_back();
@@ -1683,8 +1684,10 @@ void VM_TryUnhook() {
 namespace {
 // The newest try of the running frame with a target left, or null.
 VMTry* LiveTry(VMContext& c) {
-    for (auto t = c.tries.rbegin(); t != c.tries.rend(); ++t)
-        if (t->catchTarget >= 0 || t->finallyTarget >= 0) return &*t;
+    for (std::size_t k = c.tries.size(); k-- > c.triesBase;) {
+        VMTry& t = c.tries[k];
+        if (t.catchTarget >= 0 || t.finallyTarget >= 0) return &t;
+    }
     return nullptr;
 }
 bool HasLiveTry(const std::vector<VMTry>& tries) {
@@ -1697,8 +1700,6 @@ bool HasLiveTry(const std::vector<VMTry>& tries) {
 bool VM_AnyHandler() {
     for (VMContext* c = g_VMCurrentContext; c; c = c->previous) {
         if (HasLiveTry(c->tries)) return true;
-        for (const VMFrame& f : c->frames)
-            if (HasLiveTry(f.tries)) return true;
     }
     return false;
 }

@@ -178,7 +178,7 @@ struct VMFrame {
     CInstance* self;
     CInstance* other;
     std::size_t base;
-    std::vector<VMTry> tries;
+    std::size_t triesBase; // the caller's first entry in the run's try list
 };
 
 // One `with` body in progress: the saved self and other, and the instances still to run.
@@ -237,7 +237,8 @@ struct VMContext {
     std::uint32_t lastPc = 0;
     std::vector<VMFrame> frames;
     std::vector<VMEnvironment> environments;
-    std::vector<VMTry> tries;                    // the running frame's, newest last
+    std::vector<VMTry> tries;                    // every frame's, the running frame's last, newest last
+    std::size_t triesBase = 0;                   // the running frame's first entry
     std::vector<std::vector<RValue>> spareLists; // emptied argument lists kept for the next calls
     std::uint64_t steps = 0;                     // counted against the instruction limit
     bool stopped = false;
