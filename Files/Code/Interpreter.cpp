@@ -2035,14 +2035,17 @@ enum FusedResult { FUSED_DONE, FUSED_GENERAL, FUSED_RELOAD, FUSED_STOP };
 template <int SA, int SB, int D, int X>
 [[gnu::always_inline]] inline FusedResult Fused(VMContext& c, const VMOp& op, const Window& w, std::uint32_t& ip) {
     constexpr std::size_t onStack = std::size_t(SA == SRC_STACK) + std::size_t(SB == SRC_STACK);
-    const VMCell* end = nullptr;
+    // The stack items the operands come from (none for the other sources).
+    const VMCell* left = nullptr;
+    const VMCell* right = nullptr;
     if constexpr (onStack > 0) {
         if (c.stack.size() < c.base + onStack) return FUSED_GENERAL;
-        end = c.stack.data() + c.stack.size();
+        const VMCell* end = c.stack.data() + c.stack.size();
+        left = end - onStack;
+        right = end - 1;
     }
     double x, y;
-    if (!FusedOperand<SA>(w, op.a, op.ka, end - onStack, x) || !FusedOperand<SB>(w, op.b, op.kb, end - 1, y))
-        return FUSED_GENERAL;
+    if (!FusedOperand<SA>(w, op.a, op.ka, left, x) || !FusedOperand<SB>(w, op.b, op.kb, right, y)) return FUSED_GENERAL;
     if constexpr (X == 4) {
         const double d = x - y;
         if (std::isnan(d)) return FUSED_GENERAL;
