@@ -474,9 +474,15 @@ struct Decoder {
                         const std::int32_t id = std::int32_t(r.operand);
                         op.argc = std::uint16_t(r.imm());
                         op.id = id;
-                        if (id >= 0 && id < kScriptIdBase)
+                        if (id >= 0 && id < kScriptIdBase) {
                             op.kind = OP_CALL_BUILTIN;
-                        else if (id >= kScriptIdBase && id < kExtensionIdBase && id != kScriptIdFromArgument)
+                            // A result stored into a local at once goes there without the stack.
+                            if (i + 1 < raw.size() && StoresLocal(raw[i + 1]) && raw[i + 1].type2() == VM_VARIABLE) {
+                                op.dest = SRC_LOCAL;
+                                op.d = LocalOf(std::int32_t(raw[i + 1].operand & 0x07FFFFFF));
+                                op.target = std::uint32_t(i + 2);
+                            }
+                        } else if (id >= kScriptIdBase && id < kExtensionIdBase && id != kScriptIdFromArgument)
                             op.kind = OP_CALL_SCRIPT;
                     }
                     break;
@@ -2281,6 +2287,17 @@ reload:
                     goto reload;
                 }
                 ip = op.next;
+                if (op.dest == SRC_LOCAL) {
+                    // The store that follows, done here when the result and the local are plain.
+                    RValue* cell = PlainCell(w, op.d);
+                    const VMCell& top = c.stack.back();
+                    if (cell && Kind_InMask(top.v.Kind(), kPlainKinds)) {
+                        cell->v64 = top.v.v64;
+                        cell->kind = top.v.kind;
+                        c.stack.pop_back();
+                        ip = op.target;
+                    }
+                }
                 continue;
             }
             case OP_RETURN: {
